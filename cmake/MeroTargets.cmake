@@ -1,0 +1,117 @@
+# Helpers that give every folder of the tree the same shape:
+#   mero_add_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+#   mero_add_executable(<target> SOURCES ... [DEPS ...])
+#   mero_add_test(<target> SOURCES ... [DEPS ...] [ENVIRONMENT ...])
+# Tests carry the CTest label of their folder (for example "platform/mfc").
+
+set(MERO_WARNINGS -Wall -Wextra)
+
+function(mero_apply_common target)
+  target_compile_options(${target} PRIVATE ${MERO_WARNINGS})
+  if(MERO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(MERO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(mero_folder_label out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(${out} ${rel} PARENT_SCOPE)
+endfunction()
+
+function(mero_add_library target)
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${target} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  mero_apply_common(${target})
+endfunction()
+
+function(mero_add_executable target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  mero_apply_common(${target})
+endfunction()
+
+# One test program per call; every GoogleTest case becomes a CTest test with
+# the folder's label. Tests run with a private HOME and XDG folders so that
+# nothing they write reaches the developer's own configuration.
+function(mero_add_test target)
+  if(NOT MERO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  mero_folder_label(label)
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  mero_apply_common(${target})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(test_home ${CMAKE_BINARY_DIR}/testhome/${target})
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${label}"
+      TIMEOUT 300
+      ENVIRONMENT "HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share;XDG_CACHE_HOME=${test_home}/.cache;QT_QPA_PLATFORM=offscreen;MERO_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENVIRONMENT}")
+endfunction()
+
+# A folder whose sources several people add to at once: every *.cpp except
+# tests and fuzz targets goes into the library, every *_test.cpp into the
+# folder's one test program, every *_fuzz.cpp becomes a libFuzzer program
+# when MERO_FUZZ is on (the tests run the same fuzz entry points over the
+# folder's corpus).
+#   mero_add_folder(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+function(mero_add_folder target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENVIRONMENT" ${ARGN})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_sources)
+  set(test_sources)
+  set(fuzz_sources)
+  foreach(src IN LISTS all_sources)
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    elseif(src MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzz_sources ${src})
+    else()
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+  mero_add_library(${target} SOURCES ${lib_sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  if(test_sources)
+    mero_add_test(${target}_test SOURCES ${test_sources} ${fuzz_sources}
+      DEPS ${target} ${ARG_TEST_DEPS} ENVIRONMENT ${ARG_TEST_ENVIRONMENT})
+    if(fuzz_sources AND TARGET ${target}_test)
+      # Each fuzz file defines its entry point under its own name when built
+      # into the test program.
+      foreach(src IN LISTS fuzz_sources)
+        get_filename_component(stem ${src} NAME_WE)
+        set_source_files_properties(${src} PROPERTIES
+          COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=${stem}_FuzzOne")
+      endforeach()
+    endif()
+  endif()
+  if(MERO_FUZZ)
+    foreach(src IN LISTS fuzz_sources)
+      get_filename_component(stem ${src} NAME_WE)
+      add_executable(${stem} ${src})
+      target_include_directories(${stem} PRIVATE ${CMAKE_SOURCE_DIR})
+      target_link_libraries(${stem} PRIVATE ${target} ${ARG_TEST_DEPS})
+      target_compile_options(${stem} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
+      set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    endforeach()
+  endif()
+endfunction()

@@ -1,0 +1,655 @@
+// The byte forms:
+// - string: length < 255 as one BYTE; else 0xFF and a WORD length when it is
+//   < 0xFFFE; else 0xFF, WORD 0xFFFF and a DWORD length; then the text in
+//   Windows-1252. A text with a character outside the code page is written
+//   whole in the Unicode form: 0xFF, WORD 0xFFFE, the length as before
+//   (UTF-16 code units), then UTF-16LE.
+// - count: WORD, or WORD 0xFFFF and a DWORD when it is 0xFFFF or more.
+// - object: null is WORD 0. A new class is WORD 0xFFFF, WORD schema, WORD
+//   name length and the ASCII name; a class written before is WORD
+//   0x8000|index; an object written before is WORD index. An index of
+//   0x7FFF or more is WORD 0x7FFF and a DWORD (0x80000000 set for a class).
+//   Classes and objects share one index, counted from 1 in each archive.
+// - date-time: int32 status, then the double day number.
+#include "platform/mfc/archive.h"
+
+#include "platform/mfc/arrays.h"
+#include "platform/mfc/datetime.h"
+#include "platform/win/codepage.h"
+#include "platform/win/safe_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr WORD kNullTag = 0;
+constexpr WORD kNewClassTag = 0xFFFF;
+constexpr WORD kClassTag = 0x8000;
+constexpr WORD kBigObjectTag = 0x7FFF;
+constexpr DWORD kBigClassTag = 0x80000000u;
+constexpr DWORD kMaxIndex = 0x7FFFFFFEu;
+// Longer names are no class of ours; refusing them early keeps a corrupt
+// length from being taken for a name.
+constexpr size_t kMaxClassNameLength = 255;
+
+std::string NativePath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+// Characters that need no table look-up: ASCII and Latin-1 above 0x9F.
+inline bool DirectCp1252(char16_t u) {
+  return u < 0x80 || (u >= 0xA0 && u <= 0xFF);
+}
+
+void RegisterFrameworkClasses() {
+  // The archive form itself names these classes; they must be found by
+  // name even when nothing else in the program mentions them.
+  static const bool done =
+      (RegisterRuntimeClasses({RUNTIME_CLASS(CObArray), RUNTIME_CLASS(CStringArray)}), true);
+  (void)done;
+}
+
+}  // namespace
+
+CArchive::CArchive(Mode mode, QByteArray data, QString fileName, bool isFile)
+    : m_mode(mode), m_isFile(isFile), m_fileName(std::move(fileName)), m_data(std::move(data)) {
+  RegisterFrameworkClasses();
+  if (isFile) m_path = m_fileName;
+  if (mode == load) m_loaded.push_back({Slot::nullRef, 0, nullptr, nullptr});
+}
+
+CArchive CArchive::ForStoring(const QString& fileName) {
+  return CArchive(store, QByteArray(), fileName, false);
+}
+
+CArchive CArchive::ForLoading(QByteArray data, const QString& fileName) {
+  return CArchive(load, std::move(data), fileName, false);
+}
+
+CArchive CArchive::ForFile(const QString& path, Mode mode) {
+  if (mode == store) return CArchive(store, QByteArray(), path, true);
+  const QFileInfo info(path);
+  if (!info.exists()) throw CFileException(CFileException::fileNotFound, path);
+  if (!info.isReadable()) throw CFileException(CFileException::accessDenied, path);
+  std::string bytes;
+  std::string error;
+  if (!ReadWholeFile(NativePath(path), bytes, &error)) {
+    throw CFileException(CFileException::hardIO, path, QString::fromStdString(error));
+  }
+  return CArchive(load, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), path, true);
+}
+
+CArchive::CArchive(CArchive&&) noexcept = default;
+CArchive& CArchive::operator=(CArchive&&) noexcept = default;
+CArchive::~CArchive() = default;
+
+QByteArray CArchive::TakeData() {
+  QByteArray out = std::move(m_data);
+  m_data.clear();
+  m_pos = 0;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Opening state
+
+void CArchive::Fail(int cause) const {
+  throw CArchiveException(cause, m_fileName);
+}
+
+void CArchive::CheckStoring() const {
+  if (m_closed) Fail(CArchiveException::generic);
+  if (!IsStoring()) Fail(CArchiveException::readOnly);
+}
+
+void CArchive::CheckLoading() const {
+  if (m_closed) Fail(CArchiveException::generic);
+  if (!IsLoading()) Fail(CArchiveException::writeOnly);
+}
+
+void CArchive::WriteFile() {
+  std::string error;
+  if (!WriteFileAtomically(NativePath(m_path),
+                           std::string_view(m_data.constData(), static_cast<size_t>(m_data.size())),
+                           &error)) {
+    throw CFileException(CFileException::hardIO, m_path, QString::fromStdString(error));
+  }
+}
+
+void CArchive::Flush() {
+  if (m_closed) Fail(CArchiveException::generic);
+  if (IsStoring() && m_isFile) WriteFile();
+}
+
+void CArchive::Close() {
+  if (m_closed) return;
+  m_closed = true;
+  if (IsStoring() && m_isFile) WriteFile();
+}
+
+void CArchive::Abort() {
+  m_closed = true;
+}
+
+// ---------------------------------------------------------------------------
+// Bytes
+
+void CArchive::Put(const void* data, size_t count) {
+  m_data.append(static_cast<const char*>(data), static_cast<qsizetype>(count));
+}
+
+const char* CArchive::Take(size_t count) {
+  if (count > static_cast<size_t>(m_data.size()) - m_pos) Fail(CArchiveException::endOfFile);
+  const char* p = m_data.constData() + m_pos;
+  m_pos += count;
+  return p;
+}
+
+template <class T>
+void CArchive::PutLE(T value) {
+  unsigned char bytes[sizeof(T)];
+  for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+  Put(bytes, sizeof(T));
+}
+
+template <class T>
+T CArchive::TakeLE() {
+  const auto* p = reinterpret_cast<const unsigned char*>(Take(sizeof(T)));
+  T value = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+  return value;
+}
+
+void CArchive::Write(const void* data, UINT count) {
+  CheckStoring();
+  if (count > 0) Put(data, count);
+}
+
+UINT CArchive::Read(void* data, UINT count) {
+  CheckLoading();
+  const size_t n = std::min<size_t>(count, GetBytesLeft());
+  if (n > 0) std::memcpy(data, Take(n), n);
+  return static_cast<UINT>(n);
+}
+
+void CArchive::ReadExact(void* data, size_t count) {
+  CheckLoading();
+  const char* p = Take(count);
+  if (count > 0) std::memcpy(data, p, count);
+}
+
+// ---------------------------------------------------------------------------
+// Fixed-width values
+
+CArchive& CArchive::operator<<(BYTE v) {
+  CheckStoring();
+  PutLE<BYTE>(v);
+  return *this;
+}
+
+CArchive& CArchive::operator<<(char v) {
+  return *this << static_cast<BYTE>(v);
+}
+
+CArchive& CArchive::operator<<(WORD v) {
+  CheckStoring();
+  PutLE<WORD>(v);
+  return *this;
+}
+
+CArchive& CArchive::operator<<(SHORT v) {
+  return *this << static_cast<WORD>(v);
+}
+
+CArchive& CArchive::operator<<(DWORD v) {
+  CheckStoring();
+  PutLE<DWORD>(v);
+  return *this;
+}
+
+CArchive& CArchive::operator<<(LONG v) {
+  return *this << static_cast<DWORD>(v);
+}
+
+CArchive& CArchive::operator<<(float v) {
+  DWORD bits;
+  static_assert(sizeof bits == sizeof v);
+  std::memcpy(&bits, &v, sizeof bits);
+  return *this << bits;
+}
+
+CArchive& CArchive::operator<<(double v) {
+  CheckStoring();
+  ULONGLONG bits;
+  static_assert(sizeof bits == sizeof v);
+  std::memcpy(&bits, &v, sizeof bits);
+  PutLE<ULONGLONG>(bits);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(BYTE& v) {
+  CheckLoading();
+  v = TakeLE<BYTE>();
+  return *this;
+}
+
+CArchive& CArchive::operator>>(char& v) {
+  BYTE b;
+  *this >> b;
+  v = static_cast<char>(b);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(WORD& v) {
+  CheckLoading();
+  v = TakeLE<WORD>();
+  return *this;
+}
+
+CArchive& CArchive::operator>>(SHORT& v) {
+  WORD w;
+  *this >> w;
+  v = static_cast<SHORT>(w);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(DWORD& v) {
+  CheckLoading();
+  v = TakeLE<DWORD>();
+  return *this;
+}
+
+CArchive& CArchive::operator>>(LONG& v) {
+  DWORD d;
+  *this >> d;
+  v = static_cast<LONG>(d);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(float& v) {
+  DWORD bits;
+  *this >> bits;
+  std::memcpy(&v, &bits, sizeof v);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(double& v) {
+  CheckLoading();
+  const ULONGLONG bits = TakeLE<ULONGLONG>();
+  std::memcpy(&v, &bits, sizeof v);
+  return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Counts
+
+void CArchive::WriteCount(DWORD count) {
+  CheckStoring();
+  if (count < 0xFFFF) {
+    PutLE<WORD>(static_cast<WORD>(count));
+  } else {
+    PutLE<WORD>(0xFFFF);
+    PutLE<DWORD>(count);
+  }
+}
+
+DWORD CArchive::ReadCount() {
+  CheckLoading();
+  const WORD w = TakeLE<WORD>();
+  if (w != 0xFFFF) return w;
+  return TakeLE<DWORD>();
+}
+
+DWORD CArchive::ReadCount(size_t minBytesPerElement) {
+  const DWORD count = ReadCount();
+  if (static_cast<unsigned long long>(count) * minBytesPerElement > GetBytesLeft()) {
+    Fail(CArchiveException::endOfFile);
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// Strings
+
+void CArchive::WriteStringLength(DWORD length) {
+  if (length < 0xFF) {
+    PutLE<BYTE>(static_cast<BYTE>(length));
+  } else if (length < 0xFFFE) {
+    PutLE<BYTE>(0xFF);
+    PutLE<WORD>(static_cast<WORD>(length));
+  } else {
+    PutLE<BYTE>(0xFF);
+    PutLE<WORD>(0xFFFF);
+    PutLE<DWORD>(length);
+  }
+}
+
+DWORD CArchive::ReadStringLength(bool& unicode) {
+  unicode = false;
+  BYTE b = TakeLE<BYTE>();
+  if (b < 0xFF) return b;
+  WORD w = TakeLE<WORD>();
+  if (w == 0xFFFE) {
+    // The Unicode marker; the length follows in the same form.
+    unicode = true;
+    b = TakeLE<BYTE>();
+    if (b < 0xFF) return b;
+    w = TakeLE<WORD>();
+  }
+  if (w < 0xFFFF) return w;
+  const DWORD d = TakeLE<DWORD>();
+  if (d < 0xFFFFFFFFu) return d;
+  // A 64-bit length: no text of that size fits into the data we hold.
+  Fail(CArchiveException::endOfFile);
+}
+
+CArchive& CArchive::operator<<(const QString& text) {
+  CheckStoring();
+  const qsizetype length = text.size();
+  if (static_cast<unsigned long long>(length) >= 0xFFFFFFFFull) Fail(CArchiveException::generic);
+  const QChar* chars = text.constData();
+  bool inCodePage = true;
+  for (qsizetype i = 0; i < length && inCodePage; ++i) {
+    const char16_t u = chars[i].unicode();
+    unsigned char byte;
+    inCodePage = DirectCp1252(u) || UnicodeToCp1252(u, byte);
+  }
+  if (!inCodePage) {
+    PutLE<BYTE>(0xFF);
+    PutLE<WORD>(0xFFFE);
+  }
+  WriteStringLength(static_cast<DWORD>(length));
+  const qsizetype at = m_data.size();
+  if (inCodePage) {
+    m_data.resize(at + length);
+    auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
+    for (qsizetype i = 0; i < length; ++i) {
+      const char16_t u = chars[i].unicode();
+      if (DirectCp1252(u)) {
+        out[i] = static_cast<unsigned char>(u);
+      } else {
+        UnicodeToCp1252(u, out[i]);
+      }
+    }
+  } else {
+    m_data.resize(at + 2 * length);
+    auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
+    for (qsizetype i = 0; i < length; ++i) {
+      const char16_t u = chars[i].unicode();
+      out[2 * i] = static_cast<unsigned char>(u & 0xFF);
+      out[2 * i + 1] = static_cast<unsigned char>(u >> 8);
+    }
+  }
+  return *this;
+}
+
+CArchive& CArchive::operator>>(QString& text) {
+  CheckLoading();
+  bool unicode;
+  const DWORD length = ReadStringLength(unicode);
+  const unsigned long long bytes = unicode ? 2ull * length : length;
+  if (bytes > GetBytesLeft()) Fail(CArchiveException::endOfFile);
+  const auto* in = reinterpret_cast<const unsigned char*>(Take(static_cast<size_t>(bytes)));
+  if (length == 0) {
+    text = QString();
+    return *this;
+  }
+  QString result(static_cast<qsizetype>(length), Qt::Uninitialized);
+  QChar* out = result.data();
+  if (unicode) {
+    for (DWORD i = 0; i < length; ++i) {
+      out[i] = QChar(static_cast<char16_t>(in[2 * i] | (in[2 * i + 1] << 8)));
+    }
+  } else {
+    for (DWORD i = 0; i < length; ++i) out[i] = QChar(Cp1252ToUnicode(in[i]));
+  }
+  text = std::move(result);
+  return *this;
+}
+
+void CArchive::WriteString(const QString& text) {
+  CheckStoring();
+  const qsizetype at = m_data.size();
+  m_data.resize(at + text.size());
+  auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
+  const QChar* chars = text.constData();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = chars[i].unicode();
+    if (DirectCp1252(u)) {
+      out[i] = static_cast<unsigned char>(u);
+    } else if (!UnicodeToCp1252(u, out[i])) {
+      out[i] = '?';
+    }
+  }
+}
+
+bool CArchive::ReadString(QString& line) {
+  CheckLoading();
+  line.clear();
+  const size_t left = GetBytesLeft();
+  if (left == 0) return false;
+  const char* start = m_data.constData() + m_pos;
+  const void* lf = std::memchr(start, '\n', left);
+  const size_t lineLength =
+      lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - start) : left;
+  Take(lf != nullptr ? lineLength + 1 : lineLength);
+  size_t textLength = lineLength;
+  if (lf != nullptr && textLength > 0 && start[textLength - 1] == '\r') --textLength;
+  line.resize(static_cast<qsizetype>(textLength));
+  QChar* out = line.data();
+  for (size_t i = 0; i < textLength; ++i) {
+    out[i] = QChar(Cp1252ToUnicode(static_cast<unsigned char>(start[i])));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Date-time
+
+CArchive& CArchive::operator<<(const COleDateTime& date) {
+  *this << static_cast<LONG>(date.m_status);
+  return *this << date.m_dt;
+}
+
+CArchive& CArchive::operator>>(COleDateTime& date) {
+  LONG status;
+  double day;
+  *this >> status >> day;
+  if (status < COleDateTime::valid || status > COleDateTime::null) Fail(CArchiveException::generic);
+  date.m_dt = day;
+  date.m_status = static_cast<COleDateTime::DateTimeStatus>(status);
+  // A valid status over a day number outside the calendar is not valid.
+  if (date.m_status == COleDateTime::valid && !COleDateTime::IsValidDayNumber(day)) {
+    date.m_status = COleDateTime::invalid;
+  }
+  return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+DWORD CArchive::NextStoreIndex() {
+  if (m_nextStoreIndex > kMaxIndex) Fail(CArchiveException::generic);
+  return m_nextStoreIndex++;
+}
+
+void CArchive::WriteIndex(DWORD index, bool isClass) {
+  if (index < kBigObjectTag) {
+    PutLE<WORD>(static_cast<WORD>(isClass ? (kClassTag | index) : index));
+  } else {
+    PutLE<WORD>(kBigObjectTag);
+    PutLE<DWORD>(isClass ? (kBigClassTag | index) : index);
+  }
+}
+
+void CArchive::WriteClass(const CRuntimeClass* runtimeClass) {
+  CheckStoring();
+  if (runtimeClass == nullptr || !runtimeClass->IsSerializable()) Fail(CArchiveException::badClass);
+  const auto known = m_stored.find(runtimeClass);
+  if (known != m_stored.end()) {
+    WriteIndex(known->second, true);
+    return;
+  }
+  const size_t nameLength = std::strlen(runtimeClass->m_lpszClassName);
+  if (nameLength == 0 || nameLength > kMaxClassNameLength) Fail(CArchiveException::badClass);
+  const DWORD index = NextStoreIndex();
+  PutLE<WORD>(kNewClassTag);
+  PutLE<WORD>(static_cast<WORD>(runtimeClass->m_wSchema));
+  PutLE<WORD>(static_cast<WORD>(nameLength));
+  Put(runtimeClass->m_lpszClassName, nameLength);
+  m_stored.emplace(runtimeClass, index);
+}
+
+void CArchive::WriteObject(const CObject* object) {
+  CheckStoring();
+  if (object == nullptr) {
+    PutLE<WORD>(kNullTag);
+    return;
+  }
+  const auto known = m_stored.find(object);
+  if (known != m_stored.end()) {
+    WriteIndex(known->second, false);
+    return;
+  }
+  WriteClass(object->GetRuntimeClass());
+  // Entered before its data, so that references to it from inside its
+  // own data become back references.
+  m_stored.emplace(object, NextStoreIndex());
+  const_cast<CObject*>(object)->Serialize(*this);
+}
+
+DWORD CArchive::ReadTag(WORD& word) {
+  word = TakeLE<WORD>();
+  if (word == kBigObjectTag) return TakeLE<DWORD>();
+  return (static_cast<DWORD>(word & kClassTag) << 16) | (word & ~kClassTag & 0xFFFF);
+}
+
+const CRuntimeClass* CArchive::ReadClassAfterTag(WORD word, DWORD tag, UINT& schema) {
+  if (word == kNewClassTag) {
+    const WORD storedSchema = TakeLE<WORD>();
+    const WORD nameLength = TakeLE<WORD>();
+    if (nameLength == 0 || nameLength > kMaxClassNameLength) Fail(CArchiveException::badClass);
+    const char* name = Take(nameLength);
+    const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(std::string_view(name, nameLength));
+    if (runtimeClass == nullptr || !runtimeClass->IsSerializable() ||
+        runtimeClass->m_pfnCreateObject == nullptr) {
+      Fail(CArchiveException::badClass);
+    }
+    const UINT ownSchema = runtimeClass->m_wSchema & ~VERSIONABLE_SCHEMA;
+    if (ownSchema != storedSchema && (runtimeClass->m_wSchema & VERSIONABLE_SCHEMA) == 0) {
+      Fail(CArchiveException::badSchema);
+    }
+    if (m_loaded.size() > kMaxIndex) Fail(CArchiveException::generic);
+    m_loaded.push_back({Slot::classRef, storedSchema, runtimeClass, nullptr});
+    schema = storedSchema;
+    return runtimeClass;
+  }
+  const DWORD index = tag & ~kBigClassTag;
+  if (index == 0 || index >= m_loaded.size() || m_loaded[index].type != Slot::classRef) {
+    Fail(CArchiveException::badIndex);
+  }
+  schema = m_loaded[index].schema;
+  return m_loaded[index].runtimeClass;
+}
+
+const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, UINT* schema) {
+  CheckLoading();
+  WORD word;
+  const DWORD tag = ReadTag(word);
+  if ((tag & kBigClassTag) == 0) Fail(CArchiveException::badIndex);
+  UINT storedSchema;
+  const CRuntimeClass* runtimeClass = ReadClassAfterTag(word, tag, storedSchema);
+  if (expected != nullptr && !runtimeClass->IsDerivedFrom(expected)) {
+    Fail(CArchiveException::badClass);
+  }
+  if (schema != nullptr) {
+    *schema = storedSchema;
+  } else {
+    m_nObjectSchema = storedSchema;
+  }
+  return runtimeClass;
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* expected, bool* created) {
+  CheckLoading();
+  if (created != nullptr) *created = false;
+  WORD word;
+  const DWORD tag = ReadTag(word);
+  if ((tag & kBigClassTag) == 0) {
+    if (tag >= m_loaded.size()) Fail(CArchiveException::badIndex);
+    const Slot& slot = m_loaded[tag];
+    if (slot.type == Slot::nullRef) return nullptr;
+    if (slot.type != Slot::objectRef) Fail(CArchiveException::badIndex);
+    if (expected != nullptr && !slot.object->IsKindOf(expected)) Fail(CArchiveException::badClass);
+    return slot.object;
+  }
+  UINT schema;
+  const CRuntimeClass* runtimeClass = ReadClassAfterTag(word, tag, schema);
+  if (expected != nullptr && !runtimeClass->IsDerivedFrom(expected)) {
+    Fail(CArchiveException::badClass);
+  }
+  if (m_loaded.size() > kMaxIndex) Fail(CArchiveException::generic);
+  std::unique_ptr<CObject> object(runtimeClass->CreateObject());
+  if (!object) Fail(CArchiveException::badClass);
+  const size_t index = m_loaded.size();
+  m_loaded.push_back({Slot::objectRef, 0, runtimeClass, object.get()});
+  const UINT savedSchema = m_nObjectSchema;
+  m_nObjectSchema = schema;
+  try {
+    object->Serialize(*this);
+  } catch (...) {
+    // The half-read object and whatever it read go; references to them
+    // from later data are refused.
+    m_nObjectSchema = savedSchema;
+    ForgetLoadedSince(index);
+    throw;
+  }
+  m_nObjectSchema = savedSchema;
+  if (created != nullptr) *created = true;
+  return object.release();
+}
+
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected) {
+  bool created = false;
+  CObject* object = ReadObject(expected, &created);
+  if (object != nullptr && !created) Fail(CArchiveException::badIndex);
+  return object;
+}
+
+void CArchive::ForgetLoadedSince(size_t mark) {
+  for (size_t i = std::max<size_t>(mark, 1); i < m_loaded.size(); ++i) {
+    if (m_loaded[i].type == Slot::objectRef) {
+      m_loaded[i].type = Slot::deadRef;
+      m_loaded[i].object = nullptr;
+    }
+  }
+}
+
+UINT CArchive::GetObjectSchema() {
+  const UINT schema = m_nObjectSchema;
+  m_nObjectSchema = 0xFFFFFFFF;
+  return schema;
+}
+
+CArchive& operator<<(CArchive& ar, const CObject* object) {
+  ar.WriteObject(object);
+  return ar;
+}
+
+CArchive& operator>>(CArchive& ar, CObject*& object) {
+  object = ar.ReadObject(nullptr);
+  return ar;
+}
+
+CArchive& operator>>(CArchive& ar, const CObject*& object) {
+  object = ar.ReadObject(nullptr);
+  return ar;
+}
