@@ -4,7 +4,9 @@
 #   mero_add_test(<target> SOURCES ... [DEPS ...] [ENVIRONMENT ...])
 # Tests carry the CTest label of their folder (for example "platform/mfc").
 
-set(MERO_WARNINGS -Wall -Wextra)
+# -Wrestrict gives false alarms on std::string concatenation with g++ 12 at -O2
+# and above (GCC bug 105329), so it is off.
+set(MERO_WARNINGS -Wall -Wextra -Wno-restrict)
 
 function(mero_apply_common target)
   target_compile_options(${target} PRIVATE ${MERO_WARNINGS})
@@ -12,6 +14,11 @@ function(mero_apply_common target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+if(MERO_FUZZ)
+  # Coverage for the libraries too, not only the fuzz entry points.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 if(MERO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -59,13 +66,29 @@ function(mero_add_test target)
   mero_apply_common(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(test_home ${CMAKE_BINARY_DIR}/testhome/${target})
+  set(test_env
+    "HOME=${test_home}"
+    "XDG_CONFIG_HOME=${test_home}/.config"
+    "XDG_DATA_HOME=${test_home}/.local/share"
+    "XDG_CACHE_HOME=${test_home}/.cache"
+    "QT_QPA_PLATFORM=offscreen"
+    "MERO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ${ARG_ENVIRONMENT})
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${label}"
-      TIMEOUT 300
-      ENVIRONMENT "HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share;XDG_CACHE_HOME=${test_home}/.cache;QT_QPA_PLATFORM=offscreen;MERO_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENVIRONMENT}")
+      TIMEOUT 300)
+  # gtest_discover_tests splits list-valued properties into separate
+  # arguments, so the environment is set by a CTest include file that runs
+  # after the discovered tests are known.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${env_file}
+    "if(DEFINED ${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${test_env}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # A folder whose sources several people add to at once: every *.cpp except
@@ -89,6 +112,9 @@ function(mero_add_folder target)
       list(APPEND lib_sources ${src})
     endif()
   endforeach()
+  if(NOT lib_sources)
+    return()  # nothing written in this folder yet
+  endif()
   mero_add_library(${target} SOURCES ${lib_sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
   if(test_sources)
     mero_add_test(${target}_test SOURCES ${test_sources} ${fuzz_sources}

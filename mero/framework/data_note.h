@@ -1,0 +1,85 @@
+// The data note: the identity stamp that every entry owns. It carries the
+// entry's number (the id that the user interface, the XML form and links
+// between entries use), a second number, a text, four date stamps and the
+// display type name of the entry's class.
+//
+// Numbers are unique within one tree of documents. Each document counts
+// its highest number; the root document maps entry keys to entries. A key
+// is the pair (document number, note id), so that ids of any size stay
+// apart between documents.
+#pragma once
+
+#include "platform/mfc/datetime.h"
+#include "platform/mfc/object.h"
+#include "platform/win/win_types.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CArchive;
+class CTreeDocument;
+class CTreeEntry;
+
+class CDataNote : public CObject {
+  DECLARE_SERIAL(CDataNote)
+
+ public:
+  CDataNote();
+  ~CDataNote() override;
+
+  // A copy through the stored form (the other object stores itself, the
+  // new note loads); the other object must be a data note.
+  static CDataNote* CopyOf(const CObject& other);
+  // Reset, then load the other note's stored form.
+  void AssignFrom(const CObject& other);
+  // Two notes are equal when their ids and their values are equal.
+  bool IsEqualNote(const CDataNote& other) const;
+
+  void Serialize(CArchive& ar) override;
+
+  virtual int GetId() const { return m_nId; }
+  virtual void SetId(int id) { m_nId = id; }
+  virtual int GetValue() const { return m_nValue; }
+  virtual void SetValue(int value) { m_nValue = value; }
+  virtual QString GetText() const { return m_strText; }
+  virtual void SetText(const QString& text) { m_strText = text; }
+  virtual COleDateTime GetStamp1() const { return m_stamp1; }
+  virtual void SetStamp1(const COleDateTime& stamp) { m_stamp1 = stamp; }
+  virtual COleDateTime GetStamp2() const { return m_stamp2; }
+  virtual void SetStamp2(const COleDateTime& stamp) { m_stamp2 = stamp; }
+  virtual COleDateTime GetStamp3() const { return m_stamp3; }
+  virtual void SetStamp3(const COleDateTime& stamp) { m_stamp3 = stamp; }
+  virtual COleDateTime GetStamp4() const { return m_stamp4; }
+  virtual void SetStamp4(const COleDateTime& stamp) { m_stamp4 = stamp; }
+  virtual QString GetTypeText() const { return m_strTypeText; }
+  virtual void SetTypeText(const QString& text) { m_strTypeText = text; }
+  // Id and value 0, texts empty, all stamps now.
+  virtual void Reset();
+
+  int GetWriteVersion() const { return m_nWriteVersion; }
+  void SetWriteVersion(int version) { m_nWriteVersion = version; }
+
+  static constexpr int kCurrentVersion = 1;
+
+ private:
+  int m_nId = 0;
+  int m_nValue = 0;
+  QString m_strText;
+  COleDateTime m_stamp1;
+  COleDateTime m_stamp2;
+  COleDateTime m_stamp3;
+  COleDateTime m_stamp4;
+  QString m_strTypeText;
+  int m_nWriteVersion = kCurrentVersion;
+};
+
+
+// The key of an entry in the root document's id map: the document number
+// and the note id side by side in 64 bits (never overlapping).
+using CEntryKey = std::int64_t;
+// The key of (document, id); 0 when the document is null.
+CEntryKey MakeKey(const CTreeDocument* document, int id);
+// The key of an entry by its own document and its note; 0 without either.
+CEntryKey EntryKey(const CTreeEntry* entry);

@@ -1,0 +1,1153 @@
+#include "mero/framework/entry_class.h"
+
+#include "mero/framework/document.h"
+#include "mero/framework/hint.h"
+#include "mero/framework/requests.h"
+#include "mero/framework/stored_version.h"
+#include "mero/framework/tree_document.h"
+#include "mero/framework/xml_element_writer.h"
+#include "mero/services/text_encoders.h"
+#include "mero/services/text_utils.h"
+#include "platform/mfc/archive.h"
+#include "platform/win/codepage.h"
+
+#include <tinyxml.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+// Command ids of the pattern.
+constexpr UINT kCmdDelete = 2000;
+constexpr UINT kCmdCopy = 2001;
+constexpr UINT kCmdPaste = 2003;
+constexpr UINT kCmdNewChild = 13000;
+constexpr UINT kCmdPasteChild = 13100;
+constexpr UINT kCmdReserved2 = 13200;
+constexpr UINT kCmdReserved3 = 13300;
+
+std::map<QString, const CEntryClassInfo*>& ClassRegistry() {
+  static std::map<QString, const CEntryClassInfo*> registry;
+  return registry;
+}
+
+QString SpellWithoutUmlauts(const QString& name) {
+  QString out;
+  for (QChar c : name) {
+    switch (c.unicode()) {
+      case 0xE4: out += QLatin1Char('a'); break;
+      case 0xF6: out += QLatin1Char('o'); break;
+      case 0xFC: out += QLatin1Char('u'); break;
+      case 0xC4: out += QLatin1Char('A'); break;
+      case 0xD6: out += QLatin1Char('O'); break;
+      case 0xDC: out += QLatin1Char('U'); break;
+      case 0xDF: out += QLatin1Char('s'); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString Utf8(const char* text) { return QString::fromUtf8(text ? text : ""); }
+QByteArray ToUtf8(const QString& text) { return text.toUtf8(); }
+
+// A value for RTF: braces and backslashes escaped, line ends as \par,
+// characters above 127 as \'xx of their Windows-1252 byte or, without one,
+// as \uN? so that the text stays what it was.
+QString RtfValue(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    if (u == '\\' || u == '{' || u == '}') {
+      out += QLatin1Char('\\');
+      out += c;
+    } else if (u == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+      out += QStringLiteral("\\par ");
+    } else if (u == '\n') {
+      out += QStringLiteral("\\par ");
+    } else if (u < 0x80) {
+      out += c;
+    } else {
+      int byte = -1;
+      unsigned char b = 0;
+      if (!c.isSurrogate() && UnicodeToCp1252(static_cast<char32_t>(u), b) && b >= 0x80) byte = b;
+      if (byte >= 0)
+        out += QStringLiteral("\\'%1").arg(byte, 2, 16, QLatin1Char('0'));
+      else
+        out += QStringLiteral("\\u%1?").arg(static_cast<int>(static_cast<short>(u)));
+    }
+  }
+  return out;
+}
+
+// The decimal form of the renderings: "," whatever the options say.
+QString CommaDecimal(double value) { return FormatDecimal(value, 2, QStringLiteral(",")); }
+
+// The decimal form of fields read by name: "," when the options' separator
+// is exactly ",", else ".".
+QString FieldDecimal(double value) {
+  const QString sep = GetDecimalSeparator() == QLatin1String(",") ? QStringLiteral(",")
+                                                                  : QStringLiteral(".");
+  return FormatDecimal(value, 2, sep);
+}
+
+}  // namespace
+
+// --- Free helpers ------------------------------------------------------
+
+int LeadingInt(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+    negative = text[i] == QLatin1Char('-');
+    ++i;
+  }
+  long long value = 0;
+  for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+    value = value * 10 + (text[i].unicode() - '0');
+    if (value > std::numeric_limits<int>::max()) {
+      value = std::numeric_limits<int>::max();
+      // The rest of the digits cannot make it smaller.
+      break;
+    }
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+double LeadingDouble(const QString& input) {
+  QString text = input;
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  qsizetype i = 0;
+  while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+  const qsizetype start = i;
+  if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
+  auto digit = [&](qsizetype k) {
+    return k < text.size() && text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9');
+  };
+  bool any = false;
+  while (digit(i)) { ++i; any = true; }
+  if (i < text.size() && text[i] == QLatin1Char('.')) {
+    ++i;
+    while (digit(i)) { ++i; any = true; }
+  }
+  if (!any) return 0.0;
+  if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+    qsizetype k = i + 1;
+    if (k < text.size() && (text[k] == QLatin1Char('-') || text[k] == QLatin1Char('+'))) ++k;
+    if (digit(k)) {
+      while (digit(k)) ++k;
+      i = k;
+    }
+  }
+  bool ok = false;
+  const double value = text.mid(start, i - start).toDouble(&ok);
+  return ok && std::isfinite(value) ? value : 0.0;
+}
+
+BOOL BoolFromText(const QString& text) {
+  const QString upper = text.toUpper();
+  static const QStringList falseWords = {QStringLiteral("FALSE"), QStringLiteral("FALSCH"),
+                                         QStringLiteral("0"),     QStringLiteral("N"),
+                                         QStringLiteral("NO"),    QStringLiteral("NEIN"),
+                                         QString()};
+  static const QStringList trueWords = {QStringLiteral("TRUE"), QStringLiteral("WAHR"),
+                                        QStringLiteral("1"),    QStringLiteral("X"),
+                                        QStringLiteral("J"),    QStringLiteral("Y"),
+                                        QStringLiteral("YES"),  QStringLiteral("JA")};
+  if (upper.isEmpty() || falseWords.contains(upper)) return FALSE;
+  if (trueWords.contains(upper)) return TRUE;
+  return LeadingInt(text) > 0 ? TRUE : FALSE;
+}
+
+QString XmlNameOf(const QString& name) {
+  QString out;
+  for (QChar c : SpellWithoutUmlauts(name)) {
+    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+        (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_'))
+      out += c;
+  }
+  if (out.isEmpty() || out[0].isDigit()) out.prepend(QLatin1Char('_'));
+  return out;
+}
+
+// --- Class table -----------------------------------------------------------
+
+CEntryClassInfo::CEntryClassInfo(QString typeWord, QString displayName,
+                                 const CRuntimeClass* runtimeClass)
+    : m_typeWord(std::move(typeWord)),
+      m_displayName(std::move(displayName)),
+      m_runtimeClass(runtimeClass) {
+  m_mimeType = MimeTypeOfFormat(GetFormatName());
+}
+
+CEntryClassInfo::CEntryClassInfo(CEntryClassInfo&&) noexcept = default;
+CEntryClassInfo::~CEntryClassInfo() = default;
+
+int CEntryClassInfo::AddField(CFieldDef field) {
+  if (field.kind == FieldKind::Bool) field.flags &= ~kFieldPlaceholder;
+  if (field.flags & kFieldDisplayName) m_displayField = static_cast<int>(m_fields.size());
+  m_fields.push_back(std::move(field));
+  return static_cast<int>(m_fields.size()) - 1;
+}
+
+int CEntryClassInfo::AddText(const QString& name, unsigned flags, const QString& def) {
+  CFieldDef f;
+  f.name = name;
+  f.kind = FieldKind::Text;
+  f.flags = flags;
+  f.defaultText = def;
+  return AddField(std::move(f));
+}
+
+int CEntryClassInfo::AddInt(const QString& name, unsigned flags, int def) {
+  CFieldDef f;
+  f.name = name;
+  f.kind = FieldKind::Int;
+  f.flags = flags;
+  f.defaultNumber = def;
+  return AddField(std::move(f));
+}
+
+int CEntryClassInfo::AddDouble(const QString& name, unsigned flags, double def) {
+  CFieldDef f;
+  f.name = name;
+  f.kind = FieldKind::Double;
+  f.flags = flags;
+  f.defaultNumber = def;
+  return AddField(std::move(f));
+}
+
+int CEntryClassInfo::AddBool(const QString& name, unsigned flags, bool def) {
+  CFieldDef f;
+  f.name = name;
+  f.kind = FieldKind::Bool;
+  f.flags = flags;
+  f.defaultNumber = def ? 1 : 0;
+  return AddField(std::move(f));
+}
+
+int CEntryClassInfo::AddList(const QString& name) {
+  m_lists.push_back(name);
+  return static_cast<int>(m_lists.size()) - 1;
+}
+
+void CEntryClassInfo::AddChildType(int position, const QString& typeWord, int list) {
+  m_childTypes.push_back({position, typeWord, list});
+}
+
+void CEntryClassInfo::AddVersion(int version, std::vector<CStoreItem> items) {
+  m_versions.push_back({version, std::move(items)});
+}
+
+void CEntryClassInfo::Finish() {
+  if (m_versions.empty()) throw std::logic_error("entry class without stored version");
+  for (const CStoredVersion& v : m_versions) {
+    m_newestVersion = std::max(m_newestVersion, v.version);
+    for (const CStoreItem& item : v.items) {
+      if (item.kind == CStoreItem::Field &&
+          (item.index < 0 || item.index >= static_cast<int>(m_fields.size())))
+        throw std::logic_error("stored item names no field");
+      if (item.kind == CStoreItem::List &&
+          (item.index < 0 || item.index >= static_cast<int>(m_lists.size())))
+        throw std::logic_error("stored item names no list");
+    }
+  }
+  for (const CChildTypeDef& t : m_childTypes)
+    if (t.list >= static_cast<int>(m_lists.size()) || t.position < 1 || t.position > 19)
+      throw std::logic_error("child type names no list or a position outside 1..19");
+  RegisterEntryClass(*this);
+}
+
+const CStoredVersion* CEntryClassInfo::FindVersion(int version) const {
+  for (const CStoredVersion& v : m_versions)
+    if (v.version == version) return &v;
+  return nullptr;
+}
+
+int CEntryClassInfo::FindField(const QString& name) const {
+  for (size_t i = 0; i < m_fields.size(); ++i)
+    if (m_fields[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool CEntryClassInfo::HasMenuItem(UINT id) const {
+  for (const CEntryMenuItem& item : m_menuTemplate)
+    if (item.id == id) return true;
+  return false;
+}
+
+QStringList CEntryClassInfo::GetKeyedFieldList() const {
+  QStringList names;
+  for (const CFieldDef& f : m_fields)
+    if (f.flags & kFieldByName) names << f.name;
+  names << QStringLiteral("DataNoteId");
+  return names;
+}
+
+QString CEntryClassInfo::GetFormKey(int field) const {
+  const CFieldDef& f = m_fields.at(static_cast<size_t>(field));
+  if (!f.formKey.isEmpty()) return f.formKey;
+  return QStringLiteral("C") + m_typeWord + QLatin1Char('_') + SpellWithoutUmlauts(f.name).toUpper();
+}
+
+QString CEntryClassInfo::GetXmlName(int field) const {
+  const CFieldDef& f = m_fields.at(static_cast<size_t>(field));
+  return f.xmlName.isEmpty() ? XmlNameOf(f.name) : f.xmlName;
+}
+
+QString CEntryClassInfo::GetListXmlName(int list) const {
+  return XmlNameOf(m_lists.at(static_cast<size_t>(list)));
+}
+
+CEntryMenu& CEntryClassInfo::GetMenu() const {
+  if (!m_menu) m_menu = std::make_unique<CEntryMenu>(m_menuTemplate);
+  return *m_menu;
+}
+
+void RegisterEntryClass(const CEntryClassInfo& info) {
+  ClassRegistry()[info.GetTypeWord()] = &info;
+  if (info.GetRuntimeClass()) info.GetRuntimeClass()->Register();
+}
+
+const CEntryClassInfo* FindEntryClass(const QString& typeWord) {
+  auto it = ClassRegistry().find(typeWord);
+  return it == ClassRegistry().end() ? nullptr : it->second;
+}
+
+CTreeEntry* CreateEntryByType(const QString& typeWord) {
+  const CEntryClassInfo* info = FindEntryClass(typeWord);
+  if (!info || !info->GetRuntimeClass()) return nullptr;
+  CObject* object = info->GetRuntimeClass()->CreateObject();
+  if (!object) return nullptr;
+  if (!object->IsKindOf(RUNTIME_CLASS(CTreeEntry))) {
+    delete object;
+    return nullptr;
+  }
+  return static_cast<CTreeEntry*>(object);
+}
+
+// --- The generic entry ---------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CPatternEntry, CTreeEntry)
+
+CPatternEntry::CPatternEntry(const CEntryClassInfo& info)
+    : m_pInfo(&info),
+      m_values(info.GetFields().size()),
+      m_lists(info.GetLists().size(), nullptr),
+      m_nWriteVersion(info.GetNewestVersion()),
+      m_nCurrentVersion(info.GetNewestVersion()) {
+  SetDefaults();
+}
+
+CPatternEntry::~CPatternEntry() { DeleteLists(); }
+
+void CPatternEntry::SetDefaults() {
+  const auto& fields = m_pInfo->GetFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    Value& v = m_values[i];
+    v.text = fields[i].defaultText;
+    v.number = fields[i].defaultNumber;
+    v.date = COleDateTime();
+    if (fields[i].kind == FieldKind::Date) v.date = COleDateTime(fields[i].defaultNumber);
+  }
+}
+
+void CPatternEntry::DeleteLists() {
+  for (CObArray*& list : m_lists) {
+    if (!list) continue;
+    CObArray* doomed = list;
+    list = nullptr;
+    doomed->DeleteAll();
+    delete doomed;
+  }
+}
+
+QString CPatternEntry::GetTextField(int field) const { return m_values.at(size_t(field)).text; }
+void CPatternEntry::SetTextField(int field, const QString& value) { m_values.at(size_t(field)).text = value; }
+int CPatternEntry::GetIntField(int field) const {
+  return static_cast<int>(m_values.at(size_t(field)).number);
+}
+void CPatternEntry::SetIntField(int field, int value) { m_values.at(size_t(field)).number = value; }
+double CPatternEntry::GetDoubleField(int field) const { return m_values.at(size_t(field)).number; }
+void CPatternEntry::SetDoubleField(int field, double value) {
+  m_values.at(size_t(field)).number = value;
+}
+BOOL CPatternEntry::GetBoolField(int field) const {
+  return m_values.at(size_t(field)).number != 0 ? TRUE : FALSE;
+}
+void CPatternEntry::SetBoolField(int field, BOOL value) {
+  m_values.at(size_t(field)).number = value ? 1 : 0;
+}
+COleDateTime CPatternEntry::GetDateField(int field) const { return m_values.at(size_t(field)).date; }
+void CPatternEntry::SetDateField(int field, const COleDateTime& value) {
+  m_values.at(size_t(field)).date = value;
+}
+
+bool CPatternEntry::IsFieldDefault(int field) const {
+  const CFieldDef& def = m_pInfo->GetFields().at(size_t(field));
+  const Value& v = m_values.at(size_t(field));
+  switch (def.kind) {
+    case FieldKind::Text: return v.text == def.defaultText;
+    case FieldKind::Bool: return (v.number != 0) == (def.defaultNumber != 0);
+    case FieldKind::Date: return v.date == COleDateTime(def.defaultNumber);
+    default: return v.number == def.defaultNumber;
+  }
+}
+
+CObArray*& CPatternEntry::ListRef(int list) { return m_lists.at(size_t(list)); }
+CObArray* CPatternEntry::GetList(int list) const { return m_lists.at(size_t(list)); }
+
+int CPatternEntry::GetChildArrayCount() const { return static_cast<int>(m_lists.size()); }
+CObArray* CPatternEntry::GetChildArray(int index) const {
+  return index >= 0 && index < static_cast<int>(m_lists.size()) ? m_lists[size_t(index)] : nullptr;
+}
+
+// --- Stored form -------------------------------------------------------
+
+void CPatternEntry::SerializeCustom(CArchive& ar, int /*tag*/) {
+  // A table that names a custom item must come with its class's code.
+  throw CArchiveException(CArchiveException::generic, ar.GetFileName());
+}
+
+void CPatternEntry::Serialize(CArchive& ar) {
+  const auto& fields = m_pInfo->GetFields();
+  if (ar.IsStoring()) {
+    EnsureDataNote();
+    const CStoredVersion* version = m_pInfo->FindVersion(m_nWriteVersion);
+    if (!version) ThrowUnknownVersion(ar);
+    ar << LONG{version->version};
+    for (const CStoreItem& item : version->items) {
+      switch (item.kind) {
+        case CStoreItem::Note:
+          ar.WriteObject(GetDataNote());
+          break;
+        case CStoreItem::Field: {
+          const Value& v = m_values[size_t(item.index)];
+          switch (fields[size_t(item.index)].kind) {
+            case FieldKind::Text: ar << v.text; break;
+            case FieldKind::Double: ar << v.number; break;
+            case FieldKind::Date: ar << v.date; break;
+            default: ar << LONG{static_cast<LONG>(v.number)}; break;
+          }
+          break;
+        }
+        case CStoreItem::List:
+          WriteChildren(ar, m_lists[size_t(item.index)], IncludeChildren(ar));
+          break;
+        case CStoreItem::ReservedInt:
+          ar << LONG{0};
+          break;
+        case CStoreItem::Custom:
+          SerializeCustom(ar, item.index);
+          break;
+      }
+    }
+    return;
+  }
+
+  DeleteDataNote();
+  LONG stored = 0;
+  ar >> stored;
+  if (!IsMemoryCopyArchive(ar)) ClearFields();
+  // An unknown version cannot be skipped: refuse it before anything of the
+  // record is taken for a field.
+  const CStoredVersion* version = m_pInfo->FindVersion(stored);
+  if (!version) ThrowUnknownVersion(ar);
+  for (const CStoreItem& item : version->items) {
+    switch (item.kind) {
+      case CStoreItem::Note:
+        SetDataNote(ar.ReadOwnedObjectOf<CDataNote>());
+        break;
+      case CStoreItem::Field: {
+        Value& v = m_values[size_t(item.index)];
+        switch (fields[size_t(item.index)].kind) {
+          case FieldKind::Text: ar >> v.text; break;
+          case FieldKind::Double: ar >> v.number; break;
+          case FieldKind::Date: ar >> v.date; break;
+          default: {
+            LONG n = 0;
+            ar >> n;
+            v.number = n;
+            break;
+          }
+        }
+        break;
+      }
+      case CStoreItem::List:
+        ReadChildren(ar, m_lists[size_t(item.index)], IncludeChildren(ar));
+        break;
+      case CStoreItem::ReservedInt: {
+        LONG ignored = 0;
+        ar >> ignored;
+        break;
+      }
+      case CStoreItem::Custom:
+        SerializeCustom(ar, item.index);
+        break;
+    }
+  }
+  m_nWriteVersion = VersionAfterLoad(m_nWriteVersion, stored);
+}
+
+void CPatternEntry::ClearFields() {
+  CTreeEntry::ClearFields();
+  SetDefaults();
+  DeleteLists();
+  DeleteDataNote();
+}
+
+void CPatternEntry::AttachToDocument(CTreeDocument* document) {
+  CTreeEntry::AttachToDocument(document);
+  for (CObArray* list : m_lists) {
+    if (!list) continue;
+    try {
+      for (qsizetype i = 0; i < list->GetSize(); ++i)
+        if (CObject* child = list->GetAt(i))
+          static_cast<CTreeEntry*>(child)->AttachToDocument(document);
+    } catch (...) {
+      // One failing child ends this list only.
+    }
+  }
+}
+
+// --- Requests ----------------------------------------------------------
+
+BOOL CPatternEntry::HandleRequest(CTreeRequest* request) { return DispatchRequest(request); }
+
+BOOL CPatternEntry::HandleRequestUp(CTreeUpRequest* request) { return DispatchRequestUp(request); }
+
+BOOL CPatternEntry::AnswerRequest(CTreeRequest* request, BOOL& bContinue) {
+  if (RequestAs<CEntryAddedRequest>(request)) {
+    if (CTreeDocument* document = GetDocument()) document->OnEntryAdded(this);
+  } else if (auto* xml = RequestAs<CXmlWriteRequest>(request)) {
+    // One element per entry with its fields by name; the children write
+    // themselves inside it, so the request goes no further on its own.
+    if (CXmlElementWriter* writer = xml->GetWriter()) {
+      writer->OpenElement(m_pInfo->GetTypeWord());
+      for (const QString& name : m_pInfo->GetKeyedFieldList())
+        writer->WriteElement(name, GetFieldValue(name));
+      for (CObArray* list : m_lists) {
+        if (!list) continue;
+        for (qsizetype i = 0; i < list->GetSize(); ++i)
+          if (CObject* child = list->GetAt(i)) static_cast<CTreeEntry*>(child)->HandleRequest(request);
+      }
+      writer->CloseElement(m_pInfo->GetTypeWord());
+    }
+    bContinue = FALSE;
+    return TRUE;
+  }
+  return AnswerClassRequest(request, bContinue);
+}
+
+// --- Looks ---------------------------------------------------------------
+
+QString CPatternEntry::GetImageFileName() const { return m_pInfo->GetTypeWord() + QStringLiteral(".jpg"); }
+QString CPatternEntry::GetHtmlFormName() const {
+  return QStringLiteral("FormC") + m_pInfo->GetTypeWord() + QStringLiteral(".htm");
+}
+QString CPatternEntry::GetTypeName() const { return m_pInfo->GetDisplayName(); }
+QString CPatternEntry::GetDisplayName() const {
+  const int field = m_pInfo->GetDisplayField();
+  return field >= 0 ? GetTextField(field) : CTreeEntry::GetDisplayName();
+}
+int CPatternEntry::GetImageIndex() const { return m_pInfo->GetImageIndex(); }
+const CRuntimeClass* CPatternEntry::GetFormViewClass() const {
+  return CRuntimeClass::FromName(QStringLiteral("C") + m_pInfo->GetTypeWord() +
+                                 QStringLiteral("_Dialog"));
+}
+
+BOOL CPatternEntry::HasChildren() const {
+  for (CObArray* list : m_lists) {
+    if (!list) continue;
+    for (CObject* child : *list)
+      if (child && static_cast<CTreeEntry*>(child)->IsShownInTree()) return TRUE;
+  }
+  return FALSE;
+}
+
+QString CPatternEntry::GetChildListName(const CObArray* array) const {
+  for (size_t i = 0; i < m_lists.size(); ++i)
+    if (array && m_lists[i] == array) return m_pInfo->GetLists()[i];
+  return QString();
+}
+
+CObArray* CPatternEntry::GetChildList(const QString& name) {
+  const auto& names = m_pInfo->GetLists();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != name) continue;
+    if (!m_lists[i]) m_lists[i] = new CObArray;
+    return m_lists[i];
+  }
+  return nullptr;
+}
+
+void CPatternEntry::InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) {
+  if (!tree) return;
+  BeforeEdit();
+  const int image = GetImageIndex();
+  void* item = tree->InsertItem(GetDisplayName(), image, image, parentItem, this);
+  if (expand)
+    InsertChildrenIntoTree(tree, item, expand);
+  else if (HasChildren())
+    tree->InsertItem(QString(), 0, 0, item, nullptr);  // expand button placeholder
+}
+
+void CPatternEntry::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) {
+  for (CObArray* list : m_lists) {
+    if (!list) continue;
+    for (CObject* object : *list) {
+      auto* child = static_cast<CTreeEntry*>(object);
+      if (child && child->IsShownInTree()) child->InsertIntoTree(tree, item, expand);
+    }
+  }
+}
+
+CTreeEntry* CPatternEntry::GetPrecedingVisibleChild(const CTreeEntry* child) const {
+  CTreeEntry* last = nullptr;
+  for (CObArray* list : m_lists) {
+    if (!list) continue;
+    for (CObject* object : *list) {
+      auto* entry = static_cast<CTreeEntry*>(object);
+      if (!entry) continue;
+      if (entry == child) return last;
+      if (entry->IsShownInTree()) last = entry;
+    }
+  }
+  return nullptr;
+}
+
+// --- Fields by name ------------------------------------------------------
+
+QString CPatternEntry::NumberText(int field) const {
+  const CFieldDef& def = m_pInfo->GetFields()[size_t(field)];
+  switch (def.kind) {
+    case FieldKind::Double: return FieldDecimal(GetDoubleField(field));
+    case FieldKind::Bool: return BoolToJaNein(GetBoolField(field));
+    case FieldKind::Choice: {
+      const int index = GetIntField(field);
+      if (index >= 0 && index < def.choices.size()) return def.choices[index];
+      return QString::number(index);
+    }
+    case FieldKind::Date: return GetDateField(field).Format(QStringLiteral("%d.%m.%Y"));
+    case FieldKind::Int: return FormatInt(GetIntField(field));
+    case FieldKind::Text: break;
+  }
+  return GetTextField(field);
+}
+
+BOOL CPatternEntry::SetFieldValue(const QString& name, const QString& value) {
+  const int field = m_pInfo->FindField(name);
+  if (field < 0) return FALSE;
+  const CFieldDef& def = m_pInfo->GetFields()[size_t(field)];
+  if (!(def.flags & kFieldByName)) return FALSE;
+  switch (def.kind) {
+    case FieldKind::Text: SetTextField(field, value); break;
+    case FieldKind::Int: SetIntField(field, LeadingInt(value)); break;
+    case FieldKind::Double: SetDoubleField(field, LeadingDouble(value)); break;
+    case FieldKind::Bool: SetBoolField(field, BoolFromText(value)); break;
+    case FieldKind::Choice: {
+      const qsizetype index = def.choices.indexOf(value);
+      SetIntField(field, index >= 0 ? static_cast<int>(index) : LeadingInt(value));
+      break;
+    }
+    case FieldKind::Date: {
+      const COleDateTime date = ParseDateInput(value);
+      if (date.GetStatus() == COleDateTime::valid) SetDateField(field, date);
+      break;
+    }
+  }
+  return TRUE;
+}
+
+QString CPatternEntry::GetFieldValue(const QString& name) const {
+  if (name == QLatin1String("DataNoteId"))
+    return GetDataNote() ? QString::number(GetDataNote()->GetId()) : QStringLiteral("-");
+  QString fieldName = name;
+  bool keyName = false;
+  if (name.startsWith(QLatin1String("Key "))) {
+    fieldName = name.mid(4);
+    keyName = true;
+  }
+  const int field = m_pInfo->FindField(fieldName);
+  if (field < 0) return QString();
+  const CFieldDef& def = m_pInfo->GetFields()[size_t(field)];
+  if (!(def.flags & kFieldByName)) return QString();
+  if (keyName && !(def.flags & kFieldKey)) return QString();
+  return NumberText(field);
+}
+
+void CPatternEntry::ExpandPlaceholders(QString& text) const {
+  const auto& fields = m_pInfo->GetFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const CFieldDef& def = fields[i];
+    if (!(def.flags & kFieldPlaceholder) || def.kind == FieldKind::Bool) continue;
+    const QString placeholder = QLatin1Char('[') + def.name + QLatin1Char(']');
+    if (!text.contains(placeholder)) continue;
+    QString value;
+    switch (def.kind) {
+      case FieldKind::Text: value = GetTextField(int(i)); break;
+      case FieldKind::Int: value = QString::number(GetIntField(int(i))); break;
+      case FieldKind::Choice: value = QString::number(GetIntField(int(i))); break;
+      default: value = NumberText(int(i)); break;
+    }
+    text.replace(placeholder, value);
+  }
+}
+
+// --- Renderings and clipboard ----------------------------------------------
+
+QString CPatternEntry::GetRtfText() {
+  QString rtf = QStringLiteral(
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0"
+      " Times New Roman;}}\\viewkind4\\uc1\\pard\\f0\\fs20\\tx3408");
+  rtf += QStringLiteral("\\b\\f0\\fs28 ") + RtfValue(m_pInfo->GetDisplayName()) +
+         QStringLiteral("\\b0\\fs20\\par ");
+  CRtfTextRequest ancestors;
+  SendRequestUp(&ancestors);
+  rtf += ancestors.GetText();
+  const auto& fields = m_pInfo->GetFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const CFieldDef& def = fields[i];
+    if (!(def.flags & kFieldRendered)) continue;
+    const QString label = RtfValue(def.label.isEmpty() ? def.name : def.label);
+    const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
+    switch (def.kind) {
+      case FieldKind::Bool:
+        rtf += head + (GetBoolField(int(i)) ? QStringLiteral("ja \\par ") : QStringLiteral("nein\\par "));
+        break;
+      case FieldKind::Double:
+        rtf += head + CommaDecimal(GetDoubleField(int(i))) + QStringLiteral("\\par ");
+        break;
+      case FieldKind::Text:
+        rtf += head + RtfValue(GetTextField(int(i))) + QStringLiteral("\\par ");
+        break;
+      default:
+        rtf += head + RtfValue(NumberText(int(i))) + QStringLiteral("\\par ");
+        break;
+    }
+  }
+  rtf += QStringLiteral("\\par}");
+  return rtf;
+}
+
+QString CPatternEntry::GetPlainText() {
+  CPlainTextRequest ancestors;
+  SendRequestUp(&ancestors);
+  QString text = ancestors.GetText();
+  const auto& fields = m_pInfo->GetFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const CFieldDef& def = fields[i];
+    if (!(def.flags & kFieldRendered)) continue;
+    const QString label = def.label.isEmpty() ? def.name : def.label;
+    switch (def.kind) {
+      case FieldKind::Text:
+        text += label + QStringLiteral(":\t") + GetTextField(int(i));
+        break;
+      case FieldKind::Bool:
+        text += label + (GetBoolField(int(i)) ? QStringLiteral(": ja") : QStringLiteral(": nein"));
+        break;
+      case FieldKind::Double:
+        text += label + QStringLiteral(": ") + CommaDecimal(GetDoubleField(int(i)));
+        break;
+      default:
+        text += label + QStringLiteral(": ") + NumberText(int(i));
+        break;
+    }
+    text += QStringLiteral("\r\n");
+  }
+  return text;
+}
+
+std::unique_ptr<CEntryMimeData> CPatternEntry::CreateDataSource() {
+  auto data = std::make_unique<CEntryMimeData>();
+  try {
+    data->SetData(m_pInfo->GetMimeType(), StoredBytes(QString()));
+  } catch (const CException&) {
+    return nullptr;
+  }
+  const QString rtf = GetRtfText();
+  if (!rtf.isEmpty()) data->SetData(kRtfMimeType, rtf.toLatin1());
+  const QString plain = GetPlainText();
+  if (!plain.isEmpty()) data->SetData(kPlainTextMimeType, plain.toUtf8());
+  return data;
+}
+
+void CPatternEntry::Copy() {
+  if (std::unique_ptr<CEntryMimeData> data = CreateDataSource())
+    GetEntryClipboard().SetData(std::move(data));
+}
+
+CTreeEntry* CPatternEntry::FromDataObject(const CEntryMimeData& data, const QString& typeWord) {
+  const CEntryClassInfo* info = FindEntryClass(typeWord);
+  if (!info || !data.HasFormat(info->GetMimeType())) return nullptr;
+  CTreeEntry* entry = CreateEntryByType(typeWord);
+  if (!entry) return nullptr;
+  try {
+    CArchive ar = CArchive::ForLoading(data.GetData(info->GetMimeType()));
+    entry->Serialize(ar);
+  } catch (const CException&) {
+    delete entry;  // never keep a half-read entry
+    return nullptr;
+  }
+  return entry;
+}
+
+bool CPatternEntry::DataHasRegisteredFormat(const CEntryMimeData& data,
+                                            const CChildTypeDef& type) const {
+  const CEntryClassInfo* info = FindEntryClass(type.typeWord);
+  return info && data.HasFormat(info->GetMimeType());
+}
+
+BOOL CPatternEntry::InsertFromData(const CEntryMimeData& data, const CChildTypeDef& childType,
+                                   int index) {
+  if (childType.list < 0) return FALSE;
+  CTreeEntry* child = FromDataObject(data, childType.typeWord);
+  if (!child) return FALSE;
+  CTreeDocument* document = GetDocument();
+  CObArray*& list = ListRef(childType.list);
+  bool inList = false;
+  bool announced = false;
+  try {
+    if (child->GetDataNote() && document && document->FindEntryById(child->GetDataNote()->GetId()))
+      child->DeleteDataNote();
+    if (!list) list = new CObArray;
+    child->SetOwnerArray(list);
+    child->SetParent(this);
+    if (!g_bMoveInProgress) {
+      CRenumberRequest renumber;
+      renumber.SetDocument(document);
+      child->HandleRequest(&renumber);
+      CRemapIdsRequest remap;
+      remap.SetIdPairs(&renumber.GetIdPairs());
+      child->HandleRequest(&remap);
+      renumber.GetIdPairs().clear();
+    } else {
+      child->AttachToDocument(document);
+    }
+    qsizetype at = index < 0 ? 0 : index;
+    if (at > list->GetSize()) at = list->GetSize();
+    list->InsertAt(at, child);
+    inList = true;
+    CTreeEntry* sibling = GetPrecedingVisibleChild(child);
+    if (!g_bMoveInProgress) {
+      CPastedRequest pasted;
+      child->HandleRequest(&pasted);
+    }
+    child->EnsureDataNote();
+    if (CTreeDocument* root = GetRootDocument()) {
+      announced = true;
+      if (sibling) {
+        CHintInsertAfter hint(this, sibling, child);
+        root->UpdateAllViews(nullptr, kHintInsertAfter, &hint);
+      } else {
+        CHintInsertFirst hint(this, child);
+        root->UpdateAllViews(nullptr, kHintInsertFirst, &hint);
+      }
+    }
+    child->OnInserted();
+    child->NotifyRootDocument();
+    child->OnNewEntry();
+    CEntryAddedRequest added;
+    child->HandleRequest(&added);
+    child->OnAddedToParent();
+    child->SetFlags(kFlagChanged);
+    child->CommitChange();
+  } catch (...) {
+    // The insertion failed: nothing of the new subtree stays in the tree.
+    if (inList) {
+      const qsizetype at = child->GetIndexInOwner();
+      if (at >= 0) list->RemoveAt(at);
+      if (announced) {
+        if (CTreeDocument* root = GetRootDocument()) {
+          CHintEntryRemoved hint(child);
+          root->UpdateAllViews(nullptr, kHintEntryRemoved, &hint);
+        }
+      }
+    }
+    delete child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CPatternEntry::CreateFromDataObject(const CEntryMimeData& data, DWORD keyState) {
+  if (CTreeEntry::CreateFromDataObject(data, keyState)) return TRUE;
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    if (!DataHasRegisteredFormat(data, type) || !IsEditable()) continue;
+    CTreeEntry* trial = FromDataObject(data, type.typeWord);
+    if (!trial) return FALSE;
+    delete trial;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CPatternEntry::CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* document) {
+  if (CTreeEntry::CanDrop(data, effect, document)) return TRUE;
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    if (!DataHasRegisteredFormat(data, type)) continue;
+    if (type.list >= 0) {
+      AttachToDocument(document);
+      CTreeEntry* trial = FromDataObject(data, type.typeWord);
+      if (!trial) return FALSE;
+      delete trial;
+      try {
+        return Drop(data, 0);
+      } catch (const CException&) {
+        return FALSE;
+      }
+    }
+    CTreeEntry* parent = GetParent();
+    const qsizetype at = GetIndexInOwner();
+    if (parent && at >= 0 && parent->CreateFromDataObject(data, 0)) {
+      parent->AttachToDocument(document);
+      // The answer is whether the entry really went in.
+      return parent->Drop(data, static_cast<int>(at + 1));
+    }
+  }
+  return FALSE;
+}
+
+BOOL CPatternEntry::Drop(const CEntryMimeData& data, int index) {
+  if (CTreeEntry::Drop(data, index)) return TRUE;
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    if (!DataHasRegisteredFormat(data, type)) continue;
+    if (type.list >= 0 && IsEditable()) return InsertFromData(data, type, index);
+    CTreeEntry* parent = GetParent();
+    if (index <= 0 && parent) {
+      const qsizetype at = GetIndexInOwner();
+      if (at < 0) continue;
+      parent->AttachToDocument(GetDocument());
+      if (parent->Drop(data, static_cast<int>(at + 1))) return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void CPatternEntry::Paste() {
+  const std::shared_ptr<const CEntryMimeData> data = GetEntryClipboard().GetData();
+  if (!data) return;
+  CTreeEntry* parent = GetParent();
+  if (data->HasFormat(m_pInfo->GetMimeType()) && parent) {
+    const qsizetype at = GetIndexInOwner();
+    if (at >= 0) {
+      parent->AttachToDocument(GetDocument());
+      if (parent->Drop(*data, static_cast<int>(at + 1))) return;
+    }
+  }
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    if (!DataHasRegisteredFormat(*data, type)) continue;
+    if (Drop(*data, 0)) return;
+  }
+}
+
+// --- Menu and commands -------------------------------------------------------
+
+CEntryMenu* CPatternEntry::GetContextMenu() {
+  CEntryMenu& menu = m_pInfo->GetMenu();
+  menu.RemoveRange(kCmdPasteChild, kCmdPasteChild + 19);
+  menu.RemoveRange(kCmdReserved2, kCmdReserved2 + 19);
+  menu.EnableItem(kCmdCopy, true);
+  const std::shared_ptr<const CEntryMimeData> clip = GetEntryClipboard().GetData();
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    const UINT k = static_cast<UINT>(type.position);
+    menu.EnableItem(kCmdNewChild + k, CanCreateChild(type.position) != FALSE);
+    menu.RemoveItem(kCmdPasteChild + k);
+    if (type.list >= 0 && type.typeWord == m_pInfo->GetTypeWord() && clip &&
+        clip->HasFormat(m_pInfo->GetMimeType()))
+      menu.InsertBefore(kCmdPaste, {kCmdPasteChild + k, QStringLiteral("untergeordnet Einfügen"), true});
+  }
+  return &menu;
+}
+
+BOOL CPatternEntry::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
+  CTreeEntry::OnCommand(id, extra, document);
+  id &= 0xFFFF;
+  if (id == kCmdDelete || (id == kCmdCopy && m_pInfo->HasMenuItem(kCmdCopy)) ||
+      (id == kCmdPaste && m_pInfo->HasMenuItem(kCmdPaste))) {
+    AttachToDocument(document);
+    if (id == kCmdDelete)
+      DeleteWithConfirm();
+    else if (id == kCmdCopy)
+      Copy();
+    else
+      Paste();
+    return TRUE;
+  }
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    const UINT k = static_cast<UINT>(type.position);
+    if (id == kCmdNewChild + k) {
+      AttachToDocument(document);
+      NewChild(type.position);
+      return TRUE;
+    }
+    if (id == kCmdPasteChild + k) {
+      AttachToDocument(document);
+      const std::shared_ptr<const CEntryMimeData> data = GetEntryClipboard().GetData();
+      if (type.list >= 0) {
+        if (data && DataHasRegisteredFormat(*data, type)) InsertFromData(*data, type, 0);
+      } else {
+        NewChild(type.position);
+      }
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL CPatternEntry::OnUpdateCommandUI(UINT id, CCommandState* state) {
+  bool ours = id == kCmdDelete || (id == kCmdCopy && m_pInfo->HasMenuItem(kCmdCopy)) ||
+              (id == kCmdPaste && m_pInfo->HasMenuItem(kCmdPaste));
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    const UINT k = static_cast<UINT>(type.position);
+    if (id == kCmdNewChild + k || id == kCmdPasteChild + k || id == kCmdReserved2 + k ||
+        id == kCmdReserved3 + k)
+      ours = true;
+  }
+  if (!ours) return FALSE;
+  if (state) state->Enable(TRUE);
+  return TRUE;
+}
+
+void CPatternEntry::DeleteWithConfirm() {
+  if (!CanRemove()) {
+    ReportFrameworkError(QString(), QStringLiteral("Eintrag kann nicht gelöscht werden"), TRUE);
+    throw CUserException();
+  }
+  if (!GetOwnerArray() || !IsEditable()) return;
+  if (AskYesNo(QStringLiteral("Eintrag wirklich löschen?")) != PromptAnswer::Yes) return;
+  RemoveAndDelete();
+}
+
+BOOL CPatternEntry::RemoveFromParent() { return RemoveAndDelete(); }
+
+BOOL CPatternEntry::NewChild(int position) {
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    if (type.position != position || type.list < 0) continue;
+    CTreeEntry* child = CreateEntryByType(type.typeWord);
+    if (!child) return FALSE;
+    child->AddChild(ListRef(type.list), this, TRUE);
+    child->OnNewEntry();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// --- XML form -----------------------------------------------------------------
+
+BOOL CPatternEntry::WriteXml(TiXmlNode* parent, const QString& elementName) {
+  if (!parent) return FALSE;
+  TiXmlElement element(ToUtf8(elementName).constData());
+  element.SetAttribute("TypeOf", ToUtf8(m_pInfo->GetTypeWord()).constData());
+  if (GetDataNote()) element.SetAttribute("iID", GetDataNote()->GetId());
+  const auto& fields = m_pInfo->GetFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const CFieldDef& def = fields[i];
+    if (!(def.flags & kFieldXml) || IsFieldDefault(int(i))) continue;
+    const QByteArray name = ToUtf8(m_pInfo->GetXmlName(int(i)));
+    QString text;
+    switch (def.kind) {
+      case FieldKind::Int:
+      case FieldKind::Choice:
+        element.SetAttribute(name.constData(), GetIntField(int(i)));
+        continue;
+      case FieldKind::Bool:
+        element.SetAttribute(name.constData(), GetBoolField(int(i)) ? "Y" : "N");
+        continue;
+      case FieldKind::Text: text = EncodeXmlText(GetTextField(int(i))); break;
+      case FieldKind::Double: text = FormatDecimal(GetDoubleField(int(i)), 2, QString()); break;
+      case FieldKind::Date: text = QString::number(GetDateField(int(i)).m_dt, 'g', 17); break;
+    }
+    TiXmlElement child(name.constData());
+    TiXmlText node(ToUtf8(text).constData());
+    child.InsertEndChild(node);
+    element.InsertEndChild(child);
+  }
+  for (size_t j = 0; j < m_lists.size(); ++j) {
+    if (!m_lists[j]) continue;
+    const QString listName = m_pInfo->GetListXmlName(int(j));
+    for (CObject* object : *m_lists[j])
+      if (object) static_cast<CTreeEntry*>(object)->WriteXml(&element, listName);
+  }
+  parent->InsertEndChild(element);
+  return TRUE;
+}
+
+BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
+  if (!element) return FALSE;
+  const QString iid = Utf8(element->Attribute("iID"));
+  if (!iid.isEmpty()) {
+    auto* note = new CDataNote;
+    note->SetId(LeadingInt(iid));
+    note->SetTypeText(GetTypeName());
+    SetDataNote(note);
+  }
+  const auto& fields = m_pInfo->GetFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const CFieldDef& def = fields[i];
+    if (!(def.flags & kFieldXml)) continue;
+    const QByteArray name = ToUtf8(m_pInfo->GetXmlName(int(i)));
+    Value& v = m_values[i];
+    switch (def.kind) {
+      case FieldKind::Int:
+      case FieldKind::Choice: {
+        const QString a = Utf8(element->Attribute(name.constData()));
+        v.number = a.isEmpty() ? def.defaultNumber : LeadingInt(a);
+        break;
+      }
+      case FieldKind::Bool: {
+        const QString a = Utf8(element->Attribute(name.constData()));
+        v.number = a.isEmpty() ? def.defaultNumber : (a == QLatin1String("Y") ? 1 : 0);
+        break;
+      }
+      default: {
+        const TiXmlElement* child = element->FirstChildElement(name.constData());
+        if (!child) {
+          v.text = def.defaultText;
+          v.number = def.defaultNumber;
+          v.date = COleDateTime(def.defaultNumber);
+          break;
+        }
+        const QString text = Utf8(child->GetText());
+        if (def.kind == FieldKind::Text)
+          v.text = DecodeXmlText(text);
+        else if (def.kind == FieldKind::Double)
+          v.number = LeadingDouble(text);
+        else
+          v.date = COleDateTime(LeadingDouble(text));
+        break;
+      }
+    }
+  }
+  for (size_t j = 0; j < m_lists.size(); ++j) {
+    const QByteArray listName = ToUtf8(m_pInfo->GetListXmlName(int(j)));
+    // Only the classes that the list takes may come in through it.
+    QStringList allowed;
+    for (const CChildTypeDef& type : m_pInfo->GetChildTypes())
+      if (type.list == int(j)) allowed << type.typeWord;
+    for (const TiXmlElement* child = element->FirstChildElement(listName.constData()); child;
+         child = child->NextSiblingElement(listName.constData())) {
+      const QString type = Utf8(child->Attribute("TypeOf"));
+      if (!allowed.isEmpty() && !allowed.contains(type)) continue;
+      CTreeEntry* entry = CreateEntryByType(type);
+      if (!entry) continue;  // a type word that no class has
+      try {
+        entry->ReadXml(child);
+        entry->AttachToDocument(GetDocument());
+        entry->OnNewEntry();
+        entry->AddChild(ListRef(int(j)), this, TRUE);
+      } catch (...) {
+        if (entry->GetIndexInOwner() < 0) delete entry;
+        throw;
+      }
+    }
+  }
+  return TRUE;
+}

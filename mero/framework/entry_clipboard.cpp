@@ -1,0 +1,25 @@
+#include "mero/framework/entry_clipboard.h"
+
+QByteArray CEntryMimeData::GetData(const QString& mimeType) const {
+  auto it = m_formats.find(mimeType);
+  return it == m_formats.end() ? QByteArray() : it->second;
+}
+
+QString MimeTypeOfFormat(const QString& formatName) {
+  QString rest = formatName;
+  if (rest.startsWith(QLatin1String("Vanto"))) rest = rest.mid(5);
+  return QStringLiteral("application/x-vanto-") + rest.toLower();
+}
+
+IEntryClipboard::~IEntryClipboard() = default;
+
+namespace {
+IEntryClipboard* g_pClipboard = nullptr;
+}
+
+void SetEntryClipboard(IEntryClipboard* clipboard) { g_pClipboard = clipboard; }
+
+IEntryClipboard& GetEntryClipboard() {
+  static CMemoryClipboard memory;
+  return g_pClipboard ? *g_pClipboard : memory;
+}

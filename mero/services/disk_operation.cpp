@@ -1,0 +1,450 @@
+#include "mero/services/disk_operation.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "mero/services/path_utils.h"
+#include "platform/win/codepage.h"
+#include "platform/win/safe_file.h"
+#include "platform/win/shell_folders.h"
+#include "platform/win/win_error.h"
+
+namespace {
+
+CReadOnlyPrompt* g_pDefaultPrompt = nullptr;
+
+QByteArray Native(const QString& path) { return path.toUtf8(); }
+
+QString WithoutTrailingSlash(QString path) {
+  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+  return path;
+}
+
+QString Join(const QString& folder, const QString& name) {
+  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// True when inner is the folder outer or lies below it.
+bool IsSameOrInside(const QString& inner, const QString& outer) {
+  const QString a = WithoutTrailingSlash(inner);
+  const QString b = WithoutTrailingSlash(outer);
+  return a == b || a.startsWith(b == u"/" ? b : b + u'/');
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// The names in the folder but "." and ".."; false when it cannot be read.
+// The listing is taken whole before anything changes in the folder.
+bool ListFolder(const QString& folder, std::vector<QString>& names) {
+  const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  while (dirent* entry = ::readdir(dir.get())) {
+    const char* n = entry->d_name;
+    if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0)) continue;
+    names.push_back(QString::fromUtf8(n));
+  }
+  return true;
+}
+
+COleDateTime FromSeconds(qint64 seconds) {
+  return COleDateTime::FromQDateTime(QDateTime::fromSecsSinceEpoch(seconds));
+}
+
+COleDateTime NullDate() {
+  COleDateTime d;
+  d.SetStatus(COleDateTime::null);
+  return d;
+}
+
+}  // namespace
+
+// --- CFExeption ---------------------------------------------------------------
+
+CFExeption CFExeption::FromErrno(int errno_value) {
+  return CFExeption(QString::fromStdString(ErrnoText(errno_value)), ErrnoToWinError(errno_value));
+}
+
+CFExeption::CFExeption(const QString& text) : m_strText(text), m_nCode(0) {}
+
+void SetDefaultReadOnlyPrompt(CReadOnlyPrompt* prompt) { g_pDefaultPrompt = prompt; }
+CReadOnlyPrompt* GetDefaultReadOnlyPrompt() { return g_pDefaultPrompt; }
+
+// --- CDiskOperation: public operations -----------------------------------------
+
+void CDiskOperation::Catch(const CFExeption& e) {
+  m_strError = e.GetText();
+  m_nErrorCode = e.GetCode();
+}
+
+BOOL CDiskOperation::Delete(const QString& path) {
+  m_bCancelled = false;
+  try {
+    DeleteTree(path);
+    return TRUE;
+  } catch (const CFExeption& e) {
+    Catch(e);
+    return FALSE;
+  }
+}
+
+BOOL CDiskOperation::Rename(const QString& old_path, const QString& new_path) {
+  const QByteArray from = Native(old_path);
+  const QByteArray to = Native(new_path);
+  // Never replace an existing target, as the Windows move does not.
+  int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0) {
+      errno = EEXIST;
+    } else {
+      rc = ::rename(from.constData(), to.constData());
+    }
+  }
+  if (rc != 0) {
+    Catch(CFExeption::FromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool CDiskOperation::CopyFolderOntoItsParent(const QString& source, const QString& target) const {
+  if (GetPathType(source) != 2) return false;
+  const QString src = WithoutTrailingSlash(source);
+  const qsizetype slash = src.lastIndexOf(u'/');
+  if (slash < 0) return false;
+  const QString parent = slash == 0 ? QStringLiteral("/") : src.left(slash);
+  return parent == WithoutTrailingSlash(target);
+}
+
+BOOL CDiskOperation::Copy(const QString& source, const QString& target) {
+  m_bCancelled = false;
+  if (CopyFolderOntoItsParent(source, target)) return TRUE;
+  try {
+    CopyTree(source, target, false);
+    m_bHasCopyRoot = false;
+    return TRUE;
+  } catch (const CFExeption& e) {
+    m_bHasCopyRoot = false;
+    Catch(e);
+    return FALSE;
+  }
+}
+
+BOOL CDiskOperation::Move(const QString& source, const QString& target) {
+  m_bCancelled = false;
+  if (CopyFolderOntoItsParent(source, target)) return TRUE;
+  const bool ask = m_bAskIfReadOnly;
+  m_bAskIfReadOnly = false;
+  BOOL ok = TRUE;
+  try {
+    // Moving a folder into itself would delete the copy with the source.
+    if (GetPathType(source) == 2 && IsSameOrInside(target, source)) {
+      throw CFExeption(QStringLiteral("Wrong operation"));
+    }
+    CopyTree(source, target, true);
+    DeleteTree(source);
+  } catch (const CFExeption& e) {
+    Catch(e);
+    ok = FALSE;
+  }
+  m_bHasCopyRoot = false;
+  m_bAskIfReadOnly = ask;
+  return ok;
+}
+
+BOOL CDiskOperation::CopyReplacing(const QString& source, const QString& target) {
+  if (GetPathType(target) != 0 && !Delete(target)) return FALSE;
+  return Copy(source, target);
+}
+
+BOOL CDiskOperation::CopyIfNewer(const QString& source, const QString& target) {
+  if (source == target) return TRUE;
+  struct stat s, t;
+  if (::stat(Native(source).constData(), &s) == 0 && ::stat(Native(target).constData(), &t) == 0) {
+    const bool later = s.st_mtim.tv_sec > t.st_mtim.tv_sec ||
+                       (s.st_mtim.tv_sec == t.st_mtim.tv_sec && s.st_mtim.tv_nsec > t.st_mtim.tv_nsec);
+    if (!later) return TRUE;
+  }
+  return Copy(source, target);
+}
+
+BOOL CDiskOperation::CanDelete(const QString& path) {
+  struct stat st;
+  const QByteArray native = Native(path);
+  if (::lstat(native.constData(), &st) != 0) return FALSE;
+  if (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR)) return TRUE;
+  auto make_writable = [&]() -> BOOL {
+    return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0 ? TRUE : FALSE;
+  };
+  if (!m_bAskIfReadOnly) return make_writable();
+  CReadOnlyPrompt* prompt = m_pPrompt ? m_pPrompt : g_pDefaultPrompt;
+  const CReadOnlyPrompt::Answer answer =
+      prompt ? prompt->Ask(QStringLiteral("Warning"),
+                           GetFileNamePart(path) + QStringLiteral(" is read olny. Do you want delete it?"))
+             : CReadOnlyPrompt::No;
+  switch (answer) {
+    case CReadOnlyPrompt::Yes:
+      return make_writable();
+    case CReadOnlyPrompt::No:
+      return FALSE;
+    case CReadOnlyPrompt::Cancel:
+      break;
+  }
+  m_bSkipped = true;
+  m_bCancelled = true;
+  throw CFExeption(QStringLiteral("Vorgang abgebrochen."));
+}
+
+int CDiskOperation::GetPathType(const QString& path) {
+  struct stat st;
+  // Without the trailing "/", which would make lstat follow a link.
+  if (::lstat(Native(WithoutTrailingSlash(path)).constData(), &st) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+  }
+  return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+void CDiskOperation::AddBackslash(QString& path) {
+  if (!path.endsWith(u'/')) path += u'/';
+}
+
+// --- the operations inside (they throw CFExeption) -------------------------------
+
+void CDiskOperation::DeleteTree(const QString& given) {
+  // A trailing "/" would make a link to a folder count as the folder.
+  const QString path = WithoutTrailingSlash(given);
+  if (GetPathType(path) == 1) {
+    if (CanDelete(path)) {
+      if (::unlink(Native(path).constData()) != 0) throw CFExeption::FromErrno(errno);
+    } else {
+      m_bSkipped = true;
+    }
+    return;
+  }
+  std::vector<QString> names;
+  if (ListFolder(path, names)) {
+    for (const QString& name : names) DeleteTree(Join(path, name));
+  }
+  if (::rmdir(Native(WithoutTrailingSlash(path)).constData()) != 0 && !m_bSkipped) {
+    throw CFExeption::FromErrno(errno);
+  }
+}
+
+void CDiskOperation::CopyTree(const QString& source, const QString& target, bool delete_source) {
+  const int source_type = GetPathType(source);
+  if (source_type == 0) throw CFExeption(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
+  if (source_type < 0) throw CFExeption::FromErrno(errno);
+  int target_type = GetPathType(target);
+
+  if (source_type == 2) {
+    if (target_type == 1) throw CFExeption(QStringLiteral("Wrong operation"));
+    // A missing target folder is made, then the folder goes into it.
+    if (target_type == 0) CreateDirectoryPath(target, true);
+    if (GetPathType(target) != 2) throw CFExeption(WithoutTrailingSlash(target) + QStringLiteral(" not found"));
+    std::vector<QString> probe;
+    if (!ListFolder(source, probe)) throw CFExeption(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
+    QString dest = target;
+    AddBackslash(dest);
+    const QString own_name = GetFileNamePart(WithoutTrailingSlash(source));
+    if (!own_name.isEmpty() && own_name != u"/") {
+      dest += own_name + u'/';
+      if (::mkdir(Native(dest).constData(), 0777) != 0 && errno != EEXIST) throw CFExeption::FromErrno(errno);
+    }
+    struct stat st;
+    if (::stat(Native(dest).constData(), &st) == 0) {
+      m_nCopyRootDevice = st.st_dev;
+      m_nCopyRootInode = st.st_ino;
+      m_bHasCopyRoot = true;
+    }
+    CopyFolderContents(source, dest, delete_source);
+    return;
+  }
+
+  // A file. An existing folder as target takes the file under its own name;
+  // an existing file or a new name in an existing folder is the target itself.
+  if (target_type == 2 || target.endsWith(u'/')) {
+    CopySingleFile(source, Join(target, GetFileNamePart(source)), false);
+  } else if (target_type == 1 || FolderExists(GetFolderPart(target).isEmpty() ? QStringLiteral(".") : GetFolderPart(target))) {
+    CopySingleFile(source, target, false);
+  } else {
+    throw CFExeption(WithoutTrailingSlash(GetFolderPart(target)) + QStringLiteral(" not found"));
+  }
+}
+
+void CDiskOperation::CopyFolderContents(const QString& source, const QString& target, bool delete_source) {
+  std::vector<QString> names;
+  if (!ListFolder(source, names)) throw CFExeption::FromErrno(errno);
+  for (const QString& name : names) {
+    const QString from = Join(source, name);
+    struct stat st;
+    if (::lstat(Native(from).constData(), &st) != 0) throw CFExeption::FromErrno(errno);
+    if (S_ISDIR(st.st_mode)) {
+      if (m_bHasCopyRoot && st.st_dev == m_nCopyRootDevice && st.st_ino == m_nCopyRootInode) continue;
+      const QString to = Join(target, name) + u'/';
+      if (::mkdir(Native(to).constData(), 0777) != 0 && errno != EEXIST) throw CFExeption::FromErrno(errno);
+      CopyFolderContents(from, to, delete_source);
+    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+      struct stat followed;
+      // A link to a folder is not copied into; a link to a file copies the file.
+      if (S_ISLNK(st.st_mode) && (::stat(Native(from).constData(), &followed) != 0 || !S_ISREG(followed.st_mode))) continue;
+      CopySingleFile(from, Join(target, name), delete_source);
+    }
+  }
+}
+
+void CDiskOperation::CopySingleFile(const QString& source, QString target, bool delete_source) {
+  if (!m_bOverwrite) {
+    for (int i = 0; i < 100000 && GetPathType(target) != 0; ++i) target = NextCopyName(target);
+    if (GetPathType(target) != 0) throw CFExeption::FromErrno(EEXIST);
+  }
+  const QByteArray from = Native(source);
+  const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw CFExeption::FromErrno(errno);
+  struct stat st;
+  ::fstat(in, &st);
+  CSafeFileWriter out;
+  bool ok = out.Open(Native(target).toStdString());
+  int error = ok ? 0 : errno;
+  std::vector<char> buffer(1 << 20);
+  while (ok) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (!out.Write(buffer.data(), static_cast<size_t>(n))) {
+      error = errno ? errno : EIO;
+      ok = false;
+    }
+  }
+  ::close(in);
+  if (ok && !out.Commit()) {
+    error = errno ? errno : EIO;
+    ok = false;
+  }
+  if (!ok) {
+    out.Abort();
+    throw CFExeption::FromErrno(error ? error : EIO);
+  }
+  // Keep permissions and modification time, as a copy on Windows keeps the
+  // attributes and the time.
+  const QByteArray to = Native(target);
+  ::chmod(to.constData(), st.st_mode & 07777);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ::utimensat(AT_FDCWD, to.constData(), times, 0);
+  if (delete_source) DeleteTree(source);
+}
+
+QString CDiskOperation::NextCopyName(const QString& path) {
+  QString folder, name, ext;
+  SplitPath(path, nullptr, &folder, &name, &ext);
+  QString renamed;
+  static const QString kCopyOf = QStringLiteral("Copy of ");
+  static const QString kCopyOpen = QStringLiteral("Copy (");
+  static const QString kOf = QStringLiteral(") of ");
+  const qsizetype close = name.indexOf(kOf);
+  bool numbered = false;
+  int k = 0;
+  if (name.startsWith(kCopyOpen) && close > kCopyOpen.size()) {
+    k = name.mid(kCopyOpen.size(), close - kCopyOpen.size()).toInt(&numbered);
+    numbered = numbered && k >= 0 && k < 1000000000;
+  }
+  if (name.startsWith(kCopyOf)) {
+    renamed = QStringLiteral("Copy (1) of ") + name.mid(kCopyOf.size());
+  } else if (numbered) {
+    renamed = kCopyOpen + QString::number(k + 1) + kOf + name.mid(close + kOf.size());
+  } else {
+    renamed = kCopyOf + name;
+  }
+  return folder + renamed + ext;
+}
+
+// --- file utilities ---------------------------------------------------------------
+
+BOOL CDiskOperation::DiskFileExists(const QString& path) {
+  const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  struct stat st;
+  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return file ? TRUE : FALSE;
+}
+
+QString CDiskOperation::GetTemporaryFolder() { return QString::fromStdString(GetPrivateTempFolder()); }
+
+QString CDiskOperation::MakeTempFileName(const QString& prefix) {
+  const QString folder = GetTemporaryFolder();
+  if (folder.isEmpty()) return QString();
+  QString stem = prefix.left(3);
+  stem.remove(u'/');
+  QByteArray pattern = Native(Join(folder, stem + QStringLiteral("XXXXXX")));
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return QString();
+  ::close(fd);
+  return ReplaceExtension(QString::fromUtf8(pattern), prefix);
+}
+
+BOOL CDiskOperation::ReadFileToString(const QString& path, QString& text) {
+  std::string bytes;
+  if (!ReadWholeFile(Native(path).toStdString(), bytes)) return FALSE;
+  const size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  text = QString::fromStdString(Cp1252ToUtf8(bytes));
+  return TRUE;
+}
+
+BOOL CDiskOperation::WriteStringToFile(const QString& path, const QString& text) {
+  return WriteFileAtomically(Native(path).toStdString(), Utf8ToCp1252(text.toStdString())) ? TRUE : FALSE;
+}
+
+COleDateTime CDiskOperation::GetFileModifiedTime(const QString& path) {
+  struct stat st;
+  if (::stat(Native(path).constData(), &st) != 0) return NullDate();
+  return FromSeconds(st.st_mtim.tv_sec);
+}
+
+COleDateTime CDiskOperation::GetFileCreatedTime(const QString& path) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, Native(path).constData(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) return NullDate();
+  if (sx.stx_mask & STATX_BTIME) return FromSeconds(sx.stx_btime.tv_sec);
+  return FromSeconds(sx.stx_ctime.tv_sec);
+}
+
+qint64 CDiskOperation::GetFileSizeOf(const QString& path) {
+  struct stat st;
+  if (::stat(Native(path).constData(), &st) != 0) return 0;
+  return st.st_size;
+}
+
+BOOL CDiskOperation::CreateFolderPath(const QString& path) {
+  CreateDirectoryPath(path, false);
+  return TRUE;
+}
+
+QString CDiskOperation::CombinePath(const QString& base, const QString& path) { return ResolvePath(base, path); }
+
+QString CDiskOperation::GetDesktopFolder() { return QString::fromStdString(GetShellFolder("Desktop")); }
+QString CDiskOperation::GetStartMenuFolder() { return QString::fromStdString(GetShellFolder("Start Menu")); }
+QString CDiskOperation::GetStartupFolder() { return QString::fromStdString(GetShellFolder("Startup")); }
+QString CDiskOperation::GetProgramsFolder() { return QString::fromStdString(GetShellFolder("Programs")); }
+QString CDiskOperation::GetPersonalFolder() { return QString::fromStdString(GetShellFolder("Personal")); }
+QString CDiskOperation::GetLocalAppDataFolder() { return QString::fromStdString(GetShellFolder("Local AppData")); }
+QString CDiskOperation::GetAppDataFolder() { return QString::fromStdString(GetShellFolder("AppData")); }

@@ -1,0 +1,285 @@
+#include "mero/services/disk_operation.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "mero/services/file_test_support.h"
+#include "platform/win/win_error.h"
+
+namespace {
+
+class ScriptedPrompt : public CReadOnlyPrompt {
+ public:
+  explicit ScriptedPrompt(Answer answer) : answer_(answer) {}
+  Answer Ask(const QString& caption, const QString& text) override {
+    captions.push_back(caption);
+    texts.push_back(text);
+    return answer_;
+  }
+  std::vector<QString> captions, texts;
+
+ private:
+  Answer answer_;
+};
+
+void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+
+TEST(DiskOperationTest, DeletesATreeAndReportsAMissingPath) {
+  TestFolder dir;
+  WriteBytes(dir / "t/a.txt", "a");
+  WriteBytes(dir / "t/sub/b.txt", "b");
+  WriteBytes(dir / "t/sub/deeper/c.txt", "c");
+  CDiskOperation op;
+  EXPECT_EQ(op.GetErrorText(), "No error");
+  ASSERT_TRUE(op.Delete(dir.Q("t")));
+  EXPECT_FALSE(Exists(dir / "t"));
+  EXPECT_EQ(op.GetErrorText(), "No error");  // successes leave it alone
+
+  EXPECT_FALSE(op.Delete(dir.Q("missing")));
+  EXPECT_EQ(op.GetErrorText(), QString::fromStdString(ErrnoText(ENOENT)));
+  EXPECT_EQ(op.GetErrorCode(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(op.WasCancelled());
+}
+
+TEST(DiskOperationTest, DeleteNeverFollowsALink) {
+  TestFolder dir;
+  WriteBytes(dir / "outside/keep.txt", "keep");
+  WriteBytes(dir / "t/a.txt", "a");
+  ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "t/link").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "dirlink").c_str()), 0);
+  CDiskOperation op;
+  ASSERT_TRUE(op.Delete(dir.Q("t")));
+  EXPECT_FALSE(Exists(dir / "t"));
+  // Named with a trailing "/", the link itself goes, not what it points to.
+  ASSERT_TRUE(op.Delete(dir.Q("dirlink/")));
+  EXPECT_FALSE(Exists(dir / "dirlink"));
+  EXPECT_EQ(ReadBytes(dir / "outside/keep.txt"), "keep");
+}
+
+TEST(DiskOperationTest, ReadOnlyFileWithAskingOffGoesWithoutAQuestion) {
+  TestFolder dir;
+  WriteBytes(dir / "r.txt", "r");
+  MakeReadOnly(dir / "r.txt");
+  ScriptedPrompt prompt(CReadOnlyPrompt::No);
+  CDiskOperation op;
+  op.m_pPrompt = &prompt;
+  op.m_bAskIfReadOnly = false;
+  EXPECT_TRUE(op.Delete(dir.Q("r.txt")));
+  EXPECT_FALSE(Exists(dir / "r.txt"));
+  EXPECT_TRUE(prompt.texts.empty());
+}
+
+TEST(DiskOperationTest, ReadOnlyQuestionAnswers) {
+  struct Case {
+    CReadOnlyPrompt::Answer answer;
+    BOOL result;
+    bool file_kept;
+    bool cancelled;
+  } cases[] = {
+      {CReadOnlyPrompt::Yes, TRUE, false, false},
+      // No keeps the file and its folder, without an error.
+      {CReadOnlyPrompt::No, TRUE, true, false},
+      // Cancel is no success: FALSE, told apart by WasCancelled.
+      {CReadOnlyPrompt::Cancel, FALSE, true, true},
+  };
+  for (const Case& c : cases) {
+    TestFolder dir;
+    WriteBytes(dir / "t/r.txt", "r");
+    MakeReadOnly(dir / "t/r.txt");
+    ScriptedPrompt prompt(c.answer);
+    CDiskOperation op;
+    op.m_pPrompt = &prompt;
+    EXPECT_EQ(op.Delete(dir.Q("t")), c.result) << c.answer;
+    EXPECT_EQ(Exists(dir / "t/r.txt"), c.file_kept) << c.answer;
+    EXPECT_EQ(op.WasCancelled(), c.cancelled) << c.answer;
+    ASSERT_EQ(prompt.texts.size(), 1u);
+    EXPECT_EQ(prompt.captions[0], "Warning");
+    EXPECT_EQ(prompt.texts[0], "r.txt is read olny. Do you want delete it?");
+    if (c.answer != CReadOnlyPrompt::Yes) {
+      EXPECT_TRUE(op.WasSkipped());
+    }
+  }
+}
+
+TEST(DiskOperationTest, WithoutAPromptNothingReadOnlyIsDeleted) {
+  TestFolder dir;
+  WriteBytes(dir / "r.txt", "r");
+  MakeReadOnly(dir / "r.txt");
+  CDiskOperation op;
+  op.Delete(dir.Q("r.txt"));
+  EXPECT_TRUE(Exists(dir / "r.txt"));
+}
+
+TEST(DiskOperationTest, WholeFileReadAndWriteReportFailures) {
+  TestFolder dir;
+  QString text = "unchanged";
+  EXPECT_FALSE(CDiskOperation::ReadFileToString(dir.Q("missing"), text));
+  EXPECT_FALSE(CDiskOperation::ReadFileToString(dir.Q(), text));  // exists, cannot be read
+  EXPECT_EQ(text, "unchanged");
+  EXPECT_FALSE(CDiskOperation::WriteStringToFile(dir.Q("no/folder/x.txt"), "x"));
+
+  ASSERT_TRUE(CDiskOperation::WriteStringToFile(dir.Q("x.txt"), QString::fromUtf16(u"M\u00FCller")));
+  EXPECT_EQ(ReadBytes(dir / "x.txt"), "M\xFCller");
+  WriteBytes(dir / "z.bin", std::string("ab\0cd", 5));
+  ASSERT_TRUE(CDiskOperation::ReadFileToString(dir.Q("z.bin"), text));
+  EXPECT_EQ(text, "ab");
+}
+
+TEST(DiskOperationTest, NextCopyNameAppliesOnlyToCopyNames) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"/d/a.txt", "/d/Copy of a.txt"},
+      {"/d/Copy of a.txt", "/d/Copy (1) of a.txt"},
+      {"/d/Copy (1) of a.txt", "/d/Copy (2) of a.txt"},
+      {"/d/Copy (41) of a", "/d/Copy (42) of a"},
+      // Names that merely hold "Copy " are no copy names.
+      {"/d/Report Copy 2.txt", "/d/Copy of Report Copy 2.txt"},
+      {"/d/My Copy (draft).txt", "/d/Copy of My Copy (draft).txt"},
+      {"/d/Copy (x) of a.txt", "/d/Copy of Copy (x) of a.txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CDiskOperation::NextCopyName(c.path), c.expected) << c.path;
+  }
+}
+
+TEST(DiskOperationTest, CopyOntoAnExistingFileNamesTheCopy) {
+  TestFolder dir;
+  WriteBytes(dir / "src/a.txt", "new");
+  WriteBytes(dir / "dst/a.txt", "old");
+  CDiskOperation op;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(op.Copy(dir.Q("src/a.txt"), dir.Q("dst/a.txt")));
+  EXPECT_EQ(ReadBytes(dir / "dst/a.txt"), "old");
+  EXPECT_EQ(ReadBytes(dir / "dst/Copy of a.txt"), "new");
+  EXPECT_EQ(ReadBytes(dir / "dst/Copy (1) of a.txt"), "new");
+  EXPECT_EQ(ReadBytes(dir / "dst/Copy (2) of a.txt"), "new");
+  EXPECT_EQ(ReadBytes(dir / "src/a.txt"), "new");
+
+  op.m_bOverwrite = true;
+  ASSERT_TRUE(op.Copy(dir.Q("src/a.txt"), dir.Q("dst/a.txt")));
+  EXPECT_EQ(ReadBytes(dir / "dst/a.txt"), "new");
+  // Into an existing folder under its own name.
+  ASSERT_TRUE(op.Copy(dir.Q("src/a.txt"), dir.Q("dst/")));
+  // Into a folder that does not exist: an error, not a silent success.
+  EXPECT_FALSE(op.Copy(dir.Q("src/a.txt"), dir.Q("none/a.txt")));
+  EXPECT_FALSE(op.Copy(dir.Q("src/missing.txt"), dir.Q("dst")));
+  EXPECT_EQ(op.GetErrorText(), dir.Q("src/missing.txt") + " not found");
+}
+
+TEST(DiskOperationTest, FolderCopies) {
+  TestFolder dir;
+  WriteBytes(dir / "a/src/f.txt", "f");
+  WriteBytes(dir / "a/b/g.txt", "g");
+  WriteBytes(dir / "a/c/h.txt", "h");
+  WriteBytes(dir / "a/top.txt", "t");
+  CDiskOperation op;
+  // Onto the folder that holds it: nothing to do.
+  EXPECT_TRUE(op.Copy(dir.Q("a/src"), dir.Q("a")));
+  EXPECT_FALSE(Exists(dir / "a/src/src"));
+
+  // Into one of its own sub-folders: the new copy is not copied again, and
+  // every other sub-folder is.
+  ASSERT_TRUE(op.Copy(dir.Q("a"), dir.Q("a/b")));
+  EXPECT_EQ(ReadBytes(dir / "a/b/a/top.txt"), "t");
+  EXPECT_EQ(ReadBytes(dir / "a/b/a/src/f.txt"), "f");
+  EXPECT_EQ(ReadBytes(dir / "a/b/a/c/h.txt"), "h");
+  EXPECT_EQ(ReadBytes(dir / "a/b/a/b/g.txt"), "g");
+  EXPECT_FALSE(Exists(dir / "a/b/a/b/a"));
+
+  // A folder onto a file is refused.
+  EXPECT_FALSE(op.Copy(dir.Q("a/src"), dir.Q("a/top.txt")));
+  EXPECT_EQ(op.GetErrorText(), "Wrong operation");
+}
+
+TEST(DiskOperationTest, UnrelatedTargetWithTheSourceAsPrefixCopiesEverything) {
+  TestFolder dir;
+  WriteBytes(dir / "a/x/1.txt", "1");
+  WriteBytes(dir / "a/y/2.txt", "2");
+  std::filesystem::create_directories(dir / "ab/c");
+  CDiskOperation op;
+  ASSERT_TRUE(op.Copy(dir.Q("a"), dir.Q("ab/c")));
+  EXPECT_EQ(ReadBytes(dir / "ab/c/a/x/1.txt"), "1");
+  EXPECT_EQ(ReadBytes(dir / "ab/c/a/y/2.txt"), "2");
+}
+
+TEST(DiskOperationTest, MoveCopiesThenRemovesTheSource) {
+  TestFolder dir;
+  WriteBytes(dir / "s/f.txt", "f");
+  MakeReadOnly(dir / "s/f.txt");
+  std::filesystem::create_directories(dir / "t");
+  CDiskOperation op;
+  ASSERT_TRUE(op.Move(dir.Q("s"), dir.Q("t")));
+  EXPECT_EQ(ReadBytes(dir / "t/s/f.txt"), "f");
+  EXPECT_FALSE(Exists(dir / "s"));
+  EXPECT_TRUE(op.m_bAskIfReadOnly);  // put back
+
+  // Into itself would delete the copy with the source: refused, nothing lost.
+  WriteBytes(dir / "m/f.txt", "f");
+  EXPECT_FALSE(op.Move(dir.Q("m"), dir.Q("m/sub")));
+  EXPECT_EQ(ReadBytes(dir / "m/f.txt"), "f");
+}
+
+TEST(DiskOperationTest, RenameNeverReplaces) {
+  TestFolder dir;
+  WriteBytes(dir / "a", "A");
+  WriteBytes(dir / "b", "B");
+  CDiskOperation op;
+  EXPECT_FALSE(op.Rename(dir.Q("a"), dir.Q("b")));
+  EXPECT_EQ(ReadBytes(dir / "b"), "B");
+  EXPECT_TRUE(op.Rename(dir.Q("a"), dir.Q("c")));
+  EXPECT_EQ(ReadBytes(dir / "c"), "A");
+}
+
+TEST(DiskOperationTest, PathTypes) {
+  TestFolder dir;
+  WriteBytes(dir / "f", "x");
+  EXPECT_EQ(CDiskOperation::GetPathType(dir.Q("f")), 1);
+  EXPECT_EQ(CDiskOperation::GetPathType(dir.Q()), 2);
+  EXPECT_EQ(CDiskOperation::GetPathType(dir.Q("missing/x")), 0);
+  EXPECT_EQ(CDiskOperation::GetPathType(dir.Q(std::string(300, 'n'))), -1);  // name too long
+  QString p = "/a";
+  CDiskOperation::AddBackslash(p);
+  CDiskOperation::AddBackslash(p);
+  EXPECT_EQ(p, "/a/");
+}
+
+TEST(DiskOperationTest, CopyIfNewerComparesModificationTimes) {
+  TestFolder dir;
+  WriteBytes(dir / "s", "new");
+  WriteBytes(dir / "t", "old");
+  const timespec old_time[2] = {{1000, 0}, {1000, 0}};
+  ::utimensat(AT_FDCWD, (dir / "s").c_str(), old_time, 0);
+  CDiskOperation op;
+  op.m_bOverwrite = true;
+  EXPECT_TRUE(op.CopyIfNewer(dir.Q("s"), dir.Q("t")));
+  EXPECT_EQ(ReadBytes(dir / "t"), "old");  // source not newer
+  const timespec new_time[2] = {{2000000000, 0}, {2000000000, 0}};
+  ::utimensat(AT_FDCWD, (dir / "s").c_str(), new_time, 0);
+  EXPECT_TRUE(op.CopyIfNewer(dir.Q("s"), dir.Q("t")));
+  EXPECT_EQ(ReadBytes(dir / "t"), "new");
+}
+
+TEST(DiskOperationTest, FileFacts) {
+  TestFolder dir;
+  WriteBytes(dir / "f", "12345");
+  EXPECT_EQ(CDiskOperation::GetFileSizeOf(dir.Q("f")), 5);
+  EXPECT_EQ(CDiskOperation::GetFileSizeOf(dir.Q("none")), 0);
+  EXPECT_EQ(CDiskOperation::GetFileModifiedTime(dir.Q("none")).GetStatus(), COleDateTime::null);
+  EXPECT_EQ(CDiskOperation::GetFileModifiedTime(dir.Q("f")).GetStatus(), COleDateTime::valid);
+  EXPECT_EQ(CDiskOperation::GetFileCreatedTime(dir.Q("f")).GetStatus(), COleDateTime::valid);
+  EXPECT_TRUE(CDiskOperation::DiskFileExists(dir.Q("f")));
+  EXPECT_FALSE(CDiskOperation::DiskFileExists(dir.Q()));
+  const QString temp = CDiskOperation::MakeTempFileName("dos");
+  ASSERT_FALSE(temp.isEmpty());
+  EXPECT_TRUE(temp.endsWith(".dos"));
+  EXPECT_TRUE(temp.startsWith(CDiskOperation::GetTemporaryFolder() + "/dos"));
+  EXPECT_NE(temp, CDiskOperation::MakeTempFileName("dos"));
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// Lets GoogleTest print QString values as text in failure messages (tests
+// only).
+#pragma once
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
