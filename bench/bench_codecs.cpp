@@ -18,6 +18,7 @@
 
 #include "rasterctl/raster/RA_CCITT.h"
 #include "rasterctl/raster/RA_LZW.h"
+#include "rasterctl/raster/tiff_mem_file_test_support.h"
 
 namespace {
 
@@ -124,40 +125,8 @@ TPage PlanPage() {
 }
 
 // libtiff over a memory buffer.
-struct TMemFile {
-  std::vector<uint8_t> Data;
-  toff_t Size = 0;
-  toff_t Pos = 0;
-};
-tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t n) {
-  auto* f = static_cast<TMemFile*>(h);
-  const size_t k = std::min<size_t>(static_cast<size_t>(n), f->Pos < f->Size ? f->Size - f->Pos : 0);
-  std::memcpy(buf, f->Data.data() + f->Pos, k);
-  f->Pos += k;
-  return static_cast<tsize_t>(k);
-}
-tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t n) {
-  auto* f = static_cast<TMemFile*>(h);
-  if (f->Pos + n > f->Data.size()) f->Data.resize(std::max<size_t>(f->Pos + n, f->Data.size() * 2));
-  std::memcpy(f->Data.data() + f->Pos, buf, static_cast<size_t>(n));
-  f->Pos += n;
-  f->Size = std::max(f->Size, f->Pos);
-  return n;
-}
-toff_t MemSeek(thandle_t h, toff_t off, int whence) {
-  auto* f = static_cast<TMemFile*>(h);
-  f->Pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? f->Pos + off : f->Size + off;
-  return f->Pos;
-}
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<TMemFile*>(h)->Size; }
-int MemMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void MemUnmap(thandle_t, tdata_t, toff_t) {}
-TIFF* MemOpen(TMemFile& f, const char* mode) {
-  f.Pos = 0;
-  return TIFFClientOpen("mem", mode, &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
-                        MemUnmap);
-}
+using test_support::MemOpen;
+using test_support::TMemFile;
 
 void SetFields(TIFF* t, const TPage& p, int compression) {
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.Width));
@@ -193,6 +162,23 @@ void Report(const char* page, const char* what, double ours, double theirs, size
   std::printf("\n");
 }
 
+// The rows written through libtiff as one strip; only the strip write is
+// timed (into times), not opening and closing the file.
+TMemFile LibtiffEncodeTimed(const TPage& p, int compression, const std::vector<uint8_t>& rows,
+                            std::vector<double>& times) {
+  TMemFile f;
+  f.Data.reserve(rows.size());
+  TIFF* t = MemOpen(f, "w");
+  SetFields(t, p, compression);
+  times.push_back(Seconds([&] {
+    // libtiff takes a writable buffer but leaves it alone without a predictor
+    TIFFWriteEncodedStrip(t, 0, const_cast<uint8_t*>(rows.data()),
+                          static_cast<tmsize_t>(rows.size()));
+  }));
+  TIFFClose(t);
+  return f;
+}
+
 void BenchG4(const TPage& p, int runs) {
   // libtiff's data is 0 = white for the fax coders.
   std::vector<uint8_t> inverted(p.Bits);
@@ -207,15 +193,7 @@ void BenchG4(const TPage& p, int runs) {
       ours.clear();
       CCITTEncodeStripG4(p.Bits.data(), p.Stride, p.Width, p.Height, ours);
     }));
-    TMemFile f;
-    f.Data.reserve(p.Bits.size());
-    TIFF* t = MemOpen(f, "w");
-    SetFields(t, p, COMPRESSION_CCITTFAX4);
-    tTheirEnc.push_back(Seconds([&] {
-      TIFFWriteEncodedStrip(t, 0, inverted.data(), static_cast<tmsize_t>(inverted.size()));
-    }));
-    TIFFClose(t);
-    theirFile = std::move(f);
+    theirFile = LibtiffEncodeTimed(p, COMPRESSION_CCITTFAX4, inverted, tTheirEnc);
   }
   TIFF* t = MemOpen(theirFile, "r");
   const size_t theirBytes = static_cast<size_t>(TIFFRawStripSize(t, 0));
@@ -255,16 +233,7 @@ void BenchLzw(const TPage& p, int runs) {
       if (n < 0) g_failed = true;
       oursSize = n > 0 ? static_cast<size_t>(n) : 0;
     }));
-    TMemFile f;
-    f.Data.reserve(p.Bits.size());
-    TIFF* t = MemOpen(f, "w");
-    SetFields(t, p, COMPRESSION_LZW);
-    tTheirEnc.push_back(Seconds([&] {
-      TIFFWriteEncodedStrip(t, 0, const_cast<uint8_t*>(p.Bits.data()),
-                            static_cast<tmsize_t>(p.Bits.size()));
-    }));
-    TIFFClose(t);
-    theirFile = std::move(f);
+    theirFile = LibtiffEncodeTimed(p, COMPRESSION_LZW, p.Bits, tTheirEnc);
   }
   TIFF* t = MemOpen(theirFile, "r");
   const size_t theirBytes = static_cast<size_t>(TIFFRawStripSize(t, 0));

@@ -6,6 +6,7 @@
 #include "platform/mfc/archive.h"
 
 #include "mero/framework/xml_element_writer.h"
+#include "platform/win/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -301,12 +302,9 @@ TEST_F(EntryClassTest, GoldenArchiveBytesOfASmallTree) {
 namespace {
 
 TEST_F(EntryClassTest, XmlWriteRequestWritesEachEntryWithItsChildrenInside) {
-  const char* base = std::getenv("TMPDIR");
-  std::string dirTemplate = std::string(base && *base ? base : "/tmp") + "/mero_framework_xmlXXXXXX";
-  std::vector<char> buffer(dirTemplate.begin(), dirTemplate.end());
-  buffer.push_back('\0');
-  ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-  const QString path = QString::fromLocal8Bit(buffer.data()) + QStringLiteral("/tree.xml");
+  const test_support::CTempFolder folder("mero_framework_xml");
+  ASSERT_TRUE(folder.IsValid());
+  const QString path = QString::fromLocal8Bit(folder.File("tree.xml").c_str());
   CTest_Gruppe* group = NewGroup(QStringLiteral("G"));
   CFormular_Text* text = NewText(QStringLiteral("A"));
   text->AddChild(group->ListRef(CTest_Gruppe::kElemente), group, FALSE);
@@ -329,8 +327,6 @@ TEST_F(EntryClassTest, XmlWriteRequestWritesEachEntryWithItsChildrenInside) {
   EXPECT_TRUE(written.contains(QStringLiteral("<Bezeichnung>A</Bezeichnung>")));
   EXPECT_TRUE(written.contains(QStringLiteral("<fett>Nein</fett>")));
   delete group;
-  QFile::remove(path);
-  QDir().rmdir(QString::fromLocal8Bit(buffer.data()));
 }
 
 }  // namespace

@@ -26,6 +26,9 @@
 
 #include "platform/win/win_types.h"
 
+class QImage;
+class QPainter;
+
 class CDib {
  public:
   CDib() = default;
@@ -113,6 +116,19 @@ class CDib {
   // With the stop flag set nothing is written and the answer is FALSE.
   BOOL SaveBmpFile(const QString& path, bool stop = false) const;
 
+  // --- drawing (a device context is a QPainter) -----------------------------
+  // The bitmap as a device bitmap: a 32-bit image (QImage::Format_RGB32),
+  // top row first, of the same size. A null image when the bitmap is empty.
+  // The painter may be null; it is not drawn on.
+  QImage CreateDDB(QPainter* dc) const;
+  // Draws the source rectangle (source_x, source_y, top row 0) 1:1 at
+  // (x, y), clipped to the bitmap; pixels are copied, not blended.
+  void Draw(QPainter* dc, int x, int y, int width, int height, int source_x,
+            int source_y) const;
+  // Stretches the source rectangle onto the destination rectangle (nearest
+  // pixel, copied, not blended). Nothing for empty rectangles.
+  void StretchDraw(QPainter* dc, const RECT& destination, const RECT& source) const;
+
  private:
   // Takes a checked header; allocates the block (zero) and the rows.
   bool Allocate(const BITMAPINFOHEADER& header, int height);
@@ -131,3 +147,17 @@ class CDib {
   std::array<RGBQUAD, 256> m_colourCache{};
   std::array<BYTE, 256> m_cacheUsed{};
 };
+
+// Draws the image at (x, y) so that its pixels of the transparent colour
+// (red, green and blue equal; alpha not compared) leave the background
+// visible; every other pixel is copied.
+void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y,
+                           COLORREF transparent);
+
+// A bar from (left, top) to (right, bottom), right and bottom excluded,
+// shaded row by row from the top colour to the bottom colour, with rounded
+// corners (the first and last rows are inset by 2 pixels, the second and
+// second-to-last by 1) and a small light highlight in the top-left corner.
+// Nothing for an empty bar.
+void DrawGradientBar(QPainter* dc, int left, int top, int right, int bottom,
+                     COLORREF top_colour, COLORREF bottom_colour);

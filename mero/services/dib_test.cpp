@@ -11,6 +11,7 @@
 
 #include "mero/services/file_test_support.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/test_support.h"
 
 extern "C" int dib_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
@@ -272,16 +273,14 @@ TEST(DibTest, LoadsBmpFilesOfImageMagick) {
 TEST(DibTest, CorpusRunsThroughTheFuzzEntry) {
   // The corpus beside this file: below MERO_SOURCE_DIR when the runner sets
   // it, else next to the file as it was compiled.
-  const char* source = std::getenv("MERO_SOURCE_DIR");
-  const QString folder = source ? QString::fromLocal8Bit(source) + QStringLiteral("/mero/services")
-                                : QFileInfo(QStringLiteral(__FILE__)).absolutePath();
-  const QDir corpus(folder + QStringLiteral("/corpus/bmp"));
-  const QStringList files = corpus.entryList(QDir::Files);
-  ASSERT_FALSE(files.isEmpty()) << corpus.path().toStdString();
-  for (const QString& name : files) {
-    QFile file(corpus.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    const QByteArray bytes = file.readAll();
+  const std::filesystem::path corpus =
+      test_support::CorpusFolder("MERO_SOURCE_DIR", "mero/services/corpus/bmp",
+                                 std::filesystem::path(__FILE__).parent_path() / "corpus" / "bmp");
+  const std::vector<test_support::CorpusFile> files = test_support::ReadCorpusFolder(corpus);
+  ASSERT_FALSE(files.empty()) << corpus;
+  for (const test_support::CorpusFile& file : files) {
+    const QByteArray bytes(reinterpret_cast<const char*>(file.data.data()),
+                           static_cast<qsizetype>(file.data.size()));
     for (qsizetype length = 0; length <= bytes.size(); ++length) {
       const QByteArray cut = bytes.left(length);  // a copy of its own, so reads past it are seen
       dib_fuzz_FuzzOne(reinterpret_cast<const uint8_t*>(cut.constData()), static_cast<size_t>(cut.size()));

@@ -12,34 +12,18 @@
 #include <sstream>
 #include <string>
 
-// A folder below $TMPDIR (or /tmp) that is removed with its contents.
-class TestFolder {
+#include "platform/win/test_support.h"
+
+// A folder below $TMPDIR (or /tmp) that is removed with its contents, with
+// the path forms the tests of this folder like to write.
+class TestFolder : public test_support::CTempFolder {
  public:
-  TestFolder() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/mero-services-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    if (made) path_ = made;
-  }
-  ~TestFolder() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    // Read-only files left by a test must not stop the clean-up.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
+  TestFolder() : CTempFolder("mero-services") {}
 
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return File(name); }
   QString Q(const std::string& name = std::string()) const {
-    return QString::fromStdString(name.empty() ? path_ : path_ + "/" + name);
+    return QString::fromStdString(name.empty() ? Path() : File(name));
   }
-
- private:
-  std::string path_;
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {

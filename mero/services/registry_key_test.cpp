@@ -9,23 +9,20 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win/test_support.h"
+
 namespace {
 
 class RegistryKeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/mero-key-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-    RegSetStoreFolder((base_ + "/registry").c_str());
+    ASSERT_TRUE(tmp_.IsValid());
+    base_ = tmp_.Path();
+    RegSetStoreFolder(tmp_.File("registry").c_str());
   }
-  void TearDown() override {
-    RegSetStoreFolder(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-  }
+  void TearDown() override { RegSetStoreFolder(nullptr); }
 
+  test_support::CTempFolder tmp_{"mero-key"};
   std::string base_;
 };
 

@@ -1,6 +1,7 @@
 #include "mero/services/text_encoders.h"
 
 #include "platform/win/codepage.h"
+#include "platform/win/test_support.h"
 
 #include "mero/services/qstring_printer.h"
 
@@ -255,19 +256,14 @@ TEST(TextEncodersTest, ParseAndNormalizeTimeInput) {
 TEST(TextEncodersTest, CorpusRunsThroughTheFuzzEntry) {
   // The corpus beside this file: below MERO_SOURCE_DIR when the runner sets
   // it, else next to the file as it was compiled.
-  const char* source = std::getenv("MERO_SOURCE_DIR");
-  const QString folder = source ? QString::fromLocal8Bit(source) + QStringLiteral("/mero/services")
-                                : QFileInfo(QStringLiteral(__FILE__)).absolutePath();
-  const QDir corpus(folder + QStringLiteral("/corpus/text"));
-  const QStringList files = corpus.entryList(QDir::Files);
-  ASSERT_FALSE(files.isEmpty()) << corpus.path().toStdString();
-  for (const QString& name : files) {
-    QFile file(corpus.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    const QByteArray bytes = file.readAll();
-    text_encoders_fuzz_FuzzOne(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                               static_cast<size_t>(bytes.size()));
-  }
+  const std::filesystem::path corpus =
+      test_support::CorpusFolder("MERO_SOURCE_DIR", "mero/services/corpus/text",
+                                 std::filesystem::path(__FILE__).parent_path() / "corpus" / "text");
+  const size_t files = test_support::ForEachCorpusFile(
+      corpus, [](const std::filesystem::path&, const uint8_t* data, size_t size) {
+        text_encoders_fuzz_FuzzOne(data, size);
+      });
+  ASSERT_GT(files, 0u) << corpus;
   // Every pair of a few awkward characters.
   const QByteArray pieces[] = {"\\",  "n", "\r",   "\n", " ",       "#",
                                "20;", "&", "#38;", "\t", "\xc3\xa9"};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win/safe_file.h"
+#include "platform/win/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -58,12 +59,9 @@ namespace {
 class FileLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/file_lookup_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(tmp_.IsValid());
+    dir_ = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Touch(const std::string& relative) {
     const fs::path path = fs::path(dir_) / relative;
@@ -71,6 +69,7 @@ class FileLookupTest : public ::testing::Test {
     ASSERT_TRUE(WriteFileAtomically(path, "x"));
   }
 
+  test_support::CTempFolder tmp_{"file_lookup_test"};
   std::string dir_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/win/global_memory.h"
 #include "platform/win/safe_file.h"
+#include "platform/win/test_support.h"
 #include "platform/win/win_error.h"
 
 namespace {
@@ -40,17 +41,16 @@ TEST(Module, MissingAndBrokenFilesFailClearly) {
   EXPECT_EQ(LoadLibrary("/nonexistent-folder/zevv.so"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/module_test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  const std::string fake = dir + "/kaputt.so";
+  const test_support::CTempFolder tmp("module_test");
+  ASSERT_TRUE(tmp.IsValid());
+  const std::string& dir = tmp.Path();
+  const std::string fake = tmp.File("kaputt.so");
   ASSERT_TRUE(WriteFileAtomically(fake, "kein ELF"));
   EXPECT_EQ(LoadLibrary(fake), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
   EXPECT_FALSE(GetModuleErrorText().empty());
   EXPECT_EQ(LoadLibrary(dir), nullptr) << "a folder is no library";
   EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Module, LoadsLooksUpAndFrees) {

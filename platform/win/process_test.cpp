@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/safe_file.h"
+#include "platform/win/test_support.h"
 #include "platform/win/tick_count.h"
 #include "platform/win/win_error.h"
 
@@ -20,19 +21,12 @@ namespace {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/process_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    char resolved[4096];
-    ASSERT_NE(realpath(pattern.c_str(), resolved), nullptr);
-    dir_ = resolved;
+    ASSERT_TRUE(tmp_.IsValid());
+    dir_ = tmp_.Path();  // links resolved: children report their folder that way
   }
-  void TearDown() override {
-    SetShellOpenProgram("");
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { SetShellOpenProgram(""); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return tmp_.File(name); }
 
   // Waits up to five seconds for a file that a child writes.
   static bool WaitForFile(const std::string& path, std::string& text) {
@@ -43,6 +37,7 @@ class ProcessTest : public ::testing::Test {
     return false;
   }
 
+  test_support::CTempFolder tmp_{"process_test"};
   std::string dir_;
 };
 

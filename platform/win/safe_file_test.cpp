@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "platform/win/test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,14 +21,11 @@ namespace {
 class SafeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/safe_file_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(tmp_.IsValid());
+    dir_ = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return tmp_.File(name); }
 
   std::set<std::string> Entries() const {
     std::set<std::string> names;
@@ -46,6 +45,7 @@ class SafeFileTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
+  test_support::CTempFolder tmp_{"safe_file_test"};
   std::string dir_;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/win/safe_file.h"
+#include "platform/win/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -42,22 +43,20 @@ class ScopedEnv {
 class ShellFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/shell_folders_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    ASSERT_TRUE(tmp_.IsValid());
+    home_ = tmp_.Path();
     env_.Set("HOME", home_.c_str());
     env_.Set("XDG_CONFIG_HOME", nullptr);
     env_.Set("XDG_DATA_HOME", nullptr);
     env_.Set("XDG_CACHE_HOME", nullptr);
   }
-  void TearDown() override { fs::remove_all(home_); }
 
   void WriteUserDirs(const std::string& text) {
     fs::create_directories(home_ + "/.config");
     ASSERT_TRUE(WriteFileAtomically(home_ + "/.config/user-dirs.dirs", text));
   }
 
+  test_support::CTempFolder tmp_{"shell_folders_test"};
   std::string home_;
   ScopedEnv env_;
 };

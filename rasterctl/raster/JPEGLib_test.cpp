@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/safe_file.h"
+#include "platform/win/test_support.h"
 
 namespace {
 
@@ -17,12 +18,9 @@ namespace fs = std::filesystem;
 class JpegBindingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rajpegXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(tmp_.IsValid());
+    dir = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // A block of the rows as the JPEG writer prepares them.
   static HGLOBAL Block(int w, int h, int bits, uint8_t (*pixel)(int x, int y, int c)) {
@@ -35,6 +33,7 @@ class JpegBindingTest : public ::testing::Test {
     GlobalUnlock(block);
     return block;
   }
+  test_support::CTempFolder tmp_{"rajpeg"};
   std::string dir;
 };
 
@@ -143,11 +142,9 @@ extern "C" int JPEGLib_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 TEST_F(JpegBindingTest, CorpusRunsThroughTheFuzzEntry) {
   // The corpus folder beside this file, unless the environment names one.
-  const char* corpus = std::getenv("MERO_RASTER_CORPUS");
-  const fs::path folder =
-      (corpus && *corpus ? fs::path(corpus) : fs::path(__FILE__).parent_path() / "corpus") / "jpeg";
-  const char* write = std::getenv("MERO_RASTER_WRITE_CORPUS");
-  if (write && std::string(write) == "1") {
+  const fs::path folder = test_support::CorpusFolder(
+      "MERO_RASTER_CORPUS", "jpeg", fs::path(__FILE__).parent_path() / "corpus" / "jpeg");
+  if (test_support::EnvIsOne("MERO_RASTER_WRITE_CORPUS")) {
     fs::create_directories(folder);
     struct Entry {
       const char* name;
@@ -171,14 +168,10 @@ TEST_F(JpegBindingTest, CorpusRunsThroughTheFuzzEntry) {
     }
   }
   ASSERT_TRUE(fs::is_directory(folder)) << folder;
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    JPEGLib_fuzz_FuzzOne(bytes.data(), bytes.size());
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  const size_t files = test_support::ForEachCorpusFile(
+      folder,
+      [](const fs::path&, const uint8_t* data, size_t size) { JPEGLib_fuzz_FuzzOne(data, size); });
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace

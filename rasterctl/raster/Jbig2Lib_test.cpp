@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/win/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,13 +37,10 @@ void Segment(std::vector<uint8_t>& v, uint32_t number, uint8_t type,
 class Jbig2BindingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rajb2XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(tmp_.IsValid());
+    dir = tmp_.Path();
     segments = PageSegments(G4Data());
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // The page's rows coded as T.6 (MMR) by libtiff: black is 1 in a
   // min-is-white TIFF, as in JBIG2.
@@ -101,6 +100,7 @@ class Jbig2BindingTest : public ::testing::Test {
     return path;
   }
 
+  test_support::CTempFolder tmp_{"rajb2"};
   std::string dir;
   std::vector<uint8_t> segments;
 };
@@ -169,11 +169,9 @@ extern "C" int Jbig2Lib_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 TEST_F(Jbig2BindingTest, CorpusRunsThroughTheFuzzEntry) {
   // The corpus folder beside this file, unless the environment names one.
-  const char* corpus = std::getenv("MERO_RASTER_CORPUS");
-  const fs::path folder =
-      (corpus && *corpus ? fs::path(corpus) : fs::path(__FILE__).parent_path() / "corpus") / "jbig2";
-  const char* write = std::getenv("MERO_RASTER_WRITE_CORPUS");
-  if (write && std::string(write) == "1") {
+  const fs::path folder = test_support::CorpusFolder(
+      "MERO_RASTER_CORPUS", "jbig2", fs::path(__FILE__).parent_path() / "corpus" / "jbig2");
+  if (test_support::EnvIsOne("MERO_RASTER_WRITE_CORPUS")) {
     fs::create_directories(folder);
     struct Entry {
       const char* name;
@@ -189,19 +187,14 @@ TEST_F(Jbig2BindingTest, CorpusRunsThroughTheFuzzEntry) {
       std::vector<uint8_t> f = {e.out_selector, 0, 0};
       size_t n = e.cut ? e.cut : segments.size();
       f.insert(f.end(), segments.begin(), segments.begin() + static_cast<long>(n));
-      std::ofstream((folder / e.name).string(), std::ios::binary)
-          .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+      ASSERT_TRUE(test_support::WriteBinaryFile(folder / e.name, f));
     }
   }
   ASSERT_TRUE(fs::is_directory(folder)) << folder;
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Jbig2Lib_fuzz_FuzzOne(bytes.data(), bytes.size());
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  const size_t files = test_support::ForEachCorpusFile(
+      folder,
+      [](const fs::path&, const uint8_t* data, size_t size) { Jbig2Lib_fuzz_FuzzOne(data, size); });
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace

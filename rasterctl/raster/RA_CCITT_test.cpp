@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/test_support.h"
+#include "rasterctl/raster/tiff_mem_file_test_support.h"
 #include "rasterctl/raster/RA_Context.h"
 
 extern "C" int RA_CCITT_fuzz_FuzzOne(const uint8_t* data, size_t size);
@@ -107,43 +109,8 @@ bool SamePixels(const TImage& a, const uint8_t* bits, size_t stride, bool invert
 // ---------------------------------------------------------------------------
 // libtiff over a memory buffer.
 
-struct TMemFile {
-  std::vector<uint8_t> Data;
-  toff_t Pos = 0;
-};
-
-tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t n) {
-  auto* f = static_cast<TMemFile*>(h);
-  const toff_t avail = f->Pos < f->Data.size() ? f->Data.size() - f->Pos : 0;
-  const size_t k = std::min<size_t>(static_cast<size_t>(n), avail);
-  std::memcpy(buf, f->Data.data() + f->Pos, k);
-  f->Pos += k;
-  return static_cast<tsize_t>(k);
-}
-tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t n) {
-  auto* f = static_cast<TMemFile*>(h);
-  if (f->Pos + n > f->Data.size()) f->Data.resize(f->Pos + n);
-  std::memcpy(f->Data.data() + f->Pos, buf, static_cast<size_t>(n));
-  f->Pos += n;
-  return n;
-}
-toff_t MemSeek(thandle_t h, toff_t off, int whence) {
-  auto* f = static_cast<TMemFile*>(h);
-  if (whence == SEEK_SET) f->Pos = off;
-  else if (whence == SEEK_CUR) f->Pos += off;
-  else f->Pos = f->Data.size() + off;
-  return f->Pos;
-}
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<TMemFile*>(h)->Data.size(); }
-int MemMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void MemUnmap(thandle_t, tdata_t, toff_t) {}
-
-TIFF* MemOpen(TMemFile& f, const char* mode) {
-  f.Pos = 0;
-  return TIFFClientOpen("mem", mode, &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
-                        MemUnmap);
-}
+using test_support::MemOpen;
+using test_support::TMemFile;
 
 enum class TCoding { MH, G3, G3Fill, G3_2D, G4 };
 
@@ -536,14 +503,15 @@ TEST_F(CCITTTest, OurStripsDecodeWithLibtiffAndAreNoLarger) {
 // The corpus stands beside this file; MERO_RASTER_CORPUS (set by the build)
 // names it, the source path of this file is the fallback.
 std::string CorpusFolder() {
-  const char* base = std::getenv("MERO_RASTER_CORPUS");
-  if (base && *base) return std::string(base) + "/ccitt";
-  return (std::filesystem::path(__FILE__).parent_path() / "corpus" / "ccitt").string();
+  return test_support::CorpusFolder(
+             "MERO_RASTER_CORPUS", "ccitt",
+             std::filesystem::path(__FILE__).parent_path() / "corpus" / "ccitt")
+      .string();
 }
 
 TEST(CCITTCorpus, WriteCorpusOnRequest) {
-  const char* on = std::getenv("MERO_WRITE_CORPUS");
-  if (!on || std::string(on) != "1") GTEST_SKIP() << "set MERO_WRITE_CORPUS=1 to write it";
+  if (!test_support::EnvIsOne("MERO_WRITE_CORPUS"))
+    GTEST_SKIP() << "set MERO_WRITE_CORPUS=1 to write it";
   TQuietTiff quiet;
   const std::string dir = CorpusFolder();
   ASSERT_FALSE(dir.empty());
@@ -565,8 +533,7 @@ TEST(CCITTCorpus, WriteCorpusOnRequest) {
         file.insert(file.end(), code.begin(), code.end());
         char name[64];
         std::snprintf(name, sizeof name, "%s_w%d_p%d_f%d", Info(codings[ci]).Name, w, int(p), fill);
-        std::ofstream(dir + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        ASSERT_TRUE(test_support::WriteBinaryFile(dir + "/" + name, file)) << name;
         ++n;
       }
 }
@@ -574,15 +541,11 @@ TEST(CCITTCorpus, WriteCorpusOnRequest) {
 TEST(CCITTCorpus, EveryCorpusFileRunsCleanly) {
   const std::string dir = CorpusFolder();
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(RA_CCITT_fuzz_FuzzOne(data.data(), data.size()), 0) << e.path();
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  const size_t files = test_support::ForEachCorpusFile(
+      dir, [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
+        EXPECT_EQ(RA_CCITT_fuzz_FuzzOne(data, size), 0) << path;
+      });
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace

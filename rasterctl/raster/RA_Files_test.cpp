@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/win/safe_file.h"
+#include "platform/win/test_support.h"
 #include "rasterctl/raster/RA_Context.h"
 
 namespace {
@@ -20,12 +21,9 @@ namespace fs = std::filesystem;
 class RasterFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rafilesXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(tmp_.IsValid());
+    dir = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   void Write(const std::string& name, const std::string& data) const {
     std::ofstream(Path(name), std::ios::binary) << data;
@@ -35,6 +33,7 @@ class RasterFilesTest : public ::testing::Test {
     ReadWholeFile(Path(name), s);
     return s;
   }
+  test_support::CTempFolder tmp_{"rafiles"};
   std::string dir;
 };
 

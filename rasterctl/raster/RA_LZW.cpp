@@ -242,23 +242,36 @@ class TCodeWriter {
 
 // The string table of the encoder: (prefix code, byte) -> code, open
 // addressing. A slot belongs to the current table when its generation
-// matches, so a reset only bumps the generation.
+// matches, so a reset only bumps the generation. Each code also remembers
+// the child it was last extended to: on long runs and repeated patterns the
+// same string is extended by the same byte again and again, and that child is
+// found without touching the hash table.
 class TEncodeTable {
  public:
-  TEncodeTable() { std::memset(slots_, 0, sizeof slots_); }
+  TEncodeTable() {
+    std::memset(slots_, 0, sizeof slots_);
+    std::memset(last_, 0, sizeof last_);
+  }
   void Reset() {
     if (++gen_ == 4096) {
       std::memset(slots_, 0, sizeof slots_);
+      std::memset(last_, 0, sizeof last_);
       gen_ = 1;
     }
   }
   // Returns the code of (prefix, byte), or -1 with *slot set to the free slot.
-  int Find(uint32_t prefix, uint32_t byte, uint32_t* slot) const {
+  int Find(uint32_t prefix, uint32_t byte, uint32_t* slot) {
     const uint32_t key = (gen_ << 20) | (prefix << 8) | byte;
+    TLast& last = last_[prefix];
+    if (last.Key == key) return last.Code;
     uint32_t h = ((prefix << 8 | byte) * 0x9E3779B1u) >> (32 - kBits);
     for (;;) {
       const uint32_t k = slots_[h].Key;
-      if (k == key) return slots_[h].Code;
+      if (k == key) {
+        last.Key = key;
+        last.Code = slots_[h].Code;
+        return slots_[h].Code;
+      }
       if ((k >> 20) != gen_) {
         *slot = h;
         return -1;
@@ -267,8 +280,11 @@ class TEncodeTable {
     }
   }
   void Insert(uint32_t slot, uint32_t prefix, uint32_t byte, int code) {
-    slots_[slot].Key = (gen_ << 20) | (prefix << 8) | byte;
+    const uint32_t key = (gen_ << 20) | (prefix << 8) | byte;
+    slots_[slot].Key = key;
     slots_[slot].Code = static_cast<uint16_t>(code);
+    last_[prefix].Key = key;
+    last_[prefix].Code = static_cast<uint16_t>(code);
   }
 
  private:
@@ -278,7 +294,12 @@ class TEncodeTable {
     uint32_t Key;
     uint16_t Code;
   };
+  struct TLast {
+    uint32_t Key;  // generation, prefix and byte as in the slots; 0 for none
+    uint16_t Code;
+  };
   TSlot slots_[kSize];
+  TLast last_[4096];
   uint32_t gen_ = 1;
 };
 

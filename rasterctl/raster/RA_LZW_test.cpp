@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/test_support.h"
+#include "rasterctl/raster/tiff_mem_file_test_support.h"
 #include "rasterctl/raster/RA_Compress.h"
 
 extern "C" int RA_LZW_fuzz_FuzzOne(const uint8_t*, size_t);
@@ -137,42 +139,8 @@ std::vector<Image> BilevelFixtures() {
 
 // --- libtiff through an in-memory file --------------------------------------
 
-struct MemFile {
-  Bytes data;
-  toff_t pos = 0;
-};
-
-tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t n) {
-  auto* f = static_cast<MemFile*>(h);
-  const toff_t left = f->pos < f->data.size() ? f->data.size() - f->pos : 0;
-  const tsize_t k = static_cast<tsize_t>(std::min<toff_t>(left, static_cast<toff_t>(n)));
-  if (k > 0) std::memcpy(buf, f->data.data() + f->pos, static_cast<size_t>(k));
-  f->pos += static_cast<toff_t>(k);
-  return k;
-}
-tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t n) {
-  auto* f = static_cast<MemFile*>(h);
-  if (f->pos + static_cast<toff_t>(n) > f->data.size()) f->data.resize(f->pos + static_cast<toff_t>(n));
-  std::memcpy(f->data.data() + f->pos, buf, static_cast<size_t>(n));
-  f->pos += static_cast<toff_t>(n);
-  return n;
-}
-toff_t MemSeek(thandle_t h, toff_t off, int whence) {
-  auto* f = static_cast<MemFile*>(h);
-  if (whence == SEEK_SET) f->pos = off;
-  else if (whence == SEEK_CUR) f->pos += off;
-  else f->pos = f->data.size() + off;
-  return f->pos;
-}
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemFile*>(h)->data.size(); }
-int MemMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void MemUnmap(thandle_t, tdata_t, toff_t) {}
-
-TIFF* OpenMem(MemFile& f, const char* mode) {
-  f.pos = 0;
-  return TIFFClientOpen("mem", mode, &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
-}
+using test_support::MemOpen;
+using test_support::TMemFile;
 
 void SetTags(TIFF* t, const Image& im, uint16_t compression, uint16_t predictor, uint16_t fill, uint32_t rps) {
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, im.width);
@@ -191,8 +159,8 @@ void SetTags(TIFF* t, const Image& im, uint16_t compression, uint16_t predictor,
 // libtiff codes the image; the raw strips are returned.
 std::vector<Bytes> LibtiffStrips(const Image& im, uint16_t compression, uint16_t predictor, uint16_t fill,
                                  uint32_t rps, size_t* file_bytes = nullptr) {
-  MemFile f;
-  TIFF* t = OpenMem(f, "w");
+  TMemFile f;
+  TIFF* t = MemOpen(f, "w");
   SetTags(t, im, compression, predictor, fill, rps);
   const size_t rb = im.RowBytes();
   const uint32_t strips = (im.height + rps - 1) / rps;
@@ -203,7 +171,7 @@ std::vector<Bytes> LibtiffStrips(const Image& im, uint16_t compression, uint16_t
     EXPECT_GE(TIFFWriteEncodedStrip(t, s, chunk.data(), static_cast<tmsize_t>(chunk.size())), 0);
   }
   TIFFClose(t);
-  t = OpenMem(f, "r");
+  t = MemOpen(f, "r");
   std::vector<Bytes> raw;
   size_t total = 0;
   for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
@@ -222,13 +190,13 @@ std::vector<Bytes> LibtiffStrips(const Image& im, uint16_t compression, uint16_t
 // libtiff decodes strips that we coded; the pixels are returned.
 Bytes LibtiffDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t compression, uint16_t predictor,
                     uint16_t fill, uint32_t rps) {
-  MemFile f;
-  TIFF* t = OpenMem(f, "w");
+  TMemFile f;
+  TIFF* t = MemOpen(f, "w");
   SetTags(t, im, compression, predictor, fill, rps);
   for (uint32_t s = 0; s < strips.size(); ++s)
     TIFFWriteRawStrip(t, s, const_cast<uint8_t*>(strips[s].data()), static_cast<tmsize_t>(strips[s].size()));
   TIFFClose(t);
-  t = OpenMem(f, "r");
+  t = MemOpen(f, "r");
   Bytes pixels(im.RowBytes() * im.height);
   const size_t strip_bytes = im.RowBytes() * rps;
   for (uint32_t s = 0; s < strips.size(); ++s) {
@@ -528,17 +496,19 @@ TEST(PackBitsPeerTest, StripsOfBothCodersDecodeToTheSamePixels) {
 
 namespace {
 
+// The corpus of one decoder: below MERO_RASTER_CORPUS (set by the build),
+// else beside this file.
 std::filesystem::path CorpusDir(const char* decoder) {
-  const char* base = std::getenv("MERO_RASTER_CORPUS");
-  return base ? std::filesystem::path(base) / decoder : std::filesystem::path();
+  return test_support::CorpusFolder(
+      "MERO_RASTER_CORPUS", decoder,
+      std::filesystem::path(__FILE__).parent_path() / "corpus" / decoder);
 }
 
 void WriteCorpusFile(const std::filesystem::path& dir, int index, const Bytes& data) {
   std::filesystem::create_directories(dir);
   char name[32];
   std::snprintf(name, sizeof name, "seed-%03d", index);
-  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                   static_cast<std::streamsize>(data.size()));
+  ASSERT_TRUE(test_support::WriteBinaryFile(dir / name, data)) << dir / name;
 }
 
 Bytes Prefixed(std::initializer_list<uint8_t> head, const Bytes& body) {
@@ -549,23 +519,19 @@ Bytes Prefixed(std::initializer_list<uint8_t> head, const Bytes& body) {
 
 void RunCorpus(const char* decoder, int (*entry)(const uint8_t*, size_t)) {
   const auto dir = CorpusDir(decoder);
-  ASSERT_FALSE(dir.empty()) << "MERO_RASTER_CORPUS is not set";
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(entry(data.data(), data.size()), 0) << e.path();
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  const size_t files = test_support::ForEachCorpusFile(
+      dir, [entry](const std::filesystem::path& path, const uint8_t* data, size_t size) {
+        EXPECT_EQ(entry(data, size), 0) << path;
+      });
+  EXPECT_GT(files, 0u);
 }
 
 }  // namespace
 
 TEST(LzwCorpusTest, WriteCorpus) {
-  const char* on = std::getenv("MERO_WRITE_CORPUS");
-  if (!on || std::string(on) != "1") GTEST_SKIP() << "set MERO_WRITE_CORPUS=1 to write it";
+  if (!test_support::EnvIsOne("MERO_WRITE_CORPUS"))
+    GTEST_SKIP() << "set MERO_WRITE_CORPUS=1 to write it";
   int i = 0;
   for (uint32_t w : {7u, 64u, 300u})
     for (const char* kind : {"text", "lines", "noise", "white"}) {

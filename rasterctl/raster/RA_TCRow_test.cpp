@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/test_support.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -15,17 +17,13 @@ using Bytes = std::vector<uint8_t>;
 // A row file in a private temporary folder, removed afterwards.
 class RowFile {
  public:
-  RowFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tcrow-XXXXXX";
-    dir_ = mkdtemp(pattern.data());
-    path_ = dir_ + "/rows";
+  RowFile() : path_(tmp_.File("rows")) {
+    EXPECT_TRUE(tmp_.IsValid());
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd_, 0) << path_;
   }
   ~RowFile() {
-    ::close(fd_);
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
+    if (fd_ >= 0) ::close(fd_);
   }
   int fd() const { return fd_; }
   int64_t Append(const Bytes& b) {
@@ -35,7 +33,8 @@ class RowFile {
   }
 
  private:
-  std::string dir_, path_;
+  test_support::CTempFolder tmp_{"tcrow"};
+  std::string path_;
   int fd_ = -1;
 };
 

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/win/safe_file.h"
+#include "platform/win/test_support.h"
 #include "rasterctl/raster/RA_Context.h"
 
 namespace {
@@ -21,10 +22,8 @@ namespace fs = std::filesystem;
 class RasterConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/racfgXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(tmp_.IsValid());
+    dir = tmp_.Path();
     fs::create_directory(dir + "/lib");
     fs::create_directory(dir + "/appdata");
     setenv("APPDATA", (dir + "/appdata").c_str(), 1);
@@ -32,12 +31,12 @@ class RasterConfigTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("APPDATA");
     fs::permissions(dir + "/lib", fs::perms::owner_all);
-    fs::remove_all(dir);
   }
   void WriteConfig(const std::vector<uint8_t>& bytes) {
     std::ofstream(dir + "/lib/zev.cfg", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+  test_support::CTempFolder tmp_{"racfg"};
   std::string dir;
 };
 

@@ -1,0 +1,150 @@
+// Small pieces that the test programs of several folders share: a private
+// temporary folder that removes itself, and the walk over a fuzz corpus
+// folder. Plain C++ (no Qt, no GoogleTest), so that every test program may
+// use it; failures are reported by return value or by exception, which
+// GoogleTest turns into a failed test.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+// The folder that temporary folders go below: $TMPDIR when it names an
+// absolute path, else /tmp (a relative TMPDIR would depend on the working
+// folder of the test run).
+inline std::string TempBase() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp == '/' ? std::string(tmp) : std::string("/tmp");
+}
+
+// A fresh folder below TempBase(), removed with all it holds when the
+// object goes. The path has symbolic links resolved, so that it compares
+// equal to what the system reports for files inside it. Path() is empty
+// when the folder could not be made; callers check IsValid().
+class CTempFolder {
+ public:
+  explicit CTempFolder(const std::string& prefix = "mero-test") {
+    std::string pattern = TempBase() + "/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(pattern, ec);
+    path_ = ec ? pattern : resolved.string();
+  }
+  ~CTempFolder() { Remove(); }
+  CTempFolder(const CTempFolder&) = delete;
+  CTempFolder& operator=(const CTempFolder&) = delete;
+
+  bool IsValid() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+  // The path of a file (or sub-folder) inside the folder.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  // Tests make folders read-only to provoke errors; give the owner full
+  // rights again where a first attempt fails, so nothing is left behind.
+  void Remove() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    if (!ec) return;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      std::error_code ignored;
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path_, ec);
+  }
+
+  std::string path_;
+};
+
+// True when the environment variable is set to exactly "1".
+inline bool EnvIsOne(const char* name) {
+  const char* value = std::getenv(name);
+  return value && std::string(value) == "1";
+}
+
+// Where a corpus lives: below the folder that the environment variable
+// names (relative part below_variable) when it is set, else beside_source
+// (built by the caller from __FILE__, so a test run by hand finds it too).
+inline std::filesystem::path CorpusFolder(const char* variable,
+                                          const std::filesystem::path& below_variable,
+                                          const std::filesystem::path& beside_source) {
+  const char* base = std::getenv(variable);
+  return base && *base ? std::filesystem::path(base) / below_variable : beside_source;
+}
+
+// The whole content of a file as bytes; throws when it cannot be read, so a
+// corpus file is never run as if it were empty.
+inline std::vector<uint8_t> ReadBinaryFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+  return data;
+}
+
+// Writes bytes to a file (replacing it); false when that fails.
+inline bool WriteBinaryFile(const std::filesystem::path& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  return static_cast<bool>(out);
+}
+inline bool WriteBinaryFile(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
+  return WriteBinaryFile(path, data.data(), data.size());
+}
+
+struct CorpusFile {
+  std::filesystem::path path;
+  std::vector<uint8_t> data;
+};
+
+// The regular files of a corpus folder, sorted by name so that a run is
+// repeatable. Empty when the folder does not exist; throws when a file
+// cannot be read.
+inline std::vector<CorpusFile> ReadCorpusFolder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> paths;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) paths.push_back(it->path());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<CorpusFile> files;
+  files.reserve(paths.size());
+  for (auto& path : paths) {
+    std::vector<uint8_t> data = ReadBinaryFile(path);
+    files.push_back({std::move(path), std::move(data)});
+  }
+  return files;
+}
+
+// Calls fn(path, data, size) for every regular file of the folder, in name
+// order; returns how many files there were (0 for a missing folder).
+template <class Fn>
+size_t ForEachCorpusFile(const std::filesystem::path& folder, Fn&& fn) {
+  const std::vector<CorpusFile> files = ReadCorpusFolder(folder);
+  for (const CorpusFile& file : files) fn(file.path, file.data.data(), file.data.size());
+  return files.size();
+}
+
+}  // namespace test_support
