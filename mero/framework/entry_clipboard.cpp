@@ -1,15 +1,12 @@
 #include "mero/framework/entry_clipboard.h"
+#include "mero/services/clipboard_text.h"
 
 QByteArray CEntryMimeData::GetData(const QString& mimeType) const {
   auto it = m_formats.find(mimeType);
   return it == m_formats.end() ? QByteArray() : it->second;
 }
 
-QString MimeTypeOfFormat(const QString& formatName) {
-  QString rest = formatName;
-  if (rest.startsWith(QLatin1String("Vanto"))) rest = rest.mid(5);
-  return QStringLiteral("application/x-vanto-") + rest.toLower();
-}
+QString MimeTypeOfFormat(const QString& formatName) { return ClipboardMimeTypeOfFormat(formatName); }
 
 IEntryClipboard::~IEntryClipboard() = default;
 

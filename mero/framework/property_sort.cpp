@@ -136,3 +136,9 @@ void CPropertySort::SortRange(int first, int count) {
       },
       [&](int i, int j) { std::swap(base[i], base[j]); });
 }
+
+const CObArray& CPropertySort::GetPlainView() {
+  m_plainView.RemoveAll();
+  for (CObject* element : *this) m_plainView.Add(element);
+  return m_plainView;
+}

@@ -41,8 +41,13 @@ class CPropertySort : public CObArray {
   // Shell sort, ascending by Compare; equal elements are not swapped.
   void Sort();
   void SortRange(int first, int count);
+  // A plain object array of the same entries (borrowed, not owned), for
+  // storing the list in the plain form. It lives as long as the list, as
+  // a storing archive needs of the objects it refers to.
+  const CObArray& GetPlainView();
 
  private:
   QString m_strFieldName;
   int m_nFlags = 0;
+  CObArray m_plainView;
 };

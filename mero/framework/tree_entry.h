@@ -45,6 +45,7 @@ class CTreeDocument;
 class CTreeRequest;
 class CTreeUpRequest;
 class CProgressRequest;
+class CPropertySort;
 class CView;
 class IEntryTree;
 class TiXmlElement;
@@ -112,6 +113,8 @@ class CTreeEntry : public CObject {
   // --- Commands ----------------------------------------------------------
   virtual BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document);
   virtual BOOL OnUpdateCommandUI(UINT id, CCommandState* state);
+  // Spare slots of the generated set: no behaviour of their own.
+  virtual BOOL ExtraQuery2(LPARAM /*first*/, LPARAM /*second*/) { return FALSE; }
 
   // --- Hooks -------------------------------------------------------------
   virtual void OnShowForm() {}
@@ -139,6 +142,8 @@ class CTreeEntry : public CObject {
   virtual void SetNoteIdIfUnset(int id);
   virtual void ExpandPlaceholders(QString& /*text*/) const {}
   virtual QString GetTypeName() const { return QString(); }
+  virtual void ExtraHook1(LPARAM /*value*/) {}
+  virtual BOOL ExtraQuery1(LPARAM /*value*/) { return FALSE; }
 
   virtual BOOL IsEditable() const { return TRUE; }
   virtual void OnAddedToParent() {}
@@ -151,6 +156,7 @@ class CTreeEntry : public CObject {
 
   // --- Tree, menu, looks ------------------------------------------------
   virtual void InsertIntoTree(IEntryTree* /*tree*/, void* /*parentItem*/, BOOL /*expand*/) {}
+  virtual void ExtraHook4(LPARAM /*a*/, LPARAM /*b*/, LPARAM /*c*/, LPARAM /*d*/) {}
   virtual void InsertChildrenIntoTree(IEntryTree* /*tree*/, void* /*item*/, BOOL /*expand*/) {}
   virtual BOOL IsShownInTree() const { return TRUE; }
   // The visible sibling the child is shown after; null: as first child.
@@ -189,6 +195,7 @@ class CTreeEntry : public CObject {
   virtual int GetFlags() const { return m_nFlags; }
   virtual void SetFlags(int flags) { m_nFlags = flags; }
   virtual BOOL NotifyRootDocument();
+  virtual void ExtraHook0() {}
   // Note, root document modified, flags 0, changed up-notification.
   virtual int CommitChange();
   virtual BOOL AskRootDocument();
@@ -201,6 +208,7 @@ class CTreeEntry : public CObject {
   virtual CTreeEntry* Snapshot() const;
   // Alternating list names and ids from the root down; FALSE without note.
   virtual BOOL BuildPath(CStringArray& path);
+  virtual BOOL ExtraQuery0() { return FALSE; }
   // A copy with the whole subtree (ordinary archives).
   virtual CTreeEntry* Clone() const;
   // Equal stored bytes in "." archives (class data and note, no children).
@@ -232,6 +240,15 @@ class CTreeEntry : public CObject {
   // The archive form of a child array; with the flag clear nothing.
   BOOL ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include);
   BOOL WriteChildren(CArchive& ar, CObArray*& arrayRef, BOOL include);
+  // The same for a list kept sorted by one field (sorted_children.cpp):
+  // inserting puts the entry first and re-sorts before announcing; the
+  // list is stored as itself or, with asPlainArray, as a plain object
+  // array of its entries. Reading takes either form and keeps the sort
+  // field and flags of the list it replaces (they are not stored).
+  BOOL InsertChildSorted(CPropertySort*& arrayRef, CTreeEntry* parent, BOOL announce);
+  BOOL WriteSortedChildren(CArchive& ar, CPropertySort*& arrayRef, BOOL include,
+                           BOOL asPlainArray);
+  BOOL ReadSortedChildren(CArchive& ar, CPropertySort*& arrayRef, BOOL include);
   // The include flag of an entry class's Serialize: children go into every
   // archive except the "." copies.
   static BOOL IncludeChildren(const CArchive& ar);

@@ -121,6 +121,9 @@ class CDib {
   // top row first, of the same size. A null image when the bitmap is empty.
   // The painter may be null; it is not drawn on.
   QImage CreateDDB(QPainter* dc) const;
+  // The same bitmap in a second device bitmap of the same format and size,
+  // whose pixels are its own (changing it leaves no trace elsewhere).
+  QImage CreateDDBCopy(QPainter* dc) const;
   // Draws the source rectangle (source_x, source_y, top row 0) 1:1 at
   // (x, y), clipped to the bitmap; pixels are copied, not blended.
   void Draw(QPainter* dc, int x, int y, int width, int height, int source_x,
