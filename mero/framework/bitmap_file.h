@@ -20,23 +20,27 @@
 BOOL LoadBitmapBytes(const QByteArray& data, QImage* bitmap, QList<QRgb>* palette);
 BOOL LoadBitmapFile(const QString& fileName, QImage* bitmap, QList<QRgb>* palette);
 
-class CBitmapFile : public CObject {
+// A loaded bitmap with its colour table; empty when loading failed.
+class CLoadedBitmap : public CObject {
+ public:
+  BOOL IsLoaded() const { return !m_bitmap.isNull(); }
+  const QImage& GetBitmap() const { return m_bitmap; }
+  const QList<QRgb>& GetPalette() const { return m_palette; }
+
+ protected:
+  QImage m_bitmap;
+  QList<QRgb> m_palette;
+};
+
+class CBitmapFile : public CLoadedBitmap {
   DECLARE_DYNAMIC(CBitmapFile)
 
  public:
   explicit CBitmapFile(const QString& fileName);
   ~CBitmapFile() override;
-
-  BOOL IsLoaded() const { return !m_bitmap.isNull(); }
-  const QImage& GetBitmap() const { return m_bitmap; }
-  const QList<QRgb>& GetPalette() const { return m_palette; }
-
- private:
-  QImage m_bitmap;
-  QList<QRgb> m_palette;
 };
 
-class CBitmapResource : public CObject {
+class CBitmapResource : public CLoadedBitmap {
   DECLARE_DYNAMIC(CBitmapResource)
 
  public:
@@ -48,12 +52,4 @@ class CBitmapResource : public CObject {
 
   explicit CBitmapResource(UINT id);
   ~CBitmapResource() override;
-
-  BOOL IsLoaded() const { return !m_bitmap.isNull(); }
-  const QImage& GetBitmap() const { return m_bitmap; }
-  const QList<QRgb>& GetPalette() const { return m_palette; }
-
- private:
-  QImage m_bitmap;
-  QList<QRgb> m_palette;
 };
