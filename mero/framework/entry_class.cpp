@@ -197,38 +197,36 @@ int CEntryClassInfo::AddField(CFieldDef field) {
   return static_cast<int>(m_fields.size()) - 1;
 }
 
-int CEntryClassInfo::AddText(const QString& name, unsigned flags, const QString& def) {
+namespace {
+CFieldDef MakeField(const QString& name, FieldKind kind, unsigned flags) {
   CFieldDef f;
   f.name = name;
-  f.kind = FieldKind::Text;
+  f.kind = kind;
   f.flags = flags;
+  return f;
+}
+}  // namespace
+
+int CEntryClassInfo::AddText(const QString& name, unsigned flags, const QString& def) {
+  CFieldDef f = MakeField(name, FieldKind::Text, flags);
   f.defaultText = def;
   return AddField(std::move(f));
 }
 
 int CEntryClassInfo::AddInt(const QString& name, unsigned flags, int def) {
-  CFieldDef f;
-  f.name = name;
-  f.kind = FieldKind::Int;
-  f.flags = flags;
+  CFieldDef f = MakeField(name, FieldKind::Int, flags);
   f.defaultNumber = def;
   return AddField(std::move(f));
 }
 
 int CEntryClassInfo::AddDouble(const QString& name, unsigned flags, double def) {
-  CFieldDef f;
-  f.name = name;
-  f.kind = FieldKind::Double;
-  f.flags = flags;
+  CFieldDef f = MakeField(name, FieldKind::Double, flags);
   f.defaultNumber = def;
   return AddField(std::move(f));
 }
 
 int CEntryClassInfo::AddBool(const QString& name, unsigned flags, bool def) {
-  CFieldDef f;
-  f.name = name;
-  f.kind = FieldKind::Bool;
-  f.flags = flags;
+  CFieldDef f = MakeField(name, FieldKind::Bool, flags);
   f.defaultNumber = def ? 1 : 0;
   return AddField(std::move(f));
 }

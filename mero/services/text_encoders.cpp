@@ -284,15 +284,9 @@ QString EscapeHtml(const QString& text) {
 }
 
 QString EscapeHtmlWithBreaks(const QString& text) {
-  QString result = ApplySteps(text, std::array<Replacement, 5>{{
-                                        {u"&", u"&amp;"},
-                                        {u"\\", u"&#92;"},
-                                        {u"<", u"&lt;"},
-                                        {u">", u"&gt;"},
-                                        {u"\r\n", u"<BR>"},
-                                    }});
-  result = ApplySteps(result, kHtmlUmlauts);
-  return result.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+  // The escaping never makes or removes a line end, and the breaks it puts
+  // in are not escaped again.
+  return EscapeHtml(text).replace(QStringLiteral("\r\n"), QStringLiteral("<BR>"));
 }
 
 QString HtmlToText(const QString& text) {
