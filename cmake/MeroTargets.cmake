@@ -74,6 +74,13 @@ function(mero_add_test target)
     "QT_QPA_PLATFORM=offscreen"
     "MERO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     ${ARG_ENVIRONMENT})
+  if(MERO_SANITIZE)
+    # Font and GPU libraries keep a few allocations for the life of the
+    # process; the suppressions name them, so plain ctest runs agree with
+    # tools/test.
+    list(APPEND test_env
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+  endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     DISCOVERY_TIMEOUT 60

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ui/mime_data.h"
 #include "platform/win/codepage.h"
 
 namespace {
@@ -33,12 +34,8 @@ bool ClipboardBytes(std::string& bytes) {
 }  // namespace
 
 QString ClipboardMimeTypeOfFormat(const QString& formatName) {
-  if (formatName.contains(QLatin1Char('/'))) return formatName;
-  if (formatName == QLatin1String("Rich Text Format")) return QStringLiteral("text/rtf");
-  if (formatName == QLatin1String("Text")) return QStringLiteral("text/plain");
-  QString rest = formatName;
-  if (rest.startsWith(QLatin1String("Vanto"))) rest = rest.mid(5);
-  return QStringLiteral("application/x-vanto-") + rest.toLower();
+  // The program's own formats are named "Vanto" plus a class word.
+  return ui::MimeTypeForFormat(formatName, u"Vanto");
 }
 
 bool HasClipboardFormat(const QMimeData* data, const QString& formatName) {

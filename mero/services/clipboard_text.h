@@ -11,9 +11,11 @@
 
 class QMimeData;
 
-// The MIME type that a registered format name travels as: "Rich Text
-// Format" is "text/rtf", "Text" "text/plain", "VantoX" "application/x-vanto-x"
-// (lower case); a name that already holds a "/" is taken as a MIME type.
+// The MIME type that a registered format name travels as (ui::MimeTypeForFormat
+// with the program's prefix "Vanto"): "Rich Text Format" is "text/rtf",
+// "Text" "text/plain", "VantoX" "application/x-vanto-x", any other name X
+// "application/x-x" (lower case); a name that already holds a "/" is taken
+// as a MIME type.
 QString ClipboardMimeTypeOfFormat(const QString& formatName);
 
 // Whether the data object offers the format of that registered name.

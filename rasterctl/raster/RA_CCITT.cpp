@@ -673,6 +673,33 @@ int CCITTEncodeRowG4(const uint8_t* Row, const uint8_t* RefRow, uint8_t* Output,
   return static_cast<int>(bw.Bytes);
 }
 
+TCCITTG4RowEncoder::TCCITTG4RowEncoder(int Width)
+    : width_(std::max(Width, 0)),
+      cur_(static_cast<size_t>(width_) + 8),
+      ref_(static_cast<size_t>(width_) + 8) {
+  Restart();
+}
+
+void TCCITTG4RowEncoder::Restart() {
+  // A white row has no changes: its list is the terminator alone.
+  const std::vector<uint8_t> white((static_cast<size_t>(width_) + 7) / 8 + 1, 0xFF);
+  CCITTRowChanges(white.data(), width_, ref_.data());
+}
+
+int TCCITTG4RowEncoder::EncodeRow(const uint8_t* Row, uint8_t* Output, int& BitPos) {
+  TBitWriter bw{Output};
+  BitPos &= 7;
+  bw.Acc = static_cast<uint64_t>(Output[0] >> (8 - BitPos)) & ((1u << BitPos) - 1);
+  bw.NBits = BitPos;
+  if (width_ > 0) {
+    CCITTRowChanges(Row, width_, cur_.data());
+    EncodeG4Row(bw, cur_.data(), ref_.data(), width_);
+    std::swap(cur_, ref_);
+  }
+  BitPos = bw.Flush();
+  return static_cast<int>(bw.Bytes);
+}
+
 int CCITTWriteEOFB(uint8_t* Output, int BitPos) {
   BitPos &= 7;
   TBitWriter bw{Output};

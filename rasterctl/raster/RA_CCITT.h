@@ -101,6 +101,23 @@ int CCITTEncodeRowMH(const uint8_t* Row, uint8_t* Output, int Width);
 int CCITTEncodeRowG4(const uint8_t* Row, const uint8_t* RefRow, uint8_t* Output, int& BitPos,
                      int Width);
 
+// Codes the rows of one Group 4 strip one after the other, each against the
+// row before it (a white row before the first). Keeps the previous row's
+// changes, so a row is scanned once and nothing is allocated per row.
+class TCCITTG4RowEncoder {
+ public:
+  explicit TCCITTG4RowEncoder(int Width);
+  // As CCITTEncodeRowG4, with the previous row of this encoder as reference.
+  int EncodeRow(const uint8_t* Row, uint8_t* Output, int& BitPos);
+  // Starts a new strip: the next row is coded against a white row.
+  void Restart();
+
+ private:
+  int width_;
+  std::vector<int32_t> cur_;
+  std::vector<int32_t> ref_;
+};
+
 // Appends EOL twice (end of facsimile block) at BitPos; returns the bytes
 // including a partial last one. BitPos is not changed.
 int CCITTWriteEOFB(uint8_t* Output, int BitPos);

@@ -65,9 +65,9 @@ class TRasterEngine {
   bool KeepCursor = false;
 
   // The three shared scratch rows of the row coders, kScratchRowBytes each.
-  uint8_t* ScratchRow1() { return scratch_[0].data(); }
-  uint8_t* ScratchRow2() { return scratch_[1].data(); }
-  uint8_t* ScratchRow3() { return scratch_[2].data(); }
+  uint8_t* ScratchRow1() { return scratch_[0].get(); }
+  uint8_t* ScratchRow2() { return scratch_[1].get(); }
+  uint8_t* ScratchRow3() { return scratch_[2].get(); }
 
   // Folders and texts of the configuration (UCfg.h). Native paths; the
   // folders end with "/".
@@ -101,7 +101,12 @@ class TRasterEngine {
   void* FindState(std::type_index type) const;
   void AddState(std::type_index type, std::shared_ptr<void> state);
 
-  std::vector<uint8_t> scratch_[3];
+  struct TFreeDeleter {
+    void operator()(uint8_t* p) const;
+  };
+  // Zeroed by calloc: the pages of a large block are mapped on first touch,
+  // so rows that a page never reaches cost no memory.
+  std::unique_ptr<uint8_t, TFreeDeleter> scratch_[3];
   IRasterHost* host_ = nullptr;
   IRasterHost default_host_;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;

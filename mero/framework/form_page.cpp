@@ -1,0 +1,497 @@
+#include "mero/framework/form_page.h"
+
+#include "mero/framework/hint.h"
+#include "mero/framework/project_tree.h"
+#include "mero/framework/tree_document.h"
+#include "mero/framework/tree_entry.h"
+#include "mero/services/edit_fields.h"
+#include "mero/services/num_date_edit.h"
+#include "mero/services/res_strings.h"
+#include "mero/services/text_utils.h"
+#include "platform/ui/data_exchange.h"
+#include "platform/ui/resource_script.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+ui::DialogTemplate EmptyPageTemplate() {
+  ui::DialogTemplate tmpl;
+  tmpl.child = true;
+  return tmpl;
+}
+
+// The scrolling pane a page lives in: it tells the page its client size.
+class CFormPane : public QScrollArea {
+ public:
+  explicit CFormPane(CTreeFormView* page) : m_page(page) {
+    setWidgetResizable(false);
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundRole(QPalette::Window);
+    setWidget(page);
+    setFocusProxy(page);
+  }
+  CTreeFormView* Page() const { return m_page; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    if (m_page) m_page->LayoutForPane();
+  }
+
+ private:
+  QPointer<CTreeFormView> m_page;
+};
+
+}  // namespace
+
+// --- CTreeFormView -------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CTreeFormView, CObject)
+
+CTreeFormView::CTreeFormView() : ui::CFormPage(EmptyPageTemplate()) {}
+
+CTreeFormView::CTreeFormView(int templateId) : ui::CFormPage(templateId) {}
+
+CTreeFormView::CTreeFormView(const ui::DialogTemplate& tmpl) : ui::CFormPage(tmpl) {}
+
+CTreeFormView::~CTreeFormView() = default;
+
+CTreeFormView* CTreeFormView::FromPane(QWidget* pane) {
+  if (auto* host = dynamic_cast<CFormPane*>(pane)) return host->Page();
+  return dynamic_cast<CTreeFormView*>(pane);
+}
+
+QWidget* CTreeFormView::CreatePane() {
+  if (!m_pPane) m_pPane = new CFormPane(this);
+  return m_pPane;
+}
+
+void CTreeFormView::LayoutForPane() {
+  if (m_pPane)
+    OnSize(m_pPane->viewport()->width(), m_pPane->viewport()->height());
+  else
+    OnSize(width(), height());
+}
+
+void CTreeFormView::OnSize(int cx, int cy) {
+  const QSize size = sizeHint();
+  resize(std::max(cx, size.width()), std::max(cy, size.height()));
+}
+
+BOOL CTreeFormView::UpdateDataSafe(BOOL save) {
+  if (m_nUpdating) return TRUE;
+  m_nUpdating = 1;
+  try {
+    m_bExchanging = true;
+    const bool result = UpdateData(save != FALSE);
+    m_bExchanging = false;
+    if (!save) SaveToEntity();
+    m_nUpdating = 0;
+    return result ? TRUE : FALSE;
+  } catch (const std::exception&) {
+    m_bExchanging = false;
+    m_nUpdating = 0;
+    return FALSE;
+  }
+}
+
+BOOL CTreeFormView::OnCommand(UINT id, LPARAM /*extra*/) {
+  if (ui::CCmdTarget::HandleCommand(id)) return TRUE;
+  if (id == GetUpdateDocumentCommandId()) {
+    PostUpdateDocument();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CTreeFormView::OnCmdMsg(UINT id, CCommandState* state) {
+  if (!state) return ui::CCmdTarget::HandleCommand(id) ? TRUE : FALSE;
+  ui::CCmdUI cmdUi(id);
+  if (!ui::CCmdTarget::UpdateCommand(cmdUi)) return FALSE;
+  if (cmdUi.m_bEnableSet) state->Enable(cmdUi.m_bEnabled);
+  if (cmdUi.m_nCheck) state->SetCheck(*cmdUi.m_nCheck);
+  if (cmdUi.m_text) state->SetText(*cmdUi.m_text);
+  return TRUE;
+}
+
+bool CTreeFormView::HandleCommand(unsigned id) { return OnCommand(id, 0) != FALSE; }
+
+bool CTreeFormView::UpdateCommand(ui::CCmdUI& state) { return ui::CCmdTarget::UpdateCommand(state); }
+
+void CTreeFormView::OnUpdate(CView* sender, LPARAM hint, CObject* /*hintObject*/) {
+  if (hint == kHintEntryChanged && sender == this) return;
+  update();
+}
+
+void CTreeFormView::SendRequestUp(CTreeUpRequest* request) {
+  if (m_pEntry) m_pEntry->HandleRequestUp(request);
+}
+
+void CTreeFormView::SendRequestDown(CTreeRequest* request) {
+  if (m_pEntry) m_pEntry->HandleRequest(request);
+}
+
+void CTreeFormView::PostUpdateDocument() {
+  if (auto* tree = dynamic_cast<CProjectTree*>(m_pTreeWindow.data()))
+    tree->PostCommand(GetUpdateDocumentCommandId(), reinterpret_cast<LPARAM>(this));
+}
+
+CTreeDocument* CTreeFormView::GetEntryDocument() const {
+  return m_pEntry ? m_pEntry->GetDocument() : nullptr;
+}
+
+void CTreeFormView::DetachEntry() {
+  SetEntry(nullptr);
+  setEnabled(false);
+}
+
+void CTreeFormView::LeaveDocument() {
+  if (CDocument* document = CView::GetDocument()) document->RemoveView(this);
+  m_pTreeWindow = nullptr;
+  SetEntry(nullptr);
+}
+
+void CTreeFormView::paintEvent(QPaintEvent* event) {
+  ui::CFormPage::paintEvent(event);
+  QPainter painter(this);
+  const int w = width();
+  painter.fillRect(0, 0, w, 2, QColor(81, 81, 209));
+  painter.fillRect(0, 2, w, 24, QColor(224, 224, 224));
+  painter.fillRect(0, 26, w, 2, Qt::white);
+  painter.fillRect(0, 28, w, 2, QColor(81, 81, 209));
+  const QString title = GetTitle();
+  if (title.isEmpty()) return;
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(std::max(1, int(std::lround(10.0 * logicalDpiY() / 72.0))));
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  const QFontMetrics metrics(font);
+  painter.drawText(12, 5 + metrics.ascent(), title);
+}
+
+// --- CEntryFormPage ----------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CEntryFormPage, CTreeFormView)
+
+CEntryFormPage::CEntryFormPage(const CFormPageInfo& info)
+    : CTreeFormView(info.templateId), m_info(info), m_copies(info.fields.size()) {
+  for (const CFormFieldBinding& binding : m_info.fields) {
+    if (binding.kind == CFormFieldBinding::Kind::Check) {
+      if (auto* box = GetDlgItemAs<QAbstractButton>(binding.controlId)) {
+        const int id = binding.controlId;
+        QObject::connect(box, &QAbstractButton::clicked, this, [this, id] { OnCheckBoxClicked(id); });
+      }
+    } else if (binding.kind == CFormFieldBinding::Kind::List) {
+      if (auto* combo = GetDlgItemAs<QComboBox>(binding.controlId)) {
+        combo->clear();
+        combo->addItems(binding.items);
+      }
+    }
+  }
+}
+
+CEntryFormPage::~CEntryFormPage() = default;
+
+const CFormFieldBinding* CEntryFormPage::FindBinding(int controlId) const {
+  for (const CFormFieldBinding& binding : m_info.fields)
+    if (binding.controlId == controlId) return &binding;
+  return nullptr;
+}
+
+void CEntryFormPage::SetEntry(CTreeEntry* entry) {
+  m_pTypedEntry = dynamic_cast<CPatternEntry*>(entry);
+  CTreeFormView::SetEntry(m_pTypedEntry);
+}
+
+QString CEntryFormPage::GetTitle() const {
+  const int id = m_info.titleId ? m_info.titleId : m_info.templateId;
+  if (!id) return QString();
+  QString title = LoadResString(unsigned(id));
+  if (title.isEmpty()) title = ui::FindResourceString(unsigned(id)).value_or(QString());
+  return title;
+}
+
+QString CEntryFormPage::ControlKey(const CFormFieldBinding& binding) const {
+  if (!binding.key.isEmpty()) return binding.key;
+  return m_pTypedEntry ? m_pTypedEntry->GetClassInfo().GetFormKey(binding.field) : QString();
+}
+
+void CEntryFormPage::SubclassControls() {
+  for (const CFormFieldBinding& binding : m_info.fields) {
+    const bool edit = binding.kind == CFormFieldBinding::Kind::Text ||
+                      binding.kind == CFormFieldBinding::Kind::Decimal ||
+                      binding.kind == CFormFieldBinding::Kind::Integer;
+    if (!edit || !GetDlgItemAs<QLineEdit>(binding.controlId)) continue;
+    if (dynamic_cast<CNotifyChangeEdit*>(GetDlgItem(binding.controlId))) continue;
+    // Texts get the validating edit, numbers the numeric one.
+    CNotifyChangeEdit* replacement = binding.kind == CFormFieldBinding::Kind::Text
+                                         ? new CNotifyChangeEdit
+                                         : new CNumEdit;
+    auto* field = SubclassDlgItem(binding.controlId, replacement);
+    if (!field) continue;
+    if (binding.kind != CFormFieldBinding::Kind::Text)
+      field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    field->SetFieldKey(ControlKey(binding));
+  }
+}
+
+void CEntryFormPage::OnInitialUpdate() {
+  if (m_bInitialised) return;
+  SetInitializing(1);
+  SubclassControls();
+  if (GetEntry()) GetEntry()->BeforeEdit();
+  CopyEntryToControls();
+  // The template's own initial exchange (values into the controls).
+  UpdateDataSafe(FALSE);
+  // Each check box's click handler once, so that its dependants get their
+  // state (and the box's value reaches the entry, as a click would).
+  for (const CFormFieldBinding& binding : m_info.fields)
+    if (binding.kind == CFormFieldBinding::Kind::Check) OnCheckBoxClicked(binding.controlId);
+  m_bInitialised = true;
+  SetInitializing(0);
+}
+
+void CEntryFormPage::CopyFields() {
+  CPatternEntry* entry = m_pTypedEntry;
+  if (!entry) return;
+  for (size_t i = 0; i < m_info.fields.size(); ++i) {
+    const CFormFieldBinding& binding = m_info.fields[i];
+    Copy& copy = m_copies[i];
+    switch (binding.kind) {
+      case CFormFieldBinding::Kind::Text: copy.text = entry->GetTextField(binding.field); break;
+      case CFormFieldBinding::Kind::Decimal: copy.number = entry->GetDoubleField(binding.field); break;
+      case CFormFieldBinding::Kind::Integer:
+      case CFormFieldBinding::Kind::List: copy.integer = entry->GetIntField(binding.field); break;
+      case CFormFieldBinding::Kind::Check: copy.integer = entry->GetBoolField(binding.field) ? 1 : 0; break;
+    }
+  }
+}
+
+void CEntryFormPage::CopyEntryToControls() {
+  if (!m_pTypedEntry) return;
+  CopyFields();
+  UpdateDataSafe(FALSE);
+}
+
+void CEntryFormPage::RefreshControls() {
+  if (!m_pTypedEntry) return;
+  CopyFields();
+  UpdateDataSafe(FALSE);
+}
+
+BOOL CEntryFormPage::LoadFromEntity() {
+  if (CTreeEntry* entry = GetEntry()) {
+    RefreshControls();
+    entry->BeforeEdit();
+    CopyEntryToControls();
+  }
+  return UpdateDataSafe(FALSE);
+}
+
+double CEntryFormPage::ParseDecimalText(const QString& input, double emptyValue) {
+  QString text = input.trimmed();
+  if (text.isEmpty()) return emptyValue;
+  const qsizetype dot = text.indexOf(QLatin1Char('.'));
+  const qsizetype comma = text.indexOf(QLatin1Char(','));
+  if (dot > 0 && comma > 0) {
+    // The earlier of the two separated thousands.
+    if (dot > comma)
+      text.remove(QLatin1Char(','));
+    else
+      text.remove(QLatin1Char('.'));
+  }
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  // The leading number of the text, as the C library reads it.
+  const QByteArray bytes = text.toLatin1();
+  const char* begin = bytes.constData();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  return end == begin ? 0.0 : value;
+}
+
+void CEntryFormPage::DoDataExchange(ui::CDataExchange* dx) {
+  if (dx->m_bSaveAndValidate) ValidatePage();
+  for (size_t i = 0; i < m_info.fields.size(); ++i) {
+    const CFormFieldBinding& binding = m_info.fields[i];
+    Copy& copy = m_copies[i];
+    if (!GetDlgItem(binding.controlId)) continue;
+    switch (binding.kind) {
+      case CFormFieldBinding::Kind::Text:
+        ui::DDX_Text(dx, binding.controlId, copy.text);
+        break;
+      case CFormFieldBinding::Kind::Integer:
+        ui::DDX_Text(dx, binding.controlId, copy.integer);
+        break;
+      case CFormFieldBinding::Kind::Check:
+        ui::DDX_Check(dx, binding.controlId, copy.integer);
+        break;
+      case CFormFieldBinding::Kind::List:
+        ui::DDX_CBIndex(dx, binding.controlId, copy.integer);
+        break;
+      case CFormFieldBinding::Kind::Decimal: {
+        QWidget* control = dx->PrepareCtrl(binding.controlId);
+        if (dx->m_bSaveAndValidate) {
+          copy.number = ParseDecimalText(GetDlgItemText(binding.controlId), binding.emptyValue);
+        } else if (auto* field = dynamic_cast<CNotifyChangeEdit*>(control);
+                   field ? !field->GetFocused() : !control->hasFocus()) {
+          // An edit the user is typing in keeps what was typed.
+          SetDlgItemText(binding.controlId, FormatDecimal(copy.number, 2, QString()));
+        }
+        break;
+      }
+    }
+  }
+}
+
+void CEntryFormPage::SaveToEntity() {
+  CPatternEntry* entry = m_pTypedEntry;
+  if (!entry) return;
+  // Every control is read before any field is written: a control that
+  // cannot be read leaves the whole entry as it was.
+  if (!UpdateDataSafe(TRUE)) throw CUserException();
+  for (size_t i = 0; i < m_info.fields.size(); ++i) {
+    const CFormFieldBinding& binding = m_info.fields[i];
+    const Copy& copy = m_copies[i];
+    const int field = binding.field;
+    switch (binding.kind) {
+      case CFormFieldBinding::Kind::Text:
+        if (entry->GetTextField(field) != copy.text) SetModified(1);
+        entry->SetTextField(field, copy.text);
+        break;
+      case CFormFieldBinding::Kind::Decimal:
+        if (RoundDecimal(entry->GetDoubleField(field), 2) != RoundDecimal(copy.number, 2))
+          SetModified(1);
+        entry->SetDoubleField(field, copy.number);
+        break;
+      case CFormFieldBinding::Kind::Integer:
+      case CFormFieldBinding::Kind::List:
+        if (entry->GetIntField(field) != copy.integer) SetModified(1);
+        entry->SetIntField(field, copy.integer);
+        break;
+      case CFormFieldBinding::Kind::Check:
+        if ((entry->GetBoolField(field) != FALSE) != (copy.integer != 0)) SetModified(1);
+        entry->SetBoolField(field, copy.integer != 0 ? TRUE : FALSE);
+        break;
+    }
+  }
+  if (GetModified()) AfterSave();
+}
+
+bool CEntryFormPage::IsChecked(int controlId) const {
+  auto* box = GetDlgItemAs<QAbstractButton>(controlId);
+  return box && box->isChecked();
+}
+
+void CEntryFormPage::UpdateDependants() {
+  for (const CFormFieldBinding& binding : m_info.fields) {
+    if (!binding.enabledBy) continue;
+    if (QWidget* control = GetDlgItem(binding.controlId)) {
+      control->setEnabled(m_bEditing && IsChecked(binding.enabledBy));
+      control->update();
+    }
+  }
+}
+
+void CEntryFormPage::OnCheckBoxClicked(int controlId) {
+  CPatternEntry* entry = m_pTypedEntry;
+  if (!entry) return;
+  const CFormFieldBinding* binding = FindBinding(controlId);
+  if (!binding) return;
+  const bool checked = IsChecked(controlId);
+  Copy& copy = m_copies[size_t(binding - m_info.fields.data())];
+  const bool changed = (copy.integer != 0) != checked;
+  if (changed) {
+    copy.integer = checked ? 1 : 0;
+    entry->SetBoolField(binding->field, checked ? TRUE : FALSE);
+    SetModified(1);
+  }
+  UpdateDependants();
+  OnCheckBoxChanged(controlId, checked);
+  PostUpdateDocument();
+  entry->NotifyChanged(this);
+  entry->OnEdited(1);
+  if (changed) repaint();
+}
+
+void CEntryFormPage::EnableEditing(BOOL enable) {
+  m_bEditing = enable != FALSE;
+  for (const CFormFieldBinding& binding : m_info.fields) {
+    QWidget* control = GetDlgItem(binding.controlId);
+    if (!control) continue;
+    if (binding.kind == CFormFieldBinding::Kind::Text) {
+      // Read-only text can still be selected and copied.
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(!m_bEditing);
+      continue;
+    }
+    control->setEnabled(m_bEditing);
+    control->repaint();
+  }
+  UpdateDependants();
+}
+
+void CEntryFormPage::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
+  if (IsExchanging() || GetUpdating()) return;
+  if (sender == this) return;
+  // "Commit pending edits" is the tree's to answer by copying this page;
+  // reloading here would throw away values that the commit refused.
+  if (hint == kHintCommitEdits) return;
+  if (hint == kHintEntryChanged) {
+    auto* changed = static_cast<CHintEntryChanged*>(hintObject);
+    if (!changed || changed->GetEntry() != g_pShownEntry) return;
+  }
+  if (m_bInitialised) LoadFromEntity();
+  if (hint != kHintRootReplaced) RefreshControls();
+}
+
+void CEntryFormPage::OnSize(int cx, int cy) {
+  if (m_bInLayout) return;
+  m_bInLayout = true;
+  int right = 0;
+  int bottom = 0;
+  for (QWidget* control : Controls()) {
+    if (!control) continue;
+    QRect rect = control->geometry();
+    right = std::max(right, rect.x() + rect.width());
+    bottom = std::max(bottom, rect.y() + rect.height());
+    const int id = GetDlgCtrlID(control);
+    auto stretch = std::find_if(m_info.stretch.begin(), m_info.stretch.end(),
+                                [id](const CFormStretch& s) { return s.controlId == id; });
+    if (stretch == m_info.stretch.end()) continue;
+    rect.setWidth(std::max(1, cx - stretch->margin - rect.x()));
+    if (stretch->down)
+      rect.setHeight(std::max(cy - stretch->margin - rect.y(), stretch->minHeight));
+    control->setGeometry(rect);
+    control->update();
+    right = std::max(right, rect.x() + rect.width());
+    bottom = std::max(bottom, rect.y() + rect.height());
+  }
+  // The page is as large as its controls reach, and at least the pane.
+  resize(std::max(cx, right), std::max(cy, bottom));
+  m_bInLayout = false;
+}
+
+QString CEntryFormPage::GetCopyText(int controlId) const {
+  const CFormFieldBinding* binding = FindBinding(controlId);
+  return binding ? m_copies[size_t(binding - m_info.fields.data())].text : QString();
+}
+
+double CEntryFormPage::GetCopyNumber(int controlId) const {
+  const CFormFieldBinding* binding = FindBinding(controlId);
+  if (!binding) return 0;
+  const Copy& copy = m_copies[size_t(binding - m_info.fields.data())];
+  return binding->kind == CFormFieldBinding::Kind::Decimal ? copy.number : copy.integer;
+}

@@ -1,0 +1,234 @@
+// Entry form pages: the page in the right pane of the project window that
+// edits the selected entry's fields.
+//
+// CTreeFormView is the base of every page: a form page on a dialog template
+// that knows its entry and the tree window, exchanges its values guarded
+// against nesting (UpdateDataSafe), passes "VantoUpdateDocument" from its
+// edits on to the tree, and draws the header band with the page's title.
+//
+// CEntryFormPage is the page pattern, written once: a page class names its
+// template, its type word and a table of its edited fields; the pattern
+// keeps one page copy per field, loads them from the entry, writes them
+// back when the tree commits the page (all of them, or none when one
+// control cannot be read), follows other views' changes, switches editing
+// on and off by control kind, writes check boxes at once and lays out the
+// controls that stretch with the pane.
+//
+//   class CFormular_Text_Dialog : public CEntryFormPage {
+//     DECLARE_DYNCREATE(CFormular_Text_Dialog)
+//    public:
+//     CFormular_Text_Dialog() : CEntryFormPage(PageInfo()) {}
+//     static const CFormPageInfo& PageInfo();   // template 10217, fields ...
+//   };
+//
+// Entries of such pages are CPatternEntry classes; fields are addressed by
+// their index in the class's field table.
+#pragma once
+
+#include "mero/framework/document.h"
+#include "mero/framework/entry_class.h"
+#include "platform/mfc/object.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/win/win_types.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class CCommandState;
+class CProjectTree;
+class CTreeEntry;
+class CTreeDocument;
+
+class CTreeFormView : public ui::CFormPage, public CObject, public CView {
+  DECLARE_DYNCREATE(CTreeFormView)
+
+ public:
+  // Template 0: an empty page (the base class made by name).
+  CTreeFormView();
+  explicit CTreeFormView(int templateId);
+  explicit CTreeFormView(const ui::DialogTemplate& tmpl);
+  ~CTreeFormView() override;
+
+  // The page inside a pane of the splitter (the pane is the scrolling
+  // host that CreatePane made), or null.
+  static CTreeFormView* FromPane(QWidget* pane);
+  // Wraps the page into its scrolling pane (which owns it).
+  QWidget* CreatePane();
+  QScrollArea* GetPane() const { return m_pPane; }
+
+  // --- The page's operations -------------------------------------------------
+  virtual void PageHook() {}
+  // Copies the page into its entry; throws CUserException when the
+  // controls cannot be read (the entry keeps its values then).
+  virtual void SaveToEntity() {}
+  virtual BOOL ValidatePage() { return TRUE; }
+  virtual BOOL LoadFromEntity() { return TRUE; }
+  virtual void EnableEditing(BOOL /*enable*/) {}
+  // Nested calls answer TRUE at once. save: controls into the page's
+  // values; otherwise values into the controls, then SaveToEntity once.
+  virtual BOOL UpdateDataSafe(BOOL save);
+  virtual int GetInitializing() const { return m_nInitializing; }
+  virtual void SetInitializing(int value) { m_nInitializing = value; }
+  virtual CTreeEntry* GetPageEntry() const { return nullptr; }
+  // Called before another entry's page replaces this one.
+  virtual void OnLeavePage() {}
+  virtual QWidget* GetTreeWindow() const { return m_pTreeWindow; }
+  virtual void SetTreeWindow(QWidget* window) { m_pTreeWindow = window; }
+  virtual CTreeEntry* GetEntry() const { return m_pEntry; }
+  virtual void SetEntry(CTreeEntry* entry) { m_pEntry = entry; }
+  virtual int GetUpdating() const { return m_nUpdating; }
+  virtual void SetUpdating(int value) { m_nUpdating = value; }
+  virtual int GetModified() const { return m_nModified; }
+  virtual void SetModified(int value) { m_nModified = value; }
+
+  // The page's own command handling; "VantoUpdateDocument" that nothing
+  // here took goes on to the tree window.
+  virtual BOOL OnCommand(UINT id, LPARAM extra);
+  // The page's handlers (state null) or update handlers (state set).
+  virtual BOOL OnCmdMsg(UINT id, CCommandState* state);
+  // Hint 1 from this page itself is ignored; everything else repaints.
+  void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+
+  void SendRequestUp(CTreeUpRequest* request);
+  void SendRequestDown(CTreeRequest* request);
+  // Posts "VantoUpdateDocument" to the tree window (nothing without one).
+  void PostUpdateDocument();
+  CTreeDocument* GetEntryDocument() const;
+
+  // The title of the header band (empty: no title).
+  virtual QString GetTitle() const { return QString(); }
+  // Lays the page out for the pane's client size.
+  virtual void OnSize(int cx, int cy);
+  void LayoutForPane();
+  // The entry is going: the page forgets it and stops editing.
+  void DetachEntry();
+  // Leaves the document's views (before the page is replaced).
+  void LeaveDocument();
+
+  bool HandleCommand(unsigned id) override;
+  bool UpdateCommand(ui::CCmdUI& state) override;
+
+  // The header band's rows and colours.
+  static constexpr int kBandHeight = 30;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  // Whether the page is inside its own data exchange (updates wait then).
+  bool IsExchanging() const { return m_bExchanging; }
+
+ private:
+  int m_nInitializing = 0;
+  // Guarded: the tree may go before a late command of the page's edits.
+  QPointer<QWidget> m_pTreeWindow;
+  CTreeEntry* m_pEntry = nullptr;
+  int m_nUpdating = 0;
+  int m_nModified = 0;
+  bool m_bExchanging = false;
+  QScrollArea* m_pPane = nullptr;
+};
+
+// One edited field of a pattern page.
+struct CFormFieldBinding {
+  enum class Kind {
+    Text,      // edit with a text field
+    Decimal,   // right-aligned edit with a decimal field
+    Integer,   // edit with an integer field
+    Check,     // check box with a flag
+    List,      // drop-down list with the index of a choice
+  };
+  int controlId = 0;
+  Kind kind = Kind::Text;
+  int field = 0;          // index in the entry class's field table
+  QString key;            // control key; empty: the class table's form key
+  int enabledBy = 0;      // a check box that enables this control (0: none)
+  double emptyValue = 0;  // what an empty decimal edit gives
+  QStringList items;      // the list's items
+};
+
+// A control that follows the pane's size.
+struct CFormStretch {
+  int controlId = 0;
+  int margin = 8;        // right edge at cx - margin
+  bool down = false;     // also the bottom edge at cy - margin
+  int minHeight = 0;     // ... but at least this far below the top
+};
+
+struct CFormPageInfo {
+  int templateId = 0;
+  QString typeWord;      // "Formular_Bitmap": handed on at activation
+  int titleId = 0;       // string resource of the title; 0: the template id
+  std::vector<CFormFieldBinding> fields;  // in member (exchange) order
+  std::vector<CFormStretch> stretch;
+};
+
+class CEntryFormPage : public CTreeFormView {
+  DECLARE_DYNAMIC(CEntryFormPage)
+
+ public:
+  explicit CEntryFormPage(const CFormPageInfo& info);
+  ~CEntryFormPage() override;
+
+  const CFormPageInfo& GetPageInfo() const { return m_info; }
+  CPatternEntry* GetPatternEntry() const { return m_pTypedEntry; }
+
+  void SetEntry(CTreeEntry* entry) override;
+  CTreeEntry* GetPageEntry() const override { return GetEntry(); }
+  void OnInitialUpdate() override;
+  void DoDataExchange(ui::CDataExchange* dx) override;
+  BOOL LoadFromEntity() override;
+  void SaveToEntity() override;
+  void EnableEditing(BOOL enable) override;
+  void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+  QString GetTitle() const override;
+  void OnSize(int cx, int cy) override;
+
+  // Entry fields into the page copies and the controls (two names, one
+  // body, as the tree and the update code call each by its own name).
+  virtual void CopyEntryToControls();
+  virtual void RefreshControls();
+  // After a save that changed something.
+  virtual void AfterSave() {}
+  // A click on a check box of the table.
+  virtual void OnCheckBoxClicked(int controlId);
+  // Page-specific reaction to a check box (after the dependants were set).
+  virtual void OnCheckBoxChanged(int /*controlId*/, bool /*checked*/) {}
+
+  // The page copy of a field (for tests and page classes).
+  QString GetCopyText(int controlId) const;
+  double GetCopyNumber(int controlId) const;
+  bool IsInitialised() const { return m_bInitialised; }
+
+  // The decimal-field rule: "1.234,5" and "1,234.5" give 1234.5, "2,5"
+  // 2.5, an empty text the empty value, a text without a leading number 0.
+  static double ParseDecimalText(const QString& text, double emptyValue);
+
+ protected:
+  // Puts the program's validating edits in place of the template's edits
+  // of the table and gives each its control key.
+  virtual void SubclassControls();
+  // The control key of a binding: its own, or the class table's form key.
+  QString ControlKey(const CFormFieldBinding& binding) const;
+  const CFormFieldBinding* FindBinding(int controlId) const;
+
+ private:
+  struct Copy {
+    QString text;
+    double number = 0;
+    int integer = 0;
+  };
+  void CopyFields();
+  void UpdateDependants();
+  bool IsChecked(int controlId) const;
+
+  const CFormPageInfo& m_info;
+  CPatternEntry* m_pTypedEntry = nullptr;
+  std::vector<Copy> m_copies;
+  bool m_bInitialised = false;
+  bool m_bInLayout = false;
+  bool m_bEditing = true;
+};

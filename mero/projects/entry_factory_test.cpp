@@ -1,0 +1,83 @@
+#include "mero/projects/entry_factory.h"
+
+#include "mero/framework/entry_class.h"
+#include "mero/projects/projekt.h"
+#include "mero/projects/verzeichnis.h"
+#include "platform/mfc/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Small classes under the names of entry classes that other folders
+// build, to show that the table tells apart words that share a prefix.
+class CExport : public CTreeEntry {
+  DECLARE_SERIAL(CExport)
+};
+class CExport_Feld : public CTreeEntry {
+  DECLARE_SERIAL(CExport_Feld)
+};
+IMPLEMENT_SERIAL(CExport, CTreeEntry, 1)
+IMPLEMENT_SERIAL(CExport_Feld, CTreeEntry, 1)
+
+namespace {
+
+TEST(EntryFactory, TableListsTheWordsInTheirOrder) {
+  const auto& table = EntryFactoryTable();
+  ASSERT_EQ(table.size(), 28u);
+  EXPECT_STREQ(table.front().typeWord, "Indizierung___Begriff");
+  EXPECT_STREQ(table.back().typeWord, "Bericht_Vorschau");
+  // Every class is the type word with "C" in front.
+  for (const CEntryFactoryRow& row : table)
+    EXPECT_EQ(QString::fromLatin1(row.className), QStringLiteral("C") + QLatin1String(row.typeWord));
+}
+
+TEST(EntryFactory, WordsMakeEntriesOfTheirClassOnly) {
+  RegisterProjectClasses();
+  RegisterRuntimeClasses({RUNTIME_CLASS(CExport), RUNTIME_CLASS(CExport_Feld)});
+  struct Case {
+    const char* word;
+    const CRuntimeClass* expected;  // null: no entry
+  };
+  const Case cases[] = {
+      {"Projekt", RUNTIME_CLASS(CProjekt)},
+      {"Verzeichnis", RUNTIME_CLASS(CVerzeichnis)},
+      {"Export", RUNTIME_CLASS(CExport)},
+      {"Export_Feld", RUNTIME_CLASS(CExport_Feld)},
+      {"Ordner", nullptr},  // in the table, class not built into the program
+      {"Mappe", nullptr},
+      {"projekt", nullptr},  // case counts
+      {" Projekt", nullptr},  // blanks count
+      {"Projekt ", nullptr},
+      {"", nullptr},
+      {"Export_", nullptr},
+      {"Test_Gruppe", nullptr},  // not in the table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    std::unique_ptr<CTreeEntry> entry(CreateEntryFromTable(QString::fromLatin1(c.word)));
+    if (!c.expected) {
+      EXPECT_EQ(entry, nullptr);
+      continue;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetRuntimeClass(), c.expected);
+    EXPECT_EQ(entry->GetParent(), nullptr);
+    EXPECT_EQ(entry->GetDocument(), nullptr);
+    EXPECT_EQ(entry->GetDataNote(), nullptr);
+  }
+}
+
+// The XML readers create their children through the framework's factory:
+// the classes of this folder are known to it by type word and to the
+// archive by class name once they are registered.
+TEST(EntryFactory, RegisteredClassesAreKnownByWordAndName) {
+  RegisterProjectClasses();
+  std::unique_ptr<CTreeEntry> project(CreateEntryByType(QStringLiteral("Projekt")));
+  ASSERT_NE(project, nullptr);
+  EXPECT_TRUE(project->IsKindOf(RUNTIME_CLASS(CProjekt)));
+  EXPECT_EQ(CRuntimeClass::FromName("CVerzeichnis"), RUNTIME_CLASS(CVerzeichnis));
+  EXPECT_EQ(static_cast<CProjekt*>(project.get())->GetBezeichnung(), QStringLiteral("Mero"));
+}
+
+}  // namespace

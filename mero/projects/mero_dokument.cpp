@@ -1,0 +1,169 @@
+#include "mero/projects/mero_dokument.h"
+
+#include "mero/framework/hint.h"
+#include "mero/framework/job.h"
+#include "mero/framework/requests.h"
+#include "mero/framework/stored_version.h"
+#include "mero/framework/tree_entry.h"
+#include "mero/projects/neighbour_services.h"
+#include "mero/projects/projekt.h"
+#include "mero/services/options.h"
+#include "platform/mfc/archive.h"
+#include "platform/mfc/exception.h"
+
+CTreeEntry* g_pLastShownBundle = nullptr;
+CTreeEntry* g_pLastShownDocument = nullptr;
+int g_nRescanFlag = 0;
+QString g_strRescanFileName;
+int g_nScanCollectionMode = 0;
+CTreeEntry* g_pCurrentScanDocument = nullptr;
+
+void ForgetEntry(const CTreeEntry* entry) {
+  if (!entry) return;
+  for (CTreeEntry** slot : {&g_pLastShownBundle, &g_pLastShownDocument, &g_pCurrentScanDocument})
+    if (*slot && entry->IsSelfOrAncestorOf(*slot)) *slot = nullptr;
+}
+
+CMero_Dokument::CMero_Dokument() : m_pRoot(new CProjekt) {
+  // The root is attached without its hooks: a new project runs them in
+  // OnNewDocument.
+  m_pRoot->AttachToDocument(this);
+}
+
+CMero_Dokument::~CMero_Dokument() {
+  ForgetEntry(m_pRoot);
+  delete m_pRoot;
+}
+
+QString CMero_Dokument::WrongVersionMessage(const QString& path) {
+  return QStringLiteral("Die Datei %1 ist keine Projektdatei dieser Version.").arg(path);
+}
+
+void CMero_Dokument::DeleteContents() {
+  CTreeDocument::DeleteContents();
+  m_nUserValue = 0;
+  if (m_pRoot) {
+    ForgetEntry(m_pRoot);
+    m_pRoot->ClearFields();
+  }
+}
+
+void CMero_Dokument::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << LONG{m_nObjectVersion};
+    CTreeDocument::Serialize(ar);
+    m_pRoot->Serialize(ar);
+  } else {
+    LONG version = 0;
+    ar >> version;
+    if (!IsMemoryCopyArchive(ar)) DeleteContents();
+    if (version != kFileVersion) {
+      // Not ours, or of a later version: refuse it rather than show an
+      // empty project that a save would write over the file.
+      throw CException(WrongVersionMessage(ar.GetFileName()));
+    }
+    CTreeDocument::Serialize(ar);
+    m_pRoot->Serialize(ar);
+  }
+  m_pRoot->AttachToDocument(this);
+}
+
+BOOL CMero_Dokument::OnNewDocument() {
+  if (!CTreeDocument::OnNewDocument()) return FALSE;
+  // Emptying dropped the root's note: attached again first, the root gets
+  // the first number of the new project.
+  m_pRoot->AttachToDocument(this);
+  m_pRoot->OnNewEntry();
+  CDirectoryStartupRequest startup;
+  SendToRoot(&startup);
+  CJobQueue::Instance().AddJob(new jbAktualisieren);
+  m_pRoot->OnNewEntry();
+  return TRUE;
+}
+
+BOOL CMero_Dokument::OnOpenDocument(const QString& path) {
+  if (!CTreeDocument::OnOpenDocument(path)) return FALSE;
+  CProjectOpenedRequest opened;
+  SendToRoot(&opened);
+  CDirectoryStartupRequest startup;
+  SendToRoot(&startup);
+  CJobQueue::Instance().AddJob(new jbAktualisieren);
+  // Taking in the folders found on disk is no change of the project.
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+BOOL CMero_Dokument::OnSaveDocument(const QString& path) {
+  UpdateAllViews(nullptr, kHintCommitEdits, nullptr);
+  return CTreeDocument::OnSaveDocument(path);
+}
+
+void CMero_Dokument::OnCloseDocument() {
+  CJobQueue::Instance().Flush();
+  CTreeDocument::OnCloseDocument();
+}
+
+void CMero_Dokument::PreCloseFrame(CFrameWnd* /*frame*/) { CJobQueue::Instance().Flush(); }
+
+void CMero_Dokument::SendToRoot(CTreeRequest* request) {
+  if (m_pRoot) m_pRoot->HandleRequest(request);
+}
+
+void CMero_Dokument::SendAlongPath(const QString& path, CTreeRequest* request) {
+  if (m_pRoot) m_pRoot->SendAlongPath(path, request);
+}
+
+void CMero_Dokument::FillTree(IEntryTree* tree) {
+  if (m_pRoot) m_pRoot->InsertIntoTree(tree, nullptr, FALSE);
+}
+
+BOOL CMero_Dokument::IsDragAllowed() { return g_Options.GetDragDropErlauben() ? TRUE : FALSE; }
+
+CTreeEntry* CMero_Dokument::GetRootEntry() { return m_pRoot; }
+
+CProjekt* CMero_Dokument::TakeRoot(CTreeEntry* entry) {
+  if (!entry || entry == m_pRoot) return nullptr;
+  if (!entry->IsKindOf(RUNTIME_CLASS(CProjekt))) {
+    delete entry;
+    return nullptr;
+  }
+  CProjekt* previous = m_pRoot;
+  m_pRoot = static_cast<CProjekt*>(entry);
+  m_pRoot->AttachToDocument(this);
+  return previous;
+}
+
+void CMero_Dokument::SetRootEntry(CTreeEntry* entry) {
+  if (CProjekt* previous = TakeRoot(entry)) {
+    ForgetEntry(previous);
+    previous->UnregisterSubtree();
+    delete previous;
+  }
+}
+
+void CMero_Dokument::ReplaceRootEntry(CTreeEntry* entry) {
+  CProjekt* previous = TakeRoot(entry);
+  if (!previous) return;
+  UpdateAllViews(nullptr, kHintRootReplaced, nullptr);
+  m_pRoot->ShowEntry(FALSE);
+  ForgetEntry(previous);
+  previous->UnregisterSubtree();
+  delete previous;
+}
+
+CStandardFonts& CStandardFonts::Instance() {
+  static CStandardFonts fonts;
+  return fonts;
+}
+
+const QFont& CStandardFonts::GetCourierFont() {
+  if (!m_bMade) {
+    // Height 14 logical units, normal weight, a sans-serif fallback family.
+    m_courier = QFont(QStringLiteral("COURIER NEW"));
+    m_courier.setPixelSize(14);
+    m_courier.setWeight(QFont::Normal);
+    m_courier.setStyleHint(QFont::SansSerif);
+    m_bMade = true;
+  }
+  return m_courier;
+}

@@ -1,0 +1,93 @@
+// The project document: one open project. It owns the root project entry,
+// writes and reads the project file (".qrf": the int 1, then the root
+// project's record without class tag), routes requests from the document
+// to the root, fills the project tree and, when a project is created or
+// opened, sends the start-up requests down the tree and queues the refresh
+// job.
+//
+// A commit of an entry marks the document modified, so that closing a
+// changed project asks "Änderungen in %s speichern?" (SaveModified, through
+// the framework's prompt).
+#pragma once
+
+#include "mero/framework/tree_document.h"
+
+#include <QFont>
+#include <QString>
+
+class CFrameWnd;
+class CProjekt;
+
+class CMero_Dokument : public CTreeDocument {
+ public:
+  // The one version of the project file.
+  static constexpr int kFileVersion = 1;
+
+  CMero_Dokument();
+  ~CMero_Dokument() override;
+  static CObject* CreateObject() { return new CMero_Dokument; }
+
+  virtual int GetUserValue() const { return m_nUserValue; }
+  virtual void SetUserValue(int value) { m_nUserValue = value; }
+  int GetObjectVersion() const { return m_nObjectVersion; }
+
+  CProjekt* GetProjekt() const { return m_pRoot; }
+
+  void DeleteContents() override;
+  // Throws CException with a German message when the file is not a project
+  // file of this version; the open then fails and the file is left as it is.
+  void Serialize(CArchive& ar) override;
+  BOOL OnNewDocument() override;
+  BOOL OnOpenDocument(const QString& path) override;
+  BOOL OnSaveDocument(const QString& path) override;
+  void OnCloseDocument() override;
+  // Before its frame closes: the deferred jobs that must run on a flush
+  // (pending folder-file writes) run, the others are dropped.
+  virtual void PreCloseFrame(CFrameWnd* frame);
+
+  void SendToRoot(CTreeRequest* request) override;
+  void SendAlongPath(const QString& path, CTreeRequest* request) override;
+  void FillTree(IEntryTree* tree) override;
+  BOOL IsDragAllowed() override;
+  CTreeEntry* GetRootEntry() override;
+  // The root must be a project; anything else is ignored (and deleted).
+  void SetRootEntry(CTreeEntry* entry) override;
+  // As SetRootEntry, and the views refill (hint 6) and show the new root.
+  void ReplaceRootEntry(CTreeEntry* entry) override;
+
+  // The message of a file that is not a project file of this version.
+  static QString WrongVersionMessage(const QString& path);
+
+ private:
+  CProjekt* TakeRoot(CTreeEntry* entry);
+
+  int m_nUserValue = 0;
+  int m_nObjectVersion = kFileVersion;
+  int m_nNewestVersion = kFileVersion;
+  CProjekt* m_pRoot = nullptr;
+};
+
+// The program-wide font "COURIER NEW" that two of the panes set on a
+// control of theirs.
+class CStandardFonts {
+ public:
+  static CStandardFonts& Instance();
+  const QFont& GetCourierFont();
+
+ private:
+  CStandardFonts() = default;
+  bool m_bMade = false;
+  QFont m_courier;
+};
+
+// Program-wide values of the capture and navigation commands, set at
+// program start; the project document leaves them alone. They must not be
+// used once their entries are gone: ForgetEntry clears every one that
+// points to the entry (or into its subtree).
+extern CTreeEntry* g_pLastShownBundle;
+extern CTreeEntry* g_pLastShownDocument;
+extern int g_nRescanFlag;
+extern QString g_strRescanFileName;
+extern int g_nScanCollectionMode;
+extern CTreeEntry* g_pCurrentScanDocument;
+void ForgetEntry(const CTreeEntry* entry);

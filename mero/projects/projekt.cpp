@@ -1,0 +1,430 @@
+#include "mero/projects/projekt.h"
+
+#include "mero/framework/progress.h"
+#include "mero/framework/requests.h"
+#include "mero/framework/stored_version.h"
+#include "mero/framework/tree_document.h"
+#include "mero/projects/neighbour_services.h"
+#include "mero/projects/verzeichnis.h"
+#include "mero/services/date_utils.h"
+#include "mero/services/path_utils.h"
+#include "mero/services/process_utils.h"
+#include "mero/services/text_encoders.h"
+#include "mero/services/text_utils.h"
+#include "platform/mfc/archive.h"
+#include "platform/mfc/exception.h"
+#include "platform/win/codepage.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <tinyxml.h>
+
+IMPLEMENT_SERIAL(CProjekt, CPatternEntry, 1)
+
+namespace {
+
+const QStringList& PublishedFieldNames() {
+  static const QStringList names = {QStringLiteral("Publizieren"), QStringLiteral("Bezeichnung"),
+                                    QStringLiteral("Pfad"), QStringLiteral("Vorlagenpfad"),
+                                    QStringLiteral("Themenvorlage")};
+  return names;
+}
+
+// Appends one field entry of the class per field name, its name set
+// through the class's first text field. Field classes not built into the
+// program give nothing.
+void BuildFieldList(const QString& typeWord, const QStringList& names, CObArray*& list,
+                    CTreeEntry* owner) {
+  for (const QString& name : names) {
+    CTreeEntry* entry = CreateEntryByType(typeWord);
+    if (!entry) return;
+    if (auto* pattern = dynamic_cast<CPatternEntry*>(entry)) {
+      const auto& fields = pattern->GetClassInfo().GetFields();
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].kind == FieldKind::Text) {
+          pattern->SetTextField(int(i), name);
+          break;
+        }
+      }
+    }
+    entry->AddChild(list, owner, TRUE);
+  }
+}
+
+// The number of documents below the entry whose form page is shown (the
+// range of a progress popup); 0 when none is shown.
+int CountShownDocuments() {
+  if (!g_pShownEntry) return 0;
+  CCountDocumentsRequest count;
+  g_pShownEntry->HandleRequest(&count);
+  return count.GetCount();
+}
+
+QString ChildText(const TiXmlElement* element, const char* name) {
+  const TiXmlElement* child = element->FirstChildElement(name);
+  if (!child) return QString();
+  const char* text = child->GetText();
+  return text ? DecodeXmlText(QString::fromUtf8(text)) : QString();
+}
+
+void AddTextChild(TiXmlElement& element, const char* name, const QString& value) {
+  TiXmlElement child(name);
+  TiXmlText node(EncodeXmlText(value).toUtf8().constData());
+  child.InsertEndChild(node);
+  element.InsertEndChild(child);
+}
+
+}  // namespace
+
+const CEntryClassInfo& CProjekt::Info() {
+  static const CEntryClassInfo info = [] {
+    CEntryClassInfo c(QStringLiteral("Projekt"), QStringLiteral("Projekt"),
+                      RUNTIME_CLASS(CProjekt));
+    c.AddBool(QStringLiteral("Publizieren"), kFieldByName | kFieldXml);
+    c.AddText(QStringLiteral("Bezeichnung"), kFieldStandard | kFieldKey | kFieldDisplayName,
+              QStringLiteral("Mero"));
+    c.AddText(QStringLiteral("Pfad"), kFieldStandard | kFieldKey);
+    c.AddText(QStringLiteral("Vorlagenpfad"), kFieldStandard | kFieldKey);
+    c.AddText(QStringLiteral("Themenvorlage"), kFieldStandard | kFieldKey);
+    c.AddList(QStringLiteral("Verzeichnis"));
+    c.AddList(QStringLiteral("Bericht Vorschau"));
+    c.AddList(QStringLiteral("Automatische Indizierung"));
+    c.AddChildType(1, QStringLiteral("Verzeichnis"), kVerzeichnis);
+    const std::vector<CStoreItem> v1 = {StoreNote(),           StoreField(kBezeichnung),
+                                        StoreField(kPublizieren), StoreField(kPfad),
+                                        StoreField(kVorlagenpfad), StoreField(kThemenvorlage),
+                                        StoreList(kVerzeichnis)};
+    std::vector<CStoreItem> v2 = v1;
+    v2.push_back(StoreList(kAutomatischeIndizierung));
+    c.AddVersion(1, v1);
+    c.AddVersion(2, v2);
+    // Menu 478, popup "&Popupmenü".
+    c.SetMenu({{kCmdNewDirectory, QStringLiteral("Neues Archiv")},
+               {kCmdPrepareOcr, QStringLiteral("&Texterkennung vorbereiten")}});
+    c.Finish();
+    return c;
+  }();
+  return info;
+}
+
+CProjekt::CProjekt() : CPatternEntry(Info()) {}
+
+void CProjekt::EnsureDefaultDirectory(bool onlyWhenMissing) {
+  if (HasCommandLineSwitch(QStringLiteral("OHNEVORGABE"))) return;
+  CObArray*& list = ListRef(kVerzeichnis);
+  if (list && (onlyWhenMissing || !list->IsEmpty())) return;
+  if (!list) list = new CObArray;
+  auto* directory = new CVerzeichnis;
+  list->Add(directory);
+  directory->SetParent(this);
+  directory->SetOwnerArray(list);
+  if (CTreeDocument* document = GetDocument()) directory->AttachToDocument(document);
+  directory->OnNewEntry();
+}
+
+void CProjekt::Serialize(CArchive& ar) {
+  CPatternEntry::Serialize(ar);
+  if (IsMemoryCopyArchive(ar)) return;
+  CTreeDocument* root = GetRootDocument();
+  if (root && root->IsDefaultDirectorySuppressed()) return;
+  EnsureDefaultDirectory(false);
+}
+
+void CProjekt::OnNewEntry() {
+  CPatternEntry::OnNewEntry();
+  EnsureDefaultDirectory(true);
+}
+
+BOOL CProjekt::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
+  CTreeEntry::OnCommand(id, extra, document);
+  switch (id & 0xFFFF) {
+    case kCmdPublish:
+      if (document) AttachToDocument(document);
+      Publish();
+      return TRUE;
+    case kCmdNewDirectory:
+      if (document) AttachToDocument(document);
+      NewDocumentDirectory();
+      return TRUE;
+    case kCmdPrepareOcr:
+      if (document) AttachToDocument(document);
+      PrepareTextRecognition();
+      return TRUE;
+    case kCmdPasteDirectory:
+      if (IsEditable()) CPatternEntry::OnCommand(id, extra, document);
+      return TRUE;
+    default:
+      // The pattern's delete and copy do not apply to the root.
+      return FALSE;
+  }
+}
+
+BOOL CProjekt::OnUpdateCommandUI(UINT id, CCommandState* state) {
+  switch (id) {
+    case 13000: case 13001: case 13002: case 13101: case 13201: case 13301:
+      if (state) state->Enable(TRUE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+CEntryMenu* CProjekt::GetContextMenu() {
+  CEntryMenu& menu = Info().GetMenu();
+  menu.RemoveRange(13100, 13119);
+  menu.RemoveRange(13200, 13219);
+  menu.RemoveItem(kCmdPasteDirectory);
+  menu.EnableItem(kCmdPublish, true);
+  menu.EnableItem(kCmdNewDirectory, true);
+  menu.EnableItem(kCmdPrepareOcr, true);
+  return &menu;
+}
+
+void CProjekt::InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) {
+  if (!tree) return;
+  BeforeEdit();
+  const int image = GetImageIndex();
+  void* item = tree->InsertItem(GetDisplayName(), image, image, parentItem, this);
+  // The project always shows its children at once.
+  InsertChildrenIntoTree(tree, item, expand);
+}
+
+void CProjekt::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) {
+  EnsureDefaultDirectory(true);
+  CPatternEntry::InsertChildrenIntoTree(tree, item, expand);
+}
+
+BOOL CProjekt::RouteRequest(CTreeRequest* request) {
+  for (int list = kVerzeichnis; list <= kAutomatischeIndizierung; ++list) {
+    CObArray* children = GetList(list);
+    if (!children) continue;
+    try {
+      for (qsizetype i = 0; i < children->GetSize(); ++i)
+        if (CObject* child = children->GetAt(i)) static_cast<CTreeEntry*>(child)->HandleRequest(request);
+    } catch (...) {
+      // A failing child ends the walk of its list only.
+    }
+  }
+  return CTreeEntry::RouteRequest(request);
+}
+
+BOOL CProjekt::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
+  bContinue = TRUE;
+  if (auto* fill = RequestAs<CFillReportRequest>(request)) {
+    bContinue = FALSE;
+    return FillReport(fill->GetReport());
+  }
+  return TRUE;
+}
+
+BOOL CProjekt::FillReport(IBericht* report) {
+  std::unique_ptr<IProgressPopup> popup = CreateProgressPopup(QStringLiteral("Berechne..."));
+  popup->SetRange(0, CountShownDocuments(), 1);
+  CTotalAreaRequest area;
+  area.SetPopup(popup.get());
+  HandleRequest(&area);
+  if (report) {
+    if (popup->IsCancelled())
+      report->AddFetttext(
+          QStringLiteral("Achtung: Aktion wurde abgebrochen. Bisheriges Ergebnis "), 0, 20, 20);
+    else
+      report->AddFetttext(QStringLiteral("Übersicht"), 0, 20, 20);
+    report->AddText(QString::number(area.GetCounted()) +
+                        QStringLiteral(" Dokumente mit einer Gesamtfläche von ") +
+                        FormatDecimal(area.GetArea(), 2, QStringLiteral(",")),
+                    0, 20, 20);
+  }
+  return TRUE;
+}
+
+void CProjekt::Publish() {
+  const QString target = GetPfad();
+  if (target.isEmpty()) return;
+  // Without a template folder there is nothing to publish (the pattern
+  // would otherwise be taken relative to the process's current folder).
+  const QString templates = GetVorlagenpfad();
+  if (templates.isEmpty()) return;
+  CreateDirectoryPath(target, false);
+  CPublishRequest publish;
+  publish.SetTargetFolder(target);
+  publish.SetThemeTemplate(GetThemenvorlage());
+  HandleRequest(&publish);
+  const QFileInfoList files =
+      QDir(templates).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+  try {
+    for (const QFileInfo& file : files) {
+      QString text;
+      if (!ReadTextFile(file.filePath(), text)) continue;
+      text.replace(QStringLiteral("[Projekt]"), GetBezeichnung());
+      text.replace(QStringLiteral("[Inhalt]"), publish.GetPageList());
+      WriteTextFile(ResolvePath(target, file.fileName()), text);
+    }
+  } catch (const CException& e) {
+    // A template that cannot be read ends the run.
+    ReportFrameworkError(QString(), e.GetErrorMessage(), TRUE);
+  }
+}
+
+void CProjekt::NewDocumentDirectory() {
+  CTreeDocument* document = GetDocument();
+  auto* directory = new CVerzeichnis;
+  if (document) directory->AttachToDocument(document);
+  directory->OnNewEntry();
+  directory->InsertChildAt(ListRef(kVerzeichnis), this, TRUE, 0);
+  directory->OnAddedToParent();
+  directory->ShowEntry(FALSE);
+  directory->SetFlags(kFlagChanged);
+  if (document) document->GetRootDocument()->SetModifiedFlag(TRUE);
+}
+
+QString CProjekt::RecognitionRunPrefix(const COleDateTime& now) {
+  QString prefix = FormatDate(now) + QLatin1Char('_') +
+                   QString::asprintf("%02d:%02d", now.GetHour(), now.GetMinute()) +
+                   QLatin1Char('_');
+  prefix.replace(QLatin1Char('.'), QLatin1Char('_'));
+  prefix.replace(QLatin1Char(':'), QLatin1Char('_'));
+  // The US date order writes "/", which would make the prefix a path.
+  prefix.replace(QLatin1Char('/'), QLatin1Char('_'));
+  return prefix;
+}
+
+void CProjekt::PrepareTextRecognition() {
+  std::unique_ptr<IProgressPopup> popup = CreateProgressPopup(QStringLiteral("Berechne..."));
+  popup->SetRange(0, CountShownDocuments(), 1);
+  CDocumentBatchRequest batch;
+  batch.SetRunPrefix(RecognitionRunPrefix(COleDateTime::GetCurrentTime()));
+  batch.SetPopup(popup.get());
+  HandleRequest(&batch);
+}
+
+void CProjekt::BuildImportFieldList(CObArray*& list, CTreeEntry* owner) {
+  BuildFieldList(QStringLiteral("Import_Feld"), PublishedFieldNames(), list, owner);
+}
+
+void CProjekt::BuildExportFieldList(CObArray*& list, CTreeEntry* owner) {
+  BuildFieldList(QStringLiteral("Export_Feld"), PublishedFieldNames(), list, owner);
+}
+
+QString CProjekt::GetProjectRtfText() {
+  CRtfTextRequest request;
+  request.SetText(QStringLiteral(
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0"
+      " Times New Roman;}}\\viewkind4\\uc1\\pard\\f0\\fs20\\tx3408"
+      "\\b\\f0\\fs28 Projekt\\b0\\fs20\\par "));
+  SendRequestUp(&request);
+  QString rtf = request.GetText();
+  if (GetPublizieren()) {
+    rtf += QStringLiteral("{\\b Publizieren}:\\tab ja \\par ");
+    rtf += QStringLiteral("{\\b Pfad}:\\tab ") + GetPfad() + QStringLiteral("\\par ");
+    rtf += QStringLiteral("{\\b Vorlagenpfad}:\\tab ") + GetVorlagenpfad() + QStringLiteral("\\par ");
+    rtf += QStringLiteral("{\\b Themenvorlage}:\\tab ") + GetThemenvorlage() + QStringLiteral("\\par ");
+  } else {
+    rtf += QStringLiteral("{\\b Publizieren}:\\tab nein\\par ");
+  }
+  rtf += QStringLiteral("{\\b Bezeichnung}:\\tab ") + GetBezeichnung() + QStringLiteral("\\par ");
+  int indent = 0;
+  const std::pair<int, const char*> blocks[] = {{kVerzeichnis, "Verzeichnis"},
+                                                {kAutomatischeIndizierung, "Automatische Indizierung"}};
+  for (const auto& [list, heading] : blocks) {
+    CObArray* children = GetList(list);
+    if (!children || children->IsEmpty()) continue;
+    rtf += QString::fromUtf8(heading) + QStringLiteral("\\par ");
+    indent += 568;
+    rtf += QStringLiteral("\\pard\\li%1\\tx3408 ").arg(indent);
+    for (CObject* child : *children)
+      if (child) rtf += static_cast<CTreeEntry*>(child)->GetDisplayName() + QStringLiteral("\\par ");
+    indent -= 568;
+    rtf += QStringLiteral("\\pard\\li%1 ").arg(indent);
+  }
+  rtf += QStringLiteral("\\par}");
+  return rtf;
+}
+
+QString CProjekt::GetProjectPlainText() {
+  CPlainTextRequest request;
+  SendRequestUp(&request);
+  QString text = request.GetText();
+  const QString crlf = QStringLiteral("\r\n");
+  text += (GetPublizieren() ? QStringLiteral("Publizieren: ja") : QStringLiteral("Publizieren: nein")) + crlf;
+  if (GetPublizieren()) {
+    text += QStringLiteral("Pfad:\t") + GetPfad() + crlf;
+    text += QStringLiteral("Vorlagenpfad:\t") + GetVorlagenpfad() + crlf;
+    text += QStringLiteral("Themenvorlage:\t") + GetThemenvorlage() + crlf;
+  }
+  text += QStringLiteral("Bezeichnung:\t") + GetBezeichnung() + crlf;
+  return text;
+}
+
+std::unique_ptr<CEntryMimeData> CProjekt::CreateDataSource() {
+  auto data = std::make_unique<CEntryMimeData>();
+  try {
+    data->SetData(Info().GetMimeType(), StoredBytes(QString()));
+  } catch (const CException&) {
+    return nullptr;
+  }
+  const QString rtf = GetProjectRtfText();
+  if (!rtf.isEmpty()) {
+    const QByteArray utf8 = rtf.toUtf8();
+    const std::string bytes = Utf8ToCp1252(std::string_view(utf8.constData(), size_t(utf8.size())));
+    data->SetData(kRtfMimeType, QByteArray(bytes.data(), qsizetype(bytes.size())));
+  }
+  const QString plain = GetProjectPlainText();
+  if (!plain.isEmpty()) data->SetData(kPlainTextMimeType, plain.toUtf8());
+  return data;
+}
+
+BOOL CProjekt::WriteXml(TiXmlNode* parent, const QString& elementName) {
+  if (!parent) return FALSE;
+  TiXmlElement element(elementName.toUtf8().constData());
+  element.SetAttribute("TypeOf", "Projekt");
+  if (GetDataNote()) element.SetAttribute("iID", GetDataNote()->GetId());
+  if (GetPublizieren()) element.SetAttribute("Publizieren", "Y");
+  if (GetBezeichnung() != QStringLiteral("Mero"))
+    AddTextChild(element, "Bezeichnung", GetBezeichnung());
+  if (!GetPfad().isEmpty()) AddTextChild(element, "Pfad", GetPfad());
+  if (!GetVorlagenpfad().isEmpty()) AddTextChild(element, "Vorlagenpfad", GetVorlagenpfad());
+  if (!GetThemenvorlage().isEmpty()) AddTextChild(element, "Themenvorlage", GetThemenvorlage());
+  // Report previews live at run time only: not in the XML form.
+  const std::pair<int, const char*> lists[] = {
+      {kVerzeichnis, "Verzeichnis"}, {kAutomatischeIndizierung, "Automatische_Indizierung"}};
+  for (const auto& [list, name] : lists) {
+    if (CObArray* children = GetList(list))
+      for (CObject* child : *children)
+        if (child) static_cast<CTreeEntry*>(child)->WriteXml(&element, QString::fromUtf8(name));
+  }
+  parent->InsertEndChild(element);
+  return TRUE;
+}
+
+BOOL CProjekt::ReadXml(const TiXmlElement* element) {
+  if (!element) return FALSE;
+  if (const char* iid = element->Attribute("iID"); iid && *iid) {
+    auto* note = new CDataNote;
+    note->SetId(LeadingInt(QString::fromUtf8(iid)));
+    note->SetTypeText(GetTypeName());
+    SetDataNote(note);
+  }
+  const char* publish = element->Attribute("Publizieren");
+  SetPublizieren(publish && QByteArray(publish) == "Y");
+  const TiXmlElement* name = element->FirstChildElement("Bezeichnung");
+  SetBezeichnung(name ? ChildText(element, "Bezeichnung") : QStringLiteral("Mero"));
+  SetPfad(ChildText(element, "Pfad"));
+  SetVorlagenpfad(ChildText(element, "Vorlagenpfad"));
+  SetThemenvorlage(ChildText(element, "Themenvorlage"));
+  const std::pair<int, const char*> lists[] = {
+      {kVerzeichnis, "Verzeichnis"}, {kAutomatischeIndizierung, "Automatische_Indizierung"}};
+  for (const auto& [list, childName] : lists) {
+    for (const TiXmlElement* child = element->FirstChildElement(childName); child;
+         child = child->NextSiblingElement(childName)) {
+      const char* type = child->Attribute("TypeOf");
+      CTreeEntry* entry = CreateEntryByType(QString::fromUtf8(type ? type : ""));
+      if (!entry) continue;  // a type word no class has: the element is skipped
+      entry->ReadXml(child);
+      if (CTreeDocument* document = GetDocument()) entry->AttachToDocument(document);
+      entry->OnNewEntry();
+      entry->AddChild(ListRef(list), this, TRUE);
+    }
+  }
+  return TRUE;
+}

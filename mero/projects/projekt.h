@@ -1,0 +1,82 @@
+// The project entry: the root of every project tree. It holds the
+// project's name and publishing settings and owns three child lists: the
+// document directories, the report previews (run time only) and the
+// automatic indexing rules.
+#pragma once
+
+#include "mero/framework/entry_class.h"
+
+class IBericht;
+class IProgressPopup;
+
+class CProjekt : public CPatternEntry {
+  DECLARE_SERIAL(CProjekt)
+
+ public:
+  enum Field { kPublizieren, kBezeichnung, kPfad, kVorlagenpfad, kThemenvorlage };
+  enum List { kVerzeichnis, kBerichtVorschau, kAutomatischeIndizierung };
+  // The commands of the project (menu 478).
+  enum : UINT { kCmdPublish = 13000, kCmdNewDirectory = 13001, kCmdPrepareOcr = 13002,
+                kCmdPasteDirectory = 13101 };
+
+  CProjekt();
+  static const CEntryClassInfo& Info();
+
+  BOOL GetPublizieren() const { return GetBoolField(kPublizieren); }
+  void SetPublizieren(BOOL v) { SetBoolField(kPublizieren, v); }
+  QString GetBezeichnung() const { return GetTextField(kBezeichnung); }
+  void SetBezeichnung(const QString& v) { SetTextField(kBezeichnung, v); }
+  QString GetPfad() const { return GetTextField(kPfad); }
+  void SetPfad(const QString& v) { SetTextField(kPfad, v); }
+  QString GetVorlagenpfad() const { return GetTextField(kVorlagenpfad); }
+  void SetVorlagenpfad(const QString& v) { SetTextField(kVorlagenpfad, v); }
+  QString GetThemenvorlage() const { return GetTextField(kThemenvorlage); }
+  void SetThemenvorlage(const QString& v) { SetTextField(kThemenvorlage, v); }
+  CObArray* GetVerzeichnis() const { return GetList(kVerzeichnis); }
+  CObArray* GetBerichtVorschau() const { return GetList(kBerichtVorschau); }
+  CObArray* GetAutomatischeIndizierung() const { return GetList(kAutomatischeIndizierung); }
+
+  // Command 13000: the template folder's files, with "[Projekt]" and
+  // "[Inhalt]" filled in, written into Pfad. Nothing without Pfad or
+  // without a template folder.
+  virtual void Publish();
+  // Command 13001: a new directory first in the list, shown and changed.
+  virtual void NewDocumentDirectory();
+  // Command 13002: hands the document images over to the text recognition.
+  virtual void PrepareTextRecognition();
+  // The name prefix of a recognition run at that time: date, "_", time
+  // "%H:%M", "_", with every ".", ":" and "/" made "_".
+  static QString RecognitionRunPrefix(const class COleDateTime& now);
+  // The statistics written into a report; TRUE.
+  BOOL FillReport(IBericht* report);
+
+  // Gives the project its default directory "Dokumente" when it has none
+  // (unless "OHNEVORGABE"). onlyWhenMissing: only when the list does not
+  // exist at all (an empty list then stays empty).
+  void EnsureDefaultDirectory(bool onlyWhenMissing);
+
+  // The field-list builders: one import or export field per field name.
+  static void BuildImportFieldList(CObArray*& list, CTreeEntry* owner);
+  static void BuildExportFieldList(CObArray*& list, CTreeEntry* owner);
+
+  // The clipboard summaries: RTF (with the directories and rules listed)
+  // and plain text, each first sent up for the entries above to extend.
+  QString GetProjectRtfText();
+  QString GetProjectPlainText();
+
+  void Serialize(CArchive& ar) override;
+  void OnNewEntry() override;
+  std::unique_ptr<CEntryMimeData> CreateDataSource() override;
+  BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document) override;
+  BOOL OnUpdateCommandUI(UINT id, CCommandState* state) override;
+  CEntryMenu* GetContextMenu() override;
+  BOOL HasChildren() const override { return TRUE; }
+  void InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) override;
+  void InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) override;
+  BOOL RouteRequest(CTreeRequest* request) override;
+  BOOL WriteXml(TiXmlNode* parent, const QString& elementName) override;
+  BOOL ReadXml(const TiXmlElement* element) override;
+
+ protected:
+  BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override;
+};

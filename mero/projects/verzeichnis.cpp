@@ -1,0 +1,184 @@
+#include "mero/projects/verzeichnis.h"
+
+#include "mero/framework/hint.h"
+#include "mero/framework/requests.h"
+#include "mero/framework/tree_document.h"
+#include "mero/projects/neighbour_services.h"
+#include "mero/services/disk_operation.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "mero/services/text_utils.h"
+#include "platform/mfc/archive.h"
+
+IMPLEMENT_SERIAL(CVerzeichnis, CPatternEntry, 1)
+
+namespace {
+int g_nImageNotScanned = 0;
+int g_nImageScanned = 0;
+}  // namespace
+
+const CEntryClassInfo& CVerzeichnis::Info() {
+  static const CEntryClassInfo info = [] {
+    CEntryClassInfo c(QStringLiteral("Verzeichnis"), QStringLiteral("Verzeichnis"),
+                      RUNTIME_CLASS(CVerzeichnis));
+    // Bezeichnung and the folder carry their real defaults in the
+    // constructor and ClearFields: the XML form writes them whenever they
+    // are not empty and reads a missing one as empty.
+    c.AddText(QStringLiteral("Bezeichnung"), kFieldStandard | kFieldKey | kFieldDisplayName);
+    c.AddText(QStringLiteral("_Verzeichnis"), kFieldStandard | kFieldKey);
+    c.AddText(QStringLiteral("Memo"), kFieldStandard | kFieldKey);
+    c.AddText(QStringLiteral("Dateibezeichnung"), kFieldStandard | kFieldKey,
+              QStringLiteral("Bild"));
+    CFieldDef digits;
+    digits.name = QStringLiteral("Anzahl Stellen");
+    digits.kind = FieldKind::Int;
+    digits.flags = kFieldByName | kFieldPlaceholder | kFieldXml;
+    digits.defaultNumber = 4;
+    digits.xmlName = QStringLiteral("Anzahl_Stellen");
+    c.AddField(digits);
+    CFieldDef next = digits;
+    next.name = QStringLiteral("nächste ID");
+    next.defaultNumber = 0;
+    next.xmlName = QStringLiteral("nachste_ID");
+    c.AddField(next);
+    CFieldDef shortcut = next;
+    shortcut.name = QStringLiteral("Schnelltaste Strg-");
+    shortcut.xmlName = QStringLiteral("Schnelltaste_Strg_");
+    c.AddField(shortcut);
+    CFieldDef scan;
+    scan.name = QStringLiteral("sofort auf Dokumente untersuchen");
+    scan.kind = FieldKind::Bool;
+    scan.flags = kFieldByName | kFieldXml;
+    scan.defaultNumber = 1;
+    scan.xmlName = QStringLiteral("sofort_auf_Dokumente_untersuchen");
+    c.AddField(scan);
+    // Never stored: every loaded project scans again.
+    c.AddBool(QStringLiteral("Lookup geschickt"), kFieldByName);
+    c.AddList(QStringLiteral("Mappe"));
+    c.AddList(QStringLiteral("Ordner"));
+    c.AddList(QStringLiteral("Dokumentendatei"));
+    const std::vector<CStoreItem> head = {
+        StoreNote(),          StoreField(kBezeichnung),   StoreField(kVerzeichnis),
+        StoreField(kMemo),    StoreField(kDateibezeichnung), StoreField(kAnzahlStellen),
+        StoreField(kNaechsteId), StoreField(kSchnelltaste)};
+    std::vector<CStoreItem> v1 = head;
+    v1.insert(v1.end(), {StoreList(kMappe), StoreList(kOrdner), StoreList(kDokumentendatei)});
+    // From version 2 on the folders live in their folder files on disk.
+    std::vector<CStoreItem> v2 = head;
+    v2.insert(v2.end(), {StoreList(kMappe), StoreList(kDokumentendatei)});
+    std::vector<CStoreItem> v3 = head;
+    v3.insert(v3.end(),
+              {StoreField(kSofortUntersuchen), StoreList(kMappe), StoreList(kDokumentendatei)});
+    c.AddVersion(1, v1);
+    c.AddVersion(2, v2);
+    c.AddVersion(3, v3);
+    c.Finish();
+    return c;
+  }();
+  return info;
+}
+
+CVerzeichnis::CVerzeichnis() : CPatternEntry(Info()) {
+  SetTextField(kBezeichnung, QStringLiteral("Dokumente"));  // string 1397
+  SetTextField(kVerzeichnis, DefaultFolder());
+}
+
+QString CVerzeichnis::DefaultFolder() {
+  const QString personal = CDiskOperation::GetPersonalFolder();
+  if (personal.isEmpty()) return QStringLiteral("MERODATA");
+  return ResolvePath(personal, QStringLiteral("MERODATA"));
+}
+
+QString CVerzeichnis::ShortcutLetter(int shortcut) {
+  if (shortcut < 1 || shortcut > 26) return QString();
+  return QString(QChar(u'A' + (shortcut - 1)));
+}
+
+void CVerzeichnis::ClearFields() {
+  CPatternEntry::ClearFields();
+  SetTextField(kBezeichnung, QStringLiteral("Dokumente"));
+  SetTextField(kVerzeichnis, DefaultFolder());
+}
+
+void CVerzeichnis::ScanSubdirectories() {
+  if (!GetVerzeichnis().isEmpty()) SetLookupGeschickt(TRUE);
+}
+
+BOOL CVerzeichnis::TakeOverFile(const QString& /*path*/) { return TRUE; }
+
+void CVerzeichnis::OnShowForm() {
+  CPatternEntry::OnShowForm();
+  if (!GetLookupGeschickt()) {
+    ScanSubdirectories();
+    CDirectoryStartupRequest startup;
+    RouteRequest(&startup);
+    if (CTreeDocument* document = GetDocument())
+      document->UpdateAllViews(nullptr, kHintCommitEdits, nullptr);
+  }
+  ClearMultiPageScanState();
+}
+
+void CVerzeichnis::SetImageIndexes(int notScanned, int scanned) {
+  g_nImageNotScanned = notScanned;
+  g_nImageScanned = scanned;
+}
+
+int CVerzeichnis::GetImageIndex() const {
+  return GetLookupGeschickt() ? g_nImageScanned : g_nImageNotScanned;
+}
+
+BOOL CVerzeichnis::RouteRequest(CTreeRequest* request) {
+  for (int list = kMappe; list <= kDokumentendatei; ++list) {
+    CObArray* children = GetList(list);
+    if (!children) continue;
+    try {
+      for (qsizetype i = 0; i < children->GetSize(); ++i)
+        if (CObject* child = children->GetAt(i)) static_cast<CTreeEntry*>(child)->HandleRequest(request);
+    } catch (...) {
+      // A failing child ends the walk of its list only.
+    }
+  }
+  return CTreeEntry::RouteRequest(request);
+}
+
+BOOL CVerzeichnis::AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) {
+  bContinue = TRUE;
+  if (auto* search = RequestFor<CFolderSearchRequest>(request)) {
+    CFolderNameRequest name;
+    HandleRequestUp(&name);
+    if (ContainsTextNoCase(name.GetText(), search->GetText()))
+      AddFolderListRow(ShortcutLetter(GetSchnelltaste()), name.GetText(), this);
+  } else if (auto* shortcut = RequestFor<CShortcutRequest>(request)) {
+    if (!shortcut->GetFound() && shortcut->GetShortcut() == GetSchnelltaste()) {
+      ShowEntry(FALSE);
+      shortcut->SetFound(1);
+    }
+  } else if (RequestFor<CDirectoryStartupRequest>(request)) {
+    if (GetSofortUntersuchen()) ScanSubdirectories();
+  }
+  return TRUE;
+}
+
+BOOL CVerzeichnis::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
+  bContinue = TRUE;
+  if (auto* path = RequestAs<CFolderPathRequest>(request)) {
+    QString result = GetVerzeichnis() + QLatin1Char('/') + path->GetPath();
+    // A network path stays as it is; a relative folder lies below the
+    // documents folder of the options.
+    if (!result.startsWith(QLatin1String("\\\\")) && !result.startsWith(QLatin1String("//")))
+      result = ResolvePath(g_Options.GetDokumentenverzeichnis(), result);
+    path->SetPath(result);
+  } else if (auto* caption = RequestAs<CFolderCaptionRequest>(request)) {
+    caption->SetText(caption->GetText().isEmpty()
+                         ? GetBezeichnung()
+                         : GetBezeichnung() + QStringLiteral(", ") + caption->GetText());
+  } else if (auto* name = RequestAs<CFolderNameRequest>(request)) {
+    name->SetText(name->GetText().isEmpty()
+                      ? GetBezeichnung()
+                      : GetBezeichnung() + QStringLiteral(", ") + name->GetText());
+  } else if (auto* drop = RequestAs<CFileDropRequest>(request)) {
+    bContinue = FALSE;
+    return TakeOverFile(drop->GetFilePath());
+  }
+  return TRUE;
+}

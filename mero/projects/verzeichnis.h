@@ -1,0 +1,77 @@
+// The document directory: the entry that binds a part of a project to one
+// folder on disk. Below it stand bundles, folders (each mirroring one
+// sub-directory, kept in their own folder files) and document files.
+#pragma once
+
+#include "mero/framework/entry_class.h"
+
+class CVerzeichnis : public CPatternEntry {
+  DECLARE_SERIAL(CVerzeichnis)
+
+ public:
+  enum Field {
+    kBezeichnung,
+    kVerzeichnis,
+    kMemo,
+    kDateibezeichnung,
+    kAnzahlStellen,
+    kNaechsteId,
+    kSchnelltaste,
+    kSofortUntersuchen,
+    kLookupGeschickt,
+  };
+  enum List { kMappe, kOrdner, kDokumentendatei };
+
+  CVerzeichnis();
+  static const CEntryClassInfo& Info();
+  // The default folder: the user's documents folder joined with "MERODATA"
+  // (the relative "MERODATA" when the documents folder is not known).
+  static QString DefaultFolder();
+
+  QString GetBezeichnung() const { return GetTextField(kBezeichnung); }
+  void SetBezeichnung(const QString& v) { SetTextField(kBezeichnung, v); }
+  QString GetVerzeichnis() const { return GetTextField(kVerzeichnis); }
+  void SetVerzeichnis(const QString& v) { SetTextField(kVerzeichnis, v); }
+  QString GetMemo() const { return GetTextField(kMemo); }
+  void SetMemo(const QString& v) { SetTextField(kMemo, v); }
+  QString GetDateibezeichnung() const { return GetTextField(kDateibezeichnung); }
+  void SetDateibezeichnung(const QString& v) { SetTextField(kDateibezeichnung, v); }
+  int GetAnzahlStellen() const { return GetIntField(kAnzahlStellen); }
+  void SetAnzahlStellen(int v) { SetIntField(kAnzahlStellen, v); }
+  int GetNaechsteId() const { return GetIntField(kNaechsteId); }
+  void SetNaechsteId(int v) { SetIntField(kNaechsteId, v); }
+  int GetSchnelltaste() const { return GetIntField(kSchnelltaste); }
+  void SetSchnelltaste(int v) { SetIntField(kSchnelltaste, v); }
+  BOOL GetSofortUntersuchen() const { return GetBoolField(kSofortUntersuchen); }
+  void SetSofortUntersuchen(BOOL v) { SetBoolField(kSofortUntersuchen, v); }
+  BOOL GetLookupGeschickt() const { return GetBoolField(kLookupGeschickt); }
+  void SetLookupGeschickt(BOOL v) { SetBoolField(kLookupGeschickt, v); }
+  CObArray* GetMappe() const { return GetList(kMappe); }
+  CObArray* GetOrdner() const { return GetList(kOrdner); }
+  CObArray* GetDokumentendatei() const { return GetList(kDokumentendatei); }
+
+  // The shortcut's letter: "A" for 1 to "Z" for 26, "" otherwise.
+  static QString ShortcutLetter(int shortcut);
+
+  // Takes in the sub-directories of the folder. The disk mirror is not
+  // built yet: this marks the directory scanned (a directory without a
+  // folder text never is) and adds nothing.
+  virtual void ScanSubdirectories();
+  // The disk mirror's take-over of a dropped file (not built yet: the
+  // request ends here and nothing is taken).
+  virtual BOOL TakeOverFile(const QString& path);
+
+  void ClearFields() override;
+  void OnShowForm() override;
+  int GetImageIndex() const override;
+  BOOL HasChildren() const override { return TRUE; }
+  BOOL RouteRequest(CTreeRequest* request) override;
+
+  // Tree image positions of the two pictures (bitmaps 1395 and 1366), set
+  // when the application builds the tree image list.
+  static void SetImageIndexes(int notScanned, int scanned);
+
+ protected:
+  BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
+  BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override;
+};

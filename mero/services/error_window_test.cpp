@@ -1,0 +1,164 @@
+#include "mero/services/error_window.h"
+
+#include "mero/services/date_utils.h"
+#include "mero/services/edit_fields.h"
+#include "mero/services/image_button.h"
+#include "mero/services/widget_test_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace widget_test;
+
+class ErrorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(ui::EnsureGuiApplication(), nullptr); }
+  void TearDown() override { CFehlerFensterDlg::SetTickInterval(1000); }
+  static void Fill(CFehlerFenster& record, const QString& message, int countdown) {
+    record.SetMeldung(message);
+    record.SetCountdown(countdown);
+    record.SetSekunden(5);
+    record.SetZeit("15.12.2026 10:00:00");
+    record.SetBeschreibung("Beschreibung");
+  }
+};
+
+TEST_F(ErrorWindowTest, CountdownRunsFrom05To00ThenClosesAsOk) {
+  struct Case {
+    const char* message;
+    const char* suffix;
+  } cases[] = {{"Eintrag kann nicht gelöscht werden", " Eintrag kann nicht gelöscht werden"},
+               {"", " "}};  // an empty message leaves the digits and one blank
+  for (const Case& c : cases) {
+    CFehlerFenster record;
+    Fill(record, c.message, 1);
+    CFehlerFensterDlg dialog(&record);
+    dialog.ShowModeless();
+    EXPECT_EQ(dialog.windowTitle(), c.message) << "the plain message for the first second";
+    EXPECT_TRUE(dialog.IsTimerRunning(1));
+    for (int s = 5; s >= 0; --s) {
+      dialog.OnTimer(1);
+      EXPECT_EQ(dialog.windowTitle(), QString("%1").arg(s, 2, 10, QChar('0')) + c.suffix);
+      EXPECT_TRUE(dialog.isVisible());
+    }
+    dialog.OnTimer(1);  // the seventh tick
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), ui::IDOK);
+    EXPECT_FALSE(dialog.IsTimerRunning(1));
+  }
+}
+
+TEST_F(ErrorWindowTest, WithoutCountdownTheWindowWaits) {
+  CFehlerFenster record;
+    Fill(record, "Das Verzeichnis existiert bereits.", 0);
+  CFehlerFensterDlg dialog(&record);
+  dialog.ShowModeless();
+  for (int i = 0; i < 10; ++i) dialog.OnTimer(1);
+  EXPECT_EQ(dialog.windowTitle(), "Das Verzeichnis existiert bereits.");
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.SendCommand(ui::IDCANCEL);
+  EXPECT_EQ(dialog.result(), ui::IDCANCEL);
+}
+
+TEST_F(ErrorWindowTest, FieldsShowTheRecordAndOkCopiesBack) {
+  CFehlerFenster record;
+    Fill(record, "Fehler", 0);
+  CFehlerFensterDlg dialog(&record);
+  dialog.m_strZeit = record.GetZeit();
+  dialog.m_strBeschreibung = record.GetBeschreibung();
+  dialog.ShowModeless();
+  ASSERT_NE(dialog.TimeField(), nullptr);
+  ASSERT_NE(dialog.DescriptionField(), nullptr);
+  EXPECT_EQ(dialog.TimeField()->text(), "15.12.2026 10:00:00");
+  EXPECT_EQ(dialog.TimeField()->GetFieldKey(), "CFehlerFenster_ZEIT");
+  EXPECT_EQ(dialog.TimeField()->GetNotifyDelay(), 100u);
+  EXPECT_EQ(dialog.TimeField()->GetBkColor(), 0xE1FFFFu);
+  EXPECT_EQ(dialog.DescriptionField()->GetFieldKey(), "CFehlerFenster_BESCHREIBUNG");
+  EXPECT_NE(dynamic_cast<CImageButton*>(dialog.GetDlgItem(ui::IDCANCEL)), nullptr);
+  // A refresh while the user types in the description leaves it alone.
+  dialog.DescriptionField()->setFocus();
+  dialog.activateWindow();
+  QApplication::setActiveWindow(&dialog);
+  dialog.DescriptionField()->setFocus();
+  if (dialog.DescriptionField()->hasFocus()) {
+    dialog.DescriptionField()->setPlainText("getippt");
+    dialog.m_strBeschreibung = "alt";
+    dialog.UpdateData(false);
+    EXPECT_EQ(dialog.DescriptionField()->toPlainText(), "getippt");
+  }
+  dialog.TimeField()->setText("geändert");
+  dialog.SendCommand(ui::IDOK);
+  EXPECT_EQ(dialog.result(), ui::IDOK);
+  EXPECT_EQ(dialog.m_strZeit, "geändert");
+}
+
+TEST_F(ErrorWindowTest, ReportErrorClosesByItselfAndAnswersOne) {
+  CFehlerFensterDlg::SetTickInterval(5);
+  QString caption;
+  QString time;
+  // Watch the window while it is up.
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* dialog = dynamic_cast<CFehlerFensterDlg*>(QApplication::activeModalWidget())) {
+      if (time.isEmpty() && dialog->TimeField()) time = dialog->TimeField()->text();
+      caption = dialog->windowTitle();
+      if (caption.startsWith("05")) dialog->grab().save(OutputFile("error_window.png"));
+    }
+  });
+  watch.start();
+  QElapsedTimer elapsed;
+  elapsed.start();
+  EXPECT_EQ(ReportError("Die Beschreibung des Fehlers", "Fehler beim Lesen", TRUE), 1);
+  EXPECT_LT(elapsed.elapsed(), 5000);
+  EXPECT_TRUE(caption.endsWith(" Fehler beim Lesen")) << caption.toStdString();
+  // Date, one blank, time of day.
+  EXPECT_TRUE(time.startsWith(FormatDate(GetCurrentDateTime()).left(6))) << time.toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\S+ \\d\\d:\\d\\d:\\d\\d$").match(time).hasMatch())
+      << time.toStdString();
+}
+
+TEST_F(ErrorWindowTest, ReplacedWindowGetsTheFilledRecord) {
+  ErrorRecorder errors;
+  EXPECT_EQ(ReportError("", "Eintrag kann nicht gelöscht werden", TRUE), 1);
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].message, "Eintrag kann nicht gelöscht werden");
+  EXPECT_EQ(errors.reports[0].countdown, 1);
+}
+
+TEST_F(ErrorWindowTest, RecordResetEmptiesEverything) {
+  CFehlerFenster record;
+    Fill(record, "m", 1);
+  record.Reset();
+  EXPECT_EQ(record.GetMeldung(), "");
+  EXPECT_EQ(record.GetZeit(), "");
+  EXPECT_EQ(record.GetBeschreibung(), "");
+  EXPECT_EQ(record.GetSekunden(), 0);
+  EXPECT_EQ(record.GetCountdown(), 0);
+}
+
+TEST_F(ErrorWindowTest, NewPasswordMustMatchItsRepetition) {
+  ErrorRecorder errors;
+  QString password, repetition;
+  CPasswortDlg dialog(10155, &password, &repetition);
+  dialog.ShowModeless();
+  dialog.SetDlgItemText(5503, "geheim");
+  dialog.SetDlgItemText(5501, "anders");
+  dialog.SendCommand(ui::IDOK);
+  EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].message, "Paßwort und Paßwortwiederholung stimmen nicht überein");
+  dialog.SetDlgItemText(5501, "geheim");
+  dialog.SendCommand(ui::IDOK);
+  EXPECT_EQ(dialog.result(), ui::IDOK);
+  EXPECT_EQ(password, "geheim");
+}
+
+}  // namespace

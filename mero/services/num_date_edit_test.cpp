@@ -1,0 +1,186 @@
+#include "mero/services/num_date_edit.h"
+
+#include "mero/services/date_utils.h"
+#include "mero/services/text_encoders.h"
+#include "mero/services/widget_test_support.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace widget_test;
+
+class NumDateEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(ui::EnsureGuiApplication(), nullptr);
+    ASSERT_TRUE(IsGermanDateFormat()) << "the built-in texts give the German order";
+    dialog = std::make_unique<RecordingDialog>();
+  }
+  void TearDown() override { CDateEdit::SetNowForTests(COleDateTime(-1e12)); }
+  std::unique_ptr<RecordingDialog> dialog;
+};
+
+TEST_F(NumDateEditTest, NumberFieldKeepsOnlyNumbers) {
+  struct Case {
+    const char* typed;
+    const char* left;
+  } cases[] = {
+      {"1,5", "1,5"},   // the comma counts as decimal point
+      {"1.5", "1.5"},   {"12a", "12"},  {"+", "+"},  {"-", "-"},
+      {"-3", "-3"},     {".", ""},      {"a", ""},   {"1,5,", "1,5"},
+  };
+  for (const Case& c : cases) {
+    ErrorRecorder errors;
+    auto* field = dialog->SubclassDlgItem(100, new CNumEdit());
+    field->clear();
+    QTest::keyClicks(field, c.typed);
+    EXPECT_EQ(field->text(), c.left) << c.typed;
+    EXPECT_TRUE(errors.reports.empty());
+  }
+}
+
+TEST_F(NumDateEditTest, RefusedCharacterRestoresTextCaretAndBinding) {
+  auto* field = dialog->SubclassDlgItem(100, new CNumEdit());
+    field->clear();
+  QString bound;
+  field->BindText(&bound);
+  QTest::keyClicks(field, "123");
+  field->setCursorPosition(1);
+  QTest::keyClick(field, Qt::Key_X);
+  EXPECT_EQ(field->text(), "123");
+  EXPECT_EQ(field->cursorPosition(), 1);
+  EXPECT_EQ(bound, "123") << "the bound text follows the restored text";
+}
+
+TEST_F(NumDateEditTest, ValueAboveTheMaximumIsReportedAndRefused) {
+  struct Case {
+    int integerDisplay;
+    const char* shown;
+  } cases[] = {{0, "100.00"}, {1, "100"}};
+  for (const Case& c : cases) {
+    ErrorRecorder errors;
+    auto* field = dialog->SubclassDlgItem(100, new CNumEdit());
+    field->clear();
+    field->SetMaximum(100);
+    field->SetIntegerDisplay(c.integerDisplay);
+    field->SetMinimum(50);  // never tested while typing
+    QTest::keyClicks(field, "100");
+    EXPECT_EQ(field->text(), "100");
+    EXPECT_TRUE(errors.reports.empty()) << "the maximum itself is accepted";
+    QTest::keyClick(field, Qt::Key_0);
+    EXPECT_EQ(field->text(), "100");
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].description, QString("Wert 1000 zu groß (max. %1)").arg(c.shown));
+    EXPECT_EQ(errors.reports[0].message, "");
+    EXPECT_EQ(errors.reports[0].countdown, 1);
+  }
+}
+
+TEST_F(NumDateEditTest, DateHintShowsWeekdayDateAndDistance) {
+  // 29 November 2011, noon.
+  CDateEdit::SetNowForTests(COleDateTime(2011, 11, 29, 12, 0, 0));
+  struct Case {
+    const char* text;
+    const char* hint;
+    int valid;
+  } cases[] = {
+      {"01.12.2011", " (Do  [+1] )", 1},          // the complete form: no date repeated
+      {"1.12.2011", " (Do, 01.12.2011 [+1] )", 1},
+      {"30.11.11", " (Mi, 30.11.2011)", 1},       // tomorrow: no distance
+      {"30.11.2011", " (Mi )", 1},
+      {"28.11.2011", " (Mo  [-1] )", 1},
+      {"29.11.2011", " (Di )", 1},                // today
+      {"2.12.2011", " (Fr, 02.12.2011 [+2] )", 1},
+      {"xyz", "(Error)", 0},
+  };
+  for (const Case& c : cases) {
+    CDateEdit field;
+    EXPECT_EQ(field.Validate(c.text), c.valid) << c.text;
+    EXPECT_EQ(field.GetHint(), c.hint) << c.text;
+  }
+  CDateEdit field;
+  field.Validate("xyz");
+  EXPECT_EQ(field.GetErrorStart(), 0);
+  EXPECT_EQ(field.GetErrorEnd(), 2);
+}
+
+TEST_F(NumDateEditTest, ArrowKeysStepThePartUnderTheCaret) {
+  struct Case {
+    const char* text;
+    int caret;
+    Qt::Key key;
+    const char* result;
+  } cases[] = {
+      {"01.12.2011", 3, Qt::Key_Down, "01.01.2012"},  // month part, over the year end
+      {"01.12.2011", 0, Qt::Key_Down, "02.12.2011"},  // day part
+      {"01.12.2011", 6, Qt::Key_Down, "01.12.2012"},  // year part
+      {"01.01.2012", 3, Qt::Key_Up, "01.12.2011"},
+      {"01.03.2012", 1, Qt::Key_Up, "29.02.2012"},
+      {"29.02.2012", 7, Qt::Key_Down, "??.??.????"},  // no 29 February 2013
+      {"31.01.2012", 4, Qt::Key_Down, "??.??.????"},  // no 31 February
+  };
+  for (const Case& c : cases) {
+    auto* field = dialog->SubclassDlgItem(100, new CDateEdit());
+    field->clear();
+    field->setText(c.text);
+    field->setCursorPosition(c.caret);
+    QTest::keyClick(field, c.key);
+    EXPECT_EQ(field->text(), c.result) << c.text << " caret " << c.caret;
+    EXPECT_EQ(field->cursorPosition(), c.caret) << "the selection is restored";
+  }
+}
+
+TEST_F(NumDateEditTest, InvalidDateIsMarkedAfterAStep) {
+  auto* field = dialog->SubclassDlgItem(100, new CDateEdit());
+    field->clear();
+  field->setText("31.01.2012");
+  field->setCursorPosition(4);
+  QTest::keyClick(field, Qt::Key_Down);
+  EXPECT_EQ(field->GetValid(), 0);
+  EXPECT_EQ(field->GetHint(), "(Error)");
+}
+
+TEST_F(NumDateEditTest, WheelForwardMovesTheDateBack) {
+  auto* field = dialog->SubclassDlgItem(100, new CDateEdit());
+    field->clear();
+  field->resize(200, 24);
+  field->setText("15.06.2020");
+  const QPoint start(4, field->height() / 2);
+  auto wheel = [&](int delta) {
+    field->setCursorPosition(0);
+    QWheelEvent event(QPointF(start.x() + 1, start.y()), field->mapToGlobal(QPointF(start)),
+                      QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(field, &event);
+  };
+  wheel(120);
+  EXPECT_EQ(field->text(), "14.06.2020");
+  wheel(-120);
+  EXPECT_EQ(field->text(), "15.06.2020");
+}
+
+TEST_F(NumDateEditTest, SpaceGivesToday) {
+  auto* field = dialog->SubclassDlgItem(100, new CDateEdit());
+    field->clear();
+  field->setText("1.1.2000");
+  QTest::keyClick(field, Qt::Key_Space);
+  EXPECT_EQ(field->text(), FormatDate(GetCurrentDateTime()) + " ") << "the blank is typed too";
+  EXPECT_EQ(field->GetValid(), 1);
+}
+
+TEST_F(NumDateEditTest, StepHelpers) {
+  EXPECT_EQ(DatePartAtCaret("01.12.2011", 2), 1) << "on the first point: month";
+  EXPECT_EQ(DatePartAtCaret("01.12", 4), 2) << "no second point: year";
+  EXPECT_EQ(DatePartAtCaret(".12.2011", 3), 0) << "a point at position 0 is no part mark";
+  COleDateTime invalid;
+  invalid.SetStatus(COleDateTime::invalid);
+  EXPECT_EQ(StepDateValue(invalid, 1, 1).GetStatus(), COleDateTime::invalid);
+}
+
+}  // namespace

@@ -1,0 +1,606 @@
+#include "mero/shell/main_frame.h"
+
+#include "mero/framework/job.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/neighbour_services.h"
+#include "mero/services/date_utils.h"
+#include "mero/services/disk_operation.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "mero/services/process_utils.h"
+#include "mero/services/res_strings.h"
+#include "mero/services/unzip_archive.h"
+#include "mero/shell/about_box.h"
+#include "mero/shell/viewer_bindings.h"
+#include "platform/registry/profile.h"
+#include "platform/ui/prompt.h"
+#include "platform/ui/resource_script.h"
+#include "platform/win/module.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+CMainFrame* g_pMainFrame = nullptr;
+
+const char kSettings[] = "Settings";
+const char kProjectFilter[] = "Project (*.qrf)|*.qrf|Alle Dateien (*.*)|*.*||";
+
+// An empty list with its column headers: what a pane shows until its
+// subsystem fills it.
+QWidget* MakeList(const QStringList& columns) {
+  auto* list = new QTreeWidget;
+  list->setRootIsDecorated(false);
+  list->setColumnCount(static_cast<int>(columns.size()));
+  list->setHeaderLabels(columns);
+  list->setHeaderHidden(columns.size() == 1 && columns.front().isEmpty());
+  return list;
+}
+
+QWidget* MakePaneContent(int id) {
+  switch (id) {
+    case CMainFrame::kKalender:
+      return MakeList({QStringLiteral("Datum"), QStringLiteral("Zeit"), QStringLiteral("Art"),
+                       QStringLiteral("Eintrag")});
+    case CMainFrame::kMeldungen:
+      return new QListWidget;
+    case CMainFrame::kVerzeichnisbaum: {
+      auto* tree = new QTreeWidget;
+      tree->setHeaderHidden(true);
+      return tree;
+    }
+    case CMainFrame::kPreview: {
+      auto* text = new QTextEdit;
+      text->setReadOnly(true);
+      return text;
+    }
+    case CMainFrame::kSuchfenster:
+      return MakeList({QStringLiteral("Text"), QStringLiteral("Dateiname"),
+                       QStringLiteral("Größe")});
+    case CMainFrame::kOrdnerliste:
+      return MakeList({QStringLiteral("Text"), QStringLiteral("Zweiter Text")});
+    case CMainFrame::kIndex:
+      return MakeList({QStringLiteral("Begriff")});
+    case CMainFrame::kVorlagen:
+      return MakeList({QString()});
+    default: {
+      auto* blank = new QWidget;
+      blank->setAutoFillBackground(true);
+      QPalette palette = blank->palette();
+      palette.setColor(QPalette::Window, Qt::white);
+      blank->setPalette(palette);
+      return blank;
+    }
+  }
+}
+
+ui::Look LookOf(int look) {
+  switch (look) {
+    case CMainFrame::kLook2008:
+      return ui::Look::Blue;
+    case CMainFrame::kLookDark:
+      return ui::Look::Dark;
+    default:
+      return ui::Look::Light;
+  }
+}
+
+QString Join(const QString& folder, const QString& name) {
+  QString path = folder;
+  if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
+  return path + name;
+}
+
+// A small picture for a toolbar button that has none: a standard icon
+// where the style has a fitting one, else the first letters of its text.
+QIcon ButtonIcon(QWidget* owner, unsigned id, const QString& text) {
+  QStyle* style = owner->style();
+  switch (id) {
+    case 57600: return style->standardIcon(QStyle::SP_FileIcon);
+    case 57601: return style->standardIcon(QStyle::SP_DialogOpenButton);
+    case 57603: return style->standardIcon(QStyle::SP_DialogSaveButton);
+    case 6040: return style->standardIcon(QStyle::SP_BrowserReload);
+    case 6072: return style->standardIcon(QStyle::SP_ArrowLeft);
+    case 6073: return style->standardIcon(QStyle::SP_ArrowRight);
+    case 6003: return style->standardIcon(QStyle::SP_DialogHelpButton);
+    case 6061: return style->standardIcon(QStyle::SP_DirOpenIcon);
+    default: break;
+  }
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QColor(81, 81, 209));
+  painter.setBrush(QColor(224, 224, 240));
+  painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  QFont font = owner->font();
+  font.setPixelSize(8);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(QColor(30, 30, 90));
+  QString letters = text;
+  letters.remove(QRegularExpression(QStringLiteral("[^\\p{L}\\d]")));
+  painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letters.left(2));
+  return QIcon(pixmap);
+}
+
+// A text of the program's string tables.
+QString ResText(int id) {
+  if (const auto text = ui::FindResourceString(static_cast<unsigned>(id))) return *text;
+  return LoadResString(static_cast<unsigned>(id));
+}
+
+}  // namespace
+
+CMainFrame* GetMainFrame() { return g_pMainFrame; }
+
+// --- Project window ------------------------------------------------------------------
+
+CDokumentFenster::CDokumentFenster(CMero_Dokument* document, CMainFrame* frame)
+    : CProjectWindow(document), m_pDocument(document), m_pFrame(frame) {}
+
+void CDokumentFenster::closeEvent(QCloseEvent* event) {
+  if (!m_bCloseConfirmed && !m_pFrame->QueryCloseProject(m_pDocument)) {
+    event->ignore();
+    return;
+  }
+  m_bCloseConfirmed = true;
+  CProjectWindow::closeEvent(event);
+}
+
+// --- Main frame ------------------------------------------------------------------------
+
+const std::vector<CMainFrame::PaneInfo>& CMainFrame::Panes() {
+  static const std::vector<PaneInfo> panes = {
+      {kKalender, 6043, {80, 80}},      {kMeldungen, 6009, {80, 80}},
+      {kDokumentenansicht, 6016, {100, 100}}, {kVerzeichnisbaum, 6020, {100, 100}},
+      {kPreview, 6030, {200, 100}},     {kSuchfenster, 6034, {200, 100}},
+      {kOrdnerliste, 6037, {200, 100}}, {kIndex, 6055, {200, 100}},
+      {kVorlagen, 6049, {200, 100}},
+  };
+  return panes;
+}
+
+CMainFrame::CMainFrame(const QString& programFolder)
+    : m_strProgramFolder(programFolder),
+      m_pImageLibrary(std::make_unique<ImageLibraryLoader>(programFolder)),
+      m_pTwain(CreateTwainSession()) {
+  m_nLook = GetProfileInt(kSettings, "ApplicationLook", kLookXp);
+  setObjectName(QStringLiteral("MainFrame"));
+}
+
+CMainFrame::~CMainFrame() {
+  DestroyFrame();
+  if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+bool CMainFrame::Create() {
+  m_bCreated = false;
+  SetMessagePumpThread();
+  g_Options.LoadFromRegistry();
+  if (g_Options.GetSprache() == 1) {
+    // The English texts would come as a module of their own; none is
+    // shipped, so the German ones stay.
+    const QString module = Join(m_strProgramFolder, QStringLiteral("language/english.so"));
+    if (!QFileInfo::exists(module)) ui::MessageBox(QStringLiteral("Languagemodule not found."));
+  }
+  if (!LoadFrame(kFrameResource, {kFrameResource}, kAcceleratorTable)) return false;
+  for (QToolBar* bar : findChildren<QToolBar*>()) {
+    bar->setObjectName(QStringLiteral("Bar-59392"));
+    bar->setWindowTitle(QStringLiteral("Standard"));
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QAction* action : bar->actions()) {
+      const unsigned id = ui::CommandIdOf(action);
+      if (id == 0 || !action->icon().isNull()) continue;
+      if (action->toolTip().isEmpty()) action->setToolTip(action->text());
+      action->setIcon(ButtonIcon(this, id, action->text()));
+    }
+  }
+  setDockNestingEnabled(true);
+
+  addToolBarBreak();
+  m_pCaptionBar = new QToolBar(QStringLiteral("Caption"), this);
+  m_pCaptionBar->setObjectName(QStringLiteral("Bar-%1").arg(kCaptionBarId));
+  m_pCaptionBar->setMovable(false);
+  auto* spacer = new QWidget(m_pCaptionBar);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  m_pCaptionBar->addWidget(spacer);
+  m_pCaptionLabel = new QLabel(FormatDate(GetCurrentDateTime()), m_pCaptionBar);
+  m_pCaptionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_pCaptionLabel->setContentsMargins(6, 2, 6, 2);
+  m_pCaptionBar->addWidget(m_pCaptionLabel);
+  addToolBar(Qt::TopToolBarArea, m_pCaptionBar);
+
+  OnApplicationLook(m_nLook);
+  CreatePanes();
+
+  MdiArea()->viewport()->installEventFilter(this);
+  g_nProjectTreeWidth = GetProfileInt("MainFrame", "ProjektTreeSizeX", 300);
+
+  m_pTwain->Init(this);
+  if (!m_pTwain->IsDriverLoaded()) ui::MessageBox(QStringLiteral("Unable to load Twain Driver."));
+  m_logo = ui::LoadBitmapResource(1402);
+  LinkScriptExpressions();
+  LinkScriptStatements();
+  RegisterRasterStatements();
+
+  MapCommands();
+  m_pTimer = new QTimer(this);
+  m_pTimer->setInterval(kTimerInterval);
+  connect(m_pTimer, &QTimer::timeout, this, [] { CJobQueue::Instance().Step(); });
+  m_pTimer->start();
+
+  RestoreWorkspaceState(QString::fromLatin1(kSettings));
+  m_bCreated = true;
+  g_pMainFrame = this;
+  BecomeMainWindow();
+  UpdateTitle();
+  // The data folder once the event loop runs (the frame's post-create step).
+  QTimer::singleShot(0, this, [this] { SetupDataFolder(); });
+  return true;
+}
+
+void CMainFrame::CreatePanes() {
+  for (const PaneInfo& pane : Panes()) {
+    QWidget* content = pane.id == kDokumentenansicht
+                           ? nullptr
+                           : MakePaneContent(pane.id);
+    if (pane.id == kDokumentenansicht) {
+      auto* host = MakePaneContent(pane.id);
+      if (QWidget* control = CreateViewerControlWithRegistration(host, m_strProgramFolder)) {
+        control->setParent(host);
+      }
+      content = host;
+    }
+    content->setMinimumSize(pane.size);
+    QDockWidget* dock = AddDockingPane(pane.id, ResText(pane.id),
+                                       content, Qt::BottomDockWidgetArea);
+    const QImage icon = ui::LoadBitmapResource(pane.id);
+    if (!icon.isNull()) dock->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    m_paneContents.emplace_back(pane.id, content);
+  }
+  // Side by side along the bottom edge, as a fresh layout stands.
+  QDockWidget* first = FindPane(Panes().front().id);
+  for (size_t i = 1; i < Panes().size(); ++i) {
+    QDockWidget* dock = FindPane(Panes()[i].id);
+    if (i < 4) {
+      splitDockWidget(first, dock, Qt::Horizontal);
+      first = dock;
+    } else {
+      tabifyDockWidget(FindPane(Panes()[3].id), dock);
+    }
+  }
+  FindPane(kDokumentenansicht)->raise();
+  FindPane(kVerzeichnisbaum)->raise();
+}
+
+QWidget* CMainFrame::GetPaneContent(int id) const {
+  for (const auto& [paneId, widget] : m_paneContents) {
+    if (paneId == id) return widget;
+  }
+  return nullptr;
+}
+
+QString CMainFrame::GetCaptionText() const {
+  return m_pCaptionLabel ? m_pCaptionLabel->text() : QString();
+}
+
+void CMainFrame::SetCaptionText(const QString& text) {
+  if (m_pCaptionLabel) m_pCaptionLabel->setText(text);
+}
+
+void CMainFrame::MapCommands() {
+  MapCommand(57600, [this] { NewProject(); });
+  MapCommand(57601, [this] {
+    ui::FileDialogRequest request;
+    request.title = QStringLiteral("Öffnen");
+    request.filter = QString::fromUtf8(kProjectFilter);
+    request.defaultExtension = QStringLiteral("qrf");
+    request.parent = this;
+    if (const auto path = ui::GetOpenFileName(request)) OpenProject(*path);
+  });
+  auto onProject = [this](std::function<void(CMero_Dokument*)> action) {
+    return [this, action] {
+      if (CMero_Dokument* document = ActiveProject()) action(document);
+    };
+  };
+  auto whenProject = [this](ui::CCmdUI& state) { state.Enable(ActiveProject() != nullptr); };
+  MapCommand(57602, onProject([this](CMero_Dokument* d) { CloseProject(d); }));
+  MapCommand(57603, onProject([this](CMero_Dokument* d) { SaveProject(d); }));
+  MapCommand(57604, onProject([this](CMero_Dokument* d) { SaveProject(d, true); }));
+  for (unsigned id : {57602u, 57603u, 57604u}) MapUpdate(id, whenProject);
+  MapCommand(57665, [this] { close(); });
+
+  for (int look : {kLookXp, kLook2008, kLookDark}) {
+    MapCommand(static_cast<unsigned>(look), [this, look] { OnApplicationLook(look); });
+    MapUpdate(static_cast<unsigned>(look), [this, look](ui::CCmdUI& state) {
+      state.Enable();
+      state.SetRadio(m_nLook == look);
+    });
+  }
+  for (const PaneInfo& pane : Panes()) {
+    const int id = pane.id;
+    MapCommand(static_cast<unsigned>(pane.command), [this, id] {
+      TogglePane(id);
+      update();
+    });
+    MapUpdate(static_cast<unsigned>(pane.command), [this, id](ui::CCmdUI& state) {
+      state.Enable();
+      state.SetCheck(IsPaneVisible(id) ? 1 : 0);
+    });
+  }
+
+  MapCommand(6001, [] {
+    g_bMultiPageScan = TRUE;
+    g_pMultiPageFirstDocument = nullptr;
+    g_nMultiPageCount = 0;
+  });
+  MapUpdate(6001, [](ui::CCmdUI& state) {
+    state.Enable();
+    state.SetCheck(g_bMultiPageScan ? 1 : 0);
+  });
+  MapCommand(6012, [] {
+    g_bMultiPageScan = FALSE;
+    g_pMultiPageFirstDocument = nullptr;
+    g_nMultiPageCount = 0;
+  });
+  MapUpdate(6012, [](ui::CCmdUI& state) {
+    state.Enable();
+    state.SetCheck(g_bMultiPageScan ? 0 : 1);
+  });
+  MapCommand(6021, [this] { m_nBackSide = m_nBackSide == 0 ? 1 : 0; });
+  MapUpdate(6021, [this](ui::CCmdUI& state) {
+    state.Enable();
+    state.SetCheck(m_nBackSide);
+  });
+  MapCommand(6029, [this] { m_pTwain->SelectSource(); });
+  MapCommand(6036, [this] { m_pTwain->Acquire(-1); });
+  MapCommand(6044, [this] { m_pTwain->Acquire(-1); });
+  MapCommand(6040, [] { CJobQueue::Instance().AddJob(new jbAktualisieren); });
+  MapCommand(6056, [] {
+    g_Options.SetNurAktuelleOrdnerAnzeigen(g_Options.GetNurAktuelleOrdnerAnzeigen() == 0 ? 1 : 0);
+  });
+  MapUpdate(6056, [](ui::CCmdUI& state) {
+    state.Enable();
+    state.SetCheck(g_Options.GetNurAktuelleOrdnerAnzeigen() != 0 ? 1 : 0);
+  });
+  MapCommand(6005, [this] { g_Options.Edit(this); });
+  MapCommand(6022, [this] { ShowAboutBox(this); });
+  // The toolbar list and the caption bar entries of the "&Toolbar" menu.
+  MapCommand(6042, [] {});
+  MapCommand(6048, [] {});
+  // Commands that add-ons and scripts bring along are always offered.
+  MapUpdateRange(8100, 8200, [](ui::CCmdUI& state) { state.Enable(); });
+}
+
+// --- Look and background --------------------------------------------------------------
+
+void CMainFrame::OnApplicationLook(int look) {
+  if (look != kLookXp && look != kLook2008 && look != kLookDark) look = kLookXp;
+  m_nLook = look;
+  ui::ApplyLook(LookOf(look));
+  MdiArea()->setTabShape(look == kLook2008 ? QTabWidget::Triangular : QTabWidget::Rounded);
+  WriteProfileInt(kSettings, "ApplicationLook", look);
+  update();
+}
+
+QString CMainFrame::VersionLine() {
+  return ResText(1105) + QStringLiteral(" Vers. [") + QStringLiteral("1.0.28") +
+         QStringLiteral("]    ") + FormatBuildDate(QStringLiteral(__DATE__));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && m_bCreated && watched == MdiArea()->viewport()) {
+    PaintDocumentArea(MdiArea()->viewport());
+    return true;
+  }
+  return ui::CFrameWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::PaintDocumentArea(QWidget* viewport) {
+  QPainter painter(viewport);
+  const QRect area = viewport->rect();
+  painter.fillRect(area, QColor(0, 32, 0));
+  if (!m_logo.isNull()) {
+    painter.drawImage(QRect(area.left() + 10, area.top() + 60, m_logo.width() - 1,
+                            m_logo.height() - 1),
+                      m_logo, QRect(0, 0, m_logo.width() - 1, m_logo.height() - 1));
+  }
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(16);
+  font.setWeight(QFont::Light);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QPoint(area.left() + 10, area.top() + 280), VersionLine());
+}
+
+// --- Data folder -------------------------------------------------------------------------
+
+QString CMainFrame::GetDataFolder() const {
+  return ResolvePath(CDiskOperation::GetPersonalFolder(), QStringLiteral("MERODATA"));
+}
+
+void CMainFrame::SetupDataFolder() {
+  if (m_bDataFolderDone) return;
+  m_bDataFolderDone = true;
+  const QString folder = GetDataFolder();
+  if (!FileExists(folder)) {
+    CreateDirectoryPath(folder, true);
+    const QString zip = Join(m_strProgramFolder, QStringLiteral("MERODATA.zip"));
+    if (FileExists(zip)) {
+      // Entries that would land outside the data folder are refused; the
+      // others are unpacked all the same.
+      UnzipArchive archive;
+      if (archive.Open(zip, folder)) archive.ExtractAll();
+    }
+  }
+  NewProject();
+}
+
+// --- Projects -----------------------------------------------------------------------------
+
+CMero_Dokument* CMainFrame::NewProject() {
+  auto* document = new CMero_Dokument;
+  document->SetTitle(QStringLiteral("Projekt%1").arg(++m_nNewCount));
+  if (!document->OnNewDocument()) {
+    delete document;
+    return nullptr;
+  }
+  m_projects.push_back(document);
+  auto* window = new CDokumentFenster(document, this);
+  connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
+  AddDocumentWindow(window, document->GetTitle());
+  UpdateTitle();
+  return document;
+}
+
+CMero_Dokument* CMainFrame::OpenProject(const QString& path) {
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  for (CMero_Dokument* open : m_projects) {
+    if (QFileInfo(open->GetPathName()).absoluteFilePath() == absolute) {
+      if (CDokumentFenster* window = WindowOf(open)) MdiArea()->setActiveSubWindow(window);
+      return open;
+    }
+  }
+  auto* document = new CMero_Dokument;
+  if (!document->OnOpenDocument(absolute)) {
+    delete document;
+    return nullptr;
+  }
+  document->SetPathName(absolute);
+  document->SetTitle(QFileInfo(absolute).fileName());
+  document->SetModifiedFlag(FALSE);
+  m_projects.push_back(document);
+  auto* window = new CDokumentFenster(document, this);
+  connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
+  AddDocumentWindow(window, document->GetTitle());
+  UpdateTitle();
+  return document;
+}
+
+bool CMainFrame::SaveProject(CMero_Dokument* document, bool saveAs) {
+  if (!document) return false;
+  QString path = document->GetPathName();
+  if (saveAs || path.isEmpty()) {
+    ui::FileDialogRequest request;
+    request.title = QStringLiteral("Speichern unter");
+    request.filter = QString::fromUtf8(kProjectFilter);
+    request.defaultExtension = QStringLiteral("qrf");
+    request.initialPath = path.isEmpty() ? document->GetTitle() : path;
+    request.parent = this;
+    const auto chosen = ui::Prompt().GetSaveFileName(request);
+    if (!chosen || chosen->isEmpty()) return false;
+    path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qrf");
+  }
+  if (!document->OnSaveDocument(path)) return false;
+  document->SetPathName(path);
+  document->SetTitle(QFileInfo(path).fileName());
+  document->SetModifiedFlag(FALSE);
+  if (CDokumentFenster* window = WindowOf(document)) window->setWindowTitle(document->GetTitle());
+  UpdateTitle();
+  return true;
+}
+
+bool CMainFrame::QueryCloseProject(CMero_Dokument* document) {
+  if (!document || !document->IsModified()) return true;
+  const QString name =
+      document->GetPathName().isEmpty() ? document->GetTitle() : document->GetPathName();
+  const int answer = ui::MessageBox(QStringLiteral("Änderungen in %1 speichern?").arg(name),
+                                    ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION, this);
+  if (answer == ui::IDYES) return SaveProject(document);
+  return answer == ui::IDNO;
+}
+
+bool CMainFrame::CloseProject(CMero_Dokument* document, bool ask) {
+  CDokumentFenster* window = WindowOf(document);
+  if (!window) return false;
+  if (ask && !QueryCloseProject(document)) return false;
+  window->SetCloseConfirmed();
+  window->close();
+  // The window goes at once, so its tree lets go of the entries before the
+  // project's contents are deleted.
+  delete window;
+  return true;
+}
+
+void CMainFrame::OnProjectWindowGone(CMero_Dokument* document) {
+  auto it = std::find(m_projects.begin(), m_projects.end(), document);
+  if (it == m_projects.end()) return;
+  m_projects.erase(it);
+  document->OnCloseDocument();
+  delete document;
+  UpdateTitle();
+}
+
+bool CMainFrame::SaveAllModified() {
+  for (CMero_Dokument* document : std::vector<CMero_Dokument*>(m_projects)) {
+    if (!QueryCloseProject(document)) return false;
+  }
+  return true;
+}
+
+CDokumentFenster* CMainFrame::WindowOf(const CMero_Dokument* document) const {
+  for (QMdiSubWindow* sub : MdiArea()->subWindowList()) {
+    auto* window = dynamic_cast<CDokumentFenster*>(sub);
+    if (window && window->GetProject() == document) return window;
+  }
+  return nullptr;
+}
+
+CMero_Dokument* CMainFrame::ActiveProject() const {
+  auto* window = dynamic_cast<CDokumentFenster*>(ActiveDocumentWindow());
+  if (window) return window->GetProject();
+  return m_projects.empty() ? nullptr : m_projects.back();
+}
+
+void CMainFrame::OnActiveDocumentChanged(QMdiSubWindow* window) {
+  auto* project = dynamic_cast<CDokumentFenster*>(window);
+  Router().SetActiveView(project);
+  UpdateTitle();
+}
+
+void CMainFrame::UpdateTitle() {
+  QString title = ResText(kFrameResource);
+  if (CMero_Dokument* document = ActiveProject()) title += QStringLiteral(" - ") + document->GetTitle();
+  setWindowTitle(title);
+}
+
+// --- Shut-down ---------------------------------------------------------------------------
+
+bool CMainFrame::CanCloseFrame() {
+  if (!SaveAllModified()) return false;
+  SaveWorkspaceState(QString::fromLatin1(kSettings));
+  DestroyFrame();
+  return true;
+}
+
+void CMainFrame::DestroyFrame() {
+  if (m_bDestroyed || !m_bCreated) return;
+  m_bDestroyed = true;
+  WriteProfileInt("MainFrame", "ProjektTreeSizeX", g_nProjectTreeWidth);
+  if (m_pTimer) m_pTimer->stop();
+  g_Options.SaveToRegistry();
+  if (m_pTwain) m_pTwain->Release();
+  // The projects were offered for saving; their windows go now.
+  for (CMero_Dokument* document : std::vector<CMero_Dokument*>(m_projects)) {
+    CloseProject(document, false);
+  }
+  Router().SetActiveView(nullptr);
+}

@@ -1,0 +1,159 @@
+// The main window: the menu bar, the toolbar "Standard", the caption bar,
+// the nine docking panes and the tabbed area of the project windows. It
+// owns the conversion-library loader and the scanner session, steps the
+// deferred job list every 200 ms, paints the empty document area, sets up
+// the data folder once after its creation, switches between the three
+// looks and keeps the open projects (new, open, save, close with the
+// question for changed projects).
+#pragma once
+
+#include "mero/framework/project_tree.h"
+#include "platform/ui/frame_window.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CMainFrame;
+class CMero_Dokument;
+class ImageLibraryLoader;
+class ITwainSession;
+class QLabel;
+class QTimer;
+class QToolBar;
+
+// The project window of one open project ("CDokumentFenster"). Closing it
+// asks first whether a changed project is to be saved.
+class CDokumentFenster : public CProjectWindow {
+ public:
+  CDokumentFenster(CMero_Dokument* document, CMainFrame* frame);
+  CMero_Dokument* GetProject() const { return m_pDocument; }
+  // The question was answered already (closing without asking again).
+  void SetCloseConfirmed() { m_bCloseConfirmed = true; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  CMero_Dokument* m_pDocument;
+  CMainFrame* m_pFrame;
+  bool m_bCloseConfirmed = false;
+};
+
+class CMainFrame : public ui::CFrameWindow {
+  Q_OBJECT
+ public:
+  // The panes by control number; the title string has the same number.
+  enum PaneId : int {
+    kKalender = 1406,
+    kMeldungen = 1383,
+    kDokumentenansicht = 1138,
+    kVerzeichnisbaum = 1152,
+    kPreview = 1382,
+    kSuchfenster = 739,
+    kOrdnerliste = 1212,
+    kIndex = 1320,
+    kVorlagen = 1347,
+  };
+  struct PaneInfo {
+    int id;
+    int command;  // the pane switch of the "&Fenster" menu
+    QSize size;   // default size
+  };
+  // In creation order.
+  static const std::vector<PaneInfo>& Panes();
+
+  // The three looks (their command numbers) and the caption bar's id.
+  enum : int { kLookXp = 6039, kLook2008 = 6045, kLookDark = 6050, kCaptionBarId = 6048 };
+  enum : int { kFrameResource = 150, kAcceleratorTable = 1 };
+  static constexpr int kTimerInterval = 200;
+
+  // Loads the conversion library (a missing one is reported; the program
+  // runs on) and reads the look.
+  explicit CMainFrame(const QString& programFolder);
+  ~CMainFrame() override;
+
+  // The window's creation; false when the frame cannot be made (start-up
+  // ends then).
+  bool Create();
+  bool IsCreated() const { return m_bCreated; }
+
+  // Run once after creation: the data folder "MERODATA" in the user's
+  // documents folder is made when absent and filled from "MERODATA.zip" in
+  // the program folder; then a new project is created.
+  virtual void SetupDataFolder();
+  QString GetDataFolder() const;
+
+  void OnApplicationLook(int look);
+  int GetLook() const { return m_nLook; }
+
+  // --- Projects ------------------------------------------------------------------
+  CMero_Dokument* NewProject();
+  // Null when the file cannot be opened (the user was told why). A project
+  // already open is shown again.
+  CMero_Dokument* OpenProject(const QString& path);
+  // Asks for the file first (save as, or a project without a file). False
+  // when cancelled or writing failed.
+  bool SaveProject(CMero_Dokument* document, bool saveAs = false);
+  // Closes the project; with ask, a changed project is offered for saving
+  // first ("Änderungen in %s speichern?"); false when the user cancels.
+  bool CloseProject(CMero_Dokument* document, bool ask = true);
+  // The save question of a changed project: true when it may close.
+  bool QueryCloseProject(CMero_Dokument* document);
+  // Every changed project is asked; true when all may close.
+  bool SaveAllModified();
+  const std::vector<CMero_Dokument*>& Projects() const { return m_projects; }
+  CMero_Dokument* ActiveProject() const;
+  CDokumentFenster* WindowOf(const CMero_Dokument* document) const;
+
+  // --- Parts for the other subsystems and for tests -------------------------------
+  ImageLibraryLoader* GetImageLibrary() const { return m_pImageLibrary.get(); }
+  ITwainSession* GetTwainSession() const { return m_pTwain.get(); }
+  QWidget* GetPaneContent(int id) const;
+  QToolBar* GetCaptionBar() const { return m_pCaptionBar; }
+  QString GetCaptionText() const;
+  void SetCaptionText(const QString& text);
+  QTimer* GetJobTimer() const { return m_pTimer; }
+  bool GetBackSideFlag() const { return m_nBackSide != 0; }
+  void SetBackSideFlag(bool on) { m_nBackSide = on ? 1 : 0; }
+
+  // The version line of the empty document area ("Mero Vers. [1.0.28]    19.5.2011").
+  static QString VersionLine();
+  // The frame's shut-down steps (tree width, timer, options, scanner),
+  // run once when the window closes.
+  void DestroyFrame();
+
+ protected:
+  bool CanCloseFrame() override;
+  void OnActiveDocumentChanged(QMdiSubWindow* window) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void MapCommands();
+  void CreatePanes();
+  void PaintDocumentArea(QWidget* viewport);
+  void UpdateTitle();
+  void OnProjectWindowGone(CMero_Dokument* document);
+
+  QString m_strProgramFolder;
+  std::unique_ptr<ImageLibraryLoader> m_pImageLibrary;
+  std::unique_ptr<ITwainSession> m_pTwain;
+  std::vector<CMero_Dokument*> m_projects;
+  std::vector<std::pair<int, QWidget*>> m_paneContents;
+  QToolBar* m_pCaptionBar = nullptr;
+  QLabel* m_pCaptionLabel = nullptr;
+  QTimer* m_pTimer = nullptr;
+  QImage m_logo;
+  int m_nLook = kLookXp;
+  int m_nBackSide = 0;
+  int m_nNewCount = 0;
+  bool m_bCreated = false;
+  bool m_bDataFolderDone = false;
+  bool m_bDestroyed = false;
+};
+
+// The main frame of the running program (null while there is none).
+CMainFrame* GetMainFrame();

@@ -1,0 +1,167 @@
+#include "mero/shell/mero_app.h"
+
+#include "mero/framework/document.h"
+#include "mero/framework/stored_version.h"
+#include "mero/projects/entry_factory.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/services/error_window.h"
+#include "mero/services/log_writer.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "mero/services/process_utils.h"
+#include "mero/services/registry_key.h"
+#include "mero/shell/first_start_defaults.h"
+#include "mero/shell/main_frame.h"
+#include "platform/registry/profile.h"
+#include "platform/ui/prompt.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
+
+namespace {
+
+CMeroApp* g_pApp = nullptr;
+
+// The framework's questions and error reports, shown by the program's
+// message boxes and error window.
+class CAppPrompt : public IFrameworkPrompt {
+ public:
+  PromptAnswer AskYesNo(const QString& text) override {
+    return ui::MessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES
+               ? PromptAnswer::Yes
+               : PromptAnswer::No;
+  }
+  PromptAnswer AskYesNoCancel(const QString& text, UINT /*helpContext*/) override {
+    switch (ui::MessageBox(text, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION)) {
+      case ui::IDYES:
+        return PromptAnswer::Yes;
+      case ui::IDNO:
+        return PromptAnswer::No;
+      default:
+        return PromptAnswer::Cancel;
+    }
+  }
+  void ReportError(const QString& description, const QString& message, BOOL countdown) override {
+    ::ReportError(description, message, countdown);
+  }
+};
+
+// The project file among the arguments: one that names an existing file or
+// a ".qrf" file, or any argument that is no switch. An absolute path begins
+// with "/" as a switch does, so the file test comes first.
+QString ProjectFileArgument(const QStringList& arguments) {
+  for (const QString& argument : arguments) {
+    if (argument.isEmpty()) continue;
+    const QFileInfo info(argument);
+    if (info.isFile() || argument.endsWith(QStringLiteral(".qrf"), Qt::CaseInsensitive)) {
+      return info.absoluteFilePath();
+    }
+    if (!argument.startsWith(u'/') && !argument.startsWith(u'-')) return info.absoluteFilePath();
+  }
+  return QString();
+}
+
+}  // namespace
+
+const QStringList& CMeroApp::RegisteredMessageNames() {
+  static const QStringList names = {
+      QStringLiteral("VANTOTREEFILEDELETE"),   QStringLiteral("VantoColapseItem"),
+      QStringLiteral("VantoScrollLeft"),       QStringLiteral("VantoExpandItem"),
+      QStringLiteral("VantoPostCreateWindow"), QStringLiteral("VantoUpdateDocument"),
+      QStringLiteral("VantoPlusPressed")};
+  return names;
+}
+
+CMeroApp::CMeroApp(QStringList arguments, QString programFolder)
+    : m_arguments(std::move(arguments)), m_strProgramFolder(std::move(programFolder)) {
+  if (m_strProgramFolder.isEmpty()) m_strProgramFolder = GetProgramFolderPath();
+  if (!m_strProgramFolder.endsWith(u'/')) m_strProgramFolder += u'/';
+  g_pApp = this;
+}
+
+CMeroApp::~CMeroApp() {
+  if (!m_bExited) ExitInstance();
+  if (g_pApp == this) g_pApp = nullptr;
+}
+
+CMeroApp* CMeroApp::Instance() { return g_pApp; }
+
+bool CMeroApp::InitInstance() {
+  SetCommandLineArguments(m_arguments);
+  NOUPDATE = HasCommandLineSwitch(QStringLiteral("NOUPDATE")) ? TRUE : FALSE;
+  SetLoggingEnabled(HasCommandLineSwitch(QStringLiteral("LOG")));
+  if (IsLoggingEnabled()) DeleteLogFile();
+  WriteLog(QStringLiteral("Start program"));
+
+  m_pPrompt = std::make_unique<CAppPrompt>();
+  SetFrameworkPrompt(m_pPrompt.get());
+
+  SetRegistryKey(kRegistryKey);
+  SetProfileApplication(kProfileName);
+  WriteProfileDefaults(m_strProgramFolder);
+
+  WriteClassesRootValue(QStringLiteral(".qrf"), QString(), QStringLiteral("qrfFile"));
+  WriteClassesRootValue(QStringLiteral("qrfFile"), QString(),
+                        QStringLiteral("Mero-Dokumentenmanagement-qrf-Projekt"));
+  WriteClassesRootValue(QStringLiteral("qrfFile\\shell\\open\\command"), QString(),
+                        GetModuleFilePath() + QStringLiteral(" \"%1\""));
+
+  static const bool registered = [] {
+    RegisterProjectClasses();
+    return true;
+  }();
+  (void)registered;
+  for (const QString& name : RegisteredMessageNames()) ui::RegisterWindowMessage(name);
+
+  m_pMainFrame = std::make_unique<CMainFrame>(m_strProgramFolder);
+  if (!m_pMainFrame->Create()) return false;
+  m_pMainFrame->Router().SetApplication(this);
+
+  // A project named on the command line opens beside the new project of
+  // the start, after it, so that it is the one shown.
+  m_strCommandLineProject = ProjectFileArgument(m_arguments);
+  if (!m_strCommandLineProject.isEmpty()) {
+    QTimer::singleShot(0, m_pMainFrame.get(), [this] {
+      if (m_pMainFrame) m_pMainFrame->OpenProject(m_strCommandLineProject);
+    });
+  }
+  m_pMainFrame->resize(1100, 760);
+  m_pMainFrame->show();
+  ApplyPrinterSettings();
+  return true;
+}
+
+int CMeroApp::ExitInstance() {
+  if (m_bExited) return 0;
+  m_bExited = true;
+  if (m_pMainFrame) {
+    m_pMainFrame->DestroyFrame();
+    m_pMainFrame.reset();
+  }
+  StorePrinterSettings();
+  WriteLog(QStringLiteral("Exit program"));
+  if (GetFrameworkPrompt() == m_pPrompt.get()) SetFrameworkPrompt(nullptr);
+  m_pPrompt.reset();
+  return 0;
+}
+
+void CMeroApp::ApplyPrinterSettings() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return;
+  QPrinter printer(info);
+  const int orientation = GetProfileInt(
+      "Printer", "dmOrientation", printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
+  printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setCopyCount(GetProfileInt("Printer", "dmCopies", printer.copyCount()));
+}
+
+void CMeroApp::StorePrinterSettings() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return;
+  QPrinter printer(info);
+  WriteProfileInt("Printer", "dmOrientation",
+                  printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
+  WriteProfileInt("Printer", "dmCopies", printer.copyCount());
+}

@@ -1,0 +1,207 @@
+#include "platform/ui/frame_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QToolBar>
+
+#include <vector>
+
+#include "platform/registry/profile.h"
+#include "platform/ui/resource_script.h"
+
+namespace ui {
+
+namespace {
+
+Look g_look = Look::Light;
+
+QPalette LookPalette(Look look) {
+  QPalette p;
+  switch (look) {
+    case Look::Light:
+      p = QApplication::style()->standardPalette();
+      break;
+    case Look::Blue:
+      p = QApplication::style()->standardPalette();
+      p.setColor(QPalette::Window, QColor(0xE9, 0xEE, 0xF6));
+      p.setColor(QPalette::Button, QColor(0xDD, 0xE6, 0xF3));
+      p.setColor(QPalette::Highlight, QColor(0x33, 0x66, 0xCC));
+      p.setColor(QPalette::HighlightedText, Qt::white);
+      break;
+    case Look::Dark: {
+      const QColor window(0x35, 0x35, 0x38);
+      const QColor base(0x25, 0x25, 0x28);
+      const QColor text(0xE8, 0xE8, 0xE8);
+      p.setColor(QPalette::Window, window);
+      p.setColor(QPalette::WindowText, text);
+      p.setColor(QPalette::Base, base);
+      p.setColor(QPalette::AlternateBase, window);
+      p.setColor(QPalette::ToolTipBase, base);
+      p.setColor(QPalette::ToolTipText, text);
+      p.setColor(QPalette::Text, text);
+      p.setColor(QPalette::Button, window);
+      p.setColor(QPalette::ButtonText, text);
+      p.setColor(QPalette::BrightText, Qt::red);
+      p.setColor(QPalette::Highlight, QColor(0x4A, 0x7F, 0xC1));
+      p.setColor(QPalette::HighlightedText, Qt::white);
+      p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+      p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+      p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+      break;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+void ApplyLook(Look look) {
+  g_look = look;
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  QApplication::setPalette(LookPalette(look));
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QMdiArea* area : top->findChildren<QMdiArea*>())
+      area->setTabShape(look == Look::Blue ? QTabWidget::Triangular : QTabWidget::Rounded);
+  }
+}
+
+Look CurrentLook() { return g_look; }
+
+CFrameWindow::CFrameWindow(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this)) {
+  m_router.SetFrame(this);
+  m_pMdiArea->setViewMode(QMdiArea::TabbedView);
+  m_pMdiArea->setTabsClosable(true);
+  m_pMdiArea->setTabsMovable(true);
+  m_pMdiArea->setDocumentMode(true);
+  setCentralWidget(m_pMdiArea);
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
+                 QMainWindow::AllowNestedDocks);
+  connect(m_pMdiArea, &QMdiArea::subWindowActivated, this,
+          [this](QMdiSubWindow* window) { OnActiveDocumentChanged(window); });
+}
+
+CFrameWindow::~CFrameWindow() {
+  // The sub-windows go with the QWidget base, after this class is gone;
+  // their activation signals must not reach it then.
+  disconnect(m_pMdiArea, nullptr, this, nullptr);
+  m_router.SetFrame(nullptr);
+  if (GetMainCommandRouter() == &m_router) SetMainCommandRouter(nullptr);
+}
+
+void CFrameWindow::BecomeMainWindow() { SetMainCommandRouter(&m_router); }
+
+bool CFrameWindow::LoadFrame(int menuId, const std::vector<int>& toolbarIds, int acceleratorId) {
+  bool complete = true;
+  if (menuId != 0) {
+    if (const MenuTemplate* menu = FindMenuTemplate(menuId)) BuildMenuBar(*menu, menuBar(), m_router);
+    else complete = false;
+  }
+  for (int id : toolbarIds) {
+    if (const ToolbarTemplate* toolbar = FindToolbarTemplate(id)) {
+      QToolBar* bar = BuildToolBar(*toolbar, this, m_router);
+      bar->setObjectName(QStringLiteral("Toolbar-%1").arg(id));
+      addToolBar(Qt::TopToolBarArea, bar);
+    } else {
+      complete = false;
+    }
+  }
+  if (acceleratorId != 0) {
+    if (const AcceleratorTable* table = FindAcceleratorTable(acceleratorId))
+      InstallAccelerators(*table, this, m_router);
+    else complete = false;
+  }
+  return complete;
+}
+
+QDockWidget* CFrameWindow::AddDockingPane(int id, const QString& title, QWidget* content,
+                                          Qt::DockWidgetArea area) {
+  if (QDockWidget* existing = FindPane(id)) return existing;
+  auto* dock = new QDockWidget(title, this);
+  dock->setObjectName(QStringLiteral("Pane-%1").arg(id));
+  dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+  if (content != nullptr) dock->setWidget(content);
+  addDockWidget(area, dock);
+  m_panes[id] = dock;
+  return dock;
+}
+
+QDockWidget* CFrameWindow::FindPane(int id) const {
+  const auto it = m_panes.find(id);
+  return it != m_panes.end() ? it->second : nullptr;
+}
+
+bool CFrameWindow::IsPaneVisible(int id) const {
+  const QDockWidget* pane = FindPane(id);
+  return pane != nullptr && !pane->isHidden();
+}
+
+void CFrameWindow::ShowPane(int id, bool visible) {
+  QDockWidget* pane = FindPane(id);
+  if (pane == nullptr) return;
+  pane->setVisible(visible);
+  if (visible) pane->raise();
+}
+
+void CFrameWindow::TogglePane(int id) { ShowPane(id, !IsPaneVisible(id)); }
+
+QMdiSubWindow* CFrameWindow::AddDocumentWindow(QWidget* window, const QString& title) {
+  QMdiSubWindow* sub = m_pMdiArea->addSubWindow(window);
+  sub->setWindowTitle(title);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->showMaximized();
+  m_pMdiArea->setActiveSubWindow(sub);
+  return sub;
+}
+
+QMdiSubWindow* CFrameWindow::ActiveDocumentWindow() const { return m_pMdiArea->activeSubWindow(); }
+
+namespace {
+
+constexpr char kStateEntry[] = "WorkspaceState";
+constexpr char kGeometryEntry[] = "WindowGeometry";
+
+}  // namespace
+
+bool CFrameWindow::SaveWorkspaceState(const QString& section) const {
+  const QByteArray key = section.toUtf8();
+  const QByteArray state = saveState();
+  const QByteArray geometry = saveGeometry();
+  return WriteProfileBinary(key.constData(), kStateEntry, state.constData(),
+                            static_cast<size_t>(state.size())) &&
+         WriteProfileBinary(key.constData(), kGeometryEntry, geometry.constData(),
+                            static_cast<size_t>(geometry.size()));
+}
+
+bool CFrameWindow::RestoreWorkspaceState(const QString& section) {
+  const QByteArray key = section.toUtf8();
+  std::vector<BYTE> state;
+  if (!GetProfileBinary(key.constData(), kStateEntry, &state) || state.empty()) return false;
+  std::vector<BYTE> geometry;
+  if (GetProfileBinary(key.constData(), kGeometryEntry, &geometry) && !geometry.empty())
+    restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()),
+                               static_cast<qsizetype>(geometry.size())));
+  return restoreState(QByteArray(reinterpret_cast<const char*>(state.data()),
+                                 static_cast<qsizetype>(state.size())));
+}
+
+bool CFrameWindow::CanCloseFrame() { return true; }
+
+void CFrameWindow::OnActiveDocumentChanged(QMdiSubWindow*) {}
+
+void CFrameWindow::closeEvent(QCloseEvent* event) {
+  if (!CanCloseFrame()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace ui

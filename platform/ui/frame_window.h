@@ -1,0 +1,87 @@
+// The main window of a program over Qt: menu bar, toolbars and accelerators
+// from the resource tables, one QDockWidget per docking pane, the document
+// windows as tabbed sub-windows of a QMdiArea, the workspace state (window
+// geometry and the arrangement of bars and panes) kept in the key store,
+// and the looks as Qt styles and palettes.
+//
+// The frame is the "frame" target of its command router; the active view
+// and the document are set by whoever knows them (the document windows).
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+
+#include <map>
+
+#include "platform/ui/commands.h"
+
+class QDockWidget;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace ui {
+
+// The three looks of the program's windows.
+enum class Look {
+  Light,  // the classic light look
+  Blue,   // light with blue accents and rectangular document tabs
+  Dark,   // dark panes and windows
+};
+// Sets the application's style and palette (all windows).
+void ApplyLook(Look look);
+Look CurrentLook();
+
+class CFrameWindow : public QMainWindow, public CCmdTarget {
+  Q_OBJECT
+ public:
+  explicit CFrameWindow(QWidget* parent = nullptr);
+  ~CFrameWindow() override;
+
+  CCommandRouter& Router() { return m_router; }
+  // Makes this frame's router the program's main router (SendCommandToOwner
+  // ends there).
+  void BecomeMainWindow();
+
+  // Menu bar, toolbars and accelerators of the resource tables; false when
+  // the menu (or a toolbar or the table) is missing. Ids of 0 are skipped.
+  bool LoadFrame(int menuId, const std::vector<int>& toolbarIds = {}, int acceleratorId = 0);
+
+  // Docking panes by their control number; the pane's object name
+  // ("Pane-<id>") is what the saved state knows it by. The frame owns the
+  // dock widget; content is reparented into it.
+  QDockWidget* AddDockingPane(int id, const QString& title, QWidget* content,
+                              Qt::DockWidgetArea area = Qt::BottomDockWidgetArea);
+  QDockWidget* FindPane(int id) const;
+  bool IsPaneVisible(int id) const;
+  void ShowPane(int id, bool visible);
+  // Shows a hidden pane and hides a shown one.
+  void TogglePane(int id);
+
+  // The document windows: the frame's central tabbed area.
+  QMdiArea* MdiArea() const { return m_pMdiArea; }
+  QMdiSubWindow* AddDocumentWindow(QWidget* window, const QString& title);
+  QMdiSubWindow* ActiveDocumentWindow() const;
+
+  // The workspace state below the key store section (the application's
+  // profile, e.g. "Settings"): window geometry and the arrangement of the
+  // toolbars and panes. Restore answers false (and changes nothing) when
+  // nothing is stored or the stored bytes do not fit this frame.
+  bool SaveWorkspaceState(const QString& section) const;
+  bool RestoreWorkspaceState(const QString& section);
+
+ protected:
+  // Asked before the frame closes (the close box, or close()); false keeps
+  // it open. The default agrees.
+  virtual bool CanCloseFrame();
+  // A document window became active (null: none is).
+  virtual void OnActiveDocumentChanged(QMdiSubWindow* window);
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  CCommandRouter m_router;
+  QMdiArea* m_pMdiArea;
+  std::map<int, QDockWidget*> m_panes;
+};
+
+}  // namespace ui

@@ -1,0 +1,172 @@
+#include "platform/ui/frame_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "platform/ui/resource_script.h"
+#include "platform/ui/ui_test_support.h"
+
+namespace {
+
+const char kFrameScript[] = R"(
+MENU 30301 "Rahmen"
+BEGIN
+  POPUP "&Datei"
+  BEGIN
+    MENUITEM "&Neu", 57600
+    MENUITEM "&Beenden", 57665
+  END
+  POPUP "&Ansicht"
+  BEGIN
+    MENUITEM "&Suchen", 739
+  END
+END
+TOOLBAR 30301, 16, 15
+BEGIN
+  BUTTON 57600, "Neu"
+END
+ACCELERATORS 30301
+BEGIN
+  "Ctrl+N", 57600
+END
+)";
+
+constexpr int kSearchPane = 739;
+constexpr int kIndexPane = 1320;
+
+class Frame : public ui::CFrameWindow {
+ public:
+  Frame() {
+    MapCommand(57600, [this] { ++newCommands; });
+    MapCommand(kSearchPane, [this] { TogglePane(kSearchPane); });
+    AddDockingPane(kSearchPane, QStringLiteral("Suchen"), new QLabel(QStringLiteral("Suche")));
+    AddDockingPane(kIndexPane, QStringLiteral("Index"), new QTreeWidget, Qt::RightDockWidgetArea);
+  }
+  bool CanCloseFrame() override { return mayClose; }
+  void OnActiveDocumentChanged(QMdiSubWindow* window) override { activated.push_back(window); }
+  int newCommands = 0;
+  bool mayClose = true;
+  std::vector<QMdiSubWindow*> activated;
+};
+
+class FrameWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ui::EnsureGuiApplication();
+    ui::ScriptError error;
+    ASSERT_TRUE(ui::AddResourceScript(QString::fromUtf8(kFrameScript), "frame_window_test", &error))
+        << error.ToString().toStdString();
+  }
+  static void TearDownTestSuite() { ui::ClearAddedResourceScripts(); }
+};
+
+TEST_F(FrameWindowTest, LoadsItsBarsAndRoutesTheirCommands) {
+  Frame frame;
+  EXPECT_TRUE(frame.LoadFrame(30301, {30301}, 30301));
+  ASSERT_EQ(frame.menuBar()->actions().size(), 2);
+  QMenu* file = frame.menuBar()->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  emit file->aboutToShow();
+  EXPECT_TRUE(file->actions()[0]->isEnabled());
+  EXPECT_FALSE(file->actions()[1]->isEnabled()) << "no one handles 57665";
+  file->actions()[0]->trigger();
+  EXPECT_EQ(frame.newCommands, 1);
+  EXPECT_EQ(frame.findChildren<QToolBar*>().size(), 1);
+  EXPECT_FALSE(frame.LoadFrame(30399)) << "a missing menu is reported";
+
+  // A view on the chain comes before the frame.
+  ui::CCmdTarget view;
+  int viewGot = 0;
+  view.MapCommand(57600, [&] { ++viewGot; });
+  frame.Router().SetActiveView(&view);
+  file->actions()[0]->trigger();
+  EXPECT_EQ(viewGot, 1);
+  EXPECT_EQ(frame.newCommands, 1);
+  frame.Router().SetActiveView(nullptr);
+}
+
+TEST_F(FrameWindowTest, PanesShowAndHideByCommand) {
+  Frame frame;
+  frame.LoadFrame(30301);
+  frame.show();
+  EXPECT_TRUE(frame.IsPaneVisible(kSearchPane));
+  EXPECT_EQ(frame.FindPane(kSearchPane)->objectName(), "Pane-739");
+  EXPECT_EQ(frame.dockWidgetArea(frame.FindPane(kIndexPane)), Qt::RightDockWidgetArea);
+  EXPECT_TRUE(frame.Router().Execute(kSearchPane));
+  EXPECT_FALSE(frame.IsPaneVisible(kSearchPane));
+  frame.TogglePane(kSearchPane);
+  EXPECT_TRUE(frame.IsPaneVisible(kSearchPane));
+  EXPECT_EQ(frame.FindPane(4711), nullptr);
+  EXPECT_FALSE(frame.IsPaneVisible(4711));
+  EXPECT_EQ(frame.AddDockingPane(kSearchPane, QStringLiteral("doppelt"), nullptr),
+            frame.FindPane(kSearchPane)) << "one pane per id";
+}
+
+TEST_F(FrameWindowTest, DocumentWindowsAreTabbed) {
+  Frame frame;
+  frame.show();
+  QMdiSubWindow* first = frame.AddDocumentWindow(new QLabel(QStringLiteral("eins")), QStringLiteral("Projekt1"));
+  QMdiSubWindow* second = frame.AddDocumentWindow(new QLabel(QStringLiteral("zwei")), QStringLiteral("Projekt2"));
+  EXPECT_EQ(frame.MdiArea()->viewMode(), QMdiArea::TabbedView);
+  EXPECT_EQ(frame.ActiveDocumentWindow(), second);
+  frame.MdiArea()->setActiveSubWindow(first);
+  ASSERT_FALSE(frame.activated.empty());
+  EXPECT_EQ(frame.activated.back(), first);
+  ui::test::GrabToPng(&frame, QStringLiteral("frame_window"));
+}
+
+TEST_F(FrameWindowTest, WorkspaceStateIsKeptInTheKeyStore) {
+  {
+    Frame frame;
+    frame.resize(640, 480);
+    frame.show();
+    frame.ShowPane(kIndexPane, false);
+    ASSERT_TRUE(frame.SaveWorkspaceState(QStringLiteral("Settings")));
+  }
+  Frame restored;
+  restored.show();
+  EXPECT_TRUE(restored.IsPaneVisible(kIndexPane));
+  ASSERT_TRUE(restored.RestoreWorkspaceState(QStringLiteral("Settings")));
+  EXPECT_FALSE(restored.IsPaneVisible(kIndexPane));
+  EXPECT_TRUE(restored.IsPaneVisible(kSearchPane));
+  EXPECT_FALSE(restored.RestoreWorkspaceState(QStringLiteral("Nirgends"))) << "nothing stored there";
+}
+
+TEST_F(FrameWindowTest, AFrameThatRefusesStaysOpen) {
+  Frame frame;
+  frame.show();
+  frame.mayClose = false;
+  EXPECT_FALSE(frame.close());
+  EXPECT_TRUE(frame.isVisible());
+  frame.mayClose = true;
+  EXPECT_TRUE(frame.close());
+}
+
+TEST_F(FrameWindowTest, LooksChangeTheApplicationsColours) {
+  ui::ApplyLook(ui::Look::Light);
+  const int light = QApplication::palette().color(QPalette::Window).lightness();
+  ui::ApplyLook(ui::Look::Dark);
+  EXPECT_EQ(ui::CurrentLook(), ui::Look::Dark);
+  const int dark = QApplication::palette().color(QPalette::Window).lightness();
+  EXPECT_LT(dark, light - 100);
+  EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200)
+      << "text stays readable on the dark look";
+  Frame frame;
+  frame.AddDocumentWindow(new QLabel(QStringLiteral("dunkel")), QStringLiteral("Projekt"));
+  frame.resize(480, 320);
+  frame.show();
+  ui::test::GrabToPng(&frame, QStringLiteral("frame_window_dark"));
+  ui::ApplyLook(ui::Look::Light);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The in-memory raster: one image held as a list of individually stored rows
+// (TCRow) together with its descriptor (TFileInfo), the working buffers
+// through which every row is read and written, the undo list, an optional
+// floating part raster and the cache of the last painted view.
+//
+// Bilevel rows are kept as bit runs, 8-bit rows optionally PackBits-coded,
+// everything else raw. Grey and colour images above the MaxColorMB limit go
+// to a temporary row file ("zev..." in the private temporary folder) and only
+// a queue of rows is held in memory.
+//
+// Status (FStatus): 1 described, rows not read; 2 all rows in memory; 3 rows
+// in the row file; <= 0 an error code of _Error.h (-31: too large for
+// memory).
+//
+// Rows are in DIB layout: 1 bit per pixel (MSB leftmost, 1 = white), one
+// palette index per byte, or blue, green, red; padded to 4 bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/win_types.h"
+#include "rasterctl/raster/FInfo.h"
+#include "rasterctl/raster/RA_Context.h"
+#include "rasterctl/raster/RA_RGB.h"
+#include "rasterctl/raster/RA_TCRow.h"
+#include "rasterctl/raster/RA_Utils.h"
+
+class TGeoRef;          // georeference of the vector model
+class TFuncList;        // undo list (CRast_Pending.h)
+class TQueueMono;       // direct row editing cache (CRast_Pending.h)
+class CSafeFileWriter;  // platform/win/safe_file.h
+class TWriteFileBuf;    // RA_Files.h
+
+// Raster operations used when rows of another raster are combined into one.
+constexpr uint32_t kPasteWhiteness = 0x00FF0062;
+constexpr uint32_t kPasteSrcCopy = 0x00CC0020;
+constexpr uint32_t kPasteSrcAnd = 0x008800C6;
+
+// The raster unit's own process-wide values, kept in the engine context.
+struct TCRastUnitState {
+  uint32_t PasteMode = kPasteWhiteness;
+};
+// The paste mode of the engine (WHITENESS at start).
+uint32_t& PasteMode(TRasterEngine& Engine);
+
+// The format word of every raster's rows (the BMP signature).
+constexpr int32_t kRasterImageKind = 19778;
+// Bytes of the black-run buffer (pairs of 32-bit start and end columns).
+constexpr size_t kRunBufferBytes = 131072;
+
+class TCRaster {
+ public:
+  ~TCRaster();
+  TCRaster(const TCRaster&) = delete;
+  TCRaster& operator=(const TCRaster&) = delete;
+
+  // --- Construction. The result is never null; FStatus tells success. ---
+
+  // Image ImageIndex (0-based) of the file; the rows are not read yet (call
+  // ReadImage). With FromClipboard the clipboard's DIB is taken and the rows
+  // are filled at once (status 2; while the host hands the engine no
+  // clipboard picture the raster is white, 400 x 400). -31 when a grey or colour image may not be
+  // held in memory, cannot use a row file and KeepTooLarge is false.
+  static std::unique_ptr<TCRaster> CreateFromFile(TRasterEngine& Engine,
+                                                  const std::string& FileName,
+                                                  bool FromClipboard = false,
+                                                  bool KeepTooLarge = false,
+                                                  int32_t PasteBitDepth = 24,
+                                                  int32_t ImageIndex = 0);
+  // "unbenannt" from a packed DIB in a global memory block (stays the
+  // caller's); rows filled at once. -31 when it does not fit in memory.
+  static std::unique_ptr<TCRaster> CreateFromDib(TRasterEngine& Engine, HGLOBAL Dib);
+  // "unbenannt" of the size, bit count (4 is taken as 8) and resolution, every
+  // row filled with the byte Fill; palette from PaletteFrom when given, the
+  // grey ramp with GreyPalette. Status 2, or -31.
+  static std::unique_ptr<TCRaster> CreateBlank(TRasterEngine& Engine, int32_t Width,
+                                               int32_t Height, int32_t BitCount, int32_t Dpi,
+                                               uint8_t Fill, bool GreyPalette = false,
+                                               const TFileInfo* PaletteFrom = nullptr);
+  // A copy of the inclusive rectangle of Source (with Clamp first limited to
+  // Source). With ToClipboard the rows go to the clipboard and the new raster
+  // stays empty. Status 2, or -31.
+  static std::unique_ptr<TCRaster> CreateFromRegion(TCRaster& Source, const TRect& Rect,
+                                                    bool Clamp, bool ToClipboard = false);
+  // An empty raster of the clamped rectangle's size with Source's palette and
+  // resolution (no rows copied, no memory test): the BMP writer's header.
+  static std::unique_ptr<TCRaster> CreateForRegion(TCRaster& Source, const TRect& Rect);
+
+  // --- Loading ---
+
+  // Reads all rows of the described image. FStatus other than 1 is returned
+  // at once. Result: the decoder's status (1 success); on failure FStatus
+  // stays 1 so that a second call tries again.
+  int32_t ReadImage(const TRasterProgress& Progress = {});
+
+  // --- Rows ---
+
+  int32_t Count() const { return static_cast<int32_t>(FRows.size()); }
+  // FRowBuffer as row Row.
+  void StoreRow(int32_t Row);
+  // ByteCount bytes of Buffer as row Row, coded as RowCompressionFor
+  // (Compression) gives, in the storage state FStatus (3: only FileOffset and
+  // ByteCount are kept).
+  void StoreRowFrom(const uint8_t* Buffer, int32_t ByteCount, int64_t FileOffset, int32_t Row,
+                    int32_t Compression);
+  // Expands row Row into FRowBuffer; false when it cannot be read (the
+  // buffer is then white where nothing was decoded).
+  bool LoadRow(int32_t Row);
+  // Expands row Row into ByteCount bytes of Target (not FRowBuffer).
+  bool LoadRowInto(int32_t Row, uint8_t* Target, int32_t ByteCount);
+  // The pixels of row Row: a raw 8- or 24-bit row in memory is returned
+  // without copying (valid until the row is stored again), anything else is
+  // expanded into FRowBuffer.
+  uint8_t* GetRowData(int32_t Row);
+  // The row object; the index is clamped to 0 .. height - 1. Null only for a
+  // raster without rows.
+  TCRow* GetRow(int32_t Row);
+  // In status 2: 32773 for 8-bit rasters with Pack8BitRows, -1 for bilevel
+  // rasters, else Requested; in any other status Requested.
+  int32_t RowCompressionFor(int32_t Requested) const;
+  int32_t GetRowCompression(int32_t Row);
+  void FlipRows();
+  // Stores a row of bytes Value for every row that holds no data.
+  void FillEmptyRows(uint8_t Value);
+
+  // --- Getters and setters (the descriptor's values unless said otherwise) ---
+
+  const std::string& GetFileName() const;
+  void SetFileName(const std::string& Name);
+  const std::string& GetTempFileName() const;
+  int32_t GetWidth() const;
+  int32_t GetHeight() const;
+  int32_t GetBitCount() const;  // 1, 8 or 24
+  int32_t GetDpi() const;
+  // Only the resolution value; the header keeps its old resolution.
+  void SetDpi(int32_t Dpi);
+  RGBQUAD* GetPalette();
+  RGBQUAD* GetPaletteEntry(int32_t Index);  // entry min(Index, 255); negative gives 0
+  const TLogPalette* GetPaletteHandle() const;
+  int32_t GetBackgroundIndex() const;  // 255 for 24 bits
+  int32_t GetRowBytes() const;
+  uint32_t GetImageSize() const;  // of the header (saturates at 2 GB)
+  int64_t GetImageBytes() const;   // padded row bytes x height, 64-bit
+  bool IsMultiBit() const;
+  bool IsGrey8() const;
+  bool IsGreyPalette() const;
+  bool IsSmallFile() const;
+  int64_t GetStoredSize() const;
+  // Black pixels (bilevel) or pixels of value 0 (8-bit); 0 for 24 bits.
+  int64_t CountBlackPixels();
+  // CountBlackPixels / width * 100 / height, rounded (halves to even).
+  int32_t BlackPercent();
+  double AreaSquareMetres(bool AtLeastA4, int32_t DefaultDpi) const;
+  bool FitsInMemory() const;
+  // Attaches Part (owned from now on) at FBounds moved by (Dx, Dy); null
+  // detaches.
+  void SetPartRaster(std::unique_ptr<TCRaster> Part, int32_t Dx, int32_t Dy);
+  void FreePartRaster();
+
+  // --- Set-up (also used by the operations that change size or depth) ---
+
+  void SetupRows();
+  void AllocBuffers(bool ClearUndo);
+  // Makes pixels square when the two resolutions differ (not for PCX, nor
+  // when one of them is 0).
+  int32_t MakeSquarePixels();
+  void InvalidatePaintCache();
+  // Closes the row file and forgets the queued rows (status 3 only).
+  void CloseRowFile();
+
+  // --- Region copy, DIB import (CRast_Region.cpp) ---
+
+  // Copies the Width x Height rectangle at (SrcLeft, SrcTop) of Source to
+  // (DstX, DstY) of this raster; with Writer (and File) the rows go bottom-up
+  // into that file instead (the BMP writer); with ToClipboard onto the
+  // clipboard as a DIB. Both rasters must have the same bit count (4 counts
+  // as 8), else nothing happens. Result 1, or -22 when a write into the file
+  // failed. The clipboard copy waits for the host's clipboard access and
+  // answers kRasterOperationPending (CRast_Pending.h) without copying.
+  int32_t CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int32_t Height,
+                         TCRaster& Source, int32_t SrcLeft, int32_t SrcTop, bool ToClipboard,
+                         CSafeFileWriter* File, TWriteFileBuf* Writer,
+                         const TRasterProgress& Progress = {});
+  // One destination row DstRow in FRowBuffer from the expanded source row
+  // SrcPixels (source column SrcLeft lands on DstX; only X0..X1 change).
+  // Source may be this raster.
+  void CombineRegionRow(TCRaster& Source, const uint8_t* SrcPixels, int32_t DstRow, int32_t DstX,
+                        int32_t SrcLeft, int32_t Width, int32_t X0, int32_t X1, int32_t Length);
+  // All rows from a packed DIB; FStatus 2, or -4 for an unsupported bit
+  // count or a compression its depth cannot have. Rows the block holds no
+  // data for are white; a null block leaves the raster white with status 2.
+  void LoadFromDib(HGLOBAL Dib);
+  // All rows from the clipboard, then the bit depth (CRast_Pending.h).
+  void PasteFromClipboard(int32_t BitDepth);
+
+  // --- Undo (the undo list comes with its own unit; CRast_Pending.h) ---
+
+  int32_t ClearUndo();
+
+  // Saving (CRast_Save.cpp)
+  // Status 1 on success, a negative code of _Error.h otherwise. Rect is an
+  // inclusive rectangle or null for the whole raster; Format a format word
+  // (19778 BMP, 10 PCX, 55551 JPEG, 42 TIFF, 20517 PDF); Compression a TIFF
+  // compression code (ignored by the other formats). A TIFF save appends,
+  // replaces or writes a new file as TiffTargetPage says (CRast_Save.h).
+  // Every file is written beside the target and renamed over it when
+  // complete; an appended page is linked in only once it is written.
+  int32_t SaveAs(const std::string& FileName, int32_t Format, int32_t Compression,
+                 const TRect* Rect, const TGeoRef* GeoRef, const TRasterProgress& Progress = {});
+  int32_t SaveAsByFormat(const std::string& FileName, int32_t Format, int32_t Compression,
+                         const TRect* Rect, const TGeoRef* GeoRef,
+                         const TRasterProgress& Progress = {});
+  int32_t WritePcx(const std::string& FileName, const TRasterProgress& Progress = {});
+  int32_t WriteJpeg(const std::string& FileName);
+  int32_t WriteTiff(const std::string& FileName, int32_t Compression, const TGeoRef* GeoRef,
+                    const TRasterProgress& Progress = {});
+  int32_t AppendTiffPage(const std::string& FileName, int32_t Compression, const TGeoRef* GeoRef,
+                         bool KeepBackup, const TRasterProgress& Progress = {});
+  int32_t ReplaceTiffPage(const std::string& FileName, int32_t Compression, const TGeoRef* GeoRef,
+                          const TRasterProgress& Progress = {});
+  int32_t TargetPageIndex(const std::string& FileName);
+  int32_t WriteJpegPreview(const std::string& FileName, int32_t Width);
+  // PDF hooks (CRast_Pdf.cpp, CRast_Pdf.h): a one-page image-only PDF; and
+  // the raster as the next page of the document opened by PdfBegin (1, or
+  // -21 for a bit count other than 1, 8, 24, no open document or a failed
+  // write; a failed page is not counted).
+  int32_t WritePdf(const std::string& FileName, bool JpegColor,
+                   const TRasterProgress& Progress = {});
+  int32_t PdfAddPage(bool UseJpeg, const TRasterProgress& Progress = {});
+  // End of PDF hooks
+  // End of saving
+
+  TRasterEngine& Engine() const { return FEngine; }
+
+  // --- Fields (read directly by the other raster units) ---
+
+  TRasterEngine& FEngine;
+  // One row object per image row, the top row first; the count equals the
+  // height once rows are set up.
+  std::vector<std::unique_ptr<TCRow>> FRows;
+
+  std::unique_ptr<TFileInfo> FInfo;  // the descriptor
+  int32_t FRowBufferSize = 0;        // 2 * padded row bytes + 8
+  int32_t FWorkBufferSize = 0;       // 3 * FRowBufferSize
+  int FRowFile = -1;                 // descriptor of the status-3 row file
+  std::string FRowFileName;          // file name FRowFile stands for
+  bool FRowFileOpen = false;
+  int32_t FImageKind = kRasterImageKind;
+  // Paint cache (the painter): display rectangle and zoom of the cached view,
+  // -1 when none.
+  int32_t FPaintLeft = -1, FPaintRight = -1, FPaintTop = -1, FPaintBottom = -1;
+  double FPaintZoom = -1.0;
+  std::vector<uint8_t> FPaintBits;            // the paint DIB's pixels
+  std::unique_ptr<THeaderBlock> FPaintHeader;  // header and colours of the paint DIB
+  TPaletteHandle FPaintPalette;
+  uint8_t FPaintBackground = 255;
+  TCQueue FRowQueue;                     // rows of a status-3 raster in memory
+  std::unique_ptr<TQueueMono> FMonoQueue;  // direct row editing cache
+  std::unique_ptr<TFuncList> FUndo;        // undo list
+  bool FPasteMapped = false;
+  std::vector<uint8_t> FSmoothOut, FSmoothRow, FSmoothSum, FSmoothAcc;  // FSmoothBufferSize each
+  std::vector<uint8_t> FRunBuffer;  // kRunBufferBytes
+  int32_t FSmoothSize = 0;
+  bool FPaintGrey8 = false;
+  bool FPaintGreyPalette = false;
+  int32_t FSmoothBufferSize = 0;  // (width + 8) * 4
+  std::vector<uint8_t> FRowBuffer;   // FRowBufferSize bytes
+  std::vector<uint8_t> FWorkBuffer;  // FWorkBufferSize bytes
+  int32_t FStatus = 1;
+  TRect FBounds{0, 0, 1, 1};    // (0, 0, width - 1, height - 1)
+  TRect FPartRect{0, 0, 1, 1};  // of the part raster in this raster's pixels
+  std::unique_ptr<TCRaster> FPartRaster;
+  bool FModified = false;
+  std::array<uint8_t, 256> FMonoTable{};  // non-zero: the index counts as black
+  double FFilterRatio = 0.0;
+
+ private:
+  explicit TCRaster(TRasterEngine& Engine);
+  void InitFields();
+  // Bytes a PackBits-coded row expands to (the pixels without padding).
+  int32_t PackedRowBytes() const;
+  void FreeRows();
+};
+
+// The memory test: bilevel images always fit; otherwise ImageSize (or, for
+// 8-bit images with Pack8BitRows, FileSize) must not exceed MaxColorMB
+// megabytes (computed in 64 bits; a limit of 0 or less fits nothing). Stores
+// ImageSize as the engine's LastImageSize.
+bool FitsInMemory(TRasterEngine& Engine, int32_t BitCount, int64_t ImageSize, int64_t FileSize);
+// Columns X0..X1 of a bilevel row: Value 0 clears them (black), any other
+// value sets them (white); whole bytes between the edges get Value itself.
+void SetBitSpan(uint8_t* Row, int32_t X0, int32_t X1, uint8_t Value);
+// Clears bit i of Target (filled white by the caller) for each of Count
+// 8-bit pixels of Source whose Table entry is non-zero; returns Count.
+int32_t MonoRowFromTable(uint8_t* Target, const uint8_t* Source, int32_t Count,
+                         const uint8_t* Table);

@@ -1,0 +1,55 @@
+// What a script run needs and what it leaves: the user's prompt, the
+// folders that decide what may be deleted, and the list of statements that
+// failed.
+//
+// Statements go on after a failure (a later removal should still happen),
+// but every failure is counted and described, so that the run ends with a
+// report and a non-zero exit code instead of the closing message alone.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "uninstall/install_script.h"
+#include "uninstall/prompt.h"
+
+namespace uninst {
+
+class CScriptRun {
+ public:
+  CScriptRun(CPrompt& prompt, const QString& source_text) : m_Prompt(prompt), m_strSource(source_text) {}
+
+  // The folder PROGRAMDIR deletes (the script's folder), with or without
+  // a trailing "/".
+  void SetProgramFolder(const QString& folder) { m_strProgramFolder = folder; }
+  const QString& GetProgramFolder() const { return m_strProgramFolder; }
+  // The folder of the installed program; PROGRAMDIR deletes only that
+  // folder or one below it. Empty: PROGRAMDIR is refused.
+  void SetInstalledFolder(const QString& folder) { m_strInstalledFolder = folder; }
+  const QString& GetInstalledFolder() const { return m_strInstalledFolder; }
+
+  CPrompt& Prompt() { return m_Prompt; }
+
+  // Runs the script and, when a statement failed, shows the report after
+  // the closing message. Answers the number of failed statements.
+  int Execute(const CInstallScript& script);
+
+  // A statement at that source position failed.
+  void Fail(const CParserNode& node, const QString& what);
+  int FailureCount() const { return static_cast<int>(m_Failures.size()); }
+  const QStringList& Failures() const { return m_Failures; }
+  // The report shown after a run with failures.
+  QString FailureReport() const;
+
+  // The line of a source position (1 for the first line).
+  int LineOf(int position) const;
+
+ private:
+  CPrompt& m_Prompt;
+  QString m_strSource;
+  QString m_strProgramFolder;
+  QString m_strInstalledFolder;
+  QStringList m_Failures;
+};
+
+}  // namespace uninst

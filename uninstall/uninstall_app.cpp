@@ -1,0 +1,188 @@
+#include "uninstall/uninstall_app.h"
+
+#include <stdlib.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mero/services/disk_operation.h"
+#include "mero/services/path_utils.h"
+#include "platform/mfc/exception.h"
+#include "platform/win/module.h"
+#include "platform/win/process.h"
+#include "platform/win/safe_file.h"
+#include "platform/win/shell_folders.h"
+#include "uninstall/install_script.h"
+#include "uninstall/script_folders.h"
+#include "uninstall/script_run.h"
+
+namespace uninst {
+
+namespace {
+
+const QLatin1String kAnswersOption("--answers=");
+const QLatin1String kInstalledFolderOption("--installed-folder=");
+// The name of the copy in the temporary folder.
+const QLatin1String kCopyName("inst");
+
+QString WithSlash(QString folder) {
+  if (!folder.endsWith(u'/')) folder += u'/';
+  return folder;
+}
+
+}  // namespace
+
+UninstallOptions ParseUninstallOptions(const QStringList& arguments) {
+  UninstallOptions options;
+  for (const QString& argument : arguments) {
+    if (argument.startsWith(kAnswersOption)) {
+      options.has_answers = true;
+      options.answers = argument.mid(kAnswersOption.size());
+      if (!CScriptedPrompt::IsValidAnswerList(options.answers))
+        options.error = QStringLiteral("Ungültige Antworten \"%1\": erlaubt sind j, y, n, a und c.").arg(options.answers);
+      options.passed_on << argument;
+    } else if (argument.startsWith(kInstalledFolderOption)) {
+      options.installed_folder = argument.mid(kInstalledFolderOption.size());
+    } else {
+      options.arguments << argument;
+    }
+  }
+  return options;
+}
+
+CUninstallApp::CUninstallApp(CPrompt& prompt) : m_Prompt(prompt) {
+  SetProgramPath(QString::fromStdString(GetProgramPath()));
+}
+
+void CUninstallApp::SetProgramPath(const QString& path) {
+  m_strProgramPath = path;
+  m_strProgramFolder = WithSlash(GetFolderPart(path).isEmpty() ? QStringLiteral(".") : GetFolderPart(path));
+  m_Prompt.SetCaption(GetCaption());
+}
+
+QString CUninstallApp::GetCaption() const { return QFileInfo(m_strProgramPath).completeBaseName(); }
+
+int CUninstallApp::Run(const QStringList& arguments) {
+  const UninstallOptions options = ParseUninstallOptions(arguments);
+  if (!options.error.isEmpty()) {
+    m_Prompt.Message(options.error);
+    return kExitNotRun;
+  }
+  // The roles are chosen by the whole command line, case-sensitively.
+  if (options.arguments == QStringList{QStringLiteral("u")}) return RunLauncher(QStringLiteral("uninst.scr"), options);
+  if (options.arguments == QStringList{QStringLiteral("i")}) return RunLauncher(QStringLiteral("install.scr"), options);
+  return RunInterpreter(options);
+}
+
+QStringList CUninstallApp::LibrariesLoadedFrom(const QString& folder, const QString& program) {
+  QStringList result;
+  std::string maps;
+  if (!ReadWholeFile("/proc/self/maps", maps)) return result;
+  const QString own_folder = CanonicalPath(folder);
+  const QString own_program = CanonicalPath(program);
+  for (const QString& line : QString::fromStdString(maps).split(u'\n')) {
+    const qsizetype slash = line.indexOf(u'/');
+    if (slash < 0) continue;
+    const QString path = line.mid(slash).trimmed();
+    if (path.endsWith(QLatin1String(" (deleted)"))) continue;
+    const QFileInfo info(path);
+    if (!info.isFile() || CanonicalPath(info.absolutePath()) != own_folder) continue;
+    if (CanonicalPath(path) == own_program || result.contains(path)) continue;
+    result << path;
+  }
+  return result;
+}
+
+int CUninstallApp::RunLauncher(const QString& script_name, const UninstallOptions& options) {
+  // A new private folder each time: a copy left by an earlier run is never
+  // the one that is started.
+  std::string pattern = GetTempPath() + "/uninstall-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    m_Prompt.Message(QStringLiteral("Kein temporärer Ordner für die Programmkopie: %1").arg(QString::fromStdString(pattern)));
+    return kExitNotRun;
+  }
+  const QString temp = QFile::decodeName(pattern.c_str());
+  const QString copy = temp + u'/' + kCopyName;
+  QStringList files{m_strProgramPath};
+  files << LibrariesLoadedFrom(m_strProgramFolder, m_strProgramPath);
+  for (const QString& file : files) {
+    CDiskOperation operation;
+    const QString target = file == m_strProgramPath ? copy : temp + u'/' + GetFileNamePart(file);
+    if (!operation.Copy(file, target)) {
+      m_Prompt.Message(QStringLiteral("\"%1\" konnte nicht nach \"%2\" kopiert werden: %3")
+                           .arg(file, target, operation.GetErrorText()));
+      return kExitNotRun;
+    }
+  }
+  QString installed = m_strProgramFolder;
+  if (installed.size() > 1) installed.chop(1);
+  std::vector<std::string> argv{QFile::encodeName(copy).toStdString(),
+                                (kInstalledFolderOption + installed).toStdString()};
+  for (const QString& option : options.passed_on) argv.push_back(option.toStdString());
+  argv.push_back(QFile::encodeName(m_strProgramFolder + script_name).toStdString());
+  ProcessOptions start;
+  start.working_folder = pattern;
+  CChildProcess child;
+  if (!child.Start(argv, start)) {
+    m_Prompt.Message(QStringLiteral("Die Programmkopie \"%1\" konnte nicht gestartet werden: %2")
+                         .arg(copy, QString::fromStdString(child.ErrorText())));
+    return kExitNotRun;
+  }
+  child.Detach();
+  return kExitDone;
+}
+
+int CUninstallApp::RunInterpreter(const UninstallOptions& options) {
+  // The first argument that is no switch is the script.
+  QString script;
+  for (const QString& argument : options.arguments) {
+    if (!argument.startsWith(u'-')) {
+      script = argument;
+      break;
+    }
+  }
+  if (script.startsWith(u'"')) script.remove(0, 1);
+  if (script.endsWith(u'"')) script.chop(1);
+  if (!CDiskOperation::DiskFileExists(script)) {
+    m_Prompt.Message(QStringLiteral("missing File ") + script);
+    return kExitNotRun;
+  }
+  // The installed program's folder: this program's own, unless the
+  // launcher said where the program it copied lives.
+  QString installed = m_strProgramFolder;
+  if (!options.installed_folder.isEmpty() && QFileInfo(options.installed_folder).isAbsolute() &&
+      QFileInfo(options.installed_folder).isDir())
+    installed = WithSlash(options.installed_folder);
+  QString program_folder = m_strProgramFolder;
+  if (const QString folder = GetFolderPart(script); !folder.isEmpty())
+    program_folder = WithSlash(QFileInfo(folder).absoluteFilePath());
+
+  CInstallParser parser;
+  parser.SetProgramFolder(program_folder);
+  try {
+    parser.LoadScript(script);
+  } catch (const CException&) {
+    m_Prompt.Message(QStringLiteral("Die Skriptdatei \"%1\" kann nicht gelesen werden.").arg(script));
+    return kExitNotRun;
+  }
+  const std::unique_ptr<CInstallScript> tree = ParseInstallScript(parser);
+  if (!tree) {
+    m_Prompt.Message(QStringLiteral("Error in %1:(%2,%3) %4")
+                         .arg(script)
+                         .arg(parser.GetFailureLine())
+                         .arg(parser.GetFailureColumn())
+                         .arg(parser.GetFailureMessage()));
+    return kExitNotRun;
+  }
+  CScriptRun run(m_Prompt, parser.GetText());
+  run.SetProgramFolder(program_folder);
+  run.SetInstalledFolder(installed);
+  const int failures = run.Execute(*tree);
+  for (const QString& failure : run.Failures()) std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
+  return failures > 0 ? kExitStatementsFailed : kExitDone;
+}
+
+}  // namespace uninst
