@@ -7,11 +7,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "rasterctl/raster/PDFstream1.h"
 #include "rasterctl/raster/RA_CCITT.h"
 #include "rasterctl/raster/RA_Files.h"
 #include "rasterctl/raster/RA_LZW.h"
@@ -164,12 +167,50 @@ void TRaster::OpenImage(int page_index) {
 }
 
 void TRaster::ScanPdf() {
-  // The PDF reader is a unit of its own; until it is there a PDF page is an
-  // image that no decoder of ours takes.
   TRasterInfo& info = *FImages[0];
+  // The file is parsed once; changing pages only loads another page.
+  if (!FPdfList) {
+    FPdfList = std::make_shared<TPDFList>(FEngine, FFileName);
+    if (PdfTokenize(*FPdfList, nullptr, 0, true) < 0) return;
+  }
+  TPDFList& list = *FPdfList;
+  const int32_t count = list.PageCount;
+  if (count <= 0) return;
+  const int32_t page =
+      static_cast<int32_t>(std::max<int64_t>(0, ((int64_t{count} + FPageIndex) % count + count) % count));
+  FPageIndex = page;
+  // A page that cannot be loaded keeps the initial description; its decode
+  // then finds no page pixels and fails.
+  if (list.LoadPage(page) < 0 || list.PageIndex != page) return;
+  if (list.PageWidth < 1 || list.PageHeight < 1) return;
+  const int32_t bits = list.PageBits;
+  info.SetWidth(list.PageWidth);
+  info.SetHeight(list.PageHeight);
+  info.FBitsPerPixel = bits;
+  const int32_t ppm = static_cast<int32_t>(std::lround(list.PageScale * 72.0 * 100.0 / 2.54));
+  info.SetPelsPerMeter(ppm, ppm);
   info.FCompression = kCompNone;
-  info.FDecodable = false;
-  info.FStatus = kRasterCompressionUnsupported;
+  info.FDecodable = true;
+  info.SetBitCount(bits);
+  info.FGrey = !list.HasPalette && bits == 8;
+  if (list.HasPalette) {
+    std::memcpy(info.Colors(), list.PagePalette, sizeof list.PagePalette);
+  } else if (bits <= 8) {
+    SetGreyPalette(*info.FHeader, true, bits >= 8 ? 256 : 1 << bits);
+  }
+  // Bilevel rows leave the engine with 1 = white: a two-colour palette whose
+  // second colour is the darker one is delivered complemented, in black and
+  // white.
+  if (bits == 1 && list.HasPalette) {
+    auto luminance = [&](int i) {
+      const uint8_t* c = list.PagePalette + 4 * i;
+      return 114 * c[0] + 587 * c[1] + 299 * c[2];
+    };
+    info.FInverted = luminance(1) < luminance(0);
+    SetGreyPalette(*info.FHeader, true, 2);
+  }
+  info.FStripOffsets[0] = 0;
+  info.FStripByteCounts[0] = INT32_MAX;
 }
 
 void TRaster::DescribeImage(int32_t index) {
@@ -296,7 +337,7 @@ int32_t TRaster::GetDpi() const {
 }
 
 int32_t TRaster::GetImageCount() const {
-  if (FFormat == kSignaturePdf) return 1;  // page count of the PDF reader, when it comes
+  if (FFormat == kSignaturePdf) return FPdfList && FPdfList->PageCount > 0 ? FPdfList->PageCount : 1;
   return static_cast<int32_t>(FImages.size());
 }
 
@@ -593,8 +634,21 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     return source != nullptr;
   }
   if (FFormat == kSignaturePdf) {
-    NoteDecodeDamage(kRasterCompressionUnsupported);
-    return false;
+    // The rows are read straight from the page the PDF list composed; a
+    // page that does not match its description (not loaded, or loaded
+    // differently since) gives no rows.
+    if (!FPdfList) return false;
+    const TPDFList& list = *FPdfList;
+    if (list.PageIndex != FPageIndex || list.PageWidth != info->Width() ||
+        list.PageHeight != info->Height() || list.PageBits != info->FBitsPerPixel)
+      return false;
+    const std::vector<uint8_t>& pixels = list.PagePixels;
+    const int64_t rows_bytes = info->FFileRowBytes * info->Height();
+    if (pixels.empty()) return false;
+    if (static_cast<int64_t>(pixels.size()) < rows_bytes) NoteDecodeDamage(kRasterUnusualTiff);
+    source = pixels.data();
+    FSourceEnd = pixels.data() + pixels.size();
+    return true;
   }
   const int64_t expected = StripRows(strip) * info->FFileRowBytes;
   switch (info->FCompression) {

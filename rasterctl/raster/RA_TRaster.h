@@ -22,7 +22,7 @@
 #include "rasterctl/raster/RA_RGB.h"
 #include "rasterctl/raster/RA_Types.h"
 
-class TPDFList;  // the parsed PDF file (PDF reader, a later unit)
+class TPDFList;  // the parsed PDF file (PDFstream1.h)
 
 // Progress routine of loaders and long operations: phase 0 once at the start,
 // phase 1 after each unit of work (true asks the operation to stop), phase 2
@@ -203,8 +203,10 @@ class TRaster {
   bool DecodeGifFrame();
   // --- end of the format scanners -----------------------------------------
 
-  // PDF pages come with the PDF reader; until then a PDF is described as an
-  // image the own decoders cannot read (status -5).
+  // Parses the PDF file once (FPdfList), loads the selected page (FPageIndex,
+  // modulo the page count) and describes its page raster: rows of 1, 8 or
+  // 24 bits read from the list's page pixels. A file or page that cannot be
+  // read keeps the initial description, and its decode gives no rows.
   void ScanPdf();
 
   // The TIFF scanner (RA_TiffDir.cpp).
