@@ -81,21 +81,32 @@ function(mero_add_test target)
     list(APPEND test_env
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
   endif()
-  gtest_discover_tests(${target}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
+  if(MERO_DISCOVER_TESTS)
+    gtest_discover_tests(${target}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES
+        LABELS "${label}"
+        TIMEOUT 300)
+    # gtest_discover_tests splits list-valued properties into separate
+    # arguments, so the environment is set by a CTest include file that runs
+    # after the discovered tests are known.
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+    file(WRITE ${env_file}
+      "if(DEFINED ${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${test_env}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  else()
+    # One CTest test per program: the program runs all its cases in one
+    # process, which saves the start-up of a sanitized Qt process per case.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_tests_properties(${target} PROPERTIES
       LABELS "${label}"
-      TIMEOUT 300)
-  # gtest_discover_tests splits list-valued properties into separate
-  # arguments, so the environment is set by a CTest include file that runs
-  # after the discovered tests are known.
-  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
-  file(WRITE ${env_file}
-    "if(DEFINED ${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${test_env}\")\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+      TIMEOUT 1200
+      ENVIRONMENT "${test_env}")
+  endif()
 endfunction()
 
 # A folder whose sources several people add to at once: every *.cpp except
