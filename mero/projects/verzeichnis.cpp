@@ -128,16 +128,7 @@ int CVerzeichnis::GetImageIndex() const {
 }
 
 BOOL CVerzeichnis::RouteRequest(CTreeRequest* request) {
-  for (int list = kMappe; list <= kDokumentendatei; ++list) {
-    CObArray* children = GetList(list);
-    if (!children) continue;
-    try {
-      for (qsizetype i = 0; i < children->GetSize(); ++i)
-        if (CObject* child = children->GetAt(i)) static_cast<CTreeEntry*>(child)->HandleRequest(request);
-    } catch (...) {
-      // A failing child ends the walk of its list only.
-    }
-  }
+  // The base walks every child list, each inside its own guard.
   return CTreeEntry::RouteRequest(request);
 }
 
