@@ -896,6 +896,9 @@ int32_t RawRowConvert(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Sou
                       int32_t SourceLength, const TRowFormat& f) {
   const int64_t spp = std::max(1, f.SamplesPerPixel);
   int64_t bits = f.BitsPerSample;
+  // Bytes of the delivered row that a plain copy fills: the file row, or
+  // one byte per sample once wider or narrower samples are extracted.
+  int32_t copy = ByteCount;
   if (bits != 1 && bits != 8) {
     const int64_t samples = spp * f.Width;
     if (samples > static_cast<int64_t>(kScratchRowBytes) || bits < 1 || bits > 32 ||
@@ -905,6 +908,7 @@ int32_t RawRowConvert(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Sou
     SampleExtract(scratch, Source, static_cast<int>(samples), static_cast<int>(bits), spp > 1, f.BigEndian);
     Source = scratch;
     SourceLength = static_cast<int32_t>(samples);
+    copy = SourceLength;
     bits = 8;
   }
   switch (spp * bits) {
@@ -924,9 +928,9 @@ int32_t RawRowConvert(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Sou
         Rgba32ToBgr24(Target, Source, f.Width);
       break;
     default:
-      if (std::min(ByteCount, SourceLength) > 0)
-        std::memcpy(Target, Source, static_cast<size_t>(std::min(ByteCount, SourceLength)));
-      if (SourceLength < ByteCount) return kRowDataError;
+      if (std::min(copy, SourceLength) > 0)
+        std::memcpy(Target, Source, static_cast<size_t>(std::min(copy, SourceLength)));
+      if (SourceLength < copy) return kRowDataError;
       break;
   }
   return ByteCount;

@@ -179,7 +179,9 @@ struct TRowFormat {
 // ByteCount delivered bytes at Target. Returns the source bytes the row took
 // (ByteCount for the codes whose rows are not measured, SourceLength for
 // -1), -1 for the BMP position change, or kRowDataError. Target needs room
-// for ByteCount bytes; no row may exceed kScratchRowBytes.
+// for ByteCount bytes, and for Width × SamplesPerPixel bytes when samples
+// of other than 1 or 8 bits become one byte each; no row may exceed
+// kScratchRowBytes.
 int32_t DecodeRow(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Source, int32_t ByteCount,
                   int32_t SourceLength, const TRowFormat& Format, bool Decode);
 

@@ -394,3 +394,42 @@ TEST(DecodeRowTest, ConvertsEachRowForm) {
   const Bytes code = BitRuns({0, 15, 255});
   EXPECT_EQ(DecodeRow(engine, out.data(), code.data(), 3, static_cast<int32_t>(code.size()), f, true), 3);
 }
+
+// Samples of other than 1 or 8 bits fill the whole delivered row, one byte
+// each, whether the file row is stored plain or PackBits-coded.
+TEST(DecodeRowTest, NarrowAndWideSamplesDeliverEveryPixel) {
+  TRasterEngine engine;
+  struct Case {
+    const char* name;
+    int32_t bits;
+    bool big_endian;
+    std::vector<uint8_t> file_row;
+    std::vector<uint8_t> pixels;
+  } cases[] = {
+      {"4-bit", 4, false, {0x12, 0x34, 0x50}, {1, 2, 3, 4, 5}},
+      {"16-bit Motorola", 16, true, {0xAB, 0xCD, 0x12, 0x34, 0xFF, 0x00}, {0xAB, 0x12, 0xFF}},
+      {"16-bit Intel", 16, false, {0xCD, 0xAB, 0x34, 0x12, 0x00, 0xFF}, {0xAB, 0x12, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRowFormat f;
+    f.Width = static_cast<int32_t>(c.pixels.size());
+    f.BitCount = 8;
+    f.BitsPerSample = c.bits;
+    f.BigEndian = c.big_endian;
+    const auto n = static_cast<int32_t>(c.file_row.size());
+    std::vector<uint8_t> plain(16, 0xEE);
+    f.Compression = kCompNone;
+    EXPECT_EQ(DecodeRow(engine, plain.data(), c.file_row.data(), n, n, f, true), n);
+    EXPECT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + f.Width), c.pixels);
+
+    std::vector<uint8_t> code{static_cast<uint8_t>(n - 1)};
+    code.insert(code.end(), c.file_row.begin(), c.file_row.end());
+    std::vector<uint8_t> packed(16, 0xEE);
+    f.Compression = kCompPackBits;
+    EXPECT_EQ(DecodeRow(engine, packed.data(), code.data(), n, static_cast<int32_t>(code.size()),
+                        f, true),
+              static_cast<int32_t>(code.size()));
+    EXPECT_EQ(std::vector<uint8_t>(packed.begin(), packed.begin() + f.Width), c.pixels);
+  }
+}

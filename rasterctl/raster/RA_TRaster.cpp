@@ -730,14 +730,6 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       break;
     }
     default: {
-      const int32_t bps = info->FBitsPerSample;
-      if (FFormat == kSignatureTiff && bps != 1 && bps != 8 &&
-          (info->FCompression == kCompNone || info->FCompression == kCompPackBits ||
-           info->FCompression == kCompLzw || info->FCompression == kCompDeflate)) {
-        result = decode ? DecodeSampleRow(dest, source, source_length)
-                        : static_cast<int32_t>(info->FFileRowBytes);
-        break;
-      }
       TRowFormat format;
       switch (info->FCompression) {
         case kCompLzw:
@@ -773,52 +765,6 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
     if (info->FInverted) InvertBytes(dest, static_cast<int>(info->FDibRowBytes));
   }
   return result;
-}
-
-int32_t TRaster::DecodeSampleRow(uint8_t* dest, const uint8_t* source, int32_t source_length) {
-  const TRasterInfo& info = *Image();
-  const int32_t file_bytes = static_cast<int32_t>(info.FFileRowBytes);
-  const int32_t spp = std::max(info.FSamplesPerPixel, 1);
-  const int64_t samples = int64_t{info.Width()} * spp;
-  if (samples > static_cast<int64_t>(kScratchRowBytes) || info.FBitsPerSample < 1 ||
-      info.FBitsPerSample > 32) {
-    NoteDecodeDamage(kRasterUnusualTiff);
-    return kRowDataError;
-  }
-  for (auto& work : FRowWork)
-    if (work.size() < kScratchRowBytes) work.resize(kScratchRowBytes);
-  // The stored row as it is in the file ...
-  const uint8_t* raw = source;
-  int32_t used = file_bytes;
-  if (info.FCompression == kCompPackBits) {
-    used = PackBitsDecode(FRowWork[0].data(), source, source_length, file_bytes);
-    raw = FRowWork[0].data();
-  } else if (source_length < file_bytes) {
-    used = kRowDataError;
-  }
-  if (used < 0) {
-    NoteDecodeDamage(kRasterUnusualTiff);
-    if (raw == source) return used;  // nothing of the row is there
-  }
-  // ... its samples one byte each (the top 8 bits of wider ones; sub-byte
-  // colour samples scaled up) ...
-  SampleExtract(FRowWork[1].data(), raw, static_cast<int>(samples), info.FBitsPerSample, spp > 1,
-                FBigEndian);
-  // ... and those as a row of 8-bit samples.
-  TRowFormat format;
-  format.Compression = kCompNone;
-  format.Width = info.Width();
-  format.BitCount = 8 * spp;
-  format.BitsPerSample = 8;
-  format.SamplesPerPixel = spp;
-  format.Separated = info.FCmyk;
-  const int32_t n = static_cast<int32_t>(samples);
-  const int32_t r = ::DecodeRow(FEngine, dest, FRowWork[1].data(), n, n, format, true);
-  if (r < 0) {
-    NoteDecodeDamage(kRasterUnusualTiff);
-    return r;
-  }
-  return used;
 }
 
 void TRaster::NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance,

@@ -250,9 +250,6 @@ class TRaster {
   bool LzwStrip(const uint8_t* data, int64_t length, int64_t expected);
   int64_t StripRows(int32_t strip) const;
 
-  // Rows whose samples are not whole bytes or wider than a byte.
-  int32_t DecodeSampleRow(uint8_t* dest, const uint8_t* source, int32_t source_length);
-  std::vector<uint8_t> FRowWork[2];
 
   // The mapping of the file while decoding.
   const uint8_t* FMapBase = nullptr;
