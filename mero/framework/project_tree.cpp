@@ -257,10 +257,9 @@ void CProjectTree::BeforeItemsDeleted(Item item) {
   if (inside(m_pDropHighlight)) m_pDropHighlight = nullptr;
 }
 
-void CProjectTree::OnInitialUpdate() {
-  setAcceptDrops(true);
-  viewport()->setAcceptDrops(true);
-  setIconSize(QSize(16, 16));
+// Empties the tree without reacting to the removals, then lets the document
+// fill it again.
+void CProjectTree::RefillFromDocument() {
   {
     CDepthGuard busy(m_nBusyDepth);
     const int react = m_nReactToExpanding;
@@ -271,6 +270,13 @@ void CProjectTree::OnInitialUpdate() {
     m_nReactToExpanding = react;
   }
   if (CTreeDocument* document = GetTreeDocument()) document->FillTree(this);
+}
+
+void CProjectTree::OnInitialUpdate() {
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setIconSize(QSize(16, 16));
+  RefillFromDocument();
   m_strViewName = QStringLiteral("ProjectTree");
   m_pSnapshot.reset();
   m_nSpareA = 0;
@@ -584,16 +590,7 @@ void CProjectTree::OnUpdate(CView* /*sender*/, LPARAM hint, CObject* hintObject)
       ClearMarks();
       m_nFormStale = 1;
       if (CTreeFormView* page = GetFormPage()) page->DetachEntry();
-      {
-        CDepthGuard busy(m_nBusyDepth);
-        const int react = m_nReactToExpanding;
-        m_nReactToExpanding = 0;
-        m_pLastSelected = nullptr;
-        m_pDropHighlight = nullptr;
-        clear();
-        m_nReactToExpanding = react;
-      }
-      if (CTreeDocument* document = GetTreeDocument()) document->FillTree(this);
+      RefillFromDocument();
       break;
     }
     case kHintCommitEdits:

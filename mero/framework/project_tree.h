@@ -161,6 +161,8 @@ class CProjectTree : public CTreeViewEx, public CView, public IEntryTree {
   // Registers as drop target, takes the image list, empties the control
   // and lets the document fill it; the view's state goes back to its start.
   virtual void OnInitialUpdate();
+  // Empties the tree quietly and lets the document fill it again.
+  void RefillFromDocument();
   // IEntryTree: appends an item (with the mark prefix of a marked entry).
   IEntryTree::Item InsertItem(const QString& text, int image, int selectedImage,
                               IEntryTree::Item parent, CTreeEntry* entry) override;
