@@ -147,4 +147,23 @@ size_t ForEachCorpusFile(const std::filesystem::path& folder, Fn&& fn) {
   return files.size();
 }
 
+// True when a public tool that a comparison test runs is installed.
+inline bool ToolOnPath(const char* tool) {
+  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// The whole file as bytes in a string; empty when it cannot be read.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a command line of a test (its arguments already quoted) with its
+// output in the file `output`; returns the exit status.
+inline int RunTool(const std::string& command, const std::string& output) {
+  const std::string line = command + " >'" + output + "' 2>&1";
+  return std::system(line.c_str());
+}
+
 }  // namespace test_support

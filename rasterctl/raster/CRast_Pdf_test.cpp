@@ -20,20 +20,9 @@
 
 namespace {
 
-bool ToolOnPath(const char* tool) {
-  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int RunTool(const std::string& command, const std::string& output) {
-  const std::string line = command + " >'" + output + "' 2>&1";
-  return std::system(line.c_str());
-}
+using test_support::ToolOnPath;
+using test_support::ReadText;
+using test_support::RunTool;
 
 // A raster of the given rows (DIB layout: 1 bit with 1 = white, palette
 // indices, or blue, green, red), rows top first.

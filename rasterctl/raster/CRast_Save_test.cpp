@@ -25,25 +25,12 @@
 
 namespace {
 
+using test_support::ToolOnPath;
+using test_support::ReadText;
+using test_support::RunTool;
+
 // ---------------------------------------------------------------------------
 // Peer tools
-
-bool ToolOnPath(const char* tool) {
-  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a command line (arguments already quoted); its output lands in the
-// file `output`; returns the exit status.
-int RunTool(const std::string& command, const std::string& output) {
-  const std::string line = command + " >'" + output + "' 2>&1";
-  return std::system(line.c_str());
-}
 
 // tiffinfo -D reads every directory and decodes every strip; what it says
 // besides its listing (warnings, errors) comes on stderr.

@@ -23,10 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ToolOnPath(const char* tool) {
-  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
+using test_support::ToolOnPath;
 
 int RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

@@ -22,10 +22,7 @@
 
 namespace {
 
-bool ToolOnPath(const char* tool) {
-  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
+using test_support::ToolOnPath;
 
 // A raster whose pixel (x, y) is Pixel(x, y): for 1 bit 0 or 1 (1 = white),
 // for 8 bits the palette index, for 24 bits blue, green, red.
