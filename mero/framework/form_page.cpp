@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -232,6 +233,13 @@ QString CEntryFormPage::ControlKey(const CFormFieldBinding& binding) const {
 
 void CEntryFormPage::SubclassControls() {
   for (const CFormFieldBinding& binding : m_info.fields) {
+    if (binding.kind == CFormFieldBinding::Kind::Memo) {
+      if (!GetDlgItemAs<QPlainTextEdit>(binding.controlId)) continue;
+      if (dynamic_cast<CMemoEdit*>(GetDlgItem(binding.controlId))) continue;
+      if (auto* memo = SubclassDlgItem(binding.controlId, new CMemoEdit))
+        memo->SetFieldKey(ControlKey(binding));
+      continue;
+    }
     const bool edit = binding.kind == CFormFieldBinding::Kind::Text ||
                       binding.kind == CFormFieldBinding::Kind::Decimal ||
                       binding.kind == CFormFieldBinding::Kind::Integer;
@@ -272,7 +280,8 @@ void CEntryFormPage::CopyFields() {
     const CFormFieldBinding& binding = m_info.fields[i];
     Copy& copy = m_copies[i];
     switch (binding.kind) {
-      case CFormFieldBinding::Kind::Text: copy.text = entry->GetTextField(binding.field); break;
+      case CFormFieldBinding::Kind::Text:
+      case CFormFieldBinding::Kind::Memo: copy.text = entry->GetTextField(binding.field); break;
       case CFormFieldBinding::Kind::Decimal: copy.number = entry->GetDoubleField(binding.field); break;
       case CFormFieldBinding::Kind::Integer:
       case CFormFieldBinding::Kind::List: copy.integer = entry->GetIntField(binding.field); break;
@@ -342,6 +351,15 @@ void CEntryFormPage::DoDataExchange(ui::CDataExchange* dx) {
       case CFormFieldBinding::Kind::List:
         ui::DDX_CBIndex(dx, binding.controlId, copy.integer);
         break;
+      case CFormFieldBinding::Kind::Memo: {
+        auto* memo = qobject_cast<QPlainTextEdit*>(dx->PrepareCtrl(binding.controlId));
+        if (!memo) break;
+        if (dx->m_bSaveAndValidate)
+          copy.text = memo->toPlainText();
+        else if (!memo->hasFocus() && memo->toPlainText() != copy.text)
+          memo->setPlainText(copy.text);  // text being typed is left as it is
+        break;
+      }
       case CFormFieldBinding::Kind::Decimal: {
         QWidget* control = dx->PrepareCtrl(binding.controlId);
         if (dx->m_bSaveAndValidate) {
@@ -369,6 +387,7 @@ void CEntryFormPage::SaveToEntity() {
     const int field = binding.field;
     switch (binding.kind) {
       case CFormFieldBinding::Kind::Text:
+      case CFormFieldBinding::Kind::Memo:
         if (entry->GetTextField(field) != copy.text) SetModified(1);
         entry->SetTextField(field, copy.text);
         break;
@@ -432,9 +451,10 @@ void CEntryFormPage::EnableEditing(BOOL enable) {
   for (const CFormFieldBinding& binding : m_info.fields) {
     QWidget* control = GetDlgItem(binding.controlId);
     if (!control) continue;
-    if (binding.kind == CFormFieldBinding::Kind::Text) {
+    if (binding.kind == CFormFieldBinding::Kind::Text || binding.kind == CFormFieldBinding::Kind::Memo) {
       // Read-only text can still be selected and copied.
       if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(!m_bEditing);
+      if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) memo->setReadOnly(!m_bEditing);
       continue;
     }
     control->setEnabled(m_bEditing);
@@ -465,17 +485,30 @@ void CEntryFormPage::OnSize(int cx, int cy) {
   for (QWidget* control : Controls()) {
     if (!control) continue;
     QRect rect = control->geometry();
-    right = std::max(right, rect.x() + rect.width());
-    bottom = std::max(bottom, rect.y() + rect.height());
     const int id = GetDlgCtrlID(control);
     auto stretch = std::find_if(m_info.stretch.begin(), m_info.stretch.end(),
                                 [id](const CFormStretch& s) { return s.controlId == id; });
+    const bool counts = stretch == m_info.stretch.end() || stretch->extent;
+    if (counts) {
+      right = std::max(right, rect.x() + rect.width());
+      bottom = std::max(bottom, rect.y() + rect.height());
+    }
     if (stretch == m_info.stretch.end()) continue;
-    rect.setWidth(std::max(1, cx - stretch->margin - rect.x()));
-    if (stretch->down)
-      rect.setHeight(std::max(cy - stretch->margin - rect.y(), stretch->minHeight));
+    auto first = std::find_if(m_templateRects.begin(), m_templateRects.end(),
+                              [id](const auto& r) { return r.first == id; });
+    if (first == m_templateRects.end()) first = m_templateRects.insert(m_templateRects.end(), {id, rect});
+    int width = std::max(1, cx - stretch->margin - rect.x());
+    int height = rect.height();
+    if (stretch->down) height = std::max(cy - stretch->margin - rect.y(), stretch->minHeight);
+    if (stretch->atLeastTemplate) {
+      width = std::max(width, first->second.right() + 1 - rect.x());
+      height = std::max(height, first->second.bottom() + 1 - rect.y());
+    }
+    rect.setWidth(width);
+    rect.setHeight(height);
     control->setGeometry(rect);
     control->update();
+    if (!counts) continue;
     right = std::max(right, rect.x() + rect.width());
     bottom = std::max(bottom, rect.y() + rect.height());
   }

@@ -32,6 +32,7 @@
 #include "platform/win/win_types.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
@@ -140,6 +141,7 @@ struct CFormFieldBinding {
     Integer,   // edit with an integer field
     Check,     // check box with a flag
     List,      // drop-down list with the index of a choice
+    Memo,      // multi-line edit with a text field
   };
   int controlId = 0;
   Kind kind = Kind::Text;
@@ -156,6 +158,10 @@ struct CFormStretch {
   int margin = 8;        // right edge at cx - margin
   bool down = false;     // also the bottom edge at cy - margin
   int minHeight = 0;     // ... but at least this far below the top
+  // Never smaller than the template made it (edges at least the first ones).
+  bool atLeastTemplate = false;
+  // Whether the stretched control counts for the page's scrolling extent.
+  bool extent = true;
 };
 
 struct CFormPageInfo {
@@ -228,6 +234,8 @@ class CEntryFormPage : public CTreeFormView {
   const CFormPageInfo& m_info;
   CPatternEntry* m_pTypedEntry = nullptr;
   std::vector<Copy> m_copies;
+  // The controls' first rectangles (for stretches that keep them).
+  std::vector<std::pair<int, QRect>> m_templateRects;
   bool m_bInitialised = false;
   bool m_bInLayout = false;
   bool m_bEditing = true;

@@ -3,7 +3,9 @@
 #include "mero/framework/entry_class.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projekt.h"
+#include "mero/projects/projekt_dialog.h"
 #include "mero/projects/verzeichnis.h"
+#include "mero/projects/verzeichnis_dialog.h"
 
 const std::vector<CEntryFactoryRow>& EntryFactoryTable() {
   static const std::vector<CEntryFactoryRow> table = {
@@ -55,7 +57,8 @@ CTreeEntry* CreateEntryFromTable(const QString& typeWord) {
 }
 
 void RegisterProjectClasses() {
-  RegisterRuntimeClasses({RUNTIME_CLASS(CProjekt), RUNTIME_CLASS(CVerzeichnis)});
+  RegisterRuntimeClasses({RUNTIME_CLASS(CProjekt), RUNTIME_CLASS(CVerzeichnis),
+                          RUNTIME_CLASS(CProjekt_Dialog), RUNTIME_CLASS(CVerzeichnis_Dialog)});
   // The tables register the classes by type word.
   CProjekt::Info();
   CVerzeichnis::Info();

@@ -1,4 +1,5 @@
 #include "mero/projects/verzeichnis.h"
+#include "mero/projects/verzeichnis_dialog.h"
 
 #include "mero/framework/hint.h"
 #include "mero/framework/requests.h"
@@ -105,6 +106,11 @@ void CVerzeichnis::ScanSubdirectories() {
 }
 
 BOOL CVerzeichnis::TakeOverFile(const QString& /*path*/) { return TRUE; }
+
+void CVerzeichnis::OnNewEntry() {
+  CPatternEntry::OnNewEntry();
+  CVerzeichnis_Dialog::ResetRememberedTab();
+}
 
 void CVerzeichnis::OnShowForm() {
   CPatternEntry::OnShowForm();

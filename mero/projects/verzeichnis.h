@@ -62,6 +62,8 @@ class CVerzeichnis : public CPatternEntry {
   virtual BOOL TakeOverFile(const QString& path);
 
   void ClearFields() override;
+  // A new directory's page opens on the first tab.
+  void OnNewEntry() override;
   void OnShowForm() override;
   int GetImageIndex() const override;
   BOOL HasChildren() const override { return TRUE; }

@@ -1,0 +1,174 @@
+#include "mero/projects/verzeichnis_dialog.h"
+
+#include "mero/framework/tree_entry.h"
+#include "mero/projects/verzeichnis.h"
+#include "mero/services/image_button.h"
+#include "mero/services/res_strings.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/prompt.h"
+#include "platform/ui/resource_script.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include <exception>
+
+IMPLEMENT_DYNCREATE(CVerzeichnis_Dialog, CEntryFormPage)
+
+int CVerzeichnis_Dialog::s_nLastTab = CVerzeichnis_Dialog::kTabKommentar;
+
+namespace {
+
+QString Res(unsigned id, const char* fallback) {
+  if (const auto text = ui::FindResourceString(id)) return *text;
+  const QString text = LoadResString(id);
+  return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+// The controls of each tab, as the page hides and shows them.
+constexpr int kKommentarControls[] = {CVerzeichnis_Dialog::kIdMemo};
+constexpr int kSetupControls[] = {
+    CVerzeichnis_Dialog::kIdDateibezeichnung,   CVerzeichnis_Dialog::kIdDateibezeichnungLabel,
+    CVerzeichnis_Dialog::kIdAnzahlStellen,      CVerzeichnis_Dialog::kIdAnzahlStellenLabel,
+    CVerzeichnis_Dialog::kIdNaechsteIdLabel,    CVerzeichnis_Dialog::kIdNaechsteId,
+    CVerzeichnis_Dialog::kIdSchnelltaste,       CVerzeichnis_Dialog::kIdSchnelltasteLabel,
+    CVerzeichnis_Dialog::kIdSofortUntersuchen,
+};
+
+}  // namespace
+
+CVerzeichnis_Dialog::CVerzeichnis_Dialog() : CEntryFormPage(PageInfo()) {
+  if (auto* tabs = GetTabControl())
+    QObject::connect(tabs, &ui::CTabControl::currentChanged, this,
+                     [this](int index) { OnTabChanged(index); });
+}
+
+const CFormPageInfo& CVerzeichnis_Dialog::PageInfo() {
+  static const CFormPageInfo info = [] {
+    using K = CFormFieldBinding::Kind;
+    auto field = [](int id, K kind, int entryField, const char* key) {
+      CFormFieldBinding b;
+      b.controlId = id;
+      b.kind = kind;
+      b.field = entryField;
+      if (key) b.key = QString::fromUtf8(key);
+      return b;
+    };
+    CFormPageInfo p;
+    p.templateId = kTemplate;
+    p.typeWord = QStringLiteral("Verzeichnis");
+    p.titleId = 1403;  // "Archiv"
+    CFormFieldBinding shortcut = field(kIdSchnelltaste, K::List, CVerzeichnis::kSchnelltaste, nullptr);
+    // No shortcut first, then Ctrl+A to Ctrl+Z: the index is the stored value.
+    shortcut.items << QString();
+    for (char c = 'A'; c <= 'Z'; ++c) shortcut.items << QString(QLatin1Char(c));
+    p.fields = {
+        field(kIdBezeichnung, K::Text, CVerzeichnis::kBezeichnung, "CVerzeichnis_BEZEICHNUNG"),
+        field(kIdVerzeichnis, K::Text, CVerzeichnis::kVerzeichnis, "CVerzeichnis__VERZEICHNIS"),
+        field(kIdMemo, K::Memo, CVerzeichnis::kMemo, "CVerzeichnis_MEMO"),
+        field(kIdDateibezeichnung, K::Text, CVerzeichnis::kDateibezeichnung,
+              "CVerzeichnis_DATEIBEZEICHNUNG"),
+        field(kIdAnzahlStellen, K::Integer, CVerzeichnis::kAnzahlStellen,
+              "CVerzeichnis_ANZAHL_STELLEN"),
+        field(kIdNaechsteId, K::Integer, CVerzeichnis::kNaechsteId, "CVerzeichnis_NACHSTE_ID"),
+        shortcut,
+        field(kIdSofortUntersuchen, K::Check, CVerzeichnis::kSofortUntersuchen, nullptr),
+    };
+    CFormStretch name;
+    name.controlId = kIdBezeichnung;
+    name.margin = 16;
+    CFormStretch folder = name;
+    folder.controlId = kIdVerzeichnis;
+    CFormStretch memo;
+    memo.controlId = kIdMemo;
+    memo.margin = 16;
+    memo.down = true;
+    memo.minHeight = 200;
+    // The tab area follows the pane but never gets smaller than the
+    // template made it, and does not widen the scrolling extent itself.
+    CFormStretch tabs;
+    tabs.controlId = kIdTabs;
+    tabs.margin = 8;
+    tabs.down = true;
+    tabs.atLeastTemplate = true;
+    tabs.extent = false;
+    p.stretch = {name, folder, tabs, memo};
+    return p;
+  }();
+  return info;
+}
+
+CVerzeichnis* CVerzeichnis_Dialog::GetVerzeichnis() const {
+  return dynamic_cast<CVerzeichnis*>(GetEntry());
+}
+
+ui::CTabControl* CVerzeichnis_Dialog::GetTabControl() const {
+  return GetDlgItemAs<ui::CTabControl>(kIdTabs);
+}
+
+void CVerzeichnis_Dialog::SubclassControls() {
+  CEntryFormPage::SubclassControls();
+  if (GetDlgItem(kIdChooseFolder) && !dynamic_cast<CImageButton*>(GetDlgItem(kIdChooseFolder))) {
+    if (auto* button = SubclassDlgItem(kIdChooseFolder, new CImageButton())) {
+      button->SetImages(570, 16, 16, RGB(255, 255, 255));
+      button->setToolTip(QStringLiteral("Verzeichnis wählen"));
+      QObject::connect(button, &QAbstractButton::clicked, this, [this] { OnChooseFolder(); });
+    }
+  }
+  if (ui::CTabControl* tabs = GetTabControl(); tabs && tabs->GetItemCount() == 0) {
+    tabs->InsertItem(kTabKommentar, Res(1204, "Kommentar"));
+    tabs->InsertItem(kTabSetup, Res(1205, "Setup"));
+    tabs->SetCurSel(s_nLastTab);
+  }
+  OnTabChanged(s_nLastTab);
+  // The field is filled by the folder button and the entry's own
+  // operations only.
+  if (auto* folder = GetDlgItemAs<QLineEdit>(kIdVerzeichnis)) folder->setReadOnly(true);
+}
+
+void CVerzeichnis_Dialog::OnTabChanged(int index) {
+  if (index != kTabKommentar && index != kTabSetup) return;
+  if (!GetInitializing()) {
+    if (index == s_nLastTab) return;
+    try {
+      SaveToEntity();
+    } catch (const std::exception&) {
+      // The entry keeps its values and the user stays where the fault is.
+      if (ui::CTabControl* tabs = GetTabControl()) tabs->SetCurSel(s_nLastTab);
+      return;
+    }
+  }
+  ShowTab(index);
+  s_nLastTab = index;
+}
+
+void CVerzeichnis_Dialog::ShowTab(int index) {
+  for (int id : kKommentarControls) ShowDlgItem(id, false);
+  for (int id : kSetupControls) ShowDlgItem(id, false);
+  if (index == kTabKommentar)
+    for (int id : kKommentarControls) ShowDlgItem(id, true);
+  else
+    for (int id : kSetupControls) ShowDlgItem(id, true);
+}
+
+void CVerzeichnis_Dialog::OnChooseFolder() {
+  if (!GetVerzeichnis()) return;
+  const QString current = GetDlgItemText(kIdVerzeichnis);
+  if (const auto folder = ui::Prompt().BrowseForFolder(QStringLiteral("Verzeichnis wählen"),
+                                                        current, this))
+    SetChosenFolder(*folder);
+}
+
+void CVerzeichnis_Dialog::SetChosenFolder(const QString& folder) {
+  if (!GetVerzeichnis() || folder.isEmpty()) return;
+  if (folder == GetDlgItemText(kIdVerzeichnis)) return;
+  SetDlgItemText(kIdVerzeichnis, folder);
+  // The tree copies the page into the entry as for any other edit.
+  PostUpdateDocument();
+}
+
+void CVerzeichnis_Dialog::EnableEditing(BOOL enable) {
+  CEntryFormPage::EnableEditing(enable);
+  if (auto* folder = GetDlgItemAs<QLineEdit>(kIdVerzeichnis)) folder->setReadOnly(true);
+  if (QWidget* button = GetDlgItem(kIdChooseFolder)) button->setEnabled(enable != FALSE);
+}

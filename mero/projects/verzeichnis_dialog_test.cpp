@@ -1,0 +1,238 @@
+#include "mero/projects/verzeichnis_dialog.h"
+
+#include "mero/projects/form_pages_test_support.h"
+#include "mero/services/edit_fields.h"
+#include "mero/services/image_button.h"
+#include "mero/services/num_date_edit.h"
+#include "platform/ui/dialog_builder.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <cstdio>
+
+namespace {
+
+using D = CVerzeichnis_Dialog;
+
+class VerzeichnisDialogTest : public FormPagesTest {
+ protected:
+  void SetUp() override {
+    D::ResetRememberedTab();
+    FormPagesTest::SetUp();
+    directory->SetMemo(QStringLiteral("Rechnungen ab 2020"));
+    directory->SetAnzahlStellen(6);
+    directory->SetNaechsteId(17);
+    directory->SetSchnelltaste(3);
+    ShowDirectory();
+  }
+  void ShowDirectory() {
+    Select(directory);
+    page = dynamic_cast<D*>(Page());
+    ASSERT_NE(page, nullptr);
+  }
+  QLineEdit* Edit(int id) const { return page->GetDlgItemAs<QLineEdit>(id); }
+  QPlainTextEdit* Memo() const { return page->GetDlgItemAs<QPlainTextEdit>(D::kIdMemo); }
+  QComboBox* Shortcut() const { return page->GetDlgItemAs<QComboBox>(D::kIdSchnelltaste); }
+  QAbstractButton* ScanBox() const { return page->GetDlgItemAs<QAbstractButton>(D::kIdSofortUntersuchen); }
+  void ChooseTab(int index) {
+    ui::CTabControl* tabs = page->GetTabControl();
+    ASSERT_NE(tabs, nullptr);
+    tabs->TabBar()->setCurrentIndex(index);  // as a click does
+    Pump();
+  }
+  D* page = nullptr;
+};
+
+TEST_F(VerzeichnisDialogTest, ShowsTheFieldsWithTheirKeysTabsAndTitle) {
+  EXPECT_EQ(page->GetTitle(), QStringLiteral("Archiv"));
+  EXPECT_EQ(Edit(D::kIdBezeichnung)->text(), QStringLiteral("Dokumente"));
+  EXPECT_EQ(Edit(D::kIdVerzeichnis)->text(), directory->GetVerzeichnis());
+  EXPECT_EQ(Memo()->toPlainText(), QStringLiteral("Rechnungen ab 2020"));
+  EXPECT_EQ(Edit(D::kIdAnzahlStellen)->text(), QStringLiteral("6"));
+  EXPECT_EQ(Edit(D::kIdNaechsteId)->text(), QStringLiteral("17"));
+  EXPECT_EQ(Shortcut()->currentIndex(), 3);
+  EXPECT_EQ(Shortcut()->currentText(), QStringLiteral("C"));
+  ASSERT_EQ(Shortcut()->count(), 27);
+  EXPECT_EQ(Shortcut()->itemText(0), QString());
+  EXPECT_EQ(Shortcut()->itemText(26), QStringLiteral("Z"));
+  EXPECT_TRUE(ScanBox()->isChecked());
+
+  const struct {
+    int id;
+    const char* key;
+  } keys[] = {{D::kIdBezeichnung, "CVerzeichnis_BEZEICHNUNG"},
+              {D::kIdVerzeichnis, "CVerzeichnis__VERZEICHNIS"},
+              {D::kIdDateibezeichnung, "CVerzeichnis_DATEIBEZEICHNUNG"},
+              {D::kIdAnzahlStellen, "CVerzeichnis_ANZAHL_STELLEN"},
+              {D::kIdNaechsteId, "CVerzeichnis_NACHSTE_ID"}};
+  for (const auto& k : keys) {
+    auto* field = dynamic_cast<CNotifyChangeEdit*>(Edit(k.id));
+    ASSERT_NE(field, nullptr) << k.key;
+    EXPECT_EQ(field->GetFieldKey(), QString::fromUtf8(k.key));
+  }
+  EXPECT_NE(dynamic_cast<CNumEdit*>(Edit(D::kIdAnzahlStellen)), nullptr);
+  EXPECT_NE(dynamic_cast<CNumEdit*>(Edit(D::kIdNaechsteId)), nullptr);
+  auto* memo = dynamic_cast<CMemoEdit*>(Memo());
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->GetFieldKey(), QStringLiteral("CVerzeichnis_MEMO"));
+  EXPECT_NE(dynamic_cast<CImageButton*>(page->GetDlgItem(D::kIdChooseFolder)), nullptr);
+
+  ui::CTabControl* tabs = page->GetTabControl();
+  ASSERT_EQ(tabs->GetItemCount(), 2);
+  EXPECT_EQ(tabs->TabBar()->tabText(0), QStringLiteral("Kommentar"));
+  EXPECT_EQ(tabs->TabBar()->tabText(1), QStringLiteral("Setup"));
+}
+
+TEST_F(VerzeichnisDialogTest, EachTabShowsItsOwnControls) {
+  EXPECT_EQ(page->GetTabControl()->GetCurSel(), D::kTabKommentar);
+  EXPECT_FALSE(Memo()->isHidden());
+  for (int id : {D::kIdDateibezeichnung, D::kIdAnzahlStellen, D::kIdNaechsteId, D::kIdSchnelltaste,
+                 D::kIdSofortUntersuchen, D::kIdSchnelltasteLabel})
+    EXPECT_TRUE(page->GetDlgItem(id)->isHidden()) << id;
+  ChooseTab(D::kTabSetup);
+  EXPECT_EQ(D::GetRememberedTab(), D::kTabSetup);
+  EXPECT_TRUE(Memo()->isHidden());
+  for (int id : {D::kIdDateibezeichnung, D::kIdAnzahlStellen, D::kIdNaechsteId, D::kIdSchnelltaste,
+                 D::kIdSofortUntersuchen, D::kIdSchnelltasteLabel})
+    EXPECT_FALSE(page->GetDlgItem(id)->isHidden()) << id;
+
+  const QString path = OutputFolder() + QStringLiteral("/verzeichnis_page_setup.png");
+  ASSERT_TRUE(window->grab().save(path));
+  std::printf("directory page: %s\n", qPrintable(path));
+}
+
+TEST_F(VerzeichnisDialogTest, SwitchingTabsSavesThePageButTheShownTabSavesNothing) {
+  Edit(D::kIdBezeichnung)->setText(QStringLiteral("Eingang"));
+  page->OnTabChanged(D::kTabKommentar);  // the tab already shown
+  EXPECT_EQ(directory->GetBezeichnung(), QStringLiteral("Dokumente"));
+  ChooseTab(D::kTabSetup);
+  EXPECT_EQ(directory->GetBezeichnung(), QStringLiteral("Eingang"));
+  EXPECT_EQ(page->GetModified(), 1);
+}
+
+TEST_F(VerzeichnisDialogTest, AFailingSaveKeepsTheOldTabAndTheEntry) {
+  ChooseTab(D::kTabSetup);
+  Edit(D::kIdBezeichnung)->setText(QStringLiteral("Eingang"));
+  Edit(D::kIdAnzahlStellen)->setText(QStringLiteral("vier"));
+  prompt->AnswerMessage(ui::IDOK);
+  ChooseTab(D::kTabKommentar);
+  EXPECT_EQ(page->GetTabControl()->GetCurSel(), D::kTabSetup);
+  EXPECT_EQ(D::GetRememberedTab(), D::kTabSetup);
+  EXPECT_FALSE(Edit(D::kIdAnzahlStellen)->isHidden());
+  EXPECT_EQ(directory->GetBezeichnung(), QStringLiteral("Dokumente"));
+  EXPECT_EQ(directory->GetAnzahlStellen(), 6);
+  EXPECT_FALSE(prompt->Questions().empty());
+}
+
+TEST_F(VerzeichnisDialogTest, TheCheckBoxWritesTheEntryAtOnce) {
+  ChooseTab(D::kTabSetup);
+  page->SetModified(0);
+  ScanBox()->click();
+  EXPECT_FALSE(directory->GetSofortUntersuchen());
+  EXPECT_EQ(page->GetModified(), 1);
+  ScanBox()->click();
+  EXPECT_TRUE(directory->GetSofortUntersuchen());
+  EXPECT_EQ(page->GetModified(), 1);
+}
+
+TEST_F(VerzeichnisDialogTest, AnUpdateLeavesTheFocusedMemoAsTyped) {
+  Memo()->setFocus();
+  Pump();
+  ASSERT_TRUE(Memo()->hasFocus());
+  Memo()->setPlainText(QStringLiteral("halb getippt"));
+  directory->SetMemo(QStringLiteral("von anderswo"));
+  page->LoadFromEntity();
+  EXPECT_EQ(Memo()->toPlainText(), QStringLiteral("halb getippt"));
+  // Without the focus the entry's text comes in.
+  Edit(D::kIdBezeichnung)->setFocus();
+  Pump();
+  page->LoadFromEntity();
+  EXPECT_EQ(Memo()->toPlainText(), QStringLiteral("von anderswo"));
+}
+
+TEST_F(VerzeichnisDialogTest, ShortcutAndNumbersReachTheEntryOnCommit) {
+  ChooseTab(D::kTabSetup);
+  Shortcut()->setCurrentIndex(26);
+  Edit(D::kIdNaechsteId)->setText(QStringLiteral("42"));
+  Memo()->setPlainText(QStringLiteral("Zeile 1\nZeile 2"));
+  Select(project);  // leaving the page commits it
+  EXPECT_EQ(directory->GetSchnelltaste(), 26);
+  EXPECT_EQ(CVerzeichnis::ShortcutLetter(directory->GetSchnelltaste()), QStringLiteral("Z"));
+  EXPECT_EQ(directory->GetNaechsteId(), 42);
+  EXPECT_EQ(directory->GetMemo(), QStringLiteral("Zeile 1\nZeile 2"));
+}
+
+TEST_F(VerzeichnisDialogTest, ANewDirectoryOpensOnTheFirstTab) {
+  ChooseTab(D::kTabSetup);
+  ASSERT_EQ(D::GetRememberedTab(), D::kTabSetup);
+  Select(project);
+  project->NewDocumentDirectory();
+  Pump();
+  auto* shown = dynamic_cast<D*>(Page());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown->GetVerzeichnis(), directory);
+  EXPECT_EQ(shown->GetTabControl()->GetCurSel(), D::kTabKommentar);
+  EXPECT_FALSE(shown->GetDlgItem(D::kIdMemo)->isHidden());
+}
+
+TEST_F(VerzeichnisDialogTest, TheFolderIsChosenByTheButtonOnly) {
+  QLineEdit* folderField = Edit(D::kIdVerzeichnis);
+  EXPECT_TRUE(folderField->isReadOnly());
+  page->EnableEditing(TRUE);
+  EXPECT_TRUE(folderField->isReadOnly());
+
+  const QString before = directory->GetVerzeichnis();
+  const QString chosen = folder.Q("Eingang");
+  prompt->AnswerFolder(chosen);
+  page->GetDlgItemAs<QAbstractButton>(D::kIdChooseFolder)->click();
+  Pump();
+  ASSERT_EQ(prompt->Questions().size(), 1u);
+  EXPECT_EQ(prompt->Questions()[0].initialPath, before);
+  EXPECT_EQ(directory->GetVerzeichnis(), chosen);
+  EXPECT_EQ(folderField->text(), chosen);
+
+  // Cancelling the choice changes nothing.
+  prompt->AnswerFolder(std::nullopt);
+  page->OnChooseFolder();
+  Pump();
+  EXPECT_EQ(directory->GetVerzeichnis(), chosen);
+}
+
+TEST_F(VerzeichnisDialogTest, WithoutEditingNothingCanBeChanged) {
+  page->EnableEditing(FALSE);
+  for (int id : {D::kIdBezeichnung, D::kIdVerzeichnis, D::kIdDateibezeichnung})
+    EXPECT_TRUE(Edit(id)->isReadOnly()) << id;
+  EXPECT_TRUE(Memo()->isReadOnly());
+  for (int id : {D::kIdChooseFolder, D::kIdAnzahlStellen, D::kIdNaechsteId, D::kIdSchnelltaste,
+                 D::kIdSofortUntersuchen})
+    EXPECT_FALSE(page->GetDlgItem(id)->isEnabled()) << id;
+  page->EnableEditing(TRUE);
+  EXPECT_FALSE(Edit(D::kIdBezeichnung)->isReadOnly());
+  EXPECT_FALSE(Memo()->isReadOnly());
+  EXPECT_TRUE(page->GetDlgItem(D::kIdChooseFolder)->isEnabled());
+}
+
+TEST_F(VerzeichnisDialogTest, LayoutStretchesFieldsMemoAndTabArea) {
+  ui::CTabControl* tabs = page->GetTabControl();
+  const D fresh;  // the template's own rectangle
+  const QRect firstTabs = fresh.GetTabControl()->geometry();
+  page->OnSize(1100, 700);
+  EXPECT_EQ(Edit(D::kIdBezeichnung)->geometry().right() + 1, 1100 - 16);
+  EXPECT_EQ(Edit(D::kIdVerzeichnis)->geometry().right() + 1, 1100 - 16);
+  EXPECT_EQ(Memo()->geometry().right() + 1, 1100 - 16);
+  EXPECT_EQ(Memo()->geometry().bottom() + 1, 700 - 16);
+  EXPECT_EQ(tabs->geometry().right() + 1, 1100 - 8);
+  EXPECT_EQ(tabs->geometry().bottom() + 1, 700 - 8);
+  // A small pane: the tab area keeps the template's size, the memo its
+  // least height.
+  page->OnSize(200, 100);
+  page->OnSize(200, 100);
+  EXPECT_GE(tabs->geometry().right(), firstTabs.right());
+  EXPECT_GE(tabs->geometry().bottom(), firstTabs.bottom());
+  EXPECT_EQ(Memo()->geometry().height(), 200);
+}
+
+}  // namespace
