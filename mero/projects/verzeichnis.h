@@ -69,7 +69,7 @@ class CVerzeichnis : public CPatternEntry {
   BOOL HasChildren() const override { return TRUE; }
   BOOL RouteRequest(CTreeRequest* request) override;
 
-  // Tree image positions of the two pictures (bitmaps 1395 and 1366), set
+  // Tree image positions of the two pictures (bitmaps 1366 and 1165), set
   // when the application builds the tree image list.
   static void SetImageIndexes(int notScanned, int scanned);
 
