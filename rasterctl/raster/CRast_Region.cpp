@@ -222,7 +222,10 @@ void TCRaster::LoadFromDib(HGLOBAL Dib) {
         break;
       }
       StoreRowFrom(buf, row_bytes, 0, y, kCompNone);
-      pos += std::max<int64_t>(used, 1);
+      // Run lengths stay at an end of the bitmap (no code consumed): the
+      // rows after it are index 0, as the file reader delivers them.
+      const bool runs = code == kCompBmpRle8 || code == kCompBmpRle4;
+      pos += runs ? used : std::max<int64_t>(used, 1);
     }
   } else if (dib_bits == 16 || dib_bits == 32) {
     const int64_t file_row = RowBytesAligned(width, dib_bits, 32);

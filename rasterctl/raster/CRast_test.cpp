@@ -438,6 +438,30 @@ TEST_F(RasterTest, DibDepthsBecomeRasterDepths) {
   }
 }
 
+// Run-length rows that stop early are index 0 to their end, and the rows
+// after an end of the bitmap are index 0 throughout, as the file reader
+// delivers them.
+TEST_F(RasterTest, RunLengthDibRowsThatStopEarlyAreIndexZero) {
+  const struct {
+    const char* name;
+    int bits, compression;
+    std::vector<uint8_t> code;  // bottom row first
+  } cases[] = {
+      {"rle8", 8, 1, {3, 7, 0, 0, 1, 5, 0, 1, 9, 9}},
+      {"rle4", 4, 2, {3, 0x77, 0, 0, 1, 0x50, 0, 1, 9, 9}},
+  };
+  const std::vector<std::vector<uint8_t>> rows = {{0, 0, 0}, {5, 0, 0}, {7, 7, 7}};  // top first
+  for (const auto& c : cases) {
+    DibBlock dib{MakeDib(3, 3, c.bits, c.compression, GreyColours(c.bits == 8 ? 256 : 16), c.code)};
+    auto r = TCRaster::CreateFromDib(engine_, dib.handle);
+    ASSERT_EQ(r->FStatus, 2) << c.name;
+    for (int y = 0; y < 3; ++y) {
+      const uint8_t* row = r->GetRowData(y);
+      EXPECT_EQ(std::vector<uint8_t>(row, row + 3), rows[static_cast<size_t>(y)]) << c.name << " row " << y;
+    }
+  }
+}
+
 TEST_F(RasterTest, BilevelDibWithWhiteFirstColourIsInverted) {
   const std::vector<RGBQUAD> white_first = {{255, 255, 255, 0}, {0, 0, 0, 0}};
   DibBlock dib{MakeDib(8, 1, 1, 0, white_first, {0x0F, 0, 0, 0})};

@@ -830,9 +830,16 @@ int32_t EndOfFullRow(const uint8_t* Code, int32_t CodeLength, int32_t in) {
 
 int32_t BmpRle8Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, int32_t ByteCount) {
   int32_t in = 0, out = 0;
+  // Every stop before the row is full (end of line, end of bitmap, a
+  // position change, code that ends) leaves the rest of the row index 0,
+  // never what the buffer held before.
+  auto stop = [&](int32_t result) {
+    if (Target && out < ByteCount) std::memset(Target + out, 0, static_cast<size_t>(ByteCount - out));
+    return result;
+  };
   for (;;) {
     if (out >= ByteCount) return EndOfFullRow(Code, CodeLength, in);
-    if (in + 2 > CodeLength) return kRowDataError;
+    if (in + 2 > CodeLength) return stop(kRowDataError);
     const uint8_t count = Code[in], value = Code[in + 1];
     in += 2;
     if (count > 0) {
@@ -841,9 +848,10 @@ int32_t BmpRle8Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, 
       out += fit;
       continue;
     }
-    if (value == 0 || value == 1) return in;  // end of line, end of bitmap
-    if (value == 2) return -1;                // position change: not supported
-    if (in + value > CodeLength) return kRowDataError;
+    if (value == 0) return stop(in);      // end of line
+    if (value == 1) return stop(in - 2);  // end of bitmap: it ends every later row too
+    if (value == 2) return stop(-1);      // position change: not supported
+    if (in + value > CodeLength) return stop(kRowDataError);
     const int32_t fit = std::min<int32_t>(value, ByteCount - out);
     if (Target) std::memcpy(Target + out, Code + in, static_cast<size_t>(fit));
     out += fit;
@@ -862,19 +870,27 @@ int32_t BmpRle4Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, 
     }
     ++p;
   };
+  // As for 8 bits, a row that stops early is index 0 up to its end. A pixel
+  // written at an even position has cleared its byte's second nibble.
+  auto stop = [&](int32_t result) {
+    const int64_t from = (p + 1) >> 1;
+    if (Target && from < ByteCount) std::memset(Target + from, 0, static_cast<size_t>(ByteCount - from));
+    return result;
+  };
   for (;;) {
     if (p >= limit) return EndOfFullRow(Code, CodeLength, in);
-    if (in + 2 > CodeLength) return kRowDataError;
+    if (in + 2 > CodeLength) return stop(kRowDataError);
     const uint8_t count = Code[in], value = Code[in + 1];
     in += 2;
     if (count > 0) {
       for (unsigned k = 0; k < count && p < limit; ++k) put((k & 1) ? (value & 15u) : (value >> 4));
       continue;
     }
-    if (value == 0 || value == 1) return in;
-    if (value == 2) return -1;
+    if (value == 0) return stop(in);
+    if (value == 1) return stop(in - 2);
+    if (value == 2) return stop(-1);
     const int32_t bytes = (value + 1) / 2;
-    if (in + bytes > CodeLength) return kRowDataError;
+    if (in + bytes > CodeLength) return stop(kRowDataError);
     for (unsigned k = 0; k < value && p < limit; ++k) {
       const uint8_t b = Code[in + static_cast<int32_t>(k / 2)];
       put((k & 1) ? (b & 15u) : (b >> 4));
@@ -1018,7 +1034,8 @@ int32_t DecodeRow(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Source,
     case kCompBmpRle4: {
       uint8_t* scratch = Engine.ScratchRow2();
       const int32_t used = BmpRle4Decode(scratch, Source, SourceLength, ByteCount);
-      if (used < 0) return used;
+      // Expanded also when the code stopped early: the row is then index 0
+      // from there on, as for 8 bits.
       NibblesToBytes(Target, scratch, std::min<int32_t>(f.Width, 2 * ByteCount));
       return used;
     }

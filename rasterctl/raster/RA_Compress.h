@@ -158,7 +158,10 @@ int32_t PcxRleSkip(const uint8_t* Code, int32_t CodeLength, int32_t ByteCount);
 
 // BMP run lengths; Target may be null to only measure. Return the code bytes
 // consumed, -1 for the position-change escape, kRowDataError for code that
-// ends inside a pair.
+// ends inside a pair. A row that stops early (end of line, end of bitmap,
+// position change, code that ends) is index 0 up to ByteCount. The end of
+// the bitmap is not consumed: it stays in front of the rows after it, which
+// so come out as whole rows of index 0.
 int32_t BmpRle8Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, int32_t ByteCount);
 int32_t BmpRle4Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, int32_t ByteCount);
 

@@ -337,6 +337,70 @@ TEST(BmpRleTest, EscapesAndOverflow) {
   EXPECT_EQ(BmpRle8Decode(out.data(), cut.data(), 3, 8), kRowDataError);
 }
 
+// A row that stops early (an end of line or of the bitmap, or a failure)
+// is index 0 up to its end, whatever the buffer held before (the reader
+// decodes every row into the same buffer).
+TEST(BmpRleTest, EarlyEndsLeaveIndexZero) {
+  const struct {
+    const char* name;
+    bool four_bit;
+    Bytes code;
+    int32_t byte_count;
+    int32_t used;
+    Bytes row;
+  } cases[] = {
+      {"rle8 run, end of line", false, {2, 5, 0, 0}, 6, 4, {5, 5, 0, 0, 0, 0}},
+      // The end of the bitmap stays for the next row.
+      {"rle8 run, end of bitmap", false, {2, 5, 0, 1}, 6, 2, {5, 5, 0, 0, 0, 0}},
+      {"rle8 end of bitmap first", false, {0, 1, 9, 9}, 6, 0, {0, 0, 0, 0, 0, 0}},
+      {"rle8 absolute run", false, {0, 3, 1, 2, 3, 0, 0, 0}, 6, 8, {1, 2, 3, 0, 0, 0}},
+      {"rle8 empty row", false, {0, 0}, 6, 2, {0, 0, 0, 0, 0, 0}},
+      {"rle4 run of three", true, {3, 0x12, 0, 0}, 4, 4, {0x12, 0x10, 0, 0}},
+      {"rle4 run of two", true, {2, 0x34, 0, 1}, 4, 2, {0x34, 0, 0, 0}},
+      {"rle4 end of bitmap first", true, {0, 1}, 4, 0, {0, 0, 0, 0}},
+      {"rle4 absolute run", true, {0, 3, 0x56, 0x70, 0, 0}, 4, 6, {0x56, 0x70, 0, 0}},
+      {"rle4 empty row", true, {0, 0}, 4, 2, {0, 0, 0, 0}},
+      // A row that fails is defined all the same.
+      {"rle8 position change", false, {2, 5, 0, 2, 1, 1}, 6, -1, {5, 5, 0, 0, 0, 0}},
+      {"rle8 code ends", false, {2, 5, 3}, 6, kRowDataError, {5, 5, 0, 0, 0, 0}},
+      {"rle8 absolute run cut", false, {1, 5, 0, 4, 1, 2}, 6, kRowDataError, {5, 0, 0, 0, 0, 0}},
+      {"rle4 position change", true, {3, 0x34, 0, 2, 1, 1}, 4, -1, {0x34, 0x30, 0, 0}},
+      {"rle4 code ends", true, {}, 4, kRowDataError, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    Bytes out(static_cast<size_t>(c.byte_count) + 2, 0xEE);
+    const int32_t size = static_cast<int32_t>(c.code.size());
+    const int32_t used = c.four_bit ? BmpRle4Decode(out.data(), c.code.data(), size, c.byte_count)
+                                    : BmpRle8Decode(out.data(), c.code.data(), size, c.byte_count);
+    EXPECT_EQ(used, c.used) << c.name;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + c.byte_count), c.row) << c.name;
+    EXPECT_EQ(out[static_cast<size_t>(c.byte_count)], 0xEE) << c.name;  // nothing beyond the row
+    // Measuring alone consumes the same code.
+    const int32_t measured = c.four_bit ? BmpRle4Decode(nullptr, c.code.data(), size, c.byte_count)
+                                        : BmpRle8Decode(nullptr, c.code.data(), size, c.byte_count);
+    EXPECT_EQ(measured, c.used) << c.name;
+  }
+
+  // Through the row decoder, whose 4-bit path goes through a shared scratch
+  // row: a full row first, then a short one.
+  TRasterEngine engine;
+  TRowFormat f;
+  f.Width = 5;
+  f.BitCount = 8;
+  Bytes row(8, 0xEE);
+  f.Compression = kCompBmpRle4;
+  const Bytes full4 = {5, 0x99, 0, 0}, short4 = {1, 0x30, 0, 0};
+  EXPECT_EQ(DecodeRow(engine, row.data(), full4.data(), 3, 4, f, true), 4);
+  EXPECT_EQ(Bytes(row.begin(), row.begin() + 5), (Bytes{9, 9, 9, 9, 9}));
+  EXPECT_EQ(DecodeRow(engine, row.data(), short4.data(), 3, 4, f, true), 4);
+  EXPECT_EQ(Bytes(row.begin(), row.begin() + 5), (Bytes{3, 0, 0, 0, 0}));
+  f.Compression = kCompBmpRle8;
+  const Bytes full8 = {5, 7, 0, 0}, short8 = {1, 4, 0, 0};
+  EXPECT_EQ(DecodeRow(engine, row.data(), full8.data(), 5, 4, f, true), 4);
+  EXPECT_EQ(DecodeRow(engine, row.data(), short8.data(), 5, 4, f, true), 4);
+  EXPECT_EQ(Bytes(row.begin(), row.begin() + 5), (Bytes{4, 0, 0, 0, 0}));
+}
+
 TEST(DecodeRowTest, ConvertsEachRowForm) {
   TRasterEngine engine;
   Bytes out(64, 0);

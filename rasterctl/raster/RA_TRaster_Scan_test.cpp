@@ -599,6 +599,70 @@ TEST_F(BmpScanTest, HandMadeFormsLoadAsImageMagickReadsThem) {
   EXPECT_TRUE(PaletteEntryIs(raster.Image()->Colors(), 1, 255, 255, 255));
 }
 
+// Rows that end early (an end of line or the end of the bitmap before the
+// row is full) go on in index 0 to the row's end, as ImageMagick reads
+// them, and never show the pixels of the row decoded before.
+TEST_F(BmpScanTest, RunLengthRowsThatEndEarlyGoOnInIndexZero) {
+  const std::vector<RGBQUAD> palette = {
+      {30, 20, 10, 0}, {0, 0, 200, 0}, {0, 200, 0, 0}, {200, 0, 0, 0}};
+  constexpr int w = 5, h = 4;
+  struct Case {
+    const char* name;
+    int bits;
+    Bytes code;      // bottom row first
+    Bytes indices;   // top row first
+    bool sound;      // no damage is reported
+  };
+  const Case cases[] = {
+      {"short8.bmp", 8,
+       {5, 2, 0, 0,  2, 3, 0, 0,  0, 3, 1, 2, 1, 0, 0, 0,  1, 1, 0, 1},
+       {1, 0, 0, 0, 0,    // end of bitmap after one pixel
+        1, 2, 1, 0, 0,    // absolute run, end of line
+        3, 3, 0, 0, 0,    // run, end of line
+        2, 2, 2, 2, 2},   // full row
+       true},
+      {"short4.bmp", 4,
+       {5, 0x22, 0, 0,  2, 0x33, 0, 0,  0, 3, 0x12, 0x10, 0, 0,  1, 0x10, 0, 1},
+       {1, 0, 0, 0, 0,  1, 2, 1, 0, 0,  3, 3, 0, 0, 0,  2, 2, 2, 2, 2},
+       true},
+      // The end of the bitmap in the second row: the rows above it are
+      // index 0 too, not copies of the row below.
+      {"early8.bmp", 8, {5, 2, 0, 0,  2, 3, 0, 1},
+       {0, 0, 0, 0, 0,  0, 0, 0, 0, 0,  3, 3, 0, 0, 0,  2, 2, 2, 2, 2}, true},
+      {"early4.bmp", 4, {5, 0x22, 0, 0,  2, 0x33, 0, 1},
+       {0, 0, 0, 0, 0,  0, 0, 0, 0, 0,  3, 3, 0, 0, 0,  2, 2, 2, 2, 2}, true},
+      // Code that ends without an end of the bitmap is damage; the rows
+      // without code are index 0 all the same.
+      {"cut8.bmp", 8, {5, 2, 0, 0,  2, 3, 0, 0},
+       {0, 0, 0, 0, 0,  0, 0, 0, 0, 0,  3, 3, 0, 0, 0,  2, 2, 2, 2, 2}, false},
+  };
+  std::vector<std::string> files;
+  std::vector<Bytes> expected;
+  for (const Case& c : cases) {
+    files.push_back(Write(c.name, BuildBmp(w, h, c.bits, c.bits == 8 ? BI_RLE8 : BI_RLE4,
+                                           palette, c.code)));
+    Bytes rgb;
+    for (uint8_t index : c.indices) {
+      rgb.push_back(palette[index].rgbRed);
+      rgb.push_back(palette[index].rgbGreen);
+      rgb.push_back(palette[index].rgbBlue);
+    }
+    expected.push_back(rgb);
+  }
+  std::vector<Bytes> references;
+  if (magick_)
+    references = MagickRgbAll(files, std::vector<size_t>(files.size(), size_t{w} * h * 3));
+  for (size_t k = 0; k < files.size(); ++k) {
+    const TLoaded loaded = Load(files[k]);
+    ASSERT_EQ(loaded.width, w) << cases[k].name;
+    EXPECT_EQ(loaded.decode_status == 1, cases[k].sound) << cases[k].name;
+    EXPECT_EQ(Differences(loaded.rgb, expected[k], 0), 0u) << cases[k].name;
+    if (magick_) {
+      EXPECT_EQ(references[k], expected[k]) << cases[k].name << ": ImageMagick reads otherwise";
+    }
+  }
+}
+
 TEST_F(BmpScanTest, HeaderFactsResolutionAndPalette) {
   NEED_MAGICK();
   const std::string file = Path("dpi.bmp");
