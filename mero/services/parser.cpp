@@ -227,9 +227,13 @@ int CParser::GetErrorLine() const {
 }
 
 int CParser::GetErrorColumn() const {
-  const int last = std::min(m_nErrorPosition, static_cast<int>(m_strText.size()) - 1);
+  // The end of the text is a position too: a failure there (the next token
+  // missing) stands one column after the last character, where the caret
+  // goes. Positions beyond the end count as the end.
+  const int size = static_cast<int>(m_strText.size());
+  const int end = std::min(m_nErrorPosition, size);
   int column = 0;
-  for (int p = 1; p <= last; ++p) column = (m_strText[p] == u'\n') ? 0 : column + 1;
+  for (int p = 1; p <= end; ++p) column = (p < size && m_strText[p] == u'\n') ? 0 : column + 1;
   return column;
 }
 

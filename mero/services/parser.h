@@ -115,7 +115,8 @@ class CParser {
   int GetErrorLine() const;
   // The column of the failure: on the first line the position itself (a
   // failure at the first character is column 0), on later lines counted
-  // from 1 after the line feed.
+  // from 1 after the line feed. A failure at the end of the text (or beyond
+  // it) is one column after the last character.
   int GetErrorColumn() const;
   // The message of every failure: "Syntaxerror".
   QString GetErrorText() const;

@@ -175,7 +175,11 @@ TEST(CParserTest, ErrorLineAndColumn) {
       {u"abc", 0, 1, 0},     {u"abc", 2, 1, 2},
       {u"ab\ncd", 3, 2, 1},  // first character after the line feed
       {u"ab\ncd", 4, 2, 2},  {u"ab\r\ncd\r\nef", 8, 3, 1},
-      {u"ab\ncd", 50, 2, 2},  // positions beyond the text are ignored
+      // The end of the text is one column after the last character, on the
+      // first line as on later ones, also right after a line break.
+      {u"abc", 3, 1, 3},     {u"ab\ncd", 5, 2, 3},  {u"ab\r\n", 4, 2, 1},
+      {u"", 0, 1, 0},
+      {u"ab\ncd", 50, 2, 3},  // a position beyond the text counts as the end
   };
   for (const auto& c : cases) {
     CParser parser(QString::fromUtf16(c.text));
@@ -333,6 +337,25 @@ TEST(CParserTest, FurtherPrimitives) {
   EXPECT_EQ(chars, QStringLiteral("three"));
 }
 
+// A text that stops too early fails at its end: the message points one
+// column behind the last character, where the missing token belongs.
+TEST(CParserTest, FailureAtTheEndOfTheTextIsBehindTheLastCharacter) {
+  const struct {
+    const char16_t* text;
+    int line;
+    int column;
+  } cases[] = {{u"1, (2,", 1, 6}, {u"1,\n(2,", 2, 4}, {u"1,\r\n", 2, 1}, {u"(", 1, 1}};
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    CParser parser(text);
+    std::unique_ptr<CItemNode> root(ParseList(parser, 0));
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(parser.GetErrorPosition(), text.size()) << text.toStdString();
+    EXPECT_EQ(parser.GetErrorLine(), c.line) << text.toStdString();
+    EXPECT_EQ(parser.GetErrorColumn(), c.column) << text.toStdString();
+  }
+}
+
 TEST(CParserTest, PositionsOutsideTheTextAreSafe) {
   CParser parser(QStringLiteral("ab cd"));
   parser.SetPosition(-5);
@@ -349,7 +372,7 @@ TEST(CParserTest, PositionsOutsideTheTextAreSafe) {
   EXPECT_TRUE(text.isEmpty());
   parser.SetFailure(1, 15);
   EXPECT_EQ(parser.GetErrorLine(), 1);
-  EXPECT_EQ(parser.GetErrorColumn(), 4);  // counted up to the last character
+  EXPECT_EQ(parser.GetErrorColumn(), 5);  // beyond the text: at its end
 }
 
 TEST(CParserTest, TokenFunctions) {
