@@ -1,7 +1,9 @@
 #include "mero/framework/document.h"
 
+#include "mero/services/error_window.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
+#include "platform/ui/prompt.h"
 
 #include <algorithm>
 
@@ -101,21 +103,45 @@ BOOL CDocument::SaveModified() {
 
 IFrameworkPrompt::~IFrameworkPrompt() = default;
 
+PromptAnswer CDefaultFrameworkPrompt::AskYesNo(const QString& text) {
+  return ui::MessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES ? PromptAnswer::Yes
+                                                                               : PromptAnswer::No;
+}
+
+PromptAnswer CDefaultFrameworkPrompt::AskYesNoCancel(const QString& text, UINT /*helpContext*/) {
+  switch (ui::MessageBox(text, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION)) {
+    case ui::IDYES:
+      return PromptAnswer::Yes;
+    case ui::IDNO:
+      return PromptAnswer::No;
+    default:
+      return PromptAnswer::Cancel;
+  }
+}
+
+void CDefaultFrameworkPrompt::ReportError(const QString& description, const QString& message,
+                                          BOOL countdown) {
+  ::ReportError(description, message, countdown);
+}
+
 namespace {
 IFrameworkPrompt* g_pPrompt = nullptr;
+
+IFrameworkPrompt& ActivePrompt() {
+  static CDefaultFrameworkPrompt fallback;
+  return g_pPrompt ? *g_pPrompt : fallback;
 }
+}  // namespace
 
 void SetFrameworkPrompt(IFrameworkPrompt* prompt) { g_pPrompt = prompt; }
 IFrameworkPrompt* GetFrameworkPrompt() { return g_pPrompt; }
 
-PromptAnswer AskYesNo(const QString& text) {
-  return g_pPrompt ? g_pPrompt->AskYesNo(text) : PromptAnswer::No;
-}
+PromptAnswer AskYesNo(const QString& text) { return ActivePrompt().AskYesNo(text); }
 
 PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext) {
-  return g_pPrompt ? g_pPrompt->AskYesNoCancel(text, helpContext) : PromptAnswer::Cancel;
+  return ActivePrompt().AskYesNoCancel(text, helpContext);
 }
 
 void ReportFrameworkError(const QString& description, const QString& message, BOOL countdown) {
-  if (g_pPrompt) g_pPrompt->ReportError(description, message, countdown);
+  ActivePrompt().ReportError(description, message, countdown);
 }

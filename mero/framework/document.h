@@ -93,8 +93,20 @@ class IFrameworkPrompt {
                            BOOL countdown) = 0;
 };
 
-// The installed prompt (not owned; null uninstalls). Without one questions
-// answer No (Yes/No) or Cancel, and error reports go nowhere.
+// What answers when no prompt is installed: the questions are the
+// program's message boxes (ui::MessageBox, so they go through the
+// installed ui::IPrompt, a test's scripted one included), the reports go
+// to the error window (ReportError of the services).
+class CDefaultFrameworkPrompt : public IFrameworkPrompt {
+ public:
+  PromptAnswer AskYesNo(const QString& text) override;
+  PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext) override;
+  void ReportError(const QString& description, const QString& message, BOOL countdown) override;
+};
+
+// The installed prompt (not owned; null uninstalls, and the default
+// prompt above answers). GetFrameworkPrompt answers the installed one, null
+// when none is.
 void SetFrameworkPrompt(IFrameworkPrompt* prompt);
 IFrameworkPrompt* GetFrameworkPrompt();
 PromptAnswer AskYesNo(const QString& text);

@@ -221,9 +221,7 @@ void CEntryFormPage::SetEntry(CTreeEntry* entry) {
 QString CEntryFormPage::GetTitle() const {
   const int id = m_info.titleId ? m_info.titleId : m_info.templateId;
   if (!id) return QString();
-  QString title = LoadResString(unsigned(id));
-  if (title.isEmpty()) title = ui::FindResourceString(unsigned(id)).value_or(QString());
-  return title;
+  return LoadResString(unsigned(id));
 }
 
 QString CEntryFormPage::ControlKey(const CFormFieldBinding& binding) const {

@@ -1,6 +1,9 @@
 // The string table of the active resources: texts by number. The texts
 // entered here (a language module, or callers until the resources are
-// built) come first; then the built-in German texts of resource_text.h.
+// built) come first; then the built-in German texts of resource_text.h;
+// then the string tables of the resource scripts (ui::FindResourceString:
+// scripts added at run time, then those embedded from resources/strings/).
+// Callers ask here only, whichever table holds the text.
 #pragma once
 
 #include <QString>
