@@ -6,7 +6,6 @@
 #include "mero/services/res_strings.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/prompt.h"
-#include "platform/ui/resource_script.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -20,7 +19,6 @@ int CVerzeichnis_Dialog::s_nLastTab = CVerzeichnis_Dialog::kTabKommentar;
 namespace {
 
 QString Res(unsigned id, const char* fallback) {
-  if (const auto text = ui::FindResourceString(id)) return *text;
   const QString text = LoadResString(id);
   return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }

@@ -1,5 +1,7 @@
 #include "mero/shell/first_start_defaults.h"
 
+#include "platform/registry/registry.h"
+
 #include "mero/services/options.h"
 #include "platform/registry/profile.h"
 #include "platform/win/shell_folders.h"
@@ -171,6 +173,8 @@ int WriteProfileDefaults(const QString& programFolder) {
   QString folder = programFolder;
   while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
   int written = 0;
+  // Several hundred values: one write of the store instead of one each.
+  CRegistryBatch batch;
   for (const CProfileDefault& value : ProfileDefaultsTable()) {
     const bool barStateVisible = std::string_view(value.section).starts_with("BarState-") &&
                                  std::string_view(value.entry) == "Visible";

@@ -10,8 +10,11 @@
 #include "mero/services/process_utils.h"
 #include "mero/services/res_strings.h"
 #include "mero/services/unzip_archive.h"
+#include "mero/framework/document.h"
 #include "mero/shell/about_box.h"
+#include "mero/shell/recent_files.h"
 #include "mero/shell/viewer_bindings.h"
+#include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/resource_script.h"
@@ -23,6 +26,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPaintEvent>
@@ -37,6 +42,25 @@
 namespace {
 
 CMainFrame* g_pMainFrame = nullptr;
+
+FrameBitmapLoader& BitmapLoader() {
+  static FrameBitmapLoader loader;
+  return loader;
+}
+
+// A command with the framework's exception guard: one that raises a
+// framework exception counts as not handled, and the exception is dropped
+// (whoever raised it has told the user already).
+template <typename Handler>
+bool GuardedCommand(Handler&& handler) {
+  try {
+    return handler();
+  } catch (const CUserException&) {
+    return false;
+  } catch (const CException&) {
+    return false;
+  }
+}
 
 const char kSettings[] = "Settings";
 const char kProjectFilter[] = "Project (*.qrf)|*.qrf|Alle Dateien (*.*)|*.*||";
@@ -140,19 +164,56 @@ QIcon ButtonIcon(QWidget* owner, unsigned id, const QString& text) {
 }
 
 // A text of the program's string tables.
-QString ResText(int id) {
-  if (const auto text = ui::FindResourceString(static_cast<unsigned>(id))) return *text;
-  return LoadResString(static_cast<unsigned>(id));
-}
+QString ResText(int id) { return LoadResString(static_cast<unsigned>(id)); }
 
 }  // namespace
 
 CMainFrame* GetMainFrame() { return g_pMainFrame; }
 
+// --- Pictures ---------------------------------------------------------------------------
+
+void SetFrameBitmapLoader(FrameBitmapLoader loader) { BitmapLoader() = std::move(loader); }
+
+QImage LoadFrameBitmap(int id) {
+  if (BitmapLoader()) return BitmapLoader()(id);
+  return ui::LoadBitmapResource(id);
+}
+
+QImage WithTransparentColour(const QImage& image, QRgb colour) {
+  if (image.isNull()) return image;
+  QImage result = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = colour & 0x00FFFFFFu;
+  for (int y = 0; y < result.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+    for (int x = 0; x < result.width(); ++x) {
+      if ((line[x] & 0x00FFFFFFu) == key) line[x] = 0;
+    }
+  }
+  return result;
+}
+
+std::vector<QImage> SplitImageStrip(const QImage& strip, QSize cell) {
+  std::vector<QImage> pictures;
+  if (strip.isNull() || cell.width() <= 0 || cell.height() <= 0) return pictures;
+  const int height = std::min(strip.height(), cell.height());
+  if (strip.width() < cell.width()) {
+    pictures.push_back(strip.copy(0, 0, strip.width(), height));
+    return pictures;
+  }
+  for (int left = 0; left + cell.width() <= strip.width(); left += cell.width()) {
+    pictures.push_back(strip.copy(left, 0, cell.width(), height));
+  }
+  return pictures;
+}
+
 // --- Project window ------------------------------------------------------------------
 
 CDokumentFenster::CDokumentFenster(CMero_Dokument* document, CMainFrame* frame)
     : CProjectWindow(document), m_pDocument(document), m_pFrame(frame) {}
+
+bool CDokumentFenster::HandleCommand(unsigned id) {
+  return GuardedCommand([&] { return CProjectWindow::HandleCommand(id); });
+}
 
 void CDokumentFenster::closeEvent(QCloseEvent* event) {
   if (!m_bCloseConfirmed && !m_pFrame->QueryCloseProject(m_pDocument)) {
@@ -199,19 +260,13 @@ bool CMainFrame::Create() {
     const QString module = Join(m_strProgramFolder, QStringLiteral("language/english.so"));
     if (!QFileInfo::exists(module)) ui::MessageBox(QStringLiteral("Languagemodule not found."));
   }
-  if (!LoadFrame(kFrameResource, {kFrameResource}, kAcceleratorTable)) return false;
-  for (QToolBar* bar : findChildren<QToolBar*>()) {
-    bar->setObjectName(QStringLiteral("Bar-59392"));
-    bar->setWindowTitle(QStringLiteral("Standard"));
-    bar->setIconSize(QSize(16, 16));
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (QAction* action : bar->actions()) {
-      const unsigned id = ui::CommandIdOf(action);
-      if (id == 0 || !action->icon().isNull()) continue;
-      if (action->toolTip().isEmpty()) action->setToolTip(action->text());
-      action->setIcon(ButtonIcon(this, id, action->text()));
-    }
+  // The menu bar and the toolbar must be there; without the keyboard
+  // table the program runs on without accelerators.
+  if (!LoadFrame(kFrameResource, {kFrameResource})) return false;
+  if (const ui::AcceleratorTable* table = ui::FindAcceleratorTable(kAcceleratorTable)) {
+    ui::InstallAccelerators(*table, this, Router());
   }
+  SetUpToolbarPictures();
   setDockNestingEnabled(true);
 
   addToolBarBreak();
@@ -225,6 +280,16 @@ bool CMainFrame::Create() {
   m_pCaptionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_pCaptionLabel->setContentsMargins(6, 2, 6, 2);
   m_pCaptionBar->addWidget(m_pCaptionLabel);
+  // The caption bar's picture stands at its right end, at its own size.
+  m_captionPicture = WithTransparentColour(LoadFrameBitmap(kCaptionBitmap), kFrameTransparentColour);
+  if (!m_captionPicture.isNull()) {
+    auto* picture = new QLabel(m_pCaptionBar);
+    picture->setObjectName(QStringLiteral("CaptionPicture"));
+    picture->setPixmap(QPixmap::fromImage(m_captionPicture));
+    picture->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    picture->setContentsMargins(2, 1, 4, 1);
+    m_pCaptionBar->addWidget(picture);
+  }
   addToolBar(Qt::TopToolBarArea, m_pCaptionBar);
 
   OnApplicationLook(m_nLook);
@@ -235,10 +300,11 @@ bool CMainFrame::Create() {
 
   m_pTwain->Init(this);
   if (!m_pTwain->IsDriverLoaded()) ui::MessageBox(QStringLiteral("Unable to load Twain Driver."));
-  m_logo = ui::LoadBitmapResource(1402);
+  m_logo = LoadFrameBitmap(kLogo);
   LinkScriptExpressions();
   LinkScriptStatements();
   RegisterRasterStatements();
+  LoadAddOns();
 
   MapCommands();
   m_pTimer = new QTimer(this);
@@ -251,12 +317,60 @@ bool CMainFrame::Create() {
   g_pMainFrame = this;
   BecomeMainWindow();
   UpdateTitle();
-  // The data folder once the event loop runs (the frame's post-create step).
-  QTimer::singleShot(0, this, [this] { SetupDataFolder(); });
+  UpdateRecentFileMenu();
+  // The post-create step once the event loop runs: the registered command,
+  // sent to the frame itself.
+  const unsigned postCreate = ui::RegisterWindowMessage(QStringLiteral("VantoPostCreateWindow"));
+  QTimer::singleShot(0, this, [this, postCreate] { HandleCommand(postCreate); });
   return true;
 }
 
+bool CMainFrame::HandleCommand(unsigned id) {
+  if (id != 0 && id == ui::RegisterWindowMessage(QStringLiteral("VantoPostCreateWindow"))) {
+    GuardedCommand([this] {
+      SetupDataFolder();
+      return true;
+    });
+  }
+  return GuardedCommand([&] { return ui::CFrameWindow::HandleCommand(id); });
+}
+
+void CMainFrame::SetUpToolbarPictures() {
+  // One picture per button of strip 150, in the toolbar's order without
+  // its separators; a button the strip has no picture for gets a drawn one.
+  const ui::ToolbarTemplate* layout = ui::FindToolbarTemplate(kFrameResource);
+  const QSize cell = layout ? QSize(layout->buttonWidth, layout->buttonHeight) : QSize(16, 15);
+  const std::vector<QImage> pictures = SplitImageStrip(
+      WithTransparentColour(LoadFrameBitmap(kFrameResource), kFrameTransparentColour), cell);
+  for (QToolBar* bar : findChildren<QToolBar*>()) {
+    if (bar == m_pCaptionBar) continue;
+    bar->setObjectName(QStringLiteral("Bar-59392"));
+    bar->setWindowTitle(QStringLiteral("Standard"));
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    size_t position = 0;
+    for (QAction* action : bar->actions()) {
+      const unsigned id = ui::CommandIdOf(action);
+      if (id == 0 || action->isSeparator()) continue;
+      const size_t picture = position++;
+      if (action->toolTip().isEmpty()) action->setToolTip(action->text());
+      if (picture < pictures.size() && cell.width() == pictures[picture].width()) {
+        action->setIcon(QIcon(QPixmap::fromImage(pictures[picture])));
+      } else if (action->icon().isNull()) {
+        action->setIcon(ButtonIcon(this, id, action->text()));
+      }
+    }
+  }
+}
+
+void CMainFrame::LoadAddOns() {
+  m_addOns = LoadReaderAddOns(g_Options.GetAddonVerzeichnis());
+}
+
 void CMainFrame::CreatePanes() {
+  const QSize cell(16, 16);
+  m_paneImages = SplitImageStrip(
+      WithTransparentColour(LoadFrameBitmap(kPaneImages), kFrameTransparentColour), cell);
   for (const PaneInfo& pane : Panes()) {
     QWidget* content = pane.id == kDokumentenansicht
                            ? nullptr
@@ -271,8 +385,14 @@ void CMainFrame::CreatePanes() {
     content->setMinimumSize(pane.size);
     QDockWidget* dock = AddDockingPane(pane.id, ResText(pane.id),
                                        content, Qt::BottomDockWidgetArea);
-    const QImage icon = ui::LoadBitmapResource(pane.id);
-    if (!icon.isNull()) dock->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    // The pane's bitmap joins the collection; its newest picture is the
+    // pane's small icon. Without a bitmap the pane has no icon.
+    const std::vector<QImage> own = SplitImageStrip(
+        WithTransparentColour(LoadFrameBitmap(pane.id), kFrameTransparentColour), cell);
+    if (!own.empty()) {
+      m_paneImages.insert(m_paneImages.end(), own.begin(), own.end());
+      dock->setWindowIcon(QIcon(QPixmap::fromImage(m_paneImages.back())));
+    }
     m_paneContents.emplace_back(pane.id, content);
   }
   // Side by side along the bottom edge, as a fresh layout stands.
@@ -306,6 +426,20 @@ void CMainFrame::SetCaptionText(const QString& text) {
 }
 
 void CMainFrame::MapCommands() {
+  MapCommandRange(kFirstRecentFile, kLastRecentFile, [this](unsigned id) {
+    OpenRecentFile(static_cast<int>(id - kFirstRecentFile));
+  });
+  MapUpdateRange(kFirstRecentFile, kLastRecentFile, [this](ui::CCmdUI& state) {
+    const int index = static_cast<int>(state.m_nID - kFirstRecentFile);
+    const int count = m_pRecentFiles ? m_pRecentFiles->GetCount() : 0;
+    if (index < count) {
+      state.Enable();
+      state.SetText(m_pRecentFiles->GetMenuText(index));
+    } else {
+      state.Enable(false);
+      if (index == 0) state.SetText(EmptyRecentFileText());
+    }
+  });
   MapCommand(57600, [this] { NewProject(); });
   MapCommand(57601, [this] {
     ui::FileDialogRequest request;
@@ -475,6 +609,7 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path) {
   for (CMero_Dokument* open : m_projects) {
     if (QFileInfo(open->GetPathName()).absoluteFilePath() == absolute) {
       if (CDokumentFenster* window = WindowOf(open)) MdiArea()->setActiveSubWindow(window);
+      AddToRecentFiles(absolute);
       return open;
     }
   }
@@ -483,6 +618,7 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path) {
     delete document;
     return nullptr;
   }
+  AddToRecentFiles(absolute);
   document->SetPathName(absolute);
   document->SetTitle(QFileInfo(absolute).fileName());
   document->SetModifiedFlag(FALSE);
@@ -510,6 +646,7 @@ bool CMainFrame::SaveProject(CMero_Dokument* document, bool saveAs) {
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qrf");
   }
   if (!document->OnSaveDocument(path)) return false;
+  AddToRecentFiles(path);
   document->SetPathName(path);
   document->SetTitle(QFileInfo(path).fileName());
   document->SetModifiedFlag(FALSE);
@@ -597,10 +734,67 @@ void CMainFrame::DestroyFrame() {
   WriteProfileInt("MainFrame", "ProjektTreeSizeX", g_nProjectTreeWidth);
   if (m_pTimer) m_pTimer->stop();
   g_Options.SaveToRegistry();
+  m_addOns.clear();
   if (m_pTwain) m_pTwain->Release();
   // The projects were offered for saving; their windows go now.
   for (CMero_Dokument* document : std::vector<CMero_Dokument*>(m_projects)) {
     CloseProject(document, false);
   }
   Router().SetActiveView(nullptr);
+}
+
+// --- Recent files -----------------------------------------------------------------------
+
+QString CMainFrame::EmptyRecentFileText() { return QStringLiteral("Zuletzt verwendete Datei"); }
+
+void CMainFrame::SetRecentFileList(CRecentFileList* list) {
+  m_pRecentFiles = list;
+  UpdateRecentFileMenu();
+}
+
+void CMainFrame::AddToRecentFiles(const QString& path) {
+  if (!m_pRecentFiles) return;
+  m_pRecentFiles->Add(path);
+  UpdateRecentFileMenu();
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+  const int count = m_pRecentFiles ? m_pRecentFiles->GetCount() : 0;
+  for (QAction* action : menuBar()->findChildren<QAction*>()) {
+    const unsigned id = ui::CommandIdOf(action);
+    if (id < kFirstRecentFile || id > kLastRecentFile) continue;
+    const int index = static_cast<int>(id - kFirstRecentFile);
+    if (index < count) {
+      action->setText(m_pRecentFiles->GetMenuText(index));
+      action->setEnabled(true);
+      action->setVisible(true);
+    } else if (index == 0) {
+      action->setText(EmptyRecentFileText());
+      action->setEnabled(false);
+      action->setVisible(true);
+    } else {
+      action->setVisible(false);
+    }
+  }
+}
+
+CMero_Dokument* CMainFrame::OpenRecentFile(int index) {
+  if (!m_pRecentFiles || index < 0 || index >= m_pRecentFiles->GetCount()) return nullptr;
+  const QString path = m_pRecentFiles->GetAt(index);
+  if (!QFileInfo(path).isFile()) {
+    ui::MessageBox(QStringLiteral("Die Datei %1 wurde nicht gefunden. Sie wird aus der Liste der "
+                                  "zuletzt verwendeten Dateien entfernt.")
+                       .arg(path),
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION, this);
+    m_pRecentFiles->Remove(index);
+    UpdateRecentFileMenu();
+    return nullptr;
+  }
+  CMero_Dokument* document = OpenProject(path);
+  if (!document) {
+    // The open told the user why; an entry that does not open goes.
+    m_pRecentFiles->Remove(path);
+    UpdateRecentFileMenu();
+  }
+  return document;
 }

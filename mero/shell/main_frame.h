@@ -8,22 +8,42 @@
 #pragma once
 
 #include "mero/framework/project_tree.h"
+#include "mero/shell/reader_addon.h"
 #include "platform/ui/frame_window.h"
 
 #include <QImage>
+#include <QRgb>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CMainFrame;
 class CMero_Dokument;
+class CRecentFileList;
 class ImageLibraryLoader;
 class ITwainSession;
 class QLabel;
 class QTimer;
 class QToolBar;
+
+// --- The frame's pictures ---------------------------------------------------------
+// Where the frame takes its bitmaps from: the program's bitmap resources,
+// unless a loader is set (tests give pictures of their own). A null
+// image means the picture is missing.
+using FrameBitmapLoader = std::function<QImage(int id)>;
+void SetFrameBitmapLoader(FrameBitmapLoader loader);
+QImage LoadFrameBitmap(int id);
+// The colour the frame's bitmaps mark their transparent pixels with.
+constexpr QRgb kFrameTransparentColour = 0xFFFF00FF;  // RGB(255, 0, 255)
+// The image with every pixel of exactly that colour made transparent.
+QImage WithTransparentColour(const QImage& image, QRgb colour);
+// The pictures of a strip laid side by side, each cell wide (the strip's
+// height, at most cell's); a last cell that is not whole is left out. An
+// image narrower than one cell is one picture.
+std::vector<QImage> SplitImageStrip(const QImage& strip, QSize cell);
 
 // The project window of one open project ("CDokumentFenster"). Closing it
 // asks first whether a changed project is to be saved.
@@ -31,6 +51,9 @@ class CDokumentFenster : public CProjectWindow {
  public:
   CDokumentFenster(CMero_Dokument* document, CMainFrame* frame);
   CMero_Dokument* GetProject() const { return m_pDocument; }
+  // The window's commands, guarded as the frame's (a framework exception
+  // ends the command as not handled).
+  bool HandleCommand(unsigned id) override;
   // The question was answered already (closing without asking again).
   void SetCloseConfirmed() { m_bCloseConfirmed = true; }
 
@@ -69,6 +92,13 @@ class CMainFrame : public ui::CFrameWindow {
   // The three looks (their command numbers) and the caption bar's id.
   enum : int { kLookXp = 6039, kLook2008 = 6045, kLookDark = 6050, kCaptionBarId = 6048 };
   enum : int { kFrameResource = 150, kAcceleratorTable = 1 };
+  // The bitmaps of the pane icon collection and of the caption bar, and
+  // the logo of the empty document area.
+  enum : int { kPaneImages = 1377, kCaptionBitmap = 1378, kLogo = 1402 };
+  // The recent-file entries of the "&Datei" menu.
+  enum : unsigned { kFirstRecentFile = 57616, kLastRecentFile = 57619 };
+  // What the first entry shows, greyed, while the list is empty.
+  static QString EmptyRecentFileText();
   static constexpr int kTimerInterval = 200;
 
   // Loads the conversion library (a missing one is reported; the program
@@ -91,6 +121,16 @@ class CMainFrame : public ui::CFrameWindow {
   int GetLook() const { return m_nLook; }
 
   // --- Projects ------------------------------------------------------------------
+  // The recent-file list the menu shows and opening and saving fill (the
+  // application's; not owned; set before Create). Null: none is kept.
+  void SetRecentFileList(CRecentFileList* list);
+  CRecentFileList* GetRecentFileList() const { return m_pRecentFiles; }
+  // Opens entry index of the list; a file that is gone is told and
+  // dropped, as is one that does not open.
+  CMero_Dokument* OpenRecentFile(int index);
+  // Brings the menu entries in line with the list.
+  void UpdateRecentFileMenu();
+
   CMero_Dokument* NewProject();
   // Null when the file cannot be opened (the user was told why). A project
   // already open is shown again.
@@ -117,8 +157,21 @@ class CMainFrame : public ui::CFrameWindow {
   QString GetCaptionText() const;
   void SetCaptionText(const QString& text);
   QTimer* GetJobTimer() const { return m_pTimer; }
+  // The add-ons found at creation (released when the window goes).
+  const CReaderAddOnList& GetAddOns() const { return m_addOns; }
+  // The pane icon collection: the pictures of bitmap 1377, then those of
+  // each pane's bitmap in creation order.
+  const std::vector<QImage>& GetPaneImages() const { return m_paneImages; }
+  // The caption bar's picture (null when bitmap 1378 is missing).
+  QImage GetCaptionPicture() const { return m_captionPicture; }
+  QImage GetLogo() const { return m_logo; }
   bool GetBackSideFlag() const { return m_nBackSide != 0; }
   void SetBackSideFlag(bool on) { m_nBackSide = on ? 1 : 0; }
+
+  // Runs the post-create step on its registered command, and every command
+  // inside the guard for the framework's exceptions: a handler that raises
+  // one ends with the command not handled, and nothing is shown.
+  bool HandleCommand(unsigned id) override;
 
   // The version line of the empty document area ("Mero Vers. [1.0.28]    19.5.2011").
   static QString VersionLine();
@@ -133,7 +186,10 @@ class CMainFrame : public ui::CFrameWindow {
 
  private:
   void MapCommands();
+  void SetUpToolbarPictures();
   void CreatePanes();
+  void LoadAddOns();
+  void AddToRecentFiles(const QString& path);
   void PaintDocumentArea(QWidget* viewport);
   void UpdateTitle();
   void OnProjectWindowGone(CMero_Dokument* document);
@@ -146,6 +202,10 @@ class CMainFrame : public ui::CFrameWindow {
   QToolBar* m_pCaptionBar = nullptr;
   QLabel* m_pCaptionLabel = nullptr;
   QTimer* m_pTimer = nullptr;
+  CRecentFileList* m_pRecentFiles = nullptr;
+  CReaderAddOnList m_addOns;
+  std::vector<QImage> m_paneImages;
+  QImage m_captionPicture;
   QImage m_logo;
   int m_nLook = kLookXp;
   int m_nBackSide = 0;

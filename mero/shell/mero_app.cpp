@@ -1,17 +1,20 @@
 #include "mero/shell/mero_app.h"
 
 #include "mero/framework/document.h"
+#include "mero/framework/progress_popup.h"
 #include "mero/framework/stored_version.h"
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/mero_dokument.h"
-#include "mero/services/error_window.h"
+#include "mero/services/edit_fields.h"
 #include "mero/services/log_writer.h"
 #include "mero/services/options.h"
+#include "mero/services/options_dialog.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/process_utils.h"
 #include "mero/services/registry_key.h"
 #include "mero/shell/first_start_defaults.h"
 #include "mero/shell/main_frame.h"
+#include "mero/shell/tree_image_list.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/prompt.h"
 
@@ -23,30 +26,6 @@
 namespace {
 
 CMeroApp* g_pApp = nullptr;
-
-// The framework's questions and error reports, shown by the program's
-// message boxes and error window.
-class CAppPrompt : public IFrameworkPrompt {
- public:
-  PromptAnswer AskYesNo(const QString& text) override {
-    return ui::MessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES
-               ? PromptAnswer::Yes
-               : PromptAnswer::No;
-  }
-  PromptAnswer AskYesNoCancel(const QString& text, UINT /*helpContext*/) override {
-    switch (ui::MessageBox(text, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION)) {
-      case ui::IDYES:
-        return PromptAnswer::Yes;
-      case ui::IDNO:
-        return PromptAnswer::No;
-      default:
-        return PromptAnswer::Cancel;
-    }
-  }
-  void ReportError(const QString& description, const QString& message, BOOL countdown) override {
-    ::ReportError(description, message, countdown);
-  }
-};
 
 // The project file among the arguments: one that names an existing file or
 // a ".qrf" file, or any argument that is no switch. An absolute path begins
@@ -90,17 +69,22 @@ CMeroApp* CMeroApp::Instance() { return g_pApp; }
 
 bool CMeroApp::InitInstance() {
   SetCommandLineArguments(m_arguments);
+  g_nEditNotifyDelay = 3000;
   NOUPDATE = HasCommandLineSwitch(QStringLiteral("NOUPDATE")) ? TRUE : FALSE;
   SetLoggingEnabled(HasCommandLineSwitch(QStringLiteral("LOG")));
   if (IsLoggingEnabled()) DeleteLogFile();
   WriteLog(QStringLiteral("Start program"));
 
-  m_pPrompt = std::make_unique<CAppPrompt>();
-  SetFrameworkPrompt(m_pPrompt.get());
+  // The framework's progress runs and the options' editing get their
+  // windows.
+  InstallProgressPopupFactory();
+  InstallOptionsDialog();
 
   SetRegistryKey(kRegistryKey);
   SetProfileApplication(kProfileName);
   WriteProfileDefaults(m_strProgramFolder);
+  m_recentFiles.ReadList();
+  m_bRecentFilesLoaded = true;
 
   WriteClassesRootValue(QStringLiteral(".qrf"), QString(), QStringLiteral("qrfFile"));
   WriteClassesRootValue(QStringLiteral("qrfFile"), QString(),
@@ -114,10 +98,15 @@ bool CMeroApp::InitInstance() {
   }();
   (void)registered;
   for (const QString& name : RegisteredMessageNames()) ui::RegisterWindowMessage(name);
+  // The pictures of the entry classes, shared by every project tree.
+  BuildTreeImageList();
 
   m_pMainFrame = std::make_unique<CMainFrame>(m_strProgramFolder);
+  m_pMainFrame->SetRecentFileList(&m_recentFiles);
   if (!m_pMainFrame->Create()) return false;
   m_pMainFrame->Router().SetApplication(this);
+  // Progress popups without a parent of their own sit on the main window.
+  CProgressPopup::SetMainWindow(m_pMainFrame.get());
 
   // A project named on the command line opens beside the new project of
   // the start, after it, so that it is the one shown.
@@ -137,13 +126,13 @@ int CMeroApp::ExitInstance() {
   if (m_bExited) return 0;
   m_bExited = true;
   if (m_pMainFrame) {
+    if (CProgressPopup::GetMainWindow() == m_pMainFrame.get()) CProgressPopup::SetMainWindow(nullptr);
     m_pMainFrame->DestroyFrame();
     m_pMainFrame.reset();
   }
   StorePrinterSettings();
   WriteLog(QStringLiteral("Exit program"));
-  if (GetFrameworkPrompt() == m_pPrompt.get()) SetFrameworkPrompt(nullptr);
-  m_pPrompt.reset();
+  if (m_bRecentFilesLoaded) m_recentFiles.WriteList();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // settings) and its end (printer settings, the last log line).
 #pragma once
 
+#include "mero/shell/recent_files.h"
 #include "platform/ui/commands.h"
 
 #include <QString>
@@ -12,7 +13,6 @@
 #include <memory>
 
 class CMainFrame;
-class IFrameworkPrompt;
 
 class CMeroApp : public ui::CCmdTarget {
  public:
@@ -40,6 +40,8 @@ class CMeroApp : public ui::CCmdTarget {
   QString GetProgramFolder() const { return m_strProgramFolder; }
   // The project file named on the command line (empty when none).
   QString GetCommandLineProject() const { return m_strCommandLineProject; }
+  // The most recently used project files (read at start, written at exit).
+  CRecentFileList& GetRecentFileList() { return m_recentFiles; }
 
   // The running application object (null when none).
   static CMeroApp* Instance();
@@ -51,7 +53,10 @@ class CMeroApp : public ui::CCmdTarget {
   QStringList m_arguments;
   QString m_strProgramFolder;
   QString m_strCommandLineProject;
-  std::unique_ptr<IFrameworkPrompt> m_pPrompt;
   std::unique_ptr<CMainFrame> m_pMainFrame;
+  CRecentFileList m_recentFiles;
+  // Only a list that was read is written back, so a start that ends early
+  // does not empty the stored one.
+  bool m_bRecentFilesLoaded = false;
   bool m_bExited = false;
 };

@@ -3,22 +3,33 @@
 // opened again, and the shut-down with its log lines and stored values.
 #include "mero/shell/mero_app.h"
 
+#include "mero/framework/document.h"
 #include "mero/framework/job.h"
+#include "mero/framework/form_page.h"
+#include "mero/framework/progress_popup.h"
+#include "mero/framework/project_tree.h"
 #include "mero/framework/stored_version.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/log_writer.h"
+#include "mero/services/options_dialog.h"
 #include "mero/shell/main_frame.h"
+#include "mero/shell/reader_addon.h"
+#include "mero/shell/recent_files.h"
 #include "mero/shell/shell_test_support.h"
 #include "mero/shell/viewer_bindings.h"
 #include "platform/mfc/archive.h"
+#include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/resource_script.h"
 
 #include <zip.h>
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QTest>
@@ -26,7 +37,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QTreeWidgetItem>
 
 #include <memory>
 
@@ -37,6 +52,7 @@ class MeroAppTest : public ShellTest {
   void TearDown() override {
     if (m_pApp) m_pApp->ExitInstance();
     m_pApp.reset();
+    SetFrameBitmapLoader(nullptr);
     CJobQueue::Instance().Clear();
     SetLoggingEnabled(false);
     NOUPDATE = FALSE;
@@ -358,4 +374,378 @@ TEST_F(MeroAppTest, ShutDownStoresTreeWidthOptionsAndWorkspace) {
   EXPECT_FALSE(state.empty());
 }
 
+// --- Recent files -----------------------------------------------------------------------
+
+// The entries 57616 to 57619 of the "&Datei" menu as the user sees them
+// when the menu opens: the texts of the shown ones and whether each is
+// enabled.
+struct RecentMenu {
+  QStringList texts;
+  std::vector<bool> enabled;
+};
+
+RecentMenu ShownRecentEntries(CMainFrame* frame) {
+  QMenu* file = nullptr;
+  for (QAction* action : frame->menuBar()->actions()) {
+    if (action->text() == QStringLiteral("&Datei")) file = action->menu();
+  }
+  RecentMenu shown;
+  if (!file) return shown;
+  frame->Router().UpdateMenu(file);
+  for (QAction* action : file->actions()) {
+    const unsigned id = ui::CommandIdOf(action);
+    if (id < CMainFrame::kFirstRecentFile || id > CMainFrame::kLastRecentFile) continue;
+    if (!action->isVisible()) continue;
+    shown.texts << action->text();
+    shown.enabled.push_back(action->isEnabled());
+  }
+  return shown;
+}
+
+void SetProfileKey() {
+  SetRegistryKey(CMeroApp::kRegistryKey);
+  SetProfileApplication(CMeroApp::kProfileName);
+}
+
+TEST_F(MeroAppTest, RecentFilesFollowSaveAndOpenAndAreStoredAtExit) {
+  CMainFrame* frame = Start();
+  // Empty: one greyed placeholder, the other entries hidden.
+  RecentMenu menu = ShownRecentEntries(frame);
+  EXPECT_EQ(menu.texts, QStringList{CMainFrame::EmptyRecentFileText()});
+  EXPECT_EQ(menu.enabled, std::vector<bool>{false});
+
+  const QString first = Home() + QStringLiteral("/erstes.qrf");
+  const QString second = Home() + QStringLiteral("/zweites.qrf");
+  m_prompt.AnswerFile(first);
+  ASSERT_TRUE(frame->SaveProject(frame->Projects()[0], true));
+  ASSERT_NE(frame->NewProject(), nullptr);
+  m_prompt.AnswerFile(second);
+  ASSERT_TRUE(frame->SaveProject(frame->ActiveProject(), true));
+  menu = ShownRecentEntries(frame);
+  EXPECT_EQ(menu.texts, (QStringList{CRecentFileList::AbbreviatePath(second, 40).prepend("&1 "),
+                                     CRecentFileList::AbbreviatePath(first, 40).prepend("&2 ")}));
+  EXPECT_EQ(menu.enabled, (std::vector<bool>{true, true}));
+  Stop();
+
+  SetProfileKey();
+  EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), second.toStdString());
+  EXPECT_EQ(GetProfileString("Recent File List", "File2", ""), first.toStdString());
+  EXPECT_EQ(GetProfileString("Recent File List", "File3", "<fehlt>"), "<fehlt>");
+
+  // The next start shows them; choosing the second opens it and puts it
+  // first.
+  frame = Start();
+  EXPECT_EQ(ShownRecentEntries(frame).texts.size(), 2);
+  ASSERT_TRUE(frame->Router().Execute(CMainFrame::kFirstRecentFile + 1));
+  ASSERT_NE(frame->ActiveProject(), nullptr);
+  EXPECT_EQ(frame->ActiveProject()->GetPathName(), first);
+  EXPECT_EQ(m_pApp->GetRecentFileList().Files(), (QStringList{first, second}));
+}
+
+TEST_F(MeroAppTest, ARecentFileThatIsGoneOrNoProjectIsToldAndDropped) {
+  const QString gone = Home() + QStringLiteral("/verschwunden.qrf");
+  const QString foreign = Home() + QStringLiteral("/fremd.qrf");
+  const QString good = Home() + QStringLiteral("/gut.qrf");
+  {
+    QFile file(foreign);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x07\x00\x00\x00", 4));
+  }
+  CMainFrame* frame = Start();
+  m_prompt.AnswerFile(good);
+  ASSERT_TRUE(frame->SaveProject(frame->Projects()[0], true));
+  Stop();
+  SetProfileKey();
+  WriteProfileString("Recent File List", "File1", gone.toUtf8().constData());
+  WriteProfileString("Recent File List", "File2", foreign.toUtf8().constData());
+  WriteProfileString("Recent File List", "File3", good.toUtf8().constData());
+
+  frame = Start();
+  ASSERT_EQ(ShownRecentEntries(frame).texts.size(), 3);
+  m_prompt.Clear();
+  m_errors.clear();
+  const size_t projects = frame->Projects().size();
+  EXPECT_TRUE(frame->Router().Execute(CMainFrame::kFirstRecentFile));
+  ASSERT_EQ(m_prompt.MessageTexts().size(), 1);
+  EXPECT_TRUE(m_prompt.MessageTexts()[0].startsWith(QStringLiteral("Die Datei ") + gone +
+                                                    QStringLiteral(" wurde nicht gefunden.")));
+  EXPECT_EQ(m_pApp->GetRecentFileList().Files(), (QStringList{foreign, good}));
+
+  // A file that is there but opens as no project: the open tells why and
+  // the entry goes as well.
+  EXPECT_TRUE(frame->Router().Execute(CMainFrame::kFirstRecentFile));
+  EXPECT_EQ(m_errors.size() + m_prompt.MessageTexts().size(), 2);
+  EXPECT_EQ(frame->Projects().size(), projects);
+  EXPECT_EQ(ShownRecentEntries(frame).texts,
+            QStringList{CRecentFileList::AbbreviatePath(good, 40).prepend("&1 ")});
+  Stop();
+  SetProfileKey();
+  EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), good.toStdString());
+  EXPECT_EQ(GetProfileString("Recent File List", "File2", "<fehlt>"), "<fehlt>");
+}
+
+// --- Add-ons ----------------------------------------------------------------------------
+
+TEST_F(MeroAppTest, AddOnsOfTheAddOnFolderAreKeptUntilTheWindowGoes) {
+  const QString folder = ProgramFolder() + QStringLiteral("Erweiterungen");
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/kein.rll")));
+  for (const char* name : {"texte.rll", "barcode.rll", "notiz.txt"}) {
+    QFile file(folder + u'/' + QString::fromLatin1(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("nicht geladen");
+  }
+  SetProfileKey();
+  WriteProfileString("COptions", "Addon_Verzeichnis", folder.toUtf8().constData());
+  CMainFrame* frame = Start();
+  ASSERT_EQ(frame->GetAddOns().size(), 2u);
+  EXPECT_EQ(frame->GetAddOns()[0]->GetFile(), folder + QStringLiteral("/barcode.rll"));
+  EXPECT_EQ(frame->GetAddOns()[1]->GetFile(), folder + QStringLiteral("/texte.rll"));
+  for (const auto& addOn : frame->GetAddOns()) {
+    EXPECT_EQ(addOn->GetModule(), nullptr);
+    EXPECT_TRUE(addOn->GetExtension().isEmpty());
+  }
+  frame->DestroyFrame();
+  EXPECT_TRUE(frame->GetAddOns().empty());
+}
+
+// --- Pictures ---------------------------------------------------------------------------
+
+// A strip of n pictures of w by h, picture i filled with the colour
+// (8 * i, 100, 200) and with magenta in its top-left pixel.
+QImage MakeStrip(int n, int w, int h) {
+  QImage strip(n * w, h, QImage::Format_RGB32);
+  for (int i = 0; i < n; ++i) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) strip.setPixel(i * w + x, y, qRgb(8 * i, 100, 200));
+    }
+    strip.setPixel(i * w, 0, qRgb(255, 0, 255));
+  }
+  return strip;
+}
+
+QImage IconImage(const QIcon& icon, QSize size) { return icon.pixmap(size).toImage(); }
+
+TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
+  // Fewer pictures than buttons, so the last buttons keep drawn ones.
+  const int strip = 30;
+  QImage logo(60, 40, QImage::Format_RGB32);
+  logo.fill(QColor(250, 200, 0));
+  SetFrameBitmapLoader([&](int id) -> QImage {
+    switch (id) {
+      case 150: return MakeStrip(strip, 16, 15);
+      case 1377: return MakeStrip(2, 16, 16);
+      case 1378: return MakeStrip(1, 24, 12);
+      case 1406: return MakeStrip(1, 16, 16);
+      case 1402: return logo;
+      default: return QImage();
+    }
+  });
+  CMainFrame* frame = Start();
+
+  QToolBar* toolbar = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->windowTitle(), QStringLiteral("Standard"));
+  std::vector<QAction*> buttons;
+  for (QAction* action : toolbar->actions()) {
+    if (!action->isSeparator() && ui::CommandIdOf(action) != 0) buttons.push_back(action);
+  }
+  ASSERT_EQ(buttons.size(), 32u);
+  struct ButtonCase {
+    size_t position;
+    unsigned id;
+  };
+  // Positions count the buttons only: 6025 follows the first separator.
+  for (const ButtonCase& c : {ButtonCase{0, 57600}, ButtonCase{5, 6025}, ButtonCase{29, 6049}}) {
+    ASSERT_EQ(ui::CommandIdOf(buttons[c.position]), c.id);
+    const QImage picture = IconImage(buttons[c.position]->icon(), QSize(16, 15));
+    ASSERT_EQ(picture.size(), QSize(16, 15)) << c.id;
+    EXPECT_EQ(picture.pixelColor(5, 5), QColor(8 * static_cast<int>(c.position), 100, 200)) << c.id;
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << c.id;  // magenta is transparent
+  }
+  for (size_t i = strip; i < buttons.size(); ++i) {
+    EXPECT_FALSE(buttons[i]->icon().isNull()) << ui::CommandIdOf(buttons[i]);
+  }
+
+  // The caption bar: its picture at the right end, after the date.
+  ASSERT_FALSE(frame->GetCaptionPicture().isNull());
+  EXPECT_EQ(frame->GetCaptionPicture().pixelColor(0, 0).alpha(), 0);
+  auto* picture = frame->GetCaptionBar()->findChild<QLabel*>(QStringLiteral("CaptionPicture"));
+  ASSERT_NE(picture, nullptr);
+  frame->resize(1000, 700);
+  ProcessEvents();
+  for (QLabel* label : frame->GetCaptionBar()->findChildren<QLabel*>()) {
+    if (label != picture) {
+      EXPECT_LT(label->geometry().right(), picture->geometry().left());
+    }
+  }
+
+  // The collection holds the two pictures of 1377 and the calendar's; only
+  // the calendar pane has a bitmap of its own and so an icon.
+  ASSERT_EQ(frame->GetPaneImages().size(), 3u);
+  EXPECT_FALSE(frame->FindPane(1406)->windowIcon().isNull());
+  EXPECT_EQ(IconImage(frame->FindPane(1406)->windowIcon(), QSize(16, 16)).pixelColor(8, 8),
+            QColor(0, 100, 200));
+  EXPECT_TRUE(frame->FindPane(1383)->windowIcon().isNull());
+
+  // The logo in the empty document area, from (10, 60).
+  ASSERT_TRUE(frame->CloseProject(frame->Projects()[0], false));
+  ProcessEvents();
+  const QImage area = frame->MdiArea()->viewport()->grab().toImage();
+  EXPECT_EQ(area.pixelColor(12, 62), QColor(250, 200, 0));
+  EXPECT_EQ(area.pixelColor(8, 58), QColor(0, 32, 0));
+  EXPECT_TRUE(frame->grab().save(OutputFolder() + QStringLiteral("/main_frame_pictures.png")));
+}
+
+TEST_F(MeroAppTest, MissingBitmapsLeaveDrawnButtonsAndNoPictures) {
+  SetFrameBitmapLoader([](int) { return QImage(); });
+  CMainFrame* frame = Start();
+  QToolBar* toolbar = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
+  ASSERT_NE(toolbar, nullptr);
+  for (QAction* action : toolbar->actions()) {
+    if (ui::CommandIdOf(action) != 0) {
+      EXPECT_FALSE(action->icon().isNull()) << ui::CommandIdOf(action);
+    }
+  }
+  EXPECT_TRUE(frame->GetCaptionPicture().isNull());
+  EXPECT_EQ(frame->GetCaptionBar()->findChild<QLabel*>(QStringLiteral("CaptionPicture")), nullptr);
+  EXPECT_TRUE(frame->GetPaneImages().empty());
+  EXPECT_TRUE(frame->GetLogo().isNull());
+}
+
+TEST_F(MeroAppTest, TheProgramsOwnBitmapsAreUsedWhereTheyExist) {
+  CMainFrame* frame = Start();
+  const auto masked = [](int id) {
+    return WithTransparentColour(ui::LoadBitmapResource(id), kFrameTransparentColour);
+  };
+  QToolBar* toolbar = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
+  ASSERT_NE(toolbar, nullptr);
+  QAction* first = toolbar->actions().value(0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(ui::CommandIdOf(first), 57600u);
+  const QImage strip = masked(150);
+  if (strip.width() >= 16) {
+    EXPECT_EQ(IconImage(first->icon(), QSize(16, 15)).convertToFormat(QImage::Format_ARGB32),
+              strip.copy(0, 0, 16, 15).convertToFormat(QImage::Format_ARGB32));
+  }
+  EXPECT_FALSE(first->icon().isNull());
+  EXPECT_EQ(frame->GetCaptionPicture(), masked(1378));
+  EXPECT_EQ(frame->GetLogo(), ui::LoadBitmapResource(1402));
+  for (const CMainFrame::PaneInfo& pane : CMainFrame::Panes()) {
+    EXPECT_EQ(frame->FindPane(pane.id)->windowIcon().isNull(), masked(pane.id).isNull()) << pane.id;
+  }
+}
+
+TEST(FramePictureTest, StripsAreCutIntoWholeCellsWithMagentaTransparent) {
+  struct Case {
+    QSize strip;
+    QSize cell;
+    size_t pictures;
+    QSize first;
+  };
+  const Case cases[] = {
+      {{48, 15}, {16, 15}, 3, {16, 15}},
+      {{50, 15}, {16, 15}, 3, {16, 15}},  // a broken last cell is left out
+      {{12, 12}, {16, 16}, 1, {12, 12}},  // narrower than a cell: one picture
+      {{32, 20}, {16, 16}, 2, {16, 16}},  // higher than a cell: cut to it
+      {{0, 0}, {16, 16}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    QImage strip;
+    if (!c.strip.isEmpty()) {
+      strip = QImage(c.strip, QImage::Format_RGB32);
+      strip.fill(Qt::white);
+    }
+    const std::vector<QImage> pictures = SplitImageStrip(strip, c.cell);
+    ASSERT_EQ(pictures.size(), c.pictures) << c.strip.width();
+    if (!pictures.empty()) {
+      EXPECT_EQ(pictures.front().size(), c.first) << c.strip.width();
+    }
+  }
+  const QImage masked = WithTransparentColour(MakeStrip(1, 4, 4), kFrameTransparentColour);
+  EXPECT_EQ(masked.pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(masked.pixelColor(1, 0), QColor(0, 100, 200));
+}
+
+// --- Start-up ties and the command guard --------------------------------------------------
+
+TEST_F(MeroAppTest, ProgressPopupsAndTheOptionsDialogUseTheRealWindows) {
+  CMainFrame* frame = Start();
+  EXPECT_EQ(CProgressPopup::GetMainWindow(), frame);
+  std::unique_ptr<IProgressPopup> popup = CreateProgressPopup(QStringLiteral("Suchen"));
+  auto* windowed = dynamic_cast<CProgressPopup*>(popup.get());
+  ASSERT_NE(windowed, nullptr);
+  ASSERT_TRUE(windowed->HasWindow());
+  EXPECT_EQ(windowed->GetWindow()->parentWidget(), frame);
+  popup.reset();
+
+  // "&Parameter" opens the options dialog; Cancel closes it.
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = dynamic_cast<COptions_Dialog*>(QApplication::activeModalWidget())) {
+      shown = true;
+      dialog->SendCommand(ui::IDCANCEL);
+    }
+  });
+  EXPECT_TRUE(frame->Router().Execute(6005));
+  EXPECT_TRUE(shown);
+
+  Stop();
+  EXPECT_EQ(CProgressPopup::GetMainWindow(), nullptr);
+}
+
+TEST_F(MeroAppTest, PostCreateCommandSetsUpTheDataFolderOnlyOnce) {
+  CMainFrame* frame = Start();
+  ASSERT_EQ(frame->Projects().size(), 1u);
+  const unsigned postCreate = ui::RegisterWindowMessage(QStringLiteral("VantoPostCreateWindow"));
+  ASSERT_NE(postCreate, 0u);
+  frame->HandleCommand(postCreate);
+  ProcessEvents();
+  EXPECT_EQ(frame->Projects().size(), 1u);
+  EXPECT_TRUE(QFileInfo(DataFolder()).isDir());
+}
+
+TEST_F(MeroAppTest, ACommandThatRaisesAFrameworkExceptionIsNotHandled) {
+  CMainFrame* frame = Start();
+  frame->MapCommand(8150, [] { throw CUserException(); });
+  frame->MapCommand(8151, [] { throw CException(QStringLiteral("Fehler")); });
+  m_prompt.Clear();
+  m_errors.clear();
+  for (unsigned id : {8150u, 8151u}) {
+    EXPECT_FALSE(frame->Router().Execute(id)) << id;
+  }
+  EXPECT_TRUE(m_prompt.MessageTexts().isEmpty());
+  EXPECT_TRUE(m_errors.isEmpty());
+  // Still running: a command afterwards works.
+  EXPECT_TRUE(frame->Router().Execute(6045));
+  EXPECT_EQ(frame->GetLook(), CMainFrame::kLook2008);
+}
+
 }  // namespace
+
+TEST_F(MeroAppTest, TheProjectTreeShowsPicturesAndTheFormPagesOfItsEntries) {
+  CMainFrame* frame = Start();
+  ASSERT_EQ(frame->Projects().size(), 1u);
+  CMero_Dokument* document = frame->Projects()[0];
+  CDokumentFenster* window = frame->WindowOf(document);
+  ASSERT_NE(window, nullptr);
+  CProjectTree* tree = window->GetTreeView();
+  CProjekt* project = document->GetProjekt();
+  auto* directory = static_cast<CVerzeichnis*>(project->GetVerzeichnis()->GetAt(0));
+  tree->EnsureEntryItem(directory);
+  QTreeWidgetItem* projectItem = tree->FindItemByData(project);
+  QTreeWidgetItem* directoryItem = tree->FindItemByData(directory);
+  ASSERT_NE(projectItem, nullptr);
+  ASSERT_NE(directoryItem, nullptr);
+  EXPECT_FALSE(projectItem->icon(0).isNull());
+  EXPECT_FALSE(directoryItem->icon(0).isNull());
+  EXPECT_EQ(project->GetImageIndex(), 1);
+
+  tree->setCurrentItem(directoryItem);
+  QCoreApplication::processEvents();
+  ASSERT_NE(tree->GetFormPage(), nullptr);
+  EXPECT_STREQ(tree->GetFormPage()->GetRuntimeClass()->m_lpszClassName, "CVerzeichnis_Dialog");
+  tree->setCurrentItem(projectItem);
+  QCoreApplication::processEvents();
+  ASSERT_NE(tree->GetFormPage(), nullptr);
+  EXPECT_STREQ(tree->GetFormPage()->GetRuntimeClass()->m_lpszClassName, "CProjekt_Dialog");
+}
