@@ -1,5 +1,7 @@
 #include "mero/services/options.h"
 
+#include "platform/registry/registry.h"
+
 #include "mero/services/path_utils.h"
 #include "platform/mfc/archive.h"
 #include "platform/registry/profile.h"
@@ -166,6 +168,8 @@ void COptions::LoadFromRegistry() {
 
 bool COptions::SaveToRegistry() {
   bool ok = true;
+  // All options in one write of the store.
+  CRegistryBatch batch;
   for (int i = 0; i < kCount; ++i) {
     const OptionInfo& info = kOptions[i];
     const Value& value = m_values[i];
@@ -181,11 +185,13 @@ bool COptions::SaveToRegistry() {
         break;
     }
   }
+  ok = batch.Close() == ERROR_SUCCESS && ok;
   g_strHelpPath = m_values[Index(Opt::Hilfedatei)].text;
   return ok;
 }
 
 void COptions::WriteFirstStartDefaults() {
+  CRegistryBatch batch;
   for (const OptionInfo& info : kOptions) {
     if (info.first_text == nullptr) continue;
     if (info.kind == Kind::Number) {

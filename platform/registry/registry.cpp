@@ -574,6 +574,28 @@ LONG RegFlushKey(HKEY hKey) {
   return ResolveHandle(r, hKey, &t);
 }
 
+CRegistryBatch::CRegistryBatch() {
+  Registry& r = State();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  EnsureFolder(r);
+  for (CRootStore& root : r.roots) root.BeginBatch();
+}
+
+CRegistryBatch::~CRegistryBatch() { Close(); }
+
+LONG CRegistryBatch::Close() {
+  if (closed_) return ERROR_SUCCESS;
+  closed_ = true;
+  Registry& r = State();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  LONG result = ERROR_SUCCESS;
+  for (CRootStore& root : r.roots) {
+    const LONG rc = root.EndBatch();
+    if (rc != ERROR_SUCCESS) result = rc;
+  }
+  return result;
+}
+
 void RegSetStoreFolder(const char* folder) {
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);

@@ -164,9 +164,29 @@ LONG RegQueryInfoKey(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpReser
                      DWORD* lpcValues, DWORD* lpcbMaxValueNameLen, DWORD* lpcbMaxValueLen,
                      DWORD* lpcbSecurityDescriptor, void* lpftLastWriteTime);
 
-// Every change is on disk when its call returns; this only checks the
-// handle.
+// Every change is on disk when its call returns (outside a batch); this
+// only checks the handle.
 LONG RegFlushKey(HKEY hKey);
+
+// While a batch lives, the changes of every call go to the store at once
+// (later reads see them) but each root's file is written only once, when
+// the outermost batch closes; meanwhile the roots that were changed stay
+// locked against other processes. For the many values written together at
+// a first start or when the workspace layout is stored.
+class CRegistryBatch {
+ public:
+  CRegistryBatch();
+  ~CRegistryBatch();
+  CRegistryBatch(const CRegistryBatch&) = delete;
+  CRegistryBatch& operator=(const CRegistryBatch&) = delete;
+  // Writes the changed roots now: ERROR_SUCCESS, or ERROR_WRITE_FAULT when
+  // a file could not be written (that root's changes of the batch are
+  // gone then). The destructor closes a batch not closed before.
+  LONG Close();
+
+ private:
+  bool closed_ = false;
+};
 
 // Points the store at another folder (null: back to the default, looked
 // up again at the next use), forgets everything read so far and closes

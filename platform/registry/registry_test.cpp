@@ -830,3 +830,60 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
 }
 
 }  // namespace
+
+// ---- batches ------------------------------------------------------------
+
+TEST_F(RegistryTest, ABatchWritesTheFileOnceWhenItCloses) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "Software\\Stapel");
+  ASSERT_EQ(SetText(key, "vorher", "1"), ERROR_SUCCESS);
+  const std::string before = ReadFile(FileOf("HKEY_CURRENT_USER"));
+  {
+    CRegistryBatch batch;
+    for (int i = 0; i < 200; ++i)
+      ASSERT_EQ(SetDword(key, ("Wert" + std::to_string(i)).c_str(), DWORD(i)), ERROR_SUCCESS);
+    {
+      CRegistryBatch inner;  // nested: only the outermost one writes
+      ASSERT_EQ(SetText(key, "innen", "ja"), ERROR_SUCCESS);
+    }
+    // Reads see the changes at once; the file is not written yet.
+    EXPECT_EQ(GetText(key, "innen"), "ja");
+    std::string data;
+    ASSERT_EQ(GetValue(key, "Wert199", &data), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(FileOf("HKEY_CURRENT_USER")), before);
+    EXPECT_EQ(batch.Close(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(RunHelper("expect", folder_, "Software\\Stapel", "innen", "ja"), 0);
+  EXPECT_NE(ReadFile(FileOf("HKEY_CURRENT_USER")).find("Wert199"), std::string::npos);
+  // After the batch every change is written at once again.
+  ASSERT_EQ(SetText(key, "danach", "x"), ERROR_SUCCESS);
+  EXPECT_EQ(RunHelper("expect", folder_, "Software\\Stapel", "danach", "x"), 0);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, ABatchThatCannotBeWrittenLeavesTheFileAndForgetsItsChanges) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "Software\\Stapel");
+  ASSERT_EQ(SetText(key, "alt", "bleibt"), ERROR_SUCCESS);
+  const std::string before = ReadFile(FileOf("HKEY_CURRENT_USER"));
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 0;
+    CStderrCapture capture;
+    CRegistryBatch batch;
+    if (SetText(key, "neu", std::string(1000, 'x')) != ERROR_SUCCESS) code |= 1;
+    if (batch.Close() != ERROR_WRITE_FAULT) code |= 2;
+    if (GetText(key, "neu") != "<error 2>") code |= 4;  // gone from memory too
+    if (GetText(key, "alt") != "bleibt") code |= 8;
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(FileOf("HKEY_CURRENT_USER")), before);
+  RegCloseKey(key);
+}

@@ -28,8 +28,7 @@
 #include "platform/registry/store_file.h"
 #include "platform/win/safe_file.h"
 
-namespace {
-
+// The root's lock file, held while a change (or a batch) runs.
 class CFileLock {
  public:
   CFileLock() = default;
@@ -58,6 +57,8 @@ class CFileLock {
  private:
   int fd_ = -1;
 };
+
+namespace {
 
 bool MakeFolders(const std::string& folder, std::string* why) {
   struct stat st;
@@ -94,11 +95,15 @@ bool ReadAll(int fd, std::string* out) {
 
 }  // namespace
 
+CRootStore::CRootStore(std::string stem) : stem_(std::move(stem)) {}
+
 CRootStore::~CRootStore() {
   ForgetFile();
 }
 
 void CRootStore::SetFolder(const std::string& folder) {
+  batch_lock_.reset();
+  batch_dirty_ = false;
   ForgetFile();
   tree_ = RegKey();
   known_ = false;
@@ -137,6 +142,8 @@ LONG CRootStore::Refresh() {
 }
 
 LONG CRootStore::Refresh(bool locked) {
+  // Inside a batch the lock is ours and the tree is ahead of the file.
+  if (batch_lock_) return ERROR_SUCCESS;
   const auto same = [this](const FileId& id) {
     return known_ && id_.exists && id.dev == id_.dev && id.ino == id_.ino && id.size == id_.size &&
            id.mtime_sec == id_.mtime_sec && id.mtime_nsec == id_.mtime_nsec;
@@ -261,7 +268,7 @@ void CRootStore::ReportWriteFailure(const std::string& why) {
                path_.empty() ? stem_.c_str() : path_.c_str(), why.c_str());
 }
 
-LONG CRootStore::Change(const ChangeFn& change) {
+LONG CRootStore::LockForChange(CFileLock& lock) {
   if (folder_.empty()) {
     ReportWriteFailure("kein Ordner für die Registrierung bekannt (HOME nicht gesetzt)");
     return ERROR_PATH_NOT_FOUND;
@@ -271,7 +278,6 @@ LONG CRootStore::Change(const ChangeFn& change) {
     ReportWriteFailure(why);
     return ERROR_WRITE_FAULT;
   }
-  CFileLock lock;
   if (!lock.Acquire(lock_path_, &why)) {
     ReportWriteFailure(why);
     return ERROR_WRITE_FAULT;
@@ -287,16 +293,16 @@ LONG CRootStore::Change(const ChangeFn& change) {
     id_ = FileId();
     damaged_in_place_ = false;
   }
-  RegKey next = tree_;
-  bool changed = false;
-  rc = change(next, &changed);
-  if (rc != ERROR_SUCCESS || !changed) return rc;
-  if (!WriteFileAtomically(path_, FormatStore(next), &why)) {
+  return ERROR_SUCCESS;
+}
+
+LONG CRootStore::WriteTree(const RegKey& tree) {
+  std::string why;
+  if (!WriteFileAtomically(path_, FormatStore(tree), &why)) {
     ReportWriteFailure(why);
     return ERROR_WRITE_FAULT;
   }
   write_failure_reported_ = false;
-  tree_ = std::move(next);
   // Remember the identity of the file just written (we still hold the
   // lock, so it is ours).
   const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -311,4 +317,50 @@ LONG CRootStore::Change(const ChangeFn& change) {
     known_ = false;
   }
   return ERROR_SUCCESS;
+}
+
+LONG CRootStore::Change(const ChangeFn& change) {
+  if (batch_depth_ > 0) {
+    if (!batch_lock_) {
+      auto lock = std::make_unique<CFileLock>();
+      const LONG rc = LockForChange(*lock);
+      if (rc != ERROR_SUCCESS) return rc;
+      batch_lock_ = std::move(lock);
+    }
+    RegKey next = tree_;
+    bool changed = false;
+    const LONG rc = change(next, &changed);
+    if (rc != ERROR_SUCCESS || !changed) return rc;
+    tree_ = std::move(next);
+    batch_dirty_ = true;
+    return ERROR_SUCCESS;
+  }
+  CFileLock lock;
+  LONG rc = LockForChange(lock);
+  if (rc != ERROR_SUCCESS) return rc;
+  RegKey next = tree_;
+  bool changed = false;
+  rc = change(next, &changed);
+  if (rc != ERROR_SUCCESS || !changed) return rc;
+  rc = WriteTree(next);
+  if (rc != ERROR_SUCCESS) return rc;
+  tree_ = std::move(next);
+  return ERROR_SUCCESS;
+}
+
+LONG CRootStore::EndBatch() {
+  if (batch_depth_ == 0 || --batch_depth_ > 0) return ERROR_SUCCESS;
+  LONG rc = ERROR_SUCCESS;
+  if (batch_dirty_) {
+    rc = WriteTree(tree_);
+    if (rc != ERROR_SUCCESS) {
+      // What the file holds is what counts: read it again.
+      ForgetFile();
+      known_ = false;
+      tree_ = RegKey();
+    }
+  }
+  batch_dirty_ = false;
+  batch_lock_.reset();
+  return rc;
 }

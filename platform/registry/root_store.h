@@ -8,14 +8,17 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/registry/key_tree.h"
 #include "platform/win/win_types.h"
 
+class CFileLock;
+
 class CRootStore {
  public:
-  explicit CRootStore(std::string stem) : stem_(std::move(stem)) {}
+  explicit CRootStore(std::string stem);
   ~CRootStore();
   CRootStore(const CRootStore&) = delete;
   CRootStore& operator=(const CRootStore&) = delete;
@@ -38,6 +41,15 @@ class CRootStore {
   // or the file cannot be written.
   using ChangeFn = std::function<LONG(RegKey& tree, bool* changed)>;
   LONG Change(const ChangeFn& change);
+
+  // A batch of changes: from the first change inside it the root's lock
+  // is held, each change goes to the tree at once, and the file is written
+  // once, when the outermost batch ends. Many values (a first start, the
+  // workspace layout) then cost one write instead of one each. When that
+  // write fails the tree is read again from the file (the batch's changes
+  // are gone) and EndBatch gives ERROR_WRITE_FAULT.
+  void BeginBatch() { ++batch_depth_; }
+  LONG EndBatch();
 
  private:
   struct FileId {
@@ -71,4 +83,10 @@ class CRootStore {
   bool damaged_in_place_ = false;
   std::string damage_reason_;
   bool write_failure_reported_ = false;
+  int batch_depth_ = 0;
+  std::unique_ptr<CFileLock> batch_lock_;  // held while a batch has changes
+  bool batch_dirty_ = false;
+
+  LONG LockForChange(CFileLock& lock);
+  LONG WriteTree(const RegKey& tree);
 };
