@@ -1000,6 +1000,10 @@ CProjectTree* CChildFrame::CreatePanes(CTreeDocument* document) {
   m_pTreeView = tree;
   CTreeEntry* root = document ? document->GetRootEntry() : nullptr;
   m_pSplitter->ReplaceView(0, 1, root ? root->GetFormViewClass() : nullptr, document);
+  // Until an item is selected the page has no entry: it is shown greyed,
+  // so that nothing can be typed into fields that would keep it nowhere.
+  if (CTreeFormView* page = CTreeFormView::FromPane(m_pSplitter->GetPane(0, 1)))
+    if (!page->GetEntry()) page->setEnabled(false);
   m_pSplitter->setSizes({g_nProjectTreeWidth, 300});
   m_pSplitter->setStretchFactor(0, 0);
   m_pSplitter->setStretchFactor(1, 1);

@@ -748,4 +748,19 @@ TEST_F(MeroAppTest, TheProjectTreeShowsPicturesAndTheFormPagesOfItsEntries) {
   QCoreApplication::processEvents();
   ASSERT_NE(tree->GetFormPage(), nullptr);
   EXPECT_STREQ(tree->GetFormPage()->GetRuntimeClass()->m_lpszClassName, "CProjekt_Dialog");
+  EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), project->GetBezeichnung());
+}
+
+TEST_F(MeroAppTest, TheFirstPageEditsNothingUntilTheProjectIsSelected) {
+  CMainFrame* frame = Start();
+  CMero_Dokument* document = frame->Projects()[0];
+  CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
+  ASSERT_NE(tree->GetFormPage(), nullptr);
+  EXPECT_EQ(tree->GetFormPage()->GetEntry(), nullptr);
+  EXPECT_FALSE(tree->GetFormPage()->isEnabled());
+  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
+  QCoreApplication::processEvents();
+  ASSERT_NE(tree->GetFormPage(), nullptr);
+  EXPECT_TRUE(tree->GetFormPage()->isEnabled());
+  EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), document->GetProjekt()->GetBezeichnung());
 }
