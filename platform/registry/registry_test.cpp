@@ -26,6 +26,25 @@ extern char** environ;
 
 namespace {
 
+// Runs the body in a child process whose files cannot grow beyond the
+// limit (the disk is "full" there) and answers the body's exit code, or
+// -1 when the child did not end normally.
+template <typename Body>
+int InChildWithFileLimit(size_t limit, Body body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 // ---- the second process ----------------------------------------------
 //
 // The cross-process tests start this test program again with
@@ -722,13 +741,7 @@ TEST_F(RegistryTest, AFailedWriteLeavesFileAndMemoryAsTheyWere) {
 
   // In a child process the file size limit makes the new file too large
   // to write: the disk is "full".
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  const int code = InChildWithFileLimit(before.size(), [&] {
     int code = 0;
     if (SetText(key, "neu", std::string(1000, 'x')) != ERROR_WRITE_FAULT) code |= 1;
     if (GetText(key, "neu") != "<error 2>") code |= 2;  // not in memory either
@@ -739,12 +752,9 @@ TEST_F(RegistryTest, AFailedWriteLeavesFileAndMemoryAsTheyWere) {
       code |= 8;
     }
     if (RegOpenKeyEx(key, "Unter", 0, KEY_READ, &sub) != ERROR_FILE_NOT_FOUND) code |= 16;
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return code;
+  });
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(FileOf("HKEY_CURRENT_USER")), before);
   // No temporary file is left behind.
   EXPECT_EQ(FilesIn(folder_),
@@ -864,13 +874,7 @@ TEST_F(RegistryTest, ABatchThatCannotBeWrittenLeavesTheFileAndForgetsItsChanges)
   HKEY key = CreateKey(HKEY_CURRENT_USER, "Software\\Stapel");
   ASSERT_EQ(SetText(key, "alt", "bleibt"), ERROR_SUCCESS);
   const std::string before = ReadFile(FileOf("HKEY_CURRENT_USER"));
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  const int code = InChildWithFileLimit(before.size(), [&] {
     int code = 0;
     CStderrCapture capture;
     CRegistryBatch batch;
@@ -878,12 +882,9 @@ TEST_F(RegistryTest, ABatchThatCannotBeWrittenLeavesTheFileAndForgetsItsChanges)
     if (batch.Close() != ERROR_WRITE_FAULT) code |= 2;
     if (GetText(key, "neu") != "<error 2>") code |= 4;  // gone from memory too
     if (GetText(key, "alt") != "bleibt") code |= 8;
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return code;
+  });
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(FileOf("HKEY_CURRENT_USER")), before);
   RegCloseKey(key);
 }
