@@ -19,6 +19,8 @@
 // with its own count; the missing entries are black.
 #pragma once
 
+#include <QImage>
+#include <QRgb>
 #include <QString>
 #include <array>
 #include <memory>
@@ -150,6 +152,10 @@ class CDib {
   std::array<RGBQUAD, 256> m_colourCache{};
   std::array<BYTE, 256> m_cacheUsed{};
 };
+
+// The image with every pixel of the key colour (red, green and blue equal;
+// alpha not compared) made fully transparent; other pixels keep theirs.
+QImage WithTransparentColour(const QImage& image, QRgb colour);
 
 // Draws the image at (x, y) so that its pixels of the transparent colour
 // (red, green and blue equal; alpha not compared) leave the background

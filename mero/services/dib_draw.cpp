@@ -112,6 +112,18 @@ void CDib::StretchDraw(QPainter* dc, const RECT& destination, const RECT& source
   dc->restore();
 }
 
+QImage WithTransparentColour(const QImage& image, QRgb colour) {
+  if (image.isNull()) return image;
+  QImage result = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = colour & 0x00FFFFFFu;
+  for (int y = 0; y < result.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+    for (int x = 0; x < result.width(); ++x)
+      if ((line[x] & 0x00FFFFFFu) == key) line[x] = 0;
+  }
+  return result;
+}
+
 void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y,
                            COLORREF transparent) {
   if (dc == nullptr || bitmap.isNull()) return;

@@ -179,19 +179,6 @@ QImage LoadFrameBitmap(int id) {
   return ui::LoadBitmapResource(id);
 }
 
-QImage WithTransparentColour(const QImage& image, QRgb colour) {
-  if (image.isNull()) return image;
-  QImage result = image.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = colour & 0x00FFFFFFu;
-  for (int y = 0; y < result.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-    for (int x = 0; x < result.width(); ++x) {
-      if ((line[x] & 0x00FFFFFFu) == key) line[x] = 0;
-    }
-  }
-  return result;
-}
-
 std::vector<QImage> SplitImageStrip(const QImage& strip, QSize cell) {
   std::vector<QImage> pictures;
   if (strip.isNull() || cell.width() <= 0 || cell.height() <= 0) return pictures;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "mero/framework/project_tree.h"
+#include "mero/services/dib.h"
 #include "mero/shell/reader_addon.h"
 #include "platform/ui/frame_window.h"
 
@@ -38,8 +39,6 @@ void SetFrameBitmapLoader(FrameBitmapLoader loader);
 QImage LoadFrameBitmap(int id);
 // The colour the frame's bitmaps mark their transparent pixels with.
 constexpr QRgb kFrameTransparentColour = 0xFFFF00FF;  // RGB(255, 0, 255)
-// The image with every pixel of exactly that colour made transparent.
-QImage WithTransparentColour(const QImage& image, QRgb colour);
 // The pictures of a strip laid side by side, each cell wide (the strip's
 // height, at most cell's); a last cell that is not whole is left out. An
 // image narrower than one cell is one picture.

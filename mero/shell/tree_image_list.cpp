@@ -3,7 +3,10 @@
 #include "mero/framework/entry_class.h"
 #include "mero/framework/project_tree.h"
 #include "mero/projects/verzeichnis.h"
+#include "mero/services/dib.h"
 #include "platform/ui/resource_script.h"
+
+#include <algorithm>
 
 #include <QPixmap>
 
@@ -96,14 +99,10 @@ QImage TreeImageFromBitmap(const QImage& bitmap) {
     source = source.scaled(kSize, kSize, Qt::KeepAspectRatio, Qt::FastTransformation)
                  .convertToFormat(QImage::Format_ARGB32);
   }
+  source = WithTransparentColour(source, qRgb(255, 255, 255));
   for (int y = 0; y < source.height(); ++y) {
     const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-    QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < source.width(); ++x) {
-      const QRgb pixel = in[x];
-      const bool white = (pixel & 0x00FFFFFFu) == 0x00FFFFFFu;
-      out[x] = white ? qRgba(255, 255, 255, 0) : pixel;
-    }
+    std::copy(in, in + source.width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
   }
   return image;
 }
