@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pages.h"
 #include "rasterctl/raster/RA_CCITT.h"
 #include "rasterctl/raster/RA_LZW.h"
 #include "rasterctl/raster/tiff_mem_file_test_support.h"
-#include "bench/bench_pages.h"
 
 namespace {
 
-using bench::TPage;
-using bench::TextPage;
 using bench::PlanPage;
+using bench::TextPage;
+using bench::TPage;
 
 // libtiff over a memory buffer.
 using test_support::MemOpen;
@@ -38,8 +38,8 @@ void SetFields(TIFF* t, const TPage& p, int compression) {
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
   // MINISBLACK stores 1 = white, the engine's own bits, so both coders see
   // the same bytes.
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, compression == COMPRESSION_LZW ? PHOTOMETRIC_MINISBLACK
-                                                                    : PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+               compression == COMPRESSION_LZW ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.Height));
   TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
 }

@@ -48,7 +48,9 @@ inline TPage Blank(const char* name, int w, int h) {
 
 // Glyphs of strokes, set in lines of words: the run structure of a letter.
 inline void Text(TPage& p, std::mt19937& rng, int x0, int y0, int x1, int y1, int size) {
-  struct TStroke { int ax, ay, bx, by; };
+  struct TStroke {
+    int ax, ay, bx, by;
+  };
   std::vector<std::vector<TStroke>> glyphs(70);
   const int gw = size * 6 / 10;
   for (auto& g : glyphs) {
@@ -107,7 +109,8 @@ inline TPage PlanPage() {
   for (int i = 0; i < 300; ++i) {
     const int x = 400 + static_cast<int>(rng() % 12400);
     const int y = 400 + static_cast<int>(rng() % 17900);
-    p.Line(x, y, x + static_cast<int>(rng() % 1200) - 600, y + static_cast<int>(rng() % 1200) - 600, 5);
+    p.Line(x, y, x + static_cast<int>(rng() % 1200) - 600, y + static_cast<int>(rng() % 1200) - 600,
+           5);
   }
   Text(p, rng, 9000, 16000, 12800, 18300, 50);  // title block
   return p;

@@ -42,8 +42,8 @@ struct TPage {
   void Line(int x0, int y0, int x1, int y1, int thick) {
     const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     for (int i = 0; i <= n; ++i)
-      Rect(x0 + (n ? (x1 - x0) * i / n : 0) - thick / 2, y0 + (n ? (y1 - y0) * i / n : 0) - thick / 2,
-           thick, thick);
+      Rect(x0 + (n ? (x1 - x0) * i / n : 0) - thick / 2,
+           y0 + (n ? (y1 - y0) * i / n : 0) - thick / 2, thick, thick);
   }
 };
 
@@ -51,7 +51,9 @@ struct TPage {
 TPage TextPage(unsigned seed) {
   TPage p;
   std::mt19937 rng(seed);
-  struct TStroke { int ax, ay, bx, by; };
+  struct TStroke {
+    int ax, ay, bx, by;
+  };
   const int size = 34, gw = size * 6 / 10, thick = 3;
   std::vector<std::vector<TStroke>> glyphs(70);
   for (auto& g : glyphs)
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
     auto r = TCRaster::CreateBlank(engine, kWidth, kHeight, 1, 300, 255);
     std::vector<uint8_t> row(static_cast<size_t>(r->GetRowBytes()), 0xFF);
     for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(row.data(), pages.back().Bits.data() + pages.back().Stride * y, pages.back().Stride);
+      std::memcpy(row.data(), pages.back().Bits.data() + pages.back().Stride * y,
+                  pages.back().Stride);
       r->StoreRowFrom(row.data(), r->GetRowBytes(), 0, y, kCompNone);
     }
     rasters.push_back(std::move(r));
@@ -173,7 +176,8 @@ int main(int argc, char** argv) {
       continue;
     }
     bool failed = false;
-    const double t = Seconds([&] { failed |= std::system((p.Command + " >/dev/null 2>&1").c_str()) != 0; }, runs);
+    const double t = Seconds(
+        [&] { failed |= std::system((p.Command + " >/dev/null 2>&1").c_str()) != 0; }, runs);
     if (failed) {
       std::printf("%-10s failed\n", p.Tool);
       continue;

@@ -35,11 +35,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pages.h"
 #include "rasterctl/raster/CRast.h"
 #include "rasterctl/raster/CRast_Save.h"
 #include "rasterctl/raster/RA_Context.h"
 #include "rasterctl/raster/RA_Types.h"
-#include "bench/bench_pages.h"
 
 namespace {
 

@@ -18,9 +18,7 @@ struct ResourceFile {
   const unsigned char* data;
   std::size_t size;
 
-  std::string_view Text() const {
-    return {reinterpret_cast<const char*>(data), size};
-  }
+  std::string_view Text() const { return {reinterpret_cast<const char*>(data), size}; }
 };
 
 // Every embedded file, sorted by kind and name.

@@ -8,7 +8,9 @@
 TEST(ResourceData, EmbedsFilesByKindAndName) {
   const resources::ResourceFile* probe = resources::FindResource("test", "embedded_probe.txt");
   ASSERT_NE(probe, nullptr);
-  EXPECT_EQ(probe->Text(), "Gr\xc3\xbc\xc3\x9f" "e\n");
+  EXPECT_EQ(probe->Text(),
+            "Gr\xc3\xbc\xc3\x9f"
+            "e\n");
   EXPECT_EQ(probe->data[probe->size], 0) << "text files end with a 0 byte";
   EXPECT_EQ(resources::FindResource("test", "embedded_probe"), probe) << "the stem finds it too";
 }

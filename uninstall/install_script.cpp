@@ -7,7 +7,9 @@ namespace uninst {
 
 // --- Parser -------------------------------------------------------------------
 
-CInstallParser::CInstallParser() { SetBlankChars(QStringLiteral(" \n\t\r")); }
+CInstallParser::CInstallParser() {
+  SetBlankChars(QStringLiteral(" \n\t\r"));
+}
 
 bool CInstallParser::LoadScript(const QString& path) {
   const QString folder = m_strProgramFolder;
@@ -65,7 +67,9 @@ QString CInstallParser::ExpandVariables(const QString& text, bool double_quoted)
     if (folder.endsWith(u'/')) folder.chop(1);
     return folder;
   });
-  auto shell = [](const char* name) { return [name] { return QString::fromStdString(GetShellFolder(name)); }; };
+  auto shell = [](const char* name) {
+    return [name] { return QString::fromStdString(GetShellFolder(name)); };
+  };
   replace("%DESKTOP%", shell("Desktop"));
   replace("%STARTMENU%", shell("Start Menu"));
   if (double_quoted) replace("%STARTMENUPRG%", shell("Programs"));
@@ -84,7 +88,8 @@ namespace {
 // partial node.
 std::nullptr_t FailToken(CInstallParser& parser, int saved, const char* rule, const char* token) {
   parser.SkipBlanks();
-  parser.RecordFailure(QStringLiteral("%1: \"%2\" erwartet").arg(QLatin1String(rule), QString::fromUtf8(token)));
+  parser.RecordFailure(
+      QStringLiteral("%1: \"%2\" erwartet").arg(QLatin1String(rule), QString::fromUtf8(token)));
   parser.SetPosition(saved);
   return nullptr;
 }
@@ -98,7 +103,8 @@ std::nullptr_t FailPart(CInstallParser& parser, int saved) {
 // One rule in progress: the node, where it began, its name for messages.
 template <typename Node>
 struct Rule {
-  Rule(CInstallParser& p, const char* rule_name) : parser(p), name(rule_name), node(std::make_unique<Node>()) {
+  Rule(CInstallParser& p, const char* rule_name)
+      : parser(p), name(rule_name), node(std::make_unique<Node>()) {
     saved = BeginRule(parser, *node);
   }
   // Matches the token; false after recording the failure.
@@ -123,7 +129,8 @@ struct Rule {
 };
 
 template <typename Node>
-std::unique_ptr<CStringNode> StringExpr(CInstallParser& parser, const char* rule_name, QChar quote, bool double_quoted) {
+std::unique_ptr<CStringNode> StringExpr(CInstallParser& parser, const char* rule_name, QChar quote,
+                                        bool double_quoted) {
   Rule<Node> rule(parser, rule_name);
   const char token[2] = {static_cast<char>(quote.unicode()), 0};
   if (!rule.Token(token)) return nullptr;
@@ -161,7 +168,8 @@ std::unique_ptr<CCreateLink> CreateLink(CInstallParser& parser, void* context) {
   Rule<CCreateLink> rule(parser, "CreateLink");
   CCreateLink& n = *rule.node;
   if (!rule.Token("LINK") || !rule.Token("(")) return nullptr;
-  StringPtr* parts[] = {&n.m_pTarget, &n.m_pArguments, &n.m_pWorkingFolder, &n.m_pDescription, &n.m_pIconFile};
+  StringPtr* parts[] = {&n.m_pTarget, &n.m_pArguments, &n.m_pWorkingFolder, &n.m_pDescription,
+                        &n.m_pIconFile};
   for (size_t i = 0; i < std::size(parts); ++i) {
     if (i > 0 && !rule.Token(",")) return nullptr;
     if (!rule.String(*parts[i], context)) return nullptr;
@@ -173,8 +181,8 @@ std::unique_ptr<CCreateLink> CreateLink(CInstallParser& parser, void* context) {
 }
 
 template <typename Node>
-std::unique_ptr<Node> ProgramStart(CInstallParser& parser, void* context, const char* rule_name, const char* keyword,
-                                   const char* shown) {
+std::unique_ptr<Node> ProgramStart(CInstallParser& parser, void* context, const char* rule_name,
+                                   const char* keyword, const char* shown) {
   Rule<Node> rule(parser, rule_name);
   if (!rule.Token(keyword, shown)) return nullptr;
   if (!rule.String(rule.node->m_pCommandLine, context)) return nullptr;
@@ -195,8 +203,9 @@ std::unique_ptr<CFrageNach> FrageNach(CInstallParser& parser, void* context) {
 }
 
 template <typename Node>
-std::unique_ptr<Node> TwoStringStatement(CInstallParser& parser, void* context, const char* rule_name,
-                                         const char* keyword, StringPtr Node::*first, StringPtr Node::*second) {
+std::unique_ptr<Node> TwoStringStatement(CInstallParser& parser, void* context,
+                                         const char* rule_name, const char* keyword,
+                                         StringPtr Node::*first, StringPtr Node::*second) {
   Rule<Node> rule(parser, rule_name);
   if (!rule.Token(keyword)) return nullptr;
   Node& n = *rule.node;
@@ -205,11 +214,12 @@ std::unique_ptr<Node> TwoStringStatement(CInstallParser& parser, void* context, 
 }
 
 std::unique_ptr<CRegistryRemoval> RegistryRemoval(CInstallParser& parser, void* context) {
-  if (auto folder = TwoStringStatement<CFolderRemove>(parser, context, "FolderRemove", "FOLDER",
-                                                      &CFolderRemove::m_pRoot, &CFolderRemove::m_pKeyPath))
+  if (auto folder =
+          TwoStringStatement<CFolderRemove>(parser, context, "FolderRemove", "FOLDER",
+                                            &CFolderRemove::m_pRoot, &CFolderRemove::m_pKeyPath))
     return folder;
-  return TwoStringStatement<CEntryRemove>(parser, context, "EntryRemove", "ENTRY", &CEntryRemove::m_pRoot,
-                                          &CEntryRemove::m_pValueName);
+  return TwoStringStatement<CEntryRemove>(parser, context, "EntryRemove", "ENTRY",
+                                          &CEntryRemove::m_pRoot, &CEntryRemove::m_pValueName);
 }
 
 std::unique_ptr<CAskRemoveRegistry> AskRemoveRegistry(CInstallParser& parser, void* context) {
@@ -236,13 +246,15 @@ std::unique_ptr<CAddStringEntry> AddStringEntry(CInstallParser& parser, void* co
   Rule<CAddStringEntry> rule(parser, "AddStringEntry");
   CAddStringEntry& n = *rule.node;
   if (!rule.Token("STRINGENTRY")) return nullptr;
-  if (!StringArguments(rule, {&n.m_pRoot, &n.m_pKeyPath, &n.m_pValueName, &n.m_pValue}, context)) return nullptr;
+  if (!StringArguments(rule, {&n.m_pRoot, &n.m_pKeyPath, &n.m_pValueName, &n.m_pValue}, context))
+    return nullptr;
   return std::move(rule.node);
 }
 
 std::unique_ptr<CAddToRegistry> AddToRegistry(CInstallParser& parser, void* context) {
   Rule<CAddToRegistry> rule(parser, "AddToRegistry");
-  if (!rule.Token("ADD") || !rule.Token("TO") || !rule.Token("REGISTRY") || !rule.Token("{")) return nullptr;
+  if (!rule.Token("ADD") || !rule.Token("TO") || !rule.Token("REGISTRY") || !rule.Token("{"))
+    return nullptr;
   ParseList(rule.node->m_Entries, parser, context, AddStringEntry);
   if (!rule.Token("}")) return nullptr;
   return std::move(rule.node);
@@ -255,7 +267,8 @@ std::unique_ptr<CFileRemoval> ProgrammVerzeichnis(CInstallParser& parser, void*)
 }
 
 template <typename Node>
-std::unique_ptr<Node> PathRemove(CInstallParser& parser, void* context, const char* rule_name, const char* keyword) {
+std::unique_ptr<Node> PathRemove(CInstallParser& parser, void* context, const char* rule_name,
+                                 const char* keyword) {
   Rule<Node> rule(parser, rule_name);
   if (!rule.Token(keyword)) return nullptr;
   if (!StringArguments(rule, {&rule.node->m_pPath}, context)) return nullptr;
@@ -264,9 +277,11 @@ std::unique_ptr<Node> PathRemove(CInstallParser& parser, void* context, const ch
 
 std::unique_ptr<CFileRemoval> FileRemoval(CInstallParser& parser, void* context) {
   if (auto node = ProgrammVerzeichnis(parser, context)) return node;
-  if (auto node = PathRemove<CDirectoryRemove>(parser, context, "DirectoryRemove", "FOLDER")) return node;
-  if (auto node = TwoStringStatement<CDirectoryRemoveByKey>(parser, context, "DirectoryRemoveByKey", "FOLDERBYKEY",
-                                                            &CRemoveByKey::m_pFirst, &CRemoveByKey::m_pSecond))
+  if (auto node = PathRemove<CDirectoryRemove>(parser, context, "DirectoryRemove", "FOLDER"))
+    return node;
+  if (auto node = TwoStringStatement<CDirectoryRemoveByKey>(parser, context, "DirectoryRemoveByKey",
+                                                            "FOLDERBYKEY", &CRemoveByKey::m_pFirst,
+                                                            &CRemoveByKey::m_pSecond))
     return node;
   if (auto node = PathRemove<CFileRemove>(parser, context, "FileRemove", "FILE")) return node;
   return TwoStringStatement<CFileRemoveByKey>(parser, context, "FileRemoveByKey", "FILEBYKEY",
@@ -290,16 +305,19 @@ StringPtr ParseString(CInstallParser& parser, void* context) {
   auto node = std::make_unique<CScriptString>();
   const int saved = BeginRule(parser, *node);
   node->m_pString = StringExpr<CStringExpr1>(parser, "stringExpr1", u'"', true);
-  if (!node->m_pString) node->m_pString = StringExpr<CStringExpr2>(parser, "stringExpr2", u'\'', false);
+  if (!node->m_pString)
+    node->m_pString = StringExpr<CStringExpr2>(parser, "stringExpr2", u'\'', false);
   if (!node->m_pString) return FailPart(parser, saved);
   return node;
 }
 
 std::unique_ptr<CStatement> ParseStatement(CInstallParser& parser, void* context) {
   if (auto node = CreateLink(parser, context)) return node;
-  if (auto node = ProgramStart<CEinzelprogramm>(parser, context, "Einzelprogramm", "START", "Start")) return node;
-  if (auto node = ProgramStart<CEinzelprogrammWait>(parser, context, "EinzelprogrammWait", "STARTANDWAIT",
-                                                    "StartAndWait"))
+  if (auto node =
+          ProgramStart<CEinzelprogramm>(parser, context, "Einzelprogramm", "START", "Start"))
+    return node;
+  if (auto node = ProgramStart<CEinzelprogrammWait>(parser, context, "EinzelprogrammWait",
+                                                    "STARTANDWAIT", "StartAndWait"))
     return node;
   return FrageNach(parser, context);
 }

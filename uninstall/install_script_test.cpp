@@ -41,39 +41,56 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScript{"Empty", "", 1, 0, "RemoveFromRegistry: \"REMOVE\" erwartet"},
         BrokenScript{"UnknownWord", "X", 1, 0, "RemoveFromRegistry: \"REMOVE\" erwartet"},
         // Two slashes are no comment.
-        BrokenScript{"SlashesAreNoComment", "// Kommentar\nEND", 1, 0, "RemoveFromRegistry: \"REMOVE\" erwartet"},
+        BrokenScript{"SlashesAreNoComment", "// Kommentar\nEND", 1, 0,
+                     "RemoveFromRegistry: \"REMOVE\" erwartet"},
         // No END: the statement rules are tried first at the end of the text.
         BrokenScript{"MissingEnd", "REMOVE FILES { }", 2, 1, "CreateLink: \"LINK\" erwartet"},
-        BrokenScript{"FileWithoutSemicolon", "REMOVE FILES { FILE(\"x\") }\nEND", 1, 25, "FileRemove: \";\" erwartet"},
+        BrokenScript{"FileWithoutSemicolon", "REMOVE FILES { FILE(\"x\") }\nEND", 1, 25,
+                     "FileRemove: \";\" erwartet"},
         // A keyword matches the start of a longer word.
         BrokenScript{"KeywordPrefix", "LINKS(\"a\")\nEND", 1, 4, "CreateLink: \"(\" erwartet"},
         // A block out of order fails at its keyword, as a statement.
-        BrokenScript{"BlockOutOfOrder", "ADD TO REGISTRY { }\nREMOVE FILES { }\nADD TO REGISTRY { }\nEND", 3, 1,
+        BrokenScript{"BlockOutOfOrder",
+                     "ADD TO REGISTRY { }\nREMOVE FILES { }\nADD TO REGISTRY { }\nEND", 3, 1,
                      "CreateLink: \"LINK\" erwartet"},
         // An open string swallows the rest; the next token fails at the end.
         BrokenScript{"OpenString", "START \"a, 'b';\nEND", 3, 1, "Einzelprogramm: \",\" erwartet"},
-        BrokenScript{"StartAndWaitComma", "STARTANDWAIT 'x' 'y';\nEND", 1, 17, "EinzelprogrammWait: \",\" erwartet"},
-        BrokenScript{"StartSemicolon", "START 'x' , 'y'\nEND", 2, 1, "Einzelprogramm: \";\" erwartet"},
+        BrokenScript{"StartAndWaitComma", "STARTANDWAIT 'x' 'y';\nEND", 1, 17,
+                     "EinzelprogrammWait: \",\" erwartet"},
+        BrokenScript{"StartSemicolon", "START 'x' , 'y'\nEND", 2, 1,
+                     "Einzelprogramm: \";\" erwartet"},
         BrokenScript{"StringQuote", "START x\nEND", 1, 6, "stringExpr1: \"\"\" erwartet"},
         BrokenScript{"IfBrace", "IF 'q' START 'a', 'b'; }\nEND", 1, 7, "FrageNach: \"{\" erwartet"},
-        BrokenScript{"AskIf", "REMOVE FROM REGISTRY ASK 'q' EXISTS 'HKEY_CURRENT_USER' 'k' { }\nEND", 1, 29,
+        BrokenScript{"AskIf",
+                     "REMOVE FROM REGISTRY ASK 'q' EXISTS 'HKEY_CURRENT_USER' 'k' { }\nEND", 1, 29,
                      "AskRemoveRegistry: \"IF\" erwartet"},
-        BrokenScript{"FolderRemoveComma", "REMOVE FROM REGISTRY { FOLDER('HKEY_CURRENT_USER' 'x'); }\nEND", 1, 50,
+        BrokenScript{"FolderRemoveComma",
+                     "REMOVE FROM REGISTRY { FOLDER('HKEY_CURRENT_USER' 'x'); }\nEND", 1, 50,
                      "FolderRemove: \",\" erwartet"},
-        BrokenScript{"EntryRemoveSemicolon", "REMOVE FROM REGISTRY { ENTRY('a','b') }\nEND", 1, 38, "EntryRemove: \";\" erwartet"},
-        BrokenScript{"RegistryKeyword", "REMOVE FROM { }\nEND", 1, 12, "RemoveFromRegistry: \"REGISTRY\" erwartet"},
+        BrokenScript{"EntryRemoveSemicolon", "REMOVE FROM REGISTRY { ENTRY('a','b') }\nEND", 1, 38,
+                     "EntryRemove: \";\" erwartet"},
+        BrokenScript{"RegistryKeyword", "REMOVE FROM { }\nEND", 1, 12,
+                     "RemoveFromRegistry: \"REGISTRY\" erwartet"},
         BrokenScript{"AddTo", "ADD REGISTRY { }\nEND", 1, 4, "AddToRegistry: \"TO\" erwartet"},
-        BrokenScript{"StringEntryComma", "ADD TO REGISTRY { STRINGENTRY('a','b','c') ; }\nEND", 1, 41,
-                     "AddStringEntry: \",\" erwartet"},
-        BrokenScript{"RemoveFilesBrace", "REMOVE FILES FOLDER('x');\nEND", 1, 13, "RemoveFiles: \"{\" erwartet"},
-        BrokenScript{"ProgramDirSemicolon", "REMOVE FILES { PROGRAMDIR }\nEND", 1, 26, "Programm-Verzeichnis: \";\" erwartet"},
+        BrokenScript{"StringEntryComma", "ADD TO REGISTRY { STRINGENTRY('a','b','c') ; }\nEND", 1,
+                     41, "AddStringEntry: \",\" erwartet"},
+        BrokenScript{"RemoveFilesBrace", "REMOVE FILES FOLDER('x');\nEND", 1, 13,
+                     "RemoveFiles: \"{\" erwartet"},
+        BrokenScript{"ProgramDirSemicolon", "REMOVE FILES { PROGRAMDIR }\nEND", 1, 26,
+                     "Programm-Verzeichnis: \";\" erwartet"},
         BrokenScript{"FolderByKeyComma", "REMOVE FILES { FOLDERBYKEY('a' 'b'); }\nEND", 1, 31,
                      "DirectoryRemoveByKey: \",\" erwartet"},
-        BrokenScript{"FileByKeySemicolon", "REMOVE FILES { FILEBYKEY('a','b') }\nEND", 1, 34, "FileRemoveByKey: \";\" erwartet"},
-        BrokenScript{"LinkColon", "LINK('a','b','c','d','e') 'f';\nEND", 1, 26, "CreateLink: \":\" erwartet"},
-        BrokenScript{"LinkComma", "LINK('a','b','c','d') : 'f';\nEND", 1, 20, "CreateLink: \",\" erwartet"},
-        BrokenScript{"LinkSemicolonInIf", "IF 'q' { LINK('a','b','c','d','e') : 'f' }\nEND", 1, 41, "CreateLink: \";\" erwartet"}),
-    [](const ::testing::TestParamInfo<BrokenScript>& info) { return std::string(info.param.name); });
+        BrokenScript{"FileByKeySemicolon", "REMOVE FILES { FILEBYKEY('a','b') }\nEND", 1, 34,
+                     "FileRemoveByKey: \";\" erwartet"},
+        BrokenScript{"LinkColon", "LINK('a','b','c','d','e') 'f';\nEND", 1, 26,
+                     "CreateLink: \":\" erwartet"},
+        BrokenScript{"LinkComma", "LINK('a','b','c','d') : 'f';\nEND", 1, 20,
+                     "CreateLink: \",\" erwartet"},
+        BrokenScript{"LinkSemicolonInIf", "IF 'q' { LINK('a','b','c','d','e') : 'f' }\nEND", 1, 41,
+                     "CreateLink: \";\" erwartet"}),
+    [](const ::testing::TestParamInfo<BrokenScript>& info) {
+      return std::string(info.param.name);
+    });
 
 std::unique_ptr<CInstallScript> Parse(const QString& lines, CInstallParser& parser) {
   parser.SetScriptText(ScriptText(lines));
@@ -105,12 +122,13 @@ TEST(InstallScriptTest, ClosingMessageAndTextAfterItIsNotRead) {
 // Keywords in any case, with no blanks between the tokens at all.
 TEST(InstallScriptTest, KeywordsIgnoreCaseAndNeedNoBlanks) {
   CInstallParser parser;
-  const auto script = Parse(
-      QStringLiteral("remove from registry{folder('HKEY_CURRENT_USER','a');Entry(\"HKEY_USERS\",'b');}"
-                     "Add To Registry{stringentry('HKEY_CLASSES_ROOT','k','n','v');}"
-                     "remove files{file('x');folder('y');programdir;}"
-                     "Link('t','a','w','d','i'):'l';end"),
-      parser);
+  const auto script =
+      Parse(QStringLiteral(
+                "remove from registry{folder('HKEY_CURRENT_USER','a');Entry(\"HKEY_USERS\",'b');}"
+                "Add To Registry{stringentry('HKEY_CLASSES_ROOT','k','n','v');}"
+                "remove files{file('x');folder('y');programdir;}"
+                "Link('t','a','w','d','i'):'l';end"),
+            parser);
   ASSERT_NE(script, nullptr) << parser.GetFailureMessage().toStdString();
   ASSERT_NE(script->m_pRemoveFromRegistry, nullptr);
   ASSERT_EQ(script->m_pRemoveFromRegistry->m_Removals.size(), 2u);
@@ -161,11 +179,12 @@ TEST(InstallScriptTest, LongerKeywordsAfterTheirPrefixes) {
 
 TEST(InstallScriptTest, QuestionsNestAndAskClauseIsKept) {
   CInstallParser parser;
-  const auto script = Parse(QStringLiteral("REMOVE FROM REGISTRY ASK 'Entfernen?' IF EXISTS 'HKEY_CURRENT_USER' "
-                                           "'Software\\Vanto' { FOLDER('HKEY_CURRENT_USER', 'Software\\Vanto'); }\n"
-                                           "IF 'Außen?' { IF 'Innen?' { START 'a', 'b'; } START 'c', 'd'; }\n"
-                                           "END"),
-                            parser);
+  const auto script =
+      Parse(QStringLiteral("REMOVE FROM REGISTRY ASK 'Entfernen?' IF EXISTS 'HKEY_CURRENT_USER' "
+                           "'Software\\Vanto' { FOLDER('HKEY_CURRENT_USER', 'Software\\Vanto'); }\n"
+                           "IF 'Außen?' { IF 'Innen?' { START 'a', 'b'; } START 'c', 'd'; }\n"
+                           "END"),
+            parser);
   ASSERT_NE(script, nullptr) << parser.GetFailureMessage().toStdString();
   const CAskRemoveRegistry* ask = script->m_pRemoveFromRegistry->m_pAsk.get();
   ASSERT_NE(ask, nullptr);
@@ -184,7 +203,8 @@ TEST(InstallScriptTest, QuestionsNestAndAskClauseIsKept) {
 // empty strings are valid.
 TEST(InstallScriptTest, StringsKeepBlanksAndLineBreaks) {
   CInstallParser parser;
-  const auto script = Parse(QStringLiteral("START \"a 'b'\nc\", '';\nSTART '\"', \"\";\nEND"), parser);
+  const auto script =
+      Parse(QStringLiteral("START \"a 'b'\nc\", '';\nSTART '\"', \"\";\nEND"), parser);
   ASSERT_NE(script, nullptr) << parser.GetFailureMessage().toStdString();
   const auto* first = As<CEinzelprogramm>(script->m_Statements[0]);
   EXPECT_EQ(first->m_pCommandLine->GetValue(), QStringLiteral("a 'b'\r\nc"));
@@ -214,11 +234,12 @@ TEST(InstallScriptTest, CorpusAndItsMutationsParseOrFailCleanly) {
     const QString path = corpus.filePath(name);
     CInstallParser parser;
     parser.LoadScript(path);
-    EXPECT_NE(ParseInstallScript(parser), nullptr) << name.toStdString() << ": "
-                                                    << parser.GetFailureMessage().toStdString();
+    EXPECT_NE(ParseInstallScript(parser), nullptr)
+        << name.toStdString() << ": " << parser.GetFailureMessage().toStdString();
     const QByteArray bytes = test::HomeTest::ReadFile(path);
     auto fuzz = [](const QByteArray& b) {
-      install_script_fuzz_FuzzOne(reinterpret_cast<const uint8_t*>(b.constData()), static_cast<size_t>(b.size()));
+      install_script_fuzz_FuzzOne(reinterpret_cast<const uint8_t*>(b.constData()),
+                                  static_cast<size_t>(b.size()));
     };
     for (qsizetype n = 0; n <= bytes.size(); ++n) fuzz(bytes.left(n));
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -274,7 +295,8 @@ TEST_F(VariableTest, StringsKeepTheFolderOfParseTime) {
   CInstallParser parser;
   const auto script = Parse(QStringLiteral("END '%DESKTOP%'"), parser);
   ASSERT_NE(script, nullptr);
-  WriteFile(Home() + QStringLiteral("/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Anders\"\n");
+  WriteFile(Home() + QStringLiteral("/.config/user-dirs.dirs"),
+            "XDG_DESKTOP_DIR=\"$HOME/Anders\"\n");
   EXPECT_EQ(script->m_pClosingMessage->GetValue(), Home() + QStringLiteral("/Desktop"));
 }
 

@@ -58,7 +58,9 @@ void CScriptedPrompt::Write(const QString& line) {
   }
 }
 
-void CScriptedPrompt::Message(const QString& text) { Write(QStringLiteral("message: ") + text); }
+void CScriptedPrompt::Message(const QString& text) {
+  Write(QStringLiteral("message: ") + text);
+}
 
 bool CScriptedPrompt::Question(const QString& text) {
   const Answer answer = Next() == Yes ? Yes : No;
@@ -94,7 +96,9 @@ CPrompt::Answer CTerminalPrompt::Ask(const QString& text, bool allow_cancel) {
   }
 }
 
-bool CTerminalPrompt::Question(const QString& text) { return Ask(text, false) == Yes; }
+bool CTerminalPrompt::Question(const QString& text) {
+  return Ask(text, false) == Yes;
+}
 
 CPrompt::Answer CTerminalPrompt::ReadOnlyQuestion(const QString& caption, const QString& text) {
   return Ask(caption + QStringLiteral(": ") + text, true);
@@ -112,7 +116,8 @@ bool CMessageBoxPrompt::Question(const QString& text) {
 }
 
 CPrompt::Answer CMessageBoxPrompt::ReadOnlyQuestion(const QString& caption, const QString& text) {
-  switch (QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+  switch (QMessageBox::question(nullptr, caption, text,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
       return Yes;
     case QMessageBox::No:

@@ -22,20 +22,17 @@ struct DisplayCase {
 
 TEST(PromptTest, MessageBoxesOnlyWhereAUserCanSeeThem) {
   const DisplayCase cases[] = {
-      {nullptr, nullptr, nullptr, false},
-      {nullptr, ":0", nullptr, true},
-      {nullptr, nullptr, "wayland-0", true},
-      {nullptr, "", "", false},
-      {"offscreen", ":0", nullptr, false},
-      {"minimal", ":0", "wayland-0", false},
-      {"xcb", nullptr, nullptr, true},
-      {"wayland:foo", nullptr, nullptr, true},
+      {nullptr, nullptr, nullptr, false},    {nullptr, ":0", nullptr, true},
+      {nullptr, nullptr, "wayland-0", true}, {nullptr, "", "", false},
+      {"offscreen", ":0", nullptr, false},   {"minimal", ":0", "wayland-0", false},
+      {"xcb", nullptr, nullptr, true},       {"wayland:foo", nullptr, nullptr, true},
   };
   for (const DisplayCase& c : cases) {
     test::ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
     test::ScopedEnv display("DISPLAY", c.display);
     test::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
-    EXPECT_EQ(HasDisplay(), c.shown) << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-");
+    EXPECT_EQ(HasDisplay(), c.shown)
+        << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-");
   }
 }
 
@@ -45,10 +42,12 @@ TEST(PromptTest, ScriptedAnswersGoInTurnAndTheLastOneRepeats) {
   EXPECT_FALSE(prompt.Question(QStringLiteral("2?")));
   // Cancel answers a yes/no question with No.
   EXPECT_FALSE(prompt.Question(QStringLiteral("3?")));
-  EXPECT_EQ(prompt.ReadOnlyQuestion(QStringLiteral("Warning"), QStringLiteral("4?")), CPrompt::Cancel);
+  EXPECT_EQ(prompt.ReadOnlyQuestion(QStringLiteral("Warning"), QStringLiteral("4?")),
+            CPrompt::Cancel);
   prompt.Message(QStringLiteral("Ende"));
-  EXPECT_EQ(prompt.Log(), QStringList({"question: 1? -> ja", "question: 2? -> nein", "question: 3? -> nein",
-                                       "question (Warning): 4? -> abbrechen", "message: Ende"}));
+  EXPECT_EQ(prompt.Log(),
+            QStringList({"question: 1? -> ja", "question: 2? -> nein", "question: 3? -> nein",
+                         "question (Warning): 4? -> abbrechen", "message: Ende"}));
   CScriptedPrompt none(QString(), nullptr);
   EXPECT_FALSE(none.Question(QStringLiteral("?")));
   EXPECT_EQ(none.ReadOnlyQuestion(QStringLiteral("Warning"), QStringLiteral("?")), CPrompt::No);
@@ -90,7 +89,8 @@ TEST(PromptTest, MessageBoxesCarryTheProgramNameAndTheAnswer) {
   EXPECT_FALSE(prompt.Question(QStringLiteral("Weiter?")));
   BoxAnswer cancel{QMessageBox::Cancel, {}, {}};
   AnswerNextBox(cancel);
-  EXPECT_EQ(prompt.ReadOnlyQuestion(QStringLiteral("Warning"), QStringLiteral("a.txt is read olny. Do you want delete it?")),
+  EXPECT_EQ(prompt.ReadOnlyQuestion(QStringLiteral("Warning"),
+                                    QStringLiteral("a.txt is read olny. Do you want delete it?")),
             CPrompt::Cancel);
   EXPECT_EQ(cancel.caption, QStringLiteral("Warning"));
   BoxAnswer ok{QMessageBox::Ok, {}, {}};

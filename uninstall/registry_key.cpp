@@ -6,7 +6,9 @@ namespace uninst {
 
 namespace {
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
 
 // Closes the key when it goes.
 struct OpenedKey {
@@ -35,7 +37,8 @@ QString TrimKeyPath(const QString& path) {
 }
 
 bool CRegistryKey::SetRootKey(HKEY key) {
-  if (key != HKEY_CLASSES_ROOT && key != HKEY_CURRENT_USER && key != HKEY_LOCAL_MACHINE && key != HKEY_USERS)
+  if (key != HKEY_CLASSES_ROOT && key != HKEY_CURRENT_USER && key != HKEY_LOCAL_MACHINE &&
+      key != HKEY_USERS)
     return false;
   m_hRootKey = key;
   return true;
@@ -43,7 +46,8 @@ bool CRegistryKey::SetRootKey(HKEY key) {
 
 bool CRegistryKey::KeyExists(const QString& path, HKEY key) const {
   OpenedKey opened;
-  m_lLastResult = RegOpenKeyEx(key ? key : m_hRootKey, Utf8(path).c_str(), 0, KEY_ALL_ACCESS, &opened.key);
+  m_lLastResult =
+      RegOpenKeyEx(key ? key : m_hRootKey, Utf8(path).c_str(), 0, KEY_ALL_ACCESS, &opened.key);
   return m_lLastResult == ERROR_SUCCESS;
 }
 
@@ -54,8 +58,9 @@ bool CRegistryKey::OpenKey(const QString& path, bool create) {
   }
   OpenedKey opened;
   if (create) {
-    m_lLastResult = RegCreateKeyEx(m_hRootKey, Utf8(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                   KEY_ALL_ACCESS, nullptr, &opened.key, nullptr);
+    m_lLastResult =
+        RegCreateKeyEx(m_hRootKey, Utf8(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_ALL_ACCESS, nullptr, &opened.key, nullptr);
   } else {
     m_lLastResult = RegOpenKeyEx(m_hRootKey, Utf8(path).c_str(), 0, KEY_ALL_ACCESS, &opened.key);
   }
@@ -77,7 +82,8 @@ bool CRegistryKey::DeleteKey(const QString& path) {
 
 bool CRegistryKey::DeleteValue(const QString& name) {
   OpenedKey opened;
-  m_lLastResult = RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_SET_VALUE, &opened.key);
+  m_lLastResult =
+      RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_SET_VALUE, &opened.key);
   if (m_lLastResult != ERROR_SUCCESS) return false;
   m_lLastResult = RegDeleteValue(opened.key, Utf8(name).c_str());
   return m_lLastResult == ERROR_SUCCESS;
@@ -85,7 +91,8 @@ bool CRegistryKey::DeleteValue(const QString& name) {
 
 DWORD CRegistryKey::GetValueType(const QString& name) const {
   OpenedKey opened;
-  m_lLastResult = RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_QUERY_VALUE, &opened.key);
+  m_lLastResult =
+      RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_QUERY_VALUE, &opened.key);
   if (m_lLastResult != ERROR_SUCCESS) return 0;
   DWORD type = 0;
   m_lLastResult = RegQueryValueEx(opened.key, Utf8(name).c_str(), nullptr, &type, nullptr, nullptr);
@@ -94,21 +101,24 @@ DWORD CRegistryKey::GetValueType(const QString& name) const {
 
 bool CRegistryKey::ValueExists(const QString& name) const {
   OpenedKey opened;
-  if (RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_QUERY_VALUE, &opened.key) != ERROR_SUCCESS)
+  if (RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_QUERY_VALUE, &opened.key) !=
+      ERROR_SUCCESS)
     return false;
-  return RegQueryValueEx(opened.key, Utf8(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  return RegQueryValueEx(opened.key, Utf8(name).c_str(), nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
 }
 
 QString CRegistryKey::ReadString(const QString& name, const QString& default_value) const {
   const DWORD type = GetValueType(name);
   if (type != REG_SZ && type != REG_EXPAND_SZ) return default_value;
   OpenedKey opened;
-  m_lLastResult = RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_READ, &opened.key);
+  m_lLastResult =
+      RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_READ, &opened.key);
   if (m_lLastResult != ERROR_SUCCESS) return default_value;
   char buffer[255];
   DWORD size = sizeof(buffer);
-  m_lLastResult =
-      RegQueryValueEx(opened.key, Utf8(name).c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  m_lLastResult = RegQueryValueEx(opened.key, Utf8(name).c_str(), nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(buffer), &size);
   if (m_lLastResult != ERROR_SUCCESS) return default_value;
   std::string text(buffer, size);
   if (const size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
@@ -121,10 +131,12 @@ bool CRegistryKey::WriteString(const QString& name, const QString& value) {
     return false;
   }
   OpenedKey opened;
-  m_lLastResult = RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_WRITE, &opened.key);
+  m_lLastResult =
+      RegOpenKeyEx(m_hRootKey, Utf8(m_strCurrentPath).c_str(), 0, KEY_WRITE, &opened.key);
   if (m_lLastResult != ERROR_SUCCESS) return false;
   const std::string data = Utf8(value);
-  m_lLastResult = RegSetValueEx(opened.key, Utf8(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+  m_lLastResult = RegSetValueEx(opened.key, Utf8(name).c_str(), 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(data.c_str()),
                                 static_cast<DWORD>(data.size() + 1));
   return m_lLastResult == ERROR_SUCCESS;
 }

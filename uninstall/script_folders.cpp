@@ -15,9 +15,13 @@ namespace uninst {
 
 namespace {
 
-QString FromNative(const std::string& text) { return QString::fromStdString(text); }
+QString FromNative(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
-QString Home() { return FromNative(GetHomeFolder()); }
+QString Home() {
+  return FromNative(GetHomeFolder());
+}
 
 // An XDG base folder: the variable when it holds an absolute path, else
 // the default below the home folder.
@@ -32,7 +36,8 @@ QString BaseFolder(const char* variable, const char* below_home) {
 QStringList UserDirsFromFile() {
   QStringList result;
   std::string bytes;
-  if (!ReadWholeFile((BaseFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/user-dirs.dirs")).toStdString(),
+  if (!ReadWholeFile((BaseFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/user-dirs.dirs"))
+                         .toStdString(),
                      bytes))
     return result;
   const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
@@ -93,9 +98,13 @@ QString ResolvedWhole(const QString& path) {
 
 }  // namespace
 
-QString GetWindowsFolder() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
+QString GetWindowsFolder() {
+  return BaseFolder("XDG_CONFIG_HOME", ".config");
+}
 
-QString GetSystemFolder() { return Home() + QStringLiteral("/.local/lib"); }
+QString GetSystemFolder() {
+  return Home() + QStringLiteral("/.local/lib");
+}
 
 QString ScriptPathToNative(const QString& path) {
   if (path.isEmpty()) return path;
@@ -147,11 +156,14 @@ QStringList ProtectedFolders() {
   // The folders of the system hierarchy and the temporary folder: a
   // program installed there must not take them with it.
   static const char* const kSystemFolders[] = {
-      "/bin",        "/boot",     "/dev",      "/etc",           "/home",      "/lib",       "/lib32",
-      "/lib64",      "/media",    "/mnt",      "/opt",           "/proc",      "/root",      "/run",
-      "/sbin",       "/srv",      "/sys",      "/tmp",           "/usr",       "/usr/bin",   "/usr/lib",
-      "/usr/lib64",  "/usr/sbin", "/usr/share", "/usr/local",    "/usr/local/bin", "/usr/local/lib",
-      "/usr/local/share", "/var",  "/var/tmp"};
+      "/bin",       "/boot",          "/dev",           "/etc",
+      "/home",      "/lib",           "/lib32",         "/lib64",
+      "/media",     "/mnt",           "/opt",           "/proc",
+      "/root",      "/run",           "/sbin",          "/srv",
+      "/sys",       "/tmp",           "/usr",           "/usr/bin",
+      "/usr/lib",   "/usr/lib64",     "/usr/sbin",      "/usr/share",
+      "/usr/local", "/usr/local/bin", "/usr/local/lib", "/usr/local/share",
+      "/var",       "/var/tmp"};
   for (const char* folder : kSystemFolders) folders << QString::fromLatin1(folder);
   folders << FromNative(GetTempPath());
   QStringList canonical;

@@ -11,7 +11,9 @@ namespace uninst {
 
 namespace {
 
-QString Value(const StringPtr& string) { return string ? string->GetValue() : QString(); }
+QString Value(const StringPtr& string) {
+  return string ? string->GetValue() : QString();
+}
 
 QString KeyName(const QString& root, const QString& path) {
   return path.isEmpty() ? root : root + u'\\' + path;
@@ -21,8 +23,9 @@ QString KeyName(const QString& root, const QString& path) {
 HKEY RootOrFail(CScriptRun& run, const CParserNode& node, const QString& root_name) {
   const HKEY root = RootKeyFromName(root_name);
   if (!root) {
-    run.Fail(node, QStringLiteral("unbekannter Stamm \"%1\" (erlaubt: HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, "
-                                  "HKEY_CLASSES_ROOT, HKEY_USERS)")
+    run.Fail(node, QStringLiteral(
+                       "unbekannter Stamm \"%1\" (erlaubt: HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, "
+                       "HKEY_CLASSES_ROOT, HKEY_USERS)")
                        .arg(root_name));
   }
   return root;
@@ -41,7 +44,8 @@ void DeletePath(CScriptRun& run, const CParserNode& node, const QString& path) {
   CReadOnlyPromptAdapter prompt(run.Prompt());
   operation.m_pPrompt = &prompt;
   if (!operation.Delete(path) && !operation.WasCancelled())
-    run.Fail(node, QStringLiteral("\"%1\" konnte nicht gelöscht werden: %2").arg(path, operation.GetErrorText()));
+    run.Fail(node, QStringLiteral("\"%1\" konnte nicht gelöscht werden: %2")
+                       .arg(path, operation.GetErrorText()));
 }
 
 }  // namespace
@@ -60,8 +64,9 @@ void CScriptRun::Fail(const CParserNode& node, const QString& what) {
 
 QString CScriptRun::FailureReport() const {
   const int count = FailureCount();
-  QString text = count == 1 ? QStringLiteral("1 Anweisung des Skripts ist fehlgeschlagen:")
-                            : QStringLiteral("%1 Anweisungen des Skripts sind fehlgeschlagen:").arg(count);
+  QString text = count == 1
+                     ? QStringLiteral("1 Anweisung des Skripts ist fehlgeschlagen:")
+                     : QStringLiteral("%1 Anweisungen des Skripts sind fehlgeschlagen:").arg(count);
   for (const QString& failure : m_Failures) text += u'\n' + failure;
   return text;
 }
@@ -99,7 +104,8 @@ bool CAskRemoveRegistry::Confirm(CScriptRun& run) const {
   if (!root) {
     // Without a known root the question cannot be about anything that
     // exists; removing then would act on a guess.
-    run.Fail(*this, QStringLiteral("Registrierungsblock übersprungen: unbekannter Stamm \"%1\"").arg(root_name));
+    run.Fail(*this, QStringLiteral("Registrierungsblock übersprungen: unbekannter Stamm \"%1\"")
+                        .arg(root_name));
     return false;
   }
   CRegistryKey key;
@@ -113,8 +119,9 @@ void CFolderRemove::Run(CScriptRun& run) const {
   if (!root) return;
   const QString path = Value(m_pKeyPath);
   if (TrimKeyPath(path).isEmpty()) {
-    run.Fail(*this, QStringLiteral("Schlüssel nicht gelöscht: leerer Schlüsselpfad unter %1 (das würde den "
-                                   "ganzen Stamm löschen)")
+    run.Fail(*this, QStringLiteral(
+                        "Schlüssel nicht gelöscht: leerer Schlüsselpfad unter %1 (das würde den "
+                        "ganzen Stamm löschen)")
                         .arg(root_name));
     return;
   }
@@ -161,15 +168,17 @@ void CAddStringEntry::Run(CScriptRun& run) const {
     return;
   }
   if (value.size() >= 255) {
-    run.Fail(*this, QStringLiteral("Wert \"%1\" unter %2 nicht geschrieben: %3 Zeichen, höchstens 254 möglich")
+    run.Fail(*this, QStringLiteral(
+                        "Wert \"%1\" unter %2 nicht geschrieben: %3 Zeichen, höchstens 254 möglich")
                         .arg(name, KeyName(root_name, path))
                         .arg(value.size()));
     return;
   }
   if (!key.WriteString(name, value))
-    run.Fail(*this, QStringLiteral("Wert \"%1\" unter %2 konnte nicht geschrieben werden (Fehler %3)")
-                        .arg(name, KeyName(root_name, path))
-                        .arg(key.GetLastResult()));
+    run.Fail(*this,
+             QStringLiteral("Wert \"%1\" unter %2 konnte nicht geschrieben werden (Fehler %3)")
+                 .arg(name, KeyName(root_name, path))
+                 .arg(key.GetLastResult()));
 }
 
 void CRemoveFiles::Run(CScriptRun& run) const {
@@ -183,23 +192,30 @@ void CProgrammVerzeichnis::Run(CScriptRun& run) const {
   // installed program's folder (or one below it) is the program's to
   // delete.
   if (installed.isEmpty() || folder.isEmpty() || !IsSameOrBelow(folder, installed)) {
-    run.Fail(*this, QStringLiteral("Programmordner \"%1\" nicht gelöscht: er liegt nicht im Ordner des "
-                                   "installierten Programms \"%2\"")
-                        .arg(folder, installed));
+    run.Fail(*this,
+             QStringLiteral("Programmordner \"%1\" nicht gelöscht: er liegt nicht im Ordner des "
+                            "installierten Programms \"%2\"")
+                 .arg(folder, installed));
     return;
   }
   DeletePath(run, *this, folder);
 }
 
-void CPathRemove::Run(CScriptRun& run) const { DeletePath(run, *this, ScriptPathToNative(Value(m_pPath))); }
+void CPathRemove::Run(CScriptRun& run) const {
+  DeletePath(run, *this, ScriptPathToNative(Value(m_pPath)));
+}
 
 void CRemoveByKey::Run(CScriptRun& run) const {
   run.Prompt().Message(Announcement() + Value(m_pFirst) + u' ' + Value(m_pSecond));
 }
 
-QString CDirectoryRemoveByKey::Announcement() const { return QStringLiteral("Lösche Verzeichnis bei Key"); }
+QString CDirectoryRemoveByKey::Announcement() const {
+  return QStringLiteral("Lösche Verzeichnis bei Key");
+}
 
-QString CFileRemoveByKey::Announcement() const { return QStringLiteral("Lösche Datei bei Key"); }
+QString CFileRemoveByKey::Announcement() const {
+  return QStringLiteral("Lösche Datei bei Key");
+}
 
 void CCreateLink::Run(CScriptRun& run) const {
   CShellLinkInfo info;
@@ -217,7 +233,8 @@ void CCreateLink::Run(CScriptRun& run) const {
   }
   CreateDirectoryPath(link_file, false);
   if (!writer.Save(link_file))
-    run.Fail(*this, QStringLiteral("Verknüpfung \"%1\" konnte nicht angelegt werden: %2").arg(link_file, writer.GetError()));
+    run.Fail(*this, QStringLiteral("Verknüpfung \"%1\" konnte nicht angelegt werden: %2")
+                        .arg(link_file, writer.GetError()));
   writer.Release();
 }
 
@@ -225,7 +242,8 @@ void CEinzelprogramm::Run(CScriptRun& run) const {
   const QString command_line = Value(m_pCommandLine);
   const RunResult result = RunCommand(command_line, Value(m_pWorkingFolder), Waits());
   if (!result.started)
-    run.Fail(*this, QStringLiteral("Programm \"%1\" konnte nicht gestartet werden: %2").arg(command_line, result.error));
+    run.Fail(*this, QStringLiteral("Programm \"%1\" konnte nicht gestartet werden: %2")
+                        .arg(command_line, result.error));
 }
 
 void CFrageNach::Run(CScriptRun& run) const {

@@ -17,7 +17,8 @@ namespace uninst {
 
 class CScriptRun {
  public:
-  CScriptRun(CPrompt& prompt, const QString& source_text) : m_Prompt(prompt), m_strSource(source_text) {}
+  CScriptRun(CPrompt& prompt, const QString& source_text)
+      : m_Prompt(prompt), m_strSource(source_text) {}
 
   // The folder PROGRAMDIR deletes (the script's folder), with or without
   // a trailing "/".

@@ -74,23 +74,26 @@ TEST_F(ScriptRunTest, AddsStringsAndRemovesKeysAndValues) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Alt"));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software"));
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, "", "Wurzelwert"), std::nullopt);
-  EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, "Software\\Vanto\\Mero", "Pfad"), m_program.toStdString());
+  EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, "Software\\Vanto\\Mero", "Pfad"),
+            m_program.toStdString());
   EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, "", "AmStamm"), "ja");
 }
 
 // The removal block runs before the addition block, whatever the order of
 // their effects.
 TEST_F(ScriptRunTest, BlocksRunInTheirFixedOrder) {
-  EXPECT_EQ(Run("REMOVE FROM REGISTRY { FOLDER('HKEY_CURRENT_USER', 'Software\\Vanto'); }\n"
-                "ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto', 'v', '1'); }\n"
-                "END"),
-            0);
+  EXPECT_EQ(
+      Run("REMOVE FROM REGISTRY { FOLDER('HKEY_CURRENT_USER', 'Software\\Vanto'); }\n"
+          "ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto', 'v', '1'); }\n"
+          "END"),
+      0);
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, "Software\\Vanto", "v"), "1");
 }
 
 TEST_F(ScriptRunTest, ValueNamesAreNotSplitAtBackslashes) {
   ASSERT_EQ(SetString(HKEY_CURRENT_USER, "Software\\Vanto", "Name", "bleibt"), ERROR_SUCCESS);
-  EXPECT_EQ(Run("REMOVE FROM REGISTRY { ENTRY('HKEY_CURRENT_USER', 'Software\\Vanto\\Name'); } END"), 0);
+  EXPECT_EQ(
+      Run("REMOVE FROM REGISTRY { ENTRY('HKEY_CURRENT_USER', 'Software\\Vanto\\Name'); } END"), 0);
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, "Software\\Vanto", "Name"), "bleibt");
 }
 
@@ -98,8 +101,12 @@ TEST_F(ScriptRunTest, StringsOf255CharactersAreNotWritten) {
   const QString ok(254, u'a');
   const QString too_long(255, u'b');
   EXPECT_EQ(Run("ADD TO REGISTRY {\n"
-                "  STRINGENTRY('HKEY_CURRENT_USER', 'Software\\V', 'kurz', '" + ok + "');\n"
-                "  STRINGENTRY('HKEY_CURRENT_USER', 'Software\\V', 'lang', '" + too_long + "');\n"
+                "  STRINGENTRY('HKEY_CURRENT_USER', 'Software\\V', 'kurz', '" +
+                ok +
+                "');\n"
+                "  STRINGENTRY('HKEY_CURRENT_USER', 'Software\\V', 'lang', '" +
+                too_long +
+                "');\n"
                 "}\nEND"),
             1);
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, "Software\\V", "kurz"), ok.toStdString());
@@ -114,9 +121,12 @@ TEST_F(ScriptRunTest, RefusesToDeleteARoot) {
   const std::string before = KeyStoreSnapshot();
   for (const char* path : {"", "\\", "\\\\", " "}) {
     for (const char* root : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"}) {
-      EXPECT_EQ(Run(QStringLiteral("REMOVE FROM REGISTRY { FOLDER('%1', '%2'); } END").arg(root, path)), 1)
+      EXPECT_EQ(
+          Run(QStringLiteral("REMOVE FROM REGISTRY { FOLDER('%1', '%2'); } END").arg(root, path)),
+          1)
           << root << " '" << path << "'";
-      EXPECT_TRUE(Failures().contains(QStringLiteral("leerer Schlüsselpfad"))) << Failures().toStdString();
+      EXPECT_TRUE(Failures().contains(QStringLiteral("leerer Schlüsselpfad")))
+          << Failures().toStdString();
     }
   }
   EXPECT_EQ(KeyStoreSnapshot(), before);
@@ -132,10 +142,13 @@ TEST_F(ScriptRunTest, RefusesUnknownRootNames) {
       "REMOVE FROM REGISTRY { ENTRY('%1', 'v'); }",
       "ADD TO REGISTRY { STRINGENTRY('%1', 'Software\\Vanto', 'neu', 'x'); }",
   };
-  for (const char* root : {"hkey_current_user", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA", "HKCU", ""}) {
+  for (const char* root :
+       {"hkey_current_user", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA", "HKCU", ""}) {
     for (const char* statement : statements) {
-      EXPECT_EQ(Run(QString::fromUtf8(statement).arg(root) + QStringLiteral(" END")), 1) << statement << root;
-      EXPECT_TRUE(Failures().contains(QStringLiteral("unbekannter Stamm"))) << Failures().toStdString();
+      EXPECT_EQ(Run(QString::fromUtf8(statement).arg(root) + QStringLiteral(" END")), 1)
+          << statement << root;
+      EXPECT_TRUE(Failures().contains(QStringLiteral("unbekannter Stamm")))
+          << Failures().toStdString();
     }
   }
   EXPECT_EQ(KeyStoreSnapshot(), before);
@@ -171,12 +184,13 @@ TEST_F(ScriptRunTest, AskClauseAsksOnlyWhenTheKeyExists) {
     if (c.key_exists) {
       ASSERT_EQ(SetString(HKEY_CURRENT_USER, "Software\\Vanto", "v", "1"), ERROR_SUCCESS);
     }
-    EXPECT_EQ(Run("REMOVE FROM REGISTRY ASK 'Einstellungen entfernen?' IF EXISTS 'HKEY_CURRENT_USER' "
-                  "'Software\\Vanto' { FOLDER('HKEY_CURRENT_USER', 'Software\\Andere'); }\n"
-                  "ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Danach', 'd', '1'); }\n"
-                  "END",
-                  QString::fromUtf8(c.answers)),
-              0);
+    EXPECT_EQ(
+        Run("REMOVE FROM REGISTRY ASK 'Einstellungen entfernen?' IF EXISTS 'HKEY_CURRENT_USER' "
+            "'Software\\Vanto' { FOLDER('HKEY_CURRENT_USER', 'Software\\Andere'); }\n"
+            "ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Danach', 'd', '1'); }\n"
+            "END",
+            QString::fromUtf8(c.answers)),
+        0);
     EXPECT_EQ(Log().size() == 1, c.asked) << Log().join(u'|').toStdString();
     if (c.asked) {
       EXPECT_TRUE(Log().first().startsWith(QStringLiteral("question: Einstellungen entfernen?")));
@@ -217,9 +231,10 @@ TEST_F(ScriptRunTest, ByKeyRemovalsOnlyShowTheirMessage) {
                                "FILEBYKEY('Erster', 'Zweiter'); } END")
                     .arg(Base() + QStringLiteral("/k"))),
             0);
-  EXPECT_EQ(Log(), QStringList({QStringLiteral("message: Lösche Verzeichnis bei KeyHKEY_CURRENT_USER ") + Base() +
-                                    QStringLiteral("/k"),
-                                QStringLiteral("message: Lösche Datei bei KeyErster Zweiter")}));
+  EXPECT_EQ(Log(),
+            QStringList({QStringLiteral("message: Lösche Verzeichnis bei KeyHKEY_CURRENT_USER ") +
+                             Base() + QStringLiteral("/k"),
+                         QStringLiteral("message: Lösche Datei bei KeyErster Zweiter")}));
   EXPECT_TRUE(Exists(Base() + QStringLiteral("/k")));
 }
 
@@ -229,16 +244,19 @@ struct ReadOnlyCase {
 };
 
 TEST_F(ScriptRunTest, ReadOnlyFilesAreDeletedOnlyAfterYes) {
-  for (const ReadOnlyCase c : {ReadOnlyCase{"j", true}, ReadOnlyCase{"n", false}, ReadOnlyCase{"a", false}}) {
+  for (const ReadOnlyCase c :
+       {ReadOnlyCase{"j", true}, ReadOnlyCase{"n", false}, ReadOnlyCase{"a", false}}) {
     const QString folder = Base() + QStringLiteral("/ro");
     WriteFile(folder + QStringLiteral("/fest.txt"), "x");
     ASSERT_EQ(::chmod((folder + QStringLiteral("/fest.txt")).toUtf8().constData(), 0444), 0);
     // The user's choice is no failure.
-    EXPECT_EQ(Run(QStringLiteral("REMOVE FILES { FOLDER('%1'); } END").arg(folder), QString::fromUtf8(c.answers)),
+    EXPECT_EQ(Run(QStringLiteral("REMOVE FILES { FOLDER('%1'); } END").arg(folder),
+                  QString::fromUtf8(c.answers)),
               0)
         << c.answers << Failures().toStdString();
     ASSERT_EQ(Log().size(), 1);
-    EXPECT_TRUE(Log().first().contains(QStringLiteral("fest.txt is read olny. Do you want delete it?")));
+    EXPECT_TRUE(
+        Log().first().contains(QStringLiteral("fest.txt is read olny. Do you want delete it?")));
     EXPECT_EQ(!Exists(folder), c.deleted) << c.answers;
     ::chmod((folder + QStringLiteral("/fest.txt")).toUtf8().constData(), 0644);
     QDir(folder).removeRecursively();
@@ -248,12 +266,14 @@ TEST_F(ScriptRunTest, ReadOnlyFilesAreDeletedOnlyAfterYes) {
 TEST_F(ScriptRunTest, RefusesToDeleteTheUsersFolders) {
   WriteFile(Home() + QStringLiteral("/.config/user-dirs.dirs"),
             "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_MUSIC_DIR=\"/elsewhere/Musik\"\n");
-  const QStringList keep = {Home() + QStringLiteral("/Dokumente/brief.txt"), Desktop() + QStringLiteral("/notiz.txt"),
-                            Applications() + QStringLiteral("/other.desktop"),
-                            Autostart() + QStringLiteral("/other.desktop"),
-                            Home() + QStringLiteral("/.config/other/rc")};
+  const QStringList keep = {
+      Home() + QStringLiteral("/Dokumente/brief.txt"), Desktop() + QStringLiteral("/notiz.txt"),
+      Applications() + QStringLiteral("/other.desktop"),
+      Autostart() + QStringLiteral("/other.desktop"), Home() + QStringLiteral("/.config/other/rc")};
   for (const QString& file : keep) WriteFile(file, "bleibt");
-  ASSERT_EQ(::symlink(Home().toUtf8().constData(), (Base() + QStringLiteral("/zum-home")).toUtf8().constData()), 0);
+  ASSERT_EQ(::symlink(Home().toUtf8().constData(),
+                      (Base() + QStringLiteral("/zum-home")).toUtf8().constData()),
+            0);
   // The folders of the system are only asked about: a fault here must not
   // cost the machine its files.
   for (const char* path : {"/", "//", "/usr/bin", "/etc/", "/usr/../usr", "/tmp"})
@@ -276,9 +296,12 @@ TEST_F(ScriptRunTest, RefusesToDeleteTheUsersFolders) {
   };
   for (const QString& path : refused) {
     for (const char* keyword : {"FOLDER", "FILE"}) {
-      EXPECT_EQ(Run(QStringLiteral("REMOVE FILES { %1(\"%2\"); } END").arg(QLatin1String(keyword), path)), 1)
+      EXPECT_EQ(
+          Run(QStringLiteral("REMOVE FILES { %1(\"%2\"); } END").arg(QLatin1String(keyword), path)),
+          1)
           << keyword << " " << path.toStdString();
-      EXPECT_TRUE(Failures().contains(QStringLiteral("nicht gelöscht"))) << Failures().toStdString();
+      EXPECT_TRUE(Failures().contains(QStringLiteral("nicht gelöscht")))
+          << Failures().toStdString();
     }
   }
   for (const QString& file : keep) EXPECT_TRUE(Exists(file)) << file.toStdString();
@@ -295,8 +318,11 @@ TEST_F(ScriptRunTest, LinksInsideDeletedFoldersAreNotFollowed) {
   const QString folder = Base() + QStringLiteral("/mitlink");
   WriteFile(folder + QStringLiteral("/a.txt"), "a");
   WriteFile(Desktop() + QStringLiteral("/bleibt.txt"), "b");
-  ASSERT_EQ(::symlink(Desktop().toUtf8().constData(), (folder + QStringLiteral("/desk")).toUtf8().constData()), 0);
-  EXPECT_EQ(Run(QStringLiteral("REMOVE FILES { FOLDER('%1'); } END").arg(folder)), 0) << Failures().toStdString();
+  ASSERT_EQ(::symlink(Desktop().toUtf8().constData(),
+                      (folder + QStringLiteral("/desk")).toUtf8().constData()),
+            0);
+  EXPECT_EQ(Run(QStringLiteral("REMOVE FILES { FOLDER('%1'); } END").arg(folder)), 0)
+      << Failures().toStdString();
   EXPECT_FALSE(Exists(folder));
   EXPECT_TRUE(Exists(Desktop() + QStringLiteral("/bleibt.txt")));
 }
@@ -334,7 +360,9 @@ TEST_F(ScriptRunTest, ProgramFolderIsDeletedInsideTheInstalledFolderOnly) {
 // --- links, programs, questions ------------------------------------------------------
 
 TEST_F(ScriptRunTest, LinksCreateTheirFolders) {
-  EXPECT_EQ(Run("LINK('%PATH%/mero', '', '%PATH%', 'Mero', '') : \"%STARTMENUPRG%/Vanto/Mero.desktop\";\nEND"), 0)
+  EXPECT_EQ(Run("LINK('%PATH%/mero', '', '%PATH%', 'Mero', '') : "
+                "\"%STARTMENUPRG%/Vanto/Mero.desktop\";\nEND"),
+            0)
       << Failures().toStdString();
   const QByteArray text = ReadFile(Applications() + QStringLiteral("/Vanto/Mero.desktop"));
   EXPECT_TRUE(text.contains("Exec=" + m_program.toUtf8() + "/mero\n")) << text.toStdString();
@@ -348,9 +376,11 @@ TEST_F(ScriptRunTest, StartAndWaitRunsTheProgramWithItsArgumentsAndFolder) {
   QDir().mkpath(work);
   // The arguments are never seen by a shell, except where the script
   // itself starts one.
-  EXPECT_EQ(Run(QStringLiteral("STARTANDWAIT '/bin/sh -c \"printf %s \\\"$0\\\" > aus.txt\" \"a b;c\"', '%1';\nEND")
-                    .arg(work)),
-            0)
+  EXPECT_EQ(
+      Run(QStringLiteral(
+              "STARTANDWAIT '/bin/sh -c \"printf %s \\\"$0\\\" > aus.txt\" \"a b;c\"', '%1';\nEND")
+              .arg(work)),
+      0)
       << Failures().toStdString();
   EXPECT_EQ(ReadFile(work + QStringLiteral("/aus.txt")), QByteArray("a b;c"));
 }
@@ -366,13 +396,15 @@ TEST_F(ScriptRunTest, StartFailuresAreCounted) {
                     .arg(work)),
             3);
   EXPECT_EQ(m_failures.size(), 3);
-  EXPECT_TRUE(m_failures[0].startsWith(QStringLiteral("Zeile 1: Programm"))) << Failures().toStdString();
+  EXPECT_TRUE(m_failures[0].startsWith(QStringLiteral("Zeile 1: Programm")))
+      << Failures().toStdString();
   EXPECT_TRUE(m_failures[1].startsWith(QStringLiteral("Zeile 2: "))) << Failures().toStdString();
   EXPECT_TRUE(m_failures[2].startsWith(QStringLiteral("Zeile 4: "))) << Failures().toStdString();
   // The closing message comes first, then the report of the failures.
   ASSERT_EQ(Log().size(), 2);
   EXPECT_EQ(Log()[0], QStringLiteral("message: Ende"));
-  EXPECT_TRUE(Log()[1].startsWith(QStringLiteral("message: 3 Anweisungen des Skripts sind fehlgeschlagen:\nZeile 1")));
+  EXPECT_TRUE(Log()[1].startsWith(
+      QStringLiteral("message: 3 Anweisungen des Skripts sind fehlgeschlagen:\nZeile 1")));
   // START does not wait; the program found in PATH runs meanwhile.
   for (int i = 0; i < 100 && !Exists(work + QStringLiteral("/start.txt")); ++i) QThread::msleep(50);
   EXPECT_TRUE(Exists(work + QStringLiteral("/start.txt")));
@@ -387,10 +419,16 @@ struct QuestionCase {
 TEST_F(ScriptRunTest, QuestionsNest) {
   const QString script =
       "IF 'Außen?' {\n"
-      "  IF 'Innen?' { LINK('/bin/true', '', '', 'i', '') : '" + Base() + "/innen.desktop'; }\n"
-      "  LINK('/bin/true', '', '', 'a', '') : '" + Base() + "/aussen.desktop';\n"
+      "  IF 'Innen?' { LINK('/bin/true', '', '', 'i', '') : '" +
+      Base() +
+      "/innen.desktop'; }\n"
+      "  LINK('/bin/true', '', '', 'a', '') : '" +
+      Base() +
+      "/aussen.desktop';\n"
       "}\n"
-      "LINK('/bin/true', '', '', 'd', '') : '" + Base() + "/danach.desktop';\n"
+      "LINK('/bin/true', '', '', 'd', '') : '" +
+      Base() +
+      "/danach.desktop';\n"
       "END";
   const QuestionCase cases[] = {
       {"jj", {"Außen?", "Innen?"}, {"innen", "aussen", "danach"}},

@@ -82,15 +82,19 @@ QString DesktopEntryText(const CShellLinkInfo& info, const QString& link_file) {
   if (!info.m_strArguments.trimmed().isEmpty()) {
     // The arguments are a Windows command line; a stand-in program name
     // in front lets the one splitter take them apart.
-    const std::vector<std::string> argv = SplitCommandLine("x " + info.m_strArguments.toStdString());
-    for (size_t i = 1; i < argv.size(); ++i) exec += u' ' + QuoteExecArgument(QString::fromStdString(argv[i]));
+    const std::vector<std::string> argv =
+        SplitCommandLine("x " + info.m_strArguments.toStdString());
+    for (size_t i = 1; i < argv.size(); ++i)
+      exec += u' ' + QuoteExecArgument(QString::fromStdString(argv[i]));
   }
   QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
   text += QStringLiteral("Name=") + EscapeValue(name) + u'\n';
-  if (!info.m_strDescription.isEmpty()) text += QStringLiteral("Comment=") + EscapeValue(info.m_strDescription) + u'\n';
+  if (!info.m_strDescription.isEmpty())
+    text += QStringLiteral("Comment=") + EscapeValue(info.m_strDescription) + u'\n';
   text += QStringLiteral("Exec=") + EscapeValue(exec) + u'\n';
   if (!info.m_strWorkingFolder.isEmpty())
-    text += QStringLiteral("Path=") + EscapeValue(ScriptPathToNative(info.m_strWorkingFolder)) + u'\n';
+    text +=
+        QStringLiteral("Path=") + EscapeValue(ScriptPathToNative(info.m_strWorkingFolder)) + u'\n';
   if (!info.m_strIconFile.isEmpty())
     text += QStringLiteral("Icon=") + EscapeValue(ScriptPathToNative(info.m_strIconFile)) + u'\n';
   text += QStringLiteral("Terminal=false\n");

@@ -17,13 +17,13 @@ class CShellLinkInfo : public CObject {
   // Objects are not copied; the writer takes the fields.
   void CopyFrom(const CShellLinkInfo& other);
 
-  QString m_strTarget;         // program file
-  QString m_strArguments;      // its arguments, as a Windows command line
-  QString m_strDescription;    // the entry's name
-  WORD m_wHotKey = 0;          // kept; desktop entries have none
+  QString m_strTarget;       // program file
+  QString m_strArguments;    // its arguments, as a Windows command line
+  QString m_strDescription;  // the entry's name
+  WORD m_wHotKey = 0;        // kept; desktop entries have none
   QString m_strIconFile;
-  int m_nIconIndex = 0;        // kept; an icon file holds one icon
-  int m_nShowCommand = 5;      // kept; programs open their own windows
+  int m_nIconIndex = 0;    // kept; an icon file holds one icon
+  int m_nShowCommand = 5;  // kept; programs open their own windows
   QString m_strWorkingFolder;
 };
 

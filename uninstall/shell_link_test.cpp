@@ -26,18 +26,22 @@ TEST_P(DesktopEntryExecTest, QuotesTargetAndArguments) {
   info.m_strArguments = QString::fromUtf8(c.arguments);
   info.m_strDescription = QStringLiteral("Mero");
   const QString text = DesktopEntryText(info, QStringLiteral("/x/Mero.desktop"));
-  EXPECT_TRUE(text.contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + u'\n')) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + u'\n'))
+      << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, DesktopEntryExecTest,
-    ::testing::Values(ExecCase{"/opt/mero/mero", "", "/opt/mero/mero"},
-                      ExecCase{"/opt/vanto mero/mero", "-p \"a b\" c", "\"/opt/vanto mero/mero\" -p \"a b\" c"},
-                      ExecCase{"/opt/mero/mero", "50% $HOME", "/opt/mero/mero 50%% \"\\\\$HOME\""},
-                      ExecCase{"/opt/mero/mero", "\"say \\\"hi\\\"\"", "/opt/mero/mero \"say \\\\\"hi\\\\\"\""},
-                      // Windows form of the target is mapped.
-                      ExecCase{"C:\\Programme\\Mero\\mero", "", "/Programme/Mero/mero"}),
-    [](const ::testing::TestParamInfo<ExecCase>& info) { return "Case" + std::to_string(info.index); });
+    ::testing::Values(
+        ExecCase{"/opt/mero/mero", "", "/opt/mero/mero"},
+        ExecCase{"/opt/vanto mero/mero", "-p \"a b\" c", "\"/opt/vanto mero/mero\" -p \"a b\" c"},
+        ExecCase{"/opt/mero/mero", "50% $HOME", "/opt/mero/mero 50%% \"\\\\$HOME\""},
+        ExecCase{"/opt/mero/mero", "\"say \\\"hi\\\"\"", "/opt/mero/mero \"say \\\\\"hi\\\\\"\""},
+        // Windows form of the target is mapped.
+        ExecCase{"C:\\Programme\\Mero\\mero", "", "/Programme/Mero/mero"}),
+    [](const ::testing::TestParamInfo<ExecCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST(DesktopEntryTest, HoldsNameFolderAndIcon) {
   CShellLinkInfo info;
@@ -51,7 +55,8 @@ TEST(DesktopEntryTest, HoldsNameFolderAndIcon) {
                            "Icon=/opt/mero/mero.png\nTerminal=false\n"));
   // Without a description the link's file name is the entry's name.
   info.m_strDescription.clear();
-  EXPECT_TRUE(DesktopEntryText(info, QStringLiteral("/x/Vanto Mero.desktop")).contains(u"\nName=Vanto Mero\n"));
+  EXPECT_TRUE(DesktopEntryText(info, QStringLiteral("/x/Vanto Mero.desktop"))
+                  .contains(u"\nName=Vanto Mero\n"));
 }
 
 class ShellLinkWriterTest : public test::HomeTest {};

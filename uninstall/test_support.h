@@ -103,7 +103,9 @@ class HomeTest : public ::testing::Test {
     if (!file.open(QIODevice::ReadOnly)) return QByteArray();
     return file.readAll();
   }
-  static bool Exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+  static bool Exists(const QString& path) {
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+  }
 
   // Every file and folder below the folder with the files' contents.
   static std::map<QString, QByteArray> FolderSnapshot(const QString& folder) {
@@ -134,14 +136,17 @@ inline void DumpKey(HKEY key, const std::string& name, std::string& out) {
     DWORD type = 0;
     BYTE data[4096];
     DWORD data_size = sizeof(data);
-    if (RegEnumValue(key, i, value_name, &name_size, nullptr, &type, data, &data_size) != ERROR_SUCCESS) break;
+    if (RegEnumValue(key, i, value_name, &name_size, nullptr, &type, data, &data_size) !=
+        ERROR_SUCCESS)
+      break;
     out += name + " [" + value_name + "] " + std::to_string(type) + " " +
            std::string(reinterpret_cast<char*>(data), data_size) + "\n";
   }
   for (DWORD i = 0;; ++i) {
     char sub[256];
     DWORD sub_size = sizeof(sub);
-    if (RegEnumKeyEx(key, i, sub, &sub_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyEx(key, i, sub, &sub_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
     HKEY child = nullptr;
     if (RegOpenKeyEx(key, sub, 0, KEY_READ, &child) != ERROR_SUCCESS) continue;
     out += name + "\\" + sub + "\n";
@@ -162,7 +167,8 @@ inline std::string KeyStoreSnapshot() {
 
 inline LONG SetString(HKEY root, const char* path, const char* name, const std::string& value) {
   HKEY key = nullptr;
-  LONG rc = RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  LONG rc = RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                           &key, nullptr);
   if (rc != ERROR_SUCCESS) return rc;
   rc = RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>(value.size() + 1));
@@ -177,7 +183,8 @@ inline std::optional<std::string> GetString(HKEY root, const char* path, const c
   char buffer[1024];
   DWORD size = sizeof(buffer);
   DWORD type = 0;
-  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  const LONG rc =
+      RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return std::nullopt;
   std::string text(buffer, size);

@@ -42,7 +42,8 @@ UninstallOptions ParseUninstallOptions(const QStringList& arguments) {
       options.has_answers = true;
       options.answers = argument.mid(kAnswersOption.size());
       if (!CScriptedPrompt::IsValidAnswerList(options.answers))
-        options.error = QStringLiteral("Ungültige Antworten \"%1\": erlaubt sind j, y, n, a und c.").arg(options.answers);
+        options.error = QStringLiteral("Ungültige Antworten \"%1\": erlaubt sind j, y, n, a und c.")
+                            .arg(options.answers);
       options.passed_on << argument;
     } else if (argument.startsWith(kInstalledFolderOption)) {
       options.installed_folder = argument.mid(kInstalledFolderOption.size());
@@ -59,11 +60,14 @@ CUninstallApp::CUninstallApp(CPrompt& prompt) : m_Prompt(prompt) {
 
 void CUninstallApp::SetProgramPath(const QString& path) {
   m_strProgramPath = path;
-  m_strProgramFolder = WithSlash(GetFolderPart(path).isEmpty() ? QStringLiteral(".") : GetFolderPart(path));
+  m_strProgramFolder =
+      WithSlash(GetFolderPart(path).isEmpty() ? QStringLiteral(".") : GetFolderPart(path));
   m_Prompt.SetCaption(GetCaption());
 }
 
-QString CUninstallApp::GetCaption() const { return QFileInfo(m_strProgramPath).completeBaseName(); }
+QString CUninstallApp::GetCaption() const {
+  return QFileInfo(m_strProgramPath).completeBaseName();
+}
 
 int CUninstallApp::Run(const QStringList& arguments) {
   const UninstallOptions options = ParseUninstallOptions(arguments);
@@ -72,8 +76,10 @@ int CUninstallApp::Run(const QStringList& arguments) {
     return kExitNotRun;
   }
   // The roles are chosen by the whole command line, case-sensitively.
-  if (options.arguments == QStringList{QStringLiteral("u")}) return RunLauncher(QStringLiteral("uninst.scr"), options);
-  if (options.arguments == QStringList{QStringLiteral("i")}) return RunLauncher(QStringLiteral("install.scr"), options);
+  if (options.arguments == QStringList{QStringLiteral("u")})
+    return RunLauncher(QStringLiteral("uninst.scr"), options);
+  if (options.arguments == QStringList{QStringLiteral("i")})
+    return RunLauncher(QStringLiteral("install.scr"), options);
   return RunInterpreter(options);
 }
 
@@ -101,7 +107,8 @@ int CUninstallApp::RunLauncher(const QString& script_name, const UninstallOption
   // the one that is started.
   std::string pattern = GetTempPath() + "/uninstall-XXXXXX";
   if (!::mkdtemp(pattern.data())) {
-    m_Prompt.Message(QStringLiteral("Kein temporärer Ordner für die Programmkopie: %1").arg(QString::fromStdString(pattern)));
+    m_Prompt.Message(QStringLiteral("Kein temporärer Ordner für die Programmkopie: %1")
+                         .arg(QString::fromStdString(pattern)));
     return kExitNotRun;
   }
   const QString temp = QFile::decodeName(pattern.c_str());
@@ -165,7 +172,8 @@ int CUninstallApp::RunInterpreter(const UninstallOptions& options) {
   try {
     parser.LoadScript(script);
   } catch (const CException&) {
-    m_Prompt.Message(QStringLiteral("Die Skriptdatei \"%1\" kann nicht gelesen werden.").arg(script));
+    m_Prompt.Message(
+        QStringLiteral("Die Skriptdatei \"%1\" kann nicht gelesen werden.").arg(script));
     return kExitNotRun;
   }
   const std::unique_ptr<CInstallScript> tree = ParseInstallScript(parser);
@@ -181,7 +189,8 @@ int CUninstallApp::RunInterpreter(const UninstallOptions& options) {
   run.SetProgramFolder(program_folder);
   run.SetInstalledFolder(installed);
   const int failures = run.Execute(*tree);
-  for (const QString& failure : run.Failures()) std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
+  for (const QString& failure : run.Failures())
+    std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
   return failures > 0 ? kExitStatementsFailed : kExitDone;
 }
 

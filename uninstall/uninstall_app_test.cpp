@@ -33,9 +33,10 @@ class UninstallAppTest : public test::HomeTest {
     QString err;
   };
   // Runs the program file itself as a child process.
-  static Result RunProgram(const QString& program, const QStringList& arguments,
-                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                           const QByteArray& input = QByteArray()) {
+  static Result RunProgram(
+      const QString& program, const QStringList& arguments,
+      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+      const QByteArray& input = QByteArray()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -58,14 +59,16 @@ class UninstallAppTest : public test::HomeTest {
 TEST_F(UninstallAppTest, ProgramExitsNonZeroWhenAStatementFailed) {
   const QString script = Base() + QStringLiteral("/s.scr");
   WriteFile(script,
-            "ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto', 'Ordner', '%PATH%'); }\n"
+            "ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto', 'Ordner', "
+            "'%PATH%'); }\n"
             "REMOVE FILES { FOLDER('%DESKTOP%'); }\n"
             "END 'Fertig.'\n");
   QDir().mkpath(Desktop());
   const Result result = RunProgram(Program(), {QStringLiteral("--answers=j"), script});
   EXPECT_EQ(result.exit_code, CUninstallApp::kExitStatementsFailed) << result.err.toStdString();
-  EXPECT_TRUE(result.out.startsWith(QStringLiteral("message: Fertig.\nmessage: 1 Anweisung des Skripts ist "
-                                                   "fehlgeschlagen:\nZeile 2: ")))
+  EXPECT_TRUE(
+      result.out.startsWith(QStringLiteral("message: Fertig.\nmessage: 1 Anweisung des Skripts ist "
+                                           "fehlgeschlagen:\nZeile 2: ")))
       << result.out.toStdString();
   EXPECT_TRUE(result.err.startsWith(QStringLiteral("Zeile 2: "))) << result.err.toStdString();
   EXPECT_TRUE(Exists(Desktop()));
@@ -75,7 +78,9 @@ TEST_F(UninstallAppTest, ProgramExitsNonZeroWhenAStatementFailed) {
 
 TEST_F(UninstallAppTest, ProgramExitsWithZeroAfterAGoodScript) {
   const QString script = Base() + QStringLiteral("/gut.scr");
-  WriteFile(script, "IF 'Weiter?' { LINK('/bin/true', '', '', 'T', '') : '%DESKTOP%/t.desktop'; } END 'Gut.'");
+  WriteFile(
+      script,
+      "IF 'Weiter?' { LINK('/bin/true', '', '', 'T', '') : '%DESKTOP%/t.desktop'; } END 'Gut.'");
   const Result result = RunProgram(Program(), {QStringLiteral("--answers=j"), script});
   EXPECT_EQ(result.exit_code, CUninstallApp::kExitDone) << result.err.toStdString();
   EXPECT_EQ(result.out, QStringLiteral("question: Weiter? -> ja\nmessage: Gut.\n"));
@@ -84,11 +89,13 @@ TEST_F(UninstallAppTest, ProgramExitsWithZeroAfterAGoodScript) {
 
 TEST_F(UninstallAppTest, ProgramReportsParseErrorsAndRunsNothing) {
   const QString script = Base() + QStringLiteral("/kaputt.scr");
-  WriteFile(script, "ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto', 'a', 'b'); }\r\n"
-                    "LINK('a', 'b') : 'c';\r\nEND\r\n");
+  WriteFile(script,
+            "ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto', 'a', 'b'); }\r\n"
+            "LINK('a', 'b') : 'c';\r\nEND\r\n");
   const Result result = RunProgram(Program(), {QStringLiteral("--answers=j"), script});
   EXPECT_EQ(result.exit_code, CUninstallApp::kExitNotRun);
-  EXPECT_EQ(result.out, QStringLiteral("message: Error in %1:(2,14) CreateLink: \",\" erwartet\n").arg(script));
+  EXPECT_EQ(result.out,
+            QStringLiteral("message: Error in %1:(2,14) CreateLink: \",\" erwartet\n").arg(script));
   EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, "Software\\Vanto"));
 }
 
@@ -96,13 +103,16 @@ TEST_F(UninstallAppTest, ProgramReportsParseErrorsAndRunsNothing) {
 // terminal; the end of the input answers No.
 TEST_F(UninstallAppTest, WithoutDisplayTheTerminalAsks) {
   const QString script = Base() + QStringLiteral("/frage.scr");
-  WriteFile(script, "IF 'Weiter?' { LINK('/bin/true', '', '', 'T', '') : '%DESKTOP%/t.desktop'; } END 'Gut.'");
+  WriteFile(
+      script,
+      "IF 'Weiter?' { LINK('/bin/true', '', '', 'T', '') : '%DESKTOP%/t.desktop'; } END 'Gut.'");
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
   Result result = RunProgram(Program(), {script}, environment, "vielleicht\nja\n");
   EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
-  EXPECT_EQ(result.out, QStringLiteral("uninstall: Weiter? [j/n] uninstall: Weiter? [j/n] uninstall: Gut.\n"));
+  EXPECT_EQ(result.out,
+            QStringLiteral("uninstall: Weiter? [j/n] uninstall: Weiter? [j/n] uninstall: Gut.\n"));
   EXPECT_TRUE(Exists(Desktop() + QStringLiteral("/t.desktop")));
   QFile::remove(Desktop() + QStringLiteral("/t.desktop"));
   result = RunProgram(Program(), {script}, environment);
@@ -135,7 +145,9 @@ TEST_F(UninstallAppTest, CommandLineChoosesTheScript) {
       {{"\"@.fehlt\""}, {"message: missing File @.fehlt"}, 2},
       // A folder is no script.
       {{folder}, {"message: missing File " + folder}, 2},
-      {{"--answers=x", "@"}, {"message: Ungültige Antworten \"x\": erlaubt sind j, y, n, a und c."}, 2},
+      {{"--answers=x", "@"},
+       {"message: Ungültige Antworten \"x\": erlaubt sind j, y, n, a und c."},
+       2},
   };
   for (const CommandLineCase& c : cases) {
     QStringList arguments;
@@ -174,7 +186,8 @@ TEST_F(UninstallAppTest, UninstallUndoesTheInstall) {
   auto files = [this] {
     auto snapshot = FolderSnapshot(Home());
     // The key store's own files are compared by their content above.
-    std::erase_if(snapshot, [](const auto& entry) { return entry.first.startsWith(u"/.config/mero"); });
+    std::erase_if(snapshot,
+                  [](const auto& entry) { return entry.first.startsWith(u"/.config/mero"); });
     return snapshot;
   };
   const auto files_before = files();
@@ -183,19 +196,22 @@ TEST_F(UninstallAppTest, UninstallUndoesTheInstall) {
   const QString program = Home() + QStringLiteral("/Vanto Mero");
   WriteFile(program + QStringLiteral("/mero"), "#!/bin/sh\n");
   WriteFile(program + QStringLiteral("/daten/vorlage.txt"), "v");
-  WriteFile(program + QStringLiteral("/install.scr"),
-            "REMOVE FROM REGISTRY { FOLDER('HKEY_CURRENT_USER', 'Software\\Vanto\\Mero'); }\r\n"
-            "ADD TO REGISTRY {\r\n"
-            "  STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto\\Mero', 'Pfad', '%PATH%');\r\n"
-            "  STRINGENTRY('HKEY_CLASSES_ROOT', '.mero', '', 'Mero.Projekt');\r\n"
-            "  STRINGENTRY('HKEY_CLASSES_ROOT', 'Mero.Projekt\\shell\\open\\command', '', '\"%PATH%/mero\" \"%1\"');\r\n"
-            "  STRINGENTRY('HKEY_LOCAL_MACHINE', 'Software\\Vanto', 'Version', '1.9');\r\n"
-            "  STRINGENTRY('HKEY_CURRENT_USER', '', 'MeroInstalliert', '1');\r\n"
-            "}\r\n"
-            "LINK('%PATH%/mero', '', '%PATH%', 'Mero', '%PATH%/mero.png') : '%DESKTOP%/Mero.desktop';\r\n"
-            "LINK(\"%PATH%/mero\", '-neu', '%PATH%', 'Mero', '') : \"%STARTMENUPRG%/Vanto/Mero.desktop\";\r\n"
-            "LINK('%PATH%/mero', '-start', '', 'Mero', '') : '%STARTUP%/mero.desktop';\r\n"
-            "END 'Mero ist installiert.'\r\n");
+  WriteFile(
+      program + QStringLiteral("/install.scr"),
+      "REMOVE FROM REGISTRY { FOLDER('HKEY_CURRENT_USER', 'Software\\Vanto\\Mero'); }\r\n"
+      "ADD TO REGISTRY {\r\n"
+      "  STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto\\Mero', 'Pfad', '%PATH%');\r\n"
+      "  STRINGENTRY('HKEY_CLASSES_ROOT', '.mero', '', 'Mero.Projekt');\r\n"
+      "  STRINGENTRY('HKEY_CLASSES_ROOT', 'Mero.Projekt\\shell\\open\\command', '', "
+      "'\"%PATH%/mero\" \"%1\"');\r\n"
+      "  STRINGENTRY('HKEY_LOCAL_MACHINE', 'Software\\Vanto', 'Version', '1.9');\r\n"
+      "  STRINGENTRY('HKEY_CURRENT_USER', '', 'MeroInstalliert', '1');\r\n"
+      "}\r\n"
+      "LINK('%PATH%/mero', '', '%PATH%', 'Mero', '%PATH%/mero.png') : '%DESKTOP%/Mero.desktop';\r\n"
+      "LINK(\"%PATH%/mero\", '-neu', '%PATH%', 'Mero', '') : "
+      "\"%STARTMENUPRG%/Vanto/Mero.desktop\";\r\n"
+      "LINK('%PATH%/mero', '-start', '', 'Mero', '') : '%STARTUP%/mero.desktop';\r\n"
+      "END 'Mero ist installiert.'\r\n");
   WriteFile(program + QStringLiteral("/uninst.scr"),
             "REMOVE FROM REGISTRY ASK 'Einstellungen entfernen?' IF EXISTS 'HKEY_CURRENT_USER' "
             "'Software\\Vanto\\Mero' {\r\n"
@@ -220,7 +236,8 @@ TEST_F(UninstallAppTest, UninstallUndoesTheInstall) {
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, "Software\\Vanto\\Mero", "Pfad"), program.toStdString());
   EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, "Mero.Projekt\\shell\\open\\command", ""),
             "\"" + program.toStdString() + "/mero\" \"%1\"");
-  EXPECT_TRUE(ReadFile(Desktop() + QStringLiteral("/Mero.desktop")).contains("Exec=\"" + program.toUtf8() + "/mero\""));
+  EXPECT_TRUE(ReadFile(Desktop() + QStringLiteral("/Mero.desktop"))
+                  .contains("Exec=\"" + program.toUtf8() + "/mero\""));
   EXPECT_TRUE(Exists(Applications() + QStringLiteral("/Vanto/Mero.desktop")));
   EXPECT_TRUE(ReadFile(Autostart() + QStringLiteral("/mero.desktop")).contains("/mero\" -start\n"));
 
@@ -256,15 +273,19 @@ TEST_F(UninstallAppTest, LauncherRunsACopyOutsideTheProgramFolder) {
   QDir().mkpath(tmp);
   const QString marker = Base() + QStringLiteral("/arbeitsordner.txt");
   WriteFile(installed + QStringLiteral("/uninst.scr"),
-            ("ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto', 'Ordner', '%PATH%'); }\n"
+            ("ADD TO REGISTRY { STRINGENTRY('HKEY_CURRENT_USER', 'Software\\Vanto', 'Ordner', "
+             "'%PATH%'); }\n"
              "REMOVE FILES { PROGRAMDIR; }\n"
-             "STARTANDWAIT '/bin/sh -c \"pwd > " + marker + ".neu && mv " + marker + ".neu " + marker + "\"', '';\n"
+             "STARTANDWAIT '/bin/sh -c \"pwd > " +
+             marker + ".neu && mv " + marker + ".neu " + marker +
+             "\"', '';\n"
              "END 'Entfernt.'\n")
                 .toUtf8());
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("TMPDIR"), tmp);
-  const Result result = RunProgram(installed + QStringLiteral("/uninstall"), {QStringLiteral("--answers=j"),
-                                   QStringLiteral("u")}, environment);
+  const Result result =
+      RunProgram(installed + QStringLiteral("/uninstall"),
+                 {QStringLiteral("--answers=j"), QStringLiteral("u")}, environment);
   ASSERT_EQ(result.exit_code, 0) << result.out.toStdString() << result.err.toStdString();
   // The copy runs on its own; wait for its last statement.
   for (int i = 0; i < 600 && !Exists(marker); ++i) QThread::msleep(100);

@@ -100,7 +100,9 @@ CBitmapFile::CBitmapFile(const QString& fileName) {
 }
 CBitmapFile::~CBitmapFile() = default;
 
-void CBitmapResource::SetLookup(Lookup lookup) { ResourceLookup() = std::move(lookup); }
+void CBitmapResource::SetLookup(Lookup lookup) {
+  ResourceLookup() = std::move(lookup);
+}
 
 CBitmapResource::CBitmapResource(UINT id) {
   const Lookup& lookup = ResourceLookup();

@@ -87,8 +87,8 @@ TEST(BitmapFile, RefusesWhatIsNoBitmapOrIsCutShort) {
   const QByteArray good = MakeBmp(8, 2);
   QByteArray wrongMagic = good;
   wrongMagic[0] = 'X';
-  const QByteArray cases[] = {QByteArray(), good.left(13), good.left(14), good.left(30),
-                              good.left(14 + 40 + 4), wrongMagic};
+  const QByteArray cases[] = {QByteArray(),  good.left(13),          good.left(14),
+                              good.left(30), good.left(14 + 40 + 4), wrongMagic};
   for (const QByteArray& data : cases) {
     QImage image(1, 1, QImage::Format_RGB32);
     EXPECT_FALSE(LoadBitmapBytes(data, &image, nullptr)) << data.size();

@@ -50,8 +50,8 @@ void CDataNote::Reset() {
 void CDataNote::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     if (m_nWriteVersion != 1) ThrowUnknownVersion(ar);
-    ar << LONG{1} << LONG{m_nId} << LONG{m_nValue} << m_strText << m_stamp1 << m_stamp2
-       << m_stamp3 << m_stamp4 << m_strTypeText;
+    ar << LONG{1} << LONG{m_nId} << LONG{m_nValue} << m_strText << m_stamp1 << m_stamp2 << m_stamp3
+       << m_stamp4 << m_strTypeText;
     return;
   }
   LONG version = 0;

@@ -75,7 +75,6 @@ class CDataNote : public CObject {
   int m_nWriteVersion = kCurrentVersion;
 };
 
-
 // The key of an entry in the root document's id map: the document number
 // and the note id side by side in 64 bits (never overlapping).
 using CEntryKey = std::int64_t;

@@ -133,10 +133,16 @@ IFrameworkPrompt& ActivePrompt() {
 }
 }  // namespace
 
-void SetFrameworkPrompt(IFrameworkPrompt* prompt) { g_pPrompt = prompt; }
-IFrameworkPrompt* GetFrameworkPrompt() { return g_pPrompt; }
+void SetFrameworkPrompt(IFrameworkPrompt* prompt) {
+  g_pPrompt = prompt;
+}
+IFrameworkPrompt* GetFrameworkPrompt() {
+  return g_pPrompt;
+}
 
-PromptAnswer AskYesNo(const QString& text) { return ActivePrompt().AskYesNo(text); }
+PromptAnswer AskYesNo(const QString& text) {
+  return ActivePrompt().AskYesNo(text);
+}
 
 PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext) {
   return ActivePrompt().AskYesNoCancel(text, helpContext);

@@ -89,8 +89,7 @@ class IFrameworkPrompt {
   virtual PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext) = 0;
   // The error report: message as caption, description inside; with the
   // countdown flag the window closes itself after five seconds.
-  virtual void ReportError(const QString& description, const QString& message,
-                           BOOL countdown) = 0;
+  virtual void ReportError(const QString& description, const QString& message, BOOL countdown) = 0;
 };
 
 // What answers when no prompt is installed: the questions are the

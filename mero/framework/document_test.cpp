@@ -85,7 +85,8 @@ TEST(FrameworkPromptTest, WithoutAnInstalledPromptErrorsGoToTheErrorWindow) {
 
   ASSERT_EQ(window.reports.size(), 2);
   EXPECT_EQ(window.reports[0], QStringLiteral("Meldung | Beschreibung"));
-  EXPECT_TRUE(window.reports[1].endsWith(QStringLiteral(" | ") + path)) << window.reports[1].toStdString();
+  EXPECT_TRUE(window.reports[1].endsWith(QStringLiteral(" | ") + path))
+      << window.reports[1].toStdString();
   EXPECT_TRUE(prompt.Questions().empty());
 }
 
@@ -105,7 +106,8 @@ TEST(FrameworkPromptTest, SaveModifiedAsksThroughTheMessageBox) {
   EXPECT_TRUE(document.SaveModified());
   EXPECT_FALSE(document.IsModified());
   EXPECT_TRUE(QFile::exists(document.GetPathName()));
-  ASSERT_EQ(prompt.MessageTexts(), (QStringList{QStringLiteral("Projekt"), QStringLiteral("Projekt")}));
+  ASSERT_EQ(prompt.MessageTexts(),
+            (QStringList{QStringLiteral("Projekt"), QStringLiteral("Projekt")}));
   EXPECT_TRUE(prompt.AllAnswersUsed());
 }
 

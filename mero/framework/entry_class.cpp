@@ -38,21 +38,40 @@ QString SpellWithoutUmlauts(const QString& name) {
   QString out;
   for (QChar c : name) {
     switch (c.unicode()) {
-      case 0xE4: out += QLatin1Char('a'); break;
-      case 0xF6: out += QLatin1Char('o'); break;
-      case 0xFC: out += QLatin1Char('u'); break;
-      case 0xC4: out += QLatin1Char('A'); break;
-      case 0xD6: out += QLatin1Char('O'); break;
-      case 0xDC: out += QLatin1Char('U'); break;
-      case 0xDF: out += QLatin1Char('s'); break;
-      default: out += c;
+      case 0xE4:
+        out += QLatin1Char('a');
+        break;
+      case 0xF6:
+        out += QLatin1Char('o');
+        break;
+      case 0xFC:
+        out += QLatin1Char('u');
+        break;
+      case 0xC4:
+        out += QLatin1Char('A');
+        break;
+      case 0xD6:
+        out += QLatin1Char('O');
+        break;
+      case 0xDC:
+        out += QLatin1Char('U');
+        break;
+      case 0xDF:
+        out += QLatin1Char('s');
+        break;
+      default:
+        out += c;
     }
   }
   return out;
 }
 
-QString Utf8(const char* text) { return QString::fromUtf8(text ? text : ""); }
-QByteArray ToUtf8(const QString& text) { return text.toUtf8(); }
+QString Utf8(const char* text) {
+  return QString::fromUtf8(text ? text : "");
+}
+QByteArray ToUtf8(const QString& text) {
+  return text.toUtf8();
+}
 
 // A value for RTF: braces and backslashes escaped, line ends as \par,
 // characters above 127 as \'xx of their Windows-1252 byte or, without one,
@@ -86,13 +105,15 @@ QString RtfValue(const QString& text) {
 }
 
 // The decimal form of the renderings: "," whatever the options say.
-QString CommaDecimal(double value) { return FormatDecimal(value, 2, QStringLiteral(",")); }
+QString CommaDecimal(double value) {
+  return FormatDecimal(value, 2, QStringLiteral(","));
+}
 
 // The decimal form of fields read by name: "," when the options' separator
 // is exactly ",", else ".".
 QString FieldDecimal(double value) {
-  const QString sep = GetDecimalSeparator() == QLatin1String(",") ? QStringLiteral(",")
-                                                                  : QStringLiteral(".");
+  const QString sep =
+      GetDecimalSeparator() == QLatin1String(",") ? QStringLiteral(",") : QStringLiteral(".");
   return FormatDecimal(value, 2, sep);
 }
 
@@ -131,10 +152,16 @@ double LeadingDouble(const QString& input) {
     return k < text.size() && text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9');
   };
   bool any = false;
-  while (digit(i)) { ++i; any = true; }
+  while (digit(i)) {
+    ++i;
+    any = true;
+  }
   if (i < text.size() && text[i] == QLatin1Char('.')) {
     ++i;
-    while (digit(i)) { ++i; any = true; }
+    while (digit(i)) {
+      ++i;
+      any = true;
+    }
   }
   if (!any) return 0.0;
   if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
@@ -152,14 +179,16 @@ double LeadingDouble(const QString& input) {
 
 BOOL BoolFromText(const QString& text) {
   const QString upper = text.toUpper();
-  static const QStringList falseWords = {QStringLiteral("FALSE"), QStringLiteral("FALSCH"),
-                                         QStringLiteral("0"),     QStringLiteral("N"),
-                                         QStringLiteral("NO"),    QStringLiteral("NEIN"),
+  static const QStringList falseWords = {QStringLiteral("FALSE"),
+                                         QStringLiteral("FALSCH"),
+                                         QStringLiteral("0"),
+                                         QStringLiteral("N"),
+                                         QStringLiteral("NO"),
+                                         QStringLiteral("NEIN"),
                                          QString()};
-  static const QStringList trueWords = {QStringLiteral("TRUE"), QStringLiteral("WAHR"),
-                                        QStringLiteral("1"),    QStringLiteral("X"),
-                                        QStringLiteral("J"),    QStringLiteral("Y"),
-                                        QStringLiteral("YES"),  QStringLiteral("JA")};
+  static const QStringList trueWords = {
+      QStringLiteral("TRUE"), QStringLiteral("WAHR"), QStringLiteral("1"),   QStringLiteral("X"),
+      QStringLiteral("J"),    QStringLiteral("Y"),    QStringLiteral("YES"), QStringLiteral("JA")};
   if (upper.isEmpty() || falseWords.contains(upper)) return FALSE;
   if (trueWords.contains(upper)) return TRUE;
   return LeadingInt(text) > 0 ? TRUE : FALSE;
@@ -292,7 +321,8 @@ QStringList CEntryClassInfo::GetKeyedFieldList() const {
 QString CEntryClassInfo::GetFormKey(int field) const {
   const CFieldDef& f = m_fields.at(static_cast<size_t>(field));
   if (!f.formKey.isEmpty()) return f.formKey;
-  return QStringLiteral("C") + m_typeWord + QLatin1Char('_') + SpellWithoutUmlauts(f.name).toUpper();
+  return QStringLiteral("C") + m_typeWord + QLatin1Char('_') +
+         SpellWithoutUmlauts(f.name).toUpper();
 }
 
 QString CEntryClassInfo::GetXmlName(int field) const {
@@ -344,7 +374,9 @@ CPatternEntry::CPatternEntry(const CEntryClassInfo& info)
   SetDefaults();
 }
 
-CPatternEntry::~CPatternEntry() { DeleteLists(); }
+CPatternEntry::~CPatternEntry() {
+  DeleteLists();
+}
 
 void CPatternEntry::SetDefaults() {
   const auto& fields = m_pInfo->GetFields();
@@ -367,13 +399,21 @@ void CPatternEntry::DeleteLists() {
   }
 }
 
-QString CPatternEntry::GetTextField(int field) const { return m_values.at(size_t(field)).text; }
-void CPatternEntry::SetTextField(int field, const QString& value) { m_values.at(size_t(field)).text = value; }
+QString CPatternEntry::GetTextField(int field) const {
+  return m_values.at(size_t(field)).text;
+}
+void CPatternEntry::SetTextField(int field, const QString& value) {
+  m_values.at(size_t(field)).text = value;
+}
 int CPatternEntry::GetIntField(int field) const {
   return static_cast<int>(m_values.at(size_t(field)).number);
 }
-void CPatternEntry::SetIntField(int field, int value) { m_values.at(size_t(field)).number = value; }
-double CPatternEntry::GetDoubleField(int field) const { return m_values.at(size_t(field)).number; }
+void CPatternEntry::SetIntField(int field, int value) {
+  m_values.at(size_t(field)).number = value;
+}
+double CPatternEntry::GetDoubleField(int field) const {
+  return m_values.at(size_t(field)).number;
+}
 void CPatternEntry::SetDoubleField(int field, double value) {
   m_values.at(size_t(field)).number = value;
 }
@@ -383,7 +423,9 @@ BOOL CPatternEntry::GetBoolField(int field) const {
 void CPatternEntry::SetBoolField(int field, BOOL value) {
   m_values.at(size_t(field)).number = value ? 1 : 0;
 }
-COleDateTime CPatternEntry::GetDateField(int field) const { return m_values.at(size_t(field)).date; }
+COleDateTime CPatternEntry::GetDateField(int field) const {
+  return m_values.at(size_t(field)).date;
+}
 void CPatternEntry::SetDateField(int field, const COleDateTime& value) {
   m_values.at(size_t(field)).date = value;
 }
@@ -392,17 +434,27 @@ bool CPatternEntry::IsFieldDefault(int field) const {
   const CFieldDef& def = m_pInfo->GetFields().at(size_t(field));
   const Value& v = m_values.at(size_t(field));
   switch (def.kind) {
-    case FieldKind::Text: return v.text == def.defaultText;
-    case FieldKind::Bool: return (v.number != 0) == (def.defaultNumber != 0);
-    case FieldKind::Date: return v.date == COleDateTime(def.defaultNumber);
-    default: return v.number == def.defaultNumber;
+    case FieldKind::Text:
+      return v.text == def.defaultText;
+    case FieldKind::Bool:
+      return (v.number != 0) == (def.defaultNumber != 0);
+    case FieldKind::Date:
+      return v.date == COleDateTime(def.defaultNumber);
+    default:
+      return v.number == def.defaultNumber;
   }
 }
 
-CObArray*& CPatternEntry::ListRef(int list) { return m_lists.at(size_t(list)); }
-CObArray* CPatternEntry::GetList(int list) const { return m_lists.at(size_t(list)); }
+CObArray*& CPatternEntry::ListRef(int list) {
+  return m_lists.at(size_t(list));
+}
+CObArray* CPatternEntry::GetList(int list) const {
+  return m_lists.at(size_t(list));
+}
 
-int CPatternEntry::GetChildArrayCount() const { return static_cast<int>(m_lists.size()); }
+int CPatternEntry::GetChildArrayCount() const {
+  return static_cast<int>(m_lists.size());
+}
 CObArray* CPatternEntry::GetChildArray(int index) const {
   return index >= 0 && index < static_cast<int>(m_lists.size()) ? m_lists[size_t(index)] : nullptr;
 }
@@ -429,10 +481,18 @@ void CPatternEntry::Serialize(CArchive& ar) {
         case CStoreItem::Field: {
           const Value& v = m_values[size_t(item.index)];
           switch (fields[size_t(item.index)].kind) {
-            case FieldKind::Text: ar << v.text; break;
-            case FieldKind::Double: ar << v.number; break;
-            case FieldKind::Date: ar << v.date; break;
-            default: ar << LONG{static_cast<LONG>(v.number)}; break;
+            case FieldKind::Text:
+              ar << v.text;
+              break;
+            case FieldKind::Double:
+              ar << v.number;
+              break;
+            case FieldKind::Date:
+              ar << v.date;
+              break;
+            default:
+              ar << LONG{static_cast<LONG>(v.number)};
+              break;
           }
           break;
         }
@@ -466,9 +526,15 @@ void CPatternEntry::Serialize(CArchive& ar) {
       case CStoreItem::Field: {
         Value& v = m_values[size_t(item.index)];
         switch (fields[size_t(item.index)].kind) {
-          case FieldKind::Text: ar >> v.text; break;
-          case FieldKind::Double: ar >> v.number; break;
-          case FieldKind::Date: ar >> v.date; break;
+          case FieldKind::Text:
+            ar >> v.text;
+            break;
+          case FieldKind::Double:
+            ar >> v.number;
+            break;
+          case FieldKind::Date:
+            ar >> v.date;
+            break;
           default: {
             LONG n = 0;
             ar >> n;
@@ -517,9 +583,13 @@ void CPatternEntry::AttachToDocument(CTreeDocument* document) {
 
 // --- Requests ----------------------------------------------------------
 
-BOOL CPatternEntry::HandleRequest(CTreeRequest* request) { return DispatchRequest(request); }
+BOOL CPatternEntry::HandleRequest(CTreeRequest* request) {
+  return DispatchRequest(request);
+}
 
-BOOL CPatternEntry::HandleRequestUp(CTreeUpRequest* request) { return DispatchRequestUp(request); }
+BOOL CPatternEntry::HandleRequestUp(CTreeUpRequest* request) {
+  return DispatchRequestUp(request);
+}
 
 BOOL CPatternEntry::AnswerRequest(CTreeRequest* request, BOOL& bContinue) {
   if (RequestAs<CEntryAddedRequest>(request)) {
@@ -534,7 +604,8 @@ BOOL CPatternEntry::AnswerRequest(CTreeRequest* request, BOOL& bContinue) {
       for (CObArray* list : m_lists) {
         if (!list) continue;
         for (qsizetype i = 0; i < list->GetSize(); ++i)
-          if (CObject* child = list->GetAt(i)) static_cast<CTreeEntry*>(child)->HandleRequest(request);
+          if (CObject* child = list->GetAt(i))
+            static_cast<CTreeEntry*>(child)->HandleRequest(request);
       }
       writer->CloseElement(m_pInfo->GetTypeWord());
     }
@@ -546,16 +617,22 @@ BOOL CPatternEntry::AnswerRequest(CTreeRequest* request, BOOL& bContinue) {
 
 // --- Looks ---------------------------------------------------------------
 
-QString CPatternEntry::GetImageFileName() const { return m_pInfo->GetTypeWord() + QStringLiteral(".jpg"); }
+QString CPatternEntry::GetImageFileName() const {
+  return m_pInfo->GetTypeWord() + QStringLiteral(".jpg");
+}
 QString CPatternEntry::GetHtmlFormName() const {
   return QStringLiteral("FormC") + m_pInfo->GetTypeWord() + QStringLiteral(".htm");
 }
-QString CPatternEntry::GetTypeName() const { return m_pInfo->GetDisplayName(); }
+QString CPatternEntry::GetTypeName() const {
+  return m_pInfo->GetDisplayName();
+}
 QString CPatternEntry::GetDisplayName() const {
   const int field = m_pInfo->GetDisplayField();
   return field >= 0 ? GetTextField(field) : CTreeEntry::GetDisplayName();
 }
-int CPatternEntry::GetImageIndex() const { return m_pInfo->GetImageIndex(); }
+int CPatternEntry::GetImageIndex() const {
+  return m_pInfo->GetImageIndex();
+}
 const CRuntimeClass* CPatternEntry::GetFormViewClass() const {
   return CRuntimeClass::FromName(QStringLiteral("C") + m_pInfo->GetTypeWord() +
                                  QStringLiteral("_Dialog"));
@@ -626,16 +703,21 @@ CTreeEntry* CPatternEntry::GetPrecedingVisibleChild(const CTreeEntry* child) con
 QString CPatternEntry::NumberText(int field) const {
   const CFieldDef& def = m_pInfo->GetFields()[size_t(field)];
   switch (def.kind) {
-    case FieldKind::Double: return FieldDecimal(GetDoubleField(field));
-    case FieldKind::Bool: return BoolToJaNein(GetBoolField(field));
+    case FieldKind::Double:
+      return FieldDecimal(GetDoubleField(field));
+    case FieldKind::Bool:
+      return BoolToJaNein(GetBoolField(field));
     case FieldKind::Choice: {
       const int index = GetIntField(field);
       if (index >= 0 && index < def.choices.size()) return def.choices[index];
       return QString::number(index);
     }
-    case FieldKind::Date: return GetDateField(field).Format(QStringLiteral("%d.%m.%Y"));
-    case FieldKind::Int: return FormatInt(GetIntField(field));
-    case FieldKind::Text: break;
+    case FieldKind::Date:
+      return GetDateField(field).Format(QStringLiteral("%d.%m.%Y"));
+    case FieldKind::Int:
+      return FormatInt(GetIntField(field));
+    case FieldKind::Text:
+      break;
   }
   return GetTextField(field);
 }
@@ -646,10 +728,18 @@ BOOL CPatternEntry::SetFieldValue(const QString& name, const QString& value) {
   const CFieldDef& def = m_pInfo->GetFields()[size_t(field)];
   if (!(def.flags & kFieldByName)) return FALSE;
   switch (def.kind) {
-    case FieldKind::Text: SetTextField(field, value); break;
-    case FieldKind::Int: SetIntField(field, LeadingInt(value)); break;
-    case FieldKind::Double: SetDoubleField(field, LeadingDouble(value)); break;
-    case FieldKind::Bool: SetBoolField(field, BoolFromText(value)); break;
+    case FieldKind::Text:
+      SetTextField(field, value);
+      break;
+    case FieldKind::Int:
+      SetIntField(field, LeadingInt(value));
+      break;
+    case FieldKind::Double:
+      SetDoubleField(field, LeadingDouble(value));
+      break;
+    case FieldKind::Bool:
+      SetBoolField(field, BoolFromText(value));
+      break;
     case FieldKind::Choice: {
       const qsizetype index = def.choices.indexOf(value);
       SetIntField(field, index >= 0 ? static_cast<int>(index) : LeadingInt(value));
@@ -690,10 +780,18 @@ void CPatternEntry::ExpandPlaceholders(QString& text) const {
     if (!text.contains(placeholder)) continue;
     QString value;
     switch (def.kind) {
-      case FieldKind::Text: value = GetTextField(int(i)); break;
-      case FieldKind::Int: value = QString::number(GetIntField(int(i))); break;
-      case FieldKind::Choice: value = QString::number(GetIntField(int(i))); break;
-      default: value = NumberText(int(i)); break;
+      case FieldKind::Text:
+        value = GetTextField(int(i));
+        break;
+      case FieldKind::Int:
+        value = QString::number(GetIntField(int(i)));
+        break;
+      case FieldKind::Choice:
+        value = QString::number(GetIntField(int(i)));
+        break;
+      default:
+        value = NumberText(int(i));
+        break;
     }
     text.replace(placeholder, value);
   }
@@ -718,7 +816,8 @@ QString CPatternEntry::GetRtfText() {
     const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
     switch (def.kind) {
       case FieldKind::Bool:
-        rtf += head + (GetBoolField(int(i)) ? QStringLiteral("ja \\par ") : QStringLiteral("nein\\par "));
+        rtf += head +
+               (GetBoolField(int(i)) ? QStringLiteral("ja \\par ") : QStringLiteral("nein\\par "));
         break;
       case FieldKind::Double:
         rtf += head + CommaDecimal(GetDoubleField(int(i))) + QStringLiteral("\\par ");
@@ -960,7 +1059,8 @@ CEntryMenu* CPatternEntry::GetContextMenu() {
     menu.RemoveItem(kCmdPasteChild + k);
     if (type.list >= 0 && type.typeWord == m_pInfo->GetTypeWord() && clip &&
         clip->HasFormat(m_pInfo->GetMimeType()))
-      menu.InsertBefore(kCmdPaste, {kCmdPasteChild + k, QStringLiteral("untergeordnet Einfügen"), true});
+      menu.InsertBefore(kCmdPaste,
+                        {kCmdPasteChild + k, QStringLiteral("untergeordnet Einfügen"), true});
   }
   return &menu;
 }
@@ -1024,7 +1124,9 @@ void CPatternEntry::DeleteWithConfirm() {
   RemoveAndDelete();
 }
 
-BOOL CPatternEntry::RemoveFromParent() { return RemoveAndDelete(); }
+BOOL CPatternEntry::RemoveFromParent() {
+  return RemoveAndDelete();
+}
 
 BOOL CPatternEntry::NewChild(int position) {
   for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
@@ -1059,9 +1161,15 @@ BOOL CPatternEntry::WriteXml(TiXmlNode* parent, const QString& elementName) {
       case FieldKind::Bool:
         element.SetAttribute(name.constData(), GetBoolField(int(i)) ? "Y" : "N");
         continue;
-      case FieldKind::Text: text = EncodeXmlText(GetTextField(int(i))); break;
-      case FieldKind::Double: text = FormatDecimal(GetDoubleField(int(i)), 2, QString()); break;
-      case FieldKind::Date: text = QString::number(GetDateField(int(i)).m_dt, 'g', 17); break;
+      case FieldKind::Text:
+        text = EncodeXmlText(GetTextField(int(i)));
+        break;
+      case FieldKind::Double:
+        text = FormatDecimal(GetDoubleField(int(i)), 2, QString());
+        break;
+      case FieldKind::Date:
+        text = QString::number(GetDateField(int(i)).m_dt, 'g', 17);
+        break;
     }
     TiXmlElement child(name.constData());
     TiXmlText node(ToUtf8(text).constData());

@@ -50,18 +50,18 @@ struct CFieldDef {
   QString name;  // the field name, also the placeholder ("Schriftgröße")
   FieldKind kind = FieldKind::Text;
   unsigned flags = kFieldStandard;
-  QString defaultText;        // text fields
-  double defaultNumber = 0;   // numbers, booleans (0/1), choices (index)
-  QString label;              // renderings; the name when empty
-  QString xmlName;            // XML element or attribute; derived when empty
-  QString formKey;            // form field key; derived when empty
-  QStringList choices;        // choice texts by index
+  QString defaultText;       // text fields
+  double defaultNumber = 0;  // numbers, booleans (0/1), choices (index)
+  QString label;             // renderings; the name when empty
+  QString xmlName;           // XML element or attribute; derived when empty
+  QString formKey;           // form field key; derived when empty
+  QStringList choices;       // choice texts by index
 };
 
 struct CChildTypeDef {
-  int position = 0;   // k of the commands 13000 + k and 13100 + k
-  QString typeWord;   // names the class and its clipboard format
-  int list = -1;      // index of the list that holds such children, -1 none
+  int position = 0;  // k of the commands 13000 + k and 13100 + k
+  QString typeWord;  // names the class and its clipboard format
+  int list = -1;     // index of the list that holds such children, -1 none
 };
 
 struct CStoreItem {
@@ -69,11 +69,21 @@ struct CStoreItem {
   Kind kind = Field;
   int index = 0;  // field or list index, or the tag handed to SerializeCustom
 };
-inline CStoreItem StoreNote() { return {CStoreItem::Note, 0}; }
-inline CStoreItem StoreField(int field) { return {CStoreItem::Field, field}; }
-inline CStoreItem StoreList(int list) { return {CStoreItem::List, list}; }
-inline CStoreItem StoreReservedInt() { return {CStoreItem::ReservedInt, 0}; }
-inline CStoreItem StoreCustom(int tag) { return {CStoreItem::Custom, tag}; }
+inline CStoreItem StoreNote() {
+  return {CStoreItem::Note, 0};
+}
+inline CStoreItem StoreField(int field) {
+  return {CStoreItem::Field, field};
+}
+inline CStoreItem StoreList(int list) {
+  return {CStoreItem::List, list};
+}
+inline CStoreItem StoreReservedInt() {
+  return {CStoreItem::ReservedInt, 0};
+}
+inline CStoreItem StoreCustom(int tag) {
+  return {CStoreItem::Custom, tag};
+}
 
 struct CStoredVersion {
   int version = 1;

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tinyxml.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <tinyxml.h>
 
 namespace {
 
@@ -36,7 +36,8 @@ class EntryClassTest : public ::testing::Test {
 
 QByteArray Le32(int v) {
   QByteArray b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    b[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xFF);
   return b;
 }
 
@@ -58,8 +59,8 @@ TEST_F(EntryClassTest, BooleanTextRule) {
   struct Case {
     const char* text;
     BOOL expected;
-  } cases[] = {{"ja", TRUE},   {"Ja", TRUE},  {"x", TRUE},    {"yes", TRUE}, {"5", TRUE},
-               {"WAHR", TRUE}, {"2", TRUE},   {"nein", FALSE}, {"", FALSE},   {"0", FALSE},
+  } cases[] = {{"ja", TRUE},   {"Ja", TRUE},  {"x", TRUE},     {"yes", TRUE},    {"5", TRUE},
+               {"WAHR", TRUE}, {"2", TRUE},   {"nein", FALSE}, {"", FALSE},      {"0", FALSE},
                {"no", FALSE},  {"-1", FALSE}, {"abc", FALSE},  {"falsch", FALSE}};
   CFormular_Text text;
   for (const Case& c : cases) {
@@ -76,7 +77,8 @@ TEST_F(EntryClassTest, FieldsByName) {
   EXPECT_TRUE(text.SetFieldValue(QStringLiteral("x"), QStringLiteral("1.234,5")));
   EXPECT_DOUBLE_EQ(text.GetX(), 1.234);  // "," became "." and the number ends at the second point
   text.SetX(1.5);
-  EXPECT_EQ(text.GetFieldValue(QStringLiteral("x")), QStringLiteral("1,50"));  // options default ","
+  EXPECT_EQ(text.GetFieldValue(QStringLiteral("x")),
+            QStringLiteral("1,50"));  // options default ","
   EXPECT_TRUE(text.SetFieldValue(QStringLiteral("Bezeichnung"), QStringLiteral("Titel")));
   EXPECT_EQ(text.GetFieldValue(QStringLiteral("Key Bezeichnung")), QStringLiteral("Titel"));
   EXPECT_EQ(text.GetFieldValue(QStringLiteral("Key Text")), QString());  // not the key field
@@ -187,7 +189,7 @@ TEST_F(EntryClassTest, XmlFormWritesOnlyNonDefaultsAndSkipsUnknownTypes) {
   const TiXmlElement* element = root->FirstChildElement("Elemente");
   ASSERT_NE(element, nullptr);
   EXPECT_STREQ(element->Attribute("fett"), "Y");
-  EXPECT_EQ(element->Attribute("kursiv"), nullptr);       // default: not written
+  EXPECT_EQ(element->Attribute("kursiv"), nullptr);        // default: not written
   EXPECT_EQ(element->Attribute("Schriftgrose"), nullptr);  // default 10
   EXPECT_EQ(element->FirstChildElement("Text"), nullptr);
 
@@ -267,25 +269,25 @@ TEST_F(EntryClassTest, GoldenArchiveBytesOfASmallTree) {
 
   const QByteArray stamps(48, '\0');  // four date-times: status 0, day 0.0
   QByteArray expected;
-  expected += Le32(1);                                      // group version 1
+  expected += Le32(1);                                         // group version 1
   expected += Le16(0xFFFF) + Le16(1) + Le16(9) + "CDataNote";  // new class, index 1; note index 2
   expected += Le32(1) + Le32(1) + Le32(0) + Str("") + stamps + Str("");
-  expected += Str("G");                                     // Bezeichnung
-  expected += Le16(0xFFFF) + Le16(0) + Le16(8) + "CObArray";  // class 3, array 4
-  expected += Le16(1);                                      // one element
+  expected += Str("G");                                              // Bezeichnung
+  expected += Le16(0xFFFF) + Le16(0) + Le16(8) + "CObArray";         // class 3, array 4
+  expected += Le16(1);                                               // one element
   expected += Le16(0xFFFF) + Le16(1) + Le16(14) + "CFormular_Text";  // class 5, object 6
-  expected += Le32(2);                                      // text version 2
-  expected += Le16(0x8001);                                 // known class CDataNote; note 7
+  expected += Le32(2);                                               // text version 2
+  expected += Le16(0x8001);  // known class CDataNote; note 7
   expected += Le32(1) + Le32(2) + Le32(0) + Str("") + stamps + Str("");
   expected += Str("A") + Str("x");
-  expected += QByteArray::fromHex("000000000000F83F");      // x = 1.5
-  expected += QByteArray(8, '\0');                          // y = 0.0
-  expected += Str("");                                      // Schriftname
-  expected += Le32(10) + Le32(1) + Le32(0) + Le32(0);       // Schriftgröße, fett, kursiv, Ausrichtung
-  expected += Le16(0);                                      // an empty sub-group list: null object
+  expected += QByteArray::fromHex("000000000000F83F");  // x = 1.5
+  expected += QByteArray(8, '\0');                      // y = 0.0
+  expected += Str("");                                  // Schriftname
+  expected += Le32(10) + Le32(1) + Le32(0) + Le32(0);   // Schriftgröße, fett, kursiv, Ausrichtung
+  expected += Le16(0);                                  // an empty sub-group list: null object
   // The empty second list is written as an array of its own.
   expected.chop(2);
-  expected += Le16(0x8003) + Le16(0);                       // known class CObArray, count 0
+  expected += Le16(0x8003) + Le16(0);  // known class CObArray, count 0
 
   EXPECT_EQ(group.StoredBytes(QString()).toHex(' ').toStdString(),
             expected.toHex(' ').toStdString());

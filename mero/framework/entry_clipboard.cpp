@@ -6,7 +6,9 @@ QByteArray CEntryMimeData::GetData(const QString& mimeType) const {
   return it == m_formats.end() ? QByteArray() : it->second;
 }
 
-QString MimeTypeOfFormat(const QString& formatName) { return ClipboardMimeTypeOfFormat(formatName); }
+QString MimeTypeOfFormat(const QString& formatName) {
+  return ClipboardMimeTypeOfFormat(formatName);
+}
 
 IEntryClipboard::~IEntryClipboard() = default;
 
@@ -14,7 +16,9 @@ namespace {
 IEntryClipboard* g_pClipboard = nullptr;
 }
 
-void SetEntryClipboard(IEntryClipboard* clipboard) { g_pClipboard = clipboard; }
+void SetEntryClipboard(IEntryClipboard* clipboard) {
+  g_pClipboard = clipboard;
+}
 
 IEntryClipboard& GetEntryClipboard() {
   static CMemoryClipboard memory;

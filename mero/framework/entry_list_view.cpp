@@ -6,8 +6,8 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -41,11 +41,16 @@ unsigned char FoldCase(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
   switch (c) {
-    case 0x8A: return 0x9A;  // S caron
-    case 0x8C: return 0x9C;  // OE
-    case 0x8E: return 0x9E;  // Z caron
-    case 0x9F: return 0xFF;  // Y diaeresis
-    default: return c;
+    case 0x8A:
+      return 0x9A;  // S caron
+    case 0x8C:
+      return 0x9C;  // OE
+    case 0x8E:
+      return 0x9E;  // Z caron
+    case 0x9F:
+      return 0xFF;  // Y diaeresis
+    default:
+      return c;
   }
 }
 
@@ -75,7 +80,9 @@ double LeadingDouble(const QString& text) {
   return std::strtod(bytes.c_str(), nullptr);
 }
 
-COleDateTime ParseListDate(const QString& text) { return ParseDateTimeText(text); }
+COleDateTime ParseListDate(const QString& text) {
+  return ParseDateTimeText(text);
+}
 
 int CompareDates(COleDateTime a, COleDateTime b, const COleDateTime* base) {
   if (a.GetStatus() != COleDateTime::valid || b.GetStatus() != COleDateTime::valid) return 0;
@@ -147,8 +154,8 @@ int CompareListTexts(BYTE sortType, const QString& first, const QString& second,
       // turned-round result then puts them last again). Relative to the
       // base date they are always 2100.
       const bool late = ascending || sortType == LVEX_DATE_BASE;
-      const COleDateTime empty = late ? COleDateTime(2100, 1, 1, 0, 0, 0)
-                                      : COleDateTime(1900, 1, 1, 0, 0, 0);
+      const COleDateTime empty =
+          late ? COleDateTime(2100, 1, 1, 0, 0, 0) : COleDateTime(1900, 1, 1, 0, 0, 0);
       const COleDateTime a = first.isEmpty() ? empty : ParseListDate(first);
       const COleDateTime b = second.isEmpty() ? empty : ParseListDate(second);
       result = CompareDates(a, b, sortType == LVEX_DATE_BASE ? &baseDate : nullptr);
@@ -181,9 +188,8 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent) {
   header()->setSectionsClickable(true);
   header()->setSectionsMovable(false);
   header()->setStretchLastSection(false);
-  connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
-    OnHeaderClick(column);
-  });
+  connect(header(), &QHeaderView::sectionClicked, this,
+          [this](int column) { OnHeaderClick(column); });
 }
 
 CListCtrlEx::~CListCtrlEx() = default;

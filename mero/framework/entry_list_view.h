@@ -23,13 +23,13 @@ class CTreeEntry;
 
 // Sort types of a column (one byte each).
 enum : BYTE {
-  LVEX_CASE = 0,        // text, case-sensitive
-  LVEX_NOCASE = 1,      // text, case-insensitive
-  LVEX_NUM = 2,         // leading integer
-  LVEX_DATE = 3,        // date; empty dates last in both directions
-  LVEX_NONE = 4,        // no ordering
-  LVEX_NUM_FLOAT = 5,   // decimal number with "." or "," as separator
-  LVEX_DATE_BASE = 6,   // date relative to the list's base date
+  LVEX_CASE = 0,       // text, case-sensitive
+  LVEX_NOCASE = 1,     // text, case-insensitive
+  LVEX_NUM = 2,        // leading integer
+  LVEX_DATE = 3,       // date; empty dates last in both directions
+  LVEX_NONE = 4,       // no ordering
+  LVEX_NUM_FLOAT = 5,  // decimal number with "." or "," as separator
+  LVEX_DATE_BASE = 6,  // date relative to the list's base date
   LVEX_LAST = LVEX_DATE_BASE,
 };
 

@@ -57,12 +57,18 @@ TEST_F(EntryListTest, SortsByEachSortType) {
       {LVEX_NOCASE, true, {"b", "B", "a", "Ä", "A", "ä"}, {"a", "A", "b", "B", "Ä", "ä"}},
       {LVEX_NUM, true, {"10", "9", "x", "-3", "2abc"}, {"-3", "x", "2abc", "9", "10"}},
       {LVEX_NUM, false, {"10", "9", "x"}, {"10", "9", "x"}},
-      {LVEX_DATE, true, {"", "03.01.2020", "01.02.2019", "", "15.06.2020"},
+      {LVEX_DATE,
+       true,
+       {"", "03.01.2020", "01.02.2019", "", "15.06.2020"},
        {"01.02.2019", "03.01.2020", "15.06.2020", "", ""}},
-      {LVEX_DATE, false, {"", "03.01.2020", "01.02.2019", "", "15.06.2020"},
+      {LVEX_DATE,
+       false,
+       {"", "03.01.2020", "01.02.2019", "", "15.06.2020"},
        {"15.06.2020", "03.01.2020", "01.02.2019", "", ""}},
       {LVEX_NONE, true, {"c", "a", "b"}, {"c", "a", "b"}},
-      {LVEX_NUM_FLOAT, true, {"1.234,5", "2,5", "1000", "1,234.5", "-1"},
+      {LVEX_NUM_FLOAT,
+       true,
+       {"1.234,5", "2,5", "1000", "1,234.5", "-1"},
        {"-1", "2,5", "1000", "1.234,5", "1,234.5"}},
       {LVEX_NUM_FLOAT, false, {"0,5", "0.75", "x"}, {"0.75", "0,5", "x"}},
   };
@@ -127,7 +133,8 @@ TEST_F(EntryListTest, HeaderClicksToggleTheDirection) {
   emit list.header()->sectionClicked(1);
   EXPECT_EQ(Column(list, 1), QStringList({"3", "2", "1"}));
   // Item data travels with its row.
-  for (int r = 0; r < 3; ++r) list.SetItemData(r, static_cast<DWORD_PTR>(list.GetItemText(r, 1).toInt()));
+  for (int r = 0; r < 3; ++r)
+    list.SetItemData(r, static_cast<DWORD_PTR>(list.GetItemText(r, 1).toInt()));
   list.SortByColumn(1, TRUE);
   for (int r = 0; r < 3; ++r) EXPECT_EQ(list.GetItemData(r), static_cast<DWORD_PTR>(r + 1));
 }

@@ -43,7 +43,10 @@ class CEntryMenu {
 class CCommandState {
  public:
   explicit CCommandState(UINT id) : m_nID(id) {}
-  void Enable(BOOL enabled = TRUE) { m_bEnabled = enabled; m_bTouched = true; }
+  void Enable(BOOL enabled = TRUE) {
+    m_bEnabled = enabled;
+    m_bTouched = true;
+  }
   void SetCheck(int check) { m_nCheck = check; }
   void SetText(const QString& text) { m_strText = text; }
   UINT m_nID;

@@ -127,9 +127,13 @@ BOOL CTreeFormView::OnCmdMsg(UINT id, CCommandState* state) {
   return TRUE;
 }
 
-bool CTreeFormView::HandleCommand(unsigned id) { return OnCommand(id, 0) != FALSE; }
+bool CTreeFormView::HandleCommand(unsigned id) {
+  return OnCommand(id, 0) != FALSE;
+}
 
-bool CTreeFormView::UpdateCommand(ui::CCmdUI& state) { return ui::CCmdTarget::UpdateCommand(state); }
+bool CTreeFormView::UpdateCommand(ui::CCmdUI& state) {
+  return ui::CCmdTarget::UpdateCommand(state);
+}
 
 void CTreeFormView::OnUpdate(CView* sender, LPARAM hint, CObject* /*hintObject*/) {
   if (hint == kHintEntryChanged && sender == this) return;
@@ -194,7 +198,8 @@ CEntryFormPage::CEntryFormPage(const CFormPageInfo& info)
     if (binding.kind == CFormFieldBinding::Kind::Check) {
       if (auto* box = GetDlgItemAs<QAbstractButton>(binding.controlId)) {
         const int id = binding.controlId;
-        QObject::connect(box, &QAbstractButton::clicked, this, [this, id] { OnCheckBoxClicked(id); });
+        QObject::connect(box, &QAbstractButton::clicked, this,
+                         [this, id] { OnCheckBoxClicked(id); });
       }
     } else if (binding.kind == CFormFieldBinding::Kind::List) {
       if (auto* combo = GetDlgItemAs<QComboBox>(binding.controlId)) {
@@ -244,9 +249,8 @@ void CEntryFormPage::SubclassControls() {
     if (!edit || !GetDlgItemAs<QLineEdit>(binding.controlId)) continue;
     if (dynamic_cast<CNotifyChangeEdit*>(GetDlgItem(binding.controlId))) continue;
     // Texts get the validating edit, numbers the numeric one.
-    CNotifyChangeEdit* replacement = binding.kind == CFormFieldBinding::Kind::Text
-                                         ? new CNotifyChangeEdit
-                                         : new CNumEdit;
+    CNotifyChangeEdit* replacement =
+        binding.kind == CFormFieldBinding::Kind::Text ? new CNotifyChangeEdit : new CNumEdit;
     auto* field = SubclassDlgItem(binding.controlId, replacement);
     if (!field) continue;
     if (binding.kind != CFormFieldBinding::Kind::Text)
@@ -279,11 +283,19 @@ void CEntryFormPage::CopyFields() {
     Copy& copy = m_copies[i];
     switch (binding.kind) {
       case CFormFieldBinding::Kind::Text:
-      case CFormFieldBinding::Kind::Memo: copy.text = entry->GetTextField(binding.field); break;
-      case CFormFieldBinding::Kind::Decimal: copy.number = entry->GetDoubleField(binding.field); break;
+      case CFormFieldBinding::Kind::Memo:
+        copy.text = entry->GetTextField(binding.field);
+        break;
+      case CFormFieldBinding::Kind::Decimal:
+        copy.number = entry->GetDoubleField(binding.field);
+        break;
       case CFormFieldBinding::Kind::Integer:
-      case CFormFieldBinding::Kind::List: copy.integer = entry->GetIntField(binding.field); break;
-      case CFormFieldBinding::Kind::Check: copy.integer = entry->GetBoolField(binding.field) ? 1 : 0; break;
+      case CFormFieldBinding::Kind::List:
+        copy.integer = entry->GetIntField(binding.field);
+        break;
+      case CFormFieldBinding::Kind::Check:
+        copy.integer = entry->GetBoolField(binding.field) ? 1 : 0;
+        break;
     }
   }
 }
@@ -449,7 +461,8 @@ void CEntryFormPage::EnableEditing(BOOL enable) {
   for (const CFormFieldBinding& binding : m_info.fields) {
     QWidget* control = GetDlgItem(binding.controlId);
     if (!control) continue;
-    if (binding.kind == CFormFieldBinding::Kind::Text || binding.kind == CFormFieldBinding::Kind::Memo) {
+    if (binding.kind == CFormFieldBinding::Kind::Text ||
+        binding.kind == CFormFieldBinding::Kind::Memo) {
       // Read-only text can still be selected and copied.
       if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(!m_bEditing);
       if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) memo->setReadOnly(!m_bEditing);
@@ -494,7 +507,8 @@ void CEntryFormPage::OnSize(int cx, int cy) {
     if (stretch == m_info.stretch.end()) continue;
     auto first = std::find_if(m_templateRects.begin(), m_templateRects.end(),
                               [id](const auto& r) { return r.first == id; });
-    if (first == m_templateRects.end()) first = m_templateRects.insert(m_templateRects.end(), {id, rect});
+    if (first == m_templateRects.end())
+      first = m_templateRects.insert(m_templateRects.end(), {id, rect});
     int width = std::max(1, cx - stretch->margin - rect.x());
     int height = rect.height();
     if (stretch->down) height = std::max(cy - stretch->margin - rect.y(), stretch->minHeight);

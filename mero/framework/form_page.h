@@ -136,12 +136,12 @@ class CTreeFormView : public ui::CFormPage, public CObject, public CView {
 // One edited field of a pattern page.
 struct CFormFieldBinding {
   enum class Kind {
-    Text,      // edit with a text field
-    Decimal,   // right-aligned edit with a decimal field
-    Integer,   // edit with an integer field
-    Check,     // check box with a flag
-    List,      // drop-down list with the index of a choice
-    Memo,      // multi-line edit with a text field
+    Text,     // edit with a text field
+    Decimal,  // right-aligned edit with a decimal field
+    Integer,  // edit with an integer field
+    Check,    // check box with a flag
+    List,     // drop-down list with the index of a choice
+    Memo,     // multi-line edit with a text field
   };
   int controlId = 0;
   Kind kind = Kind::Text;
@@ -155,9 +155,9 @@ struct CFormFieldBinding {
 // A control that follows the pane's size.
 struct CFormStretch {
   int controlId = 0;
-  int margin = 8;        // right edge at cx - margin
-  bool down = false;     // also the bottom edge at cy - margin
-  int minHeight = 0;     // ... but at least this far below the top
+  int margin = 8;     // right edge at cx - margin
+  bool down = false;  // also the bottom edge at cy - margin
+  int minHeight = 0;  // ... but at least this far below the top
   // Never smaller than the template made it (edges at least the first ones).
   bool atLeastTemplate = false;
   // Whether the stretched control counts for the page's scrolling extent.
@@ -166,8 +166,8 @@ struct CFormStretch {
 
 struct CFormPageInfo {
   int templateId = 0;
-  QString typeWord;      // "Formular_Bitmap": handed on at activation
-  int titleId = 0;       // string resource of the title; 0: the template id
+  QString typeWord;                       // "Formular_Bitmap": handed on at activation
+  int titleId = 0;                        // string resource of the title; 0: the template id
   std::vector<CFormFieldBinding> fields;  // in member (exchange) order
   std::vector<CFormStretch> stretch;
 };

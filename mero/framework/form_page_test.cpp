@@ -85,7 +85,7 @@ TEST_F(FormPageTest, CheckBoxWritesAtOnceAndEnablesItsDependant) {
   CRecordingView recorder;
   doc->AddView(&recorder);
   Box(kIdFett)->click();
-  EXPECT_TRUE(t1->GetFett());              // without a commit
+  EXPECT_TRUE(t1->GetFett());  // without a commit
   EXPECT_EQ(page->GetModified(), 1);
   EXPECT_TRUE(Box(kIdKursiv)->isEnabled());
   ASSERT_FALSE(recorder.hints.empty());

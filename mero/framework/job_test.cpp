@@ -145,7 +145,8 @@ TEST_F(JobQueueTest, AThrowingJobIsGoneAndTheQueueGoesOn) {
 }
 
 TEST_F(JobQueueTest, AFailingJobDuringAFlushDoesNotCostTheOthersTheirRun) {
-  queue.AddJob(new CFunctionJob(QStringLiteral("bad"), 0, TRUE, [] { throw std::runtime_error("x"); }));
+  queue.AddJob(
+      new CFunctionJob(QStringLiteral("bad"), 0, TRUE, [] { throw std::runtime_error("x"); }));
   queue.AddJob(Job(QStringLiteral("SAVE /p/Ordner.inf"), 100, TRUE));
   EXPECT_THROW(queue.Flush(), std::runtime_error);
   EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("SAVE /p/Ordner.inf")});

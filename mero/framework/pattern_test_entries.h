@@ -16,7 +16,17 @@ class CFormular_Text : public CPatternEntry {
   DECLARE_SERIAL(CFormular_Text)
 
  public:
-  enum Field { kBezeichnung, kText, kX, kY, kSchriftname, kSchriftgroesse, kFett, kKursiv, kAusrichtung };
+  enum Field {
+    kBezeichnung,
+    kText,
+    kX,
+    kY,
+    kSchriftname,
+    kSchriftgroesse,
+    kFett,
+    kKursiv,
+    kAusrichtung
+  };
   CFormular_Text() : CPatternEntry(Info()) {}
   static const CEntryClassInfo& Info();
 
@@ -39,9 +49,9 @@ class CTestProbeRequest : public CTreeRequest {
 
  public:
   std::vector<std::string> visits;  // "own:G", "base:G", ...
-  QString stopAt;       // the group that answers without continuing
-  QString throwAt;      // the element whose answer throws
-  QString refuse;       // AppliesTo refuses this name
+  QString stopAt;                   // the group that answers without continuing
+  QString throwAt;                  // the element whose answer throws
+  QString refuse;                   // AppliesTo refuses this name
   BOOL AppliesTo(CTreeEntry* entry) override;
 };
 

@@ -47,8 +47,8 @@ const CEntryClassInfo& CTest_Gruppe::Info() {
     c.AddList(QStringLiteral("Untergruppen"));
     c.AddChildType(1, QStringLiteral("Formular_Text"), kElemente);
     c.AddChildType(2, QStringLiteral("Test_Gruppe"), kUntergruppen);
-    c.AddVersion(1, {StoreNote(), StoreField(kBezeichnung), StoreList(kElemente),
-                     StoreList(kUntergruppen)});
+    c.AddVersion(
+        1, {StoreNote(), StoreField(kBezeichnung), StoreList(kElemente), StoreList(kUntergruppen)});
     c.SetMenu({{2001, QStringLiteral("&Kopieren")},
                {2000, QStringLiteral("&Löschen")},
                {13001, QStringLiteral("Neuer Text")},
@@ -106,9 +106,13 @@ CTestDocument::CTestDocument() : m_pRoot(NewGroup(QStringLiteral("Root"))) {
   m_pRoot->AttachToDocument(this);
 }
 
-CTestDocument::~CTestDocument() { m_pRoot.reset(); }
+CTestDocument::~CTestDocument() {
+  m_pRoot.reset();
+}
 
-void CTestDocument::SendToRoot(CTreeRequest* request) { m_pRoot->HandleRequest(request); }
+void CTestDocument::SendToRoot(CTreeRequest* request) {
+  m_pRoot->HandleRequest(request);
+}
 
 void CRecordingView::OnUpdate(CView* /*sender*/, LPARAM hint, CObject* hintObject) {
   Hint h{hint, nullptr, nullptr, FALSE};

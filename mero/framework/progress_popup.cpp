@@ -102,10 +102,16 @@ CProgressPopup::CProgressPopup(QWidget* parent, const QString& title, BOOL smoot
   Create(parent, title, smooth);
 }
 
-CProgressPopup::~CProgressPopup() { Destroy(); }
+CProgressPopup::~CProgressPopup() {
+  Destroy();
+}
 
-void CProgressPopup::SetMainWindow(QWidget* window) { MainWindow() = window; }
-QWidget* CProgressPopup::GetMainWindow() { return MainWindow().data(); }
+void CProgressPopup::SetMainWindow(QWidget* window) {
+  MainWindow() = window;
+}
+QWidget* CProgressPopup::GetMainWindow() {
+  return MainWindow().data();
+}
 
 BOOL CProgressPopup::Create(QWidget* parent, const QString& title, BOOL smooth) {
   if (HasWindow() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
@@ -153,9 +159,9 @@ CProgressPopup::Layout CProgressPopup::ComputeLayout(int lines, int width) const
   layout.text = QRect(m, m, width, textHeight);
   const QSize extent = metrics.size(Qt::TextSingleLine, m_strCancelText + QStringLiteral("  "));
   const QSize buttonSize(extent.width() + 4 * kEdge, extent.height() + 3 * kEdge);
-  layout.button = QRect(QPoint(layout.text.right() + 1 - buttonSize.width(),
-                               layout.text.bottom() + 1 + m),
-                        buttonSize);
+  layout.button =
+      QRect(QPoint(layout.text.right() + 1 - buttonSize.width(), layout.text.bottom() + 1 + m),
+            buttonSize);
   layout.bar = QRect(QPoint(layout.text.left(), layout.button.top() + kEdge),
                      QPoint(layout.button.left() - m - 1, layout.button.bottom() - kEdge));
   layout.client = QSize(width + 2 * m, textHeight + m + buttonSize.height() + 2 * m);
@@ -257,7 +263,9 @@ int CProgressPopup::SetPos(int position) {
   return previous;
 }
 
-int CProgressPopup::StepIt() { return OffsetPos(m_nStep); }
+int CProgressPopup::StepIt() {
+  return OffsetPos(m_nStep);
+}
 
 int CProgressPopup::OffsetPos(int delta) {
   if (!HasWindow()) return m_nPos;
@@ -342,7 +350,11 @@ void CProgressPopup::OnCancel() {
   if (m_bModal && HasWindow()) {
     QPointer<QWidget> window = m_pWindow;
     QMetaObject::invokeMethod(
-        window, [window] { if (window) window->close(); }, Qt::QueuedConnection);
+        window,
+        [window] {
+          if (window) window->close();
+        },
+        Qt::QueuedConnection);
   }
   if (QWidget* main = GetMainWindow()) main->activateWindow();
 }
@@ -355,7 +367,9 @@ QString CProgressPopup::GetShownText() const {
   return HasWindow() ? m_pText->text() : QString();
 }
 
-int CProgressPopup::GetBarValue() const { return HasWindow() ? m_pBar->value() : 0; }
+int CProgressPopup::GetBarValue() const {
+  return HasWindow() ? m_pBar->value() : 0;
+}
 
 void InstallProgressPopupFactory() {
   SetProgressPopupFactory([](const QString& title) -> std::unique_ptr<IProgressPopup> {

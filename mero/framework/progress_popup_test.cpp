@@ -88,7 +88,7 @@ TEST_F(ProgressPopupTest, SavedPositionIsUsedOnlyWhenOnScreen) {
     int x, y;
     bool centred;
   } cases[] = {
-      {-1, -1, true}, {screen.width(), 10, true}, {10, screen.height(), true}, {-5, 20, true},
+      {-1, -1, true},  {screen.width(), 10, true}, {10, screen.height(), true}, {-5, 20, true},
       {30, 40, false},
   };
   for (const Case& c : cases) {

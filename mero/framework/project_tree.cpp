@@ -86,8 +86,12 @@ UINT GetScrollLeftCommandId() {
   return id;
 }
 
-void SetEntryImageList(const QList<QIcon>& images) { ImageList() = images; }
-const QList<QIcon>& GetEntryImageList() { return ImageList(); }
+void SetEntryImageList(const QList<QIcon>& images) {
+  ImageList() = images;
+}
+const QList<QIcon>& GetEntryImageList() {
+  return ImageList();
+}
 
 // --- CTreeViewEx -------------------------------------------------------------
 
@@ -187,7 +191,9 @@ bool CTreeViewEx::HasDummyChild(Item item) const {
   return item && item->childCount() > 0 && GetItemData(item->child(0)) == nullptr;
 }
 
-bool CTreeViewEx::HasChildItem(Item item) const { return item && item->childCount() > 0; }
+bool CTreeViewEx::HasChildItem(Item item) const {
+  return item && item->childCount() > 0;
+}
 
 void CTreeViewEx::RemoveDummyChild(Item item) {
   if (HasDummyChild(item)) DeleteFirstChild(item);
@@ -201,7 +207,9 @@ void CTreeViewEx::AddDummyChild(Item item) {
   item->setExpanded(false);
 }
 
-bool CTreeViewEx::IsItemExpanded(Item item) const { return item && item->isExpanded(); }
+bool CTreeViewEx::IsItemExpanded(Item item) const {
+  return item && item->isExpanded();
+}
 
 // --- CProjectTree ---------------------------------------------------------------
 
@@ -229,7 +237,9 @@ CProjectTree::~CProjectTree() {
   clear();
 }
 
-const ui::MenuTemplate* CProjectTree::GetTreeMenu() const { return ui::FindMenuTemplate(122); }
+const ui::MenuTemplate* CProjectTree::GetTreeMenu() const {
+  return ui::FindMenuTemplate(122);
+}
 
 CTreeDocument* CProjectTree::GetTreeDocument() const {
   return dynamic_cast<CTreeDocument*>(CView::GetDocument());
@@ -397,8 +407,8 @@ namespace {
 void RestoreFromSnapshot(CTreeEntry* entry, const CTreeEntry* snapshot) {
   if (!entry || !snapshot || entry->IsEqual(snapshot)) return;
   const int flags = snapshot->GetFlags();
-  CArchive ar = CArchive::ForLoading(snapshot->StoredBytes(QStringLiteral(".")),
-                                     QStringLiteral("."));
+  CArchive ar =
+      CArchive::ForLoading(snapshot->StoredBytes(QStringLiteral(".")), QStringLiteral("."));
   entry->Serialize(ar);
   entry->SetFlags(flags);
   // The note was read anew: the id map must point at the entry again.
@@ -574,9 +584,10 @@ void CProjectTree::OnUpdate(CView* /*sender*/, LPARAM hint, CObject* hintObject)
       if (!entry) break;
       m_marked.erase(std::remove(m_marked.begin(), m_marked.end(), entry), m_marked.end());
       // Entries below the removed one leave with it.
-      m_marked.erase(std::remove_if(m_marked.begin(), m_marked.end(),
-                                    [entry](CTreeEntry* e) { return entry->IsSelfOrAncestorOf(e); }),
-                     m_marked.end());
+      m_marked.erase(
+          std::remove_if(m_marked.begin(), m_marked.end(),
+                         [entry](CTreeEntry* e) { return entry->IsSelfOrAncestorOf(e); }),
+          m_marked.end());
       // The page must not go on editing an entry that is about to go.
       if (CTreeFormView* page = GetFormPage())
         if (page->GetEntry() && entry->IsSelfOrAncestorOf(page->GetEntry())) page->DetachEntry();
@@ -1074,7 +1085,9 @@ CProjectWindow::CProjectWindow(CTreeDocument* document, QWidget* parent) : CChil
   SetTreeView(CreatePanes(document));
 }
 
-bool CChildFrame::HandleCommand(unsigned id) { return OnCommand(id, 0) != FALSE; }
+bool CChildFrame::HandleCommand(unsigned id) {
+  return OnCommand(id, 0) != FALSE;
+}
 
 bool CChildFrame::UpdateCommand(ui::CCmdUI& state) {
   CCommandState command(state.m_nID);

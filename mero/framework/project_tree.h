@@ -52,8 +52,8 @@ UINT GetScrollLeftCommandId();      // "VantoScrollLeft"
 
 // Command ids the project window treats specially.
 enum : UINT {
-  kCommandDeleteEntry = 2000,   // the entries' "&Löschen": no light commit before it
-  kCommandTreeMenuItem = 13001, // the tree's own menu item "&Menüpunkt"
+  kCommandDeleteEntry = 2000,    // the entries' "&Löschen": no light commit before it
+  kCommandTreeMenuItem = 13001,  // the tree's own menu item "&Menüpunkt"
   kCommandFileClose = 0xE102,
   kCommandFileSave = 0xE103,
   kCommandFileSaveAs = 0xE104,

@@ -3,9 +3,9 @@
 #include "mero/framework/entry_menu.h"
 #include "mero/framework/hint.h"
 #include "mero/framework/project_window_test_support.h"
+#include "mero/services/edit_fields.h"
 #include "platform/ui/application.h"
 #include "platform/ui/resource_script.h"
-#include "mero/services/edit_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,8 @@ const CFormPageInfo& CTest_Gruppe_Dialog::PageInfo() {
     CFormPageInfo p;
     p.templateId = kGroupTemplate;
     p.typeWord = QStringLiteral("Test_Gruppe");
-    p.fields = {{kIdGroupName, CFormFieldBinding::Kind::Text, CTest_Gruppe::kBezeichnung, {}, 0, 0, {}}};
+    p.fields = {
+        {kIdGroupName, CFormFieldBinding::Kind::Text, CTest_Gruppe::kBezeichnung, {}, 0, 0, {}}};
     p.stretch = {{kIdGroupName, 8, false, 0}};
     return p;
   }();
@@ -119,7 +120,8 @@ void RegisterProjectWindowTestPages() {
   static const bool done = [] {
     ui::EnsureGuiApplication();
     RegisterTestEntryClasses();
-    RegisterRuntimeClasses({RUNTIME_CLASS(CFormular_Text_Dialog), RUNTIME_CLASS(CTest_Gruppe_Dialog)});
+    RegisterRuntimeClasses(
+        {RUNTIME_CLASS(CFormular_Text_Dialog), RUNTIME_CLASS(CTest_Gruppe_Dialog)});
     ui::ScriptError error;
     const bool parsed = ui::AddResourceScript(QString::fromUtf8(kTestTemplates),
                                               QStringLiteral("project_tree_test"), &error);
@@ -205,7 +207,9 @@ QStringList ProjectWindowTest::ChildTexts(QTreeWidgetItem* item) const {
 namespace {
 
 // An entry text field as the page's edit shows it.
-QLineEdit* EditOf(CTreeFormView* page, int id) { return page->GetDlgItemAs<QLineEdit>(id); }
+QLineEdit* EditOf(CTreeFormView* page, int id) {
+  return page->GetDlgItemAs<QLineEdit>(id);
+}
 
 }  // namespace
 
@@ -219,9 +223,8 @@ TEST_F(ProjectWindowTest, RootStartsWithPlaceholderAndExpandsIntoChildren) {
   EXPECT_EQ(ChildTexts(rootItem), QStringList{QStringLiteral("<placeholder>")});
 
   rootItem->setExpanded(true);
-  EXPECT_EQ(ChildTexts(rootItem),
-            (QStringList{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("G1"),
-                         QStringLiteral("G2")}));
+  EXPECT_EQ(ChildTexts(rootItem), (QStringList{QStringLiteral("T1"), QStringLiteral("T2"),
+                                               QStringLiteral("G1"), QStringLiteral("G2")}));
   // A group with children gets its own placeholder, an empty one none.
   EXPECT_TRUE(Tree()->HasDummyChild(ItemOf(g1)));
   EXPECT_FALSE(Tree()->HasChildItem(ItemOf(g2)));
@@ -468,7 +471,10 @@ TEST_F(ProjectWindowTest, ControlSelectionTogglesMarks) {
 TEST_F(ProjectWindowTest, NoDragBeforeTheFirstSelectionChange) {
   EXPECT_EQ(Tree()->GetDragEnabled(), 0);
   int drags = 0;
-  Tree()->SetDragRunner([&](const CEntryMimeData&, DWORD) { ++drags; return DWORD(0); });
+  Tree()->SetDragRunner([&](const CEntryMimeData&, DWORD) {
+    ++drags;
+    return DWORD(0);
+  });
   Tree()->setCurrentItem(nullptr);
   Tree()->OnBeginDrag();
   EXPECT_EQ(drags, 0);

@@ -6,8 +6,7 @@
 
 #include <memory>
 
-BOOL CTreeEntry::InsertChildSorted(CPropertySort*& arrayRef, CTreeEntry* parent,
-                                   BOOL announce) {
+BOOL CTreeEntry::InsertChildSorted(CPropertySort*& arrayRef, CTreeEntry* parent, BOOL announce) {
   SetParent(parent);
   if (!arrayRef) arrayRef = new CPropertySort;
   SetOwnerArray(arrayRef);

@@ -16,7 +16,9 @@ CTreeDocument::CTreeDocument() : m_nDocumentNumber(g_nDocumentCounter++) {}
 
 CTreeDocument::~CTreeDocument() = default;
 
-int CTreeDocument::GetDocumentCounter() { return g_nDocumentCounter; }
+int CTreeDocument::GetDocumentCounter() {
+  return g_nDocumentCounter;
+}
 
 void CTreeDocument::SendToRoot(CTreeRequest* /*request*/) {}
 void CTreeDocument::SendAlongPath(const QString& /*path*/, CTreeRequest* /*request*/) {}
@@ -93,7 +95,9 @@ bool CTreeDocument::IsRegisteredAnywhere(const CTreeEntry* entry) const {
   return false;
 }
 
-size_t CTreeDocument::GetIdMapSize() const { return RootMap().size(); }
+size_t CTreeDocument::GetIdMapSize() const {
+  return RootMap().size();
+}
 
 void CTreeDocument::Serialize(CArchive& ar) {
   if (ar.IsStoring()) UpdateAllViews(nullptr, kHintCommitEdits, nullptr);

@@ -46,19 +46,27 @@ Qt::DropActions ToDropActions(DWORD effects) {
 
 Qt::DropAction ToDropAction(DWORD effect) {
   switch (effect) {
-    case DROPEFFECT_COPY: return Qt::CopyAction;
-    case DROPEFFECT_MOVE: return Qt::MoveAction;
-    case kEffectLink: return Qt::LinkAction;
-    default: return Qt::IgnoreAction;
+    case DROPEFFECT_COPY:
+      return Qt::CopyAction;
+    case DROPEFFECT_MOVE:
+      return Qt::MoveAction;
+    case kEffectLink:
+      return Qt::LinkAction;
+    default:
+      return Qt::IgnoreAction;
   }
 }
 
 DWORD FromDropAction(Qt::DropAction action) {
   switch (action) {
-    case Qt::CopyAction: return DROPEFFECT_COPY;
-    case Qt::MoveAction: return DROPEFFECT_MOVE;
-    case Qt::LinkAction: return kEffectLink;
-    default: return DROPEFFECT_NONE;
+    case Qt::CopyAction:
+      return DROPEFFECT_COPY;
+    case Qt::MoveAction:
+      return DROPEFFECT_MOVE;
+    case Qt::LinkAction:
+      return kEffectLink;
+    default:
+      return DROPEFFECT_NONE;
   }
 }
 
@@ -128,7 +136,9 @@ DWORD CProjectTree::OnDragOver(const CEntryMimeData& data, DWORD keyState, const
   return control ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }
 
-void CProjectTree::OnDragLeave() { SetDropHighlight(nullptr); }
+void CProjectTree::OnDragLeave() {
+  SetDropHighlight(nullptr);
+}
 
 void CProjectTree::SetDropHighlight(Item item) {
   if (m_pDropHighlight == item) return;
@@ -167,7 +177,8 @@ BOOL CProjectTree::OnDrop(const CEntryMimeData& data, DWORD effect, const QPoint
   CFindEntryRequest find;
   find.SetTarget(target);
   dragged->HandleRequest(&find);
-  if (find.GetFound() || dragged->IsSelfOrAncestorOf(target)) return TRUE;  // onto itself: nothing moves
+  if (find.GetFound() || dragged->IsSelfOrAncestorOf(target))
+    return TRUE;  // onto itself: nothing moves
   if (dragged->GetIndexInOwner() < 0) return dropAsCopy();
 
   CMoveStartRequest moveStart;
@@ -183,15 +194,15 @@ BOOL CProjectTree::OnDrop(const CEntryMimeData& data, DWORD effect, const QPoint
 }
 
 void CProjectTree::dragEnterEvent(QDragEnterEvent* event) {
-  const DWORD effect = OnDragEnter(FromQMimeData(event->mimeData()),
-                                   KeyStateOf(event->modifiers()), event->position().toPoint());
+  const DWORD effect = OnDragEnter(FromQMimeData(event->mimeData()), KeyStateOf(event->modifiers()),
+                                   event->position().toPoint());
   event->setDropAction(ToDropAction(effect));
   event->accept();
 }
 
 void CProjectTree::dragMoveEvent(QDragMoveEvent* event) {
-  const DWORD effect = OnDragOver(FromQMimeData(event->mimeData()),
-                                  KeyStateOf(event->modifiers()), event->position().toPoint());
+  const DWORD effect = OnDragOver(FromQMimeData(event->mimeData()), KeyStateOf(event->modifiers()),
+                                  event->position().toPoint());
   if (effect == DROPEFFECT_NONE) {
     event->ignore();
     return;
@@ -207,8 +218,10 @@ void CProjectTree::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void CProjectTree::dropEvent(QDropEvent* event) {
   DWORD effect = FromDropAction(event->dropAction());
-  if (effect == DROPEFFECT_NONE) effect = KeyStateOf(event->modifiers()) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
-  const BOOL dropped = OnDrop(FromQMimeData(event->mimeData()), effect, event->position().toPoint());
+  if (effect == DROPEFFECT_NONE)
+    effect = KeyStateOf(event->modifiers()) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  const BOOL dropped =
+      OnDrop(FromQMimeData(event->mimeData()), effect, event->position().toPoint());
   if (dropped) {
     // The move is complete here; the source must not delete anything.
     event->setDropAction(Qt::CopyAction);

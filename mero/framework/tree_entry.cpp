@@ -31,7 +31,9 @@ void CTreeEntry::SetDataNote(CDataNote* note) {
   m_pDataNote = note;
 }
 
-void CTreeEntry::DeleteDataNote() { SetDataNote(nullptr); }
+void CTreeEntry::DeleteDataNote() {
+  SetDataNote(nullptr);
+}
 
 CTreeDocument* CTreeEntry::GetRootDocument() const {
   return m_pDocument ? m_pDocument->GetRootDocument() : nullptr;
@@ -157,10 +159,9 @@ BOOL CTreeEntry::PreHandleRequest(CTreeRequest* request) {
       const QChar q = QLatin1Char('"');
       line->SetText(line->GetText() + QStringLiteral("\n  {ID: ") + q +
                     QString::number(m_pDataNote->GetId()) + q + QStringLiteral(", Bezeichnung: ") +
-                    q + GetDisplayName() + q + QStringLiteral(", icon:") + q +
-                    GetImageFileName() + q + QStringLiteral(", NumberChilds:") +
-                    (HasChildren() ? QLatin1Char('1') : QLatin1Char('0')) +
-                    QStringLiteral("},"));
+                    q + GetDisplayName() + q + QStringLiteral(", icon:") + q + GetImageFileName() +
+                    q + QStringLiteral(", NumberChilds:") +
+                    (HasChildren() ? QLatin1Char('1') : QLatin1Char('0')) + QStringLiteral("},"));
     }
     return FALSE;
   }
@@ -236,7 +237,9 @@ BOOL CTreeEntry::OnCommand(UINT /*id*/, LPARAM /*extra*/, CTreeDocument* /*docum
   return FALSE;
 }
 
-BOOL CTreeEntry::OnUpdateCommandUI(UINT /*id*/, CCommandState* /*state*/) { return FALSE; }
+BOOL CTreeEntry::OnUpdateCommandUI(UINT /*id*/, CCommandState* /*state*/) {
+  return FALSE;
+}
 
 // --- Changes -----------------------------------------------------------
 
@@ -374,7 +377,9 @@ BOOL CTreeEntry::BuildPath(CStringArray& path) {
   return TRUE;
 }
 
-std::unique_ptr<CEntryMimeData> CTreeEntry::CreateDataSource() { return nullptr; }
+std::unique_ptr<CEntryMimeData> CTreeEntry::CreateDataSource() {
+  return nullptr;
+}
 
 // --- Children ------------------------------------------------------------
 

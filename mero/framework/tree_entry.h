@@ -160,7 +160,9 @@ class CTreeEntry : public CObject {
   virtual void InsertChildrenIntoTree(IEntryTree* /*tree*/, void* /*item*/, BOOL /*expand*/) {}
   virtual BOOL IsShownInTree() const { return TRUE; }
   // The visible sibling the child is shown after; null: as first child.
-  virtual CTreeEntry* GetPrecedingVisibleChild(const CTreeEntry* /*child*/) const { return nullptr; }
+  virtual CTreeEntry* GetPrecedingVisibleChild(const CTreeEntry* /*child*/) const {
+    return nullptr;
+  }
   virtual CEntryMenu* GetContextMenu() { return nullptr; }
   virtual void OnContextMenuClosed(CEntryMenu* /*menu*/) {}
   virtual QString GetCaption() const { return GetDisplayName(); }
@@ -246,8 +248,7 @@ class CTreeEntry : public CObject {
   // array of its entries. Reading takes either form and keeps the sort
   // field and flags of the list it replaces (they are not stored).
   BOOL InsertChildSorted(CPropertySort*& arrayRef, CTreeEntry* parent, BOOL announce);
-  BOOL WriteSortedChildren(CArchive& ar, CPropertySort*& arrayRef, BOOL include,
-                           BOOL asPlainArray);
+  BOOL WriteSortedChildren(CArchive& ar, CPropertySort*& arrayRef, BOOL include, BOOL asPlainArray);
   BOOL ReadSortedChildren(CArchive& ar, CPropertySort*& arrayRef, BOOL include);
   // The include flag of an entry class's Serialize: children go into every
   // archive except the "." copies.

@@ -204,8 +204,10 @@ TEST_F(TreeEntryTest, TreeExportLineStopsTheRequestAtTheEntry) {
   AddText(g, QStringLiteral("A"));
   CTreeExportRequest line;
   g->HandleRequest(&line);
-  EXPECT_EQ(line.GetText(), QStringLiteral("\n  {ID: \"%1\", Bezeichnung: \"G\", icon:\"Test_Gruppe.jpg\", "
-                                           "NumberChilds:1},").arg(Id(g)));
+  EXPECT_EQ(line.GetText(),
+            QStringLiteral("\n  {ID: \"%1\", Bezeichnung: \"G\", icon:\"Test_Gruppe.jpg\", "
+                           "NumberChilds:1},")
+                .arg(Id(g)));
 }
 
 TEST_F(TreeEntryTest, FieldValueRequestTravelsUpAndLeerwertAnswersEmpty) {
@@ -280,7 +282,8 @@ TEST_F(TreeEntryTest, PastingAChildTypeInsertsItAsFirstChild) {
   g->Paste();
   CObArray* elements = g->GetList(CTest_Gruppe::kElemente);
   ASSERT_EQ(elements->GetSize(), 2);
-  EXPECT_EQ(static_cast<CFormular_Text*>(elements->GetAt(0))->GetBezeichnung(), QStringLiteral("A"));
+  EXPECT_EQ(static_cast<CFormular_Text*>(elements->GetAt(0))->GetBezeichnung(),
+            QStringLiteral("A"));
 }
 
 TEST_F(TreeEntryTest, MoveByDropKeepsNumbersAndRemovesTheSourceAfterwards) {
@@ -299,7 +302,8 @@ TEST_F(TreeEntryTest, MoveByDropKeepsNumbersAndRemovesTheSourceAfterwards) {
   auto* arrived = static_cast<CTest_Gruppe*>(groups->GetAt(0));
   EXPECT_EQ(Id(arrived), movedId);
   EXPECT_EQ(doc.FindEntryById(movedId), arrived);
-  auto* arrivedInner = static_cast<CTreeEntry*>(arrived->GetList(CTest_Gruppe::kElemente)->GetAt(0));
+  auto* arrivedInner =
+      static_cast<CTreeEntry*>(arrived->GetList(CTest_Gruppe::kElemente)->GetAt(0));
   EXPECT_EQ(Id(arrivedInner), innerId);
   EXPECT_EQ(doc.FindEntryById(innerId), arrivedInner);
   EXPECT_FALSE(g_bMoveInProgress);

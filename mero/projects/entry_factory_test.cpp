@@ -29,7 +29,8 @@ TEST(EntryFactory, TableListsTheWordsInTheirOrder) {
   EXPECT_STREQ(table.back().typeWord, "Bericht_Vorschau");
   // Every class is the type word with "C" in front.
   for (const CEntryFactoryRow& row : table)
-    EXPECT_EQ(QString::fromLatin1(row.className), QStringLiteral("C") + QLatin1String(row.typeWord));
+    EXPECT_EQ(QString::fromLatin1(row.className),
+              QStringLiteral("C") + QLatin1String(row.typeWord));
 }
 
 TEST(EntryFactory, WordsMakeEntriesOfTheirClassOnly) {
@@ -46,7 +47,7 @@ TEST(EntryFactory, WordsMakeEntriesOfTheirClassOnly) {
       {"Export_Feld", RUNTIME_CLASS(CExport_Feld)},
       {"Ordner", nullptr},  // in the table, class not built into the program
       {"Mappe", nullptr},
-      {"projekt", nullptr},  // case counts
+      {"projekt", nullptr},   // case counts
       {" Projekt", nullptr},  // blanks count
       {"Projekt ", nullptr},
       {"", nullptr},

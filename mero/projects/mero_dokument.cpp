@@ -103,7 +103,9 @@ void CMero_Dokument::OnCloseDocument() {
   CTreeDocument::OnCloseDocument();
 }
 
-void CMero_Dokument::PreCloseFrame(CFrameWnd* /*frame*/) { CJobQueue::Instance().Flush(); }
+void CMero_Dokument::PreCloseFrame(CFrameWnd* /*frame*/) {
+  CJobQueue::Instance().Flush();
+}
 
 void CMero_Dokument::SendToRoot(CTreeRequest* request) {
   if (m_pRoot) m_pRoot->HandleRequest(request);
@@ -117,9 +119,13 @@ void CMero_Dokument::FillTree(IEntryTree* tree) {
   if (m_pRoot) m_pRoot->InsertIntoTree(tree, nullptr, FALSE);
 }
 
-BOOL CMero_Dokument::IsDragAllowed() { return g_Options.GetDragDropErlauben() ? TRUE : FALSE; }
+BOOL CMero_Dokument::IsDragAllowed() {
+  return g_Options.GetDragDropErlauben() ? TRUE : FALSE;
+}
 
-CTreeEntry* CMero_Dokument::GetRootEntry() { return m_pRoot; }
+CTreeEntry* CMero_Dokument::GetRootEntry() {
+  return m_pRoot;
+}
 
 CProjekt* CMero_Dokument::TakeRoot(CTreeEntry* entry) {
   if (!entry || entry == m_pRoot) return nullptr;

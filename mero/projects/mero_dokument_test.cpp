@@ -46,6 +46,7 @@ TEST(MeroDokument, NewProjectFileHasTheGoldenBytes) {
   ASSERT_TRUE(doc.OnSaveDocument(path));
 
 #define STAMP 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F  // status valid, day 1.0
+  // clang-format off
   const std::vector<std::uint8_t> expected = {
       1, 0, 0, 0,                          // document version 1
       2, 0, 0, 0,                          // project record, version 2
@@ -83,6 +84,7 @@ TEST(MeroDokument, NewProjectFileHasTheGoldenBytes) {
       0x03, 0x80, 0, 0,                    // list "Automatische Indizierung": empty
   };
 #undef STAMP
+  // clang-format on
   const QByteArray bytes = ReadFileBytes(path);
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(expected.data()),
                        static_cast<qsizetype>(expected.size()))
@@ -151,7 +153,8 @@ TEST(MeroDokument, WrongFileIsRefusedAndLeftUntouched) {
     doc.GetProjekt()->SetBezeichnung(QStringLiteral("vorher"));
     EXPECT_FALSE(doc.OnOpenDocument(path));
     ASSERT_EQ(prompt.errors.size(), 1);
-    EXPECT_TRUE(prompt.errors[0].contains(QString::fromUtf8(c.message))) << prompt.errors[0].toStdString();
+    EXPECT_TRUE(prompt.errors[0].contains(QString::fromUtf8(c.message)))
+        << prompt.errors[0].toStdString();
     // The document is empty and has no path: saving cannot reach the file.
     EXPECT_EQ(doc.GetProjekt()->GetBezeichnung(), QStringLiteral("Mero"));
     EXPECT_TRUE(doc.GetPathName().isEmpty());
@@ -240,13 +243,16 @@ TEST(MeroDokument, CloseFlushesTheJobList) {
   int dropped = 0;
   CMero_Dokument doc;
   doc.OnNewDocument();
-  CJobQueue::Instance().AddJob(new CFunctionJob(QStringLiteral("SAVE x"), 100, TRUE, [&] { ++written; }));
-  CJobQueue::Instance().AddJob(new CFunctionJob(QStringLiteral("other"), 100, FALSE, [&] { ++dropped; }));
+  CJobQueue::Instance().AddJob(
+      new CFunctionJob(QStringLiteral("SAVE x"), 100, TRUE, [&] { ++written; }));
+  CJobQueue::Instance().AddJob(
+      new CFunctionJob(QStringLiteral("other"), 100, FALSE, [&] { ++dropped; }));
   doc.PreCloseFrame(nullptr);
   EXPECT_EQ(written, 1);
   EXPECT_EQ(dropped, 0);
   EXPECT_TRUE(CJobQueue::Instance().IsEmpty());
-  CJobQueue::Instance().AddJob(new CFunctionJob(QStringLiteral("SAVE y"), 100, TRUE, [&] { ++written; }));
+  CJobQueue::Instance().AddJob(
+      new CFunctionJob(QStringLiteral("SAVE y"), 100, TRUE, [&] { ++written; }));
   doc.OnCloseDocument();
   EXPECT_EQ(written, 2);
   EXPECT_TRUE(CJobQueue::Instance().IsEmpty());

@@ -8,9 +8,13 @@ IPaneServices g_standInPanes;
 IPaneServices* g_pPanes = nullptr;
 }  // namespace
 
-void SetPaneServices(IPaneServices* services) { g_pPanes = services; }
+void SetPaneServices(IPaneServices* services) {
+  g_pPanes = services;
+}
 
-IPaneServices& GetPaneServices() { return g_pPanes ? *g_pPanes : g_standInPanes; }
+IPaneServices& GetPaneServices() {
+  return g_pPanes ? *g_pPanes : g_standInPanes;
+}
 
 void AddFolderListRow(const QString& first, const QString& second, CTreeEntry* entry) {
   GetPaneServices().AddFolderListRow(first, second, entry);

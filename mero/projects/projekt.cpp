@@ -91,9 +91,12 @@ const CEntryClassInfo& CProjekt::Info() {
     c.AddList(QStringLiteral("Bericht Vorschau"));
     c.AddList(QStringLiteral("Automatische Indizierung"));
     c.AddChildType(1, QStringLiteral("Verzeichnis"), kVerzeichnis);
-    const std::vector<CStoreItem> v1 = {StoreNote(),           StoreField(kBezeichnung),
-                                        StoreField(kPublizieren), StoreField(kPfad),
-                                        StoreField(kVorlagenpfad), StoreField(kThemenvorlage),
+    const std::vector<CStoreItem> v1 = {StoreNote(),
+                                        StoreField(kBezeichnung),
+                                        StoreField(kPublizieren),
+                                        StoreField(kPfad),
+                                        StoreField(kVorlagenpfad),
+                                        StoreField(kThemenvorlage),
                                         StoreList(kVerzeichnis)};
     std::vector<CStoreItem> v2 = v1;
     v2.push_back(StoreList(kAutomatischeIndizierung));
@@ -162,7 +165,12 @@ BOOL CProjekt::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
 
 BOOL CProjekt::OnUpdateCommandUI(UINT id, CCommandState* state) {
   switch (id) {
-    case 13000: case 13001: case 13002: case 13101: case 13201: case 13301:
+    case 13000:
+    case 13001:
+    case 13002:
+    case 13101:
+    case 13201:
+    case 13301:
       if (state) state->Enable(TRUE);
       return TRUE;
     default:
@@ -217,8 +225,8 @@ BOOL CProjekt::FillReport(IBericht* report) {
   HandleRequest(&area);
   if (report) {
     if (popup->IsCancelled())
-      report->AddFetttext(
-          QStringLiteral("Achtung: Aktion wurde abgebrochen. Bisheriges Ergebnis "), 0, 20, 20);
+      report->AddFetttext(QStringLiteral("Achtung: Aktion wurde abgebrochen. Bisheriges Ergebnis "),
+                          0, 20, 20);
     else
       report->AddFetttext(QStringLiteral("Übersicht"), 0, 20, 20);
     report->AddText(QString::number(area.GetCounted()) +
@@ -241,8 +249,7 @@ void CProjekt::Publish() {
   publish.SetTargetFolder(target);
   publish.SetThemeTemplate(GetThemenvorlage());
   HandleRequest(&publish);
-  const QFileInfoList files =
-      QDir(templates).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+  const QFileInfoList files = QDir(templates).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
   try {
     for (const QFileInfo& file : files) {
       QString text;
@@ -308,15 +315,17 @@ QString CProjekt::GetProjectRtfText() {
   if (GetPublizieren()) {
     rtf += QStringLiteral("{\\b Publizieren}:\\tab ja \\par ");
     rtf += QStringLiteral("{\\b Pfad}:\\tab ") + GetPfad() + QStringLiteral("\\par ");
-    rtf += QStringLiteral("{\\b Vorlagenpfad}:\\tab ") + GetVorlagenpfad() + QStringLiteral("\\par ");
-    rtf += QStringLiteral("{\\b Themenvorlage}:\\tab ") + GetThemenvorlage() + QStringLiteral("\\par ");
+    rtf +=
+        QStringLiteral("{\\b Vorlagenpfad}:\\tab ") + GetVorlagenpfad() + QStringLiteral("\\par ");
+    rtf += QStringLiteral("{\\b Themenvorlage}:\\tab ") + GetThemenvorlage() +
+           QStringLiteral("\\par ");
   } else {
     rtf += QStringLiteral("{\\b Publizieren}:\\tab nein\\par ");
   }
   rtf += QStringLiteral("{\\b Bezeichnung}:\\tab ") + GetBezeichnung() + QStringLiteral("\\par ");
   int indent = 0;
-  const std::pair<int, const char*> blocks[] = {{kVerzeichnis, "Verzeichnis"},
-                                                {kAutomatischeIndizierung, "Automatische Indizierung"}};
+  const std::pair<int, const char*> blocks[] = {
+      {kVerzeichnis, "Verzeichnis"}, {kAutomatischeIndizierung, "Automatische Indizierung"}};
   for (const auto& [list, heading] : blocks) {
     CObArray* children = GetList(list);
     if (!children || children->IsEmpty()) continue;
@@ -324,7 +333,8 @@ QString CProjekt::GetProjectRtfText() {
     indent += 568;
     rtf += QStringLiteral("\\pard\\li%1\\tx3408 ").arg(indent);
     for (CObject* child : *children)
-      if (child) rtf += static_cast<CTreeEntry*>(child)->GetDisplayName() + QStringLiteral("\\par ");
+      if (child)
+        rtf += static_cast<CTreeEntry*>(child)->GetDisplayName() + QStringLiteral("\\par ");
     indent -= 568;
     rtf += QStringLiteral("\\pard\\li%1 ").arg(indent);
   }
@@ -337,7 +347,9 @@ QString CProjekt::GetProjectPlainText() {
   SendRequestUp(&request);
   QString text = request.GetText();
   const QString crlf = QStringLiteral("\r\n");
-  text += (GetPublizieren() ? QStringLiteral("Publizieren: ja") : QStringLiteral("Publizieren: nein")) + crlf;
+  text +=
+      (GetPublizieren() ? QStringLiteral("Publizieren: ja") : QStringLiteral("Publizieren: nein")) +
+      crlf;
   if (GetPublizieren()) {
     text += QStringLiteral("Pfad:\t") + GetPfad() + crlf;
     text += QStringLiteral("Vorlagenpfad:\t") + GetVorlagenpfad() + crlf;

@@ -16,8 +16,12 @@ class CProjekt : public CPatternEntry {
   enum Field { kPublizieren, kBezeichnung, kPfad, kVorlagenpfad, kThemenvorlage };
   enum List { kVerzeichnis, kBerichtVorschau, kAutomatischeIndizierung };
   // The commands of the project (menu 478).
-  enum : UINT { kCmdPublish = 13000, kCmdNewDirectory = 13001, kCmdPrepareOcr = 13002,
-                kCmdPasteDirectory = 13101 };
+  enum : UINT {
+    kCmdPublish = 13000,
+    kCmdNewDirectory = 13001,
+    kCmdPrepareOcr = 13002,
+    kCmdPasteDirectory = 13101
+  };
 
   CProjekt();
   static const CEntryClassInfo& Info();

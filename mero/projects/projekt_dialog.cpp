@@ -28,4 +28,6 @@ const CFormPageInfo& CProjekt_Dialog::PageInfo() {
   return info;
 }
 
-CProjekt* CProjekt_Dialog::GetProjekt() const { return dynamic_cast<CProjekt*>(GetEntry()); }
+CProjekt* CProjekt_Dialog::GetProjekt() const {
+  return dynamic_cast<CProjekt*>(GetEntry());
+}

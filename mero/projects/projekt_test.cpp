@@ -45,17 +45,19 @@ TEST(Projekt, FieldsByName) {
     const char* name;
     const char* value;
   };
-  const Get gets[] = {{"Publizieren", "Nein"}, {"Bezeichnung", "Mero"},  {"Key Bezeichnung", "Mero"},
-                      {"Pfad", "/web"},        {"Key Pfad", "/web"},     {"DataNoteId", "-"},
+  const Get gets[] = {{"Publizieren", "Nein"}, {"Bezeichnung", "Mero"}, {"Key Bezeichnung", "Mero"},
+                      {"Pfad", "/web"},        {"Key Pfad", "/web"},    {"DataNoteId", "-"},
                       {"bezeichnung", ""},     {"Unbekannt", ""}};
   for (const Get& g : gets)
-    EXPECT_EQ(project.GetFieldValue(QString::fromUtf8(g.name)), QString::fromUtf8(g.value)) << g.name;
+    EXPECT_EQ(project.GetFieldValue(QString::fromUtf8(g.name)), QString::fromUtf8(g.value))
+        << g.name;
 
   struct Set {
     const char* text;
     BOOL published;
   };
-  const Set sets[] = {{"ja", TRUE}, {"nein", FALSE}, {"17", TRUE}, {"abc", FALSE}, {"Y", TRUE}, {"", FALSE}};
+  const Set sets[] = {{"ja", TRUE},   {"nein", FALSE}, {"17", TRUE},
+                      {"abc", FALSE}, {"Y", TRUE},     {"", FALSE}};
   for (const Set& s : sets) {
     EXPECT_TRUE(project.SetFieldValue(QStringLiteral("Publizieren"), QString::fromUtf8(s.text)));
     EXPECT_EQ(project.GetPublizieren(), s.published) << s.text;
@@ -129,7 +131,8 @@ TEST(Projekt, VersionOneRecord) {
     EXPECT_EQ(loaded.GetAutomatischeIndizierung(), nullptr);
     EXPECT_EQ(loaded.GetVerzeichnis()->GetSize(), 1);
     const QByteArray again = StoreProject(loaded);
-    EXPECT_EQ(again.left(4), keep ? QByteArray::fromHex("01000000") : QByteArray::fromHex("02000000"));
+    EXPECT_EQ(again.left(4),
+              keep ? QByteArray::fromHex("01000000") : QByteArray::fromHex("02000000"));
   }
   NOUPDATE = FALSE;
 }
@@ -246,12 +249,12 @@ TEST(Projekt, StatisticsGoIntoTheReport) {
     auto* directory = static_cast<CVerzeichnis*>(p.project()->GetVerzeichnis()->GetAt(0));
     EXPECT_TRUE(directory->HandleRequestUp(&fill));
     SetProgressPopupFactory(nullptr);
-    const QString heading = cancel
-        ? QStringLiteral("B:Achtung: Aktion wurde abgebrochen. Bisheriges Ergebnis  0,20,20")
-        : QStringLiteral("B:Übersicht 0,20,20");
+    const QString heading =
+        cancel ? QStringLiteral("B:Achtung: Aktion wurde abgebrochen. Bisheriges Ergebnis  0,20,20")
+               : QStringLiteral("B:Übersicht 0,20,20");
     EXPECT_EQ(report.lines,
-              (QStringList{heading,
-                           QStringLiteral("T:0 Dokumente mit einer Gesamtfläche von 0,00 0,20,20")}));
+              (QStringList{heading, QStringLiteral(
+                                        "T:0 Dokumente mit einer Gesamtfläche von 0,00 0,20,20")}));
   }
 }
 
@@ -330,10 +333,13 @@ TEST(Projekt, ClipboardCarriesRecordAndSummaries) {
   std::unique_ptr<CEntryMimeData> data = p.project()->CreateDataSource();
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->GetData(kPlainTextMimeType),
-            QByteArray("Publizieren: nein\r\nBezeichnung:\tAkten S\xc3\xbc" "d\r\n"));
+            QByteArray("Publizieren: nein\r\nBezeichnung:\tAkten S\xc3\xbc"
+                       "d\r\n"));
   const QByteArray rtf = data->GetData(kRtfMimeType);
   EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
-  EXPECT_TRUE(rtf.contains("{\\b Publizieren}:\\tab nein\\par {\\b Bezeichnung}:\\tab Akten S\xfc" "d\\par "));
+  EXPECT_TRUE(
+      rtf.contains("{\\b Publizieren}:\\tab nein\\par {\\b Bezeichnung}:\\tab Akten S\xfc"
+                   "d\\par "));
   EXPECT_TRUE(rtf.contains("Verzeichnis\\par \\pard\\li568\\tx3408 Dokumente\\par \\pard\\li0 "));
   EXPECT_TRUE(rtf.endsWith("\\par}"));
 
@@ -347,9 +353,10 @@ TEST(Projekt, ClipboardCarriesRecordAndSummaries) {
 
   p.project()->SetPublizieren(TRUE);
   p.project()->SetPfad(QStringLiteral("/web"));
-  EXPECT_EQ(p.project()->GetProjectPlainText(),
-            QStringLiteral("Publizieren: ja\r\nPfad:\t/web\r\nVorlagenpfad:\t\r\nThemenvorlage:\t\r\n"
-                           "Bezeichnung:\tAkten Süd\r\n"));
+  EXPECT_EQ(
+      p.project()->GetProjectPlainText(),
+      QStringLiteral("Publizieren: ja\r\nPfad:\t/web\r\nVorlagenpfad:\t\r\nThemenvorlage:\t\r\n"
+                     "Bezeichnung:\tAkten Süd\r\n"));
 }
 
 }  // namespace

@@ -58,10 +58,14 @@ const CEntryClassInfo& CVerzeichnis::Info() {
     c.AddList(QStringLiteral("Mappe"));
     c.AddList(QStringLiteral("Ordner"));
     c.AddList(QStringLiteral("Dokumentendatei"));
-    const std::vector<CStoreItem> head = {
-        StoreNote(),          StoreField(kBezeichnung),   StoreField(kVerzeichnis),
-        StoreField(kMemo),    StoreField(kDateibezeichnung), StoreField(kAnzahlStellen),
-        StoreField(kNaechsteId), StoreField(kSchnelltaste)};
+    const std::vector<CStoreItem> head = {StoreNote(),
+                                          StoreField(kBezeichnung),
+                                          StoreField(kVerzeichnis),
+                                          StoreField(kMemo),
+                                          StoreField(kDateibezeichnung),
+                                          StoreField(kAnzahlStellen),
+                                          StoreField(kNaechsteId),
+                                          StoreField(kSchnelltaste)};
     std::vector<CStoreItem> v1 = head;
     v1.insert(v1.end(), {StoreList(kMappe), StoreList(kOrdner), StoreList(kDokumentendatei)});
     // From version 2 on the folders live in their folder files on disk.
@@ -105,7 +109,9 @@ void CVerzeichnis::ScanSubdirectories() {
   if (!GetVerzeichnis().isEmpty()) SetLookupGeschickt(TRUE);
 }
 
-BOOL CVerzeichnis::TakeOverFile(const QString& /*path*/) { return TRUE; }
+BOOL CVerzeichnis::TakeOverFile(const QString& /*path*/) {
+  return TRUE;
+}
 
 void CVerzeichnis::OnNewEntry() {
   CPatternEntry::OnNewEntry();

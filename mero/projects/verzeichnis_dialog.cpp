@@ -26,10 +26,10 @@ QString Res(unsigned id, const char* fallback) {
 // The controls of each tab, as the page hides and shows them.
 constexpr int kKommentarControls[] = {CVerzeichnis_Dialog::kIdMemo};
 constexpr int kSetupControls[] = {
-    CVerzeichnis_Dialog::kIdDateibezeichnung,   CVerzeichnis_Dialog::kIdDateibezeichnungLabel,
-    CVerzeichnis_Dialog::kIdAnzahlStellen,      CVerzeichnis_Dialog::kIdAnzahlStellenLabel,
-    CVerzeichnis_Dialog::kIdNaechsteIdLabel,    CVerzeichnis_Dialog::kIdNaechsteId,
-    CVerzeichnis_Dialog::kIdSchnelltaste,       CVerzeichnis_Dialog::kIdSchnelltasteLabel,
+    CVerzeichnis_Dialog::kIdDateibezeichnung,  CVerzeichnis_Dialog::kIdDateibezeichnungLabel,
+    CVerzeichnis_Dialog::kIdAnzahlStellen,     CVerzeichnis_Dialog::kIdAnzahlStellenLabel,
+    CVerzeichnis_Dialog::kIdNaechsteIdLabel,   CVerzeichnis_Dialog::kIdNaechsteId,
+    CVerzeichnis_Dialog::kIdSchnelltaste,      CVerzeichnis_Dialog::kIdSchnelltasteLabel,
     CVerzeichnis_Dialog::kIdSofortUntersuchen,
 };
 
@@ -56,7 +56,8 @@ const CFormPageInfo& CVerzeichnis_Dialog::PageInfo() {
     p.templateId = kTemplate;
     p.typeWord = QStringLiteral("Verzeichnis");
     p.titleId = 1403;  // "Archiv"
-    CFormFieldBinding shortcut = field(kIdSchnelltaste, K::List, CVerzeichnis::kSchnelltaste, nullptr);
+    CFormFieldBinding shortcut =
+        field(kIdSchnelltaste, K::List, CVerzeichnis::kSchnelltaste, nullptr);
     // No shortcut first, then Ctrl+A to Ctrl+Z: the index is the stored value.
     shortcut.items << QString();
     for (char c = 'A'; c <= 'Z'; ++c) shortcut.items << QString(QLatin1Char(c));
@@ -152,8 +153,8 @@ void CVerzeichnis_Dialog::ShowTab(int index) {
 void CVerzeichnis_Dialog::OnChooseFolder() {
   if (!GetVerzeichnis()) return;
   const QString current = GetDlgItemText(kIdVerzeichnis);
-  if (const auto folder = ui::Prompt().BrowseForFolder(QStringLiteral("Verzeichnis wählen"),
-                                                        current, this))
+  if (const auto folder =
+          ui::Prompt().BrowseForFolder(QStringLiteral("Verzeichnis wählen"), current, this))
     SetChosenFolder(*folder);
 }
 

@@ -36,7 +36,9 @@ class VerzeichnisDialogTest : public FormPagesTest {
   QLineEdit* Edit(int id) const { return page->GetDlgItemAs<QLineEdit>(id); }
   QPlainTextEdit* Memo() const { return page->GetDlgItemAs<QPlainTextEdit>(D::kIdMemo); }
   QComboBox* Shortcut() const { return page->GetDlgItemAs<QComboBox>(D::kIdSchnelltaste); }
-  QAbstractButton* ScanBox() const { return page->GetDlgItemAs<QAbstractButton>(D::kIdSofortUntersuchen); }
+  QAbstractButton* ScanBox() const {
+    return page->GetDlgItemAs<QAbstractButton>(D::kIdSofortUntersuchen);
+  }
   void ChooseTab(int index) {
     ui::CTabControl* tabs = page->GetTabControl();
     ASSERT_NE(tabs, nullptr);

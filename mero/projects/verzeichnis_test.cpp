@@ -143,8 +143,8 @@ TEST(Verzeichnis, FolderPathNameAndCaption) {
   };
   const Case cases[] = {
       {"/daten/akten", "/daten/akten/"},
-      {"MERODATA", "/home/u/Dokumente/MERODATA/"},        // relative: below the option
-      {"\\\\server\\share", "\\\\server\\share/"},        // a network path stays as it is
+      {"MERODATA", "/home/u/Dokumente/MERODATA/"},  // relative: below the option
+      {"\\\\server\\share", "\\\\server\\share/"},  // a network path stays as it is
   };
   for (const Case& c : cases) {
     CVerzeichnis directory;

@@ -34,11 +34,15 @@ class ClipboardTextTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ClipboardTextTest, RoundTripOfWindows1252Text) {
-  ASSERT_TRUE(SetClipboardText("Gr\xFC\xDF" "e \x80"));  // "Grüße €"
+  ASSERT_TRUE(
+      SetClipboardText("Gr\xFC\xDF"
+                       "e \x80"));  // "Grüße €"
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Grüße €"));
   char buffer[32];
   ASSERT_TRUE(GetClipboardText(buffer, sizeof buffer));
-  EXPECT_STREQ(buffer, "Gr\xFC\xDF" "e \x80");
+  EXPECT_STREQ(buffer,
+               "Gr\xFC\xDF"
+               "e \x80");
   DWORD size = 0;
   ASSERT_TRUE(GetClipboardTextSize(size));
   EXPECT_EQ(size, 8u);
@@ -77,9 +81,8 @@ TEST_F(ClipboardTextTest, HasClipboardFormatByRegisteredName) {
   struct Case {
     const char* name;
     bool present;
-  } cases[] = {{"VantoProjekt", true},     {"VantoVerzeichnis", false},
-               {"Rich Text Format", true}, {"Text", false},
-               {"text/rtf", true},         {"", false}};
+  } cases[] = {{"VantoProjekt", true}, {"VantoVerzeichnis", false}, {"Rich Text Format", true},
+               {"Text", false},        {"text/rtf", true},          {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(HasClipboardFormat(&data, QString::fromUtf8(c.name)), c.present);

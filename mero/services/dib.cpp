@@ -58,9 +58,13 @@ bool CheckHeader(const BYTE* data, size_t available, long long colours_room, Lay
 
 }  // namespace
 
-CDib::CDib(HGLOBAL dib) { LoadFromGlobal(dib); }
+CDib::CDib(HGLOBAL dib) {
+  LoadFromGlobal(dib);
+}
 CDib::~CDib() = default;
-CDib::CDib(const CDib& other) { CopyFrom(other); }
+CDib::CDib(const CDib& other) {
+  CopyFrom(other);
+}
 
 CDib& CDib::operator=(const CDib& other) {
   if (this != &other) CopyFrom(other);
@@ -69,10 +73,14 @@ CDib& CDib::operator=(const CDib& other) {
 
 int CDib::ColourCountFor(int bit_count) {
   switch (bit_count) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+    default:
+      return 0;
   }
 }
 
@@ -107,8 +115,9 @@ bool CDib::Allocate(const BITMAPINFOHEADER& source, int height) {
   const long long row_length = RowLengthFor(source.biWidth, source.biBitCount);
   if (row_length < 0 || height <= 0) return false;
   const int colours = ColourCountFor(source.biBitCount);
-  const unsigned long long size = kHeaderSize + 4ull * static_cast<unsigned long long>(colours) +
-                                  static_cast<unsigned long long>(row_length) * static_cast<unsigned long long>(height);
+  const unsigned long long size =
+      kHeaderSize + 4ull * static_cast<unsigned long long>(colours) +
+      static_cast<unsigned long long>(row_length) * static_cast<unsigned long long>(height);
   if (size > kMaxPackedSize) return false;
   try {
     m_block.assign(static_cast<size_t>(size), 0);
@@ -131,7 +140,8 @@ bool CDib::Allocate(const BITMAPINFOHEADER& source, int height) {
   m_nRowLength = static_cast<int>(row_length);
   BYTE* bits = m_block.data() + kHeaderSize + 4 * static_cast<size_t>(colours);
   for (int i = 0; i < height; ++i) {
-    m_rows[static_cast<size_t>(i)] = bits + static_cast<size_t>(height - 1 - i) * static_cast<size_t>(row_length);
+    m_rows[static_cast<size_t>(i)] =
+        bits + static_cast<size_t>(height - 1 - i) * static_cast<size_t>(row_length);
   }
   return true;
 }
@@ -156,15 +166,19 @@ BOOL CDib::LoadFromPacked(const void* data, size_t size) {
   const BYTE* bytes = static_cast<const BYTE*>(data);
   Layout layout;
   if (!CheckHeader(bytes, size, -1, layout)) return FALSE;
-  const unsigned long long bits_offset = layout.header.biSize + 4ull * static_cast<unsigned long long>(layout.stored_colours);
+  const unsigned long long bits_offset =
+      layout.header.biSize + 4ull * static_cast<unsigned long long>(layout.stored_colours);
   if (bits_offset > size) return FALSE;
-  const unsigned long long row_length = static_cast<unsigned long long>(RowLengthFor(layout.header.biWidth, layout.header.biBitCount));
+  const unsigned long long row_length = static_cast<unsigned long long>(
+      RowLengthFor(layout.header.biWidth, layout.header.biBitCount));
   const unsigned long long rows_present = (size - bits_offset) / row_length;
-  const int rows = static_cast<int>(std::min<unsigned long long>(rows_present, static_cast<unsigned long long>(layout.header.biHeight)));
+  const int rows = static_cast<int>(std::min<unsigned long long>(
+      rows_present, static_cast<unsigned long long>(layout.header.biHeight)));
   if (rows <= 0 || !Allocate(layout.header, rows)) return FALSE;
   const int colours = std::min(layout.stored_colours, ColourCountFor(m_nBitCount));
   std::memcpy(Palette(), bytes + layout.header.biSize, 4 * static_cast<size_t>(colours));
-  std::memcpy(m_rows.back(), bytes + bits_offset, static_cast<size_t>(row_length) * static_cast<size_t>(rows));
+  std::memcpy(m_rows.back(), bytes + bits_offset,
+              static_cast<size_t>(row_length) * static_cast<size_t>(rows));
   return TRUE;
 }
 
@@ -216,8 +230,9 @@ HGLOBAL CDib::CopyToGlobal8(int mode) const {
     const BYTE* src = Row(y);
     BYTE* dst = eight.Row(y);
     for (int x = 0; x < m_nWidth; ++x) {
-      dst[x] = m_nBitCount == 1 ? static_cast<BYTE>((src[x >> 3] >> (7 - (x & 7))) & 1)
-                                : static_cast<BYTE>((x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4));
+      dst[x] = m_nBitCount == 1
+                   ? static_cast<BYTE>((src[x >> 3] >> (7 - (x & 7))) & 1)
+                   : static_cast<BYTE>((x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4));
     }
   }
   return eight.CopyToGlobal();
@@ -376,10 +391,26 @@ void CDib::CopyRect(POINT destination, SIZE size, const CDib& source, POINT sour
   if (m_nBitCount != 8 || source.m_nBitCount != 8) return;
   long long dx = destination.x, dy = destination.y, sx = source_position.x, sy = source_position.y;
   long long w = size.cx, h = size.cy;
-  if (dx < 0) { w += dx; sx -= dx; dx = 0; }
-  if (dy < 0) { h += dy; sy -= dy; dy = 0; }
-  if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-  if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+  if (dx < 0) {
+    w += dx;
+    sx -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    h += dy;
+    sy -= dy;
+    dy = 0;
+  }
+  if (sx < 0) {
+    w += sx;
+    dx -= sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    h += sy;
+    dy -= sy;
+    sy = 0;
+  }
   w = std::min({w, m_nWidth - dx, source.m_nWidth - sx});
   h = std::min({h, m_nHeight - dy, source.m_nHeight - sy});
   if (w <= 0 || h <= 0) return;
@@ -405,8 +436,8 @@ void CDib::ReplaceValue(BYTE old_value, BYTE new_value) {
 int CDib::MatchColour(const RGBQUAD& colour) {
   for (int i = 0; i < 256; ++i) {
     const RGBQUAD& c = m_colourCache[static_cast<size_t>(i)];
-    if (m_cacheUsed[static_cast<size_t>(i)] && c.rgbRed == colour.rgbRed && c.rgbGreen == colour.rgbGreen &&
-        c.rgbBlue == colour.rgbBlue) {
+    if (m_cacheUsed[static_cast<size_t>(i)] && c.rgbRed == colour.rgbRed &&
+        c.rgbGreen == colour.rgbGreen && c.rgbBlue == colour.rgbBlue) {
       return i;
     }
   }
@@ -440,12 +471,14 @@ BOOL CDib::ConvertFrom(const CDib& source) {
     for (int r = 0; r < 32; ++r)
       for (int g = 0; g < 32; ++g)
         for (int b = 0; b < 32; ++b) {
-          const RGBQUAD c{static_cast<BYTE>(8 * b + 7), static_cast<BYTE>(8 * g + 7), static_cast<BYTE>(8 * r + 7), 0};
+          const RGBQUAD c{static_cast<BYTE>(8 * b + 7), static_cast<BYTE>(8 * g + 7),
+                          static_cast<BYTE>(8 * r + 7), 0};
           map[static_cast<size_t>((r << 10) | (g << 5) | b)] = static_cast<BYTE>(MatchColour(c));
         }
   } else {
     map.resize(static_cast<size_t>(source.ColourCount()));
-    for (int i = 0; i < source.ColourCount(); ++i) map[static_cast<size_t>(i)] = static_cast<BYTE>(MatchColour(source.Palette()[i]));
+    for (int i = 0; i < source.ColourCount(); ++i)
+      map[static_cast<size_t>(i)] = static_cast<BYTE>(MatchColour(source.Palette()[i]));
   }
   const int width = std::min(m_nWidth, source.m_nWidth);
   const int height = std::min(m_nHeight, source.m_nHeight);
@@ -455,9 +488,15 @@ BOOL CDib::ConvertFrom(const CDib& source) {
     for (int x = 0; x < width; ++x) {
       int index;
       switch (bits) {
-        case 1: index = (src[x >> 3] >> (7 - (x & 7))) & 1; break;
-        case 4: index = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4); break;
-        case 8: index = src[x]; break;
+        case 1:
+          index = (src[x >> 3] >> (7 - (x & 7))) & 1;
+          break;
+        case 4:
+          index = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+          break;
+        case 8:
+          index = src[x];
+          break;
         default: {
           const BYTE* p = src + 3 * x;
           index = ((p[2] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[0] >> 3);
@@ -511,18 +550,23 @@ BOOL CDib::LoadBmpData(const void* data, size_t size) {
   const size_t info_size = size - kFileHeaderSize;
   const BITMAPINFOHEADER h = ReadHeader(info);
   const unsigned long long offset = fh.bfOffBits;
-  if (h.biSize < kHeaderSize || kFileHeaderSize + static_cast<unsigned long long>(h.biSize) > offset || offset > size) return FALSE;
+  if (h.biSize < kHeaderSize ||
+      kFileHeaderSize + static_cast<unsigned long long>(h.biSize) > offset || offset > size)
+    return FALSE;
   // The colour entries that fit between the header and the pixels.
   const long long room = static_cast<long long>((offset - kFileHeaderSize - h.biSize) / 4);
   Layout layout;
   if (!CheckHeader(info, info_size, room, layout)) return FALSE;
-  const unsigned long long row_length = static_cast<unsigned long long>(RowLengthFor(h.biWidth, h.biBitCount));
+  const unsigned long long row_length =
+      static_cast<unsigned long long>(RowLengthFor(h.biWidth, h.biBitCount));
   const unsigned long long rows_present = (size - offset) / row_length;
-  const int rows = static_cast<int>(std::min<unsigned long long>(rows_present, static_cast<unsigned long long>(h.biHeight)));
+  const int rows = static_cast<int>(
+      std::min<unsigned long long>(rows_present, static_cast<unsigned long long>(h.biHeight)));
   if (rows <= 0 || !Allocate(layout.header, rows)) return FALSE;
   const int colours = std::min(layout.stored_colours, ColourCountFor(m_nBitCount));
   std::memcpy(Palette(), info + h.biSize, 4 * static_cast<size_t>(colours));
-  std::memcpy(m_rows.back(), bytes + offset, static_cast<size_t>(row_length) * static_cast<size_t>(rows));
+  std::memcpy(m_rows.back(), bytes + offset,
+              static_cast<size_t>(row_length) * static_cast<size_t>(rows));
   return TRUE;
 }
 
@@ -533,7 +577,8 @@ BOOL CDib::SaveBmpFile(const QString& path, bool stop) const {
   BITMAPFILEHEADER fh{};
   fh.bfType = BITMAP_FILE_TYPE;
   fh.bfSize = static_cast<DWORD>(total);
-  fh.bfOffBits = static_cast<DWORD>(kFileHeaderSize + kHeaderSize + 4 * static_cast<size_t>(ColourCount()));
+  fh.bfOffBits =
+      static_cast<DWORD>(kFileHeaderSize + kHeaderSize + 4 * static_cast<size_t>(ColourCount()));
   std::string data(reinterpret_cast<const char*>(&fh), kFileHeaderSize);
   data.append(reinterpret_cast<const char*>(m_block.data()), m_block.size());
   return WriteFileAtomically(path.toStdString(), data) ? TRUE : FALSE;

@@ -128,8 +128,7 @@ class CDib {
   QImage CreateDDBCopy(QPainter* dc) const;
   // Draws the source rectangle (source_x, source_y, top row 0) 1:1 at
   // (x, y), clipped to the bitmap; pixels are copied, not blended.
-  void Draw(QPainter* dc, int x, int y, int width, int height, int source_x,
-            int source_y) const;
+  void Draw(QPainter* dc, int x, int y, int width, int height, int source_x, int source_y) const;
   // Stretches the source rectangle onto the destination rectangle (nearest
   // pixel, copied, not blended). Nothing for empty rectangles.
   void StretchDraw(QPainter* dc, const RECT& destination, const RECT& source) const;
@@ -160,13 +159,12 @@ QImage WithTransparentColour(const QImage& image, QRgb colour);
 // Draws the image at (x, y) so that its pixels of the transparent colour
 // (red, green and blue equal; alpha not compared) leave the background
 // visible; every other pixel is copied.
-void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y,
-                           COLORREF transparent);
+void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y, COLORREF transparent);
 
 // A bar from (left, top) to (right, bottom), right and bottom excluded,
 // shaded row by row from the top colour to the bottom colour, with rounded
 // corners (the first and last rows are inset by 2 pixels, the second and
 // second-to-last by 1) and a small light highlight in the top-left corner.
 // Nothing for an empty bar.
-void DrawGradientBar(QPainter* dc, int left, int top, int right, int bottom,
-                     COLORREF top_colour, COLORREF bottom_colour);
+void DrawGradientBar(QPainter* dc, int left, int top, int right, int bottom, COLORREF top_colour,
+                     COLORREF bottom_colour);

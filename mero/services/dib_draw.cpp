@@ -43,7 +43,9 @@ QImage ToImage(const CDib& dib, int x0, int y0, int w, int h) {
   return image;
 }
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor ToQColor(COLORREF c) {
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // A line as a GDI pen of width 1 draws it: horizontal or vertical, the end
 // point not drawn.
@@ -72,8 +74,16 @@ void CDib::Draw(QPainter* dc, int x, int y, int width, int height, int source_x,
   // Clip the source rectangle to the bitmap and move the destination along.
   long long sx = source_x, sy = source_y, w = width, h = height;
   long long dx = x, dy = y;
-  if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-  if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+  if (sx < 0) {
+    w += sx;
+    dx -= sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    h += sy;
+    dy -= sy;
+    sy = 0;
+  }
   w = std::min<long long>(w, m_nWidth - sx);
   h = std::min<long long>(h, m_nHeight - sy);
   if (w <= 0 || h <= 0) return;
@@ -124,8 +134,7 @@ QImage WithTransparentColour(const QImage& image, QRgb colour) {
   return result;
 }
 
-void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y,
-                           COLORREF transparent) {
+void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y, COLORREF transparent) {
   if (dc == nullptr || bitmap.isNull()) return;
   QImage masked = bitmap.convertToFormat(QImage::Format_ARGB32);
   const QRgb key = qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent));
@@ -143,8 +152,8 @@ void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y,
   dc->restore();
 }
 
-void DrawGradientBar(QPainter* dc, int left, int top, int right, int bottom,
-                     COLORREF top_colour, COLORREF bottom_colour) {
+void DrawGradientBar(QPainter* dc, int left, int top, int right, int bottom, COLORREF top_colour,
+                     COLORREF bottom_colour) {
   const int height = bottom - top;
   if (dc == nullptr || height <= 0 || right <= left) return;
   dc->save();

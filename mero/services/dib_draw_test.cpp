@@ -17,7 +17,9 @@ QImage Canvas(int w, int h) {
   return image;
 }
 
-QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QRgb ToRgb(COLORREF c) {
+  return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // A 24-bit bitmap whose pixel (x, y) is RGB(x * 10, y * 10, 77).
 CDib Gradient24(int w, int h) {
@@ -38,8 +40,7 @@ TEST(DibDrawTest, CreateDDBKeepsTopRowFirstForEveryBitCount) {
     ASSERT_TRUE(dib.Create(9, 3, c.bits));
     if (c.bits != 24) {
       RGBQUAD palette[256] = {};
-      for (int i = 0; i < 256; ++i)
-        palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 3), 0};
+      for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 3), 0};
       dib.SetPalette(palette);
     }
     // Set pixel (x, y) to index / colour 1 at (8, 0) and (0, 2); rest 0.
@@ -174,10 +175,9 @@ TEST(DibDrawTest, GradientBarShadesRowsRoundsCornersAndHighlights) {
   struct Corner {
     int x, y;
     bool drawn;
-  } corners[] = {{3, 3, false}, {4, 3, true},   {19, 3, true},  {20, 3, false},
-                 {2, 4, false}, {3, 4, true},   {20, 4, true},  {21, 4, false},
-                 {2, 11, false}, {3, 11, true}, {3, 12, false}, {4, 12, true},
-                 {20, 12, false}, {19, 12, true}};
+  } corners[] = {{3, 3, false},  {4, 3, true},  {19, 3, true},   {20, 3, false}, {2, 4, false},
+                 {3, 4, true},   {20, 4, true}, {21, 4, false},  {2, 11, false}, {3, 11, true},
+                 {3, 12, false}, {4, 12, true}, {20, 12, false}, {19, 12, true}};
   for (const Corner& c : corners) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(canvas.pixel(c.x, c.y) != kBackground, c.drawn);

@@ -19,8 +19,9 @@ namespace {
 
 // A packed bitmap as it comes from outside: header, colour_entries
 // entries, then the given number of row bytes.
-std::vector<BYTE> Packed(LONG width, LONG height, WORD bits, size_t colour_entries, size_t row_bytes,
-                         DWORD compression = BI_RGB, DWORD clr_used = 0, DWORD header_size = 40) {
+std::vector<BYTE> Packed(LONG width, LONG height, WORD bits, size_t colour_entries,
+                         size_t row_bytes, DWORD compression = BI_RGB, DWORD clr_used = 0,
+                         DWORD header_size = 40) {
   std::vector<BYTE> data(header_size + 4 * colour_entries + row_bytes, 0);
   BITMAPINFOHEADER h{};
   h.biSize = header_size;
@@ -31,7 +32,8 @@ std::vector<BYTE> Packed(LONG width, LONG height, WORD bits, size_t colour_entri
   h.biCompression = compression;
   h.biClrUsed = clr_used;
   std::memcpy(data.data(), &h, sizeof h);
-  for (size_t i = 0; i < row_bytes; ++i) data[header_size + 4 * colour_entries + i] = static_cast<BYTE>(i);
+  for (size_t i = 0; i < row_bytes; ++i)
+    data[header_size + 4 * colour_entries + i] = static_cast<BYTE>(i);
   return data;
 }
 
@@ -208,11 +210,13 @@ TEST(DibTest, GammaTable) {
 // The BMP files written are read back by ImageMagick's identify.
 std::string Identify(const std::string& path) {
   if (!HaveTool("identify")) {
-    ADD_FAILURE() << "identify is not installed (Debian package imagemagick, see tools/packages.txt)";
+    ADD_FAILURE()
+        << "identify is not installed (Debian package imagemagick, see tools/packages.txt)";
     return std::string();
   }
   int status = 0;
-  const std::string out = RunTool("identify -format '%m %w %h %z' " + Quoted(path) + " 2>&1", &status);
+  const std::string out =
+      RunTool("identify -format '%m %w %h %z' " + Quoted(path) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   return out;
 }
@@ -230,7 +234,9 @@ TEST(DibTest, WrittenBmpFilesAreReadByIdentify) {
     ASSERT_TRUE(dib.SaveBmpFile(QString::fromStdString(path)));
     const std::string out = Identify(path);
     EXPECT_EQ(out.substr(0, out.find(' ')).rfind("BMP", 0), 0u) << out;
-    EXPECT_NE(out.find(" " + std::to_string(c.width) + " " + std::to_string(c.height) + " "), std::string::npos) << out;
+    EXPECT_NE(out.find(" " + std::to_string(c.width) + " " + std::to_string(c.height) + " "),
+              std::string::npos)
+        << out;
     const std::string depth = std::to_string(c.bits == 24 ? 8 : c.bits);
     EXPECT_EQ(out.substr(out.rfind(' ') + 1), depth) << out;
     CDib back;
@@ -252,7 +258,9 @@ TEST(DibTest, LoadsBmpFilesOfImageMagick) {
   for (const char* format : {"BMP3", "BMP"}) {  // 40-byte and larger headers
     const std::string path = dir / (std::string(format) + ".bmp");
     int status = 0;
-    RunTool(std::string("convert -size 6x4 xc:'rgb(200,100,50)' -type TrueColor ") + format + ":" + Quoted(path) + " 2>&1", &status);
+    RunTool(std::string("convert -size 6x4 xc:'rgb(200,100,50)' -type TrueColor ") + format + ":" +
+                Quoted(path) + " 2>&1",
+            &status);
     ASSERT_EQ(status, 0) << format;
     CDib dib;
     ASSERT_TRUE(dib.LoadBmpFile(QString::fromStdString(path))) << format;
@@ -283,7 +291,8 @@ TEST(DibTest, CorpusRunsThroughTheFuzzEntry) {
                            static_cast<qsizetype>(file.data.size()));
     for (qsizetype length = 0; length <= bytes.size(); ++length) {
       const QByteArray cut = bytes.left(length);  // a copy of its own, so reads past it are seen
-      dib_fuzz_FuzzOne(reinterpret_cast<const uint8_t*>(cut.constData()), static_cast<size_t>(cut.size()));
+      dib_fuzz_FuzzOne(reinterpret_cast<const uint8_t*>(cut.constData()),
+                       static_cast<size_t>(cut.size()));
     }
     for (qsizetype at = 0; at < std::min<qsizetype>(bytes.size(), 60); ++at) {
       for (int value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {

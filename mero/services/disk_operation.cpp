@@ -22,7 +22,9 @@ namespace {
 
 CReadOnlyPrompt* g_pDefaultPrompt = nullptr;
 
-QByteArray Native(const QString& path) { return path.toUtf8(); }
+QByteArray Native(const QString& path) {
+  return path.toUtf8();
+}
 
 QString WithoutTrailingSlash(QString path) {
   while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
@@ -47,7 +49,8 @@ struct DirCloser {
 // The names in the folder but "." and ".."; false when it cannot be read.
 // The listing is taken whole before anything changes in the folder.
 bool ListFolder(const QString& folder, std::vector<QString>& names) {
-  const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd =
+      ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
   if (!dir) {
@@ -82,8 +85,12 @@ CFExeption CFExeption::FromErrno(int errno_value) {
 
 CFExeption::CFExeption(const QString& text) : m_strText(text), m_nCode(0) {}
 
-void SetDefaultReadOnlyPrompt(CReadOnlyPrompt* prompt) { g_pDefaultPrompt = prompt; }
-CReadOnlyPrompt* GetDefaultReadOnlyPrompt() { return g_pDefaultPrompt; }
+void SetDefaultReadOnlyPrompt(CReadOnlyPrompt* prompt) {
+  g_pDefaultPrompt = prompt;
+}
+CReadOnlyPrompt* GetDefaultReadOnlyPrompt() {
+  return g_pDefaultPrompt;
+}
 
 // --- CDiskOperation: public operations -----------------------------------------
 
@@ -177,8 +184,9 @@ BOOL CDiskOperation::CopyIfNewer(const QString& source, const QString& target) {
   if (source == target) return TRUE;
   struct stat s, t;
   if (::stat(Native(source).constData(), &s) == 0 && ::stat(Native(target).constData(), &t) == 0) {
-    const bool later = s.st_mtim.tv_sec > t.st_mtim.tv_sec ||
-                       (s.st_mtim.tv_sec == t.st_mtim.tv_sec && s.st_mtim.tv_nsec > t.st_mtim.tv_nsec);
+    const bool later =
+        s.st_mtim.tv_sec > t.st_mtim.tv_sec ||
+        (s.st_mtim.tv_sec == t.st_mtim.tv_sec && s.st_mtim.tv_nsec > t.st_mtim.tv_nsec);
     if (!later) return TRUE;
   }
   return Copy(source, target);
@@ -195,8 +203,9 @@ BOOL CDiskOperation::CanDelete(const QString& path) {
   if (!m_bAskIfReadOnly) return make_writable();
   CReadOnlyPrompt* prompt = m_pPrompt ? m_pPrompt : g_pDefaultPrompt;
   const CReadOnlyPrompt::Answer answer =
-      prompt ? prompt->Ask(QStringLiteral("Warning"),
-                           GetFileNamePart(path) + QStringLiteral(" is read olny. Do you want delete it?"))
+      prompt ? prompt->Ask(
+                   QStringLiteral("Warning"),
+                   GetFileNamePart(path) + QStringLiteral(" is read olny. Do you want delete it?"))
              : CReadOnlyPrompt::No;
   switch (answer) {
     case CReadOnlyPrompt::Yes:
@@ -248,7 +257,8 @@ void CDiskOperation::DeleteTree(const QString& given) {
 
 void CDiskOperation::CopyTree(const QString& source, const QString& target, bool delete_source) {
   const int source_type = GetPathType(source);
-  if (source_type == 0) throw CFExeption(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
+  if (source_type == 0)
+    throw CFExeption(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
   if (source_type < 0) throw CFExeption::FromErrno(errno);
   int target_type = GetPathType(target);
 
@@ -256,15 +266,18 @@ void CDiskOperation::CopyTree(const QString& source, const QString& target, bool
     if (target_type == 1) throw CFExeption(QStringLiteral("Wrong operation"));
     // A missing target folder is made, then the folder goes into it.
     if (target_type == 0) CreateDirectoryPath(target, true);
-    if (GetPathType(target) != 2) throw CFExeption(WithoutTrailingSlash(target) + QStringLiteral(" not found"));
+    if (GetPathType(target) != 2)
+      throw CFExeption(WithoutTrailingSlash(target) + QStringLiteral(" not found"));
     std::vector<QString> probe;
-    if (!ListFolder(source, probe)) throw CFExeption(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
+    if (!ListFolder(source, probe))
+      throw CFExeption(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
     QString dest = target;
     AddBackslash(dest);
     const QString own_name = GetFileNamePart(WithoutTrailingSlash(source));
     if (!own_name.isEmpty() && own_name != u"/") {
       dest += own_name + u'/';
-      if (::mkdir(Native(dest).constData(), 0777) != 0 && errno != EEXIST) throw CFExeption::FromErrno(errno);
+      if (::mkdir(Native(dest).constData(), 0777) != 0 && errno != EEXIST)
+        throw CFExeption::FromErrno(errno);
     }
     struct stat st;
     if (::stat(Native(dest).constData(), &st) == 0) {
@@ -280,14 +293,17 @@ void CDiskOperation::CopyTree(const QString& source, const QString& target, bool
   // an existing file or a new name in an existing folder is the target itself.
   if (target_type == 2 || target.endsWith(u'/')) {
     CopySingleFile(source, Join(target, GetFileNamePart(source)), false);
-  } else if (target_type == 1 || FolderExists(GetFolderPart(target).isEmpty() ? QStringLiteral(".") : GetFolderPart(target))) {
+  } else if (target_type == 1 ||
+             FolderExists(GetFolderPart(target).isEmpty() ? QStringLiteral(".")
+                                                          : GetFolderPart(target))) {
     CopySingleFile(source, target, false);
   } else {
     throw CFExeption(WithoutTrailingSlash(GetFolderPart(target)) + QStringLiteral(" not found"));
   }
 }
 
-void CDiskOperation::CopyFolderContents(const QString& source, const QString& target, bool delete_source) {
+void CDiskOperation::CopyFolderContents(const QString& source, const QString& target,
+                                        bool delete_source) {
   std::vector<QString> names;
   if (!ListFolder(source, names)) throw CFExeption::FromErrno(errno);
   for (const QString& name : names) {
@@ -295,14 +311,18 @@ void CDiskOperation::CopyFolderContents(const QString& source, const QString& ta
     struct stat st;
     if (::lstat(Native(from).constData(), &st) != 0) throw CFExeption::FromErrno(errno);
     if (S_ISDIR(st.st_mode)) {
-      if (m_bHasCopyRoot && st.st_dev == m_nCopyRootDevice && st.st_ino == m_nCopyRootInode) continue;
+      if (m_bHasCopyRoot && st.st_dev == m_nCopyRootDevice && st.st_ino == m_nCopyRootInode)
+        continue;
       const QString to = Join(target, name) + u'/';
-      if (::mkdir(Native(to).constData(), 0777) != 0 && errno != EEXIST) throw CFExeption::FromErrno(errno);
+      if (::mkdir(Native(to).constData(), 0777) != 0 && errno != EEXIST)
+        throw CFExeption::FromErrno(errno);
       CopyFolderContents(from, to, delete_source);
     } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
       struct stat followed;
       // A link to a folder is not copied into; a link to a file copies the file.
-      if (S_ISLNK(st.st_mode) && (::stat(Native(from).constData(), &followed) != 0 || !S_ISREG(followed.st_mode))) continue;
+      if (S_ISLNK(st.st_mode) &&
+          (::stat(Native(from).constData(), &followed) != 0 || !S_ISREG(followed.st_mode)))
+        continue;
       CopySingleFile(from, Join(target, name), delete_source);
     }
   }
@@ -388,7 +408,9 @@ BOOL CDiskOperation::DiskFileExists(const QString& path) {
   return file ? TRUE : FALSE;
 }
 
-QString CDiskOperation::GetTemporaryFolder() { return QString::fromStdString(GetPrivateTempFolder()); }
+QString CDiskOperation::GetTemporaryFolder() {
+  return QString::fromStdString(GetPrivateTempFolder());
+}
 
 QString CDiskOperation::MakeTempFileName(const QString& prefix) {
   const QString folder = GetTemporaryFolder();
@@ -412,7 +434,8 @@ BOOL CDiskOperation::ReadFileToString(const QString& path, QString& text) {
 }
 
 BOOL CDiskOperation::WriteStringToFile(const QString& path, const QString& text) {
-  return WriteFileAtomically(Native(path).toStdString(), Utf8ToCp1252(text.toStdString())) ? TRUE : FALSE;
+  return WriteFileAtomically(Native(path).toStdString(), Utf8ToCp1252(text.toStdString())) ? TRUE
+                                                                                           : FALSE;
 }
 
 COleDateTime CDiskOperation::GetFileModifiedTime(const QString& path) {
@@ -423,7 +446,8 @@ COleDateTime CDiskOperation::GetFileModifiedTime(const QString& path) {
 
 COleDateTime CDiskOperation::GetFileCreatedTime(const QString& path) {
   struct statx sx;
-  if (::statx(AT_FDCWD, Native(path).constData(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) return NullDate();
+  if (::statx(AT_FDCWD, Native(path).constData(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0)
+    return NullDate();
   if (sx.stx_mask & STATX_BTIME) return FromSeconds(sx.stx_btime.tv_sec);
   return FromSeconds(sx.stx_ctime.tv_sec);
 }
@@ -439,12 +463,28 @@ BOOL CDiskOperation::CreateFolderPath(const QString& path) {
   return TRUE;
 }
 
-QString CDiskOperation::CombinePath(const QString& base, const QString& path) { return ResolvePath(base, path); }
+QString CDiskOperation::CombinePath(const QString& base, const QString& path) {
+  return ResolvePath(base, path);
+}
 
-QString CDiskOperation::GetDesktopFolder() { return QString::fromStdString(GetShellFolder("Desktop")); }
-QString CDiskOperation::GetStartMenuFolder() { return QString::fromStdString(GetShellFolder("Start Menu")); }
-QString CDiskOperation::GetStartupFolder() { return QString::fromStdString(GetShellFolder("Startup")); }
-QString CDiskOperation::GetProgramsFolder() { return QString::fromStdString(GetShellFolder("Programs")); }
-QString CDiskOperation::GetPersonalFolder() { return QString::fromStdString(GetShellFolder("Personal")); }
-QString CDiskOperation::GetLocalAppDataFolder() { return QString::fromStdString(GetShellFolder("Local AppData")); }
-QString CDiskOperation::GetAppDataFolder() { return QString::fromStdString(GetShellFolder("AppData")); }
+QString CDiskOperation::GetDesktopFolder() {
+  return QString::fromStdString(GetShellFolder("Desktop"));
+}
+QString CDiskOperation::GetStartMenuFolder() {
+  return QString::fromStdString(GetShellFolder("Start Menu"));
+}
+QString CDiskOperation::GetStartupFolder() {
+  return QString::fromStdString(GetShellFolder("Startup"));
+}
+QString CDiskOperation::GetProgramsFolder() {
+  return QString::fromStdString(GetShellFolder("Programs"));
+}
+QString CDiskOperation::GetPersonalFolder() {
+  return QString::fromStdString(GetShellFolder("Personal"));
+}
+QString CDiskOperation::GetLocalAppDataFolder() {
+  return QString::fromStdString(GetShellFolder("Local AppData"));
+}
+QString CDiskOperation::GetAppDataFolder() {
+  return QString::fromStdString(GetShellFolder("AppData"));
+}

@@ -27,7 +27,9 @@ class ScriptedPrompt : public CReadOnlyPrompt {
   Answer answer_;
 };
 
-void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+void MakeReadOnly(const std::string& path) {
+  ::chmod(path.c_str(), 0444);
+}
 
 TEST(DiskOperationTest, DeletesATreeAndReportsAMissingPath) {
   TestFolder dir;
@@ -123,7 +125,8 @@ TEST(DiskOperationTest, WholeFileReadAndWriteReportFailures) {
   EXPECT_EQ(text, "unchanged");
   EXPECT_FALSE(CDiskOperation::WriteStringToFile(dir.Q("no/folder/x.txt"), "x"));
 
-  ASSERT_TRUE(CDiskOperation::WriteStringToFile(dir.Q("x.txt"), QString::fromUtf16(u"M\u00FCller")));
+  ASSERT_TRUE(
+      CDiskOperation::WriteStringToFile(dir.Q("x.txt"), QString::fromUtf16(u"M\u00FCller")));
   EXPECT_EQ(ReadBytes(dir / "x.txt"), "M\xFCller");
   WriteBytes(dir / "z.bin", std::string("ab\0cd", 5));
   ASSERT_TRUE(CDiskOperation::ReadFileToString(dir.Q("z.bin"), text));

@@ -40,10 +40,11 @@ std::function<void(const QString&)>& FieldKeyHook() {
 
 constexpr int kFocusedInterval = 200;
 
-QColor ToColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor ToColor(COLORREF c) {
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 COLORREF FromColor(const QColor& c) {
-  return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()),
-             static_cast<BYTE>(c.blue()));
+  return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
 }
 
 // A string of the table, or the built-in text when the table lacks it.
@@ -58,8 +59,12 @@ bool IsKeypadPlus(const QKeyEvent* event) {
 
 }  // namespace
 
-void SetEditTickSource(EditTickSource source) { TickSource() = std::move(source); }
-DWORD EditTickNow() { return TickSource() ? TickSource()() : GetTickCount(); }
+void SetEditTickSource(EditTickSource source) {
+  TickSource() = std::move(source);
+}
+DWORD EditTickNow() {
+  return TickSource() ? TickSource()() : GetTickCount();
+}
 
 unsigned UpdateDocumentCommandId() {
   static const unsigned id = ui::RegisterWindowMessage(u"VantoUpdateDocument");
@@ -71,9 +76,15 @@ unsigned PlusPressedCommandId() {
   return id;
 }
 
-QLineEdit* CurrentDateField() { return DateField().data(); }
-void SetCurrentDateField(QLineEdit* field) { DateField() = field; }
-void SetFieldKeyHook(std::function<void(const QString&)> hook) { FieldKeyHook() = std::move(hook); }
+QLineEdit* CurrentDateField() {
+  return DateField().data();
+}
+void SetCurrentDateField(QLineEdit* field) {
+  DateField() = field;
+}
+void SetFieldKeyHook(std::function<void(const QString&)> hook) {
+  FieldKeyHook() = std::move(hook);
+}
 
 CCharFilter::~CCharFilter() = default;
 
@@ -120,7 +131,9 @@ COLORREF CEditEx::SetTextColor(COLORREF color) {
   return previous;
 }
 
-void CEditEx::CreateBackgroundBrush() { ApplyColours(); }
+void CEditEx::CreateBackgroundBrush() {
+  ApplyColours();
+}
 
 void CEditEx::ApplyColours() {
   QPalette p = palette();
@@ -138,7 +151,9 @@ void CEditEx::CopyLook(const CEditEx* other) {
   update();
 }
 
-void CEditEx::SetCharFilter(CCharFilter* filter) { m_pFilter.reset(filter); }
+void CEditEx::SetCharFilter(CCharFilter* filter) {
+  m_pFilter.reset(filter);
+}
 
 bool CEditEx::IsCharacterKey(const QKeyEvent* event) {
   if (event->text().isEmpty()) return false;

@@ -85,7 +85,9 @@ CFehlerFensterDlg::~CFehlerFensterDlg() = default;
 void CFehlerFensterDlg::SetTickInterval(int milliseconds) {
   TickInterval() = milliseconds > 0 ? milliseconds : 1000;
 }
-int CFehlerFensterDlg::GetTickInterval() { return TickInterval(); }
+int CFehlerFensterDlg::GetTickInterval() {
+  return TickInterval();
+}
 
 void CFehlerFensterDlg::DoDataExchange(ui::CDataExchange* dx) {
   if (!m_bControlsReady) {
@@ -95,7 +97,8 @@ void CFehlerFensterDlg::DoDataExchange(ui::CDataExchange* dx) {
       m_pZeit->SetNotifyDelay(100);
     }
     m_pBeschreibung = SubclassDlgItem(5503, new CMemoEdit());
-    if (m_pBeschreibung) m_pBeschreibung->SetFieldKey(QStringLiteral("CFehlerFenster_BESCHREIBUNG"));
+    if (m_pBeschreibung)
+      m_pBeschreibung->SetFieldKey(QStringLiteral("CFehlerFenster_BESCHREIBUNG"));
     m_pCancel = SubclassDlgItem(2, new CImageButton());
     if (m_pCancel) m_pCancel->SetImages(566, 20, 20, RGB(255, 255, 255));
     if (m_pRecord) setWindowTitle(m_pRecord->GetMeldung());
@@ -193,8 +196,7 @@ BOOL CNeues_Passwort::Edit(QWidget* parent) {
   return TRUE;
 }
 
-CPasswortDlg::CPasswortDlg(int templateId, QString* password, QString* repetition,
-                           QWidget* parent)
+CPasswortDlg::CPasswortDlg(int templateId, QString* password, QString* repetition, QWidget* parent)
     : ui::CDialog(templateId, parent),
       m_nTemplate(templateId),
       m_pPassword(password),
@@ -207,7 +209,9 @@ void CPasswortDlg::Highlight() {
   if (m_pSecond) m_pSecond->SetBkColor(kHighlight);
 }
 
-bool CPasswortDlg::OnInitDialog() { return ui::CDialog::OnInitDialog(); }
+bool CPasswortDlg::OnInitDialog() {
+  return ui::CDialog::OnInitDialog();
+}
 
 void CPasswortDlg::DoDataExchange(ui::CDataExchange* dx) {
   if (!m_bReady) {
@@ -246,7 +250,8 @@ void CPasswortDlg::OnOK() {
   if (!UpdateData(true)) return;
   if (m_nTemplate == 10155 && m_pPassword && m_pRepetition && *m_pPassword != *m_pRepetition) {
     QString text = LoadResString(10156);
-    if (text.isEmpty()) text = QStringLiteral("Paßwort und Paßwortwiederholung stimmen nicht überein");
+    if (text.isEmpty())
+      text = QStringLiteral("Paßwort und Paßwortwiederholung stimmen nicht überein");
     ReportError(QString(), text, TRUE);
     return;  // the dialog stays open
   }

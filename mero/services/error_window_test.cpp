@@ -57,7 +57,7 @@ TEST_F(ErrorWindowTest, CountdownRunsFrom05To00ThenClosesAsOk) {
 
 TEST_F(ErrorWindowTest, WithoutCountdownTheWindowWaits) {
   CFehlerFenster record;
-    Fill(record, "Das Verzeichnis existiert bereits.", 0);
+  Fill(record, "Das Verzeichnis existiert bereits.", 0);
   CFehlerFensterDlg dialog(&record);
   dialog.ShowModeless();
   for (int i = 0; i < 10; ++i) dialog.OnTimer(1);
@@ -69,7 +69,7 @@ TEST_F(ErrorWindowTest, WithoutCountdownTheWindowWaits) {
 
 TEST_F(ErrorWindowTest, FieldsShowTheRecordAndOkCopiesBack) {
   CFehlerFenster record;
-    Fill(record, "Fehler", 0);
+  Fill(record, "Fehler", 0);
   CFehlerFensterDlg dialog(&record);
   dialog.m_strZeit = record.GetZeit();
   dialog.m_strBeschreibung = record.GetBeschreibung();
@@ -135,7 +135,7 @@ TEST_F(ErrorWindowTest, ReplacedWindowGetsTheFilledRecord) {
 
 TEST_F(ErrorWindowTest, RecordResetEmptiesEverything) {
   CFehlerFenster record;
-    Fill(record, "m", 1);
+  Fill(record, "m", 1);
   record.Reset();
   EXPECT_EQ(record.GetMeldung(), "");
   EXPECT_EQ(record.GetZeit(), "");

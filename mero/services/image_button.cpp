@@ -14,7 +14,8 @@ QPixmap ReplaceColour(const QImage& source, const COLORREF* transparent, const Q
                       int width, int height) {
   QImage image = source.convertToFormat(QImage::Format_ARGB32);
   if (transparent) {
-    const QRgb key = qRgb(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent));
+    const QRgb key =
+        qRgb(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent));
     for (int y = 0; y < image.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x) {
@@ -22,8 +23,8 @@ QPixmap ReplaceColour(const QImage& source, const COLORREF* transparent, const Q
       }
     }
   }
-  return QPixmap::fromImage(image.scaled(width, height, Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation));
+  return QPixmap::fromImage(
+      image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace
@@ -31,7 +32,9 @@ QPixmap ReplaceColour(const QImage& source, const COLORREF* transparent, const Q
 CImageButton::CImageButton(QWidget* parent) : QPushButton(parent) {}
 CImageButton::~CImageButton() = default;
 
-void CImageButton::Repaint() { update(); }
+void CImageButton::Repaint() {
+  update();
+}
 
 BOOL CImageButton::SetImagesFromImage(const QImage& image, int width, int height,
                                       const COLORREF* transparent) {
@@ -132,8 +135,8 @@ CImageButton::Layout CImageButton::ComputeLayout(const QSize& client, const QSiz
   int tx, ty;
   if (m_bAutoLayout) {
     if (image) {
-      int free = client.width() - (m_nImageWidth + m_nImageTextGap + m_nImageMargin) -
-                 textExtent.width();
+      int free =
+          client.width() - (m_nImageWidth + m_nImageTextGap + m_nImageMargin) - textExtent.width();
       if (free < 0) free = 0;
       tx = m_nImageMargin + m_nImageWidth + m_nImageTextGap + free / 2;
     } else {
@@ -170,8 +173,8 @@ void CImageButton::paintEvent(QPaintEvent* /*event*/) {
   painter.drawControl(QStyle::CE_PushButtonBevel, option);
   const int p = pushed ? 1 : 0;
   if (m_bCornerMark) {
-    painter.setPen(QColor(GetRValue(m_cornerColor), GetGValue(m_cornerColor),
-                          GetBValue(m_cornerColor)));
+    painter.setPen(
+        QColor(GetRValue(m_cornerColor), GetGValue(m_cornerColor), GetBValue(m_cornerColor)));
     for (int i = 0; i < 7; ++i) {
       const int x0 = r.left() + p + 1;
       const int y = r.top() + p + 1 + i;
@@ -182,19 +185,19 @@ void CImageButton::paintEvent(QPaintEvent* /*event*/) {
   const QFontMetrics metrics(font());
   QString plain = caption;
   plain.remove(QLatin1Char('&'));
-  const QSize extent = caption.isEmpty() ? QSize(0, 0)
-                                         : QSize(metrics.horizontalAdvance(plain), metrics.height());
+  const QSize extent =
+      caption.isEmpty() ? QSize(0, 0) : QSize(metrics.horizontalAdvance(plain), metrics.height());
   const Layout layout = ComputeLayout(size(), extent, pushed);
   if (!m_icon.isNull()) {
-    m_icon.paint(&painter, QRect(layout.image, QSize(m_nImageWidth, m_nImageHeight)), Qt::AlignCenter,
-                 disabled ? QIcon::Disabled : QIcon::Normal);
+    m_icon.paint(&painter, QRect(layout.image, QSize(m_nImageWidth, m_nImageHeight)),
+                 Qt::AlignCenter, disabled ? QIcon::Disabled : QIcon::Normal);
   } else if (!m_normal.isNull()) {
     painter.drawPixmap(layout.image, disabled ? m_disabled : m_normal);
   }
   if (!caption.isEmpty()) {
     const QRect textRect(layout.text, QSize(extent.width() + 2, extent.height()));
-    painter.setPen(palette().color(disabled ? QPalette::Disabled : QPalette::Active,
-                                   QPalette::ButtonText));
+    painter.setPen(
+        palette().color(disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
     painter.drawText(textRect, Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop, caption);
   }
   if (!disabled && hasFocus()) {

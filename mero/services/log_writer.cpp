@@ -33,8 +33,12 @@ bool WriteAll(int fd, const QByteArray& data) {
 
 }  // namespace
 
-void SetLoggingEnabled(bool enabled) { g_bLogging.store(enabled); }
-bool IsLoggingEnabled() { return g_bLogging.load(); }
+void SetLoggingEnabled(bool enabled) {
+  g_bLogging.store(enabled);
+}
+bool IsLoggingEnabled() {
+  return g_bLogging.load();
+}
 
 QString GetLogFolder() {
   return ResolvePath(QString::fromStdString(GetShellFolder("AppData")), QStringLiteral("Lumo/"));
@@ -45,7 +49,9 @@ QString GetLogFilePath(const QDate& day) {
          QStringLiteral(".txt");
 }
 
-bool WriteLog(const QString& message) { return WriteLogAt(message, QDateTime::currentDateTime()); }
+bool WriteLog(const QString& message) {
+  return WriteLogAt(message, QDateTime::currentDateTime());
+}
 
 bool WriteLogAt(const QString& message, const QDateTime& when) {
   if (!IsLoggingEnabled()) return false;

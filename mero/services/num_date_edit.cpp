@@ -30,7 +30,9 @@ COleDateTime Now() {
   return now.GetStatus() == COleDateTime::valid ? now : GetCurrentDateTime();
 }
 
-bool IsValid(const COleDateTime& date) { return date.GetStatus() == COleDateTime::valid; }
+bool IsValid(const COleDateTime& date) {
+  return date.GetStatus() == COleDateTime::valid;
+}
 
 }  // namespace
 
@@ -90,7 +92,9 @@ void CNumEdit::OnChar(QKeyEvent* event) {
 CDateEdit::CDateEdit(QWidget* parent) : CNotifyChangeEdit(parent) {}
 CDateEdit::~CDateEdit() = default;
 
-void CDateEdit::SetNowForTests(const COleDateTime& now) { NowOverride() = now; }
+void CDateEdit::SetNowForTests(const COleDateTime& now) {
+  NowOverride() = now;
+}
 
 int CDateEdit::Validate(const QString& text) {
   const COleDateTime date = ParseDateInput(text);

@@ -31,9 +31,9 @@ TEST_F(NumDateEditTest, NumberFieldKeepsOnlyNumbers) {
     const char* typed;
     const char* left;
   } cases[] = {
-      {"1,5", "1,5"},   // the comma counts as decimal point
-      {"1.5", "1.5"},   {"12a", "12"},  {"+", "+"},  {"-", "-"},
-      {"-3", "-3"},     {".", ""},      {"a", ""},   {"1,5,", "1,5"},
+      {"1,5", "1,5"},  // the comma counts as decimal point
+      {"1.5", "1.5"}, {"12a", "12"}, {"+", "+"}, {"-", "-"},
+      {"-3", "-3"},   {".", ""},     {"a", ""},  {"1,5,", "1,5"},
   };
   for (const Case& c : cases) {
     ErrorRecorder errors;
@@ -47,7 +47,7 @@ TEST_F(NumDateEditTest, NumberFieldKeepsOnlyNumbers) {
 
 TEST_F(NumDateEditTest, RefusedCharacterRestoresTextCaretAndBinding) {
   auto* field = dialog->SubclassDlgItem(100, new CNumEdit());
-    field->clear();
+  field->clear();
   QString bound;
   field->BindText(&bound);
   QTest::keyClicks(field, "123");
@@ -90,12 +90,12 @@ TEST_F(NumDateEditTest, DateHintShowsWeekdayDateAndDistance) {
     const char* hint;
     int valid;
   } cases[] = {
-      {"01.12.2011", " (Do  [+1] )", 1},          // the complete form: no date repeated
+      {"01.12.2011", " (Do  [+1] )", 1},  // the complete form: no date repeated
       {"1.12.2011", " (Do, 01.12.2011 [+1] )", 1},
-      {"30.11.11", " (Mi, 30.11.2011)", 1},       // tomorrow: no distance
+      {"30.11.11", " (Mi, 30.11.2011)", 1},  // tomorrow: no distance
       {"30.11.2011", " (Mi )", 1},
       {"28.11.2011", " (Mo  [-1] )", 1},
-      {"29.11.2011", " (Di )", 1},                // today
+      {"29.11.2011", " (Di )", 1},  // today
       {"2.12.2011", " (Fr, 02.12.2011 [+2] )", 1},
       {"xyz", "(Error)", 0},
   };
@@ -120,8 +120,7 @@ TEST_F(NumDateEditTest, ArrowKeysStepThePartUnderTheCaret) {
       {"01.12.2011", 3, Qt::Key_Down, "01.01.2012"},  // month part, over the year end
       {"01.12.2011", 0, Qt::Key_Down, "02.12.2011"},  // day part
       {"01.12.2011", 6, Qt::Key_Down, "01.12.2012"},  // year part
-      {"01.01.2012", 3, Qt::Key_Up, "01.12.2011"},
-      {"01.03.2012", 1, Qt::Key_Up, "29.02.2012"},
+      {"01.01.2012", 3, Qt::Key_Up, "01.12.2011"},   {"01.03.2012", 1, Qt::Key_Up, "29.02.2012"},
       {"29.02.2012", 7, Qt::Key_Down, "??.??.????"},  // no 29 February 2013
       {"31.01.2012", 4, Qt::Key_Down, "??.??.????"},  // no 31 February
   };
@@ -138,7 +137,7 @@ TEST_F(NumDateEditTest, ArrowKeysStepThePartUnderTheCaret) {
 
 TEST_F(NumDateEditTest, InvalidDateIsMarkedAfterAStep) {
   auto* field = dialog->SubclassDlgItem(100, new CDateEdit());
-    field->clear();
+  field->clear();
   field->setText("31.01.2012");
   field->setCursorPosition(4);
   QTest::keyClick(field, Qt::Key_Down);
@@ -148,15 +147,15 @@ TEST_F(NumDateEditTest, InvalidDateIsMarkedAfterAStep) {
 
 TEST_F(NumDateEditTest, WheelForwardMovesTheDateBack) {
   auto* field = dialog->SubclassDlgItem(100, new CDateEdit());
-    field->clear();
+  field->clear();
   field->resize(200, 24);
   field->setText("15.06.2020");
   const QPoint start(4, field->height() / 2);
   auto wheel = [&](int delta) {
     field->setCursorPosition(0);
     QWheelEvent event(QPointF(start.x() + 1, start.y()), field->mapToGlobal(QPointF(start)),
-                      QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+                      QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QCoreApplication::sendEvent(field, &event);
   };
   wheel(120);
@@ -167,7 +166,7 @@ TEST_F(NumDateEditTest, WheelForwardMovesTheDateBack) {
 
 TEST_F(NumDateEditTest, SpaceGivesToday) {
   auto* field = dialog->SubclassDlgItem(100, new CDateEdit());
-    field->clear();
+  field->clear();
   field->setText("1.1.2000");
   QTest::keyClick(field, Qt::Key_Space);
   EXPECT_EQ(field->text(), FormatDate(GetCurrentDateTime()) + " ") << "the blank is typed too";

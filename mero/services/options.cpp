@@ -103,13 +103,21 @@ QString Expand(const char* pattern) {
 
 }  // namespace
 
-void SetOptionsDialogFunction(COptionsDialogFunction function) { g_pDialog = function; }
+void SetOptionsDialogFunction(COptionsDialogFunction function) {
+  g_pDialog = function;
+}
 
-COptions::COptions() { ResetDefaults(); }
+COptions::COptions() {
+  ResetDefaults();
+}
 COptions::~COptions() = default;
 
-const char* COptions::RegistryName(Opt option) { return kOptions[Index(option)].name; }
-COptions::Kind COptions::KindOf(Opt option) { return kOptions[Index(option)].kind; }
+const char* COptions::RegistryName(Opt option) {
+  return kOptions[Index(option)].name;
+}
+COptions::Kind COptions::KindOf(Opt option) {
+  return kOptions[Index(option)].kind;
+}
 
 QString COptions::Text(Opt option) const {
   const QString& text = m_values[Index(option)].text;
@@ -211,7 +219,7 @@ QString COptions::CompressionName(int index) {
 }
 
 QString COptions::CompressionLabel(int index) {
-  static const char* const kLabels[] = {"G4",   "Huffman", "Packbit", "LZW", "nicht komprimiert",
+  static const char* const kLabels[] = {"G4",   "Huffman", "Packbit",  "LZW", "nicht komprimiert",
                                         "LZW4", "LZW16",   "packbit16"};
   return index >= 0 && index < 8 ? QString::fromLatin1(kLabels[index]) : QString();
 }

@@ -95,8 +95,12 @@ class COptions : public CObject {
   COptions();
   ~COptions() override;
 
-  virtual int GetImmerDasGesamteProjektDurchsuchen() const { return Int(Opt::ImmerDasGesamteProjektDurchsuchen); }
-  virtual void SetImmerDasGesamteProjektDurchsuchen(int value) { SetInt(Opt::ImmerDasGesamteProjektDurchsuchen, value); }
+  virtual int GetImmerDasGesamteProjektDurchsuchen() const {
+    return Int(Opt::ImmerDasGesamteProjektDurchsuchen);
+  }
+  virtual void SetImmerDasGesamteProjektDurchsuchen(int value) {
+    SetInt(Opt::ImmerDasGesamteProjektDurchsuchen, value);
+  }
   virtual int GetDatendateiKompremieren() const { return Int(Opt::DatendateiKompremieren); }
   virtual void SetDatendateiKompremieren(int value) { SetInt(Opt::DatendateiKompremieren, value); }
   virtual QString GetEMailAdresse() const { return Text(Opt::EMailAdresse); }
@@ -104,57 +108,119 @@ class COptions : public CObject {
   virtual int GetSprache() const { return Int(Opt::Sprache); }
   virtual void SetSprache(int value) { SetInt(Opt::Sprache, value); }
   virtual int GetLayoutBeimBeendenSpeichern() const { return Int(Opt::LayoutBeimBeendenSpeichern); }
-  virtual void SetLayoutBeimBeendenSpeichern(int value) { SetInt(Opt::LayoutBeimBeendenSpeichern, value); }
+  virtual void SetLayoutBeimBeendenSpeichern(int value) {
+    SetInt(Opt::LayoutBeimBeendenSpeichern, value);
+  }
   virtual QString GetDezimaltrennzeichen() const { return Text(Opt::Dezimaltrennzeichen); }
-  virtual void SetDezimaltrennzeichen(const QString& value) { SetText(Opt::Dezimaltrennzeichen, value); }
+  virtual void SetDezimaltrennzeichen(const QString& value) {
+    SetText(Opt::Dezimaltrennzeichen, value);
+  }
   virtual int GetDragDropErlauben() const { return Int(Opt::DragDropErlauben); }
   virtual void SetDragDropErlauben(int value) { SetInt(Opt::DragDropErlauben, value); }
   virtual int GetNurAktuelleOrdnerAnzeigen() const { return Int(Opt::NurAktuelleOrdnerAnzeigen); }
-  virtual void SetNurAktuelleOrdnerAnzeigen(int value) { SetInt(Opt::NurAktuelleOrdnerAnzeigen, value); }
-  virtual int GetScandatumImKalenderAnzeigen() const { return Int(Opt::ScandatumImKalenderAnzeigen); }
-  virtual void SetScandatumImKalenderAnzeigen(int value) { SetInt(Opt::ScandatumImKalenderAnzeigen, value); }
+  virtual void SetNurAktuelleOrdnerAnzeigen(int value) {
+    SetInt(Opt::NurAktuelleOrdnerAnzeigen, value);
+  }
+  virtual int GetScandatumImKalenderAnzeigen() const {
+    return Int(Opt::ScandatumImKalenderAnzeigen);
+  }
+  virtual void SetScandatumImKalenderAnzeigen(int value) {
+    SetInt(Opt::ScandatumImKalenderAnzeigen, value);
+  }
   virtual QString GetHilfedatei() const { return Text(Opt::Hilfedatei); }
   virtual void SetHilfedatei(const QString& value) { SetText(Opt::Hilfedatei, value); }
   virtual QString GetProgrammverzeichnis() const { return Text(Opt::Programmverzeichnis); }
-  virtual void SetProgrammverzeichnis(const QString& value) { SetText(Opt::Programmverzeichnis, value); }
+  virtual void SetProgrammverzeichnis(const QString& value) {
+    SetText(Opt::Programmverzeichnis, value);
+  }
   virtual QString GetDokumentenverzeichnis() const { return Text(Opt::Dokumentenverzeichnis); }
-  virtual void SetDokumentenverzeichnis(const QString& value) { SetText(Opt::Dokumentenverzeichnis, value); }
-  virtual QString GetAlternativesDokumentverzeichnis() const { return Text(Opt::AlternativesDokumentverzeichnis); }
-  virtual void SetAlternativesDokumentverzeichnis(const QString& value) { SetText(Opt::AlternativesDokumentverzeichnis, value); }
+  virtual void SetDokumentenverzeichnis(const QString& value) {
+    SetText(Opt::Dokumentenverzeichnis, value);
+  }
+  virtual QString GetAlternativesDokumentverzeichnis() const {
+    return Text(Opt::AlternativesDokumentverzeichnis);
+  }
+  virtual void SetAlternativesDokumentverzeichnis(const QString& value) {
+    SetText(Opt::AlternativesDokumentverzeichnis, value);
+  }
   virtual QString GetVorlagenVerzeichnis() const { return Text(Opt::VorlagenVerzeichnis); }
-  virtual void SetVorlagenVerzeichnis(const QString& value) { SetText(Opt::VorlagenVerzeichnis, value); }
+  virtual void SetVorlagenVerzeichnis(const QString& value) {
+    SetText(Opt::VorlagenVerzeichnis, value);
+  }
   virtual QString GetPfadFurTemporareDateien() const { return Text(Opt::PfadFurTemporareDateien); }
-  virtual void SetPfadFurTemporareDateien(const QString& value) { SetText(Opt::PfadFurTemporareDateien, value); }
+  virtual void SetPfadFurTemporareDateien(const QString& value) {
+    SetText(Opt::PfadFurTemporareDateien, value);
+  }
   virtual QString GetScriptverzeichnis() const { return Text(Opt::Scriptverzeichnis); }
-  virtual void SetScriptverzeichnis(const QString& value) { SetText(Opt::Scriptverzeichnis, value); }
+  virtual void SetScriptverzeichnis(const QString& value) {
+    SetText(Opt::Scriptverzeichnis, value);
+  }
   virtual QString GetAddonVerzeichnis() const { return Text(Opt::AddonVerzeichnis); }
   virtual void SetAddonVerzeichnis(const QString& value) { SetText(Opt::AddonVerzeichnis, value); }
   virtual QString GetVerzeichnisProjekte() const { return Text(Opt::VerzeichnisProjekte); }
-  virtual void SetVerzeichnisProjekte(const QString& value) { SetText(Opt::VerzeichnisProjekte, value); }
+  virtual void SetVerzeichnisProjekte(const QString& value) {
+    SetText(Opt::VerzeichnisProjekte, value);
+  }
   virtual QString GetEingangsverzeichnis() const { return Text(Opt::Eingangsverzeichnis); }
-  virtual void SetEingangsverzeichnis(const QString& value) { SetText(Opt::Eingangsverzeichnis, value); }
-  virtual QString GetTexterkennungsVerzeichnis() const { return Text(Opt::TexterkennungsVerzeichnis); }
-  virtual void SetTexterkennungsVerzeichnis(const QString& value) { SetText(Opt::TexterkennungsVerzeichnis, value); }
+  virtual void SetEingangsverzeichnis(const QString& value) {
+    SetText(Opt::Eingangsverzeichnis, value);
+  }
+  virtual QString GetTexterkennungsVerzeichnis() const {
+    return Text(Opt::TexterkennungsVerzeichnis);
+  }
+  virtual void SetTexterkennungsVerzeichnis(const QString& value) {
+    SetText(Opt::TexterkennungsVerzeichnis, value);
+  }
   virtual int GetBeimErfassenDatumSetzen() const { return Int(Opt::BeimErfassenDatumSetzen); }
-  virtual void SetBeimErfassenDatumSetzen(int value) { SetInt(Opt::BeimErfassenDatumSetzen, value); }
+  virtual void SetBeimErfassenDatumSetzen(int value) {
+    SetInt(Opt::BeimErfassenDatumSetzen, value);
+  }
   virtual int GetNeueDokumenteVorneEinfugen() const { return Int(Opt::NeueDokumenteVorneEinfugen); }
-  virtual void SetNeueDokumenteVorneEinfugen(int value) { SetInt(Opt::NeueDokumenteVorneEinfugen, value); }
-  virtual int GetBeimOffnenNeueDokumenteSuchen() const { return Int(Opt::BeimOffnenNeueDokumenteSuchen); }
-  virtual void SetBeimOffnenNeueDokumenteSuchen(int value) { SetInt(Opt::BeimOffnenNeueDokumenteSuchen, value); }
-  virtual int GetKeineRuckfrageBeimLoschenMitBilddatei() const { return Int(Opt::KeineRuckfrageBeimLoschenMitBilddatei); }
-  virtual void SetKeineRuckfrageBeimLoschenMitBilddatei(int value) { SetInt(Opt::KeineRuckfrageBeimLoschenMitBilddatei, value); }
-  virtual int GetEnterImVerzeichnisbaumErsetztBilddatei() const { return Int(Opt::EnterImVerzeichnisbaumErsetztBilddatei); }
-  virtual void SetEnterImVerzeichnisbaumErsetztBilddatei(int value) { SetInt(Opt::EnterImVerzeichnisbaumErsetztBilddatei, value); }
+  virtual void SetNeueDokumenteVorneEinfugen(int value) {
+    SetInt(Opt::NeueDokumenteVorneEinfugen, value);
+  }
+  virtual int GetBeimOffnenNeueDokumenteSuchen() const {
+    return Int(Opt::BeimOffnenNeueDokumenteSuchen);
+  }
+  virtual void SetBeimOffnenNeueDokumenteSuchen(int value) {
+    SetInt(Opt::BeimOffnenNeueDokumenteSuchen, value);
+  }
+  virtual int GetKeineRuckfrageBeimLoschenMitBilddatei() const {
+    return Int(Opt::KeineRuckfrageBeimLoschenMitBilddatei);
+  }
+  virtual void SetKeineRuckfrageBeimLoschenMitBilddatei(int value) {
+    SetInt(Opt::KeineRuckfrageBeimLoschenMitBilddatei, value);
+  }
+  virtual int GetEnterImVerzeichnisbaumErsetztBilddatei() const {
+    return Int(Opt::EnterImVerzeichnisbaumErsetztBilddatei);
+  }
+  virtual void SetEnterImVerzeichnisbaumErsetztBilddatei(int value) {
+    SetInt(Opt::EnterImVerzeichnisbaumErsetztBilddatei, value);
+  }
   virtual QString GetBearbeiter() const { return Text(Opt::Bearbeiter); }
   virtual void SetBearbeiter(const QString& value) { SetText(Opt::Bearbeiter, value); }
-  virtual int GetAutomatikverarbeitungVonGrauwertbildern() const { return Int(Opt::AutomatikverarbeitungVonGrauwertbildern); }
-  virtual void SetAutomatikverarbeitungVonGrauwertbildern(int value) { SetInt(Opt::AutomatikverarbeitungVonGrauwertbildern, value); }
-  virtual int GetAlsSchwarzweisBildSpeichern() const { return Int(Opt::AlsSchwarzweisBildSpeichern); }
-  virtual void SetAlsSchwarzweisBildSpeichern(int value) { SetInt(Opt::AlsSchwarzweisBildSpeichern, value); }
+  virtual int GetAutomatikverarbeitungVonGrauwertbildern() const {
+    return Int(Opt::AutomatikverarbeitungVonGrauwertbildern);
+  }
+  virtual void SetAutomatikverarbeitungVonGrauwertbildern(int value) {
+    SetInt(Opt::AutomatikverarbeitungVonGrauwertbildern, value);
+  }
+  virtual int GetAlsSchwarzweisBildSpeichern() const {
+    return Int(Opt::AlsSchwarzweisBildSpeichern);
+  }
+  virtual void SetAlsSchwarzweisBildSpeichern(int value) {
+    SetInt(Opt::AlsSchwarzweisBildSpeichern, value);
+  }
   virtual int GetLeereSeitenNichtSpeichern() const { return Int(Opt::LeereSeitenNichtSpeichern); }
-  virtual void SetLeereSeitenNichtSpeichern(int value) { SetInt(Opt::LeereSeitenNichtSpeichern, value); }
-  virtual int GetBeiParallelenOrdnerNamePerDialogErfassen() const { return Int(Opt::BeiParallelenOrdnerNamePerDialogErfassen); }
-  virtual void SetBeiParallelenOrdnerNamePerDialogErfassen(int value) { SetInt(Opt::BeiParallelenOrdnerNamePerDialogErfassen, value); }
+  virtual void SetLeereSeitenNichtSpeichern(int value) {
+    SetInt(Opt::LeereSeitenNichtSpeichern, value);
+  }
+  virtual int GetBeiParallelenOrdnerNamePerDialogErfassen() const {
+    return Int(Opt::BeiParallelenOrdnerNamePerDialogErfassen);
+  }
+  virtual void SetBeiParallelenOrdnerNamePerDialogErfassen(int value) {
+    SetInt(Opt::BeiParallelenOrdnerNamePerDialogErfassen, value);
+  }
   virtual int GetSpeichernAls() const { return Int(Opt::SpeichernAls); }
   virtual void SetSpeichernAls(int value) { SetInt(Opt::SpeichernAls, value); }
   virtual int GetJpgQualitatsstufe() const { return Int(Opt::JpgQualitatsstufe); }
@@ -163,10 +229,16 @@ class COptions : public CObject {
   virtual void SetTifKompression(int value) { SetInt(Opt::TifKompression, value); }
   virtual int GetGraustufenSpeichernAls() const { return Int(Opt::GraustufenSpeichernAls); }
   virtual void SetGraustufenSpeichernAls(int value) { SetInt(Opt::GraustufenSpeichernAls, value); }
-  virtual int GetGraustufenJpgQualitatsstufe() const { return Int(Opt::GraustufenJpgQualitatsstufe); }
-  virtual void SetGraustufenJpgQualitatsstufe(int value) { SetInt(Opt::GraustufenJpgQualitatsstufe, value); }
+  virtual int GetGraustufenJpgQualitatsstufe() const {
+    return Int(Opt::GraustufenJpgQualitatsstufe);
+  }
+  virtual void SetGraustufenJpgQualitatsstufe(int value) {
+    SetInt(Opt::GraustufenJpgQualitatsstufe, value);
+  }
   virtual int GetGraustufenTifKompression() const { return Int(Opt::GraustufenTifKompression); }
-  virtual void SetGraustufenTifKompression(int value) { SetInt(Opt::GraustufenTifKompression, value); }
+  virtual void SetGraustufenTifKompression(int value) {
+    SetInt(Opt::GraustufenTifKompression, value);
+  }
   virtual int GetFarbeSpeichernAls() const { return Int(Opt::FarbeSpeichernAls); }
   virtual void SetFarbeSpeichernAls(int value) { SetInt(Opt::FarbeSpeichernAls, value); }
   virtual int GetFarbeJpgQualitatsstufe() const { return Int(Opt::FarbeJpgQualitatsstufe); }
@@ -175,10 +247,16 @@ class COptions : public CObject {
   virtual void SetFarbeTifKompression(int value) { SetInt(Opt::FarbeTifKompression, value); }
   virtual QString GetErweiterungen() const { return Text(Opt::Erweiterungen); }
   virtual void SetErweiterungen(const QString& value) { SetText(Opt::Erweiterungen, value); }
-  virtual QString GetErweiterungenSchnellansicht() const { return Text(Opt::ErweiterungenSchnellansicht); }
-  virtual void SetErweiterungenSchnellansicht(const QString& value) { SetText(Opt::ErweiterungenSchnellansicht, value); }
+  virtual QString GetErweiterungenSchnellansicht() const {
+    return Text(Opt::ErweiterungenSchnellansicht);
+  }
+  virtual void SetErweiterungenSchnellansicht(const QString& value) {
+    SetText(Opt::ErweiterungenSchnellansicht, value);
+  }
   virtual QString GetSchnellsuchedatei() const { return Text(Opt::Schnellsuchedatei); }
-  virtual void SetSchnellsuchedatei(const QString& value) { SetText(Opt::Schnellsuchedatei, value); }
+  virtual void SetSchnellsuchedatei(const QString& value) {
+    SetText(Opt::Schnellsuchedatei, value);
+  }
   virtual int GetSpalte1() const { return Int(Opt::Spalte1); }
   virtual void SetSpalte1(int value) { SetInt(Opt::Spalte1, value); }
   virtual int GetSpalte2() const { return Int(Opt::Spalte2); }

@@ -79,8 +79,8 @@ struct Tab {
   unsigned textId;
   const char* text;  // when the string table lacks it
 };
-const Tab kTabs[] = {{213, "Allgemein"},       {154, "Verzeichnis"},    {1216, "Erfassen"},
-                     {1330, "Speicherformat"}, {1336, "Dateiformate"},  {1339, "Schnellansicht"},
+const Tab kTabs[] = {{213, "Allgemein"},       {154, "Verzeichnis"},   {1216, "Erfassen"},
+                     {1330, "Speicherformat"}, {1336, "Dateiformate"}, {1339, "Schnellansicht"},
                      {1385, "Schnellsuche"}};
 
 const std::vector<std::vector<int>>& AllTabControls() {
@@ -89,8 +89,8 @@ const std::vector<std::vector<int>>& AllTabControls() {
       {5585, 5584, 5583, 5582, 5581, 5578, 5579, 5580, 5571, 5574, 5575, 5572, 5573, 5560,
        5576, 5577, 5569, 5570, 5565, 5567, 5568, 5566, 5563, 5564, 5561, 5562, 5559},
       {5544, 5545, 5543, 5542, 5541, 5540, 5539, 5537, 5538, 5536, 5535, 5534, 5533},
-      {5527, 5531, 5532, 5529, 5530, 5528, 5514, 5526, 5524, 5525, 5522, 5523, 5521, 5513,
-       5520, 5518, 5519, 5516, 5517, 5515, 5512},
+      {5527, 5531, 5532, 5529, 5530, 5528, 5514, 5526, 5524, 5525, 5522,
+       5523, 5521, 5513, 5520, 5518, 5519, 5516, 5517, 5515, 5512},
       {5510, 5511},
       {5508, 5509},
       {5506, 5507, 5504, 5505, 5502, 5503, 5500, 5501},
@@ -113,7 +113,8 @@ QString Res(unsigned id, const char* fallback) {
 }
 
 QString FieldKey(Opt option) {
-  return QStringLiteral("COptions_") + QString::fromLatin1(COptions::RegistryName(option)).toUpper();
+  return QStringLiteral("COptions_") +
+         QString::fromLatin1(COptions::RegistryName(option)).toUpper();
 }
 
 void CopyShown(const COptions& from, COptions& to) {
@@ -136,7 +137,8 @@ CFolderBrowser::CFolderBrowser(QString title, QWidget* owner)
 CFolderBrowser::~CFolderBrowser() = default;
 
 int CFolderBrowser::DoModal() {
-  const std::optional<QString> chosen = ui::Prompt().BrowseForFolder(m_strTitle, m_strPath, m_pOwner);
+  const std::optional<QString> chosen =
+      ui::Prompt().BrowseForFolder(m_strTitle, m_strPath, m_pOwner);
   if (!chosen) return 2;
   if (!chosen->isEmpty()) {
     m_strPath = QDir::cleanPath(*chosen);
@@ -151,8 +153,12 @@ int CFolderBrowser::DoModal() {
 COptions_Dialog::COptions_Dialog(QWidget* parent) : ui::CDialog(IDD, parent) {}
 COptions_Dialog::~COptions_Dialog() = default;
 
-const std::vector<int>& COptions_Dialog::TabControls(int tab) { return AllTabControls().at(static_cast<size_t>(tab)); }
-int COptions_Dialog::TabCount() { return static_cast<int>(std::size(kTabs)); }
+const std::vector<int>& COptions_Dialog::TabControls(int tab) {
+  return AllTabControls().at(static_cast<size_t>(tab));
+}
+int COptions_Dialog::TabCount() {
+  return static_cast<int>(std::size(kTabs));
+}
 
 void COptions_Dialog::SetOptions(COptions* options) {
   m_pOptions = options;
@@ -193,7 +199,8 @@ void COptions_Dialog::SetUpControls() {
         }
         break;
       case Exchange::Memo:
-        if (auto* memo = SubclassDlgItem(f.id, new CMemoEdit())) memo->SetFieldKey(FieldKey(f.option));
+        if (auto* memo = SubclassDlgItem(f.id, new CMemoEdit()))
+          memo->SetFieldKey(FieldKey(f.option));
         break;
       default:
         break;
@@ -323,7 +330,9 @@ void COptions_Dialog::SelectTab(int index) {
   OnTabChanged(index);
 }
 
-int COptions_Dialog::GetCurrentTab() const { return m_pTab ? m_pTab->GetCurSel() : s_nLastTab; }
+int COptions_Dialog::GetCurrentTab() const {
+  return m_pTab ? m_pTab->GetCurSel() : s_nLastTab;
+}
 
 void COptions_Dialog::OnTabChanged(int index) {
   if (index < 0 || index >= TabCount()) return;
@@ -406,4 +415,6 @@ int RunOptionsDialog(COptions& options, void* ownerWindow) {
   return 1;
 }
 
-void InstallOptionsDialog() { SetOptionsDialogFunction(&RunOptionsDialog); }
+void InstallOptionsDialog() {
+  SetOptionsDialogFunction(&RunOptionsDialog);
+}

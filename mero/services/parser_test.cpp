@@ -172,12 +172,16 @@ TEST(CParserTest, ErrorLineAndColumn) {
     int line;
     int column;
   } cases[] = {
-      {u"abc", 0, 1, 0},     {u"abc", 2, 1, 2},
+      {u"abc", 0, 1, 0},
+      {u"abc", 2, 1, 2},
       {u"ab\ncd", 3, 2, 1},  // first character after the line feed
-      {u"ab\ncd", 4, 2, 2},  {u"ab\r\ncd\r\nef", 8, 3, 1},
+      {u"ab\ncd", 4, 2, 2},
+      {u"ab\r\ncd\r\nef", 8, 3, 1},
       // The end of the text is one column after the last character, on the
       // first line as on later ones, also right after a line break.
-      {u"abc", 3, 1, 3},     {u"ab\ncd", 5, 2, 3},  {u"ab\r\n", 4, 2, 1},
+      {u"abc", 3, 1, 3},
+      {u"ab\ncd", 5, 2, 3},
+      {u"ab\r\n", 4, 2, 1},
       {u"", 0, 1, 0},
       {u"ab\ncd", 50, 2, 3},  // a position beyond the text counts as the end
   };

@@ -15,7 +15,9 @@
 
 namespace {
 
-QByteArray Native(const QString& path) { return path.toUtf8(); }
+QByteArray Native(const QString& path) {
+  return path.toUtf8();
+}
 
 QString CollapseSlashes(QString text) {
   QString out;
@@ -65,7 +67,9 @@ QString GetFolderPart(const QString& path) {
   return folder;
 }
 
-QString GetFileNamePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString GetFileNamePart(const QString& path) {
+  return path.mid(path.lastIndexOf(u'/') + 1);
+}
 
 QString GetFileTitlePart(const QString& path) {
   QString name;
@@ -79,7 +83,9 @@ QString GetExtension(const QString& path) {
   return ext;
 }
 
-QString GetExtensionUpper(const QString& path) { return GetExtension(path).toUpper(); }
+QString GetExtensionUpper(const QString& path) {
+  return GetExtension(path).toUpper();
+}
 
 QString ChangeExtension(const QString& path, const QString& extension) {
   QString folder, name;
@@ -124,7 +130,9 @@ QString GetProgramFolderPath() {
   return folder;
 }
 
-QString GetModuleFilePath() { return QString::fromStdString(GetProgramPath()); }
+QString GetModuleFilePath() {
+  return QString::fromStdString(GetProgramPath());
+}
 
 bool CreateDirectoryPath(const QString& path, bool is_folder) {
   QString target = path;
@@ -197,7 +205,8 @@ QString MakeValidFileName(const QString& text) {
     name = FormatDate(COleDateTime::GetCurrentTime()) + QStringLiteral("__") + GetCurrentTimeText();
   }
   name = name.trimmed();
-  static const QString kReplaced = QStringLiteral("^\u00B0.\u00B2\u00B3 *!\"'\u00A7$%&/[]()=?*+#.:,;@\\");
+  static const QString kReplaced =
+      QStringLiteral("^\u00B0.\u00B2\u00B3 *!\"'\u00A7$%&/[]()=?*+#.:,;@\\");
   for (QChar& c : name) {
     if (kReplaced.contains(c)) c = u'_';
   }

@@ -19,7 +19,7 @@ TEST(ResolvePathTest, JoinsRelativePathsAndKeepsOthers) {
   } cases[] = {
       {"/daten", "Bild/a.tif", "/daten/Bild/a.tif"},
       {"/daten/", "Bild/a.tif", "/daten/Bild/a.tif"},
-      {"/daten", "/x.tif", "/x.tif"},                  // absolute
+      {"/daten", "/x.tif", "/x.tif"},                    // absolute
       {"/daten", "http://server/x", "http://server/x"},  // an address
       {"/daten", "a#b:c", "/daten/a#b:c"},               // "#" before ":" is no address
       {"", "a.tif", "a.tif"},

@@ -120,7 +120,9 @@ DWORD RunProgramAndWait(const QStringList& argv, const QString& folder) {
   return StartProcess(argv, working, 1, true, nullptr);
 }
 
-void SetMessagePumpThread() { g_pPumpThread.store(QThread::currentThread()); }
+void SetMessagePumpThread() {
+  g_pPumpThread.store(QThread::currentThread());
+}
 
 bool PumpWaitingMessages() {
   QThread* pump = g_pPumpThread.load();

@@ -66,7 +66,8 @@ TEST_F(ProgramTest, StartProcessWaitsAndGivesTheExitCode) {
 
 TEST_F(ProgramTest, ArgumentsAreNeverInterpretedByAShell) {
   const std::string tricky = "a; touch " + (dir_ / "pwned") + " $(id) `id` \"q\"";
-  ASSERT_TRUE(RunProgram({QString::fromStdString(script_), QString::fromStdString(tricky)}, 1, dir_.Q()));
+  ASSERT_TRUE(
+      RunProgram({QString::fromStdString(script_), QString::fromStdString(tricky)}, 1, dir_.Q()));
   EXPECT_EQ(ReadBytes(script_ + ".arg"), tricky);
   EXPECT_FALSE(Exists(dir_ / "pwned"));
 }

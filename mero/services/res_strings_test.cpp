@@ -22,14 +22,13 @@ TEST_F(ResStringsTest, FindsTextsOfEveryTable) {
     unsigned id;
     const char16_t* text;
   } cases[] = {
-      {10137, u"Ja"},           // built in
-      {1105, u"Mero"},          // embedded string table of the main window
-      {739, u"Suchfenster"},    // the same, a pane's title
-      {0xFFFFFFF0u, u""},       // beyond every table
+      {10137, u"Ja"},         // built in
+      {1105, u"Mero"},        // embedded string table of the main window
+      {739, u"Suchfenster"},  // the same, a pane's title
+      {0xFFFFFFF0u, u""},     // beyond every table
       {4000000000u, u""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(LoadResString(c.id), QString::fromUtf16(c.text)) << c.id;
+  for (const auto& c : cases) EXPECT_EQ(LoadResString(c.id), QString::fromUtf16(c.text)) << c.id;
   // The same text as the resource scripts give.
   EXPECT_EQ(LoadResString(1105), ui::FindResourceString(1105).value_or(QStringLiteral("?")));
 }

@@ -7,7 +7,9 @@
 #include "mero/services/text_utils.h"
 #include "platform/win/win_error.h"
 
-qsizetype SafeCount(const CObArray* array) { return array == nullptr ? 0 : array->GetSize(); }
+qsizetype SafeCount(const CObArray* array) {
+  return array == nullptr ? 0 : array->GetSize();
+}
 
 qsizetype SafeCount(const CStringArray* array) {
   return array == nullptr ? 0 : array->GetSize();
@@ -43,9 +45,13 @@ QString GetEnvironmentVariable(const QString& name) {
   return value == nullptr ? QString() : QString::fromLocal8Bit(value);
 }
 
-QString GetWindowsFolder() { return QStringLiteral("/usr"); }
+QString GetWindowsFolder() {
+  return QStringLiteral("/usr");
+}
 
-QString GetSystemFolder() { return QStringLiteral("/usr/bin"); }
+QString GetSystemFolder() {
+  return QStringLiteral("/usr/bin");
+}
 
 bool CProcessRunner::Start(const std::vector<std::string>& argv, const QString& folder) {
   ProcessOptions options;
@@ -58,7 +64,9 @@ bool CProcessRunner::Start(const std::vector<std::string>& argv, const QString& 
   return started;
 }
 
-bool CProcessRunner::IsRunning() { return m_process.IsStarted() && !m_process.HasEnded(); }
+bool CProcessRunner::IsRunning() {
+  return m_process.IsStarted() && !m_process.HasEnded();
+}
 
 bool CProcessRunner::WaitForEnd() {
   if (!m_process.IsStarted()) return false;

@@ -28,7 +28,7 @@ TEST(ServicesExtraTest, MonthsBetweenCountsEveryYear) {
       {2020, 11, 10, 2021, 2, 10, 3},
       {2020, 11, 10, 2023, 2, 10, 27},  // more than a year, second month smaller
       {2020, 2, 10, 2023, 5, 10, 39},
-      {2020, 1, 14, 2020, 2, 16, 2},    // second half of the month counts
+      {2020, 1, 14, 2020, 2, 16, 2},  // second half of the month counts
       {2020, 1, 15, 2020, 2, 16, 1},
       {2020, 1, 14, 2020, 2, 15, 1},
       {2023, 5, 1, 2020, 5, 1, -36},
@@ -99,7 +99,7 @@ TEST(ServicesExtraTest, CompareListItemTextsIgnoresAsciiCase) {
     const char* b;
     int sign;
   } cases[] = {{"abc", "ABC", 0}, {"abc", "abd", -1}, {"B", "a", 1},
-               {"ab", "abc", -1}, {"", "", 0},      {"Zeta", "alpha", 1}};
+               {"ab", "abc", -1}, {"", "", 0},        {"Zeta", "alpha", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);
     const int r = CompareListItemTexts(QString::fromUtf8(c.a), QString::fromUtf8(c.b));

@@ -42,9 +42,9 @@ class CCRCError : public CException {
 
 class CHtmlBuilder {
  public:
-  void AddElement(const QString& tag, const QString& text);  // <tag>text</tag>\n
-  void OpenTag(const QString& tag);                          // <tag>
-  void CloseTag(const QString& tag);                         // </tag>\n
+  void AddElement(const QString& tag, const QString& text);      // <tag>text</tag>\n
+  void OpenTag(const QString& tag);                              // <tag>
+  void CloseTag(const QString& tag);                             // </tag>\n
   void AddDefinition(const QString& term, const QString& text);  // <dt>term</dt><dd>text</dd>\n
   void AddDefinitionDate(const QString& term, const COleDateTime& date);
   // The number with the decimal separator given (empty: the options').

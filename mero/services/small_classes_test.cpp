@@ -25,9 +25,11 @@ TEST(HtmlBuilderTest, BuildsDefinitionListsIntoATemplate) {
   html.AddDefinitionNumber("Betrag", 1.5, 2, ".");
   html.CloseTag("dl");
   html.AddElement("p", "Ende");
-  EXPECT_EQ(html.GetText(),
-            QString::fromUtf16(u"<dl><dt>Name</dt><dd>Müller</dd>\n<dt>Seiten</dt><dd>3</dd>\n"
-                               u"<dt>Erledigt</dt><dd>Nein</dd>\n<dt>Betrag</dt><dd>1.50</dd>\n</dl>\n<p>Ende</p>\n"));
+  EXPECT_EQ(
+      html.GetText(),
+      QString::fromUtf16(
+          u"<dl><dt>Name</dt><dd>Müller</dd>\n<dt>Seiten</dt><dd>3</dd>\n"
+          u"<dt>Erledigt</dt><dd>Nein</dd>\n<dt>Betrag</dt><dd>1.50</dd>\n</dl>\n<p>Ende</p>\n"));
   TestFolder dir;
   WriteBytes(dir / "t.htm", "<body>\r\n#content#</body>");
   ASSERT_TRUE(html.WriteIntoTemplate(dir.Q("t.htm"), dir.Q("o.htm")));

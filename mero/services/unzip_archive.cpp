@@ -12,7 +12,9 @@
 
 namespace {
 
-QByteArray Native(const QString& path) { return path.toUtf8(); }
+QByteArray Native(const QString& path) {
+  return path.toUtf8();
+}
 
 // True when the entry was stored as a symbolic link (Unix hosts keep the
 // file mode in the high 16 bits of the external attributes).
@@ -49,7 +51,9 @@ bool MakeFoldersBelow(const QString& root, const QStringList& parts, QString* er
 }  // namespace
 
 UnzipArchive::UnzipArchive() = default;
-UnzipArchive::~UnzipArchive() { Close(); }
+UnzipArchive::~UnzipArchive() {
+  Close();
+}
 
 void UnzipArchive::Close() {
   if (m_pArchive) zip_discard(m_pArchive);
@@ -104,7 +108,8 @@ bool UnzipArchive::ExtractIndex(qint64 index, const QString& new_name) {
   const QString stored = QString::fromUtf8(raw ? raw : "");
   QString relative = SafeRelativePath(stored);
   if (relative.isEmpty() || IsStoredLink(m_pArchive, i)) {
-    Fail(stored + QStringLiteral(": Eintrag verweist aus dem Zielordner heraus und wird nicht entpackt"));
+    Fail(stored +
+         QStringLiteral(": Eintrag verweist aus dem Zielordner heraus und wird nicht entpackt"));
     return false;
   }
   const bool is_folder = stored.endsWith(u'/') || stored.endsWith(u'\\');
@@ -132,7 +137,8 @@ bool UnzipArchive::ExtractIndex(qint64 index, const QString& new_name) {
     Fail(error);
     return false;
   }
-  const QString target = root + u'/' + (parts.isEmpty() ? QString() : parts.join(u'/') + u'/') + file_name;
+  const QString target =
+      root + u'/' + (parts.isEmpty() ? QString() : parts.join(u'/') + u'/') + file_name;
   struct stat st;
   if (::lstat(Native(target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
     Fail(target + QStringLiteral(": keine Datei, wird nicht überschrieben"));

@@ -69,8 +69,11 @@ class UnzipArchiveTest : public ::testing::Test {
 
 TEST_F(UnzipArchiveTest, ListsTheEntriesAsUnzipDoes) {
   const std::string zip = dir_ / "data.zip";
-  MakeArchive(zip, {{"a.txt", "A"}, {"Ordner/", "", true}, {"Ordner/b.txt", "BB"},
-                    {"Ordner/Unter/c.txt", "CCC"}, {"leer.txt", ""}});
+  MakeArchive(zip, {{"a.txt", "A"},
+                    {"Ordner/", "", true},
+                    {"Ordner/b.txt", "BB"},
+                    {"Ordner/Unter/c.txt", "CCC"},
+                    {"leer.txt", ""}});
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open(QString::fromStdString(zip), dir_.Q("out")));
   std::set<std::string> ours;
@@ -81,7 +84,9 @@ TEST_F(UnzipArchiveTest, ListsTheEntriesAsUnzipDoes) {
 
 TEST_F(UnzipArchiveTest, ExtractsFilesAndFoldersByTheDirectoryMark) {
   const std::string zip = dir_ / "data.zip";
-  MakeArchive(zip, {{"a.txt", "A"}, {"Ordner/", "", true}, {"Ordner/Unter/c.txt", "CCC"}, {"leer.txt", ""}});
+  MakeArchive(
+      zip,
+      {{"a.txt", "A"}, {"Ordner/", "", true}, {"Ordner/Unter/c.txt", "CCC"}, {"leer.txt", ""}});
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open(QString::fromStdString(zip), dir_.Q("out")));
   ASSERT_TRUE(archive.ExtractAll()) << archive.GetErrorText().toStdString();
@@ -96,8 +101,8 @@ TEST_F(UnzipArchiveTest, ExtractsFilesAndFoldersByTheDirectoryMark) {
 TEST_F(UnzipArchiveTest, EntriesThatLeaveTheTargetFolderAreRefused) {
   const std::string zip = dir_ / "evil.zip";
   const std::vector<Entry> entries = {
-      {"../evil1.txt", "x"},       {"/tmp-evil-absolute.txt", "x"}, {"ok/../../evil2.txt", "x"},
-      {"..\\evil3.txt", "x"},      {"C:/evil4.txt", "x"},           {"link", "..", false, true},
+      {"../evil1.txt", "x"},  {"/tmp-evil-absolute.txt", "x"}, {"ok/../../evil2.txt", "x"},
+      {"..\\evil3.txt", "x"}, {"C:/evil4.txt", "x"},           {"link", "..", false, true},
       {"good.txt", "good"},
   };
   MakeArchive(zip, entries);
@@ -105,7 +110,8 @@ TEST_F(UnzipArchiveTest, EntriesThatLeaveTheTargetFolderAreRefused) {
   ASSERT_TRUE(archive.Open(QString::fromStdString(zip), dir_.Q("out/in")));
   EXPECT_FALSE(archive.ExtractAll());
   EXPECT_EQ(ReadBytes(dir_ / "out/in/good.txt"), "good");
-  for (const char* name : {"out/evil1.txt", "evil2.txt", "out/evil2.txt", "out/evil3.txt", "out/in/link"}) {
+  for (const char* name :
+       {"out/evil1.txt", "evil2.txt", "out/evil2.txt", "out/evil3.txt", "out/in/link"}) {
     EXPECT_FALSE(Exists(dir_ / name)) << name;
   }
   EXPECT_FALSE(Exists("/tmp-evil-absolute.txt"));
@@ -154,8 +160,14 @@ TEST(UnzipPathTest, SafeRelativePath) {
     const char* stored;
     const char* expected;
   } cases[] = {
-      {"a/b.txt", "a/b.txt"}, {"./a//b/", "a/b"}, {"a\\b.txt", "a/b.txt"}, {"../x", ""},
-      {"a/../x", ""},         {"/etc/x", ""},     {"c:x", ""},              {"", ""},
+      {"a/b.txt", "a/b.txt"},
+      {"./a//b/", "a/b"},
+      {"a\\b.txt", "a/b.txt"},
+      {"../x", ""},
+      {"a/../x", ""},
+      {"/etc/x", ""},
+      {"c:x", ""},
+      {"", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UnzipArchive::SafeRelativePath(c.stored), c.expected) << c.stored;

@@ -13,7 +13,9 @@
 
 namespace {
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+QByteArray Native(const QString& path) {
+  return QFile::encodeName(path);
+}
 
 QString LibzipError(zip_t* archive) {
   return QString::fromUtf8(zip_error_strerror(zip_get_error(archive)));
@@ -44,7 +46,8 @@ bool ZipFolder::Create(const QString& zip_path, const QString& password) {
   if (info.isDir() && !info.isSymLink()) {
     CDiskOperation disk;
     if (!disk.Delete(zip_path)) {
-      Fail(zip_path + QStringLiteral(": Ordner an der Stelle des Archivs kann nicht gelöscht werden"));
+      Fail(zip_path +
+           QStringLiteral(": Ordner an der Stelle des Archivs kann nicht gelöscht werden"));
       return false;
     }
   }
@@ -149,8 +152,8 @@ bool ZipFolder::AddFolderTree(const QString& folder_path) {
   // Sorted so that the same tree gives the same archive; symbolic links to
   // folders are not followed (no cycles, nothing outside the tree).
   QStringList paths;
-  QDirIterator it(folder_path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                   QDir::System,
+  QDirIterator it(folder_path,
+                  QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) paths.append(it.next());
   paths.sort();

@@ -178,7 +178,7 @@ TEST_F(ZipFolderTest, FolderTreeKeepsPathsAndEmptyFoldersAndUnpacksAgain) {
   ASSERT_TRUE(ZipFolderTree(dir_.Q("tree"), QString::fromStdString(zip), QString(), &error))
       << error.toStdString();
   EXPECT_EQ(Listed(zip), (std::set<std::string>{"a.txt", "Ordner/", "Ordner/b.txt", "Ordner/Unter/",
-                                                 "Ordner/Unter/c.txt", "leer/"}));
+                                                "Ordner/Unter/c.txt", "leer/"}));
   EXPECT_EQ(Tested(zip), 0);
 
   UnzipArchive unzip;
@@ -210,7 +210,8 @@ TEST_F(ZipFolderTest, MissingFolderWritesNothing) {
 TEST_F(ZipFolderTest, PasswordEncryptsTheFiles) {
   WriteBytes(dir_ / "tree/geheim.txt", "secret content");
   const std::string zip = dir_ / "locked.zip";
-  ASSERT_TRUE(ZipFolderTree(dir_.Q("tree"), QString::fromStdString(zip), QStringLiteral("Kennwort")));
+  ASSERT_TRUE(
+      ZipFolderTree(dir_.Q("tree"), QString::fromStdString(zip), QStringLiteral("Kennwort")));
   EXPECT_EQ(Listed(zip), (std::set<std::string>{"geheim.txt"}));
   EXPECT_EQ(ReadBytes(zip).find("secret content"), std::string::npos);
   EXPECT_EQ(Tested(zip, "Kennwort"), 0);

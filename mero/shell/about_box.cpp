@@ -79,9 +79,13 @@ void CAboutbox_Dialog::SetFieldColours() {
   if (m_pDatum) m_pDatum->SetBkColor(kFieldColour);
 }
 
-bool CAboutbox_Dialog::OnInitDialog() { return ui::CDialog::OnInitDialog(); }
+bool CAboutbox_Dialog::OnInitDialog() {
+  return ui::CDialog::OnInitDialog();
+}
 
-void CAboutbox_Dialog::OnOK() { ui::CDialog::OnOK(); }
+void CAboutbox_Dialog::OnOK() {
+  ui::CDialog::OnOK();
+}
 
 bool CAboutbox_Dialog::HandleCommand(unsigned id) {
   if (id == GetUpdateDocumentCommandId()) {
@@ -91,7 +95,9 @@ bool CAboutbox_Dialog::HandleCommand(unsigned id) {
   return ui::CDialog::HandleCommand(id);
 }
 
-void SetAboutBoxRunner(AboutBoxRunner runner) { g_pRunner = runner; }
+void SetAboutBoxRunner(AboutBoxRunner runner) {
+  g_pRunner = runner;
+}
 
 void ShowAboutBox(QWidget* parent) {
   CAboutbox box;

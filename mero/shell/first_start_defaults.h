@@ -14,8 +14,8 @@ struct CProfileDefault {
   const char* section;
   const char* entry;
   Kind kind;
-  int number;          // Int
-  const char* text;    // Text ("{P}" stands for the program folder without its "/")
+  int number;        // Int
+  const char* text;  // Text ("{P}" stands for the program folder without its "/")
   // Binary: the bytes (a fixed block).
   std::vector<unsigned char> bytes;
 };

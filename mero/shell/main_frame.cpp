@@ -1,5 +1,6 @@
 #include "mero/shell/main_frame.h"
 
+#include "mero/framework/document.h"
 #include "mero/framework/job.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/neighbour_services.h"
@@ -10,7 +11,6 @@
 #include "mero/services/process_utils.h"
 #include "mero/services/res_strings.h"
 #include "mero/services/unzip_archive.h"
-#include "mero/framework/document.h"
 #include "mero/shell/about_box.h"
 #include "mero/shell/recent_files.h"
 #include "mero/shell/viewer_bindings.h"
@@ -26,10 +26,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -94,8 +94,8 @@ QWidget* MakePaneContent(int id) {
       return text;
     }
     case CMainFrame::kSuchfenster:
-      return MakeList({QStringLiteral("Text"), QStringLiteral("Dateiname"),
-                       QStringLiteral("Größe")});
+      return MakeList(
+          {QStringLiteral("Text"), QStringLiteral("Dateiname"), QStringLiteral("Größe")});
     case CMainFrame::kOrdnerliste:
       return MakeList({QStringLiteral("Text"), QStringLiteral("Zweiter Text")});
     case CMainFrame::kIndex:
@@ -135,15 +135,24 @@ QString Join(const QString& folder, const QString& name) {
 QIcon ButtonIcon(QWidget* owner, unsigned id, const QString& text) {
   QStyle* style = owner->style();
   switch (id) {
-    case 57600: return style->standardIcon(QStyle::SP_FileIcon);
-    case 57601: return style->standardIcon(QStyle::SP_DialogOpenButton);
-    case 57603: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case 6040: return style->standardIcon(QStyle::SP_BrowserReload);
-    case 6072: return style->standardIcon(QStyle::SP_ArrowLeft);
-    case 6073: return style->standardIcon(QStyle::SP_ArrowRight);
-    case 6003: return style->standardIcon(QStyle::SP_DialogHelpButton);
-    case 6061: return style->standardIcon(QStyle::SP_DirOpenIcon);
-    default: break;
+    case 57600:
+      return style->standardIcon(QStyle::SP_FileIcon);
+    case 57601:
+      return style->standardIcon(QStyle::SP_DialogOpenButton);
+    case 57603:
+      return style->standardIcon(QStyle::SP_DialogSaveButton);
+    case 6040:
+      return style->standardIcon(QStyle::SP_BrowserReload);
+    case 6072:
+      return style->standardIcon(QStyle::SP_ArrowLeft);
+    case 6073:
+      return style->standardIcon(QStyle::SP_ArrowRight);
+    case 6003:
+      return style->standardIcon(QStyle::SP_DialogHelpButton);
+    case 6061:
+      return style->standardIcon(QStyle::SP_DirOpenIcon);
+    default:
+      break;
   }
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
@@ -164,15 +173,21 @@ QIcon ButtonIcon(QWidget* owner, unsigned id, const QString& text) {
 }
 
 // A text of the program's string tables.
-QString ResText(int id) { return LoadResString(static_cast<unsigned>(id)); }
+QString ResText(int id) {
+  return LoadResString(static_cast<unsigned>(id));
+}
 
 }  // namespace
 
-CMainFrame* GetMainFrame() { return g_pMainFrame; }
+CMainFrame* GetMainFrame() {
+  return g_pMainFrame;
+}
 
 // --- Pictures ---------------------------------------------------------------------------
 
-void SetFrameBitmapLoader(FrameBitmapLoader loader) { BitmapLoader() = std::move(loader); }
+void SetFrameBitmapLoader(FrameBitmapLoader loader) {
+  BitmapLoader() = std::move(loader);
+}
 
 QImage LoadFrameBitmap(int id) {
   if (BitmapLoader()) return BitmapLoader()(id);
@@ -215,10 +230,14 @@ void CDokumentFenster::closeEvent(QCloseEvent* event) {
 
 const std::vector<CMainFrame::PaneInfo>& CMainFrame::Panes() {
   static const std::vector<PaneInfo> panes = {
-      {kKalender, 6043, {80, 80}},      {kMeldungen, 6009, {80, 80}},
-      {kDokumentenansicht, 6016, {100, 100}}, {kVerzeichnisbaum, 6020, {100, 100}},
-      {kPreview, 6030, {200, 100}},     {kSuchfenster, 6034, {200, 100}},
-      {kOrdnerliste, 6037, {200, 100}}, {kIndex, 6055, {200, 100}},
+      {kKalender, 6043, {80, 80}},
+      {kMeldungen, 6009, {80, 80}},
+      {kDokumentenansicht, 6016, {100, 100}},
+      {kVerzeichnisbaum, 6020, {100, 100}},
+      {kPreview, 6030, {200, 100}},
+      {kSuchfenster, 6034, {200, 100}},
+      {kOrdnerliste, 6037, {200, 100}},
+      {kIndex, 6055, {200, 100}},
       {kVorlagen, 6049, {200, 100}},
   };
   return panes;
@@ -268,7 +287,8 @@ bool CMainFrame::Create() {
   m_pCaptionLabel->setContentsMargins(6, 2, 6, 2);
   m_pCaptionBar->addWidget(m_pCaptionLabel);
   // The caption bar's picture stands at its right end, at its own size.
-  m_captionPicture = WithTransparentColour(LoadFrameBitmap(kCaptionBitmap), kFrameTransparentColour);
+  m_captionPicture =
+      WithTransparentColour(LoadFrameBitmap(kCaptionBitmap), kFrameTransparentColour);
   if (!m_captionPicture.isNull()) {
     auto* picture = new QLabel(m_pCaptionBar);
     picture->setObjectName(QStringLiteral("CaptionPicture"));
@@ -359,9 +379,7 @@ void CMainFrame::CreatePanes() {
   m_paneImages = SplitImageStrip(
       WithTransparentColour(LoadFrameBitmap(kPaneImages), kFrameTransparentColour), cell);
   for (const PaneInfo& pane : Panes()) {
-    QWidget* content = pane.id == kDokumentenansicht
-                           ? nullptr
-                           : MakePaneContent(pane.id);
+    QWidget* content = pane.id == kDokumentenansicht ? nullptr : MakePaneContent(pane.id);
     if (pane.id == kDokumentenansicht) {
       auto* host = MakePaneContent(pane.id);
       if (QWidget* control = CreateViewerControlWithRegistration(host, m_strProgramFolder)) {
@@ -370,8 +388,8 @@ void CMainFrame::CreatePanes() {
       content = host;
     }
     content->setMinimumSize(pane.size);
-    QDockWidget* dock = AddDockingPane(pane.id, ResText(pane.id),
-                                       content, Qt::BottomDockWidgetArea);
+    QDockWidget* dock =
+        AddDockingPane(pane.id, ResText(pane.id), content, Qt::BottomDockWidgetArea);
     // The pane's bitmap joins the collection; its newest picture is the
     // pane's small icon. Without a bitmap the pane has no icon.
     const std::vector<QImage> own = SplitImageStrip(
@@ -413,9 +431,8 @@ void CMainFrame::SetCaptionText(const QString& text) {
 }
 
 void CMainFrame::MapCommands() {
-  MapCommandRange(kFirstRecentFile, kLastRecentFile, [this](unsigned id) {
-    OpenRecentFile(static_cast<int>(id - kFirstRecentFile));
-  });
+  MapCommandRange(kFirstRecentFile, kLastRecentFile,
+                  [this](unsigned id) { OpenRecentFile(static_cast<int>(id - kFirstRecentFile)); });
   MapUpdateRange(kFirstRecentFile, kLastRecentFile, [this](ui::CCmdUI& state) {
     const int index = static_cast<int>(state.m_nID - kFirstRecentFile);
     const int count = m_pRecentFiles ? m_pRecentFiles->GetCount() : 0;
@@ -539,9 +556,9 @@ void CMainFrame::PaintDocumentArea(QWidget* viewport) {
   const QRect area = viewport->rect();
   painter.fillRect(area, QColor(0, 32, 0));
   if (!m_logo.isNull()) {
-    painter.drawImage(QRect(area.left() + 10, area.top() + 60, m_logo.width() - 1,
-                            m_logo.height() - 1),
-                      m_logo, QRect(0, 0, m_logo.width() - 1, m_logo.height() - 1));
+    painter.drawImage(
+        QRect(area.left() + 10, area.top() + 60, m_logo.width() - 1, m_logo.height() - 1), m_logo,
+        QRect(0, 0, m_logo.width() - 1, m_logo.height() - 1));
   }
   QFont font(QStringLiteral("Verdana"));
   font.setPixelSize(16);
@@ -702,7 +719,8 @@ void CMainFrame::OnActiveDocumentChanged(QMdiSubWindow* window) {
 
 void CMainFrame::UpdateTitle() {
   QString title = ResText(kFrameResource);
-  if (CMero_Dokument* document = ActiveProject()) title += QStringLiteral(" - ") + document->GetTitle();
+  if (CMero_Dokument* document = ActiveProject())
+    title += QStringLiteral(" - ") + document->GetTitle();
   setWindowTitle(title);
 }
 
@@ -732,7 +750,9 @@ void CMainFrame::DestroyFrame() {
 
 // --- Recent files -----------------------------------------------------------------------
 
-QString CMainFrame::EmptyRecentFileText() { return QStringLiteral("Zuletzt verwendete Datei"); }
+QString CMainFrame::EmptyRecentFileText() {
+  return QStringLiteral("Zuletzt verwendete Datei");
+}
 
 void CMainFrame::SetRecentFileList(CRecentFileList* list) {
   m_pRecentFiles = list;

@@ -65,7 +65,9 @@ CMeroApp::~CMeroApp() {
   if (g_pApp == this) g_pApp = nullptr;
 }
 
-CMeroApp* CMeroApp::Instance() { return g_pApp; }
+CMeroApp* CMeroApp::Instance() {
+  return g_pApp;
+}
 
 bool CMeroApp::InitInstance() {
   SetCommandLineArguments(m_arguments);
@@ -126,7 +128,8 @@ int CMeroApp::ExitInstance() {
   if (m_bExited) return 0;
   m_bExited = true;
   if (m_pMainFrame) {
-    if (CProgressPopup::GetMainWindow() == m_pMainFrame.get()) CProgressPopup::SetMainWindow(nullptr);
+    if (CProgressPopup::GetMainWindow() == m_pMainFrame.get())
+      CProgressPopup::SetMainWindow(nullptr);
     m_pMainFrame->DestroyFrame();
     m_pMainFrame.reset();
   }
@@ -140,8 +143,9 @@ void CMeroApp::ApplyPrinterSettings() {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return;
   QPrinter printer(info);
-  const int orientation = GetProfileInt(
-      "Printer", "dmOrientation", printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
+  const int orientation =
+      GetProfileInt("Printer", "dmOrientation",
+                    printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
   printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setCopyCount(GetProfileInt("Printer", "dmCopies", printer.copyCount()));
 }

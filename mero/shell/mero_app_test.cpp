@@ -4,8 +4,8 @@
 #include "mero/shell/mero_app.h"
 
 #include "mero/framework/document.h"
-#include "mero/framework/job.h"
 #include "mero/framework/form_page.h"
+#include "mero/framework/job.h"
 #include "mero/framework/progress_popup.h"
 #include "mero/framework/project_tree.h"
 #include "mero/framework/stored_version.h"
@@ -32,14 +32,14 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
-#include <QTest>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMdiArea>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidgetItem>
 
@@ -110,9 +110,9 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
     const char* title;
   };
   const PaneCase panes[] = {
-      {1406, "Kalender"},   {1383, ""},          {1138, "Dokumentenansicht"},
+      {1406, "Kalender"},        {1383, ""},        {1138, "Dokumentenansicht"},
       {1152, "Verzeichnisbaum"}, {1382, "Preview"}, {739, "Suchfenster"},
-      {1212, "Ordnerliste"}, {1320, "Index"},    {1347, "Vorlagen"},
+      {1212, "Ordnerliste"},     {1320, "Index"},   {1347, "Vorlagen"},
   };
   for (const PaneCase& pane : panes) {
     QDockWidget* dock = frame->FindPane(pane.id);
@@ -128,8 +128,8 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
 
   // The missing libraries are told once each, and the program runs on.
   ASSERT_EQ(m_errors.size(), 1);
-  EXPECT_EQ(m_errors[0], ImageLibraryLoader::MissingMessage(ProgramFolder() +
-                                                            QStringLiteral("libzevv.so")));
+  EXPECT_EQ(m_errors[0],
+            ImageLibraryLoader::MissingMessage(ProgramFolder() + QStringLiteral("libzevv.so")));
   EXPECT_TRUE(m_prompt.MessageTexts().contains(ViewerControlMissingMessage()));
   EXPECT_TRUE(m_prompt.MessageTexts().contains(QStringLiteral("Unable to load Twain Driver.")));
 
@@ -246,11 +246,10 @@ TEST_F(MeroAppTest, DataFolderIsMadeWithoutZipAndTheNewProjectHasItsDirectory) {
 }
 
 TEST_F(MeroAppTest, DataFolderIsFilledFromTheZipOnceAndOnlyInsideItself) {
-  WriteZip(ProgramFolder() + QStringLiteral("MERODATA.zip"),
-           {{"Rechnungen/", {}},
-            {"Rechnungen/r1.txt", "eins"},
-            {"liesmich.txt", "zwei"},
-            {"../entkommen.txt", "drei"}});
+  WriteZip(ProgramFolder() + QStringLiteral("MERODATA.zip"), {{"Rechnungen/", {}},
+                                                              {"Rechnungen/r1.txt", "eins"},
+                                                              {"liesmich.txt", "zwei"},
+                                                              {"../entkommen.txt", "drei"}});
   Start();
   EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/Rechnungen/r1.txt")), QByteArray("eins"));
   EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/liesmich.txt")), QByteArray("zwei"));
@@ -359,7 +358,8 @@ TEST_F(MeroAppTest, LogSwitchWritesTheStartAndExitLines) {
   const QString log = QString::fromUtf8(ReadFile(GetLogFilePath(QDate::currentDate())));
   EXPECT_TRUE(log.contains(QStringLiteral(" Start program")));
   EXPECT_TRUE(log.contains(QStringLiteral(" Exit program")));
-  EXPECT_LT(log.indexOf(QStringLiteral("Start program")), log.indexOf(QStringLiteral("Exit program")));
+  EXPECT_LT(log.indexOf(QStringLiteral("Start program")),
+            log.indexOf(QStringLiteral("Exit program")));
 }
 
 TEST_F(MeroAppTest, ShutDownStoresTreeWidthOptionsAndWorkspace) {
@@ -523,7 +523,9 @@ QImage MakeStrip(int n, int w, int h) {
   return strip;
 }
 
-QImage IconImage(const QIcon& icon, QSize size) { return icon.pixmap(size).toImage(); }
+QImage IconImage(const QIcon& icon, QSize size) {
+  return icon.pixmap(size).toImage();
+}
 
 TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
   // Fewer pictures than buttons, so the last buttons keep drawn ones.
@@ -532,12 +534,18 @@ TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
   logo.fill(QColor(250, 200, 0));
   SetFrameBitmapLoader([&](int id) -> QImage {
     switch (id) {
-      case 150: return MakeStrip(strip, 16, 15);
-      case 1377: return MakeStrip(2, 16, 16);
-      case 1378: return MakeStrip(1, 24, 12);
-      case 1406: return MakeStrip(1, 16, 16);
-      case 1402: return logo;
-      default: return QImage();
+      case 150:
+        return MakeStrip(strip, 16, 15);
+      case 1377:
+        return MakeStrip(2, 16, 16);
+      case 1378:
+        return MakeStrip(1, 24, 12);
+      case 1406:
+        return MakeStrip(1, 16, 16);
+      case 1402:
+        return logo;
+      default:
+        return QImage();
     }
   });
   CMainFrame* frame = Start();

@@ -37,7 +37,8 @@ BOOL CReaderAddOn::Execute(const QString& first, QString& second) const {
   // The add-on writes a file name into the buffer.
   std::vector<char> buffer(4096, '\0');
   const QByteArray start = second.toLocal8Bit();
-  std::copy_n(start.constData(), std::min<size_t>(static_cast<size_t>(start.size()), buffer.size() - 1),
+  std::copy_n(start.constData(),
+              std::min<size_t>(static_cast<size_t>(start.size()), buffer.size() - 1),
               buffer.begin());
   if (m_pfnSecond(first.toLocal8Bit().constData(), buffer.data()) == 0) return FALSE;
   buffer.back() = '\0';

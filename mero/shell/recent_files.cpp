@@ -9,7 +9,9 @@
 
 namespace {
 
-QByteArray EntryName(int index) { return QByteArrayLiteral("File") + QByteArray::number(index + 1); }
+QByteArray EntryName(int index) {
+  return QByteArrayLiteral("File") + QByteArray::number(index + 1);
+}
 
 }  // namespace
 

@@ -99,9 +99,11 @@ TEST_F(RecentFileListTest, MenuTextsNumberTheEntriesAndShortenLongPaths) {
   };
   const Case cases[] = {
       {"/home/anna/archiv.qrf", 40, "/home/anna/archiv.qrf"},
-      {"/home/anna/Projekte/2024/Kunden/Nord/archiv.qrf", 40, "/home/.../2024/Kunden/Nord/archiv.qrf"},
+      {"/home/anna/Projekte/2024/Kunden/Nord/archiv.qrf", 40,
+       "/home/.../2024/Kunden/Nord/archiv.qrf"},
       {"/home/anna/Projekte/2024/Kunden/Nord/archiv.qrf", 24, "/home/.../archiv.qrf"},
-      {"/home/anna/Projekte/ein_sehr_langer_projektname.qrf", 30, "ein_sehr_langer_projektname.qrf"},
+      {"/home/anna/Projekte/ein_sehr_langer_projektname.qrf", 30,
+       "ein_sehr_langer_projektname.qrf"},
       {"/sehr_lange_wurzel/archiv_mit_langem_namen.qrf", 30, "archiv_mit_langem_namen.qrf"},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,8 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(ui::EnsureGuiApplication(), nullptr);
-    m_pHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mero-shell-XXXXXX"));
+    m_pHome =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mero-shell-XXXXXX"));
     ASSERT_TRUE(m_pHome->isValid());
     const QString home = m_pHome->path();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {

@@ -53,9 +53,9 @@ QString Join(const QString& folder, const QString& name) {
 
 const char* const ImageLibraryLoader::kLibraryName = "libzevv.so";
 const char* const ImageLibraryLoader::kExportNames[kExportCount] = {
-    "ZEVFileToDIB",    "ZEVFileToClipboard", "ZEVDIBToFile",   "ZEVClipboardToFile",
-    "ZEVRasterSizeQM", "ZEVFilterHDIBGray",  "ZEVDIBIsGray",   "ZEVDIBBitCount",
-    "ZEVFileImageCount"};
+    "ZEVFileToDIB",       "ZEVFileToClipboard", "ZEVDIBToFile",
+    "ZEVClipboardToFile", "ZEVRasterSizeQM",    "ZEVFilterHDIBGray",
+    "ZEVDIBIsGray",       "ZEVDIBBitCount",     "ZEVFileImageCount"};
 
 ImageLibraryLoader::ImageLibraryLoader(const QString& programFolder)
     : m_strPath(Join(programFolder, QString::fromLatin1(kLibraryName))) {
@@ -87,7 +87,7 @@ int ImageLibraryLoader::ZEVFileToDIB(const QString& file, const char* access,
                                      HGLOBAL* image) const {
   if (!HasExport(kFileToDib)) return -1;
   return reinterpret_cast<FileToDib>(m_exports[kFileToDib])(file.toUtf8().constData(), access,
-                                                              image);
+                                                            image);
 }
 
 int ImageLibraryLoader::ZEVDIBToFile(const QString& file, const QString& compression,
@@ -106,7 +106,7 @@ double ImageLibraryLoader::ZEVRasterSizeQM(const QString& file, int minimum,
                                            int defaultResolution) const {
   if (!HasExport(kRasterSizeQm)) return 0.0;
   return reinterpret_cast<RasterSizeQm>(m_exports[kRasterSizeQm])(file.toUtf8().constData(),
-                                                                   minimum, defaultResolution);
+                                                                  minimum, defaultResolution);
 }
 
 int ImageLibraryLoader::ZEVFileImageCount(const QString& file) const {

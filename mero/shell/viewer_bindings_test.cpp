@@ -50,7 +50,8 @@ TEST_F(ViewerBindingsTest, ControlIsRegisteredOnceBeforeItsAbsenceIsTold) {
   EXPECT_EQ(CreateViewerControlWithRegistration(&parent, ProgramFolder()), nullptr);
   QFile log(marker);
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_EQ(log.readAll().trimmed(), (ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")).toUtf8());
+  EXPECT_EQ(log.readAll().trimmed(),
+            (ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")).toUtf8());
   EXPECT_EQ(m_prompt.MessageTexts(), QStringList{ViewerControlMissingMessage()});
 }
 

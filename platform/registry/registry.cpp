@@ -581,7 +581,9 @@ CRegistryBatch::CRegistryBatch() {
   for (CRootStore& root : r.roots) root.BeginBatch();
 }
 
-CRegistryBatch::~CRegistryBatch() { Close(); }
+CRegistryBatch::~CRegistryBatch() {
+  Close();
+}
 
 LONG CRegistryBatch::Close() {
   if (closed_) return ERROR_SUCCESS;

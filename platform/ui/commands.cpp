@@ -174,8 +174,10 @@ void CCommandRouter::UpdateAction(QAction* action) const {
 void CCommandRouter::UpdateMenu(QMenu* menu) const {
   if (menu == nullptr) return;
   for (QAction* action : menu->actions()) {
-    if (QMenu* sub = action->menu()) UpdateMenu(sub);
-    else UpdateAction(action);
+    if (QMenu* sub = action->menu())
+      UpdateMenu(sub);
+    else
+      UpdateAction(action);
   }
 }
 
@@ -218,14 +220,20 @@ QAction* CCommandRouter::CreateAction(const QString& text, unsigned id, QObject*
   return action;
 }
 
-void CCommandRouter::AddToolBar(QToolBar* toolbar) { m_toolbars.emplace_back(toolbar); }
+void CCommandRouter::AddToolBar(QToolBar* toolbar) {
+  m_toolbars.emplace_back(toolbar);
+}
 
 namespace {
 CCommandRouter* g_pMainRouter = nullptr;
 }
 
-void SetMainCommandRouter(CCommandRouter* router) { g_pMainRouter = router; }
-CCommandRouter* GetMainCommandRouter() { return g_pMainRouter; }
+void SetMainCommandRouter(CCommandRouter* router) {
+  g_pMainRouter = router;
+}
+CCommandRouter* GetMainCommandRouter() {
+  return g_pMainRouter;
+}
 
 unsigned CommandIdOf(const QAction* action) {
   if (action == nullptr) return 0;
@@ -314,8 +322,8 @@ QToolBar* BuildToolBar(const ToolbarTemplate& toolbar, QWidget* parent, CCommand
                           : action->toolTip());
     const int left = image * toolbar.buttonWidth;
     if (!strip.isNull() && left + toolbar.buttonWidth <= strip.width()) {
-      action->setIcon(QIcon(QPixmap::fromImage(
-          strip.copy(left, 0, toolbar.buttonWidth, toolbar.buttonHeight))));
+      action->setIcon(QIcon(
+          QPixmap::fromImage(strip.copy(left, 0, toolbar.buttonWidth, toolbar.buttonHeight))));
     }
     if (!button.text.isEmpty()) action->setToolTip(button.text);
     bar->addAction(action);

@@ -41,11 +41,20 @@ QString RegisteredMessageName(unsigned id);
 class CCmdUI {
  public:
   explicit CCmdUI(unsigned id) : m_nID(id) {}
-  void Enable(bool enabled = true) { m_bEnabled = enabled; m_bEnableSet = true; }
+  void Enable(bool enabled = true) {
+    m_bEnabled = enabled;
+    m_bEnableSet = true;
+  }
   // 0 unchecked, 1 checked, 2 indeterminate.
-  void SetCheck(int check = 1) { m_nCheck = check; m_bRadio = false; }
+  void SetCheck(int check = 1) {
+    m_nCheck = check;
+    m_bRadio = false;
+  }
   // A check shown as a radio mark.
-  void SetRadio(bool on = true) { m_nCheck = on ? 1 : 0; m_bRadio = true; }
+  void SetRadio(bool on = true) {
+    m_nCheck = on ? 1 : 0;
+    m_bRadio = true;
+  }
   void SetText(const QString& text) { m_text = text; }
   // The handler lets the next target decide after all.
   void ContinueRouting() { m_bContinue = true; }

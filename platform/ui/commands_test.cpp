@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
 
@@ -81,7 +81,10 @@ TEST_F(RoutingTest, UpdatesAskTheChainAndDefaultToWhetherAHandlerExists) {
   app.Handle(kNew);
   // A view that passes the decision on.
   view.MapUpdate(kView1, [](ui::CCmdUI& ui) { ui.ContinueRouting(); });
-  document.MapUpdate(kView1, [](ui::CCmdUI& ui) { ui.SetRadio(true); ui.Enable(true); });
+  document.MapUpdate(kView1, [](ui::CCmdUI& ui) {
+    ui.SetRadio(true);
+    ui.Enable(true);
+  });
   view.MapUpdateRange(kView2, kView2, [](ui::CCmdUI& ui) { ui.SetRadio(false); });
 
   struct Case {
@@ -91,11 +94,11 @@ TEST_F(RoutingTest, UpdatesAskTheChainAndDefaultToWhetherAHandlerExists) {
     bool radio;
     const char* text;  // nullptr: not set
   } cases[] = {
-      {kOpen, true, -1, false, nullptr},   // a handler, no update handler: enabled
+      {kOpen, true, -1, false, nullptr},     // a handler, no update handler: enabled
       {kNobody, false, -1, false, nullptr},  // nobody handles it: greyed
-      {kCut, false, -1, false, nullptr},   // the update handler greys it
-      {kNew, true, 1, false, "&Neu (2)"},  // an update handler that leaves enable alone
-      {kView1, true, 1, true, nullptr},    // passed on to the document
+      {kCut, false, -1, false, nullptr},     // the update handler greys it
+      {kNew, true, 1, false, "&Neu (2)"},    // an update handler that leaves enable alone
+      {kView1, true, 1, true, nullptr},      // passed on to the document
       {kView2, true, 0, true, nullptr},
   };
   for (const Case& c : cases) {

@@ -27,7 +27,8 @@ CDataExchange::CDataExchange(CControlHost* host, bool saveAndValidate)
 QWidget* CDataExchange::PrepareCtrl(int id) {
   QWidget* control = m_pHost != nullptr ? m_pHost->GetDlgItem(id) : nullptr;
   if (control == nullptr)
-    throw std::logic_error("data exchange with a control the template lacks: " + std::to_string(id));
+    throw std::logic_error("data exchange with a control the template lacks: " +
+                           std::to_string(id));
   m_pLast = control;
   return control;
 }
@@ -35,17 +36,25 @@ QWidget* CDataExchange::PrepareCtrl(int id) {
 void CDataExchange::Fail() {
   if (m_pLast != nullptr) {
     m_pLast->setFocus();
-    if (auto* edit = qobject_cast<QLineEdit*>(m_pLast)) edit->selectAll();
-    else if (auto* text = qobject_cast<QPlainTextEdit*>(m_pLast)) text->selectAll();
+    if (auto* edit = qobject_cast<QLineEdit*>(m_pLast))
+      edit->selectAll();
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(m_pLast))
+      text->selectAll();
   }
   throw CDataExchangeFailure();
 }
 
-QString IntegerExpectedMessage() { return QStringLiteral("Bitte geben Sie eine ganze Zahl ein."); }
-QString NumberExpectedMessage() { return QStringLiteral("Bitte geben Sie eine Zahl ein."); }
+QString IntegerExpectedMessage() {
+  return QStringLiteral("Bitte geben Sie eine ganze Zahl ein.");
+}
+QString NumberExpectedMessage() {
+  return QStringLiteral("Bitte geben Sie eine Zahl ein.");
+}
 
 QString IntegerRangeMessage(long long min, long long max) {
-  return QStringLiteral("Bitte geben Sie eine ganze Zahl zwischen %1 und %2 ein.").arg(min).arg(max);
+  return QStringLiteral("Bitte geben Sie eine ganze Zahl zwischen %1 und %2 ein.")
+      .arg(min)
+      .arg(max);
 }
 
 QString NumberRangeMessage(double min, double max) {
@@ -60,7 +69,8 @@ QString MaxCharsMessage(int maxChars) {
 namespace {
 
 void Refuse(CDataExchange* dx, const QString& message) {
-  MessageBox(message, MB_OK | MB_ICONEXCLAMATION, dx->m_pHost ? dx->m_pHost->HostWidget() : nullptr);
+  MessageBox(message, MB_OK | MB_ICONEXCLAMATION,
+             dx->m_pHost ? dx->m_pHost->HostWidget() : nullptr);
   dx->Fail();
 }
 
@@ -100,8 +110,10 @@ void SetControlText(QWidget* w, const QString& value) {
   } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
     t->setPlainText(ToMultiLine(value));
   } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-    if (c->isEditable()) c->setEditText(value);
-    else c->setCurrentIndex(c->findText(value));
+    if (c->isEditable())
+      c->setEditText(value);
+    else
+      c->setCurrentIndex(c->findText(value));
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     b->setText(value);
   } else if (w->property("text").isValid()) {
@@ -148,7 +160,8 @@ std::vector<QAbstractButton*> RadioGroup(CDataExchange* dx, int id) {
   while (i < controls.size() && controls[i] != first) ++i;
   for (std::size_t j = i; j < controls.size(); ++j) {
     if (j > i && tmpl.controls[j].Has(style::GROUP)) break;
-    if (auto* radio = qobject_cast<QRadioButton*>(controls[j])) group.push_back(radio);
+    if (auto* radio = qobject_cast<QRadioButton*>(controls[j]))
+      group.push_back(radio);
     else if (tmpl.controls[j].kind == ControlKind::RadioButton)
       if (auto* button = qobject_cast<QAbstractButton*>(controls[j])) group.push_back(button);
   }
@@ -159,13 +172,21 @@ std::vector<QAbstractButton*> RadioGroup(CDataExchange* dx, int id) {
 
 void DDX_Text(CDataExchange* dx, int id, QString& value) {
   QWidget* control = dx->PrepareCtrl(id);
-  if (dx->m_bSaveAndValidate) value = ControlText(control);
-  else SetControlText(control, value);
+  if (dx->m_bSaveAndValidate)
+    value = ControlText(control);
+  else
+    SetControlText(control, value);
 }
 
-void DDX_Text(CDataExchange* dx, int id, int& value) { ExchangeInteger(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, unsigned& value) { ExchangeInteger(dx, id, value); }
-void DDX_Text(CDataExchange* dx, int id, long long& value) { ExchangeInteger(dx, id, value); }
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+  ExchangeInteger(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, unsigned& value) {
+  ExchangeInteger(dx, id, value);
+}
+void DDX_Text(CDataExchange* dx, int id, long long& value) {
+  ExchangeInteger(dx, id, value);
+}
 
 void DDX_Text(CDataExchange* dx, int id, double& value, QChar decimal) {
   QWidget* control = dx->PrepareCtrl(id);
@@ -197,7 +218,9 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
   auto* box = qobject_cast<QCheckBox*>(button);
   if (dx->m_bSaveAndValidate) {
     if (box != nullptr) {
-      value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
+      value = box->checkState() == Qt::Checked            ? 1
+              : box->checkState() == Qt::PartiallyChecked ? 2
+                                                          : 0;
     } else {
       value = button->isChecked() ? 1 : 0;
     }
@@ -235,15 +258,21 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
   QWidget* control = dx->PrepareCtrl(id);
   if (auto* combo = qobject_cast<QComboBox*>(control)) {
-    if (dx->m_bSaveAndValidate) index = combo->currentIndex();
-    else combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    if (dx->m_bSaveAndValidate)
+      index = combo->currentIndex();
+    else
+      combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
   } else if (auto* list = qobject_cast<QListWidget*>(control)) {
-    if (dx->m_bSaveAndValidate) index = list->currentRow();
-    else list->setCurrentRow(index >= 0 && index < list->count() ? index : -1);
+    if (dx->m_bSaveAndValidate)
+      index = list->currentRow();
+    else
+      list->setCurrentRow(index >= 0 && index < list->count() ? index : -1);
   }
 }
 
-void DDX_LBIndex(CDataExchange* dx, int id, int& index) { DDX_CBIndex(dx, id, index); }
+void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
+  DDX_CBIndex(dx, id, index);
+}
 
 void DDX_CBString(CDataExchange* dx, int id, QString& value) {
   QWidget* control = dx->PrepareCtrl(id);
@@ -267,15 +296,18 @@ void DDX_DateTime(CDataExchange* dx, int id, QDate& value) {
   QWidget* control = dx->PrepareCtrl(id);
   auto* edit = qobject_cast<QDateTimeEdit*>(control);
   if (edit == nullptr) return;
-  if (dx->m_bSaveAndValidate) value = edit->date();
-  else edit->setDate(value.isValid() ? value : QDate::currentDate());
+  if (dx->m_bSaveAndValidate)
+    value = edit->date();
+  else
+    edit->setDate(value.isValid() ? value : QDate::currentDate());
 }
 
 void DDV_MaxChars(CDataExchange* dx, const QString& value, int maxChars) {
   QWidget* control = dx->LastControl();
   if (!dx->m_bSaveAndValidate) {
     // Loading limits what the user can type, as the framework does.
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setMaxLength(std::max(0, maxChars));
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+      edit->setMaxLength(std::max(0, maxChars));
     else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
       combo->lineEdit()->setMaxLength(std::max(0, maxChars));
     return;
@@ -284,11 +316,13 @@ void DDV_MaxChars(CDataExchange* dx, const QString& value, int maxChars) {
 }
 
 void DDV_MinMaxInt(CDataExchange* dx, long long value, long long min, long long max) {
-  if (dx->m_bSaveAndValidate && (value < min || value > max)) Refuse(dx, IntegerRangeMessage(min, max));
+  if (dx->m_bSaveAndValidate && (value < min || value > max))
+    Refuse(dx, IntegerRangeMessage(min, max));
 }
 
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double min, double max) {
-  if (dx->m_bSaveAndValidate && !(value >= min && value <= max)) Refuse(dx, NumberRangeMessage(min, max));
+  if (dx->m_bSaveAndValidate && !(value >= min && value <= max))
+    Refuse(dx, NumberRangeMessage(min, max));
 }
 
 }  // namespace ui

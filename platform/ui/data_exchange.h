@@ -43,8 +43,8 @@ class CDataExchange {
 };
 
 // The messages (German) shown for refused values.
-QString IntegerExpectedMessage();                   // "Bitte geben Sie eine ganze Zahl ein."
-QString NumberExpectedMessage();                    // "Bitte geben Sie eine Zahl ein."
+QString IntegerExpectedMessage();  // "Bitte geben Sie eine ganze Zahl ein."
+QString NumberExpectedMessage();   // "Bitte geben Sie eine Zahl ein."
 QString IntegerRangeMessage(long long min, long long max);
 QString NumberRangeMessage(double min, double max);
 QString MaxCharsMessage(int maxChars);

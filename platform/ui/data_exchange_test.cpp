@@ -38,7 +38,8 @@ class Page : public ui::CFormPage {
  public:
   Page() : ui::CFormPage(30101) {
     auto* fixed = GetDlgItemAs<QComboBox>(1008);
-    fixed->addItems({QStringLiteral("JPG-Datei"), QStringLiteral("TIF-Datei"), QStringLiteral("PDF-Datei")});
+    fixed->addItems(
+        {QStringLiteral("JPG-Datei"), QStringLiteral("TIF-Datei"), QStringLiteral("PDF-Datei")});
     GetDlgItemAs<QComboBox>(1009)->addItems({QStringLiteral(","), QStringLiteral(".")});
   }
   std::function<void(ui::CDataExchange*)> exchange;
@@ -66,10 +67,17 @@ TEST_F(DataExchangeTest, IntegersAreCheckedBeforeTheyAreTaken) {
     bool ok;
     int value;
   } cases[] = {
-      {"12", true, 12},        {"  -7 ", true, -7},     {"+3", true, 3},
-      {"0", true, 0},          {"2147483647", true, 2147483647},
-      {"2147483648", false, 0}, {"", false, 0},         {"12a", false, 0},
-      {"1 2", false, 0},       {"1,5", false, 0},       {"zwölf", false, 0},
+      {"12", true, 12},
+      {"  -7 ", true, -7},
+      {"+3", true, 3},
+      {"0", true, 0},
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"12a", false, 0},
+      {"1 2", false, 0},
+      {"1,5", false, 0},
+      {"zwölf", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,8 +88,9 @@ TEST_F(DataExchangeTest, IntegersAreCheckedBeforeTheyAreTaken) {
     prompt.Clear();
     EXPECT_EQ(page.UpdateData(true), c.ok);
     EXPECT_EQ(value, c.ok ? c.value : 99) << "a refused text leaves the value alone";
-    EXPECT_EQ(prompt.MessageTexts(),
-              c.ok ? QStringList() : QStringList{QStringLiteral("Bitte geben Sie eine ganze Zahl ein.")});
+    EXPECT_EQ(
+        prompt.MessageTexts(),
+        c.ok ? QStringList() : QStringList{QStringLiteral("Bitte geben Sie eine ganze Zahl ein.")});
   }
 }
 
@@ -104,9 +113,9 @@ TEST_F(DataExchangeTest, DecimalNumbersUseTheGivenDecimalCharacter) {
     bool ok;
     double value;
   } cases[] = {
-      {"1,5", ',', true, 1.5},  {"1.5", '.', true, 1.5},  {"1.5", ',', false, 0},
-      {"-0,25", ',', true, -0.25}, {",5", ',', true, 0.5}, {"1e3", '.', true, 1000},
-      {"", '.', false, 0},      {"1,5,", ',', false, 0},  {"inf", '.', false, 0},
+      {"1,5", ',', true, 1.5},     {"1.5", '.', true, 1.5}, {"1.5", ',', false, 0},
+      {"-0,25", ',', true, -0.25}, {",5", ',', true, 0.5},  {"1e3", '.', true, 1000},
+      {"", '.', false, 0},         {"1,5,", ',', false, 0}, {"inf", '.', false, 0},
       {"1e999", '.', false, 0},
   };
   for (const Case& c : cases) {
@@ -192,7 +201,8 @@ TEST_F(DataExchangeTest, MaxCharsLimitsTypingAndRefusesLongerTexts) {
   page.Edit()->setMaxLength(100);  // as if the text came from elsewhere
   page.Edit()->setText(QStringLiteral("abcdefg"));
   EXPECT_FALSE(page.UpdateData(true));
-  EXPECT_EQ(prompt.MessageTexts().value(0), QString::fromUtf8("Bitte geben Sie höchstens 5 Zeichen ein."));
+  EXPECT_EQ(prompt.MessageTexts().value(0),
+            QString::fromUtf8("Bitte geben Sie höchstens 5 Zeichen ein."));
   page.Edit()->setText(QStringLiteral("abcde"));
   EXPECT_TRUE(page.UpdateData(true));
   EXPECT_EQ(text, "abcde");

@@ -9,7 +9,9 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,8 +27,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 
 #include <cmath>
 #include <map>
@@ -71,7 +71,9 @@ Qt::Alignment LabelAlignment(const ControlTemplate& c) {
   return h | Qt::AlignTop;
 }
 
-bool Focusable(const QWidget* w) { return w != nullptr && w->focusPolicy() != Qt::NoFocus; }
+bool Focusable(const QWidget* w) {
+  return w != nullptr && w->focusPolicy() != Qt::NoFocus;
+}
 
 // A multi-line edit without WANTRETURN leaves Enter to the dialog (its
 // default button), as such an edit does on the platform the templates
@@ -156,8 +158,10 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const QSize& bas
       // Windows wraps left-aligned labels; a one-line label is left alone
       // so that a slightly wider font clips instead of hiding a line.
       label->setWordWrap(c.cy * base.height() / 8 >= 2 * QFontMetrics(label->font()).height());
-      if (c.Has(style::SUNKEN)) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-      else if (c.Has(style::BORDER)) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+      if (c.Has(style::SUNKEN))
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      else if (c.Has(style::BORDER))
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
       return label;
     }
     case ControlKind::Edit: {
@@ -179,7 +183,8 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const QSize& bas
       if (c.Has(style::PASSWORD)) edit->setEchoMode(QLineEdit::Password);
       edit->setReadOnly(c.Has(style::READONLY));
       if (c.Has(style::NUMBER))
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
       if (c.Has(style::UPPERCASE) || c.Has(style::LOWERCASE)) {
         // Typed letters change case as they arrive, the cursor staying put.
         const bool upper = c.Has(style::UPPERCASE);
@@ -229,8 +234,10 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const QSize& bas
     case ControlKind::ListBox: {
       auto* list = new QListWidget(parent);
       list->setSortingEnabled(c.Has(style::SORT));
-      if (c.Has(style::MULTIPLESEL)) list->setSelectionMode(QAbstractItemView::MultiSelection);
-      else if (c.Has(style::EXTENDEDSEL)) list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      if (c.Has(style::MULTIPLESEL))
+        list->setSelectionMode(QAbstractItemView::MultiSelection);
+      else if (c.Has(style::EXTENDEDSEL))
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
       return list;
     }
     case ControlKind::ListControl: {
@@ -393,9 +400,8 @@ void CControlHost::BuildControls() {
     }
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       const int id = c.id;
-      QObject::connect(button, &QAbstractButton::clicked, m_host, [this, id] {
-        OnControlClicked(static_cast<unsigned>(id));
-      });
+      QObject::connect(button, &QAbstractButton::clicked, m_host,
+                       [this, id] { OnControlClicked(static_cast<unsigned>(id)); });
     }
   }
   RebuildTabOrder();
@@ -442,15 +448,23 @@ QString WidgetText(const QWidget* w) {
 }
 
 void SetWidgetText(QWidget* w, const QString& text) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-  else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(text);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+  if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(text);
+  else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+    p->setPlainText(text);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(text);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(text);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(text);
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
-    if (c->isEditable()) c->setEditText(text);
-    else c->setCurrentIndex(c->findText(text));
-  } else if (w->property("text").isValid()) w->setProperty("text", text);
+    if (c->isEditable())
+      c->setEditText(text);
+    else
+      c->setCurrentIndex(c->findText(text));
+  } else if (w->property("text").isValid())
+    w->setProperty("text", text);
 }
 
 }  // namespace
@@ -459,7 +473,10 @@ QWidget* CControlHost::ReplaceDlgItem(int id, QWidget* replacement) {
   if (replacement == nullptr) return nullptr;
   std::size_t index = m_controls.size();
   for (std::size_t i = 0; i < m_ids.size(); ++i)
-    if (m_ids[i] == id) { index = i; break; }
+    if (m_ids[i] == id) {
+      index = i;
+      break;
+    }
   if (index == m_controls.size()) {
     delete replacement;
     return nullptr;
@@ -490,7 +507,8 @@ QWidget* CControlHost::ReplaceDlgItem(int id, QWidget* replacement) {
   }
   if (auto* newButton = qobject_cast<QAbstractButton*>(replacement)) {
     if (auto* oldPush = qobject_cast<QPushButton*>(old)) {
-      if (auto* newPush = qobject_cast<QPushButton*>(replacement)) newPush->setDefault(oldPush->isDefault());
+      if (auto* newPush = qobject_cast<QPushButton*>(replacement))
+        newPush->setDefault(oldPush->isDefault());
     }
     QObject::connect(newButton, &QAbstractButton::clicked, m_host,
                      [this, id] { OnControlClicked(static_cast<unsigned>(id)); });
@@ -545,9 +563,12 @@ int CControlHost::IsDlgButtonChecked(int id) const {
   if (button == nullptr) return 0;
   if (auto* box = qobject_cast<QCheckBox*>(button)) {
     switch (box->checkState()) {
-      case Qt::Checked: return 1;
-      case Qt::PartiallyChecked: return 2;
-      default: return 0;
+      case Qt::Checked:
+        return 1;
+      case Qt::PartiallyChecked:
+        return 2;
+      default:
+        return 0;
     }
   }
   return button->isChecked() ? 1 : 0;
@@ -583,26 +604,36 @@ bool RouteFrom(QWidget* start, unsigned id) {
 
 }  // namespace
 
-bool CControlHost::SendCommand(unsigned id) { return RouteFrom(m_host, id); }
+bool CControlHost::SendCommand(unsigned id) {
+  return RouteFrom(m_host, id);
+}
 
 void CControlHost::PostCommand(unsigned id) {
   QPointer<QWidget> guard(m_host);
   QMetaObject::invokeMethod(
-      m_host, [guard, id] { if (guard) RouteFrom(guard, id); }, Qt::QueuedConnection);
+      m_host,
+      [guard, id] {
+        if (guard) RouteFrom(guard, id);
+      },
+      Qt::QueuedConnection);
 }
 
 bool SendCommandToOwner(QWidget* from, unsigned id) {
-  return from != nullptr && RouteFrom(from->parentWidget() != nullptr && !from->isWindow()
-                                          ? from->parentWidget()
-                                          : from,
-                                      id);
+  return from != nullptr &&
+         RouteFrom(
+             from->parentWidget() != nullptr && !from->isWindow() ? from->parentWidget() : from,
+             id);
 }
 
 void PostCommandToOwner(QWidget* from, unsigned id) {
   if (from == nullptr) return;
   QPointer<QWidget> guard(from);
   QMetaObject::invokeMethod(
-      from, [guard, id] { if (guard) SendCommandToOwner(guard, id); }, Qt::QueuedConnection);
+      from,
+      [guard, id] {
+        if (guard) SendCommandToOwner(guard, id);
+      },
+      Qt::QueuedConnection);
 }
 
 CControlHost* FindControlHost(QWidget* widget) {
@@ -662,7 +693,9 @@ void CDialog::OnOK() {
   if (UpdateData(true)) EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+  EndDialog(IDCANCEL);
+}
 
 void CDialog::SetTimer(unsigned id, int milliseconds) {
   KillTimer(id);
@@ -676,7 +709,9 @@ void CDialog::KillTimer(unsigned id) {
   }
 }
 
-bool CDialog::IsTimerRunning(unsigned id) const { return m_timers.count(id) != 0; }
+bool CDialog::IsTimerRunning(unsigned id) const {
+  return m_timers.count(id) != 0;
+}
 
 void CDialog::OnTimer(unsigned) {}
 
@@ -708,19 +743,26 @@ void CDialog::OnControlClicked(unsigned id) {
   if (static_cast<int>(id) != IDC_STATIC) HandleCommand(id);
 }
 
-void CDialog::reject() { HandleCommand(static_cast<unsigned>(IDCANCEL)); }
-void CDialog::accept() { HandleCommand(static_cast<unsigned>(IDOK)); }
+void CDialog::reject() {
+  HandleCommand(static_cast<unsigned>(IDCANCEL));
+}
+void CDialog::accept() {
+  HandleCommand(static_cast<unsigned>(IDOK));
+}
 
 void CDialog::showEvent(QShowEvent* event) {
   InitialiseOnce();
   QDialog::showEvent(event);
 }
 
-void CDialog::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
+void CDialog::closeEvent(QCloseEvent* event) {
+  QDialog::closeEvent(event);
+}
 
 // --- Form page ---------------------------------------------------------------
 
-CFormPage::CFormPage(int templateId, QWidget* parent) : CFormPage(TemplateOrEmpty(templateId), parent) {}
+CFormPage::CFormPage(int templateId, QWidget* parent)
+    : CFormPage(TemplateOrEmpty(templateId), parent) {}
 
 CFormPage::CFormPage(const DialogTemplate& tmpl, QWidget* parent)
     : QWidget(parent), CControlHost(this, tmpl) {
@@ -731,9 +773,13 @@ CFormPage::CFormPage(const DialogTemplate& tmpl, QWidget* parent)
 
 CFormPage::~CFormPage() = default;
 
-void CFormPage::OnInitialUpdate() { UpdateData(false); }
+void CFormPage::OnInitialUpdate() {
+  UpdateData(false);
+}
 
-QSize CFormPage::sizeHint() const { return m_size; }
+QSize CFormPage::sizeHint() const {
+  return m_size;
+}
 
 // --- Tab control -------------------------------------------------------------
 
@@ -755,8 +801,12 @@ int CTabControl::InsertItem(int index, const QString& text) {
   return at;
 }
 
-int CTabControl::GetItemCount() const { return m_bar->count(); }
-int CTabControl::GetCurSel() const { return m_bar->currentIndex(); }
+int CTabControl::GetItemCount() const {
+  return m_bar->count();
+}
+int CTabControl::GetCurSel() const {
+  return m_bar->currentIndex();
+}
 
 int CTabControl::SetCurSel(int index) {
   if (index < 0 || index >= m_bar->count()) return -1;

@@ -60,7 +60,9 @@ class CControlHost : public CCmdTarget {
   // The control with the id; null when the template has none.
   QWidget* GetDlgItem(int id) const;
   template <class T>
-  T* GetDlgItemAs(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
+  T* GetDlgItemAs(int id) const {
+    return dynamic_cast<T*>(GetDlgItem(id));
+  }
   // The id of a control of this host; IDC_STATIC when it is none.
   int GetDlgCtrlID(const QWidget* control) const;
   // Every control in tab order.

@@ -142,8 +142,8 @@ TEST_F(DialogBuilderTest, ControlsStandAtTheirPlacesAndAreFoundById) {
   EXPECT_EQ(dialog.size(), ui::MapDialogSize(QSize(240, 170), base));
   const ui::DialogTemplate& tmpl = dialog.Template();
   for (const ui::ControlTemplate& c : tmpl.controls) {
-    if (c.kind == ui::ControlKind::ComboBox || c.kind == ui::ControlKind::Spin ||
-        c.id == 5513 || c.id == ui::IDC_STATIC)
+    if (c.kind == ui::ControlKind::ComboBox || c.kind == ui::ControlKind::Spin || c.id == 5513 ||
+        c.id == ui::IDC_STATIC)
       continue;
     SCOPED_TRACE(c.id);
     QWidget* w = dialog.GetDlgItem(c.id);
@@ -171,10 +171,10 @@ TEST_F(DialogBuilderTest, EachKindBecomesItsWidget) {
     int id;
     const char* className;
   } cases[] = {
-      {5501, "QLabel"},        {5502, "QLineEdit"},   {5503, "QPlainTextEdit"},
-      {5504, "QCheckBox"},     {5505, "QRadioButton"}, {5508, "QComboBox"},
-      {5509, "QListWidget"},   {5510, "QTreeWidget"}, {5511, "QTreeWidget"},
-      {5512, "QDateEdit"},     {5514, "ui::CSpinButtons"}, {5515, "QProgressBar"},
+      {5501, "QLabel"},          {5502, "QLineEdit"},        {5503, "QPlainTextEdit"},
+      {5504, "QCheckBox"},       {5505, "QRadioButton"},     {5508, "QComboBox"},
+      {5509, "QListWidget"},     {5510, "QTreeWidget"},      {5511, "QTreeWidget"},
+      {5512, "QDateEdit"},       {5514, "ui::CSpinButtons"}, {5515, "QProgressBar"},
       {ui::IDOK, "QPushButton"}, {5516, "QPushButton"},
   };
   for (const Case& c : cases) {
@@ -209,7 +209,7 @@ TEST_F(DialogBuilderTest, TabOrderFollowsTheTemplate) {
   }
   // Labels, group boxes, the spin and the bar take no focus; of the radio
   // buttons each group's first is the stop.
-  const std::vector<int> expected = {5502, 5503, 5504, 5505, 5506, 5507, 5508, 5509,
+  const std::vector<int> expected = {5502, 5503, 5504, 5505, 5506, 5507,         5508,    5509,
                                      5510, 5511, 5512, 5513, 5516, ui::IDCANCEL, ui::IDOK};
   std::vector<int> focusable;
   for (int id : order)
@@ -246,14 +246,14 @@ TEST_F(DialogBuilderTest, DefaultAndCancelButtonsEndTheDialog) {
     std::function<void(ui::CDialog&)> act;
     int result;
   } cases[] = {
-      {"Enter presses the default button", [](ui::CDialog& d) { QTest::keyClick(&d, Qt::Key_Return); },
-       ui::IDOK},
+      {"Enter presses the default button",
+       [](ui::CDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, ui::IDOK},
       {"Escape cancels", [](ui::CDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, ui::IDCANCEL},
-      {"the Cancel button", [](ui::CDialog& d) {
-         QTest::mouseClick(d.GetDlgItem(ui::IDCANCEL), Qt::LeftButton);
-       }, ui::IDCANCEL},
-      {"the OK button", [](ui::CDialog& d) { QTest::mouseClick(d.GetDlgItem(ui::IDOK), Qt::LeftButton); },
-       ui::IDOK},
+      {"the Cancel button",
+       [](ui::CDialog& d) { QTest::mouseClick(d.GetDlgItem(ui::IDCANCEL), Qt::LeftButton); },
+       ui::IDCANCEL},
+      {"the OK button",
+       [](ui::CDialog& d) { QTest::mouseClick(d.GetDlgItem(ui::IDOK), Qt::LeftButton); }, ui::IDOK},
       {"closing the window", [](ui::CDialog& d) { d.close(); }, ui::IDCANCEL},
       {"EndDialog with a code", [](ui::CDialog& d) { d.EndDialog(ui::IDNO); }, ui::IDNO},
   };
@@ -276,7 +276,7 @@ TEST_F(DialogBuilderTest, OkWithABadNumberKeepsTheDialogOpen) {
   QTimer::singleShot(0, &dialog, [&] {
     auto* edit = dialog.GetDlgItemAs<QLineEdit>(5513);
     EXPECT_EQ(edit->text(), "7") << "OnInitDialog loads the values";
-    edit->setText(QStringLiteral("12")); // NUMBER lets digits only through the keyboard
+    edit->setText(QStringLiteral("12"));  // NUMBER lets digits only through the keyboard
     edit->setValidator(nullptr);
     edit->setText(QStringLiteral("zwölf"));
     QTest::keyClick(&dialog, Qt::Key_Return);
@@ -292,12 +292,15 @@ TEST_F(DialogBuilderTest, OkWithABadNumberKeepsTheDialogOpen) {
   EXPECT_EQ(dialog.number, 12);
   EXPECT_EQ(prompt.MessageTexts(), QStringList{ui::IntegerExpectedMessage()});
   ASSERT_EQ(prompt.Questions().size(), 1u);
-  EXPECT_EQ(prompt.Questions()[0].type & ui::MB_ICONMASK, static_cast<unsigned>(ui::MB_ICONEXCLAMATION));
+  EXPECT_EQ(prompt.Questions()[0].type & ui::MB_ICONMASK,
+            static_cast<unsigned>(ui::MB_ICONEXCLAMATION));
 }
 
 class CommandPage : public ui::CFormPage {
  public:
-  CommandPage() : ui::CFormPage(30002) { MapCommand(6001, [this] { ++handled; }); }
+  CommandPage() : ui::CFormPage(30002) {
+    MapCommand(6001, [this] { ++handled; });
+  }
   int handled = 0;
 };
 
@@ -464,7 +467,8 @@ TEST_F(DialogBuilderTest, GrabOfAllKinds) {
   auto* list = dialog.GetDlgItemAs<QListWidget>(5509);
   list->addItems({QStringLiteral("b"), QStringLiteral("a")});
   EXPECT_EQ(list->item(0)->text(), "a") << "SORT keeps the list sorted";
-  dialog.GetDlgItemAs<QComboBox>(5508)->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
+  dialog.GetDlgItemAs<QComboBox>(5508)->addItems(
+      {QStringLiteral("Deutsch"), QStringLiteral("English")});
   dialog.show();
   const QString path = ui::test::GrabToPng(&dialog, QStringLiteral("dialog_all_kinds"));
   EXPECT_TRUE(QFile::exists(path));

@@ -52,9 +52,9 @@ bool ControlKindFromKeyword(QStringView keyword, ControlKind& kind);
 // applies only to the kinds named in resource_script.cpp's style table.
 namespace style {
 enum : std::uint64_t {
-  TABSTOP = 1ull << 0,   // every control but labels, group boxes and bars stops by default
+  TABSTOP = 1ull << 0,  // every control but labels, group boxes and bars stops by default
   NOTABSTOP = 1ull << 1,
-  GROUP = 1ull << 2,     // starts a group (radio buttons exchange their index per group)
+  GROUP = 1ull << 2,  // starts a group (radio buttons exchange their index per group)
   DISABLED = 1ull << 3,
   HIDDEN = 1ull << 4,
   BORDER = 1ull << 5,
@@ -144,9 +144,9 @@ struct DialogTemplate {
   // Size in dialog units.
   int cx = 0;
   int cy = 0;
-  bool child = false;  // STYLE CHILD: a form page or a page inside a window
+  bool child = false;                     // STYLE CHILD: a form page or a page inside a window
   std::vector<ControlTemplate> controls;  // in tab order
-  QString source;   // script the template came from
+  QString source;                         // script the template came from
   int line = 0;
 
   // The first control with the id; null when none.

@@ -65,7 +65,8 @@ QPalette LookPalette(Look look) {
 
 void ApplyLook(Look look) {
   g_look = look;
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(fusion);
   QApplication::setPalette(LookPalette(look));
   for (QWidget* top : QApplication::topLevelWidgets()) {
     for (QMdiArea* area : top->findChildren<QMdiArea*>())
@@ -73,7 +74,9 @@ void ApplyLook(Look look) {
   }
 }
 
-Look CurrentLook() { return g_look; }
+Look CurrentLook() {
+  return g_look;
+}
 
 CFrameWindow::CFrameWindow(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this)) {
   m_router.SetFrame(this);
@@ -96,13 +99,17 @@ CFrameWindow::~CFrameWindow() {
   if (GetMainCommandRouter() == &m_router) SetMainCommandRouter(nullptr);
 }
 
-void CFrameWindow::BecomeMainWindow() { SetMainCommandRouter(&m_router); }
+void CFrameWindow::BecomeMainWindow() {
+  SetMainCommandRouter(&m_router);
+}
 
 bool CFrameWindow::LoadFrame(int menuId, const std::vector<int>& toolbarIds, int acceleratorId) {
   bool complete = true;
   if (menuId != 0) {
-    if (const MenuTemplate* menu = FindMenuTemplate(menuId)) BuildMenuBar(*menu, menuBar(), m_router);
-    else complete = false;
+    if (const MenuTemplate* menu = FindMenuTemplate(menuId))
+      BuildMenuBar(*menu, menuBar(), m_router);
+    else
+      complete = false;
   }
   for (int id : toolbarIds) {
     if (const ToolbarTemplate* toolbar = FindToolbarTemplate(id)) {
@@ -116,7 +123,8 @@ bool CFrameWindow::LoadFrame(int menuId, const std::vector<int>& toolbarIds, int
   if (acceleratorId != 0) {
     if (const AcceleratorTable* table = FindAcceleratorTable(acceleratorId))
       InstallAccelerators(*table, this, m_router);
-    else complete = false;
+    else
+      complete = false;
   }
   return complete;
 }
@@ -150,7 +158,9 @@ void CFrameWindow::ShowPane(int id, bool visible) {
   if (visible) pane->raise();
 }
 
-void CFrameWindow::TogglePane(int id) { ShowPane(id, !IsPaneVisible(id)); }
+void CFrameWindow::TogglePane(int id) {
+  ShowPane(id, !IsPaneVisible(id));
+}
 
 QMdiSubWindow* CFrameWindow::AddDocumentWindow(QWidget* window, const QString& title) {
   QMdiSubWindow* sub = m_pMdiArea->addSubWindow(window);
@@ -161,7 +171,9 @@ QMdiSubWindow* CFrameWindow::AddDocumentWindow(QWidget* window, const QString& t
   return sub;
 }
 
-QMdiSubWindow* CFrameWindow::ActiveDocumentWindow() const { return m_pMdiArea->activeSubWindow(); }
+QMdiSubWindow* CFrameWindow::ActiveDocumentWindow() const {
+  return m_pMdiArea->activeSubWindow();
+}
 
 namespace {
 
@@ -192,7 +204,9 @@ bool CFrameWindow::RestoreWorkspaceState(const QString& section) {
                                  static_cast<qsizetype>(state.size())));
 }
 
-bool CFrameWindow::CanCloseFrame() { return true; }
+bool CFrameWindow::CanCloseFrame() {
+  return true;
+}
 
 void CFrameWindow::OnActiveDocumentChanged(QMdiSubWindow*) {}
 

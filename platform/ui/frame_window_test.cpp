@@ -109,14 +109,17 @@ TEST_F(FrameWindowTest, PanesShowAndHideByCommand) {
   EXPECT_EQ(frame.FindPane(4711), nullptr);
   EXPECT_FALSE(frame.IsPaneVisible(4711));
   EXPECT_EQ(frame.AddDockingPane(kSearchPane, QStringLiteral("doppelt"), nullptr),
-            frame.FindPane(kSearchPane)) << "one pane per id";
+            frame.FindPane(kSearchPane))
+      << "one pane per id";
 }
 
 TEST_F(FrameWindowTest, DocumentWindowsAreTabbed) {
   Frame frame;
   frame.show();
-  QMdiSubWindow* first = frame.AddDocumentWindow(new QLabel(QStringLiteral("eins")), QStringLiteral("Projekt1"));
-  QMdiSubWindow* second = frame.AddDocumentWindow(new QLabel(QStringLiteral("zwei")), QStringLiteral("Projekt2"));
+  QMdiSubWindow* first =
+      frame.AddDocumentWindow(new QLabel(QStringLiteral("eins")), QStringLiteral("Projekt1"));
+  QMdiSubWindow* second =
+      frame.AddDocumentWindow(new QLabel(QStringLiteral("zwei")), QStringLiteral("Projekt2"));
   EXPECT_EQ(frame.MdiArea()->viewMode(), QMdiArea::TabbedView);
   EXPECT_EQ(frame.ActiveDocumentWindow(), second);
   frame.MdiArea()->setActiveSubWindow(first);
@@ -139,7 +142,8 @@ TEST_F(FrameWindowTest, WorkspaceStateIsKeptInTheKeyStore) {
   ASSERT_TRUE(restored.RestoreWorkspaceState(QStringLiteral("Settings")));
   EXPECT_FALSE(restored.IsPaneVisible(kIndexPane));
   EXPECT_TRUE(restored.IsPaneVisible(kSearchPane));
-  EXPECT_FALSE(restored.RestoreWorkspaceState(QStringLiteral("Nirgends"))) << "nothing stored there";
+  EXPECT_FALSE(restored.RestoreWorkspaceState(QStringLiteral("Nirgends")))
+      << "nothing stored there";
 }
 
 TEST_F(FrameWindowTest, AFrameThatRefusesStaysOpen) {

@@ -54,9 +54,9 @@ struct ToolbarButtonTemplate {
 struct ToolbarTemplate {
   int id = 0;
   QString name;
-  int buttonWidth = 16;   // pixels of one image in the strip
+  int buttonWidth = 16;  // pixels of one image in the strip
   int buttonHeight = 15;
-  QString bitmap;         // image strip (a "bitmaps" resource); empty: text buttons
+  QString bitmap;  // image strip (a "bitmaps" resource); empty: text buttons
   std::vector<ToolbarButtonTemplate> buttons;
   QString source;
   int line = 0;

@@ -25,7 +25,9 @@ unsigned RegisterClipboardFormat(QStringView formatName) {
   return RegisterWindowMessage(formatName);
 }
 
-QString ClipboardFormatName(unsigned id) { return RegisteredMessageName(id); }
+QString ClipboardFormatName(unsigned id) {
+  return RegisteredMessageName(id);
+}
 
 bool HasFormat(const QMimeData* data, QStringView formatName, QStringView vendorPrefix) {
   if (data == nullptr || formatName.isEmpty()) return false;
@@ -34,8 +36,7 @@ bool HasFormat(const QMimeData* data, QStringView formatName, QStringView vendor
   return data->hasFormat(mime);
 }
 
-QByteArray GetFormatData(const QMimeData* data, QStringView formatName,
-                         QStringView vendorPrefix) {
+QByteArray GetFormatData(const QMimeData* data, QStringView formatName, QStringView vendorPrefix) {
   if (data == nullptr || formatName.isEmpty()) return {};
   const QString mime = MimeTypeForFormat(formatName, vendorPrefix);
   if (mime == u"text/plain") return data->text().toUtf8();
@@ -46,8 +47,10 @@ void SetFormatData(QMimeData* data, QStringView formatName, const QByteArray& by
                    QStringView vendorPrefix) {
   if (data == nullptr || formatName.isEmpty()) return;
   const QString mime = MimeTypeForFormat(formatName, vendorPrefix);
-  if (mime == u"text/plain") data->setText(QString::fromUtf8(bytes));
-  else data->setData(mime, bytes);
+  if (mime == u"text/plain")
+    data->setText(QString::fromUtf8(bytes));
+  else
+    data->setData(mime, bytes);
 }
 
 }  // namespace ui

@@ -29,8 +29,12 @@ QString AddDefaultExtension(QString path, const QString& extension) {
 
 }  // namespace
 
-IPrompt& Prompt() { return g_pPrompt != nullptr ? *g_pPrompt : QtPrompt(); }
-void SetPrompt(IPrompt* prompt) { g_pPrompt = prompt; }
+IPrompt& Prompt() {
+  return g_pPrompt != nullptr ? *g_pPrompt : QtPrompt();
+}
+void SetPrompt(IPrompt* prompt) {
+  g_pPrompt = prompt;
+}
 
 int MessageBox(const QString& text, unsigned type, QWidget* parent) {
   QString caption = QCoreApplication::applicationName();
@@ -69,10 +73,14 @@ QString QtFileFilter(const QString& windowsFilter) {
 
 int CancelAnswerOf(unsigned type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OK: return IDOK;
-    case MB_YESNO: return IDNO;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    default: return IDCANCEL;  // OK/Cancel, Yes/No/Cancel, Retry/Cancel
+    case MB_OK:
+      return IDOK;
+    case MB_YESNO:
+      return IDNO;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    default:
+      return IDCANCEL;  // OK/Cancel, Yes/No/Cancel, Retry/Cancel
   }
 }
 
@@ -84,11 +92,20 @@ int CQtPrompt::MessageBox(const QString& text, const QString& caption, unsigned 
   box.setWindowTitle(caption);
   box.setText(text);
   switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONWARNING:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
   }
   struct Choice {
     QString text;
@@ -101,18 +118,26 @@ int CQtPrompt::MessageBox(const QString& text, const QString& caption, unsigned 
   const auto yes = Choice{QStringLiteral("&Ja"), IDYES, QMessageBox::YesRole};
   const auto no = Choice{QStringLiteral("&Nein"), IDNO, QMessageBox::NoRole};
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: choices = {ok, cancel}; break;
+    case MB_OKCANCEL:
+      choices = {ok, cancel};
+      break;
     case MB_ABORTRETRYIGNORE:
       choices = {{QStringLiteral("&Abbrechen"), IDABORT, QMessageBox::RejectRole},
                  {QStringLiteral("&Wiederholen"), IDRETRY, QMessageBox::AcceptRole},
                  {QStringLiteral("&Ignorieren"), IDIGNORE, QMessageBox::AcceptRole}};
       break;
-    case MB_YESNOCANCEL: choices = {yes, no, cancel}; break;
-    case MB_YESNO: choices = {yes, no}; break;
+    case MB_YESNOCANCEL:
+      choices = {yes, no, cancel};
+      break;
+    case MB_YESNO:
+      choices = {yes, no};
+      break;
     case MB_RETRYCANCEL:
       choices = {{QStringLiteral("&Wiederholen"), IDRETRY, QMessageBox::AcceptRole}, cancel};
       break;
-    default: choices = {ok}; break;
+    default:
+      choices = {ok};
+      break;
   }
   std::vector<QPushButton*> buttons;
   for (const Choice& c : choices) buttons.push_back(box.addButton(c.text, c.role));
@@ -130,7 +155,8 @@ int CQtPrompt::MessageBox(const QString& text, const QString& caption, unsigned 
 QStringList CQtPrompt::GetOpenFileNames(const FileDialogRequest& request) {
   const QString filter = QtFileFilter(request.filter);
   if (request.multiple)
-    return QFileDialog::getOpenFileNames(request.parent, request.title, request.initialPath, filter);
+    return QFileDialog::getOpenFileNames(request.parent, request.title, request.initialPath,
+                                         filter);
   const QString file =
       QFileDialog::getOpenFileName(request.parent, request.title, request.initialPath, filter);
   return file.isEmpty() ? QStringList() : QStringList{file};
@@ -139,15 +165,15 @@ QStringList CQtPrompt::GetOpenFileNames(const FileDialogRequest& request) {
 std::optional<QString> CQtPrompt::GetSaveFileName(const FileDialogRequest& request) {
   QFileDialog::Options options;
   if (!request.overwritePrompt) options |= QFileDialog::DontConfirmOverwrite;
-  const QString file = QFileDialog::getSaveFileName(request.parent, request.title,
-                                                    request.initialPath,
-                                                    QtFileFilter(request.filter), nullptr, options);
+  const QString file =
+      QFileDialog::getSaveFileName(request.parent, request.title, request.initialPath,
+                                   QtFileFilter(request.filter), nullptr, options);
   if (file.isEmpty()) return std::nullopt;
   return AddDefaultExtension(file, request.defaultExtension);
 }
 
-std::optional<QString> CQtPrompt::BrowseForFolder(const QString& title, const QString& initialFolder,
-                                                  QWidget* parent) {
+std::optional<QString> CQtPrompt::BrowseForFolder(const QString& title,
+                                                  const QString& initialFolder, QWidget* parent) {
   const QString folder = QFileDialog::getExistingDirectory(parent, title, initialFolder);
   if (folder.isEmpty()) return std::nullopt;
   return folder;
@@ -155,13 +181,17 @@ std::optional<QString> CQtPrompt::BrowseForFolder(const QString& title, const QS
 
 // --- Scripted prompt ----------------------------------------------------------
 
-CScriptedPrompt::CScriptedPrompt() : m_pPrevious(g_pPrompt) { SetPrompt(this); }
+CScriptedPrompt::CScriptedPrompt() : m_pPrevious(g_pPrompt) {
+  SetPrompt(this);
+}
 
 CScriptedPrompt::~CScriptedPrompt() {
   if (g_pPrompt == this) SetPrompt(m_pPrevious);
 }
 
-void CScriptedPrompt::AnswerMessage(int answer) { m_answers.push_back({Kind::MessageBox, answer, {}, {}}); }
+void CScriptedPrompt::AnswerMessage(int answer) {
+  m_answers.push_back({Kind::MessageBox, answer, {}, {}});
+}
 void CScriptedPrompt::AnswerFiles(QStringList files) {
   m_answers.push_back({Kind::OpenFile, 0, std::move(files), {}});
 }
@@ -209,13 +239,15 @@ int CScriptedPrompt::MessageBox(const QString& text, const QString& caption, uns
 }
 
 QStringList CScriptedPrompt::GetOpenFileNames(const FileDialogRequest& request) {
-  m_questions.push_back({Kind::OpenFile, request.title, {}, 0, request.filter, request.initialPath});
+  m_questions.push_back(
+      {Kind::OpenFile, request.title, {}, 0, request.filter, request.initialPath});
   if (auto a = Take(Kind::OpenFile)) return request.multiple ? a->files : a->files.mid(0, 1);
   return {};
 }
 
 std::optional<QString> CScriptedPrompt::GetSaveFileName(const FileDialogRequest& request) {
-  m_questions.push_back({Kind::SaveFile, request.title, {}, 0, request.filter, request.initialPath});
+  m_questions.push_back(
+      {Kind::SaveFile, request.title, {}, 0, request.filter, request.initialPath});
   if (auto a = Take(Kind::SaveFile)) {
     if (a->files.isEmpty()) return std::nullopt;
     return AddDefaultExtension(a->files.front(), request.defaultExtension);

@@ -43,11 +43,11 @@ enum : unsigned {
 // A file picker's request. The filter is in the Windows form
 // "Hilfedatei (*.chm)|*.chm|Alle Dateien (*.*)|*.*||".
 struct FileDialogRequest {
-  QString title;           // empty: the picker's own
+  QString title;  // empty: the picker's own
   QString filter;
-  QString defaultExtension;  // without the dot; added when the name has none (save)
-  QString initialPath;     // a file or a folder
-  bool multiple = false;   // open: several files
+  QString defaultExtension;     // without the dot; added when the name has none (save)
+  QString initialPath;          // a file or a folder
+  bool multiple = false;        // open: several files
   bool overwritePrompt = true;  // save: ask before replacing
   QWidget* parent = nullptr;
 };
@@ -107,7 +107,7 @@ class CScriptedPrompt : public IPrompt {
     QString text;     // message text, or the picker's title
     QString caption;  // message caption
     unsigned type = 0;
-    QString filter;   // pickers
+    QString filter;  // pickers
     QString initialPath;
   };
 
@@ -118,7 +118,7 @@ class CScriptedPrompt : public IPrompt {
 
   // Queued answers, used in the order of the questions (of any kind).
   void AnswerMessage(int answer);
-  void AnswerFiles(QStringList files);        // empty: cancel
+  void AnswerFiles(QStringList files);           // empty: cancel
   void AnswerFile(std::optional<QString> file);  // open or save; nullopt: cancel
   void AnswerFolder(std::optional<QString> folder);
 

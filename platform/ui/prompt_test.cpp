@@ -20,7 +20,8 @@ TEST(ScriptedPrompt, AnswersInOrderAndRecordsTheQuestions) {
   prompt.AnswerFolder(std::nullopt);
   prompt.AnswerFiles({QStringLiteral("/a.tif"), QStringLiteral("/b.tif")});
 
-  EXPECT_EQ(ui::MessageBox(QStringLiteral("Löschen?"), ui::MB_YESNO | ui::MB_ICONQUESTION), ui::IDYES);
+  EXPECT_EQ(ui::MessageBox(QStringLiteral("Löschen?"), ui::MB_YESNO | ui::MB_ICONQUESTION),
+            ui::IDYES);
   ui::FileDialogRequest help;
   help.filter = QStringLiteral("Hilfedatei (*.chm)|*.chm||");
   EXPECT_EQ(ui::GetOpenFileName(help).value_or(QString()), "/tmp/hilfe.chm");
@@ -45,9 +46,12 @@ TEST(ScriptedPrompt, UnscriptedQuestionsGetTheCautiousAnswer) {
     unsigned type;
     int answer;
   } cases[] = {
-      {ui::MB_OK, ui::IDOK},          {ui::MB_OKCANCEL, ui::IDCANCEL},
-      {ui::MB_YESNO, ui::IDNO},       {ui::MB_YESNOCANCEL, ui::IDCANCEL},
-      {ui::MB_RETRYCANCEL, ui::IDCANCEL}, {ui::MB_ABORTRETRYIGNORE, ui::IDABORT},
+      {ui::MB_OK, ui::IDOK},
+      {ui::MB_OKCANCEL, ui::IDCANCEL},
+      {ui::MB_YESNO, ui::IDNO},
+      {ui::MB_YESNOCANCEL, ui::IDCANCEL},
+      {ui::MB_RETRYCANCEL, ui::IDCANCEL},
+      {ui::MB_ABORTRETRYIGNORE, ui::IDABORT},
   };
   for (const Case& c : cases) EXPECT_EQ(ui::MessageBox(QStringLiteral("?"), c.type), c.answer);
   EXPECT_FALSE(ui::Prompt().GetSaveFileName({}).has_value());
@@ -96,7 +100,8 @@ TEST(FileFilter, WindowsFiltersBecomeQtFilters) {
       {"", ""},
       {"ohne Muster||", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ui::QtFileFilter(QString::fromUtf8(c.windows)), QString::fromUtf8(c.qt));
+  for (const Case& c : cases)
+    EXPECT_EQ(ui::QtFileFilter(QString::fromUtf8(c.windows)), QString::fromUtf8(c.qt));
 }
 
 // The real message box: German buttons, and Escape answers its cancel choice.
@@ -108,12 +113,9 @@ TEST(QtPrompt, MessageBoxAnswersByButton) {
     const char* press;  // button text, or nullptr for Escape
     int answer;
   } cases[] = {
-      {ui::MB_YESNO, "&Ja", ui::IDYES},
-      {ui::MB_YESNO, nullptr, ui::IDNO},
-      {ui::MB_YESNOCANCEL, "&Nein", ui::IDNO},
-      {ui::MB_YESNOCANCEL, nullptr, ui::IDCANCEL},
-      {ui::MB_OKCANCEL, "OK", ui::IDOK},
-      {ui::MB_OK, nullptr, ui::IDOK},
+      {ui::MB_YESNO, "&Ja", ui::IDYES},        {ui::MB_YESNO, nullptr, ui::IDNO},
+      {ui::MB_YESNOCANCEL, "&Nein", ui::IDNO}, {ui::MB_YESNOCANCEL, nullptr, ui::IDCANCEL},
+      {ui::MB_OKCANCEL, "OK", ui::IDOK},       {ui::MB_OK, nullptr, ui::IDOK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -129,7 +131,8 @@ TEST(QtPrompt, MessageBoxAnswersByButton) {
       for (QAbstractButton* b : box->buttons())
         if (b->text() == QString::fromUtf8(c.press)) b->click();
     });
-    EXPECT_EQ(prompt.MessageBox(QStringLiteral("Frage"), QStringLiteral("Mero"), c.type, nullptr), c.answer);
+    EXPECT_EQ(prompt.MessageBox(QStringLiteral("Frage"), QStringLiteral("Mero"), c.type, nullptr),
+              c.answer);
     if (c.type == ui::MB_YESNOCANCEL) {
       EXPECT_TRUE(buttons.contains("Abbrechen")) << buttons.join(u',').toStdString();
     }

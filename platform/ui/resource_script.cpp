@@ -25,7 +25,7 @@ enum class Tok { Word, Number, String, Comma, Bar, End };
 
 struct Token {
   Tok type = Tok::End;
-  QString text;         // word or string contents
+  QString text;  // word or string contents
   long long number = 0;
   int column = 0;
 };
@@ -73,10 +73,14 @@ bool Tokenize(QStringView line, std::vector<Token>& tokens, QString& message) {
         }
         if (d == u'\\' && i + 1 < n) {
           const QChar e = line[i + 1];
-          if (e == u'n') token.text += u'\n';
-          else if (e == u't') token.text += u'\t';
-          else if (e == u'\\') token.text += u'\\';
-          else if (e == u'"') token.text += u'"';
+          if (e == u'n')
+            token.text += u'\n';
+          else if (e == u't')
+            token.text += u'\t';
+          else if (e == u'\\')
+            token.text += u'\\';
+          else if (e == u'"')
+            token.text += u'"';
           else {
             message = QStringLiteral("unbekanntes Escape-Zeichen ") + Quoted(line.mid(i, 2));
             return false;
@@ -124,10 +128,12 @@ bool Tokenize(QStringView line, std::vector<Token>& tokens, QString& message) {
 // --- Styles ----------------------------------------------------------------
 
 using K = ControlKind;
-constexpr unsigned Bit(K kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned Bit(K kind) {
+  return 1u << static_cast<unsigned>(kind);
+}
 constexpr unsigned kAll = 0xFFFFu;
-constexpr unsigned kButtons = Bit(K::PushButton) | Bit(K::DefPushButton) | Bit(K::CheckBox) |
-                              Bit(K::RadioButton);
+constexpr unsigned kButtons =
+    Bit(K::PushButton) | Bit(K::DefPushButton) | Bit(K::CheckBox) | Bit(K::RadioButton);
 constexpr unsigned kTextual = Bit(K::Static) | Bit(K::Edit) | kButtons | Bit(K::GroupBox);
 constexpr unsigned kLists = Bit(K::ListControl) | Bit(K::TreeControl);
 
@@ -164,7 +170,8 @@ constexpr std::array<StyleName, 61> kStyles = {{
     {"TRISTATE", style::TRISTATE, Bit(K::CheckBox)},
     {"PUSHLIKE", style::PUSHLIKE, Bit(K::CheckBox) | Bit(K::RadioButton)},
     {"FLAT", style::FLAT, kButtons},
-    {"OWNERDRAW", style::OWNERDRAW, kButtons | Bit(K::ComboBox) | Bit(K::ListBox) | Bit(K::ListControl)},
+    {"OWNERDRAW", style::OWNERDRAW,
+     kButtons | Bit(K::ComboBox) | Bit(K::ListBox) | Bit(K::ListControl)},
     {"DROPDOWN", style::DROPDOWN, Bit(K::ComboBox)},
     {"DROPDOWNLIST", style::DROPDOWNLIST, Bit(K::ComboBox)},
     {"SIMPLE", style::SIMPLE, Bit(K::ComboBox)},
@@ -209,10 +216,10 @@ const StyleName* FindStyle(QStringView name) {
 
 const SymbolTable& BuiltInSymbols() {
   static const SymbolTable table = {
-      {QStringLiteral("IDOK"), IDOK},       {QStringLiteral("IDCANCEL"), IDCANCEL},
-      {QStringLiteral("IDABORT"), IDABORT}, {QStringLiteral("IDRETRY"), IDRETRY},
+      {QStringLiteral("IDOK"), IDOK},         {QStringLiteral("IDCANCEL"), IDCANCEL},
+      {QStringLiteral("IDABORT"), IDABORT},   {QStringLiteral("IDRETRY"), IDRETRY},
       {QStringLiteral("IDIGNORE"), IDIGNORE}, {QStringLiteral("IDYES"), IDYES},
-      {QStringLiteral("IDNO"), IDNO},       {QStringLiteral("IDC_STATIC"), IDC_STATIC},
+      {QStringLiteral("IDNO"), IDNO},         {QStringLiteral("IDC_STATIC"), IDC_STATIC},
   };
   return table;
 }
@@ -279,12 +286,18 @@ class Parser {
 
   QString Describe(const Token& token) const {
     switch (token.type) {
-      case Tok::Word: return Quoted(token.text);
-      case Tok::Number: return Quoted(QString::number(token.number));
-      case Tok::String: return QStringLiteral("Zeichenkette ") + Quoted(token.text);
-      case Tok::Comma: return Quoted(u",");
-      case Tok::Bar: return Quoted(u"|");
-      case Tok::End: return QStringLiteral("Zeilenende");
+      case Tok::Word:
+        return Quoted(token.text);
+      case Tok::Number:
+        return Quoted(QString::number(token.number));
+      case Tok::String:
+        return QStringLiteral("Zeichenkette ") + Quoted(token.text);
+      case Tok::Comma:
+        return Quoted(u",");
+      case Tok::Bar:
+        return Quoted(u"|");
+      case Tok::End:
+        return QStringLiteral("Zeilenende");
     }
     return {};
   }
@@ -369,8 +382,7 @@ class Parser {
                  ? Fail(QStringLiteral("BEGIN fehlt nach ") + QString::fromUtf8(what))
                  : false;
     }
-    if (!PeekWord("BEGIN"))
-      return Fail(QStringLiteral("BEGIN erwartet statt ") + Describe(Peek()));
+    if (!PeekWord("BEGIN")) return Fail(QStringLiteral("BEGIN erwartet statt ") + Describe(Peek()));
     Take();
     return ExpectLineEnd();
   }
@@ -485,9 +497,12 @@ class Parser {
       if (Peek().type != Tok::Word)
         return Fail(QStringLiteral("Stil erwartet statt ") + Describe(Peek()));
       const QString word = Take().text;
-      if (word == u"CHILD") dialog.child = true;
-      else if (word == u"POPUP") dialog.child = false;
-      else return Fail(QStringLiteral("unbekannter Dialogstil ") + Quoted(word));
+      if (word == u"CHILD")
+        dialog.child = true;
+      else if (word == u"POPUP")
+        dialog.child = false;
+      else
+        return Fail(QStringLiteral("unbekannter Dialogstil ") + Quoted(word));
       if (Peek().type != Tok::Bar) break;
       Take();
     }
@@ -550,8 +565,8 @@ class Parser {
     // A combo box's height includes its drop-down list, which may reach
     // beyond the dialog; every other control must lie inside it.
     const bool fitsX = control.x >= 0 && control.x + control.cx <= dialog.cx;
-    const bool fitsY = control.y >= 0 &&
-                       (control.kind == ControlKind::ComboBox || control.y + control.cy <= dialog.cy);
+    const bool fitsY = control.y >= 0 && (control.kind == ControlKind::ComboBox ||
+                                          control.y + control.cy <= dialog.cy);
     if (!fitsX || !fitsY)
       return Fail(QStringLiteral("Steuerelement ") + QString::number(control.id) +
                   QStringLiteral(" liegt außerhalb des Dialogs (") + QString::number(dialog.cx) +
@@ -585,7 +600,8 @@ class Parser {
     if (!ExpectLineEnd()) return false;
     for (const MenuTemplate& other : m_pOut->menus)
       if (other.id == menu.id)
-        return Fail(QStringLiteral("Menü ") + QString::number(menu.id) + QStringLiteral(" ist doppelt"));
+        return Fail(QStringLiteral("Menü ") + QString::number(menu.id) +
+                    QStringLiteral(" ist doppelt"));
     if (!ExpectBegin("MENU") || !ParseMenuItems(menu.items, 1)) return false;
     m_pOut->menus.push_back(std::move(menu));
     return true;
@@ -603,7 +619,8 @@ class Parser {
       if (word == u"POPUP") {
         item.kind = MenuItemTemplate::Kind::Popup;
         if (!StringValue(item.text, "Menütext")) return false;
-        if (!ParseItemFlags(item) || !ExpectBegin("POPUP") || !ParseMenuItems(item.items, depth + 1))
+        if (!ParseItemFlags(item) || !ExpectBegin("POPUP") ||
+            !ParseMenuItems(item.items, depth + 1))
           return false;
       } else if (word == u"MENUITEM") {
         if (PeekWord("SEPARATOR")) {
@@ -629,9 +646,12 @@ class Parser {
     if (Peek().type == Tok::Comma) {
       Take();
       while (true) {
-        if (PeekWord("GRAYED")) item.grayed = true;
-        else if (PeekWord("CHECKED")) item.checked = true;
-        else return Fail(QStringLiteral("GRAYED oder CHECKED erwartet statt ") + Describe(Peek()));
+        if (PeekWord("GRAYED"))
+          item.grayed = true;
+        else if (PeekWord("CHECKED"))
+          item.checked = true;
+        else
+          return Fail(QStringLiteral("GRAYED oder CHECKED erwartet statt ") + Describe(Peek()));
         Take();
         if (Peek().type != Tok::Bar) break;
         Take();
@@ -663,16 +683,22 @@ class Parser {
           return Fail(QStringLiteral("VIRTKEY, CONTROL, SHIFT oder ALT erwartet statt ") +
                       Describe(Peek()));
         const QString flag = Take().text;
-        if (flag == u"VIRTKEY") virtKey = true;
-        else if (flag == u"CONTROL") modifiers << QStringLiteral("Ctrl");
-        else if (flag == u"SHIFT") modifiers << QStringLiteral("Shift");
-        else if (flag == u"ALT") modifiers << QStringLiteral("Alt");
-        else return Fail(QStringLiteral("unbekannte Tastenangabe ") + Quoted(flag));
+        if (flag == u"VIRTKEY")
+          virtKey = true;
+        else if (flag == u"CONTROL")
+          modifiers << QStringLiteral("Ctrl");
+        else if (flag == u"SHIFT")
+          modifiers << QStringLiteral("Shift");
+        else if (flag == u"ALT")
+          modifiers << QStringLiteral("Alt");
+        else
+          return Fail(QStringLiteral("unbekannte Tastenangabe ") + Quoted(flag));
       }
       if (!ExpectLineEnd()) return false;
       if (!modifiers.isEmpty() || virtKey) {
         if (keyText.contains(u'+') && keyText.size() > 1)
-          return Fail(QStringLiteral("Taste mit Umschalttasten doppelt angegeben: ") + Quoted(keyText));
+          return Fail(QStringLiteral("Taste mit Umschalttasten doppelt angegeben: ") +
+                      Quoted(keyText));
         modifiers << keyText;
         keyText = modifiers.join(u'+');
       }
@@ -748,7 +774,8 @@ class Parser {
         return Fail(QStringLiteral("Textnummer außerhalb des Bereichs: ") + QString::number(id));
       if (!ExpectComma() || !StringValue(text, "Text") || !ExpectLineEnd()) return false;
       if (!m_pOut->strings.emplace(static_cast<unsigned>(id), text).second)
-        return Fail(QStringLiteral("Textnummer ") + QString::number(id) + QStringLiteral(" ist doppelt"));
+        return Fail(QStringLiteral("Textnummer ") + QString::number(id) +
+                    QStringLiteral(" ist doppelt"));
     }
     return false;
   }
@@ -796,7 +823,7 @@ namespace {
 struct Library {
   QMutex mutex;
   bool embeddedLoaded = false;
-  std::deque<ResourceScript> added;     // newest first
+  std::deque<ResourceScript> added;  // newest first
   std::deque<ResourceScript> embedded;
   std::vector<ScriptError> embeddedErrors;
 };
@@ -816,8 +843,9 @@ void LoadEmbedded(Library& lib) {
   std::vector<std::pair<QString, QString>> scripts;  // source, text
   for (const resources::ResourceFile* file : resources::AllResources()) {
     if (!IsScriptKind(file->kind)) continue;
-    scripts.emplace_back(QString::fromUtf8(file->kind) + u'/' + QString::fromUtf8(file->name),
-                         QString::fromUtf8(file->Text().data(), static_cast<qsizetype>(file->size)));
+    scripts.emplace_back(
+        QString::fromUtf8(file->kind) + u'/' + QString::fromUtf8(file->name),
+        QString::fromUtf8(file->Text().data(), static_cast<qsizetype>(file->size)));
   }
   SymbolTable symbols;
   for (const auto& [source, text] : scripts) {
@@ -953,15 +981,19 @@ std::vector<ScriptError> EmbeddedScriptErrors() {
 
 QImage LoadBitmapResource(QStringView name) {
   const QByteArray key = name.toUtf8();
-  const resources::ResourceFile* file =
-      resources::FindResource("bitmaps", std::string_view(key.constData(), static_cast<std::size_t>(key.size())));
-  if (file == nullptr) file = resources::FindResource("icons", std::string_view(key.constData(), static_cast<std::size_t>(key.size())));
+  const resources::ResourceFile* file = resources::FindResource(
+      "bitmaps", std::string_view(key.constData(), static_cast<std::size_t>(key.size())));
+  if (file == nullptr)
+    file = resources::FindResource(
+        "icons", std::string_view(key.constData(), static_cast<std::size_t>(key.size())));
   if (file == nullptr) return {};
   QImage image;
   image.loadFromData(file->data, static_cast<int>(file->size));
   return image;
 }
 
-QImage LoadBitmapResource(int id) { return LoadBitmapResource(QString::number(id)); }
+QImage LoadBitmapResource(int id) {
+  return LoadBitmapResource(QString::number(id));
+}
 
 }  // namespace ui

@@ -139,7 +139,8 @@ TEST(ResourceScript, RefusesBrokenScriptsWithClearMessages) {
        "Stil „DROPDOWNLIST“ passt nicht zu LTEXT"},
       {head + "  EDITTEXT 1, \"\", 0, 0, 10, 10\n  EDITTEXT 1, \"\", 0, 20, 10, 10\nEND\n", 5,
        "Steuerelementnummer 1 ist doppelt"},
-      {head + "  EDITTEXT 1, \"\", 95, 0, 10, 10\nEND\n", 4, "liegt außerhalb des Dialogs (100 x 50)"},
+      {head + "  EDITTEXT 1, \"\", 95, 0, 10, 10\nEND\n", 4,
+       "liegt außerhalb des Dialogs (100 x 50)"},
       {head + "  EDITTEXT ID_NIRGENDS, \"\", 0, 0, 10, 10\nEND\n", 4,
        "unbekannter Bezeichner „ID_NIRGENDS“"},
       {head + "  EDITTEXT 1, \"\", 0, 0, 10, 10\n", 4, "END fehlt"},
@@ -178,7 +179,8 @@ TEST(ResourceScript, RefusesBrokenScriptsWithClearMessages) {
     EXPECT_TRUE(error.message.contains(QString::fromUtf8(c.message)))
         << error.ToString().toStdString();
     EXPECT_EQ(error.source, "broken.rc");
-    EXPECT_TRUE(script.dialogs.empty() && script.menus.empty()) << "nothing of a broken script is kept";
+    EXPECT_TRUE(script.dialogs.empty() && script.menus.empty())
+        << "nothing of a broken script is kept";
   }
 }
 
@@ -214,8 +216,8 @@ TEST(ResourceScript, SymbolsOfOneFileServeAnother) {
       symbols, error));
   EXPECT_EQ(symbols.at("ID_A"), 40001);
   ui::ResourceScript script;
-  ASSERT_TRUE(ui::ParseResourceScript(
-      QStringLiteral("MENU 2\nBEGIN\n MENUITEM \"b\", ID_A\nEND\n"), "b.rc", script, error, symbols));
+  ASSERT_TRUE(ui::ParseResourceScript(QStringLiteral("MENU 2\nBEGIN\n MENUITEM \"b\", ID_A\nEND\n"),
+                                      "b.rc", script, error, symbols));
   EXPECT_EQ(script.menus[0].items[0].id, 40001u);
 }
 
@@ -230,10 +232,10 @@ TEST(ResourceLibrary, AddedScriptsComeFirstAndCanBeCleared) {
   ui::ClearAddedResourceScripts();
   EXPECT_EQ(ui::FindDialogTemplate(31999), nullptr);
   ui::ScriptError error;
-  ASSERT_TRUE(ui::AddResourceScript(
-      QStringLiteral("DIALOG 31999 \"Eins\"\nSIZE 10, 10\nBEGIN\nEND\n"
-                     "STRINGTABLE\nBEGIN\n 31999, \"alt\"\nEND\n"),
-      "first", &error));
+  ASSERT_TRUE(
+      ui::AddResourceScript(QStringLiteral("DIALOG 31999 \"Eins\"\nSIZE 10, 10\nBEGIN\nEND\n"
+                                           "STRINGTABLE\nBEGIN\n 31999, \"alt\"\nEND\n"),
+                            "first", &error));
   ASSERT_TRUE(ui::AddResourceScript(
       QStringLiteral("DIALOG 31999 \"Zwei\"\nSIZE 20, 10\nBEGIN\nEND\n"), "second", &error));
   const ui::DialogTemplate* found = ui::FindDialogTemplate(31999);

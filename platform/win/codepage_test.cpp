@@ -49,7 +49,9 @@ TEST(Codepage, GermanTextConverts) {
   bool lossless = false;
   const std::string bytes = Utf8ToCp1252(utf8, &lossless);
   EXPECT_TRUE(lossless);
-  EXPECT_EQ(bytes, "Gr\xF6\xDF" "e: 5 \x80 \x96 \x84M\xFCller\x93");
+  EXPECT_EQ(bytes,
+            "Gr\xF6\xDF"
+            "e: 5 \x80 \x96 \x84M\xFCller\x93");
   EXPECT_EQ(Cp1252ToUtf8(bytes), utf8);
 }
 
@@ -59,10 +61,12 @@ TEST(Codepage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     const char* bytes;
   };
   const Case cases[] = {
-      {"\xCE\xB1", "?"},              // Greek alpha
-      {"a\xE4\xB8\xAD" "b", "a?b"},   // CJK
-      {"\xF0\x9F\x98\x80", "?"},      // emoji (4 bytes, one character)
-      {"\xC2\x81", "\x81"},           // the C1 control that stands for byte 0x81
+      {"\xCE\xB1", "?"},  // Greek alpha
+      {"a\xE4\xB8\xAD"
+       "b",
+       "a?b"},                    // CJK
+      {"\xF0\x9F\x98\x80", "?"},  // emoji (4 bytes, one character)
+      {"\xC2\x81", "\x81"},       // the C1 control that stands for byte 0x81
   };
   for (const Case& c : cases) {
     bool lossless = true;
@@ -82,14 +86,16 @@ TEST(Codepage, MalformedUtf8BecomesQuestionMarks) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"a\xFF" "b", "a?b"},               // a byte that never starts a sequence
-      {"\xC3", "?"},                       // cut short at the end
-      {"\xC3(", "?("},                     // continuation missing
-      {"\xE2\x82", "??"},                  // three-byte sequence cut short
-      {"\xC0\xAF", "??"},                  // overlong "/"
-      {"\xED\xA0\x80", "???"},             // a surrogate
-      {"\xF4\x90\x80\x80", "????"},        // beyond U+10FFFF
-      {"\x80x", "?x"},                     // a lone continuation byte
+      {"a\xFF"
+       "b",
+       "a?b"},                       // a byte that never starts a sequence
+      {"\xC3", "?"},                 // cut short at the end
+      {"\xC3(", "?("},               // continuation missing
+      {"\xE2\x82", "??"},            // three-byte sequence cut short
+      {"\xC0\xAF", "??"},            // overlong "/"
+      {"\xED\xA0\x80", "???"},       // a surrogate
+      {"\xF4\x90\x80\x80", "????"},  // beyond U+10FFFF
+      {"\x80x", "?x"},               // a lone continuation byte
   };
   for (const Case& c : cases) {
     bool lossless = true;

@@ -13,9 +13,11 @@ char32_t SimpleCaseFold(char32_t ch) {
     return ch;
   }
   if (ch < 0x180) {
-    if ((ch >= 0x100 && ch <= 0x12F) || (ch >= 0x132 && ch <= 0x137) || (ch >= 0x14A && ch <= 0x177))
+    if ((ch >= 0x100 && ch <= 0x12F) || (ch >= 0x132 && ch <= 0x137) ||
+        (ch >= 0x14A && ch <= 0x177))
       return (ch % 2 == 0) ? ch + 1 : ch;
-    if ((ch >= 0x139 && ch <= 0x148) || (ch >= 0x179 && ch <= 0x17E)) return (ch % 2 == 1) ? ch + 1 : ch;
+    if ((ch >= 0x139 && ch <= 0x148) || (ch >= 0x179 && ch <= 0x17E))
+      return (ch % 2 == 1) ? ch + 1 : ch;
     if (ch == 0x178) return 0xFF;
     if (ch == 0x17F) return 's';
     return ch;  // 0x130 and 0x149 fold only to several characters
@@ -32,7 +34,8 @@ char32_t SimpleCaseFold(char32_t ch) {
   if (ch >= 0x400 && ch < 0x530) {
     if (ch <= 0x40F) return ch + 80;
     if (ch <= 0x42F) return ch + 32;
-    if ((ch >= 0x460 && ch <= 0x481) || (ch >= 0x48A && ch <= 0x4BF) || (ch >= 0x4D0 && ch <= 0x52F))
+    if ((ch >= 0x460 && ch <= 0x481) || (ch >= 0x48A && ch <= 0x4BF) ||
+        (ch >= 0x4D0 && ch <= 0x52F))
       return (ch % 2 == 0) ? ch + 1 : ch;
     if (ch == 0x4C0) return 0x4CF;
     if (ch >= 0x4C1 && ch <= 0x4CE) return (ch % 2 == 1) ? ch + 1 : ch;

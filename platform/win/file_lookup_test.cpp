@@ -19,11 +19,10 @@ TEST(CaseFold, LettersOfTheCodePageAndBeyond) {
     char32_t lower;
   };
   const Case cases[] = {
-      {U'A', U'a'},      {U'Z', U'z'},     {U'Ä', U'ä'},     {U'Ö', U'ö'},    {U'Ü', U'ü'},
-      {U'À', U'à'},      {U'Þ', U'þ'},     {U'Š', U'š'},     {U'Œ', U'œ'},    {U'Ž', U'ž'},
-      {U'Ÿ', U'ÿ'},      {U'Ł', U'ł'},     {U'Ĺ', U'ĺ'},     {U'ẞ', U'ß'},    {U'µ', U'μ'},
-      {U'Ω', U'ω'},      {U'Ά', U'ά'},     {U'ς', U'σ'},     {U'Ж', U'ж'},    {U'Ё', U'ё'},
-      {U'ſ', U's'},
+      {U'A', U'a'}, {U'Z', U'z'}, {U'Ä', U'ä'}, {U'Ö', U'ö'}, {U'Ü', U'ü'}, {U'À', U'à'},
+      {U'Þ', U'þ'}, {U'Š', U'š'}, {U'Œ', U'œ'}, {U'Ž', U'ž'}, {U'Ÿ', U'ÿ'}, {U'Ł', U'ł'},
+      {U'Ĺ', U'ĺ'}, {U'ẞ', U'ß'}, {U'µ', U'μ'}, {U'Ω', U'ω'}, {U'Ά', U'ά'}, {U'ς', U'σ'},
+      {U'Ж', U'ж'}, {U'Ё', U'ё'}, {U'ſ', U's'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SimpleCaseFold(c.upper), SimpleCaseFold(c.lower)) << static_cast<uint32_t>(c.upper);
@@ -109,11 +108,13 @@ TEST_F(FileLookupTest, ChoosesDeterministicallyAmongNamesDifferingInCase) {
 TEST_F(FileLookupTest, ResolvesEachPartOfAPath) {
   Touch("Projekte/Ordner A/Bild.tif");
   bool found = false;
-  EXPECT_EQ(ResolvePathNoCase(dir_ + "/PROJEKTE/ordner a/BILD.TIF", &found), dir_ + "/Projekte/Ordner A/Bild.tif");
+  EXPECT_EQ(ResolvePathNoCase(dir_ + "/PROJEKTE/ordner a/BILD.TIF", &found),
+            dir_ + "/Projekte/Ordner A/Bild.tif");
   EXPECT_TRUE(found);
 
   // A missing part: the rest stays as given, for a file about to be made.
-  EXPECT_EQ(ResolvePathNoCase(dir_ + "/projekte/ORDNER A/Neu/a.txt", &found), dir_ + "/Projekte/Ordner A/Neu/a.txt");
+  EXPECT_EQ(ResolvePathNoCase(dir_ + "/projekte/ORDNER A/Neu/a.txt", &found),
+            dir_ + "/Projekte/Ordner A/Neu/a.txt");
   EXPECT_FALSE(found);
 
   // Repeated and trailing slashes and "." / ".." are kept.

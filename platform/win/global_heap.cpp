@@ -27,7 +27,7 @@ constexpr uintptr_t kMoveableTag = 0x6;
 
 struct Heap {
   std::mutex mutex;
-  std::unordered_map<uintptr_t, Block> blocks;         // by handle
+  std::unordered_map<uintptr_t, Block> blocks;          // by handle
   std::unordered_map<const void*, uintptr_t> moveable;  // data -> handle
   uint64_t next_id = 1;
 
@@ -41,8 +41,12 @@ Heap& TheHeap() {
   return *heap;
 }
 
-uintptr_t Key(HGLOBAL handle) { return reinterpret_cast<uintptr_t>(handle); }
-HGLOBAL AsHandle(uintptr_t key) { return reinterpret_cast<HGLOBAL>(key); }
+uintptr_t Key(HGLOBAL handle) {
+  return reinterpret_cast<uintptr_t>(handle);
+}
+HGLOBAL AsHandle(uintptr_t key) {
+  return reinterpret_cast<HGLOBAL>(key);
+}
 
 // A block of at least one byte, so that every block has its own address.
 char* AllocateData(SIZE_T size, bool zero) {

@@ -76,4 +76,6 @@ HGLOBAL GlobalHandle(LPCVOID data) {
   return handle;
 }
 
-size_t GlobalLiveBlockCount() { return win_global_heap::LiveBlocks(); }
+size_t GlobalLiveBlockCount() {
+  return win_global_heap::LiveBlocks();
+}

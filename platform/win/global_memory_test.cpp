@@ -77,7 +77,8 @@ TEST_F(GlobalMemoryTest, StaleAndForeignHandlesAreRefused) {
   ASSERT_EQ(GlobalFree(moveable), nullptr);
   ASSERT_EQ(GlobalFree(fixed), nullptr);
   int on_stack = 0;
-  const HGLOBAL invalid[] = {moveable, fixed, &on_stack, reinterpret_cast<HGLOBAL>(uintptr_t{0x1236})};
+  const HGLOBAL invalid[] = {moveable, fixed, &on_stack,
+                             reinterpret_cast<HGLOBAL>(uintptr_t{0x1236})};
   for (HGLOBAL h : invalid) {
     SetLastError(0);
     EXPECT_EQ(GlobalLock(h), nullptr);
@@ -131,8 +132,8 @@ TEST_F(GlobalMemoryTest, ReAllocFollowsWhetherTheBlockMayMove) {
   const Case cases[] = {
       {"moveable, unlocked, grows", GMEM_MOVEABLE, false, 5000, GMEM_ZEROINIT, true},
       {"moveable, locked, grows without MOVEABLE", GMEM_MOVEABLE, true, 5000, 0, false},
-      {"moveable, locked, grows with MOVEABLE", GMEM_MOVEABLE, true, 5000, GMEM_MOVEABLE | GMEM_ZEROINIT,
-       true},
+      {"moveable, locked, grows with MOVEABLE", GMEM_MOVEABLE, true, 5000,
+       GMEM_MOVEABLE | GMEM_ZEROINIT, true},
       {"moveable, locked, shrinks in place", GMEM_MOVEABLE, true, 40, 0, true},
       {"fixed, grows without MOVEABLE", GMEM_FIXED, false, 5000, 0, false},
       {"fixed, shrinks in place", GMEM_FIXED, false, 40, 0, true},
@@ -223,8 +224,10 @@ TEST_F(GlobalMemoryTest, ThreadsShareTheTable) {
         }
         p[0] = static_cast<unsigned char>(t);
         HGLOBAL r = GlobalReAlloc(h, 4096, GMEM_MOVEABLE);
-        if (!r) ++failures[t];
-        else h = r;
+        if (!r)
+          ++failures[t];
+        else
+          h = r;
         if (static_cast<unsigned char*>(GlobalLock(h))[0] != t) ++failures[t];
         while (GlobalUnlock(h)) {
         }

@@ -112,7 +112,9 @@ BOOL FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
-std::string GetModuleErrorText() { return t_module_error; }
+std::string GetModuleErrorText() {
+  return t_module_error;
+}
 
 std::string GetModulePath(HMODULE module) {
   void* handle = static_cast<void*>(module);
@@ -142,7 +144,8 @@ std::string GetProgramPath() {
   // its own folder) is shown with this mark; the path itself is still the
   // one it was started from.
   constexpr std::string_view kDeleted = " (deleted)";
-  if (buffer.size() > kDeleted.size() && buffer.ends_with(kDeleted) && access(buffer.c_str(), F_OK) != 0)
+  if (buffer.size() > kDeleted.size() && buffer.ends_with(kDeleted) &&
+      access(buffer.c_str(), F_OK) != 0)
     buffer.resize(buffer.size() - kDeleted.size());
   return buffer;
 }

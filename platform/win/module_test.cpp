@@ -16,14 +16,18 @@
 namespace {
 
 // Beside the test program, put there by the build.
-std::string TestLibraryPath() { return GetProgramFolder() + "/platform_win_test_library.so"; }
+std::string TestLibraryPath() {
+  return GetProgramFolder() + "/platform_win_test_library.so";
+}
 
 template <typename Fn>
 Fn Lookup(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(GetProcAddress(module, name));
 }
 
-int SomeFunctionOfTheProgram() { return 7; }
+int SomeFunctionOfTheProgram() {
+  return 7;
+}
 
 }  // namespace
 
@@ -107,7 +111,8 @@ TEST(Module, ProgramPathAndFolder) {
   struct stat st;
   EXPECT_EQ(stat(program.c_str(), &st), 0);
 
-  EXPECT_EQ(GetModulePathOfAddress(reinterpret_cast<const void*>(&SomeFunctionOfTheProgram)), program);
+  EXPECT_EQ(GetModulePathOfAddress(reinterpret_cast<const void*>(&SomeFunctionOfTheProgram)),
+            program);
   const std::string libc = GetModulePathOfAddress(reinterpret_cast<const void*>(&getpid));
   ASSERT_FALSE(libc.empty());
   EXPECT_EQ(libc[0], '/');

@@ -59,9 +59,13 @@ std::string g_opener;
 
 }  // namespace
 
-CChildProcess::~CChildProcess() { Release(); }
+CChildProcess::~CChildProcess() {
+  Release();
+}
 
-CChildProcess::CChildProcess(CChildProcess&& other) noexcept { *this = std::move(other); }
+CChildProcess::CChildProcess(CChildProcess&& other) noexcept {
+  *this = std::move(other);
+}
 
 CChildProcess& CChildProcess::operator=(CChildProcess&& other) noexcept {
   if (this != &other) {
@@ -104,14 +108,16 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const ProcessOpt
     SetLastError(code);
     return false;
   };
-  if (argv.empty() || argv[0].empty()) return fail(ERROR_INVALID_PARAMETER, "Kein Programm angegeben");
+  if (argv.empty() || argv[0].empty())
+    return fail(ERROR_INVALID_PARAMETER, "Kein Programm angegeben");
   std::string program = argv[0];
   if (program.find('/') == std::string::npos) {
     if (!options.search_path)
       return fail(ERROR_INVALID_PARAMETER,
                   "Programme werden nur über einen absoluten Pfad gestartet: \"" + program + "\"");
     program = FindProgramInPath(program);
-    if (program.empty()) return fail(ERROR_FILE_NOT_FOUND, "Programm nicht gefunden: \"" + argv[0] + "\"");
+    if (program.empty())
+      return fail(ERROR_FILE_NOT_FOUND, "Programm nicht gefunden: \"" + argv[0] + "\"");
   } else if (program[0] != '/') {
     return fail(ERROR_INVALID_PARAMETER,
                 "Programme werden nur über einen absoluten Pfad gestartet: \"" + program + "\"");
@@ -124,7 +130,8 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const ProcessOpt
   if (!options.working_folder.empty()) {
     struct stat folder;
     if (stat(options.working_folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-      return fail(ERROR_DIRECTORY, "Arbeitsordner nicht gefunden: \"" + options.working_folder + "\"");
+      return fail(ERROR_DIRECTORY,
+                  "Arbeitsordner nicht gefunden: \"" + options.working_folder + "\"");
   }
 
   std::vector<char*> args;
@@ -155,7 +162,8 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const ProcessOpt
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     const DWORD code = rc == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ErrnoToWinError(rc);
-    return fail(code, "Programm kann nicht gestartet werden: \"" + program + "\": " + ErrnoText(rc));
+    return fail(code,
+                "Programm kann nicht gestartet werden: \"" + program + "\": " + ErrnoText(rc));
   }
   pid_ = pid;
   pidfd_ = OpenPidFd(pid);
@@ -176,7 +184,9 @@ void CChildProcess::Collect(int status) {
   pidfd_ = -1;
 }
 
-bool CChildProcess::HasEnded() { return Wait(0) == WAIT_OBJECT_0; }
+bool CChildProcess::HasEnded() {
+  return Wait(0) == WAIT_OBJECT_0;
+}
 
 DWORD CChildProcess::Wait(DWORD timeout_ms) {
   if (pid_ <= 0) {

@@ -77,7 +77,9 @@ TEST_F(ProcessTest, ReportsTheExitCode) {
     DWORD code;
     bool signalled;
   };
-  const Case cases[] = {{"exit 0", 0, false}, {"exit 3", 3, false}, {"exit 255", 255, false},
+  const Case cases[] = {{"exit 0", 0, false},
+                        {"exit 3", 3, false},
+                        {"exit 255", 255, false},
                         {"kill -9 $$", 128 + 9, true}};
   for (const Case& c : cases) {
     CChildProcess child;
@@ -96,7 +98,8 @@ TEST_F(ProcessTest, ReportsTheExitCode) {
 // arrives as it was given, blanks, quotes and patterns included.
 TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
   const std::vector<std::string> args = {"a b", "$HOME", "\"q\"", "*", "; rm -rf x", "", "Müller"};
-  std::vector<std::string> argv = {"/bin/sh", "-c", "printf '%s\\n' \"$@\" > \"$0\"", Path("args.txt")};
+  std::vector<std::string> argv = {"/bin/sh", "-c", "printf '%s\\n' \"$@\" > \"$0\"",
+                                   Path("args.txt")};
   argv.insert(argv.end(), args.begin(), args.end());
   DWORD code = 1;
   ASSERT_TRUE(RunProgramAndWait(argv, {}, &code));
@@ -129,8 +132,8 @@ TEST_F(ProcessTest, ProgramsThatCannotStartFailClearly) {
       {{"/bin/sh", "-c", "exit 0"}, "/nonexistent/ordner", ERROR_DIRECTORY},
       {{Path("nicht-ausfuehrbar")}, "", ERROR_ACCESS_DENIED},
       {{dir_}, "", ERROR_ACCESS_DENIED},
-      {{"sh", "-c", "exit 0"}, "", ERROR_INVALID_PARAMETER},       // bare name, no search asked for
-      {{"bin/sh", "-c", "exit 0"}, "", ERROR_INVALID_PARAMETER},   // relative path
+      {{"sh", "-c", "exit 0"}, "", ERROR_INVALID_PARAMETER},      // bare name, no search asked for
+      {{"bin/sh", "-c", "exit 0"}, "", ERROR_INVALID_PARAMETER},  // relative path
       {{}, "", ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
@@ -185,7 +188,8 @@ TEST_F(ProcessTest, WaitWithATimeoutAndTerminate) {
 TEST_F(ProcessTest, OpenFilesAreNotInherited) {
   const int fd = open(Path("offen.txt").c_str(), O_CREAT | O_WRONLY, 0644);  // no O_CLOEXEC
   ASSERT_GE(fd, 3);
-  const std::string script = "[ -e /proc/$$/fd/" + std::to_string(fd) + " ] && exit 1; [ -e /proc/$$/fd/2 ] || exit 2; exit 0";
+  const std::string script = "[ -e /proc/$$/fd/" + std::to_string(fd) +
+                             " ] && exit 1; [ -e /proc/$$/fd/2 ] || exit 2; exit 0";
   DWORD code = 9;
   ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script}, {}, &code));
   close(fd);
@@ -228,11 +232,11 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
       {"C:\\Programme\\x.exe \"zwei Worte\" drei", {"C:\\Programme\\x.exe", "zwei Worte", "drei"}},
       // The program part knows no escapes: a backslash before its closing quote stays.
       {"\"C:\\a\\\" b", {"C:\\a\\", "b"}},
-      {"p a\\\\b", {"p", "a\\\\b"}},             // backslashes not before a quote are literal
-      {"p a\\\"b", {"p", "a\"b"}},               // 2n+1 backslashes: n and a quote
-      {"p a\\\\\"b c\"", {"p", "a\\b c"}},       // 2n backslashes: n, the quote groups
+      {"p a\\\\b", {"p", "a\\\\b"}},                // backslashes not before a quote are literal
+      {"p a\\\"b", {"p", "a\"b"}},                  // 2n+1 backslashes: n and a quote
+      {"p a\\\\\"b c\"", {"p", "a\\b c"}},          // 2n backslashes: n, the quote groups
       {"p \"a \"\"b\"\" c\"", {"p", "a \"b\" c"}},  // "" inside quotes
-      {"p \"\" x", {"p", "", "x"}},              // an empty argument
+      {"p \"\" x", {"p", "", "x"}},                 // an empty argument
       {"p a\"b c\"d", {"p", "ab cd"}},
       {"p \"offen", {"p", "offen"}},
   };
@@ -242,8 +246,8 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
 TEST_F(ProcessTest, ShellOpenHandsTheFileToTheOpener) {
   const std::string out = Path("geoeffnet.txt");
   const std::string opener = Path("opener.sh");
-  ASSERT_TRUE(WriteFileAtomically(
-      opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\n"));
+  ASSERT_TRUE(WriteFileAtomically(opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out +
+                                              ".tmp' && mv '" + out + ".tmp' '" + out + "'\n"));
   ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
   SetShellOpenProgram(opener);
 

@@ -49,9 +49,9 @@ int CreateTempBeside(const std::string& path, std::string& temp_path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    const unsigned long long mix =
-        (static_cast<unsigned long long>(ts.tv_nsec) << 20) ^ (static_cast<unsigned long long>(getpid()) << 8) ^
-        counter.fetch_add(1, std::memory_order_relaxed);
+    const unsigned long long mix = (static_cast<unsigned long long>(ts.tv_nsec) << 20) ^
+                                   (static_cast<unsigned long long>(getpid()) << 8) ^
+                                   counter.fetch_add(1, std::memory_order_relaxed);
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%012llx", mix & 0xFFFFFFFFFFFFull);
     temp_path = stem + suffix;
@@ -63,7 +63,9 @@ int CreateTempBeside(const std::string& path, std::string& temp_path) {
 
 }  // namespace
 
-CSafeFileWriter::~CSafeFileWriter() { Abort(); }
+CSafeFileWriter::~CSafeFileWriter() {
+  Abort();
+}
 
 bool CSafeFileWriter::Fail(const std::string& what) {
   error_ = what;

@@ -23,8 +23,10 @@ class ScopedEnv {
  public:
   ~ScopedEnv() {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   void Set(const std::string& name, const char* value) {
@@ -32,8 +34,10 @@ class ScopedEnv {
       const char* old = std::getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) setenv(name.c_str(), value, 1);
-    else unsetenv(name.c_str());
+    if (value)
+      setenv(name.c_str(), value, 1);
+    else
+      unsetenv(name.c_str());
   }
 
  private:
@@ -120,7 +124,8 @@ TEST_F(ShellFoldersTest, UserDirsFileIsRead) {
 
 TEST_F(ShellFoldersTest, UserDirsFileFollowsXdgConfigHome) {
   fs::create_directories(home_ + "/anders");
-  ASSERT_TRUE(WriteFileAtomically(home_ + "/anders/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Akten\"\n"));
+  ASSERT_TRUE(
+      WriteFileAtomically(home_ + "/anders/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Akten\"\n"));
   env_.Set("XDG_CONFIG_HOME", (home_ + "/anders").c_str());
   EXPECT_EQ(GetShellFolder("Personal"), home_ + "/Akten");
 }
@@ -130,8 +135,11 @@ TEST_F(ShellFoldersTest, TempPath) {
     const char* tmpdir;
     std::string expected;
   };
-  const Case cases[] = {{nullptr, "/tmp"}, {"", "/tmp"}, {"relativ", "/tmp"},
-                        {"/var/tmp/", "/var/tmp"}, {"/srv/temp", "/srv/temp"}};
+  const Case cases[] = {{nullptr, "/tmp"},
+                        {"", "/tmp"},
+                        {"relativ", "/tmp"},
+                        {"/var/tmp/", "/var/tmp"},
+                        {"/srv/temp", "/srv/temp"}};
   for (const Case& c : cases) {
     env_.Set("TMPDIR", c.tmpdir);
     EXPECT_EQ(GetTempPath(), c.expected) << (c.tmpdir ? c.tmpdir : "(unset)");

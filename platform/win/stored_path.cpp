@@ -8,8 +8,8 @@ namespace {
 
 struct Tables {
   std::mutex mutex;
-  std::array<std::string, 26> drives;               // empty: "/"
-  std::map<std::string, std::string> shares;        // "server\share" lower-cased
+  std::array<std::string, 26> drives;         // empty: "/"
+  std::map<std::string, std::string> shares;  // "server\share" lower-cased
   std::string network_root = "/net";
 };
 
@@ -18,11 +18,17 @@ Tables& TheTables() {
   return *tables;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerAscii(std::string_view s) {
   std::string out(s);
@@ -75,7 +81,8 @@ std::string MapStoredPath(std::string_view p) {
   if (p.empty() || p[0] == '/') return std::string(p);
   // "\\?\C:\..." and "\\?\UNC\server\share\..." (the long-path forms) and
   // "\\.\C:\..." name the same files as without the prefix.
-  if (p.size() >= 4 && p[0] == '\\' && p[1] == '\\' && (p[2] == '?' || p[2] == '.') && p[3] == '\\') {
+  if (p.size() >= 4 && p[0] == '\\' && p[1] == '\\' && (p[2] == '?' || p[2] == '.') &&
+      p[3] == '\\') {
     const std::string_view rest = p.substr(4);
     if (rest.size() >= 4 && LowerAscii(rest.substr(0, 3)) == "unc" && IsSeparator(rest[3]))
       return MapStoredPath("\\\\" + std::string(rest.substr(4)));
@@ -129,7 +136,8 @@ bool SetDriveRoot(char drive, const std::string& folder) {
   if (!folder.empty() && folder[0] != '/') return false;
   Tables& t = TheTables();
   std::lock_guard lock(t.mutex);
-  t.drives[static_cast<size_t>(Lower(drive) - 'a')] = folder.empty() ? folder : WithoutTrailingSlash(folder);
+  t.drives[static_cast<size_t>(Lower(drive) - 'a')] =
+      folder.empty() ? folder : WithoutTrailingSlash(folder);
   return true;
 }
 

@@ -82,6 +82,7 @@ TEST_F(StoredPathTest, DriveAndNetworkRoots) {
 }
 
 TEST_F(StoredPathTest, RecognisesWindowsForms) {
-  for (const char* p : {"C:\\a", "c:", "\\\\server\\share", "\\a"}) EXPECT_TRUE(IsWindowsFormPath(p)) << p;
+  for (const char* p : {"C:\\a", "c:", "\\\\server\\share", "\\a"})
+    EXPECT_TRUE(IsWindowsFormPath(p)) << p;
   for (const char* p : {"/a", "a\\b", "a", "", "1:\\x"}) EXPECT_FALSE(IsWindowsFormPath(p)) << p;
 }

@@ -8,7 +8,9 @@
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
-TEST_EXPORT int TestLibraryAnswer(int x) { return x * 2 + 1; }
+TEST_EXPORT int TestLibraryAnswer(int x) {
+  return x * 2 + 1;
+}
 
 // A moveable block holding the text, made inside this library.
 TEST_EXPORT HGLOBAL TestLibraryMakeBlock(const char* text) {
@@ -22,10 +24,14 @@ TEST_EXPORT HGLOBAL TestLibraryMakeBlock(const char* text) {
 }
 
 // The size of a block made elsewhere, or 0 when this library cannot see it.
-TEST_EXPORT SIZE_T TestLibraryBlockSize(HGLOBAL block) { return GlobalSize(block); }
+TEST_EXPORT SIZE_T TestLibraryBlockSize(HGLOBAL block) {
+  return GlobalSize(block);
+}
 
 // Frees a block made elsewhere; TRUE when that worked.
-TEST_EXPORT BOOL TestLibraryFreeBlock(HGLOBAL block) { return GlobalFree(block) == nullptr; }
+TEST_EXPORT BOOL TestLibraryFreeBlock(HGLOBAL block) {
+  return GlobalFree(block) == nullptr;
+}
 
 // The path of this library's own file, found from one of its addresses.
 TEST_EXPORT const char* TestLibraryOwnPath() {

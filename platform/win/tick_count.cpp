@@ -13,12 +13,14 @@ std::atomic<ULONGLONG> g_offset{0};
 ULONGLONG GetTickCount64() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const ULONGLONG ms = static_cast<ULONGLONG>(ts.tv_sec) * 1000u +
-                       static_cast<ULONGLONG>(ts.tv_nsec) / 1000000u;
+  const ULONGLONG ms =
+      static_cast<ULONGLONG>(ts.tv_sec) * 1000u + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000u;
   return ms + g_offset.load(std::memory_order_relaxed);
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+DWORD GetTickCount() {
+  return static_cast<DWORD>(GetTickCount64());
+}
 
 void Sleep(DWORD milliseconds) {
   timespec ts{};

@@ -21,10 +21,14 @@ TEST(WinError, ErrnoValuesMapToWindowsCodes) {
     int errno_value;
     DWORD code;
   };
-  const Case cases[] = {{0, ERROR_SUCCESS},           {ENOENT, ERROR_FILE_NOT_FOUND},
-                        {ENOTDIR, ERROR_PATH_NOT_FOUND}, {EACCES, ERROR_ACCESS_DENIED},
-                        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {ENOSPC, ERROR_DISK_FULL},
-                        {EEXIST, ERROR_ALREADY_EXISTS},  {ENOEXEC, ERROR_BAD_EXE_FORMAT},
+  const Case cases[] = {{0, ERROR_SUCCESS},
+                        {ENOENT, ERROR_FILE_NOT_FOUND},
+                        {ENOTDIR, ERROR_PATH_NOT_FOUND},
+                        {EACCES, ERROR_ACCESS_DENIED},
+                        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+                        {ENOSPC, ERROR_DISK_FULL},
+                        {EEXIST, ERROR_ALREADY_EXISTS},
+                        {ENOEXEC, ERROR_BAD_EXE_FORMAT},
                         {EXDEV, ERROR_INVALID_FUNCTION}};
   for (const Case& c : cases) EXPECT_EQ(ErrnoToWinError(c.errno_value), c.code) << c.errno_value;
 }

@@ -15,7 +15,9 @@ bool TRectObject::StartsBelow(const TRectObject& Other, double Tolerance) const 
   return Other.YMin > YMax + Tolerance;
 }
 
-TAtList::TAtList(int32_t Capacity) { Items.reserve(static_cast<size_t>(std::max(Capacity, 0))); }
+TAtList::TAtList(int32_t Capacity) {
+  Items.reserve(static_cast<size_t>(std::max(Capacity, 0)));
+}
 
 TAtList::~TAtList() {
   CloseSwapFile();
@@ -87,7 +89,9 @@ void TAtList::Exchange(int32_t I, int32_t J) {
   std::swap(Items[static_cast<size_t>(I)], Items[static_cast<size_t>(J)]);
 }
 
-void TAtList::Reverse() { std::reverse(Items.begin(), Items.end()); }
+void TAtList::Reverse() {
+  std::reverse(Items.begin(), Items.end());
+}
 
 void TAtList::PurgeDeleted() {
   for (int32_t i = 0; i < Count(); ++i) {

@@ -94,7 +94,7 @@ class TAtList {
 
   std::FILE* SwapStream = nullptr;
   std::string SwapFileName;
-  uint8_t SwapError = 0;    // set by a derived list when its swap file fails
+  uint8_t SwapError = 0;  // set by a derived list when its swap file fails
   uint8_t OwnsSwapFile = 1;
   int32_t XMin = 2147483647;
   int32_t XMax = -2147483647;

@@ -30,7 +30,9 @@ std::vector<int> Ids(const TAtList& list) {
   return ids;
 }
 
-bool FileExists(const std::string& name) { return ::access(name.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& name) {
+  return ::access(name.c_str(), F_OK) == 0;
+}
 
 }  // namespace
 

@@ -41,12 +41,16 @@ int64_t CountZeroBits(const uint8_t* row, int32_t pixels) {
 
 }  // namespace
 
-uint32_t& PasteMode(TRasterEngine& Engine) { return Engine.State<TCRastUnitState>().PasteMode; }
+uint32_t& PasteMode(TRasterEngine& Engine) {
+  return Engine.State<TCRastUnitState>().PasteMode;
+}
 
 // ---------------------------------------------------------------------------
 // Construction
 
-TCRaster::TCRaster(TRasterEngine& Engine) : FEngine(Engine) { InitFields(); }
+TCRaster::TCRaster(TRasterEngine& Engine) : FEngine(Engine) {
+  InitFields();
+}
 
 TCRaster::~TCRaster() {
   FSmoothOut.clear();
@@ -94,9 +98,9 @@ void TCRaster::InitFields() {
 }
 
 std::unique_ptr<TCRaster> TCRaster::CreateFromFile(TRasterEngine& Engine,
-                                                   const std::string& FileName,
-                                                   bool FromClipboard, bool KeepTooLarge,
-                                                   int32_t PasteBitDepth, int32_t ImageIndex) {
+                                                   const std::string& FileName, bool FromClipboard,
+                                                   bool KeepTooLarge, int32_t PasteBitDepth,
+                                                   int32_t ImageIndex) {
   std::unique_ptr<TCRaster> r(new TCRaster(Engine));
   r->FInfo = TFileInfo::CreateFromFile(Engine, FileName, FromClipboard, nullptr, ImageIndex);
   r->FStatus = r->FInfo->FInfoStatus;
@@ -165,7 +169,8 @@ std::unique_ptr<TCRaster> TCRaster::CreateFromRegion(TCRaster& Source, const TRe
   std::unique_ptr<TCRaster> n(new TCRaster(Source.FEngine));
   const int32_t w = static_cast<int32_t>(std::min<int64_t>(w64, INT32_MAX));
   const int32_t h = static_cast<int32_t>(std::min<int64_t>(h64, INT32_MAX));
-  n->FInfo = TFileInfo::CreateBlank(Source.FEngine, w, h, bits, Source.GetDpi(), Source.FInfo.get());
+  n->FInfo =
+      TFileInfo::CreateBlank(Source.FEngine, w, h, bits, Source.GetDpi(), Source.FInfo.get());
   n->FStatus = CheckShape(w, h, bits);
   if (n->FStatus == 1 && !n->FitsInMemory()) n->FStatus = kRasterColourTooLarge;
   if (n->FStatus == 1) {
@@ -183,7 +188,8 @@ std::unique_ptr<TCRaster> TCRaster::CreateForRegion(TCRaster& Source, const TRec
   const int32_t h = r.bottom - r.top + 1;
   const int32_t bits = Source.GetBitCount() == 4 ? 8 : Source.GetBitCount();
   std::unique_ptr<TCRaster> n(new TCRaster(Source.FEngine));
-  n->FInfo = TFileInfo::CreateBlank(Source.FEngine, w, h, bits, Source.GetDpi(), Source.FInfo.get());
+  n->FInfo =
+      TFileInfo::CreateBlank(Source.FEngine, w, h, bits, Source.GetDpi(), Source.FInfo.get());
   n->FStatus = CheckShape(w, h, bits);
   if (n->FStatus == 1) {
     n->SetupRows();
@@ -355,7 +361,9 @@ int32_t TCRaster::PackedRowBytes() const {
   return GetBitCount() == 24 ? GetWidth() * 3 : GetWidth();
 }
 
-bool TCRaster::LoadRow(int32_t Row) { return LoadRowInto(Row, FRowBuffer.data(), GetRowBytes()); }
+bool TCRaster::LoadRow(int32_t Row) {
+  return LoadRowInto(Row, FRowBuffer.data(), GetRowBytes());
+}
 
 uint8_t* TCRaster::GetRowData(int32_t Row) {
   if (Row >= 0 && Row < Count() && GetBitCount() != 1) {
@@ -414,28 +422,54 @@ void TCRaster::FillEmptyRows(uint8_t Value) {
 // ---------------------------------------------------------------------------
 // Getters and setters
 
-const std::string& TCRaster::GetFileName() const { return FInfo->FName; }
-void TCRaster::SetFileName(const std::string& Name) { FInfo->FName = Name; }
-const std::string& TCRaster::GetTempFileName() const { return FInfo->FRowFileName; }
-int32_t TCRaster::GetWidth() const { return FInfo->FWidth; }
-int32_t TCRaster::GetHeight() const { return FInfo->FHeight; }
-int32_t TCRaster::GetBitCount() const { return FInfo->FBitCount; }
-int32_t TCRaster::GetDpi() const { return FInfo->FDpi; }
-void TCRaster::SetDpi(int32_t Dpi) { FInfo->FDpi = Dpi; }
-RGBQUAD* TCRaster::GetPalette() { return FInfo->FColors; }
+const std::string& TCRaster::GetFileName() const {
+  return FInfo->FName;
+}
+void TCRaster::SetFileName(const std::string& Name) {
+  FInfo->FName = Name;
+}
+const std::string& TCRaster::GetTempFileName() const {
+  return FInfo->FRowFileName;
+}
+int32_t TCRaster::GetWidth() const {
+  return FInfo->FWidth;
+}
+int32_t TCRaster::GetHeight() const {
+  return FInfo->FHeight;
+}
+int32_t TCRaster::GetBitCount() const {
+  return FInfo->FBitCount;
+}
+int32_t TCRaster::GetDpi() const {
+  return FInfo->FDpi;
+}
+void TCRaster::SetDpi(int32_t Dpi) {
+  FInfo->FDpi = Dpi;
+}
+RGBQUAD* TCRaster::GetPalette() {
+  return FInfo->FColors;
+}
 RGBQUAD* TCRaster::GetPaletteEntry(int32_t Index) {
   return &FInfo->FColors[std::clamp(Index, 0, 255)];
 }
-const TLogPalette* TCRaster::GetPaletteHandle() const { return FInfo->FPalette.get(); }
+const TLogPalette* TCRaster::GetPaletteHandle() const {
+  return FInfo->FPalette.get();
+}
 int32_t TCRaster::GetBackgroundIndex() const {
   return GetBitCount() == 24 ? 255 : FInfo->FLightIndex;
 }
-int32_t TCRaster::GetRowBytes() const { return FInfo->FRowBytes; }
-uint32_t TCRaster::GetImageSize() const { return FInfo->FHeader->Header.biSizeImage; }
+int32_t TCRaster::GetRowBytes() const {
+  return FInfo->FRowBytes;
+}
+uint32_t TCRaster::GetImageSize() const {
+  return FInfo->FHeader->Header.biSizeImage;
+}
 int64_t TCRaster::GetImageBytes() const {
   return RowBytesAligned(std::max(GetWidth(), 0), GetBitCount(), 32) * std::max(GetHeight(), 0);
 }
-bool TCRaster::IsMultiBit() const { return GetBitCount() > 1; }
+bool TCRaster::IsMultiBit() const {
+  return GetBitCount() > 1;
+}
 
 bool TCRaster::IsGrey8() const {
   if (GetBitCount() != 8) return false;
@@ -518,7 +552,9 @@ void TCRaster::SetPartRaster(std::unique_ptr<TCRaster> Part, int32_t Dx, int32_t
   }
 }
 
-void TCRaster::FreePartRaster() { SetPartRaster(nullptr, 0, 0); }
+void TCRaster::FreePartRaster() {
+  SetPartRaster(nullptr, 0, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Free functions

@@ -65,27 +65,24 @@ class TCRaster {
   // are filled at once (status 2; while the host hands the engine no
   // clipboard picture the raster is white, 400 x 400). -31 when a grey or colour image may not be
   // held in memory, cannot use a row file and KeepTooLarge is false.
-  static std::unique_ptr<TCRaster> CreateFromFile(TRasterEngine& Engine,
-                                                  const std::string& FileName,
-                                                  bool FromClipboard = false,
-                                                  bool KeepTooLarge = false,
-                                                  int32_t PasteBitDepth = 24,
-                                                  int32_t ImageIndex = 0);
+  static std::unique_ptr<TCRaster> CreateFromFile(
+      TRasterEngine& Engine, const std::string& FileName, bool FromClipboard = false,
+      bool KeepTooLarge = false, int32_t PasteBitDepth = 24, int32_t ImageIndex = 0);
   // "unbenannt" from a packed DIB in a global memory block (stays the
   // caller's); rows filled at once. -31 when it does not fit in memory.
   static std::unique_ptr<TCRaster> CreateFromDib(TRasterEngine& Engine, HGLOBAL Dib);
   // "unbenannt" of the size, bit count (4 is taken as 8) and resolution, every
   // row filled with the byte Fill; palette from PaletteFrom when given, the
   // grey ramp with GreyPalette. Status 2, or -31.
-  static std::unique_ptr<TCRaster> CreateBlank(TRasterEngine& Engine, int32_t Width,
-                                               int32_t Height, int32_t BitCount, int32_t Dpi,
-                                               uint8_t Fill, bool GreyPalette = false,
+  static std::unique_ptr<TCRaster> CreateBlank(TRasterEngine& Engine, int32_t Width, int32_t Height,
+                                               int32_t BitCount, int32_t Dpi, uint8_t Fill,
+                                               bool GreyPalette = false,
                                                const TFileInfo* PaletteFrom = nullptr);
   // A copy of the inclusive rectangle of Source (with Clamp first limited to
   // Source). With ToClipboard the rows go to the clipboard and the new raster
   // stays empty. Status 2, or -31.
-  static std::unique_ptr<TCRaster> CreateFromRegion(TCRaster& Source, const TRect& Rect,
-                                                    bool Clamp, bool ToClipboard = false);
+  static std::unique_ptr<TCRaster> CreateFromRegion(TCRaster& Source, const TRect& Rect, bool Clamp,
+                                                    bool ToClipboard = false);
   // An empty raster of the clamped rectangle's size with Source's palette and
   // resolution (no rows copied, no memory test): the BMP writer's header.
   static std::unique_ptr<TCRaster> CreateForRegion(TCRaster& Source, const TRect& Rect);
@@ -144,7 +141,7 @@ class TCRaster {
   int32_t GetBackgroundIndex() const;  // 255 for 24 bits
   int32_t GetRowBytes() const;
   uint32_t GetImageSize() const;  // of the header (saturates at 2 GB)
-  int64_t GetImageBytes() const;   // padded row bytes x height, 64-bit
+  int64_t GetImageBytes() const;  // padded row bytes x height, 64-bit
   bool IsMultiBit() const;
   bool IsGrey8() const;
   bool IsGreyPalette() const;
@@ -254,20 +251,20 @@ class TCRaster {
   // -1 when none.
   int32_t FPaintLeft = -1, FPaintRight = -1, FPaintTop = -1, FPaintBottom = -1;
   double FPaintZoom = -1.0;
-  std::vector<uint8_t> FPaintBits;            // the paint DIB's pixels
+  std::vector<uint8_t> FPaintBits;             // the paint DIB's pixels
   std::unique_ptr<THeaderBlock> FPaintHeader;  // header and colours of the paint DIB
   TPaletteHandle FPaintPalette;
   uint8_t FPaintBackground = 255;
-  TCQueue FRowQueue;                     // rows of a status-3 raster in memory
+  TCQueue FRowQueue;                       // rows of a status-3 raster in memory
   std::unique_ptr<TQueueMono> FMonoQueue;  // direct row editing cache
   std::unique_ptr<TFuncList> FUndo;        // undo list
   bool FPasteMapped = false;
   std::vector<uint8_t> FSmoothOut, FSmoothRow, FSmoothSum, FSmoothAcc;  // FSmoothBufferSize each
-  std::vector<uint8_t> FRunBuffer;  // kRunBufferBytes
+  std::vector<uint8_t> FRunBuffer;                                      // kRunBufferBytes
   int32_t FSmoothSize = 0;
   bool FPaintGrey8 = false;
   bool FPaintGreyPalette = false;
-  int32_t FSmoothBufferSize = 0;  // (width + 8) * 4
+  int32_t FSmoothBufferSize = 0;     // (width + 8) * 4
   std::vector<uint8_t> FRowBuffer;   // FRowBufferSize bytes
   std::vector<uint8_t> FWorkBuffer;  // FWorkBufferSize bytes
   int32_t FStatus = 1;

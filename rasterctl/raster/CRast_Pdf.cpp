@@ -21,7 +21,9 @@
 TPdfWriterState::TPdfWriterState() = default;
 TPdfWriterState::~TPdfWriterState() = default;
 
-TPdfWriterState& PdfWriterState(TRasterEngine& Engine) { return Engine.State<TPdfWriterState>(); }
+TPdfWriterState& PdfWriterState(TRasterEngine& Engine) {
+  return Engine.State<TPdfWriterState>();
+}
 
 namespace {
 
@@ -66,7 +68,8 @@ bool PutLine(TPdfWriterState& s, const std::string& text) {
 
 void SetOffset(TPdfWriterState& s, int32_t object) {
   if (object < 0) return;
-  if (s.Offsets.size() <= static_cast<size_t>(object)) s.Offsets.resize(static_cast<size_t>(object) + 1, 0);
+  if (s.Offsets.size() <= static_cast<size_t>(object))
+    s.Offsets.resize(static_cast<size_t>(object) + 1, 0);
   s.Offsets[static_cast<size_t>(object)] = s.ByteCount;
 }
 
@@ -88,9 +91,13 @@ void CloseDocument(TPdfWriterState& s) {
 
 }  // namespace
 
-void PdfAbort(TRasterEngine& Engine) { CloseDocument(PdfWriterState(Engine)); }
+void PdfAbort(TRasterEngine& Engine) {
+  CloseDocument(PdfWriterState(Engine));
+}
 
-bool PdfIsOpen(TRasterEngine& Engine) { return PdfWriterState(Engine).File != nullptr; }
+bool PdfIsOpen(TRasterEngine& Engine) {
+  return PdfWriterState(Engine).File != nullptr;
+}
 
 int32_t PdfBegin(TRasterEngine& Engine, const std::string& FileName) {
   TPdfWriterState& s = PdfWriterState(Engine);
@@ -141,7 +148,8 @@ int32_t PdfEnd(TRasterEngine& Engine) {
   std::string table = "xref\r\n" + Format("0 %d\r\n", counter) + "0000000000 65535 f\r\n";
   table.reserve(table.size() + static_cast<size_t>(counter) * 20);
   for (int32_t i = 1; i < counter; ++i)
-    table += Format("%.10lld 00000 n\r\n", static_cast<long long>(s.Offsets[static_cast<size_t>(i)]));
+    table +=
+        Format("%.10lld 00000 n\r\n", static_cast<long long>(s.Offsets[static_cast<size_t>(i)]));
   PutBytes(s, table.data(), table.size());
   PutLine(s, "trailer");
   PutLine(s, "<<");
@@ -303,8 +311,8 @@ int32_t TCRaster::PdfAddPage(bool UseJpeg, const TRasterProgress& Progress) {
   PutLine(s, Format("/Length %d 0 R", content_len_obj));
   PutLine(s, ">>");
   PutLine(s, "stream\r");
-  const std::string content = Format("q\n%.5f 0 0 %.5f 0 0 cm\n/%s Do\nQ\n", page_w, page_h,
-                                     name.c_str());
+  const std::string content =
+      Format("q\n%.5f 0 0 %.5f 0 0 cm\n/%s Do\nQ\n", page_w, page_h, name.c_str());
   PutBytes(s, content.data(), content.size());
   PutLine(s, "endstream");
   PutLine(s, "endobj");

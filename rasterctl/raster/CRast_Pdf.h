@@ -29,12 +29,12 @@ struct TPdfWriterState {
   // Byte offset of each object by number; grows with the document, so
   // there is no page limit.
   std::vector<int64_t> Offsets;
-  int64_t ByteCount = 0;      // everything written so far
-  int64_t LastWrite = 0;      // bytes of the last write
+  int64_t ByteCount = 0;  // everything written so far
+  int64_t LastWrite = 0;  // bytes of the last write
   int32_t PageCount = 0;
   // Page objects of the pages that were written completely, in order.
   std::vector<int32_t> PageObjects;
-  bool Failed = false;        // a write failed; PdfEnd keeps the old file
+  bool Failed = false;  // a write failed; PdfEnd keeps the old file
 };
 TPdfWriterState& PdfWriterState(TRasterEngine& Engine);
 

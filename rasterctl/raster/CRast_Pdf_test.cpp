@@ -20,9 +20,9 @@
 
 namespace {
 
-using test_support::ToolOnPath;
 using test_support::ReadText;
 using test_support::RunTool;
+using test_support::ToolOnPath;
 
 // A raster of the given rows (DIB layout: 1 bit with 1 = white, palette
 // indices, or blue, green, red), rows top first.
@@ -147,8 +147,10 @@ TEST_F(PdfWriterTest, PalettePageBytesAreExact) {
   const std::string image =
       "5 0 obj <<\n/Type /XObject\n/Subtype /Image\n/Name /Im1\n/Length 7 0 R\n/Width 2\n"
       "/Height 1\n/BitsPerComponent 8\n/ColorSpace [ /Indexed /DeviceRGB 255 <\n" +
-      colours + "\n> ]\n/Filter /RunLengthDecode\n/DecodeParms <<\n/Columns 2 /Rows 1\n>>\n>>\n"
-      "stream\r\n" + image_data + "\nendstream\nendobj\n";
+      colours +
+      "\n> ]\n/Filter /RunLengthDecode\n/DecodeParms <<\n/Columns 2 /Rows 1\n>>\n>>\n"
+      "stream\r\n" +
+      image_data + "\nendstream\nendobj\n";
   const std::string rest = ContentObjects(4, "2.00000", "1.00000", 4);
   std::vector<std::pair<int, std::string>> objects = {
       {1, kInfo}, {2, kCatalog}, {4, PageObject(4, "2.00000 1.00000")}, {5, image}};
@@ -158,9 +160,8 @@ TEST_F(PdfWriterTest, PalettePageBytesAreExact) {
   objects.push_back({7, rest.substr(seven, eight - seven)});
   objects.push_back({8, rest.substr(eight)});
   EXPECT_EQ(ReadText(path),
-            ExpectedDocument(objects,
-                             "3 0 obj <<\n/Type /Pages\n/Kids [\n4 0 R\n]\n/Count 1\n>> endobj\n",
-                             9));
+            ExpectedDocument(
+                objects, "3 0 obj <<\n/Type /Pages\n/Kids [\n4 0 R\n]\n/Count 1\n>> endobj\n", 9));
 }
 
 TEST_F(PdfWriterTest, A4PageAndSecondPageNumbers) {
@@ -256,15 +257,16 @@ std::vector<std::vector<uint8_t>> PatternRows(int32_t w, int32_t h, int32_t bits
     if (bits == 1) {
       row.assign(static_cast<size_t>(w + 7) / 8, 255);
       for (int32_t x = 0; x < w; ++x)
-        if ((x / 3 + y / 5) % 3 == 0 || x == y) row[static_cast<size_t>(x / 8)] &= ~(0x80 >> (x % 8));
+        if ((x / 3 + y / 5) % 3 == 0 || x == y)
+          row[static_cast<size_t>(x / 8)] &= ~(0x80 >> (x % 8));
     } else if (bits == 8) {
       for (int32_t x = 0; x < w; ++x) row.push_back(static_cast<uint8_t>((x * 7 + y * 3) % 256));
       // long runs too, for the repeat codes
       for (int32_t x = w / 2; x < w; ++x) row[static_cast<size_t>(x)] = static_cast<uint8_t>(y);
     } else {
       for (int32_t x = 0; x < w; ++x) {
-        row.push_back(static_cast<uint8_t>(x * 5));        // blue
-        row.push_back(static_cast<uint8_t>(y * 9));        // green
+        row.push_back(static_cast<uint8_t>(x * 5));                  // blue
+        row.push_back(static_cast<uint8_t>(y * 9));                  // green
         row.push_back(static_cast<uint8_t>(x + y > 40 ? 200 : 10));  // red
       }
     }
@@ -300,8 +302,8 @@ TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
   };
   RGBQUAD palette[256];
   for (int i = 0; i < 256; ++i)
-    palette[i] = RGBQUAD{static_cast<BYTE>(255 - i), static_cast<BYTE>(i / 2),
-                         static_cast<BYTE>(i), 0};
+    palette[i] =
+        RGBQUAD{static_cast<BYTE>(255 - i), static_cast<BYTE>(i / 2), static_cast<BYTE>(i), 0};
   const int32_t w = 61, h = 37;  // odd sizes: partial bytes and padding
   const std::string path = File("peer.pdf");
   ASSERT_EQ(PdfBegin(engine_, path), 1);
@@ -337,9 +339,8 @@ TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
     const bool is_gray = p.Bits != 24 && (p.Bits == 1 || p.Grey);
     // Rendered four times as fine; the centre of each 4 x 4 block is the
     // pixel (poppler blends neighbours at one device pixel per image pixel).
-    ASSERT_EQ(RunTool("pdftoppm -r 288 -f " + n + " -l " + n +
-                          " -singlefile " + std::string(is_gray ? "-gray " : "") +
-                          "'" + path + "' '" + out + "'",
+    ASSERT_EQ(RunTool("pdftoppm -r 288 -f " + n + " -l " + n + " -singlefile " +
+                          std::string(is_gray ? "-gray " : "") + "'" + path + "' '" + out + "'",
                       File("ppm.txt")),
               0)
         << ReadText(File("ppm.txt"));
@@ -355,7 +356,8 @@ TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
         const auto& row = rows[static_cast<size_t>(y)];
         uint8_t rgb[3];
         if (p.Bits == 1) {
-          rgb[0] = rgb[1] = rgb[2] = (row[static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) ? 255 : 0;
+          rgb[0] = rgb[1] = rgb[2] =
+              (row[static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) ? 255 : 0;
         } else if (p.Bits == 8 && p.Grey) {
           rgb[0] = rgb[1] = rgb[2] = row[static_cast<size_t>(x)];
         } else if (p.Bits == 8) {

@@ -47,7 +47,9 @@ void SetRowQueueSize(TCRaster& Raster, int32_t Count) {
   Raster.FRowQueue.Limit = std::max(3, Count);
 }
 
-void ReleaseRowQueue(TCRaster& Raster) { Raster.FRowQueue.ReleaseAll(); }
+void ReleaseRowQueue(TCRaster& Raster) {
+  Raster.FRowQueue.ReleaseAll();
+}
 
 bool FetchRow(TCRaster& Raster, int32_t Row) {
   if (Row < 0 || Row >= Raster.Count()) return false;

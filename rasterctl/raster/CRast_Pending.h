@@ -58,16 +58,16 @@ class TRuns {
   std::vector<int32_t> FTransitions;  // colour changes of a 1-bit row
   int32_t FRunCount = -1;
   int32_t FRunsTaken = 0;
-  std::vector<uint8_t> FRow;          // expanded row where one is needed
-  const uint8_t* FBytes = nullptr;    // the 8-bit row's pixels
+  std::vector<uint8_t> FRow;        // expanded row where one is needed
+  const uint8_t* FBytes = nullptr;  // the 8-bit row's pixels
   int32_t FPos = 0;
 };
 
 // Scales (mode 3, ScaleX horizontally and ScaleY vertically) or turns the
 // raster by Angle degrees. Pending.
 int32_t RotateOrScaleRaster(TCRaster& Raster, int32_t Mode, const TRasterProgress& Progress,
-                            double ScaleX, double ScaleY, double Angle,
-                            const std::string& Caption, TFuncList* UndoList);
+                            double ScaleX, double ScaleY, double Angle, const std::string& Caption,
+                            TFuncList* UndoList);
 // Converts the raster to Bits (1, 8 or 24; 4 is taken as 8). Pending, except
 // that a conversion to the depth the raster already has (without Grey) is
 // nothing to do and answers 1.

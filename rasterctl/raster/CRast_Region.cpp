@@ -14,7 +14,9 @@
 
 namespace {
 
-int32_t EffectiveBits(int32_t bits) { return bits == 4 ? 8 : bits; }
+int32_t EffectiveBits(int32_t bits) {
+  return bits == 4 ? 8 : bits;
+}
 
 // Column of the first 0 bit at or after x (limit when none before it).
 int32_t NextBlack(const uint8_t* row, int32_t x, int32_t limit) {
@@ -66,8 +68,9 @@ int32_t TCRaster::CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int3
   const int32_t row_bytes = GetRowBytes();
   // The source row is expanded apart from FRowBuffer, so that a raster can
   // copy from itself.
-  const int64_t source_bytes = std::max<int64_t>(
-      Source.FRowBufferSize, RowBytesAligned(std::max(Source.GetWidth(), 0), Source.GetBitCount(), 32));
+  const int64_t source_bytes =
+      std::max<int64_t>(Source.FRowBufferSize,
+                        RowBytesAligned(std::max(Source.GetWidth(), 0), Source.GetBitCount(), 32));
   std::vector<uint8_t> source_row(static_cast<size_t>(source_bytes) + 8, 255);
   const int32_t total = y1 - y0 + 1;
   for (int32_t step = 0; step < total; ++step) {
@@ -106,8 +109,8 @@ void TCRaster::CombineRegionRow(TCRaster& Source, const uint8_t* SrcPixels, int3
     // Black runs of the source between the columns that land in X0..X1.
     const int64_t shift = int64_t{DstX} - SrcLeft;
     const int32_t from = static_cast<int32_t>(std::max<int64_t>(0, X0 - shift));
-    const int32_t to = static_cast<int32_t>(std::min<int64_t>(
-        {int64_t{Source.GetWidth()}, int64_t{SrcLeft} + Width, X1 - shift + 1}));
+    const int32_t to = static_cast<int32_t>(
+        std::min<int64_t>({int64_t{Source.GetWidth()}, int64_t{SrcLeft} + Width, X1 - shift + 1}));
     int32_t x = from;
     while (x < to) {
       const int32_t a = NextBlack(SrcPixels, x, to);
@@ -173,11 +176,10 @@ void TCRaster::LoadFromDib(HGLOBAL Dib) {
   // Run lengths and bit fields exist only at their own depths; any other
   // pairing would decode rows of another size than the raster's.
   const bool fields = code == kCompBmpBitFields16 || code == kCompBmpBitFields32;
-  const bool coherent = (code == kCompBmpRle8 && dib_bits == 8) ||
-                        (code == kCompBmpRle4 && dib_bits == 4) ||
-                        (code == kCompDib4 && dib_bits == 4) ||
-                        (code == kCompNone && dib_bits != 4) ||
-                        (fields && (dib_bits == 16 || dib_bits == 32));
+  const bool coherent =
+      (code == kCompBmpRle8 && dib_bits == 8) || (code == kCompBmpRle4 && dib_bits == 4) ||
+      (code == kCompDib4 && dib_bits == 4) || (code == kCompNone && dib_bits != 4) ||
+      (fields && (dib_bits == 16 || dib_bits == 32));
   if (!coherent) {
     FStatus = kRasterCannotLoadColour;
   } else if (dib_bits == 1 || dib_bits == 4 || dib_bits == 8 || dib_bits == 24) {

@@ -25,9 +25,9 @@
 
 namespace {
 
-using test_support::ToolOnPath;
 using test_support::ReadText;
 using test_support::RunTool;
+using test_support::ToolOnPath;
 
 // ---------------------------------------------------------------------------
 // Peer tools

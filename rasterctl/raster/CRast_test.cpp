@@ -57,7 +57,9 @@ struct DibBlock {
 };
 
 // Pixel of an expanded 1-bit row: true when black.
-bool IsBlack(const uint8_t* row, int x) { return !(row[x >> 3] & (0x80 >> (x & 7))); }
+bool IsBlack(const uint8_t* row, int x) {
+  return !(row[x >> 3] & (0x80 >> (x & 7)));
+}
 
 class RasterTest : public ::testing::Test {
  protected:
@@ -79,8 +81,8 @@ TEST(FitsInMemoryTest, LimitIsComputedIn64Bits) {
     bool fits;
   };
   const Case cases[] = {
-      {-1, false, 1, 20000 * kMB, 0, true},   // bilevel always fits
-      {-1, false, 8, 1, 1, false},            // not set: every grey image goes to a file
+      {-1, false, 1, 20000 * kMB, 0, true},  // bilevel always fits
+      {-1, false, 8, 1, 1, false},           // not set: every grey image goes to a file
       {0, false, 24, 1, 0, false},
       {128, false, 8, 128 * kMB, 0, true},
       {128, false, 8, 128 * kMB + 1, 0, false},
@@ -89,7 +91,7 @@ TEST(FitsInMemoryTest, LimitIsComputedIn64Bits) {
       {2048, false, 24, 2048 * kMB + 1, 0, false},
       {4096, false, 8, 3 * 1024 * kMB, 0, true},
       {2147483647 / 1024, false, 24, int64_t{60} * 1024 * kMB, 0, true},
-      {128, true, 8, 300 * kMB, 100 * kMB, true},    // packed 8-bit rows: the file size counts
+      {128, true, 8, 300 * kMB, 100 * kMB, true},  // packed 8-bit rows: the file size counts
       {128, true, 8, 300 * kMB, 200 * kMB, false},
       {128, true, 24, 300 * kMB, 100 * kMB, false},  // only 8-bit rows are packed
   };
@@ -140,9 +142,9 @@ TEST_F(RasterTest, BlankRasterRefusesShapesItCannotHold) {
     int32_t w, h, bits, status;
   };
   const Case cases[] = {
-      {0, 10, 1, kRasterRectTooSmall},        {10, -1, 1, kRasterRectTooSmall},
-      {128001, 1, 1, kRasterWidthTooLarge},   {1, 128001, 1, kRasterHeightTooLarge},
-      {10, 10, 16, kRasterCannotLoadColour},  {10, 10, 2, kRasterCannotLoadColour},
+      {0, 10, 1, kRasterRectTooSmall},       {10, -1, 1, kRasterRectTooSmall},
+      {128001, 1, 1, kRasterWidthTooLarge},  {1, 128001, 1, kRasterHeightTooLarge},
+      {10, 10, 16, kRasterCannotLoadColour}, {10, 10, 2, kRasterCannotLoadColour},
   };
   for (const Case& c : cases) {
     auto r = TCRaster::CreateBlank(engine_, c.w, c.h, c.bits, 300, 255);
@@ -195,7 +197,8 @@ TEST_F(RasterTest, RowsAreStoredByDepthAndPackOption) {
     EXPECT_EQ(r->GetRowCompression(1), c.code) << c.bits << " bits, pack " << c.pack8;
     // Every way of storing gives the same pixels back.
     std::fill(r->FRowBuffer.begin(), r->FRowBuffer.end(), 0);
-    for (int i = 0; i < r->GetRowBytes(); ++i) r->FRowBuffer[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
+    for (int i = 0; i < r->GetRowBytes(); ++i)
+      r->FRowBuffer[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> want(r->FRowBuffer.begin(), r->FRowBuffer.begin() + r->GetRowBytes());
     r->StoreRow(1);
     std::fill(r->FRowBuffer.begin(), r->FRowBuffer.end(), 0xAA);
@@ -240,7 +243,7 @@ TEST_F(RasterTest, FlipRowsKeepsRowNumbersWithTheirPositions) {
 
 TEST_F(RasterTest, BlackPercentRoundsHalvesToEven) {
   struct Case {
-    int black;      // pixels of a 20 x 20 page
+    int black;  // pixels of a 20 x 20 page
     int percent;
   };
   // 0.25 -> 0, 0.5 -> 0, 1.5 -> 2, 2.5 -> 2, 100
@@ -457,7 +460,8 @@ TEST_F(RasterTest, RunLengthDibRowsThatStopEarlyAreIndexZero) {
     ASSERT_EQ(r->FStatus, 2) << c.name;
     for (int y = 0; y < 3; ++y) {
       const uint8_t* row = r->GetRowData(y);
-      EXPECT_EQ(std::vector<uint8_t>(row, row + 3), rows[static_cast<size_t>(y)]) << c.name << " row " << y;
+      EXPECT_EQ(std::vector<uint8_t>(row, row + 3), rows[static_cast<size_t>(y)])
+          << c.name << " row " << y;
     }
   }
 }
@@ -571,7 +575,8 @@ TEST_F(RasterTest, RegionCopyOfGreyAndColourRows) {
     auto source = TCRaster::CreateBlank(engine_, 6, 4, bits, 0, 0, bits == 8);
     const int bpp = bits / 8;
     for (int y = 0; y < 4; ++y) {
-      for (int i = 0; i < 6 * bpp; ++i) source->FRowBuffer[static_cast<size_t>(i)] = static_cast<uint8_t>(y * 40 + i);
+      for (int i = 0; i < 6 * bpp; ++i)
+        source->FRowBuffer[static_cast<size_t>(i)] = static_cast<uint8_t>(y * 40 + i);
       source->StoreRow(y);
     }
     auto region = TCRaster::CreateFromRegion(*source, TRect{2, 1, 4, 2}, true);
@@ -671,7 +676,8 @@ bool WriteTiff(const std::string& name, int w, int h, int bits, int compression,
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+               bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, bits == 1 ? h : 16);
   TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, x_dpi);
@@ -682,7 +688,8 @@ bool WriteTiff(const std::string& name, int w, int h, int bits, int compression,
     std::fill(row.begin(), row.end(), 0);
     for (int x = 0; x < w; ++x) {
       if (bits == 1) {
-        if (pixel(x, y) == 0) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        if (pixel(x, y) == 0)
+          row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
       } else {
         row[static_cast<size_t>(x)] = static_cast<uint8_t>(pixel(x, y));
       }
@@ -693,7 +700,9 @@ bool WriteTiff(const std::string& name, int w, int h, int bits, int compression,
   return ok;
 }
 
-int GreyPattern(int x, int y) { return (x * 3 + y * 5) & 0xFF; }
+int GreyPattern(int x, int y) {
+  return (x * 3 + y * 5) & 0xFF;
+}
 
 class RasterFileTest : public ::testing::Test {
  protected:
@@ -709,15 +718,16 @@ class RasterFileTest : public ::testing::Test {
   static void ExpectGreyPattern(TCRaster& r) {
     for (int y = 0; y < r.GetHeight(); ++y) {
       const uint8_t* row = r.GetRowData(y);
-      for (int x = 0; x < r.GetWidth(); ++x)
-        ASSERT_EQ(row[x], GreyPattern(x, y)) << x << "," << y;
+      for (int x = 0; x < r.GetWidth(); ++x) ASSERT_EQ(row[x], GreyPattern(x, y)) << x << "," << y;
     }
   }
   test_support::CTempFolder dir_;
   TRasterEngine engine_;
 };
 
-bool FileExists(const std::string& name) { return ::access(name.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& name) {
+  return ::access(name.c_str(), F_OK) == 0;
+}
 
 }  // namespace
 
@@ -748,8 +758,8 @@ TEST_F(RasterFileTest, GreyScanGoesToARowFileThatDisappearsWithTheRaster) {
 TEST_F(RasterFileTest, ImageSizeOverLimitWithSmallFileStaysInMemoryOnlyWithPackedRows) {
   // 1100 x 1000 grey: over 1 MB as an image, a few KB as an LZW file.
   const std::string name = dir_.File("flat.tif");
-  ASSERT_TRUE(WriteTiff(name, 1100, 1000, 8, COMPRESSION_LZW, 300, 300,
-                        [](int, int) { return 128; }));
+  ASSERT_TRUE(
+      WriteTiff(name, 1100, 1000, 8, COMPRESSION_LZW, 300, 300, [](int, int) { return 128; }));
   engine_.RasterSettings.MaxColorMB = 1;
   for (bool pack : {true, false}) {
     engine_.RasterSettings.Pack8BitRows = pack;
@@ -781,8 +791,9 @@ TEST_F(RasterFileTest, StoppedReadLeavesStatusOneAndASecondReadWorks) {
   engine_.RasterSettings.MaxColorMB = -1;  // into a row file
   auto r = TCRaster::CreateFromFile(engine_, GreyTiff());
   int calls = 0;
-  EXPECT_EQ(r->ReadImage([&](int32_t, int32_t, int32_t phase) { return phase == 1 && ++calls == 3; }),
-            kRasterCancelled);
+  EXPECT_EQ(
+      r->ReadImage([&](int32_t, int32_t, int32_t phase) { return phase == 1 && ++calls == 3; }),
+      kRasterCancelled);
   EXPECT_EQ(r->FStatus, 1);
   const std::string first_temp = r->GetTempFileName();
   ASSERT_EQ(r->ReadImage(), 1);
@@ -854,7 +865,8 @@ TEST_F(RasterTest, ClipboardRasterWithoutClipboardDataIsWhite) {
 }
 
 TEST_F(RasterTest, RowsNeverStoredReadWhite) {
-  auto r = TCRaster::CreateForRegion(*TCRaster::CreateBlank(engine_, 9, 3, 8, 0, 0), TRect{0, 0, 8, 2});
+  auto r =
+      TCRaster::CreateForRegion(*TCRaster::CreateBlank(engine_, 9, 3, 8, 0, 0), TRect{0, 0, 8, 2});
   ASSERT_EQ(r->FStatus, 2);
   std::fill(r->FRowBuffer.begin(), r->FRowBuffer.end(), 3);
   ASSERT_TRUE(r->LoadRow(1));

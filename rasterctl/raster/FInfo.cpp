@@ -37,7 +37,9 @@ void TwoLevelRamp(THeaderBlock& block) {
 
 }  // namespace
 
-TFileInfo::TFileInfo(TRasterEngine& Engine) : TRaster(Engine) { Reset(); }
+TFileInfo::TFileInfo(TRasterEngine& Engine) : TRaster(Engine) {
+  Reset();
+}
 
 TFileInfo::~TFileInfo() {
   // The raster's temporary row file lives exactly as long as its descriptor.
@@ -85,8 +87,8 @@ std::unique_ptr<TFileInfo> TFileInfo::CreateFromFile(TRasterEngine& Engine,
   info->FName = FileName;
   info->FImageNumber = ImageIndex;
   info->Load(FromClipboard, Dib);
-  info->FRowBytes = static_cast<int32_t>(RowBytesAligned(std::max(info->FWidth, 0),
-                                                         info->FBitCount, 32));
+  info->FRowBytes =
+      static_cast<int32_t>(RowBytesAligned(std::max(info->FWidth, 0), info->FBitCount, 32));
   info->FInfoStatus = info->FStatus;
   return info;
 }
@@ -262,17 +264,33 @@ void TFileInfo::ReadDibHeader(HGLOBAL Dib) {
     FYDpi = PelsPerMeterToDpi(h.biYPelsPerMeter);
     FDpi = std::max(FXDpi, FYDpi);
     switch (h.biCompression) {
-      case 0: FCompressionCode = h.biBitCount == 4 ? kCompDib4 : 1; break;
-      case 1: FCompressionCode = kCompBmpRle8; break;
-      case 2: FCompressionCode = kCompBmpRle4; break;
-      case 3: FCompressionCode = h.biBitCount == 16 ? kCompBmpBitFields16 : kCompBmpBitFields32; break;
-      default: FCompressionCode = 0; break;
+      case 0:
+        FCompressionCode = h.biBitCount == 4 ? kCompDib4 : 1;
+        break;
+      case 1:
+        FCompressionCode = kCompBmpRle8;
+        break;
+      case 2:
+        FCompressionCode = kCompBmpRle4;
+        break;
+      case 3:
+        FCompressionCode = h.biBitCount == 16 ? kCompBmpBitFields16 : kCompBmpBitFields32;
+        break;
+      default:
+        FCompressionCode = 0;
+        break;
     }
     switch (h.biBitCount) {
-      case 4: FBitCount = 8; break;
+      case 4:
+        FBitCount = 8;
+        break;
       case 16:
-      case 32: FBitCount = 24; break;
-      default: FBitCount = h.biBitCount; break;
+      case 32:
+        FBitCount = 24;
+        break;
+      default:
+        FBitCount = h.biBitCount;
+        break;
     }
     const size_t colours_at = h.biSize;
     if (FBitCount == 1 && size >= colours_at + 4) {

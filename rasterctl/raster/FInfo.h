@@ -36,9 +36,8 @@ class TFileInfo : public TRaster {
   // the caller's; the name is then "unbenannt"); with FromClipboard the
   // clipboard's DIB. FInfoStatus: the reader's file status (1 success).
   static std::unique_ptr<TFileInfo> CreateFromFile(TRasterEngine& Engine,
-                                                   const std::string& FileName,
-                                                   bool FromClipboard, HGLOBAL Dib,
-                                                   int32_t ImageIndex);
+                                                   const std::string& FileName, bool FromClipboard,
+                                                   HGLOBAL Dib, int32_t ImageIndex);
   // A new raster "unbenannt": bottom-up BMP form, compression 1, status 1.
   // Colours from PaletteFrom when given, else the colour cube above 1 bit,
   // else black and white.

@@ -73,8 +73,8 @@ int32_t TFileInfo::ReadRowsInto(TCRaster& Raster, bool PackBytes, const std::str
       // The decoders use the first two scratch rows themselves; rows are
       // decoded into buffers of their own (with room for a 2-D reference
       // byte beyond the row).
-      const size_t row_room = static_cast<size_t>(
-          std::max<int64_t>(info->FDibRowBytes, info->FFileRowBytes) + 16);
+      const size_t row_room =
+          static_cast<size_t>(std::max<int64_t>(info->FDibRowBytes, info->FFileRowBytes) + 16);
       std::vector<uint8_t> decoded(row_room), bits;
       if (bilevel_via_libtiff) bits.resize(static_cast<size_t>(stored_bytes) + 16);
       uint8_t* work = engine.ScratchRow3();

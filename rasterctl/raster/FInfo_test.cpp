@@ -228,10 +228,14 @@ TEST_F(FileInfoTest, DibHeaderCompressionAndDepth) {
     int32_t code, bit_count, palette_count;
   };
   const Case cases[] = {
-      {4, 0, kCompDib4, 8, 16},        {4, 2, kCompBmpRle4, 8, 16},
-      {8, 1, kCompBmpRle8, 8, 256},    {8, 0, 1, 8, 256},
-      {16, 3, kCompBmpBitFields16, 24, 0}, {32, 3, kCompBmpBitFields32, 24, 0},
-      {24, 0, 1, 24, 0},               {1, 0, 1, 1, 2},
+      {4, 0, kCompDib4, 8, 16},
+      {4, 2, kCompBmpRle4, 8, 16},
+      {8, 1, kCompBmpRle8, 8, 256},
+      {8, 0, 1, 8, 256},
+      {16, 3, kCompBmpBitFields16, 24, 0},
+      {32, 3, kCompBmpBitFields32, 24, 0},
+      {24, 0, 1, 24, 0},
+      {1, 0, 1, 1, 2},
       {8, 7, 0, 8, 256},
   };
   for (const Case& c : cases) {

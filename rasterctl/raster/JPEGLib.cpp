@@ -169,7 +169,8 @@ bool EncodeInto(const JpegParams& p, const uint8_t* pixels, std::vector<uint8_t>
 HGLOBAL DecompressJPGMemory(const uint8_t* data, size_t size, JpegParams* params, int32_t mode) {
   if (!data || !params || size < 4) return nullptr;
   HGLOBAL block = nullptr;
-  if (!DecodeInto(std::string_view(reinterpret_cast<const char*>(data), size), params, mode, &block))
+  if (!DecodeInto(std::string_view(reinterpret_cast<const char*>(data), size), params, mode,
+                  &block))
     return nullptr;
   return block;
 }
@@ -196,6 +197,7 @@ bool CompressJPG(const char* file_name, const JpegParams* params, int32_t mode, 
   std::vector<uint8_t> out;
   bool ok = EncodeInto(p, bytes, out);
   GlobalUnlock(pixels);
-  return ok && WriteFileAtomically(
-                   file_name, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+  return ok &&
+         WriteFileAtomically(
+             file_name, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }

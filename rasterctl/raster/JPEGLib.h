@@ -10,13 +10,13 @@
 struct JpegParams {
   int32_t Width = 0;
   int32_t Height = 0;
-  int32_t Bits = 0;         // 8 grey, 24 colour
+  int32_t Bits = 0;  // 8 grey, 24 colour
   int32_t Reserved = 0;
   int32_t DensityUnit = 0;  // 1 dots per inch, 2 per cm, else none
   int32_t XDensity = 0;
   int32_t YDensity = 0;
-  int32_t Quality = 0;      // encoding: 1..100
-  int32_t Grey = 0;         // decoding: nonzero grey; encoding: -1 grey, 0 colour
+  int32_t Quality = 0;  // encoding: 1..100
+  int32_t Grey = 0;     // decoding: nonzero grey; encoding: -1 grey, 0 colour
 };
 static_assert(sizeof(JpegParams) == 36);
 

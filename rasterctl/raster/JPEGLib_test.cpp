@@ -74,7 +74,8 @@ TEST_F(JpegBindingTest, GreyRoundTrip) {
 
 TEST_F(JpegBindingTest, ColourKeepsRedGreenBlueOrder) {
   const int w = 16, h = 16;
-  HGLOBAL in = Block(w, h, 24, [](int, int, int c) { return static_cast<uint8_t>(c == 0 ? 255 : 0); });
+  HGLOBAL in =
+      Block(w, h, 24, [](int, int, int c) { return static_cast<uint8_t>(c == 0 ? 255 : 0); });
   JpegParams p;
   p.Width = w;
   p.Height = h;
@@ -150,12 +151,15 @@ TEST_F(JpegBindingTest, CorpusRunsThroughTheFuzzEntry) {
       const char* name;
       int w, h, bits, quality;
     };
-    const Entry entries[] = {{"grey_1x1", 1, 1, 8, 75},     {"grey_17x9", 17, 9, 8, 50},
-                             {"rgb_8x8", 8, 8, 24, 90},     {"rgb_33x20", 33, 20, 24, 20},
+    const Entry entries[] = {{"grey_1x1", 1, 1, 8, 75},
+                             {"grey_17x9", 17, 9, 8, 50},
+                             {"rgb_8x8", 8, 8, 24, 90},
+                             {"rgb_33x20", 33, 20, 24, 20},
                              {"grey_64x3", 64, 3, 8, 100}};
     for (const auto& e : entries) {
-      HGLOBAL in = Block(e.w, e.h, e.bits,
-                         [](int x, int y, int c) { return static_cast<uint8_t>(x * 7 + y * 13 + c * 50); });
+      HGLOBAL in = Block(e.w, e.h, e.bits, [](int x, int y, int c) {
+        return static_cast<uint8_t>(x * 7 + y * 13 + c * 50);
+      });
       JpegParams p;
       p.Width = e.w;
       p.Height = e.h;

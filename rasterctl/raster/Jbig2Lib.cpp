@@ -26,7 +26,9 @@ struct TLimitedAllocator {
 void* Alloc(Jbig2Allocator* a, size_t size) {
   return size > reinterpret_cast<TLimitedAllocator*>(a)->limit ? nullptr : std::malloc(size);
 }
-void Free(Jbig2Allocator*, void* p) { std::free(p); }
+void Free(Jbig2Allocator*, void* p) {
+  std::free(p);
+}
 void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
   return size > reinterpret_cast<TLimitedAllocator*>(a)->limit ? nullptr : std::realloc(p, size);
 }
@@ -50,7 +52,8 @@ class TJbig2Decoder {
   Jbig2Image* Decode(const uint8_t* globals, size_t globals_length, const uint8_t* data,
                      size_t length, bool embedded) {
     if (embedded && globals && globals_length) {
-      Jbig2Ctx* g = jbig2_ctx_new(&allocator_.base, JBIG2_OPTIONS_EMBEDDED, nullptr, Quiet, nullptr);
+      Jbig2Ctx* g =
+          jbig2_ctx_new(&allocator_.base, JBIG2_OPTIONS_EMBEDDED, nullptr, Quiet, nullptr);
       if (!g) return nullptr;
       if (jbig2_data_in(g, globals, globals_length) < 0) {
         jbig2_ctx_free(g);
@@ -58,8 +61,9 @@ class TJbig2Decoder {
       }
       globals_ = jbig2_make_global_ctx(g);
     }
-    ctx_ = jbig2_ctx_new(&allocator_.base, embedded ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0),
-                         globals_, Quiet, nullptr);
+    ctx_ = jbig2_ctx_new(&allocator_.base,
+                         embedded ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0), globals_,
+                         Quiet, nullptr);
     if (!ctx_) return nullptr;
     if (jbig2_data_in(ctx_, data, length) < 0) return nullptr;
     page_ = jbig2_page_out(ctx_);
@@ -88,8 +92,8 @@ HGLOBAL DecompressJB2(const char* file_name, Jbig2PageRecord* page, int32_t mode
   std::string data;
   if (!ReadWholeFile(file_name, data) || data.empty()) return nullptr;
   TJbig2Decoder decoder(kMaxAllocation);
-  Jbig2Image* image = decoder.Decode(nullptr, 0, reinterpret_cast<const uint8_t*>(data.data()),
-                                     data.size(), false);
+  Jbig2Image* image =
+      decoder.Decode(nullptr, 0, reinterpret_cast<const uint8_t*>(data.data()), data.size(), false);
   if (!image) return nullptr;
   const size_t row_bytes = (image->width + 7) / 8;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, row_bytes * image->height);

@@ -18,7 +18,9 @@ constexpr int kW = 45, kH = 20;
 constexpr int kRowBytes = (kW + 7) / 8;
 
 // Black (1 in JBIG2's sense) on a diagonal band and a frame.
-bool Black(int x, int y) { return x == 0 || y == kH - 1 || (x >= y && x < y + 5); }
+bool Black(int x, int y) {
+  return x == 0 || y == kH - 1 || (x >= y && x < y + 5);
+}
 
 void PutBE(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 3; i >= 0; --i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
@@ -95,8 +97,8 @@ class Jbig2BindingTest : public ::testing::Test {
     PutBE(f, 1);
     f.insert(f.end(), body.begin(), body.end());
     std::string path = dir + "/page.jb2";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                                static_cast<std::streamsize>(f.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     return path;
   }
 
@@ -130,8 +132,8 @@ TEST_F(Jbig2BindingTest, EmbeddedStreamNeverWritesPastTheOutput) {
   const size_t expected = kRowBytes * kH;
   std::vector<uint8_t> out(expected + 256, 0xAA);
   Jbig2PageRecord page;
-  ASSERT_EQ(DecompressJB2_PDF(nullptr, 0, segments.data(), segments.size(), out.data(),
-                              out.size(), &page),
+  ASSERT_EQ(DecompressJB2_PDF(nullptr, 0, segments.data(), segments.size(), out.data(), out.size(),
+                              &page),
             1);
   EXPECT_EQ(page.Width, kW);
   EXPECT_EQ(out[0] & 0x80, 0x80);  // the library's 1 bits are black
@@ -139,9 +141,8 @@ TEST_F(Jbig2BindingTest, EmbeddedStreamNeverWritesPastTheOutput) {
   // An output smaller than the page takes only what fits (checked by the
   // address sanitizer on the exact-size buffer).
   auto small = std::make_unique<uint8_t[]>(10);
-  EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, segments.data(), segments.size(), small.get(), 10,
-                              nullptr),
-            1);
+  EXPECT_EQ(
+      DecompressJB2_PDF(nullptr, 0, segments.data(), segments.size(), small.get(), 10, nullptr), 1);
 }
 
 TEST_F(Jbig2BindingTest, DamagedDataGivesNoPage) {

@@ -24,7 +24,9 @@
 
 namespace {
 
-bool IsWhite(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool IsWhite(uint8_t c) {
+  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 bool IsDelimiter(uint8_t c) {
   return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
          c == ']' || c == '{' || c == '}';
@@ -107,8 +109,8 @@ struct TTokenizer {
   }
 };
 
-const char* const kKindNames[] = {"null", "bool", "int",    "real", "string", "hex",
-                                  "name", "array", "dic", "stream", "ref",  "none"};
+const char* const kKindNames[] = {"null", "bool",  "int", "real",   "string", "hex",
+                                  "name", "array", "dic", "stream", "ref",    "none"};
 
 const uint8_t* Find(const uint8_t* from, const uint8_t* end, const char* what) {
   const size_t n = std::strlen(what);
@@ -119,7 +121,9 @@ const uint8_t* Find(const uint8_t* from, const uint8_t* end, const char* what) {
 
 }  // namespace
 
-const char* PdfKindName(uint8_t Kind) { return Kind <= kPdfNone ? kKindNames[Kind] : "none"; }
+const char* PdfKindName(uint8_t Kind) {
+  return Kind <= kPdfNone ? kKindNames[Kind] : "none";
+}
 
 uint8_t PdfClassifyToken(const std::string& w) {
   if (w == "true" || w == "false") return kPdfBool;
@@ -143,10 +147,10 @@ uint8_t PdfClassifyToken(const std::string& w) {
 
 std::string PdfExpandName(const std::string& n) {
   static const char* const pairs[][2] = {
-      {"G", "DeviceGray"},        {"RGB", "DeviceRGB"},      {"CMYK", "DeviceCMYK"},
-      {"I", "Indexed"},           {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
-      {"LZW", "LZWDecode"},       {"Fl", "FlateDecode"},     {"RL", "RunLengthDecode"},
-      {"CCF", "CCITTFaxDecode"},  {"DCT", "DCTDecode"},      {"JPX", "JPXDecode"}};
+      {"G", "DeviceGray"},       {"RGB", "DeviceRGB"},      {"CMYK", "DeviceCMYK"},
+      {"I", "Indexed"},          {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
+      {"LZW", "LZWDecode"},      {"Fl", "FlateDecode"},     {"RL", "RunLengthDecode"},
+      {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"},      {"JPX", "JPXDecode"}};
   for (const auto& p : pairs)
     if (n == p[0]) return p[1];
   return n;
@@ -313,11 +317,11 @@ TPDFList::TPDFList(TRasterEngine& engine, const std::string& file_name)
 TPDFList::~TPDFList() = default;
 
 int32_t TPDFList::FindObject(int32_t Object, int32_t Generation) const {
-  const auto it = std::lower_bound(
-      ObjectIndex.begin(), ObjectIndex.end(), std::make_pair(Object, Generation),
-      [](const TIndexEntry& e, const std::pair<int32_t, int32_t>& k) {
-        return e.Object != k.first ? e.Object < k.first : e.Generation < k.second;
-      });
+  const auto it =
+      std::lower_bound(ObjectIndex.begin(), ObjectIndex.end(), std::make_pair(Object, Generation),
+                       [](const TIndexEntry& e, const std::pair<int32_t, int32_t>& k) {
+                         return e.Object != k.first ? e.Object < k.first : e.Generation < k.second;
+                       });
   if (it == ObjectIndex.end() || it->Object != Object || it->Generation != Generation) return -1;
   return it->Token;
 }
@@ -353,7 +357,7 @@ int32_t TPDFList::DictValue(int32_t d, const char* key) const {
     } else {
       at_key = true;
       j = (Valid(j + 2) && Tag(j + 2).Kind == kPdfRef && Tag(j + 2).Depth == depth + 1) ? j + 3
-                                                                                       : j + 1;
+                                                                                        : j + 1;
     }
   }
   return -1;
@@ -643,8 +647,8 @@ bool ApplyStreamFilter(const std::string& f, std::vector<uint8_t>& data, int32_t
 }  // namespace
 
 bool TPDFList::ReadStream(int64_t Length, int64_t Offset, const std::string& First,
-                          const std::string& Second, int32_t EarlyChange,
-                          std::vector<uint8_t>& Out, size_t MaxOutput) const {
+                          const std::string& Second, int32_t EarlyChange, std::vector<uint8_t>& Out,
+                          size_t MaxOutput) const {
   Out.clear();
   if (Offset < 0 || Length < 0 || Offset > FileSize || Length > FileSize - Offset) return false;
   const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -655,7 +659,8 @@ bool TPDFList::ReadStream(int64_t Length, int64_t Offset, const std::string& Fir
   Out.resize(static_cast<size_t>(Length));
   size_t done = 0;
   while (done < Out.size()) {
-    const ssize_t r = pread(fd, Out.data() + done, Out.size() - done, Offset + static_cast<int64_t>(done));
+    const ssize_t r =
+        pread(fd, Out.data() + done, Out.size() - done, Offset + static_cast<int64_t>(done));
     if (r <= 0) break;
     done += static_cast<size_t>(r);
   }
@@ -749,7 +754,8 @@ void TPDFList::ReadColorSpace(int32_t token, TPDFImage& img) {
           const char e = s[++i];
           if (e >= '0' && e <= '7') {
             int v = 0, k = 0;
-            while (k < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7') v = v * 8 + (s[i++] - '0'), ++k;
+            while (k < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7')
+              v = v * 8 + (s[i++] - '0'), ++k;
             --i;
             table.push_back(static_cast<uint8_t>(v));
           } else {
@@ -769,7 +775,9 @@ void TPDFList::ReadColorSpace(int32_t token, TPDFImage& img) {
     const int32_t dic = ResolveKind(next_element(name), kPdfDic);
     const int32_t n = DictLookup(dic, "N", kPdfInt);
     if (n >= 0) img.Components = std::clamp(ToInt(Tag(n).Text), 1, 4);
-    img.ColorSpace = img.Components == 3 ? "DeviceRGB" : img.Components == 4 ? "DeviceCMYK" : "DeviceGray";
+    img.ColorSpace = img.Components == 3   ? "DeviceRGB"
+                     : img.Components == 4 ? "DeviceCMYK"
+                                           : "DeviceGray";
   } else if (space == "Separation" || space == "DeviceN") {
     const int32_t names = next_element(name);
     if (space == "DeviceN" && Valid(names) && Tag(names).Kind == kPdfArray) {
@@ -784,9 +792,10 @@ void TPDFList::ReadColorSpace(int32_t token, TPDFImage& img) {
     base_name(next_element(names), alt);
     // The tint transform is not applied: the samples are read as the
     // alternate space only when their counts agree, else as grey.
-    const int32_t alt_components = alt.Components ? alt.Components
-                                   : alt.ColorSpace == "DeviceRGB" ? 3
-                                   : alt.ColorSpace == "DeviceCMYK" ? 4 : 1;
+    const int32_t alt_components = alt.Components                   ? alt.Components
+                                   : alt.ColorSpace == "DeviceRGB"  ? 3
+                                   : alt.ColorSpace == "DeviceCMYK" ? 4
+                                                                    : 1;
     img.ColorSpace = alt_components == img.Components ? alt.ColorSpace : "DeviceGray";
   } else if (space == "Pattern") {
     const int32_t n = ResolveKind(next_element(name), kPdfName);
@@ -795,8 +804,8 @@ void TPDFList::ReadColorSpace(int32_t token, TPDFImage& img) {
   if (img.Components == 0) {
     const std::string& s = img.ColorSpace;
     img.Components = (s == "DeviceRGB" || s == "CalRGB" || s == "Lab") ? 3
-                     : (s == "DeviceCMYK" || s == "CalCMYK")            ? 4
-                                                                        : 1;
+                     : (s == "DeviceCMYK" || s == "CalCMYK")           ? 4
+                                                                       : 1;
   }
   if (img.PaletteEntries > 0)
     img.Palette.resize(std::min<size_t>(img.Palette.size(),
@@ -926,9 +935,8 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
     have = ReadStream(img.Length, img.DataOffset, "", "", 1, data, limit);
     next_filter = 0;
   }
-  const std::string rest = next_filter < img.Filters.size() && next_filter < 2
-                               ? img.Filters[next_filter]
-                               : "";
+  const std::string rest =
+      next_filter < img.Filters.size() && next_filter < 2 ? img.Filters[next_filter] : "";
   std::vector<uint8_t> pixels;
   bool decoded = false;
   if (have) {
@@ -937,7 +945,8 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
       decoded = true;
     } else if (rest == "RunLengthDecode") {
       pixels.assign(static_cast<size_t>(predicted), 0);
-      PackBitsDecode(pixels.data(), data.data(), static_cast<int32_t>(std::min<size_t>(data.size(), 0x7FFFFFFF)),
+      PackBitsDecode(pixels.data(), data.data(),
+                     static_cast<int32_t>(std::min<size_t>(data.size(), 0x7FFFFFFF)),
                      static_cast<int32_t>(predicted));
       decoded = true;
     } else if (rest == "CCITTFaxDecode") {
@@ -964,7 +973,8 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
       }
     } else if (rest == "DCTDecode") {
       JpegParams params;
-      HGLOBAL block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows);
+      HGLOBAL block =
+          DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows);
       if (!block) {
         DropStrayJpegMarkers(data);
         params = JpegParams{};
@@ -1008,7 +1018,8 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
   if (img.Predictor == 2) {
     pixels.resize(static_cast<size_t>(want), 0);
     for (int32_t y = 0; y < img.Rows; ++y)
-      TiffPredictorUndo(pixels.data() + y * row, img.Columns, static_cast<int>(row), img.BitsPerPixel);
+      TiffPredictorUndo(pixels.data() + y * row, img.Columns, static_cast<int>(row),
+                        img.BitsPerPixel);
   } else if (img.Predictor >= 10 && img.Predictor <= 15) {
     pixels.resize(static_cast<size_t>((row + 1) * img.Rows), 0);
     PngUnfilter(pixels.data(), img.Rows, static_cast<int>(row), img.BitsPerPixel);
@@ -1118,7 +1129,9 @@ int32_t TPDFList::FindImage(const std::string& name, int32_t earlier) const {
   return -1;
 }
 
-void TPDFList::PushState() { Matrices.push_back(Matrices.back()); }
+void TPDFList::PushState() {
+  Matrices.push_back(Matrices.back());
+}
 void TPDFList::PopState() {
   if (Matrices.size() > 1) Matrices.pop_back();
 }
@@ -1162,8 +1175,10 @@ void TPDFList::InterpretContents() {
       bool ok = i >= 6;
       for (int k = 0; ok && k < 6; ++k) {
         const TPDFTag& n = c.Tag(i - 6 + k);
-        if (n.Kind != kPdfInt && n.Kind != kPdfReal) ok = false;
-        else m.m[k] = ToNumber(n.Text);
+        if (n.Kind != kPdfInt && n.Kind != kPdfReal)
+          ok = false;
+        else
+          m.m[k] = ToNumber(n.Text);
       }
       if (!ok) m = TAffine{};
       AffineMultiply(Matrices.back(), m, Matrices.back());
@@ -1183,30 +1198,39 @@ namespace {
 // An image pixel as red, green, blue; false outside the image.
 bool PixelRGB(const TPDFImage& img, int32_t x, int32_t y, uint8_t rgb[3]) {
   if (x < 0 || y < 0 || x >= img.Columns || y >= img.Rows) return false;
-  const uint8_t* row = img.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(img.RowBytes());
+  const uint8_t* row =
+      img.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(img.RowBytes());
   int index = -1;
   switch (img.BitsPerPixel) {
     case 1: {
       const int v = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      if (img.PaletteEntries > 0) index = v;
-      else rgb[0] = rgb[1] = rgb[2] = v ? 255 : 0;
+      if (img.PaletteEntries > 0)
+        index = v;
+      else
+        rgb[0] = rgb[1] = rgb[2] = v ? 255 : 0;
       break;
     }
     case 2: {
       const int v = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
-      if (img.PaletteEntries > 0) index = v;
-      else rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(v * 85);
+      if (img.PaletteEntries > 0)
+        index = v;
+      else
+        rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(v * 85);
       break;
     }
     case 4: {
       const int v = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
-      if (img.PaletteEntries > 0) index = v;
-      else rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(v * 16);
+      if (img.PaletteEntries > 0)
+        index = v;
+      else
+        rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(v * 16);
       break;
     }
     case 8:
-      if (img.PaletteEntries > 0) index = row[x];
-      else rgb[0] = rgb[1] = rgb[2] = row[x];
+      if (img.PaletteEntries > 0)
+        index = row[x];
+      else
+        rgb[0] = rgb[1] = rgb[2] = row[x];
       break;
     case 24:
       rgb[0] = row[3 * x], rgb[1] = row[3 * x + 1], rgb[2] = row[3 * x + 2];
@@ -1247,7 +1271,7 @@ int32_t TPDFList::ComposePage(double Limit) {
     scale = std::max(scale, 1.0 / (col <= 1e-9 ? 1.0 : col));
     scale = std::max(scale, 1.0 / (row <= 1e-9 ? 1.0 : row));
     bits = std::max(bits, img.PaletteEntries > 0 && img.BitsPerPixel > 1 ? 24
-                          : img.PaletteEntries > 0 ? 24
+                          : img.PaletteEntries > 0                       ? 24
                                                    : std::min(24, img.BitsPerPixel));
   }
   if (bits > 1 && bits < 8) bits = 8;
@@ -1358,7 +1382,8 @@ int32_t TPDFList::ComposePage(double Limit) {
         uint8_t rgb[3];
         if (!PixelRGB(img, ix, iy, rgb)) continue;
         if (bits == 1) {
-          if (std::min({rgb[0], rgb[1], rgb[2]}) <= 128) out[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+          if (std::min({rgb[0], rgb[1], rgb[2]}) <= 128)
+            out[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
         } else if (bits == 8) {
           out[x] &= rgb[0];
         } else {

@@ -46,11 +46,11 @@ const char* PdfKindName(uint8_t Kind);
 // One lexical item of the file (see the reader's description of the kinds).
 class TPDFTag : public TOwnedObject {
  public:
-  int32_t Object = 0;      // on the first token of an object's body
+  int32_t Object = 0;  // on the first token of an object's body
   int32_t Generation = 0;
   uint8_t Kind = kPdfNone;
   std::string Text;
-  int32_t Depth = 0;       // enclosing arrays and dictionaries
+  int32_t Depth = 0;  // enclosing arrays and dictionaries
 };
 
 // Limits that keep hostile files from asking for unbounded memory.
@@ -95,7 +95,9 @@ class TPDFList : public TAtList {
   TPDFList(TRasterEngine& Engine, const std::string& FileName);
   ~TPDFList() override;
 
-  TPDFTag& Tag(int32_t Index) const { return *static_cast<TPDFTag*>(Items[static_cast<size_t>(Index)]); }
+  TPDFTag& Tag(int32_t Index) const {
+    return *static_cast<TPDFTag*>(Items[static_cast<size_t>(Index)]);
+  }
   bool Valid(int32_t Index) const { return Index >= 0 && Index < Count(); }
 
   // --- Lookup ---------------------------------------------------------

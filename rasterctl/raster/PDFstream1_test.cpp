@@ -25,7 +25,9 @@ namespace {
 
 using test_support::ToolOnPath;
 
-int RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int RunQuiet(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -54,8 +56,8 @@ struct TPdfBuilder {
     std::string k;
     for (int kid : kids) k += std::to_string(kid) + " 0 R ";
     Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    Object(2, "<< /Type /Pages /Kids [" + k + "] /Count " + std::to_string(count < 0 ? kids.size() : size_t(count)) + " " +
-                  extra + " >>");
+    Object(2, "<< /Type /Pages /Kids [" + k + "] /Count " +
+                  std::to_string(count < 0 ? kids.size() : size_t(count)) + " " + extra + " >>");
   }
   std::string Save(const std::string& path, const std::string& trailer = "") const {
     WriteBytes(path, Body + "trailer\n<< /Root 1 0 R " + trailer + ">>\n%%EOF\n");
@@ -129,7 +131,8 @@ TEST(PdfTokens, AsciiDecoders) {
 TEST(PdfTokens, ContentTokensAndDepth) {
   TRasterEngine engine;
   TPDFList list(engine, "");
-  const std::string content = "q 1 0 0 1 0 0 cm /Im1 Do Q BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\x02 EI";
+  const std::string content =
+      "q 1 0 0 1 0 0 cm /Im1 Do Q BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\x02 EI";
   EXPECT_EQ(PdfTokenize(list, reinterpret_cast<const uint8_t*>(content.data()),
                         static_cast<int64_t>(content.size()), false),
             -1);
@@ -188,7 +191,8 @@ TEST_F(PdfReaderTest, OwnPagesRoundTrip) {
       std::vector<uint8_t> expect(r.FRowBuffer.begin(), r.FRowBuffer.begin() + n);
       if (bits == 24) SwapRedBlue(expect.data(), expect.data(), w);
       if (bits == 1 && (w & 7)) expect.back() &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
-      std::vector<uint8_t> got(list_->PagePixels.begin() + y * n, list_->PagePixels.begin() + (y + 1) * n);
+      std::vector<uint8_t> got(list_->PagePixels.begin() + y * n,
+                               list_->PagePixels.begin() + (y + 1) * n);
       if (bits == 1 && (w & 7)) got.back() &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
       ASSERT_EQ(got, expect) << "page " << k << " row " << y;
     }
@@ -243,7 +247,8 @@ TEST_F(PdfReaderTest, PageTrees) {
   {
     TPdfBuilder b;
     b.Pages({3, 6}, "/MediaBox [0 0 30 20]", 3);
-    b.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 10 10] >>");
+    b.Object(3,
+             "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 10 10] >>");
     b.Object(4, "<< /Type /Page /Parent 3 0 R /Contents 9 0 R >>");
     b.Object(5, "<< /Type /Page /Parent 3 0 R /Contents 9 0 R /MediaBox [0 0 11 12] >>");
     b.Object(6, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>");
@@ -330,31 +335,103 @@ TEST_F(PdfReaderTest, ImagesAreComposed) {
     double expect_dpi;
     std::vector<std::pair<int, int>> black, white;  // page pixels
   };
-  const std::string ccitt = "/Type /XObject /Subtype /Image /Width 16 /Height 8 /BitsPerComponent 1 "
-                            "/ColorSpace /DeviceGray /Filter /CCITTFaxDecode ";
+  const std::string ccitt =
+      "/Type /XObject /Subtype /Image /Width 16 /Height 8 /BitsPerComponent 1 "
+      "/ColorSpace /DeviceGray /Filter /CCITTFaxDecode ";
   const std::vector<Case> cases = {
-      {"plain", ccitt + "/DecodeParms << /K -1 /Columns 16 /Rows 8 >>", G4Image(16, 8, false),
-       "q 16 0 0 8 0 0 cm /Im1 Do Q", 16, 8, 16, 8, 72, {{3, 2}, {8, 5}}, {{2, 2}, {9, 5}, {3, 6}}},
-      {"blackis1", ccitt + "/DecodeParms << /K -1 /BlackIs1 true >>", G4Image(16, 8, true),
-       "q 16 0 0 8 0 0 cm /Im1 Do Q", 16, 8, 16, 8, 72, {{3, 2}}, {{0, 0}}},
-      {"decode", ccitt + "/Decode [1 0] /DecodeParms [<< /K -1 >>]", G4Image(16, 8, true),
-       "q 16 0 0 8 0 0 cm /Im1 Do Q", 16, 8, 16, 8, 72, {{3, 2}}, {{0, 0}}},
+      {"plain",
+       ccitt + "/DecodeParms << /K -1 /Columns 16 /Rows 8 >>",
+       G4Image(16, 8, false),
+       "q 16 0 0 8 0 0 cm /Im1 Do Q",
+       16,
+       8,
+       16,
+       8,
+       72,
+       {{3, 2}, {8, 5}},
+       {{2, 2}, {9, 5}, {3, 6}}},
+      {"blackis1",
+       ccitt + "/DecodeParms << /K -1 /BlackIs1 true >>",
+       G4Image(16, 8, true),
+       "q 16 0 0 8 0 0 cm /Im1 Do Q",
+       16,
+       8,
+       16,
+       8,
+       72,
+       {{3, 2}},
+       {{0, 0}}},
+      {"decode",
+       ccitt + "/Decode [1 0] /DecodeParms [<< /K -1 >>]",
+       G4Image(16, 8, true),
+       "q 16 0 0 8 0 0 cm /Im1 Do Q",
+       16,
+       8,
+       16,
+       8,
+       72,
+       {{3, 2}},
+       {{0, 0}}},
       // Mirrored: a negative a moves the square to the right edge.
-      {"mirror", ccitt + "/DecodeParms << /K -1 >>", G4Image(16, 8, false),
-       "q -16 0 0 8 16 0 cm /Im1 Do Q", 16, 8, 16, 8, 72, {{12, 2}, {7, 5}}, {{3, 2}, {13, 6}}},
+      {"mirror",
+       ccitt + "/DecodeParms << /K -1 >>",
+       G4Image(16, 8, false),
+       "q -16 0 0 8 16 0 cm /Im1 Do Q",
+       16,
+       8,
+       16,
+       8,
+       72,
+       {{12, 2}, {7, 5}},
+       {{3, 2}, {13, 6}}},
       // Twice the page's points: 144 dpi, placed in the upper-left quarter.
-      {"half", ccitt + "/DecodeParms << /K -1 >>", G4Image(16, 8, false),
-       "q 8 0 0 4 0 4 cm /Im1 Do Q", 16, 8, 32, 16, 144, {{3, 2}}, {{3, 10}, {20, 2}}},
+      {"half",
+       ccitt + "/DecodeParms << /K -1 >>",
+       G4Image(16, 8, false),
+       "q 8 0 0 4 0 4 cm /Im1 Do Q",
+       16,
+       8,
+       32,
+       16,
+       144,
+       {{3, 2}},
+       {{3, 10}, {20, 2}}},
       // 1600 dpi asked: limited to 400 dpi.
-      {"limited", ccitt + "/DecodeParms << /K -1 >>", G4Image(16, 8, false),
-       "q 0.72 0 0 0.36 0 0 cm /Im1 Do Q", 1, 1, 6, 6, 400, {}, {}},
+      {"limited",
+       ccitt + "/DecodeParms << /K -1 >>",
+       G4Image(16, 8, false),
+       "q 0.72 0 0 0.36 0 0 cm /Im1 Do Q",
+       1,
+       1,
+       6,
+       6,
+       400,
+       {},
+       {}},
       // Two copies, shifted: black of both stays.
-      {"overlap", ccitt + "/DecodeParms << /K -1 >>", G4Image(16, 8, false),
-       "q 16 0 0 8 0 0 cm /Im1 Do Q q 16 0 0 8 4 0 cm /Im1 Do Q", 20, 8, 20, 8, 72,
-       {{3, 2}, {12, 5}}, {{2, 2}, {13, 5}}},
+      {"overlap",
+       ccitt + "/DecodeParms << /K -1 >>",
+       G4Image(16, 8, false),
+       "q 16 0 0 8 0 0 cm /Im1 Do Q q 16 0 0 8 4 0 cm /Im1 Do Q",
+       20,
+       8,
+       20,
+       8,
+       72,
+       {{3, 2}, {12, 5}},
+       {{2, 2}, {13, 5}}},
       // Inline grey image (abbreviated keys), 2 x 2 at 72 dpi.
-      {"inline", "", "", "q 2 0 0 2 1 1 cm BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00ff ff00> EI Q",
-       4, 4, 4, 4, 72, {}, {}},
+      {"inline",
+       "",
+       "",
+       "q 2 0 0 2 1 1 cm BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00ff ff00> EI Q",
+       4,
+       4,
+       4,
+       4,
+       72,
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     TPdfBuilder b;
@@ -374,7 +451,9 @@ TEST_F(PdfReaderTest, ImagesAreComposed) {
     for (auto [x, y] : c.white) EXPECT_EQ(Bit(x, y), 1) << c.name << " " << x << "," << y;
     if (std::string(c.name) == "inline") {
       ASSERT_EQ(list_->PageBits, 8);
-      const auto px = [&](int x, int y) { return list_->PagePixels[y * list_->PageRowBytes() + x]; };
+      const auto px = [&](int x, int y) {
+        return list_->PagePixels[y * list_->PageRowBytes() + x];
+      };
       EXPECT_EQ(px(0, 0), 255);  // outside the image
       EXPECT_EQ(px(1, 1), 0);    // image row 0: 00 ff
       EXPECT_EQ(px(2, 1), 255);
@@ -388,23 +467,34 @@ TEST_F(PdfReaderTest, ImagesAreComposed) {
 // stream, sizes beyond any page; each ends without reading outside the
 // data and without an exception.
 TEST_F(PdfReaderTest, DamagedInputIsContained) {
-  const std::string gray = "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+  const std::string gray =
+      "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8 ";
   struct Case {
     const char* name;
     std::string image;  // the image object (5) as written
     bool page_loads;
   } cases[] = {
-      {"flate", "<< " + gray + "/Width 4 /Height 4 /Filter /FlateDecode /Length 6 >>\nstream\nxx\x01\x02zz\nendstream", true},
-      {"length", "<< " + gray + "/Width 4 /Height 4 /Length 999999 >>\nstream\nabcd\nendstream", true},
-      {"huge", "<< " + gray + "/Width 2000000000 /Height 2000000000 /Length 4 >>\nstream\nabcd\nendstream", true},
-      {"bomb", "<< " + gray + "/Width 4 /Height 4 /Filter /FlateDecode /Length " +
-                   std::to_string(Deflate(std::string(1 << 20, '\0')).size()) + " >>\nstream\n" +
-                   Deflate(std::string(1 << 20, '\0')) + "\nendstream", true},
+      {"flate",
+       "<< " + gray +
+           "/Width 4 /Height 4 /Filter /FlateDecode /Length 6 >>\nstream\nxx\x01\x02zz\nendstream",
+       true},
+      {"length", "<< " + gray + "/Width 4 /Height 4 /Length 999999 >>\nstream\nabcd\nendstream",
+       true},
+      {"huge",
+       "<< " + gray + "/Width 2000000000 /Height 2000000000 /Length 4 >>\nstream\nabcd\nendstream",
+       true},
+      {"bomb",
+       "<< " + gray + "/Width 4 /Height 4 /Filter /FlateDecode /Length " +
+           std::to_string(Deflate(std::string(1 << 20, '\0')).size()) + " >>\nstream\n" +
+           Deflate(std::string(1 << 20, '\0')) + "\nendstream",
+       true},
   };
   for (const Case& c : cases) {
     TPdfBuilder b;
     b.Pages({3});
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 4 4] /Resources << /XObject << /Im1 5 0 R >> >> /Contents 4 0 R >>");
+    b.Object(3,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 4 4] /Resources << /XObject << /Im1 5 0 "
+             "R >> >> /Contents 4 0 R >>");
     b.Stream(4, "", "q 4 0 0 4 0 0 cm /Im1 Do Q");
     b.Body += "5 0 obj\n" + c.image + "\nendobj\n";
     const std::string path = b.Save(File(std::string(c.name) + ".pdf"));
@@ -443,11 +533,19 @@ TEST_F(PdfReaderTest, PeerFilesLoadWithTheirPixels) {
   const int w = 64, h = 40;
   const std::vector<uint8_t> bilevel = WritePattern(File("bw.pgm"), w, h, true);
   const std::vector<uint8_t> grey = WritePattern(File("grey.pgm"), w, h, false);
-  ASSERT_EQ(RunQuiet("convert '" + File("bw.pgm") + "' -density 200 -units PixelsPerInch -monochrome -compress Group4 '" + File("g4.tif") + "'"), 0);
-  ASSERT_EQ(RunQuiet("convert '" + File("grey.pgm") + "' -density 100 -units PixelsPerInch -depth 8 -compress none '" + File("raw.tif") + "'"), 0);
+  ASSERT_EQ(RunQuiet("convert '" + File("bw.pgm") +
+                     "' -density 200 -units PixelsPerInch -monochrome -compress Group4 '" +
+                     File("g4.tif") + "'"),
+            0);
+  ASSERT_EQ(RunQuiet("convert '" + File("grey.pgm") +
+                     "' -density 100 -units PixelsPerInch -depth 8 -compress none '" +
+                     File("raw.tif") + "'"),
+            0);
   ASSERT_EQ(RunQuiet("tiffcp -c lzw '" + File("raw.tif") + "' '" + File("lzw.tif") + "'"), 0);
   ASSERT_EQ(RunQuiet("tiffcp -c jpeg:95 '" + File("raw.tif") + "' '" + File("jpeg.tif") + "'"), 0);
-  ASSERT_EQ(RunQuiet("convert '" + File("grey.pgm") + "' -density 100 -units PixelsPerInch '" + File("grey.png") + "'"), 0);
+  ASSERT_EQ(RunQuiet("convert '" + File("grey.pgm") + "' -density 100 -units PixelsPerInch '" +
+                     File("grey.png") + "'"),
+            0);
 
   struct Case {
     const char* name;
@@ -457,27 +555,34 @@ TEST_F(PdfReaderTest, PeerFilesLoadWithTheirPixels) {
     int tolerance;  // JPEG is lossy
   };
   const std::vector<Case> cases = {
-      {"tiff2pdf-g4", "tiff2pdf", "tiff2pdf -o '" + File("t-g4.pdf") + "' '" + File("g4.tif") + "'", &bilevel, 0},
-      {"tiff2pdf-lzw", "tiff2pdf", "tiff2pdf -o '" + File("t-lzw.pdf") + "' '" + File("lzw.tif") + "'", &grey, 0},
-      {"tiff2pdf-jpeg", "tiff2pdf", "tiff2pdf -o '" + File("t-jpeg.pdf") + "' '" + File("jpeg.tif") + "'", &grey, 12},
-      {"img2pdf", "img2pdf", "img2pdf -o '" + File("i.pdf") + "' '" + File("grey.png") + "'", &grey, 0},
-      {"img2pdf-g4", "img2pdf", "img2pdf -o '" + File("i-g4.pdf") + "' '" + File("g4.tif") + "'", &bilevel, 0},
+      {"tiff2pdf-g4", "tiff2pdf", "tiff2pdf -o '" + File("t-g4.pdf") + "' '" + File("g4.tif") + "'",
+       &bilevel, 0},
+      {"tiff2pdf-lzw", "tiff2pdf",
+       "tiff2pdf -o '" + File("t-lzw.pdf") + "' '" + File("lzw.tif") + "'", &grey, 0},
+      {"tiff2pdf-jpeg", "tiff2pdf",
+       "tiff2pdf -o '" + File("t-jpeg.pdf") + "' '" + File("jpeg.tif") + "'", &grey, 12},
+      {"img2pdf", "img2pdf", "img2pdf -o '" + File("i.pdf") + "' '" + File("grey.png") + "'", &grey,
+       0},
+      {"img2pdf-g4", "img2pdf", "img2pdf -o '" + File("i-g4.pdf") + "' '" + File("g4.tif") + "'",
+       &bilevel, 0},
       {"gs", "gs", "", &grey, 12},
   };
-  const std::string pdf_of[] = {"t-g4.pdf", "t-lzw.pdf", "t-jpeg.pdf", "i.pdf", "i-g4.pdf", "gs.pdf"};
+  const std::string pdf_of[] = {"t-g4.pdf", "t-lzw.pdf", "t-jpeg.pdf",
+                                "i.pdf",    "i-g4.pdf",  "gs.pdf"};
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];
     if (!ToolOnPath(c.tool)) continue;
     if (std::string(c.tool) == "gs") {
       // Ghostscript prints a JPEG of the grey image onto a page of its size.
-      ASSERT_EQ(RunQuiet("convert '" + File("grey.pgm") + "' -quality 98 '" + File("grey.jpg") + "'"), 0);
-      const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=" +
-                              std::to_string(w) + " -dDEVICEHEIGHTPOINTS=" + std::to_string(h) +
-                              " -dFIXEDMEDIA -dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode"
-                              " -dDownsampleGrayImages=false --permit-file-read='" + File("grey.jpg") +
-                              "' -o '" + File("gs.pdf") +
-                              "' -c '/Image (" + File("grey.jpg") +
-                              ") def' -f " + "'" + File("place.ps") + "'";
+      ASSERT_EQ(
+          RunQuiet("convert '" + File("grey.pgm") + "' -quality 98 '" + File("grey.jpg") + "'"), 0);
+      const std::string cmd =
+          "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=" + std::to_string(w) +
+          " -dDEVICEHEIGHTPOINTS=" + std::to_string(h) +
+          " -dFIXEDMEDIA -dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode"
+          " -dDownsampleGrayImages=false --permit-file-read='" +
+          File("grey.jpg") + "' -o '" + File("gs.pdf") + "' -c '/Image (" + File("grey.jpg") +
+          ") def' -f " + "'" + File("place.ps") + "'";
       std::ofstream ps(File("place.ps"));
       ps << "/DeviceGray setcolorspace " << w << " " << h << " scale\n"
          << "<< /ImageType 1 /Width " << w << " /Height " << h
@@ -497,9 +602,12 @@ TEST_F(PdfReaderTest, PeerFilesLoadWithTheirPixels) {
       for (int x = 0; x < w; ++x) {
         int v;
         const uint8_t* row = list_->PagePixels.data() + y * list_->PageRowBytes();
-        if (list_->PageBits == 1) v = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-        else if (list_->PageBits == 8) v = row[x];
-        else v = row[3 * x];
+        if (list_->PageBits == 1)
+          v = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+        else if (list_->PageBits == 8)
+          v = row[x];
+        else
+          v = row[3 * x];
         worst = std::max(worst, std::abs(v - (*c.pixels)[y * w + x]));
       }
     EXPECT_LE(worst, c.tolerance) << c.name;
@@ -514,7 +622,9 @@ TEST(PdfReaderFuzz, CorpusRunsThroughTheFuzzEntry) {
       "MERO_RASTER_CORPUS", "pdf", fs::path(__FILE__).parent_path() / "corpus" / "pdf");
   ASSERT_TRUE(fs::is_directory(folder)) << folder;
   const size_t files = test_support::ForEachCorpusFile(
-      folder, [](const fs::path&, const uint8_t* data, size_t size) { PDFstream1_fuzz_FuzzOne(data, size); });
+      folder, [](const fs::path&, const uint8_t* data, size_t size) {
+        PDFstream1_fuzz_FuzzOne(data, size);
+      });
   EXPECT_GT(files, 0u);
 }
 

@@ -36,7 +36,8 @@ std::unique_ptr<TCRaster> PatternRaster(TRasterEngine& engine, int32_t width, in
     std::fill(row.begin(), row.end(), bits == 1 ? 0xFF : 0);
     for (int32_t x = 0; x < width; ++x) {
       if (bits == 1) {
-        if (!pixel(x, y)[0]) row[static_cast<size_t>(x >> 3)] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+        if (!pixel(x, y)[0])
+          row[static_cast<size_t>(x >> 3)] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
       } else {
         const auto p = pixel(x, y);
         for (int c = 0; c < bits / 8; ++c) row[static_cast<size_t>(x * (bits / 8) + c)] = p[c];
@@ -71,7 +72,8 @@ void ExpectSamePixels(TCRaster& expected, TCRaster& actual, const char* what) {
     const uint8_t* got = actual.GetRowData(y);
     for (size_t i = 0; i < bytes; ++i) {
       uint8_t mask = 0xFF;
-      if (bits == 1 && i == bytes - 1 && (w & 7)) mask = static_cast<uint8_t>(0xFF << (8 - (w & 7)));
+      if (bits == 1 && i == bytes - 1 && (w & 7))
+        mask = static_cast<uint8_t>(0xFF << (8 - (w & 7)));
       ASSERT_EQ(got[i] & mask, want[i] & mask) << what << " row " << y << " byte " << i;
     }
   }
@@ -168,18 +170,18 @@ TEST_F(PdfRasterTest, PeerWriterG4PageReadsBack) {
 // A hand-made page with one image drawn over the whole page.
 std::string OneImagePdf(int32_t width, int32_t height, const std::string& colour_space,
                         int32_t bits, const std::string& data) {
-  const std::string content = std::to_string(width) + " 0 0 " + std::to_string(height) +
-                              " 0 0 cm /Im1 Do\n";
+  const std::string content =
+      std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im1 Do\n";
   std::string doc = "%PDF-1.3\n";
   doc += "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
   doc += "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n";
   doc += "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
          std::to_string(height) +
          "] /Resources << /XObject << /Im1 4 0 R >> >> /Contents 5 0 R >> endobj\n";
-  doc += "4 0 obj << /Type /XObject /Subtype /Image /Width " + std::to_string(width) +
-         " /Height " + std::to_string(height) + " /ColorSpace " + colour_space +
-         " /BitsPerComponent " + std::to_string(bits) + " /Length " +
-         std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+  doc += "4 0 obj << /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+         std::to_string(height) + " /ColorSpace " + colour_space + " /BitsPerComponent " +
+         std::to_string(bits) + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream\nendobj\n";
   doc += "5 0 obj << /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
          "\nendstream\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
   return doc;
@@ -190,9 +192,8 @@ std::string OneImagePdf(int32_t width, int32_t height, const std::string& colour
 TEST_F(PdfRasterTest, PalettePagesKeepTheirColours) {
   {
     const std::string path = File("indexed1.pdf");
-    std::ofstream(path, std::ios::binary)
-        << OneImagePdf(8, 2, "[/Indexed /DeviceRGB 1 <FFFFFF000000>]", 1,
-                       std::string("\x0F\xF0", 2));
+    std::ofstream(path, std::ios::binary) << OneImagePdf(
+        8, 2, "[/Indexed /DeviceRGB 1 <FFFFFF000000>]", 1, std::string("\x0F\xF0", 2));
     auto r = TCRaster::CreateFromFile(engine_, path);
     ASSERT_EQ(r->FStatus, 1);
     ASSERT_EQ(r->ReadImage(), 1);
@@ -202,9 +203,8 @@ TEST_F(PdfRasterTest, PalettePagesKeepTheirColours) {
   }
   {
     const std::string path = File("indexed8.pdf");
-    std::ofstream(path, std::ios::binary)
-        << OneImagePdf(3, 1, "[/Indexed /DeviceRGB 2 <102030 405060 708090>]", 8,
-                       std::string("\x02\x00\x01", 3));
+    std::ofstream(path, std::ios::binary) << OneImagePdf(
+        3, 1, "[/Indexed /DeviceRGB 2 <102030 405060 708090>]", 8, std::string("\x02\x00\x01", 3));
     auto r = TCRaster::CreateFromFile(engine_, path);
     ASSERT_EQ(r->FStatus, 1);
     ASSERT_EQ(r->ReadImage(), 1);

@@ -13,34 +13,30 @@ namespace {
 // (64..1728), 91..103 extended make-up (1792..2560), 104 EOL.
 
 constexpr const char* kWhiteTerm[64] = {
-    "00110101", "000111",   "0111",     "1000",     "1011",     "1100",     "1110",
-    "1111",     "10011",    "10100",    "00111",    "01000",    "001000",   "000011",
-    "110100",   "110101",   "101010",   "101011",   "0100111",  "0001100",  "0001000",
-    "0010111",  "0000011",  "0000100",  "0101000",  "0101011",  "0010011",  "0100100",
-    "0011000",  "00000010", "00000011", "00011010", "00011011", "00010010", "00010011",
-    "00010100", "00010101", "00010110", "00010111", "00101000", "00101001", "00101010",
-    "00101011", "00101100", "00101101", "00000100", "00000101", "00001010", "00001011",
-    "01010010", "01010011", "01010100", "01010101", "00100100", "00100101", "01011000",
-    "01011001", "01011010", "01011011", "01001010", "01001011", "00110010", "00110011",
-    "00110100"};
+    "00110101", "000111",   "0111",     "1000",     "1011",     "1100",     "1110",     "1111",
+    "10011",    "10100",    "00111",    "01000",    "001000",   "000011",   "110100",   "110101",
+    "101010",   "101011",   "0100111",  "0001100",  "0001000",  "0010111",  "0000011",  "0000100",
+    "0101000",  "0101011",  "0010011",  "0100100",  "0011000",  "00000010", "00000011", "00011010",
+    "00011011", "00010010", "00010011", "00010100", "00010101", "00010110", "00010111", "00101000",
+    "00101001", "00101010", "00101011", "00101100", "00101101", "00000100", "00000101", "00001010",
+    "00001011", "01010010", "01010011", "01010100", "01010101", "00100100", "00100101", "01011000",
+    "01011001", "01011010", "01011011", "01001010", "01001011", "00110010", "00110011", "00110100"};
 constexpr const char* kWhiteMakeup[27] = {
     "11011",     "10010",     "010111",    "0110111",   "00110110",  "00110111",  "01100100",
     "01100101",  "01101000",  "01100111",  "011001100", "011001101", "011010010", "011010011",
     "011010100", "011010101", "011010110", "011010111", "011011000", "011011001", "011011010",
     "011011011", "010011000", "010011001", "010011010", "011000",    "010011011"};
 constexpr const char* kBlackTerm[64] = {
-    "0000110111",   "010",          "11",           "10",           "011",
-    "0011",         "0010",         "00011",        "000101",       "000100",
-    "0000100",      "0000101",      "0000111",      "00000100",     "00000111",
-    "000011000",    "0000010111",   "0000011000",   "0000001000",   "00001100111",
-    "00001101000",  "00001101100",  "00000110111",  "00000101000",  "00000010111",
-    "00000011000",  "000011001010", "000011001011", "000011001100", "000011001101",
-    "000001101000", "000001101001", "000001101010", "000001101011", "000011010010",
-    "000011010011", "000011010100", "000011010101", "000011010110", "000011010111",
-    "000001101100", "000001101101", "000011011010", "000011011011", "000001010100",
-    "000001010101", "000001010110", "000001010111", "000001100100", "000001100101",
-    "000001010010", "000001010011", "000000100100", "000000110111", "000000111000",
-    "000000100111", "000000101000", "000001011000", "000001011001", "000000101011",
+    "0000110111",   "010",          "11",           "10",           "011",          "0011",
+    "0010",         "00011",        "000101",       "000100",       "0000100",      "0000101",
+    "0000111",      "00000100",     "00000111",     "000011000",    "0000010111",   "0000011000",
+    "0000001000",   "00001100111",  "00001101000",  "00001101100",  "00000110111",  "00000101000",
+    "00000010111",  "00000011000",  "000011001010", "000011001011", "000011001100", "000011001101",
+    "000001101000", "000001101001", "000001101010", "000001101011", "000011010010", "000011010011",
+    "000011010100", "000011010101", "000011010110", "000011010111", "000001101100", "000001101101",
+    "000011011010", "000011011011", "000001010100", "000001010101", "000001010110", "000001010111",
+    "000001100100", "000001100101", "000001010010", "000001010011", "000000100100", "000000110111",
+    "000000111000", "000000100111", "000000101000", "000001011000", "000001011001", "000000101011",
     "000000101100", "000001011010", "000001100110", "000001100111"};
 constexpr const char* kBlackMakeup[27] = {
     "0000001111",    "000011001000",  "000011001001",  "000001011011",  "000000110011",
@@ -78,7 +74,9 @@ constexpr const char* CodeText(bool black, int index) {
   return kEol;
 }
 
-constexpr int IndexRun(int index) { return index < 64 ? index : (index - 63) * 64; }
+constexpr int IndexRun(int index) {
+  return index < 64 ? index : (index - 63) * 64;
+}
 
 struct TEncodeTables {
   TCode Codes[2][105]{};
@@ -101,8 +99,8 @@ constexpr uint16_t kEolRun = 0xFFF;
 
 // Mode codes (T.4 table 4): 1 pass, 2 horizontal, 3..9 vertical -3..+3.
 enum : int { kModePass = 1, kModeHorizontal = 2, kModeV0 = 6 };
-constexpr const char* kModeCodes[10] = {"",       "0001", "001", "0000010", "000010",
-                                        "010",    "1",    "011", "000011",  "0000011"};
+constexpr const char* kModeCodes[10] = {"",    "0001", "001", "0000010", "000010",
+                                        "010", "1",    "011", "000011",  "0000011"};
 
 struct TDecodeTables {
   uint16_t White[1 << kWhiteBits]{};
@@ -382,7 +380,9 @@ void PaintChanges(uint8_t* row, int width, const int32_t* c, int n) {
   for (int i = 0; i < n; i += 2) ClearRange(row, c[i], i + 1 < n ? c[i + 1] : width);
 }
 
-inline void Terminate(int32_t* c, int n, int width) { c[n] = c[n + 1] = c[n + 2] = c[n + 3] = width; }
+inline void Terminate(int32_t* c, int n, int width) {
+  c[n] = c[n + 1] = c[n + 2] = c[n + 3] = width;
+}
 
 // One row of either kind. ref may be null for 1-D rows. Returns the bytes
 // passed and updates the state.
@@ -534,7 +534,9 @@ void TCCITTState::BeginStrip(int64_t ByteLimit, int Width) {
   std::memset(CCITTRefRow.data(), 0xFF, static_cast<size_t>(bytes));
 }
 
-TCCITTState& CCITTState(TRasterEngine& Engine) { return Engine.State<TCCITTState>(); }
+TCCITTState& CCITTState(TRasterEngine& Engine) {
+  return Engine.State<TCCITTState>();
+}
 
 int CCITTRowChanges(const uint8_t* Row, int Width, int32_t* Changes) {
   int n = 0;
@@ -559,8 +561,10 @@ int CCITTRowChanges(const uint8_t* Row, int Width, int32_t* Changes) {
       c &= ~(0x8000000000000000ull >> lz);
     }
   }
-  if (Width > 0) Terminate(Changes, n, Width);
-  else Terminate(Changes, n, 0);
+  if (Width > 0)
+    Terminate(Changes, n, Width);
+  else
+    Terminate(Changes, n, 0);
   return n;
 }
 
@@ -611,11 +615,22 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
   State.CCITTStatus = 0;
   bool eol = false, align = false, twoD = false, tag = false;
   switch (Format.Compression) {
-    case 2: align = true; break;
-    case 3: eol = true; break;
-    case -3: eol = true; twoD = true; tag = true; break;
-    case 4: twoD = true; break;
-    default: return kRowDataError;
+    case 2:
+      align = true;
+      break;
+    case 3:
+      eol = true;
+      break;
+    case -3:
+      eol = true;
+      twoD = true;
+      tag = true;
+      break;
+    case 4:
+      twoD = true;
+      break;
+    default:
+      return kRowDataError;
   }
   if (Format.ForceFlags) {
     eol = Format.EolFirst;
@@ -643,7 +658,9 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
   return State.CCITTStatus != 0 ? State.CCITTStatus : RowCount;
 }
 
-size_t CCITTMaxRowBytes(int Width) { return static_cast<size_t>(std::max(Width, 0)) + 32; }
+size_t CCITTMaxRowBytes(int Width) {
+  return static_cast<size_t>(std::max(Width, 0)) + 32;
+}
 
 int CCITTEncodeRowMH(const uint8_t* Row, uint8_t* Output, int Width) {
   Output[0] = 0;
@@ -809,8 +826,12 @@ int NextOther(const uint8_t* row, int pos, int end, bool bit) {
 }
 }  // namespace
 
-int NextZeroBit(const uint8_t* Row, int Position, int End) { return NextOther(Row, Position, End, true); }
-int NextOneBit(const uint8_t* Row, int Position, int End) { return NextOther(Row, Position, End, false); }
+int NextZeroBit(const uint8_t* Row, int Position, int End) {
+  return NextOther(Row, Position, End, true);
+}
+int NextOneBit(const uint8_t* Row, int Position, int End) {
+  return NextOther(Row, Position, End, false);
+}
 int NextChangingPixel(const uint8_t* Row, int Position, int End, uint8_t Colour) {
   return Colour == 255 ? NextZeroBit(Row, Position, End) : NextOneBit(Row, Position, End);
 }

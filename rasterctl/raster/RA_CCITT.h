@@ -32,11 +32,11 @@ constexpr int kCCITTMaxWidth = (kCCITTRefRowBytes - 1) * 8;
 struct TCCITTState {
   TCCITTState();
 
-  int CCITTBitPos = 0;         // 0..7 inside the current input byte, 0 = most significant bit
-  int64_t CCITTBytesRead = 0;  // input bytes passed since the start of the strip
-  int64_t CCITTByteLimit = 0;  // input bytes of the strip
+  int CCITTBitPos = 0;               // 0..7 inside the current input byte, 0 = most significant bit
+  int64_t CCITTBytesRead = 0;        // input bytes passed since the start of the strip
+  int64_t CCITTByteLimit = 0;        // input bytes of the strip
   std::vector<uint8_t> CCITTRefRow;  // kCCITTRefRowBytes, reference of the next 2-D row
-  int CCITTStatus = 0;         // 0, or kRowDataError once a row of the strip was damaged
+  int CCITTStatus = 0;               // 0, or kRowDataError once a row of the strip was damaged
 
   // Starts a strip of ByteLimit bytes: input state 0, status 0, white
   // reference row of Width pixels.

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/win/test_support.h"
-#include "rasterctl/raster/tiff_mem_file_test_support.h"
 #include "rasterctl/raster/RA_Context.h"
+#include "rasterctl/raster/tiff_mem_file_test_support.h"
 
 extern "C" int RA_CCITT_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
@@ -48,7 +48,8 @@ enum class TPattern { White, Black, Text, Lines, Noise, Mixed };
 void PaintRow(TImage& im, int y, TPattern p, std::mt19937& rng) {
   const int w = im.Width;
   switch (p) {
-    case TPattern::White: break;
+    case TPattern::White:
+      break;
     case TPattern::Black:
       for (int x = 0; x < w; ++x) im.Black(x, y);
       break;
@@ -79,17 +80,17 @@ void PaintRow(TImage& im, int y, TPattern p, std::mt19937& rng) {
         for (int x = w / 4; x < w - w / 4; ++x) im.Black(x, y);
       break;
     }
-    case TPattern::Mixed: break;
+    case TPattern::Mixed:
+      break;
   }
 }
 
 TImage MakeImage(int w, int h, TPattern p, unsigned seed) {
   TImage im = WhiteImage(w, h);
   std::mt19937 rng(seed);
-  const TPattern cycle[] = {TPattern::Text, TPattern::White, TPattern::Lines, TPattern::Black,
-                            TPattern::Noise, TPattern::Text, TPattern::Lines};
-  for (int y = 0; y < h; ++y)
-    PaintRow(im, y, p == TPattern::Mixed ? cycle[(y / 3) % 7] : p, rng);
+  const TPattern cycle[] = {TPattern::Text,  TPattern::White, TPattern::Lines, TPattern::Black,
+                            TPattern::Noise, TPattern::Text,  TPattern::Lines};
+  for (int y = 0; y < h; ++y) PaintRow(im, y, p == TPattern::Mixed ? cycle[(y / 3) % 7] : p, rng);
   return im;
 }
 
@@ -123,11 +124,16 @@ struct TCodingInfo {
 
 TCodingInfo Info(TCoding c) {
   switch (c) {
-    case TCoding::MH: return {"MH", COMPRESSION_CCITTRLE, 0, 2};
-    case TCoding::G3: return {"G3-1D", COMPRESSION_CCITTFAX3, 0, 3};
-    case TCoding::G3Fill: return {"G3-1D-fill", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 3};
-    case TCoding::G3_2D: return {"G3-2D", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, -3};
-    case TCoding::G4: return {"G4", COMPRESSION_CCITTFAX4, 0, 4};
+    case TCoding::MH:
+      return {"MH", COMPRESSION_CCITTRLE, 0, 2};
+    case TCoding::G3:
+      return {"G3-1D", COMPRESSION_CCITTFAX3, 0, 3};
+    case TCoding::G3Fill:
+      return {"G3-1D-fill", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 3};
+    case TCoding::G3_2D:
+      return {"G3-2D", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, -3};
+    case TCoding::G4:
+      return {"G4", COMPRESSION_CCITTFAX4, 0, 4};
   }
   return {};
 }
@@ -192,9 +198,7 @@ std::vector<uint8_t> LibtiffDecode(const TImage& im, TCoding c, int fillOrder,
 }
 
 struct TQuietTiff {
-  TQuietTiff() {
-    old_ = TIFFSetWarningHandler(nullptr);
-  }
+  TQuietTiff() { old_ = TIFFSetWarningHandler(nullptr); }
   ~TQuietTiff() { TIFFSetWarningHandler(old_); }
   TIFFErrorHandler old_;
 };
@@ -203,7 +207,9 @@ const int kWidths[] = {1, 7, 8, 1728, 2480, 19866};
 const TPattern kPatterns[] = {TPattern::Text,  TPattern::Lines, TPattern::Noise,
                               TPattern::White, TPattern::Black, TPattern::Mixed};
 
-int HeightFor(int w) { return w > 4000 ? 24 : 48; }
+int HeightFor(int w) {
+  return w > 4000 ? 24 : 48;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -239,7 +245,9 @@ TEST_F(CCITTTest, ModifiedHuffmanOfWhiteAndBlackRows) {
   const int n = CCITTEncodeRowMH(black.Row(0), out.data(), 1728);
   // white 0, then black make-up 1728 (0000001100101) and black 0 (0000110111)
   EXPECT_EQ(n, 4);
-  EXPECT_EQ(Bits(out, 31), "001101010000001100101" "0000110111");
+  EXPECT_EQ(Bits(out, 31),
+            "001101010000001100101"
+            "0000110111");
 }
 
 TEST_F(CCITTTest, LongRunUsesExtendedMakeUpCodes) {
@@ -350,7 +358,8 @@ TEST_F(CCITTTest, TruncatedDataLeavesTheRestWhite) {
     EXPECT_EQ(PixelColour(out.Row(y), 100), 255) << y;
   }
   for (int y = 6; y < 20; ++y)
-    EXPECT_TRUE(std::all_of(out.Row(y), out.Row(y) + out.Stride, [](uint8_t v) { return v == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(out.Row(y), out.Row(y) + out.Stride, [](uint8_t v) { return v == 0xFF; }));
 }
 
 TEST_F(CCITTTest, DamagedDataEndsTheStripWithAStatus) {
@@ -361,27 +370,48 @@ TEST_F(CCITTTest, DamagedDataEndsTheStripWithAStatus) {
     int DamagedRow;
     std::string Bits;
   } cases[] = {
-      {"1-D runs past the row end (white 63, black 63)", 2, 100, 0, "00110100" "000001100111"},
+      {"1-D runs past the row end (white 63, black 63)", 2, 100, 0,
+       "00110100"
+       "000001100111"},
       {"unknown 1-D code", 2, 100, 0, "00000000000000000000"},
-      {"EOL inside a 1-D row", 2, 100, 0, "1000" "000000000001" "0000"},
+      {"EOL inside a 1-D row", 2, 100, 0,
+       "1000"
+       "000000000001"
+       "0000"},
       {"unknown mode code", 4, 100, 0, "0000000000000000"},
       // row 1 ends black from 97; row 2: horizontal white 90, black 6, then
       // VL3 gives a1 = 94, left of a0 = 96
       {"vertical code left of a0", 4, 100, 1,
-       "0000010" "1" "001" "11011" "0010011" "0010" "0000010" "00000"},
-      {"horizontal runs past the row end", 4, 100, 0, "001" "00110100" "000001100111"},
-      {"vertical code past the row end", 4, 100, 0, "0000011" "0"},
+       "0000010"
+       "1"
+       "001"
+       "11011"
+       "0010011"
+       "0010"
+       "0000010"
+       "00000"},
+      {"horizontal runs past the row end", 4, 100, 0,
+       "001"
+       "00110100"
+       "000001100111"},
+      {"vertical code past the row end", 4, 100, 0,
+       "0000011"
+       "0"},
       {"empty strip", 4, 100, 0, ""},
-      {"data ends inside the first row", 3, 1728, 0, "000000000001" "1111"},
-      {"extension code", 4, 100, 0, "0000001111" "000000"},
+      {"data ends inside the first row", 3, 1728, 0,
+       "000000000001"
+       "1111"},
+      {"extension code", 4, 100, 0,
+       "0000001111"
+       "000000"},
   };
   for (const auto& c : cases) {
     TImage out = WhiteImage(c.Width, 4);
     std::fill(out.Bits.begin(), out.Bits.end(), 0x55);
     EXPECT_EQ(DecodeStrip(FromBits(c.Bits), c.Compression, 1, out), kRowDataError) << c.What;
     for (int y = c.DamagedRow + 1; y < 4; ++y)
-      EXPECT_TRUE(std::all_of(out.Row(y), out.Row(y) + out.Stride,
-                              [](uint8_t v) { return v == 0xFF; }))
+      EXPECT_TRUE(
+          std::all_of(out.Row(y), out.Row(y) + out.Stride, [](uint8_t v) { return v == 0xFF; }))
           << c.What << " row " << y;
   }
 }
@@ -395,10 +425,10 @@ TEST_F(CCITTTest, RowCallsMatchTheStripDecoder) {
     std::vector<uint8_t> row(im.Stride + 1);
     const uint8_t* in = code.data();
     for (int y = 0; y < im.Height; ++y) {
-      const int n = (comp == 2 || comp == 3)
-                        ? CCITTDecodeRow1D(st_, row.data(), in, im.Width, 1, comp == 3, comp == 2, true)
-                        : CCITTDecodeRow2D(st_, row.data(), in, im.Width, 1, comp == -3, false,
-                                           comp == -3);
+      const int n =
+          (comp == 2 || comp == 3)
+              ? CCITTDecodeRow1D(st_, row.data(), in, im.Width, 1, comp == 3, comp == 2, true)
+              : CCITTDecodeRow2D(st_, row.data(), in, im.Width, 1, comp == -3, false, comp == -3);
       in += n;
       std::memcpy(st_.CCITTRefRow.data(), row.data(), im.Stride + 1);
       ASSERT_EQ(std::memcmp(row.data(), im.Row(y), im.Stride), 0) << Info(c).Name << " row " << y;
@@ -442,8 +472,8 @@ TEST(CCITTPrimitives, ClearBitRun) {
     std::vector<uint8_t> Before, After;
   } cases[] = {
       {3, 0, {0xFF, 0xFF}, {0xFF, 0xFF}},
-      {2, 3, {0x00, 0x00}, {0x07, 0x00}},          // before start kept, after the run white
-      {4, 4, {0xF0, 0x00}, {0xF0, 0xFF}},          // run ends on a byte boundary: next byte 255
+      {2, 3, {0x00, 0x00}, {0x07, 0x00}},  // before start kept, after the run white
+      {4, 4, {0xF0, 0x00}, {0xF0, 0xFF}},  // run ends on a byte boundary: next byte 255
       {6, 12, {0xFF, 0xFF, 0xFF}, {0xFC, 0x00, 0x3F}},
   };
   for (const auto& c : cases) {
@@ -490,9 +520,10 @@ TEST_F(CCITTTest, OurStripsDecodeWithLibtiffAndAreNoLarger) {
           const std::vector<uint8_t> theirs = LibtiffEncode(im, c, fill);
           EXPECT_LE(code.size(), theirs.size())
               << Info(c).Name << " width " << w << " pattern " << int(p);
-          if (fill == 1 && (w == 2480 || w == 19866) && (p == TPattern::Text || p == TPattern::Mixed))
-            std::printf("%s width %d pattern %d: ours %zu bytes, libtiff %zu bytes\n",
-                        Info(c).Name, w, int(p), code.size(), theirs.size());
+          if (fill == 1 && (w == 2480 || w == 19866) &&
+              (p == TPattern::Text || p == TPattern::Mixed))
+            std::printf("%s width %d pattern %d: ours %zu bytes, libtiff %zu bytes\n", Info(c).Name,
+                        w, int(p), code.size(), theirs.size());
         }
 }
 

@@ -19,7 +19,9 @@ constexpr std::array<std::array<uint8_t, 8>, 256> MakeZeroExpand() {
 
 constexpr auto kZeroExpand = MakeZeroExpand();
 
-inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v)); }
+inline uint8_t Clamp255(int v) {
+  return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+}
 
 }  // namespace
 
@@ -153,7 +155,8 @@ void Planes4ToPixels(uint8_t* Target, const uint8_t* Source, int Count, int Plan
   for (int x = 0; x < Count; ++x) {
     const int byte = x >> 3, shift = 7 - (x & 7);
     uint8_t v = 0;
-    for (int p = 0; p < 4; ++p) v |= static_cast<uint8_t>(((Source[p * PlaneLength + byte] >> shift) & 1) << p);
+    for (int p = 0; p < 4; ++p)
+      v |= static_cast<uint8_t>(((Source[p * PlaneLength + byte] >> shift) & 1) << p);
     Target[x] = v;
   }
 }
@@ -252,7 +255,8 @@ void TiffPredictorUndo(uint8_t* Row, int PixelCount, int ByteCount, int BitsPerP
       uint8_t& b = Row[i / 2];
       uint8_t v = (i & 1) ? (b & 15) : (b >> 4);
       if (i) v = static_cast<uint8_t>((v + prev) & 15);
-      b = (i & 1) ? static_cast<uint8_t>((b & 0xF0) | v) : static_cast<uint8_t>((b & 0x0F) | (v << 4));
+      b = (i & 1) ? static_cast<uint8_t>((b & 0xF0) | v)
+                  : static_cast<uint8_t>((b & 0x0F) | (v << 4));
       prev = v;
     }
     return;
@@ -267,7 +271,8 @@ void TiffPredictorApply(uint8_t* Row, int PixelCount, int ByteCount, int BitsPer
       auto nib = [&](int k) { return (k & 1) ? (Row[k / 2] & 15) : (Row[k / 2] >> 4); };
       const uint8_t v = static_cast<uint8_t>((nib(i) - nib(i - 1)) & 15);
       uint8_t& b = Row[i / 2];
-      b = (i & 1) ? static_cast<uint8_t>((b & 0xF0) | v) : static_cast<uint8_t>((b & 0x0F) | (v << 4));
+      b = (i & 1) ? static_cast<uint8_t>((b & 0xF0) | v)
+                  : static_cast<uint8_t>((b & 0x0F) | (v << 4));
     }
     return;
   }
@@ -324,7 +329,8 @@ void BitsToBgr(uint8_t* Target, const uint8_t* Source, int Count) {
       for (int k = 0; k < 8; ++k) std::memset(Target + 3 * (x + k), kZeroExpand[b][k] ? 0 : 255, 3);
     }
   }
-  for (; x < Count; ++x) std::memset(Target + 3 * x, (Source[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0, 3);
+  for (; x < Count; ++x)
+    std::memset(Target + 3 * x, (Source[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0, 3);
 }
 
 namespace {
@@ -428,7 +434,8 @@ void CombineBytes(uint8_t* Target, const uint8_t* Source, int ByteCount, Op op) 
     a = op(a, b);
     std::memcpy(Target + i, &a, 8);
   }
-  for (; i < ByteCount; ++i) Target[i] = static_cast<uint8_t>(op(uint64_t{Target[i]}, uint64_t{Source[i]}));
+  for (; i < ByteCount; ++i)
+    Target[i] = static_cast<uint8_t>(op(uint64_t{Target[i]}, uint64_t{Source[i]}));
 }
 }  // namespace
 
@@ -514,9 +521,15 @@ void GreyRampPalette(uint8_t* Palette, int Count) {
 // ---------------------------------------------------------------------------
 // Bit-run code of 1-bit rows
 
-size_t BitRunsBound(size_t ByteCount) { return ByteCount + ByteCount / 8 + 2; }
-size_t PackBitsBound(size_t ByteCount) { return ByteCount + ByteCount / 2 + 2; }
-size_t PcxRleBound(size_t ByteCount) { return 2 * ByteCount + 1; }
+size_t BitRunsBound(size_t ByteCount) {
+  return ByteCount + ByteCount / 8 + 2;
+}
+size_t PackBitsBound(size_t ByteCount) {
+  return ByteCount + ByteCount / 2 + 2;
+}
+size_t PcxRleBound(size_t ByteCount) {
+  return 2 * ByteCount + 1;
+}
 
 namespace {
 
@@ -602,7 +615,8 @@ int32_t EncodeBitRuns(uint8_t* Target, const uint8_t* Source, int32_t ByteCount)
   return w.Length();
 }
 
-int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code, int32_t CodeLength) {
+int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
+                      int32_t CodeLength) {
   int32_t in = 0, out = 0;
   while (in < CodeLength) {
     const uint8_t flag = Code[in++];
@@ -621,7 +635,8 @@ int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
       if (whole + (k ? 1 : 0) > TargetBytes - out) return kRowDataError;
       if (whole) std::memset(Target + out, fill, static_cast<size_t>(whole));
       out += whole;
-      if (k) Target[out++] = fill ? static_cast<uint8_t>(~(255u >> k)) : static_cast<uint8_t>(255u >> k);
+      if (k)
+        Target[out++] = fill ? static_cast<uint8_t>(~(255u >> k)) : static_cast<uint8_t>(255u >> k);
     }
   }
   return out;
@@ -752,7 +767,8 @@ int32_t PackBitsWalk(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, i
 
 }  // namespace
 
-int32_t PackBitsDecode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, int32_t ByteCount) {
+int32_t PackBitsDecode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength,
+                       int32_t ByteCount) {
   return PackBitsWalk(Target, Code, CodeLength, ByteCount);
 }
 
@@ -760,7 +776,8 @@ int32_t PackBitsSkip(const uint8_t* Code, int32_t CodeLength, int32_t ByteCount)
   return PackBitsWalk(nullptr, Code, CodeLength, ByteCount);
 }
 
-int32_t PackBitsNibbleEncode(uint8_t* Target, uint8_t* Work, const uint8_t* Source, int32_t PixelCount) {
+int32_t PackBitsNibbleEncode(uint8_t* Target, uint8_t* Work, const uint8_t* Source,
+                             int32_t PixelCount) {
   if (PixelCount <= 0) return 0;
   BytesToNibbles(Work, Source, PixelCount);
   return PackBitsEncode(Target, Work, (PixelCount + 1) / 2);
@@ -834,7 +851,8 @@ int32_t BmpRle8Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, 
   // position change, code that ends) leaves the rest of the row index 0,
   // never what the buffer held before.
   auto stop = [&](int32_t result) {
-    if (Target && out < ByteCount) std::memset(Target + out, 0, static_cast<size_t>(ByteCount - out));
+    if (Target && out < ByteCount)
+      std::memset(Target + out, 0, static_cast<size_t>(ByteCount - out));
     return result;
   };
   for (;;) {
@@ -874,7 +892,8 @@ int32_t BmpRle4Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, 
   // written at an even position has cleared its byte's second nibble.
   auto stop = [&](int32_t result) {
     const int64_t from = (p + 1) >> 1;
-    if (Target && from < ByteCount) std::memset(Target + from, 0, static_cast<size_t>(ByteCount - from));
+    if (Target && from < ByteCount)
+      std::memset(Target + from, 0, static_cast<size_t>(ByteCount - from));
     return result;
   };
   for (;;) {
@@ -905,11 +924,13 @@ int32_t BmpRle4Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, 
 namespace {
 
 // Bytes of a row of Width pixels of Bits bits, unpadded.
-int64_t RowBytes(int64_t Width, int64_t Bits) { return (Width * Bits + 7) / 8; }
+int64_t RowBytes(int64_t Width, int64_t Bits) {
+  return (Width * Bits + 7) / 8;
+}
 
 // A row of samples in file order (code 1) into a delivered row.
-int32_t RawRowConvert(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Source, int32_t ByteCount,
-                      int32_t SourceLength, const TRowFormat& f) {
+int32_t RawRowConvert(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Source,
+                      int32_t ByteCount, int32_t SourceLength, const TRowFormat& f) {
   const int64_t spp = std::max(1, f.SamplesPerPixel);
   int64_t bits = f.BitsPerSample;
   // Bytes of the delivered row that a plain copy fills: the file row, or
@@ -921,7 +942,8 @@ int32_t RawRowConvert(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Sou
         RowBytes(samples, bits) > SourceLength)
       return kRowDataError;
     uint8_t* scratch = Engine.ScratchRow1();
-    SampleExtract(scratch, Source, static_cast<int>(samples), static_cast<int>(bits), spp > 1, f.BigEndian);
+    SampleExtract(scratch, Source, static_cast<int>(samples), static_cast<int>(bits), spp > 1,
+                  f.BigEndian);
     Source = scratch;
     SourceLength = static_cast<int32_t>(samples);
     copy = SourceLength;
@@ -952,8 +974,8 @@ int32_t RawRowConvert(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Sou
   return ByteCount;
 }
 
-int32_t BmpRowConvert(uint8_t* Target, const uint8_t* Source, int32_t ByteCount, int32_t SourceLength,
-                      const TRowFormat& f) {
+int32_t BmpRowConvert(uint8_t* Target, const uint8_t* Source, int32_t ByteCount,
+                      int32_t SourceLength, const TRowFormat& f) {
   switch (f.BitCount) {
     case 4:
       if (RowBytes(f.Width, 4) > SourceLength) return kRowDataError;
@@ -985,12 +1007,18 @@ int32_t DecodeRow(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Source,
     return kRowDataError;
   if (!Decode) {
     switch (f.Compression) {
-      case kCompPcx: return PcxRleSkip(Source, SourceLength, ByteCount);
-      case kCompPackBits: return PackBitsSkip(Source, SourceLength, ByteCount);
-      case kCompBmpRle8: return BmpRle8Decode(nullptr, Source, SourceLength, ByteCount);
-      case kCompBmpRle4: return BmpRle4Decode(nullptr, Source, SourceLength, ByteCount);
-      case kCompBitRuns: return SourceLength;
-      default: return ByteCount;
+      case kCompPcx:
+        return PcxRleSkip(Source, SourceLength, ByteCount);
+      case kCompPackBits:
+        return PackBitsSkip(Source, SourceLength, ByteCount);
+      case kCompBmpRle8:
+        return BmpRle8Decode(nullptr, Source, SourceLength, ByteCount);
+      case kCompBmpRle4:
+        return BmpRle4Decode(nullptr, Source, SourceLength, ByteCount);
+      case kCompBitRuns:
+        return SourceLength;
+      default:
+        return ByteCount;
     }
   }
   switch (f.Compression) {
@@ -1006,7 +1034,8 @@ int32_t DecodeRow(TRasterEngine& Engine, uint8_t* Target, const uint8_t* Source,
       return r < 0 ? r : used;
     }
     case kCompPcx: {
-      if (f.BitCount != 4 && f.BitCount != 24) return PcxRleDecode(Target, Source, SourceLength, ByteCount);
+      if (f.BitCount != 4 && f.BitCount != 24)
+        return PcxRleDecode(Target, Source, SourceLength, ByteCount);
       uint8_t* scratch = Engine.ScratchRow2();
       const int32_t used = PcxRleDecode(scratch, Source, SourceLength, ByteCount);
       if (used < 0) return used;

@@ -130,7 +130,8 @@ size_t PcxRleBound(size_t ByteCount);
 int32_t EncodeBitRuns(uint8_t* Target, const uint8_t* Source, int32_t ByteCount);
 // Expands CodeLength bytes of code into at most TargetBytes bytes; returns the
 // bytes written, or kRowDataError when the code asks for more than fit.
-int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code, int32_t CodeLength);
+int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
+                      int32_t CodeLength);
 // Positions at which the colour changes (one bits first, so a row that starts
 // black gives 0 first), then the final position; at most TargetCapacity
 // values. Returns the number of values written.
@@ -147,7 +148,8 @@ int32_t PackBitsDecode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength,
 int32_t PackBitsSkip(const uint8_t* Code, int32_t CodeLength, int32_t ByteCount);
 // One-byte 4-bit pixels to nibbles, then PackBits of the (PixelCount + 1) / 2
 // bytes; Work needs (PixelCount + 1) / 2 bytes.
-int32_t PackBitsNibbleEncode(uint8_t* Target, uint8_t* Work, const uint8_t* Source, int32_t PixelCount);
+int32_t PackBitsNibbleEncode(uint8_t* Target, uint8_t* Work, const uint8_t* Source,
+                             int32_t PixelCount);
 
 int32_t PcxRleEncode(uint8_t* Target, const uint8_t* Source, int32_t ByteCount);
 // Stops after ByteCount output bytes; a run that would overflow is cut (the
@@ -168,12 +170,12 @@ int32_t BmpRle4Decode(uint8_t* Target, const uint8_t* Code, int32_t CodeLength, 
 // How a stored row is laid out (the image's description).
 struct TRowFormat {
   int32_t Compression = kCompNone;
-  int32_t Width = 0;            // pixels
-  int32_t BitCount = 0;         // delivered bits per pixel
+  int32_t Width = 0;     // pixels
+  int32_t BitCount = 0;  // delivered bits per pixel
   int32_t BitsPerSample = 8;
   int32_t SamplesPerPixel = 1;
-  bool Separated = false;       // CMYK samples
-  bool BigEndian = false;       // byte order of samples wider than 8 bits
+  bool Separated = false;         // CMYK samples
+  bool BigEndian = false;         // byte order of samples wider than 8 bits
   uint32_t Masks[3] = {0, 0, 0};  // BMP bit fields: red, green, blue
 };
 

@@ -20,21 +20,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* in = input.data();
   int32_t r = 0;
   switch (pick % 8) {
-    case 0: r = PackBitsDecode(row.data(), in, length, bytes); break;
-    case 1: r = PackBitsSkip(in, length, bytes); break;
-    case 2: r = DecodeBitRuns(row.data(), bytes, in, length); break;
+    case 0:
+      r = PackBitsDecode(row.data(), in, length, bytes);
+      break;
+    case 1:
+      r = PackBitsSkip(in, length, bytes);
+      break;
+    case 2:
+      r = DecodeBitRuns(row.data(), bytes, in, length);
+      break;
     case 3: {
       std::vector<int32_t> t(static_cast<size_t>(bytes));
       r = BitRunsToTransitions(t.data(), bytes, in, length, bytes * 8);
       if (r > bytes) __builtin_trap();
       break;
     }
-    case 4: r = PcxRleDecode(row.data(), in, length, bytes); break;
-    case 5: r = BmpRle8Decode(row.data(), in, length, bytes); break;
-    case 6: r = BmpRle4Decode(row.data(), in, length, bytes); break;
+    case 4:
+      r = PcxRleDecode(row.data(), in, length, bytes);
+      break;
+    case 5:
+      r = BmpRle8Decode(row.data(), in, length, bytes);
+      break;
+    case 6:
+      r = BmpRle4Decode(row.data(), in, length, bytes);
+      break;
     default: {
-      static const int32_t codes[] = {kCompNone, kCompPackBits, kCompPcx, kCompBmp, kCompBmpRle4,
-                                      kCompBmpRle8, kCompBmpBitFields16, kCompBitRuns};
+      static const int32_t codes[] = {
+          kCompNone,    kCompPackBits,       kCompPcx,    kCompBmp, kCompBmpRle4,
+          kCompBmpRle8, kCompBmpBitFields16, kCompBitRuns};
       TRowFormat f;
       f.Compression = codes[(pick >> 3) % 8];
       f.BitsPerSample = (pick >> 6) == 0 ? 8 : (pick >> 6) * 4 - 2;

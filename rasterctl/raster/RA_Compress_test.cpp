@@ -13,13 +13,15 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes BitRuns(const Bytes& row) {
   Bytes code(BitRunsBound(row.size()));
-  code.resize(static_cast<size_t>(EncodeBitRuns(code.data(), row.data(), static_cast<int32_t>(row.size()))));
+  code.resize(static_cast<size_t>(
+      EncodeBitRuns(code.data(), row.data(), static_cast<int32_t>(row.size()))));
   return code;
 }
 
 Bytes PackBits(const Bytes& row) {
   Bytes code(PackBitsBound(row.size()));
-  code.resize(static_cast<size_t>(PackBitsEncode(code.data(), row.data(), static_cast<int32_t>(row.size()))));
+  code.resize(static_cast<size_t>(
+      PackBitsEncode(code.data(), row.data(), static_cast<int32_t>(row.size()))));
   return code;
 }
 
@@ -207,7 +209,8 @@ TEST(BitRunsTest, CodesFromTheRulesAndRoundTrips) {
 TEST(BitRunsTest, CodeLongerThanTheRowIsRefused) {
   const Bytes code = BitRuns(Bytes(1000, 0));
   Bytes out(999);
-  EXPECT_EQ(DecodeBitRuns(out.data(), 999, code.data(), static_cast<int32_t>(code.size())), kRowDataError);
+  EXPECT_EQ(DecodeBitRuns(out.data(), 999, code.data(), static_cast<int32_t>(code.size())),
+            kRowDataError);
   const Bytes literal = {0x00, 1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(DecodeBitRuns(out.data(), 4, literal.data(), 9), kRowDataError);
 }
@@ -228,8 +231,9 @@ TEST(BitRunsTest, TransitionsWithoutExpanding) {
     if (row.size() > 2000) continue;
     code = BitRuns(row);
     std::vector<int32_t> got(row.size() * 8 + 2);
-    const int32_t n = BitRunsToTransitions(got.data(), static_cast<int32_t>(got.size()), code.data(),
-                                           static_cast<int32_t>(code.size()), static_cast<int32_t>(row.size() * 8));
+    const int32_t n = BitRunsToTransitions(got.data(), static_cast<int32_t>(got.size()),
+                                           code.data(), static_cast<int32_t>(code.size()),
+                                           static_cast<int32_t>(row.size() * 8));
     std::vector<int32_t> want;
     int colour = 1;
     for (size_t x = 0; x < row.size() * 8; ++x) {
@@ -253,10 +257,12 @@ TEST(PackBitsTest, PacketsFromTheRulesAndRoundTrips) {
     const Bytes code = PackBits(row);
     ASSERT_LE(code.size(), PackBitsBound(row.size()));
     Bytes out(row.size());
-    EXPECT_EQ(PackBitsDecode(out.data(), code.data(), static_cast<int32_t>(code.size()), static_cast<int32_t>(row.size())),
+    EXPECT_EQ(PackBitsDecode(out.data(), code.data(), static_cast<int32_t>(code.size()),
+                             static_cast<int32_t>(row.size())),
               static_cast<int32_t>(code.size()));
     EXPECT_EQ(out, row);
-    EXPECT_EQ(PackBitsSkip(code.data(), static_cast<int32_t>(code.size()), static_cast<int32_t>(row.size())),
+    EXPECT_EQ(PackBitsSkip(code.data(), static_cast<int32_t>(code.size()),
+                           static_cast<int32_t>(row.size())),
               static_cast<int32_t>(code.size()));
   }
 }
@@ -275,7 +281,9 @@ TEST(PackBitsTest, DamagedCodeEndsTheRowWithoutOverrun) {
   };
   for (const auto& c : cases) {
     Bytes out(static_cast<size_t>(c.bytes));
-    EXPECT_EQ(PackBitsDecode(out.data(), c.code.data(), static_cast<int32_t>(c.code.size()), c.bytes), kRowDataError)
+    EXPECT_EQ(
+        PackBitsDecode(out.data(), c.code.data(), static_cast<int32_t>(c.code.size()), c.bytes),
+        kRowDataError)
         << c.name;
   }
 }
@@ -286,9 +294,12 @@ TEST(PackBitsTest, RandomBytesAndRecolouring) {
   Bytes code = PackBits(row);
   PackBitsRandomInit(engine, 2);
   for (int32_t x : {9, 0, 5, 6, 2, 9, 3}) {
-    EXPECT_EQ(PackBitsRandomByte(engine, code.data(), static_cast<int32_t>(code.size()), 10, 1, x), row[x]) << x;
+    EXPECT_EQ(PackBitsRandomByte(engine, code.data(), static_cast<int32_t>(code.size()), 10, 1, x),
+              row[x])
+        << x;
   }
-  EXPECT_EQ(PackBitsRandomByte(engine, code.data(), static_cast<int32_t>(code.size()), 10, 1, 10), 0);
+  EXPECT_EQ(PackBitsRandomByte(engine, code.data(), static_cast<int32_t>(code.size()), 10, 1, 10),
+            0);
   PackBitsRandomDone(engine);
 
   uint8_t table[256], pal[1024] = {};
@@ -456,7 +467,8 @@ TEST(DecodeRowTest, ConvertsEachRowForm) {
   // Bit runs report their code length.
   f.Compression = kCompBitRuns;
   const Bytes code = BitRuns({0, 15, 255});
-  EXPECT_EQ(DecodeRow(engine, out.data(), code.data(), 3, static_cast<int32_t>(code.size()), f, true), 3);
+  EXPECT_EQ(
+      DecodeRow(engine, out.data(), code.data(), 3, static_cast<int32_t>(code.size()), f, true), 3);
 }
 
 // Samples of other than 1 or 8 bits fill the whole delivered row, one byte
@@ -491,8 +503,8 @@ TEST(DecodeRowTest, NarrowAndWideSamplesDeliverEveryPixel) {
     code.insert(code.end(), c.file_row.begin(), c.file_row.end());
     std::vector<uint8_t> packed(16, 0xEE);
     f.Compression = kCompPackBits;
-    EXPECT_EQ(DecodeRow(engine, packed.data(), code.data(), n, static_cast<int32_t>(code.size()),
-                        f, true),
+    EXPECT_EQ(DecodeRow(engine, packed.data(), code.data(), n, static_cast<int32_t>(code.size()), f,
+                        true),
               static_cast<int32_t>(code.size()));
     EXPECT_EQ(std::vector<uint8_t>(packed.begin(), packed.begin() + f.Width), c.pixels);
   }

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <new>
 
-void TRasterEngine::TFreeDeleter::operator()(uint8_t* p) const { std::free(p); }
+void TRasterEngine::TFreeDeleter::operator()(uint8_t* p) const {
+  std::free(p);
+}
 
 TRasterEngine::TRasterEngine() {
   for (auto& row : scratch_) {

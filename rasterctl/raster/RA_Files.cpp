@@ -160,8 +160,7 @@ struct TMappings {
 };
 }  // namespace
 
-const uint8_t* MapFileReadOnly(TRasterEngine& engine, const std::string& file_name,
-                               int64_t* size) {
+const uint8_t* MapFileReadOnly(TRasterEngine& engine, const std::string& file_name, int64_t* size) {
   if (size) *size = 0;
   int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -290,7 +289,9 @@ bool TempFileName(std::string& name) {
   return true;
 }
 
-std::string LongPathName(const std::string& name) { return name; }
+std::string LongPathName(const std::string& name) {
+  return name;
+}
 
 std::string ExtractFileExt(const std::string& name) {
   size_t dot = name.find_last_of('.');
@@ -393,7 +394,9 @@ std::string ExtractFolder(const std::string& file_name) {
   return file_name.substr(0, slash);
 }
 
-std::string BrowseForFolder(TRasterEngine&, const std::string&, const std::string&) { return {}; }
+std::string BrowseForFolder(TRasterEngine&, const std::string&, const std::string&) {
+  return {};
+}
 
 int CheckTargetFile(const std::string& file_name, int64_t needed_bytes) {
   int64_t existing = 0;

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.biWidth = 1 + (data[0] >> 3) % 40;
   h.biHeight = 1 + (data[1] >> 3) % 40;
   h.biBitCount = static_cast<uint16_t>(kBits[(data[2] >> 4) % 3]);
-  std::vector<uint8_t> bits(GifRowStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight));
+  std::vector<uint8_t> bits(GifRowStride(h.biWidth, h.biBitCount) *
+                            static_cast<size_t>(h.biHeight));
   GifDecodeFrame(bits.data(), bits.size(), h, d, body, len);
   return 0;
 }

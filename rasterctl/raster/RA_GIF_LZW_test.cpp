@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "rasterctl/raster/RA_Compress.h"
@@ -106,7 +106,8 @@ Bytes Random(size_t n, int colours, uint32_t seed) {
 
 Bytes Runs(size_t n, int colours) {
   Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i / 7 + i / 50) % static_cast<size_t>(colours));
+  for (size_t i = 0; i < n; ++i)
+    b[i] = static_cast<uint8_t>((i / 7 + i / 50) % static_cast<size_t>(colours));
   return b;
 }
 
@@ -171,13 +172,13 @@ struct BadCase {
 
 TEST(GifLzwDecodeTest, BadDataGivesANegativeStatus) {
   const uint32_t above_next = 4 | 1 << 3 | 7 << 6 | 5 << 9;  // 7 > next entry 6
-  const uint32_t entry_after_clear = 4 | 6 << 3;              // no string to extend
+  const uint32_t entry_after_clear = 4 | 6 << 3;             // no string to extend
   const BadCase cases[] = {
       {"empty", Bytes{}, 4},
       {"code size 0", Bytes{0, 1, 0xFF, 0}, 4},
       {"code size 12", Bytes{12, 2, 0xFF, 0xFF, 0}, 4},
-      {"code above the next entry", Bytes{2, 2, static_cast<uint8_t>(above_next),
-                                          static_cast<uint8_t>(above_next >> 8), 0}, 4},
+      {"code above the next entry",
+       Bytes{2, 2, static_cast<uint8_t>(above_next), static_cast<uint8_t>(above_next >> 8), 0}, 4},
       {"entry right after a clear", Bytes{2, 1, static_cast<uint8_t>(entry_after_clear), 0}, 4},
       {"data end before the pixels", GifEncode(Runs(100, 4), 2, {false, true}), 200},
       {"cut inside a sub-block", Bytes{2, 200, 0x44}, 4},
@@ -197,7 +198,8 @@ TEST(GifLzwDecodeTest, SubBlocksAfterABadCodeAreSkipped) {
   Bytes data{2, 2, static_cast<uint8_t>(bad), static_cast<uint8_t>(bad >> 8), 3, 9, 9, 9, 0, 0x3B};
   Bytes out(4);
   size_t consumed = 0;
-  EXPECT_EQ(GifLzwDecode(data.data(), data.size(), out.data(), out.size(), &consumed), kRowDataError);
+  EXPECT_EQ(GifLzwDecode(data.data(), data.size(), out.data(), out.size(), &consumed),
+            kRowDataError);
   EXPECT_EQ(consumed, data.size() - 1);  // up to the zero length, not the trailer
 }
 
@@ -206,7 +208,8 @@ TEST(GifLzwDecodeTest, PixelsBeyondTheOutputAreDropped) {
   const Bytes data = GifEncode(pixels, 4);
   for (size_t cap : {size_t{0}, size_t{1}, size_t{13}, size_t{4999}}) {
     Bytes out(cap);  // exact size: the sanitizer sees any write past it
-    EXPECT_EQ(GifLzwDecode(data.data(), data.size(), out.data(), out.size()), static_cast<int64_t>(cap));
+    EXPECT_EQ(GifLzwDecode(data.data(), data.size(), out.data(), out.size()),
+              static_cast<int64_t>(cap));
     EXPECT_TRUE(std::equal(out.begin(), out.end(), pixels.begin())) << cap;
   }
 }
@@ -222,7 +225,8 @@ struct PutRowCase {
 
 TEST(GifPutRowTest, PacksOneFourAndEightBits) {
   const PutRowCase cases[] = {
-      {1, Bytes{1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 3}, Bytes{0xB1, 0xA0}},  // bit 0 only; last byte from the top
+      {1, Bytes{1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 3},
+       Bytes{0xB1, 0xA0}},  // bit 0 only; last byte from the top
       {4, Bytes{1, 2, 0x1F, 4, 5}, Bytes{0x12, 0xF4, 0x50}},
       {8, Bytes{7, 200, 3}, Bytes{7, 200, 3}},
   };
@@ -248,7 +252,8 @@ BITMAPINFOHEADER Canvas(int32_t w, int32_t h, int bits) {
 
 // Pixel (x, y from the top) of an 8-bit bottom-up bitmap.
 uint8_t At(const Bytes& bits, const BITMAPINFOHEADER& c, int x, int y) {
-  return bits[GifRowStride(c.biWidth, 8) * static_cast<size_t>(c.biHeight - 1 - y) + static_cast<size_t>(x)];
+  return bits[GifRowStride(c.biWidth, 8) * static_cast<size_t>(c.biHeight - 1 - y) +
+              static_cast<size_t>(x)];
 }
 
 }  // namespace
@@ -291,8 +296,10 @@ TEST(GifDecodeFrameTest, BadDataPlacesNothingAndABadCanvasIsRefused) {
   EXPECT_EQ(GifDecodeFrame(bits.data(), bits.size(), c, d, bad.data(), bad.size()), kRowDataError);
   EXPECT_EQ(bits, Bytes(16, 0));
   const Bytes good = GifEncode(Bytes(16, 1), 2);
-  EXPECT_LT(GifDecodeFrame(bits.data(), 15, c, d, good.data(), good.size()), 0);  // too small for the canvas
-  EXPECT_LT(GifDecodeFrame(bits.data(), bits.size(), Canvas(4, 4, 2), d, good.data(), good.size()), 0);
+  EXPECT_LT(GifDecodeFrame(bits.data(), 15, c, d, good.data(), good.size()),
+            0);  // too small for the canvas
+  EXPECT_LT(GifDecodeFrame(bits.data(), bits.size(), Canvas(4, 4, 2), d, good.data(), good.size()),
+            0);
 }
 
 // ---------------------------------------------------------------------------
@@ -391,7 +398,9 @@ TEST(GifPeerTest, ImageMagickGifsDecodeToItsPixels) {
   };
   for (const auto& c : cases) {
     const auto gif = dir.path / (std::string(c.name) + ".gif");
-    ASSERT_TRUE(RunCommand(std::string("convert -seed 7 ") + c.args + " '" + gif.string() + "' 2>&1")) << c.name;
+    ASSERT_TRUE(
+        RunCommand(std::string("convert -seed 7 ") + c.args + " '" + gif.string() + "' 2>&1"))
+        << c.name;
     Bytes rgb;
     ASSERT_TRUE(RunCommand("convert '" + gif.string() + "' -depth 8 rgb:-", &rgb)) << c.name;
     TGifFile g;
@@ -401,7 +410,8 @@ TEST(GifPeerTest, ImageMagickGifsDecodeToItsPixels) {
     THeaderBlock header{};
     header.Header = Canvas(g.width, g.height, bits);
     for (size_t i = 0; i < g.palette.size(); ++i) header.Colors[i] = g.palette[i];
-    const Bytes block = GifDecodeImage(gif.string(), g.descriptor, static_cast<int64_t>(g.data_offset), header);
+    const Bytes block =
+        GifDecodeImage(gif.string(), g.descriptor, static_cast<int64_t>(g.data_offset), header);
     const size_t colours = size_t{1} << bits;
     const size_t stride = GifRowStride(g.width, bits);
     ASSERT_EQ(block.size(), 40 + 4 * colours + stride * g.height) << c.name;
@@ -411,9 +421,12 @@ TEST(GifPeerTest, ImageMagickGifsDecodeToItsPixels) {
       for (int x = 0; x < g.width; ++x) {
         const uint8_t* row = px + stride * static_cast<size_t>(g.height - 1 - y);
         size_t idx;
-        if (bits == 8) idx = row[x];
-        else if (bits == 4) idx = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
-        else idx = (row[x / 8] >> (7 - x % 8)) & 1;
+        if (bits == 8)
+          idx = row[x];
+        else if (bits == 4)
+          idx = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+        else
+          idx = (row[x / 8] >> (7 - x % 8)) & 1;
         const RGBQUAD q = header.Colors[idx];
         const uint8_t* want = &rgb[(size_t(y) * g.width + x) * 3];
         if (q.rgbRed != want[0] || q.rgbGreen != want[1] || q.rgbBlue != want[2]) ++mismatches;
@@ -446,8 +459,8 @@ TEST(GifLzwCorpusTest, WriteCorpus) {
         const int colours = 1 << size;
         const Bytes pixels = (i % 2) ? Random(size_t{w} * h, colours, static_cast<uint32_t>(i))
                                      : Runs(size_t{w} * h, colours);
-        Bytes f{static_cast<uint8_t>(w - 1), static_cast<uint8_t>(h - 1), static_cast<uint8_t>(i * 0x17),
-                static_cast<uint8_t>(i % 3 ? 0x41 : 0x02)};
+        Bytes f{static_cast<uint8_t>(w - 1), static_cast<uint8_t>(h - 1),
+                static_cast<uint8_t>(i * 0x17), static_cast<uint8_t>(i % 3 ? 0x41 : 0x02)};
         const Bytes data = GifEncode(pixels, size, {false, i % 5 == 0});
         f.insert(f.end(), data.begin(), data.end());
         char name[32];

@@ -305,7 +305,8 @@ class TEncodeTable {
 
 }  // namespace
 
-int64_t LzwEncode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input, size_t InputLength) {
+int64_t LzwEncode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input,
+                  size_t InputLength) {
   TCodeWriter w(Output, OutputCapacity);
   auto table = std::make_unique<TEncodeTable>();
   int width = 9;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/win/test_support.h"
-#include "rasterctl/raster/tiff_mem_file_test_support.h"
 #include "rasterctl/raster/RA_Compress.h"
+#include "rasterctl/raster/tiff_mem_file_test_support.h"
 
 extern "C" int RA_LZW_fuzz_FuzzOne(const uint8_t*, size_t);
 extern "C" int RA_Compress_fuzz_FuzzOne(const uint8_t*, size_t);
@@ -52,7 +52,8 @@ Bytes Encode(const Bytes& in) {
   return out;
 }
 
-Bytes Decode(const Bytes& code, size_t capacity, TLzwDecodeOptions o = {}, int64_t* result = nullptr) {
+Bytes Decode(const Bytes& code, size_t capacity, TLzwDecodeOptions o = {},
+             int64_t* result = nullptr) {
   Bytes out(capacity);
   size_t produced = 0;
   const int64_t r = LzwDecode(out.data(), out.size(), code.data(), code.size(), o, &produced);
@@ -85,7 +86,8 @@ Image Bilevel(const std::string& kind, uint32_t width, uint32_t height, uint32_t
   im.pixels.assign(rb * height, 0xFF);
   std::mt19937 rng(seed);
   auto set_black = [&](uint32_t x, uint32_t y) {
-    if (x < width && y < height) im.pixels[y * rb + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+    if (x < width && y < height)
+      im.pixels[y * rb + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
   };
   if (kind == "black") {
     std::fill(im.pixels.begin(), im.pixels.end(), 0);
@@ -132,7 +134,8 @@ std::vector<Image> BilevelFixtures() {
   uint32_t seed = 1;
   for (uint32_t w : {1u, 7u, 8u, 1728u, 2480u, 19866u}) {
     const uint32_t h = w > 5000 ? 24 : 64;
-    for (const char* kind : {"text", "lines", "noise", "white", "black"}) v.push_back(Bilevel(kind, w, h, seed++));
+    for (const char* kind : {"text", "lines", "noise", "white", "black"})
+      v.push_back(Bilevel(kind, w, h, seed++));
   }
   return v;
 }
@@ -142,13 +145,15 @@ std::vector<Image> BilevelFixtures() {
 using test_support::MemOpen;
 using test_support::TMemFile;
 
-void SetTags(TIFF* t, const Image& im, uint16_t compression, uint16_t predictor, uint16_t fill, uint32_t rps) {
+void SetTags(TIFF* t, const Image& im, uint16_t compression, uint16_t predictor, uint16_t fill,
+             uint32_t rps) {
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, im.width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, im.height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, im.bps);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, im.spp);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
-               im.spp == 3 ? PHOTOMETRIC_RGB : (im.bps == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
+               im.spp == 3 ? PHOTOMETRIC_RGB
+                           : (im.bps == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(t, TIFFTAG_FILLORDER, fill);
@@ -157,8 +162,8 @@ void SetTags(TIFF* t, const Image& im, uint16_t compression, uint16_t predictor,
 }
 
 // libtiff codes the image; the raw strips are returned.
-std::vector<Bytes> LibtiffStrips(const Image& im, uint16_t compression, uint16_t predictor, uint16_t fill,
-                                 uint32_t rps, size_t* file_bytes = nullptr) {
+std::vector<Bytes> LibtiffStrips(const Image& im, uint16_t compression, uint16_t predictor,
+                                 uint16_t fill, uint32_t rps, size_t* file_bytes = nullptr) {
   TMemFile f;
   TIFF* t = MemOpen(f, "w");
   SetTags(t, im, compression, predictor, fill, rps);
@@ -188,13 +193,14 @@ std::vector<Bytes> LibtiffStrips(const Image& im, uint16_t compression, uint16_t
 }
 
 // libtiff decodes strips that we coded; the pixels are returned.
-Bytes LibtiffDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t compression, uint16_t predictor,
-                    uint16_t fill, uint32_t rps) {
+Bytes LibtiffDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t compression,
+                    uint16_t predictor, uint16_t fill, uint32_t rps) {
   TMemFile f;
   TIFF* t = MemOpen(f, "w");
   SetTags(t, im, compression, predictor, fill, rps);
   for (uint32_t s = 0; s < strips.size(); ++s)
-    TIFFWriteRawStrip(t, s, const_cast<uint8_t*>(strips[s].data()), static_cast<tmsize_t>(strips[s].size()));
+    TIFFWriteRawStrip(t, s, const_cast<uint8_t*>(strips[s].data()),
+                      static_cast<tmsize_t>(strips[s].size()));
   TIFFClose(t);
   t = MemOpen(f, "r");
   Bytes pixels(im.RowBytes() * im.height);
@@ -211,9 +217,7 @@ Bytes LibtiffDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t 
 
 class QuietLibtiff : public ::testing::Environment {
  public:
-  void SetUp() override {
-    TIFFSetWarningHandler(nullptr);
-  }
+  void SetUp() override { TIFFSetWarningHandler(nullptr); }
 };
 [[maybe_unused]] const auto* const kQuiet = ::testing::AddGlobalTestEnvironment(new QuietLibtiff);
 
@@ -232,7 +236,12 @@ TEST(LzwTest, RoundTripsTableOfInputs) {
       {"run of 100000", Bytes(100000, 0xFF)},
       {"noise", RandomBytes(70000, 5)},
       {"small alphabet", RandomBytes(200000, 6, 3)},
-      {"ramp", [] { Bytes b(50000); for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i); return b; }()},
+      {"ramp",
+       [] {
+         Bytes b(50000);
+         for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i);
+         return b;
+       }()},
   };
   for (const auto& c : cases) {
     const Bytes code = Encode(c.input);
@@ -369,8 +378,8 @@ TEST(LzwTest, CodeWidthFollowsNextEntry) {
 namespace {
 
 // Our decoder over libtiff's strips, with the predictor undone row by row.
-Bytes OurLzwDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t predictor, uint16_t fill,
-                   uint32_t rps) {
+Bytes OurLzwDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t predictor,
+                   uint16_t fill, uint32_t rps) {
   Bytes pixels;
   const size_t rb = im.RowBytes();
   TLzwDecodeOptions o;
@@ -382,7 +391,8 @@ Bytes OurLzwDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t p
     EXPECT_GE(r, static_cast<int64_t>(rows * rb)) << im.name;
     for (size_t y = 0; y < rows; ++y) {
       if (predictor == 2)
-        TiffPredictorUndo(out.data() + y * rb, static_cast<int>(im.width), static_cast<int>(rb), im.bps * im.spp);
+        TiffPredictorUndo(out.data() + y * rb, static_cast<int>(im.width), static_cast<int>(rb),
+                          im.bps * im.spp);
       pixels.insert(pixels.end(), out.begin() + static_cast<ptrdiff_t>(y * rb),
                     out.begin() + static_cast<ptrdiff_t>((y + 1) * rb));
     }
@@ -399,7 +409,8 @@ std::vector<Bytes> OurLzwEncode(const Image& im, uint16_t predictor, uint16_t fi
                im.pixels.begin() + static_cast<ptrdiff_t>((y0 + rows) * rb));
     if (predictor == 2)
       for (uint32_t y = 0; y < rows; ++y)
-        TiffPredictorApply(data.data() + y * rb, static_cast<int>(im.width), static_cast<int>(rb), im.bps * im.spp);
+        TiffPredictorApply(data.data() + y * rb, static_cast<int>(im.width), static_cast<int>(rb),
+                           im.bps * im.spp);
     Bytes code = Encode(data);
     if (fill == FILLORDER_LSB2MSB) ReverseBitOrder(code.data(), code.size());
     strips.push_back(std::move(code));
@@ -423,13 +434,14 @@ std::vector<LzwCase> LzwCases() {
   for (uint16_t spp : {1, 3})
     for (uint32_t w : {1u, 7u, 1728u})
       for (uint16_t pred : {1, 2})
-        for (uint16_t fill : {FILLORDER_MSB2LSB, FILLORDER_LSB2MSB}) v.push_back({Grey(w, 40, spp, w + spp), pred, fill, 16});
+        for (uint16_t fill : {FILLORDER_MSB2LSB, FILLORDER_LSB2MSB})
+          v.push_back({Grey(w, 40, spp, w + spp), pred, fill, 16});
   return v;
 }
 
 std::string CaseName(const LzwCase& c) {
-  return c.image.name + " predictor " + std::to_string(c.predictor) + " fill " + std::to_string(c.fill) +
-         " rows/strip " + std::to_string(c.rps);
+  return c.image.name + " predictor " + std::to_string(c.predictor) + " fill " +
+         std::to_string(c.fill) + " rows/strip " + std::to_string(c.rps);
 }
 
 }  // namespace
@@ -437,19 +449,22 @@ std::string CaseName(const LzwCase& c) {
 TEST(LzwPeerTest, LibtiffStripsDecodeToTheSamePixels) {
   for (const auto& c : LzwCases()) {
     const auto strips = LibtiffStrips(c.image, COMPRESSION_LZW, c.predictor, c.fill, c.rps);
-    EXPECT_EQ(OurLzwDecode(c.image, strips, c.predictor, c.fill, c.rps), c.image.pixels) << CaseName(c);
+    EXPECT_EQ(OurLzwDecode(c.image, strips, c.predictor, c.fill, c.rps), c.image.pixels)
+        << CaseName(c);
   }
 }
 
 TEST(LzwPeerTest, OurStripsDecodeWithLibtiffAndAreNoLarger) {
   for (const auto& c : LzwCases()) {
     const auto ours = OurLzwEncode(c.image, c.predictor, c.fill, c.rps);
-    EXPECT_EQ(LibtiffDecode(c.image, ours, COMPRESSION_LZW, c.predictor, c.fill, c.rps), c.image.pixels)
+    EXPECT_EQ(LibtiffDecode(c.image, ours, COMPRESSION_LZW, c.predictor, c.fill, c.rps),
+              c.image.pixels)
         << CaseName(c);
     size_t theirs = 0, mine = 0;
     LibtiffStrips(c.image, COMPRESSION_LZW, c.predictor, c.fill, c.rps, &theirs);
     for (const auto& s : ours) mine += s.size();
-    std::cout << "[ LZW size ] " << CaseName(c) << ": ours " << mine << " libtiff " << theirs << "\n";
+    std::cout << "[ LZW size ] " << CaseName(c) << ": ours " << mine << " libtiff " << theirs
+              << "\n";
     EXPECT_LE(mine, theirs) << CaseName(c);
   }
 }
@@ -467,8 +482,9 @@ TEST(PackBitsPeerTest, StripsOfBothCodersDecodeToTheSamePixels) {
     for (const auto& s : strips) {
       int32_t at = 0;
       for (uint32_t k = 0; k < rps && y < im.height; ++k, ++y) {
-        const int32_t used = PackBitsDecode(pixels.data() + y * rb, s.data() + at,
-                                            static_cast<int32_t>(s.size()) - at, static_cast<int32_t>(rb));
+        const int32_t used =
+            PackBitsDecode(pixels.data() + y * rb, s.data() + at,
+                           static_cast<int32_t>(s.size()) - at, static_cast<int32_t>(rb));
         ASSERT_GT(used, 0) << im.name << " row " << y;
         at += used;
       }
@@ -481,12 +497,14 @@ TEST(PackBitsPeerTest, StripsOfBothCodersDecodeToTheSamePixels) {
     for (uint32_t y0 = 0; y0 < im.height; y0 += rps) {
       Bytes strip;
       for (uint32_t r = y0; r < std::min(im.height, y0 + rps); ++r) {
-        const int32_t n = PackBitsEncode(work.data(), im.pixels.data() + r * rb, static_cast<int32_t>(rb));
+        const int32_t n =
+            PackBitsEncode(work.data(), im.pixels.data() + r * rb, static_cast<int32_t>(rb));
         strip.insert(strip.end(), work.begin(), work.begin() + n);
       }
       ours.push_back(std::move(strip));
     }
-    EXPECT_EQ(LibtiffDecode(im, ours, COMPRESSION_PACKBITS, 1, FILLORDER_MSB2LSB, rps), im.pixels) << im.name;
+    EXPECT_EQ(LibtiffDecode(im, ours, COMPRESSION_PACKBITS, 1, FILLORDER_MSB2LSB, rps), im.pixels)
+        << im.name;
   }
 }
 
@@ -536,9 +554,13 @@ TEST(LzwCorpusTest, WriteCorpus) {
   for (uint32_t w : {7u, 64u, 300u})
     for (const char* kind : {"text", "lines", "noise", "white"}) {
       const Image im = Bilevel(kind, w, 12, w);
-      for (uint8_t mode : {0, 2, 0x25})  // early change; reversed bits; late change and a small output
-        WriteCorpusFile(CorpusDir("lzw"), i++, Prefixed({static_cast<uint8_t>(mode | 0x28)},
-            LibtiffStrips(im, COMPRESSION_LZW, 1, mode & 2 ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB, 12)[0]));
+      for (uint8_t mode :
+           {0, 2, 0x25})  // early change; reversed bits; late change and a small output
+        WriteCorpusFile(
+            CorpusDir("lzw"), i++,
+            Prefixed({static_cast<uint8_t>(mode | 0x28)},
+                     LibtiffStrips(im, COMPRESSION_LZW, 1,
+                                   mode & 2 ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB, 12)[0]));
     }
   WriteCorpusFile(CorpusDir("lzw"), i++, Prefixed({0x28}, Encode(RandomBytes(600, 1, 5))));
   // Row decoders: pick byte, row size byte (1 + 8 * n bytes), code.
@@ -559,14 +581,20 @@ TEST(LzwCorpusTest, WriteCorpus) {
       WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({2, n}, bitruns));
       WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({3, n}, bitruns));
       WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({4, n}, pcx));
-      WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({7 + 8 * 1 + 4, n}, packbits));  // DecodeRow PackBits
+      WriteCorpusFile(CorpusDir("compress"), i++,
+                      Prefixed({7 + 8 * 1 + 4, n}, packbits));  // DecodeRow PackBits
     }
   }
-  WriteCorpusFile(CorpusDir("compress"), i++, Bytes{5, 1, 4, 7, 0, 5, 1, 2, 3, 4, 5, 0, 3, 9, 0, 0});
+  WriteCorpusFile(CorpusDir("compress"), i++,
+                  Bytes{5, 1, 4, 7, 0, 5, 1, 2, 3, 4, 5, 0, 3, 9, 0, 0});
   WriteCorpusFile(CorpusDir("compress"), i++, Bytes{6, 1, 5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 1});
   WriteCorpusFile(CorpusDir("compress"), i++, Bytes{5, 0, 0, 2, 1, 1});
 }
 
-TEST(LzwCorpusTest, CorpusRunsThroughTheFuzzEntry) { RunCorpus("lzw", RA_LZW_fuzz_FuzzOne); }
+TEST(LzwCorpusTest, CorpusRunsThroughTheFuzzEntry) {
+  RunCorpus("lzw", RA_LZW_fuzz_FuzzOne);
+}
 
-TEST(CompressCorpusTest, CorpusRunsThroughTheFuzzEntry) { RunCorpus("compress", RA_Compress_fuzz_FuzzOne); }
+TEST(CompressCorpusTest, CorpusRunsThroughTheFuzzEntry) {
+  RunCorpus("compress", RA_Compress_fuzz_FuzzOne);
+}

@@ -5,8 +5,12 @@
 
 #include "rasterctl/raster/RA_Utils.h"
 
-int32_t DpiToPelsPerMeter(double dpi) { return RoundHalfEven(dpi * 100 / 2.54); }
-int32_t PelsPerMeterToDpi(double ppm) { return RoundHalfEven(ppm * 0.0254); }
+int32_t DpiToPelsPerMeter(double dpi) {
+  return RoundHalfEven(dpi * 100 / 2.54);
+}
+int32_t PelsPerMeterToDpi(double ppm) {
+  return RoundHalfEven(ppm * 0.0254);
+}
 
 void SetBitmapInfoHeader(BITMAPINFOHEADER& h, int32_t width, int32_t height, int32_t bit_count,
                          double x_dpi, double y_dpi) {
@@ -31,8 +35,8 @@ void SetBitmapInfoHeader(BITMAPINFOHEADER& h, int32_t width, int32_t height, int
   h.biClrImportant = 0;
 }
 
-void SetBitmapInfoHeaderDpi(BITMAPINFOHEADER& h, int32_t width, int32_t height,
-                            int32_t bit_count, double dpi) {
+void SetBitmapInfoHeaderDpi(BITMAPINFOHEADER& h, int32_t width, int32_t height, int32_t bit_count,
+                            double dpi) {
   SetBitmapInfoHeader(h, width, height, bit_count, dpi, dpi);
 }
 

@@ -21,8 +21,8 @@ constexpr size_t kHeaderColors = 40;  // byte offset of the colours
 int32_t DpiToPelsPerMeter(double dpi);
 int32_t PelsPerMeterToDpi(double pels_per_meter);
 
-void SetBitmapInfoHeader(BITMAPINFOHEADER& header, int32_t width, int32_t height,
-                         int32_t bit_count, double x_dpi, double y_dpi);
+void SetBitmapInfoHeader(BITMAPINFOHEADER& header, int32_t width, int32_t height, int32_t bit_count,
+                         double x_dpi, double y_dpi);
 void SetBitmapInfoHeaderDpi(BITMAPINFOHEADER& header, int32_t width, int32_t height,
                             int32_t bit_count, double dpi);
 // block := template with the header set for the size; for 1 bit, mode 1 gives
@@ -57,7 +57,9 @@ inline uint32_t ColorValue(const RGBQUAD& c) {
          uint32_t{c.rgbReserved} << 24;
 }
 int Luminance(uint32_t colour);
-inline int Luminance(const RGBQUAD& c) { return Luminance(ColorValue(c)); }
+inline int Luminance(const RGBQUAD& c) {
+  return Luminance(ColorValue(c));
+}
 int LightestPaletteIndex(const RGBQUAD* colors, int n);
 int DarkestPaletteIndex(const RGBQUAD* colors);
 bool PaletteEntryIs(const RGBQUAD* colors, int index, BYTE red, BYTE green, BYTE blue);

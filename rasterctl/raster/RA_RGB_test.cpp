@@ -33,7 +33,7 @@ TEST(BitmapHeaders, ImageSizeSaturatesAtTheLimit) {
       {65532, 32768, 8, 2147352576u},   // just below
       {kMax, kMax, 24, 2147483647u},
       {kMax, kMax, 32, 2147483647u},
-      {kMax, -kMax, 32, 2147483647u},   // top-down counts its rows too
+      {kMax, -kMax, 32, 2147483647u},  // top-down counts its rows too
       {kMax, 1, 65535, 2147483647u},
       {3, -2, 24, 24u},
       {-5, 7, 24, 0u},  // no pixels
@@ -78,7 +78,8 @@ TEST(Palettes, GreyRamps) {
   for (const auto& c : cases) {
     THeaderBlock b{};
     SetGreyPalette(b, true, c.n);
-    for (size_t i = 0; i < c.levels.size(); ++i) EXPECT_EQ(b.Colors[i].rgbGreen, c.levels[i]) << c.n;
+    for (size_t i = 0; i < c.levels.size(); ++i)
+      EXPECT_EQ(b.Colors[i].rgbGreen, c.levels[i]) << c.n;
   }
   THeaderBlock b{};
   SetGreyPalette(b, true, 300);

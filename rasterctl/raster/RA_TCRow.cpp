@@ -29,9 +29,12 @@ void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
   Length = static_cast<int32_t>(n);
 }
 
-void TCRow::SetRaw(const uint8_t* Source, int32_t ByteCount) { Keep(Source, ByteCount); }
+void TCRow::SetRaw(const uint8_t* Source, int32_t ByteCount) {
+  Keep(Source, ByteCount);
+}
 
-void TCRow::StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount) {
+void TCRow::StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
+                         int32_t ByteCount) {
   const size_t need = BitRunsBound(static_cast<size_t>(std::max(ByteCount, 0)));
   std::vector<uint8_t> own;
   if (need > WorkBytes || !Work) {
@@ -41,7 +44,8 @@ void TCRow::StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
   Keep(Work, EncodeBitRuns(Work, Source, ByteCount));
 }
 
-void TCRow::StorePackBits(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount) {
+void TCRow::StorePackBits(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
+                          int32_t ByteCount) {
   const size_t need = PackBitsBound(static_cast<size_t>(std::max(ByteCount, 0)));
   std::vector<uint8_t> own;
   if (need > WorkBytes || !Work) {
@@ -82,7 +86,8 @@ bool TCRow::LoadPackBits(uint8_t* Target, int32_t ByteCount) const {
   return PackBitsDecode(Target, Data.get(), Length, ByteCount) >= 0;
 }
 
-bool TCRow::Load(uint8_t* Target, uint8_t* Work, size_t WorkBytes, int32_t ByteCount, int File) const {
+bool TCRow::Load(uint8_t* Target, uint8_t* Work, size_t WorkBytes, int32_t ByteCount,
+                 int File) const {
   if (Storage == kRowInMemory) {
     if (Compression == kCompBitRuns) return LoadBitRuns(Target, ByteCount);
     if (Compression == kCompPackBits) return LoadPackBits(Target, ByteCount);
@@ -92,7 +97,8 @@ bool TCRow::Load(uint8_t* Target, uint8_t* Work, size_t WorkBytes, int32_t ByteC
   }
   if (Storage == kRowInFile) {
     if (ByteCount < 0 || Length < 0) return false;
-    if (Compression == kCompNone) return ReadAt(File, FileOffset, Target, static_cast<size_t>(ByteCount));
+    if (Compression == kCompNone)
+      return ReadAt(File, FileOffset, Target, static_cast<size_t>(ByteCount));
     if (Compression == kCompPackBits) {
       std::vector<uint8_t> own;
       if (!Work || WorkBytes < static_cast<size_t>(Length)) {

@@ -1,7 +1,7 @@
 #include "rasterctl/raster/RA_TCRow.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -70,7 +70,8 @@ TEST(TCRowTest, FileRowsLoadReleaseAndQueue) {
   packed.resize(static_cast<size_t>(PackBitsEncode(packed.data(), Bytes(6, 9).data(), 6)));
   TCRow a, b, c;
   a.Store(nullptr, 0, nullptr, 6, file.Append(raw), 0, kCompNone, kRowInFile);
-  b.Store(nullptr, 0, nullptr, static_cast<int32_t>(packed.size()), file.Append(packed), 1, kCompPackBits, kRowInFile);
+  b.Store(nullptr, 0, nullptr, static_cast<int32_t>(packed.size()), file.Append(packed), 1,
+          kCompPackBits, kRowInFile);
   c.Store(nullptr, 0, nullptr, 6, file.Append(raw), 2, kCompNone, kRowInFile);
   Bytes out(6);
   ASSERT_TRUE(a.Load(out.data(), nullptr, 0, 6, file.fd()));

@@ -7,9 +7,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +38,9 @@ std::string Printf(const char* format, ...) {
 
 // libtiff reports to stderr unless told otherwise; the reader's caller gets
 // a status instead.
-int QuietTiffHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int QuietTiffHandler(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
 
 }  // namespace
 
@@ -54,8 +56,12 @@ TRasterInfo::TRasterInfo()
 
 TRasterInfo::~TRasterInfo() = default;
 
-int32_t TRasterInfo::XDpi() const { return PelsPerMeterToDpi(FHeader->Header.biXPelsPerMeter); }
-int32_t TRasterInfo::YDpi() const { return PelsPerMeterToDpi(FHeader->Header.biYPelsPerMeter); }
+int32_t TRasterInfo::XDpi() const {
+  return PelsPerMeterToDpi(FHeader->Header.biXPelsPerMeter);
+}
+int32_t TRasterInfo::YDpi() const {
+  return PelsPerMeterToDpi(FHeader->Header.biYPelsPerMeter);
+}
 
 void TRasterInfo::Validate() {
   if (FStatus != 1) return;
@@ -153,15 +159,32 @@ void TRaster::OpenImage(int page_index) {
   FPageIndex = FFormat == kSignaturePdf ? page_index : 0;
   FImageIndex = 0;
   switch (FFormat) {
-    case kSignaturePcx: ScanPcx(); break;
-    case kSignatureTiff: ScanTiff(); break;
-    case kSignatureGif: ScanGif(); break;
-    case kSignatureJbig2: ScanJbig2(); break;
-    case kSignatureBmp: ScanBmp(); break;
-    case kSignaturePdf: ScanPdf(); break;
-    case kSignaturePng: ScanPng(); break;
-    case kSignatureJpeg: ScanJpeg(); break;
-    default: break;
+    case kSignaturePcx:
+      ScanPcx();
+      break;
+    case kSignatureTiff:
+      ScanTiff();
+      break;
+    case kSignatureGif:
+      ScanGif();
+      break;
+    case kSignatureJbig2:
+      ScanJbig2();
+      break;
+    case kSignatureBmp:
+      ScanBmp();
+      break;
+    case kSignaturePdf:
+      ScanPdf();
+      break;
+    case kSignaturePng:
+      ScanPng();
+      break;
+    case kSignatureJpeg:
+      ScanJpeg();
+      break;
+    default:
+      break;
   }
   for (int32_t i = 0; i < static_cast<int32_t>(FImages.size()); ++i) DescribeImage(i);
 }
@@ -176,8 +199,8 @@ void TRaster::ScanPdf() {
   TPDFList& list = *FPdfList;
   const int32_t count = list.PageCount;
   if (count <= 0) return;
-  const int32_t page =
-      static_cast<int32_t>(std::max<int64_t>(0, ((int64_t{count} + FPageIndex) % count + count) % count));
+  const int32_t page = static_cast<int32_t>(
+      std::max<int64_t>(0, ((int64_t{count} + FPageIndex) % count + count) % count));
   FPageIndex = page;
   // A page that cannot be loaded keeps the initial description; its decode
   // then finds no page pixels and fails.
@@ -231,13 +254,12 @@ void TRaster::DescribeImage(int32_t index) {
   // 2. Format line and size line in both languages.
   const bool libtiff = NeedsLibTiff(index);
   for (int language = 0; language < 2; ++language) {
-    const std::string samples = ColorTypeName(info.FBitsPerSample, info.FSamplesPerPixel,
-                                              info.FGrey, info.FCmyk, language);
-    std::string format =
-        info.FCompressionName.empty()
-            ? Printf("%s - %s", FFormatName.c_str(), samples.c_str())
-            : Printf("%s - %s - %s", FFormatName.c_str(), samples.c_str(),
-                     info.FCompressionName.c_str());
+    const std::string samples =
+        ColorTypeName(info.FBitsPerSample, info.FSamplesPerPixel, info.FGrey, info.FCmyk, language);
+    std::string format = info.FCompressionName.empty()
+                             ? Printf("%s - %s", FFormatName.c_str(), samples.c_str())
+                             : Printf("%s - %s - %s", FFormatName.c_str(), samples.c_str(),
+                                      info.FCompressionName.c_str());
     const int number = FFormat == kSignaturePdf ? FPageIndex + 1 : index + 1;
     format += Printf(" - %s %d [%d]", language == 0 ? "page" : "Seite", number, GetImageCount());
     if (libtiff) format = "*" + format;
@@ -281,8 +303,8 @@ void TRaster::DescribeImage(int32_t index) {
   // of the header; it is left 0 for them.
   const int32_t height = info.Height();
   const bool in_limits = info.Width() <= kRasterMaxDimension && height <= kRasterMaxDimension;
-  SetBitmapInfoHeader(info.FHeader->Header, info.Width(), in_limits ? height : 0, bits,
-                      info.XDpi(), info.YDpi());
+  SetBitmapInfoHeader(info.FHeader->Header, info.Width(), in_limits ? height : 0, bits, info.XDpi(),
+                      info.YDpi());
   info.SetHeight(height);
   if (bits == 24) SetColourCubePalette(*info.FHeader);
   // 7. The logical palette.
@@ -294,8 +316,8 @@ void TRaster::DescribeImage(int32_t index) {
       info.FFileRowBytes = int64_t{info.FPcxPlanes} * info.FPcxLineBytes;
       break;
     case kSignatureTiff:
-      info.FFileRowBytes = libtiff ? RowBytesAligned(width, 32, 32)
-                                   : RowBytesAligned(width, info.FBitsPerPixel, 8);
+      info.FFileRowBytes =
+          libtiff ? RowBytesAligned(width, 32, 32) : RowBytesAligned(width, info.FBitsPerPixel, 8);
       break;
     case kSignatureJbig2:
     case kSignaturePdf:
@@ -337,7 +359,8 @@ int32_t TRaster::GetDpi() const {
 }
 
 int32_t TRaster::GetImageCount() const {
-  if (FFormat == kSignaturePdf) return FPdfList && FPdfList->PageCount > 0 ? FPdfList->PageCount : 1;
+  if (FFormat == kSignaturePdf)
+    return FPdfList && FPdfList->PageCount > 0 ? FPdfList->PageCount : 1;
   return static_cast<int32_t>(FImages.size());
 }
 
@@ -375,7 +398,8 @@ double TRaster::GetSquareWidth() const {
   const TRasterInfo* info = Image();
   if (!info) return 1;
   const int32_t x = info->XDpi(), y = info->YDpi();
-  if (x < y && x != 0 && FFormat != kSignaturePcx) return static_cast<double>(info->Width()) * y / x;
+  if (x < y && x != 0 && FFormat != kSignaturePcx)
+    return static_cast<double>(info->Width()) * y / x;
   return info->Width();
 }
 
@@ -383,7 +407,8 @@ double TRaster::GetSquareHeight() const {
   const TRasterInfo* info = Image();
   if (!info) return 1;
   const int32_t x = info->XDpi(), y = info->YDpi();
-  if (y < x && y != 0 && FFormat != kSignaturePcx) return static_cast<double>(info->Height()) * x / y;
+  if (y < x && y != 0 && FFormat != kSignaturePcx)
+    return static_cast<double>(info->Height()) * x / y;
   return info->Height();
 }
 
@@ -552,10 +577,9 @@ bool TRaster::ReadRgbaImage() {
     HGLOBAL handle = GlobalAlloc(GHND, static_cast<SIZE_T>(size));
     if (SetDecodeBlock(handle)) {
       ok = true;
-      if (!TIFFReadRGBAImageOriented(tif, static_cast<uint32_t>(width),
-                                     static_cast<uint32_t>(height),
-                                     reinterpret_cast<uint32_t*>(FDecodeBuffer),
-                                     ORIENTATION_TOPLEFT, 0))
+      if (!TIFFReadRGBAImageOriented(
+              tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+              reinterpret_cast<uint32_t*>(FDecodeBuffer), ORIENTATION_TOPLEFT, 0))
         NoteDecodeDamage(kRasterUnusualTiff);
     } else {
       NoteDecodeDamage(kRasterOutOfMemory);
@@ -716,9 +740,9 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
     case kCompHuffman:
     case kCompG3: {
       TCCITTState& state = CCITTState(FEngine);
-      result = CCITTDecodeRow1D(state, dest, source, width, fill_order,
-                                info->FCompression == kCompG3, info->FCompression == kCompHuffman,
-                                decode);
+      result =
+          CCITTDecodeRow1D(state, dest, source, width, fill_order, info->FCompression == kCompG3,
+                           info->FCompression == kCompHuffman, decode);
       break;
     }
     case kCompG4:

@@ -58,12 +58,12 @@ class TRasterInfo {
   // pixels per metre) and its 256 colours.
   std::unique_ptr<THeaderBlock> FHeader;
   TPaletteHandle FPalette;
-  bool FTopDown = true;     // rows are stored top row first
-  bool FDecodable = true;   // the format's own decoder takes this compression
-  bool FInverted = false;   // delivered 1-bit rows are complemented
-  bool FGrey = false;       // the palette is a grey ramp
-  bool FCmyk = false;       // samples are cyan, magenta, yellow, black
-  int FLightIndex = 255;    // palette index of the lightest colour
+  bool FTopDown = true;       // rows are stored top row first
+  bool FDecodable = true;     // the format's own decoder takes this compression
+  bool FInverted = false;     // delivered 1-bit rows are complemented
+  bool FGrey = false;         // the palette is a grey ramp
+  bool FCmyk = false;         // samples are cyan, magenta, yellow, black
+  int FLightIndex = 255;      // palette index of the lightest colour
   int64_t FFileRowBytes = 0;  // bytes of one row as the decoder reads it
   int64_t FDibRowBytes = 0;   // bytes of one delivered row (multiple of 4)
   int32_t FStatus = 1;        // 1: the own decoders read the image; else a status code
@@ -71,7 +71,7 @@ class TRasterInfo {
   uint32_t FBitMasks[3] = {0, 0, 0};  // BMP bit fields: red, green, blue
   int32_t FPcxLineBytes = 0;
   uint8_t FPcxPlanes = 0;
-  uint8_t FGifDescriptor[9] = {};  // left, top, width, height (16 bits each), flags
+  uint8_t FGifDescriptor[9] = {};            // left, top, width, height (16 bits each), flags
   std::unique_ptr<THeaderBlock> FGifHeader;  // header and colours of the GIF frame
   std::string FCompressionName;
   int32_t FBitsPerSample = 1;
@@ -80,9 +80,9 @@ class TRasterInfo {
   int32_t FFileCompression = 1;   // FCompression before the libtiff adjustment
   std::string FFormatText[2];     // English, German
   std::string FSizeText[2];
-  int32_t FBmpHeaderKind = 0;     // 2: 12-byte core header, else 1
-  int64_t FPaletteOffset = 0;     // BMP: file offset of the colour table
-  int32_t FPaletteCount = 0;      // BMP: colour table entries read
+  int32_t FBmpHeaderKind = 0;  // 2: 12-byte core header, else 1
+  int64_t FPaletteOffset = 0;  // BMP: file offset of the colour table
+  int32_t FPaletteCount = 0;   // BMP: colour table entries read
   // The file contradicts its own description (strips or a colour map
   // beyond the file, a directory cut short): whatever is decoded, the
   // decode reports kRasterUnusualTiff.
@@ -174,8 +174,8 @@ class TRaster {
   // could be decoded).
   int32_t DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, void* extra);
   // After every row: the next row, changing strips after a strip's last row.
-  void NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance,
-                 int32_t& strip, int32_t row);
+  void NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance, int32_t& strip,
+                 int32_t row);
   void FreeDecodeBuffer();
   // 1, or the status of the first damage met since BeginDecode of strip 0
   // (kRasterUnusualTiff for damaged or cut data, kRasterOutOfMemory).
@@ -227,8 +227,8 @@ class TRaster {
   std::vector<std::unique_ptr<TRasterInfo>> FImages;
   HGLOBAL FDecodeHandle = nullptr;
   uint8_t* FDecodeBuffer = nullptr;
-  std::vector<uint8_t> FDecodeHeap;   // the heap block when FDecodeHandle is null
-  int64_t FDecodeSize = 0;            // bytes of the decode buffer
+  std::vector<uint8_t> FDecodeHeap;  // the heap block when FDecodeHandle is null
+  int64_t FDecodeSize = 0;           // bytes of the decode buffer
   int32_t FImageIndex = 0;
   int32_t FPageIndex = 0;
   // Preview state (thumbnails): the two preview headers and blocks.
@@ -249,7 +249,6 @@ class TRaster {
   bool InflateStrip(const uint8_t* data, int64_t length, int64_t expected);
   bool LzwStrip(const uint8_t* data, int64_t length, int64_t expected);
   int64_t StripRows(int32_t strip) const;
-
 
   // The mapping of the file while decoding.
   const uint8_t* FMapBase = nullptr;

@@ -49,7 +49,8 @@ int ReadBmpPalette(const uint8_t* data, size_t size, int count, int entry_bytes,
 
 int ReadPcxPalette(const uint8_t* data, size_t size, int count, RGBQUAD* colors) {
   if (!data || count <= 0) return 0;
-  const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::min(count, 256)), size / 3));
+  const int n =
+      static_cast<int>(std::min<size_t>(static_cast<size_t>(std::min(count, 256)), size / 3));
   for (int i = 0; i < n; ++i) {
     const uint8_t* e = data + static_cast<size_t>(i) * 3;
     colors[i].rgbRed = e[0];
@@ -168,13 +169,21 @@ void TRaster::ScanBmp() {
     // A negative resolution is no resolution.
     info.SetPelsPerMeter(std::max(0, file.S32(38)), std::max(0, file.S32(42)));
     switch (compression) {
-      case BI_RGB: info.FCompression = kCompBmp; break;
-      case BI_RLE8: info.FCompression = kCompBmpRle8; break;
-      case BI_RLE4: info.FCompression = kCompBmpRle4; break;
+      case BI_RGB:
+        info.FCompression = kCompBmp;
+        break;
+      case BI_RLE8:
+        info.FCompression = kCompBmpRle8;
+        break;
+      case BI_RLE4:
+        info.FCompression = kCompBmpRle4;
+        break;
       case BI_BITFIELDS:
         info.FCompression = bits == 16 ? kCompBmpBitFields16 : kCompBmpBitFields32;
         break;
-      default: info.FCompression = 0; break;
+      default:
+        info.FCompression = 0;
+        break;
     }
   } else {
     width = file.U16(18);
@@ -204,8 +213,7 @@ void TRaster::ScanBmp() {
   // files often leave the image size 0.
   const int64_t available = std::max<int64_t>(0, file.Size() - data_offset);
   const int64_t image_size = info.FBmpHeaderKind == 1 ? file.U32(34) : 0;
-  const bool run_length =
-      info.FCompression == kCompBmpRle8 || info.FCompression == kCompBmpRle4;
+  const bool run_length = info.FCompression == kCompBmpRle8 || info.FCompression == kCompBmpRle4;
   info.FStripByteCounts[0] =
       run_length && image_size > 0 && image_size <= available ? image_size : available;
 
@@ -214,8 +222,8 @@ void TRaster::ScanBmp() {
   // for the BMP depths; any other pairing would be decoded into rows of the
   // wrong size. It counts as an unknown compression (0), which no row
   // decoder writes.
-  const bool plain_depth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-                           bits == 32;
+  const bool plain_depth =
+      bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
   if ((info.FCompression == kCompBmpRle8 && bits != 8) ||
       (info.FCompression == kCompBmpRle4 && bits != 4) ||
       (info.FCompression == kCompBmpBitFields16 && bits != 16) ||
@@ -240,8 +248,8 @@ void TRaster::ScanBmp() {
 
   if (bits == 4 || bits == 8) {
     const int count = 1 << bits;
-    info.FPaletteCount = ReadBmpPalette(table, static_cast<size_t>(table_bytes), count,
-                                        entry_bytes, info.Colors());
+    info.FPaletteCount =
+        ReadBmpPalette(table, static_cast<size_t>(table_bytes), count, entry_bytes, info.Colors());
   }
 
   if (!info.FDecodable) {
@@ -349,8 +357,8 @@ void TRaster::ScanGif() {
   int64_t pos = 13;
   if (flags & 0x80) {
     const int count = 1 << state.ScreenBits;
-    ReadGifPalette(file.At(std::min(pos, file.Size())), static_cast<size_t>(file.Left(pos)),
-                   count, state.ScreenHeader->Colors);
+    ReadGifPalette(file.At(std::min(pos, file.Size())), static_cast<size_t>(file.Left(pos)), count,
+                   state.ScreenHeader->Colors);
     pos += 3 * int64_t{count};
   }
   while (pos < file.Size()) {
@@ -528,8 +536,7 @@ bool TRaster::DecodeJpeg() {
   // The rows must be the ones the description promises.
   const int64_t rows_bytes = info->FFileRowBytes * info->Height();
   if (params.Width != info->Width() || params.Height != info->Height() ||
-      params.Bits != info->FBitsPerPixel ||
-      static_cast<int64_t>(GlobalSize(block)) < rows_bytes) {
+      params.Bits != info->FBitsPerPixel || static_cast<int64_t>(GlobalSize(block)) < rows_bytes) {
     GlobalFree(block);
     NoteDecodeDamage(kRasterUnusualTiff);
     return false;
@@ -562,7 +569,9 @@ struct TPngReader {
 };
 
 // libpng reports through longjmp; nothing is printed.
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 // The PNG header: size, bit depth, colour type and interlace method. False
@@ -595,7 +604,8 @@ void CompositeOnWhite(uint8_t* target, const uint8_t* source, png_uint_32 width)
     const unsigned a = source[4 * x + 3];
     for (int c = 0; c < 3; ++c) {
       const unsigned v = source[4 * x + c];
-      target[3 * x + c] = static_cast<uint8_t>(a == 255 ? v : (v * a + 255 * (255 - a) + 127) / 255);
+      target[3 * x + c] =
+          static_cast<uint8_t>(a == 255 ? v : (v * a + 255 * (255 - a) + 127) / 255);
     }
   }
 }
@@ -615,7 +625,9 @@ void CompositeOnWhite16(uint8_t* target, const uint8_t* source, png_uint_32 widt
 }
 
 // Bytes of one expanded RGBA row: 8-bit samples, or 16-bit ones.
-int64_t PngWorkPixelBytes(int depth) { return depth == 16 ? 8 : 4; }
+int64_t PngWorkPixelBytes(int depth) {
+  return depth == 16 ? 8 : 4;
+}
 
 // Decodes the whole image into rows of `stride` bytes (blue, green, red)
 // at target, top row first. rgba is work space: one expanded row, or the
@@ -684,9 +696,10 @@ void TRaster::ScanPng() {
     const int64_t w = info.Width(), h = info.Height();
     const int64_t rows = RowBytesAligned(w, 24, 32) * h;
     const int64_t work = PngWorkPixelBytes(depth) * w * (interlace != PNG_INTERLACE_NONE ? h : 1);
-    const int64_t channels = colour == PNG_COLOR_TYPE_RGB ? 3
-                             : colour == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                             : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const int64_t channels = colour == PNG_COLOR_TYPE_RGB          ? 3
+                             : colour == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                             : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                   : 1;
     const int64_t filtered = (RowBytesAligned(w, channels * depth, 8) + 1) * h;
     if (rows + work > kMaxWholeImageBytes)
       SetStatus(info, kRasterOutOfMemory);

@@ -90,7 +90,8 @@ std::vector<Bytes> MagickRgbAll(const std::vector<std::string>& names,
   std::vector<Bytes> pictures(names.size());
   size_t at = 0;
   for (size_t i = 0; i < names.size() && at + sizes[i] <= out.size(); at += sizes[i], ++i)
-    pictures[i].assign(out.begin() + static_cast<long>(at), out.begin() + static_cast<long>(at + sizes[i]));
+    pictures[i].assign(out.begin() + static_cast<long>(at),
+                       out.begin() + static_cast<long>(at + sizes[i]));
   return pictures;
 }
 
@@ -113,8 +114,12 @@ void Set32(Bytes& b, size_t at, uint32_t v) {
   Set16(b, at, v & 0xFFFF);
   Set16(b, at + 2, v >> 16);
 }
-uint32_t Get16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
-uint32_t Get32(const Bytes& b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
+uint32_t Get16(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8;
+}
+uint32_t Get32(const Bytes& b, size_t at) {
+  return Get16(b, at) | Get16(b, at + 2) << 16;
+}
 
 // The test picture: 37 x 23 (an odd width, so rows need padding) with
 // smooth colour ramps and a few hard edges.
@@ -253,7 +258,8 @@ Bytes GifData(const Bytes& pixels, int min_code) {
   for (size_t i = 0; i < packed.size(); i += 255) {
     const size_t n = std::min<size_t>(255, packed.size() - i);
     code.push_back(static_cast<uint8_t>(n));
-    code.insert(code.end(), packed.begin() + static_cast<long>(i), packed.begin() + static_cast<long>(i + n));
+    code.insert(code.end(), packed.begin() + static_cast<long>(i),
+                packed.begin() + static_cast<long>(i + n));
   }
   code.push_back(0);
   return code;
@@ -609,38 +615,49 @@ TEST_F(BmpScanTest, RunLengthRowsThatEndEarlyGoOnInIndexZero) {
   struct Case {
     const char* name;
     int bits;
-    Bytes code;      // bottom row first
-    Bytes indices;   // top row first
-    bool sound;      // no damage is reported
+    Bytes code;     // bottom row first
+    Bytes indices;  // top row first
+    bool sound;     // no damage is reported
   };
   const Case cases[] = {
-      {"short8.bmp", 8,
-       {5, 2, 0, 0,  2, 3, 0, 0,  0, 3, 1, 2, 1, 0, 0, 0,  1, 1, 0, 1},
-       {1, 0, 0, 0, 0,    // end of bitmap after one pixel
-        1, 2, 1, 0, 0,    // absolute run, end of line
-        3, 3, 0, 0, 0,    // run, end of line
-        2, 2, 2, 2, 2},   // full row
+      {"short8.bmp",
+       8,
+       {5, 2, 0, 0, 2, 3, 0, 0, 0, 3, 1, 2, 1, 0, 0, 0, 1, 1, 0, 1},
+       {1, 0, 0, 0, 0,   // end of bitmap after one pixel
+        1, 2, 1, 0, 0,   // absolute run, end of line
+        3, 3, 0, 0, 0,   // run, end of line
+        2, 2, 2, 2, 2},  // full row
        true},
-      {"short4.bmp", 4,
-       {5, 0x22, 0, 0,  2, 0x33, 0, 0,  0, 3, 0x12, 0x10, 0, 0,  1, 0x10, 0, 1},
-       {1, 0, 0, 0, 0,  1, 2, 1, 0, 0,  3, 3, 0, 0, 0,  2, 2, 2, 2, 2},
+      {"short4.bmp",
+       4,
+       {5, 0x22, 0, 0, 2, 0x33, 0, 0, 0, 3, 0x12, 0x10, 0, 0, 1, 0x10, 0, 1},
+       {1, 0, 0, 0, 0, 1, 2, 1, 0, 0, 3, 3, 0, 0, 0, 2, 2, 2, 2, 2},
        true},
       // The end of the bitmap in the second row: the rows above it are
       // index 0 too, not copies of the row below.
-      {"early8.bmp", 8, {5, 2, 0, 0,  2, 3, 0, 1},
-       {0, 0, 0, 0, 0,  0, 0, 0, 0, 0,  3, 3, 0, 0, 0,  2, 2, 2, 2, 2}, true},
-      {"early4.bmp", 4, {5, 0x22, 0, 0,  2, 0x33, 0, 1},
-       {0, 0, 0, 0, 0,  0, 0, 0, 0, 0,  3, 3, 0, 0, 0,  2, 2, 2, 2, 2}, true},
+      {"early8.bmp",
+       8,
+       {5, 2, 0, 0, 2, 3, 0, 1},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 2, 2, 2, 2, 2},
+       true},
+      {"early4.bmp",
+       4,
+       {5, 0x22, 0, 0, 2, 0x33, 0, 1},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 2, 2, 2, 2, 2},
+       true},
       // Code that ends without an end of the bitmap is damage; the rows
       // without code are index 0 all the same.
-      {"cut8.bmp", 8, {5, 2, 0, 0,  2, 3, 0, 0},
-       {0, 0, 0, 0, 0,  0, 0, 0, 0, 0,  3, 3, 0, 0, 0,  2, 2, 2, 2, 2}, false},
+      {"cut8.bmp",
+       8,
+       {5, 2, 0, 0, 2, 3, 0, 0},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 2, 2, 2, 2, 2},
+       false},
   };
   std::vector<std::string> files;
   std::vector<Bytes> expected;
   for (const Case& c : cases) {
-    files.push_back(Write(c.name, BuildBmp(w, h, c.bits, c.bits == 8 ? BI_RLE8 : BI_RLE4,
-                                           palette, c.code)));
+    files.push_back(
+        Write(c.name, BuildBmp(w, h, c.bits, c.bits == 8 ? BI_RLE8 : BI_RLE4, palette, c.code)));
     Bytes rgb;
     for (uint8_t index : c.indices) {
       rgb.push_back(palette[index].rgbRed);
@@ -696,15 +713,14 @@ TEST_F(BmpScanTest, HostileHeadersGiveANegativeStatus) {
        kRasterWidthTooLarge},
       {"high", [&] { return BuildBmp(8, 200000, 1, BI_RGB, grey2, small_rows); }, 1,
        kRasterHeightTooLarge},
-      {"most negative height",
-       [&] { return BuildBmp(8, INT32_MIN, 1, BI_RGB, grey2, small_rows); }, 1,
-       kRasterHeightTooLarge},
+      {"most negative height", [&] { return BuildBmp(8, INT32_MIN, 1, BI_RGB, grey2, small_rows); },
+       1, kRasterHeightTooLarge},
       {"zero height", [&] { return BuildBmp(8, 0, 1, BI_RGB, grey2, small_rows); }, 1,
        kRasterRectTooSmall},
       {"negative width", [&] { return BuildBmp(-8, 2, 1, BI_RGB, grey2, small_rows); }, 1,
        kRasterRectTooSmall},
-      {"rows beyond the file",
-       [&] { return BuildBmp(1000, 1000, 24, BI_RGB, {}, small_rows); }, 1, kRasterUnusualTiff},
+      {"rows beyond the file", [&] { return BuildBmp(1000, 1000, 24, BI_RGB, {}, small_rows); }, 1,
+       kRasterUnusualTiff},
       {"pixel offset beyond the file",
        [&] {
          Bytes f = BuildBmp(8, 2, 1, BI_RGB, grey2, small_rows);
@@ -732,7 +748,8 @@ TEST_F(BmpScanTest, HostileHeadersGiveANegativeStatus) {
     Load(file);
   }
   EXPECT_EQ(RasterErrorText(kRasterUnusualTiff), "Unübliches TIFF-Format");
-  EXPECT_EQ(RasterErrorText(kRasterCompressionUnsupported), "Kompressionsart wird nicht unterstützt");
+  EXPECT_EQ(RasterErrorText(kRasterCompressionUnsupported),
+            "Kompressionsart wird nicht unterstützt");
 }
 
 // ---------------------------------------------------------------------------
@@ -755,12 +772,14 @@ TEST_F(PcxScanTest, ImageMagickAndHandMadePcxLoadAsImageMagickReadsThem) {
     for (int p = 0; p < 4; ++p) {
       Bytes plane(line, 0);
       for (int x = 0; x < kW; ++x)
-        if ((four.index[y * kW + x] >> p) & 1) plane[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        if ((four.index[y * kW + x] >> p) & 1)
+          plane[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       planes4.push_back(plane);
     }
   RGBQUAD palette16[16] = {};
   for (size_t i = 0; i < four.palette.size() && i < 16; ++i) palette16[i] = four.palette[i];
-  const std::string p4 = Write("p4.pcx", BuildPcx(5, kW, kH, 1, 4, line, planes4, palette16, nullptr));
+  const std::string p4 =
+      Write("p4.pcx", BuildPcx(5, kW, kH, 1, 4, line, planes4, palette16, nullptr));
 
   // Black and white, 1 = white.
   std::vector<Bytes> planes1;
@@ -812,7 +831,8 @@ TEST_F(PcxScanTest, ImageMagickAndHandMadePcxLoadAsImageMagickReadsThem) {
 TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {
   const std::vector<RGBQUAD> ramp = [] {
     std::vector<RGBQUAD> p;
-    for (int i = 0; i < 256; ++i) p.push_back({static_cast<uint8_t>(255 - i), 0, static_cast<uint8_t>(i), 0});
+    for (int i = 0; i < 256; ++i)
+      p.push_back({static_cast<uint8_t>(255 - i), 0, static_cast<uint8_t>(i), 0});
     return p;
   }();
   const std::vector<Bytes> rows(4, Bytes(8, 3));
@@ -926,7 +946,8 @@ TEST_F(GifScanTest, ImageMagickGifsLoadWithItsPixels) {
 }
 
 TEST_F(GifScanTest, DescriptionsPalettesAndBilevelFrames) {
-  const std::vector<RGBQUAD> global = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {9, 9, 9, 0}};
+  const std::vector<RGBQUAD> global = {
+      {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {9, 9, 9, 0}};
   Bytes pixels(6 * 4);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 3);
   // A local table of 8 colours (3 bits: delivered as 8 bits from 4-bit rows).
@@ -1009,11 +1030,9 @@ TEST_F(GifScanTest, SizesFromTheHeaderBeyondTheLimitsAndCutFiles) {
        kRasterRectTooSmall},
       {"no image at all", GifFile(10, 10, 1, bw, GifComment("leer")), 1, kRasterUnusualTiff},
       {"file ends inside an extension", GifFile(2, 2, 1, bw, cut_extension, false), 1, 1},
-      {"file ends inside the image data",
-       GifFile(2, 2, 1, bw, cut_data, false),
-       1, 1},
-      {"file ends inside the colour table", Bytes{'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x87, 0, 0, 1}, 1,
-       kRasterUnusualTiff},
+      {"file ends inside the image data", GifFile(2, 2, 1, bw, cut_data, false), 1, 1},
+      {"file ends inside the colour table",
+       Bytes{'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x87, 0, 0, 1}, 1, kRasterUnusualTiff},
   };
   for (const Case& c : cases) {
     const std::string file = Write("hostile.gif", c.file);
@@ -1135,8 +1154,7 @@ bool WritePng(const std::string& file, int w, int h, int depth, int colour, bool
   png_set_IHDR(png, info, w, h, depth, colour,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!palette.empty())
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!alpha.empty())
     png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
   png_write_info(png, info);
@@ -1167,9 +1185,11 @@ bool WritePng(const std::string& file, int w, int h, int depth, int colour, bool
 
 TEST_F(PngScanTest, PngsLoadAsImageMagickReadsThemOnWhite) {
   NEED_MAGICK();
-  const std::vector<png_color> palette = {{255, 0, 0}, {0, 128, 0}, {0, 0, 255}, {200, 200, 0},
-                                          {10, 20, 30}};
-  auto ramp = [](int x, int y, int c) { return static_cast<uint16_t>((x * 1800 + y * 2900 + c * 9000) & 0xFFFF); };
+  const std::vector<png_color> palette = {
+      {255, 0, 0}, {0, 128, 0}, {0, 0, 255}, {200, 200, 0}, {10, 20, 30}};
+  auto ramp = [](int x, int y, int c) {
+    return static_cast<uint16_t>((x * 1800 + y * 2900 + c * 9000) & 0xFFFF);
+  };
   struct Case {
     const char* name;
     int depth, colour;
@@ -1179,23 +1199,73 @@ TEST_F(PngScanTest, PngsLoadAsImageMagickReadsThemOnWhite) {
     Bytes alpha;
   };
   const Case cases[] = {
-      {"rgb8.png", 8, PNG_COLOR_TYPE_RGB, false, false, [&](int x, int y, int c) { return ramp(x, y, c) >> 8; }, {}, {}},
-      {"rgba8.png", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, false,
-       [&](int x, int y, int c) { return static_cast<uint16_t>(c == 3 ? x * 7 : ramp(x, y, c) >> 8); }, {}, {}},
-      {"grey8.png", 8, PNG_COLOR_TYPE_GRAY, false, true, [](int x, int y, int) { return static_cast<uint16_t>(x * 6 + y); }, {}, {}},
-      {"grey1.png", 1, PNG_COLOR_TYPE_GRAY, false, true, [](int x, int y, int) { return static_cast<uint16_t>((x + y) % 3 == 0); }, {}, {}},
-      {"palette4.png", 4, PNG_COLOR_TYPE_PALETTE, false, false,
-       [](int x, int y, int) { return static_cast<uint16_t>((x / 3 + y) % 5); }, palette, {255, 128, 0}},
+      {"rgb8.png",
+       8,
+       PNG_COLOR_TYPE_RGB,
+       false,
+       false,
+       [&](int x, int y, int c) { return ramp(x, y, c) >> 8; },
+       {},
+       {}},
+      {"rgba8.png",
+       8,
+       PNG_COLOR_TYPE_RGB_ALPHA,
+       false,
+       false,
+       [&](int x, int y, int c) {
+         return static_cast<uint16_t>(c == 3 ? x * 7 : ramp(x, y, c) >> 8);
+       },
+       {},
+       {}},
+      {"grey8.png",
+       8,
+       PNG_COLOR_TYPE_GRAY,
+       false,
+       true,
+       [](int x, int y, int) { return static_cast<uint16_t>(x * 6 + y); },
+       {},
+       {}},
+      {"grey1.png",
+       1,
+       PNG_COLOR_TYPE_GRAY,
+       false,
+       true,
+       [](int x, int y, int) { return static_cast<uint16_t>((x + y) % 3 == 0); },
+       {},
+       {}},
+      {"palette4.png",
+       4,
+       PNG_COLOR_TYPE_PALETTE,
+       false,
+       false,
+       [](int x, int y, int) { return static_cast<uint16_t>((x / 3 + y) % 5); },
+       palette,
+       {255, 128, 0}},
       {"rgb16.png", 16, PNG_COLOR_TYPE_RGB, false, false, ramp, {}, {}},
-      {"greyalpha16.png", 16, PNG_COLOR_TYPE_GRAY_ALPHA, false, true,
-       [&](int x, int y, int c) { return static_cast<uint16_t>(c ? 65535 - x * 1500 : ramp(x, y, 0)); }, {}, {}},
-      {"interlaced.png", 8, PNG_COLOR_TYPE_RGB, true, false, [&](int x, int y, int c) { return ramp(x, y, c) >> 8; }, {}, {}},
+      {"greyalpha16.png",
+       16,
+       PNG_COLOR_TYPE_GRAY_ALPHA,
+       false,
+       true,
+       [&](int x, int y, int c) {
+         return static_cast<uint16_t>(c ? 65535 - x * 1500 : ramp(x, y, 0));
+       },
+       {},
+       {}},
+      {"interlaced.png",
+       8,
+       PNG_COLOR_TYPE_RGB,
+       true,
+       false,
+       [&](int x, int y, int c) { return ramp(x, y, c) >> 8; },
+       {},
+       {}},
   };
   std::vector<std::string> files;
   for (const Case& c : cases) {
     files.push_back(Path(c.name));
-    ASSERT_TRUE(WritePng(files.back(), kW, kH, c.depth, c.colour, c.interlaced, c.sample,
-                         c.palette, c.alpha))
+    ASSERT_TRUE(WritePng(files.back(), kW, kH, c.depth, c.colour, c.interlaced, c.sample, c.palette,
+                         c.alpha))
         << c.name;
   }
   const std::vector<Bytes> references =
@@ -1277,7 +1347,9 @@ TEST_F(PngScanTest, DamagedAndOversizedPngs) {
 using Jbig2ScanTest = ScanFixture;
 
 constexpr int kJw = 45, kJh = 20;
-bool JbigBlack(int x, int y) { return x == 0 || y == kJh - 1 || (x >= y && x < y + 5); }
+bool JbigBlack(int x, int y) {
+  return x == 0 || y == kJh - 1 || (x >= y && x < y + 5);
+}
 
 // A JBIG2 file of one page: page information, one immediate generic region
 // coded as MMR (G4 from libtiff, whose 1 bits are black as in JBIG2) and the
@@ -1382,7 +1454,8 @@ TEST_F(ScanIntoRasterTest, EveryFormatLoadsIntoTheInMemoryRaster) {
     std::string name = c.name;
     const size_t colon = name.find(':');
     const std::string file = Path(colon == std::string::npos ? name : name.substr(colon + 1));
-    ASSERT_TRUE(Magick(c.options, (colon == std::string::npos ? "" : name.substr(0, colon + 1)) + file))
+    ASSERT_TRUE(
+        Magick(c.options, (colon == std::string::npos ? "" : name.substr(0, colon + 1)) + file))
         << name;
     const TLoaded expected = Load(file);
     ASSERT_EQ(expected.rgb.size(), size_t{kW} * kH * 3) << name;
@@ -1440,10 +1513,15 @@ std::vector<std::pair<std::string, Bytes>> PcxSeeds() {
   std::vector<std::pair<std::string, Bytes>> seeds;
   std::vector<RGBQUAD> p256(256, RGBQUAD{1, 2, 3, 0});
   RGBQUAD p16[16] = {};
-  seeds.push_back({"pal8", BuildPcx(5, 5, 3, 8, 1, 6, std::vector<Bytes>(3, Bytes{1, 1, 1, 200, 5, 0}), nullptr, &p256)});
-  seeds.push_back({"rgb24", BuildPcx(5, 3, 2, 8, 3, 4, std::vector<Bytes>(6, Bytes{9, 9, 9, 0}), nullptr, nullptr)});
-  seeds.push_back({"ega4", BuildPcx(5, 10, 2, 1, 4, 2, std::vector<Bytes>(8, Bytes{0xF0, 0x0F}), p16, nullptr)});
-  seeds.push_back({"bw", BuildPcx(5, 16, 2, 1, 1, 2, std::vector<Bytes>(2, Bytes{0xAA, 0x55}), p16, nullptr)});
+  seeds.push_back(
+      {"pal8", BuildPcx(5, 5, 3, 8, 1, 6, std::vector<Bytes>(3, Bytes{1, 1, 1, 200, 5, 0}), nullptr,
+                        &p256)});
+  seeds.push_back({"rgb24", BuildPcx(5, 3, 2, 8, 3, 4, std::vector<Bytes>(6, Bytes{9, 9, 9, 0}),
+                                     nullptr, nullptr)});
+  seeds.push_back({"ega4", BuildPcx(5, 10, 2, 1, 4, 2, std::vector<Bytes>(8, Bytes{0xF0, 0x0F}),
+                                    p16, nullptr)});
+  seeds.push_back(
+      {"bw", BuildPcx(5, 16, 2, 1, 1, 2, std::vector<Bytes>(2, Bytes{0xAA, 0x55}), p16, nullptr)});
   Bytes cut = BuildPcx(5, 40, 40, 8, 1, 40, std::vector<Bytes>(2, Bytes(40, 7)), nullptr, nullptr);
   seeds.push_back({"cut_rows", cut});
   // Rows without run-length coding at 15 bits (refused, and never widened
@@ -1457,11 +1535,13 @@ std::vector<std::pair<std::string, Bytes>> PcxSeeds() {
 
 std::vector<std::pair<std::string, Bytes>> GifSeeds() {
   std::vector<std::pair<std::string, Bytes>> seeds;
-  const std::vector<RGBQUAD> four = {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}};
+  const std::vector<RGBQUAD> four = {
+      {0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}};
   Bytes pixels(12);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 4);
   seeds.push_back({"one", GifFile(4, 3, 2, four, GifImage(0, 0, 4, 3, 0, GifData(pixels, 2)))});
-  seeds.push_back({"interlaced", GifFile(4, 3, 2, four, GifImage(0, 0, 4, 3, 0x40, GifData(pixels, 2)))});
+  seeds.push_back(
+      {"interlaced", GifFile(4, 3, 2, four, GifImage(0, 0, 4, 3, 0x40, GifData(pixels, 2)))});
   Bytes two = GifImage(0, 0, 4, 3, 0, GifData(pixels, 2));
   const Bytes comment = GifComment("x");
   two.insert(two.end(), comment.begin(), comment.end());

@@ -63,10 +63,14 @@ struct TPage {
 // and the predictors notice.
 uint32_t Sample(const TPage& p, int x, int y) {
   switch (p.Bits) {
-    case 1: return ((x / 5 + y / 3) % 3 == 0 || x == y) ? 1u : 0u;
-    case 4: return static_cast<uint32_t>((x + 2 * y) % 16);
-    case 8: return static_cast<uint32_t>((x * 7 + y * 3) % 256);
-    case 16: return static_cast<uint32_t>((x * 853 + y * 311) & 0xFFFF);
+    case 1:
+      return ((x / 5 + y / 3) % 3 == 0 || x == y) ? 1u : 0u;
+    case 4:
+      return static_cast<uint32_t>((x + 2 * y) % 16);
+    case 8:
+      return static_cast<uint32_t>((x * 7 + y * 3) % 256);
+    case 16:
+      return static_cast<uint32_t>((x * 853 + y * 311) & 0xFFFF);
     default:
       return static_cast<uint32_t>(((x * 5) & 255) | (((y * 9) & 255) << 8) |
                                    (((x ^ y) * 3 & 255) << 16));
@@ -102,7 +106,7 @@ void WriteDirectory(TIFF* tif, const TPage& p) {
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.Bits == 24 ? 3 : 1);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, p.Compression);
-  uint16_t photometric = p.Bits == 24 ? PHOTOMETRIC_RGB
+  uint16_t photometric = p.Bits == 24  ? PHOTOMETRIC_RGB
                          : p.Bits == 1 ? PHOTOMETRIC_MINISWHITE
                                        : PHOTOMETRIC_MINISBLACK;
   if (p.Palette) photometric = PHOTOMETRIC_PALETTE;
@@ -283,7 +287,7 @@ struct TEntry {
 
 struct TDir {
   std::vector<TEntry> Entries;
-  int Next = -1;  // index of the next directory, -1 for none
+  int Next = -1;         // index of the next directory, -1 for none
   int64_t NextRaw = -1;  // or a raw offset
 };
 
@@ -298,8 +302,13 @@ std::vector<uint8_t> BuildTiff(const std::vector<uint8_t>& data, const std::vect
     offsets.push_back(at);
     at += static_cast<uint32_t>(2 + 12 * d.Entries.size() + 4);
   }
-  auto put16 = [&](uint16_t v) { f.push_back(v & 255); f.push_back(v >> 8); };
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) f.push_back((v >> (8 * i)) & 255); };
+  auto put16 = [&](uint16_t v) {
+    f.push_back(v & 255);
+    f.push_back(v >> 8);
+  };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) f.push_back((v >> (8 * i)) & 255);
+  };
   for (size_t i = 0; i < dirs.size(); ++i) {
     const TDir& d = dirs[i];
     put16(static_cast<uint16_t>(d.Entries.size()));
@@ -310,7 +319,8 @@ std::vector<uint8_t> BuildTiff(const std::vector<uint8_t>& data, const std::vect
       put32(e.Value);
     }
     put32(d.NextRaw >= 0 ? static_cast<uint32_t>(d.NextRaw)
-                         : d.Next >= 0 ? offsets[static_cast<size_t>(d.Next)] : 0u);
+          : d.Next >= 0  ? offsets[static_cast<size_t>(d.Next)]
+                         : 0u);
   }
   const uint32_t first = dirs.empty() ? 0 : offsets[0];
   std::memcpy(&f[4], &first, 4);
@@ -320,7 +330,7 @@ std::vector<uint8_t> BuildTiff(const std::vector<uint8_t>& data, const std::vect
 
 // A bilevel uncompressed 16 x 4 image with its data at offset 8.
 std::vector<TEntry> PlainEntries(uint32_t offset, uint32_t count, uint16_t compression = 1) {
-  return {{256, 3, 1, 16}, {257, 3, 1, 4}, {258, 3, 1, 1}, {259, 3, 1, compression},
+  return {{256, 3, 1, 16}, {257, 3, 1, 4},      {258, 3, 1, 1}, {259, 3, 1, compression},
           {262, 3, 1, 1},  {273, 4, 1, offset}, {278, 3, 1, 4}, {279, 4, 1, count}};
 }
 
@@ -445,8 +455,8 @@ TEST_F(TRasterFixture, LibTiffMatrixLoadsWithLibTiffsPixels) {
   int n = 0;
   for (bool big_endian : {false, true}) {
     for (const TMatrixCase& c : MatrixCases()) {
-      const std::string label = std::string(c.Name) + " " + std::to_string(c.Page.Bits) +
-                                " bits" + (big_endian ? " MM" : " II");
+      const std::string label = std::string(c.Name) + " " + std::to_string(c.Page.Bits) + " bits" +
+                                (big_endian ? " MM" : " II");
       const std::string path = Path("m" + std::to_string(n++) + ".tif");
       ASSERT_TRUE(WriteTiff(path, {c.Page}, big_endian)) << label;
       int w = 0, h = 0;
@@ -511,8 +521,8 @@ TEST_F(TRasterFixture, MultiPageFileDescribesAndDecodesEveryPage) {
 
 TEST_F(TRasterFixture, NextLinkPositionPointsAtTheNextDirectoryField) {
   const std::string path = Path("links.tif");
-  ASSERT_TRUE(WriteTiff(path, {MakePage(1, COMPRESSION_CCITTFAX4), MakePage(8, COMPRESSION_NONE)},
-                        false));
+  ASSERT_TRUE(
+      WriteTiff(path, {MakePage(1, COMPRESSION_CCITTFAX4), MakePage(8, COMPRESSION_NONE)}, false));
   TRaster r(path, 0, engine_);
   ASSERT_EQ(r.GetImageCount(), 2);
   const std::vector<uint8_t> bytes = test_support::ReadBinaryFile(path);
@@ -567,7 +577,7 @@ TEST_F(TRasterFixture, InversionFollowsPhotometricAndCompression) {
   struct TCase {
     uint16_t Compression, Photometric;
     bool Inverted;
-  } cases[] = {{4, 0, false}, {4, 1, true}, {1, 0, true}, {1, 1, false},
+  } cases[] = {{4, 0, false}, {4, 1, true},     {1, 0, true}, {1, 1, false},
                {2, 0, false}, {32773, 0, true}, {3, 1, true}};
   for (const TCase& c : cases) {
     std::vector<TEntry> e = PlainEntries(8, 8, c.Compression);
@@ -593,8 +603,8 @@ TEST_F(TRasterFixture, DirectoryDefaultsAndRules) {
   data.insert(data.end(), counts.begin(), counts.end());
   data.resize(64, 0);
   {
-    const std::vector<TEntry> e = {{256, 3, 1, 8},    {257, 3, 1, 100}, {259, 3, 1, 1},
-                                   {262, 3, 1, 1},    {273, 4, 4, offs}, {279, 4, 4, 24}};
+    const std::vector<TEntry> e = {{256, 3, 1, 8}, {257, 3, 1, 100},  {259, 3, 1, 1},
+                                   {262, 3, 1, 1}, {273, 4, 4, offs}, {279, 4, 4, 24}};
     TRaster r(WriteBytes("rps4.tif", BuildTiff(data, {{e}})), 0, engine_);
     ASSERT_EQ(r.GetImageCount(), 1);
     EXPECT_EQ(r.Image()->FTif.FRowsPerStrip, 33);
@@ -602,8 +612,8 @@ TEST_F(TRasterFixture, DirectoryDefaultsAndRules) {
     EXPECT_EQ(r.Image()->FStripOffsets, (std::vector<int64_t>{40, 41, 42, 43}));
   }
   {
-    const std::vector<TEntry> e = {{256, 3, 1, 8}, {257, 3, 1, 100}, {262, 3, 1, 1},
-                                   {273, 4, 1, 40}, {279, 4, 1, 0}};
+    const std::vector<TEntry> e = {
+        {256, 3, 1, 8}, {257, 3, 1, 100}, {262, 3, 1, 1}, {273, 4, 1, 40}, {279, 4, 1, 0}};
     TRaster r(WriteBytes("rps1.tif", BuildTiff(data, {{e}})), 0, engine_);
     EXPECT_EQ(r.Image()->FTif.FRowsPerStrip, 100);
     // A byte count of 0 stands for "up to the end of the file".
@@ -668,7 +678,7 @@ TEST_F(TRasterFixture, SixteenBitPaletteTakesEvery256thColour) {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
     std::vector<uint16_t> r(65536), g(65536), b(65536);
     for (int i = 0; i < 65536; ++i) {
-      r[i] = static_cast<uint16_t>(i);  // high byte: i / 256 at every 256th
+      r[i] = static_cast<uint16_t>(i);               // high byte: i / 256 at every 256th
       g[i] = static_cast<uint16_t>((i % 256) << 8);  // 0 at every 256th
       b[i] = static_cast<uint16_t>(65535 - i);
     }
@@ -736,8 +746,8 @@ TEST_F(TRasterFixture, DamagedStripsGiveUnusualTiffStatus) {
   for (const TCase& c : cases) {
     const uint32_t offset = static_cast<uint32_t>(c.Offset < 0 ? 8 : c.Offset);
     const uint32_t count = static_cast<uint32_t>(c.Count < 0 ? c.Data.size() : c.Count);
-    const std::string path =
-        WriteBytes("damaged.tif", BuildTiff(c.Data, {{PlainEntries(offset, count, c.Compression)}}));
+    const std::string path = WriteBytes(
+        "damaged.tif", BuildTiff(c.Data, {{PlainEntries(offset, count, c.Compression)}}));
     TRaster r(path, 0, engine_);
     ASSERT_EQ(r.Status(), 1) << c.Name;
     ASSERT_EQ(r.Image()->FStatus, 1) << c.Name;
@@ -787,16 +797,34 @@ TEST_F(TRasterFixture, DamagedDirectoriesAreRefusedByTheOwnDecoders) {
   } cases[] = {
       // ColorMaps of the wrong size, beyond the file, or for 32-bit samples.
       {"colormap count",
-       {{256, 3, 1, 4}, {257, 3, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 3}, {273, 4, 1, 8},
-        {279, 4, 1, 4}, {320, 3, 3, 8}}},
+       {{256, 3, 1, 4},
+        {257, 3, 1, 1},
+        {258, 3, 1, 8},
+        {262, 3, 1, 3},
+        {273, 4, 1, 8},
+        {279, 4, 1, 4},
+        {320, 3, 3, 8}}},
       {"colormap beyond the file",
-       {{256, 3, 1, 4}, {257, 3, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 3}, {273, 4, 1, 8},
-        {279, 4, 1, 4}, {320, 3, 768, 40}}},
+       {{256, 3, 1, 4},
+        {257, 3, 1, 1},
+        {258, 3, 1, 8},
+        {262, 3, 1, 3},
+        {273, 4, 1, 8},
+        {279, 4, 1, 4},
+        {320, 3, 768, 40}}},
       {"colormap of 32-bit samples",
-       {{256, 3, 1, 4}, {257, 3, 1, 1}, {258, 3, 1, 32}, {262, 3, 1, 3}, {273, 4, 1, 8},
-        {279, 4, 1, 16}, {320, 3, 0, 8}}},
+       {{256, 3, 1, 4},
+        {257, 3, 1, 1},
+        {258, 3, 1, 32},
+        {262, 3, 1, 3},
+        {273, 4, 1, 8},
+        {279, 4, 1, 16},
+        {320, 3, 0, 8}}},
       {"strip offsets beyond the file",
-       {{256, 3, 1, 8}, {257, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 100000000, 8},
+       {{256, 3, 1, 8},
+        {257, 3, 1, 8},
+        {262, 3, 1, 1},
+        {273, 4, 100000000, 8},
         {279, 4, 100000000, 8}}},
       {"byte counts of another count",
        {{256, 3, 1, 8}, {257, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 2, 8}, {279, 4, 3, 16}}},
@@ -907,8 +935,7 @@ TEST_F(TRasterFixture, ReadRowsIntoStoresEveryRow) {
 
 TEST_F(TRasterFixture, ReadRowsIntoReportsDamageAndStop) {
   const std::vector<uint8_t> rows(8, 0x0F);
-  const std::string damaged =
-      WriteBytes("cut.tif", BuildTiff(rows, {{PlainEntries(8, 5000, 1)}}));
+  const std::string damaged = WriteBytes("cut.tif", BuildTiff(rows, {{PlainEntries(8, 5000, 1)}}));
   auto raster = TCRaster::CreateFromFile(engine_, damaged);
   ASSERT_EQ(raster->FStatus, 1);
   EXPECT_EQ(raster->ReadImage(), kRasterUnusualTiff);
@@ -917,9 +944,9 @@ TEST_F(TRasterFixture, ReadRowsIntoReportsDamageAndStop) {
   auto fine = TCRaster::CreateFromFile(engine_, good);
   int calls = 0;
   EXPECT_EQ(fine->ReadImage([&](int32_t, int32_t, int32_t phase) {
-              ++calls;
-              return phase == 1;  // stop after the first row
-            }),
+    ++calls;
+    return phase == 1;  // stop after the first row
+  }),
             kRasterCancelled);
   EXPECT_EQ(calls, 3);  // start, first row, end
   EXPECT_EQ(fine->ReadImage(), 1);
@@ -930,9 +957,9 @@ TEST_F(TRasterFixture, ReadRowsIntoReportsDamageAndStop) {
 // afresh from the matrix and the damaged files above.
 
 std::string CorpusFolder() {
-  return test_support::CorpusFolder("MERO_RASTER_CORPUS", "tiff",
-                                    std::filesystem::path(__FILE__).parent_path() / "corpus" /
-                                        "tiff")
+  return test_support::CorpusFolder(
+             "MERO_RASTER_CORPUS", "tiff",
+             std::filesystem::path(__FILE__).parent_path() / "corpus" / "tiff")
       .string();
 }
 
@@ -958,7 +985,8 @@ TEST_F(TRasterFixture, WriteCorpusOnRequest) {
   std::vector<TDir> loop = {{PlainEntries(8, 8), 1}, {PlainEntries(8, 8), 0}};
   ASSERT_TRUE(test_support::WriteBinaryFile(dir + "/loop", BuildTiff(rows, loop)));
   ASSERT_TRUE(test_support::WriteBinaryFile(
-      dir + "/lzw-overrun", BuildTiff(LzwCode(std::vector<uint8_t>(64, 3)), {{PlainEntries(8, 0, 5)}})));
+      dir + "/lzw-overrun",
+      BuildTiff(LzwCode(std::vector<uint8_t>(64, 3)), {{PlainEntries(8, 0, 5)}})));
 }
 
 TEST_F(TRasterFixture, EveryCorpusFileRunsCleanly) {

@@ -20,7 +20,9 @@ namespace {
 // The scan stops after this many further directories.
 constexpr int32_t kMaxTiffDirectories = 100000;
 
-uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
+uint16_t Swap16(uint16_t v) {
+  return static_cast<uint16_t>(v >> 8 | v << 8);
+}
 uint32_t Swap32(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
@@ -29,12 +31,22 @@ uint32_t Swap32(uint32_t v) {
 // that a writer's odd choice of type does not change how a value is taken.
 int TiffTagType(int tag, int type) {
   switch (tag) {
-    case 258: case 259: case 262: case 266: case 274: case 277: case 284: case 296: case 317:
+    case 258:
+    case 259:
+    case 262:
+    case 266:
+    case 274:
+    case 277:
+    case 284:
+    case 296:
+    case 317:
     case 320:
       return 3;
-    case 282: case 283:
+    case 282:
+    case 283:
       return 5;
-    case 292: case 293:
+    case 292:
+    case 293:
       return 4;
     default:
       return type;
@@ -43,7 +55,10 @@ int TiffTagType(int tag, int type) {
 
 uint32_t TiffTagCount(int tag, uint32_t count) {
   switch (tag) {
-    case 258: case 273: case 279: case 320:
+    case 258:
+    case 273:
+    case 279:
+    case 320:
       return count;
     default:
       return 1;
@@ -111,8 +126,8 @@ bool ReadOffsetArray(TTiffSource& src, bool big_endian, uint32_t offset, uint16_
 
 // Strip offsets or byte counts of one directory: one value in the field,
 // two SHORTs in the field, or an array at the offset.
-bool ReadStripArray(TTiffSource& src, bool big_endian, uint16_t type, uint32_t value,
-                    int64_t count, std::vector<int64_t>& out) {
+bool ReadStripArray(TTiffSource& src, bool big_endian, uint16_t type, uint32_t value, int64_t count,
+                    std::vector<int64_t>& out) {
   if (count == 1) {
     out.assign(1, type == 3 ? (value & 0xFFFF) : value);
     return true;
@@ -131,10 +146,19 @@ bool ReadStripArray(TTiffSource& src, bool big_endian, uint16_t type, uint32_t v
 
 int TiffTypeSize(int type) {
   switch (type) {
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+      return 8;
+    default:
+      return 1;
   }
 }
 
@@ -223,7 +247,7 @@ bool ReadTiffColorMap(TTiffSource& file, bool big_endian, int bits, RGBQUAD* col
     for (int64_t i = 0; i < entries; ++i) {
       const uint8_t* p = file.Data + start + 2 * (channel * n + i * step);
       const uint8_t high = big_endian ? p[0] : p[1];
-      BYTE& c = channel == 0 ? colors[i].rgbRed
+      BYTE& c = channel == 0   ? colors[i].rgbRed
                 : channel == 1 ? colors[i].rgbGreen
                                : colors[i].rgbBlue;
       c = high;
@@ -277,34 +301,67 @@ void TRaster::ScanTiff() {
       e.Count = TiffTagCount(e.Tag, e.Count);
       const uint16_t v16 = static_cast<uint16_t>(e.Value & 0xFFFF);
       switch (e.Tag) {
-        case 256: d.Width = e.Value; break;
-        case 257: d.Height = e.Value; break;
-        case 258: d.BitsCount = e.Count; d.BitsValue = e.Value; break;
-        case 259: d.Compression = v16; break;
-        case 262: d.Photometric = v16; break;
-        case 266: d.FillOrder = v16; break;
+        case 256:
+          d.Width = e.Value;
+          break;
+        case 257:
+          d.Height = e.Value;
+          break;
+        case 258:
+          d.BitsCount = e.Count;
+          d.BitsValue = e.Value;
+          break;
+        case 259:
+          d.Compression = v16;
+          break;
+        case 262:
+          d.Photometric = v16;
+          break;
+        case 266:
+          d.FillOrder = v16;
+          break;
         case 273:
           d.HaveOffsets = true;
           d.OffsetsType = e.Type;
           d.OffsetsCount = e.Count;
           d.OffsetsValue = e.Value;
           break;
-        case 277: d.SamplesPerPixel = v16; break;
-        case 278: d.RowsPerStrip = static_cast<int32_t>(e.Value); break;
+        case 277:
+          d.SamplesPerPixel = v16;
+          break;
+        case 278:
+          d.RowsPerStrip = static_cast<int32_t>(e.Value);
+          break;
         case 279:
           d.HaveCounts = true;
           d.CountsType = e.Type;
           d.CountsCount = e.Count;
           d.CountsValue = e.Value;
           break;
-        case 282: d.XResolution = e.Value; break;
-        case 283: d.YResolution = e.Value; break;
-        case 284: d.Planar = v16; break;
-        case 292: d.T4Options = e.Value; break;
-        case 296: d.ResolutionUnit = v16; break;
-        case 317: d.Predictor = static_cast<int16_t>(v16); break;
-        case 320: d.ColorMapOffset = e.Value; d.ColorMapCount = e.Count; break;
-        default: break;
+        case 282:
+          d.XResolution = e.Value;
+          break;
+        case 283:
+          d.YResolution = e.Value;
+          break;
+        case 284:
+          d.Planar = v16;
+          break;
+        case 292:
+          d.T4Options = e.Value;
+          break;
+        case 296:
+          d.ResolutionUnit = v16;
+          break;
+        case 317:
+          d.Predictor = static_cast<int16_t>(v16);
+          break;
+        case 320:
+          d.ColorMapOffset = e.Value;
+          d.ColorMapCount = e.Count;
+          break;
+        default:
+          break;
       }
     }
     directory_bytes += 2 + 12 * int64_t{entries} + 4;
@@ -367,11 +424,21 @@ void TRaster::ScanTiff() {
     const int32_t spp = d.SamplesPerPixel;
     info.FSamplesPerPixel = spp;
     switch (d.Photometric) {
-      case 0: case 1: case 3: info.FBitsPerPixel = static_cast<int32_t>(bits); break;
-      case 2: case 5: case 6: case 8:
-        info.FBitsPerPixel = static_cast<int32_t>(std::min<int64_t>(int64_t{spp} * bits, INT32_MAX));
+      case 0:
+      case 1:
+      case 3:
+        info.FBitsPerPixel = static_cast<int32_t>(bits);
         break;
-      default: info.FBitsPerPixel = 0; break;
+      case 2:
+      case 5:
+      case 6:
+      case 8:
+        info.FBitsPerPixel =
+            static_cast<int32_t>(std::min<int64_t>(int64_t{spp} * bits, INT32_MAX));
+        break;
+      default:
+        info.FBitsPerPixel = 0;
+        break;
     }
     // 8. Delivered bit count.
     info.SetBitCount(info.FBitsPerPixel == 1 ? 1 : spp == 1 ? 8 : 24);
@@ -387,8 +454,7 @@ void TRaster::ScanTiff() {
 
     // 11. Inversion: the CCITT decoders deliver 1 for white, the others the
     // stored bits.
-    if (info.FBitsPerPixel == 1)
-      info.FInverted = ccitt ? d.Photometric == 1 : d.Photometric == 0;
+    if (info.FBitsPerPixel == 1) info.FInverted = ccitt ? d.Photometric == 1 : d.Photometric == 0;
     // 12.
     info.FGrey = bits >= 2 && (d.Photometric == 0 || d.Photometric == 1);
 
@@ -422,9 +488,8 @@ void TRaster::ScanTiff() {
           ((d.Photometric == 0 || d.Photometric == 1 || d.Photometric == 3) && spp == 1) ||
           (d.Photometric == 2 && (spp == 3 || spp == 4)) || (d.Photometric == 5 && spp == 4);
       const bool unusual =
-          bpp == 0 || d.Planar != 1 || !predictor_ok || (d.FillOrder != 1 && !ccitt) ||
-          bits == 0 || bits > 32 || (spp != 1 && spp != 3 && spp != 4) || !samples_ok ||
-          (ccitt && bpp != 1) ||
+          bpp == 0 || d.Planar != 1 || !predictor_ok || (d.FillOrder != 1 && !ccitt) || bits == 0 ||
+          bits > 32 || (spp != 1 && spp != 3 && spp != 4) || !samples_ok || (ccitt && bpp != 1) ||
           (d.Width <= static_cast<uint32_t>(kRasterMaxDimension) &&
            RowBytesAligned(d.Width, bpp, 8) > static_cast<int64_t>(kScratchRowBytes));
       if (unusual || damaged) info.FStatus = kRasterUnusualTiff;
@@ -483,8 +548,7 @@ void TRaster::ScanTiff() {
 // ---------------------------------------------------------------------------
 // Directory tools of the TIFF writer
 
-int ReadTiffDirectory(const std::string& file_name, int64_t offset, bool big_endian,
-                      TTags& tags) {
+int ReadTiffDirectory(const std::string& file_name, int64_t offset, bool big_endian, TTags& tags) {
   tags.clear();
   const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kRasterInternalError;
@@ -585,7 +649,8 @@ int CopyTiffDirectory(const std::string& source_name, const std::string& target_
       std::vector<uint8_t> bytes(source + e.Value, source + e.Value + data_size);
       if (big_endian) SwapTiffValues(bytes.data(), e.Count, e.Type);
       const uint32_t new_pos = static_cast<uint32_t>(end);
-      ok = WriteAt(fd, &new_pos, 4, field_pos) && WriteAt(fd, bytes.data(), bytes.size(), end) && ok;
+      ok =
+          WriteAt(fd, &new_pos, 4, field_pos) && WriteAt(fd, bytes.data(), bytes.size(), end) && ok;
       if (is_offsets) {
         offsets_pos = end;
         offsets_width = size;
@@ -612,8 +677,8 @@ int CopyTiffDirectory(const std::string& source_name, const std::string& target_
   }
 
   int result = kRasterSaveFailed;
-  bool can_copy = ok && !offsets.empty() && offsets.size() == byte_counts.size() &&
-                  !bits.empty() && bits[0] != 0;
+  bool can_copy = ok && !offsets.empty() && offsets.size() == byte_counts.size() && !bits.empty() &&
+                  bits[0] != 0;
   if (can_copy && big_endian) {
     const int64_t b = bits[0];
     can_copy = (bits.size() == 1 || bits.size() == 3 || bits.size() == 4) &&

@@ -72,8 +72,9 @@ std::vector<uint8_t> Scanlines(const std::string& path, int index) {
 
 uint32_t FirstIfd(const std::string& path) {
   const std::vector<uint8_t> b = test_support::ReadBinaryFile(path);
-  return b[0] == 'I' ? uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24
-                     : uint32_t(b[7]) | uint32_t(b[6]) << 8 | uint32_t(b[5]) << 16 | uint32_t(b[4]) << 24;
+  return b[0] == 'I'
+             ? uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24
+             : uint32_t(b[7]) | uint32_t(b[6]) << 8 | uint32_t(b[5]) << 16 | uint32_t(b[4]) << 24;
 }
 
 class TiffDirTest : public ::testing::Test {
@@ -107,15 +108,20 @@ TEST_F(TiffDirTest, SwapTiffEntryTurnsBigEndianEntriesRound) {
     TTagEntry Expected;
   } cases[] = {
       {"one SHORT", {0x01, 0x00, 0x00, 0x03, 0, 0, 0, 1, 0x12, 0x34, 0, 0}, {256, 3, 1, 0x1234}},
-      {"two SHORTs", {0x01, 0x02, 0x00, 0x03, 0, 0, 0, 2, 0x00, 0x08, 0x00, 0x10},
+      {"two SHORTs",
+       {0x01, 0x02, 0x00, 0x03, 0, 0, 0, 2, 0x00, 0x08, 0x00, 0x10},
        {258, 3, 2, 0x00100008}},
-      {"one LONG", {0x01, 0x11, 0x00, 0x04, 0, 0, 0, 1, 0x01, 0x02, 0x03, 0x04},
+      {"one LONG",
+       {0x01, 0x11, 0x00, 0x04, 0, 0, 0, 1, 0x01, 0x02, 0x03, 0x04},
        {273, 4, 1, 0x01020304}},
-      {"offset of three SHORTs", {0x01, 0x02, 0x00, 0x03, 0, 0, 0, 3, 0, 0, 0x01, 0x00},
+      {"offset of three SHORTs",
+       {0x01, 0x02, 0x00, 0x03, 0, 0, 0, 3, 0, 0, 0x01, 0x00},
        {258, 3, 3, 0x100}},
-      {"four BYTEs", {0x01, 0x50, 0x00, 0x01, 0, 0, 0, 4, 'a', 'b', 'c', 'd'},
+      {"four BYTEs",
+       {0x01, 0x50, 0x00, 0x01, 0, 0, 0, 4, 'a', 'b', 'c', 'd'},
        {336, 1, 4, uint32_t('a') | uint32_t('b') << 8 | uint32_t('c') << 16 | uint32_t('d') << 24}},
-      {"RATIONAL offset", {0x01, 0x1A, 0x00, 0x05, 0, 0, 0, 1, 0, 0, 0x02, 0x00},
+      {"RATIONAL offset",
+       {0x01, 0x1A, 0x00, 0x05, 0, 0, 0, 1, 0, 0, 0x02, 0x00},
        {282, 5, 1, 0x200}},
   };
   for (const TCase& c : cases) {
@@ -135,8 +141,8 @@ TEST_F(TiffDirTest, ReadTiffValueAndFieldFollowTheByteOrder) {
     int Size, Type;
     uint32_t Expected;
   } cases[] = {
-      {false, 2, 3, 0x3412},     {true, 2, 3, 0x1234},     {false, 4, 4, 0x78563412},
-      {true, 4, 4, 0x12345678},  {true, 4, 3, 0x1234},     {true, 4, 5, 0x12345678},
+      {false, 2, 3, 0x3412},    {true, 2, 3, 0x1234}, {false, 4, 4, 0x78563412},
+      {true, 4, 4, 0x12345678}, {true, 4, 3, 0x1234}, {true, 4, 5, 0x12345678},
       {true, 4, 1, 0x78563412},  // other types stay as read
   };
   for (const TCase& c : cases) {

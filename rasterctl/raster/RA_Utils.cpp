@@ -47,9 +47,13 @@ double DirectionAngle(double dx, double dy) {
   return a;
 }
 
-bool RatioWithin(double a, double b, double factor) { return b * factor >= a && a * factor >= b; }
+bool RatioWithin(double a, double b, double factor) {
+  return b * factor >= a && a * factor >= b;
+}
 
-bool RealsEqual(double a, double b) { return std::fabs(a - b) < 1e-9; }
+bool RealsEqual(double a, double b) {
+  return std::fabs(a - b) < 1e-9;
+}
 
 int64_t RowBytesAligned(int64_t width, int64_t bits, int64_t align) {
   if (align <= 0) align = 8;
@@ -158,8 +162,8 @@ void ScaleRect(TRect& target, const TRect& s, int32_t offset_x, int32_t offset_y
   target.bottom = RoundHalfEven(s.bottom * zoom) - offset_y;
 }
 
-void ScaleRealRectOffset(TRect& target, int32_t offset_x, int32_t offset_y, double left,
-                         double top, double right, double bottom, double zoom) {
+void ScaleRealRectOffset(TRect& target, int32_t offset_x, int32_t offset_y, double left, double top,
+                         double right, double bottom, double zoom) {
   target.left = RoundHalfEven(left * zoom) - offset_x;
   target.top = RoundHalfEven(top * zoom) - offset_y;
   target.right = RoundHalfEven(right * zoom) - offset_x;
@@ -239,9 +243,13 @@ void AffineSet(TAffine& m, double m0, double m1, double m2, double m3, double m4
   m.m[5] = m5;
 }
 
-void AffineIdentity(TAffine& m) { AffineSet(m, 1, 0, 0, 1, 0, 0); }
+void AffineIdentity(TAffine& m) {
+  AffineSet(m, 1, 0, 0, 1, 0, 0);
+}
 
-void AffineRotate90(int sign, TAffine& m) { AffineSet(m, 0, sign, -sign, 0, 0, 0); }
+void AffineRotate90(int sign, TAffine& m) {
+  AffineSet(m, 0, sign, -sign, 0, 0, 0);
+}
 
 void AffineScale(const TAffine& m, TAffine& target, double factor) {
   for (int i = 0; i < 6; ++i) target.m[i] = m.m[i] * factor;
@@ -288,14 +296,22 @@ void AffineInvert(const TAffine& s, TAffine& target) {
   target = r;
 }
 
-double AffineMapX(const TAffine& m, double x, double y) { return m.m[0] * x + m.m[2] * y + m.m[4]; }
-double AffineMapY(const TAffine& m, double x, double y) { return m.m[1] * x + m.m[3] * y + m.m[5]; }
+double AffineMapX(const TAffine& m, double x, double y) {
+  return m.m[0] * x + m.m[2] * y + m.m[4];
+}
+double AffineMapY(const TAffine& m, double x, double y) {
+  return m.m[1] * x + m.m[3] * y + m.m[5];
+}
 void AffineTransformPoint(double& ox, double& oy, const TAffine& m, double x, double y) {
   ox = AffineMapX(m, x, y);
   oy = AffineMapY(m, x, y);
 }
-double AffineLinearX(const TAffine& m, double x, double y) { return m.m[0] * x + m.m[2] * y; }
-double AffineLinearY(const TAffine& m, double x, double y) { return m.m[1] * x + m.m[3] * y; }
+double AffineLinearX(const TAffine& m, double x, double y) {
+  return m.m[0] * x + m.m[2] * y;
+}
+double AffineLinearY(const TAffine& m, double x, double y) {
+  return m.m[1] * x + m.m[3] * y;
+}
 
 bool AffineIsScaling(const TAffine& m) {
   return m.m[0] > 0 && m.m[3] > 0 && std::fabs(m.m[1]) < 0.1 && std::fabs(m.m[2]) < 0.1 &&
@@ -306,8 +322,8 @@ bool AffineNearlyAxisAligned(const TAffine& m) {
   return std::fabs(m.m[1]) < 0.1 && std::fabs(m.m[2]) < 0.1;
 }
 
-void AffineBoundingBox(const TAffine& m, double width, double height, int32_t& left,
-                       int32_t& top, int32_t& right, int32_t& bottom) {
+void AffineBoundingBox(const TAffine& m, double width, double height, int32_t& left, int32_t& top,
+                       int32_t& right, int32_t& bottom) {
   const double cx[4] = {0, width, 0, width};
   const double cy[4] = {0, 0, height, height};
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -336,11 +352,21 @@ void RestoreCursor(TRasterEngine& engine) {
   engine.Host().SetBusyCursor(false);
 }
 
-bool KeyIsDown(TRasterEngine& engine, int virtual_key) { return engine.Host().KeyIsDown(virtual_key); }
-bool InputPending(TRasterEngine& engine) { return engine.Host().InputPending(); }
-bool ClipboardHasImage(TRasterEngine& engine) { return engine.Host().ClipboardHasImage(); }
-bool ClipboardHasText(TRasterEngine& engine) { return engine.Host().ClipboardHasText(); }
-int ScreenBitsPerPixel(TRasterEngine& engine) { return engine.Host().ScreenBitsPerPixel(); }
+bool KeyIsDown(TRasterEngine& engine, int virtual_key) {
+  return engine.Host().KeyIsDown(virtual_key);
+}
+bool InputPending(TRasterEngine& engine) {
+  return engine.Host().InputPending();
+}
+bool ClipboardHasImage(TRasterEngine& engine) {
+  return engine.Host().ClipboardHasImage();
+}
+bool ClipboardHasText(TRasterEngine& engine) {
+  return engine.Host().ClipboardHasText();
+}
+int ScreenBitsPerPixel(TRasterEngine& engine) {
+  return engine.Host().ScreenBitsPerPixel();
+}
 
 namespace {
 
@@ -350,12 +376,12 @@ struct TDinFormat {
 };
 
 const TDinFormat kDinFormats[26] = {
-    {"A4", 297, 210},          {"A4R", 210, 297},   {"A3", 297, 420},   {"A3-2", 297, 594},
-    {"A3-2-Schema", 297, 594}, {"A3-1", 297, 841},  {"A3-0", 297, 1189}, {"A3a", 297, 630},
-    {"A3a-Schema", 297, 625},  {"A3b", 297, 840},   {"A3c", 297, 1050}, {"A3d", 297, 1260},
-    {"A3e", 297, 1470},        {"A2", 420, 594},    {"A2-1", 420, 841}, {"A2-0", 420, 1189},
-    {"A2a", 420, 804},         {"A2b", 420, 1014},  {"A2c", 420, 1224}, {"A1", 594, 841},
-    {"A1-0", 594, 1189},       {"A1a", 594, 1050},  {"A1b", 594, 1260}, {"A0", 841, 1189},
+    {"A4", 297, 210},          {"A4R", 210, 297},  {"A3", 297, 420},    {"A3-2", 297, 594},
+    {"A3-2-Schema", 297, 594}, {"A3-1", 297, 841}, {"A3-0", 297, 1189}, {"A3a", 297, 630},
+    {"A3a-Schema", 297, 625},  {"A3b", 297, 840},  {"A3c", 297, 1050},  {"A3d", 297, 1260},
+    {"A3e", 297, 1470},        {"A2", 420, 594},   {"A2-1", 420, 841},  {"A2-0", 420, 1189},
+    {"A2a", 420, 804},         {"A2b", 420, 1014}, {"A2c", 420, 1224},  {"A1", 594, 841},
+    {"A1-0", 594, 1189},       {"A1a", 594, 1050}, {"A1b", 594, 1260},  {"A0", 841, 1189},
     {"A0a", 841, 1486},        {"A0b", 841, 1783},
 };
 
@@ -396,15 +422,37 @@ std::string DetectDinFormat(double W, double H, double tolerance_percent) {
 char OcrCharToDigit(char32_t c) {
   if (c >= U'0' && c <= U'9') return static_cast<char>(c);
   switch (c) {
-    case U'O': case U'o': case U'D': return '0';
-    case U'I': case U'i': case U'j': case U'l': case U'/': case U'\\': return '1';
-    case U'Z': case U'z': return '2';
-    case U'S': case U's': return '5';
-    case U'G': case U'b': return '6';
-    case U'r': return '7';
-    case U'B': case U'e': case U'\u00DF': return '8';
-    case U'g': case U'q': return '9';
-    default: return '-';
+    case U'O':
+    case U'o':
+    case U'D':
+      return '0';
+    case U'I':
+    case U'i':
+    case U'j':
+    case U'l':
+    case U'/':
+    case U'\\':
+      return '1';
+    case U'Z':
+    case U'z':
+      return '2';
+    case U'S':
+    case U's':
+      return '5';
+    case U'G':
+    case U'b':
+      return '6';
+    case U'r':
+      return '7';
+    case U'B':
+    case U'e':
+    case U'\u00DF':
+      return '8';
+    case U'g':
+    case U'q':
+      return '9';
+    default:
+      return '-';
   }
 }
 
@@ -444,7 +492,8 @@ std::string NormalizeDate(std::string_view text) {
     const bool dot = chars.size() >= 3 && chars[2] == U'.';
     const bool single_day = !day || (month && !dot);
     if (n == 5)
-      r = single_day ? "0" + D.substr(0, 3) + Y(3, 4) : D.substr(0, 2) + "0" + D.substr(2, 1) + Y(3, 4);
+      r = single_day ? "0" + D.substr(0, 3) + Y(3, 4)
+                     : D.substr(0, 2) + "0" + D.substr(2, 1) + Y(3, 4);
     else if (n == 6)
       r = (num(2, 3) == 19 || num(2, 3) == 20) ? "0" + D.substr(0, 1) + "0" + D.substr(1, 5)
                                                : D.substr(0, 4) + Y(4, 5);

@@ -20,16 +20,41 @@ using TRect = RECT;
 int32_t RoundHalfEven(double value);
 int64_t RoundHalfEven64(double value);
 
-inline int32_t IntMin(int32_t a, int32_t b) { return a < b ? a : b; }
-inline int32_t IntMax(int32_t a, int32_t b) { return a > b ? a : b; }
-inline float SingleMin(float a, float b) { return a < b ? a : b; }
-inline float SingleMax(float a, float b) { return a > b ? a : b; }
-inline double RealMin(double a, double b) { return a < b ? a : b; }
-inline double RealMax(double a, double b) { return a > b ? a : b; }
-inline double RealMean(double a, double b) { return (a + b) / 2; }
-inline void SwapInt(int32_t& a, int32_t& b) { int32_t t = a; a = b; b = t; }
-inline void SwapReal(double& a, double& b) { double t = a; a = b; b = t; }
-inline void SetRealPair(double& a, double& b, double x, double y) { a = x; b = y; }
+inline int32_t IntMin(int32_t a, int32_t b) {
+  return a < b ? a : b;
+}
+inline int32_t IntMax(int32_t a, int32_t b) {
+  return a > b ? a : b;
+}
+inline float SingleMin(float a, float b) {
+  return a < b ? a : b;
+}
+inline float SingleMax(float a, float b) {
+  return a > b ? a : b;
+}
+inline double RealMin(double a, double b) {
+  return a < b ? a : b;
+}
+inline double RealMax(double a, double b) {
+  return a > b ? a : b;
+}
+inline double RealMean(double a, double b) {
+  return (a + b) / 2;
+}
+inline void SwapInt(int32_t& a, int32_t& b) {
+  int32_t t = a;
+  a = b;
+  b = t;
+}
+inline void SwapReal(double& a, double& b) {
+  double t = a;
+  a = b;
+  b = t;
+}
+inline void SetRealPair(double& a, double& b, double x, double y) {
+  a = x;
+  b = y;
+}
 
 double PointDistance(double x1, double y1, double x2, double y2);
 // Angle of the vector in radians, 0 <= a < 2*pi.
@@ -52,8 +77,8 @@ void InflateNormalized(TRect& rect, int32_t margin);
 bool RectInsideRect(const TRect& inner, const TRect& outer);
 int32_t RectMinSide(const TRect& rect);
 void ScaleRect(TRect& target, const TRect& source, int32_t offset_x, int32_t offset_y, double zoom);
-void ScaleRealRectOffset(TRect& target, int32_t offset_x, int32_t offset_y, double left,
-                         double top, double right, double bottom, double zoom);
+void ScaleRealRectOffset(TRect& target, int32_t offset_x, int32_t offset_y, double left, double top,
+                         double right, double bottom, double zoom);
 // Points 1 .. min(count, 1024) of the array (index 0 is not used).
 void PointsBoundingRect(const TAffinArray& points, int32_t count, int32_t margin, TRect& rect);
 void FitRectCentered(const TRect& outer, const TRect& inner, double aspect_x, double aspect_y,
@@ -86,8 +111,8 @@ double AffineLinearX(const TAffine& m, double x, double y);
 double AffineLinearY(const TAffine& m, double x, double y);
 bool AffineIsScaling(const TAffine& m);
 bool AffineNearlyAxisAligned(const TAffine& m);
-void AffineBoundingBox(const TAffine& m, double width, double height, int32_t& left,
-                       int32_t& top, int32_t& right, int32_t& bottom);
+void AffineBoundingBox(const TAffine& m, double width, double height, int32_t& left, int32_t& top,
+                       int32_t& right, int32_t& bottom);
 
 // Busy cursor through the engine's host; nothing while NoWaitCursor (or,
 // for RestoreCursor, KeepCursor) is set.

@@ -34,11 +34,11 @@ TEST(EditFieldChecks, TextsThatAreNoNumbers) {
     const char* text;
     bool real;
   };
-  const Case cases[] = {{"1,5", true}, {"abc", false}, {"", false}, {"12x", false},
+  const Case cases[] = {{"1,5", true},          {"abc", false},  {"", false}, {"12x", false},
                         {"99999999999", false}, {"1e999", true}, {"", true}};
   for (const auto& c : cases) {
-    std::string msg = c.real ? Failure([&] { ParseEditFloat(c.text); })
-                             : Failure([&] { ParseEditInt(c.text); });
+    std::string msg =
+        c.real ? Failure([&] { ParseEditFloat(c.text); }) : Failure([&] { ParseEditInt(c.text); });
     EXPECT_EQ(msg, std::string("'") + c.text + "' ist kein gültiger " +
                        (c.real ? "Gleitkommawert" : "Integerwert"))
         << c.text;
@@ -56,9 +56,18 @@ TEST(EditFieldChecks, CloseQueryStopsAtTheFirstFailure) {
   engine.SetHost(&host);
   int ran = 0;
   std::vector<std::function<void()>> checks = {
-      [&] { ++ran; CheckEditIntPositive("5", "a"); },
-      [&] { ++ran; CheckEditIntPositive("x", "b"); },
-      [&] { ++ran; CheckEditIntPositive("0", "c"); },
+      [&] {
+        ++ran;
+        CheckEditIntPositive("5", "a");
+      },
+      [&] {
+        ++ran;
+        CheckEditIntPositive("x", "b");
+      },
+      [&] {
+        ++ran;
+        CheckEditIntPositive("0", "c");
+      },
   };
   EXPECT_TRUE(CanCloseDialog(engine, true, checks));
   EXPECT_EQ(ran, 0);

@@ -47,7 +47,9 @@ class TLayoutReader {
 
   void Bytes(size_t off, uint8_t* out, size_t n) { std::memcpy(out, d_ + off, n); }
   template <size_t N>
-  void Bytes(size_t off, std::array<uint8_t, N>& a) { Bytes(off, a.data(), N); }
+  void Bytes(size_t off, std::array<uint8_t, N>& a) {
+    Bytes(off, a.data(), N);
+  }
 
   void Text(size_t off, size_t capacity, std::string& out) {
     size_t len = d_[off];
@@ -108,7 +110,9 @@ class TLayoutWriter {
 
   void Bytes(size_t off, const uint8_t* in, size_t n) { std::memcpy(d_ + off, in, n); }
   template <size_t N>
-  void Bytes(size_t off, std::array<uint8_t, N>& a) { Bytes(off, a.data(), N); }
+  void Bytes(size_t off, std::array<uint8_t, N>& a) {
+    Bytes(off, a.data(), N);
+  }
   void Text(size_t off, size_t capacity, std::string& in) {
     std::string bytes = Utf8ToCp1252(in);
     if (bytes.size() > capacity) bytes.resize(capacity);
@@ -279,8 +283,7 @@ std::vector<uint8_t> SettingsToBytes(const TRasterSettings& settings) {
   return out;
 }
 
-bool SettingsFromBytes(const uint8_t* data, size_t size, TRasterSettings& settings,
-                       int* repaired) {
+bool SettingsFromBytes(const uint8_t* data, size_t size, TRasterSettings& settings, int* repaired) {
   if (repaired) *repaired = 0;
   if (!data || size != kRasterSettingsSize) return false;
   if (data[0] != 6 || std::memcmp(data + 1, kVersionTag, 6) != 0) return false;
@@ -292,7 +295,9 @@ bool SettingsFromBytes(const uint8_t* data, size_t size, TRasterSettings& settin
   return true;
 }
 
-void ResetVectorizeOptions(TVectorizeOptions& options) { options = TVectorizeOptions{}; }
+void ResetVectorizeOptions(TVectorizeOptions& options) {
+  options = TVectorizeOptions{};
+}
 
 void InitBatchJob(TBatchJob& job, const TRasterEngine& engine) {
   job = TBatchJob{};
@@ -314,7 +319,9 @@ void SetDefaultSettings(TRasterSettings& s, const TRasterEngine& engine) {
   DigitizerDefaults(s);
 }
 
-std::string GetShellAppDataFolder() { return GetShellFolder("AppData"); }
+std::string GetShellAppDataFolder() {
+  return GetShellFolder("AppData");
+}
 
 namespace {
 bool IsFolder(const std::string& path) {
@@ -386,17 +393,26 @@ bool SaveSettings(TRasterEngine& engine, std::string* error) {
   for (size_t i = 0; i < 4; ++i)
     s.RecentFiles[i] = i < engine.RecentFileList.size() ? engine.RecentFileList[i] : std::string();
   std::vector<uint8_t> bytes = SettingsToBytes(s);
-  return WriteFileAtomically(engine.ConfigFileName,
-                             std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                              bytes.size()),
-                             error);
+  return WriteFileAtomically(
+      engine.ConfigFileName,
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
-const std::string& GetLibraryFolder(const TRasterEngine& e) { return e.LibraryFolder; }
-const std::string& GetAppDataFolder(const TRasterEngine& e) { return e.AppDataFolder; }
-const std::string& GetConfigFolder(const TRasterEngine& e) { return e.ConfigFolder; }
-const std::string& GetConfigFileName(const TRasterEngine& e) { return e.ConfigFileName; }
-const std::string& GetReadmeCommand(const TRasterEngine& e) { return e.ReadmeCommand; }
+const std::string& GetLibraryFolder(const TRasterEngine& e) {
+  return e.LibraryFolder;
+}
+const std::string& GetAppDataFolder(const TRasterEngine& e) {
+  return e.AppDataFolder;
+}
+const std::string& GetConfigFolder(const TRasterEngine& e) {
+  return e.ConfigFolder;
+}
+const std::string& GetConfigFileName(const TRasterEngine& e) {
+  return e.ConfigFileName;
+}
+const std::string& GetReadmeCommand(const TRasterEngine& e) {
+  return e.ReadmeCommand;
+}
 
 void AddRecentFile(TRasterEngine& engine, const std::string& file_name, bool add) {
   auto& list = engine.RecentFileList;

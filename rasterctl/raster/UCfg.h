@@ -21,11 +21,11 @@ struct TVectorizeOptions {
   bool DistinguishWidths = false;
   bool CloseGaps = false;
   bool FreeForm = false;
-  int32_t AlignMaxDegrees = 2;   // 1..15
-  int32_t WidthCount = 1;        // 1..3
-  int32_t GapSize = 2;           // 1..8
-  int32_t VectorFilter = 10;     // 0..20
-  int32_t Tolerance = 50;        // 0..100
+  int32_t AlignMaxDegrees = 2;  // 1..15
+  int32_t WidthCount = 1;       // 1..3
+  int32_t GapSize = 2;          // 1..8
+  int32_t VectorFilter = 10;    // 0..20
+  int32_t Tolerance = 50;       // 0..100
   bool Dashed = false;
   bool ClosedPolylines = false;
   bool CirclesArcs = true;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +34,8 @@ class RasterConfigTest : public ::testing::Test {
   }
   void WriteConfig(const std::vector<uint8_t>& bytes) {
     std::ofstream(dir + "/lib/zev.cfg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   test_support::CTempFolder tmp_{"racfg"};
   std::string dir;
@@ -45,7 +46,9 @@ int32_t IntAt(const std::vector<uint8_t>& b, size_t off) {
   std::memcpy(&v, b.data() + off, 4);
   return v;
 }
-void SetIntAt(std::vector<uint8_t>& b, size_t off, int32_t v) { std::memcpy(b.data() + off, &v, 4); }
+void SetIntAt(std::vector<uint8_t>& b, size_t off, int32_t v) {
+  std::memcpy(b.data() + off, &v, 4);
+}
 
 TEST_F(RasterConfigTest, DefaultsAndFolders) {
   TRasterEngine engine;

@@ -1,34 +1,48 @@
 #include "rasterctl/raster/_Error.h"
 
-
 namespace {
 
 const char* const kTexts[40] = {
-    "Interner Fehler",                            // -40
-    "",                                           // -39
-    "", "", "", "", "", "",                       // -38 .. -33
-    "Error %d",                                   // -32
-    "Error %d",                                   // -31
-    "", "", "", "", "",                           // -30 .. -26
-    "Fehler beim Umbenennen",                     // -25
+    "Interner Fehler",  // -40
+    "",                 // -39
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",          // -38 .. -33
+    "Error %d",  // -32
+    "Error %d",  // -31
+    "",
+    "",
+    "",
+    "",
+    "",                                                                             // -30 .. -26
+    "Fehler beim Umbenennen",                                                       // -25
     "PCX-Breite und -Höhe sind vom Typ WORD und dürfen 65535 nicht überschreiten",  // -24
-    "Schreibschutz auf Datenträger %s",           // -23
-    "Zu wenig Speicherplatz auf Datenträger %s",  // -22
-    "Fehler beim Speichern",                      // -21
-    "", "", "", "", "", "",                       // -20 .. -15
-    "Unübliches TIFF-Format",                     // -14
-    "Zu wenig Speicherplatz",                     // -13
-    "", "",                                       // -12, -11
-    "Prozeß durch Anwender abgebrochen",          // -10
-    "Rechteck zu klein",                          // -9
-    "Rasterhöhe zu groß (> %d)",                  // -8
-    "Rasterbreite zu groß (> %d)",                // -7
-    "Kann gekacheltes Rasterbild nicht laden",    // -6
-    "Kompressionsart wird nicht unterstützt",     // -5
-    "Kann Farb- bzw. Graustufenbild nicht laden", // -4
-    "Unbekanntes Rasterformat",                   // -3
-    "I/O Fehler",                                 // -2
-    "Datei wurde nicht gefunden",                 // -1
+    "Schreibschutz auf Datenträger %s",                                             // -23
+    "Zu wenig Speicherplatz auf Datenträger %s",                                    // -22
+    "Fehler beim Speichern",                                                        // -21
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",                        // -20 .. -15
+    "Unübliches TIFF-Format",  // -14
+    "Zu wenig Speicherplatz",  // -13
+    "",
+    "",                                            // -12, -11
+    "Prozeß durch Anwender abgebrochen",           // -10
+    "Rechteck zu klein",                           // -9
+    "Rasterhöhe zu groß (> %d)",                   // -8
+    "Rasterbreite zu groß (> %d)",                 // -7
+    "Kann gekacheltes Rasterbild nicht laden",     // -6
+    "Kompressionsart wird nicht unterstützt",      // -5
+    "Kann Farb- bzw. Graustufenbild nicht laden",  // -4
+    "Unbekanntes Rasterformat",                    // -3
+    "I/O Fehler",                                  // -2
+    "Datei wurde nicht gefunden",                  // -1
 };
 
 std::string Fill(const char* pattern, const std::string& value) {

@@ -38,14 +38,23 @@ inline tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t n) {
 }
 inline toff_t MemSeek(thandle_t h, toff_t off, int whence) {
   auto* f = static_cast<TMemFile*>(h);
-  if (whence == SEEK_SET) f->Pos = off;
-  else if (whence == SEEK_CUR) f->Pos += off;
-  else f->Pos = f->Data.size() + off;
+  if (whence == SEEK_SET)
+    f->Pos = off;
+  else if (whence == SEEK_CUR)
+    f->Pos += off;
+  else
+    f->Pos = f->Data.size() + off;
   return f->Pos;
 }
-inline int MemClose(thandle_t) { return 0; }
-inline toff_t MemSize(thandle_t h) { return static_cast<TMemFile*>(h)->Data.size(); }
-inline int MemMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+inline int MemClose(thandle_t) {
+  return 0;
+}
+inline toff_t MemSize(thandle_t h) {
+  return static_cast<TMemFile*>(h)->Data.size();
+}
+inline int MemMap(thandle_t, tdata_t*, toff_t*) {
+  return 0;
+}
 inline void MemUnmap(thandle_t, tdata_t, toff_t) {}
 
 }  // namespace tiff_mem_detail
