@@ -1,5 +1,7 @@
-# Helpers that give every folder of the tree the same shape:
-#   mero_add_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# Helpers that give every folder of the tree the same shape. A folder is
+# declared with mero_add_folder (below); the three building blocks it uses
+# serve the few targets a folder adds of its own (programs, test libraries):
+#   mero_add_library(<target> [SHARED] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 #   mero_add_executable(<target> SOURCES ... [DEPS ...])
 #   mero_add_test(<target> SOURCES ... [DEPS ...] [ENVIRONMENT ...])
 # Tests carry the CTest label of their folder (for example "platform/mfc").
@@ -38,7 +40,7 @@ function(mero_add_library target)
   else()
     add_library(${target} STATIC ${ARG_SOURCES})
   endif()
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   mero_apply_common(${target})
 endfunction()
@@ -46,7 +48,7 @@ endfunction()
 function(mero_add_executable target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   mero_apply_common(${target})
 endfunction()
@@ -61,7 +63,7 @@ function(mero_add_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   mero_folder_label(label)
   add_executable(${target} ${ARG_SOURCES})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   mero_apply_common(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -109,20 +111,41 @@ function(mero_add_test target)
   endif()
 endfunction()
 
-# A folder whose sources several people add to at once: every *.cpp except
-# tests and fuzz targets goes into the library, every *_test.cpp into the
-# folder's one test program, every *_fuzz.cpp becomes a libFuzzer program
-# when MERO_FUZZ is on (the tests run the same fuzz entry points over the
-# folder's corpus).
-#   mero_add_folder(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# The one way a folder of the tree is declared. Files are sorted by their
+# names:
+#   *.cpp                 the folder's library
+#   *_test.cpp            the folder's one test program
+#   *_test_support.cpp    test helpers: built into the test program only
+#                         (their headers are *_test_support.h)
+#   *_fuzz.cpp            libFuzzer entry points: built into the test program
+#                         (which runs them over the folder's corpus/) and, when
+#                         MERO_FUZZ is on, into one fuzzing program each
+# Sources named in EXCLUDE (programs' main files, test libraries) stay out of
+# all of these; the folder declares their targets itself. EXTRA_SOURCES are
+# generated sources of the library.
+#   mero_add_folder(<target> [SHARED] [AUTOMOC] [EXCLUDE file...] [EXTRA_SOURCES ...]
+#                   [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
+#                   [TEST_ENVIRONMENT ...])
+# The test program's target is <target>_test; with a corpus/ folder the
+# test program finds it through the environment variable MERO_CORPUS_DIR.
 function(mero_add_folder target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED;AUTOMOC" ""
+    "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENVIRONMENT;EXCLUDE;EXTRA_SOURCES" ${ARGN})
+  if(ARG_AUTOMOC)
+    set(CMAKE_AUTOMOC ON)
+  endif()
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(excluded)
+  foreach(name IN LISTS ARG_EXCLUDE)
+    list(APPEND excluded ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endforeach()
   set(lib_sources)
   set(test_sources)
   set(fuzz_sources)
   foreach(src IN LISTS all_sources)
-    if(src MATCHES "_test\\.cpp$")
+    if(src IN_LIST excluded)
+      continue()
+    elseif(src MATCHES "_test(_support)?\\.cpp$")
       list(APPEND test_sources ${src})
     elseif(src MATCHES "_fuzz\\.cpp$")
       list(APPEND fuzz_sources ${src})
@@ -133,10 +156,20 @@ function(mero_add_folder target)
   if(NOT lib_sources)
     return()  # nothing written in this folder yet
   endif()
-  mero_add_library(${target} SOURCES ${lib_sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  list(APPEND lib_sources ${ARG_EXTRA_SOURCES})
+  set(kind)
+  if(ARG_SHARED)
+    set(kind SHARED)
+  endif()
+  mero_add_library(${target} ${kind} SOURCES ${lib_sources} DEPS ${ARG_DEPS}
+    PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  set(test_env ${ARG_TEST_ENVIRONMENT})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+    list(APPEND test_env "MERO_CORPUS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/corpus")
+  endif()
   if(test_sources)
     mero_add_test(${target}_test SOURCES ${test_sources} ${fuzz_sources}
-      DEPS ${target} ${ARG_TEST_DEPS} ENVIRONMENT ${ARG_TEST_ENVIRONMENT})
+      DEPS ${target} ${ARG_TEST_DEPS} ENVIRONMENT ${test_env})
     if(fuzz_sources AND TARGET ${target}_test)
       # Each fuzz file defines its entry point under its own name when built
       # into the test program.
@@ -151,7 +184,7 @@ function(mero_add_folder target)
     foreach(src IN LISTS fuzz_sources)
       get_filename_component(stem ${src} NAME_WE)
       add_executable(${stem} ${src})
-      target_include_directories(${stem} PRIVATE ${CMAKE_SOURCE_DIR})
+      target_include_directories(${stem} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
       target_link_libraries(${stem} PRIVATE ${target} ${ARG_TEST_DEPS})
       target_compile_options(${stem} PRIVATE -fsanitize=fuzzer)
       target_link_options(${stem} PRIVATE -fsanitize=fuzzer)

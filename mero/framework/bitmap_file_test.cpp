@@ -1,7 +1,7 @@
 #include "mero/framework/bitmap_file.h"
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
-#include "platform/win/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/mfc/archive.h"
 
 #include "mero/framework/xml_element_writer.h"
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 
 #include <QDir>
 #include <QFile>

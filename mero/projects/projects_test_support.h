@@ -8,7 +8,7 @@
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/neighbour_services.h"
 #include "mero/services/process_utils.h"
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 
 #include <QByteArray>
 #include <QFile>

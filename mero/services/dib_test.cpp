@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mero/services/file_test_support.h"
+#include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
-#include "platform/win/test_support.h"
 
 extern "C" int dib_fuzz_FuzzOne(const uint8_t* data, size_t size);
 

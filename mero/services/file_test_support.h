@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 
 // A folder below $TMPDIR (or /tmp) that is removed with its contents, with
 // the path forms the tests of this folder like to write.

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 
 namespace {
 

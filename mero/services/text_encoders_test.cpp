@@ -1,7 +1,7 @@
 #include "mero/services/text_encoders.h"
 
 #include "platform/win/codepage.h"
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 
 #include "mero/services/qstring_printer.h"
 

@@ -1,5 +1,7 @@
 #include "mero/shell/about_box.h"
 
+#include "version.h"
+
 #include "mero/framework/project_tree.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/edit_fields.h"
@@ -24,8 +26,9 @@ void CAboutbox::Serialize(CArchive& ar) {
 }
 
 QString CAboutbox::ProgramVersionText() {
-  return QStringLiteral("Vers. ") + QString::number(1) + u'.' + QString::number(0) + u'.' +
-         QString::number(28);
+  return QStringLiteral("Vers. ") + QString::number(mero_version::kFileMajor) + u'.' +
+         QString::number(mero_version::kFileMinor) + u'.' +
+         QString::number(mero_version::kFileBuild);
 }
 
 QString CAboutbox::BuildDateText(const QString& date, const QString& time) {

@@ -6,6 +6,7 @@
 
 #include "mero/shell/recent_files.h"
 #include "platform/ui/commands.h"
+#include "version.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,7 @@ class CMainFrame;
 class CMeroApp : public ui::CCmdTarget {
  public:
   // The registry key below HKEY_CURRENT_USER\Software and the program's name.
-  static constexpr const char* kRegistryKey = "Mero 1.9";
+  static constexpr const char* kRegistryKey = mero_version::kRegistryKey;  // "Mero 1.9"
   static constexpr const char* kProfileName = "Mero";
   // The names of the program's registered commands, in registration order.
   static const QStringList& RegisteredMessageNames();

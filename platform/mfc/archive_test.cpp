@@ -1,6 +1,6 @@
 #include "platform/mfc/archive.h"
 
-#include "platform/mfc/test_objects.h"
+#include "platform/mfc/object_test_support.h"
 
 #include <gtest/gtest.h>
 

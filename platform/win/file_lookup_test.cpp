@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
-#include "platform/win/test_support.h"
 
 namespace fs = std::filesystem;
 

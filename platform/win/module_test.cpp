@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/safe_file.h"
-#include "platform/win/test_support.h"
 #include "platform/win/win_error.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
-#include "platform/win/test_support.h"
 #include "platform/win/tick_count.h"
 #include "platform/win/win_error.h"
 

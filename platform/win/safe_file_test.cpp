@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 #include "rasterctl/raster/CRast.h"
 #include "rasterctl/raster/RA_Compress.h"
 #include "rasterctl/raster/RA_Context.h"

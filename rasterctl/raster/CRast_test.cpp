@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/safe_file.h"
-#include "platform/win/test_support.h"
 #include "rasterctl/raster/CRast_Pending.h"
 #include "rasterctl/raster/RA_Files.h"
 #include "rasterctl/raster/_Error.h"

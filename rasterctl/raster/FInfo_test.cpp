@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
-#include "platform/win/test_support.h"
 #include "rasterctl/raster/_Error.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
-#include "platform/win/test_support.h"
 
 namespace {
 

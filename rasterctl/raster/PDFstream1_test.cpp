@@ -12,7 +12,7 @@
 
 #include <zlib.h>
 
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 #include "rasterctl/raster/CRast.h"
 #include "rasterctl/raster/CRast_Pdf.h"
 #include "rasterctl/raster/RA_CCITT.h"

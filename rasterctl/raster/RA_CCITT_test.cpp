@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 #include "rasterctl/raster/RA_Context.h"
 #include "rasterctl/raster/tiff_mem_file_test_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 
 namespace {
 

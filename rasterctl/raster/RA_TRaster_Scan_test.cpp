@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
-#include "platform/win/test_support.h"
 #include "rasterctl/raster/CRast.h"
 #include "rasterctl/raster/RA_Context.h"
 #include "rasterctl/raster/RA_TRaster.h"

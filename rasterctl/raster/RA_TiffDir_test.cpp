@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/test_support.h"
+#include "platform/win/common_test_support.h"
 #include "rasterctl/raster/_Error.h"
 
 namespace {

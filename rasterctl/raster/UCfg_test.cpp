@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
-#include "platform/win/test_support.h"
 #include "rasterctl/raster/RA_Context.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/mfc/test_objects.h"
+#include "platform/mfc/object_test_support.h"
 
 IMPLEMENT_SERIAL(CTestItem, CObject, 1)
 IMPLEMENT_SERIAL(CTestOther, CObject, 3)
