@@ -1,11 +1,9 @@
 // Draws the program's pictures into resources/bitmaps: the 16 x 16 images
 // of the project tree, the toolbar strip, the pane icons, the caption bar
-// picture and the logo. A developer tool, not part of the build; the PNGs
-// it writes are kept in the tree. Build and run it by hand:
+// picture and the logo. A developer tool, built with the tree (target
+// make_pictures); the PNGs it writes are kept in the tree. Run it by hand:
 //
-//   g++ -std=c++20 -fPIC tools/make_pictures.cpp -o /tmp/make_pictures
-//       $(pkg-config --cflags --libs Qt6Gui)
-//   QT_QPA_PLATFORM=offscreen /tmp/make_pictures resources/bitmaps [sheet.png]
+//   QT_QPA_PLATFORM=offscreen build/test/tools/make_pictures resources/bitmaps [sheet.png]
 //
 // With a second argument it also writes a contact sheet of every picture,
 // enlarged eight times on a checkerboard, to look at.
