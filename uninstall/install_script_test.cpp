@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "uninstall/test_support.h"
+#include "uninstall/uninstall_test_support.h"
 
 extern "C" int install_script_fuzz_FuzzOne(const uint8_t* data, size_t size);
 

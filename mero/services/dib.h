@@ -161,6 +161,10 @@ QImage WithTransparentColour(const QImage& image, QRgb colour);
 // visible; every other pixel is copied.
 void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y, COLORREF transparent);
 
+// Each of red, green and blue raised by percent x 255 / 100 (integer
+// arithmetic), at most 255.
+COLORREF LightenColor(COLORREF colour, int percent);
+
 // A bar from (left, top) to (right, bottom), right and bottom excluded,
 // shaded row by row from the top colour to the bottom colour, with rounded
 // corners (the first and last rows are inset by 2 pixels, the second and

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "mero/services/dib.h"
-#include "mero/services/small_classes.h"
 
 namespace {
 
@@ -62,6 +61,12 @@ void GdiLine(QPainter* dc, int x1, int y1, int x2, int y2, const QColor& colour)
 }
 
 }  // namespace
+
+COLORREF LightenColor(COLORREF colour, int percent) {
+  const int amount = percent * 255 / 100;
+  auto up = [amount](BYTE c) { return static_cast<BYTE>(std::clamp(c + amount, 0, 255)); };
+  return RGB(up(GetRValue(colour)), up(GetGValue(colour)), up(GetBValue(colour)));
+}
 
 QImage CDib::CreateDDB(QPainter* /*dc*/) const {
   if (!IsValid()) return QImage();
