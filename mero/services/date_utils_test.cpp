@@ -1,6 +1,6 @@
 #include "mero/services/date_utils.h"
 
-#include "mero/services/qstring_printer.h"
+#include "mero/services/qstring_test_support.h"
 #include "mero/services/res_strings.h"
 #include "mero/services/text_encoders.h"
 

@@ -134,6 +134,14 @@ class CDib {
   void StretchDraw(QPainter* dc, const RECT& destination, const RECT& source) const;
 
  private:
+  // One side of a copy that starts before 0 is moved on to 0: the extent
+  // shrinks by as much and the other side's start moves along.
+  static void ClipStart(long long& start, long long& other, long long& extent) {
+    if (start >= 0) return;
+    extent += start;
+    other -= start;
+    start = 0;
+  }
   // Takes a checked header; allocates the block (zero) and the rows.
   bool Allocate(const BITMAPINFOHEADER& header, int height);
   int MatchColour(const RGBQUAD& colour);

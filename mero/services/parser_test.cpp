@@ -2,7 +2,7 @@
 
 #include "platform/mfc/exception.h"
 
-#include "mero/services/qstring_printer.h"
+#include "mero/services/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 
