@@ -258,6 +258,16 @@ std::vector<std::string> Join(const std::vector<std::string>& a,
   return out;
 }
 
+// The key below the handle that a deletion names (its folded path in
+// *full); never a whole root.
+LONG DeletionTarget(Registry& r, HKEY key, const std::vector<PathPart>& parts, Target* t,
+                    std::vector<std::string>* full) {
+  const LONG rc = ResolveTarget(r, key, t);
+  if (rc != ERROR_SUCCESS) return rc;
+  *full = Join(t->path, Folds(parts));
+  return full->empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 void CopyName(const std::string& name, char* buffer) {
   std::memcpy(buffer, name.data(), name.size());
   buffer[name.size()] = '\0';
@@ -414,10 +424,9 @@ LONG RegDeleteKey(HKEY hKey, const char* lpSubKey) {
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
   Target t;
-  rc = ResolveTarget(r, hKey, &t);
+  std::vector<std::string> full;
+  rc = DeletionTarget(r, hKey, parts, &t, &full);
   if (rc != ERROR_SUCCESS) return rc;
-  const std::vector<std::string> full = Join(t.path, Folds(parts));
-  if (full.empty()) return ERROR_ACCESS_DENIED;  // never a whole root
   const RegKey* base;
   rc = Lookup(r, t, &base);
   if (rc != ERROR_SUCCESS) return rc;
@@ -445,10 +454,9 @@ LONG RegDeleteTree(HKEY hKey, const char* lpSubKey) {
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
   Target t;
-  rc = ResolveTarget(r, hKey, &t);
+  std::vector<std::string> full;
+  rc = DeletionTarget(r, hKey, parts, &t, &full);
   if (rc != ERROR_SUCCESS) return rc;
-  const std::vector<std::string> full = Join(t.path, Folds(parts));
-  if (full.empty()) return ERROR_ACCESS_DENIED;  // never a whole root
   constexpr REGSAM kNeeded = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
   if ((t.access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
   const RegKey* base;
