@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "uninstall/test_support.h"
+#include "platform/win/common_test_support.h"
+#include "uninstall/uninstall_test_support.h"
 
 extern "C" int install_script_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
@@ -225,11 +226,9 @@ TEST(InstallScriptTest, NodesKnowWhereTheirRuleBegan) {
 // The corpus parses; its cut and changed forms end in a parse or in a
 // message of the right form (the fuzz entry aborts otherwise).
 TEST(InstallScriptTest, CorpusAndItsMutationsParseOrFailCleanly) {
-  const char* source = std::getenv("MERO_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const QDir corpus(QString::fromUtf8(source) + QStringLiteral("/uninstall/corpus"));
+  const QDir corpus(QString::fromStdString(test_support::FolderCorpus().string()));
   const QStringList names = corpus.entryList(QDir::Files);
-  ASSERT_FALSE(names.isEmpty());
+  ASSERT_FALSE(names.isEmpty()) << corpus.path().toStdString();
   for (const QString& name : names) {
     const QString path = corpus.filePath(name);
     CInstallParser parser;

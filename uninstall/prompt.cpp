@@ -1,7 +1,6 @@
 #include "uninstall/prompt.h"
 
-#include <QMessageBox>
-#include <cstdio>
+#include <QCoreApplication>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -15,41 +14,70 @@ const char* Env(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-QString AnswerWord(CPrompt::Answer answer) {
+QString AnswerWord(int answer) {
   switch (answer) {
-    case CPrompt::Yes:
+    case ui::IDYES:
       return QStringLiteral("ja");
-    case CPrompt::No:
+    case ui::IDNO:
       return QStringLiteral("nein");
-    case CPrompt::Cancel:
-      break;
+    default:
+      return QStringLiteral("abbrechen");
   }
-  return QStringLiteral("abbrechen");
+}
+
+unsigned TypeOf(unsigned type) {
+  return type & ui::MB_TYPEMASK;
 }
 
 }  // namespace
 
-// --- scripted answers -------------------------------------------------------
+void ShowMessage(const QString& text) {
+  ui::MessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
+}
 
-CScriptedPrompt::CScriptedPrompt(const QString& answers, FILE* stream)
+bool AskYesNo(const QString& text) {
+  return ui::MessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+}
+
+// --- without pickers ----------------------------------------------------------
+
+QStringList CMessagePrompt::GetOpenFileNames(const ui::FileDialogRequest&) {
+  return {};
+}
+
+std::optional<QString> CMessagePrompt::GetSaveFileName(const ui::FileDialogRequest&) {
+  return std::nullopt;
+}
+
+std::optional<QString> CMessagePrompt::BrowseForFolder(const QString&, const QString&, QWidget*) {
+  return std::nullopt;
+}
+
+// --- answers from the command line ------------------------------------------------
+
+CAnswerListPrompt::CAnswerListPrompt(const QString& answers, FILE* stream)
     : m_strAnswers(answers.toLower()), m_pStream(stream) {}
 
-bool CScriptedPrompt::IsValidAnswerList(const QString& answers) {
+bool CAnswerListPrompt::IsValidAnswerList(const QString& answers) {
   for (QChar c : answers.toLower())
     if (!QStringLiteral("jynac").contains(c)) return false;
   return true;
 }
 
-CPrompt::Answer CScriptedPrompt::Next() {
-  if (m_strAnswers.isEmpty()) return No;
-  const QChar c = m_strAnswers[std::min<qsizetype>(m_nNext, m_strAnswers.size() - 1)];
-  ++m_nNext;
-  if (c == u'j' || c == u'y') return Yes;
-  if (c == u'a' || c == u'c') return Cancel;
-  return No;
+int CAnswerListPrompt::Next(unsigned type) {
+  int answer = ui::IDNO;
+  if (!m_strAnswers.isEmpty()) {
+    const QChar c = m_strAnswers[std::min<qsizetype>(m_nNext, m_strAnswers.size() - 1)];
+    ++m_nNext;
+    if (c == u'j' || c == u'y') answer = ui::IDYES;
+    if (c == u'a' || c == u'c') answer = ui::IDCANCEL;
+  }
+  // A box without Cancel takes it as its cancel choice (No).
+  if (answer == ui::IDCANCEL && TypeOf(type) == ui::MB_YESNO) answer = ui::IDNO;
+  return answer;
 }
 
-void CScriptedPrompt::Write(const QString& line) {
+void CAnswerListPrompt::Write(const QString& line) {
   m_Log << line;
   if (m_pStream) {
     const QByteArray bytes = (line + u'\n').toUtf8();
@@ -58,72 +86,54 @@ void CScriptedPrompt::Write(const QString& line) {
   }
 }
 
-void CScriptedPrompt::Message(const QString& text) {
-  Write(QStringLiteral("message: ") + text);
-}
-
-bool CScriptedPrompt::Question(const QString& text) {
-  const Answer answer = Next() == Yes ? Yes : No;
-  Write(QStringLiteral("question: %1 -> %2").arg(text, AnswerWord(answer)));
-  return answer == Yes;
-}
-
-CPrompt::Answer CScriptedPrompt::ReadOnlyQuestion(const QString& caption, const QString& text) {
-  const Answer answer = Next();
-  Write(QStringLiteral("question (%1): %2 -> %3").arg(caption, text, AnswerWord(answer)));
-  return answer;
+int CAnswerListPrompt::MessageBox(const QString& text, const QString& caption, unsigned type,
+                                  QWidget*) {
+  switch (TypeOf(type)) {
+    case ui::MB_OK:
+      Write(QStringLiteral("message: ") + text);
+      return ui::IDOK;
+    case ui::MB_YESNO: {
+      const int answer = Next(type);
+      Write(QStringLiteral("question: %1 -> %2").arg(text, AnswerWord(answer)));
+      return answer;
+    }
+    case ui::MB_YESNOCANCEL: {
+      const int answer = Next(type);
+      Write(QStringLiteral("question (%1): %2 -> %3").arg(caption, text, AnswerWord(answer)));
+      return answer;
+    }
+    default:
+      // Boxes the uninstaller does not show: their cancel choice.
+      Write(QStringLiteral("question (%1): %2 -> %3")
+                .arg(caption, text, AnswerWord(ui::CancelAnswerOf(type))));
+      return ui::CancelAnswerOf(type);
+  }
 }
 
 // --- terminal ---------------------------------------------------------------------
 
-void CTerminalPrompt::Message(const QString& text) {
-  std::cout << GetCaption().toStdString() << ": " << text.toStdString() << std::endl;
-}
-
-CPrompt::Answer CTerminalPrompt::Ask(const QString& text, bool allow_cancel) {
-  for (;;) {
-    std::cout << GetCaption().toStdString() << ": " << text.toStdString()
-              << (allow_cancel ? " [j/n/a] " : " [j/n] ") << std::flush;
-    std::string line;
-    if (!std::getline(std::cin, line)) {
-      std::cout << std::endl;
-      return No;
-    }
-    const QString word = QString::fromStdString(line).trimmed().toLower();
-    if (word == u"j" || word == u"ja" || word == u"y" || word == u"yes") return Yes;
-    if (word == u"n" || word == u"nein" || word == u"no") return No;
-    if (allow_cancel && (word == u"a" || word == u"abbrechen")) return Cancel;
+int CTerminalPrompt::MessageBox(const QString& text, const QString& caption, unsigned type,
+                                QWidget*) {
+  const QString program = QCoreApplication::applicationName();
+  QString line = caption + QStringLiteral(": ") + text;
+  if (!program.isEmpty() && caption != program) line = program + QStringLiteral(": ") + line;
+  const unsigned kind = TypeOf(type);
+  if (kind != ui::MB_YESNO && kind != ui::MB_YESNOCANCEL) {
+    std::cout << line.toStdString() << std::endl;
+    return kind == ui::MB_OK ? ui::IDOK : ui::CancelAnswerOf(type);
   }
-}
-
-bool CTerminalPrompt::Question(const QString& text) {
-  return Ask(text, false) == Yes;
-}
-
-CPrompt::Answer CTerminalPrompt::ReadOnlyQuestion(const QString& caption, const QString& text) {
-  return Ask(caption + QStringLiteral(": ") + text, true);
-}
-
-// --- message boxes ------------------------------------------------------------------
-
-void CMessageBoxPrompt::Message(const QString& text) {
-  QMessageBox::information(nullptr, GetCaption(), text, QMessageBox::Ok);
-}
-
-bool CMessageBoxPrompt::Question(const QString& text) {
-  return QMessageBox::question(nullptr, GetCaption(), text, QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
-}
-
-CPrompt::Answer CMessageBoxPrompt::ReadOnlyQuestion(const QString& caption, const QString& text) {
-  switch (QMessageBox::question(nullptr, caption, text,
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-      return Yes;
-    case QMessageBox::No:
-      return No;
-    default:
-      return Cancel;
+  const bool allow_cancel = kind == ui::MB_YESNOCANCEL;
+  for (;;) {
+    std::cout << line.toStdString() << (allow_cancel ? " [j/n/a] " : " [j/n] ") << std::flush;
+    std::string input;
+    if (!std::getline(std::cin, input)) {
+      std::cout << std::endl;
+      return ui::IDNO;
+    }
+    const QString word = QString::fromStdString(input).trimmed().toLower();
+    if (word == u"j" || word == u"ja" || word == u"y" || word == u"yes") return ui::IDYES;
+    if (word == u"n" || word == u"nein" || word == u"no") return ui::IDNO;
+    if (allow_cancel && (word == u"a" || word == u"abbrechen")) return ui::IDCANCEL;
   }
 }
 
@@ -134,18 +144,6 @@ bool HasDisplay() {
     return name != u"offscreen" && name != u"minimal" && name != u"minimalegl" && name != u"vnc";
   }
   return Env("DISPLAY") || Env("WAYLAND_DISPLAY");
-}
-
-CReadOnlyPrompt::Answer CReadOnlyPromptAdapter::Ask(const QString& caption, const QString& text) {
-  switch (m_Prompt.ReadOnlyQuestion(caption, text)) {
-    case CPrompt::Yes:
-      return CReadOnlyPrompt::Yes;
-    case CPrompt::No:
-      return CReadOnlyPrompt::No;
-    case CPrompt::Cancel:
-      break;
-  }
-  return CReadOnlyPrompt::Cancel;
 }
 
 }  // namespace uninst

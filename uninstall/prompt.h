@@ -1,33 +1,37 @@
-// How the uninstaller talks to the user: messages with an OK button,
-// yes/no questions and the Yes/No/Cancel question before a read-only file
-// is deleted. With a display they are message boxes; without one they go
-// to the terminal; with answers given on the command line nobody is asked.
+// How the uninstaller talks to the user: on the one prompt seam
+// (platform/ui/prompt.h). Messages are ui::MessageBox calls with OK, the
+// script's questions MB_YESNO, and the read-only question of the file
+// operations MB_YESNOCANCEL; their caption is the application's name (the
+// program's name without extension, set by CUninstallApp).
+//
+// Which prompt answers is chosen once at start-up: with a display the Qt
+// prompt shows message boxes (ui::CQtPrompt, the default); without one the
+// terminal asks (CTerminalPrompt); with answers given on the command line
+// nobody is asked (CAnswerListPrompt). The two of this file are installed
+// with ui::SetPrompt or ui::CPromptScope.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-#include <memory>
+#include <cstdio>
 
-#include "mero/services/disk_operation.h"
+#include "platform/ui/prompt.h"
 
 namespace uninst {
 
-class CPrompt {
+// Shows the message with an OK button.
+void ShowMessage(const QString& text);
+// Asks the question with Yes and No; true for Yes.
+bool AskYesNo(const QString& text);
+
+// A prompt without pickers: the uninstaller never asks for a file or a
+// folder, so these answer as cancelled.
+class CMessagePrompt : public ui::IPrompt {
  public:
-  enum Answer { Yes, No, Cancel };
-  virtual ~CPrompt() = default;
-
-  // The caption of every window: the program's name without extension.
-  void SetCaption(const QString& caption) { m_strCaption = caption; }
-  const QString& GetCaption() const { return m_strCaption; }
-
-  virtual void Message(const QString& text) = 0;
-  virtual bool Question(const QString& text) = 0;
-  // Yes, No or Cancel; used before a read-only file is deleted.
-  virtual Answer ReadOnlyQuestion(const QString& caption, const QString& text) = 0;
-
- private:
-  QString m_strCaption;
+  QStringList GetOpenFileNames(const ui::FileDialogRequest& request) override;
+  std::optional<QString> GetSaveFileName(const ui::FileDialogRequest& request) override;
+  std::optional<QString> BrowseForFolder(const QString& title, const QString& initialFolder,
+                                         QWidget* parent) override;
 };
 
 // Answers from a list of letters, one per question in turn: "j" or "y"
@@ -35,20 +39,20 @@ class CPrompt {
 // the last letter goes on answering once the list is used up, and an
 // empty list answers No. Messages and questions are written to the
 // stream (stdout when none) and kept for tests.
-class CScriptedPrompt : public CPrompt {
+class CAnswerListPrompt : public CMessagePrompt {
  public:
-  explicit CScriptedPrompt(const QString& answers, FILE* stream = stdout);
+  explicit CAnswerListPrompt(const QString& answers, FILE* stream = stdout);
 
-  void Message(const QString& text) override;
-  bool Question(const QString& text) override;
-  Answer ReadOnlyQuestion(const QString& caption, const QString& text) override;
+  int MessageBox(const QString& text, const QString& caption, unsigned type,
+                 QWidget* parent = nullptr) override;
 
-  // Everything shown, in order: "message: ...", "question: ... -> ja".
+  // Everything shown, in order: "message: ...", "question: ... -> ja",
+  // "question (Warning): ... -> abbrechen".
   const QStringList& Log() const { return m_Log; }
   static bool IsValidAnswerList(const QString& answers);
 
  private:
-  Answer Next();
+  int Next(unsigned type);
   void Write(const QString& line);
 
   QString m_strAnswers;
@@ -57,39 +61,19 @@ class CScriptedPrompt : public CPrompt {
   QStringList m_Log;
 };
 
-// Asks on the terminal: the text on stdout, the answer read from stdin
-// ("j"/"ja"/"y"/"yes", "n"/"nein"/"no", "a" for Cancel). The end of the
+// Asks on the terminal: "caption: text" on stdout, the answer read from
+// stdin ("j"/"ja"/"y"/"yes", "n"/"nein"/"no", "a"/"abbrechen" for Cancel
+// where the box has it). A box with its own caption (the read-only
+// question's "Warning") is shown after the program's name. The end of the
 // input answers No.
-class CTerminalPrompt : public CPrompt {
+class CTerminalPrompt : public CMessagePrompt {
  public:
-  void Message(const QString& text) override;
-  bool Question(const QString& text) override;
-  Answer ReadOnlyQuestion(const QString& caption, const QString& text) override;
-
- private:
-  Answer Ask(const QString& text, bool allow_cancel);
-};
-
-// Message boxes; needs the process's QApplication.
-class CMessageBoxPrompt : public CPrompt {
- public:
-  void Message(const QString& text) override;
-  bool Question(const QString& text) override;
-  Answer ReadOnlyQuestion(const QString& caption, const QString& text) override;
+  int MessageBox(const QString& text, const QString& caption, unsigned type,
+                 QWidget* parent = nullptr) override;
 };
 
 // True when a window can be shown: Qt is told to use a real platform, or
 // QT_QPA_PLATFORM is not set and DISPLAY or WAYLAND_DISPLAY is.
 bool HasDisplay();
-
-// The read-only question of the file operations, passed to a prompt.
-class CReadOnlyPromptAdapter : public CReadOnlyPrompt {
- public:
-  explicit CReadOnlyPromptAdapter(CPrompt& prompt) : m_Prompt(prompt) {}
-  Answer Ask(const QString& caption, const QString& text) override;
-
- private:
-  CPrompt& m_Prompt;
-};
 
 }  // namespace uninst

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
+#include <QCoreApplication>
+#include <iostream>
+#include <sstream>
 
-#include "platform/ui/application.h"
-#include "uninstall/test_support.h"
+#include "uninstall/uninstall_app.h"
+#include "uninstall/uninstall_test_support.h"
 
 namespace uninst {
 namespace {
@@ -36,67 +35,96 @@ TEST(PromptTest, MessageBoxesOnlyWhereAUserCanSeeThem) {
   }
 }
 
-TEST(PromptTest, ScriptedAnswersGoInTurnAndTheLastOneRepeats) {
-  CScriptedPrompt prompt(QStringLiteral("jNa"), nullptr);
-  EXPECT_TRUE(prompt.Question(QStringLiteral("1?")));
-  EXPECT_FALSE(prompt.Question(QStringLiteral("2?")));
-  // Cancel answers a yes/no question with No.
-  EXPECT_FALSE(prompt.Question(QStringLiteral("3?")));
-  EXPECT_EQ(prompt.ReadOnlyQuestion(QStringLiteral("Warning"), QStringLiteral("4?")),
-            CPrompt::Cancel);
-  prompt.Message(QStringLiteral("Ende"));
+// The answer list goes in turn through the one prompt seam; the last
+// answer repeats, Cancel answers a Yes/No box with No, and what was shown
+// is logged.
+TEST(PromptTest, AnswerListGoesInTurnAndTheLastOneRepeats) {
+  CAnswerListPrompt prompt(QStringLiteral("jNa"), nullptr);
+  const ui::CPromptScope installed(prompt);
+  EXPECT_TRUE(AskYesNo(QStringLiteral("1?")));
+  EXPECT_FALSE(AskYesNo(QStringLiteral("2?")));
+  EXPECT_FALSE(AskYesNo(QStringLiteral("3?")));
+  EXPECT_EQ(ui::Prompt().MessageBox(QStringLiteral("4?"), QStringLiteral("Warning"),
+                                    ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION),
+            ui::IDCANCEL);
+  ShowMessage(QStringLiteral("Ende"));
   EXPECT_EQ(prompt.Log(),
             QStringList({"question: 1? -> ja", "question: 2? -> nein", "question: 3? -> nein",
                          "question (Warning): 4? -> abbrechen", "message: Ende"}));
-  CScriptedPrompt none(QString(), nullptr);
-  EXPECT_FALSE(none.Question(QStringLiteral("?")));
-  EXPECT_EQ(none.ReadOnlyQuestion(QStringLiteral("Warning"), QStringLiteral("?")), CPrompt::No);
-  EXPECT_TRUE(CScriptedPrompt::IsValidAnswerList(QStringLiteral("JYNAC")));
-  EXPECT_FALSE(CScriptedPrompt::IsValidAnswerList(QStringLiteral("jx")));
+  CAnswerListPrompt none(QString(), nullptr);
+  const ui::CPromptScope installed_none(none);
+  EXPECT_FALSE(AskYesNo(QStringLiteral("?")));
+  EXPECT_EQ(
+      ui::Prompt().MessageBox(QStringLiteral("?"), QStringLiteral("Warning"), ui::MB_YESNOCANCEL),
+      ui::IDNO);
+  EXPECT_TRUE(CAnswerListPrompt::IsValidAnswerList(QStringLiteral("JYNAC")));
+  EXPECT_FALSE(CAnswerListPrompt::IsValidAnswerList(QStringLiteral("jx")));
 }
 
-// Clicks the button of the message box that will be open next and notes
-// its caption and text.
-struct BoxAnswer {
-  QMessageBox::StandardButton button;
-  QString caption;
-  QString text;
+// Replaces the terminal (std::cin, std::cout) while it lives.
+class ScopedTerminal {
+ public:
+  explicit ScopedTerminal(const std::string& input)
+      : m_in(input),
+        m_old_in(std::cin.rdbuf(m_in.rdbuf())),
+        m_old_out(std::cout.rdbuf(m_out.rdbuf())) {}
+  ~ScopedTerminal() {
+    std::cin.rdbuf(m_old_in);
+    std::cout.rdbuf(m_old_out);
+  }
+  std::string Output() const { return m_out.str(); }
+
+ private:
+  std::istringstream m_in;
+  std::ostringstream m_out;
+  std::streambuf* m_old_in;
+  std::streambuf* m_old_out;
 };
 
-void AnswerNextBox(BoxAnswer& answer) {
-  QTimer::singleShot(0, [&answer] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    answer.caption = box->windowTitle();
-    answer.text = box->text();
-    QAbstractButton* button = box->button(answer.button);
-    ASSERT_NE(button, nullptr);
-    button->click();
-  });
+// The terminal asks until it understands the answer; the read-only
+// question shows its own caption after the program's name, and the end of
+// the input answers No.
+TEST(PromptTest, TerminalAsksWithTheProgramsName) {
+  QCoreApplication::setApplicationName(QStringLiteral("uninstall"));
+  CTerminalPrompt prompt;
+  const ui::CPromptScope installed(prompt);
+  {
+    ScopedTerminal terminal("vielleicht\nja\n");
+    EXPECT_TRUE(AskYesNo(QStringLiteral("Weiter?")));
+    EXPECT_EQ(terminal.Output(), "uninstall: Weiter? [j/n] uninstall: Weiter? [j/n] ");
+  }
+  {
+    ScopedTerminal terminal("a\n");
+    EXPECT_EQ(ui::Prompt().MessageBox(QStringLiteral("a.txt is read olny. Do you want delete it?"),
+                                      QStringLiteral("Warning"),
+                                      ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION),
+              ui::IDCANCEL);
+    EXPECT_EQ(terminal.Output(),
+              "uninstall: Warning: a.txt is read olny. Do you want delete it? [j/n/a] ");
+  }
+  {
+    ScopedTerminal terminal("");
+    EXPECT_FALSE(AskYesNo(QStringLiteral("Weiter?")));
+    ShowMessage(QStringLiteral("Fertig."));
+    EXPECT_EQ(terminal.Output(), "uninstall: Weiter? [j/n] \nuninstall: Fertig.\n");
+  }
 }
 
-TEST(PromptTest, MessageBoxesCarryTheProgramNameAndTheAnswer) {
-  ASSERT_NE(ui::EnsureGuiApplication(), nullptr);
-  CMessageBoxPrompt prompt;
-  prompt.SetCaption(QStringLiteral("inst"));
-  BoxAnswer yes{QMessageBox::Yes, {}, {}};
-  AnswerNextBox(yes);
-  EXPECT_TRUE(prompt.Question(QStringLiteral("Einstellungen entfernen?")));
-  EXPECT_EQ(yes.caption, QStringLiteral("inst"));
-  EXPECT_EQ(yes.text, QStringLiteral("Einstellungen entfernen?"));
-  BoxAnswer no{QMessageBox::No, {}, {}};
-  AnswerNextBox(no);
-  EXPECT_FALSE(prompt.Question(QStringLiteral("Weiter?")));
-  BoxAnswer cancel{QMessageBox::Cancel, {}, {}};
-  AnswerNextBox(cancel);
-  EXPECT_EQ(prompt.ReadOnlyQuestion(QStringLiteral("Warning"),
-                                    QStringLiteral("a.txt is read olny. Do you want delete it?")),
-            CPrompt::Cancel);
-  EXPECT_EQ(cancel.caption, QStringLiteral("Warning"));
-  BoxAnswer ok{QMessageBox::Ok, {}, {}};
-  AnswerNextBox(ok);
-  prompt.Message(QStringLiteral("Fertig."));
-  EXPECT_EQ(ok.text, QStringLiteral("Fertig."));
+// The program's messages and questions are captioned with its name
+// without extension, and ask with the buttons the script means.
+TEST(PromptTest, BoxesCarryTheProgramsNameAndTheirButtons) {
+  CUninstallApp app;
+  app.SetProgramPath(QStringLiteral("/tmp/uninstall-x/inst"));
+  ui::CScriptedPrompt prompt;
+  prompt.AnswerMessage(ui::IDYES);
+  EXPECT_TRUE(AskYesNo(QStringLiteral("Einstellungen entfernen?")));
+  ShowMessage(QStringLiteral("Fertig."));
+  ASSERT_EQ(prompt.Questions().size(), 2u);
+  EXPECT_EQ(prompt.Questions()[0].caption, QStringLiteral("inst"));
+  EXPECT_EQ(prompt.Questions()[0].type, ui::MB_YESNO | ui::MB_ICONQUESTION);
+  EXPECT_EQ(prompt.Questions()[1].caption, QStringLiteral("inst"));
+  EXPECT_EQ(prompt.Questions()[1].type & ui::MB_TYPEMASK, ui::MB_OK);
+  EXPECT_EQ(prompt.Questions()[1].text, QStringLiteral("Fertig."));
 }
 
 }  // namespace

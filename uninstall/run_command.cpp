@@ -20,18 +20,12 @@ RunResult RunCommand(const QString& command_line, const QString& working_folder,
   ProcessOptions options;
   options.working_folder = QFile::encodeName(ScriptPathToNative(working_folder)).toStdString();
   options.search_path = argv[0].find('/') == std::string::npos;
-  CChildProcess child;
-  if (!child.Start(argv, options)) {
-    result.error = QString::fromStdString(child.ErrorText());
-    return result;
-  }
-  result.started = true;
-  if (wait) {
-    child.Wait(INFINITE);
-    result.exit_code = child.ExitCode();
-  } else {
-    child.Detach();
-  }
+  std::string error;
+  DWORD exit_code = 0;
+  result.started = wait ? RunProgramAndWait(argv, options, &exit_code, &error)
+                        : StartProgram(argv, options, &error);
+  result.exit_code = exit_code;
+  result.error = QString::fromStdString(error);
   return result;
 }
 

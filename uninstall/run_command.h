@@ -1,4 +1,6 @@
-// Starting the programs of START and STARTANDWAIT.
+// Starting the programs of START and STARTANDWAIT: the script's Windows
+// command line taken apart and handed to the one process API
+// (platform/win/process.h).
 #pragma once
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "mero/services/disk_operation.h"
 #include "mero/services/path_utils.h"
+#include "uninstall/prompt.h"
 #include "uninstall/registry_key.h"
 #include "uninstall/run_command.h"
 #include "uninstall/script_folders.h"
@@ -40,9 +41,8 @@ void DeletePath(CScriptRun& run, const CParserNode& node, const QString& path) {
     return;
   }
   if (CDiskOperation::GetPathType(path) == 0) return;
+  // The read-only question goes to the installed prompt.
   CDiskOperation operation;
-  CReadOnlyPromptAdapter prompt(run.Prompt());
-  operation.m_pPrompt = &prompt;
   if (!operation.Delete(path) && !operation.WasCancelled())
     run.Fail(node, QStringLiteral("\"%1\" konnte nicht gelöscht werden: %2")
                        .arg(path, operation.GetErrorText()));
@@ -54,7 +54,7 @@ void DeletePath(CScriptRun& run, const CParserNode& node, const QString& path) {
 
 int CScriptRun::Execute(const CInstallScript& script) {
   script.Run(*this);
-  if (!m_Failures.isEmpty()) m_Prompt.Message(FailureReport());
+  if (!m_Failures.isEmpty()) ShowMessage(FailureReport());
   return FailureCount();
 }
 
@@ -90,7 +90,7 @@ void CInstallScript::Run(CScriptRun& run) const {
   if (m_pAddToRegistry) m_pAddToRegistry->Run(run);
   if (m_pRemoveFiles) m_pRemoveFiles->Run(run);
   for (const auto& statement : m_Statements) statement->Run(run);
-  if (m_pClosingMessage) run.Prompt().Message(m_pClosingMessage->GetValue());
+  if (m_pClosingMessage) ShowMessage(m_pClosingMessage->GetValue());
 }
 
 void CRemoveFromRegistry::Run(CScriptRun& run) const {
@@ -110,7 +110,7 @@ bool CAskRemoveRegistry::Confirm(CScriptRun& run) const {
   }
   CRegistryKey key;
   if (!key.KeyExists(Value(m_pKeyPath), root)) return true;
-  return run.Prompt().Question(Value(m_pQuestion));
+  return AskYesNo(Value(m_pQuestion));
 }
 
 void CFolderRemove::Run(CScriptRun& run) const {
@@ -205,8 +205,8 @@ void CPathRemove::Run(CScriptRun& run) const {
   DeletePath(run, *this, ScriptPathToNative(Value(m_pPath)));
 }
 
-void CRemoveByKey::Run(CScriptRun& run) const {
-  run.Prompt().Message(Announcement() + Value(m_pFirst) + u' ' + Value(m_pSecond));
+void CRemoveByKey::Run(CScriptRun&) const {
+  ShowMessage(Announcement() + Value(m_pFirst) + u' ' + Value(m_pSecond));
 }
 
 QString CDirectoryRemoveByKey::Announcement() const {
@@ -247,7 +247,7 @@ void CEinzelprogramm::Run(CScriptRun& run) const {
 }
 
 void CFrageNach::Run(CScriptRun& run) const {
-  if (!run.Prompt().Question(Value(m_pQuestion))) return;
+  if (!AskYesNo(Value(m_pQuestion))) return;
   for (const auto& statement : m_Statements) statement->Run(run);
 }
 

@@ -1,6 +1,6 @@
-// What a script run needs and what it leaves: the user's prompt, the
-// folders that decide what may be deleted, and the list of statements that
-// failed.
+// What a script run needs and what it leaves: the folders that decide what
+// may be deleted, and the list of statements that failed. Its messages and
+// questions go to the installed prompt (uninstall/prompt.h).
 //
 // Statements go on after a failure (a later removal should still happen),
 // but every failure is counted and described, so that the run ends with a
@@ -11,14 +11,12 @@
 #include <QStringList>
 
 #include "uninstall/install_script.h"
-#include "uninstall/prompt.h"
 
 namespace uninst {
 
 class CScriptRun {
  public:
-  CScriptRun(CPrompt& prompt, const QString& source_text)
-      : m_Prompt(prompt), m_strSource(source_text) {}
+  explicit CScriptRun(const QString& source_text) : m_strSource(source_text) {}
 
   // The folder PROGRAMDIR deletes (the script's folder), with or without
   // a trailing "/".
@@ -28,8 +26,6 @@ class CScriptRun {
   // folder or one below it. Empty: PROGRAMDIR is refused.
   void SetInstalledFolder(const QString& folder) { m_strInstalledFolder = folder; }
   const QString& GetInstalledFolder() const { return m_strInstalledFolder; }
-
-  CPrompt& Prompt() { return m_Prompt; }
 
   // Runs the script and, when a statement failed, shows the report after
   // the closing message. Answers the number of failed statements.
@@ -46,7 +42,6 @@ class CScriptRun {
   int LineOf(int position) const;
 
  private:
-  CPrompt& m_Prompt;
   QString m_strSource;
   QString m_strProgramFolder;
   QString m_strInstalledFolder;

@@ -5,9 +5,10 @@
 
 #include <QThread>
 
+#include "uninstall/prompt.h"
 #include "uninstall/registry_key.h"
 #include "uninstall/script_folders.h"
-#include "uninstall/test_support.h"
+#include "uninstall/uninstall_test_support.h"
 
 namespace uninst {
 namespace {
@@ -34,8 +35,9 @@ class ScriptRunTest : public test::HomeTest {
     const auto script = ParseInstallScript(parser);
     EXPECT_NE(script, nullptr) << parser.GetFailureMessage().toStdString();
     if (!script) return -1;
-    m_prompt = std::make_unique<CScriptedPrompt>(answers, nullptr);
-    CScriptRun run(*m_prompt, parser.GetText());
+    m_prompt = std::make_unique<CAnswerListPrompt>(answers, nullptr);
+    const ui::CPromptScope installed(*m_prompt);
+    CScriptRun run(parser.GetText());
     run.SetProgramFolder(m_run_folder.isEmpty() ? m_program + u'/' : m_run_folder);
     run.SetInstalledFolder(m_installed.value_or(m_program));
     const int failures = run.Execute(*script);
@@ -49,7 +51,7 @@ class ScriptRunTest : public test::HomeTest {
   QString m_program;
   QString m_run_folder;
   std::optional<QString> m_installed;
-  std::unique_ptr<CScriptedPrompt> m_prompt;
+  std::unique_ptr<CAnswerListPrompt> m_prompt;
   QStringList m_failures;
 };
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "uninstall/test_support.h"
+#include "uninstall/uninstall_test_support.h"
 
 namespace uninst {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/win/safe_file.h"
 #include "platform/win/shell_folders.h"
 #include "uninstall/install_script.h"
+#include "uninstall/prompt.h"
 #include "uninstall/script_folders.h"
 #include "uninstall/script_run.h"
 
@@ -41,7 +43,7 @@ UninstallOptions ParseUninstallOptions(const QStringList& arguments) {
     if (argument.startsWith(kAnswersOption)) {
       options.has_answers = true;
       options.answers = argument.mid(kAnswersOption.size());
-      if (!CScriptedPrompt::IsValidAnswerList(options.answers))
+      if (!CAnswerListPrompt::IsValidAnswerList(options.answers))
         options.error = QStringLiteral("Ungültige Antworten \"%1\": erlaubt sind j, y, n, a und c.")
                             .arg(options.answers);
       options.passed_on << argument;
@@ -54,7 +56,7 @@ UninstallOptions ParseUninstallOptions(const QStringList& arguments) {
   return options;
 }
 
-CUninstallApp::CUninstallApp(CPrompt& prompt) : m_Prompt(prompt) {
+CUninstallApp::CUninstallApp() {
   SetProgramPath(QString::fromStdString(GetProgramPath()));
 }
 
@@ -62,7 +64,7 @@ void CUninstallApp::SetProgramPath(const QString& path) {
   m_strProgramPath = path;
   m_strProgramFolder =
       WithSlash(GetFolderPart(path).isEmpty() ? QStringLiteral(".") : GetFolderPart(path));
-  m_Prompt.SetCaption(GetCaption());
+  QCoreApplication::setApplicationName(GetCaption());
 }
 
 QString CUninstallApp::GetCaption() const {
@@ -72,7 +74,7 @@ QString CUninstallApp::GetCaption() const {
 int CUninstallApp::Run(const QStringList& arguments) {
   const UninstallOptions options = ParseUninstallOptions(arguments);
   if (!options.error.isEmpty()) {
-    m_Prompt.Message(options.error);
+    ShowMessage(options.error);
     return kExitNotRun;
   }
   // The roles are chosen by the whole command line, case-sensitively.
@@ -107,8 +109,8 @@ int CUninstallApp::RunLauncher(const QString& script_name, const UninstallOption
   // the one that is started.
   std::string pattern = GetTempPath() + "/uninstall-XXXXXX";
   if (!::mkdtemp(pattern.data())) {
-    m_Prompt.Message(QStringLiteral("Kein temporärer Ordner für die Programmkopie: %1")
-                         .arg(QString::fromStdString(pattern)));
+    ShowMessage(QStringLiteral("Kein temporärer Ordner für die Programmkopie: %1")
+                    .arg(QString::fromStdString(pattern)));
     return kExitNotRun;
   }
   const QString temp = QFile::decodeName(pattern.c_str());
@@ -119,8 +121,8 @@ int CUninstallApp::RunLauncher(const QString& script_name, const UninstallOption
     CDiskOperation operation;
     const QString target = file == m_strProgramPath ? copy : temp + u'/' + GetFileNamePart(file);
     if (!operation.Copy(file, target)) {
-      m_Prompt.Message(QStringLiteral("\"%1\" konnte nicht nach \"%2\" kopiert werden: %3")
-                           .arg(file, target, operation.GetErrorText()));
+      ShowMessage(QStringLiteral("\"%1\" konnte nicht nach \"%2\" kopiert werden: %3")
+                      .arg(file, target, operation.GetErrorText()));
       return kExitNotRun;
     }
   }
@@ -132,13 +134,12 @@ int CUninstallApp::RunLauncher(const QString& script_name, const UninstallOption
   argv.push_back(QFile::encodeName(m_strProgramFolder + script_name).toStdString());
   ProcessOptions start;
   start.working_folder = pattern;
-  CChildProcess child;
-  if (!child.Start(argv, start)) {
-    m_Prompt.Message(QStringLiteral("Die Programmkopie \"%1\" konnte nicht gestartet werden: %2")
-                         .arg(copy, QString::fromStdString(child.ErrorText())));
+  std::string error;
+  if (!StartProgram(argv, start, &error)) {
+    ShowMessage(QStringLiteral("Die Programmkopie \"%1\" konnte nicht gestartet werden: %2")
+                    .arg(copy, QString::fromStdString(error)));
     return kExitNotRun;
   }
-  child.Detach();
   return kExitDone;
 }
 
@@ -154,7 +155,7 @@ int CUninstallApp::RunInterpreter(const UninstallOptions& options) {
   if (script.startsWith(u'"')) script.remove(0, 1);
   if (script.endsWith(u'"')) script.chop(1);
   if (!CDiskOperation::DiskFileExists(script)) {
-    m_Prompt.Message(QStringLiteral("missing File ") + script);
+    ShowMessage(QStringLiteral("missing File ") + script);
     return kExitNotRun;
   }
   // The installed program's folder: this program's own, unless the
@@ -172,20 +173,19 @@ int CUninstallApp::RunInterpreter(const UninstallOptions& options) {
   try {
     parser.LoadScript(script);
   } catch (const CException&) {
-    m_Prompt.Message(
-        QStringLiteral("Die Skriptdatei \"%1\" kann nicht gelesen werden.").arg(script));
+    ShowMessage(QStringLiteral("Die Skriptdatei \"%1\" kann nicht gelesen werden.").arg(script));
     return kExitNotRun;
   }
   const std::unique_ptr<CInstallScript> tree = ParseInstallScript(parser);
   if (!tree) {
-    m_Prompt.Message(QStringLiteral("Error in %1:(%2,%3) %4")
-                         .arg(script)
-                         .arg(parser.GetFailureLine())
-                         .arg(parser.GetFailureColumn())
-                         .arg(parser.GetFailureMessage()));
+    ShowMessage(QStringLiteral("Error in %1:(%2,%3) %4")
+                    .arg(script)
+                    .arg(parser.GetFailureLine())
+                    .arg(parser.GetFailureColumn())
+                    .arg(parser.GetFailureMessage()));
     return kExitNotRun;
   }
-  CScriptRun run(m_Prompt, parser.GetText());
+  CScriptRun run(parser.GetText());
   run.SetProgramFolder(program_folder);
   run.SetInstalledFolder(installed);
   const int failures = run.Execute(*tree);

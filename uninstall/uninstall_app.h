@@ -19,12 +19,13 @@
 //
 // Exit codes: 0 done, 1 the script ran and statements failed, 2 nothing
 // was run (script missing, unreadable or not parsed, launcher failed).
+//
+// Its messages and questions go to the installed prompt (uninstall/
+// prompt.h), captioned with the program's name without extension.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-
-#include "uninstall/prompt.h"
 
 namespace uninst {
 
@@ -48,8 +49,9 @@ class CUninstallApp {
   static constexpr int kExitStatementsFailed = 1;
   static constexpr int kExitNotRun = 2;
 
-  // The program file is the running one unless set.
-  explicit CUninstallApp(CPrompt& prompt);
+  // The program file is the running one unless set. The application's
+  // name (the caption of the messages) follows the program file.
+  CUninstallApp();
   void SetProgramPath(const QString& path);
   const QString& GetProgramFolder() const { return m_strProgramFolder; }
 
@@ -66,7 +68,6 @@ class CUninstallApp {
   static QStringList LibrariesLoadedFrom(const QString& folder, const QString& program);
 
  private:
-  CPrompt& m_Prompt;
   QString m_strProgramPath;
   QString m_strProgramFolder;  // with a trailing "/"
 };

@@ -6,7 +6,8 @@
 #include <QProcess>
 #include <QThread>
 
-#include "uninstall/test_support.h"
+#include "uninstall/prompt.h"
+#include "uninstall/uninstall_test_support.h"
 
 namespace uninst {
 namespace {
@@ -20,8 +21,9 @@ class UninstallAppTest : public test::HomeTest {
   // Runs the interpreter in this process as the program file given.
   int RunApp(const QStringList& arguments, const QString& answers = QStringLiteral("j"),
              const QString& program = QString()) {
-    m_prompt = std::make_unique<CScriptedPrompt>(answers, nullptr);
-    CUninstallApp app(*m_prompt);
+    m_prompt = std::make_unique<CAnswerListPrompt>(answers, nullptr);
+    const ui::CPromptScope installed(*m_prompt);
+    CUninstallApp app;
     app.SetProgramPath(program.isEmpty() ? Base() + QStringLiteral("/bin/uninstall") : program);
     return app.Run(arguments);
   }
@@ -53,7 +55,7 @@ class UninstallAppTest : public test::HomeTest {
   }
   static QString Program() { return QStringLiteral(UNINSTALL_PROGRAM_FILE); }
 
-  std::unique_ptr<CScriptedPrompt> m_prompt;
+  std::unique_ptr<CAnswerListPrompt> m_prompt;
 };
 
 TEST_F(UninstallAppTest, ProgramExitsNonZeroWhenAStatementFailed) {

@@ -2,7 +2,6 @@
 
 #include "mero/services/error_window.h"
 #include "platform/mfc/archive.h"
-#include "platform/mfc/exception.h"
 #include "platform/ui/prompt.h"
 
 #include <algorithm>
@@ -52,6 +51,9 @@ BOOL CDocument::OnOpenDocument(const QString& path) {
     CArchive ar = CArchive::ForFile(path, CArchive::load);
     Serialize(ar);
     ar.Close();
+  } catch (const CUserException&) {
+    DeleteContents();  // the user has been told already
+    return FALSE;
   } catch (const CException& e) {
     DeleteContents();
     ReportFrameworkError(path, e.GetErrorMessage(), FALSE);
@@ -67,6 +69,8 @@ BOOL CDocument::OnSaveDocument(const QString& path) {
     CArchive ar = CArchive::ForFile(path, CArchive::store);
     Serialize(ar);
     ar.Close();
+  } catch (const CUserException&) {
+    return FALSE;  // the user has been told already
   } catch (const CException& e) {
     ReportFrameworkError(path, e.GetErrorMessage(), FALSE);
     return FALSE;
@@ -101,14 +105,12 @@ BOOL CDocument::SaveModified() {
   return FALSE;
 }
 
-IFrameworkPrompt::~IFrameworkPrompt() = default;
-
-PromptAnswer CDefaultFrameworkPrompt::AskYesNo(const QString& text) {
+PromptAnswer AskYesNo(const QString& text) {
   return ui::MessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES ? PromptAnswer::Yes
                                                                                : PromptAnswer::No;
 }
 
-PromptAnswer CDefaultFrameworkPrompt::AskYesNoCancel(const QString& text, UINT /*helpContext*/) {
+PromptAnswer AskYesNoCancel(const QString& text, UINT /*helpContext*/) {
   switch (ui::MessageBox(text, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION)) {
     case ui::IDYES:
       return PromptAnswer::Yes;
@@ -119,35 +121,6 @@ PromptAnswer CDefaultFrameworkPrompt::AskYesNoCancel(const QString& text, UINT /
   }
 }
 
-void CDefaultFrameworkPrompt::ReportError(const QString& description, const QString& message,
-                                          BOOL countdown) {
-  ::ReportError(description, message, countdown);
-}
-
-namespace {
-IFrameworkPrompt* g_pPrompt = nullptr;
-
-IFrameworkPrompt& ActivePrompt() {
-  static CDefaultFrameworkPrompt fallback;
-  return g_pPrompt ? *g_pPrompt : fallback;
-}
-}  // namespace
-
-void SetFrameworkPrompt(IFrameworkPrompt* prompt) {
-  g_pPrompt = prompt;
-}
-IFrameworkPrompt* GetFrameworkPrompt() {
-  return g_pPrompt;
-}
-
-PromptAnswer AskYesNo(const QString& text) {
-  return ActivePrompt().AskYesNo(text);
-}
-
-PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext) {
-  return ActivePrompt().AskYesNoCancel(text, helpContext);
-}
-
 void ReportFrameworkError(const QString& description, const QString& message, BOOL countdown) {
-  ActivePrompt().ReportError(description, message, countdown);
+  ReportError(description, message, countdown);
 }

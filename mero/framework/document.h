@@ -3,12 +3,14 @@
 // broadcast through which views learn of changes. Views are interfaces
 // here; the user interface's windows implement them.
 //
-// Questions to the user (save prompts, delete confirmations, error
-// reports) go through one prompt interface that the user interface
-// installs and tests replace; without one nothing is asked and the
-// cautious answer is taken (No, Cancel).
+// Questions to the user (save prompts, delete confirmations) are message
+// boxes of the one prompt seam (platform/ui/prompt.h); a box that nobody
+// answers gives its cautious answer (No, Cancel). Error reports go to the
+// error window. A command is abandoned quietly with CUserException
+// (platform/mfc/exception.h) once the user has been told why.
 #pragma once
 
+#include "platform/mfc/exception.h"
 #include "platform/mfc/object.h"
 #include "platform/win/win_types.h"
 
@@ -58,7 +60,7 @@ class CDocument : public CObject {
   virtual BOOL OnNewDocument();
   // Loads the file through a file archive (DeleteContents first). FALSE,
   // with the document emptied, when the file cannot be read or its data
-  // does not fit; the message goes to the prompt's error report.
+  // does not fit; the message goes to the error report.
   virtual BOOL OnOpenDocument(const QString& path);
   // Stores into the file (written safely: the old file stays on failure).
   virtual BOOL OnSaveDocument(const QString& path);
@@ -80,41 +82,13 @@ class CDocument : public CObject {
 
 enum class PromptAnswer { Yes, No, Cancel };
 
-class IFrameworkPrompt {
- public:
-  virtual ~IFrameworkPrompt();
-  // A question with Yes and No (question icon).
-  virtual PromptAnswer AskYesNo(const QString& text) = 0;
-  // A question with Yes, No and Cancel; helpContext names its help topic.
-  virtual PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext) = 0;
-  // The error report: message as caption, description inside; with the
-  // countdown flag the window closes itself after five seconds.
-  virtual void ReportError(const QString& description, const QString& message, BOOL countdown) = 0;
-};
-
-// What answers when no prompt is installed: the questions are the
-// program's message boxes (ui::MessageBox, so they go through the
-// installed ui::IPrompt, a test's scripted one included), the reports go
-// to the error window (ReportError of the services).
-class CDefaultFrameworkPrompt : public IFrameworkPrompt {
- public:
-  PromptAnswer AskYesNo(const QString& text) override;
-  PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext) override;
-  void ReportError(const QString& description, const QString& message, BOOL countdown) override;
-};
-
-// The installed prompt (not owned; null uninstalls, and the default
-// prompt above answers). GetFrameworkPrompt answers the installed one, null
-// when none is.
-void SetFrameworkPrompt(IFrameworkPrompt* prompt);
-IFrameworkPrompt* GetFrameworkPrompt();
+// The framework's questions and its error report. The questions are the
+// program's message boxes (ui::MessageBox with a question icon, so they go
+// through the one prompt seam and a test's scripted prompt answers them);
+// the report goes to the error window (ReportError of the services), which
+// shows the message as its caption and the description inside, and with
+// the countdown flag closes itself after five seconds.
 PromptAnswer AskYesNo(const QString& text);
+// helpContext names the question's help topic (kept for the callers).
 PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext);
 void ReportFrameworkError(const QString& description, const QString& message, BOOL countdown);
-
-// Thrown to abandon a command quietly after the user was told why (the
-// framework's user exception).
-class CUserException : public std::exception {
- public:
-  const char* what() const noexcept override { return "user exception"; }
-};

@@ -38,11 +38,10 @@ class ErrorWindowRecorder {
   QStringList reports;
 };
 
-// Without an installed framework prompt the questions are the program's
-// message boxes: they reach the ui prompt (here the scripted one) with
-// their buttons and question icon, and its answers map back.
-TEST(FrameworkPromptTest, WithoutAnInstalledPromptTheQuestionsAreMessageBoxes) {
-  ASSERT_EQ(GetFrameworkPrompt(), nullptr);
+// The framework's questions are the program's message boxes: they reach the
+// one prompt seam (here the scripted one) with their buttons and question
+// icon, and its answers map back.
+TEST(FrameworkPromptTest, QuestionsAreMessageBoxes) {
   ui::CScriptedPrompt prompt;
   prompt.AnswerMessage(ui::IDYES);
   prompt.AnswerMessage(ui::IDNO);
@@ -66,8 +65,8 @@ TEST(FrameworkPromptTest, WithoutAnInstalledPromptTheQuestionsAreMessageBoxes) {
   EXPECT_FALSE(prompt.Questions()[0].caption.isEmpty());  // the program's name
 }
 
-// Without an installed prompt an error report goes to the error window.
-TEST(FrameworkPromptTest, WithoutAnInstalledPromptErrorsGoToTheErrorWindow) {
+// An error report goes to the error window, never to a message box.
+TEST(FrameworkPromptTest, ErrorsGoToTheErrorWindow) {
   ErrorWindowRecorder window;
   ui::CScriptedPrompt prompt;  // no message box may be shown instead
   ReportFrameworkError(QStringLiteral("Beschreibung"), QStringLiteral("Meldung"), FALSE);
@@ -111,23 +110,27 @@ TEST(FrameworkPromptTest, SaveModifiedAsksThroughTheMessageBox) {
   EXPECT_TRUE(prompt.AllAnswersUsed());
 }
 
-// An installed prompt answers instead, and uninstalling it brings the
-// message boxes back.
-TEST(FrameworkPromptTest, AnInstalledPromptComesFirst) {
+// The tests' recorder answers every question alike and keeps the error
+// reports from the window; once it is gone, the prompt before it answers
+// again.
+TEST(FrameworkPromptTest, TheTestRecorderAnswersAndRecords) {
   ErrorWindowRecorder window;
   ui::CScriptedPrompt boxes;
   {
-    CScriptedPrompt installed;
-    installed.answer = PromptAnswer::Yes;
-    EXPECT_EQ(GetFrameworkPrompt(), &installed);
+    CFrameworkPromptRecorder recorder;
+    recorder.answer = PromptAnswer::Yes;
     EXPECT_EQ(AskYesNoCancel(QStringLiteral("Frage"), 0), PromptAnswer::Yes);
+    EXPECT_EQ(AskYesNo(QStringLiteral("Noch eine?")), PromptAnswer::Yes);
+    recorder.answer = PromptAnswer::Cancel;
+    EXPECT_EQ(AskYesNoCancel(QStringLiteral("Abbrechen?"), 0), PromptAnswer::Cancel);
+    EXPECT_EQ(AskYesNo(QStringLiteral("Nein?")), PromptAnswer::No);
     ReportFrameworkError(QStringLiteral("d"), QStringLiteral("m"), FALSE);
-    EXPECT_EQ(installed.asked, QStringList{QStringLiteral("Frage")});
-    EXPECT_EQ(installed.errors, QStringList{QStringLiteral("m")});
+    EXPECT_EQ(recorder.asked, (QStringList{QStringLiteral("Frage"), QStringLiteral("Noch eine?"),
+                                           QStringLiteral("Abbrechen?"), QStringLiteral("Nein?")}));
+    EXPECT_EQ(recorder.errors, QStringList{QStringLiteral("m")});
   }
   EXPECT_TRUE(boxes.Questions().empty());
   EXPECT_TRUE(window.reports.isEmpty());
-  EXPECT_EQ(GetFrameworkPrompt(), nullptr);
   boxes.AnswerMessage(ui::IDYES);
   EXPECT_EQ(AskYesNo(QStringLiteral("Frage")), PromptAnswer::Yes);
   EXPECT_EQ(boxes.Questions().size(), 1u);

@@ -5,6 +5,7 @@
 
 #include "mero/framework/document.h"
 #include "mero/framework/entry_class.h"
+#include "mero/framework/framework_prompt_test_support.h"
 #include "mero/framework/request.h"
 #include "mero/framework/tree_document.h"
 
@@ -109,15 +110,6 @@ class CRecordingView : public CView {
   std::vector<LPARAM> Codes() const;
 };
 
-// A prompt that answers as told and records what was asked.
-class CScriptedPrompt : public IFrameworkPrompt {
- public:
-  CScriptedPrompt() { SetFrameworkPrompt(this); }
-  ~CScriptedPrompt() override { SetFrameworkPrompt(nullptr); }
-  PromptAnswer AskYesNo(const QString& text) override;
-  PromptAnswer AskYesNoCancel(const QString& text, UINT helpContext) override;
-  void ReportError(const QString& description, const QString& message, BOOL countdown) override;
-  PromptAnswer answer = PromptAnswer::No;
-  QStringList asked;
-  QStringList errors;
-};
+// The prompt of these tests: one answer for every question, the questions
+// and the error reports recorded.
+using CScriptedPrompt = CFrameworkPromptRecorder;

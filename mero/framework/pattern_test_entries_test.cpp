@@ -138,18 +138,3 @@ std::vector<LPARAM> CRecordingView::Codes() const {
   for (const Hint& h : hints) codes.push_back(h.code);
   return codes;
 }
-
-PromptAnswer CScriptedPrompt::AskYesNo(const QString& text) {
-  asked << text;
-  return answer;
-}
-
-PromptAnswer CScriptedPrompt::AskYesNoCancel(const QString& text, UINT /*helpContext*/) {
-  asked << text;
-  return answer;
-}
-
-void CScriptedPrompt::ReportError(const QString& /*description*/, const QString& message,
-                                  BOOL /*countdown*/) {
-  errors << message;
-}

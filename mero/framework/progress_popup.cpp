@@ -2,6 +2,7 @@
 
 #include "mero/services/process_utils.h"
 #include "platform/registry/profile.h"
+#include "platform/ui/prompt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -122,7 +123,7 @@ BOOL CProgressPopup::Create(QWidget* parent, const QString& title, BOOL smooth) 
   window->setWindowTitle(m_strTitle);
   window->resize(kWidth, kHeight);
   window->setAutoFillBackground(true);
-  window->setFont(QApplication::font("QMessageBox"));
+  window->setFont(ui::MessageBoxFont());
 
   m_pText = new QLabel(window);
   m_pText->setObjectName(QStringLiteral("%1").arg(kTextId));
@@ -150,7 +151,7 @@ BOOL CProgressPopup::Create(QWidget* parent, const QString& title, BOOL smooth) 
 
 CProgressPopup::Layout CProgressPopup::ComputeLayout(int lines, int width) const {
   const int m = 10;
-  const QFont font = m_pWindow ? m_pWindow->font() : QApplication::font("QMessageBox");
+  const QFont font = m_pWindow ? m_pWindow->font() : ui::MessageBoxFont();
   const QFontMetrics metrics(font);
   QString sample = QStringLiteral("M");
   for (int i = 1; i < lines; ++i) sample += QStringLiteral("\nM");

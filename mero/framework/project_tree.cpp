@@ -1073,9 +1073,7 @@ BOOL CChildFrame::HandleRequestUp(CTreeUpRequest* request) {
   if (!entry) return FALSE;
   try {
     return entry->HandleRequestUp(request);
-  } catch (const CException&) {
-    return FALSE;
-  } catch (const CUserException&) {
+  } catch (const CException&) {  // CUserException included
     return FALSE;
   }
 }

@@ -6,8 +6,8 @@
 // job.
 //
 // A commit of an entry marks the document modified, so that closing a
-// changed project asks "Änderungen in %s speichern?" (SaveModified, through
-// the framework's prompt).
+// changed project asks "Änderungen in %s speichern?" (SaveModified, a
+// message box of the one prompt seam).
 #pragma once
 
 #include "mero/framework/tree_document.h"

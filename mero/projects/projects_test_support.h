@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mero/framework/document.h"
+#include "mero/framework/framework_prompt_test_support.h"
 #include "mero/framework/tree_entry.h"
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/neighbour_services.h"
@@ -35,25 +36,9 @@ inline bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-class RecordingPrompt : public IFrameworkPrompt {
- public:
-  RecordingPrompt() { SetFrameworkPrompt(this); }
-  ~RecordingPrompt() override { SetFrameworkPrompt(nullptr); }
-  PromptAnswer AskYesNo(const QString& text) override {
-    asked << text;
-    return answer;
-  }
-  PromptAnswer AskYesNoCancel(const QString& text, UINT /*helpContext*/) override {
-    asked << text;
-    return answer;
-  }
-  void ReportError(const QString& description, const QString& message, BOOL) override {
-    errors << description + QStringLiteral(" | ") + message;
-  }
-  PromptAnswer answer = PromptAnswer::No;
-  QStringList asked;
-  QStringList errors;
-};
+// The framework's questions answered with one answer, the questions and
+// the error reports recorded.
+using RecordingPrompt = CFrameworkPromptRecorder;
 
 class RecordingReport : public IBericht {
  public:

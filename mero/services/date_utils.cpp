@@ -345,3 +345,13 @@ COleDateTime LocalToUtc(const COleDateTime& date) {
   const qint64 offset = QDateTime::currentDateTime().offsetFromUtc();
   return date - COleDateTimeSpan(0, 0, 0, static_cast<int>(offset));
 }
+
+int MonthsBetween(const COleDateTime& first, const COleDateTime& second) {
+  if (first.GetStatus() != COleDateTime::valid || second.GetStatus() != COleDateTime::valid)
+    return 0;
+  // The year difference counts in full whichever month is larger; adding
+  // only 12 when the second month is smaller loses every further year.
+  int months = 12 * (second.GetYear() - first.GetYear()) + second.GetMonth() - first.GetMonth();
+  if (second.GetDay() >= 16 && first.GetDay() < 15) ++months;
+  return months;
+}

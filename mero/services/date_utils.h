@@ -90,3 +90,8 @@ bool IsStrictlyBetween(const COleDateTime& date, const COleDateTime& from, const
 int CompareDates(const COleDateTime& a, const COleDateTime& b);
 // Local time to UTC (by the current offset of the local time zone).
 COleDateTime LocalToUtc(const COleDateTime& date);
+// Whole months from first to second: 12 per year of difference plus the
+// difference of the months, and one more when the second day is the 16th or
+// later while the first day is before the 15th. Negative when second is
+// earlier. 0 when either date is not valid.
+int MonthsBetween(const COleDateTime& first, const COleDateTime& second);

@@ -1,6 +1,6 @@
 #include "mero/services/date_utils.h"
 
-#include "mero/services/qstring_printer.h"
+#include "mero/services/qstring_test_support.h"
 #include "mero/services/res_strings.h"
 #include "mero/services/text_encoders.h"
 
@@ -211,6 +211,30 @@ TEST_F(UsDateOrderTest, DatesFollowTheLanguageModule) {
   EXPECT_EQ(typed.GetDay(), 3);
   EXPECT_EQ(ParseDateOnly(QStringLiteral("12/13/2026")), Day(2026, 12, 13));
   EXPECT_NE(ParseDateOnly(QStringLiteral("13.12.2026")).GetStatus(), COleDateTime::valid);
+}
+
+TEST(MonthsBetweenTest, CountsEveryYear) {
+  struct Case {
+    int y1, m1, d1, y2, m2, d2, months;
+  } cases[] = {
+      {2020, 3, 1, 2020, 5, 1, 2},
+      {2020, 11, 10, 2021, 2, 10, 3},
+      {2020, 11, 10, 2023, 2, 10, 27},  // more than a year, second month smaller
+      {2020, 2, 10, 2023, 5, 10, 39},
+      {2020, 1, 14, 2020, 2, 16, 2},  // second half of the month counts
+      {2020, 1, 15, 2020, 2, 16, 1},
+      {2020, 1, 14, 2020, 2, 15, 1},
+      {2023, 5, 1, 2020, 5, 1, -36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.months);
+    EXPECT_EQ(MonthsBetween(COleDateTime(c.y1, c.m1, c.d1, 0, 0, 0),
+                            COleDateTime(c.y2, c.m2, c.d2, 0, 0, 0)),
+              c.months);
+  }
+  COleDateTime invalid;
+  invalid.SetStatus(COleDateTime::invalid);
+  EXPECT_EQ(MonthsBetween(invalid, COleDateTime(2020, 1, 1, 0, 0, 0)), 0);
 }
 
 }  // namespace

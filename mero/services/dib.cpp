@@ -391,26 +391,10 @@ void CDib::CopyRect(POINT destination, SIZE size, const CDib& source, POINT sour
   if (m_nBitCount != 8 || source.m_nBitCount != 8) return;
   long long dx = destination.x, dy = destination.y, sx = source_position.x, sy = source_position.y;
   long long w = size.cx, h = size.cy;
-  if (dx < 0) {
-    w += dx;
-    sx -= dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    h += dy;
-    sy -= dy;
-    dy = 0;
-  }
-  if (sx < 0) {
-    w += sx;
-    dx -= sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    h += sy;
-    dy -= sy;
-    sy = 0;
-  }
+  ClipStart(dx, sx, w);
+  ClipStart(dy, sy, h);
+  ClipStart(sx, dx, w);
+  ClipStart(sy, dy, h);
   w = std::min({w, m_nWidth - dx, source.m_nWidth - sx});
   h = std::min({h, m_nHeight - dy, source.m_nHeight - sy});
   if (w <= 0 || h <= 0) return;

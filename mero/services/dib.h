@@ -134,6 +134,14 @@ class CDib {
   void StretchDraw(QPainter* dc, const RECT& destination, const RECT& source) const;
 
  private:
+  // One side of a copy that starts before 0 is moved on to 0: the extent
+  // shrinks by as much and the other side's start moves along.
+  static void ClipStart(long long& start, long long& other, long long& extent) {
+    if (start >= 0) return;
+    extent += start;
+    other -= start;
+    start = 0;
+  }
   // Takes a checked header; allocates the block (zero) and the rows.
   bool Allocate(const BITMAPINFOHEADER& header, int height);
   int MatchColour(const RGBQUAD& colour);
@@ -160,6 +168,10 @@ QImage WithTransparentColour(const QImage& image, QRgb colour);
 // (red, green and blue equal; alpha not compared) leave the background
 // visible; every other pixel is copied.
 void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y, COLORREF transparent);
+
+// Each of red, green and blue raised by percent x 255 / 100 (integer
+// arithmetic), at most 255.
+COLORREF LightenColor(COLORREF colour, int percent);
 
 // A bar from (left, top) to (right, bottom), right and bottom excluded,
 // shaded row by row from the top colour to the bottom colour, with rounded

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "mero/services/dib.h"
-#include "mero/services/small_classes.h"
 
 namespace {
 
@@ -63,6 +62,12 @@ void GdiLine(QPainter* dc, int x1, int y1, int x2, int y2, const QColor& colour)
 
 }  // namespace
 
+COLORREF LightenColor(COLORREF colour, int percent) {
+  const int amount = percent * 255 / 100;
+  auto up = [amount](BYTE c) { return static_cast<BYTE>(std::clamp(c + amount, 0, 255)); };
+  return RGB(up(GetRValue(colour)), up(GetGValue(colour)), up(GetBValue(colour)));
+}
+
 QImage CDib::CreateDDB(QPainter* /*dc*/) const {
   if (!IsValid()) return QImage();
   return ToImage(*this, 0, 0, m_nWidth, m_nHeight);
@@ -74,16 +79,8 @@ void CDib::Draw(QPainter* dc, int x, int y, int width, int height, int source_x,
   // Clip the source rectangle to the bitmap and move the destination along.
   long long sx = source_x, sy = source_y, w = width, h = height;
   long long dx = x, dy = y;
-  if (sx < 0) {
-    w += sx;
-    dx -= sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    h += sy;
-    dy -= sy;
-    sy = 0;
-  }
+  ClipStart(sx, dx, w);
+  ClipStart(sy, dy, h);
   w = std::min<long long>(w, m_nWidth - sx);
   h = std::min<long long>(h, m_nHeight - sy);
   if (w <= 0 || h <= 0) return;
@@ -136,16 +133,15 @@ QImage WithTransparentColour(const QImage& image, QRgb colour) {
 
 void DrawTransparentBitmap(QPainter* dc, const QImage& bitmap, int x, int y, COLORREF transparent) {
   if (dc == nullptr || bitmap.isNull()) return;
-  QImage masked = bitmap.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent));
-  for (int row = 0; row < masked.height(); ++row) {
-    auto* line = reinterpret_cast<QRgb*>(masked.scanLine(row));
-    for (int i = 0; i < masked.width(); ++i) {
-      // Opaque pixels are copied (alpha forced to full), the key colour
-      // becomes fully transparent.
-      line[i] = (line[i] & 0x00FFFFFFu) == (key & 0x00FFFFFFu) ? 0u : (line[i] | 0xFF000000u);
-    }
+  // Every other pixel is copied opaque (alpha forced to full), the key
+  // colour becomes fully transparent.
+  QImage opaque = bitmap.convertToFormat(QImage::Format_ARGB32);
+  for (int row = 0; row < opaque.height(); ++row) {
+    auto* line = reinterpret_cast<QRgb*>(opaque.scanLine(row));
+    for (int i = 0; i < opaque.width(); ++i) line[i] |= 0xFF000000u;
   }
+  const QImage masked = WithTransparentColour(
+      opaque, qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent)));
   dc->save();
   dc->setCompositionMode(QPainter::CompositionMode_SourceOver);
   dc->drawImage(QPoint(x, y), masked);

@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "mero/services/dib.h"
-#include "mero/services/small_classes.h"
 
 namespace {
 
@@ -204,6 +203,11 @@ TEST(DibDrawTest, GradientBarOfNoHeightDrawsNothing) {
   }
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(canvas.pixel(x, y), kBackground);
+}
+
+TEST(LightenColorTest, RaisesEachChannelUpTo255) {
+  EXPECT_EQ(LightenColor(RGB(250, 10, 128), 5), RGB(255, 22, 140));
+  EXPECT_EQ(LightenColor(RGB(1, 2, 3), 0), RGB(1, 2, 3));
 }
 
 }  // namespace

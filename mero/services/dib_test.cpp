@@ -279,11 +279,7 @@ TEST(DibTest, LoadsBmpFilesOfImageMagick) {
 // each byte of the headers changed: it traps on an inconsistent bitmap,
 // and the sanitizers on any read outside the data.
 TEST(DibTest, CorpusRunsThroughTheFuzzEntry) {
-  // The corpus beside this file: below MERO_SOURCE_DIR when the runner sets
-  // it, else next to the file as it was compiled.
-  const std::filesystem::path corpus =
-      test_support::CorpusFolder("MERO_SOURCE_DIR", "mero/services/corpus/bmp",
-                                 std::filesystem::path(__FILE__).parent_path() / "corpus" / "bmp");
+  const std::filesystem::path corpus = test_support::FolderCorpus("bmp");
   const std::vector<test_support::CorpusFile> files = test_support::ReadCorpusFolder(corpus);
   ASSERT_FALSE(files.empty()) << corpus;
   for (const test_support::CorpusFile& file : files) {

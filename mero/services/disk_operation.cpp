@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mero/services/path_utils.h"
+#include "platform/ui/prompt.h"
 #include "platform/win/codepage.h"
 #include "platform/win/safe_file.h"
 #include "platform/win/shell_folders.h"
@@ -20,19 +21,8 @@
 
 namespace {
 
-CReadOnlyPrompt* g_pDefaultPrompt = nullptr;
-
 QByteArray Native(const QString& path) {
   return path.toUtf8();
-}
-
-QString WithoutTrailingSlash(QString path) {
-  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-  return path;
-}
-
-QString Join(const QString& folder, const QString& name) {
-  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
 // True when inner is the folder outer or lies below it.
@@ -77,24 +67,19 @@ COleDateTime NullDate() {
 
 }  // namespace
 
-// --- CFExeption ---------------------------------------------------------------
+// --- CFileOperationException -------------------------------------------------
 
-CFExeption CFExeption::FromErrno(int errno_value) {
-  return CFExeption(QString::fromStdString(ErrnoText(errno_value)), ErrnoToWinError(errno_value));
+CFileOperationException CFileOperationException::FromErrno(int errno_value) {
+  return CFileOperationException(QString::fromStdString(ErrnoText(errno_value)),
+                                 ErrnoToWinError(errno_value));
 }
 
-CFExeption::CFExeption(const QString& text) : m_strText(text), m_nCode(0) {}
-
-void SetDefaultReadOnlyPrompt(CReadOnlyPrompt* prompt) {
-  g_pDefaultPrompt = prompt;
-}
-CReadOnlyPrompt* GetDefaultReadOnlyPrompt() {
-  return g_pDefaultPrompt;
-}
+CFileOperationException::CFileOperationException(const QString& text)
+    : CException(text), m_nCode(0) {}
 
 // --- CDiskOperation: public operations -----------------------------------------
 
-void CDiskOperation::Catch(const CFExeption& e) {
+void CDiskOperation::Catch(const CFileOperationException& e) {
   m_strError = e.GetText();
   m_nErrorCode = e.GetCode();
 }
@@ -104,7 +89,7 @@ BOOL CDiskOperation::Delete(const QString& path) {
   try {
     DeleteTree(path);
     return TRUE;
-  } catch (const CFExeption& e) {
+  } catch (const CFileOperationException& e) {
     Catch(e);
     return FALSE;
   }
@@ -124,7 +109,7 @@ BOOL CDiskOperation::Rename(const QString& old_path, const QString& new_path) {
     }
   }
   if (rc != 0) {
-    Catch(CFExeption::FromErrno(errno));
+    Catch(CFileOperationException::FromErrno(errno));
     return FALSE;
   }
   return TRUE;
@@ -146,7 +131,7 @@ BOOL CDiskOperation::Copy(const QString& source, const QString& target) {
     CopyTree(source, target, false);
     m_bHasCopyRoot = false;
     return TRUE;
-  } catch (const CFExeption& e) {
+  } catch (const CFileOperationException& e) {
     m_bHasCopyRoot = false;
     Catch(e);
     return FALSE;
@@ -162,11 +147,11 @@ BOOL CDiskOperation::Move(const QString& source, const QString& target) {
   try {
     // Moving a folder into itself would delete the copy with the source.
     if (GetPathType(source) == 2 && IsSameOrInside(target, source)) {
-      throw CFExeption(QStringLiteral("Wrong operation"));
+      throw CFileOperationException(QStringLiteral("Wrong operation"));
     }
     CopyTree(source, target, true);
     DeleteTree(source);
-  } catch (const CFExeption& e) {
+  } catch (const CFileOperationException& e) {
     Catch(e);
     ok = FALSE;
   }
@@ -201,23 +186,21 @@ BOOL CDiskOperation::CanDelete(const QString& path) {
     return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0 ? TRUE : FALSE;
   };
   if (!m_bAskIfReadOnly) return make_writable();
-  CReadOnlyPrompt* prompt = m_pPrompt ? m_pPrompt : g_pDefaultPrompt;
-  const CReadOnlyPrompt::Answer answer =
-      prompt ? prompt->Ask(
-                   QStringLiteral("Warning"),
-                   GetFileNamePart(path) + QStringLiteral(" is read olny. Do you want delete it?"))
-             : CReadOnlyPrompt::No;
-  switch (answer) {
-    case CReadOnlyPrompt::Yes:
+  // Where nobody can answer, the cautious answer is No: the file stays.
+  if (!ui::CanPrompt()) return FALSE;
+  switch (ui::Prompt().MessageBox(
+      GetFileNamePart(path) + QStringLiteral(" is read olny. Do you want delete it?"),
+      QStringLiteral("Warning"), ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION)) {
+    case ui::IDYES:
       return make_writable();
-    case CReadOnlyPrompt::No:
+    case ui::IDNO:
       return FALSE;
-    case CReadOnlyPrompt::Cancel:
+    default:
       break;
   }
   m_bSkipped = true;
   m_bCancelled = true;
-  throw CFExeption(QStringLiteral("Vorgang abgebrochen."));
+  throw CFileOperationException(QStringLiteral("Vorgang abgebrochen."));
 }
 
 int CDiskOperation::GetPathType(const QString& path) {
@@ -233,14 +216,14 @@ void CDiskOperation::AddBackslash(QString& path) {
   if (!path.endsWith(u'/')) path += u'/';
 }
 
-// --- the operations inside (they throw CFExeption) -------------------------------
+// --- the operations inside (they throw CFileOperationException) -------------------------------
 
 void CDiskOperation::DeleteTree(const QString& given) {
   // A trailing "/" would make a link to a folder count as the folder.
   const QString path = WithoutTrailingSlash(given);
   if (GetPathType(path) == 1) {
     if (CanDelete(path)) {
-      if (::unlink(Native(path).constData()) != 0) throw CFExeption::FromErrno(errno);
+      if (::unlink(Native(path).constData()) != 0) throw CFileOperationException::FromErrno(errno);
     } else {
       m_bSkipped = true;
     }
@@ -248,36 +231,36 @@ void CDiskOperation::DeleteTree(const QString& given) {
   }
   std::vector<QString> names;
   if (ListFolder(path, names)) {
-    for (const QString& name : names) DeleteTree(Join(path, name));
+    for (const QString& name : names) DeleteTree(JoinPath(path, name));
   }
   if (::rmdir(Native(WithoutTrailingSlash(path)).constData()) != 0 && !m_bSkipped) {
-    throw CFExeption::FromErrno(errno);
+    throw CFileOperationException::FromErrno(errno);
   }
 }
 
 void CDiskOperation::CopyTree(const QString& source, const QString& target, bool delete_source) {
   const int source_type = GetPathType(source);
   if (source_type == 0)
-    throw CFExeption(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
-  if (source_type < 0) throw CFExeption::FromErrno(errno);
+    throw CFileOperationException(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
+  if (source_type < 0) throw CFileOperationException::FromErrno(errno);
   int target_type = GetPathType(target);
 
   if (source_type == 2) {
-    if (target_type == 1) throw CFExeption(QStringLiteral("Wrong operation"));
+    if (target_type == 1) throw CFileOperationException(QStringLiteral("Wrong operation"));
     // A missing target folder is made, then the folder goes into it.
     if (target_type == 0) CreateDirectoryPath(target, true);
     if (GetPathType(target) != 2)
-      throw CFExeption(WithoutTrailingSlash(target) + QStringLiteral(" not found"));
+      throw CFileOperationException(WithoutTrailingSlash(target) + QStringLiteral(" not found"));
     std::vector<QString> probe;
     if (!ListFolder(source, probe))
-      throw CFExeption(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
+      throw CFileOperationException(WithoutTrailingSlash(source) + QStringLiteral(" not found"));
     QString dest = target;
     AddBackslash(dest);
     const QString own_name = GetFileNamePart(WithoutTrailingSlash(source));
     if (!own_name.isEmpty() && own_name != u"/") {
       dest += own_name + u'/';
       if (::mkdir(Native(dest).constData(), 0777) != 0 && errno != EEXIST)
-        throw CFExeption::FromErrno(errno);
+        throw CFileOperationException::FromErrno(errno);
     }
     struct stat st;
     if (::stat(Native(dest).constData(), &st) == 0) {
@@ -292,30 +275,32 @@ void CDiskOperation::CopyTree(const QString& source, const QString& target, bool
   // A file. An existing folder as target takes the file under its own name;
   // an existing file or a new name in an existing folder is the target itself.
   if (target_type == 2 || target.endsWith(u'/')) {
-    CopySingleFile(source, Join(target, GetFileNamePart(source)), false);
+    CopySingleFile(source, JoinPath(target, GetFileNamePart(source)), false);
   } else if (target_type == 1 ||
              FolderExists(GetFolderPart(target).isEmpty() ? QStringLiteral(".")
                                                           : GetFolderPart(target))) {
     CopySingleFile(source, target, false);
   } else {
-    throw CFExeption(WithoutTrailingSlash(GetFolderPart(target)) + QStringLiteral(" not found"));
+    throw CFileOperationException(WithoutTrailingSlash(GetFolderPart(target)) +
+                                  QStringLiteral(" not found"));
   }
 }
 
 void CDiskOperation::CopyFolderContents(const QString& source, const QString& target,
                                         bool delete_source) {
   std::vector<QString> names;
-  if (!ListFolder(source, names)) throw CFExeption::FromErrno(errno);
+  if (!ListFolder(source, names)) throw CFileOperationException::FromErrno(errno);
   for (const QString& name : names) {
-    const QString from = Join(source, name);
+    const QString from = JoinPath(source, name);
     struct stat st;
-    if (::lstat(Native(from).constData(), &st) != 0) throw CFExeption::FromErrno(errno);
+    if (::lstat(Native(from).constData(), &st) != 0)
+      throw CFileOperationException::FromErrno(errno);
     if (S_ISDIR(st.st_mode)) {
       if (m_bHasCopyRoot && st.st_dev == m_nCopyRootDevice && st.st_ino == m_nCopyRootInode)
         continue;
-      const QString to = Join(target, name) + u'/';
+      const QString to = JoinPath(target, name) + u'/';
       if (::mkdir(Native(to).constData(), 0777) != 0 && errno != EEXIST)
-        throw CFExeption::FromErrno(errno);
+        throw CFileOperationException::FromErrno(errno);
       CopyFolderContents(from, to, delete_source);
     } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
       struct stat followed;
@@ -323,7 +308,7 @@ void CDiskOperation::CopyFolderContents(const QString& source, const QString& ta
       if (S_ISLNK(st.st_mode) &&
           (::stat(Native(from).constData(), &followed) != 0 || !S_ISREG(followed.st_mode)))
         continue;
-      CopySingleFile(from, Join(target, name), delete_source);
+      CopySingleFile(from, JoinPath(target, name), delete_source);
     }
   }
 }
@@ -331,11 +316,11 @@ void CDiskOperation::CopyFolderContents(const QString& source, const QString& ta
 void CDiskOperation::CopySingleFile(const QString& source, QString target, bool delete_source) {
   if (!m_bOverwrite) {
     for (int i = 0; i < 100000 && GetPathType(target) != 0; ++i) target = NextCopyName(target);
-    if (GetPathType(target) != 0) throw CFExeption::FromErrno(EEXIST);
+    if (GetPathType(target) != 0) throw CFileOperationException::FromErrno(EEXIST);
   }
   const QByteArray from = Native(source);
   const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw CFExeption::FromErrno(errno);
+  if (in < 0) throw CFileOperationException::FromErrno(errno);
   struct stat st;
   ::fstat(in, &st);
   CSafeFileWriter out;
@@ -362,7 +347,7 @@ void CDiskOperation::CopySingleFile(const QString& source, QString target, bool 
   }
   if (!ok) {
     out.Abort();
-    throw CFExeption::FromErrno(error ? error : EIO);
+    throw CFileOperationException::FromErrno(error ? error : EIO);
   }
   // Keep permissions and modification time, as a copy on Windows keeps the
   // attributes and the time.
@@ -417,7 +402,7 @@ QString CDiskOperation::MakeTempFileName(const QString& prefix) {
   if (folder.isEmpty()) return QString();
   QString stem = prefix.left(3);
   stem.remove(u'/');
-  QByteArray pattern = Native(Join(folder, stem + QStringLiteral("XXXXXX")));
+  QByteArray pattern = Native(JoinPath(folder, stem + QStringLiteral("XXXXXX")));
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return QString();
   ::close(fd);

@@ -1,12 +1,19 @@
-// File and folder operations beyond single calls: deleting, renaming,
-// copying and moving files and whole folder trees with a readable error
-// text kept for the caller, the naming of copies when a target exists, and
-// a question before a read-only file is deleted.
+// File and folder operations beyond single calls (CDiskOperation) and
+// their exception (CFileOperationException): deleting, renaming, copying
+// and moving files and whole folder trees with a readable error text kept
+// for the caller, the naming of copies when a target exists, and a
+// question before a read-only file is deleted.
 //
-// Inside, every failure is raised as CFExeption; the public operations
-// catch it, keep its text and code and answer TRUE or FALSE. A user's
-// Cancel at the read-only question ends the operation with FALSE and
+// Inside, every failure is raised as CFileOperationException; the public
+// operations catch it, keep its text and code and answer TRUE or FALSE. A
+// user's Cancel at the read-only question ends the operation with FALSE and
 // WasCancelled() set, so that callers tell it apart from an error.
+//
+// The read-only question is a message box of the one prompt seam
+// (platform/ui/prompt.h): caption "Warning", question icon, Yes, No and
+// Cancel. Nothing read-only is deleted without a question: where nobody
+// can be asked (ui::CanPrompt() is false: no prompt installed and no
+// window a user could see), the answer is No and the file stays.
 //
 // "Read-only" is a file without the owner's write permission; clearing the
 // attribute gives the owner write permission. Symbolic links are never
@@ -17,42 +24,30 @@
 #include <QString>
 
 #include "platform/mfc/datetime.h"
+#include "platform/mfc/exception.h"
 #include "platform/win/win_types.h"
 
-// The program's file exception: a text and a system error code (0 for
-// the operations' own errors).
-class CFExeption {
+// The program's file exception: a text (the German text of a system error,
+// or one of the operations' own) and a system error code (0 for the
+// operations' own errors).
+class CFileOperationException : public CException {
  public:
   // From a system error given as errno value: its German text and the
   // matching Windows code.
-  static CFExeption FromErrno(int errno_value);
+  static CFileOperationException FromErrno(int errno_value);
   // One of the operations' own errors (code 0).
-  explicit CFExeption(const QString& text);
+  explicit CFileOperationException(const QString& text);
 
-  const QString& GetText() const { return m_strText; }
+  QString GetText() const { return GetErrorMessage(); }
   DWORD GetCode() const { return m_nCode; }
 
  private:
-  CFExeption(const QString& text, DWORD code) : m_strText(text), m_nCode(code) {}
-  QString m_strText;
+  CFileOperationException(const QString& text, DWORD code) : CException(text), m_nCode(code) {}
   DWORD m_nCode = 0;
 };
 
-// The question before a read-only file is deleted. The GUI installs a
-// message box; tests install their own answers.
-class CReadOnlyPrompt {
- public:
-  enum Answer { Yes, No, Cancel };
-  virtual ~CReadOnlyPrompt() = default;
-  // caption "Warning", text: file name + " is read olny. Do you want delete it?"
-  virtual Answer Ask(const QString& caption, const QString& text) = 0;
-};
-
-// The prompt that operations ask when none is set on the object; null
-// (the default) answers No, so that nothing read-only is deleted without a
-// question. Not owned.
-void SetDefaultReadOnlyPrompt(CReadOnlyPrompt* prompt);
-CReadOnlyPrompt* GetDefaultReadOnlyPrompt();
+// The name the file operations' callers know it by.
+using CFExeption = CFileOperationException;
 
 class CDiskOperation {
  public:
@@ -80,7 +75,7 @@ class CDiskOperation {
   BOOL CopyIfNewer(const QString& source, const QString& target);
 
   // The read-only check: TRUE when the path may now be deleted. Throws
-  // CFExeption (code 0) when the user cancels.
+  // CFileOperationException (code 0) when the user cancels.
   BOOL CanDelete(const QString& path);
 
   // 0 nothing there (or a folder on the way missing), -1 any other error,
@@ -103,8 +98,6 @@ class CDiskOperation {
 
   bool m_bAskIfReadOnly = true;
   bool m_bOverwrite = false;
-  // The prompt for this object; null: the default prompt.
-  CReadOnlyPrompt* m_pPrompt = nullptr;
 
   // --- file utilities -----------------------------------------------------
 
@@ -150,7 +143,7 @@ class CDiskOperation {
   static QString NextCopyName(const QString& path);
 
  private:
-  void Catch(const CFExeption& e);
+  void Catch(const CFileOperationException& e);
   void DeleteTree(const QString& path);
   void CopyTree(const QString& source, const QString& target, bool delete_source);
   void CopyFolderContents(const QString& source, const QString& target, bool delete_source);

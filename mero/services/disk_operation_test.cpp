@@ -9,23 +9,10 @@
 #include <vector>
 
 #include "mero/services/file_test_support.h"
+#include "platform/ui/prompt.h"
 #include "platform/win/win_error.h"
 
 namespace {
-
-class ScriptedPrompt : public CReadOnlyPrompt {
- public:
-  explicit ScriptedPrompt(Answer answer) : answer_(answer) {}
-  Answer Ask(const QString& caption, const QString& text) override {
-    captions.push_back(caption);
-    texts.push_back(text);
-    return answer_;
-  }
-  std::vector<QString> captions, texts;
-
- private:
-  Answer answer_;
-};
 
 void MakeReadOnly(const std::string& path) {
   ::chmod(path.c_str(), 0444);
@@ -67,54 +54,60 @@ TEST(DiskOperationTest, ReadOnlyFileWithAskingOffGoesWithoutAQuestion) {
   TestFolder dir;
   WriteBytes(dir / "r.txt", "r");
   MakeReadOnly(dir / "r.txt");
-  ScriptedPrompt prompt(CReadOnlyPrompt::No);
+  ui::CScriptedPrompt prompt;
   CDiskOperation op;
-  op.m_pPrompt = &prompt;
   op.m_bAskIfReadOnly = false;
   EXPECT_TRUE(op.Delete(dir.Q("r.txt")));
   EXPECT_FALSE(Exists(dir / "r.txt"));
-  EXPECT_TRUE(prompt.texts.empty());
+  EXPECT_TRUE(prompt.Questions().empty());
 }
 
 TEST(DiskOperationTest, ReadOnlyQuestionAnswers) {
   struct Case {
-    CReadOnlyPrompt::Answer answer;
+    int answer;
     BOOL result;
     bool file_kept;
     bool cancelled;
   } cases[] = {
-      {CReadOnlyPrompt::Yes, TRUE, false, false},
+      {ui::IDYES, TRUE, false, false},
       // No keeps the file and its folder, without an error.
-      {CReadOnlyPrompt::No, TRUE, true, false},
+      {ui::IDNO, TRUE, true, false},
       // Cancel is no success: FALSE, told apart by WasCancelled.
-      {CReadOnlyPrompt::Cancel, FALSE, true, true},
+      {ui::IDCANCEL, FALSE, true, true},
   };
   for (const Case& c : cases) {
     TestFolder dir;
     WriteBytes(dir / "t/r.txt", "r");
     MakeReadOnly(dir / "t/r.txt");
-    ScriptedPrompt prompt(c.answer);
+    ui::CScriptedPrompt prompt;
+    prompt.AnswerMessage(c.answer);
     CDiskOperation op;
-    op.m_pPrompt = &prompt;
     EXPECT_EQ(op.Delete(dir.Q("t")), c.result) << c.answer;
     EXPECT_EQ(Exists(dir / "t/r.txt"), c.file_kept) << c.answer;
     EXPECT_EQ(op.WasCancelled(), c.cancelled) << c.answer;
-    ASSERT_EQ(prompt.texts.size(), 1u);
-    EXPECT_EQ(prompt.captions[0], "Warning");
-    EXPECT_EQ(prompt.texts[0], "r.txt is read olny. Do you want delete it?");
-    if (c.answer != CReadOnlyPrompt::Yes) {
-      EXPECT_TRUE(op.WasSkipped());
-    }
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    EXPECT_EQ(prompt.Questions()[0].caption, "Warning");
+    EXPECT_EQ(prompt.Questions()[0].text, "r.txt is read olny. Do you want delete it?");
+    EXPECT_EQ(prompt.Questions()[0].type, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+    EXPECT_EQ(op.WasSkipped(), c.answer != ui::IDYES) << c.answer;
   }
 }
 
+// Where nobody can be asked (no prompt installed, no window a user could
+// see), the question answers No: the file stays, the rest goes, and the
+// operation succeeds.
 TEST(DiskOperationTest, WithoutAPromptNothingReadOnlyIsDeleted) {
   TestFolder dir;
-  WriteBytes(dir / "r.txt", "r");
-  MakeReadOnly(dir / "r.txt");
+  WriteBytes(dir / "t/r.txt", "r");
+  WriteBytes(dir / "t/w.txt", "w");
+  MakeReadOnly(dir / "t/r.txt");
+  ASSERT_FALSE(ui::CanPrompt());
   CDiskOperation op;
-  op.Delete(dir.Q("r.txt"));
-  EXPECT_TRUE(Exists(dir / "r.txt"));
+  EXPECT_TRUE(op.Delete(dir.Q("t")));
+  EXPECT_TRUE(Exists(dir / "t/r.txt"));
+  EXPECT_FALSE(Exists(dir / "t/w.txt"));
+  EXPECT_TRUE(op.WasSkipped());
+  EXPECT_FALSE(op.WasCancelled());
 }
 
 TEST(DiskOperationTest, WholeFileReadAndWriteReportFailures) {

@@ -63,9 +63,7 @@ inline std::string RunTool(const std::string& command, int* status) {
 
 // True when the tool can be found in PATH.
 inline bool HaveTool(const std::string& name) {
-  int status = 0;
-  RunTool("command -v " + name + " >/dev/null 2>&1", &status);
-  return status == 0;
+  return test_support::ToolOnPath(name.c_str());
 }
 
 // Single-quoted for the tests' own command lines.

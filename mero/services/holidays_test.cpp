@@ -1,6 +1,6 @@
 #include "mero/services/holidays.h"
 
-#include "mero/services/qstring_printer.h"
+#include "mero/services/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 

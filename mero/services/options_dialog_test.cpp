@@ -136,9 +136,17 @@ TEST_F(OptionsDialogTest, RefreshLeavesTheExtensionListBeingTyped) {
   dialog->SelectTab(4);
   auto* memo = dynamic_cast<CMemoEdit*>(dialog->GetDlgItem(5511));
   ASSERT_NE(memo, nullptr);
+  const QString stored = memo->toPlainText();
+  // A list nobody types in shows the stored value again.
+  memo->setPlainText("TIF JPG anders");
+  dialog->UpdateData(false);
+  EXPECT_EQ(memo->toPlainText(), stored);
+  // The one being typed in (it has the focus) is left as it is.
+  dialog->activateWindow();
   QApplication::setActiveWindow(dialog.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
   memo->setFocus();
-  if (!memo->hasFocus()) GTEST_SKIP() << "the platform gives no focus";
+  ASSERT_TRUE(memo->hasFocus());
   memo->setPlainText("TIF JPG getippt");
   dialog->UpdateData(false);
   EXPECT_EQ(memo->toPlainText(), "TIF JPG getippt");

@@ -2,7 +2,7 @@
 
 #include "platform/mfc/exception.h"
 
-#include "mero/services/qstring_printer.h"
+#include "mero/services/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +39,6 @@ std::vector<QString> Tokens(const QString& text) {
   std::vector<QString> tokens;
   for (QString t = parser.NextToken(); !t.isEmpty(); t = parser.NextToken()) tokens.push_back(t);
   return tokens;
-}
-
-TEST(CParserTest, FreshParserHasDefaults) {
-  CParser parser;
-  EXPECT_TRUE(parser.AtEnd());
-  EXPECT_EQ(parser.GetPosition(), 0);
-  EXPECT_EQ(parser.GetBlankChars(), QStringLiteral(" \n\t\r"));
-  EXPECT_EQ(parser.GetErrorPosition(), -1);
-  EXPECT_EQ(parser.GetFailingRule(), 0);
-  EXPECT_EQ(parser.GetErrorCode(), 0);
-  EXPECT_EQ(parser.GetErrorLine(), 1);
-  EXPECT_EQ(parser.GetErrorText(), QStringLiteral("Syntaxerror"));
 }
 
 TEST(CParserTest, EmptyTextScansNothingAndSkipsNoComment) {
@@ -145,8 +133,21 @@ TEST(CParserTest, ReadUntilReadsUpToTheDelimiter) {
   EXPECT_EQ(parser.ReadUntil(text, QLatin1Char('"')), 8);
 }
 
+// A parser reports no failure until one is set; then the furthest one
+// wins, and of two at one position the first stays. Every failure of the
+// grammars reads "Syntaxerror".
 TEST(CParserTest, FurthestFailureWinsAndTheFirstAtOnePositionStays) {
   CParser parser(QStringLiteral("abc def"));
+  EXPECT_EQ(parser.GetErrorPosition(), -1);
+  EXPECT_EQ(parser.GetFailingRule(), 0);
+  EXPECT_EQ(parser.GetErrorCode(), 0);
+  EXPECT_EQ(parser.GetErrorLine(), 1);
+  EXPECT_EQ(parser.GetErrorColumn(), 0);
+  parser.SetPosition(0);
+  parser.SetFailure(5, 5);  // at the very start: still further than none
+  EXPECT_EQ(parser.GetErrorPosition(), 0);
+  EXPECT_EQ(parser.GetFailingRule(), 5);
+  EXPECT_EQ(parser.GetErrorText(), QStringLiteral("Syntaxerror"));
   parser.SetPosition(4);
   parser.SetFailure(1, 15);
   parser.SetPosition(4);

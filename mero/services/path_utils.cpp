@@ -8,6 +8,7 @@
 
 #include "mero/services/date_utils.h"
 #include "mero/services/disk_operation.h"
+#include "mero/services/text_utils.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/codepage.h"
 #include "platform/win/module.h"
@@ -47,6 +48,17 @@ QString ResolvePath(const QString& base, const QString& path) {
   if (!result.endsWith(u'/')) result += u'/';
   result += path;
   return CollapseSlashes(result);
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+  if (folder.isEmpty()) return name;
+  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString WithoutTrailingSlash(const QString& path) {
+  QString result = path;
+  while (result.size() > 1 && result.endsWith(u'/')) result.chop(1);
+  return result;
 }
 
 void SplitPath(const QString& path, QString* drive, QString* folder, QString* name,
@@ -140,7 +152,7 @@ bool CreateDirectoryPath(const QString& path, bool is_folder) {
     if (!target.endsWith(u'/') && !target.contains(u'.')) target += u'/';
     target = GetFolderPart(target);
   }
-  while (target.size() > 1 && target.endsWith(u'/')) target.chop(1);
+  target = WithoutTrailingSlash(target);
   if (target.isEmpty()) return true;
 
   // Walk up to the part that exists, then create downwards.
@@ -176,8 +188,7 @@ bool FileExists(const QString& path) {
 }
 
 bool FolderExists(const QString& path) {
-  QString folder = path;
-  while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+  const QString folder = WithoutTrailingSlash(path);
   const QString name = GetFileNamePart(folder);
   if (folder.isEmpty() || name == u"." || name == u"..") return false;
   struct stat st;
@@ -252,4 +263,12 @@ bool WriteLines(const QString& path, const QStringList& lines) {
   QString text;
   for (const QString& line : lines) text += line + u'\n';
   return WriteTextFile(path, text);
+}
+
+BOOL ReadTextLines(const QString& path, CStringArray& lines) {
+  lines.RemoveAll();
+  QString text;
+  if (!ReadTextFile(path, text)) return FALSE;
+  SplitQuotedFields(text, lines, QLatin1Char('\n'), 65535);
+  return TRUE;
 }

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/mfc/arrays.h"
+#include "platform/win/win_types.h"
+
 // --- Paths ---------------------------------------------------------------
 
 // The path resolved against the base folder. Returned unchanged: a path
@@ -24,6 +27,13 @@ QString ResolvePath(const QString& base, const QString& path);
 // "." (".profile") has no extension.
 void SplitPath(const QString& path, QString* drive, QString* folder, QString* name,
                QString* extension);
+
+// The folder and the name joined by one "/" (none added when the folder
+// ends with one). An empty folder gives the name alone, a path relative to
+// the current folder: callers that must not look there pass a folder.
+QString JoinPath(const QString& folder, const QString& name);
+// The path without the "/" at its end; "/" itself stays.
+QString WithoutTrailingSlash(const QString& path);
 
 // Folder part with its trailing "/" (empty when the path holds none).
 QString GetFolderPart(const QString& path);
@@ -108,3 +118,8 @@ bool WriteTextFile(const QString& path, const QString& text, bool* lossless = nu
 
 // Each text followed by a line break, written as WriteTextFile does.
 bool WriteLines(const QString& path, const QStringList& lines);
+
+// Reads the file with ReadTextFile and splits it at line feeds; a line feed
+// inside double quotes stays in its line (the quotes go, as in
+// SplitQuotedFields). FALSE (lines emptied) when the file cannot be read.
+BOOL ReadTextLines(const QString& path, CStringArray& lines);

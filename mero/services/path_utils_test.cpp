@@ -157,4 +157,17 @@ TEST(MovePathTest, MovesAndNeverReplaces) {
   EXPECT_FALSE(Exists(dir / "c.txt"));
 }
 
+TEST(ReadTextLinesTest, KeepsQuotedLineFeeds) {
+  TestFolder folder;
+  WriteBytes(folder / "lines.txt", "eins\n\"zwei\nhalb\"\ndrei");
+  CStringArray lines;
+  ASSERT_TRUE(ReadTextLines(folder.Q("lines.txt"), lines));
+  ASSERT_EQ(lines.GetSize(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("eins"));
+  EXPECT_EQ(lines[1], QStringLiteral("zwei\nhalb"));  // the quotes go
+  EXPECT_EQ(lines[2], QStringLiteral("drei"));
+  EXPECT_FALSE(ReadTextLines(folder.Q("missing.txt"), lines));
+  EXPECT_EQ(lines.GetSize(), 0);
+}
+
 }  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "mero/services/path_utils.h"
-#include "platform/win/process.h"
 #include "platform/win/tick_count.h"
+#include "platform/win/win_error.h"
 
 namespace {
 
@@ -102,15 +102,11 @@ DWORD StartProcess(const QStringList& argv, const QString& folder, int /*show*/,
                    bool* started) {
   if (started) *started = false;
   if (argv.isEmpty()) return 0;
-  CChildProcess child;
-  if (!child.Start(ToArgv(argv), OptionsFor(argv, folder))) return 0;
-  if (started) *started = true;
-  if (!wait) {
-    child.Detach();
-    return 0;
-  }
-  child.Wait(INFINITE);
-  return child.ExitCode();
+  DWORD exit_code = 0;
+  const bool ok = wait ? RunProgramAndWait(ToArgv(argv), OptionsFor(argv, folder), &exit_code)
+                       : StartProgram(ToArgv(argv), OptionsFor(argv, folder));
+  if (started) *started = ok;
+  return ok ? exit_code : 0;
 }
 
 DWORD RunProgramAndWait(const QStringList& argv, const QString& folder) {
@@ -118,6 +114,33 @@ DWORD RunProgramAndWait(const QStringList& argv, const QString& folder) {
   QString working = folder;
   if (working.isEmpty()) working = GetFolderPart(argv.front());
   return StartProcess(argv, working, 1, true, nullptr);
+}
+
+bool CProcessRunner::Start(const QStringList& argv, const QString& folder) {
+  CChildProcess process;
+  const bool started = process.Start(ToArgv(argv), OptionsFor(argv, folder));
+  m_nLastError = started ? 0 : ::GetLastError();
+  if (started) m_process = std::move(process);
+  return started;
+}
+
+bool CProcessRunner::IsRunning() {
+  return m_process.IsStarted() && !m_process.HasEnded();
+}
+
+bool CProcessRunner::WaitForEnd() {
+  if (!m_process.IsStarted()) return false;
+  while (m_process.Wait(100) == WAIT_TIMEOUT) PumpWaitingMessages();
+  return true;
+}
+
+bool CProcessRunner::OpenFile(const QString& folder, const QString& file) {
+  const intptr_t result = ShellOpen(JoinPath(folder, file).toStdString());
+  const bool failed = result == 0 || result == SE_ERR_FNF || result == SE_ERR_PNF ||
+                      result == SE_ERR_ACCESSDENIED || result == SE_ERR_OOM ||
+                      (result >= SE_ERR_SHARE && result <= SE_ERR_DLLNOTFOUND);
+  m_nLastError = failed ? ::GetLastError() : 0;
+  return !failed;
 }
 
 void SetMessagePumpThread() {

@@ -1,5 +1,8 @@
-// Command-line switches, starting other programs and keeping the windows
-// alive while the user-interface thread waits.
+// Command-line switches, starting other programs (the Qt adapter of the
+// one process API, platform/win/process.h: QStringList and QString in, the
+// results the callers expect out; CProcessRunner for a program that is
+// watched while it runs) and keeping the windows alive while the
+// user-interface thread waits.
 //
 // Programs are started with an argument vector, never through a shell: no
 // character of a file name is ever interpreted. The program (the first
@@ -9,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/win/process.h"
 #include "platform/win/win_types.h"
 
 // --- Command line ------------------------------------------------------------
@@ -48,6 +52,28 @@ DWORD StartProcess(const QStringList& argv, const QString& folder, int show, boo
 // As RunProgram in mode 1, but answers the exit code (0 when it could not
 // be started).
 DWORD RunProgramAndWait(const QStringList& argv, const QString& folder);
+
+// A program that is watched while it runs: started, waited for while the
+// windows are kept alive, with the last system error code remembered.
+class CProcessRunner {
+ public:
+  // argv[0]: absolute path, or a bare name looked up in PATH. An empty
+  // folder keeps the current one.
+  bool Start(const QStringList& argv, const QString& folder = QString());
+  // Waits for the end of the started program, handling waiting messages
+  // every 100 ms. False when nothing was started.
+  bool WaitForEnd();
+  bool IsRunning();
+  DWORD GetExitCode() const { return m_process.ExitCode(); }
+  DWORD GetLastErrorCode() const { return m_nLastError; }
+  // Opens folder + "/" + file with the desktop's program. False for the
+  // opener's failure results.
+  bool OpenFile(const QString& folder, const QString& file);
+
+ private:
+  CChildProcess m_process;
+  DWORD m_nLastError = 0;
+};
 
 // --- Waiting -------------------------------------------------------------------
 

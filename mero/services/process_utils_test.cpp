@@ -1,12 +1,14 @@
 #include "mero/services/process_utils.h"
 
 #include <gtest/gtest.h>
+#include "platform/win/win_error.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include "mero/services/file_test_support.h"
 #include "platform/win/tick_count.h"
+#include "platform/win/win_error.h"
 
 namespace {
 
@@ -98,6 +100,31 @@ TEST(PumpWaitingMessagesTest, SleepsWithoutAPumpThreadAndPumpsOnIt) {
   while (!ran && GetTickCount() - start < 2000) PumpWaitingMessages();
   EXPECT_TRUE(ran);
   WaitPumpingMessages(20);
+}
+
+TEST(ProcessRunnerTest, PassesArgumentsWithoutShell) {
+  TestFolder folder;
+  const std::string target = folder / "out; touch injected";
+  CProcessRunner runner;
+  ASSERT_TRUE(runner.Start({QStringLiteral("touch"), QString::fromStdString(target)}, folder.Q()));
+  ASSERT_TRUE(runner.WaitForEnd());
+  EXPECT_EQ(runner.GetExitCode(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_FALSE(std::filesystem::exists(folder / "injected"));
+
+  ASSERT_TRUE(runner.Start({QStringLiteral("false")}));
+  ASSERT_TRUE(runner.WaitForEnd());
+  EXPECT_EQ(runner.GetExitCode(), 1u);
+  EXPECT_FALSE(runner.IsRunning());
+}
+
+TEST(ProcessRunnerTest, ReportsErrors) {
+  TestFolder folder;
+  CProcessRunner runner;
+  EXPECT_FALSE(runner.WaitForEnd());  // nothing started
+  EXPECT_FALSE(runner.Start({folder.Q("no-such-program")}));
+  EXPECT_EQ(runner.GetLastErrorCode(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(runner.OpenFile(folder.Q(), QStringLiteral("missing.txt")));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "platform/win/codepage.h"
 #include "platform/win/common_test_support.h"
 
-#include "mero/services/qstring_printer.h"
+#include "mero/services/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -254,11 +254,7 @@ TEST(TextEncodersTest, ParseAndNormalizeTimeInput) {
 // The fuzz entry over the folder's corpus (and a few generated inputs):
 // its checks trap when a round trip or the tokeniser goes wrong.
 TEST(TextEncodersTest, CorpusRunsThroughTheFuzzEntry) {
-  // The corpus beside this file: below MERO_SOURCE_DIR when the runner sets
-  // it, else next to the file as it was compiled.
-  const std::filesystem::path corpus =
-      test_support::CorpusFolder("MERO_SOURCE_DIR", "mero/services/corpus/text",
-                                 std::filesystem::path(__FILE__).parent_path() / "corpus" / "text");
+  const std::filesystem::path corpus = test_support::FolderCorpus("text");
   const size_t files = test_support::ForEachCorpusFile(
       corpus, [](const std::filesystem::path&, const uint8_t* data, size_t size) {
         text_encoders_fuzz_FuzzOne(data, size);

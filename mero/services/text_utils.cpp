@@ -315,6 +315,17 @@ bool StartsWithNoCase(const QString& prefix, const QString& text) {
   return StartsWithText(text, prefix, true);
 }
 
+int CompareListItemTexts(const QString& first, const QString& second) {
+  const qsizetype n = std::min(first.size(), second.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t a = first[i].unicode(), b = second[i].unicode();
+    if (a >= u'a' && a <= u'z') a = char16_t(a - 32);
+    if (b >= u'a' && b <= u'z') b = char16_t(b - 32);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
+}
+
 int CountLines(const QString& text, int n) {
   return 1 + static_cast<int>(text.left(std::max(n, 0)).count(QLatin1Char('\n')));
 }

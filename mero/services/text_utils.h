@@ -85,6 +85,10 @@ QString Capitalize(const QString& text);
 bool StartsWithCase(const QString& text, const QString& prefix);
 // True for an empty prefix; ASCII case ignored.
 bool StartsWithNoCase(const QString& prefix, const QString& text);
+// Compares the texts two list items show in the sort column, without regard
+// to ASCII case: negative, zero or positive. The list control finds the
+// texts by the items' data and hands them here.
+int CompareListItemTexts(const QString& first, const QString& second);
 // 1 + the line feeds among the first n characters.
 int CountLines(const QString& text, int n);
 // What follows the first occurrence of the marker; empty without one.

@@ -3,7 +3,7 @@
 #include "mero/services/options.h"
 #include "platform/mfc/archive.h"
 
-#include "mero/services/qstring_printer.h"
+#include "mero/services/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +207,20 @@ TEST(TextUtilsTest, SortableStringArraySortsWithoutCaseAndKeepsEqualOrder) {
   QStringList sorted(array.begin(), array.end());
   EXPECT_EQ(sorted,
             (QStringList{"_x", "Alpha", "ALPHA", "alpha2", "beta", "zeta", "Zeta", U(u"Äpfel")}));
+}
+
+TEST(CompareListItemTextsTest, IgnoresAsciiCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {{"abc", "ABC", 0}, {"abc", "abd", -1}, {"B", "a", 1},
+               {"ab", "abc", -1}, {"", "", 0},        {"Zeta", "alpha", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    const int r = CompareListItemTexts(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+    EXPECT_EQ((r > 0) - (r < 0), c.sign);
+  }
 }
 
 }  // namespace

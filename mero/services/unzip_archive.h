@@ -1,4 +1,5 @@
-// Unpacking a zip archive into a folder (the shipped data set), over libzip.
+// Unpacking a zip archive into a folder (the shipped data set), over libzip
+// (UnzipArchive), and the exception of a checksum error (CCRCError).
 //
 // Entries are written only inside the target folder: an entry whose stored
 // path is absolute, names a drive, climbs out with "..", is a symbolic
@@ -11,9 +12,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/mfc/exception.h"
 #include "platform/mfc/object.h"
 
 struct zip;
+
+// A checksum that does not match the data it guards: the type alone says
+// what happened.
+class CCRCError : public CException {
+ public:
+  CCRCError() : CException(QStringLiteral("Prüfsummenfehler")) {}
+};
 
 class UnzipArchive : public CObject {
  public:

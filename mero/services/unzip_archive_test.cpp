@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mero/services/file_test_support.h"
+#include "mero/services/zip_test_support.h"
 
 namespace {
 
@@ -41,31 +42,9 @@ void MakeArchive(const std::string& path, const std::vector<Entry>& entries) {
   ASSERT_EQ(zip_close(archive), 0);
 }
 
-// The names that `unzip -l` lists.
-std::set<std::string> ListedByUnzip(const std::string& archive) {
-  if (!HaveTool("unzip")) {
-    ADD_FAILURE() << "unzip is not installed (Debian package unzip, see tools/packages.txt)";
-    return {};
-  }
-  int status = 0;
-  const std::string out = RunTool("unzip -l " + Quoted(archive) + " 2>/dev/null", &status);
-  std::set<std::string> names;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    // "   length  date   time   name": the name starts at column 30.
-    if (line.size() > 30 && line.find(':') != std::string::npos && line[0] == ' ') {
-      names.insert(line.substr(30));
-    }
-  }
-  return names;
-}
+using zip_test::UnzipListing;
 
-class UnzipArchiveTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
-  TestFolder dir_;
-};
+class UnzipArchiveTest : public zip_test::ZipTest {};
 
 TEST_F(UnzipArchiveTest, ListsTheEntriesAsUnzipDoes) {
   const std::string zip = dir_ / "data.zip";
@@ -78,7 +57,7 @@ TEST_F(UnzipArchiveTest, ListsTheEntriesAsUnzipDoes) {
   ASSERT_TRUE(archive.Open(QString::fromStdString(zip), dir_.Q("out")));
   std::set<std::string> ours;
   for (const QString& n : archive.GetNames()) ours.insert(n.toStdString());
-  EXPECT_EQ(ours, ListedByUnzip(zip));
+  EXPECT_EQ(ours, UnzipListing(zip));
   EXPECT_EQ(archive.GetNames().size(), 5);
 }
 

@@ -8,47 +8,14 @@
 
 #include "mero/services/file_test_support.h"
 #include "mero/services/unzip_archive.h"
+#include "mero/services/zip_test_support.h"
 
 namespace {
 
-bool RequireUnzip() {
-  if (HaveTool("unzip")) return true;
-  ADD_FAILURE() << "unzip is not installed (Debian package unzip, see tools/packages.txt)";
-  return false;
-}
+using zip_test::UnzipListing;
+using zip_test::UnzipTest;
 
-// The names that `unzip -l` lists.
-std::set<std::string> Listed(const std::string& archive) {
-  if (!RequireUnzip()) return {};
-  int status = 0;
-  const std::string out = RunTool("unzip -l " + Quoted(archive) + " 2>/dev/null", &status);
-  EXPECT_EQ(status, 0) << out;
-  std::set<std::string> names;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    // "   length  date   time   name": the name starts at column 30.
-    if (line.size() > 30 && line.find(':') != std::string::npos && line[0] == ' ') {
-      names.insert(line.substr(30));
-    }
-  }
-  return names;
-}
-
-// Exit status of `unzip -t` (0: every entry tests fine).
-int Tested(const std::string& archive, const std::string& password = std::string()) {
-  if (!RequireUnzip()) return -1;
-  int status = 0;
-  const std::string options = password.empty() ? std::string() : "-P " + Quoted(password) + " ";
-  RunTool("unzip -t " + options + Quoted(archive) + " >/dev/null 2>&1 </dev/null", &status);
-  return status;
-}
-
-class ZipFolderTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
-  TestFolder dir_;
-};
+class ZipFolderTest : public zip_test::ZipTest {};
 
 TEST_F(ZipFolderTest, AddFolderFilesTakesTheFilesButNotTheSubFolders) {
   WriteBytes(dir_ / "in/a.txt", "A");
@@ -62,8 +29,8 @@ TEST_F(ZipFolderTest, AddFolderFilesTakesTheFilesButNotTheSubFolders) {
     EXPECT_TRUE(folder.AddFolderFiles(dir_.Q("in"), false));
     EXPECT_TRUE(folder.Close()) << folder.GetErrorText().toStdString();
   }
-  EXPECT_EQ(Listed(zip), (std::set<std::string>{"a.txt", "b.dat", ".hidden"}));
-  EXPECT_EQ(Tested(zip), 0);
+  EXPECT_EQ(UnzipListing(zip), (std::set<std::string>{"a.txt", "b.dat", ".hidden"}));
+  EXPECT_EQ(UnzipTest(zip), 0);
   EXPECT_TRUE(Exists(dir_ / "in/a.txt"));
 }
 
@@ -81,7 +48,7 @@ TEST_F(ZipFolderTest, DeleteFlagDeletesOnlyAfterTheArchiveIsWritten) {
   EXPECT_FALSE(Exists(dir_ / "in/a.txt"));
   EXPECT_FALSE(Exists(dir_ / "in/b.txt"));
   EXPECT_TRUE(Exists(dir_ / "in/sub/c.txt"));
-  EXPECT_EQ(Listed(zip), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(UnzipListing(zip), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST_F(ZipFolderTest, FailedWriteKeepsTheOldArchiveAndTheFiles) {
@@ -119,8 +86,8 @@ TEST_F(ZipFolderTest, ReplacesAnExistingArchiveOrFolder) {
     ASSERT_TRUE(folder.Create(QString::fromStdString(zip)));
     ASSERT_TRUE(folder.AddFile(dir_.Q("a.txt")));
     ASSERT_TRUE(folder.Close());
-    EXPECT_EQ(Listed(zip), (std::set<std::string>{"a.txt"}));
-    EXPECT_EQ(Tested(zip), 0);
+    EXPECT_EQ(UnzipListing(zip), (std::set<std::string>{"a.txt"}));
+    EXPECT_EQ(UnzipTest(zip), 0);
   }
 }
 
@@ -132,7 +99,7 @@ TEST_F(ZipFolderTest, AddFileStoresTheFileNameOnly) {
   EXPECT_TRUE(folder.AddFile(dir_.Q("deep/er/name.txt")));
   EXPECT_TRUE(folder.AddFileAs(dir_.Q("deep/er/name.txt"), QStringLiteral("x/Überblick.txt")));
   ASSERT_TRUE(folder.Close());
-  EXPECT_EQ(Listed(zip), (std::set<std::string>{"name.txt", "x/Überblick.txt"}));
+  EXPECT_EQ(UnzipListing(zip), (std::set<std::string>{"name.txt", "x/Überblick.txt"}));
 }
 
 TEST_F(ZipFolderTest, ErrorsAreReported) {
@@ -147,7 +114,7 @@ TEST_F(ZipFolderTest, ErrorsAreReported) {
   EXPECT_FALSE(folder.AddFile(dir_.Q("a.txt")));  // same name twice
   EXPECT_FALSE(folder.GetErrorText().isEmpty());
   EXPECT_TRUE(folder.Close());
-  EXPECT_EQ(Listed(zip), (std::set<std::string>{"a.txt"}));
+  EXPECT_EQ(UnzipListing(zip), (std::set<std::string>{"a.txt"}));
 
   // A folder that does not exist: the archive cannot be written.
   ZipFolder nowhere;
@@ -177,9 +144,10 @@ TEST_F(ZipFolderTest, FolderTreeKeepsPathsAndEmptyFoldersAndUnpacksAgain) {
   QString error;
   ASSERT_TRUE(ZipFolderTree(dir_.Q("tree"), QString::fromStdString(zip), QString(), &error))
       << error.toStdString();
-  EXPECT_EQ(Listed(zip), (std::set<std::string>{"a.txt", "Ordner/", "Ordner/b.txt", "Ordner/Unter/",
-                                                "Ordner/Unter/c.txt", "leer/"}));
-  EXPECT_EQ(Tested(zip), 0);
+  EXPECT_EQ(UnzipListing(zip),
+            (std::set<std::string>{"a.txt", "Ordner/", "Ordner/b.txt", "Ordner/Unter/",
+                                   "Ordner/Unter/c.txt", "leer/"}));
+  EXPECT_EQ(UnzipTest(zip), 0);
 
   UnzipArchive unzip;
   ASSERT_TRUE(unzip.Open(QString::fromStdString(zip), dir_.Q("back")));
@@ -195,7 +163,7 @@ TEST_F(ZipFolderTest, ArchiveInsideTheFolderIsNotPackedIntoItself) {
   const std::string zip = dir_ / "tree/self.zip";
   WriteBytes(zip, "old");
   ASSERT_TRUE(ZipFolderTree(dir_.Q("tree"), QString::fromStdString(zip)));
-  EXPECT_EQ(Listed(zip), (std::set<std::string>{"a.txt"}));
+  EXPECT_EQ(UnzipListing(zip), (std::set<std::string>{"a.txt"}));
 }
 
 TEST_F(ZipFolderTest, MissingFolderWritesNothing) {
@@ -212,10 +180,10 @@ TEST_F(ZipFolderTest, PasswordEncryptsTheFiles) {
   const std::string zip = dir_ / "locked.zip";
   ASSERT_TRUE(
       ZipFolderTree(dir_.Q("tree"), QString::fromStdString(zip), QStringLiteral("Kennwort")));
-  EXPECT_EQ(Listed(zip), (std::set<std::string>{"geheim.txt"}));
+  EXPECT_EQ(UnzipListing(zip), (std::set<std::string>{"geheim.txt"}));
   EXPECT_EQ(ReadBytes(zip).find("secret content"), std::string::npos);
-  EXPECT_EQ(Tested(zip, "Kennwort"), 0);
-  EXPECT_NE(Tested(zip, "falsch"), 0);
+  EXPECT_EQ(UnzipTest(zip, "Kennwort"), 0);
+  EXPECT_NE(UnzipTest(zip, "falsch"), 0);
 }
 
 }  // namespace

@@ -124,12 +124,6 @@ ui::Look LookOf(int look) {
   }
 }
 
-QString Join(const QString& folder, const QString& name) {
-  QString path = folder;
-  if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
-  return path + name;
-}
-
 // A small picture for a toolbar button that has none: a standard icon
 // where the style has a fitting one, else the first letters of its text.
 QIcon ButtonIcon(QWidget* owner, unsigned id, const QString& text) {
@@ -263,7 +257,7 @@ bool CMainFrame::Create() {
   if (g_Options.GetSprache() == 1) {
     // The English texts would come as a module of their own; none is
     // shipped, so the German ones stay.
-    const QString module = Join(m_strProgramFolder, QStringLiteral("language/english.so"));
+    const QString module = JoinPath(m_strProgramFolder, QStringLiteral("language/english.so"));
     if (!QFileInfo::exists(module)) ui::MessageBox(QStringLiteral("Languagemodule not found."));
   }
   // The menu bar and the toolbar must be there; without the keyboard
@@ -580,7 +574,7 @@ void CMainFrame::SetupDataFolder() {
   const QString folder = GetDataFolder();
   if (!FileExists(folder)) {
     CreateDirectoryPath(folder, true);
-    const QString zip = Join(m_strProgramFolder, QStringLiteral("MERODATA.zip"));
+    const QString zip = JoinPath(m_strProgramFolder, QStringLiteral("MERODATA.zip"));
     if (FileExists(zip)) {
       // Entries that would land outside the data folder are refused; the
       // others are unpacked all the same.

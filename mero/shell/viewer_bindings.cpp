@@ -43,10 +43,10 @@ std::function<void()>& ScriptHookInstaller() {
   return installer;
 }
 
-QString Join(const QString& folder, const QString& name) {
-  QString path = folder;
-  if (!path.endsWith(u'/')) path += u'/';
-  return path + name;
+// The file of the program folder; an empty folder stands for "/", so that
+// nothing is looked up in the current folder or in PATH.
+QString ProgramFile(const QString& programFolder, const QString& name) {
+  return JoinPath(programFolder.isEmpty() ? QStringLiteral("/") : programFolder, name);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ const char* const ImageLibraryLoader::kExportNames[kExportCount] = {
     "ZEVDIBIsGray",       "ZEVDIBBitCount",     "ZEVFileImageCount"};
 
 ImageLibraryLoader::ImageLibraryLoader(const QString& programFolder)
-    : m_strPath(Join(programFolder, QString::fromLatin1(kLibraryName))) {
+    : m_strPath(ProgramFile(programFolder, QString::fromLatin1(kLibraryName))) {
   m_hModule = QFileInfo::exists(m_strPath) ? LoadLibrary(m_strPath.toStdString()) : nullptr;
   if (!m_hModule) {
     // The program runs on without conversions; the user learns why once.
@@ -134,8 +134,8 @@ QWidget* CreateViewerControl(QWidget* parent) {
 
 QWidget* CreateViewerControlWithRegistration(QWidget* parent, const QString& programFolder) {
   if (QWidget* control = CreateViewerControl(parent)) return control;
-  const QString library = Join(programFolder, QString::fromLatin1(kViewerControlLibrary));
-  const QString registrar = Join(programFolder, QStringLiteral("regsvr32"));
+  const QString library = ProgramFile(programFolder, QString::fromLatin1(kViewerControlLibrary));
+  const QString registrar = ProgramFile(programFolder, QStringLiteral("regsvr32"));
   if (QFileInfo::exists(library) && QFileInfo::exists(registrar)) {
     RunProgramAndWait({registrar, library}, programFolder);
     if (QWidget* control = CreateViewerControl(parent)) return control;

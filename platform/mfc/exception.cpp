@@ -7,6 +7,8 @@ CException::CException(QString message)
 
 CException::~CException() = default;
 
+CUserException::CUserException() : CException(QString()) {}
+
 namespace {
 
 QString ArchiveWhat(int cause, const QString& fileName) {

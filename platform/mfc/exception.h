@@ -1,5 +1,7 @@
-// The framework's exceptions. They are thrown by value and caught by
-// reference: `catch (const CException& e)` catches every one of them, and
+// The framework's exceptions: CException, the base of every exception the
+// program raises and catches itself, CArchiveException, CFileException and
+// CUserException. They are thrown by value and caught by reference:
+// `catch (const CException& e)` catches every one of them, and
 // e.GetErrorMessage() gives the German text for the user.
 #pragma once
 
@@ -66,4 +68,14 @@ class CFileException : public CException {
   int m_cause;
   QString m_strFileName;
   QString m_strDetail;
+};
+
+// Thrown to abandon a command quietly after the user was told why (a page
+// that refuses its input, an entry that refuses to go). It carries no text:
+// whoever catches it shows nothing more. Handlers that treat it apart from
+// other failures catch it before CException.
+class CUserException : public CException {
+ public:
+  CUserException();
+  const char* what() const noexcept override { return "user exception"; }
 };

@@ -191,6 +191,33 @@ LONG Changed(const Target& t, LONG rc) {
   return rc;
 }
 
+// What a handle stands for, with the store's folder known. Called with the
+// lock held, as all below.
+LONG ResolveTarget(Registry& r, HKEY key, Target* t) {
+  EnsureFolder(r);
+  return ResolveHandle(r, key, t);
+}
+
+// The key a handle names in the current tree, for an operation that needs
+// the access rights given (0: none).
+LONG FindKey(Registry& r, HKEY key, REGSAM needed, Target* t, const RegKey** found) {
+  const LONG rc = ResolveTarget(r, key, t);
+  if (rc != ERROR_SUCCESS) return rc;
+  if ((t->access & needed) != needed) return ERROR_ACCESS_DENIED;
+  return Lookup(r, *t, found);
+}
+
+// Changes the handle's key in the store: change(key, &changed) says what it
+// did. A key that is gone meanwhile makes the handle a deleted one.
+template <typename Change>
+LONG ChangeKey(Registry& r, const Target& t, Change change) {
+  return Changed(t, r.roots[t.root].Change([&](RegKey& tree, bool* changed) -> LONG {
+    RegKey* key = tree.Find(t.path);
+    if (!key) return ERROR_KEY_DELETED;
+    return change(*key, changed);
+  }));
+}
+
 HKEY NewHandle(Registry& r, int root, std::vector<std::string> path, REGSAM access) {
   uintptr_t v = r.next_handle;
   r.next_handle += 8;
@@ -231,6 +258,16 @@ std::vector<std::string> Join(const std::vector<std::string>& a,
   return out;
 }
 
+// The key below the handle that a deletion names (its folded path in
+// *full); never a whole root.
+LONG DeletionTarget(Registry& r, HKEY key, const std::vector<PathPart>& parts, Target* t,
+                    std::vector<std::string>* full) {
+  const LONG rc = ResolveTarget(r, key, t);
+  if (rc != ERROR_SUCCESS) return rc;
+  *full = Join(t->path, Folds(parts));
+  return full->empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 void CopyName(const std::string& name, char* buffer) {
   std::memcpy(buffer, name.data(), name.size());
   buffer[name.size()] = '\0';
@@ -249,9 +286,8 @@ LONG RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD /*Reserved*/, char* /
   if (rc != ERROR_SUCCESS) return rc;
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  rc = ResolveHandle(r, hKey, &t);
+  rc = ResolveTarget(r, hKey, &t);
   if (rc != ERROR_SUCCESS) return rc;
   const std::vector<std::string> rel = Folds(parts);
   std::vector<std::string> full = Join(t.path, rel);
@@ -262,18 +298,17 @@ LONG RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD /*Reserved*/, char* /
   bool created = false;
   if (!base->Find(rel)) {
     if (!(t.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-    rc = r.roots[t.root].Change([&](RegKey& tree, bool* changed) -> LONG {
-      RegKey* key = tree.Find(t.path);
-      if (!key) return ERROR_KEY_DELETED;
+    rc = ChangeKey(r, t, [&](RegKey& key, bool* changed) -> LONG {
+      RegKey* k = &key;
       for (const PathPart& part : parts) {
         bool made = false;
-        key = &key->AddSubKey(part.name, part.fold, &made);
+        k = &k->AddSubKey(part.name, part.fold, &made);
         if (made) *changed = true;
       }
       created = *changed;
       return ERROR_SUCCESS;
     });
-    if (rc != ERROR_SUCCESS) return Changed(t, rc);
+    if (rc != ERROR_SUCCESS) return rc;
   }
   *phkResult = NewHandle(r, t.root, std::move(full), EffectiveAccess(samDesired));
   if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -289,12 +324,9 @@ LONG RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD /*ulOptions*/, REGSAM s
   if (rc != ERROR_SUCCESS) return rc;
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  rc = ResolveHandle(r, hKey, &t);
-  if (rc != ERROR_SUCCESS) return rc;
   const RegKey* base;
-  rc = Lookup(r, t, &base);
+  rc = FindKey(r, hKey, 0, &t, &base);
   if (rc != ERROR_SUCCESS) return rc;
   const std::vector<std::string> rel = Folds(parts);
   if (!base->Find(rel)) return ERROR_FILE_NOT_FOUND;
@@ -320,13 +352,9 @@ LONG RegQueryValueEx(HKEY hKey, const char* lpValueName, DWORD* /*lpReserved*/, 
   if (rc != ERROR_SUCCESS) return rc;
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  rc = ResolveHandle(r, hKey, &t);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   const RegKey* key;
-  rc = Lookup(r, t, &key);
+  rc = FindKey(r, hKey, KEY_QUERY_VALUE, &t, &key);
   if (rc != ERROR_SUCCESS) return rc;
   const RegValue* value = key->FindValue(FoldName(name));
   if (!value) return ERROR_FILE_NOT_FOUND;
@@ -355,24 +383,18 @@ LONG RegSetValueEx(HKEY hKey, const char* lpValueName, DWORD /*Reserved*/, DWORD
   const std::string_view data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  rc = ResolveHandle(r, hKey, &t);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const RegKey* key;
-  rc = Lookup(r, t, &key);
+  rc = FindKey(r, hKey, KEY_SET_VALUE, &t, &key);
   if (rc != ERROR_SUCCESS) return rc;
   // Storing what is already there costs no write.
   if (const RegValue* old = key->FindValue(fold); old && old->type == dwType && old->data == data) {
     return ERROR_SUCCESS;
   }
-  return Changed(t, r.roots[t.root].Change([&](RegKey& tree, bool* changed) -> LONG {
-    RegKey* k = tree.Find(t.path);
-    if (!k) return ERROR_KEY_DELETED;
-    *changed = k->SetValue(name, fold, dwType, data);
+  return ChangeKey(r, t, [&](RegKey& k, bool* changed) -> LONG {
+    *changed = k.SetValue(name, fold, dwType, data);
     return ERROR_SUCCESS;
-  }));
+  });
 }
 
 LONG RegDeleteValue(HKEY hKey, const char* lpValueName) {
@@ -382,22 +404,16 @@ LONG RegDeleteValue(HKEY hKey, const char* lpValueName) {
   const std::string fold = FoldName(name);
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  rc = ResolveHandle(r, hKey, &t);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const RegKey* key;
-  rc = Lookup(r, t, &key);
+  rc = FindKey(r, hKey, KEY_SET_VALUE, &t, &key);
   if (rc != ERROR_SUCCESS) return rc;
   if (!key->FindValue(fold)) return ERROR_FILE_NOT_FOUND;
-  return Changed(t, r.roots[t.root].Change([&](RegKey& tree, bool* changed) -> LONG {
-    RegKey* k = tree.Find(t.path);
-    if (!k) return ERROR_KEY_DELETED;
-    if (!k->RemoveValue(fold)) return ERROR_FILE_NOT_FOUND;
+  return ChangeKey(r, t, [&](RegKey& k, bool* changed) -> LONG {
+    if (!k.RemoveValue(fold)) return ERROR_FILE_NOT_FOUND;
     *changed = true;
     return ERROR_SUCCESS;
-  }));
+  });
 }
 
 LONG RegDeleteKey(HKEY hKey, const char* lpSubKey) {
@@ -407,12 +423,10 @@ LONG RegDeleteKey(HKEY hKey, const char* lpSubKey) {
   if (rc != ERROR_SUCCESS) return rc;
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  rc = ResolveHandle(r, hKey, &t);
+  std::vector<std::string> full;
+  rc = DeletionTarget(r, hKey, parts, &t, &full);
   if (rc != ERROR_SUCCESS) return rc;
-  const std::vector<std::string> full = Join(t.path, Folds(parts));
-  if (full.empty()) return ERROR_ACCESS_DENIED;  // never a whole root
   const RegKey* base;
   rc = Lookup(r, t, &base);
   if (rc != ERROR_SUCCESS) return rc;
@@ -439,12 +453,10 @@ LONG RegDeleteTree(HKEY hKey, const char* lpSubKey) {
   if (rc != ERROR_SUCCESS) return rc;
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  rc = ResolveHandle(r, hKey, &t);
+  std::vector<std::string> full;
+  rc = DeletionTarget(r, hKey, parts, &t, &full);
   if (rc != ERROR_SUCCESS) return rc;
-  const std::vector<std::string> full = Join(t.path, Folds(parts));
-  if (full.empty()) return ERROR_ACCESS_DENIED;  // never a whole root
   constexpr REGSAM kNeeded = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
   if ((t.access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
   const RegKey* base;
@@ -452,14 +464,12 @@ LONG RegDeleteTree(HKEY hKey, const char* lpSubKey) {
   if (rc != ERROR_SUCCESS) return rc;
   if (parts.empty()) {
     // The key's contents; the key itself stays.
-    rc = Changed(t, r.roots[t.root].Change([&](RegKey& tree, bool* changed) -> LONG {
-      RegKey* k = tree.Find(full);
-      if (!k) return ERROR_KEY_DELETED;
-      *changed = !k->values.empty() || !k->subkeys.empty();
-      k->values.clear();
-      k->subkeys.clear();
+    rc = ChangeKey(r, t, [&](RegKey& k, bool* changed) -> LONG {
+      *changed = !k.values.empty() || !k.subkeys.empty();
+      k.values.clear();
+      k.subkeys.clear();
       return ERROR_SUCCESS;
-    }));
+    });
     if (rc == ERROR_SUCCESS) MarkDeleted(r, t.root, full, false);
     return rc;
   }
@@ -481,13 +491,9 @@ LONG RegEnumValue(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchValue
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  LONG rc = ResolveHandle(r, hKey, &t);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   const RegKey* key;
-  rc = Lookup(r, t, &key);
+  const LONG rc = FindKey(r, hKey, KEY_QUERY_VALUE, &t, &key);
   if (rc != ERROR_SUCCESS) return rc;
   if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
   const RegValue& v = key->values[dwIndex];
@@ -515,13 +521,9 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char* lpName, DWORD* lpcchName, DWOR
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  LONG rc = ResolveHandle(r, hKey, &t);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(t.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   const RegKey* key;
-  rc = Lookup(r, t, &key);
+  const LONG rc = FindKey(r, hKey, KEY_ENUMERATE_SUB_KEYS, &t, &key);
   if (rc != ERROR_SUCCESS) return rc;
   if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
   const RegKey& sub = key->subkeys[dwIndex];
@@ -541,13 +543,9 @@ LONG RegQueryInfoKey(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* /*lpRes
                      DWORD* lpcbSecurityDescriptor, void* /*lpftLastWriteTime*/) {
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
-  EnsureFolder(r);
   Target t;
-  LONG rc = ResolveHandle(r, hKey, &t);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   const RegKey* key;
-  rc = Lookup(r, t, &key);
+  const LONG rc = FindKey(r, hKey, KEY_QUERY_VALUE, &t, &key);
   if (rc != ERROR_SUCCESS) return rc;
   size_t max_sub = 0, max_name = 0, max_data = 0;
   for (const RegKey& sub : key->subkeys) max_sub = std::max(max_sub, sub.name.size());

@@ -36,6 +36,25 @@ void SetPrompt(IPrompt* prompt) {
   g_pPrompt = prompt;
 }
 
+CPromptScope::CPromptScope(IPrompt& prompt) : m_pPrompt(&prompt), m_pPrevious(g_pPrompt) {
+  SetPrompt(m_pPrompt);
+}
+
+CPromptScope::~CPromptScope() {
+  if (g_pPrompt == m_pPrompt) SetPrompt(m_pPrevious);
+}
+
+bool CanPrompt() {
+  if (g_pPrompt != nullptr) return true;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  const QString platform = QGuiApplication::platformName();
+  return platform != u"offscreen" && platform != u"minimal";
+}
+
+QFont MessageBoxFont() {
+  return QApplication::font("QMessageBox");
+}
+
 int MessageBox(const QString& text, unsigned type, QWidget* parent) {
   QString caption = QCoreApplication::applicationName();
   if (caption.isEmpty()) caption = QStringLiteral("Mero");
@@ -181,13 +200,8 @@ std::optional<QString> CQtPrompt::BrowseForFolder(const QString& title,
 
 // --- Scripted prompt ----------------------------------------------------------
 
-CScriptedPrompt::CScriptedPrompt() : m_pPrevious(g_pPrompt) {
-  SetPrompt(this);
-}
-
-CScriptedPrompt::~CScriptedPrompt() {
-  if (g_pPrompt == this) SetPrompt(m_pPrevious);
-}
+CScriptedPrompt::CScriptedPrompt() = default;
+CScriptedPrompt::~CScriptedPrompt() = default;
 
 void CScriptedPrompt::AnswerMessage(int answer) {
   m_answers.push_back({Kind::MessageBox, answer, {}, {}});

@@ -1,15 +1,20 @@
-// The one way the program asks the user something: message boxes and the
-// file and folder pickers go through the process-wide prompt. The default
-// shows Qt dialogs; tests install a CScriptedPrompt that answers from a
-// script and records every question.
+// The one way a program of the tree asks the user something: message boxes
+// and the file and folder pickers go through the process-wide prompt
+// (IPrompt). The default shows Qt dialogs (CQtPrompt); a program that has no
+// windows installs one of its own (the uninstaller asks on the terminal),
+// and tests install a CScriptedPrompt that answers from a script and
+// records every question. Nothing else shows a QMessageBox.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <optional>
 #include <vector>
+
+#include "platform/ui/dialog_template.h"  // the answers: IDOK, IDYES, ...
 
 class QWidget;
 
@@ -74,6 +79,32 @@ class IPrompt {
 IPrompt& Prompt();
 void SetPrompt(IPrompt* prompt);
 
+// Installs the prompt for the life of the object; the prompt installed
+// before comes back after it.
+class CPromptScope {
+ public:
+  explicit CPromptScope(IPrompt& prompt);
+  ~CPromptScope();
+  CPromptScope(const CPromptScope&) = delete;
+  CPromptScope& operator=(const CPromptScope&) = delete;
+
+ private:
+  IPrompt* m_pPrompt;
+  IPrompt* m_pPrevious;
+};
+
+// True when a question reaches someone who can answer it: a prompt is
+// installed (SetPrompt or CPromptScope; a test's scripted prompt counts),
+// or the Qt prompt can show its box, that is, a QApplication exists on a
+// platform that shows windows (not "offscreen" or "minimal"). A caller
+// whose cautious answer is not the box's cancel choice asks this first and
+// takes its cautious answer when it is false; the Qt prompt itself would
+// wait for ever in front of a window nobody sees.
+bool CanPrompt();
+
+// The font of the program's message boxes (the style's font for them).
+QFont MessageBoxFont();
+
 // The program's message box: caption = the application's name.
 int MessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr);
 // One file to open; nullopt when cancelled.
@@ -113,8 +144,6 @@ class CScriptedPrompt : public IPrompt {
 
   CScriptedPrompt();
   ~CScriptedPrompt() override;
-  CScriptedPrompt(const CScriptedPrompt&) = delete;
-  CScriptedPrompt& operator=(const CScriptedPrompt&) = delete;
 
   // Queued answers, used in the order of the questions (of any kind).
   void AnswerMessage(int answer);
@@ -149,7 +178,7 @@ class CScriptedPrompt : public IPrompt {
   std::deque<Answer> m_answers;
   std::vector<Question> m_questions;
   int m_nUnexpected = 0;
-  IPrompt* m_pPrevious = nullptr;
+  CPromptScope m_scope{*this};
 };
 
 // The cancel choice of a message box type (what closing it answers).

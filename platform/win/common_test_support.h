@@ -91,6 +91,16 @@ inline std::filesystem::path CorpusFolder(const char* variable,
   return base && *base ? std::filesystem::path(base) / below_variable : beside_source;
 }
 
+// The corpus of the folder whose test program runs (the part below it
+// given): the build sets MERO_CORPUS_DIR to the folder's corpus/ for the
+// test program. Throws when it is not set, so that a run without its corpus
+// fails instead of passing over nothing.
+inline std::filesystem::path FolderCorpus(const std::filesystem::path& below = {}) {
+  const char* base = std::getenv("MERO_CORPUS_DIR");
+  if (!base || !*base) throw std::runtime_error("MERO_CORPUS_DIR is not set");
+  return std::filesystem::path(base) / below;
+}
+
 // The whole content of a file as bytes; throws when it cannot be read, so a
 // corpus file is never run as if it were empty.
 inline std::vector<uint8_t> ReadBinaryFile(const std::filesystem::path& path) {

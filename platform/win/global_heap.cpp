@@ -32,6 +32,14 @@ struct Heap {
   uint64_t next_id = 1;
 
   uintptr_t NewMoveableHandle() { return static_cast<uintptr_t>(next_id++ << 4) | kMoveableTag; }
+
+  // The handle's place in the table; end() with ERROR_INVALID_HANDLE in
+  // error when it names no block.
+  std::unordered_map<uintptr_t, Block>::iterator Find(HGLOBAL handle, DWORD& error) {
+    const auto it = blocks.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == blocks.end()) error = ERROR_INVALID_HANDLE;
+    return it;
+  }
 };
 
 // Never destroyed: modules may free their blocks while the process shuts
@@ -41,9 +49,6 @@ Heap& TheHeap() {
   return *heap;
 }
 
-uintptr_t Key(HGLOBAL handle) {
-  return reinterpret_cast<uintptr_t>(handle);
-}
 HGLOBAL AsHandle(uintptr_t key) {
   return reinterpret_cast<HGLOBAL>(key);
 }
@@ -83,11 +88,8 @@ HGLOBAL Allocate(UINT flags, SIZE_T size, DWORD& error) {
 HGLOBAL Reallocate(HGLOBAL handle, SIZE_T size, UINT flags, DWORD& error) {
   Heap& heap = TheHeap();
   std::lock_guard lock(heap.mutex);
-  const auto it = heap.blocks.find(Key(handle));
-  if (it == heap.blocks.end()) {
-    error = ERROR_INVALID_HANDLE;
-    return nullptr;
-  }
+  const auto it = heap.Find(handle, error);
+  if (it == heap.blocks.end()) return nullptr;
   Block& block = it->second;
 
   if (flags & GMEM_MODIFY) {
@@ -166,11 +168,8 @@ bool Release(HGLOBAL handle, DWORD& error) {
   {
     Heap& heap = TheHeap();
     std::lock_guard lock(heap.mutex);
-    const auto it = heap.blocks.find(Key(handle));
-    if (it == heap.blocks.end()) {
-      error = ERROR_INVALID_HANDLE;
-      return false;
-    }
+    const auto it = heap.Find(handle, error);
+    if (it == heap.blocks.end()) return false;
     data = it->second.data;
     if (it->second.moveable) heap.moveable.erase(data);
     heap.blocks.erase(it);
@@ -182,11 +181,8 @@ bool Release(HGLOBAL handle, DWORD& error) {
 void* Lock(HGLOBAL handle, DWORD& error) {
   Heap& heap = TheHeap();
   std::lock_guard lock(heap.mutex);
-  const auto it = heap.blocks.find(Key(handle));
-  if (it == heap.blocks.end()) {
-    error = ERROR_INVALID_HANDLE;
-    return nullptr;
-  }
+  const auto it = heap.Find(handle, error);
+  if (it == heap.blocks.end()) return nullptr;
   Block& block = it->second;
   if (block.moveable && block.locks < std::numeric_limits<UINT>::max()) ++block.locks;
   return block.data;
@@ -195,11 +191,8 @@ void* Lock(HGLOBAL handle, DWORD& error) {
 long Unlock(HGLOBAL handle, DWORD& error) {
   Heap& heap = TheHeap();
   std::lock_guard lock(heap.mutex);
-  const auto it = heap.blocks.find(Key(handle));
-  if (it == heap.blocks.end()) {
-    error = ERROR_INVALID_HANDLE;
-    return -1;
-  }
+  const auto it = heap.Find(handle, error);
+  if (it == heap.blocks.end()) return -1;
   Block& block = it->second;
   if (!block.moveable || block.locks == 0) {
     error = ERROR_NOT_LOCKED;
@@ -211,11 +204,8 @@ long Unlock(HGLOBAL handle, DWORD& error) {
 bool Size(HGLOBAL handle, SIZE_T& size, DWORD& error) {
   Heap& heap = TheHeap();
   std::lock_guard lock(heap.mutex);
-  const auto it = heap.blocks.find(Key(handle));
-  if (it == heap.blocks.end()) {
-    error = ERROR_INVALID_HANDLE;
-    return false;
-  }
+  const auto it = heap.Find(handle, error);
+  if (it == heap.blocks.end()) return false;
   size = it->second.size;
   return true;
 }
@@ -223,11 +213,8 @@ bool Size(HGLOBAL handle, SIZE_T& size, DWORD& error) {
 bool Flags(HGLOBAL handle, UINT& flags, DWORD& error) {
   Heap& heap = TheHeap();
   std::lock_guard lock(heap.mutex);
-  const auto it = heap.blocks.find(Key(handle));
-  if (it == heap.blocks.end()) {
-    error = ERROR_INVALID_HANDLE;
-    return false;
-  }
+  const auto it = heap.Find(handle, error);
+  if (it == heap.blocks.end()) return false;
   flags = it->second.locks > GMEM_LOCKCOUNT ? GMEM_LOCKCOUNT : it->second.locks;
   return true;
 }

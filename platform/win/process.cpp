@@ -231,18 +231,30 @@ bool CChildProcess::Terminate() {
   return kill(pid_, SIGKILL) == 0;
 }
 
+namespace {
+
+bool StartChild(CChildProcess& child, const std::vector<std::string>& argv,
+                const ProcessOptions& options, std::string* error_text) {
+  if (child.Start(argv, options)) return true;
+  if (error_text) *error_text = child.ErrorText();
+  return false;
+}
+
+}  // namespace
+
 bool RunProgramAndWait(const std::vector<std::string>& argv, const ProcessOptions& options,
-                       DWORD* exit_code) {
+                       DWORD* exit_code, std::string* error_text) {
   CChildProcess child;
-  if (!child.Start(argv, options)) return false;
+  if (!StartChild(child, argv, options, error_text)) return false;
   child.Wait(INFINITE);
   if (exit_code) *exit_code = child.ExitCode();
   return true;
 }
 
-bool StartProgram(const std::vector<std::string>& argv, const ProcessOptions& options) {
+bool StartProgram(const std::vector<std::string>& argv, const ProcessOptions& options,
+                  std::string* error_text) {
   CChildProcess child;
-  if (!child.Start(argv, options)) return false;
+  if (!StartChild(child, argv, options, error_text)) return false;
   child.Detach();
   return true;
 }

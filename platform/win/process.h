@@ -1,5 +1,13 @@
-// Starting programs, over posix_spawn with an argument vector: never a
-// shell, so no character of a file name is ever interpreted.
+// Starting programs: the one way any program of the tree starts another.
+// Over posix_spawn with an argument vector: never a shell, so no character
+// of a file name is ever interpreted. RunProgramAndWait and StartProgram
+// are the calls for a program that is waited for or left to run;
+// CChildProcess is for the few callers that watch a running program.
+// Mero's Qt callers go through the adapter of mero/services/process_utils.h.
+//
+// Failures follow the platform's rule: a false result with the last error
+// set (GetLastError), and a German text for the user where one is asked
+// for.
 //
 // Which program runs: argv[0] must be an absolute path. A bare name (no
 // "/") is looked up in PATH only when the caller asks for it with
@@ -87,13 +95,16 @@ class CChildProcess {
 };
 
 // Starts the program and waits without limit for its end. False when it
-// could not be started (last error set); otherwise *exit_code (when
-// given) gets its exit code.
+// could not be started (last error set, and *error_text, when given, gets
+// the German reason of CChildProcess::ErrorText); otherwise *exit_code
+// (when given) gets its exit code.
 bool RunProgramAndWait(const std::vector<std::string>& argv, const ProcessOptions& options = {},
-                       DWORD* exit_code = nullptr);
+                       DWORD* exit_code = nullptr, std::string* error_text = nullptr);
 
 // Starts the program without waiting; it is collected in the background.
-bool StartProgram(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+// False as RunProgramAndWait.
+bool StartProgram(const std::vector<std::string>& argv, const ProcessOptions& options = {},
+                  std::string* error_text = nullptr);
 
 // Splits a Windows command line into its arguments, as the Windows start-up
 // code does: the program part is the text inside leading double quotes (up

@@ -1,20 +1,10 @@
-#include "mero/services/small_classes.h"
+#include "mero/services/html_builder.h"
 
 #include <gtest/gtest.h>
 
 #include "mero/services/file_test_support.h"
-#include "platform/win/tick_count.h"
 
 namespace {
-
-TEST(StopwatchTest, LapTextHasFourDigitsAndRestartsTheLap) {
-  CStopwatch watch;
-  watch.SetLapTick(GetTickCount() - 42);
-  const QString text = watch.LapText();
-  EXPECT_EQ(text.size(), 4);
-  EXPECT_GE(text.toInt(), 42);
-  EXPECT_LE(GetTickCount() - watch.GetLapTick(), 1000u);
-}
 
 TEST(HtmlBuilderTest, BuildsDefinitionListsIntoATemplate) {
   CHtmlBuilder html;
@@ -36,11 +26,6 @@ TEST(HtmlBuilderTest, BuildsDefinitionListsIntoATemplate) {
   const std::string out = ReadBytes(dir / "o.htm");
   EXPECT_EQ(out.rfind("<body>\r\n<dl><dt>Name</dt><dd>M\xFCller</dd>\r\n", 0), 0u);
   EXPECT_FALSE(html.WriteIntoTemplate(dir.Q("none.htm"), dir.Q("o2.htm")));
-}
-
-TEST(LightenColorTest, RaisesEachChannelUpTo255) {
-  EXPECT_EQ(LightenColor(RGB(250, 10, 128), 5), RGB(255, 22, 140));
-  EXPECT_EQ(LightenColor(RGB(1, 2, 3), 0), RGB(1, 2, 3));
 }
 
 }  // namespace
