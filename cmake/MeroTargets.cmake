@@ -7,8 +7,8 @@
 # Tests carry the CTest label of their folder (for example "platform/mfc").
 
 # -Wrestrict gives false alarms on std::string concatenation with g++ 12 at -O2
-# and above (GCC bug 105329), so it is off.
-set(MERO_WARNINGS -Wall -Wextra -Wno-restrict)
+# and above (GCC bug 105329), so it is off there; clang does not know it.
+set(MERO_WARNINGS -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
 function(mero_apply_common target)
   target_compile_options(${target} PRIVATE ${MERO_WARNINGS})
