@@ -492,7 +492,7 @@ class CCommandProbe : public CFormular_Text {
     pageSavedBefore.push_back(GetBezeichnung() != QStringLiteral("Probe"));
     return id != 4711;  // 4711 is left for the page
   }
-  BOOL OnUpdateCommandUI(UINT id, CCommandState* state) override {
+  BOOL OnUpdateCommandUI(UINT id, ui::CCmdUI* state) override {
     updates.push_back(id);
     state->Enable(id == 42);
     return TRUE;
@@ -515,13 +515,13 @@ TEST_F(ProjectWindowTest, CommandsGoToTheSelectedEntryAfterALightCommit) {
     UINT id;
     bool saved;
   };
-  // 2000 (delete) reaches the entry without the page being saved first.
-  EXPECT_TRUE(Tree()->OnCommand(kCommandDeleteEntry, 0));
+  // The delete reaches the entry without the page being saved first.
+  EXPECT_TRUE(Tree()->OnCommand(ID_BEARBEITEN_LOESCHEN, 0));
   EXPECT_TRUE(Tree()->OnCommand(42, 0));
-  EXPECT_EQ(probe->commands, (std::vector<UINT>{kCommandDeleteEntry, 42}));
+  EXPECT_EQ(probe->commands, (std::vector<UINT>{ID_BEARBEITEN_LOESCHEN, 42}));
   EXPECT_EQ(probe->pageSavedBefore, (std::vector<bool>{false, true}));
 
-  CCommandState state(42);
+  ui::CCmdUI state(42);
   EXPECT_TRUE(window->OnCmdMsg(42, &state));
   EXPECT_TRUE(state.m_bEnabled);
   // The frame's command interface for the main window's chain.
@@ -537,17 +537,28 @@ TEST_F(ProjectWindowTest, TreeMenuComesFromTheResources) {
   ASSERT_EQ(menu->items.size(), 1u);
   EXPECT_EQ(menu->items[0].text, QStringLiteral("&Popupmenü"));
   ASSERT_EQ(menu->items[0].items.size(), 1u);
-  EXPECT_EQ(menu->items[0].items[0].id, unsigned(kCommandTreeMenuItem));
+  EXPECT_EQ(menu->items[0].items[0].id, ID_POPUP_MENUEPUNKT);
   EXPECT_EQ(menu->items[0].items[0].text, QStringLiteral("&Menüpunkt"));
-  // Its item does nothing and is always enabled (on an item without entry).
-  EXPECT_TRUE(Tree()->OnCmdMsg(kCommandTreeMenuItem, nullptr));
+  // Its item does nothing and is always enabled (asked on an item without
+  // entry; an entry would answer for itself).
+  EXPECT_TRUE(Tree()->OnCmdMsg(ID_POPUP_MENUEPUNKT, nullptr));
+  auto* bare = static_cast<QTreeWidgetItem*>(
+      Tree()->InsertItem(QStringLiteral("ohne Eintrag"), -1, -1, nullptr, nullptr));
+  Tree()->setCurrentItem(bare);
+  ui::CCmdUI state(ID_POPUP_MENUEPUNKT);
+  EXPECT_TRUE(Tree()->OnCmdMsg(ID_POPUP_MENUEPUNKT, &state));
+  EXPECT_TRUE(state.m_bEnabled);
+  ui::CCmdUI other(ID_BEARBEITEN_KOPIEREN);
+  EXPECT_FALSE(Tree()->OnCmdMsg(ID_BEARBEITEN_KOPIEREN, &other));
+  // The frame's routing runs the item without passing it to an entry.
+  EXPECT_TRUE(window->OnCommand(ID_POPUP_MENUEPUNKT, 0));
 }
 
 TEST_F(ProjectWindowTest, UpdatesWithoutSelectionAreNotHandledByTheTree) {
   Tree()->setCurrentItem(nullptr);
-  CCommandState state(42);
+  ui::CCmdUI state(42);
   EXPECT_FALSE(Tree()->OnCmdMsg(42, &state));
-  EXPECT_FALSE(Tree()->OnCmdMsg(kCommandTreeMenuItem, &state));
+  EXPECT_FALSE(Tree()->OnCmdMsg(ID_POPUP_MENUEPUNKT, &state));
 }
 
 TEST_F(ProjectWindowTest, RegisteredCommandsOfTheTree) {
@@ -586,7 +597,7 @@ TEST_F(ProjectWindowTest, RightClickOnTheIndentShowsThatEntrysMenuButKeepsTheSel
   std::vector<QString> shownFor;
   Tree()->SetMenuRunner([&](CEntryMenu& menu, const QPoint&) {
     shownFor.push_back(Tree()->currentItem()->text(0));
-    EXPECT_TRUE(menu.HasItem(2001));
+    EXPECT_TRUE(menu.HasItem(ID_BEARBEITEN_KOPIEREN));
     return UINT(0);
   });
   QTreeWidgetItem* g1Item = ItemOf(g1);

@@ -156,8 +156,17 @@ TEST_F(MeroAppTest, PaneSwitchesShowAndHideTheirPane) {
     unsigned command;
     int pane;
   };
-  const Case cases[] = {{6009, 1383}, {6016, 1138}, {6020, 1152}, {6030, 1382}, {6034, 739},
-                        {6037, 1212}, {6043, 1406}, {6049, 1347}, {6055, 1320}};
+  const Case cases[] = {
+      {ID_FENSTER_MELDUNGEN, CMainFrame::kMeldungen},
+      {ID_FENSTER_DOKUMENTENANSICHT, CMainFrame::kDokumentenansicht},
+      {ID_FENSTER_VERZEICHNISBAUM, CMainFrame::kVerzeichnisbaum},
+      {ID_FENSTER_PREVIEW, CMainFrame::kPreview},
+      {ID_FENSTER_SUCHFENSTER, CMainFrame::kSuchfenster},
+      {ID_FENSTER_ORDNERLISTE, CMainFrame::kOrdnerliste},
+      {ID_FENSTER_TERMINKALENDER, CMainFrame::kKalender},
+      {ID_FENSTER_VORLAGEN, CMainFrame::kVorlagen},
+      {ID_FENSTER_INDEX, CMainFrame::kIndex},
+  };
   for (const Case& c : cases) {
     const bool before = frame->IsPaneVisible(c.pane);
     EXPECT_EQ(frame->Router().QueryState(c.command).m_nCheck.value_or(-1), before ? 1 : 0);
@@ -188,7 +197,7 @@ TEST_F(MeroAppTest, FirstStartWritesTheKeyStoreAndTheFileType) {
   Start();
   EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 156);
   EXPECT_EQ(g_nProjectTreeWidth, 156);
-  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), 6050);
+  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLookDark);
   EXPECT_EQ(GetProfileString("COptions", "Dezimaltrennzeichen", ""), ",");
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "qrfFile\\shell\\open\\command", 0, KEY_READ, &key),
@@ -208,9 +217,9 @@ TEST_F(MeroAppTest, AnUnknownStoredLookStartsInTheXpLook) {
   WriteProfileInt("Settings", "ApplicationLook", 1234);
   CMainFrame* frame = Start();
   EXPECT_EQ(frame->GetLook(), CMainFrame::kLookXp);
-  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), 6039);
-  EXPECT_TRUE(frame->Router().Execute(6045));
-  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), 6045);
+  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLookXp);
+  EXPECT_TRUE(frame->Router().Execute(ID_LAYOUT_2008_DESIGN));
+  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLook2008);
 }
 
 TEST_F(MeroAppTest, OnlyLanguageOneAsksForTheMissingLanguageModule) {
@@ -365,7 +374,7 @@ TEST_F(MeroAppTest, LogSwitchWritesTheStartAndExitLines) {
 TEST_F(MeroAppTest, ShutDownStoresTreeWidthOptionsAndWorkspace) {
   CMainFrame* frame = Start();
   g_nProjectTreeWidth = 240;
-  frame->Router().Execute(6056);  // "nur aktuelle Ordner anzeigen" on
+  frame->Router().Execute(ID_BEARBEITEN_NUR_AKTUELLE_ORDNER);  // on
   Stop();
   EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 240);
   EXPECT_EQ(GetProfileString("COptions", "nur_aktuelle_Ordner_anzeigen", ""), "Y");
@@ -376,7 +385,7 @@ TEST_F(MeroAppTest, ShutDownStoresTreeWidthOptionsAndWorkspace) {
 
 // --- Recent files -----------------------------------------------------------------------
 
-// The entries 57616 to 57619 of the "&Datei" menu as the user sees them
+// The entries ID_FILE_MRU_FILE1 to ID_FILE_MRU_FILE4 of the "&Datei" menu as the user sees them
 // when the menu opens: the texts of the shown ones and whether each is
 // enabled.
 struct RecentMenu {
@@ -562,8 +571,11 @@ TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
     size_t position;
     unsigned id;
   };
-  // Positions count the buttons only: 6025 follows the first separator.
-  for (const ButtonCase& c : {ButtonCase{0, 57600}, ButtonCase{5, 6025}, ButtonCase{29, 6049}}) {
+  // Positions count the buttons only: ID_BEARBEITEN_ALLES_DEMARKIEREN
+  // follows the first separator.
+  for (const ButtonCase& c :
+       {ButtonCase{0, ID_FILE_NEW}, ButtonCase{5, ID_BEARBEITEN_ALLES_DEMARKIEREN},
+        ButtonCase{29, ID_FENSTER_VORLAGEN}}) {
     ASSERT_EQ(ui::CommandIdOf(buttons[c.position]), c.id);
     const QImage picture = IconImage(buttons[c.position]->icon(), QSize(16, 15));
     ASSERT_EQ(picture.size(), QSize(16, 15)) << c.id;
@@ -694,7 +706,7 @@ TEST_F(MeroAppTest, ProgressPopupsAndTheOptionsDialogUseTheRealWindows) {
       dialog->SendCommand(ui::IDCANCEL);
     }
   });
-  EXPECT_TRUE(frame->Router().Execute(6005));
+  EXPECT_TRUE(frame->Router().Execute(ID_EXTRAS_PARAMETER));
   EXPECT_TRUE(shown);
 
   Stop();
@@ -714,17 +726,20 @@ TEST_F(MeroAppTest, PostCreateCommandSetsUpTheDataFolderOnlyOnce) {
 
 TEST_F(MeroAppTest, ACommandThatRaisesAFrameworkExceptionIsNotHandled) {
   CMainFrame* frame = Start();
-  frame->MapCommand(8150, [] { throw CUserException(); });
-  frame->MapCommand(8151, [] { throw CException(QStringLiteral("Fehler")); });
+  // Two commands in the add-ons' range.
+  const unsigned raisesUser = ID_ADDON_FIRST + 50;
+  const unsigned raisesOther = ID_ADDON_FIRST + 51;
+  frame->MapCommand(raisesUser, [] { throw CUserException(); });
+  frame->MapCommand(raisesOther, [] { throw CException(QStringLiteral("Fehler")); });
   m_prompt.Clear();
   m_errors.clear();
-  for (unsigned id : {8150u, 8151u}) {
+  for (unsigned id : {raisesUser, raisesOther}) {
     EXPECT_FALSE(frame->Router().Execute(id)) << id;
   }
   EXPECT_TRUE(m_prompt.MessageTexts().isEmpty());
   EXPECT_TRUE(m_errors.isEmpty());
   // Still running: a command afterwards works.
-  EXPECT_TRUE(frame->Router().Execute(6045));
+  EXPECT_TRUE(frame->Router().Execute(ID_LAYOUT_2008_DESIGN));
   EXPECT_EQ(frame->GetLook(), CMainFrame::kLook2008);
 }
 

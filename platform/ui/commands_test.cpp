@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/resource_script.h"
 #include "platform/ui/ui_test_support.h"
 
@@ -69,6 +72,26 @@ TEST_F(RoutingTest, CommandsGoAlongTheChainToTheFirstHandler) {
   router.SetActiveView(nullptr);
   EXPECT_TRUE(router.Execute(kCut));
   EXPECT_EQ(document.got, (std::vector<unsigned>{kNew, kCut})) << "without a view, the document";
+}
+
+// As a derived class's message map comes before its base's: the entry
+// mapped last for an id (or a range holding it) is the one that runs.
+TEST_F(RoutingTest, TheNewestEntryOfAMapWins) {
+  std::vector<std::string> ran;
+  frame.MapCommandRange(kNew, kOpen, [&](unsigned) { ran.push_back("base range"); });
+  frame.MapCommand(kNew, [&] { ran.push_back("derived"); });
+  frame.MapUpdate(kNew, [](ui::CCmdUI& ui) { ui.SetText(QStringLiteral("Basis")); });
+  frame.MapUpdate(kNew, [](ui::CCmdUI& ui) { ui.SetText(QStringLiteral("Abgeleitet")); });
+  EXPECT_TRUE(router.Execute(kNew));
+  EXPECT_TRUE(router.Execute(kOpen));
+  EXPECT_EQ(ran, (std::vector<std::string>{"derived", "base range"}));
+  EXPECT_EQ(router.QueryState(kNew).m_text.value_or(QString()), QStringLiteral("Abgeleitet"));
+
+  // A handler may add to its own map while it runs.
+  int added = 0;
+  frame.MapCommand(kCut, [&] { frame.MapCommand(kView1 + 100 + added++, [] {}); });
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(router.Execute(kCut));
+  EXPECT_EQ(added, 20);
 }
 
 TEST_F(RoutingTest, UpdatesAskTheChainAndDefaultToWhetherAHandlerExists) {

@@ -60,9 +60,9 @@ DIALOG 30002 "Seite"
 SIZE 120, 40
 STYLE CHILD
 BEGIN
-  PUSHBUTTON  6001, "Neu", 4, 4, 40, 14
-  PUSHBUTTON  6002, "Anders", 48, 4, 40, 14
-  EDITTEXT    6003, "", 4, 22, 80, 13
+  PUSHBUTTON  6801, "Neu", 4, 4, 40, 14
+  PUSHBUTTON  6802, "Anders", 48, 4, 40, 14
+  EDITTEXT    6803, "", 4, 22, 80, 13
 END
 
 DIALOG 30003 "Eingaben"
@@ -299,7 +299,7 @@ TEST_F(DialogBuilderTest, OkWithABadNumberKeepsTheDialogOpen) {
 class CommandPage : public ui::CFormPage {
  public:
   CommandPage() : ui::CFormPage(30002) {
-    MapCommand(6001, [this] { ++handled; });
+    MapCommand(6801, [this] { ++handled; });
   }
   int handled = 0;
 };
@@ -309,7 +309,7 @@ TEST_F(DialogBuilderTest, PageButtonsRouteOnwardsAndDialogButtonsStayInside) {
   ui::SetMainCommandRouter(&router);
   ui::CCmdTarget frame;
   int frameGot = 0;
-  frame.MapCommand(6002, [&] { ++frameGot; });
+  frame.MapCommand(6802, [&] { ++frameGot; });
   frame.MapCommand(5516, [&] { ++frameGot; });
   router.SetFrame(&frame);
 
@@ -318,22 +318,22 @@ TEST_F(DialogBuilderTest, PageButtonsRouteOnwardsAndDialogButtonsStayInside) {
   page->setParent(&window);
   window.show();
   EXPECT_EQ(page->size(), page->sizeHint());
-  QTest::mouseClick(page->GetDlgItem(6001), Qt::LeftButton);
+  QTest::mouseClick(page->GetDlgItem(6801), Qt::LeftButton);
   EXPECT_EQ(page->handled, 1) << "the page's own handler";
   EXPECT_EQ(frameGot, 0);
-  QTest::mouseClick(page->GetDlgItem(6002), Qt::LeftButton);
+  QTest::mouseClick(page->GetDlgItem(6802), Qt::LeftButton);
   EXPECT_EQ(frameGot, 1) << "unhandled by the page: on to the main window's chain";
-  EXPECT_TRUE(ui::SendCommandToOwner(page->GetDlgItem(6003), 6001));
+  EXPECT_TRUE(ui::SendCommandToOwner(page->GetDlgItem(6803), 6801));
   EXPECT_EQ(page->handled, 2) << "a control's command reaches its page";
-  EXPECT_EQ(ui::FindControlHost(page->GetDlgItem(6003)), page);
+  EXPECT_EQ(ui::FindControlHost(page->GetDlgItem(6803)), page);
 
   ui::CDialog dialog(30001);
   dialog.show();
   QTest::mouseClick(dialog.GetDlgItem(5516), Qt::LeftButton);
   EXPECT_EQ(frameGot, 1) << "a dialog's buttons do not reach the main window";
-  EXPECT_FALSE(dialog.SendCommand(6002));
+  EXPECT_FALSE(dialog.SendCommand(6802));
 
-  page->PostCommand(6001);
+  page->PostCommand(6801);
   EXPECT_EQ(page->handled, 2) << "posted: not yet";
   QCoreApplication::processEvents();
   EXPECT_EQ(page->handled, 3);

@@ -19,12 +19,14 @@
 namespace {
 
 const char kFrameScript[] = R"(
+DEFINE ID_TEST_NEU 32771
+DEFINE ID_TEST_BEENDEN 32772
 MENU 30301 "Rahmen"
 BEGIN
   POPUP "&Datei"
   BEGIN
-    MENUITEM "&Neu", 57600
-    MENUITEM "&Beenden", 57665
+    MENUITEM "&Neu", ID_TEST_NEU
+    MENUITEM "&Beenden", ID_TEST_BEENDEN
   END
   POPUP "&Ansicht"
   BEGIN
@@ -33,21 +35,24 @@ BEGIN
 END
 TOOLBAR 30301, 16, 15
 BEGIN
-  BUTTON 57600, "Neu"
+  BUTTON ID_TEST_NEU, "Neu"
 END
 ACCELERATORS 30301
 BEGIN
-  "Ctrl+N", 57600
+  "Ctrl+N", ID_TEST_NEU
 END
 )";
 
+// The script's two commands.
+constexpr unsigned kNew = 32771;
+constexpr unsigned kExit = 32772;
 constexpr int kSearchPane = 739;
 constexpr int kIndexPane = 1320;
 
 class Frame : public ui::CFrameWindow {
  public:
   Frame() {
-    MapCommand(57600, [this] { ++newCommands; });
+    MapCommand(kNew, [this] { ++newCommands; });
     MapCommand(kSearchPane, [this] { TogglePane(kSearchPane); });
     AddDockingPane(kSearchPane, QStringLiteral("Suchen"), new QLabel(QStringLiteral("Suche")));
     AddDockingPane(kIndexPane, QStringLiteral("Index"), new QTreeWidget, Qt::RightDockWidgetArea);
@@ -78,7 +83,8 @@ TEST_F(FrameWindowTest, LoadsItsBarsAndRoutesTheirCommands) {
   ASSERT_NE(file, nullptr);
   emit file->aboutToShow();
   EXPECT_TRUE(file->actions()[0]->isEnabled());
-  EXPECT_FALSE(file->actions()[1]->isEnabled()) << "no one handles 57665";
+  EXPECT_EQ(ui::CommandIdOf(file->actions()[1]), kExit);
+  EXPECT_FALSE(file->actions()[1]->isEnabled()) << "no one handles it";
   file->actions()[0]->trigger();
   EXPECT_EQ(frame.newCommands, 1);
   EXPECT_EQ(frame.findChildren<QToolBar*>().size(), 1);
@@ -87,7 +93,7 @@ TEST_F(FrameWindowTest, LoadsItsBarsAndRoutesTheirCommands) {
   // A view on the chain comes before the frame.
   ui::CCmdTarget view;
   int viewGot = 0;
-  view.MapCommand(57600, [&] { ++viewGot; });
+  view.MapCommand(kNew, [&] { ++viewGot; });
   frame.Router().SetActiveView(&view);
   file->actions()[0]->trigger();
   EXPECT_EQ(viewGot, 1);
