@@ -6,17 +6,17 @@
 #include "mero/services/edit_fields.h"
 #include "platform/ui/application.h"
 #include "platform/ui/resource_script.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -129,17 +129,6 @@ void RegisterProjectWindowTestPages() {
     return parsed;
   }();
   ASSERT_TRUE(done);
-}
-
-QString TestOutputFolder() {
-  QString folder = qEnvironmentVariable("MERO_TEST_OUTPUT_DIR");
-  if (folder.isEmpty()) {
-    static QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/mero-ui-tree-XXXXXX"));
-    temp.setAutoRemove(false);
-    folder = temp.path();
-  }
-  QDir().mkpath(folder);
-  return folder;
 }
 
 void ProjectWindowTest::SetUp() {
@@ -621,18 +610,26 @@ TEST_F(ProjectWindowTest, TreeWidthFollowsTheTreePane) {
 
 // --- Look ---------------------------------------------------------------------------------
 
+// The picture of the window: the selected entry's item with its text in
+// the tree, the page's title in its band, and every control of the page
+// whole in the pane below the band, the labels with their texts.
 TEST_F(ProjectWindowTest, GrabOfTheProjectWindow) {
   Select(t3);
   Page()->GetDlgItemAs<QAbstractButton>(kIdFett)->click();
   Pump();
-  const QString path = TestOutputFolder() + QStringLiteral("/project_window.png");
-  const QPixmap shot = window->grab();
-  ASSERT_TRUE(shot.save(path));
-  std::printf("project window: %s\n", qPrintable(path));
-  // The page's controls lie inside the page and below the header band.
+  const QImage shot = ui::test::GrabToPng(window.get(), QStringLiteral("project_window"));
+  const QRect item = Tree()->visualItemRect(ItemOf(t3));
+  EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(Tree()->viewport(), window.get(), item)),
+            20);
+  const QRect title(12, 3, 200, CTreeFormView::kBandHeight - 8);
+  EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(Page(), window.get(), title)), 30);
   for (QWidget* control : Page()->Controls()) {
-    EXPECT_GE(control->y(), CTreeFormView::kBandHeight) << qPrintable(control->objectName());
-    EXPECT_LE(control->geometry().right(), Page()->width());
+    const int id = Page()->GetDlgCtrlID(control);
+    EXPECT_GE(control->y(), CTreeFormView::kBandHeight) << id;
+    EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) {
+      EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(control, window.get())), 20) << id;
+    }
   }
 }
 

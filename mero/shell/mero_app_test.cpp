@@ -24,6 +24,7 @@
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/resource_script.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <zip.h>
 
@@ -110,9 +111,15 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
     const char* title;
   };
   const PaneCase panes[] = {
-      {1406, "Kalender"},        {1383, ""},        {1138, "Dokumentenansicht"},
-      {1152, "Verzeichnisbaum"}, {1382, "Preview"}, {739, "Suchfenster"},
-      {1212, "Ordnerliste"},     {1320, "Index"},   {1347, "Vorlagen"},
+      {CMainFrame::kKalender, "Kalender"},
+      {CMainFrame::kMeldungen, ""},
+      {CMainFrame::kDokumentenansicht, "Dokumentenansicht"},
+      {CMainFrame::kVerzeichnisbaum, "Verzeichnisbaum"},
+      {CMainFrame::kPreview, "Preview"},
+      {CMainFrame::kSuchfenster, "Suchfenster"},
+      {CMainFrame::kOrdnerliste, "Ordnerliste"},
+      {CMainFrame::kIndex, "Index"},
+      {CMainFrame::kVorlagen, "Vorlagen"},
   };
   for (const PaneCase& pane : panes) {
     QDockWidget* dock = frame->FindPane(pane.id);
@@ -138,16 +145,34 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   ASSERT_EQ(frame->Projects().size(), 1u);
   frame->resize(1280, 800);
   ProcessEvents();
-  EXPECT_TRUE(frame->grab().save(OutputFolder() + QStringLiteral("/main_frame.png")));
+  // The picture: the menu titles and today's date in the caption bar.
+  const QImage shot = ui::test::GrabToPng(frame, QStringLiteral("main_frame"));
+  QMenuBar* menuBar = frame->menuBar();
+  for (QAction* menu : menuBar->actions()) {
+    EXPECT_GT(
+        ui::test::InkPixels(shot, ui::test::RectIn(menuBar, frame, menuBar->actionGeometry(menu))),
+        20)
+        << menu->text().toStdString();
+  }
+  QLabel* date = nullptr;
+  for (QLabel* label : frame->GetCaptionBar()->findChildren<QLabel*>())
+    if (label->text() == frame->GetCaptionText()) date = label;
+  ASSERT_NE(date, nullptr);
+  EXPECT_TRUE(ui::test::IsShownWhole(date));
+  EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(date, frame)), 30);
 
   // Without a project the document area shows its dark green background
   // with the version line.
   ASSERT_TRUE(frame->CloseProject(frame->Projects()[0], false));
   ProcessEvents();
-  const QImage empty = frame->MdiArea()->viewport()->grab().toImage();
+  const QImage empty =
+      ui::test::GrabToPng(frame->MdiArea()->viewport(), QStringLiteral("main_frame_empty"));
   ASSERT_FALSE(empty.isNull());
   EXPECT_EQ(empty.pixelColor(5, 5), QColor(0, 32, 0));
-  EXPECT_TRUE(frame->grab().save(OutputFolder() + QStringLiteral("/main_frame_empty.png")));
+  // The version line stands on its baseline 280 pixels down, and nothing
+  // below it.
+  EXPECT_GT(ui::test::InkPixels(empty, QRect(10, 262, 360, 24)), 50);
+  EXPECT_EQ(ui::test::InkPixels(empty, QRect(10, 300, 360, 100)), 0);
 }
 
 TEST_F(MeroAppTest, PaneSwitchesShowAndHideTheirPane) {
@@ -549,7 +574,7 @@ TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
         return MakeStrip(2, 16, 16);
       case 1378:
         return MakeStrip(1, 24, 12);
-      case 1406:
+      case CMainFrame::kKalender:
         return MakeStrip(1, 16, 16);
       case 1402:
         return logo;
@@ -602,18 +627,19 @@ TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
   // The collection holds the two pictures of 1377 and the calendar's; only
   // the calendar pane has a bitmap of its own and so an icon.
   ASSERT_EQ(frame->GetPaneImages().size(), 3u);
-  EXPECT_FALSE(frame->FindPane(1406)->windowIcon().isNull());
-  EXPECT_EQ(IconImage(frame->FindPane(1406)->windowIcon(), QSize(16, 16)).pixelColor(8, 8),
+  EXPECT_FALSE(frame->FindPane(CMainFrame::kKalender)->windowIcon().isNull());
+  EXPECT_EQ(IconImage(frame->FindPane(CMainFrame::kKalender)->windowIcon(), QSize(16, 16))
+                .pixelColor(8, 8),
             QColor(0, 100, 200));
-  EXPECT_TRUE(frame->FindPane(1383)->windowIcon().isNull());
+  EXPECT_TRUE(frame->FindPane(CMainFrame::kMeldungen)->windowIcon().isNull());
 
   // The logo in the empty document area, from (10, 60).
   ASSERT_TRUE(frame->CloseProject(frame->Projects()[0], false));
   ProcessEvents();
-  const QImage area = frame->MdiArea()->viewport()->grab().toImage();
+  const QImage area =
+      ui::test::GrabToPng(frame->MdiArea()->viewport(), QStringLiteral("main_frame_pictures"));
   EXPECT_EQ(area.pixelColor(12, 62), QColor(250, 200, 0));
   EXPECT_EQ(area.pixelColor(8, 58), QColor(0, 32, 0));
-  EXPECT_TRUE(frame->grab().save(OutputFolder() + QStringLiteral("/main_frame_pictures.png")));
 }
 
 TEST_F(MeroAppTest, MissingBitmapsLeaveDrawnButtonsAndNoPictures) {

@@ -281,13 +281,36 @@ TEST_F(MenuTest, AcceleratorsSendEnabledCommandsOnly) {
   EXPECT_EQ(view.got, std::vector<unsigned>{kCut});
 }
 
+// The picture of a window with the table's menu bar and toolbar: every
+// menu title and every button stands whole in it with its text drawn.
 TEST_F(MenuTest, GrabOfAMainWindowWithMenuAndToolbar) {
   QMainWindow window;
   ui::BuildMenuBar(*ui::FindMenuTemplate(30201), window.menuBar(), router);
-  window.addToolBar(ui::BuildToolBar(*ui::FindToolbarTemplate(30201), &window, router));
+  QToolBar* bar = ui::BuildToolBar(*ui::FindToolbarTemplate(30201), &window, router);
+  window.addToolBar(bar);
   window.resize(360, 120);
   window.show();
-  ui::test::GrabToPng(&window, QStringLiteral("main_window_menu_toolbar"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QImage shot = ui::test::GrabToPng(&window, QStringLiteral("main_window_menu_toolbar"));
+  QMenuBar* menuBar = window.menuBar();
+  ASSERT_EQ(menuBar->actions().size(), 2);
+  for (QAction* menu : menuBar->actions()) {
+    const QRect title = menuBar->actionGeometry(menu);
+    EXPECT_TRUE(menuBar->rect().contains(title)) << menu->text().toStdString();
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(menuBar, &window, title)), 20)
+        << menu->text().toStdString();
+  }
+  int buttons = 0;
+  for (QAction* action : bar->actions()) {
+    if (action->isSeparator()) continue;
+    ++buttons;
+    QWidget* button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(ui::test::IsShownWhole(button)) << action->text().toStdString();
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(button, &window)), 20)
+        << action->text().toStdString();
+  }
+  EXPECT_EQ(buttons, 2);
 }
 
 }  // namespace

@@ -470,8 +470,20 @@ TEST_F(DialogBuilderTest, GrabOfAllKinds) {
   dialog.GetDlgItemAs<QComboBox>(5508)->addItems(
       {QStringLiteral("Deutsch"), QStringLiteral("English")});
   dialog.show();
-  const QString path = ui::test::GrabToPng(&dialog, QStringLiteral("dialog_all_kinds"));
-  EXPECT_TRUE(QFile::exists(path));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  // The picture: every control stands whole inside the dialog, and the
+  // controls with a text show it.
+  const QImage shot = ui::test::GrabToPng(&dialog, QStringLiteral("dialog_all_kinds"));
+  for (QWidget* control : dialog.Controls()) {
+    if (control->isHidden()) continue;
+    EXPECT_TRUE(ui::test::IsShownWhole(control)) << dialog.GetDlgCtrlID(control);
+  }
+  for (int id :
+       {5501, 5504, 5505, 5506, 5507, 5508, 5509, 5513, int(ui::IDCANCEL), int(ui::IDOK)}) {
+    QWidget* control = dialog.GetDlgItem(id);
+    ASSERT_NE(control, nullptr) << id;
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(control, &dialog)), 15) << id;
+  }
 }
 
 }  // namespace

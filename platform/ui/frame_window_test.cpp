@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -131,7 +132,17 @@ TEST_F(FrameWindowTest, DocumentWindowsAreTabbed) {
   frame.MdiArea()->setActiveSubWindow(first);
   ASSERT_FALSE(frame.activated.empty());
   EXPECT_EQ(frame.activated.back(), first);
-  ui::test::GrabToPng(&frame, QStringLiteral("frame_window"));
+  // The picture shows one tab per window, each with its title.
+  const QImage shot = ui::test::GrabToPng(&frame, QStringLiteral("frame_window"));
+  auto* tabs = frame.MdiArea()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  for (int i = 0; i < tabs->count(); ++i) {
+    EXPECT_EQ(tabs->tabText(i), i == 0 ? "Projekt1" : "Projekt2");
+    EXPECT_TRUE(ui::test::IsShownWhole(tabs));
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(tabs, &frame, tabs->tabRect(i))), 20)
+        << "tab " << i;
+  }
 }
 
 TEST_F(FrameWindowTest, WorkspaceStateIsKeptInTheKeyStore) {
@@ -172,10 +183,15 @@ TEST_F(FrameWindowTest, LooksChangeTheApplicationsColours) {
   EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200)
       << "text stays readable on the dark look";
   Frame frame;
-  frame.AddDocumentWindow(new QLabel(QStringLiteral("dunkel")), QStringLiteral("Projekt"));
+  auto* label = new QLabel(QStringLiteral("dunkel"));
+  frame.AddDocumentWindow(label, QStringLiteral("Projekt"));
   frame.resize(480, 320);
   frame.show();
-  ui::test::GrabToPng(&frame, QStringLiteral("frame_window_dark"));
+  // The picture: a dark window with light text on it.
+  const QImage shot = ui::test::GrabToPng(&frame, QStringLiteral("frame_window_dark"));
+  const QRect text = ui::test::RectIn(label, &frame);
+  EXPECT_LT(ui::test::BackgroundOf(shot, text).lightness(), 80);
+  EXPECT_GT(ui::test::InkPixels(shot, text), 20) << "the label's text is drawn";
   ui::ApplyLook(ui::Look::Light);
 }
 
