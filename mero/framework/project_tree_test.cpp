@@ -284,12 +284,12 @@ TEST_F(ProjectWindowTest, InsertHintsIntoCollapsedAndExpandedParents) {
   EXPECT_NE(Tree()->currentItem(), ItemOf(after));
 }
 
+// A new item is selected unless the sender clears the hint's select flag.
 TEST_F(ProjectWindowTest, InsertHintWithSelectFlagSelectsTheNewEntry) {
   Tree()->EnsureEntryItem(t1);
   auto* group = NewGroup(QStringLiteral("G3"));
   group->AddChild(g2->ListRef(CTest_Gruppe::kUntergruppen), g2, FALSE);
-  CHintInsertFirst hint(g2, group);
-  hint.SetSelect(TRUE);
+  CHintInsertFirst hint(g2, group);  // the flag starts set
   doc->UpdateAllViews(nullptr, kHintInsertFirst, &hint);
   EXPECT_EQ(Tree()->currentItem(), ItemOf(group));
   EXPECT_EQ(g_pShownEntry, group);
@@ -309,8 +309,17 @@ TEST_F(ProjectWindowTest, RemoveHintDropsItemAndMark) {
 }
 
 TEST_F(ProjectWindowTest, ShowHintSelectsUnlessAnotherViewSentIt) {
+  // Without its flags the hint selects the entry and expands nothing.
+  CHintShowEntry group(g2);
+  doc->UpdateAllViews(nullptr, kHintShowEntry, &group);
+  EXPECT_EQ(Tree()->currentItem(), ItemOf(g2));
+  EXPECT_FALSE(ItemOf(g2)->isExpanded());
+  CHintShowEntry expand(g2);
+  expand.SetExpand(TRUE);
+  doc->UpdateAllViews(nullptr, kHintShowEntry, &expand);
+  EXPECT_TRUE(ItemOf(g2)->isExpanded());
+
   CHintShowEntry show(t3);
-  show.SetExpand(FALSE);
   doc->UpdateAllViews(nullptr, kHintShowEntry, &show);
   EXPECT_EQ(Tree()->currentItem(), ItemOf(t3));
   EXPECT_EQ(g_pShownEntry, t3);

@@ -4,7 +4,7 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/stored_version.h"
 #include "mero/framework/tree_document.h"
-#include "mero/projects/neighbour_services.h"
+#include "mero/projects/report_request.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/path_utils.h"

@@ -1,9 +1,11 @@
 #include "mero/projects/projekt.h"
 
+#include "mero/framework/job.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/stored_version.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projects_test_support.h"
+#include "mero/projects/report_request.h"
 #include "mero/projects/verzeichnis.h"
 #include "platform/mfc/archive.h"
 #include "platform/ui/commands.h"

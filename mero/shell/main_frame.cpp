@@ -3,7 +3,8 @@
 #include "mero/framework/document.h"
 #include "mero/framework/job.h"
 #include "mero/projects/mero_dokument.h"
-#include "mero/projects/neighbour_services.h"
+#include "mero/projects/pane_services.h"
+#include "mero/projects/scan_state.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/disk_operation.h"
 #include "mero/services/options.h"
@@ -485,9 +486,8 @@ void CMainFrame::MapCommands() {
                                       std::pair{ID_ERFASSEN_FORTLAUFEND_SCANNEN, false}}) {
     const bool collect = multiPage;
     MapCommand(id, [collect] {
+      ClearMultiPageScanState();
       g_bMultiPageScan = collect ? TRUE : FALSE;
-      g_pMultiPageFirstDocument = nullptr;
-      g_nMultiPageCount = 0;
     });
     MapUpdate(id, checkedWhile([collect] { return (g_bMultiPageScan != FALSE) == collect; }));
   }
@@ -598,11 +598,7 @@ CMero_Dokument* CMainFrame::NewProject() {
     delete document;
     return nullptr;
   }
-  m_projects.push_back(document);
-  auto* window = new CDokumentFenster(document, this);
-  connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
-  AddDocumentWindow(window, document->GetTitle());
-  UpdateTitle();
+  ShowProject(document);
   return document;
 }
 
@@ -624,11 +620,7 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path) {
   document->SetPathName(absolute);
   document->SetTitle(QFileInfo(absolute).fileName());
   document->SetModifiedFlag(FALSE);
-  m_projects.push_back(document);
-  auto* window = new CDokumentFenster(document, this);
-  connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
-  AddDocumentWindow(window, document->GetTitle());
-  UpdateTitle();
+  ShowProject(document);
   return document;
 }
 
@@ -677,6 +669,14 @@ bool CMainFrame::CloseProject(CMero_Dokument* document, bool ask) {
   // project's contents are deleted.
   delete window;
   return true;
+}
+
+void CMainFrame::ShowProject(CMero_Dokument* document) {
+  m_projects.push_back(document);
+  auto* window = new CDokumentFenster(document, this);
+  connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
+  AddDocumentWindow(window, document->GetTitle());
+  UpdateTitle();
 }
 
 void CMainFrame::OnProjectWindowGone(CMero_Dokument* document) {

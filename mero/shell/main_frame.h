@@ -197,6 +197,8 @@ class CMainFrame : public ui::CFrameWindow {
   void AddToRecentFiles(const QString& path);
   void PaintDocumentArea(QWidget* viewport);
   void UpdateTitle();
+  // Keeps the project and opens its window.
+  void ShowProject(CMero_Dokument* document);
   void OnProjectWindowGone(CMero_Dokument* document);
 
   QString m_strProgramFolder;
