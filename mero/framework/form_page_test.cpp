@@ -174,9 +174,8 @@ TEST_F(FormPageTest, NarrowPaneScrollsAndTheStretchingEditEndsBeforeTheEdge) {
   ASSERT_LT(cx, 400);
   EXPECT_GT(pane->horizontalScrollBar()->maximum(), 0);
   QLineEdit* name = Edit(kIdBezeichnung);
-  if (cx - 8 - name->x() > 1) {
-    EXPECT_EQ(name->geometry().right() + 1, cx - 8);
-  }
+  ASSERT_GT(cx - 8 - name->x(), 1) << "room for the edit in the narrow pane";
+  EXPECT_EQ(name->geometry().right() + 1, cx - 8);
 
   window->GetSplitter()->setSizes({150, 610});
   Pump();

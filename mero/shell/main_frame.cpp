@@ -271,7 +271,7 @@ bool CMainFrame::Create() {
   setDockNestingEnabled(true);
 
   addToolBarBreak();
-  m_pCaptionBar = new QToolBar(QStringLiteral("Caption"), this);
+  m_pCaptionBar = new QToolBar(QStringLiteral("Titelleiste"), this);
   m_pCaptionBar->setObjectName(QStringLiteral("Bar-%1").arg(kCaptionBarId));
   m_pCaptionBar->setMovable(false);
   auto* spacer = new QWidget(m_pCaptionBar);

@@ -667,15 +667,14 @@ TEST_F(MeroAppTest, TheProgramsOwnBitmapsAreUsedWhereTheyExist) {
   ASSERT_NE(toolbar, nullptr);
   QAction* first = toolbar->actions().value(0);
   ASSERT_NE(first, nullptr);
-  ASSERT_EQ(ui::CommandIdOf(first), 57600u);
-  const QImage strip = masked(150);
-  if (strip.width() >= 16) {
-    EXPECT_EQ(IconImage(first->icon(), QSize(16, 15)).convertToFormat(QImage::Format_ARGB32),
-              strip.copy(0, 0, 16, 15).convertToFormat(QImage::Format_ARGB32));
-  }
-  EXPECT_FALSE(first->icon().isNull());
-  EXPECT_EQ(frame->GetCaptionPicture(), masked(1378));
-  EXPECT_EQ(frame->GetLogo(), ui::LoadBitmapResource(1402));
+  ASSERT_EQ(ui::CommandIdOf(first), ID_FILE_NEW);
+  const QImage strip = masked(CMainFrame::kFrameResource);
+  ASSERT_GE(strip.width(), 16) << "the program's toolbar strip";
+  EXPECT_EQ(IconImage(first->icon(), QSize(16, 15)).convertToFormat(QImage::Format_ARGB32),
+            strip.copy(0, 0, 16, 15).convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(frame->GetCaptionPicture(), masked(CMainFrame::kCaptionBitmap));
+  EXPECT_FALSE(frame->GetLogo().isNull());
+  EXPECT_EQ(frame->GetLogo(), ui::LoadBitmapResource(CMainFrame::kLogo));
   for (const CMainFrame::PaneInfo& pane : CMainFrame::Panes()) {
     EXPECT_EQ(frame->FindPane(pane.id)->windowIcon().isNull(), masked(pane.id).isNull()) << pane.id;
   }

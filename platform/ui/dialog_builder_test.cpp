@@ -120,10 +120,12 @@ TEST(DialogUnits, FontFallsBackToTheApplicationFont) {
   const QFont fallback = ui::DialogFont(tmpl);
   EXPECT_EQ(fallback.family(), QApplication::font().family());
   EXPECT_EQ(fallback.pointSize(), 8);
-  tmpl.fontName = QStringLiteral("DejaVu Sans");
-  if (QFontDatabase::families().contains(tmpl.fontName)) {
-    EXPECT_EQ(ui::DialogFont(tmpl).family(), tmpl.fontName);
-  }
+  // A family the system has is taken as named.
+  const QStringList families = QFontDatabase::families();
+  ASSERT_FALSE(families.isEmpty());
+  tmpl.fontName = families.contains(QStringLiteral("DejaVu Sans")) ? QStringLiteral("DejaVu Sans")
+                                                                   : families.front();
+  EXPECT_EQ(ui::DialogFont(tmpl).family(), tmpl.fontName);
   // The base units follow the font actually used: a bigger font, bigger units.
   const QSize small = ui::DialogBaseUnits(fallback);
   tmpl.fontSize = 16;
