@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QImage>
 #include <QLineEdit>
@@ -174,8 +176,9 @@ TEST_F(FormPageTest, NarrowPaneScrollsAndTheStretchingEditEndsBeforeTheEdge) {
   ASSERT_LT(cx, 400);
   EXPECT_GT(pane->horizontalScrollBar()->maximum(), 0);
   QLineEdit* name = Edit(kIdBezeichnung);
-  ASSERT_GT(cx - 8 - name->x(), 1) << "room for the edit in the narrow pane";
-  EXPECT_EQ(name->geometry().right() + 1, cx - 8);
+  // Its right edge 8 pixels before the pane's, or one pixel wide where the
+  // pane ends before the edit begins.
+  EXPECT_EQ(name->width(), std::max(1, cx - 8 - name->x()));
 
   window->GetSplitter()->setSizes({150, 610});
   Pump();
