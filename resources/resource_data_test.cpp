@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 // resources/test/embedded_probe.txt holds "Grüße\n" in UTF-8.
@@ -29,9 +30,19 @@ TEST(ResourceData, ListsAreSortedAndComplete) {
     const std::string current = std::string(all[i]->kind) + "/" + all[i]->name;
     EXPECT_LT(previous, current);
   }
+  // Each kind lists exactly the files of its folder, and every file is in
+  // the list of its kind.
+  std::set<std::string> kinds;
+  for (const resources::ResourceFile* file : all) kinds.insert(file->kind);
+  EXPECT_TRUE(kinds.count("dialogs") && kinds.count("menus") && kinds.count("strings") &&
+              kinds.count("bitmaps") && kinds.count("test"));
   std::size_t perKind = 0;
-  for (const char* kind : {"dialogs", "menus", "bitmaps", "test"})
-    perKind += resources::ResourcesOfKind(kind).size();
-  EXPECT_LE(perKind, all.size());
+  for (const std::string& kind : kinds) {
+    const auto files = resources::ResourcesOfKind(kind);
+    for (const resources::ResourceFile* file : files) EXPECT_EQ(file->kind, kind);
+    perKind += files.size();
+  }
+  EXPECT_EQ(perKind, all.size());
+  EXPECT_TRUE(resources::ResourcesOfKind("nirgends").empty());
   EXPECT_EQ(resources::ResourcesOfKind("test").front()->name, std::string("embedded_probe.txt"));
 }

@@ -9,6 +9,7 @@
 #include "mero/services/text_encoders.h"
 #include "mero/services/text_utils.h"
 #include "platform/mfc/archive.h"
+#include "platform/ui/commands.h"
 #include "platform/win/codepage.h"
 
 #include <tinyxml.h>
@@ -19,15 +20,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Command ids of the pattern.
-constexpr UINT kCmdDelete = 2000;
-constexpr UINT kCmdCopy = 2001;
-constexpr UINT kCmdPaste = 2003;
-constexpr UINT kCmdNewChild = 13000;
-constexpr UINT kCmdPasteChild = 13100;
-constexpr UINT kCmdReserved2 = 13200;
-constexpr UINT kCmdReserved3 = 13300;
 
 std::map<QString, const CEntryClassInfo*>& ClassRegistry() {
   static std::map<QString, const CEntryClassInfo*> registry;
@@ -1049,31 +1041,37 @@ void CPatternEntry::Paste() {
 
 CEntryMenu* CPatternEntry::GetContextMenu() {
   CEntryMenu& menu = m_pInfo->GetMenu();
-  menu.RemoveRange(kCmdPasteChild, kCmdPasteChild + 19);
-  menu.RemoveRange(kCmdReserved2, kCmdReserved2 + 19);
-  menu.EnableItem(kCmdCopy, true);
+  menu.RemoveRange(ID_ENTRY_PASTE_CHILD, ID_ENTRY_PASTE_CHILD + kEntryCommandSlots - 1);
+  menu.RemoveRange(ID_ENTRY_RESERVED_2, ID_ENTRY_RESERVED_2 + kEntryCommandSlots - 1);
+  menu.EnableItem(ID_BEARBEITEN_KOPIEREN, true);
   const std::shared_ptr<const CEntryMimeData> clip = GetEntryClipboard().GetData();
   for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
     const UINT k = static_cast<UINT>(type.position);
-    menu.EnableItem(kCmdNewChild + k, CanCreateChild(type.position) != FALSE);
-    menu.RemoveItem(kCmdPasteChild + k);
+    menu.EnableItem(ID_ENTRY_NEW_CHILD + k, CanCreateChild(type.position) != FALSE);
+    menu.RemoveItem(ID_ENTRY_PASTE_CHILD + k);
     if (type.list >= 0 && type.typeWord == m_pInfo->GetTypeWord() && clip &&
         clip->HasFormat(m_pInfo->GetMimeType()))
-      menu.InsertBefore(kCmdPaste,
-                        {kCmdPasteChild + k, QStringLiteral("untergeordnet Einfügen"), true});
+      menu.InsertBefore(ID_BEARBEITEN_EINFUEGEN,
+                        {ID_ENTRY_PASTE_CHILD + k, QStringLiteral("untergeordnet Einfügen"), true});
   }
   return &menu;
+}
+
+bool CPatternEntry::IsEditCommand(UINT id) const {
+  // Delete always; copy and paste where the class's menu offers them.
+  return id == ID_BEARBEITEN_LOESCHEN ||
+         ((id == ID_BEARBEITEN_KOPIEREN || id == ID_BEARBEITEN_EINFUEGEN) &&
+          m_pInfo->HasMenuItem(id));
 }
 
 BOOL CPatternEntry::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
   CTreeEntry::OnCommand(id, extra, document);
   id &= 0xFFFF;
-  if (id == kCmdDelete || (id == kCmdCopy && m_pInfo->HasMenuItem(kCmdCopy)) ||
-      (id == kCmdPaste && m_pInfo->HasMenuItem(kCmdPaste))) {
+  if (IsEditCommand(id)) {
     AttachToDocument(document);
-    if (id == kCmdDelete)
+    if (id == ID_BEARBEITEN_LOESCHEN)
       DeleteWithConfirm();
-    else if (id == kCmdCopy)
+    else if (id == ID_BEARBEITEN_KOPIEREN)
       Copy();
     else
       Paste();
@@ -1081,12 +1079,12 @@ BOOL CPatternEntry::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
   }
   for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
     const UINT k = static_cast<UINT>(type.position);
-    if (id == kCmdNewChild + k) {
+    if (id == ID_ENTRY_NEW_CHILD + k) {
       AttachToDocument(document);
       NewChild(type.position);
       return TRUE;
     }
-    if (id == kCmdPasteChild + k) {
+    if (id == ID_ENTRY_PASTE_CHILD + k) {
       AttachToDocument(document);
       const std::shared_ptr<const CEntryMimeData> data = GetEntryClipboard().GetData();
       if (type.list >= 0) {
@@ -1100,13 +1098,12 @@ BOOL CPatternEntry::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
   return FALSE;
 }
 
-BOOL CPatternEntry::OnUpdateCommandUI(UINT id, CCommandState* state) {
-  bool ours = id == kCmdDelete || (id == kCmdCopy && m_pInfo->HasMenuItem(kCmdCopy)) ||
-              (id == kCmdPaste && m_pInfo->HasMenuItem(kCmdPaste));
+BOOL CPatternEntry::OnUpdateCommandUI(UINT id, ui::CCmdUI* state) {
+  bool ours = IsEditCommand(id);
   for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
     const UINT k = static_cast<UINT>(type.position);
-    if (id == kCmdNewChild + k || id == kCmdPasteChild + k || id == kCmdReserved2 + k ||
-        id == kCmdReserved3 + k)
+    if (id == ID_ENTRY_NEW_CHILD + k || id == ID_ENTRY_PASTE_CHILD + k ||
+        id == ID_ENTRY_RESERVED_2 + k || id == ID_ENTRY_RESERVED_3 + k)
       ours = true;
   }
   if (!ours) return FALSE;

@@ -1,12 +1,11 @@
 // The entry class pattern, written once. An entry class declares a table
 // of its fields (name, kind, default, label, XML name, form field key), its
-// child lists, its child-type positions (command numbers 13000 + k and
-// 13100 + k, clipboard formats), its context menu and, per stored version,
-// the ordered list of what that version stores. CPatternEntry gives every
-// class from that table: storage in every version, fields by name with the
-// boolean text rule, placeholders, the RTF and plain-text renderings, the
-// XML form, the clipboard formats with paste, drag and drop, the context
-// menu and the commands. A class writes code only for what is particular
+// child lists, its child-type positions (command numbers
+// ID_ENTRY_NEW_CHILD + k and ID_ENTRY_PASTE_CHILD + k, clipboard formats), its context menu and,
+// per stored version, the ordered list of what that version stores. CPatternEntry gives every class
+// from that table: storage in every version, fields by name with the boolean text rule,
+// placeholders, the RTF and plain-text renderings, the XML form, the clipboard formats with paste,
+// drag and drop, the context menu and the commands. A class writes code only for what is particular
 // to it (its own requests, its new-child checks, particular stored items).
 //
 //   class CFormular_Text : public CPatternEntry {
@@ -25,6 +24,7 @@
 #include "mero/framework/entry_clipboard.h"
 #include "mero/framework/entry_menu.h"
 #include "mero/framework/tree_entry.h"
+#include "resources/command_ids.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,8 +58,12 @@ struct CFieldDef {
   QStringList choices;       // choice texts by index
 };
 
+// How many child types the command ranges of an entry class have room for
+// (ID_ENTRY_NEW_CHILD + k, ID_ENTRY_PASTE_CHILD + k, ... for k below it).
+inline constexpr UINT kEntryCommandSlots = 20;
+
 struct CChildTypeDef {
-  int position = 0;  // k of the commands 13000 + k and 13100 + k
+  int position = 0;  // k of the commands ID_ENTRY_NEW_CHILD + k and ID_ENTRY_PASTE_CHILD + k
   QString typeWord;  // names the class and its clipboard format
   int list = -1;     // index of the list that holds such children, -1 none
 };
@@ -211,7 +215,7 @@ class CPatternEntry : public CTreeEntry {
   BOOL HandleRequest(CTreeRequest* request) override;
   BOOL HandleRequestUp(CTreeUpRequest* request) override;
   BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document) override;
-  BOOL OnUpdateCommandUI(UINT id, CCommandState* state) override;
+  BOOL OnUpdateCommandUI(UINT id, ui::CCmdUI* state) override;
   QString GetImageFileName() const override;
   void ClearFields() override;
   QString GetHtmlFormName() const override;
@@ -288,6 +292,8 @@ class CPatternEntry : public CTreeEntry {
   void DeleteLists();
   bool DataHasRegisteredFormat(const CEntryMimeData& data, const CChildTypeDef& type) const;
   QString NumberText(int field) const;
+  // Delete, copy or paste of this entry itself.
+  bool IsEditCommand(UINT id) const;
 
   const CEntryClassInfo* m_pInfo;
   std::vector<Value> m_values;

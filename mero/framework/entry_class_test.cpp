@@ -4,6 +4,7 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/stored_version.h"
 #include "platform/mfc/archive.h"
+#include "platform/ui/commands.h"
 
 #include "mero/framework/xml_element_writer.h"
 #include "platform/win/common_test_support.h"
@@ -218,31 +219,32 @@ TEST_F(EntryClassTest, ContextMenuOffersPasteAsChildForOwnTypeOnTheClipboard) {
   g->AddChild(doc.Root()->ListRef(CTest_Gruppe::kUntergruppen), doc.Root(), FALSE);
   CEntryMenu* menu = g->GetContextMenu();
   ASSERT_NE(menu, nullptr);
-  EXPECT_FALSE(menu->HasItem(13102));
+  EXPECT_FALSE(menu->HasItem(ID_ENTRY_PASTE_CHILD + 2));
   g->Copy();
   menu = g->GetContextMenu();
-  const int paste = menu->FindItem(2003);
+  const int paste = menu->FindItem(ID_BEARBEITEN_EINFUEGEN);
   ASSERT_GT(paste, 0);
-  EXPECT_EQ(menu->GetItems()[size_t(paste - 1)].id, 13102u);
+  EXPECT_EQ(menu->GetItems()[size_t(paste - 1)].id, ID_ENTRY_PASTE_CHILD + 2);
   EXPECT_EQ(menu->GetItems()[size_t(paste - 1)].text, QStringLiteral("untergeordnet Einfügen"));
   // Shown again: still one such item.
   menu = g->GetContextMenu();
   int count = 0;
-  for (const CEntryMenuItem& item : menu->GetItems()) count += item.id == 13102u;
+  for (const CEntryMenuItem& item : menu->GetItems()) count += item.id == ID_ENTRY_PASTE_CHILD + 2;
   EXPECT_EQ(count, 1);
   // The leaf's menu stays its three items.
   CFormular_Text leaf;
   EXPECT_EQ(leaf.GetContextMenu()->GetItems().size(), 3u);
-  CCommandState state(13303);
-  EXPECT_TRUE(leaf.OnUpdateCommandUI(13303, &state));
+  ui::CCmdUI state(ID_ENTRY_RESERVED_3 + 3);
+  EXPECT_TRUE(leaf.OnUpdateCommandUI(ID_ENTRY_RESERVED_3 + 3, &state));
   EXPECT_TRUE(state.m_bEnabled);
-  EXPECT_FALSE(leaf.OnUpdateCommandUI(13308, &state));
-  // 13100 + k pastes the clipboard's group as the first sub-group.
-  EXPECT_TRUE(g->OnCommand(13102, 0, &doc));
+  EXPECT_FALSE(leaf.OnUpdateCommandUI(ID_ENTRY_RESERVED_3 + 8, &state));
+  // ID_ENTRY_PASTE_CHILD + k pastes the clipboard's group as the first
+  // sub-group.
+  EXPECT_TRUE(g->OnCommand(ID_ENTRY_PASTE_CHILD + 2, 0, &doc));
   ASSERT_NE(g->GetList(CTest_Gruppe::kUntergruppen), nullptr);
   EXPECT_EQ(g->GetList(CTest_Gruppe::kUntergruppen)->GetSize(), 1);
-  // 13000 + k makes a new child.
-  EXPECT_TRUE(g->OnCommand(13001, 0, &doc));
+  // ID_ENTRY_NEW_CHILD + k makes a new child.
+  EXPECT_TRUE(g->OnCommand(ID_ENTRY_NEW_CHILD + 1, 0, &doc));
   EXPECT_EQ(g->GetList(CTest_Gruppe::kElemente)->GetSize(), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "mero/framework/tree_entry.h"
 #include "platform/ui/application.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -235,11 +236,7 @@ TEST_F(EntryListTest, RowColours) {
   EXPECT_EQ(image.pixelColor(image.width() - 20, secondRow.center().y()), QColor(255, 0, 0));
   const QRect lastRow = list.visualItemRect(list.topLevelItem(3));
   EXPECT_EQ(image.pixelColor(image.width() - 20, lastRow.center().y()), QColor(236, 236, 255));
-  QString dir = qEnvironmentVariable("MERO_TEST_OUTPUT_DIR");
-  if (dir.isEmpty()) dir = QDir::tempPath() + "/mero-test-output";
-  QDir().mkpath(dir);
-  std::printf("list image: %s/entry_list.png\n", qPrintable(dir));
-  list.grab().save(dir + "/entry_list.png");
+  ui::test::GrabToPng(&list, QStringLiteral("entry_list"));
   list.hide();
 }
 

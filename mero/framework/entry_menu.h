@@ -2,7 +2,8 @@
 // and enabled state. The user interface builds its popup from it and hands
 // the chosen command back to the entry's OnCommand. Each entry class has
 // one menu object, made from its menu template when first asked and kept
-// for the rest of the run.
+// for the rest of the run. (What an entry's update handler sets is the
+// framework's ui::CCmdUI.)
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -37,21 +38,4 @@ class CEntryMenu {
 
  private:
   std::vector<CEntryMenuItem> m_items;
-};
-
-// What a command's update handler sets (the framework's command UI).
-class CCommandState {
- public:
-  explicit CCommandState(UINT id) : m_nID(id) {}
-  void Enable(BOOL enabled = TRUE) {
-    m_bEnabled = enabled;
-    m_bTouched = true;
-  }
-  void SetCheck(int check) { m_nCheck = check; }
-  void SetText(const QString& text) { m_strText = text; }
-  UINT m_nID;
-  BOOL m_bEnabled = FALSE;
-  bool m_bTouched = false;
-  int m_nCheck = 0;
-  QString m_strText;
 };

@@ -61,11 +61,23 @@ class CFormPane : public QScrollArea {
 
 IMPLEMENT_DYNCREATE(CTreeFormView, CObject)
 
-CTreeFormView::CTreeFormView() : ui::CFormPage(EmptyPageTemplate()) {}
+CTreeFormView::CTreeFormView() : ui::CFormPage(EmptyPageTemplate()) {
+  MapOwnCommands();
+}
 
-CTreeFormView::CTreeFormView(int templateId) : ui::CFormPage(templateId) {}
+CTreeFormView::CTreeFormView(int templateId) : ui::CFormPage(templateId) {
+  MapOwnCommands();
+}
 
-CTreeFormView::CTreeFormView(const ui::DialogTemplate& tmpl) : ui::CFormPage(tmpl) {}
+CTreeFormView::CTreeFormView(const ui::DialogTemplate& tmpl) : ui::CFormPage(tmpl) {
+  MapOwnCommands();
+}
+
+void CTreeFormView::MapOwnCommands() {
+  // The first entry of every page's map: a page that takes
+  // "VantoUpdateDocument" itself maps it later, and its entry wins.
+  MapCommand(GetUpdateDocumentCommandId(), [this] { PostUpdateDocument(); });
+}
 
 CTreeFormView::~CTreeFormView() = default;
 
@@ -109,30 +121,16 @@ BOOL CTreeFormView::UpdateDataSafe(BOOL save) {
 }
 
 BOOL CTreeFormView::OnCommand(UINT id, LPARAM /*extra*/) {
-  if (ui::CCmdTarget::HandleCommand(id)) return TRUE;
-  if (id == GetUpdateDocumentCommandId()) {
-    PostUpdateDocument();
-    return TRUE;
-  }
-  return FALSE;
+  return ui::CCmdTarget::HandleCommand(id) ? TRUE : FALSE;
 }
 
-BOOL CTreeFormView::OnCmdMsg(UINT id, CCommandState* state) {
+BOOL CTreeFormView::OnCmdMsg(UINT id, ui::CCmdUI* state) {
   if (!state) return ui::CCmdTarget::HandleCommand(id) ? TRUE : FALSE;
-  ui::CCmdUI cmdUi(id);
-  if (!ui::CCmdTarget::UpdateCommand(cmdUi)) return FALSE;
-  if (cmdUi.m_bEnableSet) state->Enable(cmdUi.m_bEnabled);
-  if (cmdUi.m_nCheck) state->SetCheck(*cmdUi.m_nCheck);
-  if (cmdUi.m_text) state->SetText(*cmdUi.m_text);
-  return TRUE;
+  return ui::CCmdTarget::UpdateCommand(*state) ? TRUE : FALSE;
 }
 
 bool CTreeFormView::HandleCommand(unsigned id) {
   return OnCommand(id, 0) != FALSE;
-}
-
-bool CTreeFormView::UpdateCommand(ui::CCmdUI& state) {
-  return ui::CCmdTarget::UpdateCommand(state);
 }
 
 void CTreeFormView::OnUpdate(CView* sender, LPARAM hint, CObject* /*hintObject*/) {

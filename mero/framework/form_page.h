@@ -40,7 +40,6 @@
 #include <memory>
 #include <vector>
 
-class CCommandState;
 class CProjectTree;
 class CTreeEntry;
 class CTreeDocument;
@@ -87,11 +86,11 @@ class CTreeFormView : public ui::CFormPage, public CObject, public CView {
   virtual int GetModified() const { return m_nModified; }
   virtual void SetModified(int value) { m_nModified = value; }
 
-  // The page's own command handling; "VantoUpdateDocument" that nothing
-  // here took goes on to the tree window.
+  // The page's map (MapCommand); "VantoUpdateDocument" that no entry of a
+  // derived page takes goes on to the tree window.
   virtual BOOL OnCommand(UINT id, LPARAM extra);
   // The page's handlers (state null) or update handlers (state set).
-  virtual BOOL OnCmdMsg(UINT id, CCommandState* state);
+  virtual BOOL OnCmdMsg(UINT id, ui::CCmdUI* state);
   // Hint 1 from this page itself is ignored; everything else repaints.
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
 
@@ -111,8 +110,9 @@ class CTreeFormView : public ui::CFormPage, public CObject, public CView {
   // Leaves the document's views (before the page is replaced).
   void LeaveDocument();
 
+  // Commands from the page's controls and the main window's chain take the
+  // way of OnCommand.
   bool HandleCommand(unsigned id) override;
-  bool UpdateCommand(ui::CCmdUI& state) override;
 
   // The header band's rows and colours.
   static constexpr int kBandHeight = 30;
@@ -123,6 +123,8 @@ class CTreeFormView : public ui::CFormPage, public CObject, public CView {
   bool IsExchanging() const { return m_bExchanging; }
 
  private:
+  void MapOwnCommands();
+
   int m_nInitializing = 0;
   // Guarded: the tree may go before a late command of the page's edits.
   QPointer<QWidget> m_pTreeWindow;

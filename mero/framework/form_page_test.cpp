@@ -4,16 +4,17 @@
 #include "mero/framework/project_window_test_support.h"
 #include "mero/services/edit_fields.h"
 #include "mero/services/num_date_edit.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <cstdio>
 
 namespace {
 
@@ -175,9 +176,9 @@ TEST_F(FormPageTest, NarrowPaneScrollsAndTheStretchingEditEndsBeforeTheEdge) {
   ASSERT_LT(cx, 400);
   EXPECT_GT(pane->horizontalScrollBar()->maximum(), 0);
   QLineEdit* name = Edit(kIdBezeichnung);
-  if (cx - 8 - name->x() > 1) {
-    EXPECT_EQ(name->geometry().right() + 1, cx - 8);
-  }
+  // Its right edge 8 pixels before the pane's, or one pixel wide where the
+  // pane ends before the edit begins.
+  EXPECT_EQ(name->width(), std::max(1, cx - 8 - name->x()));
 
   window->GetSplitter()->setSizes({150, 610});
   Pump();
@@ -188,21 +189,15 @@ TEST_F(FormPageTest, NarrowPaneScrollsAndTheStretchingEditEndsBeforeTheEdge) {
 
 TEST_F(FormPageTest, HeaderBandColoursAndScrolling) {
   Pump();
-  const QImage shot = page->grab().toImage();
+  const QImage shot = ui::test::GrabToPng(page, QStringLiteral("form_page"));
   const int x = shot.width() - 5;  // right of the title
   EXPECT_EQ(QColor(shot.pixel(x, 0)), QColor(81, 81, 209));
   EXPECT_EQ(QColor(shot.pixel(x, 1)), QColor(81, 81, 209));
   EXPECT_EQ(QColor(shot.pixel(x, 12)), QColor(224, 224, 224));
   EXPECT_EQ(QColor(shot.pixel(x, 26)), QColor(Qt::white));
   EXPECT_EQ(QColor(shot.pixel(x, 29)), QColor(81, 81, 209));
-  // Some of the title's pixels are dark.
-  bool dark = false;
-  for (int px = 12; px < 80 && !dark; ++px)
-    for (int py = 5; py < 24 && !dark; ++py) dark = qGray(shot.pixel(px, py)) < 100;
-  EXPECT_TRUE(dark);
-  const QString path = TestOutputFolder() + QStringLiteral("/form_page.png");
-  ASSERT_TRUE(shot.save(path));
-  std::printf("form page: %s\n", qPrintable(path));
+  // The title is drawn at the band's left.
+  EXPECT_GT(ui::test::InkPixels(shot, QRect(12, 5, 68, 19)), 30);
 
   // Scrolled down, the band moves up with the page.
   window->resize(760, 140);

@@ -23,14 +23,20 @@ enum TreeHintCode : LPARAM {
   kHintChildrenChanged = 12,  // no object: refill the selected item's children
 };
 
-class CHintEntryChanged : public CObject {
+// What the hints that name one entry (changed, removed, to be shown) share.
+class CEntryHint : public CObject {
  public:
-  explicit CHintEntryChanged(CTreeEntry* entry) : m_pEntry(entry) {}
+  explicit CEntryHint(CTreeEntry* entry) : m_pEntry(entry) {}
   CTreeEntry* GetEntry() const { return m_pEntry; }
   void SetEntry(CTreeEntry* entry) { m_pEntry = entry; }
 
  private:
   CTreeEntry* m_pEntry;
+};
+
+class CHintEntryChanged : public CEntryHint {
+ public:
+  using CEntryHint::CEntryHint;
 };
 
 // The select flag makes the tree expand to the new item, select it and
@@ -71,24 +77,17 @@ class CHintInsertFirst : public CObject {
   BOOL m_bSelect = 1;
 };
 
-class CHintEntryRemoved : public CObject {
+class CHintEntryRemoved : public CEntryHint {
  public:
-  explicit CHintEntryRemoved(CTreeEntry* entry) : m_pEntry(entry) {}
-  CTreeEntry* GetEntry() const { return m_pEntry; }
-  void SetEntry(CTreeEntry* entry) { m_pEntry = entry; }
-
- private:
-  CTreeEntry* m_pEntry;
+  using CEntryHint::CEntryHint;
 };
 
 // Activate-form makes the tree open the entry's form page; expand makes it
 // refresh the item's children and expand it; the sender view, when set,
 // names the view that started the broadcast.
-class CHintShowEntry : public CObject {
+class CHintShowEntry : public CEntryHint {
  public:
-  explicit CHintShowEntry(CTreeEntry* entry) : m_pEntry(entry) {}
-  CTreeEntry* GetEntry() const { return m_pEntry; }
-  void SetEntry(CTreeEntry* entry) { m_pEntry = entry; }
+  using CEntryHint::CEntryHint;
   BOOL GetActivateForm() const { return m_bActivateForm; }
   void SetActivateForm(BOOL activate) { m_bActivateForm = activate; }
   BOOL GetExpand() const { return m_bExpand; }
@@ -97,7 +96,6 @@ class CHintShowEntry : public CObject {
   void SetSenderView(CView* view) { m_pSenderView = view; }
 
  private:
-  CTreeEntry* m_pEntry;
   BOOL m_bActivateForm = 0;
   BOOL m_bExpand = 0;
   CView* m_pSenderView = nullptr;

@@ -29,9 +29,9 @@ const CEntryClassInfo& CFormular_Text::Info() {
     c.AddVersion(2, {StoreNote(), StoreField(kBezeichnung), StoreField(kText), StoreField(kX),
                      StoreField(kY), StoreField(kSchriftname), StoreField(kSchriftgroesse),
                      StoreField(kFett), StoreField(kKursiv), StoreField(kAusrichtung)});
-    c.SetMenu({{2001, QStringLiteral("&Kopieren")},
-               {2000, QStringLiteral("&Löschen")},
-               {2003, QStringLiteral("&Einfügen")}});
+    c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
+               {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
+               {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")}});
     c.Finish();
     return c;
   }();
@@ -49,11 +49,11 @@ const CEntryClassInfo& CTest_Gruppe::Info() {
     c.AddChildType(2, QStringLiteral("Test_Gruppe"), kUntergruppen);
     c.AddVersion(
         1, {StoreNote(), StoreField(kBezeichnung), StoreList(kElemente), StoreList(kUntergruppen)});
-    c.SetMenu({{2001, QStringLiteral("&Kopieren")},
-               {2000, QStringLiteral("&Löschen")},
-               {13001, QStringLiteral("Neuer Text")},
-               {13002, QStringLiteral("Neue Gruppe")},
-               {2003, QStringLiteral("&Einfügen")}});
+    c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
+               {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
+               {ID_ENTRY_NEW_CHILD + 1, QStringLiteral("Neuer Text")},
+               {ID_ENTRY_NEW_CHILD + 2, QStringLiteral("Neue Gruppe")},
+               {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")}});
     c.Finish();
     return c;
   }();

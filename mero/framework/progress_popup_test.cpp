@@ -3,11 +3,14 @@
 #include "mero/services/process_utils.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/application.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -194,12 +197,27 @@ TEST_F(ProgressPopupTest, LayoutKeepsControlsApartAndInside) {
   clock.Advance(1000);
   popup.SetText("Dokument 3 von 10");
   popup.SetPos(3);
-  QString dir = qEnvironmentVariable("MERO_TEST_OUTPUT_DIR");
-  if (dir.isEmpty()) dir = QDir::tempPath() + "/mero-test-output";
-  QDir().mkpath(dir);
-  const QString file = dir + "/progress_popup.png";
-  EXPECT_TRUE(popup.GetWindow()->grab().save(file));
-  std::printf("popup image: %s\n", qPrintable(file));
+  // The picture: the text, the bar filled to a third and the button, each
+  // whole in the window.
+  QWidget* window = popup.GetWindow();
+  window->show();
+  const QImage shot = ui::test::GrabToPng(window, QStringLiteral("progress_popup"));
+  auto* text = window->findChild<QLabel*>();
+  auto* bar = window->findChild<QProgressBar*>();
+  auto* button = window->findChild<QPushButton*>();
+  ASSERT_TRUE(text && bar && button);
+  for (QWidget* part :
+       {static_cast<QWidget*>(text), static_cast<QWidget*>(bar), static_cast<QWidget*>(button)}) {
+    EXPECT_TRUE(ui::test::IsShownWhole(part));
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(part, window)), 20);
+  }
+  // Left of a third of the bar its chunk is drawn, right of half none.
+  const QRect groove = ui::test::RectIn(bar, window).adjusted(3, 3, -3, -3);
+  const QRect filled(groove.left(), groove.top(), groove.width() / 4, groove.height());
+  const QRect empty(groove.left() + groove.width() / 2, groove.top(), groove.width() / 2,
+                    groove.height());
+  EXPECT_NE(ui::test::BackgroundOf(shot, filled), ui::test::BackgroundOf(shot, empty));
+  EXPECT_EQ(ui::test::InkPixels(shot, empty), 0);
 }
 
 TEST_F(ProgressPopupTest, FactoryGivesWindowedPopups) {

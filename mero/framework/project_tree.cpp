@@ -225,6 +225,31 @@ CProjectTree::CProjectTree() {
           [this](QTreeWidgetItem* item) { OnItemExpanding(ExpandAction::Collapse, item); });
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem*, QTreeWidgetItem*) { OnSelChanged(); });
+  MapCommands();
+}
+
+void CProjectTree::MapCommands() {
+  // A validating edit or a page: the page goes into its entry (hint 7).
+  m_registeredCommands.MapCommand(GetUpdateDocumentCommandId(),
+                                  [this] { OnUpdate(nullptr, kHintCommitEdits, nullptr); });
+  m_registeredCommands.MapCommand(GetExpandItemCommandId(), [this] {
+    if (CTreeEntry* entry = GetItemEntry(currentItem())) {
+      CExpandItemRequest request;
+      request.SetTreeView(this);
+      entry->HandleRequest(&request);
+    }
+  });
+  m_registeredCommands.MapCommand(GetCollapseItemCommandId(), [this] {
+    if (Item item = currentItem()) item->setExpanded(false);
+  });
+  m_registeredCommands.MapCommand(GetScrollLeftCommandId(), [this] {
+    horizontalScrollBar()->setValue(0);
+    horizontalScrollBar()->setEnabled(false);
+    horizontalScrollBar()->setEnabled(true);
+  });
+  // The tree menu's one item does nothing and is always enabled.
+  m_viewCommands.MapCommand(ID_POPUP_MENUEPUNKT, [] {});
+  m_viewCommands.MapUpdate(ID_POPUP_MENUEPUNKT, [](ui::CCmdUI& state) { state.Enable(); });
 }
 
 CProjectTree::~CProjectTree() {
@@ -238,7 +263,7 @@ CProjectTree::~CProjectTree() {
 }
 
 const ui::MenuTemplate* CProjectTree::GetTreeMenu() const {
-  return ui::FindMenuTemplate(122);
+  return ui::FindMenuTemplate(kTreeMenu);
 }
 
 CTreeDocument* CProjectTree::GetTreeDocument() const {
@@ -415,6 +440,21 @@ void RestoreFromSnapshot(CTreeEntry* entry, const CTreeEntry* snapshot) {
   if (CTreeDocument* root = entry->GetRootDocument()) root->RegisterEntry(entry);
 }
 
+// Copies the page into its entry, all of it or nothing: when the page
+// fails, whatever it wrote before goes back to the snapshot's values and
+// the failure goes on to the caller.
+void SavePageAllOrNothing(CTreeFormView* page, CTreeEntry* entry, const CTreeEntry* snapshot) {
+  try {
+    page->SaveToEntity();
+  } catch (...) {
+    try {
+      RestoreFromSnapshot(entry, snapshot);
+    } catch (const CException&) {
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 BOOL CProjectTree::CommitForm(Item item) {
@@ -432,14 +472,9 @@ BOOL CProjectTree::CommitForm(Item item) {
     m_pSnapshot.reset(entry->Snapshot());
     entry->NotifyRootDocument();
     try {
-      page->SaveToEntity();
+      SavePageAllOrNothing(page, entry, m_pSnapshot.get());
     } catch (...) {
-      // All of the page or nothing: whatever the page wrote before it
-      // failed goes back, and the change ends as one without difference.
-      try {
-        RestoreFromSnapshot(entry, m_pSnapshot.get());
-      } catch (const CException&) {
-      }
+      // The change ends as one without difference.
       m_pSnapshot.reset();
       entry->AskRootDocument();
       return FALSE;
@@ -505,15 +540,7 @@ void CProjectTree::SaveFormIfModified() {
   // Same rule as the full commit: a page that cannot be read leaves the
   // entry as it was.
   std::unique_ptr<CTreeEntry> before(entry->Snapshot());
-  try {
-    page->SaveToEntity();
-  } catch (...) {
-    try {
-      RestoreFromSnapshot(entry, before.get());
-    } catch (const CException&) {
-    }
-    throw;
-  }
+  SavePageAllOrNothing(page, entry, before.get());
   if (page->GetModified()) {
     if (document) document->SetModifiedFlag(TRUE);
     entry->OnEdited(1);
@@ -719,31 +746,11 @@ void CProjectTree::PostCommand(UINT id, LPARAM extra) {
 }
 
 BOOL CProjectTree::OnCommand(UINT id, LPARAM extra) {
-  if (id == GetUpdateDocumentCommandId()) {
-    OnUpdate(nullptr, kHintCommitEdits, nullptr);
-    return TRUE;
-  }
-  if (id == GetExpandItemCommandId()) {
-    if (CTreeEntry* entry = GetItemEntry(currentItem())) {
-      CExpandItemRequest request;
-      request.SetTreeView(this);
-      entry->HandleRequest(&request);
-    }
-    return TRUE;
-  }
-  if (id == GetCollapseItemCommandId()) {
-    if (Item item = currentItem()) item->setExpanded(false);
-    return TRUE;
-  }
-  if (id == GetScrollLeftCommandId()) {
-    horizontalScrollBar()->setValue(0);
-    horizontalScrollBar()->setEnabled(false);
-    horizontalScrollBar()->setEnabled(true);
-    return TRUE;
-  }
+  if (m_registeredCommands.HandleCommand(id)) return TRUE;
   if (CTreeEntry* entry = GetItemEntry(currentItem())) {
     try {
-      if (id != kCommandDeleteEntry) SaveFormIfModified();
+      // The entries' delete is not preceded by the light commit.
+      if (id != ID_BEARBEITEN_LOESCHEN) SaveFormIfModified();
     } catch (const CUserException&) {
       return TRUE;  // the page told the user; the command does not run
     } catch (const CException&) {
@@ -756,18 +763,12 @@ BOOL CProjectTree::OnCommand(UINT id, LPARAM extra) {
   return OnCmdMsg(id, nullptr);
 }
 
-BOOL CProjectTree::OnCmdMsg(UINT id, CCommandState* state) {
-  if (state) {
-    Item item = currentItem();
-    if (!item) return FALSE;
-    if (CTreeEntry* entry = GetItemEntry(item)) return entry->OnUpdateCommandUI(id, state);
-    if (id == kCommandTreeMenuItem) {
-      state->Enable(TRUE);
-      return TRUE;
-    }
-    return FALSE;
-  }
-  return id == kCommandTreeMenuItem ? TRUE : FALSE;
+BOOL CProjectTree::OnCmdMsg(UINT id, ui::CCmdUI* state) {
+  if (!state) return m_viewCommands.HandleCommand(id) ? TRUE : FALSE;
+  Item item = currentItem();
+  if (!item) return FALSE;
+  if (CTreeEntry* entry = GetItemEntry(item)) return entry->OnUpdateCommandUI(id, state);
+  return m_viewCommands.UpdateCommand(*state) ? TRUE : FALSE;
 }
 
 // --- Mouse and keyboard ------------------------------------------------------------------
@@ -978,7 +979,7 @@ QWidget* CRoutingSplitterWnd::ReplaceView(int row, int column, const CRuntimeCla
   return pane;
 }
 
-BOOL CRoutingSplitterWnd::OnCmdMsg(UINT id, CCommandState* state) {
+BOOL CRoutingSplitterWnd::OnCmdMsg(UINT id, ui::CCmdUI* state) {
   for (int column = 0; column < count(); ++column) {
     QWidget* pane = widget(column);
     if (!pane) return FALSE;
@@ -1023,15 +1024,14 @@ CProjectTree* CChildFrame::CreatePanes(CTreeDocument* document) {
 }
 
 BOOL CChildFrame::OnCommand(UINT id, LPARAM extra) {
-  if (id != kCommandFileClose && id != kCommandFileSave && id != kCommandFileSaveAs && m_pTreeView)
+  if (id != ID_FILE_CLOSE && id != ID_FILE_SAVE && id != ID_FILE_SAVE_AS && m_pTreeView)
     m_pTreeView->OnCommand(id, extra);
-  if (id == GetUpdateDocumentCommandId() || id == kCommandFilePrint ||
-      id == kCommandFilePrintPreview)
+  if (id == GetUpdateDocumentCommandId() || id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW)
     return TRUE;
   return OnCmdMsg(id, nullptr);
 }
 
-BOOL CChildFrame::OnCmdMsg(UINT id, CCommandState* state) {
+BOOL CChildFrame::OnCmdMsg(UINT id, ui::CCmdUI* state) {
   if (m_pTreeView && m_pTreeView->OnCmdMsg(id, state)) return TRUE;
   if (CTreeFormView* page = CTreeFormView::FromPane(m_pSplitter->GetPane(0, 1)))
     if (page->OnCmdMsg(id, state)) return TRUE;
@@ -1088,10 +1088,5 @@ bool CChildFrame::HandleCommand(unsigned id) {
 }
 
 bool CChildFrame::UpdateCommand(ui::CCmdUI& state) {
-  CCommandState command(state.m_nID);
-  if (!OnCmdMsg(state.m_nID, &command)) return false;
-  if (command.m_bTouched) state.Enable(command.m_bEnabled != FALSE);
-  if (command.m_nCheck) state.SetCheck(command.m_nCheck);
-  if (!command.m_strText.isEmpty()) state.SetText(command.m_strText);
-  return true;
+  return OnCmdMsg(state.m_nID, &state) != FALSE;
 }

@@ -19,6 +19,7 @@
 #include "platform/mfc/object.h"
 #include "platform/ui/commands.h"
 #include "platform/win/win_types.h"
+#include "resources/command_ids.h"
 
 #include <QIcon>
 #include <QList>
@@ -31,7 +32,6 @@
 #include <memory>
 #include <vector>
 
-class CCommandState;
 class CEntryMenu;
 class CEntryMimeData;
 class CProjectTree;
@@ -49,17 +49,6 @@ UINT GetUpdateDocumentCommandId();  // "VantoUpdateDocument"
 UINT GetExpandItemCommandId();      // "VantoExpandItem"
 UINT GetCollapseItemCommandId();    // "VantoColapseItem"
 UINT GetScrollLeftCommandId();      // "VantoScrollLeft"
-
-// Command ids the project window treats specially.
-enum : UINT {
-  kCommandDeleteEntry = 2000,    // the entries' "&Löschen": no light commit before it
-  kCommandTreeMenuItem = 13001,  // the tree's own menu item "&Menüpunkt"
-  kCommandFileClose = 0xE102,
-  kCommandFileSave = 0xE103,
-  kCommandFileSaveAs = 0xE104,
-  kCommandFilePrint = 0xE107,
-  kCommandFilePrintPreview = 0xE109,
-};
 
 // The pictures of the entry classes, indexed by GetImageIndex; the
 // application builds it at start-up. Items of an index outside it get none.
@@ -148,7 +137,9 @@ class CProjectTree : public CTreeViewEx, public CView, public IEntryTree {
   virtual void SetBusyDepth(int value) { m_nBusyDepth = value; }
   // The splitter column of the form page.
   virtual int GetFormColumn() const { return 1; }
-  // The tree's popup menu (menu 122 of the resources); null when absent.
+  // The tree's popup menu (menu 122 of the resources, with the one item
+  // ID_POPUP_MENUEPUNKT); null when absent.
+  static constexpr int kTreeMenu = 122;
   virtual const ui::MenuTemplate* GetTreeMenu() const;
 
   CRoutingSplitterWnd* GetSplitter() const { return m_pSplitter; }
@@ -198,11 +189,14 @@ class CProjectTree : public CTreeViewEx, public CView, public IEntryTree {
 
   // --- Document, commands ------------------------------------------------------
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
-  // The registered commands, then the selected entry, then the form page.
+  // The registered commands, then the selected entry (a light commit of
+  // the page first, except for ID_BEARBEITEN_LOESCHEN), then the form page,
+  // then the view's own map.
   virtual BOOL OnCommand(UINT id, LPARAM extra);
   // A command's update (state set) or its handler in the view's own map
-  // (state null): updates go to the selected entry.
-  virtual BOOL OnCmdMsg(UINT id, CCommandState* state);
+  // (state null): updates go to the selected entry; an item without entry
+  // asks the view's map.
+  virtual BOOL OnCmdMsg(UINT id, ui::CCmdUI* state);
   // Posts the command to the view (run from the event loop).
   void PostCommand(UINT id, LPARAM extra = 0);
 
@@ -252,6 +246,7 @@ class CProjectTree : public CTreeViewEx, public CView, public IEntryTree {
   void RefreshItem(Item item);
   void SetDropHighlight(Item item);
   void ActivateFormPane();
+  void MapCommands();
   Item ItemAtLabel(const QPoint& pos) const;
   // With a check that the item is still in the control.
   bool IsLiveItem(Item item) const;
@@ -272,6 +267,11 @@ class CProjectTree : public CTreeViewEx, public CView, public IEntryTree {
   Item m_pDropHighlight = nullptr;
   MenuRunner m_menuRunner;
   DragRunner m_dragRunner;
+  // The registered commands that the validating edits, the form pages and
+  // the tree itself send (handled before the selected entry sees them),
+  // and the view's own map (asked after the entry and the page).
+  ui::CCmdTarget m_registeredCommands;
+  ui::CCmdTarget m_viewCommands;
   // Modifiers of the input event being handled (selection by mouse or key).
   Qt::KeyboardModifiers m_eventModifiers;
   bool m_bInInputEvent = false;
@@ -294,7 +294,7 @@ class CRoutingSplitterWnd : public QSplitter {
   // hidden, leaves the document and is deleted from the event loop, so a
   // page may replace itself from one of its own handlers.
   QWidget* ReplaceView(int row, int column, const CRuntimeClass* viewClass, CDocument* document);
-  BOOL OnCmdMsg(UINT id, CCommandState* state);
+  BOOL OnCmdMsg(UINT id, ui::CCmdUI* state);
 };
 
 // The project window. A derived frame creates the panes (CreatePanes);
@@ -308,10 +308,12 @@ class CChildFrame : public QMdiSubWindow, public ui::CCmdTarget {
   CProjectTree* GetTreeView() const { return m_pTreeView; }
   void SetTreeView(CProjectTree* view) { m_pTreeView = view; }
 
-  // The tree first (unless the command closes or saves the file), then the
-  // routing along tree, form page and frame.
+  // The tree first (unless the command closes or saves the file:
+  // ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS), then the routing along
+  // tree, form page and frame; "VantoUpdateDocument", ID_FILE_PRINT and
+  // ID_FILE_PRINT_PREVIEW end here as handled.
   virtual BOOL OnCommand(UINT id, LPARAM extra);
-  virtual BOOL OnCmdMsg(UINT id, CCommandState* state);
+  virtual BOOL OnCmdMsg(UINT id, ui::CCmdUI* state);
   // Always maximised.
   virtual void ActivateFrame();
   // Commits the form page, then closes.
@@ -322,7 +324,8 @@ class CChildFrame : public QMdiSubWindow, public ui::CCmdTarget {
   // Exceptions of the up-request are swallowed.
   BOOL HandleRequestUp(CTreeUpRequest* request);
 
-  // The frame as a target of the main window's command chain.
+  // The frame as a target of the main window's command chain: the chain's
+  // commands and updates take the way of OnCommand and OnCmdMsg.
   bool HandleCommand(unsigned id) override;
   bool UpdateCommand(ui::CCmdUI& state) override;
 

@@ -6,17 +6,17 @@
 #include "mero/services/edit_fields.h"
 #include "platform/ui/application.h"
 #include "platform/ui/resource_script.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -129,17 +129,6 @@ void RegisterProjectWindowTestPages() {
     return parsed;
   }();
   ASSERT_TRUE(done);
-}
-
-QString TestOutputFolder() {
-  QString folder = qEnvironmentVariable("MERO_TEST_OUTPUT_DIR");
-  if (folder.isEmpty()) {
-    static QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/mero-ui-tree-XXXXXX"));
-    temp.setAutoRemove(false);
-    folder = temp.path();
-  }
-  QDir().mkpath(folder);
-  return folder;
 }
 
 void ProjectWindowTest::SetUp() {
@@ -295,12 +284,12 @@ TEST_F(ProjectWindowTest, InsertHintsIntoCollapsedAndExpandedParents) {
   EXPECT_NE(Tree()->currentItem(), ItemOf(after));
 }
 
+// A new item is selected unless the sender clears the hint's select flag.
 TEST_F(ProjectWindowTest, InsertHintWithSelectFlagSelectsTheNewEntry) {
   Tree()->EnsureEntryItem(t1);
   auto* group = NewGroup(QStringLiteral("G3"));
   group->AddChild(g2->ListRef(CTest_Gruppe::kUntergruppen), g2, FALSE);
-  CHintInsertFirst hint(g2, group);
-  hint.SetSelect(TRUE);
+  CHintInsertFirst hint(g2, group);  // the flag starts set
   doc->UpdateAllViews(nullptr, kHintInsertFirst, &hint);
   EXPECT_EQ(Tree()->currentItem(), ItemOf(group));
   EXPECT_EQ(g_pShownEntry, group);
@@ -320,8 +309,17 @@ TEST_F(ProjectWindowTest, RemoveHintDropsItemAndMark) {
 }
 
 TEST_F(ProjectWindowTest, ShowHintSelectsUnlessAnotherViewSentIt) {
+  // Without its flags the hint selects the entry and expands nothing.
+  CHintShowEntry group(g2);
+  doc->UpdateAllViews(nullptr, kHintShowEntry, &group);
+  EXPECT_EQ(Tree()->currentItem(), ItemOf(g2));
+  EXPECT_FALSE(ItemOf(g2)->isExpanded());
+  CHintShowEntry expand(g2);
+  expand.SetExpand(TRUE);
+  doc->UpdateAllViews(nullptr, kHintShowEntry, &expand);
+  EXPECT_TRUE(ItemOf(g2)->isExpanded());
+
   CHintShowEntry show(t3);
-  show.SetExpand(FALSE);
   doc->UpdateAllViews(nullptr, kHintShowEntry, &show);
   EXPECT_EQ(Tree()->currentItem(), ItemOf(t3));
   EXPECT_EQ(g_pShownEntry, t3);
@@ -492,7 +490,7 @@ class CCommandProbe : public CFormular_Text {
     pageSavedBefore.push_back(GetBezeichnung() != QStringLiteral("Probe"));
     return id != 4711;  // 4711 is left for the page
   }
-  BOOL OnUpdateCommandUI(UINT id, CCommandState* state) override {
+  BOOL OnUpdateCommandUI(UINT id, ui::CCmdUI* state) override {
     updates.push_back(id);
     state->Enable(id == 42);
     return TRUE;
@@ -515,13 +513,13 @@ TEST_F(ProjectWindowTest, CommandsGoToTheSelectedEntryAfterALightCommit) {
     UINT id;
     bool saved;
   };
-  // 2000 (delete) reaches the entry without the page being saved first.
-  EXPECT_TRUE(Tree()->OnCommand(kCommandDeleteEntry, 0));
+  // The delete reaches the entry without the page being saved first.
+  EXPECT_TRUE(Tree()->OnCommand(ID_BEARBEITEN_LOESCHEN, 0));
   EXPECT_TRUE(Tree()->OnCommand(42, 0));
-  EXPECT_EQ(probe->commands, (std::vector<UINT>{kCommandDeleteEntry, 42}));
+  EXPECT_EQ(probe->commands, (std::vector<UINT>{ID_BEARBEITEN_LOESCHEN, 42}));
   EXPECT_EQ(probe->pageSavedBefore, (std::vector<bool>{false, true}));
 
-  CCommandState state(42);
+  ui::CCmdUI state(42);
   EXPECT_TRUE(window->OnCmdMsg(42, &state));
   EXPECT_TRUE(state.m_bEnabled);
   // The frame's command interface for the main window's chain.
@@ -537,17 +535,28 @@ TEST_F(ProjectWindowTest, TreeMenuComesFromTheResources) {
   ASSERT_EQ(menu->items.size(), 1u);
   EXPECT_EQ(menu->items[0].text, QStringLiteral("&Popupmenü"));
   ASSERT_EQ(menu->items[0].items.size(), 1u);
-  EXPECT_EQ(menu->items[0].items[0].id, unsigned(kCommandTreeMenuItem));
+  EXPECT_EQ(menu->items[0].items[0].id, ID_POPUP_MENUEPUNKT);
   EXPECT_EQ(menu->items[0].items[0].text, QStringLiteral("&Menüpunkt"));
-  // Its item does nothing and is always enabled (on an item without entry).
-  EXPECT_TRUE(Tree()->OnCmdMsg(kCommandTreeMenuItem, nullptr));
+  // Its item does nothing and is always enabled (asked on an item without
+  // entry; an entry would answer for itself).
+  EXPECT_TRUE(Tree()->OnCmdMsg(ID_POPUP_MENUEPUNKT, nullptr));
+  auto* bare = static_cast<QTreeWidgetItem*>(
+      Tree()->InsertItem(QStringLiteral("ohne Eintrag"), -1, -1, nullptr, nullptr));
+  Tree()->setCurrentItem(bare);
+  ui::CCmdUI state(ID_POPUP_MENUEPUNKT);
+  EXPECT_TRUE(Tree()->OnCmdMsg(ID_POPUP_MENUEPUNKT, &state));
+  EXPECT_TRUE(state.m_bEnabled);
+  ui::CCmdUI other(ID_BEARBEITEN_KOPIEREN);
+  EXPECT_FALSE(Tree()->OnCmdMsg(ID_BEARBEITEN_KOPIEREN, &other));
+  // The frame's routing runs the item without passing it to an entry.
+  EXPECT_TRUE(window->OnCommand(ID_POPUP_MENUEPUNKT, 0));
 }
 
 TEST_F(ProjectWindowTest, UpdatesWithoutSelectionAreNotHandledByTheTree) {
   Tree()->setCurrentItem(nullptr);
-  CCommandState state(42);
+  ui::CCmdUI state(42);
   EXPECT_FALSE(Tree()->OnCmdMsg(42, &state));
-  EXPECT_FALSE(Tree()->OnCmdMsg(kCommandTreeMenuItem, &state));
+  EXPECT_FALSE(Tree()->OnCmdMsg(ID_POPUP_MENUEPUNKT, &state));
 }
 
 TEST_F(ProjectWindowTest, RegisteredCommandsOfTheTree) {
@@ -586,7 +595,7 @@ TEST_F(ProjectWindowTest, RightClickOnTheIndentShowsThatEntrysMenuButKeepsTheSel
   std::vector<QString> shownFor;
   Tree()->SetMenuRunner([&](CEntryMenu& menu, const QPoint&) {
     shownFor.push_back(Tree()->currentItem()->text(0));
-    EXPECT_TRUE(menu.HasItem(2001));
+    EXPECT_TRUE(menu.HasItem(ID_BEARBEITEN_KOPIEREN));
     return UINT(0);
   });
   QTreeWidgetItem* g1Item = ItemOf(g1);
@@ -610,18 +619,26 @@ TEST_F(ProjectWindowTest, TreeWidthFollowsTheTreePane) {
 
 // --- Look ---------------------------------------------------------------------------------
 
+// The picture of the window: the selected entry's item with its text in
+// the tree, the page's title in its band, and every control of the page
+// whole in the pane below the band, the labels with their texts.
 TEST_F(ProjectWindowTest, GrabOfTheProjectWindow) {
   Select(t3);
   Page()->GetDlgItemAs<QAbstractButton>(kIdFett)->click();
   Pump();
-  const QString path = TestOutputFolder() + QStringLiteral("/project_window.png");
-  const QPixmap shot = window->grab();
-  ASSERT_TRUE(shot.save(path));
-  std::printf("project window: %s\n", qPrintable(path));
-  // The page's controls lie inside the page and below the header band.
+  const QImage shot = ui::test::GrabToPng(window.get(), QStringLiteral("project_window"));
+  const QRect item = Tree()->visualItemRect(ItemOf(t3));
+  EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(Tree()->viewport(), window.get(), item)),
+            20);
+  const QRect title(12, 3, 200, CTreeFormView::kBandHeight - 8);
+  EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(Page(), window.get(), title)), 30);
   for (QWidget* control : Page()->Controls()) {
-    EXPECT_GE(control->y(), CTreeFormView::kBandHeight) << qPrintable(control->objectName());
-    EXPECT_LE(control->geometry().right(), Page()->width());
+    const int id = Page()->GetDlgCtrlID(control);
+    EXPECT_GE(control->y(), CTreeFormView::kBandHeight) << id;
+    EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) {
+      EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(control, window.get())), 20) << id;
+    }
   }
 }
 

@@ -63,8 +63,6 @@ class CTreeTestDocument : public CTestDocument {
 
 // Makes the page classes and templates known (once per program).
 void RegisterProjectWindowTestPages();
-// The folder for grabbed windows: $MERO_TEST_OUTPUT_DIR or a temporary one.
-QString TestOutputFolder();
 
 class ProjectWindowTest : public ::testing::Test {
  protected:

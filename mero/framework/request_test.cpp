@@ -1,9 +1,11 @@
 #include "mero/framework/request.h"
 
+#include "mero/framework/pattern_test_entries.h"
 #include "mero/framework/requests.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -56,25 +58,39 @@ TEST(RequestAs, MatchesOnlyItsOwnClass) {
   EXPECT_EQ(RequestAs<CFolderPathRequest>(up), &path);
 }
 
-TEST(RequestBase, DefaultsOfTheBases) {
-  CUnmarkAllRequest down;
-  EXPECT_TRUE(down.AppliesTo(nullptr));
-  EXPECT_TRUE(down.GetName().isEmpty());
-  CContentChangedRequest up;
-  EXPECT_TRUE(up.GetName().isEmpty());
-}
+// A request that no entry answers travels the whole subtree (the base
+// refuses no entry) and comes back with the values it was built with.
+TEST(RequestPayload, ARequestNobodyAnswersComesBackAsItWasBuilt) {
+  RegisterTestEntryClasses();
+  CTestDocument doc;
+  CTest_Gruppe* group = NewGroup(QStringLiteral("G"));
+  group->AddChild(doc.Root()->ListRef(CTest_Gruppe::kUntergruppen), doc.Root(), FALSE);
+  CFormular_Text* text = NewText(QStringLiteral("T"));
+  text->AddChild(group->ListRef(CTest_Gruppe::kElemente), group, FALSE);
 
-TEST(RequestPayload, StartsEmptyExceptWhereGiven) {
   CSearchRequest search;
-  EXPECT_TRUE(search.GetSearchText().isEmpty());
+  EXPECT_TRUE(search.AppliesTo(text));
+  search.SetSearchText(QStringLiteral("RECHNUNG"));
+  EXPECT_TRUE(doc.Root()->HandleRequest(&search));
+  EXPECT_EQ(search.GetSearchText(), QStringLiteral("RECHNUNG"));
   EXPECT_EQ(search.GetPopup(), nullptr);
+  EXPECT_EQ(search.GetExamined(), 0);
   EXPECT_EQ(search.GetFound(), 0);
+
+  // Up: an unknown field has no value anywhere on the way to the root.
+  CFieldValueRequest field(QStringLiteral("Gibt es nicht"));
+  EXPECT_TRUE(text->HandleRequestUp(&field));
+  EXPECT_EQ(field.GetFieldName(), QStringLiteral("Gibt es nicht"));
+  EXPECT_TRUE(field.GetValue().isEmpty());
+  EXPECT_TRUE(field.GetName().isEmpty());
+
+  // The index request's dates start at the time it is built.
   CAutoIndexRequest index;
   EXPECT_EQ(index.GetDate1().GetStatus(), COleDateTime::valid);
-  EXPECT_GT(index.GetDate1().GetYear(), 2000);
-  CFieldValueRequest field(QStringLiteral("Bezeichnung"));
-  EXPECT_EQ(field.GetFieldName(), QStringLiteral("Bezeichnung"));
-  EXPECT_TRUE(field.GetValue().isEmpty());
+  EXPECT_LT(std::abs(index.GetDate1().m_dt - COleDateTime::GetCurrentTime().m_dt), 1.0);
+}
+
+TEST(RequestPayload, RemapCarriesTheRenumberedPairs) {
   CRenumberRequest renumber;
   renumber.GetIdPairs().push_back({3, 7});
   CRemapIdsRequest remap;

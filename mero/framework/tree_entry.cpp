@@ -237,7 +237,7 @@ BOOL CTreeEntry::OnCommand(UINT /*id*/, LPARAM /*extra*/, CTreeDocument* /*docum
   return FALSE;
 }
 
-BOOL CTreeEntry::OnUpdateCommandUI(UINT /*id*/, CCommandState* /*state*/) {
+BOOL CTreeEntry::OnUpdateCommandUI(UINT /*id*/, ui::CCmdUI* /*state*/) {
   return FALSE;
 }
 

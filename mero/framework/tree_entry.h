@@ -47,6 +47,9 @@ class CTreeUpRequest;
 class CProgressRequest;
 class CPropertySort;
 class CView;
+namespace ui {
+class CCmdUI;
+}
 class IEntryTree;
 class TiXmlElement;
 class TiXmlNode;
@@ -112,7 +115,7 @@ class CTreeEntry : public CObject {
 
   // --- Commands ----------------------------------------------------------
   virtual BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document);
-  virtual BOOL OnUpdateCommandUI(UINT id, CCommandState* state);
+  virtual BOOL OnUpdateCommandUI(UINT id, ui::CCmdUI* state);
   // Spare slots of the generated set: no behaviour of their own.
   virtual BOOL ExtraQuery2(LPARAM /*first*/, LPARAM /*second*/) { return FALSE; }
 

@@ -346,13 +346,13 @@ TEST_F(TreeEntryTest, DeleteWithConfirmAsksAndRemovesOnYesOnly) {
   CFormular_Text* a = AddText(doc.Root(), QStringLiteral("A"));
   g_pShownEntry = a;
   prompt.answer = PromptAnswer::No;
-  EXPECT_TRUE(a->OnCommand(2000, 0, &doc));
+  EXPECT_TRUE(a->OnCommand(ID_BEARBEITEN_LOESCHEN, 0, &doc));
   EXPECT_EQ(doc.Root()->GetList(CTest_Gruppe::kElemente)->GetSize(), 1);
   EXPECT_EQ(prompt.asked.value(0), QStringLiteral("Eintrag wirklich löschen?"));
   prompt.answer = PromptAnswer::Yes;
   view.hints.clear();
   doc.SetModifiedFlag(FALSE);
-  EXPECT_TRUE(a->OnCommand(2000, 0, &doc));
+  EXPECT_TRUE(a->OnCommand(ID_BEARBEITEN_LOESCHEN, 0, &doc));
   EXPECT_EQ(doc.Root()->GetList(CTest_Gruppe::kElemente)->GetSize(), 0);
   EXPECT_EQ(view.Codes(), std::vector<LPARAM>{kHintEntryRemoved});
   EXPECT_EQ(g_pShownEntry, nullptr);

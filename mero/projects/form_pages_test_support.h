@@ -9,15 +9,17 @@
 #include "mero/projects/verzeichnis.h"
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
+#include <QImage>
+#include <QRect>
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <memory>
 
 class FormPagesTest : public ::testing::Test {
@@ -60,16 +62,15 @@ class FormPagesTest : public ::testing::Test {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
-  // The folder for grabbed pictures: $MERO_TEST_OUTPUT_DIR or a temporary one.
-  static QString OutputFolder() {
-    QString folder = qEnvironmentVariable("MERO_TEST_OUTPUT_DIR");
-    if (folder.isEmpty()) {
-      static QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/mero-form-pages-XXXXXX"));
-      temp.setAutoRemove(false);
-      folder = temp.path();
-    }
-    QDir().mkpath(folder);
-    return folder;
+  // The grab of the project window (saved as name.png) and the place of a
+  // page control in it.
+  QImage Grab(const QString& name) const { return ui::test::GrabToPng(window.get(), name); }
+  QRect InWindow(const QWidget* control, QRect part = {}) const {
+    return ui::test::RectIn(control, window.get(), part);
+  }
+  // The part of a page that its header band's title stands in.
+  static QRect TitleArea(const CTreeFormView* page) {
+    return QRect(12, 3, std::min(page->width() - 12, 240), CTreeFormView::kBandHeight - 8);
   }
 
   ProjectsTestFolder folder;

@@ -5,7 +5,7 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/stored_version.h"
 #include "mero/framework/tree_entry.h"
-#include "mero/projects/neighbour_services.h"
+#include "mero/projects/pane_services.h"
 #include "mero/projects/projekt.h"
 #include "mero/services/options.h"
 #include "platform/mfc/archive.h"

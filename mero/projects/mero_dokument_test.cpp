@@ -2,6 +2,7 @@
 
 #include "mero/framework/job.h"
 #include "mero/framework/requests.h"
+#include "mero/projects/pane_services.h"
 #include "mero/projects/projects_test_support.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"

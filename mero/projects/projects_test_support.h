@@ -7,7 +7,7 @@
 #include "mero/framework/framework_prompt_test_support.h"
 #include "mero/framework/tree_entry.h"
 #include "mero/projects/entry_factory.h"
-#include "mero/projects/neighbour_services.h"
+#include "mero/projects/report_request.h"
 #include "mero/services/process_utils.h"
 #include "platform/win/common_test_support.h"
 

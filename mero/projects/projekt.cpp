@@ -4,7 +4,7 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/stored_version.h"
 #include "mero/framework/tree_document.h"
-#include "mero/projects/neighbour_services.h"
+#include "mero/projects/report_request.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/path_utils.h"
@@ -13,6 +13,7 @@
 #include "mero/services/text_utils.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
+#include "platform/ui/commands.h"
 #include "platform/win/codepage.h"
 
 #include <QDir>
@@ -163,14 +164,14 @@ BOOL CProjekt::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
   }
 }
 
-BOOL CProjekt::OnUpdateCommandUI(UINT id, CCommandState* state) {
+BOOL CProjekt::OnUpdateCommandUI(UINT id, ui::CCmdUI* state) {
   switch (id) {
-    case 13000:
-    case 13001:
-    case 13002:
-    case 13101:
-    case 13201:
-    case 13301:
+    case kCmdPublish:
+    case kCmdNewDirectory:
+    case kCmdPrepareOcr:
+    case kCmdPasteDirectory:
+    case ID_ENTRY_RESERVED_2 + 1:
+    case ID_ENTRY_RESERVED_3 + 1:
       if (state) state->Enable(TRUE);
       return TRUE;
     default:
@@ -180,8 +181,8 @@ BOOL CProjekt::OnUpdateCommandUI(UINT id, CCommandState* state) {
 
 CEntryMenu* CProjekt::GetContextMenu() {
   CEntryMenu& menu = Info().GetMenu();
-  menu.RemoveRange(13100, 13119);
-  menu.RemoveRange(13200, 13219);
+  menu.RemoveRange(ID_ENTRY_PASTE_CHILD, ID_ENTRY_PASTE_CHILD + kEntryCommandSlots - 1);
+  menu.RemoveRange(ID_ENTRY_RESERVED_2, ID_ENTRY_RESERVED_2 + kEntryCommandSlots - 1);
   menu.RemoveItem(kCmdPasteDirectory);
   menu.EnableItem(kCmdPublish, true);
   menu.EnableItem(kCmdNewDirectory, true);

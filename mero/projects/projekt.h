@@ -15,12 +15,13 @@ class CProjekt : public CPatternEntry {
  public:
   enum Field { kPublizieren, kBezeichnung, kPfad, kVorlagenpfad, kThemenvorlage };
   enum List { kVerzeichnis, kBerichtVorschau, kAutomatischeIndizierung };
-  // The commands of the project (menu 478).
+  // The commands of the project (menu 478): its directories are its child
+  // type 1, and the first slot of the new-child range is its publishing.
   enum : UINT {
-    kCmdPublish = 13000,
-    kCmdNewDirectory = 13001,
-    kCmdPrepareOcr = 13002,
-    kCmdPasteDirectory = 13101
+    kCmdPublish = ID_ENTRY_NEW_CHILD,
+    kCmdNewDirectory = ID_ENTRY_NEW_CHILD + 1,
+    kCmdPrepareOcr = ID_PROJEKT_TEXTERKENNUNG_VORBEREITEN,
+    kCmdPasteDirectory = ID_ENTRY_PASTE_CHILD + 1,
   };
 
   CProjekt();
@@ -40,13 +41,13 @@ class CProjekt : public CPatternEntry {
   CObArray* GetBerichtVorschau() const { return GetList(kBerichtVorschau); }
   CObArray* GetAutomatischeIndizierung() const { return GetList(kAutomatischeIndizierung); }
 
-  // Command 13000: the template folder's files, with "[Projekt]" and
+  // Command kCmdPublish: the template folder's files, with "[Projekt]" and
   // "[Inhalt]" filled in, written into Pfad. Nothing without Pfad or
   // without a template folder.
   virtual void Publish();
-  // Command 13001: a new directory first in the list, shown and changed.
+  // Command kCmdNewDirectory: a new directory first in the list, shown and changed.
   virtual void NewDocumentDirectory();
-  // Command 13002: hands the document images over to the text recognition.
+  // Command kCmdPrepareOcr: hands the document images over to the text recognition.
   virtual void PrepareTextRecognition();
   // The name prefix of a recognition run at that time: date, "_", time
   // "%H:%M", "_", with every ".", ":" and "/" made "_".
@@ -72,7 +73,7 @@ class CProjekt : public CPatternEntry {
   void OnNewEntry() override;
   std::unique_ptr<CEntryMimeData> CreateDataSource() override;
   BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document) override;
-  BOOL OnUpdateCommandUI(UINT id, CCommandState* state) override;
+  BOOL OnUpdateCommandUI(UINT id, ui::CCmdUI* state) override;
   CEntryMenu* GetContextMenu() override;
   BOOL HasChildren() const override { return TRUE; }
   void InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) override;

@@ -7,8 +7,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include <cstdio>
-
 namespace {
 
 class ProjektDialogTest : public FormPagesTest {
@@ -69,12 +67,27 @@ TEST_F(ProjektDialogTest, NameStretchesWithThePaneAndANarrowPaneScrolls) {
   window->resize(420, 400);
   Pump();
   EXPECT_GT(pane->horizontalScrollBar()->maximum(), 0);
+}
 
+// The picture of the page: the title in the band, the label and the name
+// with its text, all whole inside the pane.
+TEST_F(ProjektDialogTest, ThePictureShowsTitleLabelAndName) {
   window->resize(900, 520);
   Pump();
-  const QString path = OutputFolder() + QStringLiteral("/projekt_page.png");
-  ASSERT_TRUE(window->grab().save(path));
-  std::printf("project page: %s\n", qPrintable(path));
+  const QImage shot = Grab(QStringLiteral("projekt_page"));
+  QWidget* label = page->GetDlgItem(CProjekt_Dialog::kIdLabel);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(ui::test::IsShownWhole(label));
+  EXPECT_TRUE(ui::test::IsShownWhole(Name()));
+  EXPECT_GT(ui::test::InkPixels(shot, InWindow(page, TitleArea(page))), 30) << "Projekt";
+  EXPECT_GT(ui::test::InkPixels(shot, InWindow(label)), 30) << "  Bezeichnung:";
+  // Inside the edit's frame: its text.
+  EXPECT_GT(ui::test::InkPixels(shot, InWindow(Name(), Name()->rect().adjusted(3, 3, -3, -3))), 20);
+  // An empty name leaves the inside of the field blank.
+  Name()->clear();
+  Pump();
+  const QImage empty = Grab(QStringLiteral("projekt_page_empty_name"));
+  EXPECT_EQ(ui::test::InkPixels(empty, InWindow(Name(), Name()->rect().adjusted(3, 3, -3, -3))), 0);
 }
 
 }  // namespace

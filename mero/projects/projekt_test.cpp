@@ -1,11 +1,14 @@
 #include "mero/projects/projekt.h"
 
+#include "mero/framework/job.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/stored_version.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projects_test_support.h"
+#include "mero/projects/report_request.h"
 #include "mero/projects/verzeichnis.h"
 #include "platform/mfc/archive.h"
+#include "platform/ui/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -160,23 +163,27 @@ TEST(Projekt, NewDocumentDirectoryGoesFirstAndIsChanged) {
 
 TEST(Projekt, CommandsAndMenu) {
   NewProject p;
-  for (UINT id : {13000u, 13001u, 13002u, 13101u, 13201u, 13301u}) {
-    CCommandState state(id);
+  const UINT enabled[] = {CProjekt::kCmdPublish,    CProjekt::kCmdNewDirectory,
+                          CProjekt::kCmdPrepareOcr, CProjekt::kCmdPasteDirectory,
+                          ID_ENTRY_RESERVED_2 + 1,  ID_ENTRY_RESERVED_3 + 1};
+  for (UINT id : enabled) {
+    ui::CCmdUI state(id);
     EXPECT_TRUE(p.project()->OnUpdateCommandUI(id, &state)) << id;
     EXPECT_TRUE(state.m_bEnabled);
   }
-  for (UINT id : {2000u, 2001u, 13003u, 13102u}) {
-    CCommandState state(id);
+  for (UINT id : {ID_BEARBEITEN_LOESCHEN, ID_BEARBEITEN_KOPIEREN, ID_ENTRY_NEW_CHILD + 3,
+                  ID_ENTRY_PASTE_CHILD + 2}) {
+    ui::CCmdUI state(id);
     EXPECT_FALSE(p.project()->OnUpdateCommandUI(id, &state)) << id;
   }
   // The pattern's delete does not reach the root.
-  EXPECT_FALSE(p.project()->OnCommand(2000, 0, &p.doc));
+  EXPECT_FALSE(p.project()->OnCommand(ID_BEARBEITEN_LOESCHEN, 0, &p.doc));
   EXPECT_EQ(p.doc.GetRootEntry(), p.project());
   CEntryMenu* menu = p.project()->GetContextMenu();
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->HasItem(13001));
-  EXPECT_TRUE(menu->HasItem(13002));
-  EXPECT_FALSE(menu->HasItem(13101));
+  EXPECT_TRUE(menu->HasItem(CProjekt::kCmdNewDirectory));
+  EXPECT_TRUE(menu->HasItem(CProjekt::kCmdPrepareOcr));
+  EXPECT_FALSE(menu->HasItem(CProjekt::kCmdPasteDirectory));
 }
 
 TEST(Projekt, PastedDirectoryGoesFirst) {

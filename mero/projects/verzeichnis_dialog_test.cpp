@@ -10,8 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
-#include <cstdio>
+#include <QTabBar>
 
 namespace {
 
@@ -100,10 +99,30 @@ TEST_F(VerzeichnisDialogTest, EachTabShowsItsOwnControls) {
   for (int id : {D::kIdDateibezeichnung, D::kIdAnzahlStellen, D::kIdNaechsteId, D::kIdSchnelltaste,
                  D::kIdSofortUntersuchen, D::kIdSchnelltasteLabel})
     EXPECT_FALSE(page->GetDlgItem(id)->isHidden()) << id;
+}
 
-  const QString path = OutputFolder() + QStringLiteral("/verzeichnis_page_setup.png");
-  ASSERT_TRUE(window->grab().save(path));
-  std::printf("directory page: %s\n", qPrintable(path));
+// The picture of the "Setup" tab: the title, the two tab names and every
+// field of the tab whole inside the pane, with the labels' and the
+// fields' texts drawn.
+TEST_F(VerzeichnisDialogTest, ThePictureOfTheSetupTabShowsItsFieldsWhole) {
+  ChooseTab(D::kTabSetup);
+  const QImage shot = Grab(QStringLiteral("verzeichnis_page_setup"));
+  EXPECT_GT(ui::test::InkPixels(shot, InWindow(page, TitleArea(page))), 30) << "Archiv";
+  QTabBar* tabs = page->GetTabControl()->TabBar();
+  for (int i = 0; i < tabs->count(); ++i)
+    EXPECT_GT(ui::test::InkPixels(shot, InWindow(tabs, tabs->tabRect(i))), 30) << i;
+  for (int id :
+       {D::kIdBezeichnungLabel, D::kIdBezeichnung, D::kIdVerzeichnisLabel, D::kIdVerzeichnis,
+        D::kIdChooseFolder, D::kIdDateibezeichnungLabel, D::kIdDateibezeichnung,
+        D::kIdAnzahlStellenLabel, D::kIdAnzahlStellen, D::kIdNaechsteIdLabel, D::kIdNaechsteId,
+        D::kIdSchnelltasteLabel, D::kIdSchnelltaste, D::kIdSofortUntersuchen}) {
+    QWidget* control = page->GetDlgItem(id);
+    ASSERT_NE(control, nullptr) << id;
+    EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
+    EXPECT_GT(ui::test::InkPixels(shot, InWindow(control)), 15) << id;
+  }
+  // The memo belongs to the other tab and is not drawn.
+  EXPECT_FALSE(Memo()->isVisible());
 }
 
 TEST_F(VerzeichnisDialogTest, SwitchingTabsSavesThePageButTheShownTabSavesNothing) {

@@ -4,8 +4,10 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/stored_version.h"
 #include "mero/projects/mero_dokument.h"
+#include "mero/projects/pane_services.h"
 #include "mero/projects/projects_test_support.h"
 #include "mero/projects/projekt.h"
+#include "mero/projects/scan_state.h"
 #include "mero/services/options.h"
 #include "platform/mfc/archive.h"
 

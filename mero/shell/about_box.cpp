@@ -50,7 +50,10 @@ BOOL CAboutbox::Edit(QWidget* parent) {
 }
 
 CAboutbox_Dialog::CAboutbox_Dialog(CAboutbox* aboutbox, QWidget* parent)
-    : ui::CDialog(kTemplate, parent), m_pAboutbox(aboutbox) {}
+    : ui::CDialog(kTemplate, parent), m_pAboutbox(aboutbox) {
+  // A field that checked its text asks the dialog to colour the fields anew.
+  MapCommand(GetUpdateDocumentCommandId(), [this] { SetFieldColours(); });
+}
 
 void CAboutbox_Dialog::DoDataExchange(ui::CDataExchange* dx) {
   if (!m_bAttached) {
@@ -88,14 +91,6 @@ bool CAboutbox_Dialog::OnInitDialog() {
 
 void CAboutbox_Dialog::OnOK() {
   ui::CDialog::OnOK();
-}
-
-bool CAboutbox_Dialog::HandleCommand(unsigned id) {
-  if (id == GetUpdateDocumentCommandId()) {
-    SetFieldColours();
-    return true;
-  }
-  return ui::CDialog::HandleCommand(id);
 }
 
 void SetAboutBoxRunner(AboutBoxRunner runner) {

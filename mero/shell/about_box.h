@@ -51,7 +51,6 @@ class CAboutbox_Dialog : public ui::CDialog {
   void DoDataExchange(ui::CDataExchange* dx) override;
   bool OnInitDialog() override;
   void OnOK() override;
-  bool HandleCommand(unsigned id) override;
 
  private:
   void SetFieldColours();
@@ -62,7 +61,7 @@ class CAboutbox_Dialog : public ui::CDialog {
   CNotifyChangeEdit* m_pDatum = nullptr;
 };
 
-// Command 6022: the About box over the parent window.
+// Command ID_HILFE_UEBER: the About box over the parent window.
 void ShowAboutBox(QWidget* parent);
 // Replaces the dialog that ShowAboutBox runs (tests); null restores it.
 using AboutBoxRunner = BOOL (*)(CAboutbox& box, QWidget* parent);

@@ -3,6 +3,7 @@
 #include "mero/services/edit_fields.h"
 #include "mero/shell/shell_test_support.h"
 #include "platform/mfc/archive.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -50,7 +51,12 @@ TEST_F(AboutBoxTest, DialogShowsTheTextsReadOnlyAndOkKeepsThem) {
     shownDatum = datum->text();
     readOnly = version->isReadOnly() && datum->isReadOnly();
     colour = version->GetBkColor();
-    dialog->grab().save(OutputFolder() + QStringLiteral("/about_box.png"));
+    // The picture: both fields whole in the box, with their texts.
+    const QImage shot = ui::test::GrabToPng(dialog, QStringLiteral("about_box"));
+    for (QWidget* field : {static_cast<QWidget*>(version), static_cast<QWidget*>(datum)}) {
+      EXPECT_TRUE(ui::test::IsShownWhole(field));
+      EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(field, dialog)), 30);
+    }
     dialog->OnOK();
   });
   EXPECT_TRUE(box.Edit(nullptr));

@@ -5,6 +5,7 @@
 #include "mero/services/options.h"
 #include "platform/registry/profile.h"
 #include "platform/win/shell_folders.h"
+#include "resources/command_ids.h"
 
 #include <deque>
 
@@ -114,7 +115,8 @@ std::vector<CProfileDefault> BuildTable() {
   t.push_back(Text("Pfad", "letzterPfad", "{D}/Scaneingang"));
   t.push_back(Int("Settings", "X", 80));
   t.push_back(Int("Settings", "Y", 31));
-  t.push_back(Int("Settings", "ApplicationLook", 6050));
+  // The look is kept as its command number: the black one.
+  t.push_back(Int("Settings", "ApplicationLook", static_cast<int>(ID_LAYOUT_SCHWARZES_DESIGN)));
 
   t.push_back(Bytes("Settings\\BCGCommandManager", "CommandsWithoutImages", {0, 0}));
   t.push_back(Bytes("Settings\\BCGCommandManager", "MenuUserImages", {0, 0}));

@@ -1,6 +1,7 @@
 #include "mero/shell/first_start_defaults.h"
 
 #include "mero/services/path_utils.h"
+#include "mero/shell/main_frame.h"
 #include "mero/shell/mero_app.h"
 #include "mero/shell/shell_test_support.h"
 #include "platform/registry/profile.h"
@@ -37,7 +38,7 @@ TEST_F(FirstStartDefaultsTest, AnEmptyStoreGetsTheStartingConfiguration) {
       {"MainFrame", "ProjektTreeSizeX", 156},
       {"MainFrame", "showCmd", 3},
       {"MainFrame", "rcNormalPositionRight", 1684},
-      {"Settings", "ApplicationLook", 6050},
+      {"Settings", "ApplicationLook", static_cast<int>(ID_LAYOUT_SCHWARZES_DESIGN)},
       {"Settings", "X", 80},
       {"COptions", "Port", 55},
       {"COptions", "Spalte_2", 2},
@@ -78,7 +79,7 @@ TEST_F(FirstStartDefaultsTest, OwnValuesSurviveAndMarkersAreReplaced) {
   WriteProfileDefaults(ProgramFolder());
   EXPECT_EQ(Text("COptions", "Scriptverzeichnis"), QStringLiteral("/home/someone/scripts"));
   EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 222);
-  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), 6050);
+  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLookDark);
   EXPECT_EQ(Text("COptions", "Wahrung"), QStringLiteral("Euro"));
   // A second run writes only the "Visible" of the nine pane-size sections
   // and of the summary, which have no "BarID".

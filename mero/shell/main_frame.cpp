@@ -3,7 +3,8 @@
 #include "mero/framework/document.h"
 #include "mero/framework/job.h"
 #include "mero/projects/mero_dokument.h"
-#include "mero/projects/neighbour_services.h"
+#include "mero/projects/pane_services.h"
+#include "mero/projects/scan_state.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/disk_operation.h"
 #include "mero/services/options.h"
@@ -127,27 +128,21 @@ ui::Look LookOf(int look) {
 // A small picture for a toolbar button that has none: a standard icon
 // where the style has a fitting one, else the first letters of its text.
 QIcon ButtonIcon(QWidget* owner, unsigned id, const QString& text) {
-  QStyle* style = owner->style();
-  switch (id) {
-    case 57600:
-      return style->standardIcon(QStyle::SP_FileIcon);
-    case 57601:
-      return style->standardIcon(QStyle::SP_DialogOpenButton);
-    case 57603:
-      return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case 6040:
-      return style->standardIcon(QStyle::SP_BrowserReload);
-    case 6072:
-      return style->standardIcon(QStyle::SP_ArrowLeft);
-    case 6073:
-      return style->standardIcon(QStyle::SP_ArrowRight);
-    case 6003:
-      return style->standardIcon(QStyle::SP_DialogHelpButton);
-    case 6061:
-      return style->standardIcon(QStyle::SP_DirOpenIcon);
-    default:
-      break;
-  }
+  static const struct {
+    unsigned id;
+    QStyle::StandardPixmap icon;
+  } kStandardIcons[] = {
+      {ID_FILE_NEW, QStyle::SP_FileIcon},
+      {ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
+      {ID_FILE_SAVE, QStyle::SP_DialogSaveButton},
+      {ID_BEARBEITEN_AKTUALISIEREN, QStyle::SP_BrowserReload},
+      {ID_DOKUMENTENANSICHT_SEITE_ZURUECK, QStyle::SP_ArrowLeft},
+      {ID_DOKUMENTENANSICHT_SEITE_VOR, QStyle::SP_ArrowRight},
+      {ID_HILFE_KONTEXTHILFE, QStyle::SP_DialogHelpButton},
+      {ID_BEARBEITEN_ORDNER_IM_EXPLORER, QStyle::SP_DirOpenIcon},
+  };
+  for (const auto& standard : kStandardIcons)
+    if (standard.id == id) return owner->style()->standardIcon(standard.icon);
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
@@ -224,15 +219,15 @@ void CDokumentFenster::closeEvent(QCloseEvent* event) {
 
 const std::vector<CMainFrame::PaneInfo>& CMainFrame::Panes() {
   static const std::vector<PaneInfo> panes = {
-      {kKalender, 6043, {80, 80}},
-      {kMeldungen, 6009, {80, 80}},
-      {kDokumentenansicht, 6016, {100, 100}},
-      {kVerzeichnisbaum, 6020, {100, 100}},
-      {kPreview, 6030, {200, 100}},
-      {kSuchfenster, 6034, {200, 100}},
-      {kOrdnerliste, 6037, {200, 100}},
-      {kIndex, 6055, {200, 100}},
-      {kVorlagen, 6049, {200, 100}},
+      {kKalender, ID_FENSTER_TERMINKALENDER, {80, 80}},
+      {kMeldungen, ID_FENSTER_MELDUNGEN, {80, 80}},
+      {kDokumentenansicht, ID_FENSTER_DOKUMENTENANSICHT, {100, 100}},
+      {kVerzeichnisbaum, ID_FENSTER_VERZEICHNISBAUM, {100, 100}},
+      {kPreview, ID_FENSTER_PREVIEW, {200, 100}},
+      {kSuchfenster, ID_FENSTER_SUCHFENSTER, {200, 100}},
+      {kOrdnerliste, ID_FENSTER_ORDNERLISTE, {200, 100}},
+      {kIndex, ID_FENSTER_INDEX, {200, 100}},
+      {kVorlagen, ID_FENSTER_VORLAGEN, {200, 100}},
   };
   return panes;
 }
@@ -270,7 +265,7 @@ bool CMainFrame::Create() {
   setDockNestingEnabled(true);
 
   addToolBarBreak();
-  m_pCaptionBar = new QToolBar(QStringLiteral("Caption"), this);
+  m_pCaptionBar = new QToolBar(QStringLiteral("Titelleiste"), this);
   m_pCaptionBar->setObjectName(QStringLiteral("Bar-%1").arg(kCaptionBarId));
   m_pCaptionBar->setMovable(false);
   auto* spacer = new QWidget(m_pCaptionBar);
@@ -327,12 +322,6 @@ bool CMainFrame::Create() {
 }
 
 bool CMainFrame::HandleCommand(unsigned id) {
-  if (id != 0 && id == ui::RegisterWindowMessage(QStringLiteral("VantoPostCreateWindow"))) {
-    GuardedCommand([this] {
-      SetupDataFolder();
-      return true;
-    });
-  }
   return GuardedCommand([&] { return ui::CFrameWindow::HandleCommand(id); });
 }
 
@@ -425,6 +414,44 @@ void CMainFrame::SetCaptionText(const QString& text) {
 }
 
 void CMainFrame::MapCommands() {
+  // The post-create step, once the event loop runs.
+  MapCommand(ui::RegisterWindowMessage(QStringLiteral("VantoPostCreateWindow")),
+             [this] { SetupDataFolder(); });
+
+  // An update handler that enables its command and checks it while on()
+  // says so.
+  auto checkedWhile = [](std::function<bool()> on) {
+    return [on = std::move(on)](ui::CCmdUI& state) {
+      state.Enable();
+      state.SetCheck(on() ? 1 : 0);
+    };
+  };
+
+  // "&Datei"
+  MapCommand(ID_FILE_NEW, [this] { NewProject(); });
+  MapCommand(ID_FILE_OPEN, [this] {
+    ui::FileDialogRequest request;
+    request.title = QStringLiteral("Öffnen");
+    request.filter = QString::fromUtf8(kProjectFilter);
+    request.defaultExtension = QStringLiteral("qrf");
+    request.parent = this;
+    if (const auto path = ui::GetOpenFileName(request)) OpenProject(*path);
+  });
+  // The document commands act on the active project and are greyed
+  // without one.
+  auto mapProjectCommand = [this](unsigned id, std::function<void(CMero_Dokument*)> action) {
+    MapCommand(id, [this, action = std::move(action)] {
+      if (CMero_Dokument* document = ActiveProject()) action(document);
+    });
+    MapUpdate(id, [this](ui::CCmdUI& state) { state.Enable(ActiveProject() != nullptr); });
+  };
+  mapProjectCommand(ID_FILE_CLOSE, [this](CMero_Dokument* d) { CloseProject(d); });
+  mapProjectCommand(ID_FILE_SAVE, [this](CMero_Dokument* d) { SaveProject(d); });
+  mapProjectCommand(ID_FILE_SAVE_AS, [this](CMero_Dokument* d) { SaveProject(d, true); });
+  MapCommand(ID_DATEI_SCANNER_AUSWAEHLEN, [this] { m_pTwain->SelectSource(); });
+  MapCommand(ID_DATEI_SCANNEN, [this] { m_pTwain->Acquire(-1); });
+  MapCommand(ID_DATEI_MEHRERE_SEITEN_SCANNEN, [this] { m_pTwain->Acquire(-1); });
+  MapCommand(ID_APP_EXIT, [this] { close(); });
   MapCommandRange(kFirstRecentFile, kLastRecentFile,
                   [this](unsigned id) { OpenRecentFile(static_cast<int>(id - kFirstRecentFile)); });
   MapUpdateRange(kFirstRecentFile, kLastRecentFile, [this](ui::CCmdUI& state) {
@@ -438,27 +465,31 @@ void CMainFrame::MapCommands() {
       if (index == 0) state.SetText(EmptyRecentFileText());
     }
   });
-  MapCommand(57600, [this] { NewProject(); });
-  MapCommand(57601, [this] {
-    ui::FileDialogRequest request;
-    request.title = QStringLiteral("Öffnen");
-    request.filter = QString::fromUtf8(kProjectFilter);
-    request.defaultExtension = QStringLiteral("qrf");
-    request.parent = this;
-    if (const auto path = ui::GetOpenFileName(request)) OpenProject(*path);
-  });
-  auto onProject = [this](std::function<void(CMero_Dokument*)> action) {
-    return [this, action] {
-      if (CMero_Dokument* document = ActiveProject()) action(document);
-    };
-  };
-  auto whenProject = [this](ui::CCmdUI& state) { state.Enable(ActiveProject() != nullptr); };
-  MapCommand(57602, onProject([this](CMero_Dokument* d) { CloseProject(d); }));
-  MapCommand(57603, onProject([this](CMero_Dokument* d) { SaveProject(d); }));
-  MapCommand(57604, onProject([this](CMero_Dokument* d) { SaveProject(d, true); }));
-  for (unsigned id : {57602u, 57603u, 57604u}) MapUpdate(id, whenProject);
-  MapCommand(57665, [this] { close(); });
 
+  // "&Bearbeiten"
+  MapCommand(ID_BEARBEITEN_AKTUALISIEREN,
+             [] { CJobQueue::Instance().AddJob(new jbAktualisieren); });
+  MapCommand(ID_BEARBEITEN_NUR_AKTUELLE_ORDNER, [] {
+    g_Options.SetNurAktuelleOrdnerAnzeigen(g_Options.GetNurAktuelleOrdnerAnzeigen() == 0 ? 1 : 0);
+  });
+  MapUpdate(ID_BEARBEITEN_NUR_AKTUELLE_ORDNER,
+            checkedWhile([] { return g_Options.GetNurAktuelleOrdnerAnzeigen() != 0; }));
+
+  // "&Erfassen": the two scan modes start the collection afresh.
+  for (const auto& [id, multiPage] : {std::pair{ID_ERFASSEN_NAECHSTER_DOKUMENTENSCAN, true},
+                                      std::pair{ID_ERFASSEN_FORTLAUFEND_SCANNEN, false}}) {
+    const bool collect = multiPage;
+    MapCommand(id, [collect] {
+      ClearMultiPageScanState();
+      g_bMultiPageScan = collect ? TRUE : FALSE;
+    });
+    MapUpdate(id, checkedWhile([collect] { return (g_bMultiPageScan != FALSE) == collect; }));
+  }
+  MapCommand(ID_ERFASSEN_RUECKSEITEN, [this] { m_nBackSide = m_nBackSide == 0 ? 1 : 0; });
+  MapUpdate(ID_ERFASSEN_RUECKSEITEN, checkedWhile([this] { return m_nBackSide != 0; }));
+
+  // "&Extras" and its "&Layout"
+  MapCommand(ID_EXTRAS_PARAMETER, [this] { g_Options.Edit(this); });
   for (int look : {kLookXp, kLook2008, kLookDark}) {
     MapCommand(static_cast<unsigned>(look), [this, look] { OnApplicationLook(look); });
     MapUpdate(static_cast<unsigned>(look), [this, look](ui::CCmdUI& state) {
@@ -466,59 +497,26 @@ void CMainFrame::MapCommands() {
       state.SetRadio(m_nLook == look);
     });
   }
+
+  // "&Fenster": the pane switches
   for (const PaneInfo& pane : Panes()) {
     const int id = pane.id;
-    MapCommand(static_cast<unsigned>(pane.command), [this, id] {
+    MapCommand(pane.command, [this, id] {
       TogglePane(id);
       update();
     });
-    MapUpdate(static_cast<unsigned>(pane.command), [this, id](ui::CCmdUI& state) {
-      state.Enable();
-      state.SetCheck(IsPaneVisible(id) ? 1 : 0);
-    });
+    MapUpdate(pane.command, checkedWhile([this, id] { return IsPaneVisible(id); }));
   }
 
-  MapCommand(6001, [] {
-    g_bMultiPageScan = TRUE;
-    g_pMultiPageFirstDocument = nullptr;
-    g_nMultiPageCount = 0;
-  });
-  MapUpdate(6001, [](ui::CCmdUI& state) {
-    state.Enable();
-    state.SetCheck(g_bMultiPageScan ? 1 : 0);
-  });
-  MapCommand(6012, [] {
-    g_bMultiPageScan = FALSE;
-    g_pMultiPageFirstDocument = nullptr;
-    g_nMultiPageCount = 0;
-  });
-  MapUpdate(6012, [](ui::CCmdUI& state) {
-    state.Enable();
-    state.SetCheck(g_bMultiPageScan ? 0 : 1);
-  });
-  MapCommand(6021, [this] { m_nBackSide = m_nBackSide == 0 ? 1 : 0; });
-  MapUpdate(6021, [this](ui::CCmdUI& state) {
-    state.Enable();
-    state.SetCheck(m_nBackSide);
-  });
-  MapCommand(6029, [this] { m_pTwain->SelectSource(); });
-  MapCommand(6036, [this] { m_pTwain->Acquire(-1); });
-  MapCommand(6044, [this] { m_pTwain->Acquire(-1); });
-  MapCommand(6040, [] { CJobQueue::Instance().AddJob(new jbAktualisieren); });
-  MapCommand(6056, [] {
-    g_Options.SetNurAktuelleOrdnerAnzeigen(g_Options.GetNurAktuelleOrdnerAnzeigen() == 0 ? 1 : 0);
-  });
-  MapUpdate(6056, [](ui::CCmdUI& state) {
-    state.Enable();
-    state.SetCheck(g_Options.GetNurAktuelleOrdnerAnzeigen() != 0 ? 1 : 0);
-  });
-  MapCommand(6005, [this] { g_Options.Edit(this); });
-  MapCommand(6022, [this] { ShowAboutBox(this); });
-  // The toolbar list and the caption bar entries of the "&Toolbar" menu.
-  MapCommand(6042, [] {});
-  MapCommand(6048, [] {});
+  // "&Toolbar": the toolbar list and the caption bar entries do nothing.
+  MapCommand(ID_VIEW_TOOLBARS, [] {});
+  MapCommand(ID_VIEW_CAPTIONBAR, [] {});
+
+  // "&Hilfe"
+  MapCommand(ID_HILFE_UEBER, [this] { ShowAboutBox(this); });
+
   // Commands that add-ons and scripts bring along are always offered.
-  MapUpdateRange(8100, 8200, [](ui::CCmdUI& state) { state.Enable(); });
+  MapUpdateRange(ID_ADDON_FIRST, ID_ADDON_LAST, [](ui::CCmdUI& state) { state.Enable(); });
 }
 
 // --- Look and background --------------------------------------------------------------
@@ -594,11 +592,7 @@ CMero_Dokument* CMainFrame::NewProject() {
     delete document;
     return nullptr;
   }
-  m_projects.push_back(document);
-  auto* window = new CDokumentFenster(document, this);
-  connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
-  AddDocumentWindow(window, document->GetTitle());
-  UpdateTitle();
+  ShowProject(document);
   return document;
 }
 
@@ -620,11 +614,7 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path) {
   document->SetPathName(absolute);
   document->SetTitle(QFileInfo(absolute).fileName());
   document->SetModifiedFlag(FALSE);
-  m_projects.push_back(document);
-  auto* window = new CDokumentFenster(document, this);
-  connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
-  AddDocumentWindow(window, document->GetTitle());
-  UpdateTitle();
+  ShowProject(document);
   return document;
 }
 
@@ -673,6 +663,14 @@ bool CMainFrame::CloseProject(CMero_Dokument* document, bool ask) {
   // project's contents are deleted.
   delete window;
   return true;
+}
+
+void CMainFrame::ShowProject(CMero_Dokument* document) {
+  m_projects.push_back(document);
+  auto* window = new CDokumentFenster(document, this);
+  connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
+  AddDocumentWindow(window, document->GetTitle());
+  UpdateTitle();
 }
 
 void CMainFrame::OnProjectWindowGone(CMero_Dokument* document) {

@@ -11,6 +11,7 @@
 #include "mero/services/dib.h"
 #include "mero/shell/reader_addon.h"
 #include "platform/ui/frame_window.h"
+#include "resources/command_ids.h"
 
 #include <QImage>
 #include <QRgb>
@@ -82,20 +83,25 @@ class CMainFrame : public ui::CFrameWindow {
   };
   struct PaneInfo {
     int id;
-    int command;  // the pane switch of the "&Fenster" menu
-    QSize size;   // default size
+    unsigned command;  // the pane switch of the "&Fenster" menu
+    QSize size;        // default size
   };
   // In creation order.
   static const std::vector<PaneInfo>& Panes();
 
   // The three looks (their command numbers) and the caption bar's id.
-  enum : int { kLookXp = 6039, kLook2008 = 6045, kLookDark = 6050, kCaptionBarId = 6048 };
+  enum : int {
+    kLookXp = ID_LAYOUT_XP_DESIGN,
+    kLook2008 = ID_LAYOUT_2008_DESIGN,
+    kLookDark = ID_LAYOUT_SCHWARZES_DESIGN,
+    kCaptionBarId = ID_VIEW_CAPTIONBAR,
+  };
   enum : int { kFrameResource = 150, kAcceleratorTable = 1 };
   // The bitmaps of the pane icon collection and of the caption bar, and
   // the logo of the empty document area.
   enum : int { kPaneImages = 1377, kCaptionBitmap = 1378, kLogo = 1402 };
   // The recent-file entries of the "&Datei" menu.
-  enum : unsigned { kFirstRecentFile = 57616, kLastRecentFile = 57619 };
+  enum : unsigned { kFirstRecentFile = ID_FILE_MRU_FILE1, kLastRecentFile = ID_FILE_MRU_FILE4 };
   // What the first entry shows, greyed, while the list is empty.
   static QString EmptyRecentFileText();
   static constexpr int kTimerInterval = 200;
@@ -191,6 +197,8 @@ class CMainFrame : public ui::CFrameWindow {
   void AddToRecentFiles(const QString& path);
   void PaintDocumentArea(QWidget* viewport);
   void UpdateTitle();
+  // Keeps the project and opens its window.
+  void ShowProject(CMero_Dokument* document);
   void OnProjectWindowGone(CMero_Dokument* document);
 
   QString m_strProgramFolder;

@@ -24,6 +24,7 @@
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/resource_script.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <zip.h>
 
@@ -110,9 +111,15 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
     const char* title;
   };
   const PaneCase panes[] = {
-      {1406, "Kalender"},        {1383, ""},        {1138, "Dokumentenansicht"},
-      {1152, "Verzeichnisbaum"}, {1382, "Preview"}, {739, "Suchfenster"},
-      {1212, "Ordnerliste"},     {1320, "Index"},   {1347, "Vorlagen"},
+      {CMainFrame::kKalender, "Kalender"},
+      {CMainFrame::kMeldungen, ""},
+      {CMainFrame::kDokumentenansicht, "Dokumentenansicht"},
+      {CMainFrame::kVerzeichnisbaum, "Verzeichnisbaum"},
+      {CMainFrame::kPreview, "Preview"},
+      {CMainFrame::kSuchfenster, "Suchfenster"},
+      {CMainFrame::kOrdnerliste, "Ordnerliste"},
+      {CMainFrame::kIndex, "Index"},
+      {CMainFrame::kVorlagen, "Vorlagen"},
   };
   for (const PaneCase& pane : panes) {
     QDockWidget* dock = frame->FindPane(pane.id);
@@ -138,16 +145,34 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   ASSERT_EQ(frame->Projects().size(), 1u);
   frame->resize(1280, 800);
   ProcessEvents();
-  EXPECT_TRUE(frame->grab().save(OutputFolder() + QStringLiteral("/main_frame.png")));
+  // The picture: the menu titles and today's date in the caption bar.
+  const QImage shot = ui::test::GrabToPng(frame, QStringLiteral("main_frame"));
+  QMenuBar* menuBar = frame->menuBar();
+  for (QAction* menu : menuBar->actions()) {
+    EXPECT_GT(
+        ui::test::InkPixels(shot, ui::test::RectIn(menuBar, frame, menuBar->actionGeometry(menu))),
+        20)
+        << menu->text().toStdString();
+  }
+  QLabel* date = nullptr;
+  for (QLabel* label : frame->GetCaptionBar()->findChildren<QLabel*>())
+    if (label->text() == frame->GetCaptionText()) date = label;
+  ASSERT_NE(date, nullptr);
+  EXPECT_TRUE(ui::test::IsShownWhole(date));
+  EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(date, frame)), 30);
 
   // Without a project the document area shows its dark green background
   // with the version line.
   ASSERT_TRUE(frame->CloseProject(frame->Projects()[0], false));
   ProcessEvents();
-  const QImage empty = frame->MdiArea()->viewport()->grab().toImage();
+  const QImage empty =
+      ui::test::GrabToPng(frame->MdiArea()->viewport(), QStringLiteral("main_frame_empty"));
   ASSERT_FALSE(empty.isNull());
   EXPECT_EQ(empty.pixelColor(5, 5), QColor(0, 32, 0));
-  EXPECT_TRUE(frame->grab().save(OutputFolder() + QStringLiteral("/main_frame_empty.png")));
+  // The version line stands on its baseline 280 pixels down, and nothing
+  // below it.
+  EXPECT_GT(ui::test::InkPixels(empty, QRect(10, 262, 360, 24)), 50);
+  EXPECT_EQ(ui::test::InkPixels(empty, QRect(10, 300, 360, 100)), 0);
 }
 
 TEST_F(MeroAppTest, PaneSwitchesShowAndHideTheirPane) {
@@ -156,8 +181,17 @@ TEST_F(MeroAppTest, PaneSwitchesShowAndHideTheirPane) {
     unsigned command;
     int pane;
   };
-  const Case cases[] = {{6009, 1383}, {6016, 1138}, {6020, 1152}, {6030, 1382}, {6034, 739},
-                        {6037, 1212}, {6043, 1406}, {6049, 1347}, {6055, 1320}};
+  const Case cases[] = {
+      {ID_FENSTER_MELDUNGEN, CMainFrame::kMeldungen},
+      {ID_FENSTER_DOKUMENTENANSICHT, CMainFrame::kDokumentenansicht},
+      {ID_FENSTER_VERZEICHNISBAUM, CMainFrame::kVerzeichnisbaum},
+      {ID_FENSTER_PREVIEW, CMainFrame::kPreview},
+      {ID_FENSTER_SUCHFENSTER, CMainFrame::kSuchfenster},
+      {ID_FENSTER_ORDNERLISTE, CMainFrame::kOrdnerliste},
+      {ID_FENSTER_TERMINKALENDER, CMainFrame::kKalender},
+      {ID_FENSTER_VORLAGEN, CMainFrame::kVorlagen},
+      {ID_FENSTER_INDEX, CMainFrame::kIndex},
+  };
   for (const Case& c : cases) {
     const bool before = frame->IsPaneVisible(c.pane);
     EXPECT_EQ(frame->Router().QueryState(c.command).m_nCheck.value_or(-1), before ? 1 : 0);
@@ -188,7 +222,7 @@ TEST_F(MeroAppTest, FirstStartWritesTheKeyStoreAndTheFileType) {
   Start();
   EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 156);
   EXPECT_EQ(g_nProjectTreeWidth, 156);
-  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), 6050);
+  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLookDark);
   EXPECT_EQ(GetProfileString("COptions", "Dezimaltrennzeichen", ""), ",");
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "qrfFile\\shell\\open\\command", 0, KEY_READ, &key),
@@ -208,9 +242,9 @@ TEST_F(MeroAppTest, AnUnknownStoredLookStartsInTheXpLook) {
   WriteProfileInt("Settings", "ApplicationLook", 1234);
   CMainFrame* frame = Start();
   EXPECT_EQ(frame->GetLook(), CMainFrame::kLookXp);
-  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), 6039);
-  EXPECT_TRUE(frame->Router().Execute(6045));
-  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), 6045);
+  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLookXp);
+  EXPECT_TRUE(frame->Router().Execute(ID_LAYOUT_2008_DESIGN));
+  EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLook2008);
 }
 
 TEST_F(MeroAppTest, OnlyLanguageOneAsksForTheMissingLanguageModule) {
@@ -365,7 +399,7 @@ TEST_F(MeroAppTest, LogSwitchWritesTheStartAndExitLines) {
 TEST_F(MeroAppTest, ShutDownStoresTreeWidthOptionsAndWorkspace) {
   CMainFrame* frame = Start();
   g_nProjectTreeWidth = 240;
-  frame->Router().Execute(6056);  // "nur aktuelle Ordner anzeigen" on
+  frame->Router().Execute(ID_BEARBEITEN_NUR_AKTUELLE_ORDNER);  // on
   Stop();
   EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 240);
   EXPECT_EQ(GetProfileString("COptions", "nur_aktuelle_Ordner_anzeigen", ""), "Y");
@@ -376,7 +410,7 @@ TEST_F(MeroAppTest, ShutDownStoresTreeWidthOptionsAndWorkspace) {
 
 // --- Recent files -----------------------------------------------------------------------
 
-// The entries 57616 to 57619 of the "&Datei" menu as the user sees them
+// The entries ID_FILE_MRU_FILE1 to ID_FILE_MRU_FILE4 of the "&Datei" menu as the user sees them
 // when the menu opens: the texts of the shown ones and whether each is
 // enabled.
 struct RecentMenu {
@@ -540,7 +574,7 @@ TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
         return MakeStrip(2, 16, 16);
       case 1378:
         return MakeStrip(1, 24, 12);
-      case 1406:
+      case CMainFrame::kKalender:
         return MakeStrip(1, 16, 16);
       case 1402:
         return logo;
@@ -562,8 +596,11 @@ TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
     size_t position;
     unsigned id;
   };
-  // Positions count the buttons only: 6025 follows the first separator.
-  for (const ButtonCase& c : {ButtonCase{0, 57600}, ButtonCase{5, 6025}, ButtonCase{29, 6049}}) {
+  // Positions count the buttons only: ID_BEARBEITEN_ALLES_DEMARKIEREN
+  // follows the first separator.
+  for (const ButtonCase& c :
+       {ButtonCase{0, ID_FILE_NEW}, ButtonCase{5, ID_BEARBEITEN_ALLES_DEMARKIEREN},
+        ButtonCase{29, ID_FENSTER_VORLAGEN}}) {
     ASSERT_EQ(ui::CommandIdOf(buttons[c.position]), c.id);
     const QImage picture = IconImage(buttons[c.position]->icon(), QSize(16, 15));
     ASSERT_EQ(picture.size(), QSize(16, 15)) << c.id;
@@ -590,18 +627,19 @@ TEST_F(MeroAppTest, ToolbarCaptionPanesAndLogoTakeTheirBitmaps) {
   // The collection holds the two pictures of 1377 and the calendar's; only
   // the calendar pane has a bitmap of its own and so an icon.
   ASSERT_EQ(frame->GetPaneImages().size(), 3u);
-  EXPECT_FALSE(frame->FindPane(1406)->windowIcon().isNull());
-  EXPECT_EQ(IconImage(frame->FindPane(1406)->windowIcon(), QSize(16, 16)).pixelColor(8, 8),
+  EXPECT_FALSE(frame->FindPane(CMainFrame::kKalender)->windowIcon().isNull());
+  EXPECT_EQ(IconImage(frame->FindPane(CMainFrame::kKalender)->windowIcon(), QSize(16, 16))
+                .pixelColor(8, 8),
             QColor(0, 100, 200));
-  EXPECT_TRUE(frame->FindPane(1383)->windowIcon().isNull());
+  EXPECT_TRUE(frame->FindPane(CMainFrame::kMeldungen)->windowIcon().isNull());
 
   // The logo in the empty document area, from (10, 60).
   ASSERT_TRUE(frame->CloseProject(frame->Projects()[0], false));
   ProcessEvents();
-  const QImage area = frame->MdiArea()->viewport()->grab().toImage();
+  const QImage area =
+      ui::test::GrabToPng(frame->MdiArea()->viewport(), QStringLiteral("main_frame_pictures"));
   EXPECT_EQ(area.pixelColor(12, 62), QColor(250, 200, 0));
   EXPECT_EQ(area.pixelColor(8, 58), QColor(0, 32, 0));
-  EXPECT_TRUE(frame->grab().save(OutputFolder() + QStringLiteral("/main_frame_pictures.png")));
 }
 
 TEST_F(MeroAppTest, MissingBitmapsLeaveDrawnButtonsAndNoPictures) {
@@ -629,15 +667,14 @@ TEST_F(MeroAppTest, TheProgramsOwnBitmapsAreUsedWhereTheyExist) {
   ASSERT_NE(toolbar, nullptr);
   QAction* first = toolbar->actions().value(0);
   ASSERT_NE(first, nullptr);
-  ASSERT_EQ(ui::CommandIdOf(first), 57600u);
-  const QImage strip = masked(150);
-  if (strip.width() >= 16) {
-    EXPECT_EQ(IconImage(first->icon(), QSize(16, 15)).convertToFormat(QImage::Format_ARGB32),
-              strip.copy(0, 0, 16, 15).convertToFormat(QImage::Format_ARGB32));
-  }
-  EXPECT_FALSE(first->icon().isNull());
-  EXPECT_EQ(frame->GetCaptionPicture(), masked(1378));
-  EXPECT_EQ(frame->GetLogo(), ui::LoadBitmapResource(1402));
+  ASSERT_EQ(ui::CommandIdOf(first), ID_FILE_NEW);
+  const QImage strip = masked(CMainFrame::kFrameResource);
+  ASSERT_GE(strip.width(), 16) << "the program's toolbar strip";
+  EXPECT_EQ(IconImage(first->icon(), QSize(16, 15)).convertToFormat(QImage::Format_ARGB32),
+            strip.copy(0, 0, 16, 15).convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(frame->GetCaptionPicture(), masked(CMainFrame::kCaptionBitmap));
+  EXPECT_FALSE(frame->GetLogo().isNull());
+  EXPECT_EQ(frame->GetLogo(), ui::LoadBitmapResource(CMainFrame::kLogo));
   for (const CMainFrame::PaneInfo& pane : CMainFrame::Panes()) {
     EXPECT_EQ(frame->FindPane(pane.id)->windowIcon().isNull(), masked(pane.id).isNull()) << pane.id;
   }
@@ -694,7 +731,7 @@ TEST_F(MeroAppTest, ProgressPopupsAndTheOptionsDialogUseTheRealWindows) {
       dialog->SendCommand(ui::IDCANCEL);
     }
   });
-  EXPECT_TRUE(frame->Router().Execute(6005));
+  EXPECT_TRUE(frame->Router().Execute(ID_EXTRAS_PARAMETER));
   EXPECT_TRUE(shown);
 
   Stop();
@@ -714,17 +751,20 @@ TEST_F(MeroAppTest, PostCreateCommandSetsUpTheDataFolderOnlyOnce) {
 
 TEST_F(MeroAppTest, ACommandThatRaisesAFrameworkExceptionIsNotHandled) {
   CMainFrame* frame = Start();
-  frame->MapCommand(8150, [] { throw CUserException(); });
-  frame->MapCommand(8151, [] { throw CException(QStringLiteral("Fehler")); });
+  // Two commands in the add-ons' range.
+  const unsigned raisesUser = ID_ADDON_FIRST + 50;
+  const unsigned raisesOther = ID_ADDON_FIRST + 51;
+  frame->MapCommand(raisesUser, [] { throw CUserException(); });
+  frame->MapCommand(raisesOther, [] { throw CException(QStringLiteral("Fehler")); });
   m_prompt.Clear();
   m_errors.clear();
-  for (unsigned id : {8150u, 8151u}) {
+  for (unsigned id : {raisesUser, raisesOther}) {
     EXPECT_FALSE(frame->Router().Execute(id)) << id;
   }
   EXPECT_TRUE(m_prompt.MessageTexts().isEmpty());
   EXPECT_TRUE(m_errors.isEmpty());
   // Still running: a command afterwards works.
-  EXPECT_TRUE(frame->Router().Execute(6045));
+  EXPECT_TRUE(frame->Router().Execute(ID_LAYOUT_2008_DESIGN));
   EXPECT_EQ(frame->GetLook(), CMainFrame::kLook2008);
 }
 

@@ -59,14 +59,6 @@ class ShellTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
 
-  // $MERO_TEST_OUTPUT_DIR, else a folder below the system's temporary one.
-  static QString OutputFolder() {
-    QString folder = qEnvironmentVariable("MERO_TEST_OUTPUT_DIR");
-    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/mero-shell-shots");
-    QDir().mkpath(folder);
-    return folder;
-  }
-
   ui::CScriptedPrompt m_prompt;
   QStringList m_errors;
 

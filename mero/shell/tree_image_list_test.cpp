@@ -8,14 +8,17 @@
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
+#include "mero/shell/main_frame.h"
 #include "mero/shell/shell_test_support.h"
 #include "platform/ui/resource_script.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <QCoreApplication>
 #include <QSet>
 #include <QTreeWidgetItem>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -257,7 +260,19 @@ TEST_F(TreeImageListTest, ProjectWindowShowsTheProjectAndDirectoryPictures) {
               ImageOf(images[kTreeImageVerzeichnisUntersucht]));
     tree->expandItem(tree->FindItemByData(project));
     ProcessEvents();
-    EXPECT_TRUE(window.grab().save(OutputFolder() + QStringLiteral("/tree_images.png")));
+    // The picture: each item's picture is drawn at its left, and the two
+    // differ.
+    const QImage shot = ui::test::GrabToPng(&window, QStringLiteral("tree_images"));
+    std::vector<QImage> cells;
+    for (const CTreeEntry* entry :
+         {static_cast<CTreeEntry*>(project), static_cast<CTreeEntry*>(directory)}) {
+      const QRect row = tree->visualItemRect(tree->FindItemByData(entry));
+      const QRect cell = ui::test::RectIn(tree->viewport(), &window,
+                                          QRect(row.left(), row.top(), 18, row.height()));
+      EXPECT_GT(ui::test::InkPixels(shot, cell), 20);
+      cells.push_back(shot.copy(cell));
+    }
+    EXPECT_NE(cells[0], cells[1]);
   }
   CJobQueue::Instance().Clear();
 }
@@ -289,10 +304,15 @@ TEST(ProgramPictures, ToolbarStripHasOneCellPerButton) {
 // they are magenta: a loader that keys magenta and one that keeps the
 // alpha channel both see the same picture.
 TEST(ProgramPictures, MagentaPicturesAreClearWhereTheyAreMagenta) {
-  for (int id : {150, 1377, 1378, 1406, 1383, 1138, 1152, 1382, 739, 1212, 1320, 1347}) {
+  for (int id :
+       {int(CMainFrame::kFrameResource), int(CMainFrame::kPaneImages),
+        int(CMainFrame::kCaptionBitmap), int(CMainFrame::kKalender), int(CMainFrame::kMeldungen),
+        int(CMainFrame::kDokumentenansicht), int(CMainFrame::kVerzeichnisbaum),
+        int(CMainFrame::kPreview), int(CMainFrame::kSuchfenster), int(CMainFrame::kOrdnerliste),
+        int(CMainFrame::kIndex), int(CMainFrame::kVorlagen)}) {
     const QImage image = ui::LoadBitmapResource(id).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(image.isNull()) << id;
-    EXPECT_EQ(image.height(), id == 150 ? 15 : 16) << id;
+    EXPECT_EQ(image.height(), id == CMainFrame::kFrameResource ? 15 : 16) << id;
     int clear = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
@@ -304,13 +324,14 @@ TEST(ProgramPictures, MagentaPicturesAreClearWhereTheyAreMagenta) {
     EXPECT_GT(clear, 0) << id;
   }
   // The collection holds the nine pane pictures in the panes' order.
-  const QImage collection = ui::LoadBitmapResource(1377);
+  const QImage collection = ui::LoadBitmapResource(CMainFrame::kPaneImages);
   ASSERT_EQ(collection.size(), QSize(9 * 16, 16));
-  const int panes[] = {1406, 1383, 1138, 1152, 1382, 739, 1212, 1320, 1347};
-  for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(collection.copy(i * 16, 0, 16, 16).convertToFormat(QImage::Format_ARGB32),
-              ui::LoadBitmapResource(panes[i]).convertToFormat(QImage::Format_ARGB32))
-        << panes[i];
+  for (size_t i = 0; i < CMainFrame::Panes().size(); ++i) {
+    const int pane = CMainFrame::Panes()[i].id;
+    EXPECT_EQ(collection.copy(int(i) * 16, 0, 16, 16).convertToFormat(QImage::Format_ARGB32),
+              ui::LoadBitmapResource(pane).convertToFormat(QImage::Format_ARGB32))
+        << pane;
+  }
 }
 
 // The logo goes onto the dark green document area at (10, 60) and must

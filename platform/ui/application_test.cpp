@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QWidget>
+#include <QLabel>
+#include <QTest>
 
-TEST(EnsureGuiApplication, CreatesOneApplicationForWidgets) {
+// One application for the whole process, named after the program, on which
+// a widget can be shown and painted.
+TEST(EnsureGuiApplication, CreatesOneApplicationThatShowsWidgets) {
   QApplication* first = ui::EnsureGuiApplication();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(ui::EnsureGuiApplication(), first);
-  QWidget widget;
-  widget.resize(20, 10);
-  EXPECT_EQ(widget.width(), 20);
+  EXPECT_EQ(QCoreApplication::instance(), first);
+  EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("mero"));
+  QLabel label(QStringLiteral("sichtbar"));
+  label.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&label));
+  EXPECT_FALSE(label.grab().toImage().isNull());
 }

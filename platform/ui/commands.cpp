@@ -66,10 +66,14 @@ QString RegisteredMessageName(unsigned id) {
 
 CCmdTarget::~CCmdTarget() = default;
 
+// The newest entry of a map comes first: a derived class maps its commands
+// after its base did, and its entries take the place of the base's.
 bool CCmdTarget::HandleCommand(unsigned id) {
-  for (const Range& range : m_commands) {
-    if (id >= range.first && id <= range.last) {
-      range.handler(id);
+  for (auto range = m_commands.rbegin(); range != m_commands.rend(); ++range) {
+    if (id >= range->first && id <= range->last) {
+      // A copy: the handler may change the map (or destroy the target).
+      const std::function<void(unsigned)> handler = range->handler;
+      handler(id);
       return true;
     }
   }
@@ -77,9 +81,10 @@ bool CCmdTarget::HandleCommand(unsigned id) {
 }
 
 bool CCmdTarget::UpdateCommand(CCmdUI& state) {
-  for (const UpdateRange& range : m_updates) {
-    if (state.m_nID >= range.first && state.m_nID <= range.last) {
-      range.handler(state);
+  for (auto range = m_updates.rbegin(); range != m_updates.rend(); ++range) {
+    if (state.m_nID >= range->first && state.m_nID <= range->last) {
+      const std::function<void(CCmdUI&)> handler = range->handler;
+      handler(state);
       return true;
     }
   }

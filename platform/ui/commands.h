@@ -68,15 +68,19 @@ class CCmdUI {
   bool m_bContinue = false;
 };
 
-// Something that handles commands. Handlers may be registered by id (the
-// framework's message map) or HandleCommand / UpdateCommand overridden.
+// Something that handles commands. Its handlers stand in its map (the
+// framework's message map): MapCommand / MapUpdate by id or range, where
+// the newest entry for an id wins, so that a derived class's entries take
+// the place of its base's. HandleCommand / UpdateCommand are overridden
+// only to wrap the map (an exception guard) or to hand on to a routing of
+// the target's own; commands themselves go onto the map.
 class CCmdTarget {
  public:
   virtual ~CCmdTarget();
 
-  // Runs the command; false when this target has no handler for it.
+  // Runs the command's handler; false when the map has none for it.
   virtual bool HandleCommand(unsigned id);
-  // Sets the state; false when this target has no update handler for it.
+  // Runs the update handler; false when the map has none for the id.
   virtual bool UpdateCommand(CCmdUI& state);
   // Whether HandleCommand would take the id (used to enable items that
   // have no update handler).

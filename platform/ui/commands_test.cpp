@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/resource_script.h"
 #include "platform/ui/ui_test_support.h"
 
@@ -69,6 +72,26 @@ TEST_F(RoutingTest, CommandsGoAlongTheChainToTheFirstHandler) {
   router.SetActiveView(nullptr);
   EXPECT_TRUE(router.Execute(kCut));
   EXPECT_EQ(document.got, (std::vector<unsigned>{kNew, kCut})) << "without a view, the document";
+}
+
+// As a derived class's message map comes before its base's: the entry
+// mapped last for an id (or a range holding it) is the one that runs.
+TEST_F(RoutingTest, TheNewestEntryOfAMapWins) {
+  std::vector<std::string> ran;
+  frame.MapCommandRange(kNew, kOpen, [&](unsigned) { ran.push_back("base range"); });
+  frame.MapCommand(kNew, [&] { ran.push_back("derived"); });
+  frame.MapUpdate(kNew, [](ui::CCmdUI& ui) { ui.SetText(QStringLiteral("Basis")); });
+  frame.MapUpdate(kNew, [](ui::CCmdUI& ui) { ui.SetText(QStringLiteral("Abgeleitet")); });
+  EXPECT_TRUE(router.Execute(kNew));
+  EXPECT_TRUE(router.Execute(kOpen));
+  EXPECT_EQ(ran, (std::vector<std::string>{"derived", "base range"}));
+  EXPECT_EQ(router.QueryState(kNew).m_text.value_or(QString()), QStringLiteral("Abgeleitet"));
+
+  // A handler may add to its own map while it runs.
+  int added = 0;
+  frame.MapCommand(kCut, [&] { frame.MapCommand(kView1 + 100 + added++, [] {}); });
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(router.Execute(kCut));
+  EXPECT_EQ(added, 20);
 }
 
 TEST_F(RoutingTest, UpdatesAskTheChainAndDefaultToWhetherAHandlerExists) {
@@ -258,13 +281,36 @@ TEST_F(MenuTest, AcceleratorsSendEnabledCommandsOnly) {
   EXPECT_EQ(view.got, std::vector<unsigned>{kCut});
 }
 
+// The picture of a window with the table's menu bar and toolbar: every
+// menu title and every button stands whole in it with its text drawn.
 TEST_F(MenuTest, GrabOfAMainWindowWithMenuAndToolbar) {
   QMainWindow window;
   ui::BuildMenuBar(*ui::FindMenuTemplate(30201), window.menuBar(), router);
-  window.addToolBar(ui::BuildToolBar(*ui::FindToolbarTemplate(30201), &window, router));
+  QToolBar* bar = ui::BuildToolBar(*ui::FindToolbarTemplate(30201), &window, router);
+  window.addToolBar(bar);
   window.resize(360, 120);
   window.show();
-  ui::test::GrabToPng(&window, QStringLiteral("main_window_menu_toolbar"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QImage shot = ui::test::GrabToPng(&window, QStringLiteral("main_window_menu_toolbar"));
+  QMenuBar* menuBar = window.menuBar();
+  ASSERT_EQ(menuBar->actions().size(), 2);
+  for (QAction* menu : menuBar->actions()) {
+    const QRect title = menuBar->actionGeometry(menu);
+    EXPECT_TRUE(menuBar->rect().contains(title)) << menu->text().toStdString();
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(menuBar, &window, title)), 20)
+        << menu->text().toStdString();
+  }
+  int buttons = 0;
+  for (QAction* action : bar->actions()) {
+    if (action->isSeparator()) continue;
+    ++buttons;
+    QWidget* button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(ui::test::IsShownWhole(button)) << action->text().toStdString();
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(button, &window)), 20)
+        << action->text().toStdString();
+  }
+  EXPECT_EQ(buttons, 2);
 }
 
 }  // namespace

@@ -651,6 +651,10 @@ CDialog::CDialog(const DialogTemplate& tmpl, QWidget* parent)
   setWindowTitle(tmpl.caption);
   BuildControls();
   setFixedSize(MapDialogSize(QSize(tmpl.cx, tmpl.cy), BaseUnits()));
+  // The first entries of the map: a derived dialog's own entries for the
+  // two come later and take their place.
+  MapCommand(static_cast<unsigned>(IDOK), [this] { OnOK(); });
+  MapCommand(static_cast<unsigned>(IDCANCEL), [this] { OnCancel(); });
 }
 
 CDialog::~CDialog() = default;
@@ -723,19 +727,6 @@ void CDialog::timerEvent(QTimerEvent* event) {
     }
   }
   QDialog::timerEvent(event);
-}
-
-bool CDialog::HandleCommand(unsigned id) {
-  if (CCmdTarget::HandleCommand(id)) return true;
-  if (id == static_cast<unsigned>(IDOK)) {
-    OnOK();
-    return true;
-  }
-  if (id == static_cast<unsigned>(IDCANCEL)) {
-    OnCancel();
-    return true;
-  }
-  return false;
 }
 
 void CDialog::OnControlClicked(unsigned id) {

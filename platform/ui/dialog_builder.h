@@ -132,8 +132,8 @@ CControlHost* FindControlHost(QWidget* widget);
 
 // --- The dialog ---------------------------------------------------------
 
-// A modal dialog on a template. Buttons send their id as a command;
-// HandleCommand maps IDOK to OnOK and IDCANCEL to OnCancel (Escape and the
+// A modal dialog on a template. Buttons send their id as a command; the
+// dialog's map sends IDOK to OnOK and IDCANCEL to OnCancel (Escape and the
 // window's close box are Cancel too).
 class CDialog : public QDialog, public CControlHost {
   Q_OBJECT
@@ -165,8 +165,6 @@ class CDialog : public QDialog, public CControlHost {
   void KillTimer(unsigned id);
   bool IsTimerRunning(unsigned id) const;
   virtual void OnTimer(unsigned id);
-
-  bool HandleCommand(unsigned id) override;
 
  protected:
   void timerEvent(QTimerEvent* event) override;

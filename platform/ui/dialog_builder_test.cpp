@@ -60,9 +60,9 @@ DIALOG 30002 "Seite"
 SIZE 120, 40
 STYLE CHILD
 BEGIN
-  PUSHBUTTON  6001, "Neu", 4, 4, 40, 14
-  PUSHBUTTON  6002, "Anders", 48, 4, 40, 14
-  EDITTEXT    6003, "", 4, 22, 80, 13
+  PUSHBUTTON  6801, "Neu", 4, 4, 40, 14
+  PUSHBUTTON  6802, "Anders", 48, 4, 40, 14
+  EDITTEXT    6803, "", 4, 22, 80, 13
 END
 
 DIALOG 30003 "Eingaben"
@@ -120,10 +120,12 @@ TEST(DialogUnits, FontFallsBackToTheApplicationFont) {
   const QFont fallback = ui::DialogFont(tmpl);
   EXPECT_EQ(fallback.family(), QApplication::font().family());
   EXPECT_EQ(fallback.pointSize(), 8);
-  tmpl.fontName = QStringLiteral("DejaVu Sans");
-  if (QFontDatabase::families().contains(tmpl.fontName)) {
-    EXPECT_EQ(ui::DialogFont(tmpl).family(), tmpl.fontName);
-  }
+  // A family the system has is taken as named.
+  const QStringList families = QFontDatabase::families();
+  ASSERT_FALSE(families.isEmpty());
+  tmpl.fontName = families.contains(QStringLiteral("DejaVu Sans")) ? QStringLiteral("DejaVu Sans")
+                                                                   : families.front();
+  EXPECT_EQ(ui::DialogFont(tmpl).family(), tmpl.fontName);
   // The base units follow the font actually used: a bigger font, bigger units.
   const QSize small = ui::DialogBaseUnits(fallback);
   tmpl.fontSize = 16;
@@ -299,7 +301,7 @@ TEST_F(DialogBuilderTest, OkWithABadNumberKeepsTheDialogOpen) {
 class CommandPage : public ui::CFormPage {
  public:
   CommandPage() : ui::CFormPage(30002) {
-    MapCommand(6001, [this] { ++handled; });
+    MapCommand(6801, [this] { ++handled; });
   }
   int handled = 0;
 };
@@ -309,7 +311,7 @@ TEST_F(DialogBuilderTest, PageButtonsRouteOnwardsAndDialogButtonsStayInside) {
   ui::SetMainCommandRouter(&router);
   ui::CCmdTarget frame;
   int frameGot = 0;
-  frame.MapCommand(6002, [&] { ++frameGot; });
+  frame.MapCommand(6802, [&] { ++frameGot; });
   frame.MapCommand(5516, [&] { ++frameGot; });
   router.SetFrame(&frame);
 
@@ -318,22 +320,22 @@ TEST_F(DialogBuilderTest, PageButtonsRouteOnwardsAndDialogButtonsStayInside) {
   page->setParent(&window);
   window.show();
   EXPECT_EQ(page->size(), page->sizeHint());
-  QTest::mouseClick(page->GetDlgItem(6001), Qt::LeftButton);
+  QTest::mouseClick(page->GetDlgItem(6801), Qt::LeftButton);
   EXPECT_EQ(page->handled, 1) << "the page's own handler";
   EXPECT_EQ(frameGot, 0);
-  QTest::mouseClick(page->GetDlgItem(6002), Qt::LeftButton);
+  QTest::mouseClick(page->GetDlgItem(6802), Qt::LeftButton);
   EXPECT_EQ(frameGot, 1) << "unhandled by the page: on to the main window's chain";
-  EXPECT_TRUE(ui::SendCommandToOwner(page->GetDlgItem(6003), 6001));
+  EXPECT_TRUE(ui::SendCommandToOwner(page->GetDlgItem(6803), 6801));
   EXPECT_EQ(page->handled, 2) << "a control's command reaches its page";
-  EXPECT_EQ(ui::FindControlHost(page->GetDlgItem(6003)), page);
+  EXPECT_EQ(ui::FindControlHost(page->GetDlgItem(6803)), page);
 
   ui::CDialog dialog(30001);
   dialog.show();
   QTest::mouseClick(dialog.GetDlgItem(5516), Qt::LeftButton);
   EXPECT_EQ(frameGot, 1) << "a dialog's buttons do not reach the main window";
-  EXPECT_FALSE(dialog.SendCommand(6002));
+  EXPECT_FALSE(dialog.SendCommand(6802));
 
-  page->PostCommand(6001);
+  page->PostCommand(6801);
   EXPECT_EQ(page->handled, 2) << "posted: not yet";
   QCoreApplication::processEvents();
   EXPECT_EQ(page->handled, 3);
@@ -470,8 +472,20 @@ TEST_F(DialogBuilderTest, GrabOfAllKinds) {
   dialog.GetDlgItemAs<QComboBox>(5508)->addItems(
       {QStringLiteral("Deutsch"), QStringLiteral("English")});
   dialog.show();
-  const QString path = ui::test::GrabToPng(&dialog, QStringLiteral("dialog_all_kinds"));
-  EXPECT_TRUE(QFile::exists(path));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  // The picture: every control stands whole inside the dialog, and the
+  // controls with a text show it.
+  const QImage shot = ui::test::GrabToPng(&dialog, QStringLiteral("dialog_all_kinds"));
+  for (QWidget* control : dialog.Controls()) {
+    if (control->isHidden()) continue;
+    EXPECT_TRUE(ui::test::IsShownWhole(control)) << dialog.GetDlgCtrlID(control);
+  }
+  for (int id :
+       {5501, 5504, 5505, 5506, 5507, 5508, 5509, 5513, int(ui::IDCANCEL), int(ui::IDOK)}) {
+    QWidget* control = dialog.GetDlgItem(id);
+    ASSERT_NE(control, nullptr) << id;
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(control, &dialog)), 15) << id;
+  }
 }
 
 }  // namespace

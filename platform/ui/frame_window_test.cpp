@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -19,12 +20,14 @@
 namespace {
 
 const char kFrameScript[] = R"(
+DEFINE ID_TEST_NEU 32771
+DEFINE ID_TEST_BEENDEN 32772
 MENU 30301 "Rahmen"
 BEGIN
   POPUP "&Datei"
   BEGIN
-    MENUITEM "&Neu", 57600
-    MENUITEM "&Beenden", 57665
+    MENUITEM "&Neu", ID_TEST_NEU
+    MENUITEM "&Beenden", ID_TEST_BEENDEN
   END
   POPUP "&Ansicht"
   BEGIN
@@ -33,21 +36,24 @@ BEGIN
 END
 TOOLBAR 30301, 16, 15
 BEGIN
-  BUTTON 57600, "Neu"
+  BUTTON ID_TEST_NEU, "Neu"
 END
 ACCELERATORS 30301
 BEGIN
-  "Ctrl+N", 57600
+  "Ctrl+N", ID_TEST_NEU
 END
 )";
 
+// The script's two commands.
+constexpr unsigned kNew = 32771;
+constexpr unsigned kExit = 32772;
 constexpr int kSearchPane = 739;
 constexpr int kIndexPane = 1320;
 
 class Frame : public ui::CFrameWindow {
  public:
   Frame() {
-    MapCommand(57600, [this] { ++newCommands; });
+    MapCommand(kNew, [this] { ++newCommands; });
     MapCommand(kSearchPane, [this] { TogglePane(kSearchPane); });
     AddDockingPane(kSearchPane, QStringLiteral("Suchen"), new QLabel(QStringLiteral("Suche")));
     AddDockingPane(kIndexPane, QStringLiteral("Index"), new QTreeWidget, Qt::RightDockWidgetArea);
@@ -78,7 +84,8 @@ TEST_F(FrameWindowTest, LoadsItsBarsAndRoutesTheirCommands) {
   ASSERT_NE(file, nullptr);
   emit file->aboutToShow();
   EXPECT_TRUE(file->actions()[0]->isEnabled());
-  EXPECT_FALSE(file->actions()[1]->isEnabled()) << "no one handles 57665";
+  EXPECT_EQ(ui::CommandIdOf(file->actions()[1]), kExit);
+  EXPECT_FALSE(file->actions()[1]->isEnabled()) << "no one handles it";
   file->actions()[0]->trigger();
   EXPECT_EQ(frame.newCommands, 1);
   EXPECT_EQ(frame.findChildren<QToolBar*>().size(), 1);
@@ -87,7 +94,7 @@ TEST_F(FrameWindowTest, LoadsItsBarsAndRoutesTheirCommands) {
   // A view on the chain comes before the frame.
   ui::CCmdTarget view;
   int viewGot = 0;
-  view.MapCommand(57600, [&] { ++viewGot; });
+  view.MapCommand(kNew, [&] { ++viewGot; });
   frame.Router().SetActiveView(&view);
   file->actions()[0]->trigger();
   EXPECT_EQ(viewGot, 1);
@@ -125,7 +132,17 @@ TEST_F(FrameWindowTest, DocumentWindowsAreTabbed) {
   frame.MdiArea()->setActiveSubWindow(first);
   ASSERT_FALSE(frame.activated.empty());
   EXPECT_EQ(frame.activated.back(), first);
-  ui::test::GrabToPng(&frame, QStringLiteral("frame_window"));
+  // The picture shows one tab per window, each with its title.
+  const QImage shot = ui::test::GrabToPng(&frame, QStringLiteral("frame_window"));
+  auto* tabs = frame.MdiArea()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  for (int i = 0; i < tabs->count(); ++i) {
+    EXPECT_EQ(tabs->tabText(i), i == 0 ? "Projekt1" : "Projekt2");
+    EXPECT_TRUE(ui::test::IsShownWhole(tabs));
+    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(tabs, &frame, tabs->tabRect(i))), 20)
+        << "tab " << i;
+  }
 }
 
 TEST_F(FrameWindowTest, WorkspaceStateIsKeptInTheKeyStore) {
@@ -166,10 +183,15 @@ TEST_F(FrameWindowTest, LooksChangeTheApplicationsColours) {
   EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200)
       << "text stays readable on the dark look";
   Frame frame;
-  frame.AddDocumentWindow(new QLabel(QStringLiteral("dunkel")), QStringLiteral("Projekt"));
+  auto* label = new QLabel(QStringLiteral("dunkel"));
+  frame.AddDocumentWindow(label, QStringLiteral("Projekt"));
   frame.resize(480, 320);
   frame.show();
-  ui::test::GrabToPng(&frame, QStringLiteral("frame_window_dark"));
+  // The picture: a dark window with light text on it.
+  const QImage shot = ui::test::GrabToPng(&frame, QStringLiteral("frame_window_dark"));
+  const QRect text = ui::test::RectIn(label, &frame);
+  EXPECT_LT(ui::test::BackgroundOf(shot, text).lightness(), 80);
+  EXPECT_GT(ui::test::InkPixels(shot, text), 20) << "the label's text is drawn";
   ui::ApplyLook(ui::Look::Light);
 }
 

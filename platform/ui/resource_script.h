@@ -29,7 +29,7 @@
 //     BEGIN
 //       MENUITEM "&Neu\tStrg+N", ID_DATEI_NEU
 //       MENUITEM SEPARATOR
-//       MENUITEM "&Beenden", 57665, GRAYED | CHECKED
+//       MENUITEM "&Beenden", 32772, GRAYED | CHECKED
 //     END
 //   END
 //

@@ -1,7 +1,6 @@
-#include "mero/projects/neighbour_services.h"
+#include "mero/projects/pane_services.h"
 
 IPaneServices::~IPaneServices() = default;
-IBericht::~IBericht() = default;
 
 namespace {
 IPaneServices g_standInPanes;
@@ -20,21 +19,9 @@ void AddFolderListRow(const QString& first, const QString& second, CTreeEntry* e
   GetPaneServices().AddFolderListRow(first, second, entry);
 }
 
-BOOL g_bMultiPageScan = FALSE;
-CTreeEntry* g_pMultiPageFirstDocument = nullptr;
-int g_nMultiPageCount = 0;
-
-void ClearMultiPageScanState() {
-  g_bMultiPageScan = FALSE;
-  g_pMultiPageFirstDocument = nullptr;
-  g_nMultiPageCount = 0;
-}
-
 void jbAktualisieren::Execute() {
   IPaneServices& panes = GetPaneServices();
   panes.FillCalendarDays();
   panes.RefreshCalendar();
   panes.RefillTemplates();
 }
-
-IMPLEMENT_TREE_REQUEST(CFillReportRequest)

@@ -1,0 +1,14 @@
+// The scan state of the capture commands: whether the following scans
+// collect their pages into one document, that document and its page count.
+#pragma once
+
+#include "platform/win/win_types.h"
+
+class CTreeEntry;
+
+// Set by "&Nächster Dokumentenscan"; read when a folder names a new page;
+// showing a directory's or a folder's form page clears all three.
+extern BOOL g_bMultiPageScan;
+extern CTreeEntry* g_pMultiPageFirstDocument;
+extern int g_nMultiPageCount;
+void ClearMultiPageScanState();

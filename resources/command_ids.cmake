@@ -1,0 +1,43 @@
+# Writes OUTPUT, the C++ header of the command ids, from the resource script
+# SCRIPT (menus/command_ids.rc): each "DEFINE name number" line becomes one
+# constant with its comment, each comment line stays a comment. Any other
+# line stops the build, so the header always says all that the script says.
+# Run by the build with cmake -P.
+file(STRINGS ${SCRIPT} lines ENCODING UTF-8)
+set(body "")
+set(line_number 0)
+foreach(line IN LISTS lines)
+  math(EXPR line_number "${line_number} + 1")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    string(APPEND body "\n")
+  elseif(line MATCHES "^//")
+    string(APPEND body "${line}\n")
+  elseif(line MATCHES "^DEFINE[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]+([0-9]+)[ \t]*(//.*)?$")
+    set(name ${CMAKE_MATCH_1})
+    set(value ${CMAKE_MATCH_2})
+    set(comment "${CMAKE_MATCH_3}")
+    if(comment STREQUAL "")
+      string(APPEND body "inline constexpr unsigned ${name} = ${value};\n")
+    else()
+      string(APPEND body "inline constexpr unsigned ${name} = ${value};  ${comment}\n")
+    endif()
+  else()
+    message(FATAL_ERROR "${SCRIPT}:${line_number}: not a DEFINE with a decimal number: ${line}")
+  endif()
+endforeach()
+
+set(out "// The program's command ids by name (header \"resources/command_ids.h\").\n")
+string(APPEND out "// Written by the build from resources/menus/command_ids.rc; do not edit:\n")
+string(APPEND out "// the script is the one place where the numbers stand, and the menus,\n")
+string(APPEND out "// toolbars and accelerator tables name their commands by the same DEFINEs,\n")
+string(APPEND out "// so the code and the resources cannot drift apart.\n")
+string(APPEND out "#pragma once\n\n${body}")
+# Rewritten only when it changes, so that an unchanged script rebuilds nothing.
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+  if(old STREQUAL out)
+    return()
+  endif()
+endif()
+file(WRITE ${OUTPUT} "${out}")
