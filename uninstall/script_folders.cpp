@@ -1,10 +1,11 @@
 #include "uninstall/script_folders.h"
 
-#include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/win/safe_file.h"
@@ -72,28 +73,68 @@ QStringList UserDirsFromFile() {
   return result;
 }
 
-QString RealPathOf(const QString& path) {
-  char buffer[PATH_MAX];
-  const QByteArray native = QFile::encodeName(path);
-  if (::realpath(native.constData(), buffer) == nullptr) return QString();
-  return QFile::decodeName(buffer);
-}
-
-QString WithoutTrailingSlashes(QString path) {
-  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-  return path;
+// The path as the system resolves it; empty, with the errno value, when
+// the system cannot walk it whole.
+QString RealPathOf(const QString& path, int& error) {
+  errno = 0;
+  char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+  if (!real) {
+    error = errno ? errno : ENOENT;
+    return QString();
+  }
+  const QString result = QFile::decodeName(real);
+  std::free(real);
+  return result;
 }
 
 QString Absolute(const QString& path) {
   const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
-  return WithoutTrailingSlashes(QDir::cleanPath(absolute));
+  QString clean = QDir::cleanPath(absolute);
+  while (clean.size() > 1 && clean.endsWith(u'/')) clean.chop(1);
+  return clean;
 }
 
-// The path through the link when the path is a link (or holds one at its
-// end); empty otherwise or when it does not resolve.
-QString ResolvedWhole(const QString& path) {
-  const QString real = RealPathOf(path);
-  return real.isEmpty() ? QString() : WithoutTrailingSlashes(real);
+QString Joined(const QString& folder, const QString& name) {
+  return folder == u"/" ? u'/' + name : folder + u'/' + name;
+}
+
+QString ParentOf(const QString& folder) {
+  const qsizetype slash = folder.lastIndexOf(u'/');
+  return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+}
+
+bool IsFolder(const QString& path) {
+  struct stat st;
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names below the root resolved one after the other, each with the
+// links of the folders before it already resolved.
+ResolvedPath ResolveNames(const QStringList& names) {
+  ResolvedPath result;
+  // Where the whole path exists one call does it.
+  int error = 0;
+  result.path = RealPathOf(u'/' + names.join(u'/'), error);
+  if (!result.path.isEmpty()) return result;
+  result.path = QStringLiteral("/");
+  for (const QString& name : names) {
+    if (name == u"." || name == u"..") {
+      if (result.error == 0 && !IsFolder(result.path)) result.error = ENOTDIR;
+      if (name == u"..") result.path = ParentOf(result.path);
+      continue;
+    }
+    const QString next = Joined(result.path, name);
+    if (result.error == 0) {
+      const QString real = RealPathOf(next, error);
+      if (!real.isEmpty()) {
+        result.path = real;
+        continue;
+      }
+      result.error = error;
+    }
+    result.path = next;
+  }
+  return result;
 }
 
 }  // namespace
@@ -113,31 +154,31 @@ QString ScriptPathToNative(const QString& path) {
   return QString::fromStdString(MapStoredPath(slashed.toStdString()));
 }
 
-QString CanonicalPath(const QString& path) {
-  if (path.isEmpty()) return QString();
-  // ".." must be taken after the links of the folders before it, so the
-  // raw text goes to realpath first when the whole path exists.
-  QString raw = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
-  raw = WithoutTrailingSlashes(raw);
-  const qsizetype slash = raw.lastIndexOf(u'/');
-  const QString name = raw.mid(slash + 1);
-  if (name == QLatin1String(".") || name == QLatin1String("..") || name.isEmpty()) {
-    const QString whole = ResolvedWhole(raw);
-    return whole.isEmpty() ? Absolute(raw) : whole;
-  }
-  const QString parent = slash <= 0 ? QStringLiteral("/") : raw.left(slash);
-  const QString real_parent = CanonicalPath(parent);
-  if (real_parent.isEmpty()) return Absolute(raw);
-  return real_parent == QLatin1String("/") ? u'/' + name : real_parent + u'/' + name;
+ResolvedPath ResolvePathFolders(const QString& path, bool keep_last_name) {
+  if (path.isEmpty()) return ResolvedPath{QString(), ENOENT};
+  const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+  QStringList names = absolute.split(u'/', Qt::SkipEmptyParts);
+  QString last;
+  if (keep_last_name && !names.isEmpty() && names.back() != u"." && names.back() != u"..")
+    last = names.takeLast();
+  ResolvedPath result = ResolveNames(names);
+  if (last.isEmpty()) return result;
+  if (result.error == 0 && !IsFolder(result.path)) result.error = ENOTDIR;
+  result.path = Joined(result.path, last);
+  return result;
 }
 
-bool IsSameOrBelow(const QString& folder, const QString& base) {
-  const QString a = CanonicalPath(folder);
-  QString b = CanonicalPath(base);
-  if (a.isEmpty() || b.isEmpty()) return false;
-  if (a == b) return true;
-  if (!b.endsWith(u'/')) b += u'/';
-  return a.startsWith(b);
+QString CanonicalPath(const QString& path) {
+  return ResolvePathFolders(path, false).path;
+}
+
+bool IsSameOrBelow(const QString& path, const QString& base) {
+  return !path.isEmpty() && (path == base || IsBelow(path, base));
+}
+
+bool IsBelow(const QString& path, const QString& base) {
+  if (path.isEmpty() || base.isEmpty() || path == base) return false;
+  return path.startsWith(base.endsWith(u'/') ? base : base + u'/');
 }
 
 QStringList ProtectedFolders() {
@@ -166,21 +207,39 @@ QStringList ProtectedFolders() {
       "/var",       "/var/tmp"};
   for (const char* folder : kSystemFolders) folders << QString::fromLatin1(folder);
   folders << FromNative(GetTempPath());
-  QStringList canonical;
+  // Both the folder the name leads to and the name itself: a link that
+  // stands for one of them is kept too.
+  QStringList result;
   for (const QString& folder : folders) {
     if (folder.isEmpty()) continue;
-    const QString c = CanonicalPath(folder);
-    if (!c.isEmpty() && !canonical.contains(c)) canonical << c;
+    for (const QString& form : {CanonicalPath(folder), Absolute(folder)})
+      if (!result.contains(form)) result << form;
   }
-  return canonical;
+  return result;
 }
 
-QString DeletionRefusal(const QString& path) {
-  if (path.trimmed().isEmpty()) return QStringLiteral("kein Pfad angegeben");
-  QStringList forms;
-  forms << CanonicalPath(path);
-  const QString through_link = ResolvedWhole(Absolute(path));
-  if (!through_link.isEmpty() && !forms.contains(through_link)) forms << through_link;
+QStringList ScriptTargetFolders() {
+  const QString home = CanonicalPath(Home());
+  QStringList named;
+  for (const char* name : {"Desktop", "Start Menu", "Programs", "Startup"})
+    named << FromNative(GetShellFolder(name));
+  named << GetWindowsFolder() << GetSystemFolder();
+  QStringList result;
+  for (const QString& folder : named) {
+    if (folder.isEmpty()) continue;
+    const QString canonical = CanonicalPath(folder);
+    if (IsBelow(canonical, home) && !result.contains(canonical)) result << canonical;
+  }
+  return result;
+}
+
+QString DeletionRefusal(const QString& resolved_path) {
+  if (resolved_path.trimmed().isEmpty()) return QStringLiteral("kein Pfad angegeben");
+  // A link at the end goes as a link; that it names a protected folder
+  // still refuses it, as the cautious reading of the script.
+  QStringList forms{resolved_path};
+  const QString through_link = CanonicalPath(resolved_path);
+  if (!through_link.isEmpty() && through_link != resolved_path) forms << through_link;
   for (const QString& protected_folder : ProtectedFolders()) {
     for (const QString& form : forms) {
       if (IsSameOrBelow(protected_folder, form)) {

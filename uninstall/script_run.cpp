@@ -1,5 +1,7 @@
 #include "uninstall/script_run.h"
 
+#include <cerrno>
+
 #include "mero/services/disk_operation.h"
 #include "mero/services/path_utils.h"
 #include "uninstall/prompt.h"
@@ -32,20 +34,33 @@ HKEY RootOrFail(CScriptRun& run, const CParserNode& node, const QString& root_na
   return root;
 }
 
-// Deletes a file or folder tree after the checks; a path that is not there
-// has nothing to remove.
-void DeletePath(CScriptRun& run, const CParserNode& node, const QString& path) {
-  const QString refusal = DeletionRefusal(path);
-  if (!refusal.isEmpty()) {
-    run.Fail(node, QStringLiteral("\"%1\" nicht gelöscht: %2").arg(path, refusal));
+// The path for messages: as the script gave it and, when that differs,
+// as it resolved.
+QString Named(const QString& written, const QString& resolved) {
+  QString given = written;
+  while (given.size() > 1 && given.endsWith(u'/')) given.chop(1);
+  return given == resolved ? QStringLiteral("\"%1\"").arg(written)
+                           : QStringLiteral("\"%1\" (aufgelöst \"%2\")").arg(written, resolved);
+}
+
+// Deletes the resolved file or folder tree that the checks allowed; a path
+// that is not there has nothing to remove. A link at its end goes as a
+// link, and the deletion never descends through one.
+void DeleteResolved(CScriptRun& run, const CParserNode& node, const QString& name,
+                    const ResolvedPath& target) {
+  if (target.error == ENOENT || target.error == ENOTDIR) return;
+  if (target.error != 0) {
+    run.Fail(node, QStringLiteral("%1 konnte nicht gelöscht werden: %2")
+                       .arg(name, CFileOperationException::FromErrno(target.error).GetText()));
     return;
   }
-  if (CDiskOperation::GetPathType(path) == 0) return;
+  if (CDiskOperation::GetPathType(target.path) == 0) return;
   // The read-only question goes to the installed prompt.
   CDiskOperation operation;
-  if (!operation.Delete(path) && !operation.WasCancelled())
-    run.Fail(node, QStringLiteral("\"%1\" konnte nicht gelöscht werden: %2")
-                       .arg(path, operation.GetErrorText()));
+  if (!operation.Delete(target.path) && !operation.WasCancelled())
+    run.Fail(
+        node,
+        QStringLiteral("%1 konnte nicht gelöscht werden: %2").arg(name, operation.GetErrorText()));
 }
 
 }  // namespace
@@ -53,9 +68,52 @@ void DeletePath(CScriptRun& run, const CParserNode& node, const QString& path) {
 // --- the run ------------------------------------------------------------------------
 
 int CScriptRun::Execute(const CInstallScript& script) {
+  m_strInstalledReal = CanonicalPath(m_strInstalledFolder);
+  m_TargetFolders = ScriptTargetFolders();
   script.Run(*this);
   if (!m_Failures.isEmpty()) ShowMessage(FailureReport());
   return FailureCount();
+}
+
+QString CScriptRun::TargetRefusal(const QString& resolved_path) const {
+  if (const QString refusal = DeletionRefusal(resolved_path); !refusal.isEmpty()) return refusal;
+  for (const QString& folder : m_TargetFolders)
+    if (IsBelow(resolved_path, folder)) return QString();
+  if (!m_strInstalledReal.isEmpty() && IsBelow(resolved_path, m_strInstalledReal)) {
+    // A program "installed" in one of the user's folders does not make
+    // that folder the script's.
+    const QString refusal = DeletionRefusal(m_strInstalledReal);
+    if (refusal.isEmpty()) return QString();
+    return QStringLiteral("der Ordner des installierten Programms \"%1\" ist selbst geschützt (%2)")
+        .arg(m_strInstalledReal, refusal);
+  }
+  if (!m_strInstalledReal.isEmpty() && resolved_path == m_strInstalledReal)
+    return QStringLiteral(
+        "das ist der Ordner des installierten Programms selbst (ihn löscht nur PROGRAMDIR)");
+  const QString script_folders = QStringLiteral(
+      "Ordner des Skripts (%DESKTOP%, %STARTMENU%, %STARTMENUPRG%, %STARTUP%, %WIN%, %SYS%)");
+  if (m_strInstalledReal.isEmpty())
+    return QStringLiteral(
+               "er liegt in keinem %1, und der Ordner des installierten Programms ist nicht "
+               "bekannt")
+        .arg(script_folders);
+  return QStringLiteral(
+             "er liegt weder im Ordner des installierten Programms \"%1\" noch in einem %2")
+      .arg(m_strInstalledReal, script_folders);
+}
+
+QString CScriptRun::ProgramFolderRefusal(const QString& resolved_folder) const {
+  // A script run by path makes its own folder the program folder; only the
+  // installed program's folder (or one in it) is the program's to delete.
+  if (m_strInstalledReal.isEmpty())
+    return QStringLiteral("der Ordner des installierten Programms ist nicht bekannt");
+  if (!IsSameOrBelow(resolved_folder, m_strInstalledReal))
+    return QStringLiteral("er liegt nicht im Ordner des installierten Programms \"%1\"")
+        .arg(m_strInstalledReal);
+  if (const QString refusal = DeletionRefusal(m_strInstalledReal); !refusal.isEmpty())
+    return QStringLiteral("der Ordner des installierten Programms ist selbst geschützt (%1)")
+        .arg(refusal);
+  return DeletionRefusal(resolved_folder);
 }
 
 void CScriptRun::Fail(const CParserNode& node, const QString& what) {
@@ -187,22 +245,35 @@ void CRemoveFiles::Run(CScriptRun& run) const {
 
 void CProgrammVerzeichnis::Run(CScriptRun& run) const {
   const QString folder = run.GetProgramFolder();
-  const QString installed = run.GetInstalledFolder();
-  // A script run by path makes its own folder the program folder; only the
-  // installed program's folder (or one below it) is the program's to
-  // delete.
-  if (installed.isEmpty() || folder.isEmpty() || !IsSameOrBelow(folder, installed)) {
-    run.Fail(*this,
-             QStringLiteral("Programmordner \"%1\" nicht gelöscht: er liegt nicht im Ordner des "
-                            "installierten Programms \"%2\"")
-                 .arg(folder, installed));
+  // The program folder is a folder: a link naming it stands for the folder
+  // it names, as the installed folder does.
+  const ResolvedPath target = ResolvePathFolders(folder, false);
+  const QString name = QStringLiteral("Programmordner ") + Named(folder, target.path);
+  if (folder.isEmpty()) {
+    run.Fail(*this, QStringLiteral("Programmordner nicht gelöscht: kein Ordner bekannt"));
     return;
   }
-  DeletePath(run, *this, folder);
+  if (const QString refusal = run.ProgramFolderRefusal(target.path); !refusal.isEmpty()) {
+    run.Fail(*this, QStringLiteral("%1 nicht gelöscht: %2").arg(name, refusal));
+    return;
+  }
+  DeleteResolved(run, *this, name, target);
 }
 
 void CPathRemove::Run(CScriptRun& run) const {
-  DeletePath(run, *this, ScriptPathToNative(Value(m_pPath)));
+  const QString path = ScriptPathToNative(Value(m_pPath));
+  if (path.trimmed().isEmpty()) {
+    run.Fail(*this, QStringLiteral("\"%1\" nicht gelöscht: kein Pfad angegeben").arg(path));
+    return;
+  }
+  // Resolved once: what is checked is what is deleted.
+  const ResolvedPath target = ResolvePathFolders(path, true);
+  const QString name = Named(path, target.path);
+  if (const QString refusal = run.TargetRefusal(target.path); !refusal.isEmpty()) {
+    run.Fail(*this, QStringLiteral("%1 nicht gelöscht: %2").arg(name, refusal));
+    return;
+  }
+  DeleteResolved(run, *this, name, target);
 }
 
 void CRemoveByKey::Run(CScriptRun&) const {

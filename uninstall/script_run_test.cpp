@@ -208,13 +208,13 @@ TEST_F(ScriptRunTest, AskClauseAsksOnlyWhenTheKeyExists) {
 
 // FILE and FOLDER each delete a file or a whole folder tree.
 TEST_F(ScriptRunTest, FileAndFolderDeleteEitherKind) {
-  const QString tree = Base() + QStringLiteral("/baum");
+  const QString tree = m_program + QStringLiteral("/baum");
   WriteFile(tree + QStringLiteral("/a/b/c.txt"), "c");
   WriteFile(tree + QStringLiteral("/d.txt"), "d");
-  const QString file = Base() + QStringLiteral("/datei.txt");
+  const QString file = m_program + QStringLiteral("/datei.txt");
   WriteFile(file, "x");
   EXPECT_EQ(Run(QStringLiteral("REMOVE FILES { FILE('%1'); FOLDER(\"%2\"); FILE('%3'); } END")
-                    .arg(tree, file, Base() + QStringLiteral("/gibt-es-nicht"))),
+                    .arg(tree, file, m_program + QStringLiteral("/gibt-es-nicht"))),
             0)
       << Failures().toStdString();
   EXPECT_FALSE(Exists(tree));
@@ -248,7 +248,7 @@ struct ReadOnlyCase {
 TEST_F(ScriptRunTest, ReadOnlyFilesAreDeletedOnlyAfterYes) {
   for (const ReadOnlyCase c :
        {ReadOnlyCase{"j", true}, ReadOnlyCase{"n", false}, ReadOnlyCase{"a", false}}) {
-    const QString folder = Base() + QStringLiteral("/ro");
+    const QString folder = m_program + QStringLiteral("/ro");
     WriteFile(folder + QStringLiteral("/fest.txt"), "x");
     ASSERT_EQ(::chmod((folder + QStringLiteral("/fest.txt")).toUtf8().constData(), 0444), 0);
     // The user's choice is no failure.
@@ -279,8 +279,10 @@ TEST_F(ScriptRunTest, RefusesToDeleteTheUsersFolders) {
   // The folders of the system are only asked about: a fault here must not
   // cost the machine its files.
   for (const char* path : {"/", "//", "/usr/bin", "/etc/", "/usr/../usr", "/tmp"})
-    EXPECT_FALSE(DeletionRefusal(QString::fromUtf8(path)).isEmpty()) << path;
-  EXPECT_TRUE(DeletionRefusal(Base() + QStringLiteral("/programm/daten")).isEmpty());
+    EXPECT_FALSE(DeletionRefusal(ResolvePathFolders(QString::fromUtf8(path), true).path).isEmpty())
+        << path;
+  EXPECT_TRUE(DeletionRefusal(ResolvePathFolders(m_program + QStringLiteral("/daten"), true).path)
+                  .isEmpty());
   const QStringList refused = {
       Home(),
       Home() + QStringLiteral("/"),
@@ -317,7 +319,7 @@ TEST_F(ScriptRunTest, RefusesToDeleteTheUsersFolders) {
 
 // A link inside a deleted folder goes as a link; what it names stays.
 TEST_F(ScriptRunTest, LinksInsideDeletedFoldersAreNotFollowed) {
-  const QString folder = Base() + QStringLiteral("/mitlink");
+  const QString folder = m_program + QStringLiteral("/mitlink");
   WriteFile(folder + QStringLiteral("/a.txt"), "a");
   WriteFile(Desktop() + QStringLiteral("/bleibt.txt"), "b");
   ASSERT_EQ(::symlink(Desktop().toUtf8().constData(),
@@ -327,6 +329,136 @@ TEST_F(ScriptRunTest, LinksInsideDeletedFoldersAreNotFollowed) {
       << Failures().toStdString();
   EXPECT_FALSE(Exists(folder));
   EXPECT_TRUE(Exists(Desktop() + QStringLiteral("/bleibt.txt")));
+}
+
+struct OutsideCase {
+  const char* statement;
+  // Below the test's base folder.
+  const char* target;
+};
+
+// What a script names through a link planted in the program folder, or
+// with ".." beside it, lies outside the program folder: it stays, and the
+// statement fails naming its line and the path.
+TEST_F(ScriptRunTest, RefusesTargetsOutsideTheProgramFolderAndTheScriptFolders) {
+  WriteFile(Home() + QStringLiteral("/precious/wert.txt"), "w");
+  WriteFile(Base() + QStringLiteral("/victim/v.txt"), "v");
+  WriteFile(Base() + QStringLiteral("/outside.txt"), "o");
+  WriteFile(m_program + QStringLiteral("/sub/eigen.txt"), "e");
+  ASSERT_EQ(::symlink(Home().toUtf8().constData(), (m_program + QStringLiteral("/h")).toUtf8()), 0);
+  ASSERT_EQ(::symlink(Base().toUtf8().constData(), (m_program + QStringLiteral("/b")).toUtf8()), 0);
+  const OutsideCase cases[] = {
+      {"FOLDER(\"%PATH%/h/precious\")", "/home/precious"},
+      {"FOLDER(\"%PATH%/b/home/precious\")", "/home/precious"},
+      {"FILE(\"%PATH%/h/precious/wert.txt\")", "/home/precious/wert.txt"},
+      {"FOLDER(\"%PATH%/../victim\")", "/victim"},
+      {"FILE(\"%PATH%/sub/../../outside.txt\")", "/outside.txt"},
+      {"FOLDER('%PATH%/sub/../h/../victim/')", "/victim"},
+      // Refused whether or not it is there.
+      {"FILE('%PATH%/../gibt-es-nicht')", "/gibt-es-nicht"},
+  };
+  const QString base = QFileInfo(Base()).canonicalFilePath();
+  const QString program = QFileInfo(m_program).canonicalFilePath();
+  for (const OutsideCase& c : cases) {
+    const QString statement = QString::fromUtf8(c.statement);
+    EXPECT_EQ(Run(QStringLiteral("REMOVE FILES {\n  ") + statement + QStringLiteral(";\n} END")), 1)
+        << c.statement;
+    const QString written = statement.section(u'(', 1).chopped(1).mid(1).chopped(1).replace(
+        QLatin1String("%PATH%"), m_program);
+    EXPECT_EQ(Failures().toStdString(),
+              QStringLiteral("Zeile 2: \"%1\" (aufgelöst \"%2\") nicht gelöscht: er liegt weder "
+                             "im Ordner des installierten Programms \"%3\" noch in einem Ordner "
+                             "des Skripts (%DESKTOP%, %STARTMENU%, %STARTMENUPRG%, %STARTUP%, "
+                             "%WIN%, %SYS%)")
+                  .arg(written, base + QLatin1String(c.target), program)
+                  .toStdString())
+        << c.statement;
+  }
+  EXPECT_EQ(ReadFile(Home() + QStringLiteral("/precious/wert.txt")), "w");
+  EXPECT_EQ(ReadFile(Base() + QStringLiteral("/victim/v.txt")), "v");
+  EXPECT_EQ(ReadFile(Base() + QStringLiteral("/outside.txt")), "o");
+  EXPECT_TRUE(Exists(m_program + QStringLiteral("/sub/eigen.txt")));
+  // The program folder itself is PROGRAMDIR's alone.
+  EXPECT_EQ(Run("REMOVE FILES { FOLDER('%PATH%/sub/..'); FOLDER('%PATH%'); } END"), 2);
+  EXPECT_TRUE(Failures().contains(QStringLiteral("Ordner des installierten Programms selbst")))
+      << Failures().toStdString();
+  EXPECT_TRUE(Exists(m_program + QStringLiteral("/sub/eigen.txt")));
+}
+
+// A link that FILE or FOLDER names is removed as the link: the folder it
+// names stays, wherever it is.
+TEST_F(ScriptRunTest, NamedLinksGoAsLinks) {
+  WriteFile(Base() + QStringLiteral("/fremd/inhalt.txt"), "i");
+  for (const char* name : {"/zum-ordner", "/zum-ordner-2"})
+    ASSERT_EQ(::symlink((Base() + QStringLiteral("/fremd")).toUtf8().constData(),
+                        (m_program + QLatin1String(name)).toUtf8()),
+              0);
+  ASSERT_EQ(::symlink("/gibt/es/nicht", (m_program + QStringLiteral("/haengt")).toUtf8()), 0);
+  EXPECT_EQ(Run("REMOVE FILES { FILE('%PATH%/zum-ordner'); FOLDER('%PATH%/zum-ordner-2/'); "
+                "FILE('%PATH%/haengt'); } END"),
+            0)
+      << Failures().toStdString();
+  for (const char* name : {"/zum-ordner", "/zum-ordner-2", "/haengt"})
+    EXPECT_FALSE(Exists(m_program + QLatin1String(name))) << name;
+  EXPECT_EQ(ReadFile(Base() + QStringLiteral("/fremd/inhalt.txt")), "i");
+}
+
+// An uninstall script removes its desktop entry, its start-menu folder and
+// its program folder; a link in the program folder goes as a link.
+TEST_F(ScriptRunTest, RemovesItsOwnEntriesAndItsProgramFolder) {
+  WriteFile(Desktop() + QStringLiteral("/Mero.desktop"), "m");
+  WriteFile(Desktop() + QStringLiteral("/andere.desktop"), "a");
+  WriteFile(Applications() + QStringLiteral("/Vanto/Mero.desktop"), "m");
+  WriteFile(Applications() + QStringLiteral("/andere.desktop"), "a");
+  WriteFile(Autostart() + QStringLiteral("/mero.desktop"), "m");
+  WriteFile(m_program + QStringLiteral("/mero"), "p");
+  WriteFile(m_program + QStringLiteral("/daten/vorlage.txt"), "v");
+  WriteFile(Home() + QStringLiteral("/precious/wert.txt"), "w");
+  ASSERT_EQ(::symlink(Home().toUtf8().constData(), (m_program + QStringLiteral("/h")).toUtf8()), 0);
+  ASSERT_EQ(::symlink(Desktop().toUtf8().constData(),
+                      (m_program + QStringLiteral("/daten/desk")).toUtf8()),
+            0);
+  EXPECT_EQ(Run("REMOVE FILES {\n"
+                "  FILE('%DESKTOP%/Mero.desktop');\n"
+                "  FOLDER(\"%STARTMENUPRG%/Vanto\");\n"
+                "  FILE('%STARTUP%/mero.desktop');\n"
+                "  PROGRAMDIR;\n"
+                "} END"),
+            0)
+      << Failures().toStdString();
+  EXPECT_FALSE(Exists(Desktop() + QStringLiteral("/Mero.desktop")));
+  EXPECT_FALSE(Exists(Applications() + QStringLiteral("/Vanto")));
+  EXPECT_FALSE(Exists(Autostart() + QStringLiteral("/mero.desktop")));
+  EXPECT_FALSE(Exists(m_program));
+  EXPECT_EQ(ReadFile(Desktop() + QStringLiteral("/andere.desktop")), "a");
+  EXPECT_EQ(ReadFile(Applications() + QStringLiteral("/andere.desktop")), "a");
+  EXPECT_EQ(ReadFile(Home() + QStringLiteral("/precious/wert.txt")), "w");
+}
+
+struct DesktopCase {
+  const char* user_dirs;
+  const char* path;
+};
+
+// A script folder that is not below the home folder, or is the home
+// folder itself, gives the script nothing to delete in it.
+TEST_F(ScriptRunTest, ScriptFoldersOutsideTheHomeAreNoTargets) {
+  WriteFile(Home() + QStringLiteral("/precious/wert.txt"), "w");
+  WriteFile(Base() + QStringLiteral("/Schreibtisch/notiz.txt"), "n");
+  const DesktopCase cases[] = {
+      {"XDG_DESKTOP_DIR=\"$HOME\"\n", "%DESKTOP%/precious"},
+      {"XDG_DESKTOP_DIR=\"%BASE%/Schreibtisch\"\n", "%DESKTOP%/notiz.txt"},
+  };
+  for (const DesktopCase& c : cases) {
+    WriteFile(Home() + QStringLiteral("/.config/user-dirs.dirs"),
+              QString::fromUtf8(c.user_dirs).replace(QLatin1String("%BASE%"), Base()).toUtf8());
+    EXPECT_EQ(Run(QStringLiteral("REMOVE FILES { FOLDER('%1'); } END").arg(QLatin1String(c.path))),
+              1)
+        << c.path;
+    EXPECT_TRUE(Failures().contains(QStringLiteral("nicht gelöscht"))) << Failures().toStdString();
+  }
+  EXPECT_TRUE(Exists(Home() + QStringLiteral("/precious/wert.txt")));
+  EXPECT_TRUE(Exists(Base() + QStringLiteral("/Schreibtisch/notiz.txt")));
 }
 
 TEST_F(ScriptRunTest, ProgramFolderIsDeletedInsideTheInstalledFolderOnly) {

@@ -13,9 +13,9 @@
 //   --answers=LETTERS    answers the questions without asking: j/y Yes,
 //                        n No, a/c Cancel, in turn, the last one repeated;
 //                        messages go to the standard output;
-//   --installed-folder=F the folder of the installed program, which
-//                        PROGRAMDIR may delete (the launcher passes its
-//                        own folder to the copy).
+//   --installed-folder=F the folder of the installed program: PROGRAMDIR
+//                        may delete it, FILE and FOLDER what lies in it
+//                        (the launcher passes its own folder to the copy).
 //
 // Exit codes: 0 done, 1 the script ran and statements failed, 2 nothing
 // was run (script missing, unreadable or not parsed, launcher failed).
