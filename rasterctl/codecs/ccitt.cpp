@@ -1,10 +1,8 @@
-#include "rasterctl/raster/RA_CCITT.h"
+#include "rasterctl/codecs/ccitt.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-
-#include "rasterctl/raster/RA_Context.h"
 
 namespace {
 
@@ -532,10 +530,6 @@ void TCCITTState::BeginStrip(int64_t ByteLimit, int Width) {
   CCITTStatus = 0;
   const int bytes = std::clamp((Width + 7) / 8 + 1, 0, kCCITTRefRowBytes);
   std::memset(CCITTRefRow.data(), 0xFF, static_cast<size_t>(bytes));
-}
-
-TCCITTState& CCITTState(TRasterEngine& Engine) {
-  return Engine.State<TCCITTState>();
 }
 
 int CCITTRowChanges(const uint8_t* Row, int Width, int32_t* Changes) {

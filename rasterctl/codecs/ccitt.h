@@ -1,12 +1,14 @@
-// CCITT fax coder: one-dimensional (modified Huffman) and two-dimensional
+// The CCITT fax coder: one-dimensional (modified Huffman) and two-dimensional
 // run-length codes of T.4 and T.6 (Group 3 and Group 4) for packed bilevel
 // rows (one bit per pixel, leftmost pixel in the most significant bit,
-// 1 = white, 0 = black).
+// 1 = white, 0 = black). Holds TCCITTState (the decoders' input state),
+// TCCITTStripFormat and TCCITTG4RowEncoder.
 //
 // The row decoders keep their input state (bit position, bytes read, byte
-// limit, reference row) in a TCCITTState; the engine context holds one
-// (CCITTState(engine)), so one strip or image is decoded at a time per engine.
-// The encoders keep their state in the caller's variables.
+// limit, reference row) in a TCCITTState that the caller owns, one per strip
+// or image being decoded (the file reader keeps one per reader). The
+// encoders keep their state in the caller's variables or in a
+// TCCITTG4RowEncoder.
 //
 // Damaged data never leads outside the input or the row: bytes past the byte
 // limit read as 0, runs are clipped to the row. An unknown code, an EOL inside
@@ -20,9 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rasterctl/raster/RA_Compress.h"
-
-class TRasterEngine;
+#include "rasterctl/core/raster_status.h"
 
 // Size of the reference row: rows of up to 4,095,992 pixels decode
 // two-dimensionally.
@@ -46,9 +46,6 @@ struct TCCITTState {
   std::vector<int32_t> RefChanges;
   std::vector<int32_t> CurChanges;
 };
-
-// The decoder state of the engine's CCITT unit.
-TCCITTState& CCITTState(TRasterEngine& Engine);
 
 // --- Decoding -------------------------------------------------------------
 // Input is the byte at CCITTBytesRead; FillOrder 1 reads bits most

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "rasterctl/raster/RA_CCITT.h"
+#include "rasterctl/codecs/ccitt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

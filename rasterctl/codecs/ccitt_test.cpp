@@ -1,4 +1,4 @@
-#include "rasterctl/raster/RA_CCITT.h"
+#include "rasterctl/codecs/ccitt.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -14,85 +14,15 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/tiff_mem_file_test_support.h"
+#include "rasterctl/codecs/ccitt_test_support.h"
+#include "rasterctl/codecs/tiff_mem_file_test_support.h"
+#include "rasterctl/core/corpus_test_support.h"
 
-extern "C" int RA_CCITT_fuzz_FuzzOne(const uint8_t* data, size_t size);
+extern "C" int ccitt_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Fixtures: packed rows (1 = white), the pad bits white.
-
-struct TImage {
-  int Width = 0;
-  int Height = 0;
-  size_t Stride = 0;
-  std::vector<uint8_t> Bits;
-  uint8_t* Row(int y) { return Bits.data() + Stride * y; }
-  const uint8_t* Row(int y) const { return Bits.data() + Stride * y; }
-  void Black(int x, int y) { Row(y)[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7))); }
-};
-
-TImage WhiteImage(int w, int h) {
-  TImage im;
-  im.Width = w;
-  im.Height = h;
-  im.Stride = static_cast<size_t>((w + 7) / 8);
-  im.Bits.assign(im.Stride * h, 0xFF);
-  return im;
-}
-
-enum class TPattern { White, Black, Text, Lines, Noise, Mixed };
-
-void PaintRow(TImage& im, int y, TPattern p, std::mt19937& rng) {
-  const int w = im.Width;
-  switch (p) {
-    case TPattern::White:
-      break;
-    case TPattern::Black:
-      for (int x = 0; x < w; ++x) im.Black(x, y);
-      break;
-    case TPattern::Noise:
-      for (int x = 0; x < w; ++x)
-        if (rng() & 1) im.Black(x, y);
-      break;
-    case TPattern::Text: {
-      // Glyph-like strokes: short black runs in words, gaps between words.
-      int x = static_cast<int>(rng() % 8);
-      while (x < w) {
-        const int word = 5 + static_cast<int>(rng() % 40);
-        for (int k = 0; k < word && x < w; ++k, ++x)
-          if (rng() % 3 == 0) {
-            const int run = 1 + static_cast<int>(rng() % 4);
-            for (int r = 0; r < run && x < w; ++r, ++x) im.Black(x, y);
-          }
-        x += 6 + static_cast<int>(rng() % 20);
-      }
-      break;
-    }
-    case TPattern::Lines: {
-      // A frame, a diagonal, a few vertical and one horizontal line.
-      for (int x = 0; x < w; x += std::max(1, w / 7)) im.Black(x, y);
-      im.Black((y * 3) % w, y);
-      im.Black(w - 1, y);
-      if (y % 17 == 0)
-        for (int x = w / 4; x < w - w / 4; ++x) im.Black(x, y);
-      break;
-    }
-    case TPattern::Mixed:
-      break;
-  }
-}
-
-TImage MakeImage(int w, int h, TPattern p, unsigned seed) {
-  TImage im = WhiteImage(w, h);
-  std::mt19937 rng(seed);
-  const TPattern cycle[] = {TPattern::Text,  TPattern::White, TPattern::Lines, TPattern::Black,
-                            TPattern::Noise, TPattern::Text,  TPattern::Lines};
-  for (int y = 0; y < h; ++y) PaintRow(im, y, p == TPattern::Mixed ? cycle[(y / 3) % 7] : p, rng);
-  return im;
-}
+using namespace ccitt_test;
 
 bool SamePixels(const TImage& a, const uint8_t* bits, size_t stride, bool inverted = false) {
   for (int y = 0; y < a.Height; ++y)
@@ -107,102 +37,6 @@ bool SamePixels(const TImage& a, const uint8_t* bits, size_t stride, bool invert
   return true;
 }
 
-// ---------------------------------------------------------------------------
-// libtiff over a memory buffer.
-
-using test_support::MemOpen;
-using test_support::TMemFile;
-
-enum class TCoding { MH, G3, G3Fill, G3_2D, G4 };
-
-struct TCodingInfo {
-  const char* Name;
-  int TiffCompression;
-  uint32_t Group3Options;
-  int EngineCompression;
-};
-
-TCodingInfo Info(TCoding c) {
-  switch (c) {
-    case TCoding::MH:
-      return {"MH", COMPRESSION_CCITTRLE, 0, 2};
-    case TCoding::G3:
-      return {"G3-1D", COMPRESSION_CCITTFAX3, 0, 3};
-    case TCoding::G3Fill:
-      return {"G3-1D-fill", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 3};
-    case TCoding::G3_2D:
-      return {"G3-2D", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, -3};
-    case TCoding::G4:
-      return {"G4", COMPRESSION_CCITTFAX4, 0, 4};
-  }
-  return {};
-}
-
-void SetFields(TIFF* t, const TImage& im, TCoding c, int fillOrder) {
-  const TCodingInfo info = Info(c);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(im.Width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(im.Height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_FILLORDER, fillOrder == 2 ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(im.Height));
-  TIFFSetField(t, TIFFTAG_XRESOLUTION, 200.0);
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, 200.0);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, info.TiffCompression);
-  if (info.TiffCompression == COMPRESSION_CCITTFAX3)
-    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, info.Group3Options);
-}
-
-// libtiff's data is 0 = white.
-std::vector<uint8_t> Inverted(const TImage& im) {
-  std::vector<uint8_t> v(im.Bits);
-  for (auto& b : v) b = static_cast<uint8_t>(~b);
-  return v;
-}
-
-// The raw strip that libtiff writes for the image.
-std::vector<uint8_t> LibtiffEncode(const TImage& im, TCoding c, int fillOrder) {
-  TMemFile f;
-  TIFF* t = MemOpen(f, "w");
-  EXPECT_NE(t, nullptr);
-  SetFields(t, im, c, fillOrder);
-  std::vector<uint8_t> data = Inverted(im);
-  EXPECT_GE(TIFFWriteEncodedStrip(t, 0, data.data(), static_cast<tmsize_t>(data.size())), 0);
-  TIFFClose(t);
-  t = MemOpen(f, "r");
-  EXPECT_NE(t, nullptr);
-  std::vector<uint8_t> raw(static_cast<size_t>(TIFFRawStripSize(t, 0)));
-  const tmsize_t n = TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
-  raw.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  TIFFClose(t);
-  return raw;
-}
-
-// libtiff's rows (0 = white) of a file whose strip holds our code.
-std::vector<uint8_t> LibtiffDecode(const TImage& im, TCoding c, int fillOrder,
-                                   const std::vector<uint8_t>& code) {
-  TMemFile f;
-  TIFF* t = MemOpen(f, "w");
-  SetFields(t, im, c, fillOrder);
-  std::vector<uint8_t> raw(code);
-  if (fillOrder == 2) TIFFReverseBits(raw.data(), static_cast<tmsize_t>(raw.size()));
-  TIFFWriteRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
-  TIFFClose(t);
-  t = MemOpen(f, "r");
-  std::vector<uint8_t> rows(im.Bits.size());
-  const tmsize_t n = TIFFReadEncodedStrip(t, 0, rows.data(), static_cast<tmsize_t>(rows.size()));
-  EXPECT_EQ(n, static_cast<tmsize_t>(rows.size()));
-  TIFFClose(t);
-  return rows;
-}
-
-struct TQuietTiff {
-  TQuietTiff() { old_ = TIFFSetWarningHandler(nullptr); }
-  ~TQuietTiff() { TIFFSetWarningHandler(old_); }
-  TIFFErrorHandler old_;
-};
-
 const int kWidths[] = {1, 7, 8, 1728, 2480, 19866};
 const TPattern kPatterns[] = {TPattern::Text,  TPattern::Lines, TPattern::Noise,
                               TPattern::White, TPattern::Black, TPattern::Mixed};
@@ -215,8 +49,7 @@ int HeightFor(int w) {
 
 class CCITTTest : public ::testing::Test {
  protected:
-  TRasterEngine engine_;
-  TCCITTState& st_ = CCITTState(engine_);
+  TCCITTState st_;
 
   int DecodeStrip(const std::vector<uint8_t>& code, int compression, int fillOrder, TImage& out) {
     TCCITTStripFormat f;
@@ -515,6 +348,7 @@ TEST_F(CCITTTest, OurStripsDecodeWithLibtiffAndAreNoLarger) {
           else
             CCITTEncodeStripMH(im.Bits.data(), im.Stride, w, im.Height, code);
           const std::vector<uint8_t> rows = LibtiffDecode(im, c, fill, code);
+          ASSERT_EQ(rows.size(), im.Bits.size()) << "libtiff read the strip short";
           ASSERT_TRUE(SamePixels(im, rows.data(), im.Stride, true))
               << Info(c).Name << " fill " << fill << " width " << w << " pattern " << int(p);
           const std::vector<uint8_t> theirs = LibtiffEncode(im, c, fill);
@@ -528,55 +362,11 @@ TEST_F(CCITTTest, OurStripsDecodeWithLibtiffAndAreNoLarger) {
 }
 
 // ---------------------------------------------------------------------------
-// The fuzz corpus, run through the fuzz entry. MERO_WRITE_CORPUS=1 writes it
-// afresh (a few valid strips of every coding).
-
-// The corpus stands beside this file; MERO_RASTER_CORPUS (set by the build)
-// names it, the source path of this file is the fallback.
-std::string CorpusFolder() {
-  return test_support::CorpusFolder(
-             "MERO_RASTER_CORPUS", "ccitt",
-             std::filesystem::path(__FILE__).parent_path() / "corpus" / "ccitt")
-      .string();
-}
-
-TEST(CCITTCorpus, WriteCorpusOnRequest) {
-  if (!test_support::EnvIsOne("MERO_WRITE_CORPUS"))
-    GTEST_SKIP() << "set MERO_WRITE_CORPUS=1 to write it";
-  TQuietTiff quiet;
-  const std::string dir = CorpusFolder();
-  ASSERT_FALSE(dir.empty());
-  std::filesystem::create_directories(dir);
-  int n = 0;
-  const uint8_t kCodingByte[] = {0, 1, 1, 2, 3};  // index into the entry's coding table
-  const TCoding codings[] = {TCoding::MH, TCoding::G3, TCoding::G3Fill, TCoding::G3_2D,
-                             TCoding::G4};
-  for (int ci = 0; ci < 5; ++ci)
-    for (int w : {1, 7, 8, 200, 1728})
-      for (TPattern p : {TPattern::Text, TPattern::Mixed}) {
-        if (w < 100 && p == TPattern::Text) continue;
-        const int fill = (n % 3 == 2) ? 2 : 1;
-        TImage im = MakeImage(w, 6, p, static_cast<unsigned>(n));
-        const std::vector<uint8_t> code = LibtiffEncode(im, codings[ci], fill);
-        std::vector<uint8_t> file = {static_cast<uint8_t>(kCodingByte[ci] | (fill == 2 ? 4 : 0)),
-                                     static_cast<uint8_t>((w - 1) & 0xFF),
-                                     static_cast<uint8_t>((w - 1) >> 8), 5};
-        file.insert(file.end(), code.begin(), code.end());
-        char name[64];
-        std::snprintf(name, sizeof name, "%s_w%d_p%d_f%d", Info(codings[ci]).Name, w, int(p), fill);
-        ASSERT_TRUE(test_support::WriteBinaryFile(dir + "/" + name, file)) << name;
-        ++n;
-      }
-}
+// The fuzz corpus (tools/make_raster_corpus writes its seeds), run through
+// the fuzz entry.
 
 TEST(CCITTCorpus, EveryCorpusFileRunsCleanly) {
-  const std::string dir = CorpusFolder();
-  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  const size_t files = test_support::ForEachCorpusFile(
-      dir, [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
-        EXPECT_EQ(RA_CCITT_fuzz_FuzzOne(data, size), 0) << path;
-      });
-  EXPECT_GT(files, 0u);
+  raster_test::RunCorpus(raster_test::CorpusFolder("ccitt", __FILE__), ccitt_fuzz_FuzzOne);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
-#include "rasterctl/raster/RA_GIF_LZW.h"
+#include "rasterctl/codecs/gif_lzw.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/raster_status.h"
 
 namespace {
 
@@ -229,56 +227,4 @@ int GifDecodeFrame(uint8_t* Bits, size_t BitsSize, const BITMAPINFOHEADER& Heade
     dst += stride;
   }
   return 1;
-}
-
-std::vector<uint8_t> GifDecodeImage(const std::string& FileName, const uint8_t Descriptor[9],
-                                    int64_t DataOffset, const THeaderBlock& Header) {
-  std::vector<uint8_t> block;
-  const BITMAPINFOHEADER& bih = Header.Header;
-  const int B = bih.biBitCount;
-  if (bih.biWidth <= 0 || bih.biHeight <= 0 || (B != 1 && B != 4 && B != 8)) return block;
-  const size_t colors = size_t{1} << B;
-  // The size is taken from the canvas, not from biSizeImage, so that a
-  // header with a short image size cannot let rows be written past the end.
-  const size_t image = GifRowStride(bih.biWidth, B) * static_cast<size_t>(bih.biHeight);
-  if (image > (size_t{1} << 31)) return block;
-  try {
-    block.assign(40 + 4 * colors + image, 0);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-  std::memcpy(block.data(), &bih, 40);
-  std::memcpy(block.data() + 40, Header.Colors, 4 * colors);
-
-  // The data run to the zero-length sub-block; read them one by one.
-  std::FILE* f = std::fopen(FileName.c_str(), "rb");
-  if (!f) return block;
-  std::vector<uint8_t> data;
-  if (DataOffset >= 0 && std::fseek(f, static_cast<long>(DataOffset), SEEK_SET) == 0) {
-    int c = std::fgetc(f);
-    if (c != EOF) {
-      data.push_back(static_cast<uint8_t>(c));
-      for (;;) {
-        c = std::fgetc(f);
-        if (c == EOF) break;
-        const size_t n = static_cast<size_t>(c);
-        const size_t at = data.size();
-        data.resize(at + 1 + n);
-        data[at] = static_cast<uint8_t>(n);
-        if (n == 0) break;
-        const size_t got = std::fread(data.data() + at + 1, 1, n, f);
-        if (got < n) {
-          data.resize(at + 1 + got);
-          break;
-        }
-      }
-    }
-  }
-  std::fclose(f);
-  if (!data.empty()) {
-    BITMAPINFOHEADER canvas = bih;
-    GifDecodeFrame(block.data() + 40 + 4 * colors, image, canvas, GifParseDescriptor(Descriptor),
-                   data.data(), data.size());
-  }
-  return block;
 }

@@ -1,5 +1,5 @@
-// GIF LZW decoder and the decoding of one GIF image into a device-
-// independent bitmap.
+// The GIF LZW decoder and the placing of one decoded GIF frame into a
+// device-independent bitmap; TGifDescriptor, the frame's image descriptor.
 //
 // GIF data is a minimum code size byte M followed by length-prefixed
 // sub-blocks (a zero length ends them). Codes are packed least significant
@@ -14,11 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "platform/win/win_types.h"
-#include "rasterctl/raster/RA_RGB.h"
+#include "rasterctl/core/raster_status.h"
 
 // The 9-byte image descriptor that follows the 0x2C separator.
 struct TGifDescriptor {
@@ -56,11 +55,3 @@ size_t GifRowStride(int32_t Width, int Bits);
 // placed), kRasterInternalError for a canvas the bitmap cannot hold.
 int GifDecodeFrame(uint8_t* Bits, size_t BitsSize, const BITMAPINFOHEADER& Header,
                    const TGifDescriptor& Descriptor, const uint8_t* Data, size_t Length);
-
-// The GIF image block of one image of the file: the BITMAPINFOHEADER of
-// Header (40 bytes), its first 2^bits colours and the bottom-up pixel rows
-// (zero-filled, so colour 0 when the data is bad). DataOffset is the file
-// offset of the image's minimum code size byte. Empty when the block cannot
-// be allocated or Header describes no 1, 4 or 8 bit bitmap.
-std::vector<uint8_t> GifDecodeImage(const std::string& FileName, const uint8_t Descriptor[9],
-                                    int64_t DataOffset, const THeaderBlock& Header);

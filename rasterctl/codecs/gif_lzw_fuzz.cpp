@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rasterctl/raster/RA_GIF_LZW.h"
+#include "rasterctl/codecs/gif_lzw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

@@ -1,4 +1,4 @@
-#include "rasterctl/raster/Jbig2Lib.h"
+#include "rasterctl/codecs/jbig2_binding.h"
 
 #include <algorithm>
 #include <cstdlib>

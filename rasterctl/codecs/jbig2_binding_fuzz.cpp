@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "rasterctl/raster/Jbig2Lib.h"
+#include "rasterctl/codecs/jbig2_binding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

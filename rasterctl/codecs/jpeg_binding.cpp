@@ -1,4 +1,4 @@
-#include "rasterctl/raster/JPEGLib.h"
+#include "rasterctl/codecs/jpeg_binding.h"
 
 #include <csetjmp>
 #include <cstdio>

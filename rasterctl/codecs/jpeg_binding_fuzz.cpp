@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "rasterctl/raster/JPEGLib.h"
+#include "rasterctl/codecs/jpeg_binding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JpegParams info;

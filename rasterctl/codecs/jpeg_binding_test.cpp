@@ -1,4 +1,4 @@
-#include "rasterctl/raster/JPEGLib.h"
+#include "rasterctl/codecs/jpeg_binding.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
+#include "rasterctl/core/corpus_test_support.h"
 
 namespace {
 
@@ -136,46 +137,13 @@ TEST_F(JpegBindingTest, RefusesWhatDoesNotFit) {
   EXPECT_EQ(GlobalLiveBlockCount(), live);
 }
 
-// The corpus of the fuzz entry: small grey and colour files written by the
-// binding itself, run through the entry in every test run. With
-// MERO_RASTER_WRITE_CORPUS=1 this test writes the files anew.
-extern "C" int JPEGLib_fuzz_FuzzOne(const uint8_t* data, size_t size);
+// The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:
+// small grey and colour files written by the binding itself), run through
+// the entry.
+extern "C" int jpeg_binding_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 TEST_F(JpegBindingTest, CorpusRunsThroughTheFuzzEntry) {
-  // The corpus folder beside this file, unless the environment names one.
-  const fs::path folder = test_support::CorpusFolder(
-      "MERO_RASTER_CORPUS", "jpeg", fs::path(__FILE__).parent_path() / "corpus" / "jpeg");
-  if (test_support::EnvIsOne("MERO_RASTER_WRITE_CORPUS")) {
-    fs::create_directories(folder);
-    struct Entry {
-      const char* name;
-      int w, h, bits, quality;
-    };
-    const Entry entries[] = {{"grey_1x1", 1, 1, 8, 75},
-                             {"grey_17x9", 17, 9, 8, 50},
-                             {"rgb_8x8", 8, 8, 24, 90},
-                             {"rgb_33x20", 33, 20, 24, 20},
-                             {"grey_64x3", 64, 3, 8, 100}};
-    for (const auto& e : entries) {
-      HGLOBAL in = Block(e.w, e.h, e.bits, [](int x, int y, int c) {
-        return static_cast<uint8_t>(x * 7 + y * 13 + c * 50);
-      });
-      JpegParams p;
-      p.Width = e.w;
-      p.Height = e.h;
-      p.Bits = e.bits;
-      p.Quality = e.quality;
-      p.DensityUnit = 1;
-      p.XDensity = p.YDensity = 200;
-      ASSERT_TRUE(CompressJPG((folder / e.name).c_str(), &p, e.w + e.h, in));
-      GlobalFree(in);
-    }
-  }
-  ASSERT_TRUE(fs::is_directory(folder)) << folder;
-  const size_t files = test_support::ForEachCorpusFile(
-      folder,
-      [](const fs::path&, const uint8_t* data, size_t size) { JPEGLib_fuzz_FuzzOne(data, size); });
-  EXPECT_GT(files, 0u);
+  raster_test::RunCorpus(raster_test::CorpusFolder("jpeg", __FILE__), jpeg_binding_fuzz_FuzzOne);
 }
 
 }  // namespace

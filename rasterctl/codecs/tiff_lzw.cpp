@@ -1,8 +1,10 @@
-#include "rasterctl/raster/RA_LZW.h"
+#include "rasterctl/codecs/tiff_lzw.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "rasterctl/codecs/bit_order.h"
 
 namespace {
 

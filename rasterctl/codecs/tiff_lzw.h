@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rasterctl/raster/RA_Compress.h"
+#include "rasterctl/core/raster_status.h"
 
 struct TLzwDecodeOptions {
   bool EarlyChange = true;

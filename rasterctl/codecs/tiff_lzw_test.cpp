@@ -1,4 +1,4 @@
-#include "rasterctl/raster/RA_LZW.h"
+#include "rasterctl/codecs/tiff_lzw.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/tiff_mem_file_test_support.h"
+#include "rasterctl/codecs/bit_order.h"
+#include "rasterctl/codecs/tiff_lzw_test_support.h"
+#include "rasterctl/codecs/tiff_mem_file_test_support.h"
+#include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/pixels/row_conversions.h"
 
-extern "C" int RA_LZW_fuzz_FuzzOne(const uint8_t*, size_t);
-extern "C" int RA_Compress_fuzz_FuzzOne(const uint8_t*, size_t);
+extern "C" int tiff_lzw_fuzz_FuzzOne(const uint8_t*, size_t);
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace lzw_test;
 
 // --- A minimal MSB-first code writer to build hand-made strips -------------
 struct BitSink {
@@ -44,14 +46,6 @@ struct BitSink {
   }
 };
 
-Bytes Encode(const Bytes& in) {
-  Bytes out(LzwEncodeBound(in.size()));
-  const int64_t n = LzwEncode(out.data(), out.size(), in.data(), in.size());
-  EXPECT_GE(n, 0);
-  out.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
-  return out;
-}
-
 Bytes Decode(const Bytes& code, size_t capacity, TLzwDecodeOptions o = {},
              int64_t* result = nullptr) {
   Bytes out(capacity);
@@ -62,158 +56,8 @@ Bytes Decode(const Bytes& code, size_t capacity, TLzwDecodeOptions o = {},
   return out;
 }
 
-Bytes RandomBytes(size_t n, uint32_t seed, int alphabet = 256) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& v : b) v = static_cast<uint8_t>(rng() % alphabet);
-  return b;
-}
-
-// --- Fixtures: bilevel pages and grey/colour images -------------------------
-
-struct Image {
-  std::string name;
-  uint32_t width, height;
-  uint16_t bps, spp;
-  Bytes pixels;  // rows of (width * bps * spp + 7) / 8 bytes
-  size_t RowBytes() const { return (static_cast<size_t>(width) * bps * spp + 7) / 8; }
-};
-
-// 1-bit rows, 1 = white (min-is-white does not matter for the codecs).
-Image Bilevel(const std::string& kind, uint32_t width, uint32_t height, uint32_t seed) {
-  Image im{kind + "/" + std::to_string(width), width, height, 1, 1, {}};
-  const size_t rb = im.RowBytes();
-  im.pixels.assign(rb * height, 0xFF);
-  std::mt19937 rng(seed);
-  auto set_black = [&](uint32_t x, uint32_t y) {
-    if (x < width && y < height)
-      im.pixels[y * rb + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-  };
-  if (kind == "black") {
-    std::fill(im.pixels.begin(), im.pixels.end(), 0);
-  } else if (kind == "noise") {
-    for (auto& b : im.pixels) b = static_cast<uint8_t>(rng());
-  } else if (kind == "text") {
-    // Lines of glyph-like blobs: short strokes in a baseline band.
-    for (uint32_t line = 4; line + 12 < height; line += 20)
-      for (uint32_t x = 8; x + 10 < width; x += 9 + rng() % 6) {
-        const uint32_t h = 6 + rng() % 7, w = 2 + rng() % 5;
-        for (uint32_t dy = 0; dy < h; ++dy)
-          for (uint32_t dx = 0; dx < w; ++dx)
-            if (rng() % 5) set_black(x + dx, line + 12 - dy);
-      }
-  } else if (kind == "lines") {
-    // A plan: a frame, a grid and diagonals two pixels wide.
-    for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t t = 0; t < 2; ++t) {
-        set_black(t, y);
-        set_black(width - 1 - t, y);
-        set_black(y * 3 % std::max<uint32_t>(width, 1) + t, y);
-        set_black((width - 1) - (y * 2 % std::max<uint32_t>(width, 1)) + t, y);
-      }
-      if (y % 16 == 0 || y + 1 == height)
-        for (uint32_t x = 0; x < width; ++x) set_black(x, y);
-      for (uint32_t x = 0; x < width; x += 64) set_black(x, y);
-    }
-  }
-  return im;
-}
-
-Image Grey(uint32_t width, uint32_t height, uint16_t spp, uint32_t seed) {
-  Image im{"grey" + std::to_string(spp) + "/" + std::to_string(width), width, height, 8, spp, {}};
-  im.pixels.resize(im.RowBytes() * height);
-  std::mt19937 rng(seed);
-  for (uint32_t y = 0; y < height; ++y)
-    for (size_t i = 0; i < im.RowBytes(); ++i)
-      im.pixels[y * im.RowBytes() + i] = static_cast<uint8_t>(i / spp + y * 3 + (rng() % 4));
-  return im;
-}
-
-std::vector<Image> BilevelFixtures() {
-  std::vector<Image> v;
-  uint32_t seed = 1;
-  for (uint32_t w : {1u, 7u, 8u, 1728u, 2480u, 19866u}) {
-    const uint32_t h = w > 5000 ? 24 : 64;
-    for (const char* kind : {"text", "lines", "noise", "white", "black"})
-      v.push_back(Bilevel(kind, w, h, seed++));
-  }
-  return v;
-}
-
-// --- libtiff through an in-memory file --------------------------------------
-
 using test_support::MemOpen;
 using test_support::TMemFile;
-
-void SetTags(TIFF* t, const Image& im, uint16_t compression, uint16_t predictor, uint16_t fill,
-             uint32_t rps) {
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, im.width);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, im.height);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, im.bps);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, im.spp);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
-               im.spp == 3 ? PHOTOMETRIC_RGB
-                           : (im.bps == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(t, TIFFTAG_FILLORDER, fill);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
-  if (predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, predictor);
-}
-
-// libtiff codes the image; the raw strips are returned.
-std::vector<Bytes> LibtiffStrips(const Image& im, uint16_t compression, uint16_t predictor,
-                                 uint16_t fill, uint32_t rps, size_t* file_bytes = nullptr) {
-  TMemFile f;
-  TIFF* t = MemOpen(f, "w");
-  SetTags(t, im, compression, predictor, fill, rps);
-  const size_t rb = im.RowBytes();
-  const uint32_t strips = (im.height + rps - 1) / rps;
-  for (uint32_t s = 0; s < strips; ++s) {
-    const uint32_t rows = std::min(rps, im.height - s * rps);
-    Bytes chunk(im.pixels.begin() + static_cast<ptrdiff_t>(s * rps * rb),
-                im.pixels.begin() + static_cast<ptrdiff_t>((s * rps + rows) * rb));
-    EXPECT_GE(TIFFWriteEncodedStrip(t, s, chunk.data(), static_cast<tmsize_t>(chunk.size())), 0);
-  }
-  TIFFClose(t);
-  t = MemOpen(f, "r");
-  std::vector<Bytes> raw;
-  size_t total = 0;
-  for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
-    toff_t* counts = nullptr;
-    TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts);
-    Bytes b(static_cast<size_t>(counts[s]));
-    TIFFReadRawStrip(t, s, b.data(), static_cast<tmsize_t>(b.size()));
-    total += b.size();
-    raw.push_back(std::move(b));
-  }
-  TIFFClose(t);
-  if (file_bytes) *file_bytes = total;
-  return raw;
-}
-
-// libtiff decodes strips that we coded; the pixels are returned.
-Bytes LibtiffDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t compression,
-                    uint16_t predictor, uint16_t fill, uint32_t rps) {
-  TMemFile f;
-  TIFF* t = MemOpen(f, "w");
-  SetTags(t, im, compression, predictor, fill, rps);
-  for (uint32_t s = 0; s < strips.size(); ++s)
-    TIFFWriteRawStrip(t, s, const_cast<uint8_t*>(strips[s].data()),
-                      static_cast<tmsize_t>(strips[s].size()));
-  TIFFClose(t);
-  t = MemOpen(f, "r");
-  Bytes pixels(im.RowBytes() * im.height);
-  const size_t strip_bytes = im.RowBytes() * rps;
-  for (uint32_t s = 0; s < strips.size(); ++s) {
-    const size_t left = pixels.size() - s * strip_bytes;
-    const tmsize_t r = TIFFReadEncodedStrip(t, s, pixels.data() + s * strip_bytes,
-                                            static_cast<tmsize_t>(std::min(strip_bytes, left)));
-    EXPECT_GE(r, 0) << im.name << " strip " << s;
-  }
-  TIFFClose(t);
-  return pixels;
-}
 
 class QuietLibtiff : public ::testing::Environment {
  public:
@@ -469,132 +313,10 @@ TEST(LzwPeerTest, OurStripsDecodeWithLibtiffAndAreNoLarger) {
   }
 }
 
-TEST(PackBitsPeerTest, StripsOfBothCodersDecodeToTheSamePixels) {
-  std::vector<Image> images = BilevelFixtures();
-  for (uint32_t w : {1u, 7u, 1728u}) images.push_back(Grey(w, 30, 1, w));
-  for (const auto& im : images) {
-    const size_t rb = im.RowBytes();
-    const uint32_t rps = 16;
-    // libtiff's strips, decoded row by row with ours.
-    const auto strips = LibtiffStrips(im, COMPRESSION_PACKBITS, 1, FILLORDER_MSB2LSB, rps);
-    Bytes pixels(im.pixels.size());
-    size_t y = 0;
-    for (const auto& s : strips) {
-      int32_t at = 0;
-      for (uint32_t k = 0; k < rps && y < im.height; ++k, ++y) {
-        const int32_t used =
-            PackBitsDecode(pixels.data() + y * rb, s.data() + at,
-                           static_cast<int32_t>(s.size()) - at, static_cast<int32_t>(rb));
-        ASSERT_GT(used, 0) << im.name << " row " << y;
-        at += used;
-      }
-      EXPECT_EQ(at, static_cast<int32_t>(s.size())) << im.name;
-    }
-    EXPECT_EQ(pixels, im.pixels) << im.name;
-    // Our rows, decoded by libtiff.
-    std::vector<Bytes> ours;
-    Bytes work(PackBitsBound(rb));
-    for (uint32_t y0 = 0; y0 < im.height; y0 += rps) {
-      Bytes strip;
-      for (uint32_t r = y0; r < std::min(im.height, y0 + rps); ++r) {
-        const int32_t n =
-            PackBitsEncode(work.data(), im.pixels.data() + r * rb, static_cast<int32_t>(rb));
-        strip.insert(strip.end(), work.begin(), work.begin() + n);
-      }
-      ours.push_back(std::move(strip));
-    }
-    EXPECT_EQ(LibtiffDecode(im, ours, COMPRESSION_PACKBITS, 1, FILLORDER_MSB2LSB, rps), im.pixels)
-        << im.name;
-  }
-}
-
 // ---------------------------------------------------------------------------
-// Fuzz corpora: valid strips, run through the fuzz entries. With
-// MERO_WRITE_CORPUS=1 the corpora are written anew from the fixtures.
-
-namespace {
-
-// The corpus of one decoder: below MERO_RASTER_CORPUS (set by the build),
-// else beside this file.
-std::filesystem::path CorpusDir(const char* decoder) {
-  return test_support::CorpusFolder(
-      "MERO_RASTER_CORPUS", decoder,
-      std::filesystem::path(__FILE__).parent_path() / "corpus" / decoder);
-}
-
-void WriteCorpusFile(const std::filesystem::path& dir, int index, const Bytes& data) {
-  std::filesystem::create_directories(dir);
-  char name[32];
-  std::snprintf(name, sizeof name, "seed-%03d", index);
-  ASSERT_TRUE(test_support::WriteBinaryFile(dir / name, data)) << dir / name;
-}
-
-Bytes Prefixed(std::initializer_list<uint8_t> head, const Bytes& body) {
-  Bytes b(head);
-  b.insert(b.end(), body.begin(), body.end());
-  return b;
-}
-
-void RunCorpus(const char* decoder, int (*entry)(const uint8_t*, size_t)) {
-  const auto dir = CorpusDir(decoder);
-  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  const size_t files = test_support::ForEachCorpusFile(
-      dir, [entry](const std::filesystem::path& path, const uint8_t* data, size_t size) {
-        EXPECT_EQ(entry(data, size), 0) << path;
-      });
-  EXPECT_GT(files, 0u);
-}
-
-}  // namespace
-
-TEST(LzwCorpusTest, WriteCorpus) {
-  if (!test_support::EnvIsOne("MERO_WRITE_CORPUS"))
-    GTEST_SKIP() << "set MERO_WRITE_CORPUS=1 to write it";
-  int i = 0;
-  for (uint32_t w : {7u, 64u, 300u})
-    for (const char* kind : {"text", "lines", "noise", "white"}) {
-      const Image im = Bilevel(kind, w, 12, w);
-      for (uint8_t mode :
-           {0, 2, 0x25})  // early change; reversed bits; late change and a small output
-        WriteCorpusFile(
-            CorpusDir("lzw"), i++,
-            Prefixed({static_cast<uint8_t>(mode | 0x28)},
-                     LibtiffStrips(im, COMPRESSION_LZW, 1,
-                                   mode & 2 ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB, 12)[0]));
-    }
-  WriteCorpusFile(CorpusDir("lzw"), i++, Prefixed({0x28}, Encode(RandomBytes(600, 1, 5))));
-  // Row decoders: pick byte, row size byte (1 + 8 * n bytes), code.
-  i = 0;
-  Bytes work(4096);
-  for (uint8_t n : {0, 3, 20}) {
-    const size_t rb = 1 + 8 * size_t{n};
-    for (const char* kind : {"text", "noise", "white"}) {
-      const Image im = Bilevel(kind, static_cast<uint32_t>(rb * 8), 1, n);
-      const int32_t pb = PackBitsEncode(work.data(), im.pixels.data(), static_cast<int32_t>(rb));
-      const Bytes packbits(work.begin(), work.begin() + pb);
-      const int32_t br = EncodeBitRuns(work.data(), im.pixels.data(), static_cast<int32_t>(rb));
-      const Bytes bitruns(work.begin(), work.begin() + br);
-      const int32_t pc = PcxRleEncode(work.data(), im.pixels.data(), static_cast<int32_t>(rb));
-      const Bytes pcx(work.begin(), work.begin() + pc);
-      WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({0, n}, packbits));
-      WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({1, n}, packbits));
-      WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({2, n}, bitruns));
-      WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({3, n}, bitruns));
-      WriteCorpusFile(CorpusDir("compress"), i++, Prefixed({4, n}, pcx));
-      WriteCorpusFile(CorpusDir("compress"), i++,
-                      Prefixed({7 + 8 * 1 + 4, n}, packbits));  // DecodeRow PackBits
-    }
-  }
-  WriteCorpusFile(CorpusDir("compress"), i++,
-                  Bytes{5, 1, 4, 7, 0, 5, 1, 2, 3, 4, 5, 0, 3, 9, 0, 0});
-  WriteCorpusFile(CorpusDir("compress"), i++, Bytes{6, 1, 5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 1});
-  WriteCorpusFile(CorpusDir("compress"), i++, Bytes{5, 0, 0, 2, 1, 1});
-}
+// The fuzz corpus (tools/make_raster_corpus writes its seeds), run through
+// the fuzz entry.
 
 TEST(LzwCorpusTest, CorpusRunsThroughTheFuzzEntry) {
-  RunCorpus("lzw", RA_LZW_fuzz_FuzzOne);
-}
-
-TEST(CompressCorpusTest, CorpusRunsThroughTheFuzzEntry) {
-  RunCorpus("compress", RA_Compress_fuzz_FuzzOne);
+  raster_test::RunCorpus(raster_test::CorpusFolder("tiff_lzw", __FILE__), tiff_lzw_fuzz_FuzzOne);
 }

@@ -1,7 +1,7 @@
-// File plumbing of the raster engine: a sliding read window over large files,
-// a write-behind buffer with a free-space check, the target-file check before
-// a save, temporary files in the process's private folder, the raster file
-// extensions, the PDF companion convention and a few file and path helpers.
+// Buffered raster file access: TReadFileBuf, a sliding read window over
+// large files; TWriteFileBuf, a write-behind buffer with a free-space check;
+// TMappedFile, a whole file mapped read-only; and the size, free-space and
+// target-file checks before a save.
 //
 // Raster files are never emptied or overwritten in place: a writer opens a
 // CSafeFileWriter on the target (a temporary file in the same folder), writes
@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "platform/win/safe_file.h"
-
-class TRasterEngine;
 
 // A window of up to 2,000,000 bytes over a file opened for reading (a file
 // descriptor). Any pointer it gives may be read for 100,000 bytes; bytes past
@@ -80,56 +78,35 @@ class TWriteFileBuf {
 int64_t DiskFreeBytes(const std::string& root);
 // Size of the file; -1 when it cannot be opened.
 int64_t FileSizeOf(const std::string& file_name);
+
 // The whole file mapped read-only; null on failure (also for an empty file).
-const uint8_t* MapFileReadOnly(TRasterEngine& engine, const std::string& file_name,
-                               int64_t* size = nullptr);
-void UnmapFile(TRasterEngine& engine, const uint8_t* pointer);
+// UnmapFile releases a mapping made here (null is ignored).
+const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size = nullptr);
+void UnmapFile(const uint8_t* pointer);
 
-// Deletes the file (to the desktop's trash when to_recycle_bin is set).
-bool ShellDeleteFile(TRasterEngine& engine, const std::string& file_name, bool to_recycle_bin,
-                     bool ask);
-// Renames; when new_name is taken the file gets a free name beside it.
-bool ShellRenameFile(TRasterEngine& engine, const std::string& old_name,
-                     const std::string& new_name);
-// Copies when Ctrl is down, or when the two are on different file systems and
-// Shift is not down; otherwise moves. copied tells which.
-bool ShellMoveOrCopy(TRasterEngine& engine, const std::string& source, const std::string& target,
-                     bool& copied);
+// A mapping of the whole file that is released with the object. Data() is
+// null (and Size() 0) when the file could not be mapped.
+class TMappedFile {
+ public:
+  TMappedFile() = default;
+  explicit TMappedFile(const std::string& file_name) { Map(file_name); }
+  ~TMappedFile() { Unmap(); }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
 
-// A new empty file with the prefix "zev" in the private temporary folder
-// (0700); empty when none can be made.
-bool TempFileName(std::string& name);
-// The private temporary folder, with a trailing "/".
-bool GetTempFolder(std::string& path);
-std::string LongPathName(const std::string& name);
+  // Maps the file anew (releasing a previous mapping); false on failure.
+  bool Map(const std::string& file_name);
+  void Unmap();
+  const uint8_t* Data() const { return data_; }
+  int64_t Size() const { return size_; }
 
-bool PdfCompanionTifExists(const std::string& file_name);
-bool IsPdfCompanionTif(const std::string& file_name);
-std::string StripLast4(const std::string& name);
-bool IsRasterExtension(const std::string& ext);
-bool ProposeTifForExtension(const std::string& ext);
-// The extension of a name from its last dot ("" when none), as given.
-std::string ExtractFileExt(const std::string& name);
+ private:
+  const uint8_t* data_ = nullptr;
+  int64_t size_ = 0;
+};
 
-// Starts a command line (split as Windows does) without waiting.
-bool StartProgram(const std::string& command_line);
-// Copies the whole file; the target appears complete or not at all.
-bool CopyFileStream(const std::string& source, const std::string& target);
-// 1; -40 when list is null; -2 when the file cannot be opened / written.
-int LoadLinesToList(const std::string& file_name, std::vector<std::string>* list);
-int SaveListToFile(const std::string& file_name, const std::vector<std::string>* list);
-// 0 when "zev.$$$" can be made in the folder (it is removed again); 1 when
-// not, or when folder is empty.
-int CheckFolderWritable(const std::string& folder);
-// The folder part of the name, without a trailing separator.
-std::string ExtractFolder(const std::string& file_name);
-// The folder the user picks; empty (no folder picker in the engine).
-std::string BrowseForFolder(TRasterEngine& engine, const std::string& root_folder,
-                            const std::string& title);
-// -22 when the target's file system has too little space for needed_bytes
-// (less the size of the file it replaces), -23 when the file cannot be
-// written there, else 1. The target itself is not touched.
+// kRasterDiskFull when the target's file system has too little space for
+// needed_bytes (less the size of the file it replaces), kRasterWriteProtected
+// when the file cannot be written there, else 1. The target itself is not
+// touched.
 int CheckTargetFile(const std::string& file_name, int64_t needed_bytes);
-// Drops a tail from the base name (see the batch runner): after the last
-// `ch`, or the last `count` characters when ch is 0.
-std::string TrimFileNameTail(const std::string& file_name, char ch, int count);

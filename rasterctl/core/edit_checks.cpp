@@ -1,10 +1,10 @@
-#include "rasterctl/raster/UCanClose.h"
+#include "rasterctl/core/edit_checks.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/raster_messages.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "rasterctl/raster/UCanClose.h"
+#include "rasterctl/core/edit_checks.h"
 
 #include <gtest/gtest.h>
 
-#include "rasterctl/raster/RA_Context.h"
+#include "rasterctl/core/engine_context.h"
 
 namespace {
 

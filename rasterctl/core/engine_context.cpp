@@ -1,18 +1,7 @@
-#include "rasterctl/raster/RA_Context.h"
-
-#include <cstdlib>
-#include <new>
-
-void TRasterEngine::TFreeDeleter::operator()(uint8_t* p) const {
-  std::free(p);
-}
+#include "rasterctl/core/engine_context.h"
 
 TRasterEngine::TRasterEngine() {
-  for (auto& row : scratch_) {
-    row.reset(static_cast<uint8_t*>(std::calloc(kScratchRowBytes, 1)));
-    if (!row) throw std::bad_alloc();
-  }
-  SetDefaultSettings(RasterSettings, *this);
+  SetDefaultSettings(RasterSettings, LibraryFolder, AppDataFolder);
 }
 
 TRasterEngine::~TRasterEngine() = default;

@@ -1,31 +1,14 @@
-#include "rasterctl/raster/RA_Utils.h"
+#include "rasterctl/core/geometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "platform/win/codepage.h"
-#include "rasterctl/raster/RA_Context.h"
+#include "rasterctl/core/numbers.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-}
-
-int32_t RoundHalfEven(double value) {
-  if (std::isnan(value)) return 0;
-  double r = std::nearbyint(value);
-  if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
-}
-
-int64_t RoundHalfEven64(double value) {
-  if (std::isnan(value)) return 0;
-  double r = std::nearbyint(value);
-  if (r >= 9.2e18) return std::numeric_limits<int64_t>::max();
-  if (r <= -9.2e18) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(r);
 }
 
 double PointDistance(double x1, double y1, double x2, double y2) {
@@ -45,74 +28,6 @@ double DirectionAngle(double dx, double dy) {
   if (a < 0) a += 2 * kPi;
   if (a >= 2 * kPi) a -= 2 * kPi;
   return a;
-}
-
-bool RatioWithin(double a, double b, double factor) {
-  return b * factor >= a && a * factor >= b;
-}
-
-bool RealsEqual(double a, double b) {
-  return std::fabs(a - b) < 1e-9;
-}
-
-int64_t RowBytesAligned(int64_t width, int64_t bits, int64_t align) {
-  if (align <= 0) align = 8;
-  return ((width * bits + align - 1) / align * align) / 8;
-}
-
-double PixelsToMM(double pixels, double dpi, double fallback_dpi) {
-  if (!(dpi > 0)) dpi = fallback_dpi;
-  return pixels * 25.4 / dpi;
-}
-
-int32_t IndexOfMinReal(const TDoubleArray& values, int32_t first, int32_t last) {
-  int32_t index = 0;
-  double best = 2147483647.0;
-  first = std::max(first, 0);
-  last = std::min<int64_t>(last, static_cast<int64_t>(values.size()) - 1);
-  for (int32_t i = first; i <= last; ++i)
-    if (values[i] < best) {
-      best = values[i];
-      index = i;
-    }
-  return index;
-}
-
-int32_t IndexOfMaxInt(const TLongArray& values, int32_t first, int32_t last) {
-  int32_t index = 0;
-  int32_t best = -2147483647;
-  first = std::max(first, 0);
-  last = std::min<int64_t>(last, static_cast<int64_t>(values.size()) - 1);
-  for (int32_t i = first; i <= last; ++i)
-    if (values[i] > best) {
-      best = values[i];
-      index = i;
-    }
-  return index;
-}
-
-void SmoothLongArray(TLongArray& values, int32_t first, int32_t last, int32_t window) {
-  last = std::min<int64_t>(last, static_cast<int64_t>(values.size()) - 1);
-  if (last < 0) return;
-  // A window below 1 would divide by zero; it smooths nothing.
-  if (window < 1) window = 1;
-  TLongArray copy(values.begin(), values.begin() + last + 1);
-  std::fill(values.begin(), values.begin() + last + 1, 0);
-  const int32_t h = window / 2;
-  for (int64_t i = std::max<int64_t>(1, int64_t{first} + h); i <= int64_t{last} - h; ++i) {
-    int64_t sum = 0;
-    for (int64_t j = i - h; j <= i + h; ++j) sum += copy[j];
-    values[i] = RoundHalfEven(static_cast<double>(sum) / window);
-  }
-}
-
-int32_t DinSizeClass(double width_mm, double height_mm) {
-  int32_t c = RoundHalfEven(width_mm / 1000 * height_mm / 1000 / 0.0625);
-  if (c < 2) return 4;
-  if (c < 4) return 3;
-  if (c <= 5) return 2;
-  if (c <= 11) return 1;
-  return 0;
 }
 
 void NormalizeRect(TRect& r) {
@@ -339,180 +254,6 @@ void AffineBoundingBox(const TAffine& m, double width, double height, int32_t& l
   top = RoundHalfEven(y0);
   right = RoundHalfEven(x1);
   bottom = RoundHalfEven(y1);
-}
-
-void ShowWaitCursor(TRasterEngine& engine) {
-  if (engine.NoWaitCursor) return;
-  engine.Host().ProcessMessages();
-  engine.Host().SetBusyCursor(true);
-}
-
-void RestoreCursor(TRasterEngine& engine) {
-  if (engine.KeepCursor) return;
-  engine.Host().SetBusyCursor(false);
-}
-
-bool KeyIsDown(TRasterEngine& engine, int virtual_key) {
-  return engine.Host().KeyIsDown(virtual_key);
-}
-bool InputPending(TRasterEngine& engine) {
-  return engine.Host().InputPending();
-}
-bool ClipboardHasImage(TRasterEngine& engine) {
-  return engine.Host().ClipboardHasImage();
-}
-bool ClipboardHasText(TRasterEngine& engine) {
-  return engine.Host().ClipboardHasText();
-}
-int ScreenBitsPerPixel(TRasterEngine& engine) {
-  return engine.Host().ScreenBitsPerPixel();
-}
-
-namespace {
-
-struct TDinFormat {
-  const char* name;
-  double p, q;
-};
-
-const TDinFormat kDinFormats[26] = {
-    {"A4", 297, 210},          {"A4R", 210, 297},  {"A3", 297, 420},    {"A3-2", 297, 594},
-    {"A3-2-Schema", 297, 594}, {"A3-1", 297, 841}, {"A3-0", 297, 1189}, {"A3a", 297, 630},
-    {"A3a-Schema", 297, 625},  {"A3b", 297, 840},  {"A3c", 297, 1050},  {"A3d", 297, 1260},
-    {"A3e", 297, 1470},        {"A2", 420, 594},   {"A2-1", 420, 841},  {"A2-0", 420, 1189},
-    {"A2a", 420, 804},         {"A2b", 420, 1014}, {"A2c", 420, 1224},  {"A1", 594, 841},
-    {"A1-0", 594, 1189},       {"A1a", 594, 1050}, {"A1b", 594, 1260},  {"A0", 841, 1189},
-    {"A0a", 841, 1486},        {"A0b", 841, 1783},
-};
-
-const TDinFormat kLongFormats[4] = {
-    {"A0+", 841, 1783}, {"A1+", 594, 1260}, {"A2+", 420, 1224}, {"A3+", 297, 1470}};
-
-}  // namespace
-
-std::string DetectDinFormat(double W, double H, double tolerance_percent) {
-  auto passes = [&](const TDinFormat& f, int32_t d) {
-    return tolerance_percent / 100 >= d / (f.p + f.q);
-  };
-  const TDinFormat* best = nullptr;
-  int32_t best_d = 0;
-  for (const auto& f : kDinFormats) {
-    int32_t d = RoundHalfEven(
-        std::min(std::fabs(W - f.p) + std::fabs(H - f.q), std::fabs(H - f.p) + std::fabs(W - f.q)));
-    if (!best || d < best_d) {
-      best = &f;
-      best_d = d;
-    }
-  }
-  if (passes(*best, best_d)) return best->name;
-  best = nullptr;
-  for (const auto& f : kLongFormats) {
-    // A length beyond the format's smallest length costs nothing.
-    int32_t d = RoundHalfEven(std::min(std::fabs(std::min(f.q, H) - f.q) + std::fabs(W - f.p),
-                                       std::fabs(std::min(f.q, W) - f.q) + std::fabs(H - f.p)));
-    if (!best || d < best_d) {
-      best = &f;
-      best_d = d;
-    }
-  }
-  if (passes(*best, best_d)) return best->name;
-  return "kein DIN";
-}
-
-char OcrCharToDigit(char32_t c) {
-  if (c >= U'0' && c <= U'9') return static_cast<char>(c);
-  switch (c) {
-    case U'O':
-    case U'o':
-    case U'D':
-      return '0';
-    case U'I':
-    case U'i':
-    case U'j':
-    case U'l':
-    case U'/':
-    case U'\\':
-      return '1';
-    case U'Z':
-    case U'z':
-      return '2';
-    case U'S':
-    case U's':
-      return '5';
-    case U'G':
-    case U'b':
-      return '6';
-    case U'r':
-      return '7';
-    case U'B':
-    case U'e':
-    case U'\u00DF':
-      return '8';
-    case U'g':
-    case U'q':
-      return '9';
-    default:
-      return '-';
-  }
-}
-
-namespace {
-std::u32string Decode(std::string_view text) {
-  std::u32string out;
-  size_t pos = 0;
-  while (pos < text.size()) out.push_back(DecodeUtf8(text, pos));
-  return out;
-}
-}  // namespace
-
-std::string DigitsOnly(std::string_view text) {
-  std::string out;
-  for (char32_t c : Decode(text)) {
-    char d = OcrCharToDigit(c);
-    if (d != '-') out.push_back(d);
-  }
-  return out;
-}
-
-std::string NormalizeDate(std::string_view text) {
-  const std::string D = DigitsOnly(text);
-  const std::u32string chars = Decode(text);
-  auto num = [&](size_t i, size_t j) { return (D[i] - '0') * 10 + (D[j] - '0'); };
-  auto Y = [&](size_t i, size_t j) {
-    std::string y = num(i, j) < 6 ? "20" : "19";
-    y.push_back(D[i]);
-    y.push_back(D[j]);
-    return y;
-  };
-  std::string r;
-  const size_t n = D.size();
-  if (n >= 3) {
-    const bool day = num(0, 1) >= 1 && num(0, 1) <= 31;
-    const bool month = num(1, 2) >= 1 && num(1, 2) <= 12;
-    const bool dot = chars.size() >= 3 && chars[2] == U'.';
-    const bool single_day = !day || (month && !dot);
-    if (n == 5)
-      r = single_day ? "0" + D.substr(0, 3) + Y(3, 4)
-                     : D.substr(0, 2) + "0" + D.substr(2, 1) + Y(3, 4);
-    else if (n == 6)
-      r = (num(2, 3) == 19 || num(2, 3) == 20) ? "0" + D.substr(0, 1) + "0" + D.substr(1, 5)
-                                               : D.substr(0, 4) + Y(4, 5);
-    else if (n == 7)
-      r = single_day ? "0" + D : D.substr(0, 2) + "0" + D.substr(2);
-    else if (n == 8)
-      r = D;
-  }
-  if (n == 4) r = "0" + D.substr(0, 1) + "0" + D.substr(1, 1) + Y(2, 3);
-  if (r.empty()) {
-    if (chars.size() != 8) return {};
-    std::string out;
-    for (size_t i = 0; i < 8; ++i) {
-      if (i == 2 || i == 4) out.push_back('.');
-      AppendUtf8(out, chars[i]);
-    }
-    return out;
-  }
-  return r.substr(0, 2) + "." + r.substr(2, 2) + "." + r.substr(4, 4);
 }
 
 void TRectList::Clear() {

@@ -1,74 +1,21 @@
-// Small numeric, rectangle, affine-matrix and text routines of the raster
-// engine, the busy cursor, the rectangle list and the DIN paper formats.
+// The geometry of the raster engine: rectangles (TRect) and their
+// normalising, clamping and scaling, lines and their angles, direction
+// angles and distances, the affine matrix TAffine with its routines, and
+// the rectangle list TRectList with its crossing counts.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/win/win_types.h"
-#include "rasterctl/raster/RA_Types.h"
-
-class TRasterEngine;
+#include "rasterctl/core/raster_types.h"
 
 // Rectangles: Left, Top, Right, Bottom (inclusive unless said otherwise).
 using TRect = RECT;
 
-// Rounding to the nearest integer, halves to the even neighbour (as the
-// processor rounds by default). Values beyond the 32-bit range saturate.
-int32_t RoundHalfEven(double value);
-int64_t RoundHalfEven64(double value);
-
-inline int32_t IntMin(int32_t a, int32_t b) {
-  return a < b ? a : b;
-}
-inline int32_t IntMax(int32_t a, int32_t b) {
-  return a > b ? a : b;
-}
-inline float SingleMin(float a, float b) {
-  return a < b ? a : b;
-}
-inline float SingleMax(float a, float b) {
-  return a > b ? a : b;
-}
-inline double RealMin(double a, double b) {
-  return a < b ? a : b;
-}
-inline double RealMax(double a, double b) {
-  return a > b ? a : b;
-}
-inline double RealMean(double a, double b) {
-  return (a + b) / 2;
-}
-inline void SwapInt(int32_t& a, int32_t& b) {
-  int32_t t = a;
-  a = b;
-  b = t;
-}
-inline void SwapReal(double& a, double& b) {
-  double t = a;
-  a = b;
-  b = t;
-}
-inline void SetRealPair(double& a, double& b, double x, double y) {
-  a = x;
-  b = y;
-}
-
 double PointDistance(double x1, double y1, double x2, double y2);
 // Angle of the vector in radians, 0 <= a < 2*pi.
 double DirectionAngle(double dx, double dy);
-bool RatioWithin(double a, double b, double factor);
-bool RealsEqual(double a, double b);
-// Bytes of a row of width pixels of bits bits, padded to align bits. 64-bit,
-// so that callers can check a size before they allocate.
-int64_t RowBytesAligned(int64_t width, int64_t bits, int64_t align);
-double PixelsToMM(double pixels, double dpi, double fallback_dpi);
-int32_t IndexOfMinReal(const TDoubleArray& values, int32_t first, int32_t last);
-int32_t IndexOfMaxInt(const TLongArray& values, int32_t first, int32_t last);
-void SmoothLongArray(TLongArray& values, int32_t first, int32_t last, int32_t window);
-int32_t DinSizeClass(double width_mm, double height_mm);
 
 void NormalizeRect(TRect& rect);
 void ClampRect(TRect& rect, int32_t min_x, int32_t min_y, int32_t max_x, int32_t max_y);
@@ -113,25 +60,6 @@ bool AffineIsScaling(const TAffine& m);
 bool AffineNearlyAxisAligned(const TAffine& m);
 void AffineBoundingBox(const TAffine& m, double width, double height, int32_t& left, int32_t& top,
                        int32_t& right, int32_t& bottom);
-
-// Busy cursor through the engine's host; nothing while NoWaitCursor (or,
-// for RestoreCursor, KeepCursor) is set.
-void ShowWaitCursor(TRasterEngine& engine);
-void RestoreCursor(TRasterEngine& engine);
-bool KeyIsDown(TRasterEngine& engine, int virtual_key);
-bool InputPending(TRasterEngine& engine);
-bool ClipboardHasImage(TRasterEngine& engine);
-bool ClipboardHasText(TRasterEngine& engine);
-int ScreenBitsPerPixel(TRasterEngine& engine);
-
-// "A4", "A0+", ... or "kein DIN".
-std::string DetectDinFormat(double width_mm, double height_mm, double tolerance_percent);
-// The digit a recognised character stands for, or '-'.
-char OcrCharToDigit(char32_t ch);
-// UTF-8 in, the digits out.
-std::string DigitsOnly(std::string_view text);
-// "dd.mm.yyyy" from a recognised text (UTF-8); empty when it cannot be built.
-std::string NormalizeDate(std::string_view text);
 
 // A list of rectangles with their bounding rectangle.
 class TRectList {

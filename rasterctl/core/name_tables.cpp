@@ -1,4 +1,6 @@
-#include "rasterctl/raster/RA_Types.h"
+#include "rasterctl/core/name_tables.h"
+
+#include "rasterctl/core/raster_types.h"
 
 std::string FormatName(int signature) {
   switch (signature) {
@@ -25,30 +27,30 @@ std::string FormatName(int signature) {
 
 std::string CompressionName(int code) {
   switch (code) {
-    case 2:
+    case kCompHuffman:
       return "Huffman";
-    case 3:
+    case kCompG3:
       return "G3 (1D)";
-    case 4:
+    case kCompG4:
       return "G4";
-    case 5:
+    case kCompLzw:
       return "LZW";
-    case 6:
+    case kCompOldJpeg:
       return "JPEG 6.0";
-    case 7:
+    case kCompJpeg:
       return "New JPEG";
-    case 32773:
+    case kCompPackBits:
       return "PackBits";
-    case 32946:
+    case kCompDeflate:
       return "ZIP";
-    case -11:
-    case -12:
-    case -21:
+    case kCompBmpRle4:
+    case kCompBmpRle8:
+    case kCompPcx:
       return "RLE";
-    case -13:
-    case -14:
+    case kCompBmpBitFields16:
+    case kCompBmpBitFields32:
       return "Bitfields";
-    case -3:
+    case kCompG3TwoD:
       return "G3 (2D)";
     default:
       return {};
@@ -69,10 +71,4 @@ std::string ColorTypeName(int bits, int samples, bool grey, bool cmyk, int langu
     default:
       return {};
   }
-}
-
-void PointToVertex(const TPoint2& point, TAffinPoint& vertex) {
-  vertex.X = point.X;
-  vertex.Y = point.Y;
-  vertex.Flag = 0;
 }

@@ -1,6 +1,8 @@
-#include "rasterctl/raster/RA_Types.h"
+#include "rasterctl/core/name_tables.h"
 
 #include <gtest/gtest.h>
+
+#include "rasterctl/core/raster_types.h"
 
 namespace {
 

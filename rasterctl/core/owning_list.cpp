@@ -1,11 +1,11 @@
-#include "rasterctl/raster/AtList.h"
+#include "rasterctl/core/owning_list.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "rasterctl/raster/RA_Files.h"
+#include "rasterctl/core/temp_files.h"
 
 bool TRectObject::SeparatedInX(const TRectObject& Other, double Tolerance) const {
   return Other.XMin > XMax + Tolerance || XMin > Other.XMax + Tolerance;

@@ -1,4 +1,4 @@
-#include "rasterctl/raster/AtList.h"
+#include "rasterctl/core/owning_list.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

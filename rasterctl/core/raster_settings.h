@@ -1,5 +1,7 @@
-// The options record of the raster components and their start-up: the three
-// folders, the defaults, "zev.cfg" and the list of recent files.
+// TRasterSettings, the options record of the raster components, with its
+// parts TVectorizeOptions and TBatchJob, its defaults and its file form
+// "zev.cfg". The start-up that finds the folders and loads the file is in
+// configuration.h.
 //
 // "zev.cfg" is a fixed 5530-byte layout (little-endian integers and doubles,
 // one-byte flags, short texts as a length byte plus Windows-1252 bytes). It
@@ -13,8 +15,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class TRasterEngine;
 
 struct TVectorizeOptions {
   bool AlignLines = true;
@@ -158,34 +158,9 @@ std::vector<uint8_t> SettingsToBytes(const TRasterSettings& settings);
 bool SettingsFromBytes(const uint8_t* data, size_t size, TRasterSettings& settings,
                        int* repaired = nullptr);
 
-// The defaults that depend on the folders of the engine.
-void SetDefaultSettings(TRasterSettings& settings, const TRasterEngine& engine);
+// The defaults; the folders (the engine's LibraryFolder and AppDataFolder,
+// each ending with "/") give the default folders and files.
+void SetDefaultSettings(TRasterSettings& settings, const std::string& library_folder,
+                        const std::string& app_data_folder);
 void ResetVectorizeOptions(TVectorizeOptions& options);
-void InitBatchJob(TBatchJob& job, const TRasterEngine& engine);
-
-// Start-up: InitFolders, then the file name and read-me command, then
-// LoadSettings. library_folder is the folder of the running library (empty:
-// found from this code's own address).
-void InitFolders(TRasterEngine& engine, const std::string& library_folder = {});
-void LoadSettings(TRasterEngine& engine);
-void StartRasterConfiguration(TRasterEngine& engine, const std::string& library_folder = {});
-
-// Writes the record to ConfigFileName (temporary file, then rename). False
-// with the reason in *error when that fails; the old file stays.
-bool SaveSettings(TRasterEngine& engine, std::string* error = nullptr);
-
-// The digitiser's option blocks are copied in before loading and back out
-// afterwards; the digitiser registers where its blocks live.
-void SetDigitizerBlocks(TRasterEngine& engine, uint8_t* block_a, uint8_t* block_b);
-
-const std::string& GetLibraryFolder(const TRasterEngine& engine);
-const std::string& GetAppDataFolder(const TRasterEngine& engine);
-const std::string& GetConfigFolder(const TRasterEngine& engine);
-const std::string& GetConfigFileName(const TRasterEngine& engine);
-const std::string& GetReadmeCommand(const TRasterEngine& engine);
-// The user's application-data folder as the platform gives it.
-std::string GetShellAppDataFolder();
-
-// Updates RecentFileList (at most 4, newest first; names compared without
-// regard to case).
-void AddRecentFile(TRasterEngine& engine, const std::string& file_name, bool add);
+void InitBatchJob(TBatchJob& job, const std::string& library_folder);

@@ -1,23 +1,25 @@
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/raster_status.h"
 
 namespace {
 
+// The texts of the codes -40 .. -1, indexed by code + 40; an empty text
+// stands for a code without a text of its own.
 const char* const kTexts[40] = {
     "Interner Fehler",  // -40
-    "",                 // -39
     "",
     "",
     "",
     "",
     "",
-    "",          // -38 .. -33
-    "Error %d",  // -32
-    "Error %d",  // -31
+    "",
+    "",                                                       // -39 .. -33
+    "Error %d",                                               // -32
+    "Error %d",                                               // -31
+    "Diese Funktion ist in dieser Version nicht verfügbar.",  // -30
     "",
     "",
     "",
-    "",
-    "",                                                                             // -30 .. -26
+    "",                                                                             // -29 .. -26
     "Fehler beim Umbenennen",                                                       // -25
     "PCX-Breite und -Höhe sind vom Typ WORD und dürfen 65535 nicht überschreiten",  // -24
     "Schreibschutz auf Datenträger %s",                                             // -23
@@ -44,6 +46,7 @@ const char* const kTexts[40] = {
     "I/O Fehler",                                  // -2
     "Datei wurde nicht gefunden",                  // -1
 };
+static_assert(sizeof kTexts / sizeof kTexts[0] == 40);
 
 std::string Fill(const char* pattern, const std::string& value) {
   std::string out = pattern;
@@ -52,11 +55,6 @@ std::string Fill(const char* pattern, const std::string& value) {
     if (at != std::string::npos) out.replace(at, 2, value);
   }
   return out;
-}
-
-void Show(TRasterEngine& engine, TMessageKind kind, const std::string& text) {
-  engine.LastMessageText = text;
-  if (!engine.SilentMessages) engine.Host().ShowMessage(kind, text);
 }
 
 }  // namespace
@@ -81,17 +79,18 @@ std::string ExtractFileDrive(const std::string& name) {
 
 std::string RasterErrorText(int code, const std::string& file_name) {
   // Codes without a text of their own read as an internal error.
-  const char* pattern = (code >= -40 && code <= -1) ? kTexts[code + 40] : kTexts[0];
+  const char* pattern =
+      (code >= kRasterInternalError && code <= kRasterFileNotFound) ? kTexts[code + 40] : kTexts[0];
   if (*pattern == '\0') pattern = kTexts[0];
   switch (code) {
-    case -7:
-    case -8:
+    case kRasterWidthTooLarge:
+    case kRasterHeightTooLarge:
       return Fill(pattern, std::to_string(kRasterMaxDimension));
-    case -22:
-    case -23:
+    case kRasterDiskFull:
+    case kRasterWriteProtected:
       return Fill(pattern, ExtractFileDrive(file_name));
-    case -31:
-    case -32:
+    case kRasterColourTooLarge:
+    case kRasterImageTooLarge:
       return Fill(pattern, std::to_string(code));
     default:
       return pattern;
@@ -99,19 +98,6 @@ std::string RasterErrorText(int code, const std::string& file_name) {
 }
 
 TMessageKind RasterErrorKind(int code) {
-  return (code == -10 || code == -32) ? TMessageKind::Information : TMessageKind::Error;
-}
-
-void ShowRasterError(TRasterEngine& engine, const std::string& file_name, int code) {
-  Show(engine, RasterErrorKind(code), RasterErrorText(code, file_name));
-}
-
-void MsgBoxError(TRasterEngine& engine, const std::string& text) {
-  Show(engine, TMessageKind::Error, text);
-}
-void MsgBoxInfo(TRasterEngine& engine, const std::string& text) {
-  Show(engine, TMessageKind::Information, text);
-}
-void MsgBoxWarning(TRasterEngine& engine, const std::string& text) {
-  Show(engine, TMessageKind::Warning, text);
+  return (code == kRasterCancelled || code == kRasterImageTooLarge) ? TMessageKind::Information
+                                                                    : TMessageKind::Error;
 }

@@ -1,5 +1,7 @@
-// Array types shared by all raster code and the display names of raster
-// formats, compressions and colour types.
+// The types that all raster code shares: the dynamic arrays, the points of
+// vertex lists (TAffinPoint, TPoint2), one TIFF directory entry (TTagEntry),
+// the format words of the file signatures and the compression codes of rows
+// and images. Their display names are in name_tables.h.
 #pragma once
 
 #include <cstdint>
@@ -40,17 +42,38 @@ constexpr int kSignaturePdf = 20517;
 constexpr int kSignaturePng = 20617;
 constexpr int kSignatureJpeg = -9985;  // 0xD8FF read as a signed word
 
-// "TIFF", "PCX", ...; empty for an unknown word.
-std::string FormatName(int signature);
-// "G4", "LZW", "PackBits", ...; empty for 1 and unknown codes.
-std::string CompressionName(int code);
-// "s/w", "Graustufen 8 bit", "RGB 24 bit", ... (German when language is 1,
-// else English); empty for a sample count other than 1, 3 or 4.
-std::string ColorTypeName(int bits_per_sample, int samples_per_pixel, bool grey, bool cmyk,
-                          int language);
+// Compression codes of rows and images: the TIFF values and the engine's own
+// negative codes.
+enum : int32_t {
+  kCompNone = 1,
+  kCompHuffman = 2,
+  kCompG3 = 3,
+  kCompG4 = 4,
+  kCompLzw = 5,
+  kCompOldJpeg = 6,
+  kCompJpeg = 7,
+  kCompPackBits = 32773,
+  kCompDeflate = 32946,
+  kCompBitRuns = -1,
+  kCompG3TwoD = -3,
+  kCompBmp = -10,
+  kCompBmpRle4 = -11,
+  kCompBmpRle8 = -12,
+  kCompBmpBitFields16 = -13,
+  kCompBmpBitFields32 = -14,
+  kCompPcx = -21,
+  kCompGif = -22,
+  kCompJpegFile = -23,
+  kCompPng = -24,
+  kCompJbig2 = -25,
+};
 
 struct TPoint2 {
   int32_t X = 0;
   int32_t Y = 0;
 };
-void PointToVertex(const TPoint2& point, TAffinPoint& vertex);
+inline void PointToVertex(const TPoint2& point, TAffinPoint& vertex) {
+  vertex.X = point.X;
+  vertex.Y = point.Y;
+  vertex.Flag = 0;
+}

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rasterctl/raster/scan_fuzz_support.h"
+#include "rasterctl/formats/reader_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return scan_fuzz::RunOne(data, size, "GI", "gif");

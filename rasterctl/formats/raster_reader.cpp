@@ -1,25 +1,28 @@
-#include "rasterctl/raster/RA_TRaster.h"
+#include "rasterctl/formats/raster_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <tiffio.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "rasterctl/raster/PDFstream1.h"
-#include "rasterctl/raster/RA_CCITT.h"
-#include "rasterctl/raster/RA_Files.h"
-#include "rasterctl/raster/RA_LZW.h"
-#include "rasterctl/raster/RA_Utils.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/name_tables.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/paper_formats.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/bmp_reader.h"
+#include "rasterctl/formats/gif_reader.h"
+#include "rasterctl/formats/jbig2_reader.h"
+#include "rasterctl/formats/jpeg_reader.h"
+#include "rasterctl/formats/pcx_reader.h"
+#include "rasterctl/formats/png_reader.h"
+#include "rasterctl/formats/tiff_reader.h"
+#include "rasterctl/pixels/row_conversions.h"
+#include "rasterctl/pixels/row_decoder.h"
 
 namespace {
 
@@ -36,57 +39,17 @@ std::string Printf(const char* format, ...) {
   return std::string(buffer, static_cast<size_t>(std::min<int>(n, sizeof buffer - 1)));
 }
 
-// libtiff reports to stderr unless told otherwise; the reader's caller gets
-// a status instead.
-int QuietTiffHandler(TIFF*, void*, const char*, const char*, va_list) {
-  return 1;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// TRasterInfo
-
-TRasterInfo::TRasterInfo()
-    : FStripOffsets(1, 0), FStripByteCounts(1, 0), FHeader(std::make_unique<THeaderBlock>()) {
-  std::memset(FHeader.get(), 0xFF, sizeof(THeaderBlock));
-  SetGreyPalette(*FHeader, true, 2);
-  SetBitmapInfoHeader(FHeader->Header, 16, 16, 1, 0, 0);
-}
-
-TRasterInfo::~TRasterInfo() = default;
-
-int32_t TRasterInfo::XDpi() const {
-  return PelsPerMeterToDpi(FHeader->Header.biXPelsPerMeter);
-}
-int32_t TRasterInfo::YDpi() const {
-  return PelsPerMeterToDpi(FHeader->Header.biYPelsPerMeter);
-}
-
-void TRasterInfo::Validate() {
-  if (FStatus != 1) return;
-  if (Width() < 1 || Height() < 1)
-    FStatus = kRasterRectTooSmall;
-  else if (Width() > kRasterMaxDimension)
-    FStatus = kRasterWidthTooLarge;
-  else if (Height() > kRasterMaxDimension)
-    FStatus = kRasterHeightTooLarge;
-  else if (BitCount() != 1 && BitCount() != 8 && BitCount() != 24)
-    FStatus = kRasterCannotLoadColour;
-}
 
 // ---------------------------------------------------------------------------
 // TRaster: construction and description
 
-TRaster::TRaster(TRasterEngine& engine) : FEngine(engine) {
-  for (auto& header : FPreviewHeader) {
-    header = std::make_unique<THeaderBlock>();
-    std::memset(header.get(), 0, sizeof(THeaderBlock));
-  }
-}
+TRaster::TRaster(TRasterEngine& engine, TPageDocumentOpener open_documents)
+    : FEngine(engine), FOpenDocument(open_documents) {}
 
-TRaster::TRaster(const std::string& file_name, int page_index, TRasterEngine& engine)
-    : TRaster(engine) {
+TRaster::TRaster(const std::string& file_name, int page_index, TRasterEngine& engine,
+                 TPageDocumentOpener open_documents)
+    : TRaster(engine, open_documents) {
   FFileName = file_name;
   ReadSignature();
   if (FStatus == 1) OpenImage(page_index);
@@ -94,11 +57,6 @@ TRaster::TRaster(const std::string& file_name, int page_index, TRasterEngine& en
 
 TRaster::~TRaster() {
   ClearImages();
-  if (FMapBase) UnmapFile(FEngine, FMapBase);
-}
-
-void TRaster::ResetPreview() {
-  for (auto& block : FPreviewBlock) std::vector<uint8_t>().swap(block);
 }
 
 void TRaster::ReadSignature() {
@@ -125,7 +83,7 @@ void TRaster::ReadSignature() {
   const ssize_t got = big_enough ? ::pread(fd, b, 4, 0) : 0;
   ::close(fd);
   if (!big_enough) {
-    FStatus = -41;
+    FStatus = kRasterFileTooShort;
     return;
   }
   if (got != 4) {
@@ -148,7 +106,6 @@ void TRaster::ReadSignature() {
 }
 
 void TRaster::ClearImages() {
-  ResetPreview();
   FreeDecodeBuffer();
   FImages.clear();
 }
@@ -189,51 +146,48 @@ void TRaster::OpenImage(int page_index) {
   for (int32_t i = 0; i < static_cast<int32_t>(FImages.size()); ++i) DescribeImage(i);
 }
 
+// ---------------------------------------------------------------------------
+// Format scanners: each format's unit describes the file.
+
+void TRaster::ScanBmp() {
+  ScanBmpFile(FFileName, *FImages[0], FStatus);
+}
+void TRaster::ScanPcx() {
+  ScanPcxFile(FFileName, *FImages[0], FStatus);
+}
+void TRaster::ScanGif() {
+  ScanGifFile(FFileName, FImages);
+}
+void TRaster::ScanJpeg() {
+  ScanJpegFile(FFileName, *FImages[0]);
+}
+void TRaster::ScanPng() {
+  ScanPngFile(FFileName, *FImages[0]);
+}
+void TRaster::ScanJbig2() {
+  ScanJbig2File(FFileName, *FImages[0], FDecode);
+}
+void TRaster::ScanTiff() {
+  ScanTiffFile(FFileName, FBigEndian, FImages, FStatus);
+}
+
+bool TRaster::DecodeJpeg() {
+  return DecodeJpegImage(FFileName, Image(), FDecode);
+}
+bool TRaster::DecodePng() {
+  return DecodePngImage(FFileName, Image(), FDecode);
+}
+bool TRaster::DecodeJbig2() {
+  return DecodeJbig2Image(FFileName, Image(), FDecode);
+}
+bool TRaster::DecodeGifFrame() {
+  return ::DecodeGifFrame(FFileName, Image(), FDecode);
+}
+
 void TRaster::ScanPdf() {
-  TRasterInfo& info = *FImages[0];
-  // The file is parsed once; changing pages only loads another page.
-  if (!FPdfList) {
-    FPdfList = std::make_shared<TPDFList>(FEngine, FFileName);
-    if (PdfTokenize(*FPdfList, nullptr, 0, true) < 0) return;
-  }
-  TPDFList& list = *FPdfList;
-  const int32_t count = list.PageCount;
-  if (count <= 0) return;
-  const int32_t page = static_cast<int32_t>(
-      std::max<int64_t>(0, ((int64_t{count} + FPageIndex) % count + count) % count));
-  FPageIndex = page;
-  // A page that cannot be loaded keeps the initial description; its decode
-  // then finds no page pixels and fails.
-  if (list.LoadPage(page) < 0 || list.PageIndex != page) return;
-  if (list.PageWidth < 1 || list.PageHeight < 1) return;
-  const int32_t bits = list.PageBits;
-  info.SetWidth(list.PageWidth);
-  info.SetHeight(list.PageHeight);
-  info.FBitsPerPixel = bits;
-  const int32_t ppm = static_cast<int32_t>(std::lround(list.PageScale * 72.0 * 100.0 / 2.54));
-  info.SetPelsPerMeter(ppm, ppm);
-  info.FCompression = kCompNone;
-  info.FDecodable = true;
-  info.SetBitCount(bits);
-  info.FGrey = !list.HasPalette && bits == 8;
-  if (list.HasPalette) {
-    std::memcpy(info.Colors(), list.PagePalette, sizeof list.PagePalette);
-  } else if (bits <= 8) {
-    SetGreyPalette(*info.FHeader, true, bits >= 8 ? 256 : 1 << bits);
-  }
-  // Bilevel rows leave the engine with 1 = white: a two-colour palette whose
-  // second colour is the darker one is delivered complemented, in black and
-  // white.
-  if (bits == 1 && list.HasPalette) {
-    auto luminance = [&](int i) {
-      const uint8_t* c = list.PagePalette + 4 * i;
-      return 114 * c[0] + 587 * c[1] + 299 * c[2];
-    };
-    info.FInverted = luminance(1) < luminance(0);
-    SetGreyPalette(*info.FHeader, true, 2);
-  }
-  info.FStripOffsets[0] = 0;
-  info.FStripByteCounts[0] = INT32_MAX;
+  // The file is opened once; changing pages only loads another page.
+  if (!FDocument && FOpenDocument) FDocument = FOpenDocument(FEngine, FFileName);
+  if (FDocument) DescribeDocumentPage(*FDocument, FPageIndex, *FImages[0]);
 }
 
 void TRaster::DescribeImage(int32_t index) {
@@ -360,7 +314,7 @@ int32_t TRaster::GetDpi() const {
 
 int32_t TRaster::GetImageCount() const {
   if (FFormat == kSignaturePdf)
-    return FPdfList && FPdfList->PageCount > 0 ? FPdfList->PageCount : 1;
+    return FDocument && FDocument->PageCount > 0 ? FDocument->PageCount : 1;
   return static_cast<int32_t>(FImages.size());
 }
 
@@ -379,7 +333,6 @@ void TRaster::SetImageIndex(int32_t index) {
   // Modulo with negative indices counting from the end.
   const int64_t i = ((int64_t{index} % count) + count) % count;
   FImageIndex = static_cast<int32_t>(std::max<int64_t>(0, i));
-  ResetPreview();
 }
 
 const std::string& TRaster::GetFormatText(int language) const {
@@ -433,52 +386,22 @@ int64_t TRaster::GetNextIfdLinkPos(int32_t index) const {
 // Decode buffers
 
 const uint8_t* TRaster::MapForDecode() {
-  if (!FMapBase) FMapBase = MapFileReadOnly(FEngine, FFileName, &FMapSize);
-  if (!FMapBase) FMapSize = 0;
-  return FMapBase;
+  if (!FMap.Data()) FMap.Map(FFileName);
+  return FMap.Data();
 }
 
 void TRaster::UnmapForDecode(const uint8_t*& file_base) {
-  if (FMapBase) UnmapFile(FEngine, FMapBase);
-  FMapBase = nullptr;
-  FMapSize = 0;
+  FMap.Unmap();
   file_base = nullptr;
 }
 
-bool TRaster::SetDecodeBlock(HGLOBAL handle) {
-  FreeDecodeBuffer();
-  if (!handle) return false;
-  auto* data = static_cast<uint8_t*>(GlobalLock(handle));
-  if (!data) {
-    GlobalFree(handle);
-    return false;
-  }
-  FDecodeHandle = handle;
-  FDecodeBuffer = data;
-  FDecodeSize = static_cast<int64_t>(GlobalSize(handle));
-  return true;
-}
-
-void TRaster::SetDecodeHeap(std::vector<uint8_t>&& block) {
-  FreeDecodeBuffer();
-  FDecodeHeap = std::move(block);
-  FDecodeBuffer = FDecodeHeap.empty() ? nullptr : FDecodeHeap.data();
-  FDecodeSize = static_cast<int64_t>(FDecodeHeap.size());
+TCCITTState& TRaster::CCITT() {
+  if (!FCCITT) FCCITT = std::make_unique<TCCITTState>();
+  return *FCCITT;
 }
 
 void TRaster::FreeDecodeBuffer() {
-  if (FDecodeHandle) {
-    GlobalUnlock(FDecodeHandle);
-    GlobalFree(FDecodeHandle);
-    FDecodeHandle = nullptr;
-  }
-  std::vector<uint8_t>().swap(FDecodeHeap);
-  FDecodeBuffer = nullptr;
-  FDecodeSize = 0;
-}
-
-void TRaster::NoteDecodeDamage(int32_t status) {
-  if (FDecodeStatus == 1) FDecodeStatus = status;
+  FDecode.Free();
 }
 
 int64_t TRaster::StripRows(int32_t strip) const {
@@ -489,106 +412,8 @@ int64_t TRaster::StripRows(int32_t strip) const {
   return std::clamp<int64_t>(height - int64_t{strip} * rps, 0, rps);
 }
 
-bool TRaster::LzwStrip(const uint8_t* data, int64_t length, int64_t expected) {
-  const TRasterInfo& info = *Image();
-  // One row of slack as a sloppy writer may leave; anything beyond it is
-  // damage, and the buffer never grows past it.
-  const int64_t capacity = expected + info.FFileRowBytes + 1;
-  HGLOBAL handle = GlobalAlloc(GHND, static_cast<SIZE_T>(capacity));
-  if (!SetDecodeBlock(handle)) {
-    NoteDecodeDamage(kRasterOutOfMemory);
-    return false;
-  }
-  size_t produced = 0;
-  const int64_t r = LzwDecode(FDecodeBuffer, static_cast<size_t>(capacity), data,
-                              static_cast<size_t>(length), {}, &produced);
-  if (r < 0 || static_cast<int64_t>(produced) < expected ||
-      static_cast<int64_t>(produced) > expected + info.FFileRowBytes)
-    NoteDecodeDamage(kRasterUnusualTiff);
-  FDecodeSize = static_cast<int64_t>(produced);
-  return true;
-}
-
-bool TRaster::InflateStrip(const uint8_t* data, int64_t length, int64_t expected) {
-  const TRasterInfo& info = *Image();
-  const int64_t capacity = expected + info.FFileRowBytes + 1;
-  std::vector<uint8_t> block;
-  try {
-    block.resize(static_cast<size_t>(capacity));
-  } catch (const std::bad_alloc&) {
-    NoteDecodeDamage(kRasterOutOfMemory);
-    return false;
-  }
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) {
-    NoteDecodeDamage(kRasterOutOfMemory);
-    return false;
-  }
-  int64_t consumed = 0, produced = 0;
-  int rc = Z_OK;
-  // zlib counts in 32 bits; feed and take in pieces.
-  constexpr int64_t kPiece = int64_t{1} << 30;
-  while (rc == Z_OK && produced < capacity) {
-    if (z.avail_in == 0 && consumed < length) {
-      z.next_in = const_cast<Bytef*>(data + consumed);
-      z.avail_in = static_cast<uInt>(std::min(kPiece, length - consumed));
-      consumed += z.avail_in;
-    }
-    z.next_out = block.data() + produced;
-    z.avail_out = static_cast<uInt>(std::min(kPiece, capacity - produced));
-    const uInt before = z.avail_out, before_in = z.avail_in;
-    rc = inflate(&z, Z_NO_FLUSH);
-    produced += before - z.avail_out;
-    if (rc == Z_BUF_ERROR) {
-      // No progress: the data ended before the stream did.
-      if (z.avail_out == before && z.avail_in == before_in) break;
-      rc = Z_OK;
-    }
-  }
-  inflateEnd(&z);
-  if ((rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR) || produced < expected ||
-      produced > expected + info.FFileRowBytes)
-    NoteDecodeDamage(kRasterUnusualTiff);
-  block.resize(static_cast<size_t>(produced));
-  SetDecodeHeap(std::move(block));
-  FDecodeSize = produced;
-  return FDecodeBuffer != nullptr || expected == 0;
-}
-
 bool TRaster::ReadRgbaImage() {
-  const TRasterInfo& info = *Image();
-  const int64_t width = info.Width(), height = info.Height();
-  const int64_t size = width * 4 * height;
-  if (width < 1 || height < 1 || size > static_cast<int64_t>(kGlobalMemoryLimit)) {
-    NoteDecodeDamage(kRasterOutOfMemory);
-    return false;
-  }
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiffHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiffHandler, nullptr);
-  // Single allocations of libtiff for damaged tags stay within the image.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, std::max<int64_t>(size, 64 << 20));
-  TIFF* tif = TIFFOpenExt(FFileName.c_str(), "r", options);
-  TIFFOpenOptionsFree(options);
-  if (!tif) return false;
-  bool ok = false;
-  char message[1024] = {};
-  if (TIFFSetDirectory(tif, static_cast<tdir_t>(FImageIndex)) && TIFFRGBAImageOK(tif, message)) {
-    HGLOBAL handle = GlobalAlloc(GHND, static_cast<SIZE_T>(size));
-    if (SetDecodeBlock(handle)) {
-      ok = true;
-      if (!TIFFReadRGBAImageOriented(
-              tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-              reinterpret_cast<uint32_t*>(FDecodeBuffer), ORIENTATION_TOPLEFT, 0))
-        NoteDecodeDamage(kRasterUnusualTiff);
-    } else {
-      NoteDecodeDamage(kRasterOutOfMemory);
-    }
-  } else {
-    NoteDecodeDamage(kRasterCompressionUnsupported);
-  }
-  TIFFClose(tif);
-  return ok;
+  return ReadTiffRgbaImage(FFileName, FImageIndex, *Image(), FDecode);
 }
 
 // ---------------------------------------------------------------------------
@@ -600,28 +425,28 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
   FSourceEnd = nullptr;
   TRasterInfo* info = Image();
   if (!info) return false;
-  if (strip == 0) FDecodeStatus = 1;
+  if (strip == 0) FDecode.BeginDamage();
   // Whatever a description says, rows wider or higher than the engine takes
   // are never decoded (the scratch rows hold the widest row there is).
   if (info->Width() < 1 || info->Height() < 1) {
-    NoteDecodeDamage(kRasterRectTooSmall);
+    FDecode.NoteDamage(kRasterRectTooSmall);
     return false;
   }
   if (info->Width() > kRasterMaxDimension) {
-    NoteDecodeDamage(kRasterWidthTooLarge);
+    FDecode.NoteDamage(kRasterWidthTooLarge);
     return false;
   }
   if (info->Height() > kRasterMaxDimension) {
-    NoteDecodeDamage(kRasterHeightTooLarge);
+    FDecode.NoteDamage(kRasterHeightTooLarge);
     return false;
   }
   if (info->FDibRowBytes > static_cast<int64_t>(kScratchRowBytes) ||
       info->FFileRowBytes > static_cast<int64_t>(kScratchRowBytes) || info->FFileRowBytes < 0) {
-    NoteDecodeDamage(kRasterUnusualTiff);
+    FDecode.NoteDamage(kRasterUnusualTiff);
     return false;
   }
   if (strip < 0 || strip >= static_cast<int32_t>(info->FStripOffsets.size())) return false;
-  if (info->FDamaged) NoteDecodeDamage(kRasterUnusualTiff);
+  if (info->FDamaged) FDecode.NoteDamage(kRasterUnusualTiff);
   const int64_t offset = info->FStripOffsets[strip];
   const int64_t count = strip < static_cast<int32_t>(info->FStripByteCounts.size())
                             ? info->FStripByteCounts[strip]
@@ -631,45 +456,45 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
   int64_t strip_length = 0;
   auto locate_strip = [&]() -> bool {
     if (!file_base) return false;
-    if (offset < 0 || offset >= FMapSize) {
-      NoteDecodeDamage(kRasterUnusualTiff);
+    if (offset < 0 || offset >= FMap.Size()) {
+      FDecode.NoteDamage(kRasterUnusualTiff);
       return false;
     }
     strip_length = std::max<int64_t>(count, 0);
-    if (strip_length > FMapSize - offset) {
+    if (strip_length > FMap.Size() - offset) {
       // A count cut to the file size stands for "up to the end"; any other
       // count that runs past the end is damage.
-      if (strip_length < FMapSize) NoteDecodeDamage(kRasterUnusualTiff);
-      strip_length = FMapSize - offset;
+      if (strip_length < FMap.Size()) FDecode.NoteDamage(kRasterUnusualTiff);
+      strip_length = FMap.Size() - offset;
     }
     strip_data = file_base + offset;
     return true;
   };
   auto use_buffer = [&](const uint8_t* start) {
-    if (!FDecodeBuffer) return;
+    if (!FDecode.Data()) return;
     source = start;
-    FSourceEnd = FDecodeBuffer + FDecodeSize;
+    FSourceEnd = FDecode.Data() + FDecode.Size();
     if (source > FSourceEnd) source = FSourceEnd;
   };
 
   if (NeedsLibTiff(FImageIndex)) {
     UnmapForDecode(file_base);
-    if (ReadRgbaImage()) use_buffer(FDecodeBuffer);
+    if (ReadRgbaImage()) use_buffer(FDecode.Data());
     return source != nullptr;
   }
   if (FFormat == kSignaturePdf) {
     // The rows are read straight from the page the PDF list composed; a
     // page that does not match its description (not loaded, or loaded
     // differently since) gives no rows.
-    if (!FPdfList) return false;
-    const TPDFList& list = *FPdfList;
+    if (!FDocument) return false;
+    const TPageDocument& list = *FDocument;
     if (list.PageIndex != FPageIndex || list.PageWidth != info->Width() ||
         list.PageHeight != info->Height() || list.PageBits != info->FBitsPerPixel)
       return false;
     const std::vector<uint8_t>& pixels = list.PagePixels;
     const int64_t rows_bytes = info->FFileRowBytes * info->Height();
     if (pixels.empty()) return false;
-    if (static_cast<int64_t>(pixels.size()) < rows_bytes) NoteDecodeDamage(kRasterUnusualTiff);
+    if (static_cast<int64_t>(pixels.size()) < rows_bytes) FDecode.NoteDamage(kRasterUnusualTiff);
     source = pixels.data();
     FSourceEnd = pixels.data() + pixels.size();
     return true;
@@ -681,34 +506,36 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     case kCompG3TwoD:
     case kCompG4:
       if (!locate_strip()) return false;
-      CCITTState(FEngine).BeginStrip(strip_length, info->Width());
+      CCITT().BeginStrip(strip_length, info->Width());
       source = strip_data;
       FSourceEnd = strip_data + strip_length;
       break;
     case kCompLzw:
       if (!locate_strip()) return false;
-      if (LzwStrip(strip_data, strip_length, expected)) use_buffer(FDecodeBuffer);
+      if (DecodeLzwStrip(strip_data, strip_length, expected, info->FFileRowBytes, FDecode))
+        use_buffer(FDecode.Data());
       break;
     case kCompDeflate:
       if (!locate_strip()) return false;
-      if (InflateStrip(strip_data, strip_length, expected)) use_buffer(FDecodeBuffer);
+      if (InflateStrip(strip_data, strip_length, expected, info->FFileRowBytes, FDecode))
+        use_buffer(FDecode.Data());
       break;
     case kCompJbig2:
       UnmapForDecode(file_base);
-      if (DecodeJbig2()) use_buffer(FDecodeBuffer);
+      if (DecodeJbig2()) use_buffer(FDecode.Data());
       break;
     case kCompPng:
       UnmapForDecode(file_base);
-      if (DecodePng()) use_buffer(FDecodeBuffer);
+      if (DecodePng()) use_buffer(FDecode.Data());
       break;
     case kCompJpegFile:
       UnmapForDecode(file_base);
-      if (DecodeJpeg()) use_buffer(FDecodeBuffer);
+      if (DecodeJpeg()) use_buffer(FDecode.Data());
       break;
     case kCompGif:
       UnmapForDecode(file_base);
       if (DecodeGifFrame() && info->FBitsPerPixel >= 0 && info->FBitsPerPixel <= 8)
-        use_buffer(FDecodeBuffer + 40 + 4 * (int64_t{1} << info->FBitsPerPixel));
+        use_buffer(FDecode.Data() + 40 + 4 * (int64_t{1} << info->FBitsPerPixel));
       break;
     default:
       if (!locate_strip()) return false;
@@ -729,7 +556,7 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
     // No data for this row (its strip could not be had): a white row.
     const int fill = info->BitCount() == 8 ? info->FLightIndex : 0xFF;
     std::memset(dest, fill, static_cast<size_t>(info->FDibRowBytes));
-    NoteDecodeDamage(kRasterUnusualTiff);
+    FDecode.NoteDamage(kRasterUnusualTiff);
     return 0;
   }
   static const uint8_t kNothing[8] = {};
@@ -739,7 +566,7 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
   switch (info->FCompression) {
     case kCompHuffman:
     case kCompG3: {
-      TCCITTState& state = CCITTState(FEngine);
+      TCCITTState& state = CCITT();
       result =
           CCITTDecodeRow1D(state, dest, source, width, fill_order, info->FCompression == kCompG3,
                            info->FCompression == kCompHuffman, decode);
@@ -747,7 +574,7 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
     }
     case kCompG4:
     case kCompG3TwoD: {
-      TCCITTState& state = CCITTState(FEngine);
+      TCCITTState& state = CCITT();
       const bool g3 = info->FCompression == kCompG3TwoD;
       result = CCITTDecodeRow2D(state, dest, source, width, fill_order, g3, false, g3);
       std::memcpy(state.CCITTRefRow.data(), dest, static_cast<size_t>((width + 7) / 8));
@@ -777,9 +604,9 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       format.Separated = info->FCmyk;
       format.BigEndian = FBigEndian;
       std::memcpy(format.Masks, info->FBitMasks, sizeof format.Masks);
-      result = ::DecodeRow(FEngine, dest, source, static_cast<int32_t>(info->FFileRowBytes),
+      result = ::DecodeRow(FEngine.Scratch, dest, source, static_cast<int32_t>(info->FFileRowBytes),
                            source_length, format, decode);
-      if (result == kRowDataError) NoteDecodeDamage(kRasterUnusualTiff);
+      if (result == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
       break;
     }
   }

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/RA_TRaster.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_messages.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/raster_reader.h"
 
 namespace scan_fuzz {
 

@@ -1,13 +1,14 @@
-// Helpers of the format scanners of the raster file reader (BMP, PCX, GIF,
-// JPEG, PNG, JBIG2; the scanners themselves are members of TRaster): colour
-// table readers and the limits that keep a damaged or hostile file from
-// making the reader allocate without bound.
+// The limits and size checks that the format scanners of the raster file
+// reader share: they keep a damaged or hostile file from making the reader
+// allocate without bound.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win/win_types.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/raster_info.h"
 
 // The largest block that a whole-image decoder (GIF, JPEG, PNG) may ask for.
 // An image whose decoded pixels need more is refused with
@@ -22,15 +23,30 @@ constexpr int64_t kPcxMaxExpansion = 32;
 constexpr int64_t kGifMaxExpansion = 4 * 4096;
 constexpr int64_t kZlibMaxExpansion = 1032;
 
-// Status of a file shorter than its format's fixed header.
-constexpr int32_t kRasterFileTooShort = -41;
+// The bit count a depth is delivered with: 4 as 8, and for BMP 16 and 32 as
+// 24.
+inline int DeliveredBits(int bits, bool bmp) {
+  if (bits == 4) return 8;
+  if (bmp && (bits == 16 || bits == 32)) return 24;
+  return bits;
+}
 
-// Colour tables from file bytes into RGBQUAD colours. Each reads at most
-// `count` entries and never more than `size` bytes of `data` allow; returns
-// the number of entries read.
-// BMP: 4-byte entries (blue, green, red, reserved) taken as they are, or with
-// entry_bytes 3 the core header's blue, green, red triples.
-int ReadBmpPalette(const uint8_t* data, size_t size, int count, int entry_bytes, RGBQUAD* colors);
-// PCX and GIF: red, green, blue triples, stored as blue, green, red.
-int ReadPcxPalette(const uint8_t* data, size_t size, int count, RGBQUAD* colors);
-int ReadGifPalette(const uint8_t* data, size_t size, int count, RGBQUAD* colors);
+// Only for sizes that the description would accept otherwise: the status
+// checks of the reader (width, height) come first.
+inline bool SizeInRange(const TRasterInfo& info) {
+  return info.Width() >= 1 && info.Height() >= 1 && info.Width() <= kRasterMaxDimension &&
+         info.Height() <= kRasterMaxDimension;
+}
+
+// A width or height from a header as the description keeps it. Values far
+// beyond the engine's limit are cut to 2^24: they are refused all the same
+// (Validate), and every size computed from them stays within 64 bits.
+inline int32_t HeaderSize(int64_t value) {
+  constexpr int64_t kCut = int64_t{1} << 24;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, -kCut, kCut));
+}
+
+// The first status other than 1 of an image sticks.
+inline void SetImageStatus(TRasterInfo& info, int32_t status) {
+  if (info.FStatus == 1) info.FStatus = status;
+}

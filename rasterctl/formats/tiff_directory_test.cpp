@@ -1,4 +1,4 @@
-#include "rasterctl/raster/RA_TiffDir.h"
+#include "rasterctl/formats/tiff_directory.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -10,23 +10,12 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/tiff_test_support.h"
 
 namespace {
 
-void QuietHandler(const char*, const char*, va_list) {}
-
-struct TQuietLibTiff {
-  TQuietLibTiff() {
-    old_warning_ = TIFFSetWarningHandler(QuietHandler);
-    old_error_ = TIFFSetErrorHandler(QuietHandler);
-  }
-  ~TQuietLibTiff() {
-    TIFFSetWarningHandler(old_warning_);
-    TIFFSetErrorHandler(old_error_);
-  }
-  TIFFErrorHandler old_warning_, old_error_;
-};
+using tiff_test::TQuietLibTiff;
 
 // A page of `bits` per sample (8 or 16) and `samples` samples written by
 // libtiff, with a gradient that differs in every byte.

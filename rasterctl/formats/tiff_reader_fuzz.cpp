@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/RA_TRaster.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/formats/raster_reader.h"
 
 namespace {
 

@@ -1,5 +1,11 @@
-// The PDF reader: reads image-only PDF files (scanned pages) as rasters, one
-// page at a time. The whole file is read as one flat list of tokens; objects
+// TPDFList, the PDF reader, with TPDFImage and TPDFImageDo, the images of a
+// page and their placements: reads image-only PDF files (scanned pages) as
+// rasters, one page at a time. Its members are spread over the units of
+// their concept: the lexer (pdf_lexer.cpp), the objects and the page tree
+// (pdf_document.cpp), the images (pdf_images.cpp) and the page composition
+// (pdf_page.cpp).
+//
+// The whole file is read as one flat list of tokens; objects
 // are found through an index of where their bodies begin (a later definition
 // of an object wins), so the cross-reference table is not needed. For a page
 // the images its content draws are decoded and composed into one page raster
@@ -20,38 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "rasterctl/raster/AtList.h"
-#include "rasterctl/raster/RA_Utils.h"
+#include "rasterctl/core/geometry.h"
+#include "rasterctl/formats/page_document.h"
+#include "rasterctl/pdf/pdf_lexer.h"
 
 class TRasterEngine;
-
-// Token kinds.
-enum TPdfKind : uint8_t {
-  kPdfNull = 0,
-  kPdfBool = 1,
-  kPdfInt = 2,
-  kPdfReal = 3,
-  kPdfString = 4,
-  kPdfHex = 5,
-  kPdfName = 6,
-  kPdfArray = 7,
-  kPdfDic = 8,
-  kPdfStream = 9,
-  kPdfRef = 10,
-  kPdfNone = 11,
-};
-// "null", "bool", ..., "none".
-const char* PdfKindName(uint8_t Kind);
-
-// One lexical item of the file (see the reader's description of the kinds).
-class TPDFTag : public TOwnedObject {
- public:
-  int32_t Object = 0;  // on the first token of an object's body
-  int32_t Generation = 0;
-  uint8_t Kind = kPdfNone;
-  std::string Text;
-  int32_t Depth = 0;  // enclosing arrays and dictionaries
-};
 
 // Limits that keep hostile files from asking for unbounded memory.
 constexpr int32_t kPdfMaxImageSide = 128000;
@@ -90,15 +69,12 @@ struct TPDFImageDo {
   TAffine Matrix;
 };
 
-class TPDFList : public TAtList {
+// The parsed PDF file: its tokens (TPdfTokenList) and, for the page loaded
+// last, its images and its page raster (TPageDocument).
+class TPDFList : public TPdfTokenList, public TPageDocument {
  public:
   TPDFList(TRasterEngine& Engine, const std::string& FileName);
   ~TPDFList() override;
-
-  TPDFTag& Tag(int32_t Index) const {
-    return *static_cast<TPDFTag*>(Items[static_cast<size_t>(Index)]);
-  }
-  bool Valid(int32_t Index) const { return Index >= 0 && Index < Count(); }
 
   // --- Lookup ---------------------------------------------------------
   int32_t FindObject(int32_t Object, int32_t Generation) const;
@@ -117,7 +93,7 @@ class TPDFList : public TAtList {
   // The number of pages (> 0) or a negative status.
   int32_t BuildPageList();
   // >= 0 when the page raster was made; negative otherwise.
-  int32_t LoadPage(int32_t Index);
+  int32_t LoadPage(int32_t Index) override;
 
   // --- Streams --------------------------------------------------------
   // Length bytes at Offset of the file, decoded by at most two filters;
@@ -127,20 +103,10 @@ class TPDFList : public TAtList {
                   size_t MaxOutput) const;
   bool ReadStreamObject(int32_t ObjectToken, std::vector<uint8_t>& Out, size_t MaxOutput) const;
 
-  TRasterEngine& Engine;
-  std::string FileName;
-  int64_t FileSize = 0;
-  // Object index: (object, generation, token) sorted by object, generation
-  // and newest definition first.
-  struct TIndexEntry {
-    int32_t Object, Generation, Token;
-  };
-  std::vector<TIndexEntry> ObjectIndex;
   std::vector<int32_t> PageList;
-  int32_t Catalog = -1, PageRoot = -1, PageCount = -1;
+  int32_t Catalog = -1, PageRoot = -1;
 
-  // Current page.
-  int32_t PageIndex = -1;
+  // Current page (its page raster is in the TPageDocument fields).
   int32_t PageObject = -1;
   double MediaBox[4] = {0, 0, 0, 0};
   std::vector<TPDFImage> Images;
@@ -148,17 +114,8 @@ class TPDFList : public TAtList {
   std::vector<TPDFImageDo> Draws;
   std::unique_ptr<TPDFList> Content;  // tokens of the page's content streams
 
-  // Page raster.
-  int32_t PageWidth = 0, PageHeight = 0, PageBits = 1;
-  double PageScale = 1.0;  // pixels per point
+  // The page raster was limited to the largest size the reader makes.
   bool PageLimited = false;
-  bool HasPalette = false;
-  uint8_t PagePalette[1024] = {};  // blue, green, red, 0
-  std::vector<uint8_t> PagePixels;
-  int64_t PageRowBytes() const { return (int64_t{PageWidth} * PageBits + 7) / 8; }
-
-  // Set by the tokenizer in file mode.
-  bool Refused = false;
 
   // --- Steps (public for the tests) -------------------------------------
   void ReadImageDict(int32_t Dictionary, TPDFImage& Image, bool Inline);
@@ -176,13 +133,11 @@ class TPDFList : public TAtList {
 };
 
 // Tokenizes the whole file (FileMode: Data null; the result is that of
-// BuildPageList) or Length bytes of content (appended; result -1).
+// BuildPageList, or -1 when the file could not be read or was refused) or
+// Length bytes of content (appended; result -1).
 int32_t PdfTokenize(TPDFList& List, const uint8_t* Data, int64_t Length, bool FileMode);
-uint8_t PdfClassifyToken(const std::string& Word);
-std::string PdfExpandName(const std::string& Name);
-// Decoders of the ASCII filters; false when the data is not of the filter.
-bool PdfHexDecode(const uint8_t* Data, size_t Length, std::vector<uint8_t>& Out);
-bool PdfAscii85Decode(const uint8_t* Data, size_t Length, std::vector<uint8_t>& Out);
-// zlib inflate, at most MaxOutput bytes; false for a damaged stream with
-// nothing decoded.
-bool PdfInflate(const uint8_t* Data, size_t Length, std::vector<uint8_t>& Out, size_t MaxOutput);
+
+// The document of a PDF file for the file reader (page_document.h): the
+// file is tokenized once; a file that cannot be read gives a document
+// without pages.
+std::shared_ptr<TPageDocument> OpenPdfDocument(TRasterEngine& Engine, const std::string& FileName);

@@ -1,5 +1,7 @@
 // Fuzz entry of the PDF reader: the input is a PDF file; every page it
 // names is loaded and composed.
+#include "rasterctl/pdf/pdf_document.h"
+
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,9 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "rasterctl/raster/PDFstream1.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/RA_Files.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/temp_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string name;

@@ -1,5 +1,4 @@
-// The image-only PDF writer (see CRast_Pdf.h).
-#include "rasterctl/raster/CRast_Pdf.h"
+#include "rasterctl/pdf/pdf_writer.h"
 
 #include <unistd.h>
 
@@ -11,12 +10,13 @@
 #include <vector>
 
 #include "platform/win/safe_file.h"
-#include "rasterctl/raster/CRast.h"
-#include "rasterctl/raster/RA_CCITT.h"
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/RA_Files.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/codecs/packbits.h"
+#include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/temp_files.h"
+#include "rasterctl/pixels/row_conversions.h"
 
 TPdfWriterState::TPdfWriterState() = default;
 TPdfWriterState::~TPdfWriterState() = default;
@@ -167,15 +167,18 @@ int32_t PdfEnd(TRasterEngine& Engine) {
   return ok ? 1 : kRasterDiskFull;
 }
 
-int32_t TCRaster::PdfAddPage(bool UseJpeg, const TRasterProgress& Progress) {
-  TPdfWriterState& s = PdfWriterState(FEngine);
+int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowSource& Rows,
+                     bool UseJpeg, const TPdfJpegWriter& WriteJpeg,
+                     const TRasterProgress& Progress) {
+  TPdfWriterState& s = PdfWriterState(Engine);
   if (!s.File) return kRasterSaveFailed;
-  const int32_t bits = GetBitCount();
+  const int32_t bits = Page.BitCount;
   if (bits != 1 && bits != 8 && bits != 24) return kRasterSaveFailed;
-  if (FStatus != 2 && FStatus != 3) return kRasterSaveFailed;
-  const int32_t width = GetWidth();
-  const int32_t height = GetHeight();
-  const int32_t dpi = GetDpi() > 0 ? GetDpi() : 72;
+  if (Page.Width <= 0 || Page.Height <= 0) return kRasterSaveFailed;
+  if (bits == 8 && !Page.Grey8 && !Page.Palette) return kRasterSaveFailed;
+  const int32_t width = Page.Width;
+  const int32_t height = Page.Height;
+  const int32_t dpi = Page.Dpi > 0 ? Page.Dpi : 72;
   const double page_w = static_cast<double>(width) / dpi * 72.0;
   const double page_h = static_cast<double>(height) / dpi * 72.0;
 
@@ -186,14 +189,14 @@ int32_t TCRaster::PdfAddPage(bool UseJpeg, const TRasterProgress& Progress) {
   const int32_t content_len_obj = page_obj + 4;
   const std::string name = Format("Im%d", page_obj / 5 + 1);
 
-  const bool grey = bits == 8 && IsGrey8();
+  const bool grey = bits == 8 && Page.Grey8;
   const bool jpeg = bits != 1 && UseJpeg;
   std::string colour_space = "/ColorSpace /DeviceGray";
   if (bits == 24 || (bits == 8 && !grey && jpeg)) {
     colour_space = "/ColorSpace /DeviceRGB";
   } else if (bits == 8 && !grey) {
     colour_space = "/ColorSpace [ /Indexed /DeviceRGB 255 <\n";
-    const RGBQUAD* pal = FInfo->FColors;
+    const RGBQUAD* pal = Page.Palette;
     std::string colours;
     colours.reserve(256 * 7);
     for (int i = 0; i < 256; ++i)
@@ -244,7 +247,7 @@ int32_t TCRaster::PdfAddPage(bool UseJpeg, const TRasterProgress& Progress) {
   if (jpeg) {
     std::string temp;
     result = kRasterSaveFailed;
-    if (TempFileName(temp)) {
+    if (WriteJpeg && TempFileName(temp)) {
       result = WriteJpeg(temp);
       std::string data;
       if (result > 0 && ReadWholeFile(temp, data)) {
@@ -262,11 +265,11 @@ int32_t TCRaster::PdfAddPage(bool UseJpeg, const TRasterProgress& Progress) {
       std::vector<uint8_t> out(CCITTMaxRowBytes(width) + 16, 0);
       int bit_pos = 0;
       for (int32_t y = 0; y < height && result == 1; ++y) {
-        if (!LoadRow(y)) {
+        const uint8_t* row = Rows.Row(y);
+        if (!row) {
           result = kRasterSaveFailed;
           break;
         }
-        const uint8_t* row = FRowBuffer.data();
         const int n = CCITTEncodeRowG4(row, ref.data(), out.data(), bit_pos, width);
         if (n > 0 && !put_image(out.data(), static_cast<size_t>(n))) result = kRasterSaveFailed;
         const uint8_t partial = out[static_cast<size_t>(n)];
@@ -284,7 +287,7 @@ int32_t TCRaster::PdfAddPage(bool UseJpeg, const TRasterProgress& Progress) {
       std::vector<uint8_t> swapped(static_cast<size_t>(row_bytes));
       std::vector<uint8_t> code(PackBitsBound(static_cast<size_t>(row_bytes)) + 16);
       for (int32_t y = 0; y < height && result == 1; ++y) {
-        const uint8_t* row = GetRowData(y);
+        const uint8_t* row = Rows.Row(y);
         if (!row) {
           result = kRasterSaveFailed;
           break;
@@ -330,18 +333,4 @@ int32_t TCRaster::PdfAddPage(bool UseJpeg, const TRasterProgress& Progress) {
     s.PageObjects.push_back(page_obj);
   }
   return result;
-}
-
-int32_t TCRaster::WritePdf(const std::string& FileName, bool JpegColor,
-                           const TRasterProgress& Progress) {
-  const int32_t begin = PdfBegin(FEngine, FileName);
-  if (begin < 0) return begin;
-  const int32_t page = PdfAddPage(JpegColor, Progress);
-  if (page <= 0) {
-    // A document without its page is not put in place of the old file.
-    PdfAbort(FEngine);
-    return page;
-  }
-  const int32_t end = PdfEnd(FEngine);
-  return end < 0 ? end : page;
 }

@@ -1,4 +1,4 @@
-#include "rasterctl/raster/FInfo.h"
+#include "rasterctl/raster/file_info.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,9 @@
 #include <ctime>
 
 #include "platform/win/global_memory.h"
-#include "rasterctl/raster/RA_Utils.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/pdf/pdf_document.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void TwoLevelRamp(THeaderBlock& block) {
 
 }  // namespace
 
-TFileInfo::TFileInfo(TRasterEngine& Engine) : TRaster(Engine) {
+TFileInfo::TFileInfo(TRasterEngine& Engine) : TRaster(Engine, &OpenPdfDocument) {
   Reset();
 }
 
@@ -125,9 +126,9 @@ void TFileInfo::Load(bool FromClipboard, HGLOBAL Dib) {
   if (Dib || FromClipboard) {
     FFormatWord = kSignatureBmp;
     FFormatLabel = "BMP";
-    // The host hands the engine no clipboard data, so a clipboard descriptor
-    // keeps the reset values, as it does for a clipboard without a DIB.
     if (Dib) ReadDibHeader(Dib);
+    // The clipboard is not available in this version.
+    if (!Dib) FStatus = kRasterNotAvailable;
     FRowFileAllowed = false;
   } else {
     ReadFileFacts();

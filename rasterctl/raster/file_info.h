@@ -1,5 +1,6 @@
-// The descriptor of one image: a TRaster (the file reader) that also holds the
-// facts of the file and the properties of the image as the in-memory raster
+// TFileInfo, the descriptor of one image: a TRaster (the file reader, which
+// reads PDF pages through the PDF layer) that also holds the facts of the
+// file and the properties of the image as the in-memory raster
 // keeps it: name, size and date of the file, format label, width, height,
 // resolutions, bit count, compression, row order, a header block with its
 // palette, padded row bytes and the name of a temporary row file.
@@ -14,10 +15,11 @@
 #include <string>
 
 #include "platform/win/win_types.h"
-#include "rasterctl/raster/RA_RGB.h"
-#include "rasterctl/raster/RA_TRaster.h"
+#include "rasterctl/core/raster_progress.h"
+#include "rasterctl/formats/raster_reader.h"
+#include "rasterctl/pixels/palettes.h"
+#include "rasterctl/raster/row_store.h"
 
-class TCRaster;
 class TRasterEngine;
 
 // Compression code of uncompressed 4-bit DIB rows (DIBs only).
@@ -34,7 +36,8 @@ class TFileInfo : public TRaster {
 
   // Image ImageIndex of the file; with Dib that packed DIB (the block stays
   // the caller's; the name is then "unbenannt"); with FromClipboard the
-  // clipboard's DIB. FInfoStatus: the reader's file status (1 success).
+  // clipboard's DIB, which this version cannot read (FInfoStatus
+  // kRasterNotAvailable). FInfoStatus: the reader's file status (1 success).
   static std::unique_ptr<TFileInfo> CreateFromFile(TRasterEngine& Engine,
                                                    const std::string& FileName, bool FromClipboard,
                                                    HGLOBAL Dib, int32_t ImageIndex);
@@ -63,14 +66,15 @@ class TFileInfo : public TRaster {
   // FHeader's BITMAPINFOHEADER from FWidth, FHeight, FBitCount and FDpi.
   void RebuildHeader();
 
-  // Decodes every row of the selected image into Raster (row I of the image
-  // into row I of the raster). Rows go into the existing file RowFileName
+  // Decodes every row of the selected image into the rows of a raster (row I
+  // of the image into Rows[I]). Rows go into the existing file RowFileName
   // (PackBits-coded, status-3 rows) when it is named and exists, else into
   // memory (bit runs for bilevel rows, PackBits for 8-bit rows with
-  // PackBytes). Result 1; -1 without descriptions; -10 when the file cannot
-  // be mapped, the first strip cannot be positioned or Progress asked to stop.
-  int32_t ReadRowsInto(TCRaster& Raster, bool PackBytes, const std::string& RowFileName,
-                       const TRasterProgress& Progress);
+  // PackBytes). Result 1; kRasterFileNotFound without descriptions;
+  // kRasterCancelled when the file cannot be mapped, the first strip cannot
+  // be positioned or Progress asked to stop.
+  int32_t ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
+                       const std::string& RowFileName, const TRasterProgress& Progress);
 
   THeaderBlock& Header() { return *FHeader; }
   const THeaderBlock& Header() const { return *FHeader; }

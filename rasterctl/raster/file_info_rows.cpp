@@ -1,17 +1,17 @@
 // TFileInfo::ReadRowsInto: every row of the selected image, decoded by the
 // file reader, stored as the raster's row of the same index.
+#include "rasterctl/raster/file_info.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "rasterctl/raster/CRast.h"
-#include "rasterctl/raster/FInfo.h"
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/RA_TCRow.h"
-#include "rasterctl/raster/RA_Utils.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/codecs/packbits.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/pixels/row_conversions.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-int32_t TFileInfo::ReadRowsInto(TCRaster& Raster, bool PackBytes, const std::string& RowFileName,
-                                const TRasterProgress& Progress) {
+int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
+                                const std::string& RowFileName, const TRasterProgress& Progress) {
   TRasterInfo* info = Image();
-  if (!info) return -1;
+  if (!info) return kRasterFileNotFound;
   int32_t result = kRasterCancelled;
 
   const uint8_t* file_base = MapForDecode();
@@ -87,7 +87,8 @@ int32_t TFileInfo::ReadRowsInto(TCRaster& Raster, bool PackBytes, const std::str
           Rgb24ToBits(bits.data(), decoded.data(), width);
           row = bits.data();
         }
-        TCRow* target = i < Raster.Count() ? Raster.FRows[static_cast<size_t>(i)].get() : nullptr;
+        TCRow* target =
+            i < static_cast<int32_t>(Rows.size()) ? Rows[static_cast<size_t>(i)].get() : nullptr;
         if (storage == kRowInFile) {
           const int32_t coded = PackBitsEncode(work, row, row_bytes);
           if (!WriteAll(row_file, work, static_cast<size_t>(coded))) {

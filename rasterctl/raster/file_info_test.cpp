@@ -1,4 +1,4 @@
-#include "rasterctl/raster/FInfo.h"
+#include "rasterctl/raster/file_info.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -9,7 +9,8 @@
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/raster/dib_test_support.h"
 
 namespace {
 
@@ -201,22 +202,11 @@ TEST_F(FileInfoTest, RowFileIsDeletedWithTheDescriptor) {
 
 namespace {
 
+// A DIB of the header and `extra` zero bytes, at 300 x 600 dpi.
 HGLOBAL DibHeaderBlock(int32_t w, int32_t h, int bits, uint32_t compression, size_t extra,
                        uint32_t clr_used = 0) {
-  BITMAPINFOHEADER hd{};
-  hd.biSize = 40;
-  hd.biWidth = w;
-  hd.biHeight = h;
-  hd.biPlanes = 1;
-  hd.biBitCount = static_cast<WORD>(bits);
-  hd.biCompression = compression;
-  hd.biXPelsPerMeter = DpiToPelsPerMeter(300);
-  hd.biYPelsPerMeter = DpiToPelsPerMeter(600);
-  hd.biClrUsed = clr_used;
-  HGLOBAL block = GlobalAlloc(GHND, 40 + extra);
-  std::memcpy(GlobalLock(block), &hd, 40);
-  GlobalUnlock(block);
-  return block;
+  return raster_test::MakeDib(w, h, bits, compression, {}, std::vector<uint8_t>(extra, 0),
+                              DpiToPelsPerMeter(300), DpiToPelsPerMeter(600), clr_used);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "rasterctl/raster/CRast.h"
+#include "rasterctl/raster/in_memory_raster.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "rasterctl/raster/CRast_Pending.h"
-#include "rasterctl/raster/RA_Files.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/host_services.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/temp_files.h"
 
 namespace {
 
@@ -53,14 +54,9 @@ TCRaster::TCRaster(TRasterEngine& Engine) : FEngine(Engine) {
 }
 
 TCRaster::~TCRaster() {
-  FSmoothOut.clear();
-  FUndo.reset();
-  FMonoQueue.reset();
   FPartRaster.reset();
   CloseRowFile();
   FRowQueue.Items.clear();
-  FPaintPalette.reset();
-  FPaintHeader.reset();
   FRows.clear();
   // Last: the descriptor deletes the temporary row file.
   FInfo.reset();
@@ -74,32 +70,17 @@ void TCRaster::InitFields() {
   FRowFileOpen = false;
   FImageKind = kRasterImageKind;
   FStatus = 1;
-  FPaintBits.clear();
-  FPaintHeader.reset();
-  FPaintPalette.reset();
-  FPaintBackground = 255;
-  InvalidatePaintCache();
   FRowQueue = TCQueue{};
-  FMonoQueue = std::make_unique<TQueueMono>();
-  FUndo = std::make_unique<TFuncList>(false);
   FBounds = TRect{0, 0, 1, 1};
   FPartRect = TRect{0, 0, 1, 1};
   FPartRaster.reset();
   FModified = false;
-  FMonoTable.fill(0);
   FPasteMapped = false;
-  FFilterRatio = 0.0;
-  FSmoothOut.clear();
-  FSmoothRow.clear();
-  FSmoothSum.clear();
-  FSmoothAcc.clear();
-  FSmoothSize = 0;
-  FSmoothBufferSize = 0;
 }
 
 std::unique_ptr<TCRaster> TCRaster::CreateFromFile(TRasterEngine& Engine,
                                                    const std::string& FileName, bool FromClipboard,
-                                                   bool KeepTooLarge, int32_t PasteBitDepth,
+                                                   bool KeepTooLarge, int32_t /*PasteBitDepth*/,
                                                    int32_t ImageIndex) {
   std::unique_ptr<TCRaster> r(new TCRaster(Engine));
   r->FInfo = TFileInfo::CreateFromFile(Engine, FileName, FromClipboard, nullptr, ImageIndex);
@@ -107,13 +88,7 @@ std::unique_ptr<TCRaster> TCRaster::CreateFromFile(TRasterEngine& Engine,
   if (r->FStatus == 1) r->FStatus = CheckShape(r->GetWidth(), r->GetHeight(), r->GetBitCount());
   if (r->FStatus == 1 && !r->FInfo->FRowFileAllowed && !r->FitsInMemory() && !KeepTooLarge)
     r->FStatus = kRasterColourTooLarge;
-  if (r->FStatus == 1) {
-    r->SetupRows();
-    if (FromClipboard) {
-      r->PasteFromClipboard(PasteBitDepth);
-      r->MakeSquarePixels();
-    }
-  }
+  if (r->FStatus == 1) r->SetupRows();
   return r;
 }
 
@@ -176,7 +151,10 @@ std::unique_ptr<TCRaster> TCRaster::CreateFromRegion(TCRaster& Source, const TRe
   if (n->FStatus == 1) {
     n->SetupRows();
     n->FStatus = 2;
-    n->CopyRegionFrom(0, 0, w, h, Source, r.left, r.top, ToClipboard, nullptr, nullptr, {});
+    const int32_t copied =
+        n->CopyRegionFrom(0, 0, w, h, Source, r.left, r.top, ToClipboard, nullptr, nullptr, {});
+    // The clipboard copy is passed on (it is not available in this version).
+    if (ToClipboard && copied < 1) n->FStatus = copied;
     if (!ToClipboard) n->FillEmptyRows(255);
   }
   return n;
@@ -216,39 +194,20 @@ void TCRaster::SetupRows() {
     row->RowIndex = i;
     FRows.push_back(std::move(row));
   }
-  AllocBuffers(true);
+  AllocBuffers();
 }
 
-void TCRaster::AllocBuffers(bool ClearUndoList) {
+void TCRaster::AllocBuffers() {
   const int64_t row_bytes = RowBytesAligned(std::max(GetWidth(), 0), GetBitCount(), 32);
   FRowBufferSize = static_cast<int32_t>(2 * row_bytes + 8);
   FWorkBufferSize = 3 * FRowBufferSize;
   FRowBuffer.assign(static_cast<size_t>(FRowBufferSize), 255);
   FWorkBuffer.assign(static_cast<size_t>(FWorkBufferSize), 0);
   FBounds = TRect{0, 0, GetWidth() - 1, GetHeight() - 1};
-  InvalidatePaintCache();
-  FPaintBits.clear();
-  FPaintPalette.reset();
-  if (ClearUndoList) ClearUndo();
-  FSmoothBufferSize = (std::max(GetWidth(), 0) + 8) * 4;
-  for (auto* buffer : {&FSmoothOut, &FSmoothRow, &FSmoothSum, &FSmoothAcc})
-    buffer->assign(static_cast<size_t>(FSmoothBufferSize), 0);
-  FRunBuffer.assign(kRunBufferBytes, 0);
-  FSmoothSize = 0;
-}
-
-void TCRaster::InvalidatePaintCache() {
-  FPaintLeft = FPaintRight = FPaintTop = FPaintBottom = -1;
-  FPaintZoom = -1.0;
-}
-
-int32_t TCRaster::ClearUndo() {
-  if (FUndo) FUndo->Clear();
-  return 1;
 }
 
 void TCRaster::CloseRowFile() {
-  ReleaseRowQueue(*this);
+  FRowQueue.ReleaseAll();
   if (FRowFile >= 0) ::close(FRowFile);
   FRowFile = -1;
   FRowFileOpen = false;
@@ -272,7 +231,7 @@ int32_t TCRaster::ReadImage(const TRasterProgress& Progress) {
   FStatus = to_file ? 3 : 2;
   FImageKind = kRasterImageKind;
   const int32_t r =
-      FInfo->ReadRowsInto(*this, FEngine.RasterSettings.Pack8BitRows, row_file, Progress);
+      FInfo->ReadRowsInto(FRows, FEngine.RasterSettings.Pack8BitRows, row_file, Progress);
   if (r != 1) {
     FStatus = 1;
     return r;
@@ -298,8 +257,10 @@ int32_t TCRaster::ReadImage(const TRasterProgress& Progress) {
     if (file_bytes > 0)
       rows = std::max<int64_t>(100, RoundHalfEven64(static_cast<double>(height) * 2000000.0 /
                                                     static_cast<double>(file_bytes)));
-    SetRowQueueSize(*this, static_cast<int32_t>(std::min(rows, height)));
+    FRowQueue.Resize(static_cast<int32_t>(std::min(rows, height)));
   }
+  // The result stays the reader's: pixels that cannot be made square in this
+  // version stay as they are.
   if (r > 0) MakeSquarePixels();
   return r;
 }
@@ -308,14 +269,9 @@ int32_t TCRaster::MakeSquarePixels() {
   const int32_t x = FInfo->FXDpi, y = FInfo->FYDpi;
   // One missing resolution gives no factor to scale by: the pixels stay.
   if (x == y || x <= 0 || y <= 0 || FInfo->FFormatWord == kSignaturePcx) return 1;
-  const int32_t dpi = std::max(x, y);
-  const int32_t r = RotateOrScaleRaster(*this, 3, {}, static_cast<double>(dpi) / x,
-                                        static_cast<double>(dpi) / y, 0.0, {}, nullptr);
-  if (r > 0) {
-    FInfo->FXDpi = FInfo->FYDpi = dpi;
-    FInfo->SetDpi(dpi);
-  }
-  return r;
+  // Square pixels need the raster rescaled to the larger resolution, which
+  // this version cannot do: the pixels stay as they are.
+  return kRasterNotAvailable;
 }
 
 // ---------------------------------------------------------------------------
@@ -537,7 +493,6 @@ bool TCRaster::FitsInMemory() const {
 }
 
 void TCRaster::SetPartRaster(std::unique_ptr<TCRaster> Part, int32_t Dx, int32_t Dy) {
-  FPaintBits.clear();
   FPartRaster = std::move(Part);
   if (!FPartRaster) {
     FPartRect = TRect{0, 0, 1, 1};
@@ -548,7 +503,6 @@ void TCRaster::SetPartRaster(std::unique_ptr<TCRaster> Part, int32_t Dx, int32_t
   if (ScreenBitsPerPixel(FEngine) <= 8) {
     // A palette screen shows one palette: the part takes this raster's.
     std::memcpy(FPartRaster->FInfo->FColors, FInfo->FColors, sizeof(THeaderBlock::Colors));
-    FPartRaster->InvalidatePaintCache();
   }
 }
 

@@ -1,7 +1,8 @@
-// The in-memory raster: one image held as a list of individually stored rows
-// (TCRow) together with its descriptor (TFileInfo), the working buffers
-// through which every row is read and written, the undo list, an optional
-// floating part raster and the cache of the last painted view.
+// TCRaster, the in-memory raster: one image held as a list of individually
+// stored rows (TCRow, row_store.h) together with its descriptor (TFileInfo),
+// the working buffers through which every row is read and written and an
+// optional floating part raster. Saving is in the writers folder, the row
+// cache and the run iterator in row_cache.h.
 //
 // Bilevel rows are kept as bit runs, 8-bit rows optionally PackBits-coded,
 // everything else raw. Grey and colour images above the MaxColorMB limit go
@@ -9,8 +10,8 @@
 // a queue of rows is held in memory.
 //
 // Status (FStatus): 1 described, rows not read; 2 all rows in memory; 3 rows
-// in the row file; <= 0 an error code of _Error.h (-31: too large for
-// memory).
+// in the row file; <= 0 an error code of raster_status.h
+// (kRasterColourTooLarge: too large for memory).
 //
 // Rows are in DIB layout: 1 bit per pixel (MSB leftmost, 1 = white), one
 // palette index per byte, or blue, green, red; padded to 4 bytes.
@@ -23,17 +24,16 @@
 #include <vector>
 
 #include "platform/win/win_types.h"
-#include "rasterctl/raster/FInfo.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/RA_RGB.h"
-#include "rasterctl/raster/RA_TCRow.h"
-#include "rasterctl/raster/RA_Utils.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/geometry.h"
+#include "rasterctl/core/raster_progress.h"
+#include "rasterctl/pixels/bitmap_header.h"
+#include "rasterctl/pixels/palettes.h"
+#include "rasterctl/raster/file_info.h"
+#include "rasterctl/raster/row_store.h"
 
-class TGeoRef;          // georeference of the vector model
-class TFuncList;        // undo list (CRast_Pending.h)
-class TQueueMono;       // direct row editing cache (CRast_Pending.h)
 class CSafeFileWriter;  // platform/win/safe_file.h
-class TWriteFileBuf;    // RA_Files.h
+class TWriteFileBuf;    // buffered_file.h
 
 // Raster operations used when rows of another raster are combined into one.
 constexpr uint32_t kPasteWhiteness = 0x00FF0062;
@@ -48,9 +48,7 @@ struct TCRastUnitState {
 uint32_t& PasteMode(TRasterEngine& Engine);
 
 // The format word of every raster's rows (the BMP signature).
-constexpr int32_t kRasterImageKind = 19778;
-// Bytes of the black-run buffer (pairs of 32-bit start and end columns).
-constexpr size_t kRunBufferBytes = 131072;
+constexpr int32_t kRasterImageKind = kSignatureBmp;
 
 class TCRaster {
  public:
@@ -61,26 +59,29 @@ class TCRaster {
   // --- Construction. The result is never null; FStatus tells success. ---
 
   // Image ImageIndex (0-based) of the file; the rows are not read yet (call
-  // ReadImage). With FromClipboard the clipboard's DIB is taken and the rows
-  // are filled at once (status 2; while the host hands the engine no
-  // clipboard picture the raster is white, 400 x 400). -31 when a grey or colour image may not be
-  // held in memory, cannot use a row file and KeepTooLarge is false.
+  // ReadImage). With FromClipboard the clipboard's DIB would be taken and the
+  // rows filled at once: the clipboard is not available in this version, so
+  // the status is kRasterNotAvailable. kRasterColourTooLarge when a grey or
+  // colour image may not be held in memory, cannot use a row file and
+  // KeepTooLarge is false.
   static std::unique_ptr<TCRaster> CreateFromFile(
       TRasterEngine& Engine, const std::string& FileName, bool FromClipboard = false,
       bool KeepTooLarge = false, int32_t PasteBitDepth = 24, int32_t ImageIndex = 0);
   // "unbenannt" from a packed DIB in a global memory block (stays the
-  // caller's); rows filled at once. -31 when it does not fit in memory.
+  // caller's); rows filled at once. kRasterColourTooLarge when it does not
+  // fit in memory.
   static std::unique_ptr<TCRaster> CreateFromDib(TRasterEngine& Engine, HGLOBAL Dib);
   // "unbenannt" of the size, bit count (4 is taken as 8) and resolution, every
   // row filled with the byte Fill; palette from PaletteFrom when given, the
-  // grey ramp with GreyPalette. Status 2, or -31.
+  // grey ramp with GreyPalette. Status 2, or kRasterColourTooLarge.
   static std::unique_ptr<TCRaster> CreateBlank(TRasterEngine& Engine, int32_t Width, int32_t Height,
                                                int32_t BitCount, int32_t Dpi, uint8_t Fill,
                                                bool GreyPalette = false,
                                                const TFileInfo* PaletteFrom = nullptr);
   // A copy of the inclusive rectangle of Source (with Clamp first limited to
-  // Source). With ToClipboard the rows go to the clipboard and the new raster
-  // stays empty. Status 2, or -31.
+  // Source). With ToClipboard the rows would go to the clipboard and the new
+  // raster stay empty: the clipboard is not available in this version, so
+  // the status is kRasterNotAvailable. Status 2, or kRasterColourTooLarge.
   static std::unique_ptr<TCRaster> CreateFromRegion(TCRaster& Source, const TRect& Rect, bool Clamp,
                                                     bool ToClipboard = false);
   // An empty raster of the clamped rectangle's size with Source's palette and
@@ -161,11 +162,13 @@ class TCRaster {
   // --- Set-up (also used by the operations that change size or depth) ---
 
   void SetupRows();
-  void AllocBuffers(bool ClearUndo);
+  // The row and work buffers for the current size and depth, and FBounds.
+  void AllocBuffers();
   // Makes pixels square when the two resolutions differ (not for PCX, nor
-  // when one of them is 0).
+  // when one of them is 0): the resampling is not available in this version,
+  // so rasters whose pixels are not square answer kRasterNotAvailable and
+  // stay as they are; 1 when there is nothing to do.
   int32_t MakeSquarePixels();
-  void InvalidatePaintCache();
   // Closes the row file and forgets the queued rows (status 3 only).
   void CloseRowFile();
 
@@ -173,11 +176,11 @@ class TCRaster {
 
   // Copies the Width x Height rectangle at (SrcLeft, SrcTop) of Source to
   // (DstX, DstY) of this raster; with Writer (and File) the rows go bottom-up
-  // into that file instead (the BMP writer); with ToClipboard onto the
-  // clipboard as a DIB. Both rasters must have the same bit count (4 counts
-  // as 8), else nothing happens. Result 1, or -22 when a write into the file
-  // failed. The clipboard copy waits for the host's clipboard access and
-  // answers kRasterOperationPending (CRast_Pending.h) without copying.
+  // into that file instead (the BMP writer). Both rasters must have the same
+  // bit count (4 counts as 8), else nothing happens. Result 1, or
+  // kRasterDiskFull when a write into the file failed. The copy onto the
+  // clipboard (ToClipboard) is not available in this version: it answers
+  // kRasterNotAvailable without copying.
   int32_t CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int32_t Height,
                          TCRaster& Source, int32_t SrcLeft, int32_t SrcTop, bool ToClipboard,
                          CSafeFileWriter* File, TWriteFileBuf* Writer,
@@ -187,49 +190,11 @@ class TCRaster {
   // Source may be this raster.
   void CombineRegionRow(TCRaster& Source, const uint8_t* SrcPixels, int32_t DstRow, int32_t DstX,
                         int32_t SrcLeft, int32_t Width, int32_t X0, int32_t X1, int32_t Length);
-  // All rows from a packed DIB; FStatus 2, or -4 for an unsupported bit
-  // count or a compression its depth cannot have. Rows the block holds no
-  // data for are white; a null block leaves the raster white with status 2.
+  // All rows from a packed DIB; FStatus 2, or kRasterCannotLoadColour for an
+  // unsupported bit count or a compression its depth cannot have. Rows the
+  // block holds no data for are white; a null block leaves the raster white
+  // with status 2.
   void LoadFromDib(HGLOBAL Dib);
-  // All rows from the clipboard, then the bit depth (CRast_Pending.h).
-  void PasteFromClipboard(int32_t BitDepth);
-
-  // --- Undo (the undo list comes with its own unit; CRast_Pending.h) ---
-
-  int32_t ClearUndo();
-
-  // Saving (CRast_Save.cpp)
-  // Status 1 on success, a negative code of _Error.h otherwise. Rect is an
-  // inclusive rectangle or null for the whole raster; Format a format word
-  // (19778 BMP, 10 PCX, 55551 JPEG, 42 TIFF, 20517 PDF); Compression a TIFF
-  // compression code (ignored by the other formats). A TIFF save appends,
-  // replaces or writes a new file as TiffTargetPage says (CRast_Save.h).
-  // Every file is written beside the target and renamed over it when
-  // complete; an appended page is linked in only once it is written.
-  int32_t SaveAs(const std::string& FileName, int32_t Format, int32_t Compression,
-                 const TRect* Rect, const TGeoRef* GeoRef, const TRasterProgress& Progress = {});
-  int32_t SaveAsByFormat(const std::string& FileName, int32_t Format, int32_t Compression,
-                         const TRect* Rect, const TGeoRef* GeoRef,
-                         const TRasterProgress& Progress = {});
-  int32_t WritePcx(const std::string& FileName, const TRasterProgress& Progress = {});
-  int32_t WriteJpeg(const std::string& FileName);
-  int32_t WriteTiff(const std::string& FileName, int32_t Compression, const TGeoRef* GeoRef,
-                    const TRasterProgress& Progress = {});
-  int32_t AppendTiffPage(const std::string& FileName, int32_t Compression, const TGeoRef* GeoRef,
-                         bool KeepBackup, const TRasterProgress& Progress = {});
-  int32_t ReplaceTiffPage(const std::string& FileName, int32_t Compression, const TGeoRef* GeoRef,
-                          const TRasterProgress& Progress = {});
-  int32_t TargetPageIndex(const std::string& FileName);
-  int32_t WriteJpegPreview(const std::string& FileName, int32_t Width);
-  // PDF hooks (CRast_Pdf.cpp, CRast_Pdf.h): a one-page image-only PDF; and
-  // the raster as the next page of the document opened by PdfBegin (1, or
-  // -21 for a bit count other than 1, 8, 24, no open document or a failed
-  // write; a failed page is not counted).
-  int32_t WritePdf(const std::string& FileName, bool JpegColor,
-                   const TRasterProgress& Progress = {});
-  int32_t PdfAddPage(bool UseJpeg, const TRasterProgress& Progress = {});
-  // End of PDF hooks
-  // End of saving
 
   TRasterEngine& Engine() const { return FEngine; }
 
@@ -247,24 +212,8 @@ class TCRaster {
   std::string FRowFileName;          // file name FRowFile stands for
   bool FRowFileOpen = false;
   int32_t FImageKind = kRasterImageKind;
-  // Paint cache (the painter): display rectangle and zoom of the cached view,
-  // -1 when none.
-  int32_t FPaintLeft = -1, FPaintRight = -1, FPaintTop = -1, FPaintBottom = -1;
-  double FPaintZoom = -1.0;
-  std::vector<uint8_t> FPaintBits;             // the paint DIB's pixels
-  std::unique_ptr<THeaderBlock> FPaintHeader;  // header and colours of the paint DIB
-  TPaletteHandle FPaintPalette;
-  uint8_t FPaintBackground = 255;
-  TCQueue FRowQueue;                       // rows of a status-3 raster in memory
-  std::unique_ptr<TQueueMono> FMonoQueue;  // direct row editing cache
-  std::unique_ptr<TFuncList> FUndo;        // undo list
+  TCQueue FRowQueue;  // rows of a status-3 raster in memory
   bool FPasteMapped = false;
-  std::vector<uint8_t> FSmoothOut, FSmoothRow, FSmoothSum, FSmoothAcc;  // FSmoothBufferSize each
-  std::vector<uint8_t> FRunBuffer;                                      // kRunBufferBytes
-  int32_t FSmoothSize = 0;
-  bool FPaintGrey8 = false;
-  bool FPaintGreyPalette = false;
-  int32_t FSmoothBufferSize = 0;     // (width + 8) * 4
   std::vector<uint8_t> FRowBuffer;   // FRowBufferSize bytes
   std::vector<uint8_t> FWorkBuffer;  // FWorkBufferSize bytes
   int32_t FStatus = 1;
@@ -272,8 +221,6 @@ class TCRaster {
   TRect FPartRect{0, 0, 1, 1};  // of the part raster in this raster's pixels
   std::unique_ptr<TCRaster> FPartRaster;
   bool FModified = false;
-  std::array<uint8_t, 256> FMonoTable{};  // non-zero: the index counts as black
-  double FFilterRatio = 0.0;
 
  private:
   explicit TCRaster(TRasterEngine& Engine);

@@ -1,4 +1,4 @@
-#include "rasterctl/raster/CRast.h"
+#include "rasterctl/raster/in_memory_raster.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -11,36 +11,17 @@
 #include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/safe_file.h"
-#include "rasterctl/raster/CRast_Pending.h"
-#include "rasterctl/raster/RA_Files.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/raster/dib_test_support.h"
+#include "rasterctl/raster/row_cache.h"
 
 namespace {
 
-constexpr int64_t kMB = 1048576;
+using raster_test::DibBlock;
+using raster_test::MakeDib;
 
-// A packed DIB in a movable global block: 40-byte header, colours, rows.
-HGLOBAL MakeDib(int32_t width, int32_t height, int bits, uint32_t compression,
-                const std::vector<RGBQUAD>& colours, const std::vector<uint8_t>& pixels,
-                int32_t x_ppm = 0, int32_t y_ppm = 0) {
-  BITMAPINFOHEADER h{};
-  h.biSize = 40;
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(bits);
-  h.biCompression = compression;
-  h.biXPelsPerMeter = x_ppm;
-  h.biYPelsPerMeter = y_ppm;
-  const size_t size = 40 + colours.size() * 4 + pixels.size();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-  auto* p = static_cast<uint8_t*>(GlobalLock(block));
-  std::memcpy(p, &h, 40);
-  if (!colours.empty()) std::memcpy(p + 40, colours.data(), colours.size() * 4);
-  if (!pixels.empty()) std::memcpy(p + 40 + colours.size() * 4, pixels.data(), pixels.size());
-  GlobalUnlock(block);
-  return block;
-}
+constexpr int64_t kMB = 1048576;
 
 std::vector<RGBQUAD> GreyColours(int n) {
   std::vector<RGBQUAD> c(static_cast<size_t>(n));
@@ -50,11 +31,6 @@ std::vector<RGBQUAD> GreyColours(int n) {
   }
   return c;
 }
-
-struct DibBlock {
-  HGLOBAL handle;
-  ~DibBlock() { GlobalFree(handle); }
-};
 
 // Pixel of an expanded 1-bit row: true when black.
 bool IsBlack(const uint8_t* row, int x) {
@@ -298,8 +274,8 @@ TEST_F(RasterTest, SquarePixelsSkipsAMissingResolutionAndPcx) {
       {0, 150, kSignatureTiff, 1},
       {300, 300, kSignatureTiff, 1},
       {300, 150, kSignaturePcx, 1},  // PCX keeps its resolutions
-      // Resampling comes with its own unit: until then the raster stays.
-      {300, 150, kSignatureTiff, kRasterOperationPending},
+      // The resampling is not part of this version: the raster stays.
+      {300, 150, kSignatureTiff, kRasterNotAvailable},
   };
   for (const Case& c : cases) {
     r->FInfo->FXDpi = c.x;
@@ -644,22 +620,6 @@ TEST_F(RasterTest, RegionCopyIntoAFileWritesBottomRowFirst) {
   EXPECT_EQ(bytes[8], 1);
 }
 
-// --- Stand-ins ---------------------------------------------------------------
-
-TEST_F(RasterTest, PendingOperationsAnswerWithAStatusAndChangeNothing) {
-  auto grey = TCRaster::CreateBlank(engine_, 10, 10, 8, 0, 9, true);
-  EXPECT_EQ(ChangeBitDepth(*grey, 8, false, false, false, {}, nullptr), 1);  // nothing to do
-  EXPECT_EQ(ChangeBitDepth(*grey, 1, false, false, false, {}, nullptr), kRasterOperationPending);
-  EXPECT_EQ(RotateOrScaleRaster(*grey, 3, {}, 2.0, 2.0, 0, {}, nullptr), kRasterOperationPending);
-  EXPECT_EQ(GreyMean3(*grey), kRasterOperationPending);
-  auto colour = TCRaster::CreateBlank(engine_, 10, 10, 24, 0, 9);
-  EXPECT_EQ(GreyMean5(*colour, 0), -1);
-  EXPECT_EQ(grey->GetWidth(), 10);
-  EXPECT_EQ(grey->GetBitCount(), 8);
-  EXPECT_EQ(grey->GetRowData(3)[3], 9);
-  EXPECT_FALSE(RasterErrorText(kRasterOperationPending).empty());
-}
-
 // --- Loading files -------------------------------------------------------------
 
 namespace {
@@ -853,15 +813,20 @@ TEST_F(RasterFileTest, DifferentResolutionsAreKeptUntilResamplingArrives) {
   EXPECT_EQ(r->FStatus, 2);
 }
 
-TEST_F(RasterTest, ClipboardRasterWithoutClipboardDataIsWhite) {
-  auto r = TCRaster::CreateFromFile(engine_, "", true, false, 1, 0);
-  ASSERT_EQ(r->FStatus, 2);
-  EXPECT_EQ(r->GetWidth(), 400);
-  EXPECT_EQ(r->GetHeight(), 400);
-  EXPECT_EQ(r->CountBlackPixels(), 0);
-  // Another depth needs the bit-depth change, which is not there yet.
-  EXPECT_EQ(TCRaster::CreateFromFile(engine_, "", true, false, 24, 0)->FStatus,
-            kRasterOperationPending);
+// The clipboard is not part of this version: a raster from the clipboard and
+// a region copied onto it answer that, with the user's text for it, and no
+// raster pretends to hold the clipboard's picture.
+TEST_F(RasterTest, ClipboardIsNotAvailable) {
+  for (int32_t depth : {1, 24}) {
+    auto r = TCRaster::CreateFromFile(engine_, "", true, false, depth, 0);
+    EXPECT_EQ(r->FStatus, kRasterNotAvailable) << depth;
+    EXPECT_EQ(r->Count(), 0) << depth;
+  }
+  auto source = TCRaster::CreateBlank(engine_, 20, 10, 8, 0, 7);
+  auto copy = TCRaster::CreateFromRegion(*source, TRect{0, 0, 9, 9}, true, true);
+  EXPECT_EQ(copy->FStatus, kRasterNotAvailable);
+  EXPECT_EQ(RasterErrorText(kRasterNotAvailable),
+            "Diese Funktion ist in dieser Version nicht verfügbar.");
 }
 
 TEST_F(RasterTest, RowsNeverStoredReadWhite) {

@@ -1,16 +1,18 @@
-// Filling the rows of a raster from elsewhere: a rectangle of another raster
-// (cutting, pasting, saving a rectangle, BMP rows) and a packed DIB in a
-// global memory block.
+// The region copy of the in-memory raster (TCRaster's members CopyRegionFrom,
+// CombineRegionRow and LoadFromDib): filling the rows of a raster from
+// elsewhere, a rectangle of another raster (cutting, pasting, saving a
+// rectangle, BMP rows) and a packed DIB in a global memory block.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/win/global_memory.h"
-#include "rasterctl/raster/CRast.h"
-#include "rasterctl/raster/CRast_Pending.h"
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/RA_Files.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/codecs/rle.h"
+#include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/pixels/row_conversions.h"
+#include "rasterctl/raster/in_memory_raster.h"
 
 namespace {
 
@@ -60,9 +62,8 @@ int32_t TCRaster::CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int3
   const int32_t length =
       static_cast<int32_t>(std::min<int64_t>(x1 - x0 + 1, int64_t{Source.GetWidth()} - SrcLeft));
   if (length < 1) return 1;
-  // The clipboard copy needs the host's clipboard, which the engine has not
-  // got yet.
-  if (ToClipboard) return kRasterOperationPending;
+  // The copy onto the clipboard is not available in this version.
+  if (ToClipboard) return kRasterNotAvailable;
 
   const bool to_file = Writer != nullptr && File != nullptr;
   const int32_t row_bytes = GetRowBytes();

@@ -1,50 +1,11 @@
-#include "rasterctl/raster/CRast_Pending.h"
+#include "rasterctl/raster/row_cache.h"
 
 #include <algorithm>
-#include <cmath>
 
-int32_t RotateOrScaleRaster(TCRaster& /*Raster*/, int32_t Mode, const TRasterProgress& /*Progress*/,
-                            double ScaleX, double ScaleY, double Angle,
-                            const std::string& /*Caption*/, TFuncList* /*UndoList*/) {
-  // Scaling by 1 and turning by 0 leave the raster as it is.
-  if (Mode == 3 && std::abs(ScaleX) == 1.0 && std::abs(ScaleY) == 1.0) return 1;
-  if (Mode != 3 && Angle == 0.0) return 1;
-  return kRasterOperationPending;
-}
-
-int32_t ChangeBitDepth(TCRaster& Raster, int32_t Bits, bool Grey, bool /*ReducePalette*/,
-                       bool /*Dither*/, const TRasterProgress& /*Progress*/,
-                       TFuncList* /*UndoList*/) {
-  if (Bits == 4) Bits = 8;
-  if (Bits == Raster.GetBitCount() && (!Grey || Bits == 1 || Raster.IsGrey8())) return 1;
-  return kRasterOperationPending;
-}
-
-int32_t GreyMean3(TCRaster& Raster) {
-  if (!Raster.IsGrey8()) return -1;
-  if (Raster.GetHeight() < 3) return 1;
-  return kRasterOperationPending;
-}
-
-int32_t GreyMean5(TCRaster& Raster, int32_t /*Levels*/) {
-  if (!Raster.IsGrey8()) return -1;
-  if (Raster.GetHeight() < 5) return 1;
-  return kRasterOperationPending;
-}
-
-void TCRaster::PasteFromClipboard(int32_t BitDepth) {
-  // The host hands the engine no clipboard picture yet: as with an empty
-  // clipboard the raster stays white.
-  FStatus = 2;
-  FImageKind = kRasterImageKind;
-  FillEmptyRows(255);
-  const int32_t r = ChangeBitDepth(*this, BitDepth, false, false, false, {}, nullptr);
-  if (r < 1) FStatus = r;
-}
+#include "rasterctl/codecs/bit_runs.h"
 
 void SetRowQueueSize(TCRaster& Raster, int32_t Count) {
-  if (!Raster.FRowQueue.Items.empty()) Raster.FRowQueue.ReleaseAll();
-  Raster.FRowQueue.Limit = std::max(3, Count);
+  Raster.FRowQueue.Resize(Count);
 }
 
 void ReleaseRowQueue(TCRaster& Raster) {

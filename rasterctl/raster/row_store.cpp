@@ -1,10 +1,13 @@
-#include "rasterctl/raster/RA_TCRow.h"
+#include "rasterctl/raster/row_store.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "rasterctl/codecs/bit_runs.h"
+#include "rasterctl/codecs/packbits.h"
 
 namespace {
 
@@ -149,4 +152,9 @@ bool TCQueue::Touch(TCRow* Row, int File) {
 void TCQueue::ReleaseAll() {
   for (TCRow* r : Items) r->Release();
   Items.clear();
+}
+
+void TCQueue::Resize(int32_t Count) {
+  if (!Items.empty()) ReleaseAll();
+  Limit = std::max(3, Count);
 }

@@ -1,5 +1,5 @@
-// One stored row of an in-memory raster (TCRow) and the queue of rows loaded
-// from a raster's row file (TCQueue).
+// The row store of the in-memory raster: one stored row (TCRow) and the
+// queue of rows loaded from a raster's row file (TCQueue).
 //
 // A row is held in memory, coded (bit runs for 1-bit rows, PackBits for
 // 8-bit rows) or as it is, or only as the position of its bytes in a file.
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "rasterctl/raster/RA_Compress.h"
+#include "rasterctl/core/raster_types.h"
 
 enum : int32_t {
   kRowNew = 1,       // new and empty
@@ -78,4 +78,7 @@ class TCQueue {
   bool Touch(TCRow* Row, int File);
   // Releases every queued row to the file.
   void ReleaseAll();
+  // Releases the queued rows, then lets at most max(3, Count) rows stay
+  // loaded.
+  void Resize(int32_t Count);
 };

@@ -1,4 +1,4 @@
-#include "rasterctl/raster/RA_TCRow.h"
+#include "rasterctl/raster/row_store.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "rasterctl/codecs/bit_runs.h"
+#include "rasterctl/codecs/packbits.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rasterctl/raster/CRast_Pdf.h"
+#include "rasterctl/writers/pdf_pages.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
-#include "rasterctl/raster/CRast.h"
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/pdf/pdf_test_support.h"
+#include "rasterctl/pixels/row_conversions.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/writers/pdf_pages_test_support.h"
 
 namespace {
 
+using pdf_test::PdfReaderTest;
 using test_support::ReadText;
 using test_support::RunTool;
 using test_support::ToolOnPath;
@@ -90,26 +93,14 @@ std::string ContentObjects(int n, const char* w, const char* h, int image_length
          " 0 obj\n" + std::to_string(content.size()) + "\nendobj\n";
 }
 
-class PdfWriterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.IsValid());
-    engine_.SilentMessages = true;
-    engine_.RasterSettings.MaxColorMB = 128;
-  }
-  void TearDown() override { PdfAbort(engine_); }
-  std::string File(const std::string& name) const { return tmp_.File(name); }
-
-  TRasterEngine engine_;
-  test_support::CTempFolder tmp_{"rapdf"};
-};
+using PdfWriterTest = TPdfPagesTest;
 
 // A white 16 x 2 bilevel page at resolution 0: one point per pixel, two
 // vertical-mode codes (bit 1 each) and the end-of-facsimile block.
 TEST_F(PdfWriterTest, BilevelPageBytesAreExact) {
   auto r = RasterOf(engine_, 16, 2, 1, 0, {});
   const std::string path = File("white.pdf");
-  ASSERT_EQ(r->WritePdf(path, false), 1);
+  ASSERT_EQ(WritePdf(*r, path, false), 1);
 
   const std::string image_data("\xC0\x04\x00\x40", 4);
   const std::string image =
@@ -139,7 +130,7 @@ TEST_F(PdfWriterTest, PalettePageBytesAreExact) {
   palette[1] = RGBQUAD{255, 0, 0, 0};
   auto r = RasterOf(engine_, 2, 1, 8, 72, {{0, 1}}, palette);
   const std::string path = File("palette.pdf");
-  ASSERT_EQ(r->WritePdf(path, false), 1);
+  ASSERT_EQ(WritePdf(*r, path, false), 1);
 
   std::string colours = "ff0000 0000ff ";
   for (int i = 2; i < 256; ++i) colours += "000000 ";
@@ -168,9 +159,9 @@ TEST_F(PdfWriterTest, A4PageAndSecondPageNumbers) {
   const std::string path = File("two.pdf");
   ASSERT_EQ(PdfBegin(engine_, path), 1);
   auto a4 = RasterOf(engine_, 2480, 3508, 1, 300, {});
-  ASSERT_EQ(a4->PdfAddPage(false), 1);
+  ASSERT_EQ(PdfAddPage(*a4, false), 1);
   auto small = RasterOf(engine_, 8, 8, 1, 0, {});
-  ASSERT_EQ(small->PdfAddPage(false), 1);
+  ASSERT_EQ(PdfAddPage(*small, false), 1);
   ASSERT_EQ(PdfEnd(engine_), 1);
   EXPECT_FALSE(PdfIsOpen(engine_));
   const std::string text = ReadText(path);
@@ -199,10 +190,10 @@ TEST_F(PdfWriterTest, A4PageAndSecondPageNumbers) {
 TEST_F(PdfWriterTest, FailuresGiveTheirStatus) {
   auto r = RasterOf(engine_, 8, 8, 1, 0, {});
   // No open document.
-  EXPECT_EQ(r->PdfAddPage(false), kRasterSaveFailed);
+  EXPECT_EQ(PdfAddPage(*r, false), kRasterSaveFailed);
   EXPECT_EQ(PdfEnd(engine_), kRasterSaveFailed);
   // A folder that does not exist.
-  EXPECT_EQ(r->WritePdf(File("none/x.pdf"), false), kRasterWriteProtected);
+  EXPECT_EQ(WritePdf(*r, File("none/x.pdf"), false), kRasterWriteProtected);
   EXPECT_FALSE(PdfIsOpen(engine_));
   // One document at a time.
   ASSERT_EQ(PdfBegin(engine_, File("a.pdf")), 1);
@@ -215,7 +206,7 @@ TEST_F(PdfWriterTest, FailuresGiveTheirStatus) {
   { std::ofstream(old_path) << "old"; }
   auto unread = TCRaster::CreateBlank(engine_, 8, 8, 1, 0, 255);
   unread->FStatus = 1;  // rows not read
-  EXPECT_EQ(unread->WritePdf(old_path, false), kRasterSaveFailed);
+  EXPECT_EQ(WritePdf(*unread, old_path, false), kRasterSaveFailed);
   EXPECT_EQ(ReadText(old_path), "old");
 }
 
@@ -225,7 +216,7 @@ TEST_F(PdfWriterTest, MoreThanTenThousandPages) {
   ASSERT_EQ(PdfBegin(engine_, path), 1);
   auto r = RasterOf(engine_, 1, 1, 1, 0, {});
   constexpr int kPages = 10002;
-  for (int i = 0; i < kPages; ++i) ASSERT_EQ(r->PdfAddPage(false), 1) << i;
+  for (int i = 0; i < kPages; ++i) ASSERT_EQ(PdfAddPage(*r, false), 1) << i;
   ASSERT_EQ(PdfEnd(engine_), 1);
   const std::string text = ReadText(path);
   EXPECT_NE(text.find("/Count 10002\n"), std::string::npos);
@@ -310,7 +301,7 @@ TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
   for (const TPeerPage& p : pages) {
     auto r = RasterOf(engine_, w, h, p.Bits, 72, PatternRows(w, h, p.Bits),
                       p.Bits == 8 && !p.Grey ? palette : nullptr, p.Grey);
-    ASSERT_EQ(r->PdfAddPage(p.Jpeg), 1) << p.Name;
+    ASSERT_EQ(PdfAddPage(*r, p.Jpeg), 1) << p.Name;
   }
   ASSERT_EQ(PdfEnd(engine_), 1);
   ASSERT_EQ(RunTool("qpdf --check '" + path + "'", File("q.txt")), 0) << ReadText(File("q.txt"));
@@ -374,6 +365,62 @@ TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
       }
     EXPECT_EQ(wrong, 0) << p.Name;
   }
+}
+
+// Our own writer's pages come back with the same pixels, taken over
+// directly (one image over the whole page).
+TEST_F(PdfReaderTest, OwnPagesRoundTrip) {
+  const int w = 45, h = 23;
+  struct Kind {
+    int bits;
+    bool grey;
+  } kinds[] = {{1, false}, {8, true}, {8, false}, {24, false}};
+  const std::string path = File("own.pdf");
+  ASSERT_EQ(PdfBegin(engine_, path), 1);
+  std::vector<std::unique_ptr<TCRaster>> rasters;
+  for (const Kind& k : kinds) {
+    auto r = TCRaster::CreateBlank(engine_, w, h, k.bits, 150, 255, k.grey);
+    if (k.bits == 8 && !k.grey)
+      for (int i = 0; i < 256; ++i) r->GetPalette()[i] = RGBQUAD{BYTE(i), BYTE(255 - i), 7, 0};
+    r->FInfo->RebuildPalette();
+    std::vector<uint8_t> row(static_cast<size_t>(r->GetRowBytes()));
+    for (int y = 0; y < h; ++y) {
+      for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 37 + y * 11);
+      r->StoreRowFrom(row.data(), r->GetRowBytes(), 0, y, kCompNone);
+    }
+    ASSERT_EQ(PdfAddPage(*r, false), 1);
+    rasters.push_back(std::move(r));
+  }
+  ASSERT_EQ(PdfEnd(engine_), 1);
+  ASSERT_EQ(Open(path), 4);
+  for (size_t k = 0; k < std::size(kinds); ++k) {
+    ASSERT_GE(list_->LoadPage(static_cast<int32_t>(k)), 0) << k;
+    EXPECT_EQ(list_->PageWidth, w);
+    EXPECT_EQ(list_->PageHeight, h);
+    EXPECT_NEAR(list_->PageScale * 72, 150, 1e-6);
+    const int bits = kinds[k].bits;
+    EXPECT_EQ(list_->PageBits, bits);
+    EXPECT_EQ(list_->HasPalette, bits == 8 && !kinds[k].grey);
+    TCRaster& r = *rasters[k];
+    const size_t n = static_cast<size_t>((w * bits + 7) / 8);
+    for (int y = 0; y < h; ++y) {
+      ASSERT_TRUE(r.LoadRow(y));
+      std::vector<uint8_t> expect(r.FRowBuffer.begin(), r.FRowBuffer.begin() + n);
+      if (bits == 24) SwapRedBlue(expect.data(), expect.data(), w);
+      if (bits == 1 && (w & 7)) expect.back() &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
+      std::vector<uint8_t> got(list_->PagePixels.begin() + y * n,
+                               list_->PagePixels.begin() + (y + 1) * n);
+      if (bits == 1 && (w & 7)) got.back() &= static_cast<uint8_t>(0xFF << (8 - (w & 7)));
+      ASSERT_EQ(got, expect) << "page " << k << " row " << y;
+    }
+    if (list_->HasPalette) {
+      EXPECT_EQ(list_->PagePalette[4 * 9 + 2], 7);        // red
+      EXPECT_EQ(list_->PagePalette[4 * 9 + 1], 255 - 9);  // green
+      EXPECT_EQ(list_->PagePalette[4 * 9], 9);            // blue
+    }
+  }
+  EXPECT_LT(list_->LoadPage(4), 0);
+  EXPECT_LT(list_->LoadPage(-1), 0);
 }
 
 }  // namespace

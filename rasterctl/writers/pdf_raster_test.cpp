@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
-#include "rasterctl/raster/CRast.h"
-#include "rasterctl/raster/CRast_Pdf.h"
-#include "rasterctl/raster/FInfo.h"
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/RA_TRaster.h"
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/raster_reader.h"
+#include "rasterctl/pdf/pdf_document.h"
+#include "rasterctl/pixels/row_conversions.h"
+#include "rasterctl/raster/file_info.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/writers/pdf_pages.h"
+#include "rasterctl/writers/pdf_pages_test_support.h"
+#include "rasterctl/writers/tiff_saving.h"
 
 namespace {
 
@@ -79,19 +82,7 @@ void ExpectSamePixels(TCRaster& expected, TCRaster& actual, const char* what) {
   }
 }
 
-class PdfRasterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.IsValid());
-    engine_.SilentMessages = true;
-    engine_.RasterSettings.MaxColorMB = 128;
-  }
-  void TearDown() override { PdfAbort(engine_); }
-  std::string File(const std::string& name) const { return tmp_.File(name); }
-
-  TRasterEngine engine_;
-  test_support::CTempFolder tmp_{"pdfraster"};
-};
+using PdfRasterTest = TPdfPagesTest;
 
 // Three pages of our own writer (G4, grey and colour run-length) read back
 // page by page with their pixels, size, depth and resolution.
@@ -102,7 +93,7 @@ TEST_F(PdfRasterTest, OwnWriterPagesReadBack) {
   pages.push_back(PatternRaster(engine_, 19, 17, 24, 200, false, Colour));
   const std::string path = File("three.pdf");
   ASSERT_EQ(PdfBegin(engine_, path), 1);
-  for (auto& page : pages) ASSERT_EQ(page->PdfAddPage(false), 1);
+  for (auto& page : pages) ASSERT_EQ(PdfAddPage(*page, false), 1);
   ASSERT_EQ(PdfEnd(engine_), 1);
 
   const int32_t dpis[] = {300, 150, 200};
@@ -130,11 +121,11 @@ TEST_F(PdfRasterTest, PageIndexWrapsAndSwitches) {
   auto colour = PatternRaster(engine_, 7, 5, 24, 72, false, Colour);
   const std::string path = File("two.pdf");
   ASSERT_EQ(PdfBegin(engine_, path), 1);
-  ASSERT_EQ(bilevel->PdfAddPage(false), 1);
-  ASSERT_EQ(colour->PdfAddPage(false), 1);
+  ASSERT_EQ(PdfAddPage(*bilevel, false), 1);
+  ASSERT_EQ(PdfAddPage(*colour, false), 1);
   ASSERT_EQ(PdfEnd(engine_), 1);
 
-  TRaster reader(path, -1, engine_);
+  TRaster reader(path, -1, engine_, &OpenPdfDocument);
   ASSERT_EQ(reader.Status(), 1);
   EXPECT_EQ(reader.GetImageCount(), 2);
   EXPECT_EQ(reader.GetImageIndex(), 1);
@@ -155,7 +146,7 @@ TEST_F(PdfRasterTest, PeerWriterG4PageReadsBack) {
   if (!ToolOnPath("img2pdf")) GTEST_SKIP() << "img2pdf is not installed";
   auto original = PatternRaster(engine_, 61, 40, 1, 200, false, Bilevel);
   const std::string tiff = File("g4.tif"), pdf = File("g4.pdf");
-  ASSERT_EQ(original->WriteTiff(tiff, kCompG4, nullptr), 1);
+  ASSERT_EQ(WriteTiff(*original, tiff, kCompG4, nullptr), 1);
   const std::string cmd = "img2pdf '" + tiff + "' -o '" + pdf + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
 
@@ -236,7 +227,7 @@ TEST_F(PdfRasterTest, DamagedPdfFails) {
   // Our own page, cut in the middle of its image data.
   auto page = PatternRaster(engine_, 40, 40, 24, 100, false, Colour);
   const std::string whole = File("whole.pdf");
-  ASSERT_EQ(page->WritePdf(whole, false), 1);
+  ASSERT_EQ(WritePdf(*page, whole, false), 1);
   {
     std::ifstream in(whole, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,35 +1,22 @@
-// Raster saving: the TIFF page writer and its byte targets.
-#include "rasterctl/raster/CRast_Save.h"
+#include "rasterctl/writers/tiff_page_writer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "platform/win/global_memory.h"
-#include "platform/win/safe_file.h"
-#include "rasterctl/raster/CRast.h"
-#include "rasterctl/raster/CRast_Pending.h"
-#include "rasterctl/raster/FInfo.h"
-#include "rasterctl/raster/JPEGLib.h"
-#include "rasterctl/raster/RA_CCITT.h"
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/RA_Files.h"
-#include "rasterctl/raster/RA_LZW.h"
-#include "rasterctl/raster/RA_TiffDir.h"
-#include "rasterctl/raster/RA_Types.h"
-#include "rasterctl/raster/RA_Utils.h"
-#include "rasterctl/raster/_Error.h"
-
-TTiffSaveState& TiffSaveState(TRasterEngine& engine) {
-  return engine.State<TTiffSaveState>();
-}
+#include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/codecs/packbits.h"
+#include "rasterctl/codecs/tiff_lzw.h"
+#include "rasterctl/core/file_names.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/raster_types.h"
+#include "rasterctl/core/temp_files.h"
+#include "rasterctl/pixels/row_conversions.h"
+#include "rasterctl/writers/save_outputs.h"
 
 int32_t TiffSaveCompression(int32_t requested, int32_t bit_count, bool grey8) {
   switch (requested) {
@@ -120,7 +107,7 @@ class TStripSpool {
   }
   // The first `count` bytes of the last Reserve belong to the spool now.
   bool Commit(size_t count) {
-    if (fd_ >= 0 && !WriteAll(fd_, scratch_.data(), count)) return false;
+    if (fd_ >= 0 && !WriteAllToFile(fd_, scratch_.data(), count)) return false;
     if (fd_ < 0) blocks_.back().Used += count;
     size_ += count;
     return true;
@@ -151,17 +138,6 @@ class TStripSpool {
     return true;
   }
 
-  static bool WriteAll(int fd, const uint8_t* data, size_t count) {
-    while (count > 0) {
-      const ssize_t n = write(fd, data, count);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      count -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-
  private:
   struct TBlock {
     std::unique_ptr<uint8_t[]> Data;
@@ -174,7 +150,7 @@ class TStripSpool {
     fd_ = open(file_name_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
     if (fd_ < 0) return false;
     for (const TBlock& b : blocks_)
-      if (!WriteAll(fd_, b.Data.get(), b.Used)) return false;
+      if (!WriteAllToFile(fd_, b.Data.get(), b.Used)) return false;
     blocks_.clear();
     return true;
   }
@@ -244,8 +220,8 @@ enum : uint16_t { kShort = 3, kLong = 4, kRational = 5, kDouble = 12 };
 
 }  // namespace
 
-int WriteTiffPage(TRasterEngine& engine, const TTiffPageFormat& f, TSaveRowSource& rows,
-                  TSaveOutput& out, int64_t position, bool big_endian, int64_t* link_pos) {
+int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& out,
+                  int64_t position, bool big_endian, int64_t* link_pos) {
   const int32_t comp = TiffSaveCompression(f.Compression, f.BitCount, f.Grey8);
   if (comp == 0 || f.Width <= 0 || f.Height <= 0 || position < 0) return kRasterSaveFailed;
   if (f.BitCount != 1 && f.BitCount != 8 && f.BitCount != 24) return kRasterSaveFailed;
@@ -267,7 +243,7 @@ int WriteTiffPage(TRasterEngine& engine, const TTiffPageFormat& f, TSaveRowSourc
   const int32_t strips = (h + rows_per_strip - 1) / rows_per_strip;
 
   // --- code the strips ---
-  TStripSpool spool(TiffSaveState(engine).StripMemoryLimit);
+  TStripSpool spool(f.StripMemoryLimit);
   std::vector<uint32_t> counts(static_cast<size_t>(strips));
   const bool lzw = comp == kCompLzw || comp == kSaveLzw16 || comp == kSaveLzw4;
   // Room one coded row needs.
@@ -440,542 +416,3 @@ int WriteTiffPage(TRasterEngine& engine, const TTiffPageFormat& f, TSaveRowSourc
   if (link_pos) *link_pos = static_cast<int64_t>(link);
   return 1;
 }
-
-// ===========================================================================
-// TCRaster's saving members
-
-namespace {
-
-// New files: a temporary file beside the target, written through the
-// write-behind buffer and renamed over the target when complete.
-class TSafeFileOutput : public TSaveOutput {
- public:
-  TSafeFileOutput(CSafeFileWriter& file, TWriteFileBuf& buffer) : file_(file), buffer_(buffer) {}
-  bool Write(const void* data, size_t count) override {
-    return buffer_.Write(file_, data, count) >= 0;
-  }
-
- private:
-  CSafeFileWriter& file_;
-  TWriteFileBuf& buffer_;
-};
-
-// The end of an existing file (appending a page in place).
-class TFileEndOutput : public TSaveOutput {
- public:
-  static constexpr size_t kCapacity = size_t{1} << 20;
-  explicit TFileEndOutput(int fd) : fd_(fd) { buffer_.reserve(kCapacity); }
-  bool Write(const void* data, size_t count) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (buffer_.size() + count > kCapacity && !Flush()) return false;
-    if (count >= kCapacity) return TStripSpool::WriteAll(fd_, p, count);
-    buffer_.insert(buffer_.end(), p, p + count);
-    return true;
-  }
-  bool Flush() {
-    const bool ok = buffer_.empty() || TStripSpool::WriteAll(fd_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return ok;
-  }
-
- private:
-  int fd_;
-  std::vector<uint8_t> buffer_;
-};
-
-// Rows of a raster for the writers, with the progress steps (the writers
-// ignore a stop request).
-class TRasterRowSource : public TSaveRowSource {
- public:
-  TRasterRowSource(TCRaster& raster, const TRasterProgress& progress)
-      : raster_(raster), progress_(progress) {}
-  const uint8_t* Row(int32_t y) override {
-    const uint8_t* row = nullptr;
-    if (raster_.GetBitCount() != 1 && y >= 0 && y < raster_.Count()) {
-      const TCRow& r = *raster_.FRows[static_cast<size_t>(y)];
-      if (r.Storage == kRowInMemory && r.Compression == kCompNone && r.Data &&
-          r.Length >= raster_.GetRowBytes())
-        row = r.Data.get();
-    }
-    if (!row) {
-      // Two buffers by turns, so the previous row stays as it was.
-      std::vector<uint8_t>& buffer = buffers_[y & 1];
-      const size_t bytes = static_cast<size_t>(raster_.GetRowBytes());
-      if (buffer.size() < bytes + 8) buffer.assign(bytes + 8, 0xFF);
-      if (!raster_.LoadRowInto(y, buffer.data(), static_cast<int32_t>(bytes))) return nullptr;
-      row = buffer.data();
-    }
-    if (progress_) progress_(y, raster_.GetHeight(), 1);
-    return row;
-  }
-
- private:
-  TCRaster& raster_;
-  TRasterProgress progress_;
-  std::vector<uint8_t> buffers_[2];
-};
-
-bool FileExists(const std::string& name) {
-  struct stat st;
-  return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-bool RowsReady(const TCRaster& raster) {
-  return raster.FStatus == 2 || raster.FStatus == 3;
-}
-
-bool KnownBitCount(int32_t bits) {
-  return bits == 1 || bits == 8 || bits == 24;
-}
-
-void PutU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  PutU16(p, v & 0xFFFF);
-  PutU16(p + 2, v >> 16);
-}
-
-// The 17 values of the transformation matrix tag for a georeference. The
-// georeference belongs to the vector model, which is not part of the engine
-// yet; until it is, no matrix is written.
-bool GeoMatrixFor(const TGeoRef* geo_ref, double matrix[17]) {
-  (void)geo_ref;
-  (void)matrix;
-  return false;
-}
-
-bool WriteU32At(int fd, int64_t position, uint32_t value, bool big_endian) {
-  uint8_t b[4];
-  if (big_endian) {
-    b[0] = static_cast<uint8_t>(value >> 24);
-    b[1] = static_cast<uint8_t>(value >> 16);
-    b[2] = static_cast<uint8_t>(value >> 8);
-    b[3] = static_cast<uint8_t>(value);
-  } else {
-    PutU32(b, value);
-  }
-  return pwrite(fd, b, 4, position) == 4;
-}
-
-// The link to the page that an append writes, patched only once the page
-// is complete (engine state beside TTiffSaveState).
-struct TTiffPendingLink {
-  int64_t Position = 0;
-};
-
-}  // namespace
-
-int32_t TCRaster::SaveAs(const std::string& FileName, int32_t Format, int32_t Compression,
-                         const TRect* Rect, const TGeoRef* GeoRef,
-                         const TRasterProgress& Progress) {
-  if (FileName.empty()) return kRasterSaveFailed;
-  // A status-3 raster reads its rows on demand; its own file stays alone.
-  if (FStatus == 3 && LowerAscii(FileName) == LowerAscii(GetFileName())) return kRasterSaveFailed;
-  if (!RowsReady(*this)) return kRasterSaveFailed;
-  if (Format == 0xD8FF || Format == kSignatureJpeg) return WriteJpeg(FileName);
-  if (Format != kSignatureBmp)
-    return SaveAsByFormat(FileName, Format, Compression, Rect, GeoRef, Progress);
-
-  // BMP: the rectangle's rows, bottom row first, through a region raster
-  // that only lends its header and its row buffer.
-  TRect rect = Rect ? *Rect : FBounds;
-  NormalizeClampRect(rect, 0, 0, GetWidth() - 1, GetHeight() - 1);
-  std::unique_ptr<TCRaster> region = CreateForRegion(*this, rect);
-  if (region->FStatus != 2) return kRasterSaveFailed;
-  const int32_t bits = region->GetBitCount();
-  const int64_t palette_bytes = bits == 24 ? 0 : int64_t{4} << bits;
-  const int64_t size = 14 + 40 + palette_bytes + region->GetImageBytes();
-  if (size > int64_t{0xFFFFFFFF}) return kRasterSaveFailed;
-  const int check = CheckTargetFile(FileName, size);
-  if (check < 0) return check;
-  CSafeFileWriter file;
-  if (!file.Open(FileName)) return kRasterWriteProtected;
-  TWriteFileBuf buffer(FileName);
-  uint8_t head[14] = {'B', 'M'};
-  PutU32(head + 2, static_cast<uint32_t>(size));
-  PutU32(head + 10, static_cast<uint32_t>(14 + 40 + palette_bytes));
-  BITMAPINFOHEADER info = region->FInfo->Header().Header;
-  info.biSize = 40;
-  info.biHeight = std::abs(info.biHeight);  // bottom-up rows
-  info.biSizeImage = static_cast<DWORD>(region->GetImageBytes());
-  bool ok =
-      buffer.Write(file, head, sizeof head) >= 0 && buffer.Write(file, &info, sizeof info) >= 0 &&
-      (palette_bytes == 0 ||
-       buffer.Write(file, region->FInfo->Header().Colors, static_cast<size_t>(palette_bytes)) >= 0);
-  if (Progress) Progress(0, region->GetHeight(), 0);
-  if (ok)
-    ok = region->CopyRegionFrom(0, 0, region->GetWidth(), region->GetHeight(), *this, rect.left,
-                                rect.top, false, &file, &buffer, Progress) == 1;
-  if (Progress) Progress(region->GetHeight(), region->GetHeight(), 2);
-  if (!ok || buffer.Flush(file) < 0 || !file.Commit()) return kRasterDiskFull;
-  return 1;
-}
-
-int32_t TCRaster::SaveAsByFormat(const std::string& FileName, int32_t Format, int32_t Compression,
-                                 const TRect* Rect, const TGeoRef* GeoRef,
-                                 const TRasterProgress& Progress) {
-  if (Format != kSignaturePcx && Format != kSignatureTiff && Format != kSignaturePdf)
-    return kRasterSaveFailed;
-  if (!KnownBitCount(GetBitCount()) || !RowsReady(*this)) return kRasterSaveFailed;
-  TRect rect = Rect ? *Rect : FBounds;
-  NormalizeClampRect(rect, 0, 0, GetWidth() - 1, GetHeight() - 1);
-  if (rect.left != FBounds.left || rect.top != FBounds.top || rect.right != FBounds.right ||
-      rect.bottom != FBounds.bottom) {
-    ShowWaitCursor(FEngine);
-    std::unique_ptr<TCRaster> region = CreateFromRegion(*this, rect, true);
-    RestoreCursor(FEngine);
-    if (region->FStatus != 2) {
-      ShowRasterError(FEngine, {}, region->FStatus);
-      return kRasterSaveFailed;
-    }
-    // The region stands for this raster's page of its file.
-    region->SetFileName(GetFileName());
-    region->FInfo->FImageNumber = FInfo->FImageNumber;
-    return region->SaveAsByFormat(FileName, Format, Compression, nullptr, GeoRef, Progress);
-  }
-  if (Format == kSignaturePcx) return WritePcx(FileName, Progress);
-  if (Format == kSignaturePdf)
-    return WritePdf(FileName, FEngine.RasterSettings.PdfJpegColor, Progress);
-  const int32_t target = TiffSaveState(FEngine).TiffTargetPage;
-  if (target == kTiffAppendPage)
-    return AppendTiffPage(FileName, Compression, GeoRef, true, Progress);
-  if (target >= 0) return ReplaceTiffPage(FileName, Compression, GeoRef, Progress);
-  return WriteTiff(FileName, Compression, GeoRef, Progress);
-}
-
-int32_t TCRaster::WritePcx(const std::string& FileName, const TRasterProgress& Progress) {
-  const int32_t bits = GetBitCount();
-  if (!KnownBitCount(bits) || !RowsReady(*this)) return kRasterSaveFailed;
-  const int32_t w = GetWidth(), h = GetHeight();
-  if (w >= 65536 || h >= 65536) return kRasterPcxTooLarge;
-  const int check = CheckTargetFile(FileName, 1024);
-  if (check < 0) return check;
-  CSafeFileWriter file;
-  if (!file.Open(FileName)) return kRasterWriteProtected;
-  TWriteFileBuf buffer(FileName);
-
-  const int32_t sample_bits = std::min(bits, 8);
-  const int32_t planes = std::max(bits / 8, 1);
-  const int32_t plane_bytes = (w * sample_bits + 15) / 16 * 2;
-  const int32_t dpi = std::clamp(GetDpi(), 0, 65535);
-  uint8_t head[128] = {};
-  head[0] = 10;
-  head[1] = 5;
-  head[2] = 1;
-  head[3] = static_cast<uint8_t>(sample_bits);
-  PutU16(head + 8, static_cast<uint32_t>(w - 1));
-  PutU16(head + 10, static_cast<uint32_t>(h - 1));
-  PutU16(head + 12, static_cast<uint32_t>(dpi));
-  PutU16(head + 14, static_cast<uint32_t>(dpi));
-  if (bits == 1) head[19] = head[20] = head[21] = 255;  // colour 1 is white
-  head[65] = static_cast<uint8_t>(planes);
-  PutU16(head + 66, static_cast<uint32_t>(plane_bytes));
-  PutU16(head + 68, 1);
-  bool ok = buffer.Write(file, head, sizeof head) >= 0;
-
-  const size_t line_bytes = static_cast<size_t>(plane_bytes) * static_cast<size_t>(planes);
-  std::vector<uint8_t> line(line_bytes);
-  std::vector<uint8_t> coded(PcxRleBound(line_bytes) + 16);
-  // Exactly the image's lines: readers take the byte after the last line
-  // as the mark of the 256-colour palette, so white lines after the image
-  // (up to a multiple of 16) would hide the palette from them.
-  const int32_t lines = h;
-  TRasterRowSource rows(*this, {});
-  if (Progress) Progress(0, lines, 0);
-  int32_t failure = kRasterDiskFull;
-  for (int32_t y = 0; ok && y < lines; ++y) {
-    std::fill(line.begin(), line.end(), uint8_t{255});
-    const uint8_t* row = rows.Row(y);
-    if (!row) {
-      ok = false;
-      failure = kRasterSaveFailed;  // a row of the raster could not be read
-      break;
-    }
-    if (bits == 24)
-      BgrToPlanes3(line.data(), row, w, plane_bytes);
-    else
-      std::memcpy(line.data(), row, static_cast<size_t>((w * sample_bits + 7) / 8));
-    const int32_t n = PcxRleEncode(coded.data(), line.data(), static_cast<int32_t>(line_bytes));
-    ok = buffer.Write(file, coded.data(), static_cast<size_t>(n)) >= 0;
-    if (Progress) Progress(y + 1, lines, 1);
-  }
-  if (ok && bits == 8) {
-    uint8_t tail[1 + 768];
-    tail[0] = 12;
-    const RGBQUAD* pal = GetPalette();
-    for (int i = 0; i < 256; ++i) {
-      tail[1 + 3 * i] = pal[i].rgbRed;
-      tail[2 + 3 * i] = pal[i].rgbGreen;
-      tail[3 + 3 * i] = pal[i].rgbBlue;
-    }
-    ok = buffer.Write(file, tail, sizeof tail) >= 0;
-  }
-  if (Progress) Progress(lines, lines, 2);
-  if (!ok) return failure;
-  if (buffer.Flush(file) < 0 || !file.Commit()) return kRasterDiskFull;
-  return 1;
-}
-
-int32_t TCRaster::WriteJpeg(const std::string& FileName) {
-  const int32_t bits = GetBitCount();
-  if (!KnownBitCount(bits) || !RowsReady(*this) || FileName.empty()) return kRasterSaveFailed;
-  const bool grey = bits == 1 || (bits == 8 && IsGrey8());
-  const int32_t w = GetWidth(), h = GetHeight();
-  const size_t line = static_cast<size_t>(w) * (grey ? 1 : 3);
-  const uint64_t total = uint64_t{line} * static_cast<uint64_t>(h);
-  if (w <= 0 || h <= 0 || total >= kGlobalMemoryLimit) return kRasterSaveFailed;
-  ShowWaitCursor(FEngine);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(total));
-  uint8_t* pixels = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
-  int32_t result = kRasterSaveFailed;
-  if (pixels) {
-    TRasterRowSource rows(*this, {});
-    const RGBQUAD* pal = GetPalette();
-    bool ok = true;
-    for (int32_t y = 0; ok && y < h; ++y) {
-      const uint8_t* row = rows.Row(y);
-      uint8_t* out = pixels + line * static_cast<size_t>(y);
-      if (!row) {
-        ok = false;
-      } else if (bits == 1) {
-        BitsToBytes(out, row, w);
-      } else if (grey) {
-        std::memcpy(out, row, line);
-      } else if (bits == 8) {
-        for (int32_t x = 0; x < w; ++x) {
-          const RGBQUAD& c = pal[row[x]];
-          out[3 * x] = c.rgbRed;
-          out[3 * x + 1] = c.rgbGreen;
-          out[3 * x + 2] = c.rgbBlue;
-        }
-      } else {
-        SwapRedBlue(out, row, w);
-      }
-    }
-    GlobalUnlock(block);
-    if (ok) {
-      JpegParams params;
-      params.Width = w;
-      params.Height = h;
-      params.Bits = grey ? 8 : 24;
-      params.Reserved = 0;
-      params.DensityUnit = 1;
-      params.XDensity = GetDpi();
-      params.YDensity = GetDpi();
-      params.Quality = FEngine.RasterSettings.JpegQuality;
-      params.Grey = grey ? -1 : 0;
-      if (CompressJPG(FileName.c_str(), &params, w + h, block)) result = 1;
-    }
-  }
-  if (block) GlobalFree(block);
-  RestoreCursor(FEngine);
-  return result;
-}
-
-int32_t TCRaster::WriteTiff(const std::string& FileName, int32_t Compression, const TGeoRef* GeoRef,
-                            const TRasterProgress& Progress) {
-  TTiffSaveState& state = TiffSaveState(FEngine);
-  TTiffPendingLink& pending = FEngine.State<TTiffPendingLink>();
-  const int64_t patch_link = pending.Position;
-  pending.Position = 0;
-  const int32_t bits = GetBitCount();
-  if (!KnownBitCount(bits) || !RowsReady(*this) || FileName.empty()) return kRasterSaveFailed;
-  TTiffPageFormat format;
-  format.Width = GetWidth();
-  format.Height = GetHeight();
-  format.BitCount = bits;
-  format.Compression = Compression;
-  format.Dpi = GetDpi();
-  format.Grey8 = IsGrey8();
-  format.Palette = GetPalette();
-  format.LzwRowsPerStrip = FEngine.RasterSettings.LzwRowsPerStrip;
-  double matrix[17];
-  state.TiffGeoMatrix =
-      FEngine.RasterSettings.WriteGeoTiff && GeoRef && GeoMatrixFor(GeoRef, matrix);
-  if (state.TiffGeoMatrix) format.GeoMatrix = matrix;
-  if (TiffSaveCompression(Compression, bits, format.Grey8) == 0) return kRasterSaveFailed;
-
-  TRasterRowSource rows(*this, Progress);
-  int64_t link = 0;
-  int result;
-  if (!state.TiffAppend) {
-    const int check = CheckTargetFile(FileName, 1024);
-    if (check < 0) return check;
-    CSafeFileWriter file;
-    if (!file.Open(FileName)) return kRasterWriteProtected;
-    TWriteFileBuf buffer(FileName);
-    TSafeFileOutput out(file, buffer);
-    uint8_t header[8];
-    TiffHeaderBytes(header, state.TiffBigEndian);
-    if (Progress) Progress(0, format.Height, 0);
-    result = out.Write(header, 8)
-                 ? WriteTiffPage(FEngine, format, rows, out, 8, state.TiffBigEndian, &link)
-                 : kRasterDiskFull;
-    if (Progress) Progress(format.Height, format.Height, 2);
-    if (result == 1 && (buffer.Flush(file) < 0 || !file.Commit())) result = kRasterDiskFull;
-    // Without the commit the old file stays as it was.
-  } else {
-    // The page goes to the end of the existing file; the link to it is
-    // written only when the page is complete, and a failure cuts the file
-    // back to its old length, so the pages before stay readable.
-    const int fd = open(FileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return kRasterSaveFailed;
-    const off_t old_size = lseek(fd, 0, SEEK_END);
-    // The link to patch must lie inside the file as it is.
-    if (old_size < 8 || patch_link + 4 > old_size) {
-      close(fd);
-      return kRasterSaveFailed;
-    }
-    TFileEndOutput out(fd);
-    if (Progress) Progress(0, format.Height, 0);
-    result = WriteTiffPage(FEngine, format, rows, out, old_size, state.TiffBigEndian, &link);
-    if (Progress) Progress(format.Height, format.Height, 2);
-    if (result == 1 && (!out.Flush() || fsync(fd) != 0)) result = kRasterDiskFull;
-    if (result == 1 && patch_link > 0 &&
-        (!WriteU32At(fd, patch_link, static_cast<uint32_t>(old_size), state.TiffBigEndian) ||
-         fsync(fd) != 0))
-      result = kRasterDiskFull;
-    if (result != 1) {
-      if (ftruncate(fd, old_size) == 0 && patch_link > 0)
-        WriteU32At(fd, patch_link, 0, state.TiffBigEndian);  // the page is gone again
-    }
-    close(fd);
-  }
-  if (result == 1) state.TiffLinkPos = link;
-  return result;
-}
-
-int32_t TCRaster::AppendTiffPage(const std::string& FileName, int32_t Compression,
-                                 const TGeoRef* GeoRef, bool KeepBackup,
-                                 const TRasterProgress& Progress) {
-  if (!FileExists(FileName)) return kRasterSaveFailed;
-  TTiffSaveState& state = TiffSaveState(FEngine);
-  if (state.TiffTargetPage >= 0) {
-    std::unique_ptr<TFileInfo> info =
-        TFileInfo::CreateFromFile(FEngine, FileName, false, nullptr, 0);
-    if (info->Format() != kSignatureTiff || info->GetImageCount() < 1) return kRasterSaveFailed;
-    state.TiffLinkPos = info->GetNextIfdLinkPos(info->GetImageCount() - 1);
-    state.TiffBigEndian = info->BigEndian();
-  }
-  int32_t result = kRasterSaveFailed;
-  const std::string backup = TiffBackupName(FileName);
-  if (state.TiffLinkPos <= 0) {
-    result = kRasterSaveFailed;
-  } else if (KeepBackup && !CopyFileStream(FileName, backup)) {
-    result = kRasterDiskFull;
-  } else {
-    FEngine.State<TTiffPendingLink>().Position = state.TiffLinkPos;
-    state.TiffAppend = true;
-    result = WriteTiff(FileName, Compression, GeoRef, Progress);
-    if (KeepBackup) {
-      if (result == kRasterSaveFailed && CopyFileStream(backup, FileName)) unlink(backup.c_str());
-      if (result == 1) unlink(backup.c_str());
-    }
-  }
-  FEngine.State<TTiffPendingLink>().Position = 0;
-  state.TiffBigEndian = false;
-  state.TiffAppend = false;
-  return result;
-}
-
-int32_t TCRaster::ReplaceTiffPage(const std::string& FileName, int32_t Compression,
-                                  const TGeoRef* GeoRef, const TRasterProgress& Progress) {
-  if (!FileExists(FileName)) return kRasterSaveFailed;
-  std::unique_ptr<TFileInfo> info = TFileInfo::CreateFromFile(FEngine, FileName, false, nullptr, 0);
-  if (info->Format() != kSignatureTiff) return kRasterSaveFailed;
-  const int32_t count = info->GetImageCount();
-  const int32_t own = FInfo->FImageNumber;
-  // A page the file does not have would be dropped, not replaced.
-  if (own < 0 || own >= count) return kRasterSaveFailed;
-  const bool big_endian = info->BigEndian();
-
-  const std::string copy = TiffBackupName(FileName);
-  {
-    const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return kRasterSaveFailed;
-    uint8_t header[8];
-    TiffHeaderBytes(header, false);
-    const bool ok = TStripSpool::WriteAll(fd, header, 8);
-    close(fd);
-    if (!ok) {
-      unlink(copy.c_str());
-      return kRasterDiskFull;
-    }
-  }
-  TTiffSaveState& state = TiffSaveState(FEngine);
-  state.TiffBigEndian = false;  // the copy is always in Intel order
-  int32_t result = 1;
-  for (int32_t i = 0; i < count && result == 1; ++i) {
-    if (i == own) {
-      state.TiffAppend = true;
-      result = WriteTiff(copy, Compression, GeoRef, Progress);
-      state.TiffAppend = false;
-      continue;
-    }
-    if (i == own + 1) {
-      // Link the new page to the page that follows it.
-      const int fd = open(copy.c_str(), O_RDWR | O_CLOEXEC);
-      const off_t end = fd >= 0 ? lseek(fd, 0, SEEK_END) : -1;
-      const bool ok =
-          end > 0 && WriteU32At(fd, state.TiffLinkPos, static_cast<uint32_t>(end), false);
-      if (fd >= 0) close(fd);
-      if (!ok) {
-        result = kRasterDiskFull;
-        break;
-      }
-    }
-    TTags tags;
-    result = ReadTiffDirectory(FileName, info->GetIfdOffset(i), big_endian, tags);
-    if (result == 1) result = CopyTiffDirectory(FileName, copy, 0, big_endian, tags, i < count - 1);
-  }
-  state.TiffAppend = false;
-  state.TiffBigEndian = false;
-  if (result == 1) {
-    if (!CopyFileStream(copy, FileName)) return kRasterDiskFull;  // the copy stays
-    unlink(copy.c_str());
-    return 1;
-  }
-  unlink(copy.c_str());
-  return result;
-}
-
-int32_t TCRaster::TargetPageIndex(const std::string& FileName) {
-  if (!FileExists(FileName)) return -1;
-  const int32_t count = TiffImageCount(FEngine, FileName);
-  if (count <= 1) return -1;
-  if (LowerAscii(FileName) == LowerAscii(GetFileName()) && FInfo->FImageNumber >= 0 &&
-      FInfo->FImageNumber < count)
-    return FInfo->FImageNumber;
-  return kTiffAppendPage;
-}
-
-int32_t TCRaster::WriteJpegPreview(const std::string& FileName, int32_t Width) {
-  FEngine.NoWaitCursor = true;
-  int32_t r = 1;
-  if (GetBitCount() == 1) r = ChangeBitDepth(*this, 8, false, false, false, {}, nullptr);
-  if (r < 1) return r;
-  if (!IsGrey8()) r = ChangeBitDepth(*this, 8, true, false, false, {}, nullptr);
-  if (r < 1) return r;
-  const double scale = static_cast<double>(std::max(1, Width)) / std::max(1, GetWidth());
-  r = scale < 1.0 / 3 ? GreyMean5(*this, 0) : GreyMean3(*this);
-  if (r < 1) return r;
-  r = RotateOrScaleRaster(*this, 3, {}, scale, scale, 0.0, {}, nullptr);
-  if (r < 1) return r;
-  int32_t& quality = FEngine.RasterSettings.JpegQuality;
-  const int32_t old_quality = quality;
-  quality = 60;
-  r = SaveAs(FileName, 0xD8FF, 0, nullptr, nullptr, {});
-  quality = old_quality;
-  FEngine.NoWaitCursor = false;
-  return r;
-}
-
-// TCRaster::WritePdf is in CRast_Pdf.cpp (the image-only PDF writer).

@@ -1,8 +1,10 @@
-#include "rasterctl/raster/_Error.h"
+#include "rasterctl/core/raster_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "rasterctl/core/raster_status.h"
 
 namespace {
 
@@ -29,25 +31,32 @@ TEST_F(RasterErrorTest, TextsAndBoxKindsByCode) {
     TMessageKind kind;
   };
   const Case cases[] = {
-      {-1, "", "Datei wurde nicht gefunden", TMessageKind::Error},
-      {-3, "", "Unbekanntes Rasterformat", TMessageKind::Error},
-      {-5, "", "Kompressionsart wird nicht unterstützt", TMessageKind::Error},
-      {-7, "", "Rasterbreite zu groß (> 128000)", TMessageKind::Error},
-      {-8, "", "Rasterhöhe zu groß (> 128000)", TMessageKind::Error},
-      {-10, "", "Prozeß durch Anwender abgebrochen", TMessageKind::Information},
-      {-14, "", "Unübliches TIFF-Format", TMessageKind::Error},
-      {-22, "D:\\plan.tif", "Zu wenig Speicherplatz auf Datenträger D:", TMessageKind::Error},
-      {-23, "\\\\srv\\share\\a.tif", "Schreibschutz auf Datenträger \\\\srv\\share",
+      {kRasterFileNotFound, "", "Datei wurde nicht gefunden", TMessageKind::Error},
+      {kRasterUnknownFormat, "", "Unbekanntes Rasterformat", TMessageKind::Error},
+      {kRasterCompressionUnsupported, "", "Kompressionsart wird nicht unterstützt",
        TMessageKind::Error},
-      {-22, "/home/a.tif", "Zu wenig Speicherplatz auf Datenträger ", TMessageKind::Error},
-      {-24, "", "PCX-Breite und -Höhe sind vom Typ WORD und dürfen 65535 nicht überschreiten",
+      {kRasterWidthTooLarge, "", "Rasterbreite zu groß (> 128000)", TMessageKind::Error},
+      {kRasterHeightTooLarge, "", "Rasterhöhe zu groß (> 128000)", TMessageKind::Error},
+      {kRasterCancelled, "", "Prozeß durch Anwender abgebrochen", TMessageKind::Information},
+      {kRasterUnusualTiff, "", "Unübliches TIFF-Format", TMessageKind::Error},
+      {kRasterDiskFull, "D:\\plan.tif",
+       "Zu wenig Speicherplatz auf Datenträger D:", TMessageKind::Error},
+      {kRasterWriteProtected, "\\\\srv\\share\\a.tif",
+       "Schreibschutz auf Datenträger \\\\srv\\share", TMessageKind::Error},
+      {kRasterDiskFull, "/home/a.tif", "Zu wenig Speicherplatz auf Datenträger ",
        TMessageKind::Error},
-      {-25, "", "Fehler beim Umbenennen", TMessageKind::Error},
-      {-31, "", "Error -31", TMessageKind::Error},
-      {-32, "", "Error -32", TMessageKind::Information},
-      {-40, "", "Interner Fehler", TMessageKind::Error},
-      // Codes without a text of their own.
-      {-41, "", "Interner Fehler", TMessageKind::Error},
+      {kRasterPcxTooLarge, "",
+       "PCX-Breite und -Höhe sind vom Typ WORD und dürfen 65535 nicht überschreiten",
+       TMessageKind::Error},
+      {kRasterRenameFailed, "", "Fehler beim Umbenennen", TMessageKind::Error},
+      {kRasterColourTooLarge, "", "Error -31", TMessageKind::Error},
+      {kRasterImageTooLarge, "", "Error -32", TMessageKind::Information},
+      {kRasterInternalError, "", "Interner Fehler", TMessageKind::Error},
+      {kRasterNotAvailable, "", "Diese Funktion ist in dieser Version nicht verfügbar.",
+       TMessageKind::Error},
+      // Codes without a text of their own, named or not.
+      {kRasterPcxPaletteVersion, "", "Interner Fehler", TMessageKind::Error},
+      {kRasterFileTooShort, "", "Interner Fehler", TMessageKind::Error},
       {0, "", "Interner Fehler", TMessageKind::Error},
       {1, "", "Interner Fehler", TMessageKind::Error},
       {-11, "", "Interner Fehler", TMessageKind::Error},
@@ -65,7 +74,7 @@ TEST_F(RasterErrorTest, TextsAndBoxKindsByCode) {
 
 TEST_F(RasterErrorTest, SilentModeKeepsTheLastTextAndShowsNothing) {
   engine.SilentMessages = true;
-  ShowRasterError(engine, "", -3);
+  ShowRasterError(engine, "", kRasterUnknownFormat);
   EXPECT_TRUE(host.shown.empty());
   EXPECT_EQ(engine.LastMessageText, "Unbekanntes Rasterformat");
   MsgBoxInfo(engine, "Fertig");
@@ -93,21 +102,6 @@ TEST_F(RasterErrorTest, ScopedSilenceRestoresTheSwitch) {
   MsgBoxError(engine, "y");
   ASSERT_EQ(host.shown.size(), 1u);
   EXPECT_EQ(host.shown[0].second, "y");
-}
-
-TEST(RasterEngineContext, EnginesKeepTheirOwnState) {
-  TRasterEngine a, b;
-  a.SilentMessages = true;
-  ShowRasterError(a, "", -1);
-  EXPECT_EQ(a.LastMessageText, "Datei wurde nicht gefunden");
-  EXPECT_TRUE(b.LastMessageText.empty());
-  struct Counter {
-    int n = 0;
-  };
-  a.State<Counter>().n = 5;
-  EXPECT_EQ(a.State<Counter>().n, 5);
-  EXPECT_EQ(b.State<Counter>().n, 0);
-  EXPECT_EQ(&RasterEngine(), &RasterEngine());
 }
 
 }  // namespace
