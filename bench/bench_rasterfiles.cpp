@@ -169,7 +169,7 @@ bool OursOnce(const TCase& c, const std::string& output) {
   std::unique_ptr<TCRaster> r = TCRaster::CreateFromFile(engine, c.Input);
   if (r->FStatus != 1 || r->ReadImage() != 1) return false;
   g_load_seconds = SecondsSince(t0);
-  TiffSaveState(engine).TiffTargetPage = -1;
+  TiffSaveState(engine).TiffTargetPage = kTiffNewFile;
   return SaveAs(*r, output, kSignatureTiff, c.OurCompression, nullptr, nullptr) == 1;
 }
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/core/raster_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  static const int kCodings[4] = {2, 3, -3, 4};
+  static const int kCodings[4] = {kCompHuffman, kCompG3, kCompG3TwoD, kCompG4};
   const int compression = kCodings[data[0] & 3];
   const int fillOrder = (data[0] & 4) ? 2 : 1;
   const int width = 1 + ((data[1] | (data[2] << 8)) % 4096);
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       passed = CCITTDecodeRow1D(st, row.data(), in, width, fillOrder, compression == 3,
                                 compression == 2, true);
     else
-      passed = CCITTDecodeRow2D(st, row.data(), in, width, fillOrder, compression == -3, false,
-                                compression == -3);
+      passed = CCITTDecodeRow2D(st, row.data(), in, width, fillOrder, compression == kCompG3TwoD,
+                                false, compression == kCompG3TwoD);
     in += passed;
     if (st.CCITTBytesRead > static_cast<int64_t>(len)) std::abort();
     std::memcpy(st.CCITTRefRow.data(), row.data(), rowBytes + 1);

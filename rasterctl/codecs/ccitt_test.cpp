@@ -261,7 +261,8 @@ TEST_F(CCITTTest, RowCallsMatchTheStripDecoder) {
       const int n =
           (comp == 2 || comp == 3)
               ? CCITTDecodeRow1D(st_, row.data(), in, im.Width, 1, comp == 3, comp == 2, true)
-              : CCITTDecodeRow2D(st_, row.data(), in, im.Width, 1, comp == -3, false, comp == -3);
+              : CCITTDecodeRow2D(st_, row.data(), in, im.Width, 1, comp == kCompG3TwoD, false,
+                                 comp == kCompG3TwoD);
       in += n;
       std::memcpy(st_.CCITTRefRow.data(), row.data(), im.Stride + 1);
       ASSERT_EQ(std::memcmp(row.data(), im.Row(y), im.Stride), 0) << Info(c).Name << " row " << y;

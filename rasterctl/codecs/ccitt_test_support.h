@@ -14,6 +14,7 @@
 
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/tiff_mem_file_test_support.h"
+#include "rasterctl/core/raster_types.h"
 
 namespace ccitt_test {
 
@@ -106,15 +107,15 @@ struct TCodingInfo {
 TCodingInfo Info(TCoding c) {
   switch (c) {
     case TCoding::MH:
-      return {"MH", COMPRESSION_CCITTRLE, 0, 2};
+      return {"MH", COMPRESSION_CCITTRLE, 0, kCompHuffman};
     case TCoding::G3:
-      return {"G3-1D", COMPRESSION_CCITTFAX3, 0, 3};
+      return {"G3-1D", COMPRESSION_CCITTFAX3, 0, kCompG3};
     case TCoding::G3Fill:
-      return {"G3-1D-fill", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 3};
+      return {"G3-1D-fill", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, kCompG3};
     case TCoding::G3_2D:
-      return {"G3-2D", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, -3};
+      return {"G3-2D", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, kCompG3TwoD};
     case TCoding::G4:
-      return {"G4", COMPRESSION_CCITTFAX4, 0, 4};
+      return {"G4", COMPRESSION_CCITTFAX4, 0, kCompG4};
   }
   return {};
 }

@@ -38,7 +38,7 @@ TEST(BmpRleTest, EscapesAndOverflow) {
   EXPECT_EQ(BmpRle8Decode(out.data(), rle8.data(), static_cast<int32_t>(rle8.size()), 8), 10);
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 6), (Bytes{7, 7, 7, 1, 2, 3}));
   const Bytes moved = {0, 2, 1, 1};
-  EXPECT_EQ(BmpRle8Decode(out.data(), moved.data(), 4, 8), -1);
+  EXPECT_EQ(BmpRle8Decode(out.data(), moved.data(), 4, 8), kBmpRlePositionChange);
   const Bytes over = {200, 9, 0, 0};
   EXPECT_EQ(BmpRle8Decode(out.data(), over.data(), 4, 8), 4);  // the row, then the end of line
   const Bytes rle4 = {3, 0x12, 0, 3, 0x45, 0x60, 0, 0};

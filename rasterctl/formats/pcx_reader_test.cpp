@@ -135,7 +135,8 @@ TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {
   Bytes reversed = BuildPcx(5, 8, 4, 8, 1, 8, rows, nullptr, nullptr);
   Set16(reversed, 4, 20);  // xmin beyond xmax
   const Case cases[] = {
-      {"version 3 palette image", BuildPcx(3, 8, 4, 8, 1, 8, rows, nullptr, &ramp), 1, -42},
+      {"version 3 palette image", BuildPcx(3, 8, 4, 8, 1, 8, rows, nullptr, &ramp), 1,
+       kRasterPcxPaletteVersion},
       {"no run-length coding", uncoded, 1, kRasterCompressionUnsupported},
       {"lines shorter than the row", BuildPcx(5, 80, 4, 8, 1, 8, rows, nullptr, &ramp), 1,
        kRasterUnusualTiff},

@@ -71,8 +71,9 @@ class TRasterInfo {
   // decode reports kRasterUnusualTiff.
   bool FDamaged = false;
 
-  // Status checks of a described image (only while the status is 1): -9
-  // width or height below 1, -7 width, -8 height above the limit, -4 a
+  // Status checks of a described image (only while the status is 1):
+  // kRasterRectTooSmall for a width or height below 1, kRasterWidthTooLarge
+  // and kRasterHeightTooLarge above the limit, kRasterCannotLoadColour for a
   // delivered bit count other than 1, 8 and 24.
   void Validate();
 

@@ -68,8 +68,11 @@ TEST_F(TRasterFixture, SignatureRecognisesFormatsByTheirFirstBytes) {
       {{'%', 'P', 'D', 'F', '-', '1', '.', '3'}, 1, kSignaturePdf, false},
       {{0x97, 0x4A, 'B', '2', 13, 10, 26, 10}, 1, kSignatureJbig2, false},
       {{'x', 'y', 'z', 'z', 'y', 0, 0, 0, 0}, kRasterUnknownFormat, 'x' | 'y' << 8, false},
-      {{'I', 'I', 42, 0, 8, 0, 0}, -41, 0, false},  // 7 bytes: too short whatever it holds
-      {{}, -41, 0, false},
+      {{'I', 'I', 42, 0, 8, 0, 0},
+       kRasterFileTooShort,
+       0,
+       false},  // 7 bytes: too short whatever it holds
+      {{}, kRasterFileTooShort, 0, false},
   };
   int n = 0;
   for (const TCase& c : cases) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rasterctl/codecs/tiff_lzw_test_support.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
 
 namespace tiff_test {
@@ -201,7 +202,7 @@ inline TDecoded DecodeWithReader(TRaster& r) {
   TDecoded d;
   TRasterInfo* info = r.Image();
   if (!info) {
-    d.Status = -1;
+    d.Status = kRasterFileNotFound;
     return d;
   }
   const uint8_t* base = r.MapForDecode();

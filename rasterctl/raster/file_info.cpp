@@ -48,7 +48,7 @@ TFileInfo::~TFileInfo() {
 }
 
 void TFileInfo::Reset() {
-  FInfoStatus = -2;
+  FInfoStatus = kRasterIoError;
   FRowFileName.clear();
   FSize = 0;
   FDateText.clear();

@@ -27,7 +27,7 @@ constexpr int32_t kCompDib4 = -909;
 
 class TFileInfo : public TRaster {
  public:
-  // A descriptor with the reset values (400 x 400, 1 bit, status -2). The
+  // A descriptor with the reset values (400 x 400, 1 bit, kRasterIoError). The
   // engine is the reader's (Engine()).
   explicit TFileInfo(TRasterEngine& Engine);
   ~TFileInfo() override;
@@ -80,7 +80,7 @@ class TFileInfo : public TRaster {
   const THeaderBlock& Header() const { return *FHeader; }
 
   std::string FName;
-  int32_t FInfoStatus = -2;
+  int32_t FInfoStatus = kRasterIoError;
   std::string FRowFileName;  // deleted with the descriptor
   int64_t FSize = 0;
   std::string FDateText;     // "dd.mm.yyyy - hh:mm:ss"

@@ -357,13 +357,13 @@ class RasterSaveTest : public ::testing::Test {
   void WritePages(const std::string& path, std::vector<TRows>& pages, int32_t compression) {
     for (size_t i = 0; i < pages.size(); ++i) {
       auto r = RasterOf(engine_, pages[i], pages[i].BitCount == 8, nullptr);
-      State().TiffTargetPage = i == 0 ? -1 : kTiffAppendPage;
+      State().TiffTargetPage = i == 0 ? kTiffNewFile : kTiffAppendPage;
       if (i == 0)
         ASSERT_EQ(WriteTiff(*r, path, compression, nullptr), 1);
       else
         ASSERT_EQ(AppendTiffPage(*r, path, compression, nullptr, true), 1);
     }
-    State().TiffTargetPage = -1;
+    State().TiffTargetPage = kTiffNewFile;
   }
 
   TRasterEngine engine_;

@@ -195,9 +195,9 @@ int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t C
 }
 
 int32_t TargetPageIndex(TCRaster& Raster, const std::string& FileName) {
-  if (!FileExists(FileName)) return -1;
+  if (!FileExists(FileName)) return kTiffNewFile;
   const int32_t count = TiffImageCount(Raster.FEngine, FileName);
-  if (count <= 1) return -1;
+  if (count <= 1) return kTiffNewFile;
   if (LowerAscii(FileName) == LowerAscii(Raster.GetFileName()) && Raster.FInfo->FImageNumber >= 0 &&
       Raster.FInfo->FImageNumber < count)
     return Raster.FInfo->FImageNumber;

@@ -14,7 +14,9 @@
 
 class TGeoRef;  // georeference of the vector model
 
-// TiffTargetPage value that appends a page to the target file.
+// TiffTargetPage values: a new file, and a page appended to the target file
+// (0 or more replaces that page).
+constexpr int32_t kTiffNewFile = -1;
 constexpr int32_t kTiffAppendPage = 2147483647;
 
 // Unit state of the TIFF saving (engine.State<TTiffSaveState>()).
@@ -22,7 +24,7 @@ struct TTiffSaveState {
   // Set by the callers before a TIFF save (TargetPageIndex):
   // kTiffAppendPage appends, 0 or more replaces that page, negative writes a
   // new file.
-  int32_t TiffTargetPage = -1;
+  int32_t TiffTargetPage = kTiffNewFile;
   // The writer adds a directory to an existing file.
   bool TiffAppend = false;
   // The file written uses Motorola order ("MM"); only set from an existing
@@ -54,6 +56,6 @@ int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Co
 // file.
 int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
                         const TGeoRef* GeoRef, const TRasterProgress& Progress = {});
-// -1 for a new file (missing, or not a multi-page TIFF); the raster's own
-// page when the file is its file; else kTiffAppendPage.
+// kTiffNewFile for a file that is missing or no multi-page TIFF; the
+// raster's own page when the file is its file; else kTiffAppendPage.
 int32_t TargetPageIndex(TCRaster& Raster, const std::string& FileName);

@@ -61,7 +61,7 @@ TEST_F(RasterSaveTest, AppendBuildsAMultiPageFile) {
   const std::string batch = File("batch.tif");
   auto first = RasterOf(engine_, pages[0], false, nullptr);
   ASSERT_EQ(WriteTiff(*first, batch, kCompLzw, nullptr), 1);
-  State().TiffTargetPage = -1;
+  State().TiffTargetPage = kTiffNewFile;
   for (size_t i = 1; i < 3; ++i) {
     auto r = RasterOf(engine_, pages[i], false, nullptr);
     ASSERT_EQ(AppendTiffPage(*r, batch, kCompLzw, nullptr, false), 1);
@@ -116,7 +116,7 @@ TEST_F(RasterSaveTest, ReplaceKeepsTheOtherPagesInOrder) {
     }
     EXPECT_EQ(ReadBytes(path)[0], 'I');  // the rewritten file is in Intel order
   }
-  State().TiffTargetPage = -1;
+  State().TiffTargetPage = kTiffNewFile;
 }
 
 TEST_F(RasterSaveTest, TargetPageIndexByFile) {
@@ -129,9 +129,9 @@ TEST_F(RasterSaveTest, TargetPageIndexByFile) {
   ASSERT_EQ(SaveAs(*r, File("page.bmp"), kSignatureBmp, 0, nullptr, nullptr), 1);
   r->SetFileName(File("own.tif"));
   r->FInfo->FImageNumber = 1;
-  EXPECT_EQ(TargetPageIndex(*r, File("missing.tif")), -1);
-  EXPECT_EQ(TargetPageIndex(*r, File("one.tif")), -1);
-  EXPECT_EQ(TargetPageIndex(*r, File("page.bmp")), -1);
+  EXPECT_EQ(TargetPageIndex(*r, File("missing.tif")), kTiffNewFile);
+  EXPECT_EQ(TargetPageIndex(*r, File("one.tif")), kTiffNewFile);
+  EXPECT_EQ(TargetPageIndex(*r, File("page.bmp")), kTiffNewFile);
   EXPECT_EQ(TargetPageIndex(*r, File("own.tif")), 1);
   EXPECT_EQ(TargetPageIndex(*r, File("other.tif")), kTiffAppendPage);
   r->FInfo->FImageNumber = 5;  // not a page of the file
@@ -146,7 +146,7 @@ TEST_F(RasterSaveTest, PageOperationsRefuseWhatTheyCannotDo) {
   EXPECT_EQ(AppendTiffPage(*r, File("missing.tif"), kCompG4, nullptr, true), kRasterSaveFailed);
   EXPECT_EQ(AppendTiffPage(*r, File("x.bmp"), kCompG4, nullptr, true), kRasterSaveFailed);
   EXPECT_EQ(ReplaceTiffPage(*r, File("x.bmp"), kCompG4, nullptr), kRasterSaveFailed);
-  State().TiffTargetPage = -1;
+  State().TiffTargetPage = kTiffNewFile;
   State().TiffLinkPos = 0;  // no previous write to append after
   std::vector<TRows> one = {rows};
   WriteLibtiffPages(File("one.tif"), one, false, COMPRESSION_NONE);
@@ -175,7 +175,7 @@ TEST_F(RasterSaveTest, FailedAppendLeavesThePagesBefore) {
     TFileSizeLimit limit(before.size() + 5000);
     EXPECT_EQ(AppendTiffPage(*r, path, kCompNone, nullptr, false), kRasterDiskFull);
   }
-  State().TiffTargetPage = -1;
+  State().TiffTargetPage = kTiffNewFile;
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(TiffPages(path), 2);
   ExpectTiffInfoClean(path);
@@ -199,7 +199,7 @@ TEST_F(RasterSaveTest, LoadedPageIsReplacedInItsFile) {
   State().TiffTargetPage = TargetPageIndex(*r, path);
   EXPECT_EQ(State().TiffTargetPage, 1);
   ASSERT_EQ(SaveAs(*r, path, kSignatureTiff, kCompLzw, nullptr, nullptr), 1);
-  State().TiffTargetPage = -1;
+  State().TiffTargetPage = kTiffNewFile;
   ASSERT_EQ(TiffPages(path), 3);
   CheckPage(path, 0, pages[0], 4);
   CheckPage(path, 1, pages[1], 5);
