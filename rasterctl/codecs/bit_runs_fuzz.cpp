@@ -6,20 +6,18 @@
 #include <vector>
 
 #include "rasterctl/codecs/bit_runs.h"
+#include "rasterctl/codecs/row_coder_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  const int32_t bytes = 1 + data[1] * 8;
-  const int32_t length = static_cast<int32_t>(size - 2);
-  // Exact-size buffers, so that any access past them is seen by the sanitizer.
-  std::vector<uint8_t> input(data + 2, data + size);
-  if (data[0] & 1) {
-    std::vector<int32_t> t(static_cast<size_t>(bytes));
-    if (BitRunsToTransitions(t.data(), bytes, input.data(), length, bytes * 8) > bytes)
+  row_coder_fuzz::TRowCoderInput in;
+  if (!row_coder_fuzz::ReadRowCoderInput(data, size, in)) return 0;
+  if (in.Pick & 1) {
+    std::vector<int32_t> t(static_cast<size_t>(in.Bytes));
+    if (BitRunsToTransitions(t.data(), in.Bytes, in.Code.data(), in.Length, in.Bytes * 8) >
+        in.Bytes)
       __builtin_trap();
-  } else {
-    std::vector<uint8_t> row(static_cast<size_t>(bytes));
-    if (DecodeBitRuns(row.data(), bytes, input.data(), length) > bytes) __builtin_trap();
+  } else if (DecodeBitRuns(in.Row.data(), in.Bytes, in.Code.data(), in.Length) > in.Bytes) {
+    __builtin_trap();
   }
   return 0;
 }

@@ -92,6 +92,7 @@ TImage MakeImage(int w, int h, TPattern p, unsigned seed) {
 
 // libtiff over a memory buffer.
 
+using test_support::FirstRawStrip;
 using test_support::MemOpen;
 using test_support::TMemFile;
 
@@ -154,13 +155,7 @@ std::vector<uint8_t> LibtiffEncode(const TImage& im, TCoding c, int fillOrder) {
       TIFFWriteEncodedStrip(t, 0, data.data(), static_cast<tmsize_t>(data.size())) >= 0;
   TIFFClose(t);
   if (!written) return {};
-  t = MemOpen(f, "r");
-  if (!t) return {};
-  std::vector<uint8_t> raw(static_cast<size_t>(TIFFRawStripSize(t, 0)));
-  const tmsize_t n = TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
-  raw.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  TIFFClose(t);
-  return raw;
+  return FirstRawStrip(f);
 }
 
 // libtiff's rows (0 = white) of a file whose strip holds our code; fewer

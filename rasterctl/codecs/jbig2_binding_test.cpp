@@ -11,6 +11,7 @@
 #include "platform/win/common_test_support.h"
 #include "rasterctl/codecs/jbig2_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/core/temp_folder_test_support.h"
 
 namespace {
 
@@ -18,11 +19,10 @@ namespace fs = std::filesystem;
 
 using namespace jbig2_test;
 
-class Jbig2BindingTest : public ::testing::Test {
+class Jbig2BindingTest : public TTempFolderTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.IsValid());
-    dir = tmp_.Path();
+    TTempFolderTest::SetUp();
     segments = PageSegments(G4Data());
   }
 
@@ -34,8 +34,6 @@ class Jbig2BindingTest : public ::testing::Test {
     return path;
   }
 
-  test_support::CTempFolder tmp_{"rajb2"};
-  std::string dir;
   std::vector<uint8_t> segments;
 };
 

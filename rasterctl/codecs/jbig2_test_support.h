@@ -58,13 +58,7 @@ inline std::vector<uint8_t> G4Data() {
     TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
   }
   TIFFClose(t);
-  t = test_support::MemOpen(file, "r");
-  if (!t) return {};
-  std::vector<uint8_t> raw(static_cast<size_t>(TIFFRawStripSize(t, 0)));
-  const tmsize_t n = TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
-  raw.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  TIFFClose(t);
-  return raw;
+  return test_support::FirstRawStrip(file);
 }
 
 // Page information, an immediate generic region in MMR and the page end.

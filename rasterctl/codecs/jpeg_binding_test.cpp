@@ -11,18 +11,14 @@
 #include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/core/temp_folder_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class JpegBindingTest : public ::testing::Test {
+class JpegBindingTest : public TTempFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.IsValid());
-    dir = tmp_.Path();
-  }
-
   // A block of the rows as the JPEG writer prepares them.
   static HGLOBAL Block(int w, int h, int bits, uint8_t (*pixel)(int x, int y, int c)) {
     const int channels = bits / 8;
@@ -34,8 +30,6 @@ class JpegBindingTest : public ::testing::Test {
     GlobalUnlock(block);
     return block;
   }
-  test_support::CTempFolder tmp_{"rajpeg"};
-  std::string dir;
 };
 
 TEST_F(JpegBindingTest, GreyRoundTrip) {

@@ -67,4 +67,16 @@ inline TIFF* MemOpen(TMemFile& f, const char* mode) {
                         MemUnmap);
 }
 
+// The raw (still coded) bytes of the first strip of the TIFF file written
+// into f; empty when libtiff cannot read it.
+inline std::vector<uint8_t> FirstRawStrip(TMemFile& f) {
+  TIFF* t = MemOpen(f, "r");
+  if (!t) return {};
+  std::vector<uint8_t> raw(static_cast<size_t>(TIFFRawStripSize(t, 0)));
+  const tmsize_t n = TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+  raw.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  TIFFClose(t);
+  return raw;
+}
+
 }  // namespace test_support

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/temp_files.h"
 
 namespace {
 
@@ -141,6 +141,25 @@ int64_t FileSizeOf(const std::string& file_name) {
   return size;
 }
 
+int32_t ReadFileHead(const std::string& file_name, uint8_t* head, size_t count, TFileHead& facts) {
+  facts = TFileHead{};
+  struct stat st {};
+  if (stat(file_name.c_str(), &st) != 0) return kRasterFileNotFound;
+  const int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kRasterIoError;
+  facts.Size = st.st_size;
+  facts.Modified = st.st_mtime;
+  facts.Regular = S_ISREG(st.st_mode);
+  while (facts.Regular && facts.Got < count) {
+    const ssize_t r = pread(fd, head + facts.Got, count - facts.Got, static_cast<off_t>(facts.Got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    facts.Got += static_cast<size_t>(r);
+  }
+  close(fd);
+  return 1;
+}
+
 // A mapping is one page that records the file's size, followed by the file's
 // bytes: UnmapFile needs nothing but the pointer.
 const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size) {
@@ -208,12 +227,8 @@ int CheckTargetFile(const std::string& file_name, int64_t needed_bytes) {
   if (existing > 0 || Exists(file_name)) {
     if (access(file_name.c_str(), W_OK) != 0) return kRasterWriteProtected;
   }
-  std::string pattern = folder + "/.zevXXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
-  if (fd < 0) return kRasterWriteProtected;
-  close(fd);
-  unlink(buf.data());
+  std::string probe;
+  if (!MakeUniqueFile(folder + "/.zev", probe)) return kRasterWriteProtected;
+  unlink(probe.c_str());
   return 1;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,19 @@ class TWriteFileBuf {
 int64_t DiskFreeBytes(const std::string& root);
 // Size of the file; -1 when it cannot be opened.
 int64_t FileSizeOf(const std::string& file_name);
+
+// What ReadFileHead found: the file's size and time of its last change,
+// whether it is a plain file, and how many of its first bytes were read.
+struct TFileHead {
+  int64_t Size = 0;
+  time_t Modified = 0;
+  bool Regular = false;
+  size_t Got = 0;
+};
+// The first bytes of a file (up to count, only of a plain file), for the
+// recognition of its format: 1, kRasterFileNotFound when there is no such
+// file, kRasterIoError when it cannot be opened.
+int32_t ReadFileHead(const std::string& file_name, uint8_t* head, size_t count, TFileHead& facts);
 
 // The whole file mapped read-only; null on failure (also for an empty file).
 // UnmapFile releases a mapping made here (null is ignored).

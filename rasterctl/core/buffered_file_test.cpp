@@ -112,4 +112,19 @@ TEST_F(RasterFilesTest, CheckTargetFileReportsFullDiskAndWriteProtection) {
   }
 }
 
+TEST_F(RasterFilesTest, FileHeadReadsTheFirstBytesOfPlainFilesOnly) {
+  uint8_t head[4] = {};
+  TFileHead facts;
+  EXPECT_EQ(ReadFileHead(Path("missing"), head, sizeof head, facts), kRasterFileNotFound);
+  EXPECT_EQ(ReadFileHead(dir, head, sizeof head, facts), 1);
+  EXPECT_FALSE(facts.Regular);
+  EXPECT_EQ(facts.Got, 0u);
+  EXPECT_EQ(ReadFileHead(Write("short", std::string("II*")), head, sizeof head, facts), 1);
+  EXPECT_TRUE(facts.Regular);
+  EXPECT_EQ(facts.Size, 3);
+  EXPECT_EQ(facts.Got, 3u);
+  EXPECT_EQ(std::string(head, head + 3), "II*");
+  EXPECT_GT(facts.Modified, 0);
+}
+
 }  // namespace

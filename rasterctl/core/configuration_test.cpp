@@ -13,16 +13,16 @@
 #include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/temp_folder_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RasterConfigTest : public ::testing::Test {
+class RasterConfigTest : public TTempFolderTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.IsValid());
-    dir = tmp_.Path();
+    TTempFolderTest::SetUp();
     fs::create_directory(dir + "/lib");
     fs::create_directory(dir + "/appdata");
     setenv("APPDATA", (dir + "/appdata").c_str(), 1);
@@ -36,8 +36,6 @@ class RasterConfigTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
   }
-  test_support::CTempFolder tmp_{"racfg"};
-  std::string dir;
 };
 
 TEST_F(RasterConfigTest, DefaultsAndFolders) {

@@ -20,9 +20,8 @@ namespace raster_test {
 // The folder of corpus `name` of the folder whose test file is source_file
 // (pass __FILE__).
 inline std::filesystem::path CorpusFolder(const char* name, const char* source_file) {
-  return test_support::CorpusFolder("MERO_CORPUS_DIR", name,
-                                    std::filesystem::path(source_file).parent_path() / "corpus" /
-                                        name);
+  return test_support::CorpusFolder(
+      "MERO_CORPUS_DIR", name, std::filesystem::path(source_file).parent_path() / "corpus" / name);
 }
 
 // Runs every file of the folder through the entry, which must answer 0 (the

@@ -14,16 +14,19 @@ bool GetTempFolder(std::string& path) {
   return true;
 }
 
-bool TempFileName(std::string& name) {
+bool MakeUniqueFile(const std::string& prefix, std::string& name) {
   name.clear();
-  std::string folder;
-  if (!GetTempFolder(folder)) return false;
-  std::string pattern = folder + "zevXXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
+  std::vector<char> buf(prefix.begin(), prefix.end());
+  buf.insert(buf.end(), {'X', 'X', 'X', 'X', 'X', 'X', '\0'});
+  const int fd = mkstemp(buf.data());
   if (fd < 0) return false;
   close(fd);
   name = buf.data();
   return true;
+}
+
+bool TempFileName(std::string& name) {
+  name.clear();
+  std::string folder;
+  return GetTempFolder(folder) && MakeUniqueFile(folder + "zev", name);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "rasterctl/core/engine_context.h"
 
 class TTempFolderTest : public ::testing::Test {
  protected:
@@ -37,6 +38,22 @@ class TTempFolderTest : public ::testing::Test {
 
   test_support::CTempFolder folder_{"mero-raster"};
   std::string dir;
+};
+
+// TEngineFolderTest: the folder and an engine context of the test's own that
+// shows no messages and keeps grey and colour rasters (up to 128 MB) in
+// memory, for the tests that read and write raster files.
+class TEngineFolderTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    TTempFolderTest::SetUp();
+    engine_.SilentMessages = true;
+    engine_.RasterSettings.MaxColorMB = 128;
+  }
+  // The path of a file in the folder (as Path).
+  std::string File(const std::string& name) const { return Path(name); }
+
+  TRasterEngine engine_;
 };
 
 // The file tests of the core folder.

@@ -139,8 +139,9 @@ int64_t ScanGifImage(TGifScanState& state, std::vector<std::unique_ptr<TRasterIn
 }
 
 bool DecodeGifFrame(const std::string& FileName, const TRasterInfo* info, TDecodeBuffer& Out) {
-  if (!info || info->FStatus != 1 || !info->FGifHeader) {
-    Out.NoteDamage(info && info->FStatus != 1 ? info->FStatus : kRasterUnusualTiff);
+  if (!ImageCanBeDecoded(info, Out)) return false;
+  if (!info->FGifHeader) {
+    Out.NoteDamage(kRasterUnusualTiff);
     return false;
   }
   // The frame block has the frame's own size, so the frame is placed at its

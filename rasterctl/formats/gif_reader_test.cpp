@@ -16,7 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace scan_test;
 using gif_lzw_test::Canvas;
 
@@ -182,34 +181,6 @@ TEST_F(GifScanTest, SizesFromTheHeaderBeyondTheLimitsAndCutFiles) {
 // ---------------------------------------------------------------------------
 // Peer check: GIF files written by ImageMagick decode to the pixels it reads.
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    const char* t = std::getenv("TMPDIR");
-    std::string templ = std::string(t && *t ? t : "/tmp") + "/gif_lzw_XXXXXX";
-    if (mkdtemp(templ.data())) path = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-
-bool RunCommand(const std::string& command, Bytes* output = nullptr) {
-  std::FILE* p = popen(command.c_str(), "r");
-  if (!p) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    if (output) output->insert(output->end(), buf, buf + n);
-  return pclose(p) == 0;
-}
-
-Bytes ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The first image of a GIF file: its descriptor, data offset and palette.
 struct TGifFile {
   uint8_t descriptor[9] = {};
@@ -252,10 +223,10 @@ bool ParseGif(const Bytes& f, TGifFile& g) {
 }
 
 TEST(GifPeerTest, ImageMagickGifsDecodeToItsPixels) {
-  if (!RunCommand("convert -version >/dev/null 2>&1"))
+  if (!OnPath("convert"))
     FAIL() << "ImageMagick's convert is needed for this test but was not found in PATH";
-  TempDir dir;
-  ASSERT_FALSE(dir.path.empty());
+  test_support::CTempFolder dir("gif_lzw");
+  ASSERT_TRUE(dir.IsValid());
   struct Case {
     const char* name;
     const char* args;
@@ -270,21 +241,19 @@ TEST(GifPeerTest, ImageMagickGifsDecodeToItsPixels) {
       {"interlaced", "-size 90x77 plasma:fractal -colors 64 -interlace GIF"},
   };
   for (const auto& c : cases) {
-    const auto gif = dir.path / (std::string(c.name) + ".gif");
-    ASSERT_TRUE(
-        RunCommand(std::string("convert -seed 7 ") + c.args + " '" + gif.string() + "' 2>&1"))
-        << c.name;
+    const std::string gif = dir.File(std::string(c.name) + ".gif");
+    ASSERT_TRUE(Shell(std::string("convert -seed 7 ") + c.args + " " + Quote(gif))) << c.name;
     Bytes rgb;
-    ASSERT_TRUE(RunCommand("convert '" + gif.string() + "' -depth 8 rgb:-", &rgb)) << c.name;
+    ASSERT_TRUE(Shell("convert " + Quote(gif) + " -depth 8 rgb:-", &rgb)) << c.name;
     TGifFile g;
-    ASSERT_TRUE(ParseGif(ReadFile(gif), g)) << c.name;
+    ASSERT_TRUE(ParseGif(test_support::ReadBinaryFile(gif), g)) << c.name;
     ASSERT_EQ(rgb.size(), size_t(g.width) * g.height * 3) << c.name;
     const int bits = g.palette.size() <= 2 ? 1 : g.palette.size() <= 16 ? 4 : 8;
     THeaderBlock header{};
     header.Header = Canvas(g.width, g.height, bits);
     for (size_t i = 0; i < g.palette.size(); ++i) header.Colors[i] = g.palette[i];
     const Bytes block =
-        GifDecodeImage(gif.string(), g.descriptor, static_cast<int64_t>(g.data_offset), header);
+        GifDecodeImage(gif, g.descriptor, static_cast<int64_t>(g.data_offset), header);
     const size_t colours = size_t{1} << bits;
     const size_t stride = GifRowStride(g.width, bits);
     ASSERT_EQ(block.size(), 40 + 4 * colours + stride * g.height) << c.name;

@@ -33,30 +33,14 @@ void ScanJbig2File(const std::string& FileName, TRasterInfo& info, TDecodeBuffer
 }
 
 bool DecodeJbig2Image(const std::string& FileName, const TRasterInfo* info, TDecodeBuffer& Out) {
-  if (!info || info->FStatus != 1) {
-    Out.NoteDamage(info ? info->FStatus : kRasterUnusualTiff);
-    return false;
-  }
+  if (!ImageCanBeDecoded(info, Out)) return false;
   // The block of the scan, unless it was released since.
   HGLOBAL block = Out.TakeKept();
   Jbig2PageRecord page{info->Width(), info->Height()};
-  if (!block) {
-    block = DecompressJB2(FileName.c_str(), &page, 1);
-    if (!block) {
-      Out.NoteDamage(kRasterUnusualTiff);
-      return false;
-    }
-  }
+  if (!block) block = DecompressJB2(FileName.c_str(), &page, 1);
   const int64_t needed = info->FFileRowBytes * info->Height();
-  if (page.Width != info->Width() || page.Height != info->Height() ||
-      static_cast<int64_t>(GlobalSize(block)) < needed) {
-    GlobalFree(block);
-    Out.NoteDamage(kRasterUnusualTiff);
-    return false;
-  }
-  if (!Out.SetBlock(block)) {
-    Out.NoteDamage(kRasterOutOfMemory);
-    return false;
-  }
-  return true;
+  return TakeDecodedImage(block,
+                          block && page.Width == info->Width() && page.Height == info->Height() &&
+                              static_cast<int64_t>(GlobalSize(block)) >= needed,
+                          Out);
 }

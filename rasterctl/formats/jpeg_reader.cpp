@@ -41,28 +41,17 @@ void ScanJpegFile(const std::string& FileName, TRasterInfo& info) {
 }
 
 bool DecodeJpegImage(const std::string& FileName, TRasterInfo* info, TDecodeBuffer& Out) {
-  if (!info || info->FStatus != 1) {
-    Out.NoteDamage(info ? info->FStatus : kRasterUnusualTiff);
-    return false;
-  }
+  if (!ImageCanBeDecoded(info, Out)) return false;
   JpegParams params;
   HGLOBAL block = DecompressJPG(FileName.c_str(), &params, info->Width() + info->Height());
-  if (!block) {
-    Out.NoteDamage(kRasterUnusualTiff);
-    return false;
-  }
   // The rows must be the ones the description promises.
   const int64_t rows_bytes = info->FFileRowBytes * info->Height();
-  if (params.Width != info->Width() || params.Height != info->Height() ||
-      params.Bits != info->FBitsPerPixel || static_cast<int64_t>(GlobalSize(block)) < rows_bytes) {
-    GlobalFree(block);
-    Out.NoteDamage(kRasterUnusualTiff);
+  if (!TakeDecodedImage(block,
+                        block && params.Width == info->Width() && params.Height == info->Height() &&
+                            params.Bits == info->FBitsPerPixel &&
+                            static_cast<int64_t>(GlobalSize(block)) >= rows_bytes,
+                        Out))
     return false;
-  }
-  if (!Out.SetBlock(block)) {
-    Out.NoteDamage(kRasterOutOfMemory);
-    return false;
-  }
   // An 8-bit colour image brings its palette after the rows.
   if (!info->FGrey && info->BitCount() == 8 && Out.Size() >= rows_bytes + 768) {
     ReadPcxPalette(Out.Data() + rows_bytes, 768, 256, info->Colors());

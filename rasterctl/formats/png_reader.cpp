@@ -164,10 +164,7 @@ void ScanPngFile(const std::string& FileName, TRasterInfo& info) {
 }
 
 bool DecodePngImage(const std::string& FileName, const TRasterInfo* info, TDecodeBuffer& Out) {
-  if (!info || info->FStatus != 1) {
-    Out.NoteDamage(info ? info->FStatus : kRasterUnusualTiff);
-    return false;
-  }
+  if (!ImageCanBeDecoded(info, Out)) return false;
   TPngReader reader;
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;

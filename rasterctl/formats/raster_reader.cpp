@@ -1,19 +1,16 @@
 #include "rasterctl/formats/raster_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/name_tables.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/paper_formats.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/text_format.h"
 #include "rasterctl/formats/bmp_reader.h"
 #include "rasterctl/formats/gif_reader.h"
 #include "rasterctl/formats/jbig2_reader.h"
@@ -27,17 +24,6 @@
 namespace {
 
 const std::string kEmptyText;
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buffer, static_cast<size_t>(std::min<int>(n, sizeof buffer - 1)));
-}
 
 }  // namespace
 
@@ -63,30 +49,22 @@ void TRaster::ReadSignature() {
   FFormat = 0;
   FFormatName.clear();
   FBigEndian = false;
-  struct stat st {};
-  if (::stat(FFileName.c_str(), &st) != 0) {
-    FStatus = kRasterFileNotFound;
-    return;
-  }
-  const int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    FStatus = kRasterIoError;
-    return;
-  }
   uint8_t b[4] = {};
-  if (!S_ISREG(st.st_mode)) {  // a folder or a device is no raster file
-    ::close(fd);
+  TFileHead facts;
+  const int32_t status = ReadFileHead(FFileName, b, sizeof b, facts);
+  if (status != 1) {
+    FStatus = status;
+    return;
+  }
+  if (!facts.Regular) {  // a folder or a device is no raster file
     FStatus = kRasterIoError;
     return;
   }
-  const bool big_enough = st.st_size > 7;
-  const ssize_t got = big_enough ? ::pread(fd, b, 4, 0) : 0;
-  ::close(fd);
-  if (!big_enough) {
+  if (facts.Size <= 7) {
     FStatus = kRasterFileTooShort;
     return;
   }
-  if (got != 4) {
+  if (facts.Got != sizeof b) {
     FStatus = kRasterIoError;
     return;
   }
@@ -211,23 +189,24 @@ void TRaster::DescribeImage(int32_t index) {
     const std::string samples =
         ColorTypeName(info.FBitsPerSample, info.FSamplesPerPixel, info.FGrey, info.FCmyk, language);
     std::string format = info.FCompressionName.empty()
-                             ? Printf("%s - %s", FFormatName.c_str(), samples.c_str())
-                             : Printf("%s - %s - %s", FFormatName.c_str(), samples.c_str(),
-                                      info.FCompressionName.c_str());
+                             ? FormatText("%s - %s", FFormatName.c_str(), samples.c_str())
+                             : FormatText("%s - %s - %s", FFormatName.c_str(), samples.c_str(),
+                                          info.FCompressionName.c_str());
     const int number = FFormat == kSignaturePdf ? FPageIndex + 1 : index + 1;
-    format += Printf(" - %s %d [%d]", language == 0 ? "page" : "Seite", number, GetImageCount());
+    format +=
+        FormatText(" - %s %d [%d]", language == 0 ? "page" : "Seite", number, GetImageCount());
     if (libtiff) format = "*" + format;
     info.FFormatText[language] = format;
 
     const int32_t x_dpi = info.XDpi(), y_dpi = info.YDpi();
     std::string size =
-        Printf("%d x %d pixel - %d x %d dpi", info.Width(), info.Height(), x_dpi, y_dpi);
+        FormatText("%d x %d pixel - %d x %d dpi", info.Width(), info.Height(), x_dpi, y_dpi);
     if (x_dpi > 0 && y_dpi > 0) {
       const double w_mm = (info.Width() - 1.0) * 25.4 / x_dpi;
       const double h_mm = (info.Height() - 1.0) * 25.4 / y_dpi;
-      size += Printf(" - %s [mm]: %.0f x %.0f", language == 0 ? "paper format" : "Papierformat",
-                     w_mm, h_mm);
-      size += Printf(" - A%d", DinSizeClass(w_mm, h_mm));
+      size += FormatText(" - %s [mm]: %.0f x %.0f", language == 0 ? "paper format" : "Papierformat",
+                         w_mm, h_mm);
+      size += FormatText(" - A%d", DinSizeClass(w_mm, h_mm));
     }
     info.FSizeText[language] = size;
   }

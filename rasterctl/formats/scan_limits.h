@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/decode_buffer.h"
 #include "rasterctl/formats/raster_info.h"
 
 // The largest block that a whole-image decoder (GIF, JPEG, PNG) may ask for.
@@ -49,4 +50,28 @@ inline int32_t HeaderSize(int64_t value) {
 // The first status other than 1 of an image sticks.
 inline void SetImageStatus(TRasterInfo& info, int32_t status) {
   if (info.FStatus == 1) info.FStatus = status;
+}
+
+// Before a whole-image decoder starts: an image whose description failed
+// is not decoded, and its status is the damage of the decode.
+inline bool ImageCanBeDecoded(const TRasterInfo* info, TDecodeBuffer& out) {
+  if (info && info->FStatus == 1) return true;
+  out.NoteDamage(info ? info->FStatus : kRasterUnusualTiff);
+  return false;
+}
+
+// The block of a whole-image decoder (JPEG, JBIG2) becomes the buffer when
+// the decoder gave one and it fits the description; otherwise it is freed
+// and the image is damaged (out of memory when the block cannot be locked).
+inline bool TakeDecodedImage(HGLOBAL block, bool fits_description, TDecodeBuffer& out) {
+  if (!block || !fits_description) {
+    if (block) GlobalFree(block);
+    out.NoteDamage(kRasterUnusualTiff);
+    return false;
+  }
+  if (!out.SetBlock(block)) {
+    out.NoteDamage(kRasterOutOfMemory);
+    return false;
+  }
+  return true;
 }

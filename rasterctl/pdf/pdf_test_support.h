@@ -15,6 +15,7 @@
 
 #include "platform/win/common_test_support.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/pdf/pdf_document.h"
 
 namespace pdf_test {
@@ -68,14 +69,8 @@ inline std::string Deflate(const std::string& s) {
   return out;
 }
 
-class PdfReaderTest : public ::testing::Test {
+class PdfReaderTest : public TEngineFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.IsValid());
-    engine_.SilentMessages = true;
-    engine_.RasterSettings.MaxColorMB = 128;
-  }
-  std::string File(const std::string& name) const { return tmp_.File(name); }
   // Parses the file; the page count or the negative result.
   int32_t Open(const std::string& path) {
     list_ = std::make_unique<TPDFList>(engine_, path);
@@ -87,8 +82,6 @@ class PdfReaderTest : public ::testing::Test {
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
   }
 
-  TRasterEngine engine_;
-  test_support::CTempFolder tmp_{"rapdfr"};
   std::unique_ptr<TPDFList> list_;
 };
 

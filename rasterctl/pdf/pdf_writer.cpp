@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +15,7 @@
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_files.h"
+#include "rasterctl/core/text_format.h"
 #include "rasterctl/pixels/row_conversions.h"
 
 TPdfWriterState::TPdfWriterState() = default;
@@ -26,23 +26,6 @@ TPdfWriterState& PdfWriterState(TRasterEngine& Engine) {
 }
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char small[256];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(out.data(), out.size(), format, args);
-  va_end(args);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
 
 // Raw bytes into the document; a failure is remembered and ends the
 // document without putting it in place.
@@ -77,7 +60,7 @@ void SetOffset(TPdfWriterState& s, int32_t object) {
 // one ("n 0 obj").
 void BeginObject(TPdfWriterState& s, bool dictionary) {
   SetOffset(s, s.ObjectCounter);
-  PutLine(s, Format(dictionary ? "%d 0 obj <<" : "%d 0 obj", s.ObjectCounter));
+  PutLine(s, FormatText(dictionary ? "%d 0 obj <<" : "%d 0 obj", s.ObjectCounter));
   ++s.ObjectCounter;
 }
 
@@ -138,27 +121,27 @@ int32_t PdfEnd(TRasterEngine& Engine) {
   s.ObjectCounter = counter;
   PutLine(s, "/Type /Pages");
   PutLine(s, "/Kids [");
-  for (int32_t page : s.PageObjects) PutLine(s, Format("%d 0 R", page));
+  for (int32_t page : s.PageObjects) PutLine(s, FormatText("%d 0 R", page));
   PutLine(s, "]");
-  PutLine(s, Format("/Count %d", s.PageCount));
+  PutLine(s, FormatText("/Count %d", s.PageCount));
   PutLine(s, ">> endobj");
 
   SetOffset(s, counter);
   const int64_t xref = s.ByteCount;
-  std::string table = "xref\r\n" + Format("0 %d\r\n", counter) + "0000000000 65535 f\r\n";
+  std::string table = "xref\r\n" + FormatText("0 %d\r\n", counter) + "0000000000 65535 f\r\n";
   table.reserve(table.size() + static_cast<size_t>(counter) * 20);
   for (int32_t i = 1; i < counter; ++i)
-    table +=
-        Format("%.10lld 00000 n\r\n", static_cast<long long>(s.Offsets[static_cast<size_t>(i)]));
+    table += FormatText("%.10lld 00000 n\r\n",
+                        static_cast<long long>(s.Offsets[static_cast<size_t>(i)]));
   PutBytes(s, table.data(), table.size());
   PutLine(s, "trailer");
   PutLine(s, "<<");
-  PutLine(s, Format("/Size %d", counter));
+  PutLine(s, FormatText("/Size %d", counter));
   PutLine(s, "/Root 2 0 R");
   PutLine(s, "/Info 1 0 R");
   PutLine(s, ">>");
   PutLine(s, "startxref");
-  PutLine(s, Format("%lld", static_cast<long long>(xref)));
+  PutLine(s, FormatText("%lld", static_cast<long long>(xref)));
   PutLine(s, "%%EOF");
 
   bool ok = !s.Failed && s.Buffer->Flush(*s.File) >= 0;
@@ -187,7 +170,7 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
   const int32_t content_obj = page_obj + 2;
   const int32_t image_len_obj = page_obj + 3;
   const int32_t content_len_obj = page_obj + 4;
-  const std::string name = Format("Im%d", page_obj / 5 + 1);
+  const std::string name = FormatText("Im%d", page_obj / 5 + 1);
 
   const bool grey = bits == 8 && Page.Grey8;
   const bool jpeg = bits != 1 && UseJpeg;
@@ -200,7 +183,7 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
     std::string colours;
     colours.reserve(256 * 7);
     for (int i = 0; i < 256; ++i)
-      colours += Format("%.2x%.2x%.2x ", pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
+      colours += FormatText("%.2x%.2x%.2x ", pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
     colour_space += colours + "\n> ]";
   }
   const char* filter = bits == 1 ? "/Filter /CCITTFaxDecode"
@@ -210,13 +193,13 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
   // Page object.
   BeginObject(s, true);
   PutLine(s, "/Type /Page");
-  PutLine(s, Format("/MediaBox [0 0 %.5f %.5f]", page_w, page_h));
+  PutLine(s, FormatText("/MediaBox [0 0 %.5f %.5f]", page_w, page_h));
   PutLine(s, "/Parent 3 0 R");
   PutLine(s, "/Resources <<");
   PutLine(s, "/ProcSet [/PDF /ImageB]");
-  PutLine(s, Format("/XObject << /%s %d 0 R >>", name.c_str(), image_obj));
+  PutLine(s, FormatText("/XObject << /%s %d 0 R >>", name.c_str(), image_obj));
   PutLine(s, ">>");
-  PutLine(s, Format("/Contents %d 0 R", content_obj));
+  PutLine(s, FormatText("/Contents %d 0 R", content_obj));
   PutLine(s, ">> endobj");
 
   // Image object.
@@ -224,15 +207,15 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
   PutLine(s, "/Type /XObject");
   PutLine(s, "/Subtype /Image");
   PutLine(s, "/Name /" + name);
-  PutLine(s, Format("/Length %d 0 R", image_len_obj));
-  PutLine(s, Format("/Width %d", width));
-  PutLine(s, Format("/Height %d", height));
-  PutLine(s, Format("/BitsPerComponent %d", std::min(bits, 8)));
+  PutLine(s, FormatText("/Length %d 0 R", image_len_obj));
+  PutLine(s, FormatText("/Width %d", width));
+  PutLine(s, FormatText("/Height %d", height));
+  PutLine(s, FormatText("/BitsPerComponent %d", std::min(bits, 8)));
   PutLine(s, colour_space);
   PutLine(s, filter);
   PutLine(s, "/DecodeParms <<");
-  PutLine(s, bits == 1 ? Format("/K -1 /Columns %d /Rows %d", width, height)
-                       : Format("/Columns %d /Rows %d", width, height));
+  PutLine(s, bits == 1 ? FormatText("/K -1 /Columns %d /Rows %d", width, height)
+                       : FormatText("/Columns %d /Rows %d", width, height));
   PutLine(s, ">>");
   PutLine(s, ">>");
   PutLine(s, "stream\r");
@@ -311,20 +294,20 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
 
   // Content object.
   BeginObject(s, true);
-  PutLine(s, Format("/Length %d 0 R", content_len_obj));
+  PutLine(s, FormatText("/Length %d 0 R", content_len_obj));
   PutLine(s, ">>");
   PutLine(s, "stream\r");
   const std::string content =
-      Format("q\n%.5f 0 0 %.5f 0 0 cm\n/%s Do\nQ\n", page_w, page_h, name.c_str());
+      FormatText("q\n%.5f 0 0 %.5f 0 0 cm\n/%s Do\nQ\n", page_w, page_h, name.c_str());
   PutBytes(s, content.data(), content.size());
   PutLine(s, "endstream");
   PutLine(s, "endobj");
 
   BeginObject(s, false);
-  PutLine(s, Format("%lld", static_cast<long long>(image_bytes)));
+  PutLine(s, FormatText("%lld", static_cast<long long>(image_bytes)));
   PutLine(s, "endobj");
   BeginObject(s, false);
-  PutLine(s, Format("%d", static_cast<int>(content.size())));
+  PutLine(s, FormatText("%d", static_cast<int>(content.size())));
   PutLine(s, "endobj");
 
   if (s.Failed) result = kRasterSaveFailed;

@@ -1,16 +1,12 @@
 #include "rasterctl/raster/file_info.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "platform/win/global_memory.h"
+#include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/pdf/pdf_document.h"
@@ -18,18 +14,6 @@
 namespace {
 
 constexpr const char* kUntitled = "unbenannt";
-
-// Reads up to n bytes at offset; returns the count read.
-size_t ReadAt(int fd, int64_t offset, uint8_t* buf, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t r = ::pread(fd, buf + done, n - done, static_cast<off_t>(offset + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += static_cast<size_t>(r);
-  }
-  return done;
-}
 
 void TwoLevelRamp(THeaderBlock& block) {
   block.Colors[0] = RGBQUAD{0, 0, 0, 0};
@@ -172,20 +156,15 @@ void TFileInfo::Load(bool FromClipboard, HGLOBAL Dib) {
 
 void TFileInfo::ReadFileFacts() {
   FFormatWord = 0;
-  struct stat st {};
-  if (::stat(FName.c_str(), &st) != 0) {
-    FInfoStatus = kRasterFileNotFound;
-    return;
-  }
-  const int fd = ::open(FName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    FInfoStatus = kRasterIoError;
-    return;
-  }
-  FSize = st.st_size;
   uint8_t head[8] = {};
-  const size_t got = ReadAt(fd, 0, head, sizeof head);
-  ::close(fd);
+  TFileHead facts;
+  const int32_t status = ReadFileHead(FName, head, sizeof head, facts);
+  if (status != 1) {
+    FInfoStatus = status;
+    return;
+  }
+  FSize = facts.Size;
+  const size_t got = facts.Got;
 
   uint16_t word = 0;
   if (got >= 2) {
@@ -239,7 +218,7 @@ void TFileInfo::ReadFileFacts() {
 
   // Day.month.year, whatever the locale says.
   struct tm local {};
-  const time_t when = st.st_mtime;
+  const time_t when = facts.Modified;
   if (::localtime_r(&when, &local)) {
     char text[40];
     std::snprintf(text, sizeof text, "%02d.%02d.%04d - %02d:%02d:%02d", local.tm_mday,

@@ -8,20 +8,11 @@
 
 #include <string>
 
-#include "platform/win/common_test_support.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/pdf/pdf_writer.h"
 
-class TPdfPagesTest : public ::testing::Test {
+class TPdfPagesTest : public TEngineFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.IsValid());
-    engine_.SilentMessages = true;
-    engine_.RasterSettings.MaxColorMB = 128;
-  }
   void TearDown() override { PdfAbort(engine_); }
-  std::string File(const std::string& name) const { return tmp_.File(name); }
-
-  TRasterEngine engine_;
-  test_support::CTempFolder tmp_{"rapdf"};
 };

@@ -27,6 +27,7 @@
 #include "platform/win/common_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_types.h"
+#include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/writers/tiff_page_writer.h"
 #include "rasterctl/writers/tiff_saving.h"
@@ -301,14 +302,8 @@ inline std::unique_ptr<TCRaster> RasterOf(TRasterEngine& engine, const TRows& ro
   return r;
 }
 
-class RasterSaveTest : public ::testing::Test {
+class RasterSaveTest : public TEngineFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.IsValid());
-    engine_.SilentMessages = true;
-    engine_.RasterSettings.MaxColorMB = 128;  // grey and colour rasters in memory
-  }
-  std::string File(const std::string& name) const { return tmp_.File(name); }
   TTiffSaveState& State() { return TiffSaveState(engine_); }
 
   // A page of a multi-page file as libtiff reads it, compared with rows.
@@ -365,9 +360,6 @@ class RasterSaveTest : public ::testing::Test {
     }
     State().TiffTargetPage = kTiffNewFile;
   }
-
-  TRasterEngine engine_;
-  test_support::CTempFolder tmp_{"rasave"};
 };
 
 // Limits the size of files this process writes, so that a save runs out of

@@ -120,7 +120,6 @@ const TPageCase kPageCases[] = {
 INSTANTIATE_TEST_SUITE_P(Words, TiffPageTest, ::testing::ValuesIn(kPageCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-
 TEST(TiffPage, LayoutFollowsTheDirectory) {
   // 24-bit, 2 strips: directory at 8, resolutions, strip lists, strips, then
   // the 8, 8, 8 array.
