@@ -125,7 +125,7 @@ TEST_F(CCITTTest, RowEqualToReferenceCodesAsV0Only) {
 }
 
 TEST_F(CCITTTest, RowCallsCarryThePartialByte) {
-  // Row by row with the spec-form calls gives the same bytes as the strip encoder.
+  // Row by row with the row calls gives the same bytes as the strip encoder.
   TImage im = MakeImage(300, 40, TPattern::Mixed, 7);
   std::vector<uint8_t> strip;
   CCITTEncodeStripG4(im.Bits.data(), im.Stride, im.Width, im.Height, strip);
