@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/bench_pages.h"
-#include "rasterctl/raster/RA_CCITT.h"
-#include "rasterctl/raster/RA_LZW.h"
-#include "rasterctl/raster/tiff_mem_file_test_support.h"
+#include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/codecs/tiff_lzw.h"
+#include "rasterctl/codecs/tiff_mem_file_test_support.h"
 
 namespace {
 

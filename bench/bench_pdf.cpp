@@ -21,10 +21,11 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
-#include "rasterctl/raster/CRast.h"
-#include "rasterctl/raster/CRast_Pdf.h"
-#include "rasterctl/raster/RA_Compress.h"
-#include "rasterctl/raster/RA_Context.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_types.h"
+#include "rasterctl/pdf/pdf_writer.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/writers/pdf_pages.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
       [&] {
         if (PdfBegin(engine, ours) != 1) std::abort();
         for (auto& r : rasters)
-          if (r->PdfAddPage(false) != 1) std::abort();
+          if (PdfAddPage(*r, false) != 1) std::abort();
         if (PdfEnd(engine) != 1) std::abort();
       },
       runs);

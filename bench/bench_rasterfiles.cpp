@@ -36,10 +36,12 @@
 #include <vector>
 
 #include "bench/bench_pages.h"
-#include "rasterctl/raster/CRast.h"
-#include "rasterctl/raster/CRast_Save.h"
-#include "rasterctl/raster/RA_Context.h"
-#include "rasterctl/raster/RA_Types.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_messages.h"
+#include "rasterctl/core/raster_types.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/writers/raster_saving.h"
+#include "rasterctl/writers/tiff_saving.h"
 
 namespace {
 
@@ -167,8 +169,8 @@ bool OursOnce(const TCase& c, const std::string& output) {
   std::unique_ptr<TCRaster> r = TCRaster::CreateFromFile(engine, c.Input);
   if (r->FStatus != 1 || r->ReadImage() != 1) return false;
   g_load_seconds = SecondsSince(t0);
-  TiffSaveState(engine).TiffTargetPage = -1;
-  return r->SaveAs(output, kSignatureTiff, c.OurCompression, nullptr, nullptr) == 1;
+  TiffSaveState(engine).TiffTargetPage = kTiffNewFile;
+  return SaveAs(*r, output, kSignatureTiff, c.OurCompression, nullptr, nullptr) == 1;
 }
 
 // libtiff: the decoded image into memory, then written with the same tags

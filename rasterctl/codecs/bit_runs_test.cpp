@@ -1,0 +1,77 @@
+#include "rasterctl/codecs/bit_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "rasterctl/codecs/row_coder_test_support.h"
+#include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/core/raster_status.h"
+
+extern "C" int bit_runs_fuzz_FuzzOne(const uint8_t* data, size_t size);
+namespace {
+
+using namespace row_coder_test;
+
+TEST(BitRunsTest, CodesFromTheRulesAndRoundTrips) {
+  EXPECT_EQ(BitRuns(Bytes(1000, 0)), (Bytes{192, 127, 124}));
+  EXPECT_EQ(BitRuns({0, 15, 255}), (Bytes{192, 12, 136}));
+  for (const auto& row : SampleRows()) {
+    const Bytes code = BitRuns(row);
+    ASSERT_LE(code.size(), BitRunsBound(row.size()));
+    Bytes out(row.size());
+    EXPECT_EQ(DecodeBitRuns(out.data(), static_cast<int32_t>(out.size()), code.data(),
+                            static_cast<int32_t>(code.size())),
+              static_cast<int32_t>(row.size()));
+    EXPECT_EQ(out, row);
+  }
+}
+
+TEST(BitRunsTest, CodeLongerThanTheRowIsRefused) {
+  const Bytes code = BitRuns(Bytes(1000, 0));
+  Bytes out(999);
+  EXPECT_EQ(DecodeBitRuns(out.data(), 999, code.data(), static_cast<int32_t>(code.size())),
+            kRowDataError);
+  const Bytes literal = {0x00, 1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(DecodeBitRuns(out.data(), 4, literal.data(), 9), kRowDataError);
+}
+
+TEST(BitRunsTest, TransitionsWithoutExpanding) {
+  int32_t t[8];
+  Bytes code = BitRuns({255, 0});
+  ASSERT_EQ(BitRunsToTransitions(t, 8, code.data(), static_cast<int32_t>(code.size()), 100), 2);
+  EXPECT_EQ(t[0], 8);
+  EXPECT_EQ(t[1], 16);
+  code = BitRuns({0, 255});
+  ASSERT_EQ(BitRunsToTransitions(t, 8, code.data(), static_cast<int32_t>(code.size()), 100), 3);
+  EXPECT_EQ(t[0], 0);
+  EXPECT_EQ(t[1], 8);
+  EXPECT_EQ(t[2], 16);
+  // A literal byte 0x5A of alternating runs, against a bit-by-bit walk.
+  for (const auto& row : SampleRows()) {
+    if (row.size() > 2000) continue;
+    code = BitRuns(row);
+    std::vector<int32_t> got(row.size() * 8 + 2);
+    const int32_t n = BitRunsToTransitions(got.data(), static_cast<int32_t>(got.size()),
+                                           code.data(), static_cast<int32_t>(code.size()),
+                                           static_cast<int32_t>(row.size() * 8));
+    std::vector<int32_t> want;
+    int colour = 1;
+    for (size_t x = 0; x < row.size() * 8; ++x) {
+      const int c = (row[x / 8] >> (7 - x % 8)) & 1;
+      if (c != colour) want.push_back(static_cast<int32_t>(x));
+      colour = c;
+    }
+    want.push_back(static_cast<int32_t>(row.size() * 8));
+    got.resize(static_cast<size_t>(n));
+    EXPECT_EQ(got, want);
+  }
+}
+
+// The fuzz corpus (tools/make_raster_corpus writes its seeds), run through
+// the fuzz entry.
+TEST(BitRunsTest, CorpusRunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("bit_runs", __FILE__), bit_runs_fuzz_FuzzOne);
+}
+
+}  // namespace

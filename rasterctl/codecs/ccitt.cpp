@@ -1,0 +1,831 @@
+#include "rasterctl/codecs/ccitt.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Code tables (T.4 tables 2 and 3). Index 0..63 terminating, 64..90 make-up
+// (64..1728), 91..103 extended make-up (1792..2560), 104 EOL.
+
+constexpr const char* kWhiteTerm[64] = {
+    "00110101", "000111",   "0111",     "1000",     "1011",     "1100",     "1110",     "1111",
+    "10011",    "10100",    "00111",    "01000",    "001000",   "000011",   "110100",   "110101",
+    "101010",   "101011",   "0100111",  "0001100",  "0001000",  "0010111",  "0000011",  "0000100",
+    "0101000",  "0101011",  "0010011",  "0100100",  "0011000",  "00000010", "00000011", "00011010",
+    "00011011", "00010010", "00010011", "00010100", "00010101", "00010110", "00010111", "00101000",
+    "00101001", "00101010", "00101011", "00101100", "00101101", "00000100", "00000101", "00001010",
+    "00001011", "01010010", "01010011", "01010100", "01010101", "00100100", "00100101", "01011000",
+    "01011001", "01011010", "01011011", "01001010", "01001011", "00110010", "00110011", "00110100"};
+constexpr const char* kWhiteMakeup[27] = {
+    "11011",     "10010",     "010111",    "0110111",   "00110110",  "00110111",  "01100100",
+    "01100101",  "01101000",  "01100111",  "011001100", "011001101", "011010010", "011010011",
+    "011010100", "011010101", "011010110", "011010111", "011011000", "011011001", "011011010",
+    "011011011", "010011000", "010011001", "010011010", "011000",    "010011011"};
+constexpr const char* kBlackTerm[64] = {
+    "0000110111",   "010",          "11",           "10",           "011",          "0011",
+    "0010",         "00011",        "000101",       "000100",       "0000100",      "0000101",
+    "0000111",      "00000100",     "00000111",     "000011000",    "0000010111",   "0000011000",
+    "0000001000",   "00001100111",  "00001101000",  "00001101100",  "00000110111",  "00000101000",
+    "00000010111",  "00000011000",  "000011001010", "000011001011", "000011001100", "000011001101",
+    "000001101000", "000001101001", "000001101010", "000001101011", "000011010010", "000011010011",
+    "000011010100", "000011010101", "000011010110", "000011010111", "000001101100", "000001101101",
+    "000011011010", "000011011011", "000001010100", "000001010101", "000001010110", "000001010111",
+    "000001100100", "000001100101", "000001010010", "000001010011", "000000100100", "000000110111",
+    "000000111000", "000000100111", "000000101000", "000001011000", "000001011001", "000000101011",
+    "000000101100", "000001011010", "000001100110", "000001100111"};
+constexpr const char* kBlackMakeup[27] = {
+    "0000001111",    "000011001000",  "000011001001",  "000001011011",  "000000110011",
+    "000000110100",  "000000110101",  "0000001101100", "0000001101101", "0000001001010",
+    "0000001001011", "0000001001100", "0000001001101", "0000001110010", "0000001110011",
+    "0000001110100", "0000001110101", "0000001110110", "0000001110111", "0000001010010",
+    "0000001010011", "0000001010100", "0000001010101", "0000001011010", "0000001011011",
+    "0000001100100", "0000001100101"};
+constexpr const char* kExtMakeup[13] = {
+    "00000001000",  "00000001100",  "00000001101",  "000000010010", "000000010011",
+    "000000010100", "000000010101", "000000010110", "000000010111", "000000011100",
+    "000000011101", "000000011110", "000000011111"};
+constexpr const char* kEol = "000000000001";
+
+struct TCode {
+  uint16_t Value = 0;
+  uint8_t Length = 0;
+};
+
+constexpr TCode ParseCode(const char* s) {
+  TCode c;
+  for (; *s; ++s) {
+    c.Value = static_cast<uint16_t>((c.Value << 1) | (*s == '1' ? 1 : 0));
+    ++c.Length;
+  }
+  return c;
+}
+
+constexpr int kEolIndex = 104;
+
+constexpr const char* CodeText(bool black, int index) {
+  if (index < 64) return black ? kBlackTerm[index] : kWhiteTerm[index];
+  if (index < 91) return black ? kBlackMakeup[index - 64] : kWhiteMakeup[index - 64];
+  if (index < 104) return kExtMakeup[index - 91];
+  return kEol;
+}
+
+constexpr int IndexRun(int index) {
+  return index < 64 ? index : (index - 63) * 64;
+}
+
+struct TEncodeTables {
+  TCode Codes[2][105]{};
+};
+
+constexpr TEncodeTables BuildEncodeTables() {
+  TEncodeTables t;
+  for (int colour = 0; colour < 2; ++colour)
+    for (int i = 0; i < 105; ++i) t.Codes[colour][i] = ParseCode(CodeText(colour == 1, i));
+  return t;
+}
+
+constexpr TEncodeTables kEnc = BuildEncodeTables();
+
+// Decoding tables: the next 12 (white) or 13 (black) bits give an entry of
+// code length (bits 12..15, 0 = no code) and run (bits 0..11; 0xFFF = EOL).
+constexpr int kWhiteBits = 12;
+constexpr int kBlackBits = 13;
+constexpr uint16_t kEolRun = 0xFFF;
+
+// Mode codes (T.4 table 4): 1 pass, 2 horizontal, 3..9 vertical -3..+3.
+enum : int { kModePass = 1, kModeHorizontal = 2, kModeV0 = 6 };
+constexpr const char* kModeCodes[10] = {"",    "0001", "001", "0000010", "000010",
+                                        "010", "1",    "011", "000011",  "0000011"};
+
+struct TDecodeTables {
+  uint16_t White[1 << kWhiteBits]{};
+  uint16_t Black[1 << kBlackBits]{};
+  uint8_t Mode[128]{};  // mode | length << 4; 0 = invalid (EOL and extension prefixes)
+  uint8_t Reverse[256]{};
+};
+
+constexpr TDecodeTables BuildDecodeTables() {
+  TDecodeTables t;
+  for (int colour = 0; colour < 2; ++colour) {
+    const int bits = colour ? kBlackBits : kWhiteBits;
+    uint16_t* table = colour ? t.Black : t.White;
+    for (int i = 0; i < 105; ++i) {
+      const TCode c = kEnc.Codes[colour][i];
+      const int shift = bits - c.Length;
+      const uint16_t run = i == kEolIndex ? kEolRun : static_cast<uint16_t>(IndexRun(i));
+      const uint16_t entry = static_cast<uint16_t>((c.Length << 12) | run);
+      for (int k = 0; k < (1 << shift); ++k) table[(c.Value << shift) + k] = entry;
+    }
+  }
+  for (int m = 1; m <= 9; ++m) {
+    const TCode c = ParseCode(kModeCodes[m]);
+    const int shift = 7 - c.Length;
+    for (int k = 0; k < (1 << shift); ++k)
+      t.Mode[(c.Value << shift) + k] = static_cast<uint8_t>(m | (c.Length << 4));
+  }
+  for (int b = 0; b < 256; ++b) {
+    int r = 0;
+    for (int k = 0; k < 8; ++k)
+      if (b & (1 << k)) r |= 0x80 >> k;
+    t.Reverse[b] = static_cast<uint8_t>(r);
+  }
+  return t;
+}
+
+constexpr TDecodeTables kDec = BuildDecodeTables();
+
+// ---------------------------------------------------------------------------
+// Bit reader over the input of one row: 64-bit window, bytes past the end
+// read as 0, never loaded.
+
+inline uint64_t ReverseBitsInBytes(uint64_t w) {
+  w = ((w >> 1) & 0x5555555555555555ull) | ((w & 0x5555555555555555ull) << 1);
+  w = ((w >> 2) & 0x3333333333333333ull) | ((w & 0x3333333333333333ull) << 2);
+  w = ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
+  return w;
+}
+
+struct TBitReader {
+  const uint8_t* P;
+  const uint8_t* End;
+  uint64_t Acc = 0;  // next bits, left-aligned; bits below N are 0 or the true next bits
+  int N = 0;         // valid bits in Acc
+  int64_t Pos = 0;   // bits passed since Input[0]
+  bool Reverse;
+
+  TBitReader(const uint8_t* input, int64_t avail, int bitPos, bool reverse)
+      : P(input), End(input + std::max<int64_t>(avail, 0)), Reverse(reverse) {
+    Refill();
+    Skip(bitPos);
+  }
+
+  void Refill() {
+    if (End - P >= 8) {
+      uint64_t w;
+      std::memcpy(&w, P, 8);
+      if (Reverse) w = ReverseBitsInBytes(w);
+      w = __builtin_bswap64(w);
+      Acc |= w >> N;
+      const int take = (64 - N) >> 3;
+      P += take;
+      N += take * 8;
+    } else {
+      while (N <= 56) {
+        uint8_t b = 0;
+        if (P < End) {
+          b = *P++;
+          if (Reverse) b = kDec.Reverse[b];
+        }
+        Acc |= static_cast<uint64_t>(b) << (56 - N);
+        N += 8;
+      }
+    }
+  }
+  void Ensure() {
+    if (N < 32) Refill();
+  }
+  uint32_t Peek(int bits) const { return static_cast<uint32_t>(Acc >> (64 - bits)); }
+  void Skip(int bits) {
+    Acc <<= bits;
+    N -= bits;
+    Pos += bits;
+  }
+};
+
+constexpr int kRunInvalid = -1;
+constexpr int kRunEol = -2;
+constexpr int kRunCap = 1 << 28;
+
+// One run of a colour: terminating code after any make-up codes. An invalid
+// code is not consumed.
+template <bool Black>
+inline int DecodeRun(TBitReader& br) {
+  int run = 0;
+  for (;;) {
+    br.Ensure();
+    const uint16_t e = Black ? kDec.Black[br.Peek(kBlackBits)] : kDec.White[br.Peek(kWhiteBits)];
+    const int len = e >> 12;
+    if (len == 0) return kRunInvalid;
+    br.Skip(len);
+    const int r = e & 0xFFF;
+    if (r == kEolRun) return kRunEol;
+    run = std::min(run + r, kRunCap);
+    if (r < 64) return run;
+  }
+}
+
+inline uint16_t PeekWhite(TBitReader& br) {
+  br.Ensure();
+  return kDec.White[br.Peek(kWhiteBits)];
+}
+
+// EOL before the row: an EOL is consumed; an invalid code starts a search bit
+// by bit (fill bits before an EOL pass this way). Returns false when a valid
+// run code stands in place of the EOL (it is not consumed).
+bool ReadEol(TBitReader& br, int64_t limitBits) {
+  uint16_t e = PeekWhite(br);
+  if ((e >> 12) != 0) {
+    if ((e & 0xFFF) == kEolRun) {
+      br.Skip(12);
+      return true;
+    }
+    return false;
+  }
+  while (br.Pos < limitBits) {
+    br.Skip(1);
+    e = PeekWhite(br);
+    if ((e >> 12) == 0) continue;
+    br.Skip(e >> 12);
+    if ((e & 0xFFF) == kEolRun) return true;
+  }
+  return true;
+}
+
+// Changing elements of the row being decoded: strictly increasing positions
+// below the width; a change at the position of the last one cancels it.
+struct TChangeSink {
+  int32_t* C;
+  int N = 0;
+  void Add(int x) {
+    if (N > 0 && C[N - 1] == x)
+      --N;
+    else
+      C[N++] = x;
+  }
+};
+
+// Runs of a one-dimensional row. Returns false for damaged data.
+bool DecodeRuns1D(TBitReader& br, int64_t limitBits, int width, TChangeSink& cur) {
+  int a0 = 0;
+  bool black = false;
+  bool ok = true;
+  while (a0 < width && br.Pos < limitBits) {
+    int run = black ? DecodeRun<true>(br) : DecodeRun<false>(br);
+    if (run < 0) {
+      ok = false;
+      break;
+    }
+    if (run > width - a0) {
+      run = width - a0;
+      ok = false;
+    }
+    a0 += run;
+    if (a0 < width) cur.Add(a0);
+    black = !black;
+  }
+  if (a0 < width) {
+    ok = false;
+    if (cur.N & 1) cur.Add(a0);  // pixels not decoded stay white
+  }
+  return ok;
+}
+
+// A two-dimensional row against the reference changes (terminated by Width
+// at least three times). Returns false for damaged data.
+bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* ref,
+                  TChangeSink& cur) {
+  int a0 = -1;
+  int colour = 0;  // 0 white, 1 black
+  int bi = 0;
+  bool ok = true;
+  while (a0 < width && br.Pos < limitBits) {
+    br.Ensure();
+    int mode;
+    const uint32_t top = br.Peek(7);
+    if (top & 0x40) {
+      mode = kModeV0;
+      br.Skip(1);
+    } else {
+      const uint8_t e = kDec.Mode[top];
+      if (e == 0) {
+        ok = false;
+        break;
+      }
+      mode = e & 15;
+      br.Skip(e >> 4);
+    }
+    // b1: first reference change right of a0 of the colour opposite to a0's.
+    while (bi > 0 && ref[bi - 1] > a0) --bi;
+    while (ref[bi] <= a0) ++bi;
+    if ((bi & 1) != colour) ++bi;
+    const int b1 = ref[bi];
+    if (mode == kModePass) {
+      a0 = ref[bi + 1];
+    } else if (mode == kModeHorizontal) {
+      const int r1 = colour ? DecodeRun<true>(br) : DecodeRun<false>(br);
+      const int r2 = colour ? DecodeRun<false>(br) : DecodeRun<true>(br);
+      if (r1 < 0 || r2 < 0) {
+        ok = false;
+        break;
+      }
+      const int start = std::max(a0, 0);
+      int e1 = start + r1;
+      if (e1 > width) {
+        e1 = width;
+        ok = false;
+      }
+      if (e1 < width) cur.Add(e1);
+      int e2 = e1 + r2;
+      if (e2 > width) {
+        e2 = width;
+        ok = false;
+      }
+      if (e2 < width) cur.Add(e2);
+      a0 = e2;
+    } else {
+      int a1 = b1 + (mode - kModeV0);
+      if (a1 < 0 || a1 < a0) {
+        ok = false;
+        break;
+      }
+      if (a1 > width) {
+        a1 = width;
+        ok = false;
+      }
+      if (a1 < width) cur.Add(a1);
+      a0 = a1;
+      colour ^= 1;
+    }
+  }
+  if (a0 < width) {
+    ok = false;
+    if (cur.N & 1) cur.Add(std::max(a0, 0));
+  }
+  return ok;
+}
+
+inline void ClearRange(uint8_t* row, int s, int e) {
+  if (s >= e) return;
+  const int sb = s >> 3;
+  const int eb = (e - 1) >> 3;
+  const uint8_t smask = static_cast<uint8_t>(0xFF >> (s & 7));
+  const uint8_t emask = static_cast<uint8_t>(0xFF << (7 - ((e - 1) & 7)));
+  if (sb == eb) {
+    row[sb] &= static_cast<uint8_t>(~(smask & emask));
+  } else {
+    row[sb] &= static_cast<uint8_t>(~smask);
+    if (eb - sb > 1) std::memset(row + sb + 1, 0, static_cast<size_t>(eb - sb - 1));
+    row[eb] &= static_cast<uint8_t>(~emask);
+  }
+}
+
+// Paints the row from its changes onto white.
+void PaintChanges(uint8_t* row, int width, const int32_t* c, int n) {
+  std::memset(row, 0xFF, static_cast<size_t>((width + 7) >> 3));
+  for (int i = 0; i < n; i += 2) ClearRange(row, c[i], i + 1 < n ? c[i + 1] : width);
+}
+
+inline void Terminate(int32_t* c, int n, int width) {
+  c[n] = c[n + 1] = c[n + 2] = c[n + 3] = width;
+}
+
+// One row of either kind. ref may be null for 1-D rows. Returns the bytes
+// passed and updates the state.
+int DecodeRow(TCCITTState& st, const uint8_t* input, int width, int fillOrder, bool eolFirst,
+              bool byteAlign, bool twoD, bool tagBit, const int32_t* ref, TChangeSink& cur) {
+  cur.N = 0;
+  const int64_t avail = st.CCITTByteLimit - st.CCITTBytesRead;
+  TBitReader br(input, avail, st.CCITTBitPos & 7, fillOrder != 1);
+  const int64_t limitBits = std::max<int64_t>(avail, 0) * 8;
+  bool ok = true;
+  if (eolFirst && br.Pos < limitBits) {
+    if (!ReadEol(br, limitBits) && twoD) {
+      // A run code where the EOL belongs: passed over.
+      const uint16_t e = PeekWhite(br);
+      br.Skip(e >> 12);
+    }
+  }
+  bool oneD = !twoD;
+  if (twoD && tagBit && br.Pos < limitBits) {
+    br.Ensure();
+    oneD = br.Peek(1) != 0;
+    br.Skip(1);
+  }
+  if (oneD)
+    ok = DecodeRuns1D(br, limitBits, width, cur);
+  else
+    ok = DecodeRuns2D(br, limitBits, width, ref, cur);
+  if (byteAlign) br.Pos = (br.Pos + 7) & ~int64_t{7};
+  if (!ok) st.CCITTStatus = kRowDataError;
+  // Never report more than the data held.
+  const int64_t passed = std::min<int64_t>(br.Pos >> 3, std::max<int64_t>(avail, 0));
+  st.CCITTBitPos = passed == (br.Pos >> 3) ? static_cast<int>(br.Pos & 7) : 0;
+  st.CCITTBytesRead += passed;
+  Terminate(cur.C, cur.N, width);
+  return static_cast<int>(passed);
+}
+
+// ---------------------------------------------------------------------------
+// Bit writer: codes are appended most significant bit first.
+
+struct TBitWriter {
+  uint8_t* Out;
+  size_t Bytes = 0;
+  uint64_t Acc = 0;  // the low NBits bits are pending
+  int NBits = 0;
+
+  void Put(uint32_t value, int length) {
+    Acc = (Acc << length) | value;
+    NBits += length;
+    if (NBits >= 32) {
+      const uint32_t v = static_cast<uint32_t>(Acc >> (NBits - 32));
+      Out[Bytes] = static_cast<uint8_t>(v >> 24);
+      Out[Bytes + 1] = static_cast<uint8_t>(v >> 16);
+      Out[Bytes + 2] = static_cast<uint8_t>(v >> 8);
+      Out[Bytes + 3] = static_cast<uint8_t>(v);
+      Bytes += 4;
+      NBits -= 32;
+    }
+  }
+  // Writes the whole bytes; the partial byte (if any) goes to Out[Bytes],
+  // padded with 0. Returns its bit count.
+  int Flush() {
+    while (NBits >= 8) {
+      Out[Bytes++] = static_cast<uint8_t>(Acc >> (NBits - 8));
+      NBits -= 8;
+    }
+    if (NBits > 0)
+      Out[Bytes] = static_cast<uint8_t>((Acc << (8 - NBits)) & 0xFF);
+    else
+      Out[Bytes] = 0;
+    return NBits;
+  }
+  void PutCode(int colour, int index) {
+    const TCode c = kEnc.Codes[colour][index];
+    Put(c.Value, c.Length);
+  }
+  void PutRun(int colour, int run) {
+    while (run >= 2624) {
+      PutCode(colour, 103);
+      run -= 2560;
+    }
+    if (run >= 64) {
+      PutCode(colour, run / 64 + 63);
+      run %= 64;
+    }
+    PutCode(colour, run);
+  }
+};
+
+// Vertical codes by offset -3..3.
+constexpr TCode kVertical[7] = {ParseCode("0000010"), ParseCode("000010"), ParseCode("010"),
+                                ParseCode("1"),       ParseCode("011"),    ParseCode("000011"),
+                                ParseCode("0000011")};
+
+void EncodeG4Row(TBitWriter& bw, const int32_t* cur, const int32_t* ref, int width) {
+  int a0 = -1;
+  int colour = 0;
+  int ai = 0;
+  int bi = 0;
+  for (;;) {
+    while (cur[ai] <= a0) ++ai;
+    const int a1 = cur[ai];
+    while (bi > 0 && ref[bi - 1] > a0) --bi;
+    while (ref[bi] <= a0) ++bi;
+    if ((bi & 1) != colour) ++bi;
+    const int b1 = ref[bi];
+    const int b2 = ref[bi + 1];
+    if (b2 < a1) {
+      bw.Put(1, 4);  // pass 0001
+      a0 = b2;
+    } else if (a1 - b1 >= -3 && a1 - b1 <= 3) {
+      const TCode c = kVertical[a1 - b1 + 3];
+      bw.Put(c.Value, c.Length);
+      a0 = a1;
+      colour ^= 1;
+    } else {
+      const int a2 = cur[ai + 1];
+      bw.Put(1, 3);  // horizontal 001
+      bw.PutRun(colour, a1 - std::max(a0, 0));
+      bw.PutRun(colour ^ 1, a2 - a1);
+      a0 = a2;
+    }
+    if (a0 >= width) break;
+  }
+}
+
+void EncodeMHRow(TBitWriter& bw, const int32_t* cur, int width) {
+  int prev = 0;
+  for (int i = 0;; ++i) {
+    const int x = cur[i];
+    bw.PutRun(i & 1, x - prev);
+    prev = x;
+    if (x >= width) break;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TCCITTState::TCCITTState() : CCITTRefRow(kCCITTRefRowBytes, 0xFF) {}
+
+void TCCITTState::BeginStrip(int64_t ByteLimit, int Width) {
+  CCITTBitPos = 0;
+  CCITTBytesRead = 0;
+  CCITTByteLimit = ByteLimit;
+  CCITTStatus = 0;
+  const int bytes = std::clamp((Width + 7) / 8 + 1, 0, kCCITTRefRowBytes);
+  std::memset(CCITTRefRow.data(), 0xFF, static_cast<size_t>(bytes));
+}
+
+int CCITTRowChanges(const uint8_t* Row, int Width, int32_t* Changes) {
+  int n = 0;
+  uint64_t prev = 1;
+  const int nbytes = (Width + 7) >> 3;
+  for (int base = 0, i = 0; base < Width; base += 64, i += 8) {
+    uint64_t w;
+    if (nbytes - i >= 8) {
+      std::memcpy(&w, Row + i, 8);
+      w = __builtin_bswap64(w);
+    } else {
+      w = 0;
+      for (int k = 0; i + k < nbytes; ++k) w |= static_cast<uint64_t>(Row[i + k]) << (56 - 8 * k);
+    }
+    uint64_t c = w ^ ((w >> 1) | (prev << 63));
+    prev = w & 1;
+    const int rem = Width - base;
+    if (rem < 64) c &= ~0ull << (64 - rem);
+    while (c) {
+      const int lz = __builtin_clzll(c);
+      Changes[n++] = base + lz;
+      c &= ~(0x8000000000000000ull >> lz);
+    }
+  }
+  if (Width > 0)
+    Terminate(Changes, n, Width);
+  else
+    Terminate(Changes, n, 0);
+  return n;
+}
+
+namespace {
+// Scratch change lists of the row calls, sized for the width.
+int32_t* Scratch(std::vector<int32_t>& v, int width) {
+  const size_t need = static_cast<size_t>(width) + 8;
+  if (v.size() < need) v.resize(need);
+  return v.data();
+}
+}  // namespace
+
+int CCITTDecodeRow1D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
+                     int FillOrder, bool EolFirst, bool ByteAlign, bool Write) {
+  if (Width <= 0) return 0;
+  TChangeSink cur{Scratch(State.CurChanges, Width)};
+  const int passed =
+      DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, false, false, nullptr, cur);
+  if (Write) PaintChanges(Row, Width, cur.C, cur.N);
+  return passed;
+}
+
+int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
+                     int FillOrder, bool EolFirst, bool ByteAlign, bool TagBit) {
+  if (Width <= 0) return 0;
+  if (Width > kCCITTMaxWidth) {
+    State.CCITTStatus = kRowDataError;
+    return 0;
+  }
+  int32_t* ref = Scratch(State.RefChanges, Width);
+  CCITTRowChanges(State.CCITTRefRow.data(), Width, ref);
+  TChangeSink cur{Scratch(State.CurChanges, Width)};
+  const int passed =
+      DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, true, TagBit, ref, cur);
+  PaintChanges(Row, Width, cur.C, cur.N);
+  return passed;
+}
+
+int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
+                     const TCCITTStripFormat& Format, int Width, int RowCount, uint8_t* Rows,
+                     size_t Stride) {
+  if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth ||
+      Stride < static_cast<size_t>((Width + 7) >> 3))
+    return kRowDataError;
+  State.CCITTBitPos = 0;
+  State.CCITTBytesRead = 0;
+  State.CCITTByteLimit = static_cast<int64_t>(Size);
+  State.CCITTStatus = 0;
+  bool eol = false, align = false, twoD = false, tag = false;
+  switch (Format.Compression) {
+    case 2:
+      align = true;
+      break;
+    case 3:
+      eol = true;
+      break;
+    case -3:
+      eol = true;
+      twoD = true;
+      tag = true;
+      break;
+    case 4:
+      twoD = true;
+      break;
+    default:
+      return kRowDataError;
+  }
+  if (Format.ForceFlags) {
+    eol = Format.EolFirst;
+    align = Format.ByteAlign;
+    tag = twoD && Format.TagBit;
+  }
+  int32_t* ref = Scratch(State.RefChanges, Width);
+  int32_t* curBuf = Scratch(State.CurChanges, Width);
+  Terminate(ref, 0, Width);  // white reference row
+  const size_t rowBytes = static_cast<size_t>((Width + 7) >> 3);
+  const uint8_t* in = Data;
+  for (int r = 0; r < RowCount; ++r) {
+    uint8_t* row = Rows + static_cast<size_t>(r) * Stride;
+    if (State.CCITTStatus != 0) {
+      std::memset(row, 0xFF, rowBytes);
+      continue;
+    }
+    TChangeSink cur{curBuf};
+    const int passed =
+        DecodeRow(State, in, Width, Format.FillOrder, eol, align, twoD, tag, ref, cur);
+    in += passed;
+    PaintChanges(row, Width, cur.C, cur.N);
+    std::swap(ref, curBuf);
+  }
+  return State.CCITTStatus != 0 ? State.CCITTStatus : RowCount;
+}
+
+size_t CCITTMaxRowBytes(int Width) {
+  return static_cast<size_t>(std::max(Width, 0)) + 32;
+}
+
+int CCITTEncodeRowMH(const uint8_t* Row, uint8_t* Output, int Width) {
+  Output[0] = 0;
+  if (Width <= 0) return 0;
+  std::vector<int32_t> cur(static_cast<size_t>(Width) + 8);
+  CCITTRowChanges(Row, Width, cur.data());
+  TBitWriter bw{Output};
+  EncodeMHRow(bw, cur.data(), Width);
+  const int rest = bw.Flush();
+  return static_cast<int>(bw.Bytes) + (rest ? 1 : 0);
+}
+
+int CCITTEncodeRowG4(const uint8_t* Row, const uint8_t* RefRow, uint8_t* Output, int& BitPos,
+                     int Width) {
+  TBitWriter bw{Output};
+  BitPos &= 7;
+  bw.Acc = static_cast<uint64_t>(Output[0] >> (8 - BitPos)) & ((1u << BitPos) - 1);
+  bw.NBits = BitPos;
+  if (Width > 0) {
+    std::vector<int32_t> cur(static_cast<size_t>(Width) + 8);
+    std::vector<int32_t> ref(static_cast<size_t>(Width) + 8);
+    CCITTRowChanges(Row, Width, cur.data());
+    CCITTRowChanges(RefRow, Width, ref.data());
+    EncodeG4Row(bw, cur.data(), ref.data(), Width);
+  }
+  BitPos = bw.Flush();
+  return static_cast<int>(bw.Bytes);
+}
+
+TCCITTG4RowEncoder::TCCITTG4RowEncoder(int Width)
+    : width_(std::max(Width, 0)),
+      cur_(static_cast<size_t>(width_) + 8),
+      ref_(static_cast<size_t>(width_) + 8) {
+  Restart();
+}
+
+void TCCITTG4RowEncoder::Restart() {
+  // A white row has no changes: its list is the terminator alone.
+  const std::vector<uint8_t> white((static_cast<size_t>(width_) + 7) / 8 + 1, 0xFF);
+  CCITTRowChanges(white.data(), width_, ref_.data());
+}
+
+int TCCITTG4RowEncoder::EncodeRow(const uint8_t* Row, uint8_t* Output, int& BitPos) {
+  TBitWriter bw{Output};
+  BitPos &= 7;
+  bw.Acc = static_cast<uint64_t>(Output[0] >> (8 - BitPos)) & ((1u << BitPos) - 1);
+  bw.NBits = BitPos;
+  if (width_ > 0) {
+    CCITTRowChanges(Row, width_, cur_.data());
+    EncodeG4Row(bw, cur_.data(), ref_.data(), width_);
+    std::swap(cur_, ref_);
+  }
+  BitPos = bw.Flush();
+  return static_cast<int>(bw.Bytes);
+}
+
+int CCITTWriteEOFB(uint8_t* Output, int BitPos) {
+  BitPos &= 7;
+  TBitWriter bw{Output};
+  bw.Acc = static_cast<uint64_t>(Output[0] >> (8 - BitPos)) & ((1u << BitPos) - 1);
+  bw.NBits = BitPos;
+  bw.Put(1, 12);
+  bw.Put(1, 12);
+  const int rest = bw.Flush();
+  return static_cast<int>(bw.Bytes) + (rest ? 1 : 0);
+}
+
+namespace {
+template <bool MH>
+void EncodeStrip(const uint8_t* Rows, size_t Stride, int Width, int RowCount,
+                 std::vector<uint8_t>& Out) {
+  if (Width <= 0 || RowCount <= 0) {
+    if (!MH) {
+      const size_t at = Out.size();
+      Out.resize(at + 4);
+      Out[at] = 0;
+      Out.resize(at + CCITTWriteEOFB(Out.data() + at, 0));
+    }
+    return;
+  }
+  std::vector<int32_t> a(static_cast<size_t>(Width) + 8), b(static_cast<size_t>(Width) + 8);
+  int32_t* ref = a.data();
+  int32_t* cur = b.data();
+  Terminate(ref, 0, Width);
+  const size_t maxRow = CCITTMaxRowBytes(Width) + 8;
+  size_t pos = Out.size();
+  Out.resize(pos + maxRow * 2);
+  TBitWriter bw{Out.data(), pos};
+  for (int r = 0; r < RowCount; ++r) {
+    if (Out.size() - bw.Bytes < maxRow) {
+      Out.resize(std::max(Out.size() * 2, bw.Bytes + maxRow * 2));
+      bw.Out = Out.data();
+    }
+    CCITTRowChanges(Rows + static_cast<size_t>(r) * Stride, Width, cur);
+    if (MH) {
+      EncodeMHRow(bw, cur, Width);
+      if (bw.NBits & 7) bw.Put(0, 8 - (bw.NBits & 7));
+    } else {
+      EncodeG4Row(bw, cur, ref, Width);
+      std::swap(ref, cur);
+    }
+  }
+  if (!MH) {
+    bw.Put(1, 12);
+    bw.Put(1, 12);
+  }
+  const int rest = bw.Flush();
+  Out.resize(bw.Bytes + (rest ? 1 : 0));
+}
+}  // namespace
+
+void CCITTEncodeStripG4(const uint8_t* Rows, size_t Stride, int Width, int RowCount,
+                        std::vector<uint8_t>& Out) {
+  EncodeStrip<false>(Rows, Stride, Width, RowCount, Out);
+}
+
+void CCITTEncodeStripMH(const uint8_t* Rows, size_t Stride, int Width, int RowCount,
+                        std::vector<uint8_t>& Out) {
+  EncodeStrip<true>(Rows, Stride, Width, RowCount, Out);
+}
+
+// ---------------------------------------------------------------------------
+
+void ClearBitRun(uint8_t* Row, int Start, int Count) {
+  if (Count < 1 || Start < 0) return;
+  const int e = Start + Count;
+  const int sb = Start >> 3;
+  const int eb = e >> 3;
+  const uint8_t keep = (Start & 7) ? static_cast<uint8_t>(0xFF << (8 - (Start & 7))) : 0;
+  const uint8_t tail = static_cast<uint8_t>(0xFF >> (e & 7));
+  if (sb == eb) {
+    Row[sb] = static_cast<uint8_t>((Row[sb] & keep) | tail);
+  } else {
+    Row[sb] &= keep;
+    if (eb - sb > 1) std::memset(Row + sb + 1, 0, static_cast<size_t>(eb - sb - 1));
+    Row[eb] = tail;
+  }
+}
+
+namespace {
+// First pixel at or after pos whose bit is not `bit`, at most end.
+int NextOther(const uint8_t* row, int pos, int end, bool bit) {
+  if (pos < 0) return end < 0 ? end : 0;
+  if (pos >= end) return end;
+  const uint8_t flip = bit ? 0xFF : 0x00;  // turns the searched-for bits into 1s
+  const int lastByte = (end - 1) >> 3;
+  int i = pos >> 3;
+  uint8_t b = static_cast<uint8_t>((row[i] ^ flip) & (0xFF >> (pos & 7)));
+  // b now has 1 where the pixel differs from `bit`.
+  while (b == 0) {
+    if (++i > lastByte) return end;
+    while (i + 8 <= lastByte + 1) {
+      uint64_t w;
+      std::memcpy(&w, row + i, 8);
+      if (w != (bit ? ~0ull : 0ull)) break;
+      i += 8;
+    }
+    if (i > lastByte) return end;
+    b = static_cast<uint8_t>(row[i] ^ flip);
+  }
+  const int r = i * 8 + (__builtin_clz(b) - 24);
+  return std::min(r, end);
+}
+}  // namespace
+
+int NextZeroBit(const uint8_t* Row, int Position, int End) {
+  return NextOther(Row, Position, End, true);
+}
+int NextOneBit(const uint8_t* Row, int Position, int End) {
+  return NextOther(Row, Position, End, false);
+}
+int NextChangingPixel(const uint8_t* Row, int Position, int End, uint8_t Colour) {
+  return Colour == 255 ? NextZeroBit(Row, Position, End) : NextOneBit(Row, Position, End);
+}

@@ -1,0 +1,125 @@
+#include "rasterctl/codecs/packbits.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "rasterctl/codecs/row_coder_test_support.h"
+#include "rasterctl/codecs/tiff_lzw_test_support.h"
+#include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/core/raster_status.h"
+
+extern "C" int packbits_fuzz_FuzzOne(const uint8_t* data, size_t size);
+namespace {
+
+using namespace row_coder_test;
+using namespace lzw_test;
+
+TEST(PackBitsTest, PacketsFromTheRulesAndRoundTrips) {
+  EXPECT_EQ(PackBits({'A', 'A', 'B'}), (Bytes{255, 'A', 0, 'B'}));
+  EXPECT_EQ(PackBits({'A', 'B', 'B'}), (Bytes{0, 'A', 255, 'B'}));
+  EXPECT_EQ(PackBits(Bytes(300, 9)), (Bytes{129, 9, 129, 9, 213, 9}));
+  for (const auto& row : SampleRows()) {
+    const Bytes code = PackBits(row);
+    ASSERT_LE(code.size(), PackBitsBound(row.size()));
+    Bytes out(row.size());
+    EXPECT_EQ(PackBitsDecode(out.data(), code.data(), static_cast<int32_t>(code.size()),
+                             static_cast<int32_t>(row.size())),
+              static_cast<int32_t>(code.size()));
+    EXPECT_EQ(out, row);
+    EXPECT_EQ(PackBitsSkip(code.data(), static_cast<int32_t>(code.size()),
+                           static_cast<int32_t>(row.size())),
+              static_cast<int32_t>(code.size()));
+  }
+}
+
+TEST(PackBitsTest, DamagedCodeEndsTheRowWithoutOverrun) {
+  struct Case {
+    const char* name;
+    Bytes code;
+    int32_t bytes;
+  } cases[] = {
+      {"repeat overshoots the row", {0x81, 7}, 4},
+      {"literal overshoots the row", {5, 1, 2, 3, 4, 5, 6}, 3},
+      {"literal cut short", {5, 1, 2}, 6},
+      {"repeat without value", {0xFE}, 3},
+      {"code ends before the row", {0x80, 0x80}, 1},
+  };
+  for (const auto& c : cases) {
+    Bytes out(static_cast<size_t>(c.bytes));
+    EXPECT_EQ(
+        PackBitsDecode(out.data(), c.code.data(), static_cast<int32_t>(c.code.size()), c.bytes),
+        kRowDataError)
+        << c.name;
+  }
+}
+
+TEST(PackBitsTest, RandomBytesAndRecolouring) {
+  TPackBitsRandom random;
+  const Bytes row = {1, 1, 1, 2, 3, 4, 4, 4, 4, 5};
+  Bytes code = PackBits(row);
+  PackBitsRandomInit(random, 2);
+  for (int32_t x : {9, 0, 5, 6, 2, 9, 3}) {
+    EXPECT_EQ(PackBitsRandomByte(random, code.data(), static_cast<int32_t>(code.size()), 10, 1, x),
+              row[x])
+        << x;
+  }
+  EXPECT_EQ(PackBitsRandomByte(random, code.data(), static_cast<int32_t>(code.size()), 10, 1, 10),
+            0);
+  PackBitsRandomDone(random);
+
+  uint8_t table[256], pal[1024] = {};
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i + 10);
+  pal[4 * 4] = pal[4 * 4 + 1] = pal[4 * 4 + 2] = 255;  // entry 4 is white
+  MapPackBitsRow(code.data(), static_cast<int32_t>(code.size()), 10, table, true, true, pal, 99);
+  Bytes out(10);
+  PackBitsDecode(out.data(), code.data(), static_cast<int32_t>(code.size()), 10);
+  EXPECT_EQ(out, (Bytes{11, 11, 11, 12, 13, 99, 99, 99, 99, 15}));
+}
+
+TEST(PackBitsPeerTest, StripsOfBothCodersDecodeToTheSamePixels) {
+  std::vector<Image> images = BilevelFixtures();
+  for (uint32_t w : {1u, 7u, 1728u}) images.push_back(Grey(w, 30, 1, w));
+  for (const auto& im : images) {
+    const size_t rb = im.RowBytes();
+    const uint32_t rps = 16;
+    // libtiff's strips, decoded row by row with ours.
+    const auto strips = LibtiffStrips(im, COMPRESSION_PACKBITS, 1, FILLORDER_MSB2LSB, rps);
+    Bytes pixels(im.pixels.size());
+    size_t y = 0;
+    for (const auto& s : strips) {
+      int32_t at = 0;
+      for (uint32_t k = 0; k < rps && y < im.height; ++k, ++y) {
+        const int32_t used =
+            PackBitsDecode(pixels.data() + y * rb, s.data() + at,
+                           static_cast<int32_t>(s.size()) - at, static_cast<int32_t>(rb));
+        ASSERT_GT(used, 0) << im.name << " row " << y;
+        at += used;
+      }
+      EXPECT_EQ(at, static_cast<int32_t>(s.size())) << im.name;
+    }
+    EXPECT_EQ(pixels, im.pixels) << im.name;
+    // Our rows, decoded by libtiff.
+    std::vector<Bytes> ours;
+    Bytes work(PackBitsBound(rb));
+    for (uint32_t y0 = 0; y0 < im.height; y0 += rps) {
+      Bytes strip;
+      for (uint32_t r = y0; r < std::min(im.height, y0 + rps); ++r) {
+        const int32_t n =
+            PackBitsEncode(work.data(), im.pixels.data() + r * rb, static_cast<int32_t>(rb));
+        strip.insert(strip.end(), work.begin(), work.begin() + n);
+      }
+      ours.push_back(std::move(strip));
+    }
+    EXPECT_EQ(LibtiffDecode(im, ours, COMPRESSION_PACKBITS, 1, FILLORDER_MSB2LSB, rps), im.pixels)
+        << im.name;
+  }
+}
+
+// The fuzz corpus (tools/make_raster_corpus writes its seeds), run through
+// the fuzz entry.
+TEST(PackBitsTest, CorpusRunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("packbits", __FILE__), packbits_fuzz_FuzzOne);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "rasterctl/core/engine_context.h"
+
+TRasterEngine::TRasterEngine() {
+  SetDefaultSettings(RasterSettings, LibraryFolder, AppDataFolder);
+}
+
+TRasterEngine::~TRasterEngine() = default;
+
+void* TRasterEngine::FindState(std::type_index type) const {
+  for (const auto& [t, p] : states_)
+    if (t == type) return p.get();
+  return nullptr;
+}
+
+void TRasterEngine::AddState(std::type_index type, std::shared_ptr<void> state) {
+  states_.emplace_back(type, std::move(state));
+}
+
+TRasterEngine& RasterEngine() {
+  // One per shared library: the engine is linked statically into each one,
+  // with hidden symbols, so each gets its own instance of this object.
+  static TRasterEngine engine;
+  return engine;
+}

@@ -1,0 +1,146 @@
+#include "rasterctl/core/shell_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "platform/win/safe_file.h"
+#include "platform/win/shell_folders.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/file_names.h"
+#include "rasterctl/core/host_services.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name beside `wanted` that is not taken: "name (2).ext", "name (3).ext", ...
+std::string FreeNameBeside(const std::string& wanted) {
+  std::string ext = ExtractFileExt(BaseName(wanted));
+  std::string stem = wanted.substr(0, wanted.size() - ext.size());
+  for (int i = 2;; ++i) {
+    std::string candidate = stem + " (" + std::to_string(i) + ")" + ext;
+    if (!Exists(candidate)) return candidate;
+  }
+}
+
+bool MoveToTrash(const std::string& file_name) {
+  // The desktop's trash (freedesktop.org layout) below the data folder.
+  std::string trash = GetShellFolder("Local AppData") + "/Trash";
+  std::string files = trash + "/files", info = trash + "/info";
+  for (const std::string& d : {trash, files, info}) mkdir(d.c_str(), 0700);
+  std::string target = files + "/" + BaseName(file_name);
+  if (Exists(target)) target = FreeNameBeside(target);
+  std::string absolute = file_name;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    absolute = std::string(cwd) + "/" + file_name;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::string record = "[Trash Info]\nPath=" + absolute + "\nDeletionDate=" + when + "\n";
+  std::string record_name = info + "/" + BaseName(target) + ".trashinfo";
+  if (!WriteFileAtomically(record_name, record)) return false;
+  if (rename(file_name.c_str(), target.c_str()) != 0) {
+    unlink(record_name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool SameFileSystem(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(ContainingFolder(a).c_str(), &sa) != 0 || stat(ContainingFolder(b).c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev;
+}
+
+constexpr int kVkShift = 0x10;
+constexpr int kVkControl = 0x11;
+
+}  // namespace
+
+bool ShellDeleteFile(TRasterEngine&, const std::string& file_name, bool to_recycle_bin, bool) {
+  if (!Exists(file_name)) return false;
+  if (to_recycle_bin) return MoveToTrash(file_name);
+  return unlink(file_name.c_str()) == 0;
+}
+
+bool ShellRenameFile(TRasterEngine&, const std::string& old_name, const std::string& new_name) {
+  if (old_name.empty() || new_name.empty() || !Exists(old_name)) return false;
+  std::string target = Exists(new_name) ? FreeNameBeside(new_name) : new_name;
+  return rename(old_name.c_str(), target.c_str()) == 0;
+}
+
+bool ShellMoveOrCopy(TRasterEngine& engine, const std::string& source, const std::string& target,
+                     bool& copied) {
+  copied = false;
+  if (source.empty() || target.empty()) return false;
+  copied = KeyIsDown(engine, kVkControl) ||
+           (!SameFileSystem(source, target) && !KeyIsDown(engine, kVkShift));
+  if (copied) return CopyFileStream(source, target);
+  if (rename(source.c_str(), target.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  // Across file systems a move is a copy that is known complete, then the
+  // removal of the source.
+  return CopyFileStream(source, target) && unlink(source.c_str()) == 0;
+}
+
+bool CopyFileStream(const std::string& source, const std::string& target) {
+  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  CSafeFileWriter out;
+  bool ok = out.Open(target);
+  std::vector<uint8_t> buf(1 << 20);
+  while (ok) {
+    ssize_t n = read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    ok = out.Write(buf.data(), static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok && out.Commit();
+}
+
+int CheckFolderWritable(const std::string& folder) {
+  if (folder.empty()) return 1;
+  std::string probe = folder;
+  if (probe.back() != '/') probe += '/';
+  probe += "zev.$$$";
+  int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    unlink(probe.c_str());
+    return 0;
+  }
+  // A file of that name that is not ours stays; the folder's own right
+  // decides then.
+  if (errno == EEXIST) return access(ContainingFolder(probe).c_str(), W_OK) == 0 ? 0 : 1;
+  return 1;
+}
+
+std::string BrowseForFolder(TRasterEngine& engine, const std::string& root_folder,
+                            const std::string& title) {
+  return engine.Host().BrowseForFolder(root_folder, title);
+}

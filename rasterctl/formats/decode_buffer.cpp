@@ -1,0 +1,47 @@
+#include "rasterctl/formats/decode_buffer.h"
+
+#include <utility>
+
+bool TDecodeBuffer::SetBlock(HGLOBAL handle) {
+  Free();
+  if (!handle) return false;
+  auto* data = static_cast<uint8_t*>(GlobalLock(handle));
+  if (!data) {
+    GlobalFree(handle);
+    return false;
+  }
+  handle_ = handle;
+  data_ = data;
+  size_ = static_cast<int64_t>(GlobalSize(handle));
+  return true;
+}
+
+void TDecodeBuffer::SetHeap(std::vector<uint8_t>&& block) {
+  Free();
+  heap_ = std::move(block);
+  data_ = heap_.empty() ? nullptr : heap_.data();
+  size_ = static_cast<int64_t>(heap_.size());
+}
+
+void TDecodeBuffer::Keep(HGLOBAL handle) {
+  Free();
+  handle_ = handle;
+}
+
+HGLOBAL TDecodeBuffer::TakeKept() {
+  if (data_) return nullptr;
+  HGLOBAL handle = handle_;
+  handle_ = nullptr;
+  return handle;
+}
+
+void TDecodeBuffer::Free() {
+  if (handle_) {
+    if (data_) GlobalUnlock(handle_);
+    GlobalFree(handle_);
+    handle_ = nullptr;
+  }
+  std::vector<uint8_t>().swap(heap_);
+  data_ = nullptr;
+  size_ = 0;
+}

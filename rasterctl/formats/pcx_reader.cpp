@@ -1,0 +1,74 @@
+#include "rasterctl/formats/pcx_reader.h"
+
+#include "rasterctl/core/name_tables.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/colour_tables.h"
+#include "rasterctl/formats/file_view.h"
+#include "rasterctl/formats/scan_limits.h"
+#include "rasterctl/pixels/palettes.h"
+
+void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileStatus) {
+  TFileView file(FileName);
+  if (file.Size() < 128) {
+    FileStatus = kRasterFileTooShort;
+    return;
+  }
+  const int version = file.U8(1);
+  const int encoding = file.U8(2);
+  const int plane_bits = file.U8(3);
+  const int32_t x_min = static_cast<int32_t>(file.U16(4));
+  const int32_t y_min = static_cast<int32_t>(file.U16(6));
+  const int32_t x_max = static_cast<int32_t>(file.U16(8));
+  const int32_t y_max = static_cast<int32_t>(file.U16(10));
+  const int planes = file.U8(65);
+  const int32_t line_bytes = static_cast<int32_t>(file.U16(66));
+  const int palette_kind = static_cast<int>(file.U16(68));
+
+  info.SetWidth(x_max - x_min + 1);
+  info.SetHeight(y_max - y_min + 1);
+  info.SetPelsPerMeter(DpiToPelsPerMeter(file.U16(12)), DpiToPelsPerMeter(file.U16(14)));
+  const int bits = plane_bits * planes;
+  info.FBitsPerPixel = bits;
+  info.FCompression = encoding == 1 ? kCompPcx : kCompBmp;
+  info.FCompressionName = CompressionName(info.FCompression);
+  info.FInverted = false;
+  info.FGrey = (bits == 4 || bits == 8) && palette_kind == 2;
+  info.FPcxLineBytes = line_bytes;
+  info.FPcxPlanes = static_cast<uint8_t>(planes);
+  info.FDecodable = info.FCompression == kCompPcx;
+
+  if (info.FGrey) {
+    SetGreyPalette(*info.FHeader, true, 1 << bits);
+  } else if (bits == 4) {
+    ReadPcxPalette(file.At(16), 48, 16, info.Colors());
+  } else if (bits == 8 && file.Size() >= 128 + 769 && file.U8(file.Size() - 769) == 12) {
+    ReadPcxPalette(file.At(file.Size() - 768), 768, 256, info.Colors());
+  }
+  info.FStripOffsets[0] = 128;
+  info.FStripByteCounts[0] = file.Size() - 128;
+  info.SetBitCount(DeliveredBits(bits, false));
+
+  if ((bits == 4 || bits == 8) && version != 2 && version != 5) {
+    info.FStatus = kRasterPcxPaletteVersion;
+  } else if (!info.FDecodable) {
+    info.FStatus = kRasterCompressionUnsupported;
+  }
+  // Rows without run-length coding are not ours to decode; as an unknown
+  // compression (0) no row decoder writes them (taken as BMP rows, a depth
+  // such as 15 bits would be widened beyond the delivered row).
+  if (!info.FDecodable) info.FCompression = 0;
+  // The row decoder takes these plane layouts; any other would be delivered
+  // as rows of the wrong form.
+  const bool layout_known = (plane_bits == 1 && (planes == 1 || planes == 4)) ||
+                            (plane_bits == 8 && (planes == 1 || planes == 3));
+  if (!layout_known) SetImageStatus(info, kRasterCompressionUnsupported);
+  if (SizeInRange(info) && layout_known) {
+    // Each plane's line must hold the row, and the run-length data can give
+    // at most kPcxMaxExpansion bytes per byte.
+    const int64_t decoded = int64_t{planes} * line_bytes * info.Height();
+    if (int64_t{line_bytes} * 8 < int64_t{info.Width()} * plane_bits ||
+        decoded > kPcxMaxExpansion * (file.Size() - 128) + 64)
+      SetImageStatus(info, kRasterUnusualTiff);
+  }
+}

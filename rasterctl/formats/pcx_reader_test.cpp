@@ -1,0 +1,160 @@
+#include "rasterctl/formats/pcx_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win/global_memory.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/raster_reader.h"
+#include "rasterctl/formats/scan_fixture_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scan_test;
+
+// ---------------------------------------------------------------------------
+// PCX
+
+using PcxScanTest = ScanFixture;
+
+TEST_F(PcxScanTest, ImageMagickAndHandMadePcxLoadAsImageMagickReadsThem) {
+  NEED_MAGICK();
+  ASSERT_TRUE(Magick("", "PCX:" + Path("p24.pcx")));
+  ASSERT_TRUE(Magick("-colors 200 -type Palette", "PCX:" + Path("p8.pcx")));
+  ASSERT_TRUE(Magick("-colors 12 -type Palette -compress None", "BMP3:" + Path("base4.bmp")));
+  const TIndexed four = ParseBmp(test_support::ReadBinaryFile(Path("base4.bmp")));
+  const Bytes rgb = SourcePixels();
+
+  // 16 colours in four bit planes (the EGA form), version 5.
+  const int line = (kW + 15) / 16 * 2;
+  std::vector<Bytes> planes4;
+  for (int y = 0; y < kH; ++y)
+    for (int p = 0; p < 4; ++p) {
+      Bytes plane(line, 0);
+      for (int x = 0; x < kW; ++x)
+        if ((four.index[y * kW + x] >> p) & 1)
+          plane[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      planes4.push_back(plane);
+    }
+  RGBQUAD palette16[16] = {};
+  for (size_t i = 0; i < four.palette.size() && i < 16; ++i) palette16[i] = four.palette[i];
+  const std::string p4 =
+      Write("p4.pcx", BuildPcx(5, kW, kH, 1, 4, line, planes4, palette16, nullptr));
+
+  // Black and white, 1 = white.
+  std::vector<Bytes> planes1;
+  for (int y = 0; y < kH; ++y) {
+    Bytes plane(line, 0);
+    for (int x = 0; x < kW; ++x)
+      if (rgb[(y * kW + x) * 3] > 128) plane[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    planes1.push_back(plane);
+  }
+  RGBQUAD bw[16] = {};
+  bw[1] = {255, 255, 255, 0};
+  const std::string p1 = Write("p1.pcx", BuildPcx(5, kW, kH, 1, 1, line, planes1, bw, nullptr));
+
+  // ImageMagick reads the bits of a one-plane bilevel PCX the other way
+  // round (1 = black); the PCX convention, and ours, is 1 = white, so that
+  // picture is compared with the pixels it was made of.
+  Bytes p1_pixels;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      p1_pixels.insert(p1_pixels.end(), 3, rgb[(y * kW + x) * 3] > 128 ? 255 : 0);
+  struct Case {
+    std::string file;
+    int delivered, file_bits;
+    bool magick;
+  };
+  const Case cases[] = {{Path("p24.pcx"), 24, 24, true},
+                        {Path("p8.pcx"), 8, 8, true},
+                        {p4, 8, 4, true},
+                        {p1, 1, 1, false}};
+  for (const Case& c : cases) {
+    TRaster raster(c.file, 0);
+    ASSERT_EQ(raster.Status(), 1) << c.file;
+    const TRasterInfo& info = *raster.Image();
+    EXPECT_EQ(info.FStatus, 1) << c.file;
+    EXPECT_EQ(info.FFileCompression, kCompPcx) << c.file;
+    EXPECT_EQ(info.FCompressionName, "RLE") << c.file;
+    EXPECT_EQ(info.BitCount(), c.delivered) << c.file;
+    EXPECT_EQ(info.FFileBitsPerPixel, c.file_bits) << c.file;
+    const Bytes reference = c.magick ? MagickRgb(c.file) : p1_pixels;
+    ASSERT_EQ(reference.size(), size_t{kW} * kH * 3) << c.file;
+    const TLoaded loaded = Load(c.file);
+    EXPECT_EQ(loaded.decode_status, 1) << c.file;
+    EXPECT_EQ(Differences(loaded.rgb, reference, 0), 0u) << c.file;
+  }
+  TRaster raster(p1, 0);
+  EXPECT_EQ(raster.GetDpi(), 200);
+}
+
+TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {
+  const std::vector<RGBQUAD> ramp = [] {
+    std::vector<RGBQUAD> p;
+    for (int i = 0; i < 256; ++i)
+      p.push_back({static_cast<uint8_t>(255 - i), 0, static_cast<uint8_t>(i), 0});
+    return p;
+  }();
+  const std::vector<Bytes> rows(4, Bytes(8, 3));
+  // Palette taken from the end of the file, stored blue, green, red.
+  {
+    TRaster raster(Write("pal.pcx", BuildPcx(5, 8, 4, 8, 1, 8, rows, nullptr, &ramp)), 0);
+    ASSERT_EQ(raster.Status(), 1);
+    EXPECT_EQ(raster.Image()->FStatus, 1);
+    EXPECT_TRUE(PaletteEntryIs(raster.Image()->Colors(), 3, 3, 0, 252));
+  }
+  // Without the 12 marker the initial palette stays: black, white, then the
+  // white filling.
+  {
+    Bytes f = BuildPcx(5, 8, 4, 8, 1, 8, rows, nullptr, &ramp);
+    f[f.size() - 769] = 11;
+    TRaster raster(Write("nomark.pcx", f), 0);
+    const RGBQUAD* c = raster.Image()->Colors();
+    EXPECT_TRUE(PaletteEntryIs(c, 0, 0, 0, 0));
+    EXPECT_TRUE(PaletteEntryIs(c, 1, 255, 255, 255));
+    EXPECT_TRUE(PaletteEntryIs(c, 2, 255, 255, 255));
+  }
+  // Palette kind 2 is a grey ramp.
+  {
+    TRaster raster(Write("grey.pcx", BuildPcx(5, 8, 4, 8, 1, 8, rows, nullptr, &ramp, 2)), 0);
+    EXPECT_TRUE(raster.Image()->FGrey);
+    EXPECT_TRUE(PaletteEntryIs(raster.Image()->Colors(), 3, 3, 3, 3));
+  }
+  struct Case {
+    const char* name;
+    Bytes file;
+    int32_t file_status, image_status;
+  };
+  Bytes uncoded = BuildPcx(5, 8, 4, 8, 1, 8, rows, nullptr, &ramp);
+  uncoded[2] = 0;
+  Bytes reversed = BuildPcx(5, 8, 4, 8, 1, 8, rows, nullptr, nullptr);
+  Set16(reversed, 4, 20);  // xmin beyond xmax
+  const Case cases[] = {
+      {"version 3 palette image", BuildPcx(3, 8, 4, 8, 1, 8, rows, nullptr, &ramp), 1,
+       kRasterPcxPaletteVersion},
+      {"no run-length coding", uncoded, 1, kRasterCompressionUnsupported},
+      {"lines shorter than the row", BuildPcx(5, 80, 4, 8, 1, 8, rows, nullptr, &ramp), 1,
+       kRasterUnusualTiff},
+      {"more rows than the data can hold",
+       BuildPcx(5, 60000, 60000, 8, 1, 60000, rows, nullptr, nullptr), 1, kRasterUnusualTiff},
+      {"xmax below xmin", reversed, 1, kRasterRectTooSmall},
+      {"two-bit pixels", BuildPcx(5, 8, 4, 2, 1, 2, rows, nullptr, nullptr), 1,
+       kRasterCompressionUnsupported},
+      {"shorter than the header", Bytes(100, 0x0A), kRasterFileTooShort, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Write("hostile.pcx", c.file);
+    TRaster raster(file, 0);
+    EXPECT_EQ(raster.Status(), c.file_status) << c.name;
+    if (c.file_status != 1) continue;
+    EXPECT_EQ(raster.Image()->FStatus, c.image_status) << c.name;
+    Load(file);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,615 @@
+#include "rasterctl/formats/raster_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/name_tables.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/paper_formats.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/text_format.h"
+#include "rasterctl/formats/bmp_reader.h"
+#include "rasterctl/formats/gif_reader.h"
+#include "rasterctl/formats/jbig2_reader.h"
+#include "rasterctl/formats/jpeg_reader.h"
+#include "rasterctl/formats/pcx_reader.h"
+#include "rasterctl/formats/png_reader.h"
+#include "rasterctl/formats/tiff_reader.h"
+#include "rasterctl/pixels/row_conversions.h"
+#include "rasterctl/pixels/row_decoder.h"
+
+namespace {
+
+const std::string kEmptyText;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TRaster: construction and description
+
+TRaster::TRaster(TRasterEngine& engine, TPageDocumentOpener open_documents)
+    : FEngine(engine), FOpenDocument(open_documents) {}
+
+TRaster::TRaster(const std::string& file_name, int page_index, TRasterEngine& engine,
+                 TPageDocumentOpener open_documents)
+    : TRaster(engine, open_documents) {
+  FFileName = file_name;
+  ReadSignature();
+  if (FStatus == 1) OpenImage(page_index);
+}
+
+TRaster::~TRaster() {
+  ClearImages();
+}
+
+void TRaster::ReadSignature() {
+  FFormat = 0;
+  FFormatName.clear();
+  FBigEndian = false;
+  uint8_t b[4] = {};
+  TFileHead facts;
+  const int32_t status = ReadFileHead(FFileName, b, sizeof b, facts);
+  if (status != 1) {
+    FStatus = status;
+    return;
+  }
+  if (!facts.Regular) {  // a folder or a device is no raster file
+    FStatus = kRasterIoError;
+    return;
+  }
+  if (facts.Size <= 7) {
+    FStatus = kRasterFileTooShort;
+    return;
+  }
+  if (facts.Got != sizeof b) {
+    FStatus = kRasterIoError;
+    return;
+  }
+  int word = b[0] | b[1] << 8;
+  if ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M')) {
+    FBigEndian = b[0] == 'M';
+    word = FBigEndian ? (b[2] << 8 | b[3]) : (b[2] | b[3] << 8);
+    // Only the TIFF value may follow a byte-order mark (a BigTIFF or a
+    // stray word is no format of ours).
+    if (word != kSignatureTiff) word = 0;
+  } else if (b[0] == 0x0A) {
+    word = kSignaturePcx;
+  }
+  FFormat = static_cast<int16_t>(word);
+  FFormatName = ::FormatName(FFormat);
+  FStatus = FFormatName.empty() ? kRasterUnknownFormat : 1;
+}
+
+void TRaster::ClearImages() {
+  FreeDecodeBuffer();
+  FImages.clear();
+}
+
+void TRaster::OpenImage(int page_index) {
+  ClearImages();
+  FImages.push_back(std::make_unique<TRasterInfo>());
+  FPageIndex = FFormat == kSignaturePdf ? page_index : 0;
+  FImageIndex = 0;
+  switch (FFormat) {
+    case kSignaturePcx:
+      ScanPcx();
+      break;
+    case kSignatureTiff:
+      ScanTiff();
+      break;
+    case kSignatureGif:
+      ScanGif();
+      break;
+    case kSignatureJbig2:
+      ScanJbig2();
+      break;
+    case kSignatureBmp:
+      ScanBmp();
+      break;
+    case kSignaturePdf:
+      ScanPdf();
+      break;
+    case kSignaturePng:
+      ScanPng();
+      break;
+    case kSignatureJpeg:
+      ScanJpeg();
+      break;
+    default:
+      break;
+  }
+  for (int32_t i = 0; i < static_cast<int32_t>(FImages.size()); ++i) DescribeImage(i);
+}
+
+// ---------------------------------------------------------------------------
+// Format scanners: each format's unit describes the file.
+
+void TRaster::ScanBmp() {
+  ScanBmpFile(FFileName, *FImages[0], FStatus);
+}
+void TRaster::ScanPcx() {
+  ScanPcxFile(FFileName, *FImages[0], FStatus);
+}
+void TRaster::ScanGif() {
+  ScanGifFile(FFileName, FImages);
+}
+void TRaster::ScanJpeg() {
+  ScanJpegFile(FFileName, *FImages[0]);
+}
+void TRaster::ScanPng() {
+  ScanPngFile(FFileName, *FImages[0]);
+}
+void TRaster::ScanJbig2() {
+  ScanJbig2File(FFileName, *FImages[0], FDecode);
+}
+void TRaster::ScanTiff() {
+  ScanTiffFile(FFileName, FBigEndian, FImages, FStatus);
+}
+
+bool TRaster::DecodeJpeg() {
+  return DecodeJpegImage(FFileName, Image(), FDecode);
+}
+bool TRaster::DecodePng() {
+  return DecodePngImage(FFileName, Image(), FDecode);
+}
+bool TRaster::DecodeJbig2() {
+  return DecodeJbig2Image(FFileName, Image(), FDecode);
+}
+bool TRaster::DecodeGifFrame() {
+  return ::DecodeGifFrame(FFileName, Image(), FDecode);
+}
+
+void TRaster::ScanPdf() {
+  // The file is opened once; changing pages only loads another page.
+  if (!FDocument && FOpenDocument) FDocument = FOpenDocument(FEngine, FFileName);
+  if (FDocument) DescribeDocumentPage(*FDocument, FPageIndex, *FImages[0]);
+}
+
+void TRaster::DescribeImage(int32_t index) {
+  TRasterInfo& info = *FImages[index];
+  // 1. Sample layout (the TIFF scanner sets its own).
+  if (FFormat != kSignatureTiff) {
+    if (info.FBitsPerPixel == 16 || info.FBitsPerPixel == 24) {
+      info.FBitsPerSample = info.FBitsPerPixel / 3;
+      info.FSamplesPerPixel = 3;
+    } else if (info.FBitsPerPixel == 32) {
+      info.FBitsPerSample = 8;
+      info.FSamplesPerPixel = 4;
+    } else {
+      info.FBitsPerSample = info.FBitsPerPixel;
+      info.FSamplesPerPixel = 1;
+    }
+  }
+  // 2. Format line and size line in both languages.
+  const bool libtiff = NeedsLibTiff(index);
+  for (int language = 0; language < 2; ++language) {
+    const std::string samples =
+        ColorTypeName(info.FBitsPerSample, info.FSamplesPerPixel, info.FGrey, info.FCmyk, language);
+    std::string format = info.FCompressionName.empty()
+                             ? FormatText("%s - %s", FFormatName.c_str(), samples.c_str())
+                             : FormatText("%s - %s - %s", FFormatName.c_str(), samples.c_str(),
+                                          info.FCompressionName.c_str());
+    const int number = FFormat == kSignaturePdf ? FPageIndex + 1 : index + 1;
+    format +=
+        FormatText(" - %s %d [%d]", language == 0 ? "page" : "Seite", number, GetImageCount());
+    if (libtiff) format = "*" + format;
+    info.FFormatText[language] = format;
+
+    const int32_t x_dpi = info.XDpi(), y_dpi = info.YDpi();
+    std::string size =
+        FormatText("%d x %d pixel - %d x %d dpi", info.Width(), info.Height(), x_dpi, y_dpi);
+    if (x_dpi > 0 && y_dpi > 0) {
+      const double w_mm = (info.Width() - 1.0) * 25.4 / x_dpi;
+      const double h_mm = (info.Height() - 1.0) * 25.4 / y_dpi;
+      size += FormatText(" - %s [mm]: %.0f x %.0f", language == 0 ? "paper format" : "Papierformat",
+                         w_mm, h_mm);
+      size += FormatText(" - A%d", DinSizeClass(w_mm, h_mm));
+    }
+    info.FSizeText[language] = size;
+  }
+  // 3. What the scanner found.
+  info.FFileBitsPerPixel = info.FBitsPerPixel;
+  info.FFileCompression = info.FCompression;
+  // 4. Images for libtiff come as 32-bit RGBA rows.
+  if (libtiff) {
+    info.FTif.FStripCount = 1;
+    info.FTif.FPredictor = 1;
+    info.FCompression = kCompNone;
+    info.FBitsPerSample = 8;
+    info.FSamplesPerPixel = 4;
+    info.FBitsPerPixel = 32;
+    info.FInverted = false;
+    info.FCmyk = false;
+    info.SetBitCount(24);
+  }
+  // 5. PNG is delivered as 24 bits.
+  if (FFormat == kSignaturePng) {
+    info.FBitsPerPixel = 24;
+    info.SetBitCount(24);
+  }
+  // 6. The header in whole dpi; colour images get the colour cube.
+  const int32_t bits = info.BitCount();
+  // Sizes beyond the limits (refused below) would overflow the image size
+  // of the header; it is left 0 for them.
+  const int32_t height = info.Height();
+  const bool in_limits = info.Width() <= kRasterMaxDimension && height <= kRasterMaxDimension;
+  SetBitmapInfoHeader(info.FHeader->Header, info.Width(), in_limits ? height : 0, bits, info.XDpi(),
+                      info.YDpi());
+  info.SetHeight(height);
+  if (bits == 24) SetColourCubePalette(*info.FHeader);
+  // 7. The logical palette.
+  info.FPalette = CreatePaletteHandle(info.FHeader->Colors, 256, info.FLightIndex);
+  // 8. Bytes of a row as the decoder reads it.
+  const int64_t width = std::max<int32_t>(info.Width(), 0);
+  switch (FFormat) {
+    case kSignaturePcx:
+      info.FFileRowBytes = int64_t{info.FPcxPlanes} * info.FPcxLineBytes;
+      break;
+    case kSignatureTiff:
+      info.FFileRowBytes =
+          libtiff ? RowBytesAligned(width, 32, 32) : RowBytesAligned(width, info.FBitsPerPixel, 8);
+      break;
+    case kSignatureJbig2:
+    case kSignaturePdf:
+    case kSignatureJpeg:
+      info.FFileRowBytes = RowBytesAligned(width, info.FBitsPerPixel, 8);
+      break;
+    default:  // BMP, GIF, PNG
+      info.FFileRowBytes = RowBytesAligned(width, info.FBitsPerPixel, 32);
+      break;
+  }
+  // 9. Bytes of a delivered row.
+  info.FDibRowBytes = RowBytesAligned(width, bits, 32);
+  // 10.
+  info.Validate();
+}
+
+// ---------------------------------------------------------------------------
+// Getters
+
+TRasterInfo* TRaster::Image() const {
+  if (FImages.empty()) return nullptr;
+  const int32_t i = std::clamp<int32_t>(FImageIndex, 0, static_cast<int32_t>(FImages.size()) - 1);
+  return FImages[i].get();
+}
+
+int32_t TRaster::GetWidth() const {
+  const TRasterInfo* info = Image();
+  return info ? info->Width() : 1;
+}
+
+int32_t TRaster::GetHeight() const {
+  const TRasterInfo* info = Image();
+  return info ? info->Height() : 1;
+}
+
+int32_t TRaster::GetDpi() const {
+  const TRasterInfo* info = Image();
+  return info ? std::min(info->XDpi(), info->YDpi()) : 0;
+}
+
+int32_t TRaster::GetImageCount() const {
+  if (FFormat == kSignaturePdf)
+    return FDocument && FDocument->PageCount > 0 ? FDocument->PageCount : 1;
+  return static_cast<int32_t>(FImages.size());
+}
+
+int32_t TRaster::GetImageIndex() const {
+  return FFormat == kSignaturePdf ? FPageIndex : FImageIndex;
+}
+
+void TRaster::SetImageIndex(int32_t index) {
+  if (FFormat == kSignaturePdf) {
+    if (index != FPageIndex) OpenImage(index);
+    return;
+  }
+  if (index == FImageIndex) return;
+  const int64_t count = static_cast<int64_t>(FImages.size());
+  if (count == 0) return;
+  // Modulo with negative indices counting from the end.
+  const int64_t i = ((int64_t{index} % count) + count) % count;
+  FImageIndex = static_cast<int32_t>(std::max<int64_t>(0, i));
+}
+
+const std::string& TRaster::GetFormatText(int language) const {
+  const TRasterInfo* info = Image();
+  if (!info || language < 0 || language > 1) return kEmptyText;
+  return info->FFormatText[language];
+}
+
+const std::string& TRaster::GetSizeText(int language) const {
+  const TRasterInfo* info = Image();
+  if (!info || language < 0 || language > 1) return kEmptyText;
+  return info->FSizeText[language];
+}
+
+double TRaster::GetSquareWidth() const {
+  const TRasterInfo* info = Image();
+  if (!info) return 1;
+  const int32_t x = info->XDpi(), y = info->YDpi();
+  if (x < y && x != 0 && FFormat != kSignaturePcx)
+    return static_cast<double>(info->Width()) * y / x;
+  return info->Width();
+}
+
+double TRaster::GetSquareHeight() const {
+  const TRasterInfo* info = Image();
+  if (!info) return 1;
+  const int32_t x = info->XDpi(), y = info->YDpi();
+  if (y < x && y != 0 && FFormat != kSignaturePcx)
+    return static_cast<double>(info->Height()) * x / y;
+  return info->Height();
+}
+
+bool TRaster::NeedsLibTiff(int32_t index) const {
+  return FFormat == kSignatureTiff && index >= 0 && index < static_cast<int32_t>(FImages.size()) &&
+         FImages[index]->FStatus != 1;
+}
+
+int64_t TRaster::GetIfdOffset(int32_t index) const {
+  if (FFormat != kSignatureTiff || index < 0 || index >= static_cast<int32_t>(FImages.size()))
+    return -1;
+  return FImages[index]->FTif.FIfdOffset;
+}
+
+int64_t TRaster::GetNextIfdLinkPos(int32_t index) const {
+  if (FFormat != kSignatureTiff || index < 0 || index >= static_cast<int32_t>(FImages.size()))
+    return -1;
+  return FImages[index]->FTif.FNextLinkPos;
+}
+
+// ---------------------------------------------------------------------------
+// Decode buffers
+
+const uint8_t* TRaster::MapForDecode() {
+  if (!FMap.Data()) FMap.Map(FFileName);
+  return FMap.Data();
+}
+
+void TRaster::UnmapForDecode(const uint8_t*& file_base) {
+  FMap.Unmap();
+  file_base = nullptr;
+}
+
+TCCITTState& TRaster::CCITT() {
+  if (!FCCITT) FCCITT = std::make_unique<TCCITTState>();
+  return *FCCITT;
+}
+
+void TRaster::FreeDecodeBuffer() {
+  FDecode.Free();
+}
+
+int64_t TRaster::StripRows(int32_t strip) const {
+  const TRasterInfo& info = *Image();
+  const int64_t height = std::max<int32_t>(info.Height(), 0);
+  if (info.FTif.FStripCount <= 1) return height;
+  const int64_t rps = std::max<int32_t>(info.FTif.FRowsPerStrip, 1);
+  return std::clamp<int64_t>(height - int64_t{strip} * rps, 0, rps);
+}
+
+bool TRaster::ReadRgbaImage() {
+  return ReadTiffRgbaImage(FFileName, FImageIndex, *Image(), FDecode);
+}
+
+// ---------------------------------------------------------------------------
+// Row decoding
+
+bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int32_t strip,
+                          int32_t /*column*/) {
+  source = nullptr;
+  FSourceEnd = nullptr;
+  TRasterInfo* info = Image();
+  if (!info) return false;
+  if (strip == 0) FDecode.BeginDamage();
+  // Whatever a description says, rows wider or higher than the engine takes
+  // are never decoded (the scratch rows hold the widest row there is).
+  if (info->Width() < 1 || info->Height() < 1) {
+    FDecode.NoteDamage(kRasterRectTooSmall);
+    return false;
+  }
+  if (info->Width() > kRasterMaxDimension) {
+    FDecode.NoteDamage(kRasterWidthTooLarge);
+    return false;
+  }
+  if (info->Height() > kRasterMaxDimension) {
+    FDecode.NoteDamage(kRasterHeightTooLarge);
+    return false;
+  }
+  if (info->FDibRowBytes > static_cast<int64_t>(kScratchRowBytes) ||
+      info->FFileRowBytes > static_cast<int64_t>(kScratchRowBytes) || info->FFileRowBytes < 0) {
+    FDecode.NoteDamage(kRasterUnusualTiff);
+    return false;
+  }
+  if (strip < 0 || strip >= static_cast<int32_t>(info->FStripOffsets.size())) return false;
+  if (info->FDamaged) FDecode.NoteDamage(kRasterUnusualTiff);
+  const int64_t offset = info->FStripOffsets[strip];
+  const int64_t count = strip < static_cast<int32_t>(info->FStripByteCounts.size())
+                            ? info->FStripByteCounts[strip]
+                            : 0;
+  // The strip inside the mapping (for the formats decoded in place).
+  const uint8_t* strip_data = nullptr;
+  int64_t strip_length = 0;
+  auto locate_strip = [&]() -> bool {
+    if (!file_base) return false;
+    if (offset < 0 || offset >= FMap.Size()) {
+      FDecode.NoteDamage(kRasterUnusualTiff);
+      return false;
+    }
+    strip_length = std::max<int64_t>(count, 0);
+    if (strip_length > FMap.Size() - offset) {
+      // A count cut to the file size stands for "up to the end"; any other
+      // count that runs past the end is damage.
+      if (strip_length < FMap.Size()) FDecode.NoteDamage(kRasterUnusualTiff);
+      strip_length = FMap.Size() - offset;
+    }
+    strip_data = file_base + offset;
+    return true;
+  };
+  auto use_buffer = [&](const uint8_t* start) {
+    if (!FDecode.Data()) return;
+    source = start;
+    FSourceEnd = FDecode.Data() + FDecode.Size();
+    if (source > FSourceEnd) source = FSourceEnd;
+  };
+
+  if (NeedsLibTiff(FImageIndex)) {
+    UnmapForDecode(file_base);
+    if (ReadRgbaImage()) use_buffer(FDecode.Data());
+    return source != nullptr;
+  }
+  if (FFormat == kSignaturePdf) {
+    // The rows are read straight from the page the PDF list composed; a
+    // page that does not match its description (not loaded, or loaded
+    // differently since) gives no rows.
+    if (!FDocument) return false;
+    const TPageDocument& list = *FDocument;
+    if (list.PageIndex != FPageIndex || list.PageWidth != info->Width() ||
+        list.PageHeight != info->Height() || list.PageBits != info->FBitsPerPixel)
+      return false;
+    const std::vector<uint8_t>& pixels = list.PagePixels;
+    const int64_t rows_bytes = info->FFileRowBytes * info->Height();
+    if (pixels.empty()) return false;
+    if (static_cast<int64_t>(pixels.size()) < rows_bytes) FDecode.NoteDamage(kRasterUnusualTiff);
+    source = pixels.data();
+    FSourceEnd = pixels.data() + pixels.size();
+    return true;
+  }
+  const int64_t expected = StripRows(strip) * info->FFileRowBytes;
+  switch (info->FCompression) {
+    case kCompHuffman:
+    case kCompG3:
+    case kCompG3TwoD:
+    case kCompG4:
+      if (!locate_strip()) return false;
+      CCITT().BeginStrip(strip_length, info->Width());
+      source = strip_data;
+      FSourceEnd = strip_data + strip_length;
+      break;
+    case kCompLzw:
+      if (!locate_strip()) return false;
+      if (DecodeLzwStrip(strip_data, strip_length, expected, info->FFileRowBytes, FDecode))
+        use_buffer(FDecode.Data());
+      break;
+    case kCompDeflate:
+      if (!locate_strip()) return false;
+      if (InflateStrip(strip_data, strip_length, expected, info->FFileRowBytes, FDecode))
+        use_buffer(FDecode.Data());
+      break;
+    case kCompJbig2:
+      UnmapForDecode(file_base);
+      if (DecodeJbig2()) use_buffer(FDecode.Data());
+      break;
+    case kCompPng:
+      UnmapForDecode(file_base);
+      if (DecodePng()) use_buffer(FDecode.Data());
+      break;
+    case kCompJpegFile:
+      UnmapForDecode(file_base);
+      if (DecodeJpeg()) use_buffer(FDecode.Data());
+      break;
+    case kCompGif:
+      UnmapForDecode(file_base);
+      if (DecodeGifFrame() && info->FBitsPerPixel >= 0 && info->FBitsPerPixel <= 8)
+        use_buffer(FDecode.Data() + 40 + 4 * (int64_t{1} << info->FBitsPerPixel));
+      break;
+    default:
+      if (!locate_strip()) return false;
+      source = strip_data;
+      FSourceEnd = strip_data + strip_length;
+      break;
+  }
+  return source != nullptr;
+}
+
+int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, void* /*extra*/) {
+  TRasterInfo* info = Image();
+  if (!info || !dest) return kRowDataError;
+  const int32_t width = info->Width();
+  const int64_t available = source && FSourceEnd && source <= FSourceEnd ? FSourceEnd - source : 0;
+  const int32_t source_length = static_cast<int32_t>(std::min<int64_t>(available, INT32_MAX));
+  if (!source) {
+    // No data for this row (its strip could not be had): a white row.
+    const int fill = info->BitCount() == 8 ? info->FLightIndex : 0xFF;
+    std::memset(dest, fill, static_cast<size_t>(info->FDibRowBytes));
+    FDecode.NoteDamage(kRasterUnusualTiff);
+    return 0;
+  }
+  static const uint8_t kNothing[8] = {};
+  if (source_length == 0) source = kNothing;
+  const int fill_order = info->FTif.FFillOrder;
+  int32_t result;
+  switch (info->FCompression) {
+    case kCompHuffman:
+    case kCompG3: {
+      TCCITTState& state = CCITT();
+      result =
+          CCITTDecodeRow1D(state, dest, source, width, fill_order, info->FCompression == kCompG3,
+                           info->FCompression == kCompHuffman, decode);
+      break;
+    }
+    case kCompG4:
+    case kCompG3TwoD: {
+      TCCITTState& state = CCITT();
+      const bool g3 = info->FCompression == kCompG3TwoD;
+      result = CCITTDecodeRow2D(state, dest, source, width, fill_order, g3, false, g3);
+      std::memcpy(state.CCITTRefRow.data(), dest, static_cast<size_t>((width + 7) / 8));
+      break;
+    }
+    default: {
+      TRowFormat format;
+      switch (info->FCompression) {
+        case kCompLzw:
+        case kCompDeflate:
+        case kCompJpegFile:
+          format.Compression = kCompNone;
+          break;
+        case kCompGif:
+        case kCompPng:
+        case kCompJbig2:
+          format.Compression = kCompBmp;
+          break;
+        default:
+          format.Compression = info->FCompression;
+          break;
+      }
+      format.Width = width;
+      format.BitCount = info->FBitsPerPixel;
+      format.BitsPerSample = info->FBitsPerSample;
+      format.SamplesPerPixel = info->FSamplesPerPixel;
+      format.Separated = info->FCmyk;
+      format.BigEndian = FBigEndian;
+      std::memcpy(format.Masks, info->FBitMasks, sizeof format.Masks);
+      result = ::DecodeRow(FEngine.Scratch, dest, source, static_cast<int32_t>(info->FFileRowBytes),
+                           source_length, format, decode);
+      if (result == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
+      break;
+    }
+  }
+  if (decode) {
+    if (info->FTif.FPredictor != 1)
+      TiffPredictorUndo(dest, width, static_cast<int>(info->FFileRowBytes), info->BitCount());
+    if (info->FInverted) InvertBytes(dest, static_cast<int>(info->FDibRowBytes));
+  }
+  return result;
+}
+
+void TRaster::NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance,
+                        int32_t& strip, int32_t row) {
+  const TRasterInfo* info = Image();
+  if (!info) return;
+  const int64_t strips =
+      std::min<int64_t>(info->FTif.FStripCount, static_cast<int64_t>(info->FStripOffsets.size()));
+  if (strips > 1 && strip < strips - 1 &&
+      int64_t{info->FTif.FRowsPerStrip} * (strip + 1) == int64_t{row} + 1) {
+    ++strip;
+    FreeDecodeBuffer();
+    BeginDecode(file_base, source, strip, 0);
+    return;
+  }
+  // A damaged row does not move on (the rows after it read what is left).
+  if (source && advance > 0) source = source + std::min<int64_t>(advance, FSourceEnd - source);
+}

@@ -1,0 +1,154 @@
+// TRaster, the raster file reader: recognises a raster file by its first two
+// bytes, describes every image of it (one TRasterInfo each, raster_info.h)
+// through the scanner of its format, and decodes the rows of the selected
+// image into bitmap rows (1 bit with 1 = white, 8 bits with the described
+// palette, or 24 bits blue-green-red, each padded to 4 bytes).
+//
+// Files are untrusted: every offset, count and size taken from a file is
+// checked against the file (or the decode buffer) before it is used, sizes are
+// computed in 64 bits, and damaged data ends with a negative status, never
+// with an access outside the data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_progress.h"
+#include "rasterctl/core/raster_types.h"
+#include "rasterctl/formats/decode_buffer.h"
+#include "rasterctl/formats/page_document.h"
+#include "rasterctl/formats/raster_info.h"
+
+class TRaster {
+ public:
+  // An empty reader (no file, no descriptions). open_documents opens the
+  // files of the document formats (PDF, see page_document.h); without it
+  // their pages are not described.
+  explicit TRaster(TRasterEngine& engine = RasterEngine(),
+                   TPageDocumentOpener open_documents = nullptr);
+  // Reads the signature of the file and, when it is known, describes the
+  // file (PageIndex selects the PDF page; other formats start on image 0).
+  TRaster(const std::string& file_name, int page_index, TRasterEngine& engine = RasterEngine(),
+          TPageDocumentOpener open_documents = nullptr);
+  virtual ~TRaster();
+  TRaster(const TRaster&) = delete;
+  TRaster& operator=(const TRaster&) = delete;
+
+  // Sets FFormat, FFormatName, FBigEndian and FStatus (1, kRasterFileNotFound,
+  // kRasterIoError when it cannot be opened, kRasterUnknownFormat,
+  // kRasterFileTooShort).
+  void ReadSignature();
+  // Describes the file anew.
+  void OpenImage(int page_index);
+  void ClearImages();
+
+  // --- Getters of the selected image -------------------------------------
+  int32_t GetWidth() const;   // 1 without descriptions
+  int32_t GetHeight() const;  // 1 without descriptions
+  int32_t GetDpi() const;     // smaller of x and y dpi; 0 without descriptions
+  int32_t GetImageCount() const;
+  int32_t GetImageIndex() const;
+  // -1 selects the last image, count selects the first (modulo the count).
+  void SetImageIndex(int32_t index);
+  // language 0 English, 1 German.
+  const std::string& GetFormatText(int language) const;
+  const std::string& GetSizeText(int language) const;
+  double GetSquareWidth() const;
+  double GetSquareHeight() const;
+  // The file is TIFF and description index has a status other than 1.
+  bool NeedsLibTiff(int32_t index) const;
+  // TIFF directory position of description index; -1 otherwise.
+  int64_t GetIfdOffset(int32_t index) const;
+  int64_t GetNextIfdLinkPos(int32_t index) const;
+
+  int32_t Status() const { return FStatus; }
+  const std::string& FileName() const { return FFileName; }
+  int Format() const { return FFormat; }
+  const std::string& FormatName() const { return FFormatName; }
+  bool BigEndian() const { return FBigEndian; }
+  // The selected description; null without descriptions.
+  TRasterInfo* Image() const;
+  const std::vector<std::unique_ptr<TRasterInfo>>& Images() const { return FImages; }
+  TRasterEngine& Engine() const { return FEngine; }
+
+  // --- Row decoding of the selected image --------------------------------
+  // Maps the whole file read-only for decoding (null on failure); the
+  // reader keeps its size. UnmapForDecode releases it and sets base to null.
+  const uint8_t* MapForDecode();
+  void UnmapForDecode(const uint8_t*& file_base);
+  // Positions source on strip `strip` (decoding it, or the whole image, into
+  // the decode buffer where the compression needs it). May release the
+  // mapping (file_base becomes null). False when there is nothing to read;
+  // DecodeStatus() then tells why.
+  bool BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int32_t strip,
+                   int32_t column);
+  // Decodes (decode true) or measures one row at source into dest (room for
+  // FDibRowBytes, at least). Returns the bytes by which source advances, or
+  // a negative row status when the data is damaged (dest then holds what
+  // could be decoded).
+  int32_t DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, void* extra);
+  // After every row: the next row, changing strips after a strip's last row.
+  void NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance, int32_t& strip,
+                 int32_t row);
+  void FreeDecodeBuffer();
+  // 1, or the status of the first damage met since BeginDecode of strip 0
+  // (kRasterUnusualTiff for damaged or cut data, kRasterOutOfMemory).
+  int32_t DecodeStatus() const { return FDecode.Status(); }
+
+  // --- Format scanners --------------------------------------------------
+  // Each format's scanner is a unit of its own (bmp_reader.h, ...); these
+  // members hand them the file and its descriptions. Each works on FFileName
+  // and the first description (FImages[0]) and may append descriptions
+  // (GIF, TIFF) or set FStatus (BMP, PCX, TIFF).
+  void ScanBmp();
+  void ScanPcx();
+  void ScanGif();
+  void ScanJpeg();
+  void ScanPng();
+  void ScanJbig2();
+  void ScanTiff();
+  // Opens the document once (FDocument, through the opener the reader was
+  // given), loads the selected page (FPageIndex, modulo the page count) and
+  // describes its page raster (page_document.h).
+  void ScanPdf();
+  // Whole-image decoders: fill the decode buffer and return true, or leave
+  // it empty and return false.
+  bool DecodeJpeg();
+  bool DecodePng();
+  bool DecodeJbig2();
+  bool DecodeGifFrame();
+  // The whole selected TIFF image through libtiff as RGBA rows.
+  bool ReadRgbaImage();
+
+ protected:
+  TRasterEngine& FEngine;
+  TPageDocumentOpener FOpenDocument = nullptr;
+  std::shared_ptr<TPageDocument> FDocument;  // the open document file (PDF)
+  std::vector<std::unique_ptr<TRasterInfo>> FImages;
+  TDecodeBuffer FDecode;
+  int32_t FImageIndex = 0;
+  int32_t FPageIndex = 0;
+  std::string FFileName;
+  int FFormat = 0;  // the format word (kSignature...)
+  std::string FFormatName;
+  int32_t FStatus = 1;
+  bool FBigEndian = false;
+
+ private:
+  void DescribeImage(int32_t index);
+  int64_t StripRows(int32_t strip) const;
+
+  // The mapping of the file while decoding.
+  TMappedFile FMap;
+  // The bytes that rows may be read from: [source start, FSourceEnd).
+  const uint8_t* FSourceEnd = nullptr;
+  // The input state of the CCITT row decoders, made for the first CCITT
+  // strip the reader decodes.
+  TCCITTState& CCITT();
+  std::unique_ptr<TCCITTState> FCCITT;
+};

@@ -1,0 +1,532 @@
+#include "rasterctl/formats/tiff_reader.h"
+
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+#include <utility>
+
+#include "rasterctl/codecs/tiff_lzw.h"
+#include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/name_tables.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/scratch_rows.h"
+#include "rasterctl/formats/tiff_directory.h"
+#include "rasterctl/pixels/palettes.h"
+
+namespace {
+
+// libtiff reports to stderr unless told otherwise; the reader's caller gets
+// a status instead.
+int QuietTiffHandler(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
+
+// The scan stops after this many further directories.
+constexpr int32_t kMaxTiffDirectories = 100000;
+
+// Field types and counts the scanner insists on for the tags it reads, so
+// that a writer's odd choice of type does not change how a value is taken.
+int TiffTagType(int tag, int type) {
+  switch (tag) {
+    case 258:
+    case 259:
+    case 262:
+    case 266:
+    case 274:
+    case 277:
+    case 284:
+    case 296:
+    case 317:
+    case 320:
+      return 3;
+    case 282:
+    case 283:
+      return 5;
+    case 292:
+    case 293:
+      return 4;
+    default:
+      return type;
+  }
+}
+
+uint32_t TiffTagCount(int tag, uint32_t count) {
+  switch (tag) {
+    case 258:
+    case 273:
+    case 279:
+    case 320:
+      return count;
+    default:
+      return 1;
+  }
+}
+
+// The per-directory values of the scanner, with the defaults of a
+// directory that lacks the tag.
+struct TDirValues {
+  uint32_t Width = 16;
+  uint32_t Height = 16;
+  uint32_t BitsCount = 1;
+  uint32_t BitsValue = 1;
+  uint16_t Compression = 1;
+  uint16_t Photometric = 0;
+  uint16_t FillOrder = 1;
+  bool HaveOffsets = false;
+  uint16_t OffsetsType = 4;
+  uint32_t OffsetsCount = 0;
+  uint32_t OffsetsValue = 0;
+  uint16_t SamplesPerPixel = 1;
+  int32_t RowsPerStrip = 0;
+  bool HaveCounts = false;
+  uint16_t CountsType = 4;
+  uint32_t CountsCount = 0;
+  uint32_t CountsValue = 0;
+  uint32_t XResolution = 0;
+  uint32_t YResolution = 0;
+  uint16_t Planar = 1;
+  uint32_t T4Options = 0;
+  uint16_t ResolutionUnit = 2;
+  int16_t Predictor = 1;
+  uint32_t ColorMapOffset = 0;
+  uint32_t ColorMapCount = 0;
+};
+
+bool Read16(TTiffSource& src, bool big_endian, uint16_t& v) {
+  return ReadTiffValue(src, big_endian, &v, 2, 3);
+}
+bool Read32(TTiffSource& src, bool big_endian, uint32_t& v) {
+  return ReadTiffValue(src, big_endian, &v, 4, 4);
+}
+
+// count values of the type (SHORT or LONG) at offset; false when they do not
+// lie within the file or the type is neither.
+bool ReadOffsetArray(TTiffSource& src, bool big_endian, uint32_t offset, uint16_t type,
+                     int64_t count, std::vector<int64_t>& out) {
+  const int size = type == 3 ? 2 : type == 4 ? 4 : 0;
+  if (size == 0 || count < 0 || int64_t{offset} + count * size > src.Size) return false;
+  out.resize(static_cast<size_t>(count));
+  const uint8_t* p = src.Data + offset;
+  for (int64_t j = 0; j < count; ++j, p += size) {
+    if (size == 2) {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      out[j] = big_endian ? TiffSwap16(v) : v;
+    } else {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      out[j] = big_endian ? TiffSwap32(v) : v;
+    }
+  }
+  return true;
+}
+
+// Strip offsets or byte counts of one directory: one value in the field,
+// two SHORTs in the field, or an array at the offset.
+bool ReadStripArray(TTiffSource& src, bool big_endian, uint16_t type, uint32_t value, int64_t count,
+                    std::vector<int64_t>& out) {
+  if (count == 1) {
+    out.assign(1, type == 3 ? (value & 0xFFFF) : value);
+    return true;
+  }
+  if (count == 2 && type == 3) {
+    out = {value & 0xFFFF, value >> 16};
+    return true;
+  }
+  return ReadOffsetArray(src, big_endian, value, type, count, out);
+}
+
+}  // namespace
+
+void ScanTiffFile(const std::string& FileName, bool BigEndian,
+                  std::vector<std::unique_ptr<TRasterInfo>>& FImages, int32_t& FStatus) {
+  TMappedFile file(FileName);
+  const uint8_t* base = file.Data();
+  const int64_t file_size = file.Size();
+  if (!base) {
+    FStatus = kRasterIoError;
+    return;
+  }
+  TTiffSource src{base, file_size, 0};
+  const bool be = BigEndian;
+  uint32_t ifd = 0;
+  src.Seek(4);
+  Read32(src, be, ifd);
+  std::unordered_set<uint32_t> seen;
+  // Directories of a sound file do not overlap, so together they fit the
+  // file; a chain of overlapping ones (thousands of descriptions from a few
+  // bytes) is damage.
+  int64_t directory_bytes = 0;
+
+  for (int32_t index = 0;; ++index) {
+    TRasterInfo& info = *FImages.back();
+    info.FTif.FIfdOffset = ifd;
+    seen.insert(ifd);
+    bool damaged = false;
+    TDirValues d;
+
+    // 2. The entries. A directory that runs past the end of the file keeps
+    // the entries that lie within it.
+    src.Seek(ifd);
+    uint16_t entries = 0;
+    if (!Read16(src, be, entries)) damaged = true;
+    for (uint32_t k = 0; k < entries; ++k) {
+      TTagEntry e;
+      if (!src.Read(&e, sizeof e)) {
+        damaged = true;
+        break;
+      }
+      if (be) SwapTiffEntry(e);
+      e.Type = static_cast<uint16_t>(TiffTagType(e.Tag, e.Type));
+      e.Count = TiffTagCount(e.Tag, e.Count);
+      const uint16_t v16 = static_cast<uint16_t>(e.Value & 0xFFFF);
+      switch (e.Tag) {
+        case 256:
+          d.Width = e.Value;
+          break;
+        case 257:
+          d.Height = e.Value;
+          break;
+        case 258:
+          d.BitsCount = e.Count;
+          d.BitsValue = e.Value;
+          break;
+        case 259:
+          d.Compression = v16;
+          break;
+        case 262:
+          d.Photometric = v16;
+          break;
+        case 266:
+          d.FillOrder = v16;
+          break;
+        case 273:
+          d.HaveOffsets = true;
+          d.OffsetsType = e.Type;
+          d.OffsetsCount = e.Count;
+          d.OffsetsValue = e.Value;
+          break;
+        case 277:
+          d.SamplesPerPixel = v16;
+          break;
+        case 278:
+          d.RowsPerStrip = static_cast<int32_t>(e.Value);
+          break;
+        case 279:
+          d.HaveCounts = true;
+          d.CountsType = e.Type;
+          d.CountsCount = e.Count;
+          d.CountsValue = e.Value;
+          break;
+        case 282:
+          d.XResolution = e.Value;
+          break;
+        case 283:
+          d.YResolution = e.Value;
+          break;
+        case 284:
+          d.Planar = v16;
+          break;
+        case 292:
+          d.T4Options = e.Value;
+          break;
+        case 296:
+          d.ResolutionUnit = v16;
+          break;
+        case 317:
+          d.Predictor = static_cast<int16_t>(v16);
+          break;
+        case 320:
+          d.ColorMapOffset = e.Value;
+          d.ColorMapCount = e.Count;
+          break;
+        default:
+          break;
+      }
+    }
+    directory_bytes += 2 + 12 * int64_t{entries} + 4;
+    // 3. The link to the next directory.
+    info.FTif.FNextLinkPos = static_cast<uint32_t>(std::min<int64_t>(src.Pos, UINT32_MAX));
+    uint32_t next = 0;
+    if (!Read32(src, be, next)) next = 0;
+
+    info.SetWidth(static_cast<int32_t>(d.Width));
+    info.SetHeight(static_cast<int32_t>(d.Height));
+
+    // 4. Resolution.
+    int32_t x_ppm = 0, y_ppm = 0;
+    if (d.XResolution != 0 && d.YResolution != 0 && d.ResolutionUnit != 1) {
+      uint32_t xn = 0, xd = 0, yn = 0, yd = 0;
+      src.Seek(d.XResolution);
+      bool ok = Read32(src, be, xn) && Read32(src, be, xd);
+      src.Seek(d.YResolution);
+      ok = Read32(src, be, yn) && Read32(src, be, yd) && ok;
+      if (ok && xd != 0 && yd != 0) {
+        const double factor = d.ResolutionUnit == 2 ? 100 / 2.54 : d.ResolutionUnit == 3 ? 100 : 0;
+        x_ppm = RoundHalfEven(static_cast<double>(xn) / xd * factor);
+        y_ppm = RoundHalfEven(static_cast<double>(yn) / yd * factor);
+      }
+    }
+    info.SetPelsPerMeter(x_ppm, y_ppm);
+
+    // 5. Strips.
+    const int64_t strip_count = d.OffsetsCount == 0 ? 1 : d.OffsetsCount;
+    info.FTif.FStripCount = static_cast<int32_t>(std::min<int64_t>(strip_count, INT32_MAX));
+    int32_t rps = d.RowsPerStrip;
+    if (rps < 1) {
+      const int32_t height = static_cast<int32_t>(d.Height);
+      rps = strip_count == 1 ? height : static_cast<int32_t>(height / (strip_count - 1));
+    }
+    info.FTif.FRowsPerStrip = rps;
+    info.FTif.FPredictor = d.Predictor;
+    info.FTif.FFillOrder = d.FillOrder;
+
+    // 6. Bits per sample: all values equal, else 0.
+    uint32_t bits = 0;
+    if (d.BitsCount <= 1) {
+      bits = d.BitsValue & 0xFFFF;
+    } else if (d.BitsCount == 2) {
+      const uint32_t a = d.BitsValue & 0xFFFF, b = d.BitsValue >> 16;
+      bits = a == b ? a : 0;
+    } else if (d.BitsCount <= 65535) {
+      std::vector<int64_t> values;
+      if (ReadOffsetArray(src, be, d.BitsValue, 3, d.BitsCount, values)) {
+        bits = static_cast<uint32_t>(values[0]);
+        for (int64_t v : values)
+          if (v != values[0]) bits = 0;
+      } else {
+        damaged = true;
+      }
+    }
+    info.FBitsPerSample = static_cast<int32_t>(bits);
+
+    // 7. Samples and bits per pixel.
+    const int32_t spp = d.SamplesPerPixel;
+    info.FSamplesPerPixel = spp;
+    switch (d.Photometric) {
+      case 0:
+      case 1:
+      case 3:
+        info.FBitsPerPixel = static_cast<int32_t>(bits);
+        break;
+      case 2:
+      case 5:
+      case 6:
+      case 8:
+        info.FBitsPerPixel =
+            static_cast<int32_t>(std::min<int64_t>(int64_t{spp} * bits, INT32_MAX));
+        break;
+      default:
+        info.FBitsPerPixel = 0;
+        break;
+    }
+    // 8. Delivered bit count.
+    info.SetBitCount(info.FBitsPerPixel == 1 ? 1 : spp == 1 ? 8 : 24);
+
+    // 9, 10. Compression.
+    info.FCmyk = d.Photometric == 5;
+    info.FCompression = d.Compression;
+    if (d.Compression == 3 && (d.T4Options & 1)) info.FCompression = kCompG3TwoD;
+    info.FCompressionName = CompressionName(info.FCompression);
+    info.FDecodable = (d.Compression >= 1 && d.Compression <= 5) || d.Compression == 32773 ||
+                      d.Compression == 32946;
+    const bool ccitt = d.Compression >= 2 && d.Compression <= 4;
+
+    // 11. Inversion: the CCITT decoders deliver 1 for white, the others the
+    // stored bits.
+    if (info.FBitsPerPixel == 1) info.FInverted = ccitt ? d.Photometric == 1 : d.Photometric == 0;
+    // 12.
+    info.FGrey = bits >= 2 && (d.Photometric == 0 || d.Photometric == 1);
+
+    // 13. Palette.
+    if (bits >= 2) {
+      const int n = bits >= 8 ? 256 : 1 << bits;
+      if (d.Photometric == 0 || d.Photometric == 1) {
+        SetGreyPalette(*info.FHeader, d.Photometric == 1, n);
+      } else if (d.Photometric == 3) {
+        // The map must hold 3 * 2^bits values, all within the file.
+        src.Seek(d.ColorMapOffset);
+        if (bits > 16 || d.ColorMapCount != 3u << bits ||
+            !ReadTiffColorMap(src, be, static_cast<int>(bits), info.FHeader->Colors))
+          damaged = true;
+      }
+    }
+
+    // 14. Image status.
+    if (!d.HaveOffsets) {
+      info.FStatus = kRasterTiledUnsupported;
+    } else if (!info.FDecodable) {
+      info.FStatus = kRasterCompressionUnsupported;
+    } else {
+      const int32_t bpp = info.FBitsPerPixel;
+      const bool predictor_ok =
+          d.Predictor == 1 || (d.Predictor == 2 && (bpp == 4 || bpp == 8 || bpp == 24));
+      // Layouts the own row decoders would misread: colour samples counted
+      // as grey, luminance-chrominance or Lab samples taken as RGB, CCITT
+      // data of more than one bit, rows wider than the scratch rows.
+      const bool samples_ok =
+          ((d.Photometric == 0 || d.Photometric == 1 || d.Photometric == 3) && spp == 1) ||
+          (d.Photometric == 2 && (spp == 3 || spp == 4)) || (d.Photometric == 5 && spp == 4);
+      const bool unusual =
+          bpp == 0 || d.Planar != 1 || !predictor_ok || (d.FillOrder != 1 && !ccitt) || bits == 0 ||
+          bits > 32 || (spp != 1 && spp != 3 && spp != 4) || !samples_ok || (ccitt && bpp != 1) ||
+          (d.Width <= static_cast<uint32_t>(kRasterMaxDimension) &&
+           RowBytesAligned(d.Width, bpp, 8) > static_cast<int64_t>(kScratchRowBytes));
+      if (unusual || damaged) info.FStatus = kRasterUnusualTiff;
+    }
+
+    // 15. Strip arrays.
+    std::vector<int64_t> offsets, counts;
+    if (d.HaveOffsets &&
+        !ReadStripArray(src, be, d.OffsetsType, d.OffsetsValue, strip_count, offsets)) {
+      offsets.assign(1, 0);
+      damaged = true;
+      if (info.FStatus == 1) info.FStatus = kRasterUnusualTiff;
+    }
+    if (offsets.empty()) offsets.assign(1, 0);
+    if (d.HaveCounts && d.CountsCount == offsets.size()) {
+      if (!ReadStripArray(src, be, d.CountsType, d.CountsValue, d.CountsCount, counts))
+        counts.clear();
+    }
+    if (counts.size() != offsets.size()) {
+      // Missing or mismatched byte counts: every strip may run to the end.
+      if (d.HaveCounts) {
+        damaged = true;
+        if (info.FStatus == 1) info.FStatus = kRasterUnusualTiff;
+      }
+      counts.assign(offsets.size(), 0);
+    }
+    for (size_t j = 0; j < counts.size(); ++j) {
+      int64_t& c = counts[j];
+      // Strips that start or end beyond the file.
+      if (d.HaveOffsets && (offsets[j] >= file_size || (c >= 1 && offsets[j] + c > file_size)))
+        damaged = true;
+      if (c < 1) c = file_size;
+      c = std::min(c, file_size);
+    }
+    info.FDamaged = damaged;
+    info.FTif.FStripCount = static_cast<int32_t>(offsets.size());
+    info.FStripOffsets = std::move(offsets);
+    info.FStripByteCounts = std::move(counts);
+
+    // 16. The next directory.
+    if (directory_bytes > file_size) {
+      FStatus = kRasterUnusualTiff;  // the directories overlap
+      break;
+    }
+    if (next == 0 || next >= file_size || index >= kMaxTiffDirectories) break;
+    if (seen.count(next)) {
+      FStatus = kRasterUnusualTiff;  // the chain points back
+      break;
+    }
+    FImages.push_back(std::make_unique<TRasterInfo>());
+    ifd = next;
+  }
+}
+
+bool DecodeLzwStrip(const uint8_t* data, int64_t length, int64_t expected, int64_t row_bytes,
+                    TDecodeBuffer& out) {
+  // One row of slack as a sloppy writer may leave; anything beyond it is
+  // damage, and the buffer never grows past it.
+  const int64_t capacity = expected + row_bytes + 1;
+  HGLOBAL handle = GlobalAlloc(GHND, static_cast<SIZE_T>(capacity));
+  if (!out.SetBlock(handle)) {
+    out.NoteDamage(kRasterOutOfMemory);
+    return false;
+  }
+  size_t produced = 0;
+  const int64_t r = LzwDecode(out.Data(), static_cast<size_t>(capacity), data,
+                              static_cast<size_t>(length), {}, &produced);
+  if (r < 0 || static_cast<int64_t>(produced) < expected ||
+      static_cast<int64_t>(produced) > expected + row_bytes)
+    out.NoteDamage(kRasterUnusualTiff);
+  out.SetSize(static_cast<int64_t>(produced));
+  return true;
+}
+
+bool InflateStrip(const uint8_t* data, int64_t length, int64_t expected, int64_t row_bytes,
+                  TDecodeBuffer& out) {
+  const int64_t capacity = expected + row_bytes + 1;
+  std::vector<uint8_t> block;
+  try {
+    block.resize(static_cast<size_t>(capacity));
+  } catch (const std::bad_alloc&) {
+    out.NoteDamage(kRasterOutOfMemory);
+    return false;
+  }
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) {
+    out.NoteDamage(kRasterOutOfMemory);
+    return false;
+  }
+  int64_t consumed = 0, produced = 0;
+  int rc = Z_OK;
+  // zlib counts in 32 bits; feed and take in pieces.
+  constexpr int64_t kPiece = int64_t{1} << 30;
+  while (rc == Z_OK && produced < capacity) {
+    if (z.avail_in == 0 && consumed < length) {
+      z.next_in = const_cast<Bytef*>(data + consumed);
+      z.avail_in = static_cast<uInt>(std::min(kPiece, length - consumed));
+      consumed += z.avail_in;
+    }
+    z.next_out = block.data() + produced;
+    z.avail_out = static_cast<uInt>(std::min(kPiece, capacity - produced));
+    const uInt before = z.avail_out, before_in = z.avail_in;
+    rc = inflate(&z, Z_NO_FLUSH);
+    produced += before - z.avail_out;
+    if (rc == Z_BUF_ERROR) {
+      // No progress: the data ended before the stream did.
+      if (z.avail_out == before && z.avail_in == before_in) break;
+      rc = Z_OK;
+    }
+  }
+  inflateEnd(&z);
+  if ((rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR) || produced < expected ||
+      produced > expected + row_bytes)
+    out.NoteDamage(kRasterUnusualTiff);
+  block.resize(static_cast<size_t>(produced));
+  out.SetHeap(std::move(block));
+  return out.Data() != nullptr || expected == 0;
+}
+
+bool ReadTiffRgbaImage(const std::string& file_name, int32_t index, const TRasterInfo& info,
+                       TDecodeBuffer& out) {
+  const int64_t width = info.Width(), height = info.Height();
+  const int64_t size = width * 4 * height;
+  if (width < 1 || height < 1 || size > static_cast<int64_t>(kGlobalMemoryLimit)) {
+    out.NoteDamage(kRasterOutOfMemory);
+    return false;
+  }
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiffHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiffHandler, nullptr);
+  // Single allocations of libtiff for damaged tags stay within the image.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, std::max<int64_t>(size, 64 << 20));
+  TIFF* tif = TIFFOpenExt(file_name.c_str(), "r", options);
+  TIFFOpenOptionsFree(options);
+  if (!tif) return false;
+  bool ok = false;
+  char message[1024] = {};
+  if (TIFFSetDirectory(tif, static_cast<tdir_t>(index)) && TIFFRGBAImageOK(tif, message)) {
+    HGLOBAL handle = GlobalAlloc(GHND, static_cast<SIZE_T>(size));
+    if (out.SetBlock(handle)) {
+      ok = true;
+      if (!TIFFReadRGBAImageOriented(
+              tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+              reinterpret_cast<uint32_t*>(out.Data()), ORIENTATION_TOPLEFT, 0))
+        out.NoteDamage(kRasterUnusualTiff);
+    } else {
+      out.NoteDamage(kRasterOutOfMemory);
+    }
+  } else {
+    out.NoteDamage(kRasterCompressionUnsupported);
+  }
+  TIFFClose(tif);
+  return ok;
+}

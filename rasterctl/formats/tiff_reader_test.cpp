@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/common_test_support.h"
+#include "rasterctl/codecs/tiff_lzw.h"
+#include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/raster_reader.h"
+#include "rasterctl/formats/tiff_test_support.h"
+
+extern "C" int tiff_reader_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+namespace {
+
+using namespace tiff_test;
+
+// A reader whose file name is set without describing the file.
+struct TBareRaster : TRaster {
+  using TRaster::TRaster;
+  void SetFileName(const std::string& name) { FFileName = name; }
+};
+
+class TRasterFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.IsValid());
+    engine_.SilentMessages = true;
+  }
+  std::string Path(const std::string& name) const { return folder_.File(name); }
+  std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = Path(name);
+    EXPECT_TRUE(test_support::WriteBinaryFile(path, bytes));
+    return path;
+  }
+
+  test_support::CTempFolder folder_{"mero-raster-reader"};
+  TRasterEngine engine_;
+  TQuietLibTiff quiet_;
+};
+
+// ---------------------------------------------------------------------------
+// Signatures
+
+TEST_F(TRasterFixture, SignatureRecognisesFormatsByTheirFirstBytes) {
+  struct TCase {
+    std::vector<uint8_t> Head;
+    int32_t Status;
+    int Format;
+    bool BigEndian;
+  } cases[] = {
+      {{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, 1, kSignatureTiff, false},
+      {{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0}, 1, kSignatureTiff, true},
+      {{'M', 'M', 42, 0, 0, 0, 0, 8, 0, 0}, kRasterUnknownFormat, 0, true},
+      {{'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0}, kRasterUnknownFormat, 0, false},
+      {{0x0A, 0x77, 1, 8, 0, 0, 0, 0, 0, 0}, 1, kSignaturePcx, false},
+      {{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, 1, kSignatureBmp, false},
+      {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, 1, kSignatureGif, false},
+      {{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, 1, kSignaturePng, false},
+      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0}, 1, kSignatureJpeg, false},
+      {{'%', 'P', 'D', 'F', '-', '1', '.', '3'}, 1, kSignaturePdf, false},
+      {{0x97, 0x4A, 'B', '2', 13, 10, 26, 10}, 1, kSignatureJbig2, false},
+      {{'x', 'y', 'z', 'z', 'y', 0, 0, 0, 0}, kRasterUnknownFormat, 'x' | 'y' << 8, false},
+      {{'I', 'I', 42, 0, 8, 0, 0},
+       kRasterFileTooShort,
+       0,
+       false},  // 7 bytes: too short whatever it holds
+      {{}, kRasterFileTooShort, 0, false},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    TBareRaster r(engine_);
+    const std::string path = WriteBytes("sig" + std::to_string(n++), c.Head);
+    r.SetFileName(path);
+    r.ReadSignature();
+    EXPECT_EQ(r.Status(), c.Status) << n;
+    if (c.Status == 1) {
+      EXPECT_EQ(r.Format(), c.Format) << n;
+      EXPECT_EQ(r.BigEndian(), c.BigEndian) << n;
+    }
+  }
+  TRaster folder(folder_.Path(), 0, engine_);
+  EXPECT_EQ(folder.Status(), kRasterIoError);
+  TRaster missing(Path("none.tif"), 0, engine_);
+  EXPECT_EQ(missing.Status(), kRasterFileNotFound);
+  EXPECT_EQ(missing.GetImageCount(), 0);
+  EXPECT_EQ(missing.GetWidth(), 1);
+  EXPECT_EQ(missing.GetHeight(), 1);
+  EXPECT_EQ(missing.GetDpi(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The libtiff matrix: every layout that libtiff writes loads with the pixels
+// libtiff reads, through our decoders where they take the layout and through
+// libtiff where they do not.
+
+TEST_F(TRasterFixture, LibTiffMatrixLoadsWithLibTiffsPixels) {
+  int n = 0;
+  for (bool big_endian : {false, true}) {
+    for (const TMatrixCase& c : MatrixCases()) {
+      const std::string label = std::string(c.Name) + " " + std::to_string(c.Page.Bits) + " bits" +
+                                (big_endian ? " MM" : " II");
+      const std::string path = Path("m" + std::to_string(n++) + ".tif");
+      ASSERT_TRUE(WriteTiff(path, {c.Page}, big_endian)) << label;
+      int w = 0, h = 0;
+      const std::vector<TRgb> expected = LibTiffPixels(path, 0, &w, &h);
+      ASSERT_FALSE(expected.empty()) << label;
+
+      TRaster r(path, 0, engine_);
+      ASSERT_EQ(r.Status(), 1) << label;
+      ASSERT_EQ(r.GetImageCount(), 1) << label;
+      EXPECT_EQ(r.NeedsLibTiff(0), !c.Own) << label;
+      EXPECT_EQ(r.GetWidth(), w) << label;
+      EXPECT_EQ(r.GetHeight(), h) << label;
+      EXPECT_EQ(r.GetDpi(), 300) << label;
+      const TDecoded d = DecodeWithReader(r);
+      EXPECT_EQ(d.Status, 1) << label;
+      ASSERT_EQ(d.Pixels.size(), expected.size()) << label;
+      size_t differing = 0;
+      for (size_t i = 0; i < expected.size(); ++i)
+        if (!(d.Pixels[i] == expected[i])) ++differing;
+      EXPECT_EQ(differing, 0u) << label;
+    }
+  }
+}
+
+TEST_F(TRasterFixture, MultiPageFileDescribesAndDecodesEveryPage) {
+  std::vector<TPage> pages = {MakePage(1, COMPRESSION_CCITTFAX4), MakePage(8, COMPRESSION_LZW),
+                              MakePage(24, COMPRESSION_JPEG), MakePage(24, COMPRESSION_PACKBITS),
+                              MakePage(4, COMPRESSION_NONE)};
+  pages[1].Width = 50;
+  pages[2].Height = 30;
+  const std::string path = Path("multi.tif");
+  ASSERT_TRUE(WriteTiff(path, pages, true));
+  TRaster r(path, 0, engine_);
+  ASSERT_EQ(r.Status(), 1);
+  ASSERT_EQ(r.GetImageCount(), 5);
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  ASSERT_TRUE(tif);
+  for (int i = 0; i < 5; ++i) {
+    r.SetImageIndex(i);
+    EXPECT_EQ(r.GetImageIndex(), i);
+    ASSERT_TRUE(TIFFSetDirectory(tif, static_cast<tdir_t>(i)));
+    EXPECT_EQ(r.GetIfdOffset(i), static_cast<int64_t>(TIFFCurrentDirOffset(tif))) << i;
+    int w = 0, h = 0;
+    const std::vector<TRgb> expected = LibTiffPixels(path, i, &w, &h);
+    EXPECT_EQ(r.GetWidth(), w) << i;
+    EXPECT_EQ(r.GetHeight(), h) << i;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, 1) << i;
+    EXPECT_TRUE(d.Pixels == expected) << "page " << i;
+  }
+  TIFFClose(tif);
+  EXPECT_EQ(r.GetIfdOffset(5), -1);
+  EXPECT_EQ(r.GetNextIfdLinkPos(-1), -1);
+  // Out-of-range indices wrap: -1 is the last page, the count the first.
+  r.SetImageIndex(-1);
+  EXPECT_EQ(r.GetImageIndex(), 4);
+  r.SetImageIndex(5);
+  EXPECT_EQ(r.GetImageIndex(), 0);
+  r.SetImageIndex(-6);
+  EXPECT_EQ(r.GetImageIndex(), 4);
+}
+
+TEST_F(TRasterFixture, NextLinkPositionPointsAtTheNextDirectoryField) {
+  const std::string path = Path("links.tif");
+  ASSERT_TRUE(
+      WriteTiff(path, {MakePage(1, COMPRESSION_CCITTFAX4), MakePage(8, COMPRESSION_NONE)}, false));
+  TRaster r(path, 0, engine_);
+  ASSERT_EQ(r.GetImageCount(), 2);
+  const std::vector<uint8_t> bytes = test_support::ReadBinaryFile(path);
+  for (int i = 0; i < 2; ++i) {
+    const int64_t ifd = r.GetIfdOffset(i);
+    uint16_t entries = 0;
+    std::memcpy(&entries, &bytes[static_cast<size_t>(ifd)], 2);
+    EXPECT_EQ(r.GetNextIfdLinkPos(i), ifd + 2 + 12 * entries) << i;
+    uint32_t next = 0;
+    std::memcpy(&next, &bytes[static_cast<size_t>(r.GetNextIfdLinkPos(i))], 4);
+    EXPECT_EQ(static_cast<int64_t>(next), i == 0 ? r.GetIfdOffset(1) : 0) << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Descriptions
+
+TEST_F(TRasterFixture, FormatAndSizeLines) {
+  TPage a4 = MakePage(1, COMPRESSION_CCITTFAX4);
+  a4.Width = 2480;
+  a4.Height = 3508;
+  a4.RowsPerStrip = 3508;
+  TPage no_dpi = MakePage(8, COMPRESSION_LZW);
+  no_dpi.Dpi = 0;
+  TPage tiled = MakePage(8, COMPRESSION_NONE);
+  tiled.Tiled = true;
+  tiled.Dpi = 200;
+  const std::string path = Path("lines.tif");
+  ASSERT_TRUE(WriteTiff(path, {a4, no_dpi, tiled}, false));
+  TRaster r(path, 0, engine_);
+  ASSERT_EQ(r.GetImageCount(), 3);
+  EXPECT_EQ(r.GetFormatText(0), "TIFF - b/w - G4 - page 1 [3]");
+  EXPECT_EQ(r.GetFormatText(1), "TIFF - s/w - G4 - Seite 1 [3]");
+  EXPECT_EQ(r.GetSizeText(0),
+            "2480 x 3508 pixel - 300 x 300 dpi - paper format [mm]: 210 x 297 - A4");
+  EXPECT_EQ(r.GetSizeText(1),
+            "2480 x 3508 pixel - 300 x 300 dpi - Papierformat [mm]: 210 x 297 - A4");
+  r.SetImageIndex(1);
+  EXPECT_EQ(r.GetFormatText(0), "TIFF - grayscale 8 bit - LZW - page 2 [3]");
+  EXPECT_EQ(r.GetSizeText(0), "77 x 41 pixel - 0 x 0 dpi");
+  r.SetImageIndex(2);
+  // The tiled page goes through libtiff, which the line shows.
+  EXPECT_EQ(r.GetFormatText(1), "*TIFF - Graustufen 8 bit - Seite 3 [3]");
+  EXPECT_EQ(r.Image()->FStatus, kRasterTiledUnsupported);
+  EXPECT_EQ(r.Image()->BitCount(), 24);
+  EXPECT_EQ(r.GetFormatText(2), "");
+}
+
+TEST_F(TRasterFixture, InversionFollowsPhotometricAndCompression) {
+  // Photometric 0 (white is zero): CCITT rows come as 1 = white already,
+  // stored bits must be turned round.
+  struct TCase {
+    uint16_t Compression, Photometric;
+    bool Inverted;
+  } cases[] = {{4, 0, false}, {4, 1, true},     {1, 0, true}, {1, 1, false},
+               {2, 0, false}, {32773, 0, true}, {3, 1, true}};
+  for (const TCase& c : cases) {
+    std::vector<TEntry> e = PlainEntries(8, 8, c.Compression);
+    e[4].Value = c.Photometric;
+    const std::string path = WriteBytes("inv.tif", BuildTiff(std::vector<uint8_t>(8, 0), {{e}}));
+    TRaster r(path, 0, engine_);
+    ASSERT_EQ(r.GetImageCount(), 1);
+    EXPECT_EQ(r.Image()->FInverted, c.Inverted) << c.Compression << "/" << c.Photometric;
+  }
+}
+
+TEST_F(TRasterFixture, DirectoryDefaultsAndRules) {
+  // Four strips of a 100-row image without RowsPerStrip: 100 div 3 rows.
+  std::vector<uint8_t> data(16, 0);
+  const uint32_t offs = 8;  // four LONG offsets at 8, four counts at 24
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t o = 40 + i, c = 1;
+    std::memcpy(&data[4 * i], &o, 4);
+    (void)c;
+  }
+  std::vector<uint8_t> counts(16, 0);
+  for (int i = 0; i < 4; ++i) counts[4 * i] = 1;
+  data.insert(data.end(), counts.begin(), counts.end());
+  data.resize(64, 0);
+  {
+    const std::vector<TEntry> e = {{256, 3, 1, 8}, {257, 3, 1, 100},  {259, 3, 1, 1},
+                                   {262, 3, 1, 1}, {273, 4, 4, offs}, {279, 4, 4, 24}};
+    TRaster r(WriteBytes("rps4.tif", BuildTiff(data, {{e}})), 0, engine_);
+    ASSERT_EQ(r.GetImageCount(), 1);
+    EXPECT_EQ(r.Image()->FTif.FRowsPerStrip, 33);
+    EXPECT_EQ(r.Image()->FTif.FStripCount, 4);
+    EXPECT_EQ(r.Image()->FStripOffsets, (std::vector<int64_t>{40, 41, 42, 43}));
+  }
+  {
+    const std::vector<TEntry> e = {
+        {256, 3, 1, 8}, {257, 3, 1, 100}, {262, 3, 1, 1}, {273, 4, 1, 40}, {279, 4, 1, 0}};
+    TRaster r(WriteBytes("rps1.tif", BuildTiff(data, {{e}})), 0, engine_);
+    EXPECT_EQ(r.Image()->FTif.FRowsPerStrip, 100);
+    // A byte count of 0 stands for "up to the end of the file".
+    EXPECT_EQ(r.Image()->FStripByteCounts[0],
+              static_cast<int64_t>(std::filesystem::file_size(Path("rps1.tif"))));
+  }
+  {
+    // Group 3 with two-dimensional coding.
+    std::vector<TEntry> e = PlainEntries(8, 8, 3);
+    e.push_back({292, 4, 1, 1});
+    TRaster r(WriteBytes("g32d.tif", BuildTiff(data, {{e}})), 0, engine_);
+    EXPECT_EQ(r.Image()->FCompression, kCompG3TwoD);
+    EXPECT_EQ(r.Image()->FCompressionName, "G3 (2D)");
+    EXPECT_EQ(r.Image()->FStatus, 1);
+  }
+  struct TCase {
+    const char* Name;
+    std::vector<TEntry> Extra;
+    int32_t Status;
+  } cases[] = {
+      {"plain", {}, 1},
+      {"jpeg", {{259, 3, 1, 7}}, kRasterCompressionUnsupported},
+      {"planar 2", {{284, 3, 1, 2}}, kRasterUnusualTiff},
+      {"predictor on 1 bit", {{317, 3, 1, 2}}, kRasterUnusualTiff},
+      {"fill order 2 uncompressed", {{266, 3, 1, 2}}, kRasterUnusualTiff},
+      {"two samples", {{277, 3, 1, 2}}, kRasterUnusualTiff},
+      {"YCbCr", {{262, 3, 1, 6}, {258, 3, 1, 8}, {277, 3, 1, 3}}, kRasterUnusualTiff},
+      {"mask", {{262, 3, 1, 4}}, kRasterUnusualTiff},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TEntry> e = PlainEntries(8, 8);
+    for (const TEntry& x : c.Extra) {
+      bool replaced = false;
+      for (TEntry& y : e)
+        if (y.Tag == x.Tag) y = x, replaced = true;
+      if (!replaced) e.push_back(x);
+    }
+    std::sort(e.begin(), e.end(), [](const TEntry& a, const TEntry& b) { return a.Tag < b.Tag; });
+    TRaster r(WriteBytes("rule.tif", BuildTiff(data, {{e}})), 0, engine_);
+    ASSERT_EQ(r.GetImageCount(), 1) << c.Name;
+    EXPECT_EQ(r.Image()->FStatus, c.Status) << c.Name;
+    EXPECT_EQ(r.NeedsLibTiff(0), c.Status != 1) << c.Name;
+  }
+  {
+    // No StripOffsets at all (a tiled image).
+    const std::vector<TEntry> e = {{256, 3, 1, 8}, {257, 3, 1, 8}, {262, 3, 1, 1}};
+    TRaster r(WriteBytes("nostrips.tif", BuildTiff(data, {{e}})), 0, engine_);
+    EXPECT_EQ(r.Image()->FStatus, kRasterTiledUnsupported);
+  }
+}
+
+TEST_F(TRasterFixture, SixteenBitPaletteTakesEvery256thColour) {
+  const std::string path = Path("pal16.tif");
+  {
+    TIFF* tif = TIFFOpen(path.c_str(), "wl");
+    ASSERT_TRUE(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    std::vector<uint16_t> r(65536), g(65536), b(65536);
+    for (int i = 0; i < 65536; ++i) {
+      r[i] = static_cast<uint16_t>(i);               // high byte: i / 256 at every 256th
+      g[i] = static_cast<uint16_t>((i % 256) << 8);  // 0 at every 256th
+      b[i] = static_cast<uint16_t>(65535 - i);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    const uint16_t row[4] = {0, 256, 0x8000, 0xFFFF};
+    TIFFWriteScanline(tif, const_cast<uint16_t*>(row), 0, 0);
+    TIFFClose(tif);
+  }
+  TRaster r(path, 0, engine_);
+  ASSERT_EQ(r.GetImageCount(), 1);
+  TRasterInfo& info = *r.Image();
+  EXPECT_EQ(info.FStatus, 1);
+  EXPECT_EQ(info.BitCount(), 8);
+  for (int i : {0, 1, 128, 255}) {
+    EXPECT_EQ(info.Colors()[i].rgbRed, i) << i;
+    EXPECT_EQ(info.Colors()[i].rgbGreen, 0) << i;
+    EXPECT_EQ(info.Colors()[i].rgbBlue, 255 - i) << i;
+  }
+  const TDecoded d = DecodeWithReader(r);
+  EXPECT_EQ(d.Status, 1);
+  ASSERT_EQ(d.Pixels.size(), 4u);
+  EXPECT_EQ(d.Pixels[1].R, 1);
+  EXPECT_EQ(d.Pixels[2].R, 128);
+  EXPECT_EQ(d.Pixels[3].B, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Untrusted files: a negative status with its text, never a stray access, an
+// endless loop or an unbounded allocation.
+
+std::vector<uint8_t> DeflateCode(const std::vector<uint8_t>& data) {
+  uLongf n = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> out(n);
+  compress(out.data(), &n, data.data(), static_cast<uLong>(data.size()));
+  out.resize(n);
+  return out;
+}
+
+TEST_F(TRasterFixture, DamagedStripsGiveUnusualTiffStatus) {
+  // A 16 x 4 bilevel image: 2 bytes per row, 8 bytes in all.
+  const std::vector<uint8_t> rows(8, 0x0F);
+  const std::vector<uint8_t> twice(64, 0x0F);  // LZW / Deflate output far beyond the strip
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Data;
+    uint16_t Compression;
+    int64_t Offset;  // -1: 8
+    int64_t Count;   // -1: data size
+  } cases[] = {
+      {"offset beyond the file", rows, 1, 100000, 8},
+      {"count beyond the file", rows, 1, -1, 5000},
+      {"lzw output beyond the strip", LzwCode(twice), 5, -1, -1},
+      {"lzw output short of the strip", LzwCode(std::vector<uint8_t>(3, 1)), 5, -1, -1},
+      {"deflate output beyond the strip", DeflateCode(twice), 32946, -1, -1},
+      {"deflate stream broken", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF}, 32946, -1, -1},
+      {"packbits cut short", {0x85, 0x0F}, 32773, -1, -1},
+  };
+  for (const TCase& c : cases) {
+    const uint32_t offset = static_cast<uint32_t>(c.Offset < 0 ? 8 : c.Offset);
+    const uint32_t count = static_cast<uint32_t>(c.Count < 0 ? c.Data.size() : c.Count);
+    const std::string path = WriteBytes(
+        "damaged.tif", BuildTiff(c.Data, {{PlainEntries(offset, count, c.Compression)}}));
+    TRaster r(path, 0, engine_);
+    ASSERT_EQ(r.Status(), 1) << c.Name;
+    ASSERT_EQ(r.Image()->FStatus, 1) << c.Name;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, kRasterUnusualTiff) << c.Name;
+    EXPECT_EQ(RasterErrorText(d.Status), "Unübliches TIFF-Format") << c.Name;
+  }
+  // The same data, whole: no complaint.
+  const std::string good =
+      WriteBytes("good.tif", BuildTiff(LzwCode(rows), {{PlainEntries(8, 0, 5)}}));
+  TRaster r(good, 0, engine_);
+  EXPECT_EQ(DecodeWithReader(r).Status, 1);
+}
+
+TEST_F(TRasterFixture, LoopingDirectoryChainEnds) {
+  const std::vector<uint8_t> rows(8, 0xF0);
+  for (int loop_to : {0, 1}) {
+    std::vector<TDir> dirs = {{PlainEntries(8, 8), 1}, {PlainEntries(8, 8), loop_to}};
+    TRaster r(WriteBytes("loop.tif", BuildTiff(rows, dirs)), 0, engine_);
+    EXPECT_EQ(r.Status(), kRasterUnusualTiff) << loop_to;
+    EXPECT_EQ(r.GetImageCount(), 2) << loop_to;
+    EXPECT_EQ(RasterErrorText(r.Status()), "Unübliches TIFF-Format");
+  }
+  // A chain whose next directory lies inside the one before (here in its
+  // first entry) describes more directory bytes than the file holds.
+  {
+    std::vector<TEntry> e = {{256, 3, 1, 16}, {257, 3, 1, 4}};
+    std::vector<TDir> dirs = {{e, -1, 14}};
+    std::vector<uint8_t> file = BuildTiff({}, dirs);
+    ASSERT_EQ(file.size(), 38u);
+    TRaster r(WriteBytes("overlap.tif", file), 0, engine_);
+    EXPECT_EQ(r.Status(), kRasterUnusualTiff);
+    EXPECT_EQ(r.GetImageCount(), 2);
+  }
+  // A next offset beyond the file ends the chain quietly.
+  std::vector<TDir> dirs = {{PlainEntries(8, 8), -1, 1 << 30}};
+  TRaster r(WriteBytes("beyond.tif", BuildTiff(rows, dirs)), 0, engine_);
+  EXPECT_EQ(r.Status(), 1);
+  EXPECT_EQ(r.GetImageCount(), 1);
+}
+
+TEST_F(TRasterFixture, DamagedDirectoriesAreRefusedByTheOwnDecoders) {
+  const std::vector<uint8_t> data(64, 0);
+  struct TCase {
+    const char* Name;
+    std::vector<TEntry> Entries;
+  } cases[] = {
+      // ColorMaps of the wrong size, beyond the file, or for 32-bit samples.
+      {"colormap count",
+       {{256, 3, 1, 4},
+        {257, 3, 1, 1},
+        {258, 3, 1, 8},
+        {262, 3, 1, 3},
+        {273, 4, 1, 8},
+        {279, 4, 1, 4},
+        {320, 3, 3, 8}}},
+      {"colormap beyond the file",
+       {{256, 3, 1, 4},
+        {257, 3, 1, 1},
+        {258, 3, 1, 8},
+        {262, 3, 1, 3},
+        {273, 4, 1, 8},
+        {279, 4, 1, 4},
+        {320, 3, 768, 40}}},
+      {"colormap of 32-bit samples",
+       {{256, 3, 1, 4},
+        {257, 3, 1, 1},
+        {258, 3, 1, 32},
+        {262, 3, 1, 3},
+        {273, 4, 1, 8},
+        {279, 4, 1, 16},
+        {320, 3, 0, 8}}},
+      {"strip offsets beyond the file",
+       {{256, 3, 1, 8},
+        {257, 3, 1, 8},
+        {262, 3, 1, 1},
+        {273, 4, 100000000, 8},
+        {279, 4, 100000000, 8}}},
+      {"byte counts of another count",
+       {{256, 3, 1, 8}, {257, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 2, 8}, {279, 4, 3, 16}}},
+      {"bits per sample beyond the file",
+       {{256, 3, 1, 8}, {257, 3, 1, 8}, {258, 3, 3, 60000}, {262, 3, 1, 2}, {273, 4, 1, 8}}},
+  };
+  for (const TCase& c : cases) {
+    TRaster r(WriteBytes("dir.tif", BuildTiff(data, {{c.Entries}})), 0, engine_);
+    ASSERT_EQ(r.GetImageCount(), 1) << c.Name;
+    EXPECT_EQ(r.Image()->FStatus, kRasterUnusualTiff) << c.Name;
+    EXPECT_TRUE(r.Image()->FDamaged) << c.Name;
+    // Whatever libtiff makes of it, the load reports the damage.
+    EXPECT_EQ(DecodeWithReader(r).Status, kRasterUnusualTiff) << c.Name;
+  }
+  // A directory that runs past the end of the file.
+  std::vector<uint8_t> cut = BuildTiff(data, {{PlainEntries(8, 8)}});
+  cut.resize(cut.size() - 30);
+  TRaster r(WriteBytes("cut.tif", cut), 0, engine_);
+  ASSERT_EQ(r.GetImageCount(), 1);
+  EXPECT_TRUE(r.Image()->FDamaged);
+  EXPECT_EQ(DecodeWithReader(r).Status, kRasterUnusualTiff);
+}
+
+TEST_F(TRasterFixture, SizesBeyondTheLimitsAreRefusedBeforeDecoding) {
+  const std::vector<uint8_t> data(64, 0);
+  struct TCase {
+    uint32_t Width, Height;
+    int32_t Status;
+  } cases[] = {{200000, 8, kRasterWidthTooLarge},
+               {8, 128001, kRasterHeightTooLarge},
+               {0, 8, kRasterRectTooSmall},
+               {0x80000000u, 8, kRasterRectTooSmall},
+               {128000, 1, 1}};
+  for (const TCase& c : cases) {
+    std::vector<TEntry> e = PlainEntries(8, 8);
+    e[0] = {256, 4, 1, c.Width};
+    e[1] = {257, 4, 1, c.Height};
+    TRaster r(WriteBytes("big.tif", BuildTiff(data, {{e}})), 0, engine_);
+    ASSERT_EQ(r.GetImageCount(), 1);
+    EXPECT_EQ(r.Image()->FStatus, c.Status) << c.Width << "x" << c.Height;
+    if (c.Status == kRasterWidthTooLarge) {
+      EXPECT_EQ(RasterErrorText(c.Status), "Rasterbreite zu groß (> 128000)");
+    }
+    const uint8_t* base = r.MapForDecode();
+    const uint8_t* source = nullptr;
+    if (c.Status != 1) {
+      EXPECT_FALSE(r.BeginDecode(base, source, 0, 0));
+      EXPECT_EQ(r.DecodeStatus(), c.Status);
+    }
+    r.UnmapForDecode(base);
+  }
+  // The same refusal for an image that libtiff would read.
+  std::vector<TEntry> e = PlainEntries(8, 8, 7);
+  e[0] = {256, 4, 1, 100000};
+  e[1] = {257, 4, 1, 100000};
+  TRaster r(WriteBytes("huge-jpeg.tif", BuildTiff(data, {{e}})), 0, engine_);
+  ASSERT_TRUE(r.NeedsLibTiff(0));
+  const TDecoded d = DecodeWithReader(r);
+  EXPECT_LT(d.Status, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Loading into the in-memory raster
+
+// ---------------------------------------------------------------------------
+// The fuzz corpus (tools/make_raster_corpus writes its seeds from the libtiff
+// matrix and the damaged files above), run through the fuzz entry.
+
+TEST_F(TRasterFixture, EveryCorpusFileRunsCleanly) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("tiff", __FILE__), tiff_reader_fuzz_FuzzOne);
+}
+
+}  // namespace

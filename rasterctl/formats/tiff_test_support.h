@@ -1,0 +1,380 @@
+// The fixtures of the TIFF reader and directory tests and of the TIFF
+// corpus: pages written by libtiff in every layout (TPage, the libtiff
+// matrix), libtiff's own reading of them, the rows the reader decodes, and
+// a builder of hand-made and damaged TIFF files. Plain C++ over libtiff, so
+// that tools/make_raster_corpus uses them too.
+#pragma once
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rasterctl/codecs/tiff_lzw_test_support.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/raster_reader.h"
+
+namespace tiff_test {
+
+inline void QuietHandler(const char*, const char*, va_list) {}
+
+// libtiff's messages about the damaged files of these tests stay quiet.
+struct TQuietLibTiff {
+  TQuietLibTiff() {
+    old_warning_ = TIFFSetWarningHandler(QuietHandler);
+    old_error_ = TIFFSetErrorHandler(QuietHandler);
+  }
+  ~TQuietLibTiff() {
+    TIFFSetWarningHandler(old_warning_);
+    TIFFSetErrorHandler(old_error_);
+  }
+  TIFFErrorHandler old_warning_, old_error_;
+};
+
+struct TRgb {
+  uint8_t R = 0, G = 0, B = 0;
+  bool operator==(const TRgb& o) const { return R == o.R && G == o.G && B == o.B; }
+};
+
+// One page to write with libtiff.
+struct TPage {
+  int Bits = 1;  // 1, 4, 8, 16 or 24
+  uint16_t Compression = COMPRESSION_NONE;
+  int Predictor = 1;
+  int FillOrder = FILLORDER_MSB2LSB;
+  bool G3TwoD = false;
+  bool Tiled = false;
+  bool Palette = false;  // photometric palette for 4 and 8 bits
+  int Width = 77;
+  int Height = 41;
+  int RowsPerStrip = 8;
+  int Dpi = 300;
+};
+
+// A deterministic picture for every depth, with edges that the CCITT codes
+// and the predictors notice.
+inline uint32_t Sample(const TPage& p, int x, int y) {
+  switch (p.Bits) {
+    case 1:
+      return ((x / 5 + y / 3) % 3 == 0 || x == y) ? 1u : 0u;
+    case 4:
+      return static_cast<uint32_t>((x + 2 * y) % 16);
+    case 8:
+      return static_cast<uint32_t>((x * 7 + y * 3) % 256);
+    case 16:
+      return static_cast<uint32_t>((x * 853 + y * 311) & 0xFFFF);
+    default:
+      return static_cast<uint32_t>(((x * 5) & 255) | (((y * 9) & 255) << 8) |
+                                   (((x ^ y) * 3 & 255) << 16));
+  }
+}
+
+inline void PackRow(const TPage& p, int y, std::vector<uint8_t>& row) {
+  const int bits = p.Bits;
+  row.assign(static_cast<size_t>((p.Width * bits + 7) / 8), 0);
+  for (int x = 0; x < p.Width; ++x) {
+    const uint32_t v = Sample(p, x, y);
+    if (bits == 16) {
+      const uint16_t s = static_cast<uint16_t>(v);  // native order; libtiff swaps for "MM"
+      std::memcpy(&row[2 * x], &s, 2);
+    } else if (bits == 24) {
+      row[3 * x] = static_cast<uint8_t>(v);
+      row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+      row[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+    } else if (bits == 8) {
+      row[x] = static_cast<uint8_t>(v);
+    } else if (bits == 4) {
+      row[x / 2] |= static_cast<uint8_t>(v << ((x & 1) ? 0 : 4));
+    } else if (v) {
+      row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+  }
+}
+
+inline void WriteDirectory(TIFF* tif, const TPage& p) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.Width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.Height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.Bits == 24 ? 8 : p.Bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.Bits == 24 ? 3 : 1);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, p.Compression);
+  uint16_t photometric = p.Bits == 24  ? PHOTOMETRIC_RGB
+                         : p.Bits == 1 ? PHOTOMETRIC_MINISWHITE
+                                       : PHOTOMETRIC_MINISBLACK;
+  if (p.Palette) photometric = PHOTOMETRIC_PALETTE;
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  if (p.Palette) {
+    const int n = 1 << p.Bits;
+    std::vector<uint16_t> r(n), g(n), b(n);
+    for (int i = 0; i < n; ++i) {
+      r[i] = static_cast<uint16_t>(((i * 37) & 255) * 257);
+      g[i] = static_cast<uint16_t>(((i * 91) & 255) * 257);
+      b[i] = static_cast<uint16_t>((255 - i % 256) * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+  }
+  TIFFSetField(tif, TIFFTAG_FILLORDER, p.FillOrder);
+  if (p.Predictor != 1) TIFFSetField(tif, TIFFTAG_PREDICTOR, p.Predictor);
+  if (p.Compression == COMPRESSION_CCITTFAX3)
+    TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, p.G3TwoD ? GROUP3OPT_2DENCODING : 0);
+  if (p.Compression == COMPRESSION_JPEG) TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(p.Dpi));
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(p.Dpi));
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  std::vector<uint8_t> row;
+  if (p.Tiled) {
+    const int tw = 16, th = 16;
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, tw);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, th);
+    const int bpp = p.Bits;
+    const size_t tile_row = static_cast<size_t>((tw * bpp + 7) / 8);
+    std::vector<uint8_t> tile(tile_row * th);
+    for (int ty = 0; ty < p.Height; ty += th)
+      for (int tx = 0; tx < p.Width; tx += tw) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (int y = 0; y < th && ty + y < p.Height; ++y) {
+          PackRow(p, ty + y, row);
+          for (int x = 0; x < tw && tx + x < p.Width; ++x) {
+            // Copy pixel by pixel (bit depths below 8 included).
+            const int sx = tx + x;
+            for (int b = 0; b < bpp; ++b) {
+              const int sbit = sx * bpp + b, dbit = x * bpp + b;
+              if (row[sbit / 8] & (0x80 >> (sbit % 8)))
+                tile[y * tile_row + dbit / 8] |= static_cast<uint8_t>(0x80 >> (dbit % 8));
+            }
+          }
+        }
+        TIFFWriteTile(tif, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
+      }
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.RowsPerStrip);
+    for (int y = 0; y < p.Height; ++y) {
+      PackRow(p, y, row);
+      TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
+    }
+  }
+  TIFFWriteDirectory(tif);
+}
+
+inline bool WriteTiff(const std::string& path, const std::vector<TPage>& pages, bool big_endian) {
+  TIFF* tif = TIFFOpen(path.c_str(), big_endian ? "wb" : "wl");
+  if (!tif) return false;
+  for (const TPage& p : pages) WriteDirectory(tif, p);
+  TIFFClose(tif);
+  return true;
+}
+
+// What libtiff makes of page `index`: RGB, top row first.
+inline std::vector<TRgb> LibTiffPixels(const std::string& path, int index, int* width,
+                                       int* height) {
+  std::vector<TRgb> out;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return out;
+  uint32_t w = 0, h = 0;
+  if (TIFFSetDirectory(tif, static_cast<tdir_t>(index)) &&
+      TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+    std::vector<uint32_t> rgba(size_t{w} * h);
+    if (TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0)) {
+      out.resize(rgba.size());
+      for (size_t i = 0; i < rgba.size(); ++i)
+        out[i] = {static_cast<uint8_t>(TIFFGetR(rgba[i])), static_cast<uint8_t>(TIFFGetG(rgba[i])),
+                  static_cast<uint8_t>(TIFFGetB(rgba[i]))};
+    }
+  }
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  TIFFClose(tif);
+  return out;
+}
+
+// The selected image decoded by the reader, row by row as a loader does,
+// turned into RGB with the delivered palette.
+struct TDecoded {
+  int32_t Status = 1;
+  std::vector<TRgb> Pixels;
+};
+
+inline TDecoded DecodeWithReader(TRaster& r) {
+  TDecoded d;
+  TRasterInfo* info = r.Image();
+  if (!info) {
+    d.Status = kRasterFileNotFound;
+    return d;
+  }
+  const uint8_t* base = r.MapForDecode();
+  const uint8_t* source = nullptr;
+  if (!r.BeginDecode(base, source, 0, 0)) {
+    d.Status = r.DecodeStatus() != 1 ? r.DecodeStatus() : kRasterCancelled;
+    r.UnmapForDecode(base);
+    return d;
+  }
+  const int w = info->Width(), h = info->Height();
+  std::vector<uint8_t> row(static_cast<size_t>(info->FDibRowBytes + info->FFileRowBytes + 16));
+  int32_t strip = 0;
+  std::vector<TRgb> rows(size_t(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const int32_t advance = r.DecodeRow(row.data(), source, true, nullptr);
+    for (int x = 0; x < w; ++x) {
+      TRgb& px = rows[size_t(y) * w + x];
+      switch (info->BitCount()) {
+        case 1: {
+          const uint8_t v = (row[x / 8] & (0x80 >> (x & 7))) ? 255 : 0;
+          px = {v, v, v};
+          break;
+        }
+        case 8: {
+          const RGBQUAD& c = info->Colors()[row[x]];
+          px = {c.rgbRed, c.rgbGreen, c.rgbBlue};
+          break;
+        }
+        default:
+          px = {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+          break;
+      }
+    }
+    r.NextStrip(base, source, advance, strip, y);
+  }
+  r.FreeDecodeBuffer();
+  r.UnmapForDecode(base);
+  d.Status = r.DecodeStatus();
+  if (!info->FTopDown)
+    for (int y = 0; y < h / 2; ++y)
+      std::swap_ranges(rows.begin() + size_t(y) * w, rows.begin() + size_t(y + 1) * w,
+                       rows.begin() + size_t(h - 1 - y) * w);
+  d.Pixels = std::move(rows);
+  return d;
+}
+
+// A small TIFF builder for hand-made (and damaged) files: little-endian,
+// the data block at offset 8, then the directories in order.
+
+struct TEntry {
+  uint16_t Tag, Type;
+  uint32_t Count, Value;
+};
+
+struct TDir {
+  std::vector<TEntry> Entries;
+  int Next = -1;         // index of the next directory, -1 for none
+  int64_t NextRaw = -1;  // or a raw offset
+};
+
+inline std::vector<uint8_t> BuildTiff(const std::vector<uint8_t>& data,
+                                      const std::vector<TDir>& dirs,
+                                      std::vector<uint32_t>* dir_offsets = nullptr) {
+  std::vector<uint8_t> f = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  f.insert(f.end(), data.begin(), data.end());
+  if (f.size() & 1) f.push_back(0);
+  std::vector<uint32_t> offsets;
+  uint32_t at = static_cast<uint32_t>(f.size());
+  for (const TDir& d : dirs) {
+    offsets.push_back(at);
+    at += static_cast<uint32_t>(2 + 12 * d.Entries.size() + 4);
+  }
+  auto put16 = [&](uint16_t v) {
+    f.push_back(v & 255);
+    f.push_back(v >> 8);
+  };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) f.push_back((v >> (8 * i)) & 255);
+  };
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    const TDir& d = dirs[i];
+    put16(static_cast<uint16_t>(d.Entries.size()));
+    for (const TEntry& e : d.Entries) {
+      put16(e.Tag);
+      put16(e.Type);
+      put32(e.Count);
+      put32(e.Value);
+    }
+    put32(d.NextRaw >= 0 ? static_cast<uint32_t>(d.NextRaw)
+          : d.Next >= 0  ? offsets[static_cast<size_t>(d.Next)]
+                         : 0u);
+  }
+  const uint32_t first = dirs.empty() ? 0 : offsets[0];
+  std::memcpy(&f[4], &first, 4);
+  if (dir_offsets) *dir_offsets = offsets;
+  return f;
+}
+
+// A bilevel uncompressed 16 x 4 image with its data at offset 8.
+inline std::vector<TEntry> PlainEntries(uint32_t offset, uint32_t count, uint16_t compression = 1) {
+  return {{256, 3, 1, 16}, {257, 3, 1, 4},      {258, 3, 1, 1}, {259, 3, 1, compression},
+          {262, 3, 1, 1},  {273, 4, 1, offset}, {278, 3, 1, 4}, {279, 4, 1, count}};
+}
+
+struct TMatrixCase {
+  const char* Name;
+  TPage Page;
+  bool Own;  // our decoders take it (else libtiff)
+};
+
+inline TPage MakePage(int bits, uint16_t compression, int predictor = 1) {
+  TPage p;
+  p.Bits = bits;
+  p.Compression = compression;
+  p.Predictor = predictor;
+  return p;
+}
+
+inline std::vector<TMatrixCase> MatrixCases() {
+  std::vector<TMatrixCase> cases;
+  for (int bits : {1, 4, 8, 24}) {
+    const std::string b = std::to_string(bits);
+    cases.push_back({"none", MakePage(bits, COMPRESSION_NONE), true});
+    cases.push_back({"lzw", MakePage(bits, COMPRESSION_LZW), true});
+    cases.push_back({"packbits", MakePage(bits, COMPRESSION_PACKBITS), true});
+    cases.push_back({"deflate", MakePage(bits, COMPRESSION_DEFLATE), true});
+    cases.push_back({"adobe-deflate", MakePage(bits, COMPRESSION_ADOBE_DEFLATE), false});
+  }
+  for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_DEFLATE})
+    cases.push_back({"16-bit grey", MakePage(16, c), true});
+  for (int bits : {8, 24}) {
+    cases.push_back({"lzw-predictor", MakePage(bits, COMPRESSION_LZW, 2), true});
+    cases.push_back({"deflate-predictor", MakePage(bits, COMPRESSION_DEFLATE, 2), true});
+    cases.push_back({"jpeg", MakePage(bits, COMPRESSION_JPEG), false});
+  }
+  cases.push_back({"mh", MakePage(1, COMPRESSION_CCITTRLE), true});
+  cases.push_back({"g3-1d", MakePage(1, COMPRESSION_CCITTFAX3), true});
+  TPage g3_2d = MakePage(1, COMPRESSION_CCITTFAX3);
+  g3_2d.G3TwoD = true;
+  cases.push_back({"g3-2d", g3_2d, true});
+  cases.push_back({"g4", MakePage(1, COMPRESSION_CCITTFAX4), true});
+  for (uint16_t c : {COMPRESSION_CCITTFAX4, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTRLE}) {
+    TPage p = MakePage(1, c);
+    p.FillOrder = FILLORDER_LSB2MSB;
+    p.G3TwoD = c == COMPRESSION_CCITTFAX3;
+    cases.push_back({"fill-order-2 ccitt", p, true});
+  }
+  TPage fill_none = MakePage(1, COMPRESSION_NONE);
+  fill_none.FillOrder = FILLORDER_LSB2MSB;
+  cases.push_back({"fill-order-2 none", fill_none, false});
+  for (int bits : {1, 8, 24}) {
+    TPage p = MakePage(bits, bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
+    p.Tiled = true;
+    cases.push_back({"tiled", p, false});
+  }
+  for (int bits : {4, 8}) {
+    TPage p = MakePage(bits, COMPRESSION_LZW);
+    p.Palette = true;
+    cases.push_back({"palette", p, true});
+  }
+  TPage one_strip = MakePage(1, COMPRESSION_CCITTFAX4);
+  one_strip.RowsPerStrip = 1000;
+  cases.push_back({"g4 one strip", one_strip, true});
+  TPage row_strips = MakePage(8, COMPRESSION_PACKBITS);
+  row_strips.RowsPerStrip = 1;
+  cases.push_back({"packbits strip per row", row_strips, true});
+  return cases;
+}
+
+// LZW code of a strip.
+inline std::vector<uint8_t> LzwCode(const std::vector<uint8_t>& data) {
+  return lzw_test::Encode(data);
+}
+
+}  // namespace tiff_test

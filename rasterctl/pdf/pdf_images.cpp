@@ -1,0 +1,397 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win/global_memory.h"
+#include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/codecs/jbig2_binding.h"
+#include "rasterctl/codecs/jpeg_binding.h"
+#include "rasterctl/codecs/packbits.h"
+#include "rasterctl/pdf/pdf_document.h"
+#include "rasterctl/pdf/pdf_filters.h"
+#include "rasterctl/pixels/row_conversions.h"
+
+namespace {
+
+// Some writers put the JPEG tables of a TIFF in front of the image with
+// their own start marker left in (or an end marker between): markers that
+// libjpeg refuses but that carry nothing. They are dropped before the
+// first scan; the rest is left as it is.
+void DropStrayJpegMarkers(std::vector<uint8_t>& d) {
+  if (d.size() < 4 || d[0] != 0xFF || d[1] != 0xD8) return;
+  std::vector<uint8_t> out(d.begin(), d.begin() + 2);
+  size_t i = 2;
+  while (i + 1 < d.size()) {
+    if (d[i] != 0xFF) return;  // not a marker: leave the data alone
+    const uint8_t m = d[i + 1];
+    if (m == 0xFF) {
+      ++i;  // fill byte
+      continue;
+    }
+    if (m == 0xD8 || m == 0xD9) {
+      i += 2;
+      continue;
+    }
+    if (i + 3 >= d.size()) return;
+    const size_t length = (size_t{d[i + 2]} << 8) | d[i + 3];
+    if (m == 0xDA) {
+      out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(i), d.end());
+      d.swap(out);
+      return;
+    }
+    if (length < 2 || i + 2 + length > d.size()) return;
+    out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(i),
+               d.begin() + static_cast<std::ptrdiff_t>(i + 2 + length));
+    i += 2 + length;
+  }
+}
+
+}  // namespace
+
+void TPDFList::ReadColorSpace(int32_t token, TPDFImage& img) {
+  int32_t t = token;
+  if (Valid(t) && Tag(t).Kind == kPdfRef) t = ResolveRef(t);
+  if (!Valid(t)) return;
+  int32_t name = t;
+  if (Tag(t).Kind == kPdfArray) {
+    name = t + 1;
+    if (!Valid(name) || Tag(name).Depth != Tag(t).Depth + 1) return;
+    name = ResolveKind(name, kPdfName);
+  }
+  if (!Valid(name) || Tag(name).Kind != kPdfName) return;
+  img.ColorSpace = PdfExpandName(Tag(name).Text);
+  const int32_t array_depth = Tag(t).Kind == kPdfArray ? Tag(t).Depth : -1;
+  // The next element of the array after e (whole sub-arrays skipped).
+  auto next_element = [&](int32_t e) -> int32_t {
+    if (array_depth < 0 || !Valid(e)) return -1;
+    int32_t n = e + 1;
+    if (Tag(e).Kind == kPdfArray || Tag(e).Kind == kPdfDic)
+      while (Valid(n) && Tag(n).Depth > Tag(e).Depth) ++n;
+    else
+      n = NextValue(e);
+    return Valid(n) && Tag(n).Depth == array_depth + 1 ? n : -1;
+  };
+  auto base_name = [&](int32_t e, TPDFImage& into) {
+    int32_t b = e;
+    if (Valid(b) && Tag(b).Kind == kPdfRef) b = ResolveRef(b);
+    if (!Valid(b)) return;
+    if (Tag(b).Kind == kPdfArray) {
+      TPDFImage inner;
+      ReadColorSpace(b, inner);
+      into.ColorSpace = inner.ColorSpace;
+      into.Components = inner.Components;
+    } else if (Tag(b).Kind == kPdfName) {
+      into.ColorSpace = PdfExpandName(Tag(b).Text);
+    }
+  };
+  const std::string space = img.ColorSpace;
+  if (space == "Indexed") {
+    const int32_t base = next_element(name);
+    base_name(base, img);
+    const int32_t hival = next_element(base);
+    if (Valid(hival) && ResolveKind(hival, kPdfInt) >= 0)
+      img.PaletteEntries = std::clamp(PdfToInt(Tag(ResolveKind(hival, kPdfInt)).Text) + 1, 0, 256);
+    const int32_t lookup = next_element(hival);
+    std::vector<uint8_t> table;
+    if (Valid(lookup)) {
+      if (Tag(lookup).Kind == kPdfHex) {
+        PdfHexDecode(reinterpret_cast<const uint8_t*>(Tag(lookup).Text.data()),
+                     Tag(lookup).Text.size(), table);
+      } else if (Tag(lookup).Kind == kPdfString) {
+        // Literal string with the escapes of the format.
+        const std::string& s = Tag(lookup).Text;
+        for (size_t i = 0; i < s.size(); ++i) {
+          if (s[i] != '\\' || i + 1 >= s.size()) {
+            table.push_back(static_cast<uint8_t>(s[i]));
+            continue;
+          }
+          const char e = s[++i];
+          if (e >= '0' && e <= '7') {
+            int v = 0, k = 0;
+            while (k < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7')
+              v = v * 8 + (s[i++] - '0'), ++k;
+            --i;
+            table.push_back(static_cast<uint8_t>(v));
+          } else {
+            const char* from = "nrtbf";
+            const char* to = "\n\r\t\b\f";
+            const char* at = std::strchr(from, e);
+            table.push_back(static_cast<uint8_t>(at ? to[at - from] : e));
+          }
+        }
+      } else {
+        const int32_t obj = ResolveKind(lookup, kPdfDic);
+        if (obj >= 0) ReadStreamObject(obj, table, 256 * 4);
+      }
+    }
+    img.Palette = std::move(table);
+  } else if (space == "ICCBased") {
+    const int32_t dic = ResolveKind(next_element(name), kPdfDic);
+    const int32_t n = DictLookup(dic, "N", kPdfInt);
+    if (n >= 0) img.Components = std::clamp(PdfToInt(Tag(n).Text), 1, 4);
+    img.ColorSpace = img.Components == 3   ? "DeviceRGB"
+                     : img.Components == 4 ? "DeviceCMYK"
+                                           : "DeviceGray";
+  } else if (space == "Separation" || space == "DeviceN") {
+    const int32_t names = next_element(name);
+    if (space == "DeviceN" && Valid(names) && Tag(names).Kind == kPdfArray) {
+      int32_t n = 0;
+      for (int32_t e = names + 1; Valid(e) && Tag(e).Depth > Tag(names).Depth; ++e)
+        if (Tag(e).Depth == Tag(names).Depth + 1) ++n;
+      img.Components = std::max(1, n);
+    } else {
+      img.Components = 1;
+    }
+    TPDFImage alt;
+    base_name(next_element(names), alt);
+    // The tint transform is not applied: the samples are read as the
+    // alternate space only when their counts agree, else as grey.
+    const int32_t alt_components = alt.Components                   ? alt.Components
+                                   : alt.ColorSpace == "DeviceRGB"  ? 3
+                                   : alt.ColorSpace == "DeviceCMYK" ? 4
+                                                                    : 1;
+    img.ColorSpace = alt_components == img.Components ? alt.ColorSpace : "DeviceGray";
+  } else if (space == "Pattern") {
+    const int32_t n = ResolveKind(next_element(name), kPdfName);
+    if (n >= 0) img.ColorSpace = PdfExpandName(Tag(n).Text);
+  }
+  if (img.Components == 0) {
+    const std::string& s = img.ColorSpace;
+    img.Components = (s == "DeviceRGB" || s == "CalRGB" || s == "Lab") ? 3
+                     : (s == "DeviceCMYK" || s == "CalCMYK")           ? 4
+                                                                       : 1;
+  }
+  if (img.PaletteEntries > 0)
+    img.Palette.resize(std::min<size_t>(img.Palette.size(),
+                                        static_cast<size_t>(img.PaletteEntries) * img.Components));
+}
+
+void TPDFList::ReadImageDict(int32_t d, TPDFImage& img, bool Inline) {
+  auto value = [&](const char* full, const char* abbr) {
+    int32_t v = DictValue(d, full);
+    if (v < 0 && Inline && abbr) v = DictValue(d, abbr);
+    return v;
+  };
+  auto integer = [&](const char* full, const char* abbr, int32_t& field) {
+    const int32_t t = ResolveKind(value(full, abbr), kPdfReal);
+    if (t >= 0) field = PdfToInt(Tag(t).Text);
+  };
+  auto boolean = [&](int32_t dic, const char* key, bool& field) {
+    const int32_t t = DictLookup(dic, key, kPdfBool);
+    if (t >= 0) field = !Tag(t).Text.empty() && Tag(t).Text[0] == 't';
+  };
+  ReadColorSpace(value("ColorSpace", "CS"), img);
+  {
+    const int32_t v = value("Filter", "F");
+    std::vector<int32_t> list;
+    if (Valid(v)) {
+      const int32_t r = Tag(v).Kind == kPdfRef ? ResolveRef(v) : v;
+      if (Valid(r) && Tag(r).Kind == kPdfArray) {
+        for (int32_t e = r + 1; Valid(e) && Tag(e).Depth > Tag(r).Depth; ++e)
+          if (Tag(e).Depth == Tag(r).Depth + 1 && Tag(e).Kind == kPdfName) list.push_back(e);
+      } else if (Valid(r) && Tag(r).Kind == kPdfName) {
+        list.push_back(r);
+      }
+    }
+    for (int32_t f : list) img.Filters.push_back(PdfExpandName(Tag(f).Text));
+  }
+  integer("Width", "W", img.Width);
+  integer("Height", "H", img.Height);
+  integer("BitsPerComponent", "BPC", img.BitsPerComponent);
+  if (!Inline) {
+    const int32_t len = DictLookup(d, "Length", kPdfInt);
+    if (len >= 0) img.Length = std::atoll(Tag(len).Text.c_str());
+    const int32_t st = StreamToken(d);
+    if (st >= 0) img.DataOffset = std::atoll(Tag(st).Text.c_str());
+  }
+  {
+    const int32_t v = value("Decode", "D");
+    const int32_t arr = ResolveKind(v, kPdfArray);
+    if (arr >= 0) {
+      std::vector<double> numbers;
+      for (int32_t e = arr + 1; Valid(e) && Tag(e).Depth > Tag(arr).Depth; ++e)
+        if (Tag(e).Depth == Tag(arr).Depth + 1 &&
+            (Tag(e).Kind == kPdfInt || Tag(e).Kind == kPdfReal))
+          numbers.push_back(PdfToNumber(Tag(e).Text));
+      if (numbers.size() >= 2) img.Decode = numbers;
+    }
+  }
+  {
+    const int32_t t = ResolveKind(value("ImageMask", "IM"), kPdfBool);
+    if (t >= 0 && !Tag(t).Text.empty() && Tag(t).Text[0] == 't') {
+      img.ImageMask = true;
+      img.ColorSpace = "DeviceGray";
+      img.Components = 1;
+      img.PaletteEntries = 0;
+      img.Palette.clear();
+      if (img.BitsPerComponent == 0) img.BitsPerComponent = 1;
+    }
+  }
+  const int32_t parms_value = value("DecodeParms", "DP");
+  for (size_t i = 0; i < std::max<size_t>(img.Filters.size(), 1); ++i) {
+    const int32_t p = ResolveKind(parms_value, kPdfDic, static_cast<int32_t>(i));
+    if (p < 0) continue;
+    const int32_t k = DictLookup(p, "K", kPdfInt);
+    if (k >= 0) img.K = PdfToInt(Tag(k).Text);
+    boolean(p, "EndOfLine", img.EndOfLine);
+    boolean(p, "EncodedByteAlign", img.EncodedByteAlign);
+    const int32_t c = DictLookup(p, "Columns", kPdfInt);
+    if (c >= 0) img.Columns = PdfToInt(Tag(c).Text);
+    const int32_t r = DictLookup(p, "Rows", kPdfInt);
+    if (r >= 0) img.Rows = PdfToInt(Tag(r).Text);
+    boolean(p, "BlackIs1", img.BlackIs1);
+    const int32_t pr = DictLookup(p, "Predictor", kPdfInt);
+    if (pr >= 0) img.Predictor = PdfToInt(Tag(pr).Text);
+    const int32_t e = DictLookup(p, "EarlyChange", kPdfInt);
+    if (e >= 0) img.EarlyChange = PdfToInt(Tag(e).Text);
+    const int32_t g = DictLookup(p, "JBIG2Globals", kPdfDic);
+    if (g >= 0) img.JBIG2Globals = g;
+  }
+  if (img.Columns < 1) img.Columns = img.Width;
+  if (img.Rows < 1) img.Rows = img.Height;
+  const bool palette = img.PaletteEntries > 0;
+  img.BitsPerPixel = palette ? img.BitsPerComponent : img.BitsPerComponent * img.Components;
+}
+
+bool TPDFList::DecodeImage(TPDFImage& img) {
+  img.Pixels.clear();
+  if (img.Columns < 1 || img.Rows < 1 || img.Columns > kPdfMaxImageSide ||
+      img.Rows > kPdfMaxImageSide || img.BitsPerPixel < 1 || img.BitsPerPixel > 32)
+    return false;
+  const int64_t row_bytes = img.RowBytes();
+  const int64_t expected = row_bytes * img.Rows;
+  if (expected > kPdfMaxImageBytes) return false;
+  // PNG predictors carry a filter byte per row.
+  const int64_t predicted = img.Predictor >= 10 ? (row_bytes + 1) * img.Rows : expected;
+  const size_t limit = static_cast<size_t>(predicted) + 256;
+
+  std::vector<uint8_t> data;
+  size_t next_filter = 0;
+  bool have = false;
+  const std::string f0 = img.Filters.size() > 0 ? img.Filters[0] : "";
+  const std::string f1 = img.Filters.size() > 1 ? img.Filters[1] : "";
+  if (!img.InlineData.empty() || img.DataOffset < 0) {
+    data = img.InlineData;
+    for (next_filter = 0; next_filter < img.Filters.size() && next_filter < 2; ++next_filter) {
+      const std::string& f = img.Filters[next_filter];
+      if (!PdfIsStreamFilter(f)) break;
+      if (!PdfApplyStreamFilter(f, data, img.EarlyChange, limit)) {
+        data.clear();
+        break;
+      }
+    }
+    have = !data.empty();
+  } else if (PdfIsStreamFilter(f0) && !f0.empty()) {
+    const bool both = PdfIsStreamFilter(f1);
+    have = ReadStream(img.Length, img.DataOffset, f0, both ? f1 : "", img.EarlyChange, data, limit);
+    next_filter = both ? 2 : 1;
+  } else {
+    have = ReadStream(img.Length, img.DataOffset, "", "", 1, data, limit);
+    next_filter = 0;
+  }
+  const std::string rest =
+      next_filter < img.Filters.size() && next_filter < 2 ? img.Filters[next_filter] : "";
+  std::vector<uint8_t> pixels;
+  bool decoded = false;
+  if (have) {
+    if (rest.empty()) {
+      pixels = std::move(data);
+      decoded = true;
+    } else if (rest == "RunLengthDecode") {
+      pixels.assign(static_cast<size_t>(predicted), 0);
+      PackBitsDecode(pixels.data(), data.data(),
+                     static_cast<int32_t>(std::min<size_t>(data.size(), 0x7FFFFFFF)),
+                     static_cast<int32_t>(predicted));
+      decoded = true;
+    } else if (rest == "CCITTFaxDecode") {
+      if (img.BitsPerPixel == 1 && img.Columns <= kCCITTMaxWidth) {
+        TCCITTStripFormat format;
+        format.ForceFlags = true;
+        format.FillOrder = 1;
+        format.ByteAlign = img.EncodedByteAlign;
+        if (img.K < 0) {
+          format.Compression = kCompG4;
+          format.EolFirst = img.EndOfLine;
+        } else if (img.K == 0) {
+          format.Compression = kCompG3;
+          format.EolFirst = true;
+        } else {
+          format.Compression = kCompG3TwoD;
+          format.EolFirst = img.EndOfLine;
+          format.TagBit = true;
+        }
+        pixels.assign(static_cast<size_t>(expected), 0xFF);
+        TCCITTState state;
+        CCITTDecodeStrip(state, data.data(), data.size(), format, img.Columns, img.Rows,
+                         pixels.data(), static_cast<size_t>(row_bytes));
+        decoded = true;
+      }
+    } else if (rest == "DCTDecode") {
+      JpegParams params;
+      HGLOBAL block =
+          DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows);
+      if (!block) {
+        DropStrayJpegMarkers(data);
+        params = JpegParams{};
+        block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows);
+      }
+      if (block) {
+        // The JPEG says what it holds: grey or colour samples.
+        if (params.Bits == 8 || params.Bits == 24) {
+          img.BitsPerComponent = 8;
+          img.Components = params.Bits / 8;
+          img.BitsPerPixel = params.Bits;
+          img.PaletteEntries = 0;
+          img.Palette.clear();
+        }
+        const int64_t want = img.RowBytes() * img.Rows;
+        const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
+        const size_t size = GlobalSize(block);
+        pixels.assign(static_cast<size_t>(want), 0xFF);
+        if (p) std::memcpy(pixels.data(), p, std::min<size_t>(size, pixels.size()));
+        GlobalUnlock(block);
+        GlobalFree(block);
+        decoded = true;
+      }
+    } else if (rest == "JBIG2Decode") {
+      if (img.BitsPerPixel == 1) {
+        std::vector<uint8_t> globals;
+        if (img.JBIG2Globals >= 0) ReadStreamObject(img.JBIG2Globals, globals, size_t{64} << 20);
+        pixels.assign(static_cast<size_t>(expected) + 256, 0);
+        Jbig2PageRecord page;
+        if (DecompressJB2_PDF(globals.data(), globals.size(), data.data(), data.size(),
+                              pixels.data(), pixels.size(), &page)) {
+          InvertBytes(pixels.data(), static_cast<int>(expected));
+          decoded = true;
+        }
+      }
+    }
+  }
+  (void)decoded;  // undecodable data leaves a blank image of its size
+  const int64_t row = img.RowBytes();
+  const int64_t want = row * img.Rows;
+  if (img.Predictor == 2) {
+    pixels.resize(static_cast<size_t>(want), 0);
+    for (int32_t y = 0; y < img.Rows; ++y)
+      TiffPredictorUndo(pixels.data() + y * row, img.Columns, static_cast<int>(row),
+                        img.BitsPerPixel);
+  } else if (img.Predictor >= 10 && img.Predictor <= 15) {
+    pixels.resize(static_cast<size_t>((row + 1) * img.Rows), 0);
+    PngUnfilter(pixels.data(), img.Rows, static_cast<int>(row), img.BitsPerPixel);
+  }
+  pixels.resize(static_cast<size_t>(want), 0);
+  if (img.BitsPerPixel == 1 && ((img.Decode[0] > 0.5) != img.BlackIs1))
+    InvertBytes(pixels.data(), static_cast<int>(want));
+  if (img.BitsPerPixel == 32 && img.PaletteEntries == 0) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(img.Columns) * 3 * img.Rows);
+    for (int32_t y = 0; y < img.Rows; ++y)
+      Cmyk32ToRgb24(rgb.data() + static_cast<size_t>(y) * img.Columns * 3, pixels.data() + y * row,
+                    img.Columns);
+    pixels.swap(rgb);
+    img.BitsPerPixel = 24;
+    img.Components = 3;
+  }
+  img.Pixels = std::move(pixels);
+  return true;
+}

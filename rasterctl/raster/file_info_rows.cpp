@@ -1,0 +1,124 @@
+// TFileInfo::ReadRowsInto: every row of the selected image, decoded by the
+// file reader, stored as the raster's row of the same index.
+#include "rasterctl/raster/file_info.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "rasterctl/codecs/packbits.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/pixels/row_conversions.h"
+
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
+                                const std::string& RowFileName, const TRasterProgress& Progress) {
+  TRasterInfo* info = Image();
+  if (!info) return kRasterFileNotFound;
+  int32_t result = kRasterCancelled;
+
+  const uint8_t* file_base = MapForDecode();
+  if (!file_base) return result;
+
+  const int32_t width = info->Width();
+  const int32_t height = info->Height();
+  const int32_t delivered = info->BitCount();
+  const bool bilevel_via_libtiff = delivered == 24 && info->FFileBitsPerPixel == 1;
+  const int64_t stored_bytes =
+      RowBytesAligned(std::max(width, 0), bilevel_via_libtiff ? 1 : delivered, 8);
+  int32_t kind = kCompNone;
+  if (delivered == 1 || bilevel_via_libtiff)
+    kind = kCompBitRuns;
+  else if (delivered == 8 && PackBytes)
+    kind = kCompPackBits;
+
+  // Rows into the row file when it is named and exists.
+  int row_file = -1;
+  if (!RowFileName.empty() && ::access(RowFileName.c_str(), F_OK) == 0) {
+    row_file = ::open(RowFileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (row_file < 0) {
+      UnmapForDecode(file_base);
+      return kRasterIoError;
+    }
+    kind = kCompPackBits;
+  }
+  const int32_t storage = row_file >= 0 ? kRowInFile : kRowInMemory;
+  int64_t file_offset = 0;
+
+  if (Progress) Progress(0, 0, 0);
+
+  const uint8_t* source = nullptr;
+  int32_t strip = 0;
+  if (BeginDecode(file_base, source, 0, 0)) {
+    if (height <= 0 || stored_bytes > static_cast<int64_t>(kScratchRowBytes)) {
+      result = height <= 0 ? 1 : kRasterWidthTooLarge;
+    } else {
+      TRasterEngine& engine = Engine();
+      // The decoders use the first two scratch rows themselves; rows are
+      // decoded into buffers of their own (with room for a 2-D reference
+      // byte beyond the row).
+      const size_t row_room =
+          static_cast<size_t>(std::max<int64_t>(info->FDibRowBytes, info->FFileRowBytes) + 16);
+      std::vector<uint8_t> decoded(row_room), bits;
+      if (bilevel_via_libtiff) bits.resize(static_cast<size_t>(stored_bytes) + 16);
+      uint8_t* work = engine.ScratchRow3();
+      const int32_t row_bytes = static_cast<int32_t>(stored_bytes);
+      result = 1;
+      for (int32_t i = 0; i < height; ++i) {
+        const int32_t advance = DecodeRow(decoded.data(), source, true, nullptr);
+        const uint8_t* row = decoded.data();
+        if (bilevel_via_libtiff) {
+          Rgb24ToBits(bits.data(), decoded.data(), width);
+          row = bits.data();
+        }
+        TCRow* target =
+            i < static_cast<int32_t>(Rows.size()) ? Rows[static_cast<size_t>(i)].get() : nullptr;
+        if (storage == kRowInFile) {
+          const int32_t coded = PackBitsEncode(work, row, row_bytes);
+          if (!WriteAll(row_file, work, static_cast<size_t>(coded))) {
+            result = kRasterDiskFull;
+            break;
+          }
+          if (target)
+            target->Store(work, kScratchRowBytes, work, coded, file_offset, i, kCompPackBits,
+                          kRowInFile);
+          file_offset += coded;
+        } else if (target) {
+          target->Store(work, kScratchRowBytes, row, row_bytes, 0, i, kind, kRowInMemory);
+        }
+        NextStrip(file_base, source, advance, strip, i);
+        if (Progress && Progress(i, height, 1)) {
+          result = kRasterCancelled;
+          break;
+        }
+      }
+      // Damaged data (strips outside the file, codes that overrun their
+      // strip) is reported, with the rows that could be read kept.
+      if (result == 1 && DecodeStatus() != 1) result = DecodeStatus();
+    }
+  } else if (DecodeStatus() != 1) {
+    result = DecodeStatus();
+  }
+
+  if (Progress) Progress(0, 0, 2);
+  if (row_file >= 0 && ::close(row_file) != 0 && result == 1) result = kRasterDiskFull;
+  FreeDecodeBuffer();
+  UnmapForDecode(file_base);
+  return result;
+}

@@ -1,0 +1,160 @@
+#include "rasterctl/raster/row_store.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "rasterctl/codecs/bit_runs.h"
+#include "rasterctl/codecs/packbits.h"
+
+namespace {
+
+bool ReadAt(int fd, int64_t offset, uint8_t* buf, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, buf, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    buf += r;
+    n -= static_cast<size_t>(r);
+    offset += r;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
+  const size_t n = CodeLength > 0 ? static_cast<size_t>(CodeLength) : 0;
+  Data.reset(new uint8_t[n + 4]());
+  if (n) std::memcpy(Data.get(), Code, n);
+  Length = static_cast<int32_t>(n);
+}
+
+void TCRow::SetRaw(const uint8_t* Source, int32_t ByteCount) {
+  Keep(Source, ByteCount);
+}
+
+void TCRow::StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
+                         int32_t ByteCount) {
+  const size_t need = BitRunsBound(static_cast<size_t>(std::max(ByteCount, 0)));
+  std::vector<uint8_t> own;
+  if (need > WorkBytes || !Work) {
+    own.resize(need);
+    Work = own.data();
+  }
+  Keep(Work, EncodeBitRuns(Work, Source, ByteCount));
+}
+
+void TCRow::StorePackBits(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
+                          int32_t ByteCount) {
+  const size_t need = PackBitsBound(static_cast<size_t>(std::max(ByteCount, 0)));
+  std::vector<uint8_t> own;
+  if (need > WorkBytes || !Work) {
+    own.resize(need);
+    Work = own.data();
+  }
+  Keep(Work, PackBitsEncode(Work, Source, ByteCount));
+}
+
+void TCRow::Store(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount,
+                  int64_t Offset, int32_t Index, int32_t Code, int32_t Mode) {
+  RowIndex = Index;
+  Compression = Code;
+  Storage = Mode;
+  from_file_ = false;
+  if (Mode == kRowInMemory) {
+    if (Code == kCompBitRuns)
+      StoreBitRuns(Work, WorkBytes, Source, ByteCount);
+    else if (Code == kCompPackBits)
+      StorePackBits(Work, WorkBytes, Source, ByteCount);
+    else
+      SetRaw(Source, ByteCount);
+    FileOffset = 0;
+  } else if (Mode == kRowInFile) {
+    Data.reset();
+    FileOffset = Offset;
+    Length = ByteCount;
+  }
+}
+
+bool TCRow::LoadBitRuns(uint8_t* Target, int32_t ByteCount) const {
+  if (!Data) return false;
+  return DecodeBitRuns(Target, ByteCount, Data.get(), Length) >= 0;
+}
+
+bool TCRow::LoadPackBits(uint8_t* Target, int32_t ByteCount) const {
+  if (!Data) return false;
+  return PackBitsDecode(Target, Data.get(), Length, ByteCount) >= 0;
+}
+
+bool TCRow::Load(uint8_t* Target, uint8_t* Work, size_t WorkBytes, int32_t ByteCount,
+                 int File) const {
+  if (Storage == kRowInMemory) {
+    if (Compression == kCompBitRuns) return LoadBitRuns(Target, ByteCount);
+    if (Compression == kCompPackBits) return LoadPackBits(Target, ByteCount);
+    if (!Data) return false;
+    std::memcpy(Target, Data.get(), static_cast<size_t>(std::min(Length, ByteCount)));
+    return true;
+  }
+  if (Storage == kRowInFile) {
+    if (ByteCount < 0 || Length < 0) return false;
+    if (Compression == kCompNone)
+      return ReadAt(File, FileOffset, Target, static_cast<size_t>(ByteCount));
+    if (Compression == kCompPackBits) {
+      std::vector<uint8_t> own;
+      if (!Work || WorkBytes < static_cast<size_t>(Length)) {
+        own.resize(static_cast<size_t>(Length));
+        Work = own.data();
+      }
+      if (!ReadAt(File, FileOffset, Work, static_cast<size_t>(Length))) return false;
+      return PackBitsDecode(Target, Work, Length, ByteCount) >= 0;
+    }
+    return false;
+  }
+  return true;
+}
+
+bool TCRow::LoadToMemory(int File) {
+  if (Storage != kRowInFile || Length < 0) return false;
+  std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(Length) + 4]());
+  if (!ReadAt(File, FileOffset, block.get(), static_cast<size_t>(Length))) return false;
+  Data = std::move(block);
+  Storage = kRowInMemory;
+  from_file_ = true;
+  return true;
+}
+
+void TCRow::Release() {
+  // A row that exists only in memory has nowhere to go back to.
+  if (Storage != kRowInMemory || !from_file_) return;
+  Data.reset();
+  from_file_ = false;
+  Storage = kRowInFile;
+}
+
+bool TCQueue::Touch(TCRow* Row, int File) {
+  auto it = std::find(Items.begin(), Items.end(), Row);
+  if (it != Items.end()) {
+    std::rotate(Items.begin(), it, it + 1);
+    return true;
+  }
+  if (Row->Storage == kRowInFile && !Row->LoadToMemory(File)) return false;
+  Items.insert(Items.begin(), Row);
+  while (static_cast<int32_t>(Items.size()) > std::max(Limit, 1)) {
+    Items.back()->Release();
+    Items.pop_back();
+  }
+  return true;
+}
+
+void TCQueue::ReleaseAll() {
+  for (TCRow* r : Items) r->Release();
+  Items.clear();
+}
+
+void TCQueue::Resize(int32_t Count) {
+  if (!Items.empty()) ReleaseAll();
+  Limit = std::max(3, Count);
+}

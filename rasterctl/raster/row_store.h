@@ -1,0 +1,84 @@
+// The row store of the in-memory raster: one stored row (TCRow) and the
+// queue of rows loaded from a raster's row file (TCQueue).
+//
+// A row is held in memory, coded (bit runs for 1-bit rows, PackBits for
+// 8-bit rows) or as it is, or only as the position of its bytes in a file.
+// Files are given as POSIX descriptors and read with positioned reads, so a
+// row never disturbs the file position of its raster's readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rasterctl/core/raster_types.h"
+
+enum : int32_t {
+  kRowNew = 1,       // new and empty
+  kRowInMemory = 2,  // Data holds the stored bytes
+  kRowInFile = 3,    // the bytes are at FileOffset in the row file
+};
+
+class TCRow {
+ public:
+  TCRow() = default;
+  TCRow(const TCRow&) = delete;
+  TCRow& operator=(const TCRow&) = delete;
+
+  // Stored bytes when in memory (Length bytes; the block has 4 spare bytes).
+  std::unique_ptr<uint8_t[]> Data;
+  // Offset of the bytes in the row file (64 bits: row files pass 4 GB).
+  int64_t FileOffset = 0;
+  int32_t Length = 0;
+  int32_t RowIndex = 0;
+  int32_t Compression = kCompNone;
+  int32_t Storage = kRowNew;
+  // Expanded copy kept by the raster's row cache while it works on the row.
+  std::unique_ptr<uint8_t[]> WorkCopy;
+
+  // Storage 2: codes ByteCount bytes of Source (bit runs for -1, PackBits
+  // for 32773, else as they are) and keeps the code; Work is scratch space of
+  // WorkBytes bytes (a larger code is built in a buffer of its own).
+  // Storage 3: keeps only FileOffset and Length = ByteCount. Any other
+  // Storage only sets the fields.
+  void Store(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount,
+             int64_t FileOffset, int32_t RowIndex, int32_t Compression, int32_t Storage);
+  // Expands the row into ByteCount bytes of Target. A row in the file is read
+  // through File (a descriptor) into Work (WorkBytes) when it is coded.
+  // Returns false when the row could not be read or its code is damaged;
+  // Target is then left as it was where nothing could be decoded.
+  bool Load(uint8_t* Target, uint8_t* Work, size_t WorkBytes, int32_t ByteCount, int File) const;
+  // A row in the file into memory (Storage 2); the compression stays.
+  bool LoadToMemory(int File);
+  // A row in memory back to the file only (Storage 3).
+  void Release();
+
+  void SetRaw(const uint8_t* Source, int32_t ByteCount);
+  void StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount);
+  void StorePackBits(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount);
+  // Expand Data without looking at Compression; ByteCount bytes of Target.
+  bool LoadBitRuns(uint8_t* Target, int32_t ByteCount) const;
+  bool LoadPackBits(uint8_t* Target, int32_t ByteCount) const;
+
+ private:
+  void Keep(const uint8_t* Code, int32_t Length);
+  bool from_file_ = false;  // Data was loaded from the file and may go back
+};
+
+// The rows of a file-backed raster that are loaded, most recently used first;
+// at most Limit of them stay loaded.
+class TCQueue {
+ public:
+  std::vector<TCRow*> Items;
+  int32_t Limit = 3;
+
+  // Puts Row first (loading it when it lives in the file) and releases the
+  // last row to the file when more than Limit are loaded.
+  bool Touch(TCRow* Row, int File);
+  // Releases every queued row to the file.
+  void ReleaseAll();
+  // Releases the queued rows, then lets at most max(3, Count) rows stay
+  // loaded.
+  void Resize(int32_t Count);
+};

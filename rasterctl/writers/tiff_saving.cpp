@@ -1,0 +1,205 @@
+#include "rasterctl/writers/tiff_saving.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/win/safe_file.h"
+#include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/shell_files.h"
+#include "rasterctl/formats/tiff_directory.h"
+#include "rasterctl/raster/file_info.h"
+#include "rasterctl/writers/raster_rows.h"
+#include "rasterctl/writers/save_outputs.h"
+#include "rasterctl/writers/tiff_page_writer.h"
+
+TTiffSaveState& TiffSaveState(TRasterEngine& engine) {
+  return engine.State<TTiffSaveState>();
+}
+
+namespace {
+
+// The option asks for the transformation matrix of a georeference, which
+// comes with the vector model; that is not part of this version.
+bool GeoMatrixWanted(const TCRaster& Raster, const TGeoRef* GeoRef) {
+  return Raster.FEngine.RasterSettings.WriteGeoTiff && GeoRef;
+}
+
+}  // namespace
+
+int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compression,
+                  const TGeoRef* GeoRef, const TRasterProgress& Progress) {
+  TTiffSaveState& state = TiffSaveState(Raster.FEngine);
+  const int64_t patch_link = state.TiffPendingLink;
+  state.TiffPendingLink = 0;
+  const int32_t bits = Raster.GetBitCount();
+  if (!KnownBitCount(bits) || !RowsReady(Raster) || FileName.empty()) return kRasterSaveFailed;
+  TTiffPageFormat format;
+  format.Width = Raster.GetWidth();
+  format.Height = Raster.GetHeight();
+  format.BitCount = bits;
+  format.Compression = Compression;
+  format.Dpi = Raster.GetDpi();
+  format.Grey8 = Raster.IsGrey8();
+  format.Palette = Raster.GetPalette();
+  format.LzwRowsPerStrip = Raster.FEngine.RasterSettings.LzwRowsPerStrip;
+  format.StripMemoryLimit = state.StripMemoryLimit;
+  if (GeoMatrixWanted(Raster, GeoRef)) return kRasterNotAvailable;
+  if (TiffSaveCompression(Compression, bits, format.Grey8) == 0) return kRasterSaveFailed;
+
+  TRasterRowSource rows(Raster, Progress);
+  int64_t link = 0;
+  int result;
+  if (!state.TiffAppend) {
+    const int check = CheckTargetFile(FileName, 1024);
+    if (check < 0) return check;
+    CSafeFileWriter file;
+    if (!file.Open(FileName)) return kRasterWriteProtected;
+    TWriteFileBuf buffer(FileName);
+    TSafeFileOutput out(file, buffer);
+    uint8_t header[8];
+    TiffHeaderBytes(header, state.TiffBigEndian);
+    if (Progress) Progress(0, format.Height, 0);
+    result = out.Write(header, 8) ? WriteTiffPage(format, rows, out, 8, state.TiffBigEndian, &link)
+                                  : kRasterDiskFull;
+    if (Progress) Progress(format.Height, format.Height, 2);
+    if (result == 1 && (buffer.Flush(file) < 0 || !file.Commit())) result = kRasterDiskFull;
+    // Without the commit the old file stays as it was.
+  } else {
+    // The page goes to the end of the existing file; the link to it is
+    // written only when the page is complete, and a failure cuts the file
+    // back to its old length, so the pages before stay readable.
+    const int fd = open(FileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return kRasterSaveFailed;
+    const off_t old_size = lseek(fd, 0, SEEK_END);
+    // The link to patch must lie inside the file as it is.
+    if (old_size < 8 || patch_link + 4 > old_size) {
+      close(fd);
+      return kRasterSaveFailed;
+    }
+    TFileEndOutput out(fd);
+    if (Progress) Progress(0, format.Height, 0);
+    result = WriteTiffPage(format, rows, out, old_size, state.TiffBigEndian, &link);
+    if (Progress) Progress(format.Height, format.Height, 2);
+    if (result == 1 && (!out.Flush() || fsync(fd) != 0)) result = kRasterDiskFull;
+    if (result == 1 && patch_link > 0 &&
+        (!WriteU32At(fd, patch_link, static_cast<uint32_t>(old_size), state.TiffBigEndian) ||
+         fsync(fd) != 0))
+      result = kRasterDiskFull;
+    if (result != 1) {
+      if (ftruncate(fd, old_size) == 0 && patch_link > 0)
+        WriteU32At(fd, patch_link, 0, state.TiffBigEndian);  // the page is gone again
+    }
+    close(fd);
+  }
+  if (result == 1) state.TiffLinkPos = link;
+  return result;
+}
+
+int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
+                       const TGeoRef* GeoRef, bool KeepBackup, const TRasterProgress& Progress) {
+  if (GeoMatrixWanted(Raster, GeoRef)) return kRasterNotAvailable;
+  if (!FileExists(FileName)) return kRasterSaveFailed;
+  TTiffSaveState& state = TiffSaveState(Raster.FEngine);
+  if (state.TiffTargetPage >= 0) {
+    std::unique_ptr<TFileInfo> info =
+        TFileInfo::CreateFromFile(Raster.FEngine, FileName, false, nullptr, 0);
+    if (info->Format() != kSignatureTiff || info->GetImageCount() < 1) return kRasterSaveFailed;
+    state.TiffLinkPos = info->GetNextIfdLinkPos(info->GetImageCount() - 1);
+    state.TiffBigEndian = info->BigEndian();
+  }
+  int32_t result = kRasterSaveFailed;
+  const std::string backup = TiffBackupName(FileName);
+  if (state.TiffLinkPos <= 0) {
+    result = kRasterSaveFailed;
+  } else if (KeepBackup && !CopyFileStream(FileName, backup)) {
+    result = kRasterDiskFull;
+  } else {
+    state.TiffPendingLink = state.TiffLinkPos;
+    state.TiffAppend = true;
+    result = WriteTiff(Raster, FileName, Compression, GeoRef, Progress);
+    if (KeepBackup) {
+      if (result == kRasterSaveFailed && CopyFileStream(backup, FileName)) unlink(backup.c_str());
+      if (result == 1) unlink(backup.c_str());
+    }
+  }
+  state.TiffPendingLink = 0;
+  state.TiffBigEndian = false;
+  state.TiffAppend = false;
+  return result;
+}
+
+int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
+                        const TGeoRef* GeoRef, const TRasterProgress& Progress) {
+  if (GeoMatrixWanted(Raster, GeoRef)) return kRasterNotAvailable;
+  if (!FileExists(FileName)) return kRasterSaveFailed;
+  std::unique_ptr<TFileInfo> info =
+      TFileInfo::CreateFromFile(Raster.FEngine, FileName, false, nullptr, 0);
+  if (info->Format() != kSignatureTiff) return kRasterSaveFailed;
+  const int32_t count = info->GetImageCount();
+  const int32_t own = Raster.FInfo->FImageNumber;
+  // A page the file does not have would be dropped, not replaced.
+  if (own < 0 || own >= count) return kRasterSaveFailed;
+  const bool big_endian = info->BigEndian();
+
+  const std::string copy = TiffBackupName(FileName);
+  {
+    const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return kRasterSaveFailed;
+    uint8_t header[8];
+    TiffHeaderBytes(header, false);
+    const bool ok = WriteAllToFile(fd, header, 8);
+    close(fd);
+    if (!ok) {
+      unlink(copy.c_str());
+      return kRasterDiskFull;
+    }
+  }
+  TTiffSaveState& state = TiffSaveState(Raster.FEngine);
+  state.TiffBigEndian = false;  // the copy is always in Intel order
+  int32_t result = 1;
+  for (int32_t i = 0; i < count && result == 1; ++i) {
+    if (i == own) {
+      state.TiffAppend = true;
+      result = WriteTiff(Raster, copy, Compression, GeoRef, Progress);
+      state.TiffAppend = false;
+      continue;
+    }
+    if (i == own + 1) {
+      // Link the new page to the page that follows it.
+      const int fd = open(copy.c_str(), O_RDWR | O_CLOEXEC);
+      const off_t end = fd >= 0 ? lseek(fd, 0, SEEK_END) : -1;
+      const bool ok =
+          end > 0 && WriteU32At(fd, state.TiffLinkPos, static_cast<uint32_t>(end), false);
+      if (fd >= 0) close(fd);
+      if (!ok) {
+        result = kRasterDiskFull;
+        break;
+      }
+    }
+    TTags tags;
+    result = ReadTiffDirectory(FileName, info->GetIfdOffset(i), big_endian, tags);
+    if (result == 1) result = CopyTiffDirectory(FileName, copy, 0, big_endian, tags, i < count - 1);
+  }
+  state.TiffAppend = false;
+  state.TiffBigEndian = false;
+  if (result == 1) {
+    if (!CopyFileStream(copy, FileName)) return kRasterDiskFull;  // the copy stays
+    unlink(copy.c_str());
+    return 1;
+  }
+  unlink(copy.c_str());
+  return result;
+}
+
+int32_t TargetPageIndex(TCRaster& Raster, const std::string& FileName) {
+  if (!FileExists(FileName)) return kTiffNewFile;
+  const int32_t count = TiffImageCount(Raster.FEngine, FileName);
+  if (count <= 1) return kTiffNewFile;
+  if (LowerAscii(FileName) == LowerAscii(Raster.GetFileName()) && Raster.FInfo->FImageNumber >= 0 &&
+      Raster.FInfo->FImageNumber < count)
+    return Raster.FInfo->FImageNumber;
+  return kTiffAppendPage;
+}
