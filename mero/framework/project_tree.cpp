@@ -5,6 +5,7 @@
 #include "mero/framework/hint.h"
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/services/edit_fields.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/resource_script.h"
@@ -70,8 +71,7 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 }  // namespace
 
 UINT GetUpdateDocumentCommandId() {
-  static const UINT id = ui::RegisterWindowMessage(u"VantoUpdateDocument");
-  return id;
+  return UpdateDocumentCommandId();
 }
 UINT GetExpandItemCommandId() {
   static const UINT id = ui::RegisterWindowMessage(u"VantoExpandItem");
