@@ -11,6 +11,7 @@
 #include "mero/framework/stored_version.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projekt.h"
+#include "mero/projects/projekt_dialog.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/log_writer.h"
 #include "mero/services/options_dialog.h"
@@ -36,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -811,4 +813,64 @@ TEST_F(MeroAppTest, TheFirstPageEditsNothingUntilTheProjectIsSelected) {
   ASSERT_NE(tree->GetFormPage(), nullptr);
   EXPECT_TRUE(tree->GetFormPage()->isEnabled());
   EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), document->GetProjekt()->GetBezeichnung());
+}
+
+// --- Saving what the form page holds ----------------------------------------------------
+
+// The root's name typed into its page and left with Tab, as a user edits
+// it; the change reaches the project through the save's commit.
+namespace {
+void TypeProjectName(CMainFrame* frame, CMero_Dokument* document, const QString& name) {
+  CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
+  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
+  QCoreApplication::processEvents();
+  ASSERT_NE(tree->GetFormPage(), nullptr);
+  auto* edit = tree->GetFormPage()->GetDlgItemAs<QLineEdit>(CProjekt_Dialog::kIdBezeichnung);
+  ASSERT_NE(edit, nullptr);
+  frame->activateWindow();
+  QApplication::setActiveWindow(frame);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, name);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+}
+}  // namespace
+
+TEST_F(MeroAppTest, ASavedProjectClosesWithoutTheQuestionAndALaterChangeStillAsks) {
+  const unsigned saveCommands[] = {ID_FILE_SAVE, ID_FILE_SAVE_AS};
+  for (const unsigned save : saveCommands) {
+    CMainFrame* frame = Start();
+    CMero_Dokument* document = frame->Projects()[0];
+    TypeProjectName(frame, document, QStringLiteral("Archiv Nord"));
+    const QString path = Home() + QStringLiteral("/gespeichert-%1.qrf").arg(save);
+    m_prompt.Clear();
+    m_prompt.AnswerFile(path);
+    ASSERT_TRUE(frame->Router().Execute(save));
+    ASSERT_TRUE(QFileInfo::exists(path)) << save;
+    EXPECT_EQ(document->GetProjekt()->GetBezeichnung(), QStringLiteral("Archiv Nord"));
+
+    // Nothing changed since the save: the project closes without asking.
+    EXPECT_TRUE(frame->Router().Execute(ID_FILE_CLOSE));
+    ProcessEvents();
+    EXPECT_TRUE(m_prompt.MessageTexts().isEmpty()) << save;
+    EXPECT_TRUE(frame->Projects().empty()) << save;
+
+    // Opened again, saved, then changed: the question comes.
+    document = frame->OpenProject(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetProjekt()->GetBezeichnung(), QStringLiteral("Archiv Nord"));
+    TypeProjectName(frame, document, QStringLiteral("Archiv Ost"));
+    m_prompt.AnswerFile(path);
+    ASSERT_TRUE(frame->Router().Execute(save));
+    TypeProjectName(frame, document, QStringLiteral("Archiv West"));
+    m_prompt.Clear();
+    m_prompt.AnswerMessage(ui::IDNO);
+    EXPECT_TRUE(frame->Router().Execute(ID_FILE_CLOSE));
+    ProcessEvents();
+    EXPECT_EQ(m_prompt.MessageTexts(),
+              QStringList{QStringLiteral("Änderungen in %1 speichern?").arg(path)})
+        << save;
+    Stop();
+  }
 }
