@@ -12,6 +12,7 @@
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/projekt_dialog.h"
+#include "mero/projects/scan_state.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/log_writer.h"
 #include "mero/services/options_dialog.h"
@@ -873,4 +874,133 @@ TEST_F(MeroAppTest, ASavedProjectClosesWithoutTheQuestionAndALaterChangeStillAsk
         << save;
     Stop();
   }
+}
+
+// --- The "&Toolbar" menu, the toolbar's buttons and the commands still to come -----------
+
+namespace {
+
+QMenu* MenuNamed(CMainFrame* frame, const QString& title) {
+  for (QAction* action : frame->menuBar()->actions())
+    if (action->text() == title) return action->menu();
+  return nullptr;
+}
+
+// The entries a menu shows when it opens: visible, no separators.
+QList<QAction*> ShownEntries(QMenu* menu) {
+  emit menu->aboutToShow();
+  QList<QAction*> shown;
+  for (QAction* action : menu->actions())
+    if (action->isVisible() && !action->isSeparator()) shown.append(action);
+  return shown;
+}
+
+}  // namespace
+
+TEST_F(MeroAppTest, TheToolbarMenuListsTheBarsByNameAndShowsAndHidesThem) {
+  CMainFrame* frame = Start();
+  QMenu* menu = MenuNamed(frame, QStringLiteral("&Toolbar"));
+  ASSERT_NE(menu, nullptr);
+  QToolBar* standard = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
+  ASSERT_NE(standard, nullptr);
+  QToolBar* caption = frame->GetCaptionBar();
+
+  QList<QAction*> entries = ShownEntries(menu);
+  QStringList texts;
+  for (QAction* entry : entries) texts << entry->text();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Standard"), QStringLiteral("&Titelleiste")}));
+  for (QAction* entry : entries) {
+    EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+    EXPECT_TRUE(entry->isCheckable()) << entry->text().toStdString();
+    EXPECT_TRUE(entry->isChecked()) << entry->text().toStdString();
+  }
+
+  // Each entry hides its bar and shows it again, with its check mark.
+  struct Case {
+    int entry;
+    QToolBar* bar;
+  };
+  for (const Case& c : {Case{0, standard}, Case{1, caption}}) {
+    ShownEntries(menu)[c.entry]->trigger();
+    EXPECT_TRUE(c.bar->isHidden()) << c.entry;
+    EXPECT_FALSE(ShownEntries(menu)[c.entry]->isChecked()) << c.entry;
+    ShownEntries(menu)[c.entry]->trigger();
+    EXPECT_FALSE(c.bar->isHidden()) << c.entry;
+    EXPECT_TRUE(ShownEntries(menu)[c.entry]->isChecked()) << c.entry;
+  }
+  // Opened again and again, the list stays one entry per bar.
+  EXPECT_EQ(ShownEntries(menu).size(), 2);
+}
+
+// A scanner session that counts what it was asked.
+class CountingTwainSession : public ITwainSession {
+ public:
+  explicit CountingTwainSession(int* calls) : m_pCalls(calls) {}
+  bool SelectSource() override { return ++*m_pCalls, false; }
+  bool Acquire(int) override { return ++*m_pCalls, false; }
+
+ private:
+  int* m_pCalls;
+};
+
+TEST_F(MeroAppTest, CommandsWithoutTheirSubsystemAndTheUnusedButtonStandGreyed) {
+  int scannerCalls = 0;
+  SetTwainSessionFactory([&] { return std::make_unique<CountingTwainSession>(&scannerCalls); });
+  CMainFrame* frame = Start();
+  SetTwainSessionFactory(nullptr);
+  const std::vector<unsigned>& waiting = CMainFrame::CommandsAwaitingTheirSubsystem();
+  for (const unsigned id :
+       {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
+        unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN), unsigned(ID_BEARBEITEN_AKTUALISIEREN),
+        unsigned(ID_HILFE_KONTEXTHILFE)}) {
+    EXPECT_NE(std::find(waiting.begin(), waiting.end(), id), waiting.end()) << id;
+  }
+
+  // In the menus.
+  for (QAction* top : frame->menuBar()->actions()) {
+    for (QAction* entry : ShownEntries(top->menu())) {
+      const unsigned id = ui::CommandIdOf(entry);
+      if (std::find(waiting.begin(), waiting.end(), id) != waiting.end()) {
+        EXPECT_FALSE(entry->isEnabled()) << id;
+      }
+      EXPECT_FALSE(entry->text().contains(QStringLiteral("ID_"))) << id;
+    }
+  }
+  // On the toolbar, which follows the commands' state by itself.
+  QToolBar* toolbar = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
+  ASSERT_NE(toolbar, nullptr);
+  QAction* save = nullptr;
+  for (QAction* button : toolbar->actions())
+    if (ui::CommandIdOf(button) == ID_FILE_SAVE) save = button;
+  ASSERT_NE(save, nullptr);
+  // The new project of the start came after the first update; the next
+  // idle update enables "Speichern".
+  QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 2000);
+  QAction* unused = nullptr;
+  for (QAction* button : toolbar->actions()) {
+    const unsigned id = ui::CommandIdOf(button);
+    if (id == 0) continue;
+    if (id == ID_TOOLBAR_UNBELEGT) unused = button;
+    EXPECT_EQ(button->isEnabled(), frame->Router().QueryState(id).m_bEnabled) << id;
+    if (std::find(waiting.begin(), waiting.end(), id) != waiting.end()) {
+      EXPECT_FALSE(button->isEnabled()) << id;
+    }
+    EXPECT_FALSE(button->toolTip().startsWith(u'#')) << id;
+  }
+  ASSERT_NE(unused, nullptr);
+  EXPECT_FALSE(unused->isEnabled());
+  EXPECT_TRUE(unused->toolTip().isEmpty()) << unused->toolTip().toStdString();
+  EXPECT_TRUE(unused->text().isEmpty()) << unused->text().toStdString();
+  EXPECT_FALSE(unused->icon().isNull());
+  // The keys of the scan commands do nothing either.
+  frame->activateWindow();
+  QApplication::setActiveWindow(frame);
+  QTest::keyClick(frame, Qt::Key_F5);
+  QTest::keyClick(frame, Qt::Key_F6);
+  EXPECT_EQ(scannerCalls, 0);
+  // ... while the keys themselves arrive: F8 switches the scan mode.
+  g_bMultiPageScan = FALSE;
+  QTest::keyClick(frame, Qt::Key_F8);
+  EXPECT_TRUE(g_bMultiPageScan);
+  g_bMultiPageScan = FALSE;
 }

@@ -5,13 +5,16 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/registry/profile.h"
@@ -120,6 +123,12 @@ bool CFrameWindow::LoadFrame(int menuId, const std::vector<int>& toolbarIds, int
       complete = false;
     }
   }
+  // Toolbar buttons follow their commands' state as the framework keeps
+  // them: on idle (a button nobody handles stands greyed).
+  if (!toolbarIds.empty()) {
+    m_router.UpdateToolBars();
+    m_router.StartIdleUpdates();
+  }
   if (acceleratorId != 0) {
     if (const AcceleratorTable* table = FindAcceleratorTable(acceleratorId))
       InstallAccelerators(*table, this, m_router);
@@ -160,6 +169,60 @@ void CFrameWindow::ShowPane(int id, bool visible) {
 
 void CFrameWindow::TogglePane(int id) {
   ShowPane(id, !IsPaneVisible(id));
+}
+
+void CFrameWindow::MapBarCommand(unsigned id, QWidget* bar) {
+  if (bar == nullptr) return;
+  m_barsWithItems.push_back(bar);
+  QPointer<QWidget> guarded(bar);
+  MapCommand(id, [guarded] {
+    if (guarded) guarded->setVisible(guarded->isHidden());
+  });
+  MapUpdate(id, [guarded](CCmdUI& state) {
+    state.Enable(guarded != nullptr);
+    if (!guarded) return;
+    state.SetCheck(guarded->isHidden() ? 0 : 1);
+    state.SetText(u'&' + guarded->windowTitle());
+  });
+}
+
+namespace {
+constexpr char kToolbarListProperty[] = "ui_toolbar_list";
+}  // namespace
+
+void CFrameWindow::SetToolbarListCommand(unsigned id) {
+  for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+    for (QAction* action : menu->actions()) {
+      if (CommandIdOf(action) != id) continue;
+      // The placeholder itself is never shown; the list takes its place
+      // each time the menu opens, so it follows the toolbars there are.
+      action->setVisible(false);
+      QPointer<QAction> placeholder(action);
+      connect(menu, &QMenu::aboutToShow, this, [this, menu, placeholder] {
+        if (placeholder) FillToolbarList(menu, placeholder);
+      });
+      FillToolbarList(menu, action);
+    }
+  }
+}
+
+QList<QAction*> CFrameWindow::ToolbarListActions() const {
+  QList<QAction*> list;
+  for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+    if (std::find(m_barsWithItems.begin(), m_barsWithItems.end(), bar) != m_barsWithItems.end())
+      continue;
+    list.append(bar->toggleViewAction());
+  }
+  return list;
+}
+
+void CFrameWindow::FillToolbarList(QMenu* menu, QAction* placeholder) {
+  for (QAction* action : menu->actions())
+    if (action->property(kToolbarListProperty).toBool()) menu->removeAction(action);
+  for (QAction* action : ToolbarListActions()) {
+    action->setProperty(kToolbarListProperty, true);
+    menu->insertAction(placeholder, action);
+  }
 }
 
 QMdiSubWindow* CFrameWindow::AddDocumentWindow(QWidget* window, const QString& title) {

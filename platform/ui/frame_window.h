@@ -9,15 +9,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
 #include <map>
+#include <vector>
 
 #include "platform/ui/commands.h"
 
+class QAction;
 class QDockWidget;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 
 namespace ui {
@@ -45,6 +49,7 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
 
   // Menu bar, toolbars and accelerators of the resource tables; false when
   // the menu (or a toolbar or the table) is missing. Ids of 0 are skipped.
+  // The toolbars' buttons are updated on idle from then on.
   bool LoadFrame(int menuId, const std::vector<int>& toolbarIds = {}, int acceleratorId = 0);
 
   // Docking panes by their control number; the pane's object name
@@ -57,6 +62,19 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
   void ShowPane(int id, bool visible);
   // Shows a hidden pane and hides a shown one.
   void TogglePane(int id);
+
+  // A bar's own item, as the kit gives one for a bar's control number: the
+  // command shows a hidden bar and hides a shown one; its update enables
+  // it, checks it while the bar is shown and names it after the bar.
+  void MapBarCommand(unsigned id, QWidget* bar);
+  // The kit's toolbar list: wherever a menu of the frame holds the item
+  // id, the menu shows one checkable item per toolbar of the frame in its
+  // place (named after the toolbar; it shows and hides it). Toolbars that
+  // have an item of their own (MapBarCommand) are left out. Call after
+  // LoadFrame.
+  void SetToolbarListCommand(unsigned id);
+  // The items the list shows now, in order.
+  QList<QAction*> ToolbarListActions() const;
 
   // The document windows: the frame's central tabbed area.
   QMdiArea* MdiArea() const { return m_pMdiArea; }
@@ -79,9 +97,13 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void FillToolbarList(QMenu* menu, QAction* placeholder);
+
   CCommandRouter m_router;
   QMdiArea* m_pMdiArea;
   std::map<int, QDockWidget*> m_panes;
+  // Bars that have an item of their own.
+  std::vector<QWidget*> m_barsWithItems;
 };
 
 }  // namespace ui
