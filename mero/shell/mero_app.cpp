@@ -16,6 +16,7 @@
 #include "mero/shell/main_frame.h"
 #include "mero/shell/tree_image_list.h"
 #include "platform/registry/profile.h"
+#include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
 
 #include <QFileInfo>
@@ -76,6 +77,9 @@ bool CMeroApp::InitInstance() {
   SetLoggingEnabled(HasCommandLineSwitch(QStringLiteral("LOG")));
   if (IsLoggingEnabled()) DeleteLogFile();
   WriteLog(QStringLiteral("Start program"));
+  // Qt's own dialogs (the file and folder pickers, their messages) speak
+  // the program's German; without Qt's translations they stay English.
+  ui::InstallQtTranslation(QStringLiteral("de"));
 
   // The framework's progress runs and the options' editing get their
   // windows.

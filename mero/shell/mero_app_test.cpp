@@ -239,6 +239,14 @@ TEST_F(MeroAppTest, FirstStartWritesTheKeyStoreAndTheFileType) {
   EXPECT_TRUE(QString::fromUtf8(buffer).endsWith(QStringLiteral(" \"%1\"")));
 }
 
+TEST_F(MeroAppTest, TheStartLoadsQtsGermanTexts) {
+  if (!QFileInfo::exists(ui::QtTranslationFile(QStringLiteral("de"))))
+    GTEST_SKIP() << "Qt's translations (package qt6-translations-l10n) are not installed";
+  Start();
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+}
+
 TEST_F(MeroAppTest, AnUnknownStoredLookStartsInTheXpLook) {
   SetRegistryKey(CMeroApp::kRegistryKey);
   SetProfileApplication(CMeroApp::kProfileName);
