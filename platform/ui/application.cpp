@@ -4,9 +4,18 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QMap>
+#include <QPointer>
 #include <QTranslator>
+#include <QWidget>
 
 namespace ui {
+
+namespace {
+QPointer<QWidget>& MainWindow() {
+  static QPointer<QWidget> window;
+  return window;
+}
+}  // namespace
 
 QApplication* EnsureGuiApplication() {
   if (QCoreApplication* existing = QCoreApplication::instance())
@@ -38,6 +47,20 @@ bool InstallQtTranslation(const QString& language) {
     delete translator;
   installed.insert(language, loaded);
   return loaded;
+}
+
+void SetMainWindow(QWidget* window) {
+  MainWindow() = window;
+}
+
+QWidget* GetMainWindow() {
+  return MainWindow().data();
+}
+
+QWidget* OwnerWindow(QWidget* parent) {
+  if (parent != nullptr) return parent;
+  if (QWidget* main = GetMainWindow(); main != nullptr && main->isVisible()) return main;
+  return QApplication::activeWindow();
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace ui {
 
@@ -24,5 +25,15 @@ QString QtTranslationFile(const QString& language);
 // application, once per language; later calls answer the first result.
 // False when the file is missing or unreadable (Qt's texts stay English).
 bool InstallQtTranslation(const QString& language = QStringLiteral("de"));
+
+// The program's main window: what a window that names no owner of its own
+// belongs to, and is centred on (the framework's main window). Null while
+// there is none; a window that goes is forgotten. Not owned.
+void SetMainWindow(QWidget* window);
+QWidget* GetMainWindow();
+// The owner for a window: the given parent; without one the main window
+// while it is shown, else the active window (null: none, the window then
+// stands on its own, centred on the screen).
+QWidget* OwnerWindow(QWidget* parent);
 
 }  // namespace ui

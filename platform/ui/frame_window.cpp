@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/registry/profile.h"
+#include "platform/ui/application.h"
 #include "platform/ui/resource_script.h"
 
 namespace ui {
@@ -100,10 +101,12 @@ CFrameWindow::~CFrameWindow() {
   disconnect(m_pMdiArea, nullptr, this, nullptr);
   m_router.SetFrame(nullptr);
   if (GetMainCommandRouter() == &m_router) SetMainCommandRouter(nullptr);
+  if (GetMainWindow() == this) SetMainWindow(nullptr);
 }
 
 void CFrameWindow::BecomeMainWindow() {
   SetMainCommandRouter(&m_router);
+  SetMainWindow(this);
 }
 
 bool CFrameWindow::LoadFrame(int menuId, const std::vector<int>& toolbarIds, int acceleratorId) {

@@ -43,8 +43,8 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
   ~CFrameWindow() override;
 
   CCommandRouter& Router() { return m_router; }
-  // Makes this frame's router the program's main router (SendCommandToOwner
-  // ends there).
+  // Makes this frame the program's main window (SetMainWindow) and its
+  // router the main router (SendCommandToOwner ends there).
   void BecomeMainWindow();
 
   // Menu bar, toolbars and accelerators of the resource tables; false when
