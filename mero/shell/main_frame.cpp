@@ -104,11 +104,11 @@ QWidget* MakePaneContent(int id) {
     case CMainFrame::kVorlagen:
       return MakeList({QString()});
     default: {
+      // The document view's area until its control comes: the look's
+      // background of views, as the other panes' lists have.
       auto* blank = new QWidget;
       blank->setAutoFillBackground(true);
-      QPalette palette = blank->palette();
-      palette.setColor(QPalette::Window, Qt::white);
-      blank->setPalette(palette);
+      blank->setBackgroundRole(QPalette::Base);
       return blank;
     }
   }

@@ -16,6 +16,7 @@
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/log_writer.h"
 #include "mero/services/options_dialog.h"
+#include "mero/shell/about_box.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/reader_addon.h"
 #include "mero/shell/recent_files.h"
@@ -25,6 +26,7 @@
 #include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/looks.h"
 #include "platform/ui/resource_script.h"
 #include "platform/ui/ui_test_support.h"
 
@@ -36,6 +38,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -1011,4 +1014,112 @@ TEST_F(MeroAppTest, CommandsWithoutTheirSubsystemAndTheUnusedButtonStandGreyed) 
   QTest::keyClick(frame, Qt::Key_F8);
   EXPECT_TRUE(g_bMultiPageScan);
   g_bMultiPageScan = FALSE;
+}
+
+// --- The three looks on screen ----------------------------------------------------------
+
+namespace {
+
+// WCAG's contrast of two colours (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+  return ui::ContrastRatio(a, b);
+}
+
+// The strongest contrast a drawn text reaches against its background: the
+// ink pixel farthest from the background colour.
+double TextContrast(const QImage& shot, const QRect& rect) {
+  const QColor background = ui::test::BackgroundOf(shot, rect);
+  double best = 1.0;
+  const QHash<QRgb, int> counts = ui::test::ColourCounts(shot, rect);
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    best = std::max(best, Contrast(QColor::fromRgb(it.key()), background));
+  return best;
+}
+
+struct LookCase {
+  unsigned command;
+  const char* name;
+};
+const LookCase kLooks[] = {{ID_LAYOUT_XP_DESIGN, "xp"},
+                           {ID_LAYOUT_2008_DESIGN, "2008"},
+                           {ID_LAYOUT_SCHWARZES_DESIGN, "schwarz"}};
+
+}  // namespace
+
+// The main frame, a menu with enabled and greyed entries, the options
+// dialog and Qt's file picker in each look: grabbed, and their texts
+// drawn readable on their backgrounds.
+TEST_F(MeroAppTest, EveryLookKeepsTheTextsOfItsWindowsReadable) {
+  CMainFrame* frame = Start();
+  frame->resize(1200, 800);
+  for (const LookCase& look : kLooks) {
+    const QString prefix = QStringLiteral("look_%1_").arg(QString::fromLatin1(look.name));
+    ASSERT_TRUE(frame->Router().Execute(look.command)) << look.name;
+    ProcessEvents();
+    const QImage shot = ui::test::GrabToPng(frame, prefix + QStringLiteral("main_frame"));
+    // The document view's empty area takes the look's view background.
+    QWidget* view = frame->GetPaneContent(CMainFrame::kDokumentenansicht);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ui::test::BackgroundOf(shot, ui::test::RectIn(view, frame)),
+              view->palette().color(QPalette::Base))
+        << look.name;
+
+    // The "&Datei" menu: "Neu" is enabled, "Scannen" greyed.
+    QMenu* file = MenuNamed(frame, QStringLiteral("&Datei"));
+    ASSERT_NE(file, nullptr);
+    file->popup(frame->mapToGlobal(QPoint(10, 30)));
+    QTest::qWait(50);
+    const QImage menu = ui::test::GrabToPng(file, prefix + QStringLiteral("menu"));
+    QAction* enabled = nullptr;
+    QAction* greyed = nullptr;
+    for (QAction* action : file->actions()) {
+      if (ui::CommandIdOf(action) == ID_FILE_NEW) enabled = action;
+      if (ui::CommandIdOf(action) == ID_DATEI_SCANNEN) greyed = action;
+    }
+    ASSERT_NE(enabled, nullptr);
+    ASSERT_NE(greyed, nullptr);
+    ASSERT_TRUE(enabled->isEnabled());
+    ASSERT_FALSE(greyed->isEnabled());
+    EXPECT_GE(TextContrast(menu, file->actionGeometry(enabled)), ui::kTextContrast) << look.name;
+    EXPECT_GE(TextContrast(menu, file->actionGeometry(greyed)), ui::kTextContrast) << look.name;
+    file->hide();
+
+    // The options dialog on its first tab: the E-Mail field's text.
+    COptions_Dialog options(frame);
+    COptions values;
+    values.SetEMailAdresse(QStringLiteral("anna.muster@example.com"));
+    options.SetOptions(&values);
+    options.ShowModeless();
+    ProcessEvents();
+    const QImage dialog = ui::test::GrabToPng(&options, prefix + QStringLiteral("options"));
+    QWidget* mail = options.GetDlgItem(5549);
+    ASSERT_NE(mail, nullptr);
+    EXPECT_GE(TextContrast(dialog, ui::test::RectIn(mail, &options).adjusted(3, 3, -3, -3)),
+              ui::kTextContrast)
+        << look.name;
+    options.SendCommand(ui::IDCANCEL);
+
+    // The About box's date field.
+    CAboutbox box;
+    CAboutbox_Dialog about(&box, frame);
+    about.m_strDatum = CAboutbox::ProgramBuildDateText();
+    about.ShowModeless();
+    ProcessEvents();
+    const QImage aboutShot = ui::test::GrabToPng(&about, prefix + QStringLiteral("about"));
+    QWidget* date = about.GetDlgItem(CAboutbox_Dialog::kDatumEdit);
+    ASSERT_NE(date, nullptr);
+    EXPECT_GE(TextContrast(aboutShot, ui::test::RectIn(date, &about).adjusted(3, 3, -3, -3)),
+              ui::kTextContrast)
+        << look.name;
+    about.SendCommand(ui::IDCANCEL);
+
+    // Qt's own file picker.
+    QFileDialog picker(frame, QStringLiteral("Öffnen"), Home());
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.resize(700, 450);
+    picker.show();
+    ProcessEvents();
+    ui::test::GrabToPng(&picker, prefix + QStringLiteral("file_dialog"));
+    picker.hide();
+  }
 }

@@ -7,10 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPalette>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -22,65 +19,6 @@
 #include "platform/ui/resource_script.h"
 
 namespace ui {
-
-namespace {
-
-Look g_look = Look::Light;
-
-QPalette LookPalette(Look look) {
-  QPalette p;
-  switch (look) {
-    case Look::Light:
-      p = QApplication::style()->standardPalette();
-      break;
-    case Look::Blue:
-      p = QApplication::style()->standardPalette();
-      p.setColor(QPalette::Window, QColor(0xE9, 0xEE, 0xF6));
-      p.setColor(QPalette::Button, QColor(0xDD, 0xE6, 0xF3));
-      p.setColor(QPalette::Highlight, QColor(0x33, 0x66, 0xCC));
-      p.setColor(QPalette::HighlightedText, Qt::white);
-      break;
-    case Look::Dark: {
-      const QColor window(0x35, 0x35, 0x38);
-      const QColor base(0x25, 0x25, 0x28);
-      const QColor text(0xE8, 0xE8, 0xE8);
-      p.setColor(QPalette::Window, window);
-      p.setColor(QPalette::WindowText, text);
-      p.setColor(QPalette::Base, base);
-      p.setColor(QPalette::AlternateBase, window);
-      p.setColor(QPalette::ToolTipBase, base);
-      p.setColor(QPalette::ToolTipText, text);
-      p.setColor(QPalette::Text, text);
-      p.setColor(QPalette::Button, window);
-      p.setColor(QPalette::ButtonText, text);
-      p.setColor(QPalette::BrightText, Qt::red);
-      p.setColor(QPalette::Highlight, QColor(0x4A, 0x7F, 0xC1));
-      p.setColor(QPalette::HighlightedText, Qt::white);
-      p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-      p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-      p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-      break;
-    }
-  }
-  return p;
-}
-
-}  // namespace
-
-void ApplyLook(Look look) {
-  g_look = look;
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-    QApplication::setStyle(fusion);
-  QApplication::setPalette(LookPalette(look));
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    for (QMdiArea* area : top->findChildren<QMdiArea*>())
-      area->setTabShape(look == Look::Blue ? QTabWidget::Triangular : QTabWidget::Rounded);
-  }
-}
-
-Look CurrentLook() {
-  return g_look;
-}
 
 CFrameWindow::CFrameWindow(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this)) {
   m_router.SetFrame(this);

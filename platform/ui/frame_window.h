@@ -1,8 +1,8 @@
 // The main window of a program over Qt: menu bar, toolbars and accelerators
 // from the resource tables, one QDockWidget per docking pane, the document
 // windows as tabbed sub-windows of a QMdiArea, the workspace state (window
-// geometry and the arrangement of bars and panes) kept in the key store,
-// and the looks as Qt styles and palettes.
+// geometry and the arrangement of bars and panes) kept in the key store;
+// the looks are looks.h's.
 //
 // The frame is the "frame" target of its command router; the active view
 // and the document are set by whoever knows them (the document windows).
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/commands.h"
+#include "platform/ui/looks.h"
 
 class QAction;
 class QDockWidget;
@@ -25,16 +26,6 @@ class QMenu;
 class QMdiSubWindow;
 
 namespace ui {
-
-// The three looks of the program's windows.
-enum class Look {
-  Light,  // the classic light look
-  Blue,   // light with blue accents and rectangular document tabs
-  Dark,   // dark panes and windows
-};
-// Sets the application's style and palette (all windows).
-void ApplyLook(Look look);
-Look CurrentLook();
 
 class CFrameWindow : public QMainWindow, public CCmdTarget {
   Q_OBJECT
