@@ -12,6 +12,7 @@
 #include "mero/services/path_utils.h"
 #include "mero/services/process_utils.h"
 #include "mero/services/registry_key.h"
+#include "mero/shell/desktop_file_type.h"
 #include "mero/shell/first_start_defaults.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/tree_image_list.h"
@@ -97,6 +98,8 @@ bool CMeroApp::InitInstance() {
                         QStringLiteral("Mero-Dokumentenmanagement-qrf-Projekt"));
   WriteClassesRootValue(QStringLiteral("qrfFile\\shell\\open\\command"), QString(),
                         GetModuleFilePath() + QStringLiteral(" \"%1\""));
+  // The same type for the desktop, so that it opens projects with Mero.
+  RegisterProjectFileTypeOnDesktop(GetModuleFilePath());
 
   static const bool registered = [] {
     RegisterProjectClasses();

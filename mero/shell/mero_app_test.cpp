@@ -16,7 +16,9 @@
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/log_writer.h"
 #include "mero/services/options_dialog.h"
+#include "mero/services/path_utils.h"
 #include "mero/shell/about_box.h"
+#include "mero/shell/desktop_file_type.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/reader_addon.h"
 #include "mero/shell/recent_files.h"
@@ -240,6 +242,14 @@ TEST_F(MeroAppTest, FirstStartWritesTheKeyStoreAndTheFileType) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_TRUE(QString::fromUtf8(buffer).endsWith(QStringLiteral(" \"%1\"")));
+  // The desktop learns the same type at the same step.
+  const QString entry =
+      ReadFile(Home() + QStringLiteral("/.local/share/applications/mero.desktop"));
+  EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=") + DesktopExecArgument(GetModuleFilePath()) +
+                             QStringLiteral(" %f\n")))
+      << entry.toStdString();
+  EXPECT_TRUE(
+      QFileInfo::exists(Home() + QStringLiteral("/.local/share/mime/packages/mero-qrf.xml")));
 }
 
 TEST_F(MeroAppTest, TheStartLoadsQtsGermanTexts) {

@@ -1,0 +1,140 @@
+#include "mero/shell/desktop_file_type.h"
+
+#include "platform/win/process.h"
+#include "platform/win/safe_file.h"
+#include "platform/win/shell_folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The escapes of a string value of a desktop entry.
+QString EntryValue(const QString& text) {
+  QString value;
+  value.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'\\':
+        value += QLatin1String("\\\\");
+        break;
+      case u'\n':
+        value += QLatin1String("\\n");
+        break;
+      case u'\t':
+        value += QLatin1String("\\t");
+        break;
+      case u'\r':
+        value += QLatin1String("\\r");
+        break;
+      default:
+        value += c;
+    }
+  }
+  return value;
+}
+
+// Writes the file when it is missing or holds something else; *written
+// tells whether it did.
+bool WriteIfChanged(const QString& path, const QString& text, bool* written, QString* error) {
+  const std::string target = path.toStdString();
+  const std::string data = text.toStdString();
+  std::string present;
+  if (ReadWholeFile(target, present) && present == data) return true;
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    if (error) *error = QStringLiteral("Der Ordner von %1 kann nicht angelegt werden.").arg(path);
+    return false;
+  }
+  std::string reason;
+  if (!WriteFileAtomically(target, data, &reason)) {
+    if (error) *error = QString::fromStdString(reason);
+    return false;
+  }
+  *written = true;
+  return true;
+}
+
+// Runs an updater of the desktop's caches on the folder, when it is
+// installed; its outcome does not matter to the program.
+void RunUpdater(const char* name, std::vector<std::string> arguments) {
+  const std::string program = FindProgramInPath(name);
+  if (program.empty()) return;
+  arguments.insert(arguments.begin(), program);
+  RunProgramAndWait(arguments);
+}
+
+}  // namespace
+
+QString ProjectMimePackageText() {
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             "  <mime-type type=\"%1\">\n"
+             "    <comment>%2</comment>\n"
+             "    <glob pattern=\"*.qrf\"/>\n"
+             "  </mime-type>\n"
+             "</mime-info>\n")
+      .arg(QLatin1String(kProjectMimeType), QString::fromUtf8(kProjectTypeComment));
+}
+
+QString DesktopExecArgument(const QString& argument) {
+  static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+  bool quote = argument.isEmpty();
+  for (const QChar c : argument)
+    if (kReserved.contains(c)) quote = true;
+  QString result;
+  if (quote) result += u'"';
+  for (const QChar c : argument) {
+    if (c == u'%') {
+      result += QLatin1String("%%");
+      continue;
+    }
+    if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\')) result += u'\\';
+    result += c;
+  }
+  if (quote) result += u'"';
+  return result;
+}
+
+QString MeroDesktopEntryText(const QString& programPath) {
+  return QStringLiteral(
+             "[Desktop Entry]\n"
+             "Type=Application\n"
+             "Name=Mero\n"
+             "GenericName=Dokumentenmanagement\n"
+             "Comment=%1\n"
+             "Exec=%2 %f\n"
+             "MimeType=%3;\n"
+             "Terminal=false\n"
+             "Categories=Office;\n")
+      .arg(EntryValue(QString::fromUtf8(kProjectTypeComment)),
+           EntryValue(DesktopExecArgument(programPath)), QLatin1String(kProjectMimeType));
+}
+
+bool RegisterProjectFileTypeOnDesktop(const QString& programPath, const QString& dataFolder,
+                                      QString* error) {
+  const QDir data(dataFolder);
+  bool mimeWritten = false;
+  bool entryWritten = false;
+  const QString package = data.filePath(QLatin1String(kProjectMimePackage));
+  const QString entry = data.filePath(QLatin1String(kMeroDesktopEntry));
+  if (!WriteIfChanged(package, ProjectMimePackageText(), &mimeWritten, error)) return false;
+  if (!WriteIfChanged(entry, MeroDesktopEntryText(programPath), &entryWritten, error)) return false;
+  // A cache that was never built is built, also when the files were
+  // there already.
+  const QString mimeFolder = data.filePath(QStringLiteral("mime"));
+  const QString applications = data.filePath(QStringLiteral("applications"));
+  if (mimeWritten || !QFileInfo::exists(mimeFolder + QStringLiteral("/mime.cache")))
+    RunUpdater("update-mime-database", {mimeFolder.toStdString()});
+  if (entryWritten || !QFileInfo::exists(applications + QStringLiteral("/mimeinfo.cache")))
+    RunUpdater("update-desktop-database", {"-q", applications.toStdString()});
+  return true;
+}
+
+bool RegisterProjectFileTypeOnDesktop(const QString& programPath, QString* error) {
+  return RegisterProjectFileTypeOnDesktop(
+      programPath, QString::fromStdString(GetShellFolder("Local AppData")), error);
+}
