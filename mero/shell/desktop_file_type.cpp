@@ -1,5 +1,6 @@
 #include "mero/shell/desktop_file_type.h"
 
+#include "mero/services/desktop_entry.h"
 #include "platform/win/process.h"
 #include "platform/win/safe_file.h"
 #include "platform/win/shell_folders.h"
@@ -11,31 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The escapes of a string value of a desktop entry.
-QString EntryValue(const QString& text) {
-  QString value;
-  value.reserve(text.size());
-  for (const QChar c : text) {
-    switch (c.unicode()) {
-      case u'\\':
-        value += QLatin1String("\\\\");
-        break;
-      case u'\n':
-        value += QLatin1String("\\n");
-        break;
-      case u'\t':
-        value += QLatin1String("\\t");
-        break;
-      case u'\r':
-        value += QLatin1String("\\r");
-        break;
-      default:
-        value += c;
-    }
-  }
-  return value;
-}
 
 // Writes the file when it is missing or holds something else; *written
 // tells whether it did.
@@ -80,25 +56,6 @@ QString ProjectMimePackageText() {
       .arg(QLatin1String(kProjectMimeType), QString::fromUtf8(kProjectTypeComment));
 }
 
-QString DesktopExecArgument(const QString& argument) {
-  static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-  bool quote = argument.isEmpty();
-  for (const QChar c : argument)
-    if (kReserved.contains(c)) quote = true;
-  QString result;
-  if (quote) result += u'"';
-  for (const QChar c : argument) {
-    if (c == u'%') {
-      result += QLatin1String("%%");
-      continue;
-    }
-    if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\')) result += u'\\';
-    result += c;
-  }
-  if (quote) result += u'"';
-  return result;
-}
-
 QString MeroDesktopEntryText(const QString& programPath) {
   return QStringLiteral(
              "[Desktop Entry]\n"
@@ -110,8 +67,8 @@ QString MeroDesktopEntryText(const QString& programPath) {
              "MimeType=%3;\n"
              "Terminal=false\n"
              "Categories=Office;\n")
-      .arg(EntryValue(QString::fromUtf8(kProjectTypeComment)),
-           EntryValue(DesktopExecArgument(programPath)), QLatin1String(kProjectMimeType));
+      .arg(DesktopEntryValue(QString::fromUtf8(kProjectTypeComment)),
+           DesktopEntryValue(DesktopExecArgument(programPath)), QLatin1String(kProjectMimeType));
 }
 
 bool RegisterProjectFileTypeOnDesktop(const QString& programPath, const QString& dataFolder,

@@ -22,10 +22,6 @@ inline constexpr char kMeroDesktopEntry[] = "applications/mero.desktop";
 QString ProjectMimePackageText();
 // Mero's desktop entry; programPath is the absolute path of the program.
 QString MeroDesktopEntryText(const QString& programPath);
-// One argument of a desktop entry's Exec line, quoted by the entry's
-// rules where it must be (reserved characters, '%' doubled), before the
-// line is written as an entry value.
-QString DesktopExecArgument(const QString& argument);
 
 // Writes both files below dataFolder (the XDG data folder) where they are
 // missing or differ, and then runs the two updaters. False, with the

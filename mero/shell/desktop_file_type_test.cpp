@@ -54,9 +54,8 @@ TEST_F(DesktopFileTypeTest, TheEntryOpensTheProgramWithTheFileAndQuotesItsPath) 
   const Case cases[] = {
       {"/opt/mero/bin/mero", "Exec=/opt/mero/bin/mero %f"},
       {"/opt/Mero Programme/mero", "Exec=\"/opt/Mero Programme/mero\" %f"},
-      // Inside the quotes '"' and '\' are escaped, then the value's '\'
-      // once more; a '%' is doubled so that it is no field code.
-      {"/opt/a\"b\\c/100%/mero", "Exec=\"/opt/a\\\\\"b\\\\\\\\c/100%%/mero\" %f"},
+      // The quoted argument's '\' once more as the value's escape.
+      {"/opt/a\\b/mero", "Exec=\"/opt/a\\\\\\\\b/mero\" %f"},
   };
   for (const Case& c : cases) {
     const QString text = MeroDesktopEntryText(QString::fromUtf8(c.program));

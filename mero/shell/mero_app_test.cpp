@@ -14,6 +14,7 @@
 #include "mero/projects/projekt_dialog.h"
 #include "mero/projects/scan_state.h"
 #include "mero/projects/verzeichnis.h"
+#include "mero/services/desktop_entry.h"
 #include "mero/services/log_writer.h"
 #include "mero/services/options_dialog.h"
 #include "mero/services/path_utils.h"
