@@ -57,18 +57,19 @@ QString ProjectMimePackageText() {
 }
 
 QString MeroDesktopEntryText(const QString& programPath) {
+  // One multi-argument arg(), so that nothing of the path is read as a
+  // marker; "%f" is the entry's field code for the file.
   return QStringLiteral(
              "[Desktop Entry]\n"
              "Type=Application\n"
              "Name=Mero\n"
              "GenericName=Dokumentenmanagement\n"
-             "Comment=%1\n"
-             "Exec=%2 %f\n"
-             "MimeType=%3;\n"
+             "Comment=Mero-Dokumentenmanagement\n"
+             "Exec=%1 %f\n"
+             "MimeType=%2;\n"
              "Terminal=false\n"
              "Categories=Office;\n")
-      .arg(DesktopEntryValue(QString::fromUtf8(kProjectTypeComment)),
-           DesktopEntryValue(DesktopExecArgument(programPath)), QLatin1String(kProjectMimeType));
+      .arg(DesktopEntryValue(DesktopExecArgument(programPath)), QLatin1String(kProjectMimeType));
 }
 
 bool RegisterProjectFileTypeOnDesktop(const QString& programPath, const QString& dataFolder,

@@ -56,6 +56,8 @@ TEST_F(DesktopFileTypeTest, TheEntryOpensTheProgramWithTheFileAndQuotesItsPath) 
       {"/opt/Mero Programme/mero", "Exec=\"/opt/Mero Programme/mero\" %f"},
       // The quoted argument's '\' once more as the value's escape.
       {"/opt/a\\b/mero", "Exec=\"/opt/a\\\\\\\\b/mero\" %f"},
+      // A '%' of the path is doubled, a "%1" in it stays as it is.
+      {"/opt/100%1/mero", "Exec=/opt/100%%1/mero %f"},
   };
   for (const Case& c : cases) {
     const QString text = MeroDesktopEntryText(QString::fromUtf8(c.program));
