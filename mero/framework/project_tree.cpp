@@ -487,6 +487,10 @@ BOOL CProjectTree::CommitForm(Item item) {
     } else {
       entry->AskRootDocument();
     }
+    // The page's changes are the document's now: a later commit of the
+    // same page (the save's, the close's) must not mark the document
+    // changed again for them.
+    page->SetModified(0);
     m_pSnapshot.reset();
     if (document) {
       CHintEntryChanged hint(entry);

@@ -355,6 +355,12 @@ TEST_F(ProjectWindowTest, CommitHintCopiesThePageIntoTheEntry) {
   EXPECT_EQ(t1->GetBezeichnung(), QStringLiteral("per Hinweis 7"));
   EXPECT_EQ(ItemOf(t1)->text(0), QStringLiteral("-> per Hinweis 7"));
   EXPECT_TRUE(doc->IsModified());
+  // Once committed, the page's change is the document's: after a save
+  // (the flag cleared) a commit of the unchanged page marks nothing.
+  doc->SetModifiedFlag(FALSE);
+  EXPECT_FALSE(doc->IsModified());
+  EditOf(Page(), kIdBezeichnung)->setText(QStringLiteral("danach"));
+  EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(ProjectWindowTest, StaleHintsKeepThePageOutOfTheEntry) {

@@ -5,6 +5,7 @@
 #include "mero/services/text_utils.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/looks.h"
 #include "platform/ui/resource_script.h"
 #include "platform/win/tick_count.h"
 
@@ -119,6 +120,7 @@ void CEditEx::SetFontFromLogFont(const QFont* font) {
 
 COLORREF CEditEx::SetBkColor(COLORREF color) {
   const COLORREF previous = std::exchange(m_bkColor, color);
+  m_bOwnBkColor = true;
   CreateBackgroundBrush();
   update();
   return previous;
@@ -126,6 +128,7 @@ COLORREF CEditEx::SetBkColor(COLORREF color) {
 
 COLORREF CEditEx::SetTextColor(COLORREF color) {
   const COLORREF previous = std::exchange(m_textColor, color);
+  m_bOwnTextColor = true;
   ApplyColours();
   update();
   return previous;
@@ -136,9 +139,28 @@ void CEditEx::CreateBackgroundBrush() {
 }
 
 void CEditEx::ApplyColours() {
+  // The look's colours, as the application has them now, are what a field
+  // without colours of its own shows.
+  const QPalette look = QApplication::palette(this);
   QPalette p = palette();
-  p.setColor(QPalette::Base, ToColor(m_bkColor));
-  p.setColor(QPalette::Text, ToColor(m_textColor));
+  const QColor base = ToColor(m_bkColor);
+  for (const QPalette::ColorGroup group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool greyed = group == QPalette::Disabled;
+    if (m_bOwnBkColor) p.setColor(group, QPalette::Base, base);
+    const QColor onBase = m_bOwnBkColor ? base : look.color(group, QPalette::Base);
+    if (m_bOwnTextColor) {
+      p.setColor(group, QPalette::Text, ToColor(m_textColor));
+    } else if (greyed) {
+      p.setColor(group, QPalette::Text,
+                 ui::ReadableGreyedTextOn(onBase, look.color(group, QPalette::Text)));
+    } else {
+      p.setColor(group, QPalette::Text,
+                 ui::ReadableTextOn(onBase, look.color(group, QPalette::Text)));
+    }
+    p.setColor(group, QPalette::PlaceholderText,
+               ui::ReadableGreyedTextOn(onBase, look.color(group, QPalette::PlaceholderText)));
+  }
   setPalette(p);
 }
 
@@ -146,6 +168,8 @@ void CEditEx::CopyLook(const CEditEx* other) {
   if (!other || other == this) return;
   m_bkColor = other->m_bkColor;
   m_textColor = other->m_textColor;
+  m_bOwnBkColor = other->m_bOwnBkColor;
+  m_bOwnTextColor = other->m_bOwnTextColor;
   ApplyColours();
   if (other->m_bOwnFont) SetFontFromLogFont(&other->font());
   update();
@@ -391,7 +415,8 @@ void CNotifyChangeEdit::paintEvent(QPaintEvent* event) {
     }
   }
   if (hasFocus() && !m_strHint.isEmpty() && m_strHint != text()) {
-    painter.setPen(QColor(128, 128, 128));
+    // The hint in the look's greyed text, readable on the field.
+    painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.setFont(font());
     painter.drawText(QRect(o.hintX, o.top, width() - o.hintX, o.bottom - o.top),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_strHint);

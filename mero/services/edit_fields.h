@@ -69,6 +69,10 @@ class CEditEx : public QLineEdit {
 
   void SetFontSpec(int height, int weight, BYTE pitchAndFamily, const QString& faceName);
   void SetFontFromLogFont(const QFont* font);
+  // A background of its own keeps the text readable: without a text
+  // colour of its own the field writes in the look's text colour where it
+  // stands out enough on that background, else in black or white (and
+  // greyed text likewise).
   COLORREF SetBkColor(COLORREF color);
   COLORREF SetTextColor(COLORREF color);
   COLORREF GetBkColor() const { return m_bkColor; }
@@ -97,6 +101,8 @@ class CEditEx : public QLineEdit {
   COLORREF m_textColor;
   std::unique_ptr<CCharFilter> m_pFilter;
   bool m_bOwnFont = false;
+  bool m_bOwnBkColor = false;
+  bool m_bOwnTextColor = false;
   UINT m_nContextMenu = 0;
 };
 

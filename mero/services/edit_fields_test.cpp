@@ -2,6 +2,7 @@
 
 #include "mero/services/num_date_edit.h"
 #include "mero/services/widget_test_support.h"
+#include "platform/ui/looks.h"
 
 #include <QFocusEvent>
 #include <QTest>
@@ -244,6 +245,32 @@ TEST_F(EditFieldsTest, ColoursAndLookAreCopied) {
   EXPECT_EQ(b.GetTextColor(), RGB(10, 20, 30));
   EXPECT_EQ(b.font().pixelSize(), 14);
   EXPECT_EQ(b.palette().color(QPalette::Base), QColor(255, 255, 225));
+  EXPECT_EQ(b.palette().color(QPalette::Text), QColor(10, 20, 30)) << "its own text colour stays";
+}
+
+// The program's pale field colour in every look: the field writes in a
+// colour that stands out on it, greyed and hint texts too, while a field
+// without a colour of its own keeps the look's.
+TEST_F(EditFieldsTest, AFieldColourOfItsOwnKeepsItsTextReadableInEveryLook) {
+  const QColor pale(255, 255, 225);
+  for (const ui::Look look : {ui::Look::Light, ui::Look::Blue, ui::Look::Dark}) {
+    ui::ApplyLook(look);
+    CNotifyChangeEdit field;
+    field.SetBkColor(RGB(255, 255, 225));
+    const QPalette p = field.palette();
+    EXPECT_EQ(p.color(QPalette::Base), pale);
+    EXPECT_GE(ui::ContrastRatio(p.color(QPalette::Active, QPalette::Text), pale), ui::kTextContrast)
+        << int(look);
+    EXPECT_GE(ui::ContrastRatio(p.color(QPalette::Disabled, QPalette::Text), pale),
+              ui::kTextContrast)
+        << int(look);
+    EXPECT_GE(ui::ContrastRatio(p.color(QPalette::PlaceholderText), pale), ui::kTextContrast)
+        << int(look);
+    CNotifyChangeEdit plain;
+    EXPECT_EQ(plain.palette().color(QPalette::Text), ui::LookPalette(look).color(QPalette::Text))
+        << int(look);
+  }
+  ui::ApplyLook(ui::Look::Light);
 }
 
 }  // namespace

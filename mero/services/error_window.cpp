@@ -6,6 +6,7 @@
 #include "mero/services/res_strings.h"
 #include "mero/services/text_utils.h"
 #include "platform/mfc/archive.h"
+#include "platform/ui/application.h"
 #include "platform/ui/data_exchange.h"
 
 #include <QApplication>
@@ -27,10 +28,6 @@ int& TickInterval() {
 }
 
 constexpr COLORREF kHighlight = 0xE1FFFF;  // red 255, green 255, blue 225
-
-QWidget* OwnerOr(QWidget* parent) {
-  return parent ? parent : QApplication::activeWindow();
-}
 
 }  // namespace
 
@@ -66,7 +63,9 @@ void CFehlerFenster::Reset() {
 BOOL CFehlerFenster::Edit(QWidget* parent) {
   if (WindowFunction()) return WindowFunction()(*this, parent);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
-  CFehlerFensterDlg dialog(this, OwnerOr(parent));
+  // Without a parent of its own the window belongs to the program's main
+  // window and stands centred on it.
+  CFehlerFensterDlg dialog(this, ui::OwnerWindow(parent));
   dialog.m_strZeit = m_strZeit;
   dialog.m_strBeschreibung = m_strBeschreibung;
   if (dialog.DoModal() != ui::IDOK) return FALSE;
@@ -177,7 +176,7 @@ CPassworteingabe::~CPassworteingabe() = default;
 
 BOOL CPassworteingabe::Edit(QWidget* parent) {
   QString password = m_strPasswort;
-  CPasswortDlg dialog(10154, &password, nullptr, OwnerOr(parent));
+  CPasswortDlg dialog(10154, &password, nullptr, ui::OwnerWindow(parent));
   if (dialog.DoModal() != ui::IDOK) return FALSE;
   m_strPasswort = password;
   return TRUE;
@@ -189,7 +188,7 @@ CNeues_Passwort::~CNeues_Passwort() = default;
 BOOL CNeues_Passwort::Edit(QWidget* parent) {
   QString password = m_strPasswort;
   QString repetition = m_strWiederholung;
-  CPasswortDlg dialog(10155, &password, &repetition, OwnerOr(parent));
+  CPasswortDlg dialog(10155, &password, &repetition, ui::OwnerWindow(parent));
   if (dialog.DoModal() != ui::IDOK) return FALSE;
   m_strPasswort = password;
   m_strWiederholung = repetition;

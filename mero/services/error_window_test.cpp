@@ -4,14 +4,20 @@
 #include "mero/services/edit_fields.h"
 #include "mero/services/image_button.h"
 #include "mero/services/widget_test_support.h"
+#include "platform/ui/application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -123,6 +129,40 @@ TEST_F(ErrorWindowTest, ReportErrorClosesByItselfAndAnswersOne) {
   EXPECT_TRUE(time.startsWith(FormatDate(GetCurrentDateTime()).left(6))) << time.toStdString();
   EXPECT_TRUE(QRegularExpression("^\\S+ \\d\\d:\\d\\d:\\d\\d$").match(time).hasMatch())
       << time.toStdString();
+}
+
+TEST_F(ErrorWindowTest, AReportStandsCentredOnTheMainWindowWithItsMessageAsCaption) {
+  CFehlerFensterDlg::SetTickInterval(5);
+  // A main window that the screen holds, off its centre.
+  QMainWindow main;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  main.setGeometry(screen.left() + 10, screen.top() + 20, screen.width() * 19 / 20 - 10,
+                   screen.height() * 9 / 10 - 20);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ui::SetMainWindow(&main);
+  QWidget* owner = nullptr;
+  QRect shown;
+  QString caption;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* dialog = dynamic_cast<CFehlerFensterDlg*>(QApplication::activeModalWidget())) {
+      if (!dialog->isVisible() || owner) return;
+      owner = dialog->parentWidget();
+      shown = dialog->frameGeometry();
+      caption = dialog->windowTitle();
+    }
+  });
+  watch.start();
+  EXPECT_EQ(ReportError(QString(), QStringLiteral("Das Verzeichnis existiert bereits."), TRUE), 1);
+  ui::SetMainWindow(nullptr);
+  ASSERT_EQ(owner, &main);
+  EXPECT_EQ(caption, QStringLiteral("Das Verzeichnis existiert bereits."));
+  const QPoint offset = shown.center() - main.frameGeometry().center();
+  EXPECT_LE(std::abs(offset.x()), 2) << shown.x() << "," << shown.y();
+  EXPECT_LE(std::abs(offset.y()), 2) << shown.x() << "," << shown.y();
+  EXPECT_TRUE(main.frameGeometry().contains(shown)) << "the window stays within the main window";
 }
 
 TEST_F(ErrorWindowTest, ReplacedWindowGetsTheFilledRecord) {

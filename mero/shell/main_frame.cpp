@@ -104,11 +104,11 @@ QWidget* MakePaneContent(int id) {
     case CMainFrame::kVorlagen:
       return MakeList({QString()});
     default: {
+      // The document view's area until its control comes: the look's
+      // background of views, as the other panes' lists have.
       auto* blank = new QWidget;
       blank->setAutoFillBackground(true);
-      QPalette palette = blank->palette();
-      palette.setColor(QPalette::Window, Qt::white);
-      blank->setPalette(palette);
+      blank->setBackgroundRole(QPalette::Base);
       return blank;
     }
   }
@@ -303,6 +303,7 @@ bool CMainFrame::Create() {
   LoadAddOns();
 
   MapCommands();
+  Router().UpdateToolBars();
   m_pTimer = new QTimer(this);
   m_pTimer->setInterval(kTimerInterval);
   connect(m_pTimer, &QTimer::timeout, this, [] { CJobQueue::Instance().Step(); });
@@ -508,15 +509,37 @@ void CMainFrame::MapCommands() {
     MapUpdate(pane.command, checkedWhile([this, id] { return IsPaneVisible(id); }));
   }
 
-  // "&Toolbar": the toolbar list and the caption bar entries do nothing.
-  MapCommand(ID_VIEW_TOOLBARS, [] {});
-  MapCommand(ID_VIEW_CAPTIONBAR, [] {});
+  // "&Toolbar": the list of toolbars in the place of its first entry, and
+  // the caption bar's own item under its control number.
+  SetToolbarListCommand(ID_VIEW_TOOLBARS);
+  MapBarCommand(ID_VIEW_CAPTIONBAR, m_pCaptionBar);
 
   // "&Hilfe"
   MapCommand(ID_HILFE_UEBER, [this] { ShowAboutBox(this); });
 
   // Commands that add-ons and scripts bring along are always offered.
   MapUpdateRange(ID_ADDON_FIRST, ID_ADDON_LAST, [](ui::CCmdUI& state) { state.Enable(); });
+
+  // Last, so that these entries win: commands whose subsystem is not there
+  // yet stand greyed rather than doing nothing.
+  for (const unsigned id : CommandsAwaitingTheirSubsystem())
+    MapUpdate(id, [](ui::CCmdUI& state) { state.Enable(false); });
+}
+
+const std::vector<unsigned>& CMainFrame::CommandsAwaitingTheirSubsystem() {
+  // The one list of them: the issue that builds a subsystem takes its
+  // commands off.
+  static const std::vector<unsigned> commands = {
+      // Scanning: the scanner session is a stand-in without sources.
+      ID_DATEI_SCANNER_AUSWAEHLEN,
+      ID_DATEI_SCANNEN,
+      ID_DATEI_MEHRERE_SEITEN_SCANNEN,
+      // The panes' contents, which "&Aktualisieren" fills again.
+      ID_BEARBEITEN_AKTUALISIEREN,
+      // Help: there is no help file yet.
+      ID_HILFE_KONTEXTHILFE,
+  };
+  return commands;
 }
 
 // --- Look and background --------------------------------------------------------------

@@ -173,6 +173,11 @@ class CMainFrame : public ui::CFrameWindow {
   bool GetBackSideFlag() const { return m_nBackSide != 0; }
   void SetBackSideFlag(bool on) { m_nBackSide = on ? 1 : 0; }
 
+  // The menu and toolbar commands whose subsystem is not built yet: their
+  // update greys them (the one list; an issue that builds a subsystem
+  // takes its commands off it).
+  static const std::vector<unsigned>& CommandsAwaitingTheirSubsystem();
+
   // Runs the post-create step on its registered command, and every command
   // inside the guard for the framework's exceptions: a handler that raises
   // one ends with the command not handled, and nothing is shown.

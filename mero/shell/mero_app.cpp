@@ -12,10 +12,12 @@
 #include "mero/services/path_utils.h"
 #include "mero/services/process_utils.h"
 #include "mero/services/registry_key.h"
+#include "mero/shell/desktop_file_type.h"
 #include "mero/shell/first_start_defaults.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/tree_image_list.h"
 #include "platform/registry/profile.h"
+#include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
 
 #include <QFileInfo>
@@ -76,6 +78,9 @@ bool CMeroApp::InitInstance() {
   SetLoggingEnabled(HasCommandLineSwitch(QStringLiteral("LOG")));
   if (IsLoggingEnabled()) DeleteLogFile();
   WriteLog(QStringLiteral("Start program"));
+  // Qt's own dialogs (the file and folder pickers, their messages) speak
+  // the program's German; without Qt's translations they stay English.
+  ui::InstallQtTranslation(QStringLiteral("de"));
 
   // The framework's progress runs and the options' editing get their
   // windows.
@@ -93,6 +98,8 @@ bool CMeroApp::InitInstance() {
                         QStringLiteral("Mero-Dokumentenmanagement-qrf-Projekt"));
   WriteClassesRootValue(QStringLiteral("qrfFile\\shell\\open\\command"), QString(),
                         GetModuleFilePath() + QStringLiteral(" \"%1\""));
+  // The same type for the desktop, so that it opens projects with Mero.
+  RegisterProjectFileTypeOnDesktop(GetModuleFilePath());
 
   static const bool registered = [] {
     RegisterProjectClasses();

@@ -11,9 +11,15 @@
 #include "mero/framework/stored_version.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projekt.h"
+#include "mero/projects/projekt_dialog.h"
+#include "mero/projects/scan_state.h"
 #include "mero/projects/verzeichnis.h"
+#include "mero/services/desktop_entry.h"
 #include "mero/services/log_writer.h"
 #include "mero/services/options_dialog.h"
+#include "mero/services/path_utils.h"
+#include "mero/shell/about_box.h"
+#include "mero/shell/desktop_file_type.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/reader_addon.h"
 #include "mero/shell/recent_files.h"
@@ -23,6 +29,7 @@
 #include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/looks.h"
 #include "platform/ui/resource_script.h"
 #include "platform/ui/ui_test_support.h"
 
@@ -34,8 +41,10 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -234,6 +243,22 @@ TEST_F(MeroAppTest, FirstStartWritesTheKeyStoreAndTheFileType) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_TRUE(QString::fromUtf8(buffer).endsWith(QStringLiteral(" \"%1\"")));
+  // The desktop learns the same type at the same step.
+  const QString entry =
+      ReadFile(Home() + QStringLiteral("/.local/share/applications/mero.desktop"));
+  EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=") + DesktopExecArgument(GetModuleFilePath()) +
+                             QStringLiteral(" %f\n")))
+      << entry.toStdString();
+  EXPECT_TRUE(
+      QFileInfo::exists(Home() + QStringLiteral("/.local/share/mime/packages/mero-qrf.xml")));
+}
+
+TEST_F(MeroAppTest, TheStartLoadsQtsGermanTexts) {
+  if (!QFileInfo::exists(ui::QtTranslationFile(QStringLiteral("de"))))
+    GTEST_SKIP() << "Qt's translations (package qt6-translations-l10n) are not installed";
+  Start();
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 }
 
 TEST_F(MeroAppTest, AnUnknownStoredLookStartsInTheXpLook) {
@@ -811,4 +836,301 @@ TEST_F(MeroAppTest, TheFirstPageEditsNothingUntilTheProjectIsSelected) {
   ASSERT_NE(tree->GetFormPage(), nullptr);
   EXPECT_TRUE(tree->GetFormPage()->isEnabled());
   EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), document->GetProjekt()->GetBezeichnung());
+}
+
+// --- Saving what the form page holds ----------------------------------------------------
+
+// The root's name typed into its page and left with Tab, as a user edits
+// it; the change reaches the project through the save's commit.
+namespace {
+void TypeProjectName(CMainFrame* frame, CMero_Dokument* document, const QString& name) {
+  CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
+  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
+  QCoreApplication::processEvents();
+  ASSERT_NE(tree->GetFormPage(), nullptr);
+  auto* edit = tree->GetFormPage()->GetDlgItemAs<QLineEdit>(CProjekt_Dialog::kIdBezeichnung);
+  ASSERT_NE(edit, nullptr);
+  frame->activateWindow();
+  QApplication::setActiveWindow(frame);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, name);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+}
+}  // namespace
+
+TEST_F(MeroAppTest, ASavedProjectClosesWithoutTheQuestionAndALaterChangeStillAsks) {
+  const unsigned saveCommands[] = {ID_FILE_SAVE, ID_FILE_SAVE_AS};
+  for (const unsigned save : saveCommands) {
+    CMainFrame* frame = Start();
+    CMero_Dokument* document = frame->Projects()[0];
+    TypeProjectName(frame, document, QStringLiteral("Archiv Nord"));
+    const QString path = Home() + QStringLiteral("/gespeichert-%1.qrf").arg(save);
+    m_prompt.Clear();
+    m_prompt.AnswerFile(path);
+    ASSERT_TRUE(frame->Router().Execute(save));
+    ASSERT_TRUE(QFileInfo::exists(path)) << save;
+    EXPECT_EQ(document->GetProjekt()->GetBezeichnung(), QStringLiteral("Archiv Nord"));
+
+    // Nothing changed since the save: the project closes without asking.
+    EXPECT_TRUE(frame->Router().Execute(ID_FILE_CLOSE));
+    ProcessEvents();
+    EXPECT_TRUE(m_prompt.MessageTexts().isEmpty()) << save;
+    EXPECT_TRUE(frame->Projects().empty()) << save;
+
+    // Opened again, saved, then changed: the question comes.
+    document = frame->OpenProject(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetProjekt()->GetBezeichnung(), QStringLiteral("Archiv Nord"));
+    TypeProjectName(frame, document, QStringLiteral("Archiv Ost"));
+    m_prompt.AnswerFile(path);
+    ASSERT_TRUE(frame->Router().Execute(save));
+    TypeProjectName(frame, document, QStringLiteral("Archiv West"));
+    m_prompt.Clear();
+    m_prompt.AnswerMessage(ui::IDNO);
+    EXPECT_TRUE(frame->Router().Execute(ID_FILE_CLOSE));
+    ProcessEvents();
+    EXPECT_EQ(m_prompt.MessageTexts(),
+              QStringList{QStringLiteral("Änderungen in %1 speichern?").arg(path)})
+        << save;
+    Stop();
+  }
+}
+
+// --- The "&Toolbar" menu, the toolbar's buttons and the commands still to come -----------
+
+namespace {
+
+QMenu* MenuNamed(CMainFrame* frame, const QString& title) {
+  for (QAction* action : frame->menuBar()->actions())
+    if (action->text() == title) return action->menu();
+  return nullptr;
+}
+
+// The entries a menu shows when it opens: visible, no separators.
+QList<QAction*> ShownEntries(QMenu* menu) {
+  emit menu->aboutToShow();
+  QList<QAction*> shown;
+  for (QAction* action : menu->actions())
+    if (action->isVisible() && !action->isSeparator()) shown.append(action);
+  return shown;
+}
+
+}  // namespace
+
+TEST_F(MeroAppTest, TheToolbarMenuListsTheBarsByNameAndShowsAndHidesThem) {
+  CMainFrame* frame = Start();
+  QMenu* menu = MenuNamed(frame, QStringLiteral("&Toolbar"));
+  ASSERT_NE(menu, nullptr);
+  QToolBar* standard = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
+  ASSERT_NE(standard, nullptr);
+  QToolBar* caption = frame->GetCaptionBar();
+
+  QList<QAction*> entries = ShownEntries(menu);
+  QStringList texts;
+  for (QAction* entry : entries) texts << entry->text();
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Standard"), QStringLiteral("&Titelleiste")}));
+  for (QAction* entry : entries) {
+    EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+    EXPECT_TRUE(entry->isCheckable()) << entry->text().toStdString();
+    EXPECT_TRUE(entry->isChecked()) << entry->text().toStdString();
+  }
+
+  // Each entry hides its bar and shows it again, with its check mark.
+  struct Case {
+    int entry;
+    QToolBar* bar;
+  };
+  for (const Case& c : {Case{0, standard}, Case{1, caption}}) {
+    ShownEntries(menu)[c.entry]->trigger();
+    EXPECT_TRUE(c.bar->isHidden()) << c.entry;
+    EXPECT_FALSE(ShownEntries(menu)[c.entry]->isChecked()) << c.entry;
+    ShownEntries(menu)[c.entry]->trigger();
+    EXPECT_FALSE(c.bar->isHidden()) << c.entry;
+    EXPECT_TRUE(ShownEntries(menu)[c.entry]->isChecked()) << c.entry;
+  }
+  // Opened again and again, the list stays one entry per bar.
+  EXPECT_EQ(ShownEntries(menu).size(), 2);
+}
+
+// A scanner session that counts what it was asked.
+class CountingTwainSession : public ITwainSession {
+ public:
+  explicit CountingTwainSession(int* calls) : m_pCalls(calls) {}
+  bool SelectSource() override { return ++*m_pCalls, false; }
+  bool Acquire(int) override { return ++*m_pCalls, false; }
+
+ private:
+  int* m_pCalls;
+};
+
+TEST_F(MeroAppTest, CommandsWithoutTheirSubsystemAndTheUnusedButtonStandGreyed) {
+  int scannerCalls = 0;
+  SetTwainSessionFactory([&] { return std::make_unique<CountingTwainSession>(&scannerCalls); });
+  CMainFrame* frame = Start();
+  SetTwainSessionFactory(nullptr);
+  const std::vector<unsigned>& waiting = CMainFrame::CommandsAwaitingTheirSubsystem();
+  for (const unsigned id :
+       {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
+        unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN), unsigned(ID_BEARBEITEN_AKTUALISIEREN),
+        unsigned(ID_HILFE_KONTEXTHILFE)}) {
+    EXPECT_NE(std::find(waiting.begin(), waiting.end(), id), waiting.end()) << id;
+  }
+
+  // In the menus.
+  for (QAction* top : frame->menuBar()->actions()) {
+    for (QAction* entry : ShownEntries(top->menu())) {
+      const unsigned id = ui::CommandIdOf(entry);
+      if (std::find(waiting.begin(), waiting.end(), id) != waiting.end()) {
+        EXPECT_FALSE(entry->isEnabled()) << id;
+      }
+      EXPECT_FALSE(entry->text().contains(QStringLiteral("ID_"))) << id;
+    }
+  }
+  // On the toolbar, which follows the commands' state by itself.
+  QToolBar* toolbar = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
+  ASSERT_NE(toolbar, nullptr);
+  QAction* save = nullptr;
+  for (QAction* button : toolbar->actions())
+    if (ui::CommandIdOf(button) == ID_FILE_SAVE) save = button;
+  ASSERT_NE(save, nullptr);
+  // The new project of the start came after the first update; the next
+  // idle update enables "Speichern".
+  QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 2000);
+  QAction* unused = nullptr;
+  for (QAction* button : toolbar->actions()) {
+    const unsigned id = ui::CommandIdOf(button);
+    if (id == 0) continue;
+    if (id == ID_TOOLBAR_UNBELEGT) unused = button;
+    EXPECT_EQ(button->isEnabled(), frame->Router().QueryState(id).m_bEnabled) << id;
+    if (std::find(waiting.begin(), waiting.end(), id) != waiting.end()) {
+      EXPECT_FALSE(button->isEnabled()) << id;
+    }
+    EXPECT_FALSE(button->toolTip().startsWith(u'#')) << id;
+  }
+  ASSERT_NE(unused, nullptr);
+  EXPECT_FALSE(unused->isEnabled());
+  EXPECT_TRUE(unused->toolTip().isEmpty()) << unused->toolTip().toStdString();
+  EXPECT_TRUE(unused->text().isEmpty()) << unused->text().toStdString();
+  EXPECT_FALSE(unused->icon().isNull());
+  // The keys of the scan commands do nothing either.
+  frame->activateWindow();
+  QApplication::setActiveWindow(frame);
+  QTest::keyClick(frame, Qt::Key_F5);
+  QTest::keyClick(frame, Qt::Key_F6);
+  EXPECT_EQ(scannerCalls, 0);
+  // ... while the keys themselves arrive: F8 switches the scan mode.
+  g_bMultiPageScan = FALSE;
+  QTest::keyClick(frame, Qt::Key_F8);
+  EXPECT_TRUE(g_bMultiPageScan);
+  g_bMultiPageScan = FALSE;
+}
+
+// --- The three looks on screen ----------------------------------------------------------
+
+namespace {
+
+// WCAG's contrast of two colours (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+  return ui::ContrastRatio(a, b);
+}
+
+// The strongest contrast a drawn text reaches against its background: the
+// ink pixel farthest from the background colour.
+double TextContrast(const QImage& shot, const QRect& rect) {
+  const QColor background = ui::test::BackgroundOf(shot, rect);
+  double best = 1.0;
+  const QHash<QRgb, int> counts = ui::test::ColourCounts(shot, rect);
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    best = std::max(best, Contrast(QColor::fromRgb(it.key()), background));
+  return best;
+}
+
+struct LookCase {
+  unsigned command;
+  const char* name;
+};
+const LookCase kLooks[] = {{ID_LAYOUT_XP_DESIGN, "xp"},
+                           {ID_LAYOUT_2008_DESIGN, "2008"},
+                           {ID_LAYOUT_SCHWARZES_DESIGN, "schwarz"}};
+
+}  // namespace
+
+// The main frame, a menu with enabled and greyed entries, the options
+// dialog and Qt's file picker in each look: grabbed, and their texts
+// drawn readable on their backgrounds.
+TEST_F(MeroAppTest, EveryLookKeepsTheTextsOfItsWindowsReadable) {
+  CMainFrame* frame = Start();
+  frame->resize(1200, 800);
+  for (const LookCase& look : kLooks) {
+    const QString prefix = QStringLiteral("look_%1_").arg(QString::fromLatin1(look.name));
+    ASSERT_TRUE(frame->Router().Execute(look.command)) << look.name;
+    ProcessEvents();
+    const QImage shot = ui::test::GrabToPng(frame, prefix + QStringLiteral("main_frame"));
+    // The document view's empty area takes the look's view background.
+    QWidget* view = frame->GetPaneContent(CMainFrame::kDokumentenansicht);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ui::test::BackgroundOf(shot, ui::test::RectIn(view, frame)),
+              view->palette().color(QPalette::Base))
+        << look.name;
+
+    // The "&Datei" menu: "Neu" is enabled, "Scannen" greyed.
+    QMenu* file = MenuNamed(frame, QStringLiteral("&Datei"));
+    ASSERT_NE(file, nullptr);
+    file->popup(frame->mapToGlobal(QPoint(10, 30)));
+    QTest::qWait(50);
+    const QImage menu = ui::test::GrabToPng(file, prefix + QStringLiteral("menu"));
+    QAction* enabled = nullptr;
+    QAction* greyed = nullptr;
+    for (QAction* action : file->actions()) {
+      if (ui::CommandIdOf(action) == ID_FILE_NEW) enabled = action;
+      if (ui::CommandIdOf(action) == ID_DATEI_SCANNEN) greyed = action;
+    }
+    ASSERT_NE(enabled, nullptr);
+    ASSERT_NE(greyed, nullptr);
+    ASSERT_TRUE(enabled->isEnabled());
+    ASSERT_FALSE(greyed->isEnabled());
+    EXPECT_GE(TextContrast(menu, file->actionGeometry(enabled)), ui::kTextContrast) << look.name;
+    EXPECT_GE(TextContrast(menu, file->actionGeometry(greyed)), ui::kTextContrast) << look.name;
+    file->hide();
+
+    // The options dialog on its first tab: the E-Mail field's text.
+    COptions_Dialog options(frame);
+    COptions values;
+    values.SetEMailAdresse(QStringLiteral("anna.muster@example.com"));
+    options.SetOptions(&values);
+    options.ShowModeless();
+    ProcessEvents();
+    const QImage dialog = ui::test::GrabToPng(&options, prefix + QStringLiteral("options"));
+    QWidget* mail = options.GetDlgItem(5549);
+    ASSERT_NE(mail, nullptr);
+    EXPECT_GE(TextContrast(dialog, ui::test::RectIn(mail, &options).adjusted(3, 3, -3, -3)),
+              ui::kTextContrast)
+        << look.name;
+    options.SendCommand(ui::IDCANCEL);
+
+    // The About box's date field.
+    CAboutbox box;
+    CAboutbox_Dialog about(&box, frame);
+    about.m_strDatum = CAboutbox::ProgramBuildDateText();
+    about.ShowModeless();
+    ProcessEvents();
+    const QImage aboutShot = ui::test::GrabToPng(&about, prefix + QStringLiteral("about"));
+    QWidget* date = about.GetDlgItem(CAboutbox_Dialog::kDatumEdit);
+    ASSERT_NE(date, nullptr);
+    EXPECT_GE(TextContrast(aboutShot, ui::test::RectIn(date, &about).adjusted(3, 3, -3, -3)),
+              ui::kTextContrast)
+        << look.name;
+    about.SendCommand(ui::IDCANCEL);
+
+    // Qt's own file picker.
+    QFileDialog picker(frame, QStringLiteral("Öffnen"), Home());
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.resize(700, 450);
+    picker.show();
+    ProcessEvents();
+    ui::test::GrabToPng(&picker, prefix + QStringLiteral("file_dialog"));
+    picker.hide();
+  }
 }

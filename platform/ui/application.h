@@ -1,9 +1,14 @@
 // The one QApplication of a process that shows widgets. Programs create
 // their own; tests and tools that only need widgets to exist call
-// EnsureGuiApplication.
+// EnsureGuiApplication. Qt's own texts (its file and folder pickers, its
+// standard buttons and messages) come in the program's language once
+// InstallQtTranslation has loaded them.
 #pragma once
 
+#include <QString>
+
 class QApplication;
+class QWidget;
 
 namespace ui {
 
@@ -12,5 +17,23 @@ namespace ui {
 // QCoreApplication or QGuiApplication was created before: widgets cannot
 // be made then.
 QApplication* EnsureGuiApplication();
+
+// Qt's translation file of a language ("qtbase_de.qm") in the folder of
+// Qt's translations.
+QString QtTranslationFile(const QString& language);
+// Loads Qt's own texts in the language ("de") into the running
+// application, once per language; later calls answer the first result.
+// False when the file is missing or unreadable (Qt's texts stay English).
+bool InstallQtTranslation(const QString& language = QStringLiteral("de"));
+
+// The program's main window: what a window that names no owner of its own
+// belongs to, and is centred on (the framework's main window). Null while
+// there is none; a window that goes is forgotten. Not owned.
+void SetMainWindow(QWidget* window);
+QWidget* GetMainWindow();
+// The owner for a window: the given parent; without one the main window
+// while it is shown, else the active window (null: none, the window then
+// stands on its own, centred on the screen).
+QWidget* OwnerWindow(QWidget* parent);
 
 }  // namespace ui

@@ -320,11 +320,10 @@ QToolBar* BuildToolBar(const ToolbarTemplate& toolbar, QWidget* parent, CCommand
     const int image = button.image >= 0 ? button.image : position;
     ++position;
     QAction* action = router.CreateAction(button.text, button.id, bar);
-    // Without a text of its own a button shows its tool tip (or its number).
+    // Without a text of its own a button is named by its tool tip; a
+    // button with neither shows its picture alone.
     if (button.text.isEmpty())
-      action->setText(action->toolTip().isEmpty() || action->toolTip() == action->text()
-                          ? QStringLiteral("#%1").arg(button.id)
-                          : action->toolTip());
+      action->setText(action->toolTip() == action->text() ? QString() : action->toolTip());
     const int left = image * toolbar.buttonWidth;
     if (!strip.isNull() && left + toolbar.buttonWidth <= strip.width()) {
       action->setIcon(QIcon(

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTimerEvent>
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -744,6 +746,28 @@ void CDialog::accept() {
 void CDialog::showEvent(QShowEvent* event) {
   InitialiseOnce();
   QDialog::showEvent(event);
+  // Before the window is mapped, so that it appears at its place.
+  if (!m_bPlaced) {
+    m_bPlaced = true;
+    CentreOnOwner();
+  }
+}
+
+void CDialog::CentreOnOwner() {
+  QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  if (owner == nullptr || !owner->isVisible()) return;
+  QRect placed = frameGeometry();
+  placed.moveCenter(owner->frameGeometry().center());
+  if (const QScreen* screen = owner->screen()) {
+    // Kept on the screen; a dialog larger than the screen keeps its top
+    // left corner on it.
+    const QRect area = screen->availableGeometry();
+    placed.moveLeft(
+        std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(
+        std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+  }
+  move(placed.topLeft());
 }
 
 void CDialog::closeEvent(QCloseEvent* event) {

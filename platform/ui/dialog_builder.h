@@ -134,7 +134,8 @@ CControlHost* FindControlHost(QWidget* widget);
 
 // A modal dialog on a template. Buttons send their id as a command; the
 // dialog's map sends IDOK to OnOK and IDCANCEL to OnCancel (Escape and the
-// window's close box are Cancel too).
+// window's close box are Cancel too). A dialog with an owner (its parent)
+// first shows centred on the owner's window.
 class CDialog : public QDialog, public CControlHost {
   Q_OBJECT
  public:
@@ -176,7 +177,10 @@ class CDialog : public QDialog, public CControlHost {
 
  private:
   void InitialiseOnce();
+  // Centres the dialog on its owner's window, within the owner's screen.
+  void CentreOnOwner();
   bool m_bInitialised = false;
+  bool m_bPlaced = false;
   std::map<unsigned, int> m_timers;  // id -> Qt timer id
 };
 

@@ -5,78 +5,20 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
-#include <QPalette>
-#include <QStyle>
-#include <QStyleFactory>
+#include <QPointer>
 #include <QTabBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/registry/profile.h"
+#include "platform/ui/application.h"
 #include "platform/ui/resource_script.h"
 
 namespace ui {
-
-namespace {
-
-Look g_look = Look::Light;
-
-QPalette LookPalette(Look look) {
-  QPalette p;
-  switch (look) {
-    case Look::Light:
-      p = QApplication::style()->standardPalette();
-      break;
-    case Look::Blue:
-      p = QApplication::style()->standardPalette();
-      p.setColor(QPalette::Window, QColor(0xE9, 0xEE, 0xF6));
-      p.setColor(QPalette::Button, QColor(0xDD, 0xE6, 0xF3));
-      p.setColor(QPalette::Highlight, QColor(0x33, 0x66, 0xCC));
-      p.setColor(QPalette::HighlightedText, Qt::white);
-      break;
-    case Look::Dark: {
-      const QColor window(0x35, 0x35, 0x38);
-      const QColor base(0x25, 0x25, 0x28);
-      const QColor text(0xE8, 0xE8, 0xE8);
-      p.setColor(QPalette::Window, window);
-      p.setColor(QPalette::WindowText, text);
-      p.setColor(QPalette::Base, base);
-      p.setColor(QPalette::AlternateBase, window);
-      p.setColor(QPalette::ToolTipBase, base);
-      p.setColor(QPalette::ToolTipText, text);
-      p.setColor(QPalette::Text, text);
-      p.setColor(QPalette::Button, window);
-      p.setColor(QPalette::ButtonText, text);
-      p.setColor(QPalette::BrightText, Qt::red);
-      p.setColor(QPalette::Highlight, QColor(0x4A, 0x7F, 0xC1));
-      p.setColor(QPalette::HighlightedText, Qt::white);
-      p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-      p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-      p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-      break;
-    }
-  }
-  return p;
-}
-
-}  // namespace
-
-void ApplyLook(Look look) {
-  g_look = look;
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-    QApplication::setStyle(fusion);
-  QApplication::setPalette(LookPalette(look));
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    for (QMdiArea* area : top->findChildren<QMdiArea*>())
-      area->setTabShape(look == Look::Blue ? QTabWidget::Triangular : QTabWidget::Rounded);
-  }
-}
-
-Look CurrentLook() {
-  return g_look;
-}
 
 CFrameWindow::CFrameWindow(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this)) {
   m_router.SetFrame(this);
@@ -97,10 +39,12 @@ CFrameWindow::~CFrameWindow() {
   disconnect(m_pMdiArea, nullptr, this, nullptr);
   m_router.SetFrame(nullptr);
   if (GetMainCommandRouter() == &m_router) SetMainCommandRouter(nullptr);
+  if (GetMainWindow() == this) SetMainWindow(nullptr);
 }
 
 void CFrameWindow::BecomeMainWindow() {
   SetMainCommandRouter(&m_router);
+  SetMainWindow(this);
 }
 
 bool CFrameWindow::LoadFrame(int menuId, const std::vector<int>& toolbarIds, int acceleratorId) {
@@ -119,6 +63,12 @@ bool CFrameWindow::LoadFrame(int menuId, const std::vector<int>& toolbarIds, int
     } else {
       complete = false;
     }
+  }
+  // Toolbar buttons follow their commands' state as the framework keeps
+  // them: on idle (a button nobody handles stands greyed).
+  if (!toolbarIds.empty()) {
+    m_router.UpdateToolBars();
+    m_router.StartIdleUpdates();
   }
   if (acceleratorId != 0) {
     if (const AcceleratorTable* table = FindAcceleratorTable(acceleratorId))
@@ -160,6 +110,60 @@ void CFrameWindow::ShowPane(int id, bool visible) {
 
 void CFrameWindow::TogglePane(int id) {
   ShowPane(id, !IsPaneVisible(id));
+}
+
+void CFrameWindow::MapBarCommand(unsigned id, QWidget* bar) {
+  if (bar == nullptr) return;
+  m_barsWithItems.push_back(bar);
+  QPointer<QWidget> guarded(bar);
+  MapCommand(id, [guarded] {
+    if (guarded) guarded->setVisible(guarded->isHidden());
+  });
+  MapUpdate(id, [guarded](CCmdUI& state) {
+    state.Enable(guarded != nullptr);
+    if (!guarded) return;
+    state.SetCheck(guarded->isHidden() ? 0 : 1);
+    state.SetText(u'&' + guarded->windowTitle());
+  });
+}
+
+namespace {
+constexpr char kToolbarListProperty[] = "ui_toolbar_list";
+}  // namespace
+
+void CFrameWindow::SetToolbarListCommand(unsigned id) {
+  for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+    for (QAction* action : menu->actions()) {
+      if (CommandIdOf(action) != id) continue;
+      // The placeholder itself is never shown; the list takes its place
+      // each time the menu opens, so it follows the toolbars there are.
+      action->setVisible(false);
+      QPointer<QAction> placeholder(action);
+      connect(menu, &QMenu::aboutToShow, this, [this, menu, placeholder] {
+        if (placeholder) FillToolbarList(menu, placeholder);
+      });
+      FillToolbarList(menu, action);
+    }
+  }
+}
+
+QList<QAction*> CFrameWindow::ToolbarListActions() const {
+  QList<QAction*> list;
+  for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+    if (std::find(m_barsWithItems.begin(), m_barsWithItems.end(), bar) != m_barsWithItems.end())
+      continue;
+    list.append(bar->toggleViewAction());
+  }
+  return list;
+}
+
+void CFrameWindow::FillToolbarList(QMenu* menu, QAction* placeholder) {
+  for (QAction* action : menu->actions())
+    if (action->property(kToolbarListProperty).toBool()) menu->removeAction(action);
+  for (QAction* action : ToolbarListActions()) {
+    action->setProperty(kToolbarListProperty, true);
+    menu->insertAction(placeholder, action);
+  }
 }
 
 QMdiSubWindow* CFrameWindow::AddDocumentWindow(QWidget* window, const QString& title) {

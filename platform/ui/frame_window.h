@@ -1,36 +1,31 @@
 // The main window of a program over Qt: menu bar, toolbars and accelerators
 // from the resource tables, one QDockWidget per docking pane, the document
 // windows as tabbed sub-windows of a QMdiArea, the workspace state (window
-// geometry and the arrangement of bars and panes) kept in the key store,
-// and the looks as Qt styles and palettes.
+// geometry and the arrangement of bars and panes) kept in the key store;
+// the looks are looks.h's.
 //
 // The frame is the "frame" target of its command router; the active view
 // and the document are set by whoever knows them (the document windows).
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
 #include <map>
+#include <vector>
 
 #include "platform/ui/commands.h"
+#include "platform/ui/looks.h"
 
+class QAction;
 class QDockWidget;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 
 namespace ui {
-
-// The three looks of the program's windows.
-enum class Look {
-  Light,  // the classic light look
-  Blue,   // light with blue accents and rectangular document tabs
-  Dark,   // dark panes and windows
-};
-// Sets the application's style and palette (all windows).
-void ApplyLook(Look look);
-Look CurrentLook();
 
 class CFrameWindow : public QMainWindow, public CCmdTarget {
   Q_OBJECT
@@ -39,12 +34,13 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
   ~CFrameWindow() override;
 
   CCommandRouter& Router() { return m_router; }
-  // Makes this frame's router the program's main router (SendCommandToOwner
-  // ends there).
+  // Makes this frame the program's main window (SetMainWindow) and its
+  // router the main router (SendCommandToOwner ends there).
   void BecomeMainWindow();
 
   // Menu bar, toolbars and accelerators of the resource tables; false when
   // the menu (or a toolbar or the table) is missing. Ids of 0 are skipped.
+  // The toolbars' buttons are updated on idle from then on.
   bool LoadFrame(int menuId, const std::vector<int>& toolbarIds = {}, int acceleratorId = 0);
 
   // Docking panes by their control number; the pane's object name
@@ -57,6 +53,19 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
   void ShowPane(int id, bool visible);
   // Shows a hidden pane and hides a shown one.
   void TogglePane(int id);
+
+  // A bar's own item, as the kit gives one for a bar's control number: the
+  // command shows a hidden bar and hides a shown one; its update enables
+  // it, checks it while the bar is shown and names it after the bar.
+  void MapBarCommand(unsigned id, QWidget* bar);
+  // The kit's toolbar list: wherever a menu of the frame holds the item
+  // id, the menu shows one checkable item per toolbar of the frame in its
+  // place (named after the toolbar; it shows and hides it). Toolbars that
+  // have an item of their own (MapBarCommand) are left out. Call after
+  // LoadFrame.
+  void SetToolbarListCommand(unsigned id);
+  // The items the list shows now, in order.
+  QList<QAction*> ToolbarListActions() const;
 
   // The document windows: the frame's central tabbed area.
   QMdiArea* MdiArea() const { return m_pMdiArea; }
@@ -79,9 +88,13 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void FillToolbarList(QMenu* menu, QAction* placeholder);
+
   CCommandRouter m_router;
   QMdiArea* m_pMdiArea;
   std::map<int, QDockWidget*> m_panes;
+  // Bars that have an item of their own.
+  std::vector<QWidget*> m_barsWithItems;
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
@@ -32,11 +33,14 @@ BEGIN
   POPUP "&Ansicht"
   BEGIN
     MENUITEM "&Suchen", 739
+    MENUITEM "&ID_VIEW_TOOLBARS", 6042
+    MENUITEM "&ID_VIEW_CAPTIONBAR", 6048
   END
 END
 TOOLBAR 30301, 16, 15
 BEGIN
   BUTTON ID_TEST_NEU, "Neu"
+  BUTTON ID_TEST_BEENDEN, ""
 END
 ACCELERATORS 30301
 BEGIN
@@ -100,6 +104,66 @@ TEST_F(FrameWindowTest, LoadsItsBarsAndRoutesTheirCommands) {
   EXPECT_EQ(viewGot, 1);
   EXPECT_EQ(frame.newCommands, 1);
   frame.Router().SetActiveView(nullptr);
+}
+
+TEST_F(FrameWindowTest, ToolbarButtonsFollowTheirCommandsOnIdle) {
+  Frame frame;
+  ASSERT_TRUE(frame.LoadFrame(30301, {30301}));
+  QToolBar* bar = frame.findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 2);
+  QAction* exit = bar->actions()[1];
+  EXPECT_FALSE(exit->isEnabled()) << "no one handles it";
+  // Neither a text of its own nor a prompt: no made-up name or tool tip.
+  EXPECT_TRUE(exit->text().isEmpty());
+  EXPECT_TRUE(exit->toolTip().isEmpty());
+  frame.MapCommand(kExit, [] {});
+  QTRY_VERIFY_WITH_TIMEOUT(exit->isEnabled(), 2000);
+}
+
+TEST_F(FrameWindowTest, BarsHaveItemsAndTheToolbarListTakesItsPlaceholdersPlace) {
+  Frame frame;
+  ASSERT_TRUE(frame.LoadFrame(30301, {30301}));
+  QToolBar* standard = frame.findChild<QToolBar*>();
+  ASSERT_NE(standard, nullptr);
+  standard->setWindowTitle(QStringLiteral("Standard"));
+  auto* caption = new QToolBar(QStringLiteral("Titelleiste"), &frame);
+  frame.addToolBar(caption);
+  frame.MapBarCommand(6048, caption);
+  frame.SetToolbarListCommand(6042);
+  frame.show();
+
+  QMenu* view = frame.menuBar()->actions()[1]->menu();
+  ASSERT_NE(view, nullptr);
+  const auto shown = [view] {
+    emit view->aboutToShow();
+    QList<QAction*> entries;
+    for (QAction* action : view->actions())
+      if (action->isVisible()) entries.append(action);
+    return entries;
+  };
+  QList<QAction*> entries = shown();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_EQ(entries[0]->text(), "&Suchen");
+  EXPECT_EQ(entries[1]->text(), "Standard") << "the list stands where its item stood";
+  EXPECT_EQ(entries[2]->text(), "&Titelleiste") << "named after its bar";
+  EXPECT_EQ(frame.ToolbarListActions(), QList<QAction*>{standard->toggleViewAction()})
+      << "a bar with its own item is not listed twice";
+  for (QAction* entry : {entries[1], entries[2]}) {
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_TRUE(entry->isChecked());
+  }
+
+  entries[1]->trigger();
+  EXPECT_TRUE(standard->isHidden());
+  entries[2]->trigger();
+  EXPECT_TRUE(caption->isHidden());
+  entries = shown();
+  ASSERT_EQ(entries.size(), 3) << "opened again, the list is not repeated";
+  EXPECT_FALSE(entries[1]->isChecked());
+  EXPECT_FALSE(entries[2]->isChecked());
+  EXPECT_TRUE(frame.Router().Execute(6048));
+  EXPECT_FALSE(caption->isHidden());
 }
 
 TEST_F(FrameWindowTest, PanesShowAndHideByCommand) {

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/ui/application.h"
 #include "platform/ui/dialog_template.h"
 
 namespace ui {
@@ -107,7 +108,7 @@ int CancelAnswerOf(unsigned type) {
 
 int CQtPrompt::MessageBox(const QString& text, const QString& caption, unsigned type,
                           QWidget* parent) {
-  QMessageBox box(parent != nullptr ? parent : QApplication::activeWindow());
+  QMessageBox box(OwnerWindow(parent));
   box.setWindowTitle(caption);
   box.setText(text);
   switch (type & MB_ICONMASK) {
@@ -174,10 +175,10 @@ int CQtPrompt::MessageBox(const QString& text, const QString& caption, unsigned 
 QStringList CQtPrompt::GetOpenFileNames(const FileDialogRequest& request) {
   const QString filter = QtFileFilter(request.filter);
   if (request.multiple)
-    return QFileDialog::getOpenFileNames(request.parent, request.title, request.initialPath,
-                                         filter);
-  const QString file =
-      QFileDialog::getOpenFileName(request.parent, request.title, request.initialPath, filter);
+    return QFileDialog::getOpenFileNames(OwnerWindow(request.parent), request.title,
+                                         request.initialPath, filter);
+  const QString file = QFileDialog::getOpenFileName(OwnerWindow(request.parent), request.title,
+                                                    request.initialPath, filter);
   return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
@@ -185,7 +186,7 @@ std::optional<QString> CQtPrompt::GetSaveFileName(const FileDialogRequest& reque
   QFileDialog::Options options;
   if (!request.overwritePrompt) options |= QFileDialog::DontConfirmOverwrite;
   const QString file =
-      QFileDialog::getSaveFileName(request.parent, request.title, request.initialPath,
+      QFileDialog::getSaveFileName(OwnerWindow(request.parent), request.title, request.initialPath,
                                    QtFileFilter(request.filter), nullptr, options);
   if (file.isEmpty()) return std::nullopt;
   return AddDefaultExtension(file, request.defaultExtension);
@@ -193,7 +194,8 @@ std::optional<QString> CQtPrompt::GetSaveFileName(const FileDialogRequest& reque
 
 std::optional<QString> CQtPrompt::BrowseForFolder(const QString& title,
                                                   const QString& initialFolder, QWidget* parent) {
-  const QString folder = QFileDialog::getExistingDirectory(parent, title, initialFolder);
+  const QString folder =
+      QFileDialog::getExistingDirectory(OwnerWindow(parent), title, initialFolder);
   if (folder.isEmpty()) return std::nullopt;
   return folder;
 }
