@@ -458,7 +458,8 @@ BOOL CTreeEntry::WriteChildren(CArchive& ar, CObArray*& arrayRef, BOOL include) 
   return TRUE;
 }
 
-BOOL CTreeEntry::ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include) {
+BOOL CTreeEntry::ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include,
+                              const CRuntimeClass* elementClass) {
   if (!include) return TRUE;
   // Whatever the list held before gives way to what the archive holds.
   if (arrayRef) {
@@ -467,7 +468,8 @@ BOOL CTreeEntry::ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include) {
     old->DeleteAll();
     delete old;
   }
-  CObArray* array = CObArray::ReadOwned(ar, RUNTIME_CLASS(CTreeEntry));
+  CObArray* array =
+      CObArray::ReadOwned(ar, elementClass ? elementClass : RUNTIME_CLASS(CTreeEntry));
   if (!array) return TRUE;
   for (qsizetype i = array->GetSize() - 1; i >= 0; --i)
     if (!array->GetAt(i)) array->RemoveAt(i);

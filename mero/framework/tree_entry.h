@@ -243,7 +243,9 @@ class CTreeEntry : public CObject {
   void NotifyChanged(CView* view);
   BOOL IsEqualTo(const CTreeEntry& other) const;
   // The archive form of a child array; with the flag clear nothing.
-  BOOL ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include);
+  // Reading takes only entries of elementClass (or derived from it).
+  BOOL ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include,
+                    const CRuntimeClass* elementClass = nullptr);
   BOOL WriteChildren(CArchive& ar, CObArray*& arrayRef, BOOL include);
   // The same for a list kept sorted by one field (sorted_children.cpp):
   // inserting puts the entry first and re-sorts before announcing; the

@@ -86,8 +86,7 @@ class CStandardFonts {
 // points to the entry (or into its subtree).
 extern CTreeEntry* g_pLastShownBundle;
 extern CTreeEntry* g_pLastShownDocument;
+// The scan collection and its first document are in scan_state.h.
 extern int g_nRescanFlag;
 extern QString g_strRescanFileName;
-extern int g_nScanCollectionMode;
-extern CTreeEntry* g_pCurrentScanDocument;
 void ForgetEntry(const CTreeEntry* entry);
