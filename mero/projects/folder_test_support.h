@@ -62,8 +62,10 @@ class CFolderFixture {
   QString Root() const { return temp.Q("daten"); }
   QString Path(const QString& relative) const { return Root() + u'/' + relative; }
   bool MakeDir(const QString& relative) const { return QDir().mkpath(Path(relative)); }
+  // The file with its folders.
   bool MakeFile(const QString& relative, const QByteArray& bytes = QByteArray("x")) const {
-    return WriteFileBytes(Path(relative), bytes);
+    const QString path = Path(relative);
+    return QDir().mkpath(path.left(path.lastIndexOf(u'/'))) && WriteFileBytes(path, bytes);
   }
 
   // A folder entry for the directory "name" of the document directory,
