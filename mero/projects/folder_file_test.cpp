@@ -571,11 +571,16 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
   CFolderFixture f;
   ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten")));
   COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  const QString folderPath = f.Path(QStringLiteral("Akten"));
   const QString file = f.Path(QStringLiteral("Akten/Ordner.inf"));
-  // Two states of a folder with enough documents that a write takes a
-  // while, and their bytes.
-  for (int i = 0; i < 3000; ++i)
-    AddDocument(folder, QStringLiteral("Seite %1").arg(i), QStringLiteral("S%1.TIF").arg(i));
+  // Two states of a folder whose file is large (a few megabytes in a few
+  // long texts), so that the writing to disk, not the building of the
+  // record, takes most of each write; and their bytes.
+  for (int i = 0; i < 40; ++i) {
+    CDokumentendatei* document =
+        AddDocument(folder, QStringLiteral("Seite %1").arg(i), QStringLiteral("S%1.TIF").arg(i));
+    document->SetKommentar(QString(100000, QLatin1Char('a' + i % 26)));
+  }
   folder->SetMemo(QStringLiteral("A"));
   ASSERT_TRUE(folder->WriteFolderFile());
   const QByteArray stateA = ReadFileBytes(file);
@@ -583,16 +588,25 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
   QElapsedTimer timer;
   timer.start();
   ASSERT_TRUE(folder->WriteFolderFile());
-  // The kills fall anywhere in the first few writes of the child.
   const qint64 writeMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
   const QByteArray stateB = ReadFileBytes(file);
   ASSERT_NE(stateA, stateB);
   ASSERT_TRUE(WriteFileBytes(file, stateA));
 
+  const auto leftovers = [&folderPath] {
+    return QDir(folderPath)
+        .entryList({QStringLiteral(".Ordner.inf.tmp*")}, QDir::Files | QDir::Hidden)
+        .size();
+  };
   std::mt19937 random(7);
   int killedWhileOld = 0;
   int killedWhileNew = 0;
-  for (int round = 0; round < 40; ++round) {
+  int round = 0;
+  // Kills at random points of the first few writes of the child, until
+  // some kill fell inside a write (it leaves the writer's temporary file
+  // behind) and both states were seen, and at least 20 times.
+  for (; round < 400; ++round) {
+    if (round >= 20 && leftovers() > 0 && killedWhileOld > 0 && killedWhileNew > 0) break;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -612,17 +626,11 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
         << "round " << round << ": " << now.size() << " bytes, neither state";
     (now == stateA ? killedWhileOld : killedWhileNew)++;
   }
-  // Rounds that killed the writer inside a write leave its temporary file
-  // behind: some must have, or the test showed nothing.
-  const QStringList leftovers =
-      QDir(f.Path(QStringLiteral("Akten")))
-          .entryList({QStringLiteral(".Ordner.inf.tmp*")}, QDir::Files | QDir::Hidden);
-  EXPECT_FALSE(leftovers.isEmpty());
-  EXPECT_GT(killedWhileOld, 0);
-  EXPECT_GT(killedWhileNew, 0);
+  EXPECT_LT(round, 400) << "no kill fell inside a write";
+  EXPECT_GT(leftovers(), 0);
   // The scan never takes the temporary files a killed writer leaves.
   std::vector<CDirectoryEntry> entries;
-  ASSERT_TRUE(ListDirectory(f.Path(QStringLiteral("Akten")), entries));
+  ASSERT_TRUE(ListDirectory(folderPath, entries));
   for (const CDirectoryEntry& entry : entries) EXPECT_FALSE(entry.name.startsWith(u'.'));
 }
 

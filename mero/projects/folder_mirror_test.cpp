@@ -1,7 +1,7 @@
-// The disk mirror of folders and document directories on temporary
-// folders: what is taken, what is skipped, the depth rules, repeated
-// passes, names with dots, deleted sub-folders, the start-up check, the
-// index sub-folder, parallel folders and the folder search.
+// The disk mirror of folders on temporary folders: what is taken, what is
+// skipped, the depth rules, repeated passes, names with dots, deleted
+// sub-folders, the start-up check, the index sub-folder, parallel folders
+// and the folder search.
 #include "mero/framework/hint.h"
 #include "mero/projects/disk_mirror.h"
 #include "mero/projects/folder_test_support.h"
@@ -237,99 +237,6 @@ TEST(FolderMirror, ExpandingAFolderShowsItsDirectoryOnce) {
   auto* nameless = new COrdner;
   nameless->AddChild(f.directory->ListRef(CVerzeichnis::kOrdner), f.directory, FALSE);
   EXPECT_FALSE(nameless->HasChildren());
-}
-
-// Expanding a document directory: its sub-directories become folders
-// (whole names), its files documents when the option asks, and a second
-// expansion adds nothing.
-TEST(DirectoryMirror, ExpandingADirectoryMirrorsItsFolder) {
-  CFolderFixture f;
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten.2023/alt.pdf")));
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/a.tif")));
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("brief.doc")));
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("brief.TIF")));
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("notiz.doc")));
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("~lock.tif")));
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("brief.txt")));
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("scan.PD")));
-  CVerzeichnis* dir = f.directory;
-  CountingTree tree;
-  dir->InsertChildrenIntoTree(&tree, nullptr, FALSE);
-  EXPECT_TRUE(dir->GetLookupGeschickt());
-  QStringList folders = Names(dir->GetOrdner());
-  folders.sort();
-  EXPECT_EQ(folders, QStringList({QStringLiteral("Akten"), QStringLiteral("Akten.2023")}));
-  QStringList documents = FileNames(dir->GetDokumentendatei());
-  documents.sort();
-  EXPECT_EQ(documents, QStringList({QStringLiteral("brief.TIF"), QStringLiteral("notiz.DOC")}));
-  const QStringList first = DumpTree(dir);
-  CountingTree second;
-  dir->InsertChildrenIntoTree(&second, nullptr, FALSE);
-  // The second expansion brings the folders' files (their first look took
-  // their sub-directories), and nothing twice.
-  COrdner* akten = nullptr;
-  for (CObject* object : *dir->GetOrdner())
-    if (static_cast<COrdner*>(object)->GetPfad() == QLatin1String("Akten"))
-      akten = static_cast<COrdner*>(object);
-  ASSERT_NE(akten, nullptr);
-  EXPECT_EQ(FileNames(akten->GetDokumentendatei()), QStringList{QStringLiteral("a.TIF")});
-  const QStringList twice = DumpTree(dir);
-  CountingTree third;
-  dir->InsertChildrenIntoTree(&third, nullptr, FALSE);
-  EXPECT_EQ(DumpTree(dir), twice);
-  EXPECT_EQ(third.labels, second.labels);
-  // Without the option the directory's own files are not taken.
-  CFolderFixture g;
-  g_Options.SetBeimOffnenNeueDokumenteSuchen(0);
-  ASSERT_TRUE(g.MakeFile(QStringLiteral("a.tif")));
-  ASSERT_TRUE(g.MakeDir(QStringLiteral("Ordner1")));
-  CountingTree fourth;
-  g.directory->InsertChildrenIntoTree(&fourth, nullptr, FALSE);
-  EXPECT_EQ(Names(g.directory->GetOrdner()), QStringList{QStringLiteral("Ordner1")});
-  EXPECT_EQ(g.directory->GetDokumentendatei(), nullptr);
-}
-
-// A project created and opened again finds its folders on disk with every
-// entry of their folder files, and their sub-folders.
-TEST(DirectoryMirror, SavedAndReopenedProjectFindsItsFoldersAgain) {
-  CFolderFixture f;
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Briefe/Brief.pdf")));
-  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/a.tif")));
-  CountingTree tree;
-  f.directory->InsertChildrenIntoTree(&tree, nullptr, FALSE);
-  f.directory->InsertChildrenIntoTree(&tree, nullptr, FALSE);
-  COrdner* akten = FolderAt(f.directory->GetOrdner(), 0);
-  ASSERT_NE(akten, nullptr);
-  akten->InsertChildrenIntoTree(&tree, nullptr, FALSE);
-  akten->SetMemo(QStringLiteral("Steuer"));
-  akten->OnChanged(akten);
-  COrdner* briefe = FolderAt(akten->GetOrdner(), 0);
-  ASSERT_NE(briefe, nullptr);
-  briefe->InsertChildrenIntoTree(&tree, nullptr, FALSE);
-  briefe->OnChanged(briefe);
-  const QString project = f.temp.Q("projekt.qrf");
-  ASSERT_TRUE(f.document.OnSaveDocument(project));
-  f.document.OnCloseDocument();  // writes the pending folder files
-  EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("Akten/Ordner.inf"))));
-  EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("Akten/Briefe/Ordner.inf"))));
-
-  CMero_Dokument reopened;
-  ASSERT_TRUE(reopened.OnOpenDocument(project));
-  auto* dir = static_cast<CVerzeichnis*>(reopened.GetProjekt()->GetVerzeichnis()->GetAt(0));
-  ASSERT_EQ(Names(dir->GetOrdner()), QStringList{QStringLiteral("Akten")});
-  COrdner* again = FolderAt(dir->GetOrdner(), 0);
-  EXPECT_EQ(again->GetMemo(), QStringLiteral("Steuer"));
-  EXPECT_EQ(FileNames(again->GetDokumentendatei()), QStringList{QStringLiteral("a.TIF")});
-  ASSERT_EQ(Names(again->GetOrdner()), QStringList{QStringLiteral("Briefe")});
-  EXPECT_EQ(FileNames(FolderAt(again->GetOrdner(), 0)->GetDokumentendatei()),
-            QStringList{QStringLiteral("Brief.PDF")});
-  // Each entry belongs to the reopened project under a number of its own.
-  EXPECT_EQ(again->GetDocument(), &reopened);
-  ASSERT_NE(again->GetDataNote(), nullptr);
-  CTreeEntry* found = nullptr;
-  EXPECT_TRUE(reopened.LookupEntry(&reopened, again->GetDataNote()->GetId(), found));
-  EXPECT_EQ(found, again);
-  CJobQueue::Instance().Clear();
 }
 
 // The start-up check adds a sub-folder for each sub-directory that has

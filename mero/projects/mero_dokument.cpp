@@ -122,6 +122,10 @@ BOOL CMero_Dokument::IsDragAllowed() {
   return g_Options.GetDragDropErlauben() ? TRUE : FALSE;
 }
 
+void CMero_Dokument::OnEntryDeleting(CTreeEntry* entry) {
+  ForgetEntry(entry);
+}
+
 CTreeEntry* CMero_Dokument::GetRootEntry() {
   return m_pRoot;
 }

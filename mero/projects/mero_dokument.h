@@ -49,6 +49,8 @@ class CMero_Dokument : public CTreeDocument {
   void SendAlongPath(const QString& path, CTreeRequest* request) override;
   void FillTree(IEntryTree* tree) override;
   BOOL IsDragAllowed() override;
+  // An entry about to be deleted: no program-wide pointer may keep it.
+  void OnEntryDeleting(CTreeEntry* entry) override;
   CTreeEntry* GetRootEntry() override;
   // The root must be a project; anything else is ignored (and deleted).
   void SetRootEntry(CTreeEntry* entry) override;
