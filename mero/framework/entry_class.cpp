@@ -572,7 +572,8 @@ void CPatternEntry::ReadList(CArchive& ar, int list) {
 void CPatternEntry::TakeContentsOf(CPatternEntry& source) {
   if (&source == this || source.m_pInfo != m_pInfo) return;
   DeleteLists();
-  m_values = source.m_values;
+  m_values = std::move(source.m_values);
+  source.m_values.assign(m_values.size(), Value{});
   m_lists = source.m_lists;
   for (CObArray*& list : source.m_lists) list = nullptr;
   m_nWriteVersion = source.m_nWriteVersion;
