@@ -44,16 +44,16 @@ const CEntryClassInfo& CDokumentendatei::Info() {
     scan.defaultNumber = NoScanDate().m_dt;
     c.AddField(scan);
     c.AddField(MakeDef("nicht automatisch indizieren", FieldKind::Bool, kFlag,
-                     "nicht_automatisch_indizieren"));
+                       "nicht_automatisch_indizieren"));
     c.AddField(MakeDef("Fläche", FieldKind::Double, kFieldStandard, "Flache"));
     c.AddField(MakeDef("noch mal überprüfen", FieldKind::Bool, kFlag, "noch_mal_uberprufen"));
     c.AddField(MakeDef("überprüft", FieldKind::Bool, kFlag, "uberpruft"));
     c.AddField(MakeDef("Überprüft von", FieldKind::Text, kText, "Uberpruft_von"));
     c.AddField(MakeDef("Löschen", FieldKind::Bool, kFlag, "Loschen"));
     c.AddField(MakeDef("ist automatisch indiziert worden", FieldKind::Bool, kFlag,
-                     "ist_automatisch_indiziert_worden"));
+                       "ist_automatisch_indiziert_worden"));
     c.AddField(MakeDef("wurde mit Texterkennung bearbeitet", FieldKind::Bool, kFlag,
-                     "wurde_mit_Texterkennung_bearbeitet"));
+                       "wurde_mit_Texterkennung_bearbeitet"));
     c.AddField(MakeDef("Texterkennungsdatei", FieldKind::Text, kText, "Texterkennungsdatei"));
     c.AddList(QStringLiteral("Wiedervorlage"), QStringLiteral("CWiedervorlage"));
     c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
@@ -90,11 +90,18 @@ const CEntryClassInfo& CDokumentendatei::Info() {
     const CStoreItem followUps = StoreList(kWiedervorlage);
     const CStoreItem sequels = StoreList(kFolgeseiten);
     c.AddVersion(1, v1);
-    c.AddVersion(2, [&] { V v = v2; v.push_back(followUps); return v; }());
-    c.AddVersion(3, [&] { V v = v2; v.insert(v.end(), {followUps, sequels}); return v; }());
-    for (const auto& [version, items] :
-         std::vector<std::pair<int, V>>{{4, v4}, {5, v5}, {6, v6}, {7, v7}, {8, v8}, {9, v9},
-                                        {10, v10}}) {
+    c.AddVersion(2, [&] {
+      V v = v2;
+      v.push_back(followUps);
+      return v;
+    }());
+    c.AddVersion(3, [&] {
+      V v = v2;
+      v.insert(v.end(), {followUps, sequels});
+      return v;
+    }());
+    for (const auto& [version, items] : std::vector<std::pair<int, V>>{
+             {4, v4}, {5, v5}, {6, v6}, {7, v7}, {8, v8}, {9, v9}, {10, v10}}) {
       V v = items;
       v.insert(v.end(), {followUps, sequels});
       c.AddVersion(version, v);
@@ -121,8 +128,7 @@ void CDokumentendatei::ClearFields() {
 }
 
 CDokumentendatei* CDokumentendatei::FromDataObject(const CEntryMimeData& data) {
-  return static_cast<CDokumentendatei*>(
-      CPatternEntry::FromDataObject(data, Info().GetTypeWord()));
+  return static_cast<CDokumentendatei*>(CPatternEntry::FromDataObject(data, Info().GetTypeWord()));
 }
 
 void CDokumentendatei::OnDoubleClick() {

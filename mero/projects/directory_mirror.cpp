@@ -166,10 +166,9 @@ BOOL CVerzeichnis::TakeOverFile(const QString& path) {
     document->UpdateAllViews(nullptr, kHintCommitEdits, nullptr);
   const QString folder = GetFolderPath();
   if (!IsDiskFolderPath(folder)) {
-    ReportFrameworkError(
-        QStringLiteral("Das Verzeichnis %1 hat keinen Ordner auf dem Datenträger.")
-            .arg(GetBezeichnung()),
-        QStringLiteral("Datei nicht übernommen"), TRUE);
+    ReportFrameworkError(QStringLiteral("Das Verzeichnis %1 hat keinen Ordner auf dem Datenträger.")
+                             .arg(GetBezeichnung()),
+                         QStringLiteral("Datei nicht übernommen"), TRUE);
     return TRUE;
   }
   CreateDirectoryPath(folder, true);
@@ -199,7 +198,8 @@ BOOL CVerzeichnis::TakeOverFile(const QString& path) {
                                                 (name + QStringLiteral(".txt")).toStdString());
     if (!textName.empty()) {
       QString textError;
-      const QString textSource = ResolvePath(drive + sourceFolder, QString::fromStdString(textName));
+      const QString textSource =
+          ResolvePath(drive + sourceFolder, QString::fromStdString(textName));
       if (!MoveFileChecked(textSource, ResolvePath(folder, newName + QStringLiteral(".txt")),
                            &textError))
         ReportFrameworkError(textError, QStringLiteral("Text nicht übernommen"), TRUE);

@@ -117,7 +117,6 @@ TEST(DirectoryMirror, SavedAndReopenedProjectFindsItsFoldersAgain) {
   CJobQueue::Instance().Clear();
 }
 
-
 // A file limit of this process: a full disk as a writer meets it.
 class ScopedFileSizeLimit {
  public:
@@ -207,7 +206,8 @@ TEST(DirectoryMirror, TakesOverADroppedFile) {
   EXPECT_EQ(ReadFileBytes(f.Path(QStringLiteral("Archiv.2024/Bild0002.txt"))), QByteArray("text"));
   EXPECT_FALSE(QFileInfo::exists(source.Q("scan.tif")));
   EXPECT_FALSE(QFileInfo::exists(source.Q("scan.TXT")));
-  EXPECT_EQ(FileNames(f.directory->GetDokumentendatei()), QStringList{QStringLiteral("Bild0002.tif")});
+  EXPECT_EQ(FileNames(f.directory->GetDokumentendatei()),
+            QStringList{QStringLiteral("Bild0002.tif")});
   EXPECT_EQ(Names(f.directory->GetDokumentendatei()), QStringList{QStringLiteral("Bild0002")});
   EXPECT_TRUE(f.reports.empty());
   // With two digits after 99 the number keeps all its digits; a folder

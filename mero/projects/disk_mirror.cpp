@@ -101,9 +101,8 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
   if (fileName.compare(QLatin1String("Ordner.inf"), Qt::CaseInsensitive) == 0) return false;
   if (extension == QLatin1String(".TXT")) return false;
   if (!accepted.Accepts(extension)) return false;
-  if (extension == QLatin1String(".DOC") &&
-      (names.Contains(stem + QStringLiteral(".tif")) ||
-       names.Contains(stem + QStringLiteral(".jpg"))))
+  if (extension == QLatin1String(".DOC") && (names.Contains(stem + QStringLiteral(".tif")) ||
+                                             names.Contains(stem + QStringLiteral(".jpg"))))
     return false;
   if (documentFileName) *documentFileName = stem + extension;
   if (title) *title = stem;

@@ -49,7 +49,7 @@ TEST(EntryFactory, WordsMakeEntriesOfTheirClassOnly) {
       {"Export_Feld", RUNTIME_CLASS(CExport_Feld)},
       {"Ordner", RUNTIME_CLASS(COrdner)},
       {"Dokumentendatei", RUNTIME_CLASS(CDokumentendatei)},
-      {"Mappe", nullptr},  // in the table, class not built into the program
+      {"Mappe", nullptr},     // in the table, class not built into the program
       {"projekt", nullptr},   // case counts
       {" Projekt", nullptr},  // blanks count
       {"Projekt ", nullptr},

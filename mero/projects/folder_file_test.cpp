@@ -32,8 +32,8 @@ constexpr double kDatum = 45300.25;
 CDataNote* FixedNote(int id, const QString& type) {
   auto* note = new CDataNote;
   note->SetId(id);
-  for (auto set : {&CDataNote::SetStamp1, &CDataNote::SetStamp2, &CDataNote::SetStamp3,
-                   &CDataNote::SetStamp4})
+  for (auto set :
+       {&CDataNote::SetStamp1, &CDataNote::SetStamp2, &CDataNote::SetStamp3, &CDataNote::SetStamp4})
     (note->*set)(COleDateTime(kStamp));
   note->SetTypeText(type);
   return note;
@@ -217,7 +217,7 @@ QByteArray FolderRecord(int v, bool withSubfolder) {
     if (v >= 7) b.Int(0);  // aktuell
     b.Text(r.memo).Text(r.dateibezeichnung);
     b.Int(r.anzahl).Int(r.naechste).Int(r.schnelltaste).Int(r.rueckseite).Int(1);  // alphabetisch
-    if (v >= 9) b.Int(1);                                                          // Nicht bei Suche
+    if (v >= 9) b.Int(1);                 // Nicht bei Suche
     if (v == 10) b.Int(1).Int(1).Int(1);  // Erfassen mit..., Scan-Datum, oben
     if (v >= 11) b.Int(withSubfolder ? 1 : 0).Int(1).Int(1).Int(1);  // Struktur, Erfassen, ...
     if (v >= 12) b.Int(1);                                           // Verwende Indexdatei
@@ -452,9 +452,8 @@ TEST(FolderFile, CorpusHasAReadableFileOfEachVersion) {
   const std::filesystem::path corpus = test_support::FolderCorpus("folder_files");
   for (int v = 1; v <= 14; ++v) {
     SCOPED_TRACE(v);
-    const std::filesystem::path path = corpus / QStringLiteral("ordner_v%1.inf")
-                                                    .arg(v, 2, 10, QLatin1Char('0'))
-                                                    .toStdString();
+    const std::filesystem::path path =
+        corpus / QStringLiteral("ordner_v%1.inf").arg(v, 2, 10, QLatin1Char('0')).toStdString();
     const QByteArray bytes = ReadFileBytes(QString::fromStdString(path.string()));
     ASSERT_FALSE(bytes.isEmpty());
     COrdner folder;

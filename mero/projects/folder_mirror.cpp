@@ -17,9 +17,9 @@
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/pane_services.h"
+#include "mero/projects/verzeichnis.h"
 #include "mero/services/options.h"
 #include "mero/services/parser.h"
-#include "mero/projects/verzeichnis.h"
 #include "mero/services/text_utils.h"
 
 #include <QHash>
@@ -173,7 +173,7 @@ void COrdner::CheckDirectory(CDirectoryStartupRequest* request) {
     for (const CDirectoryEntry& entry : entries) {
       if (!entry.isFolder || byPfad.contains(entry.name)) continue;
       byPfad.insert(entry.name,
-                   AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, false));
+                    AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, false));
     }
   }
   if (CObArray* documents = GetDokumentendatei()) {
@@ -264,7 +264,7 @@ BOOL COrdner::AddParallelFolder(CParallelFolderRequest* request) {
   folder->AttachToDocument(GetDocument());
   folder->OnNewEntry();
   folder->SetBezeichner(request->GetNewName().isEmpty() ? FormatZeroPadded(highest + 1, 2)
-                                                         : request->GetNewName());
+                                                        : request->GetNewName());
   folder->InsertChildAt(ListRef(kOrdner), this, TRUE, 0);
   folder->ShowEntry(TRUE);
   folder->SetFlags(kFlagChanged);

@@ -75,10 +75,9 @@ TEST(FolderMirror, FirstScanTakesSubfoldersLaterScansTakeFiles) {
 TEST(FolderMirror, TakesTheFilesOfTheExtensionList) {
   CFolderFixture f;
   g_Options.SetErweiterungen(QStringLiteral(".TIF .DOC\n*.pdf;htm"));
-  const char* files[] = {"Bild0001.tif", "~temp.tif",  "Bild0001.TXT", "Brief.doc",
-                         "Brief.jpg",    "Notiz.doc",  "Akte.PD",      "Seite.H",
-                         "Plan.PDF",     "index.html", "start.htm",    "LIESMICH",
-                         "Ordner.inf",   ".versteckt", "Daten.tiff"};
+  const char* files[] = {"Bild0001.tif", "~temp.tif", "Bild0001.TXT", "Brief.doc",  "Brief.jpg",
+                         "Notiz.doc",    "Akte.PD",   "Seite.H",      "Plan.PDF",   "index.html",
+                         "start.htm",    "LIESMICH",  "Ordner.inf",   ".versteckt", "Daten.tiff"};
   for (const char* name : files) ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/") + name));
   COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
   folder->SetBereitsGetestet(TRUE);

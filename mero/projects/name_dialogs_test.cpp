@@ -31,8 +31,8 @@ const DialogCase kDialogs[] = {
      "  Dateiname:", "CEingabe_Dateiname_DATEINAME"},
     {[] { return std::make_unique<CNameDesOrdners>(); }, 1363, "Ordnername",
      "  Name des neuen Ordners:", "CNameDesOrdners_NAME_DES_NEUEN_ORDNERS"},
-    {[] { return std::make_unique<CNeuerName>(); }, 1349, "NeuerName", "  Neuer Name:",
-     "CNeuerName_NEUER_NAME"},
+    {[] { return std::make_unique<CNeuerName>(); }, 1349, "NeuerName",
+     "  Neuer Name:", "CNeuerName_NEUER_NAME"},
 };
 
 // Runs the dialog of the input; act gets the open dialog and ends it.
@@ -74,8 +74,8 @@ TEST(NameDialogs, OkTakesTheTextAndCancelLeavesIt) {
     EXPECT_EQ(input->GetText(), QStringLiteral("a/b*c?.tif"));
 
     EXPECT_FALSE(RunDialog(*input, [](CNameInputDialog& dialog) {
-      dialog.GetDlgItemAs<CNotifyChangeEdit>(CNameInputDialog::kEdit)->setText(
-          QStringLiteral("verworfen"));
+      dialog.GetDlgItemAs<CNotifyChangeEdit>(CNameInputDialog::kEdit)
+          ->setText(QStringLiteral("verworfen"));
       dialog.OnCancel();
     }));
     EXPECT_EQ(input->GetText(), QStringLiteral("a/b*c?.tif"));
@@ -115,8 +115,10 @@ TEST(NameDialogs, StoredRecord) {
   name.Serialize(store);
   store.Close();
   const QByteArray bytes = store.TakeData();
-  EXPECT_EQ(bytes.toHex(' '),
-            QByteArray("\x01\x00\x00\x00\x07" "Angebot", 12).toHex(' '));
+  EXPECT_EQ(bytes.toHex(' '), QByteArray("\x01\x00\x00\x00\x07"
+                                         "Angebot",
+                                         12)
+                                  .toHex(' '));
   CNeuerName back;
   back.SetText(QStringLiteral("vorher"));
   CArchive load = CArchive::ForLoading(bytes, QStringLiteral("/x/datei"));

@@ -96,8 +96,12 @@ const CEntryClassInfo& COrdner::Info() {
     const CStoreItem subfolders = StoreList(kOrdner);
     const CStoreItem documents = StoreList(kDokumentendatei);
     const CStoreItem oldRecord = StoreCustom(kOldRecordRead);
-    const V texts1 = {note, StoreField(kPfad), StoreField(kMemo), StoreField(kDateibezeichnung),
-                      StoreField(kAnzahlStellen), StoreField(kNaechsteId)};
+    const V texts1 = {note,
+                      StoreField(kPfad),
+                      StoreField(kMemo),
+                      StoreField(kDateibezeichnung),
+                      StoreField(kAnzahlStellen),
+                      StoreField(kNaechsteId)};
     V v1 = texts1;
     v1.insert(v1.end(), {documents, subfolders, oldRecord});
     V v2 = texts1;

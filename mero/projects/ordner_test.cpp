@@ -42,9 +42,8 @@ TEST(Ordner, FieldsByName) {
     const char* text;
     bool value;
   };
-  for (const Case c : {Case{"nein", false}, Case{"n", false}, Case{"", false},
-                       Case{"ja", true}, Case{"x", true}, Case{"2", true}, Case{"abc", false},
-                       Case{"-1", false}}) {
+  for (const Case c : {Case{"nein", false}, Case{"n", false}, Case{"", false}, Case{"ja", true},
+                       Case{"x", true}, Case{"2", true}, Case{"abc", false}, Case{"-1", false}}) {
     SCOPED_TRACE(c.text);
     EXPECT_TRUE(folder.SetFieldValue(QStringLiteral("aktuell"), QString::fromUtf8(c.text)));
     EXPECT_EQ(folder.GetAktuell() != FALSE, c.value);

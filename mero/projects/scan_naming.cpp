@@ -123,8 +123,7 @@ BOOL COrdner::NameNewScan(CScannedImageRequest* request) {
     } else {
       if (GetNaechsteId() == std::numeric_limits<int>::max()) break;
       SetNaechsteId(GetNaechsteId() + 1);
-      candidate =
-          GetDateibezeichnung() + FormatZeroPadded(GetNaechsteId(), GetAnzahlStellen());
+      candidate = GetDateibezeichnung() + FormatZeroPadded(GetNaechsteId(), GetAnzahlStellen());
       companion = candidate + QStringLiteral("a");
     }
     if (!taken.Contains(candidate + extension) && !taken.Contains(companion + extension)) {
@@ -161,10 +160,9 @@ BOOL COrdner::NameNewScan(CScannedImageRequest* request) {
         SetNaechsteId(oldNext);
         SetRueckseite(oldBack);
         AskRootDocument();
-        return refuse(
-            QStringLiteral("Der Name %1 ist im Verzeichnis %2 schon %3-mal vergeben.")
-                .arg(name + extension, folder)
-                .arg(kMaxNameCounter));
+        return refuse(QStringLiteral("Der Name %1 ist im Verzeichnis %2 schon %3-mal vergeben.")
+                          .arg(name + extension, folder)
+                          .arg(kMaxNameCounter));
       }
     }
   }

@@ -43,8 +43,8 @@ TEST(ScanNaming, ExtensionsAndCompressionTexts) {
   EXPECT_EQ(GetSaveFormatExtension(2), QStringLiteral(".PDF"));
   EXPECT_EQ(GetSaveFormatExtension(9), QStringLiteral(".TIF"));
   EXPECT_EQ(GetSaveCompression(0, 3, QStringLiteral("75")), QStringLiteral("75"));
-  const char* tif[] = {"g4", "huffman", "packbit", "lzw", "uncompressed", "lzw4", "lzw16",
-                       "packbit16"};
+  const char* tif[] = {"g4",           "huffman", "packbit", "lzw",
+                       "uncompressed", "lzw4",    "lzw16",   "packbit16"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(GetSaveCompression(1, i, QString()), QLatin1String(tif[i]));
   EXPECT_EQ(GetSaveCompression(1, 8, QString()), QString());
   EXPECT_EQ(GetSaveCompression(2, 0, QStringLiteral("75")), QString());
@@ -63,8 +63,9 @@ TEST(ScanNaming, FirstScanOfANewFolder) {
   EXPECT_EQ(document->GetBezeichnung(), QStringLiteral("Bild0001"));
   EXPECT_TRUE(f.folder->GetFileNameMap().contains(QStringLiteral("BILD0001.TIF")));
   // The counter change queues the folder file.
-  EXPECT_NE(CJobQueue::Instance().FindJob(CFolderFileSaveJob::JobName(f.folder->GetFolderFilePath())),
-            nullptr);
+  EXPECT_NE(
+      CJobQueue::Instance().FindJob(CFolderFileSaveJob::JobName(f.folder->GetFolderFilePath())),
+      nullptr);
   // A grey page takes the grey options.
   g_Options.SetGraustufenSpeichernAls(0);
   g_Options.SetGraustufenJpgQualitatsstufe(75);
@@ -163,7 +164,8 @@ TEST(ScanNaming, CollectedPagesBecomeSequelPages) {
   ASSERT_EQ(FileNames(f.folder->GetDokumentendatei()), QStringList{QStringLiteral("Bild0001.TIF")});
   auto* first = static_cast<CDokumentendatei*>(f.folder->GetDokumentendatei()->GetAt(0));
   EXPECT_EQ(g_pMultiPageFirstDocument, first);
-  EXPECT_EQ(Names(first->GetFolgeseiten()), QStringList({QStringLiteral("2"), QStringLiteral("3")}));
+  EXPECT_EQ(Names(first->GetFolgeseiten()),
+            QStringList({QStringLiteral("2"), QStringLiteral("3")}));
   EXPECT_EQ(FileNames(first->GetFolgeseiten()),
             QStringList({QStringLiteral("Bild0002.TIF"), QStringLiteral("Bild0003.TIF")}));
   // The sequel pages' files are known to the folder, so a scan of the
