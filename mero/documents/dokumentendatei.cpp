@@ -6,8 +6,6 @@
 #include "mero/services/date_utils.h"
 #include "platform/mfc/archive.h"
 
-#include <memory>
-
 IMPLEMENT_SERIAL(CDokumentendatei, CPatternEntry, 1)
 IMPLEMENT_TREE_REQUEST(CCaptureOptionsRequest)
 
@@ -140,22 +138,11 @@ void CDokumentendatei::OnDoubleClick() {
 }
 
 void CDokumentendatei::SetDate(const COleDateTime& date) {
-  std::unique_ptr<CTreeEntry> snapshot(Snapshot());
-  NotifyRootDocument();
-  COleDateTime day = date;
-  TruncateToDate(day);
-  SetDatum(day);
-  if (snapshot && IsEqualTo(*snapshot)) {
-    AskRootDocument();
-    return;
-  }
-  OnChanged(snapshot.get());
-  if (CTreeDocument* document = GetDocument()) {
-    CHintEntryChanged hint(this);
-    document->UpdateAllViews(nullptr, kHintEntryChanged, &hint);
-    document->SetModifiedFlag(TRUE);
-  }
-  CommitChange();
+  ChangeFields([&] {
+    COleDateTime day = date;
+    TruncateToDate(day);
+    SetDatum(day);
+  });
 }
 
 void CDokumentendatei::OnAddedToParent() {

@@ -285,6 +285,27 @@ BOOL CTreeEntry::NotifyRootDocument() {
   return TRUE;
 }
 
+void CTreeEntry::ChangeFields(const std::function<void()>& change) {
+  std::unique_ptr<CTreeEntry> snapshot(Snapshot());
+  NotifyRootDocument();
+  change();
+  EndChange(snapshot.get());
+}
+
+void CTreeEntry::EndChange(CTreeEntry* snapshot) {
+  if (snapshot && IsEqualTo(*snapshot)) {
+    AskRootDocument();
+    return;
+  }
+  OnChanged(snapshot);
+  if (m_pDocument) {
+    CHintEntryChanged hint(this);
+    m_pDocument->UpdateAllViews(nullptr, kHintEntryChanged, &hint);
+    m_pDocument->SetModifiedFlag(TRUE);
+  }
+  CommitChange();
+}
+
 BOOL CTreeEntry::AskRootDocument() {
   CTreeDocument* root = GetRootDocument();
   return root ? root->AskEntry(this) : TRUE;

@@ -53,20 +53,6 @@ CFileNameMap DocumentNames(CObArray* documents) {
   return names;
 }
 
-CDokumentendatei* NewDocument(CVerzeichnis* directory, CObArray*& list, const QString& fileName,
-                              const QString& title) {
-  auto* document = new CDokumentendatei;
-  document->AttachToDocument(directory->GetDocument());
-  document->SetDateiname(fileName);
-  document->SetBezeichnung(title);
-  document->OnNewEntry();
-  if (!list) list = new CObArray;
-  document->SetParent(directory);
-  document->SetOwnerArray(list);
-  document->SetFlags(CTreeEntry::kFlagChanged);
-  return document;
-}
-
 }  // namespace
 
 QString CVerzeichnis::GetFolderPath() {
@@ -93,20 +79,10 @@ void CVerzeichnis::ScanSubdirectories() {
 }
 
 void CVerzeichnis::AddDocumentFile(const QString& fileName, const QString& title) {
-  CDocumentLookupRequest lookup;
-  lookup.SetFileName(fileName.toUpper());
-  if (CObArray* documents = GetDokumentendatei()) {
-    for (CObject* object : *documents) {
-      if (object) static_cast<CTreeEntry*>(object)->HandleRequest(&lookup);
-      if (lookup.GetFound()) return;
-    }
-  }
-  CObArray*& list = ListRef(kDokumentendatei);
-  CDokumentendatei* document = NewDocument(this, list, fileName, title);
-  if (g_Options.GetNeueDokumenteVorneEinfugen())
-    list->InsertAt(0, document);
-  else
-    list->Add(document);
+  if (HasDocumentForFile(GetDokumentendatei(), fileName)) return;
+  CDokumentendatei* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
+  InsertFoundDocuments(ListRef(kDokumentendatei), {document},
+                       g_Options.GetNeueDokumenteVorneEinfugen() != 0);
 }
 
 void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) {
@@ -138,24 +114,13 @@ void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL exp
       if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
       const QString key = fileName.toUpper();
       if (known.contains(key)) continue;
-      CDokumentendatei* document = NewDocument(this, ListRef(kDokumentendatei), fileName, title);
+      CDokumentendatei* document =
+          NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
       known.insert(key, document);
       added.push_back(document);
     }
-    if (!added.empty()) {
-      CObArray batch;
-      const bool first = g_Options.GetNeueDokumenteVorneEinfugen() != 0;
-      if (first)
-        for (auto it = added.rbegin(); it != added.rend(); ++it) batch.Add(*it);
-      else
-        for (CDokumentendatei* document : added) batch.Add(document);
-      CObArray* list = ListRef(kDokumentendatei);
-      if (first)
-        list->InsertAt(0, batch);
-      else
-        list->Append(batch);
-      batch.RemoveAll();
-    }
+    InsertFoundDocuments(ListRef(kDokumentendatei), added,
+                         g_Options.GetNeueDokumenteVorneEinfugen() != 0);
   }
   CPatternEntry::InsertChildrenIntoTree(tree, item, expand);
 }
@@ -221,16 +186,6 @@ BOOL CVerzeichnis::TakeOverFile(const QString& path) {
                          QStringLiteral("Datei nicht übernommen"), TRUE);
   }
 
-  if (snapshot && IsEqualTo(*snapshot)) {
-    AskRootDocument();
-  } else {
-    OnChanged(snapshot.get());
-    if (document) {
-      CHintEntryChanged hint(this);
-      document->UpdateAllViews(nullptr, kHintEntryChanged, &hint);
-      document->SetModifiedFlag(TRUE);
-    }
-    CommitChange();
-  }
+  EndChange(snapshot.get());
   return TRUE;
 }

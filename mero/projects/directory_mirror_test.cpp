@@ -7,22 +7,10 @@
 
 #include <QFileInfo>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-class CountingTree : public IEntryTree {
- public:
-  Item InsertItem(const QString& text, int, int, Item parent, CTreeEntry* entry) override {
-    if (entry) labels << QString(parent ? QStringLiteral("  ") : QString()) + text;
-    return entry;
-  }
-  QStringList labels;
-};
 
 // Expanding a document directory: its sub-directories become folders
 // (whole names), its files documents when the option asks, and a second
@@ -116,25 +104,6 @@ TEST(DirectoryMirror, SavedAndReopenedProjectFindsItsFoldersAgain) {
   EXPECT_EQ(found, again);
   CJobQueue::Instance().Clear();
 }
-
-// A file limit of this process: a full disk as a writer meets it.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    rlimit small = m_saved;
-    small.rlim_cur = bytes;
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, SIG_DFL);
-  }
-
- private:
-  rlimit m_saved{};
-};
 
 // A folder on another file system than the test's temporary folder, or
 // empty when the machine has none.

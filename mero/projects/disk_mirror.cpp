@@ -1,5 +1,8 @@
 #include "mero/projects/disk_mirror.h"
 
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/requests.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -107,4 +110,44 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
   if (documentFileName) *documentFileName = stem + extension;
   if (title) *title = stem;
   return true;
+}
+
+CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, const QString& fileName,
+                                   const QString& title) {
+  auto* document = new CDokumentendatei;
+  document->AttachToDocument(parent->GetDocument());
+  document->SetDateiname(fileName);
+  document->SetBezeichnung(title);
+  document->OnNewEntry();
+  if (!list) list = new CObArray;
+  document->SetParent(parent);
+  document->SetOwnerArray(list);
+  document->SetFlags(CTreeEntry::kFlagChanged);
+  return document;
+}
+
+void InsertFoundDocuments(CObArray*& list, const std::vector<CDokumentendatei*>& found,
+                          bool atFront) {
+  if (found.empty()) return;
+  if (!list) list = new CObArray;
+  CObArray batch;
+  if (atFront) {
+    for (auto it = found.rbegin(); it != found.rend(); ++it) batch.Add(*it);
+    list->InsertAt(0, batch);
+  } else {
+    for (CDokumentendatei* document : found) batch.Add(document);
+    list->Append(batch);
+  }
+  batch.RemoveAll();  // the batch never owned them
+}
+
+bool HasDocumentForFile(CObArray* documents, const QString& fileName) {
+  if (!documents) return false;
+  CDocumentLookupRequest lookup;
+  lookup.SetFileName(fileName.toUpper());
+  for (CObject* object : *documents) {
+    if (object) static_cast<CTreeEntry*>(object)->HandleRequest(&lookup);
+    if (lookup.GetFound()) return true;
+  }
+  return false;
 }

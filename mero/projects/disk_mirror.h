@@ -1,13 +1,18 @@
 // What the disk mirrors of document directories and folders share: one
 // listing of a directory, the accepted file extensions of the option
-// "Erweiterungen", a case-insensitive set of the names in a directory, and
-// the rule that says which files become document entries.
+// "Erweiterungen", a case-insensitive set of the names in a directory, the
+// rule that says which files become document entries, and the making and
+// filing of those entries.
 #pragma once
 
 #include <QSet>
 #include <QString>
 
 #include <vector>
+
+class CDokumentendatei;
+class CObArray;
+class CTreeEntry;
 
 // Whether a folder path names a place on disk (an absolute path): a folder
 // entry outside any document directory has only a relative one, and is
@@ -64,3 +69,19 @@ class CFolderNames {
 // the same name.
 bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& accepted,
                          const CFolderNames& names, QString* documentFileName, QString* title);
+
+// A new document entry for a file found on disk: attached to the parent's
+// document, with its "Dateiname" and title, its new-entry hook run, parent
+// and owner list (created when absent) set and flags 1. It is not in the
+// list yet: InsertFoundDocuments puts the documents of one pass there.
+CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, const QString& fileName,
+                                   const QString& title);
+// Appends the documents of one pass in the order they were found, or with
+// atFront puts each first, so that they stand in reverse order before the
+// older ones (as inserting them one by one at the front would).
+void InsertFoundDocuments(CObArray*& list, const std::vector<CDokumentendatei*>& found,
+                          bool atFront);
+
+// Whether a document of the list (or a sequel page of one) has that file
+// name, without regard to case (the documents' file-name lookup).
+bool HasDocumentForFile(CObArray* documents, const QString& fileName);

@@ -486,28 +486,6 @@ TEST(FolderFile, ABurstOfChangesWritesOnce) {
   EXPECT_EQ(again->GetMemo(), QStringLiteral("2"));
 }
 
-// A limit on the size of the files this process may write: a full disk as
-// the writer meets it (the write fails with EFBIG, the signal is ignored).
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    rlimit small = m_saved;
-    small.rlim_cur = bytes;
-    std::signal(SIGXFSZ, SIG_IGN);
-    m_bSet = setrlimit(RLIMIT_FSIZE, &small) == 0;
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, SIG_DFL);
-  }
-  bool IsSet() const { return m_bSet; }
-
- private:
-  rlimit m_saved{};
-  bool m_bSet = false;
-};
-
 // A write that fails (here: the disk is full) keeps the old file whole and
 // the folder's changes in memory, says so once, and the next change writes
 // them.

@@ -101,35 +101,14 @@ void COrdner::ScanDirectory(int depth) {
     if (CDokumentendatei* document = NewDocumentForFile(key, fileName, title))
       added.push_back(document);
   }
-  if (!added.empty()) {
-    CObArray*& list = ListRef(kDokumentendatei);
-    if (!list) list = new CObArray;
-    // With "neue Dokumente vorne einfügen" each file goes first, so the
-    // files of one scan stand before the older documents in reverse order.
-    CObArray batch;
-    if (g_Options.GetNeueDokumenteVorneEinfugen()) {
-      for (auto it = added.rbegin(); it != added.rend(); ++it) batch.Add(*it);
-      list->InsertAt(0, batch);
-    } else {
-      for (CDokumentendatei* document : added) batch.Add(document);
-      list->Append(batch);
-    }
-    batch.RemoveAll();
-  }
+  InsertFoundDocuments(ListRef(kDokumentendatei), added,
+                       g_Options.GetNeueDokumenteVorneEinfugen() != 0);
   SetBereitsGetestet(TRUE);
 }
 
 CDokumentendatei* COrdner::NewDocumentForFile(const QString& key, const QString& fileName,
                                               const QString& title) {
-  auto* document = new CDokumentendatei;
-  document->AttachToDocument(GetDocument());
-  document->SetDateiname(fileName);
-  document->SetBezeichnung(title);
-  document->OnNewEntry();
-  if (!ListRef(kDokumentendatei)) ListRef(kDokumentendatei) = new CObArray;
-  document->SetParent(this);
-  document->SetOwnerArray(ListRef(kDokumentendatei));
-  document->SetFlags(kFlagChanged);
+  CDokumentendatei* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
   m_fileNames.insert(key, document);
   return document;
 }
@@ -142,21 +121,9 @@ void COrdner::ScanOnce() {
 
 void COrdner::AddDocumentForFile(const QString& fileName, const QString& title) {
   const QString key = fileName.toUpper();
-  if (m_fileNames.contains(key)) return;
-  CDocumentLookupRequest lookup;
-  lookup.SetFileName(key);
-  if (CObArray* documents = GetDokumentendatei()) {
-    for (CObject* object : *documents) {
-      if (object) static_cast<CTreeEntry*>(object)->HandleRequest(&lookup);
-      if (lookup.GetFound()) return;
-    }
-  }
-  CDokumentendatei* document = NewDocumentForFile(key, fileName, title);
-  CObArray* list = ListRef(kDokumentendatei);
-  if (g_Options.GetNeueDokumenteVorneEinfugen())
-    list->InsertAt(0, document);
-  else
-    list->Add(document);
+  if (m_fileNames.contains(key) || HasDocumentForFile(GetDokumentendatei(), key)) return;
+  InsertFoundDocuments(ListRef(kDokumentendatei), {NewDocumentForFile(key, fileName, title)},
+                       g_Options.GetNeueDokumenteVorneEinfugen() != 0);
 }
 
 void COrdner::CheckDirectory(CDirectoryStartupRequest* request) {

@@ -15,16 +15,6 @@
 
 namespace {
 
-// A tree of one item per entry, as the project tree would show it.
-class CountingTree : public IEntryTree {
- public:
-  Item InsertItem(const QString& text, int, int, Item parent, CTreeEntry* entry) override {
-    if (entry) labels << QString(parent ? QStringLiteral("  ") : QString()) + text;
-    return entry;
-  }
-  QStringList labels;
-};
-
 // A folder never scanned, whose directory holds two sub-directories and
 // some files: the first scan takes the sub-folders (each read from its
 // folder file) and no documents; the second takes the files of the folder

@@ -1,7 +1,8 @@
 // Helpers of the folder tests: a document directory on a temporary folder
 // with folders below it, the deferred jobs on a clock the test moves, the
 // error reports recorded instead of shown, the options the disk mirror
-// reads set to known values, and small file helpers.
+// reads set to known values, small file helpers, a tree that counts what
+// it shows and a limit on the file size (a full disk).
 #pragma once
 
 #include "mero/documents/dokumentendatei.h"
@@ -19,7 +20,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 // One error report as the error window would show it.
 struct CRecordedReport {
@@ -109,3 +113,36 @@ inline QStringList FileNames(CObArray* list) {
 inline COrdner* FolderAt(CObArray* list, int index) {
   return list && index < list->GetSize() ? static_cast<COrdner*>(list->GetAt(index)) : nullptr;
 }
+
+// A tree that counts what is inserted into it: one label per entry, the
+// children of an item indented.
+class CountingTree : public IEntryTree {
+ public:
+  Item InsertItem(const QString& text, int, int, Item parent, CTreeEntry* entry) override {
+    if (entry) labels << QString(parent ? QStringLiteral("  ") : QString()) + text;
+    return entry;
+  }
+  QStringList labels;
+};
+
+// A limit on the size of the files this process may write: a full disk as
+// a writer meets it (the write fails with EFBIG; the signal is ignored).
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    rlimit small = m_saved;
+    small.rlim_cur = bytes;
+    std::signal(SIGXFSZ, SIG_IGN);
+    m_bSet = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+  bool IsSet() const { return m_bSet; }
+
+ private:
+  rlimit m_saved{};
+  bool m_bSet = false;
+};

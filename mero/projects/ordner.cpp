@@ -190,30 +190,11 @@ COrdner* COrdner::FromDataObject(const CEntryMimeData& data) {
   return static_cast<COrdner*>(CPatternEntry::FromDataObject(data, Info().GetTypeWord()));
 }
 
-// --- Changes of the folder's own fields ----------------------------------
-
-void COrdner::ApplyFieldChange(const std::function<void()>& change) {
-  std::unique_ptr<CTreeEntry> snapshot(Snapshot());
-  NotifyRootDocument();
-  change();
-  if (snapshot && IsEqualTo(*snapshot)) {
-    AskRootDocument();
-    return;
-  }
-  OnChanged(snapshot.get());
-  if (CTreeDocument* document = GetDocument()) {
-    CHintEntryChanged hint(this);
-    document->UpdateAllViews(nullptr, kHintEntryChanged, &hint);
-    document->SetModifiedFlag(TRUE);
-  }
-  CommitChange();
-}
-
 void COrdner::EnsureDirectoryName() {
   if (!GetPfad().isEmpty()) return;
   const QString name = MakeValidFileName(GetBezeichner());
   if (name.isEmpty()) return;
-  ApplyFieldChange([&] { SetPfad(name); });
+  ChangeFields([&] { SetPfad(name); });
 }
 
 QString COrdner::GetDirectoryName() {

@@ -18,8 +18,6 @@
 #include "mero/framework/request.h"
 #include "mero/framework/requests.h"
 
-#include <functional>
-
 class CDirectoryStartupRequest;
 class CDokumentendatei;
 
@@ -192,8 +190,6 @@ class COrdner : public CPatternEntry {
   // Adds a document for a file whose name is not in the (complete) map.
   CDokumentendatei* NewDocumentForFile(const QString& key, const QString& fileName,
                                        const QString& title);
-  // The folder's field change as the change protocol applies it.
-  void ApplyFieldChange(const std::function<void()>& change);
 
   CFileNameMap m_fileNames;
   // Stored in place of the sub-folders when the structure is not kept.

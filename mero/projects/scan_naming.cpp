@@ -168,17 +168,7 @@ BOOL COrdner::NameNewScan(CScannedImageRequest* request) {
   }
   request->SetNewFilePath(ResolvePath(folder, name + extension));
 
-  if (snapshot && IsEqualTo(*snapshot)) {
-    AskRootDocument();
-  } else {
-    OnChanged(snapshot.get());
-    if (CTreeDocument* document = GetDocument()) {
-      CHintEntryChanged hint(this);
-      document->UpdateAllViews(nullptr, kHintEntryChanged, &hint);
-      document->SetModifiedFlag(TRUE);
-    }
-    CommitChange();
-  }
+  EndChange(snapshot.get());
   snapshot.reset();
 
   auto* document = new CDokumentendatei;
@@ -226,5 +216,5 @@ void COrdner::SetBackSideNumber(int number) {
 }
 
 void COrdner::ReleaseScanNumber() {
-  ApplyFieldChange([this] { SetNaechsteId(GetNaechsteId() - 1); });
+  ChangeFields([this] { SetNaechsteId(GetNaechsteId() - 1); });
 }
