@@ -1,11 +1,16 @@
 // The disk mirror and the file intake of a document directory on
 // temporary folders.
+#include "mero/framework/project_tree.h"
 #include "mero/projects/file_move.h"
 #include "mero/projects/folder_test_support.h"
+#include "platform/ui/application.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QTreeWidgetItem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +108,74 @@ TEST(DirectoryMirror, SavedAndReopenedProjectFindsItsFoldersAgain) {
   EXPECT_TRUE(reopened.LookupEntry(&reopened, again->GetDataNote()->GetId(), found));
   EXPECT_EQ(found, again);
   CJobQueue::Instance().Clear();
+}
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+QStringList ChildTexts(QTreeWidgetItem* item) {
+  QStringList texts;
+  for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
+  return texts;
+}
+
+// The project tree as the user sees it: expanding the directory shows its
+// folders (whole directory names) before its documents, expanding a folder
+// shows its sub-folder and its files; collapsing and expanding again shows
+// each entry once.
+TEST(DirectoryMirror, TheProjectTreeShowsFoldersAndDocuments) {
+  ui::EnsureGuiApplication();
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Briefe/Brief.pdf")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Bild0001.tif")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Bild0002.tif")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten.alt/Plan.pdf")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Deckblatt.tif")));
+  f.directory->SetBezeichnung(QStringLiteral("Dokumente"));
+  CProjectWindow window(&f.document);
+  window.resize(700, 420);
+  window.show();
+  Pump();
+  CProjectTree* tree = window.GetTreeView();
+  tree->EnsureEntryItem(f.directory);
+  QTreeWidgetItem* directoryItem = tree->FindItemByData(f.directory);
+  ASSERT_NE(directoryItem, nullptr);
+  directoryItem->setExpanded(true);
+  Pump();
+  EXPECT_EQ(ChildTexts(directoryItem),
+            QStringList({QStringLiteral("Akten"), QStringLiteral("Akten.alt"),
+                         QStringLiteral("Deckblatt")}));
+  COrdner* akten = FolderAt(f.directory->GetOrdner(), 0);
+  ASSERT_NE(akten, nullptr);
+  QTreeWidgetItem* aktenItem = tree->FindItemByData(akten);
+  ASSERT_NE(aktenItem, nullptr);
+  aktenItem->setExpanded(true);
+  Pump();
+  const QStringList expected = {QStringLiteral("Briefe"), QStringLiteral("Bild0001"),
+                                QStringLiteral("Bild0002")};
+  QStringList shown = ChildTexts(aktenItem);
+  EXPECT_EQ(shown.first(), QStringLiteral("Briefe"));
+  shown.sort();
+  QStringList sorted = expected;
+  sorted.sort();
+  EXPECT_EQ(shown, sorted);
+  ui::test::GrabToPng(&window, QStringLiteral("project_tree_folders"));
+  aktenItem->setExpanded(false);
+  Pump();
+  aktenItem->setExpanded(true);
+  Pump();
+  EXPECT_EQ(aktenItem->childCount(), 3);
+  EXPECT_EQ(akten->GetDokumentendatei()->GetSize(), 2);
+  directoryItem->setExpanded(false);
+  Pump();
+  directoryItem->setExpanded(true);
+  Pump();
+  EXPECT_EQ(directoryItem->childCount(), 3);
+  EXPECT_EQ(f.directory->GetOrdner()->GetSize(), 2);
 }
 
 // A folder on another file system than the test's temporary folder, or
