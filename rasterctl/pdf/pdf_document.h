@@ -57,8 +57,11 @@ struct TPDFImage {
   int32_t JBIG2Globals = -1;
   // Inline image data (the file's bytes are read for XObjects).
   std::vector<uint8_t> InlineData;
-  // Decoded rows: (Columns * bits + 7) / 8 bytes each, top row first.
+  // Decoded rows: (Columns * bits + 7) / 8 bytes each, top row first. Empty
+  // when the data could not be decoded.
   std::vector<uint8_t> Pixels;
+  // The data could not be decoded, or only in part.
+  bool Damaged = false;
   int64_t RowBytes() const { return (int64_t{Columns} * BitsPerPixel + 7) / 8; }
 };
 
