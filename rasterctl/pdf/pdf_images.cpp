@@ -462,10 +462,13 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
         if (img.JBIG2Globals >= 0) ReadStreamObject(img.JBIG2Globals, globals, size_t{64} << 20);
         pixels.assign(static_cast<size_t>(expected) + 256, 0);
         Jbig2PageRecord page;
+        // A page of another width than the image's would scramble its rows.
         if (DecompressJB2_PDF(globals.data(), globals.size(), data.data(), data.size(),
-                              pixels.data(), pixels.size(), &page)) {
+                              pixels.data(), pixels.size(), &page) &&
+            page.Width == img.Columns) {
           InvertBytes(pixels.data(), static_cast<int>(expected));
           decoded = true;
+          damaged = page.Height < img.Rows;
         }
       }
     }

@@ -114,8 +114,7 @@ void TPDFList::AddInlineImage(int32_t bi, int32_t& index) {
   c.ReadImageDict(bi, img, true);
   const std::string& hex = c.Tag(data).Text;
   PdfHexDecode(reinterpret_cast<const uint8_t*>(hex.data()), hex.size(), img.InlineData);
-  if (img.InlineData.empty()) img.InlineData.push_back(0);  // marks inline data
-  img.DataOffset = -1;
+  img.DataOffset = -1;  // the data is the image's own
   DecodeImage(img);
   Images.push_back(std::move(img));
   Draws.push_back({Images.back().Name, static_cast<int32_t>(Images.size()) - 1, Matrices.back()});

@@ -132,15 +132,29 @@ inline TRgbPage ReadPnm(const std::string& path) {
   return page;
 }
 
-// Page 1 of the file rendered by pdftoppm at Width x Height pixels, without
-// smoothing; an empty page when it fails.
+// Page 1 of the file rendered by pdftoppm at Width x Height pixels. pdftoppm
+// smooths images and samples them a fraction of a pixel off the pixel
+// centres; the page is therefore rendered four times as large and each
+// pixel taken from the centre of its 4 x 4 block. An empty page when it
+// fails.
 inline TRgbPage PdftoppmPage(const std::string& pdf, int width, int height) {
   const std::string out = pdf + ".peer";
+  constexpr int kOver = 4;
   if (RunQuiet("pdftoppm -f 1 -l 1 -singlefile -aa no -aaVector no -scale-to-x " +
-               std::to_string(width) + " -scale-to-y " + std::to_string(height) + " '" + pdf +
-               "' '" + out + "'") != 0)
+               std::to_string(width * kOver) + " -scale-to-y " + std::to_string(height * kOver) +
+               " '" + pdf + "' '" + out + "'") != 0)
     return {};
-  return ReadPnm(out + ".ppm");
+  const TRgbPage large = ReadPnm(out + ".ppm");
+  if (large.Width != width * kOver || large.Height != height * kOver) return {};
+  TRgbPage page;
+  page.Width = width;
+  page.Height = height;
+  page.Pixels.resize(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      std::copy_n(large.At(x * kOver + kOver / 2, y * kOver + kOver / 2), 3,
+                  page.Pixels.data() + (size_t(y) * width + x) * 3);
+  return page;
 }
 
 // Page 1 rendered by ghostscript at Dpi with its plain colour conversions
