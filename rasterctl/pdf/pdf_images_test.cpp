@@ -253,27 +253,40 @@ TEST_F(PdfReaderTest, MixedCcittRowsFollowTheirTagBits) {
   }
 }
 
-// An Indexed colour space over DeviceCMYK: white, black of K alone, red,
-// grey of K, and black of all four inks. Ghostscript's plain conversion
+// CMYK colours through an Indexed colour space over DeviceCMYK and as the
+// samples of a DeviceCMYK image: white, black of K alone, red, grey of K,
+// and black of all four inks. Ghostscript's plain conversion
 // (1 - min(1, ink + K)) gives the same colours for these; pdftoppm's own
 // CMYK conversion makes black of K a little lighter (35, 31, 32).
-TEST_F(PdfPeerImagesTest, IndexedOverCmykKeepsItsBlack) {
-  const std::string lookup = "<00000000 000000FF 00FFFF00 00000080 FFFFFFFF>";
-  const std::vector<uint8_t> indices = {0, 1, 2, 3, 4};
-  const std::string body = "gsave [/Indexed /DeviceCMYK 4 " + lookup +
-                           "] setcolorspace 40 20 scale << /ImageType 1 /Width 5 /Height 1 "
-                           "/BitsPerComponent 8 /Decode [0 255] /ImageMatrix [5 0 0 -1 0 1] "
-                           "/DataSource <" +
-                           Hex(indices) + "> >> image grestore";
-  const std::string file = GhostscriptPdf("indexed", 40, 20, body);
-  ASSERT_NE(test_support::ReadText(file).find("/Indexed"), std::string::npos);
-  ExpectPeerPixels(file, 40, 20, 40, "indexed over CMYK");
-  const TRgbPage mine = PageRgb(*list_);
-  EXPECT_EQ(WorstDifference(mine, GhostscriptPage(file, 72)), 0);
-  const uint8_t expect[5][3] = {
-      {255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {127, 127, 127}, {0, 0, 0}};
-  for (int i = 0; i < 5; ++i)
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(mine.At(8 * i + 4, 10)[k], expect[i][k]) << i;
+TEST_F(PdfPeerImagesTest, CmykColoursKeepTheirBlack) {
+  const std::string inks = "00000000 000000FF 00FFFF00 00000080 FFFFFFFF";
+  const std::string image =
+      " 40 20 scale << /ImageType 1 /Width 5 /Height 1 /BitsPerComponent 8 /Decode ";
+  struct TCase {
+    const char* name;
+    std::string body, marker;
+  } cases[] = {
+      {"indexed",
+       "[/Indexed /DeviceCMYK 4 <" + inks + ">] setcolorspace" + image +
+           "[0 255] /ImageMatrix [5 0 0 -1 0 1] /DataSource <0001020304> >> image",
+       "/Indexed"},
+      {"cmyk",
+       "/DeviceCMYK setcolorspace" + image +
+           "[0 1 0 1 0 1 0 1] /ImageMatrix [5 0 0 -1 0 1] /DataSource <" + inks + "> >> image",
+       "/DeviceCMYK"},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = GhostscriptPdf(c.name, 40, 20, c.body);
+    ASSERT_NE(test_support::ReadText(file).find(c.marker), std::string::npos) << c.name;
+    ExpectPeerPixels(file, 40, 20, 40, c.name);
+    const TRgbPage mine = PageRgb(*list_);
+    EXPECT_EQ(WorstDifference(mine, GhostscriptPage(file, 72)), 0) << c.name;
+    const uint8_t expect[5][3] = {
+        {255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {127, 127, 127}, {0, 0, 0}};
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(mine.At(8 * i + 4, 10)[k], expect[i][k]) << c.name << " " << i;
+  }
 }
 
 // Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its
