@@ -112,31 +112,6 @@ class PdfPeerImagesTest : public PdfReaderTest {
         << what;
   }
 
-  // A hand-made PDF of one page of Width x Height points that draws each
-  // image (its dictionary entries, its data) with its matrix, in order.
-  struct TImage {
-    std::string Dict, Data, Matrix;
-  };
-  std::string HandMadePdf(const std::string& name, int width, int height,
-                          const std::vector<TImage>& images) {
-    TPdfBuilder b;
-    b.Pages({3});
-    std::string xobjects, content;
-    for (size_t i = 0; i < images.size(); ++i) {
-      const std::string id = "/Im" + std::to_string(i);
-      xobjects += id + " " + std::to_string(10 + i) + " 0 R ";
-      content += "q " + images[i].Matrix + " cm " + id + " Do Q\n";
-    }
-    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
-                    std::to_string(height) + "] /Resources << /XObject << " + xobjects +
-                    ">> >> /Contents 4 0 R >>");
-    b.Stream(4, "", content);
-    for (size_t i = 0; i < images.size(); ++i)
-      b.Stream(static_cast<int>(10 + i), "/Type /XObject /Subtype /Image " + images[i].Dict,
-               images[i].Data);
-    return b.Save(File(name + ".pdf"));
-  }
-
   void SetUp() override {
     PdfReaderTest::SetUp();
     if (!ToolOnPath("gs") || !ToolOnPath("pdftoppm"))
@@ -170,12 +145,7 @@ TEST_F(PdfPeerImagesTest, CcittRowsOfEveryCodingDecode) {
     ExpectPeerPixels(pdf, w, h, 0, p);
     ASSERT_EQ(list_->PageBits, 1) << p;
     EXPECT_FALSE(list_->PageDamaged) << p;
-    // The very pixels of the pattern.
-    int wrong = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        wrong += Bit(x, y) != ((pattern[y * 8 + x / 8] >> (7 - x % 8)) & 1);
-    EXPECT_EQ(wrong, 0) << p;
+    EXPECT_EQ(WrongBits(pattern), 0) << p;  // the very pixels of the pattern
   }
 }
 
@@ -229,27 +199,17 @@ TEST_F(PdfReaderTest, MixedCcittRowsFollowTheirTagBits) {
         put_bytes(out.data(), n, pos);
       }
     }
-    TPdfBuilder b;
-    b.Pages({3});
-    b.Object(3,
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 40] /Resources << /XObject << /Im1 "
-             "5 0 R >> >> /Contents 4 0 R >>");
-    b.Stream(4, "", "q 64 0 0 40 0 0 cm /Im1 Do Q");
-    b.Stream(5,
-             "/Type /XObject /Subtype /Image /Width 64 /Height 40 /BitsPerComponent 1 "
-             "/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K 2 /Columns 64 "
-             "/EncodedByteAlign true " +
-                 std::string(eol ? "/EndOfLine true " : "") + ">>",
-             Text(code));
-    ASSERT_EQ(Open(b.Save(File(eol ? "eol.pdf" : "aligned.pdf"))), 1);
+    const std::string pdf =
+        HandMadePdf(eol ? "eol" : "aligned", w, h,
+                    {{"/Width 64 /Height 40 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter "
+                      "/CCITTFaxDecode /DecodeParms << /K 2 /Columns 64 /EncodedByteAlign true " +
+                          std::string(eol ? "/EndOfLine true " : "") + ">>",
+                      Text(code), "64 0 0 40 0 0"}});
+    ASSERT_EQ(Open(pdf), 1);
     ASSERT_GE(list_->LoadPage(0), 0);
     ASSERT_EQ(list_->PageBits, 1);
     EXPECT_FALSE(list_->PageDamaged) << eol;
-    int wrong = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        wrong += Bit(x, y) != ((pattern[y * 8 + x / 8] >> (7 - x % 8)) & 1);
-    EXPECT_EQ(wrong, 0) << eol;
+    EXPECT_EQ(WrongBits(pattern), 0) << eol;
   }
 }
 

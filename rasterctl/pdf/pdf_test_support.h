@@ -2,7 +2,7 @@
 // (TPdfBuilder), zlib's code of a stream, a host that records the messages,
 // the page raster as RGB beside a peer's rendering of the same page
 // (pdftoppm or ghostscript), and PdfReaderTest, the fixture that parses a
-// file into a TPDFList.
+// file into a TPDFList and makes one-page files of images.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -220,6 +220,43 @@ class PdfReaderTest : public TEngineFolderTest {
   int Bit(int x, int y) const {
     const uint8_t* row = list_->PagePixels.data() + y * list_->PageRowBytes();
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
+  }
+
+  // A hand-made PDF of one page of Width x Height points that draws each
+  // image (its dictionary entries, its data) with its matrix, in order.
+  struct TImage {
+    std::string Dict, Data, Matrix;
+  };
+  std::string HandMadePdf(const std::string& name, int width, int height,
+                          const std::vector<TImage>& images) {
+    TPdfBuilder b;
+    b.Pages({3});
+    std::string xobjects, content;
+    for (size_t i = 0; i < images.size(); ++i) {
+      const std::string id = "/Im" + std::to_string(i);
+      xobjects += id + " " + std::to_string(10 + i) + " 0 R ";
+      content += "q " + images[i].Matrix + " cm " + id + " Do Q\n";
+    }
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                    std::to_string(height) + "] /Resources << /XObject << " + xobjects +
+                    ">> >> /Contents 4 0 R >>");
+    b.Stream(4, "", content);
+    for (size_t i = 0; i < images.size(); ++i)
+      b.Stream(static_cast<int>(10 + i), "/Type /XObject /Subtype /Image " + images[i].Dict,
+               images[i].Data);
+    return b.Save(File(name + ".pdf"));
+  }
+
+  // Pixels of the page raster (bilevel, as wide as Bits' rows) that differ
+  // from the packed rows Bits.
+  int WrongBits(const std::vector<uint8_t>& bits) const {
+    const int64_t row = list_->PageRowBytes();
+    if (static_cast<int64_t>(bits.size()) < row * list_->PageHeight) return -1;
+    int wrong = 0;
+    for (int y = 0; y < list_->PageHeight; ++y)
+      for (int x = 0; x < list_->PageWidth; ++x)
+        wrong += Bit(x, y) != ((bits[y * row + x / 8] >> (7 - x % 8)) & 1);
+    return wrong;
   }
 
   std::unique_ptr<TPDFList> list_;
