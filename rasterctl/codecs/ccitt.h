@@ -70,8 +70,8 @@ struct TCCITTStripFormat {
   // Only for PDF data: the rows follow the PDF filter's rules in place of
   // the TIFF flags of the compression. Any row may begin with an EOL after
   // fill bits; with ByteAlign a row that follows no EOL begins on a byte
-  // boundary; with TagBit (K > 0) a bit before each two-dimensional-coded
-  // row tells whether it is coded one- or two-dimensionally.
+  // boundary; with TagBit (mixed coding, K > 0) a bit before each row tells
+  // whether the row is coded one- or two-dimensionally.
   bool PdfRows = false;
   bool ByteAlign = false;
   bool TagBit = false;
