@@ -257,8 +257,13 @@ void TRaster::DescribeImage(int32_t index) {
     case kSignatureJpeg:
       info.FFileRowBytes = RowBytesAligned(width, info.FBitsPerPixel, 8);
       break;
-    default:  // BMP, GIF, PNG
-      info.FFileRowBytes = RowBytesAligned(width, info.FBitsPerPixel, 32);
+    default:  // BMP, GIF, PNG; BMP run lengths are decoded to one index per byte
+      info.FFileRowBytes = RowBytesAligned(
+          width,
+          info.FCompression == kCompBmpRle8 || info.FCompression == kCompBmpRle4
+              ? 8
+              : info.FBitsPerPixel,
+          32);
       break;
   }
   // 9. Bytes of a delivered row.
@@ -511,6 +516,12 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
       UnmapForDecode(file_base);
       if (DecodeJpeg()) use_buffer(FDecode.Data());
       break;
+    case kCompBmpRle8:
+    case kCompBmpRle4:
+      if (!locate_strip()) return false;
+      if (DecodeBmpRunLengths(strip_data, strip_length, *info, FDecode))
+        use_buffer(FDecode.Data());
+      break;
     case kCompGif:
       UnmapForDecode(file_base);
       if (DecodeGifFrame() && info->FBitsPerPixel >= 0 && info->FBitsPerPixel <= 8)
@@ -570,6 +581,8 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
         case kCompGif:
         case kCompPng:
         case kCompJbig2:
+        case kCompBmpRle8:
+        case kCompBmpRle4:
           format.Compression = kCompBmp;
           break;
         default:
@@ -577,7 +590,9 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
           break;
       }
       format.Width = width;
-      format.BitCount = info->FBitsPerPixel;
+      // Run lengths are decoded into one index per byte.
+      const bool runs = info->FCompression == kCompBmpRle8 || info->FCompression == kCompBmpRle4;
+      format.BitCount = runs ? 8 : info->FBitsPerPixel;
       format.BitsPerSample = info->FBitsPerSample;
       format.SamplesPerPixel = info->FSamplesPerPixel;
       format.Separated = info->FCmyk;
