@@ -351,13 +351,13 @@ TEST_F(BmpScanTest, RunLengthPositionChangesAreFollowed) {
       {40, 40, 40, 0}, {0, 0, 200, 0}, {0, 200, 0, 0}, {200, 0, 0, 0}};
   constexpr int w = 8, h = 6;
   // Rows in file order (the bottom row first).
-  const Bytes rle8 = {8, 1, 0, 0,                 // row 0: all 1
-                      2, 2, 0, 2, 3, 0, 3, 3,     // row 1: 2 2, three skipped, 3 3 3
-                      0, 0,                       // end of line
-                      0, 2, 2, 2, 2, 1, 0, 0,     // rows 2, 3 skipped up to x = 2 of row 4
-                      8, 2, 0, 1};                // row 5: all 2
-  const Bytes rle4 = {8, 0x11, 0, 0, 2, 0x22, 0, 2, 3, 0, 3, 0x33, 0, 0,
-                      0, 2, 2, 2, 2, 0x11, 0, 0, 8, 0x22, 0, 1};
+  const Bytes rle8 = {8, 1, 0, 0,              // row 0: all 1
+                      2, 2, 0, 2, 3, 0, 3, 3,  // row 1: 2 2, three skipped, 3 3 3
+                      0, 0,                    // end of line
+                      0, 2, 2, 2, 2, 1, 0, 0,  // rows 2, 3 skipped up to x = 2 of row 4
+                      8, 2, 0, 1};             // row 5: all 2
+  const Bytes rle4 = {8, 0x11, 0, 0, 2, 0x22, 0,    2, 3, 0, 3,    0x33, 0,
+                      0, 0,    2, 2, 2, 2,    0x11, 0, 0, 8, 0x22, 0,    1};
   const Bytes beyond = {8, 1, 0, 0, 0, 2, 0, 5, 4, 3, 0, 1};  // 4 pixels in row 6 of 6
   const std::string f8 = Write("delta8.bmp", BuildBmp(w, h, 8, BI_RLE8, palette, rle8));
   const std::string f4 = Write("delta4.bmp", BuildBmp(w, h, 4, BI_RLE4, palette, rle4));
@@ -394,9 +394,10 @@ TEST_F(BmpScanTest, RunLengthPositionChangesAreFollowed) {
 }
 
 // A pixel offset that points into the colour table: the table has the
-// header's count of colours, and the pixels follow it (as netpbm reads
-// such a file, and as ImageMagick reads it with the right offset). A table
-// shorter than its depth, with no count, keeps the offset.
+// header's count of colours, and the pixels follow it, as ImageMagick reads
+// the file with the right offset (netpbm refuses such a file). A table
+// shorter than its depth, with no count, keeps the offset: the rows fit
+// only from there (ImageMagick and netpbm refuse the file as too short).
 TEST_F(BmpScanTest, PixelOffsetInsideTheColourTable) {
   NEED_MAGICK();
   ASSERT_TRUE(Magick("-colors 200 -type Palette -compress None", "BMP3:" + Path("base8.bmp")));
@@ -412,27 +413,27 @@ TEST_F(BmpScanTest, PixelOffsetInsideTheColourTable) {
   const TLoaded loaded = Load(file);
   EXPECT_EQ(loaded.decode_status, 1);
   EXPECT_EQ(Differences(loaded.rgb, reference, 0), 0u);
-  if (OnPath("bmptopnm")) {
-    EXPECT_EQ(NetpbmRgb("bmptopnm", file), reference);
-  }
   TRaster raster(file, 0);
   EXPECT_EQ(raster.Image()->FPaletteCount, static_cast<int32_t>(count));
 
   // Sixteen colours of an 8-bit picture without a count: the offset stands.
   const TIndexed im = ParseBmp(base);
-  Bytes rows;
+  Bytes rows, picture;
   for (int y = kH - 1; y >= 0; --y) {
     for (int x = 0; x < kW; ++x) rows.push_back(im.index[static_cast<size_t>(y) * kW + x] % 16);
     while (rows.size() % 4) rows.push_back(0);
   }
-  Bytes shorter =
-      BuildBmp(kW, kH, 8, BI_RGB, std::vector<RGBQUAD>(im.palette.begin(), im.palette.begin() + 16),
-               rows);
+  for (int i = 0; i < kW * kH; ++i) {
+    const RGBQUAD& c = im.palette[im.index[static_cast<size_t>(i)] % 16];
+    picture.insert(picture.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
+  }
+  Bytes shorter = BuildBmp(kW, kH, 8, BI_RGB,
+                           std::vector<RGBQUAD>(im.palette.begin(), im.palette.begin() + 16), rows);
   Set32(shorter, 46, 0);
   const std::string short_file = Write("short-table.bmp", shorter);
   const TLoaded short_loaded = Load(short_file);
   EXPECT_EQ(short_loaded.decode_status, 1);
-  EXPECT_EQ(short_loaded.rgb, MagickRgb(short_file));
+  EXPECT_EQ(short_loaded.rgb, picture);
 }
 
 // Bilevel bitmaps with two colours other than black and white: the darker
@@ -492,8 +493,8 @@ TEST_F(BmpScanTest, ShortOs2HeaderHasNoResolution) {
   } cases[] = {{"24", "-compress None"}, {"8", "-colors 40 -type Palette -compress None"}};
   for (const Case& c : cases) {
     const std::string windows = Path(std::string("os2-base") + c.name + ".bmp");
-    ASSERT_TRUE(Magick("-units PixelsPerInch -density 300 " + std::string(c.options),
-                       "BMP3:" + windows));
+    ASSERT_TRUE(
+        Magick("-units PixelsPerInch -density 300 " + std::string(c.options), "BMP3:" + windows));
     const Bytes base = test_support::ReadBinaryFile(windows);
     // File header, the first 16 bytes of the info header (size 16), then
     // the colour table and the pixels as they were.
