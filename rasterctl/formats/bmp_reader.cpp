@@ -78,8 +78,7 @@ void ScanBmpFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
     }
     // OS/2 2.x gives 3 and 4 other meanings (Huffman and 24-bit run
     // lengths), which are not read.
-    if (Os2InfoHeader(header_size) && (compression == 3 || compression == 4))
-      info.FCompression = 0;
+    if (Os2InfoHeader(header_size) && (compression == 3 || compression == 4)) info.FCompression = 0;
   } else {
     width = file.U16(18);
     height = file.U16(20);
@@ -147,10 +146,10 @@ void ScanBmpFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
   const int64_t palette_end = palette_offset + palette_count * entry_bytes;
   const bool run_length = info.FCompression == kCompBmpRle8 || info.FCompression == kCompBmpRle4;
   if (data_offset < palette_end) {
-    const int64_t rows = SizeInRange(info) ? RowBytesAligned(info.Width(), bits, 32) *
-                                                 (info.Height() - 1) +
-                                             RowBytesAligned(info.Width(), bits, 8)
-                                           : 0;
+    const int64_t rows = SizeInRange(info)
+                             ? RowBytesAligned(info.Width(), bits, 32) * (info.Height() - 1) +
+                                   RowBytesAligned(info.Width(), bits, 8)
+                             : 0;
     const bool fit_at_offset = rows > 0 && file.Size() - data_offset >= rows;
     const bool fit_after_table = rows > 0 && file.Size() - palette_end >= rows;
     if (colours_used == 0 && !run_length && data_offset > palette_offset && fit_at_offset &&
@@ -166,9 +165,9 @@ void ScanBmpFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
   const uint8_t* table = table_bytes > 0 ? file.At(palette_offset) : nullptr;
 
   if (bits == 4 || bits == 8) {
-    info.FPaletteCount = ReadBmpPalette(table, static_cast<size_t>(table_bytes),
-                                        static_cast<int>(palette_count), entry_bytes,
-                                        info.Colors());
+    info.FPaletteCount =
+        ReadBmpPalette(table, static_cast<size_t>(table_bytes), static_cast<int>(palette_count),
+                       entry_bytes, info.Colors());
   } else if (delivered == 1) {
     // Bilevel rows are delivered in black and white (1 = white), by the
     // rule for two colours: the darker of them is black.

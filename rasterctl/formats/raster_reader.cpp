@@ -258,12 +258,12 @@ void TRaster::DescribeImage(int32_t index) {
       info.FFileRowBytes = RowBytesAligned(width, info.FBitsPerPixel, 8);
       break;
     default:  // BMP, GIF, PNG; BMP run lengths are decoded to one index per byte
-      info.FFileRowBytes = RowBytesAligned(
-          width,
-          info.FCompression == kCompBmpRle8 || info.FCompression == kCompBmpRle4
-              ? 8
-              : info.FBitsPerPixel,
-          32);
+      info.FFileRowBytes =
+          RowBytesAligned(width,
+                          info.FCompression == kCompBmpRle8 || info.FCompression == kCompBmpRle4
+                              ? 8
+                              : info.FBitsPerPixel,
+                          32);
       break;
   }
   // 9. Bytes of a delivered row.
@@ -444,13 +444,9 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
       FDecode.NoteDamage(kRasterUnusualTiff);
       return false;
     }
-    strip_length = std::max<int64_t>(count, 0);
-    if (strip_length > FMap.Size() - offset) {
-      // A count cut to the file size stands for "up to the end"; any other
-      // count that runs past the end is damage.
-      if (strip_length < FMap.Size()) FDecode.NoteDamage(kRasterUnusualTiff);
-      strip_length = FMap.Size() - offset;
-    }
+    // A count that runs past the end takes what the file holds; the
+    // decoders report the rows that are missing.
+    strip_length = std::min(std::max<int64_t>(count, 0), FMap.Size() - offset);
     strip_data = file_base + offset;
     return true;
   };
@@ -519,8 +515,7 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     case kCompBmpRle8:
     case kCompBmpRle4:
       if (!locate_strip()) return false;
-      if (DecodeBmpRunLengths(strip_data, strip_length, *info, FDecode))
-        use_buffer(FDecode.Data());
+      if (DecodeBmpRunLengths(strip_data, strip_length, *info, FDecode)) use_buffer(FDecode.Data());
       break;
     case kCompGif:
       UnmapForDecode(file_base);
@@ -560,6 +555,7 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       result =
           CCITTDecodeRow1D(state, dest, source, width, fill_order, info->FCompression == kCompG3,
                            info->FCompression == kCompHuffman, decode);
+      if (state.CCITTStatus == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
       break;
     }
     case kCompG4:
@@ -568,6 +564,7 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       const bool g3 = info->FCompression == kCompG3TwoD;
       result = CCITTDecodeRow2D(state, dest, source, width, fill_order, g3, false, g3);
       std::memcpy(state.CCITTRefRow.data(), dest, static_cast<size_t>((width + 7) / 8));
+      if (state.CCITTStatus == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
       break;
     }
     default: {

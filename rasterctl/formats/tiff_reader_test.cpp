@@ -379,7 +379,6 @@ TEST_F(TRasterFixture, DamagedStripsGiveUnusualTiffStatus) {
     int64_t Count;   // -1: data size
   } cases[] = {
       {"offset beyond the file", rows, 1, 100000, 8},
-      {"count beyond the file", rows, 1, -1, 5000},
       {"lzw output beyond the strip", LzwCode(twice), 5, -1, -1},
       {"lzw output short of the strip", LzwCode(std::vector<uint8_t>(3, 1)), 5, -1, -1},
       {"deflate output beyond the strip", DeflateCode(twice), 32946, -1, -1},
@@ -405,14 +404,72 @@ TEST_F(TRasterFixture, DamagedStripsGiveUnusualTiffStatus) {
   EXPECT_EQ(DecodeWithReader(r).Status, 1);
 }
 
+// A byte count that runs past the end of the file: the data the file holds
+// is decoded, and the page is damaged only when rows are missing.
+TEST_F(TRasterFixture, StripCountsPastTheEndDecodeWhatTheFileHolds) {
+  // libtiff's pages with one strip (the directory follows the data), the
+  // strip's count raised far beyond the end of the file.
+  for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_CCITTFAX4,
+                               COMPRESSION_CCITTFAX3, COMPRESSION_PACKBITS}) {
+    TPage page = MakePage(compression == COMPRESSION_LZW ? 8 : 1, compression);
+    page.RowsPerStrip = 1000;
+    const std::string path = Path("long-count.tif");
+    ASSERT_TRUE(WriteTiff(path, {page}, false));
+    int w = 0, h = 0;
+    const std::vector<TRgb> expected = LibTiffPixels(path, 0, &w, &h);
+    std::vector<uint8_t> file = test_support::ReadBinaryFile(path);
+    ASSERT_TRUE(SetDirectoryValue(file, 279, 1000000)) << compression;
+    WriteBytes("long-count.tif", file);
+    TRaster r(path, 0, engine_);
+    ASSERT_EQ(r.Image()->FStatus, 1) << compression;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, 1) << compression;
+    EXPECT_TRUE(d.Pixels == expected) << compression;
+  }
+  // A strip at the end of the file that holds half its rows: damaged, with
+  // the rows that are there.
+  const std::vector<uint8_t> rows = {0x0F, 0x0F, 0xF0, 0xF0, 0x0F, 0x0F, 0xF0, 0xF0};
+  for (uint16_t compression : {1, 32773, 4}) {
+    const std::vector<uint8_t> data =
+        compression == 32773
+            ? std::vector<uint8_t>{7, 0x0F, 0x0F, 0xF0, 0xF0, 0x0F, 0x0F, 0xF0, 0xF0}
+        : compression == 4 ? G4Code(rows, 16, 4)
+                           : rows;
+    std::vector<TEntry> entries = PlainEntries(0, 1000000, compression);
+    entries[4].Value = compression == 4 ? 0 : 1;  // stored 0 bits are black
+    std::vector<uint8_t> file = BuildTiff({}, {{entries}});
+    const size_t at = file.size();
+    file.insert(file.end(), data.begin(), data.begin() + static_cast<long>(data.size() / 2));
+    ASSERT_TRUE(SetDirectoryValue(file, 273, static_cast<uint32_t>(at)));
+    TRaster r(WriteBytes("half.tif", file), 0, engine_);
+    ASSERT_EQ(r.Image()->FStatus, 1) << compression;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, kRasterUnusualTiff) << compression;
+    ASSERT_EQ(d.Pixels.size(), 64u) << compression;
+    // The first row is there (0x0F: four black pixels, then white ones; the
+    // rows are white-is-one after photometric 1).
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(d.Pixels[x].R, x < 4 ? 0 : 255) << compression << " " << x;
+  }
+}
+
 TEST_F(TRasterFixture, LoopingDirectoryChainEnds) {
+  // A chain that points back to a page read before: the pages up to the
+  // loop are kept and load (libtiff reads the same pages).
   const std::vector<uint8_t> rows(8, 0xF0);
   for (int loop_to : {0, 1}) {
     std::vector<TDir> dirs = {{PlainEntries(8, 8), 1}, {PlainEntries(8, 8), loop_to}};
-    TRaster r(WriteBytes("loop.tif", BuildTiff(rows, dirs)), 0, engine_);
-    EXPECT_EQ(r.Status(), kRasterUnusualTiff) << loop_to;
-    EXPECT_EQ(r.GetImageCount(), 2) << loop_to;
-    EXPECT_EQ(RasterErrorText(r.Status()), "Unübliches TIFF-Format");
+    const std::string path = WriteBytes("loop.tif", BuildTiff(rows, dirs));
+    TRaster r(path, 0, engine_);
+    EXPECT_EQ(r.Status(), 1) << loop_to;
+    ASSERT_EQ(r.GetImageCount(), 2) << loop_to;
+    for (int page = 0; page < 2; ++page) {
+      r.SetImageIndex(page);
+      int w = 0, h = 0;
+      const TDecoded d = DecodeWithReader(r);
+      EXPECT_EQ(d.Status, 1) << loop_to << " " << page;
+      EXPECT_TRUE(d.Pixels == LibTiffPixels(path, page, &w, &h)) << loop_to << " " << page;
+    }
   }
   // A chain whose next directory lies inside the one before (here in its
   // first entry) describes more directory bytes than the file holds.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/tiff_lzw_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
@@ -370,6 +371,31 @@ inline std::vector<TMatrixCase> MatrixCases() {
   row_strips.RowsPerStrip = 1;
   cases.push_back({"packbits strip per row", row_strips, true});
   return cases;
+}
+
+// Group 4 code of packed rows (1 = white) of the width.
+inline std::vector<uint8_t> G4Code(const std::vector<uint8_t>& rows, int width, int height) {
+  std::vector<uint8_t> out;
+  CCITTEncodeStripG4(rows.data(), static_cast<size_t>((width + 7) / 8), width, height, out);
+  return out;
+}
+
+// Sets the value field of the tag's entry in the first directory of a
+// little-endian file; false when the directory has no such entry.
+inline bool SetDirectoryValue(std::vector<uint8_t>& file, uint16_t tag, uint32_t value) {
+  if (file.size() < 8) return false;
+  uint32_t ifd;
+  std::memcpy(&ifd, &file[4], 4);
+  if (ifd + 2 > file.size()) return false;
+  const uint16_t count = static_cast<uint16_t>(file[ifd] | file[ifd + 1] << 8);
+  for (uint32_t k = 0; k < count && ifd + 2 + 12 * (k + 1) <= file.size(); ++k) {
+    uint8_t* e = &file[ifd + 2 + 12 * k];
+    if ((e[0] | e[1] << 8) == tag) {
+      std::memcpy(e + 8, &value, 4);
+      return true;
+    }
+  }
+  return false;
 }
 
 // LZW code of a strip.
