@@ -14,6 +14,7 @@
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
+#include "rasterctl/formats/scan_fixture_test_support.h"
 #include "rasterctl/formats/tiff_test_support.h"
 
 extern "C" int tiff_reader_fuzz_FuzzOne(const uint8_t* data, size_t size);
@@ -312,6 +313,159 @@ TEST_F(TRasterFixture, DirectoryDefaultsAndRules) {
     const std::vector<TEntry> e = {{256, 3, 1, 8}, {257, 3, 1, 8}, {262, 3, 1, 1}};
     TRaster r(WriteBytes("nostrips.tif", BuildTiff(data, {{e}})), 0, engine_);
     EXPECT_EQ(r.Image()->FStatus, kRasterTiledUnsupported);
+  }
+}
+
+// Bilevel palette images: of the two colours the darker is black, in either
+// order and through either decoder (the CCITT decoders deliver the code's
+// white, the others the stored bits).
+TEST_F(TRasterFixture, BilevelPaletteMakesTheDarkerColourBlack) {
+  const TRgb blue{0, 0, 255}, green{0, 255, 0}, white{255, 255, 255}, black{0, 0, 0};
+  const TRgb grey{60, 60, 60};
+  const std::vector<std::vector<TRgb>> palettes = {
+      {blue, green}, {green, blue}, {white, black}, {black, white}, {white, grey}};
+  int n = 0;
+  for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_CCITTFAX4}) {
+    for (const std::vector<TRgb>& colours : palettes) {
+      TPage page = MakePage(1, compression);
+      page.Palette = true;
+      page.Colours = colours;
+      const std::string path = Path("pal1-" + std::to_string(n++) + ".tif");
+      ASSERT_TRUE(WriteTiff(path, {page}, false));
+      int w = 0, h = 0;
+      const std::vector<TRgb> shown = LibTiffPixels(path, 0, &w, &h);
+      ASSERT_EQ(shown.size(), size_t{77} * 41);
+      const auto luminance = [](const TRgb& c) { return 299 * c.R + 587 * c.G + 114 * c.B; };
+      const TRgb& dark = luminance(colours[1]) < luminance(colours[0]) ? colours[1] : colours[0];
+      TRaster r(path, 0, engine_);
+      ASSERT_EQ(r.Image()->FStatus, 1) << n;
+      const TDecoded d = DecodeWithReader(r);
+      EXPECT_EQ(d.Status, 1) << n;
+      ASSERT_EQ(d.Pixels.size(), shown.size()) << n;
+      size_t wrong = 0;
+      for (size_t i = 0; i < shown.size(); ++i)
+        if (!(d.Pixels[i] == (shown[i] == dark ? black : white))) ++wrong;
+      EXPECT_EQ(wrong, 0u) << compression << " palette " << n;
+    }
+  }
+}
+
+// A tag written twice counts with its first value, as libtiff takes it.
+TEST_F(TRasterFixture, TagWrittenTwiceKeepsItsFirstValue) {
+  const std::vector<uint8_t> rows = {0x0F, 0x0F, 0xF0, 0xF0, 0x3C, 0x3C, 0xFF, 0x00};
+  std::vector<TEntry> e = PlainEntries(8, 8);
+  e.insert(e.begin() + 1, {256, 3, 1, 8});  // a second width of 8
+  e.insert(e.begin() + 3, {257, 3, 1, 8});  // a second height of 8
+  e.push_back({262, 3, 1, 0});              // a second photometric
+  const std::string path = WriteBytes("twice.tif", BuildTiff(rows, {{e}}));
+  int w = 0, h = 0;
+  const std::vector<TRgb> expected = LibTiffPixels(path, 0, &w, &h);
+  ASSERT_EQ(w, 16);
+  ASSERT_EQ(h, 4);
+  TRaster r(path, 0, engine_);
+  EXPECT_EQ(r.GetWidth(), 16);
+  EXPECT_EQ(r.GetHeight(), 4);
+  EXPECT_FALSE(r.Image()->FInverted);
+  const TDecoded d = DecodeWithReader(r);
+  EXPECT_EQ(d.Status, 1);
+  EXPECT_TRUE(d.Pixels == expected);
+}
+
+// Samples of 12 bits give their high 8 bits, in either byte order; CMYK of
+// 16 bits keeps its black. libtiff's RGBA interface takes neither, so
+// ImageMagick is the peer: it scales 12-bit samples (one step from the high
+// bits) and converts CMYK at 16 bits (two steps from the conversion of the
+// high bytes).
+TEST_F(TRasterFixture, TwelveBitGreyAndSixteenBitCmykAsImageMagickReadsThem) {
+  if (!scan_test::OnPath("convert")) GTEST_SKIP() << "ImageMagick's convert is not on PATH";
+  int n = 0;
+  for (bool big_endian : {false, true}) {
+    for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+      TPage grey = MakePage(12, compression);
+      TPage cmyk = MakePage(64, compression);
+      cmyk.Cmyk = true;
+      for (const TPage& page : {grey, cmyk}) {
+        const std::string label = std::to_string(page.Bits) + " bits " +
+                                  std::to_string(compression) + (big_endian ? " MM" : " II");
+        const std::string path = Path("wide" + std::to_string(n++) + ".tif");
+        ASSERT_TRUE(WriteTiff(path, {page}, big_endian)) << label;
+        TRaster r(path, 0, engine_);
+        ASSERT_EQ(r.Image()->FStatus, 1) << label;
+        const TDecoded d = DecodeWithReader(r);
+        EXPECT_EQ(d.Status, 1) << label;
+        const scan_test::Bytes magick = scan_test::MagickRgb(path);
+        ASSERT_EQ(magick.size(), d.Pixels.size() * 3) << label;
+        const int tolerance = page.Cmyk ? 2 : 1;
+        size_t far = 0, wrong = 0;
+        for (size_t i = 0; i < d.Pixels.size(); ++i) {
+          const int x = static_cast<int>(i % page.Width), y = static_cast<int>(i / page.Width);
+          const TRgb& p = d.Pixels[i];
+          const uint8_t* m = magick.data() + 3 * i;
+          if (std::abs(p.R - m[0]) > tolerance || std::abs(p.G - m[1]) > tolerance ||
+              std::abs(p.B - m[2]) > tolerance)
+            ++far;
+          // Our own rule: the high 8 bits; CMYK as (255 - ink) * (255 - black) / 255.
+          TRgb own;
+          if (page.Cmyk) {
+            const auto level = [&](int c) {
+              const uint32_t k = CmykSample(page, x, y, 3) >> 8;
+              return static_cast<uint8_t>((255 - (CmykSample(page, x, y, c) >> 8)) * (255 - k) /
+                                          255);
+            };
+            own = {level(0), level(1), level(2)};
+          } else {
+            const uint8_t v = static_cast<uint8_t>(Sample(page, x, y) >> 4);
+            own = {v, v, v};
+          }
+          if (!(p == own)) ++wrong;
+        }
+        EXPECT_EQ(far, 0u) << label;
+        EXPECT_EQ(wrong, 0u) << label;
+      }
+    }
+  }
+}
+
+// Floating-point samples are not read as integers: libtiff refuses them, and
+// so does the load (-5), as for ImageMagick's float files.
+TEST_F(TRasterFixture, FloatingPointSamplesAreRefused) {
+  std::vector<std::string> files;
+  {
+    const std::string path = Path("float32.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<float> row(8);
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (int x = 0; x < 8; ++x) row[static_cast<size_t>(x)] = static_cast<float>(x) / 7.0f;
+      TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    files.push_back(path);
+  }
+  if (scan_test::OnPath("convert")) {
+    const std::string path = Path("float-rgb.tif");
+    // ImageMagick warns about a tag of its own writing and fails; the file
+    // is written.
+    scan_test::Shell(
+        "convert -size 20x10 gradient:red-blue -depth 32 -define "
+        "quantum:format=floating-point -compress none " +
+        scan_test::Quote(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    files.push_back(path);
+  }
+  for (const std::string& path : files) {
+    TRaster r(path, 0, engine_);
+    ASSERT_EQ(r.Status(), 1) << path;
+    EXPECT_TRUE(r.NeedsLibTiff(0)) << path;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, kRasterCompressionUnsupported) << path;
   }
 }
 
