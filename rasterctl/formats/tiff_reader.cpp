@@ -475,6 +475,12 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
       if (c < 1) c = file_size;
       c = std::min(c, file_size);
     }
+    // LZW of the old form (before 1990: codes least significant bit first,
+    // without early change) begins with a clear code in that bit order;
+    // libtiff reads it.
+    if (d.Compression == 5 && info.FStatus == 1 && offsets[0] >= 0 && offsets[0] + 2 <= file_size &&
+        base[offsets[0]] == 0 && (base[offsets[0] + 1] & 1))
+      info.FStatus = kRasterUnusualTiff;
     info.FDamaged = damaged;
     info.FTif.FStripCount = static_cast<int32_t>(offsets.size());
     info.FStripOffsets = std::move(offsets);

@@ -558,6 +558,61 @@ TEST_F(TRasterFixture, DamagedStripsGiveUnusualTiffStatus) {
   EXPECT_EQ(DecodeWithReader(r).Status, 1);
 }
 
+// LZW of the old form (codes least significant bit first), as libtiff
+// still reads it: recognised by its first code and read through libtiff.
+// The code here is the simplest there is: a clear code, then every byte as
+// a literal, with a clear code before the table reaches 9 bits' end.
+std::vector<uint8_t> OldStyleLzw(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out;
+  uint32_t accumulator = 0;
+  int held = 0;
+  auto put = [&](uint32_t code) {
+    accumulator |= code << held;
+    held += 9;
+    while (held >= 8) {
+      out.push_back(static_cast<uint8_t>(accumulator));
+      accumulator >>= 8;
+      held -= 8;
+    }
+  };
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (i % 200 == 0) put(256);
+    put(data[i]);
+  }
+  put(257);
+  if (held > 0) out.push_back(static_cast<uint8_t>(accumulator));
+  return out;
+}
+
+TEST_F(TRasterFixture, OldStyleLzwIsReadThroughLibTiff) {
+  constexpr uint32_t w = 37, h = 23;
+  std::vector<uint8_t> pixels(w * h);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 251);
+  const std::vector<uint8_t> code = OldStyleLzw(pixels);
+  ASSERT_EQ(code[0], 0);
+  ASSERT_EQ(code[1] & 1, 1);
+  const std::vector<TEntry> e = {{256, 3, 1, w},   {257, 3, 1, h}, {258, 3, 1, 8},
+                                 {259, 3, 1, 5},   {262, 3, 1, 1}, {273, 4, 1, 8},
+                                 {278, 3, 1, h},   {279, 4, 1, static_cast<uint32_t>(code.size())}};
+  const std::string path = WriteBytes("old-lzw.tif", BuildTiff(code, {{e}}));
+  int lw = 0, lh = 0;
+  const std::vector<TRgb> expected = LibTiffPixels(path, 0, &lw, &lh);
+  ASSERT_EQ(expected.size(), pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(expected[i].R, pixels[i]) << i;
+  TRaster r(path, 0, engine_);
+  EXPECT_TRUE(r.NeedsLibTiff(0));
+  const TDecoded d = DecodeWithReader(r);
+  EXPECT_EQ(d.Status, 1);
+  EXPECT_TRUE(d.Pixels == expected);
+  // The same pixels in today's LZW stay with our own decoder.
+  const std::vector<uint8_t> lzw = LzwCode(pixels);
+  std::vector<TEntry> modern = e;
+  modern[7].Value = static_cast<uint32_t>(lzw.size());
+  TRaster m(WriteBytes("new-lzw.tif", BuildTiff(lzw, {{modern}})), 0, engine_);
+  EXPECT_FALSE(m.NeedsLibTiff(0));
+  EXPECT_TRUE(DecodeWithReader(m).Pixels == expected);
+}
+
 // A byte count that runs past the end of the file: the data the file holds
 // is decoded, and the page is damaged only when rows are missing.
 TEST_F(TRasterFixture, StripCountsPastTheEndDecodeWhatTheFileHolds) {
