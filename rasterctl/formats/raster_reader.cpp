@@ -49,6 +49,7 @@ void TRaster::ReadSignature() {
   FFormat = 0;
   FFormatName.clear();
   FBigEndian = false;
+  FBigTiff = false;
   uint8_t b[4] = {};
   TFileHead facts;
   const int32_t status = ReadFileHead(FFileName, b, sizeof b, facts);
@@ -72,8 +73,11 @@ void TRaster::ReadSignature() {
   if ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M')) {
     FBigEndian = b[0] == 'M';
     word = FBigEndian ? (b[2] << 8 | b[3]) : (b[2] | b[3] << 8);
-    // Only the TIFF value may follow a byte-order mark (a BigTIFF or a
-    // stray word is no format of ours).
+    // Only the TIFF values may follow a byte-order mark: 42, or 43 for a
+    // BigTIFF (a TIFF of 64-bit offsets); a stray word is no format of ours.
+    constexpr int kBigTiffVersion = 43;
+    FBigTiff = word == kBigTiffVersion;
+    if (FBigTiff) word = kSignatureTiff;
     if (word != kSignatureTiff) word = 0;
   } else if (b[0] == 0x0A) {
     word = kSignaturePcx;
@@ -146,7 +150,10 @@ void TRaster::ScanJbig2() {
   ScanJbig2File(FFileName, *FImages[0], FDecode);
 }
 void TRaster::ScanTiff() {
-  ScanTiffFile(FFileName, FBigEndian, FImages, FStatus);
+  if (FBigTiff)
+    ScanBigTiffFile(FFileName, FImages, FStatus);
+  else
+    ScanTiffFile(FFileName, FBigEndian, FImages, FStatus);
 }
 
 bool TRaster::DecodeJpeg() {
@@ -355,13 +362,15 @@ bool TRaster::NeedsLibTiff(int32_t index) const {
 }
 
 int64_t TRaster::GetIfdOffset(int32_t index) const {
-  if (FFormat != kSignatureTiff || index < 0 || index >= static_cast<int32_t>(FImages.size()))
+  if (FFormat != kSignatureTiff || FBigTiff || index < 0 ||
+      index >= static_cast<int32_t>(FImages.size()))
     return -1;
   return FImages[index]->FTif.FIfdOffset;
 }
 
 int64_t TRaster::GetNextIfdLinkPos(int32_t index) const {
-  if (FFormat != kSignatureTiff || index < 0 || index >= static_cast<int32_t>(FImages.size()))
+  if (FFormat != kSignatureTiff || FBigTiff || index < 0 ||
+      index >= static_cast<int32_t>(FImages.size()))
     return -1;
   return FImages[index]->FTif.FNextLinkPos;
 }

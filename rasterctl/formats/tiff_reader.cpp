@@ -499,6 +499,69 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
   }
 }
 
+namespace {
+
+// libtiff opened quietly; null when it cannot open the file.
+TIFF* OpenQuietly(const std::string& file_name, int64_t max_allocation) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiffHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiffHandler, nullptr);
+  // Single allocations of libtiff for damaged tags stay within reason.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, max_allocation);
+  TIFF* tif = TIFFOpenExt(file_name.c_str(), "r", options);
+  TIFFOpenOptionsFree(options);
+  return tif;
+}
+
+}  // namespace
+
+void ScanBigTiffFile(const std::string& FileName,
+                     std::vector<std::unique_ptr<TRasterInfo>>& FImages, int32_t& FStatus) {
+  TIFF* tif = OpenQuietly(FileName, int64_t{64} << 20);
+  if (!tif) {
+    FStatus = kRasterIoError;
+    return;
+  }
+  for (int32_t index = 0;; ++index) {
+    TRasterInfo& info = *FImages.back();
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 1, samples = 1, photometric = 0, compression = 1, unit = RESUNIT_INCH;
+    float x_res = 0, y_res = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    info.SetWidth(static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX)));
+    info.SetHeight(static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX)));
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x_res) &&
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y_res) && unit != RESUNIT_NONE && x_res > 0 &&
+        y_res > 0 && x_res < 1e6 && y_res < 1e6) {
+      const double factor = unit == RESUNIT_CENTIMETER ? 100 : 100 / 2.54;
+      info.SetPelsPerMeter(RoundHalfEven(x_res * factor), RoundHalfEven(y_res * factor));
+    }
+    info.FBitsPerSample = bits;
+    info.FSamplesPerPixel = samples;
+    info.FBitsPerPixel = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_SEPARATED ||
+                                 photometric == PHOTOMETRIC_YCBCR ||
+                                 photometric == PHOTOMETRIC_CIELAB
+                             ? bits * samples
+                             : bits;
+    info.SetBitCount(info.FBitsPerPixel == 1 ? 1 : samples == 1 ? 8 : 24);
+    info.FCmyk = photometric == PHOTOMETRIC_SEPARATED;
+    info.FGrey = bits >= 2 && photometric <= PHOTOMETRIC_MINISBLACK;
+    info.FCompression = compression;
+    info.FCompressionName = CompressionName(compression);
+    // The layout is libtiff's to read.
+    info.FStatus = kRasterUnusualTiff;
+    if (index >= kMaxTiffDirectories || !TIFFReadDirectory(tif)) break;
+    FImages.push_back(std::make_unique<TRasterInfo>());
+  }
+  TIFFClose(tif);
+}
+
 bool DecodeLzwStrip(const uint8_t* data, int64_t length, int64_t expected, int64_t row_bytes,
                     TDecodeBuffer& out) {
   // One row of slack as a sloppy writer may leave; anything beyond it is
@@ -572,13 +635,8 @@ bool ReadTiffRgbaImage(const std::string& file_name, int32_t index, const TRaste
     out.NoteDamage(kRasterOutOfMemory);
     return false;
   }
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiffHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiffHandler, nullptr);
   // Single allocations of libtiff for damaged tags stay within the image.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, std::max<int64_t>(size, 64 << 20));
-  TIFF* tif = TIFFOpenExt(file_name.c_str(), "r", options);
-  TIFFOpenOptionsFree(options);
+  TIFF* tif = OpenQuietly(file_name, std::max<int64_t>(size, 64 << 20));
   if (!tif) return false;
   bool ok = false;
   char message[1024] = {};

@@ -56,11 +56,14 @@ TEST_F(TRasterFixture, SignatureRecognisesFormatsByTheirFirstBytes) {
     int32_t Status;
     int Format;
     bool BigEndian;
+    bool BigTiff = false;
   } cases[] = {
       {{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, 1, kSignatureTiff, false},
       {{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0}, 1, kSignatureTiff, true},
       {{'M', 'M', 42, 0, 0, 0, 0, 8, 0, 0}, kRasterUnknownFormat, 0, true},
-      {{'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0}, kRasterUnknownFormat, 0, false},
+      {{'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0}, 1, kSignatureTiff, false, true},
+      {{'M', 'M', 0, 43, 0, 8, 0, 0, 0, 0}, 1, kSignatureTiff, true, true},
+      {{'I', 'I', 44, 0, 8, 0, 0, 0, 0, 0}, kRasterUnknownFormat, 0, false},
       {{0x0A, 0x77, 1, 8, 0, 0, 0, 0, 0, 0}, 1, kSignaturePcx, false},
       {{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, 1, kSignatureBmp, false},
       {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, 1, kSignatureGif, false},
@@ -85,6 +88,7 @@ TEST_F(TRasterFixture, SignatureRecognisesFormatsByTheirFirstBytes) {
     if (c.Status == 1) {
       EXPECT_EQ(r.Format(), c.Format) << n;
       EXPECT_EQ(r.BigEndian(), c.BigEndian) << n;
+      EXPECT_EQ(r.BigTiff(), c.BigTiff) << n;
     }
   }
   TRaster folder(folder_.Path(), 0, engine_);
@@ -129,6 +133,39 @@ TEST_F(TRasterFixture, LibTiffMatrixLoadsWithLibTiffsPixels) {
         if (!(d.Pixels[i] == expected[i])) ++differing;
       EXPECT_EQ(differing, 0u) << label;
     }
+  }
+}
+
+// BigTIFF (64-bit offsets) in either byte order: every page is described
+// from its tags and read through libtiff, with libtiff's pixels. Its
+// directories have no positions the TIFF tools could rewrite.
+TEST_F(TRasterFixture, BigTiffPagesLoadThroughLibTiff) {
+  std::vector<TPage> pages = {MakePage(1, COMPRESSION_CCITTFAX4), MakePage(8, COMPRESSION_LZW),
+                              MakePage(24, COMPRESSION_DEFLATE)};
+  pages[1].Width = 50;
+  pages[2].Dpi = 150;
+  for (bool big_endian : {false, true}) {
+    const std::string path = Path("big.tif");
+    ASSERT_TRUE(WriteTiff(path, pages, big_endian, true));
+    TRaster r(path, 0, engine_);
+    ASSERT_EQ(r.Status(), 1) << big_endian;
+    EXPECT_TRUE(r.BigTiff());
+    ASSERT_EQ(r.GetImageCount(), 3) << big_endian;
+    for (int i = 0; i < 3; ++i) {
+      r.SetImageIndex(i);
+      EXPECT_TRUE(r.NeedsLibTiff(i)) << i;
+      EXPECT_EQ(r.GetWidth(), pages[static_cast<size_t>(i)].Width) << i;
+      EXPECT_EQ(r.GetDpi(), pages[static_cast<size_t>(i)].Dpi) << i;
+      EXPECT_EQ(r.Image()->FFileBitsPerPixel, pages[static_cast<size_t>(i)].Bits) << i;
+      EXPECT_EQ(r.GetIfdOffset(i), -1) << i;
+      EXPECT_EQ(r.GetNextIfdLinkPos(i), -1) << i;
+      int w = 0, h = 0;
+      const std::vector<TRgb> expected = LibTiffPixels(path, i, &w, &h);
+      const TDecoded d = DecodeWithReader(r);
+      EXPECT_EQ(d.Status, 1) << i;
+      EXPECT_TRUE(d.Pixels == expected) << i;
+    }
+    EXPECT_EQ(r.GetFormatText(0).substr(0, 6), "*TIFF ");
   }
 }
 
@@ -591,9 +628,10 @@ TEST_F(TRasterFixture, OldStyleLzwIsReadThroughLibTiff) {
   const std::vector<uint8_t> code = OldStyleLzw(pixels);
   ASSERT_EQ(code[0], 0);
   ASSERT_EQ(code[1] & 1, 1);
-  const std::vector<TEntry> e = {{256, 3, 1, w},   {257, 3, 1, h}, {258, 3, 1, 8},
-                                 {259, 3, 1, 5},   {262, 3, 1, 1}, {273, 4, 1, 8},
-                                 {278, 3, 1, h},   {279, 4, 1, static_cast<uint32_t>(code.size())}};
+  const std::vector<TEntry> e = {{256, 3, 1, w}, {257, 3, 1, h},
+                                 {258, 3, 1, 8}, {259, 3, 1, 5},
+                                 {262, 3, 1, 1}, {273, 4, 1, 8},
+                                 {278, 3, 1, h}, {279, 4, 1, static_cast<uint32_t>(code.size())}};
   const std::string path = WriteBytes("old-lzw.tif", BuildTiff(code, {{e}}));
   int lw = 0, lh = 0;
   const std::vector<TRgb> expected = LibTiffPixels(path, 0, &lw, &lh);

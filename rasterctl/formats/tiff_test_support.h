@@ -210,8 +210,10 @@ inline void WriteDirectory(TIFF* tif, const TPage& p) {
   TIFFWriteDirectory(tif);
 }
 
-inline bool WriteTiff(const std::string& path, const std::vector<TPage>& pages, bool big_endian) {
-  TIFF* tif = TIFFOpen(path.c_str(), big_endian ? "wb" : "wl");
+inline bool WriteTiff(const std::string& path, const std::vector<TPage>& pages, bool big_endian,
+                      bool big_tiff = false) {
+  const std::string mode = std::string(big_endian ? "wb" : "wl") + (big_tiff ? "8" : "");
+  TIFF* tif = TIFFOpen(path.c_str(), mode.c_str());
   if (!tif) return false;
   for (const TPage& p : pages) WriteDirectory(tif, p);
   TIFFClose(tif);
