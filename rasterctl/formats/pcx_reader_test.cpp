@@ -119,6 +119,15 @@ TEST_F(PcxScanTest, TruncatedFilesAreDamagedWithTheRowsRead) {
           << name;
     }
   }
+  // An 8-bit file cut inside its palette: the rows are all there, but not
+  // the colours.
+  const Bytes whole = test_support::ReadBinaryFile(Path("whole8.pcx"));
+  for (size_t keep : {size_t{1}, size_t{2}, size_t{400}, size_t{768}}) {
+    const std::string file =
+        Write("cut-palette.pcx", Bytes(whole.begin(), whole.end() - static_cast<long>(769 - keep)));
+    EXPECT_EQ(Load(file).decode_status, kRasterUnusualTiff) << keep;
+  }
+  EXPECT_EQ(Load(Path("whole8.pcx")).decode_status, 1);
 }
 
 TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {
