@@ -1,12 +1,11 @@
 // ScanFixture, the fixture of the format reader tests: one temporary folder
 // for the whole program with the test picture, and ImageMagick (convert) as
-// the peer that writes and reads the files (netpbm for a few forms).
+// the peer that writes and reads the files.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,24 +76,6 @@ inline std::vector<Bytes> MagickRgbAll(const std::vector<std::string>& names,
     pictures[i].assign(out.begin() + static_cast<long>(at),
                        out.begin() + static_cast<long>(at + sizes[i]));
   return pictures;
-}
-
-// netpbm's reading of a file: the command (for example "bmptopnm") turns
-// it into a netpbm picture, ppmtoppm into 8-bit RGB; the pixels of the
-// P6 picture (empty when the tools fail or the picture is not 8-bit).
-inline Bytes NetpbmRgb(const std::string& command, const std::string& file) {
-  Bytes ppm;
-  if (!Shell(command + " " + Quote(file) + " | ppmtoppm", &ppm)) return {};
-  // "P6", width, height, maxval, each after white space, then one byte.
-  size_t at = 2;
-  int fields[3] = {};
-  if (ppm.size() < 2 || ppm[0] != 'P' || ppm[1] != '6') return {};
-  for (int& f : fields) {
-    while (at < ppm.size() && std::isspace(ppm[at])) ++at;
-    while (at < ppm.size() && std::isdigit(ppm[at])) f = f * 10 + (ppm[at++] - '0');
-  }
-  if (fields[2] != 255 || at >= ppm.size()) return {};
-  return Bytes(ppm.begin() + static_cast<long>(at) + 1, ppm.end());
 }
 
 // One temporary folder for the whole program, with the pictures ImageMagick
