@@ -200,6 +200,12 @@ void ScanBmpFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
     const int64_t needed = row * (info.Height() - 1) + RowBytesAligned(info.Width(), bits, 8);
     if (needed > available) SetImageStatus(info, kRasterUnusualTiff);
   }
+  // Run lengths are decoded into one block of an index per pixel, within
+  // the limit of the whole-image decoders (a few bytes of position changes
+  // can span any size).
+  if (run_length && SizeInRange(info) &&
+      RowBytesAligned(info.Width(), 8, 32) * info.Height() > kMaxWholeImageBytes)
+    SetImageStatus(info, kRasterOutOfMemory);
 }
 
 bool DecodeBmpRunLengths(const uint8_t* Code, int64_t Length, const TRasterInfo& info,
@@ -207,6 +213,10 @@ bool DecodeBmpRunLengths(const uint8_t* Code, int64_t Length, const TRasterInfo&
   const int64_t width = info.Width(), height = info.Height();
   const int64_t stride = RowBytesAligned(width, 8, 32);
   const bool four = info.FCompression == kCompBmpRle4;
+  if (stride * height > kMaxWholeImageBytes) {
+    Out.NoteDamage(kRasterOutOfMemory);
+    return false;
+  }
   std::vector<uint8_t> rows;
   try {
     rows.assign(static_cast<size_t>(stride * height), 0);

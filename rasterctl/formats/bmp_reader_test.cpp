@@ -570,6 +570,11 @@ TEST_F(BmpScanTest, HostileHeadersGiveANegativeStatus) {
        kRasterCompressionUnsupported},
       {"shorter than the file header", [] { return Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}; },
        kRasterFileTooShort, 0},
+      {"run lengths beyond a whole image's block",
+       [&] {
+         return BuildBmp(128000, 128000, 8, BI_RLE8, grey2, {0, 1});
+       },
+       1, kRasterOutOfMemory},
   };
   for (const Case& c : cases) {
     const std::string file = Write("hostile.bmp", c.make());
@@ -582,6 +587,15 @@ TEST_F(BmpScanTest, HostileHeadersGiveANegativeStatus) {
     EXPECT_NE(RasterErrorText(status), RasterErrorText(kRasterInternalError)) << c.name;
     // Decoding what is there reads within the file (the sanitizers watch).
     Load(file);
+  }
+  // The run-length decoder itself refuses such a block before allocating.
+  {
+    TRaster raster(Write("huge-rle.bmp", BuildBmp(128000, 128000, 8, BI_RLE8, grey2, {0, 1})), 0);
+    const uint8_t* base = raster.MapForDecode();
+    const uint8_t* source = nullptr;
+    EXPECT_FALSE(raster.BeginDecode(base, source, 0, 0));
+    EXPECT_EQ(raster.DecodeStatus(), kRasterOutOfMemory);
+    raster.UnmapForDecode(base);
   }
   EXPECT_EQ(RasterErrorText(kRasterUnusualTiff), "Unübliches TIFF-Format");
   EXPECT_EQ(RasterErrorText(kRasterCompressionUnsupported),

@@ -183,8 +183,8 @@ TEST(RowConvertTest, CmykPixelsKeepTheirBlack) {
   uint8_t rgb[12], bgr[12];
   Cmyk32ToRgb24(rgb, cmyk, 4);
   Cmyk32ToBgr24(bgr, cmyk, 4);
-  const Bytes expected_rgb = {255, 255, 255, 0, 0, 0, 0, 255, 255, 245 * 155 / 255,
-                              235 * 155 / 255, 225 * 155 / 255};
+  const Bytes expected_rgb = {
+      255, 255, 255, 0, 0, 0, 0, 255, 255, 245 * 155 / 255, 235 * 155 / 255, 225 * 155 / 255};
   EXPECT_EQ(Bytes(rgb, rgb + 12), expected_rgb);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(bgr[3 * i], rgb[3 * i + 2]) << i;
