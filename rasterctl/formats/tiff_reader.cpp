@@ -644,9 +644,16 @@ bool ReadTiffRgbaImage(const std::string& file_name, int32_t index, const TRaste
     HGLOBAL handle = GlobalAlloc(GHND, static_cast<SIZE_T>(size));
     if (out.SetBlock(handle)) {
       ok = true;
-      if (!TIFFReadRGBAImageOriented(
-              tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-              reinterpret_cast<uint32_t*>(out.Data()), ORIENTATION_TOPLEFT, 0))
+      // The engine takes rows as stored, the first row on top, whatever the
+      // Orientation tag says (as its own decoders do): asking libtiff for the
+      // file's own orientation keeps it from turning these layouts alone.
+      uint16_t orientation = ORIENTATION_TOPLEFT;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+      if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
+        orientation = ORIENTATION_TOPLEFT;
+      if (!TIFFReadRGBAImageOriented(tif, static_cast<uint32_t>(width),
+                                     static_cast<uint32_t>(height),
+                                     reinterpret_cast<uint32_t*>(out.Data()), orientation, 0))
         out.NoteDamage(kRasterUnusualTiff);
     } else {
       out.NoteDamage(kRasterOutOfMemory);

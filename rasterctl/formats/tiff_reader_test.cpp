@@ -649,6 +649,15 @@ TEST_F(TRasterFixture, OldStyleLzwIsReadThroughLibTiff) {
   TRaster m(WriteBytes("new-lzw.tif", BuildTiff(lzw, {{modern}})), 0, engine_);
   EXPECT_FALSE(m.NeedsLibTiff(0));
   EXPECT_TRUE(DecodeWithReader(m).Pixels == expected);
+  // The Orientation tag is not applied, on libtiff's road as on ours: a
+  // page marked "bottom right" gives its rows as stored, first row on top.
+  for (const bool old_style : {true, false}) {
+    std::vector<TEntry> turned = old_style ? e : modern;
+    turned.insert(turned.begin() + 6, TEntry{274, 3, 1, ORIENTATION_BOTRIGHT});
+    TRaster t(WriteBytes("turned.tif", BuildTiff(old_style ? code : lzw, {{turned}})), 0, engine_);
+    EXPECT_EQ(t.NeedsLibTiff(0), old_style);
+    EXPECT_TRUE(DecodeWithReader(t).Pixels == expected) << old_style;
+  }
 }
 
 // A byte count that runs past the end of the file: the data the file holds
