@@ -37,6 +37,9 @@ std::unique_ptr<TCross> TCross::Create(int32_t x, int32_t y, const TGeoRef* geor
   c->X = x, c->Y = y;
   c->SollX = WorldX(georef, x), c->SollY = WorldY(georef, y);
   c->TrafoX = c->SollX, c->TrafoY = c->SollY;
+  // The actual position is the pixel's: with 0 here a cross within one
+  // world unit of the origin would take (0, 0) as its actual position.
+  c->IstX = c->SollX, c->IstY = c->SollY;
   return c;
 }
 
@@ -320,42 +323,57 @@ TCalibration& CalibrationState(TRasterEngine& engine) {
 
 namespace {
 
-// Smallest pivot, relative to its diagonal entry, that the factorisation
-// accepts: below it the crosses (nearly) fail to determine a term and the
-// coefficients would be noise.
-constexpr double kPivotEpsilon = 1e-10;
+// Smallest pivot of the factorisation, relative to the trace of the normal
+// matrix (of the terms in coordinates scaled to unit spread): below it the
+// crosses (nearly) fail to determine a term and the coefficients would be
+// noise.
+constexpr double kPivotEpsilon = 1e-12;
+
+// The degree of each term.
+constexpr int32_t kTermDegree[kCalibMaxTerms] = {0, 1, 1, 2, 2, 2, 3, 3, 4, 3, 4, 5, 6, 5, 4, 3};
+
+// The normal equations are summed, factorised and inverted in extended
+// precision: the normal matrix squares the condition of the fit, and the
+// higher-order models would otherwise lose digits that a least-squares
+// solve of the crosses themselves keeps.
+using TWide = long double;
+using TWideMatrix = TWide[kCalibMaxTerms][kCalibMaxTerms];
 
 // Inverts the leading n x n block of the normal matrix through its Cholesky
-// factorisation. The matrix is first equilibrated by its diagonal, so that
-// terms of different degree weigh alike; a pivot that is not positive or
-// below kPivotEpsilon times the (equilibrated) diagonal is a failure.
-bool InvertNormal(double (&N)[kCalibMaxTerms][kCalibMaxTerms], int32_t n) {
-  double scale[kCalibMaxTerms];
+// factorisation. A pivot that is not positive or at most kPivotEpsilon
+// times the trace is a failure. The factorisation itself runs on the matrix
+// equilibrated by its diagonal, which keeps rounding small when the terms
+// differ much in size.
+bool InvertNormal(TWideMatrix& N, int32_t n) {
+  TWide scale[kCalibMaxTerms];
+  TWide trace = 0;
   for (int32_t i = 0; i < n; ++i) {
-    if (!(N[i][i] > 0) || !std::isfinite(N[i][i])) return false;
+    if (!(N[i][i] > 0) || !std::isfinite(static_cast<double>(N[i][i]))) return false;
     scale[i] = 1 / std::sqrt(N[i][i]);
+    trace += N[i][i];
   }
-  double M[kCalibMaxTerms][kCalibMaxTerms] = {};
+  TWideMatrix M = {};
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = 0; j < n; ++j) M[i][j] = N[i][j] * scale[i] * scale[j];
-  double L[kCalibMaxTerms][kCalibMaxTerms] = {};
+  TWideMatrix L = {};
   for (int32_t k = 0; k < n; ++k)
     for (int32_t i = k; i < n; ++i) {
-      double s = M[i][k];
+      TWide s = M[i][k];
       for (int32_t j = 0; j < k; ++j) s -= L[i][j] * L[k][j];
       if (i == k) {
-        if (!(s > kPivotEpsilon)) return false;
+        // s * N[k][k] is the pivot of N itself.
+        if (!(s > 0) || !(s * N[k][k] > kPivotEpsilon * trace)) return false;
         L[k][k] = std::sqrt(s);
       } else {
         L[i][k] = s / L[k][k];
       }
     }
   // L^-1 by forward substitution (lower triangular).
-  double Li[kCalibMaxTerms][kCalibMaxTerms] = {};
+  TWideMatrix Li = {};
   for (int32_t i = 0; i < n; ++i) {
     Li[i][i] = 1 / L[i][i];
     for (int32_t j = 0; j < i; ++j) {
-      double s = 0;
+      TWide s = 0;
       for (int32_t k = j; k < i; ++k) s -= L[i][k] * Li[k][j];
       Li[i][j] = s / L[i][i];
     }
@@ -363,10 +381,10 @@ bool InvertNormal(double (&N)[kCalibMaxTerms][kCalibMaxTerms], int32_t n) {
   // M^-1 = (L^-1)^T L^-1, then N^-1 = S M^-1 S.
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = 0; j < n; ++j) {
-      double s = 0;
+      TWide s = 0;
       for (int32_t k = std::max(i, j); k < n; ++k) s += Li[k][i] * Li[k][j];
       N[i][j] = s * scale[i] * scale[j];
-      if (!std::isfinite(N[i][j])) return false;
+      if (!std::isfinite(static_cast<double>(N[i][j]))) return false;
     }
   return true;
 }
@@ -421,25 +439,45 @@ bool FitCalibration(TRasterEngine& engine, TCrossList& crosses, const TGeoRef& g
     for (const TCross* p : used) c.MeanX += p->IstWorldX(g), c.MeanY += p->IstWorldY(g);
     c.MeanX /= static_cast<double>(used.size());
     c.MeanY /= static_cast<double>(used.size());
-    for (auto& row : c.Normal)
-      for (double& v : row) v = 0;
-    for (int32_t k = 0; k < kCalibMaxTerms; ++k) c.BX[k] = c.BY[k] = 0;
+    // The terms are built from coordinates scaled to unit spread, so that
+    // the singularity test does not depend on the unit or the size of the
+    // plan; the coefficients are scaled back afterwards.
+    double spread = 0;
+    for (const TCross* p : used)
+      spread += std::pow(p->IstWorldX(g) - c.MeanX, 2) + std::pow(p->IstWorldY(g) - c.MeanY, 2);
+    spread = std::sqrt(spread / static_cast<double>(used.size()));
+    const double size = std::max({1.0, std::fabs(c.MeanX), std::fabs(c.MeanY)});
+    if (!(spread > 1e-12 * size) || !std::isfinite(spread)) return false;
+    TWideMatrix N = {};
+    TWide bx[kCalibMaxTerms] = {}, by[kCalibMaxTerms] = {};
     double t[kCalibMaxTerms];
     for (const TCross* p : used) {
-      CalibrationTerms(p->IstWorldX(g) - c.MeanX, p->IstWorldY(g) - c.MeanY, n, t);
+      CalibrationTerms((p->IstWorldX(g) - c.MeanX) / spread, (p->IstWorldY(g) - c.MeanY) / spread,
+                       n, t);
+      const TWide dx = TWide(p->SollX) - c.MeanX, dy = TWide(p->SollY) - c.MeanY;
       for (int32_t l = 0; l < n; ++l) {
-        for (int32_t k = 0; k < n; ++k) c.Normal[l][k] += t[l] * t[k];
-        c.BX[l] += t[l] * (p->SollX - c.MeanX);
-        c.BY[l] += t[l] * (p->SollY - c.MeanY);
+        for (int32_t k = 0; k < n; ++k) N[l][k] += TWide(t[l]) * t[k];
+        bx[l] += t[l] * dx;
+        by[l] += t[l] * dy;
       }
     }
-    if (!InvertNormal(c.Normal, n)) return false;
+    for (int32_t l = 0; l < kCalibMaxTerms; ++l)
+      c.BX[l] = static_cast<double>(bx[l]), c.BY[l] = static_cast<double>(by[l]);
+    if (!InvertNormal(N, n)) return false;
     for (int32_t k = 0; k < kCalibMaxTerms; ++k) c.CoefX[k] = c.CoefY[k] = 0;
-    for (int32_t k = 0; k < n; ++k)
+    for (int32_t k = 0; k < n; ++k) {
+      TWide sx = 0, sy = 0;
       for (int32_t l = 0; l < n; ++l) {
-        c.CoefX[k] += c.Normal[k][l] * c.BX[l];
-        c.CoefY[k] += c.Normal[k][l] * c.BY[l];
+        sx += N[k][l] * bx[l];
+        sy += N[k][l] * by[l];
       }
+      const TWide unit = std::pow(TWide(spread), kTermDegree[k]);
+      c.CoefX[k] = static_cast<double>(sx / unit);
+      c.CoefY[k] = static_cast<double>(sy / unit);
+      if (!std::isfinite(c.CoefX[k]) || !std::isfinite(c.CoefY[k])) return false;
+    }
+    for (int32_t l = 0; l < kCalibMaxTerms; ++l)
+      for (int32_t k = 0; k < kCalibMaxTerms; ++k) c.Normal[l][k] = static_cast<double>(N[l][k]);
   }
   for (const TCross* p : used) {
     TCross* q = const_cast<TCross*>(p);

@@ -32,8 +32,8 @@ class TCross {
   TCrossList* Owner = nullptr;
   bool Hidden = false;
 
-  // A cross at the pixel; its target is the pixel's world position
-  // through the georeference (the pixel itself without one).
+  // A cross at the pixel; its target and actual position are the pixel's
+  // world position through the georeference (the pixel itself without one).
   static std::unique_ptr<TCross> Create(int32_t x, int32_t y, const TGeoRef* georef);
   // The actual world position: the pixel's, unless the typed or loaded
   // value lies within one world unit of it.
@@ -106,7 +106,9 @@ struct TCalibration {
   double MeanX = 0, MeanY = 0;
   double CoefX[kCalibMaxTerms] = {};
   double CoefY[kCalibMaxTerms] = {};
-  double Normal[kCalibMaxTerms][kCalibMaxTerms] = {};  // replaced by its inverse
+  // The inverse of the normal matrix, of the terms in coordinates scaled
+  // to unit spread (the coefficients are in world units).
+  double Normal[kCalibMaxTerms][kCalibMaxTerms] = {};
   double BX[kCalibMaxTerms] = {};
   double BY[kCalibMaxTerms] = {};
   double TX = 0, TY = 0, A = 0, B = 0;

@@ -108,8 +108,10 @@ void TVecList::MarkClosedLoops() {
   // walk[i]: the walk that reached element i (-1: none yet). A walk stops
   // at an element an earlier walk reached: from there on the elements are
   // already oriented and the earlier walk's end holds, which never comes
-  // back to this walk's start. So every element is passed once, and a ring
-  // that does not pass the start ends the walk as well.
+  // back to this walk's start; a walk that closes has passed the whole
+  // loop, every element of which would close its own walk. So every
+  // element is passed once, and a ring that does not pass the start ends
+  // the walk as well.
   std::vector<int32_t> walk(static_cast<size_t>(n), -1);
   for (int32_t ei = n - 1; ei >= 0; --ei) {
     if (walk[static_cast<size_t>(ei)] >= 0) continue;
@@ -118,6 +120,7 @@ void TVecList::MarkClosedLoops() {
     TVec* previous = e;
     TVec* next = e->EndJunction;
     bool closed = false;
+    std::vector<TVec*> passed{e};
     for (int32_t steps = 0; next && steps < n; ++steps) {
       if (next == e) {
         closed = true;
@@ -129,10 +132,13 @@ void TVecList::MarkClosedLoops() {
       if (seen >= 0) break;
       seen = ei;
       if (next->EndJunction == previous) ReverseElement(*next);
+      passed.push_back(next);
       previous = next;
       next = next->EndJunction;
     }
-    if (closed) e->Layer = kLayerClosedPolyline;
+    // A walk from any element of a closed loop comes back to it.
+    if (closed)
+      for (TVec* v : passed) v->Layer = kLayerClosedPolyline;
   }
 }
 

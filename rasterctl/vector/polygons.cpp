@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/vector/decimal_numbers.h"
@@ -116,6 +117,7 @@ void TVecList::BuildAreaTable(TStringGrid& grid, int32_t decimals, double scale,
   grid.SetSize(12, 2);
   grid.ClearRow(1);
   int32_t k = 0;
+  std::vector<int32_t> rows(static_cast<size_t>(Count()));
   for (int32_t i = 0; i < Count(); ++i) {
     TVec* v = GetVec(i);
     if (i == 0 || v->Chain != GetVec(i - 1)->Chain) {
@@ -128,12 +130,12 @@ void TVecList::BuildAreaTable(TStringGrid& grid, int32_t decimals, double scale,
       grid.SetCell(10, row, std::to_string(RoundHalfEven(v->Y1)));
       grid.AddRow();
     }
+    rows[static_cast<size_t>(i)] = k;
   }
-  for (int32_t i = 0, row = 0; i < Count(); ++i) {
+  for (int32_t i = 0; i < Count(); ++i) {
     TVec* v = GetVec(i);
-    if (i == 0 || v->Chain != GetVec(i - 1)->Chain) ++row;
-    v->Residual = row;
-    v->Chain = chain_base + row;
+    v->Residual = rows[static_cast<size_t>(i)];
+    v->Chain = chain_base + rows[static_cast<size_t>(i)];
   }
   if (grid.RowCount() > 2) grid.SetRowCount(grid.RowCount() - 1);
 }
