@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/vector/dxf_colours.h"
@@ -49,6 +51,70 @@ void RestoreGeometry(TVec& v, const TGeometry& g) {
 }
 
 }  // namespace
+
+// --- Allocation ----------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Each thread takes elements from its own stack of free ones, which is
+// refilled from a new slab when empty; freed elements go to the freeing
+// thread's stack. Slabs are never given back (they stay reachable from the
+// list of slabs), so an element may be freed by any thread at any time.
+// A stack of addresses, not a list threaded through the elements, so that
+// taking one does not wait for the memory of the one before.
+constexpr size_t kSlabElements = 4096;
+constexpr size_t kStride = (sizeof(TVec) + alignof(std::max_align_t) - 1) /
+                           alignof(std::max_align_t) * alignof(std::max_align_t);
+thread_local std::vector<void*> t_free_elements;
+std::mutex g_slab_lock;
+std::vector<std::unique_ptr<uint8_t[]>>* g_slabs = nullptr;
+
+void RefillElements() {
+  uint8_t* slab;
+  {
+    std::lock_guard<std::mutex> lock(g_slab_lock);
+    if (!g_slabs) g_slabs = new std::vector<std::unique_ptr<uint8_t[]>>();
+    g_slabs->push_back(std::make_unique_for_overwrite<uint8_t[]>(kStride * kSlabElements));
+    slab = g_slabs->back().get();
+  }
+  t_free_elements.reserve(t_free_elements.size() + kSlabElements);
+  for (size_t i = kSlabElements; i-- > 0;) t_free_elements.push_back(slab + i * kStride);
+}
+
+}  // namespace
+
+void* TVec::operator new(size_t size) {
+  if (!kPooled || size != sizeof(TVec)) return ::operator new(size);
+  if (t_free_elements.empty()) RefillElements();
+  void* p = t_free_elements.back();
+  t_free_elements.pop_back();
+  return p;
+}
+
+void TVec::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (!kPooled || size != sizeof(TVec)) {
+    ::operator delete(p);
+    return;
+  }
+  try {
+    t_free_elements.push_back(p);
+  } catch (...) {
+    // Without room to note it the element stays unused in its slab.
+  }
+}
 
 // --- Construction ------------------------------------------------------------
 
@@ -158,30 +224,34 @@ void TVec::WriteRecord(uint8_t* p) const {
 
 std::unique_ptr<TVec> TVec::CreateFromRecord(const uint8_t* record, size_t size,
                                              TVectorState& state) {
-  auto v = CreateLine(1, 0, 0, 1, 0, 1);
-  // The record's bytes go over those of the default line, as far as they
-  // reach; a short record leaves the rest of the default.
+  // The record's bytes go over those of the default line (0,0)-(1,0) of
+  // width 1 on layer 1, as far as they reach.
   uint8_t bytes[kVecRecordSize];
-  v->WriteRecord(bytes);
-  std::memcpy(bytes, record, std::min(size, kVecRecordSize));
-  v->XMin = GetInt32(bytes + 0);
-  v->XMax = GetInt32(bytes + 4);
-  v->YMin = GetInt32(bytes + 8);
-  v->YMax = GetInt32(bytes + 12);
-  v->X1 = GetDouble(bytes + 16);
-  v->Y1 = GetDouble(bytes + 24);
-  v->X2 = GetDouble(bytes + 32);
-  v->Y2 = GetDouble(bytes + 40);
-  v->NX = GetDouble(bytes + 48);
-  v->NY = GetDouble(bytes + 56);
-  v->D = GetDouble(bytes + 64);
-  v->Width = GetDouble(bytes + 72);
-  v->Kind = bytes[80];
-  v->Layer = bytes[81];
-  v->Reserved[0] = bytes[82];
-  v->Reserved[1] = bytes[83];
-  v->Color = GetInt16(bytes + 84);
-  v->Chain = GetInt32(bytes + 86);
+  const uint8_t* p = record;
+  if (size < kVecRecordSize) {
+    CreateLine(1, 0, 0, 1, 0, 1)->WriteRecord(bytes);
+    std::memcpy(bytes, record, size);
+    p = bytes;
+  }
+  auto v = std::make_unique<TVec>();
+  v->XMin = GetInt32(p + 0);
+  v->XMax = GetInt32(p + 4);
+  v->YMin = GetInt32(p + 8);
+  v->YMax = GetInt32(p + 12);
+  v->X1 = GetDouble(p + 16);
+  v->Y1 = GetDouble(p + 24);
+  v->X2 = GetDouble(p + 32);
+  v->Y2 = GetDouble(p + 40);
+  v->NX = GetDouble(p + 48);
+  v->NY = GetDouble(p + 56);
+  v->D = GetDouble(p + 64);
+  v->Width = GetDouble(p + 72);
+  v->Kind = p[80];
+  v->Layer = p[81];
+  v->Reserved[0] = p[82];
+  v->Reserved[1] = p[83];
+  v->Color = GetInt16(p + 84);
+  v->Chain = GetInt32(p + 86);
   // A kind the model does not know reads as a line.
   if (v->Kind > kVecCircle) v->Kind = kVecLine;
   if (v->Layer >= LayerCount(state)) v->Layer = 1;

@@ -30,6 +30,11 @@ constexpr double kNoPoint = -65535;
 
 class TVec : public TRectObject {
  public:
+  // Elements come by the million: they are kept in slabs that are reused
+  // (plain allocation under the address sanitizer).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
+
   double X1 = 0, Y1 = 0;  // start
   double X2 = 0, Y2 = 0;  // end
   // Line: unit normal and the distance term of NX * x + NY * y = D; arc and

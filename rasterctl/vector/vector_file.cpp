@@ -1,5 +1,10 @@
 // The vector file (".kmd", ".kmb"): "KMD", the version byte, the element
 // records, and after a separator record the text records.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -128,6 +133,7 @@ bool TVecList::LoadVectorData(const uint8_t* data, size_t size, bool append, boo
     Texts.FreeAllTexts();
   }
   if (elements.Count() > 0) {
+    Items.reserve(Items.size() + elements.Items.size());
     MoveAllFrom(elements, false);
     Modified = 1;
   }
@@ -138,10 +144,51 @@ bool TVecList::LoadVectorData(const uint8_t* data, size_t size, bool append, boo
   return true;
 }
 
+namespace {
+
+// The bytes of a file, mapped when the system can, else read.
+class TFileBytes {
+ public:
+  explicit TFileBytes(const std::string& name) {
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        map_ = p;
+        size_ = static_cast<size_t>(st.st_size);
+        madvise(p, size_, MADV_SEQUENTIAL);
+        ok_ = true;
+      }
+    }
+    close(fd);
+    if (!ok_) ok_ = ReadWholeFile(name, copy_);
+  }
+  ~TFileBytes() {
+    if (map_) munmap(map_, size_);
+  }
+  TFileBytes(const TFileBytes&) = delete;
+  TFileBytes& operator=(const TFileBytes&) = delete;
+  bool Ok() const { return ok_; }
+  const uint8_t* Data() const {
+    return map_ ? static_cast<const uint8_t*>(map_)
+                : reinterpret_cast<const uint8_t*>(copy_.data());
+  }
+  size_t Size() const { return map_ ? size_ : copy_.size(); }
+
+ private:
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  std::string copy_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
 bool TVecList::LoadVectorFile(const std::string& file_name, bool append, bool keep_chains,
                               double scale) {
-  std::string bytes;
-  if (!ReadWholeFile(file_name, bytes)) return false;
-  return LoadVectorData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), append,
-                        keep_chains, scale);
+  TFileBytes bytes(file_name);
+  if (!bytes.Ok()) return false;
+  return LoadVectorData(bytes.Data(), bytes.Size(), append, keep_chains, scale);
 }
