@@ -1,7 +1,6 @@
 #include "rasterctl/vector/grid_text_table.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
@@ -61,13 +60,15 @@ TEST_F(GridTextTest, BackupKeepsOnlyThePreviousContent) {
 }
 
 TEST_F(GridTextTest, FailedSaveLeavesTheFileAndReports) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   Write("old.txt", "old\r\n");
-  ASSERT_EQ(chmod(temp.Path().c_str(), 0500), 0);
-  EXPECT_EQ(SaveGridToText(engine, File("old.txt"), Grid({{"new"}}), ".~tx", '\t', 0),
-            kRasterSaveFailed);
-  chmod(temp.Path().c_str(), 0700);
+  {
+    vector_test::TFileSizeLimit full_disk(100);
+    EXPECT_EQ(
+        SaveGridToText(engine, File("old.txt"), Grid({{std::string(200, 'x')}}), ".~tx", '\t', 0),
+        kRasterSaveFailed);
+  }
   EXPECT_EQ(Read("old.txt"), "old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(File("old.~tx")));
   EXPECT_EQ(engine.LastMessageText, "Fehler beim Speichern");
 }
 

@@ -72,6 +72,37 @@ void TVecList::DeleteChainAt(int32_t x, int32_t y) {
   PackList(*this);
 }
 
+void TVecList::SwapChains(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  for (int32_t i = 0; i < Count(); ++i) GetVec(i)->Selection = 0;
+  int32_t a = ChainStartAt(x1, y1), b = ChainStartAt(x2, y2);
+  if (a < 0 || b < 0 || a == b) return;
+  if (a > b) std::swap(a, b);
+  const int32_t a_end = ChainRunEnd(a), b_end = ChainRunEnd(b);
+  // [a .. a_end] [between] [b .. b_end] becomes [b run] [between] [a run].
+  std::vector<TOwnedObject*> run_a(Items.begin() + a, Items.begin() + a_end + 1);
+  std::vector<TOwnedObject*> between(Items.begin() + a_end + 1, Items.begin() + b);
+  std::vector<TOwnedObject*> run_b(Items.begin() + b, Items.begin() + b_end + 1);
+  std::vector<TOwnedObject*> joined;
+  joined.insert(joined.end(), run_b.begin(), run_b.end());
+  joined.insert(joined.end(), between.begin(), between.end());
+  joined.insert(joined.end(), run_a.begin(), run_a.end());
+  std::copy(joined.begin(), joined.end(), Items.begin() + a);
+}
+
+void TVecList::MoveChainNextTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  for (int32_t i = 0; i < Count(); ++i) GetVec(i)->Selection = 0;
+  const int32_t first = ChainStartAt(x1, y1), moved = ChainStartAt(x2, y2);
+  if (first < 0 || moved < 0 || first == moved) return;
+  const int32_t moved_end = ChainRunEnd(moved);
+  std::vector<TOwnedObject*> run(Items.begin() + moved, Items.begin() + moved_end + 1);
+  const bool first_earlier = first < moved;
+  Items.erase(Items.begin() + moved, Items.begin() + moved_end + 1);
+  // The first run's place after the removal.
+  const int32_t target =
+      first_earlier ? first : ChainRunEnd(first - static_cast<int32_t>(run.size())) + 1;
+  Items.insert(Items.begin() + target, run.begin(), run.end());
+}
+
 void TVecList::SelectChain(int32_t x, int32_t y, TRect& rect) {
   rect = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), -65535, -65535};
   for (int32_t i = 0; i < Count(); ++i) GetVec(i)->Selection = 0, GetVec(i)->Marked = 0;

@@ -102,3 +102,29 @@ TEST_F(PolygonsTest, ClosedPolygonsArePaintedUnderTheElements) {
 }
 
 }  // namespace
+
+namespace {
+
+class ChainOrderTest : public PolygonsTest {
+ protected:
+  std::vector<int32_t> Chains(const TVecList& list) {
+    std::vector<int32_t> c;
+    for (int32_t i = 0; i < list.Count(); ++i) c.push_back(list.GetVec(i)->Chain);
+    return c;
+  }
+};
+
+TEST_F(ChainOrderTest, RunsAreExchangedAndMoved) {
+  TVecList list(engine);
+  Square(list, 0, 0, 10, 1, false);
+  Square(list, 20, 0, 10, 2, false);
+  Square(list, 40, 0, 10, 3, false);
+  list.SwapChains(40, 0, 0, 0);
+  EXPECT_EQ(Chains(list), (std::vector<int32_t>{3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1}));
+  list.MoveChainNextTo(40, 0, 0, 0);  // the first run stands earlier: in front of it
+  EXPECT_EQ(Chains(list), (std::vector<int32_t>{1, 1, 1, 1, 3, 3, 3, 3, 2, 2, 2, 2}));
+  list.MoveChainNextTo(20, 0, 40, 0);  // the first run stands later: behind it
+  EXPECT_EQ(Chains(list), (std::vector<int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}));
+}
+
+}  // namespace

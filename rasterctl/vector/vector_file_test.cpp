@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
@@ -225,17 +224,23 @@ TEST_F(VectorFileTest, SavingOverAFileKeepsTheFormerContentAsBackup) {
 }
 
 TEST_F(VectorFileTest, AFailedSaveLeavesTheFileAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TVecList first(engine), second(engine);
   first.AddVec(TVec::CreateLine(1, 0, 0, 1, 0, 1));
-  second.AddVec(TVec::CreateLine(1, 0, 0, 2, 0, 1));
+  for (int i = 0; i < 20; ++i) second.AddVec(TVec::CreateLine(1, 0, 0, 2, i, 1));
   ASSERT_TRUE(first.SaveVectorFile(File("r.kmd")));
   const auto before = ReadFile(File("r.kmd"));
-  ASSERT_EQ(chmod(temp.Path().c_str(), 0500), 0);
-  EXPECT_FALSE(second.SaveVectorFile(File("r.kmd")));
-  chmod(temp.Path().c_str(), 0700);
+  {
+    vector_test::TFileSizeLimit full_disk(500);
+    EXPECT_FALSE(second.SaveVectorFile(File("r.kmd")));
+  }
   EXPECT_EQ(ReadFile(File("r.kmd")), before);
   EXPECT_FALSE(std::filesystem::exists(File("r.~km")));
+  // Nothing of the attempt is left beside the file.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+  EXPECT_FALSE(second.SaveVectorFile(File("missing-folder/r.kmd")));
 }
 
 TEST_F(VectorFileTest, LayerBeyondTheTableReadsAsLayerOne) {

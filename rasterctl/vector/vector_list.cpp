@@ -532,3 +532,43 @@ void TVecList::OrthoPolygon(bool closed, bool snap45, bool axes, double angle_to
   }
   JoinCorners(closed);
 }
+
+void TVecList::AddSnappedPolyline(const TAffinArray& points, int32_t count, bool closed) {
+  const int32_t n = PointCount(points, count);
+  TVecList references(Engine);
+  references.MoveAllFrom(*this, false);
+  auto segment = [&](const TAffinPoint& p, const TAffinPoint& q) {
+    const double px = p.X, py = p.Y, qx = q.X, qy = q.Y;
+    const double pq = std::hypot(qx - px, qy - py);
+    const TVec* winner = nullptr;
+    if (p.Flag == 0 && q.Flag == 0 && pq > 4) {
+      double best = 65535;
+      for (int32_t i = 0; i < references.Count(); ++i) {
+        const TVec* r = references.GetVec(i);
+        if (!r->IsLine()) continue;
+        if (std::fabs((px - qx) * r->NX + (py - qy) * r->NY) > 0.1 * pq) continue;
+        if (1.5 * r->Width > pq || r->Length() <= 4) continue;
+        const double reach = std::max(r->Width, 16.0);
+        const double dp = r->CurveDistance(px, py), dq = r->CurveDistance(qx, qy);
+        if (dp > reach || dq > reach) continue;
+        double score = std::min(r->DistanceToStart(px, py), r->DistanceToEnd(px, py)) +
+                       std::min(r->DistanceToStart(qx, qy), r->DistanceToEnd(qx, qy));
+        if (r->Layer == 0) score += dp + dq;
+        if (score < best) best = score, winner = r;
+      }
+    }
+    if (winner) {
+      auto v = TVec::CreateLine(1, winner->FootX(px, py), winner->FootY(px, py),
+                                winner->FootX(qx, qy), winner->FootY(qx, qy), 1);
+      v->NX = winner->NX, v->NY = winner->NY, v->D = winner->D;
+      v->UpdateBounds();
+      AddVec(std::move(v));
+    } else {
+      const int32_t layer = p.Flag == 0 && q.Flag == 2 ? 4 : std::max(p.Flag, q.Flag) + 1;
+      AddVec(TVec::CreateLine(layer, px, py, qx, qy, 1));
+    }
+  };
+  for (int32_t i = 1; i < n; ++i)
+    segment(points[static_cast<size_t>(i)], points[static_cast<size_t>(i + 1)]);
+  if (closed && n > 2) segment(points[static_cast<size_t>(n)], points[1]);
+}

@@ -4,8 +4,8 @@
 // file, and the chain operations of polylines, room polygons and their
 // areas, room categories and labels; TPolyList, the chains of a list. The
 // operations are implemented by topic: vector_list.cpp (the list itself
-// and digitised points), vector_file.cpp, chains.cpp, polygons.cpp and
-// room_labels.cpp.
+// and digitised points), line_regularising.cpp, vector_file.cpp,
+// chains.cpp, polygons.cpp and room_labels.cpp.
 #pragma once
 
 #include <cstdint>
@@ -118,9 +118,21 @@ class TVecList : public TAtList {
   // --- Elements from digitised points (1-based, at most 1024 used) ---
   void AddPolyline(const TAffinArray& points, int32_t count, bool closed);
   bool AddCircleFromPoints(const TAffinArray& points, int32_t count, int32_t mode);
+  // The list's elements serve as references the new segments snap to and
+  // are consumed: afterwards the list holds only the new segments.
+  void AddSnappedPolyline(const TAffinArray& points, int32_t count, bool closed);
   bool KeepMatchingCircle(const TAffinArray& points, int32_t count);
   void JoinCorners(bool closed);
   void OrthoPolygon(bool closed, bool snap45, bool axes, double angle_tolerance, int32_t layer);
+
+  // --- Regularising lines ---
+  // The main direction in degrees, 0 to below 90; the lines of the filter
+  // layer (negative: all) that are not outliers are turned onto it.
+  double AlignToMainAxes(int32_t layer_filter, int32_t layer_to_give, bool angle_selector,
+                         bool width_flag);
+  void OffsetHistogram(TLongArray& histogram, int32_t range, bool cross) const;
+  void SnapOffsetsToPeaks(const TLongArray& histogram, int32_t range, bool cross, int32_t grid_dpi,
+                          int32_t window);
 
   // --- The vector file (".kmd", ".kmb") ---
   bool SaveVectorFile(const std::string& file_name);
@@ -136,6 +148,8 @@ class TVecList : public TAtList {
   int32_t ChainRunEnd(int32_t index) const;
   void DeleteLastChain();
   void DeleteChainAt(int32_t x, int32_t y);
+  void SwapChains(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void MoveChainNextTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void SelectChain(int32_t x, int32_t y, TRect& rect);
   void ReverseRun(int32_t first, int32_t last);
   double ChainArea(int32_t index, double scale) const;

@@ -1,10 +1,13 @@
 // The fixtures of the vector model's tests: TRecordingPainter, a painter
 // that writes down every call (the tests compare what would be drawn), and
+// TFileSizeLimit, which makes writes fail as on a full disk, and
 // VectorTest, a fixture with a fresh vector state of its own engine and a
 // private temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -79,6 +82,29 @@ class TRecordingPainter : public IVectorPainter {
   TPainterPen pen_;
   TPenMix mix_ = TPenMix::CopyPen;
   COLORREF text_color_ = 0;
+};
+
+// Files written while it lives cannot grow beyond the size: writes fail
+// part way, as on a full disk.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
 };
 
 class VectorTest : public ::testing::Test {
