@@ -210,6 +210,54 @@ void TVecList::ScaleFromNominal(const TGeoRef& georef, const TStringGrid& grid, 
   }
 }
 
+namespace {
+
+// The corners of the run that holds the element are joined again.
+void JoinRunCorners(TVecList& list, int32_t index) {
+  TVecList run(list.Engine);
+  run.Borrowing = true;
+  for (int32_t i = list.ChainRunStart(index); i <= list.ChainRunEnd(index); ++i)
+    run.BorrowVec(list.GetVec(i));
+  run.JoinCorners(true);
+}
+
+}  // namespace
+
+void TVecList::SetChainSide(bool ortho, double pick_x, double pick_y, double x1, double y1,
+                            double x2, double y2) {
+  const int32_t i = NearestLineAt(pick_x, pick_y);
+  if (i < 0) return;
+  TVec& v = *GetVec(i);
+  v.X1 = x1, v.Y1 = y1, v.X2 = x2, v.Y2 = y2;
+  v.SetLineFromEnds();
+  v.ProjectEndpoints(0);
+  v.UpdateBounds();
+  if (ortho) v.SnapToMainAxis(State.MainAngle);
+  JoinRunCorners(*this, i);
+}
+
+void TVecList::ShiftChainSide(const TGeoRef* georef, double pick_x, double pick_y, double x,
+                              double y, double nx, double ny) {
+  const int32_t i = NearestLineAt(pick_x, pick_y);
+  if (i < 0) return;
+  TVec& v = *GetVec(i);
+  if (std::fabs(std::hypot(nx, ny) - 1) <= 1e-9) v.NX = nx, v.NY = ny;
+  // The former offset, measured along the normal the side has now.
+  const double former = v.NX * v.X1 + v.NY * v.Y1;
+  const double wanted = v.NX * x + v.NY * y;
+  const double offset = State.Digitizer.SideOffset;
+  if (std::fabs(offset) > 1e-9) {
+    const double step = georef ? georef->UnitsToPixels(offset) : offset;
+    const double a = former + step, b = former - step;
+    v.D = std::fabs(a - wanted) <= std::fabs(b - wanted) ? a : b;
+  } else {
+    v.D = wanted;
+  }
+  v.ProjectEndpoints(0);
+  v.UpdateBounds();
+  JoinRunCorners(*this, i);
+}
+
 void TVecList::AddRectangleChain(int32_t layer, int32_t chain, double ax, double ay, double bx,
                                  double by, double width) {
   if (chain < 1) chain = NewChainNumber(State);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/grid_text_table.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_test_support.h"
@@ -125,6 +127,33 @@ TEST_F(ChainOrderTest, RunsAreExchangedAndMoved) {
   EXPECT_EQ(Chains(list), (std::vector<int32_t>{1, 1, 1, 1, 3, 3, 3, 3, 2, 2, 2, 2}));
   list.MoveChainNextTo(20, 0, 40, 0);  // the first run stands later: behind it
   EXPECT_EQ(Chains(list), (std::vector<int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PolygonsTest, ShiftedSideMovesByExactlyTheOffset) {
+  auto raster = TCRaster::CreateBlank(engine, 400, 400, 1, 254, 0);
+  TGeoRef georef(engine);
+  georef.Init(raster.get(), 0, 2, 1, 1, 100, false);  // 0.1 mm per pixel
+  TVecList list(engine);
+  Square(list, 0, 0, 100, 1, false);
+  State().Digitizer.SideOffset = 0.2;  // mm: two pixels
+  list.ShiftChainSide(&georef, 100, 50, 150, 50, 1, 0);
+  const TVec& right = *list.GetVec(1);
+  EXPECT_NEAR(right.X1, 102, 1e-9);
+  EXPECT_NEAR(right.X2, 102, 1e-9);
+  EXPECT_NEAR(list.GetVec(0)->X2, 102, 1e-9);  // the corners follow
+  EXPECT_NEAR(list.GetVec(2)->X1, 102, 1e-9);
+  State().Digitizer.SideOffset = 0;
+  list.ShiftChainSide(&georef, 102, 50, 150, 50, 1, 0);
+  EXPECT_NEAR(list.GetVec(1)->X1, 150, 1e-9);
+  list.SetChainSide(false, 50, 100, 150, 120, 0, 120);
+  EXPECT_NEAR(list.GetVec(2)->Y1, 120, 1e-9);
+  EXPECT_NEAR(list.GetVec(1)->Y2, 120, 1e-9);
+  EXPECT_NEAR(list.GetVec(3)->Y1, 120, 1e-9);
+  EXPECT_NEAR(list.ChainAreaAbs(0, 1), 150 * 120, 1e-6);
 }
 
 }  // namespace

@@ -77,7 +77,14 @@ constexpr bool kPooled = true;
 constexpr size_t kSlabElements = 4096;
 constexpr size_t kStride = (sizeof(TVec) + alignof(std::max_align_t) - 1) /
                            alignof(std::max_align_t) * alignof(std::max_align_t);
-thread_local std::vector<void*> t_free_elements;
+// The stack is never destroyed: elements may still be freed while the
+// program's static objects go, after the thread's own objects are gone.
+thread_local std::vector<void*>* t_free_elements = nullptr;
+
+std::vector<void*>& FreeElements() {
+  if (!t_free_elements) t_free_elements = new std::vector<void*>();
+  return *t_free_elements;
+}
 std::mutex g_slab_lock;
 std::vector<std::unique_ptr<uint8_t[]>>* g_slabs = nullptr;
 
@@ -89,17 +96,19 @@ void RefillElements() {
     g_slabs->push_back(std::make_unique_for_overwrite<uint8_t[]>(kStride * kSlabElements));
     slab = g_slabs->back().get();
   }
-  t_free_elements.reserve(t_free_elements.size() + kSlabElements);
-  for (size_t i = kSlabElements; i-- > 0;) t_free_elements.push_back(slab + i * kStride);
+  std::vector<void*>& free = FreeElements();
+  free.reserve(free.size() + kSlabElements);
+  for (size_t i = kSlabElements; i-- > 0;) free.push_back(slab + i * kStride);
 }
 
 }  // namespace
 
 void* TVec::operator new(size_t size) {
   if (!kPooled || size != sizeof(TVec)) return ::operator new(size);
-  if (t_free_elements.empty()) RefillElements();
-  void* p = t_free_elements.back();
-  t_free_elements.pop_back();
+  std::vector<void*>& free = FreeElements();
+  if (free.empty()) RefillElements();
+  void* p = free.back();
+  free.pop_back();
   return p;
 }
 
@@ -110,7 +119,7 @@ void TVec::operator delete(void* p, size_t size) noexcept {
     return;
   }
   try {
-    t_free_elements.push_back(p);
+    FreeElements().push_back(p);
   } catch (...) {
     // Without room to note it the element stays unused in its slab.
   }

@@ -157,6 +157,15 @@ class TVecList : public TAtList {
   void BuildAreaTable(TStringGrid& grid, int32_t decimals, double scale, int32_t chain_base);
   void ScaleFromNominal(const TGeoRef& georef, const TStringGrid& grid, int32_t column,
                         double& x_factor, double& y_factor);
+  // The side picked (NearestLineAt) gets the new ends (with ortho turned
+  // onto the main axes); the corners of its run are joined again.
+  void SetChainSide(bool ortho, double pick_x, double pick_y, double x1, double y1, double x2,
+                    double y2);
+  // The side picked goes through the point with the normal (when it has
+  // length 1), or moves by exactly the digitiser's side offset (world
+  // units) towards it; the corners of its run are joined again.
+  void ShiftChainSide(const TGeoRef* georef, double pick_x, double pick_y, double x, double y,
+                      double nx, double ny);
   void AddRectangleChain(int32_t layer, int32_t chain, double ax, double ay, double bx, double by,
                          double width);
   void SelectByRectangle(const TRect& rect, bool touching);
