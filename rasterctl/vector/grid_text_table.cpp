@@ -1,0 +1,189 @@
+#include "rasterctl/vector/grid_text_table.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/win/safe_file.h"
+#include "rasterctl/core/raster_messages.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/vector/file_backup.h"
+
+namespace {
+
+const std::string kEmpty;
+const char* const kSaveError = "Fehler beim Speichern";
+
+}  // namespace
+
+void TStringGrid::SetSize(int32_t columns, int32_t rows) {
+  cols_ = std::max(columns, 0);
+  rows_ = std::max(rows, 0);
+  cells_.resize(static_cast<size_t>(rows_));
+  for (auto& row : cells_) row.resize(static_cast<size_t>(cols_));
+}
+
+const std::string& TStringGrid::Cell(int32_t column, int32_t row) const {
+  if (column < 0 || column >= cols_ || row < 0 || row >= rows_) return kEmpty;
+  return cells_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+void TStringGrid::SetCell(int32_t column, int32_t row, const std::string& text) {
+  if (column < 0 || column >= cols_ || row < 0 || row >= rows_) return;
+  cells_[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
+}
+
+int32_t TStringGrid::AddRow() {
+  SetSize(cols_, rows_ + 1);
+  return rows_ - 1;
+}
+
+void TStringGrid::ClearRow(int32_t row) {
+  if (row < 0 || row >= rows_) return;
+  for (auto& cell : cells_[static_cast<size_t>(row)]) cell.clear();
+}
+
+std::string GridText(const TStringGrid& grid, char separator, int32_t first_row) {
+  std::string out;
+  for (int32_t r = std::max(first_row, 0); r < grid.RowCount(); ++r) {
+    for (int32_t c = 0; c < grid.ColCount(); ++c) {
+      if (c > 0) out += separator;
+      for (char ch : grid.Cell(c, r)) out += ch == separator || ch == '\r' || ch == '\n' ? ' ' : ch;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+int32_t SaveGridToText(TRasterEngine& engine, const std::string& file_name, const TStringGrid& grid,
+                       const char* backup_extension, char separator, int32_t first_row) {
+  CSafeFileWriter file;
+  if (!file.Open(file_name) || !file.Write(GridText(grid, separator, first_row))) {
+    MsgBoxError(engine, kSaveError);
+    return kRasterSaveFailed;
+  }
+  if (backup_extension && *backup_extension && !KeepBackupOf(file_name, backup_extension)) {
+    MsgBoxError(engine, kSaveError);
+    return kRasterSaveFailed;
+  }
+  if (!file.Commit()) {
+    MsgBoxError(engine, kSaveError);
+    return kRasterSaveFailed;
+  }
+  return 1;
+}
+
+void AppendGridToText(TRasterEngine& engine, const std::string& file_name, const TStringGrid& grid,
+                      char separator, int32_t first_row) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file_name, ec)) return;
+  std::FILE* f = std::fopen(file_name.c_str(), "ab");
+  if (!f) {
+    MsgBoxError(engine, kSaveError);
+    return;
+  }
+  const std::string text = GridText(grid, separator, first_row);
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !ok) MsgBoxError(engine, kSaveError);
+}
+
+void LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_limit) {
+  // Lines end in CR LF, LF or CR.
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  const std::string_view all(text);
+  while (start < all.size()) {
+    size_t end = all.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.push_back(all.substr(start));
+      break;
+    }
+    lines.push_back(all.substr(start, end - start));
+    start = end + 1;
+    if (all[end] == '\r' && start < all.size() && all[start] == '\n') ++start;
+  }
+  const std::string_view first = lines.empty() ? std::string_view() : lines.front();
+  char separator;
+  if (first.find('\t') != std::string_view::npos)
+    separator = '\t';
+  else if (first.find(';') != std::string_view::npos)
+    separator = ';';
+  else
+    return;
+  if (grid.RowCount() < 1 || grid.ColCount() < 1)
+    grid.SetSize(std::max(grid.ColCount(), 1), std::max(grid.RowCount(), 1));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t row = grid.RowCount() - 1;
+    std::string_view rest = lines[i];
+    for (int32_t column = 0;; ++column) {
+      const size_t cut = rest.find(separator);
+      if (cut == std::string_view::npos) {
+        grid.SetCell(column, row, std::string(rest));
+        break;
+      }
+      if (grid.ColCount() < column + 2) grid.SetColCount(column + 2);
+      grid.SetCell(column, row, std::string(rest.substr(0, cut)));
+      rest.remove_prefix(cut + 1);
+    }
+    if (row_limit > 0 && grid.RowCount() == row_limit) return;
+    if (i + 1 < lines.size()) grid.AddRow();
+  }
+}
+
+void LoadGridFromText(const std::string& file_name, TStringGrid& grid, int32_t row_limit) {
+  std::string text;
+  if (!ReadWholeFile(file_name, text)) return;
+  LoadGridFromString(text, grid, row_limit);
+}
+
+void CopyStringGrid(const TStringGrid& source, TStringGrid& target) {
+  target.SetSize(source.ColCount(), source.RowCount());
+  for (int32_t r = 0; r < source.RowCount(); ++r)
+    for (int32_t c = 0; c < source.ColCount(); ++c) target.SetCell(c, r, source.Cell(c, r));
+}
+
+void ExchangeGridRows(TStringGrid& grid, int32_t a, int32_t b) {
+  if (a < 0 || b < 0 || a >= grid.RowCount() || b >= grid.RowCount()) return;
+  for (int32_t c = 0; c < grid.ColCount(); ++c) {
+    std::string t = grid.Cell(c, a);
+    grid.SetCell(c, a, grid.Cell(c, b));
+    grid.SetCell(c, b, t);
+  }
+}
+
+void ExchangeGridColumns(TStringGrid& grid, int32_t a, int32_t b) {
+  if (a < 0 || b < 0 || a >= grid.ColCount() || b >= grid.ColCount()) return;
+  for (int32_t r = 0; r < grid.RowCount(); ++r) {
+    std::string t = grid.Cell(a, r);
+    grid.SetCell(a, r, grid.Cell(b, r));
+    grid.SetCell(b, r, t);
+  }
+}
+
+void MoveGridColumn(TStringGrid& grid, int32_t target, int32_t source) {
+  if (target < 0 || source < 0 || target >= grid.ColCount() || source >= grid.ColCount()) return;
+  for (int32_t r = 0; r < grid.RowCount(); ++r) {
+    const std::string t = grid.Cell(source, r);
+    grid.SetCell(source, r, std::string());
+    grid.SetCell(target, r, t);
+  }
+}
+
+void SortGridRows(TStringGrid& grid, int32_t first, int32_t column) {
+  if (first < 0 || column < 0 || column >= grid.ColCount() || first >= grid.RowCount()) return;
+  // A stable sort gives the bubble sort's order (equal texts keep theirs)
+  // without its quadratic time.
+  std::vector<int32_t> order;
+  for (int32_t r = first; r < grid.RowCount(); ++r) order.push_back(r);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return grid.Cell(column, a) < grid.Cell(column, b);
+  });
+  TStringGrid copy;
+  CopyStringGrid(grid, copy);
+  for (size_t i = 0; i < order.size(); ++i)
+    for (int32_t c = 0; c < grid.ColCount(); ++c)
+      grid.SetCell(c, first + static_cast<int32_t>(i), copy.Cell(c, order[i]));
+}

@@ -1,0 +1,149 @@
+#include "rasterctl/vector/grid_text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/vector/vector_test_support.h"
+
+extern "C" int grid_text_table_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+namespace {
+
+using vector_test::VectorTest;
+
+class GridTextTest : public VectorTest {
+ protected:
+  std::string Read(const std::string& name) { return test_support::ReadText(File(name)); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(File(name), std::ios::binary) << text;
+  }
+};
+
+TStringGrid Grid(std::vector<std::vector<std::string>> rows) {
+  TStringGrid g(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()));
+  for (int32_t r = 0; r < g.RowCount(); ++r)
+    for (int32_t c = 0; c < g.ColCount(); ++c) g.SetCell(c, r, rows[r][c]);
+  return g;
+}
+
+TEST_F(GridTextTest, SavesRowsWithOneSeparatorBetweenCells) {
+  const TStringGrid g = Grid({{"a", "b", "c"}, {"d", "", "f"}});
+  ASSERT_EQ(SaveGridToText(engine, File("t.txt"), g, nullptr, '\t', 0), 1);
+  EXPECT_EQ(Read("t.txt"), "a\tb\tc\r\nd\t\tf\r\n");
+  ASSERT_EQ(SaveGridToText(engine, File("t.txt"), g, nullptr, '\t', 1), 1);
+  EXPECT_EQ(Read("t.txt"), "d\t\tf\r\n");
+  ASSERT_EQ(SaveGridToText(engine, File("t.txt"), g, nullptr, '\t', 5), 1);
+  EXPECT_EQ(Read("t.txt"), "");
+}
+
+TEST_F(GridTextTest, CellsWithSeparatorOrLineEndsReadBackAsOneCell) {
+  const TStringGrid g = Grid({{"a\tb", "c\r\nd", "e"}});
+  ASSERT_EQ(SaveGridToText(engine, File("s.txt"), g, nullptr, '\t', 0), 1);
+  EXPECT_EQ(Read("s.txt"), "a b\tc  d\te\r\n");
+  TStringGrid back(1, 1);
+  LoadGridFromText(File("s.txt"), back, 0);
+  EXPECT_EQ(back.RowCount(), 1);
+  EXPECT_EQ(back.ColCount(), 3);
+  EXPECT_EQ(back.Cell(1, 0), "c  d");
+}
+
+TEST_F(GridTextTest, BackupKeepsOnlyThePreviousContent) {
+  for (const char* content : {"first", "second", "third"}) {
+    const TStringGrid g = Grid({{content, "x"}});
+    ASSERT_EQ(SaveGridToText(engine, File("table.txt"), g, ".~tx", '\t', 0), 1);
+  }
+  EXPECT_EQ(Read("table.txt"), "third\tx\r\n");
+  EXPECT_EQ(Read("table.~tx"), "second\tx\r\n");
+}
+
+TEST_F(GridTextTest, FailedSaveLeavesTheFileAndReports) {
+  Write("old.txt", "old\r\n");
+  {
+    vector_test::TFileSizeLimit full_disk(100);
+    EXPECT_EQ(
+        SaveGridToText(engine, File("old.txt"), Grid({{std::string(200, 'x')}}), ".~tx", '\t', 0),
+        kRasterSaveFailed);
+  }
+  EXPECT_EQ(Read("old.txt"), "old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(File("old.~tx")));
+  EXPECT_EQ(engine.LastMessageText, "Fehler beim Speichern");
+}
+
+TEST_F(GridTextTest, AppendsOnlyToAnExistingFile) {
+  AppendGridToText(engine, File("a.txt"), Grid({{"x"}}), ';', 0);
+  EXPECT_FALSE(std::filesystem::exists(File("a.txt")));
+  Write("a.txt", "h;1\r\n");
+  AppendGridToText(engine, File("a.txt"), Grid({{"x", "y"}}), ';', 0);
+  EXPECT_EQ(Read("a.txt"), "h;1\r\nx;y\r\n");
+}
+
+struct TLoadCase {
+  const char* Text;
+  int32_t RowLimit;
+  std::vector<std::vector<std::string>> Expected;
+};
+
+TEST_F(GridTextTest, LoadingDetectsTheSeparatorFromTheFirstLine) {
+  const TLoadCase cases[] = {
+      {"a\tb;c\r\nd;e\tf\r\n", 0, {{"a", "b;c"}, {"d;e", "f"}}},
+      {"a;b\r\n\r\nc;d", 0, {{"a", "b"}, {"", ""}, {"c", "d"}}},
+      {"a;b\r\nc;d\r\n", 1, {{"a", "b"}}},
+      {"plain\r\nc;d\r\n", 0, {{"keep"}}},
+      {"", 0, {{"keep"}}},
+  };
+  for (const TLoadCase& c : cases) {
+    Write("l.txt", c.Text);
+    TStringGrid g(1, 1);
+    g.SetCell(0, 0, "keep");
+    LoadGridFromText(File("l.txt"), g, c.RowLimit);
+    ASSERT_EQ(g.RowCount(), static_cast<int32_t>(c.Expected.size())) << c.Text;
+    for (size_t r = 0; r < c.Expected.size(); ++r)
+      for (size_t k = 0; k < c.Expected[r].size(); ++k)
+        EXPECT_EQ(g.Cell(static_cast<int32_t>(k), static_cast<int32_t>(r)), c.Expected[r][k])
+            << c.Text;
+  }
+}
+
+TEST_F(GridTextTest, LoadingOverwritesOnlyTheFieldsOfTheLine) {
+  Write("o.txt", "1;2\r\n");
+  TStringGrid g = Grid({{"a", "b", "c", "d", "e"}});
+  LoadGridFromText(File("o.txt"), g, 0);
+  EXPECT_EQ(g.ColCount(), 5);
+  EXPECT_EQ(g.Cell(0, 0), "1");
+  EXPECT_EQ(g.Cell(1, 0), "2");
+  EXPECT_EQ(g.Cell(2, 0), "c");
+  EXPECT_EQ(g.Cell(4, 0), "e");
+  LoadGridFromText(File("missing.txt"), g, 0);
+  EXPECT_EQ(g.Cell(0, 0), "1");
+}
+
+TEST_F(GridTextTest, RowsAndColumns) {
+  TStringGrid g = Grid({{"h", "0"}, {"b", "1"}, {"A", "2"}, {"a", "3"}});
+  SortGridRows(g, 1, 0);
+  EXPECT_EQ(g.Cell(0, 0), "h");
+  EXPECT_EQ(g.Cell(0, 1), "A");
+  EXPECT_EQ(g.Cell(0, 2), "a");
+  EXPECT_EQ(g.Cell(0, 3), "b");
+  EXPECT_EQ(g.Cell(1, 3), "1");
+  ExchangeGridRows(g, 0, 9);  // nothing
+  EXPECT_EQ(g.Cell(0, 0), "h");
+  ExchangeGridColumns(g, 0, 1);
+  EXPECT_EQ(g.Cell(0, 0), "0");
+  MoveGridColumn(g, 0, 1);
+  EXPECT_EQ(g.Cell(0, 0), "h");
+  EXPECT_EQ(g.Cell(1, 0), "");
+  TStringGrid copy;
+  CopyStringGrid(g, copy);
+  EXPECT_EQ(copy.RowCount(), 4);
+  EXPECT_EQ(copy.Cell(0, 1), "A");
+}
+
+TEST(GridTextFuzz, Corpus) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("grid_text_table", __FILE__),
+                         grid_text_table_fuzz_FuzzOne);
+}
+
+}  // namespace
