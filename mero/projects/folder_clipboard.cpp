@@ -89,13 +89,14 @@ void SortListByName(CObArray* list) {
   std::vector<std::pair<QByteArray, CObject*>> keyed;
   keyed.reserve(static_cast<size_t>(list->GetSize()));
   for (CObject* object : *list)
-    keyed.emplace_back(object ? SortKey(static_cast<CTreeEntry*>(object)->GetDisplayName())
-                              : QByteArray(),
-                       object);
+    keyed.emplace_back(
+        object ? SortKey(static_cast<CTreeEntry*>(object)->GetDisplayName()) : QByteArray(),
+        object);
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     return std::lexicographical_compare(
-        a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+        a.first.begin(), a.first.end(), b.first.begin(), b.first.end(), [](char x, char y) {
+          return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
   });
   for (qsizetype i = 0; i < list->GetSize(); ++i) list->SetAt(i, keyed[size_t(i)].second);
 }

@@ -157,7 +157,7 @@ BOOL COrdner::NewChild(int position) {
     NewFolder();
     return TRUE;
   }
-  const char* type = position == kChildMappe ? "Mappe"
+  const char* type = position == kChildMappe             ? "Mappe"
                      : position == kChildDokumentendatei ? "Dokumentendatei"
                                                          : nullptr;
   if (!type) return FALSE;
@@ -185,9 +185,8 @@ void COrdner::NewDocumentFile() {
 void COrdner::OpenInExplorer() {
   const QString folder = WithoutSlash(GetFolderPath());
   if (!IsDiskFolderPath(folder) || !FolderExists(folder)) {
-    ReportFrameworkError(QString(),
-                         QStringLiteral("Das Verzeichnis %1 ist nicht vorhanden.").arg(folder),
-                         TRUE);
+    ReportFrameworkError(
+        QString(), QStringLiteral("Das Verzeichnis %1 ist nicht vorhanden.").arg(folder), TRUE);
     return;
   }
   // The desktop's file manager through the opener, one argument, no wait.
@@ -202,9 +201,11 @@ void COrdner::PasteTextAsDocument() {
   if (text.isEmpty()) return;
   const QString crlf = QStringLiteral("\r\n");
   QString page;
-  page += QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">") + crlf;
-  page += QStringLiteral("<html><head><meta http-equiv=\"content-type\" "
-                         "content=\"text/html;charset=iso-8859-1\">") +
+  page +=
+      QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">") + crlf;
+  page += QStringLiteral(
+              "<html><head><meta http-equiv=\"content-type\" "
+              "content=\"text/html;charset=iso-8859-1\">") +
           crlf;
   page += QStringLiteral("</head>") + crlf;
   page += QStringLiteral("<body bgcolor=\"#ffffff\">") + crlf;

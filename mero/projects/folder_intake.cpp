@@ -67,8 +67,8 @@ BOOL COrdner::TakeInFile(const QString& path) {
   };
   QString stem = name;
   bool free = !taken(stem);
-  for (int tries = 0; !free && tries < kMaxNameTries &&
-                      GetNaechsteId() < std::numeric_limits<int>::max();
+  for (int tries = 0;
+       !free && tries < kMaxNameTries && GetNaechsteId() < std::numeric_limits<int>::max();
        ++tries) {
     SetNaechsteId(GetNaechsteId() + 1);
     stem = GetDateibezeichnung() + FormatZeroPadded(GetNaechsteId(), GetAnzahlStellen());

@@ -160,7 +160,8 @@ void COrdner::MoveMarkedHere(std::vector<CTreeEntry*>& marked) {
     }
   }
   if (documents && folders)
-    ReportAndEnd(QStringLiteral("Ordner und Dokumente bitte in zwei getrennten Schritten verschieben"));
+    ReportAndEnd(
+        QStringLiteral("Ordner und Dokumente bitte in zwei getrennten Schritten verschieben"));
   if (folders && AskYesNo(list + QStringLiteral(" hierher verschieben?")) != PromptAnswer::Yes)
     ReportAndEnd(QStringLiteral("Vorgang abgebrochen"));
   if (documents && AskYesNo(QString::number(documents) +
@@ -171,9 +172,9 @@ void COrdner::MoveMarkedHere(std::vector<CTreeEntry*>& marked) {
     CTreeEntry* entry = marked.front();
     if (auto* document = dynamic_cast<CDokumentendatei*>(entry)) {
       MoveDocumentHere(document);
-    } else if (auto* folder = dynamic_cast<COrdner*>(entry);
-               folder && folder != this && !folder->IsSelfOrAncestorOf(this) &&
-               folder->GetParent() != this) {
+    } else if (auto* folder = dynamic_cast<COrdner*>(entry); folder && folder != this &&
+                                                             !folder->IsSelfOrAncestorOf(this) &&
+                                                             folder->GetParent() != this) {
       MoveFolderHere(folder);
     }
     marked.erase(marked.begin());

@@ -27,9 +27,9 @@ std::vector<CPageTab> Tabs() {
           {1203,
            "Speicheroptionen",
            {D::kIdDateibezeichnung, D::kIdDateibezeichnungLabel, D::kIdAnzahlStellen,
-            D::kIdAnzahlStellenLabel, D::kIdNaechsteIdLabel, D::kIdNaechsteId, D::kIdRueckseiteLabel,
-            D::kIdRueckseite, D::kIdStrukturSpeichern, D::kIdErfassenMit, D::kIdScanDatum,
-            D::kIdObenEinfuegen, D::kIdDateinameManuell}},
+            D::kIdAnzahlStellenLabel, D::kIdNaechsteIdLabel, D::kIdNaechsteId,
+            D::kIdRueckseiteLabel, D::kIdRueckseite, D::kIdStrukturSpeichern, D::kIdErfassenMit,
+            D::kIdScanDatum, D::kIdObenEinfuegen, D::kIdDateinameManuell}},
           {1370,
            "Anzeigeoptionen",
            {D::kIdAlphabetisch, D::kIdNichtBeiSuche, D::kIdVerwendeIndexdatei, D::kIdSchnelltaste,
@@ -117,8 +117,8 @@ void COrdner_Dialog::SubclassControls() {
   CEntryFormPage::SubclassControls();
   if (auto* button = GetDlgItemAs<QAbstractButton>(kIdRename)) {
     button->setToolTip(QStringLiteral("Verzeichnis nach dem Bezeichner umbenennen"));
-    QObject::connect(button, &QAbstractButton::clicked, this, [this] { OnRename(); },
-                     Qt::UniqueConnection);
+    QObject::connect(
+        button, &QAbstractButton::clicked, this, [this] { OnRename(); }, Qt::UniqueConnection);
   }
   m_tabs.Insert();
 }

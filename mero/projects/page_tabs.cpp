@@ -8,7 +8,10 @@
 
 CPageTabs::CPageTabs(CEntryFormPage* page, int tabControlId, std::vector<CPageTab> tabs,
                      int& remembered)
-    : m_pPage(page), m_nTabControl(tabControlId), m_tabs(std::move(tabs)), m_nRemembered(remembered) {
+    : m_pPage(page),
+      m_nTabControl(tabControlId),
+      m_tabs(std::move(tabs)),
+      m_nRemembered(remembered) {
   if (auto* control = m_pPage->GetDlgItemAs<ui::CTabControl>(m_nTabControl))
     QObject::connect(control, &ui::CTabControl::currentChanged, m_pPage,
                      [this](int index) { OnTabChanged(index); });

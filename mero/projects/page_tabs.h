@@ -10,16 +10,15 @@
 class CEntryFormPage;
 
 struct CPageTab {
-  unsigned titleId = 0;        // string resource of the tab's title
-  const char* fallback = "";   // its text when the string table has none
-  std::vector<int> controls;   // the controls shown on the tab
+  unsigned titleId = 0;       // string resource of the tab's title
+  const char* fallback = "";  // its text when the string table has none
+  std::vector<int> controls;  // the controls shown on the tab
 };
 
 class CPageTabs {
  public:
   // remembered: the class's value of the tab last shown.
-  CPageTabs(CEntryFormPage* page, int tabControlId, std::vector<CPageTab> tabs,
-            int& remembered);
+  CPageTabs(CEntryFormPage* page, int tabControlId, std::vector<CPageTab> tabs, int& remembered);
 
   // Inserts the tabs (once), selects the remembered one and shows it.
   void Insert();

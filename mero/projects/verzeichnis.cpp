@@ -1,10 +1,10 @@
 #include "mero/projects/verzeichnis.h"
 #include "mero/projects/verzeichnis_dialog.h"
 
+#include "mero/documents/dokumentendatei.h"
 #include "mero/framework/hint.h"
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_document.h"
-#include "mero/documents/dokumentendatei.h"
 #include "mero/projects/disk_mirror.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/pane_services.h"
@@ -67,13 +67,14 @@ const CEntryClassInfo& CVerzeichnis::Info() {
     c.AddChildType(kChildOrdner, QStringLiteral("Ordner"), kOrdner);
     c.AddChildType(kChildDokumentendatei, QStringLiteral("Dokumentendatei"), kDokumentendatei);
     // Menu 1140, popup "&Popupmenü".
-    c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
-               {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")},
-               {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
-               {0, QString()},
-               {ID_ENTRY_NEW_CHILD + kChildMappe, QStringLiteral("Neue Mappe")},
-               {ID_ENTRY_NEW_CHILD + kChildOrdner, QStringLiteral("Neuer Ordner")},
-               {ID_ENTRY_NEW_CHILD + kChildDokumentendatei, QStringLiteral("Neue Dokumentendatei")}});
+    c.SetMenu(
+        {{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
+         {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")},
+         {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
+         {0, QString()},
+         {ID_ENTRY_NEW_CHILD + kChildMappe, QStringLiteral("Neue Mappe")},
+         {ID_ENTRY_NEW_CHILD + kChildOrdner, QStringLiteral("Neuer Ordner")},
+         {ID_ENTRY_NEW_CHILD + kChildDokumentendatei, QStringLiteral("Neue Dokumentendatei")}});
     const std::vector<CStoreItem> head = {StoreNote(),
                                           StoreField(kBezeichnung),
                                           StoreField(kVerzeichnis),
@@ -202,8 +203,8 @@ BOOL CVerzeichnis::NewChild(int position) {
     return TRUE;
   }
   if (position != kChildMappe && position != kChildDokumentendatei) return FALSE;
-  CTreeEntry* child = CreateEntryByType(position == kChildMappe ? QStringLiteral("Mappe")
-                                                                : QStringLiteral("Dokumentendatei"));
+  CTreeEntry* child = CreateEntryByType(
+      position == kChildMappe ? QStringLiteral("Mappe") : QStringLiteral("Dokumentendatei"));
   if (!child) return FALSE;
   InsertNewChildFirst(this, child, ListRef(position == kChildMappe ? kMappe : kDokumentendatei));
   return TRUE;

@@ -23,7 +23,12 @@ class CVerzeichnis : public CPatternEntry {
   enum List { kMappe, kOrdner, kDokumentendatei };
   // The child types: a directory lands beside this one (1), bundles,
   // folders and documents inside it (4 to 6).
-  enum : int { kChildVerzeichnis = 1, kChildMappe = 4, kChildOrdner = 5, kChildDokumentendatei = 6 };
+  enum : int {
+    kChildVerzeichnis = 1,
+    kChildMappe = 4,
+    kChildOrdner = 5,
+    kChildDokumentendatei = 6
+  };
 
   CVerzeichnis();
   static const CEntryClassInfo& Info();
