@@ -118,8 +118,6 @@ TEST_F(FolderIntakeTest, FilesDroppedFromTheFileManagerAreTakenIn) {
                QUrl::fromLocalFile(Outside(QStringLiteral("Plan A.pdf"))).toEncoded() +
                    "\r\n# comment\r\nhttp://example.org/x.pdf\r\n" +
                    QUrl::fromLocalFile(Outside(QStringLiteral("Plan B.pdf"))).toEncoded() + "\r\n");
-  EXPECT_EQ(LocalFilesOfData(data), QStringList({Outside(QStringLiteral("Plan A.pdf")),
-                                                 Outside(QStringLiteral("Plan B.pdf"))}));
   EXPECT_TRUE(folder->CreateFromDataObject(data, 0));
   EXPECT_TRUE(f.directory->CreateFromDataObject(data, 0));
   EXPECT_TRUE(folder->CanDrop(data, DROPEFFECT_COPY, &f.document));

@@ -115,10 +115,11 @@ COrdner* COrdner_Dialog::GetOrdner() const {
 
 void COrdner_Dialog::SubclassControls() {
   CEntryFormPage::SubclassControls();
-  if (auto* button = GetDlgItemAs<QAbstractButton>(kIdRename)) {
+  auto* button = GetDlgItemAs<QAbstractButton>(kIdRename);
+  if (button && !m_bRenameConnected) {
+    m_bRenameConnected = true;
     button->setToolTip(QStringLiteral("Verzeichnis nach dem Bezeichner umbenennen"));
-    QObject::connect(
-        button, &QAbstractButton::clicked, this, [this] { OnRename(); }, Qt::UniqueConnection);
+    QObject::connect(button, &QAbstractButton::clicked, this, [this] { OnRename(); });
   }
   m_tabs.Insert();
 }
@@ -159,6 +160,13 @@ void COrdner_Dialog::OnRename() {
   COrdner* folder = GetOrdner();
   if (!folder) return;
   if (AskYesNo(QStringLiteral("Pfad wirklich umbenennen?")) != PromptAnswer::Yes) return;
+  // Pending writes of folder files run first: none may write into the
+  // directory of a name that is changing.
+  try {
+    CJobQueue::Instance().Flush();
+  } catch (const CException&) {
+    // The failing write has been reported by its folder.
+  }
   const QString oldName = folder->GetPfad();
   const QString oldPath = WithoutSlash(folder->GetFolderPath());
   const QString newName = MakeValidFileName(GetDlgItemText(kIdBezeichner));
@@ -168,13 +176,6 @@ void COrdner_Dialog::OnRename() {
 
   bool renamed = newPath == oldPath;
   if (!renamed && !newName.isEmpty() && IsDiskFolderPath(oldPath)) {
-    // A pending write of the folder file must not bring the old
-    // directory back after the rename.
-    try {
-      CJobQueue::Instance().Flush();
-    } catch (const CException&) {
-      // The failing write has been reported by its folder.
-    }
     CreateDirectoryPath(oldPath, true);
     CDiskOperation rename;
     renamed = CDiskOperation::GetPathType(newPath) == 0 && rename.Rename(oldPath, newPath);

@@ -70,4 +70,5 @@ class COrdner_Dialog : public CEntryFormPage {
  private:
   static int s_nLastTab;
   CPageTabs m_tabs;
+  bool m_bRenameConnected = false;
 };
