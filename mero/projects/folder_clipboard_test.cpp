@@ -79,6 +79,17 @@ TEST_F(FolderClipboardTest, UntergeordnetEinfuegenPutsTheCopyInsideFirst) {
   EXPECT_EQ(ReadFileBytes(f.Path(QStringLiteral("Post/Brief.pdf"))), "brief");
 }
 
+TEST_F(FolderClipboardTest, AFolderPastedIntoItselfCopiesItsFilesOnce) {
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Unter/tief.pdf"), "tief"));
+  akten->Copy();
+  akten->OnCommand(COrdner::kCmdPasteSubfolder, 0, &f.document);
+  ASSERT_EQ(Names(akten->GetOrdner()).first(), QStringLiteral("Akten"));
+  EXPECT_EQ(ReadFileBytes(f.Path(QStringLiteral("Akten/Akten/Bild0001.tif"))), "eins");
+  EXPECT_EQ(ReadFileBytes(f.Path(QStringLiteral("Akten/Akten/Unter/tief.pdf"))), "tief");
+  EXPECT_FALSE(QFileInfo::exists(f.Path(QStringLiteral("Akten/Akten/Akten"))));
+  EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'|').toStdString();
+}
+
 TEST_F(FolderClipboardTest, APasteThatCannotCopyTheFilesAddsNothingAndLeavesNoCopy) {
   ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/gross.pdf"), QByteArray(200000, 'g')));
   akten->Copy();

@@ -30,10 +30,12 @@ bool MakeOne(const QString& target, QString* error) {
 bool CopyInto(const QString& source, const QString& target, QString* error, int depth) {
   if (depth > 64)
     return Fail(error, QStringLiteral("Das Verzeichnis %1 ist zu tief verschachtelt.").arg(source));
-  if (!MakeOne(target, error)) return false;
+  // Listed before the copy is made: a copy into the folder itself (a
+  // folder pasted into itself) does not copy its own copy again.
   std::vector<CDirectoryEntry> entries;
   if (!ListDirectory(source, entries))
     return Fail(error, QStringLiteral("Das Verzeichnis %1 kann nicht gelesen werden.").arg(source));
+  if (!MakeOne(target, error)) return false;
   for (const CDirectoryEntry& entry : entries) {
     const QString from = ResolvePath(source, entry.name);
     const QString to = ResolvePath(target, entry.name);

@@ -196,6 +196,35 @@ TEST_F(OrdnerDialogTest, ThePictureOfTheStorageTabShowsItsFieldsWhole) {
   EXPECT_FALSE(page->GetDlgItem(D::kIdMemo)->isVisible());
 }
 
+// The move command takes the entries marked in the project tree that
+// shows the folder's project; the tree follows the move.
+TEST_F(OrdnerDialogTest, TheMoveCommandTakesTheMarksOfTheProjectTree) {
+  ASSERT_TRUE(WriteFileBytes(Root() + QStringLiteral("/Akten/Brief.pdf"), "brief"));
+  ASSERT_TRUE(QDir().mkpath(Root() + QStringLiteral("/Post")));
+  auto* letter = new CDokumentendatei;
+  letter->SetDateiname(QStringLiteral("Brief.pdf"));
+  letter->SetBezeichnung(QStringLiteral("Brief"));
+  letter->InsertChildAt(akten->ListRef(COrdner::kDokumentendatei), akten, TRUE, 0);
+  auto* post = new COrdner;
+  post->SetPfad(QStringLiteral("Post"));
+  post->InsertChildAt(directory->ListRef(CVerzeichnis::kOrdner), directory, TRUE, 0);
+  Tree()->EnsureEntryItem(letter);
+  Tree()->ClearMarks();
+  Tree()->ToggleMark(letter);
+  prompt->AnswerMessage(ui::IDYES);
+  EXPECT_TRUE(post->OnCommand(COrdner::kCmdMoveMarked, 0, doc.get()));
+  Pump();
+  EXPECT_EQ(prompt->MessageTexts().last(), QStringLiteral("1 Dokumente hierher verschieben?"));
+  EXPECT_EQ(letter->GetParent(), post);
+  EXPECT_EQ(ReadFileBytes(Root() + QStringLiteral("/Post/Brief.pdf")), "brief");
+  EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/Akten/Brief.pdf")));
+  EXPECT_TRUE(Tree()->GetMarkedEntries().empty());
+  Tree()->EnsureEntryItem(letter);
+  QTreeWidgetItem* item = Tree()->FindItemByData(letter);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(Tree()->GetItemEntry(item->parent()), post);
+}
+
 // Files dragged from the file manager and dropped on a folder's item: the
 // tree hands the drop to the folder, which takes the files in.
 TEST_F(OrdnerDialogTest, FilesDroppedOnTheTreeFromTheFileManagerAreTakenIn) {
