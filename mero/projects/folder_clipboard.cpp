@@ -167,10 +167,10 @@ BOOL COrdner::CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* d
     const QStringList files = LocalFilesOfData(data);
     if (files.isEmpty()) return FALSE;
     AttachToDocument(document);
-    BOOL any = FALSE;
-    for (const QString& file : files)
-      if (TakeInFile(file)) any = TRUE;
-    return any;
+    // The drop succeeded when a file came in (each failure was reported).
+    const qsizetype before = GetDokumentendatei() ? GetDokumentendatei()->GetSize() : 0;
+    for (const QString& file : files) TakeInFile(file);
+    return (GetDokumentendatei() ? GetDokumentendatei()->GetSize() : 0) > before ? TRUE : FALSE;
   }
   if (HasFolderFormat(data)) {
     // A folder lands beside this one, when the parent takes it.

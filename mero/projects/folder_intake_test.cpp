@@ -124,6 +124,9 @@ TEST_F(FolderIntakeTest, FilesDroppedFromTheFileManagerAreTakenIn) {
   EXPECT_EQ(FileNames(folder->GetDokumentendatei()),
             QStringList({QStringLiteral("Plan A.pdf"), QStringLiteral("Plan B.pdf")}));
   EXPECT_EQ(ReadFileBytes(InFolder(QStringLiteral("Plan B.pdf"))), "b");
+  // Dropped again: the files are gone, nothing comes in, the drop fails.
+  EXPECT_FALSE(folder->CanDrop(data, DROPEFFECT_COPY, &f.document));
+  EXPECT_EQ(prompt.errors.size(), 2);
   // Data without files is not offered.
   CEntryMimeData text;
   text.SetData(kPlainTextMimeType, "nur Text");

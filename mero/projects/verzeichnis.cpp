@@ -238,8 +238,10 @@ BOOL CVerzeichnis::CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocume
     const QStringList files = LocalFilesOfData(data);
     if (files.isEmpty()) return FALSE;
     AttachToDocument(document);
+    // The drop succeeded when a file came in (each failure was reported).
+    const qsizetype before = GetDokumentendatei() ? GetDokumentendatei()->GetSize() : 0;
     for (const QString& file : files) TakeOverFile(file);
-    return TRUE;
+    return (GetDokumentendatei() ? GetDokumentendatei()->GetSize() : 0) > before ? TRUE : FALSE;
   }
   return CPatternEntry::CanDrop(data, effect, document);
 }
