@@ -267,7 +267,8 @@ class COrdner : public CPatternEntry {
   // Adds a document for a file whose name is not in the (complete) map.
   CDokumentendatei* NewDocumentForFile(const QString& key, const QString& fileName,
                                        const QString& title);
-  // Moves one marked document or folder here; false when it was skipped.
+  // Moves one marked document or folder here with its files; reports and
+  // throws CUserException (nothing of that entry moved) when a step fails.
   void MoveDocumentHere(CDokumentendatei* document);
   void MoveFolderHere(COrdner* folder);
   // OnInserted's directory work.
