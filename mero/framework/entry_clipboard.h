@@ -2,7 +2,9 @@
 // a set of MIME formats with their bytes. A registered format "VantoX"
 // travels as "application/x-vanto-x" (lower case) and carries the entry's
 // archive bytes; "Rich Text Format" is "text/rtf" (Windows-1252 bytes),
-// plain text "text/plain" (UTF-8).
+// plain text "text/plain" (UTF-8). Files dragged from the desktop's file
+// manager come as "text/uri-list" (RFC 2483: one URI a line, "#" lines are
+// comments).
 //
 // The clipboard itself is reached through IEntryClipboard, which the user
 // interface installs over the system clipboard; without one a clipboard in
@@ -11,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -33,6 +36,11 @@ class CEntryMimeData {
 QString MimeTypeOfFormat(const QString& formatName);
 inline const QString kRtfMimeType = QStringLiteral("text/rtf");
 inline const QString kPlainTextMimeType = QStringLiteral("text/plain");
+inline const QString kUriListMimeType = QStringLiteral("text/uri-list");
+
+// The local files a "text/uri-list" of the data names ("file:" URIs, in
+// their order); other URIs and comment lines are left out.
+QStringList LocalFilesOfData(const CEntryMimeData& data);
 
 class IEntryClipboard {
  public:

@@ -89,6 +89,21 @@ const CEntryClassInfo& COrdner::Info() {
     c.AddList(QStringLiteral("Mappe"), QStringLiteral("CMappe"));
     c.AddList(QStringLiteral("Ordner"), QStringLiteral("COrdner"));
     c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
+    c.AddChildType(kChildMappe, QStringLiteral("Mappe"), kMappe);
+    c.AddChildType(kChildOrdner, QStringLiteral("Ordner"), kOrdner);
+    c.AddChildType(kChildDokumentendatei, QStringLiteral("Dokumentendatei"), kDokumentendatei);
+    c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
+               {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
+               {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")},
+               {0, QString()},
+               {kCmdNewBundle, QStringLiteral("Neue Mappe")},
+               {kCmdNewFolder, QStringLiteral("neuer Ordner")},
+               {kCmdNewDocument, QStringLiteral("Neue Dokumentendatei")},
+               {0, QString()},
+               {kCmdMoveMarked, QStringLiteral("&markierte Dokumente/Ordner hierher verschieben")},
+               {kCmdOpenInExplorer, QStringLiteral("&Ordner im Explorer öffnen")},
+               {kCmdPasteText, QStringLiteral("&Text aus Zwischenablage als Dokument einfügen")},
+               {kCmdRegister, QStringLiteral("&Register anlegen")}});
 
     using V = std::vector<CStoreItem>;
     const CStoreItem note = StoreNote();
@@ -305,12 +320,15 @@ BOOL COrdner::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
   if (auto* path = RequestAs<CFolderPathRequest>(request)) {
     EnsureDirectoryName();
     path->SetPath((GetPfad() + u'/' + path->GetPath()).trimmed());
-  } else if (RequestAs<CFileDropRequest>(request) || RequestAs<CDocumentTextsRequest>(request) ||
-             RequestAs<COpenInExplorerRequest>(request)) {
-    // Files taken in from the drive tree, new documents from templates and
-    // the file manager belong to the folder nearest to the sender; their
-    // work comes with the folder commands.
+  } else if (auto* drop = RequestAs<CFileDropRequest>(request)) {
     bContinue = FALSE;
+    return TakeInFile(drop->GetFilePath());
+  } else if (auto* texts = RequestAs<CDocumentTextsRequest>(request)) {
+    bContinue = FALSE;
+    return NewDocumentFromTemplate(texts->GetSourcePath(), texts->GetTitle());
+  } else if (RequestAs<COpenInExplorerRequest>(request)) {
+    bContinue = FALSE;
+    OpenInExplorer();
   } else if (auto* scan = RequestAs<CScannedImageRequest>(request)) {
     bContinue = FALSE;
     return NameNewScan(scan);
@@ -405,6 +423,7 @@ void COrdner::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) 
   if (g_pIndexSubfolderInProgress != this && g_Options.GetBeimOffnenNeueDokumenteSuchen() &&
       !GetDirectoryName().isEmpty())
     ScanDirectory(0);
+  if (GetAlphabetischSortieren()) SortChildrenByName();
   if (GetVerwendeIndexdatei()) return;
   CPatternEntry::InsertChildrenIntoTree(tree, item, expand);
 }

@@ -5,7 +5,11 @@
 // files. The folder is not stored in the project file but in its own
 // folder file "Ordner.inf" inside its directory (folder_file.cpp), and its
 // sub-directories and files are mirrored from the disk (folder_mirror.cpp);
-// the naming of new scans is in scan_naming.cpp.
+// the naming of new scans is in scan_naming.cpp, its commands in
+// folder_commands.cpp, the files it takes in from elsewhere in
+// folder_intake.cpp, its clipboard, drop and tree order in
+// folder_clipboard.cpp and the moving of marked entries into it in
+// folder_move.cpp.
 //
 // Also here: COrdnerChangedRequest, the up-request that marks every folder
 // on the way changed, and CFolderFileSaveJob, the deferred rewrite of a
@@ -17,6 +21,8 @@
 #include "mero/framework/job.h"
 #include "mero/framework/request.h"
 #include "mero/framework/requests.h"
+
+#include <vector>
 
 class CDirectoryStartupRequest;
 class CDokumentendatei;
@@ -46,6 +52,19 @@ class COrdner : public CPatternEntry {
     kBereitsGetestet,
   };
   enum List { kMappe, kOrdner, kDokumentendatei };
+  // The folder's child types (commands ID_ENTRY_NEW_CHILD + k and
+  // ID_ENTRY_PASTE_CHILD + k) and its own commands.
+  enum : int { kChildMappe = 4, kChildOrdner = 5, kChildDokumentendatei = 6 };
+  enum : UINT {
+    kCmdNewBundle = ID_ENTRY_NEW_CHILD + kChildMappe,
+    kCmdNewFolder = ID_ENTRY_NEW_CHILD + kChildOrdner,
+    kCmdNewDocument = ID_ENTRY_NEW_CHILD + kChildDokumentendatei,
+    kCmdMoveMarked = ID_ORDNER_MARKIERTE_VERSCHIEBEN,
+    kCmdOpenInExplorer = ID_ORDNER_IM_EXPLORER,
+    kCmdPasteText = ID_ORDNER_TEXT_ALS_DOKUMENT,
+    kCmdRegister = ID_ORDNER_REGISTER_ANLEGEN,
+    kCmdPasteSubfolder = ID_ENTRY_PASTE_CHILD + kChildOrdner,
+  };
 
   // The record version new folders write.
   static constexpr int kNewestVersion = 14;
@@ -162,8 +181,66 @@ class COrdner : public CPatternEntry {
   void SetBackSideNumber(int number);
   void ReleaseScanNumber();
 
+  // --- Commands (folder_commands.cpp) ---------------------------------------
+  // "neuer Ordner": asks for the name, refuses one whose directory exists
+  // ("Das Verzeichnis existiert bereits.", then CUserException), creates the
+  // directory and puts the new folder first.
+  void NewFolder();
+  // "Neue Dokumentendatei" and "Neue Mappe": a new entry first in its list,
+  // shown and selected (no file is made).
+  void NewDocumentFile();
+  // Opens the directory in the desktop's file manager (without waiting).
+  void OpenInExplorer();
+  // The clipboard text as a new document: an HTML page and the text itself,
+  // named after the date and time (with a counter while a name is taken).
+  void PasteTextAsDocument();
+  // Sub-folders "A" to "Z" (a letter that has one already is left out).
+  void CreateRegister();
+  BOOL NewChild(int position) override;
+  BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document) override;
+  BOOL OnUpdateCommandUI(UINT id, ui::CCmdUI* state) override;
+  CEntryMenu* GetContextMenu() override;
+
+  // --- Files taken in (folder_intake.cpp) ------------------------------------
+  // Moves the file into the directory (keeping its name while it is free,
+  // else the next number of the folder's naming), with its ".txt"
+  // companion, and adds its document. A file that cannot be moved
+  // completely stays where it was, no entry is added, and the user is told.
+  BOOL TakeInFile(const QString& path);
+  // Copies the template into the directory under the name made of name
+  // (a free one: an existing file is never replaced), adds it as the first
+  // document and opens it with its program.
+  BOOL NewDocumentFromTemplate(const QString& templatePath, const QString& name);
+
+  // --- Clipboard, drop and tree order (folder_clipboard.cpp) ---------------
+  // The record, the texts and the folder's directory (so that a pasted
+  // copy can take its files along).
+  std::unique_ptr<CEntryMimeData> CreateDataSource() override;
+  BOOL CreateFromDataObject(const CEntryMimeData& data, DWORD keyState) override;
+  BOOL CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* document) override;
+  BOOL Drop(const CEntryMimeData& data, int index) override;
+  // A folder on the clipboard lands beside this one, a bundle or a
+  // document inside it.
+  void Paste() override;
+  // A folder read from clipboard or drag data gets a directory of its own
+  // here (a copy of its source's files, or its source's directory moved
+  // along during a move); throws when that fails, so that the insertion is
+  // undone.
+  BOOL OnInserted() override;
+  // With "Ordner alphabetisch sortieren": the documents and the
+  // sub-folders sorted by their upper-cased display names (stable).
+  void SortChildrenByName();
+
+  // --- Moving marked entries (folder_move.cpp) -------------------------------
+  // "&markierte Dokumente/Ordner hierher verschieben" with the marks of the
+  // project tree that shows this folder's project.
+  void MoveMarkedHere();
+  // The same with the given marked list (taken from its front).
+  void MoveMarkedHere(std::vector<CTreeEntry*>& marked);
+
   // --- Entry ------------------------------------------------------------
   void Serialize(CArchive& ar) override;
+  void OnNewEntry() override;
   void ClearFields() override;
   BOOL OnChanged(CTreeEntry* snapshot) override;
   void OnShowForm() override;
@@ -190,6 +267,12 @@ class COrdner : public CPatternEntry {
   // Adds a document for a file whose name is not in the (complete) map.
   CDokumentendatei* NewDocumentForFile(const QString& key, const QString& fileName,
                                        const QString& title);
+  // Moves one marked document or folder here with its files; reports and
+  // throws CUserException (nothing of that entry moved) when a step fails.
+  void MoveDocumentHere(CDokumentendatei* document);
+  void MoveFolderHere(COrdner* folder);
+  // OnInserted's directory work.
+  void ClaimDirectory();
 
   CFileNameMap m_fileNames;
   // Stored in place of the sub-folders when the structure is not kept.
@@ -206,6 +289,44 @@ class COrdner : public CPatternEntry {
 // with withName its "Bezeichner" too.
 COrdner* AppendFolderForDirectory(CTreeEntry* parent, CObArray*& list, const QString& name,
                                   bool withName);
+
+// While an entry of clipboard or drag data is inserted below a directory
+// or a folder: the data (a folder copied along takes its source's
+// directory from it) and whether a folder of it was refused already (the
+// user has been told; the insertion is not tried again elsewhere). Nested
+// scopes for the same insertion share the outermost one.
+class CIncomingFolderData {
+ public:
+  explicit CIncomingFolderData(const CEntryMimeData& data);
+  ~CIncomingFolderData();
+  CIncomingFolderData(const CIncomingFolderData&) = delete;
+  CIncomingFolderData& operator=(const CIncomingFolderData&) = delete;
+
+  // The insertion running now (null outside one).
+  static CIncomingFolderData* Current();
+  const CEntryMimeData& GetData() const { return m_data; }
+  bool IsRefused() const { return m_pOuter ? m_pOuter->IsRefused() : m_bRefused; }
+  void SetRefused();
+  // The directory of the folder the data was copied from ("" unknown).
+  QString GetSourceDirectory() const;
+
+ private:
+  const CEntryMimeData& m_data;
+  // The outermost scope of the same insertion, and the scope before this one.
+  CIncomingFolderData* m_pOuter = nullptr;
+  CIncomingFolderData* m_pPrevious = nullptr;
+  bool m_bRefused = false;
+};
+
+// A new child (with its defaults) attached, first in the list, shown and
+// selected, changed, and the document modified.
+void InsertNewChildFirst(CTreeEntry* parent, CTreeEntry* child, CObArray*& list);
+// "neuer Ordner" below a directory or a folder: the name from the folder
+// name dialog (cancelled: nothing); a name whose directory exists, or that
+// a folder of the list has, is refused ("Das Verzeichnis existiert
+// bereits.", then CUserException); otherwise the directory is made and the
+// new folder is put first.
+void AddNamedSubfolder(CTreeEntry* parent, CObArray*& list);
 
 // Marks every folder from the sender up to the document directory changed.
 class COrdnerChangedRequest : public CTreeUpRequest {

@@ -1,9 +1,12 @@
 #include "mero/projects/verzeichnis.h"
 #include "mero/projects/verzeichnis_dialog.h"
 
+#include "mero/documents/dokumentendatei.h"
 #include "mero/framework/hint.h"
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_document.h"
+#include "mero/projects/disk_mirror.h"
+#include "mero/projects/ordner.h"
 #include "mero/projects/pane_services.h"
 #include "mero/projects/scan_state.h"
 #include "mero/services/disk_operation.h"
@@ -59,6 +62,19 @@ const CEntryClassInfo& CVerzeichnis::Info() {
     c.AddList(QStringLiteral("Mappe"), QStringLiteral("CMappe"));
     c.AddList(QStringLiteral("Ordner"), QStringLiteral("COrdner"));
     c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
+    c.AddChildType(kChildVerzeichnis, QStringLiteral("Verzeichnis"));
+    c.AddChildType(kChildMappe, QStringLiteral("Mappe"), kMappe);
+    c.AddChildType(kChildOrdner, QStringLiteral("Ordner"), kOrdner);
+    c.AddChildType(kChildDokumentendatei, QStringLiteral("Dokumentendatei"), kDokumentendatei);
+    // Menu 1140, popup "&Popupmenü".
+    c.SetMenu(
+        {{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
+         {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")},
+         {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
+         {0, QString()},
+         {ID_ENTRY_NEW_CHILD + kChildMappe, QStringLiteral("Neue Mappe")},
+         {ID_ENTRY_NEW_CHILD + kChildOrdner, QStringLiteral("Neuer Ordner")},
+         {ID_ENTRY_NEW_CHILD + kChildDokumentendatei, QStringLiteral("Neue Dokumentendatei")}});
     const std::vector<CStoreItem> head = {StoreNote(),
                                           StoreField(kBezeichnung),
                                           StoreField(kVerzeichnis),
@@ -177,4 +193,61 @@ BOOL CVerzeichnis::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
     return TakeOverFile(drop->GetFilePath());
   }
   return TRUE;
+}
+
+// --- Commands, clipboard and drop ------------------------------------------------
+
+BOOL CVerzeichnis::NewChild(int position) {
+  if (position == kChildOrdner) {
+    AddNamedSubfolder(this, ListRef(kOrdner));
+    return TRUE;
+  }
+  if (position != kChildMappe && position != kChildDokumentendatei) return FALSE;
+  CTreeEntry* child = CreateEntryByType(
+      position == kChildMappe ? QStringLiteral("Mappe") : QStringLiteral("Dokumentendatei"));
+  if (!child) return FALSE;
+  InsertNewChildFirst(this, child, ListRef(position == kChildMappe ? kMappe : kDokumentendatei));
+  return TRUE;
+}
+
+BOOL CVerzeichnis::CreateFromDataObject(const CEntryMimeData& data, DWORD keyState) {
+  bool entryData = false;
+  for (const auto& [type, bytes] : data.GetFormats())
+    if (type.startsWith(QLatin1String("application/x-vanto-"))) entryData = true;
+  if (!entryData)
+    return !LocalFilesOfData(data).isEmpty() && IsDiskFolderPath(GetFolderPath()) ? TRUE : FALSE;
+  if (data.HasFormat(CDokumentendatei::Info().GetMimeType())) {
+    std::unique_ptr<CDokumentendatei> trial(CDokumentendatei::FromDataObject(data));
+    if (!trial) return FALSE;
+    CTreeDocument* root = GetRootDocument();
+    if (trial->GetDataNote() && root) {
+      CTreeEntry* known = root->FindEntryById(trial->GetDataNote()->GetId());
+      if (known && known->GetParent() != this) return FALSE;
+    }
+    return TRUE;
+  }
+  return CPatternEntry::CreateFromDataObject(data, keyState);
+}
+
+BOOL CVerzeichnis::CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* document) {
+  CIncomingFolderData incoming(data);
+  bool entryData = false;
+  for (const auto& [type, bytes] : data.GetFormats())
+    if (type.startsWith(QLatin1String("application/x-vanto-"))) entryData = true;
+  if (!entryData) {
+    const QStringList files = LocalFilesOfData(data);
+    if (files.isEmpty()) return FALSE;
+    AttachToDocument(document);
+    // The drop succeeded when a file came in (each failure was reported).
+    const qsizetype before = GetDokumentendatei() ? GetDokumentendatei()->GetSize() : 0;
+    for (const QString& file : files) TakeOverFile(file);
+    return (GetDokumentendatei() ? GetDokumentendatei()->GetSize() : 0) > before ? TRUE : FALSE;
+  }
+  return CPatternEntry::CanDrop(data, effect, document);
+}
+
+BOOL CVerzeichnis::Drop(const CEntryMimeData& data, int index) {
+  CIncomingFolderData incoming(data);
+  if (incoming.IsRefused()) return FALSE;
+  return CPatternEntry::Drop(data, index);
 }

@@ -21,6 +21,14 @@ class CVerzeichnis : public CPatternEntry {
     kLookupGeschickt,
   };
   enum List { kMappe, kOrdner, kDokumentendatei };
+  // The child types: a directory lands beside this one (1), bundles,
+  // folders and documents inside it (4 to 6).
+  enum : int {
+    kChildVerzeichnis = 1,
+    kChildMappe = 4,
+    kChildOrdner = 5,
+    kChildDokumentendatei = 6
+  };
 
   CVerzeichnis();
   static const CEntryClassInfo& Info();
@@ -70,6 +78,17 @@ class CVerzeichnis : public CPatternEntry {
   // The disk pass (new sub-directories, the files of the folder when the
   // option asks for them, each folder's own mirror), then the children.
   void InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) override;
+
+  // --- Commands, clipboard and drop ----------------------------------------
+  // "Neue Mappe", "Neuer Ordner" (the name dialog, the directory made) and
+  // "Neue Dokumentendatei": the new entry first in its list.
+  BOOL NewChild(int position) override;
+  // A document of this project that lies elsewhere is not taken (the move
+  // command moves it with its files); files of the desktop's file manager
+  // are.
+  BOOL CreateFromDataObject(const CEntryMimeData& data, DWORD keyState) override;
+  BOOL CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* document) override;
+  BOOL Drop(const CEntryMimeData& data, int index) override;
 
   void ClearFields() override;
   // A new directory's page opens on the first tab.

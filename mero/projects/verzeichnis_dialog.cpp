@@ -10,7 +10,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include <exception>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CVerzeichnis_Dialog, CEntryFormPage)
 
@@ -18,28 +18,21 @@ int CVerzeichnis_Dialog::s_nLastTab = CVerzeichnis_Dialog::kTabKommentar;
 
 namespace {
 
-QString Res(unsigned id, const char* fallback) {
-  const QString text = LoadResString(id);
-  return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
-
 // The controls of each tab, as the page hides and shows them.
-constexpr int kKommentarControls[] = {CVerzeichnis_Dialog::kIdMemo};
-constexpr int kSetupControls[] = {
-    CVerzeichnis_Dialog::kIdDateibezeichnung,  CVerzeichnis_Dialog::kIdDateibezeichnungLabel,
-    CVerzeichnis_Dialog::kIdAnzahlStellen,     CVerzeichnis_Dialog::kIdAnzahlStellenLabel,
-    CVerzeichnis_Dialog::kIdNaechsteIdLabel,   CVerzeichnis_Dialog::kIdNaechsteId,
-    CVerzeichnis_Dialog::kIdSchnelltaste,      CVerzeichnis_Dialog::kIdSchnelltasteLabel,
-    CVerzeichnis_Dialog::kIdSofortUntersuchen,
-};
+std::vector<CPageTab> Tabs() {
+  using D = CVerzeichnis_Dialog;
+  return {{1204, "Kommentar", {D::kIdMemo}},
+          {1205,
+           "Setup",
+           {D::kIdDateibezeichnung, D::kIdDateibezeichnungLabel, D::kIdAnzahlStellen,
+            D::kIdAnzahlStellenLabel, D::kIdNaechsteIdLabel, D::kIdNaechsteId, D::kIdSchnelltaste,
+            D::kIdSchnelltasteLabel, D::kIdSofortUntersuchen}}};
+}
 
 }  // namespace
 
-CVerzeichnis_Dialog::CVerzeichnis_Dialog() : CEntryFormPage(PageInfo()) {
-  if (auto* tabs = GetTabControl())
-    QObject::connect(tabs, &ui::CTabControl::currentChanged, this,
-                     [this](int index) { OnTabChanged(index); });
-}
+CVerzeichnis_Dialog::CVerzeichnis_Dialog()
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
 
 const CFormPageInfo& CVerzeichnis_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
@@ -114,40 +107,14 @@ void CVerzeichnis_Dialog::SubclassControls() {
       QObject::connect(button, &QAbstractButton::clicked, this, [this] { OnChooseFolder(); });
     }
   }
-  if (ui::CTabControl* tabs = GetTabControl(); tabs && tabs->GetItemCount() == 0) {
-    tabs->InsertItem(kTabKommentar, Res(1204, "Kommentar"));
-    tabs->InsertItem(kTabSetup, Res(1205, "Setup"));
-    tabs->SetCurSel(s_nLastTab);
-  }
-  OnTabChanged(s_nLastTab);
+  m_tabs.Insert();
   // The field is filled by the folder button and the entry's own
   // operations only.
   if (auto* folder = GetDlgItemAs<QLineEdit>(kIdVerzeichnis)) folder->setReadOnly(true);
 }
 
 void CVerzeichnis_Dialog::OnTabChanged(int index) {
-  if (index != kTabKommentar && index != kTabSetup) return;
-  if (!GetInitializing()) {
-    if (index == s_nLastTab) return;
-    try {
-      SaveToEntity();
-    } catch (const std::exception&) {
-      // The entry keeps its values and the user stays where the fault is.
-      if (ui::CTabControl* tabs = GetTabControl()) tabs->SetCurSel(s_nLastTab);
-      return;
-    }
-  }
-  ShowTab(index);
-  s_nLastTab = index;
-}
-
-void CVerzeichnis_Dialog::ShowTab(int index) {
-  for (int id : kKommentarControls) ShowDlgItem(id, false);
-  for (int id : kSetupControls) ShowDlgItem(id, false);
-  if (index == kTabKommentar)
-    for (int id : kKommentarControls) ShowDlgItem(id, true);
-  else
-    for (int id : kSetupControls) ShowDlgItem(id, true);
+  m_tabs.OnTabChanged(index);
 }
 
 void CVerzeichnis_Dialog::OnChooseFolder() {

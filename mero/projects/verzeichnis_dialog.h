@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mero/framework/form_page.h"
+#include "mero/projects/page_tabs.h"
 
 #include <optional>
 
@@ -64,7 +65,6 @@ class CVerzeichnis_Dialog : public CEntryFormPage {
   void SubclassControls() override;
 
  private:
-  void ShowTab(int index);
-
   static int s_nLastTab;
+  CPageTabs m_tabs;
 };

@@ -1,0 +1,194 @@
+#include "mero/projects/ordner_dialog.h"
+
+#include "mero/framework/document.h"
+#include "mero/framework/job.h"
+#include "mero/projects/disk_mirror.h"
+#include "mero/projects/ordner.h"
+#include "mero/services/disk_operation.h"
+#include "mero/services/path_utils.h"
+#include "platform/mfc/exception.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/prompt.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include <vector>
+
+IMPLEMENT_DYNCREATE(COrdner_Dialog, CEntryFormPage)
+
+int COrdner_Dialog::s_nLastTab = COrdner_Dialog::kTabKommentar;
+
+namespace {
+
+std::vector<CPageTab> Tabs() {
+  using D = COrdner_Dialog;
+  return {{1147, "Kommentar", {D::kIdAktuell, D::kIdMemo}},
+          {1203,
+           "Speicheroptionen",
+           {D::kIdDateibezeichnung, D::kIdDateibezeichnungLabel, D::kIdAnzahlStellen,
+            D::kIdAnzahlStellenLabel, D::kIdNaechsteIdLabel, D::kIdNaechsteId,
+            D::kIdRueckseiteLabel, D::kIdRueckseite, D::kIdStrukturSpeichern, D::kIdErfassenMit,
+            D::kIdScanDatum, D::kIdObenEinfuegen, D::kIdDateinameManuell}},
+          {1370,
+           "Anzeigeoptionen",
+           {D::kIdAlphabetisch, D::kIdNichtBeiSuche, D::kIdVerwendeIndexdatei, D::kIdSchnelltaste,
+            D::kIdSchnelltasteLabel}}};
+}
+
+QString WithoutSlash(QString path) {
+  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+  return path;
+}
+
+}  // namespace
+
+COrdner_Dialog::COrdner_Dialog()
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+
+const CFormPageInfo& COrdner_Dialog::PageInfo() {
+  static const CFormPageInfo info = [] {
+    using K = CFormFieldBinding::Kind;
+    auto field = [](int id, K kind, int entryField, const char* key = nullptr, int by = 0) {
+      CFormFieldBinding b;
+      b.controlId = id;
+      b.kind = kind;
+      b.field = entryField;
+      if (key) b.key = QString::fromUtf8(key);
+      b.enabledBy = by;
+      return b;
+    };
+    CFormPageInfo p;
+    p.templateId = kTemplate;
+    p.typeWord = QStringLiteral("Ordner");
+    p.titleId = 1149;  // "Ordner"
+    CFormFieldBinding shortcut = field(kIdSchnelltaste, K::List, COrdner::kSchnelltaste);
+    // No shortcut first, then Ctrl+A to Ctrl+Z: the index is the stored value.
+    shortcut.items << QString();
+    for (char c = 'A'; c <= 'Z'; ++c) shortcut.items << QString(QLatin1Char(c));
+    p.fields = {
+        field(kIdBezeichner, K::Text, COrdner::kBezeichner),
+        field(kIdPfad, K::Text, COrdner::kPfad, "COrdner_PFAD"),
+        field(kIdAktuell, K::Check, COrdner::kAktuell),
+        field(kIdMemo, K::Memo, COrdner::kMemo, "COrdner_MEMO"),
+        field(kIdDateibezeichnung, K::Text, COrdner::kDateibezeichnung, "COrdner_DATEIBEZEICHNUNG"),
+        field(kIdAnzahlStellen, K::Integer, COrdner::kAnzahlStellen, "COrdner_ANZAHL_STELLEN"),
+        field(kIdNaechsteId, K::Integer, COrdner::kNaechsteId, "COrdner_NACHSTE_ID"),
+        field(kIdRueckseite, K::Integer, COrdner::kRueckseite, "COrdner_RUCKSEITE"),
+        field(kIdStrukturSpeichern, K::Check, COrdner::kStrukturSpeichern),
+        field(kIdErfassenMit, K::Check, COrdner::kErfassenMit),
+        field(kIdScanDatum, K::Check, COrdner::kScanDatumUebernehmen, nullptr, kIdErfassenMit),
+        field(kIdObenEinfuegen, K::Check, COrdner::kObenEinfuegen, nullptr, kIdErfassenMit),
+        field(kIdDateinameManuell, K::Check, COrdner::kDateinameManuell),
+        field(kIdAlphabetisch, K::Check, COrdner::kAlphabetischSortieren),
+        field(kIdNichtBeiSuche, K::Check, COrdner::kNichtBeiSuche),
+        field(kIdVerwendeIndexdatei, K::Check, COrdner::kVerwendeIndexdatei),
+        shortcut,
+    };
+    CFormStretch name;
+    name.controlId = kIdBezeichner;
+    name.margin = 8;
+    CFormStretch folder = name;
+    folder.controlId = kIdPfad;
+    CFormStretch memo;
+    memo.controlId = kIdMemo;
+    memo.margin = 16;
+    memo.down = true;
+    memo.minHeight = 360;
+    // The tab area follows the pane but never gets smaller than the
+    // template made it, and does not widen the scrolling extent itself.
+    CFormStretch tabs;
+    tabs.controlId = kIdTabs;
+    tabs.margin = 8;
+    tabs.down = true;
+    tabs.atLeastTemplate = true;
+    tabs.extent = false;
+    p.stretch = {name, folder, tabs, memo};
+    return p;
+  }();
+  return info;
+}
+
+COrdner* COrdner_Dialog::GetOrdner() const {
+  return dynamic_cast<COrdner*>(GetEntry());
+}
+
+void COrdner_Dialog::SubclassControls() {
+  CEntryFormPage::SubclassControls();
+  auto* button = GetDlgItemAs<QAbstractButton>(kIdRename);
+  if (button && !m_bRenameConnected) {
+    m_bRenameConnected = true;
+    button->setToolTip(QStringLiteral("Verzeichnis nach dem Bezeichner umbenennen"));
+    QObject::connect(button, &QAbstractButton::clicked, this, [this] { OnRename(); });
+  }
+  m_tabs.Insert();
+}
+
+void COrdner_Dialog::OnInitialUpdate() {
+  if (COrdner* folder = GetOrdner();
+      folder && !IsInitialised() &&
+      (!folder->GetBezeichner().isEmpty() || !folder->GetPfad().isEmpty())) {
+    // A folder shown for the first time gets its directory name from its
+    // name, or its name from its directory name.
+    if (folder->GetPfad().isEmpty()) folder->SetPfad(MakeValidFileName(folder->GetBezeichner()));
+    if (folder->GetBezeichner().isEmpty()) folder->SetBezeichner(folder->GetPfad());
+  }
+  CEntryFormPage::OnInitialUpdate();
+  // An existing directory is renamed only with the button.
+  if (COrdner* folder = GetOrdner()) {
+    const QString path = WithoutSlash(folder->GetFolderPath());
+    if (auto* edit = GetDlgItemAs<QLineEdit>(kIdPfad))
+      edit->setEnabled(folder->GetPfad().isEmpty() || !IsDiskFolderPath(path) ||
+                       !FolderExists(path));
+  }
+}
+
+BOOL COrdner_Dialog::LoadFromEntity() {
+  // An empty directory name follows the name.
+  if (COrdner* folder = GetOrdner();
+      folder && folder->GetPfad().isEmpty() && !folder->GetBezeichner().isEmpty())
+    folder->SetPfad(MakeValidFileName(folder->GetBezeichner()));
+  return CEntryFormPage::LoadFromEntity();
+}
+
+void COrdner_Dialog::EnableEditing(BOOL enable) {
+  CEntryFormPage::EnableEditing(enable);
+  if (QWidget* button = GetDlgItem(kIdRename)) button->setEnabled(enable != FALSE);
+}
+
+void COrdner_Dialog::OnRename() {
+  COrdner* folder = GetOrdner();
+  if (!folder) return;
+  if (AskYesNo(QStringLiteral("Pfad wirklich umbenennen?")) != PromptAnswer::Yes) return;
+  // Pending writes of folder files run first: none may write into the
+  // directory of a name that is changing.
+  try {
+    CJobQueue::Instance().Flush();
+  } catch (const CException&) {
+    // The failing write has been reported by its folder.
+  }
+  const QString oldName = folder->GetPfad();
+  const QString oldPath = WithoutSlash(folder->GetFolderPath());
+  const QString newName = MakeValidFileName(GetDlgItemText(kIdBezeichner));
+  folder->SetPfad(newName);
+  SetDlgItemText(kIdPfad, newName);
+  const QString newPath = WithoutSlash(folder->GetFolderPath());
+
+  bool renamed = newPath == oldPath;
+  if (!renamed && !newName.isEmpty() && IsDiskFolderPath(oldPath)) {
+    CreateDirectoryPath(oldPath, true);
+    CDiskOperation rename;
+    renamed = CDiskOperation::GetPathType(newPath) == 0 && rename.Rename(oldPath, newPath);
+  }
+  if (!renamed) {
+    folder->SetPfad(oldName);
+    SetDlgItemText(kIdPfad, oldName);
+    ui::MessageBox(QStringLiteral("Fehler beim Umbenennen."), ui::MB_OK, this);
+  }
+  try {
+    folder->WriteFolderFile();
+  } catch (const CException&) {
+    folder->MarkChanged();  // written again, and reported, by the deferred job
+  }
+  PostUpdateDocument();
+}

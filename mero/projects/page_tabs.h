@@ -1,0 +1,36 @@
+// The tabs of an entry form page: each tab shows its own controls of the
+// template and hides those of the others; the tab last shown is one value
+// for all pages of a class. Changing the tab first saves the page into its
+// entry, and when that fails (a number field that is not a number) the
+// previous tab stays selected.
+#pragma once
+
+#include <vector>
+
+class CEntryFormPage;
+
+struct CPageTab {
+  unsigned titleId = 0;       // string resource of the tab's title
+  const char* fallback = "";  // its text when the string table has none
+  std::vector<int> controls;  // the controls shown on the tab
+};
+
+class CPageTabs {
+ public:
+  // remembered: the class's value of the tab last shown.
+  CPageTabs(CEntryFormPage* page, int tabControlId, std::vector<CPageTab> tabs, int& remembered);
+
+  // Inserts the tabs (once), selects the remembered one and shows it.
+  void Insert();
+  // The tab control's choice.
+  void OnTabChanged(int index);
+  int GetCount() const { return static_cast<int>(m_tabs.size()); }
+
+ private:
+  void Show(int index);
+
+  CEntryFormPage* m_pPage;
+  int m_nTabControl;
+  std::vector<CPageTab> m_tabs;
+  int& m_nRemembered;
+};
