@@ -15,6 +15,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/dib_test_support.h"
 #include "rasterctl/raster/row_cache.h"
+#include "rasterctl/raster/runs.h"
 
 namespace {
 

@@ -33,6 +33,7 @@ void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
 }
 
 void TCRow::SetRaw(const uint8_t* Source, int32_t ByteCount) {
+  from_file_ = false;
   Keep(Source, ByteCount);
 }
 
