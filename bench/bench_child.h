@@ -25,6 +25,9 @@ constexpr int kParts = 4;
 
 struct TChildRun {
   double Seconds = 0;
+  // User and system time of the whole child: less touched than the wall
+  // time when other work shares the machine.
+  double CpuSeconds = 0;
   std::array<double, kParts> Parts{};
   long MaxRssKb = 0;
   bool Ok = false;
@@ -40,9 +43,14 @@ inline std::array<double, kParts>& ChildParts() {
   return parts;
 }
 
+inline double CpuSecondsOf(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // One run of job in a child process: its time (measured in the child), the
-// part times it set and its peak resident memory, so that every run's peak
-// is its own.
+// part times it set, its processor time and its peak resident memory, so
+// that every run's peak is its own.
 inline TChildRun InChild(const std::function<bool()>& job) {
   int fds[2];
   TChildRun run;
@@ -69,6 +77,7 @@ inline TChildRun InChild(const std::function<bool()>& job) {
   for (int i = 0; i < kParts; ++i) run.Parts[i] = msg[2 + i];
   run.Ok = got && msg[1] == 1.0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   run.MaxRssKb = usage.ru_maxrss;
+  run.CpuSeconds = CpuSecondsOf(usage);
   return run;
 }
 
@@ -95,6 +104,7 @@ inline TChildRun RunTool(const std::vector<std::string>& argv) {
   run.Seconds = SecondsSince(t0);
   run.Ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   run.MaxRssKb = usage.ru_maxrss;
+  run.CpuSeconds = CpuSecondsOf(usage);
   return run;
 }
 

@@ -14,7 +14,9 @@
 // Every run happens in a child process of its own, so that its peak memory
 // (getrusage ru_maxrss) is its own; the time is measured inside the child.
 // Prints medians, the peak memory of each side and the ratios ours /
-// libtiff; "net" memory leaves out what an idle child already holds. The
+// libtiff; "net" memory leaves out what an idle child already holds, "cpu"
+// is the ratio of the children's processor times (user and system), which
+// a busy machine disturbs less than the wall times. The
 // load average at the start and the end tells how quiet the machine was.
 //
 //   cmake --preset bench && cmake --build build/bench --target bench_rasterfiles
@@ -250,7 +252,7 @@ long FileKb(const std::string& path) {
 
 // Median times of the parts of a series of runs and the highest peak.
 struct TSeries {
-  std::vector<double> Total, Load, Save;
+  std::vector<double> Total, Load, Save, Cpu;
   long MaxRssKb = 0;
   bool Ok = true;
   void Add(const TChildRun& r) {
@@ -258,11 +260,13 @@ struct TSeries {
     Total.push_back(r.Seconds);
     Load.push_back(r.Parts[0]);
     Save.push_back(r.Parts[1]);
+    Cpu.push_back(r.CpuSeconds);
     MaxRssKb = std::max(MaxRssKb, r.MaxRssKb);
   }
   double MedianTotal() const { return Median(Total); }
   double MedianLoad() const { return Median(Load); }
   double MedianSave() const { return Median(Save); }
+  double MedianCpu() const { return Median(Cpu); }
 };
 
 std::string LoadAverage() {

@@ -80,6 +80,7 @@ bool OursOnce(const std::string& input, const std::string& output,
 
 struct TSummary {
   double Seconds = 0;
+  double CpuSeconds = 0;
   std::array<double, bench::kParts> Parts{};
   long MaxRssKb = 0;
   bool Ok = false;
@@ -87,16 +88,18 @@ struct TSummary {
 
 TSummary Summarise(const std::function<TChildRun()>& once, int runs) {
   TSummary s;
-  std::vector<double> total;
+  std::vector<double> total, cpu;
   std::array<std::vector<double>, bench::kParts> parts;
   for (int i = 0; i < runs; ++i) {
     const TChildRun r = once();
     if (!r.Ok) return s;
     total.push_back(r.Seconds);
+    cpu.push_back(r.CpuSeconds);
     for (int k = 0; k < bench::kParts; ++k) parts[k].push_back(r.Parts[k]);
     s.MaxRssKb = std::max(s.MaxRssKb, r.MaxRssKb);
   }
   s.Seconds = Median(total);
+  s.CpuSeconds = Median(cpu);
   for (int k = 0; k < bench::kParts; ++k) s.Parts[k] = Median(parts[k]);
   s.Ok = true;
   return s;
@@ -110,9 +113,9 @@ void PrintOurs(const char* what, const TSummary& ours) {
     g_failed = true;
     return;
   }
-  std::printf("%-26s ours %8.1f ms (load %.1f, operation %.1f, save %.1f)  %8ld KB\n", what,
-              ours.Seconds * 1e3, ours.Parts[0] * 1e3, ours.Parts[1] * 1e3, ours.Parts[2] * 1e3,
-              ours.MaxRssKb);
+  std::printf("%-26s ours %8.1f ms (load %.1f, operation %.1f, save %.1f; cpu %.1f)  %8ld KB\n",
+              what, ours.Seconds * 1e3, ours.Parts[0] * 1e3, ours.Parts[1] * 1e3,
+              ours.Parts[2] * 1e3, ours.CpuSeconds * 1e3, ours.MaxRssKb);
 }
 
 void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& theirs) {
@@ -121,9 +124,12 @@ void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& theirs)
     return;
   }
   if (!ours.Ok) return;
-  std::printf("%26s %-10s %8.1f ms %8ld KB   ours / theirs: time %.2f, memory %.2f\n", "", tool,
-              theirs.Seconds * 1e3, theirs.MaxRssKb, ours.Seconds / theirs.Seconds,
-              double(ours.MaxRssKb) / double(theirs.MaxRssKb));
+  std::printf(
+      "%26s %-10s %8.1f ms (cpu %.1f) %8ld KB   ours / theirs: time %.2f, cpu %.2f, memory "
+      "%.2f\n",
+      "", tool, theirs.Seconds * 1e3, theirs.CpuSeconds * 1e3, theirs.MaxRssKb,
+      ours.Seconds / theirs.Seconds, ours.CpuSeconds / theirs.CpuSeconds,
+      double(ours.MaxRssKb) / double(theirs.MaxRssKb));
 }
 
 // The undo step of an A3 colour page: parts push seconds, restore seconds,
