@@ -355,14 +355,15 @@ int main(int argc, char** argv) {
   std::printf(
       "\nload: the image into memory (ours: TCRaster::CreateFromFile + ReadImage; libtiff: "
       "TIFFReadScanline of every row into one buffer; strips: TIFFReadEncodedStrip)\n");
-  std::printf("%-20s %9s %9s %6s %9s | %9s %9s %6s %6s\n", "page", "ours ms", "scanl ms", "time",
-              "strips ms", "ours KB", "scanl KB", "mem", "net");
+  std::printf("%-20s %9s %9s %6s %9s | %6s | %9s %9s %6s %6s\n", "page", "ours ms", "scanl ms",
+              "time", "strips ms", "cpu", "ours KB", "scanl KB", "mem", "net");
   for (size_t i = 0; i < cases.size(); ++i) {
     const TResult& r = results[i];
     if (!r.OurLoad.Ok || !r.Scanlines.Ok) continue;
     const double lo = r.OurLoad.MedianLoad(), ls = r.Scanlines.MedianLoad();
-    std::printf("%-20s %9.1f %9.1f %6.2f %9.1f | %9ld %9ld %6.2f %6.2f\n", cases[i].Name, lo * 1e3,
-                ls * 1e3, lo / ls, r.Theirs.MedianLoad() * 1e3, r.OurLoad.MaxRssKb,
+    std::printf("%-20s %9.1f %9.1f %6.2f %9.1f | %6.2f | %9ld %9ld %6.2f %6.2f\n", cases[i].Name,
+                lo * 1e3, ls * 1e3, lo / ls, r.Theirs.MedianLoad() * 1e3,
+                r.OurLoad.MedianCpu() / r.Scanlines.MedianCpu(), r.OurLoad.MaxRssKb,
                 r.Scanlines.MaxRssKb, double(r.OurLoad.MaxRssKb) / double(r.Scanlines.MaxRssKb),
                 net(r.OurLoad.MaxRssKb, r.Scanlines.MaxRssKb));
   }
