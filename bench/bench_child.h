@@ -2,7 +2,8 @@
 // time, the times a job reports of its parts, and the peak resident memory
 // of one run; InChild (a job of this program in a forked child) and
 // RunTool (a public tool started with an argument vector); Median, the
-// median of a list; and BenchFolder, the folder of the generated files.
+// median of a list; BenchFolder, the folder of the generated files; and
+// LoadAverage, how busy the machine is.
 #pragma once
 
 #include <sys/resource.h>
@@ -122,6 +123,15 @@ inline std::string BenchFolder(const char* prefix) {
       access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp && *tmp == '/' ? tmp : "/tmp");
   std::string pattern = root + "/" + prefix + "-XXXXXX";
   return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// The load averages of the last 1, 5 and 15 minutes as text.
+inline std::string LoadAverage() {
+  double avg[3] = {0, 0, 0};
+  if (getloadavg(avg, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", avg[0], avg[1], avg[2]);
+  return text;
 }
 
 // The peak resident memory of an idle child: what every child holds before

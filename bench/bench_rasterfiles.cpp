@@ -122,6 +122,7 @@ bool WriteScanPage(const std::string& path, const TGreyPage& p, int compression)
 
 using bench::ChildParts;
 using bench::InChild;
+using bench::LoadAverage;
 using bench::Median;
 using bench::SecondsSince;
 using bench::TChildRun;
@@ -268,14 +269,6 @@ struct TSeries {
   double MedianSave() const { return Median(Save); }
   double MedianCpu() const { return Median(Cpu); }
 };
-
-std::string LoadAverage() {
-  double avg[3] = {0, 0, 0};
-  if (getloadavg(avg, 3) != 3) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", avg[0], avg[1], avg[2]);
-  return text;
-}
 
 }  // namespace
 

@@ -45,18 +45,11 @@ namespace {
 
 using bench::ChildParts;
 using bench::InChild;
+using bench::LoadAverage;
 using bench::Median;
 using bench::RunTool;
 using bench::SecondsSince;
 using bench::TChildRun;
-
-std::string LoadAverage() {
-  double avg[3] = {0, 0, 0};
-  if (getloadavg(avg, 3) != 3) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", avg[0], avg[1], avg[2]);
-  return text;
-}
 
 // The engine: load, run the operation, save as Group 4 TIFF. Parts: load,
 // operation, save.
