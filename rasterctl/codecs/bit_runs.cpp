@@ -61,8 +61,16 @@ int32_t EncodeBitRuns(uint8_t* Target, const uint8_t* Source, int32_t ByteCount)
     if (open >= 0) {
       const uint8_t full = open ? 0xFF : 0x00;
       if (b == full) {
-        // Whole bytes of the run's colour: take them in one sweep.
+        // Whole bytes of the run's colour: take them in one sweep, eight
+        // at a time.
         int32_t j = i + 1;
+        const uint64_t full8 = open ? ~uint64_t{0} : 0;
+        while (j + 8 <= ByteCount) {
+          uint64_t v;
+          std::memcpy(&v, Source + j, 8);
+          if (v != full8) break;
+          j += 8;
+        }
         while (j < ByteCount && Source[j] == full) ++j;
         length += 8u * static_cast<uint32_t>(j - i);
         i = j;

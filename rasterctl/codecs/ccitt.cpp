@@ -547,6 +547,7 @@ void TCCITTState::BeginStrip(int64_t ByteLimit, int Width) {
   CCITTStatus = 0;
   const int bytes = std::clamp((Width + 7) / 8 + 1, 0, kCCITTRefRowBytes);
   std::memset(CCITTRefRow.data(), 0xFF, static_cast<size_t>(bytes));
+  RefChangesWidth = -1;
 }
 
 int CCITTRowChanges(const uint8_t* Row, int Width, int32_t* Changes) {
@@ -591,6 +592,7 @@ int32_t* Scratch(std::vector<int32_t>& v, int width) {
 int CCITTDecodeRow1D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
                      int FillOrder, bool EolFirst, bool ByteAlign, bool Write) {
   if (Width <= 0) return 0;
+  State.RefChangesWidth = -1;
   TChangeSink cur{Scratch(State.CurChanges, Width)};
   const int passed =
       DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, false, false, nullptr, cur);
@@ -606,11 +608,23 @@ int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int
     return 0;
   }
   int32_t* ref = Scratch(State.RefChanges, Width);
-  CCITTRowChanges(State.CCITTRefRow.data(), Width, ref);
+  if (State.RefChangesWidth != Width) CCITTRowChanges(State.CCITTRefRow.data(), Width, ref);
   TChangeSink cur{Scratch(State.CurChanges, Width)};
   const int passed =
       DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, true, TagBit, ref, cur);
   PaintChanges(Row, Width, cur.C, cur.N);
+  // The changes of a clean row are the next row's reference, as in
+  // CCITTDecodeStrip (a change at the width ends the last run and is no
+  // change of its own); after a damaged row the reference is read back from
+  // CCITTRefRow.
+  State.RefChangesWidth = -1;
+  if (State.CCITTStatus == 0) {
+    int n = cur.N;
+    while (n > 0 && cur.C[n - 1] >= Width) --n;
+    Terminate(cur.C, n, Width);
+    std::swap(State.RefChanges, State.CurChanges);
+    State.RefChangesWidth = Width;
+  }
   return passed;
 }
 

@@ -45,6 +45,12 @@ struct TCCITTState {
   // Changing elements of the strip decoder (reused between calls).
   std::vector<int32_t> RefChanges;
   std::vector<int32_t> CurChanges;
+  // The width whose row CCITTDecodeRow2D last decoded cleanly: RefChanges
+  // then holds that row's changes, which are those of CCITTRefRow once the
+  // caller copied the row there; -1 (after BeginStrip or a damaged row):
+  // they are taken from CCITTRefRow. A caller that puts any other row into
+  // CCITTRefRow sets it to -1.
+  int RefChangesWidth = -1;
 };
 
 // --- Decoding -------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_files.h"
+#include "rasterctl/raster/undo_list.h"
 
 namespace {
 
@@ -54,8 +55,11 @@ TCRaster::TCRaster(TRasterEngine& Engine) : FEngine(Engine) {
 }
 
 TCRaster::~TCRaster() {
+  // The steps first: they may hold the only reference to rows in the file.
+  FUndo.reset();
   FPartRaster.reset();
   CloseRowFile();
+  FMonoQueue.Items.clear();
   FRowQueue.Items.clear();
   FRows.clear();
   // Last: the descriptor deletes the temporary row file.
@@ -71,6 +75,9 @@ void TCRaster::InitFields() {
   FImageKind = kRasterImageKind;
   FStatus = 1;
   FRowQueue = TCQueue{};
+  FMonoQueue = TQueueMono{};
+  FUndo = std::make_unique<TFuncList>(false);
+  FFilterRatio = 0;
   FBounds = TRect{0, 0, 1, 1};
   FPartRect = TRect{0, 0, 1, 1};
   FPartRaster.reset();
@@ -180,6 +187,7 @@ std::unique_ptr<TCRaster> TCRaster::CreateForRegion(TCRaster& Source, const TRec
 // Set-up
 
 void TCRaster::FreeRows() {
+  FMonoQueue.Items.clear();
   FRowQueue.Items.clear();
   FRows.clear();
 }
@@ -197,13 +205,14 @@ void TCRaster::SetupRows() {
   AllocBuffers();
 }
 
-void TCRaster::AllocBuffers() {
+void TCRaster::AllocBuffers(bool ClearUndo) {
   const int64_t row_bytes = RowBytesAligned(std::max(GetWidth(), 0), GetBitCount(), 32);
   FRowBufferSize = static_cast<int32_t>(2 * row_bytes + 8);
   FWorkBufferSize = 3 * FRowBufferSize;
   FRowBuffer.assign(static_cast<size_t>(FRowBufferSize), 255);
   FWorkBuffer.assign(static_cast<size_t>(FWorkBufferSize), 0);
   FBounds = TRect{0, 0, GetWidth() - 1, GetHeight() - 1};
+  if (ClearUndo && FUndo) FUndo->Clear();
 }
 
 void TCRaster::CloseRowFile() {
@@ -512,6 +521,21 @@ void TCRaster::FreePartRaster() {
 
 // ---------------------------------------------------------------------------
 // Free functions
+
+int32_t ReplaceRasterContent(TCRaster& Raster, TCRaster& Source) {
+  if (Source.FStatus != 2) return Source.FStatus;
+  // Rows of the file (status 3) go with their objects; the file itself stays
+  // open, since undo steps may still refer to its rows.
+  Raster.FreeRows();
+  Raster.FRows = std::move(Source.FRows);
+  Source.FreeRows();
+  Raster.FStatus = 2;
+  Raster.FImageKind = Source.FImageKind;
+  Raster.FInfo->SetSize(Source.GetWidth(), Source.GetHeight());
+  if (Source.GetBitCount() != Raster.GetBitCount()) Raster.FInfo->SetBitCount(Source.GetBitCount());
+  Raster.AllocBuffers(true);
+  return 1;
+}
 
 bool FitsInMemory(TRasterEngine& Engine, int32_t BitCount, int64_t ImageSize, int64_t FileSize) {
   Engine.LastImageSize = ImageSize;

@@ -1,8 +1,9 @@
 // TCRaster, the in-memory raster: one image held as a list of individually
 // stored rows (TCRow, row_store.h) together with its descriptor (TFileInfo),
 // the working buffers through which every row is read and written and an
-// optional floating part raster. Saving is in the writers folder, the row
-// cache and the run iterator in row_cache.h.
+// optional floating part raster, its own undo list and its direct row
+// editing cache. Saving is in the writers folder; the row cache is in
+// row_cache.h, the run iterator in runs.h, the undo list in undo_list.h.
 //
 // Bilevel rows are kept as bit runs, 8-bit rows optionally PackBits-coded,
 // everything else raw. Grey and colour images above the MaxColorMB limit go
@@ -34,6 +35,7 @@
 
 class CSafeFileWriter;  // platform/win/safe_file.h
 class TWriteFileBuf;    // buffered_file.h
+class TFuncList;        // undo_list.h
 
 // Raster operations used when rows of another raster are combined into one.
 constexpr uint32_t kPasteWhiteness = 0x00FF0062;
@@ -162,8 +164,9 @@ class TCRaster {
   // --- Set-up (also used by the operations that change size or depth) ---
 
   void SetupRows();
-  // The row and work buffers for the current size and depth, and FBounds.
-  void AllocBuffers();
+  // The row and work buffers for the current size and depth, and FBounds;
+  // with ClearUndo the raster's own undo list is cleared.
+  void AllocBuffers(bool ClearUndo = true);
   // Makes pixels square when the two resolutions differ (not for PCX, nor
   // when one of them is 0): the resampling is not available in this version,
   // so rasters whose pixels are not square answer kRasterNotAvailable and
@@ -196,6 +199,44 @@ class TCRaster {
   // with status 2.
   void LoadFromDib(HGLOBAL Dib);
 
+  // --- The raster's own undo list (undo_list.cpp) ---
+
+  // A step of the rectangle (null: the whole raster) with its rows, the
+  // caption and operation code 0: the step's state (positive kept,
+  // kRasterOutOfMemory not saved).
+  int32_t SaveUndoRect(const TRect* Rect, const std::string& Caption);
+  int32_t SaveUndoAll();
+  // The last step restored and dropped; 1.
+  int32_t Undo();
+  // The last step combined with the rows (black where they differ) and
+  // dropped; 1.
+  int32_t UndoCombine();
+  int32_t ClearUndo();
+
+  // --- The direct row editing cache (row_cache.cpp) ---
+  // Pixels and spans of 1- and 8-bit rasters of status 2 are read and written
+  // in expanded copies of at most Capacity rows; a copy that leaves the cache
+  // is stored again. Every user that opens the cache flushes it.
+
+  // Flushes a cache that holds rows, then opens it for max(3, Count) rows.
+  void OpenRowCache(int32_t Count, bool ClearRows);
+  void OpenRowCacheDefault();  // 512 rows, ClearRows false
+  // Stores every changed copy back and closes the cache.
+  void FlushRowCache();
+  // Brings the row into the cache; false outside the raster, with the cache
+  // closed, or for a raster it does not serve.
+  bool CacheRow(int32_t Row);
+  // 1 bit: Value 255 white, any other black; 8 bits: the byte.
+  void SetPixelCached(int32_t X, int32_t Row, uint8_t Value);
+  // Columns X0..X1 (clipped to the row): 1 bit: Value 0 black, any other
+  // white; 8 bits: the byte.
+  void FillSpan(int32_t X0, int32_t X1, int32_t Row, uint8_t Value);
+  // FillSpan for every row Top..Bottom (nothing when Bottom < Top).
+  void FillRect(const TRect& Rect, uint8_t Value);
+  // 0 or 255 for 1 bit, the byte for 8 bits; 255 outside the raster, for
+  // other depths or with the cache closed.
+  uint8_t GetPixel(int32_t X, int32_t Row);
+
   TRasterEngine& Engine() const { return FEngine; }
 
   // --- Fields (read directly by the other raster units) ---
@@ -221,6 +262,11 @@ class TCRaster {
   TRect FPartRect{0, 0, 1, 1};  // of the part raster in this raster's pixels
   std::unique_ptr<TCRaster> FPartRaster;
   bool FModified = false;
+  TQueueMono FMonoQueue;             // the direct row editing cache
+  std::unique_ptr<TFuncList> FUndo;  // the raster's own undo list
+  // Stored row bytes before the last erosion or dilation divided by those
+  // after it (read by recognition's cleaning loop).
+  double FFilterRatio = 0;
 
  private:
   explicit TCRaster(TRasterEngine& Engine);
@@ -228,7 +274,17 @@ class TCRaster {
   // Bytes a PackBits-coded row expands to (the pixels without padding).
   int32_t PackedRowBytes() const;
   void FreeRows();
+  // Writes the cached copy of the row back when it changed, frees it.
+  void ReleaseCachedRow(TCRow& Row);
+  friend int32_t ReplaceRasterContent(TCRaster& Raster, TCRaster& Source);
 };
+
+// Moves all rows of Source (status 2, else its status is returned and
+// nothing changes) into the raster, which takes status 2, Source's size,
+// depth and row format word; the raster's own undo list is cleared and its
+// row file stays open for the steps that still refer to it. Source is left
+// without rows. Result 1.
+int32_t ReplaceRasterContent(TCRaster& Raster, TCRaster& Source);
 
 // The memory test: bilevel images always fit; otherwise ImageSize (or, for
 // 8-bit images with Pack8BitRows, FileSize) must not exceed MaxColorMB

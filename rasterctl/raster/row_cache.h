@@ -1,35 +1,13 @@
-// The runs and the row cache of the in-memory raster: TRuns, the run
-// iterator over the rows of a bilevel or 8-bit raster, and the row queue of
-// file-backed (status 3) rasters.
+// The row caches of the in-memory raster: the row queue of file-backed
+// (status 3) rasters, and the access paths built on the direct row editing
+// cache (TCRaster::OpenRowCache and its members, TQueueMono in row_store.h):
+// bits of expanded 1-bit rows, the block transform of an 8 by 8 cell and the
+// black coverage of an axis-parallel segment.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "rasterctl/raster/in_memory_raster.h"
-
-// The runs of one row from left to right: black runs of a 1-bit raster, runs
-// of values Low..High of an 8-bit raster. Rows outside the raster, and other
-// depths, have no runs.
-class TRuns {
- public:
-  TRuns(TCRaster& Raster, int32_t WidthLimit, uint8_t Low, uint8_t High);
-  // The first run of Row; X0 = X1 = -1 when there is none.
-  void FirstRun(int32_t& X0, int32_t& X1, int32_t Row);
-  // The next run of the row; X0 = X1 = -1 after the last.
-  void NextRun(int32_t& X0, int32_t& X1);
-
- private:
-  TCRaster& FRaster;
-  int32_t FWidthLimit;
-  uint8_t FLow, FHigh;
-  std::vector<int32_t> FTransitions;  // colour changes of a 1-bit row
-  int32_t FRunCount = -1;
-  int32_t FRunsTaken = 0;
-  std::vector<uint8_t> FRow;        // expanded row where one is needed
-  const uint8_t* FBytes = nullptr;  // the 8-bit row's pixels
-  int32_t FPos = 0;
-};
 
 // Row queue of a status-3 raster: releases the queued rows, then at most
 // max(3, Count) rows stay loaded.
@@ -39,3 +17,19 @@ void ReleaseRowQueue(TCRaster& Raster);
 // Brings row Row into memory (through the queue for a file row); false
 // outside the raster or when the row file cannot be read.
 bool FetchRow(TCRaster& Raster, int32_t Row);
+
+// Pixel X of an expanded 1-bit row of the raster: Value 255 white, any other
+// black; nothing (or 255 read) when X is outside the raster's width.
+void SetRowBit(const TCRaster& Raster, int32_t X, uint8_t* RowBuffer, uint8_t Value);
+uint8_t GetRowBit(const TCRaster& Raster, int32_t X, const uint8_t* RowBuffer);
+
+// The block transform (block_transform.h, limit Count) of the 8 by 8 cell
+// whose element in row r and column c is 255 when pixel (X + r, Y + c) is
+// black (read through the row cache), else 0.
+void CachedBlockTransform(TCRaster& Raster, int32_t* Coefficients, int32_t X, int32_t Y,
+                          int32_t Count);
+// For an axis-parallel segment from (X0, Y0) (along x when X1 differs from
+// X0, else along y): the percentage of its positions that have a black pixel
+// within Tolerance pixels across it, rounded (halves to even).
+int32_t LineCoverage(TCRaster& Raster, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1,
+                     int32_t Tolerance);

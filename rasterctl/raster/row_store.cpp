@@ -27,12 +27,16 @@ bool ReadAt(int fd, int64_t offset, uint8_t* buf, size_t n) {
 
 void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
   const size_t n = CodeLength > 0 ? static_cast<size_t>(CodeLength) : 0;
-  Data.reset(new uint8_t[n + 4]());
+  // The code and four zero bytes of slack behind it; the code itself is
+  // copied over at once, so only the slack is cleared.
+  Data.reset(new uint8_t[n + 4]);
   if (n) std::memcpy(Data.get(), Code, n);
+  std::memset(Data.get() + n, 0, 4);
   Length = static_cast<int32_t>(n);
 }
 
 void TCRow::SetRaw(const uint8_t* Source, int32_t ByteCount) {
+  from_file_ = false;
   Keep(Source, ByteCount);
 }
 

@@ -1,5 +1,6 @@
-// The row store of the in-memory raster: one stored row (TCRow) and the
-// queue of rows loaded from a raster's row file (TCQueue).
+// The row store of the in-memory raster: one stored row (TCRow), the queue
+// of rows loaded from a raster's row file (TCQueue) and the list of the
+// direct row editing cache (TQueueMono).
 //
 // A row is held in memory, coded (bit runs for 1-bit rows, PackBits for
 // 8-bit rows) or as it is, or only as the position of its bytes in a file.
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -34,8 +36,11 @@ class TCRow {
   int32_t RowIndex = 0;
   int32_t Compression = kCompNone;
   int32_t Storage = kRowNew;
-  // Expanded copy kept by the raster's row cache while it works on the row.
+  // Expanded copy kept by the raster's row cache while it works on the row;
+  // WorkChanged once the cache wrote into it (only a changed copy is stored
+  // back when it leaves the cache).
   std::unique_ptr<uint8_t[]> WorkCopy;
+  bool WorkChanged = false;
 
   // Storage 2: codes ByteCount bytes of Source (bit runs for -1, PackBits
   // for 32773, else as they are) and keeps the code; Work is scratch space of
@@ -81,4 +86,16 @@ class TCQueue {
   // Releases the queued rows, then lets at most max(3, Count) rows stay
   // loaded.
   void Resize(int32_t Count);
+};
+
+// The rows of a raster's direct row editing cache that hold an expanded copy
+// (TCRow::WorkCopy), the most recently added first. Capacity is the number
+// of rows that may keep a copy (0: the cache is closed); with ClearRows a row
+// entering the cache starts blank instead of with its content. The cache's
+// operations are members of TCRaster (row_cache.h).
+class TQueueMono {
+ public:
+  std::deque<TCRow*> Items;
+  int32_t Capacity = 3;
+  bool ClearRows = false;
 };

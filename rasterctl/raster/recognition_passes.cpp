@@ -1,0 +1,40 @@
+#include "rasterctl/raster/recognition_passes.h"
+
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_status.h"
+
+namespace {
+
+// The unit's state in the engine: the installed passes.
+struct TRecognitionState {
+  IRecognitionPasses* Installed = nullptr;
+  TRecognitionStandIn StandIn;
+};
+
+}  // namespace
+
+int32_t TRecognitionStandIn::RemoveSmallComponents(TCRaster&, int32_t, int32_t, int32_t,
+                                                   const TRasterProgress&) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionStandIn::ComponentPassFill(TCRaster&, int32_t, bool, int32_t, bool,
+                                               const TRasterProgress&) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionStandIn::ComponentPassType14(TCRaster&, int32_t, int32_t, int32_t,
+                                                 const TRasterProgress&) {
+  return kRasterNotAvailable;
+}
+
+void TRecognitionStandIn::SetProgressRange(int32_t, int32_t) {}
+
+IRecognitionPasses& RecognitionPasses(TRasterEngine& Engine) {
+  TRecognitionState& s = Engine.State<TRecognitionState>();
+  return s.Installed ? *s.Installed : s.StandIn;
+}
+
+void SetRecognitionPasses(TRasterEngine& Engine, IRecognitionPasses* Passes) {
+  Engine.State<TRecognitionState>().Installed = Passes;
+}
