@@ -253,6 +253,18 @@ class TJbig2Decoder {
   bool damaged_ = false;
 };
 
+// Inverts n bytes in place, a word at a time (pages run to gigabytes).
+void InvertBytes(uint8_t* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    word = ~word;
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+}
+
 }  // namespace
 
 HGLOBAL DecompressJB2(const char* file_name, Jbig2PageRecord* page, int32_t mode, int32_t* status) {
@@ -269,9 +281,9 @@ HGLOBAL DecompressJB2(const char* file_name, Jbig2PageRecord* page, int32_t mode
   if (!block) return nullptr;
   auto* out = static_cast<uint8_t*>(GlobalLock(block));
   for (uint32_t y = 0; y < image->height; ++y) {
-    const uint8_t* src = image->data + size_t{y} * image->stride;
     uint8_t* dst = out + y * row_bytes;
-    for (size_t i = 0; i < row_bytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+    std::memcpy(dst, image->data + size_t{y} * image->stride, row_bytes);
+    InvertBytes(dst, row_bytes);
     // Padding bits beyond the width stay white.
     if (image->width % 8) dst[row_bytes - 1] |= static_cast<uint8_t>(0xFF >> (image->width % 8));
   }
