@@ -1,8 +1,9 @@
 // Writes the seeds of the raster engine's fuzz corpora into the corpus/
 // folders beside the fuzz entries: valid (and a few damaged) inputs of the
 // CCITT, LZW, PackBits, bit-run, run-length, JPEG and JBIG2 coders (JBIG2
-// streams and files), of the row decoder and of the TIFF, BMP, PCX and GIF
-// readers, built from the fixtures the tests use. A developer tool, built with the tree (target
+// streams and files), of the row decoder, of the TIFF, BMP, PCX and GIF
+// readers and of the engine's settings file, built from the fixtures the
+// tests use. A developer tool, built with the tree (target
 // make_raster_corpus); the corpora it writes are kept in the tree, and the
 // test programs only read them. Run it by hand after a change of a fuzz
 // entry's input form:
@@ -32,6 +33,7 @@
 #include "rasterctl/codecs/packbits.h"
 #include "rasterctl/codecs/rle.h"
 #include "rasterctl/codecs/tiff_lzw_test_support.h"
+#include "rasterctl/core/raster_settings.h"
 #include "rasterctl/formats/scan_test_support.h"
 #include "rasterctl/formats/tiff_test_support.h"
 
@@ -256,6 +258,24 @@ void WriteJbig2File(TCorpus& corpus) {
                       {"dots", FileOf(DenseDotPage(40, 30))}});
 }
 
+// "zev.cfg" as the engine saves it: the defaults, and settings changed the
+// way the options pages change them (folders with umlauts, recent files).
+void WriteSettings(TCorpus& corpus) {
+  TRasterSettings s;
+  SetDefaultSettings(s, "/opt/mero/", "/home/benutzer/.local/share/mero/");
+  corpus.Add("defaults", SettingsToBytes(s));
+  s.LzwRowsPerStrip = 24;
+  s.JpegQuality = 90;
+  s.ImportFolder = "/daten/Eingänge";
+  s.RecentFiles = {"/daten/Plan 1.tif", "/daten/Übersicht.pdf", "/daten/skizze.jb2", ""};
+  s.ZoomXY = 2.5;
+  s.ZoomXText = "2,5";
+  s.Vectorize.Tolerance = 77;
+  s.Batch.Filter = "pdf";
+  s.TableColumnWidths[1] = 99;
+  corpus.Add("changed", SettingsToBytes(s));
+}
+
 // Every layout of the libtiff matrix, in both byte orders, and two damaged
 // files: a directory chain that loops, and an LZW strip that gives more than
 // its rows.
@@ -313,6 +333,7 @@ int main(int argc, char** argv) {
   WriteJbig2(corpus(codecs, "jbig2"));
   WriteJbig2File(corpus(codecs, "jbig2_file"));
   WriteTiffCorpus(corpus(formats, "tiff"));
+  WriteSettings(corpus(root / "rasterctl/core/corpus", "zev_cfg"));
   WriteSeeds(corpus(formats, "bmp"), scan_test::BmpSeeds());
   WriteSeeds(corpus(formats, "pcx"), scan_test::PcxSeeds());
   WriteSeeds(corpus(formats, "gif"), scan_test::GifSeeds());
