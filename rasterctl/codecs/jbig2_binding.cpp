@@ -165,7 +165,7 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
     for (; fed < end; ++fed) {
       const TJbig2Piece& piece = pieces[fed];
       if (piece.Cut) run.damaged = true;
-      if (!Jbig2SegmentFitsItsData(data, piece)) {
+      if (!Jbig2SegmentFitsItsData(data, piece) || !Jbig2PageWithin(data, piece, kMaxSide)) {
         run.damaged = true;
         break;
       }

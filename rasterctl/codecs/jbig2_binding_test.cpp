@@ -197,6 +197,30 @@ TEST_F(Jbig2BindingTest, OverreachingStreamsStopWithTheRowsSoFar) {
   EXPECT_EQ(WrongPixels(out), 0);
 }
 
+// A page larger than the engine takes is refused before jbig2dec allocates
+// it (a 2 GB page from a 30-byte stream): no page, and at once.
+TEST_F(Jbig2BindingTest, OversizedPageIsRefusedBeforeItIsMade) {
+  for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{45, 335544320}, {200000, 8}}) {
+    std::vector<uint8_t> info, stream;
+    PutBE(info, w);
+    PutBE(info, h);
+    PutBE(info, 0);
+    PutBE(info, 0);
+    info.insert(info.end(), {0, 0, 0});
+    Segment(stream, 0, 48, info);
+    std::vector<uint8_t> out(kRowBytes * kH, 0xAA);
+    Jbig2PageRecord page;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(), &page),
+        kRowDataError)
+        << w << " x " << h;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(page.Width, 0);
+    EXPECT_EQ(out[0], 0xAA);
+  }
+}
+
 // A stream cut inside a segment's data is damaged; without a page, nothing
 // is written.
 TEST_F(Jbig2BindingTest, CutStreamIsDamaged) {

@@ -258,3 +258,20 @@ bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece) {
       return true;
   }
 }
+
+bool Jbig2PageWithin(const uint8_t* stream, const TJbig2Piece& piece, uint32_t max_side) {
+  if (!piece.Segment) return true;
+  const uint8_t* d = stream + piece.DataOffset;
+  const size_t n = piece.DataLength;
+  switch (piece.Type) {
+    case 48: {  // page information (a height of all ones: unknown, grown by stripes)
+      if (n < 8) return true;
+      const uint32_t height = U32(d + 4);
+      return U32(d) <= max_side && (height == UINT32_MAX || height <= max_side);
+    }
+    case 50:  // end of stripe: the last row of the stripe
+      return n < 4 || U32(d) < max_side;
+    default:
+      return true;
+  }
+}

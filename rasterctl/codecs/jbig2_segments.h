@@ -3,7 +3,8 @@
 // header, a segment's data, or both together), SplitJbig2Stream, which cuts
 // a stream into them where jbig2dec takes its segments, and
 // Jbig2SegmentFitsItsData, the check of the work a segment declares against
-// the coded bytes it brings.
+// the coded bytes it brings, and Jbig2PageWithin, the check of the page size
+// a segment sets up.
 //
 // The pieces cover the stream in order; feeding them one after the other is
 // the same to jbig2dec as feeding the stream whole, but lets the caller look
@@ -42,3 +43,9 @@ std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bo
 // dictionaries) than the arithmetic coder or the Huffman codes can give from
 // that many bytes. A good stream always fits; what does not is damaged.
 bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece);
+
+// False when the segment makes the page wider or taller than max_side
+// pixels: page information with such a width or (known) height, or an end
+// of stripe past that row. jbig2dec allocates and clears the page when it
+// meets the segment, whatever follows.
+bool Jbig2PageWithin(const uint8_t* stream, const TJbig2Piece& piece, uint32_t max_side);

@@ -190,6 +190,28 @@ TEST(Jbig2SegmentsTest, WorkIsCheckedAgainstTheCodedBytes) {
   }
 }
 
+// Page sizes are checked before jbig2dec allocates the page: a known side
+// up to the limit, a height left open (all ones) and the stripes that grow
+// it up to the limit.
+TEST(Jbig2SegmentsTest, PageSizeIsCheckedBeforeTheAllocation) {
+  const TSegmentCase cases[] = {
+      {"page at the limit", 48, Concat({Region(1000, 1000), {0, 0}}), true},
+      {"page too wide", 48, Concat({Region(1001, 10), {0, 0}}), false},
+      {"page too tall", 48, Concat({Region(10, 1001), {0, 0}}), false},
+      {"height left open", 48, Concat({Region(1000, 0xFFFFFFFF), {0x80, 0x10}}), true},
+      {"last stripe at the limit", 50, BE(999), true},
+      {"stripe past the limit", 50, BE(1000), false},
+      {"a region is no page", 38, Concat({Region(5000, 5000), {0x01}}), true},
+  };
+  for (const TSegmentCase& c : cases) {
+    TJbig2Piece piece;
+    piece.Segment = true;
+    piece.Type = c.type;
+    piece.Length = piece.DataLength = c.data.size();
+    EXPECT_EQ(Jbig2PageWithin(c.data.data(), piece, 1000), c.fits) << c.name;
+  }
+}
+
 // The densest text region there is (a row of a million dots, each costing
 // four decisions that the coder predicts) stays within the limit, and comes
 // within a small factor of it: the limit is not loose.
