@@ -1,10 +1,14 @@
 #include "mero/framework/bitmap_file.h"
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 #include "platform/win/safe_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -107,6 +111,24 @@ TEST(BitmapResource, LoadsThroughTheInstalledLookup) {
   EXPECT_TRUE(known.IsLoaded());
   EXPECT_EQ(known.GetBitmap().size(), QSize(2, 2));
   EXPECT_FALSE(unknown.IsLoaded());
+}
+
+// The corpus of the fuzz entry (bitmaps written by ImageMagick: 1, 4, 8,
+// 24 and 32 bits, run-length coded, with the newer headers): each loads,
+// and goes through the entry.
+extern "C" int bitmap_file_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(BitmapFile, CorpusLoadsAndRunsThroughTheFuzzEntry) {
+  test_support::RunCorpusFiles(
+      test_support::FolderCorpus("bmp"),
+      [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
+        QImage bitmap;
+        EXPECT_TRUE(LoadBitmapBytes(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &bitmap,
+            nullptr))
+            << path;
+        EXPECT_EQ(bitmap_file_fuzz_FuzzOne(data, size), 0);
+      });
 }
 
 }  // namespace

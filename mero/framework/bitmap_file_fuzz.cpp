@@ -1,0 +1,38 @@
+// Fuzz entry of the framework's bitmap-file loader: the input is taken as
+// the bytes of a ".bmp" file, loaded with and without its colour table. A
+// bitmap that loads has a size, at most 256 colours in its table, and loads
+// the same without the table; one that does not load leaves the bitmap
+// null.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+#include "mero/framework/bitmap_file.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QImage bitmap;
+  QList<QRgb> palette;
+  if (!LoadBitmapBytes(bytes, &bitmap, &palette)) {
+    Check(bitmap.isNull());
+    return 0;
+  }
+  Check(!bitmap.isNull() && bitmap.width() > 0 && bitmap.height() > 0);
+  Check(palette.size() <= 256);
+  QImage again;
+  Check(LoadBitmapBytes(bytes, &again, nullptr));
+  Check(again == bitmap);
+  return 0;
+}
