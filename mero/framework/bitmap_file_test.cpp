@@ -92,7 +92,8 @@ TEST(BitmapFile, RefusesWhatIsNoBitmapOrIsCutShort) {
   QByteArray wrongMagic = good;
   wrongMagic[0] = 'X';
   const QByteArray cases[] = {QByteArray(),  good.left(13),          good.left(14),
-                              good.left(30), good.left(14 + 40 + 4), wrongMagic};
+                              good.left(30), good.left(14 + 40 + 4), good.left(good.size() - 1),
+                              wrongMagic};
   for (const QByteArray& data : cases) {
     QImage image(1, 1, QImage::Format_RGB32);
     EXPECT_FALSE(LoadBitmapBytes(data, &image, nullptr)) << data.size();
