@@ -115,8 +115,8 @@ TEST(BitmapResource, LoadsThroughTheInstalledLookup) {
 }
 
 // The corpus of the fuzz entry (bitmaps written by ImageMagick: 1, 4, 8,
-// 24 and 32 bits, run-length coded, with the newer headers): each loads,
-// and goes through the entry.
+// 24 and 32 bits, run-length coded, with the newer headers, each of which
+// loads; and inputs that fuzzing found) through the entry.
 extern "C" int bitmap_file_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 TEST(BitmapFile, CorpusLoadsAndRunsThroughTheFuzzEntry) {
@@ -124,10 +124,12 @@ TEST(BitmapFile, CorpusLoadsAndRunsThroughTheFuzzEntry) {
       test_support::FolderCorpus("bmp"),
       [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
         QImage bitmap;
-        EXPECT_TRUE(LoadBitmapBytes(
-            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &bitmap,
-            nullptr))
-            << path;
+        if (path.extension() == ".bmp") {
+          EXPECT_TRUE(LoadBitmapBytes(
+              QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+              &bitmap, nullptr))
+              << path;
+        }
         EXPECT_EQ(bitmap_file_fuzz_FuzzOne(data, size), 0);
       });
 }
