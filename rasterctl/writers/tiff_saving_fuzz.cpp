@@ -1,0 +1,64 @@
+// Fuzz entry of the TIFF directory reader and copier as the TIFF saving uses
+// them on an existing file: the input is taken as that file, and a small
+// page is appended to it and, in a fresh copy, put in place of its first
+// page. A save that succeeds leaves a TIFF with one page more (append) or
+// as many pages (replace); a failed one never leaves a backup or copy
+// behind.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/win/common_test_support.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_types.h"
+#include "rasterctl/raster/file_info.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/writers/tiff_page_writer.h"
+#include "rasterctl/writers/tiff_saving.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static test_support::CTempFolder folder("tiff-saving-fuzz");
+  static TRasterEngine engine;
+  if (!folder.IsValid()) return 0;
+  const std::string path = folder.File("seiten.tif");
+  static const std::unique_ptr<TCRaster> page = [] {
+    std::unique_ptr<TCRaster> r = TCRaster::CreateBlank(engine, 24, 8, 1, 200, 0);
+    return r;
+  }();
+  Check(page->FStatus == 2);
+  TTiffSaveState& state = TiffSaveState(engine);
+
+  // Appended at the end.
+  if (!test_support::WriteBinaryFile(path, data, size)) return 0;
+  const int32_t before = TiffImageCount(engine, path);
+  page->SetFileName(folder.File("anderswo.tif"));
+  state.TiffTargetPage = kTiffAppendPage;
+  if (AppendTiffPage(*page, path, kCompG4, nullptr, true) == 1)
+    Check(TiffImageCount(engine, path) == before + 1);
+  Check(!std::filesystem::exists(TiffBackupName(path)));
+
+  // In place of the first page.
+  if (!test_support::WriteBinaryFile(path, data, size)) return 0;
+  page->SetFileName(path);
+  page->FInfo->FImageNumber = 0;
+  state.TiffTargetPage = 0;
+  if (ReplaceTiffPage(*page, path, kCompG4, nullptr) == 1)
+    Check(TiffImageCount(engine, path) == before);
+  Check(!std::filesystem::exists(TiffBackupName(path)));
+  state.TiffTargetPage = kTiffNewFile;
+  ::unlink(path.c_str());
+  return 0;
+}
