@@ -1,0 +1,72 @@
+// Fuzz entry of the XML readers of entries: the input is taken as an XML
+// document whose root element is an entry in its XML form (its class by
+// its "TypeOf" attribute, as the container entries create their children).
+// Whatever it holds, the entry reads without a crash, and what it writes
+// reads into an entry that writes the same text again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QString>
+
+#include <tinyxml.h>
+
+#include "mero/framework/entry_class.h"
+#include "mero/framework/tree_entry.h"
+#include "mero/projects/entry_factory.h"
+
+namespace {
+
+// A failed check names its line before it ends the program.
+void Check(bool condition, int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
+}
+
+// The entry's XML form under the element name, as text.
+std::string Written(CTreeEntry& entry, const QString& name) {
+  TiXmlDocument xml;
+  Check(entry.WriteXml(&xml, name));
+  TiXmlPrinter printer;
+  xml.Accept(&printer);
+  return printer.CStr();
+}
+
+// A new entry of the root element's class read from it; null when the
+// element names no class.
+std::unique_ptr<CTreeEntry> ReadEntry(const TiXmlElement& element) {
+  const char* type = element.Attribute("TypeOf");
+  std::unique_ptr<CTreeEntry> entry{CreateEntryByType(QString::fromUtf8(type ? type : ""))};
+  if (entry) entry->ReadXml(&element);
+  return entry;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = [] {
+    RegisterProjectClasses();
+    return true;
+  }();
+  (void)registered;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  TiXmlDocument xml;
+  xml.Parse(text.c_str());
+  const TiXmlElement* root = xml.FirstChildElement();
+  if (xml.Error() || !root) return 0;
+  std::unique_ptr<CTreeEntry> entry = ReadEntry(*root);
+  if (!entry) return 0;
+  const QString name = QString::fromUtf8(root->Value());
+  const std::string written = Written(*entry, name);
+  TiXmlDocument again;
+  again.Parse(written.c_str());
+  Check(!again.Error() && again.FirstChildElement());
+  std::unique_ptr<CTreeEntry> reread = ReadEntry(*again.FirstChildElement());
+  Check(reread != nullptr);
+  Check(Written(*reread, name) == written);
+  return 0;
+}
