@@ -13,33 +13,23 @@
 #include <QList>
 
 #include "mero/framework/bitmap_file.h"
-
-namespace {
-
-// A failed check names its line before it ends the program.
-void Check(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-
-}  // namespace
+#include "platform/win/fuzz_test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QImage bitmap;
   QList<QRgb> palette;
   if (!LoadBitmapBytes(bytes, &bitmap, &palette)) {
-    Check(bitmap.isNull());
+    test_support::FuzzCheck(bitmap.isNull());
     return 0;
   }
-  Check(!bitmap.isNull() && bitmap.width() > 0 && bitmap.height() > 0);
-  Check(palette.size() <= 256);
+  test_support::FuzzCheck(!bitmap.isNull() && bitmap.width() > 0 && bitmap.height() > 0);
+  test_support::FuzzCheck(palette.size() <= 256);
   // (Qt's decoder leaves pixels it was given no data for, such as those of
   // run-length rows that end early, as its memory held them: two loads of
   // such a bitmap need not be equal.)
   QImage again;
-  Check(LoadBitmapBytes(bytes, &again, nullptr));
-  Check(again.size() == bitmap.size() && again.format() == bitmap.format());
+  test_support::FuzzCheck(LoadBitmapBytes(bytes, &again, nullptr));
+  test_support::FuzzCheck(again.size() == bitmap.size() && again.format() == bitmap.format());
   return 0;
 }

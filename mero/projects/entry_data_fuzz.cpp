@@ -1,8 +1,8 @@
 // Fuzz entry of the clipboard and drag data of entries: the input is a type
 // word, a zero byte and the data of that class's clipboard format, read as
-// a paste or a drop reads it. An entry that reads
-// must store again, and what it stores must read back whole and store to
-// the same bytes; data that does not read gives no entry.
+// a paste or a drop reads it. An entry that reads must store again, and
+// what it stores must read back whole and store to the same bytes; data
+// that does not read gives no entry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,24 +17,10 @@
 #include "mero/framework/entry_clipboard.h"
 #include "mero/projects/entry_factory.h"
 #include "platform/mfc/archive.h"
-
-namespace {
-
-// A failed check names its line before it ends the program.
-void Check(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-
-}  // namespace
+#include "platform/win/fuzz_test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = [] {
-    RegisterProjectClasses();
-    return true;
-  }();
-  (void)registered;
+  [[maybe_unused]] static const bool registered = (RegisterProjectClasses(), true);
   const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   if (!end) return 0;
   const QString word =
@@ -49,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!entry) return 0;
   const QByteArray stored = entry->StoredBytes(QString());
   std::unique_ptr<CTreeEntry> again{CreateEntryByType(word)};
-  Check(again != nullptr);
+  test_support::FuzzCheck(again != nullptr);
   CArchive reread = CArchive::ForLoading(stored);
   again->Serialize(reread);
-  Check(reread.GetBytesLeft() == 0);
-  Check(again->StoredBytes(QString()) == stored);
+  test_support::FuzzCheck(reread.GetBytesLeft() == 0);
+  test_support::FuzzCheck(again->StoredBytes(QString()) == stored);
   return 0;
 }

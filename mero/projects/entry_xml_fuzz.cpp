@@ -17,20 +17,14 @@
 #include "mero/framework/entry_class.h"
 #include "mero/framework/tree_entry.h"
 #include "mero/projects/entry_factory.h"
+#include "platform/win/fuzz_test_support.h"
 
 namespace {
-
-// A failed check names its line before it ends the program.
-void Check(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
 
 // The entry's XML form under the element name, as text.
 std::string Written(CTreeEntry& entry, const QString& name) {
   TiXmlDocument xml;
-  Check(entry.WriteXml(&xml, name));
+  test_support::FuzzCheck(entry.WriteXml(&xml, name));
   TiXmlPrinter printer;
   xml.Accept(&printer);
   return printer.CStr();
@@ -48,11 +42,7 @@ std::unique_ptr<CTreeEntry> ReadEntry(const TiXmlElement& element) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = [] {
-    RegisterProjectClasses();
-    return true;
-  }();
-  (void)registered;
+  [[maybe_unused]] static const bool registered = (RegisterProjectClasses(), true);
   const std::string text(reinterpret_cast<const char*>(data), size);
   TiXmlDocument xml;
   xml.Parse(text.c_str());
@@ -68,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int round = 0; round < 2; ++round) {
     TiXmlDocument again;
     again.Parse(written.c_str());
-    Check(!again.Error() && again.FirstChildElement());
+    test_support::FuzzCheck(!again.Error() && again.FirstChildElement());
     std::unique_ptr<CTreeEntry> reread = ReadEntry(*again.FirstChildElement());
-    Check(reread != nullptr);
+    test_support::FuzzCheck(reread != nullptr);
     const std::string rewritten = Written(*reread, name);
-    if (round == 1) Check(rewritten == written);
+    if (round == 1) test_support::FuzzCheck(rewritten == written);
     written = rewritten;
   }
   return 0;

@@ -16,17 +16,11 @@
 #include "mero/projects/mero_dokument.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
+#include "platform/win/fuzz_test_support.h"
 
 namespace {
 
 const QString kFileName = QStringLiteral("/fuzz/projekt.qrf");
-
-// A failed check names its line before it ends the program.
-void Check(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
 
 QByteArray Stored(CMero_Dokument& document) {
   CArchive ar = CArchive::ForStoring(kFileName);
@@ -38,11 +32,7 @@ QByteArray Stored(CMero_Dokument& document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = [] {
-    RegisterProjectClasses();
-    return true;
-  }();
-  (void)registered;
+  [[maybe_unused]] static const bool registered = (RegisterProjectClasses(), true);
   CMero_Dokument document;
   try {
     CArchive ar = CArchive::ForLoading(
@@ -55,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMero_Dokument again;
   CArchive reread = CArchive::ForLoading(stored, kFileName);
   again.Serialize(reread);
-  Check(reread.GetBytesLeft() == 0);
-  Check(Stored(again) == stored);
+  test_support::FuzzCheck(reread.GetBytesLeft() == 0);
+  test_support::FuzzCheck(Stored(again) == stored);
   return 0;
 }

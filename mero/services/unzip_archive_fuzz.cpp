@@ -13,14 +13,11 @@
 
 #include "mero/services/unzip_archive.h"
 #include "platform/win/common_test_support.h"
+#include "platform/win/fuzz_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Nothing in the box but the archive and what lies in the target folder,
 // and no link anywhere.
@@ -29,10 +26,10 @@ void CheckBox(const fs::path& box, const fs::path& archive, const fs::path& targ
   for (auto it = fs::recursive_directory_iterator(box, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const fs::path& p = it->path();
-    Check(!fs::is_symlink(fs::symlink_status(p)));
+    test_support::FuzzCheck(!fs::is_symlink(fs::symlink_status(p)));
     if (p == archive || p == target) continue;
     const fs::path rel = p.lexically_relative(target);
-    Check(!rel.empty() && *rel.begin() != "..");
+    test_support::FuzzCheck(!rel.empty() && *rel.begin() != "..");
   }
 }
 
@@ -53,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  QString::fromStdString(target.string()))) {
       for (const QString& name : zip.GetNames()) {
         const QString rel = UnzipArchive::SafeRelativePath(name);
-        Check(!rel.startsWith(QLatin1Char('/')) && !rel.split(QLatin1Char('/')).contains(".."));
+        test_support::FuzzCheck(!rel.startsWith(QLatin1Char('/')) &&
+                                !rel.split(QLatin1Char('/')).contains(".."));
       }
       zip.ExtractAll();
       zip.Close();

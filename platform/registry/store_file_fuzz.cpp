@@ -9,28 +9,21 @@
 #include <string_view>
 
 #include "platform/registry/store_file.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+#include "platform/win/fuzz_test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   RegKey root;
   StoreParseError error;
   if (!ParseStore(text, &root, &error)) {
-    Check(root == RegKey{});
-    Check(error.line > 0 && !error.reason.empty());
+    test_support::FuzzCheck(root == RegKey{});
+    test_support::FuzzCheck(error.line > 0 && !error.reason.empty());
     return 0;
   }
   const std::string formatted = FormatStore(root);
   RegKey again;
-  Check(ParseStore(formatted, &again));
-  Check(again == root);
-  Check(FormatStore(again) == formatted);
+  test_support::FuzzCheck(ParseStore(formatted, &again));
+  test_support::FuzzCheck(again == root);
+  test_support::FuzzCheck(FormatStore(again) == formatted);
   return 0;
 }

@@ -10,14 +10,7 @@
 #include <QString>
 
 #include "platform/ui/resource_script.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+#include "platform/win/fuzz_test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text =
@@ -26,21 +19,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ui::ResourceScript script;
   ui::ScriptError error;
   const bool alone = ui::ParseResourceScript(text, source, script, error);
-  if (!alone) Check(error.line >= 0 && !error.message.isEmpty() && error.source == source);
+  if (!alone)
+    test_support::FuzzCheck(error.line >= 0 && !error.message.isEmpty() && error.source == source);
 
   ui::SymbolTable symbols;
   ui::ScriptError define_error;
   if (!ui::CollectScriptSymbols(text, source, symbols, define_error))
-    Check(!define_error.message.isEmpty());
+    test_support::FuzzCheck(!define_error.message.isEmpty());
 
   ui::ScriptError added_error;
   const bool added = ui::AddResourceScript(text, source, &added_error);
   if (added) {
     if (alone)
       for (const ui::DialogTemplate& dialog : script.dialogs)
-        Check(ui::FindDialogTemplate(dialog.id) != nullptr);
+        test_support::FuzzCheck(ui::FindDialogTemplate(dialog.id) != nullptr);
   } else {
-    Check(!added_error.message.isEmpty());
+    test_support::FuzzCheck(!added_error.message.isEmpty());
   }
   ui::ClearAddedResourceScripts();
   return 0;

@@ -10,13 +10,10 @@
 #include <string>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/fuzz_test_support.h"
 #include "platform/win/shell_folders.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool Sound(const std::string& folder) {
   if (folder.empty() || folder[0] != '/') return false;
@@ -36,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   for (const char* name :
        {"Personal", "Desktop", "My Pictures", "My Music", "My Video", "Templates", "Startup"})
-    Check(Sound(GetShellFolder(name)));
+    test_support::FuzzCheck(Sound(GetShellFolder(name)));
   if (before)
     setenv("XDG_CONFIG_HOME", before->c_str(), 1);
   else

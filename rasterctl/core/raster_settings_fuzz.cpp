@@ -7,13 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/win/fuzz_test_support.h"
 #include "rasterctl/core/raster_settings.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 TRasterSettings Defaults() {
   TRasterSettings s;
@@ -28,16 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRasterSettings s = Defaults();
   int repaired = 0;
   if (!SettingsFromBytes(data, size, s, &repaired)) {
-    Check(SettingsToBytes(s) == defaults);
+    test_support::FuzzCheck(SettingsToBytes(s) == defaults);
     return 0;
   }
-  Check(repaired >= 0);
+  test_support::FuzzCheck(repaired >= 0);
   const std::vector<uint8_t> stored = SettingsToBytes(s);
-  Check(stored.size() == kRasterSettingsSize);
+  test_support::FuzzCheck(stored.size() == kRasterSettingsSize);
   TRasterSettings again = Defaults();
   int repaired_again = -1;
-  Check(SettingsFromBytes(stored.data(), stored.size(), again, &repaired_again));
-  Check(repaired_again == 0);
-  Check(SettingsToBytes(again) == stored);
+  test_support::FuzzCheck(SettingsFromBytes(stored.data(), stored.size(), again, &repaired_again));
+  test_support::FuzzCheck(repaired_again == 0);
+  test_support::FuzzCheck(SettingsToBytes(again) == stored);
   return 0;
 }

@@ -9,17 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/win/fuzz_test_support.h"
 #include "platform/win/global_memory.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/raster/in_memory_raster.h"
-
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -31,14 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GlobalUnlock(dib);
   {
     std::unique_ptr<TCRaster> raster = TCRaster::CreateFromDib(engine, dib);
-    Check(raster != nullptr);
+    test_support::FuzzCheck(raster != nullptr);
     if (raster->FStatus == 2) {
-      Check(raster->GetWidth() > 0 && raster->GetHeight() > 0);
+      test_support::FuzzCheck(raster->GetWidth() > 0 && raster->GetHeight() > 0);
       const int32_t row_bytes = raster->GetRowBytes();
-      Check(row_bytes > 0);
+      test_support::FuzzCheck(row_bytes > 0);
       for (int32_t y : {0, raster->GetHeight() - 1}) {
         const uint8_t* row = raster->GetRowData(y);
-        Check(row != nullptr);
+        test_support::FuzzCheck(row != nullptr);
         volatile uint8_t sink = row[0] ^ row[row_bytes - 1];
         (void)sink;
       }

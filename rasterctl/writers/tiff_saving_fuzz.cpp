@@ -15,23 +15,13 @@
 #include <string>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/fuzz_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/raster/file_info.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/writers/tiff_page_writer.h"
 #include "rasterctl/writers/tiff_saving.h"
-
-namespace {
-
-// A failed check names its line before it ends the program.
-void Check(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static test_support::CTempFolder folder("tiff-saving-fuzz");
@@ -42,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<TCRaster> r = TCRaster::CreateBlank(engine, 24, 8, 1, 200, 0);
     return r;
   }();
-  Check(page->FStatus == 2);
+  test_support::FuzzCheck(page->FStatus == 2);
   TTiffSaveState& state = TiffSaveState(engine);
 
   // Appended at the end.
@@ -54,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (the next-directory field of one inside another) the link may land in
   // the other directory, so only a TIFF is promised.
   if (AppendTiffPage(*page, path, kCompG4, nullptr, true) == 1)
-    Check(TiffImageCount(engine, path) >= std::max(before, 1));
-  Check(!std::filesystem::exists(TiffBackupName(path)));
+    test_support::FuzzCheck(TiffImageCount(engine, path) >= std::max(before, 1));
+  test_support::FuzzCheck(!std::filesystem::exists(TiffBackupName(path)));
 
   // In place of the first page.
   if (!test_support::WriteBinaryFile(path, data, size)) return 0;
@@ -63,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page->FInfo->FImageNumber = 0;
   state.TiffTargetPage = 0;
   if (ReplaceTiffPage(*page, path, kCompG4, nullptr) == 1)
-    Check(TiffImageCount(engine, path) == before);
-  Check(!std::filesystem::exists(TiffBackupName(path)));
+    test_support::FuzzCheck(TiffImageCount(engine, path) == before);
+  test_support::FuzzCheck(!std::filesystem::exists(TiffBackupName(path)));
   state.TiffTargetPage = kTiffNewFile;
   ::unlink(path.c_str());
   return 0;
