@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -238,6 +239,26 @@ TEST_F(Jbig2BindingTest, CutStreamIsDamaged) {
       kRowDataError);
   EXPECT_EQ(none.Width, 0);
   EXPECT_EQ(out[0], 0xAA);
+}
+
+// The two streams of about a hundred bytes that fuzzing found (text regions
+// that refer to no symbol dictionary and declare hundreds of millions of
+// instances) are refused as damaged at once, in the form the fuzz entry
+// reads them: byte 0 the output size, bytes 1-2 the globals' length.
+TEST_F(Jbig2BindingTest, StreamsThatStalledTheDecoderAreDamagedAtOnce) {
+  for (const char* name : {"slow_text_region_105", "slow_text_region_70"}) {
+    const std::vector<uint8_t> input =
+        test_support::ReadBinaryFile(raster_test::CorpusFolder("jbig2", __FILE__) / name);
+    ASSERT_GE(input.size(), 3u);
+    const size_t globals = std::min<size_t>(input[1] | input[2] << 8, input.size() - 3);
+    std::vector<uint8_t> out((size_t{input[0]} + 1) * 64);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DecompressJB2_PDF(input.data() + 3, globals, input.data() + 3 + globals,
+                                input.size() - 3 - globals, out.data(), out.size(), nullptr),
+              kRowDataError)
+        << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+  }
 }
 
 // The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:
