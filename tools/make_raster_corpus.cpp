@@ -1,8 +1,9 @@
 // Writes the seeds of the raster engine's fuzz corpora into the corpus/
 // folders beside the fuzz entries: valid (and a few damaged) inputs of the
-// CCITT, LZW, PackBits, bit-run, run-length, JPEG and JBIG2 coders, of the
-// row decoder and of the TIFF, BMP, PCX and GIF readers, built from the
-// fixtures the tests use. A developer tool, built with the tree (target
+// CCITT, LZW, PackBits, bit-run, run-length, JPEG and JBIG2 coders (JBIG2
+// streams and files), of the row decoder, of the TIFF, BMP, PCX and GIF
+// readers and of the engine's settings file, built from the fixtures the
+// tests use. A developer tool, built with the tree (target
 // make_raster_corpus); the corpora it writes are kept in the tree, and the
 // test programs only read them. Run it by hand after a change of a fuzz
 // entry's input form:
@@ -32,6 +33,7 @@
 #include "rasterctl/codecs/packbits.h"
 #include "rasterctl/codecs/rle.h"
 #include "rasterctl/codecs/tiff_lzw_test_support.h"
+#include "rasterctl/core/raster_settings.h"
 #include "rasterctl/formats/scan_test_support.h"
 #include "rasterctl/formats/tiff_test_support.h"
 
@@ -76,6 +78,10 @@ class TCorpus {
   int count_ = 0;
   bool ok_ = true;
 };
+
+void WriteSeeds(TCorpus& corpus, const std::vector<std::pair<std::string, Bytes>>& seeds) {
+  for (const auto& [name, data] : seeds) corpus.Add(name, data);
+}
 
 Bytes Prefixed(std::initializer_list<uint8_t> head, const Bytes& body) {
   Bytes b(head);
@@ -235,6 +241,41 @@ void WriteJbig2(TCorpus& corpus) {
   }
 }
 
+// JBIG2 files as the raster reader hands them to the binding: the fixture's
+// page in both organisations, with its page count unknown, cut short, and a
+// page of dots in a text region (see jbig2_file_fuzz.cpp).
+void WriteJbig2File(TCorpus& corpus) {
+  using namespace jbig2_test;
+  const Bytes segments = PageSegments(G4Data());
+  Bytes unknown_pages = FileOf(segments);
+  unknown_pages[8] = 0x03;
+  unknown_pages.erase(unknown_pages.begin() + 9, unknown_pages.begin() + 13);
+  const Bytes sequential = FileOf(segments);
+  WriteSeeds(corpus, {{"sequential", sequential},
+                      {"random_access", RandomAccessFileOf(segments)},
+                      {"page_count_unknown", unknown_pages},
+                      {"cut_region", Bytes(sequential.begin(), sequential.begin() + 70)},
+                      {"dots", FileOf(DenseDotPage(40, 30))}});
+}
+
+// "zev.cfg" as the engine saves it: the defaults, and settings changed the
+// way the options pages change them (folders with umlauts, recent files).
+void WriteSettings(TCorpus& corpus) {
+  TRasterSettings s;
+  SetDefaultSettings(s, "/opt/mero/", "/home/benutzer/.local/share/mero/");
+  corpus.Add("defaults", SettingsToBytes(s));
+  s.LzwRowsPerStrip = 24;
+  s.JpegQuality = 90;
+  s.ImportFolder = "/daten/Eingänge";
+  s.RecentFiles = {"/daten/Plan 1.tif", "/daten/Übersicht.pdf", "/daten/skizze.jb2", ""};
+  s.ZoomXY = 2.5;
+  s.ZoomXText = "2,5";
+  s.Vectorize.Tolerance = 77;
+  s.Batch.Filter = "pdf";
+  s.TableColumnWidths[1] = 99;
+  corpus.Add("changed", SettingsToBytes(s));
+}
+
 // Every layout of the libtiff matrix, in both byte orders, and two damaged
 // files: a directory chain that loops, and an LZW strip that gives more than
 // its rows.
@@ -258,10 +299,6 @@ void WriteTiffCorpus(TCorpus& corpus) {
   std::vector<TDir> loop = {{PlainEntries(8, 8), 1}, {PlainEntries(8, 8), 0}};
   corpus.Add("loop", BuildTiff(rows, loop));
   corpus.Add("lzw-overrun", BuildTiff(LzwCode(Bytes(64, 3)), {{PlainEntries(8, 0, 5)}}));
-}
-
-void WriteSeeds(TCorpus& corpus, const std::vector<std::pair<std::string, Bytes>>& seeds) {
-  for (const auto& [name, data] : seeds) corpus.Add(name, data);
 }
 
 }  // namespace
@@ -294,7 +331,9 @@ int main(int argc, char** argv) {
   WriteGifLzw(corpus(codecs, "gif_lzw"));
   WriteJpegCorpus(corpus(codecs, "jpeg"));
   WriteJbig2(corpus(codecs, "jbig2"));
+  WriteJbig2File(corpus(codecs, "jbig2_file"));
   WriteTiffCorpus(corpus(formats, "tiff"));
+  WriteSettings(corpus(root / "rasterctl/core/corpus", "zev_cfg"));
   WriteSeeds(corpus(formats, "bmp"), scan_test::BmpSeeds());
   WriteSeeds(corpus(formats, "pcx"), scan_test::PcxSeeds());
   WriteSeeds(corpus(formats, "gif"), scan_test::GifSeeds());

@@ -64,6 +64,15 @@ BOOL LoadBitmapBytes(const QByteArray& data, QImage* bitmap, QList<QRgb>* palett
     if (compression == kBitFields && headerSize == kInfoHeaderSize) rowsOffset += 12;
   }
   if (rowsOffset > quint64(infoLength)) return FALSE;
+  // Uncoded rows must all be there: the decoder would leave the missing
+  // ones as whatever its memory held.
+  if (compression == 0 || compression == kBitFields) {
+    const qint64 width = qint32(ReadLE32(info + 4));
+    const qint64 height = qint32(ReadLE32(info + 8));
+    const quint64 rowBytes = (quint64(width < 0 ? -width : width) * bitCount + 31) / 32 * 4;
+    const quint64 rows = quint64(height < 0 ? -height : height);
+    if (rows != 0 && rowBytes > (quint64(infoLength) - rowsOffset) / rows) return FALSE;
+  }
 
   if (palette) {
     palette->clear();

@@ -1,10 +1,14 @@
 #include "mero/framework/bitmap_file.h"
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 #include "platform/win/safe_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -88,7 +92,8 @@ TEST(BitmapFile, RefusesWhatIsNoBitmapOrIsCutShort) {
   QByteArray wrongMagic = good;
   wrongMagic[0] = 'X';
   const QByteArray cases[] = {QByteArray(),  good.left(13),          good.left(14),
-                              good.left(30), good.left(14 + 40 + 4), wrongMagic};
+                              good.left(30), good.left(14 + 40 + 4), good.left(good.size() - 1),
+                              wrongMagic};
   for (const QByteArray& data : cases) {
     QImage image(1, 1, QImage::Format_RGB32);
     EXPECT_FALSE(LoadBitmapBytes(data, &image, nullptr)) << data.size();
@@ -107,6 +112,26 @@ TEST(BitmapResource, LoadsThroughTheInstalledLookup) {
   EXPECT_TRUE(known.IsLoaded());
   EXPECT_EQ(known.GetBitmap().size(), QSize(2, 2));
   EXPECT_FALSE(unknown.IsLoaded());
+}
+
+// The corpus of the fuzz entry (bitmaps written by ImageMagick: 1, 4, 8,
+// 24 and 32 bits, run-length coded, with the newer headers, each of which
+// loads; and inputs that fuzzing found) through the entry.
+extern "C" int bitmap_file_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(BitmapFile, CorpusLoadsAndRunsThroughTheFuzzEntry) {
+  test_support::RunCorpusFiles(
+      test_support::FolderCorpus("bmp"),
+      [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
+        QImage bitmap;
+        if (path.extension() == ".bmp") {
+          EXPECT_TRUE(LoadBitmapBytes(
+              QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+              &bitmap, nullptr))
+              << path;
+        }
+        EXPECT_EQ(bitmap_file_fuzz_FuzzOne(data, size), 0);
+      });
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
 #include "platform/mfc/archive.h"
+#include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // Small classes under the names of entry classes that other folders
@@ -82,6 +86,17 @@ TEST(EntryFactory, RegisteredClassesAreKnownByWordAndName) {
   EXPECT_TRUE(project->IsKindOf(RUNTIME_CLASS(CProjekt)));
   EXPECT_EQ(CRuntimeClass::FromName("CVerzeichnis"), RUNTIME_CLASS(CVerzeichnis));
   EXPECT_EQ(static_cast<CProjekt*>(project.get())->GetBezeichnung(), QStringLiteral("Mero"));
+}
+
+// The corpora of the fuzz entries of the clipboard data and the XML form of
+// entries (both stored by the program, written by tools/make_entry_corpus)
+// through the entries.
+extern "C" int entry_data_fuzz_FuzzOne(const uint8_t* data, size_t size);
+extern "C" int entry_xml_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(EntryFactory, CorporaRunThroughTheFuzzEntries) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("entry_data"), entry_data_fuzz_FuzzOne);
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("entry_xml"), entry_xml_fuzz_FuzzOne);
 }
 
 }  // namespace

@@ -8,10 +8,14 @@
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/options.h"
 #include "platform/mfc/archive.h"
+#include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -319,6 +323,24 @@ TEST(MeroDokument, FailedSaveKeepsTheOldFileAndTheChanges) {
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(ReadFileBytes(path), saved);
   CJobQueue::Instance().Clear();
+}
+
+// The corpus of the fuzz entry (project files that the program stored,
+// written by tools/make_entry_corpus) through the entry; each file opens as
+// a project.
+extern "C" int mero_dokument_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(MeroDokument, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunCorpusFiles(
+      test_support::FolderCorpus("project_files"),
+      [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
+        CMero_Dokument document;
+        CArchive ar = CArchive::ForLoading(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+            QString::fromStdString(path.string()));
+        EXPECT_NO_THROW(document.Serialize(ar)) << path;
+        EXPECT_EQ(mero_dokument_fuzz_FuzzOne(data, size), 0);
+      });
 }
 
 }  // namespace

@@ -122,7 +122,9 @@ QString TextToRtf(const QString& text) {
 }
 
 // One pass with the result of the replacement steps named in the header,
-// with three mends that keep a round trip through DecodeXmlText lossless:
+// with four mends that keep a round trip through DecodeXmlText lossless
+// (the fourth: a blank at the start or the end of the text is written as
+// "#20;", since the XML parser drops blanks there):
 // characters above 127 without an entity become character references
 // (instead of blanks), a backslash right before a line end is written as
 // "&#92;" (else the pair would read back as an escaped backslash-n and the
@@ -159,7 +161,13 @@ QString EncodeXmlText(const QString& text) {
       continue;
     }
     if (c < 32 || c == u' ') {
-      appendBlank();
+      // The XML parser drops blanks at the ends of a text: those are marks.
+      if (i == 0 || i + 1 == n) {
+        out += QStringLiteral("#20;");
+        ++blankRun;
+      } else {
+        appendBlank();
+      }
       continue;
     }
     blankRun = 0;

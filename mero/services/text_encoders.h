@@ -29,7 +29,8 @@ QString TextToRtf(const QString& text);
 // name, every other one as "&#<decimal code>;"), line ends become
 // backslash-n, a backslash-n of the text becomes a doubled backslash and n,
 // control characters become blanks and runs of blanks alternate blank and
-// "#20;".
+// "#20;"; a blank at the start or the end of the text is "#20;" (the XML
+// parser drops blanks there).
 QString EncodeXmlText(const QString& text);
 // Reverses EncodeXmlText; line ends come back as CR LF. Reads the form that
 // older versions wrote (where unknown characters above 127 had become

@@ -56,6 +56,10 @@ TEST(TextEncodersTest, EncodeAndDecodeXmlText) {
       {u"5µ~€", u"5&micro;&sim;&euro;", nullptr},
       {u"&#228;", u"&#38;#228;", nullptr},  // entities in the text stay text
       {u"&#34;", u"&#38;#34;", nullptr},
+      // Blanks at the ends are marks, which the XML parser keeps.
+      {u" a ", u"#20;a#20;", nullptr},
+      {u"  a  ", u"#20;#20;a #20;", nullptr},
+      {u" ", u"#20;", nullptr},
   };
   for (const XmlCase& c : cases) {
     const QString text = U(c.text);

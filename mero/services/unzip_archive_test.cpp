@@ -4,11 +4,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <set>
 #include <sstream>
 
 #include "mero/services/file_test_support.h"
 #include "mero/services/zip_test_support.h"
+#include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 
 namespace {
 
@@ -151,6 +155,16 @@ TEST(UnzipPathTest, SafeRelativePath) {
   for (const Case& c : cases) {
     EXPECT_EQ(UnzipArchive::SafeRelativePath(c.stored), c.expected) << c.stored;
   }
+}
+
+// The corpus of the fuzz entry (archives made by zip and by Python's
+// zipfile: folders, stored and deflated entries, a link, names that try to
+// leave the folder) through the entry, which checks that nothing lands
+// outside the target folder.
+extern "C" int unzip_archive_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(UnzipCorpusTest, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("zip"), unzip_archive_fuzz_FuzzOne);
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 #include "platform/registry/registry.h"
+#include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 
 namespace {
 
@@ -186,6 +192,24 @@ TEST(StoreFileTest, RefusesDamagedFilesWhole) {
     EXPECT_FALSE(error.reason.empty());
     EXPECT_TRUE(root == RegKey()) << "half-read tree kept for: " << c.text;
   }
+}
+
+// The corpus of the fuzz entry: root files that the program wrote in its
+// test runs, and one with every form a hand edit may use. Each parses, and
+// goes through the entry, which checks that it formats and parses back.
+extern "C" int store_file_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(StoreFileTest, CorpusParsesAndRunsThroughTheFuzzEntry) {
+  test_support::RunCorpusFiles(
+      test_support::FolderCorpus("store"),
+      [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
+        RegKey root;
+        StoreParseError error;
+        EXPECT_TRUE(
+            ParseStore(std::string_view(reinterpret_cast<const char*>(data), size), &root, &error))
+            << path << ":" << error.line << " " << error.reason;
+        EXPECT_EQ(store_file_fuzz_FuzzOne(data, size), 0);
+      });
 }
 
 }  // namespace

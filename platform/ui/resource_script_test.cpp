@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
 #include <QKeySequence>
+
+#include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 
 namespace {
 
@@ -257,6 +264,24 @@ TEST(ResourceLibrary, BuiltInSymbolsAreKnown) {
   EXPECT_EQ(ui::FindResourceSymbol(u"IDOK").value_or(0), ui::IDOK);
   EXPECT_EQ(ui::FindResourceSymbol(u"IDCANCEL").value_or(0), ui::IDCANCEL);
   EXPECT_FALSE(ui::FindResourceSymbol(u"ID_GIBT_ES_NICHT").has_value());
+}
+
+// The corpus of the fuzz entry (the program's own scripts) through the
+// entry; every script of it is added without an error.
+extern "C" int resource_script_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(ResourceLibrary, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunCorpusFiles(
+      test_support::FolderCorpus("scripts"),
+      [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
+        ui::ScriptError error;
+        EXPECT_TRUE(ui::AddResourceScript(
+            QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+            QString::fromStdString(path.filename().string()), &error))
+            << error.ToString().toStdString();
+        ui::ClearAddedResourceScripts();
+        EXPECT_EQ(resource_script_fuzz_FuzzOne(data, size), 0);
+      });
 }
 
 }  // namespace

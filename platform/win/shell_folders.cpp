@@ -71,7 +71,8 @@ std::string UserDir(std::string_view key) {
         value += c;
       }
     }
-    if (!closed) continue;
+    // A path cannot hold a zero byte: such a line is no valid one.
+    if (!closed || value.find('\0') != std::string::npos) continue;
     if (value == "$HOME") {
       found = GetHomeFolder();
     } else if (value.starts_with("$HOME/")) {

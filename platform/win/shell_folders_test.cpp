@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 #include "platform/win/safe_file.h"
 
 namespace fs = std::filesystem;
@@ -122,6 +125,14 @@ TEST_F(ShellFoldersTest, UserDirsFileIsRead) {
   EXPECT_EQ(GetShellFolder("My Video"), home_ + "/Videos");
 }
 
+// No path holds a zero byte: a value with one is no valid line, and the
+// line before it stays.
+TEST_F(ShellFoldersTest, UserDirWithAZeroByteIsIgnored) {
+  const char text[] = "XDG_DESKTOP_DIR=\"$HOME/Tisch\"\nXDG_DESKTOP_DIR=\"/s\0rv\"\n";
+  WriteUserDirs(std::string(text, sizeof text - 1));
+  EXPECT_EQ(GetShellFolder("Desktop"), home_ + "/Tisch");
+}
+
 TEST_F(ShellFoldersTest, UserDirsFileFollowsXdgConfigHome) {
   fs::create_directories(home_ + "/anders");
   ASSERT_TRUE(
@@ -186,4 +197,12 @@ TEST_F(ShellFoldersTest, PrivateTempFolderAtExit) {
     EXPECT_EQ(folders, leave_a_file ? 1 : 0);
   }
   EXPECT_TRUE(fs::is_directory(parents)) << "the parent's folder stays";
+}
+
+// The corpus of the fuzz entry (files written by xdg-user-dirs-update, and
+// one in German with escapes) through the entry, which checks every folder.
+extern "C" int shell_folders_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(ShellFoldersCorpusTest, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("user_dirs"), shell_folders_fuzz_FuzzOne);
 }

@@ -1,5 +1,13 @@
 // The JBIG2 decoder of the raster engine (jbig2dec behind the two calls of
 // the decoder library the engine was written against).
+//
+// The work a stream may cause is bounded without changing what good streams
+// decode to: a segment that declares more symbols, symbol instances or
+// region pixels than its own coded bytes can carry is not handed to
+// jbig2dec, and a stream stops once jbig2dec has reported more than a few
+// warnings or errors on it. A stream stopped so, or one that jbig2dec
+// cannot decode to its end, is damaged: the page keeps the rows decoded
+// before the damage, and the status is kRowDataError.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +22,20 @@ struct Jbig2PageRecord {
 
 // Decodes the first page of a JBIG2 file (mode 1). The block holds its rows
 // top row first, (width + 7) / 8 bytes each, in the engine's bilevel form
-// (1 = white); the record gets the size. 0 when the file cannot be decoded.
-HGLOBAL DecompressJB2(const char* file_name, Jbig2PageRecord* page, int32_t mode);
+// (1 = white); the record gets the size. 0 when the file has no page that
+// can be decoded. *status (when given) receives 1 for a page decoded whole
+// and kRowDataError for a damaged one (or none).
+HGLOBAL DecompressJB2(const char* file_name, Jbig2PageRecord* page, int32_t mode,
+                      int32_t* status = nullptr);
 
 // Decodes an embedded JBIG2 stream (a PDF's "JBIG2Decode") with its global
 // segments (may be empty) into output: rows top row first, (width + 7) / 8
 // bytes each, 1 bits black as the library gives them (the caller inverts).
 // At most output_size bytes are written, whatever the stream says its page
-// size is. 1 on success, 0 when nothing could be decoded.
+// size is. 1 when the page was decoded whole; kRowDataError when the stream
+// is damaged or was stopped: the output then holds the rows decoded before
+// (nothing is written when no page came about, and the record stays 0 x 0);
+// 0 when there is no data or no output.
 int DecompressJB2_PDF(const uint8_t* globals, size_t globals_length, const uint8_t* data,
                       size_t data_length, uint8_t* output, size_t output_size,
                       Jbig2PageRecord* page);

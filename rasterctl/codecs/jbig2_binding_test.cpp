@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "platform/win/common_test_support.h"
 #include "rasterctl/codecs/jbig2_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 
 namespace {
@@ -19,29 +22,13 @@ namespace fs = std::filesystem;
 
 using namespace jbig2_test;
 
-class Jbig2BindingTest : public TTempFolderTest {
- protected:
-  void SetUp() override {
-    TTempFolderTest::SetUp();
-    segments = PageSegments(G4Data());
-  }
-
-  std::string WriteFile(const std::vector<uint8_t>& body) {
-    const std::vector<uint8_t> f = FileOf(body);
-    std::string path = dir + "/page.jb2";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
-    return path;
-  }
-
-  std::vector<uint8_t> segments;
-};
-
-TEST_F(Jbig2BindingTest, FilePageInTheEnginesBilevelForm) {
-  std::string path = WriteFile(segments);
+// The fixture's page, read from the file at path.
+void ExpectFilePage(const std::string& path) {
   Jbig2PageRecord page;
-  HGLOBAL block = DecompressJB2(path.c_str(), &page, 1);
+  int32_t status = 0;
+  HGLOBAL block = DecompressJB2(path.c_str(), &page, 1, &status);
   ASSERT_NE(block, nullptr);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(page.Width, kW);
   EXPECT_EQ(page.Height, kH);
   ASSERT_EQ(GlobalSize(block), static_cast<SIZE_T>(kRowBytes * kH));
@@ -56,6 +43,29 @@ TEST_F(Jbig2BindingTest, FilePageInTheEnginesBilevelForm) {
   EXPECT_EQ(p[kRowBytes - 1] & 0x07, 0x07);  // padding is white
   GlobalUnlock(block);
   GlobalFree(block);
+}
+
+class Jbig2BindingTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    TTempFolderTest::SetUp();
+    segments = PageSegments(G4Data());
+  }
+
+  std::string WriteFile(const std::vector<uint8_t>& body) { return WriteRaw(FileOf(body)); }
+  std::string WriteRaw(const std::vector<uint8_t>& f, const char* name = "page.jb2") {
+    std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    return path;
+  }
+
+  std::vector<uint8_t> segments;
+};
+
+TEST_F(Jbig2BindingTest, FilePageInTheEnginesBilevelForm) {
+  ExpectFilePage(WriteFile(segments));
+  ExpectFilePage(WriteRaw(RandomAccessFileOf(segments), "random.jb2"));
 }
 
 TEST_F(Jbig2BindingTest, EmbeddedStreamNeverWritesPastTheOutput) {
@@ -93,12 +103,176 @@ TEST_F(Jbig2BindingTest, DamagedDataGivesNoPage) {
   EXPECT_EQ(GlobalLiveBlockCount(), live);
 }
 
+// The page of the fixture followed by one more segment: a text region of
+// the page that refers to no symbol dictionary (every instance it places is
+// out of range, and jbig2dec warns of each) with its instance count and
+// code.
+std::vector<uint8_t> PageWithTextRegion(uint32_t instances, const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> s = PageSegments(G4Data());
+  s.resize(s.size() - 11);  // without its end of page
+  Segment(s, 2, 6, TextRegionData(kW, kH, instances, code));
+  return s;
+}
+
+// The output holds the fixture's page, 1 bits black.
+int WrongPixels(const std::vector<uint8_t>& out) {
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (static_cast<bool>(out[y * kRowBytes + x / 8] & (0x80 >> (x % 8))) != Black(x, y)) ++wrong;
+  return wrong;
+}
+
+// The dot page decodes whole, dot by dot.
+void ExpectDotPage(uint32_t cols, uint32_t rows) {
+  const std::vector<uint8_t> stream = DenseDotPage(cols, rows);
+  const size_t row_bytes = (2 * cols + 7) / 8;
+  std::vector<uint8_t> out(row_bytes * 2 * rows);
+  Jbig2PageRecord page;
+  ASSERT_EQ(
+      DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(), &page),
+      1);
+  EXPECT_EQ(page.Width, static_cast<int32_t>(2 * cols));
+  EXPECT_EQ(page.Height, static_cast<int32_t>(2 * rows));
+  size_t wrong = 0;
+  for (size_t y = 0; y < 2 * rows; ++y)
+    for (size_t x = 0; x < 2 * cols; ++x) {
+      const bool black = out[y * row_bytes + x / 8] & (0x80 >> (x % 8));
+      if (black != (x % 2 == 0 && y % 2 == 0)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// Pages of dots as dense as JBIG2 codes them (a row of 60000 dots in a few
+// dozen bytes) decode whole: the bounds of the work leave good streams as
+// they are.
+TEST_F(Jbig2BindingTest, DensestGoodStreamsDecodeWhole) {
+  for (const auto& [cols, rows] : {std::pair<uint32_t, uint32_t>{60000, 1}, {1000, 1000}})
+    ExpectDotPage(cols, rows);
+}
+
+// A segment that declares more work than its bytes can carry is not decoded:
+// the page keeps what came before it, and the status says it is damaged.
+// The same for a region that makes jbig2dec warn again and again: decoding
+// stops after a few reports, also in the middle of the region.
+TEST_F(Jbig2BindingTest, OverreachingStreamsStopWithTheRowsSoFar) {
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> stream;
+  };
+  const TCase cases[] = {
+      {"all instances there are", PageWithTextRegion(0xFFFFFFFF, std::vector<uint8_t>(40))},
+      {"more instances than 40 bytes hold",
+       PageWithTextRegion(44 * 0x10000 + 1, std::vector<uint8_t>(40))},
+      {"instances that each give a warning", PageWithTextRegion(1000000, DotRowsCode(1000000, 1))},
+  };
+  for (const TCase& c : cases) {
+    std::vector<uint8_t> out(kRowBytes * kH, 0xAA);
+    Jbig2PageRecord page;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, c.stream.data(), c.stream.size(), out.data(),
+                                out.size(), &page),
+              kRowDataError)
+        << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    EXPECT_EQ(page.Width, kW) << c.name;
+    EXPECT_EQ(WrongPixels(out), 0) << c.name;
+
+    // The file form: the block of the page with the damage reported.
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(c.stream).c_str(), &page, 1, &status);
+    ASSERT_NE(block, nullptr) << c.name;
+    EXPECT_EQ(status, kRowDataError) << c.name;
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    std::vector<uint8_t> black(p, p + kRowBytes * kH);
+    for (uint8_t& b : black) b = static_cast<uint8_t>(~b);  // the block's 1 bits are white
+    EXPECT_EQ(WrongPixels(black), 0) << c.name;
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  // A few warnings are no reason to stop.
+  const std::vector<uint8_t> few = PageWithTextRegion(4, DotRowsCode(4, 1));
+  std::vector<uint8_t> out(kRowBytes * kH);
+  EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, few.data(), few.size(), out.data(), out.size(), nullptr),
+            1);
+  EXPECT_EQ(WrongPixels(out), 0);
+}
+
+// A page larger than the engine takes is refused before jbig2dec allocates
+// it (a 2 GB page from a 30-byte stream): no page, and at once.
+TEST_F(Jbig2BindingTest, OversizedPageIsRefusedBeforeItIsMade) {
+  for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{45, 335544320}, {200000, 8}}) {
+    std::vector<uint8_t> info, stream;
+    PutBE(info, w);
+    PutBE(info, h);
+    PutBE(info, 0);
+    PutBE(info, 0);
+    info.insert(info.end(), {0, 0, 0});
+    Segment(stream, 0, 48, info);
+    std::vector<uint8_t> out(kRowBytes * kH, 0xAA);
+    Jbig2PageRecord page;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(), &page),
+        kRowDataError)
+        << w << " x " << h;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(page.Width, 0);
+    EXPECT_EQ(out[0], 0xAA);
+  }
+}
+
+// A stream cut inside a segment's data is damaged; without a page, nothing
+// is written.
+TEST_F(Jbig2BindingTest, CutStreamIsDamaged) {
+  std::vector<uint8_t> out(kRowBytes * kH, 0xAA);
+  Jbig2PageRecord page;
+  EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, segments.data(), 60, out.data(), out.size(), &page),
+            kRowDataError);
+  EXPECT_EQ(page.Width, kW);
+  EXPECT_EQ(out[0], 0);  // the page without its region: white
+  const std::vector<uint8_t> no_page(segments.begin() + 30, segments.end());
+  Jbig2PageRecord none;
+  std::fill(out.begin(), out.end(), 0xAA);
+  EXPECT_EQ(
+      DecompressJB2_PDF(nullptr, 0, no_page.data(), no_page.size(), out.data(), out.size(), &none),
+      kRowDataError);
+  EXPECT_EQ(none.Width, 0);
+  EXPECT_EQ(out[0], 0xAA);
+}
+
+// The two streams of about a hundred bytes that fuzzing found (text regions
+// that refer to no symbol dictionary and declare hundreds of millions of
+// instances) are refused as damaged at once, in the form the fuzz entry
+// reads them: byte 0 the output size, bytes 1-2 the globals' length.
+TEST_F(Jbig2BindingTest, StreamsThatStalledTheDecoderAreDamagedAtOnce) {
+  for (const char* name : {"slow_text_region_105", "slow_text_region_70"}) {
+    const std::vector<uint8_t> input =
+        test_support::ReadBinaryFile(raster_test::CorpusFolder("jbig2", __FILE__) / name);
+    ASSERT_GE(input.size(), 3u);
+    const size_t globals = std::min<size_t>(input[1] | input[2] << 8, input.size() - 3);
+    std::vector<uint8_t> out((size_t{input[0]} + 1) * 64);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DecompressJB2_PDF(input.data() + 3, globals, input.data() + 3 + globals,
+                                input.size() - 3 - globals, out.data(), out.size(), nullptr),
+              kRowDataError)
+        << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+  }
+}
+
 // The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:
-// valid page streams of a few sizes), run through the entry.
+// valid page streams of a few sizes; the others are streams that fuzzing
+// found, such as text regions of a hundred bytes that declare millions of
+// instances), run through the entry.
 extern "C" int jbig2_binding_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+extern "C" int jbig2_file_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 TEST_F(Jbig2BindingTest, CorpusRunsThroughTheFuzzEntry) {
   raster_test::RunCorpus(raster_test::CorpusFolder("jbig2", __FILE__), jbig2_binding_fuzz_FuzzOne);
+  raster_test::RunCorpus(raster_test::CorpusFolder("jbig2_file", __FILE__),
+                         jbig2_file_fuzz_FuzzOne);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The fixtures of the JBIG2 tests and of the JBIG2 corpus: one bilevel page
 // (a frame and a diagonal band) coded as an immediate generic region in MMR
 // (libtiff's Group 4 code, whose 1 bits are black as in JBIG2), as page
-// segments and as a whole JBIG2 file. Plain C++ over libtiff, so that
-// tools/make_raster_corpus uses them too.
+// segments and as a whole JBIG2 file; and a page of dots coded as densely
+// as JBIG2 allows (one symbol and a text region that places it again and
+// again, through an arithmetic coder of our own: TMqEncoder). Plain C++
+// over libtiff, so that tools/make_raster_corpus uses them too.
 #pragma once
 
 #include <tiffio.h>
@@ -27,12 +29,15 @@ inline void PutBE(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 3; i >= 0; --i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 
+// A segment of page 1 (numbers up to 256, so referred-to segments take a
+// byte each).
 inline void Segment(std::vector<uint8_t>& v, uint32_t number, uint8_t type,
-                    const std::vector<uint8_t>& data) {
+                    const std::vector<uint8_t>& data, const std::vector<uint8_t>& referred = {}) {
   PutBE(v, number);
   v.push_back(type);  // page association in one byte
-  v.push_back(0);     // no referred-to segments
-  v.push_back(1);     // page 1
+  v.push_back(static_cast<uint8_t>(referred.size() << 5));
+  v.insert(v.end(), referred.begin(), referred.end());
+  v.push_back(1);  // page 1
   PutBE(v, static_cast<uint32_t>(data.size()));
   v.insert(v.end(), data.begin(), data.end());
 }
@@ -80,6 +85,239 @@ inline std::vector<uint8_t> PageSegments(const std::vector<uint8_t>& mmr) {
   Segment(v, 1, 38, region);
   Segment(v, 2, 49, {});
   return v;
+}
+
+// The adaptive arithmetic coder of JBIG2 (the MQ coder), encoding side,
+// with the integer and symbol-ID codes built on it.
+class TMqEncoder {
+ public:
+  struct TContext {
+    uint8_t state = 0;
+    uint8_t mps = 0;
+  };
+  // The integer coders' 512 contexts each.
+  using TIntegerContexts = std::vector<TContext>;
+  static TIntegerContexts IntegerContexts() { return TIntegerContexts(512); }
+
+  void Encode(TContext& cx, int bit) {
+    const uint32_t qe = kStates[cx.state].qe;
+    a_ -= qe;
+    if (bit == cx.mps) {
+      if ((a_ & 0x8000) == 0) {
+        if (a_ < qe)
+          a_ = qe;
+        else
+          c_ += qe;
+        cx.state = kStates[cx.state].nmps;
+        Renormalise();
+      } else {
+        c_ += qe;
+      }
+    } else {
+      if (a_ < qe)
+        c_ += qe;
+      else
+        a_ = qe;
+      if (kStates[cx.state].swap) cx.mps = static_cast<uint8_t>(1 - cx.mps);
+      cx.state = kStates[cx.state].nlps;
+      Renormalise();
+    }
+  }
+  // An integer (or the out-of-band value) in the code of the integer
+  // decoding procedure: sign, a prefix that picks the range, the bits.
+  void EncodeInteger(TIntegerContexts& cx, int64_t value, bool oob = false) {
+    struct TRange {
+      int prefix_bits;
+      uint32_t prefix;
+      int bits;
+      int64_t low;
+    };
+    static const TRange kRanges[] = {{1, 0b0, 2, 0},        {2, 0b10, 4, 4},
+                                     {3, 0b110, 6, 20},     {4, 0b1110, 8, 84},
+                                     {5, 0b11110, 12, 340}, {5, 0b11111, 32, 4436}};
+    const int sign = oob || value < 0;
+    const int64_t magnitude = oob ? 0 : value < 0 ? -value : value;
+    uint32_t prev = 1;
+    auto bit = [&](int b) {
+      Encode(cx[prev], b);
+      prev = prev < 256 ? (prev << 1 | b) : (((prev << 1) | b) & 511) | 256;
+    };
+    bit(sign);
+    for (const TRange& r : kRanges) {
+      if (&r != &kRanges[5] && magnitude >= r.low + (int64_t{1} << r.bits)) continue;
+      for (int i = r.prefix_bits - 1; i >= 0; --i) bit((r.prefix >> i) & 1);
+      const uint64_t v = static_cast<uint64_t>(magnitude - r.low);
+      for (int i = r.bits - 1; i >= 0; --i) bit((v >> i) & 1);
+      return;
+    }
+  }
+  // The bytes so far, flushed and ended with the marker 0xFF 0xAC.
+  std::vector<uint8_t> Finish() {
+    const uint32_t temp = c_ + a_;
+    c_ |= 0xFFFF;
+    if (c_ >= temp) c_ -= 0x8000;
+    c_ <<= ct_;
+    ByteOut();
+    c_ <<= ct_;
+    ByteOut();
+    std::vector<uint8_t> bytes(out_.begin() + 1, out_.end());
+    if (bytes.empty() || bytes.back() != 0xFF) bytes.push_back(0xFF);
+    bytes.push_back(0xAC);
+    return bytes;
+  }
+
+ private:
+  struct TState {
+    uint16_t qe;
+    uint8_t nmps, nlps, swap;
+  };
+  static constexpr TState kStates[47] = {
+      {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},
+      {0x0521, 5, 29, 0},  {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},
+      {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0}, {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0},
+      {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1}, {0x5401, 16, 14, 0},
+      {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
+      {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0},
+      {0x1C01, 25, 22, 0}, {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0},
+      {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0}, {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0},
+      {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0}, {0x02A1, 36, 33, 0},
+      {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
+      {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0},
+      {0x0005, 45, 42, 0}, {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0}};
+
+  void Renormalise() {
+    do {
+      a_ <<= 1;
+      c_ <<= 1;
+      if (--ct_ == 0) ByteOut();
+    } while ((a_ & 0x8000) == 0);
+  }
+  void ByteOut() {
+    if (out_.back() == 0xFF) {
+      out_.push_back(static_cast<uint8_t>(c_ >> 20));
+      c_ &= 0xFFFFF;
+      ct_ = 7;
+    } else if (c_ < 0x8000000) {
+      out_.push_back(static_cast<uint8_t>(c_ >> 19));
+      c_ &= 0x7FFFF;
+      ct_ = 8;
+    } else {
+      ++out_.back();
+      if (out_.back() == 0xFF) {
+        c_ &= 0x7FFFFFF;
+        out_.push_back(static_cast<uint8_t>(c_ >> 20));
+        c_ &= 0xFFFFF;
+        ct_ = 7;
+      } else {
+        out_.push_back(static_cast<uint8_t>(c_ >> 19));
+        c_ &= 0x7FFFF;
+        ct_ = 8;
+      }
+    }
+  }
+
+  uint32_t a_ = 0x8000;
+  uint32_t c_ = 0;
+  int ct_ = 12;
+  std::vector<uint8_t> out_ = {0};  // the byte before the code, not part of it
+};
+
+// The arithmetic code of a text region that places symbol 0 of a
+// dictionary (its ID takes no bits: one symbol, or none) on every other
+// pixel of every other row, cols x rows times, one strip per row of dots.
+inline std::vector<uint8_t> DotRowsCode(uint32_t cols, uint32_t rows) {
+  TMqEncoder mq;
+  auto dt = TMqEncoder::IntegerContexts(), fs = TMqEncoder::IntegerContexts(),
+       ds = TMqEncoder::IntegerContexts();
+  mq.EncodeInteger(dt, 0);  // the first strip's T
+  for (uint32_t y = 0; y < rows; ++y) {
+    mq.EncodeInteger(dt, y == 0 ? 0 : 2);
+    mq.EncodeInteger(fs, 0);
+    for (uint32_t x = 1; x < cols; ++x) mq.EncodeInteger(ds, 2);
+    mq.EncodeInteger(ds, 0, true);  // end of the strip
+  }
+  return mq.Finish();
+}
+
+// The data of an immediate text region of w x h pixels at the page's
+// origin (top-left corner, OR, one strip) with its instance count and code.
+inline std::vector<uint8_t> TextRegionData(uint32_t w, uint32_t h, uint32_t instances,
+                                           const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> text;
+  PutBE(text, w);
+  PutBE(text, h);
+  PutBE(text, 0);
+  PutBE(text, 0);
+  text.insert(text.end(), {0, 0x00, 0x10});
+  PutBE(text, instances);
+  text.insert(text.end(), code.begin(), code.end());
+  return text;
+}
+
+// A page of cols x rows dots, one on every other pixel of every other row,
+// as a symbol dictionary of one 1 x 1 symbol and a text region that places
+// it cols x rows times, all in arithmetic code: as dense as JBIG2 gets (an
+// instance costs four decisions of an adaptive coder that soon predicts
+// them all, and the end of a strip a few bits), so that a row of a million
+// dots fits in a few dozen bytes. coded_bytes (when given) receives the text
+// region's coded bytes.
+inline std::vector<uint8_t> DenseDotPage(uint32_t cols, uint32_t rows,
+                                         size_t* coded_bytes = nullptr) {
+  std::vector<uint8_t> v, info, dict;
+  PutBE(info, 2 * cols);
+  PutBE(info, 2 * rows);
+  PutBE(info, 0);
+  PutBE(info, 0);
+  info.insert(info.end(), {0, 0, 0});
+  Segment(v, 0, 48, info);
+  // The dictionary: arithmetic, template 0 with its nominal pixels; one
+  // height class of one symbol, 1 x 1 and black, exported.
+  dict.insert(dict.end(), {0x00, 0x00, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});
+  PutBE(dict, 1);  // exported
+  PutBE(dict, 1);  // new
+  {
+    TMqEncoder mq;
+    auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts(),
+         ex = TMqEncoder::IntegerContexts();
+    std::vector<TMqEncoder::TContext> generic(65536);
+    mq.EncodeInteger(dh, 1);        // height 1
+    mq.EncodeInteger(dw, 1);        // width 1
+    mq.Encode(generic[0], 1);       // its pixel (no neighbour within the bitmap)
+    mq.EncodeInteger(dw, 0, true);  // end of the height class
+    mq.EncodeInteger(ex, 0);        // no symbol left out,
+    mq.EncodeInteger(ex, 1);        // then one exported
+    const std::vector<uint8_t> code = mq.Finish();
+    dict.insert(dict.end(), code.begin(), code.end());
+  }
+  Segment(v, 1, 0, dict);
+  const std::vector<uint8_t> code = DotRowsCode(cols, rows);
+  if (coded_bytes) *coded_bytes = code.size();
+  Segment(v, 2, 6, TextRegionData(2 * cols, 2 * rows, cols * rows, code), {1});
+  Segment(v, 3, 49, {});
+  return v;
+}
+
+// The same segments (as Segment writes them) in a file of random-access
+// organisation: the file header (page count unknown), every header, an
+// end-of-file segment's header, then the data of each in the same order.
+inline std::vector<uint8_t> RandomAccessFileOf(const std::vector<uint8_t>& segments) {
+  std::vector<uint8_t> headers, data;
+  for (size_t at = 0; at + 11 <= segments.size();) {
+    const size_t head = 6 + (segments[at + 5] >> 5) + 1 + 4;
+    const size_t length = uint32_t{segments[at + head - 4]} << 24 |
+                          uint32_t{segments[at + head - 3]} << 16 |
+                          uint32_t{segments[at + head - 2]} << 8 | segments[at + head - 1];
+    headers.insert(headers.end(), segments.begin() + static_cast<long>(at),
+                   segments.begin() + static_cast<long>(at + head));
+    data.insert(data.end(), segments.begin() + static_cast<long>(at + head),
+                segments.begin() + static_cast<long>(at + head + length));
+    at += head + length;
+  }
+  Segment(headers, 0xFE, 51, {});
+  std::vector<uint8_t> f = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x02};
+  f.insert(f.end(), headers.begin(), headers.end());
+  f.insert(f.end(), data.begin(), data.end());
+  return f;
 }
 
 // A JBIG2 file of one page: the file header, then the segments.

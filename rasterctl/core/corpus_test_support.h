@@ -2,9 +2,9 @@
 // folder goes through its fuzz entry. A corpus lies in the corpus/ folder
 // beside the folder's sources (the build names it in MERO_CORPUS_DIR for the
 // folder's test program; a program run by hand finds it beside its test
-// file). A corpus that is missing or empty fails the test, so a run never
-// passes without having looked at anything. The corpora are written by
-// tools/make_raster_corpus.
+// file). A corpus that is missing or empty fails the test, and so does an
+// input that hangs the code (platform/win/corpus_test_support.h). The
+// seeds of the corpora are written by tools/make_raster_corpus.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 
 namespace raster_test {
 
@@ -25,16 +26,11 @@ inline std::filesystem::path CorpusFolder(const char* name, const char* source_f
 }
 
 // Runs every file of the folder through the entry, which must answer 0 (the
-// entries end the program themselves on a failed check); the folder must
-// exist and hold files.
+// entries end the program themselves on a failed check) and finish within
+// the limit of a corpus input; the folder must exist and hold files.
 inline void RunCorpus(const std::filesystem::path& folder,
                       int (*entry)(const uint8_t* data, size_t size)) {
-  ASSERT_TRUE(std::filesystem::is_directory(folder)) << "no corpus at " << folder;
-  const size_t files = test_support::ForEachCorpusFile(
-      folder, [entry](const std::filesystem::path& path, const uint8_t* data, size_t size) {
-        EXPECT_EQ(entry(data, size), 0) << path;
-      });
-  ASSERT_GT(files, 0u) << "the corpus at " << folder << " is empty";
+  test_support::RunFuzzCorpus(folder, entry);
 }
 
 }  // namespace raster_test

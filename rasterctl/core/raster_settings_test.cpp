@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include "rasterctl/core/corpus_test_support.h"
 
 namespace {
 
@@ -85,6 +90,21 @@ TEST(RasterSettingsTest, StoredWindowsPathsBecomeNative) {
   TRasterSettings back;
   ASSERT_TRUE(SettingsFromBytes(b.data(), b.size(), back));
   EXPECT_EQ(back.ImportFolder, "/Daten/Plaene");
+}
+
+// The corpus of the fuzz entry ("zev.cfg" as the engine saves it, written
+// by tools/make_raster_corpus): every file reads, and goes through the
+// entry, which checks that it stores and reads back unchanged.
+extern "C" int raster_settings_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(RasterSettingsTest, CorpusReadsAndRunsThroughTheFuzzEntry) {
+  test_support::RunCorpusFiles(
+      raster_test::CorpusFolder("zev_cfg", __FILE__),
+      [](const std::filesystem::path& path, const uint8_t* data, size_t size) {
+        TRasterSettings s;
+        EXPECT_TRUE(SettingsFromBytes(data, size, s)) << path;
+        EXPECT_EQ(raster_settings_fuzz_FuzzOne(data, size), 0);
+      });
 }
 
 }  // namespace

@@ -14,7 +14,11 @@ void ScanJbig2File(const std::string& FileName, TRasterInfo& info, TDecodeBuffer
   // white), so they are taken as they are.
   info.FInverted = false;
   Jbig2PageRecord page;
-  HGLOBAL block = DecompressJB2(FileName.c_str(), &page, 1);
+  int32_t status = 1;
+  HGLOBAL block = DecompressJB2(FileName.c_str(), &page, 1, &status);
+  // A damaged page keeps the rows decoded before the damage; reading them
+  // reports the damage.
+  info.FDamaged = block && status != 1;
   const int64_t needed = RowBytesAligned(std::max(page.Width, 0), 1, 8) * std::max(page.Height, 0);
   if (block && static_cast<int64_t>(GlobalSize(block)) < needed) {
     GlobalFree(block);

@@ -64,4 +64,22 @@ TEST_F(Jbig2ScanTest, PageIsDescribedAndDeliveredWithOneForWhite) {
   EXPECT_EQ(damaged.Image()->FStatus, kRasterRectTooSmall);
 }
 
+// A page whose stream the binding stopped (here a text region that
+// declares more symbol instances than its bytes can hold) keeps the rows
+// decoded before, and reading them reports the damage.
+TEST_F(Jbig2ScanTest, DamagedPageIsReadWithItsRowsAndTheDamage) {
+  Bytes segments = jbig2_test::PageSegments(jbig2_test::G4Data());
+  segments.resize(segments.size() - 11);  // the end of the page goes
+  jbig2_test::Segment(segments, 2, 6, jbig2_test::TextRegionData(kJw, kJh, 0xFFFFFFFF, Bytes(20)));
+  const TLoaded loaded = Load(Write("damaged.jb2", jbig2_test::FileOf(segments)));
+  EXPECT_EQ(loaded.image_status, 1);
+  EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff);
+  ASSERT_EQ(loaded.rgb.size(), size_t{kJw} * kJh * 3);
+  int wrong = 0;
+  for (int y = 0; y < kJh; ++y)
+    for (int x = 0; x < kJw; ++x)
+      if ((loaded.rgb[(y * kJw + x) * 3] == 0) != Black(x, y)) ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/dib_test_support.h"
 
@@ -255,4 +258,13 @@ TEST_F(FileInfoTest, DibWithAShortColourTable) {
   EXPECT_EQ(info->FPaletteCount, 4);
   EXPECT_EQ(info->FColors[3].rgbRed, 30);
   GlobalFree(dib);
+}
+
+// The corpus of the fuzz entry (the packed DIBs of bitmaps that ImageMagick
+// wrote: 1, 4, 8, 24 and 32 bits, run-length coded, with the newer headers)
+// through the entry, which makes a raster of each.
+extern "C" int file_info_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(FileInfoCorpusTest, CorpusRunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("dib", __FILE__), file_info_fuzz_FuzzOne);
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/file_info.h"
 #include "rasterctl/writers/raster_saving.h"
@@ -258,6 +261,16 @@ TEST_F(RasterSaveTest, RowFileRasterLeavesItsOwnFileAlone) {
   const std::string copy = File("copy.tif");
   ASSERT_EQ(SaveAs(*r, copy, kSignatureTiff, kCompPackBits, nullptr, nullptr), 1);
   CheckPage(copy, 0, rows, 32773);
+}
+
+// The corpus of the fuzz entry (multi-page files written by ImageMagick and
+// tiffcp: both byte orders, Group 4, LZW, plain strips) through the entry,
+// which appends a page to each and replaces its first.
+extern "C" int tiff_saving_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(TiffSavingCorpusTest, CorpusRunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("tiff_pages", __FILE__),
+                         tiff_saving_fuzz_FuzzOne);
 }
 
 }  // namespace

@@ -1,0 +1,277 @@
+#include "rasterctl/codecs/jbig2_segments.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t U32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+constexpr uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t kEndOfFile = 51;
+constexpr uint8_t kImmediateGeneric = 38;
+
+// One segment header as jbig2dec reads it (number, flags, referred-to
+// segments, page association, data length); false when the bytes do not
+// hold a whole header.
+struct TSegmentHeader {
+  uint8_t Type = 0;
+  uint32_t DataLength = 0;
+  size_t Size = 0;
+};
+
+bool ReadSegmentHeader(const uint8_t* p, size_t available, TSegmentHeader& header) {
+  if (available < 11) return false;
+  const uint32_t number = U32(p);
+  if (number == UINT32_MAX) return false;  // jbig2dec refuses it and waits for ever
+  const uint8_t flags = p[4];
+  uint64_t referred = 0, offset = 0;
+  if ((p[5] & 0xE0) == 0xE0) {
+    referred = U32(p + 5) & 0x1FFFFFFF;
+    offset = 5 + 4 + (referred + 1) / 8;
+  } else {
+    referred = p[5] >> 5;
+    offset = 6;
+  }
+  const uint64_t number_size = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+  const uint64_t page_size = flags & 0x40 ? 4 : 1;
+  const uint64_t length_at = offset + referred * number_size + page_size;
+  if (length_at + 4 > available) return false;
+  header.Type = flags & 63;
+  header.DataLength = U32(p + length_at);
+  header.Size = static_cast<size_t>(length_at + 4);
+  return true;
+}
+
+// The data of a segment whose header gives no length: an immediate generic
+// region ends after the marker of its coding (0xFF 0xAC arithmetic, 0x00
+// 0x00 MMR) and a row count of 4 bytes; 0 when the stream holds no end.
+size_t UnknownGenericLength(const uint8_t* p, size_t available, uint32_t& rows) {
+  if (available < 18) return 0;
+  const bool mmr = p[17] & 1;
+  const uint8_t marker[2] = {static_cast<uint8_t>(mmr ? 0x00 : 0xFF),
+                             static_cast<uint8_t>(mmr ? 0x00 : 0xAC)};
+  for (size_t i = 18; i + 2 <= available; ++i) {
+    if (p[i] != marker[0] || p[i + 1] != marker[1]) continue;
+    if (i + 6 > available) return 0;
+    rows = U32(p + i + 2);
+    return i + 6;
+  }
+  return 0;
+}
+
+// How many decisions of the arithmetic decoder a number of coded bytes can
+// carry at most. The decoder's interval (16 bits, at least half full after
+// each renormalisation) shrinks by at least 1 per decision and takes in a
+// coded bit whenever it falls below half, so a bit serves at most 0x8000
+// decisions. A few bytes more cover what the coder's flush may leave out.
+constexpr uint64_t kSlackBytes = 4;
+uint64_t MaxDecisions(uint64_t bytes) {
+  return (bytes + kSlackBytes) * 8 * 0x8000;
+}
+// Every integer of the arithmetic coder takes 4 decisions at least (sign,
+// first prefix bit, two value bits); every Huffman code a bit at least.
+constexpr uint64_t kDecisionsPerInteger = 4;
+uint64_t MaxCodes(uint64_t bytes) {
+  return (bytes + kSlackBytes) * 8;
+}
+// a * b <= limit without overflow.
+bool ProductAtMost(uint64_t a, uint64_t b, uint64_t limit) {
+  return a == 0 || b <= limit / a;
+}
+
+// A piece that carries no segment's data.
+TJbig2Piece Bytes(size_t offset, size_t length) {
+  TJbig2Piece piece;
+  piece.Offset = offset;
+  piece.Length = length;
+  return piece;
+}
+
+// The data of a segment at pos as jbig2dec takes it; false when jbig2dec
+// waits for more bytes than the stream has (and so never decodes it).
+bool PlaceData(const uint8_t* data, size_t length, size_t pos, const TSegmentHeader& header,
+               TJbig2Piece& piece) {
+  const size_t available = length - pos;
+  piece.Segment = true;
+  piece.Type = header.Type;
+  piece.DataOffset = pos;
+  if (header.DataLength == UINT32_MAX && header.Type == kImmediateGeneric) {
+    piece.DataLength = UnknownGenericLength(data + pos, available, piece.Rows);
+    return piece.DataLength != 0;
+  }
+  if (header.DataLength == UINT32_MAX) {
+    piece.DataLength = available;
+    piece.UnknownLength = true;
+    return true;
+  }
+  if (header.DataLength > available) return false;
+  piece.DataLength = header.DataLength;
+  return true;
+}
+
+}  // namespace
+
+std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bool embedded) {
+  std::vector<TJbig2Piece> pieces;
+  size_t pos = 0;
+  bool random_access = false;
+  const bool file_header = length >= 9 && std::memcmp(data, kFileId, 8) == 0;
+  if (!embedded || file_header) {
+    // jbig2dec refuses a file without its header at once.
+    if (!file_header) {
+      if (length) pieces.push_back(Bytes(0, length));
+      return pieces;
+    }
+    const uint8_t flags = data[8];
+    const size_t size = flags & 2 ? 9 : 13;  // the page count, unless it is unknown
+    random_access = !(flags & 1);
+    pieces.push_back(Bytes(0, std::min(size, length)));
+    pos = std::min(size, length);
+  }
+  // The segments: their headers one by one, each with its data (sequential),
+  // or all headers up to the end-of-file segment and then the data of each
+  // in the same order (random access).
+  std::vector<TSegmentHeader> headers;
+  while (pos < length) {
+    TSegmentHeader header;
+    if (!ReadSegmentHeader(data + pos, length - pos, header)) break;
+    TJbig2Piece piece;
+    piece.Offset = pos;
+    piece.Length = header.Size;
+    pos += header.Size;
+    if (random_access) {
+      pieces.push_back(piece);
+      headers.push_back(header);
+      if (header.Type == kEndOfFile) break;
+      continue;
+    }
+    if (!PlaceData(data, length, pos, header, piece)) {
+      pieces.push_back(Bytes(piece.Offset, length - piece.Offset));
+      pieces.back().Cut = true;
+      return pieces;
+    }
+    piece.Length += piece.DataLength;
+    pieces.push_back(piece);
+    pos += piece.DataLength;
+    if (piece.UnknownLength) return pieces;
+  }
+  // jbig2dec reads the data of a random-access file only after its
+  // end-of-file segment.
+  const bool headers_ended = !headers.empty() && headers.back().Type == kEndOfFile;
+  for (size_t i = 0; random_access && headers_ended && i < headers.size(); ++i) {
+    TJbig2Piece piece;
+    piece.Offset = pos;
+    if (!PlaceData(data, length, pos, headers[i], piece)) {
+      pieces.push_back(Bytes(pos, length - pos));
+      pieces.back().Cut = true;
+      return pieces;
+    }
+    piece.Length = piece.DataLength;
+    pieces.push_back(piece);
+    pos += piece.DataLength;
+    if (piece.UnknownLength) return pieces;
+  }
+  // Whatever is left does not form a whole segment: jbig2dec only waits for
+  // more of it.
+  if (pos < length) pieces.push_back(Bytes(pos, length - pos));
+  return pieces;
+}
+
+bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece) {
+  if (!piece.Segment) return true;
+  const uint8_t* d = stream + piece.DataOffset;
+  const size_t n = piece.DataLength;
+  // A segment too short for its own fields is refused by jbig2dec before it
+  // does any work.
+  switch (piece.Type) {
+    case 0: {  // symbol dictionary: every new symbol takes a width code at least
+      if (n < 2) return true;
+      const uint16_t flags = U16(d);
+      const bool huffman = flags & 1, aggregate = flags & 2;
+      const int templ = (flags >> 10) & 3;
+      size_t at = 2 + (huffman ? 0 : templ == 0 ? 8 : 2);
+      if (aggregate && !(flags & 0x1000)) at += 4;
+      if (n < at + 8) return true;
+      const uint32_t new_symbols = U32(d + at + 4);
+      const uint64_t rest = n - (at + 8);
+      return new_symbols <= (huffman ? MaxCodes(rest) : MaxDecisions(rest) / kDecisionsPerInteger);
+    }
+    case 4:
+    case 6:
+    case 7: {  // text region: every instance takes an S coordinate at least
+      if (n < 19) return true;
+      const uint16_t flags = U16(d + 17);
+      const bool huffman = flags & 1, refine = flags & 2;
+      size_t at = 19;
+      if (huffman)
+        at += 2;  // the table selection
+      else if (refine && !(flags & 0x8000))
+        at += 4;  // the refinement template's pixels
+      if (n < at + 4) return true;
+      const uint32_t instances = U32(d + at);
+      const uint64_t rest = n - (at + 4);
+      return instances <= (huffman ? MaxCodes(rest) : MaxDecisions(rest) / kDecisionsPerInteger);
+    }
+    case 16: {  // pattern dictionary: one collective bitmap of all patterns
+      if (n < 7 || (d[0] & 1)) return true;  // MMR: an end code may end it early
+      const uint64_t pixels = (uint64_t{U32(d + 3)} + 1) * d[1] * d[2];
+      return pixels <= MaxDecisions(n - 7);
+    }
+    case 20:
+    case 22:
+    case 23: {  // halftone region: every grid cell of a bit plane is a decision
+      if (n < 38) return true;
+      const uint8_t flags = d[17];
+      if (flags & 1 || flags & 8) return true;  // MMR, or cells skipped without a decision
+      return ProductAtMost(U32(d + 18), U32(d + 22), MaxDecisions(n - 38));
+    }
+    case 38:
+    case 39: {  // immediate generic region
+      if (n < 18) return true;
+      const uint8_t flags = d[17];
+      if (flags & 1) return true;  // MMR: an end code may end it early (the rest is white)
+      const size_t at = 18 + (((flags >> 1) & 3) == 0 ? 8 : 2);
+      if (n < at) return true;
+      const uint32_t rows = std::min(U32(d + 4), piece.Rows);
+      const uint64_t limit = MaxDecisions(n - at);
+      // With typical prediction a row may cost one decision; without it,
+      // every pixel is one.
+      return flags & 8 ? rows <= limit : ProductAtMost(U32(d), rows, limit);
+    }
+    case 40:
+    case 42:
+    case 43: {  // refinement region
+      if (n < 18) return true;
+      const uint8_t flags = d[17];
+      const size_t at = 18 + (flags & 1 ? 0 : 4);
+      if (n < at) return true;
+      const uint64_t limit = MaxDecisions(n - at);
+      return flags & 2 ? U32(d + 4) <= limit : ProductAtMost(U32(d), U32(d + 4), limit);
+    }
+    default:
+      return true;
+  }
+}
+
+bool Jbig2PageWithin(const uint8_t* stream, const TJbig2Piece& piece, uint32_t max_side) {
+  if (!piece.Segment) return true;
+  const uint8_t* d = stream + piece.DataOffset;
+  const size_t n = piece.DataLength;
+  switch (piece.Type) {
+    case 48: {  // page information (a height of all ones: unknown, grown by stripes)
+      if (n < 8) return true;
+      const uint32_t height = U32(d + 4);
+      return U32(d) <= max_side && (height == UINT32_MAX || height <= max_side);
+    }
+    case 50:  // end of stripe: the last row of the stripe
+      return n < 4 || U32(d) < max_side;
+    default:
+      return true;
+  }
+}
