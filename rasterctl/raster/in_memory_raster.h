@@ -168,9 +168,9 @@ class TCRaster {
   // with ClearUndo the raster's own undo list is cleared.
   void AllocBuffers(bool ClearUndo = true);
   // Makes pixels square when the two resolutions differ (not for PCX, nor
-  // when one of them is 0): the resampling is not available in this version,
-  // so rasters whose pixels are not square answer kRasterNotAvailable and
-  // stay as they are; 1 when there is nothing to do.
+  // when one of them is 0): the resolution becomes the larger one and the
+  // raster is scaled by nearest pixel to match. 1, or the scaled raster's
+  // status (kRasterColourTooLarge), the raster then as it was.
   int32_t MakeSquarePixels();
   // Closes the row file and forgets the queued rows (status 3 only).
   void CloseRowFile();

@@ -275,8 +275,6 @@ TEST_F(RasterTest, SquarePixelsSkipsAMissingResolutionAndPcx) {
       {0, 150, kSignatureTiff, 1},
       {300, 300, kSignatureTiff, 1},
       {300, 150, kSignaturePcx, 1},  // PCX keeps its resolutions
-      // The resampling is not part of this version: the raster stays.
-      {300, 150, kSignatureTiff, kRasterNotAvailable},
   };
   for (const Case& c : cases) {
     r->FInfo->FXDpi = c.x;
@@ -804,14 +802,28 @@ TEST_F(RasterFileTest, FileErrorsStayInTheStatus) {
   EXPECT_EQ(TCRaster::CreateFromFile(engine_, junk)->FStatus, kRasterUnknownFormat);
 }
 
-TEST_F(RasterFileTest, DifferentResolutionsAreKeptUntilResamplingArrives) {
+// A file of 300 x 150 dpi loads with square pixels of 300 dpi: every row
+// twice, the columns as they were.
+TEST_F(RasterFileTest, DifferentResolutionsLoadAsSquarePixels) {
   const std::string name = dir_.File("tall.tif");
-  ASSERT_TRUE(WriteTiff(name, 16, 10, 1, COMPRESSION_NONE, 300, 150, [](int, int) { return 255; }));
+  const auto pattern = [](int x, int y) { return (x + y) % 3 == 0 ? 0 : 255; };
+  ASSERT_TRUE(WriteTiff(name, 16, 10, 1, COMPRESSION_NONE, 300, 150, pattern));
   auto r = TCRaster::CreateFromFile(engine_, name);
   EXPECT_EQ(r->FInfo->FDpi, 150);  // the smaller one from a file
   ASSERT_EQ(r->ReadImage(), 1);
-  EXPECT_EQ(r->GetHeight(), 10);
+  EXPECT_EQ(r->GetWidth(), 16);
+  ASSERT_EQ(r->GetHeight(), 20);
   EXPECT_EQ(r->FStatus, 2);
+  EXPECT_EQ(r->FInfo->FXDpi, 300);
+  EXPECT_EQ(r->FInfo->FYDpi, 300);
+  EXPECT_EQ(r->GetDpi(), 300);
+  for (int y = 0; y < 20; ++y) {
+    ASSERT_TRUE(r->LoadRow(y));
+    for (int x = 0; x < 16; ++x) {
+      const bool white = (r->FRowBuffer[x >> 3] & (0x80u >> (x & 7))) != 0;
+      EXPECT_EQ(white ? 255 : 0, pattern(x, y / 2)) << x << ", " << y;
+    }
+  }
 }
 
 // The clipboard is not part of this version: a raster from the clipboard and
