@@ -255,6 +255,10 @@ class TCRaster {
   int32_t FImageKind = kRasterImageKind;
   TCQueue FRowQueue;  // rows of a status-3 raster in memory
   bool FPasteMapped = false;
+  // The palette indices chosen in the editor's colour dialog (non-zero:
+  // chosen), read by the conversion to 1 bit by selection and the colour
+  // reduction.
+  std::array<uint8_t, 256> FMonoTable{};
   std::vector<uint8_t> FRowBuffer;   // FRowBufferSize bytes
   std::vector<uint8_t> FWorkBuffer;  // FWorkBufferSize bytes
   int32_t FStatus = 1;
