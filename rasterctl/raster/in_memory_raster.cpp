@@ -96,7 +96,13 @@ std::unique_ptr<TCRaster> TCRaster::CreateFromFile(TRasterEngine& Engine,
   if (r->FStatus == 1) r->FStatus = CheckShape(r->GetWidth(), r->GetHeight(), r->GetBitCount());
   if (r->FStatus == 1 && !r->FInfo->FRowFileAllowed && !r->FitsInMemory() && !KeepTooLarge)
     r->FStatus = kRasterColourTooLarge;
-  if (r->FStatus == 1) r->SetupRows();
+  if (r->FStatus == 1) {
+    r->SetupRows();
+    if (FromClipboard) {
+      r->PasteFromClipboard();
+      r->MakeSquarePixels();
+    }
+  }
   return r;
 }
 
@@ -161,7 +167,7 @@ std::unique_ptr<TCRaster> TCRaster::CreateFromRegion(TCRaster& Source, const TRe
     n->FStatus = 2;
     const int32_t copied =
         n->CopyRegionFrom(0, 0, w, h, Source, r.left, r.top, ToClipboard, nullptr, nullptr, {});
-    // The clipboard copy is passed on (it is not available in this version).
+    // A refused clipboard copy is passed on.
     if (ToClipboard && copied < 1) n->FStatus = copied;
     if (!ToClipboard) n->FillEmptyRows(255);
   }
