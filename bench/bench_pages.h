@@ -1,12 +1,15 @@
 // Generated bilevel test pages of the benchmark programs: an A4 text page
 // and an A0 plan, the same pixels in every program so that their figures
-// compare.
+// compare; WritePage writes one as a bilevel TIFF.
 #pragma once
+
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -114,6 +117,35 @@ inline TPage PlanPage() {
   }
   Text(p, rng, 9000, 16000, 12800, 18300, 50);  // title block
   return p;
+}
+
+// The page as a bilevel TIFF (white is 0) of the compression (Group 4 in
+// one strip, else strips of 64 rows) at the resolution: false when it could
+// not be written.
+inline bool WritePage(const std::string& path, const TPage& p, double dpi,
+                      uint16_t compression = COMPRESSION_CCITTFAX4) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return false;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.Width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(p.Height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+               compression == COMPRESSION_CCITTFAX4 ? static_cast<uint32_t>(p.Height) : 64u);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, dpi);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, dpi);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  std::vector<uint8_t> line(p.Stride);
+  bool ok = true;
+  for (int y = 0; ok && y < p.Height; ++y) {
+    const uint8_t* row = p.Bits.data() + p.Stride * static_cast<size_t>(y);
+    for (size_t i = 0; i < p.Stride; ++i) line[i] = static_cast<uint8_t>(~row[i]);
+    ok = TIFFWriteScanline(t, line.data(), static_cast<uint32_t>(y)) == 1;
+  }
+  TIFFClose(t);
+  return ok;
 }
 
 }  // namespace bench

@@ -1,26 +1,26 @@
-// Raster file benchmark: load a TIFF and save it again, with the raster
-// engine (TCRaster::CreateFromFile + ReadImage + SaveAs) and with libtiff
-// (the decoded image read into memory through its API, then written with
-// the same compression), on four generated pages:
-//   - an A4 text page at 300 dpi, Group 4
-//   - an A0 plan at 400 dpi, Group 4
+// Raster file benchmark: loading and saving TIFF pages with the raster
+// engine and with libtiff, on six generated pages:
+//   - an A4 text page at 300 dpi and an A0 plan at 400 dpi, each Group 4
+//     and uncompressed (bilevel; saved with the same compression)
 //   - an A4 8-bit grey page at 300 dpi, LZW
 //   - an A4 24-bit colour page at 300 dpi, JPEG in TIFF (saved as LZW by
 //     both sides: the engine writes no JPEG strips)
+// Three tables: the load alone (ours: TCRaster::CreateFromFile + ReadImage,
+// into the engine's rows; libtiff: a TIFFReadScanline loop into one buffer
+// of all rows, and for reference its strip reads), the save alone (SaveAs
+// against TIFFWriteEncodedStrip, both flushed to the disk: the engine
+// always does, a saved file is renamed into place only once it is safe) and
+// load + save in one process.
 // Every run happens in a child process of its own, so that its peak memory
 // (getrusage ru_maxrss) is its own; the time is measured inside the child.
-// Both sides flush their output to the disk before they end (the engine
-// always does: a saved file is renamed into place only once it is safe).
-// Prints the median time (and its load and save shares, from medians of
-// their own) and the peak memory of each side and their ratios ours /
-// libtiff; "net" memory leaves out what an idle child already holds.
+// Prints medians, the peak memory of each side and the ratios ours /
+// libtiff; "net" memory leaves out what an idle child already holds. The
+// load average at the start and the end tells how quiet the machine was.
 //
 //   cmake --preset bench && cmake --build build/bench --target bench_rasterfiles
 //   build/bench/bin/bench_rasterfiles [runs] [folder]
 // The folder defaults to /dev/shm (else $TMPDIR or /tmp); name a folder on
 // a disk to include the flush to the disk in the times.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "bench/bench_pages.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_messages.h"
@@ -82,30 +83,6 @@ TGreyPage ScanPage(int samples) {
   return p;
 }
 
-bool WriteBitPage(const std::string& path, const TBitPage& p, double dpi) {
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  if (!t) return false;
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.Width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(p.Height));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.Height));
-  TIFFSetField(t, TIFFTAG_XRESOLUTION, dpi);
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, dpi);
-  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  std::vector<uint8_t> line(p.Stride);
-  bool ok = true;
-  for (int y = 0; ok && y < p.Height; ++y) {
-    const uint8_t* row = p.Bits.data() + p.Stride * static_cast<size_t>(y);
-    for (size_t i = 0; i < p.Stride; ++i) line[i] = static_cast<uint8_t>(~row[i]);
-    ok = TIFFWriteScanline(t, line.data(), static_cast<uint32_t>(y)) == 1;
-  }
-  TIFFClose(t);
-  return ok;
-}
-
 bool WriteScanPage(const std::string& path, const TGreyPage& p, int compression) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return false;
@@ -139,15 +116,13 @@ bool WriteScanPage(const std::string& path, const TGreyPage& p, int compression)
 }
 
 // ---------------------------------------------------------------------------
-// The two sides
+// The sides
 
-// Seconds the current child spent loading (set by the job; the rest of its
-// time is the save).
-double g_load_seconds = 0;
-
-double SecondsSince(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::ChildParts;
+using bench::InChild;
+using bench::Median;
+using bench::SecondsSince;
+using bench::TChildRun;
 
 struct TCase {
   const char* Name;
@@ -157,7 +132,8 @@ struct TCase {
   bool Bilevel;
 };
 
-// The engine: load the image, save it as TIFF.
+// The engine: load the image (part 0), save it as TIFF (part 1) unless
+// output is empty.
 bool OursOnce(const TCase& c, const std::string& output) {
   TRasterEngine engine;
   engine.SilentMessages = true;
@@ -168,9 +144,34 @@ bool OursOnce(const TCase& c, const std::string& output) {
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<TCRaster> r = TCRaster::CreateFromFile(engine, c.Input);
   if (r->FStatus != 1 || r->ReadImage() != 1) return false;
-  g_load_seconds = SecondsSince(t0);
+  ChildParts()[0] = SecondsSince(t0);
+  if (output.empty()) return true;
+  const auto t1 = std::chrono::steady_clock::now();
   TiffSaveState(engine).TiffTargetPage = kTiffNewFile;
-  return SaveAs(*r, output, kSignatureTiff, c.OurCompression, nullptr, nullptr) == 1;
+  const bool saved = SaveAs(*r, output, kSignatureTiff, c.OurCompression, nullptr, nullptr) == 1;
+  ChildParts()[1] = SecondsSince(t1);
+  return saved;
+}
+
+// libtiff's scanline loop: every row read with TIFFReadScanline into one
+// buffer of the image's rows (part 0).
+bool ScanlinesOnce(const TCase& c) {
+  const auto t0 = std::chrono::steady_clock::now();
+  TIFF* in = TIFFOpen(c.Input.c_str(), "r");
+  if (!in) return false;
+  uint32_t h = 0;
+  uint16_t compression = 1;
+  TIFFGetField(in, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
+  if (compression == COMPRESSION_JPEG) TIFFSetField(in, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  const tmsize_t line = TIFFScanlineSize(in);
+  std::vector<uint8_t> image(static_cast<size_t>(line) * h);
+  bool ok = true;
+  for (uint32_t y = 0; ok && y < h; ++y)
+    ok = TIFFReadScanline(in, image.data() + static_cast<size_t>(line) * y, y) == 1;
+  TIFFClose(in);
+  ChildParts()[0] = SecondsSince(t0);
+  return ok;
 }
 
 // libtiff: the decoded image into memory, then written with the same tags
@@ -208,7 +209,8 @@ bool TheirsOnce(const TCase& c, const std::string& output) {
   }
   TIFFClose(in);
   if (!ok) return false;
-  g_load_seconds = SecondsSince(t0);
+  ChildParts()[0] = SecondsSince(t0);
+  const auto t1 = std::chrono::steady_clock::now();
 
   TIFF* out = TIFFOpen(output.c_str(), "w");
   if (!out) return false;
@@ -233,49 +235,8 @@ bool TheirsOnce(const TCase& c, const std::string& output) {
   ok = TIFFFlush(out) == 1 && ok;
   ok = fsync(TIFFFileno(out)) == 0 && ok;
   TIFFClose(out);
+  ChildParts()[1] = SecondsSince(t1);
   return ok;
-}
-
-struct TRun {
-  double Seconds = 0;
-  double LoadSeconds = 0;
-  long MaxRssKb = 0;
-  bool Ok = false;
-};
-
-// One run in a child process: its time (measured in the child) and its peak
-// resident memory.
-TRun InChild(const std::function<bool()>& job) {
-  int fds[2];
-  TRun run;
-  if (pipe(fds) != 0) return run;
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = job();
-    const double msg[3] = {SecondsSince(t0), ok ? 1.0 : 0.0, g_load_seconds};
-    ssize_t written = write(fds[1], msg, sizeof msg);
-    _exit(written == sizeof msg ? 0 : 1);
-  }
-  close(fds[1]);
-  double msg[3] = {0, 0, 0};
-  const bool got = pid > 0 && read(fds[0], msg, sizeof msg) == sizeof msg;
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  if (pid > 0) wait4(pid, &status, 0, &usage);
-  run.Seconds = msg[0];
-  run.LoadSeconds = msg[2];
-  run.Ok = got && msg[1] == 1.0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  run.MaxRssKb = usage.ru_maxrss;
-  return run;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 long FileKb(const std::string& path) {
@@ -287,6 +248,31 @@ long FileKb(const std::string& path) {
   return n / 1024;
 }
 
+// Median times of the parts of a series of runs and the highest peak.
+struct TSeries {
+  std::vector<double> Total, Load, Save;
+  long MaxRssKb = 0;
+  bool Ok = true;
+  void Add(const TChildRun& r) {
+    Ok = Ok && r.Ok;
+    Total.push_back(r.Seconds);
+    Load.push_back(r.Parts[0]);
+    Save.push_back(r.Parts[1]);
+    MaxRssKb = std::max(MaxRssKb, r.MaxRssKb);
+  }
+  double MedianTotal() const { return Median(Total); }
+  double MedianLoad() const { return Median(Load); }
+  double MedianSave() const { return Median(Save); }
+};
+
+std::string LoadAverage() {
+  double avg[3] = {0, 0, 0};
+  if (getloadavg(avg, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", avg[0], avg[1], avg[2]);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,85 +281,119 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     folder = argv[2];
   } else {
-    // A memory file system by default: on a disk the flush at the end of
-    // each save varies by tens of milliseconds and hides the work itself.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string root =
-        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp && *tmp == '/' ? tmp : "/tmp");
-    std::string pattern = root + "/bench-rasterfiles-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
+    folder = bench::BenchFolder("bench-rasterfiles");
+    if (folder.empty()) {
       std::fprintf(stderr, "no temporary folder\n");
       return 1;
     }
-    folder = pattern;
   }
   TIFFSetWarningHandler(nullptr);
 
   std::vector<TCase> cases = {
       {"A4 300 dpi G4", folder + "/a4_g4.tif", 4, COMPRESSION_CCITTFAX4, true},
       {"A0 400 dpi G4 plan", folder + "/a0_g4.tif", 4, COMPRESSION_CCITTFAX4, true},
+      {"A4 300 dpi none", folder + "/a4_none.tif", 1, COMPRESSION_NONE, true},
+      {"A0 400 dpi none plan", folder + "/a0_none.tif", 1, COMPRESSION_NONE, true},
       {"A4 8-bit LZW", folder + "/a4_grey_lzw.tif", 5, COMPRESSION_LZW, false},
       {"A4 24-bit JPEG", folder + "/a4_rgb_jpeg.tif", 5, COMPRESSION_LZW, false},
   };
   // The inputs are made in a child, so that this process stays small and
   // the children it forks start from the same footprint.
-  const TRun made = InChild([&] {
-    return WriteBitPage(cases[0].Input, TextPage(), 300) &&
-           WriteBitPage(cases[1].Input, PlanPage(), 400) &&
-           WriteScanPage(cases[2].Input, ScanPage(1), COMPRESSION_LZW) &&
-           WriteScanPage(cases[3].Input, ScanPage(3), COMPRESSION_JPEG);
+  const TChildRun made = InChild([&] {
+    const bench::TPage text = TextPage(), plan = PlanPage();
+    return bench::WritePage(cases[0].Input, text, 300) &&
+           bench::WritePage(cases[1].Input, plan, 400) &&
+           bench::WritePage(cases[2].Input, text, 300, COMPRESSION_NONE) &&
+           bench::WritePage(cases[3].Input, plan, 400, COMPRESSION_NONE) &&
+           WriteScanPage(cases[4].Input, ScanPage(1), COMPRESSION_LZW) &&
+           WriteScanPage(cases[5].Input, ScanPage(3), COMPRESSION_JPEG);
   });
   if (!made.Ok) {
     std::fprintf(stderr, "could not write the input pages to %s\n", folder.c_str());
     return 1;
   }
-  std::vector<long> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(InChild([] { return true; }).MaxRssKb);
-  const long base = *std::min_element(idle.begin(), idle.end());
+  const long base = bench::IdleChildKb();
+  std::printf("%s, median of %d runs; memory = peak resident set (idle child %ld KB)\n",
+              folder.c_str(), runs, base);
+  std::printf("load average at the start: %s\n", LoadAverage().c_str());
+
+  struct TResult {
+    TSeries Ours, Theirs, OurLoad, Scanlines;
+  };
+  std::vector<TResult> results(cases.size());
+  bool failed = false;
+  const std::string our_out = folder + "/ours.tif", their_out = folder + "/theirs.tif";
+  std::vector<long> our_file_kb(cases.size()), their_file_kb(cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    TResult& res = results[i];
+    // The sides take turns run by run, so that a busy moment of the machine
+    // falls on both.
+    for (int r = 0; r < runs; ++r) {
+      res.OurLoad.Add(InChild([&] { return OursOnce(c, std::string()); }));
+      res.Scanlines.Add(InChild([&] { return ScanlinesOnce(c); }));
+      res.Ours.Add(InChild([&] { return OursOnce(c, our_out); }));
+      res.Theirs.Add(InChild([&] { return TheirsOnce(c, their_out); }));
+    }
+    our_file_kb[i] = FileKb(our_out);
+    their_file_kb[i] = FileKb(their_out);
+    if (!(res.Ours.Ok && res.Theirs.Ok && res.OurLoad.Ok && res.Scanlines.Ok)) {
+      std::printf("%-20s failed (ours %s, libtiff %s)\n", c.Name,
+                  res.Ours.Ok && res.OurLoad.Ok ? "ok" : "failed",
+                  res.Theirs.Ok && res.Scanlines.Ok ? "ok" : "failed");
+      failed = true;
+    }
+  }
+  const auto net = [base](long ours, long theirs) {
+    return theirs > base ? double(std::max(0L, ours - base)) / double(theirs - base) : 0.0;
+  };
 
   std::printf(
-      "load + save in %s, median of %d runs; memory = peak resident set (idle child %ld KB)\n",
-      folder.c_str(), runs, base);
-  std::printf("%-20s %10s %10s %6s | %15s %15s | %9s %9s %6s %6s | %s\n", "page", "ours ms",
-              "libtiff ms", "time", "ours load+save", "lib load+save", "ours KB", "lib KB", "mem",
-              "net", "file KB in / ours / libtiff");
-  bool failed = false;
-  for (const TCase& c : cases) {
-    const std::string our_out = folder + "/ours.tif", their_out = folder + "/theirs.tif";
-    std::vector<double> ours_t, theirs_t, ours_load, theirs_load;
-    long ours_kb = 0, theirs_kb = 0;
-    for (int r = 0; r < runs; ++r) {
-      const TRun o = InChild([&] { return OursOnce(c, our_out); });
-      const TRun t = InChild([&] { return TheirsOnce(c, their_out); });
-      if (!o.Ok || !t.Ok) {
-        std::printf("%-20s failed (ours %s, libtiff %s)\n", c.Name, o.Ok ? "ok" : "failed",
-                    t.Ok ? "ok" : "failed");
-        failed = true;
-        break;
-      }
-      ours_t.push_back(o.Seconds);
-      theirs_t.push_back(t.Seconds);
-      ours_load.push_back(o.LoadSeconds);
-      theirs_load.push_back(t.LoadSeconds);
-      ours_kb = std::max(ours_kb, o.MaxRssKb);
-      theirs_kb = std::max(theirs_kb, t.MaxRssKb);
-    }
-    if (ours_t.empty()) continue;
-    const double mo = Median(ours_t), mt = Median(theirs_t);
-    const double net =
-        theirs_kb > base ? double(std::max(0L, ours_kb - base)) / double(theirs_kb - base) : 0;
-    const double lo = Median(ours_load), lt = Median(theirs_load);
-    std::printf(
-        "%-20s %10.1f %10.1f %6.2f | %7.1f+%7.1f %7.1f+%7.1f | %9ld %9ld %6.2f %6.2f | "
-        "%ld / %ld / %ld%s\n",
-        c.Name, mo * 1e3, mt * 1e3, mo / mt, lo * 1e3, (mo - lo) * 1e3, lt * 1e3, (mt - lt) * 1e3,
-        ours_kb, theirs_kb, double(ours_kb) / double(theirs_kb), net, FileKb(c.Input),
-        FileKb(our_out), FileKb(their_out), c.Bilevel ? "" : "  (saved as LZW)");
+      "\nload: the image into memory (ours: TCRaster::CreateFromFile + ReadImage; libtiff: "
+      "TIFFReadScanline of every row into one buffer; strips: TIFFReadEncodedStrip)\n");
+  std::printf("%-20s %9s %9s %6s %9s | %9s %9s %6s %6s\n", "page", "ours ms", "scanl ms", "time",
+              "strips ms", "ours KB", "scanl KB", "mem", "net");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TResult& r = results[i];
+    if (!r.OurLoad.Ok || !r.Scanlines.Ok) continue;
+    const double lo = r.OurLoad.MedianLoad(), ls = r.Scanlines.MedianLoad();
+    std::printf("%-20s %9.1f %9.1f %6.2f %9.1f | %9ld %9ld %6.2f %6.2f\n", cases[i].Name, lo * 1e3,
+                ls * 1e3, lo / ls, r.Theirs.MedianLoad() * 1e3, r.OurLoad.MaxRssKb,
+                r.Scanlines.MaxRssKb, double(r.OurLoad.MaxRssKb) / double(r.Scanlines.MaxRssKb),
+                net(r.OurLoad.MaxRssKb, r.Scanlines.MaxRssKb));
   }
+
+  std::printf(
+      "\nsave: the loaded image as TIFF, flushed to the disk (ours: SaveAs; libtiff: "
+      "TIFFWriteEncodedStrip of the strip-read buffer)\n");
+  std::printf("%-20s %9s %9s %6s | %s\n", "page", "ours ms", "lib ms", "time",
+              "file KB in / ours / libtiff");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TResult& r = results[i];
+    if (!r.Ours.Ok || !r.Theirs.Ok) continue;
+    const double so = r.Ours.MedianSave(), st = r.Theirs.MedianSave();
+    std::printf("%-20s %9.1f %9.1f %6.2f | %ld / %ld / %ld%s\n", cases[i].Name, so * 1e3, st * 1e3,
+                so / st, FileKb(cases[i].Input), our_file_kb[i], their_file_kb[i],
+                cases[i].Bilevel ? "" : "  (saved as LZW)");
+  }
+
+  std::printf("\nload + save in one process\n");
+  std::printf("%-20s %9s %9s %6s | %9s %9s %6s %6s\n", "page", "ours ms", "lib ms", "time",
+              "ours KB", "lib KB", "mem", "net");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TResult& r = results[i];
+    if (!r.Ours.Ok || !r.Theirs.Ok) continue;
+    const double mo = r.Ours.MedianTotal(), mt = r.Theirs.MedianTotal();
+    std::printf("%-20s %9.1f %9.1f %6.2f | %9ld %9ld %6.2f %6.2f\n", cases[i].Name, mo * 1e3,
+                mt * 1e3, mo / mt, r.Ours.MaxRssKb, r.Theirs.MaxRssKb,
+                double(r.Ours.MaxRssKb) / double(r.Theirs.MaxRssKb),
+                net(r.Ours.MaxRssKb, r.Theirs.MaxRssKb));
+  }
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   if (argc <= 2) {
     for (const TCase& c : cases) std::remove(c.Input.c_str());
-    std::remove((folder + "/ours.tif").c_str());
-    std::remove((folder + "/theirs.tif").c_str());
+    std::remove(our_out.c_str());
+    std::remove(their_out.c_str());
     rmdir(folder.c_str());
   }
   return failed ? 1 : 0;

@@ -252,8 +252,9 @@ int CEntryClassInfo::AddBool(const QString& name, unsigned flags, bool def) {
   return AddField(std::move(f));
 }
 
-int CEntryClassInfo::AddList(const QString& name) {
+int CEntryClassInfo::AddList(const QString& name, const QString& elementClass) {
   m_lists.push_back(name);
+  m_listClasses.push_back(elementClass);
   return static_cast<int>(m_lists.size()) - 1;
 }
 
@@ -537,7 +538,7 @@ void CPatternEntry::Serialize(CArchive& ar) {
         break;
       }
       case CStoreItem::List:
-        ReadChildren(ar, m_lists[size_t(item.index)], IncludeChildren(ar));
+        ReadList(ar, item.index);
         break;
       case CStoreItem::ReservedInt: {
         LONG ignored = 0;
@@ -550,6 +551,44 @@ void CPatternEntry::Serialize(CArchive& ar) {
     }
   }
   m_nWriteVersion = VersionAfterLoad(m_nWriteVersion, stored);
+}
+
+void CPatternEntry::ReadList(CArchive& ar, int list) {
+  const QString& className = m_pInfo->GetListClass(list);
+  const CRuntimeClass* expected =
+      className.isEmpty() ? RUNTIME_CLASS(CTreeEntry) : CRuntimeClass::FromName(className);
+  CObArray*& ref = m_lists.at(size_t(list));
+  ReadChildren(ar, ref, IncludeChildren(ar), expected ? expected : RUNTIME_CLASS(CTreeEntry));
+  if (!expected && ref && !ref->IsEmpty()) {
+    // Entries of a class the program does not have cannot be taken in.
+    CObArray* doomed = ref;
+    ref = nullptr;
+    doomed->DeleteAll();
+    delete doomed;
+    throw CArchiveException(CArchiveException::badClass, ar.GetFileName());
+  }
+}
+
+void CPatternEntry::TakeContentsOf(CPatternEntry& source) {
+  if (&source == this || source.m_pInfo != m_pInfo) return;
+  DeleteLists();
+  m_values = std::move(source.m_values);
+  source.m_values.assign(m_values.size(), Value{});
+  m_lists = source.m_lists;
+  for (CObArray*& list : source.m_lists) list = nullptr;
+  m_nWriteVersion = source.m_nWriteVersion;
+  SetDataNote(source.GetDataNote() ? CDataNote::CopyOf(*source.GetDataNote()) : nullptr);
+  for (CObArray* list : m_lists) {
+    if (!list) continue;
+    for (CObject* object : *list) {
+      auto* child = static_cast<CTreeEntry*>(object);
+      if (!child) continue;
+      child->SetParent(this);
+      child->SetOwnerArray(list);
+      child->SetDocument(GetDocument());
+    }
+  }
+  source.ClearFields();
 }
 
 void CPatternEntry::ClearFields() {

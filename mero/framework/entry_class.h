@@ -109,7 +109,10 @@ class CEntryClassInfo {
   int AddDouble(const QString& name, unsigned flags = kFieldStandard, double def = 0);
   int AddBool(const QString& name, unsigned flags = kFieldStandard & ~kFieldPlaceholder,
               bool def = false);
-  int AddList(const QString& name);
+  // elementClass: the class name every entry of the list must have (or
+  // derive from) when the list is read; empty takes any entry class. A
+  // class that is not built into the program lets only empty lists in.
+  int AddList(const QString& name, const QString& elementClass = QString());
   void AddChildType(int position, const QString& typeWord, int list = -1);
   void AddVersion(int version, std::vector<CStoreItem> items);
   void SetMenu(std::vector<CEntryMenuItem> items) { m_menuTemplate = std::move(items); }
@@ -125,6 +128,7 @@ class CEntryClassInfo {
   const QString& GetMimeType() const { return m_mimeType; }
   const std::vector<CFieldDef>& GetFields() const { return m_fields; }
   const std::vector<QString>& GetLists() const { return m_lists; }
+  const QString& GetListClass(int list) const { return m_listClasses.at(size_t(list)); }
   const std::vector<CChildTypeDef>& GetChildTypes() const { return m_childTypes; }
   const std::vector<CStoredVersion>& GetVersions() const { return m_versions; }
   const CStoredVersion* FindVersion(int version) const;
@@ -153,6 +157,7 @@ class CEntryClassInfo {
   const CRuntimeClass* m_runtimeClass;
   std::vector<CFieldDef> m_fields;
   std::vector<QString> m_lists;
+  std::vector<QString> m_listClasses;
   std::vector<CChildTypeDef> m_childTypes;
   std::vector<CStoredVersion> m_versions;
   std::vector<CEntryMenuItem> m_menuTemplate;
@@ -208,6 +213,13 @@ class CPatternEntry : public CTreeEntry {
 
   int GetWriteVersion() const { return m_nWriteVersion; }
   void SetWriteVersion(int version) { m_nWriteVersion = version; }
+
+  // Takes the fields, child lists, data note and write version of source,
+  // an entry of the same class that was read on its own (so that a record
+  // that fails to read never leaves this entry half-filled). The entry's
+  // own lists are deleted first; the taken children get this entry as
+  // parent and its document. source is left cleared.
+  void TakeContentsOf(CPatternEntry& source);
   int GetCurrentVersion() const { return m_nCurrentVersion; }
 
   void Serialize(CArchive& ar) override;
@@ -281,6 +293,8 @@ class CPatternEntry : public CTreeEntry {
   BOOL AnswerRequest(CTreeRequest* request, BOOL& bContinue) override;
   // Particular stored items (StoreCustom(tag)) of a class.
   virtual void SerializeCustom(CArchive& ar, int tag);
+  // Reads one child list of the table with the element class it declares.
+  void ReadList(CArchive& ar, int list);
 
  private:
   struct Value {

@@ -335,7 +335,8 @@ class COpenForEditRequest : public CTreeUpRequest {
 class CScannedImageRequest : public CTreeUpRequest {
   DECLARE_TREE_REQUEST(CScannedImageRequest)
   MERO_REQUEST_FIELD(QString, NewFilePath, QString())
-  MERO_REQUEST_FIELD(QString, Unused, QString())
+  // The compression text the page is written with (set by the folder).
+  MERO_REQUEST_FIELD(QString, Compression, QString())
   MERO_REQUEST_FIELD(int, ColourDepth, 0)
   MERO_REQUEST_FIELD(int, Grey, 0)
   MERO_REQUEST_FIELD(QString, PageText, QString())

@@ -285,6 +285,27 @@ BOOL CTreeEntry::NotifyRootDocument() {
   return TRUE;
 }
 
+void CTreeEntry::ChangeFields(const std::function<void()>& change) {
+  std::unique_ptr<CTreeEntry> snapshot(Snapshot());
+  NotifyRootDocument();
+  change();
+  EndChange(snapshot.get());
+}
+
+void CTreeEntry::EndChange(CTreeEntry* snapshot) {
+  if (snapshot && IsEqualTo(*snapshot)) {
+    AskRootDocument();
+    return;
+  }
+  OnChanged(snapshot);
+  if (m_pDocument) {
+    CHintEntryChanged hint(this);
+    m_pDocument->UpdateAllViews(nullptr, kHintEntryChanged, &hint);
+    m_pDocument->SetModifiedFlag(TRUE);
+  }
+  CommitChange();
+}
+
 BOOL CTreeEntry::AskRootDocument() {
   CTreeDocument* root = GetRootDocument();
   return root ? root->AskEntry(this) : TRUE;
@@ -458,7 +479,8 @@ BOOL CTreeEntry::WriteChildren(CArchive& ar, CObArray*& arrayRef, BOOL include) 
   return TRUE;
 }
 
-BOOL CTreeEntry::ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include) {
+BOOL CTreeEntry::ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include,
+                              const CRuntimeClass* elementClass) {
   if (!include) return TRUE;
   // Whatever the list held before gives way to what the archive holds.
   if (arrayRef) {
@@ -467,7 +489,8 @@ BOOL CTreeEntry::ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include) {
     old->DeleteAll();
     delete old;
   }
-  CObArray* array = CObArray::ReadOwned(ar, RUNTIME_CLASS(CTreeEntry));
+  CObArray* array =
+      CObArray::ReadOwned(ar, elementClass ? elementClass : RUNTIME_CLASS(CTreeEntry));
   if (!array) return TRUE;
   for (qsizetype i = array->GetSize() - 1; i >= 0; --i)
     if (!array->GetAt(i)) array->RemoveAt(i);

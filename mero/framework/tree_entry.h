@@ -37,6 +37,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CArchive;
@@ -204,6 +205,14 @@ class CTreeEntry : public CObject {
   // Note, root document modified, flags 0, changed up-notification.
   virtual int CommitChange();
   virtual BOOL AskRootDocument();
+  // The change bracket of an entry's own fields: a snapshot, the root
+  // document's before-change hook, the change; then, when the entry differs
+  // from the snapshot, its changed notification, hint 1, the document
+  // modified and the commit, otherwise the root document's unchanged hook.
+  void ChangeFields(const std::function<void()>& change);
+  // The end of a bracket whose change ran in steps after Snapshot and
+  // NotifyRootDocument.
+  void EndChange(CTreeEntry* snapshot);
   virtual void EnsureDataNote();
   // EnsureDataNote here and in the whole subtree.
   virtual void EnsureNotesDeep();
@@ -243,7 +252,9 @@ class CTreeEntry : public CObject {
   void NotifyChanged(CView* view);
   BOOL IsEqualTo(const CTreeEntry& other) const;
   // The archive form of a child array; with the flag clear nothing.
-  BOOL ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include);
+  // Reading takes only entries of elementClass (or derived from it).
+  BOOL ReadChildren(CArchive& ar, CObArray*& arrayRef, BOOL include,
+                    const CRuntimeClass* elementClass = nullptr);
   BOOL WriteChildren(CArchive& ar, CObArray*& arrayRef, BOOL include);
   // The same for a list kept sorted by one field (sorted_children.cpp):
   // inserting puts the entry first and re-sorts before announcing; the

@@ -1,7 +1,10 @@
 #include "mero/projects/entry_factory.h"
 
+#include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
 #include "mero/projects/mero_dokument.h"
+#include "mero/projects/name_dialogs.h"
+#include "mero/projects/ordner.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/projekt_dialog.h"
 #include "mero/projects/verzeichnis.h"
@@ -58,8 +61,13 @@ CTreeEntry* CreateEntryFromTable(const QString& typeWord) {
 
 void RegisterProjectClasses() {
   RegisterRuntimeClasses({RUNTIME_CLASS(CProjekt), RUNTIME_CLASS(CVerzeichnis),
-                          RUNTIME_CLASS(CProjekt_Dialog), RUNTIME_CLASS(CVerzeichnis_Dialog)});
+                          RUNTIME_CLASS(COrdner), RUNTIME_CLASS(CDokumentendatei),
+                          RUNTIME_CLASS(CProjekt_Dialog), RUNTIME_CLASS(CVerzeichnis_Dialog),
+                          RUNTIME_CLASS(CEingabe_Dateiname), RUNTIME_CLASS(CNameDesOrdners),
+                          RUNTIME_CLASS(CNeuerName)});
   // The tables register the classes by type word.
   CProjekt::Info();
   CVerzeichnis::Info();
+  COrdner::Info();
+  CDokumentendatei::Info();
 }

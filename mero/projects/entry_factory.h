@@ -24,7 +24,8 @@ QString EntryFactoryClassName(const QString& typeWord);
 // for a word outside the table or one whose class is not in the program.
 CTreeEntry* CreateEntryFromTable(const QString& typeWord);
 
-// Registers the entry classes of this folder (project and document
-// directory) for creation by class name and by type word. Run once at
+// Registers the entry classes of this folder (project, document directory,
+// folder, and the document file below them) and the name inputs for
+// creation by class name and by type word. Run once at
 // start-up, before anything is read.
 void RegisterProjectClasses();

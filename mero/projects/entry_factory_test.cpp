@@ -1,6 +1,8 @@
 #include "mero/projects/entry_factory.h"
 
+#include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
+#include "mero/projects/ordner.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
 #include "platform/mfc/archive.h"
@@ -45,8 +47,9 @@ TEST(EntryFactory, WordsMakeEntriesOfTheirClassOnly) {
       {"Verzeichnis", RUNTIME_CLASS(CVerzeichnis)},
       {"Export", RUNTIME_CLASS(CExport)},
       {"Export_Feld", RUNTIME_CLASS(CExport_Feld)},
-      {"Ordner", nullptr},  // in the table, class not built into the program
-      {"Mappe", nullptr},
+      {"Ordner", RUNTIME_CLASS(COrdner)},
+      {"Dokumentendatei", RUNTIME_CLASS(CDokumentendatei)},
+      {"Mappe", nullptr},     // in the table, class not built into the program
       {"projekt", nullptr},   // case counts
       {" Projekt", nullptr},  // blanks count
       {"Projekt ", nullptr},

@@ -7,6 +7,7 @@
 #include "mero/framework/tree_entry.h"
 #include "mero/projects/pane_services.h"
 #include "mero/projects/projekt.h"
+#include "mero/projects/scan_state.h"
 #include "mero/services/options.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
@@ -15,12 +16,10 @@ CTreeEntry* g_pLastShownBundle = nullptr;
 CTreeEntry* g_pLastShownDocument = nullptr;
 int g_nRescanFlag = 0;
 QString g_strRescanFileName;
-int g_nScanCollectionMode = 0;
-CTreeEntry* g_pCurrentScanDocument = nullptr;
 
 void ForgetEntry(const CTreeEntry* entry) {
   if (!entry) return;
-  for (CTreeEntry** slot : {&g_pLastShownBundle, &g_pLastShownDocument, &g_pCurrentScanDocument})
+  for (CTreeEntry** slot : {&g_pLastShownBundle, &g_pLastShownDocument, &g_pMultiPageFirstDocument})
     if (*slot && entry->IsSelfOrAncestorOf(*slot)) *slot = nullptr;
 }
 
@@ -121,6 +120,10 @@ void CMero_Dokument::FillTree(IEntryTree* tree) {
 
 BOOL CMero_Dokument::IsDragAllowed() {
   return g_Options.GetDragDropErlauben() ? TRUE : FALSE;
+}
+
+void CMero_Dokument::OnEntryDeleting(CTreeEntry* entry) {
+  ForgetEntry(entry);
 }
 
 CTreeEntry* CMero_Dokument::GetRootEntry() {

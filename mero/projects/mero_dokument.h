@@ -49,6 +49,8 @@ class CMero_Dokument : public CTreeDocument {
   void SendAlongPath(const QString& path, CTreeRequest* request) override;
   void FillTree(IEntryTree* tree) override;
   BOOL IsDragAllowed() override;
+  // An entry about to be deleted: no program-wide pointer may keep it.
+  void OnEntryDeleting(CTreeEntry* entry) override;
   CTreeEntry* GetRootEntry() override;
   // The root must be a project; anything else is ignored (and deleted).
   void SetRootEntry(CTreeEntry* entry) override;
@@ -86,8 +88,7 @@ class CStandardFonts {
 // points to the entry (or into its subtree).
 extern CTreeEntry* g_pLastShownBundle;
 extern CTreeEntry* g_pLastShownDocument;
+// The scan collection and its first document are in scan_state.h.
 extern int g_nRescanFlag;
 extern QString g_strRescanFileName;
-extern int g_nScanCollectionMode;
-extern CTreeEntry* g_pCurrentScanDocument;
 void ForgetEntry(const CTreeEntry* entry);

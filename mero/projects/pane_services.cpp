@@ -25,3 +25,7 @@ void jbAktualisieren::Execute() {
   panes.RefreshCalendar();
   panes.RefillTemplates();
 }
+
+void ShowCaptionText(const QString& text) {
+  GetPaneServices().ShowCaptionText(text);
+}

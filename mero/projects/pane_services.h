@@ -1,5 +1,5 @@
 // The panes as the top of the project tree reaches them (calendar,
-// templates, folder list): a small interface whose stand-in does nothing
+// templates, folder list, caption bar): a small interface whose stand-in does nothing
 // visible until the panes install their own at start-up, and the refresh
 // job "jbAktualisieren" that fills them again.
 #pragma once
@@ -24,6 +24,9 @@ class IPaneServices {
   // Appends a row to the folder list pane and binds the entry to it.
   virtual void AddFolderListRow(const QString& /*first*/, const QString& /*second*/,
                                 CTreeEntry* /*entry*/) {}
+  // Shows the text in the main window's caption bar (the scans of the
+  // disk tell there what they are doing).
+  virtual void ShowCaptionText(const QString& /*text*/) {}
 };
 
 // The installed panes (not owned); null puts the stand-in back, which
@@ -31,8 +34,9 @@ class IPaneServices {
 void SetPaneServices(IPaneServices* services);
 IPaneServices& GetPaneServices();
 
-// Shorthand for the folder list pane's row.
+// Shorthand for the folder list pane's row and the caption bar.
 void AddFolderListRow(const QString& first, const QString& second, CTreeEntry* entry);
+void ShowCaptionText(const QString& text);
 
 // "jbAktualisieren" (0 ms, dropped on flush): queued when a project is
 // created or opened; on the next timer tick it refills the calendar's day

@@ -3,6 +3,7 @@
 BOOL g_bMultiPageScan = FALSE;
 CTreeEntry* g_pMultiPageFirstDocument = nullptr;
 int g_nMultiPageCount = 0;
+BOOL g_bBackSideScan = FALSE;
 
 void ClearMultiPageScanState() {
   g_bMultiPageScan = FALSE;

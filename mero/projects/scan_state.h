@@ -1,5 +1,6 @@
 // The scan state of the capture commands: whether the following scans
-// collect their pages into one document, that document and its page count.
+// collect their pages into one document, that document and its page count,
+// and whether they are back sides.
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -12,3 +13,7 @@ extern BOOL g_bMultiPageScan;
 extern CTreeEntry* g_pMultiPageFirstDocument;
 extern int g_nMultiPageCount;
 void ClearMultiPageScanState();
+
+// Set by "&Rückseiten bearbeiten": new scans are back sides, numbered from
+// the folder's "Rückseite" downwards; showing a folder's form page clears it.
+extern BOOL g_bBackSideScan;

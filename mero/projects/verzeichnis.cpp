@@ -56,9 +56,9 @@ const CEntryClassInfo& CVerzeichnis::Info() {
     c.AddField(scan);
     // Never stored: every loaded project scans again.
     c.AddBool(QStringLiteral("Lookup geschickt"), kFieldByName);
-    c.AddList(QStringLiteral("Mappe"));
-    c.AddList(QStringLiteral("Ordner"));
-    c.AddList(QStringLiteral("Dokumentendatei"));
+    c.AddList(QStringLiteral("Mappe"), QStringLiteral("CMappe"));
+    c.AddList(QStringLiteral("Ordner"), QStringLiteral("COrdner"));
+    c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
     const std::vector<CStoreItem> head = {StoreNote(),
                                           StoreField(kBezeichnung),
                                           StoreField(kVerzeichnis),
@@ -104,14 +104,6 @@ void CVerzeichnis::ClearFields() {
   CPatternEntry::ClearFields();
   SetTextField(kBezeichnung, QStringLiteral("Dokumente"));
   SetTextField(kVerzeichnis, DefaultFolder());
-}
-
-void CVerzeichnis::ScanSubdirectories() {
-  if (!GetVerzeichnis().isEmpty()) SetLookupGeschickt(TRUE);
-}
-
-BOOL CVerzeichnis::TakeOverFile(const QString& /*path*/) {
-  return TRUE;
 }
 
 void CVerzeichnis::OnNewEntry() {

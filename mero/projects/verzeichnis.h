@@ -53,13 +53,23 @@ class CVerzeichnis : public CPatternEntry {
   // The shortcut's letter: "A" for 1 to "Z" for 26, "" otherwise.
   static QString ShortcutLetter(int shortcut);
 
-  // Takes in the sub-directories of the folder. The disk mirror is not
-  // built yet: this marks the directory scanned (a directory without a
-  // folder text never is) and adds nothing.
+  // --- Disk mirror (directory_mirror.cpp) -------------------------------
+  // The full path of the directory's folder, ending with "/".
+  QString GetFolderPath();
+  // Once per directory object: a folder entry, read from its folder file,
+  // for every sub-directory of the folder that has none (a directory
+  // without a folder text is never scanned).
   virtual void ScanSubdirectories();
-  // The disk mirror's take-over of a dropped file (not built yet: the
-  // request ends here and nothing is taken).
+  // A document for a file of the folder unless one has that file name
+  // (without regard to case).
+  virtual void AddDocumentFile(const QString& fileName, const QString& title);
+  // Moves a dropped file into the folder under the next free generated
+  // name (with its recognised text) and adds its document. A file that
+  // cannot be moved completely stays where it was, and the user is told.
   virtual BOOL TakeOverFile(const QString& path);
+  // The disk pass (new sub-directories, the files of the folder when the
+  // option asks for them, each folder's own mirror), then the children.
+  void InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) override;
 
   void ClearFields() override;
   // A new directory's page opens on the first tab.

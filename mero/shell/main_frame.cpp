@@ -486,8 +486,8 @@ void CMainFrame::MapCommands() {
     });
     MapUpdate(id, checkedWhile([collect] { return (g_bMultiPageScan != FALSE) == collect; }));
   }
-  MapCommand(ID_ERFASSEN_RUECKSEITEN, [this] { m_nBackSide = m_nBackSide == 0 ? 1 : 0; });
-  MapUpdate(ID_ERFASSEN_RUECKSEITEN, checkedWhile([this] { return m_nBackSide != 0; }));
+  MapCommand(ID_ERFASSEN_RUECKSEITEN, [this] { SetBackSideFlag(!GetBackSideFlag()); });
+  MapUpdate(ID_ERFASSEN_RUECKSEITEN, checkedWhile([this] { return GetBackSideFlag(); }));
 
   // "&Extras" and its "&Layout"
   MapCommand(ID_EXTRAS_PARAMETER, [this] { g_Options.Edit(this); });

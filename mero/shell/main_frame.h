@@ -8,6 +8,7 @@
 #pragma once
 
 #include "mero/framework/project_tree.h"
+#include "mero/projects/scan_state.h"
 #include "mero/services/dib.h"
 #include "mero/shell/reader_addon.h"
 #include "platform/ui/frame_window.h"
@@ -170,8 +171,10 @@ class CMainFrame : public ui::CFrameWindow {
   // The caption bar's picture (null when bitmap 1378 is missing).
   QImage GetCaptionPicture() const { return m_captionPicture; }
   QImage GetLogo() const { return m_logo; }
-  bool GetBackSideFlag() const { return m_nBackSide != 0; }
-  void SetBackSideFlag(bool on) { m_nBackSide = on ? 1 : 0; }
+  // The back-side mode lives with the scan state, where the folders that
+  // name new scans read it.
+  bool GetBackSideFlag() const { return g_bBackSideScan != FALSE; }
+  void SetBackSideFlag(bool on) { g_bBackSideScan = on ? TRUE : FALSE; }
 
   // The menu and toolbar commands whose subsystem is not built yet: their
   // update greys them (the one list; an issue that builds a subsystem
@@ -220,7 +223,6 @@ class CMainFrame : public ui::CFrameWindow {
   QImage m_captionPicture;
   QImage m_logo;
   int m_nLook = kLookXp;
-  int m_nBackSide = 0;
   int m_nNewCount = 0;
   bool m_bCreated = false;
   bool m_bDataFolderDone = false;

@@ -2,6 +2,7 @@
 
 #include "mero/framework/entry_class.h"
 #include "mero/framework/project_tree.h"
+#include "mero/projects/ordner.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/dib.h"
 #include "platform/ui/resource_script.h"
@@ -63,6 +64,9 @@ void SetIndexesOf(int position) {
   // The directory's two states; the scanned picture follows right after.
   if (position == kTreeImageVerzeichnis)
     CVerzeichnis::SetImageIndexes(kTreeImageVerzeichnis, kTreeImageVerzeichnisUntersucht);
+  // The folder's states: "aktuell", any other, and not loaded (grey).
+  if (position == kTreeImageOrdner)
+    COrdner::SetImageIndexes(kTreeImageOrdnerAktuell, kTreeImageOrdner, kTreeImageOrdnerGrau);
 }
 
 }  // namespace

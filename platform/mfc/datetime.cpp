@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -129,7 +130,18 @@ COleDateTime& COleDateTime::operator=(double dayNumber) {
 }
 
 COleDateTime COleDateTime::GetCurrentTime() {
-  return FromQDateTime(QDateTime::currentDateTime());
+  // Whole seconds of local time. Turning the clock into local time looks
+  // at the time zone every time (a file status on each call), and callers
+  // such as the disk mirror ask thousands of times a second: the value of
+  // the current second is kept.
+  thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+  thread_local COleDateTime cached;
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  if (second != cachedSecond) {
+    cached = FromQDateTime(QDateTime::fromSecsSinceEpoch(second));
+    cachedSecond = second;
+  }
+  return cached;
 }
 
 COleDateTime COleDateTime::FromQDateTime(const QDateTime& dateTime) {

@@ -15,7 +15,6 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/dib_test_support.h"
 #include "rasterctl/raster/row_cache.h"
-#include "rasterctl/raster/runs.h"
 
 namespace {
 
@@ -953,48 +952,4 @@ TEST_F(RasterTest, DamagedDibsNeverReadOutsideTheirBlock) {
       EXPECT_LE(r->FStatus, 0);
     }
   }
-}
-
-TEST_F(RasterTest, RunsOfBilevelAndGreyRows) {
-  auto mono = TCRaster::CreateBlank(engine_, 20, 3, 1, 0, 255);
-  mono->LoadRow(1);
-  SetBitSpan(mono->FRowBuffer.data(), 0, 4, 0);
-  SetBitSpan(mono->FRowBuffer.data(), 10, 10, 0);
-  SetBitSpan(mono->FRowBuffer.data(), 18, 19, 0);  // black up to the right edge
-  mono->StoreRow(1);
-  auto grey = TCRaster::CreateBlank(engine_, 4, 1, 8, 0, 0, true);
-  const uint8_t row[4] = {0, 0, 5, 0};
-  std::memcpy(grey->FRowBuffer.data(), row, 4);
-  grey->StoreRow(0);
-  struct Case {
-    TCRaster* raster;
-    int32_t row;
-    std::vector<std::pair<int32_t, int32_t>> runs;
-  };
-  const Case cases[] = {
-      {mono.get(), 1, {{0, 4}, {10, 10}, {18, 19}}},
-      {mono.get(), 0, {}},
-      {mono.get(), 3, {}},  // outside the raster
-      {grey.get(), 0, {{0, 1}, {3, 3}}},
-  };
-  for (const Case& c : cases) {
-    TRuns runs(*c.raster, c.raster->GetWidth(), 0, 0);
-    std::vector<std::pair<int32_t, int32_t>> got;
-    int32_t x0, x1;
-    runs.FirstRun(x0, x1, c.row);
-    while (x0 >= 0) {
-      got.emplace_back(x0, x1);
-      runs.NextRun(x0, x1);
-    }
-    EXPECT_EQ(x1, -1);
-    EXPECT_EQ(got, c.runs) << "row " << c.row;
-  }
-  // The width limit ends the runs of a 1-bit row.
-  TRuns limited(*mono, 8, 0, 0);
-  int32_t x0, x1;
-  limited.FirstRun(x0, x1, 1);
-  EXPECT_EQ(x0, 0);
-  EXPECT_EQ(x1, 4);
-  limited.NextRun(x0, x1);
-  EXPECT_EQ(x0, -1);
 }

@@ -1,0 +1,128 @@
+// Measuring in child processes for the benchmark programs: TChildRun, the
+// time, the times a job reports of its parts, and the peak resident memory
+// of one run; InChild (a job of this program in a forked child) and
+// RunTool (a public tool started with an argument vector); Median, the
+// median of a list; and BenchFolder, the folder of the generated files.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Up to this many part times a job may report.
+constexpr int kParts = 4;
+
+struct TChildRun {
+  double Seconds = 0;
+  std::array<double, kParts> Parts{};
+  long MaxRssKb = 0;
+  bool Ok = false;
+};
+
+inline double SecondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The part times of the job running in this child (set by the job).
+inline std::array<double, kParts>& ChildParts() {
+  static std::array<double, kParts> parts{};
+  return parts;
+}
+
+// One run of job in a child process: its time (measured in the child), the
+// part times it set and its peak resident memory, so that every run's peak
+// is its own.
+inline TChildRun InChild(const std::function<bool()>& job) {
+  int fds[2];
+  TChildRun run;
+  if (pipe(fds) != 0) return run;
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = job();
+    double msg[2 + kParts] = {SecondsSince(t0), ok ? 1.0 : 0.0};
+    for (int i = 0; i < kParts; ++i) msg[2 + i] = ChildParts()[i];
+    const ssize_t written = write(fds[1], msg, sizeof msg);
+    _exit(written == sizeof msg ? 0 : 1);
+  }
+  close(fds[1]);
+  double msg[2 + kParts] = {};
+  const bool got = pid > 0 && read(fds[0], msg, sizeof msg) == sizeof msg;
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  if (pid > 0) wait4(pid, &status, 0, &usage);
+  run.Seconds = msg[0];
+  for (int i = 0; i < kParts; ++i) run.Parts[i] = msg[2 + i];
+  run.Ok = got && msg[1] == 1.0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.MaxRssKb = usage.ru_maxrss;
+  return run;
+}
+
+// One run of a public tool (argv[0] looked up in PATH, its output thrown
+// away): the wall time from start to end and its peak resident memory. Not
+// Ok when it could not be started or did not end with 0.
+inline TChildRun RunTool(const std::vector<std::string>& argv) {
+  TChildRun run;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+      _exit(126);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid > 0) wait4(pid, &status, 0, &usage);
+  run.Seconds = SecondsSince(t0);
+  run.Ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.MaxRssKb = usage.ru_maxrss;
+  return run;
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A new folder for the generated files: in /dev/shm when it may be written
+// (on a disk the flushes vary by tens of milliseconds and hide the work),
+// else $TMPDIR or /tmp. Empty when none could be made.
+inline std::string BenchFolder(const char* prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string root =
+      access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp && *tmp == '/' ? tmp : "/tmp");
+  std::string pattern = root + "/" + prefix + "-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// The peak resident memory of an idle child: what every child holds before
+// its job.
+inline long IdleChildKb() {
+  long base = 0;
+  for (int i = 0; i < 3; ++i) {
+    const long kb = InChild([] { return true; }).MaxRssKb;
+    base = i == 0 ? kb : std::min(base, kb);
+  }
+  return base;
+}
+
+}  // namespace bench

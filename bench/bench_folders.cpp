@@ -1,0 +1,220 @@
+// The disk mirror and the folder file against find(1) on one generated
+// folder of 10,000 files:
+//   - the first expansion of a folder that has no "Ordner.inf" yet (the
+//     tree's question for children, then the expansion, which takes every
+//     file as a document) and a second expansion (every file known),
+//     against `find DIR -maxdepth 1 -type f | wc -l` (find's lines counted
+//     here, as wc does);
+//   - the write of the folder file of those 10,000 documents (safe: a
+//     temporary file, synced, renamed) against dd writing the same bytes
+//     with conv=fsync, and its read.
+// Prints the medians of several runs and the ratios ours / theirs.
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/job.h"
+#include "mero/projects/entry_factory.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/ordner.h"
+#include "mero/projects/projekt.h"
+#include "mero/projects/verzeichnis.h"
+#include "mero/services/options.h"
+#include "platform/win/process.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFiles = 10000;
+constexpr int kRuns = 7;
+
+class CountingTree : public IEntryTree {
+ public:
+  Item InsertItem(const QString&, int, int, Item, CTreeEntry* entry) override {
+    if (entry) ++items;
+    return entry;
+  }
+  long items = 0;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Milliseconds(const std::function<void()>& work) {
+  QElapsedTimer timer;
+  timer.start();
+  work();
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs the program with its standard output read here; answers the number
+// of lines it wrote, or -1 when it could not run.
+long RunCountingLines(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const int savedOut = dup(STDOUT_FILENO);
+  dup2(fds[1], STDOUT_FILENO);
+  CChildProcess child;
+  ProcessOptions options;
+  options.search_path = true;
+  const bool started = child.Start(argv, options);
+  dup2(savedOut, STDOUT_FILENO);
+  close(savedOut);
+  close(fds[1]);
+  long lines = 0;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+  close(fds[0]);
+  if (!started) return -1;
+  child.Wait();
+  return child.ExitCode() == 0 ? lines : -1;
+}
+
+bool Run(const std::vector<std::string>& argv) {
+  CChildProcess child;
+  ProcessOptions options;
+  options.search_path = true;
+  if (!child.Start(argv, options)) return false;
+  child.Wait();
+  return child.ExitCode() == 0;
+}
+
+struct Project {
+  explicit Project(const QString& root) {
+    document.OnNewDocument();
+    CJobQueue::Instance().Clear();
+    directory = static_cast<CVerzeichnis*>(document.GetProjekt()->GetVerzeichnis()->GetAt(0));
+    directory->SetVerzeichnis(root);
+    folder = AppendFolderForDirectory(directory, directory->ListRef(CVerzeichnis::kOrdner),
+                                      QStringLiteral("Akten"), true);
+  }
+  CMero_Dokument document;
+  CVerzeichnis* directory = nullptr;
+  COrdner* folder = nullptr;
+};
+
+}  // namespace
+
+int main() {
+  RegisterProjectClasses();
+  g_Options.SetBeimOffnenNeueDokumenteSuchen(1);
+  g_Options.SetNeueDokumenteVorneEinfugen(1);
+  g_Options.SetErweiterungen(QStringLiteral(".tif .jpg .doc .gif .pdf .htm .html .JPG .TIF"));
+
+  const char* tmp = std::getenv("TMPDIR");
+  const QString base = QString::fromUtf8(tmp && *tmp == '/' ? tmp : "/tmp") +
+                       QStringLiteral("/mero-bench-folders-%1").arg(getpid());
+  const QString dir = base + QStringLiteral("/Akten");
+  QDir().mkpath(dir);
+  for (int i = 1; i <= kFiles; ++i) {
+    QFile file(dir + QStringLiteral("/Bild%1.tif").arg(i, 5, 10, QLatin1Char('0')));
+    if (!file.open(QIODevice::WriteOnly) || file.write("II*\0", 4) != 4) {
+      std::fprintf(stderr, "cannot make the test folder %s\n", qPrintable(dir));
+      return 1;
+    }
+  }
+
+  // find over the same folder.
+  std::vector<double> findTimes;
+  long found = 0;
+  for (int run = 0; run < kRuns; ++run)
+    findTimes.push_back(Milliseconds([&] {
+      found = RunCountingLines({"find", dir.toStdString(), "-maxdepth", "1", "-type", "f"});
+    }));
+  if (found != kFiles) {
+    std::fprintf(stderr, "find counted %ld files, not %d\n", found, kFiles);
+    return 1;
+  }
+
+  // Our expansions, each run on a fresh project.
+  std::vector<double> firstTimes;
+  std::vector<double> secondTimes;
+  long shown = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    Project project(base);
+    CountingTree first;
+    firstTimes.push_back(Milliseconds([&] {
+      project.folder->HasChildren();
+      project.folder->InsertChildrenIntoTree(&first, nullptr, FALSE);
+    }));
+    CountingTree second;
+    secondTimes.push_back(Milliseconds([&] {
+      project.folder->HasChildren();
+      project.folder->InsertChildrenIntoTree(&second, nullptr, FALSE);
+    }));
+    if (first.items != kFiles || second.items != kFiles) {
+      std::fprintf(stderr, "the expansions showed %ld and %ld documents, not %d\n", first.items,
+                   second.items, kFiles);
+      return 1;
+    }
+    shown = second.items;
+  }
+
+  // The folder file of those documents: written, read, and the same bytes
+  // written by dd with a sync.
+  std::vector<double> writeTimes;
+  std::vector<double> readTimes;
+  std::vector<double> ddTimes;
+  const QString folderFile = dir + QStringLiteral("/Ordner.inf");
+  const QString copy = base + QStringLiteral("/kopie.inf");
+  qint64 fileSize = 0;
+  {
+    Project project(base);
+    CountingTree tree;
+    project.folder->HasChildren();
+    project.folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
+    for (int run = 0; run < kRuns; ++run) {
+      writeTimes.push_back(Milliseconds([&] { project.folder->WriteFolderFile(); }));
+      fileSize = QFile(folderFile).size();
+      ddTimes.push_back(Milliseconds([&] {
+        Run({"dd", "if=" + folderFile.toStdString(), "of=" + copy.toStdString(), "bs=1M",
+             "conv=fsync", "status=none"});
+      }));
+      Project reader(base);
+      readTimes.push_back(Milliseconds([&] { reader.folder->ReadFolderFile(); }));
+      if (!reader.folder->GetDokumentendatei() ||
+          reader.folder->GetDokumentendatei()->GetSize() != kFiles) {
+        std::fprintf(stderr, "the folder file did not read back\n");
+        return 1;
+      }
+    }
+  }
+  QDir(base).removeRecursively();
+
+  const double findMs = Median(findTimes);
+  const double firstMs = Median(firstTimes);
+  const double secondMs = Median(secondTimes);
+  const double writeMs = Median(writeTimes);
+  const double ddMs = Median(ddTimes);
+  const double readMs = Median(readTimes);
+  std::printf("folder of %d files (%ld documents shown), medians of %d runs:\n", kFiles, shown,
+              kRuns);
+  std::printf("  find -maxdepth 1 -type f | wc -l   %8.2f ms\n", findMs);
+  std::printf("  first expansion (no Ordner.inf)    %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
+              firstMs, firstMs / findMs);
+  std::printf("  second expansion                   %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
+              secondMs, secondMs / findMs);
+  std::printf("folder file of %d documents (%lld bytes):\n", kFiles,
+              static_cast<long long>(fileSize));
+  std::printf("  write (safe, synced)               %8.2f ms\n", writeMs);
+  std::printf("  dd conv=fsync of the same bytes    %8.2f ms   ratio %5.2f\n", ddMs,
+              writeMs / ddMs);
+  std::printf("  read                               %8.2f ms\n", readMs);
+  return 0;
+}

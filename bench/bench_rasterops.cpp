@@ -1,0 +1,260 @@
+// Raster operations benchmark: the raster engine's operations against public
+// tools on the same generated A0 plan at 400 dpi (bilevel, Group 4 TIFF):
+//   - the turn by 90 degrees to the right (RotateRaster90) against
+//     `vips rot … d90` and `convert -rotate 90`;
+//   - erosion and dilation by one pixel (ErodeDilate) against `convert
+//     -morphology Dilate/Erode Square:1` (ImageMagick's morphology works on
+//     the bright values: its Dilate is our erosion of the black);
+// and the undo step of an A3 colour page at 300 dpi (push of the whole page,
+// which goes to the step's private file, and restore): time and bytes on
+// disk.
+// Every run is a process of its own, so that its peak memory (getrusage
+// ru_maxrss) is its own. Both sides load the TIFF, work and save a Group 4
+// TIFF: the tools' times are their wall times, ours is split into load,
+// operation and save. Prints medians, peak memory and the ratios ours /
+// theirs of the same run set; the load average at the start and the end
+// tells how quiet the machine was.
+//
+//   cmake --preset bench && cmake --build build/bench --target bench_rasterops
+//   build/bench/bin/bench_rasterops [runs] [ImageMagick runs]
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_child.h"
+#include "bench/bench_pages.h"
+#include "platform/win/shell_folders.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/ops/mono_functions.h"
+#include "rasterctl/ops/quarter_turns.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/raster/undo_list.h"
+#include "rasterctl/writers/raster_saving.h"
+#include "rasterctl/writers/tiff_saving.h"
+
+namespace {
+
+using bench::ChildParts;
+using bench::InChild;
+using bench::Median;
+using bench::RunTool;
+using bench::SecondsSince;
+using bench::TChildRun;
+
+std::string LoadAverage() {
+  double avg[3] = {0, 0, 0};
+  if (getloadavg(avg, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", avg[0], avg[1], avg[2]);
+  return text;
+}
+
+// The engine: load, run the operation, save as Group 4 TIFF. Parts: load,
+// operation, save.
+bool OursOnce(const std::string& input, const std::string& output,
+              const std::function<int32_t(TCRaster&)>& op) {
+  TRasterEngine engine;
+  engine.SilentMessages = true;
+  auto t = std::chrono::steady_clock::now();
+  std::unique_ptr<TCRaster> r = TCRaster::CreateFromFile(engine, input);
+  if (r->FStatus != 1 || r->ReadImage() != 1) return false;
+  ChildParts()[0] = SecondsSince(t);
+  t = std::chrono::steady_clock::now();
+  if (op(*r) != 1) return false;
+  ChildParts()[1] = SecondsSince(t);
+  t = std::chrono::steady_clock::now();
+  TiffSaveState(engine).TiffTargetPage = kTiffNewFile;
+  const bool saved = SaveAs(*r, output, kSignatureTiff, 4, nullptr, nullptr) == 1;
+  ChildParts()[2] = SecondsSince(t);
+  return saved;
+}
+
+struct TSummary {
+  double Seconds = 0;
+  std::array<double, bench::kParts> Parts{};
+  long MaxRssKb = 0;
+  bool Ok = false;
+};
+
+TSummary Summarise(const std::function<TChildRun()>& once, int runs) {
+  TSummary s;
+  std::vector<double> total;
+  std::array<std::vector<double>, bench::kParts> parts;
+  for (int i = 0; i < runs; ++i) {
+    const TChildRun r = once();
+    if (!r.Ok) return s;
+    total.push_back(r.Seconds);
+    for (int k = 0; k < bench::kParts; ++k) parts[k].push_back(r.Parts[k]);
+    s.MaxRssKb = std::max(s.MaxRssKb, r.MaxRssKb);
+  }
+  s.Seconds = Median(total);
+  for (int k = 0; k < bench::kParts; ++k) s.Parts[k] = Median(parts[k]);
+  s.Ok = true;
+  return s;
+}
+
+bool g_failed = false;
+
+void PrintOurs(const char* what, const TSummary& ours) {
+  if (!ours.Ok) {
+    std::printf("%-26s ours failed\n", what);
+    g_failed = true;
+    return;
+  }
+  std::printf("%-26s ours %8.1f ms (load %.1f, operation %.1f, save %.1f)  %8ld KB\n", what,
+              ours.Seconds * 1e3, ours.Parts[0] * 1e3, ours.Parts[1] * 1e3, ours.Parts[2] * 1e3,
+              ours.MaxRssKb);
+}
+
+void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& theirs) {
+  if (!theirs.Ok) {
+    std::printf("%26s %-10s failed or not installed\n", "", tool);
+    return;
+  }
+  if (!ours.Ok) return;
+  std::printf("%26s %-10s %8.1f ms %8ld KB   ours / theirs: time %.2f, memory %.2f\n", "", tool,
+              theirs.Seconds * 1e3, theirs.MaxRssKb, ours.Seconds / theirs.Seconds,
+              double(ours.MaxRssKb) / double(theirs.MaxRssKb));
+}
+
+// The undo step of an A3 colour page: parts push seconds, restore seconds,
+// bytes of the step's file (size and allocated), image bytes.
+bool UndoOnce() {
+  TRasterEngine engine;
+  engine.SilentMessages = true;
+  engine.RasterSettings.MaxColorMB = 1024;
+  const int32_t w = 3508, h = 4961;
+  auto r = TCRaster::CreateBlank(engine, w, h, 24, 300, 255);
+  if (r->FStatus != 2) return false;
+  // A scanned-looking page: a gradient with bands of darker "text".
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = r->FRowBuffer.data();
+    for (int32_t x = 0; x < w; ++x) {
+      const bool ink = (y / 40) % 3 == 0 && ((x / 23) % 4) != 3;
+      row[3 * x] = static_cast<uint8_t>(ink ? 40 : 230 + (x + y) % 20);
+      row[3 * x + 1] = static_cast<uint8_t>(ink ? 30 : 235 - (y % 16));
+      row[3 * x + 2] = static_cast<uint8_t>(ink ? 20 : 240 - (x % 12));
+    }
+    r->StoreRow(y);
+  }
+  TFuncList undo(true);
+  auto t = std::chrono::steady_clock::now();
+  if (undo.Push(*r, nullptr, 0, "Bench", true) <= 0) return false;
+  ChildParts()[0] = SecondsSince(t);
+  const TRFunc* step = undo.Last();
+  struct stat st {};
+  if (!step || step->File < 0 || fstat(step->File, &st) != 0) return false;
+  ChildParts()[2] = static_cast<double>(st.st_size);
+  ChildParts()[3] = static_cast<double>(st.st_blocks) * 512;
+  // Change the page, then take it back.
+  for (int32_t y = 0; y < h; y += 2) {
+    std::memset(r->FRowBuffer.data(), 0, static_cast<size_t>(r->GetRowBytes()));
+    r->StoreRow(y);
+  }
+  t = std::chrono::steady_clock::now();
+  if (undo.Undo() != 1) return false;
+  ChildParts()[1] = SecondsSince(t);
+  r->LoadRow(0);
+  const bool restored = r->FRowBuffer[1] == 30;  // row 0 starts with ink
+  // The child ends without exit handlers: the private folder goes here.
+  rmdir(GetPrivateTempFolder().c_str());
+  return restored;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int magick_runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const std::string folder = bench::BenchFolder("bench-rasterops");
+  if (folder.empty()) {
+    std::fprintf(stderr, "no temporary folder\n");
+    return 1;
+  }
+  TIFFSetWarningHandler(nullptr);
+  const std::string plan = folder + "/a0_plan.tif", out = folder + "/out.tif";
+  const TChildRun made = InChild([&] { return bench::WritePage(plan, bench::PlanPage(), 400); });
+  if (!made.Ok) {
+    std::fprintf(stderr, "could not write the plan to %s\n", folder.c_str());
+    return 1;
+  }
+  // ImageMagick's own policy caps the plan's height at 16K pixels and its
+  // memory at 256 MB: its runs get a policy of their own with room for it.
+  if (FILE* policy = std::fopen((folder + "/policy.xml").c_str(), "w")) {
+    std::fputs(
+        "<policymap>\n"
+        "  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"map\" value=\"4GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+        "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+        "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+        "</policymap>\n",
+        policy);
+    std::fclose(policy);
+    setenv("MAGICK_CONFIGURE_PATH", folder.c_str(), 1);
+  }
+  const std::string load_before = LoadAverage();
+  std::printf(
+      "%s, Group 4 TIFF in %s; median of %d runs (ImageMagick %d); memory = peak "
+      "resident set (idle child %ld KB)\n",
+      bench::PlanPage().Name, folder.c_str(), runs, magick_runs, bench::IdleChildKb());
+  std::printf("load average at the start: %s\n", load_before.c_str());
+
+  const auto ours = [&](const std::function<int32_t(TCRaster&)>& op) {
+    return Summarise([&] { return InChild([&] { return OursOnce(plan, out, op); }); }, runs);
+  };
+  const auto tool = [&](std::vector<std::string> argv, int n) {
+    return Summarise([&] { return RunTool(argv); }, n);
+  };
+
+  // The turn to the right.
+  const TSummary turn = ours([](TCRaster& r) { return RotateRaster90(r, 2, {}, nullptr); });
+  PrintOurs("turn by 90 degrees", turn);
+  PrintTheirs("vips", turn,
+              tool({"vips", "rot", plan, out + "[compression=ccittfax4,bitdepth=1]", "d90"}, runs));
+  PrintTheirs("convert", turn,
+              tool({"convert", plan, "-rotate", "90", "-compress", "Group4", out}, magick_runs));
+
+  // Erosion and dilation by one pixel.
+  const TSummary erode = ours([](TCRaster& r) { return ErodeDilate(r, 1, 0, {}); });
+  PrintOurs("erosion by 1 pixel", erode);
+  PrintTheirs(
+      "convert", erode,
+      tool({"convert", plan, "-morphology", "Dilate", "Square:1", "-compress", "Group4", out},
+           magick_runs));
+  const TSummary dilate = ours([](TCRaster& r) { return ErodeDilate(r, 1 << 16, 0, {}); });
+  PrintOurs("dilation by 1 pixel", dilate);
+  PrintTheirs(
+      "convert", dilate,
+      tool({"convert", plan, "-morphology", "Erode", "Square:1", "-compress", "Group4", out},
+           magick_runs));
+
+  // The undo step of an A3 colour page.
+  const TSummary undo = Summarise([] { return InChild(UndoOnce); }, runs);
+  if (undo.Ok) {
+    const double image = 3508.0 * 3 * 4961;  // rows of 10524 bytes, no padding
+    std::printf(
+        "undo step, A3 300 dpi 24-bit: push %.1f ms, restore %.1f ms, file %.1f MB "
+        "(%.1f MB allocated, %.2f of the image's %.1f MB), peak %ld KB\n",
+        undo.Parts[0] * 1e3, undo.Parts[1] * 1e3, undo.Parts[2] / 1e6, undo.Parts[3] / 1e6,
+        undo.Parts[2] / image, image / 1e6, undo.MaxRssKb);
+  } else {
+    std::printf("undo step failed\n");
+    g_failed = true;
+  }
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
+  std::remove(plan.c_str());
+  std::remove(out.c_str());
+  std::remove((folder + "/policy.xml").c_str());
+  rmdir(folder.c_str());
+  return g_failed ? 1 : 0;
+}

@@ -1,0 +1,129 @@
+// The document file entry (CDokumentendatei): one file on disk, as a rule a
+// scanned page, in a folder or a document directory, with its index fields
+// (designation, keywords, comment, date and time, scan date, area, the
+// checking, deletion, indexing and recognition flags), an in-memory mark,
+// and two owned child lists: its follow-ups and its sequel pages (further
+// pages of the same document, each a document file entry of its own).
+// Stored in record versions 1 to 10.
+//
+// Also here: CCaptureOptionsRequest, the up-request with which the folder
+// that files a new document asks the folders above where it goes.
+#pragma once
+
+#include "mero/framework/entry_class.h"
+#include "mero/framework/request.h"
+
+class CDokumentendatei : public CPatternEntry {
+  DECLARE_SERIAL(CDokumentendatei)
+
+ public:
+  enum Field {
+    kBezeichnung,
+    kKeywort,
+    kKommentar,
+    kDateiname,
+    kDatumsangabe,
+    kDatum,
+    kZeit,
+    kMarkiert,
+    kScandatum,
+    kNichtAutomatischIndizieren,
+    kFlaeche,
+    kNochMalUeberpruefen,
+    kUeberprueft,
+    kUeberprueftVon,
+    kLoeschen,
+    kIstAutomatischIndiziert,
+    kTexterkennungBearbeitet,
+    kTexterkennungsdatei,
+  };
+  enum List { kWiedervorlage, kFolgeseiten };
+
+  // The record version new entries write.
+  static constexpr int kNewestVersion = 10;
+
+  CDokumentendatei();
+  static const CEntryClassInfo& Info();
+  // The scan date that stands for "none": 1 January 1900, 00:00:00.
+  static COleDateTime NoScanDate();
+
+  QString GetBezeichnung() const { return GetTextField(kBezeichnung); }
+  void SetBezeichnung(const QString& v) { SetTextField(kBezeichnung, v); }
+  QString GetKeywort() const { return GetTextField(kKeywort); }
+  void SetKeywort(const QString& v) { SetTextField(kKeywort, v); }
+  QString GetKommentar() const { return GetTextField(kKommentar); }
+  void SetKommentar(const QString& v) { SetTextField(kKommentar, v); }
+  QString GetDateiname() const { return GetTextField(kDateiname); }
+  void SetDateiname(const QString& v) { SetTextField(kDateiname, v); }
+  BOOL GetDatumsangabe() const { return GetBoolField(kDatumsangabe); }
+  void SetDatumsangabe(BOOL v) { SetBoolField(kDatumsangabe, v); }
+  COleDateTime GetDatum() const { return GetDateField(kDatum); }
+  void SetDatum(const COleDateTime& v) { SetDateField(kDatum, v); }
+  QString GetZeit() const { return GetTextField(kZeit); }
+  void SetZeit(const QString& v) { SetTextField(kZeit, v); }
+  BOOL GetMarkiert() const { return GetBoolField(kMarkiert); }
+  void SetMarkiert(BOOL v) { SetBoolField(kMarkiert, v); }
+  COleDateTime GetScandatum() const { return GetDateField(kScandatum); }
+  void SetScandatum(const COleDateTime& v) { SetDateField(kScandatum, v); }
+  BOOL GetNichtAutomatischIndizieren() const { return GetBoolField(kNichtAutomatischIndizieren); }
+  void SetNichtAutomatischIndizieren(BOOL v) { SetBoolField(kNichtAutomatischIndizieren, v); }
+  double GetFlaeche() const { return GetDoubleField(kFlaeche); }
+  void SetFlaeche(double v) { SetDoubleField(kFlaeche, v); }
+  BOOL GetNochMalUeberpruefen() const { return GetBoolField(kNochMalUeberpruefen); }
+  void SetNochMalUeberpruefen(BOOL v) { SetBoolField(kNochMalUeberpruefen, v); }
+  BOOL GetUeberprueft() const { return GetBoolField(kUeberprueft); }
+  void SetUeberprueft(BOOL v) { SetBoolField(kUeberprueft, v); }
+  QString GetUeberprueftVon() const { return GetTextField(kUeberprueftVon); }
+  void SetUeberprueftVon(const QString& v) { SetTextField(kUeberprueftVon, v); }
+  BOOL GetLoeschen() const { return GetBoolField(kLoeschen); }
+  void SetLoeschen(BOOL v) { SetBoolField(kLoeschen, v); }
+  BOOL GetIstAutomatischIndiziert() const { return GetBoolField(kIstAutomatischIndiziert); }
+  void SetIstAutomatischIndiziert(BOOL v) { SetBoolField(kIstAutomatischIndiziert, v); }
+  BOOL GetTexterkennungBearbeitet() const { return GetBoolField(kTexterkennungBearbeitet); }
+  void SetTexterkennungBearbeitet(BOOL v) { SetBoolField(kTexterkennungBearbeitet, v); }
+  QString GetTexterkennungsdatei() const { return GetTextField(kTexterkennungsdatei); }
+  void SetTexterkennungsdatei(const QString& v) { SetTextField(kTexterkennungsdatei, v); }
+  CObArray* GetWiedervorlage() const { return GetList(kWiedervorlage); }
+  CObArray* GetFolgeseiten() const { return GetList(kFolgeseiten); }
+
+  // A new entry read from the clipboard format "VantoDokumentendatei", or
+  // null (format absent, data unreadable).
+  static CDokumentendatei* FromDataObject(const CEntryMimeData& data);
+
+  // Fields to their defaults ("Datum" and "Zeit" now), lists and note gone.
+  void ClearFields() override;
+  // Inverts "markiert" and tells the views; the project stays unmodified.
+  void OnDoubleClick() override;
+  // A day chosen in the calendar becomes "Datum" (time of day removed),
+  // as a change of the entry.
+  void SetDate(const COleDateTime& date) override;
+  // The folder that holds the entry rewrites its folder file.
+  void OnAddedToParent() override;
+  BOOL OnChanged(CTreeEntry* snapshot) override;
+  // The folders forget the entry's file name, and the nearest one
+  // rewrites its folder file.
+  void OnRemoving() override;
+
+ protected:
+  // The file-name lookup (ends at a hit) and the folder's file-name map.
+  BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
+};
+
+// Asked up from a folder that files a new document: the first folder on
+// the way whose "Erfassen mit..." is on answers with its own choices.
+class CCaptureOptionsRequest : public CTreeUpRequest {
+  DECLARE_TREE_REQUEST(CCaptureOptionsRequest)
+
+ public:
+  int GetAnswered() const { return m_nAnswered; }
+  void SetAnswered(int v) { m_nAnswered = v; }
+  int GetTakeScanDate() const { return m_nTakeScanDate; }
+  void SetTakeScanDate(int v) { m_nTakeScanDate = v; }
+  int GetInsertAtTop() const { return m_nInsertAtTop; }
+  void SetInsertAtTop(int v) { m_nInsertAtTop = v; }
+
+ private:
+  int m_nAnswered = 0;
+  int m_nTakeScanDate = 0;
+  int m_nInsertAtTop = 0;
+};

@@ -1,0 +1,191 @@
+// The disk mirror and the file intake of a document directory: its
+// sub-directories become folder entries (each read from its own folder
+// file), its accepted files become document entries when the option asks
+// for them, and files dropped from the drive tree are moved into its folder
+// under generated names. The folders one level further down mirror their
+// own directories (folder_mirror.cpp).
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/document.h"
+#include "mero/framework/hint.h"
+#include "mero/framework/tree_document.h"
+#include "mero/projects/disk_mirror.h"
+#include "mero/projects/file_move.h"
+#include "mero/projects/ordner.h"
+#include "mero/projects/verzeichnis.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "mero/services/text_utils.h"
+#include "platform/win/file_lookup.h"
+
+#include <QHash>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The search for a free number gives up after so many taken numbers, and
+// before the counter would overflow.
+constexpr int kMaxNumberTries = 1000000;
+constexpr int kMaxNumber = std::numeric_limits<int>::max();
+
+QHash<QString, COrdner*> FoldersByPfad(CObArray* list) {
+  QHash<QString, COrdner*> byPfad;
+  if (!list) return byPfad;
+  for (CObject* object : *list) {
+    auto* folder = static_cast<COrdner*>(object);
+    if (folder && !byPfad.contains(folder->GetPfad())) byPfad.insert(folder->GetPfad(), folder);
+  }
+  return byPfad;
+}
+
+// The upper-cased file names of the documents (sequel pages included), as
+// the documents enter themselves into a folder's map.
+CFileNameMap DocumentNames(CObArray* documents) {
+  CFileNameMap names;
+  if (!documents) return names;
+  names.reserve(documents->GetSize());
+  CFolderFileRequest request;
+  request.SetFileNameMap(&names);
+  for (CObject* object : *documents)
+    if (object) static_cast<CTreeEntry*>(object)->HandleRequest(&request);
+  return names;
+}
+
+}  // namespace
+
+QString CVerzeichnis::GetFolderPath() {
+  CFolderPathRequest request;
+  HandleRequestUp(&request);
+  return request.GetPath();
+}
+
+void CVerzeichnis::ScanSubdirectories() {
+  if (GetVerzeichnis().isEmpty()) return;
+  if (!GetLookupGeschickt()) {
+    const QString folder = GetFolderPath();
+    std::vector<CDirectoryEntry> entries;
+    if (IsDiskFolderPath(folder) && ListDirectory(folder, entries)) {
+      QHash<QString, COrdner*> byPfad = FoldersByPfad(GetOrdner());
+      for (const CDirectoryEntry& entry : entries) {
+        if (!entry.isFolder || byPfad.contains(entry.name)) continue;
+        byPfad.insert(entry.name,
+                      AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, false));
+      }
+    }
+  }
+  SetLookupGeschickt(TRUE);
+}
+
+void CVerzeichnis::AddDocumentFile(const QString& fileName, const QString& title) {
+  if (HasDocumentForFile(GetDokumentendatei(), fileName)) return;
+  CDokumentendatei* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
+  InsertFoundDocuments(ListRef(kDokumentendatei), {document},
+                       g_Options.GetNeueDokumenteVorneEinfugen() != 0);
+}
+
+void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) {
+  ScanSubdirectories();
+  const QString folder = GetFolderPath();
+  std::vector<CDirectoryEntry> entries;
+  if (!GetVerzeichnis().isEmpty() && IsDiskFolderPath(folder) && ListDirectory(folder, entries)) {
+    const bool takeFiles = g_Options.GetBeimOffnenNeueDokumenteSuchen() != 0;
+    const CAcceptedExtensions accepted(g_Options.GetErweiterungen());
+    const CFolderNames names(entries);
+    QHash<QString, COrdner*> byPfad = FoldersByPfad(GetOrdner());
+    CFileNameMap known = takeFiles ? DocumentNames(GetDokumentendatei()) : CFileNameMap();
+    std::vector<CDokumentendatei*> added;
+    for (const CDirectoryEntry& entry : entries) {
+      if (entry.isFolder) {
+        COrdner* sub = byPfad.value(entry.name);
+        if (!sub) {
+          sub = AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, false);
+          byPfad.insert(entry.name, sub);
+          sub->ScanDirectory(1);
+          if (CTreeDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
+        }
+        sub->ScanDirectory(1);
+        continue;
+      }
+      if (!takeFiles) continue;
+      QString fileName;
+      QString title;
+      if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
+      const QString key = fileName.toUpper();
+      if (known.contains(key)) continue;
+      CDokumentendatei* document =
+          NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
+      known.insert(key, document);
+      added.push_back(document);
+    }
+    InsertFoundDocuments(ListRef(kDokumentendatei), added,
+                         g_Options.GetNeueDokumenteVorneEinfugen() != 0);
+  }
+  CPatternEntry::InsertChildrenIntoTree(tree, item, expand);
+}
+
+BOOL CVerzeichnis::TakeOverFile(const QString& path) {
+  CTreeDocument* document = GetDocument();
+  if (document && g_pShownEntry == this)
+    document->UpdateAllViews(nullptr, kHintCommitEdits, nullptr);
+  const QString folder = GetFolderPath();
+  if (!IsDiskFolderPath(folder)) {
+    ReportFrameworkError(QStringLiteral("Das Verzeichnis %1 hat keinen Ordner auf dem Datenträger.")
+                             .arg(GetBezeichnung()),
+                         QStringLiteral("Datei nicht übernommen"), TRUE);
+    return TRUE;
+  }
+  CreateDirectoryPath(folder, true);
+  QString drive, sourceFolder, name, extension;
+  SplitPath(path, &drive, &sourceFolder, &name, &extension);
+  std::unique_ptr<CTreeEntry> snapshot(Snapshot());
+
+  const CFolderNames names = CFolderNames::OfFolder(folder);
+  QString newName;
+  QString target;
+  bool free = false;
+  for (int tries = 0; tries < kMaxNumberTries && GetNaechsteId() < kMaxNumber; ++tries) {
+    NotifyRootDocument();
+    SetNaechsteId(GetNaechsteId() + 1);
+    newName = GetDateibezeichnung() + FormatZeroPadded(GetNaechsteId(), GetAnzahlStellen());
+    target = ResolvePath(folder, newName + extension);
+    if (!names.Contains(newName + extension) && !FileExists(target)) {
+      free = true;
+      break;
+    }
+  }
+
+  QString error = QStringLiteral("Im Ordner %1 ist keine Nummer mehr frei.").arg(folder);
+  if (free && MoveFileChecked(path, target, &error)) {
+    // The recognised text travels with its image.
+    const std::string textName = FindFileNoCase((drive + sourceFolder).toStdString(),
+                                                (name + QStringLiteral(".txt")).toStdString());
+    if (!textName.empty()) {
+      QString textError;
+      const QString textSource =
+          ResolvePath(drive + sourceFolder, QString::fromStdString(textName));
+      if (!MoveFileChecked(textSource, ResolvePath(folder, newName + QStringLiteral(".txt")),
+                           &textError))
+        ReportFrameworkError(textError, QStringLiteral("Text nicht übernommen"), TRUE);
+    }
+    auto* entry = new CDokumentendatei;
+    entry->AttachToDocument(document);
+    entry->SetDateiname(newName + extension);
+    entry->SetBezeichnung(newName);
+    entry->OnNewEntry();
+    if (g_Options.GetNeueDokumenteVorneEinfugen())
+      entry->InsertChildAt(ListRef(kDokumentendatei), this, TRUE, 0);
+    else
+      entry->AddChild(ListRef(kDokumentendatei), this, TRUE);
+    entry->ShowEntry(FALSE);
+    entry->SetFlags(kFlagChanged);
+    if (document) document->SetModifiedFlag(TRUE);
+  } else {
+    ReportFrameworkError(error + QStringLiteral("\nDie Datei bleibt, wo sie ist."),
+                         QStringLiteral("Datei nicht übernommen"), TRUE);
+  }
+
+  EndChange(snapshot.get());
+  return TRUE;
+}

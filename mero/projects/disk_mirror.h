@@ -1,0 +1,87 @@
+// What the disk mirrors of document directories and folders share: one
+// listing of a directory, the accepted file extensions of the option
+// "Erweiterungen", a case-insensitive set of the names in a directory, the
+// rule that says which files become document entries, and the making and
+// filing of those entries.
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+class CDokumentendatei;
+class CObArray;
+class CTreeEntry;
+
+// Whether a folder path names a place on disk (an absolute path): a folder
+// entry outside any document directory has only a relative one, and is
+// neither scanned nor written.
+bool IsDiskFolderPath(const QString& folder);
+
+struct CDirectoryEntry {
+  QString name;
+  bool isFolder = false;
+};
+
+// The entries of the directory in the order the file system gives them.
+// Left out: "." and "..", names beginning with "." (hidden files, among
+// them the temporary files of an unfinished safe write) and symbolic links
+// to directories (a link cycle would otherwise mirror itself for ever).
+// False, with nothing listed, when the directory cannot be read.
+bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries);
+
+// The extensions of the option "Erweiterungen": its words (separated by
+// blanks, line breaks, "," or ";"), upper-cased, each with a leading "."
+// ("tif" and "*.tif" both mean ".TIF"). A file's extension is accepted
+// when it equals one of them as a whole; a file without an extension is
+// always accepted.
+class CAcceptedExtensions {
+ public:
+  explicit CAcceptedExtensions(const QString& option);
+  bool Accepts(const QString& extension) const;
+
+ private:
+  QSet<QString> m_extensions;
+};
+
+// The names of one directory listing, compared without regard to case
+// (as the names of a Windows directory are).
+class CFolderNames {
+ public:
+  CFolderNames() = default;
+  explicit CFolderNames(const std::vector<CDirectoryEntry>& entries);
+  // Lists the folder itself.
+  static CFolderNames OfFolder(const QString& folder);
+  bool Contains(const QString& name) const;
+  void Add(const QString& name);
+
+ private:
+  QSet<QString> m_names;
+};
+
+// Whether a file of a directory becomes a document entry, and with which
+// "Dateiname" (the name with its extension upper-cased) and title (the
+// name without the extension). Skipped: names beginning with "~", the
+// folder file "Ordner.inf", ".TXT"
+// files (the recognised text of the image of the same name), extensions
+// the option does not list, and ".DOC" files beside a ".tif" or ".jpg" of
+// the same name.
+bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& accepted,
+                         const CFolderNames& names, QString* documentFileName, QString* title);
+
+// A new document entry for a file found on disk: attached to the parent's
+// document, with its "Dateiname" and title, its new-entry hook run, parent
+// and owner list (created when absent) set and flags 1. It is not in the
+// list yet: InsertFoundDocuments puts the documents of one pass there.
+CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, const QString& fileName,
+                                   const QString& title);
+// Appends the documents of one pass in the order they were found, or with
+// atFront puts each first, so that they stand in reverse order before the
+// older ones (as inserting them one by one at the front would).
+void InsertFoundDocuments(CObArray*& list, const std::vector<CDokumentendatei*>& found,
+                          bool atFront);
+
+// Whether a document of the list (or a sequel page of one) has that file
+// name, without regard to case (the documents' file-name lookup).
+bool HasDocumentForFile(CObArray* documents, const QString& fileName);

@@ -1,0 +1,251 @@
+// The disk mirror of a folder entry: its sub-directories become sub-folders
+// (each read from its own folder file), and the accepted files of its
+// directory become document entries. The mirror is built lazily: the first
+// scan of a folder takes its sub-directories only, later scans also take
+// its files. Entries whose files or directories vanished are never removed
+// by a scan.
+//
+// Existing entries are found by hash, never by walking a list per file: a
+// scan builds its lookup of sub-folders by directory name from the current
+// sub-folder list (so no lookup can hold a folder that was deleted), and
+// the file-name map is built again from the documents before files are
+// taken.
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/hint.h"
+#include "mero/framework/tree_document.h"
+#include "mero/projects/disk_mirror.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/ordner.h"
+#include "mero/projects/pane_services.h"
+#include "mero/projects/verzeichnis.h"
+#include "mero/services/options.h"
+#include "mero/services/parser.h"
+#include "mero/services/text_utils.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace {
+
+QHash<QString, COrdner*> SubfoldersByDirectoryName(CObArray* list) {
+  QHash<QString, COrdner*> byName;
+  if (!list) return byName;
+  byName.reserve(list->GetSize());
+  for (CObject* object : *list) {
+    auto* folder = static_cast<COrdner*>(object);
+    if (!folder) continue;
+    // The first folder of a name in list order is the one a directory of
+    // that name belongs to.
+    const QString name = folder->GetDirectoryName();
+    if (!byName.contains(name)) byName.insert(name, folder);
+  }
+  return byName;
+}
+
+}  // namespace
+
+COrdner* AppendFolderForDirectory(CTreeEntry* parent, CObArray*& list, const QString& name,
+                                  bool withName) {
+  auto* folder = new COrdner;
+  folder->AttachToDocument(parent->GetDocument());
+  folder->OnNewEntry();
+  // The directory's whole name: a folder "Akten.alt" stands for the
+  // directory "Akten.alt", not for "Akten".
+  folder->SetPfad(name);
+  if (withName) folder->SetBezeichner(name);
+  folder->AddChild(list, parent, FALSE);
+  folder->SetFlags(CTreeEntry::kFlagChanged);
+  folder->ReadFolderFile();
+  // The directory's actual name wins over a stored one.
+  folder->SetPfad(name);
+  return folder;
+}
+
+void COrdner::ScanDirectory(int depth) {
+  if (GetVerwendeIndexdatei() || GetStrukturSpeichern()) return;
+  if (!GetBereitsGetestet() && depth >= 2) return;
+  const QString folder = GetFolderPath();
+  std::vector<CDirectoryEntry> entries;
+  if (!IsDiskFolderPath(folder) || !ListDirectory(folder, entries)) {
+    SetBereitsGetestet(TRUE);
+    return;
+  }
+  const bool takeFiles = GetBereitsGetestet() && depth < 2;
+  const CAcceptedExtensions accepted(g_Options.GetErweiterungen());
+  const CFolderNames names(entries);
+  QHash<QString, COrdner*> subfolders = SubfoldersByDirectoryName(GetOrdner());
+  if (takeFiles) RebuildFileNameMap();
+  std::vector<CDokumentendatei*> added;
+  for (const CDirectoryEntry& entry : entries) {
+    if (entry.isFolder) {
+      if (entry.name.contains(QLatin1String("RECYCL"))) continue;
+      COrdner* sub = subfolders.value(entry.name);
+      if (!sub) {
+        ShowCaptionText(entry.name);
+        sub = AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, true);
+        subfolders.insert(entry.name, sub);
+        // Its first scan: its own sub-directories, not yet its files.
+        sub->ScanDirectory(depth + 1);
+      } else if (depth + 1 < 2) {
+        sub->ScanDirectory(depth + 1);
+      }
+      continue;
+    }
+    if (!takeFiles) continue;
+    QString fileName;
+    QString title;
+    if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
+    const QString key = fileName.toUpper();
+    if (m_fileNames.contains(key)) continue;
+    if (CDokumentendatei* document = NewDocumentForFile(key, fileName, title))
+      added.push_back(document);
+  }
+  InsertFoundDocuments(ListRef(kDokumentendatei), added,
+                       g_Options.GetNeueDokumenteVorneEinfugen() != 0);
+  SetBereitsGetestet(TRUE);
+}
+
+CDokumentendatei* COrdner::NewDocumentForFile(const QString& key, const QString& fileName,
+                                              const QString& title) {
+  CDokumentendatei* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
+  m_fileNames.insert(key, document);
+  return document;
+}
+
+void COrdner::ScanOnce() {
+  if (GetBereitsGetestet()) return;
+  ScanDirectory(1);
+  SetBereitsGetestet(TRUE);
+}
+
+void COrdner::AddDocumentForFile(const QString& fileName, const QString& title) {
+  const QString key = fileName.toUpper();
+  if (m_fileNames.contains(key) || HasDocumentForFile(GetDokumentendatei(), key)) return;
+  InsertFoundDocuments(ListRef(kDokumentendatei), {NewDocumentForFile(key, fileName, title)},
+                       g_Options.GetNeueDokumenteVorneEinfugen() != 0);
+}
+
+void COrdner::CheckDirectory(CDirectoryStartupRequest* request) {
+  const QString folder = GetFolderPath();
+  std::vector<CDirectoryEntry> entries;
+  if (IsDiskFolderPath(folder) && ListDirectory(folder, entries)) {
+    QHash<QString, COrdner*> byPfad;
+    if (CObArray* list = GetOrdner()) {
+      for (CObject* object : *list) {
+        auto* sub = static_cast<COrdner*>(object);
+        if (sub && !byPfad.contains(sub->GetPfad())) byPfad.insert(sub->GetPfad(), sub);
+      }
+    }
+    for (const CDirectoryEntry& entry : entries) {
+      if (!entry.isFolder || byPfad.contains(entry.name)) continue;
+      byPfad.insert(entry.name,
+                    AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, false));
+    }
+  }
+  if (CObArray* documents = GetDokumentendatei()) {
+    if (request) {
+      request->SetValue(request->GetValue() + static_cast<int>(documents->GetSize()));
+      ShowCaptionText(QStringLiteral("Dokumente: ") + QString::number(request->GetValue()));
+    }
+  }
+}
+
+void COrdner::RebuildFileNameMap() {
+  m_fileNames.clear();
+  CObArray* documents = GetDokumentendatei();
+  if (!documents) return;
+  m_fileNames.reserve(documents->GetSize());
+  CFolderFileRequest request;
+  request.SetFileNameMap(&m_fileNames);
+  for (CObject* object : *documents)
+    if (object) static_cast<CTreeEntry*>(object)->HandleRequest(&request);
+}
+
+void COrdner::ForgetFileName(CTreeEntry* entry) {
+  if (!entry || !entry->IsKindOf(RUNTIME_CLASS(CDokumentendatei))) return;
+  m_fileNames.remove(static_cast<CDokumentendatei*>(entry)->GetDateiname().toUpper());
+}
+
+void COrdner::OpenIndexSubfolder(const QString& text) {
+  if (!GetVerwendeIndexdatei()) return;
+  // The sub-folders that give way are deleted (their pending folder files
+  // written first): nothing may point to them afterwards.
+  if (CObArray* list = GetOrdner()) {
+    while (!list->IsEmpty()) {
+      auto* old = static_cast<COrdner*>(list->GetAt(list->GetSize() - 1));
+      if (old) {
+        old->OnRemoving();
+        if (CTreeDocument* root = GetRootDocument()) {
+          CHintEntryRemoved hint(old);
+          root->UpdateAllViews(nullptr, kHintEntryRemoved, &hint);
+        }
+        if (g_pShownEntry && old->IsSelfOrAncestorOf(g_pShownEntry)) g_pShownEntry = nullptr;
+        ForgetEntry(old);
+      }
+      list->RemoveAt(list->GetSize() - 1);
+      delete old;
+    }
+  }
+  auto* sub = new COrdner;
+  sub->AttachToDocument(GetDocument());
+  sub->OnNewEntry();
+  sub->SetBezeichner(text);
+  sub->SetPfad(text);
+  sub->InsertChildAt(ListRef(kOrdner), this, TRUE, 0);
+  sub->NotifyRootDocument();
+  sub->OnAddedToParent();
+  sub->SetFlags(kFlagChanged);
+  sub->CommitChange();
+  sub->ShowEntry(FALSE);
+  g_pIndexSubfolderInProgress = sub;
+  sub->ScanDirectory(1);
+  if (CTreeDocument* root = GetRootDocument())
+    root->UpdateAllViews(nullptr, kHintChildrenChanged, nullptr);
+  sub->ShowEntry(FALSE);
+  g_pIndexSubfolderInProgress = nullptr;
+}
+
+BOOL COrdner::AddParallelFolder(CParallelFolderRequest* request) {
+  if (request->GetLevel() != 1) {
+    request->SetLevel(request->GetLevel() + 1);
+    request->SetStartDesignation(GetBezeichner());
+    return FALSE;
+  }
+  int highest = 0;
+  if (CObArray* list = GetOrdner()) {
+    for (CObject* object : *list) {
+      if (!object) continue;
+      CParser parser(static_cast<CTreeEntry*>(object)->GetDisplayName());
+      parser.SetBlankChars(QStringLiteral(" \t\r\n"));
+      const QString token = parser.NextToken();
+      if (!IsNumericText(token)) continue;
+      qsizetype digits = 0;
+      while (digits < token.size() && token[digits].isDigit()) ++digits;
+      bool ok = false;
+      const int value = token.left(digits).toInt(&ok);
+      if (ok && value > highest) highest = value;
+    }
+  }
+  auto* folder = new COrdner;
+  folder->AttachToDocument(GetDocument());
+  folder->OnNewEntry();
+  folder->SetBezeichner(request->GetNewName().isEmpty() ? FormatZeroPadded(highest + 1, 2)
+                                                        : request->GetNewName());
+  folder->InsertChildAt(ListRef(kOrdner), this, TRUE, 0);
+  folder->ShowEntry(TRUE);
+  folder->SetFlags(kFlagChanged);
+  if (CTreeDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
+  return TRUE;
+}
+
+void COrdner::AddFolderSearchRow(CFolderSearchRequest* request) {
+  ScanOnce();
+  // The letter of the Ctrl shortcut, as the directory shows its own: "A"
+  // for Ctrl+A (1), nothing without a shortcut.
+  const QString letter = CVerzeichnis::ShortcutLetter(GetSchnelltaste());
+  CFolderNameRequest name;
+  HandleRequestUp(&name);
+  if (ContainsTextNoCase(name.GetText(), request->GetText()))
+    AddFolderListRow(letter, name.GetText(), this);
+}

@@ -1,0 +1,334 @@
+// The disk mirror of folders on temporary folders: what is taken, what is
+// skipped, the depth rules, repeated passes, names with dots, deleted
+// sub-folders, the start-up check, the index sub-folder, parallel folders
+// and the folder search.
+#include "mero/framework/hint.h"
+#include "mero/projects/disk_mirror.h"
+#include "mero/projects/folder_test_support.h"
+#include "mero/projects/pane_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <vector>
+
+namespace {
+
+// A folder never scanned, whose directory holds two sub-directories and
+// some files: the first scan takes the sub-folders (each read from its
+// folder file) and no documents; the second takes the files of the folder
+// and of both sub-folders. A third adds nothing.
+TEST(FolderMirror, FirstScanTakesSubfoldersLaterScansTakeFiles) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Briefe")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Pläne")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Bild0001.tif")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Briefe/Brief.pdf")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Pläne/Plan.jpg")));
+  // The sub-folder "Briefe" has a folder file with a name of its own.
+  {
+    COrdner* briefe = f.AddFolder(QStringLiteral("Akten"));
+    COrdner* sub = AppendFolderForDirectory(briefe, briefe->ListRef(COrdner::kOrdner),
+                                            QStringLiteral("Briefe"), true);
+    sub->SetBezeichner(QStringLiteral("Post"));
+    ASSERT_TRUE(sub->WriteFolderFile());
+    briefe->RemoveFromParent();
+  }
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->ScanDirectory(0);
+  EXPECT_TRUE(folder->GetBereitsGetestet());
+  QStringList subfolders = Names(folder->GetOrdner());
+  subfolders.sort();
+  EXPECT_EQ(subfolders, QStringList({QStringLiteral("Pläne"), QStringLiteral("Post")}));
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList());
+  for (CObject* object : *folder->GetOrdner())
+    EXPECT_EQ(FileNames(static_cast<COrdner*>(object)->GetDokumentendatei()), QStringList());
+
+  folder->ScanDirectory(0);
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{QStringLiteral("Bild0001.TIF")});
+  QStringList below;
+  for (CObject* object : *folder->GetOrdner())
+    below << FileNames(static_cast<COrdner*>(object)->GetDokumentendatei());
+  below.sort();
+  EXPECT_EQ(below, QStringList({QStringLiteral("Brief.PDF"), QStringLiteral("Plan.JPG")}));
+
+  const QStringList before = DumpTree(folder);
+  folder->ScanDirectory(0);
+  folder->ScanDirectory(1);
+  EXPECT_EQ(DumpTree(folder), before);
+}
+
+// What becomes a document: whole extensions of the option compared without
+// regard to case; never "~" files, ".TXT" texts, the folder file, or a
+// ".DOC" beside its image; a file without an extension is taken.
+TEST(FolderMirror, TakesTheFilesOfTheExtensionList) {
+  CFolderFixture f;
+  g_Options.SetErweiterungen(QStringLiteral(".TIF .DOC\n*.pdf;htm"));
+  const char* files[] = {"Bild0001.tif", "~temp.tif", "Bild0001.TXT", "Brief.doc",  "Brief.jpg",
+                         "Notiz.doc",    "Akte.PD",   "Seite.H",      "Plan.PDF",   "index.html",
+                         "start.htm",    "LIESMICH",  "Ordner.inf",   ".versteckt", "Daten.tiff"};
+  for (const char* name : files) ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/") + name));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->SetBereitsGetestet(TRUE);
+  folder->ScanDirectory(0);
+  QStringList taken = FileNames(folder->GetDokumentendatei());
+  taken.sort();
+  EXPECT_EQ(taken, QStringList({QStringLiteral("Bild0001.TIF"), QStringLiteral("LIESMICH"),
+                                QStringLiteral("Notiz.DOC"), QStringLiteral("Plan.PDF"),
+                                QStringLiteral("start.HTM")}));
+  // The title is the name without its extension.
+  for (CObject* object : *folder->GetDokumentendatei()) {
+    auto* document = static_cast<CDokumentendatei*>(object);
+    EXPECT_TRUE(document->GetDateiname().startsWith(document->GetBezeichnung()));
+    EXPECT_EQ(document->GetParent(), folder);
+    EXPECT_EQ(document->GetOwnerArray(), folder->GetDokumentendatei());
+    EXPECT_EQ(document->GetFlags(), CTreeEntry::kFlagChanged);
+    ASSERT_NE(document->GetDataNote(), nullptr);
+  }
+}
+
+// A file that has an entry is never added again, whatever the case of its
+// name; with "neue Dokumente vorne einfügen" the new files of one scan
+// stand first, in reverse order of discovery.
+TEST(FolderMirror, KnownFilesStayAndNewOnesGoFirstWhenAsked) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/alt.tif")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  auto* old = new CDokumentendatei;
+  old->AddChild(folder->ListRef(COrdner::kDokumentendatei), folder, FALSE);
+  old->SetDateiname(QStringLiteral("ALT.tif"));
+  folder->SetBereitsGetestet(TRUE);
+  folder->ScanDirectory(0);
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{QStringLiteral("ALT.tif")});
+
+  g_Options.SetNeueDokumenteVorneEinfugen(1);
+  std::vector<CDirectoryEntry> order;
+  for (const char* name : {"a.tif", "b.tif", "c.tif"})
+    ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/") + name));
+  ASSERT_TRUE(ListDirectory(f.Path(QStringLiteral("Akten")), order));
+  QStringList expected;
+  for (const CDirectoryEntry& entry : order)
+    if (entry.name != QLatin1String("alt.tif")) expected.prepend(entry.name.toUpper());
+  expected << QStringLiteral("ALT.TIF");
+  folder->ScanDirectory(0);
+  QStringList got = FileNames(folder->GetDokumentendatei());
+  for (QString& name : got) name = name.toUpper();
+  EXPECT_EQ(got, expected);
+}
+
+// A sub-directory with a dot is a folder of its whole name, and the folder
+// mirrors that directory (not one without the last part of the name).
+TEST(FolderMirror, ASubdirectoryWithADotKeepsItsWholeName) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Akten.alt/Brief.pdf")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/RECYCLER")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->ScanDirectory(0);
+  ASSERT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("Akten.alt")});
+  COrdner* sub = FolderAt(folder->GetOrdner(), 0);
+  EXPECT_EQ(sub->GetPfad(), QStringLiteral("Akten.alt"));
+  EXPECT_EQ(sub->GetFolderPath(), f.Path(QStringLiteral("Akten/Akten.alt/")));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(FileNames(sub->GetDokumentendatei()), QStringList{QStringLiteral("Brief.PDF")});
+  // Its folder file goes into that directory too.
+  sub->SetMemo(QStringLiteral("x"));
+  ASSERT_TRUE(sub->WriteFolderFile());
+  EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("Akten/Akten.alt/Ordner.inf"))));
+  EXPECT_FALSE(QFileInfo::exists(f.Path(QStringLiteral("Akten/Akten"))));
+}
+
+// A sub-folder deleted from the tree is not scanned afterwards (no lookup
+// keeps it); its directory, still on disk, comes back as a new entry.
+TEST(FolderMirror, ADeletedSubfolderIsNeverScannedAgain) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Briefe/Brief.pdf")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->ScanDirectory(0);
+  COrdner* sub = FolderAt(folder->GetOrdner(), 0);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_TRUE(sub->RemoveFromParent());
+  EXPECT_TRUE(folder->GetOrdner()->IsEmpty());
+  folder->ScanDirectory(0);  // under the sanitizers a stale pointer would show here
+  ASSERT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("Briefe")});
+  // Cleared and filled again, the same.
+  folder->ClearFields();
+  folder->SetPfad(QStringLiteral("Akten"));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("Briefe")});
+}
+
+// Entries whose files or directories vanished stay; a directory that is not
+// there yields nothing.
+TEST(FolderMirror, VanishedFilesKeepTheirEntries) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/a.tif")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Unter")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->ScanDirectory(0);
+  folder->ScanDirectory(0);
+  ASSERT_TRUE(QFile::remove(f.Path(QStringLiteral("Akten/a.tif"))));
+  ASSERT_TRUE(QDir(f.Path(QStringLiteral("Akten/Unter"))).removeRecursively());
+  folder->ScanDirectory(0);
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{QStringLiteral("a.TIF")});
+  EXPECT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("Unter")});
+  COrdner* missing = f.AddFolder(QStringLiteral("Fehlt"));
+  missing->ScanDirectory(0);
+  missing->ScanDirectory(0);
+  EXPECT_EQ(missing->GetOrdner(), nullptr);
+  EXPECT_EQ(missing->GetDokumentendatei(), nullptr);
+}
+
+// Folders that keep their structure or use an index file are not scanned.
+TEST(FolderMirror, StructureAndIndexFoldersAreNotScanned) {
+  for (int which = 0; which < 2; ++which) {
+    CFolderFixture f;
+    ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Unter/a.tif")));
+    ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/b.tif")));
+    COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+    if (which)
+      folder->SetVerwendeIndexdatei(TRUE);
+    else
+      folder->SetStrukturSpeichern(TRUE);
+    folder->ScanDirectory(0);
+    folder->ScanDirectory(0);
+    EXPECT_EQ(folder->GetOrdner(), nullptr);
+    EXPECT_EQ(folder->GetDokumentendatei(), nullptr);
+  }
+}
+
+// Expanding a folder in the tree: the tree asks whether it has children
+// (the first look, sub-directories only), then the expansion scans for
+// files; a second expansion shows the same entries once.
+TEST(FolderMirror, ExpandingAFolderShowsItsDirectoryOnce) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Unter/x.tif")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/a.tif")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  EXPECT_TRUE(folder->HasChildren());
+  CountingTree tree;
+  folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
+  EXPECT_EQ(tree.labels, QStringList({QStringLiteral("Unter"), QStringLiteral("a")}));
+  CountingTree again;
+  folder->InsertChildrenIntoTree(&again, nullptr, FALSE);
+  EXPECT_EQ(again.labels, tree.labels);
+  // Without the option the expansion takes no new files.
+  g_Options.SetBeimOffnenNeueDokumenteSuchen(0);
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/b.tif")));
+  CountingTree third;
+  folder->InsertChildrenIntoTree(&third, nullptr, FALSE);
+  EXPECT_EQ(third.labels, tree.labels);
+  // An empty directory has nothing to show, and neither has a folder
+  // without a directory name.
+  COrdner* empty = f.AddFolder(QStringLiteral("Leer"));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Leer")));
+  EXPECT_FALSE(empty->HasChildren());
+  auto* nameless = new COrdner;
+  nameless->AddChild(f.directory->ListRef(CVerzeichnis::kOrdner), f.directory, FALSE);
+  EXPECT_FALSE(nameless->HasChildren());
+}
+
+// The start-up check adds a sub-folder for each sub-directory that has
+// none and counts the documents in the caption bar.
+TEST(FolderMirror, StartupCheckAddsMissingSubfoldersAndCountsDocuments) {
+  CFolderFixture f;
+  struct Panes : IPaneServices {
+    void ShowCaptionText(const QString& text) override { captions << text; }
+    QStringList captions;
+  } panes;
+  SetPaneServices(&panes);
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Neu.1")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/RECYCLER")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  for (int i = 0; i < 2; ++i) {
+    auto* document = new CDokumentendatei;
+    document->AddChild(folder->ListRef(COrdner::kDokumentendatei), folder, FALSE);
+  }
+  CDirectoryStartupRequest request;
+  request.SetValue(3);
+  folder->CheckDirectory(&request);
+  QStringList names = Names(folder->GetOrdner());
+  names.sort();
+  EXPECT_EQ(names, QStringList({QStringLiteral("Neu.1"), QStringLiteral("RECYCLER")}));
+  EXPECT_EQ(request.GetValue(), 5);
+  EXPECT_EQ(panes.captions.last(), QStringLiteral("Dokumente: 5"));
+  folder->CheckDirectory(&request);
+  EXPECT_EQ(folder->GetOrdner()->GetSize(), 2);
+  SetPaneServices(nullptr);
+}
+
+// "Verwende Indexdatei": the sub-folders give way to one folder of the
+// text chosen, scanned and shown.
+TEST(FolderMirror, IndexFolderShowsTheChosenSubfolder) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/4711/Vertrag.pdf")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  AppendFolderForDirectory(folder, folder->ListRef(COrdner::kOrdner), QStringLiteral("0815"), true);
+  CFolderTextRequest request;
+  request.SetText(QStringLiteral("4711"));
+  folder->HandleRequest(&request);
+  EXPECT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("0815")});  // flag clear
+  folder->SetVerwendeIndexdatei(TRUE);
+  folder->HandleRequest(&request);
+  ASSERT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("4711")});
+  EXPECT_EQ(g_pIndexSubfolderInProgress, nullptr);
+  EXPECT_TRUE(FolderAt(folder->GetOrdner(), 0)->GetBereitsGetestet());
+}
+
+// A new parallel folder: the folder above the starting one numbers it
+// after the highest leading number of its sub-folders.
+TEST(FolderMirror, ParallelFolderGetsTheNextNumber) {
+  CFolderFixture f;
+  COrdner* parent = f.AddFolder(QStringLiteral("Akten"));
+  for (const char* name : {"01 Verträge", "02 Briefe", "03 Rechnungen"})
+    AppendFolderForDirectory(parent, parent->ListRef(COrdner::kOrdner), QString::fromUtf8(name),
+                             true);
+  COrdner* start = FolderAt(parent->GetOrdner(), 2);
+  CParallelFolderRequest request;
+  start->HandleRequestUp(&request);
+  ASSERT_EQ(parent->GetOrdner()->GetSize(), 4);
+  EXPECT_EQ(FolderAt(parent->GetOrdner(), 0)->GetBezeichner(), QStringLiteral("04"));
+  EXPECT_EQ(request.GetStartDesignation(), QStringLiteral("03 Rechnungen"));
+  // Among names without numbers the new one is "01"; a given name wins.
+  COrdner* other = f.AddFolder(QStringLiteral("Andere"));
+  COrdner* child = AppendFolderForDirectory(other, other->ListRef(COrdner::kOrdner),
+                                            QStringLiteral("Briefe"), true);
+  CParallelFolderRequest plain;
+  child->HandleRequestUp(&plain);
+  EXPECT_EQ(FolderAt(other->GetOrdner(), 0)->GetBezeichner(), QStringLiteral("01"));
+  CParallelFolderRequest named;
+  named.SetNewName(QStringLiteral("Sonstiges"));
+  child->HandleRequestUp(&named);
+  EXPECT_EQ(FolderAt(other->GetOrdner(), 0)->GetBezeichner(), QStringLiteral("Sonstiges"));
+}
+
+// The folder search lists folders whose chain of directory names holds the
+// text, with the letter of their Ctrl shortcut.
+TEST(FolderMirror, FolderSearchAddsRows) {
+  CFolderFixture f;
+  struct Panes : IPaneServices {
+    void AddFolderListRow(const QString& first, const QString& second, CTreeEntry*) override {
+      rows << first + u'|' + second;
+    }
+    QStringList rows;
+  } panes;
+  SetPaneServices(&panes);
+  f.directory->SetBezeichnung(QStringLiteral("Dokumente"));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->SetSchnelltaste(1);
+  AppendFolderForDirectory(folder, folder->ListRef(COrdner::kOrdner), QStringLiteral("Briefe"),
+                           true);
+  COrdner* hidden = AppendFolderForDirectory(folder, folder->ListRef(COrdner::kOrdner),
+                                             QStringLiteral("Privat"), true);
+  hidden->SetNichtBeiSuche(TRUE);
+  CFolderSearchRequest search;
+  search.SetText(QStringLiteral("akten"));
+  f.directory->HandleRequest(&search);
+  // The letter is the one of Ctrl+A for shortcut 1; the excluded folder
+  // gives no row.
+  EXPECT_EQ(panes.rows, QStringList({QStringLiteral("A|Dokumente, Akten"),
+                                     QStringLiteral("|Dokumente, Akten, Briefe")}));
+  SetPaneServices(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The folder entry (COrdner): one directory on disk below a document
+// directory or another folder. It carries the folder's display name, its
+// directory name, a memo, the naming of new scans, display and search
+// options, and three owned child lists: bundles, sub-folders and document
+// files. The folder is not stored in the project file but in its own
+// folder file "Ordner.inf" inside its directory (folder_file.cpp), and its
+// sub-directories and files are mirrored from the disk (folder_mirror.cpp);
+// the naming of new scans is in scan_naming.cpp.
+//
+// Also here: COrdnerChangedRequest, the up-request that marks every folder
+// on the way changed, and CFolderFileSaveJob, the deferred rewrite of a
+// folder file.
+#pragma once
+
+#include "mero/framework/back_reference.h"
+#include "mero/framework/entry_class.h"
+#include "mero/framework/job.h"
+#include "mero/framework/request.h"
+#include "mero/framework/requests.h"
+
+class CDirectoryStartupRequest;
+class CDokumentendatei;
+
+class COrdner : public CPatternEntry {
+  DECLARE_SERIAL(COrdner)
+
+ public:
+  enum Field {
+    kBezeichner,
+    kPfad,
+    kAktuell,
+    kMemo,
+    kDateibezeichnung,
+    kAnzahlStellen,
+    kNaechsteId,
+    kRueckseite,
+    kStrukturSpeichern,
+    kErfassenMit,
+    kScanDatumUebernehmen,
+    kObenEinfuegen,
+    kDateinameManuell,
+    kAlphabetischSortieren,
+    kNichtBeiSuche,
+    kVerwendeIndexdatei,
+    kSchnelltaste,
+    kBereitsGetestet,
+  };
+  enum List { kMappe, kOrdner, kDokumentendatei };
+
+  // The record version new folders write.
+  static constexpr int kNewestVersion = 14;
+  // The name of the folder file in every folder's directory.
+  static const QString& FolderFileName();
+
+  COrdner();
+  ~COrdner() override;
+  static const CEntryClassInfo& Info();
+
+  QString GetBezeichner() const { return GetTextField(kBezeichner); }
+  void SetBezeichner(const QString& v) { SetTextField(kBezeichner, v); }
+  QString GetPfad() const { return GetTextField(kPfad); }
+  void SetPfad(const QString& v) { SetTextField(kPfad, v); }
+  BOOL GetAktuell() const { return GetBoolField(kAktuell); }
+  void SetAktuell(BOOL v) { SetBoolField(kAktuell, v); }
+  QString GetMemo() const { return GetTextField(kMemo); }
+  void SetMemo(const QString& v) { SetTextField(kMemo, v); }
+  QString GetDateibezeichnung() const { return GetTextField(kDateibezeichnung); }
+  void SetDateibezeichnung(const QString& v) { SetTextField(kDateibezeichnung, v); }
+  int GetAnzahlStellen() const { return GetIntField(kAnzahlStellen); }
+  void SetAnzahlStellen(int v) { SetIntField(kAnzahlStellen, v); }
+  int GetNaechsteId() const { return GetIntField(kNaechsteId); }
+  void SetNaechsteId(int v) { SetIntField(kNaechsteId, v); }
+  int GetRueckseite() const { return GetIntField(kRueckseite); }
+  void SetRueckseite(int v) { SetIntField(kRueckseite, v); }
+  BOOL GetStrukturSpeichern() const { return GetBoolField(kStrukturSpeichern); }
+  void SetStrukturSpeichern(BOOL v) { SetBoolField(kStrukturSpeichern, v); }
+  BOOL GetErfassenMit() const { return GetBoolField(kErfassenMit); }
+  void SetErfassenMit(BOOL v) { SetBoolField(kErfassenMit, v); }
+  BOOL GetScanDatumUebernehmen() const { return GetBoolField(kScanDatumUebernehmen); }
+  void SetScanDatumUebernehmen(BOOL v) { SetBoolField(kScanDatumUebernehmen, v); }
+  BOOL GetObenEinfuegen() const { return GetBoolField(kObenEinfuegen); }
+  void SetObenEinfuegen(BOOL v) { SetBoolField(kObenEinfuegen, v); }
+  BOOL GetDateinameManuell() const { return GetBoolField(kDateinameManuell); }
+  void SetDateinameManuell(BOOL v) { SetBoolField(kDateinameManuell, v); }
+  BOOL GetAlphabetischSortieren() const { return GetBoolField(kAlphabetischSortieren); }
+  void SetAlphabetischSortieren(BOOL v) { SetBoolField(kAlphabetischSortieren, v); }
+  BOOL GetNichtBeiSuche() const { return GetBoolField(kNichtBeiSuche); }
+  void SetNichtBeiSuche(BOOL v) { SetBoolField(kNichtBeiSuche, v); }
+  BOOL GetVerwendeIndexdatei() const { return GetBoolField(kVerwendeIndexdatei); }
+  void SetVerwendeIndexdatei(BOOL v) { SetBoolField(kVerwendeIndexdatei, v); }
+  int GetSchnelltaste() const { return GetIntField(kSchnelltaste); }
+  void SetSchnelltaste(int v) { SetIntField(kSchnelltaste, v); }
+  BOOL GetBereitsGetestet() const { return GetBoolField(kBereitsGetestet); }
+  void SetBereitsGetestet(BOOL v) { SetBoolField(kBereitsGetestet, v); }
+  CObArray* GetMappe() const { return GetList(kMappe); }
+  CObArray* GetOrdner() const { return GetList(kOrdner); }
+  CObArray* GetDokumentendatei() const { return GetList(kDokumentendatei); }
+  // Upper-cased "Dateiname" of the documents -> the document (not owned).
+  // Its values are never followed: it only tells which files have an entry.
+  CFileNameMap& GetFileNameMap() { return m_fileNames; }
+
+  // A new folder read from the clipboard format "VantoOrdner", or null.
+  static COrdner* FromDataObject(const CEntryMimeData& data);
+
+  // --- Directory -------------------------------------------------------
+  // An empty "Pfad" becomes the valid file name made of "Bezeichner", as a
+  // change of the entry; nothing when "Pfad" is set.
+  void EnsureDirectoryName();
+  // EnsureDirectoryName, then "Pfad".
+  QString GetDirectoryName();
+  // The full path of the folder's directory, ending with "/", as the
+  // folders above and the document directory make it.
+  QString GetFolderPath();
+  QString GetFolderFilePath();
+
+  // --- Folder file (folder_file.cpp) -------------------------------------
+  // Writes "Ordner.inf" now (safely: a temporary file renamed over the old
+  // one). FALSE when there is nothing to write or the folder was not
+  // loaded; throws the archive's or the file's exception when it fails.
+  BOOL WriteFolderFile();
+  // The deferred job's write: a failure keeps the folder marked changed and
+  // is reported once (until a write succeeds again).
+  BOOL WriteFolderFileReported();
+  // Reads "Ordner.inf" when it exists: into a fresh folder first, and only
+  // a complete record is taken. A file that cannot be read leaves the
+  // folder as it was, marks it not loaded (it never writes its file again
+  // in this session) and is reported once. FALSE only then.
+  BOOL ReadFolderFile();
+  // Queues the rewrite of this folder's file ("SAVE " + path, 100 ms) and
+  // of the file of every folder above whose file holds this folder.
+  void MarkChanged();
+  BOOL IsLoadFailed() const { return m_bLoadFailed; }
+  BOOL IsWritePending() const { return m_bWritePending; }
+
+  // --- Disk mirror (folder_mirror.cpp) -----------------------------------
+  // Mirrors the directory: sub-directories become sub-folders (read from
+  // their folder files), and once the folder was scanned before, the
+  // accepted files become documents. depth limits the recursion (callers
+  // start at 0 or 1).
+  void ScanDirectory(int depth);
+  // ScanDirectory(1) once per folder ("BereitsGetestet").
+  void ScanOnce();
+  // A document for a file of the directory unless one has that file name
+  // (without regard to case).
+  void AddDocumentForFile(const QString& fileName, const QString& title);
+  // The start-up check: a sub-folder for every sub-directory that has none.
+  void CheckDirectory(CDirectoryStartupRequest* request);
+  void RebuildFileNameMap();
+  void ForgetFileName(CTreeEntry* entry);
+  // With "Verwende Indexdatei": the sub-folders give way to one sub-folder
+  // of that name, scanned and shown.
+  void OpenIndexSubfolder(const QString& text);
+  // The answer to CParallelFolderRequest (TRUE when this folder made the
+  // new folder, so the request ends here).
+  BOOL AddParallelFolder(CParallelFolderRequest* request);
+  void AddFolderSearchRow(CFolderSearchRequest* request);
+
+  // --- New scans (scan_naming.cpp) -------------------------------------------
+  // Names the file of a scanned page, files its document and answers TRUE;
+  // FALSE (no name, no document) when no free name is left.
+  BOOL NameNewScan(CScannedImageRequest* request);
+  void SetBackSideNumber(int number);
+  void ReleaseScanNumber();
+
+  // --- Entry ------------------------------------------------------------
+  void Serialize(CArchive& ar) override;
+  void ClearFields() override;
+  BOOL OnChanged(CTreeEntry* snapshot) override;
+  void OnShowForm() override;
+  void OnRemoving() override;
+  BOOL IsShownInTree() const override;
+  BOOL HasChildren() const override;
+  QString GetDisplayName() const override;
+  int GetImageIndex() const override;
+  void InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) override;
+
+  // Tree image positions (bitmaps 1357, 1166 and the grey folder 1275),
+  // set when the application builds the tree image list.
+  static void SetImageIndexes(int current, int other, int notLoaded);
+
+ protected:
+  BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
+  BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override;
+  void SerializeCustom(CArchive& ar, int tag) override;
+
+ private:
+  friend class CFolderFileSaveJob;
+  // The rewrite job of this folder alone.
+  void QueueFolderFileWrite();
+  // Adds a document for a file whose name is not in the (complete) map.
+  CDokumentendatei* NewDocumentForFile(const QString& key, const QString& fileName,
+                                       const QString& title);
+
+  CFileNameMap m_fileNames;
+  // Stored in place of the sub-folders when the structure is not kept.
+  CObArray m_emptySubfolders;
+  BOOL m_bLoadFailed = FALSE;
+  BOOL m_bReadFailureReported = FALSE;
+  BOOL m_bWritePending = FALSE;
+  BOOL m_bWriteFailureReported = FALSE;
+};
+
+// A new folder entry for the directory of that name below parent, appended
+// to list without hints (flags 1) and read from its folder file; its
+// "Pfad" is the directory's whole name ("Akten.alt" stays "Akten.alt"), and
+// with withName its "Bezeichner" too.
+COrdner* AppendFolderForDirectory(CTreeEntry* parent, CObArray*& list, const QString& name,
+                                  bool withName);
+
+// Marks every folder from the sender up to the document directory changed.
+class COrdnerChangedRequest : public CTreeUpRequest {
+  DECLARE_TREE_REQUEST(COrdnerChangedRequest)
+};
+
+// "SAVE " + the folder file's path (100 ms, runs on flush): writes the
+// folder file. The job watches its folder through the folder's
+// back-reference list, so a folder deleted before the job runs leaves it
+// with nothing to do.
+class CFolderFileSaveJob : public CJob, private CEntryBackRefList {
+ public:
+  CFolderFileSaveJob(const QString& path, COrdner* folder);
+  ~CFolderFileSaveJob() override;
+
+  static QString JobName(const QString& path) { return QStringLiteral("SAVE ") + path; }
+
+  void Execute() override;
+  QString GetName() const override { return JobName(m_strPath); }
+  DWORD GetDelay() const override { return 100; }
+  BOOL RunOnFlush() const override { return TRUE; }
+  COrdner* GetFolder() const { return m_pFolder; }
+
+ private:
+  void Unlink(const void* first, LPARAM second) override;
+  QString m_strPath;
+  COrdner* m_pFolder = nullptr;
+};
+
+// The program-wide folder that OpenIndexSubfolder is filling (its tree
+// insertion then does not scan it); null otherwise.
+extern COrdner* g_pIndexSubfolderInProgress;
