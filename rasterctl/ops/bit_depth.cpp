@@ -33,13 +33,15 @@ inline bool IsWhite(const RGBQUAD& c) {
 // direct-mapped table so that a photo's repeated colours are searched once.
 class TNearestCache {
  public:
-  explicit TNearestCache(const RGBQUAD* palette) : palette_(palette), keys_(kSize, kEmpty), index_(kSize) {}
+  explicit TNearestCache(const RGBQUAD* palette)
+      : palette_(palette), keys_(kSize, kEmpty), index_(kSize) {}
   uint8_t Index(const uint8_t* bgr) {
     const uint32_t colour = uint32_t{bgr[0]} | uint32_t{bgr[1]} << 8 | uint32_t{bgr[2]} << 16;
     const uint32_t slot = (colour * 2654435761u) >> 16;
     if (keys_[slot] != colour) {
       keys_[slot] = colour;
-      index_[slot] = static_cast<uint8_t>(NearestPaletteIndex(palette_, 256, bgr[2], bgr[1], bgr[0]));
+      index_[slot] =
+          static_cast<uint8_t>(NearestPaletteIndex(palette_, 256, bgr[2], bgr[1], bgr[0]));
     }
     return index_[slot];
   }
@@ -54,7 +56,8 @@ class TNearestCache {
 
 // Black when the colour lies nearer to black than to white.
 inline bool NearerBlack(int r, int g, int b) {
-  return r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
+  return r * r + g * g + b * b <
+         (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
 }
 
 // One row of the old depth to the new one (1, 8 or 24 bits).
@@ -188,8 +191,8 @@ void ConvertToGrey(TCRaster& Raster) {
     Raster.LoadRowInto(y, in.data(), Raster.GetRowBytes());
     if (bits == 24)
       for (int32_t x = 0; x < w; ++x)
-        out[x] = static_cast<uint8_t>(
-            (77 * in[3 * x + 2] + 151 * in[3 * x + 1] + 28 * in[3 * x]) >> 8);
+        out[x] =
+            static_cast<uint8_t>((77 * in[3 * x + 2] + 151 * in[3 * x + 1] + 28 * in[3 * x]) >> 8);
     else
       for (int32_t x = 0; x < w; ++x) out[x] = table[in[x]];
     StoreInMemory(Raster, work, out.data(), code == kCompPackBits ? w : bytes, y,
@@ -299,14 +302,15 @@ int32_t ChangeBitDepth(TCRaster& Raster, int32_t Bits, bool Grey, bool ReducePal
   }
   if (old_bits == 24 && Bits == 8 && ReducePalette) ReduceTo256Colours(Raster, Dither);
   ForgetLoadedRows(Raster);
-  const int32_t code = Bits == 1 ? kCompBitRuns
+  const int32_t code = Bits == 1                                         ? kCompBitRuns
                        : Bits == 8 && engine.RasterSettings.Pack8BitRows ? kCompPackBits
                                                                          : kCompNone;
   const int32_t new_bytes = static_cast<int32_t>(RowBytesAligned(w, Bits, 32));
   std::vector<uint8_t> in(static_cast<size_t>(Raster.GetRowBytes()) + 8, 255);
   std::vector<uint8_t> out(static_cast<size_t>(new_bytes) + 8, 255);
-  std::vector<uint8_t> work(
-      std::max(PackBitsBound(static_cast<size_t>(new_bytes)), BitRunsBound(static_cast<size_t>(new_bytes))) + 16);
+  std::vector<uint8_t> work(std::max(PackBitsBound(static_cast<size_t>(new_bytes)),
+                                     BitRunsBound(static_cast<size_t>(new_bytes))) +
+                            16);
   const RGBQUAD* palette = Raster.GetPalette();
   TNearestCache nearest(palette);
   const uint8_t bit_index[2] = {
@@ -389,8 +393,8 @@ void ReduceColours(TCRaster& Raster, int32_t Distance, bool MakeBlack, bool Rows
     for (int j = 0; j < 256; ++j) {
       if (before[j]) continue;
       for (int i = 0; i < 256; ++i)
-        if (before[i] &&
-            3 * Distance * Distance >= Distance2(pal[j], pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue)) {
+        if (before[i] && 3 * Distance * Distance >=
+                             Distance2(pal[j], pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue)) {
           chosen[j] = 1;
           break;
         }
@@ -434,8 +438,7 @@ void MergePartPalette(TCRaster& Raster) {
   RGBQUAD* pal = Raster.GetPalette();
   const RGBQUAD* part_pal = part->GetPalette();
   uint8_t white_to_255[256];
-  for (int i = 0; i < 256; ++i)
-    white_to_255[i] = IsWhite(pal[i]) ? 255 : static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i) white_to_255[i] = IsWhite(pal[i]) ? 255 : static_cast<uint8_t>(i);
   MapRows(Raster, white_to_255);
   uint8_t map[256];
   for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);

@@ -62,7 +62,7 @@ class T_ColList {
   };
   static constexpr int32_t kKeys = 32768;
 
-  T_ColList();  // every record present, Value 0, Key its position
+  T_ColList();                                  // every record present, Value 0, Key its position
   static int32_t KeyOf(const uint8_t* Pixel) {  // blue, green, red
     return (Pixel[0] >> 3) << 10 | (Pixel[1] >> 3) << 5 | (Pixel[2] >> 3);
   }

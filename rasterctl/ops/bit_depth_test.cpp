@@ -20,10 +20,9 @@ uint32_t Bgr(int b, int g, int r) {
 
 // A picture of colours that fall into 10 colour keys, in rising key order
 // (blue is the highest part of a key).
-const uint32_t kTenColours[10] = {Bgr(0, 0, 0),     Bgr(0, 0, 255),  Bgr(0, 8, 0),
-                                  Bgr(0, 255, 0),   Bgr(8, 0, 0),    Bgr(40, 40, 40),
-                                  Bgr(100, 0, 200), Bgr(128, 128, 128), Bgr(255, 0, 0),
-                                  Bgr(255, 255, 255)};
+const uint32_t kTenColours[10] = {
+    Bgr(0, 0, 0),    Bgr(0, 0, 255),   Bgr(0, 8, 0),       Bgr(0, 255, 0), Bgr(8, 0, 0),
+    Bgr(40, 40, 40), Bgr(100, 0, 200), Bgr(128, 128, 128), Bgr(255, 0, 0), Bgr(255, 255, 255)};
 
 TEST_F(RasterOpsTest, PaletteOfTenKeys) {
   auto r = Make(20, 10, 24, [](int32_t x, int32_t) { return kTenColours[x % 10]; });
@@ -61,7 +60,8 @@ TEST_F(RasterOpsTest, ColourKeysAndTheirCentres) {
 }
 
 TEST_F(RasterOpsTest, GreyValuesOfPixelsAndPalettes) {
-  auto r = Make(2, 1, 24, [](int32_t x, int32_t) { return x == 0 ? Bgr(255, 255, 255) : Bgr(0, 0, 255); });
+  auto r = Make(2, 1, 24,
+                [](int32_t x, int32_t) { return x == 0 ? Bgr(255, 255, 255) : Bgr(0, 0, 255); });
   TFuncList undo(true);
   ASSERT_EQ(ChangeBitDepth(*r, 8, true, false, false, {}, &undo), 1);
   EXPECT_TRUE(r->IsGrey8());
@@ -169,7 +169,8 @@ TEST_F(RasterOpsTest, DitheredPaletteAgainstImageMagick) {
       used.insert(row[x]);
       const uint8_t* o = original.At(x, y);
       const uint8_t* t = theirs.At(x, y);
-      our_error += std::abs(c.rgbRed - o[0]) + std::abs(c.rgbGreen - o[1]) + std::abs(c.rgbBlue - o[2]);
+      our_error +=
+          std::abs(c.rgbRed - o[0]) + std::abs(c.rgbGreen - o[1]) + std::abs(c.rgbBlue - o[2]);
       their_error += std::abs(t[0] - o[0]) + std::abs(t[1] - o[1]) + std::abs(t[2] - o[2]);
     }
   }

@@ -139,8 +139,8 @@ int32_t NeighbourhoodPass(TCRaster& Raster, TNeighbourhood K) {
     if (w > 1) out[static_cast<size_t>(w - 1)] = 255;
     for (int32_t x = 1; x < w - 1; ++x) {
       const size_t a = static_cast<size_t>(x);
-      const int s[9] = {above[a - 1], above[a], above[a + 1], here[a - 1], here[a],
-                        here[a + 1],  below[a - 1], below[a], below[a + 1]};
+      const int s[9] = {above[a - 1], above[a],     above[a + 1], here[a - 1], here[a],
+                        here[a + 1],  below[a - 1], below[a],     below[a + 1]};
       out[a] = Kernel(K, s);
     }
     Raster.StoreRowFrom(out.data(), bytes, 0, y, kCompNone);

@@ -14,7 +14,8 @@ using ops_test::TPixels;
 // A single black pixel on white: the 3 by 3 mean gives rnd(8 x 255 / 9) =
 // 227 at the pixel and its eight neighbours; the border keeps its values.
 TEST_F(RasterOpsTest, Mean3OfOneBlackPixel) {
-  auto r = Make(7, 7, 8, [](int32_t x, int32_t y) -> uint32_t { return x == 3 && y == 3 ? 0 : 255; });
+  auto r =
+      Make(7, 7, 8, [](int32_t x, int32_t y) -> uint32_t { return x == 3 && y == 3 ? 0 : 255; });
   ASSERT_EQ(GreyMean3(*r), 1);
   const TPixels p = PixelsOf(*r);
   for (int32_t y = 0; y < 7; ++y)
@@ -33,12 +34,15 @@ TEST_F(RasterOpsTest, MeanFiltersLeaveWhatTheyCannotChange) {
     int32_t h, window, bits;
     int32_t result;
   };
-  const Case cases[] = {{10, 5, 8, 1}, {4, 5, 8, 1}, {2, 3, 8, 1}, {10, 3, 8, 1},
-                        {10, 3, 24, kRasterFileNotFound}, {10, 5, 1, kRasterFileNotFound}};
+  const Case cases[] = {{10, 5, 8, 1},
+                        {4, 5, 8, 1},
+                        {2, 3, 8, 1},
+                        {10, 3, 8, 1},
+                        {10, 3, 24, kRasterFileNotFound},
+                        {10, 5, 1, kRasterFileNotFound}};
   for (const Case& c : cases) {
-    auto r = Make(9, c.h, c.bits, [](int32_t x, int32_t y) -> uint32_t {
-      return x >= 0 && y >= 0 ? 77 : 0;
-    });
+    auto r = Make(9, c.h, c.bits,
+                  [](int32_t x, int32_t y) -> uint32_t { return x >= 0 && y >= 0 ? 77 : 0; });
     const TPixels before = PixelsOf(*r);
     EXPECT_EQ(c.window == 3 ? GreyMean3(*r) : GreyMean5(*r, 0), c.result) << c.h;
     EXPECT_EQ(PixelsOf(*r), before) << c.h;
@@ -47,8 +51,14 @@ TEST_F(RasterOpsTest, MeanFiltersLeaveWhatTheyCannotChange) {
 
 // Levels 4: the means 0..63 become 0, 64..127 80, 128..191 160, 192..255 240.
 TEST_F(RasterOpsTest, Mean5WithLevels) {
-  for (const auto& [value, level] : {std::pair{0, 0}, {63, 0}, {64, 80}, {127, 80}, {128, 160},
-                                     {191, 160}, {192, 240}, {255, 240}}) {
+  for (const auto& [value, level] : {std::pair{0, 0},
+                                     {63, 0},
+                                     {64, 80},
+                                     {127, 80},
+                                     {128, 160},
+                                     {191, 160},
+                                     {192, 240},
+                                     {255, 240}}) {
     auto r = Make(5, 5, 8, [v = value](int32_t, int32_t) { return static_cast<uint32_t>(v); });
     ASSERT_EQ(GreyMean5(*r, 4), 1);
     EXPECT_EQ(r->GetRowData(2)[2], level) << value;

@@ -880,7 +880,8 @@ TEST_F(RasterTest, ClipboardRoundTripAtEveryDepth) {
       if (bits == 1) {
         for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(IsBlack(a.data(), x), IsBlack(b.data(), x));
       } else {
-        EXPECT_TRUE(std::equal(a.begin(), a.begin() + 20 * bits / 8, b.begin())) << bits << " " << y;
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + 20 * bits / 8, b.begin()))
+            << bits << " " << y;
       }
     }
   }

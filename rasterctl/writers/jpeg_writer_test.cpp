@@ -84,7 +84,7 @@ TEST_F(RasterSaveTest, JpegPreviewIsAGreyPictureOfTheWidth) {
       EXPECT_EQ(params.Grey != 0, true);
       EXPECT_EQ(params.Width, 30);
       EXPECT_EQ(params.Height, 15);
-      EXPECT_LT(r->GetRowData(7)[3], 40);   // the black half
+      EXPECT_LT(r->GetRowData(7)[3], 40);    // the black half
       EXPECT_GT(r->GetRowData(7)[25], 220);  // the white half
     }
   }
