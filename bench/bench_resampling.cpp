@@ -240,7 +240,9 @@ int main(int argc, char** argv) {
   const auto tool = [&](std::vector<std::string> argv, int n) {
     return Summarise([&] { return RunTool(argv); }, n);
   };
-  const std::string g4 = out + "[compression=ccittfax4]";
+  // vips writes Group 4 only of a one-bit image; its angles are taken
+  // positive (a turn's cost does not depend on its sense).
+  const std::string g4 = out + "[compression=ccittfax4,bitdepth=1]";
 
   // The deskew of the A4 page by 0.7 degrees.
   const TSummary small = ours(text, [](TCRaster& r) {
@@ -254,7 +256,7 @@ int main(int argc, char** argv) {
     return RotateOrScaleRaster(r, kTurnExtent, {}, 1, 1, 0.7, {}, nullptr);
   });
   PrintOurs("A4 turn 0.7 (extent)", deskew);
-  const TSummary vips_deskew = tool({"vips", "rotate", text, g4, "-0.7"}, runs);
+  const TSummary vips_deskew = tool({"vips", "rotate", text, g4, "0.7"}, runs);
   PrintTheirs("vips", small, vips_deskew);
   PrintTheirs("vips", deskew, vips_deskew);
   const TSummary magick_deskew = tool(
@@ -266,10 +268,10 @@ int main(int argc, char** argv) {
     return RotateOrScaleRaster(r, kTurnExtent, {}, 1, 1, 60, {}, nullptr);
   });
   PrintOurs("A0 plan turn 60", turn);
-  PrintTheirs("vips", turn, tool({"vips", "rotate", plan, g4, "-60"}, runs));
+  PrintTheirs("vips", turn, tool({"vips", "rotate", plan, g4, "60"}, runs));
   PrintTheirs(
       "convert", turn,
-      tool({"convert", plan, "-rotate", "-60", "-monochrome", "-compress", "Group4", out}, 1));
+      tool({"convert", plan, "-rotate", "60", "-monochrome", "-compress", "Group4", out}, 1));
 
   // The A4 colour page to half.
   const TSummary half = ours(colour, [](TCRaster& r) {
