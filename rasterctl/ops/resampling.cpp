@@ -245,7 +245,12 @@ int32_t ResampleInto(TCRaster& Target, TCRaster& Source, bool CloseGapsAfter,
   const TAffineTransform t = AffineTransform(Source.Engine());
   if (Target.GetBitCount() != 1) return ResampleColour(Target, Source, t, Progress);
   if (!RowsInMemory(Source) || Target.FStatus != 2) return kRasterImageTooLarge;
-  Target.OpenRowCache(2000, false);
+  // One source row lands on |C| x width target rows: the cache holds them
+  // all (at least 2000), so that no row leaves it and comes back while the
+  // rows after it are painted.
+  const double spread = std::abs(t.C) * Source.GetWidth() + std::abs(t.D) + 10;
+  Target.OpenRowCache(
+      static_cast<int32_t>(std::min<double>(std::max(2000.0, spread), Target.GetHeight())), false);
   const int32_t result = MapBlackRuns(Source, Target, t, Progress);
   Target.FlushRowCache();
   if (result == 1 && CloseGapsAfter) {
