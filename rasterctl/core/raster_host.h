@@ -11,7 +11,10 @@
 // library and the tests: they show nothing and answer "no".
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 enum class TMessageKind { Error, Information, Warning };
 
@@ -28,6 +31,11 @@ class IRasterHost {
   // A mouse press or key press waits (looked at, not removed).
   virtual bool InputPending() { return false; }
   virtual bool ClipboardHasImage() { return false; }
+  // The clipboard's picture as a packed DIB (header, colours, rows); empty
+  // when it holds none.
+  virtual std::vector<uint8_t> ClipboardDib() { return {}; }
+  // Puts a packed DIB on the clipboard; false when that failed.
+  virtual bool SetClipboardDib(const uint8_t* /*dib*/, size_t /*size*/) { return false; }
   virtual bool ClipboardHasText() { return false; }
   virtual int ScreenBitsPerPixel() { return 24; }
   // The folder the user picks below root_folder; empty when cancelled.

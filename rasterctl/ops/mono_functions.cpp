@@ -9,6 +9,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/ops/mono_paste.h"
 #include "rasterctl/ops/mono_rows.h"
+#include "rasterctl/ops/resampling.h"
 #include "rasterctl/pixels/row_conversions.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/operation_progress.h"
@@ -172,7 +173,7 @@ inline unsigned BlackAt(const uint8_t* row, int32_t x, int32_t w) {
 // Helpers of the entry point
 
 int32_t RunFunction(TCRaster& raster, int32_t code, int32_t value, int32_t flags, bool on_rect,
-                    const TRasterProgress& progress) {
+                    const TRasterProgress& progress, const TMonoResampleArguments* resample) {
   IRecognitionPasses& passes = RecognitionPasses(raster.Engine());
   switch (code) {
     case kMonoInvert:
@@ -190,9 +191,11 @@ int32_t RunFunction(TCRaster& raster, int32_t code, int32_t value, int32_t flags
       MonoSwapRows(raster);
       return MonoMirrorBits(raster, progress);
     case kMonoSmallAngle:
+      return resample ? RotateSmallAngle(raster, progress, resample->Angle) : kRasterInternalError;
     case kMonoHelmert:
-      // Both resample the raster, which this version cannot do.
-      return kRasterNotAvailable;
+      return resample && resample->Points
+                 ? HelmertTransform(raster, *resample->Points, resample->Count, progress)
+                 : kRasterInternalError;
     case kMonoFilterFine:
       return FilterFine(raster, progress);
     case kMonoErodeDilate:
@@ -221,7 +224,8 @@ int32_t RunFunction(TCRaster& raster, int32_t code, int32_t value, int32_t flags
 int32_t ApplyMonoFunction(TCRaster& Raster, int32_t Code, int32_t Value, int32_t Flags,
                           const TRect* Rect, const TRectList* OutlineList,
                           const TRectList* EdgeList, const TRasterProgress& Progress,
-                          const std::string& Caption, TFuncList* UndoList) {
+                          const std::string& Caption, TFuncList* UndoList,
+                          const TMonoResampleArguments* Resample) {
   if (Raster.GetBitCount() != 1) return kRasterInternalError;
   if (Raster.FStatus != 2) return kRasterImageTooLarge;
   if (UndoList) {
@@ -233,7 +237,7 @@ int32_t ApplyMonoFunction(TCRaster& Raster, int32_t Code, int32_t Value, int32_t
   {
     const TOperationProgress bracket(engine, Progress);
     if (!Rect) {
-      result = RunFunction(Raster, Code, Value, Flags, false, Progress);
+      result = RunFunction(Raster, Code, Value, Flags, false, Progress, Resample);
     } else {
       TRect r = *Rect;
       NormalizeClampRect(r, 0, 0, Raster.GetWidth() - 1, Raster.GetHeight() - 1);
@@ -246,7 +250,7 @@ int32_t ApplyMonoFunction(TCRaster& Raster, int32_t Code, int32_t Value, int32_t
       } else {
         work = TCRaster::CreateFromRegion(Raster, r, true);
       }
-      result = work->FStatus == 2 ? RunFunction(*work, Code, Value, Flags, true, Progress)
+      result = work->FStatus == 2 ? RunFunction(*work, Code, Value, Flags, true, Progress, Resample)
                                   : work->FStatus;
       if (result > 0) {
         if (OutlineList && EdgeList && EdgeList->Count() >= 3) {

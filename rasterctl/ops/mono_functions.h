@@ -17,6 +17,7 @@
 
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/raster_progress.h"
+#include "rasterctl/core/raster_types.h"
 
 class TCRaster;
 class TFuncList;
@@ -39,18 +40,29 @@ enum : int32_t {
   kMonoCloseGaps = 15,
 };
 
+// The arguments of the two resampling codes: the angle of code 7 (degrees)
+// and the point pairs of code 12 (records 1..Count the source points,
+// Count + 1..2 Count the target points).
+struct TMonoResampleArguments {
+  double Angle = 0;
+  const TAffinArray* Points = nullptr;
+  int32_t Count = 0;
+};
+
 // Runs function Code on the raster (1 bit, else kRasterInternalError), on a
 // copy of Rect when one is given (pasted back on success, through the
 // polygon of EdgeList and OutlineList when EdgeList holds 3 edges or more).
 // With an undo list a step with Caption and operation code Code is recorded
 // first; a failed whole-raster function is restored from it, a failed
 // rectangle function (which changed only its copy) drops it. Codes 4, 5 and
-// above 15 do nothing (1); codes 7 and 12 answer kRasterNotAvailable until
-// the resampling comes, codes 11, 13 and 14 recognition's answer.
+// above 15 do nothing (1); codes 7 and 12 take their arguments from
+// Resample (kRasterInternalError without), codes 11, 13 and 14 give
+// recognition's answer.
 int32_t ApplyMonoFunction(TCRaster& Raster, int32_t Code, int32_t Value, int32_t Flags,
                           const TRect* Rect, const TRectList* OutlineList,
                           const TRectList* EdgeList, const TRasterProgress& Progress,
-                          const std::string& Caption, TFuncList* UndoList);
+                          const std::string& Caption, TFuncList* UndoList,
+                          const TMonoResampleArguments* Resample = nullptr);
 
 // The 3 by 3 rule filter that smooths edges, fills one-pixel notches and
 // keeps one-pixel bridges (code 8): 1, or kRasterCancelled.

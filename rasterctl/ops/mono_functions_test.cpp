@@ -228,11 +228,13 @@ TEST_F(RasterOpsTest, CodesWithoutAFunctionOfTheirOwn) {
   auto r = ops_test::MakeRaster(engine_, 24, 16, 1, BilevelPattern);
   const TPixels before = PixelsOf(*r);
   TFuncList undo(true);
-  for (int32_t code : {kMonoRemoveSpots, kMonoComponentFill, kMonoComponentType14, kMonoSmallAngle,
-                       kMonoHelmert}) {
+  for (int32_t code : {kMonoRemoveSpots, kMonoComponentFill, kMonoComponentType14}) {
     EXPECT_EQ(Apply(*r, code, 10, 0, nullptr, &undo), kRasterNotAvailable) << code;
     EXPECT_EQ(undo.Count(), 0) << code;
   }
+  // The resampling codes without their arguments.
+  for (int32_t code : {kMonoSmallAngle, kMonoHelmert})
+    EXPECT_EQ(Apply(*r, code, 10, 0, nullptr, &undo), kRasterInternalError) << code;
   for (int32_t code : {4, 5, 16, 99}) EXPECT_EQ(Apply(*r, code, 0, 0), 1) << code;
   EXPECT_EQ(PixelsOf(*r), before);
   auto grey = Make(10, 10, 8, ops_test::Pattern);

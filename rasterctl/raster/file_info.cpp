@@ -110,9 +110,13 @@ void TFileInfo::Load(bool FromClipboard, HGLOBAL Dib) {
   if (Dib || FromClipboard) {
     FFormatWord = kSignatureBmp;
     FFormatLabel = "BMP";
-    if (Dib) ReadDibHeader(Dib);
-    // The clipboard is not available in this version.
-    if (!Dib) FStatus = kRasterNotAvailable;
+    if (Dib) {
+      ReadDibHeader(Dib);
+    } else if (HGLOBAL copy = ClipboardDibBlock(Engine())) {
+      // The clipboard's DIB; without one the raster stays white.
+      ReadDibHeader(copy);
+      GlobalFree(copy);
+    }
     FRowFileAllowed = false;
   } else {
     ReadFileFacts();

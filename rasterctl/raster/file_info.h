@@ -35,9 +35,9 @@ class TFileInfo : public TRaster {
   TFileInfo& operator=(const TFileInfo&) = delete;
 
   // Image ImageIndex of the file; with Dib that packed DIB (the block stays
-  // the caller's; the name is then "unbenannt"); with FromClipboard the
-  // clipboard's DIB, which this version cannot read (FInfoStatus
-  // kRasterNotAvailable). FInfoStatus: the reader's file status (1 success).
+  // the caller's; the name is then "unbenannt"); with FromClipboard the DIB
+  // the host's clipboard holds (none: the reset values). FInfoStatus: the
+  // reader's file status (1 success).
   static std::unique_ptr<TFileInfo> CreateFromFile(TRasterEngine& Engine,
                                                    const std::string& FileName, bool FromClipboard,
                                                    HGLOBAL Dib, int32_t ImageIndex);
@@ -112,6 +112,10 @@ class TFileInfo : public TRaster {
   int32_t FRowsPerStrip = 0;
   int32_t FBmpHeaderKind = -1;
 };
+
+// The host's clipboard DIB copied into a new movable block (the caller's to
+// free); null when the clipboard holds none.
+HGLOBAL ClipboardDibBlock(TRasterEngine& Engine);
 
 // Images (pages) of the file; 1 for an unreadable file.
 int32_t RasterFileImageCount(TRasterEngine& Engine, const std::string& FileName);

@@ -13,6 +13,7 @@
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_files.h"
+#include "rasterctl/raster/nearest_scaling.h"
 #include "rasterctl/raster/undo_list.h"
 
 namespace {
@@ -95,7 +96,13 @@ std::unique_ptr<TCRaster> TCRaster::CreateFromFile(TRasterEngine& Engine,
   if (r->FStatus == 1) r->FStatus = CheckShape(r->GetWidth(), r->GetHeight(), r->GetBitCount());
   if (r->FStatus == 1 && !r->FInfo->FRowFileAllowed && !r->FitsInMemory() && !KeepTooLarge)
     r->FStatus = kRasterColourTooLarge;
-  if (r->FStatus == 1) r->SetupRows();
+  if (r->FStatus == 1) {
+    r->SetupRows();
+    if (FromClipboard) {
+      r->PasteFromClipboard();
+      r->MakeSquarePixels();
+    }
+  }
   return r;
 }
 
@@ -160,7 +167,7 @@ std::unique_ptr<TCRaster> TCRaster::CreateFromRegion(TCRaster& Source, const TRe
     n->FStatus = 2;
     const int32_t copied =
         n->CopyRegionFrom(0, 0, w, h, Source, r.left, r.top, ToClipboard, nullptr, nullptr, {});
-    // The clipboard copy is passed on (it is not available in this version).
+    // A refused clipboard copy is passed on.
     if (ToClipboard && copied < 1) n->FStatus = copied;
     if (!ToClipboard) n->FillEmptyRows(255);
   }
@@ -268,8 +275,8 @@ int32_t TCRaster::ReadImage(const TRasterProgress& Progress) {
                                                     static_cast<double>(file_bytes)));
     FRowQueue.Resize(static_cast<int32_t>(std::min(rows, height)));
   }
-  // The result stays the reader's: pixels that cannot be made square in this
-  // version stay as they are.
+  // The result stays the reader's: pixels that cannot be made square (the
+  // scaled image does not fit in memory) stay as they are.
   if (r > 0) MakeSquarePixels();
   return r;
 }
@@ -278,9 +285,14 @@ int32_t TCRaster::MakeSquarePixels() {
   const int32_t x = FInfo->FXDpi, y = FInfo->FYDpi;
   // One missing resolution gives no factor to scale by: the pixels stay.
   if (x == y || x <= 0 || y <= 0 || FInfo->FFormatWord == kSignaturePcx) return 1;
-  // Square pixels need the raster rescaled to the larger resolution, which
-  // this version cannot do: the pixels stay as they are.
-  return kRasterNotAvailable;
+  const int32_t dpi = std::max(x, y);
+  const double sx = static_cast<double>(dpi) / x, sy = static_cast<double>(dpi) / y;
+  const int32_t result =
+      ScaleRasterTo(*this, ScaledExtent(sx, GetWidth()), ScaledExtent(sy, GetHeight()));
+  if (result != 1) return result;
+  FInfo->FXDpi = FInfo->FYDpi = dpi;
+  FInfo->SetDpi(dpi);
+  return 1;
 }
 
 // ---------------------------------------------------------------------------

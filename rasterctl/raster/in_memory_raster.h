@@ -61,9 +61,9 @@ class TCRaster {
   // --- Construction. The result is never null; FStatus tells success. ---
 
   // Image ImageIndex (0-based) of the file; the rows are not read yet (call
-  // ReadImage). With FromClipboard the clipboard's DIB would be taken and the
-  // rows filled at once: the clipboard is not available in this version, so
-  // the status is kRasterNotAvailable. kRasterColourTooLarge when a grey or
+  // ReadImage). With FromClipboard the host clipboard's DIB is taken and the
+  // rows filled at once, at the DIB's own depth (CreateFromClipboard of the
+  // operations converts to PasteBitDepth). kRasterColourTooLarge when a grey or
   // colour image may not be held in memory, cannot use a row file and
   // KeepTooLarge is false.
   static std::unique_ptr<TCRaster> CreateFromFile(
@@ -81,9 +81,9 @@ class TCRaster {
                                                bool GreyPalette = false,
                                                const TFileInfo* PaletteFrom = nullptr);
   // A copy of the inclusive rectangle of Source (with Clamp first limited to
-  // Source). With ToClipboard the rows would go to the clipboard and the new
-  // raster stay empty: the clipboard is not available in this version, so
-  // the status is kRasterNotAvailable. Status 2, or kRasterColourTooLarge.
+  // Source). With ToClipboard the rows go onto the host's clipboard as a DIB
+  // and the new raster stays without rows (status kRasterOutOfMemory when the
+  // copy was refused). Status 2, or kRasterColourTooLarge.
   static std::unique_ptr<TCRaster> CreateFromRegion(TCRaster& Source, const TRect& Rect, bool Clamp,
                                                     bool ToClipboard = false);
   // An empty raster of the clamped rectangle's size with Source's palette and
@@ -168,9 +168,9 @@ class TCRaster {
   // with ClearUndo the raster's own undo list is cleared.
   void AllocBuffers(bool ClearUndo = true);
   // Makes pixels square when the two resolutions differ (not for PCX, nor
-  // when one of them is 0): the resampling is not available in this version,
-  // so rasters whose pixels are not square answer kRasterNotAvailable and
-  // stay as they are; 1 when there is nothing to do.
+  // when one of them is 0): the resolution becomes the larger one and the
+  // raster is scaled by nearest pixel to match. 1, or the scaled raster's
+  // status (kRasterColourTooLarge), the raster then as it was.
   int32_t MakeSquarePixels();
   // Closes the row file and forgets the queued rows (status 3 only).
   void CloseRowFile();
@@ -180,10 +180,12 @@ class TCRaster {
   // Copies the Width x Height rectangle at (SrcLeft, SrcTop) of Source to
   // (DstX, DstY) of this raster; with Writer (and File) the rows go bottom-up
   // into that file instead (the BMP writer). Both rasters must have the same
-  // bit count (4 counts as 8), else nothing happens. Result 1, or
-  // kRasterDiskFull when a write into the file failed. The copy onto the
-  // clipboard (ToClipboard) is not available in this version: it answers
-  // kRasterNotAvailable without copying.
+  // bit count (4 counts as 8), else nothing happens. With ToClipboard the
+  // rows go bottom-up into a DIB with this raster's header and colours,
+  // which is handed to the host's clipboard; a DIB that reaches MaxColorMB
+  // (or cannot be had) is refused with the user's text, shown even when
+  // messages are silent, and kRasterOutOfMemory. Result 1, or
+  // kRasterDiskFull when a write into the file failed.
   int32_t CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int32_t Height,
                          TCRaster& Source, int32_t SrcLeft, int32_t SrcTop, bool ToClipboard,
                          CSafeFileWriter* File, TWriteFileBuf* Writer,
@@ -198,6 +200,8 @@ class TCRaster {
   // block holds no data for are white; a null block leaves the raster white
   // with status 2.
   void LoadFromDib(HGLOBAL Dib);
+  // All rows from the host clipboard's DIB (status 2; white without one).
+  void PasteFromClipboard();
 
   // --- The raster's own undo list (undo_list.cpp) ---
 
@@ -255,6 +259,10 @@ class TCRaster {
   int32_t FImageKind = kRasterImageKind;
   TCQueue FRowQueue;  // rows of a status-3 raster in memory
   bool FPasteMapped = false;
+  // The palette indices chosen in the editor's colour dialog (non-zero:
+  // chosen), read by the conversion to 1 bit by selection and the colour
+  // reduction.
+  std::array<uint8_t, 256> FMonoTable{};
   std::vector<uint8_t> FRowBuffer;   // FRowBufferSize bytes
   std::vector<uint8_t> FWorkBuffer;  // FWorkBufferSize bytes
   int32_t FStatus = 1;

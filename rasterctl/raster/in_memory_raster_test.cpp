@@ -274,8 +274,6 @@ TEST_F(RasterTest, SquarePixelsSkipsAMissingResolutionAndPcx) {
       {0, 150, kSignatureTiff, 1},
       {300, 300, kSignatureTiff, 1},
       {300, 150, kSignaturePcx, 1},  // PCX keeps its resolutions
-      // The resampling is not part of this version: the raster stays.
-      {300, 150, kSignatureTiff, kRasterNotAvailable},
   };
   for (const Case& c : cases) {
     r->FInfo->FXDpi = c.x;
@@ -803,30 +801,120 @@ TEST_F(RasterFileTest, FileErrorsStayInTheStatus) {
   EXPECT_EQ(TCRaster::CreateFromFile(engine_, junk)->FStatus, kRasterUnknownFormat);
 }
 
-TEST_F(RasterFileTest, DifferentResolutionsAreKeptUntilResamplingArrives) {
+// A file of 300 x 150 dpi loads with square pixels of 300 dpi: every row
+// twice, the columns as they were.
+TEST_F(RasterFileTest, DifferentResolutionsLoadAsSquarePixels) {
   const std::string name = dir_.File("tall.tif");
-  ASSERT_TRUE(WriteTiff(name, 16, 10, 1, COMPRESSION_NONE, 300, 150, [](int, int) { return 255; }));
+  const auto pattern = [](int x, int y) { return (x + y) % 3 == 0 ? 0 : 255; };
+  ASSERT_TRUE(WriteTiff(name, 16, 10, 1, COMPRESSION_NONE, 300, 150, pattern));
   auto r = TCRaster::CreateFromFile(engine_, name);
   EXPECT_EQ(r->FInfo->FDpi, 150);  // the smaller one from a file
   ASSERT_EQ(r->ReadImage(), 1);
-  EXPECT_EQ(r->GetHeight(), 10);
+  EXPECT_EQ(r->GetWidth(), 16);
+  ASSERT_EQ(r->GetHeight(), 20);
   EXPECT_EQ(r->FStatus, 2);
+  EXPECT_EQ(r->FInfo->FXDpi, 300);
+  EXPECT_EQ(r->FInfo->FYDpi, 300);
+  EXPECT_EQ(r->GetDpi(), 300);
+  for (int y = 0; y < 20; ++y) {
+    ASSERT_TRUE(r->LoadRow(y));
+    for (int x = 0; x < 16; ++x) {
+      const bool white = (r->FRowBuffer[x >> 3] & (0x80u >> (x & 7))) != 0;
+      EXPECT_EQ(white ? 255 : 0, pattern(x, y / 2)) << x << ", " << y;
+    }
+  }
 }
 
-// The clipboard is not part of this version: a raster from the clipboard and
-// a region copied onto it answer that, with the user's text for it, and no
-// raster pretends to hold the clipboard's picture.
-TEST_F(RasterTest, ClipboardIsNotAvailable) {
-  for (int32_t depth : {1, 24}) {
-    auto r = TCRaster::CreateFromFile(engine_, "", true, false, depth, 0);
-    EXPECT_EQ(r->FStatus, kRasterNotAvailable) << depth;
-    EXPECT_EQ(r->Count(), 0) << depth;
+// A host whose clipboard is a block of bytes, and which records its boxes.
+struct TClipboardHost : IRasterHost {
+  std::vector<uint8_t> Dib;
+  std::vector<std::string> Boxes;
+  bool Accept = true;
+  std::vector<uint8_t> ClipboardDib() override { return Dib; }
+  bool SetClipboardDib(const uint8_t* dib, size_t size) override {
+    if (Accept) Dib.assign(dib, dib + size);
+    return Accept;
   }
-  auto source = TCRaster::CreateBlank(engine_, 20, 10, 8, 0, 7);
-  auto copy = TCRaster::CreateFromRegion(*source, TRect{0, 0, 9, 9}, true, true);
-  EXPECT_EQ(copy->FStatus, kRasterNotAvailable);
-  EXPECT_EQ(RasterErrorText(kRasterNotAvailable),
-            "Diese Funktion ist in dieser Version nicht verfügbar.");
+  void ShowMessage(TMessageKind, const std::string& text) override { Boxes.push_back(text); }
+};
+
+// A region copied onto the clipboard is a bottom-up DIB with the raster's
+// header and colours; taken from the clipboard it gives the same pixels, at
+// every depth. Nothing on the clipboard gives a white raster.
+TEST_F(RasterTest, ClipboardRoundTripAtEveryDepth) {
+  TClipboardHost host;
+  engine_.SetHost(&host);
+  for (int32_t bits : {1, 8, 24}) {
+    auto source = TCRaster::CreateBlank(engine_, 30, 12, bits, 300, 255, bits == 8);
+    for (int32_t y = 0; y < 12; ++y) {
+      std::fill(source->FRowBuffer.begin(), source->FRowBuffer.end(), 255);
+      for (int32_t x = 0; x < 30; ++x)
+        if ((x + 2 * y) % 7 == 0) {
+          if (bits == 1) source->FRowBuffer[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+          if (bits == 8) source->FRowBuffer[x] = static_cast<uint8_t>(x * 8);
+          if (bits == 24) source->FRowBuffer[3 * x + 1] = static_cast<uint8_t>(y * 20);
+        }
+      source->StoreRow(y);
+    }
+    host.Dib.clear();
+    auto copy = TCRaster::CreateFromRegion(*source, TRect{3, 2, 22, 10}, true, true);
+    EXPECT_EQ(copy->FStatus, 2) << bits;
+    const int64_t palette = bits == 24 ? 0 : 4 << bits;
+    const int64_t row_bytes = (20 * bits + 31) / 32 * 4;
+    ASSERT_EQ(static_cast<int64_t>(host.Dib.size()), 40 + palette + row_bytes * 9) << bits;
+    BITMAPINFOHEADER h{};
+    std::memcpy(&h, host.Dib.data(), 40);
+    EXPECT_EQ(h.biWidth, 20);
+    EXPECT_EQ(h.biHeight, 9);  // bottom-up
+    EXPECT_EQ(h.biBitCount, bits);
+    auto pasted = TCRaster::CreateFromFile(engine_, "", true, false, bits, 0);
+    ASSERT_EQ(pasted->FStatus, 2) << bits;
+    ASSERT_EQ(pasted->GetWidth(), 20);
+    ASSERT_EQ(pasted->GetHeight(), 9);
+    EXPECT_EQ(pasted->GetBitCount(), bits);
+    for (int32_t y = 0; y < 9; ++y) {
+      std::vector<uint8_t> a(static_cast<size_t>(row_bytes)), b(static_cast<size_t>(row_bytes));
+      ASSERT_TRUE(pasted->LoadRowInto(y, a.data(), static_cast<int32_t>(row_bytes)));
+      ASSERT_TRUE(copy->CopyRegionFrom(0, 0, 20, 9, *source, 3, 2, false, nullptr, nullptr) == 1);
+      ASSERT_TRUE(copy->LoadRowInto(y, b.data(), static_cast<int32_t>(row_bytes)));
+      if (bits == 1) {
+        for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(IsBlack(a.data(), x), IsBlack(b.data(), x));
+      } else {
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + 20 * bits / 8, b.begin()))
+            << bits << " " << y;
+      }
+    }
+  }
+  host.Dib.clear();
+  auto white = TCRaster::CreateFromFile(engine_, "", true, false, 1, 0);
+  EXPECT_EQ(white->FStatus, 2);
+  EXPECT_EQ(white->CountBlackPixels(), 0);
+  EXPECT_TRUE(host.Boxes.empty());
+  engine_.SetHost(nullptr);
+}
+
+// With MaxColorMB -1 every clipboard copy is refused, bilevel included, with
+// the user's text in a box that shows even when messages are silent; with
+// 128 an A4 page at 300 dpi is copied.
+TEST_F(RasterTest, ClipboardCopyRespectsTheColourLimit) {
+  TClipboardHost host;
+  engine_.SetHost(&host);
+  engine_.SilentMessages = true;
+  auto page = TCRaster::CreateBlank(engine_, 2480, 3508, 1, 300, 255);
+  engine_.RasterSettings.MaxColorMB = -1;
+  auto refused = TCRaster::CreateFromRegion(*page, page->FBounds, true, true);
+  EXPECT_EQ(refused->FStatus, kRasterOutOfMemory);
+  ASSERT_EQ(host.Boxes.size(), 1u);
+  EXPECT_EQ(host.Boxes[0],
+            "Kann Bild nicht in die Zwischenablage kopieren. Verwenden Sie den Befehl 'Kopieren in "
+            "neues Fenster'.");
+  EXPECT_TRUE(host.Dib.empty());
+  EXPECT_TRUE(engine_.SilentMessages);
+  engine_.RasterSettings.MaxColorMB = 128;
+  auto copied = TCRaster::CreateFromRegion(*page, page->FBounds, true, true);
+  EXPECT_EQ(copied->FStatus, 2);
+  EXPECT_EQ(host.Dib.size(), 40u + 8u + 312u * 3508u);
+  engine_.SetHost(nullptr);
 }
 
 TEST_F(RasterTest, RowsNeverStoredReadWhite) {

@@ -1,15 +1,20 @@
 // The region copy of the in-memory raster (TCRaster's members CopyRegionFrom,
-// CombineRegionRow and LoadFromDib): filling the rows of a raster from
-// elsewhere, a rectangle of another raster (cutting, pasting, saving a
-// rectangle, BMP rows) and a packed DIB in a global memory block.
+// CombineRegionRow, LoadFromDib and PasteFromClipboard): filling the rows of
+// a raster from elsewhere, a rectangle of another raster (cutting, pasting,
+// saving a rectangle, BMP rows), a packed DIB in a global memory block and
+// the host's clipboard; and the copy of a rectangle onto the clipboard as a
+// DIB.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/win/global_memory.h"
 #include "rasterctl/codecs/rle.h"
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/pixels/row_conversions.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -46,7 +51,82 @@ int32_t NextWhite(const uint8_t* row, int32_t x, int32_t limit) {
   return limit;
 }
 
+constexpr const char* kClipboardRefused =
+    "Kann Bild nicht in die Zwischenablage kopieren. Verwenden Sie den Befehl 'Kopieren in neues "
+    "Fenster'.";
+
+// The clipboard DIB being built: the raster's header (with its size of the
+// image), its colours, then the rows bottom-up as they are appended.
+struct TClipboardDib {
+  std::vector<uint8_t> Bytes;
+};
+
+// The header and colours of the raster's DIB in a block of the whole size;
+// null (and the refusal shown, silent or not) when the DIB reaches the
+// colour memory limit or cannot be had.
+std::unique_ptr<TClipboardDib> AllocClipboardDib(TCRaster& raster) {
+  const int32_t bits = raster.GetBitCount();
+  const int64_t palette = bits == 24 ? 0 : 4 * (int64_t{1} << bits);
+  const int64_t image = raster.GetImageBytes();
+  const int64_t size = 40 + palette + image;
+  TRasterEngine& engine = raster.FEngine;
+  std::unique_ptr<TClipboardDib> dib;
+  if (size < int64_t{engine.RasterSettings.MaxColorMB} * 1048576) {
+    dib = std::make_unique<TClipboardDib>();
+    try {
+      dib->Bytes.reserve(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      dib.reset();
+    }
+  }
+  if (!dib) {
+    const TSilentMessages shown(engine, false);
+    MsgBoxError(engine, kClipboardRefused);
+    return nullptr;
+  }
+  BITMAPINFOHEADER h = raster.FInfo->Header().Header;
+  h.biSize = 40;
+  h.biWidth = raster.GetWidth();
+  h.biHeight = raster.GetHeight();
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bits);
+  h.biCompression = 0;
+  h.biSizeImage = static_cast<DWORD>(std::min<int64_t>(image, UINT32_MAX));
+  h.biClrUsed = 0;
+  h.biClrImportant = 0;
+  const auto* head = reinterpret_cast<const uint8_t*>(&h);
+  dib->Bytes.insert(dib->Bytes.end(), head, head + 40);
+  const auto* colours = reinterpret_cast<const uint8_t*>(raster.GetPalette());
+  dib->Bytes.insert(dib->Bytes.end(), colours, colours + palette);
+  return dib;
+}
+
+// Hands the DIB to the host's clipboard; the block goes either way.
+void PutClipboardDib(TRasterEngine& engine, std::unique_ptr<TClipboardDib> dib) {
+  engine.Host().SetClipboardDib(dib->Bytes.data(), dib->Bytes.size());
+}
+
 }  // namespace
+
+HGLOBAL ClipboardDibBlock(TRasterEngine& Engine) {
+  const std::vector<uint8_t> dib = Engine.Host().ClipboardDib();
+  if (dib.size() < 40) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+  if (!block) return nullptr;
+  if (void* p = GlobalLock(block)) {
+    std::memcpy(p, dib.data(), dib.size());
+    GlobalUnlock(block);
+  }
+  return block;
+}
+
+void TCRaster::PasteFromClipboard() {
+  FStatus = 2;
+  FImageKind = kRasterImageKind;
+  HGLOBAL block = ClipboardDibBlock(FEngine);
+  LoadFromDib(block);
+  if (block) GlobalFree(block);
+}
 
 int32_t TCRaster::CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int32_t Height,
                                  TCRaster& Source, int32_t SrcLeft, int32_t SrcTop,
@@ -62,10 +142,15 @@ int32_t TCRaster::CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int3
   const int32_t length =
       static_cast<int32_t>(std::min<int64_t>(x1 - x0 + 1, int64_t{Source.GetWidth()} - SrcLeft));
   if (length < 1) return 1;
-  // The copy onto the clipboard is not available in this version.
-  if (ToClipboard) return kRasterNotAvailable;
+  std::unique_ptr<TClipboardDib> dib;
+  if (ToClipboard) {
+    dib = AllocClipboardDib(*this);
+    if (!dib) return kRasterOutOfMemory;
+  }
 
+  // Into a file or onto the clipboard every row goes, bottom row first.
   const bool to_file = Writer != nullptr && File != nullptr;
+  const bool bottom_up = to_file || dib;
   const int32_t row_bytes = GetRowBytes();
   // The source row is expanded apart from FRowBuffer, so that a raster can
   // copy from itself.
@@ -76,19 +161,21 @@ int32_t TCRaster::CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int3
   const int32_t total = y1 - y0 + 1;
   for (int32_t step = 0; step < total; ++step) {
     // DIB order (bottom row first) into a file, top row first into rows.
-    const int32_t y = to_file ? y1 - step : y0 + step;
+    const int32_t y = bottom_up ? y1 - step : y0 + step;
     const int64_t src_y = int64_t{y} - DstY + SrcTop;
     const bool inside = src_y >= 0 && src_y < Source.Count();
     if (inside) {
       std::fill(source_row.begin(), source_row.end(), uint8_t{255});
       Source.LoadRowInto(static_cast<int32_t>(src_y), source_row.data(), Source.GetRowBytes());
       CombineRegionRow(Source, source_row.data(), y, DstX, SrcLeft, Width, x0, x1, length);
-    } else if (to_file) {
+    } else if (bottom_up) {
       // A file needs every row; rows outside the source are background.
       std::fill_n(FRowBuffer.begin(), row_bytes,
                   static_cast<uint8_t>(GetBitCount() == 8 ? GetBackgroundIndex() : 255));
     }
-    if (to_file) {
+    if (dib) {
+      dib->Bytes.insert(dib->Bytes.end(), FRowBuffer.data(), FRowBuffer.data() + row_bytes);
+    } else if (to_file) {
       if (Writer->Write(*File, FRowBuffer.data(), static_cast<size_t>(row_bytes)) < 0)
         return kRasterDiskFull;
     } else if (inside) {
@@ -96,6 +183,7 @@ int32_t TCRaster::CopyRegionFrom(int32_t DstX, int32_t DstY, int32_t Width, int3
     }
     if (Progress) Progress(y1 - y, total, 1);
   }
+  if (dib) PutClipboardDib(FEngine, std::move(dib));
   return 1;
 }
 

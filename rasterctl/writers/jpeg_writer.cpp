@@ -1,13 +1,18 @@
 #include "rasterctl/writers/jpeg_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/win/global_memory.h"
 #include "rasterctl/codecs/jpeg_binding.h"
 #include "rasterctl/core/host_services.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/ops/bit_depth.h"
+#include "rasterctl/ops/grey_filters.h"
+#include "rasterctl/ops/resampling.h"
 #include "rasterctl/pixels/row_conversions.h"
 #include "rasterctl/writers/raster_rows.h"
+#include "rasterctl/writers/raster_saving.h"
 
 int32_t WriteJpeg(TCRaster& Raster, const std::string& FileName) {
   const int32_t bits = Raster.GetBitCount();
@@ -65,6 +70,41 @@ int32_t WriteJpeg(TCRaster& Raster, const std::string& FileName) {
   return result;
 }
 
-int32_t WriteJpegPreview(TCRaster& /*Raster*/, const std::string& /*FileName*/, int32_t /*Width*/) {
-  return kRasterNotAvailable;
+namespace {
+
+// Keeps an engine switch at a value for a scope and gives it back its own
+// value on every way out.
+class TSwitchScope {
+ public:
+  TSwitchScope(bool& value, bool during) : value_(value), saved_(value) { value_ = during; }
+  ~TSwitchScope() { value_ = saved_; }
+  TSwitchScope(const TSwitchScope&) = delete;
+  TSwitchScope& operator=(const TSwitchScope&) = delete;
+
+ private:
+  bool& value_;
+  bool saved_;
+};
+
+}  // namespace
+
+int32_t WriteJpegPreview(TCRaster& Raster, const std::string& FileName, int32_t Width) {
+  TRasterEngine& engine = Raster.FEngine;
+  const TSwitchScope quiet(engine.NoWaitCursor, true);
+  int32_t r = 1;
+  if (Raster.GetBitCount() == 1) r = ChangeBitDepth(Raster, 8, false, false, false, {}, nullptr);
+  if (r < 0) return r;
+  if (!Raster.IsGrey8()) r = ChangeBitDepth(Raster, 8, true, false, false, {}, nullptr);
+  if (r < 0) return r;
+  const double x = static_cast<double>(std::max(1, Width)) / std::max(1, Raster.GetWidth());
+  r = x < 1.0 / 3 ? GreyMean5(Raster, 0) : GreyMean3(Raster);
+  if (r < 0) return r;
+  r = RotateOrScaleRaster(Raster, kScaleByFactors, {}, x, x, 0, {}, nullptr);
+  if (r < 0) return r;
+  int32_t& quality = engine.RasterSettings.JpegQuality;
+  const int32_t saved_quality = quality;
+  quality = 60;
+  r = SaveAs(Raster, FileName, kSignatureJpeg, 0, nullptr, nullptr);
+  quality = saved_quality;
+  return r;
 }

@@ -10,8 +10,9 @@
 
 // 1, or kRasterSaveFailed.
 int32_t WriteJpeg(TCRaster& Raster, const std::string& FileName);
-// The raster converted into a grey preview of the given width and written as
-// JPEG: the conversion needs the bit-depth change, the grey filters and the
-// scaling, which are not part of this version; it answers
-// kRasterNotAvailable and leaves the raster and the file alone.
+// Converts the raster itself (it is changed) into a grey preview of the
+// given width, smoothed before it is scaled down, and writes it as JPEG of
+// quality 60. The busy cursor stays off meanwhile and the switch gets its
+// own value back on every way out. The save's status, or the first failing
+// step's.
 int32_t WriteJpegPreview(TCRaster& Raster, const std::string& FileName, int32_t Width);

@@ -54,4 +54,45 @@ TEST_F(RasterSaveTest, JpegWithinItsLoss) {
   }
 }
 
+// The preview: a bilevel and a colour raster become grey JPEGs of the asked
+// width (the raster itself is changed to that grey picture), the quality
+// setting and the cursor switch keep their values, also when a step fails.
+TEST_F(RasterSaveTest, JpegPreviewIsAGreyPictureOfTheWidth) {
+  for (int32_t bits : {1, 24}) {
+    TRows rows;
+    rows.Width = 120;
+    rows.Height = 60;
+    rows.BitCount = bits;
+    rows.Stride = static_cast<size_t>((120 * bits + 31) / 32 * 4);
+    rows.Bits.assign(rows.Stride * 60, 0xFF);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        uint8_t* row = rows.Bits.data() + rows.Stride * y;
+        if (bits == 1) row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+        if (bits == 24) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
+      }
+    auto r = RasterOf(engine_, rows, false, nullptr);
+    for (const bool cursor : {false, true}) {
+      engine_.NoWaitCursor = cursor;
+      const std::string path = File("preview" + std::to_string(bits) + ".jpg");
+      ASSERT_EQ(WriteJpegPreview(*r, path, 30), 1);
+      EXPECT_EQ(engine_.NoWaitCursor, cursor);
+      EXPECT_EQ(engine_.RasterSettings.JpegQuality, 75);
+      EXPECT_TRUE(r->IsGrey8());
+      JpegParams params{};
+      ASSERT_EQ(DecompressJPG(path.c_str(), &params, 0), nullptr);
+      EXPECT_EQ(params.Grey != 0, true);
+      EXPECT_EQ(params.Width, 30);
+      EXPECT_EQ(params.Height, 15);
+      EXPECT_LT(r->GetRowData(7)[3], 40);    // the black half
+      EXPECT_GT(r->GetRowData(7)[25], 220);  // the white half
+    }
+  }
+  // A failing step returns at once and still restores the switch.
+  engine_.NoWaitCursor = false;
+  auto r = TCRaster::CreateFromFile(engine_, File("none.tif"));
+  EXPECT_LT(WriteJpegPreview(*r, File("none.jpg"), 10), 0);
+  EXPECT_FALSE(engine_.NoWaitCursor);
+}
+
 }  // namespace

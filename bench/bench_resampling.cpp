@@ -1,0 +1,301 @@
+// Resampling and painting benchmark: the raster engine against public tools
+// on the same generated pages:
+//   - the deskew of the A4 300 dpi bilevel text page by 0.7 degrees: the
+//     small-angle turn in place (function code 7) and the general turn to
+//     the turned extent (RotateOrScaleRaster mode 2), against `vips rotate`
+//     and `convert -rotate`;
+//   - the turn of the A0 plan by 60 degrees, against `vips rotate` (and
+//     `convert -rotate` with its own runs);
+//   - the scaling of an A4 300 dpi 24-bit page to half (RotateOrScaleRaster
+//     mode 3, nearest pixel) against `vips resize 0.5`;
+//   - painting the A0 plan at zoom 1/16 into a 1600 x 1000 view (the
+//     smoothed view of TRasterPainter) against QImage::scaled(...,
+//     Qt::SmoothTransformation) of the same plan held as a QImage.
+// The file cases load a TIFF, work and save a TIFF on both sides (Group 4
+// for bilevel, LZW for colour), every run a process of its own; the
+// painting case times only the painting on both sides. Prints medians,
+// peak memory and the ratios ours / theirs, with the load average at the
+// start and the end.
+//
+//   cmake --preset bench && cmake --build build/bench --target bench_resampling
+//   build/bench/bin/bench_resampling [runs] [ImageMagick runs]
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_child.h"
+#include "bench/bench_pages.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/ops/mono_functions.h"
+#include "rasterctl/ops/raster_painting.h"
+#include "rasterctl/ops/resampling.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/writers/raster_saving.h"
+#include "rasterctl/writers/tiff_saving.h"
+
+namespace {
+
+using bench::ChildParts;
+using bench::InChild;
+using bench::Median;
+using bench::RunTool;
+using bench::SecondsSince;
+using bench::TChildRun;
+
+std::string LoadAverage() {
+  double avg[3] = {0, 0, 0};
+  if (getloadavg(avg, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", avg[0], avg[1], avg[2]);
+  return text;
+}
+
+struct TSummary {
+  double Seconds = 0;
+  std::array<double, bench::kParts> Parts{};
+  long MaxRssKb = 0;
+  bool Ok = false;
+};
+
+TSummary Summarise(const std::function<TChildRun()>& once, int runs) {
+  TSummary s;
+  std::vector<double> total;
+  std::array<std::vector<double>, bench::kParts> parts;
+  for (int i = 0; i < runs; ++i) {
+    const TChildRun r = once();
+    if (!r.Ok) return s;
+    total.push_back(r.Seconds);
+    for (int k = 0; k < bench::kParts; ++k) parts[k].push_back(r.Parts[k]);
+    s.MaxRssKb = std::max(s.MaxRssKb, r.MaxRssKb);
+  }
+  s.Seconds = Median(total);
+  for (int k = 0; k < bench::kParts; ++k) s.Parts[k] = Median(parts[k]);
+  s.Ok = true;
+  return s;
+}
+
+bool g_failed = false;
+
+void PrintOurs(const char* what, const TSummary& ours) {
+  if (!ours.Ok) {
+    std::printf("%-30s ours failed\n", what);
+    g_failed = true;
+    return;
+  }
+  std::printf("%-30s ours %8.1f ms (load %.1f, operation %.1f, save %.1f)  %8ld KB\n", what,
+              ours.Seconds * 1e3, ours.Parts[0] * 1e3, ours.Parts[1] * 1e3, ours.Parts[2] * 1e3,
+              ours.MaxRssKb);
+}
+
+void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& theirs) {
+  if (!theirs.Ok) {
+    std::printf("%30s %-10s failed or not installed\n", "", tool);
+    return;
+  }
+  if (!ours.Ok) return;
+  std::printf("%30s %-10s %8.1f ms %8ld KB   ours / theirs: time %.2f, memory %.2f\n", "", tool,
+              theirs.Seconds * 1e3, theirs.MaxRssKb, ours.Seconds / theirs.Seconds,
+              double(ours.MaxRssKb) / double(theirs.MaxRssKb));
+}
+
+// Load, operate, save (Group 4 for bilevel, LZW for colour). Parts: load,
+// operation, save.
+bool OursOnce(const std::string& input, const std::string& output,
+              const std::function<int32_t(TCRaster&)>& op) {
+  TRasterEngine engine;
+  engine.SilentMessages = true;
+  engine.RasterSettings.MaxColorMB = 2048;
+  auto t = std::chrono::steady_clock::now();
+  std::unique_ptr<TCRaster> r = TCRaster::CreateFromFile(engine, input);
+  if (r->FStatus != 1 || r->ReadImage() != 1) return false;
+  ChildParts()[0] = SecondsSince(t);
+  t = std::chrono::steady_clock::now();
+  if (op(*r) < 1) return false;
+  ChildParts()[1] = SecondsSince(t);
+  t = std::chrono::steady_clock::now();
+  TiffSaveState(engine).TiffTargetPage = kTiffNewFile;
+  const int32_t compression = r->GetBitCount() == 1 ? kCompG4 : kCompLzw;
+  const bool saved = SaveAs(*r, output, kSignatureTiff, compression, nullptr, nullptr) == 1;
+  ChildParts()[2] = SecondsSince(t);
+  return saved;
+}
+
+// An A4 300 dpi colour page: a scanned-looking gradient with bands of ink.
+bool WriteColourPage(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return false;
+  const int w = 2480, h = 3508;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  bool ok = true;
+  for (int y = 0; ok && y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool ink = (y / 40) % 3 == 0 && ((x / 23) % 4) != 3 && x > 200 && x < 2280;
+      row[3 * x] = static_cast<uint8_t>(ink ? 20 : 240 - (x % 12));
+      row[3 * x + 1] = static_cast<uint8_t>(ink ? 30 : 235 - (y % 16));
+      row[3 * x + 2] = static_cast<uint8_t>(ink ? 40 : 230 + (x + y) % 20);
+    }
+    ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y)) == 1;
+  }
+  TIFFClose(t);
+  return ok;
+}
+
+// The painting of the plan at zoom 1/16 into a 1600 x 1000 view; part 1:
+// the painting alone.
+bool PaintOnce(const std::string& plan) {
+  TRasterEngine engine;
+  auto r = TCRaster::CreateFromFile(engine, plan);
+  if (r->FStatus != 1 || r->ReadImage() != 1) return false;
+  TRasterPainter painter;
+  const auto t = std::chrono::steady_clock::now();
+  const QImage& view = painter.BuildPaintBits(*r, 1.0 / 16, 0, 0, 1599, 999);
+  ChildParts()[1] = SecondsSince(t);
+  return !view.isNull() && painter.LastSmoothSize() == 7;
+}
+
+// The same plan as a QImage, scaled smoothly to the size of the view's
+// picture of it; part 1: the scaling alone.
+bool QtScaleOnce(const bench::TPage& page) {
+  QImage image(page.Width, page.Height, QImage::Format_Mono);
+  image.setColor(0, qRgb(0, 0, 0));
+  image.setColor(1, qRgb(255, 255, 255));
+  for (int y = 0; y < page.Height; ++y) {
+    uchar* line = image.scanLine(y);
+    const uint8_t* row = page.Bits.data() + page.Stride * static_cast<size_t>(y);
+    // 1 = white in the page, index 1 = white in the image.
+    std::memcpy(line, row, page.Stride);
+  }
+  const auto t = std::chrono::steady_clock::now();
+  const QImage small = image.scaled((page.Width + 15) / 16, (page.Height + 15) / 16,
+                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  ChildParts()[1] = SecondsSince(t);
+  return !small.isNull();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int magick_runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  const std::string folder = bench::BenchFolder("bench-resampling");
+  if (folder.empty()) {
+    std::fprintf(stderr, "no temporary folder\n");
+    return 1;
+  }
+  TIFFSetWarningHandler(nullptr);
+  const std::string text = folder + "/a4_text.tif", plan = folder + "/a0_plan.tif";
+  const std::string colour = folder + "/a4_colour.tif";
+  const std::string out = folder + "/out.tif";
+  const TChildRun made = InChild([&] {
+    return bench::WritePage(text, bench::TextPage(), 300) &&
+           bench::WritePage(plan, bench::PlanPage(), 400) && WriteColourPage(colour);
+  });
+  if (!made.Ok) {
+    std::fprintf(stderr, "could not write the pages to %s\n", folder.c_str());
+    return 1;
+  }
+  if (FILE* policy = std::fopen((folder + "/policy.xml").c_str(), "w")) {
+    std::fputs(
+        "<policymap>\n"
+        "  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"area\" value=\"2GP\"/>\n"
+        "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+        "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+        "</policymap>\n",
+        policy);
+    std::fclose(policy);
+    setenv("MAGICK_CONFIGURE_PATH", folder.c_str(), 1);
+  }
+  std::printf("files in %s; median of %d runs (ImageMagick %d); memory = peak resident set\n",
+              folder.c_str(), runs, magick_runs);
+  std::printf("load average at the start: %s\n", LoadAverage().c_str());
+
+  const auto ours = [&](const std::string& input, const std::function<int32_t(TCRaster&)>& op) {
+    return Summarise([&] { return InChild([&] { return OursOnce(input, out, op); }); }, runs);
+  };
+  const auto tool = [&](std::vector<std::string> argv, int n) {
+    return Summarise([&] { return RunTool(argv); }, n);
+  };
+  // vips writes Group 4 only of a one-bit image; its angles are taken
+  // positive (a turn's cost does not depend on its sense).
+  const std::string g4 = out + "[compression=ccittfax4,bitdepth=1]";
+
+  // The deskew of the A4 page by 0.7 degrees.
+  const TSummary small = ours(text, [](TCRaster& r) {
+    TMonoResampleArguments args;
+    args.Angle = 0.7;
+    return ApplyMonoFunction(r, kMonoSmallAngle, 0, 0, nullptr, nullptr, nullptr, {}, {}, nullptr,
+                             &args);
+  });
+  PrintOurs("A4 deskew 0.7 (in place)", small);
+  const TSummary deskew = ours(text, [](TCRaster& r) {
+    return RotateOrScaleRaster(r, kTurnExtent, {}, 1, 1, 0.7, {}, nullptr);
+  });
+  PrintOurs("A4 turn 0.7 (extent)", deskew);
+  const TSummary vips_deskew = tool({"vips", "rotate", text, g4, "0.7"}, runs);
+  PrintTheirs("vips", small, vips_deskew);
+  PrintTheirs("vips", deskew, vips_deskew);
+  const TSummary magick_deskew = tool(
+      {"convert", text, "-rotate", "-0.7", "-monochrome", "-compress", "Group4", out}, magick_runs);
+  PrintTheirs("convert", deskew, magick_deskew);
+
+  // The A0 plan by 60 degrees.
+  const TSummary turn = ours(plan, [](TCRaster& r) {
+    return RotateOrScaleRaster(r, kTurnExtent, {}, 1, 1, 60, {}, nullptr);
+  });
+  PrintOurs("A0 plan turn 60", turn);
+  PrintTheirs("vips", turn, tool({"vips", "rotate", plan, g4, "60"}, runs));
+  PrintTheirs(
+      "convert", turn,
+      tool({"convert", plan, "-rotate", "60", "-monochrome", "-compress", "Group4", out}, 1));
+
+  // The A4 colour page to half.
+  const TSummary half = ours(colour, [](TCRaster& r) {
+    return RotateOrScaleRaster(r, kScaleByFactors, {}, 0.5, 0.5, 0, {}, nullptr);
+  });
+  PrintOurs("A4 24-bit scale 0.5", half);
+  PrintTheirs("vips", half,
+              tool({"vips", "resize", colour, out + "[compression=lzw]", "0.5"}, runs));
+
+  // Painting the plan at 1/16.
+  const TSummary paint = Summarise([&] { return InChild([&] { return PaintOnce(plan); }); }, runs);
+  const bench::TPage page = bench::PlanPage();
+  const TSummary qt = Summarise([&] { return InChild([&] { return QtScaleOnce(page); }); }, runs);
+  if (paint.Ok && qt.Ok) {
+    std::printf("%-30s ours %8.1f ms, QImage::scaled smooth %8.1f ms   ours / theirs: time %.3f\n",
+                "A0 plan painted at 1/16", paint.Parts[1] * 1e3, qt.Parts[1] * 1e3,
+                paint.Parts[1] / qt.Parts[1]);
+  } else {
+    std::printf("painting failed\n");
+    g_failed = true;
+  }
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
+  for (const std::string& f : {text, plan, colour, out, folder + "/policy.xml"})
+    std::remove(f.c_str());
+  rmdir(folder.c_str());
+  return g_failed ? 1 : 0;
+}

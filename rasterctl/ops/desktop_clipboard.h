@@ -1,0 +1,36 @@
+// The raster engine on the desktop clipboard through Qt (QClipboard): the
+// conversions between packed DIBs and QImages, TDesktopClipboardHost, a host
+// whose clipboard calls go to the desktop clipboard (hosts that show windows
+// derive from it), and CreateFromClipboard, which takes the clipboard's
+// picture as a raster of the asked depth.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rasterctl/core/raster_host.h"
+
+class TCRaster;
+class TRasterEngine;
+
+// A packed DIB (40-byte header, colours, rows; 1, 4, 8, 24 or 32 bits,
+// uncompressed, bottom-up or top-down) as an image; a null image for
+// anything else or a block shorter than its rows.
+QImage DibToImage(const uint8_t* Dib, size_t Size);
+// The image as a packed DIB: bilevel and palette images keep their colours
+// (1 or 8 bits), everything else becomes 24 bits; bottom-up rows.
+std::vector<uint8_t> ImageToDib(const QImage& Image);
+
+class TDesktopClipboardHost : public IRasterHost {
+ public:
+  bool ClipboardHasImage() override;
+  std::vector<uint8_t> ClipboardDib() override;
+  bool SetClipboardDib(const uint8_t* Dib, size_t Size) override;
+};
+
+// The clipboard's picture as a new raster converted to BitDepth (1, 8 or
+// 24; 0 keeps the picture's depth): status 2, white without a picture; a
+// failed conversion's result becomes the status.
+std::unique_ptr<TCRaster> CreateFromClipboard(TRasterEngine& Engine, int32_t BitDepth);
