@@ -142,10 +142,11 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
                                 "&Dokumentenansicht", "&Fenster", "&Toolbar", "&Hilfe"}));
   EXPECT_FALSE(frame->GetCaptionText().isEmpty());
 
-  // The missing libraries are told once each, and the program runs on.
-  ASSERT_EQ(m_errors.size(), 1);
-  EXPECT_EQ(m_errors[0],
-            ImageLibraryLoader::MissingMessage(ProgramFolder() + QStringLiteral("libzevv.so")));
+  // The conversion library of the program folder is loaded without a word;
+  // the missing control and scanner driver are told once each, and the
+  // program runs on.
+  EXPECT_TRUE(frame->GetImageLibrary()->IsLoaded());
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("\n")).toStdString();
   EXPECT_TRUE(m_prompt.MessageTexts().contains(ViewerControlMissingMessage()));
   EXPECT_TRUE(m_prompt.MessageTexts().contains(QStringLiteral("Unable to load Twain Driver.")));
 
