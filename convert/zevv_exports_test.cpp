@@ -346,6 +346,83 @@ TEST_F(ZevvTest, AMultiPagePdfOfMixedPagesPassesQpdfWithTheRightFilters) {
   EXPECT_EQ(RunTool("qpdf --check '" + File("empty.pdf") + "'", File("qpdf2.txt")), 0);
 }
 
+// The raw strip of a TIFF page as libtiff reads it.
+std::vector<uint8_t> RawStrip(const std::string& file) {
+  std::vector<uint8_t> data;
+  TIFF* tif = TIFFOpen(file.c_str(), "r");
+  if (!tif) return data;
+  if (TIFFNumberOfStrips(tif) == 1) {
+    uint64_t* counts = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts)) {
+      data.resize(static_cast<size_t>(counts[0]));
+      if (TIFFReadRawStrip(tif, 0, data.data(), static_cast<tmsize_t>(data.size())) < 0)
+        data.clear();
+    }
+  }
+  TIFFClose(tif);
+  return data;
+}
+
+// A G4 page of a rectangle and a diagonal written by libtiff in the given
+// form.
+void WriteG4Page(const std::string& path, uint32_t rows_per_strip, uint16_t fill_order,
+                 uint16_t photometric) {
+  const int w = 400, h = 300;
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tif, TIFFTAG_FILLORDER, fill_order);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+  std::vector<uint8_t> row(static_cast<size_t>(w + 7) / 8);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool ink = (x > 20 && x < 300 && y > 20 && y < 120) || std::abs(x - y - 50) < 3;
+      // 1 is black for min-is-white, white for min-is-black.
+      const bool bit = photometric == PHOTOMETRIC_MINISWHITE ? ink : !ink;
+      if (bit)
+        row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      else
+        row[static_cast<size_t>(x / 8)] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+    }
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0), 1);
+  }
+  TIFFClose(tif);
+}
+
+TEST_F(ZevvTest, AStoredG4StripGoesIntoThePdfAsItIsAndOtherFormsAreCodedAgain) {
+  // One strip, min-is-white, MSB first: copied through. Several strips,
+  // the bits in the other order, or min-is-black: coded from the rows.
+  WriteG4Page(File("one.tif"), 300, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE);
+  WriteG4Page(File("strips.tif"), 100, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE);
+  WriteG4Page(File("lsb.tif"), 300, FILLORDER_LSB2MSB, PHOTOMETRIC_MINISWHITE);
+  WriteG4Page(File("black.tif"), 300, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISBLACK);
+  const std::vector<uint8_t> source = MagickRgb(File("one.tif"), dir_);
+  const std::vector<uint8_t> stored = RawStrip(File("one.tif"));
+  ASSERT_FALSE(stored.empty());
+  const char* pages[] = {"one.tif", "strips.tif", "lsb.tif", "black.tif"};
+  const std::string pdf = File("pages.pdf");
+  ASSERT_EQ(Zevv().PdfInit(pdf.c_str()), 1);
+  for (const char* page : pages) EXPECT_EQ(Zevv().PdfAdd(File(page).c_str(), kZevAccessString), 1);
+  ASSERT_EQ(Zevv().PdfDone(), 1);
+  EXPECT_EQ(RunTool("qpdf --check '" + pdf + "'", File("qpdf.txt")), 0);
+  ASSERT_EQ(RunTool("pdfimages -ccitt '" + pdf + "' '" + File("raw") + "'", File("raw.txt")), 0);
+  const std::vector<uint8_t> copied = test_support::ReadBinaryFile(File("raw-000.ccitt"));
+  EXPECT_TRUE(copied == stored) << FirstDifference(copied, stored);
+  ASSERT_EQ(RunTool("pdfimages -png '" + pdf + "' '" + File("img") + "'", File("img.txt")), 0);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(pages[i]);
+    char name[32];
+    std::snprintf(name, sizeof name, "img-%03d.png", i);
+    const std::vector<uint8_t> pixels = MagickRgb(File(name), dir_);
+    EXPECT_TRUE(pixels == source) << FirstDifference(pixels, source);
+  }
+}
+
 TEST_F(ZevvTest, CountAndAreaComeFromTheHeadersAlsoOfADamagedImage) {
   Make(
       "convert -size 2480x3508 xc:white -fill black -draw 'rectangle 100,100 2000,3000' "
