@@ -46,6 +46,18 @@ TReadRaster ReadFirstImage(TRasterEngine& Engine, const std::string& FileName) {
   return r;
 }
 
+// The bitmap of the file's first image: the read's status, with Dib set
+// only when it is positive and the bitmap was made (-1 when it could not
+// be). A raster whose rows could not all be read gives no bitmap: the
+// caller would take a half-white page for the file's image.
+int32_t ReadFileIntoDib(TRasterEngine& Engine, const std::string& FileName, HGLOBAL& Dib) {
+  Dib = nullptr;
+  TReadRaster read = ReadFirstImage(Engine, FileName);
+  if (!read.Raster || read.Status <= 0) return read.Status;
+  Dib = CopyToGlobalDib(*read.Raster);
+  return Dib ? read.Status : -1;
+}
+
 }  // namespace
 
 void StartConversionEngine(TRasterEngine& Engine, const std::string& LibraryFolder) {
@@ -70,19 +82,14 @@ void ReportWriteError(TRasterEngine& Engine, int32_t Result) {
 int32_t ConvertFileToDib(TRasterEngine& Engine, const std::string& FileName, const char* Access,
                          HGLOBAL* Dib) {
   if (!AccessGranted(Access)) return -1;
-  TReadRaster read = ReadFirstImage(Engine, FileName);
-  if (!read.Raster) return read.Status;
-  // A raster whose rows could not all be read gives no bitmap: the caller
-  // would take a half-white page for the file's image.
-  if (read.Status <= 0) return read.Status;
-  HGLOBAL made = CopyToGlobalDib(*read.Raster);
-  if (!made) return -1;
-  if (Dib) {
+  HGLOBAL made = nullptr;
+  const int32_t result = ReadFileIntoDib(Engine, FileName, made);
+  if (made && Dib) {
     *Dib = made;
-  } else {
+  } else if (made) {
     GlobalFree(made);
   }
-  return read.Status;
+  return result;
 }
 
 int32_t ConvertDibToFile(TRasterEngine& Engine, const std::string& FileName,
@@ -100,11 +107,9 @@ int32_t ConvertDibToFile(TRasterEngine& Engine, const std::string& FileName,
 int32_t ConvertFileToClipboard(TRasterEngine& Engine, const std::string& FileName,
                                const char* Access) {
   if (!AccessGranted(Access)) return -1;
-  TReadRaster read = ReadFirstImage(Engine, FileName);
-  if (!read.Raster) return read.Status;
-  if (read.Status <= 0) return read.Status;
-  HGLOBAL made = CopyToGlobalDib(*read.Raster);
-  if (!made) return -1;
+  HGLOBAL made = nullptr;
+  const int32_t result = ReadFileIntoDib(Engine, FileName, made);
+  if (!made) return result;
   // The library has no clipboard of its own to hand the bitmap to (the
   // engine's host gives none here): the clipboard counts as one that cannot
   // be opened.
