@@ -185,6 +185,16 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   EXPECT_EQ(ui::test::InkPixels(empty, QRect(10, 300, 360, 100)), 0);
 }
 
+TEST_F(MeroAppTest, WithoutTheConversionLibraryTheStartEndsAfterTheReport) {
+  QFile::remove(ProgramFolder() + QStringLiteral("libzevv.so"));
+  m_pApp = std::make_unique<CMeroApp>(QStringList{}, ProgramFolder());
+  EXPECT_FALSE(m_pApp->InitInstance());
+  EXPECT_EQ(m_pApp->GetMainFrame(), nullptr);
+  ASSERT_EQ(m_errors.size(), 1);
+  EXPECT_EQ(m_errors[0],
+            ImageLibraryLoader::MissingMessage(ProgramFolder() + QStringLiteral("libzevv.so")));
+}
+
 TEST_F(MeroAppTest, PaneSwitchesShowAndHideTheirPane) {
   CMainFrame* frame = Start();
   struct Case {
