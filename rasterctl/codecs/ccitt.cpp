@@ -385,13 +385,27 @@ inline void Terminate(int32_t* c, int n, int width) {
 // One row of either kind. ref may be null for 1-D rows. Returns the bytes
 // passed and updates the state.
 int DecodeRow(TCCITTState& st, const uint8_t* input, int width, int fillOrder, bool eolFirst,
-              bool byteAlign, bool twoD, bool tagBit, const int32_t* ref, TChangeSink& cur) {
+              bool byteAlign, bool twoD, bool tagBit, const int32_t* ref, TChangeSink& cur,
+              bool pdfRows = false) {
   cur.N = 0;
   const int64_t avail = st.CCITTByteLimit - st.CCITTBytesRead;
   TBitReader br(input, avail, st.CCITTBitPos & 7, fillOrder != 1);
   const int64_t limitBits = std::max<int64_t>(avail, 0) * 8;
   bool ok = true;
-  if (eolFirst && br.Pos < limitBits) {
+  bool gotEol = false;
+  if (pdfRows) {
+    // Rows of a PDF filter: an EOL may stand before any row, after fill
+    // bits (twelve or more 0 bits can only be fill).
+    br.Ensure();
+    while (br.Pos + 12 <= limitBits && br.Peek(12) == 0) {
+      br.Skip(1);
+      br.Ensure();
+    }
+    if (br.Pos + 12 <= limitBits && br.Peek(12) == 1) {
+      br.Skip(12);
+      gotEol = true;
+    }
+  } else if (eolFirst && br.Pos < limitBits) {
     if (!ReadEol(br, limitBits) && twoD) {
       // A run code where the EOL belongs: passed over.
       const uint16_t e = PeekWhite(br);
@@ -408,7 +422,10 @@ int DecodeRow(TCCITTState& st, const uint8_t* input, int width, int fillOrder, b
     ok = DecodeRuns1D(br, limitBits, width, cur);
   else
     ok = DecodeRuns2D(br, limitBits, width, ref, cur);
-  if (byteAlign) br.Pos = (br.Pos + 7) & ~int64_t{7};
+  // Aligned rows begin on a byte boundary; with an EOL the fill bits stand
+  // before the EOL instead (it ends on a byte boundary), and the search for
+  // the next EOL passes them.
+  if (byteAlign && !gotEol) br.Pos = (br.Pos + 7) & ~int64_t{7};
   if (!ok) st.CCITTStatus = kRowDataError;
   // Never report more than the data held.
   const int64_t passed = std::min<int64_t>(br.Pos >> 3, std::max<int64_t>(avail, 0));
@@ -626,8 +643,8 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
     default:
       return kRowDataError;
   }
-  if (Format.ForceFlags) {
-    eol = Format.EolFirst;
+  if (Format.PdfRows) {
+    eol = false;
     align = Format.ByteAlign;
     tag = twoD && Format.TagBit;
   }
@@ -643,8 +660,8 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
       continue;
     }
     TChangeSink cur{curBuf};
-    const int passed =
-        DecodeRow(State, in, Width, Format.FillOrder, eol, align, twoD, tag, ref, cur);
+    const int passed = DecodeRow(State, in, Width, Format.FillOrder, eol, align, twoD, tag, ref,
+                                 cur, Format.PdfRows);
     in += passed;
     PaintChanges(row, Width, cur.C, cur.N);
     std::swap(ref, curBuf);

@@ -67,9 +67,12 @@ int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int
 struct TCCITTStripFormat {
   int Compression = 4;
   int FillOrder = 1;
-  // Only for PDF data: overrides of the TIFF flags of the compression.
-  bool ForceFlags = false;
-  bool EolFirst = false;
+  // Only for PDF data: the rows follow the PDF filter's rules in place of
+  // the TIFF flags of the compression. Any row may begin with an EOL after
+  // fill bits; with ByteAlign a row that follows no EOL begins on a byte
+  // boundary; with TagBit (mixed coding, K > 0) a bit before each row tells
+  // whether the row is coded one- or two-dimensionally.
+  bool PdfRows = false;
   bool ByteAlign = false;
   bool TagBit = false;
 };

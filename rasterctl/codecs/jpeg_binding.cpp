@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// jerror.h after jpeglib.h, which it needs
+#include <jerror.h>
 
 #include "platform/win/safe_file.h"
 
@@ -19,6 +21,7 @@ namespace {
 struct TJpegError {
   jpeg_error_mgr mgr;
   jmp_buf jump;
+  bool data_ended = false;  // the data ended before the image did
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -28,16 +31,126 @@ void ErrorExit(j_common_ptr cinfo) {
 
 void NoOutput(j_common_ptr) {}
 
+// Warnings are counted as libjpeg does; the one of data that ended early
+// (libjpeg then goes on with empty data) is noted.
+void NoteMessage(j_common_ptr cinfo, int level) {
+  auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+  if (level < 0) {
+    ++err->mgr.num_warnings;
+    if (err->mgr.msg_code == JWRN_JPEG_EOF) err->data_ended = true;
+  }
+}
+
+uint32_t ReadU16(const uint8_t* p, bool big_endian) {
+  return big_endian ? uint32_t{p[0]} << 8 | p[1] : uint32_t{p[1]} << 8 | p[0];
+}
+uint32_t ReadU32(const uint8_t* p, bool big_endian) {
+  return big_endian ? ReadU16(p, true) << 16 | ReadU16(p + 2, true)
+                    : ReadU16(p + 2, false) << 16 | ReadU16(p, false);
+}
+
+// A density from a rational, rounded; 0 when there is none or it is absurd.
+int32_t RationalDensity(uint32_t numerator, uint32_t denominator) {
+  if (denominator == 0) return 0;
+  const uint64_t v = (uint64_t{numerator} + denominator / 2) / denominator;
+  return v >= 1 && v <= 65535 ? static_cast<int32_t>(v) : 0;
+}
+
+// The resolution of an Exif block (the TIFF structure after "Exif\0\0"):
+// XResolution, YResolution and ResolutionUnit of its first directory.
+bool ExifDensity(const uint8_t* data, size_t size, JpegParams* params) {
+  if (size < 6 + 8 || std::memcmp(data, "Exif\0\0", 6) != 0) return false;
+  const uint8_t* tiff = data + 6;
+  const size_t length = size - 6;
+  const bool be = tiff[0] == 'M' && tiff[1] == 'M';
+  if (!be && !(tiff[0] == 'I' && tiff[1] == 'I')) return false;
+  const uint32_t ifd = ReadU32(tiff + 4, be);
+  if (ifd > length || length - ifd < 2) return false;
+  const uint32_t entries = ReadU16(tiff + ifd, be);
+  uint32_t unit = 2, x = 0, y = 0;
+  int32_t x_density = 0, y_density = 0;
+  for (uint32_t k = 0; k < entries; ++k) {
+    const size_t at = size_t{ifd} + 2 + 12 * size_t{k};
+    if (at + 12 > length) break;
+    const uint32_t tag = ReadU16(tiff + at, be), type = ReadU16(tiff + at + 2, be);
+    const uint32_t value = ReadU32(tiff + at + 8, be);
+    if (tag == 296 && type == 3) unit = ReadU16(tiff + at + 8, be);
+    if ((tag == 282 || tag == 283) && type == 5 && value <= length && length - value >= 8) {
+      const int32_t d = RationalDensity(ReadU32(tiff + value, be), ReadU32(tiff + value + 4, be));
+      (tag == 282 ? x_density : y_density) = d;
+      (tag == 282 ? x : y) = 1;
+    }
+  }
+  if (!x || !y || x_density == 0 || y_density == 0 || (unit != 2 && unit != 3)) return false;
+  params->DensityUnit = unit == 2 ? 1 : 2;
+  params->XDensity = x_density;
+  params->YDensity = y_density;
+  return true;
+}
+
+// The resolution of a Photoshop block ("Photoshop 3.0\0", then resources
+// "8BIM", id, padded name, size, data): resource 0x03ED holds horizontal
+// and vertical resolution as 16.16 fixed point with their units (1 per
+// inch, 2 per centimetre).
+bool PhotoshopDensity(const uint8_t* data, size_t size, JpegParams* params) {
+  static const char kSignature[] = "Photoshop 3.0";
+  if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
+    return false;
+  size_t at = sizeof kSignature;
+  while (at + 12 <= size && std::memcmp(data + at, "8BIM", 4) == 0) {
+    const uint32_t id = ReadU16(data + at + 4, true);
+    const size_t name = size_t{data[at + 6]};
+    size_t pos = at + 6 + ((name + 2) & ~size_t{1});  // length byte, name, padding to even
+    if (pos + 4 > size) break;
+    const uint32_t length = ReadU32(data + pos, true);
+    pos += 4;
+    if (length > size - pos) break;
+    if (id == 0x03ED && length >= 16) {
+      const uint8_t* r = data + pos;
+      const uint32_t x = ReadU32(r, true), x_unit = ReadU16(r + 4, true);
+      const uint32_t y = ReadU32(r + 8, true);
+      const int32_t x_density = RationalDensity(x, 65536), y_density = RationalDensity(y, 65536);
+      if (x_density == 0 || y_density == 0 || (x_unit != 1 && x_unit != 2)) return false;
+      params->DensityUnit = static_cast<int32_t>(x_unit);
+      params->XDensity = x_density;
+      params->YDensity = y_density;
+      return true;
+    }
+    at = pos + length + (length & 1);
+  }
+  return false;
+}
+
+// The density of the header: the JFIF one when it names a unit, else that
+// of the Exif block, else that of the Photoshop block (the order in which
+// the peers look).
+void TakeDensity(const jpeg_decompress_struct& cinfo, JpegParams* params) {
+  params->DensityUnit = cinfo.density_unit;
+  params->XDensity = cinfo.X_density;
+  params->YDensity = cinfo.Y_density;
+  if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2)) return;
+  for (int pass = 0; pass < 2; ++pass)
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+      if (pass == 0 && m->marker == JPEG_APP0 + 1 && ExifDensity(m->data, m->data_length, params))
+        return;
+      if (pass == 1 && m->marker == JPEG_APP0 + 13 &&
+          PhotoshopDensity(m->data, m->data_length, params))
+        return;
+    }
+}
+
 // The largest image side that the engine accepts.
 constexpr int64_t kMaxSide = 128000;
 
 // Decodes the whole image into block; false on any error.
-bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL* block) {
+bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL* block,
+                bool* data_ended) {
   jpeg_decompress_struct cinfo;
   TJpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = ErrorExit;
   err.mgr.output_message = NoOutput;
+  err.mgr.emit_message = NoteMessage;
   volatile HGLOBAL out = nullptr;
   // Declared before the jump target so that a jump back still frees it.
   std::vector<uint8_t> cmyk_row;
@@ -49,6 +162,10 @@ bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()),
                static_cast<unsigned long>(data.size()));
+  if (mode == 0) {
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 13, 0xFFFF);
+  }
   jpeg_read_header(&cinfo, TRUE);
 
   const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -56,9 +173,7 @@ bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL
   params->Width = static_cast<int32_t>(cinfo.image_width);
   params->Height = static_cast<int32_t>(cinfo.image_height);
   params->Bits = grey ? 8 : 24;
-  params->DensityUnit = cinfo.density_unit;
-  params->XDensity = cinfo.X_density;
-  params->YDensity = cinfo.Y_density;
+  TakeDensity(cinfo, params);
   params->Grey = grey ? 1 : 0;
   if (mode == 0) {
     jpeg_destroy_decompress(&cinfo);
@@ -97,6 +212,7 @@ bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL
   jpeg_destroy_decompress(&cinfo);
   GlobalUnlock(out);
   *block = out;
+  if (data_ended) *data_ended = err.data_ended;
   return true;
 }
 
@@ -169,18 +285,19 @@ bool EncodeInto(const JpegParams& p, const uint8_t* pixels, std::vector<uint8_t>
 HGLOBAL DecompressJPGMemory(const uint8_t* data, size_t size, JpegParams* params, int32_t mode) {
   if (!data || !params || size < 4) return nullptr;
   HGLOBAL block = nullptr;
-  if (!DecodeInto(std::string_view(reinterpret_cast<const char*>(data), size), params, mode,
-                  &block))
+  if (!DecodeInto(std::string_view(reinterpret_cast<const char*>(data), size), params, mode, &block,
+                  nullptr))
     return nullptr;
   return block;
 }
 
-HGLOBAL DecompressJPG(const char* file_name, JpegParams* params, int32_t mode) {
+HGLOBAL DecompressJPG(const char* file_name, JpegParams* params, int32_t mode, bool* data_ended) {
+  if (data_ended) *data_ended = false;
   if (!file_name || !params) return nullptr;
   std::string data;
   if (!ReadWholeFile(file_name, data) || data.size() < 4) return nullptr;
   HGLOBAL block = nullptr;
-  if (!DecodeInto(data, params, mode, &block)) return nullptr;
+  if (!DecodeInto(data, params, mode, &block, data_ended)) return nullptr;
   return block;
 }
 

@@ -25,8 +25,12 @@ static_assert(sizeof(JpegParams) == 36);
 // top row first, (width * bits + 7) / 8 bytes each (grey bytes, or red,
 // green, blue). 0 when the file cannot be read, is not a JPEG, or the mode
 // does not match the image's size (which would give the caller rows of
-// another size than it expects).
-HGLOBAL DecompressJPG(const char* file_name, JpegParams* params, int32_t mode);
+// another size than it expects). The density is the JFIF one when it names
+// a unit, else that of the Exif or Photoshop resolution. data_ended, when
+// given, tells whether the data ended before the image did (the missing
+// rows are then libjpeg's grey).
+HGLOBAL DecompressJPG(const char* file_name, JpegParams* params, int32_t mode,
+                      bool* data_ended = nullptr);
 
 // The same for a JPEG file that is already in memory (a PDF's DCT stream).
 HGLOBAL DecompressJPGMemory(const uint8_t* data, size_t size, JpegParams* params, int32_t mode);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -232,6 +233,289 @@ TEST_F(BmpScanTest, RunLengthRowsThatEndEarlyGoOnInIndexZero) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Bitmaps as other programs write them: the forms below are built from the
+// header layouts and compared with what the peers read from them.
+
+// A bitmap with an info header of 40 bytes and bit fields: the three masks
+// (red, green, blue) follow the header.
+Bytes FieldsBmp(int w, int h, int bits, const uint32_t masks[3], const Bytes& rows) {
+  Bytes f = BuildBmp(w, h, bits, BI_BITFIELDS, {}, rows);
+  Bytes m;
+  for (int i = 0; i < 3; ++i) Put32(m, masks[i]);
+  f.insert(f.begin() + 54, m.begin(), m.end());
+  Set32(f, 2, static_cast<uint32_t>(f.size()));
+  Set32(f, 10, 54 + 12);
+  return f;
+}
+
+// The test picture in pixels of `bits` bits packed by the masks (each
+// channel scaled to its mask's width), bottom row first, rows padded.
+Bytes MaskedRows(int bits, const uint32_t masks[3]) {
+  const Bytes rgb = SourcePixels();
+  Bytes rows;
+  for (int y = kH - 1; y >= 0; --y) {
+    size_t start = rows.size();
+    for (int x = 0; x < kW; ++x) {
+      uint32_t p = 0;
+      for (int c = 0; c < 3; ++c) {
+        if (masks[c] == 0) continue;
+        const int shift = std::countr_zero(masks[c]);
+        const uint32_t max = masks[c] >> shift;
+        const uint32_t v = rgb[(static_cast<size_t>(y) * kW + x) * 3 + c];
+        p |= static_cast<uint32_t>((uint64_t{v} * max + 127) / 255) << shift;
+      }
+      for (int b = 0; b < bits / 8; ++b) rows.push_back(static_cast<uint8_t>(p >> (8 * b)));
+    }
+    while ((rows.size() - start) % 4) rows.push_back(0);
+  }
+  return rows;
+}
+
+// What the masks define the picture to be: each channel v widened from its
+// mask's width as v * 255 / max, rounded.
+Bytes MaskedPicture(const uint32_t masks[3]) {
+  Bytes rgb = SourcePixels();
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    const uint32_t mask = masks[i % 3];
+    if (mask == 0) {
+      rgb[i] = 0;
+      continue;
+    }
+    const uint32_t max = mask >> std::countr_zero(mask);
+    const uint32_t v = static_cast<uint32_t>((uint64_t{rgb[i]} * max + 127) / 255);
+    rgb[i] = static_cast<uint8_t>((uint64_t{v} * 255 + max / 2) / max);
+  }
+  return rgb;
+}
+
+// Any bit-field layout: each mask shifted down by its lowest bit and widened
+// to 8 bits (black stays black). ImageMagick reads the layouts of 8-bit
+// channels in any order exactly, and those of 5, 6 and 10 bits within one
+// step (it copies top bits where the rule rounds); it puts narrower
+// channels at the top of the byte without widening them, so 4-4-4-4 and
+// 2-3-1 are compared with what the masks define.
+TEST_F(BmpScanTest, BitFieldsOfEveryLayoutLoadWithTheirColours) {
+  NEED_MAGICK();
+  struct Case {
+    const char* name;
+    int bits;
+    uint32_t masks[3];
+    bool magick;  // compared with ImageMagick (else with the masks' picture)
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"b-g-r-x", 32, {0xFF0000, 0xFF00, 0xFF}, true, 0},
+      {"r-g-b-x", 32, {0xFF, 0xFF00, 0xFF0000}, true, 0},
+      {"x-b-g-r", 32, {0xFF00, 0xFF0000, 0xFF000000}, true, 0},
+      {"r-g-b-a", 32, {0xFF000000, 0xFF0000, 0xFF00}, true, 0},
+      {"10-10-10", 32, {0x3FF00000, 0xFFC00, 0x3FF}, true, 1},
+      {"5-5-5", 16, {0x7C00, 0x3E0, 0x1F}, true, 1},
+      {"5-6-5", 16, {0xF800, 0x7E0, 0x1F}, true, 1},
+      {"4-4-4-4", 16, {0xF00, 0xF0, 0xF}, false, 0},
+      {"2-3-1", 16, {0x30, 0xE, 0x1}, false, 0},
+  };
+  std::vector<std::string> files;
+  for (const Case& c : cases)
+    files.push_back(Write(std::string("fields-") + c.name + ".bmp",
+                          FieldsBmp(kW, kH, c.bits, c.masks, MaskedRows(c.bits, c.masks))));
+  const std::vector<Bytes> references =
+      MagickRgbAll(files, std::vector<size_t>(files.size(), size_t{kW} * kH * 3));
+  for (size_t k = 0; k < files.size(); ++k) {
+    const Case& c = cases[k];
+    const TLoaded loaded = Load(files[k]);
+    ASSERT_EQ(loaded.image_status, 1) << c.name;
+    EXPECT_EQ(loaded.decode_status, 1) << c.name;
+    EXPECT_EQ(Differences(loaded.rgb, MaskedPicture(c.masks), 0), 0u) << c.name;
+    if (c.magick) {
+      EXPECT_EQ(Differences(loaded.rgb, references[k], c.tolerance), 0u) << c.name;
+    }
+  }
+  // Black stays black and white white in 5-5-5, which ImageMagick reads so.
+  const uint32_t m555[3] = {0x7C00, 0x3E0, 0x1F};
+  Bytes rows;
+  for (int x = 0; x < 4; ++x) Put16(rows, x < 2 ? 0 : 0x7FFF);
+  const std::string bw = Write("fields-bw.bmp", FieldsBmp(4, 1, 16, m555, rows));
+  const TLoaded loaded = Load(bw);
+  const Bytes expected = {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255};
+  EXPECT_EQ(loaded.rgb, expected);
+  EXPECT_EQ(MagickRgb(bw), expected);
+}
+
+// Run lengths with position changes: the skipped pixels are index 0, as
+// ImageMagick reads them; code that places pixels beyond the last row is
+// damage, and the rows before it stay.
+TEST_F(BmpScanTest, RunLengthPositionChangesAreFollowed) {
+  NEED_MAGICK();
+  const std::vector<RGBQUAD> palette = {
+      {40, 40, 40, 0}, {0, 0, 200, 0}, {0, 200, 0, 0}, {200, 0, 0, 0}};
+  constexpr int w = 8, h = 6;
+  // Rows in file order (the bottom row first).
+  const Bytes rle8 = {8, 1, 0, 0,              // row 0: all 1
+                      2, 2, 0, 2, 3, 0, 3, 3,  // row 1: 2 2, three skipped, 3 3 3
+                      0, 0,                    // end of line
+                      0, 2, 2, 2, 2, 1, 0, 0,  // rows 2, 3 skipped up to x = 2 of row 4
+                      8, 2, 0, 1};             // row 5: all 2
+  const Bytes rle4 = {8, 0x11, 0, 0, 2, 0x22, 0,    2, 3, 0, 3,    0x33, 0,
+                      0, 0,    2, 2, 2, 2,    0x11, 0, 0, 8, 0x22, 0,    1};
+  const Bytes beyond = {8, 1, 0, 0, 0, 2, 0, 5, 4, 3, 0, 1};  // 4 pixels in row 6 of 6
+  const std::string f8 = Write("delta8.bmp", BuildBmp(w, h, 8, BI_RLE8, palette, rle8));
+  const std::string f4 = Write("delta4.bmp", BuildBmp(w, h, 4, BI_RLE4, palette, rle4));
+  const std::string fb = Write("beyond8.bmp", BuildBmp(w, h, 8, BI_RLE8, palette, beyond));
+  // Top row first.
+  const uint8_t indices[h][w] = {{2, 2, 2, 2, 2, 2, 2, 2}, {0, 0, 1, 1, 0, 0, 0, 0},
+                                 {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+                                 {2, 2, 0, 0, 0, 3, 3, 3}, {1, 1, 1, 1, 1, 1, 1, 1}};
+  Bytes expected;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const RGBQUAD& c = palette[indices[y][x]];
+      expected.insert(expected.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
+    }
+  const std::vector<Bytes> references =
+      MagickRgbAll({f8, f4}, std::vector<size_t>(2, size_t{w} * h * 3));
+  for (const std::string& file : {f8, f4}) {
+    const TLoaded loaded = Load(file);
+    EXPECT_EQ(loaded.decode_status, 1) << file;
+    EXPECT_EQ(loaded.rgb, expected) << file;
+  }
+  EXPECT_EQ(references[0], expected);
+  EXPECT_EQ(references[1], expected);
+  // Beyond the image: damaged, with the rows that were there.
+  const TLoaded loaded = Load(fb);
+  EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff);
+  const RGBQUAD& one = palette[1];
+  const size_t last_row = size_t{w} * (h - 1) * 3;
+  for (int x = 0; x < w; ++x)
+    EXPECT_EQ(Bytes(loaded.rgb.begin() + static_cast<long>(last_row + 3 * x),
+                    loaded.rgb.begin() + static_cast<long>(last_row + 3 * x + 3)),
+              (Bytes{one.rgbRed, one.rgbGreen, one.rgbBlue}))
+        << x;
+}
+
+// A pixel offset that points into the colour table: the table has the
+// header's count of colours, and the pixels follow it, as ImageMagick reads
+// the file with the right offset (netpbm refuses such a file). A table
+// shorter than its depth, with no count, keeps the offset: the rows fit
+// only from there (ImageMagick and netpbm refuse the file as too short).
+TEST_F(BmpScanTest, PixelOffsetInsideTheColourTable) {
+  NEED_MAGICK();
+  ASSERT_TRUE(Magick("-colors 200 -type Palette -compress None", "BMP3:" + Path("base8.bmp")));
+  const Bytes base = test_support::ReadBinaryFile(Path("base8.bmp"));
+  const uint32_t count = Get32(base, 46);
+  ASSERT_GE(count, 100u);
+  ASSERT_EQ(Get32(base, 10), 54 + 4 * count);
+  Bytes inside = base;
+  Set32(inside, 10, 54 + 4 * 16);  // sixteen colours into the table
+  const std::string file = Write("inside.bmp", inside);
+  const Bytes reference = MagickRgb(Path("base8.bmp"));
+  ASSERT_EQ(reference.size(), size_t{kW} * kH * 3);
+  const TLoaded loaded = Load(file);
+  EXPECT_EQ(loaded.decode_status, 1);
+  EXPECT_EQ(Differences(loaded.rgb, reference, 0), 0u);
+  TRaster raster(file, 0);
+  EXPECT_EQ(raster.Image()->FPaletteCount, static_cast<int32_t>(count));
+
+  // Sixteen colours of an 8-bit picture without a count: the offset stands.
+  const TIndexed im = ParseBmp(base);
+  Bytes rows, picture;
+  for (int y = kH - 1; y >= 0; --y) {
+    for (int x = 0; x < kW; ++x) rows.push_back(im.index[static_cast<size_t>(y) * kW + x] % 16);
+    while (rows.size() % 4) rows.push_back(0);
+  }
+  for (int i = 0; i < kW * kH; ++i) {
+    const RGBQUAD& c = im.palette[im.index[static_cast<size_t>(i)] % 16];
+    picture.insert(picture.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
+  }
+  Bytes shorter = BuildBmp(kW, kH, 8, BI_RGB,
+                           std::vector<RGBQUAD>(im.palette.begin(), im.palette.begin() + 16), rows);
+  Set32(shorter, 46, 0);
+  const std::string short_file = Write("short-table.bmp", shorter);
+  const TLoaded short_loaded = Load(short_file);
+  EXPECT_EQ(short_loaded.decode_status, 1);
+  EXPECT_EQ(short_loaded.rgb, picture);
+}
+
+// Bilevel bitmaps with two colours other than black and white: the darker
+// colour is black, whichever index it has.
+TEST_F(BmpScanTest, BilevelColoursFollowTheDarkerColourRule) {
+  NEED_MAGICK();
+  ASSERT_TRUE(Magick("-monochrome -type Bilevel", "BMP3:" + Path("two.bmp")));
+  const Bytes base = test_support::ReadBinaryFile(Path("two.bmp"));
+  const uint32_t table = 14 + Get32(base, 14);
+  struct Case {
+    const char* name;
+    RGBQUAD first, second;
+    bool inverted;
+  } cases[] = {
+      {"black-white", {0, 0, 0, 0}, {255, 255, 255, 0}, false},
+      {"white-black", {255, 255, 255, 0}, {0, 0, 0, 0}, true},
+      {"blue-green", {255, 0, 0, 0}, {0, 255, 0, 0}, false},
+      {"green-blue", {0, 255, 0, 0}, {255, 0, 0, 0}, true},
+      {"grey-white", {60, 60, 60, 0}, {255, 255, 255, 0}, false},
+  };
+  for (const Case& c : cases) {
+    Bytes f = base;
+    for (int i = 0; i < 2; ++i) {
+      const RGBQUAD& q = i == 0 ? c.first : c.second;
+      f[table + 4 * i] = q.rgbBlue;
+      f[table + 4 * i + 1] = q.rgbGreen;
+      f[table + 4 * i + 2] = q.rgbRed;
+    }
+    const std::string file = Write(std::string("two-") + c.name + ".bmp", f);
+    TRaster raster(file, 0);
+    EXPECT_EQ(raster.Image()->FInverted, c.inverted) << c.name;
+    // ImageMagick shows the colours; the engine black where it shows the
+    // darker one.
+    const Bytes colours = MagickRgb(file);
+    ASSERT_EQ(colours.size(), size_t{kW} * kH * 3) << c.name;
+    const RGBQUAD& dark = c.inverted ? c.second : c.first;
+    Bytes expected;
+    for (size_t i = 0; i < colours.size(); i += 3) {
+      const bool black = colours[i] == dark.rgbRed && colours[i + 1] == dark.rgbGreen &&
+                         colours[i + 2] == dark.rgbBlue;
+      expected.insert(expected.end(), 3, black ? 0 : 255);
+    }
+    const TLoaded loaded = Load(file);
+    EXPECT_EQ(loaded.decode_status, 1) << c.name;
+    EXPECT_EQ(loaded.rgb, expected) << c.name;
+  }
+}
+
+// The OS/2 2.x info header of 16 bytes holds size, planes and depth only:
+// no compression, no resolution. ImageMagick, Pillow and netpbm refuse it;
+// its pixels are those of the same bitmap with a 40-byte header.
+TEST_F(BmpScanTest, ShortOs2HeaderHasNoResolution) {
+  NEED_MAGICK();
+  struct Case {
+    const char* name;
+    const char* options;
+  } cases[] = {{"24", "-compress None"}, {"8", "-colors 40 -type Palette -compress None"}};
+  for (const Case& c : cases) {
+    const std::string windows = Path(std::string("os2-base") + c.name + ".bmp");
+    ASSERT_TRUE(
+        Magick("-units PixelsPerInch -density 300 " + std::string(c.options), "BMP3:" + windows));
+    const Bytes base = test_support::ReadBinaryFile(windows);
+    // File header, the first 16 bytes of the info header (size 16), then
+    // the colour table and the pixels as they were.
+    Bytes f(base.begin(), base.begin() + 30);
+    Set32(f, 14, 16);
+    f.insert(f.end(), base.begin() + 54, base.end());
+    Set32(f, 10, Get32(base, 10) - 24);
+    Set32(f, 2, static_cast<uint32_t>(f.size()));
+    const std::string file = Write(std::string("os2-") + c.name + ".bmp", f);
+    TRaster raster(file, 0);
+    ASSERT_EQ(raster.Status(), 1) << c.name;
+    EXPECT_EQ(raster.Image()->FStatus, 1) << c.name;
+    EXPECT_EQ(raster.Image()->XDpi(), 0) << c.name;
+    EXPECT_EQ(raster.Image()->YDpi(), 0) << c.name;
+    EXPECT_EQ(TRaster(windows, 0).GetDpi(), 300) << c.name;
+    const TLoaded loaded = Load(file);
+    EXPECT_EQ(loaded.decode_status, 1) << c.name;
+    EXPECT_EQ(loaded.rgb, MagickRgb(windows)) << c.name;
+  }
+}
+
 TEST_F(BmpScanTest, HeaderFactsResolutionAndPalette) {
   NEED_MAGICK();
   const std::string file = Path("dpi.bmp");
@@ -286,6 +570,11 @@ TEST_F(BmpScanTest, HostileHeadersGiveANegativeStatus) {
        kRasterCompressionUnsupported},
       {"shorter than the file header", [] { return Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}; },
        kRasterFileTooShort, 0},
+      {"run lengths beyond a whole image's block",
+       [&] {
+         return BuildBmp(128000, 128000, 8, BI_RLE8, grey2, {0, 1});
+       },
+       1, kRasterOutOfMemory},
   };
   for (const Case& c : cases) {
     const std::string file = Write("hostile.bmp", c.make());
@@ -298,6 +587,15 @@ TEST_F(BmpScanTest, HostileHeadersGiveANegativeStatus) {
     EXPECT_NE(RasterErrorText(status), RasterErrorText(kRasterInternalError)) << c.name;
     // Decoding what is there reads within the file (the sanitizers watch).
     Load(file);
+  }
+  // The run-length decoder itself refuses such a block before allocating.
+  {
+    TRaster raster(Write("huge-rle.bmp", BuildBmp(128000, 128000, 8, BI_RLE8, grey2, {0, 1})), 0);
+    const uint8_t* base = raster.MapForDecode();
+    const uint8_t* source = nullptr;
+    EXPECT_FALSE(raster.BeginDecode(base, source, 0, 0));
+    EXPECT_EQ(raster.DecodeStatus(), kRasterOutOfMemory);
+    raster.UnmapForDecode(base);
   }
   EXPECT_EQ(RasterErrorText(kRasterUnusualTiff), "Unübliches TIFF-Format");
   EXPECT_EQ(RasterErrorText(kRasterCompressionUnsupported),

@@ -108,7 +108,7 @@ int64_t ScanGifImage(TGifScanState& state, std::vector<std::unique_ptr<TRasterIn
   // whose colour 0 is the lighter one is delivered inverted, with a black
   // and white palette.
   if (bits == 1) {
-    info.FInverted = Luminance(info.Colors()[0]) > Luminance(info.Colors()[1]);
+    info.FInverted = BilevelInverted(info.Colors()[0], info.Colors()[1]);
     SetGreyPalette(*info.FHeader, true, 2);
   }
 

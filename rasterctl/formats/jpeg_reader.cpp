@@ -43,7 +43,9 @@ void ScanJpegFile(const std::string& FileName, TRasterInfo& info) {
 bool DecodeJpegImage(const std::string& FileName, TRasterInfo* info, TDecodeBuffer& Out) {
   if (!ImageCanBeDecoded(info, Out)) return false;
   JpegParams params;
-  HGLOBAL block = DecompressJPG(FileName.c_str(), &params, info->Width() + info->Height());
+  bool data_ended = false;
+  HGLOBAL block =
+      DecompressJPG(FileName.c_str(), &params, info->Width() + info->Height(), &data_ended);
   // The rows must be the ones the description promises.
   const int64_t rows_bytes = info->FFileRowBytes * info->Height();
   if (!TakeDecodedImage(block,
@@ -52,6 +54,8 @@ bool DecodeJpegImage(const std::string& FileName, TRasterInfo* info, TDecodeBuff
                             static_cast<int64_t>(GlobalSize(block)) >= rows_bytes,
                         Out))
     return false;
+  // A file cut short gives the rows that were there, and is damaged.
+  if (data_ended) Out.NoteDamage(kRasterUnusualTiff);
   // An 8-bit colour image brings its palette after the rows.
   if (!info->FGrey && info->BitCount() == 8 && Out.Size() >= rows_bytes + 768) {
     ReadPcxPalette(Out.Data() + rows_bytes, 768, 256, info->Colors());

@@ -91,6 +91,86 @@ TEST_F(JpegScanTest, ImageMagickJpegsLoadAsLibjpegDecodesThem) {
   EXPECT_EQ(raster.GetDpi(), 0);
 }
 
+// A JPEG file cut short: damaged (-14), with the rows that were there (the
+// rest is libjpeg's grey, as the peers show it).
+TEST_F(JpegScanTest, TruncatedFileIsDamagedWithTheRowsRead) {
+  NEED_MAGICK();
+  for (const char* options : {"-quality 90", "-quality 90 -interlace JPEG"}) {
+    const std::string whole = Path("whole.jpg");
+    ASSERT_TRUE(Magick(options, whole)) << options;
+    const Bytes data = test_support::ReadBinaryFile(whole);
+    const std::string cut = Write(
+        "cut.jpg", Bytes(data.begin(), data.begin() + static_cast<long>(data.size() * 2 / 3)));
+    int components = 0;
+    const Bytes decoded = LibjpegDecode(cut, components);
+    ASSERT_EQ(components, 3);
+    const TLoaded loaded = Load(cut);
+    EXPECT_EQ(loaded.image_status, 1) << options;
+    EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff) << options;
+    EXPECT_EQ(loaded.rgb, decoded) << options;
+    EXPECT_EQ(Load(whole).decode_status, 1) << options;
+  }
+}
+
+// Where the JFIF header names no unit, the resolution comes from the Exif
+// block, else from the Photoshop resolution, as ImageMagick reads them.
+TEST_F(JpegScanTest, ResolutionFromExifAndPhotoshopBlocks) {
+  NEED_MAGICK();
+  ASSERT_TRUE(Magick("-quality 80 -strip", Path("plain.jpg")));
+  const Bytes plain = test_support::ReadBinaryFile(Path("plain.jpg"));
+  // A segment after the start of image: marker, big-endian length, data.
+  auto with_segment = [&](uint8_t marker, const Bytes& body) {
+    Bytes f(plain.begin(), plain.begin() + 2);
+    f.push_back(0xFF);
+    f.push_back(marker);
+    PutBE16(f, static_cast<uint32_t>(body.size() + 2));
+    f.insert(f.end(), body.begin(), body.end());
+    f.insert(f.end(), plain.begin() + 2, plain.end());
+    return f;
+  };
+  // Exif: a big-endian TIFF structure whose first directory holds the
+  // resolutions (300 and 200 per inch) and the unit.
+  Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 3};
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+    PutBE16(exif, tag);
+    PutBE16(exif, type);
+    PutBE32(exif, 1);
+    PutBE32(exif, value);
+  };
+  entry(282, 5, 8 + 2 + 36 + 4);
+  entry(283, 5, 8 + 2 + 36 + 4 + 8);
+  entry(296, 3, 2u << 16);
+  PutBE32(exif, 0);
+  for (uint32_t v : {300u, 1u, 400u, 2u}) PutBE32(exif, v);
+  // Photoshop: resource 0x03ED, 150 by 75 per inch in 16.16 fixed point.
+  Bytes photoshop = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o',  'p',  ' ', '3',
+                     '.', '0', 0,   '8', 'B', 'I', 'M', 0x03, 0xED, 0,   0};
+  PutBE32(photoshop, 16);
+  for (uint32_t v : {150u << 16, 0x00010001u, 75u << 16, 0x00010001u}) PutBE32(photoshop, v);
+  struct Case {
+    const char* name;
+    Bytes file;
+    int x, y;
+  } cases[] = {{"exif.jpg", with_segment(0xE1, exif), 300, 200},
+               {"photoshop.jpg", with_segment(0xED, photoshop), 150, 75}};
+  for (const Case& c : cases) {
+    const std::string file = Write(c.name, c.file);
+    Bytes density;
+    ASSERT_TRUE(
+        Shell("identify -units PixelsPerInch -format '%[fx:round(resolution.x)] "
+              "%[fx:round(resolution.y)]' " +
+                  Quote(file),
+              &density));
+    EXPECT_EQ(std::string(density.begin(), density.end()),
+              std::to_string(c.x) + " " + std::to_string(c.y))
+        << c.name;
+    TRaster raster(file, 0);
+    EXPECT_EQ(raster.Image()->XDpi(), c.x) << c.name;
+    EXPECT_EQ(raster.Image()->YDpi(), c.y) << c.name;
+    EXPECT_EQ(Load(file).decode_status, 1) << c.name;
+  }
+}
+
 TEST_F(JpegScanTest, AFileLibjpegCannotReadHasNoSize) {
   Bytes junk = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
   junk.resize(64, 0x33);

@@ -25,6 +25,7 @@ void DescribeDocumentPage(TPageDocument& list, int32_t& PageIndex, TRasterInfo& 
   info.SetPelsPerMeter(ppm, ppm);
   info.FCompression = kCompNone;
   info.FDecodable = true;
+  info.FDamaged = list.PageDamaged;
   info.SetBitCount(bits);
   info.FGrey = !list.HasPalette && bits == 8;
   if (list.HasPalette) {

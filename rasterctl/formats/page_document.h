@@ -34,6 +34,9 @@ class TPageDocument {
   bool HasPalette = false;
   uint8_t PagePalette[1024] = {};  // blue, green, red, 0
   std::vector<uint8_t> PagePixels;
+  // An image of the page could not be decoded (it is left out) or only in
+  // part: the page is delivered, and its decode reports the damage.
+  bool PageDamaged = false;
   int64_t PageRowBytes() const { return (int64_t{PageWidth} * PageBits + 7) / 8; }
 };
 
@@ -45,5 +48,6 @@ using TPageDocumentOpener = std::shared_ptr<TPageDocument> (*)(TRasterEngine& En
 // Loads page PageIndex (modulo the page count; the index becomes the page
 // loaded) and describes its page raster in Info: rows of 1, 8 or 24 bits read
 // from the document's page pixels. A page that cannot be loaded keeps the
-// initial description, and its decode gives no rows.
+// initial description, and its decode gives no rows; a damaged page is
+// described as damaged, and its decode reports kRasterUnusualTiff.
 void DescribeDocumentPage(TPageDocument& Document, int32_t& PageIndex, TRasterInfo& Info);

@@ -93,6 +93,43 @@ TEST_F(PcxScanTest, ImageMagickAndHandMadePcxLoadAsImageMagickReadsThem) {
   EXPECT_EQ(raster.GetDpi(), 200);
 }
 
+// A PCX file cut short is damaged (-14), with the rows that were there.
+TEST_F(PcxScanTest, TruncatedFilesAreDamagedWithTheRowsRead) {
+  NEED_MAGICK();
+  ASSERT_TRUE(Magick("", "PCX:" + Path("whole24.pcx")));
+  ASSERT_TRUE(Magick("-colors 200 -type Palette", "PCX:" + Path("whole8.pcx")));
+  for (const char* name : {"whole24.pcx", "whole8.pcx"}) {
+    const Bytes whole = test_support::ReadBinaryFile(Path(name));
+    const Bytes reference = MagickRgb(Path(name));
+    ASSERT_EQ(reference.size(), size_t{kW} * kH * 3) << name;
+    // Cut in the middle of the image data (the 8-bit palette goes with it).
+    const Bytes cut(whole.begin(),
+                    whole.begin() + static_cast<long>(128 + (whole.size() - 128 - 769) / 2));
+    const std::string file = Write(std::string("cut-") + name, cut);
+    const TLoaded loaded = Load(file);
+    EXPECT_EQ(loaded.image_status, 1) << name;
+    EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff) << name;
+    ASSERT_EQ(loaded.rgb.size(), reference.size()) << name;
+    // The top rows are those of the whole file (the 8-bit ones through the
+    // initial palette, so only the 24-bit ones are compared).
+    if (std::string(name) == "whole24.pcx") {
+      const size_t top = size_t{kW} * 3 * 4;
+      EXPECT_TRUE(std::equal(reference.begin(), reference.begin() + static_cast<long>(top),
+                             loaded.rgb.begin()))
+          << name;
+    }
+  }
+  // An 8-bit file cut inside its palette: the rows are all there, but not
+  // the colours.
+  const Bytes whole = test_support::ReadBinaryFile(Path("whole8.pcx"));
+  for (size_t keep : {size_t{1}, size_t{2}, size_t{400}, size_t{768}}) {
+    const std::string file =
+        Write("cut-palette.pcx", Bytes(whole.begin(), whole.end() - static_cast<long>(769 - keep)));
+    EXPECT_EQ(Load(file).decode_status, kRasterUnusualTiff) << keep;
+  }
+  EXPECT_EQ(Load(Path("whole8.pcx")).decode_status, 1);
+}
+
 TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {
   const std::vector<RGBQUAD> ramp = [] {
     std::vector<RGBQUAD> p;

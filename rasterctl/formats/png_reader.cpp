@@ -2,9 +2,11 @@
 
 #include <png.h>
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/numbers.h"
@@ -93,6 +95,19 @@ bool ReadPngRows(TPngReader& r, uint8_t* target, int64_t stride, png_uint_32 wid
   if (setjmp(png_jmpbuf(r.png))) return false;
   const int depth = png_get_bit_depth(r.png, r.info);
   const int colour = png_get_color_type(r.png, r.info);
+  // A bilevel palette image is delivered in black and white (it is kept as
+  // a bilevel raster): of its two colours the darker is black.
+  png_colorp palette = nullptr;
+  int colours = 0;
+  if (colour == PNG_COLOR_TYPE_PALETTE && depth == 1 &&
+      png_get_PLTE(r.png, r.info, &palette, &colours) && colours >= 2) {
+    const RGBQUAD first{palette[0].blue, palette[0].green, palette[0].red, 0};
+    const RGBQUAD second{palette[1].blue, palette[1].green, palette[1].red, 0};
+    const bool second_dark = BilevelInverted(first, second);
+    png_color two[2] = {{0, 0, 0}, {255, 255, 255}};
+    if (second_dark) std::swap(two[0], two[1]);
+    png_set_PLTE(r.png, r.info, two, 2);
+  }
   // Palettes and low grey depths expanded, a transparent colour to an alpha
   // channel, grey to RGB, and an opaque alpha where the file has none: every
   // row arrives as RGBA of 8 bits, or of 16 bits for 16-bit files (which are
@@ -142,6 +157,12 @@ void ScanPngFile(const std::string& FileName, TRasterInfo& info) {
   info.SetWidth(HeaderSize(width));
   info.SetHeight(HeaderSize(height));
   info.FBitsPerPixel = depth;
+  // The physical pixel size, when given per metre (as the peers take it).
+  png_uint_32 x_ppm = 0, y_ppm = 0;
+  int unit = 0;
+  if (png_get_pHYs(reader.png, reader.info, &x_ppm, &y_ppm, &unit) &&
+      unit == PNG_RESOLUTION_METER && x_ppm <= INT32_MAX && y_ppm <= INT32_MAX)
+    info.SetPelsPerMeter(static_cast<int32_t>(x_ppm), static_cast<int32_t>(y_ppm));
   info.FGrey = colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA;
   if (info.FGrey) SetGreyPalette(*info.FHeader, true, 256);
   if (SizeInRange(info)) {

@@ -178,6 +178,57 @@ TEST_F(PngScanTest, PngsLoadAsImageMagickReadsThemOnWhite) {
   }
 }
 
+// A bilevel palette PNG is a bilevel page: of its two colours the darker is
+// black, whichever index it has (a blue and green page is no blank page).
+TEST_F(PngScanTest, BilevelPalettesMakeTheDarkerColourBlack) {
+  NEED_MAGICK();
+  const png_color blue{0, 0, 255}, green{0, 255, 0}, white{255, 255, 255}, black{0, 0, 0};
+  const std::vector<std::vector<png_color>> palettes = {
+      {blue, green}, {green, blue}, {black, white}, {white, black}};
+  auto bit = [](int x, int y, int) -> uint16_t { return (x / 3 + y / 2) % 2; };
+  int n = 0;
+  for (const std::vector<png_color>& palette : palettes) {
+    const std::string file = Path("two" + std::to_string(n++) + ".png");
+    ASSERT_TRUE(WritePng(file, kW, kH, 1, PNG_COLOR_TYPE_PALETTE, false, bit, palette));
+    const Bytes shown = MagickRgb(file);
+    ASSERT_EQ(shown.size(), size_t{kW} * kH * 3);
+    const auto luminance = [](const png_color& c) {
+      return 299 * c.red + 587 * c.green + 114 * c.blue;
+    };
+    const png_color& dark = luminance(palette[1]) < luminance(palette[0]) ? palette[1] : palette[0];
+    Bytes expected;
+    for (size_t i = 0; i < shown.size(); i += 3) {
+      const bool is_dark =
+          shown[i] == dark.red && shown[i + 1] == dark.green && shown[i + 2] == dark.blue;
+      expected.insert(expected.end(), 3, is_dark ? 0 : 255);
+    }
+    const TLoaded loaded = Load(file);
+    EXPECT_EQ(loaded.decode_status, 1) << n;
+    EXPECT_EQ(loaded.rgb, expected) << n;
+  }
+}
+
+// The resolution of the pHYs chunk (pixels per metre), as ImageMagick reads it.
+TEST_F(PngScanTest, ResolutionComesFromThePhysicalPixelSize) {
+  NEED_MAGICK();
+  ASSERT_TRUE(Magick("-units PixelsPerInch -density 300x200", Path("dpi.png")));
+  Bytes density;
+  ASSERT_TRUE(
+      Shell("identify -units PixelsPerInch -format '%[fx:round(resolution.x)] "
+            "%[fx:round(resolution.y)]' " +
+                Quote(Path("dpi.png")),
+            &density));
+  EXPECT_EQ(std::string(density.begin(), density.end()), "300 200");
+  TRaster raster(Path("dpi.png"), 0);
+  EXPECT_EQ(raster.Image()->XDpi(), 300);
+  EXPECT_EQ(raster.Image()->YDpi(), 200);
+  EXPECT_EQ(raster.GetDpi(), 200);
+  // Without the chunk, or with an aspect ratio only: no resolution.
+  ASSERT_TRUE(WritePng(Path("plain.png"), 4, 4, 8, PNG_COLOR_TYPE_GRAY, false,
+                       [](int, int, int) -> uint16_t { return 7; }));
+  EXPECT_EQ(TRaster(Path("plain.png"), 0).GetDpi(), 0);
+}
+
 TEST_F(PngScanTest, DamagedAndOversizedPngs) {
   // A bare header chunk (with a correct check sum) and the end chunk.
   auto header_only = [](uint32_t w, uint32_t h) {

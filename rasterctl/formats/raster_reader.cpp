@@ -49,6 +49,7 @@ void TRaster::ReadSignature() {
   FFormat = 0;
   FFormatName.clear();
   FBigEndian = false;
+  FBigTiff = false;
   uint8_t b[4] = {};
   TFileHead facts;
   const int32_t status = ReadFileHead(FFileName, b, sizeof b, facts);
@@ -72,8 +73,11 @@ void TRaster::ReadSignature() {
   if ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M')) {
     FBigEndian = b[0] == 'M';
     word = FBigEndian ? (b[2] << 8 | b[3]) : (b[2] | b[3] << 8);
-    // Only the TIFF value may follow a byte-order mark (a BigTIFF or a
-    // stray word is no format of ours).
+    // Only the TIFF values may follow a byte-order mark: 42, or 43 for a
+    // BigTIFF (a TIFF of 64-bit offsets); a stray word is no format of ours.
+    constexpr int kBigTiffVersion = 43;
+    FBigTiff = word == kBigTiffVersion;
+    if (FBigTiff) word = kSignatureTiff;
     if (word != kSignatureTiff) word = 0;
   } else if (b[0] == 0x0A) {
     word = kSignaturePcx;
@@ -146,7 +150,10 @@ void TRaster::ScanJbig2() {
   ScanJbig2File(FFileName, *FImages[0], FDecode);
 }
 void TRaster::ScanTiff() {
-  ScanTiffFile(FFileName, FBigEndian, FImages, FStatus);
+  if (FBigTiff)
+    ScanBigTiffFile(FFileName, FImages, FStatus);
+  else
+    ScanTiffFile(FFileName, FBigEndian, FImages, FStatus);
 }
 
 bool TRaster::DecodeJpeg() {
@@ -257,8 +264,13 @@ void TRaster::DescribeImage(int32_t index) {
     case kSignatureJpeg:
       info.FFileRowBytes = RowBytesAligned(width, info.FBitsPerPixel, 8);
       break;
-    default:  // BMP, GIF, PNG
-      info.FFileRowBytes = RowBytesAligned(width, info.FBitsPerPixel, 32);
+    default:  // BMP, GIF, PNG; BMP run lengths are decoded to one index per byte
+      info.FFileRowBytes =
+          RowBytesAligned(width,
+                          info.FCompression == kCompBmpRle8 || info.FCompression == kCompBmpRle4
+                              ? 8
+                              : info.FBitsPerPixel,
+                          32);
       break;
   }
   // 9. Bytes of a delivered row.
@@ -350,13 +362,15 @@ bool TRaster::NeedsLibTiff(int32_t index) const {
 }
 
 int64_t TRaster::GetIfdOffset(int32_t index) const {
-  if (FFormat != kSignatureTiff || index < 0 || index >= static_cast<int32_t>(FImages.size()))
+  if (FFormat != kSignatureTiff || FBigTiff || index < 0 ||
+      index >= static_cast<int32_t>(FImages.size()))
     return -1;
   return FImages[index]->FTif.FIfdOffset;
 }
 
 int64_t TRaster::GetNextIfdLinkPos(int32_t index) const {
-  if (FFormat != kSignatureTiff || index < 0 || index >= static_cast<int32_t>(FImages.size()))
+  if (FFormat != kSignatureTiff || FBigTiff || index < 0 ||
+      index >= static_cast<int32_t>(FImages.size()))
     return -1;
   return FImages[index]->FTif.FNextLinkPos;
 }
@@ -439,13 +453,9 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
       FDecode.NoteDamage(kRasterUnusualTiff);
       return false;
     }
-    strip_length = std::max<int64_t>(count, 0);
-    if (strip_length > FMap.Size() - offset) {
-      // A count cut to the file size stands for "up to the end"; any other
-      // count that runs past the end is damage.
-      if (strip_length < FMap.Size()) FDecode.NoteDamage(kRasterUnusualTiff);
-      strip_length = FMap.Size() - offset;
-    }
+    // A count that runs past the end takes what the file holds; the
+    // decoders report the rows that are missing.
+    strip_length = std::min(std::max<int64_t>(count, 0), FMap.Size() - offset);
     strip_data = file_base + offset;
     return true;
   };
@@ -511,6 +521,11 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
       UnmapForDecode(file_base);
       if (DecodeJpeg()) use_buffer(FDecode.Data());
       break;
+    case kCompBmpRle8:
+    case kCompBmpRle4:
+      if (!locate_strip()) return false;
+      if (DecodeBmpRunLengths(strip_data, strip_length, *info, FDecode)) use_buffer(FDecode.Data());
+      break;
     case kCompGif:
       UnmapForDecode(file_base);
       if (DecodeGifFrame() && info->FBitsPerPixel >= 0 && info->FBitsPerPixel <= 8)
@@ -549,6 +564,7 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       result =
           CCITTDecodeRow1D(state, dest, source, width, fill_order, info->FCompression == kCompG3,
                            info->FCompression == kCompHuffman, decode);
+      if (state.CCITTStatus == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
       break;
     }
     case kCompG4:
@@ -557,6 +573,7 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       const bool g3 = info->FCompression == kCompG3TwoD;
       result = CCITTDecodeRow2D(state, dest, source, width, fill_order, g3, false, g3);
       std::memcpy(state.CCITTRefRow.data(), dest, static_cast<size_t>((width + 7) / 8));
+      if (state.CCITTStatus == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
       break;
     }
     default: {
@@ -570,6 +587,8 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
         case kCompGif:
         case kCompPng:
         case kCompJbig2:
+        case kCompBmpRle8:
+        case kCompBmpRle4:
           format.Compression = kCompBmp;
           break;
         default:
@@ -577,7 +596,9 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
           break;
       }
       format.Width = width;
-      format.BitCount = info->FBitsPerPixel;
+      // Run lengths are decoded into one index per byte.
+      const bool runs = info->FCompression == kCompBmpRle8 || info->FCompression == kCompBmpRle4;
+      format.BitCount = runs ? 8 : info->FBitsPerPixel;
       format.BitsPerSample = info->FBitsPerSample;
       format.SamplesPerPixel = info->FSamplesPerPixel;
       format.Separated = info->FCmyk;

@@ -39,7 +39,7 @@ class TRaster {
   TRaster(const TRaster&) = delete;
   TRaster& operator=(const TRaster&) = delete;
 
-  // Sets FFormat, FFormatName, FBigEndian and FStatus (1, kRasterFileNotFound,
+  // Sets FFormat, FFormatName, FBigEndian, FBigTiff and FStatus (1, kRasterFileNotFound,
   // kRasterIoError when it cannot be opened, kRasterUnknownFormat,
   // kRasterFileTooShort).
   void ReadSignature();
@@ -62,7 +62,8 @@ class TRaster {
   double GetSquareHeight() const;
   // The file is TIFF and description index has a status other than 1.
   bool NeedsLibTiff(int32_t index) const;
-  // TIFF directory position of description index; -1 otherwise.
+  // TIFF directory position of description index; -1 otherwise (and for
+  // BigTIFF, whose directories the TIFF tools cannot rewrite).
   int64_t GetIfdOffset(int32_t index) const;
   int64_t GetNextIfdLinkPos(int32_t index) const;
 
@@ -71,6 +72,7 @@ class TRaster {
   int Format() const { return FFormat; }
   const std::string& FormatName() const { return FFormatName; }
   bool BigEndian() const { return FBigEndian; }
+  bool BigTiff() const { return FBigTiff; }
   // The selected description; null without descriptions.
   TRasterInfo* Image() const;
   const std::vector<std::unique_ptr<TRasterInfo>>& Images() const { return FImages; }
@@ -138,6 +140,7 @@ class TRaster {
   std::string FFormatName;
   int32_t FStatus = 1;
   bool FBigEndian = false;
+  bool FBigTiff = false;  // a TIFF file with 64-bit offsets ("II" or "MM", then 43)
 
  private:
   void DescribeImage(int32_t index);

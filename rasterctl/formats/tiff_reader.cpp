@@ -44,6 +44,7 @@ int TiffTagType(int tag, int type) {
     case 296:
     case 317:
     case 320:
+    case 339:
       return 3;
     case 282:
     case 283:
@@ -65,6 +66,33 @@ uint32_t TiffTagCount(int tag, uint32_t count) {
       return count;
     default:
       return 1;
+  }
+}
+
+// The tags the scanner takes.
+bool TiffTagRead(int tag) {
+  switch (tag) {
+    case 256:
+    case 257:
+    case 258:
+    case 259:
+    case 262:
+    case 266:
+    case 273:
+    case 277:
+    case 278:
+    case 279:
+    case 282:
+    case 283:
+    case 284:
+    case 292:
+    case 296:
+    case 317:
+    case 320:
+    case 339:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -96,6 +124,7 @@ struct TDirValues {
   int16_t Predictor = 1;
   uint32_t ColorMapOffset = 0;
   uint32_t ColorMapCount = 0;
+  uint16_t SampleFormat = 1;  // 1 unsigned integers, 2 signed, 3 floating point
 };
 
 bool Read16(TTiffSource& src, bool big_endian, uint16_t& v) {
@@ -176,6 +205,9 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
     src.Seek(ifd);
     uint16_t entries = 0;
     if (!Read16(src, be, entries)) damaged = true;
+    // A tag written twice counts once, with its first value (as libtiff
+    // takes it).
+    std::vector<uint16_t> taken;
     for (uint32_t k = 0; k < entries; ++k) {
       TTagEntry e;
       if (!src.Read(&e, sizeof e)) {
@@ -183,9 +215,14 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
         break;
       }
       if (be) SwapTiffEntry(e);
+      const uint32_t stored_count = e.Count;
       e.Type = static_cast<uint16_t>(TiffTagType(e.Tag, e.Type));
       e.Count = TiffTagCount(e.Tag, e.Count);
       const uint16_t v16 = static_cast<uint16_t>(e.Value & 0xFFFF);
+      if (TiffTagRead(e.Tag)) {
+        if (std::find(taken.begin(), taken.end(), e.Tag) != taken.end()) continue;
+        taken.push_back(e.Tag);
+      }
       switch (e.Tag) {
         case 256:
           d.Width = e.Value;
@@ -246,6 +283,18 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
           d.ColorMapOffset = e.Value;
           d.ColorMapCount = e.Count;
           break;
+        case 339: {
+          // One value per sample: in the field for up to two, else at the
+          // offset; the first one counts.
+          std::vector<int64_t> formats;
+          if (stored_count <= 2)
+            d.SampleFormat = v16;
+          else if (ReadOffsetArray(src, be, e.Value, 3, 1, formats))
+            d.SampleFormat = static_cast<uint16_t>(formats[0]);
+          else
+            damaged = true;
+          break;
+        }
         default:
           break;
       }
@@ -338,9 +387,21 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
                       d.Compression == 32946;
     const bool ccitt = d.Compression >= 2 && d.Compression <= 4;
 
-    // 11. Inversion: the CCITT decoders deliver 1 for white, the others the
-    // stored bits.
-    if (info.FBitsPerPixel == 1) info.FInverted = ccitt ? d.Photometric == 1 : d.Photometric == 0;
+    // 11. Inversion: the CCITT decoders deliver 1 for white (a stored 0),
+    // the others the stored bits. A bilevel palette follows the rule of two
+    // colours: the darker one is black.
+    if (info.FBitsPerPixel == 1) {
+      bool zero_is_white = d.Photometric == 0;
+      if (d.Photometric == 3) {
+        RGBQUAD two[2] = {};
+        src.Seek(d.ColorMapOffset);
+        if (d.ColorMapCount == 6 && ReadTiffColorMap(src, be, 1, two))
+          zero_is_white = BilevelInverted(two[0], two[1]);
+        else
+          damaged = true;
+      }
+      info.FInverted = ccitt ? !zero_is_white : zero_is_white;
+    }
     // 12.
     info.FGrey = bits >= 2 && (d.Photometric == 0 || d.Photometric == 1);
 
@@ -373,9 +434,12 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
       const bool samples_ok =
           ((d.Photometric == 0 || d.Photometric == 1 || d.Photometric == 3) && spp == 1) ||
           (d.Photometric == 2 && (spp == 3 || spp == 4)) || (d.Photometric == 5 && spp == 4);
+      // Samples other than unsigned integers (floating point, signed) are
+      // left to libtiff, which refuses what it cannot show.
       const bool unusual =
-          bpp == 0 || d.Planar != 1 || !predictor_ok || (d.FillOrder != 1 && !ccitt) || bits == 0 ||
-          bits > 32 || (spp != 1 && spp != 3 && spp != 4) || !samples_ok || (ccitt && bpp != 1) ||
+          bpp == 0 || d.SampleFormat != 1 || d.Planar != 1 || !predictor_ok ||
+          (d.FillOrder != 1 && !ccitt) || bits == 0 || bits > 32 ||
+          (spp != 1 && spp != 3 && spp != 4) || !samples_ok || (ccitt && bpp != 1) ||
           (d.Width <= static_cast<uint32_t>(kRasterMaxDimension) &&
            RowBytesAligned(d.Width, bpp, 8) > static_cast<int64_t>(kScratchRowBytes));
       if (unusual || damaged) info.FStatus = kRasterUnusualTiff;
@@ -404,12 +468,19 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
     }
     for (size_t j = 0; j < counts.size(); ++j) {
       int64_t& c = counts[j];
-      // Strips that start or end beyond the file.
-      if (d.HaveOffsets && (offsets[j] >= file_size || (c >= 1 && offsets[j] + c > file_size)))
-        damaged = true;
+      // Strips that start beyond the file. A strip whose count runs past the
+      // end is decoded from what the file holds: the decoder tells whether
+      // rows are missing.
+      if (d.HaveOffsets && offsets[j] >= file_size) damaged = true;
       if (c < 1) c = file_size;
       c = std::min(c, file_size);
     }
+    // LZW of the old form (before 1990: codes least significant bit first,
+    // without early change) begins with a clear code in that bit order;
+    // libtiff reads it.
+    if (d.Compression == 5 && info.FStatus == 1 && offsets[0] >= 0 && offsets[0] + 2 <= file_size &&
+        base[offsets[0]] == 0 && (base[offsets[0] + 1] & 1))
+      info.FStatus = kRasterUnusualTiff;
     info.FDamaged = damaged;
     info.FTif.FStripCount = static_cast<int32_t>(offsets.size());
     info.FStripOffsets = std::move(offsets);
@@ -421,13 +492,74 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
       break;
     }
     if (next == 0 || next >= file_size || index >= kMaxTiffDirectories) break;
-    if (seen.count(next)) {
-      FStatus = kRasterUnusualTiff;  // the chain points back
-      break;
-    }
+    // A chain that points back ends there: the pages before are kept.
+    if (seen.count(next)) break;
     FImages.push_back(std::make_unique<TRasterInfo>());
     ifd = next;
   }
+}
+
+namespace {
+
+// libtiff opened quietly; null when it cannot open the file.
+TIFF* OpenQuietly(const std::string& file_name, int64_t max_allocation) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiffHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiffHandler, nullptr);
+  // Single allocations of libtiff for damaged tags stay within reason.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, max_allocation);
+  TIFF* tif = TIFFOpenExt(file_name.c_str(), "r", options);
+  TIFFOpenOptionsFree(options);
+  return tif;
+}
+
+}  // namespace
+
+void ScanBigTiffFile(const std::string& FileName,
+                     std::vector<std::unique_ptr<TRasterInfo>>& FImages, int32_t& FStatus) {
+  TIFF* tif = OpenQuietly(FileName, int64_t{64} << 20);
+  if (!tif) {
+    FStatus = kRasterIoError;
+    return;
+  }
+  for (int32_t index = 0;; ++index) {
+    TRasterInfo& info = *FImages.back();
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 1, samples = 1, photometric = 0, compression = 1, unit = RESUNIT_INCH;
+    float x_res = 0, y_res = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    info.SetWidth(static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX)));
+    info.SetHeight(static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX)));
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x_res) &&
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y_res) && unit != RESUNIT_NONE && x_res > 0 &&
+        y_res > 0 && x_res < 1e6 && y_res < 1e6) {
+      const double factor = unit == RESUNIT_CENTIMETER ? 100 : 100 / 2.54;
+      info.SetPelsPerMeter(RoundHalfEven(x_res * factor), RoundHalfEven(y_res * factor));
+    }
+    info.FBitsPerSample = bits;
+    info.FSamplesPerPixel = samples;
+    info.FBitsPerPixel = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_SEPARATED ||
+                                 photometric == PHOTOMETRIC_YCBCR ||
+                                 photometric == PHOTOMETRIC_CIELAB
+                             ? bits * samples
+                             : bits;
+    info.SetBitCount(info.FBitsPerPixel == 1 ? 1 : samples == 1 ? 8 : 24);
+    info.FCmyk = photometric == PHOTOMETRIC_SEPARATED;
+    info.FGrey = bits >= 2 && photometric <= PHOTOMETRIC_MINISBLACK;
+    info.FCompression = compression;
+    info.FCompressionName = CompressionName(compression);
+    // The layout is libtiff's to read.
+    info.FStatus = kRasterUnusualTiff;
+    if (index >= kMaxTiffDirectories || !TIFFReadDirectory(tif)) break;
+    FImages.push_back(std::make_unique<TRasterInfo>());
+  }
+  TIFFClose(tif);
 }
 
 bool DecodeLzwStrip(const uint8_t* data, int64_t length, int64_t expected, int64_t row_bytes,
@@ -503,13 +635,8 @@ bool ReadTiffRgbaImage(const std::string& file_name, int32_t index, const TRaste
     out.NoteDamage(kRasterOutOfMemory);
     return false;
   }
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiffHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiffHandler, nullptr);
   // Single allocations of libtiff for damaged tags stay within the image.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, std::max<int64_t>(size, 64 << 20));
-  TIFF* tif = TIFFOpenExt(file_name.c_str(), "r", options);
-  TIFFOpenOptionsFree(options);
+  TIFF* tif = OpenQuietly(file_name, std::max<int64_t>(size, 64 << 20));
   if (!tif) return false;
   bool ok = false;
   char message[1024] = {};

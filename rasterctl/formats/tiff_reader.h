@@ -15,9 +15,17 @@
 // Describes every directory of the file into Images (the first description
 // is already there; one is appended per further directory). FileStatus
 // becomes kRasterIoError when the file cannot be mapped and
-// kRasterUnusualTiff when the directory chain overlaps or loops.
+// kRasterUnusualTiff when the directory chain overlaps. A chain that points
+// back to a directory read before ends there.
 void ScanTiffFile(const std::string& FileName, bool BigEndian,
                   std::vector<std::unique_ptr<TRasterInfo>>& Images, int32_t& FileStatus);
+
+// The same for a BigTIFF file (64-bit offsets), whose directories libtiff
+// reads: every image is described from its tags and read through libtiff
+// (image status kRasterUnusualTiff). FileStatus becomes kRasterIoError when
+// libtiff cannot open the file.
+void ScanBigTiffFile(const std::string& FileName, std::vector<std::unique_ptr<TRasterInfo>>& Images,
+                     int32_t& FileStatus);
 
 // The strip of Length bytes at Data decoded into the buffer; expected is the
 // strip's bytes of rows, row_bytes one row of them. A strip that gives fewer

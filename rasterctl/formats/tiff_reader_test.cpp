@@ -14,6 +14,7 @@
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
+#include "rasterctl/formats/scan_fixture_test_support.h"
 #include "rasterctl/formats/tiff_test_support.h"
 
 extern "C" int tiff_reader_fuzz_FuzzOne(const uint8_t* data, size_t size);
@@ -55,11 +56,14 @@ TEST_F(TRasterFixture, SignatureRecognisesFormatsByTheirFirstBytes) {
     int32_t Status;
     int Format;
     bool BigEndian;
+    bool BigTiff = false;
   } cases[] = {
       {{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0}, 1, kSignatureTiff, false},
       {{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0}, 1, kSignatureTiff, true},
       {{'M', 'M', 42, 0, 0, 0, 0, 8, 0, 0}, kRasterUnknownFormat, 0, true},
-      {{'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0}, kRasterUnknownFormat, 0, false},
+      {{'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0}, 1, kSignatureTiff, false, true},
+      {{'M', 'M', 0, 43, 0, 8, 0, 0, 0, 0}, 1, kSignatureTiff, true, true},
+      {{'I', 'I', 44, 0, 8, 0, 0, 0, 0, 0}, kRasterUnknownFormat, 0, false},
       {{0x0A, 0x77, 1, 8, 0, 0, 0, 0, 0, 0}, 1, kSignaturePcx, false},
       {{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, 1, kSignatureBmp, false},
       {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, 1, kSignatureGif, false},
@@ -84,6 +88,7 @@ TEST_F(TRasterFixture, SignatureRecognisesFormatsByTheirFirstBytes) {
     if (c.Status == 1) {
       EXPECT_EQ(r.Format(), c.Format) << n;
       EXPECT_EQ(r.BigEndian(), c.BigEndian) << n;
+      EXPECT_EQ(r.BigTiff(), c.BigTiff) << n;
     }
   }
   TRaster folder(folder_.Path(), 0, engine_);
@@ -128,6 +133,39 @@ TEST_F(TRasterFixture, LibTiffMatrixLoadsWithLibTiffsPixels) {
         if (!(d.Pixels[i] == expected[i])) ++differing;
       EXPECT_EQ(differing, 0u) << label;
     }
+  }
+}
+
+// BigTIFF (64-bit offsets) in either byte order: every page is described
+// from its tags and read through libtiff, with libtiff's pixels. Its
+// directories have no positions the TIFF tools could rewrite.
+TEST_F(TRasterFixture, BigTiffPagesLoadThroughLibTiff) {
+  std::vector<TPage> pages = {MakePage(1, COMPRESSION_CCITTFAX4), MakePage(8, COMPRESSION_LZW),
+                              MakePage(24, COMPRESSION_DEFLATE)};
+  pages[1].Width = 50;
+  pages[2].Dpi = 150;
+  for (bool big_endian : {false, true}) {
+    const std::string path = Path("big.tif");
+    ASSERT_TRUE(WriteTiff(path, pages, big_endian, true));
+    TRaster r(path, 0, engine_);
+    ASSERT_EQ(r.Status(), 1) << big_endian;
+    EXPECT_TRUE(r.BigTiff());
+    ASSERT_EQ(r.GetImageCount(), 3) << big_endian;
+    for (int i = 0; i < 3; ++i) {
+      r.SetImageIndex(i);
+      EXPECT_TRUE(r.NeedsLibTiff(i)) << i;
+      EXPECT_EQ(r.GetWidth(), pages[static_cast<size_t>(i)].Width) << i;
+      EXPECT_EQ(r.GetDpi(), pages[static_cast<size_t>(i)].Dpi) << i;
+      EXPECT_EQ(r.Image()->FFileBitsPerPixel, pages[static_cast<size_t>(i)].Bits) << i;
+      EXPECT_EQ(r.GetIfdOffset(i), -1) << i;
+      EXPECT_EQ(r.GetNextIfdLinkPos(i), -1) << i;
+      int w = 0, h = 0;
+      const std::vector<TRgb> expected = LibTiffPixels(path, i, &w, &h);
+      const TDecoded d = DecodeWithReader(r);
+      EXPECT_EQ(d.Status, 1) << i;
+      EXPECT_TRUE(d.Pixels == expected) << i;
+    }
+    EXPECT_EQ(r.GetFormatText(0).substr(0, 6), "*TIFF ");
   }
 }
 
@@ -315,6 +353,159 @@ TEST_F(TRasterFixture, DirectoryDefaultsAndRules) {
   }
 }
 
+// Bilevel palette images: of the two colours the darker is black, in either
+// order and through either decoder (the CCITT decoders deliver the code's
+// white, the others the stored bits).
+TEST_F(TRasterFixture, BilevelPaletteMakesTheDarkerColourBlack) {
+  const TRgb blue{0, 0, 255}, green{0, 255, 0}, white{255, 255, 255}, black{0, 0, 0};
+  const TRgb grey{60, 60, 60};
+  const std::vector<std::vector<TRgb>> palettes = {
+      {blue, green}, {green, blue}, {white, black}, {black, white}, {white, grey}};
+  int n = 0;
+  for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_CCITTFAX4}) {
+    for (const std::vector<TRgb>& colours : palettes) {
+      TPage page = MakePage(1, compression);
+      page.Palette = true;
+      page.Colours = colours;
+      const std::string path = Path("pal1-" + std::to_string(n++) + ".tif");
+      ASSERT_TRUE(WriteTiff(path, {page}, false));
+      int w = 0, h = 0;
+      const std::vector<TRgb> shown = LibTiffPixels(path, 0, &w, &h);
+      ASSERT_EQ(shown.size(), size_t{77} * 41);
+      const auto luminance = [](const TRgb& c) { return 299 * c.R + 587 * c.G + 114 * c.B; };
+      const TRgb& dark = luminance(colours[1]) < luminance(colours[0]) ? colours[1] : colours[0];
+      TRaster r(path, 0, engine_);
+      ASSERT_EQ(r.Image()->FStatus, 1) << n;
+      const TDecoded d = DecodeWithReader(r);
+      EXPECT_EQ(d.Status, 1) << n;
+      ASSERT_EQ(d.Pixels.size(), shown.size()) << n;
+      size_t wrong = 0;
+      for (size_t i = 0; i < shown.size(); ++i)
+        if (!(d.Pixels[i] == (shown[i] == dark ? black : white))) ++wrong;
+      EXPECT_EQ(wrong, 0u) << compression << " palette " << n;
+    }
+  }
+}
+
+// A tag written twice counts with its first value, as libtiff takes it.
+TEST_F(TRasterFixture, TagWrittenTwiceKeepsItsFirstValue) {
+  const std::vector<uint8_t> rows = {0x0F, 0x0F, 0xF0, 0xF0, 0x3C, 0x3C, 0xFF, 0x00};
+  std::vector<TEntry> e = PlainEntries(8, 8);
+  e.insert(e.begin() + 1, {256, 3, 1, 8});  // a second width of 8
+  e.insert(e.begin() + 3, {257, 3, 1, 8});  // a second height of 8
+  e.push_back({262, 3, 1, 0});              // a second photometric
+  const std::string path = WriteBytes("twice.tif", BuildTiff(rows, {{e}}));
+  int w = 0, h = 0;
+  const std::vector<TRgb> expected = LibTiffPixels(path, 0, &w, &h);
+  ASSERT_EQ(w, 16);
+  ASSERT_EQ(h, 4);
+  TRaster r(path, 0, engine_);
+  EXPECT_EQ(r.GetWidth(), 16);
+  EXPECT_EQ(r.GetHeight(), 4);
+  EXPECT_FALSE(r.Image()->FInverted);
+  const TDecoded d = DecodeWithReader(r);
+  EXPECT_EQ(d.Status, 1);
+  EXPECT_TRUE(d.Pixels == expected);
+}
+
+// Samples of 12 bits give their high 8 bits, in either byte order; CMYK of
+// 16 bits keeps its black. libtiff's RGBA interface takes neither, so
+// ImageMagick is the peer: it scales 12-bit samples (one step from the high
+// bits) and converts CMYK at 16 bits (two steps from the conversion of the
+// high bytes).
+TEST_F(TRasterFixture, TwelveBitGreyAndSixteenBitCmykAsImageMagickReadsThem) {
+  if (!scan_test::OnPath("convert")) GTEST_SKIP() << "ImageMagick's convert is not on PATH";
+  int n = 0;
+  for (bool big_endian : {false, true}) {
+    for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+      TPage grey = MakePage(12, compression);
+      TPage cmyk = MakePage(64, compression);
+      cmyk.Cmyk = true;
+      for (const TPage& page : {grey, cmyk}) {
+        const std::string label = std::to_string(page.Bits) + " bits " +
+                                  std::to_string(compression) + (big_endian ? " MM" : " II");
+        const std::string path = Path("wide" + std::to_string(n++) + ".tif");
+        ASSERT_TRUE(WriteTiff(path, {page}, big_endian)) << label;
+        TRaster r(path, 0, engine_);
+        ASSERT_EQ(r.Image()->FStatus, 1) << label;
+        const TDecoded d = DecodeWithReader(r);
+        EXPECT_EQ(d.Status, 1) << label;
+        const scan_test::Bytes magick = scan_test::MagickRgb(path);
+        ASSERT_EQ(magick.size(), d.Pixels.size() * 3) << label;
+        const int tolerance = page.Cmyk ? 2 : 1;
+        size_t far = 0, wrong = 0;
+        for (size_t i = 0; i < d.Pixels.size(); ++i) {
+          const int x = static_cast<int>(i % page.Width), y = static_cast<int>(i / page.Width);
+          const TRgb& p = d.Pixels[i];
+          const uint8_t* m = magick.data() + 3 * i;
+          if (std::abs(p.R - m[0]) > tolerance || std::abs(p.G - m[1]) > tolerance ||
+              std::abs(p.B - m[2]) > tolerance)
+            ++far;
+          // Our own rule: the high 8 bits; CMYK as (255 - ink) * (255 - black) / 255.
+          TRgb own;
+          if (page.Cmyk) {
+            const auto level = [&](int c) {
+              const uint32_t k = CmykSample(page, x, y, 3) >> 8;
+              return static_cast<uint8_t>((255 - (CmykSample(page, x, y, c) >> 8)) * (255 - k) /
+                                          255);
+            };
+            own = {level(0), level(1), level(2)};
+          } else {
+            const uint8_t v = static_cast<uint8_t>(Sample(page, x, y) >> 4);
+            own = {v, v, v};
+          }
+          if (!(p == own)) ++wrong;
+        }
+        EXPECT_EQ(far, 0u) << label;
+        EXPECT_EQ(wrong, 0u) << label;
+      }
+    }
+  }
+}
+
+// Floating-point samples are not read as integers: libtiff refuses them, and
+// so does the load (-5), as for ImageMagick's float files.
+TEST_F(TRasterFixture, FloatingPointSamplesAreRefused) {
+  std::vector<std::string> files;
+  {
+    const std::string path = Path("float32.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<float> row(8);
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (int x = 0; x < 8; ++x) row[static_cast<size_t>(x)] = static_cast<float>(x) / 7.0f;
+      TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    files.push_back(path);
+  }
+  if (scan_test::OnPath("convert")) {
+    const std::string path = Path("float-rgb.tif");
+    // ImageMagick warns about a tag of its own writing and fails; the file
+    // is written.
+    scan_test::Shell(
+        "convert -size 20x10 gradient:red-blue -depth 32 -define "
+        "quantum:format=floating-point -compress none " +
+        scan_test::Quote(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    files.push_back(path);
+  }
+  for (const std::string& path : files) {
+    TRaster r(path, 0, engine_);
+    ASSERT_EQ(r.Status(), 1) << path;
+    EXPECT_TRUE(r.NeedsLibTiff(0)) << path;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, kRasterCompressionUnsupported) << path;
+  }
+}
+
 TEST_F(TRasterFixture, SixteenBitPaletteTakesEvery256thColour) {
   const std::string path = Path("pal16.tif");
   {
@@ -379,7 +570,6 @@ TEST_F(TRasterFixture, DamagedStripsGiveUnusualTiffStatus) {
     int64_t Count;   // -1: data size
   } cases[] = {
       {"offset beyond the file", rows, 1, 100000, 8},
-      {"count beyond the file", rows, 1, -1, 5000},
       {"lzw output beyond the strip", LzwCode(twice), 5, -1, -1},
       {"lzw output short of the strip", LzwCode(std::vector<uint8_t>(3, 1)), 5, -1, -1},
       {"deflate output beyond the strip", DeflateCode(twice), 32946, -1, -1},
@@ -405,14 +595,128 @@ TEST_F(TRasterFixture, DamagedStripsGiveUnusualTiffStatus) {
   EXPECT_EQ(DecodeWithReader(r).Status, 1);
 }
 
+// LZW of the old form (codes least significant bit first), as libtiff
+// still reads it: recognised by its first code and read through libtiff.
+// The code here is the simplest there is: a clear code, then every byte as
+// a literal, with a clear code before the table reaches 9 bits' end.
+std::vector<uint8_t> OldStyleLzw(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out;
+  uint32_t accumulator = 0;
+  int held = 0;
+  auto put = [&](uint32_t code) {
+    accumulator |= code << held;
+    held += 9;
+    while (held >= 8) {
+      out.push_back(static_cast<uint8_t>(accumulator));
+      accumulator >>= 8;
+      held -= 8;
+    }
+  };
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (i % 200 == 0) put(256);
+    put(data[i]);
+  }
+  put(257);
+  if (held > 0) out.push_back(static_cast<uint8_t>(accumulator));
+  return out;
+}
+
+TEST_F(TRasterFixture, OldStyleLzwIsReadThroughLibTiff) {
+  constexpr uint32_t w = 37, h = 23;
+  std::vector<uint8_t> pixels(w * h);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 251);
+  const std::vector<uint8_t> code = OldStyleLzw(pixels);
+  ASSERT_EQ(code[0], 0);
+  ASSERT_EQ(code[1] & 1, 1);
+  const std::vector<TEntry> e = {{256, 3, 1, w}, {257, 3, 1, h},
+                                 {258, 3, 1, 8}, {259, 3, 1, 5},
+                                 {262, 3, 1, 1}, {273, 4, 1, 8},
+                                 {278, 3, 1, h}, {279, 4, 1, static_cast<uint32_t>(code.size())}};
+  const std::string path = WriteBytes("old-lzw.tif", BuildTiff(code, {{e}}));
+  int lw = 0, lh = 0;
+  const std::vector<TRgb> expected = LibTiffPixels(path, 0, &lw, &lh);
+  ASSERT_EQ(expected.size(), pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(expected[i].R, pixels[i]) << i;
+  TRaster r(path, 0, engine_);
+  EXPECT_TRUE(r.NeedsLibTiff(0));
+  const TDecoded d = DecodeWithReader(r);
+  EXPECT_EQ(d.Status, 1);
+  EXPECT_TRUE(d.Pixels == expected);
+  // The same pixels in today's LZW stay with our own decoder.
+  const std::vector<uint8_t> lzw = LzwCode(pixels);
+  std::vector<TEntry> modern = e;
+  modern[7].Value = static_cast<uint32_t>(lzw.size());
+  TRaster m(WriteBytes("new-lzw.tif", BuildTiff(lzw, {{modern}})), 0, engine_);
+  EXPECT_FALSE(m.NeedsLibTiff(0));
+  EXPECT_TRUE(DecodeWithReader(m).Pixels == expected);
+}
+
+// A byte count that runs past the end of the file: the data the file holds
+// is decoded, and the page is damaged only when rows are missing.
+TEST_F(TRasterFixture, StripCountsPastTheEndDecodeWhatTheFileHolds) {
+  // libtiff's pages with one strip (the directory follows the data), the
+  // strip's count raised far beyond the end of the file.
+  for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_CCITTFAX4,
+                               COMPRESSION_CCITTFAX3, COMPRESSION_PACKBITS}) {
+    TPage page = MakePage(compression == COMPRESSION_LZW ? 8 : 1, compression);
+    page.RowsPerStrip = 1000;
+    const std::string path = Path("long-count.tif");
+    ASSERT_TRUE(WriteTiff(path, {page}, false));
+    int w = 0, h = 0;
+    const std::vector<TRgb> expected = LibTiffPixels(path, 0, &w, &h);
+    std::vector<uint8_t> file = test_support::ReadBinaryFile(path);
+    ASSERT_TRUE(SetDirectoryValue(file, 279, 1000000)) << compression;
+    WriteBytes("long-count.tif", file);
+    TRaster r(path, 0, engine_);
+    ASSERT_EQ(r.Image()->FStatus, 1) << compression;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, 1) << compression;
+    EXPECT_TRUE(d.Pixels == expected) << compression;
+  }
+  // A strip at the end of the file that holds half its rows: damaged, with
+  // the rows that are there.
+  const std::vector<uint8_t> rows = {0x0F, 0x0F, 0xF0, 0xF0, 0x0F, 0x0F, 0xF0, 0xF0};
+  for (uint16_t compression : {1, 32773, 4}) {
+    const std::vector<uint8_t> data =
+        compression == 32773
+            ? std::vector<uint8_t>{7, 0x0F, 0x0F, 0xF0, 0xF0, 0x0F, 0x0F, 0xF0, 0xF0}
+        : compression == 4 ? G4Code(rows, 16, 4)
+                           : rows;
+    std::vector<TEntry> entries = PlainEntries(0, 1000000, compression);
+    entries[4].Value = compression == 4 ? 0 : 1;  // stored 0 bits are black
+    std::vector<uint8_t> file = BuildTiff({}, {{entries}});
+    const size_t at = file.size();
+    file.insert(file.end(), data.begin(), data.begin() + static_cast<long>(data.size() / 2));
+    ASSERT_TRUE(SetDirectoryValue(file, 273, static_cast<uint32_t>(at)));
+    TRaster r(WriteBytes("half.tif", file), 0, engine_);
+    ASSERT_EQ(r.Image()->FStatus, 1) << compression;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, kRasterUnusualTiff) << compression;
+    ASSERT_EQ(d.Pixels.size(), 64u) << compression;
+    // The first row is there (0x0F: four black pixels, then white ones; the
+    // rows are white-is-one after photometric 1).
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(d.Pixels[x].R, x < 4 ? 0 : 255) << compression << " " << x;
+  }
+}
+
 TEST_F(TRasterFixture, LoopingDirectoryChainEnds) {
+  // A chain that points back to a page read before: the pages up to the
+  // loop are kept and load (libtiff reads the same pages).
   const std::vector<uint8_t> rows(8, 0xF0);
   for (int loop_to : {0, 1}) {
     std::vector<TDir> dirs = {{PlainEntries(8, 8), 1}, {PlainEntries(8, 8), loop_to}};
-    TRaster r(WriteBytes("loop.tif", BuildTiff(rows, dirs)), 0, engine_);
-    EXPECT_EQ(r.Status(), kRasterUnusualTiff) << loop_to;
-    EXPECT_EQ(r.GetImageCount(), 2) << loop_to;
-    EXPECT_EQ(RasterErrorText(r.Status()), "Unübliches TIFF-Format");
+    const std::string path = WriteBytes("loop.tif", BuildTiff(rows, dirs));
+    TRaster r(path, 0, engine_);
+    EXPECT_EQ(r.Status(), 1) << loop_to;
+    ASSERT_EQ(r.GetImageCount(), 2) << loop_to;
+    for (int page = 0; page < 2; ++page) {
+      r.SetImageIndex(page);
+      int w = 0, h = 0;
+      const TDecoded d = DecodeWithReader(r);
+      EXPECT_EQ(d.Status, 1) << loop_to << " " << page;
+      EXPECT_TRUE(d.Pixels == LibTiffPixels(path, page, &w, &h)) << loop_to << " " << page;
+    }
   }
   // A chain whose next directory lies inside the one before (here in its
   // first entry) describes more directory bytes than the file holds.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/tiff_lzw_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
@@ -42,13 +43,15 @@ struct TRgb {
 
 // One page to write with libtiff.
 struct TPage {
-  int Bits = 1;  // 1, 4, 8, 16 or 24
+  int Bits = 1;  // 1, 4, 8, 12, 16 or 24; with Cmyk 32 or 64
   uint16_t Compression = COMPRESSION_NONE;
   int Predictor = 1;
   int FillOrder = FILLORDER_MSB2LSB;
   bool G3TwoD = false;
   bool Tiled = false;
-  bool Palette = false;  // photometric palette for 4 and 8 bits
+  bool Palette = false;       // photometric palette for 1, 4 and 8 bits
+  std::vector<TRgb> Colours;  // the palette's first colours (else a made-up palette)
+  bool Cmyk = false;          // four samples of Bits / 4 bits: cyan, magenta, yellow, black
   int Width = 77;
   int Height = 41;
   int RowsPerStrip = 8;
@@ -58,6 +61,7 @@ struct TPage {
 // A deterministic picture for every depth, with edges that the CCITT codes
 // and the predictors notice.
 inline uint32_t Sample(const TPage& p, int x, int y) {
+  if (p.Cmyk) return 0;  // CmykSample
   switch (p.Bits) {
     case 1:
       return ((x / 5 + y / 3) % 3 == 0 || x == y) ? 1u : 0u;
@@ -65,6 +69,8 @@ inline uint32_t Sample(const TPage& p, int x, int y) {
       return static_cast<uint32_t>((x + 2 * y) % 16);
     case 8:
       return static_cast<uint32_t>((x * 7 + y * 3) % 256);
+    case 12:
+      return static_cast<uint32_t>((x * 53 + y * 97) & 4095);
     case 16:
       return static_cast<uint32_t>((x * 853 + y * 311) & 0xFFFF);
     default:
@@ -73,9 +79,34 @@ inline uint32_t Sample(const TPage& p, int x, int y) {
   }
 }
 
+// Sample c (cyan, magenta, yellow, black) of a CMYK pixel, of 8 or 16 bits;
+// the black ink covers a band and the colours vary.
+inline uint32_t CmykSample(const TPage& p, int x, int y, int c) {
+  const uint32_t v8 = c == 3   ? ((y / 4) % 3 == 0   ? 255u
+                                  : (y / 4) % 3 == 1 ? 90u
+                                                     : 0u)
+                      : c == 0 ? static_cast<uint32_t>(x * 3 & 255)
+                      : c == 1 ? static_cast<uint32_t>(y * 6 & 255)
+                               : static_cast<uint32_t>((x + y) * 5 & 255);
+  return p.Bits == 64 ? (v8 * 257) ^ static_cast<uint32_t>(x % 7) : v8;
+}
+
 inline void PackRow(const TPage& p, int y, std::vector<uint8_t>& row) {
   const int bits = p.Bits;
   row.assign(static_cast<size_t>((p.Width * bits + 7) / 8), 0);
+  if (p.Cmyk) {
+    for (int x = 0; x < p.Width; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const uint32_t v = CmykSample(p, x, y, c);
+        if (bits == 64) {
+          const uint16_t s = static_cast<uint16_t>(v);  // native order
+          std::memcpy(&row[8 * x + 2 * c], &s, 2);
+        } else {
+          row[4 * x + c] = static_cast<uint8_t>(v);
+        }
+      }
+    return;
+  }
   for (int x = 0; x < p.Width; ++x) {
     const uint32_t v = Sample(p, x, y);
     if (bits == 16) {
@@ -87,6 +118,16 @@ inline void PackRow(const TPage& p, int y, std::vector<uint8_t>& row) {
       row[3 * x + 2] = static_cast<uint8_t>(v >> 16);
     } else if (bits == 8) {
       row[x] = static_cast<uint8_t>(v);
+    } else if (bits == 12) {
+      // One bit stream, first sample in the high bits.
+      const int bit = 12 * x;
+      if (bit % 8 == 0) {
+        row[bit / 8] = static_cast<uint8_t>(v >> 4);
+        row[bit / 8 + 1] |= static_cast<uint8_t>((v & 15) << 4);
+      } else {
+        row[bit / 8] |= static_cast<uint8_t>(v >> 8);
+        row[bit / 8 + 1] = static_cast<uint8_t>(v);
+      }
     } else if (bits == 4) {
       row[x / 2] |= static_cast<uint8_t>(v << ((x & 1) ? 0 : 4));
     } else if (v) {
@@ -98,14 +139,18 @@ inline void PackRow(const TPage& p, int y, std::vector<uint8_t>& row) {
 inline void WriteDirectory(TIFF* tif, const TPage& p) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.Width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.Height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.Bits == 24 ? 8 : p.Bits);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.Bits == 24 ? 3 : 1);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.Cmyk ? p.Bits / 4 : p.Bits == 24 ? 8 : p.Bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.Cmyk ? 4 : p.Bits == 24 ? 3 : 1);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, p.Compression);
   uint16_t photometric = p.Bits == 24  ? PHOTOMETRIC_RGB
                          : p.Bits == 1 ? PHOTOMETRIC_MINISWHITE
                                        : PHOTOMETRIC_MINISBLACK;
   if (p.Palette) photometric = PHOTOMETRIC_PALETTE;
+  if (p.Cmyk) {
+    photometric = PHOTOMETRIC_SEPARATED;
+    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  }
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   if (p.Palette) {
     const int n = 1 << p.Bits;
@@ -114,6 +159,11 @@ inline void WriteDirectory(TIFF* tif, const TPage& p) {
       r[i] = static_cast<uint16_t>(((i * 37) & 255) * 257);
       g[i] = static_cast<uint16_t>(((i * 91) & 255) * 257);
       b[i] = static_cast<uint16_t>((255 - i % 256) * 257);
+      if (static_cast<size_t>(i) < p.Colours.size()) {
+        r[i] = static_cast<uint16_t>(p.Colours[i].R * 257);
+        g[i] = static_cast<uint16_t>(p.Colours[i].G * 257);
+        b[i] = static_cast<uint16_t>(p.Colours[i].B * 257);
+      }
     }
     TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
   }
@@ -160,8 +210,10 @@ inline void WriteDirectory(TIFF* tif, const TPage& p) {
   TIFFWriteDirectory(tif);
 }
 
-inline bool WriteTiff(const std::string& path, const std::vector<TPage>& pages, bool big_endian) {
-  TIFF* tif = TIFFOpen(path.c_str(), big_endian ? "wb" : "wl");
+inline bool WriteTiff(const std::string& path, const std::vector<TPage>& pages, bool big_endian,
+                      bool big_tiff = false) {
+  const std::string mode = std::string(big_endian ? "wb" : "wl") + (big_tiff ? "8" : "");
+  TIFF* tif = TIFFOpen(path.c_str(), mode.c_str());
   if (!tif) return false;
   for (const TPage& p : pages) WriteDirectory(tif, p);
   TIFFClose(tif);
@@ -363,6 +415,12 @@ inline std::vector<TMatrixCase> MatrixCases() {
     p.Palette = true;
     cases.push_back({"palette", p, true});
   }
+  // CMYK, converted with its black as libtiff's RGBA interface does.
+  for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_DEFLATE}) {
+    TPage p = MakePage(32, c);
+    p.Cmyk = true;
+    cases.push_back({"cmyk", p, true});
+  }
   TPage one_strip = MakePage(1, COMPRESSION_CCITTFAX4);
   one_strip.RowsPerStrip = 1000;
   cases.push_back({"g4 one strip", one_strip, true});
@@ -370,6 +428,31 @@ inline std::vector<TMatrixCase> MatrixCases() {
   row_strips.RowsPerStrip = 1;
   cases.push_back({"packbits strip per row", row_strips, true});
   return cases;
+}
+
+// Group 4 code of packed rows (1 = white) of the width.
+inline std::vector<uint8_t> G4Code(const std::vector<uint8_t>& rows, int width, int height) {
+  std::vector<uint8_t> out;
+  CCITTEncodeStripG4(rows.data(), static_cast<size_t>((width + 7) / 8), width, height, out);
+  return out;
+}
+
+// Sets the value field of the tag's entry in the first directory of a
+// little-endian file; false when the directory has no such entry.
+inline bool SetDirectoryValue(std::vector<uint8_t>& file, uint16_t tag, uint32_t value) {
+  if (file.size() < 8) return false;
+  uint32_t ifd;
+  std::memcpy(&ifd, &file[4], 4);
+  if (ifd + 2 > file.size()) return false;
+  const uint16_t count = static_cast<uint16_t>(file[ifd] | file[ifd + 1] << 8);
+  for (uint32_t k = 0; k < count && ifd + 2 + 12 * (k + 1) <= file.size(); ++k) {
+    uint8_t* e = &file[ifd + 2 + 12 * k];
+    if ((e[0] | e[1] << 8) == tag) {
+      std::memcpy(e + 8, &value, 4);
+      return true;
+    }
+  }
+  return false;
 }
 
 // LZW code of a strip.

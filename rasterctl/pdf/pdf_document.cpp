@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_set>
 
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/pdf/pdf_filters.h"
@@ -168,37 +167,47 @@ int32_t TPDFList::BuildPageList() {
   // A page needs tokens of its own, which bounds what a lying /Count asks.
   const int64_t count = std::min<int64_t>(PdfToInt(Tag(count_token).Text), Count() / 4 + 1);
   if (count < 1) return -1;
-  std::vector<int32_t> list = {PageRoot};
-  std::unordered_set<int32_t> expanded;
-  for (int pass = 0;; ++pass) {
-    if (pass > kPdfMaxTreeDepth) return -1;  // deeper than any real tree
-    bool node = false;
-    std::vector<int32_t> next;
-    for (int32_t e : list) {
-      if (static_cast<int64_t>(next.size()) >= count) break;
-      const int32_t type = DictLookup(e, "Type", kPdfName);
-      if (type < 0) return -1;
-      if (Tag(type).Text == "Page") {
-        next.push_back(e);
-        continue;
-      }
-      node = true;
-      // A node met again refers back to an ancestor (or is listed twice):
-      // its subtree is already in the list.
-      if (!expanded.insert(e).second) continue;
-      const int32_t kids = DictLookup(e, "Kids", kPdfArray);
-      if (kids < 0) return -1;
-      const int32_t depth = Tag(kids).Depth;
-      for (int32_t k = kids + 1; Valid(k) && Tag(k).Depth > depth; ++k) {
-        if (Tag(k).Kind != kPdfRef || Tag(k).Depth != depth + 1) continue;
-        const int32_t kid = ResolveRef(k);
-        if (kid >= 0 && !expanded.count(kid) && static_cast<int64_t>(next.size()) < count)
-          next.push_back(kid);
-      }
+  // Depth first in document order. A node is skipped only where it refers
+  // back to one of its own ancestors; a node or page listed twice counts
+  // twice, as other readers count it. The visits are bounded by the file's
+  // tokens, so a tree that lists nodes many times cannot make work grow.
+  std::vector<int32_t> list;
+  std::vector<int32_t> ancestors;
+  int64_t visits = 0;
+  const int64_t max_visits = static_cast<int64_t>(Count()) + 1;
+  bool refused = false;
+  auto walk = [&](auto& self, int32_t e) -> void {
+    if (refused || static_cast<int64_t>(list.size()) >= count || ++visits > max_visits) return;
+    const int32_t type = DictLookup(e, "Type", kPdfName);
+    if (type < 0) {
+      refused = true;
+      return;
     }
-    list.swap(next);
-    if (!node) break;
-  }
+    if (Tag(type).Text == "Page") {
+      list.push_back(e);
+      return;
+    }
+    if (std::find(ancestors.begin(), ancestors.end(), e) != ancestors.end()) return;
+    if (static_cast<int32_t>(ancestors.size()) >= kPdfMaxTreeDepth) {
+      refused = true;  // deeper than any real tree
+      return;
+    }
+    const int32_t kids = DictLookup(e, "Kids", kPdfArray);
+    if (kids < 0) {
+      refused = true;
+      return;
+    }
+    ancestors.push_back(e);
+    const int32_t depth = Tag(kids).Depth;
+    for (int32_t k = kids + 1; Valid(k) && Tag(k).Depth > depth && !refused; ++k) {
+      if (Tag(k).Kind != kPdfRef || Tag(k).Depth != depth + 1) continue;
+      const int32_t kid = ResolveRef(k);
+      if (kid >= 0) self(self, kid);
+    }
+    ancestors.pop_back();
+  };
+  walk(walk, PageRoot);
+  if (refused) return -1;
   if (list.empty()) return -1;
   PageList = std::move(list);
   PageCount = static_cast<int32_t>(PageList.size());

@@ -10,7 +10,8 @@
 // of an object wins), so the cross-reference table is not needed. For a page
 // the images its content draws are decoded and composed into one page raster
 // at the resolution of the finest image, at most 400 dpi; text and vector
-// graphics are not drawn.
+// graphics are not drawn. An image whose data cannot be decoded is left out
+// (its place stays white) and the page is marked damaged (PageDamaged).
 //
 // Input is untrusted: stream lengths and offsets are checked against the
 // file, decoded data is bounded by the image size, image and page sizes are
@@ -57,8 +58,11 @@ struct TPDFImage {
   int32_t JBIG2Globals = -1;
   // Inline image data (the file's bytes are read for XObjects).
   std::vector<uint8_t> InlineData;
-  // Decoded rows: (Columns * bits + 7) / 8 bytes each, top row first.
+  // Decoded rows: (Columns * bits + 7) / 8 bytes each, top row first. Empty
+  // when the data could not be decoded.
   std::vector<uint8_t> Pixels;
+  // The data could not be decoded, or only in part.
+  bool Damaged = false;
   int64_t RowBytes() const { return (int64_t{Columns} * BitsPerPixel + 7) / 8; }
 };
 
@@ -120,6 +124,8 @@ class TPDFList : public TPdfTokenList, public TPageDocument {
   // --- Steps (public for the tests) -------------------------------------
   void ReadImageDict(int32_t Dictionary, TPDFImage& Image, bool Inline);
   void ReadColorSpace(int32_t Token, TPDFImage& Image);
+  // Decodes the image's data into its Pixels in the forms the composition
+  // draws; false (Pixels empty, Damaged set) when it cannot be decoded.
   bool DecodeImage(TPDFImage& Image);
   void InterpretContents();
   int32_t ComposePage(double Limit);

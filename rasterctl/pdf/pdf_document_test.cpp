@@ -100,6 +100,28 @@ TEST_F(PdfReaderTest, PageTrees) {
     EXPECT_GE(list_->LoadPage(0), 0);
   }
   {
+    // A page or an intermediate node listed twice in its parent's kids is
+    // counted twice, as poppler counts it; only references back to an
+    // ancestor are dropped.
+    struct Repeated {
+      const char* name;
+      std::vector<int> kids;
+    } repeated[] = {{"page_twice.pdf", {4, 4}}, {"node_twice.pdf", {3, 3}}};
+    for (const Repeated& c : repeated) {
+      TPdfBuilder b;
+      b.Pages(c.kids, "/MediaBox [0 0 5 5]");
+      b.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R] /Count 1 >>");
+      b.Object(4, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>");
+      b.Stream(9, "", "");
+      b.Save(File(c.name));
+      EXPECT_EQ(Open(File(c.name)), 2) << c.name;
+      EXPECT_GE(list_->LoadPage(1), 0) << c.name;
+      if (RunQuiet("pdfinfo -v") == 0) {
+        EXPECT_EQ(RunQuiet("pdfinfo " + File(c.name) + " | grep -q '^Pages: *2$'"), 0) << c.name;
+      }
+    }
+  }
+  {
     // Each node its own parent, with a huge count: inheritance ends too.
     TPdfBuilder b;
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -47,6 +47,105 @@ void DropStrayJpegMarkers(std::vector<uint8_t>& d) {
   }
 }
 
+// Predictor 2 on one row: each sample is the difference to the same
+// component of the pixel before it (16-bit samples high byte first).
+void UndoTiffPredictor(uint8_t* row, const TPDFImage& img) {
+  if (img.BitsPerComponent != 16) {
+    TiffPredictorUndo(row, img.Columns, static_cast<int>(img.RowBytes()), img.BitsPerPixel);
+    return;
+  }
+  const size_t comps = static_cast<size_t>(img.BitsPerPixel / 16);
+  const size_t samples = static_cast<size_t>(img.Columns) * comps;
+  for (size_t i = comps; i < samples; ++i) {
+    const unsigned v = ((unsigned{row[2 * i]} << 8) | row[2 * i + 1]) +
+                       ((unsigned{row[2 * (i - comps)]} << 8) | row[2 * (i - comps) + 1]);
+    row[2 * i] = static_cast<uint8_t>(v >> 8);
+    row[2 * i + 1] = static_cast<uint8_t>(v);
+  }
+}
+
+// CMYK to red, green, blue: each colour is what its ink and the black leave
+// of white (the rule of the JPEG reader's CMYK images). Target may be Source.
+void CmykToRgb(uint8_t* target, const uint8_t* source, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const int c = source[4 * i], m = source[4 * i + 1], y = source[4 * i + 2];
+    const int white = 255 - source[4 * i + 3];
+    target[3 * i] = static_cast<uint8_t>((255 - c) * white / 255);
+    target[3 * i + 1] = static_cast<uint8_t>((255 - m) * white / 255);
+    target[3 * i + 2] = static_cast<uint8_t>((255 - y) * white / 255);
+  }
+}
+
+// Brings the decoded samples into the forms the page composition draws:
+// bilevel rows with 1 for white; grey of 2, 4 or 8 bits; palette indices of
+// 1, 2, 4 or 8 bits into an RGB palette; RGB of 8 bits a sample. Decode is
+// applied to samples of every depth (for palette indices it maps the
+// indices); 16-bit samples keep their high byte; CMYK becomes RGB. False for
+// images of other component counts, which are not drawn.
+bool NormaliseSamples(TPDFImage& img, std::vector<uint8_t>& pixels, bool apply_decode) {
+  const bool palette = img.PaletteEntries > 0;
+  const int32_t bpc = img.BitsPerComponent;
+  const int32_t comps = palette ? 1 : img.Components;
+  if (palette && img.Components == 4) {
+    // The lookup table's CMYK entries become RGB.
+    const size_t entries = img.Palette.size() / 4;
+    CmykToRgb(img.Palette.data(), img.Palette.data(), entries);
+    img.Palette.resize(entries * 3);
+    img.Components = 3;
+    img.ColorSpace = "DeviceRGB";
+  }
+  if (img.BitsPerPixel == 1) {
+    // Stored bilevel rows have 1 for white.
+    if ((img.Decode[0] > 0.5) != img.BlackIs1)
+      InvertBytes(pixels.data(), static_cast<int>(pixels.size()));
+    return true;
+  }
+  if (comps != 1 && comps != 3 && comps != 4) return false;
+  // The samples' range and what Decode makes of it, per component.
+  const int max = bpc >= 8 ? 255 : (1 << bpc) - 1;
+  const bool default_decode = !apply_decode || (palette && img.Decode.size() == 2 &&
+                                                img.Decode[0] == 0 && img.Decode[1] == 1);
+  bool identity = true;
+  uint8_t tables[4][256];
+  for (int c = 0; c < comps; ++c) {
+    const size_t at = 2 * static_cast<size_t>(c);
+    const double low = !default_decode && at + 1 < img.Decode.size() ? img.Decode[at] : 0.0;
+    const double high = !default_decode && at + 1 < img.Decode.size() ? img.Decode[at + 1]
+                        : palette                                     ? max
+                                                                      : 1.0;
+    for (int v = 0; v <= max; ++v) {
+      const double x = low + v * (high - low) / max;
+      const long out = palette ? std::lround(std::clamp(x, 0.0, double(max)))
+                               : std::lround(std::clamp(x, 0.0, 1.0) * 255.0);
+      tables[c][v] = static_cast<uint8_t>(out);
+      identity = identity && out == (palette || bpc == 8 ? v : v * 255 / max);
+    }
+  }
+  // Forms drawn as they are: grey and palette indices of up to 8 bits, RGB
+  // of 8 bits.
+  if (identity && bpc <= 8 && (comps == 1 || (comps == 3 && bpc == 8))) return true;
+  // Otherwise every sample becomes one byte through its table.
+  const int64_t row = img.RowBytes();
+  const size_t samples = static_cast<size_t>(img.Columns) * static_cast<size_t>(comps);
+  std::vector<uint8_t> out(samples * static_cast<size_t>(img.Rows));
+  for (int32_t y = 0; y < img.Rows; ++y) {
+    uint8_t* target = out.data() + static_cast<size_t>(y) * samples;
+    SampleExtract(target, pixels.data() + y * row, static_cast<int>(samples), bpc, false, true);
+    for (size_t i = 0; i < samples; ++i) target[i] = tables[i % comps][target[i]];
+  }
+  if (comps == 4) {
+    const size_t count = static_cast<size_t>(img.Columns) * static_cast<size_t>(img.Rows);
+    CmykToRgb(out.data(), out.data(), count);
+    out.resize(count * 3);
+    img.Components = 3;
+    img.ColorSpace = "DeviceRGB";
+  }
+  img.BitsPerComponent = 8;
+  img.BitsPerPixel = palette ? 8 : 8 * std::min(comps, 3);
+  pixels.swap(out);
+  return true;
+}
+
 }  // namespace
 
 void TPDFList::ReadColorSpace(int32_t token, TPDFImage& img) {
@@ -256,8 +355,12 @@ void TPDFList::ReadImageDict(int32_t d, TPDFImage& img, bool Inline) {
 
 bool TPDFList::DecodeImage(TPDFImage& img) {
   img.Pixels.clear();
+  img.Damaged = true;  // until the data has been decoded
+  const int32_t bpc = img.BitsPerComponent;
+  const bool palette = img.PaletteEntries > 0;
   if (img.Columns < 1 || img.Rows < 1 || img.Columns > kPdfMaxImageSide ||
-      img.Rows > kPdfMaxImageSide || img.BitsPerPixel < 1 || img.BitsPerPixel > 32)
+      img.Rows > kPdfMaxImageSide || img.BitsPerPixel < 1 || img.BitsPerPixel > 64 ||
+      !(bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16) || (palette && bpc > 8))
     return false;
   const int64_t row_bytes = img.RowBytes();
   const int64_t expected = row_bytes * img.Rows;
@@ -293,39 +396,38 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
   const std::string rest =
       next_filter < img.Filters.size() && next_filter < 2 ? img.Filters[next_filter] : "";
   std::vector<uint8_t> pixels;
-  bool decoded = false;
-  if (have) {
+  bool decoded = false, damaged = false;
+  // A JPEG says itself what it holds; the Decode of the dictionary then
+  // applies only when it holds the components the dictionary names.
+  bool apply_decode = true;
+  if (have && !data.empty()) {
     if (rest.empty()) {
       pixels = std::move(data);
       decoded = true;
+      damaged = static_cast<int64_t>(pixels.size()) < predicted;
     } else if (rest == "RunLengthDecode") {
       pixels.assign(static_cast<size_t>(predicted), 0);
-      PackBitsDecode(pixels.data(), data.data(),
-                     static_cast<int32_t>(std::min<size_t>(data.size(), 0x7FFFFFFF)),
-                     static_cast<int32_t>(predicted));
+      // Data that ends early leaves the rest of the image 0.
+      const int32_t used =
+          PackBitsDecode(pixels.data(), data.data(),
+                         static_cast<int32_t>(std::min<size_t>(data.size(), 0x7FFFFFFF)),
+                         static_cast<int32_t>(predicted));
       decoded = true;
+      damaged = used == kRowDataError;
     } else if (rest == "CCITTFaxDecode") {
       if (img.BitsPerPixel == 1 && img.Columns <= kCCITTMaxWidth) {
         TCCITTStripFormat format;
-        format.ForceFlags = true;
+        format.PdfRows = true;
         format.FillOrder = 1;
         format.ByteAlign = img.EncodedByteAlign;
-        if (img.K < 0) {
-          format.Compression = kCompG4;
-          format.EolFirst = img.EndOfLine;
-        } else if (img.K == 0) {
-          format.Compression = kCompG3;
-          format.EolFirst = true;
-        } else {
-          format.Compression = kCompG3TwoD;
-          format.EolFirst = img.EndOfLine;
-          format.TagBit = true;
-        }
+        format.Compression = img.K < 0 ? kCompG4 : img.K == 0 ? kCompG3 : kCompG3TwoD;
+        format.TagBit = img.K > 0;
         pixels.assign(static_cast<size_t>(expected), 0xFF);
         TCCITTState state;
-        CCITTDecodeStrip(state, data.data(), data.size(), format, img.Columns, img.Rows,
-                         pixels.data(), static_cast<size_t>(row_bytes));
+        const int rows = CCITTDecodeStrip(state, data.data(), data.size(), format, img.Columns,
+                                          img.Rows, pixels.data(), static_cast<size_t>(row_bytes));
         decoded = true;
+        damaged = rows != img.Rows;
       }
     } else if (rest == "DCTDecode") {
       JpegParams params;
@@ -337,8 +439,8 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
         block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows);
       }
       if (block) {
-        // The JPEG says what it holds: grey or colour samples.
         if (params.Bits == 8 || params.Bits == 24) {
+          apply_decode = !palette && img.Components == params.Bits / 8;
           img.BitsPerComponent = 8;
           img.Components = params.Bits / 8;
           img.BitsPerPixel = params.Bits;
@@ -352,7 +454,7 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
         if (p) std::memcpy(pixels.data(), p, std::min<size_t>(size, pixels.size()));
         GlobalUnlock(block);
         GlobalFree(block);
-        decoded = true;
+        decoded = p != nullptr;
       }
     } else if (rest == "JBIG2Decode") {
       if (img.BitsPerPixel == 1) {
@@ -360,38 +462,33 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
         if (img.JBIG2Globals >= 0) ReadStreamObject(img.JBIG2Globals, globals, size_t{64} << 20);
         pixels.assign(static_cast<size_t>(expected) + 256, 0);
         Jbig2PageRecord page;
+        // A page of another width than the image's would scramble its rows.
         if (DecompressJB2_PDF(globals.data(), globals.size(), data.data(), data.size(),
-                              pixels.data(), pixels.size(), &page)) {
+                              pixels.data(), pixels.size(), &page) &&
+            page.Width == img.Columns) {
           InvertBytes(pixels.data(), static_cast<int>(expected));
           decoded = true;
+          damaged = page.Height < img.Rows;
         }
       }
     }
   }
-  (void)decoded;  // undecodable data leaves a blank image of its size
+  // Data that cannot be decoded (a filter the reader does not have, or one
+  // that fails) leaves the image out of the page, which then reports the
+  // damage.
+  if (!decoded) return false;
   const int64_t row = img.RowBytes();
   const int64_t want = row * img.Rows;
   if (img.Predictor == 2) {
     pixels.resize(static_cast<size_t>(want), 0);
-    for (int32_t y = 0; y < img.Rows; ++y)
-      TiffPredictorUndo(pixels.data() + y * row, img.Columns, static_cast<int>(row),
-                        img.BitsPerPixel);
+    for (int32_t y = 0; y < img.Rows; ++y) UndoTiffPredictor(pixels.data() + y * row, img);
   } else if (img.Predictor >= 10 && img.Predictor <= 15) {
     pixels.resize(static_cast<size_t>((row + 1) * img.Rows), 0);
     PngUnfilter(pixels.data(), img.Rows, static_cast<int>(row), img.BitsPerPixel);
   }
   pixels.resize(static_cast<size_t>(want), 0);
-  if (img.BitsPerPixel == 1 && ((img.Decode[0] > 0.5) != img.BlackIs1))
-    InvertBytes(pixels.data(), static_cast<int>(want));
-  if (img.BitsPerPixel == 32 && img.PaletteEntries == 0) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(img.Columns) * 3 * img.Rows);
-    for (int32_t y = 0; y < img.Rows; ++y)
-      Cmyk32ToRgb24(rgb.data() + static_cast<size_t>(y) * img.Columns * 3, pixels.data() + y * row,
-                    img.Columns);
-    pixels.swap(rgb);
-    img.BitsPerPixel = 24;
-    img.Components = 3;
-  }
+  if (!NormaliseSamples(img, pixels, apply_decode)) return false;
   img.Pixels = std::move(pixels);
+  img.Damaged = damaged;
   return true;
 }

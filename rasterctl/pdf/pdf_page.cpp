@@ -16,6 +16,7 @@ void TPDFList::ClearPage() {
   PageBits = 1;
   PageScale = 1.0;
   PageLimited = false;
+  PageDamaged = false;
   HasPalette = false;
   std::memset(PagePalette, 0, sizeof PagePalette);
 }
@@ -113,8 +114,7 @@ void TPDFList::AddInlineImage(int32_t bi, int32_t& index) {
   c.ReadImageDict(bi, img, true);
   const std::string& hex = c.Tag(data).Text;
   PdfHexDecode(reinterpret_cast<const uint8_t*>(hex.data()), hex.size(), img.InlineData);
-  if (img.InlineData.empty()) img.InlineData.push_back(0);  // marks inline data
-  img.DataOffset = -1;
+  img.DataOffset = -1;  // the data is the image's own
   DecodeImage(img);
   Images.push_back(std::move(img));
   Draws.push_back({Images.back().Name, static_cast<int32_t>(Images.size()) - 1, Matrices.back()});
@@ -205,10 +205,6 @@ bool PixelRGB(const TPDFImage& img, int32_t x, int32_t y, uint8_t rgb[3]) {
     const size_t at = static_cast<size_t>(index) * comps;
     if (at + comps > img.Palette.size()) {
       rgb[0] = rgb[1] = rgb[2] = 0;
-    } else if (comps >= 4) {
-      uint8_t bgr[4] = {0, 0, 0, 0};
-      ConvertRgbCmykRow(bgr, img.Palette.data() + at, 4, 4);
-      rgb[0] = bgr[2], rgb[1] = bgr[1], rgb[2] = bgr[0];
     } else if (comps == 3) {
       rgb[0] = img.Palette[at], rgb[1] = img.Palette[at + 1], rgb[2] = img.Palette[at + 2];
     } else {
@@ -226,12 +222,16 @@ int32_t TPDFList::ComposePage(double Limit) {
   for (const TPDFImageDo& d : Draws) {
     if (d.Image < 0) continue;
     const TPDFImage& img = Images[static_cast<size_t>(d.Image)];
-    if (img.Pixels.empty()) continue;
+    // An image that could not be decoded is left out (its place stays
+    // white), but the page keeps its resolution and reports the damage.
+    PageDamaged = PageDamaged || img.Damaged;
+    if (img.Columns < 1 || img.Rows < 1) continue;
     const double w = img.Columns, h = img.Rows;
     const double col = std::hypot(d.Matrix.m[0] / w, d.Matrix.m[1] / w);
     const double row = std::hypot(d.Matrix.m[2] / h, d.Matrix.m[3] / h);
     scale = std::max(scale, 1.0 / (col <= 1e-9 ? 1.0 : col));
     scale = std::max(scale, 1.0 / (row <= 1e-9 ? 1.0 : row));
+    if (img.Pixels.empty()) continue;
     bits = std::max(bits, img.PaletteEntries > 0 && img.BitsPerPixel > 1 ? 24
                           : img.PaletteEntries > 0                       ? 24
                                                    : std::min(24, img.BitsPerPixel));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rasterctl/core/numbers.h"
+#include "rasterctl/pixels/row_conversions.h"
 
 void MakeDisplayHeader(std::unique_ptr<THeaderBlock>& block, const THeaderBlock& templ,
                        int32_t width, int32_t height, double dpi, int mode) {
@@ -92,6 +93,10 @@ int LightestPaletteIndex(const RGBQUAD* colors, int n) {
   return best;
 }
 
+bool BilevelInverted(const RGBQUAD& First, const RGBQUAD& Second) {
+  return Luminance(Second) < Luminance(First);
+}
+
 int DarkestPaletteIndex(const RGBQUAD* colors) {
   int best = 0;
   for (int i = 1; i < 256; ++i)
@@ -129,9 +134,9 @@ void ConvertRgbCmykRow(uint8_t* dest, const uint8_t* source, int32_t byte_count,
       dest[1] = s[1];
       dest[2] = s[0];
     } else {
-      dest[0] = static_cast<uint8_t>(255 - s[2]);
-      dest[1] = static_cast<uint8_t>(255 - s[1]);
-      dest[2] = static_cast<uint8_t>(255 - s[0]);
+      dest[0] = CmykToRgbLevel(s[2], s[3]);
+      dest[1] = CmykToRgbLevel(s[1], s[3]);
+      dest[2] = CmykToRgbLevel(s[0], s[3]);
     }
   }
 }

@@ -48,13 +48,20 @@ inline int Luminance(const RGBQUAD& c) {
 }
 int LightestPaletteIndex(const RGBQUAD* colors, int n);
 int DarkestPaletteIndex(const RGBQUAD* colors);
+// The one rule for bilevel images with a palette of two colours, in every
+// format: the darker of the two colours (by luminance; the first on a tie)
+// is black, the other white. Bilevel rows leave the reader with 1 = white,
+// so stored bits that index the palette must be complemented when the
+// second colour is the darker one: then the result is true. A black and
+// white palette keeps black as black, in either order.
+bool BilevelInverted(const RGBQUAD& First, const RGBQUAD& Second);
 bool PaletteEntryIs(const RGBQUAD* colors, int index, BYTE red, BYTE green, BYTE blue);
 bool SameRgb(const RGBQUAD& a, const RGBQUAD& b);
 bool SamePalettes(const RGBQUAD* a, const RGBQUAD* b);
 
-// RGB (samples 3) or CMYK (samples 4) bytes to 4-byte blue, green, red
-// pixels (the fourth byte is left alone); dest may be source. Reads no byte
-// beyond byte_count.
+// RGB (samples 3) or CMYK (samples 4, converted with the black sample as
+// CmykToRgbLevel does) bytes to 4-byte blue, green, red pixels (the fourth
+// byte is left alone); dest may be source. Reads no byte beyond byte_count.
 void ConvertRgbCmykRow(uint8_t* dest, const uint8_t* source, int32_t byte_count, int samples);
 void MergeDarkerRow(uint8_t* dest, const uint8_t* source, int32_t n, const RGBQUAD* colors);
 void MergeNonWhiteRow(uint8_t* dest, const uint8_t* source, int32_t n, const RGBQUAD* colors);

@@ -89,6 +89,19 @@ TEST(Palettes, LuminanceAndLightest) {
   EXPECT_FALSE(SamePalettes(colors, other));
 }
 
+// The darker of a bilevel image's two colours is black, whatever their
+// order and however far from black and white they are.
+TEST(Palettes, BilevelRuleMakesTheDarkerColourBlack) {
+  const RGBQUAD black{0, 0, 0, 0}, white{255, 255, 255, 0};
+  const RGBQUAD blue{255, 0, 0, 0}, green{0, 255, 0, 0}, grey{60, 60, 60, 0};
+  EXPECT_FALSE(BilevelInverted(black, white));
+  EXPECT_TRUE(BilevelInverted(white, black));
+  EXPECT_FALSE(BilevelInverted(blue, green));  // blue is the darker
+  EXPECT_TRUE(BilevelInverted(green, blue));
+  EXPECT_TRUE(BilevelInverted(white, grey));
+  EXPECT_FALSE(BilevelInverted(grey, grey));  // a tie: the first is black
+}
+
 TEST(RowConversions, RgbAndCmykRows) {
   uint8_t rgb[7] = {10, 20, 30, 40, 50, 60, 70};
   uint8_t out[12];
@@ -99,11 +112,19 @@ TEST(RowConversions, RgbAndCmykRows) {
   EXPECT_EQ(out[3], 0xEE);  // fourth byte untouched
   EXPECT_EQ(out[4], 60);
   EXPECT_EQ(out[8], 0xEE);  // only two pixels
-  uint8_t cmyk[8] = {0, 255, 10, 0, 1, 2, 3, 4};
+  // CMYK with its black: (255 - ink) * (255 - black) / 255, truncated.
+  uint8_t cmyk[8] = {0, 255, 10, 0, 0, 0, 0, 255};
   ConvertRgbCmykRow(out, cmyk, 8, 4);
   EXPECT_EQ(out[0], 245);
   EXPECT_EQ(out[1], 0);
   EXPECT_EQ(out[2], 255);
+  EXPECT_EQ(out[4], 0);  // full black ink is black whatever the colours
+  EXPECT_EQ(out[6], 0);
+  const uint8_t half[4] = {0, 100, 200, 128};
+  ConvertRgbCmykRow(out, half, 4, 4);
+  EXPECT_EQ(out[2], 127 * 255 / 255);
+  EXPECT_EQ(out[1], 155 * 127 / 255);
+  EXPECT_EQ(out[0], 55 * 127 / 255);
   // In place, and a byte count that cuts the last pixel short reads nothing
   // beyond it (the test runs under the address sanitizer).
   // The row holds 8 source bytes and room for the 3 pixels of 4 bytes.

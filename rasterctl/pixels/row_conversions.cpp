@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "rasterctl/codecs/bit_order.h"
@@ -71,38 +72,65 @@ void Rgb32To24(uint8_t* Target, const uint8_t* Source, int Count) {
   }
 }
 
-void Rgb555To24(uint8_t* Target, const uint8_t* Source, int Count) {
-  for (int i = 0; i < Count; ++i) {
-    const unsigned p = Source[2 * i] | (Source[2 * i + 1] << 8);
-    Target[3 * i] = static_cast<uint8_t>(((p & 31) << 3) | 7);
-    Target[3 * i + 1] = static_cast<uint8_t>((((p >> 5) & 31) << 3) | 7);
-    Target[3 * i + 2] = static_cast<uint8_t>((((p >> 10) & 31) << 3) | 7);
+namespace {
+
+// One colour mask of a bit-field pixel: the value is shifted down by the
+// mask's lowest set bit and widened (or narrowed) from the mask's width to 8
+// bits as value * 255 / max, rounded, so that black stays 0 and the largest
+// value is 255. Masks up to 8 bits wide go through a table of their values.
+class TMaskChannel {
+ public:
+  explicit TMaskChannel(uint32_t mask) {
+    if (mask == 0) return;
+    shift_ = std::countr_zero(mask);
+    max_ = mask >> shift_;
+    // A mask with gaps counts from its lowest to its highest bit.
+    if (max_ <= 255) {
+      for (uint32_t v = 0; v <= max_; ++v) table_[v] = Widen(v);
+    }
   }
+  uint8_t operator()(uint32_t pixel) const {
+    if (max_ == 0) return 0;
+    const uint32_t v = (pixel >> shift_) & max_;
+    return max_ <= 255 ? table_[v] : Widen(v);
+  }
+
+ private:
+  uint8_t Widen(uint32_t v) const {
+    return static_cast<uint8_t>((uint64_t{v} * 255 + max_ / 2) / max_);
+  }
+  int shift_ = 0;
+  uint32_t max_ = 0;
+  uint8_t table_[256] = {};
+};
+
+// Pixels of Bytes bytes (2 or 4, little-endian) through three masks into
+// blue, green, red bytes.
+template <int Bytes>
+void BitFieldsToRgb(uint8_t* Target, const uint8_t* Source, int Count, const uint32_t Masks[3]) {
+  const TMaskChannel red(Masks[0]), green(Masks[1]), blue(Masks[2]);
+  for (int i = 0; i < Count; ++i) {
+    uint32_t p = 0;
+    for (int b = Bytes - 1; b >= 0; --b) p = p << 8 | Source[Bytes * i + b];
+    Target[3 * i] = blue(p);
+    Target[3 * i + 1] = green(p);
+    Target[3 * i + 2] = red(p);
+  }
+}
+
+}  // namespace
+
+void Rgb555To24(uint8_t* Target, const uint8_t* Source, int Count) {
+  static const uint32_t kMasks555[3] = {0x7C00, 0x03E0, 0x001F};
+  BitFieldsToRgb<2>(Target, Source, Count, kMasks555);
 }
 
 void BitFields16ToRgb(uint8_t* Target, const uint8_t* Source, int Count, const uint32_t Masks[3]) {
-  // A 5-6-5 layout has its red mask up to bit 15; 5-5-5 stops at bit 14.
-  const bool wide_green = (Masks[0] & 0x8000) != 0;
-  const int green_shift = wide_green ? 3 : 2;
-  const int red_shift = wide_green ? 8 : 7;
-  for (int i = 0; i < Count; ++i) {
-    const uint32_t p = Source[2 * i] | (Source[2 * i + 1] << 8);
-    Target[3 * i] = static_cast<uint8_t>(((p & Masks[2]) << 3) | 7);
-    Target[3 * i + 1] = static_cast<uint8_t>(((p & Masks[1]) >> green_shift) | 7);
-    Target[3 * i + 2] = static_cast<uint8_t>(((p & Masks[0]) >> red_shift) | 7);
-  }
+  BitFieldsToRgb<2>(Target, Source, Count, Masks);
 }
 
 void BitFields32ToRgb(uint8_t* Target, const uint8_t* Source, int Count, const uint32_t Masks[3]) {
-  const uint32_t mask = Masks[0] | Masks[1] | Masks[2];
-  for (int i = 0; i < Count; ++i) {
-    uint32_t p;
-    std::memcpy(&p, Source + 4 * i, 4);
-    p &= mask;
-    Target[3 * i] = static_cast<uint8_t>(p);
-    Target[3 * i + 1] = static_cast<uint8_t>(p >> 8);
-    Target[3 * i + 2] = static_cast<uint8_t>(p >> 16);
-  }
+  BitFieldsToRgb<4>(Target, Source, Count, Masks);
 }
 
 void SwapRedBlue(uint8_t* Target, const uint8_t* Source, int Count) {
@@ -124,17 +152,19 @@ void Rgba32ToBgr24(uint8_t* Target, const uint8_t* Source, int Count) {
 
 void Cmyk32ToBgr24(uint8_t* Target, const uint8_t* Source, int Count) {
   for (int i = 0; i < Count; ++i) {
-    Target[3 * i] = static_cast<uint8_t>(255 - Source[4 * i + 2]);
-    Target[3 * i + 1] = static_cast<uint8_t>(255 - Source[4 * i + 1]);
-    Target[3 * i + 2] = static_cast<uint8_t>(255 - Source[4 * i]);
+    const uint8_t* s = Source + 4 * i;
+    Target[3 * i] = CmykToRgbLevel(s[2], s[3]);
+    Target[3 * i + 1] = CmykToRgbLevel(s[1], s[3]);
+    Target[3 * i + 2] = CmykToRgbLevel(s[0], s[3]);
   }
 }
 
 void Cmyk32ToRgb24(uint8_t* Target, const uint8_t* Source, int Count) {
   for (int i = 0; i < Count; ++i) {
-    Target[3 * i] = static_cast<uint8_t>(255 - Source[4 * i]);
-    Target[3 * i + 1] = static_cast<uint8_t>(255 - Source[4 * i + 1]);
-    Target[3 * i + 2] = static_cast<uint8_t>(255 - Source[4 * i + 2]);
+    const uint8_t* s = Source + 4 * i;
+    Target[3 * i] = CmykToRgbLevel(s[0], s[3]);
+    Target[3 * i + 1] = CmykToRgbLevel(s[1], s[3]);
+    Target[3 * i + 2] = CmykToRgbLevel(s[2], s[3]);
   }
 }
 
@@ -180,7 +210,7 @@ void SampleExtract(uint8_t* Target, const uint8_t* Source, int Count, int BitsPe
       const uint32_t v = (at(src) << 8) | at(src + 1);
       sample = (v >> (16 - (pos + bits))) & (255u >> (8 - bits));
       if (ScaleUp) sample <<= 8 - bits;
-    } else if (BigEndian) {
+    } else if (BigEndian || bits % 8 != 0) {
       const uint32_t v = (at(src) << 24) | (at(src + 1) << 16) | (at(src + 2) << 8) | at(src + 3);
       sample = v >> (24 - pos);
     } else {

@@ -21,20 +21,36 @@ void BytesToNibbles(uint8_t* Target, const uint8_t* Source, int Count);
 // Levels is taken in 1..256.
 void BytesToNibblesQuantized(uint8_t* Target, const uint8_t* Source, int Count, int Levels);
 void Rgb32To24(uint8_t* Target, const uint8_t* Source, int Count);
+// Bit-field pixels (16-bit pixels of 5 bits per channel, blue lowest, for
+// Rgb555To24) to blue, green, red: each channel is taken from its mask,
+// shifted down by the mask's lowest bit and widened from the mask's width
+// to 8 bits as value * 255 / largest value, rounded (black stays 0, the
+// largest value is 255). Masks: red, green, blue (the BMP order); a mask of
+// 0 gives 0.
 void Rgb555To24(uint8_t* Target, const uint8_t* Source, int Count);
-// Masks: red, green, blue (the BMP order).
 void BitFields16ToRgb(uint8_t* Target, const uint8_t* Source, int Count, const uint32_t Masks[3]);
 void BitFields32ToRgb(uint8_t* Target, const uint8_t* Source, int Count, const uint32_t Masks[3]);
 // Works in place when Target is Source.
 void SwapRedBlue(uint8_t* Target, const uint8_t* Source, int Count);
 void Rgba32ToBgr24(uint8_t* Target, const uint8_t* Source, int Count);
+// One cyan, magenta or yellow sample with the black sample as the red, green
+// or blue level: (255 - ink) * (255 - black) / 255, truncated, as libtiff's
+// RGBA interface and the JPEG codec convert CMYK.
+inline uint8_t CmykToRgbLevel(uint8_t Ink, uint8_t Black) {
+  return static_cast<uint8_t>((255 - Ink) * (255 - Black) / 255);
+}
+// Cyan, magenta, yellow, black pixels to blue, green, red (Bgr24) or red,
+// green, blue (Rgb24).
 void Cmyk32ToBgr24(uint8_t* Target, const uint8_t* Source, int Count);
 void Cmyk32ToRgb24(uint8_t* Target, const uint8_t* Source, int Count);
 void Planes4ToPixels(uint8_t* Target, const uint8_t* Source, int Count, int PlaneLength);
 void Planes3ToBgr(uint8_t* Target, const uint8_t* Source, int Count, int PlaneLength);
 void BgrToPlanes3(uint8_t* Target, const uint8_t* Source, int Count, int PlaneLength);
 // Count samples of BitsPerSample (1..32) bits to one byte each (the top 8
-// bits of wider samples). Reads only the bytes the Count samples occupy.
+// bits of wider samples). Samples of whole bytes (16, 24, 32 bits) are read
+// in the byte order given; all others form one bit stream, first sample in
+// the most significant bits, whatever the byte order (as TIFF stores them).
+// Reads only the bytes the Count samples occupy.
 void SampleExtract(uint8_t* Target, const uint8_t* Source, int Count, int BitsPerSample,
                    bool ScaleUp, bool BigEndian);
 // RowCount rows of a filter byte plus RowLength bytes, reconstructed in place

@@ -126,11 +126,70 @@ TEST(RowConvertTest, SampleExtractTakesTopBitsAndStaysInsideItsRow) {
   const uint8_t le[] = {0x34, 0x12};
   SampleExtract(t, le, 1, 16, false, false);
   EXPECT_EQ(t[0], 0x12);
+  // Samples of part bytes form one bit stream in either byte order: the
+  // second 12-bit sample gives its high byte, not its low one.
+  SampleExtract(t, be, 2, 12, false, false);
+  EXPECT_EQ(t[0], 0xAB);
+  EXPECT_EQ(t[1], 0x12);
   // 2-bit samples, scaled up.
   const uint8_t two[] = {0b11011000};
   uint8_t s[4];
   SampleExtract(s, two, 4, 2, true, true);
   EXPECT_EQ(Bytes(s, s + 4), (Bytes{0xC0, 0x40, 0x80, 0x00}));
+}
+
+// Bit fields: each mask shifted down by its lowest bit and widened to 8
+// bits as v * 255 / max, rounded, in any order and width.
+TEST(RowConvertTest, BitFieldsDecodeAnyMask) {
+  struct Case {
+    const char* name;
+    int bytes;
+    uint32_t masks[3];  // red, green, blue
+    uint32_t pixel;
+    uint8_t bgr[3];
+  } cases[] = {
+      {"BGR 8-8-8", 4, {0xFF0000, 0xFF00, 0xFF}, 0x00112233, {0x33, 0x22, 0x11}},
+      {"RGB 8-8-8 (X-B-G-R)", 4, {0xFF, 0xFF00, 0xFF0000}, 0x00112233, {0x11, 0x22, 0x33}},
+      {"R-G-B-A", 4, {0xFF000000, 0xFF0000, 0xFF00}, 0x112233FF, {0x33, 0x22, 0x11}},
+      {"10-10-10", 4, {0x3FF00000, 0xFFC00, 0x3FF}, 1023u << 20 | 512u << 10 | 1, {0, 128, 255}},
+      {"5-5-5 black", 2, {0x7C00, 0x3E0, 0x1F}, 0, {0, 0, 0}},
+      {"5-5-5 white", 2, {0x7C00, 0x3E0, 0x1F}, 0x7FFF, {255, 255, 255}},
+      {"5-5-5 28", 2, {0x7C00, 0x3E0, 0x1F}, 28u << 10 | 1u << 5 | 16, {132, 8, 230}},
+      {"5-6-5", 2, {0xF800, 0x7E0, 0x1F}, 31u << 11 | 32u << 5 | 0, {0, 130, 255}},
+      {"4-4-4-4", 2, {0xF00, 0xF0, 0xF}, 0xF000 | 15u << 8 | 8u << 4 | 1, {17, 136, 255}},
+      {"2-3-1", 2, {0x30, 0xE, 0x1}, 2u << 4 | 3u << 1 | 1, {255, 109, 170}},
+      {"no blue mask", 2, {0x7C00, 0x3E0, 0}, 0x7FFF, {0, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    uint8_t pixel[4], out[4] = {0, 0, 0, 0xEE};
+    for (int b = 0; b < 4; ++b) pixel[b] = static_cast<uint8_t>(c.pixel >> (8 * b));
+    if (c.bytes == 4)
+      BitFields32ToRgb(out, pixel, 1, c.masks);
+    else
+      BitFields16ToRgb(out, pixel, 1, c.masks);
+    EXPECT_EQ(Bytes(out, out + 3), Bytes(c.bgr, c.bgr + 3)) << c.name;
+    EXPECT_EQ(out[3], 0xEE) << c.name;
+  }
+  // Rgb555To24 is the 5-5-5 layout: black stays black.
+  const uint8_t p555[] = {0x00, 0x00, 0xFF, 0x7F};
+  uint8_t out[6];
+  Rgb555To24(out, p555, 2);
+  EXPECT_EQ(Bytes(out, out + 6), (Bytes{0, 0, 0, 255, 255, 255}));
+}
+
+// CMYK keeps its black: (255 - ink) * (255 - black) / 255 for each colour.
+TEST(RowConvertTest, CmykPixelsKeepTheirBlack) {
+  const uint8_t cmyk[] = {0, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 10, 20, 30, 100};
+  uint8_t rgb[12], bgr[12];
+  Cmyk32ToRgb24(rgb, cmyk, 4);
+  Cmyk32ToBgr24(bgr, cmyk, 4);
+  const Bytes expected_rgb = {
+      255, 255, 255, 0, 0, 0, 0, 255, 255, 245 * 155 / 255, 235 * 155 / 255, 225 * 155 / 255};
+  EXPECT_EQ(Bytes(rgb, rgb + 12), expected_rgb);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(bgr[3 * i], rgb[3 * i + 2]) << i;
+    EXPECT_EQ(bgr[3 * i + 2], rgb[3 * i]) << i;
+  }
 }
 
 TEST(RowConvertTest, PngUnfilterReconstructsEachFilter) {

@@ -98,14 +98,15 @@ TEST(DecodeRowTest, ConvertsEachRowForm) {
   EXPECT_EQ(DecodeRow(scratch, out.data(), pb.data(), 6, static_cast<int32_t>(pb.size()), f, true),
             static_cast<int32_t>(pb.size()));
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 6), (Bytes{3, 2, 1, 6, 5, 4}));
-  // CMYK samples: complemented and reversed.
+  // CMYK samples: complemented, darkened by the black and reversed.
   f.Compression = kCompNone;
   f.Width = 1;
   f.SamplesPerPixel = 4;
   f.Separated = true;
   const Bytes cmyk = {10, 20, 30, 40};
   DecodeRow(scratch, out.data(), cmyk.data(), 4, 4, f, true);
-  EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), (Bytes{225, 235, 245}));
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 3),
+            (Bytes{225 * 215 / 255, 235 * 215 / 255, 245 * 215 / 255}));
   // BMP 16-bit 5-6-5 bit fields: white stays white.
   f = TRowFormat{};
   f.Compression = kCompBmpBitFields16;

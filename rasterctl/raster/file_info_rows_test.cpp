@@ -82,7 +82,9 @@ TEST_F(TRasterFixture, ReadRowsIntoStoresEveryRow) {
 
 TEST_F(TRasterFixture, ReadRowsIntoReportsDamageAndStop) {
   const std::vector<uint8_t> rows(8, 0x0F);
-  const std::string damaged = WriteBytes("cut.tif", BuildTiff(rows, {{PlainEntries(8, 5000, 1)}}));
+  // The strip lies beyond the end of the file.
+  const std::string damaged =
+      WriteBytes("cut.tif", BuildTiff(rows, {{PlainEntries(100000, 8, 1)}}));
   auto raster = TCRaster::CreateFromFile(engine_, damaged);
   ASSERT_EQ(raster->FStatus, 1);
   EXPECT_EQ(raster->ReadImage(), kRasterUnusualTiff);

@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win/common_test_support.h"
+#include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/raster_reader.h"
+#include "rasterctl/pdf/pdf_document.h"
+#include "rasterctl/pdf/pdf_test_support.h"
+
+namespace {
+
+using namespace pdf_test;
+using test_support::ToolOnPath;
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Samples of a w x h image of `comps` components in blocks of 4 x 4 pixels
+// of one colour each (flat areas, so that a peer's sub-pixel sampling does
+// not change them), one byte a sample.
+std::vector<uint8_t> Blocks(int w, int h, int comps) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < comps; ++c)
+        out.push_back(static_cast<uint8_t>((x / 4 * 53 + y / 4 * 97 + c * 71) % 256));
+  return out;
+}
+
+// A bilevel pattern (rectangles and a diagonal) packed 1 bit a pixel,
+// 0 = black as PDF's DeviceGray samples.
+std::vector<uint8_t> BilevelPattern(int w, int h) {
+  const int row = (w + 7) / 8;
+  std::vector<uint8_t> out(static_cast<size_t>(row) * h, 0xFF);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool black = (x >= 5 && x < 30 && y >= 4 && y < 14) || x == (w - 1) * (h - 1 - y) / h ||
+                         ((x - 44) * (x - 44) + (y - 24) * (y - 24) < 64) ||
+                         (y == 33 && x % 3 == 0);
+      if (black) out[y * row + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+    }
+  return out;
+}
+
+// The arguments that make ghostscript's PDF writer keep an image's samples
+// and colour space as they are (no JPEG, no resampling, no conversion), as
+// an XObject.
+const char* const kKeepImages =
+    " -dMaxInlineImageSize=0 -sColorConversionStrategy=LeaveColorUnchanged"
+    " -dAutoFilterColorImages=false -dColorImageFilter=/FlateEncode"
+    " -dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode"
+    " -dAutoFilterMonoImages=false -dDownsampleColorImages=false"
+    " -dDownsampleGrayImages=false -dDownsampleMonoImages=false";
+
+class PdfPeerImagesTest : public PdfReaderTest {
+ protected:
+  // Writes a PostScript page of Width x Height points that Body draws, as a
+  // PDF through ghostscript (Before runs first, for distiller parameters).
+  std::string GhostscriptPdf(const std::string& name, int width, int height,
+                             const std::string& body, const std::string& before = "") {
+    const std::string ps = File(name + ".ps"), pdf = File(name + ".pdf");
+    std::ofstream(ps) << body << "\nshowpage\n";
+    const std::string command =
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=" +
+        std::to_string(width) + " -dDEVICEHEIGHTPOINTS=" + std::to_string(height) +
+        " -dFIXEDMEDIA" + kKeepImages + " -o '" + pdf + "'" +
+        (before.empty() ? "" : " -c '" + before + "'") + " -f '" + ps + "'";
+    EXPECT_EQ(RunQuiet(command), 0) << command;
+    return pdf;
+  }
+
+  // The PostScript of an image of w x h samples drawn over x..x+w, 0..h.
+  static std::string PsImage(const std::string& space, int x, int w, int h, int bits,
+                             const std::string& decode, const std::vector<uint8_t>& samples) {
+    return "gsave " + space + " setcolorspace " + std::to_string(x) + " 0 translate " +
+           std::to_string(w) + " " + std::to_string(h) + " scale << /ImageType 1 /Width " +
+           std::to_string(w) + " /Height " + std::to_string(h) + " /BitsPerComponent " +
+           std::to_string(bits) + " /Decode " + decode + " /ImageMatrix [" + std::to_string(w) +
+           " 0 0 -" + std::to_string(h) + " 0 " + std::to_string(h) + "] /DataSource <" +
+           Hex(samples) + "> >> image grestore\n";
+  }
+
+  // Loads page 1 and compares it with pdftoppm's rendering (bilevel pages
+  // against pdftoppm's pixels taken to black and white) within Tolerance.
+  void ExpectPeerPixels(const std::string& pdf, int width, int height, int tolerance,
+                        const std::string& what) {
+    ASSERT_EQ(Open(pdf), 1) << what;
+    ASSERT_GE(list_->LoadPage(0), 0) << what;
+    ASSERT_EQ(list_->PageWidth, width) << what;
+    ASSERT_EQ(list_->PageHeight, height) << what;
+    const TRgbPage mine = PageRgb(*list_);
+    const TRgbPage peer = PdftoppmPage(pdf, width, height);
+    ASSERT_EQ(peer.Width, width) << what << ": pdftoppm failed";
+    EXPECT_LE(WorstNearDifference(mine, list_->PageBits == 1 ? Threshold(peer) : peer), tolerance)
+        << what;
+  }
+
+  void SetUp() override {
+    PdfReaderTest::SetUp();
+    if (!ToolOnPath("gs") || !ToolOnPath("pdftoppm"))
+      GTEST_SKIP() << "ghostscript or poppler-utils missing";
+  }
+};
+
+// CCITT data with K > 0 (one- and two-dimensional rows mixed, a tag bit
+// before each row) and rows whose EOLs are aligned to end on a byte
+// boundary (fill bits before the EOL), as ghostscript writes them for the
+// distiller's MonoImageDict.
+TEST_F(PdfPeerImagesTest, CcittRowsOfEveryCodingDecode) {
+  const int w = 64, h = 40;
+  const std::vector<uint8_t> pattern = BilevelPattern(w, h);
+  const char* parameters[] = {
+      "/K 4 /EndOfLine true",
+      "/K 2 /EndOfLine true /EncodedByteAlign true",
+      "/K 4 /EndOfLine true /EncodedByteAlign true",
+      "/K 0 /EndOfLine true /EncodedByteAlign true",
+      "/K 0 /EncodedByteAlign true",
+      "/K -1 /EndOfLine true /EncodedByteAlign true",
+      "/K -1 /EncodedByteAlign true",
+  };
+  int n = 0;
+  for (const char* p : parameters) {
+    const std::string pdf = GhostscriptPdf(
+        "ccitt" + std::to_string(n++), w, h, PsImage("/DeviceGray", 0, w, h, 1, "[0 1]", pattern),
+        std::string("<< /MonoImageFilter /CCITTFaxEncode /MonoImageDict << ") + p +
+            " >> >> setdistillerparams");
+    ASSERT_NE(test_support::ReadText(pdf).find("/CCITTFaxDecode"), std::string::npos) << p;
+    ExpectPeerPixels(pdf, w, h, 0, p);
+    ASSERT_EQ(list_->PageBits, 1) << p;
+    EXPECT_FALSE(list_->PageDamaged) << p;
+    EXPECT_EQ(WrongBits(pattern), 0) << p;  // the very pixels of the pattern
+  }
+}
+
+// Mixed one- and two-dimensional CCITT rows (K > 0) written here: each row
+// after its tag bit, coded alternately one-dimensionally and against the row
+// before it; with EOLs that end on a byte boundary, or without EOLs with
+// every row beginning on a byte boundary.
+TEST_F(PdfReaderTest, MixedCcittRowsFollowTheirTagBits) {
+  const int w = 64, h = 40;
+  const std::vector<uint8_t> pattern = BilevelPattern(w, h);
+  for (const bool eol : {true, false}) {
+    std::vector<uint8_t> code;
+    int bits = 0;  // bits used of code's last byte
+    auto put = [&](uint32_t value, int length) {
+      for (int i = length - 1; i >= 0; --i) {
+        if (bits == 0) code.push_back(0);
+        if ((value >> i) & 1) code.back() |= static_cast<uint8_t>(0x80 >> bits);
+        bits = (bits + 1) & 7;
+      }
+    };
+    auto put_bytes = [&](const uint8_t* bytes, int count, int last_bits) {
+      for (int i = 0; i < count; ++i) put(bytes[i], 8);
+      if (last_bits) put(bytes[count] >> (8 - last_bits), last_bits);
+    };
+    std::vector<uint8_t> out(CCITTMaxRowBytes(w) + 8);
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = pattern.data() + y * 8;
+      if (eol) {
+        // Just the fill bits that make the EOL end on a byte boundary.
+        put(0, (8 - (bits + 12) % 8) % 8);
+        put(1, 12);
+      } else {
+        bits = 0;  // the row begins on a byte boundary
+      }
+      if (y % 2 == 0) {
+        put(1, 1);
+        // The code's length in bits is what the decoder passes of it.
+        const int n = CCITTEncodeRowMH(row, out.data(), w);
+        TCCITTState state;
+        state.BeginStrip(n, w);
+        std::vector<uint8_t> back(8);
+        const int passed =
+            CCITTDecodeRow1D(state, back.data(), out.data(), w, 1, false, false, true);
+        ASSERT_TRUE(std::equal(back.begin(), back.end(), row));
+        put_bytes(out.data(), passed, state.CCITTBitPos);
+      } else {
+        put(0, 1);
+        int pos = 0;
+        std::fill(out.begin(), out.end(), 0);
+        const int n = CCITTEncodeRowG4(row, pattern.data() + (y - 1) * 8, out.data(), pos, w);
+        put_bytes(out.data(), n, pos);
+      }
+    }
+    const std::string pdf =
+        HandMadePdf(eol ? "eol" : "aligned", w, h,
+                    {{"/Width 64 /Height 40 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter "
+                      "/CCITTFaxDecode /DecodeParms << /K 2 /Columns 64 /EncodedByteAlign true " +
+                          std::string(eol ? "/EndOfLine true " : "") + ">>",
+                      Text(code), "64 0 0 40 0 0"}});
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    ASSERT_EQ(list_->PageBits, 1);
+    EXPECT_FALSE(list_->PageDamaged) << eol;
+    EXPECT_EQ(WrongBits(pattern), 0) << eol;
+  }
+}
+
+// CMYK colours through an Indexed colour space over DeviceCMYK and as the
+// samples of a DeviceCMYK image: white, black of K alone, red, grey of K,
+// and black of all four inks. Ghostscript's plain conversion
+// (1 - min(1, ink + K)) gives the same colours for these; pdftoppm's own
+// CMYK conversion makes black of K a little lighter (35, 31, 32).
+TEST_F(PdfPeerImagesTest, CmykColoursKeepTheirBlack) {
+  const std::string inks = "00000000 000000FF 00FFFF00 00000080 FFFFFFFF";
+  const std::string image =
+      " 40 20 scale << /ImageType 1 /Width 5 /Height 1 /BitsPerComponent 8 /Decode ";
+  struct TCase {
+    const char* name;
+    std::string body, marker;
+  } cases[] = {
+      {"indexed",
+       "[/Indexed /DeviceCMYK 4 <" + inks + ">] setcolorspace" + image +
+           "[0 255] /ImageMatrix [5 0 0 -1 0 1] /DataSource <0001020304> >> image",
+       "/Indexed"},
+      {"cmyk",
+       "/DeviceCMYK setcolorspace" + image +
+           "[0 1 0 1 0 1 0 1] /ImageMatrix [5 0 0 -1 0 1] /DataSource <" + inks + "> >> image",
+       "/DeviceCMYK"},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = GhostscriptPdf(c.name, 40, 20, c.body);
+    ASSERT_NE(test_support::ReadText(file).find(c.marker), std::string::npos) << c.name;
+    ExpectPeerPixels(file, 40, 20, 40, c.name);
+    const TRgbPage mine = PageRgb(*list_);
+    EXPECT_EQ(WorstDifference(mine, GhostscriptPage(file, 72)), 0) << c.name;
+    const uint8_t expect[5][3] = {
+        {255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {127, 127, 127}, {0, 0, 0}};
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(mine.At(8 * i + 4, 10)[k], expect[i][k]) << c.name << " " << i;
+  }
+}
+
+// Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its
+// PNG predictor; a hand-made one uses predictor 2 on whole samples) are
+// read by the high byte of each sample.
+TEST_F(PdfPeerImagesTest, SixteenBitSamplesKeepTheirHighByte) {
+  const int w = 24, h = 16;
+  struct TCase {
+    const char* name;
+    int comps;
+  } cases[] = {{"grey16", 1}, {"rgb16", 3}};
+  for (const TCase& c : cases) {
+    const std::vector<uint8_t> high = Blocks(w, h, c.comps);
+    // Samples high byte first; the low byte changes from pixel to pixel.
+    std::vector<uint8_t> samples;
+    for (size_t i = 0; i < high.size(); ++i) {
+      samples.push_back(high[i]);
+      samples.push_back(static_cast<uint8_t>(i * 37));
+    }
+    std::vector<std::string> files;
+    if (ToolOnPath("img2pdf") && ToolOnPath("convert")) {
+      const std::string pnm = File(std::string(c.name) + (c.comps == 1 ? ".pgm" : ".ppm"));
+      std::ofstream(pnm, std::ios::binary)
+          << (c.comps == 1 ? "P5\n" : "P6\n") << w << " " << h << "\n65535\n"
+          << Text(samples);
+      const std::string png = File(std::string(c.name) + ".png");
+      const std::string pdf = File(std::string(c.name) + "-img2pdf.pdf");
+      ASSERT_EQ(RunQuiet("convert '" + pnm + "' -depth 16 '" + png + "'"), 0);
+      ASSERT_EQ(RunQuiet("img2pdf -o '" + pdf + "' '" + png + "'"), 0);
+      ASSERT_NE(test_support::ReadText(pdf).find("/BitsPerComponent 16"), std::string::npos);
+      files.push_back(pdf);
+    }
+    // Predictor 2: each sample the difference to the sample of the same
+    // component one pixel to the left, modulo 65536.
+    std::vector<uint8_t> differences = samples;
+    for (int y = 0; y < h; ++y)
+      for (int x = w - 1; x > 0; --x)
+        for (int k = 0; k < c.comps; ++k) {
+          const size_t at = 2 * ((size_t(y) * w + x) * c.comps + k), left = at - 2 * c.comps;
+          const unsigned v =
+              ((samples[at] << 8) | samples[at + 1]) - ((samples[left] << 8) | samples[left + 1]);
+          differences[at] = static_cast<uint8_t>(v >> 8);
+          differences[at + 1] = static_cast<uint8_t>(v);
+        }
+    const std::string space = c.comps == 1 ? "/DeviceGray" : "/DeviceRGB";
+    files.push_back(
+        HandMadePdf(std::string(c.name) + "-predictor", w, h,
+                    {{"/Width 24 /Height 16 /BitsPerComponent 16 /ColorSpace " + space +
+                          " /Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors " +
+                          std::to_string(c.comps) + " /BitsPerComponent 16 /Columns 24 >>",
+                      Deflate(Text(differences)), "24 0 0 16 0 0"}}));
+    for (const std::string& pdf : files) {
+      const bool img2pdf = pdf.find("img2pdf") != std::string::npos;
+      if (img2pdf) {
+        ExpectPeerPixels(pdf, w, h, 1, pdf);
+      } else {
+        // pdftoppm undoes predictor 2 on 16-bit samples byte by byte;
+        // ghostscript by whole samples (as the format says), and rounds
+        // them to 8 bits instead of taking the high byte.
+        ASSERT_EQ(Open(pdf), 1);
+        ASSERT_GE(list_->LoadPage(0), 0);
+        EXPECT_LE(WorstDifference(PageRgb(*list_), GhostscriptPage(pdf, 72)), 1);
+      }
+      ASSERT_EQ(list_->PageBits, c.comps == 1 ? 8 : 24) << pdf;
+      // img2pdf's page is at 96 dpi.
+      EXPECT_NEAR(list_->PageScale * 72, img2pdf ? 96 : 72, 1e-6) << pdf;
+      const TRgbPage mine = PageRgb(*list_);
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          for (int k = 0; k < 3; ++k)
+            wrong += mine.At(x, y)[k] != high[(size_t(y) * w + x) * c.comps + k % c.comps];
+      EXPECT_EQ(wrong, 0) << pdf;
+    }
+  }
+}
+
+// Decode applies to samples of every depth: [1 0] inverts 8-bit grey and
+// colour (written by ghostscript), 4-bit grey and 16-bit grey, and
+// [15 0] turns the indices of a 4-bit palette image round.
+TEST_F(PdfPeerImagesTest, DecodeArraysApplyAtEveryDepth) {
+  const int w = 24, h = 16;
+  const std::vector<uint8_t> grey = Blocks(w, h, 1), rgb = Blocks(w, h, 3);
+  {
+    const std::string pdf =
+        GhostscriptPdf("decode-gs", 2 * w, h,
+                       PsImage("/DeviceGray", 0, w, h, 8, "[1 0]", grey) +
+                           PsImage("/DeviceRGB", w, w, h, 8, "[1 0 1 0 1 0]", rgb));
+    ASSERT_NE(test_support::ReadText(pdf).find("/Decode"), std::string::npos);
+    ExpectPeerPixels(pdf, 2 * w, h, 1, "ghostscript");
+    const TRgbPage mine = PageRgb(*list_);
+    EXPECT_EQ(WorstDifference(mine, GhostscriptPage(pdf, 72)), 0);
+    EXPECT_EQ(mine.At(5, 6)[0], 255 - grey[6 * w + 5]);
+    EXPECT_EQ(mine.At(w + 9, 2)[2], 255 - rgb[(2 * w + 9) * 3 + 2]);
+  }
+  // Hand-made: 4-bit grey, 4-bit palette indices, 16-bit grey.
+  std::vector<uint8_t> nibbles, wide;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; x += 2) {
+      nibbles.push_back(
+          static_cast<uint8_t>((grey[y * w + x] & 0xF0) | (grey[y * w + x + 1] >> 4)));
+      for (int k = 0; k < 2; ++k) wide.insert(wide.end(), {grey[y * w + x + k], 0x80});
+    }
+  std::string palette = "<";
+  for (int i = 0; i < 16; ++i) palette += Hex({uint8_t(i * 16), uint8_t(255 - i * 16), 0x40});
+  palette += ">";
+  const std::string pdf = HandMadePdf(
+      "decode-hand", 3 * w, h,
+      {{"/Width 24 /Height 16 /BitsPerComponent 4 /ColorSpace /DeviceGray /Decode [1 0]",
+        Text(nibbles), "24 0 0 16 0 0"},
+       {"/Width 24 /Height 16 /BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 15 " + palette +
+            "] /Decode [15 0]",
+        Text(nibbles), "24 0 0 16 24 0"},
+       {"/Width 24 /Height 16 /BitsPerComponent 16 /ColorSpace /DeviceGray /Decode [1 0]",
+        Text(wide), "24 0 0 16 48 0"}});
+  ExpectPeerPixels(pdf, 3 * w, h, 1, "hand-made");
+  const TRgbPage mine = PageRgb(*list_);
+  const int sample = grey[3 * w + 7] >> 4;
+  EXPECT_EQ(mine.At(7, 3)[0], 255 - sample * 17);
+  EXPECT_EQ(mine.At(w + 7, 3)[0], (15 - sample) * 16);
+  EXPECT_EQ(mine.At(2 * w + 7, 3)[0], 255 - grey[3 * w + 7]);
+}
+
+// Images whose data cannot be decoded are left out of the page: what lies
+// under them stays visible, the page keeps the resolution the image asks
+// for, and the page reports the damage (through the file reader as the
+// status of damaged images).
+TEST_F(PdfPeerImagesTest, UndecodableImagesAreLeftOutAndReported) {
+  const std::string grey = "/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray ";
+  const std::string bilevel = "/Width 64 /Height 32 /BitsPerComponent 1 /ColorSpace /DeviceGray ";
+  // A JBIG2 segment header of a type the decoder does not know.
+  const std::string jbig2 = std::string("\0\0\0\0\x3f\0\1\0\0\0\x10", 11) + std::string(16, 'x');
+  struct TCase {
+    const char* name;
+    std::string dict, data;
+  } cases[] = {
+      {"jpeg of 4 bytes", grey + "/Filter /DCTDecode", "\xFF\xD8\xFF\xD9"},
+      {"empty stream", grey, ""},
+      {"empty flate stream", grey + "/Filter /FlateDecode", ""},
+      {"jbig2 refused", bilevel + "/Filter /JBIG2Decode", jbig2},
+      {"jpx", grey + "/Filter /JPXDecode", std::string(40, '\x55')},
+  };
+  // Under the broken image: a black 8 x 8 grey image over the left half.
+  // The page shows what pdftoppm shows of the page without the broken image
+  // (pdftoppm itself paints the place of such an image black).
+  const TImage under{grey, std::string(64, '\0'), "16 0 0 16 0 0"};
+  const std::string good = HandMadePdf("good", 32, 16, {under});
+  int n = 0;
+  for (const TCase& c : cases) {
+    const std::string pdf = HandMadePdf("broken" + std::to_string(n++), 32, 16,
+                                        {under, {c.dict, c.data, "32 0 0 16 0 0"}});
+    ASSERT_EQ(Open(pdf), 1) << c.name;
+    ASSERT_GE(list_->LoadPage(0), 0) << c.name;
+    EXPECT_TRUE(list_->PageDamaged) << c.name;
+    // The JBIG2 image asks for 64 x 32 pixels over 32 x 16 points: 144 dpi.
+    const bool jb = std::string(c.name).find("jbig2") != std::string::npos;
+    const int width = jb ? 64 : 32, height = jb ? 32 : 16;
+    ASSERT_EQ(list_->PageWidth, width) << c.name;
+    ASSERT_EQ(list_->PageHeight, height) << c.name;
+    const TRgbPage mine = PageRgb(*list_);
+    EXPECT_EQ(WorstNearDifference(mine, PdftoppmPage(good, width, height)), 0) << c.name;
+    EXPECT_EQ(mine.At(1, 1)[0], 0) << c.name;
+    EXPECT_EQ(mine.At(width - 2, height - 2)[0], 255) << c.name;
+
+    TRaster reader(pdf, 0, engine_, &OpenPdfDocument);
+    ASSERT_EQ(reader.Status(), 1) << c.name;
+    ASSERT_EQ(reader.GetWidth(), width) << c.name;
+    EXPECT_TRUE(reader.Image()->FDamaged) << c.name;
+    const uint8_t* base = reader.MapForDecode();
+    const uint8_t* source = nullptr;
+    ASSERT_TRUE(reader.BeginDecode(base, source, 0, 0)) << c.name;
+    reader.FreeDecodeBuffer();
+    reader.UnmapForDecode(base);
+    EXPECT_EQ(reader.DecodeStatus(), kRasterUnusualTiff) << c.name;
+  }
+  // A page whose images all decode is no damaged page.
+  TRaster reader(good, 0, engine_, &OpenPdfDocument);
+  ASSERT_EQ(reader.Status(), 1);
+  EXPECT_FALSE(reader.Image()->FDamaged);
+}
+
+}  // namespace
