@@ -16,6 +16,7 @@
 #include "mero/shell/first_start_defaults.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/tree_image_list.h"
+#include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
@@ -110,7 +111,13 @@ bool CMeroApp::InitInstance() {
   // The pictures of the entry classes, shared by every project tree.
   BuildTreeImageList();
 
-  m_pMainFrame = std::make_unique<CMainFrame>(m_strProgramFolder);
+  try {
+    m_pMainFrame = std::make_unique<CMainFrame>(m_strProgramFolder);
+  } catch (const CUserException&) {
+    // The frame told why it cannot be made (a missing conversion library):
+    // the start ends without a window.
+    return false;
+  }
   m_pMainFrame->SetRecentFileList(&m_recentFiles);
   if (!m_pMainFrame->Create()) return false;
   m_pMainFrame->Router().SetApplication(this);

@@ -142,10 +142,11 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
                                 "&Dokumentenansicht", "&Fenster", "&Toolbar", "&Hilfe"}));
   EXPECT_FALSE(frame->GetCaptionText().isEmpty());
 
-  // The missing libraries are told once each, and the program runs on.
-  ASSERT_EQ(m_errors.size(), 1);
-  EXPECT_EQ(m_errors[0],
-            ImageLibraryLoader::MissingMessage(ProgramFolder() + QStringLiteral("libzevv.so")));
+  // The conversion library of the program folder is loaded without a word;
+  // the missing control and scanner driver are told once each, and the
+  // program runs on.
+  EXPECT_TRUE(frame->GetImageLibrary()->IsLoaded());
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("\n")).toStdString();
   EXPECT_TRUE(m_prompt.MessageTexts().contains(ViewerControlMissingMessage()));
   EXPECT_TRUE(m_prompt.MessageTexts().contains(QStringLiteral("Unable to load Twain Driver.")));
 
@@ -182,6 +183,16 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   // below it.
   EXPECT_GT(ui::test::InkPixels(empty, QRect(10, 262, 360, 24)), 50);
   EXPECT_EQ(ui::test::InkPixels(empty, QRect(10, 300, 360, 100)), 0);
+}
+
+TEST_F(MeroAppTest, WithoutTheConversionLibraryTheStartEndsAfterTheReport) {
+  QFile::remove(ProgramFolder() + QStringLiteral("libzevv.so"));
+  m_pApp = std::make_unique<CMeroApp>(QStringList{}, ProgramFolder());
+  EXPECT_FALSE(m_pApp->InitInstance());
+  EXPECT_EQ(m_pApp->GetMainFrame(), nullptr);
+  ASSERT_EQ(m_errors.size(), 1);
+  EXPECT_EQ(m_errors[0],
+            ImageLibraryLoader::MissingMessage(ProgramFolder() + QStringLiteral("libzevv.so")));
 }
 
 TEST_F(MeroAppTest, PaneSwitchesShowAndHideTheirPane) {

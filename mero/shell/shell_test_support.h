@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +35,10 @@ class ShellTest : public ::testing::Test {
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
     QDir(home).mkpath(QStringLiteral("program"));
+    // The program folder holds the build's conversion library, as an
+    // installation does; without it the main frame is not made.
+    const QString zevv = qEnvironmentVariable("MERO_ZEVV_LIBRARY");
+    if (!zevv.isEmpty()) QFile::link(zevv, home + QStringLiteral("/program/libzevv.so"));
     RegSetStoreFolder((home + QStringLiteral("/.config/mero/registry")).toUtf8().constData());
     ui::SetPrompt(&m_prompt);
     SetErrorWindowFunction([this](CFehlerFenster& record, QWidget*) {

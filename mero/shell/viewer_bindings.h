@@ -1,9 +1,10 @@
 // What the main window needs of the subsystems that are built later: the
-// conversion library, the raster view control, the scanner session and the
+// raster view control, the scanner session and the
 // script grammar. Each is a small interface with a stand-in that does
 // nothing visible; the subsystems install their own at start-up.
 #pragma once
 
+#include "mero/panes/image_library_loader.h"
 #include "platform/win/win_types.h"
 
 #include <QString>
@@ -15,40 +16,8 @@ class QWidget;
 
 // --- Conversion library -------------------------------------------------------
 
-// Loads the conversion library from the program folder and looks its nine
-// exports up by name. A missing library is reported (the message of a
-// broken installation) and the program runs on without it; a missing
-// export is never called: its wrapper gives the failure result.
-class ImageLibraryLoader {
- public:
-  // The library's file name in the program folder.
-  static const char* const kLibraryName;
-  static constexpr int kExportCount = 9;
-  static const char* const kExportNames[kExportCount];
-
-  explicit ImageLibraryLoader(const QString& programFolder);
-  ~ImageLibraryLoader();
-  ImageLibraryLoader(const ImageLibraryLoader&) = delete;
-  ImageLibraryLoader& operator=(const ImageLibraryLoader&) = delete;
-
-  bool IsLoaded() const { return m_hModule != nullptr; }
-  QString GetLibraryPath() const { return m_strPath; }
-  bool HasExport(int index) const;
-  // "Die Datei <path> nicht gefunden. Eine Neuinstallation behebt das Problem."
-  static QString MissingMessage(const QString& path);
-
-  int ZEVFileToDIB(const QString& file, const char* access, HGLOBAL* image) const;
-  int ZEVDIBToFile(const QString& file, const QString& compression, const char* access,
-                   HGLOBAL image) const;
-  int ZEVDIBBitCount(HGLOBAL image) const;
-  double ZEVRasterSizeQM(const QString& file, int minimum, int defaultResolution) const;
-  int ZEVFileImageCount(const QString& file) const;
-
- private:
-  HMODULE m_hModule = nullptr;
-  QString m_strPath;
-  void* m_exports[kExportCount] = {};
-};
+// The loader of the conversion library is ImageLibraryLoader
+// (mero/panes/image_library_loader.h).
 
 // --- Raster view control ----------------------------------------------------------
 

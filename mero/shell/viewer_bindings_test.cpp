@@ -18,29 +18,6 @@ void WriteFile(const QString& path, const QByteArray& bytes, bool executable = f
   if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 
-TEST_F(ViewerBindingsTest, MissingConversionLibraryIsToldAndEveryCallFailsSafely) {
-  ImageLibraryLoader loader(ProgramFolder());
-  EXPECT_FALSE(loader.IsLoaded());
-  ASSERT_EQ(m_errors.size(), 1);
-  EXPECT_EQ(m_errors[0], QStringLiteral("Die Datei ") + ProgramFolder() +
-                             QStringLiteral("libzevv.so nicht gefunden. Eine Neuinstallation "
-                                            "behebt das Problem."));
-  HGLOBAL image = nullptr;
-  EXPECT_EQ(loader.ZEVFileToDIB(QStringLiteral("a.tif"), "x", &image), -1);
-  EXPECT_EQ(image, nullptr);
-  EXPECT_EQ(loader.ZEVDIBToFile(QStringLiteral("a.tif"), QStringLiteral("g4"), "x", nullptr), -1);
-  EXPECT_EQ(loader.ZEVDIBBitCount(nullptr), 0);
-  EXPECT_EQ(loader.ZEVRasterSizeQM(QStringLiteral("a.tif"), 1, 300), 0.0);
-  EXPECT_EQ(loader.ZEVFileImageCount(QStringLiteral("a.tif")), 1);
-}
-
-TEST_F(ViewerBindingsTest, AFileThatIsNoLibraryCountsAsMissing) {
-  WriteFile(ProgramFolder() + QStringLiteral("libzevv.so"), "kein ELF");
-  ImageLibraryLoader loader(ProgramFolder());
-  EXPECT_FALSE(loader.IsLoaded());
-  EXPECT_EQ(m_errors.size(), 1);
-}
-
 TEST_F(ViewerBindingsTest, ControlIsRegisteredOnceBeforeItsAbsenceIsTold) {
   const QString marker = Home() + QStringLiteral("/registered");
   WriteFile(ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so"), "control");

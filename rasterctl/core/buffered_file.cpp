@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "rasterctl/core/file_names.h"
@@ -162,6 +163,15 @@ int32_t ReadFileHead(const std::string& file_name, uint8_t* head, size_t count, 
 
 // A mapping is one page that records the file's size, followed by the file's
 // bytes: UnmapFile needs nothing but the pointer.
+namespace {
+// Every block starts with this record right before the data.
+struct TMapRecord {
+  size_t Bytes;
+  size_t Heap;  // 1: read into the heap; 0: mapped
+};
+constexpr size_t kSmallFileBytes = 256 * 1024;
+}  // namespace
+
 const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size) {
   if (size) *size = 0;
   int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -171,8 +181,32 @@ const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size) {
     close(fd);
     return nullptr;
   }
-  const size_t page = PageSize();
   const size_t bytes = static_cast<size_t>(st.st_size);
+  if (bytes <= kSmallFileBytes) {
+    auto* base = static_cast<uint8_t*>(std::malloc(sizeof(TMapRecord) + bytes));
+    if (!base) {
+      close(fd);
+      return nullptr;
+    }
+    size_t got = 0;
+    while (got < bytes) {
+      const ssize_t n =
+          pread(fd, base + sizeof(TMapRecord) + got, bytes - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (got != bytes) {
+      std::free(base);
+      return nullptr;
+    }
+    const TMapRecord record{bytes, 1};
+    std::memcpy(base, &record, sizeof record);
+    if (size) *size = st.st_size;
+    return base + sizeof(TMapRecord);
+  }
+  const size_t page = PageSize();
   void* block =
       mmap(nullptr, page + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) {
@@ -186,7 +220,8 @@ const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size) {
     munmap(block, page + bytes);
     return nullptr;
   }
-  std::memcpy(base, &bytes, sizeof bytes);
+  const TMapRecord record{bytes, 0};
+  std::memcpy(base + page - sizeof record, &record, sizeof record);
   mprotect(base, page, PROT_READ);
   if (size) *size = st.st_size;
   return base + page;
@@ -194,11 +229,14 @@ const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size) {
 
 void UnmapFile(const uint8_t* pointer) {
   if (!pointer) return;
+  TMapRecord record{};
+  std::memcpy(&record, pointer - sizeof record, sizeof record);
+  if (record.Heap) {
+    std::free(const_cast<uint8_t*>(pointer) - sizeof record);
+    return;
+  }
   const size_t page = PageSize();
-  uint8_t* base = const_cast<uint8_t*>(pointer) - page;
-  size_t bytes = 0;
-  std::memcpy(&bytes, base, sizeof bytes);
-  munmap(base, page + bytes);
+  munmap(const_cast<uint8_t*>(pointer) - page, page + record.Bytes);
 }
 
 bool TMappedFile::Map(const std::string& file_name) {

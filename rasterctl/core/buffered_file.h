@@ -93,7 +93,9 @@ struct TFileHead {
 // file, kRasterIoError when it cannot be opened.
 int32_t ReadFileHead(const std::string& file_name, uint8_t* head, size_t count, TFileHead& facts);
 
-// The whole file mapped read-only; null on failure (also for an empty file).
+// The whole file read-only: read into memory when small (up to 256 KB,
+// which saves the mapping and unmapping that dominate reading many small
+// files), mapped otherwise; null on failure (also for an empty file).
 // UnmapFile releases a mapping made here (null is ignored).
 const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size = nullptr);
 void UnmapFile(const uint8_t* pointer);

@@ -242,7 +242,9 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
     }
   } else {
     if (Progress) Progress(0, height, 0);
-    if (bits == 1) {
+    if (bits == 1 && Page.StoredG4 && !Page.StoredG4->empty()) {
+      if (!put_image(Page.StoredG4->data(), Page.StoredG4->size())) result = kRasterSaveFailed;
+    } else if (bits == 1) {
       const size_t row_bytes = static_cast<size_t>(width + 7) / 8;
       std::vector<uint8_t> ref(row_bytes + 8, 0xFF);
       std::vector<uint8_t> out(CCITTMaxRowBytes(width) + 16, 0);

@@ -66,6 +66,10 @@ struct TPdfPageImage {
   int32_t Dpi = 0;                   // 72 when 0
   bool Grey8 = false;                // 8-bit rows with the identity grey palette
   const RGBQUAD* Palette = nullptr;  // 256 colours of 8-bit palette rows
+  // Bilevel pages: the page's CCITT G4 data as stored in its file, when it
+  // codes exactly these rows (white as white, most significant bit first);
+  // it is copied into the page instead of coding the rows again.
+  const std::vector<uint8_t>* StoredG4 = nullptr;
 };
 
 // Writes the page as a JPEG file of that name: 1 or a status code.

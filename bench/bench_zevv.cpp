@@ -1,0 +1,332 @@
+// Conversion library benchmark: libzevv.so loaded with dlopen from the
+// program folder, exactly as Mero loads it, against the public tools on the
+// same generated input, in one run:
+//   1. ZEVFileToDIB + ZEVDIBToFile "g4" of an A4 300 dpi and an A0 400 dpi
+//      bilevel page vs tiffcp -c g4 (time, output size);
+//   2. ZEVRasterSizeQM + ZEVFileImageCount over 10,000 TIFF files vs
+//      tiffinfo over the same files;
+//   3. the grey image processor (brightness normalisation and binarisation)
+//      on an A4 300 dpi grey page vs convert -normalize -dither
+//      FloydSteinberg -monochrome;
+//   4. ZEVFilterHDIBGray "filterfein" in megapixels per second (one core);
+//   5. a 20-page PDF of 20 single-strip G4 pages through ZEV_PDF_Init /
+//      ZEV_PDF_Add / ZEV_PDF_Done vs tiff2pdf of the same pages as one
+//      multi-page TIFF (time, size, qpdf --check).
+// Prints the median of repeated runs, the ratios ours / theirs and the load
+// average of the machine.
+//
+//   cmake --preset bench && cmake --build --preset bench --target bench_zevv zevv
+//   build/bench/bin/bench_zevv [runs]
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/zevv_exports.h"
+#include "mero/panes/grey_image_processor.h"
+#include "platform/com/access_string.h"
+#include "platform/win/common_test_support.h"
+#include "platform/win/global_memory.h"
+
+namespace {
+
+struct TZevv {
+  TZEVFileToDIB FileToDIB = nullptr;
+  TZEVDIBToFile DIBToFile = nullptr;
+  TZEV_PDF_Init PdfInit = nullptr;
+  TZEV_PDF_Add PdfAdd = nullptr;
+  TZEV_PDF_Done PdfDone = nullptr;
+  TZEVRasterSizeQM RasterSizeQM = nullptr;
+  TZEVFilterHDIBGray FilterHDIBGray = nullptr;
+  TZEVFileImageCount FileImageCount = nullptr;
+};
+
+// The library of the program folder, by absolute path.
+bool LoadZevv(TZevv& z) {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return false;
+  const std::string path =
+      std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() /
+      kZevvLibraryName;
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), dlerror());
+    return false;
+  }
+  auto bind = [&](int ordinal) { return dlsym(handle, ZevvExportName(ordinal)); };
+  z.FileToDIB = reinterpret_cast<TZEVFileToDIB>(bind(1));
+  z.DIBToFile = reinterpret_cast<TZEVDIBToFile>(bind(2));
+  z.PdfInit = reinterpret_cast<TZEV_PDF_Init>(bind(5));
+  z.PdfAdd = reinterpret_cast<TZEV_PDF_Add>(bind(6));
+  z.PdfDone = reinterpret_cast<TZEV_PDF_Done>(bind(7));
+  z.RasterSizeQM = reinterpret_cast<TZEVRasterSizeQM>(bind(8));
+  z.FilterHDIBGray = reinterpret_cast<TZEVFilterHDIBGray>(bind(9));
+  z.FileImageCount = reinterpret_cast<TZEVFileImageCount>(bind(12));
+  return z.FileToDIB && z.DIBToFile && z.PdfInit && z.PdfAdd && z.PdfDone && z.RasterSizeQM &&
+         z.FilterHDIBGray && z.FileImageCount;
+}
+
+double Seconds(const std::function<void()>& fn, int runs) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    const auto a = std::chrono::steady_clock::now();
+    fn();
+    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+long long SizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+bool Run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A bilevel page of typed text (1 = black): lines of words of glyph-like
+// strokes at the page's resolution.
+std::vector<uint8_t> TextPage(int w, int h, int dpi, unsigned seed) {
+  const size_t stride = static_cast<size_t>(w + 7) / 8;
+  std::vector<uint8_t> bits(stride * static_cast<size_t>(h), 0);
+  auto black = [&](int x0, int y0, int bw, int bh) {
+    for (int y = std::max(y0, 0); y < std::min(y0 + bh, h); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x0 + bw, w); ++x)
+        bits[stride * static_cast<size_t>(y) + static_cast<size_t>(x >> 3)] |=
+            static_cast<uint8_t>(0x80 >> (x & 7));
+  };
+  std::mt19937 rng(seed);
+  const int size = dpi * 10 / 72 + 1;  // 10-point letters
+  const int thick = std::max(dpi / 100, 1);
+  for (int y = dpi; y + size < h - dpi; y += size * 2) {
+    for (int x = dpi; x + size < w - dpi;) {
+      const int letters = 2 + static_cast<int>(rng() % 8);
+      for (int l = 0; l < letters && x + size < w - dpi; ++l, x += size * 6 / 10) {
+        const unsigned shape = rng();
+        if (shape & 1) black(x, y, thick, size);
+        if (shape & 2) black(x + size / 2, y, thick, size);
+        if (shape & 4) black(x, y, size / 2, thick);
+        if (shape & 8) black(x, y + size / 2, size / 2, thick);
+        if (shape & 16) black(x, y + size - thick, size / 2, thick);
+      }
+      x += size;
+    }
+  }
+  return bits;
+}
+
+// A TIFF page of 1-bit rows (1 = black) in one strip.
+bool WriteBilevelTiff(const std::string& path, int w, int h, int dpi,
+                      const std::vector<uint8_t>& bits, uint16_t compression) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  const size_t stride = static_cast<size_t>(w + 7) / 8;
+  std::vector<uint8_t> row(stride);
+  bool ok = true;
+  for (int y = 0; y < h && ok; ++y) {
+    std::memcpy(row.data(), &bits[stride * static_cast<size_t>(y)], stride);
+    ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
+  }
+  TIFFClose(tif);
+  return ok;
+}
+
+void Line(const char* what, double ours, double theirs, const char* unit = "s") {
+  std::printf("%-52s ours %9.4f %s  theirs %9.4f %s  ratio %.2f\n", what, ours, unit, theirs, unit,
+              theirs > 0 ? ours / theirs : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  TZevv z;
+  if (!LoadZevv(z)) {
+    std::fprintf(stderr, "libzevv.so or one of its exports is missing\n");
+    return 1;
+  }
+  test_support::CTempFolder dir("bench-zevv");
+  if (!dir.IsValid()) return 1;
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("load average before: %.2f %.2f %.2f; median of %d runs\n", load[0], load[1], load[2],
+              runs);
+  const char* access = kZevAccessString;
+  bool failed = false;
+
+  // 1. File to bitmap to G4 file, against tiffcp.
+  struct TPageSize {
+    const char* name;
+    int w, h, dpi;
+  } pages[] = {{"A4 300 dpi", 2480, 3508, 300}, {"A0 400 dpi", 13244, 18724, 400}};
+  for (const TPageSize& p : pages) {
+    const std::string in = dir.File(std::string("in-") + std::to_string(p.dpi) + ".tif");
+    const std::string ours = dir.File("ours.tif"), theirs = dir.File("theirs.tif");
+    if (!WriteBilevelTiff(in, p.w, p.h, p.dpi, TextPage(p.w, p.h, p.dpi, 7), COMPRESSION_CCITTFAX4))
+      return 1;
+    const double t_ours = Seconds(
+        [&] {
+          HGLOBAL dib = nullptr;
+          failed |= z.FileToDIB(in.c_str(), access, &dib) != 1;
+          failed |= z.DIBToFile(ours.c_str(), "g4", access, dib) != 1;
+          GlobalFree(dib);
+        },
+        runs);
+    const double t_theirs =
+        Seconds([&] { failed |= !Run("tiffcp -c g4 '" + in + "' '" + theirs + "'"); }, runs);
+    Line((std::string("file -> DIB -> G4 file, ") + p.name + " (vs tiffcp -c g4)").c_str(), t_ours,
+         t_theirs);
+    std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.3f\n", "  output size",
+                SizeOf(ours), SizeOf(theirs),
+                static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
+  }
+
+  // 2. Headers of 10,000 TIFF files, against tiffinfo.
+  {
+    const std::string folder = dir.File("many");
+    std::filesystem::create_directory(folder);
+    const std::string first = folder + "/f00000.tif";
+    WriteBilevelTiff(first, 300, 200, 300, TextPage(300, 200, 300, 3), COMPRESSION_CCITTFAX4);
+    std::vector<std::string> files{first};
+    for (int i = 1; i < 10000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/f%05d.tif", i);
+      files.push_back(folder + name);
+      std::filesystem::copy_file(first, files.back());
+    }
+    double area = 0;
+    const double t_ours = Seconds(
+        [&] {
+          for (const std::string& f : files) {
+            area += z.RasterSizeQM(f.c_str(), false, 200);
+            failed |= z.FileImageCount(f.c_str()) != 1;
+          }
+        },
+        runs);
+    const double t_theirs = Seconds(
+        [&] { failed |= !Run("find '" + folder + "' -name '*.tif' -print0 | xargs -0 tiffinfo"); },
+        runs);
+    Line("area + image count of 10,000 TIFF files (vs tiffinfo)", t_ours, t_theirs);
+  }
+
+  // 3. and 4. An A4 grey page: the grey processor against ImageMagick, and
+  // the fine filter's rate.
+  {
+    const int w = 2480, h = 3508;
+    const int stride = (w + 3) / 4 * 4;
+    std::vector<uint8_t> block(40 + 1024 + static_cast<size_t>(stride) * h);
+    BITMAPINFOHEADER hd{};
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = h;
+    hd.biPlanes = 1;
+    hd.biBitCount = 8;
+    std::memcpy(block.data(), &hd, 40);
+    for (int i = 0; i < 256; ++i) std::memset(&block[40 + 4 * static_cast<size_t>(i)], i, 3);
+    const std::vector<uint8_t> text = TextPage(w, h, 300, 9);
+    std::mt19937 rng(4);
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool ink = text[static_cast<size_t>(y) * ((w + 7) / 8) + x / 8] & (0x80 >> (x & 7));
+        const int paper = 205 - 60 * (x + y) / (w + h);
+        grey[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(
+            std::clamp((ink ? paper - 120 : paper) + static_cast<int>(rng() % 17) - 8, 0, 255));
+      }
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&block[1064 + static_cast<size_t>(h - 1 - y) * stride],
+                  &grey[static_cast<size_t>(y) * w], static_cast<size_t>(w));
+    const std::string pgm = dir.File("grey.pgm");
+    {
+      FILE* f = std::fopen(pgm.c_str(), "wb");
+      if (!f) return 1;
+      std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+      std::fwrite(grey.data(), 1, grey.size(), f);
+      std::fclose(f);
+    }
+    const double t_ours = Seconds(
+        [&] {
+          GreyImageProcessor p;
+          failed |= !p.LoadFromPacked(block.data(), block.size());
+          p.NormalizeBrightness();
+          p.Binarize();
+        },
+        runs);
+    const double t_theirs = Seconds(
+        [&] {
+          failed |= !Run("convert '" + pgm + "' -normalize -dither FloydSteinberg -monochrome '" +
+                         dir.File("mono.pbm") + "'");
+        },
+        runs);
+    Line("grey processor, A4 300 dpi (vs convert -normalize ...)", t_ours, t_theirs);
+
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(dib), block.data(), block.size());
+    GlobalUnlock(dib);
+    const double t_filter =
+        Seconds([&] { failed |= z.FilterHDIBGray(dib, "filterfein") != 1; }, runs);
+    GlobalFree(dib);
+    std::printf("%-52s %9.1f Mpx/s (%.4f s)\n", "ZEVFilterHDIBGray filterfein, A4 300 dpi",
+                w * static_cast<double>(h) / t_filter / 1e6, t_filter);
+  }
+
+  // 5. A 20-page PDF, against tiff2pdf.
+  {
+    std::vector<std::string> files;
+    std::string list;
+    for (int i = 0; i < 20; ++i) {
+      files.push_back(dir.File("page" + std::to_string(i) + ".tif"));
+      WriteBilevelTiff(files.back(), 2480, 3508, 300, TextPage(2480, 3508, 300, 100 + i),
+                       COMPRESSION_CCITTFAX4);
+      list += " '" + files.back() + "'";
+    }
+    const std::string multi = dir.File("multi.tif");
+    if (!Run("tiffcp" + list + " '" + multi + "'")) return 1;
+    const std::string ours = dir.File("ours.pdf"), theirs = dir.File("theirs.pdf");
+    const double t_ours = Seconds(
+        [&] {
+          failed |= z.PdfInit(ours.c_str()) != 1;
+          for (const std::string& f : files) failed |= z.PdfAdd(f.c_str(), access) != 1;
+          failed |= z.PdfDone() != 1;
+        },
+        runs);
+    const double t_theirs =
+        Seconds([&] { failed |= !Run("tiff2pdf -o '" + theirs + "' '" + multi + "'"); }, runs);
+    Line("20-page PDF of G4 pages (vs tiff2pdf)", t_ours, t_theirs);
+    std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.3f\n", "  output size",
+                SizeOf(ours), SizeOf(theirs),
+                static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
+    std::printf("%-52s %s\n", "  qpdf --check of ours",
+                Run("qpdf --check '" + ours + "'") ? "passes" : "FAILS");
+  }
+
+  getloadavg(load, 3);
+  std::printf("load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  if (failed) std::printf("some calls failed\n");
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,130 @@
+#include "convert/raster_by_extension.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/raster_types.h"
+#include "rasterctl/ops/bit_depth.h"
+#include "rasterctl/raster/file_info.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/writers/raster_saving.h"
+#include "rasterctl/writers/tiff_saving.h"
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The text from the last dot of the name (not of a folder), lower-cased.
+std::string Extension(const std::string& FileName) {
+  const size_t slash = FileName.find_last_of('/');
+  const size_t dot = FileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return Lower(FileName.substr(dot));
+}
+
+bool FileExists(const std::string& FileName) {
+  struct stat st {};
+  return !FileName.empty() && stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The quality of a ".jpg" target: 75, or the integer of the text limited to
+// 1..100.
+int32_t JpegQuality(const std::string& Compression) {
+  if (Compression.empty()) return 75;
+  const char* first = Compression.data();
+  const char* last = first + Compression.size();
+  while (first < last && *first == ' ') ++first;
+  if (first < last && *first == '+') ++first;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error == std::errc::result_out_of_range) return *first == '-' ? 1 : 100;
+  if (error != std::errc() || end != last) return 75;
+  return static_cast<int32_t>(std::clamp<long long>(value, 1, 100));
+}
+
+// Sets the TIFF writer's target page for a scope and always sets it back.
+class TTargetPageScope {
+ public:
+  TTargetPageScope(TRasterEngine& Engine, int32_t Page) : state_(TiffSaveState(Engine)) {
+    state_.TiffTargetPage = Page;
+  }
+  ~TTargetPageScope() { state_.TiffTargetPage = kTiffNewFile; }
+  TTargetPageScope(const TTargetPageScope&) = delete;
+  TTargetPageScope& operator=(const TTargetPageScope&) = delete;
+
+ private:
+  TTiffSaveState& state_;
+};
+
+}  // namespace
+
+int32_t TiffPageCount(TRasterEngine& Engine, const std::string& FileName) {
+  if (!FileExists(FileName)) return 0;
+  return TiffImageCount(Engine, FileName);
+}
+
+int32_t TiffCompressionForName(const std::string& Compression, int32_t Bits) {
+  const std::string c = Lower(Compression);
+  if (c == "g4") return kCompG4;
+  if (c == "huffman") return kCompHuffman;
+  if (c == "packbit") return kCompPackBits;
+  if (c == "lzw") return kCompLzw;
+  if (c == "uncompressed") return kCompNone;
+  if (c == "packbit16") return -914;
+  if (c == "lzw16") return -916;
+  if (c == "lzw4") return -917;
+  return Bits == 1 ? kCompG4 : kCompPackBits;
+}
+
+int32_t WriteRasterByExtension(const std::string& FileName, const std::string& Compression,
+                               TCRaster& Raster) {
+  TRasterEngine& engine = Raster.FEngine;
+  int32_t result = 1;
+  if (Raster.GetBitCount() == 4) {
+    result = ChangeBitDepth(Raster, 8, false, false, false, {}, nullptr);
+    if (result < 0) return result;
+  }
+
+  const std::string ext = Extension(FileName);
+  int32_t format = kSignatureTiff;
+  int32_t parameter = kCompPackBits;
+  if (ext == ".tif") {
+    const std::string c = Lower(Compression);
+    if (Raster.GetBitCount() > 1 && (c == "g4" || c == "huffman")) {
+      result = ChangeBitDepth(Raster, 1, false, false, false, {}, nullptr);
+      if (result < 0) return result;
+    }
+    parameter = TiffCompressionForName(c, Raster.GetBitCount());
+  } else if (ext == ".bmp") {
+    format = kSignatureBmp;
+    parameter = 1;
+  } else if (ext == ".pcx") {
+    format = kSignaturePcx;
+    parameter = -21;
+  } else if (ext == ".jpg") {
+    format = 0xD8FF;
+    parameter = 1;
+    engine.RasterSettings.JpegQuality = JpegQuality(Compression);
+  } else if (ext == ".pdf") {
+    format = kSignaturePdf;
+    parameter = 1;
+  }
+
+  // The target page: a new file, the raster's own page of its file, or -
+  // for a TIFF of several images that the raster does not come from - a
+  // page appended at its end, so that the page is never dropped while the
+  // call reports success.
+  int32_t page = kTiffNewFile;
+  if (format == kSignatureTiff) {
+    page = TargetPageIndex(Raster, FileName);
+  }
+  TTargetPageScope scope(engine, page);
+  return SaveAs(Raster, FileName, format, parameter, nullptr, nullptr);
+}
