@@ -147,18 +147,22 @@ BOOL COrdner::CreateFromDataObject(const CEntryMimeData& data, DWORD keyState) {
   }
   const QString documentType = CDokumentendatei::Info().GetMimeType();
   if (data.HasFormat(documentType) && !HasFolderFormat(data)) {
-    std::unique_ptr<CDokumentendatei> trial(CDokumentendatei::FromDataObject(data));
-    if (!trial) return FALSE;
-    // A document of this project moves into another folder only with the
-    // move command, which takes its files along.
-    CTreeDocument* root = GetRootDocument();
-    if (trial->GetDataNote() && root) {
-      CTreeEntry* known = root->FindEntryById(trial->GetDataNote()->GetId());
-      if (known && known->GetParent() != this) return FALSE;
-    }
-    return TRUE;
+    return AcceptsDocumentData(*this, data);
   }
   return CPatternEntry::CreateFromDataObject(data, keyState);
+}
+
+BOOL AcceptsDocumentData(CTreeEntry& target, const CEntryMimeData& data) {
+  std::unique_ptr<CDokumentendatei> trial(CDokumentendatei::FromDataObject(data));
+  if (!trial) return FALSE;
+  // A document of this project moves into another folder only with the
+  // move command, which takes its files along.
+  CTreeDocument* root = target.GetRootDocument();
+  if (trial->GetDataNote() && root) {
+    CTreeEntry* known = root->FindEntryById(trial->GetDataNote()->GetId());
+    if (known && known->GetParent() != &target) return FALSE;
+  }
+  return TRUE;
 }
 
 BOOL COrdner::CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* document) {

@@ -318,6 +318,12 @@ class CIncomingFolderData {
   bool m_bRefused = false;
 };
 
+// What a directory or a folder answers for data that hold a document:
+// FALSE for data that do not read as a document, and for a document of this
+// project that lies below another entry (only the move command moves it,
+// with its files); TRUE otherwise.
+BOOL AcceptsDocumentData(CTreeEntry& target, const CEntryMimeData& data);
+
 // A new child (with its defaults) attached, first in the list, shown and
 // selected, changed, and the document modified.
 void InsertNewChildFirst(CTreeEntry* parent, CTreeEntry* child, CObArray*& list);

@@ -216,16 +216,8 @@ BOOL CVerzeichnis::CreateFromDataObject(const CEntryMimeData& data, DWORD keySta
     if (type.startsWith(QLatin1String("application/x-vanto-"))) entryData = true;
   if (!entryData)
     return !LocalFilesOfData(data).isEmpty() && IsDiskFolderPath(GetFolderPath()) ? TRUE : FALSE;
-  if (data.HasFormat(CDokumentendatei::Info().GetMimeType())) {
-    std::unique_ptr<CDokumentendatei> trial(CDokumentendatei::FromDataObject(data));
-    if (!trial) return FALSE;
-    CTreeDocument* root = GetRootDocument();
-    if (trial->GetDataNote() && root) {
-      CTreeEntry* known = root->FindEntryById(trial->GetDataNote()->GetId());
-      if (known && known->GetParent() != this) return FALSE;
-    }
-    return TRUE;
-  }
+  if (data.HasFormat(CDokumentendatei::Info().GetMimeType()))
+    return AcceptsDocumentData(*this, data);
   return CPatternEntry::CreateFromDataObject(data, keyState);
 }
 
