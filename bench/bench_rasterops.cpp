@@ -32,6 +32,7 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_pages.h"
+#include "bench/bench_summary.h"
 #include "platform/win/shell_folders.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/ops/mono_functions.h"
@@ -47,9 +48,13 @@ using bench::ChildParts;
 using bench::InChild;
 using bench::LoadAverage;
 using bench::Median;
+using bench::PrintOurs;
+using bench::PrintTheirs;
 using bench::RunTool;
 using bench::SecondsSince;
+using bench::Summarise;
 using bench::TChildRun;
+using bench::TSummary;
 
 // The engine: load, run the operation, save as Group 4 TIFF. Parts: load,
 // operation, save.
@@ -69,60 +74,6 @@ bool OursOnce(const std::string& input, const std::string& output,
   const bool saved = SaveAs(*r, output, kSignatureTiff, 4, nullptr, nullptr) == 1;
   ChildParts()[2] = SecondsSince(t);
   return saved;
-}
-
-struct TSummary {
-  double Seconds = 0;
-  double CpuSeconds = 0;
-  std::array<double, bench::kParts> Parts{};
-  long MaxRssKb = 0;
-  bool Ok = false;
-};
-
-TSummary Summarise(const std::function<TChildRun()>& once, int runs) {
-  TSummary s;
-  std::vector<double> total, cpu;
-  std::array<std::vector<double>, bench::kParts> parts;
-  for (int i = 0; i < runs; ++i) {
-    const TChildRun r = once();
-    if (!r.Ok) return s;
-    total.push_back(r.Seconds);
-    cpu.push_back(r.CpuSeconds);
-    for (int k = 0; k < bench::kParts; ++k) parts[k].push_back(r.Parts[k]);
-    s.MaxRssKb = std::max(s.MaxRssKb, r.MaxRssKb);
-  }
-  s.Seconds = Median(total);
-  s.CpuSeconds = Median(cpu);
-  for (int k = 0; k < bench::kParts; ++k) s.Parts[k] = Median(parts[k]);
-  s.Ok = true;
-  return s;
-}
-
-bool g_failed = false;
-
-void PrintOurs(const char* what, const TSummary& ours) {
-  if (!ours.Ok) {
-    std::printf("%-26s ours failed\n", what);
-    g_failed = true;
-    return;
-  }
-  std::printf("%-26s ours %8.1f ms (load %.1f, operation %.1f, save %.1f; cpu %.1f)  %8ld KB\n",
-              what, ours.Seconds * 1e3, ours.Parts[0] * 1e3, ours.Parts[1] * 1e3,
-              ours.Parts[2] * 1e3, ours.CpuSeconds * 1e3, ours.MaxRssKb);
-}
-
-void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& theirs) {
-  if (!theirs.Ok) {
-    std::printf("%26s %-10s failed or not installed\n", "", tool);
-    return;
-  }
-  if (!ours.Ok) return;
-  std::printf(
-      "%26s %-10s %8.1f ms (cpu %.1f) %8ld KB   ours / theirs: time %.2f, cpu %.2f, memory "
-      "%.2f\n",
-      "", tool, theirs.Seconds * 1e3, theirs.CpuSeconds * 1e3, theirs.MaxRssKb,
-      ours.Seconds / theirs.Seconds, ours.CpuSeconds / theirs.CpuSeconds,
-      double(ours.MaxRssKb) / double(theirs.MaxRssKb));
 }
 
 // The undo step of an A3 colour page: parts push seconds, restore seconds,
@@ -248,12 +199,12 @@ int main(int argc, char** argv) {
         undo.Parts[2] / image, image / 1e6, undo.MaxRssKb);
   } else {
     std::printf("undo step failed\n");
-    g_failed = true;
+    bench::SummaryFailed() = true;
   }
   std::printf("load average at the end: %s\n", LoadAverage().c_str());
   std::remove(plan.c_str());
   std::remove(out.c_str());
   std::remove((folder + "/policy.xml").c_str());
   rmdir(folder.c_str());
-  return g_failed ? 1 : 0;
+  return bench::SummaryFailed() ? 1 : 0;
 }

@@ -35,6 +35,7 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_pages.h"
+#include "bench/bench_summary.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/ops/mono_functions.h"
 #include "rasterctl/ops/raster_painting.h"
@@ -47,66 +48,15 @@ namespace {
 
 using bench::ChildParts;
 using bench::InChild;
+using bench::LoadAverage;
 using bench::Median;
+using bench::PrintOurs;
+using bench::PrintTheirs;
 using bench::RunTool;
 using bench::SecondsSince;
+using bench::Summarise;
 using bench::TChildRun;
-
-std::string LoadAverage() {
-  double avg[3] = {0, 0, 0};
-  if (getloadavg(avg, 3) != 3) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", avg[0], avg[1], avg[2]);
-  return text;
-}
-
-struct TSummary {
-  double Seconds = 0;
-  std::array<double, bench::kParts> Parts{};
-  long MaxRssKb = 0;
-  bool Ok = false;
-};
-
-TSummary Summarise(const std::function<TChildRun()>& once, int runs) {
-  TSummary s;
-  std::vector<double> total;
-  std::array<std::vector<double>, bench::kParts> parts;
-  for (int i = 0; i < runs; ++i) {
-    const TChildRun r = once();
-    if (!r.Ok) return s;
-    total.push_back(r.Seconds);
-    for (int k = 0; k < bench::kParts; ++k) parts[k].push_back(r.Parts[k]);
-    s.MaxRssKb = std::max(s.MaxRssKb, r.MaxRssKb);
-  }
-  s.Seconds = Median(total);
-  for (int k = 0; k < bench::kParts; ++k) s.Parts[k] = Median(parts[k]);
-  s.Ok = true;
-  return s;
-}
-
-bool g_failed = false;
-
-void PrintOurs(const char* what, const TSummary& ours) {
-  if (!ours.Ok) {
-    std::printf("%-30s ours failed\n", what);
-    g_failed = true;
-    return;
-  }
-  std::printf("%-30s ours %8.1f ms (load %.1f, operation %.1f, save %.1f)  %8ld KB\n", what,
-              ours.Seconds * 1e3, ours.Parts[0] * 1e3, ours.Parts[1] * 1e3, ours.Parts[2] * 1e3,
-              ours.MaxRssKb);
-}
-
-void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& theirs) {
-  if (!theirs.Ok) {
-    std::printf("%30s %-10s failed or not installed\n", "", tool);
-    return;
-  }
-  if (!ours.Ok) return;
-  std::printf("%30s %-10s %8.1f ms %8ld KB   ours / theirs: time %.2f, memory %.2f\n", "", tool,
-              theirs.Seconds * 1e3, theirs.MaxRssKb, ours.Seconds / theirs.Seconds,
-              double(ours.MaxRssKb) / double(theirs.MaxRssKb));
-}
+using bench::TSummary;
 
 // Load, operate, save (Group 4 for bilevel, LZW for colour). Parts: load,
 // operation, save.
@@ -291,11 +241,11 @@ int main(int argc, char** argv) {
                 paint.Parts[1] / qt.Parts[1]);
   } else {
     std::printf("painting failed\n");
-    g_failed = true;
+    bench::SummaryFailed() = true;
   }
   std::printf("load average at the end: %s\n", LoadAverage().c_str());
   for (const std::string& f : {text, plan, colour, out, folder + "/policy.xml"})
     std::remove(f.c_str());
   rmdir(folder.c_str());
-  return g_failed ? 1 : 0;
+  return bench::SummaryFailed() ? 1 : 0;
 }

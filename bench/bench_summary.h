@@ -1,0 +1,75 @@
+// Medians of a set of child runs for the benchmark programs (TSummary,
+// Summarise) and their printing: ours with its parts (load, operation,
+// save) and processor time, theirs with the ratios ours / theirs of time,
+// processor time and peak memory. A failed run of ours marks the program's
+// result as failed (SummaryFailed).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "bench/bench_child.h"
+
+namespace bench {
+
+inline bool& SummaryFailed() {
+  static bool failed = false;
+  return failed;
+}
+
+struct TSummary {
+  double Seconds = 0;
+  double CpuSeconds = 0;
+  std::array<double, kParts> Parts{};
+  long MaxRssKb = 0;
+  bool Ok = false;
+};
+
+inline TSummary Summarise(const std::function<TChildRun()>& once, int runs) {
+  TSummary s;
+  std::vector<double> total, cpu;
+  std::array<std::vector<double>, kParts> parts;
+  for (int i = 0; i < runs; ++i) {
+    const TChildRun r = once();
+    if (!r.Ok) return s;
+    total.push_back(r.Seconds);
+    cpu.push_back(r.CpuSeconds);
+    for (int k = 0; k < kParts; ++k) parts[k].push_back(r.Parts[k]);
+    s.MaxRssKb = std::max(s.MaxRssKb, r.MaxRssKb);
+  }
+  s.Seconds = Median(total);
+  s.CpuSeconds = Median(cpu);
+  for (int k = 0; k < kParts; ++k) s.Parts[k] = Median(parts[k]);
+  s.Ok = true;
+  return s;
+}
+
+inline void PrintOurs(const char* what, const TSummary& ours) {
+  if (!ours.Ok) {
+    std::printf("%-30s ours failed\n", what);
+    SummaryFailed() = true;
+    return;
+  }
+  std::printf("%-30s ours %8.1f ms (load %.1f, operation %.1f, save %.1f; cpu %.1f)  %8ld KB\n",
+              what, ours.Seconds * 1e3, ours.Parts[0] * 1e3, ours.Parts[1] * 1e3,
+              ours.Parts[2] * 1e3, ours.CpuSeconds * 1e3, ours.MaxRssKb);
+}
+
+inline void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& theirs) {
+  if (!theirs.Ok) {
+    std::printf("%30s %-10s failed or not installed\n", "", tool);
+    return;
+  }
+  if (!ours.Ok) return;
+  std::printf(
+      "%30s %-10s %8.1f ms (cpu %.1f) %8ld KB   ours / theirs: time %.2f, cpu %.2f, memory "
+      "%.2f\n",
+      "", tool, theirs.Seconds * 1e3, theirs.CpuSeconds * 1e3, theirs.MaxRssKb,
+      ours.Seconds / theirs.Seconds, ours.CpuSeconds / theirs.CpuSeconds,
+      double(ours.MaxRssKb) / double(theirs.MaxRssKb));
+}
+
+}  // namespace bench
