@@ -2,11 +2,13 @@
 // time, the times a job reports of its parts, and the peak resident memory
 // of one run; InChild (a job of this program in a forked child) and
 // RunTool (a public tool started with an argument vector); Median, the
-// median of a list; BenchFolder, the folder of the generated files; and
+// median of a list, MedianSeconds (of calls in this process) and SizeOf
+// (a file's size); BenchFolder, the folder of the generated files; and
 // LoadAverage, how busy the machine is.
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -112,6 +115,23 @@ inline TChildRun RunTool(const std::vector<std::string>& argv) {
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The median wall time of runs calls of fn in this process.
+inline double MedianSeconds(const std::function<void()>& fn, int runs) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    const auto a = std::chrono::steady_clock::now();
+    fn();
+    t.push_back(SecondsSince(a));
+  }
+  return Median(std::move(t));
+}
+
+// The size of a file in bytes, -1 when it is not there.
+inline long long SizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 // A new folder for the generated files: in /dev/shm when it may be written

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "convert/zevv_exports.h"
 #include "mero/panes/grey_image_processor.h"
 #include "platform/com/access_string.h"
@@ -79,20 +80,10 @@ bool LoadZevv(TZevv& z) {
          z.FilterHDIBGray && z.FileImageCount;
 }
 
-double Seconds(const std::function<void()>& fn, int runs) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    const auto a = std::chrono::steady_clock::now();
-    fn();
-    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
+using bench::SizeOf;
 
-long long SizeOf(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+double Seconds(const std::function<void()>& fn, int runs) {
+  return bench::MedianSeconds(fn, runs);
 }
 
 bool Run(const std::string& command) {
