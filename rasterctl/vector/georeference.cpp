@@ -382,6 +382,12 @@ void TGeoRef::ScalesInUse(double& sx, double& sy) const {
   }
 }
 
+double TGeoRef::PixelToWorldLength(double length) const {
+  double sx, sy;
+  ScalesInUse(sx, sy);
+  return length * sx;
+}
+
 double TGeoRef::PixelToWorldX(double px) const {
   double sx, sy;
   ScalesInUse(sx, sy);

@@ -3,7 +3,8 @@
 // runs) with the conversions between raster pixels and world values, the
 // texts of the status line, the origin's maintenance when the raster is
 // turned, cropped or scaled, and its files: the georeference file ".grf",
-// the world file ".tfw" and the raster drawing parameters ".taf". TGrid is
+// the world file ".tfw" and the raster drawing parameters ".taf"; it is the
+// pixel placement (IPixelToWorld) of the TIFF writer's matrix tag. TGrid is
 // the reference grid over the raster. Also the unit table (names and metre
 // factors of the eight units) and the pairing of a ".grf" file with its
 // raster.
@@ -15,6 +16,7 @@
 
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/writers/pixel_to_world.h"
 
 class IVectorPainter;
 class TCRaster;
@@ -61,10 +63,10 @@ class TGrid {
   void Paint(IVectorPainter& painter, int32_t scroll_x, double zoom, int32_t scroll_y) const;
 };
 
-class TGeoRef {
+class TGeoRef final : public IPixelToWorld {
  public:
   explicit TGeoRef(TRasterEngine& engine);
-  ~TGeoRef();
+  ~TGeoRef() override;
   TGeoRef(const TGeoRef&) = delete;
   TGeoRef& operator=(const TGeoRef&) = delete;
 
@@ -111,8 +113,12 @@ class TGeoRef {
   // --- Conversions (pixel rows top-down) ---
   double PixelsToUnits(double d) const { return d * UnitsPerPixel; }
   double UnitsToPixels(double d) const { return d / UnitsPerPixel; }
-  double PixelToWorldX(double px) const;
-  double PixelToWorldY(double py) const;
+  // The length times the world length of one pixel along x (the scale in
+  // use: the reference scale with the reference point, else the units per
+  // pixel).
+  double PixelToWorldLength(double length) const override;
+  double PixelToWorldX(double px) const override;
+  double PixelToWorldY(double py) const override;
   double WorldToPixelX(double x) const;
   double WorldToPixelY(double y) const;
   void PixelToWorld(double px, double py, double& x, double& y) const;

@@ -10,6 +10,7 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/vector_test_support.h"
 #include "rasterctl/writers/raster_saving.h"
+#include "rasterctl/writers/tiff_saving.h"
 
 extern "C" int georeference_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
@@ -209,6 +210,36 @@ TEST_F(GeoRefTest, GdalAgreesOnTheWorldFile) {
     EXPECT_NEAR(h->PixelToWorldX(p), g->PixelToWorldX(p), 1e-8);
     EXPECT_NEAR(h->PixelToWorldY(p), g->PixelToWorldY(p), 1e-8);
   }
+}
+
+// The TIFF writer's transformation matrix from the georeference: the scale
+// in use and the world place of the top-left pixel, in thousandths.
+TEST_F(GeoRefTest, TiffMatrixFromScaleAndOrigin) {
+  auto raster = Raster(64, 48, 300);
+  auto g = Geo(raster.get(), 2, 1, 500);  // metres at 1:500
+  g->SetOriginPixelX(10), g->SetOriginPixelY(5);
+  g->SetOriginWorldX(3500123.25), g->SetOriginWorldY(5800456.5);
+  const double u = 500.0 / 300 * 0.0254;
+  EXPECT_NEAR(g->PixelToWorldLength(1), u, 1e-15);
+  EXPECT_NEAR(g->PixelToWorldLength(7.5), 7.5 * u, 1e-14);
+  double m[17];
+  TiffGeoMatrix(*g, m);
+  const double x0 = 3500123.25 - 10 * u;
+  const double y0 = 5800456.5 + (47 - 5) * u;  // row 0 is the top row
+  const double expected[17] = {1000 * u, 0, 0, 1000 * x0, 0, 1000 * u, 0, 1000 * y0, 0,
+                               0,        1, 0, 0,         0, 0,        1, 0};
+  for (int i = 0; i < 17; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6) << i;
+
+  // With the reference point the reference scale along x is the one in use.
+  g->SetRefPixelX(50), g->SetRefPixelY(40);
+  g->SetRefWorldX(3500123.25 + 40 * 0.05), g->SetRefWorldY(5800456.5 + 35 * 0.04);
+  g->SetUseRef(true);
+  EXPECT_NEAR(g->PixelToWorldLength(2), 0.1, 1e-9);
+  TiffGeoMatrix(*g, m);
+  EXPECT_NEAR(m[0], 50, 1e-6);
+  EXPECT_NEAR(m[5], 50, 1e-6);
+  EXPECT_NEAR(m[3], 1000 * g->PixelToWorldX(0), 1e-6);
+  EXPECT_NEAR(m[7], 1000 * g->PixelToWorldY(0), 1e-6);
 }
 
 TEST_F(GeoRefTest, GridSpacingNeverZero) {

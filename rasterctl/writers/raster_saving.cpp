@@ -13,7 +13,7 @@
 #include "rasterctl/writers/tiff_saving.h"
 
 int32_t SaveAs(TCRaster& Raster, const std::string& FileName, int32_t Format, int32_t Compression,
-               const TRect* Rect, const TGeoRef* GeoRef, const TRasterProgress& Progress) {
+               const TRect* Rect, const IPixelToWorld* GeoRef, const TRasterProgress& Progress) {
   if (FileName.empty()) return kRasterSaveFailed;
   // A status-3 raster reads its rows on demand; its own file stays alone.
   if (Raster.FStatus == 3 && LowerAscii(FileName) == LowerAscii(Raster.GetFileName()))
@@ -27,7 +27,7 @@ int32_t SaveAs(TCRaster& Raster, const std::string& FileName, int32_t Format, in
 }
 
 int32_t SaveAsByFormat(TCRaster& Raster, const std::string& FileName, int32_t Format,
-                       int32_t Compression, const TRect* Rect, const TGeoRef* GeoRef,
+                       int32_t Compression, const TRect* Rect, const IPixelToWorld* GeoRef,
                        const TRasterProgress& Progress) {
   if (Format != kSignaturePcx && Format != kSignatureTiff && Format != kSignaturePdf)
     return kRasterSaveFailed;

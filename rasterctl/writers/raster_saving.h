@@ -12,8 +12,7 @@
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/raster_progress.h"
 #include "rasterctl/raster/in_memory_raster.h"
-
-class TGeoRef;  // georeference of the vector model
+#include "rasterctl/writers/pixel_to_world.h"
 
 // Rect is an inclusive rectangle or null for the whole raster; Format a
 // format word (kSignatureBmp, kSignaturePcx, kSignatureJpeg or 0xD8FF,
@@ -21,8 +20,9 @@ class TGeoRef;  // georeference of the vector model
 // (ignored by the other formats). A TIFF save appends, replaces or writes a
 // new file as TiffTargetPage says (tiff_saving.h).
 int32_t SaveAs(TCRaster& Raster, const std::string& FileName, int32_t Format, int32_t Compression,
-               const TRect* Rect, const TGeoRef* GeoRef, const TRasterProgress& Progress = {});
+               const TRect* Rect, const IPixelToWorld* GeoRef,
+               const TRasterProgress& Progress = {});
 // PCX, TIFF and PDF (other format words: kRasterSaveFailed).
 int32_t SaveAsByFormat(TCRaster& Raster, const std::string& FileName, int32_t Format,
-                       int32_t Compression, const TRect* Rect, const TGeoRef* GeoRef,
+                       int32_t Compression, const TRect* Rect, const IPixelToWorld* GeoRef,
                        const TRasterProgress& Progress = {});

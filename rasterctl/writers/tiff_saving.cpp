@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "platform/win/safe_file.h"
@@ -19,18 +21,16 @@ TTiffSaveState& TiffSaveState(TRasterEngine& engine) {
   return engine.State<TTiffSaveState>();
 }
 
-namespace {
-
-// The option asks for the transformation matrix of a georeference, which
-// comes with the vector model; that is not part of this version.
-bool GeoMatrixWanted(const TCRaster& Raster, const TGeoRef* GeoRef) {
-  return Raster.FEngine.RasterSettings.WriteGeoTiff && GeoRef;
+void TiffGeoMatrix(const IPixelToWorld& GeoRef, double (&Matrix)[17]) {
+  const double s = 1000 * GeoRef.PixelToWorldLength(1.0);
+  const double x0 = 1000 * GeoRef.PixelToWorldX(0.0);
+  const double y0 = 1000 * GeoRef.PixelToWorldY(0.0);
+  const double values[17] = {s, 0, 0, x0, 0, s, 0, y0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  std::copy(std::begin(values), std::end(values), std::begin(Matrix));
 }
 
-}  // namespace
-
 int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compression,
-                  const TGeoRef* GeoRef, const TRasterProgress& Progress) {
+                  const IPixelToWorld* GeoRef, const TRasterProgress& Progress) {
   TTiffSaveState& state = TiffSaveState(Raster.FEngine);
   const int64_t patch_link = state.TiffPendingLink;
   state.TiffPendingLink = 0;
@@ -46,7 +46,11 @@ int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compres
   format.Palette = Raster.GetPalette();
   format.LzwRowsPerStrip = Raster.FEngine.RasterSettings.LzwRowsPerStrip;
   format.StripMemoryLimit = state.StripMemoryLimit;
-  if (GeoMatrixWanted(Raster, GeoRef)) return kRasterNotAvailable;
+  double matrix[17];
+  if (Raster.FEngine.RasterSettings.WriteGeoTiff && GeoRef) {
+    TiffGeoMatrix(*GeoRef, matrix);
+    format.GeoMatrix = matrix;
+  }
   if (TiffSaveCompression(Compression, bits, format.Grey8) == 0) return kRasterSaveFailed;
 
   TRasterRowSource rows(Raster, Progress);
@@ -99,8 +103,8 @@ int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compres
 }
 
 int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
-                       const TGeoRef* GeoRef, bool KeepBackup, const TRasterProgress& Progress) {
-  if (GeoMatrixWanted(Raster, GeoRef)) return kRasterNotAvailable;
+                       const IPixelToWorld* GeoRef, bool KeepBackup,
+                       const TRasterProgress& Progress) {
   if (!FileExists(FileName)) return kRasterSaveFailed;
   TTiffSaveState& state = TiffSaveState(Raster.FEngine);
   if (state.TiffTargetPage >= 0) {
@@ -132,8 +136,7 @@ int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Co
 }
 
 int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
-                        const TGeoRef* GeoRef, const TRasterProgress& Progress) {
-  if (GeoMatrixWanted(Raster, GeoRef)) return kRasterNotAvailable;
+                        const IPixelToWorld* GeoRef, const TRasterProgress& Progress) {
   if (!FileExists(FileName)) return kRasterSaveFailed;
   std::unique_ptr<TFileInfo> info =
       TFileInfo::CreateFromFile(Raster.FEngine, FileName, false, nullptr, 0);

@@ -11,8 +11,7 @@
 
 #include "rasterctl/core/raster_progress.h"
 #include "rasterctl/raster/in_memory_raster.h"
-
-class TGeoRef;  // georeference of the vector model
+#include "rasterctl/writers/pixel_to_world.h"
 
 // TiffTargetPage values: a new file, and a page appended to the target file
 // (0 or more replaces that page).
@@ -42,20 +41,26 @@ struct TTiffSaveState {
 TTiffSaveState& TiffSaveState(TRasterEngine& engine);
 
 // The page with the compression; with the option WriteGeoTiff and a
-// georeference the transformation matrix tag would be written, which this
-// version cannot do (kRasterNotAvailable, nothing written).
+// georeference the page carries the transformation matrix tag (33920, 17
+// doubles: the scale and the world place of pixel column 0 and row 0, in
+// thousandths of the world unit).
 int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compression,
-                  const TGeoRef* GeoRef, const TRasterProgress& Progress = {});
+                  const IPixelToWorld* GeoRef, const TRasterProgress& Progress = {});
 // The raster as a further page at the end of the file (a backup copy of the
 // file is kept while it is written when KeepBackup is set); the link to it is
 // written only once it is complete.
 int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
-                       const TGeoRef* GeoRef, bool KeepBackup,
+                       const IPixelToWorld* GeoRef, bool KeepBackup,
                        const TRasterProgress& Progress = {});
 // The raster in place of its own page (the descriptor's image number) of the
 // file.
 int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
-                        const TGeoRef* GeoRef, const TRasterProgress& Progress = {});
+                        const IPixelToWorld* GeoRef, const TRasterProgress& Progress = {});
+// The 17 values of the transformation matrix tag, row by row s, 0, 0, X0;
+// 0, s, 0, Y0; 0, 0, 1, 0; 0, 0, 0, 1 and a last 0, where s is the world
+// length of one pixel and X0, Y0 the world place of pixel column 0 and
+// row 0, each times 1000.
+void TiffGeoMatrix(const IPixelToWorld& GeoRef, double (&Matrix)[17]);
 // kTiffNewFile for a file that is missing or no multi-page TIFF; the
 // raster's own page when the file is its file; else kTiffAppendPage.
 int32_t TargetPageIndex(TCRaster& Raster, const std::string& FileName);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,136 @@ TEST_F(RasterSaveTest, RowFileRasterLeavesItsOwnFileAlone) {
   const std::string copy = File("copy.tif");
   ASSERT_EQ(SaveAs(*r, copy, kSignatureTiff, kCompPackBits, nullptr, nullptr), 1);
   CheckPage(copy, 0, rows, 32773);
+}
+
+// A placement of 0.25 world units per pixel with column 0 at x 12.5 and row
+// 0 at y -3.75 (values that tiffdump prints exactly).
+class TFixedPlacement final : public IPixelToWorld {
+ public:
+  double PixelToWorldLength(double length) const override { return 0.25 * length; }
+  double PixelToWorldX(double px) const override { return 12.5 + 0.25 * px; }
+  double PixelToWorldY(double py) const override { return -3.75 - 0.25 * py; }
+};
+
+// The directories of a file as tiffdump lists them: the entry lines of each.
+std::vector<std::vector<std::string>> TiffDumpEntries(const std::string& path,
+                                                      const std::string& scratch) {
+  std::vector<std::vector<std::string>> dirs;
+  if (RunTool("tiffdump '" + path + "'", scratch) != 0) return dirs;
+  std::istringstream in(ReadText(scratch));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Directory ", 0) == 0)
+      dirs.emplace_back();
+    else if (!dirs.empty() && !line.empty() && line.back() == '>')
+      dirs.back().push_back(line);  // "Name (tag) TYPE (code) count<values>"
+  }
+  return dirs;
+}
+
+// The values of the matrix tag in a directory's entries (empty without it).
+std::vector<double> GeoMatrixValues(const std::vector<std::string>& entries) {
+  for (const std::string& e : entries) {
+    if (e.rfind("33920 (0x8480) DOUBLE (12) 17<", 0) != 0) continue;
+    std::istringstream values(e.substr(e.find('<') + 1));
+    std::vector<double> out;
+    for (double v; values >> v;) out.push_back(v);
+    return out;
+  }
+  return {};
+}
+
+const std::vector<double> kFixedMatrix = {250, 0,   0, 12500,  // s, 0, 0, X0
+                                          0,   250, 0, -3750,  // 0, s, 0, Y0
+                                          0,   0,   1, 0,      // the z row
+                                          0,   0,   0, 1,      // the w row
+                                          0};
+
+TEST_F(RasterSaveTest, GeoTiffMatrixOnNewAppendedAndReplacedPages) {
+  if (!ToolOnPath("tiffdump")) GTEST_SKIP() << "tiffdump (libtiff-tools) is not installed";
+  const TFixedPlacement geo;
+  engine_.RasterSettings.WriteGeoTiff = true;
+  enum { kNew, kAppend, kReplace };
+  struct {
+    const char* Name;
+    int32_t Bits;
+    bool Palette;
+    int Mode;
+    int32_t Word;
+    uint16_t Compression;
+    size_t Entries;
+    char Order;
+  } cases[] = {
+      {"grey", 8, false, kNew, kCompLzw, 5, 13, 'I'},
+      {"palette", 8, true, kNew, kCompPackBits, 32773, 14, 'I'},
+      {"rgb", 24, false, kNew, kCompNone, 1, 13, 'I'},
+      {"bilevel", 1, false, kNew, kCompG4, 4, 13, 'I'},
+      {"append_mm", 24, false, kAppend, kCompPackBits, 32773, 13, 'M'},
+      {"append_mm_palette", 8, true, kAppend, kCompLzw, 5, 14, 'M'},
+      {"replace_mm", 1, false, kReplace, kCompG4, 4, 13, 'I'},
+  };
+  std::vector<RGBQUAD> pal = TestPalette();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = File(std::string(c.Name) + ".tif");
+    TRows rows = MakeRows(37, 21, c.Bits, 3);
+    auto r = RasterOf(engine_, rows, c.Bits == 8 && !c.Palette, c.Palette ? &pal : nullptr);
+    std::vector<TRows> others = {MakeRows(20, 10, 8, 1), MakeRows(22, 12, 8, 2)};
+    size_t page = 0;
+    if (c.Mode != kNew) WriteLibtiffPages(path, others, true, COMPRESSION_LZW);
+    if (c.Mode == kAppend) {
+      State().TiffTargetPage = kTiffAppendPage;
+      page = 2;
+    } else if (c.Mode == kReplace) {
+      r->SetFileName(path);
+      r->FInfo->FImageNumber = 1;
+      State().TiffTargetPage = 1;
+      page = 1;
+    }
+    ASSERT_EQ(SaveAs(*r, path, kSignatureTiff, c.Word, nullptr, &geo), 1);
+    State().TiffTargetPage = kTiffNewFile;
+    EXPECT_EQ(ReadBytes(path)[0], c.Order);
+    const auto dirs = TiffDumpEntries(path, File("dump.txt"));
+    ASSERT_EQ(dirs.size(), c.Mode == kNew ? 1u : 2u + (c.Mode == kAppend ? 1u : 0u));
+    EXPECT_EQ(dirs[page].size(), c.Entries);
+    EXPECT_EQ(dirs[page].back().substr(0, 5), "33920");  // the last entry
+    EXPECT_EQ(GeoMatrixValues(dirs[page]), kFixedMatrix);
+    for (size_t i = 0; i < dirs.size(); ++i) {
+      if (i == page) continue;
+      EXPECT_TRUE(GeoMatrixValues(dirs[i]).empty()) << "page " << i;
+    }
+    CheckPage(path, static_cast<int>(page), rows, c.Compression);
+    if (ToolOnPath("tiffinfo")) {
+      // libtiff has no name for the tag and says so; nothing else.
+      const std::string warning =
+          "TIFFReadDirectory: Warning, Unknown field with tag 33920 (0x8480) encountered.\n";
+      std::string complaints = TiffInfoComplaints(path, File("err.txt"));
+      for (size_t at; (at = complaints.find(warning)) != std::string::npos;)
+        complaints.erase(at, warning.size());
+      EXPECT_EQ(complaints, "");
+    }
+  }
+}
+
+// With the option off or without a georeference the page is as before.
+TEST_F(RasterSaveTest, NoGeoTiffMatrixWithoutOptionOrGeoreference) {
+  const TFixedPlacement geo;
+  TRows rows = MakeRows(37, 21, 8, 3);
+  auto r = RasterOf(engine_, rows, true, nullptr);
+  ASSERT_EQ(SaveAs(*r, File("plain.tif"), kSignatureTiff, kCompLzw, nullptr, nullptr), 1);
+  ASSERT_EQ(SaveAs(*r, File("off.tif"), kSignatureTiff, kCompLzw, nullptr, &geo), 1);
+  engine_.RasterSettings.WriteGeoTiff = true;
+  ASSERT_EQ(SaveAs(*r, File("none.tif"), kSignatureTiff, kCompLzw, nullptr, nullptr), 1);
+  const std::vector<uint8_t> plain = ReadBytes(File("plain.tif"));
+  EXPECT_EQ(ReadBytes(File("off.tif")), plain);
+  EXPECT_EQ(ReadBytes(File("none.tif")), plain);
+  ASSERT_GT(plain.size(), 10u);
+  EXPECT_EQ(Get(plain, 8, 2), 12u);  // the entry count
+  if (ToolOnPath("tiffdump")) {
+    const auto dirs = TiffDumpEntries(File("plain.tif"), File("dump.txt"));
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(dirs[0].size(), 12u);
+    EXPECT_TRUE(GeoMatrixValues(dirs[0]).empty());
+  }
 }
 
 // The corpus of the fuzz entry (multi-page files written by ImageMagick and
