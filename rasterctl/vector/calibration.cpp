@@ -422,6 +422,7 @@ bool FitHelmert(TCalibration& c, const std::vector<const TCross*>& used, const T
 
 bool FitCalibration(TRasterEngine& engine, TCrossList& crosses, const TGeoRef& georef, int32_t n) {
   TCalibration& c = CalibrationState(engine);
+  SetCalibrationMapping(engine, nullptr);
   c.GeoRef = &georef;
   const TGeoRef* g = crosses.ActiveGeoRef();
   std::vector<const TCross*> used;
@@ -485,6 +486,7 @@ bool FitCalibration(TRasterEngine& engine, TCrossList& crosses, const TGeoRef& g
     q->TrafoX = c.CalibX(x, y);
     q->TrafoY = c.CalibY(x, y);
   }
+  SetCalibrationMapping(engine, &c);
   return true;
 }
 

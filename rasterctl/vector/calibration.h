@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rasterctl/core/geometry.h"
+#include "rasterctl/ops/calibration_mapping.h"
 
 class IVectorPainter;
 class TCRaster;
@@ -99,8 +100,10 @@ class TCrossList {
 // The largest number of terms of a polynomial model.
 constexpr int32_t kCalibMaxTerms = 16;
 
-// The fitted transformation: one per engine, written by every fit.
-struct TCalibration {
+// The fitted transformation: one per engine, written by every fit. A
+// successful fit installs it as the engine's calibration mapping, through
+// which the calibration resampling maps pixels; a failed fit removes it.
+struct TCalibration final : ICalibrationMapping {
   int32_t Terms = 0;  // 2 Helmert, else 3, 4, 9 or 16
   bool Helmert = false;
   double MeanX = 0, MeanY = 0;
@@ -122,6 +125,9 @@ struct TCalibration {
   int32_t CalibPixelY(double px, double py) const;
   // Both at once (one evaluation of the terms).
   void CalibPixel(double px, double py, int32_t& tx, int32_t& ty) const;
+
+  int32_t PixelX(int32_t X, int32_t Y) const override { return CalibPixelX(X, Y); }
+  int32_t PixelY(int32_t X, int32_t Y) const override { return CalibPixelY(X, Y); }
 };
 
 TCalibration& CalibrationState(TRasterEngine& engine);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "platform/win/process.h"
 #include "rasterctl/core/corpus_test_support.h"
@@ -47,6 +48,25 @@ TEST_F(CalibrationTest, BilinearThroughRectangleCornersHasNoResiduals) {
   ASSERT_TRUE(FitModel(4));
   EXPECT_NEAR(crosses.RmsResidual(), 0, 1e-9);
   EXPECT_GT(crosses.RmsDeviation(), 1);
+}
+
+// A successful fit is the mapping the calibration resampling of the
+// engine uses; a failed fit leaves none behind.
+TEST_F(CalibrationTest, AFitIsInstalledAsTheEnginesCalibrationMapping) {
+  EXPECT_EQ(CalibrationMapping(engine), nullptr);
+  crosses.AddWorld(0, 0, 1, 2);
+  crosses.AddWorld(100, 0, 103, 1);
+  crosses.AddWorld(100, 50, 99, 55);
+  crosses.AddWorld(0, 50, 2, 49);
+  ASSERT_TRUE(FitModel(4));
+  const ICalibrationMapping* mapping = CalibrationMapping(engine);
+  ASSERT_EQ(mapping, &Fit());
+  for (const auto& [x, y] : {std::pair{0, 0}, {37, 12}, {250, 400}}) {
+    EXPECT_EQ(mapping->PixelX(x, y), CalibPixelX(engine, x, y));
+    EXPECT_EQ(mapping->PixelY(x, y), CalibPixelY(engine, x, y));
+  }
+  EXPECT_FALSE(FitModel(5));
+  EXPECT_EQ(CalibrationMapping(engine), nullptr);
 }
 
 TEST_F(CalibrationTest, TooFewOrDegenerateCrossesFail) {
