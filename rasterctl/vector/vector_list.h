@@ -169,6 +169,21 @@ class TVecList : public TAtList {
   void AddRectangleChain(int32_t layer, int32_t chain, double ax, double ay, double bx, double by,
                          double width);
   void SelectByRectangle(const TRect& rect, bool touching);
+  // For 3 or more elements: drops those shorter than 1e-4, then merges
+  // collinear neighbours while that changes something.
+  void RemoveTinyElements();
+  // The side picked takes the line of the nearest parallel side (of this
+  // or the other list) at the target point.
+  void SnapSideToParallel(const TVecList& other, double pick_x, double pick_y, double target_x,
+                          double target_y, double tolerance);
+  // The corner at the point moves to the end point nearest the target.
+  void SnapCorner(const TVecList& other, double corner_x, double corner_y, double target_x,
+                  double target_y, double tolerance);
+  // Moves the list (or its marked elements) so that the corner at the
+  // point meets the other list's corner at the other point; false when a
+  // corner is not found.
+  bool AlignToOtherList(bool move_marked, bool also_selected, double x, double y, double other_x,
+                        double other_y, double tolerance, const TVecList& other);
   void SpreadSelection();
   void RequireFullSelection();
   void DrawChains(IVectorPainter& painter, int32_t off_x, const TRect& visible, double zoom,
@@ -179,7 +194,10 @@ class TVecList : public TAtList {
                             int32_t column_selector);
   void PlaceCategoryLegend(double dpi, double default_x, TVecList& target, const std::string& title,
                            double text_height, int32_t decimals);
-  void ApplyAreaTableLabels(const TStringGrid& area_table, bool rebuild, double dpi);
+  // In the architecture mode with a dimension list, the dimension chains
+  // are built into it afterwards (BuildDimensionTicks).
+  void ApplyAreaTableLabels(const TStringGrid& area_table, bool rebuild, double dpi,
+                            TVecList* dimensions = nullptr, const TGeoRef* georef = nullptr);
   void PlaceRoomLabels(double dpi);
   bool RoomLabelAnchor(double& x, double& y);
 
@@ -193,11 +211,25 @@ class TVecList : public TAtList {
   int32_t ChainNumberAt(int32_t x, int32_t y, std::vector<TVec*>* result);
   int32_t CountChainsAt(double x, double y);
   void ClassifyLineWidths(int32_t classes);
+  // --- Dimension chains ---
+  // Replaces this list's elements and texts by the ticks (circles),
+  // extension lines, value texts and base elements of the dimension chains
+  // of the source (the first of every four elements on layers 12 and 13).
+  void BuildDimensionTicks(const TVecList& source, const TGeoRef* georef);
+  // --- Room outlines ---
+  // Consecutive collinear sides of one chain become one; true when any
+  // were merged.
+  bool MergeCollinearSides();
 
  private:
   // Frees the element at the index and leaves an empty slot (PackList).
   void FreeVec(int32_t index) { FreeItem(index); }
 };
+
+// The values of a dimension chain's text: split at "/", each read with a
+// decimal comma (an unreadable value counts as 0); the parts as written go
+// to parts when given.
+std::vector<double> DimensionValues(const std::string& text, std::vector<std::string>* parts);
 
 // Turns the element round: start and end, predecessor and successor
 // links, and the sense of an arc.
