@@ -16,6 +16,7 @@
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/owning_list.h"
+#include "rasterctl/core/raster_progress.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_texts.h"
@@ -141,6 +142,16 @@ class TVecList : public TAtList {
   bool LoadVectorData(const uint8_t* data, size_t size, bool append, bool keep_chains,
                       double scale);
 
+  // --- DXF ---
+  // Writes the elements and texts as a DXF file in world coordinates (the
+  // raster points moved by the offset first), in the form the digitiser
+  // options and the templates of the library folder choose. 1 on success;
+  // kRasterSaveFailed for an empty name or when writing fails (the old file
+  // then stays as it was, the reason in *error), kRasterDiskFull or
+  // kRasterWriteProtected from the check of the target.
+  int32_t ExportDxf(const std::string& file_name, const TRect& extent,
+                    const TRasterProgress& progress, int32_t off_x, int32_t off_y, int32_t decimals,
+                    const TGeoRef& georef, std::string* error = nullptr);
   // --- Chain runs and room polygons ---
   int32_t MaxChain() const;
   int32_t ChainStartAt(int32_t x, int32_t y) const;
