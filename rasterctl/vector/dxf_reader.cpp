@@ -563,9 +563,9 @@ void SegmentLayerArcs(TVecList& list, int32_t layer) {
     }
     any = true;
     const double lo = v->EndAngle(1), hi = v->EndAngle(0);
-    double sweep = hi - lo;
-    while (sweep < 0) sweep += kTwoPi;
-    while (sweep >= kTwoPi) sweep -= kTwoPi;
+    double sweep = std::fmod(hi - lo, kTwoPi);
+    if (!std::isfinite(sweep)) sweep = 0;
+    if (sweep < 0) sweep += kTwoPi;
     const int32_t n = std::max<int32_t>(2, static_cast<int32_t>(std::lround(sweep / step)));
     const bool reversed = v->Kind == kVecReversedArc;
     std::vector<TCorner> points(static_cast<size_t>(n) + 1);
