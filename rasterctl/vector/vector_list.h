@@ -152,6 +152,12 @@ class TVecList : public TAtList {
   int32_t ExportDxf(const std::string& file_name, const TRect& extent,
                     const TRasterProgress& progress, int32_t off_x, int32_t off_y, int32_t decimals,
                     const TGeoRef& georef, std::string* error = nullptr);
+  // A stamp: when a layer-8 element names a DXF file of the library folder
+  // (it and its chain are hidden then), the DXF file of the row's column 1
+  // is read into the target, placed at the row's position (columns 9 and
+  // 10, raster pixels) and its placeholder texts filled from column 5.
+  void InsertDxfBlocks(const TStringGrid& grid, int32_t row, const std::string& raster_file,
+                       const TGeoRef& georef, TVecList& target);
   // --- Chain runs and room polygons ---
   int32_t MaxChain() const;
   int32_t ChainStartAt(int32_t x, int32_t y) const;
