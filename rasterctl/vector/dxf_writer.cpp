@@ -198,11 +198,15 @@ void TDxfOut::Template(const std::string& folder, const std::string& name) {
   }
 }
 
-void TDxfOut::Line(const tDXF_Line& v) {
-  Group(0, "LINE");
+void TDxfOut::EntityHead(std::string_view type, std::string_view layer) {
+  Group(0, type);
   EntityHandle();
   Marker("AcDbEntity");
-  Group(8, v.Layer);
+  Group(8, layer);
+}
+
+void TDxfOut::Line(const tDXF_Line& v) {
+  EntityHead("LINE", v.Layer);
   Marker("AcDbLine");
   Number(10, v.X1);
   Number(20, v.Y1);
@@ -211,10 +215,7 @@ void TDxfOut::Line(const tDXF_Line& v) {
 }
 
 void TDxfOut::Arc(const tDXF_Arc& a) {
-  Group(0, "ARC");
-  EntityHandle();
-  Marker("AcDbEntity");
-  Group(8, a.Layer);
+  EntityHead("ARC", a.Layer);
   Marker("AcDbCircle");
   Number(10, a.X);
   Number(20, a.Y);
@@ -225,10 +226,7 @@ void TDxfOut::Arc(const tDXF_Arc& a) {
 }
 
 void TDxfOut::Circle(const tDXF_Circle& c) {
-  Group(0, "CIRCLE");
-  EntityHandle();
-  Marker("AcDbEntity");
-  Group(8, c.Layer);
+  EntityHead("CIRCLE", c.Layer);
   Marker("AcDbCircle");
   Number(10, c.X);
   Number(20, c.Y);
@@ -236,10 +234,7 @@ void TDxfOut::Circle(const tDXF_Circle& c) {
 }
 
 void TDxfOut::Text(const tDXF_Text& t) {
-  Group(0, "TEXT");
-  EntityHandle();
-  Marker("AcDbEntity");
-  Group(8, t.Layer);
+  EntityHead("TEXT", t.Layer);
   Marker("AcDbText");
   Number(40, t.Height);
   Number(41, t.WidthFactor);
@@ -270,10 +265,7 @@ void TDxfOut::Polyline(std::string_view layer, bool closed, std::string_view hat
 }
 
 void TDxfOut::Vertex(const tDXF_Vertex& v) {
-  Group(0, "VERTEX");
-  EntityHandle();
-  Marker("AcDbEntity");
-  Group(8, v.Layer);
+  EntityHead("VERTEX", v.Layer);
   Marker("AcDbVertex");
   Marker("AcDb2dVertex");
   Number(10, v.X);

@@ -79,6 +79,8 @@ class TDxfOut {
   void EntityHandle();
   // R14 only: a subclass marker.
   void Marker(std::string_view name);
+  // The type line, the handle, the entity marker and the layer.
+  void EntityHead(std::string_view type, std::string_view layer);
   uint32_t HandleCounter = 0x1F;
   static std::string Hex(uint32_t handle);
 
