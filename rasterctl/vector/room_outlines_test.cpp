@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "rasterctl/vector/vector_list.h"
@@ -145,6 +146,106 @@ TEST_F(RoomOutlinesTest, AlignToOtherListMovesCornerOntoCorner) {
   Add(lone, {{3, 2, 23, 2, 0}});
   EXPECT_FALSE(list.AlignToOtherList(false, false, 3.5, 2.5, 3.5, 2.5, 2, lone));
   EXPECT_DOUBLE_EQ(list.GetVec(0)->X1, 3);
+}
+
+}  // namespace
+
+namespace {
+
+class RoomSnapTest : public RoomOutlinesTest {
+ protected:
+  void Square(TVecList& list, double x0, double y0, double s, int32_t chain) {
+    Add(list, {{x0, y0, x0 + s, y0, chain},
+               {x0 + s, y0, x0 + s, y0 + s, chain},
+               {x0 + s, y0 + s, x0, y0 + s, chain},
+               {x0, y0 + s, x0, y0, chain}});
+  }
+};
+
+TEST_F(RoomSnapTest, WallsLessThanTheToleranceApartAreSnappedOntoOneLine) {
+  struct TCase {
+    double Tolerance;
+    bool Snapped;
+  };
+  for (const TCase& c : {TCase{1, true}, TCase{0.5, false}}) {
+    SCOPED_TRACE(c.Tolerance);
+    TVecList a(engine), b(engine);
+    Square(a, 0, 0, 10, 1);
+    Square(b, 10.8, 0, 10, 2);
+    EXPECT_EQ(a.SnapOutlines(b, c.Tolerance, 5, 5, 15.8, 5), c.Snapped);
+    const double right_of_a = a.GetVec(1)->X1, left_of_b = b.GetVec(3)->X1;
+    if (c.Snapped) {
+      EXPECT_NEAR(right_of_a, left_of_b, 1e-9);
+      EXPECT_NEAR(a.GetVec(0)->X2, right_of_a, 1e-9);  // corners follow
+    } else {
+      EXPECT_DOUBLE_EQ(right_of_a, 10);
+      EXPECT_DOUBLE_EQ(left_of_b, 10.8);
+    }
+  }
+}
+
+TEST_F(RoomSnapTest, ASideFacingAwayIsNotSnapped) {
+  TVecList list(engine);
+  Square(list, 0, 0, 10, 1);
+  auto wall = TVec::CreateLine(0, 10.5, -5, 10.5, 15, 1);
+  // A centre nearer the wall's line than the side: the side does not face
+  // the wall.
+  EXPECT_FALSE(SnapSideOntoNeighbour(list, *wall, *list.GetVec(1), 10.7, 5, 1));
+  // A side longer than the fixed one stays.
+  auto short_wall = TVec::CreateLine(0, 10.5, 0, 10.5, 5, 1);
+  EXPECT_FALSE(SnapSideOntoNeighbour(list, *short_wall, *list.GetVec(1), 5, 5, 1));
+  EXPECT_TRUE(SnapSideOntoNeighbour(list, *wall, *list.GetVec(1), 5, 5, 1));
+  EXPECT_NEAR(list.GetVec(1)->X1, 10.5, 1e-9);
+}
+
+TEST_F(RoomSnapTest, ReplaceChainAndNextCyclic) {
+  TVecList list(engine), fresh(engine);
+  Add(list, {{0, 0, 1, 0, 1}, {1, 0, 2, 0, 2}, {2, 0, 3, 0, 1}, {3, 0, 4, 0, 3}});
+  Add(fresh, {{9, 9, 8, 8, 5}, {8, 8, 7, 7, 5}});
+  list.ReplaceChain(fresh, 1);
+  EXPECT_EQ(fresh.Count(), 0);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.GetVec(0)->Chain, 5);
+  EXPECT_EQ(list.GetVec(1)->Chain, 5);
+  EXPECT_EQ(list.GetVec(2)->Chain, 2);
+  EXPECT_EQ(list.GetVec(3)->Chain, 3);
+  Add(fresh, {{0, 0, 1, 1, 6}});
+  list.ReplaceChain(fresh, 42);  // no such chain: appended
+  EXPECT_EQ(list.LastVec()->Chain, 6);
+  EXPECT_EQ(list.NextCyclic(list.GetVec(1)), list.GetVec(2));
+  EXPECT_EQ(list.NextCyclic(list.LastVec()), list.GetVec(0));
+  auto stranger = TVec::CreateLine(1, 0, 0, 1, 1, 1);
+  EXPECT_EQ(list.NextCyclic(stranger.get()), nullptr);
+}
+
+TEST_F(RoomSnapTest, UndoRestoresTheSavedElementsOnce) {
+  TVecList list(engine);
+  EXPECT_FALSE(list.RestoreUndo());
+  Square(list, 0, 0, 10, 1);
+  list.SaveUndo();
+  list.MoveAll(5, 5);
+  list.AddVec(TVec::CreateLine(1, 0, 0, 1, 1, 1));
+  ASSERT_TRUE(list.RestoreUndo());
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_DOUBLE_EQ(list.GetVec(0)->X1, 0);
+  EXPECT_FALSE(list.RestoreUndo());
+  list.SaveUndo();
+  list.ClearUndo();
+  EXPECT_FALSE(list.RestoreUndo());
+}
+
+TEST_F(RoomSnapTest, OrthogonalizedOutlinesHaveAxisParallelSides) {
+  TVecList list(engine);
+  Add(list, {{0, 0, 10, 0.3, 1}, {10, 0.3, 10.2, 10, 1}, {10.2, 10, 0, 10, 1}, {0, 10, 0, 0, 1}});
+  list.OrthogonalizeOutlines();
+  ASSERT_EQ(list.Count(), 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    const TVec& v = *list.GetVec(i);
+    EXPECT_NEAR(std::fabs(v.NX * v.NY), 0, 1e-9) << i;
+    EXPECT_DOUBLE_EQ(v.Width, 1);
+    EXPECT_NEAR(v.X2, list.GetVec((i + 1) % 4)->X1, 1e-9);  // corners joined, ring closed
+    EXPECT_NEAR(v.Y2, list.GetVec((i + 1) % 4)->Y1, 1e-9);
+  }
 }
 
 }  // namespace

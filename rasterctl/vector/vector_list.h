@@ -237,11 +237,35 @@ class TVecList : public TAtList {
   // Consecutive collinear sides of one chain become one; true when any
   // were merged.
   bool MergeCollinearSides();
+  // Every side of each outline is snapped onto the facing sides of the
+  // other (SnapSideOntoNeighbour); true when anything moved.
+  bool SnapOutlines(TVecList& other, double tolerance, double cx, double cy, double other_cx,
+                    double other_cy);
+  // The element after the given one, the first after the last; none when
+  // it is not in the list.
+  TVec* NextCyclic(const TVec* element) const;
+  // Frees the chain's elements and puts the new ones (taken from the
+  // list, which is left empty) at the place of its first, or at the end.
+  void ReplaceChain(TVecList& elements, int32_t chain);
+  // Every chain's sides turned parallel or perpendicular to the main
+  // direction (5 degrees), its corners joined again.
+  void OrthogonalizeOutlines();
+  // The one-step undo copy of all elements.
+  void SaveUndo();
+  bool RestoreUndo();
+  void ClearUndo();
 
  private:
   // Frees the element at the index and leaves an empty slot (PackList).
   void FreeVec(int32_t index) { FreeItem(index); }
 };
+
+// Moves the side onto the fixed side's line (through ShiftChainSide of
+// its list) when it is not longer, nearly parallel, lies within the
+// tolerance of that line, touches the fixed side and faces it (the centre
+// of its outline lies farther away); true when moved.
+bool SnapSideOntoNeighbour(TVecList& list, const TVec& fixed, const TVec& moved, double cx,
+                           double cy, double tolerance);
 
 // The values of a dimension chain's text: split at "/", each read with a
 // decimal comma (an unreadable value counts as 0); the parts as written go
