@@ -102,3 +102,90 @@ void TVecList::BuildDimensionTicks(const TVecList& source, const TGeoRef* georef
     AddVec(std::move(base));
   }
 }
+
+namespace {
+
+// The extension lines of a base in tick order; a link back to a line
+// already passed ends the walk.
+std::vector<TVec*> ExtensionLines(const TVec& base) {
+  std::vector<TVec*> lines;
+  for (TVec* e = base.StartJunction; e; e = e->EndJunction) {
+    if (std::find(lines.begin(), lines.end(), e) != lines.end()) break;
+    lines.push_back(e);
+  }
+  return lines;
+}
+
+// The lines whose D does not repeat an earlier one's within 1e-9.
+std::vector<const TVec*> DistinctOffsets(const std::vector<TVec*>& lines) {
+  std::vector<const TVec*> out;
+  for (const TVec* v : lines) {
+    bool repeated = false;
+    for (const TVec* w : out) repeated = repeated || std::fabs(w->D - v->D) <= 1e-9;
+    if (!repeated) out.push_back(v);
+  }
+  return out;
+}
+
+}  // namespace
+
+void MoveBaseWithTicks(TVec& base, double dx, double dy) {
+  base.Translate(dx, dy);
+  for (TVec* e : ExtensionLines(base)) e->Translate(dx, dy);
+}
+
+double BestTickOffset(const TVec& b1, const TVec& b2, double tolerance, int32_t minimum) {
+  constexpr double kNone = 65536;
+  if (!b1.StartJunction || !b2.StartJunction || b1.EndJunction || b2.EndJunction) return kNone;
+  if (std::fabs(b1.NX * b2.NX + b1.NY * b2.NY) < 0.999999999) return kNone;
+  const auto first = DistinctOffsets(ExtensionLines(b1));
+  const auto second = DistinctOffsets(ExtensionLines(b2));
+  constexpr int32_t kBins = 640;
+  std::vector<int32_t> counts(2 * kBins + 1, 0);
+  std::vector<double> first_offset(2 * kBins + 1, 0);
+  auto bin_of = [](double v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(RoundHalfEven64(v), -kBins, kBins));
+  };
+  for (const TVec* p : first)
+    for (const TVec* q : second) {
+      const double o = p->D - (p->NX * q->X1 + p->NY * q->Y1);
+      if (!(std::fabs(o) <= tolerance)) continue;
+      const size_t bin = static_cast<size_t>(bin_of(10 * o) + kBins);
+      if (counts[bin]++ == 0) first_offset[bin] = o;
+    }
+  const int32_t reach = bin_of(10 * tolerance);
+  int32_t best = -1;
+  for (int32_t b = -reach; b <= reach; ++b) {
+    const int32_t c = counts[static_cast<size_t>(b + kBins)];
+    if (c >= minimum && (best < 0 || c > counts[static_cast<size_t>(best)])) best = b + kBins;
+  }
+  return best < 0 ? kNone : first_offset[static_cast<size_t>(best)];
+}
+
+void JoinTickLists(TVec& b1, TVec& b2) {
+  const std::vector<TVec*> lines = ExtensionLines(b1);
+  if (lines.empty())
+    b1.StartJunction = b2.StartJunction;
+  else
+    lines.back()->EndJunction = b2.StartJunction;
+  b2.EndJunction = &b1;
+}
+
+void TVecList::ApplyToSource(TVecList& source) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TVec& base = *GetVec(i);
+    if (!base.IsLine() || !base.StartJunction) continue;
+    const int32_t a = base.FitPos;
+    if (a < 0 || int64_t{a} + 3 >= source.Count()) continue;
+    const TVec& first = *base.StartJunction;
+    const double dx = (first.X1 + first.X2) / 2 - source.GetVec(a)->X1;
+    const double dy = (first.Y1 + first.Y2) / 2 - source.GetVec(a)->Y1;
+    for (int32_t k = a; k <= a + 3; ++k) {
+      TVec& v = *source.GetVec(k);
+      v.Color = base.Color;
+      v.Translate(dx, dy);
+    }
+  }
+  MarkAll(0);
+  source.MarkAll(0);
+}

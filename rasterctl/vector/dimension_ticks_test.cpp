@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,54 @@ TEST_F(DimensionTicksTest, AreaTableLabelsBuildTheDimensionListInArchitectureMod
   TVecList untouched(engine);
   list.ApplyAreaTableLabels(table, false, 400, &untouched, nullptr);
   EXPECT_EQ(untouched.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DimensionTicksTest, ParallelChainsAreAlignedByTheirMostFrequentTickOffset) {
+  TVecList source(engine), dims(engine);
+  AddChain(source, "100/200/100");
+  // A second chain parallel to it, its ticks 2.5 pixels further along.
+  auto second = TVec::CreateLine(12, 2.5, 50, 12.5, 50, 1);
+  second->Text = "100/200/100";
+  source.AddVec(std::move(second));
+  for (int i = 0; i < 3; ++i) source.AddVec(TVec::CreateLine(12, 2.5, 51, 12.5, 51, 1));
+  dims.BuildDimensionTicks(source, nullptr);
+  std::vector<TVec*> bases;
+  for (int32_t i = 0; i < dims.Count(); ++i)
+    if (dims.GetVec(i)->StartJunction) bases.push_back(dims.GetVec(i));
+  ASSERT_EQ(bases.size(), 2u);
+  struct TCase {
+    double Tolerance;
+    int32_t Minimum;
+    double Offset;
+  };
+  for (const TCase& c :
+       {TCase{3, 4, -2.5}, TCase{2.5, 4, -2.5}, TCase{2, 4, 65536}, TCase{3, 5, 65536}}) {
+    SCOPED_TRACE(c.Tolerance);
+    SCOPED_TRACE(c.Minimum);
+    EXPECT_NEAR(std::fabs(BestTickOffset(*bases[0], *bases[1], c.Tolerance, c.Minimum)),
+                std::fabs(c.Offset), 1e-9);
+  }
+  // Moving the second base with its ticks onto the first's and joining
+  // the tick lists.
+  MoveBaseWithTicks(*bases[1], -2.5, 0);
+  EXPECT_NEAR(bases[1]->X1, 0, 1e-9);
+  EXPECT_NEAR(bases[1]->StartJunction->MidX(), 0, 1e-9);
+  JoinTickLists(*bases[0], *bases[1]);
+  EXPECT_EQ(BestTickOffset(*bases[0], *bases[1], 3, 1), 65536);  // joined
+  size_t ticks = 0;
+  for (const TVec* e = bases[0]->StartJunction; e && ticks < 100; e = e->EndJunction) ++ticks;
+  EXPECT_EQ(ticks, 8u);
+  // The source groups follow their bases.
+  bases[1]->Color = 3;
+  dims.ApplyToSource(source);
+  EXPECT_EQ(source.GetVec(4)->Color, 3);
+  EXPECT_NEAR(source.GetVec(4)->X1, 0, 1e-9);
+  EXPECT_NEAR(source.GetVec(7)->X1, 0, 1e-9);
+  EXPECT_NEAR(source.GetVec(0)->X1, 0, 1e-9);  // the first stayed
 }
 
 }  // namespace

@@ -233,6 +233,10 @@ class TVecList : public TAtList {
   // extension lines, value texts and base elements of the dimension chains
   // of the source (the first of every four elements on layers 12 and 13).
   void BuildDimensionTicks(const TVecList& source, const TGeoRef* georef);
+  // Every base gives its source group of four its colour and moves it by
+  // the base's shift (the first extension line's middle against the
+  // group's first start).
+  void ApplyToSource(TVecList& source);
   // --- Room outlines ---
   // Consecutive collinear sides of one chain become one; true when any
   // were merged.
@@ -259,6 +263,16 @@ class TVecList : public TAtList {
   // Frees the element at the index and leaves an empty slot (PackList).
   void FreeVec(int32_t index) { FreeItem(index); }
 };
+
+// The base of a dimension chain and its extension lines moved together.
+void MoveBaseWithTicks(TVec& base, double dx, double dy);
+// The most frequent offset (in tenths of a pixel, at least `minimum`
+// pairs) between the ticks of two parallel free bases within the
+// tolerance; 65536 when there is none.
+double BestTickOffset(const TVec& b1, const TVec& b2, double tolerance, int32_t minimum);
+// Appends the second base's extension lines to the first's and marks the
+// second as joined.
+void JoinTickLists(TVec& b1, TVec& b2);
 
 // Moves the side onto the fixed side's line (through ShiftChainSide of
 // its list) when it is not longer, nearly parallel, lies within the
