@@ -1,7 +1,9 @@
 // Vector model benchmark: writing and reading a vector file of 10^6
-// elements against cat of a file of the same size, and the linking of line
+// elements against cat of a file of the same size, the linking of line
 // ends (LinkEndpoints) over 10^4, 10^5 and 10^6 lines, to show that it
-// grows linearly with the list. Prints median times and the ratios.
+// grows linearly with the list, and DXF export and import of 10^6 lines
+// against ezdxf writing and reading the same drawing (when python3-ezdxf
+// is installed). Prints median times and the ratios.
 //
 //   cmake --preset bench && cmake --build build/bench --target bench_vector
 //   build/bench/bin/bench_vector [runs]
@@ -22,6 +24,9 @@
 #include "platform/win/process.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/vector/dxf_reader.h"
+#include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_state.h"
 
@@ -79,6 +84,38 @@ double CatSeconds(const std::string& cat, const std::string& file, const std::st
 double MedianOf(std::vector<double> t) {
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
+}
+
+// ezdxf writes and reads a drawing of the same number of lines; its own
+// times (seconds) go to the output file. False when ezdxf is missing.
+bool EzdxfSeconds(const std::string& dxf, const std::string& times, int32_t lines, double& write,
+                  double& read) {
+  const char* script = R"(
+import sys, time, random, ezdxf
+path, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+doc = ezdxf.new('R12')
+msp = doc.modelspace()
+rnd = random.Random(1)
+t0 = time.perf_counter()
+for i in range(n):
+    x, y = rnd.uniform(0, 4000), rnd.uniform(0, 4000)
+    msp.add_line((x, y), (x + 20, y + 5), dxfattribs={'layer': '01'})
+doc.saveas(path)
+t1 = time.perf_counter()
+ezdxf.readfile(path)
+t2 = time.perf_counter()
+open(out, 'w').write('%f %f' % (t1 - t0, t2 - t1))
+)";
+  DWORD code = 1;
+  if (!RunProgramAndWait({"/usr/bin/python3", "-c", script, dxf, times, std::to_string(lines)}, {},
+                         &code) ||
+      code != 0)
+    return false;
+  FILE* f = std::fopen(times.c_str(), "r");
+  if (!f) return false;
+  const bool ok = std::fscanf(f, "%lf %lf", &write, &read) == 2;
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace
@@ -149,6 +186,41 @@ int main(int argc, char** argv) {
     if (previous > 0) std::printf("  x%.1f for 10x the lines", t / previous);
     std::printf("\n");
     previous = t;
+  }
+
+  // DXF of the plan: every element a LINE in world coordinates.
+  auto raster = TCRaster::CreateBlank(engine, 40000, 40000, 1, 400, 0);
+  TGeoRef georef(engine);
+  georef.Init(raster.get(), 0, 2, 1, 1, 100, false);
+  const std::string dxf = temp.File("plan.dxf");
+  const double dxf_write = Median(
+      [&] {
+        ok &= plan.ExportDxf(dxf, {0, 0, 40000, 40000}, nullptr, 0, 0, 4, georef) == 1;
+      },
+      runs);
+  int32_t dxf_count = 0;
+  const double dxf_read = Median(
+      [&] {
+        TVecList back(engine);
+        ok &= ImportDxf(back, dxf) == 1;
+        dxf_count = back.Count();
+      },
+      runs);
+  if (!ok || dxf_count != plan.Count()) {
+    std::fprintf(stderr, "DXF round trip failed\n");
+    return 1;
+  }
+  std::printf("DXF, 10^6 lines, median of %d runs\n", runs);
+  double ez_write = 0, ez_read = 0;
+  if (EzdxfSeconds(temp.File("ezdxf.dxf"), temp.File("ezdxf.txt"), plan.Count(), ez_write,
+                   ez_read)) {
+    std::printf("  write  %8.1f ms   ezdxf %9.1f ms   ratio %5.3f\n", dxf_write * 1e3,
+                ez_write * 1e3, dxf_write / ez_write);
+    std::printf("  read   %8.1f ms   ezdxf %9.1f ms   ratio %5.3f\n", dxf_read * 1e3, ez_read * 1e3,
+                dxf_read / ez_read);
+  } else {
+    std::printf("  write  %8.1f ms   read %8.1f ms   (python3-ezdxf not installed)\n",
+                dxf_write * 1e3, dxf_read * 1e3);
   }
   return 0;
 }

@@ -55,7 +55,7 @@ double TVecList::AlignToMainAxes(int32_t layer_filter, int32_t layer_to_give, bo
       for (int32_t i = 0; i < Count() && reference; ++i) {
         const TVec& v = *GetVec(i);
         if (v.Marked || !on_filter(v)) continue;
-        double tx, ty;
+        double tx = 0, ty = 0;
         NearestTurn(v.NX, v.NY, reference->NX, reference->NY, tx, ty);
         sx += v.Length() * tx, sy += v.Length() * ty;
       }
@@ -90,7 +90,7 @@ double TVecList::AlignToMainAxes(int32_t layer_filter, int32_t layer_to_give, bo
       v.Marked = 0;
       continue;
     }
-    double nx, ny;
+    double nx = 0, ny = 0;
     NearestTurn(mx, my, v.NX, v.NY, nx, ny);
     v.SetLineFit(stream, nx, ny, v.MidX() * nx + v.MidY() * ny);
     v.Layer = static_cast<uint8_t>(layer_to_give);

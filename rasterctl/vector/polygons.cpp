@@ -365,3 +365,125 @@ void TVecList::DrawChains(IVectorPainter& painter, int32_t off_x, const TRect& v
     colour = RGB(210, 210, 255);
   painter.FillPolygons(accumulated, clip, colour, TPenMix::MaskPen);
 }
+
+void TVecList::RemoveTinyElements() {
+  if (Count() < 3) return;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TVec* v = GetVec(i);
+    v->Deleted = v->Length() < 1e-4 ? 1 : 0;
+  }
+  PurgeDeleted();
+  while (Count() > 2 && MergeCollinearSides()) {
+  }
+}
+
+namespace {
+
+// Every chain of the list loses its tiny elements and collinear joints.
+void RemoveTinyElementsPerChain(TVecList& list) {
+  auto poly = TPolyList::CreateFromVecList(list);
+  for (int32_t k = 0; k < poly->Count(); ++k) poly->GetChain(k)->RemoveTinyElements();
+  poly->MoveAllTo(list);
+}
+
+// A working list borrowing the lines of the source that pass the test.
+template <class Test>
+void BorrowLines(TVecList& into, const TVecList& source, Test test) {
+  for (int32_t i = 0; i < source.Count(); ++i)
+    if (TVec* v = source.GetVec(i); v->IsLine() && test(*v)) into.BorrowVec(v);
+}
+
+double NormalCross(const TVec& a, const TVec& b) {
+  return a.NX * b.NY - a.NY * b.NX;
+}
+double NormalDot(const TVec& a, const TVec& b) {
+  return a.NX * b.NX + a.NY * b.NY;
+}
+
+}  // namespace
+
+void TVecList::SnapSideToParallel(const TVecList& other, double pick_x, double pick_y,
+                                  double target_x, double target_y, double tolerance) {
+  const int32_t i = NearestLineAt(pick_x, pick_y);
+  if (i < 0) return;
+  TVec& side = *GetVec(i);
+  TVecList candidates(Engine);
+  candidates.Borrowing = true;
+  auto parallel = [&](const TVec& v) {
+    return &v != &side && std::fabs(NormalCross(v, side)) < 0.1;
+  };
+  BorrowLines(candidates, *this, parallel);
+  BorrowLines(candidates, other, parallel);
+  const int32_t c = candidates.NearestLineTo(-1, target_x, target_y, tolerance);
+  if (c < 0) return;
+  const TVec& model = *candidates.GetVec(c);
+  side.NX = model.NX, side.NY = model.NY, side.D = model.D;
+  side.ProjectEndpoints(0);
+  side.UpdateBounds();
+  JoinRunCorners(*this, i);
+  RemoveTinyElementsPerChain(*this);
+}
+
+void TVecList::SnapCorner(const TVecList& other, double corner_x, double corner_y, double target_x,
+                          double target_y, double tolerance) {
+  const int32_t a = NearestLineStart(corner_x, corner_y, tolerance);
+  const int32_t b = NearestLineEnd(corner_x, corner_y, tolerance);
+  if (a < 0 && b < 0) return;
+  // The corner goes to the end point (start or end) nearest the target,
+  // of this list or the other.
+  bool found = false;
+  double best = 0, px = 0, py = 0;
+  for (const TVecList* list : {static_cast<const TVecList*>(this), &other}) {
+    const int32_t k = list->NearestLineEndpoint(target_x, target_y, tolerance);
+    if (k < 0) continue;
+    const TVec& v = *list->GetVec(k);
+    const double ds = v.DistanceToStart(target_x, target_y);
+    const double de = v.DistanceToEnd(target_x, target_y);
+    const double d = std::min(ds, de);
+    if (!found || d < best) {
+      found = true, best = d;
+      px = ds <= de ? v.X1 : v.X2;
+      py = ds <= de ? v.Y1 : v.Y2;
+    }
+  }
+  if (!found) return;
+  if (a >= 0) {
+    TVec& v = *GetVec(a);
+    v.X1 = px, v.Y1 = py;
+    v.SetLineFromEnds();
+    v.UpdateBounds();
+  }
+  if (b >= 0) {
+    TVec& v = *GetVec(b);
+    v.X2 = px, v.Y2 = py;
+    v.SetLineFromEnds();
+    v.UpdateBounds();
+  }
+  RemoveTinyElementsPerChain(*this);
+}
+
+bool TVecList::AlignToOtherList(bool move_marked, bool also_selected, double x, double y,
+                                double other_x, double other_y, double tolerance,
+                                const TVecList& other) {
+  const int32_t i1 = NearestLineTo(-1, x, y, tolerance);
+  const int32_t i2 = i1 < 0 ? -1 : NearestLineTo(i1, x, y, tolerance);
+  if (i2 < 0) return false;
+  double px, py, unused_x, unused_y;
+  if (GetVec(i1)->Intersect(*GetVec(i2), px, py, unused_x, unused_y) != 1) return false;
+  const int32_t j1 = other.NearestLineTo(-1, other_x, other_y, tolerance);
+  if (j1 < 0) return false;
+  const TVec& first = *other.GetVec(j1);
+  TVecList perpendicular(Engine);
+  perpendicular.Borrowing = true;
+  BorrowLines(perpendicular, other,
+              [&](const TVec& v) { return &v != &first && std::fabs(NormalDot(v, first)) < 0.1; });
+  const int32_t j2 = perpendicular.NearestLineTo(-1, other_x, other_y, tolerance);
+  if (j2 < 0) return false;
+  double qx, qy;
+  if (first.Intersect(*perpendicular.GetVec(j2), qx, qy, unused_x, unused_y) != 1) return false;
+  if (move_marked)
+    MoveMarked(also_selected, qx - px, qy - py);
+  else
+    MoveAll(qx - px, qy - py);
+  return true;
+}

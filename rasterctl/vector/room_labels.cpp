@@ -165,7 +165,8 @@ void TVecList::PlaceCategoryLegend(double dpi, double default_x, TVecList& targe
   }
 }
 
-void TVecList::ApplyAreaTableLabels(const TStringGrid& area, bool rebuild, double dpi) {
+void TVecList::ApplyAreaTableLabels(const TStringGrid& area, bool rebuild, double dpi,
+                                    TVecList* dimensions, const TGeoRef* georef) {
   const TDigitizerView& d = State.Digitizer;
   const int32_t base = Count() > 0 ? GetVec(0)->Chain : 0;
   auto row_of = [&](const TVec& v) {
@@ -199,6 +200,7 @@ void TVecList::ApplyAreaTableLabels(const TStringGrid& area, bool rebuild, doubl
     for (int32_t i = 0; i < Count(); ++i)
       if (TVec* v = GetVec(i); (v->Layer == 12 || v->Layer == 13) && row_of(*v) >= 0)
         v->Text = area.Cell(1, row_of(*v));
+  if (d.Mode == 1 && dimensions) dimensions->BuildDimensionTicks(*this, georef);
 }
 
 bool TVecList::RoomLabelAnchor(double& x, double& y) {

@@ -16,6 +16,7 @@
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/owning_list.h"
+#include "rasterctl/core/raster_progress.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_texts.h"
@@ -141,6 +142,22 @@ class TVecList : public TAtList {
   bool LoadVectorData(const uint8_t* data, size_t size, bool append, bool keep_chains,
                       double scale);
 
+  // --- DXF ---
+  // Writes the elements and texts as a DXF file in world coordinates (the
+  // raster points moved by the offset first), in the form the digitiser
+  // options and the templates of the library folder choose. 1 on success;
+  // kRasterSaveFailed for an empty name or when writing fails (the old file
+  // then stays as it was, the reason in *error), kRasterDiskFull or
+  // kRasterWriteProtected from the check of the target.
+  int32_t ExportDxf(const std::string& file_name, const TRect& extent,
+                    const TRasterProgress& progress, int32_t off_x, int32_t off_y, int32_t decimals,
+                    const TGeoRef& georef, std::string* error = nullptr);
+  // A stamp: when a layer-8 element names a DXF file of the library folder
+  // (it and its chain are hidden then), the DXF file of the row's column 1
+  // is read into the target, placed at the row's position (columns 9 and
+  // 10, raster pixels) and its placeholder texts filled from column 5.
+  void InsertDxfBlocks(const TStringGrid& grid, int32_t row, const std::string& raster_file,
+                       const TGeoRef& georef, TVecList& target);
   // --- Chain runs and room polygons ---
   int32_t MaxChain() const;
   int32_t ChainStartAt(int32_t x, int32_t y) const;
@@ -169,6 +186,21 @@ class TVecList : public TAtList {
   void AddRectangleChain(int32_t layer, int32_t chain, double ax, double ay, double bx, double by,
                          double width);
   void SelectByRectangle(const TRect& rect, bool touching);
+  // For 3 or more elements: drops those shorter than 1e-4, then merges
+  // collinear neighbours while that changes something.
+  void RemoveTinyElements();
+  // The side picked takes the line of the nearest parallel side (of this
+  // or the other list) at the target point.
+  void SnapSideToParallel(const TVecList& other, double pick_x, double pick_y, double target_x,
+                          double target_y, double tolerance);
+  // The corner at the point moves to the end point nearest the target.
+  void SnapCorner(const TVecList& other, double corner_x, double corner_y, double target_x,
+                  double target_y, double tolerance);
+  // Moves the list (or its marked elements) so that the corner at the
+  // point meets the other list's corner at the other point; false when a
+  // corner is not found.
+  bool AlignToOtherList(bool move_marked, bool also_selected, double x, double y, double other_x,
+                        double other_y, double tolerance, const TVecList& other);
   void SpreadSelection();
   void RequireFullSelection();
   void DrawChains(IVectorPainter& painter, int32_t off_x, const TRect& visible, double zoom,
@@ -179,7 +211,10 @@ class TVecList : public TAtList {
                             int32_t column_selector);
   void PlaceCategoryLegend(double dpi, double default_x, TVecList& target, const std::string& title,
                            double text_height, int32_t decimals);
-  void ApplyAreaTableLabels(const TStringGrid& area_table, bool rebuild, double dpi);
+  // In the architecture mode with a dimension list, the dimension chains
+  // are built into it afterwards (BuildDimensionTicks).
+  void ApplyAreaTableLabels(const TStringGrid& area_table, bool rebuild, double dpi,
+                            TVecList* dimensions = nullptr, const TGeoRef* georef = nullptr);
   void PlaceRoomLabels(double dpi);
   bool RoomLabelAnchor(double& x, double& y);
 
@@ -193,11 +228,63 @@ class TVecList : public TAtList {
   int32_t ChainNumberAt(int32_t x, int32_t y, std::vector<TVec*>* result);
   int32_t CountChainsAt(double x, double y);
   void ClassifyLineWidths(int32_t classes);
+  // --- Dimension chains ---
+  // Replaces this list's elements and texts by the ticks (circles),
+  // extension lines, value texts and base elements of the dimension chains
+  // of the source (the first of every four elements on layers 12 and 13).
+  void BuildDimensionTicks(const TVecList& source, const TGeoRef* georef);
+  // Every base gives its source group of four its colour and moves it by
+  // the base's shift (the first extension line's middle against the
+  // group's first start).
+  void ApplyToSource(TVecList& source);
+  // --- Room outlines ---
+  // Consecutive collinear sides of one chain become one; true when any
+  // were merged.
+  bool MergeCollinearSides();
+  // Every side of each outline is snapped onto the facing sides of the
+  // other (SnapSideOntoNeighbour); true when anything moved.
+  bool SnapOutlines(TVecList& other, double tolerance, double cx, double cy, double other_cx,
+                    double other_cy);
+  // The element after the given one, the first after the last; none when
+  // it is not in the list.
+  TVec* NextCyclic(const TVec* element) const;
+  // Frees the chain's elements and puts the new ones (taken from the
+  // list, which is left empty) at the place of its first, or at the end.
+  void ReplaceChain(TVecList& elements, int32_t chain);
+  // Every chain's sides turned parallel or perpendicular to the main
+  // direction (5 degrees), its corners joined again.
+  void OrthogonalizeOutlines();
+  // The one-step undo copy of all elements.
+  void SaveUndo();
+  bool RestoreUndo();
+  void ClearUndo();
 
  private:
   // Frees the element at the index and leaves an empty slot (PackList).
   void FreeVec(int32_t index) { FreeItem(index); }
 };
+
+// The base of a dimension chain and its extension lines moved together.
+void MoveBaseWithTicks(TVec& base, double dx, double dy);
+// The most frequent offset (in tenths of a pixel, at least `minimum`
+// pairs) between the ticks of two parallel free bases within the
+// tolerance; 65536 when there is none.
+double BestTickOffset(const TVec& b1, const TVec& b2, double tolerance, int32_t minimum);
+// Appends the second base's extension lines to the first's and marks the
+// second as joined.
+void JoinTickLists(TVec& b1, TVec& b2);
+
+// Moves the side onto the fixed side's line (through ShiftChainSide of
+// its list) when it is not longer, nearly parallel, lies within the
+// tolerance of that line, touches the fixed side and faces it (the centre
+// of its outline lies farther away); true when moved.
+bool SnapSideOntoNeighbour(TVecList& list, const TVec& fixed, const TVec& moved, double cx,
+                           double cy, double tolerance);
+
+// The values of a dimension chain's text: split at "/", each read with a
+// decimal comma (an unreadable value counts as 0); the parts as written go
+// to parts when given.
+std::vector<double> DimensionValues(const std::string& text, std::vector<std::string>* parts);
 
 // Turns the element round: start and end, predecessor and successor
 // links, and the sense of an arc.

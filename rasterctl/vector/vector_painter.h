@@ -22,6 +22,7 @@ enum class TPenMix {
 struct TPainterPen {
   COLORREF Color = 0;
   int32_t Width = 1;
+  bool Dotted = false;
   bool operator==(const TPainterPen&) const = default;
 };
 

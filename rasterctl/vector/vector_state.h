@@ -46,6 +46,9 @@ struct TDigitizerView {
   bool Only0And90 = false;        // "Nur 0 und 90 Grad"
   bool CaptureMode = false;       // "Erfassungsmodus"
   double SideOffset = 0;          // "Offset:", world units
+  bool Polylines = false;         // "Polylinien": chains go to DXF as polylines
+  bool SolidHatch = false;        // "Schraffur (SOLID R14)"
+  int32_t ArcStepDegrees = 5;     // "Segmentierung Bögen [Grad]:", 1..15
 };
 
 // A list of names, either kept sorted with duplicates ignored or in the
