@@ -14,6 +14,7 @@
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/error_window.h"
 #include "mero/services/options.h"
+#include "platform/win/common_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,24 +126,5 @@ class CountingTree : public IEntryTree {
   QStringList labels;
 };
 
-// A limit on the size of the files this process may write: a full disk as
-// a writer meets it (the write fails with EFBIG; the signal is ignored).
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    rlimit small = m_saved;
-    small.rlim_cur = bytes;
-    std::signal(SIGXFSZ, SIG_IGN);
-    m_bSet = setrlimit(RLIMIT_FSIZE, &small) == 0;
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, SIG_DFL);
-  }
-  bool IsSet() const { return m_bSet; }
-
- private:
-  rlimit m_saved{};
-  bool m_bSet = false;
-};
+// A full disk as a writer meets it.
+using ScopedFileSizeLimit = test_support::TFileSizeLimit;

@@ -1,11 +1,13 @@
 // Small pieces that the test programs of several folders share: a private
-// temporary folder that removes itself, and the walk over a fuzz corpus
-// folder. Plain C++ (no Qt, no GoogleTest), so that every test program may
-// use it; failures are reported by return value or by exception, which
-// GoogleTest turns into a failed test.
+// temporary folder that removes itself, the walk over a fuzz corpus
+// folder, and a limit on the size of written files (a full disk). Plain C++ (no Qt, no GoogleTest),
+// so that every test program may use it; failures are reported by return value or by exception,
+// which GoogleTest turns into a failed test.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -175,5 +177,31 @@ inline int RunTool(const std::string& command, const std::string& output) {
   const std::string line = command + " >'" + output + "' 2>&1";
   return std::system(line.c_str());
 }
+
+// While it lives, files this process writes cannot grow beyond the size:
+// writes fail part way with EFBIG (the signal is ignored), as on a full
+// disk. The old limit and signal handling come back at the end.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+  bool IsSet() const { return set_; }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_ = SIG_DFL;
+  bool set_ = false;
+};
 
 }  // namespace test_support

@@ -362,26 +362,7 @@ class RasterSaveTest : public TEngineFolderTest {
   }
 };
 
-// Limits the size of files this process writes, so that a save runs out of
-// room part way (as on a full disk).
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
+using test_support::TFileSizeLimit;
 
 // The file as ImageMagick decodes it: red, green, blue bytes per pixel.
 inline std::vector<uint8_t> MagickRgb(const std::string& path, const std::string& scratch) {
