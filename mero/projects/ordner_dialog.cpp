@@ -4,6 +4,7 @@
 #include "mero/framework/job.h"
 #include "mero/projects/disk_mirror.h"
 #include "mero/projects/ordner.h"
+#include "mero/projects/page_tabs.h"
 #include "mero/services/disk_operation.h"
 #include "mero/services/path_utils.h"
 #include "platform/mfc/exception.h"
@@ -85,25 +86,7 @@ const CFormPageInfo& COrdner_Dialog::PageInfo() {
         field(kIdVerwendeIndexdatei, K::Check, COrdner::kVerwendeIndexdatei),
         shortcut,
     };
-    CFormStretch name;
-    name.controlId = kIdBezeichner;
-    name.margin = 8;
-    CFormStretch folder = name;
-    folder.controlId = kIdPfad;
-    CFormStretch memo;
-    memo.controlId = kIdMemo;
-    memo.margin = 16;
-    memo.down = true;
-    memo.minHeight = 360;
-    // The tab area follows the pane but never gets smaller than the
-    // template made it, and does not widen the scrolling extent itself.
-    CFormStretch tabs;
-    tabs.controlId = kIdTabs;
-    tabs.margin = 8;
-    tabs.down = true;
-    tabs.atLeastTemplate = true;
-    tabs.extent = false;
-    p.stretch = {name, folder, tabs, memo};
+    p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichner, kIdPfad}, 8, kIdMemo, 360);
     return p;
   }();
   return info;

@@ -52,3 +52,28 @@ void CPageTabs::Show(int index) {
     for (int id : tab.controls) m_pPage->ShowDlgItem(id, false);
   for (int id : m_tabs[size_t(index)].controls) m_pPage->ShowDlgItem(id, true);
 }
+
+std::vector<CFormStretch> TabbedPageStretches(int tabControlId, const std::vector<int>& topFields,
+                                              int margin, int memoId, int memoMinHeight) {
+  std::vector<CFormStretch> stretches;
+  for (int id : topFields) {
+    CFormStretch field;
+    field.controlId = id;
+    field.margin = margin;
+    stretches.push_back(field);
+  }
+  CFormStretch tabs;
+  tabs.controlId = tabControlId;
+  tabs.margin = 8;
+  tabs.down = true;
+  tabs.atLeastTemplate = true;
+  tabs.extent = false;
+  stretches.push_back(tabs);
+  CFormStretch memo;
+  memo.controlId = memoId;
+  memo.margin = 16;
+  memo.down = true;
+  memo.minHeight = memoMinHeight;
+  stretches.push_back(memo);
+  return stretches;
+}

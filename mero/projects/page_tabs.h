@@ -8,6 +8,7 @@
 #include <vector>
 
 class CEntryFormPage;
+struct CFormStretch;
 
 struct CPageTab {
   unsigned titleId = 0;       // string resource of the tab's title
@@ -34,3 +35,11 @@ class CPageTabs {
   std::vector<CPageTab> m_tabs;
   int& m_nRemembered;
 };
+
+// The stretches of a tabbed entry page: the top fields reach to margin
+// pixels before the pane's right edge; the tab area follows the pane down
+// and to the right but never gets smaller than the template made it and
+// does not widen the scrolling extent itself; the memo on the first tab
+// stretches 16 pixels short of it, at least memoMinHeight high.
+std::vector<CFormStretch> TabbedPageStretches(int tabControlId, const std::vector<int>& topFields,
+                                              int margin, int memoId, int memoMinHeight);

@@ -1,6 +1,7 @@
 #include "mero/projects/verzeichnis_dialog.h"
 
 #include "mero/framework/tree_entry.h"
+#include "mero/projects/page_tabs.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/image_button.h"
 #include "mero/services/res_strings.h"
@@ -66,25 +67,7 @@ const CFormPageInfo& CVerzeichnis_Dialog::PageInfo() {
         shortcut,
         field(kIdSofortUntersuchen, K::Check, CVerzeichnis::kSofortUntersuchen, nullptr),
     };
-    CFormStretch name;
-    name.controlId = kIdBezeichnung;
-    name.margin = 16;
-    CFormStretch folder = name;
-    folder.controlId = kIdVerzeichnis;
-    CFormStretch memo;
-    memo.controlId = kIdMemo;
-    memo.margin = 16;
-    memo.down = true;
-    memo.minHeight = 200;
-    // The tab area follows the pane but never gets smaller than the
-    // template made it, and does not widen the scrolling extent itself.
-    CFormStretch tabs;
-    tabs.controlId = kIdTabs;
-    tabs.margin = 8;
-    tabs.down = true;
-    tabs.atLeastTemplate = true;
-    tabs.extent = false;
-    p.stretch = {name, folder, tabs, memo};
+    p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichnung, kIdVerzeichnis}, 16, kIdMemo, 200);
     return p;
   }();
   return info;
