@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -202,7 +203,11 @@ TDlg_Kali::TDlg_Kali(TRasterEngine& engine, TEditorLookup editor, QWidget* paren
     m_pList->setColumnWidth(0, 48);
     m_pList->setColumnWidth(1, 100);
     m_pList->setColumnWidth(2, 100);
-    m_pList->setAlternatingRowColors(false);
+    // The selected row stays marked while the editor has the focus.
+    QPalette palette = m_pList->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+      palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    m_pList->setPalette(palette);
     m_pList->setStyleSheet(
         QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
                        "border-bottom: 1px solid #d0d0d0; }"));
@@ -629,14 +634,27 @@ void TDlg_Kali::ButtonAutoClick() {
   QApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// The name of the protocolled raster: a part raster without a file of its
+// own is protocolled under its raster's name.
+std::string ProtocolRasterName(TCRaster& raster, bool part) {
+  if (part && raster.FPartRaster) {
+    const std::string& name = raster.FPartRaster->GetFileName();
+    const size_t slash = name.find_last_of('/');
+    const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (!name.empty() && bare != "unbenannt") return name;
+  }
+  return raster.GetFileName();
+}
+
+}  // namespace
+
 std::string TDlg_Kali::ProtocolFile() {
   IDialogEditor* e = Editor();
   if (!e || !e->Raster()) return {};
-  TCRaster* raster = e->Raster();
-  TCRaster* target = m_bPartMode && raster->FPartRaster ? raster->FPartRaster.get() : raster;
-  std::string name = target->GetFileName();
-  if (name.empty()) name = raster->GetFileName();
-  return ProtocolFileName(m_pOptions->Options().Folder, name);
+  return ProtocolFileName(m_pOptions->Options().Folder,
+                          ProtocolRasterName(*e->Raster(), m_bPartMode));
 }
 
 bool TDlg_Kali::WriteProtocolFile() {
@@ -664,7 +682,7 @@ bool TDlg_Kali::WriteProtocolFile() {
   input.Options = &m_pOptions->Options();
   input.GeoRef = &g;
   input.Crosses = crosses;
-  input.RasterFile = target->GetFileName().empty() ? raster->GetFileName() : target->GetFileName();
+  input.RasterFile = ProtocolRasterName(*raster, part);
   input.Dpi = target->GetDpi();
   input.Width = target->GetWidth();
   input.Height = target->GetHeight();
