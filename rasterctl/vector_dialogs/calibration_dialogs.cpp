@@ -208,9 +208,11 @@ TDlg_Kali::TDlg_Kali(TRasterEngine& engine, TEditorLookup editor, QWidget* paren
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
       palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     m_pList->setPalette(palette);
-    m_pList->setStyleSheet(
-        QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                       "border-bottom: 1px solid #d0d0d0; }"));
+    // Grid lines between the cells; the selected row keeps its colours.
+    m_pList->setStyleSheet(QStringLiteral(
+        "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+        "QTreeView::item:selected { background: palette(highlight); "
+        "color: palette(highlighted-text); }"));
     QObject::connect(m_pList, &QTreeWidget::itemChanged, this, [this] {
       if (!m_bFilling) ListView1Change();
     });

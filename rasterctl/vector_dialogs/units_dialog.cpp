@@ -95,6 +95,8 @@ TDlg_Mass::TDlg_Mass(TRasterEngine& engine, TEditorLookup editor, QWidget* paren
     if (auto* edit = GetDlgItemAs<QLineEdit>(l.id)) edit->setMaxLength(l.length);
   m_pTab = GetDlgItemAs<ui::CTabControl>(IDC_TAB);
   if (m_pTab) {
+    // The pages' group frames lie on the tab control, not under it.
+    m_pTab->lower();
     for (int i = 0; i < 4; ++i) m_pTab->InsertItem(i, QString::fromUtf8(kPageCaptions[i]));
     QObject::connect(m_pTab, &ui::CTabControl::currentChanged, this,
                      [this](int index) { ShowPage(index + 1); });

@@ -193,6 +193,13 @@ TEST_F(UnitsDialogTest, PagesShownWhole) {
       for (int id : TDlg_Mass::PageControls(other))
         EXPECT_FALSE(dialog->GetDlgItem(id)->isVisible()) << id;
     }
+    // The caption of the page's first group frame is drawn on the tab
+    // control, not hidden under it.
+    QWidget* group = dialog->GetDlgItem(TDlg_Mass::PageControls(page).front());
+    EXPECT_GT(ui::test::InkPixels(
+                  image, ui::test::RectIn(group, dialog.get(), QRect(0, 0, group->width(), 12))),
+              10)
+        << page;
     const int contexts[] = {7010, 7015, 7020, 7030};
     EXPECT_EQ(dialog->HelpContext(), contexts[page - 1]);
   }
