@@ -26,16 +26,9 @@
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_state.h"
+#include "rasterctl/vector_dialogs/dialog_texts.h"
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
 
 void FillCombo(QComboBox* combo, const std::vector<std::string>& items) {
   if (!combo) return;
@@ -643,9 +636,7 @@ namespace {
 std::string ProtocolRasterName(TCRaster& raster, bool part) {
   if (part && raster.FPartRaster) {
     const std::string& name = raster.FPartRaster->GetFileName();
-    const size_t slash = name.find_last_of('/');
-    const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (!name.empty() && bare != "unbenannt") return name;
+    if (!name.empty() && FileNameOnly(name) != "unbenannt") return name;
   }
   return raster.GetFileName();
 }

@@ -6,11 +6,13 @@
 
 #include "platform/win/codepage.h"
 #include "platform/win/safe_file.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector_dialogs/dialog_texts.h"
 
 const std::vector<std::string>& PlanCarrierItems() {
   static const std::vector<std::string> items = {"1 Pause", "2 Helio", "3", "4",
@@ -92,11 +94,6 @@ std::string CutText(const std::string& text, size_t capacity) {
   return text;
 }
 
-std::string FileNameOnly(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 class TProtocolWriter {
  public:
   explicit TProtocolWriter(int32_t separator) : separator_(ProtocolSeparatorText(separator)) {}
@@ -140,7 +137,7 @@ void TProtocolOptions::TakeRaster(const std::string& raster_file) {
   if (raster_file == PlanIdRaster) return;
   PlanIdRaster = raster_file;
   const std::string name = FileNameOnly(raster_file);
-  PlanId = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+  PlanId = StripLast4(name);
 }
 
 std::string CleanProtocolText(const std::string& text) {

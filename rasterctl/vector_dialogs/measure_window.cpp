@@ -11,14 +11,11 @@
 
 #include "platform/ui/resource_script.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector_dialogs/dialog_texts.h"
 
 namespace {
 
 constexpr unsigned kMeasureCaptionId = 28432;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 }  // namespace
 

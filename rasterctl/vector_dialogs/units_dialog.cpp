@@ -16,10 +16,12 @@
 #include "platform/win/process.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/shell_files.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector_dialogs/dialog_texts.h"
 #include "rasterctl/vector_dialogs/measure_window.h"
 
 namespace {
@@ -31,14 +33,6 @@ const char* const kPageCaptions[] = {"Maßeinheit", "Ursprung", "DPI", "GeoRef"}
 const int kHelpContexts[] = {7010, 7015, 7020, 7030};
 const char* const kGrfFilter = "GeoRef (*.grf)|*.grf||";
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
-
 QString Res(unsigned id, const char* fallback) {
   const std::optional<QString> text = ui::FindResourceString(id);
   return text && !text->isEmpty() ? *text : QString::fromUtf8(fallback);
@@ -46,16 +40,6 @@ QString Res(unsigned id, const char* fallback) {
 
 QString General(double value) {
   return Q(FormatGeneral(value));
-}
-
-std::string FileNameOnly(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 void RefreshMeasureWindow() {
@@ -496,7 +480,7 @@ int TDlg_Mass::SaveGeoRefAs() {
   if (g.IsGeoReferenced()) {
     request.initialPath = Q(g.GrfFile);
   } else {
-    std::string folder = FolderOf(raster);
+    std::string folder = ExtractFolder(raster);
     if (CheckFolderWritable(folder) != 0) folder = m_engine.RasterSettings.GeoRefFolder;
     request.initialPath = Q(folder + "/" + FileNameOnly(GrfFileName(raster)));
   }
@@ -505,7 +489,7 @@ int TDlg_Mass::SaveGeoRefAs() {
   // A read-only file is refused, as the save dialog does.
   const QFileInfo info(*file);
   if (info.exists() && !info.isWritable()) return 0;
-  std::string georef_folder = FolderOf(S(*file));
+  std::string georef_folder = ExtractFolder(S(*file));
   if (georef_folder.size() <= 255) m_engine.RasterSettings.GeoRefFolder = georef_folder;
   if (g.SaveGrf(S(*file), nullptr) != 1) return 0;
   e->RenewCaption();
