@@ -13,6 +13,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/win/safe_file.h"
+#include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector_dialogs/vector_dialogs_test_support.h"
 
 namespace {
@@ -262,6 +263,62 @@ TEST_F(CalibrationDialogTest, AutoCaptureNeedsTheGrid) {
   dialog->ButtonAutoClick();
   EXPECT_EQ(prompt.MessageTexts(), QStringList{QStringLiteral("Benötige Gitter.")});
   EXPECT_EQ(editor.crosses.Count(), 4);
+}
+
+TEST_F(CalibrationDialogTest, AutoCaptureAtTheGridIntersections) {
+  Show();
+  editor.georef.SetGridSpacing(10);  // 100 pixels
+  editor.georef.Grid.Visible = true;
+  std::vector<std::pair<int32_t, int32_t>> asked;
+  editor.snap = [&asked](TCRaster&, int32_t x, int32_t y, int32_t mode, int32_t, int32_t& fx,
+                         int32_t& fy) {
+    EXPECT_EQ(mode, 1);  // "Kreuze"
+    asked.emplace_back(x, y);
+    fx = x + 1;
+    fy = y + 1;
+    return true;
+  };
+  dialog->ButtonAutoClick();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(editor.crosses.Count(), static_cast<int32_t>(asked.size()));
+  EXPECT_EQ(List()->topLevelItemCount(), editor.crosses.Count());
+  EXPECT_EQ(editor.crosses.Items(0)->X, asked[0].first + 1);
+}
+
+TEST_F(CalibrationDialogTest, ChosenRowIsScrolledIntoTheEditorsView) {
+  Show();
+  Select(2);
+  const TCross& c = *editor.crosses.Items(2);
+  EXPECT_EQ(editor.scrolled, (std::vector<int32_t>{c.X, c.Y, 200, 200}));
+  EXPECT_EQ(Text(TDlg_Kali::IDC_LABEL_NR), "3");
+  // Without a chosen row the view is redrawn.
+  List()->clearSelection();
+  const int redraws = editor.redraws;
+  dialog->Refresh();
+  EXPECT_GT(editor.redraws, redraws);
+}
+
+TEST_F(CalibrationDialogTest, NewGridSpacingRefreshesTheDeviations) {
+  Show();
+  editor.georef.Grid.Visible = true;
+  const std::string before = List()->topLevelItem(0)->text(1).toStdString();
+  // The targets snap to the new grid; the window shows their deviations.
+  editor.georef.SetGridSpacing(5);
+  EXPECT_NE(List()->topLevelItem(0)->text(1).toStdString(), before);
+  EXPECT_EQ(Text(TDlg_Kali::IDC_LAENGE), FormatFixed(editor.crosses.RmsDeviation(), 5));
+}
+
+TEST_F(CalibrationDialogTest, SnapModeAndCrosshairGoToTheSettings) {
+  Show();
+  auto* snap = dialog->GetDlgItemAs<QComboBox>(TDlg_Kali::IDC_RASTERFANG);
+  snap->setCurrentIndex(0);
+  emit snap->activated(0);
+  EXPECT_EQ(engine.RasterSettings.CalibSnap, 0);
+  const int redraws = editor.redraws;
+  dialog->CheckDlgButton(TDlg_Kali::IDC_FADENKREUZ, 1);
+  dialog->SendCommand(TDlg_Kali::IDC_FADENKREUZ);
+  EXPECT_TRUE(engine.RasterSettings.CalibCrosshair);
+  EXPECT_GT(editor.redraws, redraws);
 }
 
 TEST_F(CalibrationDialogTest, ClosingEndsTheModeAndClearsTheCrosses) {

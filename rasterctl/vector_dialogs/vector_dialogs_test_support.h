@@ -70,6 +70,7 @@ class TFakeEditor : public IDialogEditor {
     calls.push_back("ResetPointInput");
   }
   void TellTableEditor() override { calls.push_back("TellTableEditor"); }
+  TCrossList::TSnapPoint SnapFunction() override { return snap; }
 
   // Gives the raster a part raster of its own size.
   void AddPartRaster() {
@@ -89,6 +90,7 @@ class TFakeEditor : public IDialogEditor {
   bool measure_mode = false;
   int32_t target_choice = 1;
   TRect wall_frame{0, 0, 0, 0};
+  TCrossList::TSnapPoint snap;
   std::vector<std::string> calls;
 };
 
