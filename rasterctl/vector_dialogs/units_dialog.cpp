@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
@@ -42,6 +43,33 @@ QString General(double value) {
   return Q(FormatGeneral(value));
 }
 
+// The picture of the "Ursprung" page: the raster with its origin O, from
+// which the pixel rows are counted upwards, and the reference point R.
+class TOriginPicture : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = rect().adjusted(4, 4, -5, -5);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    p.setBrush(palette().color(QPalette::Base));
+    p.drawRect(r);
+    const QPoint o(r.left() + r.width() / 6, r.bottom() - r.height() / 4);
+    const QPoint q(r.right() - r.width() / 6, r.top() + r.height() / 4);
+    p.setPen(QPen(QColor(0, 0, 160), 1));
+    p.drawLine(o, QPoint(r.right() - 4, o.y()));
+    p.drawLine(o, QPoint(o.x(), r.top() + 2));
+    p.drawText(QPoint(r.right() - 12, o.y() - 3), QStringLiteral("x"));
+    p.drawText(QPoint(o.x() + 4, r.top() + 12), QStringLiteral("y"));
+    p.setPen(QPen(QColor(192, 0, 0), 2));
+    for (const auto& [point, name] : {std::pair{o, "O"}, std::pair{q, "R"}}) {
+      p.drawLine(point + QPoint(-4, 0), point + QPoint(4, 0));
+      p.drawLine(point + QPoint(0, -4), point + QPoint(0, 4));
+      p.drawText(point + QPoint(-14, -4), QString::fromLatin1(name));
+    }
+  }
+};
+
 void RefreshMeasureWindow() {
   if (TH_Messen* window = MeasureWindow()) window->UpdateResults();
 }
@@ -51,8 +79,8 @@ void RefreshMeasureWindow() {
 const std::vector<int>& TDlg_Mass::PageControls(int page) {
   static const std::vector<std::vector<int>> pages = {
       {410, 411, 412, 413, 414, 415, 416, 417, 418, 419, 420, 421, 422},
-      {430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 440, 441,
-       442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453},
+      {430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 440, 441, 442,
+       443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454},
       {460, 461},
       {470, 471, 472, 473, 474, 475, 476, 477, 478, 479, 480},
   };
@@ -77,6 +105,7 @@ TDlg_Mass::TDlg_Mass(TRasterEngine& engine, TEditorLookup editor, QWidget* paren
                  {IDC_U2, 8}, {IDC_R1, 8}, {IDC_R2, 8}, {IDC_DPI, 4}};
   for (const auto& l : lengths)
     if (auto* edit = GetDlgItemAs<QLineEdit>(l.id)) edit->setMaxLength(l.length);
+  SubclassDlgItem(IDC_PICTURE, new TOriginPicture());
   m_pTab = GetDlgItemAs<ui::CTabControl>(IDC_TAB);
   if (m_pTab) {
     // The pages' group frames lie on the tab control, not under it.

@@ -45,6 +45,7 @@ class TDlg_Mass : public ui::CDialog {
     IDC_CHECK_R = 451,
     IDC_BUTTON_U = 452,
     IDC_BUTTON_R = 453,
+    IDC_PICTURE = 454,
     IDC_DPI = 461,
     IDC_GR1 = 471,
     IDC_GR2 = 472,
