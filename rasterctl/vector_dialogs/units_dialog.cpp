@@ -544,7 +544,13 @@ void TDlg_Mass::RemoveGeoRef() {
   IDialogEditor* e = Editor();
   if (!e) return;
   TGeoRef& g = e->GeoRef();
-  if (g.GrfFile.empty() || !ShellDeleteFile(m_engine, g.GrfFile, true, true)) return;
+  if (g.GrfFile.empty() || !QFileInfo::exists(Q(g.GrfFile))) return;
+  // The user confirms, as the desktop's trash asks.
+  if (ui::MessageBox(QStringLiteral("Möchten Sie \"%1\" wirklich in den Papierkorb verschieben?")
+                         .arg(Q(FileNameOnly(g.GrfFile))),
+                     ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
+    return;
+  if (!ShellDeleteFile(m_engine, g.GrfFile, true, false)) return;
   const TRasterSettings& s = m_engine.RasterSettings;
   g.Init(e->Raster(), static_cast<uint32_t>(s.MeasureUnit), s.MeasureDecimals, s.ScaleNumerator,
          s.ScaleDenominator, s.GridSpacing, s.GridVisible);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -290,6 +291,38 @@ TEST_F(UnitsDialogTest, SaveAndLoadTheGeoreferenceFile) {
   // An unnamed raster is not saved.
   editor.raster->SetFileName("unbenannt");
   EXPECT_EQ(dialog->SaveGeoRefAs(), 0);
+}
+
+TEST_F(UnitsDialogTest, RemoveMovesTheFileToTheTrashAfterAsking) {
+  // The trash takes files of its own file system: the file lies in the
+  // test's private data folder, which ctest provides.
+  const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+  if (!data.contains(QStringLiteral("testhome"))) GTEST_SKIP() << "run through ctest";
+  QDir().mkpath(data);
+  const std::string grf = data.toStdString() + "/plan.grf";
+  ASSERT_TRUE(WriteFileAtomically(grf, "grf"));
+  editor.georef.GrfFile = grf;
+  editor.georef.GeoReferenced = 1;
+  editor.georef.SetScale(1, 250);
+  engine.RasterSettings.MeasureUnit = 2;
+  engine.RasterSettings.ScaleDenominator = 100;
+  Show(4);
+  ui::CScriptedPrompt prompt;
+  prompt.AnswerMessage(ui::IDNO);
+  dialog->SendCommand(TDlg_Mass::IDC_GR4);
+  ASSERT_EQ(prompt.MessageTexts().size(), 1);
+  EXPECT_EQ(prompt.MessageTexts()[0].toStdString(),
+            "Möchten Sie \"plan.grf\" wirklich in den Papierkorb verschieben?");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(grf)));
+  EXPECT_EQ(editor.georef.ScaleY, 250);
+  prompt.AnswerMessage(ui::IDYES);
+  dialog->SendCommand(TDlg_Mass::IDC_GR4);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(grf)));
+  // The georeference starts again from the defaults of the settings.
+  EXPECT_TRUE(editor.georef.GrfFile.empty());
+  EXPECT_EQ(editor.georef.Unit, 2u);
+  EXPECT_EQ(editor.georef.ScaleY, 100);
+  EXPECT_EQ(Text(TDlg_Mass::IDC_M2), "100");
 }
 
 TEST_F(UnitsDialogTest, PickingDisablesThePagesUntilTheDialogCloses) {
