@@ -137,7 +137,6 @@ bool TVecList::JoinAlongSharedSide(TVecList& other) {
   const auto m = std::find_if(mine.begin(), mine.end(), [](TVec* v) { return v->StartJunction; });
   const auto p = std::find(theirs.begin(), theirs.end(), (*m)->StartJunction);
   if (p == theirs.end()) return false;
-  (*m)->Marked = 0;
   // This outline from the side after m round to m, then the other from
   // m's partner round.
   std::vector<TVec*> ring;
@@ -146,26 +145,34 @@ bool TVecList::JoinAlongSharedSide(TVecList& other) {
   const size_t ip = static_cast<size_t>(p - theirs.begin());
   for (size_t k = 1; k <= mine.size(); ++k) ring.push_back(mine[(im + k) % mine.size()]);
   for (size_t k = 0; k < theirs.size(); ++k) ring.push_back(theirs[(ip + k) % theirs.size()]);
-  ReleaseAll();
-  other.ReleaseAll();
   // The shared sides cancel pairwise, and so do the sides that run back
   // and forth once they are gone.
-  std::unordered_set<const TVec*> freed;
-  for (bool found = true; found && ring.size() >= 2;) {
+  std::vector<TVec*> kept = ring, cancelled;
+  for (bool found = true; found && kept.size() >= 2;) {
     found = false;
-    for (size_t i = 0; i < ring.size(); ++i) {
-      const size_t j = (i + 1) % ring.size();
-      if (!Cancel(*ring[i], *ring[j])) continue;
-      freed.insert(ring[i]);
-      freed.insert(ring[j]);
-      delete ring[i];
-      delete ring[j];
-      ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(std::max(i, j)));
-      ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(std::min(i, j)));
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const size_t j = (i + 1) % kept.size();
+      if (!Cancel(*kept[i], *kept[j])) continue;
+      cancelled.push_back(kept[i]);
+      cancelled.push_back(kept[j]);
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(std::max(i, j)));
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(std::min(i, j)));
       found = true;
       break;
     }
   }
+  // Two outlines that cancel out completely are one room digitised twice:
+  // both stay.
+  if (kept.empty()) {
+    ClearJunctions();
+    other.ClearJunctions();
+    return false;
+  }
+  ReleaseAll();
+  other.ReleaseAll();
+  const std::unordered_set<const TVec*> freed(cancelled.begin(), cancelled.end());
+  for (TVec* v : cancelled) delete v;
+  ring = std::move(kept);
   ForgetFreed(ring, freed);
   const int32_t chain = ring.empty() ? 0 : ring.front()->Chain;
   for (TVec* v : ring) v->Chain = chain, v->Marked = 0;

@@ -214,6 +214,8 @@ TEST_F(RoomJoinsTest, AlignNeighbourChainsJoinsTouchingRooms) {
       {"walls 0.8 apart, tolerance 1", Box(0, 0, 10, 10), Box(10.8, 0, 20.8, 10), 1, 1, 4, 208},
       {"walls 0.8 apart, tolerance 0.5", Box(0, 0, 10, 10), Box(10.8, 0, 20.8, 10), 0.5, 2, 4, 100},
       {"no side in common", Box(0, 0, 10, 10), Box(30, 0, 40, 10), 1, 2, 4, 100},
+      // All sides cancel: nothing would be left, so both stay.
+      {"one room digitised twice", Box(0, 0, 10, 10), Box(0, 0, 10, 10), 1, 2, 4, 100},
   };
   for (const TJoinCase& c : cases) {
     SCOPED_TRACE(c.Name);
