@@ -100,9 +100,10 @@ bool TVecList::FindSharedSide(TVecList& other) {
   PackList(*this);
   PackList(other);
   enum { kNone, kReversed, kSameWay } last = kNone;
+  const std::vector<TVec*> others = Elements(other);
   for (TVec* s : Elements(*this)) {
     if (s->StartJunction) continue;
-    for (TVec* o : Elements(other)) {
+    for (TVec* o : others) {
       if (o->StartJunction) continue;
       const bool same = Near(s->X1, s->Y1, o->X1, o->Y1) && Near(s->X2, s->Y2, o->X2, o->Y2);
       if (!same && !Cancel(*s, *o)) continue;

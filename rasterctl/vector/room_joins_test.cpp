@@ -1,20 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QImage>
-#include <QPainter>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "rasterctl/vector/room_outlines_test_support.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_test_support.h"
 
 namespace {
 
+using room_test::RingArea;
 using vector_test::VectorTest;
+
+auto Chains(const TVecList& list) {
+  return room_test::ChainsOf(list);
+}
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -42,18 +45,6 @@ class RoomJoinsTest : public VectorTest {
   static std::vector<TPoint> Reversed(std::vector<TPoint> points) {
     return {points.rbegin(), points.rend()};
   }
-  // The sides of each chain, in list order.
-  static std::map<int32_t, std::vector<const TVec*>> Chains(const TVecList& list) {
-    std::map<int32_t, std::vector<const TVec*>> chains;
-    for (int32_t i = 0; i < list.Count(); ++i)
-      chains[list.GetVec(i)->Chain].push_back(list.GetVec(i));
-    return chains;
-  }
-  static double Area(const std::vector<const TVec*>& ring) {
-    double sum = 0;
-    for (const TVec* v : ring) sum += v->X1 * v->Y2 - v->X2 * v->Y1;
-    return std::fabs(sum / 2);
-  }
   // Every side ends where the next begins (round the ring), none has zero
   // length and none runs back over its predecessor.
   static void ExpectCleanRing(const std::vector<const TVec*>& ring) {
@@ -70,24 +61,8 @@ class RoomJoinsTest : public VectorTest {
   }
 };
 
-// With MERO_TEST_PICTURES set, the outlines are painted into a PNG there
-// (each chain in its own colour) to be looked at.
 void SavePicture(const TVecList& list, const std::string& name, double scale = 2) {
-  const char* folder = std::getenv("MERO_TEST_PICTURES");
-  if (!folder) return;
-  QImage image(600, 360, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(60, 60);
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    const TVec& v = *list.GetVec(i);
-    painter.setPen(QPen(QColor::fromHsv((v.Chain * 67) % 360, 220, 200), 1.5));
-    painter.drawLine(QPointF(v.X1 * scale, v.Y1 * scale), QPointF(v.X2 * scale, v.Y2 * scale));
-    painter.drawEllipse(QPointF(v.X1 * scale, v.Y1 * scale), 2, 2);
-  }
-  painter.end();
-  image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+  room_test::SavePicture(list, name, scale, 600, 360, 60);
 }
 
 TEST_F(RoomJoinsTest, SplitAtVerticesTable) {
@@ -230,7 +205,7 @@ TEST_F(RoomJoinsTest, AlignNeighbourChainsJoinsTouchingRooms) {
     ASSERT_EQ(chains.size(), c.Chains);
     const std::vector<const TVec*>& joined = chains.begin()->second;
     EXPECT_EQ(joined.size(), c.Sides);
-    EXPECT_NEAR(Area(joined), c.Area, 1e-6);
+    EXPECT_NEAR(RingArea(joined), c.Area, 1e-6);
     ExpectCleanRing(joined);
     for (const TVec* v : joined) EXPECT_EQ(v->Marked, 0);
     // The joined outline stands where A stood, before the other chain.
@@ -248,7 +223,7 @@ TEST_F(RoomJoinsTest, AlignNeighbourChainsFindsTheRoomsByPoints) {
   ASSERT_EQ(chains.size(), 1u);
   // Two rooms: the joined one goes to the larger layer.
   for (const TVec* v : chains.begin()->second) EXPECT_EQ(v->Layer, 4);
-  EXPECT_NEAR(Area(chains.begin()->second), 20000, 1e-6);
+  EXPECT_NEAR(RingArea(chains.begin()->second), 20000, 1e-6);
 
   // Three chains, two on one layer: those two are joined.
   TVecList three(engine);
@@ -357,7 +332,7 @@ TEST_F(RoomJoinsTest, RetraceOutlinesDropsPairedSidesAndLimitsTheRing) {
   auto chains = Chains(list);
   ASSERT_EQ(chains.size(), 1u);
   ExpectCleanRing(chains.begin()->second);
-  EXPECT_NEAR(Area(chains.begin()->second), 200, 1e-9);
+  EXPECT_NEAR(RingArea(chains.begin()->second), 200, 1e-9);
 
   // A ring of 1500 sides: the walk stops after 1000 steps, the rest is a
   // ring of its own.
@@ -393,7 +368,7 @@ TEST_F(RoomJoinsTest, PutBackMergedRetracesAndMergesSides) {
   const auto& joined = chains.rbegin()->second;
   EXPECT_EQ(joined.size(), 4u);
   ExpectCleanRing(joined);
-  EXPECT_NEAR(Area(joined), 200, 1e-9);
+  EXPECT_NEAR(RingArea(joined), 200, 1e-9);
   EXPECT_EQ(chains.begin()->first, 2);
 }
 
@@ -447,7 +422,7 @@ TEST_F(ConnectThroughWallTest, APassageJoinsOneRoomAndIsNarrowedToOnePixel) {
     ExpectCleanRing(room);
     // The room and a passage 10 long and 1 wide at y 50..51.
     const double room_area = c.Room == 2 ? 10000 : (c.Right - 110) * 100;
-    EXPECT_NEAR(Area(room), room_area + 10, 1e-6);
+    EXPECT_NEAR(RingArea(room), room_area + 10, 1e-6);
     bool far_end = false;
     for (const TVec* v : room) {
       EXPECT_EQ(v->Text, c.Text);
@@ -464,7 +439,7 @@ TEST_F(ConnectThroughWallTest, APassageJoinsOneRoomAndIsNarrowedToOnePixel) {
     chains = Chains(list);
     ASSERT_EQ(chains.size(), 2u);
     ExpectCleanRing(chains.rbegin()->second);
-    EXPECT_NEAR(Area(chains.rbegin()->second), 10000 + (c.Right - 110) * 100 + 10, 1e-6);
+    EXPECT_NEAR(RingArea(chains.rbegin()->second), 10000 + (c.Right - 110) * 100 + 10, 1e-6);
     SavePicture(list, std::string("passage_joined_") + c.Name);
   }
 }

@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "rasterctl/vector/room_outlines_test_support.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_test_support.h"
 
 namespace {
 
+using room_test::ChainsOf;
+using room_test::RingArea;
 using vector_test::VectorTest;
 
 struct TBox {
@@ -41,33 +39,10 @@ class RoomWallsTest : public VectorTest {
     }
     State().MaxChainNumber = chain;
   }
-  static std::map<int32_t, std::vector<const TVec*>> Chains(const TVecList& list, int32_t layer) {
-    std::map<int32_t, std::vector<const TVec*>> chains;
-    for (int32_t i = 0; i < list.Count(); ++i)
-      if (list.GetVec(i)->Layer == layer) chains[list.GetVec(i)->Chain].push_back(list.GetVec(i));
-    return chains;
-  }
-  static double Area(const std::vector<const TVec*>& ring) {
-    double sum = 0;
-    for (const TVec* v : ring) sum += v->X1 * v->Y2 - v->X2 * v->Y1;
-    return std::fabs(sum / 2);
-  }
 };
 
 void SavePicture(const TVecList& list, const std::string& name) {
-  const char* folder = std::getenv("MERO_TEST_PICTURES");
-  if (!folder) return;
-  QImage image(560, 260, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.translate(30, 30);
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    const TVec& v = *list.GetVec(i);
-    painter.setPen(QPen(QColor::fromHsv((v.Chain * 67) % 360, 220, 200), v.Layer == 6 ? 3 : 1));
-    painter.drawLine(QPointF(v.X1 * 2, v.Y1 * 2), QPointF(v.X2 * 2, v.Y2 * 2));
-  }
-  painter.end();
-  image.save(QString::fromStdString(std::string(folder) + "/walls_" + name + ".png"));
+  room_test::SavePicture(list, "walls_" + name, 2, 560, 340, 30);
 }
 
 TEST_F(RoomWallsTest, SnapAllOutlinesTable) {
@@ -141,10 +116,10 @@ TEST_F(RoomWallsTest, MakeWallsTable) {
     const int32_t largest_before = static_cast<int32_t>(c.Boxes.size());
     list.MakeWalls();
     SavePicture(list, c.Name);
-    const auto walls = Chains(list, 6);
+    const auto walls = ChainsOf(list, 6);
     std::vector<double> areas;
     for (const auto& [chain, ring] : walls) {
-      areas.push_back(Area(ring));
+      areas.push_back(RingArea(ring));
       EXPECT_GT(chain, largest_before);
       EXPECT_LE(chain, State().MaxChainNumber);
       for (size_t k = 0; k < ring.size(); ++k) {
@@ -167,7 +142,7 @@ TEST_F(RoomWallsTest, MakeWallsTable) {
       kept += v.Layer == 3;
     }
     EXPECT_EQ(kept, c.Kept);
-    EXPECT_EQ(Chains(list, 1).size(), 1u);
+    EXPECT_EQ(ChainsOf(list, 1).size(), 1u);
   }
 }
 
