@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,56 @@ TEST_F(RoomWallsTest, WithoutOutlinesNothingHappens) {
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.GetVec(0)->Layer, 1);
   EXPECT_EQ(State().MaxChainNumber, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Plans of random boxes on a 10-pixel grid (touching, overlapping, nested,
+// either way round, some half a pixel off) through every operation: no
+// element may end up twice in the list or keep a working link.
+TEST_F(RoomWallsTest, RandomPlansKeepEveryElementOnce) {
+  std::mt19937 rng(7);
+  auto pick = [&](uint32_t n) { return static_cast<int32_t>(rng() % n); };
+  for (int iteration = 0; iteration < 2000; ++iteration) {
+    SCOPED_TRACE(iteration);
+    TVecList list(engine);
+    std::vector<TBox> boxes;
+    if (pick(2)) boxes.push_back({-10, -10, 110, 110, 5});
+    const int32_t rooms = 1 + pick(5);
+    for (int32_t r = 0; r < rooms; ++r) {
+      const double x0 = pick(6) * 10, y0 = pick(6) * 10;
+      boxes.push_back(
+          {x0, y0, x0 + (1 + pick(4)) * 10 + pick(3) * 0.5, y0 + (1 + pick(4)) * 10, 3 + pick(3)});
+    }
+    AddBoxes(list, boxes);
+    for (int32_t i = 0; i < list.Count(); ++i)
+      if (pick(4) == 0) ReverseElement(*list.GetVec(i));
+    State().Digitizer.WallTolerance = 1 + pick(3);
+    const int32_t chains = static_cast<int32_t>(boxes.size());
+    switch (pick(4)) {
+      case 0:
+        list.MakeWalls();
+        break;
+      case 1:
+        list.SnapAllOutlines();
+        list.MakeWalls();
+        break;
+      case 2:
+        list.AlignNeighbourChains(1 + pick(chains), 1 + pick(chains), 1, -65535, 0, 0, 0);
+        break;
+      default:
+        list.ConnectThroughWall(2, pick(60), pick(60), pick(60), pick(60));
+    }
+    std::set<const TVec*> seen;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TVec* v = list.GetVec(i);
+      ASSERT_NE(v, nullptr);
+      ASSERT_TRUE(seen.insert(v).second);
+      ASSERT_EQ(v->StartJunction, nullptr);
+    }
+  }
 }
 
 }  // namespace
