@@ -318,7 +318,7 @@ bool TVecList::ConnectThroughWall(double tolerance, double p1x, double p1y, doub
   const double gnx = g.NX, gny = g.NY, hnx = h.NX, hny = h.NY;
   const std::string h_text = h.Text;
   const int32_t chain = NewChainNumber(State);
-  const int32_t layer = std::clamp(State.Digitizer.Layer, 1, 255);
+  const int32_t layer = std::clamp(State.Digitizer.Layer, 0, 255);
   // The passage carries a room's text: only sides with a text bound a room
   // for the point queries.
   for (int32_t k = 0; k < 4; ++k) {
