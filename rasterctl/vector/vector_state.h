@@ -38,20 +38,23 @@ struct TDigitizerView {
   // The rule beside "Texthöhe [mm]".
   enum THeightRule { kHeightH1, kHeightH2, kHeightH1OrH2, kHeightBetween };
   THeightRule HeightRule = kHeightH1;
-  double ShowFromArea = 0;         // "Anzeige ab qm"
-  bool HideLayer2 = false;         // "Layer 2 ausblenden (nur im FM-Modus)"
-  bool BatchVectorizing = false;   // set by the batch runner while it vectorises
-  bool OnGrid = false;             // "Auf Raster"
-  bool Ortho = false;              // "Ortho (x,y)"
-  bool Only0And90 = false;         // "Nur 0 und 90 Grad"
-  bool CaptureMode = false;        // "Erfassungsmodus"
-  double SideOffset = 0;           // "Offset:", world units
-  bool Polylines = false;          // "Polylinien": chains go to DXF as polylines
-  bool SolidHatch = false;         // "Schraffur (SOLID R14)"
-  int32_t ArcStepDegrees = 5;      // "Segmentierung Bögen [Grad]:", 1..15
-  int32_t DimensionTolerance = 8;  // "Toleranz [pixel]:" of "Bemaßung", 4..63
-  int32_t WallTolerance = 4;       // "Toleranz [pixel]:" of "Wände", 1..63
-  int32_t Layer = 4;               // the layer chosen in the layer box
+  double ShowFromArea = 0;        // "Anzeige ab qm"
+  bool HideLayer2 = false;        // "Layer 2 ausblenden (nur im FM-Modus)"
+  bool BatchVectorizing = false;  // set by the batch runner while it vectorises
+  bool OnGrid = false;            // "Auf Raster"
+  bool Ortho = false;             // "Ortho (x,y)"
+  bool Only0And90 = false;        // "Nur 0 und 90 Grad"
+  bool CaptureMode = false;       // "Erfassungsmodus"
+  double SideOffset = 0;          // "Offset:", world units
+  bool Polylines = false;         // "Polylinien": chains go to DXF as polylines
+  bool SolidHatch = false;        // "Schraffur (SOLID R14)"
+  int32_t ArcStepDegrees = 5;     // "Segmentierung Bögen [Grad]:", 1..15
+
+  // The tolerances "Toleranz [pixel]:" of the groups "Bemaßung" (4..63)
+  // and "Wände" (1..63), and the layer chosen in the layer box.
+  int32_t DimensionTolerance = 8;
+  int32_t WallTolerance = 4;
+  int32_t Layer = 4;
 };
 
 // A list of names, either kept sorted with duplicates ignored or in the
