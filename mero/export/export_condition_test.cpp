@@ -14,18 +14,17 @@ TEST(ExportCondition, RelationsCompareTextsByteByByte) {
     const char* value;
     bool passes;
   } cases[] = {
-      {"=", "Abc", "Abc", true},   {"=", "Abc", "abc", false},  // case counts
-      {"=", "", "", true},         {"=", "a", "a ", false},     // no trimming
-      {"<>", "a", "b", true},      {"<>", "a", "a", false},
-      {"<", "9", "10", true},      {">", "9", "10", false},    // text, not number
-      {"<", "b", "a", true},       {"<", "a", "a", false},
-      {"<=", "a", "a", true},      {">=", "a", "a", true},
-      {">", "a", "b", true},       {">=", "b", "a", false},
-      {"<", "a", "", true},        {">", "", "a", true},       // empty is least
-      {">", "z", "ä", true},       {">", "Z", "a", true},      // Windows-1252 bytes
-      {">", "1,5", "1.5", true},   {"=", "2024", "2024", true},
-      {"~", "x", "y", true},       {"", "x", "y", true},       // unknown relation
-      {"= ", "x", "y", true},      {"*", "a*", "abc", true},   // no wildcards: unknown
+      {"=", "Abc", "Abc", true}, {"=", "Abc", "abc", false},  // case counts
+      {"=", "", "", true},       {"=", "a", "a ", false},     // no trimming
+      {"<>", "a", "b", true},    {"<>", "a", "a", false},     {"<", "9", "10", true},
+      {">", "9", "10", false},  // text, not number
+      {"<", "b", "a", true},     {"<", "a", "a", false},      {"<=", "a", "a", true},
+      {">=", "a", "a", true},    {">", "a", "b", true},       {">=", "b", "a", false},
+      {"<", "a", "", true},      {">", "", "a", true},   // empty is least
+      {">", "z", "ä", true},     {">", "Z", "a", true},  // Windows-1252 bytes
+      {">", "1,5", "1.5", true}, {"=", "2024", "2024", true}, {"~", "x", "y", true},
+      {"", "x", "y", true},                                 // unknown relation
+      {"= ", "x", "y", true},    {"*", "a*", "abc", true},  // no wildcards: unknown
   };
   for (const Case& c : cases) {
     CBedingung condition;

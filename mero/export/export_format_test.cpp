@@ -9,10 +9,10 @@ TEST(ExportFormat, SeparatorIsLanguageNeutralAndTakesATypedCharacter) {
     const char* trennzeichen;
     char16_t separator;
   } cases[] = {
-      {"Semikolon", ';'}, {"Komma", ','},     {"Tabulator", '\t'}, {"semikolon", ';'},
-      {"Semicolon", ';'}, {"Comma", ','},     {"Tab", '\t'},       {" Komma ", ','},
-      {"|", '|'},         {";", ';'},         {"#", '#'},          {" ", ' '},
-      {"", '\t'},         {"Strich", '\t'},   {"\"", '\t'},        {"\n", '\t'},
+      {"Semikolon", ';'}, {"Komma", ','},   {"Tabulator", '\t'}, {"semikolon", ';'},
+      {"Semicolon", ';'}, {"Comma", ','},   {"Tab", '\t'},       {" Komma ", ','},
+      {"|", '|'},         {";", ';'},       {"#", '#'},          {" ", ' '},
+      {"", '\t'},         {"Strich", '\t'}, {"\"", '\t'},        {"\n", '\t'},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ExportSeparatorOf(QString::fromUtf8(c.trennzeichen)), QChar(c.separator))

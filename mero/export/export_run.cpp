@@ -35,13 +35,14 @@ class CRunGuard {
   CRunGuard& operator=(const CRunGuard&) = delete;
 };
 
+// The title of the run's progress popup.
 const QString& Caption() {
   static const QString caption = QStringLiteral("Export");
   return caption;
 }
 
 void Report(const QString& text) {
-  ReportError(text, Caption(), FALSE);
+  ReportError(QString(), text, FALSE);
 }
 
 // Keeps the windows alive (repaint, cancel) at most every 50 ms.

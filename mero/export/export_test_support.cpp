@@ -1,5 +1,7 @@
 #include "mero/export/export_test_support.h"
 
+#include "mero/export/export_format.h"
+#include "mero/export/export_trust.h"
 #include "mero/framework/data_note.h"
 
 IMPLEMENT_SERIAL(CTest_Ablage, CPatternEntry, 1)
@@ -81,4 +83,12 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 int CCancelAtPopup::SetPos(int position) {
   if (position >= m_nAt) Cancel();
   return CSilentProgressPopup::SetPos(position);
+}
+
+QString ExportSeparatorName(const char* trennzeichen) {
+  return QString(ExportSeparatorOf(QString::fromUtf8(trennzeichen)));
+}
+
+void RecordExportWrittenForTest(const QString& path) {
+  RecordExportWritten(path);
 }

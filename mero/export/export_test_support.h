@@ -70,6 +70,11 @@ std::unique_ptr<T> LoadEntry(const QByteArray& bytes) {
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 
+// The separator character that a separator text names (for the readers).
+QString ExportSeparatorName(const char* trennzeichen);
+// Marks the file as written by the last export run.
+void RecordExportWrittenForTest(const QString& path);
+
 // A popup that cancels once the run has reached the position.
 class CCancelAtPopup : public CSilentProgressPopup {
  public:
