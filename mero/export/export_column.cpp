@@ -75,7 +75,25 @@ void CExport_Feld::AnswerHeaderRequest(CExportHeaderRequest& request) {
   if (!request.IsFirstColumn()) out->Write(separator);
   request.SetFirstColumn(FALSE);
   const QChar sep = separator.isEmpty() ? QLatin1Char('\t') : separator[0];
-  out->Write(QuoteExportField(GetTitle(), sep, request.IsQuoted()));
+  out->WriteField(GetTitle(), sep, request.IsQuoted() != FALSE);
+}
+
+void CExport_Feld::PrepareValues(const CEntryClassInfo& documentClass) {
+  m_pPreparedClass = &documentClass;
+  m_nPreparedField = documentClass.FindField(GetFeldname());
+  if (m_nPreparedField >= 0) {
+    const CFieldDef& def = documentClass.GetFields()[size_t(m_nPreparedField)];
+    if (def.kind != FieldKind::Text || !(def.flags & kFieldByName)) m_nPreparedField = -1;
+  }
+}
+
+QString CExport_Feld::ValueOf(const CTreeEntry* entry) const {
+  if (m_nPreparedField >= 0) {
+    const auto* document = dynamic_cast<const CPatternEntry*>(entry);
+    if (document && &document->GetClassInfo() == m_pPreparedClass)
+      return document->GetTextField(m_nPreparedField);
+  }
+  return DocumentFieldText(entry, GetFeldname());
 }
 
 void CExport_Feld::AnswerValueRequest(CExportValueRequest& request) {
@@ -83,13 +101,19 @@ void CExport_Feld::AnswerValueRequest(CExportValueRequest& request) {
   CExportOutput* out = request.GetArchive();
   if (!out) return;
   const QString separator = request.GetSeparator();
-  if (!request.IsFirstColumn()) out->Write(separator);
-  request.SetFirstColumn(FALSE);
-  const QString value =
-      ExportValueText(DocumentFieldText(request.GetEntry(), GetFeldname()),
-                      GetZeichenanzahlBegrenzen() ? std::max(0, GetAnzahlZeichen()) : -1);
   const QChar sep = separator.isEmpty() ? QLatin1Char('\t') : separator[0];
-  out->Write(QuoteExportField(value, sep, request.IsQuoted()));
+  if (!request.IsFirstColumn()) {
+    if (sep.unicode() < 0x80)
+      out->WriteChar(static_cast<char>(sep.unicode()));
+    else
+      out->Write(separator);
+  }
+  request.SetFirstColumn(FALSE);
+  QString value = ValueOf(request.GetEntry());
+  const bool limited = GetZeichenanzahlBegrenzen() != FALSE;
+  if (limited || value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+    value = ExportValueText(value, limited ? std::max(0, GetAnzahlZeichen()) : -1);
+  out->WriteField(value, sep, request.IsQuoted() != FALSE);
 }
 
 BOOL CExport_Feld::AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) {

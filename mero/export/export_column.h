@@ -42,6 +42,9 @@ class CExport_Feld : public CPatternEntry {
   void AnswerHeaderRequest(CExportHeaderRequest& request);
   // Writes the value of the request's document into its row.
   void AnswerValueRequest(CExportValueRequest& request);
+  // Resolves the field once for a run over many documents of one class
+  // (the value of a text field is then read without the name lookup).
+  void PrepareValues(const CEntryClassInfo& documentClass);
 
   static CExport_Feld* FromDataObject(const CEntryMimeData& data);
 
@@ -52,6 +55,11 @@ class CExport_Feld : public CPatternEntry {
   // builds the tree image list.
   static void SetImageIndexes(int on, int off);
 
+ private:
+  const CEntryClassInfo* m_pPreparedClass = nullptr;
+  int m_nPreparedField = -1;
+
  protected:
+  QString ValueOf(const CTreeEntry* entry) const;
   BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
 };

@@ -22,9 +22,7 @@ void CExportOutput::Fail() {
   throw CFileException(CFileException::hardIO, m_strPath, detail);
 }
 
-void CExportOutput::Write(const QString& text) {
-  const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-  const qsizetype size = text.size();
+void CExportOutput::Append(const char16_t* data, qsizetype size) {
   for (qsizetype i = 0; i < size; ++i) {
     const char16_t c = data[i];
     if (c < 0x80) {
@@ -37,6 +35,36 @@ void CExportOutput::Write(const QString& text) {
       code = QChar::surrogateToUcs4(c, data[++i]);
     if (!UnicodeToCp1252(code, byte)) byte = '?';
     m_buffer.push_back(static_cast<char>(byte));
+  }
+}
+
+void CExportOutput::Write(const QString& text) {
+  Append(reinterpret_cast<const char16_t*>(text.constData()), text.size());
+  if (m_buffer.size() >= kFlushSize) Flush();
+}
+
+void CExportOutput::WriteField(const QString& field, QChar separator, bool quoted) {
+  const char16_t* data = reinterpret_cast<const char16_t*>(field.constData());
+  const qsizetype size = field.size();
+  const char16_t sep = separator.unicode();
+  bool needed = quoted;
+  for (qsizetype i = 0; i < size && !needed; ++i) {
+    const char16_t c = data[i];
+    needed = c == sep || c == u'"' || c == u'\r' || c == u'\n';
+  }
+  if (!needed) {
+    Append(data, size);
+  } else {
+    m_buffer.push_back('"');
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+      if (data[i] != u'"') continue;
+      Append(data + start, i + 1 - start);
+      m_buffer.push_back('"');
+      start = i + 1;
+    }
+    Append(data + start, size - start);
+    m_buffer.push_back('"');
   }
   if (m_buffer.size() >= kFlushSize) Flush();
 }

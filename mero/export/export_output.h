@@ -23,6 +23,10 @@ class CExportOutput {
   // "?"); throws CFileException when a full buffer cannot be written.
   void Write(const QString& text);
   void WriteChar(char byte);
+  // Writes a field of the file: enclosed in double quotes (an embedded
+  // one doubled) when quoted is set or the field holds the separator, a
+  // double quote, CR or LF.
+  void WriteField(const QString& field, QChar separator, bool quoted);
   // Writes the rest, syncs and renames over the target; throws
   // CFileException on failure (the old file is kept).
   void Commit();
@@ -32,6 +36,7 @@ class CExportOutput {
 
  private:
   void Flush();
+  void Append(const char16_t* data, qsizetype size);
   [[noreturn]] void Fail();
 
   QString m_strPath;

@@ -144,9 +144,15 @@ BOOL CExport::RunExport() {
 
   const QString separator(ExportSeparatorOf(GetTrennzeichen()));
   std::vector<CExport_Feld*> columns;
+  std::vector<CExport_Feld*> conditioned;
   if (CObArray* list = GetColumnList())
     for (CObject* object : *list)
-      if (auto* column = dynamic_cast<CExport_Feld*>(object)) columns.push_back(column);
+      if (auto* column = dynamic_cast<CExport_Feld*>(object)) {
+        columns.push_back(column);
+        column->PrepareValues(CDokumentendatei::Info());
+        if (column->GetConditionList() && !column->GetConditionList()->IsEmpty())
+          conditioned.push_back(column);
+      }
   CTreeEntry* root = this;
   while (root->GetParent()) root = root->GetParent();
   const std::vector<CTreeEntry*> documents = CollectDocuments(root);
@@ -180,6 +186,10 @@ BOOL CExport::RunExport() {
     rows.SetArchive(&out);
     HandleRequestUp(&rows);
 
+    CExportValueRequest values;
+    values.SetSeparator(separator);
+    values.SetQuoted(GetMitAnfuehrungsstrichen());
+    values.SetArchive(&out);
     for (size_t i = 0; i < documents.size(); ++i) {
       if ((i & 63) == 0) {
         popup->SetPos(static_cast<int>(i));
@@ -189,20 +199,20 @@ BOOL CExport::RunExport() {
           return FALSE;
         }
       }
-      CExportConditionRequest check;
-      check.SetEntry(documents[i]);
-      for (CExport_Feld* column : columns) {
-        column->HandleRequest(&check);
-        if (!check.GetPass()) break;
+      if (!conditioned.empty()) {
+        CExportConditionRequest check;
+        check.SetEntry(documents[i]);
+        for (CExport_Feld* column : conditioned) {
+          column->HandleRequest(&check);
+          if (!check.GetPass()) break;
+        }
+        if (!check.GetPass()) continue;
       }
-      if (!check.GetPass()) continue;
-      CExportValueRequest values;
-      values.SetSeparator(separator);
-      values.SetQuoted(GetMitAnfuehrungsstrichen());
-      values.SetArchive(&out);
       values.SetEntry(documents[i]);
-      for (CExport_Feld* column : columns) column->HandleRequest(&values);
-      out.Write(QStringLiteral("\r\n"));
+      values.SetFirstColumn(TRUE);
+      for (CExport_Feld* column : columns) column->AnswerValueRequest(values);
+      out.WriteChar('\r');
+      out.WriteChar('\n');
     }
     popup->SetPos(static_cast<int>(documents.size()));
     if (popup->IsCancelled()) {
