@@ -3,16 +3,19 @@
 #include "mero/export/export_requests.h"
 #include "mero/export/export_test_support.h"
 #include "platform/mfc/exception.h"
+#include "platform/ui/application.h"
 #include "platform/win/common_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -294,6 +297,28 @@ TEST(ExportRun, FailedStartAndNonZeroExitAreReported) {
   f.definition->SetWarten(FALSE);
   EXPECT_TRUE(f.definition->RunExport());
   EXPECT_EQ(f.prompt.errors.size(), 2);
+}
+
+TEST(ExportRun, WaitingKeepsTheWindowsAlive) {
+  ui::EnsureGuiApplication();
+  Fixture f;
+  FakeProgram program(0);
+  const QString slow = program.bin.filePath(QStringLiteral("merolangsam"));
+  WriteBytes(slow, QByteArray("#!/bin/sh\nsleep 1\n"));
+  QFile::setPermissions(slow, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  f.prompt.answer = PromptAnswer::Yes;
+  f.definition->SetProgrammStarten(TRUE);
+  f.definition->SetProgramm(QStringLiteral("merolangsam"));
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(50);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(f.definition->RunExport());
+  EXPECT_GE(clock.elapsed(), 900) << "the run waits for the program's end";
+  EXPECT_GE(ticks, 5) << "while the windows go on handling their events";
+  EXPECT_TRUE(f.prompt.errors.isEmpty());
 }
 
 TEST(ExportRun, EmptyProgramStartsNothing) {
