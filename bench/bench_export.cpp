@@ -2,7 +2,8 @@
 // columns (texts with umlauts, separators and quotes among them) exported
 // by an export definition, against csv.writer writing the same rows, held
 // in memory, to a file in Windows-1252. Prints the medians of several runs
-// and the ratio ours / theirs.
+// and the ratio ours / theirs. Ours includes the sync of the safe write
+// (temporary file, flushed to the disk, renamed), which the writer does not.
 #include "mero/documents/dokumentendatei.h"
 #include "mero/export/export_column.h"
 #include "mero/export/export_definition.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr int kDocuments = 100000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 // Documents and the definition below one holder.
 class CHolder : public CTreeEntry {

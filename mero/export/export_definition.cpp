@@ -1,5 +1,6 @@
 #include "mero/export/export_definition.h"
 
+#include "mero/export/export_column.h"
 #include "mero/export/export_format.h"
 #include "mero/export/export_requests.h"
 #include "mero/services/res_strings.h"
@@ -136,6 +137,13 @@ BOOL CExport::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
       AttachToDocument(document);
       RunExport();
       return TRUE;
+    case ID_ENTRY_PASTE_CHILD + kChildExport_Feld: {
+      // A column from the clipboard, or else a new one.
+      const std::shared_ptr<const CEntryMimeData> data = GetEntryClipboard().GetData();
+      if (data && data->HasFormat(CExport_Feld::Info().GetMimeType()) && IsEditable())
+        return CPatternEntry::OnCommand(id, extra, document);
+      return CPatternEntry::OnCommand(kCmdNewColumn, extra, document);
+    }
     default:
       return CPatternEntry::OnCommand(id, extra, document);
   }

@@ -53,6 +53,23 @@ TEST(ExportDefinition, NewColumnsGoFirstAndAreShownAndChanged) {
             QStringLiteral("= "));
 }
 
+TEST(ExportDefinition, PasteAsChildTakesTheClipboardsColumnOrMakesANewOne) {
+  CExportTestDocument doc;
+  CExport* definition = doc.Root()->AddExport();
+  GetEntryClipboard().SetData(nullptr);
+  const UINT paste = ID_ENTRY_PASTE_CHILD + CExport::kChildExport_Feld;
+  ASSERT_TRUE(definition->OnCommand(paste, 0, &doc));
+  ASSERT_EQ(definition->GetColumnList()->GetSize(), 1);
+  CExport_Feld copied;
+  copied.SetFeldname(QStringLiteral("Kopie"));
+  copied.Copy();
+  ASSERT_TRUE(definition->OnCommand(paste, 0, &doc));
+  ASSERT_EQ(definition->GetColumnList()->GetSize(), 2);
+  EXPECT_EQ(static_cast<CExport_Feld*>(definition->GetColumnList()->GetAt(0))->GetFeldname(),
+            QStringLiteral("Kopie"));
+  GetEntryClipboard().SetData(nullptr);
+}
+
 TEST(ExportDefinition, MenuHoldsExactlyItsItems) {
   CTest_Ablage::Info();
   CExport definition;
