@@ -1,6 +1,7 @@
 #include "mero/projects/entry_factory.h"
 
 #include "mero/documents/dokumentendatei.h"
+#include "mero/export/export_classes.h"
 #include "mero/framework/entry_class.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
@@ -70,4 +71,5 @@ void RegisterProjectClasses() {
   CVerzeichnis::Info();
   COrdner::Info();
   CDokumentendatei::Info();
+  RegisterExportClasses();
 }
