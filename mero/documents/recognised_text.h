@@ -16,3 +16,9 @@ QString RecognisedTextFile(const QString& imageFile);
 // the image's path with its final extension replaced by ".TXT" or ".txt"
 // after the case of the image's extension ("Bild.TIF" → "Bild.TXT").
 QString RecognisedTextTarget(const QString& imageFile);
+
+// True when the text file (Windows-1252, as the recognition program
+// writes it), upper-cased, contains the text, which the caller gives
+// upper-cased. A file that is missing or cannot be read contains nothing;
+// an empty text is contained in every readable file.
+bool TextFileContains(const QString& path, const QString& upperText);
