@@ -13,77 +13,7 @@
 
 namespace {
 
-// A popup that the user cancels after it was moved the given number of
-// times.
-class CCancellingPopup : public CSilentProgressPopup {
- public:
-  explicit CCancellingPopup(int movesBeforeCancel) : m_nLeft(movesBeforeCancel) {}
-  int SetPos(int position) override {
-    if (--m_nLeft == 0) Cancel();
-    return CSilentProgressPopup::SetPos(position);
-  }
-
- private:
-  int m_nLeft;
-};
-
-// Options the passes read, put back after each test.
-class OptionsGuard {
- public:
-  OptionsGuard() : m_saved(std::make_unique<COptions>()) { CopyInto(*m_saved, g_Options); }
-  ~OptionsGuard() { CopyInto(g_Options, *m_saved); }
-
- private:
-  static void CopyInto(COptions& to, const COptions& from) {
-    to.SetBearbeiter(from.GetBearbeiter());
-    to.SetScandatumImKalenderAnzeigen(from.GetScandatumImKalenderAnzeigen());
-    to.SetDezimaltrennzeichen(from.GetDezimaltrennzeichen());
-    to.SetDokumentenverzeichnis(from.GetDokumentenverzeichnis());
-    to.SetAlternativesDokumentverzeichnis(from.GetAlternativesDokumentverzeichnis());
-    to.SetTexterkennungsVerzeichnis(from.GetTexterkennungsVerzeichnis());
-  }
-  std::unique_ptr<COptions> m_saved;
-};
-
-// The fixture folder: a sub-folder "Eingang" with three TIFF pages (two
-// with their recognised text, in either case), a JPG page and a document
-// whose file is missing.
-class DocumentPasses : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0001.tif")));
-    ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0002.TIF")));
-    ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0003.tif")));
-    ASSERT_TRUE(disk.Write(QStringLiteral("eingang/Bild0001.TXT"), "Rechnung der Firma M\xfcller"));
-    ASSERT_TRUE(disk.Write(QStringLiteral("eingang/bild0002.txt"), "Lieferschein Nr. 17"));
-    ASSERT_TRUE(disk.Write(QStringLiteral("eingang/Brief.jpg"), "jpeg"));
-    eingang = tree.AddFolder(tree.Root(), QStringLiteral("eingang"), QStringLiteral("Eingang"));
-    rechnung =
-        tree.AddDocument(eingang, QStringLiteral("Bild0001.tif"), QStringLiteral("Rechnung"));
-    lieferschein =
-        tree.AddDocument(eingang, QStringLiteral("Bild0002.TIF"), QStringLiteral("Lieferschein"));
-    leer = tree.AddDocument(eingang, QStringLiteral("Bild0003.tif"), QStringLiteral("Seite drei"));
-    brief =
-        tree.AddDocument(eingang, QStringLiteral("Brief.jpg"), QStringLiteral("Brief an Meier"));
-    fehlt = tree.AddDocument(eingang, QStringLiteral("Fehlt.tif"), QStringLiteral("Verloren"));
-    rechnung->SetKeywort(QStringLiteral("Steuer;Müller"));
-  }
-
-  std::vector<CDokumentendatei*> All() const {
-    return {rechnung, lieferschein, leer, brief, fehlt};
-  }
-
-  OptionsGuard options;
-  CDocumentFixtureFolder disk;
-  CDocumentsTestDocument tree{disk.Q()};
-  CRecordingDocumentServices services;
-  CTestOrdner* eingang = nullptr;
-  CDokumentendatei* rechnung = nullptr;
-  CDokumentendatei* lieferschein = nullptr;
-  CDokumentendatei* leer = nullptr;
-  CDokumentendatei* brief = nullptr;
-  CDokumentendatei* fehlt = nullptr;
-};
+using DocumentPasses = DocumentTreeTest;
 
 TEST_F(DocumentPasses, FullPathAndTextFileGoThroughTheFolders) {
   EXPECT_EQ(rechnung->GetFullPath(), disk.Q(QStringLiteral("eingang/Bild0001.tif")));
