@@ -4,6 +4,7 @@
 // every hundredth page hold, from the document directory down (after its
 // counting run), against `grep -rliF WORD DIR` (grep's lines counted here).
 // Prints the medians of several runs and the ratio ours / theirs.
+#include "bench/bench_child.h"
 #include "mero/documents/document_passes.h"
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
@@ -20,7 +21,6 @@
 #include "platform/win/process.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 
@@ -54,49 +54,25 @@ class CountingResults : public IDocumentServices {
   long rows = 0;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double Milliseconds(const std::function<void()>& work) {
-  QElapsedTimer timer;
-  timer.start();
-  work();
-  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-// Runs the program with its standard output read here; answers the number
-// of lines it wrote, or -1 when it could not run.
-long RunCountingLines(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const int savedOut = dup(STDOUT_FILENO);
-  dup2(fds[1], STDOUT_FILENO);
-  CChildProcess child;
-  ProcessOptions options;
-  options.search_path = true;
-  const bool started = child.Start(argv, options);
-  dup2(savedOut, STDOUT_FILENO);
-  close(savedOut);
-  close(fds[1]);
-  long lines = 0;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-    for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
-  close(fds[0]);
-  if (!started) return -1;
-  child.Wait();
-  return child.ExitCode() == 0 ? lines : -1;
-}
-
-// A text of words from a small German vocabulary, with the word in it
-// when asked.
+// A text of words from a small German vocabulary in Windows-1252, as the
+// recognition program writes it, with the word in it when asked.
 std::string MakeText(std::mt19937& random, bool withWord) {
-  static const char* const words[] = {"Rechnung", "Lieferung", "Betrag", "Datum", "Kunde",
-                                      "Auftrag",  "Menge",     "Preis",  "Summe", "Konto",
-                                      "Bank",     "Straße",    "Müller", "und",   "der"};
+  static const char* const words[] = {"Rechnung",
+                                      "Lieferung",
+                                      "Betrag",
+                                      "Datum",
+                                      "Kunde",
+                                      "Auftrag",
+                                      "Menge",
+                                      "Preis",
+                                      "Summe",
+                                      "Konto",
+                                      "Bank",
+                                      "Stra\xdf"
+                                      "e",
+                                      "M\xfcller",
+                                      "und",
+                                      "der"};
   std::string text;
   while (text.size() < static_cast<size_t>(kTextBytes)) {
     text += words[random() % (sizeof words / sizeof *words)];
@@ -114,9 +90,11 @@ int main() {
   g_Options.SetBeimOffnenNeueDokumenteSuchen(1);
   g_Options.SetErweiterungen(QStringLiteral(".tif .jpg .doc .gif .pdf"));
 
-  const char* tmp = std::getenv("TMPDIR");
-  const QString base = QString::fromUtf8(tmp && *tmp == '/' ? tmp : "/tmp") +
-                       QStringLiteral("/mero-bench-search-%1").arg(getpid());
+  const QString base = QString::fromStdString(bench::BenchFolder("mero-bench-search"));
+  if (base.isEmpty()) {
+    std::fprintf(stderr, "cannot make the benchmark folder\n");
+    return 1;
+  }
   const QString dir = base + QStringLiteral("/Akten");
   QDir().mkpath(dir);
   std::mt19937 random(24);
@@ -136,13 +114,11 @@ int main() {
   const long expected = kFiles / kEvery;
 
   // Warm the page cache once, then grep.
-  RunCountingLines({"grep", "-rliF", kWord, dir.toStdString()});
-  std::vector<double> grepTimes;
+  const std::vector<std::string> grep = {"grep", "-rliF", kWord, dir.toStdString()};
+  bench::RunCountingLines(grep);
   long grepped = 0;
-  for (int run = 0; run < kRuns; ++run)
-    grepTimes.push_back(Milliseconds([&] {
-      grepped = RunCountingLines({"grep", "-rliF", kWord, dir.toStdString()});
-    }));
+  const double grepMs =
+      1e3 * bench::MedianSeconds([&] { grepped = bench::RunCountingLines(grep); }, kRuns);
   if (grepped != expected) {
     std::fprintf(stderr, "grep found %ld files, not %ld\n", grepped, expected);
     return 1;
@@ -170,13 +146,15 @@ int main() {
   SetDocumentServices(&results);
   std::vector<double> searchTimes;
   for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
     results.rows = 0;
     CSilentProgressPopup popup;
     CSearchRequest search;
     search.SetSearchKind(1);
     search.SetSearchText(QString::fromUtf8(kWord).toUpper());
     search.SetPopup(&popup);
-    searchTimes.push_back(Milliseconds([&] { RunDocumentPass(*directory, search, popup); }));
+    RunDocumentPass(*directory, search, popup);
+    searchTimes.push_back(1e3 * bench::SecondsSince(start));
     if (results.rows != expected || search.GetExamined() != kFiles) {
       std::fprintf(stderr, "the search listed %ld of %d documents, not %ld\n", results.rows,
                    search.GetExamined(), expected);
@@ -187,8 +165,7 @@ int main() {
   CJobQueue::Instance().Clear();
   QDir(base).removeRecursively();
 
-  const double grepMs = Median(grepTimes);
-  const double searchMs = Median(searchTimes);
+  const double searchMs = bench::Median(searchTimes);
   std::printf("%d documents with texts of %d bytes, %ld hits, medians of %d runs:\n", kFiles,
               kTextBytes, expected, kRuns);
   std::printf("  grep -rliF WORD DIR                %8.2f ms\n", grepMs);

@@ -94,6 +94,10 @@ TEST_F(RecognisedText, TextFileContainsIgnoresCase) {
   EXPECT_TRUE(TextFileContains(path, QStringLiteral("GRÜSSE")));
   std::ofstream(folder_.File("t/Seite.txt"), std::ios::binary) << "gr\xfc\xe9";
   EXPECT_TRUE(TextFileContains(path, QStringLiteral("GRÜÉ")));
+  // "µ" has a capital outside the code page.
+  std::ofstream(folder_.File("t/Seite.txt"), std::ios::binary) << "5 \xb5m";
+  EXPECT_TRUE(TextFileContains(path, QStringLiteral("5 µM").toUpper()));
+  EXPECT_FALSE(TextFileContains(path, QStringLiteral("5 M")));
   EXPECT_FALSE(TextFileContains(Q("t/fehlt.txt"), QString()));
   EXPECT_FALSE(TextFileContains(QString(), QStringLiteral("A")));
 }
