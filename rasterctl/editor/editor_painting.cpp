@@ -102,6 +102,11 @@ void TForm2::FillDrawList() {
 }
 
 void TForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
+  if ((Raster->FStatus != 2 && Raster->FStatus != 3) || Raster->Count() < Raster->GetHeight()) {
+    // A raster without its rows (a failed load) shows as an empty page.
+    painter.fillRect(QRect(0, 0, ClientWidth(), ClientHeight()), Qt::white);
+    return;
+  }
   FillDrawList();
   const double s = Scroller->Scale();
   const int32_t x0 = sx + RoundHalfEven((ViewOrigin.x - ViewOffset.x) * s);
