@@ -133,12 +133,78 @@ void TForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
     Crosses->Paint(vp, ox, zoom, oy);
   };
   ViewOffset = {0, 0};
+  if (ShowRaster && !Raster->FPartRaster) {
+    const QImage& picture = RasterPicture(s, x0, y0, ClientWidth(), ClientHeight());
+    if (!picture.isNull()) {
+      painter.drawImage(0, 0, picture);
+      overlays(painter, x0, y0, s);
+      DrawList.Clear();
+      return;
+    }
+  }
   bool ok = paint_cache_.PaintToDC(&painter, *Raster, s, x0, y0, x1, y1, false, false, ShowRaster,
                                    PartRasterMode, CutLine, overlays);
   if (!ok)
     paint_cache_.PaintToDC(&painter, *Raster, s, x0, y0, x1, y1, false, false, ShowRaster,
                            PartRasterMode, CutLine, overlays);
   DrawList.Clear();
+}
+
+void TForm2::ResetPicture() {
+  picture_valid_ = false;
+  paint_cache_.ResetPaintCache();
+  strip_cache_.ResetPaintCache();
+}
+
+const QImage& TForm2::RasterPicture(double zoom, int32_t x0, int32_t y0, int32_t width,
+                                    int32_t height) {
+  const int32_t dx = x0 - picture_x0_, dy = y0 - picture_y0_;
+  const bool reuse = picture_valid_ && picture_raster_ == Raster &&
+                     std::fabs(picture_zoom_ - zoom) < 1e-12 && picture_.width() == width &&
+                     picture_.height() == height && std::abs(dx) < width / 2 &&
+                     std::abs(dy) < height / 2;
+  if (reuse && dx == 0 && dy == 0) return picture_;
+  QImage next(width, height, QImage::Format_RGB32);
+  if (next.isNull()) {
+    picture_valid_ = false;
+    picture_ = QImage();
+    return picture_;
+  }
+  next.fill(Qt::white);
+  bool ok = true;
+  {
+    QPainter p(&next);
+    // A strip of the view (client columns c0..c1, rows r0..r1) from the
+    // engine.
+    auto build = [&](TRasterPainter& cache, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+      if (c1 < c0 || r1 < r0) return;
+      const QImage& strip = cache.BuildPaintBits(*Raster, zoom, x0 + c0, y0 + r0, x0 + c1, y0 + r1);
+      if (strip.isNull()) {
+        ok = false;
+        return;
+      }
+      p.drawImage(c0, r0, strip);
+    };
+    if (!reuse) {
+      build(paint_cache_, 0, 0, width - 1, height - 1);
+    } else {
+      p.drawImage(-dx, -dy, picture_);
+      // The uncovered columns over the whole height, the uncovered rows
+      // over the columns that stayed.
+      if (dx > 0) build(strip_cache_, width - dx, 0, width - 1, height - 1);
+      if (dx < 0) build(strip_cache_, 0, 0, -dx - 1, height - 1);
+      const int32_t k0 = dx < 0 ? -dx : 0, k1 = dx > 0 ? width - dx - 1 : width - 1;
+      if (dy > 0) build(strip_cache_, k0, height - dy, k1, height - 1);
+      if (dy < 0) build(strip_cache_, k0, 0, k1, -dy - 1);
+    }
+  }
+  picture_valid_ = ok;
+  picture_ = ok ? std::move(next) : QImage();
+  picture_zoom_ = zoom;
+  picture_x0_ = x0;
+  picture_y0_ = y0;
+  picture_raster_ = Raster;
+  return picture_;
 }
 
 void TForm2::PaintOverlayLayer(QPainter& painter) {
@@ -184,6 +250,18 @@ void TForm2::PaintOverlayLayer(QPainter& painter) {
     }
   }
   painter.restore();
+  if (TextMarker.x > -1000000) {
+    // The text mode's blinking cross: wide in white, narrow in red.
+    int32_t x = 0, y = 0;
+    RasterToClient(TextMarker.x, TextMarker.y, x, y);
+    const bool white = TextMarkerColor == 0xFFFFFF;
+    QPen cross(white ? QColor(255, 255, 255) : QColor(255, 0, 0), white ? 3 : 1);
+    painter.save();
+    painter.setPen(cross);
+    painter.drawLine(x - 8, y, x + 8, y);
+    painter.drawLine(x, y - 8, x, y + 8);
+    painter.restore();
+  }
 }
 
 void TForm2::paintEvent(QPaintEvent*) {

@@ -184,4 +184,29 @@ TEST_F(ViewCommandsTest, PaintReusesTheRasterPictureForOverlayChanges) {
   EXPECT_GT(editor->PaintBuildCount(), builds);
 }
 
+TEST_F(ViewCommandsTest, ScrolledPictureEqualsAFreshOne) {
+  auto page = MakePage(3000, 2000);
+  // Diagonal steps, so that every strip shows something.
+  page->OpenRowCacheDefault();
+  for (int32_t y = 0; y < 2000; y += 3) page->FillRect({y, y, y + 40, y + 1}, 0);
+  page->FlushRowCache();
+  Open(std::move(page));
+  for (const double scale : {1.0, 0.37, 1.0 / 16}) {
+    SCOPED_TRACE(scale);
+    editor->ZoomAt(0, 0, scale);
+    editor->Scroller->SetPositions(40, 30);
+    editor->viewport()->repaint();
+    // Scroll by less than half the view: the picture is shifted and only
+    // the uncovered strips are built.
+    for (const QPoint step : {QPoint(37, 23), QPoint(-50, 0), QPoint(0, -11), QPoint(-5, 9)}) {
+      editor->Scroller->SetPositions(editor->Scroller->HPosition() + step.x(),
+                                     editor->Scroller->VPosition() + step.y());
+      const QImage scrolled = editor->viewport()->grab().toImage();
+      editor->ResetPicture();
+      const QImage fresh = editor->viewport()->grab().toImage();
+      EXPECT_TRUE(scrolled == fresh);
+    }
+  }
+}
+
 }  // namespace
