@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "rasterctl/core/numbers.h"
@@ -164,31 +165,47 @@ const QImage& TForm2::RasterPicture(double zoom, int32_t x0, int32_t y0, int32_t
                      picture_.height() == height && std::abs(dx) < width / 2 &&
                      std::abs(dy) < height / 2;
   if (reuse && dx == 0 && dy == 0) return picture_;
-  QImage next(width, height, QImage::Format_RGB32);
-  if (next.isNull()) {
+  if (!reuse && (picture_.width() != width || picture_.height() != height))
+    picture_ = QImage(width, height, QImage::Format_RGB32);
+  if (picture_.isNull()) {
     picture_valid_ = false;
-    picture_ = QImage();
     return picture_;
   }
-  next.fill(Qt::white);
+  if (reuse) {
+    // What stays in view moves in place: row y takes row y + dy shifted
+    // by dx, in the order that reads every row before it is overwritten.
+    const size_t keep = static_cast<size_t>(width - std::abs(dx)) * 4;
+    const int32_t to = std::max(0, -dx) * 4, from = std::max(0, dx) * 4;
+    auto move_row = [&](int32_t y) {
+      std::memmove(picture_.scanLine(y) + to, picture_.constScanLine(y + dy) + from, keep);
+    };
+    if (dy >= 0) {
+      for (int32_t y = 0; y + dy < height; ++y) move_row(y);
+    } else {
+      for (int32_t y = height - 1; y + dy >= 0; --y) move_row(y);
+    }
+  }
   bool ok = true;
   {
-    QPainter p(&next);
+    QPainter p(&picture_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     // A strip of the view (client columns c0..c1, rows r0..r1) from the
-    // engine.
+    // engine, white where it shows no raster.
     auto build = [&](TRasterPainter& cache, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
       if (c1 < c0 || r1 < r0) return;
+      p.fillRect(QRect(QPoint(c0, r0), QPoint(c1, r1)), Qt::white);
       const QImage& strip = cache.BuildPaintBits(*Raster, zoom, x0 + c0, y0 + r0, x0 + c1, y0 + r1);
       if (strip.isNull()) {
         ok = false;
         return;
       }
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
       p.drawImage(c0, r0, strip);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
     };
     if (!reuse) {
       build(paint_cache_, 0, 0, width - 1, height - 1);
     } else {
-      p.drawImage(-dx, -dy, picture_);
       // The uncovered columns over the whole height, the uncovered rows
       // over the columns that stayed.
       if (dx > 0) build(strip_cache_, width - dx, 0, width - 1, height - 1);
@@ -199,11 +216,11 @@ const QImage& TForm2::RasterPicture(double zoom, int32_t x0, int32_t y0, int32_t
     }
   }
   picture_valid_ = ok;
-  picture_ = ok ? std::move(next) : QImage();
   picture_zoom_ = zoom;
   picture_x0_ = x0;
   picture_y0_ = y0;
   picture_raster_ = Raster;
+  if (!ok) picture_ = QImage();
   return picture_;
 }
 

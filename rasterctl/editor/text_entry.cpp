@@ -268,7 +268,7 @@ void TH_TextMode::DeleteText() {
   if (!texts.HasCurrent()) return;
   DeletedTextRect() = TextRectangle(*texts.GetText(texts.Current), DpiOf(*editor));
   DeletedIndex = texts.Current;
-  texts.FreeItem(texts.Current);
+  texts.DeleteItem(texts.Current);
   texts.Modified = 1;
   texts.Current = -1;
   editor->TextMarker.x = -2000000;
