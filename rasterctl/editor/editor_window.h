@@ -353,6 +353,7 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   void PaintOverlayLayer(QPainter& painter);
   // Builds the overlay list of one paint.
   void FillDrawList();
+  void ButtonPress(QMouseEvent* event, bool double_click);
   void LeftPress(int32_t x, int32_t y, Qt::KeyboardModifiers modifiers, bool double_click);
   void RightPress();
   void ShowInformation(const std::string& text);
