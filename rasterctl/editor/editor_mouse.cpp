@@ -8,6 +8,7 @@
 // there instead and the next press takes that place, as if the pointer had
 // jumped onto it.
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -285,6 +286,9 @@ void TForm2::mouseMoveEvent(QMouseEvent* event) {
   if (!Raster) return;
   const POINT pos = PosOf(event->position());
   MovePos = pos;
+  LabelX->hide();
+  TimerX.start();
+  TooltipPending = true;
   if (!JustResized && !ContinuousZoom) {
     if (std::abs(pos.x - ZoomAnchorClient.x) > 1 || std::abs(pos.y - ZoomAnchorClient.y) > 1)
       ButtonHeld = false;
