@@ -1,0 +1,390 @@
+// TForm2, the editor window of the raster and vector editor: one view of
+// one raster (TCRaster) with its vector lists, calibration crosses,
+// georeference and overlay marks, zoomed and scrolled through its
+// T_Scroller. The same class is the stand-alone program's child window,
+// the view embedded in the raster view control and the base of the
+// overview window (overview_window.h). Also the current editor
+// (GetActiveEditor), and the two seams through which the editor reaches the
+// window that hosts it: IEditorFrame (status panels, zoom buttons, the X:Y
+// factor) and the progress hook (SetEditorProgress).
+//
+// The window paints through the raster engine's paint cache only the
+// client area at the current scale. Rubber bands, the marking while an
+// edge is dragged, rubber lines and the crosshair are an overlay layer
+// that every paint draws over the cached view, so that moving them costs
+// a repaint of the overlay, never a rebuild of the raster picture.
+//
+// The mouse and keyboard handling is in editor_mouse.cpp, the view
+// commands in view_commands.cpp, the operations behind the control's
+// members in editor_operations.cpp, the painting in editor_painting.cpp.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rasterctl/core/geometry.h"
+#include "rasterctl/core/raster_progress.h"
+#include "rasterctl/editor/zoom_history.h"
+#include "rasterctl/ops/raster_painting.h"
+#include "rasterctl/vector/draw_objects.h"
+
+class QLabel;
+class QProgressBar;
+class TCRaster;
+class TCrossList;
+class TFuncList;
+class TGeoRef;
+class TRasterEngine;
+class TVecList;
+class TViewForm2;
+
+// The three settings of an editor window.
+enum class TEditorSetting {
+  FrameChild,  // a child window of the stand-alone main frame
+  Embedded,    // the one editor of the raster view control
+  Overview,    // the overview and magnifier window
+};
+
+// Kinds of point marks of the overlay list.
+enum : uint8_t { kMarkRect = 0, kMarkLine = 1, kMarkPoint = 2, kMarkCircle = 3 };
+
+// Zoom modes (ZoomMode) and zoom window states (ZoomWindowState).
+enum : uint8_t { kZoomNone = 0, kZoomPlus = 1, kZoomMinus = 2, kZoomXY = 3 };
+enum : uint8_t { kZoomWindowOff = 0, kZoomWindowArmed = 1, kZoomWindowBand = 2 };
+
+// The scale limits of every zoom.
+constexpr double kMaxScale = 32.0;
+constexpr double kMinScale = 1.0 / 256.0;
+
+// The texts of the scale limits.
+extern const char* const kCannotZoomIn;   // "Kann Bild nicht weiter vergrößern"
+extern const char* const kCannotZoomOut;  // "Kann Bild nicht weiter verkleinern"
+
+// What an editor asks of the window that hosts it (the stand-alone main
+// frame). Without one the editor keeps the texts itself (StatusTexts).
+class IEditorFrame {
+ public:
+  virtual ~IEditorFrame() = default;
+  // The three right-hand status panels.
+  virtual void SetStatusPanels(const std::string& resolution, const std::string& zoom,
+                               const std::string& measure) = 0;
+  // The coordinate readout of the left status panel.
+  virtual void SetCursorText(const std::string& text) = 0;
+  // The speed buttons "Zoom Plus", "Zoom Minus", "X:Y" and the zoom window.
+  virtual void ShowZoomButtons(uint8_t zoom_mode, uint8_t zoom_window_state) = 0;
+  // The X:Y factor of "Zoom X : Y" (also the magnifier's scale).
+  virtual double ZoomXYFactor() const = 0;
+  // The main frame's window (the overview window's placement), or null.
+  virtual QWidget* FrameWindow() const = 0;
+};
+void SetEditorFrame(IEditorFrame* frame);
+IEditorFrame* EditorFrame();
+
+// The progress display of long operations (the main frame's progress
+// callback): value, maximum, phase 0 start, 1 step, 2 end; true asks the
+// operation to stop. Without a hook the operations run without display.
+void SetEditorProgress(TRasterProgress progress);
+const TRasterProgress& EditorProgress();
+
+// Freehand tool of the main frame: 0 marker, 1 pen, 2 eraser
+// (tool_palette.h keeps it).
+uint8_t CurrentFreehandTool();
+
+class TForm2 : public QAbstractScrollArea, public IScrollerHost {
+  Q_OBJECT
+
+ public:
+  // The raster may be null. In the embedded setting the raster stays the
+  // control's; in the others the editor owns it from now on.
+  TForm2(QWidget* parent, TEditorSetting setting, const std::string& georef_file, TCRaster* raster);
+  ~TForm2() override;
+
+  TEditorSetting Setting() const { return setting_; }
+  TRasterEngine& Engine() const { return engine_; }
+
+  // --- Raster ---
+  // Shows the raster (not freed: the caller keeps the previous one when it
+  // is not the editor's own). The georeference file may be empty.
+  void AttachRaster(TCRaster* raster, const std::string& georef_file);
+  TCRaster* GetRaster() const { return Raster; }
+  std::string GetFileName() const;
+  // After the raster changed: caption, display data, redraw.
+  void RasterChanged(bool refresh_display_data);
+  // Whether the editor frees the raster (stand-alone settings).
+  bool OwnsRaster = true;
+
+  // --- Painting (editor_painting.cpp) ---
+  void RedrawView() override;
+  void RefreshOverviewFrame() override;
+  int32_t ClientWidth() const override;
+  int32_t ClientHeight() const override;
+  // Paints the view at the scroll position (sx, sy) into the painter.
+  virtual void DrawBitmap(QPainter& painter, int32_t sx, int32_t sy);
+  virtual void SetCaption();
+  virtual void SetPanelRight123(bool show);
+  // The number of raster pictures built so far (the paint cache's builds).
+  int32_t PaintBuildCount() const { return paint_cache_.BuildCount(); }
+  // The number of paint events handled.
+  int64_t PaintCount() const { return paint_count_; }
+  // The texts last shown in the status panels.
+  const std::array<std::string, 3>& StatusTexts() const { return status_texts_; }
+  const std::string& CursorText() const { return cursor_text_; }
+  void ShowInfoPanel(const std::string& text);
+  void HideInfoPanel();
+
+  // --- Coordinates ---
+  void ClientToRaster(int32_t x, int32_t y, int32_t& rx, int32_t& ry) const;
+  void RasterToClient(int32_t x, int32_t y, int32_t& cx, int32_t& cy) const;
+  TRect RasterRectToClient(const TRect& r) const;
+  TRect ClientRectToRaster(const TRect& r) const;
+  void ComputeViewBounds();
+  void ResetViewOffset();
+
+  // --- View commands (view_commands.cpp) ---
+  void ZoomAt(int32_t x, int32_t y, double scale);
+  void ZoomToRect(const TRect& rect, bool may_enlarge);
+  void CancelZoomMode();
+  void CancelZoomWindow();
+  void ZoomAbbrechen1Click();     // "&Zoom abbrechen"
+  void ZoomPlus1Click();          // "Zoom &Plus"
+  void ZoomMinus1Click();         // "Zoom &Minus"
+  void ZoomFenster1Click();       // "Zoom &Fenster"
+  void XYZoomen1Click();          // "&Zoomen" of "Zoom &X : Y"
+  void ZoomGrenzenT_1Click();     // "&Total"
+  void ZoomGrenzenB_1Click();     // "&Breite"
+  void ZoomGrenzenH_1Click();     // "&Höhe"
+  void VorherigeAnsicht1Click();  // "Vor&herige Ansicht"
+  void Neuzeichnen1Click();       // "&Neu zeichnen"
+  void SetPartRasterMode(uint8_t mode);
+  void Rasteranzeigen1Click();    // "&Raster anzeigen"
+  void Vektorenanzeigen1Click();  // "&Vektoren anzeigen"
+  void Punkteanzeigen1Click();    // "Pun&kte anzeigen"
+  void Kleinetexte1Click();       // "Kleine Te&xte"
+  bool OverviewShowsEditor() const;
+  bool MagnifierShowsEditor() const;
+  void RefreshOverview();
+  void RefreshMagnifier();
+  void InvalidateOverview();
+  // Scrolls so that the raster point lies at the client point.
+  void ScrollToPoint(int32_t rx, int32_t ry, int32_t cx, int32_t cy);
+
+  // --- Marking ---
+  void SetMarking(const TRect& rect);
+  void Markierungloeschen1Click();  // "Markierung lös&chen"
+  void LetzteMarkierung1Click();    // "Let&zte Markierung setzen"
+  int32_t MarkingEdgeHit(int32_t x, int32_t y) const;
+
+  // --- Section line ---
+  void SetCutLine(const TRect& rect);
+  void DefaultCutLine();
+  int32_t CutLineHit(int32_t x, int32_t y) const;
+
+  // --- Point input (editor_mouse.cpp) ---
+  // Starts a point input of the kind for up to `limit` points.
+  void StartPointInput(uint8_t kind, int32_t limit);
+  void EndPointInput();
+  // True when the point is taken as point `index` (1-based).
+  virtual bool AddInputPoint(int32_t index, int32_t x, int32_t y);
+  // The drawing point near CursorPos within 32 pixels: true and the point,
+  // or false.
+  bool SnapToDrawing(int32_t mode, TRect& out);
+  // Snapping of entered points to the drawing (bilevel rasters only), and
+  // its countdown: 0 snaps every point, 1 or 2 leave the next one or two
+  // points where they were clicked.
+  bool SnapPoints = false;
+  int32_t SnapCountdown = 0;
+  // A rubber line follows the mouse from the last entered point.
+  bool RubberLine = false;
+  void ShowCursorCoordinates(int32_t x, int32_t y);
+  void DrawCrosshair(int32_t x, int32_t y);
+  // Starts the continuous zoom at client (x, y) with the factor per step;
+  // it runs while the left button stays down.
+  void RunContinuousZoom(int32_t x, int32_t y, double factor);
+
+  // --- Operations behind the control's members (editor_operations.cpp) ---
+  int32_t StoreRaster(const std::string& file_name, const std::string& compression);
+  int32_t StoreJPGGray(const std::string& source, const std::string& dest, int32_t new_width);
+  void Drucken1Click();  // "&Drucken..." (nothing without a printer)
+  void RefreshView();
+  int32_t RasterWidth() const;
+  int32_t RasterHeight() const;
+  int32_t RasterDPI() const;
+  int32_t RasterBitCount() const;
+  std::string RasterFormat() const;
+  std::string RasterCompressionText() const;
+  double RasterSizeQM(bool min_a4, int32_t default_dpi) const;
+  void SetMeasure(double value);
+  void SetUnit(int32_t unit);
+  std::string ReadCodeField(TCRaster& raster);
+  int32_t ContentValue(TCRaster& raster);
+  int32_t RasterFileToOCRFile(const std::string& source, const std::string& dest, double mm_min,
+                              double mm_max);
+  void ZoomIndexing();
+  void ZoomToTitleBlock();
+  int32_t ZoomStatus() const;
+  int32_t SelectionGetLeft() const;
+  int32_t SelectionGetTop() const;
+  int32_t SelectionGetRight() const;
+  int32_t SelectionGetBottom() const;
+  int32_t Invert();
+  int32_t FlipHorz();
+  int32_t FlipVert();
+  int32_t Rotate180();
+  int32_t Rotate_90(int32_t orientation);
+  int32_t RotateAuto();
+  void ClearTitleBlockCandidates();
+  void VectorClear();
+  void VectorLine(double ax, double ay, double bx, double by, int32_t layer, int32_t color,
+                  int32_t data, const std::string& text);
+  void VectorRect(double ax, double ay, double bx, double by, int32_t layer, int32_t color,
+                  int32_t data, const std::string& text);
+  int32_t GetSelectedData() const { return SelectedData; }
+  void SetSelectedData(int32_t data) { SelectedData = data; }
+  int32_t DoubleClick() const { return LastClickDouble ? 1 : 0; }
+  void OCREnable();
+  void OCRDisable();
+  int32_t OCRStatus() const;
+  void Digitize();
+  int32_t DigiCount() const;
+  void DigiGetPoint(int32_t index, double& x, double& y) const;
+  void DigiClear();
+  void EndModes();
+
+  // --- Editor state ---
+  bool PanDrag = false;
+  bool ZoomBandDrag = false;
+  bool MarkingEdgeDrag = false;
+  uint8_t PopupOpen = 0;
+  bool ShowPoints = false;
+  bool AnchorPickPending = false;
+  POINT CursorPos{0, 0};
+  POINT AnchorPos{-1, -1};
+  POINT DownPos{0, 0};
+  POINT MovePos{0, 0};
+  TRect SavedMarking{0, 0, 1, 1};
+  TRect RubberBand{0, 0, 1, 1};
+  POINT BandScroll{0, 0};
+  uint8_t PartRasterMode = 0;
+  TRect CutLine{0, 0, 0, 0};
+  double CutNormal[3] = {0, 1, 0};
+  int32_t CutHandle = -1;
+  int32_t GridHit = -1;
+  int32_t CrossIndex = -1;
+  TDrawList DrawList;
+  std::unique_ptr<TCrossList> Crosses;
+  std::unique_ptr<T_Scroller> Scroller;
+  std::unique_ptr<TFuncList> UndoList;
+  std::unique_ptr<TVecList> Vectors;
+  std::unique_ptr<TVecList> DigiVectors;
+  std::unique_ptr<TVecList> AuxVectors;
+  std::unique_ptr<TVecList> ChainVectors;
+  int32_t ChainIndex = -1;
+  uint32_t ZoomIndexTick = 0;
+  std::unique_ptr<TVecList> OverlayVectors;
+  std::unique_ptr<TVecList> LayerVectors;
+  std::unique_ptr<TVecList> DigiAuxVectors;
+  TCRaster* Raster = nullptr;
+  POINT ViewOrigin{-10, -10};
+  POINT ViewExtent{21, 21};
+  POINT ViewOffset{0, 0};
+  bool ButtonHeld = false;
+  bool ContinuousZoom = false;
+  bool JustResized = false;
+  POINT ZoomAnchorRaster{0, 0};
+  POINT ZoomAnchorClient{0, 0};
+  int32_t SelectedData = -1;
+  bool LastClickDouble = false;
+  std::unique_ptr<TGeoRef> GeoRef;
+  int32_t LastStatus = 1;
+  uint8_t ZoomMode = kZoomNone;
+  uint8_t ZoomWindowState = kZoomWindowOff;
+  bool CalibrationMode = false;
+  bool MeasureMode = false;
+  bool HasMarking = false;
+  bool ShowRaster = true;
+  bool ShowVectors = true;
+  bool ShowLayerVectors = true;
+  bool ShowDigiAux = true;
+  bool OcrEnabled = false;
+  bool OcrBand = false;
+  TRect Marking{0, 0, 1, 1};
+  int32_t PointIndex = -1;
+  int32_t PointIndexPrev = -1;
+  int32_t PointLimit = 0;
+  struct TInputPoint {
+    int32_t X = 0, Y = 0, Kind = 0;
+  };
+  std::vector<TInputPoint> Points;  // 1025 entries, from index 1
+  uint8_t PointInputKind = 1;
+  int32_t LastVectoriseStatus = -40;
+  std::string DxfExportTarget;
+  // The digitiser's angle (radians) that turns the crosshair.
+  double DigitizerAngle = 0;
+
+  // The message last shown as information (also in silent operation).
+  std::string LastInfoMessage;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+  // The overlay layer drawn over the cached raster picture.
+  void PaintOverlayLayer(QPainter& painter);
+  // Builds the overlay list of one paint.
+  void FillDrawList();
+  void LeftPress(int32_t x, int32_t y, Qt::KeyboardModifiers modifiers, bool double_click);
+  void RightPress();
+  void ShowInformation(const std::string& text);
+  void OnScrollBar(int action);
+  void ContinuousZoomStep();
+  void ContinuousZoomStart();
+
+  TRasterEngine& engine_;
+  TEditorSetting setting_;
+  TRasterPainter paint_cache_;
+  QLabel* info_panel_ = nullptr;
+  QProgressBar* progress_bar_ = nullptr;
+  std::array<std::string, 3> status_texts_;
+  std::string cursor_text_;
+  int64_t paint_count_ = 0;
+  bool in_paint_ = false;
+  bool thumb_drag_ = false;
+  // Overlay layer: the rubber band (kind: 0 none, 1 zoom band, 2 text pick
+  // band), the rubber line of the digitiser, the marking during an edge
+  // drag, the crosshair.
+  int32_t band_kind_ = 0;
+  bool rubber_line_ = false;
+  POINT rubber_from_{0, 0}, rubber_to_{0, 0};
+  bool drag_marking_ = false;
+  POINT crosshair_{-1, -1};
+  bool snap_crosshair_ = false;
+  // Continuous zoom: the delay before it and the steps.
+  QTimer zoom_delay_;
+  QTimer zoom_step_;
+  double zoom_factor_ = 1.2;
+  int32_t edge_at_press_ = -1;
+};
+
+// The current editor: the one created last, none once it is destroyed.
+TForm2* GetActiveEditor();
+void SetActiveEditor(TForm2* editor);
+bool HasActiveRaster();
+// The overview window, or none.
+TViewForm2* CurrentViewForm();
+void SetCurrentViewForm(TViewForm2* form);
+// "Kleine Te&xte".
+bool& SmallTexts();

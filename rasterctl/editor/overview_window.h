@@ -1,0 +1,65 @@
+// TViewForm2, the overview and magnifier window: a small stay-on-top tool
+// window that shows the current editor's whole raster with a frame around
+// the part visible in the editor ("Übersicht"), or an enlarged
+// neighbourhood of the editor's mouse position ("Lupe"). Also its
+// placement at the right edge of the main window and the command that
+// opens and closes it.
+#pragma once
+
+#include <QRect>
+#include <memory>
+
+#include "rasterctl/editor/editor_window.h"
+
+class QMenu;
+
+class TViewForm2 : public TForm2 {
+  Q_OBJECT
+
+ public:
+  // Own raster: 8 x 8 pixels, 1 bit, 400 dpi, white.
+  explicit TViewForm2(QWidget* parent = nullptr);
+  ~TViewForm2() override;
+
+  void DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) override;
+  void SetCaption() override;
+  void SetPanelRight123(bool) override {}
+  // Redraws the frame of the editor's visible area.
+  void RedrawVisibleFrame();
+  // Overview mode ("&Übersicht", true) or magnifier mode ("&Lupe").
+  void SetOverviewMode(bool overview);
+  bool OverviewMode() const;
+  void Vergroessern1Click();  // "Ver&größern"
+  void Verkleinern1Click();   // "Ver&kleinern"
+
+  // The editor's visible area in this window's client coordinates, as the
+  // last paint drew it.
+  const TRect& VisibleFrame() const { return visible_frame_; }
+  const TRect& DragFrame() const { return drag_frame_; }
+  // The scale of the last paint.
+  double ViewScale() const { return Scroller->Scale(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void mouseDoubleClickEvent(QMouseEvent*) override {}
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  std::unique_ptr<TCRaster> own_raster_;
+  TRect visible_frame_{0, 0, -1, -1};
+  TRect drag_frame_{-1, -1, -1, -1};
+  QMenu* popup_ = nullptr;
+};
+
+// Where the overview window goes: at the right edge of the main window's
+// client area (given in screen coordinates), its top so that its bottom
+// meets the client area's bottom; never left of the client area.
+QRect OverviewPlacement(const QRect& frame_client, int32_t width, int32_t height);
+// The main frame's "&Übersichtsfenster/Lupe": closes the overview window
+// when it exists, else creates and shows it; whether it is open is kept
+// in the settings.
+void ToggleOverviewWindow();
