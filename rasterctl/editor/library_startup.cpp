@@ -5,6 +5,7 @@
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/editor/control_mode.h"
+#include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_dialogs.h"
@@ -45,6 +46,8 @@ bool StartControlLibrary() {
   TLibraryForms& forms = Forms();
   forms.Form1 = new TForm1;
   SetProgressDisplay(forms.Form1);
+  SetEditorFrame(forms.Form1);
+  SetEditorProgress(ProgressRoutine());
   forms.Dlg_Scale = new TDlg_Scale(engine);
   forms.Dlg_DinA = new TDlg_DinA(engine);
   forms.Dlg_NeuesRaster = new TDlg_NeuesRaster(engine);

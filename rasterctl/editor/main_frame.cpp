@@ -1,5 +1,7 @@
 #include "rasterctl/editor/main_frame.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -64,6 +66,17 @@ void TForm1::SetZoomText(const std::string& text) {
 void TForm1::SetPositionText(const std::string& text) {
   positionText_ = text;
   panelRight3_->setText(Q(text));
+}
+
+void TForm1::SetStatusPanels(const std::string& resolution, const std::string& zoom,
+                             const std::string& measure) {
+  SetResolutionText(resolution);
+  SetZoomText(zoom);
+  SetPositionText(measure);
+}
+
+void TForm1::SetCursorText(const std::string& text) {
+  if (!inProgress_) panel1_->setText(Q(text));
 }
 
 void TForm1::BeginProgress(const std::string& caption, bool showPercent, bool escapeAllowed) {

@@ -11,12 +11,13 @@
 
 #include <QMainWindow>
 
+#include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/progress_callback.h"
 
 class QLabel;
 class QProgressBar;
 
-class TForm1 : public QMainWindow, public IProgressDisplay {
+class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame {
  public:
   explicit TForm1(QWidget* Parent = nullptr);
   ~TForm1() override;
@@ -33,7 +34,7 @@ class TForm1 : public QMainWindow, public IProgressDisplay {
 
   // The X : Y zoom factor, the status of the last file opened and the
   // placement offset of new editor windows.
-  double ZoomXYFactor = 1.0;
+  void SetZoomXYFactor(double Factor) { zoomXY_ = Factor; }
   int LastFileStatus = 0;
   int NewWindowOffset = 0;
 
@@ -44,6 +45,14 @@ class TForm1 : public QMainWindow, public IProgressDisplay {
   void SetStatusCaption(const std::string& Caption) override;
   bool AbortRequested() override;
   void ProcessMessages() override;
+
+  // IEditorFrame: what the current editor shows in this window.
+  void SetStatusPanels(const std::string& Resolution, const std::string& Zoom,
+                       const std::string& Measure) override;
+  void SetCursorText(const std::string& Text) override;
+  void ShowZoomButtons(uint8_t, uint8_t) override {}
+  double ZoomXYFactor() const override { return zoomXY_; }
+  QWidget* FrameWindow() const override { return const_cast<TForm1*>(this); }
 
   // For the tests: the panels by their names.
   QLabel* Panel1() const { return panel1_; }
@@ -64,6 +73,7 @@ class TForm1 : public QMainWindow, public IProgressDisplay {
   std::string positionText_;
   std::string zoomText_;
   EditorProgressHook editorProgress_;
+  double zoomXY_ = 1.0;
   bool inProgress_ = false;
   bool watchEscape_ = false;
   bool abortRequested_ = false;
