@@ -3,6 +3,7 @@
 #include "platform/com/control_loader.h"
 
 #include <QObject>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -18,6 +19,12 @@ QWidget* CreateRasterViewControl(QWidget* parent) {
     return nullptr;
   }
   QWidget* widget = control->Widget();
+  // The control fills its pane.
+  if (!parent->layout()) {
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  parent->layout()->addWidget(widget);
   g_pControl = control;
   QObject::connect(widget, &QObject::destroyed, [control] {
     if (g_pControl == control) g_pControl = nullptr;

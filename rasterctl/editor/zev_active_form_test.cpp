@@ -123,6 +123,10 @@ TEST_F(ControlHostTest, TheServerHandsOutOnlyItsClassAndUnloadsOnlyWithoutContro
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(server.getClassObject(&kCLSID_ZevActiveFormX, &other, &object), E_NOINTERFACE);
   EXPECT_EQ(GetProcAddress(server.module, "RasterEngine"), nullptr);  // everything else hidden
+  // The library's own windows (the main window, the dialogs) stay hidden.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+  }
   EXPECT_EQ(server.canUnloadNow(), S_FALSE);
   host_.reset();
   EXPECT_EQ(server.canUnloadNow(), S_OK);
@@ -228,6 +232,21 @@ TEST_F(ControlHostTest, LoadRasterShowsTheFileOrTheEmptyRasterForADamagedOne) {
 
   EXPECT_EQ(control_->LoadRaster(W(tiff), 1, kAccess, &v), S_OK);
   EXPECT_EQ(Width(), 123);
+  EXPECT_EQ(control_->ZoomTotal(), S_OK);
+  QCoreApplication::processEvents();
+  const QImage shown = control_test::Screenshot(*host_, QStringLiteral("control_loaded"));
+  // The page fills the control's width, its pattern drawn in black.
+  const QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
+  int dark = 0, darkRight = 0;
+  for (int y = 0; y < grey.height(); ++y) {
+    for (int x = 0; x < grey.width(); ++x) {
+      const bool black = qGray(grey.pixel(x, y)) < 64;
+      dark += black;
+      darkRight += black && x > grey.width() * 3 / 4;
+    }
+  }
+  EXPECT_GT(dark, 5000);
+  EXPECT_GT(darkRight, 500);
   EXPECT_EQ(control_->CloseRaster(), S_OK);
   EXPECT_EQ(Width(), 16);
 }
