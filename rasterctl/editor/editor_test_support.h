@@ -37,6 +37,37 @@ inline std::unique_ptr<TCRaster> MakePage(int32_t width, int32_t height, int32_t
   return raster;
 }
 
+// A0 at 400 dpi.
+constexpr int32_t kA0Width = 13244;
+constexpr int32_t kA0Height = 18724;
+
+// An A0 plan at 400 dpi: a frame, rooms of 24-pixel walls on a 2000-pixel
+// grid (the first room's top-left corner at (1000, 1000)), thin dimension
+// lines below each row of rooms and a filled title block at the lower
+// right.
+inline std::unique_ptr<TCRaster> MakePlan() {
+  auto plan = TCRaster::CreateBlank(RasterEngine(), kA0Width, kA0Height, 1, 400, 0xFF);
+  plan->OpenRowCacheDefault();
+  auto fill = [&](int32_t l, int32_t t, int32_t r, int32_t b) { plan->FillRect({l, t, r, b}, 0); };
+  fill(300, 300, kA0Width - 301, 311);
+  fill(300, kA0Height - 312, kA0Width - 301, kA0Height - 301);
+  fill(300, 300, 311, kA0Height - 301);
+  fill(kA0Width - 312, 300, kA0Width - 301, kA0Height - 301);
+  for (int32_t y = 1000; y + 1500 < 15000; y += 2000) {
+    for (int32_t x = 1000; x + 1500 < kA0Width - 600; x += 2000) {
+      fill(x, y, x + 1500, y + 23);
+      fill(x, y + 1477, x + 1500, y + 1500);
+      fill(x, y, x + 23, y + 1500);
+      fill(x + 1477, y, x + 1500, y + 1500);
+    }
+    fill(1000, y + 1700, kA0Width - 1000, y + 1702);
+  }
+  for (int32_t y = 15500; y < 18000; y += 100)
+    for (int32_t x = 9000; x < 12800; x += 160) fill(x, y, x + 100, y + 40);
+  plan->FlushRowCache();
+  return plan;
+}
+
 // What the editor shows in the main frame's panels.
 class TRecordingFrame : public IEditorFrame {
  public:
