@@ -51,6 +51,7 @@ bool StartControlLibrary() {
   forms.Dlg_Scale = new TDlg_Scale(engine);
   forms.Dlg_DinA = new TDlg_DinA(engine);
   forms.Dlg_NeuesRaster = new TDlg_NeuesRaster(engine);
+  forms.Form1->SetNewRasterDialog(forms.Dlg_NeuesRaster);
   forms.Dlg_RasterInfo = new TDlg_RasterInfo;
   return true;
 }

@@ -9,18 +9,49 @@
 #include <functional>
 #include <string>
 
+#include <QList>
 #include <QMainWindow>
 
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/progress_callback.h"
 
+class QAction;
+class QUrl;
 class QLabel;
+class QMdiArea;
 class QProgressBar;
+class TDlg_NeuesRaster;
 
 class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame {
  public:
   explicit TForm1(QWidget* Parent = nullptr);
   ~TForm1() override;
+
+  // Opens the raster file (a ".grf" file opens the raster it names with
+  // it; a PDF with a companion "<name>.pdf.tif" opens the companion under
+  // the PDF's name) in a new editor window, which becomes the current
+  // editor. The status: 1, -1 for a missing file (told when ReportMissing
+  // is set, and dropped from the recent files), the engine's status of an
+  // unreadable raster, -2 when opening raised.
+  int OpenRasterFile(const std::string& FileName, bool ReportMissing);
+  // The recent-file items H1 to H4 and their separator after the list.
+  void UpdateRecentFiles();
+  // The new-raster command with its dialog (the library's, or this
+  // window's own when none is set).
+  void SetNewRasterDialog(TDlg_NeuesRaster* Dialog) { newRasterDialog_ = Dialog; }
+  void Neu1Click();
+  // Makes the raster of the new-raster dialog's values (after OK): an
+  // editor window for it, or the engine's message. The status.
+  int CreateNewRaster();
+  // "&Import Raster...": the chosen files, from the last to the first.
+  void Import1Click();
+  // Files dropped from the desktop: each opened as by OpenRasterFile, in
+  // the order given.
+  void DropFiles(const QList<QUrl>& Urls);
+  // The editor windows (MDI children).
+  QMdiArea* MdiArea() const { return mdi_; }
+  // The caption of recent-file item Index (0 to 3), empty when hidden.
+  QString RecentItemText(int Index) const;
 
   // The three status texts the current editor fills.
   void SetResolutionText(const std::string& Text);
@@ -63,6 +94,8 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
  private:
   QLabel* panel1_;
@@ -70,6 +103,10 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
   QLabel* panelRight2_;
   QLabel* panelRight3_;
   QProgressBar* progressBar1_;
+  QMdiArea* mdi_;
+  QAction* recentSeparator_ = nullptr;
+  QAction* recentItems_[4] = {};
+  TDlg_NeuesRaster* newRasterDialog_ = nullptr;
   std::string positionText_;
   std::string zoomText_;
   EditorProgressHook editorProgress_;
