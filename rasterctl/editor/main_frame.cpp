@@ -291,12 +291,30 @@ void TForm1::SetCursorText(const std::string& text) {
   if (!inProgress_) panel1_->setText(Q(text));
 }
 
+void TForm1::ShowEditorProgress(int position) {
+  if (editorProgress_) {
+    editorProgress_(position);
+    return;
+  }
+  // The current editor's own bar, in its top left corner.
+  TForm2* editor = GetActiveEditor();
+  QProgressBar* bar = editor ? editor->findChild<QProgressBar*>() : nullptr;
+  if (!bar) return;
+  if (position < 0) {
+    bar->hide();
+    return;
+  }
+  bar->setValue(std::clamp(position, 0, 100));
+  bar->move(0, 0);
+  bar->show();
+}
+
 void TForm1::BeginProgress(const std::string& caption, bool showPercent, bool escapeAllowed) {
   inProgress_ = true;
   progressBar1_->setValue(0);
   panelRight3_->hide();
   progressBar1_->show();
-  if (editorProgress_) editorProgress_(2);
+  ShowEditorProgress(2);
   if (showPercent) panelRight2_->setText(QStringLiteral("0%"));
   QString text = Q(caption);
   if (escapeAllowed) text += QStringLiteral("   [Esc = Abbrechen]");
@@ -313,13 +331,13 @@ void TForm1::BeginProgress(const std::string& caption, bool showPercent, bool es
 
 void TForm1::StepProgress(int32_t percent, bool showPercent) {
   progressBar1_->setValue(std::clamp(percent, 0, 100));
-  if (editorProgress_) editorProgress_(percent);
+  ShowEditorProgress(percent);
   if (showPercent) panelRight2_->setText(QStringLiteral("%1%").arg(percent));
 }
 
 void TForm1::EndProgress() {
   progressBar1_->hide();
-  if (editorProgress_) editorProgress_(-1);
+  ShowEditorProgress(-1);
   if (ProgressState().ShowPercent) panelRight2_->setText(QString());
   panel1_->setText(QString());
   panelRight3_->show();

@@ -59,7 +59,8 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
   void SetPositionText(const std::string& Text);
 
   // The current editor's own progress bar: shown at a position, or hidden
-  // (Position below 0). Set by whoever owns the editor; empty: none.
+  // (Position below 0). Without a hook it is the progress bar the current
+  // editor holds.
   using EditorProgressHook = std::function<void(int Position)>;
   void SetEditorProgressHook(EditorProgressHook Hook) { editorProgress_ = std::move(Hook); }
 
@@ -98,6 +99,8 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
   void dropEvent(QDropEvent* Event) override;
 
  private:
+  void ShowEditorProgress(int Position);
+
   QLabel* panel1_;
   QLabel* panelRight1_;
   QLabel* panelRight2_;

@@ -7,8 +7,11 @@
 #include <QProgressBar>
 #include <stdexcept>
 
+#include "rasterctl/core/engine_context.h"
 #include "rasterctl/editor/control_test_support.h"
+#include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
+#include "rasterctl/raster/in_memory_raster.h"
 
 namespace {
 
@@ -125,6 +128,12 @@ TEST(MainFrameProgress, DisablesTheWindowWhileATaskRunsAndTakesEscAsAbort) {
   ProgressState() = TProgressState{};
   TForm1 frame;
   SetProgressDisplay(&frame);
+  // The current editor shows the task on its own bar too.
+  TForm2 editor(nullptr, TEditorSetting::FrameChild, std::string(),
+                TCRaster::CreateBlank(RasterEngine(), 32, 32, 1, 400, 255).release());
+  SetActiveEditor(&editor);
+  QProgressBar* editorBar = editor.findChild<QProgressBar*>();
+  ASSERT_NE(editorBar, nullptr);
   frame.SetPositionText("x: 10 y: 20");
   SetProgressTitle("Drehen", true);
   EnableProgressPercent();
@@ -135,6 +144,8 @@ TEST(MainFrameProgress, DisablesTheWindowWhileATaskRunsAndTakesEscAsAbort) {
     EXPECT_EQ(frame.PanelRight2()->text(), QStringLiteral("0%"));
     EXPECT_FALSE(task.Step(50, 100));
     EXPECT_EQ(frame.ProgressBar1()->value(), 50);
+    EXPECT_EQ(editorBar->value(), 50);
+    EXPECT_TRUE(editorBar->isVisibleTo(&editor));
     EXPECT_EQ(frame.PanelRight2()->text(), QStringLiteral("50%"));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(frame.Panel1(), &esc);
@@ -145,7 +156,9 @@ TEST(MainFrameProgress, DisablesTheWindowWhileATaskRunsAndTakesEscAsAbort) {
   EXPECT_TRUE(frame.PanelRight2()->text().isEmpty());
   EXPECT_EQ(frame.PanelRight3()->text(), QStringLiteral("x: 10 y: 20"));
   EXPECT_FALSE(frame.ProgressBar1()->isVisibleTo(&frame));
+  EXPECT_FALSE(editorBar->isVisibleTo(&editor));
   SetProgressDisplay(nullptr);
+  SetActiveEditor(nullptr);
 }
 
 }  // namespace
