@@ -125,7 +125,7 @@ void TForm2::Drucken1Click() {
 }
 
 void TForm2::RefreshView() {
-  paint_cache_.ResetPaintCache();
+  ResetPicture();
   RedrawView();
 }
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "rasterctl/core/numbers.h"
@@ -102,6 +103,11 @@ void TForm2::FillDrawList() {
 }
 
 void TForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
+  if ((Raster->FStatus != 2 && Raster->FStatus != 3) || Raster->Count() < Raster->GetHeight()) {
+    // A raster without its rows (a failed load) shows as an empty page.
+    painter.fillRect(QRect(0, 0, ClientWidth(), ClientHeight()), Qt::white);
+    return;
+  }
   FillDrawList();
   const double s = Scroller->Scale();
   const int32_t x0 = sx + RoundHalfEven((ViewOrigin.x - ViewOffset.x) * s);
@@ -128,12 +134,94 @@ void TForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
     Crosses->Paint(vp, ox, zoom, oy);
   };
   ViewOffset = {0, 0};
+  if (ShowRaster && !Raster->FPartRaster) {
+    const QImage& picture = RasterPicture(s, x0, y0, ClientWidth(), ClientHeight());
+    if (!picture.isNull()) {
+      painter.drawImage(0, 0, picture);
+      overlays(painter, x0, y0, s);
+      DrawList.Clear();
+      return;
+    }
+  }
   bool ok = paint_cache_.PaintToDC(&painter, *Raster, s, x0, y0, x1, y1, false, false, ShowRaster,
                                    PartRasterMode, CutLine, overlays);
   if (!ok)
     paint_cache_.PaintToDC(&painter, *Raster, s, x0, y0, x1, y1, false, false, ShowRaster,
                            PartRasterMode, CutLine, overlays);
   DrawList.Clear();
+}
+
+void TForm2::ResetPicture() {
+  picture_valid_ = false;
+  paint_cache_.ResetPaintCache();
+  strip_cache_.ResetPaintCache();
+}
+
+const QImage& TForm2::RasterPicture(double zoom, int32_t x0, int32_t y0, int32_t width,
+                                    int32_t height) {
+  const int32_t dx = x0 - picture_x0_, dy = y0 - picture_y0_;
+  const bool reuse = picture_valid_ && picture_raster_ == Raster &&
+                     std::fabs(picture_zoom_ - zoom) < 1e-12 && picture_.width() == width &&
+                     picture_.height() == height && std::abs(dx) < width / 2 &&
+                     std::abs(dy) < height / 2;
+  if (reuse && dx == 0 && dy == 0) return picture_;
+  if (!reuse && (picture_.width() != width || picture_.height() != height))
+    picture_ = QImage(width, height, QImage::Format_RGB32);
+  if (picture_.isNull()) {
+    picture_valid_ = false;
+    return picture_;
+  }
+  if (reuse) {
+    // What stays in view moves in place: row y takes row y + dy shifted
+    // by dx, in the order that reads every row before it is overwritten.
+    const size_t keep = static_cast<size_t>(width - std::abs(dx)) * 4;
+    const int32_t to = std::max(0, -dx) * 4, from = std::max(0, dx) * 4;
+    auto move_row = [&](int32_t y) {
+      std::memmove(picture_.scanLine(y) + to, picture_.constScanLine(y + dy) + from, keep);
+    };
+    if (dy >= 0) {
+      for (int32_t y = 0; y + dy < height; ++y) move_row(y);
+    } else {
+      for (int32_t y = height - 1; y + dy >= 0; --y) move_row(y);
+    }
+  }
+  bool ok = true;
+  {
+    QPainter p(&picture_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // A strip of the view (client columns c0..c1, rows r0..r1) from the
+    // engine, white where it shows no raster.
+    auto build = [&](TRasterPainter& cache, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+      if (c1 < c0 || r1 < r0) return;
+      p.fillRect(QRect(QPoint(c0, r0), QPoint(c1, r1)), Qt::white);
+      const QImage& strip = cache.BuildPaintBits(*Raster, zoom, x0 + c0, y0 + r0, x0 + c1, y0 + r1);
+      if (strip.isNull()) {
+        ok = false;
+        return;
+      }
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.drawImage(c0, r0, strip);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+    };
+    if (!reuse) {
+      build(paint_cache_, 0, 0, width - 1, height - 1);
+    } else {
+      // The uncovered columns over the whole height, the uncovered rows
+      // over the columns that stayed.
+      if (dx > 0) build(strip_cache_, width - dx, 0, width - 1, height - 1);
+      if (dx < 0) build(strip_cache_, 0, 0, -dx - 1, height - 1);
+      const int32_t k0 = dx < 0 ? -dx : 0, k1 = dx > 0 ? width - dx - 1 : width - 1;
+      if (dy > 0) build(strip_cache_, k0, height - dy, k1, height - 1);
+      if (dy < 0) build(strip_cache_, k0, 0, k1, -dy - 1);
+    }
+  }
+  picture_valid_ = ok;
+  picture_zoom_ = zoom;
+  picture_x0_ = x0;
+  picture_y0_ = y0;
+  picture_raster_ = Raster;
+  if (!ok) picture_ = QImage();
+  return picture_;
 }
 
 void TForm2::PaintOverlayLayer(QPainter& painter) {
@@ -179,6 +267,18 @@ void TForm2::PaintOverlayLayer(QPainter& painter) {
     }
   }
   painter.restore();
+  if (TextMarker.x > -1000000) {
+    // The text mode's blinking cross: wide in white, narrow in red.
+    int32_t x = 0, y = 0;
+    RasterToClient(TextMarker.x, TextMarker.y, x, y);
+    const bool white = TextMarkerColor == 0xFFFFFF;
+    QPen cross(white ? QColor(255, 255, 255) : QColor(255, 0, 0), white ? 3 : 1);
+    painter.save();
+    painter.setPen(cross);
+    painter.drawLine(x - 8, y, x + 8, y);
+    painter.drawLine(x, y - 8, x, y + 8);
+    painter.restore();
+  }
 }
 
 void TForm2::paintEvent(QPaintEvent*) {

@@ -95,6 +95,8 @@ class EditorFixture : public ::testing::Test {
     ui::EnsureGuiApplication();
     RasterEngine().SilentMessages = true;
     RasterEngine().LastMessageText.clear();
+    // Grey and colour rasters up to 128 MB stay in memory.
+    RasterEngine().RasterSettings.MaxColorMB = 128;
   }
   void TearDown() override {
     editor.reset();

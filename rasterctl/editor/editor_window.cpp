@@ -162,7 +162,7 @@ void TForm2::AttachRaster(TCRaster* raster, const std::string& georef_file) {
   OcrEnabled = OcrBand = false;
   if (OwnsRaster && Raster && Raster != raster) delete Raster;
   Raster = raster;
-  paint_cache_.ResetPaintCache();
+  ResetPicture();
   if (!GeoRef && raster) {
     const TRasterSettings& s = engine_.RasterSettings;
     std::string file = georef_file;
@@ -200,14 +200,14 @@ void TForm2::AttachRaster(TCRaster* raster, const std::string& georef_file) {
   const double s = Scroller->Scale();
   Scroller->SetRanges(RoundHalfEven((ViewExtent.x - 1) * s) + 1,
                       RoundHalfEven((ViewExtent.y - 1) * s) + 1);
-  paint_cache_.ResetPaintCache();
+  ResetPicture();
   viewport()->update();
   PopupOpen = 0;
 }
 
 void TForm2::RasterChanged(bool refresh_display_data) {
   SetCaption();
-  if (refresh_display_data) paint_cache_.ResetPaintCache();
+  if (refresh_display_data) ResetPicture();
   RedrawView();
   RefreshOverview();
 }

@@ -128,8 +128,11 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   virtual void DrawBitmap(QPainter& painter, int32_t sx, int32_t sy);
   virtual void SetCaption();
   virtual void SetPanelRight123(bool show);
-  // The number of raster pictures built so far (the paint cache's builds).
-  int32_t PaintBuildCount() const { return paint_cache_.BuildCount(); }
+  // The number of raster pictures built so far (whole views and the
+  // strips a scroll uncovers).
+  int32_t PaintBuildCount() const { return paint_cache_.BuildCount() + strip_cache_.BuildCount(); }
+  // Forgets the picture of the view (the raster or its display changed).
+  void ResetPicture();
   // The number of paint events handled.
   int64_t PaintCount() const { return paint_count_; }
   // The texts last shown in the status panels.
@@ -326,6 +329,10 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   std::string DxfExportTarget;
   // The digitiser's angle (radians) that turns the crosshair.
   double DigitizerAngle = 0;
+  // A marker cross of the text mode at a raster point (x < -1000000: none),
+  // drawn over the view in its colour.
+  POINT TextMarker{-2000000, 0};
+  COLORREF TextMarkerColor = 0x0000FF;
 
   // The message last shown as information (also in silent operation).
   std::string LastInfoMessage;
@@ -356,6 +363,16 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   TRasterEngine& engine_;
   TEditorSetting setting_;
   TRasterPainter paint_cache_;
+  // The raster picture of the view last painted (engine display
+  // coordinates of its top-left and its zoom): a scroll keeps what stays
+  // in view and has the engine build only the uncovered strips.
+  const QImage& RasterPicture(double zoom, int32_t x0, int32_t y0, int32_t width, int32_t height);
+  TRasterPainter strip_cache_;
+  QImage picture_;
+  bool picture_valid_ = false;
+  double picture_zoom_ = 0;
+  int32_t picture_x0_ = 0, picture_y0_ = 0;
+  const TCRaster* picture_raster_ = nullptr;
   QLabel* info_panel_ = nullptr;
   QProgressBar* progress_bar_ = nullptr;
   std::array<std::string, 3> status_texts_;

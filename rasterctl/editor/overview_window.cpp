@@ -83,6 +83,8 @@ void TViewForm2::RedrawVisibleFrame() {
 }
 
 void TViewForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
+  // The borrowed raster may have changed since the last paint.
+  ResetPicture();
   TForm2* editor = GetActiveEditor();
   if (!editor || !editor->GetRaster()) {
     // The own blank raster at scale 1.

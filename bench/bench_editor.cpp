@@ -1,0 +1,224 @@
+// Panning the A0 plan at 400 dpi in a view of 1600 x 1000 pixels, at scale
+// 1 and at scale 1/16: frames per second counted from the paint events, and
+// the peak memory of the process, for
+//   - the editor window, which paints through the raster engine from the
+//     rows kept as runs, and
+//   - a QImage viewer made only for this comparison: the plan decoded once
+//     into a one-bit QImage, every frame drawn from it by QPainter (smooth
+//     scaling below scale 1).
+// Each program runs in a child of its own, so that its peak memory is its
+// own. Arguments: the number of runs (5) and of frames per run (60).
+#include <tiffio.h>
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/bench_child.h"
+#include "bench/bench_pages.h"
+#include "bench/bench_summary.h"
+#include "rasterctl/editor/editor_window.h"
+#include "rasterctl/raster/in_memory_raster.h"
+
+namespace {
+
+using bench::ChildParts;
+using bench::InChild;
+using bench::SecondsSince;
+using bench::Summarise;
+using bench::TChildRun;
+using bench::TSummary;
+
+constexpr int kViewWidth = 1600;
+constexpr int kViewHeight = 1000;
+
+int Frames() {
+  static const int frames = [] {
+    const char* text = std::getenv("BENCH_EDITOR_FRAMES");
+    return text ? std::max(2, std::atoi(text)) : 60;
+  }();
+  return frames;
+}
+
+// The scroll position of frame i of a pan across the range: to and fro in
+// steps of `step` pixels.
+int PanPosition(int i, int range, int step) {
+  if (range <= 0) return 0;
+  const int period = 2 * range;
+  const int p = (i * step) % period;
+  return p <= range ? p : period - p;
+}
+
+// The editor: load (part 0), then the frames (part 1: their time; part 2:
+// the paint events counted).
+bool EditorOnce(const std::string& plan, double scale) {
+  int argc = 1;
+  char name[] = "bench_editor";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  TRasterEngine& engine = RasterEngine();
+  engine.SilentMessages = true;
+  auto t0 = std::chrono::steady_clock::now();
+  auto raster = TCRaster::CreateFromFile(engine, plan);
+  if (raster->FStatus != 1 || raster->ReadImage() != 1) return false;
+  ChildParts()[0] = SecondsSince(t0);
+  TForm2 editor(nullptr, TEditorSetting::Embedded, std::string(), nullptr);
+  editor.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  editor.resize(kViewWidth, kViewHeight);
+  editor.show();
+  QApplication::processEvents();
+  // The client area exactly 1600 x 1000.
+  editor.resize(kViewWidth + (kViewWidth - editor.ClientWidth()),
+                kViewHeight + (kViewHeight - editor.ClientHeight()));
+  QApplication::processEvents();
+  if (editor.ClientWidth() != kViewWidth || editor.ClientHeight() != kViewHeight) return false;
+  editor.AttachRaster(raster.get(), std::string());
+  editor.ZoomAt(0, 0, scale);
+  QApplication::processEvents();
+  const int hrange = editor.Scroller->HRange() - kViewWidth;
+  const int vrange = editor.Scroller->VRange() - kViewHeight;
+  const int64_t paints = editor.PaintCount();
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 1; i <= Frames(); ++i) {
+    editor.Scroller->SetPositions(PanPosition(i, hrange, 37), PanPosition(i, vrange, 23));
+    editor.Scroller->RecordView(editor);
+    editor.viewport()->repaint();
+  }
+  ChildParts()[1] = SecondsSince(t0);
+  ChildParts()[2] = static_cast<double>(editor.PaintCount() - paints);
+  return editor.PaintCount() - paints >= Frames();
+}
+
+// The plan decoded once into a one-bit image (index 0 white).
+QImage DecodePlan(const std::string& plan) {
+  TIFF* t = TIFFOpen(plan.c_str(), "r");
+  if (!t) return {};
+  uint32_t w = 0, h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_Mono);
+  image.setColor(0, qRgb(255, 255, 255));
+  image.setColor(1, qRgb(0, 0, 0));
+  for (uint32_t y = 0; y < h; ++y) {
+    if (TIFFReadScanline(t, image.scanLine(static_cast<int>(y)), y) != 1) {
+      TIFFClose(t);
+      return {};
+    }
+  }
+  TIFFClose(t);
+  return image;
+}
+
+// The viewer: draws the visible part of the image at the scale.
+class TImageViewer : public QWidget {
+ public:
+  TImageViewer(const QImage& image, double scale) : image_(image), scale_(scale) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  void SetPosition(int x, int y) { x_ = x, y_ = y; }
+  int64_t Paints() const { return paints_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints_;
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale_ < 1);
+    const QRectF source(x_ / scale_, y_ / scale_, width() / scale_, height() / scale_);
+    const QRectF clipped = source.intersected(QRectF(image_.rect()));
+    const QRectF target((clipped.x() - source.x()) * scale_, (clipped.y() - source.y()) * scale_,
+                        clipped.width() * scale_, clipped.height() * scale_);
+    painter.drawImage(target, image_, clipped);
+  }
+
+ private:
+  const QImage& image_;
+  double scale_;
+  int x_ = 0, y_ = 0;
+  int64_t paints_ = 0;
+};
+
+bool ViewerOnce(const std::string& plan, double scale) {
+  int argc = 1;
+  char name[] = "bench_editor";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  auto t0 = std::chrono::steady_clock::now();
+  const QImage image = DecodePlan(plan);
+  if (image.isNull()) return false;
+  ChildParts()[0] = SecondsSince(t0);
+  TImageViewer viewer(image, scale);
+  viewer.resize(kViewWidth, kViewHeight);
+  viewer.show();
+  QApplication::processEvents();
+  const int hrange = static_cast<int>(image.width() * scale) - kViewWidth;
+  const int vrange = static_cast<int>(image.height() * scale) - kViewHeight;
+  const int64_t paints = viewer.Paints();
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 1; i <= Frames(); ++i) {
+    viewer.SetPosition(PanPosition(i, hrange, 37), PanPosition(i, vrange, 23));
+    viewer.repaint();
+  }
+  ChildParts()[1] = SecondsSince(t0);
+  ChildParts()[2] = static_cast<double>(viewer.Paints() - paints);
+  return viewer.Paints() - paints >= Frames();
+}
+
+double Fps(const TSummary& s) {
+  return s.Parts[1] > 0 ? s.Parts[2] / s.Parts[1] : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  if (argc > 2) setenv("BENCH_EDITOR_FRAMES", argv[2], 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const std::string folder = bench::BenchFolder("bench-editor");
+  if (folder.empty()) {
+    std::fprintf(stderr, "no temporary folder\n");
+    return 1;
+  }
+  TIFFSetWarningHandler(nullptr);
+  const std::string plan = folder + "/a0_plan.tif";
+  const TChildRun made = InChild([&] { return bench::WritePage(plan, bench::PlanPage(), 400); });
+  if (!made.Ok) {
+    std::fprintf(stderr, "could not write the plan to %s\n", folder.c_str());
+    return 1;
+  }
+  std::printf(
+      "A0 400 dpi G4 plan panned in a %d x %d view, %d frames a run; median of %d runs;\n"
+      "memory = peak resident set of the process\n",
+      kViewWidth, kViewHeight, Frames(), runs);
+  std::printf("load average at the start: %s\n", bench::LoadAverage().c_str());
+  for (const double scale : {1.0, 1.0 / 16}) {
+    const TSummary ours =
+        Summarise([&] { return InChild([&] { return EditorOnce(plan, scale); }); }, runs);
+    const TSummary theirs =
+        Summarise([&] { return InChild([&] { return ViewerOnce(plan, scale); }); }, runs);
+    const char* label = scale == 1.0 ? "scale 1" : "scale 1/16";
+    if (!ours.Ok || !theirs.Ok) {
+      std::printf("%-12s %s failed\n", label, ours.Ok ? "the QImage viewer" : "the editor");
+      bench::SummaryFailed() = true;
+      continue;
+    }
+    std::printf(
+        "%-12s editor %7.1f frames/s %8ld KB (load %.0f ms) | QImage viewer %7.1f frames/s %8ld "
+        "KB (decode %.0f ms) | ours / theirs: frames/s %.2f, memory %.2f\n",
+        label, Fps(ours), ours.MaxRssKb, ours.Parts[0] * 1e3, Fps(theirs), theirs.MaxRssKb,
+        theirs.Parts[0] * 1e3, Fps(ours) / Fps(theirs),
+        static_cast<double>(ours.MaxRssKb) / static_cast<double>(theirs.MaxRssKb));
+  }
+  std::printf("load average at the end: %s\n", bench::LoadAverage().c_str());
+  std::remove(plan.c_str());
+  rmdir(folder.c_str());
+  return bench::SummaryFailed() ? 1 : 0;
+}
