@@ -264,6 +264,13 @@ TEST_F(ControlHostTest, LoadHDIBCopiesTheBitmapAndLeavesTheBlockToTheCaller) {
   EXPECT_GT(v, 0);
   EXPECT_EQ(Width(), 20);
   EXPECT_GT(GlobalSize(dib), 0u);  // still the caller's
+  // A white bitmap has no code field: the empty text.
+  std::u16string code = u"x";
+  EXPECT_EQ(control_->GetHDIBString(dib, kAccess, &code), S_OK);
+  EXPECT_EQ(code, u"");
+  code = u"x";
+  EXPECT_EQ(control_->GetHDIBString(nullptr, kAccess, &code), S_OK);
+  EXPECT_EQ(code, u"");
   GlobalFree(dib);
 }
 
@@ -356,6 +363,58 @@ TEST_F(ControlHostTest, StoreRasterRefusesAForeignMultiPageFileAndKeepsNoQuality
             std::filesystem::file_size(File("first.jpg")));
   EXPECT_NE(std::filesystem::file_size(File("low.jpg")),
             std::filesystem::file_size(File("first.jpg")));
+}
+
+// A bilevel G4 page of random pixels (which G4 cannot shrink), Size
+// pixels square, with the given share of black pixels in percent.
+std::string WriteNoisePage(const std::string& path, int size, int blackPercent) {
+  const tiff_test::TQuietLibTiff quiet;
+  TIFF* tif = TIFFOpen(path.c_str(), "wl");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, size);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, size);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, size);
+  std::vector<uint8_t> row((size + 7) / 8);
+  uint32_t seed = 12345;
+  for (int y = 0; y < size; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < size; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      if (static_cast<int>((seed >> 16) % 100) < blackPercent) row[x / 8] |= 0x80 >> (x % 8);
+    }
+    TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
+  }
+  TIFFClose(tif);
+  return path;
+}
+
+// The content score: a large G4 page scores 100 without being analysed;
+// the share of black pixels rides above the low 16 bits once an editor
+// exists.
+TEST_F(ControlHostTest, SemantischerWertScoresLargeG4PagesWithoutAnalysis) {
+  const std::string large = WriteNoisePage(File("gross.tif"), 1200, 30);
+  const std::string small = WriteNoisePage(File("klein.tif"), 100, 30);
+  ASSERT_GT(std::filesystem::file_size(large), 81920u);
+  ASSERT_LT(std::filesystem::file_size(small), 81920u);
+  int32_t v = 0;
+  EXPECT_EQ(control_->SemantischerWert(W(File("fehlt.tif")), &v), S_OK);
+  EXPECT_EQ(v, -1);
+  // Without an editor: 100 for the large page, -1 for the small one.
+  EXPECT_EQ(control_->SemantischerWert(W(large), &v), S_OK);
+  EXPECT_EQ(v, 100);
+  EXPECT_EQ(control_->SemantischerWert(W(small), &v), S_OK);
+  EXPECT_EQ(v, -1);
+  Show();
+  EXPECT_EQ(control_->SemantischerWert(W(large), &v), S_OK);
+  EXPECT_EQ(v & 0xFFFF, 100);
+  EXPECT_NEAR(v >> 16, 30, 2);
+  EXPECT_EQ(control_->SemantischerWert(W(small), &v), S_OK);
+  EXPECT_LE(v & 0xFFFF, 100);
+  EXPECT_NEAR(v >> 16, 30, 3);
 }
 
 }  // namespace
