@@ -172,6 +172,20 @@ bool ViewerOnce(const std::string& plan, double scale) {
   return viewer.Paints() - paints >= Frames();
 }
 
+// A Qt process with one shown window of the view's size, painted once:
+// what both programs hold before their plan.
+bool IdleOnce() {
+  int argc = 1;
+  char name[] = "bench_editor";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QWidget window;
+  window.resize(kViewWidth, kViewHeight);
+  window.show();
+  window.repaint();
+  return true;
+}
+
 double Fps(const TSummary& s) {
   return s.Parts[1] > 0 ? s.Parts[2] / s.Parts[1] : 0;
 }
@@ -199,6 +213,10 @@ int main(int argc, char** argv) {
       "memory = peak resident set of the process\n",
       kViewWidth, kViewHeight, Frames(), runs);
   std::printf("load average at the start: %s\n", bench::LoadAverage().c_str());
+  const TSummary idle = Summarise([&] { return InChild([&] { return IdleOnce(); }); }, 3);
+  const long idle_kb = idle.Ok ? idle.MaxRssKb : 0;
+  std::printf("a Qt process with a shown %d x %d window: %ld KB\n", kViewWidth, kViewHeight,
+              idle_kb);
   for (const double scale : {1.0, 1.0 / 16}) {
     const TSummary ours =
         Summarise([&] { return InChild([&] { return EditorOnce(plan, scale); }); }, runs);
@@ -212,10 +230,13 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "%-12s editor %7.1f frames/s %8ld KB (load %.0f ms) | QImage viewer %7.1f frames/s %8ld "
-        "KB (decode %.0f ms) | ours / theirs: frames/s %.2f, memory %.2f\n",
+        "KB (decode %.0f ms) | ours / theirs: frames/s %.2f, memory %.2f (above the idle "
+        "process %.2f)\n",
         label, Fps(ours), ours.MaxRssKb, ours.Parts[0] * 1e3, Fps(theirs), theirs.MaxRssKb,
         theirs.Parts[0] * 1e3, Fps(ours) / Fps(theirs),
-        static_cast<double>(ours.MaxRssKb) / static_cast<double>(theirs.MaxRssKb));
+        static_cast<double>(ours.MaxRssKb) / static_cast<double>(theirs.MaxRssKb),
+        static_cast<double>(ours.MaxRssKb - idle_kb) /
+            static_cast<double>(std::max(1L, theirs.MaxRssKb - idle_kb)));
   }
   std::printf("load average at the end: %s\n", bench::LoadAverage().c_str());
   std::remove(plan.c_str());

@@ -8,6 +8,7 @@
 // there instead and the next press takes that place, as if the pointer had
 // jumped onto it.
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -257,9 +258,10 @@ void TForm2::RightPress() {
   }
 }
 
-void TForm2::mousePressEvent(QMouseEvent* event) {
+void TForm2::ButtonPress(QMouseEvent* event, bool double_click) {
   if (!Raster) return;
   POINT pos = PosOf(event->position());
+  // A press on a snapped place takes the place under the crosshair.
   if (snap_crosshair_ && crosshair_.x >= 0) pos = crosshair_;
   int32_t rx = 0, ry = 0;
   ClientToRaster(pos.x, pos.y, rx, ry);
@@ -267,31 +269,26 @@ void TForm2::mousePressEvent(QMouseEvent* event) {
   DownPos = pos;
   if (event->button() == Qt::LeftButton) {
     ZoomAnchorClient = pos;
-    LeftPress(pos.x, pos.y, event->modifiers(), false);
+    LeftPress(pos.x, pos.y, event->modifiers(), double_click);
   } else if (event->button() == Qt::RightButton) {
     RightPress();
   }
 }
 
+void TForm2::mousePressEvent(QMouseEvent* event) {
+  ButtonPress(event, false);
+}
 void TForm2::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (!Raster) return;
-  const POINT pos = PosOf(event->position());
-  int32_t rx = 0, ry = 0;
-  ClientToRaster(pos.x, pos.y, rx, ry);
-  CursorPos = {rx, ry};
-  DownPos = pos;
-  if (event->button() == Qt::LeftButton) {
-    ZoomAnchorClient = pos;
-    LeftPress(pos.x, pos.y, event->modifiers(), true);
-  } else if (event->button() == Qt::RightButton) {
-    RightPress();
-  }
+  ButtonPress(event, true);
 }
 
 void TForm2::mouseMoveEvent(QMouseEvent* event) {
   if (!Raster) return;
   const POINT pos = PosOf(event->position());
   MovePos = pos;
+  LabelX->hide();
+  TimerX.start();
+  TooltipPending = true;
   if (!JustResized && !ContinuousZoom) {
     if (std::abs(pos.x - ZoomAnchorClient.x) > 1 || std::abs(pos.y - ZoomAnchorClient.y) > 1)
       ButtonHeld = false;

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
@@ -274,6 +275,25 @@ TEST_F(EditorMouseTest, OverlayPressSelectsTheDataValue) {
   Press(QPoint(cx, cy));
   Release(QPoint(cx, cy));
   EXPECT_EQ(editor->GetSelectedData(), -1);
+}
+
+TEST_F(EditorMouseTest, OverlayTextShowsAsTooltipWhenTheMouseRests) {
+  OpenLarge();
+  editor->VectorRect(1100, 800, 1300, 1000, 1, 1, 12, "Raum 12");
+  int32_t cx = 0, cy = 0;
+  editor->RasterToClient(1200, 900, cx, cy);
+  Move(QPoint(cx, cy), Qt::NoButton);
+  EXPECT_FALSE(editor->LabelX->isVisible());
+  QTest::qWait(450);
+  EXPECT_TRUE(editor->LabelX->isVisible());
+  EXPECT_EQ(editor->LabelX->text(), "Raum 12");
+  EXPECT_EQ(editor->LabelX->pos(), QPoint(cx + 3, cy + 3));
+  // A move hides it; outside the rectangle it stays hidden.
+  editor->RasterToClient(1500, 1500, cx, cy);
+  Move(QPoint(cx, cy), Qt::NoButton);
+  EXPECT_FALSE(editor->LabelX->isVisible());
+  QTest::qWait(450);
+  EXPECT_FALSE(editor->LabelX->isVisible());
 }
 
 TEST_F(EditorMouseTest, TextPickBandStates) {

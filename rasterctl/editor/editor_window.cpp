@@ -115,6 +115,27 @@ TForm2::TForm2(QWidget* parent, TEditorSetting setting, const std::string& geore
     });
   }
 
+  LabelX = new QLabel(viewport());
+  LabelX->setAutoFillBackground(true);
+  QPalette tip = LabelX->palette();
+  tip.setColor(QPalette::Window, QColor(208, 255, 208));
+  LabelX->setPalette(tip);
+  LabelX->hide();
+  TimerX.setSingleShot(true);
+  TimerX.setInterval(300);
+  connect(&TimerX, &QTimer::timeout, this, [this] {
+    if (!TooltipPending) return;
+    TooltipPending = false;
+    const std::string text = OverlayVectors->Count() > 0
+                                 ? OverlayVectors->ChainTextAt(CursorPos.x, CursorPos.y, nullptr)
+                                 : std::string();
+    if (text.empty()) return;
+    LabelX->setText(QString::fromStdString(text));
+    LabelX->adjustSize();
+    LabelX->move(MovePos.x + 3, MovePos.y + 3);
+    LabelX->show();
+  });
+
   zoom_delay_.setSingleShot(true);
   zoom_delay_.setInterval(500);
   connect(&zoom_delay_, &QTimer::timeout, this, [this] { ContinuousZoomStart(); });

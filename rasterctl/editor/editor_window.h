@@ -334,6 +334,12 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   POINT TextMarker{-2000000, 0};
   COLORREF TextMarkerColor = 0x0000FF;
 
+  // The tooltip of overlay vectors: shown 300 ms after the mouse stopped
+  // over a chain of OverlayVectors with a text.
+  bool TooltipPending = false;
+  QLabel* LabelX = nullptr;
+  QTimer TimerX;
+
   // The message last shown as information (also in silent operation).
   std::string LastInfoMessage;
 
@@ -353,6 +359,7 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   void PaintOverlayLayer(QPainter& painter);
   // Builds the overlay list of one paint.
   void FillDrawList();
+  void ButtonPress(QMouseEvent* event, bool double_click);
   void LeftPress(int32_t x, int32_t y, Qt::KeyboardModifiers modifiers, bool double_click);
   void RightPress();
   void ShowInformation(const std::string& text);

@@ -82,6 +82,15 @@ void TViewForm2::RedrawVisibleFrame() {
   viewport()->update();
 }
 
+void TViewForm2::SwapLists(TForm2& editor) {
+  std::swap(Vectors, editor.Vectors);
+  std::swap(OverlayVectors, editor.OverlayVectors);
+  std::swap(DigiVectors, editor.DigiVectors);
+  std::swap(AuxVectors, editor.AuxVectors);
+  std::swap(LayerVectors, editor.LayerVectors);
+  std::swap(Crosses, editor.Crosses);
+}
+
 void TViewForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
   // The borrowed raster may have changed since the last paint.
   ResetPicture();
@@ -98,12 +107,7 @@ void TViewForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
   }
   // The editor's picture, drawn with this window's scale and position.
   Raster = editor->GetRaster();
-  std::swap(Vectors, editor->Vectors);
-  std::swap(OverlayVectors, editor->OverlayVectors);
-  std::swap(DigiVectors, editor->DigiVectors);
-  std::swap(AuxVectors, editor->AuxVectors);
-  std::swap(LayerVectors, editor->LayerVectors);
-  std::swap(Crosses, editor->Crosses);
+  SwapLists(*editor);
   PartRasterMode = editor->PartRasterMode;
   PointInputKind = editor->PointInputKind;
   PointIndex = editor->PointIndex;
@@ -133,12 +137,7 @@ void TViewForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
   Scroller->SetRanges(1 << 30, 1 << 30);
   Scroller->SetPositions(sx, sy);
   TForm2::DrawBitmap(painter, Scroller->HPosition(), Scroller->VPosition());
-  std::swap(Vectors, editor->Vectors);
-  std::swap(OverlayVectors, editor->OverlayVectors);
-  std::swap(DigiVectors, editor->DigiVectors);
-  std::swap(AuxVectors, editor->AuxVectors);
-  std::swap(LayerVectors, editor->LayerVectors);
-  std::swap(Crosses, editor->Crosses);
+  SwapLists(*editor);
   PointIndex = -1;
   PointLimit = 0;
   HasMarking = false;

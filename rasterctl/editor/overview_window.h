@@ -49,6 +49,8 @@ class TViewForm2 : public TForm2 {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
+  // Borrows the editor's lists for one paint (and gives them back).
+  void SwapLists(TForm2& editor);
   std::unique_ptr<TCRaster> own_raster_;
   TRect visible_frame_{0, 0, -1, -1};
   TRect drag_frame_{-1, -1, -1, -1};

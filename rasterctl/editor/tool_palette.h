@@ -1,13 +1,23 @@
 // The freehand tool state that the tool windows, the main frame and the
 // editor share (the tool, the pen colour, the shape of the tool palette),
 // the pen and eraser widths of the settings, and the zoom ratio of
-// "Zoom X : Y" with its check.
+// "Zoom X : Y" with its check; and the small tool windows: the zoom ratio
+// dialog TDlg_Zoomx_y, the drawing tool palette TToolBox and the pen and
+// eraser width dialog TDlg_Stiftbreite.
 #pragma once
 
+#include <QDialog>
+#include <QWidget>
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/win/win_types.h"
+
+class QAbstractButton;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
 
 // Tools: 0 marker, 1 pen, 2 eraser.
 enum : uint8_t { kToolMarker = 0, kToolPen = 1, kToolEraser = 2 };
@@ -57,3 +67,58 @@ bool ZoomRatioOf(const std::string& x, const std::string& y, double& ratio, std:
 // Stores the texts (cut to 16 characters) and the ratio in the settings
 // when both pass the check; false (nothing stored) otherwise.
 bool StoreZoomRatio(const std::string& x, const std::string& y, std::string& message);
+
+// "Zoom X : Y": the two texts of the ratio; OK needs both to pass the
+// check and stores them and the ratio.
+class TDlg_Zoomx_y : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TDlg_Zoomx_y(QWidget* parent = nullptr);
+  void done(int result) override;
+
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// "Stift- und Radierbreite": pen width 1..99 (two characters), its mode
+// and the eraser width.
+class TDlg_Stiftbreite : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TDlg_Stiftbreite(QWidget* parent = nullptr);
+  void done(int result) override;
+
+  QLineEdit* Edit1 = nullptr;
+  QRadioButton* Radio1 = nullptr;  // "absolut"
+  QRadioButton* Radio2 = nullptr;  // "der Ansicht angepaßt"
+  QRadioButton* RB_08 = nullptr;
+  QRadioButton* RB_16 = nullptr;
+  QRadioButton* RB_32 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// The drawing tool palette: eleven shape buttons ("Linie" .. "Text") and
+// "Rückgängig".
+class TToolBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TToolBox(QWidget* parent = nullptr);
+  // A shape chosen: the pen is taken and the active editor leaves its zoom
+  // modes.
+  void ChooseShape(uint8_t shape);
+  // "Rückgängig": the active editor's last undo step of a bilevel raster.
+  void Undo();
+  std::array<QToolButton*, 11> Shapes{};
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+};

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "platform/ui/application.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/editor/editor_test_support.h"
 
 namespace {
 
@@ -74,6 +80,76 @@ TEST(ZoomRatioTest, ChecksBothNumbers) {
   EXPECT_DOUBLE_EQ(s.ZoomXY, 4.0);
   EXPECT_EQ(s.ZoomXText, "4");
   EXPECT_EQ(s.ZoomYText, "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolDialogsTest, ZoomRatioDialogRefusesAZeroAndStoresAGoodRatio) {
+  ui::EnsureGuiApplication();
+  RasterEngine().SilentMessages = true;
+  TRasterSettings& s = RasterEngine().RasterSettings;
+  s.ZoomXText = "1", s.ZoomYText = "1", s.ZoomXY = 1;
+  TDlg_Zoomx_y dialog;
+  dialog.show();
+  EXPECT_EQ(dialog.Edit1->text(), "1");
+  dialog.Edit1->setText("2");
+  dialog.Edit2->setText("0");
+  dialog.accept();
+  EXPECT_TRUE(dialog.isVisible());  // refused: the dialog stays open
+  EXPECT_DOUBLE_EQ(s.ZoomXY, 1.0);
+  dialog.Edit1->setText("3");
+  dialog.Edit2->setText("1");
+  dialog.accept();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_DOUBLE_EQ(s.ZoomXY, 3.0);
+  RasterEngine().SilentMessages = false;
+}
+
+TEST(ToolDialogsTest, PenWidthDialog) {
+  ui::EnsureGuiApplication();
+  RasterEngine().SilentMessages = true;
+  TRasterSettings& s = RasterEngine().RasterSettings;
+  s.PenWidth = 3, s.EraserWidth = 16, s.PenWidthAbsolute = true;
+  TDlg_Stiftbreite dialog;
+  dialog.show();
+  EXPECT_TRUE(dialog.RB_16->isChecked());
+  EXPECT_TRUE(dialog.Radio1->isChecked());
+  EXPECT_EQ(dialog.Edit1->maxLength(), 2);
+  for (const char* bad : {"", "0"}) {
+    dialog.Edit1->setText(bad);
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible()) << bad;
+  }
+  dialog.Edit1->setText("12");
+  dialog.RB_08->setChecked(true);
+  dialog.Radio2->setChecked(true);
+  dialog.accept();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(s.PenWidth, 12);
+  EXPECT_EQ(GetEraserWidth(), 8);
+  EXPECT_FALSE(s.PenWidthAbsolute);
+  RasterEngine().SilentMessages = false;
+}
+
+TEST(ToolDialogsTest, ChoosingAShapeTakesThePenAndEndsZoomModes) {
+  ui::EnsureGuiApplication();
+  auto page = editor_test::MakePage(200, 100);
+  TForm2 editor(nullptr, TEditorSetting::FrameChild, std::string(), nullptr);
+  editor.OwnsRaster = false;
+  editor.AttachRaster(page.get(), std::string());
+  editor.ZoomPlus1Click();
+  TToolBox box;
+  box.show();
+  QTest::mouseClick(box.Shapes[kShapeRect], Qt::LeftButton);
+  EXPECT_EQ(ShapeType(), kShapeRect);
+  EXPECT_EQ(FreehandTool(), kToolPen);
+  EXPECT_EQ(editor.ZoomMode, kZoomNone);
+  box.close();
+  EXPECT_EQ(ShapeType(), kShapeLine);
+  EXPECT_TRUE(box.Shapes[kShapeLine]->isChecked());
+  FreehandTool() = kToolMarker;
 }
 
 }  // namespace
