@@ -9,6 +9,7 @@
 #include "mero/framework/progress_popup.h"
 #include "mero/framework/project_tree.h"
 #include "mero/framework/stored_version.h"
+#include "mero/panes/raster_view_host.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/projekt_dialog.h"
@@ -107,6 +108,35 @@ class MeroAppTest : public ShellTest {
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A fresh start with the build's control server beside the program: the
+// control is registered by the first start and fills the document-view
+// pane; no missing-control box appears.
+TEST_F(MeroAppTest, AFreshStartHostsTheRasterViewControlInTheDocumentViewPane) {
+  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_CONTROL_LIBRARY"),
+                          ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")));
+  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_REGSVR32"),
+                          ProgramFolder() + QStringLiteral("regsvr32")));
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1000, 700);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  EXPECT_FALSE(m_prompt.MessageTexts().contains(ViewerControlMissingMessage()));
+  IZevActiveFormX* control = GetRasterViewControl();
+  ASSERT_NE(control, nullptr);
+  QWidget* pane = frame->GetPaneContent(CMainFrame::kDokumentenansicht);
+  EXPECT_EQ(control->Widget()->parentWidget(), pane);
+  EXPECT_EQ(control->Widget()->size(), pane->size());
+  int32_t width = 0;
+  EXPECT_EQ(control->RasterWidth(&width), S_OK);
+  EXPECT_EQ(width, pane->isVisible() ? 16 : -1);
+  if (const char* folder = std::getenv("MERO_SCREENSHOT_DIR")) {
+    frame->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/mero_fresh_start.png"));
+  }
+  Stop();
+  EXPECT_EQ(GetRasterViewControl(), nullptr);
 }
 
 TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {

@@ -1,5 +1,6 @@
 #include "mero/shell/viewer_bindings.h"
 
+#include "mero/panes/raster_view_host.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/process_utils.h"
 #include "platform/ui/prompt.h"
@@ -46,7 +47,7 @@ void SetViewerControlFactory(ViewerControlFactory factory) {
 }
 
 QWidget* CreateViewerControl(QWidget* parent) {
-  return ControlFactory() ? ControlFactory()(parent) : nullptr;
+  return ControlFactory() ? ControlFactory()(parent) : CreateRasterViewControl(parent);
 }
 
 QWidget* CreateViewerControlWithRegistration(QWidget* parent, const QString& programFolder) {

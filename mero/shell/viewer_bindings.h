@@ -22,8 +22,8 @@ class QWidget;
 // --- Raster view control ----------------------------------------------------------
 
 // Creates the raster view control as a child of the pane's widget; null
-// when it cannot be created. The control's issue installs the real one;
-// until then every creation fails.
+// when it cannot be created. Without a factory of its own (tests set one)
+// it is the control registered in the key store (CreateRasterViewControl).
 using ViewerControlFactory = std::function<QWidget*(QWidget* parent)>;
 void SetViewerControlFactory(ViewerControlFactory factory);
 QWidget* CreateViewerControl(QWidget* parent);

@@ -1,0 +1,30 @@
+// The start-up of the control library: once per process, the raster
+// configuration ("zev.cfg"), the progress state, control mode and the
+// engine's host, then the library's forms, each made hidden: the main
+// window TForm1 first (the progress display), then the dialogs. The forms
+// need the host's application object, so they are made when the host asks
+// for the class factory, not when the library is loaded.
+#pragma once
+
+class TForm1;
+class TDlg_NeuesRaster;
+class TDlg_Scale;
+class TDlg_RasterInfo;
+class TDlg_DinA;
+
+struct TLibraryForms {
+  TForm1* Form1 = nullptr;
+  TDlg_Scale* Dlg_Scale = nullptr;
+  TDlg_DinA* Dlg_DinA = nullptr;
+  TDlg_NeuesRaster* Dlg_NeuesRaster = nullptr;
+  TDlg_RasterInfo* Dlg_RasterInfo = nullptr;
+};
+
+// The units' start-up (configuration, progress state, control mode), once.
+void StartLibraryUnits();
+// The units and then the forms, once; false without an application object
+// to make them in (nothing is made then).
+bool StartControlLibrary();
+bool ControlLibraryStarted();
+// The forms (null members before StartControlLibrary).
+const TLibraryForms& LibraryForms();

@@ -1,0 +1,370 @@
+#include "rasterctl/editor/main_frame.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+
+#include "platform/ui/prompt.h"
+#include "rasterctl/core/configuration.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/file_names.h"
+#include "rasterctl/core/raster_messages.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/raster_dialogs.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/vector/georeference.h"
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// The reader's status of a PDF page that holds no image: the file is shown
+// as a document instead.
+constexpr int kRasterPageWithoutImage = -15;
+
+bool IsPdfName(const std::string& name) {
+  return name.size() >= 4 && QString::fromStdString(name.substr(name.size() - 4))
+                                     .compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
+}
+
+std::string BaseName(const std::string& name) {
+  return std::filesystem::path(name).filename().string();
+}
+
+QLabel* Panel(QWidget* parent, const char* name, int width) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  if (width > 0) label->setFixedWidth(width);
+  return label;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("QK Palmet"));
+  resize(550, 282);
+  auto* bar = new QStatusBar(this);
+  bar->setSizeGripEnabled(false);
+  bar->setFixedHeight(19 + 4);
+  panel1_ = Panel(bar, "Panel1", 0);
+  panelRight3_ = Panel(bar, "PanelRight3", 263);
+  progressBar1_ = new QProgressBar(bar);
+  progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+  progressBar1_->setRange(0, 100);
+  progressBar1_->setFixedWidth(263);
+  progressBar1_->setTextVisible(false);
+  progressBar1_->hide();
+  panelRight2_ = Panel(bar, "PanelRight2", 84);
+  panelRight1_ = Panel(bar, "PanelRight1", 56);
+  bar->addWidget(panel1_, 1);
+  bar->addPermanentWidget(panelRight3_);
+  bar->addPermanentWidget(progressBar1_);
+  bar->addPermanentWidget(panelRight2_);
+  bar->addPermanentWidget(panelRight1_);
+  setStatusBar(bar);
+
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName(QStringLiteral("MDIClient"));
+  setCentralWidget(mdi_);
+  setAcceptDrops(true);
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
+  connect(file->addAction(QStringLiteral("&Neues Raster...")), &QAction::triggered, this,
+          [this] { Neu1Click(); });
+  connect(file->addAction(QStringLiteral("&Import Raster...")), &QAction::triggered, this,
+          [this] { Import1Click(); });
+  recentSeparator_ = file->addSeparator();
+  for (int i = 0; i < 4; ++i) {
+    recentItems_[i] = file->addAction(QString());
+    recentItems_[i]->setObjectName(QStringLiteral("H%1").arg(i + 1));
+    connect(recentItems_[i], &QAction::triggered, this,
+            [this, i] { OpenRasterFile(recentItems_[i]->text().toStdString(), true); });
+  }
+  file->addSeparator();
+  QAction* quit = file->addAction(QStringLiteral("&Beenden"));
+  quit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
+  QAction* cascade = windows->addAction(QStringLiteral("&Überlappend"));
+  cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+  QAction* tile = windows->addAction(QStringLiteral("&Nebeneinander"));
+  tile->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
+  connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+  connect(windows->addAction(QStringLiteral("&Alle schließen")), &QAction::triggered, mdi_,
+          &QMdiArea::closeAllSubWindows);
+  UpdateRecentFiles();
+}
+
+int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
+  TRasterEngine& engine = RasterEngine();
+  std::string grf;
+  std::string name;
+  const bool isGrf = ResolveGrfPair(engine, fileName, grf, name);
+  bool companion = false;
+  if (IsPdfName(name) && PdfCompanionTifExists(name)) {
+    name += ".tif";
+    companion = true;
+  }
+  std::error_code ec;
+  if (name.empty() || !std::filesystem::is_regular_file(name, ec)) {
+    if (reportMissing) {
+      ShowRasterError(engine, name.empty() ? fileName : name, kRasterFileNotFound);
+      AddRecentFile(engine, isGrf ? fileName : name, false);
+      UpdateRecentFiles();
+    }
+    return kRasterFileNotFound;
+  }
+  int status = 1;
+  try {
+    TProgressGuard progress;
+    std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine, name);
+    LastFileStatus = raster->FStatus;
+    status = raster->FStatus;
+    if (status > 0) {
+      SetProgressTitle("Import Raster: " + BaseName(name), true);
+      status = raster->ReadImage(progress.Routine());
+      LastFileStatus = status;
+    }
+    if (companion) {
+      name.resize(name.size() - 4);
+      raster->SetFileName(name);
+    }
+    if (status == kRasterPageWithoutImage ||
+        (!engine.RasterSettings.PdfFirstImageOnly && IsPdfName(name))) {
+      // Shown as a document: a white page of its size under its name.
+      const int32_t w = raster->FStatus > 0 ? raster->GetWidth() : 400;
+      const int32_t h = raster->FStatus > 0 ? raster->GetHeight() : 400;
+      raster = TCRaster::CreateBlank(engine, w, h, 1, 0, 255);
+      raster->SetFileName(name);
+      status = 1;
+    }
+    if (status <= 0) {
+      ShowRasterError(engine, name, status);
+      return status;
+    }
+    if (raster->GetFileName().empty()) raster->SetFileName("unbenannt");
+    auto* editor = new TForm2(nullptr, TEditorSetting::FrameChild, grf, raster.release());
+    QMdiSubWindow* window = mdi_->addSubWindow(editor);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    SetActiveEditor(editor);
+    window->show();
+    AddRecentFile(engine, isGrf ? fileName : name, true);
+    UpdateRecentFiles();
+    const std::string folder = std::filesystem::path(name).parent_path().string();
+    engine.RasterSettings.ImportFolder = folder.substr(0, 255);
+    status = 1;
+  } catch (const std::exception&) {
+    ShowRasterError(engine, std::string(), kRasterIoError);
+    status = kRasterIoError;
+  }
+  return status;
+}
+
+void TForm1::UpdateRecentFiles() {
+  const std::vector<std::string>& list = RasterEngine().RecentFileList;
+  recentSeparator_->setVisible(!list.empty());
+  for (size_t i = 0; i < 4; ++i) {
+    recentItems_[i]->setVisible(i < list.size());
+    recentItems_[i]->setText(i < list.size() ? Q(list[i]) : QString());
+  }
+  for (QMdiSubWindow* window : mdi_->subWindowList()) {
+    if (auto* editor = qobject_cast<TForm2*>(window->widget())) editor->SetCaption();
+  }
+}
+
+QString TForm1::RecentItemText(int index) const {
+  if (index < 0 || index > 3 || !recentItems_[index]->isVisible()) return QString();
+  return recentItems_[index]->text();
+}
+
+void TForm1::Neu1Click() {
+  std::unique_ptr<TDlg_NeuesRaster> own;
+  TDlg_NeuesRaster* dialog = newRasterDialog_;
+  if (!dialog) {
+    own = std::make_unique<TDlg_NeuesRaster>(RasterEngine(), this);
+    dialog = own.get();
+  }
+  if (dialog->exec() == QDialog::Accepted) CreateNewRaster();
+}
+
+int TForm1::CreateNewRaster() {
+  TRasterEngine& engine = RasterEngine();
+  const TRasterSettings& s = engine.RasterSettings;
+  const int type = s.NewRasterType;
+  const int depth = type == 2 || type == 3 ? 8 : type == 4 ? 24 : 1;
+  std::unique_ptr<TCRaster> raster = TCRaster::CreateBlank(
+      engine, s.NewRasterWidth, s.NewRasterHeight, depth, s.NewRasterDpi, 255, type == 2);
+  const int status = raster->FStatus;
+  if (status != 2) {
+    ShowRasterError(engine, raster->GetFileName(), status);
+    return status;
+  }
+  auto* editor = new TForm2(nullptr, TEditorSetting::FrameChild, std::string(), raster.release());
+  QMdiSubWindow* window = mdi_->addSubWindow(editor);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  SetActiveEditor(editor);
+  window->show();
+  UpdateRecentFiles();
+  return status;
+}
+
+void TForm1::Import1Click() {
+  ui::FileDialogRequest request;
+  request.title = QStringLiteral("Import Raster");
+  request.defaultExtension = QStringLiteral("tif");
+  request.multiple = true;
+  request.parent = this;
+  request.initialPath = Q(RasterEngine().RasterSettings.ImportFolder);
+  request.filter = QStringLiteral(
+      "Rasterbilder (*.tif;*.bmp;*.pcx;*.gif;*.jpg;*.png)|*.tif;*.bmp;*.pcx;*.dib;*.rle;*.gif;"
+      "*.jpg;*.png|GeoRef (*.grf)|*.grf|TIFF (*.tif)|*.tif|BMP (*.bmp;*.dib;*.rle)|*.bmp;*.dib;"
+      "*.rle|PCX (*.pcx)|*.pcx|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|PING (*.png)|*.png|"
+      "PDF(*.pdf)|*.pdf|Alle Dateien|*.*||");
+  const QStringList files = ui::Prompt().GetOpenFileNames(request);
+  for (qsizetype i = files.size() - 1; i >= 0; --i) {
+    if (OpenRasterFile(files[i].toStdString(), true) == kRasterCancelled) break;
+  }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  DropFiles(event->mimeData()->urls());
+  event->acceptProposedAction();
+}
+
+void TForm1::DropFiles(const QList<QUrl>& urls) {
+  for (const QUrl& url : urls) {
+    if (url.isLocalFile()) OpenRasterFile(url.toLocalFile().toStdString(), true);
+  }
+}
+
+TForm1::~TForm1() {
+  if (watchEscape_ && qApp) qApp->removeEventFilter(this);
+}
+
+void TForm1::SetResolutionText(const std::string& text) {
+  panelRight1_->setText(Q(text));
+}
+
+void TForm1::SetZoomText(const std::string& text) {
+  zoomText_ = text;
+  panelRight2_->setText(Q(text));
+}
+
+void TForm1::SetPositionText(const std::string& text) {
+  positionText_ = text;
+  panelRight3_->setText(Q(text));
+}
+
+void TForm1::SetStatusPanels(const std::string& resolution, const std::string& zoom,
+                             const std::string& measure) {
+  SetResolutionText(resolution);
+  SetZoomText(zoom);
+  SetPositionText(measure);
+}
+
+void TForm1::SetCursorText(const std::string& text) {
+  if (!inProgress_) panel1_->setText(Q(text));
+}
+
+void TForm1::ShowEditorProgress(int position) {
+  if (editorProgress_) {
+    editorProgress_(position);
+    return;
+  }
+  // The current editor's own bar, in its top left corner.
+  TForm2* editor = GetActiveEditor();
+  QProgressBar* bar = editor ? editor->findChild<QProgressBar*>() : nullptr;
+  if (!bar) return;
+  if (position < 0) {
+    bar->hide();
+    return;
+  }
+  bar->setValue(std::clamp(position, 0, 100));
+  bar->move(0, 0);
+  bar->show();
+}
+
+void TForm1::BeginProgress(const std::string& caption, bool showPercent, bool escapeAllowed) {
+  inProgress_ = true;
+  progressBar1_->setValue(0);
+  panelRight3_->hide();
+  progressBar1_->show();
+  ShowEditorProgress(2);
+  if (showPercent) panelRight2_->setText(QStringLiteral("0%"));
+  QString text = Q(caption);
+  if (escapeAllowed) text += QStringLiteral("   [Esc = Abbrechen]");
+  panel1_->setText(text);
+  setEnabled(false);
+  // The abort watch: Esc anywhere in the program asks the task to stop,
+  // as the off-screen abort window that held the focus did.
+  abortRequested_ = false;
+  if (!watchEscape_ && qApp) {
+    qApp->installEventFilter(this);
+    watchEscape_ = true;
+  }
+}
+
+void TForm1::StepProgress(int32_t percent, bool showPercent) {
+  progressBar1_->setValue(std::clamp(percent, 0, 100));
+  ShowEditorProgress(percent);
+  if (showPercent) panelRight2_->setText(QStringLiteral("%1%").arg(percent));
+}
+
+void TForm1::EndProgress() {
+  progressBar1_->hide();
+  ShowEditorProgress(-1);
+  if (ProgressState().ShowPercent) panelRight2_->setText(QString());
+  panel1_->setText(QString());
+  panelRight3_->show();
+  panelRight3_->setText(Q(positionText_));
+  if (watchEscape_ && qApp) qApp->removeEventFilter(this);
+  watchEscape_ = false;
+  setEnabled(true);
+  inProgress_ = false;
+}
+
+void TForm1::SetStatusCaption(const std::string& caption) {
+  panel1_->setText(Q(caption));
+}
+
+bool TForm1::AbortRequested() {
+  return abortRequested_;
+}
+
+void TForm1::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watchEscape_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    abortRequested_ = true;
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

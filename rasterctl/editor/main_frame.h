@@ -1,0 +1,120 @@
+// TForm1, the main window of the stand-alone raster program. In the control
+// server it is created hidden at start-up and never shown; it stays the
+// home of the status panels and of the progress display (IProgressDisplay)
+// that every long raster operation reports to: the status caption Panel1,
+// the resolution, zoom and position panels PanelRight1 to PanelRight3 and
+// the progress bar ProgressBar1 laid over the position panel.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QList>
+#include <QMainWindow>
+
+#include "rasterctl/editor/editor_window.h"
+#include "rasterctl/editor/progress_callback.h"
+
+class QAction;
+class QUrl;
+class QLabel;
+class QMdiArea;
+class QProgressBar;
+class TDlg_NeuesRaster;
+
+class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame {
+ public:
+  explicit TForm1(QWidget* Parent = nullptr);
+  ~TForm1() override;
+
+  // Opens the raster file (a ".grf" file opens the raster it names with
+  // it; a PDF with a companion "<name>.pdf.tif" opens the companion under
+  // the PDF's name) in a new editor window, which becomes the current
+  // editor. The status: 1, -1 for a missing file (told when ReportMissing
+  // is set, and dropped from the recent files), the engine's status of an
+  // unreadable raster, -2 when opening raised.
+  int OpenRasterFile(const std::string& FileName, bool ReportMissing);
+  // The recent-file items H1 to H4 and their separator after the list.
+  void UpdateRecentFiles();
+  // The new-raster command with its dialog (the library's, or this
+  // window's own when none is set).
+  void SetNewRasterDialog(TDlg_NeuesRaster* Dialog) { newRasterDialog_ = Dialog; }
+  void Neu1Click();
+  // Makes the raster of the new-raster dialog's values (after OK): an
+  // editor window for it, or the engine's message. The status.
+  int CreateNewRaster();
+  // "&Import Raster...": the chosen files, from the last to the first.
+  void Import1Click();
+  // Files dropped from the desktop: each opened as by OpenRasterFile, in
+  // the order given.
+  void DropFiles(const QList<QUrl>& Urls);
+  // The editor windows (MDI children).
+  QMdiArea* MdiArea() const { return mdi_; }
+  // The caption of recent-file item Index (0 to 3), empty when hidden.
+  QString RecentItemText(int Index) const;
+
+  // The three status texts the current editor fills.
+  void SetResolutionText(const std::string& Text);
+  void SetZoomText(const std::string& Text);
+  void SetPositionText(const std::string& Text);
+
+  // The current editor's own progress bar: shown at a position, or hidden
+  // (Position below 0). Without a hook it is the progress bar the current
+  // editor holds.
+  using EditorProgressHook = std::function<void(int Position)>;
+  void SetEditorProgressHook(EditorProgressHook Hook) { editorProgress_ = std::move(Hook); }
+
+  // The X : Y zoom factor, the status of the last file opened and the
+  // placement offset of new editor windows.
+  void SetZoomXYFactor(double Factor) { zoomXY_ = Factor; }
+  int LastFileStatus = 0;
+  int NewWindowOffset = 0;
+
+  // IProgressDisplay
+  void BeginProgress(const std::string& Caption, bool ShowPercent, bool EscapeAllowed) override;
+  void StepProgress(int32_t Percent, bool ShowPercent) override;
+  void EndProgress() override;
+  void SetStatusCaption(const std::string& Caption) override;
+  bool AbortRequested() override;
+  void ProcessMessages() override;
+
+  // IEditorFrame: what the current editor shows in this window.
+  void SetStatusPanels(const std::string& Resolution, const std::string& Zoom,
+                       const std::string& Measure) override;
+  void SetCursorText(const std::string& Text) override;
+  void ShowZoomButtons(uint8_t, uint8_t) override {}
+  double ZoomXYFactor() const override { return zoomXY_; }
+  QWidget* FrameWindow() const override { return const_cast<TForm1*>(this); }
+
+  // For the tests: the panels by their names.
+  QLabel* Panel1() const { return panel1_; }
+  QLabel* PanelRight2() const { return panelRight2_; }
+  QLabel* PanelRight3() const { return panelRight3_; }
+  QProgressBar* ProgressBar1() const { return progressBar1_; }
+  bool InProgress() const { return inProgress_; }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+ private:
+  void ShowEditorProgress(int Position);
+
+  QLabel* panel1_;
+  QLabel* panelRight1_;
+  QLabel* panelRight2_;
+  QLabel* panelRight3_;
+  QProgressBar* progressBar1_;
+  QMdiArea* mdi_;
+  QAction* recentSeparator_ = nullptr;
+  QAction* recentItems_[4] = {};
+  TDlg_NeuesRaster* newRasterDialog_ = nullptr;
+  std::string positionText_;
+  std::string zoomText_;
+  EditorProgressHook editorProgress_;
+  double zoomXY_ = 1.0;
+  bool inProgress_ = false;
+  bool watchEscape_ = false;
+  bool abortRequested_ = false;
+};

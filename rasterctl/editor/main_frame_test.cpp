@@ -1,0 +1,122 @@
+#include "rasterctl/editor/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/editor/control_test_support.h"
+#include "rasterctl/formats/tiff_test_support.h"
+#include "rasterctl/raster/in_memory_raster.h"
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    control_test::EnsureApplication();
+    frame_ptr_ = std::make_unique<TForm1>();
+    RasterEngine().RecentFileList.clear();
+    RasterEngine().LastMessageText.clear();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("mero-frame-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    if (frame_ptr_) Frame().MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    frame_ptr_.reset();
+    SetActiveEditor(nullptr);
+    RasterEngine().RecentFileList.clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string Tiff(const std::string& name, int width = 60) const {
+    tiff_test::TPage page = tiff_test::MakePage(1, COMPRESSION_CCITTFAX4);
+    page.Width = width;
+    const tiff_test::TQuietLibTiff quiet;
+    const std::string path = (folder_ / name).string();
+    EXPECT_TRUE(tiff_test::WriteTiff(path, {page}, false));
+    return path;
+  }
+  void Drop(const std::string& file) {
+    Frame().DropFiles({QUrl::fromLocalFile(QString::fromStdString(file))});
+  }
+  int Windows() const { return static_cast<int>(Frame().MdiArea()->subWindowList().size()); }
+
+  TForm1& Frame() const { return *frame_ptr_; }
+
+  std::unique_ptr<TForm1> frame_ptr_;
+  std::filesystem::path folder_;
+};
+
+TEST_F(MainFrameTest, AMissingFileIsToldAndLeavesTheRecentFiles) {
+  const std::string gone = (folder_ / "weg.tif").string();
+  RasterEngine().RecentFileList = {gone};
+  Frame().UpdateRecentFiles();
+  EXPECT_EQ(Frame().RecentItemText(0), QString::fromStdString(gone));
+  EXPECT_EQ(Frame().OpenRasterFile(gone, true), -1);
+  EXPECT_NE(RasterEngine().LastMessageText.find("Datei wurde nicht gefunden"), std::string::npos);
+  EXPECT_TRUE(RasterEngine().RecentFileList.empty());
+  EXPECT_EQ(Frame().RecentItemText(0), QString());
+  EXPECT_EQ(Windows(), 0);
+}
+
+TEST_F(MainFrameTest, AFileDroppedTwiceOpensTwoEditorWindows) {
+  const std::string plan = Tiff("plan.tif", 90);
+  Drop(plan);
+  Drop(plan);
+  ASSERT_EQ(Windows(), 2);
+  ASSERT_NE(GetActiveEditor(), nullptr);
+  EXPECT_EQ(GetActiveEditor()->RasterWidth(), 90);
+  EXPECT_EQ(RasterEngine().RecentFileList, std::vector<std::string>{plan});
+}
+
+TEST_F(MainFrameTest, ThePdfCompanionIsLoadedUnderThePdfsName) {
+  const std::string pdf = (folder_ / "akte.pdf").string();
+  std::ofstream(pdf) << "%PDF-1.4\n";
+  Tiff("akte.pdf.tif", 70);
+  EXPECT_EQ(Frame().OpenRasterFile(pdf, true), 1);
+  ASSERT_NE(GetActiveEditor(), nullptr);
+  EXPECT_EQ(GetActiveEditor()->RasterWidth(), 70);
+  EXPECT_EQ(GetActiveEditor()->GetFileName(), pdf);
+  EXPECT_EQ(RasterEngine().RecentFileList.front(), pdf);
+}
+
+TEST_F(MainFrameTest, TheRecentFilesHoldFourNamesNewestFirstEachOnce) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 5; ++i) files.push_back(Tiff("plan" + std::to_string(i) + ".tif"));
+  for (const std::string& f : files) EXPECT_EQ(Frame().OpenRasterFile(f, true), 1);
+  EXPECT_EQ(Frame().OpenRasterFile(files[2], true), 1);
+  const std::vector<std::string> expected{files[2], files[4], files[3], files[1]};
+  EXPECT_EQ(RasterEngine().RecentFileList, expected);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Frame().RecentItemText(i), QString::fromStdString(expected[i]));
+  }
+}
+
+TEST_F(MainFrameTest, ANewRasterTakesTheDialogsValues) {
+  TRasterSettings& s = RasterEngine().RasterSettings;
+  const TRasterSettings saved = s;
+  s.NewRasterWidth = 120;
+  s.NewRasterHeight = 80;
+  s.NewRasterDpi = 300;
+  s.NewRasterType = 2;  // Graustufen
+  s.MaxColorMB = 128;   // as in control mode
+  EXPECT_EQ(Frame().CreateNewRaster(), 2);
+  ASSERT_NE(GetActiveEditor(), nullptr);
+  EXPECT_EQ(GetActiveEditor()->RasterWidth(), 120);
+  EXPECT_EQ(GetActiveEditor()->RasterBitCount(), 8);
+  EXPECT_TRUE(GetActiveEditor()->GetRaster()->IsGreyPalette());
+  EXPECT_EQ(Windows(), 1);
+  s = saved;
+}
+
+}  // namespace
