@@ -2,6 +2,7 @@
 
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
+#include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/ordner.h"
@@ -70,4 +71,5 @@ void RegisterProjectClasses() {
   CVerzeichnis::Info();
   COrdner::Info();
   CDokumentendatei::Info();
+  InstallFolderDocumentServices();
 }

@@ -179,7 +179,10 @@ class COrdner : public CPatternEntry {
   // FALSE (no name, no document) when no free name is left.
   BOOL NameNewScan(CScannedImageRequest* request);
   void SetBackSideNumber(int number);
-  void ReleaseScanNumber();
+  // Lowers "nächste ID" by one when the file name is that of the last
+  // number given ("Dateibezeichnung" and the number, any extension, without
+  // regard to case); any other name leaves it.
+  void ReleaseScanNumber(const QString& fileName);
 
   // --- Commands (folder_commands.cpp) ---------------------------------------
   // "neuer Ordner": asks for the name, refuses one whose directory exists

@@ -1,0 +1,73 @@
+// What the document commands need of the layers above the document files:
+// the document view pane (let go of the file it shows, print it, clear its
+// browser), the conversion library, the new-name dialog and the rescan
+// target of the scan intake, the e-mail dialog and the sending of a mail,
+// and opening a file with the desktop's program. One small interface
+// (IDocumentServices) whose stand-in does nothing visible, except that it
+// opens files through the one process API and hands mails to the desktop's
+// mail program; the folders, the panes and the main frame install their own
+// at start-up.
+#pragma once
+
+#include "platform/win/win_types.h"
+
+#include <QString>
+#include <QStringList>
+
+class ImageLibraryLoader;
+
+// One mail: the recipient, the sender's name, subject, text and the files
+// it carries.
+struct CMailMessage {
+  QString to;
+  QString originator;
+  QString subject;
+  QString text;
+  QStringList attachments;
+};
+
+class IDocumentServices {
+ public:
+  virtual ~IDocumentServices();
+
+  // --- The document view pane --------------------------------------------------
+  // The pane lets go of the document it shows (its file may change then).
+  virtual void ReleaseShownDocument() {}
+  // The pane's web browser shows nothing, so that it lets go of a file.
+  virtual void ClearBrowser() {}
+  // The raster view prints what it shows.
+  virtual void PrintShownDocument() {}
+
+  // --- The conversion library ---------------------------------------------------
+  // The loaded library, or null while none is loaded.
+  virtual const ImageLibraryLoader* GetImageLibrary() const { return nullptr; }
+
+  // --- The folders and the scan intake --------------------------------------------
+  // The new-name dialog with the proposed name: TRUE on "Ok" with the name
+  // typed, FALSE when it was cancelled (the stand-in has no dialog).
+  virtual BOOL AskNewName(QString& /*name*/) { return FALSE; }
+  // The next scanned page replaces this file.
+  virtual void SetRescanTarget(const QString& /*path*/) {}
+
+  // --- Mail -------------------------------------------------------------------------
+  // The e-mail dialog on the message: TRUE when it is to be sent. The
+  // stand-in asks nothing: the mail program's own window asks for the rest.
+  virtual BOOL EditMail(CMailMessage& message);
+  // Hands the message to the mail program and answers when its attachments
+  // are no longer read; FALSE (with the reason in *error) when it cannot.
+  // The stand-in starts "xdg-email" with the message and waits for it.
+  virtual BOOL SendMail(const CMailMessage& message, QString* error);
+
+  // --- Files ------------------------------------------------------------------------
+  // Opens the file with the desktop's program, without waiting; FALSE when
+  // no program could be started for it.
+  virtual BOOL OpenFile(const QString& path);
+};
+
+// The installed services (not owned); null puts the stand-in back.
+void SetDocumentServices(IDocumentServices* services);
+IDocumentServices& GetDocumentServices();
+
+// The argument vector of "xdg-email" for the message: subject, body, one
+// "--attach" per file, then the recipient when there is one.
+QStringList MailProgramArguments(const CMailMessage& message);
