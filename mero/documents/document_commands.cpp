@@ -23,9 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -37,28 +37,6 @@ constexpr int kMaxBackupNames = 99;
 [[noreturn]] void ReportAndEnd(const QString& text) {
   ReportFrameworkError(QString(), text, TRUE);
   throw CUserException();
-}
-
-// Copies the file: the copy is written beside the target and renamed over
-// it once complete, so a failed copy leaves the target as it was.
-bool CopyFileSafely(const QString& source, const QString& target) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  constexpr qint64 kChunk = 1 << 20;
-  while (!in.atEnd()) {
-    const QByteArray bytes = in.read(kChunk);
-    if (bytes.isEmpty() && in.error() != QFileDevice::NoError) {
-      out.cancelWriting();
-      return false;
-    }
-    if (out.write(bytes) != bytes.size()) {
-      out.cancelWriting();
-      return false;
-    }
-  }
-  return out.commit();
 }
 
 // A new first child of the list, shown and selected, changed, and the

@@ -68,6 +68,11 @@ class IDocumentServices {
 void SetDocumentServices(IDocumentServices* services);
 IDocumentServices& GetDocumentServices();
 
+// Copies the file over the target: the copy is written beside the target
+// and renamed over it once complete, so that a copy that fails leaves the
+// target as it was (and no partial file).
+bool CopyFileSafely(const QString& source, const QString& target);
+
 // The argument vector of "xdg-email" for the message: subject, body, one
 // "--attach" per file, then the recipient when there is one.
 QStringList MailProgramArguments(const CMailMessage& message);

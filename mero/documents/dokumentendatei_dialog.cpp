@@ -13,10 +13,8 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
 
 #include <exception>
 #include <vector>
@@ -58,23 +56,6 @@ CFormStretch Stretch(int id, int margin, bool down = false, int minHeight = 0) {
 QString ColumnTitle(unsigned id, const char* fallback) {
   const QString text = LoadResString(id);
   return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
-
-// Copies the file over the target through a temporary file beside it.
-bool CopyOver(const QString& source, const QString& target) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  while (!in.atEnd()) {
-    const QByteArray bytes = in.read(1 << 20);
-    if ((bytes.isEmpty() && in.error() != QFileDevice::NoError) ||
-        out.write(bytes) != bytes.size()) {
-      out.cancelWriting();
-      return false;
-    }
-  }
-  return out.commit();
 }
 
 }  // namespace
@@ -172,7 +153,11 @@ void CDokumentendatei_Dialog::SubclassControls() {
 void CDokumentendatei_Dialog::OnInitialUpdate() {
   const bool first = !IsInitialised();
   CEntryFormPage::OnInitialUpdate();
-  if (first) SetUpVersionList();
+  if (!first) return;
+  SetUpVersionList();
+  // The template makes the area disabled; an entry that may be edited
+  // enables it (the tree switches editing off for the others).
+  EnableEditing(TRUE);
 }
 
 BOOL CDokumentendatei_Dialog::LoadFromEntity() {
@@ -237,7 +222,7 @@ void CDokumentendatei_Dialog::OnOpenVersion() {
     GetDocumentServices().ReleaseShownDocument();
     const QString copy = TemporaryVersionCopy(document->GetDateiname(), path);
     CreateFolderOfFile(copy);
-    if (CopyOver(version, copy))
+    if (CopyFileSafely(version, copy))
       GetDocumentServices().OpenFile(copy);
     else
       ReportFrameworkError(
