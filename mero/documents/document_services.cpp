@@ -10,10 +10,19 @@ namespace {
 
 IDocumentServices g_standIn;
 IDocumentServices* g_pServices = nullptr;
+const ImageLibraryLoader* g_pImageLibrary = nullptr;
 
 }  // namespace
 
 IDocumentServices::~IDocumentServices() = default;
+
+const ImageLibraryLoader* IDocumentServices::GetImageLibrary() const {
+  return g_pImageLibrary;
+}
+
+void SetDocumentImageLibrary(const ImageLibraryLoader* library) {
+  g_pImageLibrary = library;
+}
 
 BOOL IDocumentServices::EditMail(CMailMessage& /*message*/) {
   return TRUE;

@@ -39,8 +39,9 @@ class IDocumentServices {
   virtual void PrintShownDocument() {}
 
   // --- The conversion library ---------------------------------------------------
-  // The loaded library, or null while none is loaded.
-  virtual const ImageLibraryLoader* GetImageLibrary() const { return nullptr; }
+  // The loaded library, or null while none is loaded (the stand-in: the
+  // one SetDocumentImageLibrary gave).
+  virtual const ImageLibraryLoader* GetImageLibrary() const;
 
   // --- The folders and the scan intake --------------------------------------------
   // The new-name dialog with the proposed name: TRUE on "Ok" with the name
@@ -63,6 +64,10 @@ class IDocumentServices {
   // no program could be started for it.
   virtual BOOL OpenFile(const QString& path);
 };
+
+// The conversion library that the main frame loaded (not owned; null when
+// it goes).
+void SetDocumentImageLibrary(const ImageLibraryLoader* library);
 
 // The installed services (not owned); null puts the stand-in back.
 void SetDocumentServices(IDocumentServices* services);
