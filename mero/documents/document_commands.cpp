@@ -39,19 +39,6 @@ constexpr int kMaxBackupNames = 99;
   throw CUserException();
 }
 
-// A new first child of the list, shown and selected, changed, and the
-// document modified.
-void InsertFirstChild(CTreeEntry* parent, CTreeEntry* child, CObArray*& list) {
-  CTreeDocument* document = parent->GetDocument();
-  child->AttachToDocument(document);
-  child->OnNewEntry();
-  child->InsertChildAt(list, parent, TRUE, 0);
-  child->OnAddedToParent();
-  child->ShowEntry(TRUE);
-  child->SetFlags(CTreeEntry::kFlagChanged);
-  if (document) document->SetModifiedFlag(TRUE);
-}
-
 void ContentChanged(CTreeEntry* from) {
   if (!from) return;
   CContentChangedRequest changed;
@@ -370,8 +357,8 @@ BOOL CDokumentendatei::NewChild(int position) {
   if (!type) return FALSE;
   CTreeEntry* child = CreateEntryByType(QString::fromUtf8(type));
   if (!child) return FALSE;
-  InsertFirstChild(this, child,
-                   ListRef(position == kChildWiedervorlage ? kWiedervorlage : kFolgeseiten));
+  InsertNewChildFirst(this, child,
+                      ListRef(position == kChildWiedervorlage ? kWiedervorlage : kFolgeseiten));
   return TRUE;
 }
 

@@ -319,6 +319,19 @@ TEST_F(DocumentCommandsTest, ANewSequelPageComesFirstAndOpensOnTheFirstTab) {
   EXPECT_EQ(doc->GetWiedervorlage(), nullptr);
 }
 
+TEST_F(DocumentCommandsTest, APastedDocumentLandsAfterTheOneItIsPastedOn) {
+  CDokumentendatei* first = f.AddDocument(QStringLiteral("A.TIF"));
+  f.AddDocument(QStringLiteral("B.TIF"));
+  first->AttachToDocument(&f.document);
+  EXPECT_TRUE(first->OnCommand(ID_BEARBEITEN_KOPIEREN, 0, &f.document));
+  EXPECT_TRUE(first->OnCommand(ID_BEARBEITEN_EINFUEGEN, 0, &f.document));
+  EXPECT_EQ(f.FolderNames(), (QStringList{QStringLiteral("A.TIF"), QStringLiteral("A.TIF"),
+                                          QStringLiteral("B.TIF")}));
+  // The paste as sequel page puts it first among the sequel pages.
+  EXPECT_TRUE(first->OnCommand(CDokumentendatei::kCmdPasteSubDocument, 0, &f.document));
+  EXPECT_EQ(f.Names(first->GetFolgeseiten()), QStringList{QStringLiteral("A.TIF")});
+}
+
 // --- Template, rescan, open
 // -------------------------------------------------------------------------
 

@@ -327,9 +327,6 @@ class CIncomingFolderData {
 // with its files); TRUE otherwise.
 BOOL AcceptsDocumentData(CTreeEntry& target, const CEntryMimeData& data);
 
-// A new child (with its defaults) attached, first in the list, shown and
-// selected, changed, and the document modified.
-void InsertNewChildFirst(CTreeEntry* parent, CTreeEntry* child, CObArray*& list);
 // "neuer Ordner" below a directory or a folder: the name from the folder
 // name dialog (cancelled: nothing); a name whose directory exists, or that
 // a folder of the list has, is refused ("Das Verzeichnis existiert
