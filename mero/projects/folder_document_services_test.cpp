@@ -5,13 +5,16 @@
 #include "mero/projects/folder_document_services.h"
 
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/dokumentendatei_dialog.h"
 #include "mero/framework/document.h"
 #include "mero/projects/folder_test_support.h"
+#include "mero/projects/form_pages_test_support.h"
 #include "mero/projects/scan_state.h"
 #include "platform/ui/prompt.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -80,6 +83,41 @@ TEST(FolderDocumentServices, RescanTargetsTheDocumentsFile) {
   EXPECT_EQ(g_strRescanFileName, f.Path(QStringLiteral("Akten/Scan0001.TIF")));
   g_nRescanFlag = 0;
   g_strRescanFileName.clear();
+  CJobQueue::Instance().Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A document selected in the project tree shows its own page there, whose
+// edits reach the entry when the tree commits them.
+class DocumentPageInTreeTest : public FormPagesTest {};
+
+TEST_F(DocumentPageInTreeTest, TheTreeShowsTheDocumentsPageAndCommitsItsEdits) {
+  QDir().mkpath(folder.Q("daten/Akten"));
+  directory->SetVerzeichnis(folder.Q("daten"));
+  COrdner* akten = AppendFolderForDirectory(directory, directory->ListRef(CVerzeichnis::kOrdner),
+                                            QStringLiteral("Akten"), true);
+  akten->AttachToDocument(doc.get());
+  auto* page = new CDokumentendatei;
+  page->SetDateiname(QStringLiteral("Scan0001.TIF"));
+  page->SetBezeichnung(QStringLiteral("Mietvertrag"));
+  page->SetKommentar(QStringLiteral("unterschrieben"));
+  page->InsertChildAt(akten->ListRef(COrdner::kDokumentendatei), akten, TRUE, 0);
+  CDokumentendatei_Dialog::ResetRememberedTab();
+  Select(page);
+  auto* form = dynamic_cast<CDokumentendatei_Dialog*>(Page());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetDlgItemText(CDokumentendatei_Dialog::kIdBezeichnung),
+            QStringLiteral("Mietvertrag"));
+  EXPECT_TRUE(form->GetDlgItem(CDokumentendatei_Dialog::kIdFlaeche)->isEnabled());
+  Grab(QStringLiteral("dokumentendatei_im_projekt"));
+
+  form->SetDlgItemText(CDokumentendatei_Dialog::kIdKeywort, QStringLiteral("Miete"));
+  form->PostUpdateDocument();
+  Pump();
+  EXPECT_EQ(page->GetKeywort(), QStringLiteral("Miete"));
   CJobQueue::Instance().Clear();
 }
 
