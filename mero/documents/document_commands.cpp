@@ -5,6 +5,7 @@
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/dokumentendatei_dialog.h"
+#include "mero/documents/recognition_handover.h"
 #include "mero/framework/document.h"
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
@@ -194,12 +195,6 @@ void CDokumentendatei::OnNewEntry() {
 }
 
 // --- Paths -----------------------------------------------------------------------
-
-QString CDokumentendatei::GetFullPath() {
-  CFolderPathRequest path;
-  HandleRequestUp(&path);
-  return ResolvePath(path.GetPath(), GetDateiname());
-}
 
 QString CDokumentendatei::VersionPath(const QString& fullPath, int number) {
   return fullPath + u'_' + FormatZeroPadded(number, 4);

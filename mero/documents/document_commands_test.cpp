@@ -5,7 +5,7 @@
 // placed and released, the template's name, the rescan target, the mail
 // attachment (JPG, one-page TIFF as PDF, several pages, no library, a
 // failed send), and the menu.
-#include "mero/documents/document_test_support.h"
+#include "mero/documents/document_commands_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/dokumentendatei_dialog.h"
 #include "mero/framework/entry_menu.h"

@@ -3,9 +3,6 @@
 #include "mero/services/process_utils.h"
 #include "platform/win/process.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 namespace {
 
 IDocumentServices g_standIn;
@@ -61,21 +58,4 @@ QStringList MailProgramArguments(const CMailMessage& message) {
   // A recipient that looks like an option would be taken for one.
   if (!message.to.isEmpty() && !message.to.startsWith(u'-')) arguments << message.to;
   return arguments;
-}
-
-bool CopyFileSafely(const QString& source, const QString& target) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  constexpr qint64 kChunk = 1 << 20;
-  while (!in.atEnd()) {
-    const QByteArray bytes = in.read(kChunk);
-    if ((bytes.isEmpty() && in.error() != QFileDevice::NoError) ||
-        out.write(bytes) != bytes.size()) {
-      out.cancelWriting();
-      return false;
-    }
-  }
-  return out.commit();
 }

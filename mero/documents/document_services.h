@@ -1,12 +1,14 @@
-// What the document commands need of the layers above the document files:
-// the document view pane (let go of the file it shows, print it, clear its
-// browser), the conversion library, the new-name dialog and the rescan
-// target of the scan intake, the e-mail dialog and the sending of a mail,
-// and opening a file with the desktop's program. One small interface
-// (IDocumentServices) whose stand-in does nothing visible, except that it
-// opens files through the one process API and hands mails to the desktop's
-// mail program; the folders, the panes and the main frame install their own
-// at start-up.
+// What the documents need of the layers above them: for the passes the
+// calendar pane's rows, the search pane's result list, the raster view
+// control's content score of a page and the conversion library's page
+// area; for the commands the document view pane (let go of the file it
+// shows, print it, clear its browser), the conversion library, the
+// new-name dialog and the rescan target of the scan intake, the e-mail
+// dialog and the sending of a mail, and opening a file with the desktop's
+// program. One small interface (IDocumentServices) whose stand-in does
+// nothing visible, except that it opens files through the one process API
+// and hands mails to the desktop's mail program; the folders, the panes
+// and the main frame install their own at start-up (tests install fakes).
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -14,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+class COleDateTime;
+class CTreeEntry;
 class ImageLibraryLoader;
 
 // One mail: the recipient, the sender's name, subject, text and the files
@@ -29,6 +33,22 @@ struct CMailMessage {
 class IDocumentServices {
  public:
   virtual ~IDocumentServices();
+  // A row of the calendar pane for the day: time text, type text, the
+  // entry and the row kind.
+  virtual void AddCalendarEntry(const COleDateTime& /*date*/, const QString& /*time*/,
+                                const QString& /*type*/, CTreeEntry* /*entry*/, int /*kind*/) {}
+  // A row of the search pane's result list bound to the entry.
+  virtual void AddSearchResult(const QString& /*text*/, const QString& /*fileName*/,
+                               CTreeEntry* /*entry*/) {}
+  // The raster view control's content measure of a page file: the low 16
+  // bits hold the score (0 to 100, low for empty pages); -1 when the file
+  // cannot be read as a raster.
+  virtual long ContentScore(const QString& /*path*/) { return -1; }
+  // The page area in square metres (the conversion library's
+  // ZEVRasterSizeQM); 0 when unknown.
+  virtual double RasterSizeQM(const QString& /*path*/, int /*minimum*/, int /*defaultResolution*/) {
+    return 0.0;
+  }
 
   // --- The document view pane --------------------------------------------------
   // The pane lets go of the document it shows (its file may change then).
@@ -72,11 +92,6 @@ void SetDocumentImageLibrary(const ImageLibraryLoader* library);
 // The installed services (not owned); null puts the stand-in back.
 void SetDocumentServices(IDocumentServices* services);
 IDocumentServices& GetDocumentServices();
-
-// Copies the file over the target: the copy is written beside the target
-// and renamed over it once complete, so that a copy that fails leaves the
-// target as it was (and no partial file).
-bool CopyFileSafely(const QString& source, const QString& target);
 
 // The argument vector of "xdg-email" for the message: subject, body, one
 // "--attach" per file, then the recipient when there is one.

@@ -1,189 +1,189 @@
-// Helpers of the document tests: a small folder entry ("Test_Ablage") on a
-// temporary folder that answers what the document commands ask a folder
-// (its path, the released number, the changed content, a new document from
-// a template), a tree document over it, the document services recorded
-// instead of reaching panes, dialogs, mail and the desktop, and the
-// questions and error reports recorded.
+// The tree of the document tests: a small folder entry (its directory,
+// caption and scan naming, answered up the tree as the real folders do),
+// a bundle entry class known by the type word "Mappeneintrag", a tree
+// document that owns the root folder, the services of the panes recorded,
+// and fixture files on disk (TIFF pages written by libtiff's ppm2tiff).
 #pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
-#include "mero/framework/framework_prompt_test_support.h"
-#include "mero/framework/requests.h"
+#include "mero/framework/progress.h"
 #include "mero/framework/tree_document.h"
 #include "mero/services/options.h"
+#include "platform/mfc/datetime.h"
 #include "platform/win/common_test_support.h"
 
-#include <QDir>
-#include <QFile>
-#include <QString>
-#include <QStringList>
+#include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
-#include <vector>
-
-class CTest_Ablage : public CPatternEntry {
-  DECLARE_SERIAL(CTest_Ablage)
+class CTestOrdner : public CPatternEntry {
+  DECLARE_SERIAL(CTestOrdner)
 
  public:
-  enum Field { kPfad };
-  enum List { kDokumentendatei };
-  CTest_Ablage() : CPatternEntry(Info()) {}
-  static const CEntryClassInfo& Info() {
-    static const CEntryClassInfo info = [] {
-      CEntryClassInfo c(QStringLiteral("Test_Ablage"), QStringLiteral("Test Ablage"),
-                        RUNTIME_CLASS(CTest_Ablage));
-      c.AddText(QStringLiteral("Pfad"), kFieldStandard | kFieldDisplayName);
-      c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
-      c.AddChildType(6, QStringLiteral("Dokumentendatei"), kDokumentendatei);
-      c.AddVersion(1, {StoreNote(), StoreField(kPfad), StoreList(kDokumentendatei)});
-      c.Finish();
-      return c;
-    }();
-    return info;
-  }
-  CObArray*& Documents() { return ListRef(kDokumentendatei); }
-
-  QStringList released;        // the file names of CNumberReleasedRequest
-  int contentChanged = 0;      // CContentChangedRequest
-  QStringList templateCopies;  // "source -> title" of CDocumentTextsRequest
+  enum Field { kBezeichnung, kPfad, kDateibezeichnung, kAnzahlStellen, kNaechsteId };
+  enum List { kDokumente, kOrdner, kMappeneintraege };
+  CTestOrdner() : CPatternEntry(Info()) {}
+  static const CEntryClassInfo& Info();
 
  protected:
-  BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override {
-    bContinue = FALSE;
-    if (auto* path = RequestAs<CFolderPathRequest>(request)) {
-      path->SetPath(GetTextField(kPfad) + u'/' + path->GetPath());
-      bContinue = TRUE;
-    } else if (auto* number = RequestAs<CNumberReleasedRequest>(request)) {
-      released << number->GetFileName();
-    } else if (RequestAs<CContentChangedRequest>(request)) {
-      ++contentChanged;
-    } else if (auto* texts = RequestAs<CDocumentTextsRequest>(request)) {
-      templateCopies << texts->GetSourcePath() + QStringLiteral(" -> ") + texts->GetTitle();
-    } else {
-      bContinue = TRUE;
-    }
-    return TRUE;
-  }
+  BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override;
 };
 
-// A tree document whose root is the test folder.
-class CTestAblageDocument : public CTreeDocument {
+// The bundle entry as the bundles will have it: a designation and a path.
+class CTestMappeneintrag : public CPatternEntry {
+  DECLARE_SERIAL(CTestMappeneintrag)
+
  public:
-  CTestAblageDocument() : m_root(std::make_unique<CTest_Ablage>()) {
-    m_root->AttachToDocument(this);
-  }
-  ~CTestAblageDocument() override {
-    m_root->AttachToDocument(nullptr);
-    m_root.reset();
-  }
-  CTreeEntry* GetRootEntry() override { return m_root.get(); }
-  void OnEntryDeleting(CTreeEntry* entry) override { deleting.push_back(entry); }
-  CTest_Ablage* Root() { return m_root.get(); }
-  std::vector<CTreeEntry*> deleting;
+  enum Field { kBezeichnung, kDateiname };
+  CTestMappeneintrag() : CPatternEntry(Info()) {}
+  static const CEntryClassInfo& Info();
+};
+
+class CDocumentsTestDocument : public CTreeDocument {
+ public:
+  // The root folder stands for the folder path given.
+  explicit CDocumentsTestDocument(const QString& rootPath);
+  ~CDocumentsTestDocument() override;
+  CTreeEntry* GetRootEntry() override { return m_pRoot.get(); }
+  CTestOrdner* Root() { return m_pRoot.get(); }
+
+  // A sub-folder with its directory name and caption.
+  CTestOrdner* AddFolder(CTestOrdner* parent, const QString& directory, const QString& caption);
+  // A document of the folder (or a sequel page of a document).
+  CDokumentendatei* AddDocument(CTreeEntry* parent, const QString& fileName,
+                                const QString& designation = QString());
 
  private:
-  std::unique_ptr<CTest_Ablage> m_root;
+  std::unique_ptr<CTestOrdner> m_pRoot;
 };
 
-// The services as the commands reach them, recorded.
+// The services of the panes, recorded.
 class CRecordingDocumentServices : public IDocumentServices {
  public:
   CRecordingDocumentServices() { SetDocumentServices(this); }
   ~CRecordingDocumentServices() override { SetDocumentServices(nullptr); }
 
-  void ReleaseShownDocument() override { ++released; }
-  void ClearBrowser() override { ++browserCleared; }
-  void PrintShownDocument() override { ++printed; }
-  const ImageLibraryLoader* GetImageLibrary() const override { return library; }
-  BOOL AskNewName(QString& name) override {
-    proposedNames << name;
-    if (!nameAnswer) return FALSE;
-    name = *nameAnswer;
-    return TRUE;
+  struct Row {
+    QString text;
+    QString fileName;
+    CTreeEntry* entry;
+  };
+  struct CalendarRow {
+    COleDateTime date;
+    QString time;
+    QString type;
+    CTreeEntry* entry;
+    int kind;
+  };
+  void AddCalendarEntry(const COleDateTime& date, const QString& time, const QString& type,
+                        CTreeEntry* entry, int kind) override {
+    calendar.push_back({date, time, type, entry, kind});
   }
-  void SetRescanTarget(const QString& path) override { rescanTarget = path; }
-  BOOL EditMail(CMailMessage& message) override {
-    if (!mailAccepted) return FALSE;
-    message.to = QStringLiteral("anna@example.org");
-    message.subject = QStringLiteral("Rechnung");
-    return TRUE;
+  void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry) override {
+    results.push_back({text, fileName, entry});
   }
-  BOOL SendMail(const CMailMessage& message, QString* error) override {
-    mails.push_back(message);
-    // What the mail program would read, while it reads it.
-    for (const QString& file : message.attachments) {
-      QFile in(file);
-      attachedBytes << (in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray());
-    }
-    if (!sendSucceeds && error) *error = QStringLiteral("kein E-Mail-Programm");
-    return sendSucceeds ? TRUE : FALSE;
-  }
-  BOOL OpenFile(const QString& path) override {
-    opened << path;
-    return TRUE;
-  }
+  long ContentScore(const QString& path) override;
+  double RasterSizeQM(const QString& path, int minimum, int defaultResolution) override;
 
-  int released = 0;
-  int browserCleared = 0;
-  int printed = 0;
-  const ImageLibraryLoader* library = nullptr;
-  std::optional<QString> nameAnswer;
-  QStringList proposedNames;
-  QString rescanTarget;
-  bool mailAccepted = true;
-  bool sendSucceeds = true;
-  std::vector<CMailMessage> mails;
-  QList<QByteArray> attachedBytes;
-  QStringList opened;
+  std::vector<Row> results;
+  std::vector<CalendarRow> calendar;
+  // Score by file name (-1 for the others); area per existing file.
+  std::vector<std::pair<QString, long>> scores;
+  double areaPerFile = 0.25;
+  std::vector<QString> measured;
 };
 
-// A temporary folder with the test folder's directory "daten" in it, a
-// tree document over it, the services and the prompt recorded, and the
-// options back to their defaults at the end.
-class CDocumentFixture {
+// A folder below $TMPDIR removed with its contents.
+class CDocumentFixtureFolder : public test_support::CTempFolder {
  public:
-  CDocumentFixture() {
-    CDokumentendatei::Info();
-    QDir().mkpath(Root());
-    document.Root()->SetTextField(CTest_Ablage::kPfad, Root());
+  CDocumentFixtureFolder() : CTempFolder("mero-documents") {}
+  QString Q(const QString& name = QString()) const {
+    return name.isEmpty() ? QString::fromStdString(Path())
+                          : QString::fromStdString(File(name.toStdString()));
   }
-  ~CDocumentFixture() { g_Options.ResetDefaults(); }
+  // Writes the bytes (folders made as needed).
+  bool Write(const QString& name, const QByteArray& bytes) const;
+  QByteArray Read(const QString& name) const;
+  bool Exists(const QString& name) const;
+  // A one-page black-and-white TIFF of the size in pixels, written by
+  // ppm2tiff from a PBM page.
+  bool WriteTiff(const QString& name, int width = 16, int height = 8) const;
+};
 
-  QString Root() const { return QString::fromStdString(temp.Path()) + QStringLiteral("/daten"); }
-  QString Path(const QString& name) const { return Root() + u'/' + name; }
-  bool MakeFile(const QString& name, const QByteArray& bytes = QByteArray("x")) const {
-    QFile file(Path(name));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+// A popup that the user cancels after it was moved the given number of
+// times.
+class CCancellingPopup : public CSilentProgressPopup {
+ public:
+  explicit CCancellingPopup(int movesBeforeCancel) : m_nLeft(movesBeforeCancel) {}
+  int SetPos(int position) override {
+    if (--m_nLeft == 0) Cancel();
+    return CSilentProgressPopup::SetPos(position);
   }
-  static QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-  // A document for the file, appended to the folder's list (or to the
-  // sequel pages of under).
-  CDokumentendatei* AddDocument(const QString& fileName, CDokumentendatei* under = nullptr) {
-    auto* entry = new CDokumentendatei;
-    entry->SetDateiname(fileName);
-    entry->SetBezeichnung(fileName);
-    if (under)
-      entry->AddChild(under->ListRef(CDokumentendatei::kFolgeseiten), under, FALSE);
-    else
-      entry->AddChild(document.Root()->Documents(), document.Root(), FALSE);
-    return entry;
-  }
-  QStringList Names(CObArray* list) const {
-    QStringList names;
-    if (list)
-      for (CObject* object : *list) names << static_cast<CDokumentendatei*>(object)->GetDateiname();
-    return names;
-  }
-  QStringList FolderNames() { return Names(document.Root()->Documents()); }
 
-  test_support::CTempFolder temp{"mero-documents"};
-  CFrameworkPromptRecorder prompt;
+ private:
+  int m_nLeft;
+};
+
+// Options the passes read, put back after each test.
+class OptionsGuard {
+ public:
+  OptionsGuard() : m_saved(std::make_unique<COptions>()) { CopyInto(*m_saved, g_Options); }
+  ~OptionsGuard() { CopyInto(g_Options, *m_saved); }
+
+ private:
+  static void CopyInto(COptions& to, const COptions& from) {
+    to.SetBearbeiter(from.GetBearbeiter());
+    to.SetScandatumImKalenderAnzeigen(from.GetScandatumImKalenderAnzeigen());
+    to.SetDezimaltrennzeichen(from.GetDezimaltrennzeichen());
+    to.SetDokumentenverzeichnis(from.GetDokumentenverzeichnis());
+    to.SetAlternativesDokumentverzeichnis(from.GetAlternativesDokumentverzeichnis());
+    to.SetTexterkennungsVerzeichnis(from.GetTexterkennungsVerzeichnis());
+  }
+  std::unique_ptr<COptions> m_saved;
+};
+
+// The fixture folder: a sub-folder "Eingang" with three TIFF pages (two
+// with their recognised text, in either case), a JPG page and a document
+// whose file is missing.
+class DocumentTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0001.tif")));
+    ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0002.TIF")));
+    ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0003.tif")));
+    ASSERT_TRUE(disk.Write(QStringLiteral("eingang/Bild0001.TXT"), "Rechnung der Firma M\xfcller"));
+    ASSERT_TRUE(disk.Write(QStringLiteral("eingang/bild0002.txt"), "Lieferschein Nr. 17"));
+    ASSERT_TRUE(disk.Write(QStringLiteral("eingang/Brief.jpg"), "jpeg"));
+    eingang = tree.AddFolder(tree.Root(), QStringLiteral("eingang"), QStringLiteral("Eingang"));
+    rechnung =
+        tree.AddDocument(eingang, QStringLiteral("Bild0001.tif"), QStringLiteral("Rechnung"));
+    lieferschein =
+        tree.AddDocument(eingang, QStringLiteral("Bild0002.TIF"), QStringLiteral("Lieferschein"));
+    leer = tree.AddDocument(eingang, QStringLiteral("Bild0003.tif"), QStringLiteral("Seite drei"));
+    brief =
+        tree.AddDocument(eingang, QStringLiteral("Brief.jpg"), QStringLiteral("Brief an Meier"));
+    fehlt = tree.AddDocument(eingang, QStringLiteral("Fehlt.tif"), QStringLiteral("Verloren"));
+    rechnung->SetKeywort(QStringLiteral("Steuer;Müller"));
+  }
+
+  std::vector<CDokumentendatei*> All() const {
+    return {rechnung, lieferschein, leer, brief, fehlt};
+  }
+
+  OptionsGuard options;
+  CDocumentFixtureFolder disk;
+  CDocumentsTestDocument tree{disk.Q()};
   CRecordingDocumentServices services;
-  CTestAblageDocument document;
+  CTestOrdner* eingang = nullptr;
+  CDokumentendatei* rechnung = nullptr;
+  CDokumentendatei* lieferschein = nullptr;
+  CDokumentendatei* leer = nullptr;
+  CDokumentendatei* brief = nullptr;
+  CDokumentendatei* fehlt = nullptr;
 };

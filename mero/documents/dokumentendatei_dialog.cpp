@@ -2,6 +2,7 @@
 
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/recognition_handover.h"
 #include "mero/framework/entry_list_view.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/image_button.h"

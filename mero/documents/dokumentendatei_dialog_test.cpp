@@ -5,7 +5,7 @@
 // copy, and the page's picture.
 #include "mero/documents/dokumentendatei_dialog.h"
 
-#include "mero/documents/document_test_support.h"
+#include "mero/documents/document_commands_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_list_view.h"
 #include "mero/services/date_utils.h"
@@ -191,11 +191,11 @@ TEST_F(DokumentendateiDialogTest, TimeAndAreaAsTheUserTypesThem) {
 TEST_F(DokumentendateiDialogTest, DatumsangabeFillsNowAndGuardsDateAndTime) {
   Show(doc);
   ChooseTab(D::kTabEigenschaften);
-  EXPECT_FALSE(Edit(D::kIdDatum)->isEnabled());
-  EXPECT_FALSE(Edit(D::kIdZeit)->isEnabled());
+  EXPECT_TRUE(Edit(D::kIdDatum)->isReadOnly());
+  EXPECT_TRUE(Edit(D::kIdZeit)->isReadOnly());
   Box(D::kIdDatumsangabe)->click();
   EXPECT_TRUE(doc->GetDatumsangabe());  // a click writes at once
-  EXPECT_TRUE(Edit(D::kIdDatum)->isEnabled());
+  EXPECT_FALSE(Edit(D::kIdDatum)->isReadOnly());
   EXPECT_EQ(Edit(D::kIdDatum)->text(), FormatDate(GetCurrentDateTime()));
   EXPECT_EQ(Edit(D::kIdZeit)->text().size(), 5);
   page->SaveToEntity();
@@ -203,7 +203,7 @@ TEST_F(DokumentendateiDialogTest, DatumsangabeFillsNowAndGuardsDateAndTime) {
   const QString date = Edit(D::kIdDatum)->text();
   Box(D::kIdDatumsangabe)->click();
   EXPECT_FALSE(doc->GetDatumsangabe());
-  EXPECT_FALSE(Edit(D::kIdDatum)->isEnabled());
+  EXPECT_TRUE(Edit(D::kIdDatum)->isReadOnly());
   EXPECT_EQ(Edit(D::kIdDatum)->text(), date);  // the values stay
 }
 
@@ -305,13 +305,13 @@ TEST_F(DokumentendateiDialogTest, EditingOffMakesTheFieldsReadOnly) {
   EXPECT_TRUE(Edit(D::kIdBezeichnung)->isReadOnly());
   EXPECT_FALSE(Box(D::kIdMarkiert)->isEnabled());
   EXPECT_FALSE(page->GetVersionList()->isEnabled());
-  EXPECT_FALSE(Edit(D::kIdUeberprueftVon)->isEnabled());
+  EXPECT_TRUE(Edit(D::kIdUeberprueftVon)->isReadOnly());
   page->EnableEditing(TRUE);
   EXPECT_FALSE(Edit(D::kIdBezeichnung)->isReadOnly());
   EXPECT_TRUE(Edit(D::kIdFlaeche)->isEnabled());
-  EXPECT_FALSE(Edit(D::kIdUeberprueftVon)->isEnabled());  // "überprüft" is off
+  EXPECT_TRUE(Edit(D::kIdUeberprueftVon)->isReadOnly());  // "überprüft" is off
   Box(D::kIdUeberprueft)->click();
-  EXPECT_TRUE(Edit(D::kIdUeberprueftVon)->isEnabled());
+  EXPECT_FALSE(Edit(D::kIdUeberprueftVon)->isReadOnly());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -255,11 +256,24 @@ int CEntryClassInfo::AddBool(const QString& name, unsigned flags, bool def) {
 int CEntryClassInfo::AddList(const QString& name, const QString& elementClass) {
   m_lists.push_back(name);
   m_listClasses.push_back(elementClass);
+  m_listXmlNames.push_back(QString());
   return static_cast<int>(m_lists.size()) - 1;
 }
 
 void CEntryClassInfo::AddChildType(int position, const QString& typeWord, int list) {
   m_childTypes.push_back({position, typeWord, list});
+}
+
+void CEntryClassInfo::SetListXmlName(int list, const QString& xmlName) {
+  m_listXmlNames.at(size_t(list)) = xmlName;
+}
+
+void CEntryClassInfo::SetListRendered(int list) {
+  m_renderedLists.push_back(list);
+}
+
+bool CEntryClassInfo::IsListRendered(int list) const {
+  return std::find(m_renderedLists.begin(), m_renderedLists.end(), list) != m_renderedLists.end();
 }
 
 void CEntryClassInfo::AddVersion(int version, std::vector<CStoreItem> items) {
@@ -279,9 +293,16 @@ void CEntryClassInfo::Finish() {
         throw std::logic_error("stored item names no list");
     }
   }
+  for (const CFieldDef& f : m_fields)
+    if (f.renderedWhen >= static_cast<int>(m_fields.size()) ||
+        (f.renderedWhen >= 0 && m_fields[size_t(f.renderedWhen)].kind != FieldKind::Bool))
+      throw std::logic_error("a field's rendering condition names no boolean field");
+  for (int list : m_renderedLists)
+    if (list < 0 || list >= static_cast<int>(m_lists.size()))
+      throw std::logic_error("rendered list names no list");
   for (const CChildTypeDef& t : m_childTypes)
-    if (t.list >= static_cast<int>(m_lists.size()) || t.position < 1 || t.position > 19)
-      throw std::logic_error("child type names no list or a position outside 1..19");
+    if (t.list >= static_cast<int>(m_lists.size()) || t.position < 0 || t.position > 19)
+      throw std::logic_error("child type names no list or a position outside 0..19");
   RegisterEntryClass(*this);
 }
 
@@ -324,6 +345,8 @@ QString CEntryClassInfo::GetXmlName(int field) const {
 }
 
 QString CEntryClassInfo::GetListXmlName(int list) const {
+  const QString& own = m_listXmlNames.at(static_cast<size_t>(list));
+  if (!own.isEmpty()) return own;
   return XmlNameOf(m_lists.at(static_cast<size_t>(list)));
 }
 
@@ -830,6 +853,12 @@ void CPatternEntry::ExpandPlaceholders(QString& text) const {
 
 // --- Renderings and clipboard ----------------------------------------------
 
+bool CPatternEntry::IsFieldShown(int field) const {
+  const CFieldDef& def = m_pInfo->GetFields()[size_t(field)];
+  if (!(def.flags & kFieldRendered)) return false;
+  return def.renderedWhen < 0 || GetBoolField(def.renderedWhen);
+}
+
 QString CPatternEntry::GetRtfText() {
   QString rtf = QStringLiteral(
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0"
@@ -842,7 +871,7 @@ QString CPatternEntry::GetRtfText() {
   const auto& fields = m_pInfo->GetFields();
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];
-    if (!(def.flags & kFieldRendered)) continue;
+    if (!IsFieldShown(int(i))) continue;
     const QString label = RtfValue(def.label.isEmpty() ? def.name : def.label);
     const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
     switch (def.kind) {
@@ -861,6 +890,15 @@ QString CPatternEntry::GetRtfText() {
         break;
     }
   }
+  for (size_t j = 0; j < m_lists.size(); ++j) {
+    if (!m_pInfo->IsListRendered(int(j)) || !m_lists[j] || m_lists[j]->IsEmpty()) continue;
+    rtf += RtfValue(m_pInfo->GetLists()[j]) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
+    for (CObject* object : *m_lists[j])
+      if (object)
+        rtf +=
+            RtfValue(static_cast<CTreeEntry*>(object)->GetDisplayName()) + QStringLiteral("\\par ");
+    rtf += QStringLiteral("\\pard\\li0 ");
+  }
   rtf += QStringLiteral("\\par}");
   return rtf;
 }
@@ -872,7 +910,7 @@ QString CPatternEntry::GetPlainText() {
   const auto& fields = m_pInfo->GetFields();
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];
-    if (!(def.flags & kFieldRendered)) continue;
+    if (!IsFieldShown(int(i))) continue;
     const QString label = def.label.isEmpty() ? def.name : def.label;
     switch (def.kind) {
       case FieldKind::Text:
@@ -1169,8 +1207,18 @@ BOOL CPatternEntry::NewChild(int position) {
     if (type.position != position || type.list < 0) continue;
     CTreeEntry* child = CreateEntryByType(type.typeWord);
     if (!child) return FALSE;
-    child->AddChild(ListRef(type.list), this, TRUE);
+    if (!m_pInfo->GetNewChildrenFirst()) {
+      child->AddChild(ListRef(type.list), this, TRUE);
+      child->OnNewEntry();
+      return TRUE;
+    }
+    child->AttachToDocument(GetDocument());
     child->OnNewEntry();
+    child->InsertChildAt(ListRef(type.list), this, TRUE, 0);
+    child->OnAddedToParent();
+    child->ShowEntry(FALSE);
+    child->SetFlags(kFlagChanged);
+    if (CTreeDocument* root = GetRootDocument()) root->SetModifiedFlag(TRUE);
     return TRUE;
   }
   return FALSE;

@@ -56,6 +56,9 @@ struct CFieldDef {
   QString xmlName;           // XML element or attribute; derived when empty
   QString formKey;           // form field key; derived when empty
   QStringList choices;       // choice texts by index
+  // A rendered field that shows only while this boolean field is set (-1:
+  // always).
+  int renderedWhen = -1;
 };
 
 // How many child types the command ranges of an entry class have room for
@@ -63,6 +66,8 @@ struct CFieldDef {
 inline constexpr UINT kEntryCommandSlots = 20;
 
 struct CChildTypeDef {
+  // k of the commands ID_ENTRY_NEW_CHILD + k and ID_ENTRY_PASTE_CHILD + k
+  // (0 to 19; 0 is the entry's own type in a class whose 13000 is free).
   int position = 0;  // k of the commands ID_ENTRY_NEW_CHILD + k and ID_ENTRY_PASTE_CHILD + k
   QString typeWord;  // names the class and its clipboard format
   int list = -1;     // index of the list that holds such children, -1 none
@@ -114,6 +119,15 @@ class CEntryClassInfo {
   // class that is not built into the program lets only empty lists in.
   int AddList(const QString& name, const QString& elementClass = QString());
   void AddChildType(int position, const QString& typeWord, int list = -1);
+  // The list's XML element name (derived from its name unless set).
+  void SetListXmlName(int list, const QString& xmlName);
+  // New children (the new-child commands) go in front of their list and
+  // are shown, marked changed and the document modified.
+  void SetNewChildrenFirst() { m_bNewChildrenFirst = true; }
+  bool GetNewChildrenFirst() const { return m_bNewChildrenFirst; }
+  // The RTF rendering lists the list's entries after the fields: a line
+  // with the list's name, then each entry's tree label, indented.
+  void SetListRendered(int list);
   void AddVersion(int version, std::vector<CStoreItem> items);
   void SetMenu(std::vector<CEntryMenuItem> items) { m_menuTemplate = std::move(items); }
   // Checks the table (throws std::logic_error on a mistake) and registers
@@ -130,6 +144,7 @@ class CEntryClassInfo {
   const std::vector<QString>& GetLists() const { return m_lists; }
   const QString& GetListClass(int list) const { return m_listClasses.at(size_t(list)); }
   const std::vector<CChildTypeDef>& GetChildTypes() const { return m_childTypes; }
+  bool IsListRendered(int list) const;
   const std::vector<CStoredVersion>& GetVersions() const { return m_versions; }
   const CStoredVersion* FindVersion(int version) const;
   int GetNewestVersion() const { return m_newestVersion; }
@@ -159,6 +174,9 @@ class CEntryClassInfo {
   std::vector<QString> m_lists;
   std::vector<QString> m_listClasses;
   std::vector<CChildTypeDef> m_childTypes;
+  std::vector<int> m_renderedLists;
+  std::vector<QString> m_listXmlNames;
+  bool m_bNewChildrenFirst = false;
   std::vector<CStoredVersion> m_versions;
   std::vector<CEntryMenuItem> m_menuTemplate;
   int m_newestVersion = 0;
@@ -304,6 +322,8 @@ class CPatternEntry : public CTreeEntry {
   };
   void SetDefaults();
   void DeleteLists();
+  // Whether a field of the renderings shows (its flag and its condition).
+  bool IsFieldShown(int field) const;
   bool DataHasRegisteredFormat(const CEntryMimeData& data, const CChildTypeDef& type) const;
   QString NumberText(int field) const;
   // Delete, copy or paste of this entry itself.

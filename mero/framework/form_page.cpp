@@ -6,11 +6,13 @@
 #include "mero/framework/tree_entry.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/edit_fields.h"
+#include "mero/services/image_button.h"
 #include "mero/services/num_date_edit.h"
 #include "mero/services/res_strings.h"
 #include "mero/services/text_encoders.h"
 #include "mero/services/text_utils.h"
 #include "platform/ui/data_exchange.h"
+#include "platform/ui/prompt.h"
 #include "platform/ui/resource_script.h"
 
 #include <QAbstractButton>
@@ -206,6 +208,15 @@ CEntryFormPage::CEntryFormPage(const CFormPageInfo& info)
         combo->clear();
         combo->addItems(binding.items);
       }
+    } else if (binding.kind == CFormFieldBinding::Kind::ComboText) {
+      if (auto* combo = GetDlgItemAs<QComboBox>(binding.controlId)) {
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->clear();
+        combo->addItems(binding.items);
+        const int id = binding.controlId;
+        QObject::connect(combo, &QComboBox::activated, this, [this, id] { OnComboChosen(id); });
+      }
     }
   }
 }
@@ -235,6 +246,17 @@ QString CEntryFormPage::ControlKey(const CFormFieldBinding& binding) const {
 }
 
 void CEntryFormPage::SubclassControls() {
+  for (const CFormBrowse& browse : m_info.browse) {
+    if (!GetDlgItem(browse.buttonId) || dynamic_cast<CImageButton*>(GetDlgItem(browse.buttonId)))
+      continue;
+    if (auto* button = SubclassDlgItem(browse.buttonId, new CImageButton())) {
+      button->SetImages(570, 16, 16, RGB(255, 255, 255));
+      if (!browse.toolTip.isEmpty()) button->setToolTip(browse.toolTip);
+      const CFormBrowse* which = &browse;
+      QObject::connect(button, &QAbstractButton::clicked, this,
+                       [this, which] { OnBrowse(*which); });
+    }
+  }
   for (const CFormFieldBinding& binding : m_info.fields) {
     if (binding.kind == CFormFieldBinding::Kind::Memo) {
       if (!GetDlgItemAs<QPlainTextEdit>(binding.controlId)) continue;
@@ -292,6 +314,7 @@ void CEntryFormPage::CopyFields() {
       case CFormFieldBinding::Kind::Text:
       case CFormFieldBinding::Kind::Memo:
       case CFormFieldBinding::Kind::Time:
+      case CFormFieldBinding::Kind::ComboText:
         copy.text = entry->GetTextField(binding.field);
         break;
       case CFormFieldBinding::Kind::Date:
@@ -385,6 +408,7 @@ void CEntryFormPage::DoDataExchange(ui::CDataExchange* dx) {
     if (!GetDlgItem(binding.controlId)) continue;
     switch (binding.kind) {
       case CFormFieldBinding::Kind::Text:
+      case CFormFieldBinding::Kind::ComboText:
         ui::DDX_Text(dx, binding.controlId, copy.text);
         break;
       case CFormFieldBinding::Kind::Integer:
@@ -449,6 +473,7 @@ void CEntryFormPage::SaveToEntity() {
     switch (binding.kind) {
       case CFormFieldBinding::Kind::Text:
       case CFormFieldBinding::Kind::Memo:
+      case CFormFieldBinding::Kind::ComboText:
         if (entry->GetTextField(field) != copy.text) SetModified(1);
         entry->SetTextField(field, copy.text);
         break;
@@ -488,11 +513,68 @@ bool CEntryFormPage::IsChecked(int controlId) const {
 void CEntryFormPage::UpdateDependants() {
   for (const CFormFieldBinding& binding : m_info.fields) {
     if (!binding.enabledBy) continue;
-    if (QWidget* control = GetDlgItem(binding.controlId)) {
-      control->setEnabled(m_bEditing && IsChecked(binding.enabledBy));
-      control->update();
+    QWidget* control = GetDlgItem(binding.controlId);
+    if (!control) continue;
+    const bool on = m_bEditing && IsChecked(binding.enabledBy);
+    if (auto* edit = qobject_cast<QLineEdit*>(control);
+        edit && (binding.kind == CFormFieldBinding::Kind::Text ||
+                 binding.kind == CFormFieldBinding::Kind::Date ||
+                 binding.kind == CFormFieldBinding::Kind::Time))
+      edit->setReadOnly(!on);
+    else
+      control->setEnabled(on);
+    control->update();
+  }
+  for (const CFormBrowse& browse : m_info.browse) {
+    if (QWidget* button = GetDlgItem(browse.buttonId)) {
+      button->setEnabled(m_bEditing && (!browse.enabledBy || IsChecked(browse.enabledBy)));
+      button->update();
     }
   }
+}
+
+void CEntryFormPage::ReportDirectChange(bool changed) {
+  PostUpdateDocument();
+  if (CPatternEntry* entry = m_pTypedEntry) {
+    entry->NotifyChanged(this);
+    entry->OnEdited(1);
+  }
+  if (changed) repaint();
+}
+
+void CEntryFormPage::OnComboChosen(int controlId) {
+  CPatternEntry* entry = m_pTypedEntry;
+  const CFormFieldBinding* binding = FindBinding(controlId);
+  auto* combo = GetDlgItemAs<QComboBox>(controlId);
+  if (!entry || !binding || !combo || !m_bEditing) return;
+  const int index = combo->currentIndex();
+  if (index < 0) return;
+  const QString text = combo->itemText(index);
+  if (combo->currentText() != text) combo->setEditText(text);
+  Copy& copy = m_copies[size_t(binding - m_info.fields.data())];
+  const bool changed = copy.text != text || entry->GetTextField(binding->field) != text;
+  if (!changed) return;
+  copy.text = text;
+  std::unique_ptr<CTreeEntry> snapshot(entry->Snapshot());
+  entry->SetTextField(binding->field, text);
+  SetModified(1);
+  entry->OnChanged(snapshot.get());
+  ReportDirectChange(true);
+}
+
+void CEntryFormPage::OnBrowse(const CFormBrowse& browse) {
+  if (!m_pTypedEntry) return;
+  ui::FileDialogRequest request;
+  request.filter = LoadResString(unsigned(browse.filterId));
+  request.parent = window();
+  const std::optional<QString> chosen = ui::GetOpenFileName(request);
+  SetBrowsedFile(browse, chosen.value_or(QString()));
+}
+
+void CEntryFormPage::SetBrowsedFile(const CFormBrowse& browse, const QString& path) {
+  if (!m_pTypedEntry) return;
+  if (!path.isEmpty()) SetDlgItemText(browse.editId, path);
+  PostUpdateDocument();
 }
 
 void CEntryFormPage::OnCheckBoxClicked(int controlId) {
@@ -510,10 +592,7 @@ void CEntryFormPage::OnCheckBoxClicked(int controlId) {
   }
   UpdateDependants();
   OnCheckBoxChanged(controlId, checked);
-  PostUpdateDocument();
-  entry->NotifyChanged(this);
-  entry->OnEdited(1);
-  if (changed) repaint();
+  ReportDirectChange(changed);
 }
 
 void CEntryFormPage::EnableEditing(BOOL enable) {
@@ -531,6 +610,8 @@ void CEntryFormPage::EnableEditing(BOOL enable) {
       continue;
     }
     control->setEnabled(m_bEditing);
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && !m_bEditing && combo->lineEdit())
+      combo->lineEdit()->deselect();
     control->repaint();
   }
   UpdateDependants();

@@ -147,12 +147,17 @@ struct CFormFieldBinding {
     Memo,     // multi-line edit with a text field
     Date,     // date edit with a date field (typed dates, shown as dates)
     Time,     // edit with a text field that holds a time of day ("09:30")
+    // Combo box with an edit field and a text field: any text can be
+    // typed (it is saved with the page); choosing an item takes it at once.
+    ComboText,
   };
   int controlId = 0;
   Kind kind = Kind::Text;
-  int field = 0;          // index in the entry class's field table
-  QString key;            // control key; empty: the class table's form key
-  int enabledBy = 0;      // a check box that enables this control (0: none)
+  int field = 0;  // index in the entry class's field table
+  QString key;    // control key; empty: the class table's form key
+  // A check box that enables this control (0: none); a text edit is made
+  // read-only instead, so that its text stays readable.
+  int enabledBy = 0;
   double emptyValue = 0;  // what an empty decimal edit gives
   QStringList items;      // the list's items
   int decimals = 2;       // the decimals a decimal edit shows and compares
@@ -170,12 +175,23 @@ struct CFormStretch {
   bool extent = true;
 };
 
+// A browse button (the open-folder image) that fills a text edit with a
+// file chosen in the file-open picker.
+struct CFormBrowse {
+  int buttonId = 0;
+  int editId = 0;     // the text edit of the table it fills
+  int filterId = 0;   // string resource of the picker's filter
+  int enabledBy = 0;  // a check box that enables the button (0: none)
+  QString toolTip;
+};
+
 struct CFormPageInfo {
   int templateId = 0;
   QString typeWord;                       // "Formular_Bitmap": handed on at activation
   int titleId = 0;                        // string resource of the title; 0: the template id
   std::vector<CFormFieldBinding> fields;  // in member (exchange) order
   std::vector<CFormStretch> stretch;
+  std::vector<CFormBrowse> browse;
 };
 
 class CEntryFormPage : public CTreeFormView {
@@ -209,6 +225,14 @@ class CEntryFormPage : public CTreeFormView {
   virtual void OnCheckBoxClicked(int controlId);
   // Page-specific reaction to a check box (after the dependants were set).
   virtual void OnCheckBoxChanged(int /*controlId*/, bool /*checked*/) {}
+  // An item chosen in a combo box of the table: the item's text becomes
+  // the field at once, as a check box's click does.
+  virtual void OnComboChosen(int controlId);
+  // A browse button: the chosen file replaces the edit's text; either way
+  // the page is handed to the tree's commit.
+  virtual void OnBrowse(const CFormBrowse& browse);
+  // The picker's answer for a browse button (tests replace the prompt).
+  void SetBrowsedFile(const CFormBrowse& browse, const QString& path);
 
   // The page copy of a field (for tests and page classes).
   QString GetCopyText(int controlId) const;
@@ -246,6 +270,9 @@ class CEntryFormPage : public CTreeFormView {
   };
   void CopyFields();
   void UpdateDependants();
+  // Reports a field that the page wrote directly: posted commit, hint 1,
+  // the edited hook, and a repaint when it changed.
+  void ReportDirectChange(bool changed);
   bool IsChecked(int controlId) const;
 
   const CFormPageInfo& m_info;

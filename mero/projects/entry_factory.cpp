@@ -2,6 +2,7 @@
 
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/dokumentendatei_dialog.h"
+#include "mero/export/export_classes.h"
 #include "mero/framework/entry_class.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
@@ -73,4 +74,5 @@ void RegisterProjectClasses() {
   COrdner::Info();
   CDokumentendatei::Info();
   InstallFolderDocumentServices();
+  RegisterExportClasses();
 }

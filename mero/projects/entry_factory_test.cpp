@@ -1,6 +1,8 @@
 #include "mero/projects/entry_factory.h"
 
 #include "mero/documents/dokumentendatei.h"
+#include "mero/export/export_column.h"
+#include "mero/export/export_definition.h"
 #include "mero/framework/entry_class.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/projekt.h"
@@ -14,17 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-// Small classes under the names of entry classes that other folders
-// build, to show that the table tells apart words that share a prefix.
-class CExport : public CTreeEntry {
-  DECLARE_SERIAL(CExport)
-};
-class CExport_Feld : public CTreeEntry {
-  DECLARE_SERIAL(CExport_Feld)
-};
-IMPLEMENT_SERIAL(CExport, CTreeEntry, 1)
-IMPLEMENT_SERIAL(CExport_Feld, CTreeEntry, 1)
 
 namespace {
 
@@ -41,7 +32,6 @@ TEST(EntryFactory, TableListsTheWordsInTheirOrder) {
 
 TEST(EntryFactory, WordsMakeEntriesOfTheirClassOnly) {
   RegisterProjectClasses();
-  RegisterRuntimeClasses({RUNTIME_CLASS(CExport), RUNTIME_CLASS(CExport_Feld)});
   struct Case {
     const char* word;
     const CRuntimeClass* expected;  // null: no entry

@@ -91,7 +91,10 @@ const CEntryClassInfo& CProjekt::Info() {
     c.AddList(QStringLiteral("Verzeichnis"));
     c.AddList(QStringLiteral("Bericht Vorschau"));
     c.AddList(QStringLiteral("Automatische Indizierung"));
+    c.AddList(QStringLiteral("Export"), QStringLiteral("CExport"));
     c.AddChildType(1, QStringLiteral("Verzeichnis"), kVerzeichnis);
+    c.AddChildType(3, QStringLiteral("Export"), kExport);
+    c.SetNewChildrenFirst();
     const std::vector<CStoreItem> v1 = {StoreNote(),
                                         StoreField(kBezeichnung),
                                         StoreField(kPublizieren),
@@ -101,11 +104,15 @@ const CEntryClassInfo& CProjekt::Info() {
                                         StoreList(kVerzeichnis)};
     std::vector<CStoreItem> v2 = v1;
     v2.push_back(StoreList(kAutomatischeIndizierung));
+    std::vector<CStoreItem> v3 = v2;
+    v3.push_back(StoreList(kExport));
     c.AddVersion(1, v1);
     c.AddVersion(2, v2);
+    c.AddVersion(3, v3);
     // Menu 478, popup "&Popupmenü".
     c.SetMenu({{kCmdNewDirectory, QStringLiteral("Neues Archiv")},
-               {kCmdPrepareOcr, QStringLiteral("&Texterkennung vorbereiten")}});
+               {kCmdPrepareOcr, QStringLiteral("&Texterkennung vorbereiten")},
+               {kCmdNewExport, QStringLiteral("Neuer &Export")}});
     c.Finish();
     return c;
   }();
@@ -128,7 +135,20 @@ void CProjekt::EnsureDefaultDirectory(bool onlyWhenMissing) {
 }
 
 void CProjekt::Serialize(CArchive& ar) {
-  CPatternEntry::Serialize(ar);
+  const int version = GetWriteVersion();
+  const bool noExports = !GetExport() || GetExport()->IsEmpty();
+  if (ar.IsStoring() && version == 3 && noExports) {
+    SetWriteVersion(2);
+    try {
+      CPatternEntry::Serialize(ar);
+    } catch (...) {
+      SetWriteVersion(version);
+      throw;
+    }
+    SetWriteVersion(version);
+  } else {
+    CPatternEntry::Serialize(ar);
+  }
   if (IsMemoryCopyArchive(ar)) return;
   CTreeDocument* root = GetRootDocument();
   if (root && root->IsDefaultDirectorySuppressed()) return;
@@ -158,6 +178,10 @@ BOOL CProjekt::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
     case kCmdPasteDirectory:
       if (IsEditable()) CPatternEntry::OnCommand(id, extra, document);
       return TRUE;
+    case kCmdNewExport:
+      if (document) AttachToDocument(document);
+      NewChild(3);
+      return TRUE;
     default:
       // The pattern's delete and copy do not apply to the root.
       return FALSE;
@@ -170,6 +194,7 @@ BOOL CProjekt::OnUpdateCommandUI(UINT id, ui::CCmdUI* state) {
     case kCmdNewDirectory:
     case kCmdPrepareOcr:
     case kCmdPasteDirectory:
+    case kCmdNewExport:
     case ID_ENTRY_RESERVED_2 + 1:
     case ID_ENTRY_RESERVED_3 + 1:
       if (state) state->Enable(TRUE);
@@ -187,6 +212,7 @@ CEntryMenu* CProjekt::GetContextMenu() {
   menu.EnableItem(kCmdPublish, true);
   menu.EnableItem(kCmdNewDirectory, true);
   menu.EnableItem(kCmdPrepareOcr, true);
+  menu.EnableItem(kCmdNewExport, true);
   return &menu;
 }
 
@@ -391,7 +417,9 @@ BOOL CProjekt::WriteXml(TiXmlNode* parent, const QString& elementName) {
   if (!GetThemenvorlage().isEmpty()) AddTextChild(element, "Themenvorlage", GetThemenvorlage());
   // Report previews live at run time only: not in the XML form.
   const std::pair<int, const char*> lists[] = {
-      {kVerzeichnis, "Verzeichnis"}, {kAutomatischeIndizierung, "Automatische_Indizierung"}};
+      {kVerzeichnis, "Verzeichnis"},
+      {kAutomatischeIndizierung, "Automatische_Indizierung"},
+      {kExport, "Export"}};
   for (const auto& [list, name] : lists) {
     if (CObArray* children = GetList(list))
       for (CObject* child : *children)
@@ -417,7 +445,9 @@ BOOL CProjekt::ReadXml(const TiXmlElement* element) {
   SetVorlagenpfad(ChildText(element, "Vorlagenpfad"));
   SetThemenvorlage(ChildText(element, "Themenvorlage"));
   const std::pair<int, const char*> lists[] = {
-      {kVerzeichnis, "Verzeichnis"}, {kAutomatischeIndizierung, "Automatische_Indizierung"}};
+      {kVerzeichnis, "Verzeichnis"},
+      {kAutomatischeIndizierung, "Automatische_Indizierung"},
+      {kExport, "Export"}};
   for (const auto& [list, childName] : lists) {
     for (const TiXmlElement* child = element->FirstChildElement(childName); child;
          child = child->NextSiblingElement(childName)) {

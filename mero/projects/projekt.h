@@ -14,7 +14,9 @@ class CProjekt : public CPatternEntry {
 
  public:
   enum Field { kPublizieren, kBezeichnung, kPfad, kVorlagenpfad, kThemenvorlage };
-  enum List { kVerzeichnis, kBerichtVorschau, kAutomatischeIndizierung };
+  // The export definitions are the last list: a project without any is
+  // stored as version 2, as before there were any.
+  enum List { kVerzeichnis, kBerichtVorschau, kAutomatischeIndizierung, kExport };
   // The commands of the project (menu 478): its directories are its child
   // type 1, and the first slot of the new-child range is its publishing.
   enum : UINT {
@@ -22,6 +24,7 @@ class CProjekt : public CPatternEntry {
     kCmdNewDirectory = ID_ENTRY_NEW_CHILD + 1,
     kCmdPrepareOcr = ID_PROJEKT_TEXTERKENNUNG_VORBEREITEN,
     kCmdPasteDirectory = ID_ENTRY_PASTE_CHILD + 1,
+    kCmdNewExport = ID_ENTRY_NEW_CHILD + 3,
   };
 
   CProjekt();
@@ -40,6 +43,7 @@ class CProjekt : public CPatternEntry {
   CObArray* GetVerzeichnis() const { return GetList(kVerzeichnis); }
   CObArray* GetBerichtVorschau() const { return GetList(kBerichtVorschau); }
   CObArray* GetAutomatischeIndizierung() const { return GetList(kAutomatischeIndizierung); }
+  CObArray* GetExport() const { return GetList(kExport); }
 
   // Command kCmdPublish: the template folder's files, with "[Projekt]" and
   // "[Inhalt]" filled in, written into Pfad. Nothing without Pfad or

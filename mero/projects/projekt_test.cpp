@@ -3,6 +3,7 @@
 #include "mero/framework/job.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/stored_version.h"
+#include "mero/projects/entry_factory.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projects_test_support.h"
 #include "mero/projects/report_request.h"
@@ -143,9 +144,32 @@ TEST(Projekt, VersionOneRecord) {
 TEST(Projekt, UnknownVersionIsRefused) {
   NewProject p;
   QByteArray bytes = StoreProject(*p.project());
-  bytes[0] = 3;
+  bytes[0] = 4;
   CProjekt loaded;
   EXPECT_THROW(LoadProject(loaded, bytes), CArchiveException);
+}
+
+// Export definitions are the project's own list; a project without any is
+// stored as before (version 2), one with definitions as version 3.
+TEST(Projekt, ExportDefinitionsAreKeptInVersionThree) {
+  RegisterProjectClasses();
+  NewProject p;
+  EXPECT_EQ(StoreProject(*p.project()).left(4), QByteArray::fromHex("02000000"));
+  EXPECT_TRUE(p.project()->OnCommand(CProjekt::kCmdNewExport, 0, &p.doc));
+  ASSERT_TRUE(p.project()->GetExport());
+  ASSERT_EQ(p.project()->GetExport()->GetSize(), 1);
+  auto* definition = static_cast<CTreeEntry*>(p.project()->GetExport()->GetAt(0));
+  EXPECT_EQ(definition->GetTypeName(), QStringLiteral("Export"));
+  EXPECT_TRUE(p.doc.IsModified());
+  definition->SetFieldValue(QStringLiteral("Dateiname"), QStringLiteral("/tmp/a.csv"));
+  const QByteArray bytes = StoreProject(*p.project());
+  EXPECT_EQ(bytes.left(4), QByteArray::fromHex("03000000"));
+  CProjekt loaded;
+  LoadProject(loaded, bytes);
+  ASSERT_TRUE(loaded.GetExport());
+  ASSERT_EQ(loaded.GetExport()->GetSize(), 1);
+  EXPECT_EQ(static_cast<CTreeEntry*>(loaded.GetExport()->GetAt(0))->GetDisplayName(),
+            QStringLiteral("Export: /tmp/a.csv"));
 }
 
 TEST(Projekt, NewDocumentDirectoryGoesFirstAndIsChanged) {
@@ -165,13 +189,14 @@ TEST(Projekt, CommandsAndMenu) {
   NewProject p;
   const UINT enabled[] = {CProjekt::kCmdPublish,    CProjekt::kCmdNewDirectory,
                           CProjekt::kCmdPrepareOcr, CProjekt::kCmdPasteDirectory,
-                          ID_ENTRY_RESERVED_2 + 1,  ID_ENTRY_RESERVED_3 + 1};
+                          CProjekt::kCmdNewExport,  ID_ENTRY_RESERVED_2 + 1,
+                          ID_ENTRY_RESERVED_3 + 1};
   for (UINT id : enabled) {
     ui::CCmdUI state(id);
     EXPECT_TRUE(p.project()->OnUpdateCommandUI(id, &state)) << id;
     EXPECT_TRUE(state.m_bEnabled);
   }
-  for (UINT id : {ID_BEARBEITEN_LOESCHEN, ID_BEARBEITEN_KOPIEREN, ID_ENTRY_NEW_CHILD + 3,
+  for (UINT id : {ID_BEARBEITEN_LOESCHEN, ID_BEARBEITEN_KOPIEREN, ID_ENTRY_NEW_CHILD + 4,
                   ID_ENTRY_PASTE_CHILD + 2}) {
     ui::CCmdUI state(id);
     EXPECT_FALSE(p.project()->OnUpdateCommandUI(id, &state)) << id;

@@ -1,5 +1,6 @@
 #include "mero/shell/tree_image_list.h"
 
+#include "mero/export/export_column.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/project_tree.h"
 #include "mero/projects/ordner.h"
@@ -64,6 +65,9 @@ void SetIndexesOf(int position) {
   // The directory's two states; the scanned picture follows right after.
   if (position == kTreeImageVerzeichnis)
     CVerzeichnis::SetImageIndexes(kTreeImageVerzeichnis, kTreeImageVerzeichnisUntersucht);
+  // The export column's two states.
+  if (position == kTreeImageExportFeldAus)
+    CExport_Feld::SetImageIndexes(kTreeImageExportFeldAn, kTreeImageExportFeldAus);
   // The folder's states: "aktuell", any other, and not loaded (grey).
   if (position == kTreeImageOrdner)
     COrdner::SetImageIndexes(kTreeImageOrdnerAktuell, kTreeImageOrdner, kTreeImageOrdnerGrau);

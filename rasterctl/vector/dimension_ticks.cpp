@@ -13,6 +13,7 @@
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/room_texts.h"
 #include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_state.h"
 
 namespace {
 
@@ -188,4 +189,75 @@ void TVecList::ApplyToSource(TVecList& source) {
   }
   MarkAll(0);
   source.MarkAll(0);
+}
+
+namespace {
+
+constexpr int16_t kFreeColor = 6;
+constexpr int16_t kJoinedColor = 3;
+
+bool IsFreeBase(const TVec& v) {
+  return v.IsLine() && v.StartJunction && !v.EndJunction;
+}
+
+// Characters, not bytes, of a chain's values.
+int32_t CharacterCount(const std::string& text) {
+  int32_t n = 0;
+  for (const unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+void TVecList::AssignDimensionChains(double nx, double ny) {
+  PackList(*this);
+  auto free_bases = [&] {
+    std::vector<TVec*> bases;
+    for (TOwnedObject* item : Items) {
+      TVec* v = static_cast<TVec*>(item);
+      if (IsFreeBase(*v) && std::fabs(v->NX - nx) + std::fabs(v->NY - ny) < 1e-4)
+        bases.push_back(v);
+    }
+    return bases;
+  };
+  std::vector<TVec*> bases = free_bases();
+  for (TVec* b : bases) b->Color = kFreeColor;
+  const double tolerance = std::clamp(State.Digitizer.DimensionTolerance, 4, 63);
+  // One pass: every pair of free bases, the one with the longer text first;
+  // the number of free bases left.
+  auto pass = [&](int32_t minimum) {
+    std::vector<TVec*> list = free_bases();
+    for (TVec* b : list) b->Chain = CharacterCount(b->Text);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const TVec* a, const TVec* b) { return a->Chain > b->Chain; });
+    for (size_t i = 0; i < list.size(); ++i)
+      for (size_t j = i + 1; j < list.size(); ++j) {
+        TVec& bi = *list[i];
+        TVec& bj = *list[j];
+        const double o = BestTickOffset(bi, bj, tolerance, minimum);
+        if (!(std::fabs(o) < tolerance + 1)) continue;
+        // o is how far bi's ticks lie from bj's along the normal of bi's
+        // extension lines: bj moves that way by o, or bi back by o.
+        const double ex = bi.StartJunction->NX, ey = bi.StartJunction->NY;
+        if (bi.Chain <= bj.Chain)
+          MoveBaseWithTicks(bi, -o * ex, -o * ey);
+        else
+          MoveBaseWithTicks(bj, o * ex, o * ey);
+        JoinTickLists(bi, bj);
+        bj.Color = kJoinedColor;
+      }
+    for (TVec* b : list) b->Chain = 0;
+    return static_cast<int32_t>(free_bases().size());
+  };
+  int32_t left = static_cast<int32_t>(bases.size());
+  for (int32_t minimum = 5; left > 1;) {
+    const int32_t now = pass(minimum);
+    if (now <= 1) break;
+    if (now >= left) {
+      if (minimum <= 1) break;
+      --minimum;
+    }
+    left = now;
+  }
+  MarkAll(0);
 }

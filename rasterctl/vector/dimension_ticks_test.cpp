@@ -161,3 +161,92 @@ TEST_F(DimensionTicksTest, ParallelChainsAreAlignedByTheirMostFrequentTickOffset
 }
 
 }  // namespace
+
+namespace {
+
+struct TChainSpec {
+  const char* Values;
+  double X, Y;  // start of the dimension line (10 pixels long)
+  bool Vertical;
+};
+
+struct TAssignCase {
+  const char* Name;
+  std::vector<TChainSpec> Chains;
+  int32_t Tolerance;
+  std::vector<double> X1;       // the dimension lines' starts afterwards
+  std::vector<int16_t> Colors;  // 6 free, 3 joined, 5 untouched
+};
+
+TEST_F(DimensionTicksTest, AssignDimensionChainsTable) {
+  // Ticks lie at 0, 1, 3 and 4 pixels along a chain "100/200/100"
+  // (hundredths of a pixel without a georeference).
+  const TAssignCase cases[] = {
+      {"equal chains 2.5 apart: the first one moves",
+       {{"100/200/100", 0, 0, false}, {"100/200/100", 2.5, 50, false}},
+       4,
+       {2.5, 2.5},
+       {6, 3}},
+      {"the chain with more values stays",
+       {{"100/200/100", 2.5, 0, false}, {"100/200/100/100", 0, 50, false}},
+       4,
+       {0, 0},
+       {3, 6}},
+      {"a tolerance below 4 counts as 4",
+       {{"100/200/100", 0, 0, false}, {"100/200/100", 2.5, 50, false}},
+       1,
+       {2.5, 2.5},
+       {6, 3}},
+      {"no ticks within the tolerance",
+       {{"100/200/100", 0, 0, false}, {"100/200/100", 20, 50, false}},
+       4,
+       {0, 20},
+       {6, 6}},
+      {"a chain of the other direction is left alone",
+       {{"100/200/100", 0, 0, false},
+        {"100/200/100", 80, 0, true},
+        {"100/200/100", 2.5, 50, false}},
+       4,
+       {2.5, 80, 2.5},
+       {6, 5, 3}},
+      {"three chains end as one",
+       {{"100/200/100", 0, 0, false},
+        {"100/200/100/100", 1.5, 30, false},
+        {"100/200/100", 2.5, 60, false}},
+       4,
+       {1.5, 1.5, 1.5},
+       {3, 6, 3}},
+  };
+  for (const TAssignCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVecList source(engine), dims(engine);
+    for (const TChainSpec& s : c.Chains) {
+      const double x2 = s.Vertical ? s.X : s.X + 10, y2 = s.Vertical ? s.Y + 10 : s.Y;
+      auto line = TVec::CreateLine(12, s.X, s.Y, x2, y2, 1);
+      line->Text = s.Values;
+      line->Color = -5;
+      line->Chain = 9;
+      source.AddVec(std::move(line));
+      for (int i = 0; i < 3; ++i) source.AddVec(TVec::CreateLine(12, s.X, s.Y + 1, x2, y2 + 1, 1));
+    }
+    dims.BuildDimensionTicks(source, nullptr);
+    State().Digitizer.DimensionTolerance = c.Tolerance;
+    dims.AssignDimensionChains(0, 1);
+    for (int32_t i = 0; i < dims.Count(); ++i) {
+      const TVec& v = *dims.GetVec(i);
+      EXPECT_EQ(v.Marked, 0);
+      if (!v.StartJunction) continue;
+      // The pass count is gone from the bases of the direction; the other
+      // bases keep their chain.
+      EXPECT_EQ(v.Chain, v.Color == 5 ? 9 : 0);
+    }
+    dims.ApplyToSource(source);
+    for (size_t k = 0; k < c.Chains.size(); ++k) {
+      const TVec& line = *source.GetVec(static_cast<int32_t>(4 * k));
+      EXPECT_NEAR(line.X1, c.X1[k], 1e-9) << k;
+      EXPECT_EQ(line.Color, c.Colors[k]) << k;
+    }
+  }
+}
+
+}  // namespace

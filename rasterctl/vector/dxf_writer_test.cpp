@@ -303,3 +303,61 @@ TEST_F(DxfWriterTest, EzdxfReadsWhatWeWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// ezdxf reads the R14 form without errors and without repairs; every hatch
+// names as its boundary a closed polyline that names the hatch back.
+constexpr const char* kAuditR14 = R"(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+if auditor.has_errors or auditor.has_fixes:
+    print(auditor.errors, [f.message for f in auditor.fixes]); sys.exit(1)
+msp = doc.modelspace()
+hatches = msp.query('HATCH')
+if len(hatches) != int(sys.argv[2]): sys.exit(2)
+for h in hatches:
+    if not h.dxf.solid_fill or len(h.paths) != 1: sys.exit(3)
+    source = h.paths[0].source_boundary_objects
+    if len(source) != 1: sys.exit(4)
+    boundary = doc.entitydb.get(source[0])
+    if boundary is None or boundary.dxftype() != 'POLYLINE' or not boundary.is_closed: sys.exit(5)
+    if h.dxf.handle not in boundary.reactors.get(): sys.exit(6)
+    if len(h.paths[0].edges) != len(boundary.vertices): sys.exit(7)
+)";
+
+TEST_F(DxfFormsTest, EzdxfReadsTheR14FormWithHatches) {
+  // The least template: an empty table file chooses the form; the tables,
+  // blocks and objects ezdxf misses it makes itself.
+  WriteTemplate(temp.Path(), "R14_Tables", "");
+  State().Digitizer.Visible = true;
+  State().Digitizer.SolidHatch = true;
+  TVecList list(engine);
+  Drawing(list);
+  list.AddVec(TVec::CreateLine(1, 0, 450, 50, 450, 1));  // without chain
+  // Two rooms of different categories, the second with five corners.
+  const std::vector<std::vector<double>> rooms = {
+      {100, 100, 300, 100, 300, 300, 100, 300}, {400, 100, 600, 100, 600, 300, 500, 350, 400, 300}};
+  for (size_t room = 0; room < rooms.size(); ++room) {
+    const std::vector<double>& c = rooms[room];
+    const size_t n = c.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+      auto v = TVec::CreateLine(4, c[2 * i], c[2 * i + 1], c[2 * ((i + 1) % n)],
+                                c[2 * ((i + 1) % n) + 1], 1);
+      v->Chain = 3 + static_cast<int32_t>(room);
+      v->FitPos = 1 + static_cast<int32_t>(room);
+      v->Text = "Raum";
+      list.AddVec(std::move(v));
+    }
+  }
+  ASSERT_EQ(Export(list, "r14.dxf"), 1);
+  const auto lines = Lines(ReadText(File("r14.dxf")));
+  EXPECT_EQ(CountGroup(lines, "  0", "HATCH"), 2u);
+  std::string skip;
+  const bool ok = RunPython({"-c", kAuditR14, File("r14.dxf"), "2"}, &skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_TRUE(ok);
+}
+
+}  // namespace

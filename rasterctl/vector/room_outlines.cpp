@@ -16,11 +16,15 @@ bool TVecList::MergeCollinearSides() {
     TVec& b = *GetVec((i + 1) % n);
     if (&a == &b || a.Deleted || b.Deleted || !a.IsLine() || !b.IsLine()) continue;
     if (a.Chain != b.Chain) continue;
-    // Same direction of travel, not only the same line: a side that runs
-    // back over its predecessor is no continuation of it.
+    // One line, and the same direction of travel: a side that runs back
+    // over its predecessor is no continuation of it. The ends decide, not
+    // the sign of the normals: a reversed outline or a side snapped onto a
+    // neighbour's line keeps a normal that points the other way.
     const double cross = a.NX * b.NY - a.NY * b.NX;
-    const double dot = a.NX * b.NX + a.NY * b.NY;
-    if (std::fabs(cross) >= 1e-4 || dot <= 0 || std::fabs(a.D - b.D) >= 1e-4) continue;
+    const double travel = (a.X2 - a.X1) * (b.X2 - b.X1) + (a.Y2 - a.Y1) * (b.Y2 - b.Y1);
+    if (std::fabs(cross) >= 1e-4 || travel <= 0 || a.CurveDistance(b.X1, b.Y1) >= 1e-4 ||
+        a.CurveDistance(b.X2, b.Y2) >= 1e-4)
+      continue;
     b.X1 = a.X1, b.Y1 = a.Y1;
     b.UpdateBounds();
     a.Deleted = 1;

@@ -57,6 +57,17 @@ TEST_F(RoomOutlinesTest, MergeCollinearSidesTable) {
     EXPECT_EQ(list.MergeCollinearSides(), c.Merged);
     EXPECT_EQ(list.Count(), c.Count);
   }
+  // A side of an outline that was turned round (ReverseRun keeps the
+  // normal) still continues its neighbour; one running the other way does
+  // not.
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back);
+    TVecList turned(engine);
+    Add(turned, {{0, 0, 1, 0, 1}, {2, 0, 1, 0, 1}, {1, 0, 0, 1, 1}});
+    if (!back) turned.ReverseRun(1, 1);
+    EXPECT_EQ(turned.MergeCollinearSides(), !back);
+    EXPECT_EQ(turned.Count(), back ? 3 : 2);
+  }
   TVecList list(engine);
   Add(list, cases[0].Sides);
   list.MergeCollinearSides();

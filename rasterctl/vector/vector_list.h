@@ -5,7 +5,9 @@
 // areas, room categories and labels; TPolyList, the chains of a list. The
 // operations are implemented by topic: vector_list.cpp (the list itself
 // and digitised points), line_regularising.cpp, vector_file.cpp,
-// chains.cpp, polygons.cpp and room_labels.cpp.
+// chains.cpp, polygons.cpp, room_labels.cpp, dimension_ticks.cpp and the
+// room outline editing in room_outlines.cpp, room_joins.cpp and
+// room_walls.cpp.
 #pragma once
 
 #include <cstdint>
@@ -233,6 +235,10 @@ class TVecList : public TAtList {
   // extension lines, value texts and base elements of the dimension chains
   // of the source (the first of every four elements on layers 12 and 13).
   void BuildDimensionTicks(const TVecList& source, const TGeoRef* georef);
+  // Aligns the free bases whose normal is the given one: the shorter of
+  // two parallel chains moves by their most frequent tick offset and its
+  // ticks join the other's (colours: 6 free, 3 joined).
+  void AssignDimensionChains(double nx, double ny);
   // Every base gives its source group of four its colour and moves it by
   // the base's shift (the first extension line's middle against the
   // group's first start).
@@ -254,6 +260,41 @@ class TVecList : public TAtList {
   // Every chain's sides turned parallel or perpendicular to the main
   // direction (5 degrees), its corners joined again.
   void OrthogonalizeOutlines();
+  // Splits this outline's sides at the other outline's corners that lie
+  // inside them (parallel sides only).
+  void SplitAtVertices(const TVecList& other);
+  // Pairs coinciding sides of the two outlines (StartJunction holds the
+  // partner) and reverses one outline when the pairs run the same way
+  // (Modified marks an outline already reversed); true when they can be
+  // joined.
+  bool FindSharedSide(TVecList& other);
+  // Joins the other outline into this one along their shared side; the
+  // other is left empty. True when joined.
+  bool JoinAlongSharedSide(TVecList& other);
+  // Drops the paired sides and traces the others into new closed chains
+  // (each end followed to the side that starts there); a side is traced
+  // once, and no ring runs longer than 1001 sides.
+  void RetraceOutlines();
+  // Retraces (when paired sides are left) and simplifies the merged
+  // outline and puts it back in place of the chain.
+  void PutBackMerged(TVecList& merged, int32_t chain);
+  // Joins two room outlines (chains a and b, or when either is negative
+  // the chains containing the points) into one polygon after snapping and
+  // splitting them; the points are the outlines' centres (x below -65534:
+  // computed). True when done, even when they share no side.
+  bool AlignNeighbourChains(int32_t a, int32_t b, double tolerance, double p1x, double p1y,
+                            double p2x, double p2y);
+  // Snaps the sides of every pair of outlines on layers 3 to 5 onto each
+  // other (the digitiser's wall tolerance).
+  void SnapAllOutlines();
+  // Turns the room and floor outlines into wall outlines on layer 6: the
+  // sides two outlines share are dropped, the rest traced into rings; the
+  // sides on layers 4 and 5 are freed.
+  void MakeWalls();
+  // Joins the rooms at the two points through a passage across the wall
+  // between them (on the digitiser's layer), narrowed to one pixel; true
+  // when joined.
+  bool ConnectThroughWall(double tolerance, double p1x, double p1y, double p2x, double p2y);
   // The one-step undo copy of all elements.
   void SaveUndo();
   bool RestoreUndo();

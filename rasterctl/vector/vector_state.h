@@ -49,6 +49,12 @@ struct TDigitizerView {
   bool Polylines = false;         // "Polylinien": chains go to DXF as polylines
   bool SolidHatch = false;        // "Schraffur (SOLID R14)"
   int32_t ArcStepDegrees = 5;     // "Segmentierung Bögen [Grad]:", 1..15
+
+  // The tolerances "Toleranz [pixel]:" of the groups "Bemaßung" (4..63)
+  // and "Wände" (1..63), and the layer chosen in the layer box.
+  int32_t DimensionTolerance = 8;
+  int32_t WallTolerance = 4;
+  int32_t Layer = 4;
 };
 
 // A list of names, either kept sorted with duplicates ignored or in the

@@ -1,0 +1,142 @@
+#include "mero/export/export_dialogs.h"
+
+#include "mero/export/export_column.h"
+#include "mero/export/export_condition.h"
+#include "mero/export/export_definition.h"
+#include "mero/export/export_format.h"
+#include "mero/export/export_requests.h"
+#include "mero/export/export_trust.h"
+#include "mero/services/res_strings.h"
+
+#include <QAbstractButton>
+
+IMPLEMENT_DYNCREATE(CExport_Dialog, CEntryFormPage)
+IMPLEMENT_DYNCREATE(CExport_Feld_Dialog, CEntryFormPage)
+IMPLEMENT_DYNCREATE(CBedingung_Dialog, CEntryFormPage)
+
+namespace {
+
+using K = CFormFieldBinding::Kind;
+
+CFormFieldBinding Bind(int id, K kind, int field, const char* key = nullptr, int by = 0) {
+  CFormFieldBinding b;
+  b.controlId = id;
+  b.kind = kind;
+  b.field = field;
+  if (key) b.key = QString::fromUtf8(key);
+  b.enabledBy = by;
+  return b;
+}
+
+}  // namespace
+
+// --- CExport_Dialog ---------------------------------------------------------------
+
+CExport_Dialog::CExport_Dialog() : CEntryFormPage(PageInfo()) {}
+
+const CFormPageInfo& CExport_Dialog::PageInfo() {
+  static const CFormPageInfo info = [] {
+    CFormPageInfo p;
+    p.templateId = kTemplate;
+    p.typeWord = QStringLiteral("Export");
+    p.titleId = kTemplate;  // "Export"
+    CFormFieldBinding separator =
+        Bind(kIdTrennzeichen, K::ComboText, CExport::kTrennzeichen, "CExport_TRENNZEICHEN");
+    separator.items << LoadResString(kStringSemikolon) << LoadResString(kStringTabulator)
+                    << LoadResString(kStringKomma);
+    p.fields = {
+        Bind(kIdDateiname, K::Text, CExport::kDateiname, "CExport_DATEINAME"),
+        separator,
+        Bind(kIdKopfzeile, K::Check, CExport::kKopfzeileErstellen),
+        Bind(kIdBeiJedemSpeichern, K::Check, CExport::kExportBeimSpeichern),
+        Bind(kIdAnfuehrungsstriche, K::Check, CExport::kMitAnfuehrungsstrichen),
+        Bind(kIdProgrammStarten, K::Check, CExport::kProgrammStarten),
+        Bind(kIdProgramm, K::Text, CExport::kProgramm, "CExport_PROGRAMM", kIdProgrammStarten),
+        Bind(kIdWarten, K::Check, CExport::kWarten, nullptr, kIdProgrammStarten),
+        Bind(kIdExtra1, K::Check, CExport::kExtra1),
+        Bind(kIdExtra2, K::Check, CExport::kExtra2),
+        Bind(kIdExtra3, K::Check, CExport::kExtra3),
+    };
+    p.stretch = {{kIdDateiname, 8}, {kIdProgrammStarten, 8}, {kIdProgramm, 16}};
+    p.browse = {{kIdBrowseDatei, kIdDateiname, 10093, 0, QStringLiteral("Exportdatei wählen")},
+                {kIdBrowseProgramm, kIdProgramm, 10082, kIdProgrammStarten,
+                 QStringLiteral("Programm wählen")}};
+    return p;
+  }();
+  return info;
+}
+
+CExport* CExport_Dialog::GetExport() const {
+  return dynamic_cast<CExport*>(GetEntry());
+}
+
+void CExport_Dialog::OnInitialUpdate() {
+  CEntryFormPage::OnInitialUpdate();
+  ShowExtraCaptions();
+}
+
+void CExport_Dialog::ShowExtraCaptions() {
+  CExportCaptionRequest captions;
+  SendRequestUp(&captions);
+  const std::pair<int, QString> boxes[] = {{kIdExtra1, captions.GetCaption1()},
+                                           {kIdExtra2, captions.GetCaption2()},
+                                           {kIdExtra3, captions.GetCaption3()}};
+  for (const auto& [id, caption] : boxes) {
+    auto* box = GetDlgItemAs<QAbstractButton>(id);
+    if (!box) continue;
+    box->setVisible(!caption.isEmpty());
+    if (!caption.isEmpty()) box->setText(caption);
+  }
+}
+
+void CExport_Dialog::SaveToEntity() {
+  CExport* definition = GetExport();
+  const QString before = definition ? definition->GetDateiname() : QString();
+  CEntryFormPage::SaveToEntity();
+  if (definition && definition->GetDateiname() != before)
+    ConfirmExportTarget(definition->GetDateiname());
+}
+
+// --- CExport_Feld_Dialog ----------------------------------------------------------
+
+CExport_Feld_Dialog::CExport_Feld_Dialog() : CEntryFormPage(PageInfo()) {}
+
+const CFormPageInfo& CExport_Feld_Dialog::PageInfo() {
+  static const CFormPageInfo info = [] {
+    CFormPageInfo p;
+    p.templateId = kTemplate;
+    p.typeWord = QStringLiteral("Export_Feld");
+    p.titleId = kTemplate;  // "Export-Feld"
+    p.fields = {
+        Bind(kIdFeldname, K::Text, CExport_Feld::kFeldname, "CExport_Feld_FELDNAME"),
+        Bind(kIdExportname, K::Text, CExport_Feld::kExportname, "CExport_Feld_EXPORTNAME"),
+        Bind(kIdExportieren, K::Check, CExport_Feld::kExportieren, "CExport_Feld_EXPORTIEREN"),
+        Bind(kIdZeichenanzahlBegrenzen, K::Check, CExport_Feld::kZeichenanzahlBegrenzen,
+             "CExport_Feld_ZEICHENANZAHL_BEGRENZEN"),
+        Bind(kIdAnzahlZeichen, K::Integer, CExport_Feld::kAnzahlZeichen,
+             "CExport_Feld_ANZAHL_ZEICHEN", kIdZeichenanzahlBegrenzen),
+    };
+    return p;
+  }();
+  return info;
+}
+
+// --- CBedingung_Dialog ------------------------------------------------------------
+
+CBedingung_Dialog::CBedingung_Dialog() : CEntryFormPage(PageInfo()) {}
+
+const CFormPageInfo& CBedingung_Dialog::PageInfo() {
+  static const CFormPageInfo info = [] {
+    CFormPageInfo p;
+    p.templateId = kTemplate;
+    p.typeWord = QStringLiteral("Bedingung");
+    p.titleId = kTemplate;  // "Bedingung"
+    CFormFieldBinding relation =
+        Bind(kIdBeziehung, K::ComboText, CBedingung::kBeziehung, "CBedingung_BEZIEHUNG");
+    relation.items << QStringLiteral("=") << QStringLiteral("<") << QStringLiteral(">")
+                   << QStringLiteral(">=") << QStringLiteral("<=") << QStringLiteral("<>");
+    p.fields = {relation, Bind(kIdWert, K::Text, CBedingung::kWert, "CBedingung_WERT")};
+    return p;
+  }();
+  return info;
+}

@@ -1,0 +1,9 @@
+#include "mero/export/export_requests.h"
+
+IMPLEMENT_TREE_REQUEST(CExportHeaderRequest)
+IMPLEMENT_TREE_REQUEST(CExportRowRequest)
+IMPLEMENT_TREE_REQUEST(CExportValueRequest)
+IMPLEMENT_TREE_REQUEST(CExportConditionRequest)
+IMPLEMENT_TREE_REQUEST(CExportColumnsRequest)
+IMPLEMENT_TREE_REQUEST(CExportCaptionRequest)
+IMPLEMENT_TREE_REQUEST(CTextFileRequest)
