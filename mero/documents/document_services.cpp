@@ -1,18 +1,61 @@
 #include "mero/documents/document_services.h"
 
+#include "mero/services/process_utils.h"
+#include "platform/win/process.h"
+
 namespace {
 
-IDocumentServices* g_pInstalled = nullptr;
+IDocumentServices g_standIn;
+IDocumentServices* g_pServices = nullptr;
+const ImageLibraryLoader* g_pImageLibrary = nullptr;
 
 }  // namespace
 
 IDocumentServices::~IDocumentServices() = default;
 
+const ImageLibraryLoader* IDocumentServices::GetImageLibrary() const {
+  return g_pImageLibrary;
+}
+
+void SetDocumentImageLibrary(const ImageLibraryLoader* library) {
+  g_pImageLibrary = library;
+}
+
+BOOL IDocumentServices::EditMail(CMailMessage& /*message*/) {
+  return TRUE;
+}
+
+BOOL IDocumentServices::SendMail(const CMailMessage& message, QString* error) {
+  QStringList argv = MailProgramArguments(message);
+  argv.prepend(QStringLiteral("xdg-email"));
+  bool started = false;
+  const DWORD code = StartProcess(argv, QString(), 1, true, &started);
+  if (started && code == 0) return TRUE;
+  if (error)
+    *error = started ? QStringLiteral("Das E-Mail-Programm hat die Nachricht nicht angenommen.")
+                     : QStringLiteral("Es ist kein E-Mail-Programm eingerichtet (xdg-email).");
+  return FALSE;
+}
+
+BOOL IDocumentServices::OpenFile(const QString& path) {
+  return ShellOpen(path.toStdString()) > 32 ? TRUE : FALSE;
+}
+
 void SetDocumentServices(IDocumentServices* services) {
-  g_pInstalled = services;
+  g_pServices = services;
 }
 
 IDocumentServices& GetDocumentServices() {
-  static IDocumentServices standIn;
-  return g_pInstalled ? *g_pInstalled : standIn;
+  return g_pServices ? *g_pServices : g_standIn;
+}
+
+QStringList MailProgramArguments(const CMailMessage& message) {
+  QStringList arguments;
+  arguments << QStringLiteral("--utf8");
+  if (!message.subject.isEmpty()) arguments << QStringLiteral("--subject") << message.subject;
+  if (!message.text.isEmpty()) arguments << QStringLiteral("--body") << message.text;
+  for (const QString& file : message.attachments) arguments << QStringLiteral("--attach") << file;
+  // A recipient that looks like an option would be taken for one.
+  if (!message.to.isEmpty() && !message.to.startsWith(u'-')) arguments << message.to;
+  return arguments;
 }

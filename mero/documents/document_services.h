@@ -1,14 +1,34 @@
-// What the document passes need of the panes and of the viewer host: the
+// What the documents need of the layers above them: for the passes the
 // calendar pane's rows, the search pane's result list, the raster view
 // control's content score of a page and the conversion library's page
-// area. A small interface whose stand-in answers "nothing known" until the
-// main frame installs the real one at start-up (tests install fakes).
+// area; for the commands the document view pane (let go of the file it
+// shows, print it, clear its browser), the conversion library, the
+// new-name dialog and the rescan target of the scan intake, the e-mail
+// dialog and the sending of a mail, and opening a file with the desktop's
+// program. One small interface (IDocumentServices) whose stand-in does
+// nothing visible, except that it opens files through the one process API
+// and hands mails to the desktop's mail program; the folders, the panes
+// and the main frame install their own at start-up (tests install fakes).
 #pragma once
 
+#include "platform/win/win_types.h"
+
 #include <QString>
+#include <QStringList>
 
 class COleDateTime;
 class CTreeEntry;
+class ImageLibraryLoader;
+
+// One mail: the recipient, the sender's name, subject, text and the files
+// it carries.
+struct CMailMessage {
+  QString to;
+  QString originator;
+  QString subject;
+  QString text;
+  QStringList attachments;
+};
 
 class IDocumentServices {
  public:
@@ -29,8 +49,50 @@ class IDocumentServices {
   virtual double RasterSizeQM(const QString& /*path*/, int /*minimum*/, int /*defaultResolution*/) {
     return 0.0;
   }
+
+  // --- The document view pane --------------------------------------------------
+  // The pane lets go of the document it shows (its file may change then).
+  virtual void ReleaseShownDocument() {}
+  // The pane's web browser shows nothing, so that it lets go of a file.
+  virtual void ClearBrowser() {}
+  // The raster view prints what it shows.
+  virtual void PrintShownDocument() {}
+
+  // --- The conversion library ---------------------------------------------------
+  // The loaded library, or null while none is loaded (the stand-in: the
+  // one SetDocumentImageLibrary gave).
+  virtual const ImageLibraryLoader* GetImageLibrary() const;
+
+  // --- The folders and the scan intake --------------------------------------------
+  // The new-name dialog with the proposed name: TRUE on "Ok" with the name
+  // typed, FALSE when it was cancelled (the stand-in has no dialog).
+  virtual BOOL AskNewName(QString& /*name*/) { return FALSE; }
+  // The next scanned page replaces this file.
+  virtual void SetRescanTarget(const QString& /*path*/) {}
+
+  // --- Mail -------------------------------------------------------------------------
+  // The e-mail dialog on the message: TRUE when it is to be sent. The
+  // stand-in asks nothing: the mail program's own window asks for the rest.
+  virtual BOOL EditMail(CMailMessage& message);
+  // Hands the message to the mail program and answers when its attachments
+  // are no longer read; FALSE (with the reason in *error) when it cannot.
+  // The stand-in starts "xdg-email" with the message and waits for it.
+  virtual BOOL SendMail(const CMailMessage& message, QString* error);
+
+  // --- Files ------------------------------------------------------------------------
+  // Opens the file with the desktop's program, without waiting; FALSE when
+  // no program could be started for it.
+  virtual BOOL OpenFile(const QString& path);
 };
+
+// The conversion library that the main frame loaded (not owned; null when
+// it goes).
+void SetDocumentImageLibrary(const ImageLibraryLoader* library);
 
 // The installed services (not owned); null puts the stand-in back.
 void SetDocumentServices(IDocumentServices* services);
 IDocumentServices& GetDocumentServices();
+
+// The argument vector of "xdg-email" for the message: subject, body, one
+// "--attach" per file, then the recipient when there is one.
+QStringList MailProgramArguments(const CMailMessage& message);

@@ -55,6 +55,7 @@ const CEntryClassInfo& CDokumentendatei::Info() {
     c.AddField(MakeDef("Texterkennungsdatei", FieldKind::Text, kText, "Texterkennungsdatei"));
     c.AddList(QStringLiteral("Wiedervorlage"), QStringLiteral("CWiedervorlage"));
     c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
+    AddCommands(c);
 
     // The records of the ten versions, each after the version and the note.
     using V = std::vector<CStoreItem>;

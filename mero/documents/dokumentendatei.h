@@ -12,6 +12,7 @@
 
 #include "mero/framework/entry_class.h"
 #include "mero/framework/request.h"
+#include "mero/framework/requests.h"
 
 class CAutoIndexRequest;
 class CBundleDocumentsRequest;
@@ -160,6 +161,75 @@ class CDokumentendatei : public CPatternEntry {
  protected:
   // The passes above; ends at a file-name lookup's hit.
   BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
+
+  // --- Commands of the context menu (document_commands.cpp) -------------------
+ public:
+  // The child types (commands ID_ENTRY_NEW_CHILD + k and ID_ENTRY_PASTE_CHILD
+  // + k) and the document's own commands, which share that range.
+  enum : int { kChildWiedervorlage = 14, kChildFolgeseite = 15 };
+  enum : UINT {
+    kCmdOpen = ID_ENTRY_NEW_CHILD + 1,  // "&Bearbeiten"
+    kCmdDeleteWithFile = ID_ENTRY_NEW_CHILD + 4,
+    kCmdPrint = ID_ENTRY_NEW_CHILD + 5,
+    kCmdSendAsMail = ID_ENTRY_NEW_CHILD + 6,
+    kCmdNewFromTemplate = ID_ENTRY_NEW_CHILD + 7,
+    kCmdNewVersion = ID_ENTRY_NEW_CHILD + 8,
+    kCmdAdoptMarked = ID_ENTRY_NEW_CHILD + 9,
+    kCmdReleaseFromParent = ID_ENTRY_NEW_CHILD + 10,
+    kCmdRescanPage = ID_ENTRY_NEW_CHILD + 11,
+    kCmdNewFollowUp = ID_ENTRY_NEW_CHILD + kChildWiedervorlage,
+    kCmdNewSubDocument = ID_ENTRY_NEW_CHILD + kChildFolgeseite,
+    kCmdPasteSubDocument = ID_ENTRY_PASTE_CHILD + kChildFolgeseite,
+  };
+  // The context menu and the child types of the class table.
+  static void AddCommands(CEntryClassInfo& info);
+
+  // The version copy n of the file: the full path + "_" + n in four digits.
+  static QString VersionPath(const QString& fullPath, int number);
+
+  // Opens the file with its program (after the document view let go of it).
+  virtual void Open();
+  // Asks "Eintrag wirklich löschen?" and deletes the entry; the file stays.
+  void DeleteWithConfirm() override;
+  // Deletes the entry and its file (asking first unless the option says
+  // not to); the sequel pages take its place in the list. FALSE when
+  // nothing was deleted: declined, not in a list, or the file could not be
+  // deleted (then reported, and entry and file stay).
+  virtual BOOL DeleteWithFile();
+  virtual void Print();
+  // The e-mail dialog, then the mail with the file; a one-page TIFF goes as
+  // a PDF made in a private temporary folder and removed after sending.
+  virtual void SendAsMail();
+  // A new document from a copy of this file under a name the user gives.
+  virtual void NewFromTemplate();
+  // Copies the file to its first free version name and opens the file
+  // itself; answers the copy's path (empty when the copy failed, which is
+  // reported).
+  virtual QString NewVersion();
+  virtual void AdoptMarkedAsSubDocuments();
+  virtual void ReleaseFromParentDocument();
+  virtual void RescanPage();
+  virtual void NewFollowUp();
+  virtual void NewSubDocument();
+  // A file chosen in the drive tree replaces the document's file (when the
+  // option "Enter_im_Verzeichnisbaum_ersetzt_Bilddatei" is on; otherwise
+  // bContinue is set and the folder takes the file in). The old file is
+  // kept under a free name "XX" + its name; when it cannot be kept, or the
+  // copy fails, nothing changes and the user is told.
+  BOOL ReplaceFileFromTree(CFileDropRequest* request, BOOL& bContinue);
+
+  BOOL NewChild(int position) override;
+  BOOL CanCreateChild(int position) const override;
+  BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document) override;
+  BOOL OnUpdateCommandUI(UINT id, ui::CCmdUI* state) override;
+  CEntryMenu* GetContextMenu() override;
+  // A new document's form page opens on its first tab.
+  void OnNewEntry() override;
+
+ private:
+  // Whether another entry of the list that holds this one is marked.
+  bool HasMarkedSibling() const;
+  bool IsSequelPage() const;
   // The pass the request asks for, when one does: TRUE with its result and
   // the continue flag set; FALSE when no pass answers the request.
   BOOL AnswerPassRequest(CTreeRequest* request, BOOL& bContinue, BOOL& result);

@@ -4,10 +4,12 @@
 #include "mero/framework/project_tree.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/services/date_utils.h"
 #include "mero/services/edit_fields.h"
 #include "mero/services/image_button.h"
 #include "mero/services/num_date_edit.h"
 #include "mero/services/res_strings.h"
+#include "mero/services/text_encoders.h"
 #include "mero/services/text_utils.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/prompt.h"
@@ -263,17 +265,24 @@ void CEntryFormPage::SubclassControls() {
         memo->SetFieldKey(ControlKey(binding));
       continue;
     }
-    const bool edit = binding.kind == CFormFieldBinding::Kind::Text ||
-                      binding.kind == CFormFieldBinding::Kind::Decimal ||
-                      binding.kind == CFormFieldBinding::Kind::Integer;
+    using K = CFormFieldBinding::Kind;
+    const bool edit = binding.kind == K::Text || binding.kind == K::Decimal ||
+                      binding.kind == K::Integer || binding.kind == K::Date ||
+                      binding.kind == K::Time;
     if (!edit || !GetDlgItemAs<QLineEdit>(binding.controlId)) continue;
     if (dynamic_cast<CNotifyChangeEdit*>(GetDlgItem(binding.controlId))) continue;
-    // Texts get the validating edit, numbers the numeric one.
-    CNotifyChangeEdit* replacement =
-        binding.kind == CFormFieldBinding::Kind::Text ? new CNotifyChangeEdit : new CNumEdit;
+    // Texts and times get the validating edit, dates the date edit, numbers
+    // the numeric one.
+    CNotifyChangeEdit* replacement = nullptr;
+    if (binding.kind == K::Text || binding.kind == K::Time)
+      replacement = new CNotifyChangeEdit;
+    else if (binding.kind == K::Date)
+      replacement = new CDateEdit;
+    else
+      replacement = new CNumEdit;
     auto* field = SubclassDlgItem(binding.controlId, replacement);
     if (!field) continue;
-    if (binding.kind != CFormFieldBinding::Kind::Text)
+    if (binding.kind == K::Decimal || binding.kind == K::Integer)
       field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field->SetFieldKey(ControlKey(binding));
   }
@@ -304,8 +313,12 @@ void CEntryFormPage::CopyFields() {
     switch (binding.kind) {
       case CFormFieldBinding::Kind::Text:
       case CFormFieldBinding::Kind::Memo:
+      case CFormFieldBinding::Kind::Time:
       case CFormFieldBinding::Kind::ComboText:
         copy.text = entry->GetTextField(binding.field);
+        break;
+      case CFormFieldBinding::Kind::Date:
+        copy.date = entry->GetDateField(binding.field);
         break;
       case CFormFieldBinding::Kind::Decimal:
         copy.number = entry->GetDoubleField(binding.field);
@@ -363,6 +376,30 @@ double CEntryFormPage::ParseDecimalText(const QString& input, double emptyValue)
   return end == begin ? 0.0 : value;
 }
 
+QString CEntryFormPage::ParseTimeText(const QString& input, const QString& stored) {
+  const QString text = input.trimmed();
+  if (text.isEmpty()) return QString();
+  QString time;
+  if (text.indexOf(u':') > 0)
+    time = text;
+  else if (text.size() <= 2)
+    time = text + QStringLiteral(":00");
+  else if (text.size() == 3)
+    time = text.left(1) + u':' + text.mid(1);
+  else if (text.size() == 4)
+    time = text.left(2) + u':' + text.mid(2);
+  else
+    return stored;
+  const QString formatted = ReformatDate(time, QStringLiteral("%H:%M"));
+  return formatted.isEmpty() ? stored : formatted;
+}
+
+QString CEntryFormPage::FormatTimeText(const QString& stored) {
+  if (stored.isEmpty()) return QString();
+  const QString formatted = ReformatDate(stored, QStringLiteral("%H:%M"));
+  return formatted.isEmpty() ? stored : formatted;
+}
+
 void CEntryFormPage::DoDataExchange(ui::CDataExchange* dx) {
   if (dx->m_bSaveAndValidate) ValidatePage();
   for (size_t i = 0; i < m_info.fields.size(); ++i) {
@@ -392,14 +429,30 @@ void CEntryFormPage::DoDataExchange(ui::CDataExchange* dx) {
           memo->setPlainText(copy.text);  // text being typed is left as it is
         break;
       }
-      case CFormFieldBinding::Kind::Decimal: {
+      case CFormFieldBinding::Kind::Decimal:
+      case CFormFieldBinding::Kind::Date:
+      case CFormFieldBinding::Kind::Time: {
         QWidget* control = dx->PrepareCtrl(binding.controlId);
+        const QString typed = GetDlgItemText(binding.controlId);
         if (dx->m_bSaveAndValidate) {
-          copy.number = ParseDecimalText(GetDlgItemText(binding.controlId), binding.emptyValue);
+          if (binding.kind == CFormFieldBinding::Kind::Decimal)
+            copy.number = ParseDecimalText(typed, binding.emptyValue);
+          else if (binding.kind == CFormFieldBinding::Kind::Date)
+            copy.date = ParseDateInput(typed);
+          else
+            copy.text = ParseTimeText(typed, copy.text);
         } else if (auto* field = dynamic_cast<CNotifyChangeEdit*>(control);
                    field ? !field->GetFocused() : !control->hasFocus()) {
           // An edit the user is typing in keeps what was typed.
-          SetDlgItemText(binding.controlId, FormatDecimal(copy.number, 2, QString()));
+          QString shown;
+          if (binding.kind == CFormFieldBinding::Kind::Decimal)
+            shown = FormatDecimal(copy.number, binding.decimals, QString());
+          else if (binding.kind == CFormFieldBinding::Kind::Date)
+            shown =
+                copy.date.GetStatus() == COleDateTime::valid ? FormatDate(copy.date) : QString();
+          else
+            shown = FormatTimeText(copy.text);
+          SetDlgItemText(binding.controlId, shown);
         }
         break;
       }
@@ -424,8 +477,17 @@ void CEntryFormPage::SaveToEntity() {
         if (entry->GetTextField(field) != copy.text) SetModified(1);
         entry->SetTextField(field, copy.text);
         break;
+      case CFormFieldBinding::Kind::Time:
+        if (FormatTimeText(entry->GetTextField(field)) != FormatTimeText(copy.text)) SetModified(1);
+        entry->SetTextField(field, copy.text);
+        break;
+      case CFormFieldBinding::Kind::Date:
+        if (FormatDate(entry->GetDateField(field)) != FormatDate(copy.date)) SetModified(1);
+        entry->SetDateField(field, copy.date);
+        break;
       case CFormFieldBinding::Kind::Decimal:
-        if (RoundDecimal(entry->GetDoubleField(field), 2) != RoundDecimal(copy.number, 2))
+        if (RoundDecimal(entry->GetDoubleField(field), binding.decimals) !=
+            RoundDecimal(copy.number, binding.decimals))
           SetModified(1);
         entry->SetDoubleField(field, copy.number);
         break;
@@ -455,7 +517,9 @@ void CEntryFormPage::UpdateDependants() {
     if (!control) continue;
     const bool on = m_bEditing && IsChecked(binding.enabledBy);
     if (auto* edit = qobject_cast<QLineEdit*>(control);
-        edit && binding.kind == CFormFieldBinding::Kind::Text)
+        edit && (binding.kind == CFormFieldBinding::Kind::Text ||
+                 binding.kind == CFormFieldBinding::Kind::Date ||
+                 binding.kind == CFormFieldBinding::Kind::Time))
       edit->setReadOnly(!on);
     else
       control->setEnabled(on);
@@ -537,7 +601,9 @@ void CEntryFormPage::EnableEditing(BOOL enable) {
     QWidget* control = GetDlgItem(binding.controlId);
     if (!control) continue;
     if (binding.kind == CFormFieldBinding::Kind::Text ||
-        binding.kind == CFormFieldBinding::Kind::Memo) {
+        binding.kind == CFormFieldBinding::Kind::Memo ||
+        binding.kind == CFormFieldBinding::Kind::Date ||
+        binding.kind == CFormFieldBinding::Kind::Time) {
       // Read-only text can still be selected and copied.
       if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(!m_bEditing);
       if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) memo->setReadOnly(!m_bEditing);
@@ -604,6 +670,11 @@ void CEntryFormPage::OnSize(int cx, int cy) {
   // The page is as large as its controls reach, and at least the pane.
   resize(std::max(cx, right), std::max(cy, bottom));
   m_bInLayout = false;
+}
+
+COleDateTime CEntryFormPage::GetCopyDate(int controlId) const {
+  const CFormFieldBinding* binding = FindBinding(controlId);
+  return binding ? m_copies[size_t(binding - m_info.fields.data())].date : COleDateTime();
 }
 
 QString CEntryFormPage::GetCopyText(int controlId) const {

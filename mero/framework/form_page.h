@@ -27,6 +27,7 @@
 
 #include "mero/framework/document.h"
 #include "mero/framework/entry_class.h"
+#include "platform/mfc/datetime.h"
 #include "platform/mfc/object.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/win/win_types.h"
@@ -144,6 +145,8 @@ struct CFormFieldBinding {
     Check,    // check box with a flag
     List,     // drop-down list with the index of a choice
     Memo,     // multi-line edit with a text field
+    Date,     // date edit with a date field (typed dates, shown as dates)
+    Time,     // edit with a text field that holds a time of day ("09:30")
     // Combo box with an edit field and a text field: any text can be
     // typed (it is saved with the page); choosing an item takes it at once.
     ComboText,
@@ -157,6 +160,7 @@ struct CFormFieldBinding {
   int enabledBy = 0;
   double emptyValue = 0;  // what an empty decimal edit gives
   QStringList items;      // the list's items
+  int decimals = 2;       // the decimals a decimal edit shows and compares
 };
 
 // A control that follows the pane's size.
@@ -233,11 +237,21 @@ class CEntryFormPage : public CTreeFormView {
   // The page copy of a field (for tests and page classes).
   QString GetCopyText(int controlId) const;
   double GetCopyNumber(int controlId) const;
+  COleDateTime GetCopyDate(int controlId) const;
   bool IsInitialised() const { return m_bInitialised; }
 
   // The decimal-field rule: "1.234,5" and "1,234.5" give 1234.5, "2,5"
   // 2.5, an empty text the empty value, a text without a leading number 0.
   static double ParseDecimalText(const QString& text, double emptyValue);
+  // The time-field rule: an empty text gives ""; a text with ":" after its
+  // first character is a time of day; otherwise up to two digits are hours
+  // ("9" 09:00), three H:MM ("930" 09:30), four HH:MM ("1745" 17:45); each
+  // is written "%H:%M". Five or more characters without such a ":", and a
+  // text that is no time of day, keep the stored text.
+  static QString ParseTimeText(const QString& text, const QString& stored);
+  // A stored time as the edit shows it: "%H:%M", or the text itself when it
+  // is no time of day.
+  static QString FormatTimeText(const QString& stored);
 
  protected:
   // Puts the program's validating edits in place of the template's edits
@@ -252,6 +266,7 @@ class CEntryFormPage : public CTreeFormView {
     QString text;
     double number = 0;
     int integer = 0;
+    COleDateTime date;
   };
   void CopyFields();
   void UpdateDependants();

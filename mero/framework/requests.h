@@ -398,9 +398,12 @@ class CNewFileNameRequest : public CTreeUpRequest {
   MERO_REQUEST_FIELD(QString, Extension, QString())
 };
 
-// A folder lowers its "nächste ID" by one.
+// A document's file is gone: the folder that gave it its number lowers its
+// "nächste ID" by one when that number was the last one it gave.
 class CNumberReleasedRequest : public CTreeUpRequest {
   DECLARE_TREE_REQUEST(CNumberReleasedRequest)
+  // The file name (without folder) of the document that went.
+  MERO_REQUEST_FIELD(QString, FileName, QString())
 };
 
 // A folder fills its file-name map again.

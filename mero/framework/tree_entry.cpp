@@ -576,3 +576,14 @@ BOOL MoveEntryByDrop(CTreeEntry* dragged, CTreeEntry* target, const CEntryMimeDa
   dragged->RemoveAndDelete();
   return TRUE;
 }
+
+void InsertNewChildFirst(CTreeEntry* parent, CTreeEntry* child, CObArray*& list) {
+  CTreeDocument* document = parent->GetDocument();
+  child->AttachToDocument(document);
+  child->OnNewEntry();
+  child->InsertChildAt(list, parent, TRUE, 0);
+  child->OnAddedToParent();
+  child->ShowEntry(TRUE);
+  child->SetFlags(CTreeEntry::kFlagChanged);
+  if (document) document->SetModifiedFlag(TRUE);
+}

@@ -335,3 +335,7 @@ class CTreeEntry : public CObject {
 // or lies below it.
 BOOL MoveEntryByDrop(CTreeEntry* dragged, CTreeEntry* target, const CEntryMimeData& data,
                      CTreeDocument* document);
+
+// A new child (with its defaults) attached, first in the list, told that it
+// was added, shown and selected, changed, and the document modified.
+void InsertNewChildFirst(CTreeEntry* parent, CTreeEntry* child, CObArray*& list);

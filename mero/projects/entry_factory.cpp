@@ -1,8 +1,10 @@
 #include "mero/projects/entry_factory.h"
 
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/dokumentendatei_dialog.h"
 #include "mero/export/export_classes.h"
 #include "mero/framework/entry_class.h"
+#include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/ordner.h"
@@ -64,12 +66,13 @@ void RegisterProjectClasses() {
   RegisterRuntimeClasses({RUNTIME_CLASS(CProjekt), RUNTIME_CLASS(CVerzeichnis),
                           RUNTIME_CLASS(COrdner), RUNTIME_CLASS(CDokumentendatei),
                           RUNTIME_CLASS(CProjekt_Dialog), RUNTIME_CLASS(CVerzeichnis_Dialog),
-                          RUNTIME_CLASS(CEingabe_Dateiname), RUNTIME_CLASS(CNameDesOrdners),
-                          RUNTIME_CLASS(CNeuerName)});
+                          RUNTIME_CLASS(CDokumentendatei_Dialog), RUNTIME_CLASS(CEingabe_Dateiname),
+                          RUNTIME_CLASS(CNameDesOrdners), RUNTIME_CLASS(CNeuerName)});
   // The tables register the classes by type word.
   CProjekt::Info();
   CVerzeichnis::Info();
   COrdner::Info();
   CDokumentendatei::Info();
+  InstallFolderDocumentServices();
   RegisterExportClasses();
 }

@@ -60,17 +60,6 @@ QString ClipboardText() {
 
 }  // namespace
 
-void InsertNewChildFirst(CTreeEntry* parent, CTreeEntry* child, CObArray*& list) {
-  CTreeDocument* document = parent->GetDocument();
-  child->AttachToDocument(document);
-  child->OnNewEntry();
-  child->InsertChildAt(list, parent, TRUE, 0);
-  child->OnAddedToParent();
-  child->ShowEntry(TRUE);
-  child->SetFlags(CTreeEntry::kFlagChanged);
-  if (document) document->SetModifiedFlag(TRUE);
-}
-
 void AddNamedSubfolder(CTreeEntry* parent, CObArray*& list) {
   CNameDesOrdners name;
   if (!name.Edit(nullptr)) return;

@@ -348,10 +348,10 @@ BOOL COrdner::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
     }
   } else if (auto* backSide = RequestAs<CBackSideNumberRequest>(request)) {
     SetBackSideNumber(backSide->GetNumber());
-  } else if (RequestAs<CNumberReleasedRequest>(request)) {
+  } else if (auto* released = RequestAs<CNumberReleasedRequest>(request)) {
     // The number belongs to the folder that gave it out: the folders above
     // counted their own numbers and keep them.
-    ReleaseScanNumber();
+    ReleaseScanNumber(released->GetFileName());
     bContinue = FALSE;
   } else if (RequestAs<COrdnerChangedRequest>(request)) {
     OnChanged(this);

@@ -179,7 +179,10 @@ class COrdner : public CPatternEntry {
   // FALSE (no name, no document) when no free name is left.
   BOOL NameNewScan(CScannedImageRequest* request);
   void SetBackSideNumber(int number);
-  void ReleaseScanNumber();
+  // Lowers "nächste ID" by one when the file name is that of the last
+  // number given ("Dateibezeichnung" and the number, any extension, without
+  // regard to case); any other name leaves it.
+  void ReleaseScanNumber(const QString& fileName);
 
   // --- Commands (folder_commands.cpp) ---------------------------------------
   // "neuer Ordner": asks for the name, refuses one whose directory exists
@@ -324,9 +327,6 @@ class CIncomingFolderData {
 // with its files); TRUE otherwise.
 BOOL AcceptsDocumentData(CTreeEntry& target, const CEntryMimeData& data);
 
-// A new child (with its defaults) attached, first in the list, shown and
-// selected, changed, and the document modified.
-void InsertNewChildFirst(CTreeEntry* parent, CTreeEntry* child, CObArray*& list);
 // "neuer Ordner" below a directory or a folder: the name from the folder
 // name dialog (cancelled: nothing); a name whose directory exists, or that
 // a folder of the list has, is refused ("Das Verzeichnis existiert

@@ -2,9 +2,9 @@
 
 #include "mero/framework/document.h"
 #include "mero/framework/job.h"
+#include "mero/framework/page_tabs.h"
 #include "mero/projects/disk_mirror.h"
 #include "mero/projects/ordner.h"
-#include "mero/projects/page_tabs.h"
 #include "mero/services/disk_operation.h"
 #include "mero/services/path_utils.h"
 #include "platform/mfc/exception.h"

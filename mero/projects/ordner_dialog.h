@@ -8,7 +8,7 @@
 #pragma once
 
 #include "mero/framework/form_page.h"
-#include "mero/projects/page_tabs.h"
+#include "mero/framework/page_tabs.h"
 
 class COrdner;
 

@@ -239,17 +239,34 @@ TEST(Ordner, RequestsGoingUp) {
 
   // The back-side number goes to every folder on the way; a released scan
   // number lowers "nächste ID" of the folder that gave it out, as a change,
-  // and of no folder above it.
+  // and of no folder above it, and only when it was the last number given.
   CBackSideNumberRequest back;
   back.SetNumber(7);
   b->HandleRequestUp(&back);
   EXPECT_EQ(a->GetRueckseite(), 7);
   EXPECT_EQ(b->GetRueckseite(), 7);
+  b->SetDateibezeichnung(QStringLiteral("Bild"));
+  b->SetAnzahlStellen(4);
+  a->SetNaechsteId(9);
+  const struct {
+    const char* fileName;
+    int next;
+  } kReleases[] = {
+      {"Bild0003.TIF", 4},  // an earlier number: the next one is still taken
+      {"Bild0005.TIF", 4},  // a number the folder has not given
+      {"Akte0004.TIF", 4},  // another naming
+      {"", 4},              // no file name
+      {"bild0004.tif", 3},  // the last number, in any case
+      {"Bild0003.jpg", 2},  // and then the one before it
+  };
   b->SetNaechsteId(4);
-  CNumberReleasedRequest released;
-  b->HandleRequestUp(&released);
-  EXPECT_EQ(b->GetNaechsteId(), 3);
-  EXPECT_EQ(a->GetNaechsteId(), 0);
+  for (const auto& release : kReleases) {
+    CNumberReleasedRequest released;
+    released.SetFileName(QString::fromUtf8(release.fileName));
+    b->HandleRequestUp(&released);
+    EXPECT_EQ(b->GetNaechsteId(), release.next) << release.fileName;
+    EXPECT_EQ(a->GetNaechsteId(), 9) << release.fileName;
+  }
   EXPECT_GE(CJobQueue::Instance().GetCount(), 1);
   CJobQueue::Instance().Clear();
 }

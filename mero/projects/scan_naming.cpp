@@ -215,6 +215,10 @@ void COrdner::SetBackSideNumber(int number) {
   SetRueckseite(number);
 }
 
-void COrdner::ReleaseScanNumber() {
+void COrdner::ReleaseScanNumber(const QString& fileName) {
+  const QString last =
+      GetDateibezeichnung() + FormatZeroPadded(GetNaechsteId(), GetAnzahlStellen());
+  if (fileName.isEmpty() || GetFileTitlePart(fileName).compare(last, Qt::CaseInsensitive) != 0)
+    return;
   ChangeFields([this] { SetNaechsteId(GetNaechsteId() - 1); });
 }

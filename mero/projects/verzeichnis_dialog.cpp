@@ -1,7 +1,7 @@
 #include "mero/projects/verzeichnis_dialog.h"
 
+#include "mero/framework/page_tabs.h"
 #include "mero/framework/tree_entry.h"
-#include "mero/projects/page_tabs.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/image_button.h"
 #include "mero/services/res_strings.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "mero/framework/form_page.h"
-#include "mero/projects/page_tabs.h"
+#include "mero/framework/page_tabs.h"
 
 #include <optional>
 

@@ -1,5 +1,6 @@
 #include "mero/shell/main_frame.h"
 
+#include "mero/documents/document_services.h"
 #include "mero/framework/document.h"
 #include "mero/framework/job.h"
 #include "mero/projects/mero_dokument.h"
@@ -238,9 +239,12 @@ CMainFrame::CMainFrame(const QString& programFolder)
       m_pTwain(CreateTwainSession()) {
   m_nLook = GetProfileInt(kSettings, "ApplicationLook", kLookXp);
   setObjectName(QStringLiteral("MainFrame"));
+  // The document commands convert pages for mails through it.
+  SetDocumentImageLibrary(m_pImageLibrary.get());
 }
 
 CMainFrame::~CMainFrame() {
+  SetDocumentImageLibrary(nullptr);
   DestroyFrame();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }

@@ -1,4 +1,4 @@
-#include "mero/projects/page_tabs.h"
+#include "mero/framework/page_tabs.h"
 
 #include "mero/framework/form_page.h"
 #include "mero/services/res_strings.h"

@@ -1,0 +1,25 @@
+// What the folder side gives the document commands: the new-name dialog
+// and the rescan target of the scan intake. Installed with the entry
+// classes of this folder (RegisterProjectClasses).
+#include "mero/projects/folder_document_services.h"
+
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/name_dialogs.h"
+
+BOOL CFolderDocumentServices::AskNewName(QString& name) {
+  CNeuerName input;
+  input.SetText(name);
+  if (!input.Edit(nullptr)) return FALSE;
+  name = input.GetText();
+  return TRUE;
+}
+
+void CFolderDocumentServices::SetRescanTarget(const QString& path) {
+  g_nRescanFlag = 1;
+  g_strRescanFileName = path;
+}
+
+void InstallFolderDocumentServices() {
+  static CFolderDocumentServices services;
+  SetDocumentServices(&services);
+}
