@@ -55,6 +55,10 @@ const CEntryClassInfo& CDokumentendatei::Info() {
     c.AddField(MakeDef("Texterkennungsdatei", FieldKind::Text, kText, "Texterkennungsdatei"));
     c.AddList(QStringLiteral("Wiedervorlage"), QStringLiteral("CWiedervorlage"));
     c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
+    // The follow-ups and the sequel pages as child types: commands 13014 and
+    // 13015 make new ones, 13115 pastes a document as the first sequel page.
+    c.AddChildType(14, QStringLiteral("Wiedervorlage"), kWiedervorlage);
+    c.AddChildType(15, QStringLiteral("Dokumentendatei"), kFolgeseiten);
 
     // The records of the ten versions, each after the version and the note.
     using V = std::vector<CStoreItem>;
@@ -177,5 +181,12 @@ BOOL CDokumentendatei::AnswerClassRequest(CTreeRequest* request, BOOL& bContinue
       if (!names->contains(key)) names->insert(key, this);
     }
   }
+  return TRUE;
+}
+
+// --- Requests going up: the answers of the selection block
+BOOL CDokumentendatei::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
+  bContinue = TRUE;
+  if (auto* pane = RequestAs<CPaneOpenRequest>(request)) return ShowFromPane(pane, bContinue);
   return TRUE;
 }

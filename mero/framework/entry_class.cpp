@@ -65,10 +65,9 @@ QByteArray ToUtf8(const QString& text) {
   return text.toUtf8();
 }
 
-// A value for RTF: braces and backslashes escaped, line ends as \par,
-// characters above 127 as \'xx of their Windows-1252 byte or, without one,
-// as \uN? so that the text stays what it was.
-QString RtfValue(const QString& text) {
+}  // namespace
+
+QString RtfEscape(const QString& text) {
   QString out;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
@@ -95,6 +94,8 @@ QString RtfValue(const QString& text) {
   }
   return out;
 }
+
+namespace {
 
 // The decimal form of the renderings: "," whatever the options say.
 QString CommaDecimal(double value) {
@@ -834,7 +835,7 @@ QString CPatternEntry::GetRtfText() {
   QString rtf = QStringLiteral(
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0"
       " Times New Roman;}}\\viewkind4\\uc1\\pard\\f0\\fs20\\tx3408");
-  rtf += QStringLiteral("\\b\\f0\\fs28 ") + RtfValue(m_pInfo->GetDisplayName()) +
+  rtf += QStringLiteral("\\b\\f0\\fs28 ") + RtfEscape(m_pInfo->GetDisplayName()) +
          QStringLiteral("\\b0\\fs20\\par ");
   CRtfTextRequest ancestors;
   SendRequestUp(&ancestors);
@@ -843,7 +844,7 @@ QString CPatternEntry::GetRtfText() {
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];
     if (!(def.flags & kFieldRendered)) continue;
-    const QString label = RtfValue(def.label.isEmpty() ? def.name : def.label);
+    const QString label = RtfEscape(def.label.isEmpty() ? def.name : def.label);
     const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
     switch (def.kind) {
       case FieldKind::Bool:
@@ -854,10 +855,10 @@ QString CPatternEntry::GetRtfText() {
         rtf += head + CommaDecimal(GetDoubleField(int(i))) + QStringLiteral("\\par ");
         break;
       case FieldKind::Text:
-        rtf += head + RtfValue(GetTextField(int(i))) + QStringLiteral("\\par ");
+        rtf += head + RtfEscape(GetTextField(int(i))) + QStringLiteral("\\par ");
         break;
       default:
-        rtf += head + RtfValue(NumberText(int(i))) + QStringLiteral("\\par ");
+        rtf += head + RtfEscape(NumberText(int(i))) + QStringLiteral("\\par ");
         break;
     }
   }

@@ -1,7 +1,9 @@
 #include "mero/shell/main_frame.h"
 
+#include "mero/documents/document_icon.h"
 #include "mero/framework/document.h"
 #include "mero/framework/job.h"
+#include "mero/projects/document_view_host.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/pane_services.h"
 #include "mero/projects/scan_state.h"
@@ -238,9 +240,13 @@ CMainFrame::CMainFrame(const QString& programFolder)
       m_pTwain(CreateTwainSession()) {
   m_nLook = GetProfileInt(kSettings, "ApplicationLook", kLookXp);
   setObjectName(QStringLiteral("MainFrame"));
+  // The documents' page counts and areas, and what showing one does.
+  SetDocumentImageLibrary(m_pImageLibrary.get());
+  InstallProjectDocumentViewHost();
 }
 
 CMainFrame::~CMainFrame() {
+  if (GetDocumentImageLibrary() == m_pImageLibrary.get()) SetDocumentImageLibrary(nullptr);
   DestroyFrame();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
