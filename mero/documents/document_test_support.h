@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 class CTestFolderEntry : public CTreeEntry {
  public:
   ~CTestFolderEntry() override {
@@ -35,6 +37,20 @@ class CTestFolderEntry : public CTreeEntry {
     if (RequestAs<CContentChangedRequest>(request)) ++contentChanged;
     return CTreeEntry::HandleRequestUp(request);
   }
+  // With acceptDocuments, a document of the data is taken into the list
+  // at the index, as a folder takes it.
+  BOOL CreateFromDataObject(const CEntryMimeData& data, DWORD) override {
+    if (!acceptDocuments) return FALSE;
+    std::unique_ptr<CDokumentendatei> trial(CDokumentendatei::FromDataObject(data));
+    return trial != nullptr;
+  }
+  BOOL Drop(const CEntryMimeData& data, int index) override {
+    if (!acceptDocuments) return FALSE;
+    CDokumentendatei* document = CDokumentendatei::FromDataObject(data);
+    if (!document) return FALSE;
+    document->InsertChildAt(m_pDocuments, this, FALSE, index);
+    return TRUE;
+  }
   int GetChildArrayCount() const override { return 1; }
   CObArray* GetChildArray(int) const override { return m_pDocuments; }
 
@@ -49,6 +65,7 @@ class CTestFolderEntry : public CTreeEntry {
   QString captionText = QStringLiteral("Akten");
   int backSide = -1;
   int contentChanged = 0;
+  bool acceptDocuments = false;
 
  private:
   CObArray* m_pDocuments = nullptr;
