@@ -1,4 +1,4 @@
-#include "mero/documents/document_test_support.h"
+#include "mero/documents/document_tree_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/record_bytes_test_support.h"
 #include "mero/framework/entry_clipboard.h"

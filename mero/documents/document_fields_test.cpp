@@ -1,5 +1,5 @@
 #include "mero/documents/document_summary.h"
-#include "mero/documents/document_test_support.h"
+#include "mero/documents/document_tree_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/options.h"

@@ -1,6 +1,6 @@
 #include "mero/documents/document_icon.h"
 
-#include "mero/documents/document_test_support.h"
+#include "mero/documents/document_tree_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/tree_document.h"
 #include "mero/panes/image_library_loader.h"

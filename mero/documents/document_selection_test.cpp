@@ -1,6 +1,6 @@
 #include "mero/documents/document_selection.h"
 
-#include "mero/documents/document_test_support.h"
+#include "mero/documents/document_tree_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-// Helpers of the document tests: a holder entry that stands for the folder
+// Helpers of the tree item, drop and selection tests: a holder entry that stands for the folder
 // above a document (it answers the folder path, the caption and the back
 // side number, and keeps its documents in a list as a folder does), and a
 // page source that counts what it is asked.
