@@ -1,12 +1,11 @@
 #include "mero/documents/document_selection.h"
 
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/recognised_text.h"
 #include "mero/services/path_utils.h"
 #include "platform/win/codepage.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <limits>
 
@@ -16,29 +15,6 @@ IDocumentViewHost* g_pViewHost = nullptr;
 
 // Larger text files are not shown whole in the preview.
 constexpr qint64 kMaxPreviewBytes = 16 * 1024 * 1024;
-
-// The recognised text of an image: its name with ".TXT" in place of a
-// final ".tif", ".jpg" or ".gif" (in any case), looked for in the image's
-// folder without regard to case; empty when there is none.
-QString RecognisedTextFileOf(const QString& imagePath) {
-  const qsizetype dot = imagePath.lastIndexOf(QLatin1Char('.'));
-  const qsizetype slash = imagePath.lastIndexOf(QLatin1Char('/'));
-  if (dot <= slash + 1) return QString();
-  const QString extension = imagePath.mid(dot).toUpper();
-  if (extension != QLatin1String(".TIF") && extension != QLatin1String(".JPG") &&
-      extension != QLatin1String(".GIF"))
-    return QString();
-  const QString stem = imagePath.left(dot);
-  for (const char* txt : {".TXT", ".txt"}) {
-    const QString candidate = stem + QLatin1String(txt);
-    if (QFileInfo(candidate).isFile()) return candidate;
-  }
-  const QString wanted = stem.mid(slash + 1) + QStringLiteral(".txt");
-  QDir folder(slash >= 0 ? imagePath.left(slash + 1) : QStringLiteral("."));
-  for (const QString& name : folder.entryList(QDir::Files))
-    if (name.compare(wanted, Qt::CaseInsensitive) == 0) return folder.filePath(name);
-  return QString();
-}
 
 }  // namespace
 
@@ -95,7 +71,12 @@ void CDokumentendatei::ShowTextInPreview() {
   CFolderCaptionRequest caption;
   HandleRequestUp(&caption);
   const QString path = GetFullPath();
-  host->SetPreviewText(DocumentPreviewText(caption.GetText(), path, RecognisedTextFileOf(path)));
+  // Only images have a recognised text.
+  const QString extension = GetExtensionUpper(path);
+  const bool image = extension == QLatin1String(".TIF") || extension == QLatin1String(".JPG") ||
+                     extension == QLatin1String(".GIF");
+  host->SetPreviewText(
+      DocumentPreviewText(caption.GetText(), path, image ? RecognisedTextFile(path) : QString()));
 }
 
 void CDokumentendatei::OnShowForm() {

@@ -1,18 +1,11 @@
-// The document file entry in the project tree: its full path, its label
+// The document file entry in the project tree: its label
 // (designation, page count with sequel pages, date), its picture by the
 // icon rules (document_icon.h) and the order of its children (follow-ups,
 // then sequel pages).
 #include "mero/documents/document_icon.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/services/date_utils.h"
-#include "mero/services/path_utils.h"
 #include "mero/services/text_utils.h"
-
-QString CDokumentendatei::GetFullPath() {
-  CFolderPathRequest folder;
-  HandleRequestUp(&folder);
-  return ResolvePath(folder.GetPath(), GetDateiname());
-}
 
 QString CDokumentendatei::GetDisplayName() const {
   QString suffix;

@@ -170,17 +170,8 @@ void CDokumentendatei::OnRemoving() {
 
 BOOL CDokumentendatei::AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) {
   bContinue = TRUE;
-  if (auto* lookup = RequestFor<CDocumentLookupRequest>(request)) {
-    if (GetDateiname().toUpper() == lookup->GetFileName().toUpper()) {
-      lookup->SetFound(1);
-      bContinue = FALSE;  // the search ends here
-    }
-  } else if (auto* map = RequestFor<CFolderFileRequest>(request)) {
-    if (CFileNameMap* names = map->GetFileNameMap()) {
-      const QString key = GetDateiname().toUpper();
-      if (!names->contains(key)) names->insert(key, this);
-    }
-  }
+  BOOL result = TRUE;
+  if (AnswerPassRequest(request, bContinue, result)) return result;
   return TRUE;
 }
 

@@ -14,6 +14,24 @@
 #include "mero/framework/request.h"
 #include "mero/framework/requests.h"
 
+class CAutoIndexRequest;
+class CBundleDocumentsRequest;
+class CCountDocumentsRequest;
+class CDocumentBatchRequest;
+class CDocumentLookupRequest;
+class CDocumentNotOkRequest;
+class CDocumentOkRequest;
+class CFindBlankPagesRequest;
+class CFolderFileRequest;
+class CKalenderRequest;
+class CKeywordIndexRequest;
+class CMoveDocumentFilesRequest;
+class CPurgeDocumentsRequest;
+class CRequeueOcrRequest;
+class CSearchRequest;
+class CTotalAreaRequest;
+class CUnmarkAllRequest;
+
 class CDokumentendatei : public CPatternEntry {
   DECLARE_SERIAL(CDokumentendatei)
 
@@ -105,6 +123,41 @@ class CDokumentendatei : public CPatternEntry {
   // rewrites its folder file.
   void OnRemoving() override;
 
+  // --- Whole-tree passes ------------------------------------------------
+  // (document_passes.cpp, document_search.cpp, recognition_handover.cpp)
+  //
+  // Each pass answers one down-request. passOn comes in as 0; a pass sets
+  // it to 1 when the request goes on to the follow-ups, the sequel pages
+  // and the base handling (every pass does, except a file-name lookup that
+  // found this document). Changes of fields go through one change bracket.
+
+  // "Dateiname" resolved against the folder path that the folders above
+  // fill into a CFolderPathRequest.
+  QString GetFullPath();
+  // The recognised-text file beside the document's file; empty when none.
+  QString GetRecognisedTextFile();
+
+  BOOL AddToKeywordIndex(CKeywordIndexRequest* request, int* passOn);
+  BOOL AddToBundle(CBundleDocumentsRequest* request, int* passOn);
+  BOOL MoveFileWithParent(CMoveDocumentFilesRequest* request, int* passOn);
+  BOOL CheckBlankPage(CFindBlankPagesRequest* request, int* passOn);
+  BOOL MarkVerified(CDocumentOkRequest* request, int* passOn);
+  BOOL MarkNotVerified(CDocumentNotOkRequest* request, int* passOn);
+  BOOL CollectForPurge(CPurgeDocumentsRequest* request, int* passOn);
+  BOOL CountSelf(CCountDocumentsRequest* request, int* passOn);
+  BOOL ApplyIndexingRule(CAutoIndexRequest* request, int* passOn);
+  BOOL Unmark(CUnmarkAllRequest* request, int* passOn);
+  BOOL AddCalendarRows(CKalenderRequest* request, int* passOn);
+  BOOL MatchFileName(CDocumentLookupRequest* request, int* passOn);
+  BOOL AddArea(CTotalAreaRequest* request, int* passOn);
+  BOOL AddToFolderFileMap(CFolderFileRequest* request, int* passOn);
+  BOOL MatchSearch(CSearchRequest* request, int* passOn);
+  BOOL ExchangeWithRecognition(CDocumentBatchRequest* request, int* passOn);
+  BOOL RequeueForRecognition(CRequeueOcrRequest* request, int* passOn);
+  // The file's creation day becomes "Scandatum" when it differs (no change
+  // bracket, no notification).
+  void TakeScanDateFromFile();
+
   // --- Fields by name, summaries, XML form, tree item, icon, selection,
   // --- drop (document_fields.cpp, document_summary.cpp, document_xml.cpp,
   // --- document_tree_item.cpp, document_selection.cpp, document_drop.cpp)
@@ -117,9 +170,6 @@ class CDokumentendatei : public CPatternEntry {
   std::unique_ptr<CEntryMimeData> CreateDataSource() override;
   BOOL WriteXml(TiXmlNode* parent, const QString& elementName) override;
   BOOL ReadXml(const TiXmlElement* element) override;
-  // "Dateiname" resolved against the folder path that the folders above
-  // give (an absolute name stays as it is).
-  QString GetFullPath();
   // "Bezeichnung", " (pages) " with sequel pages, and the date when
   // "Datumsangabe" is set.
   QString GetDisplayName() const override;
@@ -143,8 +193,11 @@ class CDokumentendatei : public CPatternEntry {
   BOOL Drop(const CEntryMimeData& data, int index) override;
 
  protected:
-  // The file-name lookup (ends at a hit) and the folder's file-name map.
+  // The passes above; ends at a file-name lookup's hit.
   BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
+  // The pass the request asks for, when one does: TRUE with its result and
+  // the continue flag set; FALSE when no pass answers the request.
+  BOOL AnswerPassRequest(CTreeRequest* request, BOOL& bContinue, BOOL& result);
   // Opened from a pane list.
   BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override;
   // --- end of the fields, summaries, tree item and drop block

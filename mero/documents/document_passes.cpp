@@ -1,0 +1,329 @@
+// The document file's answers to the whole-tree requests (the search and
+// the recognition hand-over have files of their own), and their dispatch.
+#include "mero/documents/document_passes.h"
+
+#include "mero/documents/document_services.h"
+#include "mero/documents/dokumentendatei.h"
+#include "mero/documents/recognised_text.h"
+#include "mero/framework/entry_class.h"
+#include "mero/framework/hint.h"
+#include "mero/framework/progress.h"
+#include "mero/framework/requests.h"
+#include "mero/framework/tree_document.h"
+#include "mero/services/date_utils.h"
+#include "mero/services/options.h"
+#include "mero/services/parser.h"
+#include "mero/services/path_utils.h"
+#include "mero/services/text_utils.h"
+#include "platform/win/file_lookup.h"
+
+#include <QFileInfo>
+
+IMPLEMENT_TREE_REQUEST(CKeywordIndexRequest)
+IMPLEMENT_TREE_REQUEST(CKalenderRequest)
+
+namespace {
+
+bool Cancelled(const IProgressPopup* popup) {
+  return popup && popup->IsCancelled();
+}
+
+// Clears the in-memory mark. The mark is not part of the stored form, so
+// the change bracket sees no change: the views are told here, as a
+// double-click tells them.
+void ClearMark(CDokumentendatei& document) {
+  const BOOL wasMarked = document.GetMarkiert();
+  document.ChangeFields([&] { document.SetMarkiert(FALSE); });
+  if (!wasMarked) return;
+  if (CTreeDocument* tree = document.GetDocument()) {
+    CHintEntryChanged hint(&document);
+    tree->UpdateAllViews(nullptr, kHintEntryChanged, &hint);
+  }
+}
+
+// The file of the folder that matches the name without regard to case;
+// empty when there is none.
+QString SiblingNoCase(const QString& folder, const QString& name) {
+  const std::string found = FindFileNoCase(folder.toStdString(), name.toStdString());
+  return found.empty() ? QString() : JoinPath(folder, QString::fromStdString(found));
+}
+
+}  // namespace
+
+int RunDocumentPass(CTreeEntry& start, CTreeRequest& request, IProgressPopup& popup) {
+  CCountDocumentsRequest count;
+  start.HandleRequest(&count);
+  popup.SetRange(0, count.GetCount(), 1);
+  start.HandleRequest(&request);
+  return count.GetCount();
+}
+
+QString BlankPageProgressText(int examined, int blank) {
+  return QString::number(examined) + QStringLiteral(" untersuchte Dokumente, ") +
+         QString::number(blank) + QStringLiteral(" leere Seiten identifiziert.");
+}
+
+QString AreaProgressText(int counted, double area) {
+  return QString::number(counted) + QStringLiteral(" untersuchte Dokumente, ") +
+         FormatDecimal(area, 1, QString()) + QStringLiteral(" qm Gesamtfläche.");
+}
+
+// --- The document's side -------------------------------------------------
+
+QString CDokumentendatei::GetFullPath() {
+  CFolderPathRequest folder;
+  HandleRequestUp(&folder);
+  return ResolvePath(folder.GetPath(), GetDateiname());
+}
+
+QString CDokumentendatei::GetRecognisedTextFile() {
+  return RecognisedTextFile(GetFullPath());
+}
+
+BOOL CDokumentendatei::AnswerPassRequest(CTreeRequest* request, BOOL& bContinue, BOOL& result) {
+  int passOn = 0;
+  if (auto* r = RequestFor<CCountDocumentsRequest>(request)) {
+    result = CountSelf(r, &passOn);
+  } else if (auto* r = RequestFor<CSearchRequest>(request)) {
+    result = MatchSearch(r, &passOn);
+  } else if (auto* r = RequestFor<CDocumentLookupRequest>(request)) {
+    result = MatchFileName(r, &passOn);
+  } else if (auto* r = RequestFor<CFolderFileRequest>(request)) {
+    result = AddToFolderFileMap(r, &passOn);
+  } else if (auto* r = RequestFor<CKeywordIndexRequest>(request)) {
+    result = AddToKeywordIndex(r, &passOn);
+  } else if (auto* r = RequestFor<CBundleDocumentsRequest>(request)) {
+    result = AddToBundle(r, &passOn);
+  } else if (auto* r = RequestFor<CMoveDocumentFilesRequest>(request)) {
+    result = MoveFileWithParent(r, &passOn);
+  } else if (auto* r = RequestFor<CFindBlankPagesRequest>(request)) {
+    result = CheckBlankPage(r, &passOn);
+  } else if (auto* r = RequestFor<CDocumentOkRequest>(request)) {
+    result = MarkVerified(r, &passOn);
+  } else if (auto* r = RequestFor<CDocumentNotOkRequest>(request)) {
+    result = MarkNotVerified(r, &passOn);
+  } else if (auto* r = RequestFor<CPurgeDocumentsRequest>(request)) {
+    result = CollectForPurge(r, &passOn);
+  } else if (auto* r = RequestFor<CAutoIndexRequest>(request)) {
+    result = ApplyIndexingRule(r, &passOn);
+  } else if (auto* r = RequestFor<CUnmarkAllRequest>(request)) {
+    result = Unmark(r, &passOn);
+  } else if (auto* r = RequestFor<CKalenderRequest>(request)) {
+    result = AddCalendarRows(r, &passOn);
+  } else if (auto* r = RequestFor<CTotalAreaRequest>(request)) {
+    result = AddArea(r, &passOn);
+  } else if (auto* r = RequestFor<CDocumentBatchRequest>(request)) {
+    result = ExchangeWithRecognition(r, &passOn);
+  } else if (auto* r = RequestFor<CRequeueOcrRequest>(request)) {
+    result = RequeueForRecognition(r, &passOn);
+  } else {
+    return FALSE;
+  }
+  bContinue = passOn ? TRUE : FALSE;
+  return TRUE;
+}
+
+BOOL CDokumentendatei::AddToKeywordIndex(CKeywordIndexRequest* request, int* passOn) {
+  *passOn = 1;
+  CIndexTermMap* terms = request->GetTerms();
+  const QString keywords = GetKeywort();
+  if (!terms || keywords.isEmpty()) return TRUE;
+  CParser parser(keywords);
+  parser.SetBlankChars(QStringLiteral(";"));
+  while (!parser.AtEnd()) {
+    QString token;
+    parser.ReadToken(token);
+    (*terms)[token].entries.append(this);
+  }
+  return TRUE;
+}
+
+BOOL CDokumentendatei::AddToBundle(CBundleDocumentsRequest* request, int* passOn) {
+  *passOn = 1;
+  if (!GetMarkiert()) return TRUE;
+  CObArray* list = request->GetBundleEntries();
+  CTreeEntry* bundle = request->GetBundle();
+  if (!list || !bundle) return TRUE;
+  // The bundle's entries are a class of their own, known by type word once
+  // the bundles are built into the program.
+  CTreeEntry* entry = CreateEntryByType(QStringLiteral("Mappeneintrag"));
+  if (!entry) return TRUE;
+  entry->SetFieldValue(QStringLiteral("Bezeichnung"), GetBezeichnung());
+  entry->SetFieldValue(QStringLiteral("Dateiname"), GetFullPath());
+  entry->OnNewEntry();
+  entry->AddChild(list, bundle, TRUE);
+  entry->SetFlags(kFlagChanged);
+  ClearMark(*this);
+  if (CTreeDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
+  return TRUE;
+}
+
+BOOL CDokumentendatei::MoveFileWithParent(CMoveDocumentFilesRequest* request, int* passOn) {
+  *passOn = 1;
+  CTreeEntry* target = request->GetTargetFolder();
+  if (!target) return TRUE;
+  const QString oldPath = GetFullPath();
+  QString folder, name, extension;
+  SplitPath(oldPath, nullptr, &folder, &name, &extension);
+  CFolderPathRequest targetPath;
+  target->HandleRequestUp(&targetPath);
+  const QString targetFolder = targetPath.GetPath();
+
+  // The next free number of the target folder's naming.
+  QString candidate;
+  target->ChangeFields([&] {
+    const QString prefix = target->GetFieldValue(QStringLiteral("Dateibezeichnung"));
+    const int digits = LeadingInt(target->GetFieldValue(QStringLiteral("Anzahl Stellen")));
+    int next = LeadingInt(target->GetFieldValue(QStringLiteral("nächste ID")));
+    for (;;) {
+      ++next;
+      candidate = prefix + FormatZeroPadded(next, digits);
+      if (!FileExists(ResolvePath(targetFolder, candidate + extension)) &&
+          !FileExists(ResolvePath(targetFolder, candidate + QStringLiteral("a") + extension)))
+        break;
+    }
+    target->SetFieldValue(QStringLiteral("nächste ID"), QString::number(next));
+  });
+
+  const QString newPath = ResolvePath(targetFolder, candidate + extension);
+  CreateDirectoryPath(newPath);
+  MovePath(oldPath, newPath);
+  for (const QString& companion : {QStringLiteral(".txt"), QStringLiteral(".doc")}) {
+    const QString source = SiblingNoCase(folder, name + companion);
+    if (!source.isEmpty()) MovePath(source, ResolvePath(targetFolder, candidate + companion));
+  }
+  SetDateiname(candidate + extension);
+  return TRUE;
+}
+
+BOOL CDokumentendatei::CheckBlankPage(CFindBlankPagesRequest* request, int* passOn) {
+  *passOn = 1;
+  IProgressPopup* popup = request->GetPopup();
+  if (Cancelled(popup)) return TRUE;
+  if (popup) popup->SetPos(request->GetExamined());
+  request->SetExamined(request->GetExamined() + 1);
+  if (popup)
+    popup->SetText(BlankPageProgressText(request->GetExamined(), request->GetBlankPages()));
+  const long value = GetDocumentServices().ContentScore(GetFullPath());
+  const unsigned score = static_cast<unsigned>(value) & 0xFFFFu;
+  if (score < 10) {
+    request->SetBlankPages(request->GetBlankPages() + 1);
+    ChangeFields([&] { SetLoeschen(TRUE); });
+  }
+  return TRUE;
+}
+
+BOOL CDokumentendatei::MarkVerified(CDocumentOkRequest* /*request*/, int* passOn) {
+  *passOn = 1;
+  ChangeFields([&] {
+    SetUeberprueft(TRUE);
+    SetUeberprueftVon(g_Options.GetBearbeiter());
+    SetNochMalUeberpruefen(FALSE);
+  });
+  return TRUE;
+}
+
+BOOL CDokumentendatei::MarkNotVerified(CDocumentNotOkRequest* /*request*/, int* passOn) {
+  *passOn = 1;
+  ChangeFields([&] {
+    SetUeberprueft(FALSE);
+    SetUeberprueftVon(QString());
+    SetNochMalUeberpruefen(TRUE);
+  });
+  return TRUE;
+}
+
+BOOL CDokumentendatei::CollectForPurge(CPurgeDocumentsRequest* request, int* passOn) {
+  *passOn = 1;
+  if (GetLoeschen()) request->GetCollected().Add(this);
+  return TRUE;
+}
+
+BOOL CDokumentendatei::CountSelf(CCountDocumentsRequest* request, int* passOn) {
+  *passOn = 1;
+  request->SetCount(request->GetCount() + 1);
+  return TRUE;
+}
+
+BOOL CDokumentendatei::ApplyIndexingRule(CAutoIndexRequest* request, int* passOn) {
+  *passOn = 1;
+  IProgressPopup* popup = request->GetPopup();
+  if (GetNichtAutomatischIndizieren() || Cancelled(popup)) return TRUE;
+  if (popup) popup->SetPos(request->GetExamined());
+  request->SetExamined(request->GetExamined() + 1);
+  const QString term = request->GetSearchTerm();
+  const bool matches =
+      GetBezeichnung().toUpper().contains(term) || TextFileContains(GetRecognisedTextFile(), term);
+  if (matches) {
+    ChangeFields([&] {
+      SetBezeichnung(request->GetNewDesignation());
+      SetIstAutomatischIndiziert(TRUE);
+    });
+  }
+  return TRUE;
+}
+
+BOOL CDokumentendatei::Unmark(CUnmarkAllRequest* /*request*/, int* passOn) {
+  *passOn = 1;
+  ClearMark(*this);
+  return TRUE;
+}
+
+BOOL CDokumentendatei::AddCalendarRows(CKalenderRequest* /*request*/, int* passOn) {
+  *passOn = 1;
+  const QString type = QStringLiteral("Dokument");
+  IDocumentServices& services = GetDocumentServices();
+  if (GetDatumsangabe()) services.AddCalendarEntry(GetDatum(), GetZeit(), type, this, 1);
+  if (g_Options.GetScandatumImKalenderAnzeigen()) {
+    if (GetScandatum() == NoScanDate()) TakeScanDateFromFile();
+    if (!GetDatumsangabe() || GetDatum() != GetScandatum())
+      services.AddCalendarEntry(GetScandatum(), QString(), type, this, 1);
+  }
+  return TRUE;
+}
+
+void CDokumentendatei::TakeScanDateFromFile() {
+  const QFileInfo info(GetFullPath());
+  if (!info.exists()) return;
+  // The creation day where the file system keeps one, else the day of the
+  // last change.
+  QDateTime when = info.birthTime();
+  if (!when.isValid()) when = info.lastModified();
+  if (!when.isValid()) return;
+  const QDate day = when.date();
+  const COleDateTime scanDate(day.year(), day.month(), day.day(), 0, 0, 0);
+  if (scanDate != GetScandatum()) SetScandatum(scanDate);
+}
+
+BOOL CDokumentendatei::MatchFileName(CDocumentLookupRequest* request, int* passOn) {
+  if (GetDateiname().toUpper() == request->GetFileName().toUpper()) {
+    request->SetFound(1);
+    return TRUE;  // the search ends in this document
+  }
+  *passOn = 1;
+  return TRUE;
+}
+
+BOOL CDokumentendatei::AddArea(CTotalAreaRequest* request, int* passOn) {
+  *passOn = 1;
+  IProgressPopup* popup = request->GetPopup();
+  if (Cancelled(popup)) return TRUE;
+  const QString path = GetFullPath();
+  if (!FileExists(path)) return TRUE;
+  request->SetArea(request->GetArea() + GetDocumentServices().RasterSizeQM(path, 1, 200));
+  request->SetCounted(request->GetCounted() + 1);
+  if (popup) {
+    popup->SetPos(request->GetCounted());
+    popup->SetText(AreaProgressText(request->GetCounted(), request->GetArea()));
+  }
+  return TRUE;
+}
+
+BOOL CDokumentendatei::AddToFolderFileMap(CFolderFileRequest* request, int* passOn) {
+  *passOn = 1;
+  if (CFileNameMap* names = request->GetFileNameMap()) {
+    const QString key = GetDateiname().toUpper();
+    if (!names->contains(key)) names->insert(key, this);
+  }
+  return TRUE;
+}

@@ -1,0 +1,144 @@
+#include "mero/documents/recognised_text.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+#include "mero/services/path_utils.h"
+#include "platform/mfc/exception.h"
+#include "platform/win/codepage.h"
+#include "platform/win/file_lookup.h"
+
+namespace {
+
+// True when the image's extension holds no small letter (".TIF", ".JPG").
+bool UpperExtension(const QString& extension) {
+  for (const QChar c : extension)
+    if (c.isLower()) return false;
+  return !extension.isEmpty();
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The upper case of each Windows-1252 byte as QString::toUpper gives it;
+// kSpecial where that is not one Windows-1252 byte ("ß" becomes "SS", "µ"
+// a Greek capital).
+constexpr int kSpecial = -1;
+
+const std::array<int, 256>& UpperBytes() {
+  static const std::array<int, 256> table = [] {
+    std::array<int, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const QString upper =
+          QString(QChar(Cp1252ToUnicode(static_cast<unsigned char>(b)))).toUpper();
+      unsigned char byte = 0;
+      t[b] = upper.size() == 1 && UnicodeToCp1252(upper[0].unicode(), byte) ? byte : kSpecial;
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool ReadBytes(const QString& path, std::string& bytes) {
+  const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    bytes.clear();
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The slow way, for the texts the byte table cannot take: the whole text
+// as Mero reads text files, upper-cased.
+bool TextContainsSlow(const QString& path, const QString& upperText) {
+  try {
+    QString text;
+    if (!ReadTextFile(path, text)) return false;
+    return text.toUpper().contains(upperText);
+  } catch (const CException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TextFileContains(const QString& path, const QString& upperText) {
+  if (path.isEmpty()) return false;
+  // The search text in Windows-1252 bytes; a character without a byte, a
+  // line break (the file's CR LF would need folding first) or a character
+  // whose upper case is no single byte takes the slow way.
+  const std::array<int, 256>& upper = UpperBytes();
+  std::string needle;
+  needle.reserve(static_cast<size_t>(upperText.size()));
+  bool simple = true;
+  for (const QChar c : upperText) {
+    unsigned char byte = 0;
+    if (c == u'\r' || c == u'\n' || !UnicodeToCp1252(c.unicode(), byte) || upper[byte] != byte) {
+      simple = false;
+      break;
+    }
+    needle += static_cast<char>(byte);
+  }
+  if (!simple) return TextContainsSlow(path, upperText);
+  std::string bytes;
+  if (!ReadBytes(path, bytes)) return false;
+  if (needle.empty()) return true;
+  for (char& ch : bytes) {
+    const int u = upper[static_cast<unsigned char>(ch)];
+    if (u == kSpecial) return TextContainsSlow(path, upperText);
+    ch = static_cast<char>(u);
+  }
+  return ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size()) != nullptr;
+}
+
+QString RecognisedTextTarget(const QString& imageFile) {
+  if (imageFile.isEmpty()) return {};
+  QString folder, name, extension;
+  SplitPath(imageFile, nullptr, &folder, &name, &extension);
+  if (name.isEmpty()) return {};
+  return folder + name +
+         (UpperExtension(extension) ? QStringLiteral(".TXT") : QStringLiteral(".txt"));
+}
+
+QString RecognisedTextFile(const QString& imageFile) {
+  const QString target = RecognisedTextTarget(imageFile);
+  if (target.isEmpty()) return {};
+  const QString folder = GetFolderPart(target);
+  const QString name = GetFileNamePart(target);
+  const std::string folderBytes = folder.toStdString();
+  // The two usual spellings first, each a single stat; only then a walk
+  // over the folder for a name that differs in case elsewhere.
+  const QString stem = name.left(name.size() - 4);
+  for (const QString& candidate :
+       {name, stem + (name.endsWith(QLatin1String(".TXT")) ? QStringLiteral(".txt")
+                                                           : QStringLiteral(".TXT"))}) {
+    const std::string path = (folder + candidate).toStdString();
+    if (IsFile(path)) return folder + candidate;
+  }
+  const std::string found =
+      FindFileNoCase(folderBytes.empty() ? std::string(".") : folderBytes, name.toStdString());
+  if (found.empty()) return {};
+  const QString path = folder + QString::fromStdString(found);
+  return IsFile(path.toStdString()) ? path : QString();
+}

@@ -1,0 +1,143 @@
+#include "mero/documents/recognition_handover.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "mero/documents/document_passes.h"
+#include "mero/documents/dokumentendatei.h"
+#include "mero/documents/recognised_text.h"
+#include "mero/framework/progress.h"
+#include "mero/framework/requests.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "mero/services/text_utils.h"
+#include "platform/mfc/exception.h"
+#include "platform/win/file_lookup.h"
+#include "platform/win/safe_file.h"
+
+namespace {
+
+// The file of the folder whose name is the given one without regard to
+// case; empty when none.
+QString FindNoCase(const QString& path) {
+  const QString folder = GetFolderPart(path);
+  const std::string found =
+      FindFileNoCase(folder.isEmpty() ? std::string(".") : folder.toStdString(),
+                     GetFileNamePart(path).toStdString());
+  return found.empty() ? QString() : folder + QString::fromStdString(found);
+}
+
+}  // namespace
+
+QString HandOverBasePath(const QString& handOverFolder, const QString& prefix, int number) {
+  return ResolvePath(handOverFolder, prefix + FormatZeroPadded8(number));
+}
+
+bool CopyFileSafely(const QString& source, const QString& target) {
+  const int fd = ::open(source.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  CSafeFileWriter writer;
+  bool ok = writer.Open(target.toLocal8Bit().toStdString());
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    ok = writer.Write(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) {
+    writer.Abort();
+    return false;
+  }
+  return writer.Commit();
+}
+
+QString RecognitionProgressText(int examined, int handedOver, int fetched) {
+  return QString::number(examined) + QStringLiteral(" untersuchte Dokumente\n ") +
+         QString::number(handedOver) + QStringLiteral(" Bilddateien für Texterkennung kopiert\n") +
+         QString::number(fetched) + QStringLiteral(" erkannte Texte kopiert");
+}
+
+BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, int* passOn) {
+  *passOn = 1;
+  IProgressPopup* popup = request->GetPopup();
+  if (popup && popup->IsCancelled()) return TRUE;
+  try {
+    if (!GetTexterkennungBearbeitet()) {
+      // Hand a TIF page without text over.
+      if (GetExtensionUpper(GetDateiname()) == QLatin1String(".TIF")) {
+        const QString path = GetFullPath();
+        if (!RecognisedTextFile(path).isEmpty()) {
+          ChangeFields([&] {
+            SetTexterkennungBearbeitet(TRUE);
+            SetTexterkennungsdatei(QString());
+          });
+        } else {
+          request->SetHandOverNumber(request->GetHandOverNumber() + 1);
+          const QString base =
+              HandOverBasePath(g_Options.GetTexterkennungsVerzeichnis(), request->GetRunPrefix(),
+                               request->GetHandOverNumber());
+          const QString image = base + GetExtension(path);
+          // A name still taken by an image of an earlier run waits for the
+          // next run; the number stays used. The hand-over is recorded only
+          // once the image lies complete in the hand-over folder.
+          if (!FileExists(image) && CopyFileSafely(path, image)) {
+            request->SetHandedOver(request->GetHandedOver() + 1);
+            ChangeFields([&] {
+              SetTexterkennungBearbeitet(TRUE);
+              SetTexterkennungsdatei(base);
+            });
+          }
+        }
+      }
+    } else if (!GetTexterkennungsdatei().isEmpty()) {
+      // Fetch the result back; without one the hand-over stays open.
+      const QString base = GetTexterkennungsdatei();
+      const QString path = GetFullPath();
+      const QString result = FindNoCase(base + QStringLiteral(".TXT"));
+      if (!result.isEmpty()) {
+        QString text = RecognisedTextFile(path);
+        if (text.isEmpty()) text = RecognisedTextTarget(path);
+        if (CopyFileSafely(result, text)) {
+          request->SetCopiedBack(request->GetCopiedBack() + 1);
+          const QString version = FindNoCase(base + QStringLiteral(".DOC"));
+          bool versionDone = true;
+          if (!version.isEmpty()) {
+            versionDone = CopyFileSafely(version, ReplaceExtension(text, QStringLiteral("doc")));
+            if (versionDone) QFile::remove(version);
+          }
+          if (versionDone) {
+            QFile::remove(result);
+            const QString image = FindNoCase(base + GetExtension(path));
+            if (!image.isEmpty()) QFile::remove(image);
+            ChangeFields([&] { SetTexterkennungsdatei(QString()); });
+          }
+        }
+      }
+    }
+  } catch (const CException&) {
+    // One bad file does not stop the run; the document is still counted.
+  }
+  request->SetExamined(request->GetExamined() + 1);
+  if (popup) {
+    popup->SetPos(request->GetExamined());
+    popup->SetText(RecognitionProgressText(request->GetExamined(), request->GetHandedOver(),
+                                           request->GetCopiedBack()));
+  }
+  return TRUE;
+}
+
+BOOL CDokumentendatei::RequeueForRecognition(CRequeueOcrRequest* /*request*/, int* passOn) {
+  *passOn = 1;
+  const QString path = GetFullPath();
+  if (GetExtensionUpper(path) == QLatin1String(".TIF") && RecognisedTextFile(path).isEmpty()) {
+    ChangeFields([&] {
+      SetTexterkennungBearbeitet(FALSE);
+      SetTexterkennungsdatei(QString());
+    });
+  }
+  return TRUE;
+}

@@ -1,0 +1,153 @@
+#include "mero/documents/recognition_handover.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "mero/documents/document_passes.h"
+#include "mero/documents/document_test_support.h"
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/progress.h"
+#include "mero/framework/requests.h"
+#include "mero/services/options.h"
+#include "mero/services/qstring_test_support.h"
+
+namespace {
+
+class RecognitionHandOver : public DocumentTreeTest {
+ protected:
+  void SetUp() override {
+    DocumentTreeTest::SetUp();
+    ASSERT_TRUE(QDir().mkpath(disk.Q(QStringLiteral("ocr"))));
+    g_Options.SetTexterkennungsVerzeichnis(disk.Q(QStringLiteral("ocr")));
+  }
+
+  struct Counts {
+    int number;
+    int handedOver;
+    int fetched;
+    int GetHandOverNumber() const { return number; }
+    int GetHandedOver() const { return handedOver; }
+    int GetCopiedBack() const { return fetched; }
+  };
+  // One run of "&Texterkennung vorbereiten" over the tree.
+  Counts Run(const QString& prefix) {
+    CDocumentBatchRequest request;
+    request.SetRunPrefix(prefix);
+    request.SetPopup(&popup);
+    RunDocumentPass(*tree.Root(), request, popup);
+    return {request.GetHandOverNumber(), request.GetHandedOver(), request.GetCopiedBack()};
+  }
+  QStringList HandOverFiles() const {
+    return QDir(disk.Q(QStringLiteral("ocr"))).entryList(QDir::Files, QDir::Name);
+  }
+
+  CSilentProgressPopup popup;
+};
+
+TEST_F(RecognitionHandOver, FirstRunCopiesTifPagesWithoutText) {
+  const Counts run = Run(QStringLiteral("15_12_2026_22_40_"));
+  // Pages with their text beside them are done at once and not copied.
+  for (CDokumentendatei* d : {rechnung, lieferschein}) {
+    EXPECT_TRUE(d->GetTexterkennungBearbeitet());
+    EXPECT_TRUE(d->GetTexterkennungsdatei().isEmpty());
+  }
+  // The page without text goes over under the prefix and number 1.
+  EXPECT_TRUE(leer->GetTexterkennungBearbeitet());
+  EXPECT_EQ(leer->GetTexterkennungsdatei(),
+            disk.Q(QStringLiteral("ocr/15_12_2026_22_40_00000001")));
+  EXPECT_EQ(disk.Read(QStringLiteral("ocr/15_12_2026_22_40_00000001.tif")),
+            disk.Read(QStringLiteral("eingang/Bild0003.tif")));
+  // JPG pages never go; the missing file took number 2, but a failed copy
+  // records nothing.
+  EXPECT_FALSE(brief->GetTexterkennungBearbeitet());
+  EXPECT_FALSE(fehlt->GetTexterkennungBearbeitet());
+  EXPECT_TRUE(fehlt->GetTexterkennungsdatei().isEmpty());
+  EXPECT_EQ(run.GetHandOverNumber(), 2);
+  EXPECT_EQ(HandOverFiles(), QStringList{"15_12_2026_22_40_00000001.tif"});
+  EXPECT_EQ(run.GetHandedOver(), 1);
+  EXPECT_EQ(popup.GetText(), QStringLiteral("5 untersuchte Dokumente\n 1 Bilddateien für "
+                                            "Texterkennung kopiert\n0 erkannte Texte kopiert"));
+  EXPECT_EQ(popup.GetPos(), 5);
+}
+
+TEST_F(RecognitionHandOver, ResultsComeBackOnTheNextRun) {
+  Run(QStringLiteral("A_"));
+  ASSERT_TRUE(disk.Write(QStringLiteral("ocr/A_00000001.TXT"), "erkannter Text"));
+  ASSERT_TRUE(disk.Write(QStringLiteral("ocr/A_00000001.doc"), "Dokumentfassung"));
+  const Counts run = Run(QStringLiteral("B_"));
+  EXPECT_EQ(run.GetCopiedBack(), 1);
+  EXPECT_EQ(disk.Read(QStringLiteral("eingang/Bild0003.txt")), "erkannter Text");
+  EXPECT_EQ(disk.Read(QStringLiteral("eingang/Bild0003.doc")), "Dokumentfassung");
+  EXPECT_TRUE(leer->GetTexterkennungBearbeitet());
+  EXPECT_TRUE(leer->GetTexterkennungsdatei().isEmpty());
+  // Nothing of that hand-over is left; the search now finds its text.
+  EXPECT_EQ(HandOverFiles(), QStringList());
+  EXPECT_EQ(leer->GetRecognisedTextFile(), disk.Q(QStringLiteral("eingang/Bild0003.txt")));
+  EXPECT_EQ(popup.GetText(), QStringLiteral("5 untersuchte Dokumente\n 0 Bilddateien für "
+                                            "Texterkennung kopiert\n1 erkannte Texte kopiert"));
+}
+
+TEST_F(RecognitionHandOver, HandOverStaysOpenUntilItsResultArrives) {
+  Run(QStringLiteral("A_"));
+  Run(QStringLiteral("B_"));
+  EXPECT_EQ(leer->GetTexterkennungsdatei(), disk.Q(QStringLiteral("ocr/A_00000001")));
+  // The result arrives after the second run: the third fetches it.
+  ASSERT_TRUE(disk.Write(QStringLiteral("ocr/A_00000001.TXT"), "spät"));
+  EXPECT_EQ(Run(QStringLiteral("C_")).GetCopiedBack(), 1);
+  EXPECT_EQ(disk.Read(QStringLiteral("eingang/Bild0003.txt")), "spät");
+  EXPECT_TRUE(leer->GetTexterkennungsdatei().isEmpty());
+}
+
+TEST_F(RecognitionHandOver, MissingHandOverFolderRecordsNothing) {
+  g_Options.SetTexterkennungsVerzeichnis(disk.Q(QStringLiteral("gibt_es_nicht")));
+  const Counts run = Run(QStringLiteral("A_"));
+  EXPECT_EQ(run.GetHandedOver(), 0);
+  EXPECT_FALSE(leer->GetTexterkennungBearbeitet());
+  EXPECT_TRUE(leer->GetTexterkennungsdatei().isEmpty());
+  EXPECT_FALSE(disk.Exists(QStringLiteral("gibt_es_nicht")));
+}
+
+TEST_F(RecognitionHandOver, TakenNameWaitsForTheNextRun) {
+  Run(QStringLiteral("A_"));
+  // A new page in the same minute meets the unfetched image of number 1.
+  ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0004.tif")));
+  CDokumentendatei* neu = tree.AddDocument(eingang, QStringLiteral("Bild0004.tif"));
+  fehlt->SetDateiname(QStringLiteral("Fehlt.pdf"));  // out of the way of the numbers
+  const Counts run = Run(QStringLiteral("A_"));
+  EXPECT_FALSE(neu->GetTexterkennungBearbeitet());
+  EXPECT_EQ(run.GetHandedOver(), 0);
+  EXPECT_EQ(disk.Read(QStringLiteral("ocr/A_00000001.tif")),
+            disk.Read(QStringLiteral("eingang/Bild0003.tif")));
+  // The next minute it goes.
+  Run(QStringLiteral("B_"));
+  EXPECT_EQ(neu->GetTexterkennungsdatei(), disk.Q(QStringLiteral("ocr/B_00000001")));
+}
+
+TEST_F(RecognitionHandOver, RequeueHandsAPageOverAnew) {
+  Run(QStringLiteral("A_"));
+  CRequeueOcrRequest requeue;
+  tree.Root()->HandleRequest(&requeue);
+  // Pages with their text stay done.
+  EXPECT_TRUE(rechnung->GetTexterkennungBearbeitet());
+  EXPECT_FALSE(leer->GetTexterkennungBearbeitet());
+  EXPECT_TRUE(leer->GetTexterkennungsdatei().isEmpty());
+  QFile::remove(disk.Q(QStringLiteral("ocr/A_00000001.tif")));
+  Run(QStringLiteral("B_"));
+  EXPECT_EQ(leer->GetTexterkennungsdatei(), disk.Q(QStringLiteral("ocr/B_00000001")));
+  EXPECT_EQ(HandOverFiles(), QStringList{"B_00000001.tif"});
+}
+
+TEST_F(RecognitionHandOver, CancelledRunLeavesTheRest) {
+  CCancellingPopup cancelling(1);
+  CDocumentBatchRequest request;
+  request.SetRunPrefix(QStringLiteral("A_"));
+  request.SetPopup(&cancelling);
+  RunDocumentPass(*tree.Root(), request, cancelling);
+  EXPECT_EQ(request.GetExamined(), 1);
+  EXPECT_TRUE(rechnung->GetTexterkennungBearbeitet());
+  EXPECT_FALSE(leer->GetTexterkennungBearbeitet());
+  EXPECT_EQ(HandOverFiles(), QStringList());
+}
+
+}  // namespace
