@@ -10,6 +10,7 @@
 //     and area of every file are remembered by its size and modification
 //     time (the calls that reach the library are counted).
 // Prints the medians of several runs and the ratio ours / theirs.
+#include "mero/documents/document_file_lookup.h"
 #include "mero/documents/document_icon.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
@@ -180,6 +181,8 @@ int main() {
     return 1;
   }
   SetDocumentImageLibrary(loader.get());
+  // The pictures by rule, so that the tree tells which rule chose each.
+  SetDocumentIconImages({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   CountingLibrary library(*loader);
   SetDocumentPageSource(&library);
 
@@ -220,6 +223,7 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     Project project(base);
     CDocumentPageCache::Instance().Clear();
+    ForgetDocumentFolderListings();
     library.calls = 0;
     CountingTree first;
     firstTimes.push_back(
@@ -241,8 +245,8 @@ int main() {
   SetDocumentImageLibrary(nullptr);
   QDir(base).removeRecursively();
 
-  const long stacked = shown.images[size_t(DocumentIconImage(DocumentIcon::kMehrereBilder, 0)) %
-                                    shown.images.size()];
+  const long stacked = shown.images[size_t(DocumentIcon::kMehrereBilder)];
+  const long standard = shown.images[size_t(DocumentIcon::kStandard)];
   const double theirs = Median(theirTimes);
   const double first = Median(firstTimes);
   const double second = Median(secondTimes);
@@ -252,6 +256,9 @@ int main() {
               first, first / theirs, firstCalls);
   std::printf("second expansion:          %9.1f ms  ratio %.2f, %ld library calls (goal 0)\n",
               second, second / theirs, secondCalls);
-  std::printf("pictures: %ld of stacked pages (expected %d)\n", stacked, kFiles / 10);
-  return secondCalls == 0 ? 0 : 1;
+  std::printf("pictures: %ld of stacked pages (expected %d), %ld of A4 pages (expected %d)\n",
+              stacked, kFiles / 10, standard, kFiles - kFiles / 10);
+  for (int i = 0; i < kDocumentIconCount; ++i)
+    if (shown.images[size_t(i)]) std::printf("  rule %d: %ld\n", i + 1, shown.images[size_t(i)]);
+  return secondCalls == 0 && stacked == kFiles / 10 && standard == kFiles - kFiles / 10 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // The document file's answers to the whole-tree requests (the search and
 // the recognition hand-over have files of their own), and their dispatch.
+#include "mero/documents/document_file_lookup.h"
 #include "mero/documents/document_passes.h"
 
 #include "mero/documents/document_services.h"
@@ -73,7 +74,8 @@ QString AreaProgressText(int counted, double area) {
 QString CDokumentendatei::GetFullPath() {
   CFolderPathRequest folder;
   HandleRequestUp(&folder);
-  return ResolvePath(folder.GetPath(), GetDateiname());
+  // The name as written on Windows finds its file whatever the case.
+  return FindDocumentFile(ResolvePath(folder.GetPath(), GetDateiname()));
 }
 
 QString CDokumentendatei::GetRecognisedTextFile() {
