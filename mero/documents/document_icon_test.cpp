@@ -314,3 +314,21 @@ TEST_F(DocumentIcons, TheTreeItemHasAPlaceholderUntilItIsExpanded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentIcons, ADocumentWithoutScanDateTakesItsFilesDayWhenItIsShown) {
+  CDokumentendatei* doc = Add(QStringLiteral("a.pdf"));
+  ASSERT_TRUE(WriteFile(Path("a.pdf")));
+  struct utimbuf when = {1700000000, 1700000000};  // 14 November 2023
+  ASSERT_EQ(utime(QFile::encodeName(Path("a.pdf")).constData(), &when), 0);
+  CountingTree tree;
+  doc->InsertIntoTree(&tree, nullptr, FALSE);
+  EXPECT_NE(doc->GetScandatum(), CDokumentendatei::NoScanDate());
+  // A document that has one keeps it.
+  doc->SetScandatum(COleDateTime(2020, 1, 2, 0, 0, 0));
+  doc->InsertIntoTree(&tree, nullptr, FALSE);
+  EXPECT_EQ(doc->GetScandatum(), COleDateTime(2020, 1, 2, 0, 0, 0));
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // The document file's answers to the whole-tree requests (the search and
 // the recognition hand-over have files of their own), and their dispatch.
-#include "mero/documents/document_file_lookup.h"
 #include "mero/documents/document_passes.h"
+#include "mero/documents/document_file_lookup.h"
 
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"

@@ -17,6 +17,11 @@ QString CDokumentendatei::GetDisplayName() const {
   return label;
 }
 
+void CDokumentendatei::BeforeEdit() {
+  CPatternEntry::BeforeEdit();
+  if (GetScandatum() == NoScanDate()) TakeScanDateFromFile();
+}
+
 int CDokumentendatei::GetImageIndex() const {
   // The path request and the measured area change the entry as the tree
   // asks for its picture, never what it stores.

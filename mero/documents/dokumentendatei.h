@@ -173,6 +173,9 @@ class CDokumentendatei : public CPatternEntry {
   // "Bezeichnung", " (pages) " with sequel pages, and the date when
   // "Datumsangabe" is set.
   QString GetDisplayName() const override;
+  // Without a scan date ("Scandatum" 1 January 1900) the file's day
+  // becomes it; runs before the tree item is made and the form page filled.
+  void BeforeEdit() override;
   // The first of the thirteen icon rules that holds (document_icon.h).
   int GetImageIndex() const override;
   CTreeEntry* GetPrecedingVisibleChild(const CTreeEntry* child) const override;
