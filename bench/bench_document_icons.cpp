@@ -10,6 +10,7 @@
 //     and area of every file are remembered by its size and modification
 //     time (the calls that reach the library are counted).
 // Prints the medians of several runs and the ratio ours / theirs.
+#include "bench/bench_child.h"
 #include "mero/documents/document_file_lookup.h"
 #include "mero/documents/document_icon.h"
 #include "mero/documents/dokumentendatei.h"
@@ -22,7 +23,6 @@
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/options.h"
-#include "platform/win/process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,7 +38,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -77,33 +76,11 @@ class CountingLibrary : public IDocumentPageSource {
   const ImageLibraryLoader& m_loader;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 double Milliseconds(const std::function<void()>& work) {
   QElapsedTimer timer;
   timer.start();
   work();
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-// Runs the program with its output to /dev/null; false when it failed.
-bool RunQuiet(const std::vector<std::string>& argv) {
-  const int devnull = open("/dev/null", O_WRONLY);
-  const int savedOut = dup(STDOUT_FILENO);
-  dup2(devnull, STDOUT_FILENO);
-  CChildProcess child;
-  ProcessOptions options;
-  options.search_path = true;
-  const bool started = child.Start(argv, options);
-  dup2(savedOut, STDOUT_FILENO);
-  close(savedOut);
-  close(devnull);
-  if (!started) return false;
-  child.Wait();
-  return child.ExitCode() == 0;
 }
 
 // A bilevel G4 page of A4 at 200 dpi, pages times, written by libtiff.
@@ -186,9 +163,11 @@ int main() {
   CountingLibrary library(*loader);
   SetDocumentPageSource(&library);
 
-  const char* tmp = std::getenv("TMPDIR");
-  const QString base = QString::fromUtf8(tmp && *tmp == '/' ? tmp : "/tmp") +
-                       QStringLiteral("/mero-bench-icons-%1").arg(getpid());
+  const QString base = QString::fromStdString(bench::BenchFolder("mero-bench-icons"));
+  if (base.isEmpty()) {
+    std::fprintf(stderr, "cannot make a folder for the files\n");
+    return 1;
+  }
   const QString dir = base + QStringLiteral("/Akten");
   QDir().mkpath(dir);
   const QString one = base + QStringLiteral("/eine.tif");
@@ -209,12 +188,12 @@ int main() {
 
   std::vector<double> theirTimes;
   for (int run = 0; run < kRuns; ++run) {
-    bool ok = false;
-    theirTimes.push_back(Milliseconds([&] { ok = RunQuiet(tiffinfo); }));
-    if (!ok) {
+    const bench::TChildRun r = bench::RunTool(tiffinfo);
+    if (!r.Ok) {
       std::fprintf(stderr, "tiffinfo failed\n");
       return 1;
     }
+    theirTimes.push_back(r.Seconds * 1000.0);
   }
 
   std::vector<double> firstTimes, secondTimes;
@@ -247,10 +226,11 @@ int main() {
 
   const long stacked = shown.images[size_t(DocumentIcon::kMehrereBilder)];
   const long standard = shown.images[size_t(DocumentIcon::kStandard)];
-  const double theirs = Median(theirTimes);
-  const double first = Median(firstTimes);
-  const double second = Median(secondTimes);
-  std::printf("documents: %d TIFF files (A4, every tenth with two pages)\n", kFiles);
+  const double theirs = bench::Median(theirTimes);
+  const double first = bench::Median(firstTimes);
+  const double second = bench::Median(secondTimes);
+  std::printf("documents: %d TIFF files (A4, every tenth with two pages), load %s\n", kFiles,
+              bench::LoadAverage().c_str());
   std::printf("tiffinfo over the files:   %9.1f ms\n", theirs);
   std::printf("first expansion:           %9.1f ms  ratio %.2f (goal <= 1.0), %ld library calls\n",
               first, first / theirs, firstCalls);
