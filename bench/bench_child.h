@@ -3,7 +3,8 @@
 // of one run; InChild (a job of this program in a forked child) and
 // RunTool (a public tool started with an argument vector); Median, the
 // median of a list, MedianSeconds (of calls in this process) and SizeOf
-// (a file's size); BenchFolder, the folder of the generated files; and
+// (a file's size); RunCountingLines (a public tool whose output lines are
+// counted); BenchFolder, the folder of the generated files; and
 // LoadAverage, how busy the machine is.
 #pragma once
 
@@ -21,6 +22,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/win/process.h"
 
 namespace bench {
 
@@ -143,6 +146,31 @@ inline std::string BenchFolder(const char* prefix) {
       access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp && *tmp == '/' ? tmp : "/tmp");
   std::string pattern = root + "/" + prefix + "-XXXXXX";
   return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// Runs the program with its standard output read here; answers the number
+// of lines it wrote, or -1 when it could not run.
+inline long RunCountingLines(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const int savedOut = dup(STDOUT_FILENO);
+  dup2(fds[1], STDOUT_FILENO);
+  CChildProcess child;
+  ProcessOptions options;
+  options.search_path = true;
+  const bool started = child.Start(argv, options);
+  dup2(savedOut, STDOUT_FILENO);
+  close(savedOut);
+  close(fds[1]);
+  long lines = 0;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+  close(fds[0]);
+  if (!started) return -1;
+  child.Wait();
+  return child.ExitCode() == 0 ? lines : -1;
 }
 
 // The load averages of the last 1, 5 and 15 minutes as text.

@@ -11,7 +11,6 @@
 //     time (the calls that reach the library are counted).
 // Prints the medians of several runs and the ratio ours / theirs.
 #include "bench/bench_child.h"
-#include "mero/documents/document_file_lookup.h"
 #include "mero/documents/document_icon.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
@@ -202,7 +201,6 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     Project project(base);
     CDocumentPageCache::Instance().Clear();
-    ForgetDocumentFolderListings();
     library.calls = 0;
     CountingTree first;
     firstTimes.push_back(

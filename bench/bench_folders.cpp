@@ -9,6 +9,7 @@
 //     temporary file, synced, renamed) against dd writing the same bytes
 //     with conv=fsync, and its read.
 // Prints the medians of several runs and the ratios ours / theirs.
+#include "bench/bench_child.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
 #include "mero/projects/entry_factory.h"
@@ -61,31 +62,6 @@ double Milliseconds(const std::function<void()>& work) {
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-// Runs the program with its standard output read here; answers the number
-// of lines it wrote, or -1 when it could not run.
-long RunCountingLines(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const int savedOut = dup(STDOUT_FILENO);
-  dup2(fds[1], STDOUT_FILENO);
-  CChildProcess child;
-  ProcessOptions options;
-  options.search_path = true;
-  const bool started = child.Start(argv, options);
-  dup2(savedOut, STDOUT_FILENO);
-  close(savedOut);
-  close(fds[1]);
-  long lines = 0;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-    for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
-  close(fds[0]);
-  if (!started) return -1;
-  child.Wait();
-  return child.ExitCode() == 0 ? lines : -1;
-}
-
 bool Run(const std::vector<std::string>& argv) {
   CChildProcess child;
   ProcessOptions options;
@@ -135,7 +111,7 @@ int main() {
   long found = 0;
   for (int run = 0; run < kRuns; ++run)
     findTimes.push_back(Milliseconds([&] {
-      found = RunCountingLines({"find", dir.toStdString(), "-maxdepth", "1", "-type", "f"});
+      found = bench::RunCountingLines({"find", dir.toStdString(), "-maxdepth", "1", "-type", "f"});
     }));
   if (found != kFiles) {
     std::fprintf(stderr, "find counted %ld files, not %d\n", found, kFiles);

@@ -1,7 +1,6 @@
 // The document file's answers to the whole-tree requests (the search and
 // the recognition hand-over have files of their own), and their dispatch.
 #include "mero/documents/document_passes.h"
-#include "mero/documents/document_file_lookup.h"
 
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
@@ -19,6 +18,8 @@
 #include "platform/win/file_lookup.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 IMPLEMENT_TREE_REQUEST(CKeywordIndexRequest)
 IMPLEMENT_TREE_REQUEST(CKalenderRequest)
@@ -49,6 +50,26 @@ QString SiblingNoCase(const QString& folder, const QString& name) {
   return found.empty() ? QString() : JoinPath(folder, QString::fromStdString(found));
 }
 
+bool Exists(const QString& path) {
+  struct stat st;
+  return ::lstat(path.toLocal8Bit().constData(), &st) == 0;
+}
+
+// The stored name matched on disk as it was on Windows, whatever its case
+// (the disk mirror stores the extension upper-cased): the path itself when
+// it exists, else the file of the folder that differs only in case (the
+// small extension tried first), else the path as it is.
+QString PathOnDisk(const QString& path) {
+  if (Exists(path)) return path;
+  QString folder, name, extension;
+  SplitPath(path, nullptr, &folder, &name, &extension);
+  if (extension.isEmpty() && name.isEmpty()) return path;
+  const QString lower = folder + name + extension.toLower();
+  if (lower != path && Exists(lower)) return lower;
+  const QString found = SiblingNoCase(folder, name + extension);
+  return found.isEmpty() ? path : found;
+}
+
 }  // namespace
 
 int RunDocumentPass(CTreeEntry& start, CTreeRequest& request, IProgressPopup& popup) {
@@ -74,8 +95,7 @@ QString AreaProgressText(int counted, double area) {
 QString CDokumentendatei::GetFullPath() {
   CFolderPathRequest folder;
   HandleRequestUp(&folder);
-  // The name as written on Windows finds its file whatever the case.
-  return FindDocumentFile(ResolvePath(folder.GetPath(), GetDateiname()));
+  return PathOnDisk(ResolvePath(folder.GetPath(), GetDateiname()));
 }
 
 QString CDokumentendatei::GetRecognisedTextFile() {

@@ -19,6 +19,14 @@ TEST_F(DocumentPasses, FullPathAndTextFileGoThroughTheFolders) {
   EXPECT_EQ(rechnung->GetFullPath(), disk.Q(QStringLiteral("eingang/Bild0001.tif")));
   EXPECT_EQ(lieferschein->GetRecognisedTextFile(), disk.Q(QStringLiteral("eingang/bild0002.txt")));
   EXPECT_TRUE(leer->GetRecognisedTextFile().isEmpty());
+  // Names stored as on Windows, in another case (the disk mirror stores
+  // the extension in capitals), are matched on disk.
+  rechnung->SetDateiname(QStringLiteral("Bild0001.TIF"));
+  EXPECT_EQ(rechnung->GetFullPath(), disk.Q(QStringLiteral("eingang/Bild0001.tif")));
+  EXPECT_EQ(rechnung->GetRecognisedTextFile(), disk.Q(QStringLiteral("eingang/Bild0001.TXT")));
+  brief->SetDateiname(QStringLiteral("BRIEF.JPG"));
+  EXPECT_EQ(brief->GetFullPath(), disk.Q(QStringLiteral("eingang/Brief.jpg")));
+  EXPECT_EQ(fehlt->GetFullPath(), disk.Q(QStringLiteral("eingang/Fehlt.tif")));
 }
 
 TEST_F(DocumentPasses, RunCountsFirstAndSetsTheRange) {

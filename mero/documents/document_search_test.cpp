@@ -71,7 +71,7 @@ TEST_F(DocumentSearch, EachModeListsItsDocuments) {
 
 TEST_F(DocumentSearch, ResultRowNamesTheFolder) {
   ASSERT_EQ(Search(0, QStringLiteral("Brief")).size(), 1u);
-  EXPECT_EQ(services.results[0].text, QStringLiteral("Archiv/Eingang, Brief an Meier"));
+  EXPECT_EQ(services.results[0].text, QStringLiteral("Archiv, Eingang, Brief an Meier"));
   EXPECT_EQ(services.results[0].entry, brief);
 }
 

@@ -36,13 +36,13 @@ const CEntryClassInfo& CTestOrdner::Info() {
 
 BOOL CTestOrdner::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
   bContinue = TRUE;
-  const auto prepend = [](const QString& part, const QString& rest) {
-    return rest.isEmpty() ? part : part + QLatin1Char('/') + rest;
+  const auto prepend = [](const QString& part, const QString& separator, const QString& rest) {
+    return rest.isEmpty() ? part : part + separator + rest;
   };
   if (auto* path = RequestAs<CFolderPathRequest>(request)) {
-    path->SetPath(prepend(GetTextField(kPfad), path->GetPath()));
+    path->SetPath(prepend(GetTextField(kPfad), QStringLiteral("/"), path->GetPath()));
   } else if (auto* caption = RequestAs<CFolderCaptionRequest>(request)) {
-    caption->SetText(prepend(GetTextField(kBezeichnung), caption->GetText()));
+    caption->SetText(prepend(GetTextField(kBezeichnung), QStringLiteral(", "), caption->GetText()));
   }
   return TRUE;
 }

@@ -29,7 +29,7 @@ bool IsFile(const std::string& path) {
 
 // The upper case of each Windows-1252 byte as QString::toUpper gives it;
 // kSpecial where that is not one Windows-1252 byte ("ß" becomes "SS", "µ"
-// a Greek capital).
+// a Greek capital, "ƒ" a capital outside the code page).
 constexpr int kSpecial = -1;
 
 const std::array<int, 256>& UpperBytes() {
@@ -104,11 +104,21 @@ bool TextFileContains(const QString& path, const QString& upperText) {
   std::string bytes;
   if (!ReadBytes(path, bytes)) return false;
   if (needle.empty()) return true;
-  for (char& ch : bytes) {
+  // The upper case of the text; "ß" becomes "SS" as QString::toUpper
+  // makes it.
+  std::string upperBytes;
+  upperBytes.reserve(bytes.size() + bytes.size() / 16);
+  for (const char ch : bytes) {
     const int u = upper[static_cast<unsigned char>(ch)];
-    if (u == kSpecial) return TextContainsSlow(path, upperText);
-    ch = static_cast<char>(u);
+    if (u >= 0) {
+      upperBytes += static_cast<char>(u);
+    } else if (static_cast<unsigned char>(ch) == 0xDF) {
+      upperBytes += "SS";
+    } else {
+      return TextContainsSlow(path, upperText);
+    }
   }
+  bytes.swap(upperBytes);
   return ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size()) != nullptr;
 }
 

@@ -66,3 +66,40 @@ TEST(RecognisedTextTarget, FollowsTheCaseOfTheImageExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search in a text file gives what upper-casing the whole text would:
+// Windows-1252 letters of either case, "ß" against "SS", line breaks.
+TEST_F(RecognisedText, TextFileContainsIgnoresCase) {
+  const QString path = Make("t/Seite.txt");
+  std::ofstream(folder_.File("t/Seite.txt"), std::ios::binary)
+      << "Rechnung an M\xfcller\r\nStra\xdf"
+         "e 5, \x9a"
+         "koda";
+  struct Case {
+    const char* text;  // upper-cased as the senders do
+    bool found;
+  };
+  const Case cases[] = {
+      {"RECHNUNG", true},     {"MÜLLER", true},  {"STRASSE 5", true},
+      {"ŠKODA", true},        {"MULLER", false}, {"RECHNUNG AN M", true},
+      {"MÜLLER\nSTRA", true}, {"", true},        {"FEHLT", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TextFileContains(path, QString::fromUtf8(c.text)), c.found) << c.text;
+  // Without "ß" in the text the bytes are compared directly.
+  std::ofstream(folder_.File("t/Seite.txt"), std::ios::binary) << "gr\xfc\xdf"
+                                                                  "e";
+  EXPECT_TRUE(TextFileContains(path, QStringLiteral("GRÜSSE")));
+  std::ofstream(folder_.File("t/Seite.txt"), std::ios::binary) << "gr\xfc\xe9";
+  EXPECT_TRUE(TextFileContains(path, QStringLiteral("GRÜÉ")));
+  // "µ" has a capital outside the code page.
+  std::ofstream(folder_.File("t/Seite.txt"), std::ios::binary) << "5 \xb5m";
+  EXPECT_TRUE(TextFileContains(path, QStringLiteral("5 µM").toUpper()));
+  EXPECT_FALSE(TextFileContains(path, QStringLiteral("5 M")));
+  EXPECT_FALSE(TextFileContains(Q("t/fehlt.txt"), QString()));
+  EXPECT_FALSE(TextFileContains(QString(), QStringLiteral("A")));
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The full-text search of the search pane against grep on one generated
+// folder of 10,000 TIFF documents, each with its recognised text of 5 kB
+// beside it (".txt"): the search pass for a word that only the texts of
+// every hundredth page hold, from the document directory down (after its
+// counting run), against `grep -rliF WORD DIR` (grep's lines counted here).
+// Prints the medians of several runs and the ratio ours / theirs.
+#include "bench/bench_child.h"
+#include "mero/documents/document_passes.h"
+#include "mero/documents/document_services.h"
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/job.h"
+#include "mero/framework/progress.h"
+#include "mero/framework/project_tree.h"
+#include "mero/framework/requests.h"
+#include "mero/projects/entry_factory.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/ordner.h"
+#include "mero/projects/projekt.h"
+#include "mero/projects/verzeichnis.h"
+#include "mero/services/options.h"
+#include "platform/win/process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFiles = 10000;
+constexpr int kTextBytes = 5000;
+constexpr int kEvery = 100;  // every hundredth text holds the word
+constexpr int kRuns = 7;
+const char* const kWord = "Zahlungserinnerung";
+
+class CountingTree : public IEntryTree {
+ public:
+  Item InsertItem(const QString&, int, int, Item, CTreeEntry* entry) override { return entry; }
+};
+
+class CountingResults : public IDocumentServices {
+ public:
+  void AddSearchResult(const QString&, const QString&, CTreeEntry*) override { ++rows; }
+  long rows = 0;
+};
+
+// A text of words from a small German vocabulary in Windows-1252, as the
+// recognition program writes it, with the word in it when asked.
+std::string MakeText(std::mt19937& random, bool withWord) {
+  static const char* const words[] = {"Rechnung",
+                                      "Lieferung",
+                                      "Betrag",
+                                      "Datum",
+                                      "Kunde",
+                                      "Auftrag",
+                                      "Menge",
+                                      "Preis",
+                                      "Summe",
+                                      "Konto",
+                                      "Bank",
+                                      "Stra\xdf"
+                                      "e",
+                                      "M\xfcller",
+                                      "und",
+                                      "der"};
+  std::string text;
+  while (text.size() < static_cast<size_t>(kTextBytes)) {
+    text += words[random() % (sizeof words / sizeof *words)];
+    text += random() % 12 == 0 ? "\r\n" : " ";
+    if (withWord && text.size() > kTextBytes / 2 && text.find(kWord) == std::string::npos)
+      text += std::string(kWord) + " ";
+  }
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  RegisterProjectClasses();
+  g_Options.SetBeimOffnenNeueDokumenteSuchen(1);
+  g_Options.SetErweiterungen(QStringLiteral(".tif .jpg .doc .gif .pdf"));
+
+  const QString base = QString::fromStdString(bench::BenchFolder("mero-bench-search"));
+  if (base.isEmpty()) {
+    std::fprintf(stderr, "cannot make the benchmark folder\n");
+    return 1;
+  }
+  const QString dir = base + QStringLiteral("/Akten");
+  QDir().mkpath(dir);
+  std::mt19937 random(24);
+  for (int i = 1; i <= kFiles; ++i) {
+    const QString stem = dir + QStringLiteral("/Bild%1").arg(i, 5, 10, QLatin1Char('0'));
+    QFile image(stem + QStringLiteral(".tif"));
+    QFile text(stem + QStringLiteral(".txt"));
+    const std::string body = MakeText(random, i % kEvery == 0);
+    if (!image.open(QIODevice::WriteOnly) || image.write("II*\0", 4) != 4 ||
+        !text.open(QIODevice::WriteOnly) ||
+        text.write(body.data(), static_cast<qint64>(body.size())) !=
+            static_cast<qint64>(body.size())) {
+      std::fprintf(stderr, "cannot make the test folder %s\n", qPrintable(dir));
+      return 1;
+    }
+  }
+  const long expected = kFiles / kEvery;
+
+  // Warm the page cache once, then grep.
+  const std::vector<std::string> grep = {"grep", "-rliF", kWord, dir.toStdString()};
+  bench::RunCountingLines(grep);
+  long grepped = 0;
+  const double grepMs =
+      1e3 * bench::MedianSeconds([&] { grepped = bench::RunCountingLines(grep); }, kRuns);
+  if (grepped != expected) {
+    std::fprintf(stderr, "grep found %ld files, not %ld\n", grepped, expected);
+    return 1;
+  }
+
+  CMero_Dokument document;
+  document.OnNewDocument();
+  CJobQueue::Instance().Clear();
+  auto* directory = static_cast<CVerzeichnis*>(document.GetProjekt()->GetVerzeichnis()->GetAt(0));
+  directory->SetVerzeichnis(base);
+  COrdner* folder = AppendFolderForDirectory(directory, directory->ListRef(CVerzeichnis::kOrdner),
+                                             QStringLiteral("Akten"), true);
+  CountingTree shown;
+  folder->HasChildren();
+  folder->InsertChildrenIntoTree(&shown, nullptr, FALSE);
+  const qsizetype documents =
+      folder->GetDokumentendatei() ? folder->GetDokumentendatei()->GetSize() : 0;
+  if (documents != kFiles) {
+    std::fprintf(stderr, "the folder holds %lld documents, not %d\n",
+                 static_cast<long long>(documents), kFiles);
+    return 1;
+  }
+
+  CountingResults results;
+  SetDocumentServices(&results);
+  std::vector<double> searchTimes;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    results.rows = 0;
+    CSilentProgressPopup popup;
+    CSearchRequest search;
+    search.SetSearchKind(1);
+    search.SetSearchText(QString::fromUtf8(kWord).toUpper());
+    search.SetPopup(&popup);
+    RunDocumentPass(*directory, search, popup);
+    searchTimes.push_back(1e3 * bench::SecondsSince(start));
+    if (results.rows != expected || search.GetExamined() != kFiles) {
+      std::fprintf(stderr, "the search listed %ld of %d documents, not %ld\n", results.rows,
+                   search.GetExamined(), expected);
+      return 1;
+    }
+  }
+  SetDocumentServices(nullptr);
+  CJobQueue::Instance().Clear();
+  QDir(base).removeRecursively();
+
+  const double searchMs = bench::Median(searchTimes);
+  std::printf("%d documents with texts of %d bytes, %ld hits, medians of %d runs:\n", kFiles,
+              kTextBytes, expected, kRuns);
+  std::printf("  grep -rliF WORD DIR                %8.2f ms\n", grepMs);
+  std::printf("  search pass, full text (mode 1)    %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
+              searchMs, searchMs / grepMs);
+  return 0;
+}
