@@ -1,5 +1,7 @@
 #include "mero/documents/document_services.h"
 
+#include "mero/documents/document_icon.h"
+
 #include "mero/services/process_utils.h"
 #include "platform/win/process.h"
 
@@ -7,18 +9,13 @@ namespace {
 
 IDocumentServices g_standIn;
 IDocumentServices* g_pServices = nullptr;
-const ImageLibraryLoader* g_pImageLibrary = nullptr;
 
 }  // namespace
 
 IDocumentServices::~IDocumentServices() = default;
 
 const ImageLibraryLoader* IDocumentServices::GetImageLibrary() const {
-  return g_pImageLibrary;
-}
-
-void SetDocumentImageLibrary(const ImageLibraryLoader* library) {
-  g_pImageLibrary = library;
+  return GetDocumentImageLibrary();
 }
 
 BOOL IDocumentServices::EditMail(CMailMessage& /*message*/) {

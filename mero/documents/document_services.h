@@ -85,9 +85,9 @@ class IDocumentServices {
   virtual BOOL OpenFile(const QString& path);
 };
 
-// The conversion library that the main frame loaded (not owned; null when
-// it goes).
-void SetDocumentImageLibrary(const ImageLibraryLoader* library);
+// The conversion library that the main frame loaded is set with
+// SetDocumentImageLibrary (document_icon.h); the page cache and the
+// commands share it.
 
 // The installed services (not owned); null puts the stand-in back.
 void SetDocumentServices(IDocumentServices* services);

@@ -171,3 +171,22 @@ BOOL CDokumentendatei::AnswerClassRequest(CTreeRequest* request, BOOL& bContinue
   if (AnswerPassRequest(request, bContinue, result)) return result;
   return TRUE;
 }
+
+// --- Requests going up: the answers of the selection block
+BOOL CDokumentendatei::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
+  bContinue = TRUE;
+  if (RequestAs<COpenForEditRequest>(request)) {
+    Open();
+    bContinue = FALSE;
+    return TRUE;
+  }
+  if (auto* drop = RequestAs<CFileDropRequest>(request))
+    return ReplaceFileFromTree(drop, bContinue);
+  if (RequestAs<CDeleteWithFileRequest>(request)) {
+    DeleteWithFile();
+    bContinue = FALSE;
+    return TRUE;
+  }
+  if (auto* pane = RequestAs<CPaneOpenRequest>(request)) return ShowFromPane(pane, bContinue);
+  return TRUE;
+}

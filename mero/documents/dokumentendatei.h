@@ -158,6 +158,43 @@ class CDokumentendatei : public CPatternEntry {
   // bracket, no notification).
   void TakeScanDateFromFile();
 
+  // --- Fields by name, summaries, XML form, tree item, icon, selection,
+  // --- drop (document_fields.cpp, document_summary.cpp, document_xml.cpp,
+  // --- document_tree_item.cpp, document_selection.cpp, document_drop.cpp)
+  // Text fields (also under "Key " + name), flags "Ja"/"Nein", the dates
+  // by FormatDate, "Fläche" with four decimals, "DataNoteId".
+  BOOL SetFieldValue(const QString& name, const QString& value) override;
+  QString GetFieldValue(const QString& name) const override;
+  void ExpandPlaceholders(QString& text) const override;
+  // The record and the two summaries (document_summary.h).
+  std::unique_ptr<CEntryMimeData> CreateDataSource() override;
+  BOOL WriteXml(TiXmlNode* parent, const QString& elementName) override;
+  BOOL ReadXml(const TiXmlElement* element) override;
+  // "Bezeichnung", " (pages) " with sequel pages, and the date when
+  // "Datumsangabe" is set.
+  QString GetDisplayName() const override;
+  // Without a scan date ("Scandatum" 1 January 1900) the file's day
+  // becomes it; runs before the tree item is made and the form page filled.
+  void BeforeEdit() override;
+  // The first of the thirteen icon rules that holds (document_icon.h).
+  int GetImageIndex() const override;
+  CTreeEntry* GetPrecedingVisibleChild(const CTreeEntry* child) const override;
+  // The folders' captions, ", " and "Bezeichnung".
+  QString GetCaption() const override;
+  // Selected in the tree: the view shows the file, the preview its text,
+  // the folders follow a back side, the scan collection ends unless this
+  // is its document or one of its pages.
+  void OnShowForm() override;
+  // Opened from a pane list: the view and the preview only; the request
+  // goes on up.
+  BOOL ShowFromPane(CPaneOpenRequest* request, BOOL& bContinue);
+  void ShowTextInPreview();
+  // A document lands beside this one (in the list that holds it) when the
+  // parent takes it, else as the first sequel page; a follow-up as the
+  // first follow-up.
+  BOOL CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* document) override;
+  BOOL Drop(const CEntryMimeData& data, int index) override;
+
  protected:
   // The passes above; ends at a file-name lookup's hit.
   BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
@@ -233,6 +270,9 @@ class CDokumentendatei : public CPatternEntry {
   // The pass the request asks for, when one does: TRUE with its result and
   // the continue flag set; FALSE when no pass answers the request.
   BOOL AnswerPassRequest(CTreeRequest* request, BOOL& bContinue, BOOL& result);
+  // Opened from a pane list.
+  BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override;
+  // --- end of the fields, summaries, tree item and drop block
 };
 
 // Asked up from a folder that files a new document: the first folder on

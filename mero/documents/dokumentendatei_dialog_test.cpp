@@ -76,6 +76,7 @@ class DokumentendateiDialogTest : public ::testing::Test {
     doc->SetZeit(QStringLiteral("10:15:00"));
     doc->SetFlaeche(0.0625);
     doc->SetDatum(COleDateTime(2024, 5, 31, 0, 0, 0));
+    doc->SetScandatum(COleDateTime(2024, 6, 3, 0, 0, 0));
   }
   void TearDown() override {
     pane.reset();
@@ -142,7 +143,7 @@ TEST_F(DokumentendateiDialogTest, FourTabsAndTheTabLastShownForEveryDocumentPage
   EXPECT_FALSE(Edit(D::kIdKeywort)->isVisible());
   EXPECT_EQ(Edit(D::kIdZeit)->text(), QStringLiteral("10:15"));
   EXPECT_EQ(Edit(D::kIdDatum)->text(), QStringLiteral("31.05.2024"));
-  EXPECT_EQ(Edit(D::kIdScandatum)->text(), QStringLiteral("01.01.1900"));
+  EXPECT_EQ(Edit(D::kIdScandatum)->text(), QStringLiteral("03.06.2024"));
   EXPECT_EQ(Edit(D::kIdFlaeche)->text(), QStringLiteral("0,0625"));
   ui::test::GrabToPng(pane.get(), QStringLiteral("dokumentendatei_eigenschaften"));
 

@@ -66,10 +66,9 @@ QByteArray ToUtf8(const QString& text) {
   return text.toUtf8();
 }
 
-// A value for RTF: braces and backslashes escaped, line ends as \par,
-// characters above 127 as \'xx of their Windows-1252 byte or, without one,
-// as \uN? so that the text stays what it was.
-QString RtfValue(const QString& text) {
+}  // namespace
+
+QString RtfEscape(const QString& text) {
   QString out;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
@@ -96,6 +95,8 @@ QString RtfValue(const QString& text) {
   }
   return out;
 }
+
+namespace {
 
 // The decimal form of the renderings: "," whatever the options say.
 QString CommaDecimal(double value) {
@@ -863,7 +864,7 @@ QString CPatternEntry::GetRtfText() {
   QString rtf = QStringLiteral(
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0"
       " Times New Roman;}}\\viewkind4\\uc1\\pard\\f0\\fs20\\tx3408");
-  rtf += QStringLiteral("\\b\\f0\\fs28 ") + RtfValue(m_pInfo->GetDisplayName()) +
+  rtf += QStringLiteral("\\b\\f0\\fs28 ") + RtfEscape(m_pInfo->GetDisplayName()) +
          QStringLiteral("\\b0\\fs20\\par ");
   CRtfTextRequest ancestors;
   SendRequestUp(&ancestors);
@@ -872,7 +873,7 @@ QString CPatternEntry::GetRtfText() {
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];
     if (!IsFieldShown(int(i))) continue;
-    const QString label = RtfValue(def.label.isEmpty() ? def.name : def.label);
+    const QString label = RtfEscape(def.label.isEmpty() ? def.name : def.label);
     const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
     switch (def.kind) {
       case FieldKind::Bool:
@@ -883,20 +884,20 @@ QString CPatternEntry::GetRtfText() {
         rtf += head + CommaDecimal(GetDoubleField(int(i))) + QStringLiteral("\\par ");
         break;
       case FieldKind::Text:
-        rtf += head + RtfValue(GetTextField(int(i))) + QStringLiteral("\\par ");
+        rtf += head + RtfEscape(GetTextField(int(i))) + QStringLiteral("\\par ");
         break;
       default:
-        rtf += head + RtfValue(NumberText(int(i))) + QStringLiteral("\\par ");
+        rtf += head + RtfEscape(NumberText(int(i))) + QStringLiteral("\\par ");
         break;
     }
   }
   for (size_t j = 0; j < m_lists.size(); ++j) {
     if (!m_pInfo->IsListRendered(int(j)) || !m_lists[j] || m_lists[j]->IsEmpty()) continue;
-    rtf += RtfValue(m_pInfo->GetLists()[j]) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
+    rtf += RtfEscape(m_pInfo->GetLists()[j]) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
     for (CObject* object : *m_lists[j])
       if (object)
-        rtf +=
-            RtfValue(static_cast<CTreeEntry*>(object)->GetDisplayName()) + QStringLiteral("\\par ");
+        rtf += RtfEscape(static_cast<CTreeEntry*>(object)->GetDisplayName()) +
+               QStringLiteral("\\par ");
     rtf += QStringLiteral("\\pard\\li0 ");
   }
   rtf += QStringLiteral("\\par}");

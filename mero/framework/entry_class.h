@@ -201,6 +201,10 @@ BOOL BoolFromText(const QString& text);
 int LeadingInt(const QString& text);
 // The leading decimal number after every "," became "." (0 without one).
 double LeadingDouble(const QString& text);
+// A text for RTF: braces and backslashes escaped, line ends as \par,
+// characters above 127 as \'xx of their Windows-1252 byte or, without one,
+// as \uN? so that the text stays what it was.
+QString RtfEscape(const QString& text);
 // An XML name from a field name: umlauts spelled without their dots
 // ("ö" -> "o", "ß" -> "s"), letters, digits and "_" kept, the rest dropped.
 QString XmlNameOf(const QString& name);

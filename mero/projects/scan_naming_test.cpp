@@ -148,8 +148,11 @@ TEST(ScanNaming, CaptureOptionsOfAFolderAbove) {
     request.SetPageText(QString::fromUtf8(text));
     sub->HandleRequestUp(&request);
   }
-  ASSERT_EQ(Names(sub->GetDokumentendatei()),
-            QStringList({QStringLiteral("Lieferschein"), QStringLiteral("Bild0001")}));
+  // The designations (the labels show the date as well).
+  QStringList titles;
+  for (CObject* object : *sub->GetDokumentendatei())
+    titles << static_cast<CDokumentendatei*>(object)->GetBezeichnung();
+  ASSERT_EQ(titles, QStringList({QStringLiteral("Lieferschein"), QStringLiteral("Bild0001")}));
   auto* first = static_cast<CDokumentendatei*>(sub->GetDokumentendatei()->GetAt(0));
   EXPECT_TRUE(first->GetDatumsangabe());
   EXPECT_EQ(f.folder->GetDokumentendatei(), nullptr);

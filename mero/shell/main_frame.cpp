@@ -1,8 +1,10 @@
 #include "mero/shell/main_frame.h"
 
+#include "mero/documents/document_icon.h"
 #include "mero/documents/document_services.h"
 #include "mero/framework/document.h"
 #include "mero/framework/job.h"
+#include "mero/projects/document_view_host.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/pane_services.h"
 #include "mero/projects/scan_state.h"
@@ -239,12 +241,13 @@ CMainFrame::CMainFrame(const QString& programFolder)
       m_pTwain(CreateTwainSession()) {
   m_nLook = GetProfileInt(kSettings, "ApplicationLook", kLookXp);
   setObjectName(QStringLiteral("MainFrame"));
-  // The document commands convert pages for mails through it.
+  // The documents' page counts and areas, and what showing one does.
   SetDocumentImageLibrary(m_pImageLibrary.get());
+  InstallProjectDocumentViewHost();
 }
 
 CMainFrame::~CMainFrame() {
-  SetDocumentImageLibrary(nullptr);
+  if (GetDocumentImageLibrary() == m_pImageLibrary.get()) SetDocumentImageLibrary(nullptr);
   DestroyFrame();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "mero/shell/tree_image_list.h"
 
+#include "mero/documents/document_icon.h"
 #include "mero/export/export_column.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/project_tree.h"
@@ -71,6 +72,14 @@ void SetIndexesOf(int position) {
   // The folder's states: "aktuell", any other, and not loaded (grey).
   if (position == kTreeImageOrdner)
     COrdner::SetImageIndexes(kTreeImageOrdnerAktuell, kTreeImageOrdner, kTreeImageOrdnerGrau);
+  // The document file's thirteen pictures, in the order of its icon rules.
+  if (position == kTreeImageDokumentStandard)
+    SetDocumentIconImages({kTreeImageDokumentLoeschen, kTreeImageDokumentPruefen,
+                           kTreeImageDokumentMarkiert, kTreeImageDokumentFehlt,
+                           kTreeImageDokumentFolgeseiten, kTreeImageDokumentDoc,
+                           kTreeImageDokumentPdf, kTreeImageDokumentXls, kTreeImageDokumentHtml,
+                           kTreeImageDokumentMehrereBilder, kTreeImageDokumentKlein,
+                           kTreeImageDokumentStandard, kTreeImageDokumentGross});
 }
 
 }  // namespace

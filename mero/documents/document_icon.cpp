@@ -1,0 +1,102 @@
+#include "mero/documents/document_icon.h"
+
+#include "mero/panes/image_library_loader.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+int g_iconImages[kDocumentIconCount];
+bool g_bIconImagesSet = false;
+
+const ImageLibraryLoader* g_pImageLibrary = nullptr;
+IDocumentPageSource* g_pPageSource = nullptr;
+
+// The conversion library: ZEVFileImageCount and ZEVRasterSizeQM.
+class CLibraryPageSource : public IDocumentPageSource {
+ public:
+  int ImageCount(const QString& path) override {
+    return g_pImageLibrary ? g_pImageLibrary->ZEVFileImageCount(path) : 1;
+  }
+  double AreaSquareMetres(const QString& path) override {
+    return g_pImageLibrary ? g_pImageLibrary->ZEVRasterSizeQM(path, 0, 200) : 0.0;
+  }
+};
+
+}  // namespace
+
+IDocumentPageSource::~IDocumentPageSource() = default;
+
+bool DocumentNameHasExtension(const QString& upperName, const char* extension) {
+  return upperName.indexOf(QLatin1String(extension)) > 0;
+}
+
+void SetDocumentIconImages(const int (&positions)[kDocumentIconCount]) {
+  for (int i = 0; i < kDocumentIconCount; ++i) g_iconImages[i] = positions[i];
+  g_bIconImagesSet = true;
+}
+
+int DocumentIconImage(DocumentIcon icon, int fallback) {
+  return g_bIconImagesSet ? g_iconImages[static_cast<int>(icon)] : fallback;
+}
+
+void SetDocumentImageLibrary(const ImageLibraryLoader* loader) {
+  g_pImageLibrary = loader;
+  CDocumentPageCache::Instance().Clear();
+}
+
+const ImageLibraryLoader* GetDocumentImageLibrary() {
+  return g_pImageLibrary;
+}
+
+void SetDocumentPageSource(IDocumentPageSource* source) {
+  g_pPageSource = source;
+  CDocumentPageCache::Instance().Clear();
+}
+
+IDocumentPageSource& GetDocumentPageSource() {
+  static CLibraryPageSource library;
+  return g_pPageSource ? *g_pPageSource : library;
+}
+
+CDocumentPageCache& CDocumentPageCache::Instance() {
+  static CDocumentPageCache cache;
+  return cache;
+}
+
+CDocumentPageCache::Stamp CDocumentPageCache::StampOf(const QString& path) {
+  Stamp stamp;
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+CDocumentPageCache::Entry& CDocumentPageCache::EntryFor(const QString& path, const Stamp& stamp) {
+  Entry& entry = m_files[path];
+  if (entry.stamp.size != stamp.size || entry.stamp.modified != stamp.modified ||
+      !entry.stamp.exists) {
+    // A new file, or one that changed since it was asked.
+    entry = Entry{};
+    entry.stamp = stamp;
+  }
+  return entry;
+}
+
+int CDocumentPageCache::ImageCount(const QString& path, const Stamp& stamp) {
+  if (!stamp.exists) return GetDocumentPageSource().ImageCount(path);
+  Entry& entry = EntryFor(path, stamp);
+  if (entry.imageCount < 0) entry.imageCount = GetDocumentPageSource().ImageCount(path);
+  return entry.imageCount;
+}
+
+double CDocumentPageCache::AreaSquareMetres(const QString& path, const Stamp& stamp) {
+  if (!stamp.exists) return GetDocumentPageSource().AreaSquareMetres(path);
+  Entry& entry = EntryFor(path, stamp);
+  if (entry.area < 0.0) entry.area = GetDocumentPageSource().AreaSquareMetres(path);
+  return entry.area;
+}

@@ -1,0 +1,32 @@
+#include "mero/projects/document_view_host.h"
+
+#include "mero/documents/dokumentendatei.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/scan_state.h"
+
+void CProjectDocumentViewHost::SetLastShownDocument(CDokumentendatei* document) {
+  g_pLastShownDocument = document;
+}
+
+void CProjectDocumentViewHost::SetPreviewText(const QString& text) {
+  m_strPreviewText = text;
+  if (previewPane) previewPane(text);
+}
+
+void CProjectDocumentViewHost::QueueShowPendingFile() {
+  ++m_nShowRequests;
+  if (queueShowFile) queueShowFile(m_strPendingFile);
+}
+
+void CProjectDocumentViewHost::OnDocumentSelected(CDokumentendatei* document) {
+  // The collection goes on for its document and that document's pages.
+  if (g_bMultiPageScan && g_pMultiPageFirstDocument != document &&
+      g_pMultiPageFirstDocument != document->GetParent())
+    ClearMultiPageScanState();
+}
+
+CProjectDocumentViewHost& InstallProjectDocumentViewHost() {
+  static CProjectDocumentViewHost host;
+  SetDocumentViewHost(&host);
+  return host;
+}
