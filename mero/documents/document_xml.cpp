@@ -95,13 +95,7 @@ BOOL CDokumentendatei::WriteXml(TiXmlNode* parent, const QString& elementName) {
 
 BOOL CDokumentendatei::ReadXml(const TiXmlElement* element) {
   if (!element) return FALSE;
-  const QString iid = Utf8(element->Attribute("iID"));
-  if (!iid.isEmpty()) {
-    auto* note = new CDataNote;
-    note->SetId(LeadingInt(iid));
-    note->SetTypeText(GetTypeName());
-    SetDataNote(note);
-  }
+  ReadXmlDataNote(element);
   SetBezeichnung(ReadText(element, "Bezeichnung", QString()));
   SetKeywort(ReadText(element, "Keywort", QString()));
   SetKommentar(ReadText(element, "Kommentar", QString()));

@@ -1271,8 +1271,7 @@ BOOL CPatternEntry::WriteXml(TiXmlNode* parent, const QString& elementName) {
   return TRUE;
 }
 
-BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
-  if (!element) return FALSE;
+void CPatternEntry::ReadXmlDataNote(const TiXmlElement* element) {
   const QString iid = Utf8(element->Attribute("iID"));
   if (!iid.isEmpty()) {
     auto* note = new CDataNote;
@@ -1280,6 +1279,11 @@ BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
     note->SetTypeText(GetTypeName());
     SetDataNote(note);
   }
+}
+
+BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
+  if (!element) return FALSE;
+  ReadXmlDataNote(element);
   const auto& fields = m_pInfo->GetFields();
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];

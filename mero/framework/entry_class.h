@@ -275,6 +275,8 @@ class CPatternEntry : public CTreeEntry {
   CObArray* GetChildList(const QString& name) override;
   BOOL WriteXml(TiXmlNode* parent, const QString& elementName) override;
   BOOL ReadXml(const TiXmlElement* element) override;
+  // The data note of an element's "iID" attribute, when it has one.
+  void ReadXmlDataNote(const TiXmlElement* element);
   int GetChildArrayCount() const override;
   CObArray* GetChildArray(int index) const override;
 
