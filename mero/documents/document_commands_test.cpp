@@ -6,6 +6,7 @@
 // attachment (JPG, one-page TIFF as PDF, several pages, no library, a
 // failed send), and the menu.
 #include "mero/documents/document_commands_test_support.h"
+#include "mero/documents/document_icon.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/dokumentendatei_dialog.h"
 #include "mero/framework/entry_menu.h"
@@ -410,6 +411,20 @@ TEST_F(DocumentMailTest, AOnePageTiffGoesAsAPdfThatIsRemovedAfterSending) {
   EXPECT_FALSE(QFileInfo::exists(pdf));
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(pdf).path()));
   EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("Seite.TIF"))));
+}
+
+// The services' own answer for the area asks the loaded conversion library,
+// so the area pass counts pages before the panes install their services.
+TEST_F(DocumentMailTest, TheAreaComesFromTheLoadedLibrary) {
+  if (!library) GTEST_SKIP() << "no conversion library built";
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Flaeche.TIF"), TinyTiff(1)));
+  const QString path = f.Path(QStringLiteral("Flaeche.TIF"));
+  IDocumentServices standIn;
+  EXPECT_EQ(standIn.RasterSizeQM(path, 1, 200), 0.0);
+  SetDocumentImageLibrary(library.get());
+  EXPECT_GT(standIn.RasterSizeQM(path, 1, 200), 0.0);
+  SetDocumentImageLibrary(nullptr);
+  EXPECT_EQ(standIn.RasterSizeQM(path, 1, 200), 0.0);
 }
 
 TEST_F(DocumentMailTest, ATiffOfSeveralPagesOrWithoutTheLibraryGoesWithEveryPage) {

@@ -1,6 +1,7 @@
 #include "mero/documents/document_services.h"
 
 #include "mero/documents/document_icon.h"
+#include "mero/panes/image_library_loader.h"
 
 #include "mero/services/process_utils.h"
 #include "platform/win/process.h"
@@ -16,6 +17,11 @@ IDocumentServices::~IDocumentServices() = default;
 
 const ImageLibraryLoader* IDocumentServices::GetImageLibrary() const {
   return GetDocumentImageLibrary();
+}
+
+double IDocumentServices::RasterSizeQM(const QString& path, int minimum, int defaultResolution) {
+  const ImageLibraryLoader* library = GetImageLibrary();
+  return library ? library->ZEVRasterSizeQM(path, minimum, defaultResolution) : 0.0;
 }
 
 BOOL IDocumentServices::EditMail(CMailMessage& /*message*/) {

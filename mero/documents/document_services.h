@@ -45,10 +45,9 @@ class IDocumentServices {
   // cannot be read as a raster.
   virtual long ContentScore(const QString& /*path*/) { return -1; }
   // The page area in square metres (the conversion library's
-  // ZEVRasterSizeQM); 0 when unknown.
-  virtual double RasterSizeQM(const QString& /*path*/, int /*minimum*/, int /*defaultResolution*/) {
-    return 0.0;
-  }
+  // ZEVRasterSizeQM, asked of the loaded library); 0 when unknown or when
+  // no library is loaded.
+  virtual double RasterSizeQM(const QString& path, int minimum, int defaultResolution);
 
   // --- The document view pane --------------------------------------------------
   // The pane lets go of the document it shows (its file may change then).
