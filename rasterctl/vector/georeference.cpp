@@ -306,36 +306,33 @@ void TGeoRef::UpdateRefScaleY() {
   if (Proper == 0) RefScaleY = -RefScaleY;
 }
 
-void TGeoRef::SetOriginPixelX(int32_t x) {
-  PrevOX = OX;
-  if (x != OX) Modified = 1;
-  OX = x;
-  UpdateRefScaleX();
+// One of the origin's or the reference point's pixel coordinates: the old
+// value kept, the scale of its axis derived again.
+void TGeoRef::MovePixel(int32_t& field, int32_t& previous, int32_t value, bool xAxis) {
+  previous = field;
+  if (value != field) Modified = 1;
+  field = value;
+  if (xAxis)
+    UpdateRefScaleX();
+  else
+    UpdateRefScaleY();
   OriginMoved = 0;
+}
+
+void TGeoRef::SetOriginPixelX(int32_t x) {
+  MovePixel(OX, PrevOX, x, true);
 }
 
 void TGeoRef::SetOriginPixelY(int32_t y) {
-  PrevOY = OY;
-  if (y != OY) Modified = 1;
-  OY = y;
-  UpdateRefScaleY();
-  OriginMoved = 0;
+  MovePixel(OY, PrevOY, y, false);
 }
 
 void TGeoRef::SetRefPixelX(int32_t x) {
-  PrevRX = RX;
-  if (x != RX) Modified = 1;
-  RX = x;
-  UpdateRefScaleX();
-  OriginMoved = 0;
+  MovePixel(RX, PrevRX, x, true);
 }
 
 void TGeoRef::SetRefPixelY(int32_t y) {
-  PrevRY = RY;
-  if (y != RY) Modified = 1;
-  RY = y;
-  UpdateRefScaleY();
-  OriginMoved = 0;
+  MovePixel(RY, PrevRY, y, false);
 }
 
 void TGeoRef::SetOriginWorldX(double v) {

@@ -194,6 +194,7 @@ class TGeoRef final : public IPixelToWorld {
   double GridOrgX = 0, GridOrgY = 0;
 
  private:
+  void MovePixel(int32_t& field, int32_t& previous, int32_t value, bool xAxis);
   void UpdateRefScaleX();
   void UpdateRefScaleY();
   void ScalesInUse(double& sx, double& sy) const;
