@@ -1,0 +1,10 @@
+#include "mero/import/import_classes.h"
+
+#include "mero/import/import_supplement.h"
+#include "mero/import/number_range_rule.h"
+
+void RegisterImportClasses() {
+  RegisterRuntimeClasses({RUNTIME_CLASS(CImportfelderganzung), RUNTIME_CLASS(CNummernkreis)});
+  CImportfelderganzung::Info();
+  CNummernkreis::Info();
+}
