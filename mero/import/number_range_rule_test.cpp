@@ -237,7 +237,7 @@ TEST(ImportSupplement, ABareSupplementGivesNoValueAndKeepsItsNoteInXml) {
 
 TEST(ImportClasses, TheRulesAreMadeByTheirTypeWords) {
   RegisterImportClasses();
-  for (const char* word : {"Nummernkreis", "Importfelderganzung"}) {
+  for (const char* word : {"Nummernkreis", "Vorzeichen", "Importfelderganzung"}) {
     std::unique_ptr<CTreeEntry> entry(CreateEntryByType(QString::fromLatin1(word)));
     ASSERT_TRUE(entry) << word;
     EXPECT_EQ(entry->GetTypeName(),
