@@ -197,36 +197,27 @@ std::unique_ptr<CCmdStatementForm> ParseStringDeclaration(CParser& parser) {
   return node;
 }
 
-// identifier "=" value, where value is a text (CCmdTextAssignment,
-// CCmdTextArgument) or a numeric expression; false when it does not match.
-template <class Node>
-bool ParseNamedText(CParser& parser, Node& node) {
+// identifier "=" value, the value a text (which never fails) or a numeric
+// expression; false when it does not match.
+template <class Node, class Value>
+bool ParseNamedValue(CParser& parser, Node& node, std::unique_ptr<Value> Node::*value,
+                     std::unique_ptr<Value> (*parseValue)(CParser&)) {
   node.m_pIdentifier = ParseIdentifier(parser);
   if (!node.m_pIdentifier) return false;
   if (!parser.MatchKeyword(u"=")) {
     RecordFailure(parser);
     return false;
   }
-  node.m_pText = ParseTextExpression(parser);
-  return true;
-}
-
-template <class Node>
-bool ParseNamedNumber(CParser& parser, Node& node) {
-  node.m_pIdentifier = ParseIdentifier(parser);
-  if (!node.m_pIdentifier) return false;
-  if (!parser.MatchKeyword(u"=")) {
-    RecordFailure(parser);
-    return false;
-  }
-  node.m_pValue = ParseExpression(parser);
-  return node.m_pValue != nullptr;
+  node.*value = parseValue(parser);
+  return node.*value != nullptr;
 }
 
 std::unique_ptr<CCmdStatementForm> ParseTextAssignment(CParser& parser) {
   auto node = std::make_unique<CCmdTextAssignment>();
   const int saved = BeginRule(parser, *node);
-  if (!ParseNamedText(parser, *node)) return GiveBackRule(parser, saved);
+  if (!ParseNamedValue(parser, *node, &CCmdTextAssignment::m_pText, ParseTextExpression)) {
+    return GiveBackRule(parser, saved);
+  }
   if (!parser.MatchKeyword(u";")) return FailRule(parser, saved);
   return node;
 }
@@ -234,7 +225,9 @@ std::unique_ptr<CCmdStatementForm> ParseTextAssignment(CParser& parser) {
 std::unique_ptr<CCmdStatementForm> ParseNumberAssignment(CParser& parser) {
   auto node = std::make_unique<CCmdNumberAssignment>();
   const int saved = BeginRule(parser, *node);
-  if (!ParseNamedNumber(parser, *node)) return GiveBackRule(parser, saved);
+  if (!ParseNamedValue(parser, *node, &CCmdNumberAssignment::m_pValue, ParseExpression)) {
+    return GiveBackRule(parser, saved);
+  }
   if (!parser.MatchKeyword(u";")) return FailRule(parser, saved);
   return node;
 }
@@ -278,14 +271,18 @@ std::unique_ptr<CCmdArgumentForm> ParseBindArgument(CParser& parser) {
 std::unique_ptr<CCmdArgumentForm> ParseTextArgument(CParser& parser) {
   auto node = std::make_unique<CCmdTextArgument>();
   const int saved = BeginRule(parser, *node);
-  if (!ParseNamedText(parser, *node)) return GiveBackRule(parser, saved);
+  if (!ParseNamedValue(parser, *node, &CCmdTextArgument::m_pText, ParseTextExpression)) {
+    return GiveBackRule(parser, saved);
+  }
   return node;
 }
 
 std::unique_ptr<CCmdArgumentForm> ParseNumberArgument(CParser& parser) {
   auto node = std::make_unique<CCmdNumberArgument>();
   const int saved = BeginRule(parser, *node);
-  if (!ParseNamedNumber(parser, *node)) return GiveBackRule(parser, saved);
+  if (!ParseNamedValue(parser, *node, &CCmdNumberArgument::m_pValue, ParseExpression)) {
+    return GiveBackRule(parser, saved);
+  }
   return node;
 }
 

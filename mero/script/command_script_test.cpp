@@ -34,8 +34,8 @@ TEST_F(CommandScriptTest, ScriptsThatParse) {
   const char* scripts[] = {
       "SCRIPT()END",
       "script ( ) end",
-      "SCRIPT(\"Titel\") PARAMETER \"Datei\" STRING f FILENAME '*.tif'; "
-      "PARAMETER NUMBER n : 3; RESULT NUMBER r; RESULT \"Text\" STRING t; END",
+      ("SCRIPT(\"Titel\") PARAMETER \"Datei\" STRING f FILENAME '*.tif'; "
+       "PARAMETER NUMBER n : 3; RESULT NUMBER r; RESULT \"Text\" STRING t; END"),
       "SCRIPT() {} END",
       "SCRIPT() { NUMBER a; a = 1; } END",
       "SCRIPT() REPEAT 3 TIMES WRITE('a', 'b'); END",
@@ -276,8 +276,8 @@ TEST_F(CommandScriptTest, DeepNestingIsASyntaxErrorAndFlatLengthIsFine) {
   EXPECT_FALSE(Parse(blocks));
 
   QString within = QStringLiteral("SCRIPT()");
-  for (int i = 0; i < 50; ++i) within += QStringLiteral("WHILE (1 = 1) DO { ");
-  within += QString(50, u'}') + QStringLiteral(" END");
+  for (int i = 0; i < 30; ++i) within += QStringLiteral("WHILE (1 = 1) DO { ");
+  within += QString(30, u'}') + QStringLiteral(" END");
   EXPECT_TRUE(Parse(within));
 
   QString flat = QStringLiteral("SCRIPT() NUMBER a;");

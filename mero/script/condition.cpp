@@ -14,30 +14,87 @@ bool IsConditionBlank(QChar c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
 }
 
-// expression operator expression: no failure recorded when the left side
-// is missing, one when the operator is; the right side records its own.
-template <class Comparison>
-std::unique_ptr<CComparison> ParseNumberComparison(CParser& parser, QStringView op) {
-  auto node = std::make_unique<Comparison>();
-  const int saved = BeginRule(parser, *node);
-  node->m_pLeft = ParseExpression(parser);
-  if (!node->m_pLeft) return GiveBackRule(parser, saved);
-  if (!parser.MatchKeyword(op)) return FailRule(parser, saved);
-  node->m_pRight = ParseExpression(parser);
-  if (!node->m_pRight) return GiveBackRule(parser, saved);
-  return node;
-}
+// The forms of one comparison. The numeric forms all begin with the same
+// expression and the text forms with the same text, so each left side is
+// parsed once, when the first form that needs it is tried; every form then
+// goes on from behind it as if it had parsed it itself (the parse is the
+// same each time, and so are the failures it records). Parsing it once per
+// form instead made a bracketed condition cost the square of its nesting
+// eleven times over.
+class CComparisonForms {
+ public:
+  explicit CComparisonForms(CParser& parser) : m_parser(parser), m_nStart(parser.GetPosition()) {}
 
-// text operator text: the texts never fail.
-template <class Comparison>
-std::unique_ptr<CComparison> ParseTextComparison(CParser& parser, QStringView op) {
-  auto node = std::make_unique<Comparison>();
-  const int saved = BeginRule(parser, *node);
-  node->m_pLeft = ParseTextExpression(parser);
-  if (!parser.MatchKeyword(op)) return FailRule(parser, saved);
-  node->m_pRight = ParseTextExpression(parser);
-  return node;
-}
+  // expression operator expression: no failure recorded when the left
+  // side is missing, one when the operator is; the right side records its
+  // own.
+  template <class Comparison>
+  std::unique_ptr<CComparison> Number(QStringView op) {
+    if (!m_bNumberParsed) {
+      m_parser.SkipBlanks();
+      m_pNumber = ParseExpression(m_parser);
+      m_nNumberEnd = m_parser.GetPosition();
+      m_bNumberParsed = true;
+    }
+    if (!m_pNumber) return GiveBackRule(m_parser, m_nStart);
+    m_parser.SetPosition(m_nNumberEnd);
+    if (!m_parser.MatchKeyword(op)) return FailRule(m_parser, m_nStart);
+    auto right = ParseExpression(m_parser);
+    if (!right) return GiveBackRule(m_parser, m_nStart);
+    auto node = std::make_unique<Comparison>();
+    node->SetSourcePosition(m_nStart);
+    node->m_pLeft = std::move(m_pNumber);
+    node->m_pRight = std::move(right);
+    return node;
+  }
+
+  // text operator text: the texts never fail.
+  template <class Comparison>
+  std::unique_ptr<CComparison> Text(QStringView op) {
+    if (!MatchAfterText(op)) return FailRule(m_parser, m_nStart);
+    auto node = std::make_unique<Comparison>();
+    node->SetSourcePosition(m_nStart);
+    node->m_pLeft = std::move(m_pText);
+    node->m_pRight = ParseTextExpression(m_parser);
+    return node;
+  }
+
+  // text "IN" "[" text-list "]".
+  std::unique_ptr<CComparison> InList() {
+    if (!MatchAfterText(u"IN")) return FailRule(m_parser, m_nStart);
+    if (!m_parser.MatchKeyword(u"[")) return FailRule(m_parser, m_nStart);
+    auto list = ParseTextList(m_parser);
+    if (!m_parser.MatchKeyword(u"]")) return FailRule(m_parser, m_nStart);
+    auto node = std::make_unique<CInList>();
+    node->SetSourcePosition(m_nStart);
+    node->m_pLeft = std::move(m_pText);
+    node->m_pList = std::move(list);
+    return node;
+  }
+
+  void GiveBack() { m_parser.SetPosition(m_nStart); }
+
+ private:
+  // The left text, then the operator behind it.
+  bool MatchAfterText(QStringView op) {
+    if (!m_pText) {
+      m_parser.SetPosition(m_nStart);
+      m_parser.SkipBlanks();
+      m_pText = ParseTextExpression(m_parser);
+      m_nTextEnd = m_parser.GetPosition();
+    }
+    m_parser.SetPosition(m_nTextEnd);
+    return m_parser.MatchKeyword(op);
+  }
+
+  CParser& m_parser;
+  const int m_nStart;
+  bool m_bNumberParsed = false;
+  std::unique_ptr<CExpression> m_pNumber;
+  int m_nNumberEnd = 0;
+  std::unique_ptr<CTextExpression> m_pText;
+  int m_nTextEnd = 0;
+};
 
 // keyword "(" condition ")", or "(" condition ")" for an empty keyword.
 template <class Comparison>
@@ -52,39 +109,24 @@ std::unique_ptr<CComparison> ParseInnerCondition(CParser& parser, QStringView ke
   return node;
 }
 
-std::unique_ptr<CComparison> ParseInList(CParser& parser) {
-  auto node = std::make_unique<CInList>();
-  const int saved = BeginRule(parser, *node);
-  node->m_pLeft = ParseTextExpression(parser);
-  if (!parser.MatchKeyword(u"IN")) return FailRule(parser, saved);
-  if (!parser.MatchKeyword(u"[")) return FailRule(parser, saved);
-  node->m_pList = ParseTextList(parser);
-  if (!parser.MatchKeyword(u"]")) return FailRule(parser, saved);
-  return node;
-}
-
 std::unique_ptr<CComparison> ParseComparison(CParser& parser) {
-  using Rule = std::unique_ptr<CComparison> (*)(CParser&);
+  CComparisonForms forms(parser);
   // In this order; ">" before ">=" and "<" before "<=" is no mistake: the
   // shorter operator leaves "=" to the right side, which then fails.
-  static constexpr Rule kForms[] = {
-      [](CParser& p) { return ParseNumberComparison<CEqual>(p, u"="); },
-      [](CParser& p) { return ParseInnerCondition<CBracketCondition>(p, {}); },
-      [](CParser& p) { return ParseInnerCondition<CNot>(p, u"NOT"); },
-      [](CParser& p) { return ParseNumberComparison<CNotEqual>(p, u"<>"); },
-      [](CParser& p) { return ParseNumberComparison<CGreater>(p, u">"); },
-      [](CParser& p) { return ParseNumberComparison<CGreaterEqual>(p, u">="); },
-      [](CParser& p) { return ParseNumberComparison<CLess>(p, u"<"); },
-      [](CParser& p) { return ParseNumberComparison<CLessEqual>(p, u"<="); },
-      [](CParser& p) { return ParseTextComparison<CTextEqual>(p, u"$="); },
-      [](CParser& p) { return ParseTextComparison<CTextNotEqual>(p, u"$<>"); },
-      [](CParser& p) { return ParseTextComparison<CTextSame>(p, u"="); },
-      [](CParser& p) { return ParseTextComparison<CTextNotSame>(p, u"<>"); },
-      ParseInList,
-  };
-  for (const Rule form : kForms) {
-    if (auto comparison = form(parser)) return comparison;
-  }
+  if (auto comparison = forms.Number<CEqual>(u"=")) return comparison;
+  if (auto comparison = ParseInnerCondition<CBracketCondition>(parser, {})) return comparison;
+  if (auto comparison = ParseInnerCondition<CNot>(parser, u"NOT")) return comparison;
+  if (auto comparison = forms.Number<CNotEqual>(u"<>")) return comparison;
+  if (auto comparison = forms.Number<CGreater>(u">")) return comparison;
+  if (auto comparison = forms.Number<CGreaterEqual>(u">=")) return comparison;
+  if (auto comparison = forms.Number<CLess>(u"<")) return comparison;
+  if (auto comparison = forms.Number<CLessEqual>(u"<=")) return comparison;
+  if (auto comparison = forms.Text<CTextEqual>(u"$=")) return comparison;
+  if (auto comparison = forms.Text<CTextNotEqual>(u"$<>")) return comparison;
+  if (auto comparison = forms.Text<CTextSame>(u"=")) return comparison;
+  if (auto comparison = forms.Text<CTextNotSame>(u"<>")) return comparison;
+  if (auto comparison = forms.InList()) return comparison;
+  forms.GiveBack();
   if (ComparisonHook) return ComparisonHook(parser);
   return nullptr;
 }

@@ -21,12 +21,18 @@ bool IsAsciiLetter(QChar c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
+// The operator rules below look at their sign or keyword before they
+// build their node: every term ends with five operators that do not match,
+// and what is never built need not be freed again. Nothing else changes:
+// the node takes the position at which the rule began.
+
 // A multiplicative operator: the sign, then its right factor.
 template <class Operator>
 std::unique_ptr<CMulOperator> ParseFactorOperator(CParser& parser, QStringView sign) {
-  auto node = std::make_unique<Operator>();
-  const int saved = BeginRule(parser, *node);
+  const int saved = parser.GetPosition();
   if (!parser.MatchKeyword(sign)) return FailRule(parser, saved);
+  auto node = std::make_unique<Operator>();
+  node->SetSourcePosition(saved);
   node->m_pRight = ParseFactor(parser);
   if (!node->m_pRight) return GiveBackRule(parser, saved);
   return node;
@@ -35,50 +41,62 @@ std::unique_ptr<CMulOperator> ParseFactorOperator(CParser& parser, QStringView s
 // An additive operator: the sign, then its right term.
 template <class Operator>
 std::unique_ptr<CAddOperator> ParseTermOperator(CParser& parser, QStringView sign) {
-  auto node = std::make_unique<Operator>();
-  const int saved = BeginRule(parser, *node);
+  const int saved = parser.GetPosition();
   if (!parser.MatchKeyword(sign)) return FailRule(parser, saved);
+  auto node = std::make_unique<Operator>();
+  node->SetSourcePosition(saved);
   node->m_pRight = ParseTerm(parser);
   if (!node->m_pRight) return GiveBackRule(parser, saved);
   return node;
 }
 
-std::unique_ptr<CMulStep> ParseMulStep(CParser& parser) {
-  auto node = std::make_unique<CMulStep>();
-  const int saved = BeginRule(parser, *node);
-  node->m_pOperator = ParseFactorOperator<CMultiply>(parser, u"*");
-  if (!node->m_pOperator) node->m_pOperator = ParseFactorOperator<CDivide>(parser, u"/");
-  if (!node->m_pOperator) node->m_pOperator = ParseFactorOperator<CPower>(parser, u"^");
-  if (!node->m_pOperator && MulOperatorHook) node->m_pOperator = MulOperatorHook(parser);
-  if (!node->m_pOperator) return GiveBackRule(parser, saved);
+// A step holds the operator that matched; it is built once one did.
+template <class Step, class Operator>
+std::unique_ptr<Step> MakeStep(std::unique_ptr<Operator> op, int position) {
+  if (!op) return nullptr;
+  auto node = std::make_unique<Step>();
+  node->SetSourcePosition(position);
+  node->m_pOperator = std::move(op);
   return node;
+}
+
+std::unique_ptr<CMulStep> ParseMulStep(CParser& parser) {
+  const int saved = parser.GetPosition();
+  std::unique_ptr<CMulOperator> op = ParseFactorOperator<CMultiply>(parser, u"*");
+  if (!op) op = ParseFactorOperator<CDivide>(parser, u"/");
+  if (!op) op = ParseFactorOperator<CPower>(parser, u"^");
+  if (!op && MulOperatorHook) op = MulOperatorHook(parser);
+  if (!op) parser.SetPosition(saved);
+  return MakeStep<CMulStep>(std::move(op), saved);
 }
 
 std::unique_ptr<CAddStep> ParseAddStep(CParser& parser) {
-  auto node = std::make_unique<CAddStep>();
-  const int saved = BeginRule(parser, *node);
-  node->m_pOperator = ParseTermOperator<CPlus>(parser, u"+");
-  if (!node->m_pOperator) node->m_pOperator = ParseTermOperator<CMinus>(parser, u"-");
-  if (!node->m_pOperator && AddOperatorHook) node->m_pOperator = AddOperatorHook(parser);
-  if (!node->m_pOperator) return GiveBackRule(parser, saved);
-  return node;
+  const int saved = parser.GetPosition();
+  std::unique_ptr<CAddOperator> op = ParseTermOperator<CPlus>(parser, u"+");
+  if (!op) op = ParseTermOperator<CMinus>(parser, u"-");
+  if (!op && AddOperatorHook) op = AddOperatorHook(parser);
+  if (!op) parser.SetPosition(saved);
+  return MakeStep<CAddStep>(std::move(op), saved);
 }
 
 std::unique_ptr<CPrimary> ParseNumberPrimary(CParser& parser) {
+  const int saved = parser.GetPosition();
+  auto number = ParseNumber(parser);
+  if (!number) return nullptr;
   auto node = std::make_unique<CNumberPrimary>();
-  const int saved = BeginRule(parser, *node);
-  node->m_pNumber = ParseNumber(parser);
-  if (!node->m_pNumber) return GiveBackRule(parser, saved);
+  node->SetSourcePosition(saved);
+  node->m_pNumber = std::move(number);
   return node;
 }
 
 // keyword "(" expression ")", or "(" expression ")" for an empty keyword.
 template <class Primary>
 std::unique_ptr<CPrimary> ParseInnerPrimary(CParser& parser, QStringView keyword) {
-  auto node = std::make_unique<Primary>();
-  const int saved = BeginRule(parser, *node);
+  const int saved = parser.GetPosition();
   if (!keyword.isEmpty() && !parser.MatchKeyword(keyword)) return FailRule(parser, saved);
   if (!parser.MatchKeyword(u"(")) return FailRule(parser, saved);
+  auto node = std::make_unique<Primary>();
+  node->SetSourcePosition(saved);
   node->m_pInner = ParseExpression(parser);
   if (!node->m_pInner) return GiveBackRule(parser, saved);
   if (!parser.MatchKeyword(u")")) return FailRule(parser, saved);
@@ -125,8 +143,7 @@ std::unique_ptr<CIntegerNode> ParseInteger(CParser& parser) {
 }
 
 std::unique_ptr<CNumberNode> ParseNumber(CParser& parser) {
-  auto node = std::make_unique<CNumberNode>();
-  const int saved = BeginRule(parser, *node);
+  const int saved = parser.GetPosition();
   double sign = 1.0;
   if (parser.MatchKeyword(u"-")) {
     sign = -1.0;
@@ -142,6 +159,8 @@ std::unique_ptr<CNumberNode> ParseNumber(CParser& parser) {
     if (!StartsWithDigit(fraction)) return GiveBackRule(parser, saved);
     text += QLatin1Char('.') + fraction;
   }
+  auto node = std::make_unique<CNumberNode>();
+  node->SetSourcePosition(saved);
   node->m_dValue = sign * TextToDouble(text);
   return node;
 }

@@ -29,7 +29,7 @@ class CScriptParser : public CParser {
 // walk.
 class CScriptNesting {
  public:
-  static constexpr int kMaxNesting = 200;
+  static constexpr int kMaxNesting = 100;
 
   CScriptNesting();
   ~CScriptNesting();

@@ -202,10 +202,7 @@ int CNumberArrayVariable::CopyTo(CNumberArrayVariable& target) const {
   target.SetName(GetName());
   target.SetCurrentIndex(GetCurrentIndex());
   const int count = GetCount();
-  for (int i = 0; i < count; ++i) {
-    if (target.GrowTo(i))
-      target.m_values[static_cast<size_t>(i)] = m_values[static_cast<size_t>(i)];
-  }
+  for (int i = 0; i < count; ++i) target.SetNumberAt(i, GetNumberAt(i));
   return count;
 }
 
