@@ -113,13 +113,14 @@ TEST_F(NumericExpressionTest, RndDrawsBeforeItsInnerValueAndGivesAWholeNumber) {
   // The outer RND draws first: 32767 goes to the outer, 0 to the inner
   // one, which gives 1; the outer then gives trunc(1 * 1) + 1.
   m_randomValues = {32767, 0};
-  EXPECT_DOUBLE_EQ(*EvaluateExpression(QStringLiteral("RND(RND(6))"), m_scope).value, 2);
+  EXPECT_DOUBLE_EQ(EvaluateExpression(QStringLiteral("RND(RND(6))"), m_scope).value.value_or(-1),
+                   2);
 }
 
 TEST_F(NumericExpressionTest, TheDefaultGeneratorStaysWithinItsRange) {
   SetScriptRandomSource({});
   for (int i = 0; i < 200; ++i) {
-    const double value = *EvaluateExpression(QStringLiteral("RND(6)"), m_scope).value;
+    const double value = EvaluateExpression(QStringLiteral("RND(6)"), m_scope).value.value_or(-1);
     EXPECT_GE(value, 1);
     EXPECT_LE(value, 7);
     EXPECT_EQ(value, std::trunc(value));
@@ -170,9 +171,9 @@ TEST_F(NumericExpressionTest, HooksAreTriedAfterTheBuiltInFormsLastInstalledFirs
     parser.SetPosition(start);
     return previous ? previous(parser) : nullptr;
   };
-  EXPECT_DOUBLE_EQ(*EvaluateExpression(QStringLiteral("eight*2"), m_scope).value, 16);
-  EXPECT_DOUBLE_EQ(*EvaluateExpression(QStringLiteral("seven+1"), m_scope).value, 8);
-  EXPECT_DOUBLE_EQ(*EvaluateExpression(QStringLiteral("2*(3)"), m_scope).value, 6);
+  EXPECT_DOUBLE_EQ(EvaluateExpression(QStringLiteral("eight*2"), m_scope).value.value_or(-1), 16);
+  EXPECT_DOUBLE_EQ(EvaluateExpression(QStringLiteral("seven+1"), m_scope).value.value_or(-1), 8);
+  EXPECT_DOUBLE_EQ(EvaluateExpression(QStringLiteral("2*(3)"), m_scope).value.value_or(-1), 6);
   PrimaryHook = saved;
   EXPECT_FALSE(EvaluateExpression(QStringLiteral("eight"), m_scope).value.has_value());
 }
@@ -180,7 +181,7 @@ TEST_F(NumericExpressionTest, HooksAreTriedAfterTheBuiltInFormsLastInstalledFirs
 TEST_F(NumericExpressionTest, NestingBeyondTheBoundIsASyntaxErrorNotACrash) {
   const int depth = CScriptNesting::kMaxNesting;
   const QString inside = QString(depth - 1, u'(') + u'1' + QString(depth - 1, u')');
-  EXPECT_DOUBLE_EQ(*EvaluateExpression(inside, m_scope).value, 1);
+  EXPECT_DOUBLE_EQ(EvaluateExpression(inside, m_scope).value.value_or(-1), 1);
 
   const QString deep = QString(100000, u'(') + u'1' + QString(100000, u')');
   const auto result = EvaluateExpression(deep, m_scope);
@@ -193,7 +194,7 @@ TEST_F(NumericExpressionTest, NestingBeyondTheBoundIsASyntaxErrorNotACrash) {
 TEST_F(NumericExpressionTest, LongFlatExpressionsNeedNoDeepRecursion) {
   QString text = QStringLiteral("0");
   for (int i = 0; i < 100000; ++i) text += QStringLiteral("+1");
-  EXPECT_DOUBLE_EQ(*EvaluateExpression(text, m_scope).value, 100000);
+  EXPECT_DOUBLE_EQ(EvaluateExpression(text, m_scope).value.value_or(-1), 100000);
 }
 
 }  // namespace
