@@ -32,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -106,9 +107,8 @@ QWidget* ShownKeywordField(const CTreeEntry* entry) {
   return nullptr;
 }
 
-// The field gets the focus, with the cursor behind its text.
-void FocusAtEnd(QWidget* field) {
-  field->setFocus(Qt::OtherFocusReason);
+// The cursor behind the field's text, with the text scrolled to it.
+void PlaceCursorAtEnd(QWidget* field) {
   if (auto* line = qobject_cast<QLineEdit*>(field)) {
     line->setSelection(static_cast<int>(line->text().size()), 0);
     line->setCursorPosition(static_cast<int>(line->text().size()));
@@ -119,6 +119,14 @@ void FocusAtEnd(QWidget* field) {
     plain->moveCursor(QTextCursor::End);
     plain->ensureCursorVisible();
   }
+}
+
+// The field gets the focus, with the cursor behind its text; once more
+// after the focus event, where a field may put its cursor elsewhere.
+void FocusAtEnd(QWidget* field) {
+  field->setFocus(Qt::OtherFocusReason);
+  PlaceCursorAtEnd(field);
+  QTimer::singleShot(0, field, [field] { PlaceCursorAtEnd(field); });
 }
 
 }  // namespace
@@ -261,10 +269,10 @@ int PurgeDocumentsMarkedForDeletion(QWidget* parent) {
       GetDocumentServices().ReleaseShownDocument();
       const QString path = document->GetFullPath();
       if (QFileInfo(path).isFile() && !MoveFileToTrash(QFile::encodeName(path).toStdString())) {
-        ReportError(
-            QString(),
-            QStringLiteral("Die Datei %1 kann nicht in den Papierkorb verschoben werden.").arg(path),
-            TRUE);
+        ReportError(QString(),
+                    QStringLiteral("Die Datei %1 kann nicht in den Papierkorb verschoben werden.")
+                        .arg(path),
+                    TRUE);
         continue;
       }
       // The file is in the trash: the deletion takes the entry and gives
@@ -392,8 +400,10 @@ void MapMainFrameCommands(CMainFrame& frame) {
         SendDownFromSelected(request);
       },
       true);
-  map(ID_ERFASSEN_LEERE_SEITEN, [] { FindBlankPages(); }, true);
-  map(ID_ERFASSEN_LOESCHEN_ENTFERNEN, [&frame] { PurgeDocumentsMarkedForDeletion(&frame); }, true);
+  map(
+      ID_ERFASSEN_LEERE_SEITEN, [] { FindBlankPages(); }, true);
+  map(
+      ID_ERFASSEN_LOESCHEN_ENTFERNEN, [&frame] { PurgeDocumentsMarkedForDeletion(&frame); }, true);
   map(ID_ERFASSEN_INF_DATEIEN, [] {
     CWriteInfFilesRequest request;
     SendDownFromSelected(request);
@@ -402,7 +412,8 @@ void MapMainFrameCommands(CMainFrame& frame) {
     CDeleteWithFileRequest request;
     SendUpFromSelected(request);
   });
-  map(ID_ERFASSEN_PARALLELER_ORDNER, [&frame] { NewParallelFolder(&frame); }, true);
+  map(
+      ID_ERFASSEN_PARALLELER_ORDNER, [&frame] { NewParallelFolder(&frame); }, true);
   map(ID_ERFASSEN_NAECHSTES_KEYWORD, [] { CaptureNextKeyword(); });
   map(ID_ERFASSEN_WIEDER_ZUR_TEXTERKENNUNG, [] {
     CRequeueOcrRequest request;

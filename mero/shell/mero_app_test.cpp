@@ -1012,9 +1012,8 @@ TEST_F(MeroAppTest, CommandsWithoutTheirSubsystemAndTheUnusedButtonStandGreyed) 
   CMainFrame* frame = Start();
   SetTwainSessionFactory(nullptr);
   const std::vector<unsigned>& waiting = CMainFrame::CommandsAwaitingTheirSubsystem();
-  for (const unsigned id :
-       {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
-        unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN)}) {
+  for (const unsigned id : {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
+                            unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN)}) {
     EXPECT_NE(std::find(waiting.begin(), waiting.end(), id), waiting.end()) << id;
   }
 

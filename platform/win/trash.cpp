@@ -51,8 +51,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 int CopyIntoTrash(const std::string& source, const std::string& target, const struct stat& st) {
   const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  const int out =
-      open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
   if (out < 0) {
     const int error = errno;
     close(in);
@@ -106,8 +105,8 @@ std::string TrashInfoPathValue(const std::string& absolutePath) {
   for (const char c : absolutePath) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' ||
-                       byte == '_' || byte == '.' || byte == '~';
+                       (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '_' ||
+                       byte == '.' || byte == '~';
     if (plain) {
       value += c;
     } else {

@@ -66,8 +66,7 @@ TEST_F(TrashTest, AFileMovesIntoFilesWithItsRecordInInfo) {
   EXPECT_EQ(trashedAs, Trash("files/Scan 0001.TIF"));
   EXPECT_EQ(Read(trashedAs), "seite");
   const std::string record = Read(Trash("info/Scan 0001.TIF.trashinfo"));
-  EXPECT_EQ(RecordWithoutDate(record),
-            "[Trash Info]\nPath=" + TrashInfoPathValue(file) + "\n");
+  EXPECT_EQ(RecordWithoutDate(record), "[Trash Info]\nPath=" + TrashInfoPathValue(file) + "\n");
   // The blank of the name is written as %20 in the record.
   EXPECT_NE(record.find("Scan%200001.TIF"), std::string::npos);
   // The date as the desktop writes it: YYYY-MM-DDThh:mm:ss.
