@@ -641,7 +641,12 @@ TEST_F(MainFrameCommandsTest, HelpAndTheMakersSiteOpenWithTheDesktop) {
   Run(ID_HILFE_KONTEXTHILFE);
   Run(ID_HILFE_INTERNET);
   QTRY_COMPARE_WITH_TIMEOUT(ReadAll(log).count('\n'), 2, 3000);
-  EXPECT_EQ(QString::fromUtf8(ReadAll(log)), help + u'\n' + MakersWebAddress() + u'\n');
+  // The two openers run side by side: either may write first.
+  QStringList opened = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+  opened.sort();
+  QStringList expected = {help, MakersWebAddress()};
+  expected.sort();
+  EXPECT_EQ(opened, expected);
   EXPECT_TRUE(MakersWebAddress().startsWith(QStringLiteral("https://")));
 }
 
