@@ -19,6 +19,7 @@
 #include "mero/services/path_utils.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/shell_panes.h"
+#include "mero/shell/window_management.h"
 #include "platform/com/zev_active_form_x.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/prompt.h"
@@ -463,6 +464,10 @@ void MapMainFrameCommands(CMainFrame& frame) {
       if (!wasShown) afterShowing();
     });
   }
+
+  // The kit's window manager and customisation window.
+  map(ID_FENSTER_FENSTERVERWALTUNG, [&frame] { ShowWindowManager(&frame); });
+  map(ID_FENSTER_ANSICHT_EINSTELLEN, [&frame] { ShowToolbarCustomize(&frame); });
 
   // "&Hilfe"
   map(ID_HILFE_KONTEXTHILFE, [&frame] { OpenHelpFile(&frame); });

@@ -6,9 +6,9 @@
 // for deletion (asked once, their files moved to the desktop's trash), the
 // new parallel folder, the next keyword, the raster-view commands that a
 // command script may replace ("On" + action + ".scr" in the script folder),
-// page back and forward, the calendar and index switches, help and the
-// maker's web site. MapMainFrameCommands puts them on the frame's map; the
-// command scripts run through ICommandScriptRunner.
+// page back and forward, the calendar and index switches, the window
+// manager and the customisation window, help and the maker's web site. MapMainFrameCommands puts
+// them on the frame's map; the command scripts run through ICommandScriptRunner.
 #pragma once
 
 #include <QString>

@@ -22,6 +22,7 @@
 #include "mero/shell/shell_panes.h"
 #include "mero/shell/shell_test_support.h"
 #include "mero/shell/viewer_control_test_support.h"
+#include "mero/shell/window_management.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/win/process.h"
@@ -31,8 +32,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <sys/stat.h>
 
@@ -648,6 +654,62 @@ TEST_F(MainFrameCommandsTest, HelpAndTheMakersSiteOpenWithTheDesktop) {
   expected.sort();
   EXPECT_EQ(opened, expected);
   EXPECT_TRUE(MakersWebAddress().startsWith(QStringLiteral("https://")));
+}
+
+}  // namespace
+
+namespace {
+
+// "Fensterverwaltung" lists the project windows and closes the chosen one;
+// "Ansicht einstellen" shows and hides the toolbars without blocking the
+// frame and goes when it is closed.
+TEST_F(MainFrameCommandsTest, TheWindowManagerAndTheCustomisationWindow) {
+  ASSERT_NE(frame->NewProject(), nullptr);
+  ASSERT_EQ(frame->Projects().size(), 2u);
+  EXPECT_TRUE(State(ID_FENSTER_FENSTERVERWALTUNG).m_bEnabled);
+  m_prompt.AnswerMessage(ui::IDNO);
+  QStringList listed;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<CWindowManagerDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Fensterverwaltung"));
+    for (int i = 0; i < dialog->GetList()->count(); ++i)
+      listed << dialog->GetList()->item(i)->text();
+    dialog->GetList()->clearSelection();
+    dialog->GetList()->item(0)->setSelected(true);
+    dialog->GetButton(3)->click();
+    EXPECT_EQ(dialog->GetList()->count(), 1);
+    dialog->GetButton(1)->click();
+  });
+  Run(ID_FENSTER_FENSTERVERWALTUNG);
+  EXPECT_EQ(listed, QStringList({QStringLiteral("Projekt1"), QStringLiteral("Projekt2")}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(frame->Projects().size(), 1u);
+  EXPECT_EQ(frame->Projects()[0]->GetTitle(), QStringLiteral("Projekt2"));
+  project = nullptr;
+
+  frame->show();
+  QToolBar* standard = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
+  ASSERT_NE(standard, nullptr);
+  ASSERT_TRUE(standard->isVisible());
+  Run(ID_FENSTER_ANSICHT_EINSTELLEN);
+  QPointer<CToolbarCustomizeWindow> window = frame->findChild<CToolbarCustomizeWindow*>();
+  ASSERT_FALSE(window.isNull());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isModal());
+  QListWidgetItem* row = nullptr;
+  for (int i = 0; i < window->GetBarList()->count(); ++i)
+    if (window->GetBarList()->item(i)->text() == QStringLiteral("Standard"))
+      row = window->GetBarList()->item(i);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->checkState(), Qt::Checked);
+  row->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(standard->isVisible());
+  row->setCheckState(Qt::Checked);
+  EXPECT_TRUE(standard->isVisible());
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
 }
 
 }  // namespace
