@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <sys/stat.h>
 
@@ -396,6 +397,11 @@ TEST_F(MainFrameCommandsTest, TreeRequestsReachTheSelectedEntrysDocuments) {
   EXPECT_TRUE(popups.titles.isEmpty());
   EXPECT_TRUE(panes.rebuilt.empty());
 
+  // "Aktualisieren" queues the refresh of the panes.
+  CJobQueue::Instance().Clear();
+  Run(ID_BEARBEITEN_AKTUALISIEREN);
+  EXPECT_NE(CJobQueue::Instance().FindJob(QStringLiteral("jbAktualisieren")), nullptr);
+
   // "Alles demarkieren" goes to the whole project, from any entry.
   g_pShownEntry = mai;
   Run(ID_BEARBEITEN_ALLES_DEMARKIEREN);
@@ -534,6 +540,21 @@ TEST_F(MainFrameCommandsTest, IndexRebuildAndTheIndexAndCalendarSwitches) {
   EXPECT_EQ(panes.rebuilt[0], project->GetRootEntry());
   EXPECT_EQ(panes.rebuilt[1], mai);
   EXPECT_EQ(panes.indexCleared, 2);
+
+  // Until the index pane comes, the frame's own index list shows the terms.
+  CDokumentendatei* page = AddDocument(mai, QStringLiteral("A.TIF"));
+  page->SetKeywort(QStringLiteral("Rechnung;Miete"));
+  SetShellPanes(nullptr);
+  auto* list = qobject_cast<QTreeWidget*>(frame->GetPaneContent(CMainFrame::kIndex));
+  ASSERT_NE(list, nullptr);
+  new QTreeWidgetItem(list, QStringList{QStringLiteral("alt")});
+  Run(ID_EXTRAS_INDEX_ERNEUERN_EINTRAG);
+  QStringList terms;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) terms << list->topLevelItem(i)->text(0);
+  EXPECT_EQ(terms.size(), 2) << terms.join(u',').toStdString();
+  EXPECT_FALSE(terms.contains(QStringLiteral("alt")));
+  EXPECT_TRUE(terms.join(u',').contains(QStringLiteral("miete"), Qt::CaseInsensitive));
+  SetShellPanes(&panes);
 
   for (const auto& [command, pane] :
        {std::pair{ID_FENSTER_INDEX, CMainFrame::kIndex},
