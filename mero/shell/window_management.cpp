@@ -29,7 +29,9 @@ CWindowManagerDialog::CWindowManagerDialog(CMainFrame* frame)
   m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   auto* columns = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
-  left->addWidget(new QLabel(QStringLiteral("&Fenster auswählen:"), this));
+  auto* label = new QLabel(QStringLiteral("&Fenster auswählen:"), this);
+  label->setBuddy(m_pList);
+  left->addWidget(label);
   left->addWidget(m_pList);
   columns->addLayout(left, 1);
   auto* buttons = new QVBoxLayout;
@@ -128,7 +130,9 @@ CToolbarCustomizeWindow::CToolbarCustomizeWindow(CMainFrame* frame)
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("&Symbolleisten:"), this));
+  auto* label = new QLabel(QStringLiteral("&Symbolleisten:"), this);
+  label->setBuddy(m_pBars);
+  layout->addWidget(label);
   layout->addWidget(m_pBars);
   // One checkable row per toolbar and bar of the frame; a tick shows it.
   for (QToolBar* bar : frame->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
