@@ -157,7 +157,8 @@ void TForm2::LoadVectorsDialog(TVecList& list, bool companion) {
     if (std::filesystem::exists(own, ec)) proposed = BaseName(own);
   }
   request.initialPath = QString::fromStdString(
-      proposed.empty() ? s.ImportFolder : (std::filesystem::path(s.ImportFolder) / proposed).string());
+      proposed.empty() ? s.ImportFolder
+                       : (std::filesystem::path(s.ImportFolder) / proposed).string());
   request.parent = this;
   const QStringList files = ui::Prompt().GetOpenFileNames(request);
   if (files.isEmpty()) return;
@@ -188,7 +189,8 @@ void TForm2::SaveVectorsDialog(TVecList& list, bool companion) {
   request.filter = QStringLiteral("Vektordateien (*.kmd;*.kmb)|*.kmd;*.kmb");
   request.defaultExtension = QString::fromUtf8(companion ? "kmb" : "kmd");
   request.initialPath = QString::fromStdString(
-      s.ExportFolder.empty() ? proposed : (std::filesystem::path(s.ExportFolder) / proposed).string());
+      s.ExportFolder.empty() ? proposed
+                             : (std::filesystem::path(s.ExportFolder) / proposed).string());
   request.parent = this;
   const std::optional<QString> chosen = ui::Prompt().GetSaveFileName(request);
   if (!chosen) return;
@@ -209,7 +211,8 @@ int32_t TForm2::ImportDXF(const std::string& file_name) {
   LayerVectors->Texts.TakeAll(imported->Texts);
   ShowVectors = false;
   GeoRef->SetUnit(kUnitMetre);
-  GeoRef->SetScale(100, 100);
+  // A plan's scale 1 : 100 (ScaleRatio 100).
+  GeoRef->SetScale(1, 100);
   // World units to raster pixels; the drawing starts at (0, 0).
   TVecList& layer = *LayerVectors;
   layer.WorldToPixelsAll(*GeoRef);
@@ -257,9 +260,8 @@ int32_t TForm2::ImportDXF(const std::string& file_name) {
   DxfOriginY += h - old_height;
   // The drawing's raster never replaces a file that exists: it takes the
   // first free name after "<name>_FM.tif".
-  const std::string tif =
-      FreeFileName(file_name.substr(0, file_name.size() >= 4 ? file_name.size() - 4 : 0) +
-                   "_FM.tif");
+  const std::string tif = FreeFileName(
+      file_name.substr(0, file_name.size() >= 4 ? file_name.size() - 4 : 0) + "_FM.tif");
   drawing->SetFileName(tif);
   TCRaster* raster = drawing.release();
   GeoRef->AttachRaster(raster);

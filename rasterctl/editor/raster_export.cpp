@@ -159,9 +159,8 @@ int32_t TForm2::SaveRaster(TCRaster& raster, const TRect* rect, int32_t type,
   TTiffSaveState& tiff = TiffSaveState(engine_);
   if (format == kSignatureTiff) tiff.TiffTargetPage = TargetPageIndex(raster, file_name);
   const TRasterProgress none;
-  const int32_t status =
-      SaveAs(raster, file_name, format, compression, rect, GeoRef.get(),
-             type == kSaveJpeg ? none : EditorProgress());
+  const int32_t status = SaveAs(raster, file_name, format, compression, rect, GeoRef.get(),
+                                type == kSaveJpeg ? none : EditorProgress());
   tiff.TiffTargetPage = kTiffNewFile;
   if (status != 1) ShowRasterError(engine_, file_name, status);
   if (status == 1 && purpose == kExportRaster && &raster == Raster) Raster->FModified = false;
@@ -200,8 +199,7 @@ int32_t TForm2::ExportRasterTo(const std::string& file_name, int32_t type, int32
   const int32_t status = SaveRaster(*source, rect, type, file_name, purpose);
   if (status == 1) {
     const TRasterSettings& s = engine_.RasterSettings;
-    if (purpose == kExportRaster && Raster->FStatus == 2 && type != kSaveJpeg &&
-        type != kSavePdf) {
+    if (purpose == kExportRaster && Raster->FStatus == 2 && type != kSaveJpeg && type != kSavePdf) {
       Raster->SetFileName(file_name);
       AddRecentFile(engine_, file_name, true);
       if (auto* frame = MainFrame()) frame->UpdateRecentFiles();
@@ -246,9 +244,9 @@ int32_t TForm2::ExportRasterTo(const std::string& file_name, int32_t type, int32
 void TForm2::Export1Click(bool copy_to, bool part_raster) {
   PopupOpen = 0;
   if (!Raster) return;
-  const int32_t purpose = copy_to                                 ? kExportCopyTo
+  const int32_t purpose = copy_to                                ? kExportCopyTo
                           : (part_raster && Raster->FPartRaster) ? kExportPartRaster
-                                                                  : kExportRaster;
+                                                                 : kExportRaster;
   TRasterSettings& s = engine_.RasterSettings;
   std::string proposed = BaseName(Raster->GetFileName());
   const std::string ext = std::filesystem::path(proposed).extension().string();
@@ -261,7 +259,8 @@ void TForm2::Export1Click(bool copy_to, bool part_raster) {
   request.filter = QString::fromUtf8(ExportFilter(multi_bit));
   request.defaultExtension = QStringLiteral("tif");
   request.initialPath = QString::fromStdString(
-      s.ExportFolder.empty() ? proposed : (std::filesystem::path(s.ExportFolder) / proposed).string());
+      s.ExportFolder.empty() ? proposed
+                             : (std::filesystem::path(s.ExportFolder) / proposed).string());
   request.parent = this;
   const std::optional<QString> chosen = ui::Prompt().GetSaveFileName(request);
   if (!chosen) {
@@ -289,10 +288,9 @@ int32_t TForm2::ExportDXFTo(const std::string& file_name) {
   if (DigitizerFileOptions().ImportedVectors) borrow(*LayerVectors);
   borrow(*AuxVectors);
   std::string error;
-  const int32_t status =
-      all.ExportDxf(file_name, Raster->FBounds, EditorProgress(), static_cast<int32_t>(DxfOriginX),
-                    static_cast<int32_t>(DxfOriginY), engine_.RasterSettings.DxfDecimals,
-                    *GeoRef, &error);
+  const int32_t status = all.ExportDxf(
+      file_name, Raster->FBounds, EditorProgress(), static_cast<int32_t>(DxfOriginX),
+      static_cast<int32_t>(DxfOriginY), engine_.RasterSettings.DxfDecimals, *GeoRef, &error);
   all.ReleaseAll();
   all.Texts.Items.clear();
   LastVectoriseStatus = status;
@@ -321,7 +319,8 @@ void TForm2::ExportDXF1Click() {
   request.filter = QStringLiteral("DXF|*.dxf");
   request.defaultExtension = QStringLiteral("dxf");
   request.initialPath = QString::fromStdString(
-      s.VectorFolder.empty() ? proposed : (std::filesystem::path(s.VectorFolder) / proposed).string());
+      s.VectorFolder.empty() ? proposed
+                             : (std::filesystem::path(s.VectorFolder) / proposed).string());
   request.parent = this;
   const std::optional<QString> chosen = ui::Prompt().GetSaveFileName(request);
   if (!chosen) return;
