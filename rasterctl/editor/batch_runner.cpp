@@ -24,6 +24,7 @@
 #include "rasterctl/editor/batch_log.h"
 #include "rasterctl/editor/editor_pdf.h"
 #include "rasterctl/editor/editor_window.h"
+#include "rasterctl/editor/print_commands.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_export.h"
 #include "rasterctl/ops/quarter_turns.h"
@@ -81,11 +82,6 @@ int32_t Done(TForm2& editor) {
   return editor.LastStatus = 1;
 }
 
-TBatchStep& PrintStep() {
-  static TBatchStep step;
-  return step;
-}
-
 std::map<std::string, TBatchStep>& MutableSteps() {
   static std::map<std::string, TBatchStep> steps = [] {
     std::map<std::string, TBatchStep> s;
@@ -96,7 +92,7 @@ std::map<std::string, TBatchStep>& MutableSteps() {
     s["Drehen 90 Grad links"] = [](TForm2& e) { return e.Rotate_90(kTurnLeft); };
     s["Drehen 90 Grad rechts"] = [](TForm2& e) { return e.Rotate_90(0); };
     s["Automatisch ausrichten"] = [](TForm2& e) { return e.LastStatus = e.RotateAuto(); };
-    s["Drucken"] = [](TForm2& e) { return PrintStep() ? PrintStep()(e) : NotAvailable(e); };
+    s["Drucken"] = PrintToDefaultPrinter;
     // The commands of the other editor menus and of the recognition
     // register themselves; until then they are not available.
     for (const char* name : {"Löschen",
@@ -149,10 +145,6 @@ const std::map<std::string, TBatchStep>& BatchStepTable() {
 
 void RegisterBatchStep(const std::string& name, TBatchStep step) {
   MutableSteps()[name] = std::move(step);
-}
-
-void SetBatchPrintStep(TBatchStep step) {
-  PrintStep() = std::move(step);
 }
 
 TBatchJobProperties BatchJobProperties(const TBatchJobSpec& job) {

@@ -94,10 +94,6 @@ using TBatchStep = std::function<int32_t(TForm2& editor)>;
 const std::map<std::string, TBatchStep>& BatchStepTable();
 void RegisterBatchStep(const std::string& name, TBatchStep step);
 
-// The printer of the "Drucken" step (print_commands.h sets it); without one
-// the step answers kRasterNotAvailable.
-void SetBatchPrintStep(TBatchStep step);
-
 class TBatchRunner {
  public:
   explicit TBatchRunner(TRasterEngine& engine, QWidget* parent = nullptr);
