@@ -348,6 +348,9 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
     // file of the run) and the open multi-page files.
     std::set<std::string> written;
     auto may_write = [&](const std::string& name) {
+      // The subfolders of the destination mirror those of the sources.
+      std::error_code ec;
+      fs::create_directories(fs::path(name).parent_path(), ec);
       if (overwrite || written.count(Lower(name)) || !Exists(name)) return true;
       MsgBoxError(engine_, "Die Datei " + name + " existiert bereits.");
       return false;

@@ -18,6 +18,7 @@
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
+#include "rasterctl/editor/raster_export.h"
 #include "rasterctl/ops/raster_painting.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/dxf_reader.h"
@@ -49,10 +50,6 @@ class TDisabledWindow {
  private:
   QWidget* window_;
 };
-
-TForm1* MainFrame() {
-  return EditorFrame() ? dynamic_cast<TForm1*>(EditorFrame()->FrameWindow()) : nullptr;
-}
 
 std::string BaseName(const std::string& name) {
   return std::filesystem::path(name).filename().string();
@@ -97,7 +94,7 @@ int32_t TForm2::SaveAsPDF(const std::string& file_name) {
     const int32_t h = static_cast<int32_t>(std::clamp<int64_t>(h64, 1, kRasterMaxDimension));
     const int32_t dpi = static_cast<int32_t>(std::lround(Raster->GetDpi() * scale));
     {
-      const TDisabledWindow disabled(MainFrame());
+      const TDisabledWindow disabled(EditorMainFrame());
       std::unique_ptr<TCRaster> out = TCRaster::CreateBlank(engine_, w, h, 24, dpi, 255);
       status = out->FStatus == 2 ? 1 : out->FStatus;
       if (status == 1) {
@@ -156,9 +153,7 @@ void TForm2::LoadVectorsDialog(TVecList& list, bool companion) {
     std::error_code ec;
     if (std::filesystem::exists(own, ec)) proposed = BaseName(own);
   }
-  request.initialPath = QString::fromStdString(
-      proposed.empty() ? s.ImportFolder
-                       : (std::filesystem::path(s.ImportFolder) / proposed).string());
+  request.initialPath = DialogStartPath(s.ImportFolder, proposed);
   request.parent = this;
   const QStringList files = ui::Prompt().GetOpenFileNames(request);
   if (files.isEmpty()) return;
@@ -188,9 +183,7 @@ void TForm2::SaveVectorsDialog(TVecList& list, bool companion) {
   request.title = QStringLiteral("Vektoren speichern unter");
   request.filter = QStringLiteral("Vektordateien (*.kmd;*.kmb)|*.kmd;*.kmb");
   request.defaultExtension = QString::fromUtf8(companion ? "kmb" : "kmd");
-  request.initialPath = QString::fromStdString(
-      s.ExportFolder.empty() ? proposed
-                             : (std::filesystem::path(s.ExportFolder) / proposed).string());
+  request.initialPath = DialogStartPath(s.ExportFolder, proposed);
   request.parent = this;
   const std::optional<QString> chosen = ui::Prompt().GetSaveFileName(request);
   if (!chosen) return;
@@ -275,6 +268,6 @@ int32_t TForm2::ImportDXF(const std::string& file_name) {
   }
   raster->FModified = false;
   AddRecentFile(engine_, tif, true);
-  if (auto* frame = MainFrame()) frame->UpdateRecentFiles();
+  if (auto* frame = EditorMainFrame()) frame->UpdateRecentFiles();
   return 1;
 }

@@ -52,11 +52,6 @@ int32_t EntryCount(bool multi_bit) {
   return multi_bit ? 7 : 9;
 }
 
-// The main frame of the stand-alone program, when the editor has one.
-TForm1* MainFrame() {
-  return EditorFrame() ? dynamic_cast<TForm1*>(EditorFrame()->FrameWindow()) : nullptr;
-}
-
 }  // namespace
 
 bool SaveTypeFormat(int32_t type, int32_t& format, int32_t& compression) {
@@ -139,6 +134,16 @@ bool SameFileName(const std::string& a, const std::string& b) {
   return Lower(a) == Lower(b);
 }
 
+QString DialogStartPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return QString::fromStdString(name);
+  if (name.empty()) return QString::fromStdString(folder);
+  return QString::fromStdString((std::filesystem::path(folder) / name).string());
+}
+
+TForm1* EditorMainFrame() {
+  return EditorFrame() ? dynamic_cast<TForm1*>(EditorFrame()->FrameWindow()) : nullptr;
+}
+
 int32_t TForm2::SaveRaster(TCRaster& raster, const TRect* rect, int32_t type,
                            const std::string& file_name, int32_t purpose) {
   LastStatus = kRasterInternalError;
@@ -202,7 +207,7 @@ int32_t TForm2::ExportRasterTo(const std::string& file_name, int32_t type, int32
     if (purpose == kExportRaster && Raster->FStatus == 2 && type != kSaveJpeg && type != kSavePdf) {
       Raster->SetFileName(file_name);
       AddRecentFile(engine_, file_name, true);
-      if (auto* frame = MainFrame()) frame->UpdateRecentFiles();
+      if (auto* frame = EditorMainFrame()) frame->UpdateRecentFiles();
     }
     if (s.WriteWorldFile) GeoRef->SaveTfw(file_name);
     if (s.WriteTafFile) GeoRef->SaveTaf(file_name);
@@ -258,9 +263,7 @@ void TForm2::Export1Click(bool copy_to, bool part_raster) {
   request.title = QString::fromUtf8(copy_to ? "Kopieren nach" : "Export Raster");
   request.filter = QString::fromUtf8(ExportFilter(multi_bit));
   request.defaultExtension = QStringLiteral("tif");
-  request.initialPath = QString::fromStdString(
-      s.ExportFolder.empty() ? proposed
-                             : (std::filesystem::path(s.ExportFolder) / proposed).string());
+  request.initialPath = DialogStartPath(s.ExportFolder, proposed);
   request.parent = this;
   const std::optional<QString> chosen = ui::Prompt().GetSaveFileName(request);
   if (!chosen) {
@@ -318,9 +321,7 @@ void TForm2::ExportDXF1Click() {
   request.title = QStringLiteral("Export DXF");
   request.filter = QStringLiteral("DXF|*.dxf");
   request.defaultExtension = QStringLiteral("dxf");
-  request.initialPath = QString::fromStdString(
-      s.VectorFolder.empty() ? proposed
-                             : (std::filesystem::path(s.VectorFolder) / proposed).string());
+  request.initialPath = DialogStartPath(s.VectorFolder, proposed);
   request.parent = this;
   const std::optional<QString> chosen = ui::Prompt().GetSaveFileName(request);
   if (!chosen) return;

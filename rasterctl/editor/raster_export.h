@@ -7,11 +7,13 @@
 // the area. The commands themselves are members of TForm2 (editor_window.h).
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <string>
 
 #include "rasterctl/core/geometry.h"
 
+class TForm1;
 class TGeoRef;
 
 // Save types of TForm2::SaveRaster.
@@ -65,3 +67,8 @@ void MoveGeoRefToArea(TGeoRef& georef, const TRect& area, int32_t raster_height)
 
 // The case-insensitive comparison of two file names.
 bool SameFileName(const std::string& a, const std::string& b);
+// Where a file dialog starts: the name in the folder (the folder alone
+// without a name, the name alone without a folder).
+QString DialogStartPath(const std::string& folder, const std::string& name);
+// The stand-alone main frame the editors report to, or null.
+TForm1* EditorMainFrame();
