@@ -274,6 +274,35 @@ TEST_F(BatchRunnerTest, RenameOnlyRenamesIntoTheDestinationAndNeverReplaces) {
       << Log();
 }
 
+TEST_F(BatchRunnerTest, RenameStepWithSubfoldersOnlyLoadsAndLogs) {
+  fs::create_directories(Src("sub"));
+  Page(Src("sub/scan1.tif"));
+  TBatchJobSpec job = Job({"Umbenennen"});
+  job.IncludeSubfolders = true;
+  job.RenameTable = {{"scan1.tif", "Rechnung.tif"}};
+  ASSERT_EQ(Run(job), 1);
+  EXPECT_TRUE(prompt.Questions().empty());  // no rename confirmation
+  EXPECT_EQ(errors, 0) << Log();
+  EXPECT_NE(Log().find("sub/scan1.tif*OK\r\n\tUmbenennen*OK\r\n"), std::string::npos) << Log();
+  EXPECT_FALSE(fs::exists(Dst("Rechnung.tif")));
+  EXPECT_FALSE(fs::exists(Dst("sub/scan1.tif")));
+  EXPECT_FALSE(fs::exists(Dst("sub/Rechnung.tif")));
+}
+
+TEST_F(BatchRunnerTest, CancelledStepEndsTheRunAfterTheFile) {
+  RegisterBatchStep("Abbruch im Test", [](TForm2& e) { return e.LastStatus = kRasterCancelled; });
+  Page(Src("a.tif"));
+  Page(Src("b.tif"));
+  ASSERT_EQ(Run(Job({"Abbruch im Test", "Invertieren"})), 1);
+  const std::string log = Log();
+  EXPECT_NE(log.find("a.tif*OK\r\n\tAbbruch im Test*Error*"), std::string::npos) << log;
+  // Neither the later step nor the output of the file nor the next file.
+  EXPECT_EQ(log.find("Invertieren"), std::string::npos) << log;
+  EXPECT_EQ(log.find("b.tif"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(Dst("a.tif")));
+  EXPECT_EQ(errors, 1);
+}
+
 TEST(IndexingBatch, TextSearchTakesTheValueAfterTheKeyword) {
   struct Case {
     const char* search;

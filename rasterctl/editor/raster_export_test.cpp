@@ -145,13 +145,21 @@ TEST_F(RasterExportTest, CopyOfMarkedAreaWritesTheAreaAndItsWorldFile) {
   e.GeoRef->SetUnit(kUnitMetre);
   e.GeoRef->SetScale(100, 100);
   const int32_t ox = e.GeoRef->OX, oy = e.GeoRef->OY, rx = e.GeoRef->RX, ry = e.GeoRef->RY;
+  ui::CPromptScope scope(prompt);
+  prompt.AnswerMessage(ui::IDNO);  // the changed georeference is not stored
   ASSERT_EQ(e.ExportRasterTo(File("full.tif"), kSaveTiffG4, kExportRaster), 1);
 
   e.SetMarking(TRect{100, 50, 199, 129});
   e.HasMarking = true;
-  ui::CPromptScope scope(prompt);
   prompt.AnswerMessage(ui::IDNO);  // no georeference file for the copy
   ASSERT_EQ(e.ExportRasterTo(File("area.tif"), kSaveTiffG4, kExportCopyTo), 1);
+  // The changed georeference is offered for the copy's own file.
+  ASSERT_EQ(prompt.MessageTexts().size(), 2) << prompt.MessageTexts().join("|").toStdString();
+  EXPECT_EQ(prompt.MessageTexts()[0],
+            QString::fromStdString("Geo-Referenz in " + File("full.grf") + " speichern?"));
+  EXPECT_EQ(prompt.MessageTexts()[1],
+            QString::fromStdString("Geo-Referenz in " + File("area.grf") + " speichern?"));
+  EXPECT_FALSE(std::filesystem::exists(File("area.grf")));
   EXPECT_NE(TiffTag(File("area.tif"), "Image Width: 100 Image Length: 80"), "");
 
   auto numbers = [&](const std::string& tfw) {
