@@ -33,6 +33,7 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_state.h"
 #include "rasterctl/vector/vector_texts.h"
 #include "rasterctl/writers/pdf_pages.h"
 #include "rasterctl/writers/raster_saving.h"
@@ -116,14 +117,24 @@ std::map<std::string, TBatchStep>& MutableSteps() {
                              "Farbtiefe ändern: 16 M Farben",
                              "Farben reduzieren",
                              "Vektorisieren",
-                             "FM-Vektorisierung",
                              "Auto-Kalibrieren"})
       s[name] = NotAvailable;
+    // The room polygon outputs and the FM vectorising put the digitiser
+    // into its FM mode.
+    auto fm_mode = [](TForm2& e) { VectorState(e.Engine()).Digitizer.Mode = 2; };
+    s["FM-Vektorisierung"] = [fm_mode](TForm2& e) {
+      fm_mode(e);
+      return NotAvailable(e);
+    };
+    for (const char* name : {"Raumpolygone XLS", "Raumpolygone PDF", "Raumpolygone DXF"})
+      s[name] = [fm_mode](TForm2& e) {
+        fm_mode(e);
+        return Done(e);
+      };
     // Steps that only choose an output.
-    for (const char* name :
-         {"Raumpolygone XLS", "Raumpolygone PDF", "Raumpolygone DXF", "Datei als PDF speichern",
-          "Umbenennen", "Datei konvertieren", "Konvertieren in TIFF Multi Page",
-          "Sortieren in TIFF Multi Page", "Konvertieren in PDF Multi Page"})
+    for (const char* name : {"Datei als PDF speichern", "Umbenennen", "Datei konvertieren",
+                             "Konvertieren in TIFF Multi Page", "Sortieren in TIFF Multi Page",
+                             "Konvertieren in PDF Multi Page"})
       s[name] = Done;
     return s;
   }();
@@ -325,6 +336,8 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
     overwrite = true;
   }
   if (job.SourceFiles.empty()) BuildBatchFileLists(job);
+  // Drawings for DXF files are vectorised without wall detection.
+  if (props.DxfOutput) engine_.RasterSettings.DetectWalls = false;
   if (props.RenameOnly) {
     const QString text = QString::asprintf(
         "%d %s\r\n%d %s\r\n%d %s\r\n\r\n%s ?", static_cast<int>(job.RenameTable.size()),

@@ -20,6 +20,7 @@
 #include "rasterctl/editor/batch_log.h"
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/vector/vector_state.h"
 #include "rasterctl/writers/raster_saving.h"
 
 namespace {
@@ -301,6 +302,26 @@ TEST_F(BatchRunnerTest, CancelledStepEndsTheRunAfterTheFile) {
   EXPECT_EQ(log.find("b.tif"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(Dst("a.tif")));
   EXPECT_EQ(errors, 1);
+}
+
+TEST_F(BatchRunnerTest, RoomPolygonDxfWritesADxfPerFileInFmMode) {
+  Page(Src("a.tif"));
+  VectorState(RasterEngine()).Digitizer.Mode = 0;
+  ASSERT_EQ(Run(Job({"Raumpolygone DXF"})), 1);
+  EXPECT_EQ(errors, 0) << Log();
+  EXPECT_EQ(VectorState(RasterEngine()).Digitizer.Mode, 2);
+  EXPECT_NE(Log().find("\tRaumpolygone DXF*OK\r\n\tSpeichern a.dxf*OK\r\n"), std::string::npos)
+      << Log();
+  // No raster is written: the step has no per-file output.
+  EXPECT_FALSE(fs::exists(Dst("a.tif")));
+  const std::string out = folder.File("ezdxf.txt");
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import sys, ezdxf; "
+                    "sys.exit(ezdxf.readfile(sys.argv[1]).audit().has_errors)\" '" +
+                        Dst("a.dxf") + "'",
+                    out),
+            0)
+      << ReadText(out);
+  VectorState(RasterEngine()).Digitizer.Mode = 0;
 }
 
 TEST(IndexingBatch, TextSearchTakesTheValueAfterTheKeyword) {
