@@ -24,12 +24,6 @@ IDocumentViewPaneHost& StandInHost() {
 const char kControlLibrary[] = "ZevActiveFormProj1.so";
 const char kRegistrar[] = "regsvr32";
 
-QString MissingControlMessage() {
-  return QStringLiteral(
-      "Unable to load Pixmiractrl. Please check file 'ZevActiveFormProj1.ocx' and restart the "
-      "program.");
-}
-
 }  // namespace
 
 // --- The program side ------------------------------------------------------------
@@ -77,6 +71,12 @@ CDokumentenansichtBar::~CDokumentenansichtBar() {
 
 IDocumentViewPaneHost& CDokumentenansichtBar::Host() const {
   return m_pHost ? *m_pHost : StandInHost();
+}
+
+QString CDokumentenansichtBar::MissingControlMessage() {
+  return QStringLiteral(
+      "Unable to load Pixmiractrl. Please check file 'ZevActiveFormProj1.ocx' and restart the "
+      "program.");
 }
 
 bool CDokumentenansichtBar::RegisterControlLibrary(const QString& registrar, const QString& library,
@@ -153,7 +153,10 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
   if (!QFileInfo::exists(path) && !alternative.isEmpty() && !documents.isEmpty())
     path.replace(documents, alternative);
 
-  const QString extension = GetExtensionUpper(path);
+  // An anchor after "#" belongs to the address, not to the file's name.
+  const qsizetype anchor = path.indexOf(QLatin1Char('#'));
+  const QString file = anchor < 0 ? path : path.left(anchor);
+  const QString extension = GetExtensionUpper(file);
   if (extension.isEmpty() ||
       !g_Options.GetErweiterungenSchnellansicht().toUpper().contains(extension))
     return;
@@ -161,7 +164,7 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
   host.SetCaptionText(QString());
   if (path == m_strShownFile && page == m_nShownPage) return;
 
-  const QString name = GetFileTitlePart(path);
+  const QString name = GetFileTitlePart(file);
   if (IsRasterExtension(extension)) {
     if (m_pBrowser) m_pBrowser->hide();
     if (QWidget* control = m_control.GetWidget()) control->show();
@@ -186,8 +189,6 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
     m_pBrowser->setGeometry(rect());
     m_pBrowser->show();
     m_pBrowser->raise();
-    const QString file = path.left(
-        path.indexOf(QLatin1Char('#')) < 0 ? path.size() : path.indexOf(QLatin1Char('#')));
     if (QFileInfo(file).isFile()) {
       m_pBrowser->Navigate(file, host.OpenWithDesktop(file));
       host.Wait(500);

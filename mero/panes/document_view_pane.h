@@ -94,6 +94,9 @@ class CDokumentenansichtBar : public QWidget {
   // Why the control is missing (empty while it is there).
   QString GetFailureText() const { return m_strFailure; }
 
+  // "Unable to load Pixmiractrl. ..." (the message of a control that
+  // cannot be loaded).
+  static QString MissingControlMessage();
   // Whether a file's upper-case extension is one the raster view shows.
   static bool IsRasterExtension(const QString& upperExtension);
   // Runs the program folder's "regsvr32" on the library (an argument
