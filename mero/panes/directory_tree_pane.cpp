@@ -251,7 +251,7 @@ void DriveFolderTree::OnExpanded(QTreeWidgetItem* item) {
         Qt::QueuedConnection);
   });
   std::unique_lock<std::mutex> lock(pending->mutex);
-  if (pending->arrived.wait_for(lock, std::chrono::milliseconds(kListingWait),
+  if (pending->arrived.wait_for(lock, std::chrono::milliseconds(m_nListingWait),
                                 [&] { return pending->done; })) {
     pending->taken = true;
     lock.unlock();
@@ -427,7 +427,11 @@ void CVerzeichnisbaumBar::resizeEvent(QResizeEvent* event) {
 void CVerzeichnisbaumBar::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(event->rect(), Qt::black);
-  // The first paint fills the tree once with the roots; a failed fill is
-  // tried again at the next paint.
+}
+
+void CVerzeichnisbaumBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The first showing fills the tree once with the roots; a failed fill is
+  // tried again the next time.
   if (!m_pTree->IsDisplayed()) m_pTree->DisplayTree(QString(), true);
 }

@@ -35,6 +35,7 @@ class DriveFolderTree : public QTreeWidget {
   };
   // How long the tree waits for a listing before it fills the folder later.
   static constexpr int kListingWait = 100;
+  void SetListingWait(int milliseconds) { m_nListingWait = milliseconds; }
 
   explicit DriveFolderTree(QWidget* parent = nullptr);
   ~DriveFolderTree() override;
@@ -98,6 +99,7 @@ class DriveFolderTree : public QTreeWidget {
   bool m_bDisplayed = false;
   QString m_strError;
   QString m_strRootPath;
+  int m_nListingWait = kListingWait;
   quint64 m_nNextTicket = 1;
   QHash<quint64, QTreeWidgetItem*> m_pending;
 };
@@ -137,6 +139,7 @@ class CVerzeichnisbaumBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   CVerzeichnisbaumCtrl* m_pTree;
