@@ -235,3 +235,24 @@ TEST_F(ViewerPanesTest, TheDirectoryTreeFindsTheTextBesideTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project window starts with the tree width the user dragged last.
+TEST_F(ViewerPanesTest, ANewProjectWindowStartsWithTheLastTreeWidth) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  ProcessEvents();
+  CDokumentFenster* first = frame->WindowOf(frame->Projects().at(0));
+  first->GetSplitter()->setSizes({222, 600});
+  ProcessEvents();
+  EXPECT_EQ(g_nProjectTreeWidth, 222);
+  CMero_Dokument* second = frame->NewProject();
+  ASSERT_NE(second, nullptr);
+  ProcessEvents();
+  EXPECT_EQ(frame->WindowOf(second)->GetTreeView()->width(), 222);
+  EXPECT_EQ(frame->WindowOf(second)->GetSplitter()->count(), 2);
+}
+
+}  // namespace
