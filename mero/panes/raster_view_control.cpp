@@ -53,18 +53,37 @@ void CZevActiveFormX::Check(HRESULT result) const {
 }
 
 // The member calls: each checks the control first, so that a pane without
-// one stays usable.
-#define MERO_CALL_VOID(member)                                 \
-  void CZevActiveFormX::member() {                             \
-    if (IZevActiveFormX* c = GetControl()) Check(c->member()); \
+// one stays usable, and passes the member's out value on.
+template <class Call>
+long CZevActiveFormX::LongCall(Call call) {
+  IZevActiveFormX* c = GetControl();
+  if (!c) return 0;
+  int32_t value = 0;
+  Check(call(c, &value));
+  return value;
+}
+
+template <class Call>
+QString CZevActiveFormX::TextCall(Call call) {
+  IZevActiveFormX* c = GetControl();
+  if (!c) return QString();
+  std::u16string value;
+  Check(call(c, &value));
+  return Narrow(value);
+}
+
+template <class Call>
+void CZevActiveFormX::VoidCall(Call call) {
+  if (IZevActiveFormX* c = GetControl()) Check(call(c));
+}
+
+#define MERO_CALL_VOID(member)                                \
+  void CZevActiveFormX::member() {                            \
+    VoidCall([](IZevActiveFormX* c) { return c->member(); }); \
   }
-#define MERO_CALL_LONG(member)         \
-  long CZevActiveFormX::member() {     \
-    IZevActiveFormX* c = GetControl(); \
-    if (!c) return 0;                  \
-    int32_t value = 0;                 \
-    Check(c->member(&value));          \
-    return value;                      \
+#define MERO_CALL_LONG(member)                                                    \
+  long CZevActiveFormX::member() {                                                \
+    return LongCall([](IZevActiveFormX* c, int32_t* v) { return c->member(v); }); \
   }
 
 MERO_CALL_VOID(CloseRaster)
@@ -92,84 +111,57 @@ MERO_CALL_LONG(RasterHeight)
 #undef MERO_CALL_LONG
 
 long CZevActiveFormX::LoadRaster(const QString& fileName, long imageIndex, const QString& mode) {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return 0;
-  int32_t value = 0;
-  Check(c->LoadRaster(Wide(fileName), static_cast<int32_t>(imageIndex), Wide(mode), &value));
-  return value;
+  return LongCall([&](IZevActiveFormX* c, int32_t* v) {
+    return c->LoadRaster(Wide(fileName), static_cast<int32_t>(imageIndex), Wide(mode), v);
+  });
 }
 
 long CZevActiveFormX::LoadHDIB(HGLOBAL image, const QString& mode) {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return 0;
-  int32_t value = 0;
-  Check(c->LoadHDIB(image, Wide(mode), &value));
-  return value;
+  return LongCall(
+      [&](IZevActiveFormX* c, int32_t* v) { return c->LoadHDIB(image, Wide(mode), v); });
 }
 
 long CZevActiveFormX::StoreRaster(const QString& destination, const QString& compression) {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return 0;
-  int32_t value = 0;
-  Check(c->StoreRaster(Wide(destination), Wide(compression), &value));
-  return value;
+  return LongCall([&](IZevActiveFormX* c, int32_t* v) {
+    return c->StoreRaster(Wide(destination), Wide(compression), v);
+  });
 }
 
 long CZevActiveFormX::StoreJPGGray(const QString& source, const QString& destination,
                                    long newWidth) {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return 0;
-  int32_t value = 0;
-  Check(c->StoreJPGGray(Wide(source), Wide(destination), static_cast<int32_t>(newWidth), &value));
-  return value;
+  return LongCall([&](IZevActiveFormX* c, int32_t* v) {
+    return c->StoreJPGGray(Wide(source), Wide(destination), static_cast<int32_t>(newWidth), v);
+  });
 }
 
 long CZevActiveFormX::Rotate_90(long orientation) {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return 0;
-  int32_t value = 0;
-  Check(c->Rotate_90(static_cast<int32_t>(orientation), &value));
-  return value;
+  return LongCall([&](IZevActiveFormX* c, int32_t* v) {
+    return c->Rotate_90(static_cast<int32_t>(orientation), v);
+  });
 }
 
 long CZevActiveFormX::RasterImageCount(const QString& fileName) {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return 0;
-  int32_t value = 0;
-  Check(c->RasterImageCount(Wide(fileName), &value));
-  return value;
-}
-
-QString CZevActiveFormX::RasterFormat() {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return QString();
-  std::u16string value;
-  Check(c->RasterFormat(&value));
-  return Narrow(value);
-}
-
-QString CZevActiveFormX::RasterCompression() {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return QString();
-  std::u16string value;
-  Check(c->RasterCompression(&value));
-  return Narrow(value);
-}
-
-QString CZevActiveFormX::GetHDIBString(HGLOBAL image, const QString& mode) {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return QString();
-  std::u16string value;
-  Check(c->GetHDIBString(image, Wide(mode), &value));
-  return Narrow(value);
+  return LongCall(
+      [&](IZevActiveFormX* c, int32_t* v) { return c->RasterImageCount(Wide(fileName), v); });
 }
 
 long CZevActiveFormX::SemantischerWert(const QString& fileName) {
-  IZevActiveFormX* c = GetControl();
-  if (!c) return 0;
-  int32_t value = 0;
-  Check(c->SemantischerWert(Wide(fileName), &value));
-  return value;
+  return LongCall(
+      [&](IZevActiveFormX* c, int32_t* v) { return c->SemantischerWert(Wide(fileName), v); });
+}
+
+QString CZevActiveFormX::RasterFormat() {
+  return TextCall([](IZevActiveFormX* c, std::u16string* v) { return c->RasterFormat(v); });
+}
+
+QString CZevActiveFormX::RasterCompression() {
+  return TextCall([](IZevActiveFormX* c, std::u16string* v) { return c->RasterCompression(v); });
+}
+
+QString CZevActiveFormX::GetHDIBString(HGLOBAL image, const QString& mode) {
+  return TextCall([&](IZevActiveFormX* c, std::u16string* v) {
+    return c->GetHDIBString(image, Wide(mode), v);
+  });
 }
 
 // --- The view commands ---------------------------------------------------------

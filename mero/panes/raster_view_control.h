@@ -94,6 +94,13 @@ class CZevActiveFormX {
  private:
   // Raises CDispatchException for a failed call.
   void Check(HRESULT result) const;
+  // A member call with a long, text or no out value.
+  template <class Call>
+  long LongCall(Call call);
+  template <class Call>
+  QString TextCall(Call call);
+  template <class Call>
+  void VoidCall(Call call);
 
   IZevActiveFormX* m_pControl = nullptr;
   QPointer<QWidget> m_pWidget;
