@@ -149,7 +149,10 @@ bool DriveFolderTree::DisplayTree(const QString& rootPath, bool showFiles) {
     QTreeWidgetItem* item =
         InsertPathItem(nullptr, WithoutTrailingSlash(m_strRootPath), true, true);
     FillFolder(item);
+    // Filled already: the expansion reads nothing again.
+    m_bInDisplay = true;
     item->setExpanded(true);
+    m_bInDisplay = false;
   }
   m_bDisplayed = true;
   return true;
@@ -223,7 +226,7 @@ void DriveFolderTree::DeleteTreeItem(QTreeWidgetItem* item) {
 }
 
 void DriveFolderTree::OnExpanded(QTreeWidgetItem* item) {
-  if (IsPlaceholder(item)) return;
+  if (m_bInDisplay || IsPlaceholder(item)) return;
   BeforeFill();
   const quint64 ticket = m_nNextTicket++;
   ForgetPending(item);

@@ -97,6 +97,7 @@ class DriveFolderTree : public QTreeWidget {
 
   bool m_bShowFiles = true;
   bool m_bDisplayed = false;
+  bool m_bInDisplay = false;
   QString m_strError;
   QString m_strRootPath;
   int m_nListingWait = kListingWait;

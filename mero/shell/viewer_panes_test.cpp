@@ -8,10 +8,12 @@
 #include "mero/framework/project_tree.h"
 #include "mero/panes/directory_tree_pane.h"
 #include "mero/panes/preview_pane.h"
+#include "mero/panes/search_pane.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
+#include "mero/services/edit_fields.h"
 #include "mero/services/options.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/mero_app.h"
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTreeWidgetItem>
 
@@ -196,6 +199,27 @@ TEST_F(ViewerPanesTest, ChosenDocumentsShowPageByPageInTheDocumentView) {
   RunJobs();
   EXPECT_TRUE(frame->GetViewerPanes()->GetPreview()->GetPreviewText().contains(
       QStringLiteral("Rechnung Nr. 4711")));
+  // The search pane finds the three documents by their designation, and
+  // Return marks the selected one as reviewed.
+  CSuchfensterBar* search = frame->GetViewerPanes()->GetSearch();
+  search->GetSearchField()->setText(QStringLiteral("bild"));
+  search->HandleCommand(CSuchfensterBar::kTextId);
+  ASSERT_NE(CJobQueue::Instance().FindJob(QString::fromLatin1(kSearchJobName)), nullptr);
+  frame->GetViewerPanes()->RunSearch();
+  CSuchListctrl* results = search->GetResultList();
+  ASSERT_EQ(results->GetItemCount(), 3);
+  EXPECT_TRUE(results->GetItemText(0, 0).contains(QStringLiteral("Bild")));
+  EXPECT_EQ(results->GetItemText(0, 2).size(), 12);
+  auto* found = dynamic_cast<CDokumentendatei*>(results->GetItemEntry(0));
+  ASSERT_NE(found, nullptr);
+  EXPECT_FALSE(found->GetUeberprueft());
+  results->setCurrentItem(results->topLevelItem(0));
+  QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(results, &returnKey);
+  EXPECT_TRUE(found->GetUeberprueft());
+  EXPECT_EQ(found->GetUeberprueftVon(), g_Options.GetBearbeiter());
+  EXPECT_TRUE(project->IsModified());
+
   // A missing file is marked in the caption.
   QFile::remove(folder + QStringLiteral("/Bild1.tif"));
   view->OpenFile(folder + QStringLiteral("/Bild1.tif"), 0);
