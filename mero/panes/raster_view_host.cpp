@@ -10,14 +10,36 @@ namespace {
 
 IZevActiveFormX* g_pControl = nullptr;
 
+RasterControlFactory& Factory() {
+  static RasterControlFactory factory;
+  return factory;
+}
+
 }  // namespace
 
-QWidget* CreateRasterViewControl(QWidget* parent) {
+void SetRasterControlFactory(RasterControlFactory factory) {
+  Factory() = std::move(factory);
+}
+
+IZevActiveFormX* CreateRasterViewControlObject(QWidget* parent) {
   if (!parent) return nullptr;
   IZevActiveFormX* control = nullptr;
-  if (FAILED(CreateRegisteredControl(kCLSID_ZevActiveFormX, parent, &control)) || !control) {
-    return nullptr;
+  if (Factory()) {
+    control = Factory()(parent);
+  } else if (FAILED(CreateRegisteredControl(kCLSID_ZevActiveFormX, parent, &control))) {
+    control = nullptr;
   }
+  if (!control || !control->Widget()) return nullptr;
+  g_pControl = control;
+  QObject::connect(control->Widget(), &QObject::destroyed, [control] {
+    if (g_pControl == control) g_pControl = nullptr;
+  });
+  return control;
+}
+
+QWidget* CreateRasterViewControl(QWidget* parent) {
+  IZevActiveFormX* control = CreateRasterViewControlObject(parent);
+  if (!control) return nullptr;
   QWidget* widget = control->Widget();
   // The control fills its pane.
   if (!parent->layout()) {
@@ -25,10 +47,6 @@ QWidget* CreateRasterViewControl(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
   }
   parent->layout()->addWidget(widget);
-  g_pControl = control;
-  QObject::connect(widget, &QObject::destroyed, [control] {
-    if (g_pControl == control) g_pControl = nullptr;
-  });
   return widget;
 }
 

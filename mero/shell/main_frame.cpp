@@ -20,6 +20,7 @@
 #include "mero/shell/recent_files.h"
 #include "mero/shell/shell_jobs.h"
 #include "mero/shell/viewer_bindings.h"
+#include "mero/shell/viewer_panes.h"
 #include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/prompt.h"
@@ -246,6 +247,8 @@ CMainFrame::CMainFrame(const QString& programFolder)
   // The documents' page counts and areas, and what showing one does.
   SetDocumentImageLibrary(m_pImageLibrary.get());
   InstallProjectDocumentViewHost();
+  // The viewer panes and their ties to the documents.
+  m_pViewerPanes = std::make_unique<CViewerPanes>(this);
 }
 
 CMainFrame::~CMainFrame() {
@@ -374,14 +377,9 @@ void CMainFrame::CreatePanes() {
   m_paneImages = SplitImageStrip(
       WithTransparentColour(LoadFrameBitmap(kPaneImages), kFrameTransparentColour), cell);
   for (const PaneInfo& pane : Panes()) {
-    QWidget* content = pane.id == kDokumentenansicht ? nullptr : MakePaneContent(pane.id);
-    if (pane.id == kDokumentenansicht) {
-      auto* host = MakePaneContent(pane.id);
-      if (QWidget* control = CreateViewerControlWithRegistration(host, m_strProgramFolder)) {
-        control->setParent(host);
-      }
-      content = host;
-    }
+    // The viewer panes are their own; the others stand empty until theirs come.
+    QWidget* content = m_pViewerPanes->CreatePane(pane.id, m_strProgramFolder);
+    if (!content) content = MakePaneContent(pane.id);
     content->setMinimumSize(pane.size);
     QDockWidget* dock =
         AddDockingPane(pane.id, ResText(pane.id), content, Qt::BottomDockWidgetArea);
@@ -519,6 +517,9 @@ void CMainFrame::MapCommands() {
     });
     MapUpdate(pane.command, checkedWhile([this, id] { return IsPaneVisible(id); }));
   }
+
+  // "&Dokumentenansicht": the view and page commands of the viewer panes.
+  m_pViewerPanes->MapCommands();
 
   // "&Toolbar": the list of toolbars in the place of its first entry, and
   // the caption bar's own item under its control number.

@@ -26,6 +26,7 @@
 class CMainFrame;
 class CMero_Dokument;
 class CRecentFileList;
+class CViewerPanes;
 class ImageLibraryLoader;
 class ITwainSession;
 class QLabel;
@@ -159,6 +160,8 @@ class CMainFrame : public ui::CFrameWindow {
   ImageLibraryLoader* GetImageLibrary() const { return m_pImageLibrary.get(); }
   ITwainSession* GetTwainSession() const { return m_pTwain.get(); }
   QWidget* GetPaneContent(int id) const;
+  // The document-view, directory tree, preview and search panes.
+  CViewerPanes* GetViewerPanes() const { return m_pViewerPanes.get(); }
   QToolBar* GetCaptionBar() const { return m_pCaptionBar; }
   QString GetCaptionText() const;
   void SetCaptionText(const QString& text);
@@ -212,6 +215,7 @@ class CMainFrame : public ui::CFrameWindow {
   QString m_strProgramFolder;
   std::unique_ptr<ImageLibraryLoader> m_pImageLibrary;
   std::unique_ptr<ITwainSession> m_pTwain;
+  std::unique_ptr<CViewerPanes> m_pViewerPanes;
   std::vector<CMero_Dokument*> m_projects;
   std::vector<std::pair<int, QWidget*>> m_paneContents;
   QToolBar* m_pCaptionBar = nullptr;

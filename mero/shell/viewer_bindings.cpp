@@ -1,8 +1,8 @@
 #include "mero/shell/viewer_bindings.h"
 
+#include "mero/panes/document_view_pane.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/services/path_utils.h"
-#include "mero/services/process_utils.h"
 #include "platform/ui/prompt.h"
 
 #include <QFileInfo>
@@ -37,9 +37,7 @@ QString ProgramFile(const QString& programFolder, const QString& name) {
 const char* const kViewerControlLibrary = "ZevActiveFormProj1.so";
 
 QString ViewerControlMissingMessage() {
-  return QStringLiteral(
-      "Unable to load Pixmiractrl. Please check file 'ZevActiveFormProj1.ocx' and restart the "
-      "program.");
+  return CDokumentenansichtBar::MissingControlMessage();
 }
 
 void SetViewerControlFactory(ViewerControlFactory factory) {
@@ -55,7 +53,8 @@ QWidget* CreateViewerControlWithRegistration(QWidget* parent, const QString& pro
   const QString library = ProgramFile(programFolder, QString::fromLatin1(kViewerControlLibrary));
   const QString registrar = ProgramFile(programFolder, QStringLiteral("regsvr32"));
   if (QFileInfo::exists(library) && QFileInfo::exists(registrar)) {
-    RunProgramAndWait({registrar, library}, programFolder);
+    // An argument vector, and no longer than a registration may take.
+    CDokumentenansichtBar::RegisterControlLibrary(registrar, library, programFolder);
     if (QWidget* control = CreateViewerControl(parent)) return control;
   }
   ui::MessageBox(ViewerControlMissingMessage(), ui::MB_OK | ui::MB_ICONERROR);

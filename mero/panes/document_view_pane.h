@@ -1,0 +1,144 @@
+// The document-view pane CDokumentenansichtBar: it shows the document at
+// hand, a raster page in the raster view control (CPixmiractrl) and any
+// other document through CShowDocument, which stands where a web browser
+// would: it names the document and hands it to the desktop's program. Its
+// name and page position go to the main frame's caption bar. The pane
+// keeps the shown file and page, the page count and the pending file that
+// the deferred job "jbNeueZeichnungAnzeigen" has it open (command 1025).
+// What it needs of the program above (caption bar, page counts, scripts,
+// the desktop's program) comes through IDocumentViewPaneHost.
+#pragma once
+
+#include "mero/framework/job.h"
+#include "mero/panes/raster_view_control.h"
+#include "platform/win/win_types.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// The program's side of the pane; the stand-in does nothing visible, counts
+// one page per file and opens files with the desktop's program.
+class IDocumentViewPaneHost {
+ public:
+  virtual ~IDocumentViewPaneHost();
+  // The caption bar's text, redrawn at once.
+  virtual void SetCaptionText(const QString& /*text*/) {}
+  // The number of images of a raster file (the conversion library's).
+  virtual int GetImageCount(const QString& /*path*/) { return 1; }
+  // Runs a command script file.
+  virtual void RunScriptFile(const QString& /*path*/) {}
+  // Opens the file with the desktop's program, without waiting.
+  virtual bool OpenWithDesktop(const QString& path);
+  // Waits the time while the event loop runs on.
+  virtual void Wait(DWORD milliseconds);
+};
+
+// Where a document that is not a raster is shown: the document's name and
+// what became of it.
+class CShowDocument : public QLabel {
+ public:
+  explicit CShowDocument(QWidget* parent = nullptr);
+  // Shows the file; an empty path shows nothing (the file is let go).
+  void Navigate(const QString& path, bool opened);
+  QString GetLocation() const { return m_strLocation; }
+
+ private:
+  QString m_strLocation;
+};
+
+class CDokumentenansichtBar : public QWidget {
+ public:
+  // The pane's command that opens the pending file.
+  static constexpr unsigned kShowPendingFile = 1025;
+  static constexpr int kControlId = 100;
+  // How long the registration of the control file may take before the
+  // pane gives up on it.
+  static constexpr DWORD kRegistrationWait = 20000;
+
+  explicit CDokumentenansichtBar(QWidget* parent = nullptr);
+  ~CDokumentenansichtBar() override;
+
+  // Creates the control; when that fails and the control's library lies
+  // in the program folder, registers it with the folder's "regsvr32" and
+  // tries once more. A second failure is told with the message box and
+  // stays written in the pane, which goes on without a raster view
+  // (FALSE then).
+  BOOL Create(const QString& programFolder);
+  // The pane's program side (not owned; null: the stand-in).
+  void SetHost(IDocumentViewPaneHost* host) { m_pHost = host; }
+  IDocumentViewPaneHost& Host() const;
+
+  // Shows the file at the image index (0-based).
+  void OpenFile(const QString& path, int page);
+  // Lets go of the file the browser shows and forgets the shown file.
+  void ReleaseDocument();
+  // Command 1025 and every other command: all are consumed.
+  bool OnCommand(unsigned id);
+  // The page commands: the shown file at the shown page minus or plus one,
+  // then "OnRaster.scr" of the script folder when it exists. There is no
+  // page after the last one.
+  void ShowPreviousPage();
+  void ShowNextPage();
+  bool CanShowPreviousPage() const;
+  bool CanShowNextPage() const;
+
+  CPixmiractrl& GetControl() { return m_control; }
+  CShowDocument* GetBrowser() const { return m_pBrowser; }
+  QString GetShownFile() const { return m_strShownFile; }
+  int GetShownPage() const { return m_nShownPage; }
+  int GetPageCount() const { return m_nPageCount; }
+  QString GetPendingFile() const { return m_strPendingFile; }
+  void SetPendingFile(const QString& path) { m_strPendingFile = path; }
+  // Why the control is missing (empty while it is there).
+  QString GetFailureText() const { return m_strFailure; }
+
+  // "Unable to load Pixmiractrl. ..." (the message of a control that
+  // cannot be loaded).
+  static QString MissingControlMessage();
+  // Whether a file's upper-case extension is one the raster view shows.
+  static bool IsRasterExtension(const QString& upperExtension);
+  // Runs the program folder's "regsvr32" on the library (an argument
+  // vector, no shell), waiting at most the time; true when it ended with 0.
+  static bool RegisterControlLibrary(const QString& registrar, const QString& library,
+                                     const QString& folder, DWORD wait = kRegistrationWait);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void RunRasterScript();
+  void LayOut();
+
+  CPixmiractrl m_control;
+  CShowDocument* m_pBrowser = nullptr;
+  QLabel* m_pFailure = nullptr;
+  IDocumentViewPaneHost* m_pHost = nullptr;
+  QString m_strShownFile;
+  int m_nShownPage = 0;
+  QString m_strPendingFile;
+  int m_nPageCount = 0;
+  QString m_strFailure;
+};
+
+// "jbNeueZeichnungAnzeigen" (0 ms, dropped on flush): has the pane open its
+// pending file.
+class jbNeueZeichnungAnzeigen : public CJob {
+ public:
+  explicit jbNeueZeichnungAnzeigen(CDokumentenansichtBar* pane);
+  void Execute() override;
+  QString GetName() const override { return QStringLiteral("jbNeueZeichnungAnzeigen"); }
+  DWORD GetDelay() const override { return 0; }
+
+ private:
+  QPointer<CDokumentenansichtBar> m_pPane;
+};
+
+// The program's document-view pane (null while there is none).
+CDokumentenansichtBar* GetDocumentViewPane();
+void SetDocumentViewPane(CDokumentenansichtBar* pane);
+// Writes the pending file of the program's pane and queues the job that
+// shows it.
+void ShowInDocumentView(const QString& path);

@@ -1,0 +1,267 @@
+#include "mero/panes/document_view_pane.h"
+
+#include "mero/panes/raster_view_control_test_support.h"
+#include "mero/panes/raster_view_host.h"
+#include "mero/services/options.h"
+#include "platform/ui/application.h"
+#include "platform/ui/prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// The program side as the tests see it: the captions shown, the files
+// handed to the desktop, the scripts run; every file has four pages.
+class RecordingHost : public IDocumentViewPaneHost {
+ public:
+  QStringList captions;
+  QStringList opened;
+  QStringList scripts;
+  int pages = 4;
+  void SetCaptionText(const QString& text) override { captions << text; }
+  int GetImageCount(const QString&) override { return pages; }
+  void RunScriptFile(const QString& path) override { scripts << path; }
+  bool OpenWithDesktop(const QString& path) override {
+    opened << path;
+    return true;
+  }
+  void Wait(DWORD) override {}
+};
+
+void Touch(const QString& path, const QByteArray& bytes = "x") {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(bytes);
+}
+
+class DocumentViewPaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::EnsureGuiApplication();
+    ui::SetPrompt(&m_prompt);
+    ASSERT_TRUE(m_dir.isValid());
+    g_Options.ResetDefaults();
+    g_Options.SetErweiterungenSchnellansicht(
+        QStringLiteral(".tif .jpg .gif .bmp .tiff .png .htm .pdf"));
+    g_Options.SetScriptverzeichnis(Path(QStringLiteral("scripts")));
+    SetRasterControlFactory([this](QWidget* parent) {
+      m_pFake = new CRecordingControl(parent);
+      return static_cast<IZevActiveFormX*>(m_pFake);
+    });
+    m_pPane = std::make_unique<CDokumentenansichtBar>();
+    m_pPane->SetHost(&m_host);
+    ASSERT_TRUE(m_pPane->Create(QString()));
+    m_pPane->resize(400, 300);
+  }
+  void TearDown() override {
+    m_pPane.reset();
+    SetRasterControlFactory(nullptr);
+    ui::SetPrompt(nullptr);
+    g_Options.ResetDefaults();
+  }
+  QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+  QTemporaryDir m_dir;
+  ui::CScriptedPrompt m_prompt;
+  RecordingHost m_host;
+  CRecordingControl* m_pFake = nullptr;
+  std::unique_ptr<CDokumentenansichtBar> m_pPane;
+};
+
+TEST_F(DocumentViewPaneTest, ARasterPageShowsWithItsPositionInTheCaption) {
+  const QString file = Path(QStringLiteral("Plan.TIF"));
+  Touch(file);
+  m_pPane->OpenFile(file, 2);
+  EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 2, <access>)").arg(file)});
+  EXPECT_EQ(m_host.captions, QStringList({QString(), QStringLiteral("Plan (3/4)")}));
+  EXPECT_EQ(m_pPane->GetShownFile(), file);
+  EXPECT_EQ(m_pPane->GetShownPage(), 2);
+  EXPECT_EQ(m_pPane->GetPageCount(), 4);
+
+  // The same page again only clears the caption; another page reloads.
+  m_pFake->calls.clear();
+  m_host.captions.clear();
+  m_pPane->OpenFile(file, 2);
+  EXPECT_TRUE(m_pFake->calls.isEmpty());
+  EXPECT_EQ(m_host.captions, QStringList{QString()});
+  m_pPane->OpenFile(file, 3);
+  EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 3, <access>)").arg(file)});
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Plan (4/4)"));
+
+  // A one-page file shows just its name.
+  m_host.pages = 1;
+  const QString single = Path(QStringLiteral("brief.tif"));
+  Touch(single);
+  m_pPane->OpenFile(single, 0);
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("brief"));
+}
+
+TEST_F(DocumentViewPaneTest, AMissingRasterIsMarkedAndTheViewEmptied) {
+  m_pPane->OpenFile(Path(QStringLiteral("weg.tif")), 0);
+  EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("CloseRaster")});
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("!!! weg"));
+  EXPECT_EQ(m_pPane->GetPageCount(), 0);
+  EXPECT_FALSE(m_pPane->CanShowNextPage());
+  EXPECT_FALSE(m_pPane->CanShowPreviousPage());
+}
+
+TEST_F(DocumentViewPaneTest, OtherDocumentsGoToTheDesktopsProgram) {
+  const QString page = Path(QStringLiteral("hilfe.htm"));
+  const QString png = Path(QStringLiteral("bild.png"));
+  Touch(page);
+  Touch(png);
+  m_pPane->OpenFile(page + QStringLiteral("#abschnitt"), 0);
+  EXPECT_EQ(m_host.opened, QStringList{page});
+  EXPECT_EQ(m_pPane->GetShownFile(), page + QStringLiteral("#abschnitt"));
+  EXPECT_TRUE(m_pPane->GetControl().GetWidget()->isHidden());
+  EXPECT_FALSE(m_pPane->GetBrowser()->isHidden());
+  EXPECT_EQ(m_pPane->GetBrowser()->GetLocation(), page);
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("hilfe"));
+  // ".png" and ".tiff" are no raster extensions of the view.
+  m_pPane->OpenFile(png, 0);
+  EXPECT_EQ(m_host.opened.last(), png);
+  EXPECT_TRUE(m_pFake->calls.isEmpty());
+  // Back to a raster: the control shows again.
+  const QString tif = Path(QStringLiteral("a.Tif"));
+  Touch(tif);
+  m_pPane->OpenFile(tif, 0);
+  EXPECT_FALSE(m_pPane->GetControl().GetWidget()->isHidden());
+  EXPECT_EQ(m_pFake->calls.size(), 1);
+}
+
+TEST_F(DocumentViewPaneTest, AnExtensionOutsideTheQuickViewListChangesNothing) {
+  const QString file = Path(QStringLiteral("tabelle.xls"));
+  Touch(file);
+  m_pPane->OpenFile(file, 0);
+  EXPECT_TRUE(m_host.captions.isEmpty());
+  EXPECT_TRUE(m_host.opened.isEmpty());
+  EXPECT_EQ(m_pPane->GetShownFile(), QString());
+}
+
+TEST_F(DocumentViewPaneTest, AFileOfAMovedDocumentFolderIsTakenFromItsNewPlace) {
+  QDir(m_dir.path()).mkpath(QStringLiteral("neu"));
+  const QString moved = Path(QStringLiteral("neu/a.tif"));
+  Touch(moved);
+  g_Options.SetDokumentenverzeichnis(Path(QStringLiteral("alt")));
+  g_Options.SetAlternativesDokumentverzeichnis(Path(QStringLiteral("neu")));
+  m_pPane->OpenFile(Path(QStringLiteral("alt/a.tif")), 0);
+  EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 0, <access>)").arg(moved)});
+  EXPECT_EQ(m_pPane->GetShownFile(), moved);
+}
+
+TEST_F(DocumentViewPaneTest, ReleasingForgetsTheShownFile) {
+  const QString file = Path(QStringLiteral("a.tif"));
+  Touch(file);
+  m_pPane->OpenFile(file, 0);
+  m_pPane->ReleaseDocument();
+  EXPECT_EQ(m_pPane->GetShownFile(), QString());
+  m_pPane->OpenFile(file, 0);
+  EXPECT_EQ(m_pFake->calls.size(), 2);
+}
+
+TEST_F(DocumentViewPaneTest, ThePendingFileOpensAtPageZeroAndRunsTheRasterScript) {
+  EXPECT_TRUE(m_pPane->OnCommand(CDokumentenansichtBar::kShowPendingFile));
+  EXPECT_TRUE(m_pFake->calls.isEmpty());
+  QDir(m_dir.path()).mkpath(QStringLiteral("scripts"));
+  Touch(Path(QStringLiteral("scripts/OnRaster.scr")));
+  EXPECT_TRUE(m_host.scripts.isEmpty());
+
+  const QString file = Path(QStringLiteral("a.tif"));
+  Touch(file);
+  ShowInDocumentView(file);  // no program pane: nothing queued
+  EXPECT_EQ(CJobQueue::Instance().FindJob(QStringLiteral("jbNeueZeichnungAnzeigen")), nullptr);
+  SetDocumentViewPane(m_pPane.get());
+  ShowInDocumentView(file);
+  const CJob* job = CJobQueue::Instance().FindJob(QStringLiteral("jbNeueZeichnungAnzeigen"));
+  ASSERT_NE(job, nullptr);
+  const_cast<CJob*>(job)->Execute();
+  CJobQueue::Instance().Clear();
+  SetDocumentViewPane(nullptr);
+  EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 0, <access>)").arg(file)});
+  EXPECT_EQ(m_pPane->GetPendingFile(), QString());
+  EXPECT_EQ(m_host.scripts, QStringList{Path(QStringLiteral("scripts/OnRaster.scr"))});
+  // Every command is consumed, only 1025 does something.
+  EXPECT_TRUE(m_pPane->OnCommand(4711));
+  EXPECT_EQ(m_pFake->calls.size(), 1);
+}
+
+TEST_F(DocumentViewPaneTest, PagesGoForwardAndBackWithinTheFile) {
+  const QString file = Path(QStringLiteral("a.tif"));
+  Touch(file);
+  m_host.pages = 2;
+  m_pPane->OpenFile(file, 0);
+  EXPECT_FALSE(m_pPane->CanShowPreviousPage());
+  ASSERT_TRUE(m_pPane->CanShowNextPage());
+  m_pPane->ShowNextPage();
+  EXPECT_EQ(m_pPane->GetShownPage(), 1);
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("a (2/2)"));
+  EXPECT_FALSE(m_pPane->CanShowNextPage());
+  m_pPane->ShowNextPage();  // past the last page: nothing
+  EXPECT_EQ(m_pPane->GetShownPage(), 1);
+  ASSERT_TRUE(m_pPane->CanShowPreviousPage());
+  m_pPane->ShowPreviousPage();
+  EXPECT_EQ(m_pPane->GetShownPage(), 0);
+  EXPECT_EQ(m_pFake->calls, QStringList({QStringLiteral("LoadRaster(%1, 0, <access>)").arg(file),
+                                         QStringLiteral("LoadRaster(%1, 1, <access>)").arg(file),
+                                         QStringLiteral("LoadRaster(%1, 0, <access>)").arg(file)}));
+}
+
+// A control that cannot be loaded leaves a pane that says why and calls
+// nothing.
+TEST(DocumentViewPaneWithoutControl, StaysUsableAndSaysWhy) {
+  ui::EnsureGuiApplication();
+  ui::CScriptedPrompt prompt;
+  ui::SetPrompt(&prompt);
+  SetRasterControlFactory([](QWidget*) { return static_cast<IZevActiveFormX*>(nullptr); });
+  QTemporaryDir dir;
+  RecordingHost host;
+  CDokumentenansichtBar pane;
+  pane.SetHost(&host);
+  EXPECT_FALSE(pane.Create(dir.path()));
+  SetRasterControlFactory(nullptr);
+  ui::SetPrompt(nullptr);
+  EXPECT_EQ(prompt.MessageTexts(), QStringList{CDokumentenansichtBar::MissingControlMessage()});
+  EXPECT_EQ(pane.GetFailureText(), CDokumentenansichtBar::MissingControlMessage());
+  auto* label = pane.findChild<QLabel*>(QStringLiteral("ControlMissing"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), CDokumentenansichtBar::MissingControlMessage());
+  const QString file = dir.filePath(QStringLiteral("a.tif"));
+  Touch(file);
+  g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".tif"));
+  pane.OpenFile(file, 0);
+  pane.OpenFile(dir.filePath(QStringLiteral("weg.tif")), 0);
+  EXPECT_EQ(host.captions.last(), QStringLiteral("!!! weg"));
+  g_Options.ResetDefaults();
+}
+
+// The registration program gets the library's path as one argument, spaces
+// and quotes included, and a registration that hangs is given up.
+TEST(ControlRegistration, RunsWithAnArgumentVectorAndABoundedWait) {
+  QTemporaryDir dir;
+  const QString marker = dir.filePath(QStringLiteral("argument"));
+  const QString registrar = dir.filePath(QStringLiteral("regsvr32"));
+  Touch(registrar, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + marker.toUtf8() + "'\n");
+  QFile::setPermissions(registrar, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString library = dir.filePath(QStringLiteral("mit \"Anführung\" ZevActiveFormProj1.so"));
+  EXPECT_TRUE(CDokumentenansichtBar::RegisterControlLibrary(registrar, library, dir.path()));
+  QFile written(marker);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("1|") + library);
+
+  const QString hanging = dir.filePath(QStringLiteral("hangs"));
+  Touch(hanging, "#!/bin/sh\nexec sleep 30\n");
+  QFile::setPermissions(hanging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(CDokumentenansichtBar::RegisterControlLibrary(hanging, library, dir.path(), 300));
+  EXPECT_LT(timer.elapsed(), 5000);
+}
+
+}  // namespace

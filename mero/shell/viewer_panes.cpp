@@ -1,0 +1,218 @@
+#include "mero/shell/viewer_panes.h"
+
+#include "mero/documents/dokumentendatei.h"
+#include "mero/documents/recognised_text.h"
+#include "mero/framework/hint.h"
+#include "mero/framework/project_tree.h"
+#include "mero/framework/requests.h"
+#include "mero/framework/tree_document.h"
+#include "mero/panes/directory_tree_pane.h"
+#include "mero/panes/image_library_loader.h"
+#include "mero/panes/preview_pane.h"
+#include "mero/panes/search_pane.h"
+#include "mero/projects/document_view_host.h"
+#include "mero/projects/folder_document_services.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/shell/main_frame.h"
+#include "resources/command_ids.h"
+
+#include <QFileInfo>
+#include <QToolBar>
+
+// --- The hosts -----------------------------------------------------------------
+
+class CViewerPanes::DocumentViewHost : public IDocumentViewPaneHost {
+ public:
+  explicit DocumentViewHost(CMainFrame* frame) : m_pFrame(frame) {}
+  void SetCaptionText(const QString& text) override {
+    m_pFrame->SetCaptionText(text);
+    if (QToolBar* bar = m_pFrame->GetCaptionBar()) bar->repaint();
+  }
+  int GetImageCount(const QString& path) override {
+    const ImageLibraryLoader* library = m_pFrame->GetImageLibrary();
+    return library ? library->ZEVFileImageCount(path) : 1;
+  }
+
+ private:
+  CMainFrame* m_pFrame;
+};
+
+class CViewerPanes::PaneHost : public IViewerPaneHost {
+ public:
+  explicit PaneHost(CMainFrame* frame) : m_pFrame(frame) {}
+
+  CTreeEntry* GetActiveEntry() override {
+    CMero_Dokument* project = m_pFrame->ActiveProject();
+    CDokumentFenster* window = project ? m_pFrame->WindowOf(project) : nullptr;
+    CProjectTree* tree = window ? window->GetTreeView() : nullptr;
+    return tree ? tree->GetItemEntry(tree->currentItem()) : nullptr;
+  }
+
+  QString FindRecognisedText(const QString& imageFile) override {
+    return RecognisedTextFile(imageFile);
+  }
+
+  bool MarkReviewed(CTreeEntry* entry, const CReviewMarks& marks, const QString& editor) override {
+    auto* document = dynamic_cast<CDokumentendatei*>(entry);
+    if (!document) return false;
+    document->ChangeFields([&] {
+      document->SetUeberprueft(marks.ueberprueft ? TRUE : FALSE);
+      document->SetNochMalUeberpruefen(marks.nochMalUeberpruefen ? TRUE : FALSE);
+      if (marks.setzeBearbeiter) document->SetUeberprueftVon(editor);
+      document->SetLoeschen(marks.loeschen ? TRUE : FALSE);
+    });
+    return true;
+  }
+
+  void ShowSearchResult(CTreeEntry* entry, const QString& text) override {
+    CTreeEntry* active = GetActiveEntry();
+    CTreeDocument* document = active ? active->GetRootDocument() : nullptr;
+    if (!document) return;
+    if (CTreeEntry* root = document->GetRootEntry()) root->ShowEntry(FALSE);
+    document->UpdateAllViews(nullptr, kHintChildrenChanged);
+    active->ShowEntry(FALSE);
+    if (entry) entry->ShowEntry(FALSE);
+    CFolderTextRequest request;
+    request.SetText(text);
+    document->SendToRoot(&request);
+  }
+
+ private:
+  CMainFrame* m_pFrame;
+};
+
+// The documents' services with the panes' part: the folder side's dialog
+// and rescan target, and the search rows, the viewer's release, print and
+// content score.
+class CViewerPanes::DocumentServices : public CFolderDocumentServices {
+ public:
+  explicit DocumentServices(CViewerPanes* panes) : m_pPanes(panes) {}
+
+  void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry) override {
+    CSuchfensterBar* search = m_pPanes->GetSearch();
+    if (!search) return;
+    auto* document = dynamic_cast<CDokumentendatei*>(entry);
+    search->AddSearchResult(text, document ? document->GetFullPath() : fileName, entry);
+  }
+  void ReleaseShownDocument() override {
+    if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->ReleaseDocument();
+  }
+  void ClearBrowser() override {
+    if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView())
+      if (view->GetBrowser()) view->GetBrowser()->Navigate(QString(), false);
+  }
+  void PrintShownDocument() override {
+    if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->GetControl().Print();
+  }
+  long ContentScore(const QString& path) override {
+    CDokumentenansichtBar* view = m_pPanes->GetDocumentView();
+    if (!view || !view->GetControl().HasControl()) return -1;
+    return view->GetControl().SemantischerWert(path);
+  }
+
+ private:
+  CViewerPanes* m_pPanes;
+};
+
+// --- The panes -------------------------------------------------------------------
+
+CViewerPanes::CViewerPanes(CMainFrame* frame)
+    : m_pFrame(frame),
+      m_pViewHost(std::make_unique<DocumentViewHost>(frame)),
+      m_pPaneHost(std::make_unique<PaneHost>(frame)),
+      m_pServices(std::make_unique<DocumentServices>(this)) {
+  SetViewerPaneHost(m_pPaneHost.get());
+  SetDocumentServices(m_pServices.get());
+  // A selected document's file and text reach the panes.
+  CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
+  host.previewPane = [this](const QString& text) {
+    if (m_pPreview) m_pPreview->SetPreviewText(text);
+  };
+  host.queueShowFile = [](const QString& path) { ShowInDocumentView(path); };
+}
+
+CViewerPanes::~CViewerPanes() {
+  CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
+  host.previewPane = nullptr;
+  host.queueShowFile = nullptr;
+  if (&GetViewerPaneHost() == m_pPaneHost.get()) SetViewerPaneHost(nullptr);
+  if (&GetDocumentServices() == m_pServices.get()) InstallFolderDocumentServices();
+  if (GetDocumentViewPane() == m_pDocumentView) SetDocumentViewPane(nullptr);
+  CJobQueue::Instance().RemoveJob(QString::fromLatin1(kSearchJobName));
+  CJobQueue::Instance().RemoveJob(QStringLiteral("jbNeueZeichnungAnzeigen"));
+}
+
+QWidget* CViewerPanes::CreatePane(int id, const QString& programFolder) {
+  switch (id) {
+    case CMainFrame::kDokumentenansicht:
+      m_pDocumentView = new CDokumentenansichtBar;
+      m_pDocumentView->SetHost(m_pViewHost.get());
+      m_pDocumentView->Create(programFolder);
+      SetDocumentViewPane(m_pDocumentView);
+      return m_pDocumentView;
+    case CMainFrame::kVerzeichnisbaum:
+      m_pDirectoryTree = new CVerzeichnisbaumBar;
+      if (m_pPreview) m_pDirectoryTree->GetTree()->SetPreviewPane(m_pPreview);
+      return m_pDirectoryTree;
+    case CMainFrame::kPreview:
+      m_pPreview = new CPreviewBar;
+      if (m_pDirectoryTree) m_pDirectoryTree->GetTree()->SetPreviewPane(m_pPreview);
+      return m_pPreview;
+    case CMainFrame::kSuchfenster:
+      m_pSearch = new CSuchfensterBar;
+      m_pSearch->SetSearchJobFactory([this] {
+        return new CFunctionJob(QString::fromLatin1(kSearchJobName), CSuchfensterBar::kSearchDelay,
+                                FALSE, [this] { RunSearch(); });
+      });
+      return m_pSearch;
+    default:
+      return nullptr;
+  }
+}
+
+void CViewerPanes::RunSearch() {
+  if (!m_pSearch) return;
+  m_pSearch->GetResultList()->DeleteAllItems();
+  CTreeEntry* active = m_pPaneHost->GetActiveEntry();
+  if (!active) return;
+  CSearchRequest request;
+  request.SetSearchText(m_pSearch->GetSearchText().toUpper());
+  request.SetFirstKind(m_pSearch->GetSearchKind());
+  request.SetSearchKind(m_pSearch->GetSearchType());
+  switch (m_pSearch->GetSearchKind()) {
+    case 0:
+      if (CTreeDocument* document = active->GetRootDocument()) document->SendToRoot(&request);
+      break;
+    case 1:
+      active->HandleRequest(&request);
+      break;
+    default:
+      // The quick-search index file is not kept by this version.
+      break;
+  }
+}
+
+void CViewerPanes::MapCommands() {
+  for (const RasterViewCommand& command : RasterViewCommands()) {
+    const unsigned id = command.command;
+    m_pFrame->MapCommand(id, [this, id] {
+      if (m_pDocumentView) RunRasterViewCommand(m_pDocumentView->GetControl(), id);
+    });
+    m_pFrame->MapUpdate(id, [this](ui::CCmdUI& state) {
+      state.Enable(m_pDocumentView && m_pDocumentView->GetControl().HasControl());
+    });
+  }
+  m_pFrame->MapCommand(ID_DOKUMENTENANSICHT_SEITE_ZURUECK, [this] {
+    if (m_pDocumentView && m_pDocumentView->CanShowPreviousPage())
+      m_pDocumentView->ShowPreviousPage();
+  });
+  m_pFrame->MapUpdate(ID_DOKUMENTENANSICHT_SEITE_ZURUECK, [this](ui::CCmdUI& state) {
+    state.Enable(m_pDocumentView && m_pDocumentView->CanShowPreviousPage());
+  });
+  m_pFrame->MapCommand(ID_DOKUMENTENANSICHT_SEITE_VOR, [this] {
+    if (m_pDocumentView) m_pDocumentView->ShowNextPage();
+  });
+  m_pFrame->MapUpdate(ID_DOKUMENTENANSICHT_SEITE_VOR, [this](ui::CCmdUI& state) {
+    state.Enable(m_pDocumentView && m_pDocumentView->CanShowNextPage());
+  });
+}

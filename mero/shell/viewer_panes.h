@@ -1,0 +1,60 @@
+// The main frame's viewer panes and what ties them to the layers above
+// them: CViewerPanes makes the document-view, directory tree, preview and
+// search panes, installs the panes' hosts (the caption bar and page counts
+// of the document view, the active entry, recognised texts and review
+// marks of the project side), lets the documents' selection and commands
+// reach the panes (the document view host, the document services), runs
+// the search job "jbSuchen" and maps the view and page commands.
+#pragma once
+
+#include "mero/panes/document_view_pane.h"
+#include "mero/panes/viewer_pane_host.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class CMainFrame;
+class CPreviewBar;
+class CSuchfensterBar;
+class CVerzeichnisbaumBar;
+
+class CViewerPanes {
+ public:
+  explicit CViewerPanes(CMainFrame* frame);
+  ~CViewerPanes();
+  CViewerPanes(const CViewerPanes&) = delete;
+  CViewerPanes& operator=(const CViewerPanes&) = delete;
+
+  // The pane of that id (CMainFrame::PaneId), made as a child of nothing
+  // (the frame docks it); null for the panes of others.
+  QWidget* CreatePane(int id, const QString& programFolder);
+  // The view commands of the "&Dokumentenansicht" menu and the page
+  // commands, in the frame's command map.
+  void MapCommands();
+
+  CDokumentenansichtBar* GetDocumentView() const { return m_pDocumentView; }
+  CVerzeichnisbaumBar* GetDirectoryTree() const { return m_pDirectoryTree; }
+  CPreviewBar* GetPreview() const { return m_pPreview; }
+  CSuchfensterBar* GetSearch() const { return m_pSearch; }
+
+  // The search job's step: empties the result list and runs the search of
+  // the pane's text, scope and mode over the active project (scope 0) or
+  // the active entry (scope 1).
+  void RunSearch();
+
+ private:
+  class DocumentViewHost;
+  class PaneHost;
+  class DocumentServices;
+
+  CMainFrame* m_pFrame;
+  CDokumentenansichtBar* m_pDocumentView = nullptr;
+  CVerzeichnisbaumBar* m_pDirectoryTree = nullptr;
+  CPreviewBar* m_pPreview = nullptr;
+  CSuchfensterBar* m_pSearch = nullptr;
+  std::unique_ptr<DocumentViewHost> m_pViewHost;
+  std::unique_ptr<PaneHost> m_pPaneHost;
+  std::unique_ptr<DocumentServices> m_pServices;
+};

@@ -1,0 +1,282 @@
+// The viewer panes in the running program: documents chosen in the project
+// tree show in the document-view pane through the raster view control,
+// page by page, and the directory tree pane shows a file's recognised text.
+#include "mero/shell/viewer_panes.h"
+
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/job.h"
+#include "mero/framework/project_tree.h"
+#include "mero/panes/directory_tree_pane.h"
+#include "mero/panes/preview_pane.h"
+#include "mero/panes/search_pane.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/ordner.h"
+#include "mero/projects/projekt.h"
+#include "mero/projects/verzeichnis.h"
+#include "mero/services/edit_fields.h"
+#include "mero/services/options.h"
+#include "mero/shell/main_frame.h"
+#include "mero/shell/mero_app.h"
+#include "mero/shell/shell_test_support.h"
+#include "platform/registry/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/ui_test_support.h"
+#include "platform/win/process.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+namespace {
+
+// A page of the given size with its number written large on it, as a
+// two-page TIFF is made of them: ppm2tiff for each page, tiffcp to join.
+void WriteTwoPageTiff(const QString& path, int document, const QString& work) {
+  QStringList pages;
+  for (int page = 0; page < 2; ++page) {
+    QImage image(300 + 100 * document + 40 * page, 400, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font;
+    font.setPixelSize(120);
+    painter.setFont(font);
+    painter.drawRect(image.rect().adjusted(4, 4, -5, -5));
+    painter.drawText(image.rect(), Qt::AlignCenter,
+                     QStringLiteral("%1.%2").arg(document).arg(page + 1));
+    painter.end();
+    const QString pgm = work + QStringLiteral("/p%1_%2.pgm").arg(document).arg(page);
+    const QString tif = work + QStringLiteral("/p%1_%2.tif").arg(document).arg(page);
+    ASSERT_TRUE(image.save(pgm, "PGM"));
+    DWORD exit = 1;
+    ASSERT_TRUE(RunProgramAndWait(
+        {FindProgramInPath("ppm2tiff"), "-c", "lzw", pgm.toStdString(), tif.toStdString()}, {},
+        &exit));
+    ASSERT_EQ(exit, 0u);
+    pages << tif;
+  }
+  DWORD exit = 1;
+  ASSERT_TRUE(RunProgramAndWait({FindProgramInPath("tiffcp"), pages[0].toStdString(),
+                                 pages[1].toStdString(), path.toStdString()},
+                                {}, &exit));
+  ASSERT_EQ(exit, 0u);
+}
+
+int PageWidth(int document, int page) {
+  return 300 + 100 * document + 40 * page;
+}
+
+class ViewerPanesTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_FALSE(FindProgramInPath("tiffcp").empty()) << "libtiff-tools";
+    ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_CONTROL_LIBRARY"),
+                            ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")));
+    ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_REGSVR32"),
+                            ProgramFolder() + QStringLiteral("regsvr32")));
+  }
+  void TearDown() override {
+    if (m_pApp) {
+      if (CMainFrame* frame = m_pApp->GetMainFrame()) frame->close();
+      m_pApp->ExitInstance();
+    }
+    m_pApp.reset();
+    CJobQueue::Instance().Clear();
+    SetRegistryKey(nullptr);
+    SetProfileApplication(nullptr);
+    ShellTest::TearDown();
+  }
+  CMainFrame* Start() {
+    m_pApp = std::make_unique<CMeroApp>(QStringList{}, ProgramFolder());
+    EXPECT_TRUE(m_pApp->InitInstance());
+    ProcessEvents();
+    return m_pApp->GetMainFrame();
+  }
+  // Lets the frame's timer run the queued jobs.
+  static void RunJobs() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  std::unique_ptr<CMeroApp> m_pApp;
+};
+
+TEST_F(ViewerPanesTest, ChosenDocumentsShowPageByPageInTheDocumentView) {
+  const QString folder = DataFolder() + QStringLiteral("/Akten");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(Home() + QStringLiteral("/work")));
+  for (int document = 1; document <= 3; ++document) {
+    WriteTwoPageTiff(folder + QStringLiteral("/Bild%1.tif").arg(document), document,
+                     Home() + QStringLiteral("/work"));
+  }
+  {
+    QFile text(folder + QStringLiteral("/Bild2.TXT"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Rechnung Nr. 4711");
+  }
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  QDockWidget* dock = frame->FindPane(CMainFrame::kDokumentenansicht);
+  dock->raise();
+  frame->resizeDocks({dock}, {500}, Qt::Horizontal);
+  frame->resizeDocks({dock}, {420}, Qt::Vertical);
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+
+  CMero_Dokument* project = frame->Projects().at(0);
+  CProjectTree* tree = frame->WindowOf(project)->GetTreeView();
+  auto* directory = static_cast<CVerzeichnis*>(project->GetProjekt()->GetVerzeichnis()->GetAt(0));
+  tree->EnsureEntryItem(directory);
+  QTreeWidgetItem* directoryItem = tree->FindItemByData(directory);
+  ASSERT_NE(directoryItem, nullptr);
+  directoryItem->setExpanded(true);
+  ProcessEvents();
+  ASSERT_NE(directory->GetOrdner(), nullptr);
+  auto* akten = static_cast<COrdner*>(directory->GetOrdner()->GetAt(0));
+  QTreeWidgetItem* aktenItem = tree->FindItemByData(akten);
+  ASSERT_NE(aktenItem, nullptr);
+  aktenItem->setExpanded(true);
+  ProcessEvents();
+  ASSERT_EQ(aktenItem->childCount(), 3);
+
+  for (int document = 1; document <= 3; ++document) {
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < aktenItem->childCount(); ++i) {
+      if (aktenItem->child(i)->text(0).startsWith(QStringLiteral("Bild%1").arg(document)))
+        item = aktenItem->child(i);
+    }
+    ASSERT_NE(item, nullptr) << document;
+    tree->setCurrentItem(item);
+    RunJobs();
+    const QString file = folder + QStringLiteral("/Bild%1.tif").arg(document);
+    EXPECT_EQ(view->GetShownFile(), file);
+    EXPECT_EQ(view->GetShownPage(), 0);
+    EXPECT_EQ(view->GetPageCount(), 2);
+    EXPECT_EQ(view->GetControl().RasterWidth(), PageWidth(document, 0)) << document;
+    EXPECT_EQ(view->GetControl().RasterHeight(), 400);
+    EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Bild%1 (1/2)").arg(document));
+  }
+  // The whole page, to look at.
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_GESAMTANSICHT));
+  ProcessEvents();
+  ui::test::GrabToPng(frame, QStringLiteral("viewer_document_3_page_1"));
+
+  // The page commands of the frame.
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_SEITE_VOR));
+  ProcessEvents();
+  EXPECT_EQ(view->GetShownPage(), 1);
+  EXPECT_EQ(view->GetControl().RasterWidth(), PageWidth(3, 1));
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Bild3 (2/2)"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_GESAMTANSICHT));
+  ProcessEvents();
+  ui::test::GrabToPng(view, QStringLiteral("viewer_document_3_page_2"));
+  frame->Router().Execute(ID_DOKUMENTENANSICHT_SEITE_VOR);  // there is no third page
+  EXPECT_EQ(view->GetShownPage(), 1);
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_SEITE_ZURUECK));
+  ProcessEvents();
+  EXPECT_EQ(view->GetShownPage(), 0);
+  EXPECT_EQ(view->GetControl().RasterWidth(), PageWidth(3, 0));
+  // A view command reaches the control: the quarter turn swaps the sides.
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_DREHUNG_90_LINKS));
+  EXPECT_EQ(view->GetControl().RasterWidth(), 400);
+
+  // The second document's recognised text is in the preview.
+  for (int i = 0; i < aktenItem->childCount(); ++i) {
+    if (aktenItem->child(i)->text(0).startsWith(QStringLiteral("Bild2")))
+      tree->setCurrentItem(aktenItem->child(i));
+  }
+  RunJobs();
+  EXPECT_TRUE(frame->GetViewerPanes()->GetPreview()->GetPreviewText().contains(
+      QStringLiteral("Rechnung Nr. 4711")));
+  // The search pane finds the three documents by their designation, and
+  // Return marks the selected one as reviewed.
+  CSuchfensterBar* search = frame->GetViewerPanes()->GetSearch();
+  search->GetSearchField()->setText(QStringLiteral("bild"));
+  search->HandleCommand(CSuchfensterBar::kTextId);
+  ASSERT_NE(CJobQueue::Instance().FindJob(QString::fromLatin1(kSearchJobName)), nullptr);
+  frame->GetViewerPanes()->RunSearch();
+  CSuchListctrl* results = search->GetResultList();
+  ASSERT_EQ(results->GetItemCount(), 3);
+  EXPECT_TRUE(results->GetItemText(0, 0).contains(QStringLiteral("Bild")));
+  EXPECT_EQ(results->GetItemText(0, 2).size(), 12);
+  auto* found = dynamic_cast<CDokumentendatei*>(results->GetItemEntry(0));
+  ASSERT_NE(found, nullptr);
+  EXPECT_FALSE(found->GetUeberprueft());
+  results->setCurrentItem(results->topLevelItem(0));
+  QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(results, &returnKey);
+  EXPECT_TRUE(found->GetUeberprueft());
+  EXPECT_EQ(found->GetUeberprueftVon(), g_Options.GetBearbeiter());
+  EXPECT_TRUE(project->IsModified());
+
+  // A missing file is marked in the caption.
+  QFile::remove(folder + QStringLiteral("/Bild1.tif"));
+  view->OpenFile(folder + QStringLiteral("/Bild1.tif"), 0);
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("!!! Bild1"));
+}
+
+// The recognised text of a file chosen in the directory tree lies beside
+// it: only the final extension is replaced, so a folder named like an
+// image is not touched, and a small ".txt" is found as well.
+TEST_F(ViewerPanesTest, TheDirectoryTreeFindsTheTextBesideTheImage) {
+  const QString folder = Home() + QStringLiteral("/Scans.TIF");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(Home() + QStringLiteral("/Scans.TXT")));
+  for (const auto& [name, text] :
+       {std::pair{"Seite.tif", ""}, std::pair{"Seite.txt", "neben dem Bild"}}) {
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  {
+    QFile wrong(Home() + QStringLiteral("/Scans.TXT/SEITE.TXT"));
+    ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));
+    wrong.write("falscher Ordner");
+  }
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  CVerzeichnisbaumCtrl* tree = frame->GetViewerPanes()->GetDirectoryTree()->GetTree();
+  ASSERT_TRUE(tree->DisplayTree(folder, true));
+  QTreeWidgetItem* page = tree->FindItem(folder + QStringLiteral("/Seite.tif"));
+  ASSERT_NE(page, nullptr);
+  tree->setCurrentItem(page);
+  EXPECT_EQ(frame->GetViewerPanes()->GetPreview()->GetPreviewText(),
+            QStringLiteral("neben dem Bild"));
+  RunJobs();
+  EXPECT_EQ(frame->GetViewerPanes()->GetDocumentView()->GetShownFile(),
+            folder + QStringLiteral("/Seite.tif"));
+}
+
+}  // namespace
+
+namespace {
+
+// A project window starts with the tree width the user dragged last.
+TEST_F(ViewerPanesTest, ANewProjectWindowStartsWithTheLastTreeWidth) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  ProcessEvents();
+  CDokumentFenster* first = frame->WindowOf(frame->Projects().at(0));
+  first->GetSplitter()->setSizes({222, 600});
+  ProcessEvents();
+  EXPECT_EQ(g_nProjectTreeWidth, 222);
+  CMero_Dokument* second = frame->NewProject();
+  ASSERT_NE(second, nullptr);
+  ProcessEvents();
+  EXPECT_EQ(frame->WindowOf(second)->GetTreeView()->width(), 222);
+  EXPECT_EQ(frame->WindowOf(second)->GetSplitter()->count(), 2);
+}
+
+}  // namespace
