@@ -518,9 +518,6 @@ void CMainFrame::MapCommands() {
     MapUpdate(pane.command, checkedWhile([this, id] { return IsPaneVisible(id); }));
   }
 
-  // "&Dokumentenansicht": the view and page commands of the viewer panes.
-  m_pViewerPanes->MapCommands();
-
   // "&Toolbar": the list of toolbars in the place of its first entry, and
   // the caption bar's own item under its control number.
   SetToolbarListCommand(ID_VIEW_TOOLBARS);

@@ -1,5 +1,7 @@
 #include "mero/shell/main_frame_commands.h"
 
+#include "mero/panes/raster_view_control.h"
+
 #include "mero/documents/document_passes.h"
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
@@ -155,64 +157,29 @@ bool RunScriptOrAction(const QString& scriptFile, const std::function<void()>& a
   return false;
 }
 
-const std::vector<CRasterViewCommand>& RasterViewCommands() {
-  static const std::vector<CRasterViewCommand> commands = {
-      {ID_DOKUMENTENANSICHT_GESAMTANSICHT, "OnZoomTotal.scr",
-       [](IZevActiveFormX& c) { c.ZoomTotal(); }},
-      {ID_DOKUMENTENANSICHT_GESAMTBREITE, "OnZoomWidth.scr",
-       [](IZevActiveFormX& c) { c.ZoomWidth(); }},
-      {ID_DOKUMENTENANSICHT_GESAMTHOEHE, "OnZoomHeight.scr",
-       [](IZevActiveFormX& c) { c.ZoomHeight(); }},
-      {ID_DOKUMENTENANSICHT_ZOOM_PLUS, "OnZoomPlus.scr", [](IZevActiveFormX& c) { c.ZoomPlus(); }},
-      {ID_DOKUMENTENANSICHT_ZOOM_MINUS, "OnZoomMinus.scr",
-       [](IZevActiveFormX& c) { c.ZoomMinus(); }},
-      {ID_DOKUMENTENANSICHT_ZOOM_RECHTECK, "OnZoomWindow.scr",
-       [](IZevActiveFormX& c) { c.ZoomWindow(); }},
-      {ID_DOKUMENTENANSICHT_PIXEL, "OnZoomPixel.scr", [](IZevActiveFormX& c) { c.ZoomPixel(); }},
-      {ID_DOKUMENTENANSICHT_ZEICHENKOPF, "OnZoomIndexing.scr",
-       [](IZevActiveFormX& c) { c.ZoomIndexing(); }},
-      {ID_DOKUMENTENANSICHT_ABBRECHEN, "OnZoomCancel.scr",
-       [](IZevActiveFormX& c) { c.ZoomCancel(); }},
-      {ID_DOKUMENTENANSICHT_VORHERIGE, "OnZoomBack.scr", [](IZevActiveFormX& c) { c.ZoomBack(); }},
-      {ID_DOKUMENTENANSICHT_INVERTIEREN, "OnInvert.scr",
-       [](IZevActiveFormX& c) {
-         int32_t status = 0;
-         c.Invert(&status);
-       }},
-      {ID_DOKUMENTENANSICHT_SPIEGELN_HORZ, "OnFlipHorz.scr",
-       [](IZevActiveFormX& c) {
-         int32_t status = 0;
-         c.FlipHorz(&status);
-       }},
-      {ID_DOKUMENTENANSICHT_SPIEGELN_VERT, "OnFlipVert.scr",
-       [](IZevActiveFormX& c) {
-         int32_t status = 0;
-         c.FlipVert(&status);
-       }},
-      // "links" looks for the script named "Right" and turns by 1; "rechts"
-      // the other way round: the pairing the scripts in the field rely on.
-      {ID_DOKUMENTENANSICHT_DREHUNG_90_LINKS, "OnRotate90Right.scr",
-       [](IZevActiveFormX& c) {
-         int32_t status = 0;
-         c.Rotate_90(1, &status);
-       }},
-      {ID_DOKUMENTENANSICHT_DREHUNG_90_RECHTS, "OnRotate90Left.scr",
-       [](IZevActiveFormX& c) {
-         int32_t status = 0;
-         c.Rotate_90(-1, &status);
-       }},
-      {ID_DOKUMENTENANSICHT_DREHUNG_180, "OnRotate180.scr",
-       [](IZevActiveFormX& c) {
-         int32_t status = 0;
-         c.Rotate180(&status);
-       }},
-      {ID_DOKUMENTENANSICHT_AUSRICHTEN, "OnRotateAuto.scr",
-       [](IZevActiveFormX& c) {
-         int32_t status = 0;
-         c.RotateAuto(&status);
-       }},
+const std::vector<CRasterViewScript>& RasterViewScripts() {
+  // "links" looks for the script named "Right" and "rechts" for "Left": the
+  // pairing the scripts in the field rely on.
+  static const std::vector<CRasterViewScript> scripts = {
+      {ID_DOKUMENTENANSICHT_GESAMTANSICHT, "OnZoomTotal.scr"},
+      {ID_DOKUMENTENANSICHT_GESAMTBREITE, "OnZoomWidth.scr"},
+      {ID_DOKUMENTENANSICHT_GESAMTHOEHE, "OnZoomHeight.scr"},
+      {ID_DOKUMENTENANSICHT_ZOOM_PLUS, "OnZoomPlus.scr"},
+      {ID_DOKUMENTENANSICHT_ZOOM_MINUS, "OnZoomMinus.scr"},
+      {ID_DOKUMENTENANSICHT_ZOOM_RECHTECK, "OnZoomWindow.scr"},
+      {ID_DOKUMENTENANSICHT_PIXEL, "OnZoomPixel.scr"},
+      {ID_DOKUMENTENANSICHT_ZEICHENKOPF, "OnZoomIndexing.scr"},
+      {ID_DOKUMENTENANSICHT_ABBRECHEN, "OnZoomCancel.scr"},
+      {ID_DOKUMENTENANSICHT_VORHERIGE, "OnZoomBack.scr"},
+      {ID_DOKUMENTENANSICHT_INVERTIEREN, "OnInvert.scr"},
+      {ID_DOKUMENTENANSICHT_SPIEGELN_HORZ, "OnFlipHorz.scr"},
+      {ID_DOKUMENTENANSICHT_SPIEGELN_VERT, "OnFlipVert.scr"},
+      {ID_DOKUMENTENANSICHT_DREHUNG_90_LINKS, "OnRotate90Right.scr"},
+      {ID_DOKUMENTENANSICHT_DREHUNG_90_RECHTS, "OnRotate90Left.scr"},
+      {ID_DOKUMENTENANSICHT_DREHUNG_180, "OnRotate180.scr"},
+      {ID_DOKUMENTENANSICHT_AUSRICHTEN, "OnRotateAuto.scr"},
   };
-  return commands;
+  return scripts;
 }
 
 // --- The tree commands ----------------------------------------------------------------
@@ -316,6 +283,8 @@ bool CanTurnShownPage(int delta) {
 }
 
 void TurnShownPage(int delta) {
+  // A key that reaches the command past the first or last page does nothing.
+  if (!CanTurnShownPage(delta)) return;
   IShellPanes& panes = GetShellPanes();
   panes.OpenFile(panes.GetShownFile(), panes.GetShownPage() + delta);
   const QString script = CommandScriptPath(QStringLiteral("OnRaster.scr"));
@@ -426,10 +395,13 @@ void MapMainFrameCommands(CMainFrame& frame) {
   map(ID_EXTRAS_INDEX_ERNEUERN_EINTRAG, [] { RebuildKeywordIndex(false); });
 
   // "&Dokumentenansicht": each a script's or the control's.
-  for (const CRasterViewCommand& command : RasterViewCommands()) {
-    map(command.id, [command] {
-      RunScriptOrAction(QString::fromLatin1(command.script), [command] {
-        if (IZevActiveFormX* control = GetShellPanes().GetViewerControl()) command.action(*control);
+  for (const CRasterViewScript& command : RasterViewScripts()) {
+    const unsigned id = command.id;
+    map(id, [command, id] {
+      RunScriptOrAction(QString::fromLatin1(command.script), [id] {
+        CZevActiveFormX control;
+        control.Attach(GetShellPanes().GetViewerControl());
+        RunRasterViewCommand(control, id);
       });
     });
   }

@@ -41,14 +41,14 @@ QString CommandScriptPath(const QString& fileName);
 // action runs. True when the script ran.
 bool RunScriptOrAction(const QString& scriptFile, const std::function<void()>& action);
 
-// The raster-view commands of the "&Dokumentenansicht" menu: command, the
-// script that replaces it, the control's member that runs without it.
-struct CRasterViewCommand {
+// The raster-view commands of the "&Dokumentenansicht" menu and the script
+// that replaces each; without the script the control's member runs
+// (RasterViewCommands of mero/panes, through the control's wrapper).
+struct CRasterViewScript {
   unsigned id;
   const char* script;
-  void (*action)(IZevActiveFormX& control);
 };
-const std::vector<CRasterViewCommand>& RasterViewCommands();
+const std::vector<CRasterViewScript>& RasterViewScripts();
 
 // --- The tree commands ----------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "mero/framework/progress.h"
 #include "mero/framework/progress_popup.h"
 #include "mero/framework/project_tree.h"
+#include "mero/panes/raster_view_control_test_support.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
@@ -21,10 +22,10 @@
 #include "mero/shell/mero_app.h"
 #include "mero/shell/shell_panes.h"
 #include "mero/shell/shell_test_support.h"
-#include "mero/shell/viewer_control_test_support.h"
 #include "mero/shell/window_management.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/application.h"
 #include "platform/win/process.h"
 
 #include <QApplication>
@@ -50,9 +51,7 @@ namespace {
 // The panes as the commands see them.
 class FakePanes : public IShellPanes {
  public:
-  IZevActiveFormX* GetViewerControl() const override {
-    return const_cast<CRecordingViewerControl*>(&control);
-  }
+  IZevActiveFormX* GetViewerControl() const override { return control.get(); }
   QString GetShownFile() const override { return shownFile; }
   int GetShownPage() const override { return shownPage; }
   int GetPageCount() const override { return pageCount; }
@@ -71,7 +70,8 @@ class FakePanes : public IShellPanes {
     return results[static_cast<size_t>(selected)];
   }
 
-  CRecordingViewerControl control;
+  // A widget: made once the application stands.
+  std::unique_ptr<CRecordingControl> control;
   QString shownFile;
   int shownPage = 0;
   int pageCount = 0;
@@ -135,7 +135,6 @@ class MainFrameCommandsTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    SetShellPanes(&panes);
     SetCommandScriptRunner(&runner);
     m_pApp = std::make_unique<CMeroApp>(QStringList{}, ProgramFolder());
     ASSERT_TRUE(m_pApp->InitInstance());
@@ -144,6 +143,9 @@ class MainFrameCommandsTest : public ShellTest {
     ASSERT_NE(frame, nullptr);
     // The start's own messages (no control, no scanner driver) are not ours.
     m_prompt.Clear();
+    // The frame's panes are replaced by the fakes.
+    panes.control = std::make_unique<CRecordingControl>();
+    SetShellPanes(&panes);
     SetDocumentServices(&services);
     SetProgressPopupFactory([this](const QString& title) -> std::unique_ptr<IProgressPopup> {
       popups.titles << title;
@@ -259,45 +261,41 @@ TEST_F(MainFrameCommandsTest, RasterViewCommandsRunTheirScriptOrTheControlsMembe
       {ID_DOKUMENTENANSICHT_INVERTIEREN, "OnInvert.scr", "Invert"},
       {ID_DOKUMENTENANSICHT_SPIEGELN_HORZ, "OnFlipHorz.scr", "FlipHorz"},
       {ID_DOKUMENTENANSICHT_SPIEGELN_VERT, "OnFlipVert.scr", "FlipVert"},
-      {ID_DOKUMENTENANSICHT_DREHUNG_90_LINKS, "OnRotate90Right.scr", "Rotate_90"},
-      {ID_DOKUMENTENANSICHT_DREHUNG_90_RECHTS, "OnRotate90Left.scr", "Rotate_90"},
+      {ID_DOKUMENTENANSICHT_DREHUNG_90_LINKS, "OnRotate90Right.scr", "Rotate_90(1)"},
+      {ID_DOKUMENTENANSICHT_DREHUNG_90_RECHTS, "OnRotate90Left.scr", "Rotate_90(-1)"},
       {ID_DOKUMENTENANSICHT_DREHUNG_180, "OnRotate180.scr", "Rotate180"},
       {ID_DOKUMENTENANSICHT_AUSRICHTEN, "OnRotateAuto.scr", "RotateAuto"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     EXPECT_TRUE(State(c.id).m_bEnabled);
-    panes.control.calls.clear();
+    panes.control->calls.clear();
     runner.paths.clear();
     // Without the script: the control's member.
     EXPECT_TRUE(Run(c.id));
-    EXPECT_EQ(panes.control.calls, std::vector<std::string>{c.member});
+    EXPECT_EQ(panes.control->calls, QStringList{QString::fromLatin1(c.member)});
     EXPECT_TRUE(runner.paths.isEmpty());
     // With it: the script alone.
     Touch(Script(c.script));
-    panes.control.calls.clear();
+    panes.control->calls.clear();
     EXPECT_TRUE(Run(c.id));
-    EXPECT_TRUE(panes.control.calls.empty());
+    EXPECT_TRUE(panes.control->calls.empty());
     EXPECT_EQ(runner.paths, QStringList{Script(c.script)});
     // The file gone again: the member once more.
     ASSERT_TRUE(QFile::remove(Script(c.script)));
     EXPECT_TRUE(Run(c.id));
-    EXPECT_EQ(panes.control.calls, std::vector<std::string>{c.member});
+    EXPECT_EQ(panes.control->calls, QStringList{QString::fromLatin1(c.member)});
   }
-  Run(ID_DOKUMENTENANSICHT_DREHUNG_90_LINKS);
-  EXPECT_EQ(panes.control.lastOrientation, 1);
-  Run(ID_DOKUMENTENANSICHT_DREHUNG_90_RECHTS);
-  EXPECT_EQ(panes.control.lastOrientation, -1);
   // A runner that cannot run scripts (the stand-in) lets the member run.
   SetCommandScriptRunner(nullptr);
   Touch(Script("OnZoomTotal.scr"));
-  panes.control.calls.clear();
+  panes.control->calls.clear();
   Run(ID_DOKUMENTENANSICHT_GESAMTANSICHT);
-  EXPECT_EQ(panes.control.calls, std::vector<std::string>{"ZoomTotal"});
+  EXPECT_EQ(panes.control->calls, QStringList{QStringLiteral("ZoomTotal")});
   // "Drucken..." prints what the control shows.
-  panes.control.calls.clear();
+  panes.control->calls.clear();
   Run(ID_DATEI_DRUCKEN);
-  EXPECT_EQ(panes.control.calls, std::vector<std::string>{"Print"});
+  EXPECT_EQ(panes.control->calls, QStringList{QStringLiteral("Print")});
 }
 
 // Page back and forward are offered only within the shown file's pages and

@@ -140,10 +140,6 @@ void jbIndexDateiLaden::Execute() {
   }
 }
 
-void jbNeueZeichnungAnzeigen::Execute() {
-  GetShellPanes().ShowPendingFile();
-}
-
 void jbOrdnerSuchen::Execute() {
   IShellPanes& panes = GetShellPanes();
   panes.ClearFolderList();
@@ -188,8 +184,5 @@ void jbSuchen::Execute() {
 }
 
 void StartShellJobs() {
-  InstallProjectDocumentViewHost().queueShowFile = [](const QString&) {
-    CJobQueue::Instance().AddJob(new jbNeueZeichnungAnzeigen);
-  };
   CJobQueue::Instance().AddJob(new jbIndexDateiLaden);
 }

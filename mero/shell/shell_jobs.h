@@ -1,7 +1,6 @@
 // The deferred jobs of the shell and the quick-search index: loading the
 // quick-search keys ("jbIndexDateiLaden", with its cache file
-// "IndexDatei.tmp"), showing the drawing the document-view pane was asked
-// for ("jbNeueZeichnungAnzeigen"), the folder search of the folder list
+// "IndexDatei.tmp"), the folder search of the folder list
 // pane ("jbOrdnerSuchen") and the search of the search pane ("jbSuchen").
 // The refresh job "jbAktualisieren" and the folder file's save job live
 // with the projects (pane_services.h, ordner.h), which queue them.
@@ -43,14 +42,6 @@ class jbIndexDateiLaden : public CJob {
   DWORD GetDelay() const override { return 1000; }
 };
 
-// "jbNeueZeichnungAnzeigen" (0 ms): on the next tick the document-view pane
-// opens the file it was asked to show (after the message that queued it).
-class jbNeueZeichnungAnzeigen : public CJob {
- public:
-  void Execute() override;
-  QString GetName() const override { return QStringLiteral("jbNeueZeichnungAnzeigen"); }
-};
-
 // "jbOrdnerSuchen" (1000 ms after the last typed character): the folder
 // list pane's list is emptied and filled with the folders of the selected
 // entry's project whose name holds the typed text.
@@ -71,7 +62,6 @@ class jbSuchen : public CJob {
   DWORD GetDelay() const override { return 2000; }
 };
 
-// Run once by the main frame's creation: the document view's requests to
-// show a file go through "jbNeueZeichnungAnzeigen", and the quick-search
-// keys are loaded one second later.
+// Run once by the main frame's creation: the quick-search keys are loaded
+// one second later.
 void StartShellJobs();

@@ -36,7 +36,6 @@ class FakePanes : public IShellPanes {
   void ClearSearchResults() override { events << QStringLiteral("clear results"); }
   QString GetFolderSearchText() const override { return folderText; }
   void ClearFolderList() override { events << QStringLiteral("clear folders"); }
-  void ShowPendingFile() override { events << QStringLiteral("show"); }
 
   QString searchText;
   int mode = 0;
@@ -151,7 +150,6 @@ TEST_F(ShellJobsTest, EachJobHasItsNameAndDelayAndAFlushDropsThem) {
     DWORD delay;
   } cases[] = {
       {std::make_unique<jbIndexDateiLaden>(), "jbIndexDateiLaden", 1000},
-      {std::make_unique<jbNeueZeichnungAnzeigen>(), "jbNeueZeichnungAnzeigen", 0},
       {std::make_unique<jbOrdnerSuchen>(), "jbOrdnerSuchen", 1000},
       {std::make_unique<jbSuchen>(), "jbSuchen", 2000},
   };
@@ -305,21 +303,11 @@ TEST_F(ShellJobsTest, TheSearchesGoThroughTheProjectOrTheSelectedEntry) {
   EXPECT_EQ(paneServices.rows.size(), 2);
 }
 
-// The document view's request to show a file goes through the job, which
-// runs on the next tick; the start queues the quick-search load.
-TEST_F(ShellJobsTest, TheShowRequestRunsOnTheNextTick) {
-  CManualTickClock clock(5000);
-  CJobQueue::Instance().SetClock(&clock);
+// The start queues the quick-search load.
+TEST_F(ShellJobsTest, TheStartQueuesTheQuickSearchLoad) {
   StartShellJobs();
   EXPECT_NE(CJobQueue::Instance().FindJob(QStringLiteral("jbIndexDateiLaden")), nullptr);
   CJobQueue::Instance().Clear();
-  GetDocumentViewHost()->QueueShowPendingFile();
-  GetDocumentViewHost()->QueueShowPendingFile();
-  EXPECT_TRUE(panes.events.isEmpty());
-  CJobQueue::Instance().Step();
-  EXPECT_EQ(panes.events, QStringList{QStringLiteral("show")});
-  EXPECT_TRUE(CJobQueue::Instance().IsEmpty());
-  CJobQueue::Instance().SetClock(nullptr);
 }
 
 }  // namespace

@@ -30,9 +30,6 @@ class IShellPanes {
   virtual int GetPageCount() const { return 0; }
   // Shows the page of the file.
   virtual void OpenFile(const QString& /*path*/, int /*page*/) {}
-  // The pane's command 1025: opens the file it was asked to show and runs
-  // "OnRaster.scr" when that exists.
-  virtual void ShowPendingFile() {}
 
   // --- The index pane ---------------------------------------------------------------
   virtual bool HasIndexPane() const { return true; }

@@ -14,6 +14,8 @@
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/shell/main_frame.h"
+#include "mero/shell/shell_jobs.h"
+#include "mero/shell/shell_panes.h"
 #include "resources/command_ids.h"
 
 #include <QFileInfo>
@@ -114,14 +116,74 @@ class CViewerPanes::DocumentServices : public CFolderDocumentServices {
   CViewerPanes* m_pPanes;
 };
 
+// The panes as the main frame's commands and the shell jobs reach them: the
+// document view and the search pane of these panes; the rest as the
+// frame's stand-in has it.
+class CViewerPanes::ShellPanes : public IShellPanes {
+ public:
+  explicit ShellPanes(CViewerPanes* panes) : m_pPanes(panes) {}
+
+  IZevActiveFormX* GetViewerControl() const override {
+    CDokumentenansichtBar* view = m_pPanes->GetDocumentView();
+    return view ? view->GetControl().GetControl() : nullptr;
+  }
+  QString GetShownFile() const override {
+    CDokumentenansichtBar* view = m_pPanes->GetDocumentView();
+    return view ? view->GetShownFile() : QString();
+  }
+  int GetShownPage() const override {
+    CDokumentenansichtBar* view = m_pPanes->GetDocumentView();
+    return view ? view->GetShownPage() : 0;
+  }
+  int GetPageCount() const override {
+    CDokumentenansichtBar* view = m_pPanes->GetDocumentView();
+    return view ? view->GetPageCount() : 0;
+  }
+  void OpenFile(const QString& path, int page) override {
+    if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->OpenFile(path, page);
+  }
+
+  QString GetSearchText() const override {
+    CSuchfensterBar* search = m_pPanes->GetSearch();
+    return search ? search->GetSearchText() : QString();
+  }
+  int GetSearchMode() const override {
+    CSuchfensterBar* search = m_pPanes->GetSearch();
+    return search ? search->GetSearchType() : 0;
+  }
+  int GetSearchScope() const override {
+    CSuchfensterBar* search = m_pPanes->GetSearch();
+    return search ? search->GetSearchKind() : 0;
+  }
+  void ClearSearchResults() override {
+    if (CSuchfensterBar* search = m_pPanes->GetSearch()) search->GetResultList()->DeleteAllItems();
+  }
+  CTreeEntry* MoveToNextSearchResult() override {
+    CSuchfensterBar* search = m_pPanes->GetSearch();
+    if (!search) return nullptr;
+    CSuchListctrl* list = search->GetResultList();
+    QTreeWidgetItem* current = list->currentItem();
+    QTreeWidgetItem* next = current ? list->itemBelow(current) : list->topLevelItem(0);
+    if (!next) next = current;
+    if (!next) return nullptr;
+    list->setCurrentItem(next);
+    return list->GetItemEntry(list->indexOfTopLevelItem(next));
+  }
+
+ private:
+  CViewerPanes* m_pPanes;
+};
+
 // --- The panes -------------------------------------------------------------------
 
 CViewerPanes::CViewerPanes(CMainFrame* frame)
     : m_pFrame(frame),
       m_pViewHost(std::make_unique<DocumentViewHost>(frame)),
       m_pPaneHost(std::make_unique<PaneHost>(frame)),
-      m_pServices(std::make_unique<DocumentServices>(this)) {
+      m_pServices(std::make_unique<DocumentServices>(this)),
+      m_pShellPanes(std::make_unique<ShellPanes>(this)) {
   SetViewerPaneHost(m_pPaneHost.get());
+  SetShellPanes(m_pShellPanes.get());
   SetDocumentServices(m_pServices.get());
   // A selected document's file and text reach the panes.
   CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
@@ -136,9 +198,10 @@ CViewerPanes::~CViewerPanes() {
   host.previewPane = nullptr;
   host.queueShowFile = nullptr;
   if (&GetViewerPaneHost() == m_pPaneHost.get()) SetViewerPaneHost(nullptr);
+  if (&GetShellPanes() == m_pShellPanes.get()) SetShellPanes(nullptr);
   if (&GetDocumentServices() == m_pServices.get()) InstallFolderDocumentServices();
   if (GetDocumentViewPane() == m_pDocumentView) SetDocumentViewPane(nullptr);
-  CJobQueue::Instance().RemoveJob(QString::fromLatin1(kSearchJobName));
+  CJobQueue::Instance().RemoveJob(QStringLiteral("jbSuchen"));
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbNeueZeichnungAnzeigen"));
 }
 
@@ -160,59 +223,9 @@ QWidget* CViewerPanes::CreatePane(int id, const QString& programFolder) {
       return m_pPreview;
     case CMainFrame::kSuchfenster:
       m_pSearch = new CSuchfensterBar;
-      m_pSearch->SetSearchJobFactory([this] {
-        return new CFunctionJob(QString::fromLatin1(kSearchJobName), CSuchfensterBar::kSearchDelay,
-                                FALSE, [this] { RunSearch(); });
-      });
+      m_pSearch->SetSearchJobFactory([] { return new jbSuchen; });
       return m_pSearch;
     default:
       return nullptr;
   }
-}
-
-void CViewerPanes::RunSearch() {
-  if (!m_pSearch) return;
-  m_pSearch->GetResultList()->DeleteAllItems();
-  CTreeEntry* active = m_pPaneHost->GetActiveEntry();
-  if (!active) return;
-  CSearchRequest request;
-  request.SetSearchText(m_pSearch->GetSearchText().toUpper());
-  request.SetFirstKind(m_pSearch->GetSearchKind());
-  request.SetSearchKind(m_pSearch->GetSearchType());
-  switch (m_pSearch->GetSearchKind()) {
-    case 0:
-      if (CTreeDocument* document = active->GetRootDocument()) document->SendToRoot(&request);
-      break;
-    case 1:
-      active->HandleRequest(&request);
-      break;
-    default:
-      // The quick-search index file is not kept by this version.
-      break;
-  }
-}
-
-void CViewerPanes::MapCommands() {
-  for (const RasterViewCommand& command : RasterViewCommands()) {
-    const unsigned id = command.command;
-    m_pFrame->MapCommand(id, [this, id] {
-      if (m_pDocumentView) RunRasterViewCommand(m_pDocumentView->GetControl(), id);
-    });
-    m_pFrame->MapUpdate(id, [this](ui::CCmdUI& state) {
-      state.Enable(m_pDocumentView && m_pDocumentView->GetControl().HasControl());
-    });
-  }
-  m_pFrame->MapCommand(ID_DOKUMENTENANSICHT_SEITE_ZURUECK, [this] {
-    if (m_pDocumentView && m_pDocumentView->CanShowPreviousPage())
-      m_pDocumentView->ShowPreviousPage();
-  });
-  m_pFrame->MapUpdate(ID_DOKUMENTENANSICHT_SEITE_ZURUECK, [this](ui::CCmdUI& state) {
-    state.Enable(m_pDocumentView && m_pDocumentView->CanShowPreviousPage());
-  });
-  m_pFrame->MapCommand(ID_DOKUMENTENANSICHT_SEITE_VOR, [this] {
-    if (m_pDocumentView) m_pDocumentView->ShowNextPage();
-  });
-  m_pFrame->MapUpdate(ID_DOKUMENTENANSICHT_SEITE_VOR, [this](ui::CCmdUI& state) {
-    state.Enable(m_pDocumentView && m_pDocumentView->CanShowNextPage());
-  });
 }

@@ -3,8 +3,9 @@
 // search panes, installs the panes' hosts (the caption bar and page counts
 // of the document view, the active entry, recognised texts and review
 // marks of the project side), lets the documents' selection and commands
-// reach the panes (the document view host, the document services), runs
-// the search job "jbSuchen" and maps the view and page commands.
+// reach the panes (the document view host, the document services), and
+// lets the frame's commands and the shell jobs reach the document view and
+// the search pane (IShellPanes: the view and page commands, "jbSuchen").
 #pragma once
 
 #include "mero/panes/document_view_pane.h"
@@ -30,24 +31,17 @@ class CViewerPanes {
   // The pane of that id (CMainFrame::PaneId), made as a child of nothing
   // (the frame docks it); null for the panes of others.
   QWidget* CreatePane(int id, const QString& programFolder);
-  // The view commands of the "&Dokumentenansicht" menu and the page
-  // commands, in the frame's command map.
-  void MapCommands();
 
   CDokumentenansichtBar* GetDocumentView() const { return m_pDocumentView; }
   CVerzeichnisbaumBar* GetDirectoryTree() const { return m_pDirectoryTree; }
   CPreviewBar* GetPreview() const { return m_pPreview; }
   CSuchfensterBar* GetSearch() const { return m_pSearch; }
 
-  // The search job's step: empties the result list and runs the search of
-  // the pane's text, scope and mode over the active project (scope 0) or
-  // the active entry (scope 1).
-  void RunSearch();
-
  private:
   class DocumentViewHost;
   class PaneHost;
   class DocumentServices;
+  class ShellPanes;
 
   CMainFrame* m_pFrame;
   CDokumentenansichtBar* m_pDocumentView = nullptr;
@@ -57,4 +51,5 @@ class CViewerPanes {
   std::unique_ptr<DocumentViewHost> m_pViewHost;
   std::unique_ptr<PaneHost> m_pPaneHost;
   std::unique_ptr<DocumentServices> m_pServices;
+  std::unique_ptr<ShellPanes> m_pShellPanes;
 };

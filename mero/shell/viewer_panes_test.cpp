@@ -3,6 +3,8 @@
 // page by page, and the directory tree pane shows a file's recognised text.
 #include "mero/shell/viewer_panes.h"
 
+#include "mero/shell/shell_jobs.h"
+
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
 #include "mero/framework/project_tree.h"
@@ -204,8 +206,8 @@ TEST_F(ViewerPanesTest, ChosenDocumentsShowPageByPageInTheDocumentView) {
   CSuchfensterBar* search = frame->GetViewerPanes()->GetSearch();
   search->GetSearchField()->setText(QStringLiteral("bild"));
   search->HandleCommand(CSuchfensterBar::kTextId);
-  ASSERT_NE(CJobQueue::Instance().FindJob(QString::fromLatin1(kSearchJobName)), nullptr);
-  frame->GetViewerPanes()->RunSearch();
+  ASSERT_NE(CJobQueue::Instance().FindJob(QStringLiteral("jbSuchen")), nullptr);
+  jbSuchen().Execute();
   CSuchListctrl* results = search->GetResultList();
   ASSERT_EQ(results->GetItemCount(), 3);
   EXPECT_TRUE(results->GetItemText(0, 0).contains(QStringLiteral("Bild")));
