@@ -237,7 +237,8 @@ TEST(ImportSupplement, ABareSupplementGivesNoValueAndKeepsItsNoteInXml) {
 
 TEST(ImportClasses, TheRulesAreMadeByTheirTypeWords) {
   RegisterImportClasses();
-  for (const char* word : {"Nummernkreis", "Vorzeichen", "Importfelderganzung"}) {
+  for (const char* word :
+       {"Nummernkreis", "Suchtext", "Vorzeichen", "Zusatzspalte", "Importfelderganzung"}) {
     std::unique_ptr<CTreeEntry> entry(CreateEntryByType(QString::fromLatin1(word)));
     ASSERT_TRUE(entry) << word;
     EXPECT_EQ(entry->GetTypeName(),
