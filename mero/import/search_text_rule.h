@@ -21,9 +21,6 @@ class CSuchtext : public CImportfelderganzung {
     kWert,
     kAlternativtext
   };
-  // Rules dropped or pasted on the rule go to its import field, right
-  // after it.
-  enum : int { kChildNummernkreis = 3, kChildSuchtext = 4, kChildVorzeichen = 5 };
 
   CSuchtext();
   static const CEntryClassInfo& Info();
