@@ -1,5 +1,5 @@
-// Makes the import's entry classes (the supplement base and its rules)
-// known by class name and by type word.
+// Makes the import's entry classes (the supplement base, its rules and
+// the extra column) known by class name and by type word.
 #pragma once
 
 void RegisterImportClasses();

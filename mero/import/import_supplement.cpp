@@ -25,6 +25,36 @@ QString CImportfelderganzung::Evaluate(const QStringList& /*row*/) const {
   return QString();
 }
 
+CFieldDef CImportfelderganzung::RuleField(const QString& name, FieldKind kind, unsigned flags,
+                                          const QString& xmlName, double def) {
+  CFieldDef f;
+  f.name = name;
+  f.kind = kind;
+  f.flags = flags;
+  f.xmlName = xmlName;
+  f.defaultNumber = def;
+  return f;
+}
+
+void CImportfelderganzung::AddColumnFields(CEntryClassInfo& c) {
+  c.AddField(RuleField(QStringLiteral("Bezeichnung"), FieldKind::Text,
+                       kRuleText | kFieldDisplayName, QStringLiteral("Bezeichnung")));
+  c.AddField(RuleField(QStringLiteral("Spaltenname in Textdatei"), FieldKind::Text, kRuleText,
+                       QStringLiteral("Spaltenname_in_Textdatei")));
+  c.AddField(RuleField(QStringLiteral("Spalte in Textdatei"), FieldKind::Int, kRuleNumber,
+                       QStringLiteral("Spalte_in_Textdatei")));
+}
+
+void CImportfelderganzung::AddRuleChildTypesAndMenu(CEntryClassInfo& c) {
+  c.AddChildType(kChildNummernkreis, QStringLiteral("Nummernkreis"));
+  c.AddChildType(kChildSuchtext, QStringLiteral("Suchtext"));
+  c.AddChildType(kChildVorzeichen, QStringLiteral("Vorzeichen"));
+  // Menus 10403, 10411 and 10423.
+  c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
+             {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
+             {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")}});
+}
+
 QString CImportfelderganzung::RowField(const QStringList& row, int column) {
   if (column <= 0 || column > row.size()) return QString();
   return row.at(column - 1);

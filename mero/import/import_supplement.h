@@ -29,8 +29,27 @@ class CImportfelderganzung : public CPatternEntry {
   // not have (0 or less, or beyond its last field).
   static QString RowField(const QStringList& row, int column);
 
+  // Rules dropped or pasted on a rule go to its import field, right after
+  // it (the child-type positions every rule has).
+  enum : int { kChildNummernkreis = 3, kChildSuchtext = 4, kChildVorzeichen = 5 };
+
  protected:
   explicit CImportfelderganzung(const CEntryClassInfo& info);
+
+  // Table parts every rule shares. A field of the table with its XML name
+  // and default; the fields every rule begins with ("Bezeichnung", its tree
+  // label, "Spaltenname in Textdatei" and "Spalte in Textdatei", indices 0
+  // to 2); the child types that pass rules on to the import field and the
+  // menu with copy, delete and paste.
+  static CFieldDef RuleField(const QString& name, FieldKind kind, unsigned flags,
+                             const QString& xmlName, double def = 0);
+  static void AddColumnFields(CEntryClassInfo& c);
+  static void AddRuleChildTypesAndMenu(CEntryClassInfo& c);
+  // Flags of the rules' fields: texts also by "Key " name, numbers not in
+  // the renderings, booleans without placeholders.
+  static constexpr unsigned kRuleText = kFieldStandard | kFieldKey;
+  static constexpr unsigned kRuleNumber = kFieldStandard & ~kFieldRendered;
+  static constexpr unsigned kRuleFlag = kFieldStandard & ~kFieldPlaceholder;
 
   // The stored items every rule writes before its own fields: the base's
   // version (1, the only one) with the data note, then the data note once

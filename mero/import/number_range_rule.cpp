@@ -6,55 +6,28 @@
 
 IMPLEMENT_SERIAL(CNummernkreis, CImportfelderganzung, 1)
 
-namespace {
-
-CFieldDef FieldDef(const QString& name, FieldKind kind, unsigned flags, const QString& xmlName) {
-  CFieldDef f;
-  f.name = name;
-  f.kind = kind;
-  f.flags = flags;
-  f.xmlName = xmlName;
-  return f;
-}
-
-}  // namespace
-
 const CEntryClassInfo& CNummernkreis::Info() {
   static const CEntryClassInfo info = [] {
     CEntryClassInfo c(QStringLiteral("Nummernkreis"), QStringLiteral("Nummernkreis"),
                       RUNTIME_CLASS(CNummernkreis));
-    const unsigned text = kFieldStandard | kFieldKey;
-    const unsigned number = kFieldStandard & ~kFieldRendered;
-    const unsigned flag = kFieldStandard & ~kFieldPlaceholder;
-    c.AddField(FieldDef(QStringLiteral("Bezeichnung"), FieldKind::Text, text | kFieldDisplayName,
-                        QStringLiteral("Bezeichnung")));
-    c.AddField(FieldDef(QStringLiteral("Spaltenname in Textdatei"), FieldKind::Text, text,
-                        QStringLiteral("Spaltenname_in_Textdatei")));
-    c.AddField(FieldDef(QStringLiteral("Spalte in Textdatei"), FieldKind::Int, number,
-                        QStringLiteral("Spalte_in_Textdatei")));
-    c.AddField(FieldDef(QStringLiteral("min-Nummer"), FieldKind::Int, number,
-                        QStringLiteral("min_Nummer")));
-    c.AddField(FieldDef(QStringLiteral("max-Nummer"), FieldKind::Int, number,
-                        QStringLiteral("max_Nummer")));
-    CFieldDef nummer = FieldDef(QStringLiteral("Nummer übernehmen"), FieldKind::Bool, flag,
-                                QStringLiteral("Nummer_ubernehmen"));
+    AddColumnFields(c);
+    c.AddField(RuleField(QStringLiteral("min-Nummer"), FieldKind::Int, kRuleNumber,
+                         QStringLiteral("min_Nummer")));
+    c.AddField(RuleField(QStringLiteral("max-Nummer"), FieldKind::Int, kRuleNumber,
+                         QStringLiteral("max_Nummer")));
+    CFieldDef nummer = RuleField(QStringLiteral("Nummer übernehmen"), FieldKind::Bool, kRuleFlag,
+                                 QStringLiteral("Nummer_ubernehmen"));
     nummer.defaultNumber = 1;
     c.AddField(nummer);
-    c.AddField(FieldDef(QStringLiteral("Text übernehmen"), FieldKind::Bool, flag,
-                        QStringLiteral("Text_ubernehmen")));
+    c.AddField(RuleField(QStringLiteral("Text übernehmen"), FieldKind::Bool, kRuleFlag,
+                         QStringLiteral("Text_ubernehmen")));
     CFieldDef wert =
-        FieldDef(QStringLiteral("Wert"), FieldKind::Text, text, QStringLiteral("Wert"));
+        RuleField(QStringLiteral("Wert"), FieldKind::Text, kRuleText, QStringLiteral("Wert"));
     wert.renderedWhen = kTextUebernehmen;
     c.AddField(wert);
-    c.AddField(FieldDef(QStringLiteral("Alternativtext"), FieldKind::Text, text,
-                        QStringLiteral("Alternativtext")));
-    c.AddChildType(kChildNummernkreis, QStringLiteral("Nummernkreis"));
-    c.AddChildType(kChildSuchtext, QStringLiteral("Suchtext"));
-    c.AddChildType(kChildVorzeichen, QStringLiteral("Vorzeichen"));
-    // Menu 10403.
-    c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
-               {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
-               {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")}});
+    c.AddField(RuleField(QStringLiteral("Alternativtext"), FieldKind::Text, kRuleText,
+                         QStringLiteral("Alternativtext")));
+    AddRuleChildTypesAndMenu(c);
     c.AddVersion(1, {StoreCustom(kStoreBasePart), StoreCustom(kStoreNoteAgain),
                      StoreField(kBezeichnung), StoreField(kSpaltenname), StoreField(kSpalte),
                      StoreField(kMinNummer), StoreField(kMaxNummer), StoreField(kNummerUebernehmen),

@@ -22,9 +22,6 @@ class CNummernkreis : public CImportfelderganzung {
     kWert,
     kAlternativtext
   };
-  // Rules dropped or pasted on the rule go to its import field, right
-  // after it.
-  enum : int { kChildNummernkreis = 3, kChildSuchtext = 4, kChildVorzeichen = 5 };
 
   CNummernkreis();
   static const CEntryClassInfo& Info();

@@ -8,31 +8,16 @@
 
 #include "mero/framework/data_note.h"
 #include "mero/import/import_classes.h"
+#include "mero/import/import_test_support.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> Load(const QByteArray& bytes) {
-  auto entry = std::make_unique<T>();
-  try {
-    CArchive ar = CArchive::ForLoading(bytes, QStringLiteral("test.qrf"));
-    entry->Serialize(ar);
-  } catch (const CException&) {
-    return nullptr;
-  }
-  return entry;
-}
-
 void GiveNote(CTreeEntry& entry, int id) {
   auto* note = new CDataNote;
   note->SetId(id);
   entry.SetDataNote(note);
-}
-
-QByteArray Store(CTreeEntry& entry) {
-  return entry.StoredBytes(QStringLiteral("test.qrf"));
 }
 
 TEST(NumberRangeRule, EvaluatesTheTokensOfItsColumn) {
@@ -188,12 +173,12 @@ TEST(NumberRangeRule, TheRecordHoldsTheBasePartAndRefusesUnknownVersions) {
   rule.SetWert(QStringLiteral("fest"));
   rule.SetAlternativtext(QStringLiteral("alt"));
   GiveNote(rule, 1234);
-  const QByteArray bytes = Store(rule);
+  const QByteArray bytes = StoreImportEntry(rule);
   // The rule's version 1, then the base's version 1 before the note.
   ASSERT_GE(bytes.size(), 8);
   EXPECT_EQ(bytes.left(8), QByteArray("\x01\x00\x00\x00\x01\x00\x00\x00", 8));
 
-  std::unique_ptr<CNummernkreis> read = Load<CNummernkreis>(bytes);
+  std::unique_ptr<CNummernkreis> read = LoadImportEntry<CNummernkreis>(bytes);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->GetBezeichnung(), QStringLiteral("Größe"));
   EXPECT_EQ(read->GetSpaltenname(), QStringLiteral("Betrag"));
@@ -206,14 +191,14 @@ TEST(NumberRangeRule, TheRecordHoldsTheBasePartAndRefusesUnknownVersions) {
   EXPECT_EQ(read->GetAlternativtext(), QStringLiteral("alt"));
   ASSERT_NE(read->GetDataNote(), nullptr);
   EXPECT_EQ(read->GetDataNote()->GetId(), rule.GetDataNote()->GetId());
-  EXPECT_EQ(Store(*read), bytes);
+  EXPECT_EQ(StoreImportEntry(*read), bytes);
 
   for (int at : {0, 4}) {
     QByteArray unknown = bytes;
     unknown[at] = 2;
-    EXPECT_FALSE(Load<CNummernkreis>(unknown)) << "version at byte " << at;
+    EXPECT_FALSE(LoadImportEntry<CNummernkreis>(unknown)) << "version at byte " << at;
   }
-  EXPECT_FALSE(Load<CNummernkreis>(bytes.left(bytes.size() - 3))) << "a cut record";
+  EXPECT_FALSE(LoadImportEntry<CNummernkreis>(bytes.left(bytes.size() - 3))) << "a cut record";
 }
 
 TEST(ImportSupplement, ABareSupplementGivesNoValueAndKeepsItsNoteInXml) {
@@ -230,14 +215,16 @@ TEST(ImportSupplement, ABareSupplementGivesNoValueAndKeepsItsNoteInXml) {
   ASSERT_TRUE(read.ReadXml(element));
   ASSERT_NE(read.GetDataNote(), nullptr);
   EXPECT_EQ(read.GetDataNote()->GetId(), bare.GetDataNote()->GetId());
-  std::unique_ptr<CImportfelderganzung> loaded = Load<CImportfelderganzung>(Store(bare));
+  std::unique_ptr<CImportfelderganzung> loaded =
+      LoadImportEntry<CImportfelderganzung>(StoreImportEntry(bare));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->GetDataNote()->GetId(), bare.GetDataNote()->GetId());
 }
 
 TEST(ImportClasses, TheRulesAreMadeByTheirTypeWords) {
   RegisterImportClasses();
-  for (const char* word : {"Nummernkreis", "Vorzeichen", "Importfelderganzung"}) {
+  for (const char* word :
+       {"Nummernkreis", "Suchtext", "Vorzeichen", "Zusatzspalte", "Importfelderganzung"}) {
     std::unique_ptr<CTreeEntry> entry(CreateEntryByType(QString::fromLatin1(word)));
     ASSERT_TRUE(entry) << word;
     EXPECT_EQ(entry->GetTypeName(),

@@ -5,57 +5,28 @@
 
 IMPLEMENT_SERIAL(CVorzeichen, CImportfelderganzung, 1)
 
-namespace {
-
-CFieldDef FieldDef(const QString& name, FieldKind kind, unsigned flags, const QString& xmlName,
-                   double def = 0) {
-  CFieldDef f;
-  f.name = name;
-  f.kind = kind;
-  f.flags = flags;
-  f.xmlName = xmlName;
-  f.defaultNumber = def;
-  return f;
-}
-
-}  // namespace
-
 const CEntryClassInfo& CVorzeichen::Info() {
   static const CEntryClassInfo info = [] {
     CEntryClassInfo c(QStringLiteral("Vorzeichen"), QStringLiteral("Vorzeichen"),
                       RUNTIME_CLASS(CVorzeichen));
-    const unsigned text = kFieldStandard | kFieldKey;
-    const unsigned number = kFieldStandard & ~kFieldRendered;
-    const unsigned flag = kFieldStandard & ~kFieldPlaceholder;
-    c.AddField(FieldDef(QStringLiteral("Bezeichnung"), FieldKind::Text, text | kFieldDisplayName,
-                        QStringLiteral("Bezeichnung")));
-    c.AddField(FieldDef(QStringLiteral("Spaltenname in Textdatei"), FieldKind::Text, text,
-                        QStringLiteral("Spaltenname_in_Textdatei")));
-    c.AddField(FieldDef(QStringLiteral("Spalte in Textdatei"), FieldKind::Int, number,
-                        QStringLiteral("Spalte_in_Textdatei")));
-    c.AddField(FieldDef(QStringLiteral("fester Wert "), FieldKind::Bool, flag,
-                        QStringLiteral("fester_Wert_")));
-    CFieldDef groesser = FieldDef(QStringLiteral("Groesserwert"), FieldKind::Text, text,
-                                  QStringLiteral("Groesserwert"));
+    AddColumnFields(c);
+    c.AddField(RuleField(QStringLiteral("fester Wert "), FieldKind::Bool, kRuleFlag,
+                         QStringLiteral("fester_Wert_")));
+    CFieldDef groesser = RuleField(QStringLiteral("Groesserwert"), FieldKind::Text, kRuleText,
+                                   QStringLiteral("Groesserwert"));
     groesser.renderedWhen = kFesterWertGroesser;
     c.AddField(groesser);
-    c.AddField(
-        FieldDef(QStringLiteral("Betrag "), FieldKind::Bool, flag, QStringLiteral("Betrag_"), 1));
-    c.AddField(FieldDef(QStringLiteral("fester Wert"), FieldKind::Bool, flag,
-                        QStringLiteral("fester_Wert")));
-    CFieldDef kleiner = FieldDef(QStringLiteral("Kleinerwert"), FieldKind::Text, text,
-                                 QStringLiteral("Kleinerwert"));
+    c.AddField(RuleField(QStringLiteral("Betrag "), FieldKind::Bool, kRuleFlag,
+                         QStringLiteral("Betrag_"), 1));
+    c.AddField(RuleField(QStringLiteral("fester Wert"), FieldKind::Bool, kRuleFlag,
+                         QStringLiteral("fester_Wert")));
+    CFieldDef kleiner = RuleField(QStringLiteral("Kleinerwert"), FieldKind::Text, kRuleText,
+                                  QStringLiteral("Kleinerwert"));
     kleiner.renderedWhen = kFesterWertKleiner;
     c.AddField(kleiner);
-    c.AddField(
-        FieldDef(QStringLiteral("Betrag"), FieldKind::Bool, flag, QStringLiteral("Betrag"), 1));
-    c.AddChildType(kChildNummernkreis, QStringLiteral("Nummernkreis"));
-    c.AddChildType(kChildSuchtext, QStringLiteral("Suchtext"));
-    c.AddChildType(kChildVorzeichen, QStringLiteral("Vorzeichen"));
-    // Menu 10423.
-    c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
-               {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
-               {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")}});
+    c.AddField(RuleField(QStringLiteral("Betrag"), FieldKind::Bool, kRuleFlag,
+                         QStringLiteral("Betrag"), 1));
+    AddRuleChildTypesAndMenu(c);
     c.AddVersion(
         1, {StoreCustom(kStoreBasePart), StoreCustom(kStoreNoteAgain), StoreField(kBezeichnung),
             StoreField(kSpaltenname), StoreField(kSpalte), StoreField(kFesterWertGroesser),

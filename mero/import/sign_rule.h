@@ -24,7 +24,6 @@ class CVorzeichen : public CImportfelderganzung {
     kKleinerwert,
     kBetragKleiner
   };
-  enum : int { kChildNummernkreis = 3, kChildSuchtext = 4, kChildVorzeichen = 5 };
 
   CVorzeichen();
   static const CEntryClassInfo& Info();
