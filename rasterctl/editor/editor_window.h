@@ -402,6 +402,12 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   void ResetPointInput();
   // Moves the part raster's top-left to (x, y) in 16 steps.
   void GlidePartRaster(int32_t x, int32_t y);
+  // The calibration through the part raster: the raster resampled into a
+  // new part raster, the part raster resampled in place, and the part
+  // raster taken over as one undo step "Kalibrieren". 1 or a status.
+  int32_t CalibrateIntoPartRaster();
+  int32_t CalibratePartRaster();
+  int32_t ApplyCalibration();
   // The sides of "Zusammenfügen": 0 "Links", 1 "Rechts", 2 "Oben", 3 "Unten".
   uint8_t MergeSide = 1;
   TRect MergeRect{-1, 0, 0, 0};

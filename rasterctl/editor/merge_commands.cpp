@@ -455,6 +455,102 @@ int32_t TForm2::MergeGeoReferencedFile(const std::string& file_name) {
   return status;
 }
 
+// --- Calibration through the part raster ------------------------------------------------
+
+namespace {
+
+// A white raster of the raster's size, depth, resolution and palette, its
+// 8-bit rows not packed meanwhile.
+std::unique_ptr<TCRaster> BlankLike(TCRaster& raster) {
+  TRasterSettings& s = raster.Engine().RasterSettings;
+  const bool pack = s.Pack8BitRows;
+  s.Pack8BitRows = false;
+  const int32_t bits = raster.GetBitCount();
+  const uint8_t background = bits == 1 || bits == 24 || raster.IsGrey8()
+                                 ? 255
+                                 : static_cast<uint8_t>(raster.GetBackgroundIndex());
+  std::unique_ptr<TCRaster> blank =
+      TCRaster::CreateBlank(raster.Engine(), raster.GetWidth(), raster.GetHeight(), bits,
+                            raster.GetDpi(), background, false, raster.FInfo.get());
+  s.Pack8BitRows = pack;
+  return blank;
+}
+
+}  // namespace
+
+int32_t TForm2::CalibrateIntoPartRaster() {
+  if (!Raster) return kRasterInternalError;
+  std::unique_ptr<TCRaster> blank = BlankLike(*Raster);
+  if (blank->FStatus != 2) {
+    const int32_t status = blank->FStatus;
+    ShowRasterError(engine_, GetFileName(), status);
+    return status;
+  }
+  TCRaster& target = *blank;
+  Raster->SetPartRaster(std::move(blank), 0, 0);
+  SetProgressTitle("Kalibrieren", true);
+  LastStatus = CalibrateRaster(*Raster, target, EditorProgress());
+  if (LastStatus != 1) Raster->FreePartRaster();
+  FinishEditorCommand(*this, false);
+  AttachRaster(Raster, std::string());
+  return LastStatus;
+}
+
+int32_t TForm2::CalibratePartRaster() {
+  if (!Raster || !Raster->FPartRaster) return 0;
+  const TRect rect = Raster->FPartRect;
+  std::unique_ptr<TCRaster> a = BlankLike(*Raster);
+  if (a->FStatus != 2) {
+    LastStatus = a->FStatus;
+    FinishEditorCommand(*this, false);
+    return LastStatus;
+  }
+  // The part raster lent to A for the merge, then given back.
+  a->SetPartRaster(std::move(Raster->FPartRaster), rect.left, rect.top);
+  LastStatus = MergeInto(*a, 1, nullptr, false, TRect{0, 0, -1, -1});
+  Raster->FPartRaster = std::move(a->FPartRaster);
+  Raster->FPartRect = rect;
+  std::unique_ptr<TCRaster> b = LastStatus > 0 ? BlankLike(*Raster) : nullptr;
+  if (b && b->FStatus != 2) LastStatus = b->FStatus;
+  if (LastStatus > 0) {
+    SetProgressTitle("Kalibrieren", true);
+    LastStatus = CalibrateRaster(*a, *b, EditorProgress());
+  }
+  a.reset();
+  FinishEditorCommand(*this, false);
+  if (LastStatus > 0) {
+    std::unique_ptr<TCRaster> piece = TCRaster::CreateFromRegion(*b, rect, true);
+    if (piece->FStatus == 2) {
+      std::error_code ec;
+      const std::string old_name = Raster->FPartRaster->GetFileName();
+      piece->SetFileName(std::filesystem::exists(old_name, ec) ? old_name : GetFileName());
+      Raster->SetPartRaster(std::move(piece), 0, 0);
+      Raster->FPartRect = TRect{std::max<LONG>(0, rect.left), std::max<LONG>(0, rect.top),
+                                std::max<LONG>(0, rect.left) + Raster->FPartRaster->GetWidth() - 1,
+                                std::max<LONG>(0, rect.top) + Raster->FPartRaster->GetHeight() - 1};
+    } else {
+      LastStatus = piece->FStatus;
+    }
+  }
+  b.reset();
+  RefreshView();
+  return LastStatus;
+}
+
+int32_t TForm2::ApplyCalibration() {
+  if (!Raster || !Raster->FPartRaster) return 0;
+  if (Raster->GetBitCount() != 1) {
+    AcceptPartRaster(true, 1, true);
+  } else {
+    LastStatus = ApplyMonoFunction(*Raster, kMonoFill, 255, 0, nullptr, nullptr, nullptr,
+                                   EditorProgress(), "Kalibrieren", UndoList.get());
+    if (LastStatus > 0 && AcceptPartRaster(true, 0, true) > 0) UndoList->DropLast();
+  }
+  Raster->FreePartRaster();
+  RefreshView();
+  return 1;
+}
+
 // --- Rotation and alignment by points -------------------------------------------------
 
 void TForm2::StartRotateByPoints() {

@@ -8,6 +8,7 @@
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_test_support.h"
+#include "rasterctl/ops/calibration_mapping.h"
 #include "rasterctl/raster/undo_list.h"
 #include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/vector/georeference.h"
@@ -363,6 +364,39 @@ TEST_F(MergeCommandsTest, AutomaticPlacementRefusesColourRasters) {
   EXPECT_TRUE(matcher.colours.empty());
   EXPECT_EQ(RasterEngine().LastMessageText.substr(0, 50),
             "Kann Bilder nicht automatisch zur Deckung bringen.");
+}
+
+// A calibration that moves every pixel by (5, 3).
+struct TShift : ICalibrationMapping {
+  int32_t PixelX(int32_t x, int32_t) const override { return x + 5; }
+  int32_t PixelY(int32_t, int32_t y) const override { return y + 3; }
+};
+
+TEST_F(MergeCommandsTest, CalibrationGoesThroughThePartRasterAsOneUndoStep) {
+  TShift shift;
+  SetCalibrationMapping(RasterEngine(), &shift);
+  Open(Marked(200, 100, 20, 20));
+  ASSERT_EQ(editor->CalibrateIntoPartRaster(), 1);
+  ASSERT_TRUE(raster->FPartRaster);
+  EXPECT_EQ(raster->FPartRect.left, 0);
+  EXPECT_EQ(raster->FPartRaster->GetWidth(), 200);
+  EXPECT_EQ(Pixel(*raster->FPartRaster, 26, 24), 0);
+  EXPECT_EQ(Pixel(*raster->FPartRaster, 21, 21), 255);
+  // The part raster calibrated once more moves on by (5, 3).
+  ASSERT_GT(editor->CalibratePartRaster(), 0);
+  EXPECT_EQ(Pixel(*raster->FPartRaster, 31, 27), 0);
+  EXPECT_EQ(Pixel(*raster->FPartRaster, 26, 24), 255);
+  const int32_t steps = editor->UndoList->Count();
+  EXPECT_EQ(editor->ApplyCalibration(), 1);
+  EXPECT_FALSE(raster->FPartRaster);
+  EXPECT_EQ(Pixel(*raster, 31, 27), 0);
+  EXPECT_EQ(Pixel(*raster, 21, 21), 255);
+  ASSERT_EQ(editor->UndoList->Count(), steps + 1);
+  EXPECT_EQ(editor->UndoList->GetLastCaption(), "Kalibrieren");
+  editor->UndoList->Undo();
+  EXPECT_EQ(Pixel(*raster, 21, 21), 0);
+  EXPECT_EQ(Pixel(*raster, 31, 27), 255);
+  SetCalibrationMapping(RasterEngine(), nullptr);
 }
 
 }  // namespace
