@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -1068,4 +1069,16 @@ TDlg_MergeSave& MergeSaveDialog() {
   static std::unique_ptr<TDlg_MergeSave> dialog;
   if (!dialog) dialog = std::make_unique<TDlg_MergeSave>();
   return *dialog;
+}
+
+void AddMergeActions(QMenu* menu) {
+  auto item = [menu](const char* text, void (TForm2::*command)()) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    QObject::connect(action, &QAction::triggered, action, [command] {
+      if (TForm2* editor = GetActiveEditor()) (editor->*command)();
+    });
+  };
+  item("&Zusammenfügen...", &TForm2::Zusammenfuegen1Click);
+  item("Ausric&hten...", &TForm2::StartAlignByPoints);
+  item("&beliebiger Winkel...", &TForm2::StartRotateByPoints);
 }

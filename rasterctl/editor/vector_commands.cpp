@@ -6,6 +6,8 @@
 // prepares the raster for them and restores it afterwards.
 #include "rasterctl/editor/vector_commands.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
@@ -440,4 +442,47 @@ void TForm2::Stiftbreite1Click() {
 void TForm2::Stiftfarbe1Click() {
   PopupOpen = 0;
   SelectPenColour(PenColor() == 0 ? 0xFFFFFF : 0);
+}
+
+// --- The menus ------------------------------------------------------------------
+
+void AddVectorMenus(QMenuBar* bar, QMenu* before) {
+  auto menu = [bar, before](const char* title) {
+    auto* m = new QMenu(QString::fromUtf8(title), bar);
+    bar->insertMenu(before ? before->menuAction() : nullptr, m);
+    return m;
+  };
+  auto item = [](QMenu* m, const char* text, QKeySequence key, void (TForm2::*command)()) {
+    QAction* action = m->addAction(QString::fromUtf8(text));
+    if (!key.isEmpty()) action->setShortcut(key);
+    QObject::connect(action, &QAction::triggered, action, [command] {
+      if (TForm2* editor = GetActiveEditor()) (editor->*command)();
+    });
+    return action;
+  };
+  QMenu* vector = menu("&Vektor");
+  item(vector, "&Vektorisieren", QKeySequence(Qt::Key_F9), &TForm2::Vektorisieren1Click);
+  item(vector, "Optio&nen Vektorisierung...", {}, &TForm2::OptionenVektorisierung1Click);
+  item(vector, "Optionen O&CR...", {}, &TForm2::OptionenOCR1Click);
+  item(vector, "&Alle Vektoren löschen", QKeySequence(Qt::ALT | Qt::Key_F9),
+       &TForm2::AlleVektorenloeschen1Click);
+  item(vector, "Vektorinf&o...", {}, &TForm2::Vektorinfo1Click);
+  vector->addSeparator();
+  item(vector, "&Textmodus", QKeySequence(Qt::CTRL | Qt::Key_T), &TForm2::Textmodus1Click);
+  vector->addSeparator();
+  item(vector, "&Digitalisieren...", QKeySequence(Qt::Key_F7), &TForm2::Digitalisieren1Click);
+  QMenu* drawing = menu("&Zeichnen");
+  item(drawing, "&Konstruktionspunkte", {}, &TForm2::Konstruktionspunkte1Click);
+  drawing->addSeparator();
+  item(drawing, "&Markierer", {}, &TForm2::Markierer1Click);
+  item(drawing, "&Stift", {}, &TForm2::Stift1Click);
+  item(drawing, "&Radiergummi", {}, &TForm2::Radier1Click);
+  drawing->addSeparator();
+  item(drawing, "Stift- und Radier&breite...", {}, &TForm2::Stiftbreite1Click);
+  QAction* colour = item(drawing, "Stift&farbe: weiß", {}, &TForm2::Stiftfarbe1Click);
+  // The caption names the colour the command switches to.
+  QObject::connect(drawing, &QMenu::aboutToShow, colour, [colour] {
+    colour->setText(PenColor() == 0 ? QStringLiteral("Stift&farbe: weiß")
+                                    : QStringLiteral("Stift&farbe: schwarz"));
+  });
 }

@@ -1,5 +1,7 @@
 #include "rasterctl/editor/vector_commands.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <filesystem>
 #include <fstream>
 
@@ -261,6 +263,26 @@ TEST_F(VectorCommandsTest, ToolCursorFollowsToolColourAndWidth) {
   FreehandTool() = old_tool;
   PenColor() = old_colour;
   SetEraserWidth(old_width);
+}
+
+TEST_F(VectorCommandsTest, MenusActOnTheCurrentEditor) {
+  Open(MakePage(200, 100));
+  ASSERT_EQ(GetActiveEditor(), editor.get());
+  QMenuBar bar;
+  QMenu* windows = bar.addMenu(QStringLiteral("&Fenster"));
+  AddVectorMenus(&bar, windows);
+  const QList<QAction*> menus = bar.actions();
+  ASSERT_EQ(menus.size(), 3);
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("&Vektor"));
+  EXPECT_EQ(menus[1]->text(), QStringLiteral("&Zeichnen"));
+  QAction* vectorise = menus[0]->menu()->actions().value(0);
+  ASSERT_TRUE(vectorise);
+  EXPECT_EQ(vectorise->shortcut(), QKeySequence(Qt::Key_F9));
+  vectorise->trigger();
+  EXPECT_EQ(stub.calls, 1);
+  for (QAction* a : menus[0]->menu()->actions())
+    if (a->text() == QStringLiteral("Vektorinf&o...")) a->trigger();
+  EXPECT_EQ(RasterEngine().LastMessageText, "Anzahl der Vektoren: 1\r\nAnzahl der Texte: 0");
 }
 
 }  // namespace
