@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_status.h"
@@ -12,6 +14,7 @@
 #include "rasterctl/raster/undo_list.h"
 #include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/writers/raster_saving.h"
 
 namespace {
 
@@ -397,6 +400,66 @@ TEST_F(MergeCommandsTest, CalibrationGoesThroughThePartRasterAsOneUndoStep) {
   EXPECT_EQ(Pixel(*raster, 21, 21), 0);
   EXPECT_EQ(Pixel(*raster, 31, 27), 255);
   SetCalibrationMapping(RasterEngine(), nullptr);
+}
+
+// Two georeferenced files beside the editor's raster: "near.tif" 210
+// pixels right of it, "far.tif" too far away to be joined.
+class GeoMergeTest : public MergeCommandsTest {
+ protected:
+  void SetUp() override {
+    MergeCommandsTest::SetUp();
+    folder = std::filesystem::temp_directory_path() / ("geo_merge_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    Open(Marked(200, 100, 10, 10));
+    editor->GeoRef->AttachRaster(raster.get());
+    editor->GeoRef->GeoReferenced = 1;
+    Write("near", 210);
+    Write("far", 500000);
+  }
+  void TearDown() override {
+    MergeCommandsTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  // A raster file with its ".grf", its origin `pixels` right of the
+  // editor's.
+  void Write(const std::string& name, double pixels) {
+    const std::string tif = (folder / (name + ".tif")).string();
+    auto part = Marked(100, 100, 0, 0);
+    ASSERT_GT(SaveAs(*part, tif, kSignatureTiff, 4, nullptr, nullptr), 0);
+    std::string text = editor->GeoRef->GrfText(tif);
+    const double x = editor->GeoRef->x_O + pixels * editor->GeoRef->UnitsPerPixel;
+    text += "x_O=" + std::to_string(x) + "\r\n";
+    std::ofstream((folder / (name + ".grf")).string(), std::ios::binary) << text;
+  }
+  QString Grf(const char* name) const {
+    return QString::fromStdString((folder / (std::string(name) + ".grf")).string());
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(GeoMergeTest, ANearFileIsMergedAtItsPlace) {
+  EXPECT_EQ(editor->MergeGeoReferencedFile(Grf("near").toStdString()), 1);
+  EXPECT_EQ(raster->GetWidth(), 310);
+  EXPECT_EQ(Pixel(*raster, 215, 5), 0);
+  EXPECT_FALSE(raster->FPartRaster);
+  EXPECT_EQ(editor->MergeGeoReferencedFile((folder / "none.grf").string()), -2);
+}
+
+TEST_F(GeoMergeTest, CancelToTheSizeMessageStopsTheSeries) {
+  ui::CScriptedPrompt prompt;
+  // The files are merged from the last to the first.
+  prompt.AnswerFiles({Grf("near"), Grf("far")});
+  prompt.AnswerMessage(ui::IDCANCEL);
+  editor->MergeByGeoRef();
+  ASSERT_EQ(prompt.MessageTexts().size(), 1);
+  EXPECT_TRUE(prompt.MessageTexts()[0].startsWith(
+      QStringLiteral("Resultierendes Raster zu groß (> 128000 x 128000).")));
+  EXPECT_EQ(raster->GetWidth(), 200);
+  // OK goes on with the next file.
+  prompt.AnswerFiles({Grf("near"), Grf("far")});
+  prompt.AnswerMessage(ui::IDOK);
+  editor->MergeByGeoRef();
+  EXPECT_EQ(raster->GetWidth(), 310);
 }
 
 }  // namespace
