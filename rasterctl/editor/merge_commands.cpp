@@ -32,6 +32,7 @@
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/shell_files.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/vector_commands.h"
@@ -273,7 +274,8 @@ int32_t TForm2::AcceptPartRaster(bool from_merge_window, uint8_t mode, bool allo
       if (save.DeleteSources()) {
         std::error_code ec;
         for (const std::string& f : {old_file, part_file})
-          if (!f.empty() && f != target) std::filesystem::remove(f, ec);
+          if (!f.empty() && f != target && std::filesystem::exists(f, ec))
+            ShellDeleteFile(engine_, f, true, false);
       }
       Raster->FModified = false;
       Raster->SetFileName(target);

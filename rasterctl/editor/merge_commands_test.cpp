@@ -1,8 +1,11 @@
 #include "rasterctl/editor/merge_commands.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -460,6 +463,36 @@ TEST_F(GeoMergeTest, CancelToTheSizeMessageStopsTheSeries) {
   prompt.AnswerMessage(ui::IDOK);
   editor->MergeByGeoRef();
   EXPECT_EQ(raster->GetWidth(), 310);
+}
+
+TEST_F(MergeCommandsTest, ExtendedMergeSavesUnderTheShortenedName) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("merge_save_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  Open(Marked(300, 200, 10, 10));
+  raster->SetFileName((folder / "plan_01.tif").string());
+  Attach(Marked(100, 200, 0, 0), 0, 0);
+  RasterEngine().RasterSettings.MergeExtended = true;
+  editor->MergeSide = 1;
+  editor->PlacePartRasterBeside(true);
+  ASSERT_TRUE(MergeToolWindow().CheckExtended->isChecked());
+  QTimer::singleShot(0, [&folder] {
+    TDlg_MergeSave& save = MergeSaveDialog();
+    save.EditDest->setText(QString::fromStdString(folder.string()));
+    save.Separator->setCurrentIndex(1);  // "Unterstrich"
+    save.accept();
+  });
+  MergeToolWindow().Ok();
+  EXPECT_EQ(MergeSaveDialog().EditName->text(), QStringLiteral("plan.tif"));
+  const std::string target = (folder / "plan.tif").string();
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_EQ(raster->GetFileName(), target);
+  EXPECT_FALSE(raster->FModified);
+  EXPECT_EQ(raster->GetWidth(), 408);
+  auto saved = TCRaster::CreateFromFile(RasterEngine(), target);
+  EXPECT_EQ(saved->GetWidth(), 408);
+  EXPECT_EQ(saved->GetBitCount(), 1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QString>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/prompt.h"
@@ -106,6 +107,37 @@ void FinishEditorCommand(TForm2& editor, bool size_changed) {
     editor.RefreshView();
 }
 
+namespace {
+
+// A full vectoriser run over the command's area: the raster shown without
+// vectors meanwhile, text recognition when it is on and its font exists,
+// the intensive flag of the options for this run, the raster restored
+// afterwards in every case.
+void RunVectoriser(TForm2& editor, const std::string& title,
+                   const std::function<int32_t(bool texts)>& run) {
+  TRasterEngine& engine = editor.Engine();
+  editor.ShowVectors = false;
+  editor.ShowRaster = true;
+  editor.RedrawView();
+  SetProgressTitle(title, true);
+  EnableProgressPercent();
+  const std::optional<TRect> area = CommandArea(editor);
+  const TRect* rect = area ? &*area : nullptr;
+  const bool texts = engine.RasterSettings.OcrEnabled && RecognitionFontPresent(engine);
+  engine.RasterSettings.Vectorize.Intensive = RecognitionServices(engine).IntensiveVectorizing();
+  editor.LastStatus = editor.PrepareVectorizeRaster(rect);
+  if (editor.LastStatus > 0) {
+    editor.LastStatus = run(texts);
+    editor.LastVectoriseStatus = editor.LastStatus;
+  }
+  editor.FinishVectorizeRaster(rect, *editor.Vectors);
+  engine.RasterSettings.Vectorize.Intensive = false;
+  editor.ShowVectors = true;
+  FinishEditorCommand(editor, false);
+}
+
+}  // namespace
+
 // --- Preparing and finishing a vectoriser run -------------------------------
 
 int32_t TForm2::PrepareVectorizeRaster(const TRect* rect) {
@@ -185,25 +217,10 @@ void TForm2::Vektorisieren1Click() {
     VectorizeWalls(true);
     return;
   }
-  ShowVectors = false;
-  ShowRaster = true;
-  RedrawView();
-  SetProgressTitle("Vektorisieren", true);
-  EnableProgressPercent();
-  const std::optional<TRect> area = CommandArea(*this);
-  const TRect* rect = area ? &*area : nullptr;
-  const bool texts = engine_.RasterSettings.OcrEnabled && RecognitionFontPresent(engine_);
-  engine_.RasterSettings.Vectorize.Intensive = recognition.IntensiveVectorizing();
-  LastStatus = PrepareVectorizeRaster(rect);
-  if (LastStatus > 0) {
-    LastStatus = recognition.VectorizeRaster(*WorkRaster, *Vectors, DigiVectors.get(),
-                                             EditorProgress(), texts, 1);
-    LastVectoriseStatus = LastStatus;
-  }
-  FinishVectorizeRaster(rect, *Vectors);
-  engine_.RasterSettings.Vectorize.Intensive = false;
-  ShowVectors = true;
-  FinishEditorCommand(*this, false);
+  RunVectoriser(*this, "Vektorisieren", [&](bool texts) {
+    return recognition.VectorizeRaster(*WorkRaster, *Vectors, DigiVectors.get(), EditorProgress(),
+                                       texts, 1);
+  });
 }
 
 // --- Walls ----------------------------------------------------------------------
@@ -242,26 +259,11 @@ void TForm2::VectorizeWalls(bool start, const TRect* measured) {
     MsgBoxInfo(engine_, LastCommandMessage);
     return;
   }
-  ShowVectors = false;
-  ShowRaster = true;
-  RedrawView();
-  SetProgressTitle("Vektorisieren [Mauern]", true);
-  EnableProgressPercent();
-  const std::optional<TRect> area = CommandArea(*this);
-  const TRect* rect = area ? &*area : nullptr;
-  const bool texts = engine_.RasterSettings.OcrEnabled && RecognitionFontPresent(engine_);
   IRecognitionServices& recognition = RecognitionServices(engine_);
-  engine_.RasterSettings.Vectorize.Intensive = recognition.IntensiveVectorizing();
-  LastStatus = PrepareVectorizeRaster(rect);
-  if (LastStatus > 0) {
-    LastStatus = recognition.VectorizeWallsRaster(*WorkRaster, *Vectors, EditorProgress(), texts,
-                                                  WallResult);
-    LastVectoriseStatus = LastStatus;
-  }
-  FinishVectorizeRaster(rect, *Vectors);
-  engine_.RasterSettings.Vectorize.Intensive = false;
-  ShowVectors = true;
-  FinishEditorCommand(*this, false);
+  RunVectoriser(*this, "Vektorisieren [Mauern]", [&](bool texts) {
+    return recognition.VectorizeWallsRaster(*WorkRaster, *Vectors, EditorProgress(), texts,
+                                            WallResult);
+  });
 }
 
 // --- Region and text vectorising ------------------------------------------------
