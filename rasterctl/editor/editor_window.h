@@ -353,6 +353,7 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   void Vektorinfo1Click();              // "Vektorinf&o..."
   void Textmodus1Click();               // "&Textmodus"
   void Digitalisieren1Click();          // "&Digitalisieren..."
+  void Werkzeugkasten1Click();          // "&Werkzeugkasten"
   void Konstruktionspunkte1Click();     // "&Konstruktionspunkte"
   void Markierer1Click();               // "&Markierer"
   void Stift1Click();                   // "&Stift"

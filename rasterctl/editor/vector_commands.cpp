@@ -408,6 +408,19 @@ void TForm2::Textmodus1Click() {
 
 // --- Freehand tools -------------------------------------------------------------
 
+TToolBox& ToolBoxWindow() {
+  static std::unique_ptr<TToolBox> window;
+  if (!window) window = std::make_unique<TToolBox>();
+  return *window;
+}
+
+void TForm2::Werkzeugkasten1Click() {
+  PopupOpen = 0;
+  TToolBox& box = ToolBoxWindow();
+  box.setVisible(!box.isVisible());
+  engine_.RasterSettings.ToolBoxVisible = box.isVisible();
+}
+
 void TForm2::Konstruktionspunkte1Click() {
   PopupOpen = 0;
   ConstructionPoints() = !ConstructionPoints();
@@ -474,6 +487,7 @@ void AddVectorMenus(QMenuBar* bar, QMenu* before) {
   vector->addSeparator();
   item(vector, "&Digitalisieren...", QKeySequence(Qt::Key_F7), &TForm2::Digitalisieren1Click);
   QMenu* drawing = menu("&Zeichnen");
+  item(drawing, "&Werkzeugkasten", {}, &TForm2::Werkzeugkasten1Click);
   item(drawing, "&Konstruktionspunkte", {}, &TForm2::Konstruktionspunkte1Click);
   drawing->addSeparator();
   item(drawing, "&Markierer", {}, &TForm2::Markierer1Click);

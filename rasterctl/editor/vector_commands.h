@@ -28,6 +28,10 @@ int32_t GetToolCursor();
 // "&Konstruktionspunkte": the end points of drawn shapes are drawn.
 bool& ConstructionPoints();
 
+// The drawing tool palette (made on first use).
+class TToolBox;
+TToolBox& ToolBoxWindow();
+
 // The text mode window (made on first use).
 TH_TextMode& TextModeWindow();
 // Whether the text mode window exists and is shown.

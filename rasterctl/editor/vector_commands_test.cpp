@@ -285,4 +285,36 @@ TEST_F(VectorCommandsTest, MenusActOnTheCurrentEditor) {
   EXPECT_EQ(RasterEngine().LastMessageText, "Anzahl der Vektoren: 1\r\nAnzahl der Texte: 0");
 }
 
+TEST_F(VectorCommandsTest, DrawingToolsAndTheToolBox) {
+  Open(MakePage(200, 100));
+  const uint8_t old_tool = FreehandTool();
+  const COLORREF old_colour = PenColor();
+  editor->SetMarking(TRect{10, 10, 50, 50});
+  editor->ZoomPlus1Click();
+  editor->Stift1Click();
+  EXPECT_EQ(FreehandTool(), kToolPen);
+  EXPECT_FALSE(editor->HasMarking);
+  EXPECT_EQ(editor->ZoomMode, kZoomNone);
+  editor->Radier1Click();
+  EXPECT_EQ(FreehandTool(), kToolEraser);
+  editor->Markierer1Click();
+  EXPECT_EQ(FreehandTool(), kToolMarker);
+  PenColor() = 0;
+  editor->Stiftfarbe1Click();
+  EXPECT_EQ(PenColor(), 0xFFFFFFu);
+  editor->Stiftfarbe1Click();
+  EXPECT_EQ(PenColor(), 0u);
+  const bool points = ConstructionPoints();
+  editor->Konstruktionspunkte1Click();
+  EXPECT_NE(ConstructionPoints(), points);
+  editor->Konstruktionspunkte1Click();
+  editor->Werkzeugkasten1Click();
+  EXPECT_TRUE(ToolBoxWindow().isVisible());
+  EXPECT_TRUE(RasterEngine().RasterSettings.ToolBoxVisible);
+  editor->Werkzeugkasten1Click();
+  EXPECT_FALSE(ToolBoxWindow().isVisible());
+  FreehandTool() = old_tool;
+  PenColor() = old_colour;
+}
+
 }  // namespace
