@@ -8,6 +8,7 @@
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_test_support.h"
+#include "rasterctl/editor/text_entry.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/raster/undo_list.h"
 #include "rasterctl/recognition/recognition_services.h"
@@ -42,6 +43,12 @@ class TStubVectoriser : public TRecognitionServicesStandIn {
     raster.FlushRowCache();
     return 1;
   }
+  int32_t PaintVectorsIntoRaster(TCRaster&, uint8_t colour, TVecList& vectors) override {
+    painted = vectors.Count();
+    painted_colour = colour;
+    if (vectors.Count() > 0) painted_x = vectors.GetVec(0)->X1;
+    return 1;
+  }
   int32_t FindWalls(TCRaster&, TVecList&, const TRect& rect, int32_t, TWallResult& walls) override {
     walls.Values[1] = found_wall_type;
     wall_rect = rect;
@@ -60,6 +67,8 @@ class TStubVectoriser : public TRecognitionServicesStandIn {
   double text_height = 0;
   double digitised_x = -1, digitised_y = -1;
   int32_t found_wall_type = 1;
+  int32_t painted = -1, painted_colour = -1;
+  double painted_x = -1;
   TRect wall_rect{};
 };
 
@@ -315,6 +324,36 @@ TEST_F(VectorCommandsTest, DrawingToolsAndTheToolBox) {
   EXPECT_FALSE(ToolBoxWindow().isVisible());
   FreehandTool() = old_tool;
   PenColor() = old_colour;
+}
+
+TEST_F(VectorCommandsTest, TextModeRevectorisesTheDeletedTextsRectangle) {
+  Open(MakePage(400, 300));
+  const int64_t black = raster->CountBlackPixels();
+  // One element over the rectangle, one far from it.
+  editor->Vectors->AddVec(TVec::CreateLine(1, 110, 60, 140, 60, 1));
+  editor->Vectors->AddVec(TVec::CreateLine(1, 300, 250, 350, 250, 1));
+  editor->Textmodus1Click();
+  ASSERT_TRUE(TextModeWindowShown());
+  TextDeleted() = true;
+  DeletedTextRect() = TRect{100, 50, 179, 89};
+  editor->Vektorisieren1Click();
+  TextModeWindow().hide();
+  TextDeleted() = false;
+  // Only the covering element was drawn white into the copy, in its
+  // coordinates.
+  EXPECT_EQ(stub.painted, 1);
+  EXPECT_EQ(stub.painted_colour, 255);
+  EXPECT_DOUBLE_EQ(stub.painted_x, 10);
+  ASSERT_EQ(stub.calls, 1);
+  EXPECT_EQ(stub.width, 80);
+  EXPECT_FALSE(stub.texts);
+  // The old elements stay where they were, the new one lies in the
+  // rectangle; the raster is untouched.
+  ASSERT_EQ(editor->Vectors->Count(), 3);
+  EXPECT_DOUBLE_EQ(Vec(0).X1, 110);
+  EXPECT_DOUBLE_EQ(Vec(2).X1, 100);
+  EXPECT_DOUBLE_EQ(Vec(2).Y2, 89);
+  EXPECT_EQ(raster->CountBlackPixels(), black);
 }
 
 }  // namespace
