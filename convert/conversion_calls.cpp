@@ -139,6 +139,8 @@ int32_t PdfInit(TRasterEngine& Engine, const std::string& FileName) {
 int32_t PdfAdd(TRasterEngine& Engine, const std::string& FileName, const char* Access) {
   if (!AccessGranted(Access)) return -1;
   if (!PdfIsOpen(Engine)) return kRasterSaveFailed;
+  const int32_t stored = PdfAddStoredG4Page(Engine, FileName);
+  if (stored != 0) return stored;
   TReadRaster read = ReadFirstImage(Engine, FileName);
   if (!read.Raster) return read.Status;
   if (read.Status <= 0) return read.Status;

@@ -5,8 +5,10 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "convert/zevv_test_support.h"
 
@@ -421,6 +423,35 @@ TEST_F(ZevvTest, AStoredG4StripGoesIntoThePdfAsItIsAndOtherFormsAreCodedAgain) {
     const std::vector<uint8_t> pixels = MagickRgb(File(name), dir_);
     EXPECT_TRUE(pixels == source) << FirstDifference(pixels, source);
   }
+}
+
+TEST_F(ZevvTest, ADamagedStoredG4StripIsNotCopiedIntoThePdf) {
+  // The strip of one clean page, its second half overwritten: the page is
+  // refused as the full read refuses it, and the document keeps its other
+  // page.
+  WriteG4Page(File("one.tif"), 300, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE);
+  std::vector<uint8_t> file = test_support::ReadBinaryFile(File("one.tif"));
+  const std::vector<uint8_t> stored = RawStrip(File("one.tif"));
+  ASSERT_GT(stored.size(), 16u);
+  const auto at = std::search(file.begin(), file.end(), stored.begin(), stored.end());
+  ASSERT_NE(at, file.end());
+  std::fill(at + static_cast<std::ptrdiff_t>(stored.size() / 2),
+            at + static_cast<std::ptrdiff_t>(stored.size()), uint8_t{0});
+  {
+    std::ofstream out(File("damaged.tif"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+  }
+  const std::string pdf = File("doc.pdf");
+  ASSERT_EQ(Zevv().PdfInit(pdf.c_str()), 1);
+  {
+    CStderrCapture messages(File("stderr.txt"));
+    EXPECT_LT(Zevv().PdfAdd(File("damaged.tif").c_str(), kZevAccessString), 1);
+  }
+  EXPECT_EQ(Zevv().PdfAdd(File("one.tif").c_str(), kZevAccessString), 1);
+  ASSERT_EQ(Zevv().PdfDone(), 1);
+  EXPECT_EQ(RunTool("qpdf --check '" + pdf + "'", File("qpdf.txt")), 0);
+  EXPECT_EQ(Zevv().FileImageCount(pdf.c_str()), 1);
 }
 
 TEST_F(ZevvTest, CountAndAreaComeFromTheHeadersAlsoOfADamagedImage) {

@@ -8,11 +8,12 @@
 // CExportValueRequest (each exporting column writes its value).
 // Of the definition: CExportColumnsRequest and CExportCaptionRequest, sent
 // up and answered by no entry of the program.
-// CTextFileRequest: asked up by the entries of text files (import and
-// export definitions answer it with their file and separator).
+// The export definition also answers CTextFileRequest (the import's, in
+// mero/import/text_file_request.h) with its file and separator.
 #pragma once
 
 #include "mero/framework/request.h"
+#include "mero/import/text_file_request.h"
 
 #include <QChar>
 #include <QString>
@@ -140,19 +141,4 @@ class CExportCaptionRequest : public CTreeUpRequest {
 
  private:
   QString m_strCaption[3];
-};
-
-class CTextFileRequest : public CTreeUpRequest {
-  DECLARE_TREE_REQUEST(CTextFileRequest)
-
- public:
-  CTextFileRequest() = default;
-  virtual QString GetFileName() const { return m_strFileName; }
-  virtual void SetFileName(QString name) { m_strFileName = std::move(name); }
-  virtual QChar GetSeparator() const { return m_cSeparator; }
-  virtual void SetSeparator(QChar separator) { m_cSeparator = separator; }
-
- private:
-  QString m_strFileName;
-  QChar m_cSeparator = QChar(0);
 };

@@ -4,6 +4,7 @@
 #include "mero/documents/dokumentendatei_dialog.h"
 #include "mero/export/export_classes.h"
 #include "mero/framework/entry_class.h"
+#include "mero/import/import_classes.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
@@ -75,4 +76,5 @@ void RegisterProjectClasses() {
   CDokumentendatei::Info();
   InstallFolderDocumentServices();
   RegisterExportClasses();
+  RegisterImportClasses();
 }

@@ -19,8 +19,10 @@ QString g_strRescanFileName;
 
 void ForgetEntry(const CTreeEntry* entry) {
   if (!entry) return;
-  for (CTreeEntry** slot : {&g_pLastShownBundle, &g_pLastShownDocument, &g_pMultiPageFirstDocument})
+  for (CTreeEntry** slot : {&g_pLastShownBundle, &g_pLastShownDocument})
     if (*slot && entry->IsSelfOrAncestorOf(*slot)) *slot = nullptr;
+  if (g_pMultiPageFirstDocument && entry->IsSelfOrAncestorOf(g_pMultiPageFirstDocument))
+    g_pMultiPageFirstDocument = nullptr;
 }
 
 CMero_Dokument::CMero_Dokument() : m_pRoot(new CProjekt) {

@@ -16,7 +16,9 @@
 #include "mero/services/res_strings.h"
 #include "mero/services/unzip_archive.h"
 #include "mero/shell/about_box.h"
+#include "mero/shell/main_frame_commands.h"
 #include "mero/shell/recent_files.h"
+#include "mero/shell/shell_jobs.h"
 #include "mero/shell/viewer_bindings.h"
 #include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
@@ -315,6 +317,8 @@ bool CMainFrame::Create() {
   m_pTimer->setInterval(kTimerInterval);
   connect(m_pTimer, &QTimer::timeout, this, [] { CJobQueue::Instance().Step(); });
   m_pTimer->start();
+  // The document view's show requests and the quick-search keys (shell_jobs.h).
+  StartShellJobs();
 
   RestoreWorkspaceState(QString::fromLatin1(kSettings));
   m_bCreated = true;
@@ -524,6 +528,9 @@ void CMainFrame::MapCommands() {
   // "&Hilfe"
   MapCommand(ID_HILFE_UEBER, [this] { ShowAboutBox(this); });
 
+  // The commands on the tree, the raster view and the panes (main_frame_commands.h).
+  MapMainFrameCommands(*this);
+
   // Commands that add-ons and scripts bring along are always offered.
   MapUpdateRange(ID_ADDON_FIRST, ID_ADDON_LAST, [](ui::CCmdUI& state) { state.Enable(); });
 
@@ -541,10 +548,6 @@ const std::vector<unsigned>& CMainFrame::CommandsAwaitingTheirSubsystem() {
       ID_DATEI_SCANNER_AUSWAEHLEN,
       ID_DATEI_SCANNEN,
       ID_DATEI_MEHRERE_SEITEN_SCANNEN,
-      // The panes' contents, which "&Aktualisieren" fills again.
-      ID_BEARBEITEN_AKTUALISIEREN,
-      // Help: there is no help file yet.
-      ID_HILFE_KONTEXTHILFE,
   };
   return commands;
 }

@@ -423,6 +423,34 @@ TEST_F(MeroAppTest, ExitAsksForEveryChangedProjectAndCancelKeepsRunning) {
   EXPECT_TRUE(frame->Projects().empty());
 }
 
+// The save pass before closing: a cancelled question keeps the window and
+// writes no workspace state; once every project agreed, the state is kept.
+TEST_F(MeroAppTest, ACancelledSavePassWritesNoWorkspaceState) {
+  CMainFrame* frame = Start();
+  std::vector<BYTE> state;
+  ASSERT_FALSE(GetProfileBinary("Settings", "WorkspaceState", &state));
+  frame->Projects()[0]->GetProjekt()->NewDocumentDirectory();
+  m_prompt.Clear();
+  m_prompt.AnswerMessage(ui::IDCANCEL);
+  EXPECT_FALSE(frame->close());
+  EXPECT_FALSE(GetProfileBinary("Settings", "WorkspaceState", &state));
+  m_prompt.AnswerMessage(ui::IDNO);
+  EXPECT_TRUE(frame->close());
+  EXPECT_TRUE(GetProfileBinary("Settings", "WorkspaceState", &state));
+  EXPECT_FALSE(state.empty());
+}
+
+// The program folder keeps its trailing "/", so a file name appended to it
+// is a full path: by default the folder of the running program.
+TEST_F(MeroAppTest, TheProgramFolderEndsWithItsSlash) {
+  CMeroApp own(QStringList{});
+  EXPECT_TRUE(own.GetProgramFolder().endsWith(u'/'));
+  EXPECT_EQ(own.GetProgramFolder() + QFileInfo(GetModuleFilePath()).fileName(),
+            GetModuleFilePath());
+  CMeroApp given(QStringList{}, Home() + QStringLiteral("/program"));
+  EXPECT_EQ(given.GetProgramFolder(), ProgramFolder());
+}
+
 TEST_F(MeroAppTest, AFileThatIsNoProjectIsRefusedAndLeftAsItIs) {
   CMainFrame* frame = Start();
   const QString path = Home() + QStringLiteral("/fremd.qrf");
@@ -1012,10 +1040,8 @@ TEST_F(MeroAppTest, CommandsWithoutTheirSubsystemAndTheUnusedButtonStandGreyed) 
   CMainFrame* frame = Start();
   SetTwainSessionFactory(nullptr);
   const std::vector<unsigned>& waiting = CMainFrame::CommandsAwaitingTheirSubsystem();
-  for (const unsigned id :
-       {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
-        unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN), unsigned(ID_BEARBEITEN_AKTUALISIEREN),
-        unsigned(ID_HILFE_KONTEXTHILFE)}) {
+  for (const unsigned id : {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
+                            unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN)}) {
     EXPECT_NE(std::find(waiting.begin(), waiting.end(), id), waiting.end()) << id;
   }
 

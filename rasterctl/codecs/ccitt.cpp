@@ -628,12 +628,13 @@ int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int
   return passed;
 }
 
-int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
-                     const TCCITTStripFormat& Format, int Width, int RowCount, uint8_t* Rows,
-                     size_t Stride) {
-  if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth ||
-      Stride < static_cast<size_t>((Width + 7) >> 3))
-    return kRowDataError;
+namespace {
+
+// The strip loop of CCITTDecodeStrip and CCITTCheckStrip: with Rows null the
+// rows are decoded into their changing elements only and never painted.
+int DecodeStripRows(TCCITTState& State, const uint8_t* Data, size_t Size,
+                    const TCCITTStripFormat& Format, int Width, int RowCount, uint8_t* Rows,
+                    size_t Stride) {
   State.CCITTBitPos = 0;
   State.CCITTBytesRead = 0;
   State.CCITTByteLimit = static_cast<int64_t>(Size);
@@ -668,19 +669,36 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
   const size_t rowBytes = static_cast<size_t>((Width + 7) >> 3);
   const uint8_t* in = Data;
   for (int r = 0; r < RowCount; ++r) {
-    uint8_t* row = Rows + static_cast<size_t>(r) * Stride;
     if (State.CCITTStatus != 0) {
-      std::memset(row, 0xFF, rowBytes);
+      if (!Rows) break;
+      std::memset(Rows + static_cast<size_t>(r) * Stride, 0xFF, rowBytes);
       continue;
     }
     TChangeSink cur{curBuf};
     const int passed = DecodeRow(State, in, Width, Format.FillOrder, eol, align, twoD, tag, ref,
                                  cur, Format.PdfRows);
     in += passed;
-    PaintChanges(row, Width, cur.C, cur.N);
+    if (Rows) PaintChanges(Rows + static_cast<size_t>(r) * Stride, Width, cur.C, cur.N);
     std::swap(ref, curBuf);
   }
   return State.CCITTStatus != 0 ? State.CCITTStatus : RowCount;
+}
+
+}  // namespace
+
+int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
+                     const TCCITTStripFormat& Format, int Width, int RowCount, uint8_t* Rows,
+                     size_t Stride) {
+  if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth || !Rows ||
+      Stride < static_cast<size_t>((Width + 7) >> 3))
+    return kRowDataError;
+  return DecodeStripRows(State, Data, Size, Format, Width, RowCount, Rows, Stride);
+}
+
+int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
+                    const TCCITTStripFormat& Format, int Width, int RowCount) {
+  if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth) return kRowDataError;
+  return DecodeStripRows(State, Data, Size, Format, Width, RowCount, nullptr, 0);
 }
 
 size_t CCITTMaxRowBytes(int Width) {

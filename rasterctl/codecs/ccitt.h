@@ -91,6 +91,12 @@ struct TCCITTStripFormat {
 int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
                      const TCCITTStripFormat& Format, int Width, int RowCount, uint8_t* Rows,
                      size_t Stride);
+// Decodes the strip as CCITTDecodeStrip does, without painting any row:
+// RowCount when every row decodes cleanly, else kRowDataError. Lets a caller
+// that copies the coded data through check it at the cost of the decoding
+// alone.
+int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
+                    const TCCITTStripFormat& Format, int Width, int RowCount);
 
 // --- Encoding -------------------------------------------------------------
 

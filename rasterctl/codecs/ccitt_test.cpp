@@ -58,6 +58,13 @@ class CCITTTest : public ::testing::Test {
     return CCITTDecodeStrip(st_, code.data(), code.size(), f, out.Width, out.Height,
                             out.Bits.data(), out.Stride);
   }
+  int CheckStrip(const std::vector<uint8_t>& code, int compression, int width, int height,
+                 int fillOrder = 1) {
+    TCCITTStripFormat f;
+    f.Compression = compression;
+    f.FillOrder = fillOrder;
+    return CCITTCheckStrip(st_, code.data(), code.size(), f, width, height);
+  }
 };
 
 std::string Bits(const std::vector<uint8_t>& v, size_t nbits) {
@@ -242,6 +249,7 @@ TEST_F(CCITTTest, DamagedDataEndsTheStripWithAStatus) {
     TImage out = WhiteImage(c.Width, 4);
     std::fill(out.Bits.begin(), out.Bits.end(), 0x55);
     EXPECT_EQ(DecodeStrip(FromBits(c.Bits), c.Compression, 1, out), kRowDataError) << c.What;
+    EXPECT_EQ(CheckStrip(FromBits(c.Bits), c.Compression, c.Width, 4), kRowDataError) << c.What;
     for (int y = c.DamagedRow + 1; y < 4; ++y)
       EXPECT_TRUE(
           std::all_of(out.Row(y), out.Row(y) + out.Stride, [](uint8_t v) { return v == 0xFF; }))
@@ -333,6 +341,8 @@ TEST_F(CCITTTest, LibtiffStripsDecodeToTheSamePixels) {
               << Info(c).Name << " fill " << fill << " width " << w << " pattern " << int(p);
           ASSERT_TRUE(SamePixels(im, out.Bits.data(), out.Stride))
               << Info(c).Name << " fill " << fill << " width " << w << " pattern " << int(p);
+          // The check without painting agrees with the decoding.
+          ASSERT_EQ(CheckStrip(code, Info(c).EngineCompression, w, im.Height, fill), im.Height);
         }
 }
 

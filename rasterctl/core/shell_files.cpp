@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <vector>
 
 #include "platform/win/safe_file.h"
-#include "platform/win/shell_folders.h"
+#include "platform/win/trash.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/host_services.h"
@@ -40,34 +39,6 @@ std::string FreeNameBeside(const std::string& wanted) {
   }
 }
 
-bool MoveToTrash(const std::string& file_name) {
-  // The desktop's trash (freedesktop.org layout) below the data folder.
-  std::string trash = GetShellFolder("Local AppData") + "/Trash";
-  std::string files = trash + "/files", info = trash + "/info";
-  for (const std::string& d : {trash, files, info}) mkdir(d.c_str(), 0700);
-  std::string target = files + "/" + BaseName(file_name);
-  if (Exists(target)) target = FreeNameBeside(target);
-  std::string absolute = file_name;
-  if (absolute.empty() || absolute[0] != '/') {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return false;
-    absolute = std::string(cwd) + "/" + file_name;
-  }
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char when[32];
-  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::string record = "[Trash Info]\nPath=" + absolute + "\nDeletionDate=" + when + "\n";
-  std::string record_name = info + "/" + BaseName(target) + ".trashinfo";
-  if (!WriteFileAtomically(record_name, record)) return false;
-  if (rename(file_name.c_str(), target.c_str()) != 0) {
-    unlink(record_name.c_str());
-    return false;
-  }
-  return true;
-}
-
 bool SameFileSystem(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (stat(ContainingFolder(a).c_str(), &sa) != 0 || stat(ContainingFolder(b).c_str(), &sb) != 0)
@@ -82,7 +53,7 @@ constexpr int kVkControl = 0x11;
 
 bool ShellDeleteFile(TRasterEngine&, const std::string& file_name, bool to_recycle_bin, bool) {
   if (!Exists(file_name)) return false;
-  if (to_recycle_bin) return MoveToTrash(file_name);
+  if (to_recycle_bin) return MoveFileToTrash(file_name) != FALSE;
   return unlink(file_name.c_str()) == 0;
 }
 

@@ -120,10 +120,6 @@ int32_t TForm2::StoreJPGGray(const std::string& source, const std::string& dest,
   return status;
 }
 
-void TForm2::Drucken1Click() {
-  PopupOpen = 0;
-}
-
 void TForm2::RefreshView() {
   ResetPicture();
   RedrawView();

@@ -261,6 +261,28 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   void DigiClear();
   void EndModes();
 
+  // --- File commands: raster and DXF export (raster_export.cpp), printing
+  // (print_commands.cpp), PDF rendering, vector files and DXF import
+  // (editor_pdf.cpp) ---
+  // Writes the raster (or the inclusive rectangle of it) as the save type
+  // (raster_export.h) for the purpose (kExportRaster, kExportCopyTo,
+  // kExportPartRaster). The status, also kept in LastStatus.
+  int32_t SaveRaster(TCRaster& raster, const TRect* rect, int32_t type,
+                     const std::string& file_name, int32_t purpose);
+  // "&Export Raster..." (copy_to: "Kopieren &nach..."); part_raster: the
+  // part raster's export after the export options chose it.
+  void Export1Click(bool copy_to, bool part_raster = false);
+  // The export to a chosen name and type, without the dialog: the status.
+  int32_t ExportRasterTo(const std::string& file_name, int32_t type, int32_t purpose);
+  int32_t ExportDXFTo(const std::string& file_name);
+  void ExportDXF1Click();  // "Export D&XF..."
+  int32_t SaveAsPDF(const std::string& file_name);
+  void LoadVectorsDialog(TVecList& list, bool companion);
+  void SaveVectorsDialog(TVecList& list, bool companion);
+  int32_t ImportDXF(const std::string& file_name);
+  // Where the drawing of an imported DXF file started in world units.
+  double DxfOriginX = 0, DxfOriginY = 0;
+
   // --- Editor state ---
   bool PanDrag = false;
   bool ZoomBandDrag = false;
@@ -375,9 +397,6 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   // the measured rectangle are vectorised.
   void VectorizeWalls(bool start, const TRect* measured = nullptr);
   void VectorizeTextRect();
-  // Shows the DXF export of the vectors (set by the file commands); false
-  // when it was not run.
-  std::function<bool(TForm2&)> ExportVectorsAsDxf;
   TCRaster* WorkRaster = nullptr;
   std::unique_ptr<TCRaster> WorkRasterCopy;
   TWallResult WallResult;

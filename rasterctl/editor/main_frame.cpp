@@ -26,6 +26,7 @@
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/file_commands.h"
 #include "rasterctl/editor/merge_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/vector_commands.h"
@@ -95,6 +96,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
           [this] { Neu1Click(); });
   connect(file->addAction(QStringLiteral("&Import Raster...")), &QAction::triggered, this,
           [this] { Import1Click(); });
+  // The current editor's file commands (export, vector files, DXF, printing).
+  AddEditorFileCommands(*this, *file);
   recentSeparator_ = file->addSeparator();
   for (int i = 0; i < 4; ++i) {
     recentItems_[i] = file->addAction(QString());

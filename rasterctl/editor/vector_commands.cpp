@@ -354,7 +354,7 @@ void TForm2::AlleVektorenloeschen1Click() {
         Ask(this, "Vektoren als DXF-Datei speichern?", ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
     if (answer == ui::IDCANCEL) return;
     if (answer == ui::IDYES) {
-      if (ExportVectorsAsDxf) ExportVectorsAsDxf(*this);
+      ExportDXF1Click();
       if (Vectors->Modified || Vectors->Texts.Modified) return;
     }
   }

@@ -356,4 +356,21 @@ TEST_F(VectorCommandsTest, TextModeRevectorisesTheDeletedTextsRectangle) {
   EXPECT_EQ(raster->CountBlackPixels(), black);
 }
 
+TEST_F(VectorCommandsTest, YesExportsTheVectorsAsDxfBeforeTheRun) {
+  const fs::path folder = fs::temp_directory_path() / ("vector_dxf_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  Open(MakePage(400, 300));
+  editor->Vectors->AddVec(TVec::CreateLine(1, 1, 1, 50, 1, 1));
+  editor->Vectors->Modified = 1;
+  ui::CScriptedPrompt prompt;
+  prompt.AnswerMessage(ui::IDYES);
+  prompt.AnswerFile(QString::fromStdString((folder / "plan.dxf").string()));
+  editor->Vektorisieren1Click();
+  EXPECT_TRUE(fs::exists(folder / "plan.dxf"));
+  EXPECT_EQ(stub.calls, 1);
+  ASSERT_EQ(editor->Vectors->Count(), 1);
+  EXPECT_DOUBLE_EQ(Vec(0).X2, 399);
+  fs::remove_all(folder);
+}
+
 }  // namespace

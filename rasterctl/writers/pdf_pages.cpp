@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/raster/file_info.h"
 
@@ -12,31 +13,46 @@
 
 namespace {
 
-// The single G4 strip of the TIFF page the raster was read from, when it
-// codes exactly the raster's rows: one strip of all rows, white coded as
-// white (min-is-white), most significant bit first, the raster unchanged
-// since it was read. Empty otherwise, or when the strip cannot be read.
-std::vector<uint8_t> StoredG4Strip(TCRaster& Raster) {
+// The single G4 strip of the file's described TIFF image, when it codes
+// the image's rows as the writer takes them: one strip of all rows, white
+// coded as white (min-is-white), most significant bit first. Empty
+// otherwise, or when the strip cannot be read.
+std::vector<uint8_t> StoredG4Strip(const TFileInfo& Info) {
   std::vector<uint8_t> data;
-  const TFileInfo* info = Raster.FInfo.get();
-  if (!info || Raster.FModified || Raster.GetBitCount() != 1 || info->Format() != kSignatureTiff)
-    return data;
-  const TRasterInfo* image = info->Image();
+  if (Info.Format() != kSignatureTiff) return data;
+  const TRasterInfo* image = Info.Image();
   if (!image || image->FStatus != 1 || image->FDamaged || image->FFileCompression != kCompG4 ||
       image->FFileBitsPerPixel != 1 || image->FInverted || image->FTif.FStripCount != 1 ||
-      image->FTif.FFillOrder != 1 || image->Width() != Raster.GetWidth() ||
-      image->Height() != Raster.GetHeight() || image->FStripOffsets.empty() ||
+      image->FTif.FFillOrder != 1 || image->FStripOffsets.empty() ||
       image->FStripByteCounts.empty())
     return data;
   const int64_t offset = image->FStripOffsets[0];
   const int64_t count = image->FStripByteCounts[0];
-  if (offset < 0 || count <= 0 || count > info->FSize || offset > info->FSize - count) return data;
-  std::ifstream in(info->FName, std::ios::binary);
+  if (offset < 0 || count <= 0 || count > Info.FSize || offset > Info.FSize - count) return data;
+  std::ifstream in(Info.FName, std::ios::binary);
   if (!in.seekg(offset)) return data;
   data.resize(static_cast<size_t>(count));
   if (!in.read(reinterpret_cast<char*>(data.data()), count)) data.clear();
   return data;
 }
+
+// The stored strip of the TIFF page the raster was read from, when the
+// raster is still that page: a bilevel raster of the image's size,
+// unchanged since it was read.
+std::vector<uint8_t> StoredG4Strip(TCRaster& Raster) {
+  const TFileInfo* info = Raster.FInfo.get();
+  if (!info || Raster.FModified || Raster.GetBitCount() != 1) return {};
+  const TRasterInfo* image = info->Image();
+  if (!image || image->Width() != Raster.GetWidth() || image->Height() != Raster.GetHeight())
+    return {};
+  return StoredG4Strip(*info);
+}
+
+// The rows of a page whose coded data is copied through: none are asked for.
+class TNoRows : public TSaveRowSource {
+ public:
+  const uint8_t* Row(int32_t) override { return nullptr; }
+};
 
 }  // namespace
 
@@ -69,4 +85,30 @@ int32_t WritePdf(TCRaster& Raster, const std::string& FileName, bool JpegColor,
   }
   const int32_t end = PdfEnd(Raster.FEngine);
   return end < 0 ? end : page;
+}
+
+int32_t PdfAddStoredG4Page(TRasterEngine& Engine, const std::string& FileName) {
+  if (!PdfIsOpen(Engine)) return 0;
+  const std::unique_ptr<TFileInfo> info =
+      TFileInfo::CreateFromFile(Engine, FileName, false, nullptr, 0);
+  if (info->FInfoStatus != 1 || info->FBitCount != 1) return 0;
+  const TRasterInfo* image = info->Image();
+  if (!image) return 0;
+  const std::vector<uint8_t> stored = StoredG4Strip(*info);
+  if (stored.empty()) return 0;
+  // The page is only copied through when every row of it decodes: a
+  // damaged strip goes the way of a full read, which says what is wrong.
+  TCCITTState state;
+  const TCCITTStripFormat g4;
+  if (CCITTCheckStrip(state, stored.data(), stored.size(), g4, image->Width(), image->Height()) !=
+      image->Height())
+    return 0;
+  TPdfPageImage page;
+  page.Width = image->Width();
+  page.Height = image->Height();
+  page.BitCount = 1;
+  page.Dpi = info->FDpi;
+  page.StoredG4 = &stored;
+  TNoRows rows;
+  return PdfWritePage(Engine, page, rows, false, {});
 }

@@ -1,0 +1,345 @@
+// The grammar of command scripts: the parsed script CCommandScript (a
+// CScriptScope), its declarations (CCmdDeclarationList, CCmdDeclaration and
+// the forms CCmdTextParameter, CCmdNumberParameter, CCmdNumberResult,
+// CCmdTextResult with CCmdFileNameClause and CCmdDecimalsClause), its
+// statements (CCmdStatement holding one CCmdStatementForm: CCmdBlock,
+// CCmdRepeat, CCmdWhile, CCmdIf with CCmdElse, CCmdMessageBox, CCmdWrite,
+// CCmdNumberDeclaration, CCmdStringDeclaration, CCmdTextAssignment,
+// CCmdNumberAssignment, CCmdWaitMilliseconds, CCmdWaitSeconds, CCmdRun,
+// CCmdStart), the argument lists of RUN and START (CCmdArgumentList,
+// CCmdArgument and the forms CCmdBindArgument, CCmdTextArgument,
+// CCmdNumberArgument), the parse functions and the hook points
+// StatementHook, DeclarationHook and ArgumentHook.
+//
+//   script      := "SCRIPT" "(" title ")" declaration* statement* "END"
+//   declaration := "PARAMETER" [literal] "STRING" id ["FILENAME" text] ";"
+//                | "PARAMETER" [literal] "NUMBER" id [":" integer] ";"
+//                | "RESULT" [literal] "NUMBER" id ";"
+//                | "RESULT" [literal] "STRING" id ";" | DeclarationHook
+//   statement   := "{" statement* "}" | "REPEAT" expr "TIMES" statement
+//                | "WHILE" condition "DO" statement
+//                | "IF" condition "THEN" statement ["ELSE" statement]
+//                | "MESSAGEBOX" "(" text ")" ";"
+//                | "WRITE" "(" text "," text ")" ";"
+//                | "NUMBER" id [":" integer] ";" | "STRING" id ";"
+//                | id "=" text ";" | id "=" expr ";"
+//                | "WARTE" expr "MS" ";" | "WARTE" expr "S" ";"
+//                | "RUN" text [arguments] ";" | "START" text [arguments] ";"
+//                | StatementHook
+//   arguments   := "(" [argument {"," argument} [","]] ")"
+//   argument    := id "->" id | id "=" text | id "=" expr | ArgumentHook
+// Keywords match without regard to case and as prefixes ("NUMBERX;"
+// declares X). Nothing after "END" is looked at. A text that is no script
+// gives none, with the furthest failure in the parser ("Syntaxerror").
+//
+// The tree is what execution walks: every node keeps its source position,
+// statements sit in their holders in source order, and optional parts are
+// null when they were not written.
+#pragma once
+
+#include "mero/script/script_variables.h"
+#include "mero/services/parser.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CCondition;
+class CExpression;
+class CIdentifierNode;
+class CIntegerNode;
+class CScriptTitle;
+class CTextExpression;
+class CTextLiteral;
+
+// --- Declarations -----------------------------------------------------------------
+
+class CCmdFileNameClause : public CParserNode {
+ public:
+  CCmdFileNameClause();
+  ~CCmdFileNameClause() override;
+  std::unique_ptr<CTextExpression> m_pFileName;
+};
+
+class CCmdDecimalsClause : public CParserNode {
+ public:
+  CCmdDecimalsClause();
+  ~CCmdDecimalsClause() override;
+  std::unique_ptr<CIntegerNode> m_pDecimals;
+};
+
+class CCmdDeclarationForm : public CParserNode {
+ public:
+  // The text a form would show for the declaration, the kind of its input
+  // ("EDIT", "NUMBER" or empty) and the declared name.
+  virtual QString GetCaption() const;
+  virtual QString GetInputKind() const;
+  virtual QString GetName() const;
+};
+
+// The caption literal (may be absent) and the identifier of every built-in
+// declaration.
+class CCmdNamedDeclaration : public CCmdDeclarationForm {
+ public:
+  CCmdNamedDeclaration();
+  ~CCmdNamedDeclaration() override;
+  QString GetName() const override;
+  std::unique_ptr<CTextLiteral> m_pCaption;
+  std::unique_ptr<CIdentifierNode> m_pIdentifier;
+};
+
+// A parameter shows its caption, or its name when it has none.
+class CCmdParameterDeclaration : public CCmdNamedDeclaration {
+ public:
+  QString GetCaption() const override;
+};
+
+class CCmdTextParameter : public CCmdParameterDeclaration {
+ public:
+  CCmdTextParameter();
+  ~CCmdTextParameter() override;
+  QString GetInputKind() const override;
+  std::unique_ptr<CCmdFileNameClause> m_pFileName;
+};
+
+class CCmdNumberParameter : public CCmdParameterDeclaration {
+ public:
+  CCmdNumberParameter();
+  ~CCmdNumberParameter() override;
+  QString GetInputKind() const override;
+  std::unique_ptr<CCmdDecimalsClause> m_pDecimals;
+};
+
+class CCmdNumberResult : public CCmdNamedDeclaration {};
+class CCmdTextResult : public CCmdNamedDeclaration {};
+
+class CCmdDeclaration : public CParserNode {
+ public:
+  CCmdDeclaration();
+  ~CCmdDeclaration() override;
+  QString GetCaption() const;
+  QString GetInputKind() const;
+  QString GetName() const;
+  std::unique_ptr<CCmdDeclarationForm> m_pForm;
+};
+
+class CCmdDeclarationList : public CParserNode {
+ public:
+  CCmdDeclarationList();
+  ~CCmdDeclarationList() override;
+  std::vector<std::unique_ptr<CCmdDeclaration>> m_declarations;
+};
+
+// --- Statements -----------------------------------------------------------------
+
+class CCmdStatement;
+
+// The base of the statement forms, also of those that StatementHook adds.
+class CCmdStatementForm : public CParserNode {};
+
+class CCmdStatement : public CParserNode {
+ public:
+  CCmdStatement();
+  ~CCmdStatement() override;
+  std::unique_ptr<CCmdStatementForm> m_pForm;
+};
+
+using CCmdStatementList = std::vector<std::unique_ptr<CCmdStatement>>;
+
+class CCmdBlock : public CCmdStatementForm {
+ public:
+  CCmdBlock();
+  ~CCmdBlock() override;
+  CCmdStatementList m_statements;
+};
+
+class CCmdRepeat : public CCmdStatementForm {
+ public:
+  CCmdRepeat();
+  ~CCmdRepeat() override;
+  // The number of passes: the count truncated toward zero (2.9 runs twice,
+  // -0.5 not at all); beyond the range of an int it stays at the nearest
+  // end, and not-a-number counts as 0.
+  int EvaluateCount(CScriptScope& scope) const;
+  std::unique_ptr<CExpression> m_pCount;
+  std::unique_ptr<CCmdStatement> m_pBody;
+};
+
+class CCmdWhile : public CCmdStatementForm {
+ public:
+  CCmdWhile();
+  ~CCmdWhile() override;
+  std::unique_ptr<CCondition> m_pCondition;
+  std::unique_ptr<CCmdStatement> m_pBody;
+};
+
+class CCmdElse : public CParserNode {
+ public:
+  CCmdElse();
+  ~CCmdElse() override;
+  std::unique_ptr<CCmdStatement> m_pStatement;
+};
+
+class CCmdIf : public CCmdStatementForm {
+ public:
+  CCmdIf();
+  ~CCmdIf() override;
+  std::unique_ptr<CCondition> m_pCondition;
+  std::unique_ptr<CCmdStatement> m_pThen;
+  std::unique_ptr<CCmdElse> m_pElse;
+};
+
+class CCmdMessageBox : public CCmdStatementForm {
+ public:
+  CCmdMessageBox();
+  ~CCmdMessageBox() override;
+  std::unique_ptr<CTextExpression> m_pText;
+};
+
+class CCmdWrite : public CCmdStatementForm {
+ public:
+  CCmdWrite();
+  ~CCmdWrite() override;
+  std::unique_ptr<CTextExpression> m_pFirst;
+  std::unique_ptr<CTextExpression> m_pSecond;
+};
+
+class CCmdNumberDeclaration : public CCmdStatementForm {
+ public:
+  CCmdNumberDeclaration();
+  ~CCmdNumberDeclaration() override;
+  // The clause's number, CNumberVariable::kDefaultDecimals without one.
+  int GetDecimals() const;
+  std::unique_ptr<CIdentifierNode> m_pIdentifier;
+  std::unique_ptr<CCmdDecimalsClause> m_pDecimals;
+};
+
+class CCmdStringDeclaration : public CCmdStatementForm {
+ public:
+  CCmdStringDeclaration();
+  ~CCmdStringDeclaration() override;
+  std::unique_ptr<CIdentifierNode> m_pIdentifier;
+};
+
+class CCmdTextAssignment : public CCmdStatementForm {
+ public:
+  CCmdTextAssignment();
+  ~CCmdTextAssignment() override;
+  std::unique_ptr<CIdentifierNode> m_pIdentifier;
+  std::unique_ptr<CTextExpression> m_pText;
+};
+
+class CCmdNumberAssignment : public CCmdStatementForm {
+ public:
+  CCmdNumberAssignment();
+  ~CCmdNumberAssignment() override;
+  std::unique_ptr<CIdentifierNode> m_pIdentifier;
+  std::unique_ptr<CExpression> m_pValue;
+};
+
+// WARTE with its amount: milliseconds, or seconds for CCmdWaitSeconds.
+class CCmdWait : public CCmdStatementForm {
+ public:
+  CCmdWait();
+  ~CCmdWait() override;
+  std::unique_ptr<CExpression> m_pAmount;
+};
+
+class CCmdWaitMilliseconds : public CCmdWait {};
+class CCmdWaitSeconds : public CCmdWait {};
+
+class CCmdArgumentList;
+
+// RUN and START: the file name and the arguments (null when not written).
+class CCmdScriptCall : public CCmdStatementForm {
+ public:
+  CCmdScriptCall();
+  ~CCmdScriptCall() override;
+  std::unique_ptr<CTextExpression> m_pFileName;
+  std::unique_ptr<CCmdArgumentList> m_pArguments;
+};
+
+class CCmdRun : public CCmdScriptCall {};
+class CCmdStart : public CCmdScriptCall {};
+
+// --- Arguments -----------------------------------------------------------------------
+
+class CCmdArgumentForm : public CParserNode {};
+
+class CCmdBindArgument : public CCmdArgumentForm {
+ public:
+  CCmdBindArgument();
+  ~CCmdBindArgument() override;
+  std::unique_ptr<CIdentifierNode> m_pLeft;
+  std::unique_ptr<CIdentifierNode> m_pRight;
+};
+
+class CCmdTextArgument : public CCmdArgumentForm {
+ public:
+  CCmdTextArgument();
+  ~CCmdTextArgument() override;
+  std::unique_ptr<CIdentifierNode> m_pIdentifier;
+  std::unique_ptr<CTextExpression> m_pText;
+};
+
+class CCmdNumberArgument : public CCmdArgumentForm {
+ public:
+  CCmdNumberArgument();
+  ~CCmdNumberArgument() override;
+  std::unique_ptr<CIdentifierNode> m_pIdentifier;
+  std::unique_ptr<CExpression> m_pValue;
+};
+
+class CCmdArgument : public CParserNode {
+ public:
+  CCmdArgument();
+  ~CCmdArgument() override;
+  std::unique_ptr<CCmdArgumentForm> m_pForm;
+};
+
+class CCmdArgumentList : public CParserNode {
+ public:
+  CCmdArgumentList();
+  ~CCmdArgumentList() override;
+  std::vector<std::unique_ptr<CCmdArgument>> m_arguments;
+};
+
+// --- The script ------------------------------------------------------------------------
+
+class CCommandScript : public CScriptScope {
+ public:
+  CCommandScript();
+  ~CCommandScript() override;
+  std::unique_ptr<CScriptTitle> m_pTitle;
+  std::unique_ptr<CCmdDeclarationList> m_pDeclarations;
+  CCmdStatementList m_statements;
+};
+
+// --- Parse functions and hook points ---------------------------------------------------
+
+// One whole script at the parser's position; null when the text is no
+// script (the parser then stands where it stood and holds the furthest
+// failure).
+std::unique_ptr<CCommandScript> ParseScript(CParser& parser);
+std::unique_ptr<CCmdDeclarationList> ParseDeclarationList(CParser& parser);
+std::unique_ptr<CCmdDeclaration> ParseDeclaration(CParser& parser);
+std::unique_ptr<CCmdDeclarationForm> ParseDeclarationForm(CParser& parser);
+std::unique_ptr<CCmdStatement> ParseStatement(CParser& parser);
+std::unique_ptr<CCmdStatementForm> ParseStatementForm(CParser& parser);
+std::unique_ptr<CCmdArgumentList> ParseArgumentList(CParser& parser);
+std::unique_ptr<CCmdArgument> ParseArgument(CParser& parser);
+std::unique_ptr<CCmdArgumentForm> ParseArgumentForm(CParser& parser);
+
+using StatementParseFn = std::unique_ptr<CCmdStatementForm> (*)(CParser& parser);
+using DeclarationParseFn = std::unique_ptr<CCmdDeclarationForm> (*)(CParser& parser);
+using ArgumentParseFn = std::unique_ptr<CCmdArgumentForm> (*)(CParser& parser);
+
+// Consulted after the built-in forms of their rule.
+extern StatementParseFn StatementHook;
+extern DeclarationParseFn DeclarationHook;
+extern ArgumentParseFn ArgumentHook;
+
+// Does nothing; the main window calls it once so that this module is part
+// of the program.
+void LinkScriptStatements();

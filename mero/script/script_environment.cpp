@@ -1,0 +1,37 @@
+#include "mero/script/script_environment.h"
+
+#include "mero/services/date_utils.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+ScriptClock& Clock() {
+  static ScriptClock clock;
+  return clock;
+}
+
+ScriptRandomSource& RandomSource() {
+  static ScriptRandomSource source;
+  return source;
+}
+
+}  // namespace
+
+ScriptClock SetScriptClock(ScriptClock clock) {
+  return std::exchange(Clock(), std::move(clock));
+}
+
+ScriptRandomSource SetScriptRandomSource(ScriptRandomSource source) {
+  return std::exchange(RandomSource(), std::move(source));
+}
+
+COleDateTime ScriptNow() {
+  return Clock() ? Clock()() : GetCurrentDateTime();
+}
+
+int ScriptRandom() {
+  const int drawn = RandomSource() ? RandomSource()() : std::rand();
+  return drawn & kScriptRandomMax;
+}

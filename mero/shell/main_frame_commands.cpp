@@ -1,0 +1,475 @@
+#include "mero/shell/main_frame_commands.h"
+
+#include "mero/documents/document_passes.h"
+#include "mero/documents/document_services.h"
+#include "mero/documents/dokumentendatei.h"
+#include "mero/documents/dokumentendatei_dialog.h"
+#include "mero/framework/back_reference.h"
+#include "mero/framework/form_page.h"
+#include "mero/framework/progress.h"
+#include "mero/framework/project_tree.h"
+#include "mero/framework/requests.h"
+#include "mero/framework/tree_document.h"
+#include "mero/framework/tree_entry.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/name_dialogs.h"
+#include "mero/projects/pane_services.h"
+#include "mero/services/error_window.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "mero/shell/main_frame.h"
+#include "mero/shell/shell_panes.h"
+#include "mero/shell/window_management.h"
+#include "platform/com/zev_active_form_x.h"
+#include "platform/registry/profile.h"
+#include "platform/ui/prompt.h"
+#include "platform/win/process.h"
+#include "platform/win/trash.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+ICommandScriptRunner g_standInRunner;
+ICommandScriptRunner* g_pRunner = nullptr;
+
+// The request to the root of the selected entry's project; nothing without
+// a selected entry or when its root is no tree document.
+void SendToSelectedRoot(CTreeRequest& request) {
+  if (!g_pShownEntry) return;
+  if (CTreeDocument* root = g_pShownEntry->GetRootDocument()) root->SendToRoot(&request);
+}
+
+void SendDownFromSelected(CTreeRequest& request) {
+  if (g_pShownEntry) g_pShownEntry->HandleRequest(&request);
+}
+
+void SendUpFromSelected(CTreeUpRequest& request) {
+  if (g_pShownEntry) g_pShownEntry->HandleRequestUp(&request);
+}
+
+// The collected documents of the purge, each watched through its
+// back-reference list: one deleted on the way (by an earlier deletion)
+// drops out instead of being touched.
+class CWatchedDocuments : private CEntryBackRefList {
+ public:
+  void Add(CDokumentendatei* document) {
+    m_documents.push_back(document);
+    document->GetBackRefList().Register(document, this, 0);
+  }
+  ~CWatchedDocuments() override {
+    for (CDokumentendatei* document : m_documents)
+      if (document) document->GetBackRefList().Unregister(this);
+  }
+  std::vector<CDokumentendatei*>& Documents() { return m_documents; }
+
+ private:
+  void Unlink(const void* first, LPARAM /*second*/) override {
+    for (CDokumentendatei*& document : m_documents)
+      if (document == first) document = nullptr;
+  }
+  std::vector<CDokumentendatei*> m_documents;
+};
+
+// The option that spares the question per document, for the length of the
+// purge, also when a deletion raises.
+class CNoQuestionPerDocument {
+ public:
+  CNoQuestionPerDocument() : m_nSaved(g_Options.GetKeineRuckfrageBeimLoschenMitBilddatei()) {
+    g_Options.SetKeineRuckfrageBeimLoschenMitBilddatei(1);
+  }
+  ~CNoQuestionPerDocument() { g_Options.SetKeineRuckfrageBeimLoschenMitBilddatei(m_nSaved); }
+
+ private:
+  int m_nSaved;
+};
+
+// The "Keywort" field of the document's form page, when a project window
+// shows that page.
+QWidget* ShownKeywordField(const CTreeEntry* entry) {
+  CMainFrame* frame = GetMainFrame();
+  if (!frame || !entry) return nullptr;
+  for (QMdiSubWindow* window : frame->MdiArea()->subWindowList()) {
+    auto* child = dynamic_cast<CChildFrame*>(window);
+    CProjectTree* tree = child ? child->GetTreeView() : nullptr;
+    CTreeFormView* page = tree ? tree->GetFormPage() : nullptr;
+    if (page && page->GetPageEntry() == entry)
+      return page->GetDlgItem(CDokumentendatei_Dialog::kIdKeywort);
+  }
+  return nullptr;
+}
+
+// The cursor behind the field's text, with the text scrolled to it.
+void PlaceCursorAtEnd(QWidget* field) {
+  if (auto* line = qobject_cast<QLineEdit*>(field)) {
+    line->setSelection(static_cast<int>(line->text().size()), 0);
+    line->setCursorPosition(static_cast<int>(line->text().size()));
+  } else if (auto* text = qobject_cast<QTextEdit*>(field)) {
+    text->moveCursor(QTextCursor::End);
+    text->ensureCursorVisible();
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+    plain->moveCursor(QTextCursor::End);
+    plain->ensureCursorVisible();
+  }
+}
+
+// The field gets the focus, with the cursor behind its text; once more
+// after the focus event, where a field may put its cursor elsewhere.
+void FocusAtEnd(QWidget* field) {
+  field->setFocus(Qt::OtherFocusReason);
+  PlaceCursorAtEnd(field);
+  QTimer::singleShot(0, field, [field] { PlaceCursorAtEnd(field); });
+}
+
+}  // namespace
+
+// --- Command scripts ------------------------------------------------------------
+
+ICommandScriptRunner::~ICommandScriptRunner() = default;
+
+void SetCommandScriptRunner(ICommandScriptRunner* runner) {
+  g_pRunner = runner;
+}
+
+ICommandScriptRunner& GetCommandScriptRunner() {
+  return g_pRunner ? *g_pRunner : g_standInRunner;
+}
+
+QString CommandScriptPath(const QString& fileName) {
+  return ResolvePath(g_Options.GetScriptverzeichnis(), fileName);
+}
+
+bool RunScriptOrAction(const QString& scriptFile, const std::function<void()>& action) {
+  const QString path = CommandScriptPath(scriptFile);
+  if (FileExists(path) && GetCommandScriptRunner().RunScriptFile(path)) return true;
+  if (action) action();
+  return false;
+}
+
+const std::vector<CRasterViewCommand>& RasterViewCommands() {
+  static const std::vector<CRasterViewCommand> commands = {
+      {ID_DOKUMENTENANSICHT_GESAMTANSICHT, "OnZoomTotal.scr",
+       [](IZevActiveFormX& c) { c.ZoomTotal(); }},
+      {ID_DOKUMENTENANSICHT_GESAMTBREITE, "OnZoomWidth.scr",
+       [](IZevActiveFormX& c) { c.ZoomWidth(); }},
+      {ID_DOKUMENTENANSICHT_GESAMTHOEHE, "OnZoomHeight.scr",
+       [](IZevActiveFormX& c) { c.ZoomHeight(); }},
+      {ID_DOKUMENTENANSICHT_ZOOM_PLUS, "OnZoomPlus.scr", [](IZevActiveFormX& c) { c.ZoomPlus(); }},
+      {ID_DOKUMENTENANSICHT_ZOOM_MINUS, "OnZoomMinus.scr",
+       [](IZevActiveFormX& c) { c.ZoomMinus(); }},
+      {ID_DOKUMENTENANSICHT_ZOOM_RECHTECK, "OnZoomWindow.scr",
+       [](IZevActiveFormX& c) { c.ZoomWindow(); }},
+      {ID_DOKUMENTENANSICHT_PIXEL, "OnZoomPixel.scr", [](IZevActiveFormX& c) { c.ZoomPixel(); }},
+      {ID_DOKUMENTENANSICHT_ZEICHENKOPF, "OnZoomIndexing.scr",
+       [](IZevActiveFormX& c) { c.ZoomIndexing(); }},
+      {ID_DOKUMENTENANSICHT_ABBRECHEN, "OnZoomCancel.scr",
+       [](IZevActiveFormX& c) { c.ZoomCancel(); }},
+      {ID_DOKUMENTENANSICHT_VORHERIGE, "OnZoomBack.scr", [](IZevActiveFormX& c) { c.ZoomBack(); }},
+      {ID_DOKUMENTENANSICHT_INVERTIEREN, "OnInvert.scr",
+       [](IZevActiveFormX& c) {
+         int32_t status = 0;
+         c.Invert(&status);
+       }},
+      {ID_DOKUMENTENANSICHT_SPIEGELN_HORZ, "OnFlipHorz.scr",
+       [](IZevActiveFormX& c) {
+         int32_t status = 0;
+         c.FlipHorz(&status);
+       }},
+      {ID_DOKUMENTENANSICHT_SPIEGELN_VERT, "OnFlipVert.scr",
+       [](IZevActiveFormX& c) {
+         int32_t status = 0;
+         c.FlipVert(&status);
+       }},
+      // "links" looks for the script named "Right" and turns by 1; "rechts"
+      // the other way round: the pairing the scripts in the field rely on.
+      {ID_DOKUMENTENANSICHT_DREHUNG_90_LINKS, "OnRotate90Right.scr",
+       [](IZevActiveFormX& c) {
+         int32_t status = 0;
+         c.Rotate_90(1, &status);
+       }},
+      {ID_DOKUMENTENANSICHT_DREHUNG_90_RECHTS, "OnRotate90Left.scr",
+       [](IZevActiveFormX& c) {
+         int32_t status = 0;
+         c.Rotate_90(-1, &status);
+       }},
+      {ID_DOKUMENTENANSICHT_DREHUNG_180, "OnRotate180.scr",
+       [](IZevActiveFormX& c) {
+         int32_t status = 0;
+         c.Rotate180(&status);
+       }},
+      {ID_DOKUMENTENANSICHT_AUSRICHTEN, "OnRotateAuto.scr",
+       [](IZevActiveFormX& c) {
+         int32_t status = 0;
+         c.RotateAuto(&status);
+       }},
+  };
+  return commands;
+}
+
+// --- The tree commands ----------------------------------------------------------------
+
+void RebuildKeywordIndex(bool wholeProject) {
+  IShellPanes& panes = GetShellPanes();
+  if (panes.HasIndexPane()) panes.ClearIndex();
+  if (!g_pShownEntry) return;
+  if (!wholeProject) {
+    panes.RebuildIndex(g_pShownEntry);
+  } else if (auto* project = dynamic_cast<CMero_Dokument*>(g_pShownEntry->GetRootDocument())) {
+    panes.RebuildIndex(project->GetRootEntry());
+  }
+}
+
+void FindBlankPages() {
+  if (!g_pShownEntry) return;
+  std::unique_ptr<IProgressPopup> popup = CreateProgressPopup(QStringLiteral("Suche"));
+  CFindBlankPagesRequest request;
+  request.SetPopup(popup.get());
+  RunDocumentPass(*g_pShownEntry, request, *popup);
+}
+
+QString PurgeQuestion(int count) {
+  if (count == 1)
+    return QStringLiteral(
+        "Ein zum Löschen markiertes Dokument mit seiner Datei in den Papierkorb verschieben?");
+  return QStringLiteral(
+             "%1 zum Löschen markierte Dokumente mit ihren Dateien in den Papierkorb verschieben?")
+      .arg(count);
+}
+
+int PurgeDocumentsMarkedForDeletion(QWidget* parent) {
+  if (!g_pShownEntry) return 0;
+  CPurgeDocumentsRequest request;
+  g_pShownEntry->HandleRequest(&request);
+  CWatchedDocuments collected;
+  for (CObject* object : request.GetCollected()) {
+    if (object && object->IsKindOf(RUNTIME_CLASS(CDokumentendatei)))
+      collected.Add(static_cast<CDokumentendatei*>(object));
+  }
+  const int count = static_cast<int>(collected.Documents().size());
+  if (count == 0) return 0;
+  // Nobody to ask: nothing is deleted.
+  if (!ui::CanPrompt() ||
+      ui::MessageBox(PurgeQuestion(count), ui::MB_YESNO | ui::MB_ICONQUESTION, parent) != ui::IDYES)
+    return 0;
+
+  int removed = 0;
+  CNoQuestionPerDocument noQuestion;
+  for (CDokumentendatei*& document : collected.Documents()) {
+    if (!document) continue;
+    try {
+      // The view lets go of the file before it moves.
+      GetDocumentServices().ReleaseShownDocument();
+      const QString path = document->GetFullPath();
+      if (QFileInfo(path).isFile() && !MoveFileToTrash(QFile::encodeName(path).toStdString())) {
+        ReportError(QString(),
+                    QStringLiteral("Die Datei %1 kann nicht in den Papierkorb verschoben werden.")
+                        .arg(path),
+                    TRUE);
+        continue;
+      }
+      // The file is in the trash: the deletion takes the entry and gives
+      // the folder its number back.
+      if (document && document->DeleteWithFile()) ++removed;
+    } catch (const CException&) {
+      // That document stays; the others go on.
+    }
+  }
+  return removed;
+}
+
+void NewParallelFolder(QWidget* parent) {
+  if (!g_pShownEntry) return;
+  CParallelFolderRequest request;
+  if (g_Options.GetBeiParallelenOrdnerNamePerDialogErfassen()) {
+    CNameDesOrdners name;
+    if (name.Edit(parent)) request.SetNewName(name.GetText());
+  }
+  g_pShownEntry->HandleRequestUp(&request);
+}
+
+void CaptureNextKeyword() {
+  IShellPanes& panes = GetShellPanes();
+  if (!panes.IsPaneVisible(CMainFrame::kSuchfenster)) return;
+  CTreeEntry* entry = panes.MoveToNextSearchResult();
+  if (!entry) return;
+  entry->ShowEntry(FALSE);
+  if (QWidget* field = ShownKeywordField(entry)) FocusAtEnd(field);
+}
+
+// --- The document-view pane -------------------------------------------------------------
+
+bool CanTurnShownPage(int delta) {
+  const IShellPanes& panes = GetShellPanes();
+  const QString file = panes.GetShownFile();
+  if (file.isEmpty() || !QFileInfo(file).isFile()) return false;
+  const int page = panes.GetShownPage();
+  return delta < 0 ? page > 0 : page < panes.GetPageCount() - 1;
+}
+
+void TurnShownPage(int delta) {
+  IShellPanes& panes = GetShellPanes();
+  panes.OpenFile(panes.GetShownFile(), panes.GetShownPage() + delta);
+  const QString script = CommandScriptPath(QStringLiteral("OnRaster.scr"));
+  if (FileExists(script)) GetCommandScriptRunner().RunScriptFile(script);
+}
+
+// --- Help -------------------------------------------------------------------------------
+
+void OpenHelpFile(QWidget* parent) {
+  const QString path = g_strHelpPath;
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    ui::MessageBox(QStringLiteral("Die Hilfedatei %1 wurde nicht gefunden.").arg(path),
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION, parent);
+    return;
+  }
+  if (ShellOpen(QFile::encodeName(path).toStdString()) <= 32) {
+    ui::MessageBox(QStringLiteral("Die Hilfedatei %1 kann nicht geöffnet werden.").arg(path),
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION, parent);
+  }
+}
+
+QString MakersWebAddress() {
+  return QString::fromStdString(
+      GetProfileString("Settings", "Webadresse", "https://www.vanto.de/"));
+}
+
+void OpenMakersSite() {
+  ShellOpen(MakersWebAddress().toStdString());
+}
+
+// --- The map ----------------------------------------------------------------------------
+
+void MapMainFrameCommands(CMainFrame& frame) {
+  auto enabled = [](ui::CCmdUI& state) { state.Enable(); };
+  auto checkedWhileBackSide = [&frame](ui::CCmdUI& state) {
+    state.Enable();
+    state.SetCheck(frame.GetBackSideFlag() ? 1 : 0);
+  };
+  auto map = [&](unsigned id, std::function<void()> command, bool backSideCheck = false) {
+    frame.MapCommand(id, std::move(command));
+    if (backSideCheck) {
+      frame.MapUpdate(id, checkedWhileBackSide);
+    } else {
+      frame.MapUpdate(id, enabled);
+    }
+  };
+
+  // "&Datei"
+  map(ID_DATEI_DRUCKEN, [] {
+    if (IZevActiveFormX* control = GetShellPanes().GetViewerControl()) control->Print();
+  });
+
+  // "&Bearbeiten"
+  map(ID_BEARBEITEN_ALLES_DEMARKIEREN, [] {
+    CUnmarkAllRequest request;
+    SendToSelectedRoot(request);
+  });
+  map(ID_BEARBEITEN_LETZTE_MAPPE, [] {
+    if (g_pLastShownBundle) g_pLastShownBundle->ShowEntry(TRUE);
+  });
+  map(ID_BEARBEITEN_LETZTE_DATEI, [] {
+    if (g_pLastShownDocument) g_pLastShownDocument->ShowEntry(TRUE);
+  });
+  map(ID_BEARBEITEN_AKTUALISIEREN, [] { CJobQueue::Instance().AddJob(new jbAktualisieren); });
+  map(ID_BEARBEITEN_DOKUMENT_BEARBEITEN, [] {
+    COpenForEditRequest request;
+    SendUpFromSelected(request);
+  });
+  map(ID_BEARBEITEN_ORDNER_IM_EXPLORER, [] {
+    COpenInExplorerRequest request;
+    SendUpFromSelected(request);
+  });
+
+  // "&Erfassen"
+  map(ID_ERFASSEN_DOKUMENT_OK, [] {
+    CDocumentOkRequest request;
+    SendDownFromSelected(request);
+  });
+  map(
+      ID_ERFASSEN_DOKUMENT_NICHT_OK,
+      [] {
+        CDocumentNotOkRequest request;
+        SendDownFromSelected(request);
+      },
+      true);
+  map(
+      ID_ERFASSEN_LEERE_SEITEN, [] { FindBlankPages(); }, true);
+  map(
+      ID_ERFASSEN_LOESCHEN_ENTFERNEN, [&frame] { PurgeDocumentsMarkedForDeletion(&frame); }, true);
+  map(ID_ERFASSEN_INF_DATEIEN, [] {
+    CWriteInfFilesRequest request;
+    SendDownFromSelected(request);
+  });
+  map(ID_ERFASSEN_LOESCHEN_MIT_BILDDATEI, [] {
+    CDeleteWithFileRequest request;
+    SendUpFromSelected(request);
+  });
+  map(
+      ID_ERFASSEN_PARALLELER_ORDNER, [&frame] { NewParallelFolder(&frame); }, true);
+  map(ID_ERFASSEN_NAECHSTES_KEYWORD, [] { CaptureNextKeyword(); });
+  map(ID_ERFASSEN_WIEDER_ZUR_TEXTERKENNUNG, [] {
+    CRequeueOcrRequest request;
+    SendToSelectedRoot(request);
+  });
+
+  // "&Extras"
+  map(ID_EXTRAS_INDEX_ERNEUERN, [] { RebuildKeywordIndex(true); });
+  map(ID_EXTRAS_INDEX_ERNEUERN_EINTRAG, [] { RebuildKeywordIndex(false); });
+
+  // "&Dokumentenansicht": each a script's or the control's.
+  for (const CRasterViewCommand& command : RasterViewCommands()) {
+    map(command.id, [command] {
+      RunScriptOrAction(QString::fromLatin1(command.script), [command] {
+        if (IZevActiveFormX* control = GetShellPanes().GetViewerControl()) command.action(*control);
+      });
+    });
+  }
+  for (const auto& [id, delta] : {std::pair{ID_DOKUMENTENANSICHT_SEITE_ZURUECK, -1},
+                                  std::pair{ID_DOKUMENTENANSICHT_SEITE_VOR, 1}}) {
+    const int step = delta;
+    frame.MapCommand(id, [step] { TurnShownPage(step); });
+    frame.MapUpdate(id, [step](ui::CCmdUI& state) { state.Enable(CanTurnShownPage(step)); });
+  }
+
+  // "&Fenster": the calendar and the index do more once they are shown.
+  const struct {
+    unsigned command;
+    int pane;
+    std::function<void()> afterShowing;
+  } switches[] = {
+      {ID_FENSTER_TERMINKALENDER, CMainFrame::kKalender,
+       [] {
+         GetShellPanes().RefreshCalendar();
+         GetShellPanes().ShowCalendarToday();
+       }},
+      {ID_FENSTER_INDEX, CMainFrame::kIndex,
+       [&frame] { frame.HandleCommand(ID_EXTRAS_INDEX_ERNEUERN); }},
+  };
+  for (const auto& paneSwitch : switches) {
+    const int pane = paneSwitch.pane;
+    const std::function<void()> afterShowing = paneSwitch.afterShowing;
+    frame.MapCommand(paneSwitch.command, [&frame, pane, afterShowing] {
+      const bool wasShown = frame.IsPaneVisible(pane);
+      frame.TogglePane(pane);
+      frame.repaint();
+      if (!wasShown) afterShowing();
+    });
+  }
+
+  // The kit's window manager and customisation window.
+  map(ID_FENSTER_FENSTERVERWALTUNG, [&frame] { ShowWindowManager(&frame); });
+  map(ID_FENSTER_ANSICHT_EINSTELLEN, [&frame] { ShowToolbarCustomize(&frame); });
+
+  // "&Hilfe"
+  map(ID_HILFE_KONTEXTHILFE, [&frame] { OpenHelpFile(&frame); });
+  map(ID_HILFE_INTERNET, [] { OpenMakersSite(); });
+}

@@ -1,0 +1,77 @@
+// The deferred jobs of the shell and the quick-search index: loading the
+// quick-search keys ("jbIndexDateiLaden", with its cache file
+// "IndexDatei.tmp"), showing the drawing the document-view pane was asked
+// for ("jbNeueZeichnungAnzeigen"), the folder search of the folder list
+// pane ("jbOrdnerSuchen") and the search of the search pane ("jbSuchen").
+// The refresh job "jbAktualisieren" and the folder file's save job live
+// with the projects (pane_services.h, ordner.h), which queue them.
+#pragma once
+
+#include "mero/framework/job.h"
+
+#include <QString>
+#include <QStringList>
+
+// The quick-search keys: empty at start, filled by "jbIndexDateiLaden",
+// searched by "jbSuchen"; it lives as long as the program.
+QStringList& QuickSearchList();
+
+// The cache of the quick-search keys, "IndexDatei.tmp" in the program's
+// folder of the user's cache ($XDG_CACHE_HOME/mero). It holds one key per
+// line of the source file (CR LF, Windows-1252) and is read instead of the
+// source while it is not older than the source; deleting it only makes the
+// next start build it again.
+QString QuickSearchIndexPath();
+
+// The key of one line of the quick-search source: the fields (separated by
+// ";", double quotes grouping a field) numbered by the three columns, each
+// followed by "_", the last "_" dropped; a negative column is left out, a
+// column beyond the line's fields gives an empty part.
+QString QuickSearchKey(const QString& line, int column1, int column2, int column3);
+// The key as the cache file holds it: without ". \ ' " ? *".
+QString QuickSearchFileKey(QString key);
+
+// "jbIndexDateiLaden" (1000 ms): fills the quick-search list from the cache
+// file when it is up to date, else from the file of the option
+// "Schnellsuchedatei", writing the cache anew; nothing when the option is
+// empty. A source that cannot be read is reported and leaves the list with
+// what was read.
+class jbIndexDateiLaden : public CJob {
+ public:
+  void Execute() override;
+  QString GetName() const override { return QStringLiteral("jbIndexDateiLaden"); }
+  DWORD GetDelay() const override { return 1000; }
+};
+
+// "jbNeueZeichnungAnzeigen" (0 ms): on the next tick the document-view pane
+// opens the file it was asked to show (after the message that queued it).
+class jbNeueZeichnungAnzeigen : public CJob {
+ public:
+  void Execute() override;
+  QString GetName() const override { return QStringLiteral("jbNeueZeichnungAnzeigen"); }
+};
+
+// "jbOrdnerSuchen" (1000 ms after the last typed character): the folder
+// list pane's list is emptied and filled with the folders of the selected
+// entry's project whose name holds the typed text.
+class jbOrdnerSuchen : public CJob {
+ public:
+  void Execute() override;
+  QString GetName() const override { return QStringLiteral("jbOrdnerSuchen"); }
+  DWORD GetDelay() const override { return 1000; }
+};
+
+// "jbSuchen" (2000 ms after the last search command): the search pane's
+// result list is emptied and filled by the quick search, the project's
+// documents or the selected entry's, as the pane's scope says.
+class jbSuchen : public CJob {
+ public:
+  void Execute() override;
+  QString GetName() const override { return QStringLiteral("jbSuchen"); }
+  DWORD GetDelay() const override { return 2000; }
+};
+
+// Run once by the main frame's creation: the document view's requests to
+// show a file go through "jbNeueZeichnungAnzeigen", and the quick-search
+// keys are loaded one second later.
+void StartShellJobs();

@@ -1,0 +1,325 @@
+// The shell's deferred jobs: their names and delays, the quick-search keys
+// and their cache file "IndexDatei.tmp" in the user's cache folder, the
+// quick search, the document and folder searches of a project on disk and
+// the show request of the document view.
+#include "mero/shell/shell_jobs.h"
+
+#include "mero/documents/document_selection.h"
+#include "mero/documents/document_services.h"
+#include "mero/framework/progress.h"
+#include "mero/framework/progress_popup.h"
+#include "mero/projects/document_view_host.h"
+#include "mero/projects/folder_document_services.h"
+#include "mero/projects/folder_test_support.h"
+#include "mero/projects/pane_services.h"
+#include "mero/services/error_window.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "mero/shell/shell_panes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+class FakePanes : public IShellPanes {
+ public:
+  QString GetSearchText() const override { return searchText; }
+  int GetSearchMode() const override { return mode; }
+  int GetSearchScope() const override { return scope; }
+  void ClearSearchResults() override { events << QStringLiteral("clear results"); }
+  QString GetFolderSearchText() const override { return folderText; }
+  void ClearFolderList() override { events << QStringLiteral("clear folders"); }
+  void ShowPendingFile() override { events << QStringLiteral("show"); }
+
+  QString searchText;
+  int mode = 0;
+  int scope = 0;
+  QString folderText;
+  QStringList events;
+};
+
+// The rows the searches add, and the popup's range.
+class RecordingServices : public CFolderDocumentServices {
+ public:
+  void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry) override {
+    rows << text + u'|' + fileName;
+    entries.push_back(entry);
+  }
+  QStringList rows;
+  std::vector<CTreeEntry*> entries;
+};
+
+class RecordingPaneServices : public IPaneServices {
+ public:
+  void AddFolderListRow(const QString& first, const QString& second, CTreeEntry*) override {
+    rows << first + u'|' + second;
+  }
+  QStringList rows;
+};
+
+struct PopupLog {
+  QStringList titles;
+  int upper = -1;
+  int steps = 0;
+};
+
+class LoggedPopup : public CSilentProgressPopup {
+ public:
+  explicit LoggedPopup(PopupLog* log) : m_pLog(log) {}
+  ~LoggedPopup() override { m_pLog->upper = GetUpper(); }
+  int StepIt() override {
+    ++m_pLog->steps;
+    return CSilentProgressPopup::StepIt();
+  }
+
+ private:
+  PopupLog* m_pLog;
+};
+
+class ShellJobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.IsValid());
+    m_strOldCache = qEnvironmentVariable("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", home.Q("cache").toUtf8());
+    SetShellPanes(&panes);
+    SetDocumentServices(&services);
+    SetPaneServices(&paneServices);
+    SetProgressPopupFactory([this](const QString& title) -> std::unique_ptr<IProgressPopup> {
+      popups.titles << title;
+      return std::make_unique<LoggedPopup>(&popups);
+    });
+    SetErrorWindowFunction([this](CFehlerFenster& record, QWidget*) {
+      errors << record.GetMeldung();
+      return TRUE;
+    });
+    QuickSearchList().clear();
+  }
+  void TearDown() override {
+    g_pShownEntry = nullptr;
+    QuickSearchList().clear();
+    SetErrorWindowFunction(nullptr);
+    InstallProgressPopupFactory();
+    SetPaneServices(nullptr);
+    InstallFolderDocumentServices();
+    SetShellPanes(nullptr);
+    CJobQueue::Instance().Clear();
+    g_Options.ResetDefaults();
+    qputenv("XDG_CACHE_HOME", m_strOldCache.toUtf8());
+  }
+
+  // The quick-search source with its lines (Windows-1252, CR LF).
+  QString WriteSource(const QStringList& lines) {
+    const QString path = home.Q("kunden.csv");
+    EXPECT_TRUE(WriteLines(path, lines));
+    g_Options.SetSchnellsuchedatei(path);
+    return path;
+  }
+  static void SetColumns(int one, int two, int three) {
+    g_Options.SetSpalte1(one);
+    g_Options.SetSpalte2(two);
+    g_Options.SetSpalte3(three);
+  }
+  static void SetModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+  }
+
+  ProjectsTestFolder home;
+  FakePanes panes;
+  RecordingServices services;
+  RecordingPaneServices paneServices;
+  PopupLog popups;
+  QStringList errors;
+
+ private:
+  QString m_strOldCache;
+};
+
+TEST_F(ShellJobsTest, EachJobHasItsNameAndDelayAndAFlushDropsThem) {
+  const struct {
+    std::unique_ptr<CJob> job;
+    const char* name;
+    DWORD delay;
+  } cases[] = {
+      {std::make_unique<jbIndexDateiLaden>(), "jbIndexDateiLaden", 1000},
+      {std::make_unique<jbNeueZeichnungAnzeigen>(), "jbNeueZeichnungAnzeigen", 0},
+      {std::make_unique<jbOrdnerSuchen>(), "jbOrdnerSuchen", 1000},
+      {std::make_unique<jbSuchen>(), "jbSuchen", 2000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.job->GetName(), QString::fromLatin1(c.name));
+    EXPECT_EQ(c.job->GetDelay(), c.delay) << c.name;
+    EXPECT_FALSE(c.job->RunOnFlush()) << c.name;
+  }
+  // Queued twice, a search runs once; a flush drops it unrun.
+  CJobQueue::Instance().AddJob(new jbSuchen);
+  CJobQueue::Instance().AddJob(new jbSuchen);
+  CJobQueue::Instance().Flush();
+  EXPECT_TRUE(CJobQueue::Instance().IsEmpty());
+  EXPECT_TRUE(panes.events.isEmpty());
+}
+
+TEST_F(ShellJobsTest, AKeyTakesTheThreeColumnsInTheirOrder) {
+  const struct {
+    const char* line;
+    int one, two, three;
+    const char* key;
+  } cases[] = {
+      {"A;B;C", 1, 2, 0, "B_C_A"},
+      {"A;B;C", 1, -1, -1, "B"},
+      {"A;B;C", -1, -1, 2, "C"},
+      {"\"Müller; Sohn\";4711;Köln", 0, 1, -1, "Müller; Sohn_4711"},
+      // A column beyond the line's fields gives an empty part.
+      {"A;B", 5, 0, -1, "_A"},
+      {"A;B", -1, -1, -1, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QuickSearchKey(QString::fromUtf8(c.line), c.one, c.two, c.three),
+              QString::fromUtf8(c.key))
+        << c.line;
+  }
+  EXPECT_EQ(QuickSearchFileKey(QStringLiteral("a.b\\c'd\"e?f*g")), QStringLiteral("abcdefg"));
+}
+
+// The first start builds the keys and the cache; a later start reads the
+// cache (without the characters the cache leaves out); a source touched
+// after the cache was written is read again.
+TEST_F(ShellJobsTest, TheQuickSearchCacheIsBuiltReadAndRebuiltWhenTheSourceIsNewer) {
+  SetColumns(1, 2, 0);
+  const QString source =
+      WriteSource({QStringLiteral("A;B;C"), QStringLiteral("Nr. 1;Müller*;\"x;y\""), QString(),
+                   QStringLiteral("7")});
+  const QString cache = home.Q("cache") + QStringLiteral("/mero/IndexDatei.tmp");
+  EXPECT_EQ(QuickSearchIndexPath(), cache);
+
+  jbIndexDateiLaden().Execute();
+  const QStringList built = {QStringLiteral("B_C_A"), QStringLiteral("Müller*_x;y_Nr. 1"),
+                             QStringLiteral("__"), QStringLiteral("__7")};
+  EXPECT_EQ(QuickSearchList(), built);
+  EXPECT_EQ(popups.titles, QStringList{QStringLiteral("Lese Indexdatei")});
+  EXPECT_EQ(popups.upper, 4);
+  EXPECT_EQ(popups.steps, 4);
+  EXPECT_EQ(ReadFileBytes(cache), QByteArray("B_C_A\r\nM\xFCller_x;y_Nr 1\r\n__\r\n__7\r\n"));
+
+  // Read back: the cache's keys.
+  QuickSearchList() = {QStringLiteral("alt")};
+  jbIndexDateiLaden().Execute();
+  EXPECT_EQ(QuickSearchList(),
+            QStringList({QStringLiteral("B_C_A"), QStringLiteral("Müller_x;y_Nr 1"),
+                         QStringLiteral("__"), QStringLiteral("__7")}));
+
+  // A newer source is read again.
+  WriteLines(source, {QStringLiteral("D;E;F")});
+  SetModified(source, QFileInfo(cache).lastModified().addSecs(5));
+  jbIndexDateiLaden().Execute();
+  EXPECT_EQ(QuickSearchList(), QStringList{QStringLiteral("E_F_D")});
+  EXPECT_EQ(ReadFileBytes(cache), QByteArray("E_F_D\r\n"));
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ShellJobsTest, WithoutASourceNothingIsReadOrWritten) {
+  QuickSearchList() = {QStringLiteral("alt")};
+  g_Options.SetSchnellsuchedatei(QString());
+  jbIndexDateiLaden().Execute();
+  EXPECT_TRUE(QuickSearchList().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(QuickSearchIndexPath()));
+  EXPECT_TRUE(popups.titles.isEmpty());
+  // A source that is not there is told; the list stays empty.
+  g_Options.SetSchnellsuchedatei(home.Q("fehlt.csv"));
+  jbIndexDateiLaden().Execute();
+  EXPECT_TRUE(QuickSearchList().isEmpty());
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(QuickSearchIndexPath()));
+}
+
+// The quick search lists every key that holds the text, whatever its case,
+// as rows without a file or entry; the empty text lists them all.
+TEST_F(ShellJobsTest, TheQuickSearchListsTheMatchingKeys) {
+  QuickSearchList() = {QStringLiteral("Müller_Köln"), QStringLiteral("Maier_Bonn"),
+                       QStringLiteral("MÜLLER_Ulm")};
+  panes.scope = 2;
+  panes.searchText = QStringLiteral("müller");
+  jbSuchen().Execute();
+  EXPECT_EQ(services.rows,
+            QStringList({QStringLiteral("Müller_Köln|"), QStringLiteral("MÜLLER_Ulm|")}));
+  EXPECT_EQ(services.entries, std::vector<CTreeEntry*>(2, nullptr));
+  EXPECT_EQ(panes.events, QStringList{QStringLiteral("clear results")});
+  EXPECT_EQ(popups.titles, QStringList{QStringLiteral("Suche...")});
+  services.rows.clear();
+  panes.searchText.clear();
+  jbSuchen().Execute();
+  EXPECT_EQ(services.rows.size(), 3);
+}
+
+// The document search goes through the selected entry's project (scope 0)
+// or its subtree (scope 1); the folder search through the project.
+TEST_F(ShellJobsTest, TheSearchesGoThroughTheProjectOrTheSelectedEntry) {
+  CFolderFixture f;
+  // The fixture's entry classes install the folders' services; ours record.
+  SetDocumentServices(&services);
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Bauakten")));
+  COrdner* akten = f.AddFolder(QStringLiteral("Akten"));
+  COrdner* bau = f.AddFolder(QStringLiteral("Bauakten"));
+  for (const auto& [folder, title] : {std::pair{akten, "Rechnung Mai"},
+                                      std::pair{bau, "Rechnung Juni"}, std::pair{bau, "Plan"}}) {
+    auto* document = new CDokumentendatei;
+    document->SetBezeichnung(QString::fromUtf8(title));
+    document->SetDateiname(QString::fromUtf8(title) + QStringLiteral(".TIF"));
+    document->AddChild(folder->ListRef(COrdner::kDokumentendatei), folder, FALSE);
+    document->AttachToDocument(&f.document);
+  }
+
+  // Nothing selected: the lists are emptied, nothing is searched.
+  panes.searchText = QStringLiteral("rechnung");
+  jbSuchen().Execute();
+  jbOrdnerSuchen().Execute();
+  EXPECT_TRUE(services.rows.isEmpty());
+  EXPECT_TRUE(paneServices.rows.isEmpty());
+  EXPECT_EQ(panes.events,
+            QStringList({QStringLiteral("clear results"), QStringLiteral("clear folders")}));
+
+  g_pShownEntry = bau;
+  panes.scope = 0;
+  jbSuchen().Execute();
+  EXPECT_EQ(services.rows.size(), 2);
+  EXPECT_EQ(popups.upper, 3);
+  services.rows.clear();
+  panes.scope = 1;
+  jbSuchen().Execute();
+  ASSERT_EQ(services.rows.size(), 1);
+  EXPECT_TRUE(services.rows[0].endsWith(QStringLiteral("Rechnung Juni|Rechnung Juni.TIF")))
+      << services.rows[0].toStdString();
+
+  panes.folderText = QStringLiteral("AKTEN");
+  jbOrdnerSuchen().Execute();
+  EXPECT_EQ(paneServices.rows.size(), 2);
+}
+
+// The document view's request to show a file goes through the job, which
+// runs on the next tick; the start queues the quick-search load.
+TEST_F(ShellJobsTest, TheShowRequestRunsOnTheNextTick) {
+  CManualTickClock clock(5000);
+  CJobQueue::Instance().SetClock(&clock);
+  StartShellJobs();
+  EXPECT_NE(CJobQueue::Instance().FindJob(QStringLiteral("jbIndexDateiLaden")), nullptr);
+  CJobQueue::Instance().Clear();
+  GetDocumentViewHost()->QueueShowPendingFile();
+  GetDocumentViewHost()->QueueShowPendingFile();
+  EXPECT_TRUE(panes.events.isEmpty());
+  CJobQueue::Instance().Step();
+  EXPECT_EQ(panes.events, QStringList{QStringLiteral("show")});
+  EXPECT_TRUE(CJobQueue::Instance().IsEmpty());
+  CJobQueue::Instance().SetClock(nullptr);
+}
+
+}  // namespace

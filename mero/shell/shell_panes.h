@@ -1,0 +1,69 @@
+// The docking panes as the main frame's commands and the shell jobs reach
+// them (IShellPanes): the document-view pane with its raster view control,
+// shown file and page; the index pane; the calendar; the templates list;
+// the search pane with its text, mode, scope and result list; the folder
+// list pane. The stand-in works on what the main frame shows until the
+// panes install their own: the control registered last, the frame's pane
+// visibility, the index list of the frame's index pane, and the calendar
+// and templates through the projects' pane services.
+#pragma once
+
+#include <QString>
+
+class CTreeEntry;
+class IZevActiveFormX;
+
+class IShellPanes {
+ public:
+  virtual ~IShellPanes();
+
+  // Whether the frame shows the pane (by its control number, CMainFrame::PaneId).
+  virtual bool IsPaneVisible(int paneId) const;
+
+  // --- The document-view pane ----------------------------------------------------
+  // The raster view control (null when there is none).
+  virtual IZevActiveFormX* GetViewerControl() const;
+  // The full path of the shown file, the shown page (0-based) and the
+  // number of pages of that file.
+  virtual QString GetShownFile() const { return QString(); }
+  virtual int GetShownPage() const { return 0; }
+  virtual int GetPageCount() const { return 0; }
+  // Shows the page of the file.
+  virtual void OpenFile(const QString& /*path*/, int /*page*/) {}
+  // The pane's command 1025: opens the file it was asked to show and runs
+  // "OnRaster.scr" when that exists.
+  virtual void ShowPendingFile() {}
+
+  // --- The index pane ---------------------------------------------------------------
+  virtual bool HasIndexPane() const { return true; }
+  virtual void ClearIndex();
+  // Files the entry's subtree under its keywords and lists one row per term.
+  virtual void RebuildIndex(CTreeEntry* entry);
+
+  // --- Calendar and templates ---------------------------------------------------------
+  virtual void FillCalendarDays();
+  virtual void RefreshCalendar();
+  // Scrolls the calendar to today's row.
+  virtual void ShowCalendarToday() {}
+  virtual void RefillTemplatesList();
+
+  // --- The search pane ------------------------------------------------------------------
+  virtual QString GetSearchText() const { return QString(); }
+  // The mode list's index (0 "Bezeichnung" .. 6 "ohne Datei") and the scope
+  // choice's (0 project, 1 selected entry, 2 quick search).
+  virtual int GetSearchMode() const { return 0; }
+  virtual int GetSearchScope() const { return 0; }
+  virtual void ClearSearchResults() {}
+  // Moves the result list's selection one row down, as the down arrow does,
+  // and answers the entry of the selected row; null when no row is
+  // selected or the row carries no entry.
+  virtual CTreeEntry* MoveToNextSearchResult() { return nullptr; }
+
+  // --- The folder list pane -------------------------------------------------------------
+  virtual QString GetFolderSearchText() const { return QString(); }
+  virtual void ClearFolderList() {}
+};
+
+// The installed panes (not owned); null puts the stand-in back.
+void SetShellPanes(IShellPanes* panes);
+IShellPanes& GetShellPanes();
