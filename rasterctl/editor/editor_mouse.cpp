@@ -55,12 +55,6 @@ void TForm2::EndPointInput() {
   RedrawView();
 }
 
-bool TForm2::AddInputPoint(int32_t index, int32_t x, int32_t y) {
-  if (index < 1 || index >= static_cast<int32_t>(Points.size())) return false;
-  Points[static_cast<size_t>(index)] = TInputPoint{x, y, 0};
-  return true;
-}
-
 bool TForm2::SnapToDrawing(int32_t, TRect& out) {
   out = TRect{-65535, 0, 0, 0};
   if (!Raster || Raster->GetBitCount() != 1) return false;
@@ -206,7 +200,7 @@ void TForm2::LeftPress(int32_t x, int32_t y, Qt::KeyboardModifiers modifiers, bo
           p.Kind = 1;
       }
       ++PointIndex;
-      RedrawView();
+      UpdatePointInputPanel();
     }
   } else {
     const bool had_marking = HasMarking;

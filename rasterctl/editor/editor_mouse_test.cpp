@@ -175,7 +175,7 @@ TEST_F(EditorMouseTest, PointInputSnapsToTheDrawing) {
   // The page's vertical middle line runs over x = 1498 .. 1501.
   OpenLarge();
   editor->SnapPoints = true;
-  editor->StartPointInput(1, 3);
+  editor->StartPointInput(3, 3);
   int32_t cx = 0, cy = 0;
   editor->RasterToClient(1508, 700, cx, cy);
   Press(QPoint(cx, cy));
@@ -204,7 +204,7 @@ TEST_F(EditorMouseTest, PointInputSnapsToTheDrawing) {
 TEST_F(EditorMouseTest, SnapFindsNothingOnAnEmptyPlace) {
   OpenLarge();
   editor->SnapPoints = true;
-  editor->StartPointInput(1, 1);
+  editor->StartPointInput(3, 1);
   int32_t cx = 0, cy = 0;
   editor->RasterToClient(700, 600, cx, cy);
   Press(QPoint(cx, cy));

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "rasterctl/core/raster_progress.h"
 #include "rasterctl/editor/zoom_history.h"
 #include "rasterctl/ops/raster_painting.h"
+#include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/vector/draw_objects.h"
 
 class QLabel;
@@ -364,6 +366,78 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
 
   // The message last shown as information (also in silent operation).
   std::string LastInfoMessage;
+
+  // --- Vector, recognition and drawing commands (vector_commands.cpp) ---
+  void Vektorisieren1Click();           // "&Vektorisieren"
+  void OptionenVektorisierung1Click();  // "Optio&nen Vektorisierung..."
+  void OptionenOCR1Click();             // "Optionen O&CR..."
+  void AlleVektorenloeschen1Click();    // "&Alle Vektoren löschen"
+  void Vektorinfo1Click();              // "Vektorinf&o..."
+  void Textmodus1Click();               // "&Textmodus"
+  void Digitalisieren1Click();          // "&Digitalisieren..."
+  void Werkzeugkasten1Click();          // "&Werkzeugkasten"
+  void Konstruktionspunkte1Click();     // "&Konstruktionspunkte"
+  void Markierer1Click();               // "&Markierer"
+  void Stift1Click();                   // "&Stift"
+  void Radier1Click();                  // "&Radiergummi"
+  void Stiftbreite1Click();             // "Stift- und Radier&breite..."
+  void Stiftfarbe1Click();              // "Stift&farbe"
+  // The raster the vectorisers work on: the raster itself (null rectangle,
+  // one step of its own undo list) or a copy of the rectangle. 1 or the
+  // status of the copy or the undo step.
+  int32_t PrepareVectorizeRaster(const TRect* rect);
+  // Undoes PrepareVectorizeRaster and moves the list's results to the
+  // rectangle's place.
+  void FinishVectorizeRaster(const TRect* rect, TVecList& list);
+  // Vectorises a rectangle of a raster into Vectors with text recognition
+  // and without progress (kind 12: fonts 2 and 3 off, kind 9: font 3 off).
+  void VectorizeRegion(TCRaster& raster, TRect rect, bool client_coordinates, int32_t kind);
+  void DetectWalls(const TRect* rect, int32_t mode);
+  // Start flag set: the wall measuring begins; otherwise the walls found in
+  // the measured rectangle are vectorised.
+  void VectorizeWalls(bool start, const TRect* measured = nullptr);
+  void VectorizeTextRect();
+  TCRaster* WorkRaster = nullptr;
+  std::unique_ptr<TCRaster> WorkRasterCopy;
+  TWallResult WallResult;
+  // The message last shown as a question or error by these commands.
+  std::string LastCommandMessage;
+
+  // --- Merging rasters and point input (merge_commands.cpp) ---
+  void Zusammenfuegen1Click();  // "&Zusammenfügen..."
+  void PlacePartRasterBeside(bool reposition);
+  // "Teilraster &übernehmen"; from_merge_window: the merge tool window's
+  // OK (extends without asking). The status.
+  int32_t AcceptPartRaster(bool from_merge_window, uint8_t mode, bool allow_extension);
+  void AutoMergePosition();
+  void StartAffineMerge();
+  void AffineMerge();
+  void MergeByGeoRef();
+  int32_t MergeGeoReferencedFile(const std::string& file_name);
+  void StartRotateByPoints();
+  void StartAlignByPoints();
+  void RotateByAngle();
+  void AlignByPoints();
+  void UpdatePointInputPanel();
+  void ResetPointInput();
+  // Moves the part raster's top-left to (x, y) in 16 steps.
+  void GlidePartRaster(int32_t x, int32_t y);
+  // The calibration through the part raster: the raster resampled into a
+  // new part raster, the part raster resampled in place, and the part
+  // raster taken over as one undo step "Kalibrieren". 1 or a status.
+  int32_t CalibrateIntoPartRaster();
+  int32_t CalibratePartRaster();
+  int32_t ApplyCalibration();
+  // The sides of "Zusammenfügen": 0 "Links", 1 "Rechts", 2 "Oben", 3 "Unten".
+  uint8_t MergeSide = 1;
+  TRect MergeRect{-1, 0, 0, 0};
+  TRect SavedPartRasterRect{0, 0, 0, 0};
+  bool PasteFromFileDone = false;
+  std::vector<std::string> PointTexts;
+  double PointValue = 0;
+  // The angle field of the affine tool window and its "auf y-Achse".
+  std::string AngleText = "0";
+  bool AngleToYAxis = false;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

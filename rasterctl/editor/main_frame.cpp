@@ -27,7 +27,9 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/file_commands.h"
+#include "rasterctl/editor/merge_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
+#include "rasterctl/editor/vector_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/georeference.h"
 
@@ -108,6 +110,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   quit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
   connect(quit, &QAction::triggered, this, &QWidget::close);
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
+  // The vector, drawing and merge commands of the current editor.
+  AddVectorMenus(menuBar(), windows);
+  AddMergeActions(menuBar()->addMenu(QStringLiteral("&Zusammenfügen")));
   QAction* cascade = windows->addAction(QStringLiteral("&Überlappend"));
   cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
   connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);

@@ -1,0 +1,66 @@
+#include "rasterctl/recognition/recognition_services.h"
+
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_status.h"
+
+namespace {
+
+// The unit's state in the engine: the installed services.
+struct TRecognitionServicesState {
+  IRecognitionServices* Installed = nullptr;
+  TRecognitionServicesStandIn StandIn;
+};
+
+}  // namespace
+
+int32_t TRecognitionServicesStandIn::VectorizeRaster(TCRaster&, TVecList&, TVecList*,
+                                                     const TRasterProgress&, bool, int32_t) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionServicesStandIn::VectorizeWallsRaster(TCRaster&, TVecList&,
+                                                          const TRasterProgress&, bool,
+                                                          TWallResult&) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionServicesStandIn::FindWalls(TCRaster&, TVecList&, const TRect&, int32_t,
+                                               TWallResult&) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionServicesStandIn::QuickVectorize(TCRaster&, TVecList&, const TRasterProgress&) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionServicesStandIn::DigitizerVectorize(TCRaster&, TVecList&, TVecList*,
+                                                        const TRasterProgress&) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionServicesStandIn::PaintVectorsIntoRaster(TCRaster&, uint8_t, TVecList&) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionServicesStandIn::MatchPartRaster(TCRaster&, TPartRasterMatch&,
+                                                     TPartRasterMatch&, bool& Exact, uint8_t) {
+  Exact = false;
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionServicesStandIn::ShowOptionsPage(int32_t) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionServicesStandIn::OpenDigitizer() {
+  return kRasterNotAvailable;
+}
+
+IRecognitionServices& RecognitionServices(TRasterEngine& Engine) {
+  TRecognitionServicesState& s = Engine.State<TRecognitionServicesState>();
+  return s.Installed ? *s.Installed : s.StandIn;
+}
+
+void SetRecognitionServices(TRasterEngine& Engine, IRecognitionServices* Services) {
+  Engine.State<TRecognitionServicesState>().Installed = Services;
+}
