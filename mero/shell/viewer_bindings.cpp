@@ -1,5 +1,7 @@
 #include "mero/shell/viewer_bindings.h"
 
+#include "mero/shell/scan_intake.h"
+
 #include "mero/panes/raster_view_host.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/process_utils.h"
@@ -74,7 +76,7 @@ std::unique_ptr<ITwainSession> CreateTwainSession() {
   if (SessionFactory()) {
     if (auto session = SessionFactory()()) return session;
   }
-  return std::make_unique<ITwainSession>();
+  return std::make_unique<CScanSession>();
 }
 
 // --- Script grammar ------------------------------------------------------------------
