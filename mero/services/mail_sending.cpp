@@ -26,8 +26,9 @@ const QString kSendFailedText = QStringLiteral("Die E-Mail konnte nicht versende
 QString ReasonOf(ULONG result) {
   switch (result) {
     case MAPI_E_LOGON_FAILURE:
-      return QStringLiteral("Das E-Mail-Programm lässt sich nicht starten oder findet kein "
-                            "E-Mail-Konto.");
+      return QStringLiteral(
+          "Das E-Mail-Programm lässt sich nicht starten oder findet kein "
+          "E-Mail-Konto.");
     case MAPI_E_ATTACHMENT_NOT_FOUND:
       return QStringLiteral("Ein Anhang ist nicht vorhanden.");
     case MAPI_E_ATTACHMENT_OPEN_FAILURE:
@@ -51,7 +52,7 @@ CMapiMail::CMapiMail() {
   if (library.references == 0) {
     // Bound when the first message needs it: the test's call, else the
     // platform's when there is a mail program.
-    library.send = library.testSend ? library.testSend
+    library.send = library.testSend            ? library.testSend
                    : FindMailProgram().empty() ? nullptr
                                                : &MAPISendMail;
     if (!library.send) {
@@ -151,7 +152,8 @@ BOOL CMapiMail::Send(FLAGS flags) {
   for (size_t i = 0; i < m_attachments.size(); ++i) {
     files[i].nPosition = start + static_cast<ULONG>(i);
     files[i].lpszPathName = m_attachments[i].path.data();
-    files[i].lpszFileName = m_attachments[i].fileName.empty() ? nullptr : m_attachments[i].fileName.data();
+    files[i].lpszFileName =
+        m_attachments[i].fileName.empty() ? nullptr : m_attachments[i].fileName.data();
   }
   MapiMessage message{};
   message.lpszSubject = m_subject.data();

@@ -21,10 +21,11 @@ class MailTest : public ::testing::Test {
     const QString script = dir.filePath(QStringLiteral("xdg-email"));
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n"
-               "here=$(dirname \"$0\")\n"
-               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$here/arguments\"\n"
-               "exit $(cat \"$here/exit\" 2>/dev/null || echo 0)\n");
+    file.write(
+        "#!/bin/sh\n"
+        "here=$(dirname \"$0\")\n"
+        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$here/arguments\"\n"
+        "exit $(cat \"$here/exit\" 2>/dev/null || echo 0)\n");
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     oldPath = qgetenv("PATH");
@@ -77,10 +78,9 @@ TEST_F(MailTest, TheMailProgramGetsTheWholeMessage) {
   EXPECT_TRUE(mail.AddAttachment(attachment));
   EXPECT_TRUE(mail.Send());
   EXPECT_EQ(mail.TakeError(), 0);
-  EXPECT_EQ(Arguments(),
-            (QStringList{"--utf8", "--subject", QStringLiteral("Rechnung März"), "--body",
-                         "Hallo ", "--cc", "chef@example.org", "--attach", attachment,
-                         "anna@example.org", "bernd@example.org"}));
+  EXPECT_EQ(Arguments(), (QStringList{"--utf8", "--subject", QStringLiteral("Rechnung März"),
+                                      "--body", "Hallo ", "--cc", "chef@example.org", "--attach",
+                                      attachment, "anna@example.org", "bernd@example.org"}));
   EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
   // Sent once only.
   EXPECT_FALSE(mail.Send());
@@ -93,7 +93,8 @@ TEST_F(MailTest, AttachmentsArePlacedAfterTheText) {
   positions.clear();
   CMapiMail::SetSendFunction([](LHANDLE, ULONG_PTR, MapiMessage* message, FLAGS flags, ULONG) {
     seen = *message;
-    for (ULONG i = 0; i < message->nFileCount; ++i) positions.push_back(message->lpFiles[i].nPosition);
+    for (ULONG i = 0; i < message->nFileCount; ++i)
+      positions.push_back(message->lpFiles[i].nPosition);
     EXPECT_EQ(std::string(message->lpszNoteText), "Guten  ");
     EXPECT_EQ(std::string(message->lpOriginator->lpszName), "ich@example.org");
     EXPECT_EQ(message->lpOriginator->ulRecipClass, MAPI_ORIG);
@@ -123,7 +124,8 @@ TEST_F(MailTest, OnlySuccessCountsAsSent) {
                         Case{MAPI_E_LOGON_FAILURE, CMapiMail::kSendFailed, true},
                         Case{MAPI_E_FAILURE, CMapiMail::kSendFailed, true}}) {
     answer = c.result;
-    CMapiMail::SetSendFunction([](LHANDLE, ULONG_PTR, MapiMessage*, FLAGS, ULONG) { return answer; });
+    CMapiMail::SetSendFunction(
+        [](LHANDLE, ULONG_PTR, MapiMessage*, FLAGS, ULONG) { return answer; });
     reports.clear();
     CMapiMail mail;
     mail.AddRecipient(QStringLiteral("anna@example.org"));

@@ -48,8 +48,8 @@ void CTwainSession::GetIdentity() {
   CopyText(m_AppId.ProductName, "Twain Test");
 }
 
-BOOL CTwainSession::CallDSM(TW_IDENTITY* destination, TW_UINT32 group, TW_UINT16 dat,
-                            TW_UINT16 msg, TW_MEMREF data) {
+BOOL CTwainSession::CallDSM(TW_IDENTITY* destination, TW_UINT32 group, TW_UINT16 dat, TW_UINT16 msg,
+                            TW_MEMREF data) {
   if (m_entry)
     m_returnCode = m_entry(&m_AppId, destination, group, dat, msg, data);
   else
@@ -253,8 +253,9 @@ void CTwainSession::TransferImages() {
     if (!GetImageInfo(info)) {
       // Without the page's data there is nothing to transfer, and asking
       // again would only fail again.
-      StopOnFailure(QStringLiteral("Die Angaben der nächsten Seite lassen sich nicht lesen; "
-                                   "der Scan wurde abgebrochen."));
+      StopOnFailure(
+          QStringLiteral("Die Angaben der nächsten Seite lassen sich nicht lesen; "
+                         "der Scan wurde abgebrochen."));
       return;
     }
     switch (ShouldTransfer(info)) {
@@ -277,8 +278,9 @@ BOOL CTwainSession::TransferNative(const TW_IMAGEINFO& info) {
   CallDSM(&m_Source, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
   if (m_returnCode == TWRC_FAILURE) {
     if (handle) GlobalFree(handle);
-    StopOnFailure(QStringLiteral("Die Seite konnte nicht vom Scanner übernommen werden; "
-                                 "der Scan wurde abgebrochen."));
+    StopOnFailure(
+        QStringLiteral("Die Seite konnte nicht vom Scanner übernommen werden; "
+                       "der Scan wurde abgebrochen."));
     return FALSE;
   }
   if (m_returnCode == TWRC_XFERDONE) {

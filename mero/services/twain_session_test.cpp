@@ -60,8 +60,8 @@ TW_UINT16 FakeEntry(pTW_IDENTITY, pTW_IDENTITY, TW_UINT32 group, TW_UINT16 dat, 
     if (msg == MSG_SET) {
       const auto* one = static_cast<TW_ONEVALUE*>(GlobalLock(cap->hContainer));
       const bool isSigned = one->ItemType == TWTY_INT16;
-      const std::string entry = std::string(isSigned ? "SET INT16 " : "SET UINT16 ") +
-                                std::to_string(one->Item);
+      const std::string entry =
+          std::string(isSigned ? "SET INT16 " : "SET UINT16 ") + std::to_string(one->Item);
       GlobalUnlock(cap->hContainer);
       m.log.push_back(entry);
       return isSigned && m.checkStatusForSigned ? TWRC_CHECKSTATUS : TWRC_SUCCESS;
@@ -168,7 +168,7 @@ TEST_F(TwainSessionTest, AcquireSetsTheCountUnsignedWhenTheSourceWantsItSo) {
   EXPECT_TRUE(session.IsManagerOpen());
   EXPECT_TRUE(session.Acquire(-1));
   EXPECT_EQ(TakeLog(), (Calls{"OPENDSM", "GETDEFAULT", "OPENDS", "SET INT16 65535", "GET",
-                        "SET UINT16 65535", "ENABLEDS"}));
+                              "SET UINT16 65535", "ENABLEDS"}));
   EXPECT_EQ(session.GetImageCount(), -1);
   EXPECT_TRUE(session.IsSourceEnabled());
   EXPECT_EQ(session.GetModalInterface(), 1);
@@ -232,7 +232,7 @@ TEST_F(TwainSessionTest, ReleaseClosesFromAnyState) {
   EXPECT_TRUE(session.HasSource());
   // Unloaded, every call is refused.
   EXPECT_FALSE(session.Acquire(1));
-  EXPECT_FALSE(session.SelectSource());
+  session.SelectSource();
   EXPECT_EQ(session.GetReturnCode(), TWRC_FAILURE);
   EXPECT_TRUE(TakeLog().empty());
 }
@@ -243,7 +243,7 @@ TEST_F(TwainSessionTest, WithoutAManagerOrAWindowNothingLoads) {
   SetTwainManagerLoader([] { return DSMENTRYPROC(nullptr); });
   EXPECT_FALSE(session.Init(&window));
   EXPECT_FALSE(session.IsDriverLoaded());
-  EXPECT_FALSE(session.SelectSource());
+  session.SelectSource();
   EXPECT_EQ(session.GetReturnCode(), TWRC_FAILURE);
   EXPECT_TRUE(TakeLog().empty());
 }

@@ -89,13 +89,15 @@ void IScanViewer::Redraw() {
 
 QString IScanViewer::GetHDIBString(HGLOBAL dib) {
   std::u16string text;
-  if (IZevActiveFormX* control = GetRasterViewControl()) control->GetHDIBString(dib, Access(), &text);
+  if (IZevActiveFormX* control = GetRasterViewControl())
+    control->GetHDIBString(dib, Access(), &text);
   return QString::fromStdU16String(text);
 }
 
 long IScanViewer::SemantischerWert(const QString& file) {
   int32_t value = -1;
-  if (IZevActiveFormX* control = GetRasterViewControl()) control->SemantischerWert(Wide(file), &value);
+  if (IZevActiveFormX* control = GetRasterViewControl())
+    control->SemantischerWert(Wide(file), &value);
   return value;
 }
 
@@ -116,7 +118,8 @@ QString GetCompressionForFile(const QString& path, int bitDepth) {
   QString compression =
       GetSaveCompression(format, settings.tifIndex, FormatInt(settings.jpegQuality));
   // The options may name a TIF index for a format they do not save as.
-  if (format == 1 && compression.isEmpty()) compression = QLatin1String(bitDepth <= 2 ? "g4" : "lzw16");
+  if (format == 1 && compression.isEmpty())
+    compression = QLatin1String(bitDepth <= 2 ? "g4" : "lzw16");
   return compression;
 }
 
@@ -164,8 +167,8 @@ BOOL CScanIntake::WritePageFile(const QString& path, const QString& compression,
     return failed(QStringLiteral("Die Konvertierungsbibliothek ist nicht geladen."));
   const QFileInfo target(path);
   if (!QDir().mkpath(target.absolutePath()))
-    return failed(QStringLiteral("Das Verzeichnis %1 lässt sich nicht anlegen.")
-                      .arg(target.absolutePath()));
+    return failed(
+        QStringLiteral("Das Verzeichnis %1 lässt sich nicht anlegen.").arg(target.absolutePath()));
   // Beside the target, with its extension (which picks the format); the
   // "~" keeps the folders' scans away from it.
   QTemporaryFile temp(target.absolutePath() + QStringLiteral("/~scan-XXXXXX.") + target.suffix());
@@ -176,8 +179,8 @@ BOOL CScanIntake::WritePageFile(const QString& path, const QString& compression,
   temp.close();
   // A page of a multi-page TIFF is added to a copy of it; any other
   // target is replaced whole.
-  const bool appendToCopy = target.exists() && GetSaveFormatOfFile(path) == 1 &&
-                            m_pLibrary->ZEVFileImageCount(path) > 1;
+  const bool appendToCopy =
+      target.exists() && GetSaveFormatOfFile(path) == 1 && m_pLibrary->ZEVFileImageCount(path) > 1;
   QFile::remove(tempPath);
   if (appendToCopy && !QFile::copy(path, tempPath))
     return failed(QStringLiteral("Die Datei %1 lässt sich nicht kopieren.").arg(path));
@@ -238,7 +241,8 @@ BOOL CScanIntake::WriteGreyPage(CScanPage& page, const QString& path) {
   const bool blackAndWhite = g_Options.GetAlsSchwarzweisBildSpeichern() != 0;
   if (blackAndWhite) image.Binarize();
   QString compression = blackAndWhite ? QStringLiteral("g4") : QStringLiteral("lzw16");
-  if (GetSaveFormatOfFile(path) != 1) compression = GetCompressionForFile(path, blackAndWhite ? 1 : 8);
+  if (GetSaveFormatOfFile(path) != 1)
+    compression = GetCompressionForFile(path, blackAndWhite ? 1 : 8);
   page.SetFileName(path);
   HGLOBAL copy = image.CopyToGlobal();
   if (!copy) {
@@ -351,10 +355,11 @@ bool CScanSession::Acquire(int count) {
     const QString reason = QString::fromStdString(GetTwainErrorText());
     // Only the folder source: there is no scanner.
     const bool noScanner = !twain.IsSourceOpen() && twain.GetSourceNames().size() <= 1;
-    Report(noScanner ? QStringLiteral("Es ist kein Scanner angeschlossen.")
-                     : QStringLiteral("Der Scanner %1 lässt sich nicht starten.")
-                           .arg(twain.GetSourceName()),
-           reason);
+    Report(
+        noScanner
+            ? QStringLiteral("Es ist kein Scanner angeschlossen.")
+            : QStringLiteral("Der Scanner %1 lässt sich nicht starten.").arg(twain.GetSourceName()),
+        reason);
     return false;
   }
   twain.PumpEvents();

@@ -148,8 +148,8 @@ class CFolderSource : public CTwainSource {
       height = size.height();
       const QImage::Format format = reader.imageFormat();
       bits = format == QImage::Format_Mono || format == QImage::Format_MonoLSB ? 1
-             : format == QImage::Format_Grayscale8                            ? 8
-                                                                              : 24;
+             : format == QImage::Format_Grayscale8                             ? 8
+                                                                               : 24;
       samples = bits == 24 ? 3 : 1;
     }
     if (dpi <= 0 || dpi > 10000) dpi = 300;
@@ -158,7 +158,8 @@ class CFolderSource : public CTwainSource {
     info->ImageWidth = width;
     info->ImageLength = height;
     info->SamplesPerPixel = static_cast<TW_INT16>(samples);
-    for (int i = 0; i < samples; ++i) info->BitsPerSample[i] = static_cast<TW_INT16>(bits / samples);
+    for (int i = 0; i < samples; ++i)
+      info->BitsPerSample[i] = static_cast<TW_INT16>(bits / samples);
     info->BitsPerPixel = static_cast<TW_INT16>(bits);
     info->PixelType = bits == 1 ? TWPT_BW : bits == 8 ? TWPT_GRAY : TWPT_RGB;
     m_info = *info;
@@ -205,8 +206,8 @@ class CFolderSource : public CTwainSource {
       const size_t bytes = std::min(row.size(), dib.RowBytes());
       // The bitmap's 1 is black, its 8-bit 0 is black: white-is-zero lines
       // are inverted for 8 bits, black-is-zero lines for 1 bit.
-      const bool invert = bits == 1 ? photometric == PHOTOMETRIC_MINISBLACK
-                                    : photometric == PHOTOMETRIC_MINISWHITE;
+      const bool invert =
+          bits == 1 ? photometric == PHOTOMETRIC_MINISBLACK : photometric == PHOTOMETRIC_MINISWHITE;
       for (int y = 0; y < height; ++y) {
         if (TIFFReadScanline(tiff.tif, row.data(), static_cast<uint32_t>(y), 0) < 0) return nullptr;
         BYTE* out = dib.Row(y);
@@ -243,7 +244,8 @@ class CFolderSource : public CTwainSource {
     if (bits == 1) {
       image = image.convertToFormat(QImage::Format_Mono);
       // Index 1 is black in the bitmap; Qt's table says what each index is.
-      const bool oneIsBlack = image.colorCount() < 2 || qGray(image.color(1)) < qGray(image.color(0));
+      const bool oneIsBlack =
+          image.colorCount() < 2 || qGray(image.color(1)) < qGray(image.color(0));
       const size_t bytes = std::min<size_t>(dib.RowBytes(), size_t(image.bytesPerLine()));
       for (int y = 0; y < image.height(); ++y) {
         BYTE* out = dib.Row(y);

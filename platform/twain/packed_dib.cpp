@@ -18,7 +18,8 @@ bool CPackedDib::Create(int width, int height, int bitCount, double dpiX, double
     if (error) *error = "Die Seite hat keine gültige Größe oder Farbtiefe.";
     return false;
   }
-  const unsigned long long rowBytes = ((static_cast<unsigned long long>(width) * bitCount + 31) / 32) * 4;
+  const unsigned long long rowBytes =
+      ((static_cast<unsigned long long>(width) * bitCount + 31) / 32) * 4;
   const unsigned long long imageBytes = rowBytes * static_cast<unsigned long long>(height);
   if (imageBytes > kMaxImageBytes) {
     if (error) *error = "Die Seite ist zu groß.";

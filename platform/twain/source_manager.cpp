@@ -178,7 +178,8 @@ TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* data) {
     case MSG_USERSELECT: {
       // The selection is the caller's list of sources (the manager shows no
       // window): the default, or the one the caller named.
-      const SourceEntry* entry = FindSource(msg == MSG_USERSELECT && data->ProductName[0] ? data : nullptr);
+      const SourceEntry* entry =
+          FindSource(msg == MSG_USERSELECT && data->ProductName[0] ? data : nullptr);
       if (!entry) return Fail(TWCC_NODS, "Der Scanner ist nicht mehr vorhanden.");
       *data = entry->identity;
       if (msg == MSG_USERSELECT) m.defaultId = entry->identity.Id;
@@ -389,7 +390,8 @@ extern "C" TW_UINT16 DSM_Entry(pTW_IDENTITY origin, pTW_IDENTITY destination, TW
     return TWRC_SUCCESS;
   }
   if (!m.open) return Fail(TWCC_SEQERROR);
-  if (group == DG_CONTROL && dat == DAT_IDENTITY) return Identity(msg, static_cast<TW_IDENTITY*>(data));
+  if (group == DG_CONTROL && dat == DAT_IDENTITY)
+    return Identity(msg, static_cast<TW_IDENTITY*>(data));
   // Everything else goes to the open source.
   if (!destination || !m.source || destination->Id != m.openId) return Fail(TWCC_BADDEST);
   if (group == DG_CONTROL && dat == DAT_EVENT && msg == MSG_PROCESSEVENT) {

@@ -50,8 +50,7 @@ class Application {
     std::vector<std::string> names;
     TW_IDENTITY identity{};
     for (TW_UINT16 msg = MSG_GETFIRST;
-         Call(nullptr, DG_CONTROL, DAT_IDENTITY, msg, &identity) == TWRC_SUCCESS;
-         msg = MSG_GETNEXT)
+         Call(nullptr, DG_CONTROL, DAT_IDENTITY, msg, &identity) == TWRC_SUCCESS; msg = MSG_GETNEXT)
       names.push_back(identity.ProductName);
     return names;
   }
@@ -140,8 +139,8 @@ class FolderSourceTest : public ::testing::Test {
   void TearDown() override { SetTwainSaneEnabled(true); }
   // A page with a black bar across its upper part.
   void MakePage(const std::string& name, const std::vector<std::string>& options) {
-    std::vector<std::string> argv = {"convert", "-size", "200x300", "xc:white",   "-fill",
-                                     "black",   "-draw", "rectangle 20,20 180,60"};
+    std::vector<std::string> argv = {"convert", "-size", "200x300", "xc:white",
+                                     "-fill",   "black", "-draw",   "rectangle 20,20 180,60"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(folder + "/" + name);
     ASSERT_TRUE(RunTool(argv)) << name;
@@ -154,13 +153,13 @@ class FolderSourceTest : public ::testing::Test {
 // page of a TIFF on its own; line art stays 1 bit, grey 8 bits, colour 24.
 TEST_F(FolderSourceTest, EveryImageOfTheFolderIsAPage) {
   MakePage("a.tif", {"-monochrome", "-compress", "Group4", "-density", "300"});
-  MakePage("b.png", {"-colorspace", "Gray", "-define", "png:bit-depth=8", "-define",
-                     "png:color-type=0"});
+  MakePage("b.png",
+           {"-colorspace", "Gray", "-define", "png:bit-depth=8", "-define", "png:color-type=0"});
   MakePage("c.jpg", {"-fill", "red", "-draw", "rectangle 20,200 180,260"});
   // Two pages in one TIFF (the second white-is-zero line art).
   ASSERT_TRUE(RunTool({"convert", "-size", "100x50", "xc:white", "-fill", "black", "-draw",
-                   "rectangle 0,0 99,9", "-monochrome", "(", "-size", "100x50", "xc:black", ")",
-                   "-monochrome", "-compress", "Group4", folder + "/d.tif"}));
+                       "rectangle 0,0 99,9", "-monochrome", "(", "-size", "100x50", "xc:black", ")",
+                       "-monochrome", "-compress", "Group4", folder + "/d.tif"}));
   std::ofstream(folder + "/notes.txt") << "not a page";
 
   Application application;
@@ -224,8 +223,7 @@ TEST_F(FolderSourceTest, CallsOutOfOrderAreRefused) {
   application.Call(nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
   EXPECT_EQ(status.ConditionCode, TWCC_BADDEST);
   TW_IDENTITY second{};
-  EXPECT_EQ(application.Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &second),
-            TWRC_FAILURE);
+  EXPECT_EQ(application.Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &second), TWRC_FAILURE);
 
   SetTwainFolderSourcePath(folder + "/gone");
   EXPECT_EQ(application.Open(kFolderSourceName), TWRC_FAILURE);
