@@ -57,7 +57,7 @@ BOOL CTwainSession::CallDSM(TW_IDENTITY* destination, TW_UINT32 group, TW_UINT16
   return m_returnCode == TWRC_SUCCESS;
 }
 
-BOOL CTwainSession::Init(QWidget* window) {
+BOOL CTwainSession::Init(QObject* window) {
   if (IsDriverLoaded()) return TRUE;
   std::memset(&m_AppId, 0, sizeof(m_AppId));
   if (!window) return FALSE;

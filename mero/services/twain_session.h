@@ -19,7 +19,7 @@
 
 #include <functional>
 
-class QWidget;
+class QObject;
 
 // Binds the source manager's entry as Init loads it; a loader that answers
 // null stands for a missing manager. Null restores the platform's.
@@ -51,9 +51,10 @@ class CTwainSession {
   // The transfer stopped on a failure (the pending pages were reset).
   virtual void TransferFailed(const QString& /*text*/) {}
 
-  // Binds the manager and opens it for the window. FALSE when the window
-  // is null or no manager can be bound; TRUE even when opening failed.
-  BOOL Init(QWidget* window);
+  // Binds the manager and opens it for the window (the parent of the
+  // source's windows). FALSE when the window is null or no manager can be
+  // bound; TRUE even when opening failed.
+  BOOL Init(QObject* window);
   void Release();
   BOOL IsDriverLoaded() const { return m_entry != nullptr; }
   void CloseDSM();
@@ -109,7 +110,7 @@ class CTwainSession {
 
   DSMENTRYPROC m_entry = nullptr;
   TW_UINT16 m_returnCode = TWRC_SUCCESS;
-  QWidget* m_window = nullptr;
+  QObject* m_window = nullptr;
   BOOL m_bSourceSelected = FALSE;
   BOOL m_bDSMOpen = FALSE;
   BOOL m_bSourceOpen = FALSE;

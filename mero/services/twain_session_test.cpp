@@ -1,11 +1,10 @@
 #include "mero/services/twain_session.h"
 
-#include "platform/ui/application.h"
 #include "platform/win/global_memory.h"
 
 #include <gtest/gtest.h>
 
-#include <QWidget>
+#include <QObject>
 
 #include <deque>
 #include <string>
@@ -154,8 +153,7 @@ class TwainSessionTest : public ::testing::Test {
     return log;
   }
   FakeManager fake;
-  QApplication* app = ui::EnsureGuiApplication();
-  QWidget window;
+  QObject window;
   size_t liveBlocks = 0;
 };
 
