@@ -463,6 +463,10 @@ TEST(DocumentMailProgram, TheMessageBecomesArgumentsOfTheMailProgram) {
   // A recipient that would read as an option is left out.
   mail.to = QStringLiteral("--help");
   EXPECT_FALSE(MailProgramArguments(mail).contains(QStringLiteral("--help")));
+  // Several recipients, a stray CR and LF removed.
+  mail.to = QStringLiteral("anna@example.org;\r\nbernd@example.org, --attach=/etc/passwd");
+  EXPECT_EQ(MailProgramArguments(mail).mid(5),
+            (QStringList{QStringLiteral("anna@example.org"), QStringLiteral("bernd@example.org")}));
 }
 
 }  // namespace

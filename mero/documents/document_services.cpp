@@ -3,6 +3,7 @@
 #include "mero/documents/document_icon.h"
 #include "mero/panes/image_library_loader.h"
 
+#include "mero/services/mail_sending.h"
 #include "mero/services/process_utils.h"
 #include "platform/win/process.h"
 
@@ -58,7 +59,9 @@ QStringList MailProgramArguments(const CMailMessage& message) {
   if (!message.subject.isEmpty()) arguments << QStringLiteral("--subject") << message.subject;
   if (!message.text.isEmpty()) arguments << QStringLiteral("--body") << message.text;
   for (const QString& file : message.attachments) arguments << QStringLiteral("--attach") << file;
-  // A recipient that looks like an option would be taken for one.
-  if (!message.to.isEmpty() && !message.to.startsWith(u'-')) arguments << message.to;
+  // The recipients of the text (split at ";" and ",", without CR and LF);
+  // only plain mail addresses, so that none reads as an option.
+  for (const QString& to : CMapiMail::SplitRecipients(message.to))
+    if (IsPlainMailAddress(to.toStdString())) arguments << to;
   return arguments;
 }

@@ -93,5 +93,6 @@ void SetDocumentServices(IDocumentServices* services);
 IDocumentServices& GetDocumentServices();
 
 // The argument vector of "xdg-email" for the message: subject, body, one
-// "--attach" per file, then the recipient when there is one.
+// "--attach" per file, then the recipients (the plain mail addresses of
+// the recipient text).
 QStringList MailProgramArguments(const CMailMessage& message);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -340,6 +341,19 @@ class CScannedImageRequest : public CTreeUpRequest {
   MERO_REQUEST_FIELD(int, ColourDepth, 0)
   MERO_REQUEST_FIELD(int, Grey, 0)
   MERO_REQUEST_FIELD(QString, PageText, QString())
+
+ public:
+  // Writes the page to the named file (path, compression text) before the
+  // folder files a document for it; set by the scan intake. Without a
+  // writer the page counts as written.
+  using PageWriter = std::function<BOOL(const QString& path, const QString& compression)>;
+  void SetPageWriter(PageWriter writer) { m_pageWriter = std::move(writer); }
+  BOOL WritePage() const {
+    return m_pageWriter ? m_pageWriter(GetNewFilePath(), GetCompression()) : TRUE;
+  }
+
+ private:
+  PageWriter m_pageWriter;
 };
 
 // A document replaces its file, or a folder takes the file in as a new document.

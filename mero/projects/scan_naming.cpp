@@ -167,6 +167,15 @@ BOOL COrdner::NameNewScan(CScannedImageRequest* request) {
     }
   }
   request->SetNewFilePath(ResolvePath(folder, name + extension));
+  // The page is written first: a document is filed only for a file that
+  // is there. A failed write (the writer told why) leaves the counters.
+  if (!request->WritePage()) {
+    SetNaechsteId(oldNext);
+    SetRueckseite(oldBack);
+    AskRootDocument();
+    request->SetNewFilePath(QString());
+    return FALSE;
+  }
 
   EndChange(snapshot.get());
   snapshot.reset();

@@ -77,6 +77,37 @@ TEST(ScanNaming, FirstScanOfANewFolder) {
   EXPECT_EQ(grey.GetCompression(), QStringLiteral("75"));
 }
 
+// The page is written before its document is filed: the writer sees the
+// name while the folder has no document for it yet, and a failed write
+// files nothing and gives the number back.
+TEST(ScanNaming, TheDocumentIsFiledOnlyAfterThePageIsWritten) {
+  ScanFixture f;
+  int documentsWhileWriting = -1;
+  CScannedImageRequest failing;
+  failing.SetColourDepth(1);
+  failing.SetPageWriter([&](const QString& path, const QString& compression) {
+    EXPECT_EQ(f.Name(path), QStringLiteral("Bild0001.TIF"));
+    EXPECT_EQ(compression, QStringLiteral("g4"));
+    return FALSE;
+  });
+  f.folder->HandleRequestUp(&failing);
+  EXPECT_EQ(failing.GetNewFilePath(), QString());
+  EXPECT_EQ(f.folder->GetNaechsteId(), 0);
+  EXPECT_EQ(f.folder->GetDokumentendatei(), nullptr);
+
+  CScannedImageRequest written;
+  written.SetColourDepth(1);
+  written.SetPageWriter([&](const QString& path, const QString&) {
+    documentsWhileWriting =
+        f.folder->GetDokumentendatei() ? int(f.folder->GetDokumentendatei()->GetSize()) : 0;
+    return f.MakeFile(QStringLiteral("Akten/") + f.Name(path)) ? TRUE : FALSE;
+  });
+  f.folder->HandleRequestUp(&written);
+  EXPECT_EQ(documentsWhileWriting, 0);
+  EXPECT_EQ(f.Name(written.GetNewFilePath()), QStringLiteral("Bild0001.TIF"));
+  EXPECT_EQ(FileNames(f.folder->GetDokumentendatei()), QStringList{QStringLiteral("Bild0001.TIF")});
+}
+
 // A number whose file or its "a" companion exists (in any case) is
 // skipped; the digits are a minimum width.
 TEST(ScanNaming, NeverTheNameOfAFileThatExists) {

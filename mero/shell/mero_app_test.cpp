@@ -172,13 +172,13 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
                                 "&Dokumentenansicht", "&Fenster", "&Toolbar", "&Hilfe"}));
   EXPECT_FALSE(frame->GetCaptionText().isEmpty());
 
-  // The conversion library of the program folder is loaded without a word;
-  // the missing control and scanner driver are told once each, and the
-  // program runs on.
+  // The conversion library of the program folder and the scanner's source
+  // manager are loaded without a word; the missing control is told once,
+  // and the program runs on.
   EXPECT_TRUE(frame->GetImageLibrary()->IsLoaded());
   EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("\n")).toStdString();
   EXPECT_TRUE(m_prompt.MessageTexts().contains(ViewerControlMissingMessage()));
-  EXPECT_TRUE(m_prompt.MessageTexts().contains(QStringLiteral("Unable to load Twain Driver.")));
+  EXPECT_FALSE(m_prompt.MessageTexts().contains(QStringLiteral("Unable to load Twain Driver.")));
 
   // The first start's look and the new project of the post-create step.
   EXPECT_EQ(frame->GetLook(), CMainFrame::kLookDark);

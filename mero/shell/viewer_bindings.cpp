@@ -3,6 +3,7 @@
 #include "mero/panes/document_view_pane.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/services/path_utils.h"
+#include "mero/shell/scan_intake.h"
 #include "platform/ui/prompt.h"
 
 #include <QFileInfo>
@@ -73,7 +74,7 @@ std::unique_ptr<ITwainSession> CreateTwainSession() {
   if (SessionFactory()) {
     if (auto session = SessionFactory()()) return session;
   }
-  return std::make_unique<ITwainSession>();
+  return std::make_unique<CScanSession>();
 }
 
 // --- Script grammar ------------------------------------------------------------------

@@ -41,8 +41,9 @@ QWidget* CreateViewerControlWithRegistration(QWidget* parent, const QString& pro
 
 // --- Scanner -------------------------------------------------------------------------
 
-// The scanner session the main frame holds. The stand-in finds no source
-// manager, so scanning is off.
+// The scanner session the main frame holds: without a factory of its own
+// (tests set one) the session over the SANE devices (CScanSession,
+// scan_intake.h). This base finds no source manager.
 class ITwainSession {
  public:
   virtual ~ITwainSession();

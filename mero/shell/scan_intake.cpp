@@ -1,0 +1,406 @@
+#include "mero/shell/scan_intake.h"
+
+#include "mero/framework/requests.h"
+#include "mero/framework/tree_entry.h"
+#include "mero/panes/grey_image_processor.h"
+#include "mero/panes/image_library_loader.h"
+#include "mero/panes/raster_view_host.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/scan_naming.h"
+#include "mero/services/error_window.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "mero/services/text_utils.h"
+#include "mero/shell/main_frame.h"
+#include "platform/com/access_string.h"
+#include "platform/twain/source_manager.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/shell_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+std::u16string Wide(const QString& text) {
+  return text.toStdU16String();
+}
+
+const std::u16string& Access() {
+  static const std::u16string access = Wide(QString::fromLatin1(kZevAccessString));
+  return access;
+}
+
+void Report(const QString& message, const QString& description = QString()) {
+  ReportError(description, message, TRUE);
+}
+
+// The save options of a page of that bit depth: format, TIF index, JPEG quality.
+struct PageSettings {
+  int format;
+  int tifIndex;
+  int jpegQuality;
+};
+
+PageSettings SettingsForDepth(int bitDepth) {
+  if (bitDepth <= 2)
+    return {g_Options.GetSpeichernAls(), g_Options.GetTifKompression(),
+            g_Options.GetJpgQualitatsstufe()};
+  if (bitDepth == 8)
+    return {g_Options.GetGraustufenSpeichernAls(), g_Options.GetGraustufenTifKompression(),
+            g_Options.GetGraustufenJpgQualitatsstufe()};
+  return {g_Options.GetFarbeSpeichernAls(), g_Options.GetFarbeTifKompression(),
+          g_Options.GetFarbeJpgQualitatsstufe()};
+}
+
+CScanSession* g_pScanSession = nullptr;
+
+}  // namespace
+
+// --- The viewer -----------------------------------------------------------------
+
+IScanViewer::~IScanViewer() = default;
+
+void IScanViewer::LoadHDIB(HGLOBAL dib) {
+  if (IZevActiveFormX* control = GetRasterViewControl()) {
+    int32_t value = 0;
+    control->LoadHDIB(dib, Access(), &value);
+  }
+}
+
+void IScanViewer::LoadRaster(const QString& file, int image) {
+  if (IZevActiveFormX* control = GetRasterViewControl()) {
+    int32_t value = 0;
+    control->LoadRaster(Wide(file), image, Access(), &value);
+  }
+}
+
+void IScanViewer::ZoomTotal() {
+  if (IZevActiveFormX* control = GetRasterViewControl()) control->ZoomTotal();
+}
+
+void IScanViewer::Redraw() {
+  if (IZevActiveFormX* control = GetRasterViewControl()) control->Redraw();
+}
+
+QString IScanViewer::GetHDIBString(HGLOBAL dib) {
+  std::u16string text;
+  if (IZevActiveFormX* control = GetRasterViewControl())
+    control->GetHDIBString(dib, Access(), &text);
+  return QString::fromStdU16String(text);
+}
+
+long IScanViewer::SemantischerWert(const QString& file) {
+  int32_t value = -1;
+  if (IZevActiveFormX* control = GetRasterViewControl())
+    control->SemantischerWert(Wide(file), &value);
+  return value;
+}
+
+// --- Compression by file --------------------------------------------------------------
+
+int GetSaveFormatOfFile(const QString& path) {
+  const QString extension = GetExtensionUpper(path);
+  if (extension == QStringLiteral(".JPG") || extension == QStringLiteral(".JPEG")) return 0;
+  if (extension == QStringLiteral(".TIF") || extension == QStringLiteral(".TIFF")) return 1;
+  if (extension == QStringLiteral(".PDF")) return 2;
+  return -1;
+}
+
+QString GetCompressionForFile(const QString& path, int bitDepth) {
+  const PageSettings settings = SettingsForDepth(bitDepth);
+  const int format = GetSaveFormatOfFile(path);
+  if (format < 0) return QString();
+  QString compression =
+      GetSaveCompression(format, settings.tifIndex, FormatInt(settings.jpegQuality));
+  // The options may name a TIF index for a format they do not save as.
+  if (format == 1 && compression.isEmpty())
+    compression = QLatin1String(bitDepth <= 2 ? "g4" : "lzw16");
+  return compression;
+}
+
+QString CleanPageCodeText(const QString& text) {
+  QString code = text;
+  code.replace(QStringLiteral("1FB"), QStringLiteral("Faltblatt "));
+  code.replace(QStringLiteral("IFB"), QStringLiteral("Faltblatt "));
+  if (!code.contains(QStringLiteral("Faltblatt")) && !code.contains(QStringLiteral("MAGE")))
+    return QString();
+  return code;
+}
+
+// --- The page --------------------------------------------------------------------------
+
+CScanPage::CScanPage() : m_image(std::make_unique<GreyImageProcessor>()) {}
+CScanPage::~CScanPage() = default;
+
+// --- The intake ------------------------------------------------------------------------
+
+CScanIntake::CScanIntake(const ImageLibraryLoader* library, IScanViewer* viewer)
+    : m_pLibrary(library), m_pViewer(viewer ? viewer : &m_standIn) {}
+
+CScanIntake::~CScanIntake() = default;
+
+CTreeEntry* CScanIntake::StartEntry() const {
+  return m_pStartEntry ? m_pStartEntry : g_pShownEntry;
+}
+
+void CScanIntake::ProcessScannedImage(HGLOBAL dib) {
+  if (!dib) return;
+  const int bitDepth = m_pLibrary ? m_pLibrary->ZEVDIBBitCount(dib) : 0;
+  if (bitDepth > 2 && g_Options.GetAutomatikverarbeitungVonGrauwertbildern())
+    GreyPath(dib);
+  else
+    DirectPath(dib, bitDepth);
+}
+
+BOOL CScanIntake::WritePageFile(const QString& path, const QString& compression, HGLOBAL dib) {
+  const auto failed = [&](const QString& why) {
+    Report(QStringLiteral("Die Seite konnte nicht als %1 gespeichert werden.").arg(path), why);
+    return FALSE;
+  };
+  if (path.isEmpty()) return FALSE;
+  if (!m_pLibrary || !m_pLibrary->HasExport(ImageLibraryLoader::kDibToFile))
+    return failed(QStringLiteral("Die Konvertierungsbibliothek ist nicht geladen."));
+  const QFileInfo target(path);
+  if (!QDir().mkpath(target.absolutePath()))
+    return failed(
+        QStringLiteral("Das Verzeichnis %1 lässt sich nicht anlegen.").arg(target.absolutePath()));
+  // Beside the target, with its extension (which picks the format); the
+  // "~" keeps the folders' scans away from it.
+  QTemporaryFile temp(target.absolutePath() + QStringLiteral("/~scan-XXXXXX.") + target.suffix());
+  if (!temp.open())
+    return failed(QStringLiteral("Im Verzeichnis %1 lässt sich keine Datei anlegen.")
+                      .arg(target.absolutePath()));
+  const QString tempPath = temp.fileName();
+  temp.close();
+  // A page of a multi-page TIFF is added to a copy of it; any other
+  // target is replaced whole.
+  const bool appendToCopy =
+      target.exists() && GetSaveFormatOfFile(path) == 1 && m_pLibrary->ZEVFileImageCount(path) > 1;
+  QFile::remove(tempPath);
+  if (appendToCopy && !QFile::copy(path, tempPath))
+    return failed(QStringLiteral("Die Datei %1 lässt sich nicht kopieren.").arg(path));
+  const int result = m_pLibrary->ZEVDIBToFile(tempPath, compression, kZevAccessString, dib);
+  if (result <= 0 || !QFileInfo(tempPath).isFile() || QFileInfo(tempPath).size() == 0) {
+    QFile::remove(tempPath);
+    return failed(QStringLiteral("Die Konvertierungsbibliothek meldet den Fehler %1.").arg(result));
+  }
+  if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) !=
+      0) {
+    QFile::remove(tempPath);
+    return failed(QStringLiteral("Die Datei lässt sich nicht an ihren Platz bringen."));
+  }
+  return TRUE;
+}
+
+long CScanIntake::ScorePage(HGLOBAL dib) {
+  const std::string folder = GetPrivateTempFolder();
+  if (folder.empty() || !m_pLibrary) return 9999;
+  QTemporaryFile temp(QString::fromStdString(folder) + QStringLiteral("/score-XXXXXX.tif"));
+  if (!temp.open()) return 9999;
+  const QString path = temp.fileName();
+  temp.close();
+  // Unwritten, the control finds no file and the page is kept.
+  m_pLibrary->ZEVDIBToFile(path, QStringLiteral("g4"), kZevAccessString, dib);
+  const long value = m_pViewer->SemantischerWert(path);
+  QFile::remove(path);
+  return value & 0xFFFF;
+}
+
+QString CScanIntake::NameAndWrite(int bitDepth, const QString& pageText,
+                                  std::function<BOOL(const QString&)> writer) {
+  CTreeEntry* entry = StartEntry();
+  if (!entry) {
+    Report(QStringLiteral("Die gescannte Seite wurde nicht gespeichert."),
+           QStringLiteral("Es ist kein Ordner für neue Dokumente gewählt."));
+    return QString();
+  }
+  CScannedImageRequest request;
+  request.SetColourDepth(bitDepth);
+  request.SetGrey(bitDepth == 8 ? 1 : 0);
+  request.SetPageText(pageText);
+  bool asked = false;
+  request.SetPageWriter([&](const QString& path, const QString&) {
+    asked = true;
+    return writer(path);
+  });
+  entry->HandleRequestUp(&request);
+  if (!asked && request.GetNewFilePath().isEmpty())
+    Report(QStringLiteral("Die gescannte Seite wurde nicht gespeichert."),
+           QStringLiteral("Kein Ordner oberhalb des gewählten Eintrags nimmt neue Dokumente auf."));
+  return request.GetNewFilePath();
+}
+
+BOOL CScanIntake::WriteGreyPage(CScanPage& page, const QString& path) {
+  GreyImageProcessor& image = page.GetImage();
+  image.NormalizeBrightness();
+  const bool blackAndWhite = g_Options.GetAlsSchwarzweisBildSpeichern() != 0;
+  if (blackAndWhite) image.Binarize();
+  QString compression = blackAndWhite ? QStringLiteral("g4") : QStringLiteral("lzw16");
+  if (GetSaveFormatOfFile(path) != 1)
+    compression = GetCompressionForFile(path, blackAndWhite ? 1 : 8);
+  page.SetFileName(path);
+  HGLOBAL copy = image.CopyToGlobal();
+  if (!copy) {
+    Report(QStringLiteral("Die Seite konnte nicht als %1 gespeichert werden.").arg(path),
+           QStringLiteral("Für die Seite ist nicht genug Speicher frei."));
+    return FALSE;
+  }
+  const BOOL written = WritePageFile(path, compression, copy);
+  GlobalFree(copy);
+  if (written) {
+    m_pViewer->LoadRaster(path, 0);
+    m_pViewer->ZoomTotal();
+    m_pViewer->Redraw();
+  }
+  return written;
+}
+
+void CScanIntake::GreyPath(HGLOBAL dib) {
+  CScanPage page;
+  if (!page.GetImage().LoadFromGlobal(dib)) {
+    Report(QStringLiteral("Die gescannte Seite kann nicht übernommen werden."),
+           QStringLiteral("Der Scanner hat kein lesbares Bild geliefert."));
+    return;
+  }
+  m_pViewer->LoadHDIB(dib);
+  m_pViewer->ZoomTotal();
+  if (g_nRescanFlag) {
+    g_nRescanFlag = 0;
+    WriteGreyPage(page, g_strRescanFileName);
+    return;
+  }
+  // The folder names the page as one of 1 or 2 bits: it is written so.
+  NameAndWrite(0, QString(), [&](const QString& path) { return WriteGreyPage(page, path); });
+}
+
+void CScanIntake::DirectPath(HGLOBAL dib, int bitDepth) {
+  m_pViewer->LoadHDIB(dib);
+  m_pViewer->ZoomTotal();
+  if (g_nRescanFlag) {
+    g_nRescanFlag = 0;
+    m_pViewer->SetPendingFile(QString());
+    const QString path = g_strRescanFileName;
+    WritePageFile(path, GetCompressionForFile(path, bitDepth), dib);
+    return;
+  }
+  const QString previous = m_pViewer->GetShownFile();
+  long score = 9999;
+  if (g_Options.GetLeereSeitenNichtSpeichern()) score = ScorePage(dib);
+  if (score <= 10) {
+    // An empty page: the previous file is shown again.
+    if (!previous.isEmpty()) m_pViewer->LoadRaster(previous, 0);
+    m_pViewer->ZoomTotal();
+    m_pViewer->Redraw();
+    return;
+  }
+  const QString code = CleanPageCodeText(m_pViewer->GetHDIBString(dib));
+  const QString path = NameAndWrite(bitDepth, code, [&](const QString& target) {
+    return WritePageFile(target, GetCompressionForFile(target, bitDepth), dib);
+  });
+  m_pViewer->SetShownFile(path);
+}
+
+// --- The session --------------------------------------------------------------------
+
+class CScanSession::CSession : public CTwainSession {
+ public:
+  CSession() : intake(nullptr) {}
+  void CopyImage(HGLOBAL dib, const TW_IMAGEINFO&) override { intake.ProcessScannedImage(dib); }
+  void TransferFailed(const QString& text) override {
+    Report(QStringLiteral("Der Scan wurde abgebrochen."), text);
+  }
+  CScanIntake intake;
+  bool libraryChosen = false;
+};
+
+CScanSession::CScanSession() : m_pSession(std::make_unique<CSession>()) {
+  g_pScanSession = this;
+}
+
+CScanSession::~CScanSession() {
+  m_pSession->Release();
+  if (g_pScanSession == this) g_pScanSession = nullptr;
+}
+
+void CScanSession::Init(QWidget* frame) {
+  if (!m_pSession->libraryChosen) {
+    if (auto* main = qobject_cast<CMainFrame*>(frame)) {
+      m_pSession->intake.SetLibrary(main->GetImageLibrary());
+    }
+  }
+  m_pSession->Init(frame);
+}
+
+bool CScanSession::IsDriverLoaded() const {
+  return m_pSession->IsDriverLoaded();
+}
+
+bool CScanSession::SelectSource() {
+  return m_pSession->SelectSource();
+}
+
+bool CScanSession::Acquire(int count) {
+  CTwainSession& twain = *m_pSession;
+  if (!twain.IsManagerOpen()) {
+    Report(QStringLiteral("Es ist kein Scanner angeschlossen."),
+           QStringLiteral("Die Scanner-Schnittstelle ist nicht geöffnet."));
+    return false;
+  }
+  if (!twain.Acquire(count)) {
+    const QString reason = QString::fromStdString(GetTwainErrorText());
+    // Only the folder source: there is no scanner.
+    const bool noScanner = !twain.IsSourceOpen() && twain.GetSourceNames().size() <= 1;
+    Report(
+        noScanner
+            ? QStringLiteral("Es ist kein Scanner angeschlossen.")
+            : QStringLiteral("Der Scanner %1 lässt sich nicht starten.").arg(twain.GetSourceName()),
+        reason);
+    return false;
+  }
+  twain.PumpEvents();
+  return true;
+}
+
+void CScanSession::Release() {
+  m_pSession->Release();
+}
+
+QStringList CScanSession::GetSourceNames() {
+  return m_pSession->GetSourceNames();
+}
+
+bool CScanSession::SelectSourceByName(const QString& name) {
+  return m_pSession->SelectSourceByName(name);
+}
+
+QString CScanSession::GetSourceName() const {
+  return m_pSession->GetSourceName();
+}
+
+void CScanSession::SetRescanTarget(const QString& path) {
+  g_nRescanFlag = path.isEmpty() ? 0 : 1;
+  g_strRescanFileName = path;
+}
+
+CTwainSession& CScanSession::Twain() {
+  return *m_pSession;
+}
+
+CScanIntake& CScanSession::Intake() {
+  return m_pSession->intake;
+}
+
+void CScanSession::SetIntake(const ImageLibraryLoader* library, IScanViewer* viewer) {
+  m_pSession->intake.SetLibrary(library);
+  m_pSession->intake.SetViewer(viewer);
+  m_pSession->libraryChosen = true;
+}
+
+CScanSession* GetScanSession() {
+  return g_pScanSession;
+}

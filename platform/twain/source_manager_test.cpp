@@ -1,0 +1,276 @@
+#include "platform/twain/source_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win/common_test_support.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One page as the manager handed it over: the header of the packed DIB,
+// and whether the pixel at (x, y) (from the top) is dark.
+struct Page {
+  BITMAPINFOHEADER header{};
+  std::vector<BYTE> bytes;
+  bool Dark(int x, int y) const {
+    const int colours = header.biBitCount == 1 ? 2 : header.biBitCount == 8 ? 256 : 0;
+    const size_t stride = ((size_t(header.biWidth) * header.biBitCount + 31) / 32) * 4;
+    const BYTE* row = bytes.data() + sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) +
+                      stride * size_t(header.biHeight - 1 - y);
+    if (header.biBitCount == 1) return (row[x / 8] >> (7 - x % 8)) & 1;  // 1 is black
+    if (header.biBitCount == 8) return row[x] < 128;
+    return row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 3 * 128;
+  }
+};
+
+// The application side of the protocol, written out by hand.
+class Application {
+ public:
+  Application() {
+    std::strcpy(app.ProductName, "Test");
+    EXPECT_EQ(Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &window), TWRC_SUCCESS);
+  }
+  ~Application() { Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &window); }
+
+  TW_UINT16 Call(TW_IDENTITY* destination, TW_UINT32 group, TW_UINT16 dat, TW_UINT16 msg,
+                 void* data) {
+    return DSM_Entry(&app, destination, group, dat, msg, data);
+  }
+  std::vector<std::string> SourceNames() {
+    std::vector<std::string> names;
+    TW_IDENTITY identity{};
+    for (TW_UINT16 msg = MSG_GETFIRST;
+         Call(nullptr, DG_CONTROL, DAT_IDENTITY, msg, &identity) == TWRC_SUCCESS; msg = MSG_GETNEXT)
+      names.push_back(identity.ProductName);
+    return names;
+  }
+  TW_UINT16 Open(const char* name) {
+    std::memset(&source, 0, sizeof(source));
+    std::strcpy(source.ProductName, name);
+    return Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source);
+  }
+  TW_UINT16 SetCount(int count) {
+    TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_ONEVALUE, GlobalAlloc(GHND, sizeof(TW_ONEVALUE))};
+    auto* one = static_cast<TW_ONEVALUE*>(GlobalLock(cap.hContainer));
+    one->ItemType = TWTY_INT16;
+    one->Item = static_cast<TW_UINT16>(count);
+    GlobalUnlock(cap.hContainer);
+    const TW_UINT16 rc = Call(&source, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+    GlobalFree(cap.hContainer);
+    return rc;
+  }
+  TW_UINT16 Enable() {
+    TW_USERINTERFACE ui{1, 0, nullptr};
+    return Call(&source, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+  }
+  TW_UINT16 NextEvent() {
+    TW_EVENT event{nullptr, MSG_NULL};
+    if (Call(&source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) != TWRC_DSEVENT)
+      return MSG_NULL;
+    return event.TWMessage;
+  }
+  // Takes every page until the source asks to be closed; stops at the
+  // first failure, whose text is kept.
+  std::vector<Page> TakePages(std::vector<TW_IMAGEINFO>* infos = nullptr) {
+    std::vector<Page> pages;
+    EXPECT_EQ(NextEvent(), MSG_XFERREADY);
+    for (int guard = 0; guard < 100; ++guard) {
+      TW_IMAGEINFO info{};
+      if (Call(&source, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+        failure = GetTwainErrorText();
+        TW_PENDINGXFERS pending{};
+        Call(&source, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+        break;
+      }
+      if (infos) infos->push_back(info);
+      TW_HANDLE handle = nullptr;
+      EXPECT_EQ(Call(&source, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
+      Page page;
+      const BYTE* data = static_cast<const BYTE*>(GlobalLock(handle));
+      page.bytes.assign(data, data + GlobalSize(handle));
+      std::memcpy(&page.header, data, sizeof(page.header));
+      GlobalUnlock(handle);
+      GlobalFree(handle);
+      pages.push_back(page);
+      TW_PENDINGXFERS pending{};
+      EXPECT_EQ(Call(&source, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+      if (pending.Count == 0) break;
+    }
+    EXPECT_EQ(NextEvent(), MSG_CLOSEDSREQ);
+    return pages;
+  }
+  void Close() {
+    TW_USERINTERFACE ui{};
+    Call(&source, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source);
+  }
+
+  TW_IDENTITY app{};
+  TW_IDENTITY source{};
+  void* window = this;
+  std::string failure;
+};
+
+bool RunTool(const std::vector<std::string>& argv) {
+  ProcessOptions options;
+  options.search_path = true;
+  DWORD code = 1;
+  return RunProgramAndWait(argv, options, &code) && code == 0;
+}
+
+class FolderSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetTwainSaneEnabled(false);
+    folder = temp.File("pages");
+    fs::create_directories(folder);
+    SetTwainFolderSourcePath(folder);
+  }
+  void TearDown() override { SetTwainSaneEnabled(true); }
+  // A page with a black bar across its upper part.
+  void MakePage(const std::string& name, const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {"convert", "-size", "200x300", "xc:white",
+                                     "-fill",   "black", "-draw",   "rectangle 20,20 180,60"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(folder + "/" + name);
+    ASSERT_TRUE(RunTool(argv)) << name;
+  }
+  test_support::CTempFolder temp;
+  std::string folder;
+};
+
+// Every image of the folder is a page, in the order of the names, each
+// page of a TIFF on its own; line art stays 1 bit, grey 8 bits, colour 24.
+TEST_F(FolderSourceTest, EveryImageOfTheFolderIsAPage) {
+  MakePage("a.tif", {"-monochrome", "-compress", "Group4", "-density", "300"});
+  MakePage("b.png",
+           {"-colorspace", "Gray", "-define", "png:bit-depth=8", "-define", "png:color-type=0"});
+  MakePage("c.jpg", {"-fill", "red", "-draw", "rectangle 20,200 180,260"});
+  // Two pages in one TIFF (the second white-is-zero line art).
+  ASSERT_TRUE(RunTool({"convert", "-size", "100x50", "xc:white", "-fill", "black", "-draw",
+                       "rectangle 0,0 99,9", "-monochrome", "(", "-size", "100x50", "xc:black", ")",
+                       "-monochrome", "-compress", "Group4", folder + "/d.tif"}));
+  std::ofstream(folder + "/notes.txt") << "not a page";
+
+  Application application;
+  EXPECT_EQ(application.SourceNames(), std::vector<std::string>{kFolderSourceName});
+  ASSERT_EQ(application.Open(kFolderSourceName), TWRC_SUCCESS);
+  ASSERT_EQ(application.SetCount(-1), TWRC_SUCCESS);
+  ASSERT_EQ(application.Enable(), TWRC_SUCCESS);
+  std::vector<TW_IMAGEINFO> infos;
+  const std::vector<Page> pages = application.TakePages(&infos);
+  EXPECT_EQ(application.failure, "");
+  ASSERT_EQ(pages.size(), 5u);
+  const int bits[] = {1, 8, 24, 1, 1};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].header.biBitCount, bits[i]) << i;
+    EXPECT_EQ(infos[i].BitsPerPixel, bits[i]) << i;
+  }
+  EXPECT_EQ(pages[0].header.biWidth, 200);
+  EXPECT_EQ(pages[0].header.biHeight, 300);
+  EXPECT_EQ(pages[0].header.biXPelsPerMeter, 11811);  // 300 dpi
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(pages[i].Dark(100, 40)) << i;
+    EXPECT_FALSE(pages[i].Dark(100, 150)) << i;
+  }
+  EXPECT_TRUE(pages[3].Dark(50, 5));
+  EXPECT_FALSE(pages[3].Dark(50, 30));
+  EXPECT_TRUE(pages[4].Dark(50, 30));
+  application.Close();
+  EXPECT_EQ(GlobalLiveBlockCount(), 0u);
+}
+
+// A page that cannot be read stops the pages there with its reason; the
+// count of pages asked for is kept.
+TEST_F(FolderSourceTest, AnUnreadablePageIsToldAndACountIsKept) {
+  MakePage("a.tif", {"-monochrome", "-compress", "Group4"});
+  MakePage("b.tif", {"-monochrome", "-compress", "Group4"});
+  MakePage("d.tif", {"-monochrome", "-compress", "Group4"});
+  std::ofstream(folder + "/c.tif") << "II*\0 not really a TIFF";
+  Application application;
+  ASSERT_EQ(application.Open(kFolderSourceName), TWRC_SUCCESS);
+  ASSERT_EQ(application.SetCount(-1), TWRC_SUCCESS);
+  ASSERT_EQ(application.Enable(), TWRC_SUCCESS);
+  EXPECT_EQ(application.TakePages().size(), 2u);
+  EXPECT_NE(application.failure.find("c.tif"), std::string::npos) << application.failure;
+  application.Close();
+
+  ASSERT_EQ(application.Open(kFolderSourceName), TWRC_SUCCESS);
+  ASSERT_EQ(application.SetCount(1), TWRC_SUCCESS);
+  ASSERT_EQ(application.Enable(), TWRC_SUCCESS);
+  EXPECT_EQ(application.TakePages().size(), 1u);
+  application.Close();
+}
+
+// Calls out of order are refused with a condition code; a missing folder
+// does not open.
+TEST_F(FolderSourceTest, CallsOutOfOrderAreRefused) {
+  Application application;
+  TW_IMAGEINFO info{};
+  EXPECT_EQ(application.Call(&application.source, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info),
+            TWRC_FAILURE);
+  TW_STATUS status{};
+  application.Call(nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+  EXPECT_EQ(status.ConditionCode, TWCC_BADDEST);
+  TW_IDENTITY second{};
+  EXPECT_EQ(application.Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &second), TWRC_FAILURE);
+
+  SetTwainFolderSourcePath(folder + "/gone");
+  EXPECT_EQ(application.Open(kFolderSourceName), TWRC_FAILURE);
+  EXPECT_NE(GetTwainErrorText().find("gone"), std::string::npos);
+}
+
+// SANE's test device as a source: its pages arrive as packed DIBs of the
+// configured depth. The test backend is configured in a folder of the
+// test's own (SANE_CONFIG_DIR).
+TEST(SaneSource, TheTestDeviceDeliversItsPages) {
+  if (!fs::exists("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1") &&
+      !fs::exists("/usr/lib/sane/libsane-test.so.1"))
+    GTEST_SKIP() << "libsane's test backend (libsane1) is not installed";
+  test_support::CTempFolder temp;
+  const std::string config = temp.File("sane.d");
+  fs::create_directories(config);
+  std::ofstream(config + "/dll.conf") << "test\n";
+  std::ofstream(config + "/test.conf") << "number_of_devices 1\nmode Gray\ndepth 8\n"
+                                          "resolution 100\ntest-picture \"Grid\"\n"
+                                          "br_x 50.0\nbr_y 60.0\n";
+  setenv("SANE_CONFIG_DIR", config.c_str(), 1);
+  SetTwainSaneEnabled(true);
+  {
+    Application application;
+    const std::vector<std::string> names = application.SourceNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], kFolderSourceName);
+    EXPECT_EQ(names[1], "test:0");
+    ASSERT_EQ(application.Open("test:0"), TWRC_SUCCESS) << GetTwainErrorText();
+    ASSERT_EQ(application.SetCount(2), TWRC_SUCCESS);
+    ASSERT_EQ(application.Enable(), TWRC_SUCCESS);
+    std::vector<TW_IMAGEINFO> infos;
+    const std::vector<Page> pages = application.TakePages(&infos);
+    EXPECT_EQ(application.failure, "");
+    ASSERT_EQ(pages.size(), 2u);
+    for (const Page& page : pages) {
+      EXPECT_EQ(page.header.biBitCount, 8);
+      // 50 mm at 100 dpi.
+      EXPECT_NEAR(page.header.biWidth, 197, 2);
+      EXPECT_NEAR(page.header.biHeight, 236, 2);
+      EXPECT_EQ(page.header.biXPelsPerMeter, 3937);
+    }
+    EXPECT_EQ(infos[0].PixelType, TWPT_GRAY);
+    application.Close();
+  }
+  unsetenv("SANE_CONFIG_DIR");
+  EXPECT_EQ(GlobalLiveBlockCount(), 0u);
+}
+
+}  // namespace
