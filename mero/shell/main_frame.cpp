@@ -16,6 +16,7 @@
 #include "mero/services/res_strings.h"
 #include "mero/services/unzip_archive.h"
 #include "mero/shell/about_box.h"
+#include "mero/shell/list_panes.h"
 #include "mero/shell/recent_files.h"
 #include "mero/shell/viewer_bindings.h"
 #include "platform/mfc/exception.h"
@@ -29,7 +30,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -82,11 +82,6 @@ QWidget* MakeList(const QStringList& columns) {
 
 QWidget* MakePaneContent(int id) {
   switch (id) {
-    case CMainFrame::kKalender:
-      return MakeList({QStringLiteral("Datum"), QStringLiteral("Zeit"), QStringLiteral("Art"),
-                       QStringLiteral("Eintrag")});
-    case CMainFrame::kMeldungen:
-      return new QListWidget;
     case CMainFrame::kVerzeichnisbaum: {
       auto* tree = new QTreeWidget;
       tree->setHeaderHidden(true);
@@ -100,12 +95,6 @@ QWidget* MakePaneContent(int id) {
     case CMainFrame::kSuchfenster:
       return MakeList(
           {QStringLiteral("Text"), QStringLiteral("Dateiname"), QStringLiteral("Größe")});
-    case CMainFrame::kOrdnerliste:
-      return MakeList({QStringLiteral("Text"), QStringLiteral("Zweiter Text")});
-    case CMainFrame::kIndex:
-      return MakeList({QStringLiteral("Begriff")});
-    case CMainFrame::kVorlagen:
-      return MakeList({QString()});
     default: {
       // The document view's area until its control comes: the look's
       // background of views, as the other panes' lists have.
@@ -247,6 +236,7 @@ CMainFrame::CMainFrame(const QString& programFolder)
 }
 
 CMainFrame::~CMainFrame() {
+  RemoveListPaneServices(this);
   if (GetDocumentImageLibrary() == m_pImageLibrary.get()) SetDocumentImageLibrary(nullptr);
   DestroyFrame();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
@@ -297,6 +287,7 @@ bool CMainFrame::Create() {
 
   OnApplicationLook(m_nLook);
   CreatePanes();
+  InstallListPaneServices(this);
 
   MdiArea()->viewport()->installEventFilter(this);
   g_nProjectTreeWidth = GetProfileInt("MainFrame", "ProjektTreeSizeX", 300);
@@ -370,7 +361,9 @@ void CMainFrame::CreatePanes() {
   m_paneImages = SplitImageStrip(
       WithTransparentColour(LoadFrameBitmap(kPaneImages), kFrameTransparentColour), cell);
   for (const PaneInfo& pane : Panes()) {
-    QWidget* content = pane.id == kDokumentenansicht ? nullptr : MakePaneContent(pane.id);
+    // The list panes are windows of their own.
+    QWidget* content = CreateListPane(pane.id);
+    if (!content && pane.id != kDokumentenansicht) content = MakePaneContent(pane.id);
     if (pane.id == kDokumentenansicht) {
       auto* host = MakePaneContent(pane.id);
       if (QWidget* control = CreateViewerControlWithRegistration(host, m_strProgramFolder)) {
@@ -515,6 +508,7 @@ void CMainFrame::MapCommands() {
     });
     MapUpdate(pane.command, checkedWhile([this, id] { return IsPaneVisible(id); }));
   }
+  MapListPaneCommands(*this);
 
   // "&Toolbar": the list of toolbars in the place of its first entry, and
   // the caption bar's own item under its control number.
@@ -541,8 +535,6 @@ const std::vector<unsigned>& CMainFrame::CommandsAwaitingTheirSubsystem() {
       ID_DATEI_SCANNER_AUSWAEHLEN,
       ID_DATEI_SCANNEN,
       ID_DATEI_MEHRERE_SEITEN_SCANNEN,
-      // The panes' contents, which "&Aktualisieren" fills again.
-      ID_BEARBEITEN_AKTUALISIEREN,
       // Help: there is no help file yet.
       ID_HILFE_KONTEXTHILFE,
   };

@@ -151,7 +151,7 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   };
   const PaneCase panes[] = {
       {CMainFrame::kKalender, "Kalender"},
-      {CMainFrame::kMeldungen, ""},
+      {CMainFrame::kMeldungen, "Meldungen"},
       {CMainFrame::kDokumentenansicht, "Dokumentenansicht"},
       {CMainFrame::kVerzeichnisbaum, "Verzeichnisbaum"},
       {CMainFrame::kPreview, "Preview"},
@@ -1014,8 +1014,7 @@ TEST_F(MeroAppTest, CommandsWithoutTheirSubsystemAndTheUnusedButtonStandGreyed) 
   const std::vector<unsigned>& waiting = CMainFrame::CommandsAwaitingTheirSubsystem();
   for (const unsigned id :
        {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
-        unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN), unsigned(ID_BEARBEITEN_AKTUALISIEREN),
-        unsigned(ID_HILFE_KONTEXTHILFE)}) {
+        unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN), unsigned(ID_HILFE_KONTEXTHILFE)}) {
     EXPECT_NE(std::find(waiting.begin(), waiting.end(), id), waiting.end()) << id;
   }
 
