@@ -7,7 +7,6 @@
 #include "mero/services/res_strings.h"
 
 #include <QDate>
-#include <QHeaderView>
 
 #include <functional>
 
@@ -23,13 +22,7 @@ constexpr int kTypeRole = Qt::UserRole + 18;
 
 // --- CTerminListctrl ------------------------------------------------------------
 
-CTerminListctrl::CTerminListctrl(QWidget* parent) : CPaneListctrl(parent) {
-  // Runs after the list's own sorting on the same click.
-  connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
-    if (IsHeaderSortEnabled() && column >= 0 && column < GetSortTypeCount())
-      m_bCalendarOrder = false;
-  });
-}
+CTerminListctrl::CTerminListctrl(QWidget* parent) : CPaneListctrl(parent) {}
 
 CTerminListctrl::~CTerminListctrl() = default;
 
@@ -65,12 +58,8 @@ int CTerminListctrl::RowOrder(int row) const {
 int CTerminListctrl::FindDayRow(const COleDateTime& date) const {
   const QString key = FormatDate(date);
   const int count = GetItemCount();
-  if (!m_bCalendarOrder) {
-    for (int row = 0; row < count; ++row)
-      if (GetRowKey(row) == key) return row;
-    return -1;
-  }
-  // The rows stand by day and kind: the first row at or after the day row.
+  // In calendar order the rows stand by day and kind: the first row at or
+  // after the day row is the one.
   const int target = DayNumber(date) * 4 + kDayRow;
   int low = 0;
   int high = count;
@@ -82,7 +71,11 @@ int CTerminListctrl::FindDayRow(const COleDateTime& date) const {
       high = middle;
     }
   }
-  return low < count && GetRowKey(low) == key ? low : -1;
+  if (low < count && GetRowKey(low) == key) return low;
+  // Sorted by a column, or a day the calendar does not hold.
+  for (int row = 0; row < count; ++row)
+    if (GetRowKey(row) == key) return row;
+  return -1;
 }
 
 int CTerminListctrl::FindEntryRow(const COleDateTime& day, const CTreeEntry* entry,
@@ -119,7 +112,6 @@ BOOL CTerminListctrl::DeleteItem(int row) {
 
 BOOL CTerminListctrl::DeleteAllItems() {
   m_entryRows.clear();
-  m_bCalendarOrder = true;
   return CPaneListctrl::DeleteAllItems();
 }
 

@@ -7,10 +7,10 @@
 // date field or the selected entry, on an entry row into showing the entry.
 //
 // Each row carries its key and its place in the calendar as row data, so
-// rows are found by key whatever a header click did to their order: while
-// the rows stand in calendar order a day row is found by halving, after a
-// sort by a scan of the keys. The row of an entry and type on a day is
-// found through a table of the entry rows.
+// rows are found by key whatever a header click did to their order: a day
+// row is looked for by halving (the rows stand by day while the calendar
+// order holds), and by a scan of the keys when that misses. The row of an
+// entry and type on a day is found through a table of the entry rows.
 #pragma once
 
 #include "mero/panes/list_pane_bar.h"
@@ -37,9 +37,6 @@ class CTerminListctrl : public CPaneListctrl {
   // records a new one (the row must carry the entry).
   int FindEntryRow(const COleDateTime& day, const CTreeEntry* entry, int type) const;
   void BindEntryRow(int row, const COleDateTime& day, const CTreeEntry* entry, int type);
-  // Whether the rows still stand as the calendar put them (no header
-  // click sorted them since they were filled).
-  bool IsInCalendarOrder() const { return m_bCalendarOrder; }
 
   BOOL DeleteItem(int row) override;
   BOOL DeleteAllItems() override;
@@ -63,7 +60,6 @@ class CTerminListctrl : public CPaneListctrl {
   void ForgetEntryRow(QTreeWidgetItem* item);
 
   std::unordered_map<EntryRowKey, QTreeWidgetItem*, EntryRowHash> m_entryRows;
-  bool m_bCalendarOrder = true;
 };
 
 class CTerminBar : public CListPaneBar {

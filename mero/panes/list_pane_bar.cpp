@@ -3,10 +3,13 @@
 #include "mero/panes/list_pane_host.h"
 #include "mero/panes/pane_fill.h"
 #include "mero/services/res_strings.h"
+#include "platform/ui/dialog_builder.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 // --- CPaneListctrl ----------------------------------------------------------
 
@@ -58,11 +61,16 @@ bool CListPaneBar::Create() {
   }
   if (m_nColumnsCreated) return true;
   m_pList->SetHighlightMode(2);
+  // The widths are meant for the panes' small font, whose characters are
+  // 6 pixels wide on average; a wider font widens them alike, so that a
+  // date still fits its column.
+  const int charWidth =
+      std::max(int(kDesignCharWidth), ui::DialogBaseUnits(m_pList->font()).width());
   const std::vector<Column> columns = Columns();
   for (size_t i = 0; i < columns.size(); ++i) {
     const int column = static_cast<int>(i);
     m_pList->InsertColumn(column, LoadResString(columns[i].titleId), CListCtrlEx::LVCFMT_LEFT,
-                          columns[i].width);
+                          columns[i].width * charWidth / kDesignCharWidth);
   }
   const std::vector<BYTE> types(columns.size(), LVEX_NOCASE);
   m_pList->SetColumnSortTypes(types.data(), static_cast<int>(types.size()));

@@ -40,13 +40,14 @@ class CPaneListctrl : public CTreeEntryListctrl {
 
 class CListPaneBar : public QWidget {
  public:
-  // One column: its title's string id and its width in pixels.
+  // One column: its title's string id and its width in pixels for a font
+  // whose characters are kDesignCharWidth pixels wide on average.
   struct Column {
     unsigned titleId;
     int width;
   };
   // The id of the list among the pane's children.
-  enum { kListId = 100 };
+  enum { kListId = 100, kDesignCharWidth = 6 };
 
   explicit CListPaneBar(QWidget* parent = nullptr);
   ~CListPaneBar() override;
