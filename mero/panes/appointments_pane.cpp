@@ -6,7 +6,7 @@
 #include "mero/services/edit_fields.h"
 #include "mero/services/res_strings.h"
 
-#include <QDate>
+#include <algorithm>
 
 #include <functional>
 
@@ -34,15 +34,36 @@ size_t CTerminListctrl::EntryRowHash::operator()(const EntryRowKey& key) const {
 }
 
 int CTerminListctrl::DayNumber(const COleDateTime& date) {
-  return static_cast<int>(QDate(date.GetYear(), date.GetMonth(), date.GetDay()).toJulianDay());
+  // The whole days of the day number: its fraction is the time of day on
+  // both sides of day 0.
+  return static_cast<int>(date.m_dt);
 }
 
 int CTerminListctrl::InsertCalendarRow(int row, RowKind kind, const COleDateTime& day,
-                                       const QString& firstText) {
-  row = InsertItem(row, firstText);
-  QTreeWidgetItem* item = topLevelItem(row);
-  item->setData(0, kKeyRole, kind == kDayRow ? FormatDate(day) : QString());
-  item->setData(0, kOrderRole, DayNumber(day) * 4 + kind);
+                                       const QStringList& cells, CTreeEntry* entry, int type) {
+  row = std::clamp(row, 0, topLevelItemCount());
+  // Only what differs from an empty left-aligned cell is stored: a
+  // calendar holds thousands of rows.
+  auto* item = new QTreeWidgetItem;
+  const QTreeWidgetItem* head = headerItem();
+  constexpr int kPlain = Qt::AlignLeft | Qt::AlignVCenter;
+  for (int c = 0; c < columnCount(); ++c) {
+    const int alignment = head->textAlignment(c);
+    if (alignment != kPlain) item->setTextAlignment(c, Qt::Alignment(alignment));
+    if (c < cells.size() && !cells[c].isEmpty()) item->setText(c, cells[c]);
+  }
+  item->setData(0, Qt::UserRole,
+                QVariant::fromValue<qulonglong>(reinterpret_cast<DWORD_PTR>(entry)));
+  if (kind == kDayRow) item->setData(0, kKeyRole, FormatDate(day));
+  const int dayNumber = DayNumber(day);
+  item->setData(0, kOrderRole, dayNumber * 4 + kind);
+  if (kind == kEntryRow && entry) {
+    item->setData(0, kTypeRole, type);
+    m_entryRows[{entry, dayNumber, type}] = item;
+  }
+  insertTopLevelItem(row, item);
+  // Registers the row with its entry; the row data stands already.
+  if (entry) SetItemEntry(row, entry);
   return row;
 }
 
@@ -56,10 +77,9 @@ int CTerminListctrl::RowOrder(int row) const {
 }
 
 int CTerminListctrl::FindDayRow(const COleDateTime& date) const {
-  const QString key = FormatDate(date);
   const int count = GetItemCount();
   // In calendar order the rows stand by day and kind: the first row at or
-  // after the day row is the one.
+  // after the day row is the one (a day row's key is its date).
   const int target = DayNumber(date) * 4 + kDayRow;
   int low = 0;
   int high = count;
@@ -71,8 +91,9 @@ int CTerminListctrl::FindDayRow(const COleDateTime& date) const {
       high = middle;
     }
   }
-  if (low < count && GetRowKey(low) == key) return low;
+  if (low < count && RowOrder(low) == target) return low;
   // Sorted by a column, or a day the calendar does not hold.
+  const QString key = FormatDate(date);
   for (int row = 0; row < count; ++row)
     if (GetRowKey(row) == key) return row;
   return -1;
@@ -84,14 +105,6 @@ int CTerminListctrl::FindEntryRow(const COleDateTime& day, const CTreeEntry* ent
   const auto found = m_entryRows.find({entry, DayNumber(day), type});
   if (found == m_entryRows.end()) return -1;
   return indexOfTopLevelItem(found->second);
-}
-
-void CTerminListctrl::BindEntryRow(int row, const COleDateTime& day, const CTreeEntry* entry,
-                                   int type) {
-  QTreeWidgetItem* item = topLevelItem(row);
-  if (!item || !entry) return;
-  item->setData(0, kTypeRole, type);
-  m_entryRows[{entry, DayNumber(day), type}] = item;
 }
 
 void CTerminListctrl::ForgetEntryRow(QTreeWidgetItem* item) {

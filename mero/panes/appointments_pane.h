@@ -16,6 +16,8 @@
 #include "mero/panes/list_pane_bar.h"
 #include "platform/mfc/datetime.h"
 
+#include <QStringList>
+
 #include <cstddef>
 #include <unordered_map>
 
@@ -28,15 +30,17 @@ class CTerminListctrl : public CPaneListctrl {
   ~CTerminListctrl() override;
 
   // Inserts a row of the kind for the day (its key: the date text for a
-  // day row, empty otherwise) at the index; answers the index.
-  int InsertCalendarRow(int row, RowKind kind, const COleDateTime& day, const QString& firstText);
+  // day row, empty otherwise) with its cells, carrying the entry, at the
+  // index; answers the index. An entry row with an entry is the row of
+  // that entry and type on the day (FindEntryRow). The row is complete
+  // before the list shows it, so the view learns of it once.
+  int InsertCalendarRow(int row, RowKind kind, const COleDateTime& day, const QStringList& cells,
+                        CTreeEntry* entry = nullptr, int type = 0);
   QString GetRowKey(int row) const;
   // The first row whose key is the date's date text; -1 when none.
   int FindDayRow(const COleDateTime& date) const;
-  // The row of the entry with the type under the day, -1 when none; Bind
-  // records a new one (the row must carry the entry).
+  // The row of the entry with the type under the day, -1 when none.
   int FindEntryRow(const COleDateTime& day, const CTreeEntry* entry, int type) const;
-  void BindEntryRow(int row, const COleDateTime& day, const CTreeEntry* entry, int type);
 
   BOOL DeleteItem(int row) override;
   BOOL DeleteAllItems() override;

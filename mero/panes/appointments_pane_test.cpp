@@ -104,10 +104,9 @@ TEST_F(AppointmentsPaneTest, ListsThatBeginWithAWeekRowOrHoldNoDayAreColouredToo
   CTerminListctrl list;
   list.InsertColumn(0, QStringLiteral("Tag"));
   list.InsertColumn(1, QStringLiteral("Datum"));
-  list.InsertCalendarRow(0, CTerminListctrl::kEntryRow, kNow, QString());
+  list.InsertCalendarRow(0, CTerminListctrl::kEntryRow, kNow, {});
   EXPECT_EQ(list.GetRowColor(0, 0), RGB(240, 240, 240));  // no day above it
-  list.InsertCalendarRow(0, CTerminListctrl::kWeekRow, kNow, QString());
-  list.SetItemText(0, 1, QStringLiteral("KW 24"));
+  list.InsertCalendarRow(0, CTerminListctrl::kWeekRow, kNow, {QString(), "KW 24"});
   EXPECT_EQ(list.GetRowColor(0, 0), RGB(255, 255, 196));
 }
 

@@ -79,13 +79,12 @@ void AddCalendarDayRow(const COleDateTime& date) {
   CTerminListctrl* list = AppointmentsList();
   if (!list) return;
   if (date.GetDayOfWeek() == 2) {
-    const int row =
-        list->InsertCalendarRow(list->GetItemCount(), CTerminListctrl::kWeekRow, date, QString());
-    list->SetItemText(row, 1, QStringLiteral("KW ") + FormatZeroPadded(GetWeekOfYear(date), 2));
+    list->InsertCalendarRow(
+        list->GetItemCount(), CTerminListctrl::kWeekRow, date,
+        {QString(), QStringLiteral("KW ") + FormatZeroPadded(GetWeekOfYear(date), 2)});
   }
-  const int row = list->InsertCalendarRow(list->GetItemCount(), CTerminListctrl::kDayRow, date,
-                                          GetWeekdayName(date));
-  list->SetItemText(row, 1, FormatDate(date));
+  list->InsertCalendarRow(list->GetItemCount(), CTerminListctrl::kDayRow, date,
+                          {GetWeekdayName(date), FormatDate(date)});
 }
 
 void FillCalendarDays() {
@@ -151,17 +150,15 @@ void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const Q
     if (list->GetItemText(existing, 4) != caption) list->SetItemText(existing, 4, caption);
     return;
   }
-  const int row = list->InsertCalendarRow(dayRow + 1, CTerminListctrl::kEntryRow, date, QString());
-  list->SetItemText(row, 2, timeText);
-  list->SetItemText(row, 3, kindText);
-  list->SetItemEntry(row, entry);
-  if (!entry) return;
-  list->SetItemText(row, 4, entry->GetCaption());
-  list->SetItemText(row, 5, FormatInt(type));
-  CCalendarPathRequest path;
-  entry->HandleRequestUp(&path);
-  list->SetItemText(row, 6, path.GetText());
-  list->BindEntryRow(row, date, entry, type);
+  QStringList cells;
+  cells.reserve(7);
+  cells << QString() << QString() << timeText << kindText;
+  if (entry) {
+    CCalendarPathRequest path;
+    entry->HandleRequestUp(&path);
+    cells << entry->GetCaption() << FormatInt(type) << path.GetText();
+  }
+  list->InsertCalendarRow(dayRow + 1, CTerminListctrl::kEntryRow, date, cells, entry, type);
 }
 
 void RefreshCalendar() {
