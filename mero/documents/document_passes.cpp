@@ -21,9 +21,6 @@
 
 #include <sys/stat.h>
 
-IMPLEMENT_TREE_REQUEST(CKeywordIndexRequest)
-IMPLEMENT_TREE_REQUEST(CKalenderRequest)
-
 namespace {
 
 bool Cancelled(const IProgressPopup* popup) {
@@ -112,7 +109,7 @@ BOOL CDokumentendatei::AnswerPassRequest(CTreeRequest* request, BOOL& bContinue,
     result = MatchFileName(r, &passOn);
   } else if (auto* r = RequestFor<CFolderFileRequest>(request)) {
     result = AddToFolderFileMap(r, &passOn);
-  } else if (auto* r = RequestFor<CKeywordIndexRequest>(request)) {
+  } else if (auto* r = RequestFor<CIndexRequest>(request)) {
     result = AddToKeywordIndex(r, &passOn);
   } else if (auto* r = RequestFor<CBundleDocumentsRequest>(request)) {
     result = AddToBundle(r, &passOn);
@@ -145,7 +142,7 @@ BOOL CDokumentendatei::AnswerPassRequest(CTreeRequest* request, BOOL& bContinue,
   return TRUE;
 }
 
-BOOL CDokumentendatei::AddToKeywordIndex(CKeywordIndexRequest* request, int* passOn) {
+BOOL CDokumentendatei::AddToKeywordIndex(CIndexRequest* request, int* passOn) {
   *passOn = 1;
   CIndexTermMap* terms = request->GetTerms();
   const QString keywords = GetKeywort();

@@ -1,45 +1,17 @@
-// The whole-tree passes of the document files: the requests that only the
-// panes send (the index pane's keyword index, the calendar refresh), the
-// term list of the keyword index, and the run of a pass with its progress
-// popup (a counting run sets the popup's range, then the pass goes down
-// the tree). The answers are members of CDokumentendatei.
+// The whole-tree passes of the document files: the run of a pass with its
+// progress popup (a counting run sets the popup's range, then the pass goes
+// down the tree) and the texts of the popups. The requests that only the
+// panes send (the keyword index, the calendar refresh) are the panes'
+// (pane_requests.h). The answers are members of CDokumentendatei.
 #pragma once
 
 #include "mero/framework/request.h"
+#include "mero/panes/pane_requests.h"
 
-#include <QList>
-#include <QMap>
 #include <QString>
 
 class CTreeEntry;
 class IProgressPopup;
-
-// One term of the keyword index: the documents filed under it, a document
-// once for every time the term occurs in its keywords.
-class CIndexTerm {
- public:
-  QList<CTreeEntry*> entries;  // not owned
-};
-using CIndexTermMap = QMap<QString, CIndexTerm>;
-
-// The index pane's rebuild: every document files itself under the tokens
-// of its keywords.
-class CKeywordIndexRequest : public CTreeRequest {
-  DECLARE_TREE_REQUEST(CKeywordIndexRequest)
-
- public:
-  CIndexTermMap* GetTerms() const { return m_pTerms; }
-  void SetTerms(CIndexTermMap* terms) { m_pTerms = terms; }
-
- private:
-  CIndexTermMap* m_pTerms = nullptr;  // the pane's, not owned
-};
-
-// The calendar refresh: document files and their follow-ups add their
-// calendar rows (IDocumentServices::AddCalendarEntry).
-class CKalenderRequest : public CTreeRequest {
-  DECLARE_TREE_REQUEST(CKalenderRequest)
-};
 
 // Counts the document files below the entry (the entry included) with a
 // CCountDocumentsRequest, sets the popup's range to 0 .. count (step 1)

@@ -52,7 +52,7 @@ TEST(KeywordIndex, TokensOfTheKeywords) {
     CDokumentendatei* document = tree.AddDocument(tree.Root(), QStringLiteral("a.tif"));
     document->SetKeywort(QString::fromUtf8(c.keywords));
     CIndexTermMap terms;
-    CKeywordIndexRequest request;
+    CIndexRequest request;
     request.SetTerms(&terms);
     tree.Root()->HandleRequest(&request);
     std::vector<QString> filed;

@@ -2,6 +2,7 @@
 
 #include "mero/documents/document_icon.h"
 #include "mero/panes/image_library_loader.h"
+#include "mero/panes/pane_fill.h"
 
 #include "mero/services/mail_sending.h"
 #include "mero/services/process_utils.h"
@@ -15,6 +16,11 @@ IDocumentServices* g_pServices = nullptr;
 }  // namespace
 
 IDocumentServices::~IDocumentServices() = default;
+
+void IDocumentServices::AddCalendarEntry(const COleDateTime& date, const QString& time,
+                                         const QString& type, CTreeEntry* entry, int kind) {
+  ::AddCalendarEntry(date, time, type, entry, kind);
+}
 
 const ImageLibraryLoader* IDocumentServices::GetImageLibrary() const {
   return GetDocumentImageLibrary();

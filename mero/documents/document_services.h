@@ -34,9 +34,9 @@ class IDocumentServices {
  public:
   virtual ~IDocumentServices();
   // A row of the calendar pane for the day: time text, type text, the
-  // entry and the row kind.
-  virtual void AddCalendarEntry(const COleDateTime& /*date*/, const QString& /*time*/,
-                                const QString& /*type*/, CTreeEntry* /*entry*/, int /*kind*/) {}
+  // entry and the row kind (the stand-in: the appointments pane's row).
+  virtual void AddCalendarEntry(const COleDateTime& date, const QString& time, const QString& type,
+                                CTreeEntry* entry, int kind);
   // A row of the search pane's result list bound to the entry.
   virtual void AddSearchResult(const QString& /*text*/, const QString& /*fileName*/,
                                CTreeEntry* /*entry*/) {}

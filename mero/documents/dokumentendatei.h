@@ -24,7 +24,7 @@ class CDocumentOkRequest;
 class CFindBlankPagesRequest;
 class CFolderFileRequest;
 class CKalenderRequest;
-class CKeywordIndexRequest;
+class CIndexRequest;
 class CMoveDocumentFilesRequest;
 class CPurgeDocumentsRequest;
 class CRequeueOcrRequest;
@@ -137,7 +137,7 @@ class CDokumentendatei : public CPatternEntry {
   // The recognised-text file beside the document's file; empty when none.
   QString GetRecognisedTextFile();
 
-  BOOL AddToKeywordIndex(CKeywordIndexRequest* request, int* passOn);
+  BOOL AddToKeywordIndex(CIndexRequest* request, int* passOn);
   BOOL AddToBundle(CBundleDocumentsRequest* request, int* passOn);
   BOOL MoveFileWithParent(CMoveDocumentFilesRequest* request, int* passOn);
   BOOL CheckBlankPage(CFindBlankPagesRequest* request, int* passOn);

@@ -23,7 +23,7 @@ CEntryBackRefList::~CEntryBackRefList() {
     records->DeleteAll();
   }
   // This list as a holder: the lists it is registered in must not call it.
-  std::vector<CEntryBackRefList*> lists;
+  std::unordered_set<CEntryBackRefList*> lists;
   lists.swap(m_registeredIn);
   for (CEntryBackRefList* list : lists) list->Unregister(this);
 }
@@ -58,10 +58,9 @@ int CEntryBackRefList::GetRecordCount() const {
 }
 
 void CEntryBackRefList::NoteRegisteredIn(CEntryBackRefList* list) {
-  if (std::find(m_registeredIn.begin(), m_registeredIn.end(), list) == m_registeredIn.end())
-    m_registeredIn.push_back(list);
+  m_registeredIn.insert(list);
 }
 
 void CEntryBackRefList::ForgetRegisteredIn(CEntryBackRefList* list) {
-  std::erase(m_registeredIn, list);
+  m_registeredIn.erase(list);
 }

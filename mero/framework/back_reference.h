@@ -17,6 +17,7 @@
 #include "platform/mfc/object.h"
 #include "platform/win/win_types.h"
 
+#include <unordered_set>
 #include <vector>
 
 class CEntryBackRefList;
@@ -70,5 +71,6 @@ class CEntryBackRefList {
 
   CObArray* m_pRecords = nullptr;
   // The lists in which this one is registered as a holder.
-  std::vector<CEntryBackRefList*> m_registeredIn;
+  // A set: a list control registers in thousands of entries.
+  std::unordered_set<CEntryBackRefList*> m_registeredIn;
 };

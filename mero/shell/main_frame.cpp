@@ -16,6 +16,7 @@
 #include "mero/services/res_strings.h"
 #include "mero/services/unzip_archive.h"
 #include "mero/shell/about_box.h"
+#include "mero/shell/list_panes.h"
 #include "mero/shell/main_frame_commands.h"
 #include "mero/shell/recent_files.h"
 #include "mero/shell/shell_jobs.h"
@@ -32,7 +33,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -85,11 +85,6 @@ QWidget* MakeList(const QStringList& columns) {
 
 QWidget* MakePaneContent(int id) {
   switch (id) {
-    case CMainFrame::kKalender:
-      return MakeList({QStringLiteral("Datum"), QStringLiteral("Zeit"), QStringLiteral("Art"),
-                       QStringLiteral("Eintrag")});
-    case CMainFrame::kMeldungen:
-      return new QListWidget;
     case CMainFrame::kVerzeichnisbaum: {
       auto* tree = new QTreeWidget;
       tree->setHeaderHidden(true);
@@ -103,12 +98,6 @@ QWidget* MakePaneContent(int id) {
     case CMainFrame::kSuchfenster:
       return MakeList(
           {QStringLiteral("Text"), QStringLiteral("Dateiname"), QStringLiteral("Größe")});
-    case CMainFrame::kOrdnerliste:
-      return MakeList({QStringLiteral("Text"), QStringLiteral("Zweiter Text")});
-    case CMainFrame::kIndex:
-      return MakeList({QStringLiteral("Begriff")});
-    case CMainFrame::kVorlagen:
-      return MakeList({QString()});
     default: {
       // The document view's area until its control comes: the look's
       // background of views, as the other panes' lists have.
@@ -252,6 +241,7 @@ CMainFrame::CMainFrame(const QString& programFolder)
 }
 
 CMainFrame::~CMainFrame() {
+  RemoveListPaneServices(this);
   if (GetDocumentImageLibrary() == m_pImageLibrary.get()) SetDocumentImageLibrary(nullptr);
   DestroyFrame();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
@@ -302,6 +292,7 @@ bool CMainFrame::Create() {
 
   OnApplicationLook(m_nLook);
   CreatePanes();
+  InstallListPaneServices(this);
 
   MdiArea()->viewport()->installEventFilter(this);
   g_nProjectTreeWidth = GetProfileInt("MainFrame", "ProjektTreeSizeX", 300);
@@ -377,8 +368,10 @@ void CMainFrame::CreatePanes() {
   m_paneImages = SplitImageStrip(
       WithTransparentColour(LoadFrameBitmap(kPaneImages), kFrameTransparentColour), cell);
   for (const PaneInfo& pane : Panes()) {
-    // The viewer panes are their own; the others stand empty until theirs come.
+    // The viewer panes and the list panes are their own; the others stand
+    // empty until theirs come.
     QWidget* content = m_pViewerPanes->CreatePane(pane.id, m_strProgramFolder);
+    if (!content) content = CreateListPane(pane.id);
     if (!content) content = MakePaneContent(pane.id);
     content->setMinimumSize(pane.size);
     QDockWidget* dock =

@@ -9,6 +9,7 @@
 #include "mero/framework/progress.h"
 #include "mero/framework/progress_popup.h"
 #include "mero/framework/project_tree.h"
+#include "mero/panes/index_pane.h"
 #include "mero/panes/raster_view_control_test_support.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
@@ -539,16 +540,17 @@ TEST_F(MainFrameCommandsTest, IndexRebuildAndTheIndexAndCalendarSwitches) {
   EXPECT_EQ(panes.rebuilt[1], mai);
   EXPECT_EQ(panes.indexCleared, 2);
 
-  // Until the index pane comes, the frame's own index list shows the terms.
+  // The frame's own panes: the index pane lists the terms afresh.
   CDokumentendatei* page = AddDocument(mai, QStringLiteral("A.TIF"));
   page->SetKeywort(QStringLiteral("Rechnung;Miete"));
   SetShellPanes(nullptr);
-  auto* list = qobject_cast<QTreeWidget*>(frame->GetPaneContent(CMainFrame::kIndex));
-  ASSERT_NE(list, nullptr);
-  new QTreeWidgetItem(list, QStringList{QStringLiteral("alt")});
+  CIndexBar* index = GetIndexPane();
+  ASSERT_NE(index, nullptr);
+  index->AddIndexRow(QStringLiteral("alt"), QStringLiteral("1"));
   Run(ID_EXTRAS_INDEX_ERNEUERN_EINTRAG);
   QStringList terms;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) terms << list->topLevelItem(i)->text(0);
+  CPaneListctrl* list = index->GetList();
+  for (int i = 0; i < list->GetItemCount(); ++i) terms << list->GetItemText(i, 0);
   EXPECT_EQ(terms.size(), 2) << terms.join(u',').toStdString();
   EXPECT_FALSE(terms.contains(QStringLiteral("alt")));
   EXPECT_TRUE(terms.join(u',').contains(QStringLiteral("miete"), Qt::CaseInsensitive));

@@ -151,7 +151,7 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   };
   const PaneCase panes[] = {
       {CMainFrame::kKalender, "Kalender"},
-      {CMainFrame::kMeldungen, ""},
+      {CMainFrame::kMeldungen, "Meldungen"},
       {CMainFrame::kDokumentenansicht, "Dokumentenansicht"},
       {CMainFrame::kVerzeichnisbaum, "Verzeichnisbaum"},
       {CMainFrame::kPreview, "Preview"},

@@ -140,17 +140,6 @@ void jbIndexDateiLaden::Execute() {
   }
 }
 
-void jbOrdnerSuchen::Execute() {
-  IShellPanes& panes = GetShellPanes();
-  panes.ClearFolderList();
-  const QString text = panes.GetFolderSearchText();
-  CTreeDocument* root = SelectedRootDocument();
-  if (!root) return;
-  CFolderSearchRequest request;
-  request.SetText(text);
-  root->SendToRoot(&request);
-}
-
 void jbSuchen::Execute() {
   IShellPanes& panes = GetShellPanes();
   auto popup = CreateProgressPopup(QStringLiteral("Suche..."));

@@ -1,7 +1,8 @@
 // The deferred jobs of the shell and the quick-search index: loading the
 // quick-search keys ("jbIndexDateiLaden", with its cache file
-// "IndexDatei.tmp"), the folder search of the folder list
-// pane ("jbOrdnerSuchen") and the search of the search pane ("jbSuchen").
+// "IndexDatei.tmp") and the search of the search pane ("jbSuchen"). The
+// folder list pane's search "jbOrdnerSuchen" is the pane's own
+// (mero/panes/folder_list_pane.h).
 // The refresh job "jbAktualisieren" and the folder file's save job live
 // with the projects (pane_services.h, ordner.h), which queue them.
 #pragma once
@@ -39,16 +40,6 @@ class jbIndexDateiLaden : public CJob {
  public:
   void Execute() override;
   QString GetName() const override { return QStringLiteral("jbIndexDateiLaden"); }
-  DWORD GetDelay() const override { return 1000; }
-};
-
-// "jbOrdnerSuchen" (1000 ms after the last typed character): the folder
-// list pane's list is emptied and filled with the folders of the selected
-// entry's project whose name holds the typed text.
-class jbOrdnerSuchen : public CJob {
- public:
-  void Execute() override;
-  QString GetName() const override { return QStringLiteral("jbOrdnerSuchen"); }
   DWORD GetDelay() const override { return 1000; }
 };
 

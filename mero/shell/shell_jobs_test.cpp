@@ -34,13 +34,10 @@ class FakePanes : public IShellPanes {
   int GetSearchMode() const override { return mode; }
   int GetSearchScope() const override { return scope; }
   void ClearSearchResults() override { events << QStringLiteral("clear results"); }
-  QString GetFolderSearchText() const override { return folderText; }
-  void ClearFolderList() override { events << QStringLiteral("clear folders"); }
 
   QString searchText;
   int mode = 0;
   int scope = 0;
-  QString folderText;
   QStringList events;
 };
 
@@ -150,7 +147,6 @@ TEST_F(ShellJobsTest, EachJobHasItsNameAndDelayAndAFlushDropsThem) {
     DWORD delay;
   } cases[] = {
       {std::make_unique<jbIndexDateiLaden>(), "jbIndexDateiLaden", 1000},
-      {std::make_unique<jbOrdnerSuchen>(), "jbOrdnerSuchen", 1000},
       {std::make_unique<jbSuchen>(), "jbSuchen", 2000},
   };
   for (const auto& c : cases) {
@@ -280,11 +276,8 @@ TEST_F(ShellJobsTest, TheSearchesGoThroughTheProjectOrTheSelectedEntry) {
   // Nothing selected: the lists are emptied, nothing is searched.
   panes.searchText = QStringLiteral("rechnung");
   jbSuchen().Execute();
-  jbOrdnerSuchen().Execute();
   EXPECT_TRUE(services.rows.isEmpty());
-  EXPECT_TRUE(paneServices.rows.isEmpty());
-  EXPECT_EQ(panes.events,
-            QStringList({QStringLiteral("clear results"), QStringLiteral("clear folders")}));
+  EXPECT_EQ(panes.events, QStringList({QStringLiteral("clear results")}));
 
   g_pShownEntry = bau;
   panes.scope = 0;
@@ -297,10 +290,6 @@ TEST_F(ShellJobsTest, TheSearchesGoThroughTheProjectOrTheSelectedEntry) {
   ASSERT_EQ(services.rows.size(), 1);
   EXPECT_TRUE(services.rows[0].endsWith(QStringLiteral("Rechnung Juni|Rechnung Juni.TIF")))
       << services.rows[0].toStdString();
-
-  panes.folderText = QStringLiteral("AKTEN");
-  jbOrdnerSuchen().Execute();
-  EXPECT_EQ(paneServices.rows.size(), 2);
 }
 
 // The start queues the quick-search load.

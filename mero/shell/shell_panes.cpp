@@ -1,23 +1,16 @@
 #include "mero/shell/shell_panes.h"
 
-#include "mero/documents/document_passes.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/panes/index_pane.h"
+#include "mero/panes/pane_fill.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/projects/pane_services.h"
 #include "mero/shell/main_frame.h"
-
-#include <QTreeWidget>
 
 namespace {
 
 IShellPanes g_standInPanes;
 IShellPanes* g_pPanes = nullptr;
-
-// The list the frame's index pane shows until the pane of its own comes.
-QTreeWidget* FrameIndexList() {
-  CMainFrame* frame = GetMainFrame();
-  return frame ? qobject_cast<QTreeWidget*>(frame->GetPaneContent(CMainFrame::kIndex)) : nullptr;
-}
 
 }  // namespace
 
@@ -32,20 +25,21 @@ IZevActiveFormX* IShellPanes::GetViewerControl() const {
   return GetRasterViewControl();
 }
 
+bool IShellPanes::HasIndexPane() const {
+  return GetIndexPane() != nullptr;
+}
+
 void IShellPanes::ClearIndex() {
-  if (QTreeWidget* list = FrameIndexList()) list->clear();
+  if (CIndexBar* pane = GetIndexPane()) pane->ClearIndex();
 }
 
 void IShellPanes::RebuildIndex(CTreeEntry* entry) {
-  if (!entry) return;
-  CIndexTermMap terms;
-  CKeywordIndexRequest request;
-  request.SetTerms(&terms);
-  entry->HandleRequest(&request);
-  QTreeWidget* list = FrameIndexList();
-  if (!list) return;
-  for (auto it = terms.cbegin(); it != terms.cend(); ++it)
-    new QTreeWidgetItem(list, QStringList{it.key()});
+  CIndexBar* pane = GetIndexPane();
+  if (entry && pane) pane->RebuildIndex(entry);
+}
+
+void IShellPanes::ShowCalendarToday() {
+  ::ShowCalendarToday();
 }
 
 void IShellPanes::FillCalendarDays() {

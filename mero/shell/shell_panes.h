@@ -4,8 +4,9 @@
 // the search pane with its text, mode, scope and result list; the folder
 // list pane. The stand-in works on what the main frame shows until the
 // panes install their own: the control registered last, the frame's pane
-// visibility, the index list of the frame's index pane, and the calendar
-// and templates through the projects' pane services.
+// visibility, the index pane and the calendar's today row of the list
+// panes, and the calendar and templates through the projects' pane
+// services.
 #pragma once
 
 #include <QString>
@@ -32,7 +33,7 @@ class IShellPanes {
   virtual void OpenFile(const QString& /*path*/, int /*page*/) {}
 
   // --- The index pane ---------------------------------------------------------------
-  virtual bool HasIndexPane() const { return true; }
+  virtual bool HasIndexPane() const;
   virtual void ClearIndex();
   // Files the entry's subtree under its keywords and lists one row per term.
   virtual void RebuildIndex(CTreeEntry* entry);
@@ -41,7 +42,7 @@ class IShellPanes {
   virtual void FillCalendarDays();
   virtual void RefreshCalendar();
   // Scrolls the calendar to today's row.
-  virtual void ShowCalendarToday() {}
+  virtual void ShowCalendarToday();
   virtual void RefillTemplatesList();
 
   // --- The search pane ------------------------------------------------------------------
@@ -55,10 +56,6 @@ class IShellPanes {
   // and answers the entry of the selected row; null when no row is
   // selected or the row carries no entry.
   virtual CTreeEntry* MoveToNextSearchResult() { return nullptr; }
-
-  // --- The folder list pane -------------------------------------------------------------
-  virtual QString GetFolderSearchText() const { return QString(); }
-  virtual void ClearFolderList() {}
 };
 
 // The installed panes (not owned); null puts the stand-in back.

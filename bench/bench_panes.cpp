@@ -1,0 +1,270 @@
+// The list panes against a bare Qt model. The calendar: filling the
+// appointments pane (its 740 days with week rows and holidays, then the
+// calendar request through a project of 10,000 follow-ups, each adding its
+// row below its day, newest first, with caption, type and path) against the
+// same rows put into a QStandardItemModel shown by a QTreeView, inserted at
+// the same places (day rows appended, each follow-up directly below its
+// day row), and against the same rows appended to the model in their final
+// order, the cheapest way a bare model holds them. The views are shown
+// offscreen and painted once at the end.
+// Prints the medians of several runs and the ratio ours / theirs.
+#include "mero/framework/tree_document.h"
+#include "mero/framework/tree_entry.h"
+#include "mero/panes/appointments_pane.h"
+#include "mero/panes/pane_fill.h"
+#include "mero/panes/pane_requests.h"
+#include "mero/services/date_utils.h"
+#include "mero/services/holidays.h"
+#include "mero/services/text_encoders.h"
+#include "mero/services/text_utils.h"
+#include "platform/ui/application.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kFollowUps = 10000;
+constexpr int kRuns = 7;
+
+qint64 JulianDay(const COleDateTime& date) {
+  return QDate(date.GetYear(), date.GetMonth(), date.GetDay()).toJulianDay();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// --- The calendar ----------------------------------------------------------------
+
+struct FollowUpRow {
+  int dayOffset;  // days from today, inside the window
+  QString time;
+  QString kind;
+  int type;
+};
+
+// The follow-ups' rows: spread over the window, a tenth of them on today
+// (a day with a big batch), every third one done.
+std::vector<FollowUpRow> MakeFollowUpRows() {
+  std::vector<FollowUpRow> rows;
+  unsigned seed = 12345;
+  for (int i = 0; i < kFollowUps; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int offset = i % 10 == 0 ? 0 : static_cast<int>((seed >> 8) % 739) - 498;
+    const bool done = i % 3 == 0;
+    rows.push_back({offset, i % 2 ? QStringLiteral("09:30") : QString(),
+                    done ? QStringLiteral("Erledigt") : QStringLiteral("Wiedervorlage"),
+                    done ? 1 : 0});
+  }
+  return rows;
+}
+
+class FollowUp : public CTreeEntry {
+ public:
+  FollowUp(int number, const FollowUpRow& row, const COleDateTime& today)
+      : m_strName(QStringLiteral("Wiedervorlage %1").arg(number)),
+        m_date(today + static_cast<double>(row.dayOffset)),
+        m_row(row) {}
+  QString GetDisplayName() const override { return m_strName; }
+  BOOL HandleRequest(CTreeRequest* request) override {
+    if (RequestAs<CKalenderRequest>(request))
+      AddCalendarEntry(m_date, m_row.time, m_row.kind, this, m_row.type);
+    return TRUE;
+  }
+
+ private:
+  QString m_strName;
+  COleDateTime m_date;
+  FollowUpRow m_row;
+};
+
+class Root : public CTreeEntry {
+ public:
+  BOOL HandleRequest(CTreeRequest* request) override {
+    for (auto& child : children) child->HandleRequest(request);
+    return TRUE;
+  }
+  std::vector<std::unique_ptr<FollowUp>> children;
+};
+
+class Project : public CTreeDocument {
+ public:
+  Project() { root.SetDocument(this); }
+  CTreeEntry* GetRootEntry() override { return &root; }
+  void SendToRoot(CTreeRequest* request) override { root.HandleRequest(request); }
+  Root root;
+};
+
+double OursOnce(CKalenderBar& pane, Project& project) {
+  // Both start from an empty list: the rows of the run before go first.
+  pane.GetTerminList()->DeleteAllItems();
+  QCoreApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  FillCalendarDays();
+  g_pShownEntry = &project.root;
+  RefreshCalendar();
+  g_pShownEntry = nullptr;
+  QCoreApplication::processEvents();
+  return timer.nsecsElapsed() / 1e9;
+}
+
+// The same rows in a bare model: day and week rows appended, each
+// follow-up inserted below its day row (found through a Fenwick tree of
+// the rows already below each day).
+double TheirsOnce(QStandardItemModel& model, const std::vector<FollowUpRow>& rows,
+                  const COleDateTime& now) {
+  QElapsedTimer timer;
+  timer.start();
+  const int days = 740;
+  std::vector<int> dayRow(days);
+  COleDateTime day = now - 500.0;
+  auto cell = [](const QString& text) { return new QStandardItem(text); };
+  for (int i = 0; i < days; ++i) {
+    day = day + 1.0;
+    if (day.GetDayOfWeek() == 2) {
+      model.appendRow(
+          {cell(QString()), cell(QStringLiteral("KW ") + FormatZeroPadded(GetWeekOfYear(day), 2)),
+           cell(QString()), cell(QString()), cell(QString()), cell(QString()), cell(QString())});
+    }
+    dayRow[i] = model.rowCount();
+    model.appendRow({cell(GetWeekdayName(day)), cell(FormatDate(day)), cell(QString()),
+                     cell(QString()), cell(QString()), cell(QString()), cell(QString())});
+  }
+  for (int year = now.GetYear() - 1; year <= now.GetYear() + 1; ++year) {
+    CFeiertage holidays;
+    holidays.SetYear(year);
+    for (const CFeiertage::Holiday& holiday : holidays.GetHolidays()) {
+      const int index = static_cast<int>(JulianDay(holiday.date) - JulianDay(now - 499.0));
+      if (index < 0 || index >= days) continue;
+      model.item(dayRow[index], 3)->setText(CFeiertage::GetHolidayName(holiday.nameId));
+    }
+  }
+  std::vector<int> fenwick(days + 1, 0);
+  auto below = [&](int i) {  // rows inserted below days before i
+    int sum = 0;
+    for (int k = i; k > 0; k -= k & -k) sum += fenwick[k];
+    return sum;
+  };
+  int number = 0;
+  for (const FollowUpRow& row : rows) {
+    const int index = row.dayOffset + 499;
+    const int at = dayRow[index] + below(index) + 1;
+    model.insertRow(at, {cell(QString()), cell(QString()), cell(row.time), cell(row.kind),
+                         cell(QStringLiteral("Wiedervorlage %1").arg(++number)),
+                         cell(FormatInt(row.type)), cell(QString())});
+    for (int k = index + 1; k <= days; k += k & -k) ++fenwick[k];
+  }
+  QCoreApplication::processEvents();
+  return timer.nsecsElapsed() / 1e9;
+}
+
+// The cheapest way a bare model holds the same rows: all of them appended
+// in their final order (each day's follow-ups newest first below it).
+double TheirsAppendedOnce(QStandardItemModel& model, const std::vector<FollowUpRow>& rows,
+                          const COleDateTime& now) {
+  QElapsedTimer timer;
+  timer.start();
+  const int days = 740;
+  std::vector<std::vector<int>> byDay(days);
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    byDay[rows[i].dayOffset + 499].push_back(i);
+  auto cell = [](const QString& text) { return new QStandardItem(text); };
+  COleDateTime day = now - 500.0;
+  for (int d = 0; d < days; ++d) {
+    day = day + 1.0;
+    if (day.GetDayOfWeek() == 2) {
+      model.appendRow(
+          {cell(QString()), cell(QStringLiteral("KW ") + FormatZeroPadded(GetWeekOfYear(day), 2)),
+           cell(QString()), cell(QString()), cell(QString()), cell(QString()), cell(QString())});
+    }
+    model.appendRow({cell(GetWeekdayName(day)), cell(FormatDate(day)), cell(QString()),
+                     cell(QString()), cell(QString()), cell(QString()), cell(QString())});
+    for (auto it = byDay[d].rbegin(); it != byDay[d].rend(); ++it) {
+      const FollowUpRow& row = rows[*it];
+      model.appendRow({cell(QString()), cell(QString()), cell(row.time), cell(row.kind),
+                       cell(QStringLiteral("Wiedervorlage %1").arg(*it + 1)),
+                       cell(FormatInt(row.type)), cell(QString())});
+    }
+  }
+  QCoreApplication::processEvents();
+  return timer.nsecsElapsed() / 1e9;
+}
+
+void BenchCalendar() {
+  const COleDateTime now = GetCurrentDateTime();
+  const std::vector<FollowUpRow> rows = MakeFollowUpRows();
+  Project project;
+  for (int i = 0; i < kFollowUps; ++i) {
+    project.root.children.push_back(std::make_unique<FollowUp>(i + 1, rows[i], now));
+    project.root.children.back()->SetDocument(&project);
+  }
+
+  CKalenderBar pane;
+  pane.Create();
+  pane.resize(900, 600);
+  pane.show();
+  QTreeView view;
+  view.setRootIsDecorated(false);
+  view.setUniformRowHeights(true);
+  view.resize(900, 600);
+  // Each run of theirs fills a new model; the old one goes outside the
+  // timing (a bare model takes long to empty under its view).
+  std::unique_ptr<QStandardItemModel> model;
+  auto freshModel = [&]() -> QStandardItemModel& {
+    auto next = std::make_unique<QStandardItemModel>(0, 7);
+    view.setModel(next.get());
+    model = std::move(next);
+    QCoreApplication::processEvents();
+    return *model;
+  };
+  freshModel();
+  view.show();
+  QCoreApplication::processEvents();
+
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  std::vector<double> appended;
+  int oursRows = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    ours.push_back(OursOnce(pane, project));
+    oursRows = pane.GetTerminList()->GetItemCount();
+    theirs.push_back(TheirsOnce(freshModel(), rows, now));
+    appended.push_back(TheirsAppendedOnce(freshModel(), rows, now));
+  }
+  if (oursRows != model->rowCount()) {
+    std::printf("calendar: row counts differ (ours %d, model %d)\n", oursRows, model->rowCount());
+  }
+  const double o = Median(ours);
+  const double t = Median(theirs);
+  std::printf(
+      "calendar, %d follow-ups (%d rows): ours %.1f ms, QStandardItemModel %.1f ms, "
+      "ratio %.2f (goal <= 1.5)\n",
+      kFollowUps, oursRows, o * 1e3, t * 1e3, o / t);
+  const double a = Median(appended);
+  std::printf(
+      "calendar, the same rows appended in their final order: QStandardItemModel %.1f "
+      "ms, ratio %.2f\n",
+      a * 1e3, o / a);
+  pane.GetTerminList()->DeleteAllItems();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  BenchCalendar();
+  return 0;
+}

@@ -1,0 +1,85 @@
+// The appointments pane "Kalender" (CTerminBar; the main frame holds its
+// CKalenderBar): one list of the calendar's week, day and entry rows
+// (CTerminListctrl), written by the fill functions of pane_fill.h. The list
+// colours each row by its day (week rows yellow, today pink, Sundays and
+// Saturdays blue, Monday, Wednesday and Friday white, the other days
+// grey) and turns a double click on a day row into a date for the current
+// date field or the selected entry, on an entry row into showing the entry.
+//
+// Each row carries its key and its place in the calendar as row data, so
+// rows are found by key whatever a header click did to their order: a day
+// row is looked for by halving (the rows stand by day while the calendar
+// order holds), and by a scan of the keys when that misses. The row of an
+// entry and type on a day is found through a table of the entry rows.
+#pragma once
+
+#include "mero/panes/list_pane_bar.h"
+#include "platform/mfc/datetime.h"
+
+#include <QStringList>
+
+#include <cstddef>
+#include <unordered_map>
+
+class CTerminListctrl : public CPaneListctrl {
+ public:
+  // What a row is; rows of one day stand in this order.
+  enum RowKind { kWeekRow = 0, kDayRow = 1, kEntryRow = 2 };
+
+  explicit CTerminListctrl(QWidget* parent = nullptr);
+  ~CTerminListctrl() override;
+
+  // Inserts a row of the kind for the day (its key: the date text for a
+  // day row, empty otherwise) with its cells, carrying the entry, at the
+  // index; answers the index. An entry row with an entry is the row of
+  // that entry and type on the day (FindEntryRow). The row is complete
+  // before the list shows it, so the view learns of it once.
+  int InsertCalendarRow(int row, RowKind kind, const COleDateTime& day, const QStringList& cells,
+                        CTreeEntry* entry = nullptr, int type = 0);
+  QString GetRowKey(int row) const;
+  // The first row whose key is the date's date text; -1 when none.
+  int FindDayRow(const COleDateTime& date) const;
+  // The row of the entry with the type under the day, -1 when none.
+  int FindEntryRow(const COleDateTime& day, const CTreeEntry* entry, int type) const;
+
+  BOOL DeleteItem(int row) override;
+  BOOL DeleteAllItems() override;
+  COLORREF GetRowColor(int row, DWORD_PTR data) const override;
+  // A day row: its date into the current date field, else to the selected
+  // entry; then the row's entry is shown.
+  void OnDoubleClick() override;
+
+ private:
+  struct EntryRowKey {
+    const CTreeEntry* entry;
+    int day;
+    int type;
+    bool operator==(const EntryRowKey& other) const = default;
+  };
+  struct EntryRowHash {
+    size_t operator()(const EntryRowKey& key) const;
+  };
+  static int DayNumber(const COleDateTime& date);
+  int RowOrder(int row) const;
+  void ForgetEntryRow(QTreeWidgetItem* item);
+
+  std::unordered_map<EntryRowKey, QTreeWidgetItem*, EntryRowHash> m_entryRows;
+};
+
+class CTerminBar : public CListPaneBar {
+ public:
+  explicit CTerminBar(QWidget* parent = nullptr);
+  ~CTerminBar() override;
+  CTerminListctrl* GetTerminList() const { return static_cast<CTerminListctrl*>(GetList()); }
+
+ protected:
+  CPaneListctrl* MakeList() override { return new CTerminListctrl; }
+  std::vector<Column> Columns() const override;
+  bool CreateChildren() override;
+};
+
+// The pane as the main frame holds it.
+class CKalenderBar : public CTerminBar {
+ public:
+  using CTerminBar::CTerminBar;
+};

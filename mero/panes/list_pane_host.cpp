@@ -1,0 +1,28 @@
+#include "mero/panes/list_pane_host.h"
+
+#include "mero/framework/project_tree.h"
+#include "platform/ui/application.h"
+#include "platform/ui/frame_window.h"
+
+IListPaneHost::~IListPaneHost() = default;
+
+CView* IListPaneHost::ActiveView() {
+  auto* frame = dynamic_cast<ui::CFrameWindow*>(ui::GetMainWindow());
+  if (!frame) return nullptr;
+  auto* child = dynamic_cast<CChildFrame*>(frame->ActiveDocumentWindow());
+  if (!child) return nullptr;
+  return child->GetTreeView();
+}
+
+namespace {
+IListPaneHost g_standInHost;
+IListPaneHost* g_pHost = nullptr;
+}  // namespace
+
+void SetListPaneHost(IListPaneHost* host) {
+  g_pHost = host;
+}
+
+IListPaneHost& GetListPaneHost() {
+  return g_pHost ? *g_pHost : g_standInHost;
+}

@@ -1,0 +1,5 @@
+#include "mero/panes/pane_requests.h"
+
+IMPLEMENT_TREE_REQUEST(CKalenderRequest)
+IMPLEMENT_TREE_REQUEST(CCalendarPathRequest)
+IMPLEMENT_TREE_REQUEST(CIndexRequest)

@@ -1,0 +1,90 @@
+#include "mero/shell/list_panes.h"
+
+#include "mero/documents/document_services.h"
+#include "mero/framework/tree_entry.h"
+#include "mero/panes/appointments_pane.h"
+#include "mero/panes/folder_list_pane.h"
+#include "mero/panes/index_pane.h"
+#include "mero/panes/list_pane_host.h"
+#include "mero/panes/messages_pane.h"
+#include "mero/panes/pane_fill.h"
+#include "mero/panes/templates_pane.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/pane_services.h"
+#include "mero/shell/main_frame.h"
+
+namespace {
+
+class CListPaneServices : public IPaneServices, public IListPaneHost {
+ public:
+  explicit CListPaneServices(CMainFrame* frame) : m_pFrame(frame) {}
+  CMainFrame* GetFrame() const { return m_pFrame; }
+
+  // --- IPaneServices ---------------------------------------------------------
+  void FillCalendarDays() override { ::FillCalendarDays(); }
+  void RefreshCalendar() override {
+    if (!m_pFrame->IsPaneVisible(CMainFrame::kKalender)) return;
+    ::RefreshCalendar();
+    ShowCalendarToday();
+  }
+  void RefillTemplates() override {
+    if (m_pFrame->IsPaneVisible(CMainFrame::kVorlagen)) FillTemplateList();
+  }
+  void AddFolderListRow(const QString& first, const QString& second, CTreeEntry* entry) override {
+    if (COrdnerlisteBar* pane = GetFolderListPane()) pane->AddRow(first, second, entry);
+  }
+  void ShowCaptionText(const QString& text) override { m_pFrame->SetCaptionText(text); }
+
+  // --- IListPaneHost ------------------------------------------------------------
+  // The new-name dialog of the folders ("NeuerName").
+  BOOL AskNewName(QString& name) override { return GetDocumentServices().AskNewName(name); }
+
+ private:
+  CMainFrame* m_pFrame;
+};
+
+std::unique_ptr<CListPaneServices>& Installed() {
+  static std::unique_ptr<CListPaneServices> services;
+  return services;
+}
+
+}  // namespace
+
+QWidget* CreateListPane(int paneId) {
+  CListPaneBar* pane = nullptr;
+  switch (paneId) {
+    case CMainFrame::kKalender:
+      pane = new CKalenderBar;
+      break;
+    case CMainFrame::kMeldungen:
+      pane = new CMeldungenBar;
+      break;
+    case CMainFrame::kOrdnerliste:
+      pane = new COrdnerlisteBar;
+      break;
+    case CMainFrame::kIndex:
+      pane = new CIndexBar;
+      break;
+    case CMainFrame::kVorlagen:
+      pane = new CVorlagenBar;
+      break;
+    default:
+      return nullptr;
+  }
+  pane->setObjectName(QStringLiteral("PaneContent-%1").arg(paneId));
+  pane->Create();
+  return pane;
+}
+
+void InstallListPaneServices(CMainFrame* frame) {
+  Installed() = std::make_unique<CListPaneServices>(frame);
+  SetPaneServices(Installed().get());
+  SetListPaneHost(Installed().get());
+}
+
+void RemoveListPaneServices(CMainFrame* frame) {
+  if (!Installed() || Installed()->GetFrame() != frame) return;
+  SetPaneServices(nullptr);
+  SetListPaneHost(nullptr);
+  Installed().reset();
+}
