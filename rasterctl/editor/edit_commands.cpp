@@ -19,7 +19,6 @@
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_commands.h"
@@ -96,7 +95,7 @@ bool MovesOrigin(const std::string& caption) {
 // A raster in a new editor window of the main frame, offset from the
 // current one by the caption height; it becomes the current editor.
 TForm2* OpenInNewWindow(std::unique_ptr<TCRaster> raster, TForm2* current) {
-  TForm1* frame = LibraryForms().Form1;
+  auto* frame = dynamic_cast<TForm1*>(EditorFrame());
   if (!frame) return nullptr;
   const int offset = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 3;
   frame->NewWindowOffset = offset;
@@ -111,6 +110,45 @@ TForm2* OpenInNewWindow(std::unique_ptr<TCRaster> raster, TForm2* current) {
   window->show();
   frame->NewWindowOffset = 0;
   return editor;
+}
+
+// A raster whose rows are not all in memory cannot be cut, deleted or
+// used for a part raster: the message of kRasterImageTooLarge, true.
+bool RefuseUnloaded(TForm2& editor) {
+  if (editor.Raster->FStatus == 2) return false;
+  editor.LastStatus = kRasterImageTooLarge;
+  ShowRasterError(editor.Engine(), editor.Raster->GetFileName(), kRasterImageTooLarge);
+  return true;
+}
+
+// A copy of the copy area (with clamp limited to the raster), white outside
+// a polygon marking; null without a marking or when the copy failed (its
+// status reported and in LastStatus). `area` receives the copy's place in
+// the raster.
+std::unique_ptr<TCRaster> CopyOfArea(TForm2& editor, bool clamp, TRect& area) {
+  const bool polygon = editor.HasPolygonMarking();
+  if (!editor.HasMarking && !polygon) return nullptr;
+  TBusyCursor busy(editor.Engine());
+  if (polygon) editor.BuildPolygonMarking();
+  area = editor.CopyArea();
+  std::unique_ptr<TCRaster> copy = TCRaster::CreateFromRegion(*editor.Raster, area, clamp);
+  if (clamp) area.left = std::max(area.left, 0), area.top = std::max(area.top, 0);
+  editor.LastStatus = copy->FStatus;
+  if (copy->FStatus != 2) {
+    ShowRasterError(editor.Engine(), copy->GetFileName(), copy->FStatus);
+    return nullptr;
+  }
+  if (polygon)
+    MaskRasterByPolygon(*copy, &editor.RegionRects, &editor.RegionRects2, -area.left, -area.top);
+  return copy;
+}
+
+// The marking as it stands now shown: status panels, view and overview.
+void ShowMarking(TForm2& editor) {
+  editor.HasMarking = true;
+  editor.SetPanelRight123(true);
+  editor.RedrawView();
+  editor.RefreshOverview();
 }
 
 }  // namespace
@@ -273,12 +311,7 @@ void TForm2::Wiederholen1Click() {
 
 void TForm2::Ausschneiden1Click() {
   PopupOpen = 0;
-  if (!Raster) return;
-  if (Raster->FStatus != 2) {
-    LastStatus = kRasterImageTooLarge;
-    ShowRasterError(engine_, Raster->GetFileName(), kRasterImageTooLarge);
-    return;
-  }
+  if (!Raster || RefuseUnloaded(*this)) return;
   // Without a marking nothing is copied, and nothing is deleted either.
   if (!HasMarking && !HasPolygonMarking()) return;
   Kopieren1Click();
@@ -290,23 +323,12 @@ void TForm2::Ausschneiden1Click() {
 void TForm2::Kopieren1Click() {
   PopupOpen = 0;
   if (!Raster) return;
-  const bool polygon = HasPolygonMarking();
-  if (!HasMarking && !polygon) return;
-  TBusyCursor busy(engine_);
-  std::unique_ptr<TCRaster> copy;
-  if (polygon) {
-    BuildPolygonMarking();
-    const TRect area = CopyArea();
-    std::unique_ptr<TCRaster> cut = TCRaster::CreateFromRegion(*Raster, area, true);
-    if (cut->FStatus == 2) {
-      const TRect from{std::max(area.left, 0), std::max(area.top, 0), 0, 0};
-      MaskRasterByPolygon(*cut, &RegionRects, &RegionRects2, -from.left, -from.top);
-      copy = TCRaster::CreateFromRegion(*cut, cut->FBounds, true, true);
-    } else {
-      copy = std::move(cut);
-    }
-  } else {
-    copy = TCRaster::CreateFromRegion(*Raster, Marking, true, true);
+  TRect area{};
+  std::unique_ptr<TCRaster> copy = CopyOfArea(*this, true, area);
+  if (!copy) return;
+  {
+    TBusyCursor busy(engine_);
+    copy = TCRaster::CreateFromRegion(*copy, copy->FBounds, true, true);
   }
   LastStatus = copy->FStatus;
   if (LastStatus <= 0) ShowRasterError(engine_, copy->GetFileName(), LastStatus);
@@ -352,12 +374,7 @@ void TForm2::EinfuegenNeuesFenster1Click() {
 
 void TForm2::Loeschen1Click() {
   PopupOpen = 0;
-  if (!Raster) return;
-  if (Raster->FStatus != 2) {
-    LastStatus = kRasterImageTooLarge;
-    ShowRasterError(engine_, Raster->GetFileName(), kRasterImageTooLarge);
-    return;
-  }
+  if (!Raster || RefuseUnloaded(*this)) return;
   if (Raster->IsMultiBit()) {
     LastStatus = EditorRasterOps().ClearAreaColor(*Raster, SetOperationArea(false), UndoList.get());
     FinishRasterCommand(false);
@@ -391,25 +408,12 @@ void TForm2::KopierendiesesFenster1Click() {
 void TForm2::KopierenneuesFenster1Click() {
   PopupOpen = 0;
   if (!Raster) return;
-  const bool polygon = HasPolygonMarking();
-  if (!HasMarking && !polygon) return;
-  std::unique_ptr<TCRaster> copy;
-  {
-    TBusyCursor busy(engine_);
-    if (polygon) BuildPolygonMarking();
-    const TRect area = CopyArea();
-    copy = TCRaster::CreateFromRegion(*Raster, area, false);
-    if (copy->FStatus == 2 && polygon)
-      MaskRasterByPolygon(*copy, &RegionRects, &RegionRects2, -area.left, -area.top);
-  }
-  LastStatus = copy->FStatus;
-  if (LastStatus != 2) {
-    ShowRasterError(engine_, std::string(), LastStatus);
-    return;
-  }
+  TRect area{};
+  std::unique_ptr<TCRaster> copy = CopyOfArea(*this, false, area);
+  if (!copy) return;
   copy->FModified = true;
   OpenInNewWindow(std::move(copy), this);
-  if (TForm1* frame = LibraryForms().Form1) frame->UpdateRecentFiles();
+  if (auto* frame = dynamic_cast<TForm1*>(EditorFrame())) frame->UpdateRecentFiles();
 }
 
 void TForm2::Einfuegenaus1Click(bool for_merge) {
@@ -462,21 +466,9 @@ void TForm2::Teilrastererzeugen1Click(bool from_delete) {
   PopupOpen = 0;
   if (!Raster) return;
   const bool polygon = HasPolygonMarking();
-  if (!HasMarking && !polygon) return;
-  std::unique_ptr<TCRaster> copy;
   TRect area{};
-  {
-    TBusyCursor busy(engine_);
-    if (polygon) BuildPolygonMarking();
-    area = CopyArea();
-    copy = TCRaster::CreateFromRegion(*Raster, area, false);
-  }
-  LastStatus = copy->FStatus;
-  if (LastStatus != 2) {
-    ShowRasterError(engine_, std::string(), LastStatus);
-    return;
-  }
-  if (polygon) MaskRasterByPolygon(*copy, &RegionRects, &RegionRects2, -area.left, -area.top);
+  std::unique_ptr<TCRaster> copy = CopyOfArea(*this, false, area);
+  if (!copy) return;
   Raster->SetPartRaster(std::move(copy), area.left, area.top);
   if (polygon && !from_delete) {
     EndPointInput();
@@ -488,12 +480,7 @@ void TForm2::Teilrastererzeugen1Click(bool from_delete) {
 
 void TForm2::TeilrasterLoeschen1Click() {
   PopupOpen = 0;
-  if (!Raster) return;
-  if (Raster->FStatus != 2) {
-    LastStatus = kRasterImageTooLarge;
-    ShowRasterError(engine_, Raster->GetFileName(), kRasterImageTooLarge);
-    return;
-  }
+  if (!Raster || RefuseUnloaded(*this)) return;
   const bool polygon = HasPolygonMarking();
   Teilrastererzeugen1Click(true);
   if (LastStatus <= 0 || !Raster->FPartRaster) return;
@@ -557,10 +544,7 @@ void TForm2::ShrinkBorders() {
     Marking.right += choice.Offset, Marking.bottom += choice.Offset;
   }
   if (!silent && choice.SetMarking) {
-    HasMarking = true;
-    SetPanelRight123(true);
-    RedrawView();
-    RefreshOverview();
+    ShowMarking(*this);
     return;
   }
   HasMarking = false;
@@ -583,10 +567,7 @@ void TForm2::FitStandardFormat() {
   if (HasMarking) SavedMarking = Marking;
   Marking = format;
   if (!silent && sets_marking) {
-    HasMarking = true;
-    SetPanelRight123(true);
-    RedrawView();
-    RefreshOverview();
+    ShowMarking(*this);
     return;
   }
   HasMarking = false;

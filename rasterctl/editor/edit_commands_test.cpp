@@ -2,11 +2,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMenu>
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/raster_commands_test_support.h"
 #include "rasterctl/ops/desktop_clipboard.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -352,6 +354,34 @@ TEST_F(EditCommandsTest, PasteFromAFile) {
   EXPECT_FALSE(editor->PasteFromFileDone);
   EXPECT_LE(editor->LastStatus, 0);
   fs::remove_all(folder);
+}
+
+// Copy into a new window and paste into a new window: editor windows of
+// the main frame with the copied pixels, marked modified.
+TEST_F(EditCommandsTest, CopyAndPasteIntoNewWindows) {
+  TForm1 frame;
+  SetEditorFrame(&frame);
+  Open(MakePage(200, 150));
+  editor->KopierenneuesFenster1Click();
+  EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());  // no marking
+  editor->SetMarking(TRect{10, 10, 59, 39});
+  editor->KopierenneuesFenster1Click();
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+  TForm2* copy = GetActiveEditor();
+  ASSERT_NE(copy, editor.get());
+  EXPECT_EQ(copy->GetRaster()->GetWidth(), 50);
+  EXPECT_EQ(copy->GetRaster()->GetHeight(), 30);
+  EXPECT_TRUE(copy->GetRaster()->FModified);
+  EXPECT_EQ(PixelAt(*copy->GetRaster(), 12, 20), 0);
+  EXPECT_EQ(frame.NewWindowOffset, 0);
+
+  editor->SetMarking(TRect{0, 0, 39, 29});
+  editor->Kopieren1Click();
+  editor->EinfuegenNeuesFenster1Click();
+  ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+  EXPECT_EQ(GetActiveEditor()->GetRaster()->GetWidth(), 40);
+  EXPECT_EQ(GetActiveEditor()->GetRaster()->GetFileName(), "unbenannt");
+  SetEditorFrame(nullptr);
 }
 
 // The repeat table: the captions of rotating a marked area (with a leading

@@ -26,6 +26,8 @@
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/edit_commands.h"
+#include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/georeference.h"
@@ -104,6 +106,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QAction* quit = file->addAction(QStringLiteral("&Beenden"));
   quit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
   connect(quit, &QAction::triggered, this, &QWidget::close);
+  // The current editor's "&Bearbeiten" and "&Raster" menus (edit and raster commands).
+  AddEditMenu(*menuBar()->addMenu(QStringLiteral("&Bearbeiten")), [] { return GetActiveEditor(); });
+  AddRasterMenu(*menuBar()->addMenu(QStringLiteral("&Raster")), [] { return GetActiveEditor(); });
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
   QAction* cascade = windows->addAction(QStringLiteral("&Überlappend"));
   cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
