@@ -281,6 +281,7 @@ void TForm2::Undo1Click() {
   }
   bool origin = false;
   std::string caption;
+  const int32_t width = Raster->GetWidth(), height = Raster->GetHeight();
   {
     TBusyCursor busy(engine_);
     caption = UndoList->GetLastCaption();
@@ -296,7 +297,9 @@ void TForm2::Undo1Click() {
       Raster->FPartRaster)
     Raster->FPartRect = SavedPartRasterRect;
   LastStatus = 1;
-  FinishRasterCommand(origin);
+  // A step that gives the raster back another size (an automatic alignment
+  // that turned the page) re-attaches it as well, so the view bounds follow.
+  FinishRasterCommand(origin || Raster->GetWidth() != width || Raster->GetHeight() != height);
 }
 
 void TForm2::Wiederholen1Click() {

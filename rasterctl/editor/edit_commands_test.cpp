@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
@@ -361,6 +362,9 @@ TEST_F(EditCommandsTest, PasteFromAFile) {
 TEST_F(EditCommandsTest, CopyAndPasteIntoNewWindows) {
   TForm1 frame;
   SetEditorFrame(&frame);
+  // The main frame's menus hold the commands.
+  EXPECT_NE(frame.menuBar()->findChild<QAction*>(QStringLiteral("Undo1")), nullptr);
+  EXPECT_NE(frame.menuBar()->findChild<QAction*>(QStringLiteral("Info1")), nullptr);
   Open(MakePage(200, 150));
   editor->KopierenneuesFenster1Click();
   EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());  // no marking

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/ui/prompt.h"
@@ -289,10 +291,17 @@ bool TForm2::RunMonoCommand(const TMonoCommand& command) {
     SetProgressTitle(command.Progress, true);
     progress = EditorProgress();
   }
-  LastStatus = EditorRasterOps().MonoFunction(
-      *Raster, command.Code, MonoCommandValue(command, engine_.RasterSettings), command.Extra, area,
-      polygon ? &RegionRects : nullptr, polygon ? &RegionRects2 : nullptr, progress,
-      command.Caption, UndoList.get(), nullptr);
+  try {
+    LastStatus = EditorRasterOps().MonoFunction(
+        *Raster, command.Code, MonoCommandValue(command, engine_.RasterSettings), command.Extra,
+        area, polygon ? &RegionRects : nullptr, polygon ? &RegionRects2 : nullptr, progress,
+        command.Caption, UndoList.get(), nullptr);
+  } catch (const std::exception& failure) {
+    // The progress display ends, so that the main window is enabled again.
+    if (progress) progress(0, 0, 2);
+    LastStatus =
+        dynamic_cast<const std::bad_alloc*>(&failure) ? kRasterOutOfMemory : kRasterInternalError;
+  }
   return true;
 }
 

@@ -365,6 +365,11 @@ TEST_F(RasterCommandsTest, AutoAlignShearsOrTurns) {
   EXPECT_NEAR(ops.Named("RotateOrScale")[0].Angle, 4.0, 0.15);
   EXPECT_NE(raster->GetWidth(), 600);
 
+  // Undoing the turn gives the page its size back, and the view follows.
+  editor->Undo1Click();
+  EXPECT_EQ(raster->GetWidth(), 600);
+  EXPECT_EQ(editor->ViewExtent.x, 600 + 21);
+
   ops.Calls.clear();
   ops.Skew = 65535.0;
   editor->AutoAusrichten1Click();
@@ -484,6 +489,17 @@ TEST_F(RasterCommandsTest, AutoCalibrationRunsTheCalibrator) {
   EXPECT_EQ(asked, 9);
   EXPECT_EQ(editor->LastStatus, 1);
   SetAutoCalibrator({});
+}
+
+// A numbered function that fails with an exception ends the progress
+// display and reports the failure.
+TEST_F(RasterCommandsTest, ExceptionEndsTheProgress) {
+  Open(MakePage(60, 40));
+  ops.Throw = true;
+  editor->Filternfein1Click();
+  EXPECT_EQ(editor->LastStatus, kRasterOutOfMemory);
+  EXPECT_EQ(progress_ends, 1);
+  EXPECT_EQ(RasterEngine().LastMessageText, "Zu wenig Speicherplatz");
 }
 
 // The menu holds the items with their captions and shortcuts, and an item

@@ -5,6 +5,7 @@
 // CommandFixture, an editor with both installed and a progress hook.
 #pragma once
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class TRecordingRasterOps : public IEditorRasterOps {
   std::optional<int32_t> Answer;
   // What the skew measurement answers when set.
   std::optional<double> Skew;
+  // The numbered functions fail with an exception.
+  bool Throw = false;
 
   int32_t MonoFunction(TCRaster& r, int32_t code, int32_t value, int32_t extra, const TRect* area,
                        const TRectList* outline, const TRectList* edges,
@@ -44,6 +47,7 @@ class TRecordingRasterOps : public IEditorRasterOps {
     c.Code = code, c.Value = value, c.Extra = extra;
     c.Polygon = outline && edges && edges->Count() >= 3;
     if (resample) c.Angle = resample->Angle;
+    if (Throw) throw std::bad_alloc();
     return Answer ? *Answer
                   : IEditorRasterOps::MonoFunction(r, code, value, extra, area, outline, edges,
                                                    progress, caption, undo, resample);
@@ -203,6 +207,7 @@ class CommandFixture : public editor_test::EditorFixture {
     saved_settings = RasterEngine().RasterSettings;
     SetEditorProgress([this](int32_t, int32_t, int32_t phase) {
       if (phase == 0) ++progress_starts;
+      if (phase == 2) ++progress_ends;
       return false;
     });
   }
@@ -219,6 +224,7 @@ class CommandFixture : public editor_test::EditorFixture {
   TScriptedCommandDialogs dialogs;
   TRasterSettings saved_settings;
   int32_t progress_starts = 0;
+  int32_t progress_ends = 0;
 };
 
 }  // namespace command_test
