@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,8 +345,6 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   // Runs the command on the operation area; false when it was refused
   // (a bilevel-only command on a colour raster).
   bool RunMonoCommand(const TMonoCommand& command);
-  // The calibration window on and off ("Kalibrieren..."), when installed.
-  static void SetCalibrationToggle(std::function<void(TForm2&)> toggle);
   // The skew angle of the last automatic alignment (degrees).
   double PointValue = 0;
 

@@ -35,6 +35,8 @@
 #include "rasterctl/raster/runs.h"
 #include "rasterctl/raster/undo_list.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector_dialogs/calibration_dialogs.h"
+#include "rasterctl/vector_dialogs/dialog_editor.h"
 
 const char* const kBilevelOnlyText = "Funktion nur für Schwarz-Weiß-Bilder implementiert";
 const char* const kWholeImageOnlyText =
@@ -129,9 +131,38 @@ TAutoCalibrator& AutoCalibrator() {
   static TAutoCalibrator calibrator;
   return calibrator;
 }
-std::function<void(TForm2&)>& CalibrationToggle() {
-  static std::function<void(TForm2&)> toggle;
-  return toggle;
+// The current editor as the calibration window sees it.
+class TEditorForDialogs : public IDialogEditor {
+ public:
+  TForm2* Editor = nullptr;
+  TCRaster* Raster() override { return Editor->Raster; }
+  TGeoRef& GeoRef() override { return *Editor->GeoRef; }
+  TCrossList* Crosses() override { return Editor->Crosses.get(); }
+  TPointInput& PointInput() override { return input_; }
+  void RedrawView() override { Editor->RedrawView(); }
+  void ScrollToPoint(int32_t x, int32_t y, int32_t client_x, int32_t client_y) override {
+    Editor->ScrollToPoint(x, y, client_x, client_y);
+  }
+  void UpdateStatusPanels() override { Editor->SetPanelRight123(true); }
+  void RenewCaption() override { Editor->SetCaption(); }
+  void SetCalibrationMode(bool on) override {
+    Editor->CalibrationMode = on;
+    Editor->RedrawView();
+  }
+  void SetMeasureMode(bool on) override { Editor->MeasureMode = on; }
+  void CancelZoomMode() override { Editor->CancelZoomMode(); }
+  void CancelZoomWindow() override { Editor->CancelZoomWindow(); }
+  const TRect* Marking() override { return Editor->HasMarking ? &Editor->Marking : nullptr; }
+
+ private:
+  TPointInput input_;
+};
+
+IDialogEditor* DialogEditorOf(TForm2* editor) {
+  static TEditorForDialogs adapter;
+  if (!editor || !editor->GeoRef) return nullptr;
+  adapter.Editor = editor;
+  return &adapter;
 }
 
 }  // namespace
@@ -152,9 +183,6 @@ void SetEditorCommandDialogs(IEditorCommandDialogs* dialogs) {
 }
 void SetAutoCalibrator(TAutoCalibrator calibrator) {
   AutoCalibrator() = std::move(calibrator);
-}
-void TForm2::SetCalibrationToggle(std::function<void(TForm2&)> toggle) {
-  CalibrationToggle() = std::move(toggle);
 }
 
 // --- The library's dialogs --------------------------------------------------------
@@ -215,7 +243,7 @@ void IEditorCommandDialogs::RasterInfo(const TFileInfo& info, const std::string&
 }
 
 int32_t IEditorCommandDialogs::AutoCalibration() {
-  return 0;
+  return RunAutoCalibrationDialog(nullptr);
 }
 
 // --- The table of the bilevel commands --------------------------------------------
@@ -590,7 +618,14 @@ void TForm2::ShowFilterParameters(int32_t page) {
 
 void TForm2::Kalibrieren1Click() {
   PopupOpen = 0;
-  if (CalibrationToggle()) CalibrationToggle()(*this);
+  if (!Raster) return;
+  // Ends the calibration when its window is shown, else ends the other
+  // modes and starts it. The window belongs to the library, not to this
+  // editor: it finds the current editor whenever it needs one.
+  TDlg_Kali* window = CalibrationWindow();
+  if (!(window && window->isVisible())) EndModes();
+  ToggleCalibration(
+      engine_, [] { return DialogEditorOf(GetActiveEditor()); }, nullptr);
 }
 
 void TForm2::AutoKalibrieren1Click() {

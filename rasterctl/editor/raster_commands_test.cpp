@@ -8,7 +8,9 @@
 #include "rasterctl/editor/raster_commands_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/undo_list.h"
+#include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector_dialogs/calibration_dialogs.h"
 
 namespace {
 
@@ -500,6 +502,23 @@ TEST_F(RasterCommandsTest, ExceptionEndsTheProgress) {
   EXPECT_EQ(editor->LastStatus, kRasterOutOfMemory);
   EXPECT_EQ(progress_ends, 1);
   EXPECT_EQ(RasterEngine().LastMessageText, "Zu wenig Speicherplatz");
+}
+
+// "Kalibrieren..." shows the calibration window in calibration mode and,
+// while it is shown, ends the calibration: mode off, crosses cleared,
+// window closed.
+TEST_F(RasterCommandsTest, CalibrationWindowOnAndOff) {
+  Open(MakePage(200, 150));
+  editor->Kalibrieren1Click();
+  ASSERT_NE(CalibrationWindow(), nullptr);
+  EXPECT_TRUE(CalibrationWindow()->isVisible());
+  EXPECT_TRUE(editor->CalibrationMode);
+  editor->Crosses->AddAtPixel(50, 50);
+  editor->Kalibrieren1Click();
+  EXPECT_FALSE(CalibrationWindow()->isVisible());
+  EXPECT_FALSE(editor->CalibrationMode);
+  EXPECT_EQ(editor->Crosses->Count(), 0);
+  DestroyCalibrationWindow();
 }
 
 // The menu holds the items with their captions and shortcuts, and an item
