@@ -326,12 +326,19 @@ void TForm2::Ausschneiden1Click() {
 void TForm2::Kopieren1Click() {
   PopupOpen = 0;
   if (!Raster) return;
-  TRect area{};
-  std::unique_ptr<TCRaster> copy = CopyOfArea(*this, true, area);
-  if (!copy) return;
-  {
+  std::unique_ptr<TCRaster> copy;
+  if (HasPolygonMarking()) {
+    // The polygon's area, whitened outside the polygon, goes over as a whole.
+    TRect area{};
+    std::unique_ptr<TCRaster> cut = CopyOfArea(*this, true, area);
+    if (!cut) return;
     TBusyCursor busy(engine_);
-    copy = TCRaster::CreateFromRegion(*copy, copy->FBounds, true, true);
+    copy = TCRaster::CreateFromRegion(*cut, cut->FBounds, true, true);
+  } else if (HasMarking) {
+    TBusyCursor busy(engine_);
+    copy = TCRaster::CreateFromRegion(*Raster, Marking, true, true);
+  } else {
+    return;
   }
   LastStatus = copy->FStatus;
   if (LastStatus <= 0) ShowRasterError(engine_, copy->GetFileName(), LastStatus);

@@ -237,6 +237,26 @@ TEST_F(EditCommandsTest, CopyCutAndPasteThroughTheClipboard) {
   EXPECT_EQ(raster->FPartRaster->GetBitCount(), 24);
 }
 
+// A polygon marking copies the polygon's area with everything outside the
+// polygon white.
+TEST_F(EditCommandsTest, PolygonCopyIsWhiteOutsideThePolygon) {
+  Open(TCRaster::CreateBlank(RasterEngine(), 100, 80, 1, 300, 0));
+  editor->PointInputKind = 3;
+  editor->PointIndex = 3;
+  editor->Points[1] = {20, 20, 0};
+  editor->Points[2] = {80, 20, 0};
+  editor->Points[3] = {50, 60, 0};
+  editor->Kopieren1Click();
+  ASSERT_EQ(editor->LastStatus, 2);
+  editor->EinfuegenTeilraster1Click();
+  TCRaster* part = raster->FPartRaster.get();
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->GetWidth(), 61);
+  EXPECT_EQ(part->GetHeight(), 41);
+  EXPECT_EQ(PixelAt(*part, 30, 10), 0);
+  EXPECT_EQ(PixelAt(*part, 2, 38), 255);
+}
+
 // "&Löschen": white on a 24-bit raster, the palette's background index on
 // an 8-bit one, "Löschen" as the undo caption of a bilevel delete; a
 // delete is repeatable only with a marking.
