@@ -45,6 +45,7 @@ class TGeoRef;
 class TRasterEngine;
 class TVecList;
 class TViewForm2;
+struct TMonoCommand;  // raster_commands.h
 
 // The three settings of an editor window.
 enum class TEditorSetting {
@@ -282,6 +283,91 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   int32_t ImportDXF(const std::string& file_name);
   // Where the drawing of an imported DXF file started in world units.
   double DxfOriginX = 0, DxfOriginY = 0;
+  // --- Edit commands "&Bearbeiten" (edit_commands.cpp) ---
+  void Undo1Click();                   // "&Rückgängig"
+  void Wiederholen1Click();            // "&Wiederholen"
+  void Ausschneiden1Click();           // "&Ausschneiden"
+  void Kopieren1Click();               // "&Kopieren"
+  void EinfuegenTeilraster1Click();    // "als &Teilraster"
+  void EinfuegenNeuesFenster1Click();  // "in &neues Fenster"
+  void Loeschen1Click();               // "&Löschen"
+  void KopierendiesesFenster1Click();  // "Kopieren in &dieses Fenster"
+  void KopierenneuesFenster1Click();   // "Kopieren in &neues Fenster"
+  // "Einfügen a&us..."; for_merge: run by "Zusammenf&ügen...".
+  void Einfuegenaus1Click(bool for_merge = false);
+  // "&Teilraster erzeugen"; from_delete: run by "Teilraster erzeugen +
+  // L&öschen", which ends the point input itself.
+  void Teilrastererzeugen1Click(bool from_delete = false);
+  void TeilrasterLoeschen1Click();   // "Teilraster erzeugen + L&öschen"
+  void Teilrasterentfernen1Click();  // "Teilraster ent&fernen"
+  void Allesmarkieren1Click();       // "Alle&s markieren"
+  void ShrinkBorders1Click();        // "&Shrink Borders..."
+  void Standardformate1Click();      // "S&tandardformate..."
+  void ShrinkBorders();
+  void FitStandardFormat();
+  // Cuts or extends the raster to the rectangle (undo "Rastergröße ändern").
+  void ResizeRasterToRect(const TRect& rect);
+  bool IsRepeatable(const std::string& caption) const;
+  // The closed polyline of the measuring input on a bilevel raster.
+  bool HasPolygonMarking() const;
+  void BuildPolygonMarking();
+  // The area of the next operation (null: the whole raster), kept in
+  // OperationArea; with polygon_allowed the polygon's bounds when present.
+  const TRect* SetOperationArea(bool polygon_allowed);
+  // The area of the copy commands.
+  TRect CopyArea() const;
+  // Ends a raster command: reports LastStatus when it failed, removes a
+  // part raster of another depth, re-attaches the raster when its size
+  // changed or refreshes the display.
+  void FinishRasterCommand(bool size_changed);
+  // "Die Funktion kann nur auf das gesamte Bild angewendet werden"
+  // confirmed (always in silent operation).
+  bool ConfirmWholeImage();
+  TRectList RegionRects, RegionRects2;
+  TRect OperationArea{0, 0, 1, 1};
+  bool HasOperationArea = false;
+  // SavedPartRasterRect, PasteFromFileDone and MergeRect (the rectangle of
+  // the last part-raster merge, left below 0: it did not extend the raster)
+  // stand with the merge commands below.
+
+  // --- Raster commands "&Raster" (raster_commands.cpp) ---
+  void Invertieren1Click();       // "&Invertieren"
+  void FaerbenWeiss1Click();      // "&weiß"
+  void FaerbenSchwarz1Click();    // "&schwarz"
+  void HorizontaleAchse1Click();  // "&Horizontale Achse"
+  void VertikaleAchse1Click();    // "&Vertikale Achse"
+  void N180Grad1Click();          // "&180 Grad"
+  void N90Gradlinks1Click();      // "90 Grad &links"
+  void N90Gradrechts1Click();     // "90 Grad &rechts"
+  void Skalieren1Click();         // "Skalie&ren..."
+  void AutoAusrichten1Click();    // "Auto-Ausrichten"
+  void Filternfein1Click();       // "&fein" of "&Filtern"
+  void Filterngrob1Click();       // "&grob" of "&Filtern"
+  void SchwarzeFleckenStart1Click();
+  void WeisseFleckenStart1Click();
+  void Abschliessenfein1Click();  // "&fein" of "&Abschließen"
+  void Abschliessengrob1Click();  // "&grob" of "&Abschließen"
+  void ErosionStart1Click();
+  void DilatationStart1Click();
+  void KonturenStart1Click();
+  void Kalibrieren1Click();       // "Kalibrieren..."
+  void AutoKalibrieren1Click();   // "Auto-Kalibrieren..."
+  void Farbenreduzieren1Click();  // "Far&ben reduzieren..."
+  void Farben01Click();           // "&Schwarz/Weiß"
+  void Farben08Click();           // "&256 Farben"
+  void Farben24Click();           // "&16 M Farben"
+  void Graustufenbild1Click();    // "&Graustufenbild"
+  void Info1Click();              // "Rasterinf&o..."
+  void RotateQuarterMono(int32_t direction);
+  void RotateQuarterColor(int32_t direction);
+  void AutoAlign(const TRect& rect, const TRasterProgress& progress, double limit);
+  void ChangeColorDepth(int32_t bits);
+  void ShowFilterParameters(int32_t page);
+  // Runs the command on the operation area; false when it was refused
+  // (a bilevel-only command on a colour raster).
+  bool RunMonoCommand(const TMonoCommand& command);
+  // The skew angle of the last automatic alignment (degrees) goes to
+  // PointValue (with the point input below).
 
   // --- Editor state ---
   bool PanDrag = false;

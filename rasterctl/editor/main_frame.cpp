@@ -26,8 +26,10 @@
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/edit_commands.h"
 #include "rasterctl/editor/file_commands.h"
 #include "rasterctl/editor/merge_commands.h"
+#include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/vector_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -109,6 +111,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QAction* quit = file->addAction(QStringLiteral("&Beenden"));
   quit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
   connect(quit, &QAction::triggered, this, &QWidget::close);
+  // The current editor's "&Bearbeiten" and "&Raster" menus (edit and raster commands).
+  AddEditMenu(*menuBar()->addMenu(QStringLiteral("&Bearbeiten")), [] { return GetActiveEditor(); });
+  AddRasterMenu(*menuBar()->addMenu(QStringLiteral("&Raster")), [] { return GetActiveEditor(); });
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
   // The vector, drawing and merge commands of the current editor.
   AddVectorMenus(menuBar(), windows);

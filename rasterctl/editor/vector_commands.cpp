@@ -6,6 +6,8 @@
 // prepares the raster for them and restores it afterwards.
 #include "rasterctl/editor/vector_commands.h"
 
+#include "rasterctl/editor/raster_commands.h"
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QString>
@@ -24,8 +26,6 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_texts.h"
-
-const char* const kBilevelOnlyText = "Funktion nur für Schwarz-Weiß-Bilder implementiert";
 
 namespace {
 

@@ -18,7 +18,6 @@ class TForm2;
 class TH_TextMode;
 
 // The texts of the bilevel-only refusal (with status kRasterInternalError).
-extern const char* const kBilevelOnlyText;  // "Funktion nur für Schwarz-Weiß-Bilder implementiert"
 
 // The cursor number of the current tool: pen black 4, pen white 5, other
 // pen colours 2; eraser of width 8, 16, 32: 6, 7, 8, other widths 2;

@@ -1,5 +1,7 @@
 #include "rasterctl/editor/vector_commands.h"
 
+#include "rasterctl/editor/raster_commands.h"
+
 #include <QMenu>
 #include <QMenuBar>
 #include <filesystem>
