@@ -7,10 +7,15 @@
 // day row), and against the same rows appended to the model in their final
 // order, the cheapest way a bare model holds them. The views are shown
 // offscreen and painted once at the end.
+// The directory tree: the directory tree pane's tree filling a folder of
+// 10,000 files (read from the disk, sorted, one item each) against the
+// same folder read with QDir and put into a QStandardItemModel shown by a
+// QTreeView.
 // Prints the medians of several runs and the ratio ours / theirs.
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
 #include "mero/panes/appointments_pane.h"
+#include "mero/panes/directory_tree_pane.h"
 #include "mero/panes/pane_fill.h"
 #include "mero/panes/pane_requests.h"
 #include "mero/services/date_utils.h"
@@ -21,8 +26,12 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <algorithm>
@@ -260,11 +269,79 @@ void BenchCalendar() {
   pane.GetTerminList()->DeleteAllItems();
 }
 
+constexpr int kTreeFiles = 10000;
+
+double TreeOursOnce(const QString& folder, int& items) {
+  DriveFolderTree tree;
+  tree.resize(400, 600);
+  tree.show();
+  QCoreApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  if (!tree.DisplayTree(folder, true)) return -1;
+  tree.WaitForListings(60000);
+  QCoreApplication::processEvents();
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  items = tree.topLevelItemCount() ? tree.topLevelItem(0)->childCount() : 0;
+  return seconds;
+}
+
+double TreeTheirsOnce(const QString& folder, int& items) {
+  QTreeView view;
+  QStandardItemModel model;
+  view.setModel(&model);
+  view.resize(400, 600);
+  view.show();
+  QCoreApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  auto* top = new QStandardItem(QFileInfo(folder).fileName());
+  model.appendRow(top);
+  const QStringList names =
+      QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& name : names) top->appendRow(new QStandardItem(name));
+  view.expand(model.index(0, 0));
+  QCoreApplication::processEvents();
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  items = top->rowCount();
+  return seconds;
+}
+
+void BenchDirectoryTree() {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("Scans"));
+  QDir().mkpath(folder);
+  for (int i = 0; i < kTreeFiles; ++i) {
+    QFile file(folder + QStringLiteral("/Seite%1.TIF").arg(i, 5, 10, QLatin1Char('0')));
+    if (!file.open(QIODevice::WriteOnly)) {
+      std::printf("directory tree: cannot write the folder\n");
+      return;
+    }
+  }
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  int oursItems = 0;
+  int theirItems = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    ours.push_back(TreeOursOnce(folder, oursItems));
+    theirs.push_back(TreeTheirsOnce(folder, theirItems));
+  }
+  if (oursItems != theirItems)
+    std::printf("directory tree: item counts differ (ours %d, model %d)\n", oursItems, theirItems);
+  const double o = Median(ours);
+  const double t = Median(theirs);
+  std::printf(
+      "directory tree, a folder of %d files: ours %.1f ms, QStandardItemModel %.1f ms, "
+      "ratio %.2f (goal <= 1.5)\n",
+      kTreeFiles, o * 1e3, t * 1e3, o / t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   BenchCalendar();
+  BenchDirectoryTree();
   return 0;
 }
