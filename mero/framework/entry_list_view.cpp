@@ -2,6 +2,7 @@
 
 #include "mero/framework/tree_entry.h"
 #include "mero/services/date_utils.h"
+#include "platform/ui/looks.h"
 #include "platform/win/codepage.h"
 
 #include <QHeaderView>
@@ -108,7 +109,12 @@ class RowDelegate : public QStyledItemDelegate {
     const bool highlight = selected && (m_pList->GetHighlightMode() != 0 || index.column() == 0);
     if (!highlight) {
       const COLORREF color = m_pList->GetRowColor(row, m_pList->GetItemData(row));
-      painter->fillRect(opt.rect, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+      const QColor background(GetRValue(color), GetGValue(color), GetBValue(color));
+      painter->fillRect(opt.rect, background);
+      // The look's text colour where it stands out on the row's colour (the
+      // dark look's light text does not on the pale row colours).
+      opt.palette.setColor(QPalette::Text,
+                           ui::ReadableTextOn(background, opt.palette.color(QPalette::Text)));
       opt.state &= ~QStyle::State_Selected;
       opt.backgroundBrush = Qt::NoBrush;
     }

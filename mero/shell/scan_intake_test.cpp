@@ -153,6 +153,7 @@ TEST_F(ScanIntakeTest, ThreePagesOfTheSaneTestDeviceBecomeThreeDocuments) {
       "number_of_devices 1\nmode Gray\ndepth 8\nresolution 100\n"
       "test-picture \"Grid\"\nbr_x 80.0\nbr_y 100.0\n");
   conf.close();
+  const QByteArray previous = qgetenv("SANE_CONFIG_DIR");
   qputenv("SANE_CONFIG_DIR", config.toLocal8Bit());
   SetTwainSaneEnabled(true);
   g_Options.SetAutomatikverarbeitungVonGrauwertbildern(1);
@@ -161,7 +162,10 @@ TEST_F(ScanIntakeTest, ThreePagesOfTheSaneTestDeviceBecomeThreeDocuments) {
   EXPECT_EQ(session.GetSourceNames(), (QStringList{"Bildordner", "test:0"}));
   ASSERT_TRUE(session.SelectSourceByName(QStringLiteral("test:0")));
   EXPECT_TRUE(session.Acquire(3));
-  qunsetenv("SANE_CONFIG_DIR");
+  if (previous.isEmpty())
+    qunsetenv("SANE_CONFIG_DIR");
+  else
+    qputenv("SANE_CONFIG_DIR", previous);
   EXPECT_TRUE(f.reports.empty()) << ReportTexts().join(u'\n').toStdString();
   const QStringList names = {"Bild0001.TIF", "Bild0002.TIF", "Bild0003.TIF"};
   EXPECT_EQ(FileNames(folder->GetDokumentendatei()), names);

@@ -1,6 +1,8 @@
 #include "platform/twain/source_manager.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sane/sane.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,25 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// SANE unloads its backends on sane_exit, after which the leak checker can
+// no longer name the test backend's own leak; the tests keep the backend
+// loaded (a handle of their own) so that the suppression of system
+// libraries finds it.
+class KeepSaneTestBackend : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&sane_init), &info) || !info.dli_fname) return;
+    const fs::path backend = fs::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+    m_pHandle = dlopen(backend.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+
+ private:
+  void* m_pHandle = nullptr;
+};
+[[maybe_unused]] const auto* const kKeepBackend =
+    ::testing::AddGlobalTestEnvironment(new KeepSaneTestBackend);
 
 // One page as the manager handed it over: the header of the packed DIB,
 // and whether the pixel at (x, y) (from the top) is dark.
@@ -244,6 +265,8 @@ TEST(SaneSource, TheTestDeviceDeliversItsPages) {
   std::ofstream(config + "/test.conf") << "number_of_devices 1\nmode Gray\ndepth 8\n"
                                           "resolution 100\ntest-picture \"Grid\"\n"
                                           "br_x 50.0\nbr_y 60.0\n";
+  const char* before = getenv("SANE_CONFIG_DIR");
+  const std::string previous = before ? before : "";
   setenv("SANE_CONFIG_DIR", config.c_str(), 1);
   SetTwainSaneEnabled(true);
   {
@@ -269,7 +292,10 @@ TEST(SaneSource, TheTestDeviceDeliversItsPages) {
     EXPECT_EQ(infos[0].PixelType, TWPT_GRAY);
     application.Close();
   }
-  unsetenv("SANE_CONFIG_DIR");
+  if (previous.empty())
+    unsetenv("SANE_CONFIG_DIR");
+  else
+    setenv("SANE_CONFIG_DIR", previous.c_str(), 1);
   EXPECT_EQ(GlobalLiveBlockCount(), 0u);
 }
 
