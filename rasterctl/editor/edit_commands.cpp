@@ -619,6 +619,8 @@ void AddEditMenu(QMenu& menu, std::function<TForm2*()> editor) {
        "KopierenIn1"},
       {"KopierenneuesFenster1", "&neues Fenster", none, 2070, H(&F::KopierenneuesFenster1Click),
        "KopierenIn1"},
+      {"Kopierennach1", "Kopieren &nach...", none, 2080, [](TForm2& e) { e.Export1Click(true); },
+       nullptr},
       {"Einfuegenaus1", "Einfügen a&us...", none, 2090,
        [](TForm2& e) { e.Einfuegenaus1Click(false); }, nullptr},
       {nullptr, nullptr, none, 0, {}, nullptr},

@@ -113,11 +113,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(quit, &QAction::triggered, this, &QWidget::close);
   // The current editor's "&Bearbeiten" and "&Raster" menus (edit and raster commands).
   AddEditMenu(*menuBar()->addMenu(QStringLiteral("&Bearbeiten")), [] { return GetActiveEditor(); });
-  AddRasterMenu(*menuBar()->addMenu(QStringLiteral("&Raster")), [] { return GetActiveEditor(); });
+  QMenu* raster = menuBar()->addMenu(QStringLiteral("&Raster"));
+  AddRasterMenu(*raster, [] { return GetActiveEditor(); });
+  // The merge commands close the raster menu.
+  raster->addSeparator();
+  AddMergeActions(raster);
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
-  // The vector, drawing and merge commands of the current editor.
+  // The vector and drawing commands of the current editor.
   AddVectorMenus(menuBar(), windows);
-  AddMergeActions(menuBar()->addMenu(QStringLiteral("&Zusammenfügen")));
   QAction* cascade = windows->addAction(QStringLiteral("&Überlappend"));
   cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
   connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
