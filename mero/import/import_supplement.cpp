@@ -5,6 +5,7 @@
 #include "platform/mfc/archive.h"
 
 IMPLEMENT_SERIAL(CImportfelderganzung, CPatternEntry, 1)
+IMPLEMENT_DYNAMIC(CColumnRule, CImportfelderganzung)
 
 const CEntryClassInfo& CImportfelderganzung::Info() {
   static const CEntryClassInfo info = [] {

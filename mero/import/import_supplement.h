@@ -1,5 +1,5 @@
 // CImportfelderganzung, the base of the supplement rules of an import
-// field (the number range, search text and sign rules): the question every
+// field (the number range, search text and sign rules, on CColumnRule): the question every
 // rule answers for one data row (Evaluate), and the part of the stored
 // record that every rule shares (its own version 1 and the data note).
 // A bare base entry gives no value for any row.
@@ -56,4 +56,26 @@ class CImportfelderganzung : public CPatternEntry {
   // more (a reference to the note just written).
   enum StoredPart { kStoreBasePart = 1000, kStoreNoteAgain = 1001 };
   void SerializeCustom(CArchive& ar, int tag) override;
+};
+
+// The base of the rules that read a column of the row (number range, search
+// text, sign): the three fields they begin with (AddColumnFields) and their
+// tree label "Bezeichnung".
+class CColumnRule : public CImportfelderganzung {
+  DECLARE_DYNAMIC(CColumnRule)
+
+ public:
+  enum ColumnField { kBezeichnung, kSpaltenname, kSpalte, kFirstRuleField };
+
+  QString GetBezeichnung() const { return GetTextField(kBezeichnung); }
+  void SetBezeichnung(const QString& v) { SetTextField(kBezeichnung, v); }
+  QString GetSpaltenname() const { return GetTextField(kSpaltenname); }
+  void SetSpaltenname(const QString& v) { SetTextField(kSpaltenname, v); }
+  int GetSpalte() const { return GetIntField(kSpalte); }
+  void SetSpalte(int v) { SetIntField(kSpalte, v); }
+
+  QString GetDisplayName() const override { return GetBezeichnung(); }
+
+ protected:
+  explicit CColumnRule(const CEntryClassInfo& info) : CImportfelderganzung(info) {}
 };

@@ -4,7 +4,7 @@
 #include "mero/services/text_utils.h"
 #include "platform/mfc/archive.h"
 
-IMPLEMENT_SERIAL(CNummernkreis, CImportfelderganzung, 1)
+IMPLEMENT_SERIAL(CNummernkreis, CColumnRule, 1)
 
 const CEntryClassInfo& CNummernkreis::Info() {
   static const CEntryClassInfo info = [] {
@@ -38,7 +38,7 @@ const CEntryClassInfo& CNummernkreis::Info() {
   return info;
 }
 
-CNummernkreis::CNummernkreis() : CImportfelderganzung(Info()) {}
+CNummernkreis::CNummernkreis() : CColumnRule(Info()) {}
 
 QString CNummernkreis::Evaluate(const QStringList& row) const {
   const int column = GetSpalte();

@@ -7,15 +7,12 @@
 
 #include "mero/import/import_supplement.h"
 
-class CNummernkreis : public CImportfelderganzung {
+class CNummernkreis : public CColumnRule {
   DECLARE_SERIAL(CNummernkreis)
 
  public:
   enum Field {
-    kBezeichnung,
-    kSpaltenname,
-    kSpalte,
-    kMinNummer,
+    kMinNummer = kFirstRuleField,
     kMaxNummer,
     kNummerUebernehmen,
     kTextUebernehmen,
@@ -26,12 +23,6 @@ class CNummernkreis : public CImportfelderganzung {
   CNummernkreis();
   static const CEntryClassInfo& Info();
 
-  QString GetBezeichnung() const { return GetTextField(kBezeichnung); }
-  void SetBezeichnung(const QString& v) { SetTextField(kBezeichnung, v); }
-  QString GetSpaltenname() const { return GetTextField(kSpaltenname); }
-  void SetSpaltenname(const QString& v) { SetTextField(kSpaltenname, v); }
-  int GetSpalte() const { return GetIntField(kSpalte); }
-  void SetSpalte(int v) { SetIntField(kSpalte, v); }
   int GetMinNummer() const { return GetIntField(kMinNummer); }
   void SetMinNummer(int v) { SetIntField(kMinNummer, v); }
   int GetMaxNummer() const { return GetIntField(kMaxNummer); }
@@ -46,7 +37,6 @@ class CNummernkreis : public CImportfelderganzung {
   void SetAlternativtext(const QString& v) { SetTextField(kAlternativtext, v); }
 
   QString Evaluate(const QStringList& row) const override;
-  QString GetDisplayName() const override { return GetBezeichnung(); }
 
   static CNummernkreis* FromDataObject(const CEntryMimeData& data);
 };

@@ -2,7 +2,7 @@
 
 #include "platform/mfc/archive.h"
 
-IMPLEMENT_SERIAL(CSuchtext, CImportfelderganzung, 1)
+IMPLEMENT_SERIAL(CSuchtext, CColumnRule, 1)
 
 const CEntryClassInfo& CSuchtext::Info() {
   static const CEntryClassInfo info = [] {
@@ -33,7 +33,7 @@ const CEntryClassInfo& CSuchtext::Info() {
   return info;
 }
 
-CSuchtext::CSuchtext() : CImportfelderganzung(Info()) {}
+CSuchtext::CSuchtext() : CColumnRule(Info()) {}
 
 QString CSuchtext::Evaluate(const QStringList& row) const {
   const int column = GetSpalte();

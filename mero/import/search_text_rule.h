@@ -7,15 +7,12 @@
 
 #include "mero/import/import_supplement.h"
 
-class CSuchtext : public CImportfelderganzung {
+class CSuchtext : public CColumnRule {
   DECLARE_SERIAL(CSuchtext)
 
  public:
   enum Field {
-    kBezeichnung,
-    kSpaltenname,
-    kSpalte,
-    kSuchtext,
+    kSuchtext = kFirstRuleField,
     kGesuchtenTextUebernehmen,
     kAnderenTextUebernehmen,
     kWert,
@@ -25,12 +22,6 @@ class CSuchtext : public CImportfelderganzung {
   CSuchtext();
   static const CEntryClassInfo& Info();
 
-  QString GetBezeichnung() const { return GetTextField(kBezeichnung); }
-  void SetBezeichnung(const QString& v) { SetTextField(kBezeichnung, v); }
-  QString GetSpaltenname() const { return GetTextField(kSpaltenname); }
-  void SetSpaltenname(const QString& v) { SetTextField(kSpaltenname, v); }
-  int GetSpalte() const { return GetIntField(kSpalte); }
-  void SetSpalte(int v) { SetIntField(kSpalte, v); }
   QString GetSuchtext() const { return GetTextField(kSuchtext); }
   void SetSuchtext(const QString& v) { SetTextField(kSuchtext, v); }
   BOOL GetGesuchtenTextUebernehmen() const { return GetBoolField(kGesuchtenTextUebernehmen); }
@@ -43,7 +34,6 @@ class CSuchtext : public CImportfelderganzung {
   void SetAlternativtext(const QString& v) { SetTextField(kAlternativtext, v); }
 
   QString Evaluate(const QStringList& row) const override;
-  QString GetDisplayName() const override { return GetBezeichnung(); }
 
   static CSuchtext* FromDataObject(const CEntryMimeData& data);
 };

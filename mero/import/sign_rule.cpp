@@ -3,7 +3,7 @@
 #include "mero/services/text_utils.h"
 #include "platform/mfc/archive.h"
 
-IMPLEMENT_SERIAL(CVorzeichen, CImportfelderganzung, 1)
+IMPLEMENT_SERIAL(CVorzeichen, CColumnRule, 1)
 
 const CEntryClassInfo& CVorzeichen::Info() {
   static const CEntryClassInfo info = [] {
@@ -38,7 +38,7 @@ const CEntryClassInfo& CVorzeichen::Info() {
   return info;
 }
 
-CVorzeichen::CVorzeichen() : CImportfelderganzung(Info()) {}
+CVorzeichen::CVorzeichen() : CColumnRule(Info()) {}
 
 QString CVorzeichen::Evaluate(const QStringList& row) const {
   // A column the row does not have is empty, which is no number.

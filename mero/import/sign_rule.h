@@ -7,17 +7,14 @@
 
 #include "mero/import/import_supplement.h"
 
-class CVorzeichen : public CImportfelderganzung {
+class CVorzeichen : public CColumnRule {
   DECLARE_SERIAL(CVorzeichen)
 
  public:
   // The names of the group for values at or above zero end in a blank
   // ("fester Wert ", "Betrag "), those of the group below zero do not.
   enum Field {
-    kBezeichnung,
-    kSpaltenname,
-    kSpalte,
-    kFesterWertGroesser,
+    kFesterWertGroesser = kFirstRuleField,
     kGroesserwert,
     kBetragGroesser,
     kFesterWertKleiner,
@@ -28,12 +25,6 @@ class CVorzeichen : public CImportfelderganzung {
   CVorzeichen();
   static const CEntryClassInfo& Info();
 
-  QString GetBezeichnung() const { return GetTextField(kBezeichnung); }
-  void SetBezeichnung(const QString& v) { SetTextField(kBezeichnung, v); }
-  QString GetSpaltenname() const { return GetTextField(kSpaltenname); }
-  void SetSpaltenname(const QString& v) { SetTextField(kSpaltenname, v); }
-  int GetSpalte() const { return GetIntField(kSpalte); }
-  void SetSpalte(int v) { SetIntField(kSpalte, v); }
   BOOL GetFesterWertGroesser() const { return GetBoolField(kFesterWertGroesser); }
   void SetFesterWertGroesser(BOOL v) { SetBoolField(kFesterWertGroesser, v); }
   QString GetGroesserwert() const { return GetTextField(kGroesserwert); }
@@ -48,7 +39,6 @@ class CVorzeichen : public CImportfelderganzung {
   void SetBetragKleiner(BOOL v) { SetBoolField(kBetragKleiner, v); }
 
   QString Evaluate(const QStringList& row) const override;
-  QString GetDisplayName() const override { return GetBezeichnung(); }
 
   static CVorzeichen* FromDataObject(const CEntryMimeData& data);
 };
