@@ -5,6 +5,7 @@
 #include "mero/export/export_classes.h"
 #include "mero/framework/entry_class.h"
 #include "mero/import/import_classes.h"
+#include "mero/indexing/indexing_classes.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
@@ -77,4 +78,5 @@ void RegisterProjectClasses() {
   InstallFolderDocumentServices();
   RegisterExportClasses();
   RegisterImportClasses();
+  RegisterIndexingClasses();
 }
