@@ -509,3 +509,7 @@ CCmdArgumentList::CCmdArgumentList() = default;
 CCmdArgumentList::~CCmdArgumentList() = default;
 CCommandScript::CCommandScript() = default;
 CCommandScript::~CCommandScript() = default;
+
+bool CCmdStatementForm::Step(CCommandScript& /*scope*/) {
+  return true;
+}

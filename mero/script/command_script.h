@@ -135,8 +135,18 @@ class CCmdDeclarationList : public CParserNode {
 
 class CCmdStatement;
 
+class CCommandScript;
+
 // The base of the statement forms, also of those that StatementHook adds.
-class CCmdStatementForm : public CParserNode {};
+// A running statement is started (Start, of the node) every time it is
+// about to run and then stepped until a step reports it finished.
+class CCmdStatementForm : public CParserNode {
+ public:
+  // Does the next bounded piece of the statement's work with the running
+  // script as scope; true once the statement has finished. The base has
+  // nothing to do.
+  virtual bool Step(CCommandScript& scope);
+};
 
 class CCmdStatement : public CParserNode {
  public:
