@@ -284,9 +284,16 @@ int32_t TForm2::Rotate_90(int32_t orientation) {
   return LastStatus;
 }
 
+// The control's alignment: the middle half of the raster, no progress, at
+// most 5 degrees; the answer is 1 whatever the outcome.
 int32_t TForm2::RotateAuto() {
-  if (Raster && Raster->GetBitCount() != 1)
+  if (!Raster) return 1;
+  if (Raster->GetBitCount() != 1) {
     MsgBoxInfo(engine_, "Funktion nur für Schwarz-Weiß-Bilder implementiert");
+    return 1;
+  }
+  const int32_t w = Raster->GetWidth(), h = Raster->GetHeight();
+  AutoAlign(TRect{w / 4, h / 4, w * 3 / 4, h * 3 / 4}, TRasterProgress(), 5.0);
   return 1;
 }
 

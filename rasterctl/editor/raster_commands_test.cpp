@@ -380,6 +380,24 @@ TEST_F(RasterCommandsTest, AutoAlignShearsOrTurns) {
   EXPECT_EQ(editor->LastInfoMessage, "Kann Bild nicht automatisch ausrichten");
 }
 
+// The control's RotateAuto aligns like the menu command, on the middle
+// half, and answers 1 also when no angle is found.
+TEST_F(RasterCommandsTest, RotateAutoAlignsTheMiddleHalf) {
+  Open(SkewedPage(1.5));
+  EXPECT_EQ(editor->RotateAuto(), 1);
+  ASSERT_EQ(ops.Named("DetectSkewAngle").size(), 1u);
+  EXPECT_EQ(RectText(ops.Named("DetectSkewAngle")[0].Area), "150,110,450,330");
+  ASSERT_EQ(ops.Named("Mono").size(), 1u);
+  EXPECT_NEAR(ops.Named("Mono")[0].Angle, 1.5, 0.05);
+  EXPECT_EQ(ops.Named("Mono")[0].Caption, "Automatisch ausrichten");
+
+  ops.Calls.clear();
+  ops.Skew = 65535.0;
+  EXPECT_EQ(editor->RotateAuto(), 1);
+  EXPECT_EQ(ops.Named("Mono").size() + ops.Named("RotateOrScale").size(), 0u);
+  EXPECT_EQ(editor->LastInfoMessage, "Kann Bild nicht automatisch ausrichten");
+}
+
 // Colour depth and greyscale: the engine's parameters, the progress title
 // without Esc, two undo steps for a bilevel raster turned grey.
 TEST_F(RasterCommandsTest, ColourDepthAndGreyscale) {
