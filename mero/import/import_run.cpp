@@ -274,7 +274,10 @@ CImportRun::CImportRun(CImport_aus_Textdatei* definition) : m_pDefinition(defini
 CTreeEntry* CImportRun::FindDocumentFolder(CTreeEntry* definition) {
   for (CTreeEntry* entry = definition ? definition->GetParent() : nullptr; entry;
        entry = entry->GetParent())
-    if (entry->GetChildList(QStringLiteral("Dokumentendatei"))) return entry;
+    // A document's own list of that name holds its sequel pages.
+    if (!dynamic_cast<CDokumentendatei*>(entry) &&
+        entry->GetChildList(QStringLiteral("Dokumentendatei")))
+      return entry;
   return nullptr;
 }
 
