@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -269,6 +268,11 @@ CImportRun::CImportRun(CImport_aus_Textdatei* definition) : m_pDefinition(defini
     }
   for (size_t i = 0; i < m_names.size() && m_nKeyField < 0; ++i)
     if (m_names[i] == QLatin1String("Bezeichnung")) m_nKeyField = static_cast<int>(i);
+  ResolveTargets();
+}
+
+CImportRun::~CImportRun() {
+  for (CDokumentendatei* document : m_created) delete document;
 }
 
 CTreeEntry* CImportRun::FindDocumentFolder(CTreeEntry* definition) {
@@ -281,6 +285,58 @@ CTreeEntry* CImportRun::FindDocumentFolder(CTreeEntry* definition) {
   return nullptr;
 }
 
+void CImportRun::ResolveTargets() {
+  const CEntryClassInfo& documentClass = CDokumentendatei::Info();
+  for (const QString& name : m_names) {
+    const int field = name.isEmpty() ? -1 : documentClass.FindField(name);
+    const CFieldDef* def = field >= 0 ? &documentClass.GetFields()[size_t(field)] : nullptr;
+    if (!def || !(def->flags & kFieldByName)) {
+      m_targets.push_back(Target::None);
+      if (!name.isEmpty() && !m_unknownNames.contains(name)) m_unknownNames << name;
+    } else {
+      m_targets.push_back(def->kind == FieldKind::Text ? Target::Text : Target::ByName);
+    }
+    m_targetFields.push_back(field);
+  }
+}
+
+void CImportRun::Fill(CDokumentendatei& document, std::vector<QString>& values) const {
+  for (size_t f = 0; f < values.size(); ++f) {
+    switch (m_targets[f]) {
+      case Target::Text:
+        document.SetTextField(m_targetFields[f], std::move(values[f]));
+        break;
+      case Target::ByName:
+        document.SetFieldValue(m_names[f], values[f]);
+        break;
+      case Target::None:
+        break;
+    }
+  }
+}
+
+void CImportRun::TakeRow(std::vector<QString>& values) {
+  ++m_nRows;
+  QString key;
+  CDokumentendatei* target = nullptr;
+  if (m_nKeyField >= 0) {
+    const QString& value = values[size_t(m_nKeyField)];
+    key = m_bKeyIsFileName ? value.toUpper() : value;
+    if (!key.isEmpty()) target = m_byKey.value(key, nullptr);
+  }
+  if (target && target->GetParent()) {
+    // A document of the folder changes only when the whole file was read.
+    m_updates.push_back({target, values});
+    return;
+  }
+  if (!target) {
+    target = new CDokumentendatei;
+    m_created.push_back(target);
+    if (!key.isEmpty()) m_byKey.insert(key, target);
+  }
+  Fill(*target, values);
+}
+
 bool CImportRun::Run(const QString& path, IProgressPopup* popup,
                      const std::function<bool()>& abandoned) {
   if (!m_pFolder && m_pDefinition) m_pFolder = FindDocumentFolder(m_pDefinition);
@@ -288,8 +344,18 @@ bool CImportRun::Run(const QString& path, IProgressPopup* popup,
     m_strError = QStringLiteral("Über dem Import steht kein Ordner, der Dokumente aufnimmt.");
     return false;
   }
+  if (m_nKeyField >= 0)
+    if (CObArray* list = m_pFolder->GetChildList(QStringLiteral("Dokumentendatei"))) {
+      m_byKey.reserve(list->GetSize());
+      for (CObject* object : *list)
+        if (auto* existing = dynamic_cast<CDokumentendatei*>(object)) {
+          const QString key =
+              m_bKeyIsFileName ? existing->GetDateiname().toUpper() : existing->GetBezeichnung();
+          if (!key.isEmpty() && !m_byKey.contains(key)) m_byKey.insert(key, existing);
+        }
+    }
   if (!ReadRows(path, popup, abandoned)) return false;
-  Apply();
+  Commit();
   return true;
 }
 
@@ -310,24 +376,27 @@ bool CImportRun::ReadRows(const QString& path, IProgressPopup* popup,
   const qint64 size = reader.GetSize();
   CPump pump;
   QStringList row;
+  std::vector<QString> values(m_fields.size());
   bool header = m_pDefinition->GetKopfzeile() != FALSE;
   int sinceStep = 0;
+  const auto stopped = [&] {
+    if (!popup) return false;
+    m_bCancelled = popup->IsCancelled() || (abandoned && abandoned());
+    return m_bCancelled;
+  };
   while (reader.ReadRow(row)) {
     if (header) {
       header = false;
       continue;
     }
-    for (const CImport_Feld* field : m_fields) m_values.push_back(field->Evaluate(row));
-    ++m_nRows;
+    for (size_t f = 0; f < m_fields.size(); ++f) values[f] = m_fields[f]->Evaluate(row);
+    TakeRow(values);
     if (++sinceStep < kRowsPerStep) continue;
     sinceStep = 0;
     if (popup) {
       popup->SetPos(size > 0 ? static_cast<int>(reader.GetPosition() * 1000 / size) : 0);
       pump.Maybe();
-      if (popup->IsCancelled() || (abandoned && abandoned())) {
-        m_bCancelled = true;
-        return false;
-      }
+      if (stopped()) return false;
     }
   }
   if (!reader.GetError().isEmpty()) {
@@ -337,108 +406,43 @@ bool CImportRun::ReadRows(const QString& path, IProgressPopup* popup,
   }
   if (popup) {
     popup->SetPos(1000);
-    if (popup->IsCancelled() || (abandoned && abandoned())) {
-      m_bCancelled = true;
-      return false;
-    }
+    if (stopped()) return false;
   }
   return true;
 }
 
-void CImportRun::Apply() {
-  const CEntryClassInfo& documentClass = CDokumentendatei::Info();
-  // How each value goes into a document: straight into a text field, by
-  // name for the others, not at all for names documents do not have.
-  enum class Target { None, Text, ByName };
-  std::vector<Target> targets;
-  std::vector<int> textFields;
-  for (const QString& name : m_names) {
-    const int field = name.isEmpty() ? -1 : documentClass.FindField(name);
-    const CFieldDef* def = field >= 0 ? &documentClass.GetFields()[size_t(field)] : nullptr;
-    if (!def || !(def->flags & kFieldByName)) {
-      targets.push_back(Target::None);
-      if (!name.isEmpty() && !m_unknownNames.contains(name)) m_unknownNames << name;
-    } else {
-      targets.push_back(def->kind == FieldKind::Text ? Target::Text : Target::ByName);
-    }
-    textFields.push_back(field);
-  }
-
-  CObArray* list = m_pFolder->GetChildList(QStringLiteral("Dokumentendatei"));
+void CImportRun::Commit() {
   CTreeDocument* document = m_pFolder->GetDocument();
-  QHash<QString, CDokumentendatei*> byKey;
-  const auto keyOf = [&](const QString& value) {
-    return m_bKeyIsFileName ? value.toUpper() : value;
-  };
-  if (m_nKeyField >= 0 && list) {
-    byKey.reserve(list->GetSize());
-    for (CObject* object : *list)
-      if (auto* existing = dynamic_cast<CDokumentendatei*>(object)) {
-        const QString key =
-            keyOf(m_bKeyIsFileName ? existing->GetDateiname() : existing->GetBezeichnung());
-        if (!key.isEmpty() && !byKey.contains(key)) byKey.insert(key, existing);
-      }
-  }
-
-  const size_t width = m_names.size();
+  CObArray* list = m_pFolder->GetChildList(QStringLiteral("Dokumentendatei"));
   std::vector<CDokumentendatei*> created;
-  std::vector<CDokumentendatei*> updated;
-  for (int r = 0; r < m_nRows; ++r) {
-    QString* values = m_values.data() + size_t(r) * width;
-    CDokumentendatei* target = nullptr;
-    QString key;
-    if (m_nKeyField >= 0) {
-      key = keyOf(values[m_nKeyField]);
-      if (!key.isEmpty()) target = byKey.value(key, nullptr);
-    }
-    const bool isNew = target == nullptr;
-    if (isNew) {
-      target = new CDokumentendatei;
-      target->AttachToDocument(document);
-    }
-    for (size_t f = 0; f < width; ++f) {
-      switch (targets[f]) {
-        case Target::Text:
-          target->SetTextField(textFields[f], std::move(values[f]));
-          break;
-        case Target::ByName:
-          target->SetFieldValue(m_names[f], values[f]);
-          break;
-        case Target::None:
-          break;
-      }
-    }
-    target->SetFlags(CTreeEntry::kFlagChanged);
-    if (isNew) {
-      target->OnNewEntry();
-      created.push_back(target);
-      if (!key.isEmpty()) byKey.insert(key, target);
-    } else if (updated.empty() || updated.back() != target) {
-      updated.push_back(target);
-    }
+  created.swap(m_created);
+  for (CDokumentendatei* entry : created) {
+    entry->AttachToDocument(document);
+    entry->SetParent(m_pFolder);
+    entry->SetOwnerArray(list);
+    entry->SetFlags(CTreeEntry::kFlagChanged);
+    entry->OnNewEntry();
   }
-  m_values.clear();
-  m_values.shrink_to_fit();
-
   if (!created.empty()) {
-    CObArray*& ref = list;
-    if (!ref) ref = m_pFolder->GetChildList(QStringLiteral("Dokumentendatei"));
-    for (CDokumentendatei* entry : created) {
-      entry->SetParent(m_pFolder);
-      entry->SetOwnerArray(ref);
-    }
     CObArray batch;
     for (CDokumentendatei* entry : created) batch.Add(entry);
     if (m_pDefinition->GetObenEinfuegen())
-      ref->InsertAt(0, batch);
+      list->InsertAt(0, batch);
     else
-      ref->Append(batch);
+      list->Append(batch);
     batch.RemoveAll();  // the batch never owned them
   }
-  m_nCreated = static_cast<int>(created.size());
+  std::vector<CDokumentendatei*> updated;
+  for (Update& update : m_updates) {
+    Fill(*update.document, update.values);
+    update.document->SetFlags(CTreeEntry::kFlagChanged);
+    updated.push_back(update.document);
+  }
+  m_updates.clear();
   // A document updated by several rows counts once.
   std::sort(updated.begin(), updated.end());
   updated.erase(std::unique(updated.begin(), updated.end()), updated.end());
+  m_nCreated = static_cast<int>(created.size());
   m_nUpdated = static_cast<int>(updated.size());
   if (created.empty() && updated.empty()) return;
 

@@ -33,6 +33,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,7 @@
 #include <string>
 #include <vector>
 
+class CDokumentendatei;
 class CImport_aus_Textdatei;
 class CImport_Feld;
 class CTreeEntry;
@@ -88,10 +90,16 @@ class CDelimitedReader {
 };
 
 // One run of a definition over its file, without the program and the
-// questions (RunImport does those): read, evaluate, then apply.
+// questions (RunImport does those): the rows are read into new documents
+// that stand outside the tree and into pending changes of the folder's
+// documents; only a complete read puts them into the folder.
 class CImportRun {
  public:
   explicit CImportRun(CImport_aus_Textdatei* definition);
+  // Deletes the documents a run made but did not put into the folder.
+  ~CImportRun();
+  CImportRun(const CImportRun&) = delete;
+  CImportRun& operator=(const CImportRun&) = delete;
 
   // The entry that receives the documents; without one, the nearest above
   // the definition (FindDocumentFolder).
@@ -115,16 +123,31 @@ class CImportRun {
   const QStringList& GetUnknownNames() const { return m_unknownNames; }
 
  private:
+  // How a value goes into a document: straight into a text field, by name
+  // for the others, not at all for names documents do not have.
+  enum class Target { None, Text, ByName };
+  struct Update {
+    CDokumentendatei* document;
+    std::vector<QString> values;
+  };
+  void ResolveTargets();
+  void Fill(CDokumentendatei& document, std::vector<QString>& values) const;
+  void TakeRow(std::vector<QString>& values);
   bool ReadRows(const QString& path, IProgressPopup* popup, const std::function<bool()>& abandoned);
-  void Apply();
+  void Commit();
 
   CImport_aus_Textdatei* m_pDefinition;
   CTreeEntry* m_pFolder = nullptr;
   std::vector<CImport_Feld*> m_fields;
   std::vector<QString> m_names;
-  std::vector<QString> m_values;  // rows one after the other, one value per field
+  std::vector<Target> m_targets;
+  std::vector<int> m_targetFields;
   int m_nKeyField = -1;
   bool m_bKeyIsFileName = false;
+  // Documents by key: the folder's and the new ones.
+  QHash<QString, CDokumentendatei*> m_byKey;
+  std::vector<CDokumentendatei*> m_created;  // owned until the commit
+  std::vector<Update> m_updates;             // in file order
   int m_nRows = 0;
   int m_nCreated = 0;
   int m_nUpdated = 0;
