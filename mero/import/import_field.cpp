@@ -187,8 +187,9 @@ void ReportForeignXmlChildren(const CPatternEntry& entry, const TiXmlElement* el
     }
   }
   if (skipped.isEmpty()) return;
+  // The window closes by itself: reading goes on without an answer.
   ReportError(QString(),
               QStringLiteral("%1: Elemente übersprungen, deren Klasse hier nicht stehen kann: %2")
                   .arg(info.GetDisplayName(), skipped.join(QStringLiteral(", "))),
-              FALSE);
+              TRUE);
 }

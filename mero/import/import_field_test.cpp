@@ -150,6 +150,14 @@ TEST(ImportField, FieldsByNameAndPlaceholders) {
             QStringLiteral("Importname:\tBezeichnung\r\nSpaltenname in Textdatei:\tNr\r\n"));
 }
 
+// A child list of one entry as the records hold it.
+void WriteListOf(CArchive& ar, CTreeEntry& entry) {
+  CObArray list;
+  list.Add(&entry);
+  ar.WriteObject(&list);
+  list.RemoveAll();
+}
+
 // Version 1 has no data note; 2 to 4 add it; 5 the rules; 6 the extra
 // columns.
 QByteArray FieldRecord(int version) {
@@ -161,22 +169,11 @@ QByteArray FieldRecord(int version) {
       ar.WriteObject(&note);
     }
     ar << QStringLiteral("Betrag") << QStringLiteral("Summe") << LONG{4};
-    if (version >= 5) {
-      CObArray rules;
-      CSuchtext rule;
-      rule.SetBezeichnung(QStringLiteral("Regel"));
-      rules.Add(&rule);
-      ar.WriteObject(&rules);
-      rules.RemoveAll();
-    }
-    if (version >= 6) {
-      CObArray extras;
-      CZusatzspalte extra;
-      extra.SetPrefix(QStringLiteral("Tel. "));
-      extras.Add(&extra);
-      ar.WriteObject(&extras);
-      extras.RemoveAll();
-    }
+    CSuchtext rule;
+    if (version >= 5) WriteListOf(ar, rule);
+    CZusatzspalte extra;
+    extra.SetPrefix(QStringLiteral("Tel. "));
+    if (version >= 6) WriteListOf(ar, extra);
   });
 }
 

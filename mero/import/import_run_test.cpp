@@ -116,6 +116,13 @@ struct Fixture {
     definition->SetDateiname(Path());
   }
   QString Path() const { return dir.filePath(QStringLiteral("liste.csv")); }
+  // The program before the import, and one import field of the first
+  // column into the designation.
+  void UseProgram(const char* command) {
+    definition->SetProgrammStarten(TRUE);
+    definition->SetProgramm(QString::fromUtf8(command));
+    AddImportField(definition, QStringLiteral("Bezeichnung"), 1);
+  }
   std::vector<CDokumentendatei*> Documents() { return doc.Root()->Documents(); }
   // The definition replaced by a copy read from its stored record, as a
   // project file gives it.
@@ -336,9 +343,7 @@ TEST(ImportRun, ProgramAndDeletionOfALoadedDefinitionAreConfirmedFirst) {
 TEST(ImportRun, ADefinitionMadeHereRunsItsProgramWithoutAQuestion) {
   Fixture f;
   FileMaker maker(f.Path(), 0);
-  f.definition->SetProgrammStarten(TRUE);
-  f.definition->SetProgramm(QStringLiteral("meroholen eins"));
-  AddImportField(f.definition, QStringLiteral("Bezeichnung"), 1);
+  f.UseProgram("meroholen eins");
   ASSERT_TRUE(f.definition->RunImport());
   EXPECT_TRUE(f.prompt.asked.isEmpty());
   EXPECT_EQ(f.Documents().size(), 1u);
@@ -347,9 +352,7 @@ TEST(ImportRun, ADefinitionMadeHereRunsItsProgramWithoutAQuestion) {
 TEST(ImportRun, ImportOnOpenAsksForALoadedDefinitionsProgram) {
   Fixture f;
   FileMaker maker(f.Path(), 0);
-  f.definition->SetProgrammStarten(TRUE);
-  f.definition->SetProgramm(QStringLiteral("meroholen eins"));
-  AddImportField(f.definition, QStringLiteral("Bezeichnung"), 1);
+  f.UseProgram("meroholen eins");
   f.LoadDefinitionFromFile();
   CImportCheckRequest check;
   f.doc.SendToRoot(&check);
@@ -367,9 +370,7 @@ TEST(ImportRun, ImportOnOpenAsksForALoadedDefinitionsProgram) {
 TEST(ImportRun, AFailingProgramStopsTheImport) {
   Fixture f;
   FileMaker maker(f.Path(), 3);
-  f.definition->SetProgrammStarten(TRUE);
-  f.definition->SetProgramm(QStringLiteral("meroholen eins"));
-  AddImportField(f.definition, QStringLiteral("Bezeichnung"), 1);
+  f.UseProgram("meroholen eins");
   EXPECT_FALSE(f.definition->RunImport());
   ASSERT_EQ(f.prompt.errors.size(), 1);
   EXPECT_TRUE(f.prompt.errors[0].contains(QStringLiteral("Fehlercode 3")));
@@ -385,9 +386,7 @@ TEST(ImportRun, ADefinitionDeletedWhileItsProgramRunsImportsNothing) {
   SetMessagePumpThread();
   Fixture f;
   FileMaker maker(f.Path(), 0);
-  f.definition->SetProgrammStarten(TRUE);
-  f.definition->SetProgramm(QStringLiteral("meroholen eins"));
-  AddImportField(f.definition, QStringLiteral("Bezeichnung"), 1);
+  f.UseProgram("meroholen eins");
   CImport_aus_Textdatei* definition = f.definition;
   QTimer::singleShot(50, [definition] { definition->RemoveFromParent(); });
   EXPECT_FALSE(definition->RunImport());
