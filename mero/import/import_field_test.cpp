@@ -150,9 +150,9 @@ TEST(ImportField, FieldsByNameAndPlaceholders) {
             QStringLiteral("Importname:\tBezeichnung\r\nSpaltenname in Textdatei:\tNr\r\n"));
 }
 
-// A child list of one entry as the records hold it.
-void WriteListOf(CArchive& ar, CTreeEntry& entry) {
-  CObArray list;
+// A child list of one entry as the records hold it (each list an object
+// of its own: the archive writes an object it has seen as a reference).
+void WriteListOf(CArchive& ar, CObArray& list, CTreeEntry& entry) {
   list.Add(&entry);
   ar.WriteObject(&list);
   list.RemoveAll();
@@ -169,11 +169,13 @@ QByteArray FieldRecord(int version) {
       ar.WriteObject(&note);
     }
     ar << QStringLiteral("Betrag") << QStringLiteral("Summe") << LONG{4};
+    CObArray rules;
     CSuchtext rule;
-    if (version >= 5) WriteListOf(ar, rule);
+    if (version >= 5) WriteListOf(ar, rules, rule);
+    CObArray extras;
     CZusatzspalte extra;
     extra.SetPrefix(QStringLiteral("Tel. "));
-    if (version >= 6) WriteListOf(ar, extra);
+    if (version >= 6) WriteListOf(ar, extras, extra);
   });
 }
 

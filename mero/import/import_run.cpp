@@ -472,7 +472,8 @@ void CImportRun::Commit() {
   CTreeEntry* any = created.empty() ? updated.front() : created.front();
   CRebuildNameMapRequest names;
   any->HandleRequestUp(&names);
-  any->CommitChange();
+  CContentChangedRequest changed;
+  any->HandleRequestUp(&changed);
 }
 
 // --- The command -----------------------------------------------------------------

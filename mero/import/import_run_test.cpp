@@ -135,18 +135,9 @@ struct Fixture {
   }
 };
 
-// The rows written by Python's csv module in Windows-1252.
 void WriteWithPython(const QString& path, const char* rowsAsJson) {
-  const QString script = QStringLiteral(
-      "import csv, json, sys\n"
-      "with open(sys.argv[1], 'w', newline='', encoding='cp1252') as f:\n"
-      "    csv.writer(f, delimiter=';', "
-      "lineterminator='\\r\\n').writerows(json.loads(sys.argv[2]))\n");
-  QProcess python;
-  python.start(QStringLiteral("python3"),
-               {QStringLiteral("-c"), script, path, QString::fromUtf8(rowsAsJson)});
-  ASSERT_TRUE(python.waitForFinished(30000));
-  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  QString error;
+  ASSERT_TRUE(WriteCsvWithPython(path, rowsAsJson, &error)) << error.toStdString();
 }
 
 TEST(ImportRun, PythonCsvFileFillsDocumentsFieldByField) {

@@ -3,6 +3,7 @@
 #include "mero/import/import_classes.h"
 
 #include <QFile>
+#include <QProcess>
 
 IMPLEMENT_SERIAL(CTest_Importordner, CPatternEntry, 1)
 
@@ -62,6 +63,20 @@ CImport_Feld* AddImportField(CImport_aus_Textdatei* definition, const QString& i
   field->SetSpalte(spalte);
   field->AddChild(definition->ListRef(CImport_aus_Textdatei::kImportFeld), definition, FALSE);
   return field;
+}
+
+bool WriteCsvWithPython(const QString& path, const char* rowsAsJson, QString* error) {
+  const QString script = QStringLiteral(
+      "import csv, json, sys\n"
+      "with open(sys.argv[1], 'w', newline='', encoding='cp1252') as f:\n"
+      "    csv.writer(f, delimiter=';', lineterminator='\\r\\n')"
+      ".writerows(json.loads(sys.argv[2]))\n");
+  QProcess python;
+  python.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"), script, path, QString::fromUtf8(rowsAsJson)});
+  if (python.waitForFinished(30000) && python.exitCode() == 0) return true;
+  if (error) *error = QString::fromUtf8(python.readAllStandardError());
+  return false;
 }
 
 QByteArray ReadImportBytes(const QString& path) {

@@ -49,6 +49,11 @@ class CImportRunTestDocument : public CTreeDocument {
 CImport_Feld* AddImportField(CImport_aus_Textdatei* definition, const QString& importname,
                              int spalte);
 
+// Writes the rows (a JSON array of arrays of texts) with Python's csv
+// module: Windows-1252, ";" and CR LF. False, with Python's message, when
+// that fails.
+bool WriteCsvWithPython(const QString& path, const char* rowsAsJson, QString* error);
+
 QByteArray ReadImportBytes(const QString& path);
 void WriteImportBytes(const QString& path, const QByteArray& bytes);
 
