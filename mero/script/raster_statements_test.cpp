@@ -8,6 +8,7 @@
 #include "mero/services/options.h"
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
+#include "platform/win/corpus_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -227,3 +229,30 @@ TEST(RasterGrammarTest, FormsThatDoNotMatchLeaveThePositionAndTheHookChain) {
 }
 
 }  // namespace
+
+// The corpus of the fuzz entry: the raster statements and functions and the
+// errors they must reject. Beside running through the entry, the scripts
+// named script_* must parse (with the hooks installed) and those named
+// error_* must not.
+extern "C" int raster_statements_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(RasterStatementCorpusTest, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("raster_statements"),
+                              raster_statements_fuzz_FuzzOne);
+}
+
+TEST(RasterStatementCorpusTest, TheExampleScriptsParseAndTheErrorsDoNot) {
+  const RasterHooks hooks;
+  test_support::RunCorpusFiles(
+      test_support::FolderCorpus("raster_statements"),
+      [](const std::filesystem::path& path, const uint8_t*, size_t) {
+        const std::string name = path.filename().string();
+        const bool example = name.starts_with("script_");
+        if (!example && !name.starts_with("error_")) return;
+        CScriptParser parser;
+        parser.LoadFile(QString::fromStdString(path.string()));
+        EXPECT_EQ(ParseScript(parser) != nullptr, example)
+            << name
+            << " failing at: " << parser.GetText().mid(parser.GetErrorPosition(), 40).toStdString();
+      });
+}
