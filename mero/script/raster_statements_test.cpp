@@ -8,7 +8,6 @@
 #include "mero/services/options.h"
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
-#include "platform/win/corpus_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -243,16 +241,6 @@ TEST(RasterStatementCorpusTest, CorpusRunsThroughTheFuzzEntry) {
 
 TEST(RasterStatementCorpusTest, TheExampleScriptsParseAndTheErrorsDoNot) {
   const RasterHooks hooks;
-  test_support::RunCorpusFiles(
-      test_support::FolderCorpus("raster_statements"),
-      [](const std::filesystem::path& path, const uint8_t*, size_t) {
-        const std::string name = path.filename().string();
-        const bool example = name.starts_with("script_");
-        if (!example && !name.starts_with("error_")) return;
-        CScriptParser parser;
-        parser.LoadFile(QString::fromStdString(path.string()));
-        EXPECT_EQ(ParseScript(parser) != nullptr, example)
-            << name
-            << " failing at: " << parser.GetText().mid(parser.GetErrorPosition(), 40).toStdString();
-      });
+  script_test::ExpectExamplesParseAndErrorsDoNot(
+      "raster_statements", [](CScriptParser& parser) { return ParseScript(parser) != nullptr; });
 }

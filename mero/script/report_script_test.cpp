@@ -4,7 +4,6 @@
 #include "mero/script/raster_statements.h"
 #include "mero/script/script_test_support.h"
 #include "platform/ui/application.h"
-#include "platform/win/corpus_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -386,16 +384,6 @@ TEST(ReportScriptCorpusTest, CorpusRunsThroughTheFuzzEntry) {
 }
 
 TEST(ReportScriptCorpusTest, TheExampleScriptsParseAndTheErrorsDoNot) {
-  test_support::RunCorpusFiles(
-      test_support::FolderCorpus("report_script"),
-      [](const std::filesystem::path& path, const uint8_t*, size_t) {
-        const std::string name = path.filename().string();
-        const bool example = name.starts_with("script_");
-        if (!example && !name.starts_with("error_")) return;
-        CScriptParser parser;
-        parser.LoadFile(QString::fromStdString(path.string()));
-        EXPECT_EQ(ParseReportScript(parser) != nullptr, example)
-            << name
-            << " failing at: " << parser.GetText().mid(parser.GetErrorPosition(), 40).toStdString();
-      });
+  script_test::ExpectExamplesParseAndErrorsDoNot(
+      "report_script", [](CScriptParser& parser) { return ParseReportScript(parser) != nullptr; });
 }
