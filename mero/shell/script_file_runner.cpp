@@ -1,8 +1,11 @@
 #include "mero/shell/script_file_runner.h"
 
 #include "mero/script/command_script.h"
+#include "mero/script/script_debug_window.h"
 #include "mero/script/script_run_list.h"
 #include "mero/shell/main_frame.h"
+#include "platform/mfc/exception.h"
+#include "platform/ui/prompt.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -100,4 +103,11 @@ void InstallScriptFileRunner() {
   if (typeid(GetCommandScriptRunner()) == typeid(ICommandScriptRunner)) {
     SetCommandScriptRunner(&CScriptFileRunner::Get());
   }
+  SetDebugScriptRunner([](const QString& path) {
+    try {
+      CScriptFileRunner::Get().RunScriptFile(path);
+    } catch (const CException& e) {
+      ui::MessageBox(e.GetErrorMessage(), ui::MB_OK | ui::MB_ICONERROR);
+    }
+  });
 }

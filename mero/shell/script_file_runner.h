@@ -47,5 +47,6 @@ class CScriptFileRunner : public ICommandScriptRunner {
 };
 
 // Installs the program's runner unless another one is installed already
-// (the main window calls it while its window is created).
+// (the main window calls it while its window is created), and makes it the
+// runner of the script debugging window.
 void InstallScriptFileRunner();
