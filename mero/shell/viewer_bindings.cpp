@@ -80,7 +80,7 @@ std::unique_ptr<ITwainSession> CreateTwainSession() {
 // --- Script grammar ------------------------------------------------------------------
 
 void LinkScriptExpressions() {}
-void LinkScriptStatements() {}
+// LinkScriptStatements is the statement module's own (command_script.h).
 void RegisterRasterStatements() {
   if (ScriptHookInstaller()) ScriptHookInstaller()();
 }
