@@ -2,9 +2,9 @@
 
 #include "mero/framework/job.h"
 #include "mero/panes/document_view_pane.h"
-#include "mero/panes/pane_fill.h"
 #include "mero/panes/raster_view_control.h"
 #include "mero/script/script_parser.h"
+#include "mero/script/script_run_list.h"
 
 #include <array>
 #include <utility>
@@ -13,7 +13,6 @@ namespace {
 
 TextOperandParseFn g_previousTextOperandHook = nullptr;
 StatementParseFn g_previousStatementHook = nullptr;
-ScriptMessageSink g_messageSink;
 
 struct MemberEntry {
   const char16_t* keyword;
@@ -42,12 +41,7 @@ constexpr std::array<MemberEntry, kRasterMemberCount> kMembers = {{
 }};
 
 void WriteMessage(const QString& text) {
-  const QString kind = QStringLiteral("RASTER");
-  if (g_messageSink) {
-    g_messageSink(kind, text);
-  } else {
-    AddScriptMessage(kind, text);
-  }
+  WriteScriptMessage(QStringLiteral("RASTER"), text);
 }
 
 // The pane, or null after the row that says why the construct does nothing.
@@ -223,8 +217,4 @@ void InstallRasterScriptHooks() {
     g_previousStatementHook = StatementHook;
     StatementHook = ParseRasterStatement;
   }
-}
-
-ScriptMessageSink SetRasterMessageSink(ScriptMessageSink sink) {
-  return std::exchange(g_messageSink, std::move(sink));
 }

@@ -15,9 +15,9 @@
 // They reach the control through the program's document-view pane. While
 // there is no pane, or the pane has no raster view control (it could not
 // be loaded), a statement calls nothing and a function gives the empty
-// text; either writes one row into the messages pane that says what was
-// left out. The control's answers are not looked at; an error raised by
-// the call itself (CDispatchException) reaches whoever steps the script.
+// text; either writes one row into the messages pane (WriteScriptMessage,
+// kind "RASTER") that says what was left out. The control's answers are not looked at; an error
+// raised by the call itself (CDispatchException) reaches whoever steps the script.
 #pragma once
 
 #include "mero/script/command_script.h"
@@ -25,7 +25,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class CZevActiveFormX;
@@ -127,9 +126,3 @@ std::unique_ptr<CCmdStatementForm> ParseRasterStatement(CParser& parser);
 // hooks had. A second call while they are installed does nothing (chaining
 // a function behind itself would recurse without end).
 void InstallRasterScriptHooks();
-
-// Where the rows about a missing view go: AddScriptMessage (kind and text)
-// unless replaced. Answers the sink it replaced; an empty one stands for
-// the default again.
-using ScriptMessageSink = std::function<void(const QString& kind, const QString& text)>;
-ScriptMessageSink SetRasterMessageSink(ScriptMessageSink sink);

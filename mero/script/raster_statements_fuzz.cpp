@@ -13,6 +13,7 @@
 
 #include "mero/script/raster_statements.h"
 #include "mero/script/script_parser.h"
+#include "mero/script/script_run_list.h"
 #include "platform/win/codepage.h"
 #include "platform/win/fuzz_test_support.h"
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TextOperandParseFn savedText = TextOperandHook;
   const StatementParseFn savedStatement = StatementHook;
   InstallRasterScriptHooks();
-  const ScriptMessageSink savedSink = SetRasterMessageSink([](const QString&, const QString&) {});
+  const ScriptMessageSink savedSink = SetScriptMessageSink([](const QString&, const QString&) {});
   const QString text =
       QString::fromUtf8(Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(data), size)));
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CScriptScope scope;
   (void)expression->EvaluateText(scope);
 
-  SetRasterMessageSink(savedSink);
+  SetScriptMessageSink(savedSink);
   StatementHook = savedStatement;
   TextOperandHook = savedText;
   return 0;

@@ -1,4 +1,5 @@
 #include "mero/script/raster_statements.h"
+#include "mero/script/script_run_list.h"
 
 #include "mero/framework/job.h"
 #include "mero/panes/document_view_pane.h"
@@ -46,7 +47,7 @@ class RasterStatementTest : public script_test::ScriptTest {
     ui::EnsureGuiApplication();
     g_Options.ResetDefaults();
     g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".tif"));
-    m_savedSink = SetRasterMessageSink(
+    m_savedSink = SetScriptMessageSink(
         [this](const QString& kind, const QString& text) { m_messages << kind + u'|' + text; });
     SetRasterControlFactory([this](QWidget* parent) {
       m_pControl = new CRecordingControl(parent);
@@ -63,7 +64,7 @@ class RasterStatementTest : public script_test::ScriptTest {
     SetDocumentViewPane(nullptr);
     m_pPane.reset();
     SetRasterControlFactory(nullptr);
-    SetRasterMessageSink(m_savedSink);
+    SetScriptMessageSink(m_savedSink);
     g_Options.ResetDefaults();
     ScriptTest::TearDown();
   }

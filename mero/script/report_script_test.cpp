@@ -2,6 +2,7 @@
 
 #include "mero/script/drawing_canvas_test_support.h"
 #include "mero/script/raster_statements.h"
+#include "mero/script/script_run_list.h"
 #include "mero/script/script_test_support.h"
 #include "platform/ui/application.h"
 
@@ -86,12 +87,12 @@ TEST_F(ReportScriptTest, TheRasterTextFunctionsStandInTexts) {
   const TextOperandParseFn savedText = TextOperandHook;
   const StatementParseFn savedStatement = StatementHook;
   InstallRasterScriptHooks();
-  const ScriptMessageSink savedSink = SetRasterMessageSink([](const QString&, const QString&) {});
+  const ScriptMessageSink savedSink = SetScriptMessageSink([](const QString&, const QString&) {});
   EXPECT_EQ(Draw(QStringLiteral("TEXT 10 (0,0) \"<\" & RASTER.FORMAT & \">\" RGB(0,0,0);")),
             QStringList{QStringLiteral("Text (0,0) \"<>\" h-13 #000000")});
   CScriptParser parser(QStringLiteral("SCRIPT() RASTER.REDRAW; END"));
   EXPECT_FALSE(ParseReportScript(parser));
-  SetRasterMessageSink(savedSink);
+  SetScriptMessageSink(savedSink);
   TextOperandHook = savedText;
   StatementHook = savedStatement;
 }
