@@ -2,8 +2,13 @@
 
 #include "mero/script/condition.h"
 #include "mero/script/numeric_expression.h"
+#include "mero/script/script_environment.h"
 #include "mero/script/script_parser.h"
+#include "mero/script/script_run_list.h"
 #include "mero/script/text_expression.h"
+#include "mero/services/options.h"
+#include "mero/services/path_utils.h"
+#include "platform/ui/prompt.h"
 
 #include <climits>
 #include <cmath>
@@ -510,6 +515,272 @@ CCmdArgumentList::~CCmdArgumentList() = default;
 CCommandScript::CCommandScript() = default;
 CCommandScript::~CCommandScript() = default;
 
+// --- Execution ---------------------------------------------------------------------------
+
+int CCmdStatementForm::GetPosition() const {
+  return GetSourcePosition();
+}
+
 bool CCmdStatementForm::Step(CCommandScript& /*scope*/) {
   return true;
+}
+
+void CCmdStatement::Start() {
+  m_pForm->Start();
+}
+
+int CCmdStatement::GetPosition() const {
+  return m_pForm->GetPosition();
+}
+
+bool CCmdStatement::Step(CCommandScript& scope) {
+  return m_pForm->Step(scope);
+}
+
+void CCmdBlock::Start() {
+  m_nCurrent = 0;
+  m_pCurrent = m_statements.empty() ? nullptr : m_statements.front().get();
+  if (m_pCurrent) m_pCurrent->Start();
+}
+
+int CCmdBlock::GetPosition() const {
+  return m_pCurrent ? m_pCurrent->GetPosition() : GetSourcePosition();
+}
+
+bool CCmdBlock::Step(CCommandScript& scope) {
+  if (!m_pCurrent) return true;
+  if (!m_pCurrent->Step(scope)) return false;
+  if (++m_nCurrent >= m_statements.size()) {
+    m_pCurrent = nullptr;
+    return true;
+  }
+  m_pCurrent = m_statements[m_nCurrent].get();
+  m_pCurrent->Start();
+  return false;
+}
+
+void CCmdRepeat::Start() {
+  m_remaining.reset();
+  m_bBodyRunning = false;
+}
+
+int CCmdRepeat::GetPosition() const {
+  return m_remaining ? m_pBody->GetPosition() : GetSourcePosition();
+}
+
+bool CCmdRepeat::Step(CCommandScript& scope) {
+  if (!m_remaining) m_remaining = EvaluateCount(scope);
+  if (m_bBodyRunning) {
+    if (m_pBody->Step(scope)) m_bBodyRunning = false;
+    return false;
+  }
+  if (*m_remaining <= 0) return true;
+  m_pBody->Start();
+  m_bBodyRunning = true;
+  --*m_remaining;
+  return false;
+}
+
+void CCmdWhile::Start() {
+  m_bBodyRunning = false;
+}
+
+int CCmdWhile::GetPosition() const {
+  return m_bBodyRunning ? m_pBody->GetPosition() : GetSourcePosition();
+}
+
+bool CCmdWhile::Step(CCommandScript& scope) {
+  if (m_bBodyRunning) {
+    if (!m_pBody->Step(scope)) return false;
+    m_bBodyRunning = false;
+  }
+  if (!m_pCondition->Test(scope)) return true;
+  m_pBody->Start();
+  m_bBodyRunning = true;
+  return false;
+}
+
+void CCmdElse::Start() {
+  m_pStatement->Start();
+}
+
+bool CCmdElse::Step(CCommandScript& scope) {
+  return m_pStatement->Step(scope);
+}
+
+void CCmdIf::Start() {
+  m_bThenRunning = false;
+  m_bElseRunning = false;
+}
+
+int CCmdIf::GetPosition() const {
+  if (m_bThenRunning) return m_pThen->GetPosition();
+  if (m_bElseRunning) return m_pElse->m_pStatement->GetPosition();
+  return GetSourcePosition();
+}
+
+bool CCmdIf::Step(CCommandScript& scope) {
+  if (m_bThenRunning) return m_pThen->Step(scope);
+  if (m_bElseRunning) return m_pElse->Step(scope);
+  if (m_pCondition->Test(scope)) {
+    m_pThen->Start();
+    m_bThenRunning = true;
+    return false;
+  }
+  if (!m_pElse) return true;
+  m_pElse->Start();
+  m_bElseRunning = true;
+  return false;
+}
+
+bool CCmdMessageBox::Step(CCommandScript& scope) {
+  ui::MessageBox(m_pText->EvaluateText(scope), ui::MB_OK);
+  return true;
+}
+
+bool CCmdWrite::Step(CCommandScript& scope) {
+  const QString second = m_pSecond->EvaluateText(scope);
+  const QString first = m_pFirst->EvaluateText(scope);
+  WriteScriptMessage(first, second);
+  return true;
+}
+
+bool CCmdNumberDeclaration::Step(CCommandScript& scope) {
+  scope.AddNumberVariable(m_pIdentifier->m_strName, 0.0, GetDecimals());
+  return true;
+}
+
+bool CCmdStringDeclaration::Step(CCommandScript& scope) {
+  scope.AddTextVariable(m_pIdentifier->m_strName, QString());
+  return true;
+}
+
+namespace {
+
+// Every variable of exactly that name, from the newest to the oldest.
+template <class Assign>
+void AssignByName(CScriptScope& scope, const QString& name, Assign assign) {
+  auto& variables = scope.GetVariables();
+  for (std::size_t i = variables.size(); i-- > 0;) {
+    if (variables[i]->GetName() == name) assign(*variables[i]);
+  }
+}
+
+}  // namespace
+
+bool CCmdTextAssignment::Step(CCommandScript& scope) {
+  AssignByName(scope, m_pIdentifier->m_strName,
+               [&](CScriptVariable& variable) { variable.SetText(m_pText->EvaluateText(scope)); });
+  return true;
+}
+
+bool CCmdNumberAssignment::Step(CCommandScript& scope) {
+  AssignByName(scope, m_pIdentifier->m_strName,
+               [&](CScriptVariable& variable) { variable.SetNumber(m_pValue->Evaluate(scope)); });
+  return true;
+}
+
+namespace {
+
+// A number of milliseconds truncated toward zero, modulo 2^32 (so -1 is
+// 2^32 - 1); not-a-number and values beyond any count are 0 and the
+// nearest end.
+std::uint32_t WrapMilliseconds(double milliseconds) {
+  const double whole = std::trunc(milliseconds);
+  if (std::isnan(whole)) return 0;
+  constexpr double kLimit = 9.0e18;  // within the range of a 64-bit integer
+  const double clamped = whole > kLimit ? kLimit : (whole < -kLimit ? -kLimit : whole);
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(clamped));
+}
+
+}  // namespace
+
+void CCmdWait::Start() {
+  m_due.reset();
+}
+
+std::uint32_t CCmdWait::EvaluateMilliseconds(CCommandScript& scope) const {
+  return WrapMilliseconds(m_pAmount->Evaluate(scope));
+}
+
+std::uint32_t CCmdWaitSeconds::EvaluateMilliseconds(CCommandScript& scope) const {
+  return WrapMilliseconds(m_pAmount->Evaluate(scope) * 1000.0);
+}
+
+bool CCmdWait::Step(CCommandScript& scope) {
+  const std::uint32_t now = ScriptTickCount();
+  if (!m_due) m_due = static_cast<std::uint32_t>(now + EvaluateMilliseconds(scope));
+  // At or past the due tick: the distance from it, taken modulo 2^32, lies
+  // in the lower half.
+  return static_cast<std::uint32_t>(now - *m_due) < 0x80000000u;
+}
+
+QString CCmdScriptCall::ResolveFileName(CCommandScript& scope) const {
+  return ResolvePath(g_Options.GetScriptverzeichnis(), m_pFileName->EvaluateText(scope));
+}
+
+CCommandScript* CCmdScriptCall::StartScript(CCommandScript& scope) const {
+  auto script = LoadCommandScript(ResolveFileName(scope));
+  if (!script) return nullptr;
+  return &CScriptRunList::Get().Append(std::move(script));
+}
+
+void CCmdRun::Start() {
+  m_pStarted = nullptr;
+}
+
+bool CCmdRun::Step(CCommandScript& scope) {
+  if (m_pStarted) return !CScriptRunList::Get().Contains(m_pStarted);
+  m_pStarted = StartScript(scope);
+  return false;
+}
+
+bool CCmdStart::Step(CCommandScript& scope) {
+  return StartScript(scope) != nullptr;
+}
+
+// --- The script ---------------------------------------------------------------------------
+
+void CCommandScript::SetSourceText(const QString& text) {
+  m_strSourceText = text;
+}
+
+bool CCommandScript::BeginRun() {
+  m_nCurrent = 0;
+  m_pCurrent = m_statements.empty() ? nullptr : m_statements.front().get();
+  if (!m_pCurrent) return false;
+  m_pCurrent->Start();
+  return true;
+}
+
+bool CCommandScript::StepRun() {
+  if (!m_pCurrent) return false;
+  if (!m_pCurrent->Step(*this)) return true;
+  if (++m_nCurrent >= m_statements.size()) {
+    m_pCurrent = nullptr;
+    return false;
+  }
+  m_pCurrent = m_statements[m_nCurrent].get();
+  m_pCurrent->Start();
+  return true;
+}
+
+int CCommandScript::GetPosition() const {
+  return m_pCurrent ? m_pCurrent->GetPosition() : -1;
+}
+
+CScriptVariable& CCommandScript::AddTextVariable(const QString& name, const QString& text) {
+  auto variable = std::make_unique<CStringVariable>();
+  variable->SetName(name);
+  variable->SetText(text);
+  return AddVariable(std::move(variable));
+}
+
+CScriptVariable& CCommandScript::AddNumberVariable(const QString& name, double number,
+                                                   int decimals) {
+  auto variable = std::make_unique<CNumberVariable>();
+  variable->SetName(name);
+  variable->SetDecimals(decimals);
+  variable->SetNumber(number);
+  return AddVariable(std::move(variable));
 }

@@ -35,6 +35,14 @@
 // The tree is what execution walks: every node keeps its source position,
 // statements sit in their holders in source order, and optional parts are
 // null when they were not written.
+//
+// Execution goes in steps. A statement is started (Start) every time it is
+// about to run and then stepped (Step) until a step reports it finished;
+// each step does a bounded piece of work, so a compound statement starts
+// its inner statement in one step and steps it from the next, and waits
+// compare tick counts instead of sleeping. CCommandScript::BeginRun and
+// StepRun run a whole script that way; the run list (script_run_list.h)
+// steps the running scripts in turn.
 #pragma once
 
 #include "mero/script/script_variables.h"
@@ -42,7 +50,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCondition;
@@ -142,16 +152,23 @@ class CCommandScript;
 // about to run and then stepped until a step reports it finished.
 class CCmdStatementForm : public CParserNode {
  public:
+  // The source position of the innermost statement that is running, where
+  // a form keeps track of one; otherwise (and in the base) its own.
+  virtual int GetPosition() const;
   // Does the next bounded piece of the statement's work with the running
   // script as scope; true once the statement has finished. The base has
   // nothing to do.
   virtual bool Step(CCommandScript& scope);
 };
 
+// Passes Start, GetPosition and Step on to its form.
 class CCmdStatement : public CParserNode {
  public:
   CCmdStatement();
   ~CCmdStatement() override;
+  void Start() override;
+  virtual int GetPosition() const;
+  virtual bool Step(CCommandScript& scope);
   std::unique_ptr<CCmdStatementForm> m_pForm;
 };
 
@@ -161,7 +178,14 @@ class CCmdBlock : public CCmdStatementForm {
  public:
   CCmdBlock();
   ~CCmdBlock() override;
+  void Start() override;
+  int GetPosition() const override;
+  bool Step(CCommandScript& scope) override;
   CCmdStatementList m_statements;
+
+ private:
+  std::size_t m_nCurrent = 0;
+  CCmdStatement* m_pCurrent = nullptr;
 };
 
 class CCmdRepeat : public CCmdStatementForm {
@@ -172,22 +196,37 @@ class CCmdRepeat : public CCmdStatementForm {
   // -0.5 not at all); beyond the range of an int it stays at the nearest
   // end, and not-a-number counts as 0.
   int EvaluateCount(CScriptScope& scope) const;
+  void Start() override;
+  int GetPosition() const override;
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CExpression> m_pCount;
   std::unique_ptr<CCmdStatement> m_pBody;
+
+ private:
+  std::optional<int> m_remaining;
+  bool m_bBodyRunning = false;
 };
 
 class CCmdWhile : public CCmdStatementForm {
  public:
   CCmdWhile();
   ~CCmdWhile() override;
+  void Start() override;
+  int GetPosition() const override;
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CCondition> m_pCondition;
   std::unique_ptr<CCmdStatement> m_pBody;
+
+ private:
+  bool m_bBodyRunning = false;
 };
 
 class CCmdElse : public CParserNode {
  public:
   CCmdElse();
   ~CCmdElse() override;
+  void Start() override;
+  bool Step(CCommandScript& scope);
   std::unique_ptr<CCmdStatement> m_pStatement;
 };
 
@@ -195,15 +234,23 @@ class CCmdIf : public CCmdStatementForm {
  public:
   CCmdIf();
   ~CCmdIf() override;
+  void Start() override;
+  int GetPosition() const override;
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CCondition> m_pCondition;
   std::unique_ptr<CCmdStatement> m_pThen;
   std::unique_ptr<CCmdElse> m_pElse;
+
+ private:
+  bool m_bThenRunning = false;
+  bool m_bElseRunning = false;
 };
 
 class CCmdMessageBox : public CCmdStatementForm {
  public:
   CCmdMessageBox();
   ~CCmdMessageBox() override;
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CTextExpression> m_pText;
 };
 
@@ -211,6 +258,7 @@ class CCmdWrite : public CCmdStatementForm {
  public:
   CCmdWrite();
   ~CCmdWrite() override;
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CTextExpression> m_pFirst;
   std::unique_ptr<CTextExpression> m_pSecond;
 };
@@ -221,6 +269,7 @@ class CCmdNumberDeclaration : public CCmdStatementForm {
   ~CCmdNumberDeclaration() override;
   // The clause's number, CNumberVariable::kDefaultDecimals without one.
   int GetDecimals() const;
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CIdentifierNode> m_pIdentifier;
   std::unique_ptr<CCmdDecimalsClause> m_pDecimals;
 };
@@ -229,6 +278,7 @@ class CCmdStringDeclaration : public CCmdStatementForm {
  public:
   CCmdStringDeclaration();
   ~CCmdStringDeclaration() override;
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CIdentifierNode> m_pIdentifier;
 };
 
@@ -236,6 +286,9 @@ class CCmdTextAssignment : public CCmdStatementForm {
  public:
   CCmdTextAssignment();
   ~CCmdTextAssignment() override;
+  // Every variable of exactly that name, the newest first, gets the text,
+  // evaluated anew for each.
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CIdentifierNode> m_pIdentifier;
   std::unique_ptr<CTextExpression> m_pText;
 };
@@ -244,34 +297,74 @@ class CCmdNumberAssignment : public CCmdStatementForm {
  public:
   CCmdNumberAssignment();
   ~CCmdNumberAssignment() override;
+  bool Step(CCommandScript& scope) override;
   std::unique_ptr<CIdentifierNode> m_pIdentifier;
   std::unique_ptr<CExpression> m_pValue;
 };
 
-// WARTE with its amount: milliseconds, or seconds for CCmdWaitSeconds.
+// WARTE with its amount: milliseconds, or seconds for CCmdWaitSeconds. The
+// first step after Start fixes the due tick (the tick count plus the amount
+// truncated toward zero, modulo 2^32); every step has finished once the
+// tick count is at or past it, compared as 32-bit numbers across the wrap
+// (a difference below 2^31 counts as past).
 class CCmdWait : public CCmdStatementForm {
  public:
   CCmdWait();
   ~CCmdWait() override;
+  void Start() override;
+  bool Step(CCommandScript& scope) override;
+  // The wait in milliseconds, as a 32-bit count (modulo 2^32).
+  virtual std::uint32_t EvaluateMilliseconds(CCommandScript& scope) const;
   std::unique_ptr<CExpression> m_pAmount;
+
+ private:
+  std::optional<std::uint32_t> m_due;
 };
 
 class CCmdWaitMilliseconds : public CCmdWait {};
-class CCmdWaitSeconds : public CCmdWait {};
+class CCmdWaitSeconds : public CCmdWait {
+ public:
+  std::uint32_t EvaluateMilliseconds(CCommandScript& scope) const override;
+};
 
 class CCmdArgumentList;
 
-// RUN and START: the file name and the arguments (null when not written).
+// RUN and START: the file name and the arguments (null when not written;
+// they pass nothing: a started script begins with no variables).
+//
+// One attempt evaluates the name once and resolves it against the script
+// folder; that one path is loaded, written back after a confirmed error
+// window and given to the started script. A cancelled error window ends
+// the step with nothing started, and the next step makes a new attempt.
+// A file that cannot be opened throws the framework's file exception.
 class CCmdScriptCall : public CCmdStatementForm {
  public:
   CCmdScriptCall();
   ~CCmdScriptCall() override;
+  // The file name as this attempt resolves it.
+  QString ResolveFileName(CCommandScript& scope) const;
+  // One attempt: the started script (now on the run list), or null when the
+  // user cancelled the error window.
+  CCommandScript* StartScript(CCommandScript& scope) const;
   std::unique_ptr<CTextExpression> m_pFileName;
   std::unique_ptr<CCmdArgumentList> m_pArguments;
 };
 
-class CCmdRun : public CCmdScriptCall {};
-class CCmdStart : public CCmdScriptCall {};
+// Finished once the script it started has left the run list.
+class CCmdRun : public CCmdScriptCall {
+ public:
+  void Start() override;
+  bool Step(CCommandScript& scope) override;
+
+ private:
+  const CCommandScript* m_pStarted = nullptr;
+};
+
+// Finished as soon as its script is on the run list.
+class CCmdStart : public CCmdScriptCall {
+ public:
+  bool Step(CCommandScript& scope) override;
+};
 
 // --- Arguments -----------------------------------------------------------------------
 
@@ -321,9 +414,35 @@ class CCommandScript : public CScriptScope {
  public:
   CCommandScript();
   ~CCommandScript() override;
+
+  // The text the script was parsed from, and the file it came from (set by
+  // whoever starts it).
+  virtual void SetSourceText(const QString& text);
+  const QString& GetSourceText() const { return m_strSourceText; }
+  void SetFilePath(const QString& path) { m_strFilePath = path; }
+  const QString& GetFilePath() const { return m_strFilePath; }
+
+  // Makes the first statement current and starts it; false (nothing
+  // current) when the script has no statements.
+  virtual bool BeginRun();
+  // Steps the current statement, moving on (and starting the next) when it
+  // has finished; true while the script still runs, false once it ended.
+  virtual bool StepRun();
+  // The position of the innermost running statement, -1 when none runs.
+  int GetPosition() const;
+
+  virtual CScriptVariable& AddTextVariable(const QString& name, const QString& text);
+  virtual CScriptVariable& AddNumberVariable(const QString& name, double number, int decimals);
+
   std::unique_ptr<CScriptTitle> m_pTitle;
   std::unique_ptr<CCmdDeclarationList> m_pDeclarations;
   CCmdStatementList m_statements;
+
+ private:
+  QString m_strSourceText;
+  QString m_strFilePath;
+  std::size_t m_nCurrent = 0;
+  CCmdStatement* m_pCurrent = nullptr;
 };
 
 // --- Parse functions and hook points ---------------------------------------------------

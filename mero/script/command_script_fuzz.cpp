@@ -1,9 +1,13 @@
 // Fuzz entry of the script grammars: the input, read as Windows-1252 text,
 // is parsed as a command script, and as a numeric expression, a condition
 // and a text expression, each of which is then evaluated with a fixed clock
-// and generator. Checked: a failed parse leaves the parser where it began
-// with a failure position inside the text and the message "Syntaxerror", a
-// successful one ends inside the text, and no nesting level stays open.
+// and generator. A command script that parses also runs, for a bounded
+// number of steps, with a fake tick count, no messages pane, an error
+// window that cancels, message boxes answered at once and a script folder
+// that does not exist. Checked: a failed parse leaves the parser where it
+// began with a failure position inside the text and the message
+// "Syntaxerror", a successful one ends inside the text, no nesting level
+// stays open, and running never crashes.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +17,13 @@
 #include "mero/script/condition.h"
 #include "mero/script/numeric_expression.h"
 #include "mero/script/script_environment.h"
+#include "mero/script/script_error_window.h"
 #include "mero/script/script_parser.h"
+#include "mero/script/script_run_list.h"
 #include "mero/script/text_expression.h"
+#include "mero/services/options.h"
+#include "platform/mfc/exception.h"
+#include "platform/ui/prompt.h"
 #include "platform/win/codepage.h"
 
 namespace {
@@ -46,6 +55,35 @@ void ParseAndUse(const QString& text, Parse parse, Use use) {
   use(*node);
 }
 
+constexpr int kMaxSteps = 2000;
+
+// Runs the script (not the scripts it starts) for at most kMaxSteps steps.
+void RunBounded(CCommandScript& script) {
+  std::uint32_t ticks = 0xFFFFFF00u;  // the wrap comes within the run
+  const ScriptTickClock savedTicks = SetScriptTickClock([&ticks] { return ticks += 7; });
+  const ScriptMessageSink savedSink = SetScriptMessageSink([](const QString&, const QString&) {});
+  const ScriptErrorWindowFunction savedWindow =
+      SetScriptErrorWindowFunction([](CErrorwin&, QWidget*) -> BOOL { return FALSE; });
+  const QString savedFolder = g_Options.GetScriptverzeichnis();
+  g_Options.SetScriptverzeichnis(QStringLiteral("/nonexistent/mero-fuzz-scripts"));
+  {
+    ui::CScriptedPrompt prompt;  // every message box answers at once
+    try {
+      if (script.BeginRun()) {
+        for (int step = 0; step < kMaxSteps && script.StepRun(); ++step) {
+        }
+      }
+    } catch (const CException&) {
+      // A RUN or START of a file that cannot be opened.
+    }
+  }
+  CScriptRunList::Get().Clear();
+  g_Options.SetScriptverzeichnis(savedFolder);
+  SetScriptErrorWindowFunction(savedWindow);
+  SetScriptMessageSink(savedSink);
+  SetScriptTickClock(savedTicks);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseAndUse<CCommandScript>(text, ParseScript, [](CCommandScript& script) {
     Check(script.m_pTitle && script.m_pDeclarations);
     for (const auto& statement : script.m_statements) Check(statement->m_pForm != nullptr);
+    RunBounded(script);
   });
   ParseAndUse<CExpression>(text, ParseExpression,
                            [&scope](CExpression& expression) { (void)expression.Evaluate(scope); });

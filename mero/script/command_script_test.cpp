@@ -317,3 +317,262 @@ TEST(CommandScriptCorpusTest, TheExampleScriptsParseAndTheErrorsDoNot) {
             << " failing at: " << parser.GetText().mid(parser.GetErrorPosition(), 40).toStdString();
       });
 }
+
+// --- Execution ----------------------------------------------------------------------
+
+#include "mero/script/command_script_test_support.h"
+#include "platform/mfc/exception.h"
+#include "platform/ui/prompt.h"
+
+namespace {
+
+using script_test::ScriptRunTest;
+using CommandScriptRunTest = ScriptRunTest;
+
+TEST_F(CommandScriptRunTest, StatementsRunAsWritten) {
+  const struct {
+    const char* body;
+    std::vector<const char*> rows;
+    std::vector<const char*> variables;  // name=text, oldest first
+    std::deque<int> draws = {};          // of the random generator
+  } cases[] = {
+      {"REPEAT 2.9 TIMES WRITE('r', 'x');", {"r|x", "r|x"}, {}},
+      {"REPEAT -0.5 TIMES WRITE('r', 'x');", {}, {}},
+      {"REPEAT 0 TIMES WRITE('r', 'x');", {}, {}},
+      {"REPEAT 2 TIMES { WRITE('a', ''); WRITE('b', ''); }", {"a|", "b|", "a|", "b|"}, {}},
+      // RND(2) is 1 for the draw 0 and 2 for the highest draw.
+      {"WHILE RND(2) = 1 DO { WRITE('w', ''); NUMBER i; }",
+       {"w|", "w|"},
+       {"i=0,00", "i=0,00"},
+       {0, 0, 32767}},
+      {"WHILE 1 = 2 DO WRITE('never', '');", {}, {}},
+      {"IF 1 = 1 THEN WRITE('then', ''); ELSE WRITE('else', '');", {"then|"}, {}},
+      {"IF 1 = 2 THEN WRITE('then', ''); ELSE WRITE('else', '');", {"else|"}, {}},
+      {"IF 1 = 2 THEN WRITE('then', '');", {}, {}},
+      {"{} { { } } WRITE('after', 'blocks');", {"after|blocks"}, {}},
+      {"WRITE('', '');", {"|"}, {}},
+      {"STRING s; s = 'a' & 'b'; s = ; STRING t; t = 'c';", {}, {"s=", "t=c"}},
+      {"NUMBER n : 1; n = 2.26; NUMBER m; m = 2;", {}, {"n=2,3", "m=2,00"}},
+      {"nobody = 5; nobody = 'x'; WRITE('ok', '');", {"ok|"}, {}},
+      // A declaration in a loop adds a variable per pass; the assignment
+      // sets all of them.
+      {"REPEAT 3 TIMES NUMBER k; k = 7;", {}, {"k=7,00", "k=7,00", "k=7,00"}},
+  };
+  for (const auto& c : cases) {
+    m_rows.clear();
+    m_randomValues = c.draws;
+    auto script = Parse(Script(c.body));
+    ASSERT_TRUE(script);
+    EXPECT_GT(StepsToEnd(*script), 0) << c.body;
+    std::vector<QString> rows;
+    for (const char* row : c.rows) rows.push_back(QString::fromUtf8(row));
+    EXPECT_EQ(m_rows, rows) << c.body;
+    std::vector<QString> expected;
+    for (const char* variable : c.variables) expected.push_back(QString::fromUtf8(variable));
+    std::vector<QString> variables;
+    for (const auto& variable : script->GetVariables()) {
+      variables.push_back(variable->GetName() + QLatin1Char('=') + variable->GetText());
+    }
+    EXPECT_EQ(variables, expected) << c.body;
+  }
+}
+
+TEST_F(CommandScriptRunTest, WhatFinishesAtItsFirstStep) {
+  m_ticks = 500;
+  for (const char* body : {"WHILE 1 = 2 DO WRITE('x', '');", "REPEAT 0 TIMES {}", "WARTE 0 MS;",
+                           "WARTE 0 S;", "WARTE -5 MS;", "{}", "IF 1 = 2 THEN {}"}) {
+    auto script = Parse(Script(body));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(StepsToEnd(*script), 1) << body;
+  }
+  auto empty = Parse(QStringLiteral("SCRIPT() END"));
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->BeginRun());
+  EXPECT_FALSE(empty->StepRun());
+}
+
+TEST_F(CommandScriptRunTest, TwoDeclarationsOfOneNameAreTwoVariablesSetNewestFirst) {
+  m_randomValues = {100};
+  const double firstDraw =
+      *script_test::EvaluateExpression(QStringLiteral("RND(32768)"), m_scope).value;
+  m_randomValues = {100, 200};
+  auto script = Parse(Script("NUMBER a; NUMBER a : 0; a = RND(32768);"));
+  ASSERT_TRUE(script);
+  StepsToEnd(*script);
+  const auto& variables = script->GetVariables();
+  ASSERT_EQ(variables.size(), 2u);
+  // The expression is evaluated for each variable, the newest first: it
+  // takes the first draw.
+  EXPECT_DOUBLE_EQ(variables[1]->GetNumber(), firstDraw);
+  EXPECT_DOUBLE_EQ(variables[0]->GetNumber(), firstDraw + 100);
+  EXPECT_EQ(static_cast<const CNumberVariable&>(*variables[1]).GetDecimals(), 0);
+}
+
+TEST_F(CommandScriptRunTest, WaitsCompareTicksAcrossTheWrap) {
+  const struct {
+    const char* body;
+    std::uint32_t start;
+    std::uint32_t finishedAt;  // the first tick count at which it is done
+  } cases[] = {
+      {"WARTE 512 MS;", 0xFFFFFF00u, 0x100u},
+      {"WARTE 1 S;", 0xFFFFFFFFu, 999u},
+      {"WARTE 0.9 MS;", 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {"WARTE 100 MS;", 5000u, 5100u},
+      {"WARTE -10 MS;", 5u, 5u},  // due before now: done at once
+  };
+  for (const auto& c : cases) {
+    auto script = Parse(Script(c.body));
+    ASSERT_TRUE(script);
+    m_ticks = c.start;
+    ASSERT_TRUE(script->BeginRun());
+    int steps = 1;
+    while (script->StepRun() && steps < 100000) {
+      ++m_ticks;
+      ++steps;
+    }
+    EXPECT_EQ(m_ticks, c.finishedAt) << c.body;
+  }
+}
+
+TEST_F(CommandScriptRunTest, AWaitInALoopWaitsOnEveryPass) {
+  auto script = Parse(Script("REPEAT 2 TIMES WARTE 10 MS; WRITE('done', '');"));
+  ASSERT_TRUE(script);
+  ASSERT_TRUE(script->BeginRun());
+  const std::uint32_t start = m_ticks;
+  while (script->StepRun()) ++m_ticks;
+  EXPECT_GE(m_ticks - start, 20u);
+  EXPECT_LT(m_ticks - start, 30u);
+}
+
+TEST_F(CommandScriptRunTest, ThePositionIsThatOfTheInnermostRunningStatement) {
+  const QString text = Script("{ WRITE('a', ''); REPEAT 2 TIMES WARTE 5 MS; }");
+  auto script = Parse(text);
+  ASSERT_TRUE(script);
+  ASSERT_TRUE(script->BeginRun());  // the block has started its first statement
+  EXPECT_TRUE(text.mid(script->GetPosition()).trimmed().startsWith(u"WRITE"));
+  for (int i = 0; i < 3; ++i) script->StepRun();
+  EXPECT_TRUE(text.mid(script->GetPosition()).trimmed().startsWith(u"WARTE"))
+      << text.mid(script->GetPosition()).toStdString();
+}
+
+TEST_F(CommandScriptRunTest, MessageBoxShowsTheTextWithOk) {
+  ui::CScriptedPrompt prompt;
+  prompt.AnswerMessage(ui::IDOK);
+  auto script = Parse(Script("MESSAGEBOX('Hallo ' & 'Welt');"));
+  ASSERT_TRUE(script);
+  EXPECT_EQ(StepsToEnd(*script), 1);
+  ASSERT_EQ(prompt.Questions().size(), 1u);
+  EXPECT_EQ(prompt.Questions()[0].text, QStringLiteral("Hallo Welt"));
+  EXPECT_EQ(prompt.Questions()[0].type & ui::MB_TYPEMASK, ui::MB_OK);
+}
+
+// --- RUN and START -----------------------------------------------------------------
+
+TEST_F(CommandScriptRunTest, RunWaitsForItsScriptAndStartDoesNotAcrossTheWrap) {
+  WriteScript("child.scr", Script("WARTE 100 MS; START 'grandchild.scr'; WRITE('child', '');"));
+  WriteScript("grandchild.scr", Script("WARTE 1000 MS; WRITE('grandchild', '');"));
+  for (const char* call : {"RUN", "START"}) {
+    m_rows.clear();
+    m_ticks = 0xFFFFFFF0u;
+    const QString body = QString::fromLatin1(call) + " 'child.scr'; WRITE('main', '');";
+    CScriptRunList::Get().Append(Parse(Script(body.toUtf8().constData())));
+    ASSERT_TRUE(RunList());
+    const bool run = QString::fromLatin1(call) == u"RUN";
+    // RUN waits for child, not for what child STARTs in turn.
+    const std::vector<QString> expected =
+        run ? std::vector<QString>{"child|", "main|", "grandchild|"}
+            : std::vector<QString>{"main|", "child|", "grandchild|"};
+    EXPECT_EQ(m_rows, expected) << call;
+  }
+}
+
+TEST_F(CommandScriptRunTest, TheStartedScriptHasItsTextPathAndNoVariablesOfTheCaller) {
+  const QString path = WriteScript("child.scr", Script("WARTE 50 MS;"));
+  auto main = Parse(Script("NUMBER x; START 'child.scr' (x -> x, y = 'a');"));
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(main->BeginRun());
+  main->StepRun();
+  main->StepRun();
+  CScriptRunList& list = CScriptRunList::Get();
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetAt(0)->GetFilePath(), path);
+  EXPECT_EQ(list.GetAt(0)->GetSourceText(), ReadScript("child.scr"));
+  EXPECT_TRUE(list.GetAt(0)->GetVariables().empty());
+  EXPECT_EQ(list.GetAt(0)->GetPosition(), list.GetAt(0)->m_statements[0]->GetPosition());
+}
+
+TEST_F(CommandScriptRunTest, ACancelledErrorWindowShowsAgainAtTheNextStep) {
+  WriteScript("bad.scr", QStringLiteral("SCRIPT() WRITE('a' 'b'); END\r\n"));
+  auto main = Parse(Script("RUN 'bad.scr'; WRITE('main', '');"));
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(main->BeginRun());
+  EXPECT_TRUE(main->StepRun());
+  EXPECT_TRUE(main->StepRun());
+  ASSERT_EQ(m_windowCalls.size(), 2u);
+  EXPECT_EQ(m_windowCalls[1].message, QStringLiteral("Syntaxerror"));
+  EXPECT_EQ(m_windowCalls[1].text.mid(m_windowCalls[1].errorPosition).left(4),
+            QStringLiteral("'b')"));
+  EXPECT_TRUE(CScriptRunList::Get().IsEmpty());
+  EXPECT_TRUE(m_rows.empty());
+
+  // Confirmed with a correction: written back, parsed, started, waited for.
+  m_windowAnswers.push_back({true, Script("WRITE('fixed', '');")});
+  CScriptRunList::Get().Append(std::move(main));
+  ASSERT_TRUE(RunList());
+  EXPECT_EQ(m_windowCalls.size(), 3u);
+  EXPECT_EQ(ReadScript("bad.scr"), Script("WRITE('fixed', '');"));
+  EXPECT_EQ(m_rows, (std::vector<QString>{"fixed|", "main|"}));
+}
+
+TEST_F(CommandScriptRunTest, StartAfterACancelledWindowTriesAgain) {
+  WriteScript("bad.scr", QStringLiteral("SCRIPT() x END\r\n"));
+  auto main = Parse(Script("START 'bad.scr'; WRITE('main', '');"));
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(main->BeginRun());
+  EXPECT_TRUE(main->StepRun());
+  EXPECT_TRUE(main->StepRun());
+  EXPECT_EQ(m_windowCalls.size(), 2u);
+  EXPECT_TRUE(m_rows.empty());
+  m_windowAnswers.push_back({true, Script("")});
+  EXPECT_TRUE(main->StepRun());   // START has finished
+  EXPECT_FALSE(main->StepRun());  // WRITE, the last statement
+  EXPECT_EQ(m_rows, (std::vector<QString>{"main|"}));
+  EXPECT_EQ(CScriptRunList::Get().GetCount(), 1);
+}
+
+TEST_F(CommandScriptRunTest, ANameWithTheTimeIsResolvedOnceForLoadWriteBackAndStart) {
+  // The minute moves on while the user corrects the text: everything of the
+  // attempt still goes to the file that was loaded.
+  m_now = COleDateTime(2026, 3, 5, 9, 5, 59);
+  const QString path = WriteScript("Lauf09-05.scr", QStringLiteral("SCRIPT() kaputt END\r\n"));
+  m_onWindow = [this] { m_now = COleDateTime(2026, 3, 5, 9, 6, 0); };
+  m_windowAnswers.push_back({true, Script("WRITE('ok', '');")});
+  auto main = Parse(Script("START 'Lauf[HOUR]-[MINUTE].scr';"));
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(main->BeginRun());
+  EXPECT_FALSE(main->StepRun());
+  EXPECT_EQ(ReadScript("Lauf09-05.scr"), Script("WRITE('ok', '');"));
+  EXPECT_FALSE(QFile::exists(m_folder.filePath("Lauf09-06.scr")));
+  ASSERT_EQ(CScriptRunList::Get().GetCount(), 1);
+  EXPECT_EQ(CScriptRunList::Get().GetAt(0)->GetFilePath(), path);
+}
+
+TEST_F(CommandScriptRunTest, RunInARepeatParsesTheFileAnewOnEveryPass) {
+  WriteScript("child.scr", Script("WRITE('child', '1');"));
+  m_onRow = [this](const QString& kind, const QString&) {
+    if (kind == u"child") WriteScript("child.scr", Script("WRITE('child', '2');"));
+  };
+  CScriptRunList::Get().Append(Parse(Script("REPEAT 2 TIMES RUN 'child.scr';")));
+  ASSERT_TRUE(RunList());
+  EXPECT_EQ(m_rows, (std::vector<QString>{"child|1", "child|2"}));
+}
+
+TEST_F(CommandScriptRunTest, AFileThatCannotBeOpenedThrowsOutOfTheStep) {
+  auto main = Parse(Script("RUN 'fehlt.scr';"));
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(main->BeginRun());
+  EXPECT_THROW(main->StepRun(), CFileException);
+  EXPECT_TRUE(m_windowCalls.empty());
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "mero/script/script_environment.h"
 
 #include "mero/services/date_utils.h"
+#include "platform/win/tick_count.h"
 
 #include <cstdlib>
 #include <utility>
@@ -17,7 +18,20 @@ ScriptRandomSource& RandomSource() {
   return source;
 }
 
+ScriptTickClock& TickClock() {
+  static ScriptTickClock clock;
+  return clock;
+}
+
 }  // namespace
+
+ScriptTickClock SetScriptTickClock(ScriptTickClock clock) {
+  return std::exchange(TickClock(), std::move(clock));
+}
+
+std::uint32_t ScriptTickCount() {
+  return TickClock() ? TickClock()() : static_cast<std::uint32_t>(GetTickCount());
+}
 
 ScriptClock SetScriptClock(ScriptClock clock) {
   return std::exchange(Clock(), std::move(clock));

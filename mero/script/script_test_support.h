@@ -1,7 +1,8 @@
 // Test helpers of the script language: a fixture that fixes what
 // evaluation reads from outside (decimal separator ",", a scripted random
-// generator, a fixed clock) and restores it, and short ways to parse and
-// evaluate one expression, condition or text.
+// generator, a fixed clock) and restores it, short ways to parse and
+// evaluate one expression, condition or text, and the check of a corpus
+// folder's example and error scripts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,10 +14,12 @@
 #include "mero/script/script_variables.h"
 #include "mero/script/text_expression.h"
 #include "mero/services/options.h"
+#include "platform/win/corpus_test_support.h"
 
 #include <QString>
 
 #include <deque>
+#include <filesystem>
 #include <optional>
 
 namespace script_test {
@@ -84,6 +87,24 @@ inline QString EvaluateText(const QString& text, CScriptScope& scope, int* end =
   auto expression = ParseTextExpression(parser);
   if (end) *end = parser.GetPosition();
   return expression->EvaluateText(scope);
+}
+
+// Every file of the corpus folder named script_* must parse with the parse
+// function (true: a script) and every file named error_* must not.
+template <class Parses>
+void ExpectExamplesParseAndErrorsDoNot(const char* corpus, Parses parses) {
+  test_support::RunCorpusFiles(
+      test_support::FolderCorpus(corpus),
+      [&parses](const std::filesystem::path& path, const uint8_t*, size_t) {
+        const std::string name = path.filename().string();
+        const bool example = name.starts_with("script_");
+        if (!example && !name.starts_with("error_")) return;
+        CScriptParser parser;
+        parser.LoadFile(QString::fromStdString(path.string()));
+        EXPECT_EQ(parses(parser), example)
+            << name
+            << " failing at: " << parser.GetText().mid(parser.GetErrorPosition(), 40).toStdString();
+      });
 }
 
 }  // namespace script_test

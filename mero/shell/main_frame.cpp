@@ -19,6 +19,7 @@
 #include "mero/shell/list_panes.h"
 #include "mero/shell/main_frame_commands.h"
 #include "mero/shell/recent_files.h"
+#include "mero/shell/script_file_runner.h"
 #include "mero/shell/shell_jobs.h"
 #include "mero/shell/viewer_bindings.h"
 #include "mero/shell/viewer_panes.h"
@@ -303,6 +304,7 @@ bool CMainFrame::Create() {
   LinkScriptExpressions();
   LinkScriptStatements();
   RegisterRasterStatements();
+  InstallScriptFileRunner();
   LoadAddOns();
 
   MapCommands();

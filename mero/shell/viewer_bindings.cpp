@@ -2,6 +2,7 @@
 
 #include "mero/panes/document_view_pane.h"
 #include "mero/panes/raster_view_host.h"
+#include "mero/script/raster_statements.h"
 #include "mero/services/path_utils.h"
 #include "mero/shell/scan_intake.h"
 #include "platform/ui/prompt.h"
@@ -18,11 +19,6 @@ ViewerControlFactory& ControlFactory() {
 TwainSessionFactory& SessionFactory() {
   static TwainSessionFactory factory;
   return factory;
-}
-
-std::function<void()>& ScriptHookInstaller() {
-  static std::function<void()> installer;
-  return installer;
 }
 
 // The file of the program folder; an empty folder stands for "/", so that
@@ -80,10 +76,7 @@ std::unique_ptr<ITwainSession> CreateTwainSession() {
 // --- Script grammar ------------------------------------------------------------------
 
 void LinkScriptExpressions() {}
-void LinkScriptStatements() {}
+// LinkScriptStatements is the statement module's own (command_script.h).
 void RegisterRasterStatements() {
-  if (ScriptHookInstaller()) ScriptHookInstaller()();
-}
-void SetScriptHookInstaller(std::function<void()> installer) {
-  ScriptHookInstaller() = std::move(installer);
+  InstallRasterScriptHooks();
 }

@@ -63,6 +63,5 @@ std::unique_ptr<ITwainSession> CreateTwainSession();
 // The hooks of the script grammar that the main frame installs once.
 void LinkScriptExpressions();
 void LinkScriptStatements();
+// Chains the raster statements and functions into the grammars' hooks.
 void RegisterRasterStatements();
-// Installed by the script language; empty until then.
-void SetScriptHookInstaller(std::function<void()> installer);

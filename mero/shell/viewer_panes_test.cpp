@@ -1,6 +1,7 @@
 // The viewer panes in the running program: documents chosen in the project
 // tree show in the document-view pane through the raster view control,
-// page by page, and the directory tree pane shows a file's recognised text.
+// page by page, the directory tree pane shows a file's recognised text, and
+// a command script drives the control.
 #include "mero/shell/viewer_panes.h"
 
 #include "mero/shell/shell_jobs.h"
@@ -9,16 +10,20 @@
 #include "mero/framework/job.h"
 #include "mero/framework/project_tree.h"
 #include "mero/panes/directory_tree_pane.h"
+#include "mero/panes/document_view_pane.h"
 #include "mero/panes/preview_pane.h"
 #include "mero/panes/search_pane.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
+#include "mero/script/script_run_list.h"
 #include "mero/services/edit_fields.h"
+#include "mero/services/file_test_support.h"
 #include "mero/services/options.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/mero_app.h"
+#include "mero/shell/script_file_runner.h"
 #include "mero/shell/shell_test_support.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
@@ -68,6 +73,15 @@ void WriteTwoPageTiff(const QString& path, int document, const QString& work) {
                                  pages[1].toStdString(), path.toStdString()},
                                 {}, &exit));
   ASSERT_EQ(exit, 0u);
+}
+
+// The standard output of a public tool run on the file, its exit status
+// checked.
+std::string ToolOutput(const char* tool, const QString& file) {
+  int status = -1;
+  const std::string output = RunTool(std::string(tool) + ' ' + Quoted(file.toStdString()), &status);
+  EXPECT_EQ(status, 0) << tool;
+  return output;
 }
 
 int PageWidth(int document, int page) {
@@ -279,6 +293,73 @@ TEST_F(ViewerPanesTest, ANewProjectWindowStartsWithTheLastTreeWidth) {
   ProcessEvents();
   EXPECT_EQ(frame->WindowOf(second)->GetTreeView()->width(), 222);
   EXPECT_EQ(frame->WindowOf(second)->GetSplitter()->count(), 2);
+}
+
+// A command script run through the shell's runner drives the raster view
+// control: it loads a TIFF, turns it and stores it, and libtiff's tools
+// read what it wrote.
+TEST_F(ViewerPanesTest, AScriptLoadsTurnsAndStoresTheShownRaster) {
+  // The rows the script writes, recorded until the test ends.
+  QStringList rows;
+  struct SinkRestorer {
+    ScriptMessageSink saved;
+    ~SinkRestorer() { SetScriptMessageSink(saved); }
+  } const restorer{SetScriptMessageSink(
+      [&rows](const QString& kind, const QString& text) { rows << kind + u'|' + text; })};
+  // A bilevel page 300 wide and 200 high with a black block of 40 by 30 at
+  // its top left, written as a PBM (a set bit is black).
+  QByteArray pbmBytes("P4\n300 200\n");
+  for (int y = 0; y < 200; ++y) {
+    QByteArray row(38, '\0');
+    if (y < 30) row.replace(0, 5, QByteArray(5, '\xff'));
+    pbmBytes += row;
+  }
+  const QString pbm = Home() + QStringLiteral("/Seite.pbm");
+  const QString source = Home() + QStringLiteral("/Seite.tif");
+  const QString target = Home() + QStringLiteral("/Gedreht.tif");
+  QFile pbmFile(pbm);
+  ASSERT_TRUE(pbmFile.open(QIODevice::WriteOnly));
+  pbmFile.write(pbmBytes);
+  pbmFile.close();
+  DWORD exit = 1;
+  ASSERT_TRUE(RunProgramAndWait(
+      {FindProgramInPath("ppm2tiff"), pbm.toStdString(), source.toStdString()}, {}, &exit));
+  ASSERT_EQ(exit, 0u);
+
+  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(GetDocumentViewPane(), nullptr);
+  ASSERT_TRUE(GetDocumentViewPane()->GetControl().HasControl());
+
+  const QString script = Home() + QStringLiteral("/Drehen.scr");
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QStringLiteral("SCRIPT(\"Drehen\")\r\n"
+                            "RASTER.LOAD \"%1\";\r\n"
+                            "RASTER.ROTATE90LEFT;\r\n"
+                            "RASTER.SAVE \"%2\", \"g4\";\r\n"
+                            "WRITE(RASTER.FORMAT, RASTER.COMPRESSION);\r\n"
+                            "END\r\n")
+                 .arg(source, target)
+                 .toUtf8());
+  file.close();
+  EXPECT_TRUE(CScriptFileRunner::Get().RunScriptFile(script));
+  EXPECT_TRUE(CScriptRunList::Get().IsEmpty());
+  EXPECT_EQ(rows.size(), 1) << rows.join(u'\n').toStdString();
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+
+  // ROTATE90LEFT passes -1, and the control turns the raster clockwise:
+  // 200 wide, 300 high, the block now at the top right.
+  const std::string info = ToolOutput("tiffinfo", target);
+  EXPECT_NE(info.find("Image Width: 200 Image Length: 300"), std::string::npos) << info;
+  EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
+  EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
+  const std::string pnm = ToolOutput("tifftopnm", target);
+  QImage result;
+  ASSERT_TRUE(result.loadFromData(QByteArray::fromStdString(pnm)));
+  ASSERT_EQ(result.size(), QSize(200, 300));
+  EXPECT_EQ(qGray(result.pixel(185, 20)), 0);     // the block, top right
+  EXPECT_EQ(qGray(result.pixel(15, 20)), 255);    // top left is white now
+  EXPECT_EQ(qGray(result.pixel(185, 280)), 255);  // and so is the bottom right
 }
 
 }  // namespace
