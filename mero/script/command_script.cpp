@@ -537,26 +537,36 @@ bool CCmdStatement::Step(CCommandScript& scope) {
   return m_pForm->Step(scope);
 }
 
-void CCmdBlock::Start() {
-  m_nCurrent = 0;
-  m_pCurrent = m_statements.empty() ? nullptr : m_statements.front().get();
-  if (m_pCurrent) m_pCurrent->Start();
+bool CCmdSequence::Begin(const CCmdStatementList& statements) {
+  m_nIndex = 0;
+  m_pCurrent = statements.empty() ? nullptr : statements.front().get();
+  if (!m_pCurrent) return false;
+  m_pCurrent->Start();
+  return true;
 }
 
-int CCmdBlock::GetPosition() const {
-  return m_pCurrent ? m_pCurrent->GetPosition() : GetSourcePosition();
-}
-
-bool CCmdBlock::Step(CCommandScript& scope) {
+bool CCmdSequence::Step(const CCmdStatementList& statements, CCommandScript& scope) {
   if (!m_pCurrent) return true;
   if (!m_pCurrent->Step(scope)) return false;
-  if (++m_nCurrent >= m_statements.size()) {
+  if (++m_nIndex >= statements.size()) {
     m_pCurrent = nullptr;
     return true;
   }
-  m_pCurrent = m_statements[m_nCurrent].get();
+  m_pCurrent = statements[m_nIndex].get();
   m_pCurrent->Start();
   return false;
+}
+
+void CCmdBlock::Start() {
+  m_run.Begin(m_statements);
+}
+
+int CCmdBlock::GetPosition() const {
+  return m_run.Current() ? m_run.Current()->GetPosition() : GetSourcePosition();
+}
+
+bool CCmdBlock::Step(CCommandScript& scope) {
+  return m_run.Step(m_statements, scope);
 }
 
 void CCmdRepeat::Start() {
@@ -726,12 +736,12 @@ CCommandScript* CCmdScriptCall::StartScript(CCommandScript& scope) const {
 }
 
 void CCmdRun::Start() {
-  m_pStarted = nullptr;
+  m_nStarted = 0;
 }
 
 bool CCmdRun::Step(CCommandScript& scope) {
-  if (m_pStarted) return !CScriptRunList::Get().Contains(m_pStarted);
-  m_pStarted = StartScript(scope);
+  if (m_nStarted) return !CScriptRunList::Get().ContainsRun(m_nStarted);
+  if (const CCommandScript* started = StartScript(scope)) m_nStarted = started->GetRunId();
   return false;
 }
 
@@ -746,27 +756,15 @@ void CCommandScript::SetSourceText(const QString& text) {
 }
 
 bool CCommandScript::BeginRun() {
-  m_nCurrent = 0;
-  m_pCurrent = m_statements.empty() ? nullptr : m_statements.front().get();
-  if (!m_pCurrent) return false;
-  m_pCurrent->Start();
-  return true;
+  return m_run.Begin(m_statements);
 }
 
 bool CCommandScript::StepRun() {
-  if (!m_pCurrent) return false;
-  if (!m_pCurrent->Step(*this)) return true;
-  if (++m_nCurrent >= m_statements.size()) {
-    m_pCurrent = nullptr;
-    return false;
-  }
-  m_pCurrent = m_statements[m_nCurrent].get();
-  m_pCurrent->Start();
-  return true;
+  return m_run.Current() && !m_run.Step(m_statements, *this);
 }
 
 int CCommandScript::GetPosition() const {
-  return m_pCurrent ? m_pCurrent->GetPosition() : -1;
+  return m_run.Current() ? m_run.Current()->GetPosition() : -1;
 }
 
 CScriptVariable& CCommandScript::AddTextVariable(const QString& name, const QString& text) {

@@ -6,7 +6,8 @@
 // CCmdRepeat, CCmdWhile, CCmdIf with CCmdElse, CCmdMessageBox, CCmdWrite,
 // CCmdNumberDeclaration, CCmdStringDeclaration, CCmdTextAssignment,
 // CCmdNumberAssignment, CCmdWaitMilliseconds, CCmdWaitSeconds, CCmdRun,
-// CCmdStart), the argument lists of RUN and START (CCmdArgumentList,
+// CCmdStart; CCmdSequence, the run state of a list of statements), the
+// argument lists of RUN and START (CCmdArgumentList,
 // CCmdArgument and the forms CCmdBindArgument, CCmdTextArgument,
 // CCmdNumberArgument), the parse functions and the hook points
 // StatementHook, DeclarationHook and ArgumentHook.
@@ -174,6 +175,24 @@ class CCmdStatement : public CParserNode {
 
 using CCmdStatementList = std::vector<std::unique_ptr<CCmdStatement>>;
 
+// The run state of a list of statements that run one after the other (a
+// block, a script): the index and the current statement.
+class CCmdSequence {
+ public:
+  // Makes the first statement current and starts it; false (nothing
+  // current) when the list is empty.
+  bool Begin(const CCmdStatementList& statements);
+  // Steps the current statement; when it has finished the next one becomes
+  // current and is started. True once the last one has finished (and when
+  // nothing is current).
+  bool Step(const CCmdStatementList& statements, CCommandScript& scope);
+  const CCmdStatement* Current() const { return m_pCurrent; }
+
+ private:
+  std::size_t m_nIndex = 0;
+  CCmdStatement* m_pCurrent = nullptr;
+};
+
 class CCmdBlock : public CCmdStatementForm {
  public:
   CCmdBlock();
@@ -184,8 +203,7 @@ class CCmdBlock : public CCmdStatementForm {
   CCmdStatementList m_statements;
 
  private:
-  std::size_t m_nCurrent = 0;
-  CCmdStatement* m_pCurrent = nullptr;
+  CCmdSequence m_run;
 };
 
 class CCmdRepeat : public CCmdStatementForm {
@@ -357,7 +375,7 @@ class CCmdRun : public CCmdScriptCall {
   bool Step(CCommandScript& scope) override;
 
  private:
-  const CCommandScript* m_pStarted = nullptr;
+  std::uint64_t m_nStarted = 0;  // the run id of the started script
 };
 
 // Finished as soon as its script is on the run list.
@@ -421,6 +439,10 @@ class CCommandScript : public CScriptScope {
   const QString& GetSourceText() const { return m_strSourceText; }
   void SetFilePath(const QString& path) { m_strFilePath = path; }
   const QString& GetFilePath() const { return m_strFilePath; }
+  // The number the run list gave the script when it was appended (0
+  // before): unlike its address, never used again by another script.
+  std::uint64_t GetRunId() const { return m_nRunId; }
+  void SetRunId(std::uint64_t id) { m_nRunId = id; }
 
   // Makes the first statement current and starts it; false (nothing
   // current) when the script has no statements.
@@ -441,8 +463,8 @@ class CCommandScript : public CScriptScope {
  private:
   QString m_strSourceText;
   QString m_strFilePath;
-  std::size_t m_nCurrent = 0;
-  CCmdStatement* m_pCurrent = nullptr;
+  std::uint64_t m_nRunId = 0;
+  CCmdSequence m_run;
 };
 
 // --- Parse functions and hook points ---------------------------------------------------

@@ -84,6 +84,7 @@ CScriptRunList& CScriptRunList::Get() {
 CCommandScript& CScriptRunList::Append(std::unique_ptr<CCommandScript> script) {
   const std::lock_guard guard(m_lock);
   CCommandScript& appended = *script;
+  appended.SetRunId(++m_nLastRunId);
   appended.BeginRun();
   m_scripts.push_back(std::move(script));
   return appended;
@@ -92,6 +93,11 @@ CCommandScript& CScriptRunList::Append(std::unique_ptr<CCommandScript> script) {
 bool CScriptRunList::Contains(const CCommandScript* script) const {
   return std::any_of(m_scripts.begin(), m_scripts.end(),
                      [script](const auto& entry) { return entry.get() == script; });
+}
+
+bool CScriptRunList::ContainsRun(std::uint64_t runId) const {
+  return std::any_of(m_scripts.begin(), m_scripts.end(),
+                     [runId](const auto& entry) { return entry->GetRunId() == runId; });
 }
 
 CCommandScript* CScriptRunList::GetAt(int index) const {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,10 +46,14 @@ class CScriptRunList {
   // Guards every change of the list; the list is read without it.
   std::recursive_mutex& Lock() { return m_lock; }
 
-  // Under the lock: begins the script's run (BeginRun) and appends it; the
-  // list owns it from now on. Answers the script.
+  // Under the lock: gives the script the next run id, begins its run
+  // (BeginRun) and appends it; the list owns it from now on. Answers the
+  // script.
   CCommandScript& Append(std::unique_ptr<CCommandScript> script);
   bool Contains(const CCommandScript* script) const;
+  // Whether the script of that run id is still on the list (a script that
+  // ended may leave its address to a new one; its id stays its own).
+  bool ContainsRun(std::uint64_t runId) const;
   bool IsEmpty() const { return m_scripts.empty(); }
   int GetCount() const { return static_cast<int>(m_scripts.size()); }
   CCommandScript* GetAt(int index) const;
@@ -74,6 +79,7 @@ class CScriptRunList {
 
   std::vector<std::unique_ptr<CCommandScript>> m_scripts;
   int m_nIndex = 0;
+  std::uint64_t m_nLastRunId = 0;
   std::recursive_mutex m_lock;
   CCommandScript* m_pStepping = nullptr;
   std::unique_ptr<CCommandScript> m_pDropped;  // removed during its own step

@@ -22,6 +22,18 @@ TEST_F(RunListTest, ScriptsAreSteppedInTurn) {
   EXPECT_FALSE(list.StepNext());
 }
 
+TEST_F(RunListTest, ARunIdIsNeverGivenTwice) {
+  CScriptRunList& list = CScriptRunList::Get();
+  const std::uint64_t first = list.Append(Parse(Script("WARTE 1000 MS;"))).GetRunId();
+  EXPECT_TRUE(list.ContainsRun(first));
+  list.Clear();
+  // The next script may well live where the first one lived.
+  const std::uint64_t second = list.Append(Parse(Script("WARTE 1000 MS;"))).GetRunId();
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(list.ContainsRun(first));
+  EXPECT_TRUE(list.ContainsRun(second));
+}
+
 TEST_F(RunListTest, AScriptWithoutStatementsEndsAtItsFirstStep) {
   CScriptRunList& list = CScriptRunList::Get();
   list.Append(Parse(QStringLiteral("SCRIPT() END")));
