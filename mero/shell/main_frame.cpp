@@ -453,9 +453,13 @@ void CMainFrame::MapCommands() {
   mapProjectCommand(ID_FILE_CLOSE, [this](CMero_Dokument* d) { CloseProject(d); });
   mapProjectCommand(ID_FILE_SAVE, [this](CMero_Dokument* d) { SaveProject(d); });
   mapProjectCommand(ID_FILE_SAVE_AS, [this](CMero_Dokument* d) { SaveProject(d, true); });
+  // The scanner: always offered; without a source the session says so.
   MapCommand(ID_DATEI_SCANNER_AUSWAEHLEN, [this] { m_pTwain->SelectSource(); });
   MapCommand(ID_DATEI_SCANNEN, [this] { m_pTwain->Acquire(-1); });
   MapCommand(ID_DATEI_MEHRERE_SEITEN_SCANNEN, [this] { m_pTwain->Acquire(-1); });
+  for (unsigned id : {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
+                      unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN)})
+    MapUpdate(id, [](ui::CCmdUI& state) { state.Enable(); });
   MapCommand(ID_APP_EXIT, [this] { close(); });
   MapCommandRange(kFirstRecentFile, kLastRecentFile,
                   [this](unsigned id) { OpenRecentFile(static_cast<int>(id - kFirstRecentFile)); });
@@ -536,12 +540,7 @@ void CMainFrame::MapCommands() {
 const std::vector<unsigned>& CMainFrame::CommandsAwaitingTheirSubsystem() {
   // The one list of them: the issue that builds a subsystem takes its
   // commands off.
-  static const std::vector<unsigned> commands = {
-      // Scanning: the scanner session is a stand-in without sources.
-      ID_DATEI_SCANNER_AUSWAEHLEN,
-      ID_DATEI_SCANNEN,
-      ID_DATEI_MEHRERE_SEITEN_SCANNEN,
-  };
+  static const std::vector<unsigned> commands = {};
   return commands;
 }
 

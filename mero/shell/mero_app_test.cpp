@@ -112,7 +112,7 @@ QByteArray ReadFile(const QString& path) {
 
 // A fresh start with the build's control server beside the program: the
 // control is registered by the first start and fills the document-view
-// pane; no missing-control box appears.
+// pane; no box appears at all (no missing control, no missing scanner driver).
 TEST_F(MeroAppTest, AFreshStartHostsTheRasterViewControlInTheDocumentViewPane) {
   ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_CONTROL_LIBRARY"),
                           ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")));
@@ -123,7 +123,11 @@ TEST_F(MeroAppTest, AFreshStartHostsTheRasterViewControlInTheDocumentViewPane) {
   frame->resize(1000, 700);
   frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
   ProcessEvents();
-  EXPECT_FALSE(m_prompt.MessageTexts().contains(ViewerControlMissingMessage()));
+  // No box at all: neither the control nor the scanner's source manager
+  // is missing.
+  EXPECT_TRUE(m_prompt.MessageTexts().isEmpty())
+      << m_prompt.MessageTexts().join(u'\n').toStdString();
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
   IZevActiveFormX* control = GetRasterViewControl();
   ASSERT_NE(control, nullptr);
   QWidget* pane = frame->GetPaneContent(CMainFrame::kDokumentenansicht);
@@ -1026,35 +1030,48 @@ TEST_F(MeroAppTest, TheToolbarMenuListsTheBarsByNameAndShowsAndHidesThem) {
 // A scanner session that counts what it was asked.
 class CountingTwainSession : public ITwainSession {
  public:
-  explicit CountingTwainSession(int* calls) : m_pCalls(calls) {}
-  bool SelectSource() override { return ++*m_pCalls, false; }
-  bool Acquire(int) override { return ++*m_pCalls, false; }
+  explicit CountingTwainSession(QStringList* calls) : m_pCalls(calls) {}
+  bool SelectSource() override { return *m_pCalls << QStringLiteral("SelectSource"), false; }
+  bool Acquire(int count) override {
+    return *m_pCalls << QStringLiteral("Acquire %1").arg(count), false;
+  }
 
  private:
-  int* m_pCalls;
+  QStringList* m_pCalls;
 };
 
-TEST_F(MeroAppTest, CommandsWithoutTheirSubsystemAndTheUnusedButtonStandGreyed) {
-  int scannerCalls = 0;
+// Commands that wait for their subsystem stand greyed, as does the
+// toolbar's unused last button; the scanner's commands are offered and
+// their menu entries and keys reach the frame's scanner session.
+TEST_F(MeroAppTest, TheUnusedButtonStandsGreyedAndTheScanCommandsReachTheScanner) {
+  QStringList scannerCalls;
   SetTwainSessionFactory([&] { return std::make_unique<CountingTwainSession>(&scannerCalls); });
   CMainFrame* frame = Start();
   SetTwainSessionFactory(nullptr);
   const std::vector<unsigned>& waiting = CMainFrame::CommandsAwaitingTheirSubsystem();
-  for (const unsigned id : {unsigned(ID_DATEI_SCANNER_AUSWAEHLEN), unsigned(ID_DATEI_SCANNEN),
-                            unsigned(ID_DATEI_MEHRERE_SEITEN_SCANNEN)}) {
-    EXPECT_NE(std::find(waiting.begin(), waiting.end(), id), waiting.end()) << id;
+  const unsigned scanCommands[] = {ID_DATEI_SCANNER_AUSWAEHLEN, ID_DATEI_SCANNEN,
+                                   ID_DATEI_MEHRERE_SEITEN_SCANNEN};
+  for (const unsigned id : scanCommands) {
+    EXPECT_EQ(std::find(waiting.begin(), waiting.end(), id), waiting.end()) << id;
   }
 
   // In the menus.
+  int scanEntries = 0;
   for (QAction* top : frame->menuBar()->actions()) {
     for (QAction* entry : ShownEntries(top->menu())) {
       const unsigned id = ui::CommandIdOf(entry);
       if (std::find(waiting.begin(), waiting.end(), id) != waiting.end()) {
         EXPECT_FALSE(entry->isEnabled()) << id;
       }
+      if (std::find(std::begin(scanCommands), std::end(scanCommands), id) !=
+          std::end(scanCommands)) {
+        ++scanEntries;
+        EXPECT_TRUE(entry->isEnabled()) << id;
+      }
       EXPECT_FALSE(entry->text().contains(QStringLiteral("ID_"))) << id;
     }
   }
+  EXPECT_EQ(scanEntries, 3);
   // On the toolbar, which follows the commands' state by itself.
   QToolBar* toolbar = frame->findChild<QToolBar*>(QStringLiteral("Bar-59392"));
   ASSERT_NE(toolbar, nullptr);
@@ -1081,13 +1098,16 @@ TEST_F(MeroAppTest, CommandsWithoutTheirSubsystemAndTheUnusedButtonStandGreyed) 
   EXPECT_TRUE(unused->toolTip().isEmpty()) << unused->toolTip().toStdString();
   EXPECT_TRUE(unused->text().isEmpty()) << unused->text().toStdString();
   EXPECT_FALSE(unused->icon().isNull());
-  // The keys of the scan commands do nothing either.
+  // The keys of the scan commands scan all the pages the source has; the
+  // menu entry chooses the source.
   frame->activateWindow();
   QApplication::setActiveWindow(frame);
   QTest::keyClick(frame, Qt::Key_F5);
   QTest::keyClick(frame, Qt::Key_F6);
-  EXPECT_EQ(scannerCalls, 0);
-  // ... while the keys themselves arrive: F8 switches the scan mode.
+  EXPECT_EQ(scannerCalls, (QStringList{"Acquire -1", "Acquire -1"}));
+  ASSERT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
+  EXPECT_EQ(scannerCalls.last(), QStringLiteral("SelectSource"));
+  // F8 switches the scan mode.
   g_bMultiPageScan = FALSE;
   QTest::keyClick(frame, Qt::Key_F8);
   EXPECT_TRUE(g_bMultiPageScan);
@@ -1142,7 +1162,8 @@ TEST_F(MeroAppTest, EveryLookKeepsTheTextsOfItsWindowsReadable) {
     EXPECT_EQ(ui::test::BackgroundOf(shot, ui::test::RectIn(view, frame)), QColor(Qt::black))
         << look.name;
 
-    // The "&Datei" menu: "Neu" is enabled, "Scannen" greyed.
+    // The "&Datei" menu: "Neu" is enabled, the place of the recent files
+    // greyed while the list is empty.
     QMenu* file = MenuNamed(frame, QStringLiteral("&Datei"));
     ASSERT_NE(file, nullptr);
     file->popup(frame->mapToGlobal(QPoint(10, 30)));
@@ -1152,12 +1173,13 @@ TEST_F(MeroAppTest, EveryLookKeepsTheTextsOfItsWindowsReadable) {
     QAction* greyed = nullptr;
     for (QAction* action : file->actions()) {
       if (ui::CommandIdOf(action) == ID_FILE_NEW) enabled = action;
-      if (ui::CommandIdOf(action) == ID_DATEI_SCANNEN) greyed = action;
+      if (ui::CommandIdOf(action) == CMainFrame::kFirstRecentFile) greyed = action;
     }
     ASSERT_NE(enabled, nullptr);
     ASSERT_NE(greyed, nullptr);
     ASSERT_TRUE(enabled->isEnabled());
     ASSERT_FALSE(greyed->isEnabled());
+    ASSERT_EQ(greyed->text(), CMainFrame::EmptyRecentFileText());
     EXPECT_GE(TextContrast(menu, file->actionGeometry(enabled)), ui::kTextContrast) << look.name;
     EXPECT_GE(TextContrast(menu, file->actionGeometry(greyed)), ui::kTextContrast) << look.name;
     file->hide();

@@ -2,6 +2,7 @@
 
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/panes/document_view_pane.h"
 #include "mero/panes/grey_image_processor.h"
 #include "mero/panes/image_library_loader.h"
 #include "mero/panes/raster_view_host.h"
@@ -12,6 +13,8 @@
 #include "mero/services/path_utils.h"
 #include "mero/services/text_utils.h"
 #include "mero/shell/main_frame.h"
+#include "mero/shell/scan_source_dialog.h"
+#include "mero/shell/viewer_panes.h"
 #include "platform/com/access_string.h"
 #include "platform/twain/source_manager.h"
 #include "platform/win/global_memory.h"
@@ -59,6 +62,63 @@ PageSettings SettingsForDepth(int bitDepth) {
 
 CScanSession* g_pScanSession = nullptr;
 
+// The running program's viewer: the document-view pane's control wrapper
+// and the pane's file names. A failing member of the control is its own
+// report and must not end the scanner's transfer; without a control the
+// page is kept (no score).
+class CPaneScanViewer : public IScanViewer {
+ public:
+  explicit CPaneScanViewer(CDokumentenansichtBar* pane) : m_pPane(pane) {}
+
+  void LoadHDIB(HGLOBAL dib) override {
+    Call([&](CZevActiveFormX& control) { control.LoadHDIB(dib); });
+  }
+  void LoadRaster(const QString& file, int image) override {
+    Call([&](CZevActiveFormX& control) { control.LoadRaster(file, image); });
+  }
+  void ZoomTotal() override {
+    Call([](CZevActiveFormX& control) { control.ZoomTotal(); });
+  }
+  void Redraw() override {
+    Call([](CZevActiveFormX& control) { control.Redraw(); });
+  }
+  QString GetHDIBString(HGLOBAL dib) override {
+    QString text;
+    Call([&](CZevActiveFormX& control) { text = control.GetHDIBString(dib); });
+    return text;
+  }
+  long SemantischerWert(const QString& file) override {
+    long value = -1;
+    Call([&](CZevActiveFormX& control) { value = control.SemantischerWert(file); });
+    return PageContentScore(value);
+  }
+  QString GetShownFile() const override {
+    return m_pPane ? m_pPane->GetShownFile() : IScanViewer::GetShownFile();
+  }
+  // The pane shows the written file as one of its documents (caption and
+  // page count included).
+  void SetShownFile(const QString& path) override {
+    IScanViewer::SetShownFile(path);
+    if (m_pPane && !path.isEmpty()) m_pPane->OpenFile(path, 0);
+  }
+  void SetPendingFile(const QString& path) override {
+    IScanViewer::SetPendingFile(path);
+    if (m_pPane) m_pPane->SetPendingFile(path);
+  }
+
+ private:
+  template <class Member>
+  void Call(Member member) {
+    if (!m_pPane || !m_pPane->GetControl().HasControl()) return;
+    try {
+      member(m_pPane->GetControl());
+    } catch (const CException&) {
+    }
+  }
+
+  QPointer<CDokumentenansichtBar> m_pPane;
+};
+
 }  // namespace
 
 // --- The viewer -----------------------------------------------------------------
@@ -99,6 +159,13 @@ long IScanViewer::SemantischerWert(const QString& file) {
   if (IZevActiveFormX* control = GetRasterViewControl())
     control->SemantischerWert(Wide(file), &value);
   return value;
+}
+
+long PageContentScore(long controlValue) {
+  if (controlValue < 0) return controlValue;
+  const long content = controlValue & 0xFFFF;
+  const long blackPercent = controlValue >> 16;
+  return content == 0 && blackPercent > 0 ? -1 : controlValue;
 }
 
 // --- Compression by file --------------------------------------------------------------
@@ -315,6 +382,7 @@ class CScanSession::CSession : public CTwainSession {
     Report(QStringLiteral("Der Scan wurde abgebrochen."), text);
   }
   CScanIntake intake;
+  std::unique_ptr<IScanViewer> paneViewer;
   bool libraryChosen = false;
 };
 
@@ -328,9 +396,15 @@ CScanSession::~CScanSession() {
 }
 
 void CScanSession::Init(QWidget* frame) {
+  m_pWindow = frame;
   if (!m_pSession->libraryChosen) {
     if (auto* main = qobject_cast<CMainFrame*>(frame)) {
       m_pSession->intake.SetLibrary(main->GetImageLibrary());
+      CViewerPanes* panes = main->GetViewerPanes();
+      if (CDokumentenansichtBar* view = panes ? panes->GetDocumentView() : nullptr) {
+        m_pSession->paneViewer = std::make_unique<CPaneScanViewer>(view);
+        m_pSession->intake.SetViewer(m_pSession->paneViewer.get());
+      }
     }
   }
   m_pSession->Init(frame);
@@ -341,7 +415,18 @@ bool CScanSession::IsDriverLoaded() const {
 }
 
 bool CScanSession::SelectSource() {
-  return m_pSession->SelectSource();
+  const QStringList names = m_pSession->GetSourceNames();
+  if (names.isEmpty()) {
+    Report(QStringLiteral("Es ist kein Scanner angeschlossen."),
+           QStringLiteral("Die Scanner-Schnittstelle ist nicht geöffnet."));
+    return false;
+  }
+  CScanSourceDialog dialog(names, m_pSession->GetSourceName(), m_pWindow);
+  if (dialog.exec() != QDialog::Accepted || dialog.GetSelectedName().isEmpty()) return false;
+  if (m_pSession->SelectSourceByName(dialog.GetSelectedName())) return true;
+  Report(QStringLiteral("Der Scanner %1 lässt sich nicht wählen.").arg(dialog.GetSelectedName()),
+         QString::fromStdString(GetTwainErrorText()));
+  return false;
 }
 
 bool CScanSession::Acquire(int count) {

@@ -17,15 +17,20 @@
 //
 // IScanViewer is what the intake needs of the raster view control and the
 // document-view pane; the stand-in forwards to the control of
-// GetRasterViewControl() and keeps the pane's file names itself.
+// GetRasterViewControl() and keeps the pane's file names itself. The
+// running program's session shows the pages in the document-view pane
+// through its control wrapper (CZevActiveFormX), and the pane keeps the
+// shown file.
 #pragma once
 
 #include "mero/services/twain_session.h"
 #include "mero/shell/viewer_bindings.h"
 #include "platform/win/win_types.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 
@@ -54,6 +59,13 @@ class IScanViewer {
   QString m_shownFile;
   QString m_pendingFile;
 };
+
+// The content score of a page from the control's content measure (low 16
+// bits: the content value, high bits: the share of black in percent). The
+// control gives the value 0 for a page whose content it does not analyse;
+// a page with black on at least one percent of it is never taken as empty
+// then (-1: no score, the page is kept).
+long PageContentScore(long controlValue);
 
 // The file extension's save format: 0 JPEG, 1 TIFF, 2 PDF, -1 any other.
 int GetSaveFormatOfFile(const QString& path);
@@ -129,7 +141,9 @@ class CScanSession : public ITwainSession {
   // --- ITwainSession ---
   void Init(QWidget* frame) override;
   bool IsDriverLoaded() const override;
-  // The manager's choice (the default source, or the one chosen by name).
+  // Lists the sources (the folder source and the SANE devices) for the
+  // user to choose one; false when cancelled or there is none ("Es ist
+  // kein Scanner angeschlossen.").
   bool SelectSource() override;
   // Scans count pages (-1: all the source has) into the intake; a source
   // that cannot be opened is told ("Es ist kein Scanner angeschlossen."
@@ -154,6 +168,7 @@ class CScanSession : public ITwainSession {
  private:
   class CSession;
   std::unique_ptr<CSession> m_pSession;
+  QPointer<QWidget> m_pWindow;
 };
 
 // The live session of the main frame (null while there is none).

@@ -4,6 +4,7 @@
 #include "mero/projects/folder_test_support.h"
 #include "mero/projects/scan_state.h"
 #include "mero/services/dib.h"
+#include "mero/shell/scan_source_dialog.h"
 #include "platform/com/access_string.h"
 #include "platform/twain/source_manager.h"
 #include "platform/ui/application.h"
@@ -13,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -134,27 +138,14 @@ class ScanIntakeTest : public ::testing::Test {
   CScanSession session;
 };
 
-// SANE's test device: three grey pages come through the grey path as black
-// and white G4 TIFF files with a document each, and the folder file gives
-// the same documents back.
+// SANE's test device (the tests' configuration: a grey flatbed with its
+// grid picture): three grey pages come through the grey path as black and
+// white G4 TIFF files with a document each, and the folder file gives the
+// same documents back.
 TEST_F(ScanIntakeTest, ThreePagesOfTheSaneTestDeviceBecomeThreeDocuments) {
   if (!QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1")) &&
       !QFileInfo::exists(QStringLiteral("/usr/lib/sane/libsane-test.so.1")))
     GTEST_SKIP() << "libsane's test backend (libsane1) is not installed";
-  const QString config = f.temp.Q("sane.d");
-  QDir().mkpath(config);
-  QFile dll(config + QStringLiteral("/dll.conf"));
-  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-  dll.write("test\n");
-  dll.close();
-  QFile conf(config + QStringLiteral("/test.conf"));
-  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-  conf.write(
-      "number_of_devices 1\nmode Gray\ndepth 8\nresolution 100\n"
-      "test-picture \"Grid\"\nbr_x 80.0\nbr_y 100.0\n");
-  conf.close();
-  const QByteArray previous = qgetenv("SANE_CONFIG_DIR");
-  qputenv("SANE_CONFIG_DIR", config.toLocal8Bit());
   SetTwainSaneEnabled(true);
   g_Options.SetAutomatikverarbeitungVonGrauwertbildern(1);
   g_Options.SetAlsSchwarzweisBildSpeichern(1);
@@ -162,10 +153,6 @@ TEST_F(ScanIntakeTest, ThreePagesOfTheSaneTestDeviceBecomeThreeDocuments) {
   EXPECT_EQ(session.GetSourceNames(), (QStringList{"Bildordner", "test:0"}));
   ASSERT_TRUE(session.SelectSourceByName(QStringLiteral("test:0")));
   EXPECT_TRUE(session.Acquire(3));
-  if (previous.isEmpty())
-    qunsetenv("SANE_CONFIG_DIR");
-  else
-    qputenv("SANE_CONFIG_DIR", previous);
   EXPECT_TRUE(f.reports.empty()) << ReportTexts().join(u'\n').toStdString();
   const QStringList names = {"Bild0001.TIF", "Bild0002.TIF", "Bild0003.TIF"};
   EXPECT_EQ(FileNames(folder->GetDokumentendatei()), names);
@@ -307,6 +294,48 @@ TEST_F(ScanIntakeTest, WithoutAScannerTheScanSaysSo) {
   EXPECT_EQ(f.reports[0].message, QStringLiteral("Es ist kein Scanner angeschlossen."));
 }
 
+// Choosing the scanner lists the folder source and the SANE devices (the
+// tests' configuration has SANE's test device only) with the chosen one
+// selected: "Ok" takes the selected source, "Abbrechen" keeps the old one.
+TEST_F(ScanIntakeTest, ChoosingTheScannerListsTheFolderSourceAndTheSaneDevices) {
+  SetTwainSaneEnabled(true);
+  // Answers the open dialog: selects the row of that name (when given)
+  // and ends it with Ok or Abbrechen; the listed names and the selection
+  // the dialog opened with.
+  QStringList listed;
+  QString selected;
+  auto choose = [&](const QString& row, bool ok) {
+    QTimer::singleShot(0, [&, row, ok] {
+      auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Scanner auswählen"));
+      QListWidget* list = dialog->GetList();
+      listed.clear();
+      for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+      selected = dialog->GetSelectedName();
+      if (!row.isEmpty()) list->setCurrentRow(int(listed.indexOf(row)));
+      ok ? dialog->accept() : dialog->reject();
+    });
+    return session.SelectSource();
+  };
+  EXPECT_TRUE(choose(QStringLiteral("test:0"), true));
+  EXPECT_EQ(listed, (QStringList{"Bildordner", "test:0"}));
+  EXPECT_EQ(session.GetSourceName(), QStringLiteral("test:0"));
+  // Opened again, the chosen source is selected; cancelled, it stays.
+  EXPECT_FALSE(choose(QStringLiteral("Bildordner"), false));
+  EXPECT_EQ(selected, QStringLiteral("test:0"));
+  EXPECT_EQ(session.GetSourceName(), QStringLiteral("test:0"));
+  EXPECT_TRUE(choose(QStringLiteral("Bildordner"), true));
+  EXPECT_EQ(session.GetSourceName(), QStringLiteral("Bildordner"));
+  EXPECT_TRUE(f.reports.empty()) << ReportTexts().join(u'\n').toStdString();
+
+  // Without the source manager there is nothing to choose, and no dialog.
+  CScanSession closed;
+  EXPECT_FALSE(closed.SelectSource());
+  ASSERT_EQ(f.reports.size(), 1u);
+  EXPECT_EQ(f.reports[0].message, QStringLiteral("Es ist kein Scanner angeschlossen."));
+}
+
 TEST(ScanIntake, CompressionFollowsTheTargetsExtension) {
   g_Options.SetSpeichernAls(1);
   g_Options.SetTifKompression(0);
@@ -330,6 +359,19 @@ TEST(ScanIntake, CompressionFollowsTheTargetsExtension) {
         << c.path;
   }
   g_Options.ResetDefaults();
+}
+
+// The control's content measure as a score: its content value, unless it
+// gave none for a page that holds black (then no score, and the page is
+// kept); a page without black keeps its value 0 and counts as empty.
+TEST(ScanIntake, ContentScoresOfTheControlsMeasure) {
+  struct Case {
+    long value;
+    long score;
+  };
+  for (const Case& c : {Case{0, 0}, Case{23L << 16, -1}, Case{(23L << 16) + 42, (23L << 16) + 42},
+                        Case{11, 11}, Case{-1, -1}, Case{100, 100}})
+    EXPECT_EQ(PageContentScore(c.value), c.score) << c.value;
 }
 
 TEST(ScanIntake, PageCodeTexts) {

@@ -13,7 +13,9 @@
 #include "mero/projects/document_view_host.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
+#include "mero/services/e_mail_dialog.h"
 #include "mero/shell/main_frame.h"
+#include "mero/shell/scan_intake.h"
 #include "mero/shell/shell_jobs.h"
 #include "mero/shell/shell_panes.h"
 #include "resources/command_ids.h"
@@ -84,8 +86,8 @@ class CViewerPanes::PaneHost : public IViewerPaneHost {
 };
 
 // The documents' services with the panes' part: the folder side's dialog
-// and rescan target, and the search rows, the viewer's release, print and
-// content score.
+// and rescan target, the e-mail dialog, and the search rows, the viewer's
+// release, print and content score.
 class CViewerPanes::DocumentServices : public CFolderDocumentServices {
  public:
   explicit DocumentServices(CViewerPanes* panes) : m_pPanes(panes) {}
@@ -106,10 +108,22 @@ class CViewerPanes::DocumentServices : public CFolderDocumentServices {
   void PrintShownDocument() override {
     if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->GetControl().Print();
   }
+  // Recipient, subject and text of a mail, asked in the e-mail dialog.
+  BOOL EditMail(CMailMessage& message) override {
+    CEMailDialog dialog;
+    dialog.SetAn(message.to);
+    dialog.SetBetreff(message.subject);
+    dialog.SetText(message.text);
+    if (!dialog.Edit(nullptr)) return FALSE;
+    message.to = dialog.GetAn();
+    message.subject = dialog.GetBetreff();
+    message.text = dialog.GetText();
+    return TRUE;
+  }
   long ContentScore(const QString& path) override {
     CDokumentenansichtBar* view = m_pPanes->GetDocumentView();
     if (!view || !view->GetControl().HasControl()) return -1;
-    return view->GetControl().SemantischerWert(path);
+    return PageContentScore(view->GetControl().SemantischerWert(path));
   }
 
  private:

@@ -13,33 +13,44 @@
 #include "mero/panes/document_view_pane.h"
 #include "mero/panes/preview_pane.h"
 #include "mero/panes/search_pane.h"
+#include "mero/projects/folder_test_support.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/script/script_run_list.h"
+#include "mero/services/e_mail_dialog.h"
 #include "mero/services/edit_fields.h"
 #include "mero/services/file_test_support.h"
 #include "mero/services/options.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/mero_app.h"
+#include "mero/shell/scan_intake.h"
+#include "mero/shell/scan_source_dialog.h"
 #include "mero/shell/script_file_runner.h"
 #include "mero/shell/shell_test_support.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/twain/source_manager.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/win/process.h"
+#include "resources/command_ids.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPainter>
+#include <QProcess>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -360,6 +371,200 @@ TEST_F(ViewerPanesTest, AScriptLoadsTurnsAndStoresTheShownRaster) {
   EXPECT_EQ(qGray(result.pixel(185, 20)), 0);     // the block, top right
   EXPECT_EQ(qGray(result.pixel(15, 20)), 255);    // top left is white now
   EXPECT_EQ(qGray(result.pixel(185, 280)), 255);  // and so is the bottom right
+}
+
+// The project's folder "Akten" below the data folder, shown in the tree
+// (its form page makes it the folder that takes new scans).
+COrdner* ShowAkten(CMainFrame* frame, CMero_Dokument* project) {
+  CProjectTree* tree = frame->WindowOf(project)->GetTreeView();
+  auto* directory = static_cast<CVerzeichnis*>(project->GetProjekt()->GetVerzeichnis()->GetAt(0));
+  tree->EnsureEntryItem(directory);
+  QTreeWidgetItem* directoryItem = tree->FindItemByData(directory);
+  if (!directoryItem) return nullptr;
+  directoryItem->setExpanded(true);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  if (!directory->GetOrdner() || directory->GetOrdner()->GetSize() == 0) return nullptr;
+  auto* akten = static_cast<COrdner*>(directory->GetOrdner()->GetAt(0));
+  QTreeWidgetItem* item = tree->FindItemByData(akten);
+  if (!item) return nullptr;
+  tree->setCurrentItem(item);
+  item->setExpanded(true);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return akten;
+}
+
+// The file names of the folder's documents, sorted (the folder lists the
+// newest first).
+QStringList SortedFileNames(const COrdner* folder) {
+  QStringList names = FileNames(folder->GetDokumentendatei());
+  names.sort();
+  return names;
+}
+
+QString TiffInfo(const QString& path) {
+  QProcess process;
+  process.start(QStringLiteral("tiffinfo"), {path});
+  process.waitForFinished(60000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Scanning end to end in the running program: the scanner is chosen among
+// SANE's test device (the tests' configuration) and the folder source;
+// three scans of the test device (a flatbed: one page each) land as three
+// black and white G4 TIFF files and documents in the project's folder; a
+// scan of the folder source (bitonal pages, the direct path) drops its
+// empty page and files the other, whose file the document view then
+// shows; the saved project opens again with the same documents.
+TEST_F(ViewerPanesTest, ScansOfSanesTestDeviceAndTheFolderSourceLandInTheProject) {
+  if (!QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1")) &&
+      !QFileInfo::exists(QStringLiteral("/usr/lib/sane/libsane-test.so.1")))
+    GTEST_SKIP() << "libsane's test backend (libsane1) is not installed";
+  ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/Akten")));
+  // The folder source: a page with a black bar and an empty one.
+  const QString pages = Home() + QStringLiteral("/pages");
+  ASSERT_TRUE(QDir().mkpath(pages));
+  for (const auto& [name, blank] : {std::pair{"1.tif", false}, std::pair{"2.tif", true}}) {
+    QStringList argv = {QStringLiteral("-size"), QStringLiteral("800x1100"),
+                        QStringLiteral("xc:white")};
+    if (!blank)
+      argv << QStringLiteral("-fill") << QStringLiteral("black") << QStringLiteral("-draw")
+           << QStringLiteral("rectangle 80,80 720,400");
+    argv << QStringLiteral("-monochrome") << QStringLiteral("-compress") << QStringLiteral("Group4")
+         << pages + u'/' + QString::fromLatin1(name);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), argv), 0) << name;
+  }
+  SetTwainFolderSourcePath(pages.toStdString());
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  // The options of the start are the key store's.
+  g_Options.SetAutomatikverarbeitungVonGrauwertbildern(1);
+  g_Options.SetAlsSchwarzweisBildSpeichern(1);
+  g_Options.SetLeereSeitenNichtSpeichern(1);
+  frame->resize(1200, 800);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+  CMero_Dokument* project = frame->Projects().at(0);
+  COrdner* akten = ShowAkten(frame, project);
+  ASSERT_NE(akten, nullptr);
+
+  // "Scanner auswählen" lists the folder source and the test device.
+  auto choose = [&](const QString& source) {
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      for (int i = 0; i < dialog->GetList()->count(); ++i)
+        listed << dialog->GetList()->item(i)->text();
+      dialog->GetList()->setCurrentRow(int(listed.indexOf(source)));
+      dialog->accept();
+    });
+    EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
+    return listed;
+  };
+  EXPECT_EQ(choose(QStringLiteral("test:0")), (QStringList{"Bildordner", "test:0"}));
+  for (int scan = 0; scan < 3; ++scan) EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNEN));
+  const QStringList names = {"Bild0001.TIF", "Bild0002.TIF", "Bild0003.TIF"};
+  EXPECT_EQ(SortedFileNames(akten), names);
+  for (const QString& name : names) {
+    const QString info = TiffInfo(DataFolder() + QStringLiteral("/Akten/") + name);
+    EXPECT_EQ(info.count(QStringLiteral("TIFF Directory at")), 1) << name.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("CCITT Group 4"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Bits/Sample: 1"))) << info.toStdString();
+  }
+
+  choose(QStringLiteral("Bildordner"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  const QStringList all = names + QStringList{"Bild0004.TIF"};
+  EXPECT_EQ(SortedFileNames(akten), all);
+  EXPECT_EQ(QDir(DataFolder() + QStringLiteral("/Akten")).entryList({"*.TIF"}, QDir::Files), all);
+  EXPECT_TRUE(TiffInfo(DataFolder() + QStringLiteral("/Akten/Bild0004.TIF"))
+                  .contains(QStringLiteral("Image Width: 800")));
+  EXPECT_EQ(view->GetShownFile(), DataFolder() + QStringLiteral("/Akten/Bild0004.TIF"));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+
+  // The folder file is written; the project saved, closed and opened
+  // again shows the same documents.
+  RunJobs();
+  const QString path = Home() + QStringLiteral("/scans.qrf");
+  m_prompt.AnswerFile(path);
+  ASSERT_TRUE(frame->SaveProject(project));
+  ASSERT_TRUE(frame->CloseProject(project, false));
+  ProcessEvents();
+  CMero_Dokument* reopened = frame->OpenProject(path);
+  ASSERT_NE(reopened, nullptr);
+  ProcessEvents();
+  COrdner* again = ShowAkten(frame, reopened);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(SortedFileNames(again), all);
+  g_Options.ResetDefaults();
+}
+
+// The running program's documents ask for recipient, subject and text in
+// the e-mail dialog before their mail goes to the mail program; a
+// cancelled dialog sends nothing.
+TEST_F(ViewerPanesTest, MailOfADocumentAsksForRecipientSubjectAndText) {
+  const QString bin = Home() + QStringLiteral("/bin");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  {
+    QFile script(bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\n"
+        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$(dirname \"$0\")/arguments\"\n");
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", bin.toLocal8Bit() + ":" + oldPath);
+  struct RestorePath {
+    QByteArray value;
+    ~RestorePath() { qputenv("PATH", value); }
+  } restore{oldPath};
+  ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/Akten")));
+  {
+    QFile letter(DataFolder() + QStringLiteral("/Akten/Brief.pdf"));
+    ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+    letter.write("%PDF-1.4\n");
+  }
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  COrdner* akten = ShowAkten(frame, frame->Projects().at(0));
+  ASSERT_NE(akten, nullptr);
+  ASSERT_EQ(SortedFileNames(akten), QStringList{"Brief.PDF"});
+  auto* letter = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(0));
+  const QString arguments = bin + QStringLiteral("/arguments");
+
+  // Cancelled: nothing is sent.
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<CEMailDialogDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnCancel();
+  });
+  letter->SendAsMail();
+  EXPECT_FALSE(QFileInfo::exists(arguments));
+
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<CEMailDialogDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetDlgItemText(CEMailDialogDlg::kAnEdit, QStringLiteral("anna@example.com"));
+    dialog->SetDlgItemText(CEMailDialogDlg::kBetreffEdit, QStringLiteral("Der Brief"));
+    dialog->SetDlgItemText(CEMailDialogDlg::kTextEdit, QStringLiteral("Anbei."));
+    dialog->OnOK();
+  });
+  letter->SendAsMail();
+  QFile file(arguments);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> argv = file.readAll().split('\0');
+  EXPECT_TRUE(argv.contains("--subject") && argv.contains("Der Brief"))
+      << file.fileName().toStdString();
+  EXPECT_TRUE(argv.contains("--body") && argv.contains("Anbei."));
+  EXPECT_TRUE(argv.contains("anna@example.com"));
+  EXPECT_TRUE(argv.contains(QFile::encodeName(letter->GetFullPath())));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 
 }  // namespace

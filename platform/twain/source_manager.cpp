@@ -377,7 +377,9 @@ extern "C" TW_UINT16 DSM_Entry(pTW_IDENTITY origin, pTW_IDENTITY destination, TW
       CloseOpenSource();
       m.sources.clear();
       m.open = false;
-      ExitSane();
+      // libsane stays initialised: a backend exited and loaded again
+      // loses what it had allocated, and the next opening asks for the
+      // devices afresh anyway.
       return Succeed();
     }
     return Fail(TWCC_BADPROTOCOL);

@@ -60,7 +60,7 @@ class CTwainSource {
 std::unique_ptr<CTwainSource> MakeFolderSource(const std::string& folder);
 // The SANE device of that name.
 std::unique_ptr<CTwainSource> MakeSaneSource(const std::string& device);
-// The SANE devices as (name, vendor, model); libsane is initialised on the
-// first call and exited when the manager closes.
+// The SANE devices as (name, vendor, model), asked afresh on each call;
+// libsane is initialised on the first call and stays so until ExitSane.
 std::vector<std::vector<std::string>> ListSaneDevices();
 void ExitSane();

@@ -1,4 +1,4 @@
-#include "mero/framework/stored_version.h"
+#include "mero/services/stored_version.h"
 
 #include "platform/mfc/exception.h"
 

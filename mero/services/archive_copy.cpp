@@ -1,4 +1,4 @@
-#include "mero/framework/archive_copy.h"
+#include "mero/services/archive_copy.h"
 
 #include "platform/mfc/archive.h"
 
