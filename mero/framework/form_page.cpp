@@ -707,6 +707,5 @@ void CEntryFormPage::SetCopyDate(int controlId, const COleDateTime& date) {
   const CFormFieldBinding* binding = FindBinding(controlId);
   if (!binding) return;
   m_copies[size_t(binding - m_info.fields.data())].date = date;
-  SetDlgItemText(controlId,
-                 date.GetStatus() == COleDateTime::valid ? FormatDate(date) : QString());
+  SetDlgItemText(controlId, date.GetStatus() == COleDateTime::valid ? FormatDate(date) : QString());
 }

@@ -234,8 +234,8 @@ TEST(FollowUp, FieldsByName) {
   const struct {
     const char* text;
     bool done;
-  } kFlags[] = {{"ja", true},     {"2", true},   {"abc", false}, {"JA", true},
-                {"nein", false},  {"", false},   {"x", true},    {"0", false},
+  } kFlags[] = {{"ja", true},      {"2", true},    {"abc", false}, {"JA", true},
+                {"nein", false},   {"", false},    {"x", true},    {"0", false},
                 {"falsch", false}, {"wahr", true}, {"-3", false}};
   for (const auto& c : kFlags) {
     EXPECT_TRUE(f.SetFieldValue(QStringLiteral("erledigt"), QString::fromUtf8(c.text)));
@@ -280,11 +280,12 @@ TEST(FollowUp, RtfAndPlainTextOfAnOpenAndADoneFollowUp) {
                                              "Bemerkung:\tBrücke {prüfen}\r\n"
                                              "erledigt: nein\r\n"));
   f.SetErledigt(TRUE);
-  EXPECT_EQ(f.GetRtfText(), head + QStringLiteral("{\\b erledigt}:\\tab ja \\par "
-                                                  "{\\b Datum erledigt}:\\tab 04.06.2024\\par "
-                                                  "{\\b Zeit erledigt}:\\tab 12:05\\par "
-                                                  "{\\b Kommentar erledigt}:\\tab neuer Termin\\par "
-                                                  "\\pard\\li0 \\par}"));
+  EXPECT_EQ(f.GetRtfText(),
+            head + QStringLiteral("{\\b erledigt}:\\tab ja \\par "
+                                  "{\\b Datum erledigt}:\\tab 04.06.2024\\par "
+                                  "{\\b Zeit erledigt}:\\tab 12:05\\par "
+                                  "{\\b Kommentar erledigt}:\\tab neuer Termin\\par "
+                                  "\\pard\\li0 \\par}"));
   EXPECT_EQ(f.GetPlainText(), QStringLiteral("Bezeichnung:\tZahnarzt\r\n"
                                              "Datum:\t03.06.2024\r\n"
                                              "Zeit:\t14:30\r\n"
@@ -468,8 +469,8 @@ TEST(FollowUp, TheCalendarDayBecomesTheDueDate) {
   CFollowUpTestDocument tree;
   HintCounter view;
   tree.AddView(&view);
-  CWiedervorlage* f = tree.AddFollowUp(tree.AddDocument(QStringLiteral("Rechnung")),
-                                       QStringLiteral("Mahnung"));
+  CWiedervorlage* f =
+      tree.AddFollowUp(tree.AddDocument(QStringLiteral("Rechnung")), QStringLiteral("Mahnung"));
   f->SetDatum(Day(2024, 6, 3, 9, 30));
   tree.SetModifiedFlag(FALSE);
   const int changesBefore = tree.Root()->contentChanged;
@@ -541,6 +542,21 @@ TEST(FollowUp, PasteGoesInAfterTheFollowUpAndDeleteAsks) {
   auto* copy = static_cast<CWiedervorlage*>(list->GetAt(1));
   EXPECT_NE(copy->GetDataNote()->GetId(), first->GetDataNote()->GetId());
   EXPECT_EQ(copy->GetParent(), document);
+
+  // Dropped on the last follow-up, the copy goes in after it; data of
+  // another kind is refused at the drag-over test.
+  CWiedervorlage* last = static_cast<CWiedervorlage*>(list->GetAt(2));
+  const std::shared_ptr<const CEntryMimeData> data = clipboard.GetData();
+  EXPECT_TRUE(last->CreateFromDataObject(*data, 0));
+  CEntryMimeData foreign;
+  foreign.SetData(kPlainTextMimeType, QByteArray("Zahnarzt"));
+  EXPECT_FALSE(last->CreateFromDataObject(foreign, 0));
+  EXPECT_TRUE(last->CanDrop(*data, 0, &tree));
+  ASSERT_EQ(list->GetSize(), 4);
+  EXPECT_EQ(name(2), QStringLiteral("zweite"));
+  EXPECT_EQ(name(3), QStringLiteral("erste"));
+  static_cast<CWiedervorlage*>(list->GetAt(3))->RemoveFromParent();
+  ASSERT_EQ(list->GetSize(), 3);
 
   // No keeps it, Yes deletes it and tells the folder.
   prompt.answer = PromptAnswer::No;

@@ -1,8 +1,8 @@
 // The tree of the follow-up tests: a folder entry that holds document files
 // and counts the content-changed notices that reach it (as a real folder
 // queues the rewrite of its folder file on them), a tree document that owns
-// it and counts its views' hints, and the calendar rows recorded through the
-// documents' services.
+// it and sends requests through it as the project document does, and the
+// calendar rows recorded through the documents' services.
 #pragma once
 
 #include "mero/documents/document_services.h"
@@ -37,6 +37,8 @@ class CFollowUpTestDocument : public CTreeDocument {
   CFollowUpTestDocument();
   ~CFollowUpTestDocument() override;
   CTreeEntry* GetRootEntry() override { return m_pRoot.get(); }
+  // As the project document: the request goes through the whole tree.
+  void SendToRoot(CTreeRequest* request) override { m_pRoot->HandleRequest(request); }
   CFollowUpTestFolder* Root() { return m_pRoot.get(); }
 
   CDokumentendatei* AddDocument(const QString& designation);
