@@ -6,6 +6,7 @@
 #include "mero/framework/stored_version.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/xml_element_writer.h"
+#include "mero/services/date_utils.h"
 #include "mero/services/text_encoders.h"
 #include "mero/services/text_utils.h"
 #include "platform/mfc/archive.h"
@@ -397,13 +398,18 @@ CPatternEntry::~CPatternEntry() {
 
 void CPatternEntry::SetDefaults() {
   const auto& fields = m_pInfo->GetFields();
-  for (size_t i = 0; i < fields.size(); ++i) {
-    Value& v = m_values[i];
-    v.text = fields[i].defaultText;
-    v.number = fields[i].defaultNumber;
-    v.date = COleDateTime();
-    if (fields[i].kind == FieldKind::Date) v.date = COleDateTime(fields[i].defaultNumber);
-  }
+  for (size_t i = 0; i < fields.size(); ++i) SetFieldDefault(int(i));
+}
+
+void CPatternEntry::SetFieldDefault(int field) {
+  const CFieldDef& def = m_pInfo->GetFields()[size_t(field)];
+  Value& v = m_values[size_t(field)];
+  const bool now = (def.flags & kFieldNow) != 0;
+  v.text = now && def.kind == FieldKind::Text ? GetCurrentTimeText() : def.defaultText;
+  v.number = def.defaultNumber;
+  v.date = COleDateTime();
+  if (def.kind == FieldKind::Date)
+    v.date = now ? COleDateTime::GetCurrentTime() : COleDateTime(def.defaultNumber);
 }
 
 void CPatternEntry::DeleteLists() {
@@ -450,6 +456,7 @@ void CPatternEntry::SetDateField(int field, const COleDateTime& value) {
 bool CPatternEntry::IsFieldDefault(int field) const {
   const CFieldDef& def = m_pInfo->GetFields().at(size_t(field));
   const Value& v = m_values.at(size_t(field));
+  if (def.flags & kFieldNow) return false;
   switch (def.kind) {
     case FieldKind::Text:
       return v.text == def.defaultText;
@@ -768,7 +775,7 @@ QString CPatternEntry::NumberText(int field) const {
       return QString::number(index);
     }
     case FieldKind::Date:
-      return GetDateField(field).Format(QStringLiteral("%d.%m.%Y"));
+      return FormatDate(GetDateField(field));
     case FieldKind::Int:
       return FormatInt(GetIntField(field));
     case FieldKind::Text:
@@ -870,8 +877,14 @@ QString CPatternEntry::GetRtfText() {
   SendRequestUp(&ancestors);
   rtf += ancestors.GetText();
   const auto& fields = m_pInfo->GetFields();
+  bool inGroup = false;
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];
+    if (!def.renderGroup.isEmpty() && (def.flags & kFieldRendered)) {
+      if (inGroup) rtf += QStringLiteral("\\pard\\li0 ");
+      rtf += RtfEscape(def.renderGroup) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
+      inGroup = true;
+    }
     if (!IsFieldShown(int(i))) continue;
     const QString label = RtfEscape(def.label.isEmpty() ? def.name : def.label);
     const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
@@ -891,6 +904,7 @@ QString CPatternEntry::GetRtfText() {
         break;
     }
   }
+  if (inGroup) rtf += QStringLiteral("\\pard\\li0 ");
   for (size_t j = 0; j < m_lists.size(); ++j) {
     if (!m_pInfo->IsListRendered(int(j)) || !m_lists[j] || m_lists[j]->IsEmpty()) continue;
     rtf += RtfEscape(m_pInfo->GetLists()[j]) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
@@ -922,6 +936,9 @@ QString CPatternEntry::GetPlainText() {
         break;
       case FieldKind::Double:
         text += label + QStringLiteral(": ") + CommaDecimal(GetDoubleField(int(i)));
+        break;
+      case FieldKind::Date:
+        text += label + QStringLiteral(":\t") + NumberText(int(i));
         break;
       default:
         text += label + QStringLiteral(": ") + NumberText(int(i));
@@ -1246,14 +1263,19 @@ BOOL CPatternEntry::WriteXml(TiXmlNode* parent, const QString& elementName) {
       case FieldKind::Bool:
         element.SetAttribute(name.constData(), GetBoolField(int(i)) ? "Y" : "N");
         continue;
+      case FieldKind::Date:
+        if (def.flags & kFieldXmlAttribute) {
+          element.SetAttribute(name.constData(),
+                               ToUtf8(FormatDateTime(GetDateField(int(i)))).constData());
+          continue;
+        }
+        text = QString::number(GetDateField(int(i)).m_dt, 'g', 17);
+        break;
       case FieldKind::Text:
         text = EncodeXmlText(GetTextField(int(i)));
         break;
       case FieldKind::Double:
         text = FormatDecimal(GetDoubleField(int(i)), 2, QString());
-        break;
-      case FieldKind::Date:
-        text = QString::number(GetDateField(int(i)).m_dt, 'g', 17);
         break;
     }
     TiXmlElement child(name.constData());
@@ -1302,12 +1324,24 @@ BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
         v.number = a.isEmpty() ? def.defaultNumber : (a == QLatin1String("Y") ? 1 : 0);
         break;
       }
+      case FieldKind::Date:
+        if (def.flags & kFieldXmlAttribute) {
+          // The date and time of day; a date alone (the older form) is
+          // read as well; what cannot be read takes the default.
+          const QString a = Utf8(element->Attribute(name.constData()));
+          COleDateTime date = ParseDateTimeText(a);
+          if (!a.isEmpty() && date.GetStatus() != COleDateTime::valid) date = ParseDateInput(a);
+          if (a.isEmpty() || date.GetStatus() != COleDateTime::valid)
+            SetFieldDefault(int(i));
+          else
+            v.date = date;
+          break;
+        }
+        [[fallthrough]];
       default: {
         const TiXmlElement* child = element->FirstChildElement(name.constData());
         if (!child) {
-          v.text = def.defaultText;
-          v.number = def.defaultNumber;
-          v.date = COleDateTime(def.defaultNumber);
+          SetFieldDefault(int(i));
           break;
         }
         const QString text = Utf8(child->GetText());

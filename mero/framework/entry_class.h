@@ -41,6 +41,13 @@ enum FieldFlag : unsigned {
   kFieldRendered = 1u << 3,     // a line of the RTF and plain-text renderings
   kFieldXml = 1u << 4,          // written to and read from the XML form
   kFieldDisplayName = 1u << 5,  // the tree label (GetDisplayName)
+  // The default is the moment the entry is made or cleared: a date is now,
+  // a text the time of day now (GetCurrentTimeText). Such a field is never
+  // taken for its default, so the XML form always writes it.
+  kFieldNow = 1u << 6,
+  // A date in the XML form: an attribute with date and time of day
+  // (FormatDateTime), read back also from a date alone.
+  kFieldXmlAttribute = 1u << 7,
 };
 // What most fields do; integers are not rendered by default.
 inline constexpr unsigned kFieldStandard =
@@ -59,6 +66,9 @@ struct CFieldDef {
   // A rendered field that shows only while this boolean field is set (-1:
   // always).
   int renderedWhen = -1;
+  // RTF only: the field opens an indented group with this heading; the
+  // fields after it stay in the group until the next field that opens one.
+  QString renderGroup;
 };
 
 // How many child types the command ranges of an entry class have room for
@@ -327,6 +337,7 @@ class CPatternEntry : public CTreeEntry {
     COleDateTime date;
   };
   void SetDefaults();
+  void SetFieldDefault(int field);
   void DeleteLists();
   // Whether a field of the renderings shows (its flag and its condition).
   bool IsFieldShown(int field) const;

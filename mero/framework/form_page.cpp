@@ -521,6 +521,8 @@ void CEntryFormPage::UpdateDependants() {
                  binding.kind == CFormFieldBinding::Kind::Date ||
                  binding.kind == CFormFieldBinding::Kind::Time))
       edit->setReadOnly(!on);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+      memo->setReadOnly(!on);
     else
       control->setEnabled(on);
     control->update();
@@ -687,4 +689,23 @@ double CEntryFormPage::GetCopyNumber(int controlId) const {
   if (!binding) return 0;
   const Copy& copy = m_copies[size_t(binding - m_info.fields.data())];
   return binding->kind == CFormFieldBinding::Kind::Decimal ? copy.number : copy.integer;
+}
+
+void CEntryFormPage::SetCopyText(int controlId, const QString& text) {
+  const CFormFieldBinding* binding = FindBinding(controlId);
+  if (!binding) return;
+  m_copies[size_t(binding - m_info.fields.data())].text = text;
+  if (binding->kind == CFormFieldBinding::Kind::Memo) {
+    if (auto* memo = GetDlgItemAs<QPlainTextEdit>(controlId)) memo->setPlainText(text);
+    return;
+  }
+  SetDlgItemText(controlId,
+                 binding->kind == CFormFieldBinding::Kind::Time ? FormatTimeText(text) : text);
+}
+
+void CEntryFormPage::SetCopyDate(int controlId, const COleDateTime& date) {
+  const CFormFieldBinding* binding = FindBinding(controlId);
+  if (!binding) return;
+  m_copies[size_t(binding - m_info.fields.data())].date = date;
+  SetDlgItemText(controlId, date.GetStatus() == COleDateTime::valid ? FormatDate(date) : QString());
 }

@@ -155,8 +155,8 @@ struct CFormFieldBinding {
   Kind kind = Kind::Text;
   int field = 0;  // index in the entry class's field table
   QString key;    // control key; empty: the class table's form key
-  // A check box that enables this control (0: none); a text edit is made
-  // read-only instead, so that its text stays readable.
+  // A check box that enables this control (0: none); a text edit or memo
+  // is made read-only instead, so that its text stays readable.
   int enabledBy = 0;
   double emptyValue = 0;  // what an empty decimal edit gives
   QStringList items;      // the list's items
@@ -238,6 +238,10 @@ class CEntryFormPage : public CTreeFormView {
   QString GetCopyText(int controlId) const;
   double GetCopyNumber(int controlId) const;
   COleDateTime GetCopyDate(int controlId) const;
+  // Sets the page copy of a field and shows it in its control at once, as
+  // the loading exchange writes it (the other controls are left alone).
+  void SetCopyText(int controlId, const QString& text);
+  void SetCopyDate(int controlId, const COleDateTime& date);
   bool IsInitialised() const { return m_bInitialised; }
 
   // The decimal-field rule: "1.234,5" and "1,234.5" give 1234.5, "2,5"

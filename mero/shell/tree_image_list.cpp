@@ -4,6 +4,7 @@
 #include "mero/export/export_column.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/project_tree.h"
+#include "mero/indexing/follow_up.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/dib.h"
@@ -66,6 +67,9 @@ void SetIndexesOf(int position) {
   // The directory's two states; the scanned picture follows right after.
   if (position == kTreeImageVerzeichnis)
     CVerzeichnis::SetImageIndexes(kTreeImageVerzeichnis, kTreeImageVerzeichnisUntersucht);
+  // The follow-up's two states: open and done.
+  if (position == kTreeImageWiedervorlage)
+    CWiedervorlage::SetImageIndexes(kTreeImageWiedervorlage, kTreeImageWiedervorlageErledigt);
   // The export column's two states.
   if (position == kTreeImageExportFeldAus)
     CExport_Feld::SetImageIndexes(kTreeImageExportFeldAn, kTreeImageExportFeldAus);

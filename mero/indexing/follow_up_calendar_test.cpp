@@ -1,0 +1,89 @@
+// Follow-ups in the appointments pane: filling the calendar puts each
+// follow-up's row under its day (due, overdue on today's row, done), and a
+// double click on a day row makes that day the selected follow-up's due
+// date.
+#include "mero/indexing/follow_up.h"
+#include "mero/indexing/follow_up_test_support.h"
+#include "mero/panes/appointments_pane.h"
+#include "mero/panes/pane_fill.h"
+#include "mero/services/date_utils.h"
+#include "platform/ui/application.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FollowUpCalendarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(ui::EnsureGuiApplication(), nullptr);
+    calendar = std::make_unique<CKalenderBar>();
+    ASSERT_TRUE(calendar->Create());
+    calendar->resize(700, 300);
+    FillCalendarDays();
+    document = tree.AddDocument(QStringLiteral("Rechnung"));
+  }
+  void TearDown() override {
+    g_pShownEntry = nullptr;
+    calendar.reset();
+  }
+  CTerminListctrl& List() { return *calendar->GetTerminList(); }
+  // The row texts of a column below the day row of the date.
+  QStringList RowsOf(const COleDateTime& day, int column) {
+    QStringList texts;
+    const int row = List().FindDayRow(day);
+    for (int r = row + 1; row >= 0 && r < List().GetItemCount() && List().GetRowKey(r).isEmpty();
+         ++r) {
+      if (!List().GetItemText(r, 1).startsWith(QLatin1String("KW")))
+        texts << List().GetItemText(r, column);
+    }
+    return texts;
+  }
+
+  CFollowUpTestDocument tree;
+  CDokumentendatei* document = nullptr;
+  std::unique_ptr<CKalenderBar> calendar;
+};
+
+TEST_F(FollowUpCalendarTest, DueOverdueAndDoneRowsUnderTheirDays) {
+  const COleDateTime today = TruncatedDate(COleDateTime::GetCurrentTime());
+  CWiedervorlage* due = tree.AddFollowUp(document, QStringLiteral("Termin"));
+  due->SetDatum(today + 3.0);
+  due->SetZeit(QStringLiteral("09:30"));
+  CWiedervorlage* late = tree.AddFollowUp(document, QStringLiteral("Mahnung"));
+  late->SetDatum(today - 10.0);
+  late->SetZeit(QStringLiteral("11:00"));
+  CWiedervorlage* done = tree.AddFollowUp(document, QStringLiteral("bezahlt"));
+  done->SetErledigt(TRUE);
+  done->SetDatumErledigt(today - 2.0);
+  done->SetZeit(QStringLiteral("08:00"));
+  g_pShownEntry = due;
+  RefreshCalendar();
+
+  EXPECT_EQ(RowsOf(today + 3.0, 3), QStringList{QStringLiteral("Wiedervorlage")});
+  EXPECT_EQ(RowsOf(today + 3.0, 2), QStringList{QStringLiteral("09:30")});
+  EXPECT_TRUE(RowsOf(today - 10.0, 3).isEmpty());
+  EXPECT_EQ(RowsOf(today, 3), QStringList{QStringLiteral("...bis (10 Tage überfällig)")});
+  EXPECT_EQ(RowsOf(today, 2), QStringList{QStringLiteral("11:00")});
+  EXPECT_EQ(RowsOf(today - 2.0, 3), QStringList{QStringLiteral("Erledigt")});
+  EXPECT_EQ(RowsOf(today - 2.0, 5), QStringList{QStringLiteral("1")});
+  const int row = List().FindDayRow(today) + 1;
+  EXPECT_EQ(List().GetItemEntry(row), late);
+}
+
+TEST_F(FollowUpCalendarTest, ADoubleClickedDayBecomesTheDueDate) {
+  const COleDateTime today = TruncatedDate(COleDateTime::GetCurrentTime());
+  CWiedervorlage* f = tree.AddFollowUp(document, QStringLiteral("Termin"));
+  f->SetDatum(today - 1.0 + 0.5);
+  g_pShownEntry = f;
+  const int row = List().FindDayRow(today + 5.0);
+  ASSERT_GE(row, 0);
+  List().topLevelItem(row)->setSelected(true);
+  List().OnDoubleClick();
+  EXPECT_EQ(f->GetDatum(), today + 5.0);
+  EXPECT_TRUE(tree.IsModified());
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The follow-up's form page on the offscreen platform: its two tabs and the
+// tab last shown, the time input rules of the due and done times, the done
+// box that dates the follow-up done now and guards the done fields, the
+// save before another tab is shown, a field being typed in kept on reload,
+// dates compared by their day, and the page's pictures.
+#include "mero/indexing/follow_up_form.h"
+
+#include "mero/indexing/follow_up.h"
+#include "mero/indexing/follow_up_test_support.h"
+#include "mero/indexing/indexing_classes.h"
+#include "mero/services/date_utils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using D = CWiedervorlage_Dialog;
+
+class FollowUpFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::EnsureGuiApplication();
+    RegisterIndexingClasses();
+    CWiedervorlage::RememberedTab() = D::kTabBemerkung;
+    document = tree.AddDocument(QStringLiteral("Rechnung"));
+    followUp = tree.AddFollowUp(document, QStringLiteral("Zahnarzt"));
+    followUp->SetDatum(COleDateTime(2024, 6, 3, 0, 0, 0));
+    followUp->SetZeit(QStringLiteral("08:15"));
+    followUp->SetBemerkung(QStringLiteral("Brücke prüfen lassen"));
+    followUp->SetDatumErledigt(COleDateTime(2024, 6, 1, 0, 0, 0));
+    followUp->SetZeitErledigt(QStringLiteral("07:45"));
+    followUp->SetKommentarErledigt(QStringLiteral("angerufen"));
+  }
+  void TearDown() override {
+    pane.reset();
+    Pump();
+  }
+  static void Pump() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  void Show(CWiedervorlage* entry) {
+    auto* made = new D;
+    made->SetEntry(entry);
+    made->OnInitialUpdate();
+    page = made;
+    pane.reset(made->CreatePane());
+    pane->resize(760, 560);
+    pane->show();
+    Pump();
+  }
+  ui::CTabControl* Tabs() const { return page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs); }
+  void ChooseTab(int index) {
+    Tabs()->TabBar()->setCurrentIndex(index);
+    Pump();
+  }
+  QLineEdit* Edit(int id) const { return page->GetDlgItemAs<QLineEdit>(id); }
+  QPlainTextEdit* Memo(int id) const { return page->GetDlgItemAs<QPlainTextEdit>(id); }
+  QAbstractButton* Done() const { return page->GetDlgItemAs<QAbstractButton>(D::kIdErledigt); }
+  // Types into an edit as the user does (without saving).
+  void Type(int id, const QString& text) {
+    QLineEdit* edit = Edit(id);
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, text);
+  }
+
+  CFollowUpTestDocument tree;
+  CDokumentendatei* document = nullptr;
+  CWiedervorlage* followUp = nullptr;
+  D* page = nullptr;
+  std::unique_ptr<QWidget> pane;
+};
+
+TEST_F(FollowUpFormTest, TwoTabsAndTheTabLastShownForEveryFollowUp) {
+  Show(followUp);
+  EXPECT_EQ(page->GetTitle(), QStringLiteral("Wiedervorlage"));
+  ASSERT_EQ(Tabs()->GetItemCount(), 2);
+  EXPECT_EQ(Tabs()->TabBar()->tabText(0), QStringLiteral("Bemerkung"));
+  EXPECT_EQ(Tabs()->TabBar()->tabText(1), QStringLiteral("erledigt"));
+  EXPECT_EQ(Edit(D::kIdBezeichnung)->text(), QStringLiteral("Zahnarzt"));
+  EXPECT_EQ(Edit(D::kIdDatum)->text(), QStringLiteral("03.06.2024"));
+  EXPECT_EQ(Edit(D::kIdZeit)->text(), QStringLiteral("08:15"));
+  EXPECT_EQ(Memo(D::kIdBemerkung)->toPlainText(), QStringLiteral("Brücke prüfen lassen"));
+  EXPECT_TRUE(Memo(D::kIdBemerkung)->isVisible());
+  EXPECT_FALSE(Done()->isVisible());
+  EXPECT_TRUE(ui::test::IsShownWhole(Edit(D::kIdZeit)));
+  ui::test::GrabToPng(pane.get(), QStringLiteral("wiedervorlage_bemerkung"));
+
+  ChooseTab(D::kTabErledigt);
+  EXPECT_FALSE(Memo(D::kIdBemerkung)->isVisible());
+  for (int id : {D::kIdErledigt, D::kIdDatumErledigtLabel, D::kIdZeitErledigtLabel,
+                 D::kIdDatumErledigt, D::kIdZeitErledigt, D::kIdKommentarErledigt})
+    EXPECT_TRUE(page->GetDlgItem(id)->isVisible()) << id;
+  EXPECT_EQ(Edit(D::kIdDatumErledigt)->text(), QStringLiteral("01.06.2024"));
+  EXPECT_EQ(Edit(D::kIdZeitErledigt)->text(), QStringLiteral("07:45"));
+  EXPECT_EQ(Memo(D::kIdKommentarErledigt)->toPlainText(), QStringLiteral("angerufen"));
+  ui::test::GrabToPng(pane.get(), QStringLiteral("wiedervorlage_erledigt"));
+
+  // Another follow-up's page opens on the same tab; a new follow-up on the
+  // first one.
+  CWiedervorlage* other = tree.AddFollowUp(document, QStringLiteral("Kontrolle"));
+  Show(other);
+  EXPECT_EQ(Tabs()->GetCurSel(), D::kTabErledigt);
+  EXPECT_TRUE(Done()->isVisible());
+  CWiedervorlage fresh;
+  fresh.OnNewEntry();
+  EXPECT_EQ(CWiedervorlage::RememberedTab(), D::kTabBemerkung);
+  Show(other);
+  EXPECT_EQ(Tabs()->GetCurSel(), D::kTabBemerkung);
+}
+
+// Every rule of the time input, for the due time and the done time alike;
+// the stored time before each input is "08:15".
+TEST_F(FollowUpFormTest, TimeInputRules) {
+  const struct {
+    const char* typed;
+    const char* stored;
+  } kCases[] = {
+      {"", ""},  // empty: no time
+      {"14:30", "14:30"},
+      {"9:5", "09:05"},  // a colon after the first character
+      {"7:30:15", "07:30"},
+      {"25:00", "08:15"},  // ... read as a time of day, or kept
+      {"9", "09:00"},
+      {"09", "09:00"},  // one or two characters: hours
+      {"930", "09:30"},
+      {"915", "09:15"},  // three: H:MM
+      {"1430", "14:30"},
+      {"0005", "00:05"},  // four: HH:MM
+      {"12345", "08:15"},
+      {"1430x", "08:15"},  // five or more: kept
+      {":30", "08:15"},
+      {"ab", "08:15"},  // no time of day: kept
+      {" 7 ", "07:00"},
+  };
+  Show(followUp);
+  ChooseTab(D::kTabErledigt);
+  Done()->click();  // the done time becomes editable
+  for (int id : {D::kIdZeit, D::kIdZeitErledigt}) {
+    const int field = id == D::kIdZeit ? CWiedervorlage::kZeit : CWiedervorlage::kZeitErledigt;
+    for (const auto& c : kCases) {
+      followUp->SetTextField(field, QStringLiteral("08:15"));
+      page->LoadFromEntity();
+      Type(id, QString::fromUtf8(c.typed));
+      page->SaveToEntity();
+      EXPECT_EQ(followUp->GetTextField(field), QString::fromUtf8(c.stored))
+          << id << " typed \"" << c.typed << "\"";
+    }
+  }
+}
+
+TEST_F(FollowUpFormTest, TheDoneBoxDatesTheFollowUpDoneNowAndGuardsTheDoneFields) {
+  Show(followUp);
+  ChooseTab(D::kTabErledigt);
+  EXPECT_FALSE(Done()->isChecked());
+  EXPECT_TRUE(Edit(D::kIdDatumErledigt)->isReadOnly());
+  EXPECT_TRUE(Edit(D::kIdZeitErledigt)->isReadOnly());
+  EXPECT_TRUE(Memo(D::kIdKommentarErledigt)->isReadOnly());
+  EXPECT_FALSE(Edit(D::kIdBezeichnung)->isReadOnly());
+
+  const COleDateTime before = COleDateTime::GetCurrentTime();
+  Done()->click();
+  EXPECT_TRUE(followUp->GetErledigt());  // at once
+  EXPECT_TRUE(page->GetModified());
+  EXPECT_FALSE(Edit(D::kIdDatumErledigt)->isReadOnly());
+  EXPECT_FALSE(Edit(D::kIdZeitErledigt)->isReadOnly());
+  EXPECT_FALSE(Memo(D::kIdKommentarErledigt)->isReadOnly());
+  EXPECT_EQ(Edit(D::kIdDatumErledigt)->text(), FormatDate(before));
+  const QString time = Edit(D::kIdZeitErledigt)->text();
+  EXPECT_EQ(time.size(), 5);
+  EXPECT_EQ(ReformatDate(time, QStringLiteral("%H:%M")), time);
+  EXPECT_LE(std::abs(TimeTextToMinutes(time) - TimeTextToMinutes(FormatTimeOfDay(before))), 1);
+  // The date and time reach the follow-up with the next save.
+  page->SaveToEntity();
+  EXPECT_EQ(FormatDate(followUp->GetDatumErledigt()), FormatDate(before));
+  EXPECT_EQ(followUp->GetZeitErledigt(), time);
+  EXPECT_EQ(followUp->GetKommentarErledigt(), QStringLiteral("angerufen"));
+
+  // Clearing the box keeps the done values and makes them read-only again.
+  Done()->click();
+  EXPECT_FALSE(followUp->GetErledigt());
+  EXPECT_TRUE(Edit(D::kIdDatumErledigt)->isReadOnly());
+  EXPECT_TRUE(Memo(D::kIdKommentarErledigt)->isReadOnly());
+  EXPECT_EQ(Edit(D::kIdZeitErledigt)->text(), time);
+  page->SaveToEntity();
+  EXPECT_EQ(followUp->GetZeitErledigt(), time);
+
+  // A page opened on a done follow-up leaves its done date alone.
+  followUp->SetErledigt(TRUE);
+  followUp->SetDatumErledigt(COleDateTime(2024, 6, 1, 0, 0, 0));
+  Show(followUp);
+  EXPECT_TRUE(Done()->isChecked());
+  EXPECT_EQ(Edit(D::kIdDatumErledigt)->text(), QStringLiteral("01.06.2024"));
+  EXPECT_FALSE(Edit(D::kIdDatumErledigt)->isReadOnly());
+  ui::test::GrabToPng(pane.get(), QStringLiteral("wiedervorlage_erledigt_angekreuzt"));
+}
+
+TEST_F(FollowUpFormTest, ShowingTheOtherTabSavesThePageFirst) {
+  Show(followUp);
+  Type(D::kIdBezeichnung, QStringLiteral("Zahnarzt Dr. Weiß"));
+  EXPECT_EQ(followUp->GetBezeichnung(), QStringLiteral("Zahnarzt"));
+  ChooseTab(D::kTabErledigt);
+  EXPECT_EQ(followUp->GetBezeichnung(), QStringLiteral("Zahnarzt Dr. Weiß"));
+  // The tab already shown: nothing is saved.
+  Type(D::kIdBezeichnung, QStringLiteral("nicht gespeichert"));
+  page->OnTabChanged(D::kTabErledigt);
+  EXPECT_EQ(followUp->GetBezeichnung(), QStringLiteral("Zahnarzt Dr. Weiß"));
+}
+
+TEST_F(FollowUpFormTest, DatesCountByTheirDay) {
+  followUp->SetDatum(COleDateTime(2024, 6, 3, 10, 0, 0));
+  Show(followUp);
+  page->SetModified(0);
+  page->SaveToEntity();
+  EXPECT_FALSE(page->GetModified());  // the time of day alone is no change
+  Edit(D::kIdZeit)->setText(QStringLiteral("8:15"));
+  page->SaveToEntity();
+  EXPECT_FALSE(page->GetModified());  // 8:15 is 08:15
+  Type(D::kIdDatum, QStringLiteral("4.6.2024"));
+  page->SaveToEntity();
+  EXPECT_TRUE(page->GetModified());
+  EXPECT_EQ(FormatDate(followUp->GetDatum()), QStringLiteral("04.06.2024"));
+}
+
+TEST_F(FollowUpFormTest, TheFieldBeingTypedInStaysWhenThePageReloads) {
+  Show(followUp);
+  QApplication::setActiveWindow(pane.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+  Type(D::kIdZeit, QStringLiteral("93"));
+  Pump();
+  followUp->SetZeit(QStringLiteral("11:00"));
+  followUp->SetBezeichnung(QStringLiteral("von anderswo"));
+  page->LoadFromEntity();
+  EXPECT_EQ(Edit(D::kIdZeit)->text(), QStringLiteral("93"));
+  EXPECT_EQ(Edit(D::kIdBezeichnung)->text(), QStringLiteral("von anderswo"));
+  Edit(D::kIdBezeichnung)->setFocus();
+  Pump();
+  page->LoadFromEntity();
+  EXPECT_EQ(Edit(D::kIdZeit)->text(), QStringLiteral("11:00"));
+}
+
+TEST_F(FollowUpFormTest, EditingOffMakesEveryFieldReadOnly) {
+  followUp->SetErledigt(TRUE);
+  Show(followUp);
+  page->EnableEditing(FALSE);
+  for (int id :
+       {D::kIdBezeichnung, D::kIdDatum, D::kIdZeit, D::kIdDatumErledigt, D::kIdZeitErledigt})
+    EXPECT_TRUE(Edit(id)->isReadOnly()) << id;
+  EXPECT_TRUE(Memo(D::kIdBemerkung)->isReadOnly());
+  EXPECT_TRUE(Memo(D::kIdKommentarErledigt)->isReadOnly());
+  EXPECT_FALSE(Done()->isEnabled());
+  page->EnableEditing(TRUE);
+  EXPECT_FALSE(Edit(D::kIdBezeichnung)->isReadOnly());
+  EXPECT_FALSE(Edit(D::kIdDatumErledigt)->isReadOnly());  // the box is ticked
+  EXPECT_TRUE(Done()->isEnabled());
+}
+
+}  // namespace
