@@ -1,5 +1,6 @@
 // Makes the import's entry classes (the supplement base, its rules and
-// the extra column) known by class name and by type word.
+// the extra column) known by class name and by type word, and their form
+// pages by class name.
 #pragma once
 
 void RegisterImportClasses();
