@@ -6,6 +6,9 @@
 #include "mero/import/number_range_rule.h"
 #include "mero/import/search_text_rule.h"
 #include "mero/import/sign_rule.h"
+// The import definition and its import fields.
+#include "mero/import/import_definition.h"
+#include "mero/import/import_field.h"
 
 void RegisterImportClasses() {
   RegisterRuntimeClasses({RUNTIME_CLASS(CImportfelderganzung), RUNTIME_CLASS(CNummernkreis),
@@ -19,4 +22,8 @@ void RegisterImportClasses() {
   CSuchtext::Info();
   CVorzeichen::Info();
   CZusatzspalte::Info();
+  // The import definition and its import fields.
+  RegisterRuntimeClasses({RUNTIME_CLASS(CImport_aus_Textdatei), RUNTIME_CLASS(CImport_Feld)});
+  CImport_aus_Textdatei::Info();
+  CImport_Feld::Info();
 }

@@ -1,0 +1,563 @@
+// The import run of CImport_aus_Textdatei: the program before it, the rows
+// of the file into documents, the deletion of the file after it.
+#include "mero/import/import_run.h"
+
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/back_reference.h"
+#include "mero/framework/hint.h"
+#include "mero/framework/progress.h"
+#include "mero/framework/requests.h"
+#include "mero/framework/tree_document.h"
+#include "mero/import/import_definition.h"
+#include "mero/import/import_field.h"
+#include "mero/services/error_window.h"
+#include "mero/services/process_utils.h"
+#include "platform/mfc/exception.h"
+#include "platform/ui/prompt.h"
+#include "platform/win/codepage.h"
+#include "platform/win/stored_path.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Bytes read from the file at a time.
+constexpr size_t kBlockSize = size_t{1} << 20;
+// A field longer than this is not a field of an import file.
+constexpr size_t kLongestField = size_t{64} << 20;
+// Rows between two looks at the popup.
+constexpr int kRowsPerStep = 2048;
+// Up to this many changed documents the views are told of each one; for
+// more they refill at once.
+constexpr int kSingleHints = 200;
+
+void Report(const QString& text) {
+  ReportError(QString(), text, FALSE);
+}
+
+// One run at a time: a second "&Importieren" while the program runs (the
+// windows stay alive) must not import the same file again.
+bool g_bRunning = false;
+
+class CRunGuard {
+ public:
+  CRunGuard() { g_bRunning = true; }
+  ~CRunGuard() { g_bRunning = false; }
+  CRunGuard(const CRunGuard&) = delete;
+  CRunGuard& operator=(const CRunGuard&) = delete;
+};
+
+// Notices when an entry it watches is destroyed (while the windows were
+// kept alive, the user may have deleted it or closed its project).
+class CEntryWatch : public CEntryBackRefList {
+ public:
+  void Watch(CTreeEntry* entry) { entry->GetBackRefList().Register(entry, this, 0); }
+  void Unlink(const void* /*first*/, LPARAM /*second*/) override { m_bGone = true; }
+  bool IsGone() const { return m_bGone; }
+
+ private:
+  bool m_bGone = false;
+};
+
+// Keeps the windows alive (repaint, cancel) at most every 100 ms.
+class CPump {
+ public:
+  CPump() { m_clock.start(); }
+  void Maybe() {
+    if (m_clock.elapsed() < 100) return;
+    m_clock.restart();
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  }
+
+ private:
+  QElapsedTimer m_clock;
+};
+
+QString ShownCommand(const QStringList& argv) {
+  QStringList shown;
+  for (const QString& arg : argv)
+    shown << (arg.contains(QLatin1Char(' ')) || arg.isEmpty()
+                  ? QLatin1Char('"') + arg + QLatin1Char('"')
+                  : arg);
+  return shown.join(QLatin1Char(' '));
+}
+
+QString ResolvedPath(const QString& stored) {
+  const QString path = stored.trimmed();
+  if (IsWindowsFormPath(path.toStdString()))
+    return QString::fromStdString(MapStoredPath(path.toStdString()));
+  return path;
+}
+
+bool Ask(const QString& text) {
+  if (!ui::CanPrompt()) return false;
+  return ui::MessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES;
+}
+
+}  // namespace
+
+// --- Reading the rows --------------------------------------------------------
+
+CDelimitedReader::CDelimitedReader(QChar separator) {
+  for (int b = 0; b < 256; ++b)
+    m_decode[size_t(b)] = Cp1252ToUnicode(static_cast<unsigned char>(b));
+  unsigned char byte = 0;
+  if (separator != QChar(0) && UnicodeToCp1252(separator.unicode(), byte) && byte != '"' &&
+      byte != '\r' && byte != '\n') {
+    m_bHasSeparator = true;
+    m_cSeparator = static_cast<char>(byte);
+    m_special[byte] = 1;
+  }
+  m_special[static_cast<unsigned char>('"')] = 1;
+  m_special[static_cast<unsigned char>('\r')] = 1;
+  m_special[static_cast<unsigned char>('\n')] = 1;
+}
+
+bool CDelimitedReader::Open(const QString& path, QString* error) {
+  m_file.setFileName(path);
+  if (!m_file.open(QIODevice::ReadOnly)) {
+    if (error) *error = m_file.errorString();
+    return false;
+  }
+  m_nSize = m_file.size();
+  m_buffer.resize(kBlockSize);
+  if (!Fill()) return m_strError.isEmpty();
+  if (m_nEnd >= 3 && std::memcmp(m_buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
+    m_bUtf8 = true;
+    m_nPos = 3;
+    // Only a separator of one byte splits UTF-8 lines.
+    if (static_cast<unsigned char>(m_cSeparator) >= 0x80 && m_bHasSeparator) {
+      m_special[static_cast<unsigned char>(m_cSeparator)] = 0;
+      m_bHasSeparator = false;
+    }
+  }
+  return true;
+}
+
+bool CDelimitedReader::Fill() {
+  m_nConsumed += static_cast<qint64>(m_nEnd);
+  m_nPos = 0;
+  m_nEnd = 0;
+  if (m_bEof) return false;
+  const qint64 read = m_file.read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
+  if (read < 0) {
+    m_strError = m_file.errorString();
+    m_bEof = true;
+    return false;
+  }
+  if (read == 0) {
+    m_bEof = true;
+    return false;
+  }
+  m_nEnd = static_cast<size_t>(read);
+  return true;
+}
+
+QString CDelimitedReader::Decode(const char* bytes, size_t length) const {
+  if (m_bUtf8) return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
+  QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (size_t i = 0; i < length; ++i)
+    out[i] = QChar(m_decode[static_cast<unsigned char>(bytes[i])]);
+  return text;
+}
+
+void CDelimitedReader::EndField(QStringList& fields, qsizetype& count) {
+  QString text = Decode(m_field.data(), m_field.size());
+  if (count < fields.size())
+    fields[count] = std::move(text);
+  else
+    fields.append(std::move(text));
+  ++count;
+  m_field.clear();
+}
+
+bool CDelimitedReader::ReadRow(QStringList& fields) {
+  qsizetype count = 0;
+  bool quoted = false;
+  bool pendingQuote = false;  // a quote inside quotes: closing, or the first of two
+  bool content = false;
+  m_field.clear();
+  for (;;) {
+    if (m_nPos == m_nEnd && !Fill()) {
+      if (!m_strError.isEmpty()) return false;
+      if (!content && count == 0 && m_field.empty()) return false;
+      EndField(fields, count);
+      fields.resize(count);
+      return true;
+    }
+    const char* data = m_buffer.data();
+    if (m_bSkipLineFeed) {
+      m_bSkipLineFeed = false;
+      if (data[m_nPos] == '\n') {
+        ++m_nPos;
+        continue;
+      }
+    }
+    if (pendingQuote) {
+      pendingQuote = false;
+      if (data[m_nPos] == '"') {
+        m_field += '"';
+        ++m_nPos;
+        continue;
+      }
+      quoted = false;
+    }
+    if (m_field.size() > kLongestField) {
+      m_strError = QStringLiteral("Ein Feld der Datei ist länger als %1 Zeichen.")
+                       .arg(static_cast<qulonglong>(kLongestField));
+      return false;
+    }
+    if (quoted) {
+      const void* quote = std::memchr(data + m_nPos, '"', m_nEnd - m_nPos);
+      const size_t stop =
+          quote ? static_cast<size_t>(static_cast<const char*>(quote) - data) : m_nEnd;
+      m_field.append(data + m_nPos, stop - m_nPos);
+      m_nPos = stop;
+      if (quote) {
+        ++m_nPos;
+        pendingQuote = true;
+      }
+      continue;
+    }
+    size_t stop = m_nPos;
+    while (stop < m_nEnd && !m_special[static_cast<unsigned char>(data[stop])]) ++stop;
+    if (stop > m_nPos) {
+      m_field.append(data + m_nPos, stop - m_nPos);
+      content = true;
+      m_nPos = stop;
+      continue;
+    }
+    const char c = data[m_nPos++];
+    if (m_bHasSeparator && c == m_cSeparator) {
+      EndField(fields, count);
+      content = true;
+    } else if (c == '"') {
+      content = true;
+      if (m_field.empty())
+        quoted = true;
+      else
+        m_field += '"';
+    } else {  // CR or LF
+      if (c == '\r') m_bSkipLineFeed = true;
+      if (!content) continue;  // an empty line
+      EndField(fields, count);
+      fields.resize(count);
+      return true;
+    }
+  }
+}
+
+// --- One run -------------------------------------------------------------------
+
+CImportRun::CImportRun(CImport_aus_Textdatei* definition) : m_pDefinition(definition) {
+  if (CObArray* list = definition ? definition->GetFieldList() : nullptr)
+    for (CObject* object : *list)
+      if (auto* field = dynamic_cast<CImport_Feld*>(object)) m_fields.push_back(field);
+  for (CImport_Feld* field : m_fields) m_names.push_back(field->GetImportname().trimmed());
+  for (size_t i = 0; i < m_names.size() && m_nKeyField < 0; ++i)
+    if (m_names[i] == QLatin1String("Dateiname")) {
+      m_nKeyField = static_cast<int>(i);
+      m_bKeyIsFileName = true;
+    }
+  for (size_t i = 0; i < m_names.size() && m_nKeyField < 0; ++i)
+    if (m_names[i] == QLatin1String("Bezeichnung")) m_nKeyField = static_cast<int>(i);
+}
+
+CTreeEntry* CImportRun::FindDocumentFolder(CTreeEntry* definition) {
+  for (CTreeEntry* entry = definition ? definition->GetParent() : nullptr; entry;
+       entry = entry->GetParent())
+    if (entry->GetChildList(QStringLiteral("Dokumentendatei"))) return entry;
+  return nullptr;
+}
+
+bool CImportRun::Run(const QString& path, IProgressPopup* popup,
+                     const std::function<bool()>& abandoned) {
+  if (!m_pFolder && m_pDefinition) m_pFolder = FindDocumentFolder(m_pDefinition);
+  if (!m_pFolder) {
+    m_strError = QStringLiteral("Über dem Import steht kein Ordner, der Dokumente aufnimmt.");
+    return false;
+  }
+  if (!ReadRows(path, popup, abandoned)) return false;
+  Apply();
+  return true;
+}
+
+bool CImportRun::ReadRows(const QString& path, IProgressPopup* popup,
+                          const std::function<bool()>& abandoned) {
+  CDelimitedReader reader(m_pDefinition->GetSeparator());
+  QString error;
+  if (!reader.Open(path, &error)) {
+    m_strError =
+        QStringLiteral("Die Importdatei %1 kann nicht gelesen werden: %2").arg(path, error);
+    return false;
+  }
+  if (popup) {
+    popup->SetRange(0, 1000, 1);
+    popup->SetText(path);
+    popup->ShowIfHidden();
+  }
+  const qint64 size = reader.GetSize();
+  CPump pump;
+  QStringList row;
+  bool header = m_pDefinition->GetKopfzeile() != FALSE;
+  int sinceStep = 0;
+  while (reader.ReadRow(row)) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    for (const CImport_Feld* field : m_fields) m_values.push_back(field->Evaluate(row));
+    ++m_nRows;
+    if (++sinceStep < kRowsPerStep) continue;
+    sinceStep = 0;
+    if (popup) {
+      popup->SetPos(size > 0 ? static_cast<int>(reader.GetPosition() * 1000 / size) : 0);
+      pump.Maybe();
+      if (popup->IsCancelled() || (abandoned && abandoned())) {
+        m_bCancelled = true;
+        return false;
+      }
+    }
+  }
+  if (!reader.GetError().isEmpty()) {
+    m_strError = QStringLiteral("Die Importdatei %1 kann nicht gelesen werden: %2")
+                     .arg(path, reader.GetError());
+    return false;
+  }
+  if (popup) {
+    popup->SetPos(1000);
+    if (popup->IsCancelled() || (abandoned && abandoned())) {
+      m_bCancelled = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+void CImportRun::Apply() {
+  const CEntryClassInfo& documentClass = CDokumentendatei::Info();
+  // How each value goes into a document: straight into a text field, by
+  // name for the others, not at all for names documents do not have.
+  enum class Target { None, Text, ByName };
+  std::vector<Target> targets;
+  std::vector<int> textFields;
+  for (const QString& name : m_names) {
+    const int field = name.isEmpty() ? -1 : documentClass.FindField(name);
+    const CFieldDef* def = field >= 0 ? &documentClass.GetFields()[size_t(field)] : nullptr;
+    if (!def || !(def->flags & kFieldByName)) {
+      targets.push_back(Target::None);
+      if (!name.isEmpty() && !m_unknownNames.contains(name)) m_unknownNames << name;
+    } else {
+      targets.push_back(def->kind == FieldKind::Text ? Target::Text : Target::ByName);
+    }
+    textFields.push_back(field);
+  }
+
+  CObArray* list = m_pFolder->GetChildList(QStringLiteral("Dokumentendatei"));
+  CTreeDocument* document = m_pFolder->GetDocument();
+  QHash<QString, CDokumentendatei*> byKey;
+  const auto keyOf = [&](const QString& value) {
+    return m_bKeyIsFileName ? value.toUpper() : value;
+  };
+  if (m_nKeyField >= 0 && list) {
+    byKey.reserve(list->GetSize());
+    for (CObject* object : *list)
+      if (auto* existing = dynamic_cast<CDokumentendatei*>(object)) {
+        const QString key =
+            keyOf(m_bKeyIsFileName ? existing->GetDateiname() : existing->GetBezeichnung());
+        if (!key.isEmpty() && !byKey.contains(key)) byKey.insert(key, existing);
+      }
+  }
+
+  const size_t width = m_names.size();
+  std::vector<CDokumentendatei*> created;
+  std::vector<CDokumentendatei*> updated;
+  for (int r = 0; r < m_nRows; ++r) {
+    QString* values = m_values.data() + size_t(r) * width;
+    CDokumentendatei* target = nullptr;
+    QString key;
+    if (m_nKeyField >= 0) {
+      key = keyOf(values[m_nKeyField]);
+      if (!key.isEmpty()) target = byKey.value(key, nullptr);
+    }
+    const bool isNew = target == nullptr;
+    if (isNew) {
+      target = new CDokumentendatei;
+      target->AttachToDocument(document);
+    }
+    for (size_t f = 0; f < width; ++f) {
+      switch (targets[f]) {
+        case Target::Text:
+          target->SetTextField(textFields[f], std::move(values[f]));
+          break;
+        case Target::ByName:
+          target->SetFieldValue(m_names[f], values[f]);
+          break;
+        case Target::None:
+          break;
+      }
+    }
+    target->SetFlags(CTreeEntry::kFlagChanged);
+    if (isNew) {
+      target->OnNewEntry();
+      created.push_back(target);
+      if (!key.isEmpty()) byKey.insert(key, target);
+    } else if (updated.empty() || updated.back() != target) {
+      updated.push_back(target);
+    }
+  }
+  m_values.clear();
+  m_values.shrink_to_fit();
+
+  if (!created.empty()) {
+    CObArray*& ref = list;
+    if (!ref) ref = m_pFolder->GetChildList(QStringLiteral("Dokumentendatei"));
+    for (CDokumentendatei* entry : created) {
+      entry->SetParent(m_pFolder);
+      entry->SetOwnerArray(ref);
+    }
+    CObArray batch;
+    for (CDokumentendatei* entry : created) batch.Add(entry);
+    if (m_pDefinition->GetObenEinfuegen())
+      ref->InsertAt(0, batch);
+    else
+      ref->Append(batch);
+    batch.RemoveAll();  // the batch never owned them
+  }
+  m_nCreated = static_cast<int>(created.size());
+  // A document updated by several rows counts once.
+  std::sort(updated.begin(), updated.end());
+  updated.erase(std::unique(updated.begin(), updated.end()), updated.end());
+  m_nUpdated = static_cast<int>(updated.size());
+  if (created.empty() && updated.empty()) return;
+
+  if (CTreeDocument* root = m_pFolder->GetRootDocument()) {
+    if (m_nCreated + m_nUpdated > kSingleHints) {
+      root->UpdateAllViews(nullptr, kHintRootReplaced, nullptr);
+    } else {
+      for (CDokumentendatei* entry : created) {
+        if (CTreeEntry* sibling = m_pFolder->GetPrecedingVisibleChild(entry)) {
+          CHintInsertAfter hint(m_pFolder, sibling, entry);
+          hint.SetSelect(FALSE);
+          root->UpdateAllViews(nullptr, kHintInsertAfter, &hint);
+        } else {
+          CHintInsertFirst hint(m_pFolder, entry);
+          hint.SetSelect(FALSE);
+          root->UpdateAllViews(nullptr, kHintInsertFirst, &hint);
+        }
+      }
+      for (CDokumentendatei* entry : updated) {
+        CHintEntryChanged hint(entry);
+        root->UpdateAllViews(nullptr, kHintEntryChanged, &hint);
+      }
+    }
+    root->SetModifiedFlag(TRUE);
+  }
+  // The folder learns its new file names and writes its folder file.
+  CTreeEntry* any = created.empty() ? updated.front() : created.front();
+  CRebuildNameMapRequest names;
+  any->HandleRequestUp(&names);
+  any->CommitChange();
+}
+
+// --- The command -----------------------------------------------------------------
+
+BOOL CImport_aus_Textdatei::RunImport() {
+  if (g_bRunning) {
+    Report(QStringLiteral("Es läuft bereits ein Import."));
+    return FALSE;
+  }
+  CRunGuard guard;
+  const QString path = ResolvedPath(GetDateiname());
+  if (path.isEmpty()) {
+    Report(QStringLiteral("Für diesen Import ist keine Datei angegeben."));
+    return FALSE;
+  }
+  CTreeEntry* folder = CImportRun::FindDocumentFolder(this);
+  if (!folder) {
+    Report(
+        QStringLiteral("Über dem Import %1 steht kein Ordner, der Dokumente aufnimmt.").arg(path));
+    return FALSE;
+  }
+  const QStringList argv = GetProgrammStarten() ? GetProgramArguments() : QStringList();
+  const bool deleteFile = GetDateiLoeschen() != FALSE;
+  const bool wait = GetWarten() != FALSE;
+  // What the user confirms: the program with its arguments, whether the run
+  // waits for it, and the file that is deleted.
+  const QString command = QStringLiteral("%1\n%2\n%3")
+                              .arg(argv.join(QChar(0)), wait ? QStringLiteral("1") : QString(),
+                                   deleteFile ? QFileInfo(path).absoluteFilePath() : QString());
+  if ((!argv.isEmpty() || deleteFile) && CameFromFile() && command != GetConfirmedCommand()) {
+    QString question;
+    if (!argv.isEmpty())
+      question += QStringLiteral("Vor dem Import soll dieses Programm gestartet werden:\n\n%1\n\n")
+                      .arg(ShownCommand(argv));
+    if (deleteFile)
+      question +=
+          QStringLiteral("Nach dem Import soll die Datei %1 gelöscht werden.\n\n").arg(path);
+    question += QStringLiteral("Soll der Import so ausgeführt werden?");
+    if (!Ask(question)) return FALSE;
+    SetConfirmedCommand(command);
+  }
+
+  CEntryWatch watch;
+  watch.Watch(this);
+  watch.Watch(folder);
+  if (!argv.isEmpty()) {
+    CProcessRunner runner;
+    if (!runner.Start(argv)) {
+      Report(QStringLiteral("Das Programm %1 konnte nicht gestartet werden (Fehler %2).")
+                 .arg(argv.first())
+                 .arg(runner.GetLastErrorCode()));
+      return FALSE;
+    }
+    if (wait) {
+      runner.WaitForEnd();
+      // While the windows were kept alive, the definition or its folder
+      // may have gone.
+      if (watch.IsGone()) return FALSE;
+      if (runner.GetExitCode() != 0) {
+        Report(QStringLiteral("Das Programm %1 endete mit dem Fehlercode %2; die Datei %3 wurde "
+                              "nicht importiert.")
+                   .arg(argv.first())
+                   .arg(runner.GetExitCode())
+                   .arg(path));
+        return FALSE;
+      }
+    }
+  }
+
+  // The run works on a copy of the import fields: the popup keeps the
+  // windows alive, and the fields may be edited meanwhile.
+  std::unique_ptr<CTreeEntry> copy(Clone());
+  auto* fields = dynamic_cast<CImport_aus_Textdatei*>(copy.get());
+  if (!fields) {
+    Report(QStringLiteral("Der Import %1 kann nicht ausgeführt werden.").arg(path));
+    return FALSE;
+  }
+  CImportRun run(fields);
+  run.SetFolder(folder);
+  std::unique_ptr<IProgressPopup> popup = CreateProgressPopup(QStringLiteral("Import"));
+  const bool done = run.Run(path, popup.get(), [&watch] { return watch.IsGone(); });
+  popup.reset();
+  if (watch.IsGone()) return FALSE;
+  if (!done) {
+    if (!run.IsCancelled()) Report(run.GetError());
+    return FALSE;
+  }
+  if (!run.GetUnknownNames().isEmpty())
+    Report(QStringLiteral("Dokumente haben diese Felder nicht; ihre Werte wurden nicht "
+                          "übernommen: %1")
+               .arg(run.GetUnknownNames().join(QStringLiteral(", "))));
+  if (deleteFile && QFileInfo::exists(path) && !QFile::remove(path))
+    Report(QStringLiteral("Die Importdatei %1 konnte nicht gelöscht werden.").arg(path));
+  return TRUE;
+}

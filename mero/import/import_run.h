@@ -1,0 +1,134 @@
+// The import run of an import definition (CImport_aus_Textdatei::RunImport):
+// the delimited text file read row by row (CDelimitedReader), each import
+// field's value computed per row (CImport_Feld::Evaluate), and documents
+// (CDokumentendatei) created or updated in the definition's folder
+// (CImportRun).
+//
+// How a row becomes a document: every data row (the first line is skipped
+// when the definition says it is a header line; empty lines are skipped)
+// gives one value per import field, which goes into the document's field
+// of the import field's "Importname" (fields by name; names that documents
+// do not have are reported once). The key of a row is its "Dateiname"
+// value when an import field fills "Dateiname", else its "Bezeichnung"
+// value when one fills that: a document of the folder with that key (file
+// names compared without regard to case, designations exactly) is updated,
+// any other row creates a new document, at the top of the folder's list
+// with "Oben einfügen", else at its end, in file order. Without a key
+// field every row creates a document. The folder is the nearest entry
+// above the definition that holds documents.
+//
+// The file is read completely and every row evaluated before any document
+// changes, so that a cancel (or a file that cannot be read) leaves the
+// folder as it was; the file is deleted only after a complete run.
+//
+// The definition's program and the deletion of its file: when the
+// definition came from a file (project, XML, clipboard) the user is asked
+// before a run that would start the program or delete the file, and again
+// whenever that command changed since the last confirmed run; without an
+// answer (nobody to ask, or No) nothing runs.
+#pragma once
+
+#include "platform/win/win_types.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CImport_aus_Textdatei;
+class CImport_Feld;
+class CTreeEntry;
+class IProgressPopup;
+
+// Rows of a delimited text file in Windows-1252 (UTF-8 after a byte order
+// mark). A field that begins with a double quote is quoted: separators and
+// line ends inside it belong to it, a doubled quote inside it stands for
+// one quote, and the closing quote ends the quoting; other quotes are
+// ordinary characters. Rows end at CR LF, LF or CR outside quotes; blanks
+// are kept. With separator 0 (none) a line is one field.
+class CDelimitedReader {
+ public:
+  explicit CDelimitedReader(QChar separator);
+  // False (with the system's reason) when the file cannot be opened.
+  bool Open(const QString& path, QString* error);
+  // The fields of the next non-empty line; false at the end of the file
+  // (or when reading fails: see GetError).
+  bool ReadRow(QStringList& fields);
+  qint64 GetPosition() const { return m_nConsumed; }
+  qint64 GetSize() const { return m_nSize; }
+  // Empty unless reading failed.
+  const QString& GetError() const { return m_strError; }
+
+ private:
+  bool Fill();
+  void EndField(QStringList& fields, qsizetype& count);
+  QString Decode(const char* bytes, size_t length) const;
+
+  QFile m_file;
+  std::vector<char> m_buffer;
+  size_t m_nPos = 0;
+  size_t m_nEnd = 0;
+  qint64 m_nConsumed = 0;
+  qint64 m_nSize = 0;
+  bool m_bEof = false;
+  bool m_bUtf8 = false;
+  bool m_bHasSeparator = false;
+  bool m_bSkipLineFeed = false;
+  char m_cSeparator = 0;
+  std::string m_field;
+  std::array<char16_t, 256> m_decode{};
+  std::array<unsigned char, 256> m_special{};
+  QString m_strError;
+};
+
+// One run of a definition over its file, without the program and the
+// questions (RunImport does those): read, evaluate, then apply.
+class CImportRun {
+ public:
+  explicit CImportRun(CImport_aus_Textdatei* definition);
+
+  // The entry that receives the documents; without one, the nearest above
+  // the definition (FindDocumentFolder).
+  void SetFolder(CTreeEntry* folder) { m_pFolder = folder; }
+  // Reads and applies the file; false when it failed (GetError) or was
+  // cancelled through the popup (IsCancelled). popup may be null.
+  // abandoned, asked after the windows were kept alive, ends the run like a
+  // cancel when it answers true (an entry of the run is gone).
+  bool Run(const QString& path, IProgressPopup* popup, const std::function<bool()>& abandoned = {});
+
+  // The entry that receives the documents (null: none above the
+  // definition).
+  static CTreeEntry* FindDocumentFolder(CTreeEntry* definition);
+
+  int GetRowCount() const { return m_nRows; }
+  int GetCreatedCount() const { return m_nCreated; }
+  int GetUpdatedCount() const { return m_nUpdated; }
+  bool IsCancelled() const { return m_bCancelled; }
+  const QString& GetError() const { return m_strError; }
+  // The import names that no document field answered to.
+  const QStringList& GetUnknownNames() const { return m_unknownNames; }
+
+ private:
+  bool ReadRows(const QString& path, IProgressPopup* popup, const std::function<bool()>& abandoned);
+  void Apply();
+
+  CImport_aus_Textdatei* m_pDefinition;
+  CTreeEntry* m_pFolder = nullptr;
+  std::vector<CImport_Feld*> m_fields;
+  std::vector<QString> m_names;
+  std::vector<QString> m_values;  // rows one after the other, one value per field
+  int m_nKeyField = -1;
+  bool m_bKeyIsFileName = false;
+  int m_nRows = 0;
+  int m_nCreated = 0;
+  int m_nUpdated = 0;
+  bool m_bCancelled = false;
+  QString m_strError;
+  QStringList m_unknownNames;
+};
