@@ -316,6 +316,21 @@ void CEntryFormPage::OnInitialUpdate() {
   SetInitializing(0);
 }
 
+namespace {
+
+// A ComboText's stored value as it is shown, and a shown text as stored.
+QString ShownComboText(const CFormFieldBinding& binding, const QString& stored) {
+  const qsizetype index = binding.values.indexOf(stored);
+  return index >= 0 && index < binding.items.size() ? binding.items[index] : stored;
+}
+
+QString StoredComboText(const CFormFieldBinding& binding, const QString& shown) {
+  const qsizetype index = binding.items.indexOf(shown);
+  return index >= 0 && index < binding.values.size() ? binding.values[index] : shown;
+}
+
+}  // namespace
+
 void CEntryFormPage::CopyFields() {
   CPatternEntry* entry = m_pTypedEntry;
   if (!entry) return;
@@ -326,8 +341,10 @@ void CEntryFormPage::CopyFields() {
       case CFormFieldBinding::Kind::Text:
       case CFormFieldBinding::Kind::Memo:
       case CFormFieldBinding::Kind::Time:
-      case CFormFieldBinding::Kind::ComboText:
         copy.text = entry->GetTextField(binding.field);
+        break;
+      case CFormFieldBinding::Kind::ComboText:
+        copy.text = ShownComboText(binding, entry->GetTextField(binding.field));
         break;
       case CFormFieldBinding::Kind::Date:
         copy.date = entry->GetDateField(binding.field);
@@ -490,10 +507,15 @@ void CEntryFormPage::SaveToEntity() {
     switch (binding.kind) {
       case CFormFieldBinding::Kind::Text:
       case CFormFieldBinding::Kind::Memo:
-      case CFormFieldBinding::Kind::ComboText:
         if (entry->GetTextField(field) != copy.text) SetModified(1);
         entry->SetTextField(field, copy.text);
         break;
+      case CFormFieldBinding::Kind::ComboText: {
+        const QString stored = StoredComboText(binding, copy.text);
+        if (entry->GetTextField(field) != stored) SetModified(1);
+        entry->SetTextField(field, stored);
+        break;
+      }
       case CFormFieldBinding::Kind::Time:
         if (FormatTimeText(entry->GetTextField(field)) != FormatTimeText(copy.text)) SetModified(1);
         entry->SetTextField(field, copy.text);
@@ -574,7 +596,8 @@ void CEntryFormPage::OnComboChosen(int controlId) {
   const QString text = combo->itemText(index);
   if (combo->currentText() != text) combo->setEditText(text);
   Copy& copy = m_copies[size_t(binding - m_info.fields.data())];
-  const bool nameChanged = copy.text != text || entry->GetTextField(binding->field) != text;
+  const QString stored = StoredComboText(*binding, text);
+  const bool nameChanged = copy.text != text || entry->GetTextField(binding->field) != stored;
   // A column name chosen from the list also gives the column's number.
   const CFormColumnChoice* choice = FindColumnChoice(controlId);
   const CFormFieldBinding* number = choice ? FindBinding(choice->numberId) : nullptr;
@@ -585,7 +608,7 @@ void CEntryFormPage::OnComboChosen(int controlId) {
   if (!nameChanged && !numberChanged) return;
   std::unique_ptr<CTreeEntry> snapshot(entry->Snapshot());
   copy.text = text;
-  entry->SetTextField(binding->field, text);
+  entry->SetTextField(binding->field, stored);
   if (numberCopy) {
     numberCopy->integer = column;
     entry->SetIntField(number->field, column);

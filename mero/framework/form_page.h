@@ -162,7 +162,11 @@ struct CFormFieldBinding {
   int enabledBy = 0;
   double emptyValue = 0;  // what an empty decimal edit gives
   QStringList items{};    // the list's items
-  int decimals = 2;       // the decimals a decimal edit shows and compares
+  // What each item of a ComboText stores, when not its shown text (codes
+  // behind translated names): a stored code shows as its item, and an
+  // item chosen or typed is stored as its code.
+  QStringList values{};
+  int decimals = 2;  // the decimals a decimal edit shows and compares
 };
 
 // A control that follows the pane's size.

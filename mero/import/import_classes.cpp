@@ -1,6 +1,7 @@
 #include "mero/import/import_classes.h"
 
 #include "mero/import/extra_column.h"
+#include "mero/import/import_definition_forms.h"
 #include "mero/import/import_rule_forms.h"
 #include "mero/import/import_supplement.h"
 #include "mero/import/number_range_rule.h"
@@ -16,7 +17,9 @@ void RegisterImportClasses() {
                           RUNTIME_CLASS(CZusatzspalte)});
   // The form pages, found by the entries' type words.
   RegisterRuntimeClasses({RUNTIME_CLASS(CNummernkreis_Dialog), RUNTIME_CLASS(CSuchtext_Dialog),
-                          RUNTIME_CLASS(CVorzeichen_Dialog), RUNTIME_CLASS(CZusatzspalte_Dialog)});
+                          RUNTIME_CLASS(CVorzeichen_Dialog), RUNTIME_CLASS(CZusatzspalte_Dialog),
+                          RUNTIME_CLASS(CImport_aus_Textdatei_Dialog),
+                          RUNTIME_CLASS(CImport_Feld_Dialog)});
   CImportfelderganzung::Info();
   CNummernkreis::Info();
   CSuchtext::Info();

@@ -1,7 +1,6 @@
 #include "mero/import/import_forms_test_support.h"
 
 #include "mero/import/import_classes.h"
-#include "mero/import/text_file_request.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_test_support.h"
 
@@ -11,44 +10,8 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
-IMPLEMENT_SERIAL(CTest_Importdefinition, CPatternEntry, 1)
-
-const CEntryClassInfo& CTest_Importdefinition::Info() {
-  static const CEntryClassInfo info = [] {
-    CTest_Importfeld::Info();
-    CEntryClassInfo c(QStringLiteral("Test_Importdefinition"),
-                      QStringLiteral("Import aus Textdatei"),
-                      RUNTIME_CLASS(CTest_Importdefinition));
-    c.AddList(QStringLiteral("Import-Feld"), QStringLiteral("CTest_Importfeld"));
-    c.AddVersion(1, {StoreNote(), StoreList(kFelder)});
-    c.Finish();
-    return c;
-  }();
-  return info;
-}
-
-void CTest_Importdefinition::SetTextFile(const QString& fileName, QChar separator) {
-  m_strFileName = fileName;
-  m_cSeparator = separator;
-}
-
-CTest_Importfeld* CTest_Importdefinition::AddField() {
-  auto* field = new CTest_Importfeld;
-  field->AddChild(ListRef(kFelder), this, FALSE);
-  return field;
-}
-
-BOOL CTest_Importdefinition::AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) {
-  bContinue = TRUE;
-  if (auto* file = RequestAs<CTextFileRequest>(request)) {
-    file->SetFileName(m_strFileName);
-    file->SetSeparator(m_cSeparator);
-  }
-  return TRUE;
-}
-
 CImportFormsTestDocument::CImportFormsTestDocument()
-    : m_pDefinition(std::make_unique<CTest_Importdefinition>()) {
+    : m_pDefinition(std::make_unique<CImport_aus_Textdatei>()) {
   m_pDefinition->AttachToDocument(this);
 }
 
@@ -61,13 +24,12 @@ void CImportFormsTestDocument::FillTree(IEntryTree* tree) {
 void ImportFormsTest::SetUp() {
   ui::EnsureGuiApplication();
   RegisterImportClasses();
-  RegisterRuntimeClasses({RUNTIME_CLASS(CTest_Importdefinition)});
-  CTest_Importdefinition::Info();
   ASSERT_TRUE(folder.isValid());
   prompt = std::make_unique<ui::CScriptedPrompt>();
   doc = std::make_unique<CImportFormsTestDocument>();
   definition = doc->Definition();
-  field = definition->AddField();
+  field = new CImport_Feld;
+  field->AddChild(definition->ListRef(CImport_aus_Textdatei::kImportFeld), definition, FALSE);
   window = std::make_unique<CProjectWindow>(doc.get());
   window->resize(900, 560);
   window->show();
@@ -98,7 +60,7 @@ void ImportFormsTest::Pump() {
   }
 }
 
-void ImportFormsTest::Insert(CTreeEntry* entry, CTest_Importfeld::List list) {
+void ImportFormsTest::Insert(CTreeEntry* entry, CImport_Feld::List list) {
   entry->AddChild(field->ListRef(list), field, TRUE);
   Pump();
 }
@@ -123,4 +85,23 @@ void ImportFormsTest::Choose(QComboBox* combo, int index) {
 
 QImage ImportFormsTest::Grab(const QString& name) const {
   return ui::test::GrabToPng(window.get(), name);
+}
+
+void ImportFormsTest::ExpectHeaderBand(const QImage& image, int x) const {
+  const QPoint origin = Page()->mapTo(window.get(), QPoint(x, 0));
+  const auto at = [&](int y) { return image.pixelColor(origin + QPoint(0, y)); };
+  const QColor blue(81, 81, 209);
+  const QColor grey(224, 224, 224);
+  const QColor white(Qt::white);
+  const std::pair<int, QColor> rows[] = {{0, blue},   {1, blue},   {2, grey},  {25, grey},
+                                         {26, white}, {27, white}, {28, blue}, {29, blue}};
+  for (const auto& [y, colour] : rows) EXPECT_EQ(at(y), colour) << "row " << y;
+}
+
+bool ImportFormsTest::HasTitle(const QImage& image) const {
+  const QPoint origin = Page()->mapTo(window.get(), QPoint(0, 0));
+  for (int y = 4; y < 24; ++y)
+    for (int x = 12; x < 100; ++x)
+      if (image.pixelColor(origin + QPoint(x, y)).lightness() < 80) return true;
+  return false;
 }

@@ -21,55 +21,34 @@ class ImportRuleFormsTest : public ImportFormsTest {
  protected:
   void SetUp() override {
     ImportFormsTest::SetUp();
-    definition->SetTextFile(WriteFile(QStringLiteral("import.txt"), kHeader), u';');
+    definition->SetDateiname(WriteFile(QStringLiteral("import.txt"), kHeader));
   }
-  // A new entry of the type word in the stand-in import field.
+  // A new entry in a list of the import field.
   template <class T>
-  T* Add(CTest_Importfeld::List list) {
+  T* Add(CImport_Feld::List list) {
     auto* entry = new T;
     Insert(entry, list);
     return entry;
   }
   QLineEdit* Edit(int id) const { return Control<QLineEdit>(id); }
   QAbstractButton* Button(int id) const { return Control<QAbstractButton>(id); }
-  // The colours of the header band at x in the window's grab.
-  void ExpectHeaderBand(const QImage& image, int x) const {
-    const QPoint origin = Page()->mapTo(window.get(), QPoint(x, 0));
-    const auto at = [&](int y) { return image.pixelColor(origin + QPoint(0, y)); };
-    EXPECT_EQ(at(0), QColor(81, 81, 209));
-    EXPECT_EQ(at(1), QColor(81, 81, 209));
-    EXPECT_EQ(at(2), QColor(224, 224, 224));
-    EXPECT_EQ(at(25), QColor(224, 224, 224));
-    EXPECT_EQ(at(26), QColor(Qt::white));
-    EXPECT_EQ(at(27), QColor(Qt::white));
-    EXPECT_EQ(at(28), QColor(81, 81, 209));
-    EXPECT_EQ(at(29), QColor(81, 81, 209));
-  }
-  // Whether the title's area of the band holds dark (text) pixels.
-  bool HasTitle(const QImage& image) const {
-    const QPoint origin = Page()->mapTo(window.get(), QPoint(0, 0));
-    for (int y = 4; y < 24; ++y)
-      for (int x = 12; x < 100; ++x)
-        if (image.pixelColor(origin + QPoint(x, y)).lightness() < 80) return true;
-    return false;
-  }
 };
 
 struct ColumnCase {
   const char* typeWord;
-  CTest_Importfeld::List list;
+  CImport_Feld::List list;
   int combo;
   int number;
 };
 
 const ColumnCase kColumnCases[] = {
-    {"Nummernkreis", CTest_Importfeld::kRegeln, CNummernkreis_Dialog::kIdSpaltenname,
+    {"Nummernkreis", CImport_Feld::kRegeln, CNummernkreis_Dialog::kIdSpaltenname,
      CNummernkreis_Dialog::kIdSpalte},
-    {"Suchtext", CTest_Importfeld::kRegeln, CSuchtext_Dialog::kIdSpaltenname,
+    {"Suchtext", CImport_Feld::kRegeln, CSuchtext_Dialog::kIdSpaltenname,
      CSuchtext_Dialog::kIdSpalte},
-    {"Vorzeichen", CTest_Importfeld::kRegeln, CVorzeichen_Dialog::kIdSpaltenname,
+    {"Vorzeichen", CImport_Feld::kRegeln, CVorzeichen_Dialog::kIdSpaltenname,
      CVorzeichen_Dialog::kIdSpalte},
-    {"Zusatzspalte", CTest_Importfeld::kZusatzspalten, CZusatzspalte_Dialog::kIdSpaltenname,
+    {"Zusatzspalte", CImport_Feld::kZusatzspalten, CZusatzspalte_Dialog::kIdSpaltenname,
      CZusatzspalte_Dialog::kIdSpalte},
 };
 
@@ -121,8 +100,8 @@ TEST_F(ImportRuleFormsTest, ChoosingAColumnNameSetsItsNumberAndATypedNameKeepsIt
 }
 
 TEST_F(ImportRuleFormsTest, WithoutAReadableFileTheListIsEmptyAndNamesCanBeTyped) {
-  definition->SetTextFile(folder.filePath(QStringLiteral("fehlt.txt")), u';');
-  auto* rule = Add<CSuchtext>(CTest_Importfeld::kRegeln);
+  definition->SetDateiname(folder.filePath(QStringLiteral("fehlt.txt")));
+  auto* rule = Add<CSuchtext>(CImport_Feld::kRegeln);
   Select(rule);
   auto* combo = Control<QComboBox>(CSuchtext_Dialog::kIdSpaltenname);
   ASSERT_NE(combo, nullptr);
@@ -135,7 +114,7 @@ TEST_F(ImportRuleFormsTest, WithoutAReadableFileTheListIsEmptyAndNamesCanBeTyped
 }
 
 TEST_F(ImportRuleFormsTest, ANumberThatIsNoIntegerSavesNothing) {
-  auto* rule = Add<CNummernkreis>(CTest_Importfeld::kRegeln);
+  auto* rule = Add<CNummernkreis>(CImport_Feld::kRegeln);
   rule->SetBezeichnung(QStringLiteral("Rechnungsnummer"));
   Select(rule);
   Edit(CNummernkreis_Dialog::kIdBezeichnung)->setText(QStringLiteral("Neu"));
@@ -146,7 +125,7 @@ TEST_F(ImportRuleFormsTest, ANumberThatIsNoIntegerSavesNothing) {
 }
 
 TEST_F(ImportRuleFormsTest, NumberRangePage) {
-  auto* rule = Add<CNummernkreis>(CTest_Importfeld::kRegeln);
+  auto* rule = Add<CNummernkreis>(CImport_Feld::kRegeln);
   rule->SetBezeichnung(QStringLiteral("Rechnungsnummer"));
   rule->SetMinNummer(1000);
   rule->SetMaxNummer(9999);
@@ -182,7 +161,7 @@ TEST_F(ImportRuleFormsTest, NumberRangePage) {
 
 TEST_F(ImportRuleFormsTest, APairWithBothFlagsSetShowsTheOneThatWins) {
   // Both set (by name or from XML): the number wins, and so it stays.
-  auto* range = Add<CNummernkreis>(CTest_Importfeld::kRegeln);
+  auto* range = Add<CNummernkreis>(CImport_Feld::kRegeln);
   range->SetSpalte(1);
   range->SetMaxNummer(10);
   range->SetTextUebernehmen(TRUE);
@@ -193,7 +172,7 @@ TEST_F(ImportRuleFormsTest, APairWithBothFlagsSetShowsTheOneThatWins) {
   Commit();
   EXPECT_EQ(range->Evaluate({QStringLiteral("7")}), QStringLiteral("7"));
 
-  auto* sign = Add<CVorzeichen>(CTest_Importfeld::kRegeln);
+  auto* sign = Add<CVorzeichen>(CImport_Feld::kRegeln);
   sign->SetFesterWertKleiner(TRUE);
   sign->SetKleinerwert(QStringLiteral("Soll"));
   sign->SetSpalte(1);
@@ -205,7 +184,7 @@ TEST_F(ImportRuleFormsTest, APairWithBothFlagsSetShowsTheOneThatWins) {
 }
 
 TEST_F(ImportRuleFormsTest, SearchTextPage) {
-  auto* rule = Add<CSuchtext>(CTest_Importfeld::kRegeln);
+  auto* rule = Add<CSuchtext>(CImport_Feld::kRegeln);
   rule->SetBezeichnung(QStringLiteral("Miete"));
   rule->SetSuchtext(QStringLiteral("Miete"));
   rule->SetAlternativtext(QStringLiteral("Sonstiges"));
@@ -228,7 +207,7 @@ TEST_F(ImportRuleFormsTest, SearchTextPage) {
 }
 
 TEST_F(ImportRuleFormsTest, SignPageKeepsItsTwoGroupsApart) {
-  auto* rule = Add<CVorzeichen>(CTest_Importfeld::kRegeln);
+  auto* rule = Add<CVorzeichen>(CImport_Feld::kRegeln);
   rule->SetBezeichnung(QStringLiteral("Soll/Haben"));
   Select(rule);
   ASSERT_NE(dynamic_cast<CVorzeichen_Dialog*>(Page()), nullptr);
@@ -256,7 +235,7 @@ TEST_F(ImportRuleFormsTest, SignPageKeepsItsTwoGroupsApart) {
 }
 
 TEST_F(ImportRuleFormsTest, ExtraColumnPage) {
-  auto* extra = Add<CZusatzspalte>(CTest_Importfeld::kZusatzspalten);
+  auto* extra = Add<CZusatzspalte>(CImport_Feld::kZusatzspalten);
   Select(extra);
   ASSERT_NE(dynamic_cast<CZusatzspalte_Dialog*>(Page()), nullptr);
   EXPECT_EQ(Page()->GetTitle(), QStringLiteral("Zusatzspalte"));
@@ -269,7 +248,7 @@ TEST_F(ImportRuleFormsTest, ExtraColumnPage) {
 }
 
 TEST_F(ImportRuleFormsTest, WithoutEditingNothingCanBeChanged) {
-  auto* rule = Add<CNummernkreis>(CTest_Importfeld::kRegeln);
+  auto* rule = Add<CNummernkreis>(CImport_Feld::kRegeln);
   rule->SetNummerUebernehmen(FALSE);
   rule->SetTextUebernehmen(TRUE);
   Select(rule);
@@ -290,7 +269,7 @@ TEST_F(ImportRuleFormsTest, WithoutEditingNothingCanBeChanged) {
 }
 
 TEST_F(ImportRuleFormsTest, WideningThePageStretchesTheNameAndTheTexts) {
-  auto* rule = Add<CNummernkreis>(CTest_Importfeld::kRegeln);
+  auto* rule = Add<CNummernkreis>(CImport_Feld::kRegeln);
   Select(rule);
   Page()->OnSize(1400, 700);
   const int width = Page()->width();
