@@ -6,14 +6,57 @@
 #include "mero/import/sign_rule.h"
 #include "mero/import/text_file_request.h"
 
+#include <utility>
+
 IMPLEMENT_DYNCREATE(CNummernkreis_Dialog, CEntryFormPage)
 IMPLEMENT_DYNCREATE(CSuchtext_Dialog, CEntryFormPage)
 IMPLEMENT_DYNCREATE(CVorzeichen_Dialog, CEntryFormPage)
 IMPLEMENT_DYNCREATE(CZusatzspalte_Dialog, CEntryFormPage)
 
+// --- CImportPageFields ------------------------------------------------------------
+
+CImportPageFields::CImportPageFields(CFormPageInfo& page, const QString& typeWord)
+    : m_page(page), m_strPrefix(QStringLiteral("C") + typeWord + QLatin1Char('_')) {
+  m_page.typeWord = typeWord;
+}
+
+CImportPageFields& CImportPageFields::Add(int controlId, CFormFieldBinding::Kind kind, int field,
+                                          const char* keyName, int enabledBy) {
+  m_page.fields.push_back({.controlId = controlId,
+                           .kind = kind,
+                           .field = field,
+                           .key = m_strPrefix + QString::fromUtf8(keyName),
+                           .enabledBy = enabledBy});
+  return *this;
+}
+
+CImportPageFields& CImportPageFields::Column(int comboId, int nameField, int numberId,
+                                             int numberField) {
+  Add(comboId, CFormFieldBinding::Kind::ComboText, nameField, "SPALTENNAME_IN_TEXTDATEI");
+  Add(numberId, CFormFieldBinding::Kind::Integer, numberField, "SPALTE_IN_TEXTDATEI");
+  m_page.columns.push_back({comboId, numberId, &FillColumnNames});
+  return *this;
+}
+
+CImportPageFields& CImportPageFields::Choices(QStringList items, QStringList values) {
+  m_page.fields.back().items = std::move(items);
+  m_page.fields.back().values = std::move(values);
+  return *this;
+}
+
 namespace {
 
 using K = CFormFieldBinding::Kind;
+
+// The page of a rule that reads a column: its name, then the column.
+CImportPageFields RulePage(CFormPageInfo& page, int templateId, const QString& typeWord, int nameId,
+                           int comboId, int numberId) {
+  page.templateId = templateId;
+  CImportPageFields fields(page, typeWord);
+  fields.Add(nameId, K::Text, CColumnRule::kBezeichnung, "BEZEICHNUNG")
+      .Column(comboId, CColumnRule::kSpaltenname, numberId, CColumnRule::kSpalte);
+  return fields;
+}
 
 }  // namespace
 
@@ -27,49 +70,16 @@ CNummernkreis_Dialog::CNummernkreis_Dialog() : CEntryFormPage(PageInfo()) {}
 
 const CFormPageInfo& CNummernkreis_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
+    using R = CNummernkreis;
     CFormPageInfo p;
-    p.templateId = kTemplate;
-    p.typeWord = QStringLiteral("Nummernkreis");
-    p.fields = {
-        {.controlId = kIdBezeichnung,
-         .kind = K::Text,
-         .field = CNummernkreis::kBezeichnung,
-         .key = QStringLiteral("CNummernkreis_BEZEICHNUNG")},
-        {.controlId = kIdSpaltenname,
-         .kind = K::ComboText,
-         .field = CNummernkreis::kSpaltenname,
-         .key = QStringLiteral("CNummernkreis_SPALTENNAME_IN_TEXTDATEI")},
-        {.controlId = kIdSpalte,
-         .kind = K::Integer,
-         .field = CNummernkreis::kSpalte,
-         .key = QStringLiteral("CNummernkreis_SPALTE_IN_TEXTDATEI")},
-        {.controlId = kIdMinNummer,
-         .kind = K::Integer,
-         .field = CNummernkreis::kMinNummer,
-         .key = QStringLiteral("CNummernkreis_MIN_NUMMER")},
-        {.controlId = kIdMaxNummer,
-         .kind = K::Integer,
-         .field = CNummernkreis::kMaxNummer,
-         .key = QStringLiteral("CNummernkreis_MAX_NUMMER")},
-        {.controlId = kIdTextUebernehmen,
-         .kind = K::Check,
-         .field = CNummernkreis::kTextUebernehmen,
-         .key = QStringLiteral("CNummernkreis_TEXT_UBERNEHMEN")},
-        {.controlId = kIdNummerUebernehmen,
-         .kind = K::Check,
-         .field = CNummernkreis::kNummerUebernehmen,
-         .key = QStringLiteral("CNummernkreis_NUMMER_UBERNEHMEN")},
-        {.controlId = kIdWert,
-         .kind = K::Text,
-         .field = CNummernkreis::kWert,
-         .key = QStringLiteral("CNummernkreis_WERT"),
-         .enabledBy = kIdTextUebernehmen},
-        {.controlId = kIdAlternativtext,
-         .kind = K::Text,
-         .field = CNummernkreis::kAlternativtext,
-         .key = QStringLiteral("CNummernkreis_ALTERNATIVTEXT")},
-    };
-    p.columns = {{kIdSpaltenname, kIdSpalte, &FillColumnNames}};
+    RulePage(p, kTemplate, QStringLiteral("Nummernkreis"), kIdBezeichnung, kIdSpaltenname,
+             kIdSpalte)
+        .Add(kIdMinNummer, K::Integer, R::kMinNummer, "MIN_NUMMER")
+        .Add(kIdMaxNummer, K::Integer, R::kMaxNummer, "MAX_NUMMER")
+        .Add(kIdTextUebernehmen, K::Check, R::kTextUebernehmen, "TEXT_UBERNEHMEN")
+        .Add(kIdNummerUebernehmen, K::Check, R::kNummerUebernehmen, "NUMMER_UBERNEHMEN")
+        .Add(kIdWert, K::Text, R::kWert, "WERT", kIdTextUebernehmen)
+        .Add(kIdAlternativtext, K::Text, R::kAlternativtext, "ALTERNATIVTEXT");
     p.stretch = {{.controlId = kIdBezeichnung, .margin = 8},
                  {.controlId = kIdWert, .margin = 56},
                  {.controlId = kIdAlternativtext, .margin = 56}};
@@ -84,45 +94,16 @@ CSuchtext_Dialog::CSuchtext_Dialog() : CEntryFormPage(PageInfo()) {}
 
 const CFormPageInfo& CSuchtext_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
+    using R = CSuchtext;
     CFormPageInfo p;
-    p.templateId = kTemplate;
-    p.typeWord = QStringLiteral("Suchtext");
-    p.fields = {
-        {.controlId = kIdBezeichnung,
-         .kind = K::Text,
-         .field = CSuchtext::kBezeichnung,
-         .key = QStringLiteral("CSuchtext_BEZEICHNUNG")},
-        {.controlId = kIdSpaltenname,
-         .kind = K::ComboText,
-         .field = CSuchtext::kSpaltenname,
-         .key = QStringLiteral("CSuchtext_SPALTENNAME_IN_TEXTDATEI")},
-        {.controlId = kIdSpalte,
-         .kind = K::Integer,
-         .field = CSuchtext::kSpalte,
-         .key = QStringLiteral("CSuchtext_SPALTE_IN_TEXTDATEI")},
-        {.controlId = kIdSuchtext,
-         .kind = K::Text,
-         .field = CSuchtext::kSuchtext,
-         .key = QStringLiteral("CSuchtext_SUCHTEXT_")},
-        {.controlId = kIdAnderenTextUebernehmen,
-         .kind = K::Check,
-         .field = CSuchtext::kAnderenTextUebernehmen,
-         .key = QStringLiteral("CSuchtext_ANDEREN_TEXT_UBERNEHMEN")},
-        {.controlId = kIdGesuchtenTextUebernehmen,
-         .kind = K::Check,
-         .field = CSuchtext::kGesuchtenTextUebernehmen,
-         .key = QStringLiteral("CSuchtext_GESUCHTEN_TEXT_UBERNEHMEN")},
-        {.controlId = kIdWert,
-         .kind = K::Text,
-         .field = CSuchtext::kWert,
-         .key = QStringLiteral("CSuchtext_WERT"),
-         .enabledBy = kIdAnderenTextUebernehmen},
-        {.controlId = kIdAlternativtext,
-         .kind = K::Text,
-         .field = CSuchtext::kAlternativtext,
-         .key = QStringLiteral("CSuchtext_ALTERNATIVTEXT")},
-    };
-    p.columns = {{kIdSpaltenname, kIdSpalte, &FillColumnNames}};
+    RulePage(p, kTemplate, QStringLiteral("Suchtext"), kIdBezeichnung, kIdSpaltenname, kIdSpalte)
+        .Add(kIdSuchtext, K::Text, R::kSuchtext, "SUCHTEXT_")
+        .Add(kIdAnderenTextUebernehmen, K::Check, R::kAnderenTextUebernehmen,
+             "ANDEREN_TEXT_UBERNEHMEN")
+        .Add(kIdGesuchtenTextUebernehmen, K::Check, R::kGesuchtenTextUebernehmen,
+             "GESUCHTEN_TEXT_UBERNEHMEN")
+        .Add(kIdWert, K::Text, R::kWert, "WERT", kIdAnderenTextUebernehmen)
+        .Add(kIdAlternativtext, K::Text, R::kAlternativtext, "ALTERNATIVTEXT");
     p.stretch = {{.controlId = kIdBezeichnung, .margin = 8},
                  {.controlId = kIdWert, .margin = 56},
                  {.controlId = kIdAlternativtext, .margin = 56}};
@@ -137,50 +118,15 @@ CVorzeichen_Dialog::CVorzeichen_Dialog() : CEntryFormPage(PageInfo()) {}
 
 const CFormPageInfo& CVorzeichen_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
+    using R = CVorzeichen;
     CFormPageInfo p;
-    p.templateId = kTemplate;
-    p.typeWord = QStringLiteral("Vorzeichen");
-    p.fields = {
-        {.controlId = kIdBezeichnung,
-         .kind = K::Text,
-         .field = CVorzeichen::kBezeichnung,
-         .key = QStringLiteral("CVorzeichen_BEZEICHNUNG")},
-        {.controlId = kIdSpaltenname,
-         .kind = K::ComboText,
-         .field = CVorzeichen::kSpaltenname,
-         .key = QStringLiteral("CVorzeichen_SPALTENNAME_IN_TEXTDATEI")},
-        {.controlId = kIdSpalte,
-         .kind = K::Integer,
-         .field = CVorzeichen::kSpalte,
-         .key = QStringLiteral("CVorzeichen_SPALTE_IN_TEXTDATEI")},
-        {.controlId = kIdBetragGroesser,
-         .kind = K::Check,
-         .field = CVorzeichen::kBetragGroesser,
-         .key = QStringLiteral("CVorzeichen_BETRAG_")},
-        {.controlId = kIdFesterWertGroesser,
-         .kind = K::Check,
-         .field = CVorzeichen::kFesterWertGroesser,
-         .key = QStringLiteral("CVorzeichen_FESTER_WERT_")},
-        {.controlId = kIdGroesserwert,
-         .kind = K::Text,
-         .field = CVorzeichen::kGroesserwert,
-         .key = QStringLiteral("CVorzeichen_GROESSERWERT"),
-         .enabledBy = kIdFesterWertGroesser},
-        {.controlId = kIdBetragKleiner,
-         .kind = K::Check,
-         .field = CVorzeichen::kBetragKleiner,
-         .key = QStringLiteral("CVorzeichen_BETRAG")},
-        {.controlId = kIdFesterWertKleiner,
-         .kind = K::Check,
-         .field = CVorzeichen::kFesterWertKleiner,
-         .key = QStringLiteral("CVorzeichen_FESTER_WERT")},
-        {.controlId = kIdKleinerwert,
-         .kind = K::Text,
-         .field = CVorzeichen::kKleinerwert,
-         .key = QStringLiteral("CVorzeichen_KLEINERWERT"),
-         .enabledBy = kIdFesterWertKleiner},
-    };
-    p.columns = {{kIdSpaltenname, kIdSpalte, &FillColumnNames}};
+    RulePage(p, kTemplate, QStringLiteral("Vorzeichen"), kIdBezeichnung, kIdSpaltenname, kIdSpalte)
+        .Add(kIdBetragGroesser, K::Check, R::kBetragGroesser, "BETRAG_")
+        .Add(kIdFesterWertGroesser, K::Check, R::kFesterWertGroesser, "FESTER_WERT_")
+        .Add(kIdGroesserwert, K::Text, R::kGroesserwert, "GROESSERWERT", kIdFesterWertGroesser)
+        .Add(kIdBetragKleiner, K::Check, R::kBetragKleiner, "BETRAG")
+        .Add(kIdFesterWertKleiner, K::Check, R::kFesterWertKleiner, "FESTER_WERT")
+        .Add(kIdKleinerwert, K::Text, R::kKleinerwert, "KLEINERWERT", kIdFesterWertKleiner);
     p.stretch = {{.controlId = kIdBezeichnung, .margin = 8},
                  {.controlId = kIdGroesserGruppe, .margin = 8},
                  {.controlId = kIdKleinerGruppe, .margin = 8},
@@ -199,24 +145,12 @@ CZusatzspalte_Dialog::CZusatzspalte_Dialog() : CEntryFormPage(PageInfo()) {}
 
 const CFormPageInfo& CZusatzspalte_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
+    using E = CZusatzspalte;
     CFormPageInfo p;
     p.templateId = kTemplate;
-    p.typeWord = QStringLiteral("Zusatzspalte");
-    p.fields = {
-        {.controlId = kIdSpaltenname,
-         .kind = K::ComboText,
-         .field = CZusatzspalte::kSpaltenname,
-         .key = QStringLiteral("CZusatzspalte_SPALTENNAME_IN_TEXTDATEI")},
-        {.controlId = kIdSpalte,
-         .kind = K::Integer,
-         .field = CZusatzspalte::kSpalte,
-         .key = QStringLiteral("CZusatzspalte_SPALTE_IN_TEXTDATEI")},
-        {.controlId = kIdPrefix,
-         .kind = K::Text,
-         .field = CZusatzspalte::kPrefix,
-         .key = QStringLiteral("CZusatzspalte_PREFIX")},
-    };
-    p.columns = {{kIdSpaltenname, kIdSpalte, &FillColumnNames}};
+    CImportPageFields(p, QStringLiteral("Zusatzspalte"))
+        .Column(kIdSpaltenname, E::kSpaltenname, kIdSpalte, E::kSpalte)
+        .Add(kIdPrefix, K::Text, E::kPrefix, "PREFIX");
     return p;
   }();
   return info;

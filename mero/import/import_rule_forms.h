@@ -5,10 +5,29 @@
 // CVorzeichen_Dialog (10424: name, column, and for each sign a fixed value
 // or the amount) and CZusatzspalte_Dialog (10435: column and prefix).
 // Each offers the column names of the import file's header line; choosing
-// one also sets the column's number.
+// one also sets the column's number. CImportPageFields fills the tables of
+// the import's pages.
 #pragma once
 
 #include "mero/framework/form_page.h"
+
+// Fills the table of an import page: each control's key is the class's
+// prefix ("C" + type word + "_") and the field's name as the keys spell
+// it; Column adds the combo box of column names with the column's number
+// beside it, whose choice also sets the number.
+class CImportPageFields {
+ public:
+  CImportPageFields(CFormPageInfo& page, const QString& typeWord);
+  CImportPageFields& Add(int controlId, CFormFieldBinding::Kind kind, int field,
+                         const char* keyName, int enabledBy = 0);
+  CImportPageFields& Column(int comboId, int nameField, int numberId, int numberField);
+  // The list items of the control added last, and the codes they store.
+  CImportPageFields& Choices(QStringList items, QStringList values);
+
+ private:
+  CFormPageInfo& m_page;
+  QString m_strPrefix;
+};
 
 class CNummernkreis_Dialog : public CEntryFormPage {
   DECLARE_DYNCREATE(CNummernkreis_Dialog)
