@@ -58,6 +58,14 @@ CImportPageFields RulePage(CFormPageInfo& page, int templateId, const QString& t
   return fields;
 }
 
+// The name's edit reaches to 8 pixels before the page's right edge, the
+// value and the alternative text to 56.
+std::vector<CFormStretch> NameAndTextsStretch(int nameId, int wertId, int alternativId) {
+  return {{.controlId = nameId, .margin = 8},
+          {.controlId = wertId, .margin = 56},
+          {.controlId = alternativId, .margin = 56}};
+}
+
 }  // namespace
 
 // The radio buttons of a pair are exchanged with the one whose flag wins
@@ -80,9 +88,7 @@ const CFormPageInfo& CNummernkreis_Dialog::PageInfo() {
         .Add(kIdNummerUebernehmen, K::Check, R::kNummerUebernehmen, "NUMMER_UBERNEHMEN")
         .Add(kIdWert, K::Text, R::kWert, "WERT", kIdTextUebernehmen)
         .Add(kIdAlternativtext, K::Text, R::kAlternativtext, "ALTERNATIVTEXT");
-    p.stretch = {{.controlId = kIdBezeichnung, .margin = 8},
-                 {.controlId = kIdWert, .margin = 56},
-                 {.controlId = kIdAlternativtext, .margin = 56}};
+    p.stretch = NameAndTextsStretch(kIdBezeichnung, kIdWert, kIdAlternativtext);
     return p;
   }();
   return info;
@@ -104,9 +110,7 @@ const CFormPageInfo& CSuchtext_Dialog::PageInfo() {
              "GESUCHTEN_TEXT_UBERNEHMEN")
         .Add(kIdWert, K::Text, R::kWert, "WERT", kIdAnderenTextUebernehmen)
         .Add(kIdAlternativtext, K::Text, R::kAlternativtext, "ALTERNATIVTEXT");
-    p.stretch = {{.controlId = kIdBezeichnung, .margin = 8},
-                 {.controlId = kIdWert, .margin = 56},
-                 {.controlId = kIdAlternativtext, .margin = 56}};
+    p.stretch = NameAndTextsStretch(kIdBezeichnung, kIdWert, kIdAlternativtext);
     return p;
   }();
   return info;
