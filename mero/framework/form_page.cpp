@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -229,6 +230,12 @@ const CFormFieldBinding* CEntryFormPage::FindBinding(int controlId) const {
   return nullptr;
 }
 
+const CFormColumnChoice* CEntryFormPage::FindColumnChoice(int comboId) const {
+  for (const CFormColumnChoice& choice : m_info.columns)
+    if (choice.comboId == comboId) return &choice;
+  return nullptr;
+}
+
 void CEntryFormPage::SetEntry(CTreeEntry* entry) {
   m_pTypedEntry = dynamic_cast<CPatternEntry*>(entry);
   CTreeFormView::SetEntry(m_pTypedEntry);
@@ -292,6 +299,11 @@ void CEntryFormPage::OnInitialUpdate() {
   if (m_bInitialised) return;
   SetInitializing(1);
   SubclassControls();
+  // The column names are read once per page, before the entry's name is
+  // shown in the combo box's edit.
+  for (const CFormColumnChoice& choice : m_info.columns)
+    if (auto* combo = GetDlgItemAs<QComboBox>(choice.comboId); combo && choice.fill)
+      choice.fill(GetEntry(), combo);
   if (GetEntry()) GetEntry()->BeforeEdit();
   CopyEntryToControls();
   // The template's own initial exchange (values into the controls).
@@ -304,6 +316,21 @@ void CEntryFormPage::OnInitialUpdate() {
   SetInitializing(0);
 }
 
+namespace {
+
+// A ComboText's stored value as it is shown, and a shown text as stored.
+QString ShownComboText(const CFormFieldBinding& binding, const QString& stored) {
+  const qsizetype index = binding.values.indexOf(stored);
+  return index >= 0 && index < binding.items.size() ? binding.items[index] : stored;
+}
+
+QString StoredComboText(const CFormFieldBinding& binding, const QString& shown) {
+  const qsizetype index = binding.items.indexOf(shown);
+  return index >= 0 && index < binding.values.size() ? binding.values[index] : shown;
+}
+
+}  // namespace
+
 void CEntryFormPage::CopyFields() {
   CPatternEntry* entry = m_pTypedEntry;
   if (!entry) return;
@@ -314,8 +341,10 @@ void CEntryFormPage::CopyFields() {
       case CFormFieldBinding::Kind::Text:
       case CFormFieldBinding::Kind::Memo:
       case CFormFieldBinding::Kind::Time:
-      case CFormFieldBinding::Kind::ComboText:
         copy.text = entry->GetTextField(binding.field);
+        break;
+      case CFormFieldBinding::Kind::ComboText:
+        copy.text = ShownComboText(binding, entry->GetTextField(binding.field));
         break;
       case CFormFieldBinding::Kind::Date:
         copy.date = entry->GetDateField(binding.field);
@@ -415,7 +444,12 @@ void CEntryFormPage::DoDataExchange(ui::CDataExchange* dx) {
         ui::DDX_Text(dx, binding.controlId, copy.integer);
         break;
       case CFormFieldBinding::Kind::Check:
-        ui::DDX_Check(dx, binding.controlId, copy.integer);
+        // A radio button of an exclusive group is cleared the way the
+        // group allows.
+        if (!dx->m_bSaveAndValidate && qobject_cast<QRadioButton*>(GetDlgItem(binding.controlId)))
+          CheckDlgButton(binding.controlId, copy.integer);
+        else
+          ui::DDX_Check(dx, binding.controlId, copy.integer);
         break;
       case CFormFieldBinding::Kind::List:
         ui::DDX_CBIndex(dx, binding.controlId, copy.integer);
@@ -473,10 +507,15 @@ void CEntryFormPage::SaveToEntity() {
     switch (binding.kind) {
       case CFormFieldBinding::Kind::Text:
       case CFormFieldBinding::Kind::Memo:
-      case CFormFieldBinding::Kind::ComboText:
         if (entry->GetTextField(field) != copy.text) SetModified(1);
         entry->SetTextField(field, copy.text);
         break;
+      case CFormFieldBinding::Kind::ComboText: {
+        const QString stored = StoredComboText(binding, copy.text);
+        if (entry->GetTextField(field) != stored) SetModified(1);
+        entry->SetTextField(field, stored);
+        break;
+      }
       case CFormFieldBinding::Kind::Time:
         if (FormatTimeText(entry->GetTextField(field)) != FormatTimeText(copy.text)) SetModified(1);
         entry->SetTextField(field, copy.text);
@@ -538,7 +577,12 @@ void CEntryFormPage::UpdateDependants() {
 void CEntryFormPage::ReportDirectChange(bool changed) {
   PostUpdateDocument();
   if (CPatternEntry* entry = m_pTypedEntry) {
+    // The page already shows the change; reloading it for its own hint
+    // would drop what was typed into other controls and not yet saved
+    // (the commit posted above saves it).
+    m_bReportingChange = true;
     entry->NotifyChanged(this);
+    m_bReportingChange = false;
     entry->OnEdited(1);
   }
   if (changed) repaint();
@@ -554,11 +598,24 @@ void CEntryFormPage::OnComboChosen(int controlId) {
   const QString text = combo->itemText(index);
   if (combo->currentText() != text) combo->setEditText(text);
   Copy& copy = m_copies[size_t(binding - m_info.fields.data())];
-  const bool changed = copy.text != text || entry->GetTextField(binding->field) != text;
-  if (!changed) return;
-  copy.text = text;
+  const QString stored = StoredComboText(*binding, text);
+  const bool nameChanged = copy.text != text || entry->GetTextField(binding->field) != stored;
+  // A column name chosen from the list also gives the column's number.
+  const CFormColumnChoice* choice = FindColumnChoice(controlId);
+  const CFormFieldBinding* number = choice ? FindBinding(choice->numberId) : nullptr;
+  Copy* numberCopy = number ? &m_copies[size_t(number - m_info.fields.data())] : nullptr;
+  const int column = index + 1;
+  const bool numberChanged =
+      numberCopy && (numberCopy->integer != column || entry->GetIntField(number->field) != column);
+  if (!nameChanged && !numberChanged) return;
   std::unique_ptr<CTreeEntry> snapshot(entry->Snapshot());
-  entry->SetTextField(binding->field, text);
+  copy.text = text;
+  entry->SetTextField(binding->field, stored);
+  if (numberCopy) {
+    numberCopy->integer = column;
+    entry->SetIntField(number->field, column);
+    SetDlgItemText(number->controlId, QString::number(column));
+  }
   SetModified(1);
   entry->OnChanged(snapshot.get());
   ReportDirectChange(true);
@@ -626,6 +683,7 @@ void CEntryFormPage::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   // reloading here would throw away values that the commit refused.
   if (hint == kHintCommitEdits) return;
   if (hint == kHintEntryChanged) {
+    if (m_bReportingChange) return;
     auto* changed = static_cast<CHintEntryChanged*>(hintObject);
     if (!changed || changed->GetEntry() != g_pShownEntry) return;
   }

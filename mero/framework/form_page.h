@@ -11,8 +11,9 @@
 // keeps one page copy per field, loads them from the entry, writes them
 // back when the tree commits the page (all of them, or none when one
 // control cannot be read), follows other views' changes, switches editing
-// on and off by control kind, writes check boxes at once and lays out the
-// controls that stretch with the pane.
+// on and off by control kind, writes check boxes and chosen combo items at
+// once, fills column-name lists whose choice also sets the column number,
+// and lays out the controls that stretch with the pane.
 //
 //   class CFormular_Text_Dialog : public CEntryFormPage {
 //     DECLARE_DYNCREATE(CFormular_Text_Dialog)
@@ -43,6 +44,7 @@
 
 class CProjectTree;
 class CTreeEntry;
+class QComboBox;
 class CTreeDocument;
 
 class CTreeFormView : public ui::CFormPage, public CObject, public CView {
@@ -154,13 +156,17 @@ struct CFormFieldBinding {
   int controlId = 0;
   Kind kind = Kind::Text;
   int field = 0;  // index in the entry class's field table
-  QString key;    // control key; empty: the class table's form key
+  QString key{};  // control key; empty: the class table's form key
   // A check box that enables this control (0: none); a text edit or memo
   // is made read-only instead, so that its text stays readable.
   int enabledBy = 0;
   double emptyValue = 0;  // what an empty decimal edit gives
-  QStringList items;      // the list's items
-  int decimals = 2;       // the decimals a decimal edit shows and compares
+  QStringList items{};    // the list's items
+  // What each item of a ComboText stores, when not its shown text (codes
+  // behind translated names): a stored code shows as its item, and an
+  // item chosen or typed is stored as its code.
+  QStringList values{};
+  int decimals = 2;  // the decimals a decimal edit shows and compares
 };
 
 // A control that follows the pane's size.
@@ -185,6 +191,18 @@ struct CFormBrowse {
   QString toolTip;
 };
 
+// A combo box of column names beside the column's number (the import's
+// rules and fields): the list is filled once when the page is set up, and
+// choosing a name from it also sets the number to the name's place in the
+// list (1 for the first). A name typed by hand is saved with the page and
+// leaves the number alone.
+struct CFormColumnChoice {
+  int comboId = 0;   // a ComboText control of the table (the name)
+  int numberId = 0;  // an Integer control of the table (the number)
+  // Appends the names for the shown entry to the list.
+  void (*fill)(CTreeEntry* entry, QComboBox* combo) = nullptr;
+};
+
 struct CFormPageInfo {
   int templateId = 0;
   QString typeWord;                       // "Formular_Bitmap": handed on at activation
@@ -192,6 +210,7 @@ struct CFormPageInfo {
   std::vector<CFormFieldBinding> fields;  // in member (exchange) order
   std::vector<CFormStretch> stretch;
   std::vector<CFormBrowse> browse;
+  std::vector<CFormColumnChoice> columns;
 };
 
 class CEntryFormPage : public CTreeFormView {
@@ -264,6 +283,7 @@ class CEntryFormPage : public CTreeFormView {
   // The control key of a binding: its own, or the class table's form key.
   QString ControlKey(const CFormFieldBinding& binding) const;
   const CFormFieldBinding* FindBinding(int controlId) const;
+  const CFormColumnChoice* FindColumnChoice(int comboId) const;
 
  private:
   struct Copy {
@@ -287,4 +307,5 @@ class CEntryFormPage : public CTreeFormView {
   bool m_bInitialised = false;
   bool m_bInLayout = false;
   bool m_bEditing = true;
+  bool m_bReportingChange = false;
 };
