@@ -1,5 +1,15 @@
 #include "mero/indexing/indexing_classes.h"
 
+#include "mero/indexing/bundle.h"
+#include "mero/indexing/bundle_entry.h"
+#include "mero/indexing/bundle_entry_form.h"
+#include "mero/indexing/bundle_form.h"
 #include "platform/mfc/object.h"
 
-void RegisterIndexingClasses() {}
+void RegisterIndexingClasses() {
+  // Bundles and their references, with their form pages.
+  RegisterRuntimeClasses({RUNTIME_CLASS(CMappe), RUNTIME_CLASS(CMappeneintrag),
+                          RUNTIME_CLASS(CMappe_Dialog), RUNTIME_CLASS(CMappeneintrag_Dialog)});
+  CMappe::Info();
+  CMappeneintrag::Info();
+}
