@@ -870,9 +870,16 @@ QString CPatternEntry::GetRtfText() {
   SendRequestUp(&ancestors);
   rtf += ancestors.GetText();
   const auto& fields = m_pInfo->GetFields();
+  QString group;  // the heading whose fields are being written
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];
     if (!IsFieldShown(int(i))) continue;
+    if (def.rtfGroup != group) {
+      if (!group.isEmpty()) rtf += QStringLiteral("\\pard\\li0 ");
+      group = def.rtfGroup;
+      if (!group.isEmpty())
+        rtf += RtfEscape(group) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
+    }
     const QString label = RtfEscape(def.label.isEmpty() ? def.name : def.label);
     const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
     switch (def.kind) {
@@ -891,6 +898,7 @@ QString CPatternEntry::GetRtfText() {
         break;
     }
   }
+  if (!group.isEmpty()) rtf += QStringLiteral("\\pard\\li0 ");
   for (size_t j = 0; j < m_lists.size(); ++j) {
     if (!m_pInfo->IsListRendered(int(j)) || !m_lists[j] || m_lists[j]->IsEmpty()) continue;
     rtf += RtfEscape(m_pInfo->GetLists()[j]) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");

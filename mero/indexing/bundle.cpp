@@ -32,7 +32,11 @@ const CEntryClassInfo& CMappe::Info() {
   static const CEntryClassInfo info = [] {
     CEntryClassInfo c(QStringLiteral("Mappe"), QStringLiteral("Mappe"), RUNTIME_CLASS(CMappe));
     c.AddText(QStringLiteral("Bezeichnung"), kFieldStandard | kFieldKey | kFieldDisplayName);
-    c.AddText(QStringLiteral("Memo"), kFieldStandard | kFieldKey);
+    CFieldDef memo;
+    memo.name = QStringLiteral("Memo");
+    memo.flags = kFieldStandard | kFieldKey;
+    memo.rtfGroup = QStringLiteral("Kommentar");
+    c.AddField(memo);
     c.AddList(QStringLiteral("Mappeneintrag"), QStringLiteral("CMappeneintrag"));
     c.AddList(QStringLiteral("Mappe"), QStringLiteral("CMappe"));
     c.AddChildType(kChildMappeneintrag, QStringLiteral("Mappeneintrag"), kMappeneintrag);

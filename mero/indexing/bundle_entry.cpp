@@ -60,8 +60,15 @@ const CEntryClassInfo& CMappeneintrag::Info() {
     CEntryClassInfo c(QStringLiteral("Mappeneintrag"), QStringLiteral("Mappeneintrag"),
                       RUNTIME_CLASS(CMappeneintrag));
     c.AddText(QStringLiteral("Bezeichnung"), kFieldStandard | kFieldKey | kFieldDisplayName);
-    c.AddText(QStringLiteral("Memo"), kFieldStandard | kFieldKey);
-    c.AddText(QStringLiteral("Dateiname"), kFieldStandard | kFieldKey);
+    auto grouped = [&c](const char* name, const char* group) {
+      CFieldDef field;
+      field.name = QString::fromUtf8(name);
+      field.flags = kFieldStandard | kFieldKey;
+      field.rtfGroup = QString::fromUtf8(group);
+      c.AddField(field);
+    };
+    grouped("Memo", "Kommentar");
+    grouped("Dateiname", "Eigenschaften");
     // Menu 1183.
     c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
                {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
@@ -78,6 +85,22 @@ CMappeneintrag::CMappeneintrag() : CPatternEntry(Info()) {}
 
 CMappeneintrag* CMappeneintrag::FromDataObject(const CEntryMimeData& data) {
   return static_cast<CMappeneintrag*>(CPatternEntry::FromDataObject(data, Info().GetTypeWord()));
+}
+
+BOOL CMappeneintrag::CreateFromDataObject(const CEntryMimeData& data, DWORD keyState) {
+  if (CPatternEntry::CreateFromDataObject(data, keyState)) return TRUE;
+  CTreeEntry* bundle = GetParent();
+  return bundle && data.HasFormat(Info().GetMimeType()) &&
+         bundle->CreateFromDataObject(data, keyState);
+}
+
+BOOL CMappeneintrag::CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* document) {
+  if (CPatternEntry::CanDrop(data, effect, document)) return TRUE;
+  CTreeEntry* bundle = GetParent();
+  const qsizetype at = GetIndexInOwner();
+  if (!bundle || at < 0 || !data.HasFormat(Info().GetMimeType())) return FALSE;
+  bundle->AttachToDocument(document);
+  return bundle->Drop(data, static_cast<int>(at + 1));
 }
 
 void CMappeneintrag::OnNewEntry() {

@@ -67,8 +67,11 @@ class CMappeneintrag : public CPatternEntry {
   void OnNewEntry() override;
   void OnShowForm() override;
   BOOL OnChanged(CTreeEntry* snapshot) override;
-  // Pasting happens on the bundle.
+  // Pasting happens on the bundle; an entry dropped on an entry goes into
+  // the bundle right after it.
   void Paste() override {}
+  BOOL CreateFromDataObject(const CEntryMimeData& data, DWORD keyState) override;
+  BOOL CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocument* document) override;
 
   static CMappeneintrag* FromDataObject(const CEntryMimeData& data);
 

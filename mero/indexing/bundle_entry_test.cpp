@@ -23,6 +23,13 @@ namespace {
 
 constexpr double kStamp = 45000.25;
 
+QStringList Labels(const CMappe* bundle) {
+  QStringList labels;
+  for (CObject* object : *bundle->GetMappeneintraege())
+    labels << static_cast<CTreeEntry*>(object)->GetDisplayName();
+  return labels;
+}
+
 QByteArray Record(int version) {
   CRecordBytes b;
   b.Int(version).Note(12, kStamp, QStringLiteral("Mappeneintrag"));
@@ -73,12 +80,14 @@ TEST(BundleEntry, FieldsByNamePlaceholdersAndTexts) {
   EXPECT_EQ(text, QStringLiteral("Vertrag - /a/V.tif v Memo"));
   EXPECT_EQ(entry.GetPlainText(),
             QStringLiteral("Bezeichnung:\tVertrag\r\nMemo:\tv Memo\r\nDateiname:\t/a/V.tif\r\n"));
-  const QString rtf = entry.GetRtfText();
-  EXPECT_TRUE(rtf.contains(QStringLiteral("\\b\\f0\\fs28 Mappeneintrag\\b0\\fs20\\par ")));
-  EXPECT_TRUE(rtf.contains(
-      QStringLiteral("{\\b Bezeichnung}:\\tab Vertrag\\par {\\b Memo}:\\tab v Memo\\par "
-                     "{\\b Dateiname}:\\tab /a/V.tif\\par \\par}")))
-      << rtf.toStdString();
+  EXPECT_EQ(entry.GetRtfText(),
+            QStringLiteral(
+                "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 "
+                "Times New Roman;}}\\viewkind4\\uc1\\pard\\f0\\fs20\\tx3408\\b\\f0\\fs28 "
+                "Mappeneintrag\\b0\\fs20\\par {\\b Bezeichnung}:\\tab Vertrag\\par "
+                "Kommentar\\par \\pard\\li568\\tx3408 {\\b Memo}:\\tab v Memo\\par \\pard\\li0 "
+                "Eigenschaften\\par \\pard\\li568\\tx3408 {\\b Dateiname}:\\tab /a/V.tif\\par "
+                "\\pard\\li0 \\par}"));
 }
 
 TEST(BundleEntry, XmlRoundTripWritesOnlyTheFilledFields) {
@@ -125,6 +134,16 @@ TEST(BundleEntry, PastesAndDropsGoThroughItsBundle) {
   auto* pasted = static_cast<CMappeneintrag*>(bundle->GetMappeneintraege()->GetAt(0));
   EXPECT_EQ(pasted->GetBezeichnung(), QStringLiteral("1"));
   EXPECT_NE(pasted->GetDataNote()->GetId(), first->GetDataNote()->GetId());
+  // Dropped on the first entry, a copy goes right after it.
+  std::unique_ptr<CEntryMimeData> dragged = first->CreateDataSource();
+  EXPECT_TRUE(first->CreateFromDataObject(*dragged, 0));
+  ASSERT_TRUE(first->CanDrop(*dragged, 0, &doc));
+  EXPECT_EQ(Labels(bundle), (QStringList{QStringLiteral("1"), QStringLiteral("1"),
+                                         QStringLiteral("1"), QStringLiteral("2")}));
+  EXPECT_EQ(bundle->GetMappeneintraege()->GetAt(1), first);
+  CMappeneintrag loose;
+  EXPECT_FALSE(loose.CreateFromDataObject(*dragged, 0));
+  EXPECT_FALSE(loose.CanDrop(*dragged, 0, &doc));
   GetEntryClipboard().SetData(nullptr);
 }
 

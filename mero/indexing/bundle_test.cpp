@@ -178,16 +178,14 @@ TEST(Bundle, FieldsByNamePlaceholdersAndTexts) {
   CMappe* filled = doc.AddBundle(QStringLiteral("A"));
   doc.AddEntry(filled, QStringLiteral("Rechnung"), QStringLiteral("/x.tif"));
   doc.AddBundle(QStringLiteral("Unter"), filled);
-  const QString rtf = filled->GetRtfText();
-  EXPECT_TRUE(rtf.startsWith(QStringLiteral(
-      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 Times New "
-      "Roman;}}\\viewkind4\\uc1\\pard\\f0\\fs20\\tx3408\\b\\f0\\fs28 Mappe\\b0\\fs20\\par ")))
-      << rtf.toStdString();
-  EXPECT_TRUE(rtf.contains(QStringLiteral("{\\b Bezeichnung}:\\tab A\\par ")));
-  EXPECT_TRUE(rtf.contains(
-      QStringLiteral("Mappeneintrag\\par \\pard\\li568\\tx3408 Rechnung\\par \\pard\\li0 "
-                     "Mappe\\par \\pard\\li568\\tx3408 Unter\\par \\pard\\li0 \\par}")))
-      << rtf.toStdString();
+  EXPECT_EQ(filled->GetRtfText(),
+            QStringLiteral(
+                "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 "
+                "Times New Roman;}}\\viewkind4\\uc1\\pard\\f0\\fs20\\tx3408\\b\\f0\\fs28 "
+                "Mappe\\b0\\fs20\\par {\\b Bezeichnung}:\\tab A\\par "
+                "Kommentar\\par \\pard\\li568\\tx3408 {\\b Memo}:\\tab \\par \\pard\\li0 "
+                "Mappeneintrag\\par \\pard\\li568\\tx3408 Rechnung\\par \\pard\\li0 "
+                "Mappe\\par \\pard\\li568\\tx3408 Unter\\par \\pard\\li0 \\par}"));
   bundle.SetBezeichnung(QStringLiteral("Steuer {2024}"));
   EXPECT_TRUE(bundle.GetRtfText().contains(QStringLiteral("Steuer \\{2024\\}")));
 }
@@ -268,6 +266,15 @@ TEST(Bundle, NewChildrenGoFirstAndTheMenuOffersPastingABundleBelow) {
         UINT(CMappe::kCmdSendAsMail), UINT(CMappe::kCmdNewBundle)})
     EXPECT_TRUE(bundle->OnUpdateCommandUI(id, nullptr)) << id;
   EXPECT_FALSE(bundle->OnUpdateCommandUI(ID_ORDNER_IM_EXPLORER, nullptr));
+}
+
+TEST(Bundle, TheLastShownBundleIsForgottenWithIt) {
+  CBundleTestDocument doc;
+  CMappe* bundle = doc.AddBundle(QStringLiteral("A"));
+  bundle->OnShowForm();
+  EXPECT_EQ(CMappe::GetLastShownBundle(), bundle);
+  ASSERT_TRUE(bundle->RemoveFromParent());
+  EXPECT_EQ(CMappe::GetLastShownBundle(), nullptr);
 }
 
 TEST(Bundle, TakesOverTheMarkedDocumentsOnce) {
