@@ -877,15 +877,16 @@ QString CPatternEntry::GetRtfText() {
   SendRequestUp(&ancestors);
   rtf += ancestors.GetText();
   const auto& fields = m_pInfo->GetFields();
-  bool inGroup = false;
+  QString group;  // the heading whose fields are being written
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];
-    if (!def.renderGroup.isEmpty() && (def.flags & kFieldRendered)) {
-      if (inGroup) rtf += QStringLiteral("\\pard\\li0 ");
-      rtf += RtfEscape(def.renderGroup) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
-      inGroup = true;
-    }
     if (!IsFieldShown(int(i))) continue;
+    if (def.rtfGroup != group) {
+      if (!group.isEmpty()) rtf += QStringLiteral("\\pard\\li0 ");
+      group = def.rtfGroup;
+      if (!group.isEmpty())
+        rtf += RtfEscape(group) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
+    }
     const QString label = RtfEscape(def.label.isEmpty() ? def.name : def.label);
     const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
     switch (def.kind) {
@@ -904,7 +905,7 @@ QString CPatternEntry::GetRtfText() {
         break;
     }
   }
-  if (inGroup) rtf += QStringLiteral("\\pard\\li0 ");
+  if (!group.isEmpty()) rtf += QStringLiteral("\\pard\\li0 ");
   for (size_t j = 0; j < m_lists.size(); ++j) {
     if (!m_pInfo->IsListRendered(int(j)) || !m_lists[j] || m_lists[j]->IsEmpty()) continue;
     rtf += RtfEscape(m_pInfo->GetLists()[j]) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");

@@ -66,9 +66,9 @@ struct CFieldDef {
   // A rendered field that shows only while this boolean field is set (-1:
   // always).
   int renderedWhen = -1;
-  // RTF only: the field opens an indented group with this heading; the
-  // fields after it stay in the group until the next field that opens one.
-  QString renderGroup;
+  // The RTF rendering's heading of the field (empty: none): consecutive
+  // shown fields of one heading stand indented below one line of it.
+  QString rtfGroup;
 };
 
 // How many child types the command ranges of an entry class have room for

@@ -44,10 +44,10 @@ const CEntryClassInfo& CWiedervorlage::Info() {
     c.AddField(FollowUpField("Datum", FieldKind::Date, kDate));
     c.AddField(FollowUpField("Zeit", FieldKind::Text, kTime));
     CFieldDef remark = FollowUpField("Bemerkung", FieldKind::Text, kText);
-    remark.renderGroup = QStringLiteral("Bemerkung");
+    remark.rtfGroup = QStringLiteral("Bemerkung");
     c.AddField(remark);
     CFieldDef done = FollowUpField("erledigt", FieldKind::Bool, kFieldStandard);
-    done.renderGroup = QStringLiteral("erledigt");
+    done.rtfGroup = QStringLiteral("erledigt");
     c.AddField(done);
     const char* doneFields[][4] = {
         {"Datum erledigt", "Datum_erledigt", "CWiedervorlage_DATUM_ERLEDIGT", "d"},
@@ -58,6 +58,7 @@ const CEntryClassInfo& CWiedervorlage::Info() {
       const unsigned flags = row[3][0] == 'd' ? kDate : row[3][0] == 't' ? kTime : kText;
       CFieldDef f = FollowUpField(row[0], kind, flags, row[1], row[2]);
       f.renderedWhen = kErledigt;
+      f.rtfGroup = done.rtfGroup;
       c.AddField(f);
     }
     // A follow-up dropped or pasted on a follow-up goes in after it.

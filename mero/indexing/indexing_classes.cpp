@@ -1,5 +1,9 @@
 #include "mero/indexing/indexing_classes.h"
 
+#include "mero/indexing/bundle.h"
+#include "mero/indexing/bundle_entry.h"
+#include "mero/indexing/bundle_entry_form.h"
+#include "mero/indexing/bundle_form.h"
 #include "mero/indexing/follow_up.h"
 #include "mero/indexing/follow_up_form.h"
 #include "platform/mfc/object.h"
@@ -8,4 +12,9 @@ void RegisterIndexingClasses() {
   // Follow-ups.
   RegisterRuntimeClasses({RUNTIME_CLASS(CWiedervorlage), RUNTIME_CLASS(CWiedervorlage_Dialog)});
   CWiedervorlage::Info();
+  // Bundles and their references, with their form pages.
+  RegisterRuntimeClasses({RUNTIME_CLASS(CMappe), RUNTIME_CLASS(CMappeneintrag),
+                          RUNTIME_CLASS(CMappe_Dialog), RUNTIME_CLASS(CMappeneintrag_Dialog)});
+  CMappe::Info();
+  CMappeneintrag::Info();
 }

@@ -16,14 +16,17 @@ using FilterHdibGray = int (*)(HGLOBAL, const char*);
 using DibIsGray = int (*)(HGLOBAL);
 using DibBitCount = int (*)(HGLOBAL);
 using FileImageCount = int (*)(const char*);
+using PdfInit = int (*)(const char*);
+using PdfAdd = int (*)(const char*, const char*);
+using PdfDone = int (*)();
 
 }  // namespace
 
 const char* const ImageLibraryLoader::kLibraryName = "libzevv.so";
 const char* const ImageLibraryLoader::kExportNames[kExportCount] = {
-    "ZEVFileToDIB",       "ZEVFileToClipboard", "ZEVDIBToFile",
-    "ZEVClipboardToFile", "ZEVRasterSizeQM",    "ZEVFilterHDIBGray",
-    "ZEVDIBIsGray",       "ZEVDIBBitCount",     "ZEVFileImageCount"};
+    "ZEVFileToDIB",      "ZEVFileToClipboard", "ZEVDIBToFile", "ZEVClipboardToFile",
+    "ZEVRasterSizeQM",   "ZEVFilterHDIBGray",  "ZEVDIBIsGray", "ZEVDIBBitCount",
+    "ZEVFileImageCount", "ZEV_PDF_Init",       "ZEV_PDF_Add",  "ZEV_PDF_Done"};
 
 ImageLibraryLoader::ImageLibraryLoader(const QString& programFolder) {
   // An empty folder stands for "/", so that nothing is looked up in the
@@ -102,4 +105,19 @@ int ImageLibraryLoader::ZEVDIBBitCount(HGLOBAL image) const {
 int ImageLibraryLoader::ZEVFileImageCount(const QString& file) const {
   if (!HasExport(kFileImageCount)) return 1;
   return Bound<FileImageCount>(kFileImageCount)(file.toUtf8().constData());
+}
+
+int ImageLibraryLoader::ZEV_PDF_Init(const QString& file) const {
+  if (!HasExport(kPdfInit)) return 0;
+  return Bound<PdfInit>(kPdfInit)(file.toUtf8().constData());
+}
+
+int ImageLibraryLoader::ZEV_PDF_Add(const QString& file, const char* access) const {
+  if (!HasExport(kPdfAdd)) return 0;
+  return Bound<PdfAdd>(kPdfAdd)(file.toUtf8().constData(), access);
+}
+
+int ImageLibraryLoader::ZEV_PDF_Done() const {
+  if (!HasExport(kPdfDone)) return 0;
+  return Bound<PdfDone>(kPdfDone)();
 }

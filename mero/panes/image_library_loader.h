@@ -1,7 +1,8 @@
 // ImageLibraryLoader, the main frame's binding of the conversion library:
 // it loads libzevv.so once, by absolute path from the program folder, looks
-// nine of its exports up by name and offers one call per export. Mero does
-// not link against the library.
+// its exports up by name (the nine conversions, and the three calls of the
+// multi-page PDF that the bundles' mail writes) and offers one call per
+// export. Mero does not link against the library.
 #pragma once
 
 #include <QString>
@@ -12,7 +13,7 @@ class ImageLibraryLoader {
  public:
   // The library's file name in the program folder.
   static const char* const kLibraryName;
-  static constexpr int kExportCount = 9;
+  static constexpr int kExportCount = 12;
   // In the order of the bound pointers.
   static const char* const kExportNames[kExportCount];
   enum ExportIndex {
@@ -25,6 +26,9 @@ class ImageLibraryLoader {
     kDibIsGray,
     kDibBitCount,
     kFileImageCount,
+    kPdfInit,
+    kPdfAdd,
+    kPdfDone,
   };
 
   // Loads the library from the program folder (never through a search
@@ -57,6 +61,11 @@ class ImageLibraryLoader {
   // The low 8 bits of the export's answer.
   int ZEVDIBBitCount(HGLOBAL image) const;
   int ZEVFileImageCount(const QString& file) const;
+  // The library's one open PDF: begun, one page per call (the first image
+  // of the file), completed. Unbound, each answers 0.
+  int ZEV_PDF_Init(const QString& file) const;
+  int ZEV_PDF_Add(const QString& file, const char* access) const;
+  int ZEV_PDF_Done() const;
 
  private:
   template <class F>

@@ -4,6 +4,7 @@
 #include "mero/export/export_column.h"
 #include "mero/export/export_definition.h"
 #include "mero/framework/entry_class.h"
+#include "mero/indexing/bundle.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
@@ -43,7 +44,7 @@ TEST(EntryFactory, WordsMakeEntriesOfTheirClassOnly) {
       {"Export_Feld", RUNTIME_CLASS(CExport_Feld)},
       {"Ordner", RUNTIME_CLASS(COrdner)},
       {"Dokumentendatei", RUNTIME_CLASS(CDokumentendatei)},
-      {"Mappe", nullptr},     // in the table, class not built into the program
+      {"Mappe", RUNTIME_CLASS(CMappe)},
       {"projekt", nullptr},   // case counts
       {" Projekt", nullptr},  // blanks count
       {"Projekt ", nullptr},

@@ -3,6 +3,7 @@
 // text as a document, the file manager, deleting; each with the failure
 // that must leave tree and disk as they were.
 #include "mero/framework/hint.h"
+#include "mero/indexing/bundle.h"
 #include "mero/projects/folder_test_support.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/services/clipboard_text.h"
@@ -127,7 +128,7 @@ TEST_F(FolderCommandsTest, NewDocumentFileIsFirstAndMakesNoFile) {
   ASSERT_EQ(folder->GetDokumentendatei()->GetSize(), 2);
   EXPECT_EQ(folder->GetDokumentendatei()->GetAt(1), old);
   EXPECT_EQ(Files(QStringLiteral("Akten")), QStringList());
-  // Bundles are not built: their command stands greyed and does nothing.
+  // The bundle command makes a bundle, first in the folder's bundles.
   CEntryMenu* menu = folder->GetContextMenu();
   ASSERT_NE(menu, nullptr);
   const auto& items = menu->GetItems();
@@ -135,9 +136,11 @@ TEST_F(FolderCommandsTest, NewDocumentFileIsFirstAndMakesNoFile) {
     return i.id == COrdner::kCmdNewBundle;
   });
   ASSERT_NE(bundle, items.end());
-  EXPECT_FALSE(bundle->enabled);
+  EXPECT_TRUE(bundle->enabled);
   EXPECT_TRUE(folder->OnCommand(COrdner::kCmdNewBundle, 0, &f.document));
-  EXPECT_EQ(folder->GetMappe(), nullptr);
+  ASSERT_NE(folder->GetMappe(), nullptr);
+  ASSERT_EQ(folder->GetMappe()->GetSize(), 1);
+  EXPECT_NE(dynamic_cast<CMappe*>(folder->GetMappe()->GetAt(0)), nullptr);
 }
 
 TEST_F(FolderCommandsTest, MenuOffersTheFolderCommandsInOrder) {

@@ -246,6 +246,31 @@ TEST(Projekt, PublishingFillsTheTemplates) {
   EXPECT_FALSE(QDir(target + QStringLiteral("/unterordner")).exists());
 }
 
+// The bundles of the project write their pages from the bundle page
+// template, and their lines, escaped, take the place of "[Inhalt]".
+TEST(Projekt, PublishingListsTheBundlePages) {
+  RegisterProjectClasses();
+  NewProject p;
+  const QString templates = p.folder.Q("vorlagen");
+  QDir().mkpath(templates);
+  ASSERT_TRUE(WriteFileBytes(templates + QStringLiteral("/index.htm"), "<ul>[Inhalt]</ul>\r\n"));
+  const QString theme = p.folder.Q("mappe.htm");
+  ASSERT_TRUE(WriteFileBytes(theme, "<p>[Inhalt]</p>\r\n"));
+  auto* directory = static_cast<CVerzeichnis*>(p.project()->GetVerzeichnis()->GetAt(0));
+  CTreeEntry* bundle = CreateEntryByType(QStringLiteral("Mappe"));
+  ASSERT_NE(bundle, nullptr);
+  bundle->SetFieldValue(QStringLiteral("Bezeichnung"), QStringLiteral("Akte & Co"));
+  bundle->AddChild(directory->ListRef(CVerzeichnis::kMappe), directory, FALSE);
+  const QString target = p.folder.Q("web");
+  p.project()->SetPfad(target);
+  p.project()->SetVorlagenpfad(templates);
+  p.project()->SetThemenvorlage(theme);
+  p.project()->Publish();
+  EXPECT_EQ(ReadFileBytes(target + QStringLiteral("/index.htm")),
+            QByteArray("<ul><li><a href=\"T0.htm\">Akte &amp; Co</a></li>\r\n</ul>\r\n"));
+  EXPECT_EQ(ReadFileBytes(target + QStringLiteral("/T0.htm")), QByteArray("<p></p>\r\n"));
+}
+
 // Without a template folder publishing is skipped: nothing of the current
 // folder is taken for a template.
 TEST(Projekt, PublishingWithoutTemplateFolderDoesNothing) {
