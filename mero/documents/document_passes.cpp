@@ -270,12 +270,27 @@ BOOL CDokumentendatei::ApplyIndexingRule(CAutoIndexRequest* request, int* passOn
   if (GetNichtAutomatischIndizieren() || Cancelled(popup)) return TRUE;
   if (popup) popup->SetPos(request->GetExamined());
   request->SetExamined(request->GetExamined() + 1);
-  const QString term = request->GetSearchTerm();
-  const bool matches =
-      GetBezeichnung().toUpper().contains(term) || TextFileContains(GetRecognisedTextFile(), term);
-  if (matches) {
+  QStringList terms = request->GetSearchTerms();
+  QStringList designations = request->GetNewDesignations();
+  if (terms.isEmpty()) {
+    terms << request->GetSearchTerm();
+    designations << request->GetNewDesignation();
+  }
+  // The terms apply one after the other: each looks at the title the
+  // terms before it left; the text is read once, and only when a title
+  // does not match.
+  CSearchedText text(IndexingTextFile(GetFullPath()));
+  QString title = GetBezeichnung();
+  bool matched = false;
+  for (qsizetype i = 0; i < terms.size(); ++i) {
+    const QString& term = terms[i];
+    if (!title.toUpper().contains(term) && !text.Contains(term)) continue;
+    title = i < designations.size() ? designations[i] : QString();
+    matched = true;
+  }
+  if (matched) {
     ChangeFields([&] {
-      SetBezeichnung(request->GetNewDesignation());
+      SetBezeichnung(title);
       SetIstAutomatischIndiziert(TRUE);
     });
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -151,4 +152,100 @@ QString RecognisedTextFile(const QString& imageFile) {
   if (found.empty()) return {};
   const QString path = folder + QString::fromStdString(found);
   return IsFile(path.toStdString()) ? path : QString();
+}
+
+QString IndexingTextFile(const QString& documentFile) {
+  if (documentFile.isEmpty()) return {};
+  QString extension;
+  SplitPath(documentFile, nullptr, nullptr, nullptr, &extension);
+  const QString upper = extension.toUpper();
+  if (upper == QLatin1String(".TIF") || upper == QLatin1String(".JPG") ||
+      upper == QLatin1String(".GIF"))
+    return RecognisedTextFile(documentFile);
+  return IsFile(documentFile.toStdString()) ? documentFile : QString();
+}
+
+CSearchedText::CSearchedText(QString path) : m_path(std::move(path)) {}
+
+void CSearchedText::Load() {
+  m_bLoaded = true;
+  if (m_path.isEmpty()) return;
+  const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  const long long expected = std::min<long long>(st.st_size, kMaxBytes);
+  if (expected > 0) m_raw.reserve(static_cast<size_t>(expected));
+  char buffer[65536];
+  bool ok = true;
+  while (static_cast<long long>(m_raw.size()) < kMaxBytes) {
+    const size_t want = static_cast<size_t>(
+        std::min<long long>(sizeof buffer, kMaxBytes - (long long)m_raw.size()));
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    const size_t before = m_raw.size();
+    m_raw.append(buffer, static_cast<size_t>(n));
+    const size_t zero = m_raw.find('\0', before);
+    if (zero == std::string::npos) continue;
+    if (static_cast<long long>(zero) < kBinaryProbe) ok = false;  // a binary file
+    m_raw.resize(zero);
+    break;
+  }
+  ::close(fd);
+  if (!ok) {
+    m_raw.clear();
+    return;
+  }
+  m_bReadable = true;
+  const std::array<int, 256>& upper = UpperBytes();
+  m_upper.reserve(m_raw.size() + m_raw.size() / 16);
+  for (const char ch : m_raw) {
+    const int u = upper[static_cast<unsigned char>(ch)];
+    if (u >= 0) {
+      m_upper += static_cast<char>(u);
+    } else if (static_cast<unsigned char>(ch) == 0xDF) {
+      m_upper += "SS";
+    } else {
+      m_upper.clear();
+      return;  // the bytes cannot take this text: Qt's upper case on need
+    }
+  }
+  m_bUpperBytes = true;
+}
+
+bool CSearchedText::Contains(const QString& upperText) {
+  if (!m_bLoaded) Load();
+  if (!m_bReadable) return false;
+  if (upperText.isEmpty()) return true;
+  if (m_bUpperBytes) {
+    const std::array<int, 256>& upper = UpperBytes();
+    std::string needle;
+    needle.reserve(static_cast<size_t>(upperText.size()));
+    bool simple = true;
+    for (const QChar c : upperText) {
+      unsigned char byte = 0;
+      if (!UnicodeToCp1252(c.unicode(), byte) || upper[byte] != byte) {
+        simple = false;
+        break;
+      }
+      needle += static_cast<char>(byte);
+    }
+    if (simple)
+      return ::memmem(m_upper.data(), m_upper.size(), needle.data(), needle.size()) != nullptr;
+  }
+  if (!m_bUpperText) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(m_raw.size()));
+    for (const char ch : m_raw) text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    m_upperText = text.toUpper();
+    m_bUpperText = true;
+  }
+  return m_upperText.contains(upperText);
 }

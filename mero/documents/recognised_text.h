@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string>
+
 // The recognised-text file that lies beside the image: the image's path
 // with its final extension (only that one) replaced by ".txt", matched on
 // disk without regard to the case of the name ("Bild.TXT", "BILD.txt").
@@ -22,3 +24,44 @@ QString RecognisedTextTarget(const QString& imageFile);
 // upper-cased. A file that is missing or cannot be read contains nothing;
 // an empty text is contained in every readable file.
 bool TextFileContains(const QString& path, const QString& upperText);
+
+// The file the indexing rules search for a document: for a page image
+// (final extension ".tif", ".jpg" or ".gif" in any case) its recognised
+// text beside it, for any other document its own file. Empty when that
+// file does not exist.
+QString IndexingTextFile(const QString& documentFile);
+
+// The text of one file, read once and searched for several texts (the
+// terms of an indexing rule). The file is read on the first search, in
+// chunks and at most kMaxBytes of it; a file with a zero byte in its first
+// kBinaryProbe bytes is binary and contains nothing; in a text file a
+// later zero byte ends the text. A missing or unreadable file contains
+// nothing.
+class CSearchedText {
+ public:
+  static constexpr long long kMaxBytes = 16LL * 1024 * 1024;
+  static constexpr long long kBinaryProbe = 8192;
+
+  explicit CSearchedText(QString path);
+  // Whether the upper-cased text holds the text, which the caller gives
+  // upper-cased.
+  bool Contains(const QString& upperText);
+  // Whether the file was opened and read (the first search reads it).
+  bool WasRead() const { return m_bLoaded; }
+
+ private:
+  void Load();
+
+  QString m_path;
+  bool m_bLoaded = false;
+  bool m_bReadable = false;
+  // The Windows-1252 bytes as read, and upper-cased byte by byte when
+  // every byte has a one-byte upper case ("ß" as "SS").
+  std::string m_raw;
+  std::string m_upper;
+  bool m_bUpperBytes = false;
+  // The upper-cased text as Qt makes it, for the texts the bytes cannot
+  // take; made on first need.
+  QString m_upperText;
+  bool m_bUpperText = false;
+};
