@@ -9,6 +9,9 @@
 #include "mero/indexing/index_term.h"
 #include "mero/indexing/indexing_classes.h"
 #include "mero/indexing/indexing_test_support.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/projects_test_support.h"
+#include "mero/projects/projekt.h"
 #include "mero/services/date_utils.h"
 
 namespace {
@@ -377,6 +380,41 @@ TEST_F(RuleApplyAll, AFailedWalkIsReported) {
   EXPECT_EQ(rule->ApplyAll(), -1);
   ASSERT_EQ(reports.messages.size(), 1);
   EXPECT_TRUE(reports.messages[0].startsWith(QStringLiteral("Die automatische Indizierung")));
+}
+
+}  // namespace
+
+namespace {
+
+// A rule with its terms is kept in the project file and comes back in
+// order.
+TEST(IndexingRule, RulesComeBackFromTheProjectFile) {
+  ProjectsTestFolder folder;
+  const QString path = folder.Q("projekt.qrf");
+  QByteArray stored;
+  {
+    CMero_Dokument doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    CProjekt* project = doc.GetProjekt();
+    auto* rule = new CAutomatische_Indizierung;
+    rule->SetBezeichnung(QStringLiteral("Eingang"));
+    rule->SetDatumsbereich(TRUE);
+    rule->SetMinimalesDatum(COleDateTime(kChristmas));
+    rule->AddChild(project->ListRef(CProjekt::kAutomatischeIndizierung), project, TRUE);
+    AddTerm(*rule, QStringLiteral("rechnung"), QStringLiteral("Rechnung"));
+    AddTerm(*rule, QStringLiteral("Müller"), QString());
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    stored = rule->StoredBytes(QStringLiteral("projekt.qrf"));
+  }
+  CMero_Dokument reopened;
+  ASSERT_TRUE(reopened.OnOpenDocument(path));
+  const CObArray* rules = reopened.GetProjekt()->GetAutomatischeIndizierung();
+  ASSERT_TRUE(rules && rules->GetSize() == 1);
+  auto* rule = static_cast<CAutomatische_Indizierung*>(rules->GetAt(0));
+  EXPECT_EQ(rule->GetBezeichnung(), QStringLiteral("Eingang"));
+  EXPECT_EQ(rule->GetMinimalesDatum(), COleDateTime(kChristmas));
+  EXPECT_EQ(TermNames(*rule), QStringList({QStringLiteral("rechnung"), QStringLiteral("Müller")}));
+  EXPECT_EQ(rule->StoredBytes(QStringLiteral("projekt.qrf")).toHex(), stored.toHex());
 }
 
 }  // namespace
