@@ -21,6 +21,8 @@
 
 #include <sys/stat.h>
 
+IMPLEMENT_TREE_REQUEST(CAutoIndexTermsRequest)
+
 namespace {
 
 bool Cancelled(const IProgressPopup* popup) {
@@ -124,6 +126,8 @@ BOOL CDokumentendatei::AnswerPassRequest(CTreeRequest* request, BOOL& bContinue,
   } else if (auto* r = RequestFor<CPurgeDocumentsRequest>(request)) {
     result = CollectForPurge(r, &passOn);
   } else if (auto* r = RequestFor<CAutoIndexRequest>(request)) {
+    result = ApplyIndexingRule(r, &passOn);
+  } else if (auto* r = RequestFor<CAutoIndexTermsRequest>(request)) {
     result = ApplyIndexingRule(r, &passOn);
   } else if (auto* r = RequestFor<CUnmarkAllRequest>(request)) {
     result = Unmark(r, &passOn);
@@ -270,11 +274,11 @@ BOOL CDokumentendatei::ApplyIndexingRule(CAutoIndexRequest* request, int* passOn
   if (GetNichtAutomatischIndizieren() || Cancelled(popup)) return TRUE;
   if (popup) popup->SetPos(request->GetExamined());
   request->SetExamined(request->GetExamined() + 1);
-  QStringList terms = request->GetSearchTerms();
-  QStringList designations = request->GetNewDesignations();
-  if (terms.isEmpty()) {
-    terms << request->GetSearchTerm();
-    designations << request->GetNewDesignation();
+  QStringList terms{request->GetSearchTerm()};
+  QStringList designations{request->GetNewDesignation()};
+  if (auto* list = RequestAs<CAutoIndexTermsRequest>(static_cast<CTreeRequest*>(request))) {
+    terms = list->GetSearchTerms();
+    designations = list->GetNewDesignations();
   }
   // The terms apply one after the other: each looks at the title the
   // terms before it left; the text is read once, and only when a title

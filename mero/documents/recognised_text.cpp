@@ -10,7 +10,6 @@
 #include <string>
 
 #include "mero/services/path_utils.h"
-#include "platform/mfc/exception.h"
 #include "platform/win/codepage.h"
 #include "platform/win/file_lookup.h"
 
@@ -47,80 +46,10 @@ const std::array<int, 256>& UpperBytes() {
   return table;
 }
 
-bool ReadBytes(const QString& path, std::string& bytes) {
-  const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    bytes.clear();
-    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0) {
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  ::close(fd);
-  return ok;
-}
-
-// The slow way, for the texts the byte table cannot take: the whole text
-// as Mero reads text files, upper-cased.
-bool TextContainsSlow(const QString& path, const QString& upperText) {
-  try {
-    QString text;
-    if (!ReadTextFile(path, text)) return false;
-    return text.toUpper().contains(upperText);
-  } catch (const CException&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 bool TextFileContains(const QString& path, const QString& upperText) {
-  if (path.isEmpty()) return false;
-  // The search text in Windows-1252 bytes; a character without a byte, a
-  // line break (the file's CR LF would need folding first) or a character
-  // whose upper case is no single byte takes the slow way.
-  const std::array<int, 256>& upper = UpperBytes();
-  std::string needle;
-  needle.reserve(static_cast<size_t>(upperText.size()));
-  bool simple = true;
-  for (const QChar c : upperText) {
-    unsigned char byte = 0;
-    if (c == u'\r' || c == u'\n' || !UnicodeToCp1252(c.unicode(), byte) || upper[byte] != byte) {
-      simple = false;
-      break;
-    }
-    needle += static_cast<char>(byte);
-  }
-  if (!simple) return TextContainsSlow(path, upperText);
-  std::string bytes;
-  if (!ReadBytes(path, bytes)) return false;
-  if (needle.empty()) return true;
-  // The upper case of the text; "ß" becomes "SS" as QString::toUpper
-  // makes it.
-  std::string upperBytes;
-  upperBytes.reserve(bytes.size() + bytes.size() / 16);
-  for (const char ch : bytes) {
-    const int u = upper[static_cast<unsigned char>(ch)];
-    if (u >= 0) {
-      upperBytes += static_cast<char>(u);
-    } else if (static_cast<unsigned char>(ch) == 0xDF) {
-      upperBytes += "SS";
-    } else {
-      return TextContainsSlow(path, upperText);
-    }
-  }
-  bytes.swap(upperBytes);
-  return ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size()) != nullptr;
+  return CSearchedText(path).Contains(upperText);
 }
 
 QString RecognisedTextTarget(const QString& imageFile) {
@@ -231,7 +160,9 @@ bool CSearchedText::Contains(const QString& upperText) {
     bool simple = true;
     for (const QChar c : upperText) {
       unsigned char byte = 0;
-      if (!UnicodeToCp1252(c.unicode(), byte) || upper[byte] != byte) {
+      // A line break takes the slow way too: the file's CR LF are folded
+      // there first.
+      if (c == u'\r' || c == u'\n' || !UnicodeToCp1252(c.unicode(), byte) || upper[byte] != byte) {
         simple = false;
         break;
       }
@@ -244,6 +175,10 @@ bool CSearchedText::Contains(const QString& upperText) {
     QString text;
     text.reserve(static_cast<qsizetype>(m_raw.size()));
     for (const char ch : m_raw) text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    // Line ends as Mero reads text files: CR LF, LF CR and CR become LF.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_upperText = text.toUpper();
     m_bUpperText = true;
   }

@@ -21,8 +21,9 @@ QString RecognisedTextTarget(const QString& imageFile);
 
 // True when the text file (Windows-1252, as the recognition program
 // writes it), upper-cased, contains the text, which the caller gives
-// upper-cased. A file that is missing or cannot be read contains nothing;
-// an empty text is contained in every readable file.
+// upper-cased. A file that is missing or cannot be read, or a binary one,
+// contains nothing; an empty text is contained in every readable file.
+// The file is read as CSearchedText reads it.
 bool TextFileContains(const QString& path, const QString& upperText);
 
 // The file the indexing rules search for a document: for a page image

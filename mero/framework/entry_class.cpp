@@ -273,11 +273,6 @@ void CEntryClassInfo::SetListRendered(int list) {
   m_renderedLists.push_back(list);
 }
 
-void CEntryClassInfo::SetRenderedSection(int firstField, const QString& title) {
-  m_sectionField = firstField;
-  m_sectionTitle = title;
-}
-
 bool CEntryClassInfo::IsListRendered(int list) const {
   return std::find(m_renderedLists.begin(), m_renderedLists.end(), list) != m_renderedLists.end();
 }
@@ -877,8 +872,6 @@ QString CPatternEntry::GetRtfText() {
   const auto& fields = m_pInfo->GetFields();
   for (size_t i = 0; i < fields.size(); ++i) {
     const CFieldDef& def = fields[i];
-    if (int(i) == m_pInfo->GetSectionField())
-      rtf += RtfEscape(m_pInfo->GetSectionTitle()) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
     if (!IsFieldShown(int(i))) continue;
     const QString label = RtfEscape(def.label.isEmpty() ? def.name : def.label);
     const QString head = QStringLiteral("{\\b ") + label + QStringLiteral("}:\\tab ");
@@ -898,7 +891,6 @@ QString CPatternEntry::GetRtfText() {
         break;
     }
   }
-  if (m_pInfo->GetSectionField() >= 0) rtf += QStringLiteral("\\pard\\li0 ");
   for (size_t j = 0; j < m_lists.size(); ++j) {
     if (!m_pInfo->IsListRendered(int(j)) || !m_lists[j] || m_lists[j]->IsEmpty()) continue;
     rtf += RtfEscape(m_pInfo->GetLists()[j]) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
@@ -932,9 +924,7 @@ QString CPatternEntry::GetPlainText() {
         text += label + QStringLiteral(": ") + CommaDecimal(GetDoubleField(int(i)));
         break;
       default:
-        text += label +
-                (def.flags & kFieldPlainTab ? QStringLiteral(":\t") : QStringLiteral(": ")) +
-                NumberText(int(i));
+        text += label + QStringLiteral(": ") + NumberText(int(i));
         break;
     }
     text += QStringLiteral("\r\n");

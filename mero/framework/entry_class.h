@@ -41,7 +41,6 @@ enum FieldFlag : unsigned {
   kFieldRendered = 1u << 3,     // a line of the RTF and plain-text renderings
   kFieldXml = 1u << 4,          // written to and read from the XML form
   kFieldDisplayName = 1u << 5,  // the tree label (GetDisplayName)
-  kFieldPlainTab = 1u << 6,     // the plain-text line has a tab after the colon, as texts do
 };
 // What most fields do; integers are not rendered by default.
 inline constexpr unsigned kFieldStandard =
@@ -129,11 +128,6 @@ class CEntryClassInfo {
   // The RTF rendering lists the list's entries after the fields: a line
   // with the list's name, then each entry's tree label, indented.
   void SetListRendered(int list);
-  // The RTF rendering opens an indented section with a line of its title
-  // before this field; the section ends after the last field.
-  void SetRenderedSection(int firstField, const QString& title);
-  int GetSectionField() const { return m_sectionField; }
-  const QString& GetSectionTitle() const { return m_sectionTitle; }
   void AddVersion(int version, std::vector<CStoreItem> items);
   void SetMenu(std::vector<CEntryMenuItem> items) { m_menuTemplate = std::move(items); }
   // Checks the table (throws std::logic_error on a mistake) and registers
@@ -183,8 +177,6 @@ class CEntryClassInfo {
   std::vector<int> m_renderedLists;
   std::vector<QString> m_listXmlNames;
   bool m_bNewChildrenFirst = false;
-  int m_sectionField = -1;
-  QString m_sectionTitle;
   std::vector<CStoredVersion> m_versions;
   std::vector<CEntryMenuItem> m_menuTemplate;
   int m_newestVersion = 0;

@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -181,16 +180,11 @@ class CDocumentLookupRequest : public CTreeRequest {
 };
 
 // An index term renames the documents whose recognised text holds it.
-// With a list of terms (SearchTerms with their NewDesignations, in the
-// order they apply) one walk applies them all, each document's title and
-// text read once; the single term is used when the list is empty.
 class CAutoIndexRequest : public CTreeRequest {
   DECLARE_TREE_REQUEST(CAutoIndexRequest)
   MERO_REQUEST_FIELD(IProgressPopup*, Popup, nullptr)
   MERO_REQUEST_FIELD(QString, SearchTerm, QString())
   MERO_REQUEST_FIELD(QString, NewDesignation, QString())
-  MERO_REQUEST_FIELD(QStringList, SearchTerms, QStringList())
-  MERO_REQUEST_FIELD(QStringList, NewDesignations, QStringList())
   MERO_REQUEST_FIELD(int, Examined, 0)
   MERO_REQUEST_FIELD(COleDateTime, Date1, COleDateTime::GetCurrentTime())
   MERO_REQUEST_FIELD(COleDateTime, Date2, COleDateTime::GetCurrentTime())

@@ -131,9 +131,6 @@ class CTreeEntry : public CObject {
   // Entry classes reset their fields to the defaults and drop the note.
   virtual void ClearFields() {}
   virtual void BeforeEdit() {}
-  // The day double-clicked in the calendar pane, handed to the entry
-  // selected in the project tree; nothing in the base.
-  virtual void SetCalendarDate(const COleDateTime& /*date*/) {}
   // Records a change: snapshot, document hook, OnChanged, hint 1 and
   // the document modified.
   virtual void ApplyChange(int value);

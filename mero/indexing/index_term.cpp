@@ -1,5 +1,7 @@
 #include "mero/indexing/index_term.h"
 
+#include "mero/documents/document_passes.h"
+#include "mero/framework/entry_clipboard.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/requests.h"
 #include "mero/indexing/index_term_form.h"
@@ -33,7 +35,6 @@ const CEntryClassInfo& CIndizierung___Begriff::Info() {
     c.AddField(name);
     c.AddField(TermText("Suchtext"));
     c.AddField(TermText("Ersatztext"));
-    c.SetRenderedSection(kSuchtext, QStringLiteral("Daten"));
     // Menu 1298.
     c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
                {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
@@ -64,6 +65,32 @@ void CIndizierung___Begriff::OnNewEntry() {
   CIndizierung___Begriff_Dialog::ResetRememberedTab();
 }
 
+QString WithDataSection(const QString& rtf, const QString& firstHead, const QString& listTitle) {
+  static const QString kOpen = QStringLiteral("Daten\\par \\pard\\li568\\tx3408 ");
+  static const QString kClose = QStringLiteral("\\pard\\li0 ");
+  static const QString kEnd = QStringLiteral("\\par}");
+  QString out = rtf;
+  const qsizetype open = out.indexOf(firstHead);
+  if (open < 0) return out;
+  out.insert(open, kOpen);
+  qsizetype close = -1;
+  if (!listTitle.isEmpty())
+    close = out.indexOf(listTitle + QStringLiteral("\\par \\pard\\li568\\tx3408 "), open);
+  if (close < 0) close = out.size() - kEnd.size();
+  out.insert(close, kClose);
+  return out;
+}
+
+QString CIndizierung___Begriff::GetRtfText() {
+  return WithDataSection(CPatternEntry::GetRtfText(), QStringLiteral("{\\b Suchtext}"), QString());
+}
+
+std::unique_ptr<CEntryMimeData> CIndizierung___Begriff::CreateDataSource() {
+  std::unique_ptr<CEntryMimeData> data = CPatternEntry::CreateDataSource();
+  if (data) data->SetData(kRtfMimeType, GetRtfText().toLatin1());
+  return data;
+}
+
 QString EmptySearchTextMessage(const QStringList& termNames) {
   QStringList quoted;
   for (const QString& name : termNames)
@@ -83,7 +110,7 @@ int CIndizierung___Begriff::Apply() {
 int ApplyIndexTerms(CTreeEntry& sender, const std::vector<const CIndizierung___Begriff*>& terms) {
   std::unique_ptr<IProgressPopup> popup =
       CreateProgressPopup(QStringLiteral("Erstelle automatische Indizierung"));
-  CAutoIndexRequest request;
+  CAutoIndexTermsRequest request;
   QStringList keys, replacements;
   for (const CIndizierung___Begriff* term : terms) {
     keys << term->GetSearchKey();

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class CIndizierung___Begriff;
@@ -64,12 +65,21 @@ class CIndizierung___Begriff : public CPatternEntry {
   // Terms are pasted on their rule; pasting on a term inserts nothing.
   void Paste() override {}
   void OnNewEntry() override;
+  // The pattern's rendering with the search and replacement texts in an
+  // indented section "Daten".
+  QString GetRtfText();
+  std::unique_ptr<CEntryMimeData> CreateDataSource() override;
 
   static CIndizierung___Begriff* FromDataObject(const CEntryMimeData& data);
 
  protected:
   BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
 };
+
+// The RTF rendering of the pattern with the fields from the one whose
+// head is firstHead ("{\b Suchtext}") in an indented section "Daten",
+// which ends before the rendered list titled listTitle or at the end.
+QString WithDataSection(const QString& rtf, const QString& firstHead, const QString& listTitle);
 
 // The text of the message that refuses the terms without a search text.
 QString EmptySearchTextMessage(const QStringList& termNames);

@@ -42,12 +42,8 @@ const CFormPageInfo& CIndizierung___Begriff_Dialog::PageInfo() {
         Bind(kIdSuchtext, T::kSuchtext, "CIndizierung___Begriff_SUCHTEXT"),
         Bind(kIdErsatztext, T::kErsatztext, "CIndizierung___Begriff_ERSATZTEXT"),
     };
-    CFormStretch tabs;
-    tabs.controlId = kIdTabs;
-    tabs.down = true;
-    tabs.atLeastTemplate = true;
-    tabs.extent = false;
-    p.stretch = {{kIdBezeichnung, 8}, tabs};
+    // No memo on the tab.
+    p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichnung}, 8, 0, 0);
     return p;
   }();
   return info;

@@ -1,5 +1,6 @@
 #include "mero/indexing/indexing_rule.h"
 
+#include "mero/framework/entry_clipboard.h"
 #include "mero/indexing/index_term.h"
 #include "mero/indexing/indexing_rule_form.h"
 #include "mero/services/date_utils.h"
@@ -20,7 +21,7 @@ CFieldDef RangeDate(const char* name) {
   CFieldDef f;
   f.name = QString::fromUtf8(name);
   f.kind = FieldKind::Date;
-  f.flags = kFieldByName | kFieldPlaceholder | kFieldRendered | kFieldPlainTab;
+  f.flags = kFieldByName | kFieldPlaceholder | kFieldRendered;
   f.renderedWhen = CAutomatische_Indizierung::kDatumsbereich;
   return f;
 }
@@ -45,7 +46,6 @@ const CEntryClassInfo& CAutomatische_Indizierung::Info() {
     c.AddField(range);
     c.AddField(RangeDate("minimales Datum"));
     c.AddField(RangeDate("maximales Datum"));
-    c.SetRenderedSection(kDatumsbereich, QStringLiteral("Daten"));
     c.AddList(QStringLiteral("Indizierung - Begriff"), QStringLiteral("CIndizierung___Begriff"));
     c.SetListXmlName(kBegriffe, QStringLiteral("Indizierung___Begriff"));
     c.SetListRendered(kBegriffe);
@@ -114,6 +114,32 @@ BOOL CAutomatische_Indizierung::ReadXml(const TiXmlElement* element) {
   SetMinimalesDatum(date(kMinimalesDatumXml));
   SetMaximalesDatum(date(kMaximalesDatumXml));
   return TRUE;
+}
+
+QString CAutomatische_Indizierung::GetRtfText() {
+  return WithDataSection(
+      CPatternEntry::GetRtfText(), QStringLiteral("{\\b Datumsbereich ber\\'fccksichtigen}"),
+      GetTermList() && !GetTermList()->IsEmpty() ? QStringLiteral("Indizierung - Begriff")
+                                                 : QString());
+}
+
+QString CAutomatische_Indizierung::GetPlainText() {
+  // The dates' lines have a tab after the colon, as the texts' have.
+  QString text = CPatternEntry::GetPlainText();
+  for (const char* name : {"minimales Datum: ", "maximales Datum: "}) {
+    const QString head = QStringLiteral("\r\n") + QString::fromUtf8(name);
+    text.replace(head, head.left(head.size() - 1) + QLatin1Char('\t'));
+  }
+  return text;
+}
+
+std::unique_ptr<CEntryMimeData> CAutomatische_Indizierung::CreateDataSource() {
+  std::unique_ptr<CEntryMimeData> data = CPatternEntry::CreateDataSource();
+  if (data) {
+    data->SetData(kRtfMimeType, GetRtfText().toLatin1());
+    data->SetData(kPlainTextMimeType, GetPlainText().toUtf8());
+  }
+  return data;
 }
 
 int CAutomatische_Indizierung::ApplyAll() {

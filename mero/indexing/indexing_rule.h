@@ -8,6 +8,8 @@
 
 #include "mero/framework/entry_class.h"
 
+#include <memory>
+
 class CIndizierung___Begriff;
 
 class CAutomatische_Indizierung : public CPatternEntry {
@@ -44,7 +46,14 @@ class CAutomatische_Indizierung : public CPatternEntry {
   // examined, or -1 when nothing could be applied or the walk failed.
   virtual int ApplyAll();
 
-  void SetCalendarDate(const COleDateTime& date) override;
+  // The day double-clicked in the calendar becomes the minimal date (its
+  // time of day cleared), as a tracked change.
+  void SetCalendarDate(const COleDateTime& date);
+  // The pattern's renderings with the date range in an indented section
+  // "Daten" and the dates' plain lines as the texts' lines.
+  QString GetRtfText();
+  QString GetPlainText();
+  std::unique_ptr<CEntryMimeData> CreateDataSource() override;
   void ClearFields() override;
   void OnNewEntry() override;
   BOOL WriteXml(TiXmlNode* parent, const QString& elementName) override;

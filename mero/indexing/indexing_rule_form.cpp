@@ -50,12 +50,8 @@ const CFormPageInfo& CAutomatische_Indizierung_Dialog::PageInfo() {
         Bind(kIdMaximalesDatum, K::Date, R::kMaximalesDatum,
              "CAutomatische_Indizierung_MAXIMALES_DATUM", kIdDatumsbereich),
     };
-    CFormStretch tabs;
-    tabs.controlId = kIdTabs;
-    tabs.down = true;
-    tabs.atLeastTemplate = true;
-    tabs.extent = false;
-    p.stretch = {{kIdBezeichnung, 8}, tabs};
+    // No memo on the tab.
+    p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichnung}, 8, 0, 0);
     return p;
   }();
   return info;

@@ -1,5 +1,6 @@
 #include "mero/indexing/indexing_test_support.h"
 
+#include "mero/documents/document_passes.h"
 #include "mero/indexing/indexing_classes.h"
 #include "mero/services/error_window.h"
 #include "platform/mfc/exception.h"
@@ -25,7 +26,7 @@ BOOL CIndexingTestRoot::HandleRequestUp(CTreeUpRequest* request) {
 }
 
 BOOL CIndexingTestRoot::HandleRequest(CTreeRequest* request) {
-  if (failIndexing && RequestAs<CAutoIndexRequest>(request))
+  if (failIndexing && RequestAs<CAutoIndexTermsRequest>(request))
     throw CFileException(CFileException::accessDenied, folderPath);
   return DispatchRequest(request);
 }
