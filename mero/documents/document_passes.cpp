@@ -283,12 +283,23 @@ BOOL CDokumentendatei::ApplyIndexingRule(CAutoIndexRequest* request, int* passOn
   // The terms apply one after the other: each looks at the title the
   // terms before it left; the text is read once, and only when a title
   // does not match.
-  CSearchedText text(IndexingTextFile(GetFullPath()));
+  // A page's text is looked up beside it whatever the case of either name;
+  // only another document needs its own file matched on disk first.
+  CFolderPathRequest folder;
+  HandleRequestUp(&folder);
+  const QString stored = ResolvePath(folder.GetPath(), GetDateiname());
+  const QString extension = stored.mid(stored.lastIndexOf(QLatin1Char('.'))).toUpper();
+  const bool page = extension == QLatin1String(".TIF") || extension == QLatin1String(".JPG") ||
+                    extension == QLatin1String(".GIF");
+  CSearchedText text(IndexingTextFile(page ? stored : PathOnDisk(stored)));
+  std::vector<bool> inText;  // for all the terms, once the text is needed
   QString title = GetBezeichnung();
   bool matched = false;
   for (qsizetype i = 0; i < terms.size(); ++i) {
-    const QString& term = terms[i];
-    if (!title.toUpper().contains(term) && !text.Contains(term)) continue;
+    if (!title.toUpper().contains(terms[i])) {
+      if (inText.empty()) inText = text.ContainsEach(terms);
+      if (!inText[size_t(i)]) continue;
+    }
     title = i < designations.size() ? designations[i] : QString();
     matched = true;
   }

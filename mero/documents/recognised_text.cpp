@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "mero/services/path_utils.h"
@@ -147,6 +149,75 @@ void CSearchedText::Load() {
     }
   }
   m_bUpperBytes = true;
+}
+
+namespace {
+
+// The search texts of one walk as upper-cased Windows-1252 bytes, with the
+// set of their first two bytes, so that a text is scanned once for all of
+// them. Kept for the next document while the texts stay the same.
+struct CNeedleSet {
+  QStringList texts;
+  std::vector<std::string> bytes;  // empty where a text takes Contains
+  std::array<std::uint64_t, 1024> pairs{};
+};
+
+const CNeedleSet& NeedlesFor(const QStringList& upperTexts) {
+  thread_local CNeedleSet set;
+  if (set.texts == upperTexts && set.bytes.size() == size_t(upperTexts.size())) return set;
+  set.texts = upperTexts;
+  set.bytes.assign(size_t(upperTexts.size()), std::string());
+  set.pairs.fill(0);
+  const std::array<int, 256>& upper = UpperBytes();
+  for (qsizetype i = 0; i < upperTexts.size(); ++i) {
+    std::string needle;
+    bool simple = upperTexts[i].size() >= 2;
+    for (const QChar c : upperTexts[i]) {
+      unsigned char byte = 0;
+      if (c == u'\r' || c == u'\n' || !UnicodeToCp1252(c.unicode(), byte) || upper[byte] != byte) {
+        simple = false;
+        break;
+      }
+      needle += static_cast<char>(byte);
+    }
+    if (!simple) continue;
+    const unsigned pair = (unsigned(static_cast<unsigned char>(needle[0])) << 8) |
+                          static_cast<unsigned char>(needle[1]);
+    set.pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    set.bytes[size_t(i)] = std::move(needle);
+  }
+  return set;
+}
+
+}  // namespace
+
+std::vector<bool> CSearchedText::ContainsEach(const QStringList& upperTexts) {
+  if (!m_bLoaded) Load();
+  std::vector<bool> found(size_t(upperTexts.size()), false);
+  if (!m_bReadable) return found;
+  const CNeedleSet& needles = NeedlesFor(upperTexts);
+  size_t scanned = 0;  // the texts the pass below answers
+  if (m_bUpperBytes) {
+    for (const std::string& needle : needles.bytes) scanned += needle.empty() ? 0 : 1;
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(m_upper.data());
+    const size_t size = m_upper.size();
+    size_t left = scanned;
+    for (size_t i = 0; left > 0 && i + 1 < size; ++i) {
+      const unsigned pair = (unsigned(text[i]) << 8) | text[i + 1];
+      if (!(needles.pairs[pair >> 6] & (std::uint64_t{1} << (pair & 63)))) continue;
+      for (size_t k = 0; k < needles.bytes.size(); ++k) {
+        const std::string& needle = needles.bytes[k];
+        if (found[k] || needle.empty() || needle.size() > size - i) continue;
+        if (std::memcmp(text + i, needle.data(), needle.size()) != 0) continue;
+        found[k] = true;
+        --left;
+      }
+    }
+  }
+  for (qsizetype k = 0; k < upperTexts.size(); ++k)
+    if (!m_bUpperBytes || needles.bytes[size_t(k)].empty())
+      found[size_t(k)] = Contains(upperTexts[k]);
+  return found;
 }
 
 bool CSearchedText::Contains(const QString& upperText) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
+#include <vector>
 
 // The recognised-text file that lies beside the image: the image's path
 // with its final extension (only that one) replaced by ".txt", matched on
@@ -47,6 +49,8 @@ class CSearchedText {
   // Whether the upper-cased text holds the text, which the caller gives
   // upper-cased.
   bool Contains(const QString& upperText);
+  // Contains for each of the texts, in one pass over the text.
+  std::vector<bool> ContainsEach(const QStringList& upperTexts);
   // Whether the file was opened and read (the first search reads it).
   bool WasRead() const { return m_bLoaded; }
 
