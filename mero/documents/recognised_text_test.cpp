@@ -154,6 +154,12 @@ TEST_F(RecognisedText, SearchedTextIsReadOnceAndSkipsBinaryFiles) {
     // Once read, the file is not needed any more.
     std::filesystem::remove(folder_.File(name));
     EXPECT_EQ(text.Contains(QString::fromUtf8(c.term)), c.found);
+    // The one pass for several texts answers the same.
+    const std::vector<bool> each = text.ContainsEach(
+        {QStringLiteral("X"), QString::fromUtf8(c.term), QStringLiteral("NR. 5")});
+    EXPECT_EQ(each[1], c.found);
+    EXPECT_EQ(each[0], text.Contains(QStringLiteral("X")));
+    EXPECT_EQ(each[2], text.Contains(QStringLiteral("NR. 5")));
   }
   CSearchedText missing(Q("t/fehlt.txt"));
   EXPECT_FALSE(missing.Contains(QString()));
