@@ -21,6 +21,8 @@
 
 #include <sys/stat.h>
 
+IMPLEMENT_TREE_REQUEST(CAutoIndexTermsRequest)
+
 namespace {
 
 bool Cancelled(const IProgressPopup* popup) {
@@ -124,6 +126,8 @@ BOOL CDokumentendatei::AnswerPassRequest(CTreeRequest* request, BOOL& bContinue,
   } else if (auto* r = RequestFor<CPurgeDocumentsRequest>(request)) {
     result = CollectForPurge(r, &passOn);
   } else if (auto* r = RequestFor<CAutoIndexRequest>(request)) {
+    result = ApplyIndexingRule(r, &passOn);
+  } else if (auto* r = RequestFor<CAutoIndexTermsRequest>(request)) {
     result = ApplyIndexingRule(r, &passOn);
   } else if (auto* r = RequestFor<CUnmarkAllRequest>(request)) {
     result = Unmark(r, &passOn);
@@ -270,12 +274,38 @@ BOOL CDokumentendatei::ApplyIndexingRule(CAutoIndexRequest* request, int* passOn
   if (GetNichtAutomatischIndizieren() || Cancelled(popup)) return TRUE;
   if (popup) popup->SetPos(request->GetExamined());
   request->SetExamined(request->GetExamined() + 1);
-  const QString term = request->GetSearchTerm();
-  const bool matches =
-      GetBezeichnung().toUpper().contains(term) || TextFileContains(GetRecognisedTextFile(), term);
-  if (matches) {
+  QStringList terms{request->GetSearchTerm()};
+  QStringList designations{request->GetNewDesignation()};
+  if (auto* list = RequestAs<CAutoIndexTermsRequest>(static_cast<CTreeRequest*>(request))) {
+    terms = list->GetSearchTerms();
+    designations = list->GetNewDesignations();
+  }
+  // The terms apply one after the other: each looks at the title the
+  // terms before it left; the text is read once, and only when a title
+  // does not match.
+  // A page's text is looked up beside it whatever the case of either name;
+  // only another document needs its own file matched on disk first.
+  CFolderPathRequest folder;
+  HandleRequestUp(&folder);
+  const QString stored = ResolvePath(folder.GetPath(), GetDateiname());
+  const QString extension = stored.mid(stored.lastIndexOf(QLatin1Char('.'))).toUpper();
+  const bool page = extension == QLatin1String(".TIF") || extension == QLatin1String(".JPG") ||
+                    extension == QLatin1String(".GIF");
+  CSearchedText text(IndexingTextFile(page ? stored : PathOnDisk(stored)));
+  std::vector<bool> inText;  // for all the terms, once the text is needed
+  QString title = GetBezeichnung();
+  bool matched = false;
+  for (qsizetype i = 0; i < terms.size(); ++i) {
+    if (!title.toUpper().contains(terms[i])) {
+      if (inText.empty()) inText = text.ContainsEach(terms);
+      if (!inText[size_t(i)]) continue;
+    }
+    title = i < designations.size() ? designations[i] : QString();
+    matched = true;
+  }
+  if (matched) {
     ChangeFields([&] {
-      SetBezeichnung(request->GetNewDesignation());
+      SetBezeichnung(title);
       SetIstAutomatischIndiziert(TRUE);
     });
   }

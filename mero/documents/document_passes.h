@@ -6,12 +6,25 @@
 #pragma once
 
 #include "mero/framework/request.h"
+#include "mero/framework/requests.h"
 #include "mero/panes/pane_requests.h"
 
 #include <QString>
 
+#include <QStringList>
+
 class CTreeEntry;
 class IProgressPopup;
+
+// The terms of an indexing rule in one walk: SearchTerms (upper-cased)
+// with their NewDesignations, in the order they apply. Each document's
+// title and text are read once for all of them, and the result is that of
+// applying the terms one after the other (a CAutoIndexRequest each).
+class CAutoIndexTermsRequest : public CAutoIndexRequest {
+  DECLARE_TREE_REQUEST(CAutoIndexTermsRequest)
+  MERO_REQUEST_FIELD(QStringList, SearchTerms, QStringList())
+  MERO_REQUEST_FIELD(QStringList, NewDesignations, QStringList())
+};
 
 // Counts the document files below the entry (the entry included) with a
 // CCountDocumentsRequest, sets the popup's range to 0 .. count (step 1)

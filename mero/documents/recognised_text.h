@@ -4,6 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
 
 // The recognised-text file that lies beside the image: the image's path
 // with its final extension (only that one) replaced by ".txt", matched on
@@ -19,6 +23,50 @@ QString RecognisedTextTarget(const QString& imageFile);
 
 // True when the text file (Windows-1252, as the recognition program
 // writes it), upper-cased, contains the text, which the caller gives
-// upper-cased. A file that is missing or cannot be read contains nothing;
-// an empty text is contained in every readable file.
+// upper-cased. A file that is missing or cannot be read, or a binary one,
+// contains nothing; an empty text is contained in every readable file.
+// The file is read as CSearchedText reads it.
 bool TextFileContains(const QString& path, const QString& upperText);
+
+// The file the indexing rules search for a document: for a page image
+// (final extension ".tif", ".jpg" or ".gif" in any case) its recognised
+// text beside it, for any other document its own file. Empty when that
+// file does not exist.
+QString IndexingTextFile(const QString& documentFile);
+
+// The text of one file, read once and searched for several texts (the
+// terms of an indexing rule). The file is read on the first search, in
+// chunks and at most kMaxBytes of it; a file with a zero byte in its first
+// kBinaryProbe bytes is binary and contains nothing; in a text file a
+// later zero byte ends the text. A missing or unreadable file contains
+// nothing.
+class CSearchedText {
+ public:
+  static constexpr long long kMaxBytes = 16LL * 1024 * 1024;
+  static constexpr long long kBinaryProbe = 8192;
+
+  explicit CSearchedText(QString path);
+  // Whether the upper-cased text holds the text, which the caller gives
+  // upper-cased.
+  bool Contains(const QString& upperText);
+  // Contains for each of the texts, in one pass over the text.
+  std::vector<bool> ContainsEach(const QStringList& upperTexts);
+  // Whether the file was opened and read (the first search reads it).
+  bool WasRead() const { return m_bLoaded; }
+
+ private:
+  void Load();
+
+  QString m_path;
+  bool m_bLoaded = false;
+  bool m_bReadable = false;
+  // The Windows-1252 bytes as read, and upper-cased byte by byte when
+  // every byte has a one-byte upper case ("ß" as "SS").
+  std::string m_raw;
+  std::string m_upper;
+  bool m_bUpperBytes = false;
+  // The upper-cased text as Qt makes it, for the texts the bytes cannot
+  // take; made on first need.
+  QString m_upperText;
+  bool m_bUpperText = false;
+};

@@ -103,3 +103,83 @@ TEST_F(RecognisedText, TextFileContainsIgnoresCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file an indexing rule searches: a page image's text beside it, any
+// other document's own file.
+TEST_F(RecognisedText, IndexingSearchesThePageTextOrTheFileItself) {
+  Make("a/Seite.TXT");
+  const QString gif = Make("a/Seite.GIF");
+  const QString pdf = Make("b/Brief.pdf");
+  Make("c/Bild.tif");
+  EXPECT_EQ(IndexingTextFile(gif), Q("a/Seite.TXT"));
+  EXPECT_EQ(IndexingTextFile(pdf), pdf);
+  EXPECT_TRUE(IndexingTextFile(Q("c/Bild.tif")).isEmpty()) << "no text beside the page";
+  EXPECT_TRUE(IndexingTextFile(Q("b/Fehlt.pdf")).isEmpty());
+  EXPECT_TRUE(IndexingTextFile(QString()).isEmpty());
+}
+
+// What a searched text holds for the terms asked one after the other.
+TEST_F(RecognisedText, SearchedTextIsReadOnceAndSkipsBinaryFiles) {
+  struct Case {
+    std::string bytes;
+    const char* term;  // upper-cased, as the rules ask
+    bool found;
+  };
+  const std::string big(static_cast<size_t>(CSearchedText::kBinaryProbe) + 10, 'x');
+  const Case cases[] = {
+      {"Rechnung Nr. 5", "RECHNUNG NR. 5", true},
+      {"Rechnung", "RECHNUNGEN", false},
+      {std::string("\x01\0 RECHNUNG", 11), "RECHNUNG", false},  // binary: holds nothing
+      {big + std::string("\0RECHNUNG", 9), "RECHNUNG", false},  // a late zero ends the text
+      {big + std::string("RECHNUNG\0", 9), "RECHNUNG", true},
+      {"Stra\xdf"
+       "e",
+       "STRASSE", true},                           // "ß" as "SS"
+      {"Firma M\xfcller", "M\xc3\x9cLLER", true},  // "ü" to "Ü"
+      {"\xb5m und Rechnung", "RECHNUNG", true},    // a byte without a one-byte upper case
+      {"", "", true},
+  };
+  std::filesystem::create_directories(folder_.File("t"));
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(i);
+    const std::string name = "t/" + std::to_string(i++) + ".txt";
+    std::ofstream(folder_.File(name), std::ios::binary) << c.bytes;
+    CSearchedText text(Q(name));
+    EXPECT_FALSE(text.WasRead());
+    EXPECT_EQ(text.Contains(QString::fromUtf8(c.term)), c.found);
+    EXPECT_TRUE(text.WasRead());
+    // Once read, the file is not needed any more.
+    std::filesystem::remove(folder_.File(name));
+    EXPECT_EQ(text.Contains(QString::fromUtf8(c.term)), c.found);
+    // The one pass for several texts answers the same.
+    const std::vector<bool> each = text.ContainsEach(
+        {QStringLiteral("X"), QString::fromUtf8(c.term), QStringLiteral("NR. 5")});
+    EXPECT_EQ(each[1], c.found);
+    EXPECT_EQ(each[0], text.Contains(QStringLiteral("X")));
+    EXPECT_EQ(each[2], text.Contains(QStringLiteral("NR. 5")));
+  }
+  CSearchedText missing(Q("t/fehlt.txt"));
+  EXPECT_FALSE(missing.Contains(QString()));
+  CSearchedText none{QString()};
+  EXPECT_FALSE(none.Contains(QStringLiteral("A")));
+}
+
+// Only the first kMaxBytes of a text are searched.
+TEST_F(RecognisedText, SearchedTextStopsAtItsCap) {
+  const std::string name = "cap.txt";
+  {
+    std::ofstream out(folder_.File(name), std::ios::binary);
+    const std::string block(1 << 20, 'a');
+    for (long long written = 0; written < CSearchedText::kMaxBytes; written += block.size())
+      out << block;
+    out << "RECHNUNG";
+  }
+  CSearchedText text(Q(name));
+  EXPECT_TRUE(text.Contains(QStringLiteral("AAAA")));
+  EXPECT_FALSE(text.Contains(QStringLiteral("RECHNUNG")));
+}
+
+}  // namespace

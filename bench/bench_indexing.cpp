@@ -1,0 +1,211 @@
+// "&Alle Anwenden" of an indexing rule with 20 index terms on one
+// generated folder of 10,000 TIFF documents, each with its recognised text
+// of 5 kB beside it (".txt"), against `grep -rilF -e w1 ... -e w20 DIR`
+// for the same 20 words. Every tenth text holds one of the words. Each run
+// of ours applies the rule to a fresh copy of the project (a child
+// process), so that every run renames the same documents. Prints the
+// medians of several runs, the ratio ours / theirs and the peak memory.
+#include "bench/bench_child.h"
+#include "mero/documents/dokumentendatei.h"
+#include "mero/framework/job.h"
+#include "mero/framework/project_tree.h"
+#include "mero/indexing/index_term.h"
+#include "mero/indexing/indexing_rule.h"
+#include "mero/projects/entry_factory.h"
+#include "mero/projects/mero_dokument.h"
+#include "mero/projects/ordner.h"
+#include "mero/projects/projekt.h"
+#include "mero/projects/verzeichnis.h"
+#include "mero/services/options.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFiles = 10000;
+constexpr int kTextBytes = 5000;
+constexpr int kEvery = 10;  // every tenth text holds one of the words
+constexpr int kRuns = 7;
+const char* const kWords[] = {
+    "Zahlungserinnerung", "Gutschrift",  "Mahnbescheid", "Lieferschein", "Angebot",
+    "Bestellung",         "Quittung",    "Vertrag",      "Kuendigung",   "Steuerbescheid",
+    "Versicherung",       "Kontoauszug", "Reisekosten",  "Lohnzettel",   "Nebenkosten",
+    "Darlehen",           "Mietvertrag", "Spende",       "Arztbrief",    "Zeugnis"};
+constexpr int kWordCount = sizeof kWords / sizeof *kWords;
+
+class CountingTree : public IEntryTree {
+ public:
+  Item InsertItem(const QString&, int, int, Item, CTreeEntry* entry) override { return entry; }
+};
+
+// A text of words from a small German vocabulary in Windows-1252, as the
+// recognition program writes it, with one of the words in it when asked.
+std::string MakeText(std::mt19937& random, const char* word) {
+  static const char* const vocabulary[] = {"Rechnung",
+                                           "Lieferung",
+                                           "Betrag",
+                                           "Datum",
+                                           "Kunde",
+                                           "Auftrag",
+                                           "Menge",
+                                           "Preis",
+                                           "Summe",
+                                           "Konto",
+                                           "Bank",
+                                           "Stra\xdf"
+                                           "e",
+                                           "M\xfcller",
+                                           "und",
+                                           "der"};
+  std::string text;
+  while (text.size() < static_cast<size_t>(kTextBytes)) {
+    text += vocabulary[random() % (sizeof vocabulary / sizeof *vocabulary)];
+    text += random() % 12 == 0 ? "\r\n" : " ";
+    if (word && text.size() > kTextBytes / 2 && text.find(word) == std::string::npos)
+      text += std::string(word) + " ";
+  }
+  return text;
+}
+
+long FlaggedDocuments(const COrdner& folder) {
+  long flagged = 0;
+  for (CObject* object : *folder.GetDokumentendatei())
+    flagged += static_cast<CDokumentendatei*>(object)->GetIstAutomatischIndiziert() ? 1 : 0;
+  return flagged;
+}
+
+}  // namespace
+
+int main() {
+  RegisterProjectClasses();
+  g_Options.SetBeimOffnenNeueDokumenteSuchen(1);
+  g_Options.SetErweiterungen(QStringLiteral(".tif .jpg .doc .gif .pdf"));
+
+  const QString base = QString::fromStdString(bench::BenchFolder("mero-bench-indexing"));
+  if (base.isEmpty()) {
+    std::fprintf(stderr, "cannot make the benchmark folder\n");
+    return 1;
+  }
+  const QString dir = base + QStringLiteral("/Akten");
+  QDir().mkpath(dir);
+  std::mt19937 random(32);
+  for (int i = 1; i <= kFiles; ++i) {
+    const QString stem = dir + QStringLiteral("/Bild%1").arg(i, 5, 10, QLatin1Char('0'));
+    QFile image(stem + QStringLiteral(".tif"));
+    QFile text(stem + QStringLiteral(".txt"));
+    const char* word = i % kEvery == 0 ? kWords[(i / kEvery) % kWordCount] : nullptr;
+    const std::string body = MakeText(random, word);
+    if (!image.open(QIODevice::WriteOnly) || image.write("II*\0", 4) != 4 ||
+        !text.open(QIODevice::WriteOnly) ||
+        text.write(body.data(), static_cast<qint64>(body.size())) !=
+            static_cast<qint64>(body.size())) {
+      std::fprintf(stderr, "cannot make the test folder %s\n", qPrintable(dir));
+      return 1;
+    }
+  }
+  const long expected = kFiles / kEvery;
+
+  // Warm the page cache once, then grep.
+  std::vector<std::string> grep = {"grep", "-rilF"};
+  for (const char* word : kWords) {
+    grep.push_back("-e");
+    grep.push_back(word);
+  }
+  grep.push_back(dir.toStdString());
+  const long grepped = bench::RunCountingLines(grep);
+  if (grepped != expected) {
+    std::fprintf(stderr, "grep found %ld files, not %ld\n", grepped, expected);
+    return 1;
+  }
+  std::vector<double> grepTimes, grepCpu;
+  long grepKb = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const bench::TChildRun r = bench::RunTool(grep);
+    if (!r.Ok) {
+      std::fprintf(stderr, "grep failed\n");
+      return 1;
+    }
+    grepTimes.push_back(r.Seconds);
+    grepCpu.push_back(r.CpuSeconds);
+    grepKb = std::max(grepKb, r.MaxRssKb);
+  }
+
+  CMero_Dokument document;
+  document.OnNewDocument();
+  CJobQueue::Instance().Clear();
+  CProjekt* project = document.GetProjekt();
+  auto* directory = static_cast<CVerzeichnis*>(project->GetVerzeichnis()->GetAt(0));
+  directory->SetVerzeichnis(base);
+  COrdner* folder = AppendFolderForDirectory(directory, directory->ListRef(CVerzeichnis::kOrdner),
+                                             QStringLiteral("Akten"), true);
+  CountingTree shown;
+  folder->HasChildren();
+  folder->InsertChildrenIntoTree(&shown, nullptr, FALSE);
+  const qsizetype documents =
+      folder->GetDokumentendatei() ? folder->GetDokumentendatei()->GetSize() : 0;
+  if (documents != kFiles) {
+    std::fprintf(stderr, "the folder holds %lld documents, not %d\n",
+                 static_cast<long long>(documents), kFiles);
+    return 1;
+  }
+  auto* rule = new CAutomatische_Indizierung;
+  rule->SetBezeichnung(QStringLiteral("Posteingang"));
+  rule->AddChild(project->ListRef(CProjekt::kAutomatischeIndizierung), project, FALSE);
+  for (const char* word : kWords) {
+    auto* term = new CIndizierung___Begriff;
+    term->SetBezeichnung(QString::fromUtf8(word));
+    term->SetSuchtext(QString::fromUtf8(word).toLower());
+    term->AddChild(rule->ListRef(CAutomatische_Indizierung::kBegriffe), rule, FALSE);
+  }
+
+  const long idleKb = bench::IdleChildKb();
+  std::vector<double> ourTimes, ourCpu;
+  long ourKb = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const bench::TChildRun r = bench::InChild([&] {
+      // The child's first write to a page it shares with the parent copies
+      // the page: touch the documents' texts (their reference counts)
+      // before the clock starts, as they stand in a program that has shown
+      // them.
+      long touched = 0;
+      for (CObject* object : *folder->GetDokumentendatei()) {
+        auto* d = static_cast<CDokumentendatei*>(object);
+        touched += d->GetBezeichnung().size() + d->GetDateiname().size();
+      }
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = rule->ApplyAll() == kFiles && touched > 0;
+      bench::ChildParts()[0] = bench::SecondsSince(start);
+      return ok && FlaggedDocuments(*folder) == expected;
+    });
+    if (!r.Ok) {
+      std::fprintf(stderr, "the rule did not rename the %ld documents\n", expected);
+      return 1;
+    }
+    ourTimes.push_back(r.Parts[0]);
+    ourCpu.push_back(r.CpuSeconds);
+    ourKb = std::max(ourKb, r.MaxRssKb);
+  }
+  CJobQueue::Instance().Clear();
+  QDir(base).removeRecursively();
+
+  const double grepMs = 1e3 * bench::Median(grepTimes);
+  const double ourMs = 1e3 * bench::Median(ourTimes);
+  std::printf(
+      "%d documents with texts of %d bytes, %d terms, %ld renamed, medians of %d runs"
+      " (load %s):\n",
+      kFiles, kTextBytes, kWordCount, expected, kRuns, bench::LoadAverage().c_str());
+  std::printf("  grep -rilF -e w1 ... -e w20 DIR    %8.2f ms (cpu %.2f)   %8ld KB\n", grepMs,
+              1e3 * bench::Median(grepCpu), grepKb);
+  std::printf(
+      "  \"Alle Anwenden\", 20 terms         %8.2f ms   %8ld KB (%ld KB of it the"
+      " project before the run)   ratio %5.2f (goal <= 2.0)\n",
+      ourMs, ourKb, idleKb, ourMs / grepMs);
+  return 0;
+}

@@ -1,0 +1,55 @@
+#include "mero/indexing/index_term_form.h"
+
+#include "mero/indexing/index_term.h"
+
+IMPLEMENT_DYNCREATE(CIndizierung___Begriff_Dialog, CEntryFormPage)
+
+int CIndizierung___Begriff_Dialog::s_nLastTab = 0;
+
+namespace {
+
+using D = CIndizierung___Begriff_Dialog;
+
+CFormFieldBinding Bind(int id, int field, const char* key) {
+  CFormFieldBinding b;
+  b.controlId = id;
+  b.kind = CFormFieldBinding::Kind::Text;
+  b.field = field;
+  b.key = QString::fromUtf8(key);
+  return b;
+}
+
+std::vector<CPageTab> Tabs() {
+  return {{1303,
+           "Daten",
+           {D::kIdSuchtextLabel, D::kIdSuchtext, D::kIdErsatztext, D::kIdErsatztextLabel}}};
+}
+
+}  // namespace
+
+CIndizierung___Begriff_Dialog::CIndizierung___Begriff_Dialog()
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+
+const CFormPageInfo& CIndizierung___Begriff_Dialog::PageInfo() {
+  static const CFormPageInfo info = [] {
+    using T = CIndizierung___Begriff;
+    CFormPageInfo p;
+    p.templateId = kTemplate;
+    p.typeWord = QStringLiteral("Indizierung___Begriff");
+    p.titleId = kTemplate;  // "Indizierung - Begriff"
+    p.fields = {
+        Bind(kIdBezeichnung, T::kBezeichnung, "CIndizierung___Begriff_BEZEICHNUNG"),
+        Bind(kIdSuchtext, T::kSuchtext, "CIndizierung___Begriff_SUCHTEXT"),
+        Bind(kIdErsatztext, T::kErsatztext, "CIndizierung___Begriff_ERSATZTEXT"),
+    };
+    // No memo on the tab.
+    p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichnung}, 8, 0, 0);
+    return p;
+  }();
+  return info;
+}
+
+void CIndizierung___Begriff_Dialog::SubclassControls() {
+  CEntryFormPage::SubclassControls();
+  m_tabs.Insert();
+}
