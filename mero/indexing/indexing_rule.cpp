@@ -88,7 +88,7 @@ CAutomatische_Indizierung* CAutomatische_Indizierung::FromDataObject(const CEntr
       CPatternEntry::FromDataObject(data, Info().GetTypeWord()));
 }
 
-void CAutomatische_Indizierung::SetCalendarDate(const COleDateTime& date) {
+void CAutomatische_Indizierung::SetDate(const COleDateTime& date) {
   COleDateTime day = date;
   TruncateToDate(day);
   ChangeFields([&] { SetMinimalesDatum(day); });

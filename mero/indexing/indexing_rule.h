@@ -48,7 +48,7 @@ class CAutomatische_Indizierung : public CPatternEntry {
 
   // The day double-clicked in the calendar becomes the minimal date (its
   // time of day cleared), as a tracked change.
-  void SetCalendarDate(const COleDateTime& date);
+  void SetDate(const COleDateTime& date) override;
   // The pattern's renderings with the date range in an indented section
   // "Daten" and the dates' plain lines as the texts' lines.
   QString GetRtfText();

@@ -199,13 +199,13 @@ TEST(IndexingRule, ACalendarDayBecomesTheMinimalDate) {
   CAutomatische_Indizierung* rule = tree.Root()->AddRule(QStringLiteral("Eingang"));
   rule->SetMaximalesDatum(COleDateTime(kNewYearsEve));
   tree.SetModifiedFlag(FALSE);
-  rule->SetCalendarDate(COleDateTime(2024, 3, 5, 14, 30, 0));
+  rule->SetDate(COleDateTime(2024, 3, 5, 14, 30, 0));
   EXPECT_EQ(rule->GetMinimalesDatum(), COleDateTime(2024, 3, 5, 0, 0, 0));
   EXPECT_EQ(rule->GetMaximalesDatum(), COleDateTime(kNewYearsEve));
   EXPECT_TRUE(tree.IsModified());
   // The same day again is no change.
   tree.SetModifiedFlag(FALSE);
-  rule->SetCalendarDate(COleDateTime(2024, 3, 5, 9, 0, 0));
+  rule->SetDate(COleDateTime(2024, 3, 5, 9, 0, 0));
   EXPECT_FALSE(tree.IsModified());
 }
 

@@ -12,15 +12,14 @@
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 
-CTreeEntry* g_pLastShownBundle = nullptr;
 CTreeEntry* g_pLastShownDocument = nullptr;
 int g_nRescanFlag = 0;
 QString g_strRescanFileName;
 
 void ForgetEntry(const CTreeEntry* entry) {
   if (!entry) return;
-  for (CTreeEntry** slot : {&g_pLastShownBundle, &g_pLastShownDocument})
-    if (*slot && entry->IsSelfOrAncestorOf(*slot)) *slot = nullptr;
+  if (g_pLastShownDocument && entry->IsSelfOrAncestorOf(g_pLastShownDocument))
+    g_pLastShownDocument = nullptr;
   if (g_pMultiPageFirstDocument && entry->IsSelfOrAncestorOf(g_pMultiPageFirstDocument))
     g_pMultiPageFirstDocument = nullptr;
 }

@@ -82,11 +82,10 @@ class CStandardFonts {
   QFont m_courier;
 };
 
-// Program-wide values of the capture and navigation commands, set at
-// program start; the project document leaves them alone. They must not be
-// used once their entries are gone: ForgetEntry clears every one that
+// Program-wide values of the capture and navigation commands (the last
+// shown bundle is CMappe::GetLastShownBundle), set at program start; the project document leaves
+// them alone. They must not be used once their entries are gone: ForgetEntry clears every one that
 // points to the entry (or into its subtree).
-extern CTreeEntry* g_pLastShownBundle;
 extern CTreeEntry* g_pLastShownDocument;
 // The scan collection and its first document are in scan_state.h.
 extern int g_nRescanFlag;

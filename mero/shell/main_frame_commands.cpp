@@ -13,6 +13,7 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/indexing/bundle.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/pane_services.h"
@@ -343,7 +344,7 @@ void MapMainFrameCommands(CMainFrame& frame) {
     SendToSelectedRoot(request);
   });
   map(ID_BEARBEITEN_LETZTE_MAPPE, [] {
-    if (g_pLastShownBundle) g_pLastShownBundle->ShowEntry(TRUE);
+    if (CMappe* bundle = CMappe::GetLastShownBundle()) bundle->ShowEntry(TRUE);
   });
   map(ID_BEARBEITEN_LETZTE_DATEI, [] {
     if (g_pLastShownDocument) g_pLastShownDocument->ShowEntry(TRUE);
