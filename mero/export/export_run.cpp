@@ -10,6 +10,7 @@
 #include "mero/framework/document.h"
 #include "mero/framework/progress.h"
 #include "mero/services/error_window.h"
+#include "mero/services/process_utils.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/prompt.h"
 #include "platform/win/process.h"
@@ -82,20 +83,6 @@ std::vector<CTreeEntry*> CollectDocuments(CTreeEntry* root) {
   return documents;
 }
 
-QString ShownCommand(const QStringList& argv) {
-  QStringList shown;
-  for (const QString& arg : argv)
-    shown << (arg.contains(QLatin1Char(' ')) || arg.isEmpty()
-                  ? QLatin1Char('"') + arg + QLatin1Char('"')
-                  : arg);
-  return shown.join(QLatin1Char(' '));
-}
-
-bool Ask(const QString& text) {
-  if (!ui::CanPrompt()) return false;
-  return ui::MessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES;
-}
-
 // Starts the program; with wait, waits while the windows stay alive.
 // Failures are reported.
 void StartProgramAfterExport(const QStringList& argv, bool wait) {
@@ -135,9 +122,10 @@ BOOL CExport::RunExport() {
     return FALSE;
   }
   if (QFileInfo::exists(path) && !WasWrittenByExport(path) && !IsExportTargetConfirmed(path)) {
-    if (!Ask(QStringLiteral("Die Datei %1 wurde nicht von einem Export geschrieben. Soll sie "
-                            "überschrieben werden?")
-                 .arg(path)))
+    if (!ui::AskYesNoCautiously(
+            QStringLiteral("Die Datei %1 wurde nicht von einem Export geschrieben. Soll sie "
+                           "überschrieben werden?")
+                .arg(path)))
       return FALSE;
     ConfirmExportTarget(path);
   }
@@ -239,9 +227,10 @@ BOOL CExport::RunExport() {
   if (argv.isEmpty()) return TRUE;
   const bool wait = GetWarten() != FALSE;
   if (!IsExportProgramConfirmed(argv)) {
-    if (!Ask(QStringLiteral("Nach dem Export soll dieses Programm gestartet werden:\n\n%1\n\n"
-                            "Soll es gestartet werden?")
-                 .arg(ShownCommand(argv))))
+    if (!ui::AskYesNoCautiously(
+            QStringLiteral("Nach dem Export soll dieses Programm gestartet werden:\n\n%1\n\n"
+                           "Soll es gestartet werden?")
+                .arg(ShownCommandLine(argv))))
       return TRUE;
     ConfirmExportProgram(argv);
   }

@@ -79,25 +79,11 @@ class CPump {
   QElapsedTimer m_clock;
 };
 
-QString ShownCommand(const QStringList& argv) {
-  QStringList shown;
-  for (const QString& arg : argv)
-    shown << (arg.contains(QLatin1Char(' ')) || arg.isEmpty()
-                  ? QLatin1Char('"') + arg + QLatin1Char('"')
-                  : arg);
-  return shown.join(QLatin1Char(' '));
-}
-
 QString ResolvedPath(const QString& stored) {
   const QString path = stored.trimmed();
   if (IsWindowsFormPath(path.toStdString()))
     return QString::fromStdString(MapStoredPath(path.toStdString()));
   return path;
-}
-
-bool Ask(const QString& text) {
-  if (!ui::CanPrompt()) return false;
-  return ui::MessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES;
 }
 
 }  // namespace
@@ -507,12 +493,12 @@ BOOL CImport_aus_Textdatei::RunImport() {
     QString question;
     if (!argv.isEmpty())
       question += QStringLiteral("Vor dem Import soll dieses Programm gestartet werden:\n\n%1\n\n")
-                      .arg(ShownCommand(argv));
+                      .arg(ShownCommandLine(argv));
     if (deleteFile)
       question +=
           QStringLiteral("Nach dem Import soll die Datei %1 gelöscht werden.\n\n").arg(path);
     question += QStringLiteral("Soll der Import so ausgeführt werden?");
-    if (!Ask(question)) return FALSE;
+    if (!ui::AskYesNoCautiously(question)) return FALSE;
     SetConfirmedCommand(command);
   }
 

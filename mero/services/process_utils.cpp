@@ -172,3 +172,12 @@ void WaitPumpingMessages(DWORD milliseconds) {
     }
   }
 }
+
+QString ShownCommandLine(const QStringList& argv) {
+  QStringList shown;
+  for (const QString& arg : argv)
+    shown << (arg.contains(QLatin1Char(' ')) || arg.isEmpty()
+                  ? QLatin1Char('"') + arg + QLatin1Char('"')
+                  : arg);
+  return shown.join(QLatin1Char(' '));
+}

@@ -35,6 +35,10 @@ bool GetCommandLineFileArgument(QString& text);
 
 // --- Programs ------------------------------------------------------------------
 
+// The argument vector as the user reads it in a question: arguments with
+// blanks, and empty ones, in double quotes, separated by blanks.
+QString ShownCommandLine(const QStringList& argv);
+
 // Starts the program. Mode 0: without waiting, true when it was started.
 // Any other mode: waits for its end and answers whether it was started;
 // false for an empty argument list. The working folder is the folder given

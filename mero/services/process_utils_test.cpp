@@ -128,3 +128,11 @@ TEST(ProcessRunnerTest, ReportsErrors) {
 }
 
 }  // namespace
+
+// What a question shows of a program's arguments: the ones with blanks and
+// the empty ones in quotes, so that the user sees where each begins.
+TEST(ShownCommandLine, QuotesArgumentsWithBlanksAndEmptyOnes) {
+  EXPECT_EQ(ShownCommandLine({}), QString());
+  EXPECT_EQ(ShownCommandLine({"/usr/bin/tool", "-x", "mein Ordner/a.txt", ""}),
+            QStringLiteral("/usr/bin/tool -x \"mein Ordner/a.txt\" \"\""));
+}

@@ -62,6 +62,11 @@ int MessageBox(const QString& text, unsigned type, QWidget* parent) {
   return Prompt().MessageBox(text, caption, type, parent);
 }
 
+bool AskYesNoCautiously(const QString& text) {
+  if (!CanPrompt()) return false;
+  return MessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 std::optional<QString> GetOpenFileName(const FileDialogRequest& request) {
   FileDialogRequest single = request;
   single.multiple = false;

@@ -107,6 +107,9 @@ QFont MessageBoxFont();
 
 // The program's message box: caption = the application's name.
 int MessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr);
+// A yes/no question whose cautious answer is no: "Nein" is the default
+// button, and without anyone to ask (CanPrompt false) the answer is no.
+bool AskYesNoCautiously(const QString& text);
 // One file to open; nullopt when cancelled.
 std::optional<QString> GetOpenFileName(const FileDialogRequest& request);
 
