@@ -19,20 +19,6 @@ ArgumentParseFn ArgumentHook = nullptr;
 
 namespace {
 
-// Parses elements until one fails (or a hook's element matched nothing,
-// which would otherwise repeat for ever).
-template <class Element, class ParseElement>
-void ParseRepetition(CParser& parser, std::vector<std::unique_ptr<Element>>& list,
-                     ParseElement parseElement) {
-  for (;;) {
-    const int before = parser.GetPosition();
-    auto element = parseElement(parser);
-    if (!element) return;
-    list.push_back(std::move(element));
-    if (parser.GetPosition() == before) return;
-  }
-}
-
 // --- Declarations -------------------------------------------------------------------
 
 std::unique_ptr<CCmdFileNameClause> ParseFileNameClause(CParser& parser) {

@@ -55,20 +55,6 @@ int MulDiv(qint64 a, qint64 b, qint64 c) {
   return Clamp64(product >= 0 ? (product + half) / c : (product - half) / c);
 }
 
-// Parses elements until one fails (or an element matched nothing, which
-// would otherwise repeat for ever).
-template <class Element, class ParseElement>
-void ParseRepetition(CParser& parser, std::vector<std::unique_ptr<Element>>& list,
-                     ParseElement parseElement) {
-  for (;;) {
-    const int before = parser.GetPosition();
-    auto element = parseElement(parser);
-    if (!element) return;
-    list.push_back(std::move(element));
-    if (parser.GetPosition() == before) return;
-  }
-}
-
 // The keyword, recording the failure where it does not stand.
 bool Expect(CParser& parser, QStringView keyword) {
   if (parser.MatchKeyword(keyword)) return true;

@@ -7,6 +7,8 @@
 #include "mero/services/parser.h"
 
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 // The command-script parser: blanks as CParser has them, and comments from
 // "//" to the end of the line and from "/*" to "*/". A "/*" that is never
@@ -54,3 +56,17 @@ void RecordFailure(CParser& parser);
 // A rule that fails without recording a failure: the position goes back to
 // where the rule began. Answers null, as FailRule does.
 std::nullptr_t GiveBackRule(CParser& parser, int saved);
+
+// Parses elements until one fails (or an element matched nothing, which
+// would otherwise repeat for ever) and appends them to the list.
+template <class Element, class ParseElement>
+void ParseRepetition(CParser& parser, std::vector<std::unique_ptr<Element>>& list,
+                     ParseElement parseElement) {
+  for (;;) {
+    const int before = parser.GetPosition();
+    auto element = parseElement(parser);
+    if (!element) return;
+    list.push_back(std::move(element));
+    if (parser.GetPosition() == before) return;
+  }
+}
