@@ -1,9 +1,9 @@
 #include "mero/import/import_run_test_support.h"
 
 #include "mero/import/import_classes.h"
+#include "mero/services/file_test_support.h"
 
 #include <QFile>
-#include <QProcess>
 
 IMPLEMENT_SERIAL(CTest_Importordner, CPatternEntry, 1)
 
@@ -71,11 +71,13 @@ bool WriteCsvWithPython(const QString& path, const char* rowsAsJson, QString* er
       "with open(sys.argv[1], 'w', newline='', encoding='cp1252') as f:\n"
       "    csv.writer(f, delimiter=';', lineterminator='\\r\\n')"
       ".writerows(json.loads(sys.argv[2]))\n");
-  QProcess python;
-  python.start(QStringLiteral("python3"),
-               {QStringLiteral("-c"), script, path, QString::fromUtf8(rowsAsJson)});
-  if (python.waitForFinished(30000) && python.exitCode() == 0) return true;
-  if (error) *error = QString::fromUtf8(python.readAllStandardError());
+  int status = 0;
+  const std::string output =
+      RunTool("python3 -c " + Quoted(script.toStdString()) + " " + Quoted(path.toStdString()) +
+                  " " + Quoted(rowsAsJson) + " 2>&1",
+              &status);
+  if (status == 0) return true;
+  if (error) *error = QString::fromStdString(output);
   return false;
 }
 

@@ -4,12 +4,12 @@
 #include "mero/indexing/bundle.h"
 #include "mero/indexing/bundle_entry.h"
 #include "mero/indexing/indexing_classes.h"
+#include "mero/services/file_test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <tiffio.h>
@@ -160,9 +160,10 @@ bool WriteTestTiff(const QString& path, const std::vector<CTestTiffPage>& pages)
 bool RunPublicTool(const QString& program, const QStringList& arguments, QString* output) {
   const QString path = QStandardPaths::findExecutable(program);
   if (path.isEmpty()) return false;
-  QProcess process;
-  process.start(path, arguments);
-  if (!process.waitForFinished(60000)) return false;
-  if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  std::string command = Quoted(path.toStdString());
+  for (const QString& argument : arguments) command += " " + Quoted(argument.toStdString());
+  int status = 0;
+  const std::string text = RunTool(command, &status);
+  if (output) *output = QString::fromStdString(text);
+  return status == 0;
 }
