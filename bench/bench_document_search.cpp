@@ -5,6 +5,7 @@
 // counting run), against `grep -rliF WORD DIR` (grep's lines counted here).
 // Prints the medians of several runs and the ratio ours / theirs.
 #include "bench/bench_child.h"
+#include "bench/bench_texts.h"
 #include "mero/documents/document_passes.h"
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
@@ -54,35 +55,6 @@ class CountingResults : public IDocumentServices {
   long rows = 0;
 };
 
-// A text of words from a small German vocabulary in Windows-1252, as the
-// recognition program writes it, with the word in it when asked.
-std::string MakeText(std::mt19937& random, bool withWord) {
-  static const char* const words[] = {"Rechnung",
-                                      "Lieferung",
-                                      "Betrag",
-                                      "Datum",
-                                      "Kunde",
-                                      "Auftrag",
-                                      "Menge",
-                                      "Preis",
-                                      "Summe",
-                                      "Konto",
-                                      "Bank",
-                                      "Stra\xdf"
-                                      "e",
-                                      "M\xfcller",
-                                      "und",
-                                      "der"};
-  std::string text;
-  while (text.size() < static_cast<size_t>(kTextBytes)) {
-    text += words[random() % (sizeof words / sizeof *words)];
-    text += random() % 12 == 0 ? "\r\n" : " ";
-    if (withWord && text.size() > kTextBytes / 2 && text.find(kWord) == std::string::npos)
-      text += std::string(kWord) + " ";
-  }
-  return text;
-}
-
 }  // namespace
 
 int main() {
@@ -102,7 +74,8 @@ int main() {
     const QString stem = dir + QStringLiteral("/Bild%1").arg(i, 5, 10, QLatin1Char('0'));
     QFile image(stem + QStringLiteral(".tif"));
     QFile text(stem + QStringLiteral(".txt"));
-    const std::string body = MakeText(random, i % kEvery == 0);
+    const std::string body =
+        bench::MakeRecognisedText(random, kTextBytes, i % kEvery == 0 ? kWord : nullptr);
     if (!image.open(QIODevice::WriteOnly) || image.write("II*\0", 4) != 4 ||
         !text.open(QIODevice::WriteOnly) ||
         text.write(body.data(), static_cast<qint64>(body.size())) !=

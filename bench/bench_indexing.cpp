@@ -6,6 +6,7 @@
 // process), so that every run renames the same documents. Prints the
 // medians of several runs, the ratio ours / theirs and the peak memory.
 #include "bench/bench_child.h"
+#include "bench/bench_texts.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
 #include "mero/framework/project_tree.h"
@@ -45,35 +46,6 @@ class CountingTree : public IEntryTree {
   Item InsertItem(const QString&, int, int, Item, CTreeEntry* entry) override { return entry; }
 };
 
-// A text of words from a small German vocabulary in Windows-1252, as the
-// recognition program writes it, with one of the words in it when asked.
-std::string MakeText(std::mt19937& random, const char* word) {
-  static const char* const vocabulary[] = {"Rechnung",
-                                           "Lieferung",
-                                           "Betrag",
-                                           "Datum",
-                                           "Kunde",
-                                           "Auftrag",
-                                           "Menge",
-                                           "Preis",
-                                           "Summe",
-                                           "Konto",
-                                           "Bank",
-                                           "Stra\xdf"
-                                           "e",
-                                           "M\xfcller",
-                                           "und",
-                                           "der"};
-  std::string text;
-  while (text.size() < static_cast<size_t>(kTextBytes)) {
-    text += vocabulary[random() % (sizeof vocabulary / sizeof *vocabulary)];
-    text += random() % 12 == 0 ? "\r\n" : " ";
-    if (word && text.size() > kTextBytes / 2 && text.find(word) == std::string::npos)
-      text += std::string(word) + " ";
-  }
-  return text;
-}
-
 long FlaggedDocuments(const COrdner& folder) {
   long flagged = 0;
   for (CObject* object : *folder.GetDokumentendatei())
@@ -101,7 +73,7 @@ int main() {
     QFile image(stem + QStringLiteral(".tif"));
     QFile text(stem + QStringLiteral(".txt"));
     const char* word = i % kEvery == 0 ? kWords[(i / kEvery) % kWordCount] : nullptr;
-    const std::string body = MakeText(random, word);
+    const std::string body = bench::MakeRecognisedText(random, kTextBytes, word);
     if (!image.open(QIODevice::WriteOnly) || image.write("II*\0", 4) != 4 ||
         !text.open(QIODevice::WriteOnly) ||
         text.write(body.data(), static_cast<qint64>(body.size())) !=
