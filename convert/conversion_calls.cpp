@@ -1,12 +1,11 @@
 #include "convert/conversion_calls.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "convert/dib_export.h"
+#include "convert/image_header_cache.h"
 #include "convert/raster_by_extension.h"
 #include "platform/com/access_string.h"
 #include "platform/win/global_memory.h"
@@ -15,16 +14,10 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/pdf/pdf_writer.h"
-#include "rasterctl/raster/file_info.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/writers/pdf_pages.h"
 
 namespace {
-
-bool FileExists(const std::string& FileName) {
-  struct stat st {};
-  return !FileName.empty() && stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The raster of the first image of the file with its rows read; Status
 // tells why there is none (or the read's result when the rows are not all
@@ -156,20 +149,20 @@ int32_t PdfDone(TRasterEngine& Engine) {
 
 double RasterSizeQm(TRasterEngine& Engine, const std::string& FileName, bool MinA4,
                     int32_t DpiDefault) {
-  if (!FileExists(FileName)) return 0.0;
-  const std::unique_ptr<TFileInfo> info =
-      TFileInfo::CreateFromFile(Engine, FileName, false, nullptr, 0);
+  TImageHeader image;
+  if (!DescribeFirstImage(Engine, FileName, image)) return 0.0;
   // A file the reader cannot describe has no size, as a missing one.
-  if (info->FInfoStatus != 1) return 0.0;
+  if (image.Status != 1) return 0.0;
   double area = 0.0;
-  int32_t dpi = std::min(info->FXDpi, info->FYDpi);
+  int32_t dpi = std::min(image.XDpi, image.YDpi);
   if (dpi <= 0) dpi = DpiDefault;
-  if (dpi > 0) area = (info->FWidth * 0.0254 / dpi) * (info->FHeight * 0.0254 / dpi);
+  if (dpi > 0) area = (image.Width * 0.0254 / dpi) * (image.Height * 0.0254 / dpi);
   if (MinA4 && area < 0.0625) area = 0.0625;
   return area;
 }
 
 int32_t FileImageCount(TRasterEngine& Engine, const std::string& FileName) {
-  if (!FileExists(FileName)) return 0;
-  return RasterFileImageCount(Engine, FileName);
+  TImageHeader image;
+  if (!DescribeFirstImage(Engine, FileName, image)) return 0;
+  return image.ImageCount;
 }

@@ -1,0 +1,32 @@
+// TImageHeader, the facts of a raster file's first image that the area and
+// image count exports answer from, and DescribeFirstImage, which reads them
+// through the raster reader once per file: the facts of the last file
+// described are kept and given again while the file's identity (its path,
+// device, inode, size, modification and change time) stays the same, so
+// that asking a file for its area and then for its image count reads its
+// headers once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TRasterEngine;
+
+// The size and resolutions hold only when Status is 1.
+struct TImageHeader {
+  int32_t Status = 0;  // the reader's file status, 1 when the image was described
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t XDpi = 0;
+  int32_t YDpi = 0;
+  int32_t ImageCount = 1;
+};
+
+// False when FileName names no plain file (missing, a folder, empty name);
+// otherwise Header holds what TFileInfo::CreateFromFile describes of the
+// file's first image.
+bool DescribeFirstImage(TRasterEngine& Engine, const std::string& FileName, TImageHeader& Header);
+
+// How many times DescribeFirstImage has read a file's headers in this
+// process (answers from the kept facts do not count).
+int64_t ImageHeaderReads();
