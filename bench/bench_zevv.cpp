@@ -11,14 +11,19 @@
 //   4. ZEVFilterHDIBGray "filterfein" in megapixels per second (one core);
 //   5. a 20-page PDF of 20 single-strip G4 pages through ZEV_PDF_Init /
 //      ZEV_PDF_Add / ZEV_PDF_Done vs tiff2pdf of the same pages as one
-//      multi-page TIFF (time, size, qpdf --check).
-// Prints the median of repeated runs, the ratios ours / theirs and the load
-// average of the machine.
+//      multi-page TIFF (time, size, qpdf --check, and every page rendered
+//      by pdftoppm compared with its source pixels).
+// Prints the median of repeated runs of the wall time and of the processor
+// time (ours: this process; theirs: the tools' processes), the ratios ours
+// / theirs and the load average of the machine. The files go to
+// bench::BenchFolder (memory, where there is one), so that the flushes of
+// a busy disk do not hide the work.
 //
 //   cmake --preset bench && cmake --build --preset bench --target bench_zevv zevv
-//   build/bench/bin/bench_zevv [runs]
+//   build/bench/bin/bench_zevv [runs] [parts, e.g. 25]
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -84,6 +89,27 @@ using bench::SizeOf;
 
 double Seconds(const std::function<void()>& fn, int runs) {
   return bench::MedianSeconds(fn, runs);
+}
+
+// The median wall and processor times of runs calls of fn: the processor
+// time of this process, or with Children that of the tools it started.
+struct TTimes {
+  double Wall = 0;
+  double Cpu = 0;
+};
+
+TTimes MedianTimes(const std::function<void()>& fn, int runs, bool Children) {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < runs; ++i) {
+    rusage before{}, after{};
+    getrusage(Children ? RUSAGE_CHILDREN : RUSAGE_SELF, &before);
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    wall.push_back(bench::SecondsSince(t0));
+    getrusage(Children ? RUSAGE_CHILDREN : RUSAGE_SELF, &after);
+    cpu.push_back(bench::CpuSecondsOf(after) - bench::CpuSecondsOf(before));
+  }
+  return {bench::Median(std::move(wall)), bench::Median(std::move(cpu))};
 }
 
 bool Run(const std::string& command) {
@@ -152,21 +178,84 @@ void Line(const char* what, double ours, double theirs, const char* unit = "s") 
               theirs > 0 ? ours / theirs : 0.0);
 }
 
+void Line(const char* what, const TTimes& ours, const TTimes& theirs) {
+  Line(what, ours.Wall, theirs.Wall);
+  Line("  processor time", ours.Cpu, theirs.Cpu);
+}
+
+// The pixels of a binary PBM file (1 = black) of Width x Height pixels
+// rendered Over times as fine, each taken from the centre of its block
+// (pdftoppm samples images a fraction of a pixel off their centres); rows
+// padded to whole bytes. Empty when the file is not of that size.
+std::vector<uint8_t> ReadPbm(const std::string& path, int w, int h, int over) {
+  std::vector<uint8_t> bits;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bits;
+  int fw = 0, fh = 0;
+  std::vector<uint8_t> fine;
+  if (std::fscanf(f, "P4 %d %d", &fw, &fh) == 2 && fw == w * over && fh == h * over &&
+      std::fgetc(f) != EOF) {
+    fine.resize(static_cast<size_t>(fw + 7) / 8 * static_cast<size_t>(fh));
+    if (std::fread(fine.data(), 1, fine.size(), f) != fine.size()) fine.clear();
+  }
+  std::fclose(f);
+  if (fine.empty()) return bits;
+  const size_t stride = static_cast<size_t>(w + 7) / 8,
+               fine_stride = static_cast<size_t>(fw + 7) / 8;
+  bits.assign(stride * static_cast<size_t>(h), 0);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = &fine[fine_stride * static_cast<size_t>(y * over + over / 2)];
+    for (int x = 0; x < w; ++x) {
+      const int fx = x * over + over / 2;
+      if (row[fx >> 3] & (0x80 >> (fx & 7)))
+        bits[stride * static_cast<size_t>(y) + static_cast<size_t>(x >> 3)] |=
+            static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+  }
+  return bits;
+}
+
+// Pixels of two bilevel pages that differ, the pad bits at the rows' ends
+// left out.
+long long DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w,
+                          int h) {
+  if (a.size() != b.size()) return -1;
+  const size_t stride = static_cast<size_t>(w + 7) / 8;
+  const uint8_t last = static_cast<uint8_t>(0xFF << ((8 - w % 8) % 8));
+  long long differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (size_t x = 0; x < stride; ++x) {
+      uint8_t d = a[stride * static_cast<size_t>(y) + x] ^ b[stride * static_cast<size_t>(y) + x];
+      if (x + 1 == stride) d &= last;
+      differ += __builtin_popcount(d);
+    }
+  return differ;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string parts = argc > 2 ? argv[2] : "12345";
+  auto part = [&](char p) { return parts.find(p) != std::string::npos; };
   TZevv z;
   if (!LoadZevv(z)) {
     std::fprintf(stderr, "libzevv.so or one of its exports is missing\n");
     return 1;
   }
-  test_support::CTempFolder dir("bench-zevv");
-  if (!dir.IsValid()) return 1;
+  struct TFolder {
+    std::string Path = bench::BenchFolder("bench-zevv");
+    ~TFolder() {
+      std::error_code ec;
+      if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+    }
+    std::string File(const std::string& name) const { return Path + "/" + name; }
+  } dir;
+  if (dir.Path.empty()) return 1;
   double load[3] = {};
   getloadavg(load, 3);
-  std::printf("load average before: %.2f %.2f %.2f; median of %d runs\n", load[0], load[1], load[2],
-              runs);
+  std::printf("load average before: %.2f %.2f %.2f; median of %d runs; files in %s\n", load[0],
+              load[1], load[2], runs, dir.Path.c_str());
   const char* access = kZevAccessString;
   bool failed = false;
 
@@ -176,6 +265,7 @@ int main(int argc, char** argv) {
     int w, h, dpi;
   } pages[] = {{"A4 300 dpi", 2480, 3508, 300}, {"A0 400 dpi", 13244, 18724, 400}};
   for (const TPageSize& p : pages) {
+    if (!part('1')) break;
     const std::string in = dir.File(std::string("in-") + std::to_string(p.dpi) + ".tif");
     const std::string ours = dir.File("ours.tif"), theirs = dir.File("theirs.tif");
     if (!WriteBilevelTiff(in, p.w, p.h, p.dpi, TextPage(p.w, p.h, p.dpi, 7), COMPRESSION_CCITTFAX4))
@@ -198,7 +288,7 @@ int main(int argc, char** argv) {
   }
 
   // 2. Headers of 10,000 TIFF files, against tiffinfo.
-  {
+  if (part('2')) {
     const std::string folder = dir.File("many");
     std::filesystem::create_directory(folder);
     const std::string first = folder + "/f00000.tif";
@@ -210,24 +300,23 @@ int main(int argc, char** argv) {
       files.push_back(folder + name);
       std::filesystem::copy_file(first, files.back());
     }
-    double area = 0;
-    const double t_ours = Seconds(
+    const TTimes t_ours = MedianTimes(
         [&] {
           for (const std::string& f : files) {
-            area += z.RasterSizeQM(f.c_str(), false, 200);
+            failed |= z.RasterSizeQM(f.c_str(), false, 200) <= 0;
             failed |= z.FileImageCount(f.c_str()) != 1;
           }
         },
-        runs);
-    const double t_theirs = Seconds(
+        runs, false);
+    const TTimes t_theirs = MedianTimes(
         [&] { failed |= !Run("find '" + folder + "' -name '*.tif' -print0 | xargs -0 tiffinfo"); },
-        runs);
+        runs, true);
     Line("area + image count of 10,000 TIFF files (vs tiffinfo)", t_ours, t_theirs);
   }
 
   // 3. and 4. An A4 grey page: the grey processor against ImageMagick, and
   // the fine filter's rate.
-  {
+  if (part('3') || part('4')) {
     const int w = 2480, h = 3508;
     const int stride = (w + 3) / 4 * 4;
     std::vector<uint8_t> block(40 + 1024 + static_cast<size_t>(stride) * h);
@@ -287,7 +376,7 @@ int main(int argc, char** argv) {
   }
 
   // 5. A 20-page PDF, against tiff2pdf.
-  {
+  if (part('5')) {
     std::vector<std::string> files;
     std::string list;
     for (int i = 0; i < 20; ++i) {
@@ -299,21 +388,34 @@ int main(int argc, char** argv) {
     const std::string multi = dir.File("multi.tif");
     if (!Run("tiffcp" + list + " '" + multi + "'")) return 1;
     const std::string ours = dir.File("ours.pdf"), theirs = dir.File("theirs.pdf");
-    const double t_ours = Seconds(
+    const TTimes t_ours = MedianTimes(
         [&] {
           failed |= z.PdfInit(ours.c_str()) != 1;
           for (const std::string& f : files) failed |= z.PdfAdd(f.c_str(), access) != 1;
           failed |= z.PdfDone() != 1;
         },
-        runs);
-    const double t_theirs =
-        Seconds([&] { failed |= !Run("tiff2pdf -o '" + theirs + "' '" + multi + "'"); }, runs);
+        runs, false);
+    const TTimes t_theirs = MedianTimes(
+        [&] { failed |= !Run("tiff2pdf -o '" + theirs + "' '" + multi + "'"); }, runs, true);
     Line("20-page PDF of G4 pages (vs tiff2pdf)", t_ours, t_theirs);
     std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.3f\n", "  output size",
                 SizeOf(ours), SizeOf(theirs),
                 static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
-    std::printf("%-52s %s\n", "  qpdf --check of ours",
-                Run("qpdf --check '" + ours + "'") ? "passes" : "FAILS");
+    const bool checked = Run("qpdf --check '" + ours + "'");
+    std::printf("%-52s %s\n", "  qpdf --check of ours", checked ? "passes" : "FAILS");
+    // Every page as pdftoppm renders it, four times as fine as its pixels.
+    int same = 0;
+    for (int i = 0; i < 20; ++i) {
+      const std::string page = std::to_string(i + 1), render = dir.File("render");
+      if (!Run("pdftoppm -r 1200 -mono -aa no -aaVector no -singlefile -f " + page + " -l " + page +
+               " '" + ours + "' '" + render + "'"))
+        continue;
+      same += DifferentPixels(ReadPbm(render + ".pbm", 2480, 3508, 4),
+                              TextPage(2480, 3508, 300, 100 + static_cast<unsigned>(i)), 2480,
+                              3508) == 0;
+    }
+    std::printf("%-52s %d of 20 pages\n", "  pdftoppm renders the source pixels", same);
+    failed |= !checked || same != 20;
   }
 
   getloadavg(load, 3);
