@@ -17,10 +17,10 @@
 // time (ours: this process; theirs: the tools' processes), the ratios ours
 // / theirs and the load average of the machine. The files go to
 // bench::BenchFolder (memory, where there is one), so that the flushes of
-// a busy disk do not hide the work.
+// a busy disk do not hide the work; with "disk" below $TMPDIR or /tmp.
 //
 //   cmake --preset bench && cmake --build --preset bench --target bench_zevv zevv
-//   build/bench/bin/bench_zevv [runs] [parts, e.g. 25]
+//   build/bench/bin/bench_zevv [runs] [parts, e.g. 25] [disk]
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -243,14 +243,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "libzevv.so or one of its exports is missing\n");
     return 1;
   }
+  const bool on_disk = argc > 3 && std::string(argv[3]) == "disk";
   struct TFolder {
-    std::string Path = bench::BenchFolder("bench-zevv");
+    std::string Path;
     ~TFolder() {
       std::error_code ec;
       if (!Path.empty()) std::filesystem::remove_all(Path, ec);
     }
     std::string File(const std::string& name) const { return Path + "/" + name; }
   } dir;
+  if (on_disk) {
+    std::string pattern = test_support::TempBase() + "/bench-zevv-XXXXXX";
+    if (mkdtemp(pattern.data())) dir.Path = pattern;
+  } else {
+    dir.Path = bench::BenchFolder("bench-zevv");
+  }
   if (dir.Path.empty()) return 1;
   double load[3] = {};
   getloadavg(load, 3);

@@ -39,6 +39,9 @@ int32_t ConvertClipboardToFile(TRasterEngine& Engine, const std::string& FileNam
 int32_t PdfInit(TRasterEngine& Engine, const std::string& FileName);
 int32_t PdfAdd(TRasterEngine& Engine, const std::string& FileName, const char* Access);
 int32_t PdfDone(TRasterEngine& Engine);
+// The area and the image count answer from the header facts of the file's
+// first image (image_header_cache.h): asked one after the other of the same
+// file, they read it once.
 double RasterSizeQm(TRasterEngine& Engine, const std::string& FileName, bool MinA4,
                     int32_t DpiDefault);
 int32_t FileImageCount(TRasterEngine& Engine, const std::string& FileName);
