@@ -13,11 +13,8 @@
 #include "mero/services/process_utils.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/prompt.h"
-#include "platform/win/process.h"
 #include "platform/win/stored_path.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <vector>
@@ -46,20 +43,6 @@ void Report(const QString& text) {
   ReportError(QString(), text, FALSE);
 }
 
-// Keeps the windows alive (repaint, cancel) at most every 50 ms.
-class CPump {
- public:
-  CPump() { m_clock.start(); }
-  void Maybe() {
-    if (m_clock.elapsed() < 50) return;
-    m_clock.restart();
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-  }
-
- private:
-  QElapsedTimer m_clock;
-};
-
 // The documents of the tree below root, in tree order; a document's own
 // lists (its follow-ups and sequel pages) are part of it.
 std::vector<CTreeEntry*> CollectDocuments(CTreeEntry* root) {
@@ -86,23 +69,19 @@ std::vector<CTreeEntry*> CollectDocuments(CTreeEntry* root) {
 // Starts the program; with wait, waits while the windows stay alive.
 // Failures are reported.
 void StartProgramAfterExport(const QStringList& argv, bool wait) {
-  std::vector<std::string> args;
-  for (const QString& arg : argv) args.push_back(arg.toStdString());
-  ProcessOptions options;
-  options.search_path = true;
-  CChildProcess child;
-  if (!child.Start(args, options)) {
-    Report(QStringLiteral("Das Programm %1 konnte nicht gestartet werden: %2")
-               .arg(argv.first(), QString::fromStdString(child.ErrorText())));
+  CProcessRunner runner;
+  if (!runner.Start(argv)) {
+    Report(QStringLiteral("Das Programm %1 konnte nicht gestartet werden (Fehler %2).")
+               .arg(argv.first())
+               .arg(runner.GetLastErrorCode()));
     return;
   }
   if (!wait) return;
-  while (child.Wait(50) == WAIT_TIMEOUT)
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-  if (child.ExitCode() != 0)
+  runner.WaitForEnd();
+  if (runner.GetExitCode() != 0)
     Report(QStringLiteral("Das Programm %1 endete mit dem Fehlercode %2.")
                .arg(argv.first())
-               .arg(child.ExitCode()));
+               .arg(runner.GetExitCode()));
 }
 
 }  // namespace
@@ -149,7 +128,7 @@ BOOL CExport::RunExport() {
   popup->SetRange(0, static_cast<int>(documents.size()), 1);
   popup->SetText(path);
   popup->ShowIfHidden();
-  CPump pump;
+  CEventPump pump(50);
   try {
     CExportOutput out(path);
     if (GetKopfzeileErstellen()) {

@@ -2,6 +2,7 @@
 
 #include "mero/export/export_requests.h"
 #include "mero/export/export_test_support.h"
+#include "mero/services/process_utils.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/application.h"
 #include "platform/win/common_test_support.h"
@@ -301,6 +302,8 @@ TEST(ExportRun, FailedStartAndNonZeroExitAreReported) {
 
 TEST(ExportRun, WaitingKeepsTheWindowsAlive) {
   ui::EnsureGuiApplication();
+  // The thread of the windows, as the main frame records it.
+  SetMessagePumpThread();
   Fixture f;
   FakeProgram program(0);
   const QString slow = program.bin.filePath(QStringLiteral("merolangsam"));

@@ -282,6 +282,20 @@ void CEntryClassInfo::AddVersion(int version, std::vector<CStoreItem> items) {
   m_versions.push_back({version, std::move(items)});
 }
 
+void CEntryClassInfo::SetVersionForList(int list, int version, int otherwise) {
+  m_versionList = list;
+  m_listVersion = version;
+  m_listVersionOtherwise = otherwise;
+}
+
+int CEntryClassInfo::GetVersionToWrite(int writeVersion,
+                                       const std::vector<CObArray*>& lists) const {
+  if (m_versionList < 0 || size_t(m_versionList) >= lists.size()) return writeVersion;
+  const CObArray* list = lists[size_t(m_versionList)];
+  if (list && !list->IsEmpty()) return m_listVersion;
+  return writeVersion == m_listVersion ? m_listVersionOtherwise : writeVersion;
+}
+
 void CEntryClassInfo::Finish() {
   if (m_versions.empty()) throw std::logic_error("entry class without stored version");
   for (const CStoredVersion& v : m_versions) {
@@ -305,6 +319,12 @@ void CEntryClassInfo::Finish() {
   for (const CChildTypeDef& t : m_childTypes)
     if (t.list >= static_cast<int>(m_lists.size()) || t.position < 0 || t.position > 19)
       throw std::logic_error("child type names no list or a position outside 0..19");
+  if (m_versionList >= static_cast<int>(m_lists.size()) ||
+      (m_versionList >= 0 && (!FindVersion(m_listVersion) || !FindVersion(m_listVersionOtherwise))))
+    throw std::logic_error("the version of a list names no list or no stored version");
+  // New entries write the version that does without the list's entries.
+  if (m_versionList >= 0 && m_newestVersion == m_listVersion)
+    m_newestVersion = m_listVersionOtherwise;
   RegisterEntryClass(*this);
 }
 
@@ -485,6 +505,27 @@ CObArray* CPatternEntry::GetChildArray(int index) const {
 
 // --- Stored form -------------------------------------------------------
 
+void CPatternEntry::TellChangeUp() {
+  if (!m_pInfo->GetChangesToldUp()) return;
+  CContentChangedRequest changed;
+  HandleRequestUp(&changed);
+}
+
+BOOL CPatternEntry::OnChanged(CTreeEntry* snapshot) {
+  TellChangeUp();
+  return CTreeEntry::OnChanged(snapshot);
+}
+
+void CPatternEntry::OnAddedToParent() {
+  TellChangeUp();
+  CTreeEntry::OnAddedToParent();
+}
+
+void CPatternEntry::OnRemoving() {
+  TellChangeUp();
+  CTreeEntry::OnRemoving();
+}
+
 void CPatternEntry::SerializeCustom(CArchive& ar, int /*tag*/) {
   // A table that names a custom item must come with its class's code.
   throw CArchiveException(CArchiveException::generic, ar.GetFileName());
@@ -494,7 +535,8 @@ void CPatternEntry::Serialize(CArchive& ar) {
   const auto& fields = m_pInfo->GetFields();
   if (ar.IsStoring()) {
     EnsureDataNote();
-    const CStoredVersion* version = m_pInfo->FindVersion(m_nWriteVersion);
+    const CStoredVersion* version =
+        m_pInfo->FindVersion(m_pInfo->GetVersionToWrite(m_nWriteVersion, m_lists));
     if (!version) ThrowUnknownVersion(ar);
     ar << LONG{version->version};
     for (const CStoreItem& item : version->items) {
@@ -1238,6 +1280,17 @@ BOOL CPatternEntry::NewChild(int position) {
     child->ShowEntry(FALSE);
     child->SetFlags(kFlagChanged);
     if (CTreeDocument* root = GetRootDocument()) root->SetModifiedFlag(TRUE);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CPatternEntry::NewChildFirst(int position) {
+  for (const CChildTypeDef& type : m_pInfo->GetChildTypes()) {
+    if (type.position != position || type.list < 0) continue;
+    CTreeEntry* child = CreateEntryByType(type.typeWord);
+    if (!child) return FALSE;
+    InsertNewChildFirst(this, child, ListRef(type.list));
     return TRUE;
   }
   return FALSE;

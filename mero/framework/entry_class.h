@@ -135,10 +135,23 @@ class CEntryClassInfo {
   // are shown, marked changed and the document modified.
   void SetNewChildrenFirst() { m_bNewChildrenFirst = true; }
   bool GetNewChildrenFirst() const { return m_bNewChildrenFirst; }
+  // The entry's changes, and its coming into and leaving a list, are told
+  // up the tree (CContentChangedRequest), so that a folder whose folder
+  // file holds the entry writes it again.
+  void SetChangesToldUp() { m_bChangesToldUp = true; }
+  bool GetChangesToldUp() const { return m_bChangesToldUp; }
   // The RTF rendering lists the list's entries after the fields: a line
   // with the list's name, then each entry's tree label, indented.
   void SetListRendered(int list);
   void AddVersion(int version, std::vector<CStoreItem> items);
+  // A version that only a filled list needs: while the list holds entries
+  // the entry writes that version (whatever version it was read in), and
+  // otherwise the version given instead of it, so that records without
+  // such entries keep the bytes that older programs read.
+  void SetVersionForList(int list, int version, int otherwise);
+  // The version an entry of the class writes: its write version, changed
+  // by the list's version when the class has one.
+  int GetVersionToWrite(int writeVersion, const std::vector<CObArray*>& lists) const;
   void SetMenu(std::vector<CEntryMenuItem> items) { m_menuTemplate = std::move(items); }
   // Checks the table (throws std::logic_error on a mistake) and registers
   // the class by its type word. Run once at the end of Info().
@@ -157,6 +170,7 @@ class CEntryClassInfo {
   bool IsListRendered(int list) const;
   const std::vector<CStoredVersion>& GetVersions() const { return m_versions; }
   const CStoredVersion* FindVersion(int version) const;
+  // The version new entries write (below a version for a list).
   int GetNewestVersion() const { return m_newestVersion; }
   int FindField(const QString& name) const;
   int GetDisplayField() const { return m_displayField; }
@@ -187,7 +201,11 @@ class CEntryClassInfo {
   std::vector<int> m_renderedLists;
   std::vector<QString> m_listXmlNames;
   bool m_bNewChildrenFirst = false;
+  bool m_bChangesToldUp = false;
   std::vector<CStoredVersion> m_versions;
+  int m_versionList = -1;
+  int m_listVersion = 0;
+  int m_listVersionOtherwise = 0;
   std::vector<CEntryMenuItem> m_menuTemplate;
   int m_newestVersion = 0;
   int m_displayField = -1;
@@ -267,6 +285,9 @@ class CPatternEntry : public CTreeEntry {
   QString GetFieldValue(const QString& name) const override;
   void ExpandPlaceholders(QString& text) const override;
   QString GetTypeName() const override;
+  BOOL OnChanged(CTreeEntry* snapshot) override;
+  void OnAddedToParent() override;
+  void OnRemoving() override;
   void InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) override;
   void InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) override;
   CTreeEntry* GetPrecedingVisibleChild(const CTreeEntry* child) const override;
@@ -327,6 +348,9 @@ class CPatternEntry : public CTreeEntry {
   BOOL AnswerRequest(CTreeRequest* request, BOOL& bContinue) override;
   // Particular stored items (StoreCustom(tag)) of a class.
   virtual void SerializeCustom(CArchive& ar, int tag);
+  // A new default child of the child type at position, first in its list
+  // as InsertNewChildFirst puts it; FALSE when no list takes that type.
+  BOOL NewChildFirst(int position);
   // Reads one child list of the table with the element class it declares.
   void ReadList(CArchive& ar, int list);
 
@@ -338,6 +362,8 @@ class CPatternEntry : public CTreeEntry {
   };
   void SetDefaults();
   void SetFieldDefault(int field);
+  // CContentChangedRequest up the tree, for a class that tells its changes.
+  void TellChangeUp();
   void DeleteLists();
   // Whether a field of the renderings shows (its flag and its condition).
   bool IsFieldShown(int field) const;

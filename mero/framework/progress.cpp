@@ -1,5 +1,7 @@
 #include "mero/framework/progress.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 IProgressPopup::~IProgressPopup() = default;
@@ -39,4 +41,14 @@ int CSilentProgressPopup::StepIt() {
 
 void CSilentProgressPopup::SetText(const QString& text) {
   m_strText = text;
+}
+
+CEventPump::CEventPump(int intervalMs) : m_nInterval(intervalMs) {
+  m_clock.start();
+}
+
+void CEventPump::Maybe() {
+  if (m_clock.elapsed() < m_nInterval) return;
+  m_clock.restart();
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }

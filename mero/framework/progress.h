@@ -4,6 +4,7 @@
 // runs work (and are tested) without a display.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -57,4 +58,17 @@ class CSilentProgressPopup : public IProgressPopup {
   QString m_strText;
   bool m_bShown = false;
   bool m_bCancelled = false;
+};
+
+// Keeps the windows alive (repaint, the popup's cancel) while a long run
+// works on the user-interface thread: Maybe handles the waiting events at
+// most once per interval.
+class CEventPump {
+ public:
+  explicit CEventPump(int intervalMs);
+  void Maybe();
+
+ private:
+  QElapsedTimer m_clock;
+  int m_nInterval;
 };

@@ -28,6 +28,7 @@ const CEntryClassInfo& CZusatzspalte::Info() {
                {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")}});
     c.AddVersion(1,
                  {StoreNote(), StoreField(kSpaltenname), StoreField(kSpalte), StoreField(kPrefix)});
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();

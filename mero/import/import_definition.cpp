@@ -124,6 +124,9 @@ const CEntryClassInfo& CImport_aus_Textdatei::Info() {
     c.AddVersion(6, {N, D, T, K, O, PS, P, W, L});
     c.AddVersion(7, {N, D, T, K, O, PS, P, W, X, L});
     c.AddVersion(8, {N, D, T, K, O, PS, P, W, X, Top, L});
+    // A folder's folder file holds the import definitions below it (and
+    // their fields and rules, which tell their changes up as well).
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();

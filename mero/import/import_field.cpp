@@ -62,6 +62,7 @@ const CEntryClassInfo& CImport_Feld::Info() {
     c.AddVersion(4, {N, I, S, C});
     c.AddVersion(5, {N, I, S, C, StoreList(kRegeln)});
     c.AddVersion(6, {N, I, S, C, StoreList(kRegeln), StoreList(kZusatzspalten)});
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();

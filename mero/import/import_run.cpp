@@ -17,8 +17,6 @@
 #include "platform/win/codepage.h"
 #include "platform/win/stored_path.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -63,20 +61,6 @@ class CEntryWatch : public CEntryBackRefList {
 
  private:
   bool m_bGone = false;
-};
-
-// Keeps the windows alive (repaint, cancel) at most every 100 ms.
-class CPump {
- public:
-  CPump() { m_clock.start(); }
-  void Maybe() {
-    if (m_clock.elapsed() < 100) return;
-    m_clock.restart();
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-  }
-
- private:
-  QElapsedTimer m_clock;
 };
 
 QString ResolvedPath(const QString& stored) {
@@ -360,7 +344,7 @@ bool CImportRun::ReadRows(const QString& path, IProgressPopup* popup,
     popup->ShowIfHidden();
   }
   const qint64 size = reader.GetSize();
-  CPump pump;
+  CEventPump pump(100);
   QStringList row;
   std::vector<QString> values(m_fields.size());
   bool header = m_pDefinition->GetKopfzeile() != FALSE;

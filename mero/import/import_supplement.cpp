@@ -12,6 +12,7 @@ const CEntryClassInfo& CImportfelderganzung::Info() {
     CEntryClassInfo c(QStringLiteral("Importfelderganzung"), QStringLiteral("Importfeldergänzung"),
                       RUNTIME_CLASS(CImportfelderganzung));
     c.AddVersion(1, {StoreNote()});
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();

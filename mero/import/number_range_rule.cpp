@@ -32,6 +32,7 @@ const CEntryClassInfo& CNummernkreis::Info() {
                      StoreField(kBezeichnung), StoreField(kSpaltenname), StoreField(kSpalte),
                      StoreField(kMinNummer), StoreField(kMaxNummer), StoreField(kNummerUebernehmen),
                      StoreField(kTextUebernehmen), StoreField(kWert), StoreField(kAlternativtext)});
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();

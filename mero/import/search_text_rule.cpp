@@ -27,6 +27,7 @@ const CEntryClassInfo& CSuchtext::Info() {
             StoreField(kSpaltenname), StoreField(kSpalte), StoreField(kSuchtext),
             StoreField(kGesuchtenTextUebernehmen), StoreField(kAnderenTextUebernehmen),
             StoreField(kWert), StoreField(kAlternativtext)});
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();

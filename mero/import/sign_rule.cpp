@@ -32,6 +32,7 @@ const CEntryClassInfo& CVorzeichen::Info() {
             StoreField(kSpaltenname), StoreField(kSpalte), StoreField(kFesterWertGroesser),
             StoreField(kGroesserwert), StoreField(kBetragGroesser), StoreField(kFesterWertKleiner),
             StoreField(kKleinerwert), StoreField(kBetragKleiner)});
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();

@@ -146,14 +146,7 @@ BOOL COrdner::NewChild(int position) {
     NewFolder();
     return TRUE;
   }
-  const char* type = position == kChildMappe             ? "Mappe"
-                     : position == kChildDokumentendatei ? "Dokumentendatei"
-                                                         : nullptr;
-  if (!type) return FALSE;
-  CTreeEntry* child = CreateEntryByType(QString::fromUtf8(type));
-  if (!child) return FALSE;
-  InsertNewChildFirst(this, child, ListRef(position == kChildMappe ? kMappe : kDokumentendatei));
-  return TRUE;
+  return NewChildFirst(position);
 }
 
 void COrdner::OnNewEntry() {

@@ -151,12 +151,14 @@ TEST_F(FolderCommandsTest, MenuOffersTheFolderCommandsInOrder) {
             QStringList({QStringLiteral("&Kopieren"), QStringLiteral("&Löschen"),
                          QStringLiteral("&Einfügen"), QStringLiteral("Neue Mappe"),
                          QStringLiteral("neuer Ordner"), QStringLiteral("Neue Dokumentendatei"),
+                         QStringLiteral("Neuer &Import aus Textdatei"),
                          QStringLiteral("&markierte Dokumente/Ordner hierher verschieben"),
                          QStringLiteral("&Ordner im Explorer öffnen"),
                          QStringLiteral("&Text aus Zwischenablage als Dokument einfügen"),
                          QStringLiteral("&Register anlegen")}));
   for (UINT id : {COrdner::kCmdMoveMarked, COrdner::kCmdOpenInExplorer, COrdner::kCmdPasteText,
-                  COrdner::kCmdRegister, COrdner::kCmdNewFolder, COrdner::kCmdPasteSubfolder})
+                  COrdner::kCmdRegister, COrdner::kCmdNewFolder, COrdner::kCmdPasteSubfolder,
+                  COrdner::kCmdNewImport})
     EXPECT_TRUE(folder->OnUpdateCommandUI(id, nullptr)) << id;
   EXPECT_FALSE(folder->OnCommand(13099, 0, &f.document));
 }

@@ -31,6 +31,7 @@ CMero_Dokument::CMero_Dokument() : m_pRoot(new CProjekt) {
 }
 
 CMero_Dokument::~CMero_Dokument() {
+  CJobQueue::Instance().RemoveJob(GetImportCheckJobName());
   ForgetEntry(m_pRoot);
   delete m_pRoot;
 }
@@ -88,9 +89,19 @@ BOOL CMero_Dokument::OnOpenDocument(const QString& path) {
   CDirectoryStartupRequest startup;
   SendToRoot(&startup);
   CJobQueue::Instance().AddJob(new jbAktualisieren);
+  CJobQueue::Instance().AddJob(new CFunctionJob(GetImportCheckJobName(), 0, FALSE, [this] {
+    CImportCheckRequest check;
+    SendToRoot(&check);
+  }));
   // Taking in the folders found on disk is no change of the project.
   SetModifiedFlag(FALSE);
   return TRUE;
+}
+
+QString CMero_Dokument::GetImportCheckJobName() const {
+  // One per document: the job knows its document, which removes it when it
+  // goes (a flush on closing drops it too).
+  return QStringLiteral("IMPORTCHECK %1").arg(quintptr(this), 0, 16);
 }
 
 BOOL CMero_Dokument::OnSaveDocument(const QString& path) {

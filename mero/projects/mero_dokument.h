@@ -59,6 +59,10 @@ class CMero_Dokument : public CTreeDocument {
 
   // The message of a file that is not a project file of this version.
   static QString WrongVersionMessage(const QString& path);
+  // The name of the job that, once an opened project is shown, sends the
+  // import check down its tree (import definitions that import whenever
+  // the project is opened).
+  QString GetImportCheckJobName() const;
 
  private:
   CProjekt* TakeRoot(CTreeEntry* entry);

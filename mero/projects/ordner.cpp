@@ -89,9 +89,11 @@ const CEntryClassInfo& COrdner::Info() {
     c.AddList(QStringLiteral("Mappe"), QStringLiteral("CMappe"));
     c.AddList(QStringLiteral("Ordner"), QStringLiteral("COrdner"));
     c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
+    c.AddList(QStringLiteral("Import_aus_Textdatei"), QStringLiteral("CImport_aus_Textdatei"));
     c.AddChildType(kChildMappe, QStringLiteral("Mappe"), kMappe);
     c.AddChildType(kChildOrdner, QStringLiteral("Ordner"), kOrdner);
     c.AddChildType(kChildDokumentendatei, QStringLiteral("Dokumentendatei"), kDokumentendatei);
+    c.AddChildType(kChildImport, QStringLiteral("Import_aus_Textdatei"), kImport);
     c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
                {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
                {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")},
@@ -99,6 +101,7 @@ const CEntryClassInfo& COrdner::Info() {
                {kCmdNewBundle, QStringLiteral("Neue Mappe")},
                {kCmdNewFolder, QStringLiteral("neuer Ordner")},
                {kCmdNewDocument, QStringLiteral("Neue Dokumentendatei")},
+               {kCmdNewImport, QStringLiteral("Neuer &Import aus Textdatei")},
                {0, QString()},
                {kCmdMoveMarked, QStringLiteral("&markierte Dokumente/Ordner hierher verschieben")},
                {kCmdOpenInExplorer, QStringLiteral("&Ordner im Explorer öffnen")},
@@ -191,6 +194,9 @@ const CEntryClassInfo& COrdner::Info() {
     c.AddVersion(12, with(v12, {bundles, newSubfolders, documents}));
     c.AddVersion(13, with(v12, {bundles, newSubfolders, documents}));
     c.AddVersion(14, with(v14, {bundles, newSubfolders, documents}));
+    c.AddVersion(kImportVersion,
+                 with(v14, {bundles, newSubfolders, documents, StoreList(kImport)}));
+    c.SetVersionForList(kImport, kImportVersion, kNewestVersion);
     c.Finish();
     return c;
   }();
@@ -391,7 +397,7 @@ BOOL COrdner::IsShownInTree() const {
 BOOL COrdner::HasChildren() const {
   if (GetPfad().isEmpty()) return FALSE;
   const auto anyShown = [this] {
-    for (int list : {kDokumentendatei, kMappe, kOrdner})
+    for (int list : {kDokumentendatei, kMappe, kOrdner, kImport})
       if (CObArray* children = GetList(list))
         for (CObject* child : *children)
           if (child && static_cast<CTreeEntry*>(child)->IsShownInTree()) return true;

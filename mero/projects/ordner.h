@@ -51,14 +51,20 @@ class COrdner : public CPatternEntry {
     kSchnelltaste,
     kBereitsGetestet,
   };
-  enum List { kMappe, kOrdner, kDokumentendatei };
+  enum List { kMappe, kOrdner, kDokumentendatei, kImport };
   // The folder's child types (commands ID_ENTRY_NEW_CHILD + k and
   // ID_ENTRY_PASTE_CHILD + k) and its own commands.
-  enum : int { kChildMappe = 4, kChildOrdner = 5, kChildDokumentendatei = 6 };
+  enum : int {
+    kChildMappe = 4,
+    kChildOrdner = 5,
+    kChildDokumentendatei = 6,
+    kChildImport = 12,
+  };
   enum : UINT {
     kCmdNewBundle = ID_ENTRY_NEW_CHILD + kChildMappe,
     kCmdNewFolder = ID_ENTRY_NEW_CHILD + kChildOrdner,
     kCmdNewDocument = ID_ENTRY_NEW_CHILD + kChildDokumentendatei,
+    kCmdNewImport = ID_ENTRY_NEW_CHILD + kChildImport,
     kCmdMoveMarked = ID_ORDNER_MARKIERTE_VERSCHIEBEN,
     kCmdOpenInExplorer = ID_ORDNER_IM_EXPLORER,
     kCmdPasteText = ID_ORDNER_TEXT_ALS_DOKUMENT,
@@ -66,8 +72,10 @@ class COrdner : public CPatternEntry {
     kCmdPasteSubfolder = ID_ENTRY_PASTE_CHILD + kChildOrdner,
   };
 
-  // The record version new folders write.
+  // The record version new folders write; a folder that holds import
+  // definitions writes the version after it, which stores them last.
   static constexpr int kNewestVersion = 14;
+  static constexpr int kImportVersion = 15;
   // The name of the folder file in every folder's directory.
   static const QString& FolderFileName();
 
@@ -114,6 +122,8 @@ class COrdner : public CPatternEntry {
   CObArray* GetMappe() const { return GetList(kMappe); }
   CObArray* GetOrdner() const { return GetList(kOrdner); }
   CObArray* GetDokumentendatei() const { return GetList(kDokumentendatei); }
+  // The import definitions that fill the folder's documents from text files.
+  CObArray* GetImport() const { return GetList(kImport); }
   // Upper-cased "Dateiname" of the documents -> the document (not owned).
   // Its values are never followed: it only tells which files have an entry.
   CFileNameMap& GetFileNameMap() { return m_fileNames; }

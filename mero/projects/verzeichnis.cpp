@@ -62,19 +62,21 @@ const CEntryClassInfo& CVerzeichnis::Info() {
     c.AddList(QStringLiteral("Mappe"), QStringLiteral("CMappe"));
     c.AddList(QStringLiteral("Ordner"), QStringLiteral("COrdner"));
     c.AddList(QStringLiteral("Dokumentendatei"), QStringLiteral("CDokumentendatei"));
+    c.AddList(QStringLiteral("Import_aus_Textdatei"), QStringLiteral("CImport_aus_Textdatei"));
     c.AddChildType(kChildVerzeichnis, QStringLiteral("Verzeichnis"));
     c.AddChildType(kChildMappe, QStringLiteral("Mappe"), kMappe);
     c.AddChildType(kChildOrdner, QStringLiteral("Ordner"), kOrdner);
     c.AddChildType(kChildDokumentendatei, QStringLiteral("Dokumentendatei"), kDokumentendatei);
+    c.AddChildType(kChildImport, QStringLiteral("Import_aus_Textdatei"), kImport);
     // Menu 1140, popup "&Popupmenü".
-    c.SetMenu(
-        {{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
-         {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")},
-         {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
-         {0, QString()},
-         {ID_ENTRY_NEW_CHILD + kChildMappe, QStringLiteral("Neue Mappe")},
-         {ID_ENTRY_NEW_CHILD + kChildOrdner, QStringLiteral("Neuer Ordner")},
-         {ID_ENTRY_NEW_CHILD + kChildDokumentendatei, QStringLiteral("Neue Dokumentendatei")}});
+    c.SetMenu({{ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
+               {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")},
+               {ID_BEARBEITEN_LOESCHEN, QStringLiteral("&Löschen")},
+               {0, QString()},
+               {ID_ENTRY_NEW_CHILD + kChildMappe, QStringLiteral("Neue Mappe")},
+               {ID_ENTRY_NEW_CHILD + kChildOrdner, QStringLiteral("Neuer Ordner")},
+               {ID_ENTRY_NEW_CHILD + kChildDokumentendatei, QStringLiteral("Neue Dokumentendatei")},
+               {ID_ENTRY_NEW_CHILD + kChildImport, QStringLiteral("Neuer &Import aus Textdatei")}});
     const std::vector<CStoreItem> head = {StoreNote(),
                                           StoreField(kBezeichnung),
                                           StoreField(kVerzeichnis),
@@ -94,6 +96,10 @@ const CEntryClassInfo& CVerzeichnis::Info() {
     c.AddVersion(1, v1);
     c.AddVersion(2, v2);
     c.AddVersion(3, v3);
+    std::vector<CStoreItem> v4 = v3;
+    v4.push_back(StoreList(kImport));
+    c.AddVersion(kImportVersion, v4);
+    c.SetVersionForList(kImport, kImportVersion, 3);
     c.Finish();
     return c;
   }();
@@ -202,12 +208,7 @@ BOOL CVerzeichnis::NewChild(int position) {
     AddNamedSubfolder(this, ListRef(kOrdner));
     return TRUE;
   }
-  if (position != kChildMappe && position != kChildDokumentendatei) return FALSE;
-  CTreeEntry* child = CreateEntryByType(
-      position == kChildMappe ? QStringLiteral("Mappe") : QStringLiteral("Dokumentendatei"));
-  if (!child) return FALSE;
-  InsertNewChildFirst(this, child, ListRef(position == kChildMappe ? kMappe : kDokumentendatei));
-  return TRUE;
+  return NewChildFirst(position);
 }
 
 BOOL CVerzeichnis::CreateFromDataObject(const CEntryMimeData& data, DWORD keyState) {

@@ -20,15 +20,20 @@ class CVerzeichnis : public CPatternEntry {
     kSofortUntersuchen,
     kLookupGeschickt,
   };
-  enum List { kMappe, kOrdner, kDokumentendatei };
+  enum List { kMappe, kOrdner, kDokumentendatei, kImport };
   // The child types: a directory lands beside this one (1), bundles,
-  // folders and documents inside it (4 to 6).
+  // folders and documents inside it (4 to 6), import definitions (12, as in
+  // a folder: 7 to 11 are the folder's own commands).
   enum : int {
     kChildVerzeichnis = 1,
     kChildMappe = 4,
     kChildOrdner = 5,
-    kChildDokumentendatei = 6
+    kChildDokumentendatei = 6,
+    kChildImport = 12,
   };
+  // The record version of a directory that holds import definitions; one
+  // without them writes the version before it.
+  static constexpr int kImportVersion = 4;
 
   CVerzeichnis();
   static const CEntryClassInfo& Info();
@@ -57,6 +62,9 @@ class CVerzeichnis : public CPatternEntry {
   CObArray* GetMappe() const { return GetList(kMappe); }
   CObArray* GetOrdner() const { return GetList(kOrdner); }
   CObArray* GetDokumentendatei() const { return GetList(kDokumentendatei); }
+  // The import definitions that fill the directory's documents from text
+  // files.
+  CObArray* GetImport() const { return GetList(kImport); }
 
   // The shortcut's letter: "A" for 1 to "Z" for 26, "" otherwise.
   static QString ShortcutLetter(int shortcut);
@@ -80,8 +88,9 @@ class CVerzeichnis : public CPatternEntry {
   void InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) override;
 
   // --- Commands, clipboard and drop ----------------------------------------
-  // "Neue Mappe", "Neuer Ordner" (the name dialog, the directory made) and
-  // "Neue Dokumentendatei": the new entry first in its list.
+  // "Neue Mappe", "Neuer Ordner" (the name dialog, the directory made),
+  // "Neue Dokumentendatei" and "Neuer Import aus Textdatei": the new entry
+  // first in its list.
   BOOL NewChild(int position) override;
   // A document of this project that lies elsewhere is not taken (the move
   // command moves it with its files); files of the desktop's file manager

@@ -4,6 +4,7 @@
 #include "mero/export/export_column.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/project_tree.h"
+#include "mero/import/import_field.h"
 #include "mero/indexing/follow_up.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/verzeichnis.h"
@@ -70,6 +71,9 @@ void SetIndexesOf(int position) {
   // The follow-up's two states: open and done.
   if (position == kTreeImageWiedervorlage)
     CWiedervorlage::SetImageIndexes(kTreeImageWiedervorlage, kTreeImageWiedervorlageErledigt);
+  // The import field's two states: with a column or rule, and without.
+  if (position == kTreeImageImportFeld)
+    CImport_Feld::SetImageIndexes(kTreeImageImportFeld, kTreeImageBerichtVorschau);
   // The export column's two states.
   if (position == kTreeImageExportFeldAus)
     CExport_Feld::SetImageIndexes(kTreeImageExportFeldAn, kTreeImageExportFeldAus);

@@ -20,9 +20,9 @@ enum TreeImage : int {
   kTreeImageUnused = 0,                  // 235: shown by no entry class
   kTreeImageDefault = 1,                 // 1094: project, form layouts, rules and the
                                          //   other classes without a picture of their own
-  kTreeImageBerichtVorschau = 2,         // 1095: report preview
-  kTreeImageImportFeld = 3,              // 1101: import field without a source
-  kTreeImageImportFeldMitQuelle = 4,     // 1102: import field with a source
+  kTreeImageBerichtVorschau = 2,         // 1095: report preview; import field without a source
+  kTreeImageImportFeld = 3,              // 1101: import field with a source
+  kTreeImageImportFeldUnbenutzt = 4,     // 1102: shown by no entry class
   kTreeImageExportFeldAus = 5,           // 1103: export column, "exportieren" off
   kTreeImageExportFeldAn = 6,            // 1104: export column, "exportieren" on
   kTreeImageExport = 7,                  // 1107: export

@@ -4,6 +4,7 @@
 #include "mero/framework/hint.h"
 #include "mero/framework/job.h"
 #include "mero/framework/project_tree.h"
+#include "mero/import/import_field.h"
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projekt.h"
@@ -61,7 +62,7 @@ TEST(TreeImageList, BitmapsStandAtTheirPositions) {
 TEST(TreeImageList, StateConstantsNameTheirPictures) {
   const std::pair<int, int> cases[] = {
       {kTreeImageImportFeld, 1101},
-      {kTreeImageImportFeldMitQuelle, 1102},
+      {kTreeImageBerichtVorschau, 1095},
       {kTreeImageExportFeldAus, 1103},
       {kTreeImageExportFeldAn, 1104},
       {kTreeImageDokumentLoeschen, 1274},
@@ -215,6 +216,11 @@ TEST_F(TreeImageListTest, BuildingSetsTheClassIndexesAndTheTreesList) {
   EXPECT_EQ(directory.GetImageIndex(), kTreeImageVerzeichnis);
   directory.SetLookupGeschickt(TRUE);
   EXPECT_EQ(directory.GetImageIndex(), kTreeImageVerzeichnisUntersucht);
+  // An import field with a column shows 1101, one without a source 1095.
+  CImport_Feld field;
+  EXPECT_EQ(field.GetImageIndex(), kTreeImageBerichtVorschau);
+  field.SetSpalte(2);
+  EXPECT_EQ(field.GetImageIndex(), kTreeImageImportFeld);
   EXPECT_EQ(ImageOf(GetEntryImageList()[kTreeImageOrdner]),
             Shown(TreeImageFromBitmap(ui::LoadBitmapResource(1166))));
 }
