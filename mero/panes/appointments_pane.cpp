@@ -12,11 +12,34 @@
 
 namespace {
 
-// Row data of column 0 beside the entry (Qt::UserRole): the key, the place
-// in the calendar (day number * 4 + row kind) and an entry row's type.
-constexpr int kKeyRole = Qt::UserRole + 16;
-constexpr int kOrderRole = Qt::UserRole + 17;
-constexpr int kTypeRole = Qt::UserRole + 18;
+// A row of the calendar: beside its cells and its entry (Qt::UserRole, the
+// list's item data) it keeps its key (a day row's date text), its day
+// number and kind, and an entry row's type, as plain members: the fill
+// looks them up thousands of times.
+class CalendarRowItem : public QTreeWidgetItem {
+ public:
+  static constexpr int kItemType = QTreeWidgetItem::UserType + 1;
+  CalendarRowItem(int dayNumber, int kind)
+      : QTreeWidgetItem(kItemType), day(dayNumber), rowKind(kind) {}
+  // The place in the calendar: by day, then by kind.
+  long long Order() const { return static_cast<long long>(day) * 4 + rowKind; }
+
+  QString key;
+  int day;
+  int rowKind;
+  int type = 0;
+  bool hasType = false;  // an entry row with an entry
+};
+
+const CalendarRowItem* AsCalendarRow(const QTreeWidgetItem* item) {
+  return item && item->type() == CalendarRowItem::kItemType
+             ? static_cast<const CalendarRowItem*>(item)
+             : nullptr;
+}
+
+const CTreeEntry* ItemEntry(const QTreeWidgetItem* item) {
+  return reinterpret_cast<const CTreeEntry*>(item->data(0, Qt::UserRole).toULongLong());
+}
 
 }  // namespace
 
@@ -24,7 +47,9 @@ constexpr int kTypeRole = Qt::UserRole + 18;
 
 CTerminListctrl::CTerminListctrl(QWidget* parent) : CPaneListctrl(parent) {}
 
-CTerminListctrl::~CTerminListctrl() = default;
+CTerminListctrl::~CTerminListctrl() {
+  for (auto& [day, rows] : m_waiting) qDeleteAll(rows);
+}
 
 size_t CTerminListctrl::EntryRowHash::operator()(const EntryRowKey& key) const {
   size_t h = std::hash<const void*>()(key.entry);
@@ -39,48 +64,109 @@ int CTerminListctrl::DayNumber(const COleDateTime& date) {
   return static_cast<int>(date.m_dt);
 }
 
+QTreeWidgetItem* CTerminListctrl::MakeRowItem(RowKind kind, const COleDateTime& day,
+                                              const QStringList& cells, CTreeEntry* entry,
+                                              int type) {
+  const int dayNumber = DayNumber(day);
+  auto* item = new CalendarRowItem(dayNumber, kind);
+  // Only what differs from an empty left-aligned cell is stored: a
+  // calendar holds thousands of rows.
+  const QTreeWidgetItem* head = headerItem();
+  constexpr int kPlain = Qt::AlignLeft | Qt::AlignVCenter;
+  const int columns = columnCount();
+  for (int c = 0; c < columns; ++c) {
+    const int alignment = head->textAlignment(c);
+    if (alignment != kPlain) item->setTextAlignment(c, Qt::Alignment(alignment));
+  }
+  // The last cell first: the item sizes its cells once.
+  for (int c = std::min(static_cast<int>(cells.size()), columns) - 1; c >= 0; --c)
+    if (!cells[c].isEmpty()) item->setText(c, cells[c]);
+  item->setData(0, Qt::UserRole,
+                QVariant::fromValue<qulonglong>(reinterpret_cast<DWORD_PTR>(entry)));
+  if (kind == kDayRow) item->key = FormatDate(day);
+  if (kind == kEntryRow && entry) {
+    item->type = type;
+    item->hasType = true;
+    m_entryRows[{entry, dayNumber, type}] = item;
+  }
+  return item;
+}
+
 int CTerminListctrl::InsertCalendarRow(int row, RowKind kind, const COleDateTime& day,
                                        const QStringList& cells, CTreeEntry* entry, int type) {
   row = std::clamp(row, 0, topLevelItemCount());
-  // Only what differs from an empty left-aligned cell is stored: a
-  // calendar holds thousands of rows.
-  auto* item = new QTreeWidgetItem;
-  const QTreeWidgetItem* head = headerItem();
-  constexpr int kPlain = Qt::AlignLeft | Qt::AlignVCenter;
-  for (int c = 0; c < columnCount(); ++c) {
-    const int alignment = head->textAlignment(c);
-    if (alignment != kPlain) item->setTextAlignment(c, Qt::Alignment(alignment));
-    if (c < cells.size() && !cells[c].isEmpty()) item->setText(c, cells[c]);
-  }
-  item->setData(0, Qt::UserRole,
-                QVariant::fromValue<qulonglong>(reinterpret_cast<DWORD_PTR>(entry)));
-  if (kind == kDayRow) item->setData(0, kKeyRole, FormatDate(day));
-  const int dayNumber = DayNumber(day);
-  item->setData(0, kOrderRole, dayNumber * 4 + kind);
-  if (kind == kEntryRow && entry) {
-    item->setData(0, kTypeRole, type);
-    m_entryRows[{entry, dayNumber, type}] = item;
-  }
-  insertTopLevelItem(row, item);
+  insertTopLevelItem(row, MakeRowItem(kind, day, cells, entry, type));
   // Registers the row with its entry; the row data stands already.
   if (entry) SetItemEntry(row, entry);
   return row;
 }
 
-QString CTerminListctrl::GetRowKey(int row) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  return item ? item->data(0, kKeyRole).toString() : QString();
+void CTerminListctrl::AddEntryRow(int dayRow, const COleDateTime& day, const QStringList& cells,
+                                  CTreeEntry* entry, int type) {
+  QTreeWidgetItem* dayItem = m_nBatchDepth > 0 ? topLevelItem(dayRow) : nullptr;
+  if (!dayItem) {
+    InsertCalendarRow(dayRow + 1, kEntryRow, day, cells, entry, type);
+    return;
+  }
+  m_waiting[dayItem].push_back(MakeRowItem(kEntryRow, day, cells, entry, type));
 }
 
-int CTerminListctrl::RowOrder(int row) const {
-  return topLevelItem(row)->data(0, kOrderRole).toInt();
+void CTerminListctrl::InsertWaitingRows() {
+  // From the last row up, so that the rows above keep their indexes.
+  size_t left = m_waiting.size();
+  for (int row = topLevelItemCount() - 1; row >= 0 && left > 0; --row) {
+    const auto found = m_waiting.find(topLevelItem(row));
+    if (found == m_waiting.end()) continue;
+    --left;
+    // Newest first, as single insertions below the day row put them.
+    std::vector<QTreeWidgetItem*>& rows = found->second;
+    const QList<QTreeWidgetItem*> items(rows.rbegin(), rows.rend());
+    insertTopLevelItems(row + 1, items);
+    for (int k = 0; k < static_cast<int>(items.size()); ++k) {
+      if (const CTreeEntry* entry = ItemEntry(items[k]))
+        SetItemEntry(row + 1 + k, const_cast<CTreeEntry*>(entry));
+    }
+    rows.clear();
+  }
+  // Rows whose day row went meanwhile go with it.
+  for (auto& [day, rows] : m_waiting) {
+    for (QTreeWidgetItem* item : rows) ForgetEntryRow(item);
+    qDeleteAll(rows);
+  }
+  m_waiting.clear();
+}
+
+void CTerminListctrl::DropWaitingRows(QTreeWidgetItem* dayItem) {
+  const auto found = m_waiting.find(dayItem);
+  if (found == m_waiting.end()) return;
+  for (QTreeWidgetItem* item : found->second) ForgetEntryRow(item);
+  qDeleteAll(found->second);
+  m_waiting.erase(found);
+}
+
+CTerminListctrl::CEntryRowBatch::CEntryRowBatch(CTerminListctrl* list) : m_pList(list) {
+  if (m_pList) ++m_pList->m_nBatchDepth;
+}
+
+CTerminListctrl::CEntryRowBatch::~CEntryRowBatch() {
+  if (m_pList && --m_pList->m_nBatchDepth == 0) m_pList->InsertWaitingRows();
+}
+
+QString CTerminListctrl::GetRowKey(int row) const {
+  const CalendarRowItem* item = AsCalendarRow(topLevelItem(row));
+  return item ? item->key : QString();
+}
+
+long long CTerminListctrl::RowOrder(int row) const {
+  const CalendarRowItem* item = AsCalendarRow(topLevelItem(row));
+  return item ? item->Order() : 0;
 }
 
 int CTerminListctrl::FindDayRow(const COleDateTime& date) const {
   const int count = GetItemCount();
   // In calendar order the rows stand by day and kind: the first row at or
   // after the day row is the one (a day row's key is its date).
-  const int target = DayNumber(date) * 4 + kDayRow;
+  const long long target = static_cast<long long>(DayNumber(date)) * 4 + kDayRow;
   int low = 0;
   int high = count;
   while (low < high) {
@@ -99,33 +185,51 @@ int CTerminListctrl::FindDayRow(const COleDateTime& date) const {
   return -1;
 }
 
+QTreeWidgetItem* CTerminListctrl::FindEntryItem(const COleDateTime& day, const CTreeEntry* entry,
+                                                int type) const {
+  if (!entry) return nullptr;
+  const auto found = m_entryRows.find({entry, DayNumber(day), type});
+  return found == m_entryRows.end() ? nullptr : found->second;
+}
+
 int CTerminListctrl::FindEntryRow(const COleDateTime& day, const CTreeEntry* entry,
                                   int type) const {
-  if (!entry) return -1;
-  const auto found = m_entryRows.find({entry, DayNumber(day), type});
-  if (found == m_entryRows.end()) return -1;
-  return indexOfTopLevelItem(found->second);
+  QTreeWidgetItem* item = FindEntryItem(day, entry, type);
+  return item ? indexOfTopLevelItem(item) : -1;
 }
 
 void CTerminListctrl::ForgetEntryRow(QTreeWidgetItem* item) {
-  const QVariant type = item->data(0, kTypeRole);
-  if (!type.isValid()) return;
-  const auto* entry =
-      reinterpret_cast<const CTreeEntry*>(item->data(0, Qt::UserRole).toULongLong());
-  const auto found = m_entryRows.find({entry, item->data(0, kOrderRole).toInt() / 4, type.toInt()});
+  const CalendarRowItem* row = AsCalendarRow(item);
+  if (!row || !row->hasType) return;
+  const auto found = m_entryRows.find({ItemEntry(item), row->day, row->type});
   if (found != m_entryRows.end() && found->second == item) m_entryRows.erase(found);
 }
 
 BOOL CTerminListctrl::DeleteItem(int row) {
   QTreeWidgetItem* item = topLevelItem(row);
   if (!item) return FALSE;
+  DropWaitingRows(item);
   ForgetEntryRow(item);
   return CPaneListctrl::DeleteItem(row);
 }
 
 BOOL CTerminListctrl::DeleteAllItems() {
+  for (auto& [day, rows] : m_waiting) qDeleteAll(rows);
+  m_waiting.clear();
   m_entryRows.clear();
   return CPaneListctrl::DeleteAllItems();
+}
+
+void CTerminListctrl::OnEntryDestroyed(const CTreeEntry* entry, LPARAM extra) {
+  for (auto& [day, rows] : m_waiting) {
+    std::erase_if(rows, [&](QTreeWidgetItem* item) {
+      if (ItemEntry(item) != entry) return false;
+      ForgetEntryRow(item);
+      delete item;
+      return true;
+    });
+  }
+  CPaneListctrl::OnEntryDestroyed(entry, extra);
 }
 
 COLORREF CTerminListctrl::GetRowColor(int row, DWORD_PTR /*data*/) const {

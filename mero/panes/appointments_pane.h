@@ -6,20 +6,29 @@
 // grey) and turns a double click on a day row into a date for the current
 // date field or the selected entry, on an entry row into showing the entry.
 //
-// Each row carries its key and its place in the calendar as row data, so
-// rows are found by key whatever a header click did to their order: a day
-// row is looked for by halving (the rows stand by day while the calendar
-// order holds), and by a scan of the keys when that misses. The row of an
-// entry and type on a day is found through a table of the entry rows.
+// Each row carries its key and its place in the calendar (its item is a
+// calendar row item), so rows are found by key whatever a header click did
+// to their order: a day row is looked for by halving (the rows stand by day
+// while the calendar order holds), and by a scan of the keys when that
+// misses. The row of an entry and type on a day is found through a table
+// of the entry rows.
+//
+// A refresh adds thousands of entry rows below their days. While a batch
+// of entry rows is open (CEntryRowBatch) the new rows wait beside the list
+// and go in when it closes, one insertion per day, in the order single
+// insertions would have given them; the list and its view learn of each
+// day's rows once.
 #pragma once
 
 #include "mero/panes/list_pane_bar.h"
 #include "platform/mfc/datetime.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 class CTerminListctrl : public CPaneListctrl {
  public:
@@ -36,14 +45,37 @@ class CTerminListctrl : public CPaneListctrl {
   // before the list shows it, so the view learns of it once.
   int InsertCalendarRow(int row, RowKind kind, const COleDateTime& day, const QStringList& cells,
                         CTreeEntry* entry = nullptr, int type = 0);
+  // Adds an entry row (cells as InsertCalendarRow) directly below the day
+  // row, above the entry rows already there; while a batch is open the row
+  // waits for the batch's end. The row of an entry and type on the day is
+  // found (FindEntryItem) from the moment it is added.
+  void AddEntryRow(int dayRow, const COleDateTime& day, const QStringList& cells, CTreeEntry* entry,
+                   int type);
   QString GetRowKey(int row) const;
   // The first row whose key is the date's date text; -1 when none.
   int FindDayRow(const COleDateTime& date) const;
-  // The row of the entry with the type under the day, -1 when none.
+  // The row of the entry with the type under the day, -1 when none (or
+  // while it waits in a batch).
   int FindEntryRow(const COleDateTime& day, const CTreeEntry* entry, int type) const;
+  // The item of that row, shown or waiting in a batch; null when none.
+  QTreeWidgetItem* FindEntryItem(const COleDateTime& day, const CTreeEntry* entry, int type) const;
 
+  // Opens a batch of entry rows for its lifetime (batches nest; the
+  // outermost one puts the rows into the list).
+  class CEntryRowBatch {
+   public:
+    explicit CEntryRowBatch(CTerminListctrl* list);
+    ~CEntryRowBatch();
+    CEntryRowBatch(const CEntryRowBatch&) = delete;
+    CEntryRowBatch& operator=(const CEntryRowBatch&) = delete;
+
+   private:
+    QPointer<CTerminListctrl> m_pList;
+  };
   BOOL DeleteItem(int row) override;
   BOOL DeleteAllItems() override;
+  // Drops the entry's waiting rows too.
+  void OnEntryDestroyed(const CTreeEntry* entry, LPARAM extra) override;
   COLORREF GetRowColor(int row, DWORD_PTR data) const override;
   // A day row: its date into the current date field, else to the selected
   // entry; then the row's entry is shown.
@@ -60,10 +92,19 @@ class CTerminListctrl : public CPaneListctrl {
     size_t operator()(const EntryRowKey& key) const;
   };
   static int DayNumber(const COleDateTime& date);
-  int RowOrder(int row) const;
+  QTreeWidgetItem* MakeRowItem(RowKind kind, const COleDateTime& day, const QStringList& cells,
+                               CTreeEntry* entry, int type);
+  long long RowOrder(int row) const;
   void ForgetEntryRow(QTreeWidgetItem* item);
+  // Puts the waiting rows below their day rows.
+  void InsertWaitingRows();
+  // Forgets and deletes the waiting rows below the day row item.
+  void DropWaitingRows(QTreeWidgetItem* dayItem);
 
   std::unordered_map<EntryRowKey, QTreeWidgetItem*, EntryRowHash> m_entryRows;
+  // The open batch's rows by their day row's item, oldest first.
+  std::unordered_map<QTreeWidgetItem*, std::vector<QTreeWidgetItem*>> m_waiting;
+  int m_nBatchDepth = 0;
 };
 
 class CTerminBar : public CListPaneBar {

@@ -143,11 +143,10 @@ void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const Q
   if (dayRow < 0) return;
   // The same entry with the same type on the same day: its row is
   // refreshed, not doubled.
-  const int existing = list->FindEntryRow(date, entry, type);
-  if (existing >= 0) {
-    if (list->GetItemText(existing, 3) != kindText) list->SetItemText(existing, 3, kindText);
+  if (QTreeWidgetItem* existing = list->FindEntryItem(date, entry, type)) {
+    if (existing->text(3) != kindText) existing->setText(3, kindText);
     const QString caption = entry->GetCaption();
-    if (list->GetItemText(existing, 4) != caption) list->SetItemText(existing, 4, caption);
+    if (existing->text(4) != caption) existing->setText(4, caption);
     return;
   }
   QStringList cells;
@@ -158,7 +157,7 @@ void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const Q
     entry->HandleRequestUp(&path);
     cells << entry->GetCaption() << FormatInt(type) << path.GetText();
   }
-  list->InsertCalendarRow(dayRow + 1, CTerminListctrl::kEntryRow, date, cells, entry, type);
+  list->AddEntryRow(dayRow, date, cells, entry, type);
 }
 
 void RefreshCalendar() {
@@ -168,7 +167,11 @@ void RefreshCalendar() {
   CTerminListctrl* list = AppointmentsList();
   const bool updates = list ? list->updatesEnabled() : true;
   if (list) list->setUpdatesEnabled(false);
-  document->SendToRoot(&request);
+  {
+    // The rows go into the list when every entry has answered.
+    const CTerminListctrl::CEntryRowBatch batch(list);
+    document->SendToRoot(&request);
+  }
   if (list) {
     list->setUpdatesEnabled(updates);
     list->viewport()->repaint();
