@@ -71,13 +71,10 @@ QTreeWidgetItem* CTerminListctrl::MakeRowItem(RowKind kind, const COleDateTime& 
   auto* item = new CalendarRowItem(dayNumber, kind);
   // Only what differs from an empty left-aligned cell is stored: a
   // calendar holds thousands of rows.
-  const QTreeWidgetItem* head = headerItem();
-  constexpr int kPlain = Qt::AlignLeft | Qt::AlignVCenter;
+  if (m_nBatchDepth == 0) m_alignments = HeaderAlignments();
+  for (const auto& [column, alignment] : m_alignments)
+    item->setTextAlignment(column, Qt::Alignment(alignment));
   const int columns = columnCount();
-  for (int c = 0; c < columns; ++c) {
-    const int alignment = head->textAlignment(c);
-    if (alignment != kPlain) item->setTextAlignment(c, Qt::Alignment(alignment));
-  }
   // The last cell first: the item sizes its cells once.
   for (int c = std::min(static_cast<int>(cells.size()), columns) - 1; c >= 0; --c)
     if (!cells[c].isEmpty()) item->setText(c, cells[c]);
@@ -90,6 +87,17 @@ QTreeWidgetItem* CTerminListctrl::MakeRowItem(RowKind kind, const COleDateTime& 
     m_entryRows[{entry, dayNumber, type}] = item;
   }
   return item;
+}
+
+std::vector<std::pair<int, int>> CTerminListctrl::HeaderAlignments() const {
+  std::vector<std::pair<int, int>> alignments;
+  const QTreeWidgetItem* head = headerItem();
+  constexpr int kPlain = Qt::AlignLeft | Qt::AlignVCenter;
+  for (int c = 0; c < columnCount(); ++c) {
+    const int alignment = head->textAlignment(c);
+    if (alignment != kPlain) alignments.emplace_back(c, alignment);
+  }
+  return alignments;
 }
 
 int CTerminListctrl::InsertCalendarRow(int row, RowKind kind, const COleDateTime& day,
@@ -112,21 +120,23 @@ void CTerminListctrl::AddEntryRow(int dayRow, const COleDateTime& day, const QSt
 }
 
 void CTerminListctrl::InsertWaitingRows() {
-  // From the last row up, so that the rows above keep their indexes.
+  // From the first row down: every insertion moves only the rows below it,
+  // and the later days' rows are not in yet.
   size_t left = m_waiting.size();
-  for (int row = topLevelItemCount() - 1; row >= 0 && left > 0; --row) {
+  for (int row = 0; row < topLevelItemCount() && left > 0; ++row) {
     const auto found = m_waiting.find(topLevelItem(row));
     if (found == m_waiting.end()) continue;
     --left;
     // Newest first, as single insertions below the day row put them.
     std::vector<QTreeWidgetItem*>& rows = found->second;
     const QList<QTreeWidgetItem*> items(rows.rbegin(), rows.rend());
-    insertTopLevelItems(row + 1, items);
-    for (int k = 0; k < static_cast<int>(items.size()); ++k) {
-      if (const CTreeEntry* entry = ItemEntry(items[k]))
-        SetItemEntry(row + 1 + k, const_cast<CTreeEntry*>(entry));
-    }
     rows.clear();
+    insertTopLevelItems(row + 1, items);
+    for (QTreeWidgetItem* item : items) {
+      ++row;
+      if (const CTreeEntry* entry = ItemEntry(item))
+        SetItemEntry(row, const_cast<CTreeEntry*>(entry));
+    }
   }
   // Rows whose day row went meanwhile go with it.
   for (auto& [day, rows] : m_waiting) {
@@ -145,7 +155,8 @@ void CTerminListctrl::DropWaitingRows(QTreeWidgetItem* dayItem) {
 }
 
 CTerminListctrl::CEntryRowBatch::CEntryRowBatch(CTerminListctrl* list) : m_pList(list) {
-  if (m_pList) ++m_pList->m_nBatchDepth;
+  // The columns stay as they are while the entries answer.
+  if (m_pList && m_pList->m_nBatchDepth++ == 0) m_pList->m_alignments = m_pList->HeaderAlignments();
 }
 
 CTerminListctrl::CEntryRowBatch::~CEntryRowBatch() {

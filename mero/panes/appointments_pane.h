@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CTerminListctrl : public CPaneListctrl {
@@ -95,6 +96,8 @@ class CTerminListctrl : public CPaneListctrl {
   QTreeWidgetItem* MakeRowItem(RowKind kind, const COleDateTime& day, const QStringList& cells,
                                CTreeEntry* entry, int type);
   long long RowOrder(int row) const;
+  // The columns whose header is not aligned left: (column, alignment).
+  std::vector<std::pair<int, int>> HeaderAlignments() const;
   void ForgetEntryRow(QTreeWidgetItem* item);
   // Puts the waiting rows below their day rows.
   void InsertWaitingRows();
@@ -105,6 +108,8 @@ class CTerminListctrl : public CPaneListctrl {
   // The open batch's rows by their day row's item, oldest first.
   std::unordered_map<QTreeWidgetItem*, std::vector<QTreeWidgetItem*>> m_waiting;
   int m_nBatchDepth = 0;
+  // The header's alignments a new row takes (read once for a batch).
+  std::vector<std::pair<int, int>> m_alignments;
 };
 
 class CTerminBar : public CListPaneBar {
