@@ -7,23 +7,57 @@
 #include "mero/services/res_strings.h"
 
 #include <algorithm>
-
 #include <functional>
+#include <utility>
 
 namespace {
 
-// A row of the calendar: beside its cells and its entry (Qt::UserRole, the
-// list's item data) it keeps its key (a day row's date text), its day
-// number and kind, and an entry row's type, as plain members: the fill
-// looks them up thousands of times.
+// A row of the calendar. Its cells (the texts of the display role) and its
+// entry (the list's item data, Qt::UserRole of column 0) are plain members
+// that the item answers and changes as the item's data, beside its key (a
+// day row's date text), its day number and kind and an entry row's type:
+// the fill makes and looks up thousands of rows. An empty cell answers no
+// text, as a cell never set does; every other role is the item's own.
 class CalendarRowItem : public QTreeWidgetItem {
  public:
   static constexpr int kItemType = QTreeWidgetItem::UserType + 1;
-  CalendarRowItem(int dayNumber, int kind)
-      : QTreeWidgetItem(kItemType), day(dayNumber), rowKind(kind) {}
+  CalendarRowItem(int dayNumber, int kind, QStringList texts, CTreeEntry* rowEntry)
+      : QTreeWidgetItem(kItemType),
+        cells(std::move(texts)),
+        entry(reinterpret_cast<DWORD_PTR>(rowEntry)),
+        day(dayNumber),
+        rowKind(kind) {}
   // The place in the calendar: by day, then by kind.
   long long Order() const { return static_cast<long long>(day) * 4 + rowKind; }
+  const CTreeEntry* Entry() const { return reinterpret_cast<const CTreeEntry*>(entry); }
 
+  QVariant data(int column, int role) const override {
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+      if (column < 0 || column >= cells.size() || cells[column].isEmpty()) return QVariant();
+      return cells[column];
+    }
+    if (role == Qt::UserRole && column == 0) return QVariant::fromValue<qulonglong>(entry);
+    return QTreeWidgetItem::data(column, role);
+  }
+  void setData(int column, int role, const QVariant& value) override {
+    if (column >= 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+      const QString text = value.toString();
+      if (column < cells.size() ? cells[column] == text : text.isEmpty()) return;
+      if (column >= cells.size()) cells.resize(column + 1);
+      cells[column] = text;
+      emitDataChanged();
+    } else if (role == Qt::UserRole && column == 0) {
+      const auto data = static_cast<DWORD_PTR>(value.toULongLong());
+      if (data == entry) return;
+      entry = data;
+      emitDataChanged();
+    } else {
+      QTreeWidgetItem::setData(column, role, value);
+    }
+  }
+
+  QStringList cells;
+  DWORD_PTR entry;
   QString key;
   int day;
   int rowKind;
@@ -38,6 +72,7 @@ const CalendarRowItem* AsCalendarRow(const QTreeWidgetItem* item) {
 }
 
 const CTreeEntry* ItemEntry(const QTreeWidgetItem* item) {
+  if (const CalendarRowItem* row = AsCalendarRow(item)) return row->Entry();
   return reinterpret_cast<const CTreeEntry*>(item->data(0, Qt::UserRole).toULongLong());
 }
 
@@ -68,18 +103,15 @@ QTreeWidgetItem* CTerminListctrl::MakeRowItem(RowKind kind, const COleDateTime& 
                                               const QStringList& cells, CTreeEntry* entry,
                                               int type) {
   const int dayNumber = DayNumber(day);
-  auto* item = new CalendarRowItem(dayNumber, kind);
-  // Only what differs from an empty left-aligned cell is stored: a
-  // calendar holds thousands of rows.
+  // The cells the list has columns for.
+  const int columns = columnCount();
+  auto* item = new CalendarRowItem(dayNumber, kind,
+                                   cells.size() > columns ? cells.first(columns) : cells, entry);
+  // Only what differs from a left-aligned cell is stored: a calendar holds
+  // thousands of rows.
   if (m_nBatchDepth == 0) m_alignments = HeaderAlignments();
   for (const auto& [column, alignment] : m_alignments)
     item->setTextAlignment(column, Qt::Alignment(alignment));
-  const int columns = columnCount();
-  // The last cell first: the item sizes its cells once.
-  for (int c = std::min(static_cast<int>(cells.size()), columns) - 1; c >= 0; --c)
-    if (!cells[c].isEmpty()) item->setText(c, cells[c]);
-  item->setData(0, Qt::UserRole,
-                QVariant::fromValue<qulonglong>(reinterpret_cast<DWORD_PTR>(entry)));
   if (kind == kDayRow) item->key = FormatDate(day);
   if (kind == kEntryRow && entry) {
     item->type = type;
@@ -103,20 +135,22 @@ std::vector<std::pair<int, int>> CTerminListctrl::HeaderAlignments() const {
 int CTerminListctrl::InsertCalendarRow(int row, RowKind kind, const COleDateTime& day,
                                        const QStringList& cells, CTreeEntry* entry, int type) {
   row = std::clamp(row, 0, topLevelItemCount());
-  insertTopLevelItem(row, MakeRowItem(kind, day, cells, entry, type));
+  QTreeWidgetItem* item = MakeRowItem(kind, day, cells, entry, type);
+  insertTopLevelItem(row, item);
+  if (kind == kDayRow) m_dayItems.try_emplace(DayNumber(day), item);
   // Registers the row with its entry; the row data stands already.
   if (entry) SetItemEntry(row, entry);
   return row;
 }
 
-void CTerminListctrl::AddEntryRow(int dayRow, const COleDateTime& day, const QStringList& cells,
-                                  CTreeEntry* entry, int type) {
-  QTreeWidgetItem* dayItem = m_nBatchDepth > 0 ? topLevelItem(dayRow) : nullptr;
-  if (!dayItem) {
-    InsertCalendarRow(dayRow + 1, kEntryRow, day, cells, entry, type);
+void CTerminListctrl::AddEntryRow(QTreeWidgetItem* dayItem, const COleDateTime& day,
+                                  const QStringList& cells, CTreeEntry* entry, int type) {
+  if (m_nBatchDepth > 0) {
+    m_waiting[dayItem].push_back(MakeRowItem(kEntryRow, day, cells, entry, type));
     return;
   }
-  m_waiting[dayItem].push_back(MakeRowItem(kEntryRow, day, cells, entry, type));
+  const int dayRow = indexOfTopLevelItem(dayItem);
+  if (dayRow >= 0) InsertCalendarRow(dayRow + 1, kEntryRow, day, cells, entry, type);
 }
 
 void CTerminListctrl::InsertWaitingRows() {
@@ -140,7 +174,7 @@ void CTerminListctrl::InsertWaitingRows() {
   }
   // Rows whose day row went meanwhile go with it.
   for (auto& [day, rows] : m_waiting) {
-    for (QTreeWidgetItem* item : rows) ForgetEntryRow(item);
+    for (QTreeWidgetItem* item : rows) ForgetRow(item);
     qDeleteAll(rows);
   }
   m_waiting.clear();
@@ -149,7 +183,7 @@ void CTerminListctrl::InsertWaitingRows() {
 void CTerminListctrl::DropWaitingRows(QTreeWidgetItem* dayItem) {
   const auto found = m_waiting.find(dayItem);
   if (found == m_waiting.end()) return;
-  for (QTreeWidgetItem* item : found->second) ForgetEntryRow(item);
+  for (QTreeWidgetItem* item : found->second) ForgetRow(item);
   qDeleteAll(found->second);
   m_waiting.erase(found);
 }
@@ -196,6 +230,13 @@ int CTerminListctrl::FindDayRow(const COleDateTime& date) const {
   return -1;
 }
 
+QTreeWidgetItem* CTerminListctrl::FindDayItem(const COleDateTime& date) const {
+  const auto found = m_dayItems.find(DayNumber(date));
+  if (found != m_dayItems.end()) return found->second;
+  const int row = FindDayRow(date);
+  return row >= 0 ? topLevelItem(row) : nullptr;
+}
+
 QTreeWidgetItem* CTerminListctrl::FindEntryItem(const COleDateTime& day, const CTreeEntry* entry,
                                                 int type) const {
   if (!entry) return nullptr;
@@ -209,10 +250,15 @@ int CTerminListctrl::FindEntryRow(const COleDateTime& day, const CTreeEntry* ent
   return item ? indexOfTopLevelItem(item) : -1;
 }
 
-void CTerminListctrl::ForgetEntryRow(QTreeWidgetItem* item) {
+void CTerminListctrl::ForgetRow(QTreeWidgetItem* item) {
   const CalendarRowItem* row = AsCalendarRow(item);
-  if (!row || !row->hasType) return;
-  const auto found = m_entryRows.find({ItemEntry(item), row->day, row->type});
+  if (!row) return;
+  if (row->rowKind == kDayRow) {
+    const auto found = m_dayItems.find(row->day);
+    if (found != m_dayItems.end() && found->second == item) m_dayItems.erase(found);
+  }
+  if (!row->hasType) return;
+  const auto found = m_entryRows.find({row->Entry(), row->day, row->type});
   if (found != m_entryRows.end() && found->second == item) m_entryRows.erase(found);
 }
 
@@ -220,7 +266,7 @@ BOOL CTerminListctrl::DeleteItem(int row) {
   QTreeWidgetItem* item = topLevelItem(row);
   if (!item) return FALSE;
   DropWaitingRows(item);
-  ForgetEntryRow(item);
+  ForgetRow(item);
   return CPaneListctrl::DeleteItem(row);
 }
 
@@ -228,6 +274,7 @@ BOOL CTerminListctrl::DeleteAllItems() {
   for (auto& [day, rows] : m_waiting) qDeleteAll(rows);
   m_waiting.clear();
   m_entryRows.clear();
+  m_dayItems.clear();
   return CPaneListctrl::DeleteAllItems();
 }
 
@@ -235,7 +282,7 @@ void CTerminListctrl::OnEntryDestroyed(const CTreeEntry* entry, LPARAM extra) {
   for (auto& [day, rows] : m_waiting) {
     std::erase_if(rows, [&](QTreeWidgetItem* item) {
       if (ItemEntry(item) != entry) return false;
-      ForgetEntryRow(item);
+      ForgetRow(item);
       delete item;
       return true;
     });

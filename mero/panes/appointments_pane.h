@@ -8,10 +8,10 @@
 //
 // Each row carries its key and its place in the calendar (its item is a
 // calendar row item), so rows are found by key whatever a header click did
-// to their order: a day row is looked for by halving (the rows stand by day
-// while the calendar order holds), and by a scan of the keys when that
-// misses. The row of an entry and type on a day is found through a table
-// of the entry rows.
+// to their order: a day row's item through a table of the day rows, its
+// index by halving (the rows stand by day while the calendar order holds)
+// and by a scan of the keys when that misses. The row of an entry and type
+// on a day is found through a table of the entry rows.
 //
 // A refresh adds thousands of entry rows below their days. While a batch
 // of entry rows is open (CEntryRowBatch) the new rows wait beside the list
@@ -47,14 +47,17 @@ class CTerminListctrl : public CPaneListctrl {
   int InsertCalendarRow(int row, RowKind kind, const COleDateTime& day, const QStringList& cells,
                         CTreeEntry* entry = nullptr, int type = 0);
   // Adds an entry row (cells as InsertCalendarRow) directly below the day
-  // row, above the entry rows already there; while a batch is open the row
-  // waits for the batch's end. The row of an entry and type on the day is
-  // found (FindEntryItem) from the moment it is added.
-  void AddEntryRow(int dayRow, const COleDateTime& day, const QStringList& cells, CTreeEntry* entry,
-                   int type);
+  // row's item, above the entry rows already there; while a batch is open
+  // the row waits for the batch's end. The row of an entry and type on the
+  // day is found (FindEntryItem) from the moment it is added.
+  void AddEntryRow(QTreeWidgetItem* dayItem, const COleDateTime& day, const QStringList& cells,
+                   CTreeEntry* entry, int type);
   QString GetRowKey(int row) const;
   // The first row whose key is the date's date text; -1 when none.
   int FindDayRow(const COleDateTime& date) const;
+  // The item of the date's day row: the first one made for the day while
+  // it stands (found without a search), else FindDayRow's; null when none.
+  QTreeWidgetItem* FindDayItem(const COleDateTime& date) const;
   // The row of the entry with the type under the day, -1 when none (or
   // while it waits in a batch).
   int FindEntryRow(const COleDateTime& day, const CTreeEntry* entry, int type) const;
@@ -98,13 +101,16 @@ class CTerminListctrl : public CPaneListctrl {
   long long RowOrder(int row) const;
   // The columns whose header is not aligned left: (column, alignment).
   std::vector<std::pair<int, int>> HeaderAlignments() const;
-  void ForgetEntryRow(QTreeWidgetItem* item);
+  // Takes the row out of the tables of day and entry rows.
+  void ForgetRow(QTreeWidgetItem* item);
   // Puts the waiting rows below their day rows.
   void InsertWaitingRows();
   // Forgets and deletes the waiting rows below the day row item.
   void DropWaitingRows(QTreeWidgetItem* dayItem);
 
   std::unordered_map<EntryRowKey, QTreeWidgetItem*, EntryRowHash> m_entryRows;
+  // The first day row made for a day number.
+  std::unordered_map<int, QTreeWidgetItem*> m_dayItems;
   // The open batch's rows by their day row's item, oldest first.
   std::unordered_map<QTreeWidgetItem*, std::vector<QTreeWidgetItem*>> m_waiting;
   int m_nBatchDepth = 0;

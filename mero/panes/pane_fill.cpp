@@ -139,8 +139,8 @@ void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const Q
   if (!list || date.GetStatus() != COleDateTime::valid) return;
   const CKalenderZeitraum& window = GetCalendarWindow();
   if (date < window.GetStart() || date > window.GetEnd()) return;
-  const int dayRow = list->FindDayRow(date);
-  if (dayRow < 0) return;
+  QTreeWidgetItem* dayItem = list->FindDayItem(date);
+  if (!dayItem) return;
   // The same entry with the same type on the same day: its row is
   // refreshed, not doubled.
   if (QTreeWidgetItem* existing = list->FindEntryItem(date, entry, type)) {
@@ -157,7 +157,7 @@ void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const Q
     entry->HandleRequestUp(&path);
     cells << entry->GetCaption() << FormatInt(type) << path.GetText();
   }
-  list->AddEntryRow(dayRow, date, cells, entry, type);
+  list->AddEntryRow(dayItem, date, cells, entry, type);
 }
 
 void RefreshCalendar() {
