@@ -14,8 +14,8 @@ namespace {
 
 // A row of the calendar. Its cells (the texts of the display role) and its
 // entry (the list's item data, Qt::UserRole of column 0) are plain members
-// that the item answers and changes as the item's data, beside its key (a
-// day row's date text), its day number and kind and an entry row's type:
+// that the item answers and changes as the item's data, beside its day
+// number and kind and an entry row's type:
 // the fill makes and looks up thousands of rows. An empty cell answers no
 // text, as a cell never set does; every other role is the item's own.
 class CalendarRowItem : public QTreeWidgetItem {
@@ -58,7 +58,6 @@ class CalendarRowItem : public QTreeWidgetItem {
 
   QStringList cells;
   DWORD_PTR entry;
-  QString key;
   int day;
   int rowKind;
   int type = 0;
@@ -112,7 +111,6 @@ QTreeWidgetItem* CTerminListctrl::MakeRowItem(RowKind kind, const COleDateTime& 
   if (m_nBatchDepth == 0) m_alignments = HeaderAlignments();
   for (const auto& [column, alignment] : m_alignments)
     item->setTextAlignment(column, Qt::Alignment(alignment));
-  if (kind == kDayRow) item->key = FormatDate(day);
   if (kind == kEntryRow && entry) {
     item->type = type;
     item->hasType = true;
@@ -199,7 +197,8 @@ CTerminListctrl::CEntryRowBatch::~CEntryRowBatch() {
 
 QString CTerminListctrl::GetRowKey(int row) const {
   const CalendarRowItem* item = AsCalendarRow(topLevelItem(row));
-  return item ? item->key : QString();
+  if (!item || item->rowKind != kDayRow) return QString();
+  return FormatDate(COleDateTime(static_cast<double>(item->day)));
 }
 
 long long CTerminListctrl::RowOrder(int row) const {
@@ -223,10 +222,13 @@ int CTerminListctrl::FindDayRow(const COleDateTime& date) const {
     }
   }
   if (low < count && RowOrder(low) == target) return low;
-  // Sorted by a column, or a day the calendar does not hold.
-  const QString key = FormatDate(date);
-  for (int row = 0; row < count; ++row)
-    if (GetRowKey(row) == key) return row;
+  // Sorted by a column, or a day the calendar does not hold: the day rows
+  // of the day are the rows with its key.
+  const int day = DayNumber(date);
+  for (int row = 0; row < count; ++row) {
+    const CalendarRowItem* item = AsCalendarRow(topLevelItem(row));
+    if (item && item->rowKind == kDayRow && item->day == day) return row;
+  }
   return -1;
 }
 

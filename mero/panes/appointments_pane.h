@@ -6,12 +6,13 @@
 // grey) and turns a double click on a day row into a date for the current
 // date field or the selected entry, on an entry row into showing the entry.
 //
-// Each row carries its key and its place in the calendar (its item is a
-// calendar row item), so rows are found by key whatever a header click did
-// to their order: a day row's item through a table of the day rows, its
-// index by halving (the rows stand by day while the calendar order holds)
-// and by a scan of the keys when that misses. The row of an entry and type
-// on a day is found through a table of the entry rows.
+// Each row carries its day and its kind (its item is a calendar row item;
+// a day row's key is its day's date text), so rows are found by key
+// whatever a header click did to their order: a day row's item through a
+// table of the day rows, its index by halving (the rows stand by day while
+// the calendar order holds) and by a scan of the rows when that misses.
+// The row of an entry and type on a day is found through a table of the
+// entry rows.
 //
 // A refresh adds thousands of entry rows below their days. While a batch
 // of entry rows is open (CEntryRowBatch) the new rows wait beside the list
