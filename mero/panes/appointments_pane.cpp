@@ -82,6 +82,7 @@ const CTreeEntry* ItemEntry(const QTreeWidgetItem* item) {
 CTerminListctrl::CTerminListctrl(QWidget* parent) : CPaneListctrl(parent) {}
 
 CTerminListctrl::~CTerminListctrl() {
+  qDeleteAll(m_appended);
   for (auto& [day, rows] : m_waiting) qDeleteAll(rows);
 }
 
@@ -132,10 +133,15 @@ std::vector<std::pair<int, int>> CTerminListctrl::HeaderAlignments() const {
 
 int CTerminListctrl::InsertCalendarRow(int row, RowKind kind, const COleDateTime& day,
                                        const QStringList& cells, CTreeEntry* entry, int type) {
-  row = std::clamp(row, 0, topLevelItemCount());
+  const int count = topLevelItemCount();
+  row = std::clamp(row, 0, count);
   QTreeWidgetItem* item = MakeRowItem(kind, day, cells, entry, type);
-  insertTopLevelItem(row, item);
   if (kind == kDayRow) m_dayItems.try_emplace(DayNumber(day), item);
+  if (m_nBatchDepth > 0 && row == count) {
+    m_appended.push_back(item);
+    return count + static_cast<int>(m_appended.size()) - 1;
+  }
+  insertTopLevelItem(row, item);
   // Registers the row with its entry; the row data stands already.
   if (entry) SetItemEntry(row, entry);
   return row;
@@ -152,6 +158,17 @@ void CTerminListctrl::AddEntryRow(QTreeWidgetItem* dayItem, const COleDateTime& 
 }
 
 void CTerminListctrl::InsertWaitingRows() {
+  if (!m_appended.empty()) {
+    int row = topLevelItemCount();
+    const QList<QTreeWidgetItem*> items(m_appended.begin(), m_appended.end());
+    m_appended.clear();
+    insertTopLevelItems(row, items);
+    for (QTreeWidgetItem* item : items) {
+      if (const CTreeEntry* entry = ItemEntry(item))
+        SetItemEntry(row, const_cast<CTreeEntry*>(entry));
+      ++row;
+    }
+  }
   // From the first row down: every insertion moves only the rows below it,
   // and the later days' rows are not in yet.
   size_t left = m_waiting.size();
@@ -159,8 +176,9 @@ void CTerminListctrl::InsertWaitingRows() {
     const auto found = m_waiting.find(topLevelItem(row));
     if (found == m_waiting.end()) continue;
     --left;
-    // Newest first, as single insertions below the day row put them.
     std::vector<QTreeWidgetItem*>& rows = found->second;
+    if (rows.empty()) continue;  // their entries went
+    // Newest first, as single insertions below the day row put them.
     const QList<QTreeWidgetItem*> items(rows.rbegin(), rows.rend());
     rows.clear();
     insertTopLevelItems(row + 1, items);
@@ -186,12 +204,12 @@ void CTerminListctrl::DropWaitingRows(QTreeWidgetItem* dayItem) {
   m_waiting.erase(found);
 }
 
-CTerminListctrl::CEntryRowBatch::CEntryRowBatch(CTerminListctrl* list) : m_pList(list) {
+CTerminListctrl::CRowBatch::CRowBatch(CTerminListctrl* list) : m_pList(list) {
   // The columns stay as they are while the entries answer.
   if (m_pList && m_pList->m_nBatchDepth++ == 0) m_pList->m_alignments = m_pList->HeaderAlignments();
 }
 
-CTerminListctrl::CEntryRowBatch::~CEntryRowBatch() {
+CTerminListctrl::CRowBatch::~CRowBatch() {
   if (m_pList && --m_pList->m_nBatchDepth == 0) m_pList->InsertWaitingRows();
 }
 
@@ -273,6 +291,8 @@ BOOL CTerminListctrl::DeleteItem(int row) {
 }
 
 BOOL CTerminListctrl::DeleteAllItems() {
+  qDeleteAll(m_appended);
+  m_appended.clear();
   for (auto& [day, rows] : m_waiting) qDeleteAll(rows);
   m_waiting.clear();
   m_entryRows.clear();
@@ -281,14 +301,16 @@ BOOL CTerminListctrl::DeleteAllItems() {
 }
 
 void CTerminListctrl::OnEntryDestroyed(const CTreeEntry* entry, LPARAM extra) {
-  for (auto& [day, rows] : m_waiting) {
+  auto dropRowsOfEntry = [&](std::vector<QTreeWidgetItem*>& rows) {
     std::erase_if(rows, [&](QTreeWidgetItem* item) {
       if (ItemEntry(item) != entry) return false;
       ForgetRow(item);
       delete item;
       return true;
     });
-  }
+  };
+  dropRowsOfEntry(m_appended);
+  for (auto& [day, rows] : m_waiting) dropRowsOfEntry(rows);
   CPaneListctrl::OnEntryDestroyed(entry, extra);
 }
 

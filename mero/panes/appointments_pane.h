@@ -14,11 +14,12 @@
 // The row of an entry and type on a day is found through a table of the
 // entry rows.
 //
-// A refresh adds thousands of entry rows below their days. While a batch
-// of entry rows is open (CEntryRowBatch) the new rows wait beside the list
-// and go in when it closes, one insertion per day, in the order single
-// insertions would have given them; the list and its view learn of each
-// day's rows once.
+// A fill appends hundreds of day rows, a refresh adds thousands of entry
+// rows below their days. While a batch is open (CRowBatch) such rows wait
+// beside the list and go in when it closes, the appended rows in one
+// insertion and then the entry rows in one insertion per day, in the order
+// single insertions would have given them; the list and its view learn of
+// them in these few insertions.
 #pragma once
 
 #include "mero/panes/list_pane_bar.h"
@@ -44,7 +45,10 @@ class CTerminListctrl : public CPaneListctrl {
   // day row, empty otherwise) with its cells, carrying the entry, at the
   // index; answers the index. An entry row with an entry is the row of
   // that entry and type on the day (FindEntryRow). The row is complete
-  // before the list shows it, so the view learns of it once.
+  // before the list shows it, so the view learns of it once. While a
+  // batch is open a row for the end of the list waits for the batch's end
+  // (after the rows appended before it; the index answered is the one it
+  // will have), and a day row of it is found by FindDayItem only.
   int InsertCalendarRow(int row, RowKind kind, const COleDateTime& day, const QStringList& cells,
                         CTreeEntry* entry = nullptr, int type = 0);
   // Adds an entry row (cells as InsertCalendarRow) directly below the day
@@ -65,18 +69,22 @@ class CTerminListctrl : public CPaneListctrl {
   // The item of that row, shown or waiting in a batch; null when none.
   QTreeWidgetItem* FindEntryItem(const COleDateTime& day, const CTreeEntry* entry, int type) const;
 
-  // Opens a batch of entry rows for its lifetime (batches nest; the
-  // outermost one puts the rows into the list).
-  class CEntryRowBatch {
+  // Opens a batch of rows for its lifetime (batches nest; the outermost
+  // one puts the rows into the list).
+  class CRowBatch {
    public:
-    explicit CEntryRowBatch(CTerminListctrl* list);
-    ~CEntryRowBatch();
-    CEntryRowBatch(const CEntryRowBatch&) = delete;
-    CEntryRowBatch& operator=(const CEntryRowBatch&) = delete;
+    explicit CRowBatch(CTerminListctrl* list);
+    ~CRowBatch();
+    CRowBatch(const CRowBatch&) = delete;
+    CRowBatch& operator=(const CRowBatch&) = delete;
 
    private:
     QPointer<CTerminListctrl> m_pList;
   };
+  // Puts the rows waiting in the open batch into the list now (at the end
+  // and below their day rows); the batch stays open.
+  void InsertWaitingRows();
+
   BOOL DeleteItem(int row) override;
   BOOL DeleteAllItems() override;
   // Drops the entry's waiting rows too.
@@ -104,15 +112,15 @@ class CTerminListctrl : public CPaneListctrl {
   std::vector<std::pair<int, int>> HeaderAlignments() const;
   // Takes the row out of the tables of day and entry rows.
   void ForgetRow(QTreeWidgetItem* item);
-  // Puts the waiting rows below their day rows.
-  void InsertWaitingRows();
   // Forgets and deletes the waiting rows below the day row item.
   void DropWaitingRows(QTreeWidgetItem* dayItem);
 
   std::unordered_map<EntryRowKey, QTreeWidgetItem*, EntryRowHash> m_entryRows;
   // The first day row made for a day number.
   std::unordered_map<int, QTreeWidgetItem*> m_dayItems;
-  // The open batch's rows by their day row's item, oldest first.
+  // The open batch's rows for the end of the list, and its entry rows by
+  // their day row's item, oldest first.
+  std::vector<QTreeWidgetItem*> m_appended;
   std::unordered_map<QTreeWidgetItem*, std::vector<QTreeWidgetItem*>> m_waiting;
   int m_nBatchDepth = 0;
   // The header's alignments a new row takes (read once for a batch).

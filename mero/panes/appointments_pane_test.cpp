@@ -149,7 +149,7 @@ TEST_F(AppointmentsPaneTest, RowsTakeTheAlignmentOfTheirColumnsInABatchAsOutside
   list.InsertCalendarRow(0, CTerminListctrl::kDayRow, kNow, {"Mi", "12.06.2024"});
   for (const bool batched : {false, true}) {
     SCOPED_TRACE(batched ? "batched" : "single");
-    std::optional<CTerminListctrl::CEntryRowBatch> batch;
+    std::optional<CTerminListctrl::CRowBatch> batch;
     if (batched) batch.emplace(&list);
     list.AddEntryRow(list.topLevelItem(0), kNow, {QString(), QString(), "09:30"}, nullptr, 0);
     batch.reset();

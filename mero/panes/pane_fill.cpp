@@ -98,10 +98,17 @@ void FillCalendarDays() {
   COleDateTime day = now - static_cast<double>(window.GetDaysBefore());
   window.SetStart(day);
   const int days = window.GetDaysBefore() + window.GetDaysAfter();
-  for (int i = 0; i < days; ++i) {
-    day = day + 1.0;
-    AddCalendarDayRow(day);
+  {
+    // The day rows go into the list together.
+    const CTerminListctrl::CRowBatch batch(list);
+    for (int i = 0; i < days; ++i) {
+      day = day + 1.0;
+      AddCalendarDayRow(day);
+    }
   }
+  // Within a batch that is still open too: the holidays and the scrolling
+  // need the rows.
+  list->InsertWaitingRows();
   window.SetEnd(day);
   const int year = now.GetYear();
   for (int y = year - 1; y <= year + 1; ++y) AddHolidays(y);
@@ -169,7 +176,7 @@ void RefreshCalendar() {
   if (list) list->setUpdatesEnabled(false);
   {
     // The rows go into the list when every entry has answered.
-    const CTerminListctrl::CEntryRowBatch batch(list);
+    const CTerminListctrl::CRowBatch batch(list);
     document->SendToRoot(&request);
   }
   if (list) {

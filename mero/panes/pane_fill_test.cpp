@@ -262,7 +262,7 @@ TEST_F(PaneFillTest, ABatchGivesTheRowsOfSingleInsertionsWithOneInsertionPerDay)
   auto fill = [&](bool batched) {
     FillCalendarDays();
     AddCalendarEntry(first, QStringLiteral("09:30"), QStringLiteral("Wiedervorlage"), a, 0);
-    std::optional<CTerminListctrl::CEntryRowBatch> batch;
+    std::optional<CTerminListctrl::CRowBatch> batch;
     if (batched) batch.emplace(&List());
     for (const auto& add : adds)
       AddCalendarEntry(add.date, QString::fromUtf8(add.time), QString::fromUtf8(add.kind),
@@ -275,9 +275,9 @@ TEST_F(PaneFillTest, ABatchGivesTheRowsOfSingleInsertionsWithOneInsertionPerDay)
   QObject::connect(List().model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
   fill(true);
   EXPECT_EQ(RowsOf(List()), single);
-  // The fill's day and week rows, the row before the batch, and one
-  // insertion for each of the three days.
-  EXPECT_EQ(insertions, 740 + 106 + 1 + 3);
+  // The fill's day and week rows together, the row before the batch, and
+  // one insertion for each of the three days.
+  EXPECT_EQ(insertions, 1 + 1 + 3);
   // The rows are found again as rows of their own.
   EXPECT_EQ(List().FindEntryRow(second, b, 1), List().FindDayRow(second) + 2);
   EXPECT_EQ(List().GetItemText(List().FindEntryRow(second, b, 1), 3), QStringLiteral("Erledigt"));
@@ -293,13 +293,13 @@ TEST_F(PaneFillTest, RowsWhoseDayOrEntryGoesWhileTheyWaitAreDropped) {
   const COleDateTime second = Date(2024, 6, 5);
   AddCalendarEntry(first, QString(), QStringLiteral("Dokument"), a, 1);  // shown
   {
-    const CTerminListctrl::CEntryRowBatch batch(&List());
+    const CTerminListctrl::CRowBatch batch(&List());
     AddCalendarEntry(second, QString(), QStringLiteral("Wiedervorlage"), a, 0);
     AddCalendarEntry(second, QString(), QStringLiteral("Wiedervorlage"), b, 0);
     AddCalendarEntry(first, QString(), QStringLiteral("Erledigt"), b, 1);
     {
       // An inner batch leaves the rows waiting for the outer one.
-      const CTerminListctrl::CEntryRowBatch inner(&List());
+      const CTerminListctrl::CRowBatch inner(&List());
       AddCalendarEntry(kNow, QString(), QStringLiteral("Notiz"), nullptr, 1);
     }
     EXPECT_TRUE(EntryTexts(kNow, 3).isEmpty());
@@ -311,13 +311,16 @@ TEST_F(PaneFillTest, RowsWhoseDayOrEntryGoesWhileTheyWaitAreDropped) {
   EXPECT_EQ(EntryTexts(kNow, 3), QStringList{"Notiz"});
   EXPECT_EQ(List().FindEntryItem(first, b, 1), nullptr);
 
-  // A new fill while rows wait drops them with the old rows.
+  // A new fill while rows wait drops them with the old rows; its own rows
+  // stand at once, with their holidays.
   {
-    const CTerminListctrl::CEntryRowBatch batch(&List());
+    const CTerminListctrl::CRowBatch batch(&List());
     AddCalendarEntry(second, QString(), QStringLiteral("Erledigt"), b, 1);
     FillCalendarDays();
+    EXPECT_EQ(HolidayOf(Date(2024, 10, 3)), QStringLiteral("Tag der deutschen Einheit"));
+    AddCalendarEntry(second, QString(), QStringLiteral("Wiedervorlage"), b, 0);
   }
-  EXPECT_TRUE(EntryTexts(second, 4).isEmpty());
+  EXPECT_EQ(EntryTexts(second, 3), QStringList{"Wiedervorlage"});
   EXPECT_EQ(List().FindEntryItem(second, b, 1), nullptr);
 }
 
