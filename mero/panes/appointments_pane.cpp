@@ -15,9 +15,9 @@ namespace {
 // A row of the calendar. Its cells (the texts of the display role) and its
 // entry (the list's item data, Qt::UserRole of column 0) are plain members
 // that the item answers and changes as the item's data, beside its day
-// number and kind and an entry row's type:
-// the fill makes and looks up thousands of rows. An empty cell answers no
-// text, as a cell never set does; every other role is the item's own.
+// number and kind and an entry row's type: the fill makes and looks up
+// thousands of rows. An empty cell answers no text, as a cell never set
+// does; every other role is the item's own.
 class CalendarRowItem : public QTreeWidgetItem {
  public:
   static constexpr int kItemType = QTreeWidgetItem::UserType + 1;
