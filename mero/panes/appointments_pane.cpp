@@ -61,7 +61,8 @@ class CalendarRowItem : public QTreeWidgetItem {
   int day;
   int rowKind;
   int type = 0;
-  bool hasType = false;  // an entry row with an entry
+  // The entry an entry row is listed under in the table of entry rows.
+  const CTreeEntry* listedAs = nullptr;
 };
 
 const CalendarRowItem* AsCalendarRow(const QTreeWidgetItem* item) {
@@ -114,7 +115,7 @@ QTreeWidgetItem* CTerminListctrl::MakeRowItem(RowKind kind, const COleDateTime& 
     item->setTextAlignment(column, Qt::Alignment(alignment));
   if (kind == kEntryRow && entry) {
     item->type = type;
-    item->hasType = true;
+    item->listedAs = entry;
     m_entryRows[{entry, dayNumber, type}] = item;
   }
   return item;
@@ -277,8 +278,8 @@ void CTerminListctrl::ForgetRow(QTreeWidgetItem* item) {
     const auto found = m_dayItems.find(row->day);
     if (found != m_dayItems.end() && found->second == item) m_dayItems.erase(found);
   }
-  if (!row->hasType) return;
-  const auto found = m_entryRows.find({row->Entry(), row->day, row->type});
+  if (!row->listedAs) return;
+  const auto found = m_entryRows.find({row->listedAs, row->day, row->type});
   if (found != m_entryRows.end() && found->second == item) m_entryRows.erase(found);
 }
 

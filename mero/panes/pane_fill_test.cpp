@@ -324,6 +324,37 @@ TEST_F(PaneFillTest, RowsWhoseDayOrEntryGoesWhileTheyWaitAreDropped) {
   EXPECT_EQ(List().FindEntryItem(second, b, 1), nullptr);
 }
 
+// The fault: the row of an entry on a day before 30 December 1899 (a
+// negative day number) was forgotten under the wrong day when it went, and
+// a row given another entry under that entry, so the table of entry rows
+// kept the gone row and took it for the entry's row on that day.
+TEST_F(PaneFillTest, AnEntryRowIsForgottenWhenItGoesWhateverItsDayOrEntry) {
+  const FixedClock early(Date(1900, 6, 1, 12));
+  FillCalendarDays();
+  Project project;
+  Entry* a = project.Add(QStringLiteral("A"));
+  Entry* b = project.Add(QStringLiteral("B"));
+  const struct {
+    const char* what;
+    COleDateTime day;
+    Entry* givenTo;  // the entry the row is given before it goes
+  } cases[] = {
+      {"a day before day zero", Date(1899, 12, 20), nullptr},
+      {"a row given another entry", Date(1900, 2, 5), b},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddCalendarEntry(c.day, QString(), QStringLiteral("Wiedervorlage"), a, 0);
+    const int row = List().FindEntryRow(c.day, a, 0);
+    ASSERT_EQ(row, List().FindDayRow(c.day) + 1);
+    if (c.givenTo) List().SetItemEntry(row, c.givenTo);
+    ASSERT_TRUE(List().DeleteItem(row));
+    EXPECT_EQ(List().FindEntryItem(c.day, a, 0), nullptr);
+    AddCalendarEntry(c.day, QString(), QStringLiteral("Erledigt"), a, 0);
+    EXPECT_EQ(EntryTexts(c.day, 3), QStringList{"Erledigt"});
+  }
+}
+
 TEST_F(PaneFillTest, MessagesArriveAtTheTopAndNeedTheirPane) {
   Project project;
   Entry* entry = project.Add(QStringLiteral("Dokument 7"));
