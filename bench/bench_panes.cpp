@@ -1,19 +1,23 @@
 // The list panes against a bare Qt model. The calendar: filling the
 // appointments pane (its 740 days with week rows and holidays, then the
-// calendar request through a project of 10,000 follow-ups, each adding its
-// row below its day, newest first, with caption, type and path) against the
-// same rows put into a QStandardItemModel shown by a QTreeView, inserted at
-// the same places (day rows appended, each follow-up directly below its
-// day row), and against the same rows appended to the model in their final
-// order, the cheapest way a bare model holds them. The views are shown
-// offscreen and painted once at the end.
+// calendar request through a project of 10,000 follow-ups, CWiedervorlage
+// as the program has them, each adding its row below its day, newest
+// first, with caption, type and path) against the same rows put into a
+// QStandardItemModel shown by a QTreeView, inserted at the same places (day
+// rows appended, each follow-up's row directly below its day row), and
+// against the same rows appended to the model in their final order, the
+// cheapest way a bare model holds them. The rows of the bare model are the
+// ones the follow-ups answered, recorded once before the timing. The views
+// are shown offscreen and painted once at the end.
 // The directory tree: the directory tree pane's tree filling a folder of
 // 10,000 files (read from the disk, sorted, one item each) against the
 // same folder read with QDir and put into a QStandardItemModel shown by a
 // QTreeView.
 // Prints the medians of several runs and the ratio ours / theirs.
+#include "mero/documents/document_services.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/indexing/follow_up.h"
 #include "mero/panes/appointments_pane.h"
 #include "mero/panes/directory_tree_pane.h"
 #include "mero/panes/pane_fill.h"
@@ -56,47 +60,42 @@ double Median(std::vector<double> values) {
 
 // --- The calendar ----------------------------------------------------------------
 
+// One calendar row as a follow-up answered it.
 struct FollowUpRow {
-  int dayOffset;  // days from today, inside the window
+  int dayIndex;  // the day's place among the 740 days
   QString time;
   QString kind;
+  QString caption;
   int type;
 };
 
-// The follow-ups' rows: spread over the window, a tenth of them on today
-// (a day with a big batch), every third one done.
-std::vector<FollowUpRow> MakeFollowUpRows() {
-  std::vector<FollowUpRow> rows;
+// The follow-ups: spread over the window, done on their day in the past,
+// due on their day from today on, and a tenth of them overdue on today's
+// row (a day with a big batch).
+std::vector<std::unique_ptr<CWiedervorlage>> MakeFollowUps(const COleDateTime& now) {
+  CWiedervorlage::Info();
+  const COleDateTime today = TruncatedDate(now);
+  std::vector<std::unique_ptr<CWiedervorlage>> followUps;
   unsigned seed = 12345;
   for (int i = 0; i < kFollowUps; ++i) {
     seed = seed * 1103515245u + 12345u;
-    const int offset = i % 10 == 0 ? 0 : static_cast<int>((seed >> 8) % 739) - 498;
-    const bool done = i % 3 == 0;
-    rows.push_back({offset, i % 2 ? QStringLiteral("09:30") : QString(),
-                    done ? QStringLiteral("Erledigt") : QStringLiteral("Wiedervorlage"),
-                    done ? 1 : 0});
+    const int offset = static_cast<int>((seed >> 8) % 739) - 498;
+    auto followUp = std::make_unique<CWiedervorlage>();
+    followUp->SetBezeichnung(QStringLiteral("Wiedervorlage %1").arg(i + 1));
+    if (i % 2) followUp->SetZeit(QStringLiteral("09:30"));
+    if (i % 10 == 0) {
+      followUp->SetDatum(today - static_cast<double>(1 + i % 7));
+    } else if (offset < 0) {
+      followUp->SetDatum(today + static_cast<double>(offset - 7));
+      followUp->SetErledigt(TRUE);
+      followUp->SetDatumErledigt(today + static_cast<double>(offset));
+    } else {
+      followUp->SetDatum(today + static_cast<double>(std::max(offset, 1)));
+    }
+    followUps.push_back(std::move(followUp));
   }
-  return rows;
+  return followUps;
 }
-
-class FollowUp : public CTreeEntry {
- public:
-  FollowUp(int number, const FollowUpRow& row, const COleDateTime& today)
-      : m_strName(QStringLiteral("Wiedervorlage %1").arg(number)),
-        m_date(today + static_cast<double>(row.dayOffset)),
-        m_row(row) {}
-  QString GetDisplayName() const override { return m_strName; }
-  BOOL HandleRequest(CTreeRequest* request) override {
-    if (RequestAs<CKalenderRequest>(request))
-      AddCalendarEntry(m_date, m_row.time, m_row.kind, this, m_row.type);
-    return TRUE;
-  }
-
- private:
-  QString m_strName;
-  COleDateTime m_date;
-  FollowUpRow m_row;
-};
 
 class Root : public CTreeEntry {
  public:
@@ -104,7 +103,7 @@ class Root : public CTreeEntry {
     for (auto& child : children) child->HandleRequest(request);
     return TRUE;
   }
-  std::vector<std::unique_ptr<FollowUp>> children;
+  std::vector<std::unique_ptr<CWiedervorlage>> children;
 };
 
 class Project : public CTreeDocument {
@@ -114,6 +113,30 @@ class Project : public CTreeDocument {
   void SendToRoot(CTreeRequest* request) override { root.HandleRequest(request); }
   Root root;
 };
+
+// The rows the follow-ups answer, in the order they answer.
+class RowRecorder : public IDocumentServices {
+ public:
+  explicit RowRecorder(const COleDateTime& now) : m_firstDay(JulianDay(now) - 499) {}
+  void AddCalendarEntry(const COleDateTime& date, const QString& time, const QString& kind,
+                        CTreeEntry* entry, int type) override {
+    rows.push_back(
+        {static_cast<int>(JulianDay(date) - m_firstDay), time, kind, entry->GetCaption(), type});
+  }
+  std::vector<FollowUpRow> rows;
+
+ private:
+  qint64 m_firstDay;
+};
+
+std::vector<FollowUpRow> RecordRows(Project& project, const COleDateTime& now) {
+  RowRecorder recorder(now);
+  SetDocumentServices(&recorder);
+  CKalenderRequest request;
+  project.SendToRoot(&request);
+  SetDocumentServices(nullptr);
+  return std::move(recorder.rows);
+}
 
 double OursOnce(CKalenderBar& pane, Project& project) {
   // Both start from an empty list: the rows of the run before go first.
@@ -127,6 +150,23 @@ double OursOnce(CKalenderBar& pane, Project& project) {
   g_pShownEntry = nullptr;
   QCoreApplication::processEvents();
   return timer.nsecsElapsed() / 1e9;
+}
+
+// The names of last, this and next year's holidays into the "Bezeichung"
+// cells of their day rows (dayRow: the model's row of each day), a later
+// holiday of a date over an earlier one.
+void WriteHolidays(QStandardItemModel& model, const std::vector<int>& dayRow,
+                   const COleDateTime& now) {
+  for (int year = now.GetYear() - 1; year <= now.GetYear() + 1; ++year) {
+    CFeiertage holidays;
+    holidays.SetYear(year);
+    for (const CFeiertage::Holiday& holiday : holidays.GetHolidays()) {
+      const qint64 index = JulianDay(holiday.date) - JulianDay(now - 499.0);
+      if (index < 0 || index >= static_cast<qint64>(dayRow.size())) continue;
+      model.item(dayRow[static_cast<size_t>(index)], 3)
+          ->setText(CFeiertage::GetHolidayName(holiday.nameId));
+    }
+  }
 }
 
 // The same rows in a bare model: day and week rows appended, each
@@ -151,28 +191,18 @@ double TheirsOnce(QStandardItemModel& model, const std::vector<FollowUpRow>& row
     model.appendRow({cell(GetWeekdayName(day)), cell(FormatDate(day)), cell(QString()),
                      cell(QString()), cell(QString()), cell(QString()), cell(QString())});
   }
-  for (int year = now.GetYear() - 1; year <= now.GetYear() + 1; ++year) {
-    CFeiertage holidays;
-    holidays.SetYear(year);
-    for (const CFeiertage::Holiday& holiday : holidays.GetHolidays()) {
-      const int index = static_cast<int>(JulianDay(holiday.date) - JulianDay(now - 499.0));
-      if (index < 0 || index >= days) continue;
-      model.item(dayRow[index], 3)->setText(CFeiertage::GetHolidayName(holiday.nameId));
-    }
-  }
+  WriteHolidays(model, dayRow, now);
   std::vector<int> fenwick(days + 1, 0);
   auto below = [&](int i) {  // rows inserted below days before i
     int sum = 0;
     for (int k = i; k > 0; k -= k & -k) sum += fenwick[k];
     return sum;
   };
-  int number = 0;
   for (const FollowUpRow& row : rows) {
-    const int index = row.dayOffset + 499;
+    const int index = row.dayIndex;
     const int at = dayRow[index] + below(index) + 1;
     model.insertRow(at, {cell(QString()), cell(QString()), cell(row.time), cell(row.kind),
-                         cell(QStringLiteral("Wiedervorlage %1").arg(++number)),
-                         cell(FormatInt(row.type)), cell(QString())});
+                         cell(row.caption), cell(FormatInt(row.type)), cell(QString())});
     for (int k = index + 1; k <= days; k += k & -k) ++fenwick[k];
   }
   QCoreApplication::processEvents();
@@ -187,8 +217,8 @@ double TheirsAppendedOnce(QStandardItemModel& model, const std::vector<FollowUpR
   timer.start();
   const int days = 740;
   std::vector<std::vector<int>> byDay(days);
-  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-    byDay[rows[i].dayOffset + 499].push_back(i);
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) byDay[rows[i].dayIndex].push_back(i);
+  std::vector<int> dayRow(days);
   auto cell = [](const QString& text) { return new QStandardItem(text); };
   COleDateTime day = now - 500.0;
   for (int d = 0; d < days; ++d) {
@@ -198,27 +228,38 @@ double TheirsAppendedOnce(QStandardItemModel& model, const std::vector<FollowUpR
           {cell(QString()), cell(QStringLiteral("KW ") + FormatZeroPadded(GetWeekOfYear(day), 2)),
            cell(QString()), cell(QString()), cell(QString()), cell(QString()), cell(QString())});
     }
+    dayRow[d] = model.rowCount();
     model.appendRow({cell(GetWeekdayName(day)), cell(FormatDate(day)), cell(QString()),
                      cell(QString()), cell(QString()), cell(QString()), cell(QString())});
     for (auto it = byDay[d].rbegin(); it != byDay[d].rend(); ++it) {
       const FollowUpRow& row = rows[*it];
       model.appendRow({cell(QString()), cell(QString()), cell(row.time), cell(row.kind),
-                       cell(QStringLiteral("Wiedervorlage %1").arg(*it + 1)),
-                       cell(FormatInt(row.type)), cell(QString())});
+                       cell(row.caption), cell(FormatInt(row.type)), cell(QString())});
     }
   }
+  WriteHolidays(model, dayRow, now);
   QCoreApplication::processEvents();
   return timer.nsecsElapsed() / 1e9;
 }
 
+// The first row whose texts differ between the pane and the model; -1
+// when they hold the same rows.
+int FirstDifference(const CTerminListctrl& list, const QStandardItemModel& model) {
+  const int rows = std::max(list.GetItemCount(), model.rowCount());
+  for (int r = 0; r < rows; ++r) {
+    if (r >= list.GetItemCount() || r >= model.rowCount()) return r;
+    for (int c = 0; c < 7; ++c)
+      if (list.GetItemText(r, c) != model.item(r, c)->text()) return r;
+  }
+  return -1;
+}
+
 void BenchCalendar() {
   const COleDateTime now = GetCurrentDateTime();
-  const std::vector<FollowUpRow> rows = MakeFollowUpRows();
   Project project;
-  for (int i = 0; i < kFollowUps; ++i) {
-    project.root.children.push_back(std::make_unique<FollowUp>(i + 1, rows[i], now));
-    project.root.children.back()->SetDocument(&project);
-  }
+  project.root.children = MakeFollowUps(now);
+  for (auto& followUp : project.root.children) followUp->SetDocument(&project);
+  const std::vector<FollowUpRow> rows = RecordRows(project, now);
 
   CKalenderBar pane;
   pane.Create();
@@ -252,9 +293,9 @@ void BenchCalendar() {
     theirs.push_back(TheirsOnce(freshModel(), rows, now));
     appended.push_back(TheirsAppendedOnce(freshModel(), rows, now));
   }
-  if (oursRows != model->rowCount()) {
-    std::printf("calendar: row counts differ (ours %d, model %d)\n", oursRows, model->rowCount());
-  }
+  if (const int row = FirstDifference(*pane.GetTerminList(), *model); row >= 0)
+    std::printf("calendar: the rows differ from row %d (ours %d rows, model %d)\n", row, oursRows,
+                model->rowCount());
   const double o = Median(ours);
   const double t = Median(theirs);
   std::printf(

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace pane_test;
 
@@ -108,6 +109,58 @@ TEST_F(AppointmentsPaneTest, ListsThatBeginWithAWeekRowOrHoldNoDayAreColouredToo
   EXPECT_EQ(list.GetRowColor(0, 0), RGB(240, 240, 240));  // no day above it
   list.InsertCalendarRow(0, CTerminListctrl::kWeekRow, kNow, {QString(), "KW 24"});
   EXPECT_EQ(list.GetRowColor(0, 0), RGB(255, 255, 196));
+}
+
+TEST_F(AppointmentsPaneTest, ARowsCellsChangeAsAnyRowsAndTellTheView) {
+  const int day = DayRow(Date(2024, 6, 14));
+  QAbstractItemModel& model = *List().model();
+  int changes = 0;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+  const struct {
+    const char* what;
+    int column;
+    const char* text;
+    int changes;
+  } cases[] = {
+      {"a cell the row was made without", 3, "Probe", 1},
+      {"the same text again", 3, "Probe", 0},
+      {"a cell it was made with", 1, "15.06.2024", 1},
+      {"an empty text into an empty cell", 6, "", 0},
+      {"a cell emptied", 3, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    changes = 0;
+    EXPECT_TRUE(List().SetItemText(day, c.column, QString::fromUtf8(c.text)));
+    EXPECT_EQ(List().GetItemText(day, c.column), QString::fromUtf8(c.text));
+    EXPECT_EQ(changes, c.changes);
+  }
+  // An empty cell answers no text, as a cell never written does.
+  EXPECT_FALSE(model.data(model.index(day, 3)).isValid());
+  EXPECT_FALSE(model.data(model.index(day, 5)).isValid());
+  EXPECT_EQ(model.data(model.index(day, 0)).toString(), QStringLiteral("Fr"));
+}
+
+TEST_F(AppointmentsPaneTest, RowsTakeTheAlignmentOfTheirColumnsInABatchAsOutsideOne) {
+  CTerminListctrl list;
+  list.InsertColumn(0, QStringLiteral("Tag"));
+  list.InsertColumn(1, QStringLiteral("Datum"), CListCtrlEx::LVCFMT_RIGHT);
+  list.InsertColumn(2, QStringLiteral("Zeit"), CListCtrlEx::LVCFMT_CENTER);
+  list.InsertCalendarRow(0, CTerminListctrl::kDayRow, kNow, {"Mi", "12.06.2024"});
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "batched" : "single");
+    std::optional<CTerminListctrl::CRowBatch> batch;
+    if (batched) batch.emplace(&list);
+    list.AddEntryRow(list.topLevelItem(0), kNow, {QString(), QString(), "09:30"}, nullptr, 0);
+    batch.reset();
+    const QTreeWidgetItem* row = list.topLevelItem(1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->textAlignment(0), 0);  // left as an unaligned cell is drawn
+    EXPECT_EQ(row->textAlignment(1), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(row->textAlignment(2), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    EXPECT_EQ(row->text(2), QStringLiteral("09:30"));
+  }
+  EXPECT_EQ(list.GetItemCount(), 3);
 }
 
 // The fault: a header click sorted the rows but not their keys, so later

@@ -98,10 +98,17 @@ void FillCalendarDays() {
   COleDateTime day = now - static_cast<double>(window.GetDaysBefore());
   window.SetStart(day);
   const int days = window.GetDaysBefore() + window.GetDaysAfter();
-  for (int i = 0; i < days; ++i) {
-    day = day + 1.0;
-    AddCalendarDayRow(day);
+  {
+    // The day rows go into the list together.
+    const CTerminListctrl::CRowBatch batch(list);
+    for (int i = 0; i < days; ++i) {
+      day = day + 1.0;
+      AddCalendarDayRow(day);
+    }
   }
+  // Within a batch that is still open too: the holidays and the scrolling
+  // need the rows.
+  list->InsertWaitingRows();
   window.SetEnd(day);
   const int year = now.GetYear();
   for (int y = year - 1; y <= year + 1; ++y) AddHolidays(y);
@@ -139,15 +146,14 @@ void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const Q
   if (!list || date.GetStatus() != COleDateTime::valid) return;
   const CKalenderZeitraum& window = GetCalendarWindow();
   if (date < window.GetStart() || date > window.GetEnd()) return;
-  const int dayRow = list->FindDayRow(date);
-  if (dayRow < 0) return;
+  QTreeWidgetItem* dayItem = list->FindDayItem(date);
+  if (!dayItem) return;
   // The same entry with the same type on the same day: its row is
   // refreshed, not doubled.
-  const int existing = list->FindEntryRow(date, entry, type);
-  if (existing >= 0) {
-    if (list->GetItemText(existing, 3) != kindText) list->SetItemText(existing, 3, kindText);
+  if (QTreeWidgetItem* existing = list->FindEntryItem(date, entry, type)) {
+    if (existing->text(3) != kindText) existing->setText(3, kindText);
     const QString caption = entry->GetCaption();
-    if (list->GetItemText(existing, 4) != caption) list->SetItemText(existing, 4, caption);
+    if (existing->text(4) != caption) existing->setText(4, caption);
     return;
   }
   QStringList cells;
@@ -158,7 +164,7 @@ void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const Q
     entry->HandleRequestUp(&path);
     cells << entry->GetCaption() << FormatInt(type) << path.GetText();
   }
-  list->InsertCalendarRow(dayRow + 1, CTerminListctrl::kEntryRow, date, cells, entry, type);
+  list->AddEntryRow(dayItem, date, cells, entry, type);
 }
 
 void RefreshCalendar() {
@@ -168,7 +174,11 @@ void RefreshCalendar() {
   CTerminListctrl* list = AppointmentsList();
   const bool updates = list ? list->updatesEnabled() : true;
   if (list) list->setUpdatesEnabled(false);
-  document->SendToRoot(&request);
+  {
+    // The rows go into the list when every entry has answered.
+    const CTerminListctrl::CRowBatch batch(list);
+    document->SendToRoot(&request);
+  }
   if (list) {
     list->setUpdatesEnabled(updates);
     list->viewport()->repaint();

@@ -84,7 +84,8 @@ void ShowCalendarToday();
 void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const QString& kindText,
                       CTreeEntry* entry, int type);
 // Sends a CKalenderRequest through the project of the selected tree entry
-// with the list's redrawing off; nothing without a selected entry.
+// with the list's redrawing off and its entry rows batched (they go in
+// when every entry has answered); nothing without a selected entry.
 void RefreshCalendar();
 
 // --- The messages pane ----------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace pane_test;
 
@@ -221,6 +222,137 @@ TEST_F(PaneFillTest, RefreshAsksTheSelectedProjectAndRepeatingItDoublesNothing) 
   EXPECT_EQ(EntryTexts(Date(2024, 6, 3), 4), QStringList{"Caption Wiedervorlage 1"});
   EXPECT_EQ(EntryTexts(Date(2024, 5, 28), 3), QStringList{"Erledigt"});
   EXPECT_TRUE(List().updatesEnabled());
+}
+
+// Every row of the calendar: its cells, its key and its entry.
+QStringList RowsOf(CTerminListctrl& list) {
+  QStringList rows;
+  for (int r = 0; r < list.GetItemCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < list.GetColumnCount(); ++c) cells << list.GetItemText(r, c);
+    const CTreeEntry* entry = list.GetItemEntry(r);
+    cells << list.GetRowKey(r) << (entry ? entry->GetDisplayName() : QStringLiteral("-"));
+    rows << cells.join(QLatin1Char('|'));
+  }
+  return rows;
+}
+
+TEST_F(PaneFillTest, ABatchGivesTheRowsOfSingleInsertionsWithOneInsertionPerDay) {
+  Project project;
+  Entry* a = project.Add(QStringLiteral("A"));
+  Entry* b = project.Add(QStringLiteral("B"));
+  Entry* c = project.Add(QStringLiteral("C"));
+  a->pathText = QStringLiteral("/Ablage/A");
+  const COleDateTime first = Date(2024, 6, 4, 9, 30);
+  const COleDateTime second = Date(2024, 5, 20);
+  const struct {
+    COleDateTime date;
+    const char* time;
+    const char* kind;
+    Entry* entry;
+    int type;
+  } adds[] = {
+      {first, "", "Dokument", b, 1},         {second, "", "Dokument", b, 1},
+      {first, "09:30", "Erledigt", a, 0},  // refreshes the row shown before
+      {second, "", "Erledigt", b, 1},      // refreshes a row added just now
+      {first, "10:00", "Notiz", nullptr, 1}, {kNow, "", "Wiedervorlage", c, 0},
+      {kNow, "", "Erledigt", c, 1},          {second, "08:00", "Wiedervorlage", a, 0},
+      {kNow + 400.0, "", "Dokument", a, 1},  // outside the window
+  };
+  auto fill = [&](bool batched) {
+    FillCalendarDays();
+    AddCalendarEntry(first, QStringLiteral("09:30"), QStringLiteral("Wiedervorlage"), a, 0);
+    std::optional<CTerminListctrl::CRowBatch> batch;
+    if (batched) batch.emplace(&List());
+    for (const auto& add : adds)
+      AddCalendarEntry(add.date, QString::fromUtf8(add.time), QString::fromUtf8(add.kind),
+                       add.entry, add.type);
+  };
+  fill(false);
+  const QStringList single = RowsOf(List());
+
+  int insertions = 0;
+  QObject::connect(List().model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+  fill(true);
+  EXPECT_EQ(RowsOf(List()), single);
+  // The fill's day and week rows together, the row before the batch, and
+  // one insertion for each of the three days.
+  EXPECT_EQ(insertions, 1 + 1 + 3);
+  // The rows are found again as rows of their own.
+  EXPECT_EQ(List().FindEntryRow(second, b, 1), List().FindDayRow(second) + 2);
+  EXPECT_EQ(List().GetItemText(List().FindEntryRow(second, b, 1), 3), QStringLiteral("Erledigt"));
+  EXPECT_EQ(EntryTexts(kNow, 5), (QStringList{"1", "0"}));
+}
+
+TEST_F(PaneFillTest, RowsWhoseDayOrEntryGoesWhileTheyWaitAreDropped) {
+  FillCalendarDays();
+  Project project;
+  Entry* a = project.Add(QStringLiteral("A"));
+  Entry* b = project.Add(QStringLiteral("B"));
+  const COleDateTime first = Date(2024, 6, 4);
+  const COleDateTime second = Date(2024, 6, 5);
+  AddCalendarEntry(first, QString(), QStringLiteral("Dokument"), a, 1);  // shown
+  {
+    const CTerminListctrl::CRowBatch batch(&List());
+    AddCalendarEntry(second, QString(), QStringLiteral("Wiedervorlage"), a, 0);
+    AddCalendarEntry(second, QString(), QStringLiteral("Wiedervorlage"), b, 0);
+    AddCalendarEntry(first, QString(), QStringLiteral("Erledigt"), b, 1);
+    {
+      // An inner batch leaves the rows waiting for the outer one.
+      const CTerminListctrl::CRowBatch inner(&List());
+      AddCalendarEntry(kNow, QString(), QStringLiteral("Notiz"), nullptr, 1);
+    }
+    EXPECT_TRUE(EntryTexts(kNow, 3).isEmpty());
+    project.root->RemoveChild(a);
+    List().DeleteItem(List().FindDayRow(first));
+  }
+  EXPECT_EQ(List().FindDayRow(first), -1);
+  EXPECT_EQ(EntryTexts(second, 4), QStringList{"Caption B"});
+  EXPECT_EQ(EntryTexts(kNow, 3), QStringList{"Notiz"});
+  EXPECT_EQ(List().FindEntryItem(first, b, 1), nullptr);
+
+  // A new fill while rows wait drops them with the old rows; its own rows
+  // stand at once, with their holidays.
+  {
+    const CTerminListctrl::CRowBatch batch(&List());
+    AddCalendarEntry(second, QString(), QStringLiteral("Erledigt"), b, 1);
+    FillCalendarDays();
+    EXPECT_EQ(HolidayOf(Date(2024, 10, 3)), QStringLiteral("Tag der deutschen Einheit"));
+    AddCalendarEntry(second, QString(), QStringLiteral("Wiedervorlage"), b, 0);
+  }
+  EXPECT_EQ(EntryTexts(second, 3), QStringList{"Wiedervorlage"});
+  EXPECT_EQ(List().FindEntryItem(second, b, 1), nullptr);
+}
+
+// The fault: the row of an entry on a day before 30 December 1899 (a
+// negative day number) was forgotten under the wrong day when it went, and
+// a row given another entry under that entry, so the table of entry rows
+// kept the gone row and took it for the entry's row on that day.
+TEST_F(PaneFillTest, AnEntryRowIsForgottenWhenItGoesWhateverItsDayOrEntry) {
+  const FixedClock early(Date(1900, 6, 1, 12));
+  FillCalendarDays();
+  Project project;
+  Entry* a = project.Add(QStringLiteral("A"));
+  Entry* b = project.Add(QStringLiteral("B"));
+  const struct {
+    const char* what;
+    COleDateTime day;
+    Entry* givenTo;  // the entry the row is given before it goes
+  } cases[] = {
+      {"a day before day zero", Date(1899, 12, 20), nullptr},
+      {"a row given another entry", Date(1900, 2, 5), b},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddCalendarEntry(c.day, QString(), QStringLiteral("Wiedervorlage"), a, 0);
+    const int row = List().FindEntryRow(c.day, a, 0);
+    ASSERT_EQ(row, List().FindDayRow(c.day) + 1);
+    if (c.givenTo) List().SetItemEntry(row, c.givenTo);
+    ASSERT_TRUE(List().DeleteItem(row));
+    EXPECT_EQ(List().FindEntryItem(c.day, a, 0), nullptr);
+    AddCalendarEntry(c.day, QString(), QStringLiteral("Erledigt"), a, 0);
+    EXPECT_EQ(EntryTexts(c.day, 3), QStringList{"Erledigt"});
+  }
 }
 
 TEST_F(PaneFillTest, MessagesArriveAtTheTopAndNeedTheirPane) {
