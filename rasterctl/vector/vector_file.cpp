@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/win/safe_file.h"
@@ -62,23 +66,105 @@ std::vector<int32_t> ChainsForFile(const TVecList& list) {
 constexpr size_t kBlockBytes = 256 * 1024;
 static_assert(kBlockBytes >= 4 + kTextRecordSize);
 
+// Two blocks: while one is filled, a thread of its own writes the other,
+// so that making the records and copying them into the file overlap. A
+// single block is written by the caller itself.
+class TBlockWriter {
+ public:
+  explicit TBlockWriter(CSafeFileWriter& file) : file_(file) {
+    for (auto& block : blocks_) block = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
+  }
+  ~TBlockWriter() { Stop(); }
+  TBlockWriter(const TBlockWriter&) = delete;
+  TBlockWriter& operator=(const TBlockWriter&) = delete;
+
+  uint8_t* Block() { return blocks_[filling_].get(); }
+  // Gives the filled block (used bytes) to the writing thread and takes
+  // the other one once it is written; false when a write failed.
+  bool Hand(size_t used) {
+    if (!thread_.joinable() && !synchronous_) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        synchronous_ = true;
+      }
+    }
+    if (synchronous_) return file_.Write(Block(), used);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ == 0; });
+    if (failed_) return false;
+    pending_ = used;
+    filling_ ^= 1;
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+  }
+  // Writes the last block (used bytes) and waits for all; false when a
+  // write failed.
+  bool Finish(size_t used) {
+    if (!thread_.joinable()) return used == 0 || file_.Write(Block(), used);
+    const bool ok = used == 0 || Hand(used);
+    Stop();
+    return ok && !failed_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ > 0 || stop_; });
+      if (pending_ == 0) return;
+      const uint8_t* block = blocks_[filling_ ^ 1].get();
+      const size_t size = pending_;
+      lock.unlock();
+      const bool ok = file_.Write(block, size);
+      lock.lock();
+      failed_ = failed_ || !ok;
+      pending_ = 0;
+      changed_.notify_all();
+    }
+  }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  CSafeFileWriter& file_;
+  std::unique_ptr<uint8_t[]> blocks_[2];
+  int filling_ = 0;
+  std::thread thread_;
+  bool synchronous_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t pending_ = 0;  // bytes of the block being written
+  bool stop_ = false;   // no more blocks (the last one is written first)
+  bool failed_ = false;
+};
+
 enum class TWriteResult { kWritten, kFailed, kChainTooLarge };
 
 // The header and the records of the list. With chains the numbers are
 // taken from there; without, every element's own number must fit the
 // record (kChainTooLarge when one does not).
 TWriteResult WriteRecords(const TVecList& list, const int32_t* chains, CSafeFileWriter& file) {
-  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
+  TBlockWriter writer(file);
+  uint8_t* block = writer.Block();
   size_t used = 0;
-  // Room for a record of n bytes, the block written out first when full.
+  // Room for a record of n bytes, the block handed on first when full.
   auto room = [&](size_t n) {
     if (kBlockBytes - used >= n) return true;
-    const bool ok = file.Write(block.get(), used);
+    const bool ok = writer.Hand(used);
+    block = writer.Block();
     used = 0;
     return ok;
   };
   const uint8_t header[4] = {'K', 'M', 'D', kVersionByte};
-  std::memcpy(block.get(), header, 4);
+  std::memcpy(block, header, 4);
   used = 4;
   const std::vector<TOwnedObject*>& items = list.Items;
   // The elements lie scattered in memory: the next ones are fetched while
@@ -97,23 +183,22 @@ TWriteResult WriteRecords(const TVecList& list, const int32_t* chains, CSafeFile
     else if (chain < 0 || chain > 65535)
       return TWriteResult::kChainTooLarge;
     if (!room(kVecRecordSize)) return TWriteResult::kFailed;
-    uint8_t* p = block.get() + used;
+    uint8_t* p = block + used;
     v->WriteRecord(p);
     PutInt32(p + 86, chain);
     used += kVecRecordSize;
   }
   if (list.Texts.Count() > 0) {
     if (!room(kVecRecordSize)) return TWriteResult::kFailed;
-    SeparatorRecord(block.get() + used);
+    SeparatorRecord(block + used);
     used += kVecRecordSize;
     for (const TOwnedObject* item : list.Texts.Items) {
       if (!room(kTextRecordSize)) return TWriteResult::kFailed;
-      static_cast<const TText*>(item)->WriteRecord(block.get() + used);
+      static_cast<const TText*>(item)->WriteRecord(block + used);
       used += kTextRecordSize;
     }
   }
-  return used == 0 || file.Write(block.get(), used) ? TWriteResult::kWritten
-                                                    : TWriteResult::kFailed;
+  return writer.Finish(used) ? TWriteResult::kWritten : TWriteResult::kFailed;
 }
 
 }  // namespace

@@ -357,6 +357,29 @@ TEST_F(VectorFileTest, WhatIsNoVectorFileLeavesTheListAsItWas) {
   }
 }
 
+// The disk fills up blocks into a large file: the file and its backup
+// stay as they were, and nothing else is left beside them.
+TEST_F(VectorFileTest, AFailureHalfWayThroughALargeFileChangesNothing) {
+  TVecList first(engine), second(engine), large(engine);
+  FillMixed(first, 10, 1, false, engine);
+  FillMixed(second, 20, 0, false, engine);
+  FillMixed(large, 30000, 5, false, engine);
+  ASSERT_TRUE(first.SaveVectorFile(File("h.kmd")));
+  ASSERT_TRUE(second.SaveVectorFile(File("h.kmd")));
+  const auto file = ReadFile(File("h.kmd")), backup = ReadFile(File("h.~km"));
+  {
+    vector_test::TFileSizeLimit full_disk(1 << 20);
+    ASSERT_TRUE(full_disk.IsSet());
+    EXPECT_FALSE(large.SaveVectorFile(File("h.kmd")));
+  }
+  EXPECT_EQ(ReadFile(File("h.kmd")), file);
+  EXPECT_EQ(ReadFile(File("h.~km")), backup);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"h.kmd", "h.~km"}));
+}
+
 TEST(VectorFileFuzz, Corpus) {
   raster_test::RunCorpus(raster_test::CorpusFolder("vector_file", __FILE__),
                          vector_file_fuzz_FuzzOne);
