@@ -3,7 +3,8 @@
 // ends (LinkEndpoints) over 10^4, 10^5 and 10^6 lines, to show that it
 // grows linearly with the list, and DXF export and import of 10^6 lines
 // against ezdxf writing and reading the same drawing (when python3-ezdxf
-// is installed). Prints median times and the ratios.
+// is installed). Prints median times and the ratios, and the time of the
+// first read, whose elements take fresh memory.
 //
 //   cmake --preset bench && cmake --build build/bench --target bench_vector
 //   build/bench/bin/bench_vector [runs] [file]
