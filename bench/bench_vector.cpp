@@ -3,10 +3,12 @@
 // ends (LinkEndpoints) over 10^4, 10^5 and 10^6 lines, to show that it
 // grows linearly with the list, and DXF export and import of 10^6 lines
 // against ezdxf writing and reading the same drawing (when python3-ezdxf
-// is installed). Prints median times and the ratios.
+// is installed). Prints median times and the ratios, and the time of the
+// first read, whose elements take fresh memory.
 //
 //   cmake --preset bench && cmake --build build/bench --target bench_vector
-//   build/bench/bin/bench_vector [runs]
+//   build/bench/bin/bench_vector [runs] [file]
+// With "file" only the vector file is measured.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -144,6 +146,9 @@ int main(int argc, char** argv) {
     reads.push_back(Seconds([&] { ok &= loaded->LoadVectorFile(file, false, true, 1); }));
     read_count = loaded->Count();
   }
+  // The first read builds its elements in fresh memory (the later ones
+  // reuse those the one before freed).
+  const double first_read = reads.front();
   const double read = MedianOf(reads);
   std::vector<double> cat_reads, cat_writes;
   for (int i = 0; i < runs; ++i) {
@@ -172,6 +177,8 @@ int main(int argc, char** argv) {
       write * 1e3, floor * 1e3, write / floor);
   std::printf("  read                         %8.1f ms   cat to /dev/null %6.1f ms   ratio %5.2f\n",
               read * 1e3, cat_read * 1e3, read / cat_read);
+  std::printf("  first read (fresh memory)    %8.1f ms\n", first_read * 1e3);
+  if (argc > 2 && std::string(argv[2]) == "file") return 0;
 
   std::printf("LinkEndpoints (lines only, tolerance 0.1), median of %d runs\n", runs);
   double previous = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -84,6 +85,7 @@ bool CSafeFileWriter::Open(const std::string& path) {
     errno = EISDIR;
     return Fail(Reason("Kann nicht geschrieben werden:", path));
   }
+  written_ = started_ = 0;
   fd_ = CreateTempBeside(target_, temp_path_);
   if (fd_ < 0) {
     const std::string why = Reason("Keine temporäre Datei neben", path);
@@ -108,13 +110,23 @@ bool CSafeFileWriter::Write(const void* data, size_t size) {
   }
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
+    const ssize_t n = ::write(fd_, p, std::min(size, kWritebackStep));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(Reason("Fehler beim Schreiben von", path_));
     }
     p += n;
     size -= static_cast<size_t>(n);
+    written_ += static_cast<size_t>(n);
+#ifdef __linux__
+    // The disk starts on every few megabytes as they come, so that the
+    // flush of Commit waits only for the last of them.
+    if (written_ - started_ >= kWritebackStep) {
+      sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+#endif
   }
   return true;
 }

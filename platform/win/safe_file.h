@@ -4,6 +4,7 @@
 // it was and says why.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,12 @@ class CSafeFileWriter {
  private:
   bool Fail(const std::string& what);
 
+  // Output is handed to the disk in steps of this size while it is written.
+  static constexpr size_t kWritebackStep = size_t{8} << 20;
+
   int fd_ = -1;
+  size_t written_ = 0;  // bytes written so far
+  size_t started_ = 0;  // of which the disk was told to write
   std::string path_;
   std::string target_;  // the file that is replaced (a link's target)
   std::string temp_path_;

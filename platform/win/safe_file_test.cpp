@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -185,6 +186,22 @@ TEST_F(SafeFileTest, EmptyAndBinaryContentsSurvive) {
     ASSERT_TRUE(WriteFileAtomically(Path("b"), contents));
     EXPECT_EQ(Read(Path("b")), contents);
   }
+}
+
+// Outputs of several writeback steps, given whole and in uneven pieces
+// that cross the steps, arrive byte for byte.
+TEST_F(SafeFileTest, LargeOutputsArriveWholeAndInPieces) {
+  std::string contents(21 << 20, '\0');
+  for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7 + (i >> 13));
+  ASSERT_TRUE(WriteFileAtomically(Path("large"), contents));
+  EXPECT_TRUE(Read(Path("large")) == contents);
+  CSafeFileWriter writer;
+  ASSERT_TRUE(writer.Open(Path("large")));
+  for (size_t at = 0, piece = 1; at < contents.size(); at += piece, piece = piece * 3 + 5)
+    ASSERT_TRUE(writer.Write(contents.data() + at, std::min(piece, contents.size() - at)));
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_TRUE(Read(Path("large")) == contents);
+  EXPECT_EQ(Entries(), std::set<std::string>{"large"});
 }
 
 TEST_F(SafeFileTest, ReadingFailsClearly) {

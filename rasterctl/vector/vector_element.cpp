@@ -1,7 +1,10 @@
 #include "rasterctl/vector/vector_element.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -74,9 +77,12 @@ constexpr bool kPooled = true;
 // list of slabs), so an element may be freed by any thread at any time.
 // A stack of addresses, not a list threaded through the elements, so that
 // taking one does not wait for the memory of the one before.
-constexpr size_t kSlabElements = 4096;
-constexpr size_t kStride = (sizeof(TVec) + alignof(std::max_align_t) - 1) /
-                           alignof(std::max_align_t) * alignof(std::max_align_t);
+// A slab is two huge pages where the system offers them: a million
+// elements then cost a hundred page faults instead of fifty thousand.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kSlabBytes = 2 * kHugePage;
+constexpr size_t kStride = (sizeof(TVec) + alignof(TVec) - 1) / alignof(TVec) * alignof(TVec);
+constexpr size_t kSlabElements = kSlabBytes / kStride;
 // The stack is never destroyed: elements may still be freed while the
 // program's static objects go, after the thread's own objects are gone.
 thread_local std::vector<void*>* t_free_elements = nullptr;
@@ -86,15 +92,34 @@ std::vector<void*>& FreeElements() {
   return *t_free_elements;
 }
 std::mutex g_slab_lock;
-std::vector<std::unique_ptr<uint8_t[]>>* g_slabs = nullptr;
+std::vector<void*>* g_slabs = nullptr;
+
+// A slab aligned to a huge page and marked for huge pages; plain memory
+// where mapping fails.
+void* NewSlab() {
+  void* p = mmap(nullptr, kSlabBytes + kHugePage, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return ::operator new(kSlabBytes);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (const size_t tail = start + kHugePage - aligned; tail > 0)
+    munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
+  void* slab = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+#endif
+  return slab;
+}
 
 void RefillElements() {
   uint8_t* slab;
   {
     std::lock_guard<std::mutex> lock(g_slab_lock);
-    if (!g_slabs) g_slabs = new std::vector<std::unique_ptr<uint8_t[]>>();
-    g_slabs->push_back(std::make_unique_for_overwrite<uint8_t[]>(kStride * kSlabElements));
-    slab = g_slabs->back().get();
+    if (!g_slabs) g_slabs = new std::vector<void*>();
+    g_slabs->reserve(g_slabs->size() + 1);
+    slab = static_cast<uint8_t*>(NewSlab());
+    g_slabs->push_back(slab);
   }
   std::vector<void*>& free = FreeElements();
   free.reserve(free.size() + kSlabElements);

@@ -35,25 +35,27 @@ class TVec : public TRectObject {
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size) noexcept;
 
-  double X1 = 0, Y1 = 0;  // start
-  double X2 = 0, Y2 = 0;  // end
-  // Line: unit normal and the distance term of NX * x + NY * y = D; arc and
-  // circle: centre and radius.
-  double NX = 1, NY = 0, D = 0;
-  double Width = 1;
+  // The small fields first: they fill the room the base leaves before the
+  // first real (an element is smaller by that, and there are millions).
   uint8_t Kind = kVecLine;
   uint8_t Layer = 1;
   uint8_t Reserved[2] = {0, 0};  // kept for the disk record only
   int16_t Color = 0;             // DXF colour; 0 layer colour; negative hidden
-  int32_t Chain = 0;             // 0: none
+  double X1 = 0, Y1 = 0;         // start
+  double X2 = 0, Y2 = 0;         // end
+  // Line: unit normal and the distance term of NX * x + NY * y = D; arc and
+  // circle: centre and radius.
+  double NX = 1, NY = 0, D = 0;
+  double Width = 1;
+  int32_t Chain = 0;  // 0: none
   uint8_t Marked = 0;
   int32_t Pieces = 1;
-  double Residual = 0;
-  std::unique_ptr<TAus> Fit;
-  std::unique_ptr<TCut> Cut;
   // Fit record position in the swap stream; the usage category of a room
   // polygon's sides; the legend row of a legend box.
   int32_t FitPos = 0;
+  double Residual = 0;
+  std::unique_ptr<TAus> Fit;
+  std::unique_ptr<TCut> Cut;
   // Not owned: set to the element itself once an end was moved onto its
   // junction; the chain operations keep the predecessor (start) and
   // successor (end) links here.

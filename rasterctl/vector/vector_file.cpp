@@ -1,13 +1,18 @@
 // The vector file (".kmd", ".kmb"): "KMD", the version byte, the element
 // records, and after a separator record the text records.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/win/safe_file.h"
@@ -57,138 +62,286 @@ std::vector<int32_t> ChainsForFile(const TVecList& list) {
   return chains;
 }
 
-}  // namespace
+// Records go to the file and come from it in blocks of this size.
+constexpr size_t kBlockBytes = 256 * 1024;
+static_assert(kBlockBytes >= 4 + kTextRecordSize);
 
-bool TVecList::SaveVectorFile(const std::string& file_name) {
-  PackList(*this);
-  const std::vector<int32_t> chains = ChainsForFile(*this);
-  CSafeFileWriter file;
-  if (!file.Open(file_name)) return false;
-  // Records go out in blocks of a few thousand.
-  constexpr size_t kBlockRecords = 4096;
-  std::vector<uint8_t> block;
-  block.reserve(kBlockRecords * kTextRecordSize);
-  auto flush = [&]() {
-    const bool ok = block.empty() || file.Write(block.data(), block.size());
-    block.clear();
+// Two blocks: while one is filled, a thread of its own writes the other,
+// so that making the records and copying them into the file overlap. A
+// single block is written by the caller itself.
+class TBlockWriter {
+ public:
+  explicit TBlockWriter(CSafeFileWriter& file) : file_(file) {
+    for (auto& block : blocks_) block = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
+  }
+  ~TBlockWriter() { Stop(); }
+  TBlockWriter(const TBlockWriter&) = delete;
+  TBlockWriter& operator=(const TBlockWriter&) = delete;
+
+  uint8_t* Block() { return blocks_[filling_].get(); }
+  // Gives the filled block (used bytes) to the writing thread and takes
+  // the other one once it is written; false when a write failed.
+  bool Hand(size_t used) {
+    if (!thread_.joinable() && !synchronous_) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        synchronous_ = true;
+      }
+    }
+    if (synchronous_) return file_.Write(Block(), used);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ == 0; });
+    if (failed_) return false;
+    pending_ = used;
+    filling_ ^= 1;
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+  }
+  // Writes the last block (used bytes) and waits for all; false when a
+  // write failed.
+  bool Finish(size_t used) {
+    if (!thread_.joinable()) return used == 0 || file_.Write(Block(), used);
+    const bool ok = used == 0 || Hand(used);
+    Stop();
+    return ok && !failed_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ > 0 || stop_; });
+      if (pending_ == 0) return;
+      const uint8_t* block = blocks_[filling_ ^ 1].get();
+      const size_t size = pending_;
+      lock.unlock();
+      const bool ok = file_.Write(block, size);
+      lock.lock();
+      failed_ = failed_ || !ok;
+      pending_ = 0;
+      changed_.notify_all();
+    }
+  }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  CSafeFileWriter& file_;
+  std::unique_ptr<uint8_t[]> blocks_[2];
+  int filling_ = 0;
+  std::thread thread_;
+  bool synchronous_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t pending_ = 0;  // bytes of the block being written
+  bool stop_ = false;   // no more blocks (the last one is written first)
+  bool failed_ = false;
+};
+
+enum class TWriteResult { kWritten, kFailed, kChainTooLarge };
+
+// The header and the records of the list. With chains the numbers are
+// taken from there; without, every element's own number must fit the
+// record (kChainTooLarge when one does not).
+TWriteResult WriteRecords(const TVecList& list, const int32_t* chains, CSafeFileWriter& file) {
+  TBlockWriter writer(file);
+  uint8_t* block = writer.Block();
+  size_t used = 0;
+  // Room for a record of n bytes, the block handed on first when full.
+  auto room = [&](size_t n) {
+    if (kBlockBytes - used >= n) return true;
+    const bool ok = writer.Hand(used);
+    block = writer.Block();
+    used = 0;
     return ok;
   };
   const uint8_t header[4] = {'K', 'M', 'D', kVersionByte};
-  block.insert(block.end(), header, header + 4);
-  uint8_t record[kTextRecordSize];
-  for (int32_t i = 0; i < Count(); ++i) {
-    GetVec(i)->WriteRecord(record);
-    PutInt32(record + 86, chains[static_cast<size_t>(i)]);
-    block.insert(block.end(), record, record + kVecRecordSize);
-    if (block.size() >= kBlockRecords * kVecRecordSize && !flush()) return false;
+  std::memcpy(block, header, 4);
+  used = 4;
+  const std::vector<TOwnedObject*>& items = list.Items;
+  // The elements lie scattered in memory: the next ones are fetched while
+  // one is written.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kAhead < items.size()) {
+      const char* next = reinterpret_cast<const char*>(items[i + kAhead]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+    }
+    const TVec* v = static_cast<const TVec*>(items[i]);
+    int32_t chain = v->Chain;
+    if (chains)
+      chain = chains[i];
+    else if (chain < 0 || chain > 65535)
+      return TWriteResult::kChainTooLarge;
+    if (!room(kVecRecordSize)) return TWriteResult::kFailed;
+    uint8_t* p = block + used;
+    v->WriteRecord(p);
+    PutInt32(p + 86, chain);
+    used += kVecRecordSize;
   }
-  if (Texts.Count() > 0) {
-    SeparatorRecord(record);
-    block.insert(block.end(), record, record + kVecRecordSize);
-    for (int32_t i = 0; i < Texts.Count(); ++i) {
-      Texts.GetText(i)->WriteRecord(record);
-      block.insert(block.end(), record, record + kTextRecordSize);
-      if (block.size() >= kBlockRecords * kVecRecordSize && !flush()) return false;
+  if (list.Texts.Count() > 0) {
+    if (!room(kVecRecordSize)) return TWriteResult::kFailed;
+    SeparatorRecord(block + used);
+    used += kVecRecordSize;
+    for (const TOwnedObject* item : list.Texts.Items) {
+      if (!room(kTextRecordSize)) return TWriteResult::kFailed;
+      static_cast<const TText*>(item)->WriteRecord(block + used);
+      used += kTextRecordSize;
     }
   }
-  if (!flush()) return false;
+  return writer.Finish(used) ? TWriteResult::kWritten : TWriteResult::kFailed;
+}
+
+}  // namespace
+
+bool TVecList::SaveVectorFile(const std::string& file_name) {
+  if (std::find(Items.begin(), Items.end(), nullptr) != Items.end()) PackList(*this);
+  CSafeFileWriter file;
+  if (!file.Open(file_name)) return false;
+  TWriteResult result = WriteRecords(*this, nullptr, file);
+  if (result == TWriteResult::kChainTooLarge) {
+    file.Abort();
+    const std::vector<int32_t> chains = ChainsForFile(*this);
+    if (!file.Open(file_name)) return false;
+    result = WriteRecords(*this, chains.data(), file);
+  }
+  if (result != TWriteResult::kWritten) return false;
   // The former content becomes the backup only now that the new one is
   // complete; the file itself is replaced in one step.
-  if (!KeepBackupOf(file_name, ".~km")) return false;
+  TFileBackup backup;
+  if (!backup.Keep(file_name, ".~km")) return false;
   return file.Commit();
 }
 
-bool TVecList::LoadVectorData(const uint8_t* data, size_t size, bool append, bool keep_chains,
-                              double scale) {
-  if (size < 4 || data[0] != 'K' || data[1] != 'M' || data[2] != 'D') return false;
-  State.ChainNumberBase = State.MaxChainNumber;
-  TVecList elements(Engine);
+namespace {
+
+// The records of a vector file one after another: from its bytes in
+// memory, or read from the file in blocks.
+class TRecordSource {
+ public:
+  TRecordSource(const uint8_t* data, size_t size) : next_(data), end_(data + size) {}
+  explicit TRecordSource(int fd)
+      : fd_(fd), block_(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes)) {
+    next_ = end_ = block_.get();
+  }
+  // The next n bytes (at most kBlockBytes); null when fewer are left or
+  // reading fails.
+  const uint8_t* Take(size_t n) {
+    if (static_cast<size_t>(end_ - next_) < n && !Refill(n)) return nullptr;
+    const uint8_t* p = next_;
+    next_ += n;
+    return p;
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Refill(size_t n) {
+    if (fd_ < 0 || failed_) return false;
+    const size_t left = static_cast<size_t>(end_ - next_);
+    std::memmove(block_.get(), next_, left);
+    next_ = block_.get();
+    end_ = next_ + left;
+    while (static_cast<size_t>(end_ - next_) < n) {
+      const size_t filled = static_cast<size_t>(end_ - next_);
+      const ssize_t got = read(fd_, block_.get() + filled, kBlockBytes - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed_ = true;
+      if (got <= 0) return false;
+      end_ += got;
+    }
+    return true;
+  }
+
+  int fd_ = -1;
+  std::unique_ptr<uint8_t[]> block_;
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  bool failed_ = false;
+};
+
+// The reading of LoadVectorFile and LoadVectorData; size is the number
+// of bytes the source holds. The list is left as it was when the header
+// is not that of a vector file or reading fails.
+bool LoadRecords(TVecList& list, TRecordSource& source, size_t size, bool append, bool keep_chains,
+                 double scale) {
+  const uint8_t* header = source.Take(4);
+  if (!header || header[0] != 'K' || header[1] != 'M' || header[2] != 'D') return false;
+  TVectorState& state = list.State;
+  const int32_t max_chain = state.MaxChainNumber;
+  state.ChainNumberBase = state.MaxChainNumber;
+  TVecList elements(list.Engine);
   TTextList texts;
-  size_t pos = 4;
   bool separator = false;
   elements.Items.reserve((size - 4) / kVecRecordSize);
-  while (size - pos >= kVecRecordSize) {
-    const uint8_t* r = data + pos;
-    pos += kVecRecordSize;
+  while (const uint8_t* r = source.Take(kVecRecordSize)) {
     if (GetDouble(r + kVecRecordWidthOffset) > kSeparatorLimit) {
       separator = true;
       break;
     }
-    elements.Add(TVec::CreateFromRecord(r, kVecRecordSize, State).release());
+    elements.Items.push_back(TVec::CreateFromRecord(r, kVecRecordSize, state).release());
   }
-  State.ChainNumberBase = 0;
-  if (!keep_chains) elements.SetChainAll(0);
   if (separator)
-    while (size - pos >= kTextRecordSize) {
-      texts.AddText(
-          TText::CreateFromRecord(data + pos, kTextRecordSize, Engine.RasterSettings, State));
-      pos += kTextRecordSize;
-    }
+    while (const uint8_t* r = source.Take(kTextRecordSize))
+      texts.AddText(TText::CreateFromRecord(r, kTextRecordSize, list.Engine.RasterSettings, state));
+  state.ChainNumberBase = 0;
+  if (source.Failed()) {
+    state.MaxChainNumber = max_chain;
+    return false;
+  }
+  if (!keep_chains) elements.SetChainAll(0);
   if (std::fabs(scale - 1) > 1e-9) {
     elements.ScaleAll(scale);
     if (separator) texts.Scale(scale);
   }
   if (!append) {
-    FreeAll();
-    Texts.FreeAllTexts();
+    list.FreeAll();
+    list.Texts.FreeAllTexts();
   }
   if (elements.Count() > 0) {
-    Items.reserve(Items.size() + elements.Items.size());
-    MoveAllFrom(elements, false);
-    Modified = 1;
+    if (list.Items.empty()) {
+      list.Items.swap(elements.Items);
+    } else {
+      list.Items.reserve(list.Items.size() + elements.Items.size());
+      list.MoveAllFrom(elements, false);
+    }
+    list.Modified = 1;
   }
   if (texts.Count() > 0) {
-    Texts.TakeAll(texts);
-    Texts.Modified = 1;
+    list.Texts.TakeAll(texts);
+    list.Texts.Modified = 1;
   }
   return true;
 }
 
-namespace {
-
-// The bytes of a file, mapped when the system can, else read.
-class TFileBytes {
- public:
-  explicit TFileBytes(const std::string& name) {
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        map_ = p;
-        size_ = static_cast<size_t>(st.st_size);
-        madvise(p, size_, MADV_SEQUENTIAL);
-        ok_ = true;
-      }
-    }
-    close(fd);
-    if (!ok_) ok_ = ReadWholeFile(name, copy_);
-  }
-  ~TFileBytes() {
-    if (map_) munmap(map_, size_);
-  }
-  TFileBytes(const TFileBytes&) = delete;
-  TFileBytes& operator=(const TFileBytes&) = delete;
-  bool Ok() const { return ok_; }
-  const uint8_t* Data() const {
-    return map_ ? static_cast<const uint8_t*>(map_)
-                : reinterpret_cast<const uint8_t*>(copy_.data());
-  }
-  size_t Size() const { return map_ ? size_ : copy_.size(); }
-
- private:
-  void* map_ = nullptr;
-  size_t size_ = 0;
-  std::string copy_;
-  bool ok_ = false;
-};
-
 }  // namespace
+
+bool TVecList::LoadVectorData(const uint8_t* data, size_t size, bool append, bool keep_chains,
+                              double scale) {
+  TRecordSource source(data, size);
+  return LoadRecords(*this, source, size, append, keep_chains, scale);
+}
 
 bool TVecList::LoadVectorFile(const std::string& file_name, bool append, bool keep_chains,
                               double scale) {
-  TFileBytes bytes(file_name);
-  if (!bytes.Ok()) return false;
-  return LoadVectorData(bytes.Data(), bytes.Size(), append, keep_chains, scale);
+  const int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (ok) {
+    // The size only sizes the list; the records are read to the end.
+    const size_t size = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    TRecordSource source(fd);
+    ok = LoadRecords(*this, source, std::max<size_t>(size, 4), append, keep_chains, scale);
+  }
+  close(fd);
+  return ok;
 }

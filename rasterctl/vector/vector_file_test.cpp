@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/vector/vector_list.h"
@@ -221,6 +224,10 @@ TEST_F(VectorFileTest, SavingOverAFileKeepsTheFormerContentAsBackup) {
   ASSERT_TRUE(third.SaveVectorFile(File("b.kmd")));
   EXPECT_EQ(ReadFile(File("b.~km")).size(), 184u);  // only the latest former content
   EXPECT_EQ(ReadFile(File("b.kmd")).size(), 4u);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"b.kmd", "b.~km"}));  // the older backup is gone
 }
 
 TEST_F(VectorFileTest, AFailedSaveLeavesTheFileAsItWas) {
@@ -252,6 +259,125 @@ TEST_F(VectorFileTest, LayerBeyondTheTableReadsAsLayerOne) {
   ASSERT_TRUE(list.LoadVectorFile(File("y.kmd"), false, true, 1));
   EXPECT_EQ(list.GetVec(0)->Layer, 1);
   EXPECT_EQ(list.Texts.GetText(0)->Layer, 10);
+}
+
+// The records of a list, elements then texts, as they go into the file
+// (the chain fields as the elements hold them).
+std::vector<uint8_t> Records(const TVecList& list) {
+  std::vector<uint8_t> out;
+  uint8_t record[kTextRecordSize];
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    list.GetVec(i)->WriteRecord(record);
+    out.insert(out.end(), record, record + kVecRecordSize);
+  }
+  for (int32_t i = 0; i < list.Texts.Count(); ++i) {
+    list.Texts.GetText(i)->WriteRecord(record);
+    out.insert(out.end(), record, record + kTextRecordSize);
+  }
+  return out;
+}
+
+// Lines, arcs and circles with every field of the record in use, and
+// texts; with far_chains the last element's chain does not fit the record.
+void FillMixed(TVecList& list, int32_t elements, int32_t texts, bool far_chains,
+               TRasterEngine& engine) {
+  for (int32_t i = 0; i < elements; ++i) {
+    std::unique_ptr<TVec> v =
+        i % 3 == 2
+            ? TVec::CreateCircle(2 + i % 5, i * 0.25, 7 - i * 0.5, 3 + i % 4, 2)
+            : TVec::CreateLine(1 + i % 7, i * 1.5, -i * 0.125, i + 40.75, i % 11 - 5.5, 1 + i % 3);
+    if (i % 3 == 1) v->Kind = kVecReversedArc;
+    v->Color = static_cast<int16_t>(i % 300 - 20);
+    v->Chain = i / 4 + 1;
+    v->Reserved[0] = static_cast<uint8_t>(i), v->Reserved[1] = static_cast<uint8_t>(i >> 8);
+    list.AddVec(std::move(v));
+  }
+  if (far_chains && elements > 0) list.GetVec(elements - 1)->Chain = 70000 + elements;
+  for (int32_t i = 0; i < texts; ++i) {
+    auto t = TText::Create(i * 3.5, 1000 - i, engine.RasterSettings);
+    t->Text = "Raum " + std::to_string(i);
+    list.Texts.AddText(std::move(t));
+  }
+}
+
+// Files larger than one block of reading and writing, records cut by the
+// block boundaries and a torn record at the end: the file holds every
+// record, and reading it from the disk and from memory gives the same
+// list, which is written again byte for byte.
+TEST_F(VectorFileTest, LargeFilesRoundTripThroughTheBlocks) {
+  struct TCase {
+    int32_t Elements, Texts;
+    bool FarChains;
+    size_t Torn;  // bytes of a torn record appended
+  };
+  for (const TCase& c :
+       {TCase{2912, 0, false, 0}, TCase{2913, 0, false, 89}, TCase{5900, 3, false, 0},
+        TCase{30, 1700, false, 305}, TCase{6000, 2, true, 0}}) {
+    SCOPED_TRACE(std::to_string(c.Elements) + " elements, " + std::to_string(c.Texts) + " texts");
+    TVecList source(engine);
+    FillMixed(source, c.Elements, c.Texts, c.FarChains, engine);
+    ASSERT_TRUE(source.SaveVectorFile(File("big.kmd")));
+    std::vector<uint8_t> bytes = ReadFile(File("big.kmd"));
+    ASSERT_EQ(bytes.size(), 4 + 90u * c.Elements + (c.Texts > 0 ? 90 + 306u * c.Texts : 0));
+    bytes.resize(bytes.size() + c.Torn, 0x41);
+    WriteFile(File("torn.kmd"), bytes);
+
+    State().MaxChainNumber = 0;
+    TVecList from_file(engine);
+    ASSERT_TRUE(from_file.LoadVectorFile(File("torn.kmd"), false, true, 1));
+    State().MaxChainNumber = 0;
+    TVecList from_memory(engine);
+    ASSERT_TRUE(from_memory.LoadVectorData(bytes.data(), bytes.size(), false, true, 1));
+    ASSERT_EQ(from_file.Count(), c.Elements);
+    ASSERT_EQ(from_file.Texts.Count(), c.Texts);
+    EXPECT_EQ(Records(from_file), Records(from_memory));
+    if (c.FarChains) {
+      // Renumbered in order of appearance: every chain stays apart.
+      EXPECT_EQ(from_file.GetVec(0)->Chain, 1);
+      EXPECT_EQ(from_file.GetVec(c.Elements - 1)->Chain, (c.Elements - 1) / 4 + 2);
+    } else {
+      EXPECT_EQ(Records(from_file), Records(source));
+    }
+    ASSERT_TRUE(from_file.SaveVectorFile(File("again.kmd")));
+    bytes.resize(bytes.size() - c.Torn);
+    EXPECT_EQ(ReadFile(File("again.kmd")), bytes);
+  }
+}
+
+TEST_F(VectorFileTest, WhatIsNoVectorFileLeavesTheListAsItWas) {
+  std::filesystem::create_directory(File("folder.kmd"));
+  WriteFile(File("short.kmd"), {'K', 'M'});
+  WriteFile(File("empty.kmd"), {});
+  for (const char* name : {"folder.kmd", "short.kmd", "empty.kmd"}) {
+    TVecList list(engine);
+    list.AddVec(TVec::CreateLine(3, 0, 0, 1, 1, 1));
+    EXPECT_FALSE(list.LoadVectorFile(File(name), false, true, 1)) << name;
+    ASSERT_EQ(list.Count(), 1) << name;
+    EXPECT_EQ(list.GetVec(0)->Layer, 3) << name;
+  }
+}
+
+// The disk fills up blocks into a large file: the file and its backup
+// stay as they were, and nothing else is left beside them.
+TEST_F(VectorFileTest, AFailureHalfWayThroughALargeFileChangesNothing) {
+  TVecList first(engine), second(engine), large(engine);
+  FillMixed(first, 10, 1, false, engine);
+  FillMixed(second, 20, 0, false, engine);
+  FillMixed(large, 30000, 5, false, engine);
+  ASSERT_TRUE(first.SaveVectorFile(File("h.kmd")));
+  ASSERT_TRUE(second.SaveVectorFile(File("h.kmd")));
+  const auto file = ReadFile(File("h.kmd")), backup = ReadFile(File("h.~km"));
+  {
+    vector_test::TFileSizeLimit full_disk(1 << 20);
+    ASSERT_TRUE(full_disk.IsSet());
+    EXPECT_FALSE(large.SaveVectorFile(File("h.kmd")));
+  }
+  EXPECT_EQ(ReadFile(File("h.kmd")), file);
+  EXPECT_EQ(ReadFile(File("h.~km")), backup);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"h.kmd", "h.~km"}));
 }
 
 TEST(VectorFileFuzz, Corpus) {
