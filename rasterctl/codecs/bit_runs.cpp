@@ -101,6 +101,71 @@ int32_t EncodeBitRuns(uint8_t* Target, const uint8_t* Source, int32_t ByteCount)
   return w.Length();
 }
 
+int32_t EncodeBitRunsFromChanges(uint8_t* Target, const int32_t* Changes, int32_t Width,
+                                 bool Inverted) {
+  // The row is read as EncodeBitRuns reads the painted row, from bit
+  // position p on: a span of full bytes up to the byte that holds the next
+  // change, or one mixed byte. The padding bits behind the width are white:
+  // a row that ends black changes once more at the width.
+  TRunWriter w(Target);
+  const int64_t width = std::max(Width, 0);
+  const int64_t end = (width + 7) / 8 * 8;
+  const unsigned white = Inverted ? 0 : 1;
+  int open = -1;  // colour of the open run, -1 none
+  uint32_t length = 0;
+  unsigned colour = white;     // of the pixel at p once the change at p is passed
+  const int32_t* c = Changes;  // the first change not passed
+  for (int64_t p = 0; p < end;) {
+    if (*c == p) {
+      colour ^= 1;
+      ++c;
+    }
+    int64_t e = *c;  // the next change, or the width
+    if (e >= width) e = colour == white ? end : width;
+    if (e >= p + 8) {
+      const int64_t full_end = std::min(e / 8 * 8, end);
+      const uint32_t bits = static_cast<uint32_t>(full_end - p);
+      if (open == static_cast<int>(colour)) {
+        length += bits;
+      } else {
+        if (open >= 0) w.Run(static_cast<unsigned>(open), length);
+        open = static_cast<int>(colour);
+        length = bits;
+      }
+      p = full_end;
+      continue;
+    }
+    const unsigned start = colour;
+    uint8_t b = start ? 0xFF : 0x00;
+    int inside = 0;  // changes inside the byte
+    const int64_t limit = std::min(p + 8, width);
+    for (; *c < limit; ++c, ++inside) {
+      b ^= static_cast<uint8_t>(0xFF >> (*c - p));
+      colour ^= 1;
+    }
+    if (limit < p + 8 && colour != white) {
+      b ^= static_cast<uint8_t>(0xFF >> (width - p));
+      colour ^= 1;
+      ++inside;
+    }
+    if (open >= 0) {
+      if (inside == 1 && start == static_cast<unsigned>(open)) {
+        // k bits of the run's colour at the top, the rest the other colour.
+        w.Run(start, length + static_cast<uint32_t>(e - p));
+        open = -1;
+        p += 8;
+        continue;
+      }
+      w.Run(static_cast<unsigned>(open), length);
+      open = -1;
+    }
+    w.Literal(b);
+    p += 8;
+  }
+  if (open >= 0) w.Run(static_cast<unsigned>(open), length);
+  return w.Length();
+}
+
 int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
                       int32_t CodeLength) {
   int32_t in = 0, out = 0;

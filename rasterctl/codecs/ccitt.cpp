@@ -538,15 +538,30 @@ void EncodeMHRow(TBitWriter& bw, const int32_t* cur, int width) {
 
 // ---------------------------------------------------------------------------
 
-TCCITTState::TCCITTState() : CCITTRefRow(kCCITTRefRowBytes, 0xFF) {}
+namespace {
+// Bytes of the reference row that a row of Width pixels reads or that its
+// caller copies (the row and one byte beyond it).
+size_t RefRowBytes(int Width) {
+  return static_cast<size_t>(std::clamp((Width + 7) / 8 + 1, 1, kCCITTRefRowBytes));
+}
+
+// The reference row grows white to the bytes a row of Width pixels needs;
+// a state never touches more of it than its widest row.
+void EnsureRefRow(TCCITTState& State, int Width) {
+  const size_t bytes = RefRowBytes(Width);
+  if (State.CCITTRefRow.size() < bytes) State.CCITTRefRow.resize(bytes, 0xFF);
+}
+}  // namespace
+
+TCCITTState::TCCITTState() = default;
 
 void TCCITTState::BeginStrip(int64_t ByteLimit, int Width) {
   CCITTBitPos = 0;
   CCITTBytesRead = 0;
   CCITTByteLimit = ByteLimit;
   CCITTStatus = 0;
-  const int bytes = std::clamp((Width + 7) / 8 + 1, 0, kCCITTRefRowBytes);
-  std::memset(CCITTRefRow.data(), 0xFF, static_cast<size_t>(bytes));
+  EnsureRefRow(*this, Width);
+  std::memset(CCITTRefRow.data(), 0xFF, RefRowBytes(Width));
   RefChangesWidth = -1;
 }
 
@@ -589,30 +604,38 @@ int32_t* Scratch(std::vector<int32_t>& v, int width) {
 }
 }  // namespace
 
-int CCITTDecodeRow1D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
-                     int FillOrder, bool EolFirst, bool ByteAlign, bool Write) {
-  if (Width <= 0) return 0;
-  State.RefChangesWidth = -1;
-  TChangeSink cur{Scratch(State.CurChanges, Width)};
-  const int passed =
-      DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, false, false, nullptr, cur);
-  if (Write) PaintChanges(Row, Width, cur.C, cur.N);
-  return passed;
-}
+namespace {
 
-int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
-                     int FillOrder, bool EolFirst, bool ByteAlign, bool TagBit) {
+// The row calls: with Row null the row is only decoded into its changes
+// (Changes, Count); a damaged 2-D row is then painted into CCITTRefRow for
+// the rows after it.
+int DecodeOneRow(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width, int FillOrder,
+                 bool EolFirst, bool ByteAlign, bool TwoD, bool TagBit, const int32_t*& Changes,
+                 int& Count) {
+  Changes = nullptr;
+  Count = 0;
   if (Width <= 0) return 0;
+  if (!TwoD) {
+    State.RefChangesWidth = -1;
+    TChangeSink cur{Scratch(State.CurChanges, Width)};
+    const int passed =
+        DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, false, false, nullptr, cur);
+    if (Row) PaintChanges(Row, Width, cur.C, cur.N);
+    Changes = cur.C;
+    Count = cur.N;
+    return passed;
+  }
   if (Width > kCCITTMaxWidth) {
     State.CCITTStatus = kRowDataError;
     return 0;
   }
+  EnsureRefRow(State, Width);
   int32_t* ref = Scratch(State.RefChanges, Width);
   if (State.RefChangesWidth != Width) CCITTRowChanges(State.CCITTRefRow.data(), Width, ref);
   TChangeSink cur{Scratch(State.CurChanges, Width)};
   const int passed =
       DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, true, TagBit, ref, cur);
-  PaintChanges(Row, Width, cur.C, cur.N);
+  if (Row) PaintChanges(Row, Width, cur.C, cur.N);
   // The changes of a clean row are the next row's reference, as in
   // CCITTDecodeStrip (a change at the width ends the last run and is no
   // change of its own); after a damaged row the reference is read back from
@@ -624,8 +647,39 @@ int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int
     Terminate(cur.C, n, Width);
     std::swap(State.RefChanges, State.CurChanges);
     State.RefChangesWidth = Width;
+    Changes = State.RefChanges.data();
+    Count = n;
+  } else {
+    if (!Row) PaintChanges(State.CCITTRefRow.data(), Width, cur.C, cur.N);
+    Changes = cur.C;
+    Count = cur.N;
   }
   return passed;
+}
+
+}  // namespace
+
+int CCITTDecodeRow1D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
+                     int FillOrder, bool EolFirst, bool ByteAlign, bool Write) {
+  const int32_t* changes = nullptr;
+  int count = 0;
+  return DecodeOneRow(State, Write ? Row : nullptr, Input, Width, FillOrder, EolFirst, ByteAlign,
+                      false, false, changes, count);
+}
+
+int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
+                     int FillOrder, bool EolFirst, bool ByteAlign, bool TagBit) {
+  const int32_t* changes = nullptr;
+  int count = 0;
+  return DecodeOneRow(State, Row, Input, Width, FillOrder, EolFirst, ByteAlign, true, TagBit,
+                      changes, count);
+}
+
+int CCITTDecodeRowChanges(TCCITTState& State, const uint8_t* Input, int Width, int FillOrder,
+                          bool EolFirst, bool ByteAlign, bool TwoD, bool TagBit,
+                          const int32_t*& Changes, int& Count) {
+  return DecodeOneRow(State, nullptr, Input, Width, FillOrder, EolFirst, ByteAlign, TwoD, TagBit,
+                      Changes, Count);
 }
 
 namespace {
