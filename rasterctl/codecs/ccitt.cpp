@@ -284,11 +284,26 @@ bool DecodeRuns1D(TBitReader& br, int64_t limitBits, int width, TChangeSink& cur
 }
 
 // A two-dimensional row against the reference changes (terminated by Width
-// at least three times). Returns false for damaged data.
-bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* ref,
+// at least four times). Returns false for damaged data.
+bool DecodeRuns2D(TBitReader& reader, int64_t limitBits, int width, const int32_t* ref,
                   TChangeSink& cur) {
+  // The reader and the sink in locals: stores of changes cannot touch them,
+  // so they stay in registers.
+  TBitReader br = reader;
+  int32_t* const out = cur.C;
+  int n = cur.N;
+  const auto add = [&](int x) {
+    if (n > 0 && out[n - 1] == x)
+      --n;
+    else
+      out[n++] = x;
+  };
   int a0 = -1;
   int colour = 0;  // 0 white, 1 black
+  // b1 = ref[bi]: the first reference change right of a0 of the colour
+  // opposite to a0's, so the first index of a0's colour's parity whose
+  // change lies right of a0 (changes to black stand at even indices). Every
+  // earlier index of that parity lies at or left of a0.
   int bi = 0;
   bool ok = true;
   while (a0 < width && br.Pos < limitBits) {
@@ -307,14 +322,14 @@ bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* r
       mode = e & 15;
       br.Skip(e >> 4);
     }
-    // b1: first reference change right of a0 of the colour opposite to a0's.
-    while (bi > 0 && ref[bi - 1] > a0) --bi;
-    while (ref[bi] <= a0) ++bi;
-    if ((bi & 1) != colour) ++bi;
     const int b1 = ref[bi];
     if (mode == kModePass) {
+      // a0 moves to b2; the next change of the parity lies right of it.
       a0 = ref[bi + 1];
-    } else if (mode == kModeHorizontal) {
+      bi += 2;
+      continue;
+    }
+    if (mode == kModeHorizontal) {
       const int r1 = colour ? DecodeRun<true>(br) : DecodeRun<false>(br);
       const int r2 = colour ? DecodeRun<false>(br) : DecodeRun<true>(br);
       if (r1 < 0 || r2 < 0) {
@@ -327,16 +342,17 @@ bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* r
         e1 = width;
         ok = false;
       }
-      if (e1 < width) cur.Add(e1);
+      if (e1 < width) add(e1);
       int e2 = e1 + r2;
       if (e2 > width) {
         e2 = width;
         ok = false;
       }
-      if (e2 < width) cur.Add(e2);
+      if (e2 < width) add(e2);
       a0 = e2;
     } else {
-      int a1 = b1 + (mode - kModeV0);
+      const int d = mode - kModeV0;
+      int a1 = b1 + d;
       if (a1 < 0 || a1 < a0) {
         ok = false;
         break;
@@ -345,15 +361,26 @@ bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* r
         a1 = width;
         ok = false;
       }
-      if (a1 < width) cur.Add(a1);
+      if (a1 < width) add(a1);
       a0 = a1;
       colour ^= 1;
+      // The other parity: the change before b1 when a1 lies left of it
+      // (the one before that lies at or left of the old a0), else the
+      // changes after b1.
+      if (d < 0 && bi > 0 && ref[bi - 1] > a0)
+        --bi;
+      else
+        ++bi;
     }
+    if (a0 < width)
+      while (ref[bi] <= a0) bi += 2;
   }
   if (a0 < width) {
     ok = false;
-    if (cur.N & 1) cur.Add(std::max(a0, 0));
+    if (n & 1) add(std::max(a0, 0));
   }
+  cur.N = n;
+  reader = br;
   return ok;
 }
 
