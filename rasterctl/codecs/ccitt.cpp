@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "rasterctl/codecs/bit_order.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -140,13 +142,6 @@ constexpr TDecodeTables kDec = BuildDecodeTables();
 // ---------------------------------------------------------------------------
 // Bit reader over the input of one row: 64-bit window, bytes past the end
 // read as 0, never loaded.
-
-inline uint64_t ReverseBitsInBytes(uint64_t w) {
-  w = ((w >> 1) & 0x5555555555555555ull) | ((w & 0x5555555555555555ull) << 1);
-  w = ((w >> 2) & 0x3333333333333333ull) | ((w & 0x3333333333333333ull) << 2);
-  w = ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
-  return w;
-}
 
 struct TBitReader {
   const uint8_t* P;

@@ -74,9 +74,10 @@ int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int
 // true) do, without painting it: Changes points at the row's changing
 // elements (Count strictly increasing positions below Width, then Width;
 // the row starts white and changes colour at each; the padding bits of the
-// last byte are white), valid until the next call. A 2-D row keeps its own reference: the
-// caller copies nothing into CCITTRefRow (a damaged row is painted there,
-// since the rows after it are decoded against the painted row).
+// last byte are white), valid until the next call. A 2-D row keeps its own
+// reference: the caller copies nothing into CCITTRefRow (a damaged row is
+// painted there, since the rows after it are decoded against the painted
+// row).
 int CCITTDecodeRowChanges(TCCITTState& State, const uint8_t* Input, int Width, int FillOrder,
                           bool EolFirst, bool ByteAlign, bool TwoD, bool TagBit,
                           const int32_t*& Changes, int& Count);
