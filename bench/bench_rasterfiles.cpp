@@ -20,9 +20,11 @@
 // load average at the start and the end tells how quiet the machine was.
 //
 //   cmake --preset bench && cmake --build build/bench --target bench_rasterfiles
-//   build/bench/bin/bench_rasterfiles [runs] [folder]
-// The folder defaults to /dev/shm (else $TMPDIR or /tmp); name a folder on
-// a disk to include the flush to the disk in the times.
+//   build/bench/bin/bench_rasterfiles [runs] [folder] [page]
+// The folder defaults to /dev/shm (else $TMPDIR or /tmp; "-" keeps the
+// default); name a folder on a disk to include the flush to the disk in the
+// times. With page, only the pages whose names contain it are measured
+// (e.g. "A4 300 dpi G4").
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -275,7 +277,8 @@ struct TSeries {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::string folder;
-  if (argc > 2) {
+  const std::string only = argc > 3 ? argv[3] : "";
+  if (argc > 2 && std::string(argv[2]) != "-") {
     folder = argv[2];
   } else {
     folder = bench::BenchFolder("bench-rasterfiles");
@@ -324,6 +327,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const TCase& c = cases[i];
     TResult& res = results[i];
+    if (std::string(c.Name).find(only) == std::string::npos) {
+      res.Ours.Ok = res.Theirs.Ok = res.OurLoad.Ok = res.Scanlines.Ok = false;
+      continue;
+    }
     // The sides take turns run by run, so that a busy moment of the machine
     // falls on both.
     for (int r = 0; r < runs; ++r) {
@@ -388,7 +395,7 @@ int main(int argc, char** argv) {
                 net(r.Ours.MaxRssKb, r.Theirs.MaxRssKb));
   }
   std::printf("load average at the end: %s\n", LoadAverage().c_str());
-  if (argc <= 2) {
+  if (argc <= 2 || std::string(argv[2]) == "-") {
     for (const TCase& c : cases) std::remove(c.Input.c_str());
     std::remove(our_out.c_str());
     std::remove(their_out.c_str());

@@ -11,13 +11,18 @@ size_t BitRunsBound(size_t ByteCount) {
 
 namespace {
 
-// Writes tokens in groups of eight behind a flag byte.
+// Writes tokens in groups of eight behind a flag byte; the flags of the
+// open group are kept until it is full (or finished).
 class TRunWriter {
  public:
-  explicit TRunWriter(uint8_t* out) : out_(out) { StartGroup(); }
-  void Literal(uint8_t b) { Token(b, false); }
+  explicit TRunWriter(uint8_t* out) : start_(out), flag_(out), out_(out + 1) {}
+  void Literal(uint8_t b) { Token<false>(b); }
   void Run(unsigned colour, uint32_t n) {
     const uint8_t high = colour ? 0x80 : 0;
+    if (n < 64) {
+      if (n > 0) Token<true>(static_cast<uint8_t>(n | high));
+      return;
+    }
     while (n > 0) {
       uint32_t m = std::min<uint32_t>(n, 4096);
       uint8_t token;
@@ -27,26 +32,34 @@ class TRunWriter {
       } else {
         token = static_cast<uint8_t>(m);
       }
-      Token(static_cast<uint8_t>(token | high), true);
+      Token<true>(static_cast<uint8_t>(token | high));
       n -= m;
     }
   }
-  int32_t Length() const { return static_cast<int32_t>(pos_); }
+  // Stores the open group's flags; returns the code length.
+  int32_t Finish() {
+    *flag_ = static_cast<uint8_t>(flags_);
+    return static_cast<int32_t>(out_ - start_);
+  }
 
  private:
-  void StartGroup() {
-    flag_ = pos_++;
-    out_[flag_] = 0;
-    slot_ = 0;
+  template <bool IsRun>
+  void Token(uint8_t t) {
+    *out_++ = t;
+    if (IsRun) flags_ |= bit_;
+    bit_ >>= 1;
+    if (bit_ == 0) {
+      *flag_ = static_cast<uint8_t>(flags_);
+      flag_ = out_++;
+      flags_ = 0;
+      bit_ = 0x80;
+    }
   }
-  void Token(uint8_t t, bool run) {
-    if (run) out_[flag_] |= static_cast<uint8_t>(0x80 >> slot_);
-    out_[pos_++] = t;
-    if (++slot_ == 8) StartGroup();
-  }
+  uint8_t* start_;
+  uint8_t* flag_;  // the flag byte of the open group
   uint8_t* out_;
-  size_t pos_ = 0, flag_ = 0;
-  int slot_ = 0;
+  unsigned flags_ = 0;
+  unsigned bit_ = 0x80;  // the flag of the next token
 };
 
 }  // namespace
@@ -98,7 +111,100 @@ int32_t EncodeBitRuns(uint8_t* Target, const uint8_t* Source, int32_t ByteCount)
     ++i;
   }
   if (open >= 0) w.Run(static_cast<unsigned>(open), length);
-  return w.Length();
+  return w.Finish();
+}
+
+int32_t EncodeBitRunsFromChanges(uint8_t* Target, const int32_t* Changes, int32_t Width,
+                                 bool Inverted) {
+  // The row is read as EncodeBitRuns reads the painted row: spans of full
+  // bytes up to the byte that holds the next change, and mixed bytes. The
+  // padding bits behind the width are white: a row that ends black changes
+  // once more at the width.
+  TRunWriter w(Target);
+  const int64_t width = std::max(Width, 0);
+  const int64_t end = (width + 7) / 8 * 8;
+  const unsigned white = Inverted ? 0 : 1;
+  int open = -1;  // colour of the open run, -1 none
+  uint32_t length = 0;
+  const auto span = [&](unsigned colour, int64_t bits) {
+    if (open == static_cast<int>(colour)) {
+      length += static_cast<uint32_t>(bits);
+    } else {
+      if (open >= 0) w.Run(static_cast<unsigned>(open), length);
+      open = static_cast<int>(colour);
+      length = static_cast<uint32_t>(bits);
+    }
+  };
+  // A mixed byte: b, starting with colour start, whose first change is at
+  // `first` bits; `single` when it is its only change.
+  const auto mixed = [&](uint8_t b, unsigned start, int64_t first, bool single) {
+    if (open >= 0) {
+      if (single && start == static_cast<unsigned>(open)) {
+        // k bits of the run's colour at the top, the rest the other colour.
+        w.Run(start, length + static_cast<uint32_t>(first));
+        open = -1;
+        return;
+      }
+      w.Run(static_cast<unsigned>(open), length);
+      open = -1;
+    }
+    w.Literal(b);
+  };
+  const int32_t* c = Changes;  // the first change right of p
+  unsigned colour = white;     // of the pixel at p
+  if (width > 0 && *c == 0) {
+    colour ^= 1;
+    ++c;
+  }
+  int64_t p = 0;
+  for (int64_t e = *c; e < width; e = *c) {
+    if (e >= p + 8) {
+      const int64_t full_end = e / 8 * 8;
+      span(colour, full_end - p);
+      p = full_end;
+      if (p == e) {
+        colour ^= 1;
+        ++c;
+        continue;
+      }
+    }
+    // p < e < p + 8: the byte at p is mixed.
+    const unsigned start = colour;
+    uint8_t b = start ? 0xFF : 0x00;
+    const int32_t* first = c;
+    const int64_t limit = std::min(p + 8, width);
+    for (; *c < limit; ++c) {
+      b ^= static_cast<uint8_t>(0xFF >> (*c - p));
+      colour ^= 1;
+    }
+    bool single = c - first == 1;
+    if (limit < p + 8 && colour != white) {
+      b ^= static_cast<uint8_t>(0xFF >> (width - p));
+      colour ^= 1;
+      single = false;
+    }
+    mixed(b, start, e - p, single);
+    p += 8;
+    if (*c == p && p < width) {
+      colour ^= 1;
+      ++c;
+    }
+  }
+  // No change left before the width.
+  if (p < end) {
+    if (colour == white || width == end) {
+      span(colour, end - p);
+    } else {
+      // Black up to the width, then the white padding of the last byte.
+      const int64_t full_end = width / 8 * 8;
+      if (full_end > p) span(colour, full_end - p);
+      const int k = static_cast<int>(width - full_end);
+      const uint8_t tail = static_cast<uint8_t>(0xFF >> k);
+      mixed(colour ? static_cast<uint8_t>(~tail) : tail, colour, k, true);
+    }
+  }
+  if (open >= 0) w.Run(static_cast<unsigned>(open), length);
+  return w.Finish();
 }
 
 int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "rasterctl/codecs/row_coder_test_support.h"
@@ -65,6 +66,56 @@ TEST(BitRunsTest, TransitionsWithoutExpanding) {
     want.push_back(static_cast<int32_t>(row.size() * 8));
     got.resize(static_cast<size_t>(n));
     EXPECT_EQ(got, want);
+  }
+}
+
+// The code of a row given by its changing elements is the code of the
+// painted row: rows cut to widths that leave padding bits (white, or black
+// once inverted), rows that start or end black, changes on and beside byte
+// boundaries, runs beyond the longest token.
+TEST(BitRunsTest, CodeFromChangesIsTheCodeOfThePaintedRow) {
+  std::vector<Bytes> rows = SampleRows();
+  std::mt19937 rng(5);
+  for (int longest : {3, 40, 900, 9000}) {
+    Bytes row(1200, 0xFF);
+    for (int x = 0, colour = 1; x < 9600; x += 1 + static_cast<int>(rng() % longest)) {
+      colour ^= 1;
+      for (int k = x; k < 9600; ++k) {
+        if (colour)
+          row[k / 8] |= static_cast<uint8_t>(0x80 >> (k % 8));
+        else
+          row[k / 8] &= static_cast<uint8_t>(~(0x80 >> (k % 8)));
+      }
+    }
+    rows.push_back(row);
+  }
+  rows.push_back({0x55, 0xAA, 0x80, 0x7F, 0xFE, 0x01});
+  for (const Bytes& source : rows) {
+    const int32_t bits = static_cast<int32_t>(source.size() * 8);
+    for (int32_t width : {bits, bits - 1, bits - 3, bits - 7, 1}) {
+      // The changing elements of the first `width` pixels, ended by the
+      // width, and the row as the decoders paint it (padding white).
+      std::vector<int32_t> changes;
+      Bytes painted((static_cast<size_t>(width) + 7) / 8, 0xFF);
+      int colour = 1;
+      for (int32_t x = 0; x < width; ++x) {
+        const int c = (source[x / 8] >> (7 - x % 8)) & 1;
+        if (c != colour) changes.push_back(x);
+        colour = c;
+        if (!c) painted[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+      }
+      changes.push_back(width);
+      for (bool inverted : {false, true}) {
+        Bytes row = painted;
+        if (inverted)
+          for (uint8_t& b : row) b = static_cast<uint8_t>(~b);
+        Bytes got(BitRunsBound(row.size()));
+        got.resize(static_cast<size_t>(
+            EncodeBitRunsFromChanges(got.data(), changes.data(), width, inverted)));
+        EXPECT_EQ(got, BitRuns(row))
+            << "width " << width << " of " << bits << (inverted ? ", inverted" : "");
+      }
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "rasterctl/codecs/bit_order.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -141,13 +143,6 @@ constexpr TDecodeTables kDec = BuildDecodeTables();
 // Bit reader over the input of one row: 64-bit window, bytes past the end
 // read as 0, never loaded.
 
-inline uint64_t ReverseBitsInBytes(uint64_t w) {
-  w = ((w >> 1) & 0x5555555555555555ull) | ((w & 0x5555555555555555ull) << 1);
-  w = ((w >> 2) & 0x3333333333333333ull) | ((w & 0x3333333333333333ull) << 2);
-  w = ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
-  return w;
-}
-
 struct TBitReader {
   const uint8_t* P;
   const uint8_t* End;
@@ -284,11 +279,26 @@ bool DecodeRuns1D(TBitReader& br, int64_t limitBits, int width, TChangeSink& cur
 }
 
 // A two-dimensional row against the reference changes (terminated by Width
-// at least three times). Returns false for damaged data.
-bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* ref,
+// at least four times). Returns false for damaged data.
+bool DecodeRuns2D(TBitReader& reader, int64_t limitBits, int width, const int32_t* ref,
                   TChangeSink& cur) {
+  // The reader and the sink in locals: stores of changes cannot touch them,
+  // so they stay in registers.
+  TBitReader br = reader;
+  int32_t* const out = cur.C;
+  int n = cur.N;
+  const auto add = [&](int x) {
+    if (n > 0 && out[n - 1] == x)
+      --n;
+    else
+      out[n++] = x;
+  };
   int a0 = -1;
   int colour = 0;  // 0 white, 1 black
+  // b1 = ref[bi]: the first reference change right of a0 of the colour
+  // opposite to a0's, so the first index of a0's colour's parity whose
+  // change lies right of a0 (changes to black stand at even indices). Every
+  // earlier index of that parity lies at or left of a0.
   int bi = 0;
   bool ok = true;
   while (a0 < width && br.Pos < limitBits) {
@@ -307,14 +317,14 @@ bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* r
       mode = e & 15;
       br.Skip(e >> 4);
     }
-    // b1: first reference change right of a0 of the colour opposite to a0's.
-    while (bi > 0 && ref[bi - 1] > a0) --bi;
-    while (ref[bi] <= a0) ++bi;
-    if ((bi & 1) != colour) ++bi;
     const int b1 = ref[bi];
     if (mode == kModePass) {
+      // a0 moves to b2; the next change of the parity lies right of it.
       a0 = ref[bi + 1];
-    } else if (mode == kModeHorizontal) {
+      bi += 2;
+      continue;
+    }
+    if (mode == kModeHorizontal) {
       const int r1 = colour ? DecodeRun<true>(br) : DecodeRun<false>(br);
       const int r2 = colour ? DecodeRun<false>(br) : DecodeRun<true>(br);
       if (r1 < 0 || r2 < 0) {
@@ -327,16 +337,17 @@ bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* r
         e1 = width;
         ok = false;
       }
-      if (e1 < width) cur.Add(e1);
+      if (e1 < width) add(e1);
       int e2 = e1 + r2;
       if (e2 > width) {
         e2 = width;
         ok = false;
       }
-      if (e2 < width) cur.Add(e2);
+      if (e2 < width) add(e2);
       a0 = e2;
     } else {
-      int a1 = b1 + (mode - kModeV0);
+      const int d = mode - kModeV0;
+      int a1 = b1 + d;
       if (a1 < 0 || a1 < a0) {
         ok = false;
         break;
@@ -345,15 +356,26 @@ bool DecodeRuns2D(TBitReader& br, int64_t limitBits, int width, const int32_t* r
         a1 = width;
         ok = false;
       }
-      if (a1 < width) cur.Add(a1);
+      if (a1 < width) add(a1);
       a0 = a1;
       colour ^= 1;
+      // The other parity: the change before b1 when a1 lies left of it
+      // (the one before that lies at or left of the old a0), else the
+      // changes after b1.
+      if (d < 0 && bi > 0 && ref[bi - 1] > a0)
+        --bi;
+      else
+        ++bi;
     }
+    if (a0 < width)
+      while (ref[bi] <= a0) bi += 2;
   }
   if (a0 < width) {
     ok = false;
-    if (cur.N & 1) cur.Add(std::max(a0, 0));
+    if (n & 1) add(std::max(a0, 0));
   }
+  cur.N = n;
+  reader = br;
   return ok;
 }
 
@@ -538,15 +560,30 @@ void EncodeMHRow(TBitWriter& bw, const int32_t* cur, int width) {
 
 // ---------------------------------------------------------------------------
 
-TCCITTState::TCCITTState() : CCITTRefRow(kCCITTRefRowBytes, 0xFF) {}
+namespace {
+// Bytes of the reference row that a row of Width pixels reads or that its
+// caller copies (the row and one byte beyond it).
+size_t RefRowBytes(int Width) {
+  return static_cast<size_t>(std::clamp((Width + 7) / 8 + 1, 1, kCCITTRefRowBytes));
+}
+
+// The reference row grows white to the bytes a row of Width pixels needs;
+// a state never touches more of it than its widest row.
+void EnsureRefRow(TCCITTState& State, int Width) {
+  const size_t bytes = RefRowBytes(Width);
+  if (State.CCITTRefRow.size() < bytes) State.CCITTRefRow.resize(bytes, 0xFF);
+}
+}  // namespace
+
+TCCITTState::TCCITTState() = default;
 
 void TCCITTState::BeginStrip(int64_t ByteLimit, int Width) {
   CCITTBitPos = 0;
   CCITTBytesRead = 0;
   CCITTByteLimit = ByteLimit;
   CCITTStatus = 0;
-  const int bytes = std::clamp((Width + 7) / 8 + 1, 0, kCCITTRefRowBytes);
-  std::memset(CCITTRefRow.data(), 0xFF, static_cast<size_t>(bytes));
+  EnsureRefRow(*this, Width);
+  std::memset(CCITTRefRow.data(), 0xFF, RefRowBytes(Width));
   RefChangesWidth = -1;
 }
 
@@ -589,30 +626,38 @@ int32_t* Scratch(std::vector<int32_t>& v, int width) {
 }
 }  // namespace
 
-int CCITTDecodeRow1D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
-                     int FillOrder, bool EolFirst, bool ByteAlign, bool Write) {
-  if (Width <= 0) return 0;
-  State.RefChangesWidth = -1;
-  TChangeSink cur{Scratch(State.CurChanges, Width)};
-  const int passed =
-      DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, false, false, nullptr, cur);
-  if (Write) PaintChanges(Row, Width, cur.C, cur.N);
-  return passed;
-}
+namespace {
 
-int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
-                     int FillOrder, bool EolFirst, bool ByteAlign, bool TagBit) {
+// The row calls: with Row null the row is only decoded into its changes
+// (Changes, Count); a damaged 2-D row is then painted into CCITTRefRow for
+// the rows after it.
+int DecodeOneRow(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width, int FillOrder,
+                 bool EolFirst, bool ByteAlign, bool TwoD, bool TagBit, const int32_t*& Changes,
+                 int& Count) {
+  Changes = nullptr;
+  Count = 0;
   if (Width <= 0) return 0;
+  if (!TwoD) {
+    State.RefChangesWidth = -1;
+    TChangeSink cur{Scratch(State.CurChanges, Width)};
+    const int passed =
+        DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, false, false, nullptr, cur);
+    if (Row) PaintChanges(Row, Width, cur.C, cur.N);
+    Changes = cur.C;
+    Count = cur.N;
+    return passed;
+  }
   if (Width > kCCITTMaxWidth) {
     State.CCITTStatus = kRowDataError;
     return 0;
   }
+  EnsureRefRow(State, Width);
   int32_t* ref = Scratch(State.RefChanges, Width);
   if (State.RefChangesWidth != Width) CCITTRowChanges(State.CCITTRefRow.data(), Width, ref);
   TChangeSink cur{Scratch(State.CurChanges, Width)};
   const int passed =
       DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, true, TagBit, ref, cur);
-  PaintChanges(Row, Width, cur.C, cur.N);
+  if (Row) PaintChanges(Row, Width, cur.C, cur.N);
   // The changes of a clean row are the next row's reference, as in
   // CCITTDecodeStrip (a change at the width ends the last run and is no
   // change of its own); after a damaged row the reference is read back from
@@ -624,8 +669,39 @@ int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int
     Terminate(cur.C, n, Width);
     std::swap(State.RefChanges, State.CurChanges);
     State.RefChangesWidth = Width;
+    Changes = State.RefChanges.data();
+    Count = n;
+  } else {
+    if (!Row) PaintChanges(State.CCITTRefRow.data(), Width, cur.C, cur.N);
+    Changes = cur.C;
+    Count = cur.N;
   }
   return passed;
+}
+
+}  // namespace
+
+int CCITTDecodeRow1D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
+                     int FillOrder, bool EolFirst, bool ByteAlign, bool Write) {
+  const int32_t* changes = nullptr;
+  int count = 0;
+  return DecodeOneRow(State, Write ? Row : nullptr, Input, Width, FillOrder, EolFirst, ByteAlign,
+                      false, false, changes, count);
+}
+
+int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
+                     int FillOrder, bool EolFirst, bool ByteAlign, bool TagBit) {
+  const int32_t* changes = nullptr;
+  int count = 0;
+  return DecodeOneRow(State, Row, Input, Width, FillOrder, EolFirst, ByteAlign, true, TagBit,
+                      changes, count);
+}
+
+int CCITTDecodeRowChanges(TCCITTState& State, const uint8_t* Input, int Width, int FillOrder,
+                          bool EolFirst, bool ByteAlign, bool TwoD, bool TagBit,
+                          const int32_t*& Changes, int& Count) {
+  return DecodeOneRow(State, nullptr, Input, Width, FillOrder, EolFirst, ByteAlign, TwoD, TagBit,
+                      Changes, Count);
 }
 
 namespace {

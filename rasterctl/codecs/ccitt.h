@@ -32,11 +32,14 @@ constexpr int kCCITTMaxWidth = (kCCITTRefRowBytes - 1) * 8;
 struct TCCITTState {
   TCCITTState();
 
-  int CCITTBitPos = 0;               // 0..7 inside the current input byte, 0 = most significant bit
-  int64_t CCITTBytesRead = 0;        // input bytes passed since the start of the strip
-  int64_t CCITTByteLimit = 0;        // input bytes of the strip
-  std::vector<uint8_t> CCITTRefRow;  // kCCITTRefRowBytes, reference of the next 2-D row
-  int CCITTStatus = 0;               // 0, or kRowDataError once a row of the strip was damaged
+  int CCITTBitPos = 0;         // 0..7 inside the current input byte, 0 = most significant bit
+  int64_t CCITTBytesRead = 0;  // input bytes passed since the start of the strip
+  int64_t CCITTByteLimit = 0;  // input bytes of the strip
+  // Reference of the next 2-D row: as wide as the widest strip begun or row
+  // decoded so far (plus a byte), at most kCCITTRefRowBytes; white where no
+  // row was copied.
+  std::vector<uint8_t> CCITTRefRow;
+  int CCITTStatus = 0;  // 0, or kRowDataError once a row of the strip was damaged
 
   // Starts a strip of ByteLimit bytes: input state 0, status 0, white
   // reference row of Width pixels.
@@ -66,6 +69,18 @@ int CCITTDecodeRow1D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int
 // afterwards. With TagBit each row says whether it is coded 1-D or 2-D.
 int CCITTDecodeRow2D(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Width,
                      int FillOrder, bool EolFirst, bool ByteAlign, bool TagBit);
+
+// Decodes one row as CCITTDecodeRow1D (TwoD false) or CCITTDecodeRow2D (TwoD
+// true) do, without painting it: Changes points at the row's changing
+// elements (Count strictly increasing positions below Width, then Width;
+// the row starts white and changes colour at each; the padding bits of the
+// last byte are white), valid until the next call. A 2-D row keeps its own
+// reference: the caller copies nothing into CCITTRefRow (a damaged row is
+// painted there, since the rows after it are decoded against the painted
+// row).
+int CCITTDecodeRowChanges(TCCITTState& State, const uint8_t* Input, int Width, int FillOrder,
+                          bool EolFirst, bool ByteAlign, bool TwoD, bool TagBit,
+                          const int32_t*& Changes, int& Count);
 
 // How a strip is coded, by the engine's compression code: 2 modified Huffman
 // (byte-aligned rows), 3 Group 3 one-dimensional, -3 Group 3 two-dimensional,

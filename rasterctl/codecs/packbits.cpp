@@ -1,6 +1,7 @@
 #include "rasterctl/codecs/packbits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "rasterctl/core/raster_status.h"
@@ -8,6 +9,30 @@
 size_t PackBitsBound(size_t ByteCount) {
   return ByteCount + ByteCount / 2 + 2;
 }
+
+namespace {
+
+// How many of the Limit bytes from Source[At] on differ from the byte before
+// each (At >= 1): eight at a time where the machine's words allow.
+int32_t UnrepeatedBytes(const uint8_t* Source, int32_t At, int32_t Limit) {
+  int32_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    while (k + 8 <= Limit) {
+      uint64_t here, before;
+      std::memcpy(&here, Source + At + k, 8);
+      std::memcpy(&before, Source + At + k - 1, 8);
+      const uint64_t x = here ^ before;  // a zero byte: equal to its predecessor
+      const uint64_t zero = (x - kOnes) & ~x & kHighs;
+      if (zero) return k + __builtin_ctzll(zero) / 8;
+      k += 8;
+    }
+  }
+  while (k < Limit && Source[At + k] != Source[At + k - 1]) ++k;
+  return k;
+}
+
+}  // namespace
 
 int32_t PackBitsEncode(uint8_t* Target, const uint8_t* Source, int32_t ByteCount) {
   if (ByteCount <= 0) return 0;
@@ -25,6 +50,19 @@ int32_t PackBitsEncode(uint8_t* Target, const uint8_t* Source, int32_t ByteCount
     count = 1;
   };
   for (int32_t i = 1; i < ByteCount; ++i) {
+    if (literal && count < 128) {
+      // Bytes unlike their predecessors join the open literal packet in one
+      // copy; the byte after them goes the way of every byte.
+      const int32_t k = UnrepeatedBytes(Source, i, std::min(128 - count, ByteCount - i));
+      if (k > 0) {
+        std::memcpy(Target + out, Source + i, static_cast<size_t>(k));
+        out += k;
+        count += k;
+        Target[header] = static_cast<uint8_t>(count - 1);
+        i += k;
+        if (i >= ByteCount) break;
+      }
+    }
     const uint8_t b = Source[i];
     if (b == Source[i - 1]) {
       if (!literal && count < 128) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "rasterctl/codecs/row_coder_test_support.h"
@@ -31,6 +32,70 @@ TEST(PackBitsTest, PacketsFromTheRulesAndRoundTrips) {
                            static_cast<int32_t>(row.size())),
               static_cast<int32_t>(code.size()));
   }
+}
+
+// The packets byte by byte, as the rules give them: a literal packet takes
+// bytes unlike their predecessor up to 128, two equal bytes start a repeat.
+Bytes PackBitsByTheRules(const Bytes& row) {
+  Bytes out;
+  size_t header = 0;
+  bool literal = true;
+  int count = 0;
+  auto open_literal = [&](uint8_t b) {
+    header = out.size();
+    out.push_back(0);
+    out.push_back(b);
+    literal = true;
+    count = 1;
+  };
+  for (size_t i = 0; i < row.size(); ++i) {
+    const uint8_t b = row[i];
+    if (i == 0) {
+      open_literal(b);
+    } else if (b == row[i - 1] && count < 128) {
+      if (!literal) {
+        out[header] = static_cast<uint8_t>(257 - ++count);
+      } else {
+        out.pop_back();
+        if (--count == 0)
+          out.pop_back();
+        else
+          out[header] = static_cast<uint8_t>(count - 1);
+        header = out.size();
+        out.push_back(255);
+        out.push_back(b);
+        literal = false;
+        count = 2;
+      }
+    } else if (b != row[i - 1] && literal && count < 128) {
+      out.push_back(b);
+      out[header] = static_cast<uint8_t>(count++);
+    } else {
+      open_literal(b);
+    }
+  }
+  return out;
+}
+
+TEST(PackBitsTest, LiteralStretchesGiveThePacketsOfTheRules) {
+  std::vector<Bytes> rows = SampleRows();
+  std::mt19937 rng(7);
+  // Noise with repeats now and then, and unrepeated stretches of the
+  // lengths around a full packet before a repeat.
+  for (int every : {2, 5, 40, 300}) {
+    Bytes row(5000);
+    for (size_t i = 0; i < row.size(); ++i)
+      row[i] = rng() % every == 0 && i > 0 ? row[i - 1] : static_cast<uint8_t>(rng());
+    rows.push_back(row);
+  }
+  for (int stretch : {1, 7, 8, 9, 127, 128, 129, 255, 256, 257}) {
+    Bytes row;
+    for (int i = 0; i < stretch; ++i) row.push_back(static_cast<uint8_t>(i * 2 + 1));
+    row.insert(row.end(), 3, 200);
+    for (int i = 0; i < stretch; ++i) row.push_back(static_cast<uint8_t>(i));
+    rows.push_back(row);
+  }
+  for (const Bytes& row : rows) EXPECT_EQ(PackBits(row), PackBitsByTheRules(row)) << row.size();
 }
 
 TEST(PackBitsTest, DamagedCodeEndsTheRowWithoutOverrun) {

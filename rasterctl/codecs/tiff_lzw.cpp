@@ -62,6 +62,17 @@ int64_t DecodeCore(TOutput& out, const uint8_t* in, size_t in_len, bool early, s
 
   for (;;) {
     if (bits < width) {
+      if (in_len - ip >= 8) {
+        // Whole bytes up to 63 bits at once, from one word read.
+        uint64_t w;
+        std::memcpy(&w, in + ip, 8);
+        if (Reversed) w = ReverseBitsInBytes(w);
+        w = __builtin_bswap64(w);
+        const int take = (63 - bits) / 8;
+        acc = (acc << (8 * take)) | (w >> (64 - 8 * take));
+        bits += 8 * take;
+        ip += static_cast<size_t>(take);
+      }
       while (bits <= 56 && ip < in_len) {
         const uint8_t b = Reversed ? kBitReverse[in[ip]] : in[ip];
         acc = (acc << 8) | b;

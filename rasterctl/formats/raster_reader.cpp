@@ -618,6 +618,46 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
   return result;
 }
 
+bool TRaster::RowsAsChanges() const {
+  const TRasterInfo* info = Image();
+  if (!info || info->BitCount() != 1 || info->FTif.FPredictor != 1 || NeedsLibTiff(FImageIndex) ||
+      FFormat == kSignaturePdf)
+    return false;
+  switch (info->FCompression) {
+    case kCompHuffman:
+    case kCompG3:
+    case kCompG3TwoD:
+    case kCompG4:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t TRaster::DecodeRowChanges(const uint8_t* source, const int32_t*& changes, bool& inverted) {
+  changes = nullptr;
+  TRasterInfo* info = Image();
+  inverted = info && info->FInverted;
+  if (!info || !source || !RowsAsChanges()) return kRowDataError;
+  // The same input as DecodeRow gives the row decoders.
+  const int64_t available = FSourceEnd && source <= FSourceEnd ? FSourceEnd - source : 0;
+  static const uint8_t kNothing[8] = {};
+  if (available == 0) source = kNothing;
+  TCCITTState& state = CCITT();
+  const int32_t compression = info->FCompression;
+  const bool two_d = compression == kCompG4 || compression == kCompG3TwoD;
+  const bool g3 = compression == kCompG3TwoD;
+  int n = 0;
+  const int32_t result =
+      two_d ? CCITTDecodeRowChanges(state, source, info->Width(), info->FTif.FFillOrder, g3, false,
+                                    true, g3, changes, n)
+            : CCITTDecodeRowChanges(state, source, info->Width(), info->FTif.FFillOrder,
+                                    compression == kCompG3, compression == kCompHuffman, false,
+                                    false, changes, n);
+  if (state.CCITTStatus == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
+  return result;
+}
+
 void TRaster::NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance,
                         int32_t& strip, int32_t row) {
   const TRasterInfo* info = Image();

@@ -94,6 +94,15 @@ class TRaster {
   // a negative row status when the data is damaged (dest then holds what
   // could be decoded).
   int32_t DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, void* extra);
+  // The selected image's rows can come as changing elements
+  // (DecodeRowChanges): CCITT-coded 1-bit rows, without predictor.
+  bool RowsAsChanges() const;
+  // As DecodeRow into a 1-bit row, for an image of RowsAsChanges: the row as
+  // its changing elements (see CCITTDecodeRowChanges: ended by the width),
+  // valid until the next row is decoded; with inverted the delivered row is
+  // their row inverted. Returns the bytes by which source advances, or a
+  // negative row status (changes is then null when nothing was decoded).
+  int32_t DecodeRowChanges(const uint8_t* source, const int32_t*& changes, bool& inverted);
   // After every row: the next row, changing strips after a strip's last row.
   void NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance, int32_t& strip,
                  int32_t row);

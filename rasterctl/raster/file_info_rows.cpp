@@ -79,28 +79,41 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
       if (bilevel_via_libtiff) bits.resize(static_cast<size_t>(stored_bytes) + 16);
       uint8_t* work = engine.ScratchRow3();
       const int32_t row_bytes = static_cast<int32_t>(stored_bytes);
+      // Fax-coded rows kept in memory go from their changing elements
+      // straight into their bit-run code, never painted.
+      const bool as_changes = storage == kRowInMemory && kind == kCompBitRuns &&
+                              !bilevel_via_libtiff && RowsAsChanges();
       result = 1;
       for (int32_t i = 0; i < height; ++i) {
-        const int32_t advance = DecodeRow(decoded.data(), source, true, nullptr);
-        const uint8_t* row = decoded.data();
-        if (bilevel_via_libtiff) {
-          Rgb24ToBits(bits.data(), decoded.data(), width);
-          row = bits.data();
-        }
         TCRow* target =
             i < static_cast<int32_t>(Rows.size()) ? Rows[static_cast<size_t>(i)].get() : nullptr;
-        if (storage == kRowInFile) {
-          const int32_t coded = PackBitsEncode(work, row, row_bytes);
-          if (!WriteAll(row_file, work, static_cast<size_t>(coded))) {
-            result = kRasterDiskFull;
-            break;
+        int32_t advance = 0;
+        if (as_changes && source) {
+          const int32_t* changes = nullptr;
+          bool inverted = false;
+          advance = DecodeRowChanges(source, changes, inverted);
+          if (target && changes)
+            target->StoreBitRunChanges(work, kScratchRowBytes, changes, width, inverted, i);
+        } else {
+          advance = DecodeRow(decoded.data(), source, true, nullptr);
+          const uint8_t* row = decoded.data();
+          if (bilevel_via_libtiff) {
+            Rgb24ToBits(bits.data(), decoded.data(), width);
+            row = bits.data();
           }
-          if (target)
-            target->Store(work, kScratchRowBytes, work, coded, file_offset, i, kCompPackBits,
-                          kRowInFile);
-          file_offset += coded;
-        } else if (target) {
-          target->Store(work, kScratchRowBytes, row, row_bytes, 0, i, kind, kRowInMemory);
+          if (storage == kRowInFile) {
+            const int32_t coded = PackBitsEncode(work, row, row_bytes);
+            if (!WriteAll(row_file, work, static_cast<size_t>(coded))) {
+              result = kRasterDiskFull;
+              break;
+            }
+            if (target)
+              target->Store(work, kScratchRowBytes, work, coded, file_offset, i, kCompPackBits,
+                            kRowInFile);
+            file_offset += coded;
+          } else if (target) {
+            target->Store(work, kScratchRowBytes, row, row_bytes, 0, i, kind, kRowInMemory);
+          }
         }
         NextStrip(file_base, source, advance, strip, i);
         if (Progress && Progress(i, height, 1)) {

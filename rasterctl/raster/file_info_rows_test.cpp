@@ -2,9 +2,12 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "rasterctl/codecs/bit_runs.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
@@ -16,6 +19,19 @@
 namespace {
 
 using namespace tiff_test;
+
+// The bit-run code the row store keeps for a packed 1-bit row.
+std::vector<uint8_t> BitRunsOf(const std::vector<uint8_t>& row) {
+  std::vector<uint8_t> code(BitRunsBound(row.size()));
+  code.resize(static_cast<size_t>(
+      EncodeBitRuns(code.data(), row.data(), static_cast<int32_t>(row.size()))));
+  return code;
+}
+
+std::vector<uint8_t> ReadBinary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 // Files of the TIFF fixtures in a folder of their own, read with an engine
 // of the test's own.
@@ -77,6 +93,123 @@ TEST_F(TRasterFixture, ReadRowsIntoStoresEveryRow) {
       }
     }
     EXPECT_EQ(differing, 0u) << "page " << page;
+  }
+}
+
+// Fax-coded pages go from the decoder's changing elements straight into
+// the rows' code. Each page keeps the code of the rows the reader paints
+// (padding bits and inversion included, damaged strips as far as they
+// decode), and a whole page has libtiff's pixels.
+TEST_F(TRasterFixture, FaxRowsStoreTheCodeOfThePaintedRows) {
+  auto page = [](uint16_t compression, int width, int height, int rows_per_strip) {
+    TPage p = MakePage(1, compression);
+    p.Width = width;
+    p.Height = height;
+    p.RowsPerStrip = rows_per_strip;
+    return p;
+  };
+  TPage lsb = page(COMPRESSION_CCITTFAX4, 77, 41, 8);
+  lsb.FillOrder = FILLORDER_LSB2MSB;
+  TPage g3_2d = page(COMPRESSION_CCITTFAX3, 301, 50, 16);
+  g3_2d.G3TwoD = true;
+  enum TChange { kAsWritten, kMinIsBlack, kCut, kGarbled };
+  struct TCase {
+    const char* Name;
+    TPage Page;
+    TChange Change;
+  } cases[] = {
+      {"G4, strips of 8 rows", page(COMPRESSION_CCITTFAX4, 77, 41, 8), kAsWritten},
+      {"G4, one strip, A4 width less one", page(COMPRESSION_CCITTFAX4, 2479, 60, 60), kAsWritten},
+      {"G4, width a multiple of 8", page(COMPRESSION_CCITTFAX4, 64, 20, 20), kAsWritten},
+      {"G4, one pixel wide", page(COMPRESSION_CCITTFAX4, 1, 9, 9), kAsWritten},
+      {"G4, least significant bit first", lsb, kAsWritten},
+      {"G4, black is zero", page(COMPRESSION_CCITTFAX4, 75, 30, 30), kMinIsBlack},
+      {"G3 1-D", page(COMPRESSION_CCITTFAX3, 250, 33, 10), kAsWritten},
+      {"G3 2-D", g3_2d, kAsWritten},
+      {"modified Huffman", page(COMPRESSION_CCITTRLE, 99, 25, 25), kAsWritten},
+      {"G4, strip cut short", page(COMPRESSION_CCITTFAX4, 500, 80, 80), kCut},
+      {"G4, garbled in the middle", page(COMPRESSION_CCITTFAX4, 500, 80, 80), kGarbled},
+      {"G3 2-D, garbled in the middle", g3_2d, kGarbled},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    const std::string path = Path("fax" + std::to_string(n++) + ".tif");
+    ASSERT_TRUE(WriteTiff(path, {c.Page}, false)) << c.Name;
+    if (c.Change != kAsWritten) {
+      std::vector<uint8_t> file = ReadBinary(path);
+      TIFF* t = TIFFOpen(path.c_str(), "r");
+      ASSERT_TRUE(t) << c.Name;
+      const uint64_t* offsets = nullptr;
+      const uint64_t* counts = nullptr;
+      TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets);
+      TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts);
+      const uint64_t offset = offsets[0], count = counts[0];
+      TIFFClose(t);
+      bool changed = true;
+      if (c.Change == kMinIsBlack) changed = SetDirectoryValue(file, TIFFTAG_PHOTOMETRIC, 1);
+      if (c.Change == kCut)
+        changed =
+            SetDirectoryValue(file, TIFFTAG_STRIPBYTECOUNTS, static_cast<uint32_t>(count / 2));
+      if (c.Change == kGarbled)
+        for (uint64_t i = count / 3; i < count / 3 + 6; ++i) file[offset + i] ^= 0x5A;
+      ASSERT_TRUE(changed) << c.Name;
+      WriteBytes("fax" + std::to_string(n - 1) + ".tif", file);
+    }
+    const int w = c.Page.Width, h = c.Page.Height;
+    const size_t row_bytes = (static_cast<size_t>(w) + 7) / 8;
+
+    // The rows as the reader paints them, and the status it reports.
+    std::unique_ptr<TFileInfo> info = TFileInfo::CreateFromFile(engine_, path, false, nullptr, 0);
+    ASSERT_EQ(info->FInfoStatus, 1) << c.Name;
+    std::vector<std::vector<uint8_t>> painted;
+    const uint8_t* base = info->MapForDecode();
+    const uint8_t* source = nullptr;
+    ASSERT_TRUE(info->BeginDecode(base, source, 0, 0)) << c.Name;
+    std::vector<uint8_t> row(static_cast<size_t>(info->Image()->FDibRowBytes) + 16);
+    int32_t strip = 0;
+    for (int y = 0; y < h; ++y) {
+      const int32_t advance = info->DecodeRow(row.data(), source, true, nullptr);
+      painted.emplace_back(row.begin(), row.begin() + static_cast<ptrdiff_t>(row_bytes));
+      info->NextStrip(base, source, advance, strip, y);
+    }
+    const int32_t painted_status = info->DecodeStatus();
+    info->FreeDecodeBuffer();
+    info->UnmapForDecode(base);
+    EXPECT_EQ(painted_status, c.Change == kCut || c.Change == kGarbled ? kRasterUnusualTiff : 1)
+        << c.Name;
+
+    auto raster = TCRaster::CreateFromFile(engine_, path);
+    ASSERT_EQ(raster->FStatus, 1) << c.Name;
+    EXPECT_EQ(raster->FInfo->ReadRowsInto(raster->FRows, false, std::string(), nullptr),
+              painted_status)
+        << c.Name;
+    ASSERT_EQ(raster->Count(), h) << c.Name;
+    int differing = 0;
+    for (int y = 0; y < h; ++y) {
+      const TCRow& stored = *raster->FRows[static_cast<size_t>(y)];
+      ASSERT_TRUE(stored.Data) << c.Name << " row " << y;
+      ASSERT_EQ(stored.Compression, kCompBitRuns) << c.Name;
+      const std::vector<uint8_t> code(stored.Data.get(), stored.Data.get() + stored.Length);
+      if (code != BitRunsOf(painted[static_cast<size_t>(y)])) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << c.Name;
+
+    if (c.Change == kAsWritten || c.Change == kMinIsBlack) {
+      int lw = 0, lh = 0;
+      const std::vector<TRgb> expected = LibTiffPixels(path, 0, &lw, &lh);
+      ASSERT_EQ(lw, w) << c.Name;
+      ASSERT_EQ(lh, h) << c.Name;
+      ASSERT_EQ(raster->ReadImage(), 1) << c.Name;
+      size_t wrong = 0;
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* r = raster->GetRowData(y);
+        for (int x = 0; x < w; ++x) {
+          const uint8_t v = (r[x / 8] & (0x80 >> (x & 7))) ? 255 : 0;
+          if (expected[static_cast<size_t>(y) * w + x].R != v) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << c.Name;
+    }
   }
 }
 

@@ -51,6 +51,22 @@ void TCRow::StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
   Keep(Work, EncodeBitRuns(Work, Source, ByteCount));
 }
 
+void TCRow::StoreBitRunChanges(uint8_t* Work, size_t WorkBytes, const int32_t* Changes,
+                               int32_t Width, bool Inverted, int32_t Index) {
+  RowIndex = Index;
+  Compression = kCompBitRuns;
+  Storage = kRowInMemory;
+  FileOffset = 0;
+  from_file_ = false;
+  const size_t need = BitRunsBound(static_cast<size_t>((std::max<int64_t>(Width, 0) + 7) / 8));
+  std::vector<uint8_t> own;
+  if (need > WorkBytes || !Work) {
+    own.resize(need);
+    Work = own.data();
+  }
+  Keep(Work, EncodeBitRunsFromChanges(Work, Changes, Width, Inverted));
+}
+
 void TCRow::StorePackBits(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
                           int32_t ByteCount) {
   const size_t need = PackBitsBound(static_cast<size_t>(std::max(ByteCount, 0)));

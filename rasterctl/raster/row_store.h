@@ -59,6 +59,12 @@ class TCRow {
   // A row in memory back to the file only (Storage 3).
   void Release();
 
+  // Storage 2 with the bit-run code of the 1-bit row of Width pixels given
+  // by its changing elements (EncodeBitRunsFromChanges): the code Store
+  // keeps for the painted row, without painting it. Work as for Store.
+  void StoreBitRunChanges(uint8_t* Work, size_t WorkBytes, const int32_t* Changes, int32_t Width,
+                          bool Inverted, int32_t RowIndex);
+
   void SetRaw(const uint8_t* Source, int32_t ByteCount);
   void StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount);
   void StorePackBits(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount);
