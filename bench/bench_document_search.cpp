@@ -22,14 +22,12 @@
 #include "platform/win/process.h"
 
 #include <QDir>
-#include <QFile>
 #include <QString>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -68,21 +66,10 @@ int main() {
     return 1;
   }
   const QString dir = base + QStringLiteral("/Akten");
-  QDir().mkpath(dir);
-  std::mt19937 random(24);
-  for (int i = 1; i <= kFiles; ++i) {
-    const QString stem = dir + QStringLiteral("/Bild%1").arg(i, 5, 10, QLatin1Char('0'));
-    QFile image(stem + QStringLiteral(".tif"));
-    QFile text(stem + QStringLiteral(".txt"));
-    const std::string body =
-        bench::MakeRecognisedText(random, kTextBytes, i % kEvery == 0 ? kWord : nullptr);
-    if (!image.open(QIODevice::WriteOnly) || image.write("II*\0", 4) != 4 ||
-        !text.open(QIODevice::WriteOnly) ||
-        text.write(body.data(), static_cast<qint64>(body.size())) !=
-            static_cast<qint64>(body.size())) {
-      std::fprintf(stderr, "cannot make the test folder %s\n", qPrintable(dir));
-      return 1;
-    }
+  if (!bench::WriteRecognisedDocuments(dir, kFiles, kTextBytes, 24,
+                                       [](int i) { return i % kEvery == 0 ? kWord : nullptr; })) {
+    std::fprintf(stderr, "cannot make the test folder %s\n", qPrintable(dir));
+    return 1;
   }
   const long expected = kFiles / kEvery;
 

@@ -20,11 +20,9 @@
 #include "mero/services/options.h"
 
 #include <QDir>
-#include <QFile>
 #include <QString>
 
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -66,21 +64,11 @@ int main() {
     return 1;
   }
   const QString dir = base + QStringLiteral("/Akten");
-  QDir().mkpath(dir);
-  std::mt19937 random(32);
-  for (int i = 1; i <= kFiles; ++i) {
-    const QString stem = dir + QStringLiteral("/Bild%1").arg(i, 5, 10, QLatin1Char('0'));
-    QFile image(stem + QStringLiteral(".tif"));
-    QFile text(stem + QStringLiteral(".txt"));
-    const char* word = i % kEvery == 0 ? kWords[(i / kEvery) % kWordCount] : nullptr;
-    const std::string body = bench::MakeRecognisedText(random, kTextBytes, word);
-    if (!image.open(QIODevice::WriteOnly) || image.write("II*\0", 4) != 4 ||
-        !text.open(QIODevice::WriteOnly) ||
-        text.write(body.data(), static_cast<qint64>(body.size())) !=
-            static_cast<qint64>(body.size())) {
-      std::fprintf(stderr, "cannot make the test folder %s\n", qPrintable(dir));
-      return 1;
-    }
+  if (!bench::WriteRecognisedDocuments(dir, kFiles, kTextBytes, 32, [](int i) {
+        return i % kEvery == 0 ? kWords[(i / kEvery) % kWordCount] : nullptr;
+      })) {
+    std::fprintf(stderr, "cannot make the test folder %s\n", qPrintable(dir));
+    return 1;
   }
   const long expected = kFiles / kEvery;
 

@@ -3,7 +3,12 @@
 // them, the same in every program so that their figures compare.
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QString>
+
 #include <cstddef>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -36,6 +41,28 @@ inline std::string MakeRecognisedText(std::mt19937& random, size_t bytes, const 
       text += std::string(word) + " ";
   }
   return text;
+}
+
+// Makes the folder with the documents of a text benchmark: for i from 1 to
+// files, "Bild<i, five digits>.tif" (a TIFF header only) and beside it its
+// recognised text ".txt" of about textBytes bytes, holding the word that
+// wordOf(i) names (none for null). False when a file cannot be written.
+inline bool WriteRecognisedDocuments(const QString& dir, int files, size_t textBytes, unsigned seed,
+                                     const std::function<const char*(int)>& wordOf) {
+  if (!QDir().mkpath(dir)) return false;
+  std::mt19937 random(seed);
+  for (int i = 1; i <= files; ++i) {
+    const QString stem = dir + QStringLiteral("/Bild%1").arg(i, 5, 10, QLatin1Char('0'));
+    QFile image(stem + QStringLiteral(".tif"));
+    QFile text(stem + QStringLiteral(".txt"));
+    const std::string body = MakeRecognisedText(random, textBytes, wordOf(i));
+    if (!image.open(QIODevice::WriteOnly) || image.write("II*\0", 4) != 4 ||
+        !text.open(QIODevice::WriteOnly) ||
+        text.write(body.data(), static_cast<qint64>(body.size())) !=
+            static_cast<qint64>(body.size()))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace bench
