@@ -503,7 +503,7 @@ CObArray* CPatternEntry::GetChildArray(int index) const {
   return index >= 0 && index < static_cast<int>(m_lists.size()) ? m_lists[size_t(index)] : nullptr;
 }
 
-// --- Stored form -------------------------------------------------------
+// --- Changes told up ---------------------------------------------------
 
 void CPatternEntry::TellChangeUp() {
   if (!m_pInfo->GetChangesToldUp()) return;
@@ -525,6 +525,8 @@ void CPatternEntry::OnRemoving() {
   TellChangeUp();
   CTreeEntry::OnRemoving();
 }
+
+// --- Stored form -------------------------------------------------------
 
 void CPatternEntry::SerializeCustom(CArchive& ar, int /*tag*/) {
   // A table that names a custom item must come with its class's code.

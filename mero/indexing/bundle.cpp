@@ -56,6 +56,8 @@ const CEntryClassInfo& CMappe::Info() {
         1, {StoreNote(), StoreField(kBezeichnung), StoreField(kMemo), StoreList(kMappeneintrag)});
     c.AddVersion(2, {StoreNote(), StoreField(kBezeichnung), StoreField(kMemo),
                      StoreList(kMappeneintrag), StoreList(kMappe)});
+    // The folder whose folder file holds the entry writes it again.
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();
@@ -84,12 +86,6 @@ void CMappe::OnNewEntry() {
 void CMappe::OnShowForm() {
   CPatternEntry::OnShowForm();
   g_pLastShownBundle = this;
-}
-
-BOOL CMappe::OnChanged(CTreeEntry* snapshot) {
-  CContentChangedRequest changed;
-  HandleRequestUp(&changed);
-  return CPatternEntry::OnChanged(snapshot);
 }
 
 BOOL CMappe::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {

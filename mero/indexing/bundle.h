@@ -55,7 +55,6 @@ class CMappe : public CPatternEntry {
 
   void OnNewEntry() override;
   void OnShowForm() override;
-  BOOL OnChanged(CTreeEntry* snapshot) override;
   BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document) override;
   BOOL OnUpdateCommandUI(UINT id, ui::CCmdUI* state) override;
 

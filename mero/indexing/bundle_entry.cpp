@@ -75,6 +75,8 @@ const CEntryClassInfo& CMappeneintrag::Info() {
                {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")}});
     c.AddVersion(
         1, {StoreNote(), StoreField(kBezeichnung), StoreField(kMemo), StoreField(kDateiname)});
+    // The folder whose folder file holds the entry writes it again.
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();
@@ -106,13 +108,6 @@ BOOL CMappeneintrag::CanDrop(const CEntryMimeData& data, DWORD effect, CTreeDocu
 void CMappeneintrag::OnNewEntry() {
   CPatternEntry::OnNewEntry();
   CMappeneintrag_Dialog::ResetRememberedTab();
-}
-
-BOOL CMappeneintrag::OnChanged(CTreeEntry* snapshot) {
-  // The folder that holds the bundle writes its folder file again.
-  CContentChangedRequest changed;
-  HandleRequestUp(&changed);
-  return CPatternEntry::OnChanged(snapshot);
 }
 
 void CMappeneintrag::OnShowForm() {

@@ -66,7 +66,6 @@ class CMappeneintrag : public CPatternEntry {
 
   void OnNewEntry() override;
   void OnShowForm() override;
-  BOOL OnChanged(CTreeEntry* snapshot) override;
   // Pasting happens on the bundle; an entry dropped on an entry goes into
   // the bundle right after it.
   void Paste() override {}

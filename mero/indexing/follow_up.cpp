@@ -70,6 +70,8 @@ const CEntryClassInfo& CWiedervorlage::Info() {
     c.AddVersion(1, {StoreNote(), StoreField(kBezeichnung), StoreField(kDatum), StoreField(kZeit),
                      StoreField(kBemerkung), StoreField(kErledigt), StoreField(kDatumErledigt),
                      StoreField(kZeitErledigt), StoreField(kKommentarErledigt)});
+    // The folder whose folder file holds the entry writes it again.
+    c.SetChangesToldUp();
     c.Finish();
     return c;
   }();
@@ -138,22 +140,6 @@ BOOL CWiedervorlage::AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) 
 void CWiedervorlage::OnNewEntry() {
   CPatternEntry::OnNewEntry();
   RememberedTab() = 0;
-}
-
-void CWiedervorlage::OnAddedToParent() {
-  CContentChangedRequest changed;
-  HandleRequestUp(&changed);
-}
-
-void CWiedervorlage::OnRemoving() {
-  CContentChangedRequest changed;
-  HandleRequestUp(&changed);
-}
-
-BOOL CWiedervorlage::OnChanged(CTreeEntry* snapshot) {
-  CContentChangedRequest changed;
-  HandleRequestUp(&changed);
-  return CPatternEntry::OnChanged(snapshot);
 }
 
 void CWiedervorlage::SetDate(const COleDateTime& date) {

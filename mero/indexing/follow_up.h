@@ -68,9 +68,6 @@ class CWiedervorlage : public CPatternEntry {
   static int& RememberedTab();
 
   void OnNewEntry() override;
-  void OnAddedToParent() override;
-  void OnRemoving() override;
-  BOOL OnChanged(CTreeEntry* snapshot) override;
   // The day double-clicked in the calendar becomes the due date (00:00).
   void SetDate(const COleDateTime& date) override;
 

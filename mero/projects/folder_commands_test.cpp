@@ -143,6 +143,28 @@ TEST_F(FolderCommandsTest, NewDocumentFileIsFirstAndMakesNoFile) {
   EXPECT_NE(dynamic_cast<CMappe*>(folder->GetMappe()->GetAt(0)), nullptr);
 }
 
+// A bundle made, and one removed, reach the folder file without any other
+// change of the folder.
+TEST_F(FolderCommandsTest, ANewAndARemovedBundleRewriteTheFolderFile) {
+  f.RunJobs();
+  const auto bundlesRead = [this] {
+    COrdner again;
+    again.SetParent(f.directory);
+    again.SetPfad(QStringLiteral("Akten"));
+    EXPECT_TRUE(again.ReadFolderFile());
+    return again.GetMappe() ? again.GetMappe()->GetSize() : 0;
+  };
+  ASSERT_TRUE(folder->OnCommand(COrdner::kCmdNewBundle, 0, &f.document));
+  EXPECT_TRUE(folder->IsWritePending());
+  f.RunJobs();
+  EXPECT_EQ(bundlesRead(), 1);
+  auto* bundle = static_cast<CPatternEntry*>(folder->GetMappe()->GetAt(0));
+  ASSERT_TRUE(bundle->RemoveFromParent());
+  EXPECT_TRUE(folder->IsWritePending());
+  f.RunJobs();
+  EXPECT_EQ(bundlesRead(), 0);
+}
+
 TEST_F(FolderCommandsTest, MenuOffersTheFolderCommandsInOrder) {
   QStringList texts;
   for (const CEntryMenuItem& item : folder->GetContextMenu()->GetItems())
