@@ -52,23 +52,23 @@ void TCRow::StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
                       : EncodeBitRuns(Work, Source, ByteCount));
 }
 
-void TCRow::StoreBitRunsOf(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
-                           int32_t ByteCount, bool Inverted, int32_t Index) {
+void TCRow::InMemoryBitRuns(int32_t Index) {
   RowIndex = Index;
   Compression = kCompBitRuns;
   Storage = kRowInMemory;
   FileOffset = 0;
   from_file_ = false;
+}
+
+void TCRow::StoreBitRunsOf(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
+                           int32_t ByteCount, bool Inverted, int32_t Index) {
+  InMemoryBitRuns(Index);
   StoreBitRuns(Work, WorkBytes, Source, ByteCount, Inverted);
 }
 
 void TCRow::StoreBitRunChanges(uint8_t* Work, size_t WorkBytes, const int32_t* Changes,
                                int32_t Width, bool Inverted, int32_t Index) {
-  RowIndex = Index;
-  Compression = kCompBitRuns;
-  Storage = kRowInMemory;
-  FileOffset = 0;
-  from_file_ = false;
+  InMemoryBitRuns(Index);
   const size_t need = BitRunsBound(static_cast<size_t>((std::max<int64_t>(Width, 0) + 7) / 8));
   std::vector<uint8_t> own;
   if (need > WorkBytes || !Work) {

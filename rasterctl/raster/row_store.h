@@ -80,6 +80,8 @@ class TCRow {
 
  private:
   void Keep(const uint8_t* Code, int32_t Length);
+  // The fields of a row of bit-run code in memory (the code comes next).
+  void InMemoryBitRuns(int32_t RowIndex);
   bool from_file_ = false;  // Data was loaded from the file and may go back
 };
 
