@@ -1,6 +1,7 @@
 #include "rasterctl/codecs/bit_runs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "rasterctl/core/raster_status.h"
@@ -62,56 +63,68 @@ class TRunWriter {
   unsigned bit_ = 0x80;  // the flag of the next token
 };
 
-}  // namespace
-
-int32_t EncodeBitRuns(uint8_t* Target, const uint8_t* Source, int32_t ByteCount) {
+// The code of the row, or with Inverted of the row with every bit inverted.
+template <bool Inverted>
+int32_t EncodeRow(uint8_t* Target, const uint8_t* Source, int32_t ByteCount) {
+  constexpr uint8_t kMask = Inverted ? 0xFF : 0x00;
+  constexpr uint64_t kMask8 = Inverted ? ~uint64_t{0} : 0;
   TRunWriter w(Target);
-  int open = -1;  // colour of the open run, -1 none
-  uint32_t length = 0;
   int32_t i = 0;
   while (i < ByteCount) {
-    const uint8_t b = Source[i];
-    if (open >= 0) {
-      const uint8_t full = open ? 0xFF : 0x00;
-      if (b == full) {
-        // Whole bytes of the run's colour: take them in one sweep, eight
-        // at a time.
-        int32_t j = i + 1;
-        const uint64_t full8 = open ? ~uint64_t{0} : 0;
-        while (j + 8 <= ByteCount) {
-          uint64_t v;
-          std::memcpy(&v, Source + j, 8);
-          if (v != full8) break;
-          j += 8;
-        }
-        while (j < ByteCount && Source[j] == full) ++j;
-        length += 8u * static_cast<uint32_t>(j - i);
-        i = j;
-        continue;
+    const uint8_t b = Source[i] ^ kMask;
+    if (b != 0 && b != 255) {
+      w.Literal(b);
+      ++i;
+      continue;
+    }
+    // A run of whole bytes of b's colour: taken in one sweep, eight at a
+    // time; the first other byte of a word is found by its lowest differing
+    // bit.
+    const unsigned colour = b ? 1 : 0;
+    int32_t j = i + 1;
+    const uint64_t full8 = (colour ? ~uint64_t{0} : 0) ^ kMask8;
+    while (j + 8 <= ByteCount) {
+      uint64_t v;
+      std::memcpy(&v, Source + j, 8);
+      v ^= full8;
+      if (v != 0) {
+        if constexpr (std::endian::native == std::endian::little)
+          j += __builtin_ctzll(v) / 8;
+        else
+          j += __builtin_clzll(v) / 8;
+        break;
       }
-      // k bits of the run's colour at the top, the rest the other colour.
-      const uint8_t probe = open ? static_cast<uint8_t>(~b) : b;
+      j += 8;
+    }
+    while (j < ByteCount && static_cast<uint8_t>(Source[j] ^ kMask) == b) ++j;
+    const uint32_t length = 8u * static_cast<uint32_t>(j - i);
+    i = j;
+    if (i < ByteCount) {
+      // k bits of the run's colour at the top, the rest the other colour:
+      // the byte ends the run.
+      const uint8_t next = Source[i] ^ kMask;
+      const uint8_t probe = colour ? static_cast<uint8_t>(~next) : next;
       if (probe != 0 && probe < 128 && (probe & (probe + 1)) == 0) {
         // probe is 255 >> k, so it has k leading zero bits.
         const int k = __builtin_clz(static_cast<unsigned>(probe)) - 24;
-        w.Run(static_cast<unsigned>(open), length + static_cast<uint32_t>(k));
-        open = -1;
+        w.Run(colour, length + static_cast<uint32_t>(k));
         ++i;
         continue;
       }
-      w.Run(static_cast<unsigned>(open), length);
-      open = -1;
     }
-    if (b == 0 || b == 255) {
-      open = b ? 1 : 0;
-      length = 8;
-    } else {
-      w.Literal(b);
-    }
-    ++i;
+    w.Run(colour, length);
   }
-  if (open >= 0) w.Run(static_cast<unsigned>(open), length);
   return w.Finish();
+}
+
+}  // namespace
+
+int32_t EncodeBitRuns(uint8_t* Target, const uint8_t* Source, int32_t ByteCount) {
+  return EncodeRow<false>(Target, Source, ByteCount);
+}
+
+int32_t EncodeBitRunsInverted(uint8_t* Target, const uint8_t* Source, int32_t ByteCount) {
+  return EncodeRow<true>(Target, Source, ByteCount);
 }
 
 int32_t EncodeBitRunsFromChanges(uint8_t* Target, const int32_t* Changes, int32_t Width,

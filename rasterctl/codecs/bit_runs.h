@@ -12,6 +12,9 @@ size_t BitRunsBound(size_t ByteCount);
 
 // Bit-run code of a 1-bit row; returns the code length.
 int32_t EncodeBitRuns(uint8_t* Target, const uint8_t* Source, int32_t ByteCount);
+// The code EncodeBitRuns gives for the row with every bit inverted, read
+// straight from Source (which stays as it is).
+int32_t EncodeBitRunsInverted(uint8_t* Target, const uint8_t* Source, int32_t ByteCount);
 // The same code as EncodeBitRuns gives for the row of Width pixels,
 // (Width + 7) / 8 bytes, that starts white and changes colour at each of
 // the strictly increasing Changes below Width, its padding bits white; with

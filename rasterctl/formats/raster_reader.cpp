@@ -1,5 +1,8 @@
 #include "rasterctl/formats/raster_reader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -388,6 +391,30 @@ void TRaster::UnmapForDecode(const uint8_t*& file_base) {
   file_base = nullptr;
 }
 
+void TRaster::PageInStrips(const uint8_t* file_base) const {
+  const TRasterInfo* info = Image();
+  if (!file_base || !info || FFormat != kSignatureTiff || NeedsLibTiff(FImageIndex)) return;
+  // Only strips that lie together: a gap of other data is left alone.
+  int64_t low = FMap.Size(), high = 0, bytes = 0;
+  for (size_t j = 0; j < info->FStripOffsets.size(); ++j) {
+    const int64_t offset = info->FStripOffsets[j];
+    if (offset < 0 || offset >= FMap.Size()) continue;
+    const int64_t count =
+        j < info->FStripByteCounts.size() ? std::max<int64_t>(info->FStripByteCounts[j], 0) : 0;
+    const int64_t end = std::min(offset + std::min(count, FMap.Size()), FMap.Size());
+    low = std::min(low, offset);
+    high = std::max(high, end);
+    bytes += end - offset;
+  }
+  if (high <= low || high - low > 2 * bytes) return;
+  const int64_t page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0) return;
+  const int64_t start = low / page * page;
+  // A kernel without the request pages the strips in as they are read.
+  ::madvise(const_cast<uint8_t*>(file_base) + start, static_cast<size_t>(high - start),
+            MADV_POPULATE_READ);
+}
+
 TCCITTState& TRaster::CCITT() {
   if (!FCCITT) FCCITT = std::make_unique<TCCITTState>();
   return *FCCITT;
@@ -632,6 +659,34 @@ bool TRaster::RowsAsChanges() const {
     default:
       return false;
   }
+}
+
+bool TRaster::RowsAsBits() const {
+  const TRasterInfo* info = Image();
+  if (!info || info->BitCount() != 1 || info->FBitsPerPixel != 1 || info->FBitsPerSample != 1 ||
+      info->FSamplesPerPixel > 1 || info->FTif.FPredictor != 1 || NeedsLibTiff(FImageIndex) ||
+      info->Width() < 0 || info->Width() > static_cast<int32_t>(kScratchRowBytes) ||
+      info->FFileRowBytes < 1 || info->FFileRowBytes > static_cast<int64_t>(kScratchRowBytes))
+    return false;
+  // The compressions DecodeRow copies as uncompressed rows.
+  switch (info->FCompression) {
+    case kCompNone:
+    case kCompLzw:
+    case kCompDeflate:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const uint8_t* TRaster::RowBits(const uint8_t* source, int32_t& advance, bool& inverted) const {
+  const TRasterInfo* info = Image();
+  if (!info || !source || !FSourceEnd || source > FSourceEnd ||
+      FSourceEnd - source < info->FFileRowBytes)
+    return nullptr;
+  inverted = info->FInverted;
+  advance = static_cast<int32_t>(info->FFileRowBytes);
+  return source;
 }
 
 int32_t TRaster::DecodeRowChanges(const uint8_t* source, const int32_t*& changes, bool& inverted) {

@@ -83,6 +83,9 @@ class TRaster {
   // reader keeps its size. UnmapForDecode releases it and sets base to null.
   const uint8_t* MapForDecode();
   void UnmapForDecode(const uint8_t*& file_base);
+  // Before all rows of the selected image are decoded from the mapping:
+  // pages its strips in with one call rather than a page fault at a time.
+  void PageInStrips(const uint8_t* file_base) const;
   // Positions source on strip `strip` (decoding it, or the whole image, into
   // the decode buffer where the compression needs it). May release the
   // mapping (file_base becomes null). False when there is nothing to read;
@@ -103,6 +106,15 @@ class TRaster {
   // their row inverted. Returns the bytes by which source advances, or a
   // negative row status (changes is then null when nothing was decoded).
   int32_t DecodeRowChanges(const uint8_t* source, const int32_t*& changes, bool& inverted);
+  // The selected image's 1-bit rows are the bytes the decoder reads, as they
+  // stand or inverted (uncompressed, LZW or Deflate, without predictor):
+  // RowBits gives them without a copy.
+  bool RowsAsBits() const;
+  // As DecodeRow into a 1-bit row, for an image of RowsAsBits: the row's
+  // FFileRowBytes bytes at source, whose delivered row is them inverted with
+  // inverted. Null when source does not hold the whole row (DecodeRow then
+  // tells what is delivered); advance is then left as it was.
+  const uint8_t* RowBits(const uint8_t* source, int32_t& advance, bool& inverted) const;
   // After every row: the next row, changing strips after a strip's last row.
   void NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance, int32_t& strip,
                  int32_t row);

@@ -83,18 +83,36 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
       // straight into their bit-run code, never painted.
       const bool as_changes = storage == kRowInMemory && kind == kCompBitRuns &&
                               !bilevel_via_libtiff && RowsAsChanges();
+      // 1-bit rows the decoder would copy (uncompressed, or from a strip's
+      // decoded bytes) are coded where they lie when kept in memory.
+      const bool as_bits = storage == kRowInMemory && kind == kCompBitRuns &&
+                           !bilevel_via_libtiff && row_bytes <= info->FFileRowBytes &&
+                           row_bytes <= info->FDibRowBytes && RowsAsBits();
+      // A row the decoder cannot deliver whole keeps bytes of the row
+      // decoded before it: after a row coded where it lay, that row is
+      // expanded first.
+      bool decoded_behind = false;
+      if (as_bits || as_changes) PageInStrips(file_base);
       result = 1;
       for (int32_t i = 0; i < height; ++i) {
         TCRow* target =
             i < static_cast<int32_t>(Rows.size()) ? Rows[static_cast<size_t>(i)].get() : nullptr;
         int32_t advance = 0;
-        if (as_changes && source) {
+        bool inverted = false;
+        const uint8_t* bits_row = as_bits ? RowBits(source, advance, inverted) : nullptr;
+        if (bits_row) {
+          if (target)
+            target->StoreBitRunsOf(work, kScratchRowBytes, bits_row, row_bytes, inverted, i);
+          decoded_behind = true;
+        } else if (as_changes && source) {
           const int32_t* changes = nullptr;
-          bool inverted = false;
           advance = DecodeRowChanges(source, changes, inverted);
           if (target && changes)
             target->StoreBitRunChanges(work, kScratchRowBytes, changes, width, inverted, i);
         } else {
+          if (decoded_behind && target)
+            Rows[static_cast<size_t>(i) - 1]->LoadBitRuns(decoded.data(), row_bytes);
+          decoded_behind = false;
           advance = DecodeRow(decoded.data(), source, true, nullptr);
           const uint8_t* row = decoded.data();
           if (bilevel_via_libtiff) {

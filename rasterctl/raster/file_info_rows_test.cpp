@@ -97,10 +97,12 @@ TEST_F(TRasterFixture, ReadRowsIntoStoresEveryRow) {
 }
 
 // Fax-coded pages go from the decoder's changing elements straight into
-// the rows' code. Each page keeps the code of the rows the reader paints
-// (padding bits and inversion included, damaged strips as far as they
-// decode), and a whole page has libtiff's pixels.
-TEST_F(TRasterFixture, FaxRowsStoreTheCodeOfThePaintedRows) {
+// the rows' code, uncompressed and LZW rows are coded where they lie. Each
+// page keeps the code of the rows the reader paints (padding bits and
+// inversion included, damaged strips as far as they decode, the rows behind
+// a cut strip as the reader leaves them), and a whole page has libtiff's
+// pixels.
+TEST_F(TRasterFixture, BilevelRowsStoreTheCodeOfThePaintedRows) {
   auto page = [](uint16_t compression, int width, int height, int rows_per_strip) {
     TPage p = MakePage(1, compression);
     p.Width = width;
@@ -130,6 +132,13 @@ TEST_F(TRasterFixture, FaxRowsStoreTheCodeOfThePaintedRows) {
       {"G4, strip cut short", page(COMPRESSION_CCITTFAX4, 500, 80, 80), kCut},
       {"G4, garbled in the middle", page(COMPRESSION_CCITTFAX4, 500, 80, 80), kGarbled},
       {"G3 2-D, garbled in the middle", g3_2d, kGarbled},
+      {"uncompressed, strips of 8 rows", page(COMPRESSION_NONE, 77, 41, 8), kAsWritten},
+      {"uncompressed, A4 width", page(COMPRESSION_NONE, 2480, 30, 7), kAsWritten},
+      {"uncompressed, one pixel wide", page(COMPRESSION_NONE, 1, 9, 9), kAsWritten},
+      {"uncompressed, black is zero", page(COMPRESSION_NONE, 75, 30, 30), kMinIsBlack},
+      {"uncompressed, strip cut inside a row", page(COMPRESSION_NONE, 500, 81, 81), kCut},
+      {"LZW, strips of 16 rows", page(COMPRESSION_LZW, 301, 50, 16), kAsWritten},
+      {"LZW, strip cut short", page(COMPRESSION_LZW, 500, 80, 80), kCut},
   };
   int n = 0;
   for (const TCase& c : cases) {

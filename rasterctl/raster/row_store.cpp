@@ -40,24 +40,35 @@ void TCRow::SetRaw(const uint8_t* Source, int32_t ByteCount) {
   Keep(Source, ByteCount);
 }
 
-void TCRow::StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
-                         int32_t ByteCount) {
+void TCRow::StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount,
+                         bool Inverted) {
   const size_t need = BitRunsBound(static_cast<size_t>(std::max(ByteCount, 0)));
   std::vector<uint8_t> own;
   if (need > WorkBytes || !Work) {
     own.resize(need);
     Work = own.data();
   }
-  Keep(Work, EncodeBitRuns(Work, Source, ByteCount));
+  Keep(Work, Inverted ? EncodeBitRunsInverted(Work, Source, ByteCount)
+                      : EncodeBitRuns(Work, Source, ByteCount));
 }
 
-void TCRow::StoreBitRunChanges(uint8_t* Work, size_t WorkBytes, const int32_t* Changes,
-                               int32_t Width, bool Inverted, int32_t Index) {
+void TCRow::InMemoryBitRuns(int32_t Index) {
   RowIndex = Index;
   Compression = kCompBitRuns;
   Storage = kRowInMemory;
   FileOffset = 0;
   from_file_ = false;
+}
+
+void TCRow::StoreBitRunsOf(uint8_t* Work, size_t WorkBytes, const uint8_t* Source,
+                           int32_t ByteCount, bool Inverted, int32_t Index) {
+  InMemoryBitRuns(Index);
+  StoreBitRuns(Work, WorkBytes, Source, ByteCount, Inverted);
+}
+
+void TCRow::StoreBitRunChanges(uint8_t* Work, size_t WorkBytes, const int32_t* Changes,
+                               int32_t Width, bool Inverted, int32_t Index) {
+  InMemoryBitRuns(Index);
   const size_t need = BitRunsBound(static_cast<size_t>((std::max<int64_t>(Width, 0) + 7) / 8));
   std::vector<uint8_t> own;
   if (need > WorkBytes || !Work) {

@@ -64,9 +64,15 @@ class TCRow {
   // keeps for the painted row, without painting it. Work as for Store.
   void StoreBitRunChanges(uint8_t* Work, size_t WorkBytes, const int32_t* Changes, int32_t Width,
                           bool Inverted, int32_t RowIndex);
+  // Storage 2 with the bit-run code of ByteCount bytes of Source, with
+  // Inverted of those bytes inverted: the code Store keeps for the inverted
+  // row, without inverting a copy first. Work as for Store.
+  void StoreBitRunsOf(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount,
+                      bool Inverted, int32_t RowIndex);
 
   void SetRaw(const uint8_t* Source, int32_t ByteCount);
-  void StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount);
+  void StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount,
+                    bool Inverted = false);
   void StorePackBits(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount);
   // Expand Data without looking at Compression; ByteCount bytes of Target.
   bool LoadBitRuns(uint8_t* Target, int32_t ByteCount) const;
@@ -74,6 +80,8 @@ class TCRow {
 
  private:
   void Keep(const uint8_t* Code, int32_t Length);
+  // The fields of a row of bit-run code in memory (the code comes next).
+  void InMemoryBitRuns(int32_t RowIndex);
   bool from_file_ = false;  // Data was loaded from the file and may go back
 };
 
