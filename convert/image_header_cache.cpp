@@ -46,13 +46,15 @@ struct TKeptHeader {
   TImageHeader Header;
 };
 
+// One per calling thread: the library's callers may ask from several
+// threads, and each keeps its own last file without a lock.
 TKeptHeader& Kept() {
-  static TKeptHeader kept;
+  thread_local TKeptHeader kept;
   return kept;
 }
 
 int64_t& Reads() {
-  static int64_t reads = 0;
+  thread_local int64_t reads = 0;
   return reads;
 }
 

@@ -1,10 +1,10 @@
 // TImageHeader, the facts of a raster file's first image that the area and
 // image count exports answer from, and DescribeFirstImage, which reads them
 // through the raster reader once per file: the facts of the last file
-// described are kept and given again while the file's identity (its path,
-// device, inode, size, modification and change time) stays the same, so
-// that asking a file for its area and then for its image count reads its
-// headers once.
+// described (by the calling thread) are kept and given again while the
+// file's identity (its path, device, inode, size, modification and change
+// time) stays the same, so that asking a file for its area and then for its
+// image count reads its headers once.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,6 @@ struct TImageHeader {
 // file's first image.
 bool DescribeFirstImage(TRasterEngine& Engine, const std::string& FileName, TImageHeader& Header);
 
-// How many times DescribeFirstImage has read a file's headers in this
-// process (answers from the kept facts do not count).
+// How many times DescribeFirstImage has read a file's headers on this
+// thread (answers from the kept facts do not count).
 int64_t ImageHeaderReads();
