@@ -10,12 +10,36 @@
 # and above (GCC bug 105329), so it is off there; clang does not know it.
 set(MERO_WARNINGS -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
+option(MERO_PCH "Precompile the outside headers (standard library, Qt, GoogleTest) once per target" ON)
+option(MERO_UNITY_TESTS "Compile a test program's sources in batches (unity build)" OFF)
+set(MERO_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources compiled together in one unity batch")
+set(MERO_TEST_CXX_FLAGS "" CACHE STRING
+  "Extra compile options of the test programs' own sources (the test preset compiles them without optimisation)")
+
 function(mero_apply_common target)
   target_compile_options(${target} PRIVATE ${MERO_WARNINGS})
   if(MERO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# The precompiled header of a target: cmake/precompiled.h for the libraries
+# and programs, cmake/precompiled_test.h (with GoogleTest) for the tests.
+function(mero_apply_pch target header)
+  if(MERO_PCH)
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/${header}>")
+  endif()
+endfunction()
+
+# mold links the large sanitized programs many times faster than the
+# default linker; it is one of the tree's packages (tools/packages.txt).
+# Shared libraries keep the default linker: a library that mold linked
+# leaves its static objects to the leak checker once it is unloaded.
+find_program(MERO_MOLD mold)
+if(MERO_MOLD)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=mold>)
+endif()
 
 if(MERO_FUZZ)
   # Coverage for the libraries too, not only the fuzz entry points.
@@ -43,6 +67,7 @@ function(mero_add_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   mero_apply_common(${target})
+  mero_apply_pch(${target} precompiled.h)
 endfunction()
 
 function(mero_add_executable target)
@@ -51,6 +76,7 @@ function(mero_add_executable target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   mero_apply_common(${target})
+  mero_apply_pch(${target} precompiled.h)
 endfunction()
 
 # One test program per call; every GoogleTest case becomes a CTest test with
@@ -66,6 +92,22 @@ function(mero_add_test target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   mero_apply_common(${target})
+  mero_apply_pch(${target} precompiled_test.h)
+  if(MERO_TEST_CXX_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${MERO_TEST_CXX_FLAGS}")
+    target_compile_options(${target} PRIVATE ${test_flags})
+  endif()
+  if(MERO_UNITY_TESTS)
+    # File-local names of a folder's test files are unique within the
+    # folder, so that they can share a unit; the compiler's messages still
+    # name the file they come from.
+    # (A fixture of a file's anonymous namespace stands in an included
+    # file then, which g++ would warn about.)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${MERO_UNITY_BATCH_SIZE})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(test_home ${CMAKE_BINARY_DIR}/testhome/${target})
   set(test_env

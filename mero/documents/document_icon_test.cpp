@@ -58,11 +58,6 @@ bool WriteTiff(const QString& path, int width, int height, float dpi, int pages 
   return true;
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes = "x") {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The rules alone, on facts given by hand.
 struct RuleCase {
   const char* what;

@@ -23,11 +23,6 @@ class CRecordingHost : public IDocumentViewHost {
   QString preview;
 };
 
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 class DocumentSelection : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -8,6 +8,8 @@
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/requests.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QMap>
 #include <QString>
 
@@ -94,3 +96,9 @@ class CScopedPageSource {
   explicit CScopedPageSource(IDocumentPageSource* source) { SetDocumentPageSource(source); }
   ~CScopedPageSource() { SetDocumentPageSource(nullptr); }
 };
+
+// Writes a small file; true when every byte was written.
+inline bool WriteFile(const QString& path, const QByteArray& bytes = "x") {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}

@@ -29,7 +29,7 @@
 
 namespace {
 
-using D = CDokumentendatei_Dialog;
+using DocumentForm = CDokumentendatei_Dialog;
 
 TEST(DokumentendateiDialogRules, TimeInput) {
   const struct {
@@ -86,7 +86,7 @@ class DokumentendateiDialogTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
   void Show(CDokumentendatei* entry) {
-    auto* made = new D;
+    auto* made = new DocumentForm;
     made->SetEntry(entry);
     made->OnInitialUpdate();
     page = made;
@@ -96,7 +96,7 @@ class DokumentendateiDialogTest : public ::testing::Test {
     Pump();
   }
   void ChooseTab(int index) {
-    page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs)->TabBar()->setCurrentIndex(index);
+    page->GetDlgItemAs<ui::CTabControl>(DocumentForm::kIdTabs)->TabBar()->setCurrentIndex(index);
     Pump();
   }
   QLineEdit* Edit(int id) const { return page->GetDlgItemAs<QLineEdit>(id); }
@@ -119,111 +119,112 @@ class DokumentendateiDialogTest : public ::testing::Test {
 
   CDocumentFixture f;
   CDokumentendatei* doc = nullptr;
-  D* page = nullptr;
+  DocumentForm* page = nullptr;
   std::unique_ptr<QWidget> pane;
 };
 
 TEST_F(DokumentendateiDialogTest, FourTabsAndTheTabLastShownForEveryDocumentPage) {
-  D::ResetRememberedTab();
+  DocumentForm::ResetRememberedTab();
   Show(doc);
   EXPECT_EQ(page->GetTitle(), QStringLiteral("Dokumentendatei"));
-  auto* tabs = page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs);
+  auto* tabs = page->GetDlgItemAs<ui::CTabControl>(DocumentForm::kIdTabs);
   ASSERT_EQ(tabs->GetItemCount(), 4);
   const QStringList titles = {QStringLiteral("Kommentar"), QStringLiteral("Eigenschaften"),
                               QStringLiteral("alte Versionen"), QStringLiteral("Prüfung")};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(tabs->TabBar()->tabText(i), titles[i]);
-  EXPECT_EQ(Edit(D::kIdBezeichnung)->text(), QStringLiteral("Rechnung Mai"));
-  EXPECT_EQ(Edit(D::kIdKeywort)->text(), QStringLiteral("Miete;2024"));
-  EXPECT_TRUE(Edit(D::kIdKeywort)->isVisible());
-  EXPECT_FALSE(Edit(D::kIdDateiname)->isVisible());
+  EXPECT_EQ(Edit(DocumentForm::kIdBezeichnung)->text(), QStringLiteral("Rechnung Mai"));
+  EXPECT_EQ(Edit(DocumentForm::kIdKeywort)->text(), QStringLiteral("Miete;2024"));
+  EXPECT_TRUE(Edit(DocumentForm::kIdKeywort)->isVisible());
+  EXPECT_FALSE(Edit(DocumentForm::kIdDateiname)->isVisible());
   ui::test::GrabToPng(pane.get(), QStringLiteral("dokumentendatei_kommentar"));
 
-  ChooseTab(D::kTabEigenschaften);
-  EXPECT_TRUE(Edit(D::kIdDateiname)->isVisible());
-  EXPECT_FALSE(Edit(D::kIdKeywort)->isVisible());
-  EXPECT_EQ(Edit(D::kIdZeit)->text(), QStringLiteral("10:15"));
-  EXPECT_EQ(Edit(D::kIdDatum)->text(), QStringLiteral("31.05.2024"));
-  EXPECT_EQ(Edit(D::kIdScandatum)->text(), QStringLiteral("03.06.2024"));
-  EXPECT_EQ(Edit(D::kIdFlaeche)->text(), QStringLiteral("0,0625"));
+  ChooseTab(DocumentForm::kTabEigenschaften);
+  EXPECT_TRUE(Edit(DocumentForm::kIdDateiname)->isVisible());
+  EXPECT_FALSE(Edit(DocumentForm::kIdKeywort)->isVisible());
+  EXPECT_EQ(Edit(DocumentForm::kIdZeit)->text(), QStringLiteral("10:15"));
+  EXPECT_EQ(Edit(DocumentForm::kIdDatum)->text(), QStringLiteral("31.05.2024"));
+  EXPECT_EQ(Edit(DocumentForm::kIdScandatum)->text(), QStringLiteral("03.06.2024"));
+  EXPECT_EQ(Edit(DocumentForm::kIdFlaeche)->text(), QStringLiteral("0,0625"));
   ui::test::GrabToPng(pane.get(), QStringLiteral("dokumentendatei_eigenschaften"));
 
-  ChooseTab(D::kTabPruefung);
-  EXPECT_TRUE(Box(D::kIdUeberprueft)->isVisible());
+  ChooseTab(DocumentForm::kTabPruefung);
+  EXPECT_TRUE(Box(DocumentForm::kIdUeberprueft)->isVisible());
   // Another document's page opens on the same tab; a new document on the first.
   CDokumentendatei* other = f.AddDocument(QStringLiteral("Bild0008.TIF"));
   Show(other);
-  EXPECT_EQ(page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs)->GetCurSel(), D::kTabPruefung);
-  EXPECT_TRUE(Box(D::kIdUeberprueft)->isVisible());
+  EXPECT_EQ(page->GetDlgItemAs<ui::CTabControl>(DocumentForm::kIdTabs)->GetCurSel(),
+            DocumentForm::kTabPruefung);
+  EXPECT_TRUE(Box(DocumentForm::kIdUeberprueft)->isVisible());
   auto fresh = std::make_unique<CDokumentendatei>();
   fresh->OnNewEntry();
-  EXPECT_EQ(D::GetRememberedTab(), D::kTabKommentar);
+  EXPECT_EQ(DocumentForm::GetRememberedTab(), DocumentForm::kTabKommentar);
 }
 
 TEST_F(DokumentendateiDialogTest, TimeAndAreaAsTheUserTypesThem) {
-  D::ResetRememberedTab();
+  DocumentForm::ResetRememberedTab();
   Show(doc);
-  ChooseTab(D::kTabEigenschaften);
-  Box(D::kIdDatumsangabe)->click();  // date and time become editable
+  ChooseTab(DocumentForm::kTabEigenschaften);
+  Box(DocumentForm::kIdDatumsangabe)->click();  // date and time become editable
   const struct {
     const char* typed;
     const char* stored;
   } kTimes[] = {{"9", "09:00"},     {"930", "09:30"},   {"1745", "17:45"},
                 {"17:45", "17:45"}, {"12345", "17:45"}, {"", ""}};
   for (const auto& t : kTimes) {
-    Type(D::kIdZeit, QString::fromUtf8(t.typed));
+    Type(DocumentForm::kIdZeit, QString::fromUtf8(t.typed));
     EXPECT_EQ(doc->GetZeit(), QString::fromUtf8(t.stored)) << t.typed;
   }
   const struct {
     const char* typed;
     double stored;
   } kAreas[] = {{"1.234,5", 1234.5}, {"1,234.5", 1234.5}, {"0,06", 0.06}, {"", 0.0}};
-  ASSERT_TRUE(Edit(D::kIdFlaeche)->isEnabled());
+  ASSERT_TRUE(Edit(DocumentForm::kIdFlaeche)->isEnabled());
   for (const auto& a : kAreas) {
     // Set as a paste sets it (the number edit filters single keys).
-    Edit(D::kIdFlaeche)->setText(QString::fromUtf8(a.typed));
+    Edit(DocumentForm::kIdFlaeche)->setText(QString::fromUtf8(a.typed));
     page->SaveToEntity();
     EXPECT_DOUBLE_EQ(doc->GetFlaeche(), a.stored) << a.typed;
   }
   // A typed date, and one that is no date.
-  Type(D::kIdDatum, QStringLiteral("3.6.2024"));
+  Type(DocumentForm::kIdDatum, QStringLiteral("3.6.2024"));
   EXPECT_EQ(FormatDate(doc->GetDatum()), QStringLiteral("03.06.2024"));
 }
 
 TEST_F(DokumentendateiDialogTest, DatumsangabeFillsNowAndGuardsDateAndTime) {
   Show(doc);
-  ChooseTab(D::kTabEigenschaften);
-  EXPECT_TRUE(Edit(D::kIdDatum)->isReadOnly());
-  EXPECT_TRUE(Edit(D::kIdZeit)->isReadOnly());
-  Box(D::kIdDatumsangabe)->click();
+  ChooseTab(DocumentForm::kTabEigenschaften);
+  EXPECT_TRUE(Edit(DocumentForm::kIdDatum)->isReadOnly());
+  EXPECT_TRUE(Edit(DocumentForm::kIdZeit)->isReadOnly());
+  Box(DocumentForm::kIdDatumsangabe)->click();
   EXPECT_TRUE(doc->GetDatumsangabe());  // a click writes at once
-  EXPECT_FALSE(Edit(D::kIdDatum)->isReadOnly());
-  EXPECT_EQ(Edit(D::kIdDatum)->text(), FormatDate(GetCurrentDateTime()));
-  EXPECT_EQ(Edit(D::kIdZeit)->text().size(), 5);
+  EXPECT_FALSE(Edit(DocumentForm::kIdDatum)->isReadOnly());
+  EXPECT_EQ(Edit(DocumentForm::kIdDatum)->text(), FormatDate(GetCurrentDateTime()));
+  EXPECT_EQ(Edit(DocumentForm::kIdZeit)->text().size(), 5);
   page->SaveToEntity();
   EXPECT_EQ(FormatDate(doc->GetDatum()), FormatDate(GetCurrentDateTime()));
-  const QString date = Edit(D::kIdDatum)->text();
-  Box(D::kIdDatumsangabe)->click();
+  const QString date = Edit(DocumentForm::kIdDatum)->text();
+  Box(DocumentForm::kIdDatumsangabe)->click();
   EXPECT_FALSE(doc->GetDatumsangabe());
-  EXPECT_TRUE(Edit(D::kIdDatum)->isReadOnly());
-  EXPECT_EQ(Edit(D::kIdDatum)->text(), date);  // the values stay
+  EXPECT_TRUE(Edit(DocumentForm::kIdDatum)->isReadOnly());
+  EXPECT_EQ(Edit(DocumentForm::kIdDatum)->text(), date);  // the values stay
 }
 
 TEST_F(DokumentendateiDialogTest, TypingADesignationKeepsTheIndexingAway) {
   Show(doc);
-  EXPECT_FALSE(Box(D::kIdNichtIndizieren)->isChecked());
+  EXPECT_FALSE(Box(DocumentForm::kIdNichtIndizieren)->isChecked());
   // Text the page sets itself does not count.
   page->LoadFromEntity();
-  EXPECT_FALSE(Box(D::kIdNichtIndizieren)->isChecked());
-  Type(D::kIdBezeichnung, QStringLiteral("Miete Juni"));
-  EXPECT_TRUE(Box(D::kIdNichtIndizieren)->isChecked());
+  EXPECT_FALSE(Box(DocumentForm::kIdNichtIndizieren)->isChecked());
+  Type(DocumentForm::kIdBezeichnung, QStringLiteral("Miete Juni"));
+  EXPECT_TRUE(Box(DocumentForm::kIdNichtIndizieren)->isChecked());
   EXPECT_EQ(doc->GetBezeichnung(), QStringLiteral("Miete Juni"));
   EXPECT_TRUE(doc->GetNichtAutomatischIndizieren());
 }
 
 TEST_F(DokumentendateiDialogTest, TheCommentBeingTypedStaysWhenTheEntryIsRefreshed) {
-  D::ResetRememberedTab();
+  DocumentForm::ResetRememberedTab();
   Show(doc);
-  auto* memo = page->GetDlgItemAs<QPlainTextEdit>(D::kIdKommentar);
+  auto* memo = page->GetDlgItemAs<QPlainTextEdit>(DocumentForm::kIdKommentar);
   QApplication::setActiveWindow(pane.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
   memo->setFocus();
@@ -243,9 +244,9 @@ TEST_F(DokumentendateiDialogTest, TheVersionListShowsTheCopies0To98SortedAsText)
   for (const char* suffix : {"_0000", "_0001", "_0002", "_0010", "_0098", "_0099", "_0150"})
     ASSERT_TRUE(
         f.MakeFile(QStringLiteral("Bild0007.TIF") + QString::fromUtf8(suffix), QByteArray(7, 'v')));
-  D::ResetRememberedTab();
+  DocumentForm::ResetRememberedTab();
   Show(doc);
-  ChooseTab(D::kTabVersionen);
+  ChooseTab(DocumentForm::kTabVersionen);
   EXPECT_TRUE(page->GetVersionList()->isVisible());
   EXPECT_EQ(Column(0), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
                                     QStringLiteral("10"), QStringLiteral("98")}));
@@ -258,8 +259,8 @@ TEST_F(DokumentendateiDialogTest, TheVersionListShowsTheCopies0To98SortedAsText)
 
   // A new version appears when the tab is shown again.
   ASSERT_TRUE(f.MakeFile(QStringLiteral("Bild0007.TIF_0003")));
-  ChooseTab(D::kTabKommentar);
-  ChooseTab(D::kTabVersionen);
+  ChooseTab(DocumentForm::kTabKommentar);
+  ChooseTab(DocumentForm::kTabVersionen);
   EXPECT_TRUE(Column(0).contains(QStringLiteral("3")));
 }
 
@@ -267,15 +268,15 @@ TEST_F(DokumentendateiDialogTest, OpeningAVersionOpensItsTemporaryCopy) {
   ASSERT_TRUE(f.MakeFile(QStringLiteral("Bild0007.TIF_0002"), "zweite"));
   const QString temporary = f.Path(QStringLiteral("tmp"));
   g_Options.SetPfadFurTemporareDateien(temporary);
-  D::ResetRememberedTab();
+  DocumentForm::ResetRememberedTab();
   Show(doc);
-  ChooseTab(D::kTabVersionen);
+  ChooseTab(DocumentForm::kTabVersionen);
   // Without a selection nothing is opened.
   page->OnOpenVersion();
   EXPECT_TRUE(f.services.opened.isEmpty());
 
   page->GetVersionList()->topLevelItem(0)->setSelected(true);
-  Box(D::kIdOpenVersion)->click();
+  Box(DocumentForm::kIdOpenVersion)->click();
   const QString copy = temporary + QStringLiteral("/Bild0007.TIF_temp.TIF");
   EXPECT_EQ(f.services.opened, QStringList{copy});
   EXPECT_EQ(f.Read(copy), QByteArray("zweite"));
@@ -283,8 +284,8 @@ TEST_F(DokumentendateiDialogTest, OpeningAVersionOpensItsTemporaryCopy) {
   EXPECT_EQ(f.Read(f.Path(QStringLiteral("Bild0007.TIF"))), QByteArray("aktuell"));
 
   // An absolute file name too: the copy goes to the temporary folder.
-  EXPECT_EQ(D::TemporaryVersionCopy(f.Path(QStringLiteral("Bild0007.TIF")),
-                                    f.Path(QStringLiteral("Bild0007.TIF"))),
+  EXPECT_EQ(DocumentForm::TemporaryVersionCopy(f.Path(QStringLiteral("Bild0007.TIF")),
+                                               f.Path(QStringLiteral("Bild0007.TIF"))),
             copy);
 
   // A copy that cannot be written is told, and nothing is opened.
@@ -303,16 +304,16 @@ TEST_F(DokumentendateiDialogTest, OpeningAVersionOpensItsTemporaryCopy) {
 TEST_F(DokumentendateiDialogTest, EditingOffMakesTheFieldsReadOnly) {
   Show(doc);
   page->EnableEditing(FALSE);
-  EXPECT_TRUE(Edit(D::kIdBezeichnung)->isReadOnly());
-  EXPECT_FALSE(Box(D::kIdMarkiert)->isEnabled());
+  EXPECT_TRUE(Edit(DocumentForm::kIdBezeichnung)->isReadOnly());
+  EXPECT_FALSE(Box(DocumentForm::kIdMarkiert)->isEnabled());
   EXPECT_FALSE(page->GetVersionList()->isEnabled());
-  EXPECT_TRUE(Edit(D::kIdUeberprueftVon)->isReadOnly());
+  EXPECT_TRUE(Edit(DocumentForm::kIdUeberprueftVon)->isReadOnly());
   page->EnableEditing(TRUE);
-  EXPECT_FALSE(Edit(D::kIdBezeichnung)->isReadOnly());
-  EXPECT_TRUE(Edit(D::kIdFlaeche)->isEnabled());
-  EXPECT_TRUE(Edit(D::kIdUeberprueftVon)->isReadOnly());  // "überprüft" is off
-  Box(D::kIdUeberprueft)->click();
-  EXPECT_FALSE(Edit(D::kIdUeberprueftVon)->isReadOnly());
+  EXPECT_FALSE(Edit(DocumentForm::kIdBezeichnung)->isReadOnly());
+  EXPECT_TRUE(Edit(DocumentForm::kIdFlaeche)->isEnabled());
+  EXPECT_TRUE(Edit(DocumentForm::kIdUeberprueftVon)->isReadOnly());  // "überprüft" is off
+  Box(DocumentForm::kIdUeberprueft)->click();
+  EXPECT_FALSE(Edit(DocumentForm::kIdUeberprueftVon)->isReadOnly());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class ImportDefinitionFormsTest : public ImportFormsTest {
   QWidget* Widget(int id) const { return Control<QWidget>(id); }
 };
 
-using D = CImport_aus_Textdatei_Dialog;
+using DefinitionForm = CImport_aus_Textdatei_Dialog;
 
 }  // namespace
 
@@ -25,36 +25,38 @@ TEST_F(ImportDefinitionFormsTest, DefinitionPage) {
   definition->SetDateiname(folder.filePath(QStringLiteral("konten.txt")));
   definition->SetProgramm(QStringLiteral("/usr/bin/sort -o konten.txt"));
   Select(definition);
-  ASSERT_NE(dynamic_cast<D*>(Page()), nullptr);
+  ASSERT_NE(dynamic_cast<DefinitionForm*>(Page()), nullptr);
   EXPECT_EQ(Page()->GetTitle(), QStringLiteral("Import aus Textdatei"));
-  EXPECT_EQ(Edit(D::kIdDateiname)->text(), definition->GetDateiname());
-  auto* separator = Control<QComboBox>(D::kIdTrennzeichen);
+  EXPECT_EQ(Edit(DefinitionForm::kIdDateiname)->text(), definition->GetDateiname());
+  auto* separator = Control<QComboBox>(DefinitionForm::kIdTrennzeichen);
   ASSERT_EQ(separator->count(), 3);
   EXPECT_EQ(separator->itemText(1), QStringLiteral("Tabulator"));
   EXPECT_EQ(separator->currentText(), QStringLiteral("Semikolon"));
-  EXPECT_TRUE(Button(D::kIdWarten)->isChecked());
+  EXPECT_TRUE(Button(DefinitionForm::kIdWarten)->isChecked());
   // Without "Programm vor Import starten" the program stays readable but
   // cannot be changed, and its browse button and the wait are off.
-  EXPECT_TRUE(Edit(D::kIdProgramm)->isReadOnly());
-  EXPECT_EQ(Edit(D::kIdProgramm)->text(), QStringLiteral("/usr/bin/sort -o konten.txt"));
-  EXPECT_FALSE(Widget(D::kIdBrowseProgramm)->isEnabled());
-  EXPECT_FALSE(Widget(D::kIdWarten)->isEnabled());
-  EXPECT_TRUE(Widget(D::kIdBrowseDatei)->isEnabled());
+  EXPECT_TRUE(Edit(DefinitionForm::kIdProgramm)->isReadOnly());
+  EXPECT_EQ(Edit(DefinitionForm::kIdProgramm)->text(),
+            QStringLiteral("/usr/bin/sort -o konten.txt"));
+  EXPECT_FALSE(Widget(DefinitionForm::kIdBrowseProgramm)->isEnabled());
+  EXPECT_FALSE(Widget(DefinitionForm::kIdWarten)->isEnabled());
+  EXPECT_TRUE(Widget(DefinitionForm::kIdBrowseDatei)->isEnabled());
   const QImage image = Grab(QStringLiteral("import_definition_page"));
   ExpectHeaderBand(image, 300);
   EXPECT_TRUE(HasTitle(image));
 
   // A check box is written at once and the project asks to be saved.
   doc->SetModifiedFlag(FALSE);
-  Button(D::kIdProgrammStarten)->click();
+  Button(DefinitionForm::kIdProgrammStarten)->click();
   EXPECT_TRUE(definition->GetProgrammStarten());
-  EXPECT_FALSE(Edit(D::kIdProgramm)->isReadOnly());
-  EXPECT_TRUE(Widget(D::kIdBrowseProgramm)->isEnabled());
-  EXPECT_TRUE(Widget(D::kIdWarten)->isEnabled());
+  EXPECT_FALSE(Edit(DefinitionForm::kIdProgramm)->isReadOnly());
+  EXPECT_TRUE(Widget(DefinitionForm::kIdBrowseProgramm)->isEnabled());
+  EXPECT_TRUE(Widget(DefinitionForm::kIdWarten)->isEnabled());
   Pump();
   EXPECT_TRUE(doc->IsModified());
-  for (int id : {D::kIdKopfzeile, D::kIdBeimOeffnenImportieren, D::kIdDateiLoeschen,
-                 D::kIdObenEinfuegen, D::kIdWarten})
+  for (int id : {DefinitionForm::kIdKopfzeile, DefinitionForm::kIdBeimOeffnenImportieren,
+                 DefinitionForm::kIdDateiLoeschen, DefinitionForm::kIdObenEinfuegen,
+                 DefinitionForm::kIdWarten})
     Button(id)->click();
   Pump();
   EXPECT_TRUE(definition->GetKopfzeile());
@@ -67,7 +69,7 @@ TEST_F(ImportDefinitionFormsTest, DefinitionPage) {
 
 TEST_F(ImportDefinitionFormsTest, TheSeparatorIsStoredAsItsCode) {
   Select(definition);
-  auto* separator = Control<QComboBox>(D::kIdTrennzeichen);
+  auto* separator = Control<QComboBox>(DefinitionForm::kIdTrennzeichen);
   // The list shows the names of the interface language; the definition
   // keeps the codes that stored files hold.
   const QStringList codes = ImportSeparatorCodes();
@@ -98,19 +100,19 @@ TEST_F(ImportDefinitionFormsTest, BrowsingFillsTheFileAndTheProgram) {
   Select(definition);
   const QString chosen = WriteFile(QStringLiteral("buchungen.txt"), "Konto;Betrag\r\n");
   prompt->AnswerFile(chosen);
-  Button(D::kIdBrowseDatei)->click();
+  Button(DefinitionForm::kIdBrowseDatei)->click();
   Pump();
   EXPECT_EQ(definition->GetDateiname(), chosen);
   ASSERT_FALSE(prompt->Questions().empty());
   EXPECT_EQ(prompt->Questions().back().filter, QStringLiteral("Textdatei (*.txt)|*.txt||"));
   // A cancelled picker keeps the text.
   prompt->AnswerFile(std::nullopt);
-  Button(D::kIdBrowseDatei)->click();
+  Button(DefinitionForm::kIdBrowseDatei)->click();
   Pump();
   EXPECT_EQ(definition->GetDateiname(), chosen);
 
   prompt->AnswerFile(QStringLiteral("/usr/bin/true"));
-  Button(D::kIdBrowseProgramm)->click();
+  Button(DefinitionForm::kIdBrowseProgramm)->click();
   Pump();
   EXPECT_EQ(definition->GetProgramm(), QStringLiteral("/usr/bin/true"));
   EXPECT_TRUE(prompt->Questions().back().filter.startsWith(QStringLiteral("Programm (*.exe)")));
@@ -119,13 +121,15 @@ TEST_F(ImportDefinitionFormsTest, BrowsingFillsTheFileAndTheProgram) {
 TEST_F(ImportDefinitionFormsTest, WithoutEditingNothingOnTheDefinitionPageCanBeChanged) {
   definition->SetProgrammStarten(TRUE);
   Select(definition);
-  EXPECT_FALSE(Edit(D::kIdProgramm)->isReadOnly());
+  EXPECT_FALSE(Edit(DefinitionForm::kIdProgramm)->isReadOnly());
   Page()->EnableEditing(FALSE);
-  EXPECT_TRUE(Edit(D::kIdDateiname)->isReadOnly());
-  EXPECT_TRUE(Edit(D::kIdProgramm)->isReadOnly());
-  for (int id : {D::kIdBrowseDatei, D::kIdBrowseProgramm, D::kIdTrennzeichen, D::kIdKopfzeile,
-                 D::kIdBeimOeffnenImportieren, D::kIdProgrammStarten, D::kIdWarten,
-                 D::kIdDateiLoeschen, D::kIdObenEinfuegen})
+  EXPECT_TRUE(Edit(DefinitionForm::kIdDateiname)->isReadOnly());
+  EXPECT_TRUE(Edit(DefinitionForm::kIdProgramm)->isReadOnly());
+  for (int id : {DefinitionForm::kIdBrowseDatei, DefinitionForm::kIdBrowseProgramm,
+                 DefinitionForm::kIdTrennzeichen, DefinitionForm::kIdKopfzeile,
+                 DefinitionForm::kIdBeimOeffnenImportieren, DefinitionForm::kIdProgrammStarten,
+                 DefinitionForm::kIdWarten, DefinitionForm::kIdDateiLoeschen,
+                 DefinitionForm::kIdObenEinfuegen})
     EXPECT_FALSE(Widget(id)->isEnabled()) << id;
 }
 
@@ -133,9 +137,9 @@ TEST_F(ImportDefinitionFormsTest, WideningTheDefinitionPageStretchesTheTwoPathsA
   Select(definition);
   Page()->OnSize(1400, 700);
   const int width = Page()->width();
-  EXPECT_EQ(Edit(D::kIdDateiname)->geometry().right() + 1, width - 24);
-  EXPECT_EQ(Edit(D::kIdProgramm)->geometry().right() + 1, width - 24);
-  EXPECT_EQ(Widget(D::kIdProgrammStarten)->geometry().right() + 1, width - 16);
+  EXPECT_EQ(Edit(DefinitionForm::kIdDateiname)->geometry().right() + 1, width - 24);
+  EXPECT_EQ(Edit(DefinitionForm::kIdProgramm)->geometry().right() + 1, width - 24);
+  EXPECT_EQ(Widget(DefinitionForm::kIdProgrammStarten)->geometry().right() + 1, width - 16);
 }
 
 TEST_F(ImportDefinitionFormsTest, FieldPageChoosesTheColumnFromTheDefinitionsFile) {

@@ -14,12 +14,6 @@
 
 namespace {
 
-class CKeepVersions {
- public:
-  CKeepVersions() { NOUPDATE = TRUE; }
-  ~CKeepVersions() { NOUPDATE = FALSE; }
-};
-
 TEST(ImportDefinition, NewDefinitionHasItsDefaults) {
   CImport_aus_Textdatei definition;
   EXPECT_EQ(definition.GetDateiname(), QString());

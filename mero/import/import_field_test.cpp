@@ -28,12 +28,6 @@ class CFixedRule : public CImportfelderganzung {
   QString m_answer;
 };
 
-class CKeepVersions {
- public:
-  CKeepVersions() { NOUPDATE = TRUE; }
-  ~CKeepVersions() { NOUPDATE = FALSE; }
-};
-
 CZusatzspalte* AddExtra(CImport_Feld& field, int spalte, const char* prefix) {
   auto* extra = new CZusatzspalte;
   extra->SetSpalte(spalte);

@@ -10,6 +10,7 @@
 #include "mero/framework/tree_document.h"
 #include "mero/import/import_definition.h"
 #include "mero/import/import_field.h"
+#include "mero/services/stored_version.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 
@@ -81,4 +82,11 @@ class CImportCancelPopup : public CSilentProgressPopup {
 
  private:
   int m_nAt;
+};
+
+// Keeps the record versions read (the NOUPDATE switch) while it lives.
+class CKeepVersions {
+ public:
+  CKeepVersions() { NOUPDATE = TRUE; }
+  ~CKeepVersions() { NOUPDATE = FALSE; }
 };

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kStamp = 45000.25;
+constexpr double kEntryStamp = 45000.25;
 
 QStringList Labels(const CMappe* bundle) {
   QStringList labels;
@@ -32,7 +32,7 @@ QStringList Labels(const CMappe* bundle) {
 
 QByteArray Record(int version) {
   CRecordBytes b;
-  b.Int(version).Note(12, kStamp, QStringLiteral("Mappeneintrag"));
+  b.Int(version).Note(12, kEntryStamp, QStringLiteral("Mappeneintrag"));
   b.Text(QStringLiteral("Vertrag")).Text(QStringLiteral("zwei\r\nZeilen"));
   b.Text(QStringLiteral("/daten/Verträge/V0001.tif"));
   return b.Bytes();
@@ -45,10 +45,10 @@ TEST(BundleEntry, TheRecordIsVersion1AndUnknownVersionsAreRefused) {
   entry.SetDateiname(QStringLiteral("/daten/Verträge/V0001.tif"));
   auto* note = new CDataNote;
   note->SetId(12);
-  note->SetStamp1(COleDateTime(kStamp));
-  note->SetStamp2(COleDateTime(kStamp));
-  note->SetStamp3(COleDateTime(kStamp));
-  note->SetStamp4(COleDateTime(kStamp));
+  note->SetStamp1(COleDateTime(kEntryStamp));
+  note->SetStamp2(COleDateTime(kEntryStamp));
+  note->SetStamp3(COleDateTime(kEntryStamp));
+  note->SetStamp4(COleDateTime(kEntryStamp));
   note->SetTypeText(QStringLiteral("Mappeneintrag"));
   entry.SetDataNote(note);
   EXPECT_EQ(StoreBundleRecord(entry), Record(1));

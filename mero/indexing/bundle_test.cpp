@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr double kStamp = 46000.5;
+constexpr double kBundleStamp = 46000.5;
 
 CDataNote* MakeNote(int id, const QString& type) {
   auto* note = new CDataNote;
   note->SetId(id);
   note->SetValue(0);
   note->SetText(QString());
-  const COleDateTime stamp(kStamp);
+  const COleDateTime stamp(kBundleStamp);
   note->SetStamp1(stamp);
   note->SetStamp2(stamp);
   note->SetStamp3(stamp);
@@ -52,11 +52,14 @@ QStringList Labels(const CObArray* list) {
 // children, in the newest version: written by hand from the record.
 QByteArray NewestRecord() {
   CRecordBytes b;
-  b.Int(2).Note(7, kStamp, QStringLiteral("Mappe"));
+  b.Int(2).Note(7, kBundleStamp, QStringLiteral("Mappe"));
   b.Text(QStringLiteral("Akten")).Text(QStringLiteral("Zeile 1\r\nZeile 2"));
-  b.List(1).Object("CMappeneintrag", 1).Int(1).Note(8, kStamp, QStringLiteral("Mappeneintrag"));
+  b.List(1)
+      .Object("CMappeneintrag", 1)
+      .Int(1)
+      .Note(8, kBundleStamp, QStringLiteral("Mappeneintrag"));
   b.Text(QStringLiteral("Rechnung")).Text(QString()).Text(QStringLiteral("/daten/A0001.tif"));
-  b.List(1).Object("CMappe", 1).Int(2).Note(9, kStamp, QStringLiteral("Mappe"));
+  b.List(1).Object("CMappe", 1).Int(2).Note(9, kBundleStamp, QStringLiteral("Mappe"));
   b.Text(QStringLiteral("B")).Text(QString()).List(0).List(0);
   return b.Bytes();
 }
@@ -65,9 +68,12 @@ QByteArray NewestRecord() {
 // as version 2 it gets an empty nested list.
 QByteArray Version1Record(int version = 1) {
   CRecordBytes b;
-  b.Int(version).Note(7, kStamp, QStringLiteral("Mappe"));
+  b.Int(version).Note(7, kBundleStamp, QStringLiteral("Mappe"));
   b.Text(QStringLiteral("Akten")).Text(QStringLiteral("Zeile 1\r\nZeile 2"));
-  b.List(1).Object("CMappeneintrag", 1).Int(1).Note(8, kStamp, QStringLiteral("Mappeneintrag"));
+  b.List(1)
+      .Object("CMappeneintrag", 1)
+      .Int(1)
+      .Note(8, kBundleStamp, QStringLiteral("Mappeneintrag"));
   b.Text(QStringLiteral("Rechnung")).Text(QString()).Text(QStringLiteral("/daten/A0001.tif"));
   if (version == 2) b.List(0);
   return b.Bytes();

@@ -27,14 +27,14 @@
 
 namespace {
 
-using D = CWiedervorlage_Dialog;
+using FollowUpForm = CWiedervorlage_Dialog;
 
 class FollowUpFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::EnsureGuiApplication();
     RegisterIndexingClasses();
-    CWiedervorlage::RememberedTab() = D::kTabBemerkung;
+    CWiedervorlage::RememberedTab() = FollowUpForm::kTabBemerkung;
     document = tree.AddDocument(QStringLiteral("Rechnung"));
     followUp = tree.AddFollowUp(document, QStringLiteral("Zahnarzt"));
     followUp->SetDatum(COleDateTime(2024, 6, 3, 0, 0, 0));
@@ -52,7 +52,7 @@ class FollowUpFormTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
   void Show(CWiedervorlage* entry) {
-    auto* made = new D;
+    auto* made = new FollowUpForm;
     made->SetEntry(entry);
     made->OnInitialUpdate();
     page = made;
@@ -61,14 +61,18 @@ class FollowUpFormTest : public ::testing::Test {
     pane->show();
     Pump();
   }
-  ui::CTabControl* Tabs() const { return page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs); }
+  ui::CTabControl* Tabs() const {
+    return page->GetDlgItemAs<ui::CTabControl>(FollowUpForm::kIdTabs);
+  }
   void ChooseTab(int index) {
     Tabs()->TabBar()->setCurrentIndex(index);
     Pump();
   }
   QLineEdit* Edit(int id) const { return page->GetDlgItemAs<QLineEdit>(id); }
   QPlainTextEdit* Memo(int id) const { return page->GetDlgItemAs<QPlainTextEdit>(id); }
-  QAbstractButton* Done() const { return page->GetDlgItemAs<QAbstractButton>(D::kIdErledigt); }
+  QAbstractButton* Done() const {
+    return page->GetDlgItemAs<QAbstractButton>(FollowUpForm::kIdErledigt);
+  }
   // Types into an edit as the user does (without saving).
   void Type(int id, const QString& text) {
     QLineEdit* edit = Edit(id);
@@ -83,7 +87,7 @@ class FollowUpFormTest : public ::testing::Test {
   CFollowUpTestDocument tree;
   CDokumentendatei* document = nullptr;
   CWiedervorlage* followUp = nullptr;
-  D* page = nullptr;
+  FollowUpForm* page = nullptr;
   std::unique_ptr<QWidget> pane;
 };
 
@@ -93,36 +97,38 @@ TEST_F(FollowUpFormTest, TwoTabsAndTheTabLastShownForEveryFollowUp) {
   ASSERT_EQ(Tabs()->GetItemCount(), 2);
   EXPECT_EQ(Tabs()->TabBar()->tabText(0), QStringLiteral("Bemerkung"));
   EXPECT_EQ(Tabs()->TabBar()->tabText(1), QStringLiteral("erledigt"));
-  EXPECT_EQ(Edit(D::kIdBezeichnung)->text(), QStringLiteral("Zahnarzt"));
-  EXPECT_EQ(Edit(D::kIdDatum)->text(), QStringLiteral("03.06.2024"));
-  EXPECT_EQ(Edit(D::kIdZeit)->text(), QStringLiteral("08:15"));
-  EXPECT_EQ(Memo(D::kIdBemerkung)->toPlainText(), QStringLiteral("Brücke prüfen lassen"));
-  EXPECT_TRUE(Memo(D::kIdBemerkung)->isVisible());
+  EXPECT_EQ(Edit(FollowUpForm::kIdBezeichnung)->text(), QStringLiteral("Zahnarzt"));
+  EXPECT_EQ(Edit(FollowUpForm::kIdDatum)->text(), QStringLiteral("03.06.2024"));
+  EXPECT_EQ(Edit(FollowUpForm::kIdZeit)->text(), QStringLiteral("08:15"));
+  EXPECT_EQ(Memo(FollowUpForm::kIdBemerkung)->toPlainText(),
+            QStringLiteral("Brücke prüfen lassen"));
+  EXPECT_TRUE(Memo(FollowUpForm::kIdBemerkung)->isVisible());
   EXPECT_FALSE(Done()->isVisible());
-  EXPECT_TRUE(ui::test::IsShownWhole(Edit(D::kIdZeit)));
+  EXPECT_TRUE(ui::test::IsShownWhole(Edit(FollowUpForm::kIdZeit)));
   ui::test::GrabToPng(pane.get(), QStringLiteral("wiedervorlage_bemerkung"));
 
-  ChooseTab(D::kTabErledigt);
-  EXPECT_FALSE(Memo(D::kIdBemerkung)->isVisible());
-  for (int id : {D::kIdErledigt, D::kIdDatumErledigtLabel, D::kIdZeitErledigtLabel,
-                 D::kIdDatumErledigt, D::kIdZeitErledigt, D::kIdKommentarErledigt})
+  ChooseTab(FollowUpForm::kTabErledigt);
+  EXPECT_FALSE(Memo(FollowUpForm::kIdBemerkung)->isVisible());
+  for (int id : {FollowUpForm::kIdErledigt, FollowUpForm::kIdDatumErledigtLabel,
+                 FollowUpForm::kIdZeitErledigtLabel, FollowUpForm::kIdDatumErledigt,
+                 FollowUpForm::kIdZeitErledigt, FollowUpForm::kIdKommentarErledigt})
     EXPECT_TRUE(page->GetDlgItem(id)->isVisible()) << id;
-  EXPECT_EQ(Edit(D::kIdDatumErledigt)->text(), QStringLiteral("01.06.2024"));
-  EXPECT_EQ(Edit(D::kIdZeitErledigt)->text(), QStringLiteral("07:45"));
-  EXPECT_EQ(Memo(D::kIdKommentarErledigt)->toPlainText(), QStringLiteral("angerufen"));
+  EXPECT_EQ(Edit(FollowUpForm::kIdDatumErledigt)->text(), QStringLiteral("01.06.2024"));
+  EXPECT_EQ(Edit(FollowUpForm::kIdZeitErledigt)->text(), QStringLiteral("07:45"));
+  EXPECT_EQ(Memo(FollowUpForm::kIdKommentarErledigt)->toPlainText(), QStringLiteral("angerufen"));
   ui::test::GrabToPng(pane.get(), QStringLiteral("wiedervorlage_erledigt"));
 
   // Another follow-up's page opens on the same tab; a new follow-up on the
   // first one.
   CWiedervorlage* other = tree.AddFollowUp(document, QStringLiteral("Kontrolle"));
   Show(other);
-  EXPECT_EQ(Tabs()->GetCurSel(), D::kTabErledigt);
+  EXPECT_EQ(Tabs()->GetCurSel(), FollowUpForm::kTabErledigt);
   EXPECT_TRUE(Done()->isVisible());
   CWiedervorlage fresh;
   fresh.OnNewEntry();
-  EXPECT_EQ(CWiedervorlage::RememberedTab(), D::kTabBemerkung);
+  EXPECT_EQ(CWiedervorlage::RememberedTab(), FollowUpForm::kTabBemerkung);
   Show(other);
-  EXPECT_EQ(Tabs()->GetCurSel(), D::kTabBemerkung);
+  EXPECT_EQ(Tabs()->GetCurSel(), FollowUpForm::kTabBemerkung);
 }
 
 // Every rule of the time input, for the due time and the done time alike;
@@ -150,10 +156,11 @@ TEST_F(FollowUpFormTest, TimeInputRules) {
       {" 7 ", "07:00"},
   };
   Show(followUp);
-  ChooseTab(D::kTabErledigt);
+  ChooseTab(FollowUpForm::kTabErledigt);
   Done()->click();  // the done time becomes editable
-  for (int id : {D::kIdZeit, D::kIdZeitErledigt}) {
-    const int field = id == D::kIdZeit ? CWiedervorlage::kZeit : CWiedervorlage::kZeitErledigt;
+  for (int id : {FollowUpForm::kIdZeit, FollowUpForm::kIdZeitErledigt}) {
+    const int field =
+        id == FollowUpForm::kIdZeit ? CWiedervorlage::kZeit : CWiedervorlage::kZeitErledigt;
     for (const auto& c : kCases) {
       followUp->SetTextField(field, QStringLiteral("08:15"));
       page->LoadFromEntity();
@@ -167,22 +174,22 @@ TEST_F(FollowUpFormTest, TimeInputRules) {
 
 TEST_F(FollowUpFormTest, TheDoneBoxDatesTheFollowUpDoneNowAndGuardsTheDoneFields) {
   Show(followUp);
-  ChooseTab(D::kTabErledigt);
+  ChooseTab(FollowUpForm::kTabErledigt);
   EXPECT_FALSE(Done()->isChecked());
-  EXPECT_TRUE(Edit(D::kIdDatumErledigt)->isReadOnly());
-  EXPECT_TRUE(Edit(D::kIdZeitErledigt)->isReadOnly());
-  EXPECT_TRUE(Memo(D::kIdKommentarErledigt)->isReadOnly());
-  EXPECT_FALSE(Edit(D::kIdBezeichnung)->isReadOnly());
+  EXPECT_TRUE(Edit(FollowUpForm::kIdDatumErledigt)->isReadOnly());
+  EXPECT_TRUE(Edit(FollowUpForm::kIdZeitErledigt)->isReadOnly());
+  EXPECT_TRUE(Memo(FollowUpForm::kIdKommentarErledigt)->isReadOnly());
+  EXPECT_FALSE(Edit(FollowUpForm::kIdBezeichnung)->isReadOnly());
 
   const COleDateTime before = COleDateTime::GetCurrentTime();
   Done()->click();
   EXPECT_TRUE(followUp->GetErledigt());  // at once
   EXPECT_TRUE(page->GetModified());
-  EXPECT_FALSE(Edit(D::kIdDatumErledigt)->isReadOnly());
-  EXPECT_FALSE(Edit(D::kIdZeitErledigt)->isReadOnly());
-  EXPECT_FALSE(Memo(D::kIdKommentarErledigt)->isReadOnly());
-  EXPECT_EQ(Edit(D::kIdDatumErledigt)->text(), FormatDate(before));
-  const QString time = Edit(D::kIdZeitErledigt)->text();
+  EXPECT_FALSE(Edit(FollowUpForm::kIdDatumErledigt)->isReadOnly());
+  EXPECT_FALSE(Edit(FollowUpForm::kIdZeitErledigt)->isReadOnly());
+  EXPECT_FALSE(Memo(FollowUpForm::kIdKommentarErledigt)->isReadOnly());
+  EXPECT_EQ(Edit(FollowUpForm::kIdDatumErledigt)->text(), FormatDate(before));
+  const QString time = Edit(FollowUpForm::kIdZeitErledigt)->text();
   EXPECT_EQ(time.size(), 5);
   EXPECT_EQ(ReformatDate(time, QStringLiteral("%H:%M")), time);
   EXPECT_LE(std::abs(TimeTextToMinutes(time) - TimeTextToMinutes(FormatTimeOfDay(before))), 1);
@@ -195,9 +202,9 @@ TEST_F(FollowUpFormTest, TheDoneBoxDatesTheFollowUpDoneNowAndGuardsTheDoneFields
   // Clearing the box keeps the done values and makes them read-only again.
   Done()->click();
   EXPECT_FALSE(followUp->GetErledigt());
-  EXPECT_TRUE(Edit(D::kIdDatumErledigt)->isReadOnly());
-  EXPECT_TRUE(Memo(D::kIdKommentarErledigt)->isReadOnly());
-  EXPECT_EQ(Edit(D::kIdZeitErledigt)->text(), time);
+  EXPECT_TRUE(Edit(FollowUpForm::kIdDatumErledigt)->isReadOnly());
+  EXPECT_TRUE(Memo(FollowUpForm::kIdKommentarErledigt)->isReadOnly());
+  EXPECT_EQ(Edit(FollowUpForm::kIdZeitErledigt)->text(), time);
   page->SaveToEntity();
   EXPECT_EQ(followUp->GetZeitErledigt(), time);
 
@@ -206,20 +213,20 @@ TEST_F(FollowUpFormTest, TheDoneBoxDatesTheFollowUpDoneNowAndGuardsTheDoneFields
   followUp->SetDatumErledigt(COleDateTime(2024, 6, 1, 0, 0, 0));
   Show(followUp);
   EXPECT_TRUE(Done()->isChecked());
-  EXPECT_EQ(Edit(D::kIdDatumErledigt)->text(), QStringLiteral("01.06.2024"));
-  EXPECT_FALSE(Edit(D::kIdDatumErledigt)->isReadOnly());
+  EXPECT_EQ(Edit(FollowUpForm::kIdDatumErledigt)->text(), QStringLiteral("01.06.2024"));
+  EXPECT_FALSE(Edit(FollowUpForm::kIdDatumErledigt)->isReadOnly());
   ui::test::GrabToPng(pane.get(), QStringLiteral("wiedervorlage_erledigt_angekreuzt"));
 }
 
 TEST_F(FollowUpFormTest, ShowingTheOtherTabSavesThePageFirst) {
   Show(followUp);
-  Type(D::kIdBezeichnung, QStringLiteral("Zahnarzt Dr. Weiß"));
+  Type(FollowUpForm::kIdBezeichnung, QStringLiteral("Zahnarzt Dr. Weiß"));
   EXPECT_EQ(followUp->GetBezeichnung(), QStringLiteral("Zahnarzt"));
-  ChooseTab(D::kTabErledigt);
+  ChooseTab(FollowUpForm::kTabErledigt);
   EXPECT_EQ(followUp->GetBezeichnung(), QStringLiteral("Zahnarzt Dr. Weiß"));
   // The tab already shown: nothing is saved.
-  Type(D::kIdBezeichnung, QStringLiteral("nicht gespeichert"));
-  page->OnTabChanged(D::kTabErledigt);
+  Type(FollowUpForm::kIdBezeichnung, QStringLiteral("nicht gespeichert"));
+  page->OnTabChanged(FollowUpForm::kTabErledigt);
   EXPECT_EQ(followUp->GetBezeichnung(), QStringLiteral("Zahnarzt Dr. Weiß"));
 }
 
@@ -229,10 +236,10 @@ TEST_F(FollowUpFormTest, DatesCountByTheirDay) {
   page->SetModified(0);
   page->SaveToEntity();
   EXPECT_FALSE(page->GetModified());  // the time of day alone is no change
-  Edit(D::kIdZeit)->setText(QStringLiteral("8:15"));
+  Edit(FollowUpForm::kIdZeit)->setText(QStringLiteral("8:15"));
   page->SaveToEntity();
   EXPECT_FALSE(page->GetModified());  // 8:15 is 08:15
-  Type(D::kIdDatum, QStringLiteral("4.6.2024"));
+  Type(FollowUpForm::kIdDatum, QStringLiteral("4.6.2024"));
   page->SaveToEntity();
   EXPECT_TRUE(page->GetModified());
   EXPECT_EQ(FormatDate(followUp->GetDatum()), QStringLiteral("04.06.2024"));
@@ -242,32 +249,32 @@ TEST_F(FollowUpFormTest, TheFieldBeingTypedInStaysWhenThePageReloads) {
   Show(followUp);
   QApplication::setActiveWindow(pane.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
-  Type(D::kIdZeit, QStringLiteral("93"));
+  Type(FollowUpForm::kIdZeit, QStringLiteral("93"));
   Pump();
   followUp->SetZeit(QStringLiteral("11:00"));
   followUp->SetBezeichnung(QStringLiteral("von anderswo"));
   page->LoadFromEntity();
-  EXPECT_EQ(Edit(D::kIdZeit)->text(), QStringLiteral("93"));
-  EXPECT_EQ(Edit(D::kIdBezeichnung)->text(), QStringLiteral("von anderswo"));
-  Edit(D::kIdBezeichnung)->setFocus();
+  EXPECT_EQ(Edit(FollowUpForm::kIdZeit)->text(), QStringLiteral("93"));
+  EXPECT_EQ(Edit(FollowUpForm::kIdBezeichnung)->text(), QStringLiteral("von anderswo"));
+  Edit(FollowUpForm::kIdBezeichnung)->setFocus();
   Pump();
   page->LoadFromEntity();
-  EXPECT_EQ(Edit(D::kIdZeit)->text(), QStringLiteral("11:00"));
+  EXPECT_EQ(Edit(FollowUpForm::kIdZeit)->text(), QStringLiteral("11:00"));
 }
 
 TEST_F(FollowUpFormTest, EditingOffMakesEveryFieldReadOnly) {
   followUp->SetErledigt(TRUE);
   Show(followUp);
   page->EnableEditing(FALSE);
-  for (int id :
-       {D::kIdBezeichnung, D::kIdDatum, D::kIdZeit, D::kIdDatumErledigt, D::kIdZeitErledigt})
+  for (int id : {FollowUpForm::kIdBezeichnung, FollowUpForm::kIdDatum, FollowUpForm::kIdZeit,
+                 FollowUpForm::kIdDatumErledigt, FollowUpForm::kIdZeitErledigt})
     EXPECT_TRUE(Edit(id)->isReadOnly()) << id;
-  EXPECT_TRUE(Memo(D::kIdBemerkung)->isReadOnly());
-  EXPECT_TRUE(Memo(D::kIdKommentarErledigt)->isReadOnly());
+  EXPECT_TRUE(Memo(FollowUpForm::kIdBemerkung)->isReadOnly());
+  EXPECT_TRUE(Memo(FollowUpForm::kIdKommentarErledigt)->isReadOnly());
   EXPECT_FALSE(Done()->isEnabled());
   page->EnableEditing(TRUE);
-  EXPECT_FALSE(Edit(D::kIdBezeichnung)->isReadOnly());
-  EXPECT_FALSE(Edit(D::kIdDatumErledigt)->isReadOnly());  // the box is ticked
+  EXPECT_FALSE(Edit(FollowUpForm::kIdBezeichnung)->isReadOnly());
+  EXPECT_FALSE(Edit(FollowUpForm::kIdDatumErledigt)->isReadOnly());  // the box is ticked
   EXPECT_TRUE(Done()->isEnabled());
 }
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kStamp = 45292.5;  // 1 January 2024, 12:00
+constexpr double kFollowUpStamp = 45292.5;  // 1 January 2024, 12:00
 const QString kFile = QStringLiteral("/daten/Ordner.inf");
 
 COleDateTime Day(int year, int month, int day, int hour = 0, int minute = 0) {
@@ -48,7 +48,7 @@ QByteArray Store(CTreeEntry& entry, const QString& fileName = kFile) {
 // due date, due time, remark, done flag, done date, done time, comment.
 QByteArray RecordOfVersion1(int version = 1) {
   CRecordBytes b;
-  b.Int(version).Note(7, kStamp, QStringLiteral("Wiedervorlage"));
+  b.Int(version).Note(7, kFollowUpStamp, QStringLiteral("Wiedervorlage"));
   b.Text(QStringLiteral("Zahnarzt"));
   b.Date(45446.375);  // 3 June 2024, 09:00
   b.Text(QStringLiteral("09:30"));

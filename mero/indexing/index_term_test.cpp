@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr double kStamp = 45301.5;
+constexpr double kTermStamp = 45301.5;
 
 QByteArray TermRecord(int version, const char* name, const char* search, const char* replacement) {
   CRecordBytes b;
-  b.Int(version).Note(7, kStamp, QStringLiteral("Indizierung - Begriff"));
+  b.Int(version).Note(7, kTermStamp, QStringLiteral("Indizierung - Begriff"));
   b.Text(QString::fromUtf8(name)).Text(QString::fromUtf8(search));
   b.Text(QString::fromUtf8(replacement));
   return b.Bytes();

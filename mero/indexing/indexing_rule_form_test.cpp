@@ -8,28 +8,28 @@
 
 namespace {
 
-using D = CAutomatische_Indizierung_Dialog;
+using RuleForm = CAutomatische_Indizierung_Dialog;
 
 TEST_F(IndexingPagesTest, RulePageEditsTheDesignationAndTheDateRange) {
   rule->SetMinimalesDatum(COleDateTime(2023, 12, 24, 10, 0, 0));
   rule->SetMaximalesDatum(COleDateTime(2023, 12, 31, 0, 0, 0));
   Select(rule);
-  auto* page = dynamic_cast<D*>(Page());
+  auto* page = dynamic_cast<RuleForm*>(Page());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->GetDlgItemText(D::kIdBezeichnung), QStringLiteral("Eingang"));
-  EXPECT_EQ(page->GetDlgItemText(D::kIdMinimalesDatum), QStringLiteral("24.12.2023"));
-  auto* tabs = Control<ui::CTabControl>(D::kIdTabs);
+  EXPECT_EQ(page->GetDlgItemText(RuleForm::kIdBezeichnung), QStringLiteral("Eingang"));
+  EXPECT_EQ(page->GetDlgItemText(RuleForm::kIdMinimalesDatum), QStringLiteral("24.12.2023"));
+  auto* tabs = Control<ui::CTabControl>(RuleForm::kIdTabs);
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->GetItemCount(), 1);
   // Without the range considered the dates can be read, not typed.
-  auto* minimal = Control<QLineEdit>(D::kIdMinimalesDatum);
-  auto* maximal = Control<QLineEdit>(D::kIdMaximalesDatum);
+  auto* minimal = Control<QLineEdit>(RuleForm::kIdMinimalesDatum);
+  auto* maximal = Control<QLineEdit>(RuleForm::kIdMaximalesDatum);
   EXPECT_TRUE(minimal->isReadOnly());
   EXPECT_TRUE(maximal->isReadOnly());
   Grab(QStringLiteral("indexing_rule_page"));
 
   // Ticking the box sets the flag at once and both dates to today.
-  auto* box = Control<QAbstractButton>(D::kIdDatumsbereich);
+  auto* box = Control<QAbstractButton>(RuleForm::kIdDatumsbereich);
   box->click();
   Pump();
   EXPECT_TRUE(rule->GetDatumsbereich());
@@ -38,7 +38,7 @@ TEST_F(IndexingPagesTest, RulePageEditsTheDesignationAndTheDateRange) {
   EXPECT_EQ(minimal->text(), today);
   EXPECT_EQ(maximal->text(), today);
   minimal->setText(QStringLiteral("1.2.2024"));
-  page->SetDlgItemText(D::kIdBezeichnung, QStringLiteral("Posteingang"));
+  page->SetDlgItemText(RuleForm::kIdBezeichnung, QStringLiteral("Posteingang"));
   Commit();
   EXPECT_EQ(rule->GetBezeichnung(), QStringLiteral("Posteingang"));
   EXPECT_EQ(FormatDate(rule->GetMinimalesDatum()), QStringLiteral("01.02.2024"));
@@ -55,7 +55,7 @@ TEST_F(IndexingPagesTest, RulePageEditsTheDesignationAndTheDateRange) {
 
 TEST_F(IndexingPagesTest, RulePageKeepsItsTabAreaWhenThePaneShrinks) {
   Select(rule);
-  auto* tabs = Control<ui::CTabControl>(D::kIdTabs);
+  auto* tabs = Control<ui::CTabControl>(RuleForm::kIdTabs);
   ASSERT_NE(tabs, nullptr);
   const QSize wide = tabs->size();
   window->resize(420, 260);

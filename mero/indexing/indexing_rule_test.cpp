@@ -16,17 +16,17 @@
 
 namespace {
 
-constexpr double kStamp = 45301.5;
+constexpr double kRuleStamp = 45301.5;
 const double kChristmas = COleDateTime(2023, 12, 24, 10, 30, 0).m_dt;
 const double kNewYearsEve = COleDateTime(2023, 12, 31, 0, 0, 0).m_dt;
 
 // A rule record with one term.
 QByteArray RuleRecord(int version) {
   CRecordBytes b;
-  b.Int(version).Note(3, kStamp, QStringLiteral("Automatische Indizierung"));
+  b.Int(version).Note(3, kRuleStamp, QStringLiteral("Automatische Indizierung"));
   b.Text(QStringLiteral("Eingang")).Int(1).Date(kChristmas).Date(kNewYearsEve);
   b.List(1).Object("CIndizierung___Begriff", 1).Int(1);
-  b.Note(4, kStamp, QStringLiteral("Indizierung - Begriff"));
+  b.Note(4, kRuleStamp, QStringLiteral("Indizierung - Begriff"));
   b.Text(QStringLiteral("Rechnung")).Text(QStringLiteral("rechnung")).Text(QString());
   return b.Bytes();
 }

@@ -22,7 +22,7 @@ COleDateTime Date(int year, int month, int day, int hour = 0) {
 }
 
 // Wednesday 12 June 2024.
-const COleDateTime kNow = Date(2024, 6, 12, 8);
+const COleDateTime kCalendarNow = Date(2024, 6, 12, 8);
 
 class AppointmentsPaneTest : public ::testing::Test {
  protected:
@@ -41,7 +41,7 @@ class AppointmentsPaneTest : public ::testing::Test {
     List().OnDoubleClick();
   }
 
-  FixedClock clock{kNow};
+  FixedClock clock{kCalendarNow};
   std::unique_ptr<CKalenderBar> pane;
 };
 
@@ -71,7 +71,7 @@ TEST_F(AppointmentsPaneTest, RowsTakeTheColourOfTheirDay) {
   Entry* entry = project.Add(QStringLiteral("E"));
   // Entry rows under a Monday, a Tuesday, a Sunday and today.
   for (const COleDateTime& day :
-       {Date(2024, 6, 10), Date(2024, 6, 11), Date(2024, 6, 16), kNow, Date(2024, 6, 15)})
+       {Date(2024, 6, 10), Date(2024, 6, 11), Date(2024, 6, 16), kCalendarNow, Date(2024, 6, 15)})
     AddCalendarEntry(day, QString(), QStringLiteral("Dokument"), entry, 1);
   const COLORREF white = RGB(255, 255, 255);
   const COLORREF grey = RGB(240, 240, 240);
@@ -85,8 +85,8 @@ TEST_F(AppointmentsPaneTest, RowsTakeTheColourOfTheirDay) {
       {"Monday's entry", DayRow(Date(2024, 6, 10)) + 1, white},
       {"Tuesday", DayRow(Date(2024, 6, 11)), grey},
       {"Tuesday's entry", DayRow(Date(2024, 6, 11)) + 1, grey},
-      {"today", DayRow(kNow), RGB(255, 225, 255)},
-      {"today's entry", DayRow(kNow) + 1, RGB(255, 225, 255)},
+      {"today", DayRow(kCalendarNow), RGB(255, 225, 255)},
+      {"today's entry", DayRow(kCalendarNow) + 1, RGB(255, 225, 255)},
       {"Thursday", DayRow(Date(2024, 6, 13)), grey},
       {"Friday", DayRow(Date(2024, 6, 14)), white},
       {"Saturday's entry", DayRow(Date(2024, 6, 15)) + 1, RGB(240, 240, 255)},
@@ -105,9 +105,9 @@ TEST_F(AppointmentsPaneTest, ListsThatBeginWithAWeekRowOrHoldNoDayAreColouredToo
   CTerminListctrl list;
   list.InsertColumn(0, QStringLiteral("Tag"));
   list.InsertColumn(1, QStringLiteral("Datum"));
-  list.InsertCalendarRow(0, CTerminListctrl::kEntryRow, kNow, {});
+  list.InsertCalendarRow(0, CTerminListctrl::kEntryRow, kCalendarNow, {});
   EXPECT_EQ(list.GetRowColor(0, 0), RGB(240, 240, 240));  // no day above it
-  list.InsertCalendarRow(0, CTerminListctrl::kWeekRow, kNow, {QString(), "KW 24"});
+  list.InsertCalendarRow(0, CTerminListctrl::kWeekRow, kCalendarNow, {QString(), "KW 24"});
   EXPECT_EQ(list.GetRowColor(0, 0), RGB(255, 255, 196));
 }
 
@@ -146,12 +146,13 @@ TEST_F(AppointmentsPaneTest, RowsTakeTheAlignmentOfTheirColumnsInABatchAsOutside
   list.InsertColumn(0, QStringLiteral("Tag"));
   list.InsertColumn(1, QStringLiteral("Datum"), CListCtrlEx::LVCFMT_RIGHT);
   list.InsertColumn(2, QStringLiteral("Zeit"), CListCtrlEx::LVCFMT_CENTER);
-  list.InsertCalendarRow(0, CTerminListctrl::kDayRow, kNow, {"Mi", "12.06.2024"});
+  list.InsertCalendarRow(0, CTerminListctrl::kDayRow, kCalendarNow, {"Mi", "12.06.2024"});
   for (const bool batched : {false, true}) {
     SCOPED_TRACE(batched ? "batched" : "single");
     std::optional<CTerminListctrl::CRowBatch> batch;
     if (batched) batch.emplace(&list);
-    list.AddEntryRow(list.topLevelItem(0), kNow, {QString(), QString(), "09:30"}, nullptr, 0);
+    list.AddEntryRow(list.topLevelItem(0), kCalendarNow, {QString(), QString(), "09:30"}, nullptr,
+                     0);
     batch.reset();
     const QTreeWidgetItem* row = list.topLevelItem(1);
     ASSERT_NE(row, nullptr);
@@ -200,7 +201,8 @@ TEST_F(AppointmentsPaneTest, AfterAHeaderClickRowsStillFindTheirDay) {
   EXPECT_EQ(List().GetItemText(List().FindDayRow(Date(2024, 7, 4)), 3), QStringLiteral("Probe"));
   // A new fill puts the calendar order back.
   FillCalendarDays();
-  EXPECT_EQ(List().GetItemText(List().FindDayRow(kNow) - 1, 1), QStringLiteral("11.06.2024"));
+  EXPECT_EQ(List().GetItemText(List().FindDayRow(kCalendarNow) - 1, 1),
+            QStringLiteral("11.06.2024"));
 }
 
 TEST_F(AppointmentsPaneTest, ADoubleClickOnADayGivesItsDateToTheDateFieldOrTheSelectedEntry) {
@@ -239,8 +241,8 @@ TEST_F(AppointmentsPaneTest, ADoubleClickOnAnEntryRowShowsTheEntry) {
   Host host;
   host.view = &view;
   const Selected selected(project.root.get());
-  AddCalendarEntry(kNow, QString(), QStringLiteral("Dokument"), entry, 1);
-  DoubleClick(DayRow(kNow) + 1);
+  AddCalendarEntry(kCalendarNow, QString(), QStringLiteral("Dokument"), entry, 1);
+  DoubleClick(DayRow(kCalendarNow) + 1);
   ASSERT_EQ(view.updates.size(), 1u);
   EXPECT_EQ(view.updates[0].entry, entry);
   EXPECT_TRUE(project.root->datesSet.empty());

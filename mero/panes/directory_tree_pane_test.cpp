@@ -1,5 +1,7 @@
 #include "mero/panes/directory_tree_pane.h"
 
+#include "mero/panes/pane_files_test_support.h"
+
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
@@ -20,12 +22,6 @@
 #include <memory>
 
 namespace {
-
-void Touch(const QString& path, const QByteArray& bytes = "x") {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write(bytes);
-}
 
 QStringList ChildTexts(const QTreeWidgetItem* item) {
   QStringList texts;

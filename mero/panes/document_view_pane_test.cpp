@@ -1,5 +1,7 @@
 #include "mero/panes/document_view_pane.h"
 
+#include "mero/panes/pane_files_test_support.h"
+
 #include "mero/panes/raster_view_control_test_support.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/services/options.h"
@@ -34,12 +36,6 @@ class RecordingHost : public IDocumentViewPaneHost {
   }
   void Wait(DWORD) override {}
 };
-
-void Touch(const QString& path, const QByteArray& bytes = "x") {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write(bytes);
-}
 
 class DocumentViewPaneTest : public ::testing::Test {
  protected:

@@ -23,7 +23,7 @@ COleDateTime Date(int year, int month, int day, int hour = 0, int minute = 0) {
 
 // Saturday 1 June 2024, noon: the window runs from 19 January 2023 to 27
 // January 2025 and holds the holidays of 2023, 2024 and 2025.
-const COleDateTime kNow = Date(2024, 6, 1, 12);
+const COleDateTime kFillNow = Date(2024, 6, 1, 12);
 
 class PaneFillTest : public ::testing::Test {
  protected:
@@ -56,7 +56,7 @@ class PaneFillTest : public ::testing::Test {
     return row < 0 ? QStringLiteral("<no row>") : List().GetItemText(row, 3);
   }
 
-  FixedClock clock{kNow};
+  FixedClock clock{kFillNow};
   std::unique_ptr<CKalenderBar> calendar;
   std::unique_ptr<CMeldungenBar> messages;
 };
@@ -93,8 +93,8 @@ TEST_F(PaneFillTest, TheWindowHoldsSevenHundredFortyDaysWithAWeekRowBeforeEachMo
   ASSERT_GT(newYear, 0);
   EXPECT_EQ(list.GetItemText(newYear - 1, 1), QStringLiteral("KW 01"));
   // The window is the time of the fill minus 500 days to plus 240 days.
-  EXPECT_EQ(GetCalendarWindow().GetStart(), kNow - 500.0);
-  EXPECT_EQ(GetCalendarWindow().GetEnd(), kNow + 240.0);
+  EXPECT_EQ(GetCalendarWindow().GetStart(), kFillNow - 500.0);
+  EXPECT_EQ(GetCalendarWindow().GetEnd(), kFillNow + 240.0);
   // A second fill builds the same rows again, not twice.
   const int count = list.GetItemCount();
   FillCalendarDays();
@@ -174,11 +174,11 @@ TEST_F(PaneFillTest, DatesOutsideTheWindowOrWithoutADayRowAddNothing) {
   Project project;
   Entry* a = project.Add(QStringLiteral("A"));
   // Before the first fill there are no day rows at all.
-  AddCalendarEntry(kNow, QString(), QStringLiteral("Dokument"), a, 1);
+  AddCalendarEntry(kFillNow, QString(), QStringLiteral("Dokument"), a, 1);
   EXPECT_EQ(List().GetItemCount(), 0);
   FillCalendarDays();
   const int count = List().GetItemCount();
-  COleDateTime invalid = kNow;
+  COleDateTime invalid = kFillNow;
   invalid.SetStatus(COleDateTime::invalid);
   const COleDateTime rejected[] = {
       invalid,
@@ -186,8 +186,8 @@ TEST_F(PaneFillTest, DatesOutsideTheWindowOrWithoutADayRowAddNothing) {
       GetCalendarWindow().GetStart(),
       // The last day, later in the day than the fill.
       GetCalendarWindow().GetEnd() + 1.0 / 24.0,
-      kNow + 300.0,
-      kNow - 600.0,
+      kFillNow + 300.0,
+      kFillNow - 600.0,
   };
   for (const COleDateTime& date : rejected) {
     AddCalendarEntry(date, QString(), QStringLiteral("Dokument"), a, 1);
@@ -252,12 +252,15 @@ TEST_F(PaneFillTest, ABatchGivesTheRowsOfSingleInsertionsWithOneInsertionPerDay)
     Entry* entry;
     int type;
   } adds[] = {
-      {first, "", "Dokument", b, 1},         {second, "", "Dokument", b, 1},
+      {first, "", "Dokument", b, 1},
+      {second, "", "Dokument", b, 1},
       {first, "09:30", "Erledigt", a, 0},  // refreshes the row shown before
       {second, "", "Erledigt", b, 1},      // refreshes a row added just now
-      {first, "10:00", "Notiz", nullptr, 1}, {kNow, "", "Wiedervorlage", c, 0},
-      {kNow, "", "Erledigt", c, 1},          {second, "08:00", "Wiedervorlage", a, 0},
-      {kNow + 400.0, "", "Dokument", a, 1},  // outside the window
+      {first, "10:00", "Notiz", nullptr, 1},
+      {kFillNow, "", "Wiedervorlage", c, 0},
+      {kFillNow, "", "Erledigt", c, 1},
+      {second, "08:00", "Wiedervorlage", a, 0},
+      {kFillNow + 400.0, "", "Dokument", a, 1},  // outside the window
   };
   auto fill = [&](bool batched) {
     FillCalendarDays();
@@ -281,7 +284,7 @@ TEST_F(PaneFillTest, ABatchGivesTheRowsOfSingleInsertionsWithOneInsertionPerDay)
   // The rows are found again as rows of their own.
   EXPECT_EQ(List().FindEntryRow(second, b, 1), List().FindDayRow(second) + 2);
   EXPECT_EQ(List().GetItemText(List().FindEntryRow(second, b, 1), 3), QStringLiteral("Erledigt"));
-  EXPECT_EQ(EntryTexts(kNow, 5), (QStringList{"1", "0"}));
+  EXPECT_EQ(EntryTexts(kFillNow, 5), (QStringList{"1", "0"}));
 }
 
 TEST_F(PaneFillTest, RowsWhoseDayOrEntryGoesWhileTheyWaitAreDropped) {
@@ -300,15 +303,15 @@ TEST_F(PaneFillTest, RowsWhoseDayOrEntryGoesWhileTheyWaitAreDropped) {
     {
       // An inner batch leaves the rows waiting for the outer one.
       const CTerminListctrl::CRowBatch inner(&List());
-      AddCalendarEntry(kNow, QString(), QStringLiteral("Notiz"), nullptr, 1);
+      AddCalendarEntry(kFillNow, QString(), QStringLiteral("Notiz"), nullptr, 1);
     }
-    EXPECT_TRUE(EntryTexts(kNow, 3).isEmpty());
+    EXPECT_TRUE(EntryTexts(kFillNow, 3).isEmpty());
     project.root->RemoveChild(a);
     List().DeleteItem(List().FindDayRow(first));
   }
   EXPECT_EQ(List().FindDayRow(first), -1);
   EXPECT_EQ(EntryTexts(second, 4), QStringList{"Caption B"});
-  EXPECT_EQ(EntryTexts(kNow, 3), QStringList{"Notiz"});
+  EXPECT_EQ(EntryTexts(kFillNow, 3), QStringList{"Notiz"});
   EXPECT_EQ(List().FindEntryItem(first, b, 1), nullptr);
 
   // A new fill while rows wait drops them with the old rows; its own rows
@@ -376,7 +379,7 @@ TEST_F(PaneFillTest, MessagesArriveAtTheTopAndNeedTheirPane) {
   EXPECT_EQ(GetAppointmentsPane(), nullptr);
   AddScriptMessage(QStringLiteral("WRITE"), QStringLiteral("ins Leere"));
   FillCalendarDays();
-  AddCalendarEntry(kNow, QString(), QStringLiteral("Dokument"), entry, 1);
+  AddCalendarEntry(kFillNow, QString(), QStringLiteral("Dokument"), entry, 1);
 }
 
 TEST_F(PaneFillTest, ADoubleClickShowsOnlyAnEntryOfTheSelectedProject) {

@@ -28,7 +28,7 @@
 
 namespace {
 
-using D = COrdner_Dialog;
+using FolderForm = COrdner_Dialog;
 
 class OrdnerDialogTest : public FormPagesTest {
  protected:
@@ -52,11 +52,11 @@ class OrdnerDialogTest : public FormPagesTest {
   QString Root() const { return folder.Q("daten"); }
   void Show(COrdner* entry) {
     Select(entry);
-    page = dynamic_cast<D*>(Page());
+    page = dynamic_cast<FolderForm*>(Page());
     ASSERT_NE(page, nullptr);
   }
   void ChooseTab(int index) {
-    auto* tabs = page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs);
+    auto* tabs = page->GetDlgItemAs<ui::CTabControl>(FolderForm::kIdTabs);
     ASSERT_NE(tabs, nullptr);
     tabs->TabBar()->setCurrentIndex(index);  // as a click does
     Pump();
@@ -65,61 +65,65 @@ class OrdnerDialogTest : public FormPagesTest {
   QAbstractButton* Box(int id) const { return page->GetDlgItemAs<QAbstractButton>(id); }
 
   COrdner* akten = nullptr;
-  D* page = nullptr;
+  FolderForm* page = nullptr;
 };
 
 TEST_F(OrdnerDialogTest, ShowsTheFieldsOnThreeTabsAndRemembersTheTab) {
-  D::ResetRememberedTab();
+  FolderForm::ResetRememberedTab();
   Show(akten);
   EXPECT_EQ(page->GetTitle(), QStringLiteral("Ordner"));
-  auto* tabs = page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs);
+  auto* tabs = page->GetDlgItemAs<ui::CTabControl>(FolderForm::kIdTabs);
   ASSERT_EQ(tabs->GetItemCount(), 3);
   EXPECT_EQ(tabs->TabBar()->tabText(0), QStringLiteral("Kommentar"));
   EXPECT_EQ(tabs->TabBar()->tabText(1), QStringLiteral("Speicheroptionen"));
   EXPECT_EQ(tabs->TabBar()->tabText(2), QStringLiteral("Anzeigeoptionen"));
-  EXPECT_EQ(Edit(D::kIdBezeichner)->text(), QStringLiteral("Akten"));
-  EXPECT_EQ(page->GetDlgItemAs<QPlainTextEdit>(D::kIdMemo)->toPlainText(),
+  EXPECT_EQ(Edit(FolderForm::kIdBezeichner)->text(), QStringLiteral("Akten"));
+  EXPECT_EQ(page->GetDlgItemAs<QPlainTextEdit>(FolderForm::kIdMemo)->toPlainText(),
             QStringLiteral("Verträge"));
-  EXPECT_EQ(dynamic_cast<CNotifyChangeEdit*>(Edit(D::kIdPfad))->GetFieldKey(),
+  EXPECT_EQ(dynamic_cast<CNotifyChangeEdit*>(Edit(FolderForm::kIdPfad))->GetFieldKey(),
             QStringLiteral("COrdner_PFAD"));
-  EXPECT_NE(dynamic_cast<CNumEdit*>(Edit(D::kIdNaechsteId)), nullptr);
-  EXPECT_EQ(page->GetDlgItemAs<QComboBox>(D::kIdSchnelltaste)->currentText(), QStringLiteral("B"));
-  EXPECT_FALSE(page->GetDlgItem(D::kIdMemo)->isHidden());
-  EXPECT_TRUE(page->GetDlgItem(D::kIdSchnelltaste)->isHidden());
+  EXPECT_NE(dynamic_cast<CNumEdit*>(Edit(FolderForm::kIdNaechsteId)), nullptr);
+  EXPECT_EQ(page->GetDlgItemAs<QComboBox>(FolderForm::kIdSchnelltaste)->currentText(),
+            QStringLiteral("B"));
+  EXPECT_FALSE(page->GetDlgItem(FolderForm::kIdMemo)->isHidden());
+  EXPECT_TRUE(page->GetDlgItem(FolderForm::kIdSchnelltaste)->isHidden());
 
-  ChooseTab(D::kTabAnzeigeoptionen);
-  EXPECT_FALSE(page->GetDlgItem(D::kIdSchnelltaste)->isHidden());
-  EXPECT_TRUE(page->GetDlgItem(D::kIdMemo)->isHidden());
-  EXPECT_TRUE(page->GetDlgItem(D::kIdErfassenMit)->isHidden());
+  ChooseTab(FolderForm::kTabAnzeigeoptionen);
+  EXPECT_FALSE(page->GetDlgItem(FolderForm::kIdSchnelltaste)->isHidden());
+  EXPECT_TRUE(page->GetDlgItem(FolderForm::kIdMemo)->isHidden());
+  EXPECT_TRUE(page->GetDlgItem(FolderForm::kIdErfassenMit)->isHidden());
   // Another folder's page opens on the same tab; a new folder entry
   // sets it back to the first.
   auto* post = new COrdner;
   post->SetPfad(QStringLiteral("Post"));
   post->InsertChildAt(directory->ListRef(CVerzeichnis::kOrdner), directory, TRUE, 0);
   Show(post);
-  EXPECT_EQ(page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs)->GetCurSel(), D::kTabAnzeigeoptionen);
+  EXPECT_EQ(page->GetDlgItemAs<ui::CTabControl>(FolderForm::kIdTabs)->GetCurSel(),
+            FolderForm::kTabAnzeigeoptionen);
   COrdner fresh;
   fresh.OnNewEntry();
   Show(akten);
-  EXPECT_EQ(page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs)->GetCurSel(), D::kTabKommentar);
+  EXPECT_EQ(page->GetDlgItemAs<ui::CTabControl>(FolderForm::kIdTabs)->GetCurSel(),
+            FolderForm::kTabKommentar);
 }
 
 TEST_F(OrdnerDialogTest, ClearingErfassenMitDisablesItsOptionsWithoutClearingThem) {
   Show(akten);
-  ChooseTab(D::kTabSpeicheroptionen);
-  EXPECT_TRUE(Box(D::kIdScanDatum)->isEnabled());
-  Box(D::kIdErfassenMit)->click();
+  ChooseTab(FolderForm::kTabSpeicheroptionen);
+  EXPECT_TRUE(Box(FolderForm::kIdScanDatum)->isEnabled());
+  Box(FolderForm::kIdErfassenMit)->click();
   Pump();
   EXPECT_FALSE(akten->GetErfassenMit());
-  EXPECT_FALSE(Box(D::kIdScanDatum)->isEnabled());
-  EXPECT_FALSE(Box(D::kIdObenEinfuegen)->isEnabled());
-  EXPECT_TRUE(Box(D::kIdScanDatum)->isChecked());
+  EXPECT_FALSE(Box(FolderForm::kIdScanDatum)->isEnabled());
+  EXPECT_FALSE(Box(FolderForm::kIdObenEinfuegen)->isEnabled());
+  EXPECT_TRUE(Box(FolderForm::kIdScanDatum)->isChecked());
   EXPECT_TRUE(akten->GetScanDatumUebernehmen());
   // A text that is not a number keeps the user on the tab.
-  Edit(D::kIdAnzahlStellen)->setText(QStringLiteral("vier"));
+  Edit(FolderForm::kIdAnzahlStellen)->setText(QStringLiteral("vier"));
   prompt->AnswerMessage(ui::IDOK);
-  ChooseTab(D::kTabKommentar);
-  EXPECT_EQ(page->GetDlgItemAs<ui::CTabControl>(D::kIdTabs)->GetCurSel(), D::kTabSpeicheroptionen);
+  ChooseTab(FolderForm::kTabKommentar);
+  EXPECT_EQ(page->GetDlgItemAs<ui::CTabControl>(FolderForm::kIdTabs)->GetCurSel(),
+            FolderForm::kTabSpeicheroptionen);
 }
 
 TEST_F(OrdnerDialogTest, TheDirectoryNameFollowsTheNameAndAnExistingOneIsNotEdited) {
@@ -129,27 +133,27 @@ TEST_F(OrdnerDialogTest, TheDirectoryNameFollowsTheNameAndAnExistingOneIsNotEdit
   named->AttachToDocument(doc.get());
   Show(named);
   EXPECT_EQ(named->GetPfad(), QStringLiteral("Zwei_Worte"));
-  EXPECT_EQ(Edit(D::kIdPfad)->text(), QStringLiteral("Zwei_Worte"));
-  EXPECT_TRUE(Edit(D::kIdPfad)->isEnabled());
+  EXPECT_EQ(Edit(FolderForm::kIdPfad)->text(), QStringLiteral("Zwei_Worte"));
+  EXPECT_TRUE(Edit(FolderForm::kIdPfad)->isEnabled());
   Show(akten);
-  EXPECT_FALSE(Edit(D::kIdPfad)->isEnabled());
+  EXPECT_FALSE(Edit(FolderForm::kIdPfad)->isEnabled());
 }
 
 TEST_F(OrdnerDialogTest, RenameMovesTheDirectoryAfterTheName) {
   ASSERT_TRUE(WriteFileBytes(Root() + QStringLiteral("/Akten/Bild0001.tif"), "bild"));
   Show(akten);
-  Edit(D::kIdBezeichner)->setText(QStringLiteral("Akten 2024"));
+  Edit(FolderForm::kIdBezeichner)->setText(QStringLiteral("Akten 2024"));
   prompt->AnswerMessage(ui::IDYES);
-  Box(D::kIdRename)->click();
+  Box(FolderForm::kIdRename)->click();
   Pump();
   EXPECT_EQ(prompt->MessageTexts().last(), QStringLiteral("Pfad wirklich umbenennen?"));
   EXPECT_EQ(akten->GetPfad(), QStringLiteral("Akten_2024"));
-  EXPECT_EQ(Edit(D::kIdPfad)->text(), QStringLiteral("Akten_2024"));
+  EXPECT_EQ(Edit(FolderForm::kIdPfad)->text(), QStringLiteral("Akten_2024"));
   EXPECT_EQ(ReadFileBytes(Root() + QStringLiteral("/Akten_2024/Bild0001.tif")), "bild");
   EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("/Akten_2024/Ordner.inf")));
   EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/Akten")));
   // "No" renames nothing.
-  Edit(D::kIdBezeichner)->setText(QStringLiteral("Anders"));
+  Edit(FolderForm::kIdBezeichner)->setText(QStringLiteral("Anders"));
   prompt->AnswerMessage(ui::IDNO);
   page->OnRename();
   EXPECT_EQ(akten->GetPfad(), QStringLiteral("Akten_2024"));
@@ -160,14 +164,14 @@ TEST_F(OrdnerDialogTest, AFailedRenameKeepsTheOldName) {
   ASSERT_TRUE(QDir().mkpath(Root() + QStringLiteral("/Post")));
   ASSERT_TRUE(WriteFileBytes(Root() + QStringLiteral("/Post/Brief.pdf"), "brief"));
   Show(akten);
-  Edit(D::kIdBezeichner)->setText(QStringLiteral("Post"));
+  Edit(FolderForm::kIdBezeichner)->setText(QStringLiteral("Post"));
   prompt->AnswerMessage(ui::IDYES);
   prompt->AnswerMessage(ui::IDOK);
   page->OnRename();
   Pump();
   EXPECT_EQ(prompt->MessageTexts().last(), QStringLiteral("Fehler beim Umbenennen."));
   EXPECT_EQ(akten->GetPfad(), QStringLiteral("Akten"));
-  EXPECT_EQ(Edit(D::kIdPfad)->text(), QStringLiteral("Akten"));
+  EXPECT_EQ(Edit(FolderForm::kIdPfad)->text(), QStringLiteral("Akten"));
   EXPECT_EQ(ReadFileBytes(Root() + QStringLiteral("/Akten/Bild0001.tif")), "bild");
   EXPECT_EQ(QDir(Root() + QStringLiteral("/Post")).entryList(QDir::Files),
             QStringList{QStringLiteral("Brief.pdf")});
@@ -180,20 +184,23 @@ TEST_F(OrdnerDialogTest, ThePictureOfTheStorageTabShowsItsFieldsWhole) {
   window->resize(1100, 640);
   Pump();
   Show(akten);
-  ChooseTab(D::kTabSpeicheroptionen);
+  ChooseTab(FolderForm::kTabSpeicheroptionen);
   const QImage shot = Grab(QStringLiteral("ordner_page_speicheroptionen"));
   EXPECT_GT(ui::test::InkPixels(shot, InWindow(page, TitleArea(page))), 30) << "Ordner";
-  for (int id : {D::kIdBezeichnerLabel, D::kIdBezeichner, D::kIdPfadLabel, D::kIdRename, D::kIdPfad,
-                 D::kIdDateibezeichnungLabel, D::kIdDateibezeichnung, D::kIdAnzahlStellenLabel,
-                 D::kIdAnzahlStellen, D::kIdNaechsteIdLabel, D::kIdNaechsteId,
-                 D::kIdRueckseiteLabel, D::kIdRueckseite, D::kIdStrukturSpeichern,
-                 D::kIdErfassenMit, D::kIdScanDatum, D::kIdObenEinfuegen, D::kIdDateinameManuell}) {
+  for (int id :
+       {FolderForm::kIdBezeichnerLabel, FolderForm::kIdBezeichner, FolderForm::kIdPfadLabel,
+        FolderForm::kIdRename, FolderForm::kIdPfad, FolderForm::kIdDateibezeichnungLabel,
+        FolderForm::kIdDateibezeichnung, FolderForm::kIdAnzahlStellenLabel,
+        FolderForm::kIdAnzahlStellen, FolderForm::kIdNaechsteIdLabel, FolderForm::kIdNaechsteId,
+        FolderForm::kIdRueckseiteLabel, FolderForm::kIdRueckseite, FolderForm::kIdStrukturSpeichern,
+        FolderForm::kIdErfassenMit, FolderForm::kIdScanDatum, FolderForm::kIdObenEinfuegen,
+        FolderForm::kIdDateinameManuell}) {
     QWidget* control = page->GetDlgItem(id);
     ASSERT_NE(control, nullptr) << id;
     EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
     EXPECT_GT(ui::test::InkPixels(shot, InWindow(control)), 15) << id;
   }
-  EXPECT_FALSE(page->GetDlgItem(D::kIdMemo)->isVisible());
+  EXPECT_FALSE(page->GetDlgItem(FolderForm::kIdMemo)->isVisible());
 }
 
 // The move command takes the entries marked in the project tree that

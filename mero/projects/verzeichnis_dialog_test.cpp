@@ -14,12 +14,12 @@
 
 namespace {
 
-using D = CVerzeichnis_Dialog;
+using DirectoryForm = CVerzeichnis_Dialog;
 
 class VerzeichnisDialogTest : public FormPagesTest {
  protected:
   void SetUp() override {
-    D::ResetRememberedTab();
+    DirectoryForm::ResetRememberedTab();
     FormPagesTest::SetUp();
     directory->SetMemo(QStringLiteral("Rechnungen ab 2020"));
     directory->SetAnzahlStellen(6);
@@ -29,14 +29,18 @@ class VerzeichnisDialogTest : public FormPagesTest {
   }
   void ShowDirectory() {
     Select(directory);
-    page = dynamic_cast<D*>(Page());
+    page = dynamic_cast<DirectoryForm*>(Page());
     ASSERT_NE(page, nullptr);
   }
   QLineEdit* Edit(int id) const { return page->GetDlgItemAs<QLineEdit>(id); }
-  QPlainTextEdit* Memo() const { return page->GetDlgItemAs<QPlainTextEdit>(D::kIdMemo); }
-  QComboBox* Shortcut() const { return page->GetDlgItemAs<QComboBox>(D::kIdSchnelltaste); }
+  QPlainTextEdit* Memo() const {
+    return page->GetDlgItemAs<QPlainTextEdit>(DirectoryForm::kIdMemo);
+  }
+  QComboBox* Shortcut() const {
+    return page->GetDlgItemAs<QComboBox>(DirectoryForm::kIdSchnelltaste);
+  }
   QAbstractButton* ScanBox() const {
-    return page->GetDlgItemAs<QAbstractButton>(D::kIdSofortUntersuchen);
+    return page->GetDlgItemAs<QAbstractButton>(DirectoryForm::kIdSofortUntersuchen);
   }
   void ChooseTab(int index) {
     ui::CTabControl* tabs = page->GetTabControl();
@@ -44,16 +48,16 @@ class VerzeichnisDialogTest : public FormPagesTest {
     tabs->TabBar()->setCurrentIndex(index);  // as a click does
     Pump();
   }
-  D* page = nullptr;
+  DirectoryForm* page = nullptr;
 };
 
 TEST_F(VerzeichnisDialogTest, ShowsTheFieldsWithTheirKeysTabsAndTitle) {
   EXPECT_EQ(page->GetTitle(), QStringLiteral("Archiv"));
-  EXPECT_EQ(Edit(D::kIdBezeichnung)->text(), QStringLiteral("Dokumente"));
-  EXPECT_EQ(Edit(D::kIdVerzeichnis)->text(), directory->GetVerzeichnis());
+  EXPECT_EQ(Edit(DirectoryForm::kIdBezeichnung)->text(), QStringLiteral("Dokumente"));
+  EXPECT_EQ(Edit(DirectoryForm::kIdVerzeichnis)->text(), directory->GetVerzeichnis());
   EXPECT_EQ(Memo()->toPlainText(), QStringLiteral("Rechnungen ab 2020"));
-  EXPECT_EQ(Edit(D::kIdAnzahlStellen)->text(), QStringLiteral("6"));
-  EXPECT_EQ(Edit(D::kIdNaechsteId)->text(), QStringLiteral("17"));
+  EXPECT_EQ(Edit(DirectoryForm::kIdAnzahlStellen)->text(), QStringLiteral("6"));
+  EXPECT_EQ(Edit(DirectoryForm::kIdNaechsteId)->text(), QStringLiteral("17"));
   EXPECT_EQ(Shortcut()->currentIndex(), 3);
   EXPECT_EQ(Shortcut()->currentText(), QStringLiteral("C"));
   ASSERT_EQ(Shortcut()->count(), 27);
@@ -64,22 +68,22 @@ TEST_F(VerzeichnisDialogTest, ShowsTheFieldsWithTheirKeysTabsAndTitle) {
   const struct {
     int id;
     const char* key;
-  } keys[] = {{D::kIdBezeichnung, "CVerzeichnis_BEZEICHNUNG"},
-              {D::kIdVerzeichnis, "CVerzeichnis__VERZEICHNIS"},
-              {D::kIdDateibezeichnung, "CVerzeichnis_DATEIBEZEICHNUNG"},
-              {D::kIdAnzahlStellen, "CVerzeichnis_ANZAHL_STELLEN"},
-              {D::kIdNaechsteId, "CVerzeichnis_NACHSTE_ID"}};
+  } keys[] = {{DirectoryForm::kIdBezeichnung, "CVerzeichnis_BEZEICHNUNG"},
+              {DirectoryForm::kIdVerzeichnis, "CVerzeichnis__VERZEICHNIS"},
+              {DirectoryForm::kIdDateibezeichnung, "CVerzeichnis_DATEIBEZEICHNUNG"},
+              {DirectoryForm::kIdAnzahlStellen, "CVerzeichnis_ANZAHL_STELLEN"},
+              {DirectoryForm::kIdNaechsteId, "CVerzeichnis_NACHSTE_ID"}};
   for (const auto& k : keys) {
     auto* field = dynamic_cast<CNotifyChangeEdit*>(Edit(k.id));
     ASSERT_NE(field, nullptr) << k.key;
     EXPECT_EQ(field->GetFieldKey(), QString::fromUtf8(k.key));
   }
-  EXPECT_NE(dynamic_cast<CNumEdit*>(Edit(D::kIdAnzahlStellen)), nullptr);
-  EXPECT_NE(dynamic_cast<CNumEdit*>(Edit(D::kIdNaechsteId)), nullptr);
+  EXPECT_NE(dynamic_cast<CNumEdit*>(Edit(DirectoryForm::kIdAnzahlStellen)), nullptr);
+  EXPECT_NE(dynamic_cast<CNumEdit*>(Edit(DirectoryForm::kIdNaechsteId)), nullptr);
   auto* memo = dynamic_cast<CMemoEdit*>(Memo());
   ASSERT_NE(memo, nullptr);
   EXPECT_EQ(memo->GetFieldKey(), QStringLiteral("CVerzeichnis_MEMO"));
-  EXPECT_NE(dynamic_cast<CImageButton*>(page->GetDlgItem(D::kIdChooseFolder)), nullptr);
+  EXPECT_NE(dynamic_cast<CImageButton*>(page->GetDlgItem(DirectoryForm::kIdChooseFolder)), nullptr);
 
   ui::CTabControl* tabs = page->GetTabControl();
   ASSERT_EQ(tabs->GetItemCount(), 2);
@@ -88,16 +92,18 @@ TEST_F(VerzeichnisDialogTest, ShowsTheFieldsWithTheirKeysTabsAndTitle) {
 }
 
 TEST_F(VerzeichnisDialogTest, EachTabShowsItsOwnControls) {
-  EXPECT_EQ(page->GetTabControl()->GetCurSel(), D::kTabKommentar);
+  EXPECT_EQ(page->GetTabControl()->GetCurSel(), DirectoryForm::kTabKommentar);
   EXPECT_FALSE(Memo()->isHidden());
-  for (int id : {D::kIdDateibezeichnung, D::kIdAnzahlStellen, D::kIdNaechsteId, D::kIdSchnelltaste,
-                 D::kIdSofortUntersuchen, D::kIdSchnelltasteLabel})
+  for (int id : {DirectoryForm::kIdDateibezeichnung, DirectoryForm::kIdAnzahlStellen,
+                 DirectoryForm::kIdNaechsteId, DirectoryForm::kIdSchnelltaste,
+                 DirectoryForm::kIdSofortUntersuchen, DirectoryForm::kIdSchnelltasteLabel})
     EXPECT_TRUE(page->GetDlgItem(id)->isHidden()) << id;
-  ChooseTab(D::kTabSetup);
-  EXPECT_EQ(D::GetRememberedTab(), D::kTabSetup);
+  ChooseTab(DirectoryForm::kTabSetup);
+  EXPECT_EQ(DirectoryForm::GetRememberedTab(), DirectoryForm::kTabSetup);
   EXPECT_TRUE(Memo()->isHidden());
-  for (int id : {D::kIdDateibezeichnung, D::kIdAnzahlStellen, D::kIdNaechsteId, D::kIdSchnelltaste,
-                 D::kIdSofortUntersuchen, D::kIdSchnelltasteLabel})
+  for (int id : {DirectoryForm::kIdDateibezeichnung, DirectoryForm::kIdAnzahlStellen,
+                 DirectoryForm::kIdNaechsteId, DirectoryForm::kIdSchnelltaste,
+                 DirectoryForm::kIdSofortUntersuchen, DirectoryForm::kIdSchnelltasteLabel})
     EXPECT_FALSE(page->GetDlgItem(id)->isHidden()) << id;
 }
 
@@ -105,17 +111,19 @@ TEST_F(VerzeichnisDialogTest, EachTabShowsItsOwnControls) {
 // field of the tab whole inside the pane, with the labels' and the
 // fields' texts drawn.
 TEST_F(VerzeichnisDialogTest, ThePictureOfTheSetupTabShowsItsFieldsWhole) {
-  ChooseTab(D::kTabSetup);
+  ChooseTab(DirectoryForm::kTabSetup);
   const QImage shot = Grab(QStringLiteral("verzeichnis_page_setup"));
   EXPECT_GT(ui::test::InkPixels(shot, InWindow(page, TitleArea(page))), 30) << "Archiv";
   QTabBar* tabs = page->GetTabControl()->TabBar();
   for (int i = 0; i < tabs->count(); ++i)
     EXPECT_GT(ui::test::InkPixels(shot, InWindow(tabs, tabs->tabRect(i))), 30) << i;
-  for (int id :
-       {D::kIdBezeichnungLabel, D::kIdBezeichnung, D::kIdVerzeichnisLabel, D::kIdVerzeichnis,
-        D::kIdChooseFolder, D::kIdDateibezeichnungLabel, D::kIdDateibezeichnung,
-        D::kIdAnzahlStellenLabel, D::kIdAnzahlStellen, D::kIdNaechsteIdLabel, D::kIdNaechsteId,
-        D::kIdSchnelltasteLabel, D::kIdSchnelltaste, D::kIdSofortUntersuchen}) {
+  for (int id : {DirectoryForm::kIdBezeichnungLabel, DirectoryForm::kIdBezeichnung,
+                 DirectoryForm::kIdVerzeichnisLabel, DirectoryForm::kIdVerzeichnis,
+                 DirectoryForm::kIdChooseFolder, DirectoryForm::kIdDateibezeichnungLabel,
+                 DirectoryForm::kIdDateibezeichnung, DirectoryForm::kIdAnzahlStellenLabel,
+                 DirectoryForm::kIdAnzahlStellen, DirectoryForm::kIdNaechsteIdLabel,
+                 DirectoryForm::kIdNaechsteId, DirectoryForm::kIdSchnelltasteLabel,
+                 DirectoryForm::kIdSchnelltaste, DirectoryForm::kIdSofortUntersuchen}) {
     QWidget* control = page->GetDlgItem(id);
     ASSERT_NE(control, nullptr) << id;
     EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
@@ -126,30 +134,30 @@ TEST_F(VerzeichnisDialogTest, ThePictureOfTheSetupTabShowsItsFieldsWhole) {
 }
 
 TEST_F(VerzeichnisDialogTest, SwitchingTabsSavesThePageButTheShownTabSavesNothing) {
-  Edit(D::kIdBezeichnung)->setText(QStringLiteral("Eingang"));
-  page->OnTabChanged(D::kTabKommentar);  // the tab already shown
+  Edit(DirectoryForm::kIdBezeichnung)->setText(QStringLiteral("Eingang"));
+  page->OnTabChanged(DirectoryForm::kTabKommentar);  // the tab already shown
   EXPECT_EQ(directory->GetBezeichnung(), QStringLiteral("Dokumente"));
-  ChooseTab(D::kTabSetup);
+  ChooseTab(DirectoryForm::kTabSetup);
   EXPECT_EQ(directory->GetBezeichnung(), QStringLiteral("Eingang"));
   EXPECT_EQ(page->GetModified(), 1);
 }
 
 TEST_F(VerzeichnisDialogTest, AFailingSaveKeepsTheOldTabAndTheEntry) {
-  ChooseTab(D::kTabSetup);
-  Edit(D::kIdBezeichnung)->setText(QStringLiteral("Eingang"));
-  Edit(D::kIdAnzahlStellen)->setText(QStringLiteral("vier"));
+  ChooseTab(DirectoryForm::kTabSetup);
+  Edit(DirectoryForm::kIdBezeichnung)->setText(QStringLiteral("Eingang"));
+  Edit(DirectoryForm::kIdAnzahlStellen)->setText(QStringLiteral("vier"));
   prompt->AnswerMessage(ui::IDOK);
-  ChooseTab(D::kTabKommentar);
-  EXPECT_EQ(page->GetTabControl()->GetCurSel(), D::kTabSetup);
-  EXPECT_EQ(D::GetRememberedTab(), D::kTabSetup);
-  EXPECT_FALSE(Edit(D::kIdAnzahlStellen)->isHidden());
+  ChooseTab(DirectoryForm::kTabKommentar);
+  EXPECT_EQ(page->GetTabControl()->GetCurSel(), DirectoryForm::kTabSetup);
+  EXPECT_EQ(DirectoryForm::GetRememberedTab(), DirectoryForm::kTabSetup);
+  EXPECT_FALSE(Edit(DirectoryForm::kIdAnzahlStellen)->isHidden());
   EXPECT_EQ(directory->GetBezeichnung(), QStringLiteral("Dokumente"));
   EXPECT_EQ(directory->GetAnzahlStellen(), 6);
   EXPECT_FALSE(prompt->Questions().empty());
 }
 
 TEST_F(VerzeichnisDialogTest, TheCheckBoxWritesTheEntryAtOnce) {
-  ChooseTab(D::kTabSetup);
+  ChooseTab(DirectoryForm::kTabSetup);
   page->SetModified(0);
   ScanBox()->click();
   EXPECT_FALSE(directory->GetSofortUntersuchen());
@@ -168,16 +176,16 @@ TEST_F(VerzeichnisDialogTest, AnUpdateLeavesTheFocusedMemoAsTyped) {
   page->LoadFromEntity();
   EXPECT_EQ(Memo()->toPlainText(), QStringLiteral("halb getippt"));
   // Without the focus the entry's text comes in.
-  Edit(D::kIdBezeichnung)->setFocus();
+  Edit(DirectoryForm::kIdBezeichnung)->setFocus();
   Pump();
   page->LoadFromEntity();
   EXPECT_EQ(Memo()->toPlainText(), QStringLiteral("von anderswo"));
 }
 
 TEST_F(VerzeichnisDialogTest, ShortcutAndNumbersReachTheEntryOnCommit) {
-  ChooseTab(D::kTabSetup);
+  ChooseTab(DirectoryForm::kTabSetup);
   Shortcut()->setCurrentIndex(26);
-  Edit(D::kIdNaechsteId)->setText(QStringLiteral("42"));
+  Edit(DirectoryForm::kIdNaechsteId)->setText(QStringLiteral("42"));
   Memo()->setPlainText(QStringLiteral("Zeile 1\nZeile 2"));
   Select(project);  // leaving the page commits it
   EXPECT_EQ(directory->GetSchnelltaste(), 26);
@@ -187,20 +195,20 @@ TEST_F(VerzeichnisDialogTest, ShortcutAndNumbersReachTheEntryOnCommit) {
 }
 
 TEST_F(VerzeichnisDialogTest, ANewDirectoryOpensOnTheFirstTab) {
-  ChooseTab(D::kTabSetup);
-  ASSERT_EQ(D::GetRememberedTab(), D::kTabSetup);
+  ChooseTab(DirectoryForm::kTabSetup);
+  ASSERT_EQ(DirectoryForm::GetRememberedTab(), DirectoryForm::kTabSetup);
   Select(project);
   project->NewDocumentDirectory();
   Pump();
-  auto* shown = dynamic_cast<D*>(Page());
+  auto* shown = dynamic_cast<DirectoryForm*>(Page());
   ASSERT_NE(shown, nullptr);
   EXPECT_NE(shown->GetVerzeichnis(), directory);
-  EXPECT_EQ(shown->GetTabControl()->GetCurSel(), D::kTabKommentar);
-  EXPECT_FALSE(shown->GetDlgItem(D::kIdMemo)->isHidden());
+  EXPECT_EQ(shown->GetTabControl()->GetCurSel(), DirectoryForm::kTabKommentar);
+  EXPECT_FALSE(shown->GetDlgItem(DirectoryForm::kIdMemo)->isHidden());
 }
 
 TEST_F(VerzeichnisDialogTest, TheFolderIsChosenByTheButtonOnly) {
-  QLineEdit* folderField = Edit(D::kIdVerzeichnis);
+  QLineEdit* folderField = Edit(DirectoryForm::kIdVerzeichnis);
   EXPECT_TRUE(folderField->isReadOnly());
   page->EnableEditing(TRUE);
   EXPECT_TRUE(folderField->isReadOnly());
@@ -208,7 +216,7 @@ TEST_F(VerzeichnisDialogTest, TheFolderIsChosenByTheButtonOnly) {
   const QString before = directory->GetVerzeichnis();
   const QString chosen = folder.Q("Eingang");
   prompt->AnswerFolder(chosen);
-  page->GetDlgItemAs<QAbstractButton>(D::kIdChooseFolder)->click();
+  page->GetDlgItemAs<QAbstractButton>(DirectoryForm::kIdChooseFolder)->click();
   Pump();
   ASSERT_EQ(prompt->Questions().size(), 1u);
   EXPECT_EQ(prompt->Questions()[0].initialPath, before);
@@ -224,25 +232,27 @@ TEST_F(VerzeichnisDialogTest, TheFolderIsChosenByTheButtonOnly) {
 
 TEST_F(VerzeichnisDialogTest, WithoutEditingNothingCanBeChanged) {
   page->EnableEditing(FALSE);
-  for (int id : {D::kIdBezeichnung, D::kIdVerzeichnis, D::kIdDateibezeichnung})
+  for (int id : {DirectoryForm::kIdBezeichnung, DirectoryForm::kIdVerzeichnis,
+                 DirectoryForm::kIdDateibezeichnung})
     EXPECT_TRUE(Edit(id)->isReadOnly()) << id;
   EXPECT_TRUE(Memo()->isReadOnly());
-  for (int id : {D::kIdChooseFolder, D::kIdAnzahlStellen, D::kIdNaechsteId, D::kIdSchnelltaste,
-                 D::kIdSofortUntersuchen})
+  for (int id : {DirectoryForm::kIdChooseFolder, DirectoryForm::kIdAnzahlStellen,
+                 DirectoryForm::kIdNaechsteId, DirectoryForm::kIdSchnelltaste,
+                 DirectoryForm::kIdSofortUntersuchen})
     EXPECT_FALSE(page->GetDlgItem(id)->isEnabled()) << id;
   page->EnableEditing(TRUE);
-  EXPECT_FALSE(Edit(D::kIdBezeichnung)->isReadOnly());
+  EXPECT_FALSE(Edit(DirectoryForm::kIdBezeichnung)->isReadOnly());
   EXPECT_FALSE(Memo()->isReadOnly());
-  EXPECT_TRUE(page->GetDlgItem(D::kIdChooseFolder)->isEnabled());
+  EXPECT_TRUE(page->GetDlgItem(DirectoryForm::kIdChooseFolder)->isEnabled());
 }
 
 TEST_F(VerzeichnisDialogTest, LayoutStretchesFieldsMemoAndTabArea) {
   ui::CTabControl* tabs = page->GetTabControl();
-  const D fresh;  // the template's own rectangle
+  const DirectoryForm fresh;  // the template's own rectangle
   const QRect firstTabs = fresh.GetTabControl()->geometry();
   page->OnSize(1100, 700);
-  EXPECT_EQ(Edit(D::kIdBezeichnung)->geometry().right() + 1, 1100 - 16);
-  EXPECT_EQ(Edit(D::kIdVerzeichnis)->geometry().right() + 1, 1100 - 16);
+  EXPECT_EQ(Edit(DirectoryForm::kIdBezeichnung)->geometry().right() + 1, 1100 - 16);
+  EXPECT_EQ(Edit(DirectoryForm::kIdVerzeichnis)->geometry().right() + 1, 1100 - 16);
   EXPECT_EQ(Memo()->geometry().right() + 1, 1100 - 16);
   EXPECT_EQ(Memo()->geometry().bottom() + 1, 700 - 16);
   EXPECT_EQ(tabs->geometry().right() + 1, 1100 - 8);

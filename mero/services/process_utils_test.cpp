@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include "platform/win/win_error.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
 #include "mero/services/file_test_support.h"
+#include "platform/ui/application.h"
 #include "platform/win/tick_count.h"
 #include "platform/win/win_error.h"
 
@@ -89,13 +90,12 @@ TEST(PumpWaitingMessagesTest, SleepsWithoutAPumpThreadAndPumpsOnIt) {
   EXPECT_FALSE(PumpWaitingMessages());  // no thread recorded yet
   EXPECT_GE(GetTickCount() - before, 100u);
 
-  int argc = 1;
-  char name[] = "mero_services_test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  // The one application of the test program, whichever test makes it first.
+  QApplication* app = ui::EnsureGuiApplication();
+  ASSERT_NE(app, nullptr);
   SetMessagePumpThread();
   bool ran = false;
-  QTimer::singleShot(0, &app, [&ran] { ran = true; });
+  QTimer::singleShot(0, app, [&ran] { ran = true; });
   const DWORD start = GetTickCount();
   while (!ran && GetTickCount() - start < 2000) PumpWaitingMessages();
   EXPECT_TRUE(ran);

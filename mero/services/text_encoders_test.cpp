@@ -17,10 +17,6 @@ extern "C" int text_encoders_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace {
 
-QString U(const char16_t* text) {
-  return QString::fromUtf16(text);
-}
-
 std::string S(const QString& text) {
   return text.toStdString();
 }

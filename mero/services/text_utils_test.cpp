@@ -11,10 +11,6 @@
 
 namespace {
 
-QString U(const char16_t* text) {
-  return QString::fromUtf16(text);
-}
-
 // Puts the options' decimal separator back after a test that changes it.
 class DecimalSeparatorTest : public ::testing::Test {
  protected:

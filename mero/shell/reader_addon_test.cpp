@@ -1,6 +1,8 @@
 // The add-ons of the add-on folder: one inert object per "*.rll" file.
 #include "mero/shell/reader_addon.h"
 
+#include "mero/shell/shell_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,12 +10,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write(bytes);
-}
 
 TEST(ReaderAddOnTest, AnUnboundAddOnAnswersWithItsDefaults) {
   CReaderAddOn addOn;

@@ -28,7 +28,7 @@
 
 namespace {
 
-class FakePanes : public IShellPanes {
+class JobPanes : public IShellPanes {
  public:
   QString GetSearchText() const override { return searchText; }
   int GetSearchMode() const override { return mode; }
@@ -60,23 +60,23 @@ class RecordingPaneServices : public IPaneServices {
   QStringList rows;
 };
 
-struct PopupLog {
+struct JobPopupLog {
   QStringList titles;
   int upper = -1;
   int steps = 0;
 };
 
-class LoggedPopup : public CSilentProgressPopup {
+class JobPopup : public CSilentProgressPopup {
  public:
-  explicit LoggedPopup(PopupLog* log) : m_pLog(log) {}
-  ~LoggedPopup() override { m_pLog->upper = GetUpper(); }
+  explicit JobPopup(JobPopupLog* log) : m_pLog(log) {}
+  ~JobPopup() override { m_pLog->upper = GetUpper(); }
   int StepIt() override {
     ++m_pLog->steps;
     return CSilentProgressPopup::StepIt();
   }
 
  private:
-  PopupLog* m_pLog;
+  JobPopupLog* m_pLog;
 };
 
 class ShellJobsTest : public ::testing::Test {
@@ -90,7 +90,7 @@ class ShellJobsTest : public ::testing::Test {
     SetPaneServices(&paneServices);
     SetProgressPopupFactory([this](const QString& title) -> std::unique_ptr<IProgressPopup> {
       popups.titles << title;
-      return std::make_unique<LoggedPopup>(&popups);
+      return std::make_unique<JobPopup>(&popups);
     });
     SetErrorWindowFunction([this](CFehlerFenster& record, QWidget*) {
       errors << record.GetMeldung();
@@ -130,10 +130,10 @@ class ShellJobsTest : public ::testing::Test {
   }
 
   ProjectsTestFolder home;
-  FakePanes panes;
+  JobPanes panes;
   RecordingServices services;
   RecordingPaneServices paneServices;
-  PopupLog popups;
+  JobPopupLog popups;
   QStringList errors;
 
  private:

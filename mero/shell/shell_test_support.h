@@ -71,3 +71,13 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<QTemporaryDir> m_pHome;
   QStringList m_saved;
 };
+
+// Writes a file for a test (executable when asked), failing the test when
+// it cannot be made.
+inline void WriteFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(bytes);
+  file.close();
+  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}

@@ -12,14 +12,6 @@ namespace {
 
 using ViewerBindingsTest = ShellTest;
 
-void WriteFile(const QString& path, const QByteArray& bytes, bool executable = false) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-  file.close();
-  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
 TEST_F(ViewerBindingsTest, ControlIsRegisteredOnceBeforeItsAbsenceIsTold) {
   const QString marker = Home() + QStringLiteral("/registered");
   WriteFile(ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so"), "control");

@@ -49,15 +49,15 @@ END
 )";
 
 // The script's two commands.
-constexpr unsigned kNew = 32771;
-constexpr unsigned kExit = 32772;
+constexpr unsigned kTestNew = 32771;
+constexpr unsigned kTestExit = 32772;
 constexpr int kSearchPane = 739;
 constexpr int kIndexPane = 1320;
 
 class Frame : public ui::CFrameWindow {
  public:
   Frame() {
-    MapCommand(kNew, [this] { ++newCommands; });
+    MapCommand(kTestNew, [this] { ++newCommands; });
     MapCommand(kSearchPane, [this] { TogglePane(kSearchPane); });
     AddDockingPane(kSearchPane, QStringLiteral("Suchen"), new QLabel(QStringLiteral("Suche")));
     AddDockingPane(kIndexPane, QStringLiteral("Index"), new QTreeWidget, Qt::RightDockWidgetArea);
@@ -88,7 +88,7 @@ TEST_F(FrameWindowTest, LoadsItsBarsAndRoutesTheirCommands) {
   ASSERT_NE(file, nullptr);
   emit file->aboutToShow();
   EXPECT_TRUE(file->actions()[0]->isEnabled());
-  EXPECT_EQ(ui::CommandIdOf(file->actions()[1]), kExit);
+  EXPECT_EQ(ui::CommandIdOf(file->actions()[1]), kTestExit);
   EXPECT_FALSE(file->actions()[1]->isEnabled()) << "no one handles it";
   file->actions()[0]->trigger();
   EXPECT_EQ(frame.newCommands, 1);
@@ -98,7 +98,7 @@ TEST_F(FrameWindowTest, LoadsItsBarsAndRoutesTheirCommands) {
   // A view on the chain comes before the frame.
   ui::CCmdTarget view;
   int viewGot = 0;
-  view.MapCommand(kNew, [&] { ++viewGot; });
+  view.MapCommand(kTestNew, [&] { ++viewGot; });
   frame.Router().SetActiveView(&view);
   file->actions()[0]->trigger();
   EXPECT_EQ(viewGot, 1);
@@ -117,7 +117,7 @@ TEST_F(FrameWindowTest, ToolbarButtonsFollowTheirCommandsOnIdle) {
   // Neither a text of its own nor a prompt: no made-up name or tool tip.
   EXPECT_TRUE(exit->text().isEmpty());
   EXPECT_TRUE(exit->toolTip().isEmpty());
-  frame.MapCommand(kExit, [] {});
+  frame.MapCommand(kTestExit, [] {});
   QTRY_VERIFY_WITH_TIMEOUT(exit->isEnabled(), 2000);
 }
 

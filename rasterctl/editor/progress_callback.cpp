@@ -6,7 +6,7 @@
 
 namespace {
 
-IProgressDisplay*& Display() {
+IProgressDisplay*& InstalledDisplay() {
   static IProgressDisplay* display = nullptr;
   return display;
 }
@@ -18,11 +18,11 @@ int32_t PercentOf(int64_t value, int64_t maximum, const TProgressState& s) {
 }  // namespace
 
 void SetProgressDisplay(IProgressDisplay* display) {
-  Display() = display;
+  InstalledDisplay() = display;
 }
 
 IProgressDisplay* GetProgressDisplay() {
-  return Display();
+  return InstalledDisplay();
 }
 
 TProgressState& ProgressState() {
@@ -35,7 +35,7 @@ void SetProgressTitle(const std::string& title, bool escapeAllowed) {
   s.Title = title;
   s.EscapeAllowed = escapeAllowed;
   s.ShowPercent = false;
-  if (Display()) Display()->SetStatusCaption("  " + title);
+  if (InstalledDisplay()) InstalledDisplay()->SetStatusCaption("  " + title);
 }
 
 void SetProgressText(const std::string& title) {
@@ -77,7 +77,7 @@ void SetProgressRange(int32_t base, int32_t span) {
 
 bool ProgressCallback(int32_t value, int32_t maximum, int32_t phase) {
   TProgressState& s = ProgressState();
-  IProgressDisplay* display = Display();
+  IProgressDisplay* display = InstalledDisplay();
   switch (phase) {
     case 0:
       if (display) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,6 @@ extern "C" int dxf_reader_fuzz_FuzzOne(const uint8_t* data, size_t size);
 namespace {
 
 using vector_test::VectorTest;
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Group lines from pairs of code and value.
 std::string Dxf(const std::vector<std::pair<int, std::string>>& groups) {
@@ -104,7 +103,7 @@ TEST_F(DxfReaderTest, EntitiesGetTheirGeometry) {
   EXPECT_NEAR(arc.X1, 0, 1e-12);  // start at the end angle
   EXPECT_NEAR(arc.Y1, 10, 1e-12);
   EXPECT_NEAR(arc.X2, 10, 1e-12);
-  EXPECT_NEAR(arc.Length(), 5 * kPi, 1e-9);  // the quarter, not the rest
+  EXPECT_NEAR(arc.Length(), 5 * std::numbers::pi, 1e-9);  // the quarter, not the rest
   ASSERT_EQ(list.Texts.Count(), 1);
   const TText& t = *list.Texts.GetText(0);
   EXPECT_EQ(t.Text, "Ein Text mit Blanks ");
@@ -246,13 +245,14 @@ TEST_F(DxfReaderTest, RoomArcsBecomeSegments) {
     auto arc = TVec::CreateCircle(4, 0, 0, 10, 1);
     arc->Kind = kVecArc;
     arc->X1 = 10, arc->Y1 = 0;
-    arc->X2 = 10 * std::cos(c.Sweep * kPi / 180), arc->Y2 = 10 * std::sin(c.Sweep * kPi / 180);
+    arc->X2 = 10 * std::cos(c.Sweep * std::numbers::pi / 180),
+    arc->Y2 = 10 * std::sin(c.Sweep * std::numbers::pi / 180);
     arc->Chain = 7;
     list.AddVec(std::move(arc));
     SegmentLayerArcs(list, 4);
     ASSERT_EQ(list.Count(), c.Segments);
     EXPECT_DOUBLE_EQ(list.GetVec(0)->X1, 10);
-    EXPECT_DOUBLE_EQ(list.LastVec()->X2, 10 * std::cos(c.Sweep * kPi / 180));
+    EXPECT_DOUBLE_EQ(list.LastVec()->X2, 10 * std::cos(c.Sweep * std::numbers::pi / 180));
     for (int32_t i = 0; i < list.Count(); ++i) {
       EXPECT_EQ(list.GetVec(i)->Kind, kVecLine);
       EXPECT_EQ(list.GetVec(i)->Chain, 7);
@@ -271,7 +271,7 @@ TEST_F(DxfReaderTest, RoomArcsBecomeSegments) {
   SegmentLayerArcs(list, 4);
   ASSERT_EQ(list.Count(), 6);
   EXPECT_DOUBLE_EQ(list.GetVec(0)->Y1, 10);
-  EXPECT_NEAR(list.GetVec(1)->X1, 10 * std::cos(75 * kPi / 180), 1e-9);
+  EXPECT_NEAR(list.GetVec(1)->X1, 10 * std::cos(75 * std::numbers::pi / 180), 1e-9);
   EXPECT_DOUBLE_EQ(list.LastVec()->X2, 10);
 }
 
@@ -281,7 +281,7 @@ TEST_F(DxfReaderTest, ArcFromBulgeTable) {
     uint8_t Kind;
     double Cx, Cy, Radius;
   };
-  const double quarter = std::tan(kPi / 8);  // 90 degrees
+  const double quarter = std::tan(std::numbers::pi / 8);  // 90 degrees
   const TCase cases[] = {
       {0, kVecLine, 0, 0, 0},
       {1, kVecArc, 5, 0, 5},
@@ -314,7 +314,7 @@ TEST_F(DxfReaderTest, FilesWrittenByEzdxf) {
     EXPECT_DOUBLE_EQ(list.GetVec(0)->X2, 10);
     EXPECT_DOUBLE_EQ(list.GetVec(0)->Y2, 5);
     EXPECT_EQ(list.GetVec(1)->Kind, kVecReversedArc);
-    EXPECT_NEAR(list.GetVec(1)->Length(), kPi, 1e-9);
+    EXPECT_NEAR(list.GetVec(1)->Length(), std::numbers::pi, 1e-9);
     EXPECT_EQ(list.GetVec(2)->Kind, kVecCircle);
     EXPECT_DOUBLE_EQ(list.GetVec(2)->D, 3);
     for (int32_t i = 0; i < list.Count(); ++i) EXPECT_LT(list.GetVec(i)->XMax, 100);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_test_support.h"
@@ -8,7 +9,6 @@
 namespace {
 
 using vector_test::VectorTest;
-constexpr double kPi = 3.14159265358979323846;
 
 class RegularisingTest : public VectorTest {
  protected:
@@ -19,7 +19,7 @@ class RegularisingTest : public VectorTest {
 
 TEST_F(RegularisingTest, MainDirectionWithAnOutlierSetAside) {
   TVecList list(engine);
-  const double a = 10 * kPi / 180, c = std::cos(a), s = std::sin(a);
+  const double a = 10 * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
   // A frame turned by 10 degrees, slightly off, and one diagonal.
   Line(list, 0, 0, 200 * c, 200 * s + 0.5);
   Line(list, 0, 0, -100 * s, 100 * c);

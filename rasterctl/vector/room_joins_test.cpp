@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,6 @@ using vector_test::VectorTest;
 auto Chains(const TVecList& list) {
   return room_test::ChainsOf(list);
 }
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct TPoint {
   double X, Y;
@@ -61,7 +60,7 @@ class RoomJoinsTest : public VectorTest {
   }
 };
 
-void SavePicture(const TVecList& list, const std::string& name, double scale = 2) {
+void SaveJoinsPicture(const TVecList& list, const std::string& name, double scale = 2) {
   room_test::SavePicture(list, name, scale, 600, 360, 60);
 }
 
@@ -210,7 +209,7 @@ TEST_F(RoomJoinsTest, AlignNeighbourChainsJoinsTouchingRooms) {
     for (const TVec* v : joined) EXPECT_EQ(v->Marked, 0);
     // The joined outline stands where A stood, before the other chain.
     EXPECT_EQ(list.GetVec(0)->Chain, chains.begin()->first);
-    SavePicture(list, std::string("join_") + c.Name, 12);
+    SaveJoinsPicture(list, std::string("join_") + c.Name, 12);
   }
 }
 
@@ -339,7 +338,8 @@ TEST_F(RoomJoinsTest, RetraceOutlinesDropsPairedSidesAndLimitsTheRing) {
   TVecList big(engine);
   std::vector<TPoint> circle;
   for (int k = 0; k < 1500; ++k)
-    circle.push_back({1000 * std::cos(k * 2 * kPi / 1500), 1000 * std::sin(k * 2 * kPi / 1500)});
+    circle.push_back({1000 * std::cos(k * 2 * std::numbers::pi / 1500),
+                      1000 * std::sin(k * 2 * std::numbers::pi / 1500)});
   AddRoom(big, circle, 1);
   big.RetraceOutlines();
   ASSERT_EQ(big.Count(), 1500);
@@ -409,7 +409,7 @@ TEST_F(ConnectThroughWallTest, APassageJoinsOneRoomAndIsNarrowedToOnePixel) {
     State().MaxChainNumber = 3;
     State().Digitizer.Layer = 4;
     ASSERT_TRUE(list.ConnectThroughWall(2, c.X1, c.Y1, c.X2, c.Y2));
-    SavePicture(list, std::string("passage_") + c.Name);
+    SaveJoinsPicture(list, std::string("passage_") + c.Name);
     auto chains = Chains(list);
     ASSERT_EQ(chains.size(), 3u);  // the floor and the two rooms
     ASSERT_EQ(chains.count(1), 1u);
@@ -440,7 +440,7 @@ TEST_F(ConnectThroughWallTest, APassageJoinsOneRoomAndIsNarrowedToOnePixel) {
     ASSERT_EQ(chains.size(), 2u);
     ExpectCleanRing(chains.rbegin()->second);
     EXPECT_NEAR(RingArea(chains.rbegin()->second), 10000 + (c.Right - 110) * 100 + 10, 1e-6);
-    SavePicture(list, std::string("passage_joined_") + c.Name);
+    SaveJoinsPicture(list, std::string("passage_joined_") + c.Name);
   }
 }
 

@@ -43,7 +43,7 @@ class RoomWallsTest : public VectorTest {
   }
 };
 
-void SavePicture(const TVecList& list, const std::string& name) {
+void SaveWallsPicture(const TVecList& list, const std::string& name) {
   room_test::SavePicture(list, "walls_" + name, 2, 560, 340, 30);
 }
 
@@ -117,7 +117,7 @@ TEST_F(RoomWallsTest, MakeWallsTable) {
     State().Digitizer.WallTolerance = c.Tolerance;
     const int32_t largest_before = static_cast<int32_t>(c.Boxes.size());
     list.MakeWalls();
-    SavePicture(list, c.Name);
+    SaveWallsPicture(list, c.Name);
     const auto walls = ChainsOf(list, 6);
     std::vector<double> areas;
     for (const auto& [chain, ring] : walls) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_test_support.h"
@@ -10,7 +11,6 @@
 namespace {
 
 using vector_test::VectorTest;
-constexpr double kPi = 3.14159265358979323846;
 
 class VecTest : public VectorTest {};
 
@@ -31,29 +31,29 @@ TEST_F(VecTest, LineHasNormalDistanceAndBox) {
 
 TEST_F(VecTest, ArcLengthAndBoxFollowItsSense) {
   auto arc = TVec::CreateFull(kVecArc, 10, 0, 0, 10, 0, 0, 10, 1, 0, nullptr, 0);
-  EXPECT_NEAR(arc->Length(), 5 * kPi, 1e-9);
+  EXPECT_NEAR(arc->Length(), 5 * std::numbers::pi, 1e-9);
   EXPECT_EQ(arc->XMin, 0);
   EXPECT_EQ(arc->XMax, 10);
   EXPECT_EQ(arc->YMin, 0);
   EXPECT_EQ(arc->YMax, 10);
   auto reversed = TVec::CreateFull(kVecReversedArc, 10, 0, 0, 10, 0, 0, 10, 1, 0, nullptr, 0);
-  EXPECT_NEAR(reversed->Length(), 15 * kPi, 1e-9);
+  EXPECT_NEAR(reversed->Length(), 15 * std::numbers::pi, 1e-9);
   EXPECT_EQ(reversed->XMin, -10);
   EXPECT_EQ(reversed->YMin, -10);
   auto circle = TVec::CreateCircle(1, 5, 5, 2, 1);
-  EXPECT_NEAR(circle->Length(), 4 * kPi, 1e-12);
+  EXPECT_NEAR(circle->Length(), 4 * std::numbers::pi, 1e-12);
   EXPECT_EQ(circle->XMin, 3);
   EXPECT_EQ(circle->YMax, 7);
 }
 
 TEST_F(VecTest, DrawingAngleIsReducedIntoTheQuarter) {
-  SetDrawingAngle(State(), 100 * kPi / 180);
-  EXPECT_NEAR(State().MainAngle, 10 * kPi / 180, 1e-12);
-  SetDrawingAngle(State(), kPi / 2 - 1e-10);
+  SetDrawingAngle(State(), 100 * std::numbers::pi / 180);
+  EXPECT_NEAR(State().MainAngle, 10 * std::numbers::pi / 180, 1e-12);
+  SetDrawingAngle(State(), std::numbers::pi / 2 - 1e-10);
   EXPECT_EQ(State().MainAngle, 0);
-  EXPECT_NEAR(State().PreviousMainAngle, 10 * kPi / 180, 1e-12);
-  SetDrawingAngle(State(), -kPi / 4);
-  EXPECT_NEAR(State().MainAngle, kPi / 4, 1e-12);
+  EXPECT_NEAR(State().PreviousMainAngle, 10 * std::numbers::pi / 180, 1e-12);
+  SetDrawingAngle(State(), -std::numbers::pi / 4);
+  EXPECT_NEAR(State().MainAngle, std::numbers::pi / 4, 1e-12);
 }
 
 TEST_F(VecTest, RecordReadChecksLayerAndChain) {
