@@ -4,11 +4,14 @@
 
 #include <algorithm>
 
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/ops/mono_functions.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_test_support.h"
 #include "rasterctl/vector/vector_list.h"
+
+extern "C" int components_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace connected_components_test {
 
@@ -293,6 +296,13 @@ TEST_F(ComponentsTest, Mode120SplitsALongRun) {
   ExtractComponents(*narrow, Whole(*narrow), &list_, &vectors, 1, 1000, 120, 0, false, {});
   ASSERT_EQ(vectors.Count(), 1);
   EXPECT_NEAR(vectors.GetVec(0)->Width, 20.0, 1e-9);
+}
+
+// The fuzz corpus of pages: every black pixel in one component, every
+// pass without fault.
+TEST(ComponentsCorpus, EveryInputRuns) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("components", __FILE__),
+                         components_fuzz_FuzzOne);
 }
 
 }  // namespace connected_components_test
