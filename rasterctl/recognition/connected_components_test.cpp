@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/ops/mono_functions.h"
+#include "rasterctl/recognition/code_field.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_test_support.h"
 #include "rasterctl/vector/vector_list.h"
@@ -303,6 +305,60 @@ TEST_F(ComponentsTest, Mode120SplitsALongRun) {
 TEST(ComponentsCorpus, EveryInputRuns) {
   raster_test::RunCorpus(raster_test::CorpusFolder("components", __FILE__),
                          components_fuzz_FuzzOne);
+}
+
+}  // namespace connected_components_test
+
+namespace connected_components_test {
+
+// Pages whose components have runs that touch several runs of the row
+// below, and what their pixel count gives the tests that read it: the hull
+// test (count x 65536 against the box), the solid-blob test of the content
+// score (more than 0.65 of the box) and the first sweep of the floor-plan
+// classification (a fifth of the box). Counted once per run, the count is
+// the component's black pixels; counted once per touched run below, as a
+// scan that stored such a run again would, the grid came to 17216 pixels
+// (2.69 times its box), the sparse grid to 10900, comb and cross hatch to
+// 4840 and the frame to 704, which made the first four solid blobs
+// (score 0) and put the sparse grid into the classification.
+TEST_F(ComponentsTest, DensityTestsOfRunsThatTouchSeveralRuns) {
+  struct TFixture {
+    const char* name;
+    std::function<bool(int32_t, int32_t)> black;
+    int32_t size;
+    int32_t pixels;
+    bool blob, classified;
+    int32_t score;  // content score of a page holding it alone
+  };
+  const std::vector<TFixture> fixtures = {
+      {"grid, 2 of 6", [](int32_t x, int32_t y) { return x % 6 < 2 || y % 6 < 2; }, 80, 3696, false,
+       true, 1},
+      {"sparse grid, 1 of 10", [](int32_t x, int32_t y) { return x % 10 == 0 || y % 10 == 0; }, 100,
+       1900, false, false, 1},
+      {"comb", [](int32_t x, int32_t y) { return y < 3 || x % 4 < 2; }, 80, 3320, false, true, 1},
+      {"cross hatch", [](int32_t x, int32_t y) { return (x + y) % 6 < 2 || (x - y + 84) % 6 < 2; },
+       80, 3540, false, true, 1},
+      {"frame", [](int32_t x, int32_t y) { return x < 2 || y < 2 || x > 77 || y > 77; }, 80, 624,
+       false, false, 1},
+      {"solid", [](int32_t, int32_t) { return true; }, 80, 6400, true, true, 0},
+  };
+  for (const TFixture& f : fixtures) {
+    auto page = Blank(engine_, 600, 800);
+    page->OpenRowCacheDefault();
+    for (int32_t y = 0; y < f.size; ++y)
+      for (int32_t x = 0; x < f.size; ++x)
+        if (f.black(x, y)) page->SetPixelCached(200 + x, 350 + y, 0);
+    page->FlushRowCache();
+    ExtractComponents(*page, Whole(*page), &list_, nullptr, 1, 10000, 0, 0, false, {});
+    ASSERT_EQ(list_.Count(), 1) << f.name;
+    const TTop& t = *list_.Get(0);
+    EXPECT_EQ(t.PixelCount, page->CountBlackPixels()) << f.name;
+    EXPECT_EQ(t.PixelCount, f.pixels) << f.name;
+    EXPECT_GE(t.PixelCount * HullDensityFactor, static_cast<double>(t.Area())) << f.name;
+    EXPECT_EQ(t.PixelCount > 0.65 * static_cast<double>(t.Area()), f.blob) << f.name;
+    EXPECT_EQ(int64_t{t.PixelCount} * 5 >= t.Area(), f.classified) << f.name;
+    EXPECT_EQ(ContentScore(*page, 1, 300), f.score) << f.name;
+  }
 }
 
 }  // namespace connected_components_test
