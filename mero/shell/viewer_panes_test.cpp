@@ -542,36 +542,16 @@ void WriteScanPages(const QString& folder, const QStringList& names) {
   }
 }
 
-// SANE's test device configured for bilevel pages of one picture ("Solid
-// white" or "Grid"): SANE is started again with that configuration.
-void UseSaneTestPicture(const QString& folder, const char* picture) {
-  ExitSane();
-  ASSERT_TRUE(QDir().mkpath(folder));
-  QFile dll(folder + QStringLiteral("/dll.conf"));
-  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-  dll.write("test\n");
-  dll.close();
-  QFile test(folder + QStringLiteral("/test.conf"));
-  ASSERT_TRUE(test.open(QIODevice::WriteOnly));
-  test.write(QStringLiteral("number_of_devices 1\nmode Lineart\nresolution 300\n"
-                            "test-picture \"%1\"\nbr_x 100.0\nbr_y 140.0\n")
-                 .arg(QString::fromLatin1(picture))
-                 .toUtf8());
-  test.close();
-  qputenv("SANE_CONFIG_DIR", folder.toLocal8Bit());
-}
-
 // "Leere Seiten nicht speichern" with the real control: of the folder
 // source's blank page, page with specks, signature, few words and letter,
 // the first two are dropped (their score is below 11) and the others
-// filed; SANE's test device drops its blank page and files its grid. The
-// documents' blank-page search marks blank pages that were filed anyway
-// (the option off) and no other.
+// filed, and so is the grey page of SANE's test device. The documents'
+// blank-page search marks blank pages that were filed anyway (the option
+// off) and no other.
 TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
   if (!QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1")) &&
       !QFileInfo::exists(QStringLiteral("/usr/lib/sane/libsane-test.so.1")))
     GTEST_SKIP() << "libsane's test backend (libsane1) is not installed";
-  const QByteArray saneConfig = qgetenv("SANE_CONFIG_DIR");
   ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/Akten")));
   const QString pages = Home() + QStringLiteral("/pages");
   ASSERT_TRUE(QDir().mkpath(pages));
@@ -609,20 +589,16 @@ TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
     EXPECT_NE(info.find("Image Width: 2480"), std::string::npos) << info;
   }
 
-  // SANE's test device, bilevel: the white page is dropped, the grid kept.
-  UseSaneTestPicture(Home() + QStringLiteral("/sane-white"), "Solid white");
-  choose(QStringLiteral("test:0"));
-  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNEN));
-  EXPECT_EQ(SortedFileNames(akten).size(), 3);
-  UseSaneTestPicture(Home() + QStringLiteral("/sane-grid"), "Grid");
+  // SANE's test device (the tests' configuration, read once by libsane:
+  // grey pages of its grid) through the direct path: a grey page is never
+  // taken as empty.
+  g_Options.SetAutomatikverarbeitungVonGrauwertbildern(0);
   choose(QStringLiteral("test:0"));
   EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNEN));
   const QStringList four = {"Bild0001.TIF", "Bild0002.TIF", "Bild0003.TIF", "Bild0004.TIF"};
   EXPECT_EQ(SortedFileNames(akten), four);
   EXPECT_TRUE(TiffInfo(DataFolder() + QStringLiteral("/Akten/Bild0004.TIF"))
-                  .contains(QStringLiteral("Bits/Sample: 1")));
-  ExitSane();
-  qputenv("SANE_CONFIG_DIR", saneConfig);
+                  .contains(QStringLiteral("Bits/Sample: 8")));
 
   // With the option off the blank pages are filed; the blank-page search
   // then marks them, and only them.
