@@ -152,8 +152,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not write the pages to %s\n", folder.c_str());
     return 1;
   }
-  std::printf("%s, Group 4 TIFF in %s; median of %d runs; peak = resident set (idle child %ld KB)\n",
-              bench::PlanPage().Name, folder.c_str(), runs, bench::IdleChildKb());
+  std::printf(
+      "%s, Group 4 TIFF in %s; median of %d runs; peak = resident set (idle child %ld KB)\n",
+      bench::PlanPage().Name, folder.c_str(), runs, bench::IdleChildKb());
   std::printf("load average at the start: %s\n", bench::LoadAverage().c_str());
 
   std::printf("connected components, 8-connected, boxes and pixel counts:\n");
@@ -186,7 +187,10 @@ int main(int argc, char** argv) {
     const TSummary score =
         Summarise([&, f = file] { return InChild([&] { return ScoreOnce(f); }); }, runs);
     const TSummary identify = Summarise(
-        [&, f = file] { return bench::RunTool({"identify", "-format", "%[fx:mean]", f}); }, runs);
+        [&, f = file] {
+          return bench::RunTool({"identify", "-format", "%[fx:mean]", f});
+        },
+        runs);
     if (!score.Ok) {
       std::printf("  %-7s ours failed\n", name);
       bench::SummaryFailed() = true;
@@ -195,8 +199,8 @@ int main(int argc, char** argv) {
     std::printf("  %-7s load %6.1f ms  score %6.1f ms (score %.0f)", name, score.Parts[0] * 1e3,
                 score.Parts[1] * 1e3, score.Parts[2]);
     if (identify.Ok)
-      std::printf("   identify %6.1f ms; ours (load + score) / identify %.2f", identify.Seconds * 1e3,
-                  (score.Parts[0] + score.Parts[1]) / identify.Seconds);
+      std::printf("   identify %6.1f ms; ours (load + score) / identify %.2f",
+                  identify.Seconds * 1e3, (score.Parts[0] + score.Parts[1]) / identify.Seconds);
     std::printf("\n");
   }
   std::printf("load average at the end: %s\n", bench::LoadAverage().c_str());
