@@ -15,6 +15,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/pdf/pdf_writer.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/writers/pdf_pages.h"
 
 namespace {
@@ -54,6 +55,10 @@ int32_t ReadFileIntoDib(TRasterEngine& Engine, const std::string& FileName, HGLO
 }  // namespace
 
 void StartConversionEngine(TRasterEngine& Engine, const std::string& LibraryFolder) {
+  // The same recognition as the control's: the component passes of the
+  // engine's spot and hole functions, and the option records in the
+  // settings.
+  StartRecognition(Engine);
   StartRasterConfiguration(Engine, LibraryFolder);
   Engine.RasterSettings.MaxColorMB = 1024;
   Engine.RasterSettings.Pack8BitRows = true;

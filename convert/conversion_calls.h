@@ -12,8 +12,10 @@
 
 class TRasterEngine;
 
-// The engine's configuration start-up ("zev.cfg", folders, the decimal
-// separator) and the library's three overrides: 1024 MB for grey and colour
+// Recognition's start in the engine (the component passes of the spot and
+// hole functions, the option records), the engine's configuration start-up
+// ("zev.cfg", folders, the decimal separator) and the library's three
+// overrides: 1024 MB for grey and colour
 // images in memory, 8-bit rows kept PackBits-coded, and long operations
 // without message pumping or wait cursor.
 void StartConversionEngine(TRasterEngine& Engine, const std::string& LibraryFolder = {});

@@ -90,7 +90,7 @@ class CPaneScanViewer : public IScanViewer {
   long SemantischerWert(const QString& file) override {
     long value = -1;
     Call([&](CZevActiveFormX& control) { value = control.SemantischerWert(file); });
-    return PageContentScore(value);
+    return value;
   }
   QString GetShownFile() const override {
     return m_pPane ? m_pPane->GetShownFile() : IScanViewer::GetShownFile();
@@ -159,13 +159,6 @@ long IScanViewer::SemantischerWert(const QString& file) {
   if (IZevActiveFormX* control = GetRasterViewControl())
     control->SemantischerWert(Wide(file), &value);
   return value;
-}
-
-long PageContentScore(long controlValue) {
-  if (controlValue < 0) return controlValue;
-  const long content = controlValue & 0xFFFF;
-  const long blackPercent = controlValue >> 16;
-  return content == 0 && blackPercent > 0 ? -1 : controlValue;
 }
 
 // --- Compression by file --------------------------------------------------------------

@@ -60,13 +60,6 @@ class IScanViewer {
   QString m_pendingFile;
 };
 
-// The content score of a page from the control's content measure (low 16
-// bits: the content value, high bits: the share of black in percent). The
-// control gives the value 0 for a page whose content it does not analyse;
-// a page with black on at least one percent of it is never taken as empty
-// then (-1: no score, the page is kept).
-long PageContentScore(long controlValue);
-
 // The file extension's save format: 0 JPEG, 1 TIFF, 2 PDF, -1 any other.
 int GetSaveFormatOfFile(const QString& path);
 // The compression text for a page of that bit depth written to the file:

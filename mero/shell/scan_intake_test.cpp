@@ -361,19 +361,6 @@ TEST(ScanIntake, CompressionFollowsTheTargetsExtension) {
   g_Options.ResetDefaults();
 }
 
-// The control's content measure as a score: its content value, unless it
-// gave none for a page that holds black (then no score, and the page is
-// kept); a page without black keeps its value 0 and counts as empty.
-TEST(ScanIntake, ContentScoresOfTheControlsMeasure) {
-  struct Case {
-    long value;
-    long score;
-  };
-  for (const Case& c : {Case{0, 0}, Case{23L << 16, -1}, Case{(23L << 16) + 42, (23L << 16) + 42},
-                        Case{11, 11}, Case{-1, -1}, Case{100, 100}})
-    EXPECT_EQ(PageContentScore(c.value), c.score) << c.value;
-}
-
 TEST(ScanIntake, PageCodeTexts) {
   struct Case {
     const char* text;

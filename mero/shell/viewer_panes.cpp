@@ -123,7 +123,7 @@ class CViewerPanes::DocumentServices : public CFolderDocumentServices {
   long ContentScore(const QString& path) override {
     CDokumentenansichtBar* view = m_pPanes->GetDocumentView();
     if (!view || !view->GetControl().HasControl()) return -1;
-    return PageContentScore(view->GetControl().SemantischerWert(path));
+    return view->GetControl().SemantischerWert(path);
   }
 
  private:

@@ -504,6 +504,125 @@ TEST_F(ViewerPanesTest, ScansOfSanesTestDeviceAndTheFolderSourceLandInTheProject
   g_Options.ResetDefaults();
 }
 
+// Pages of A4 at 300 dpi as a scanner gives them, bilevel G4, written by
+// ImageMagick: blank, a few specks, a signature, a few words, a letter.
+void WriteScanPages(const QString& folder, const QStringList& names) {
+  const QStringList page = {QStringLiteral("-size"),        QStringLiteral("2480x3508"),
+                            QStringLiteral("xc:white"),     QStringLiteral("-density"),
+                            QStringLiteral("300"),          QStringLiteral("-units"),
+                            QStringLiteral("PixelsPerInch")};
+  const QStringList text = {QStringLiteral("-font"), QStringLiteral("DejaVu-Sans"),
+                            QStringLiteral("-fill"), QStringLiteral("black")};
+  for (const QString& name : names) {
+    QStringList argv = page;
+    if (name.contains(QStringLiteral("flecken")))
+      argv << QStringLiteral("-fill") << QStringLiteral("black") << QStringLiteral("-draw")
+           << QStringLiteral("point 500,500") << QStringLiteral("-draw")
+           << QStringLiteral("rectangle 900,1200 902,1202") << QStringLiteral("-draw")
+           << QStringLiteral("rectangle 2000,3000 2003,3003");
+    if (name.contains(QStringLiteral("unterschrift")))
+      argv << QStringLiteral("-fill") << QStringLiteral("none") << QStringLiteral("-stroke")
+           << QStringLiteral("black") << QStringLiteral("-strokewidth") << QStringLiteral("5")
+           << QStringLiteral("-draw")
+           << QStringLiteral("bezier 600,2800 700,2620 800,3000 900,2760 1000,2960 1150,2700");
+    if (name.contains(QStringLiteral("worte")))
+      argv << text << QStringLiteral("-pointsize") << QStringLiteral("12")
+           << QStringLiteral("-draw") << QStringLiteral("text 300,1500 'Mit freundlichen Grüßen'");
+    if (name.contains(QStringLiteral("brief")))
+      for (int line = 0; line < 8; ++line)
+        argv << text << QStringLiteral("-pointsize") << QStringLiteral("11")
+             << QStringLiteral("-draw")
+             << QStringLiteral(
+                    "text 300,%1 'Sehr geehrte Damen und Herren, wir bestätigen "
+                    "den Eingang.'")
+                    .arg(600 + 100 * line);
+    argv << QStringLiteral("-monochrome") << QStringLiteral("-compress") << QStringLiteral("Group4")
+         << folder + u'/' + name;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), argv), 0) << name.toStdString();
+  }
+}
+
+// "Leere Seiten nicht speichern" with the real control: of the folder
+// source's blank page, page with specks, signature, few words and letter,
+// the first two are dropped (their score is below 11) and the others
+// filed, and so is the grey page of SANE's test device. The documents'
+// blank-page search marks blank pages that were filed anyway (the option
+// off) and no other.
+TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
+  if (!QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1")) &&
+      !QFileInfo::exists(QStringLiteral("/usr/lib/sane/libsane-test.so.1")))
+    GTEST_SKIP() << "libsane's test backend (libsane1) is not installed";
+  ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/Akten")));
+  const QString pages = Home() + QStringLiteral("/pages");
+  ASSERT_TRUE(QDir().mkpath(pages));
+  WriteScanPages(
+      pages, {"1_leer.tif", "2_flecken.tif", "3_unterschrift.tif", "4_worte.tif", "5_brief.tif"});
+  SetTwainFolderSourcePath(pages.toStdString());
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  g_Options.SetLeereSeitenNichtSpeichern(1);
+  frame->resize(1200, 800);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+  COrdner* akten = ShowAkten(frame, frame->Projects().at(0));
+  ASSERT_NE(akten, nullptr);
+  auto choose = [&](const QString& source) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      for (int i = 0; i < dialog->GetList()->count(); ++i)
+        if (dialog->GetList()->item(i)->text() == source) dialog->GetList()->setCurrentRow(i);
+      dialog->accept();
+    });
+    EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
+  };
+  choose(QStringLiteral("Bildordner"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  // The signature, the few words and the letter.
+  EXPECT_EQ(SortedFileNames(akten), (QStringList{"Bild0001.TIF", "Bild0002.TIF", "Bild0003.TIF"}));
+  for (const QString& name : {QStringLiteral("Bild0001.TIF"), QStringLiteral("Bild0003.TIF")}) {
+    const std::string info =
+        TiffInfo(DataFolder() + QStringLiteral("/Akten/") + name).toStdString();
+    EXPECT_NE(info.find("Image Width: 2480"), std::string::npos) << info;
+  }
+
+  // SANE's test device (the tests' configuration, read once by libsane:
+  // grey pages of its grid) through the direct path: a grey page is never
+  // taken as empty.
+  g_Options.SetAutomatikverarbeitungVonGrauwertbildern(0);
+  choose(QStringLiteral("test:0"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNEN));
+  const QStringList four = {"Bild0001.TIF", "Bild0002.TIF", "Bild0003.TIF", "Bild0004.TIF"};
+  EXPECT_EQ(SortedFileNames(akten), four);
+  EXPECT_TRUE(TiffInfo(DataFolder() + QStringLiteral("/Akten/Bild0004.TIF"))
+                  .contains(QStringLiteral("Bits/Sample: 8")));
+
+  // With the option off the blank pages are filed; the blank-page search
+  // then marks them, and only them.
+  g_Options.SetLeereSeitenNichtSpeichern(0);
+  const QString more = Home() + QStringLiteral("/more");
+  ASSERT_TRUE(QDir().mkpath(more));
+  WriteScanPages(more, {"1_leer.tif", "2_flecken.tif"});
+  SetTwainFolderSourcePath(more.toStdString());
+  choose(QStringLiteral("Bildordner"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  ASSERT_EQ(SortedFileNames(akten).size(), 6);
+  g_pShownEntry = akten;
+  EXPECT_TRUE(frame->Router().Execute(ID_ERFASSEN_LEERE_SEITEN));
+  QStringList marked;
+  for (int i = 0; i < akten->GetDokumentendatei()->GetSize(); ++i) {
+    auto* document = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(i));
+    if (document->GetLoeschen()) marked << document->GetDateiname();
+  }
+  marked.sort();
+  EXPECT_EQ(marked, (QStringList{"Bild0005.TIF", "Bild0006.TIF"}));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+  g_Options.ResetDefaults();
+}
+
 // The running program's documents ask for recipient, subject and text in
 // the e-mail dialog before their mail goes to the mail program; a
 // cancelled dialog sends nothing.

@@ -92,7 +92,12 @@ void StartRasterConfiguration(TRasterEngine& engine, const std::string& library_
 }
 
 bool SaveSettings(TRasterEngine& engine, std::string* error) {
-  TRasterSettings s = engine.RasterSettings;
+  // The digitiser's blocks as they are now, not as they were loaded.
+  auto& link = engine.State<TDigitizerLink>();
+  TRasterSettings& record = engine.RasterSettings;
+  if (link.block_a) std::memcpy(record.DigitizerBlockA.data(), link.block_a, kDigitizerBlockASize);
+  if (link.block_b) std::memcpy(record.DigitizerBlockB.data(), link.block_b, kDigitizerBlockBSize);
+  TRasterSettings s = record;
   for (size_t i = 0; i < 4; ++i)
     s.RecentFiles[i] = i < engine.RecentFileList.size() ? engine.RecentFileList[i] : std::string();
   std::vector<uint8_t> bytes = SettingsToBytes(s);

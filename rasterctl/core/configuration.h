@@ -22,7 +22,8 @@ void StartRasterConfiguration(TRasterEngine& engine, const std::string& library_
 bool SaveSettings(TRasterEngine& engine, std::string* error = nullptr);
 
 // The digitiser's option blocks are copied in before loading and back out
-// afterwards; the digitiser registers where its blocks live.
+// afterwards, and taken into the record when it is saved; the digitiser
+// registers where its blocks live.
 void SetDigitizerBlocks(TRasterEngine& engine, uint8_t* block_a, uint8_t* block_b);
 
 const std::string& GetLibraryFolder(const TRasterEngine& engine);

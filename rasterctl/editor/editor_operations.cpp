@@ -14,16 +14,21 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
+#include "rasterctl/editor/control_mode.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/ops/mono_functions.h"
 #include "rasterctl/ops/quarter_turns.h"
 #include "rasterctl/ops/raster_geometry.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/raster/runs.h"
 #include "rasterctl/raster/undo_list.h"
+#include "rasterctl/recognition/code_field.h"
+#include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_texts.h"
 #include "rasterctl/writers/jpeg_writer.h"
 #include "rasterctl/writers/raster_saving.h"
 #include "rasterctl/writers/tiff_saving.h"
@@ -163,19 +168,30 @@ void TForm2::SetUnit(int32_t unit) {
   GeoRef->SetUnit(no_dpi ? kUnitPixel : static_cast<uint32_t>(unit));
 }
 
-std::string TForm2::ReadCodeField(TCRaster&) {
-  return {};
+std::string TForm2::ReadCodeField(TCRaster& raster) {
+  const TRect field = FindCodeField(raster);
+  if (field.left < 0) return {};
+  // The characters beside the marks, in reading order, without blanks.
+  VectorizeRegion(raster, field, false, 9);
+  SortByRealX(Vectors->Texts);
+  std::string text;
+  for (int32_t i = 0; i < Vectors->Texts.Count(); ++i)
+    for (char c : Vectors->Texts.GetText(i)->Text)
+      if (c != ' ') text += c;
+  Vectors->Texts.FreeAllTexts();
+  return text;
 }
 
-int32_t TForm2::ContentValue(TCRaster&) {
-  return 0;
+int32_t TForm2::ContentValue(TCRaster& raster) {
+  return ContentScore(raster, 1, 300);
 }
 
-int32_t TForm2::RasterFileToOCRFile(const std::string& source, const std::string&, double, double) {
+int32_t TForm2::RasterFileToOCRFile(const std::string& source, const std::string& dest,
+                                    double mm_min, double mm_max) {
   std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine_, source);
   int32_t status = raster->FStatus;
   if (status > 0) status = raster->ReadImage();
-  if (status > 0) status = kRasterNotAvailable;
+  if (status > 0) status = WriteCharacterPage(*raster, dest, mm_min, mm_max);
   return status;
 }
 
@@ -184,12 +200,76 @@ void TForm2::ZoomIndexing() {
   ZoomIndexTick = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch());
 }
 
+namespace {
+
+// Where the title-block candidates of a raster lie: the corner areas of
+// its content that score as text blocks, widened by a sixteenth, best
+// first. Each is kept as an element whose box is the area and whose length
+// is its score. False when the content is smaller than the view.
+bool FindTitleBlockCandidates(TCRaster& raster, int32_t client_width, int32_t client_height,
+                              TVecList& candidates) {
+  TRasterEngine& engine = raster.Engine();
+  const TBusyCursorSuppression quiet(engine);
+  TRect content{};
+  FindContentRect(raster, content, 0, {});
+  if (content.right - content.left - 1 < client_width ||
+      content.bottom - content.top - 1 < client_height)
+    return false;
+  const int32_t w = (content.right - content.left - 1) / 4;
+  const int32_t h = (content.bottom - content.top - 1) / 6;
+  const int32_t l = content.left, t = content.top, r = content.right, b = content.bottom;
+  const TRect corners[] = {
+      {r - w, b - h, r, b}, {r - w, t, r, t + h}, {l, b - h, l + w, b}, {l, t, l + w, t + h}};
+  std::vector<std::unique_ptr<TVec>> found;
+  for (TRect area : corners) {
+    const double score = TextBlockScore(raster, area, {});
+    if (score <= 4) continue;
+    const int32_t dx = (area.right - area.left - 1) / 16, dy = (area.bottom - area.top - 1) / 16;
+    std::unique_ptr<TVec> v = TVec::CreateLine(1, 0, 0, score, 0, 1);
+    v->XMin = area.left - dx;
+    v->XMax = area.right + dx;
+    v->YMin = area.top - dy;
+    v->YMax = area.bottom + dy;
+    found.push_back(std::move(v));
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a->Length() > b->Length(); });
+  for (auto& v : found) candidates.AddVec(std::move(v));
+  return true;
+}
+
+}  // namespace
+
 void TForm2::ZoomToTitleBlock() {
-  // Without recognised title-block areas the lower right quarter of the
-  // page, where title blocks sit.
   if (!Raster) return;
-  const int32_t w = Raster->GetWidth(), h = Raster->GetHeight();
-  ZoomToRect(TRect{w / 2, h * 3 / 4, w - 1, h - 1}, true);
+  if (Raster->GetBitCount() != 1) {
+    MsgBoxInfo(engine_, "Funktion nur für Schwarz-Weiß-Bilder implementiert");
+    return;
+  }
+  // The control's zoom always looks for the title block (the indexing
+  // form's "Zoom Zeichenkopf" is its switch).
+  LastStatus = 1;
+  if (Raster->GetWidth() < 2 * ClientWidth() || Raster->GetHeight() < 2 * ClientHeight()) {
+    ZoomGrenzenB_1Click();
+    return;
+  }
+  if (ChainIndex < 0) {
+    ChainVectors->FreeAll();
+    // A page whose content is not larger than the view is left as it is.
+    if (!FindTitleBlockCandidates(*Raster, ClientWidth(), ClientHeight(), *ChainVectors)) return;
+  }
+  if (ChainVectors->Count() == 0) {
+    ZoomGrenzenB_1Click();
+    return;
+  }
+  const uint32_t now = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch());
+  if (ChainIndex < 0)
+    ChainIndex = 0;
+  else if (now - ZoomIndexTick < 2000)
+    ++ChainIndex;
+  if (ChainIndex >= ChainVectors->Count()) ChainIndex = 0;
+  const TVec* area = ChainVectors->GetVec(ChainIndex);
+  ZoomToRect(TRect{area->XMin, area->YMin, area->XMax, area->YMax}, true);
 }
 
 int32_t TForm2::ZoomStatus() const {

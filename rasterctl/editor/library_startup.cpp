@@ -10,6 +10,8 @@
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/window_raster_host.h"
+#include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/recognition_parameters.h"
 
 namespace {
 
@@ -17,6 +19,16 @@ TLibraryForms& Forms() {
   static TLibraryForms forms;
   return forms;
 }
+
+// Recognition's progress stages on the library's progress display.
+class TRecognitionProgress : public IRecognitionProgress {
+ public:
+  void Start(const char* Title, bool Abortable) override { SetProgressTitle(Title, Abortable); }
+  void Caption(const char* Text) override { SetProgressText(Text); }
+  void BeginStages(int32_t Count) override { SetProgressParts(Count); }
+  void NextStage() override { NextProgressPart(); }
+  void StageRange(int32_t Base, int32_t Span) override { SetProgressRange(Base, Span); }
+};
 
 bool& UnitsStarted() {
   static bool started = false;
@@ -29,6 +41,10 @@ void StartLibraryUnits() {
   if (UnitsStarted()) return;
   UnitsStarted() = true;
   TRasterEngine& engine = RasterEngine();
+  // Recognition first: its option records are read with the settings.
+  StartRecognition(engine);
+  static TRecognitionProgress recognition_progress;
+  TopGlobals(engine).Progress = &recognition_progress;
   StartRasterConfiguration(engine);
   ProgressState() = TProgressState{};
   SwitchControlModeOn(engine);

@@ -1,9 +1,9 @@
-// The start-up of the control library: once per process, the raster
-// configuration ("zev.cfg"), the progress state, control mode and the
-// engine's host, then the library's forms, each made hidden: the main
-// window TForm1 first (the progress display), then the dialogs. The forms
-// need the host's application object, so they are made when the host asks
-// for the class factory, not when the library is loaded.
+// The start-up of the control library: once per process, recognition (its
+// component passes and option records), the raster configuration
+// ("zev.cfg"), the progress state, control mode and the engine's host, then the library's forms,
+// each made hidden: the main window TForm1 first (the progress display), then the dialogs. The
+// forms need the host's application object, so they are made when the host asks for the class
+// factory, not when the library is loaded.
 #pragma once
 
 class TForm1;

@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include <QImage>
@@ -415,6 +417,85 @@ TEST_F(ControlHostTest, SemantischerWertScoresLargeG4PagesWithoutAnalysis) {
   EXPECT_EQ(control_->SemantischerWert(W(small), &v), S_OK);
   EXPECT_LE(v & 0xFFFF, 100);
   EXPECT_NEAR(v >> 16, 30, 3);
+}
+
+// An A4 page at 300 dpi, G4, black where the predicate says so.
+std::string WriteA4Page(const std::string& path, const std::function<bool(int, int)>& black) {
+  const tiff_test::TQuietLibTiff quiet;
+  TIFF* tif = TIFFOpen(path.c_str(), "wl");
+  if (!tif) return {};
+  const int w = 2480, h = 3508;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  std::vector<uint8_t> row((w + 7) / 8);
+  for (int y = 0; y < h; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < w; ++x)
+      if (black(x, y)) row[x / 8] |= 0x80 >> (x % 8);
+    TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
+  }
+  TIFFClose(tif);
+  return path;
+}
+
+// The content score of real pages: a blank page and one with a few specks
+// score 0 (dropped by the scan intake below 11); a signature (one
+// scribble 45 x 14 mm) and a line of a dozen letters are kept.
+TEST_F(ControlHostTest, SemantischerWertOfBlankSignedAndWrittenPages) {
+  Show();
+  auto score = [&](const std::string& path) {
+    int32_t v = -5;
+    EXPECT_EQ(control_->SemantischerWert(W(path), &v), S_OK);
+    return v;
+  };
+  EXPECT_EQ(score(WriteA4Page(File("leer.tif"), [](int, int) { return false; })), 0);
+  EXPECT_EQ(score(WriteA4Page(
+                File("flecken.tif"),
+                [](int x, int y) { return x % 400 < 3 && y % 500 < 3 && x > 200 && y > 200; })),
+            0);
+  const int32_t signed_page = score(WriteA4Page(File("unterschrift.tif"), [](int x, int y) {
+    if (x < 600 || x > 1131) return false;
+    const double centre = 2800 + 70 * std::sin(x / 25.0);
+    return std::fabs(y - centre) < 3 || (y >= 2880 && y <= 2884);
+  }));
+  EXPECT_EQ(signed_page & 0xFFFF, 100);
+  EXPECT_EQ(signed_page >> 16, 0);
+  const int32_t words = score(WriteA4Page(File("worte.tif"), [](int x, int y) {
+    // Twelve letters of 2 x 3 mm, 1 mm apart, in one line.
+    return y >= 1700 && y < 1735 && x >= 300 && x < 300 + 12 * 37 && (x - 300) % 37 < 25;
+  }));
+  EXPECT_EQ(words, 12);
+}
+
+// A page whose code field the control finds: without character
+// recognition the text stays empty, and the page is unchanged.
+TEST_F(ControlHostTest, GetHDIBStringOfAPageWithACodeField) {
+  Show();
+  std::vector<uint8_t> rows(static_cast<size_t>(32) * 600, 0xFF);
+  auto black = [&](int x, int y) {
+    rows[static_cast<size_t>(599 - y) * 32 + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+  };
+  // Five marks of 4 x 30 pixels (at 300 dpi) near the top, a character
+  // beside them.
+  for (int k = 0; k < 5; ++k)
+    for (int y = 20; y < 50; ++y)
+      for (int x = 20 + 12 * k; x < 24 + 12 * k; ++x) black(x, y);
+  for (int y = 24; y < 32; ++y)
+    for (int x = 100; x < 110; ++x) black(x, y);
+  HGLOBAL dib =
+      raster_test::MakeDib(256, 600, 1, 0, {{0, 0, 0, 0}, {255, 255, 255, 0}}, rows, 11811, 11811);
+  std::u16string code = u"x";
+  EXPECT_EQ(control_->GetHDIBString(dib, kAccess, &code), S_OK);
+  EXPECT_EQ(code, u"");
+  GlobalFree(dib);
 }
 
 }  // namespace

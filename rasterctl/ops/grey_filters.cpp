@@ -170,9 +170,10 @@ int32_t GreyContours(TCRaster& Raster, TFuncList* UndoList) {
     NeighbourhoodPass(Raster, TNeighbourhood::Mean);
     NeighbourhoodPass(Raster, TNeighbourhood::Edges);
     NeighbourhoodPass(Raster, TNeighbourhood::Spurs);
-    // Recognition's component pass; without recognition the contours keep
-    // their small components.
-    RecognitionPasses(engine).RemoveSmallComponents(Raster, 8, 0, 254, {});
+    // Recognition's component pass (components of the values 0 to 254 that
+    // fit in 8 x 8 pixels become white); without recognition the contours
+    // keep their small components.
+    RecognitionPasses(engine).RemoveGreyComponents(Raster, 8, 0, 254, 255, nullptr, {});
     NeighbourhoodPass(Raster, TNeighbourhood::Corners);
     NeighbourhoodPass(Raster, TNeighbourhood::CornersReversed);
     RestoreCursor(engine);
@@ -200,11 +201,12 @@ int32_t RemoveSpotsColor(TCRaster& Raster, int32_t Size, int32_t Low, int32_t Hi
   if (result == 1) {
     if (Raster.GetBitCount() != 8) ChangeBitDepth(Raster, 8, false, true, true, {}, nullptr);
     if (!copy->IsGrey8()) ChangeBitDepth(*copy, 8, true, false, false, {}, nullptr);
-    // Recognition's component routine takes one raster: it finds the spots
-    // up to High in the reduced raster itself and paints them with its
-    // background (the grey copy serves the routines that take a target).
-    (void)Low;
-    result = RecognitionPasses(engine).RemoveSmallComponents(Raster, Size, 0, High, Progress);
+    // The spots are found in the grey copy (values Low..High) and painted
+    // with the background into the raster.
+    result = RecognitionPasses(engine).RemoveGreyComponents(
+        *copy, Size, static_cast<uint8_t>(std::clamp(Low, 0, 255)),
+        static_cast<uint8_t>(std::clamp(High, 0, 255)),
+        static_cast<uint8_t>(Raster.GetBackgroundIndex()), &Raster, Progress);
   }
   result = std::min({result, status, 1});
   FinishRasterOp(Raster, result, true, UndoList);

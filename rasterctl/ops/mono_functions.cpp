@@ -205,11 +205,13 @@ int32_t RunFunction(TCRaster& raster, int32_t code, int32_t value, int32_t flags
     case kMonoRemoveSpots:
       return passes.RemoveSmallComponents(raster, value, flags, flags & 0xFF, progress);
     case kMonoComponentFill:
-      return passes.ComponentPassFill(raster, value, (flags & 1) != 0,
-                                      ((flags >> 1) & 1) | (flags & ~0x1FF), (flags & 4) != 0,
-                                      progress);
+      // Bit 0 white, bit 2 on an eroded copy; the colour is bit 1 together
+      // with bits 9 and up.
+      return passes.RemoveComponentsMarked(raster, value, (flags & 1) != 0,
+                                           (((flags >> 1) & 1) | (flags & ~0x1FF)) != 0,
+                                           (flags & 4) != 0, progress);
     case kMonoComponentType14:
-      return passes.ComponentPassType14(raster, value, flags, flags & 0xFF, progress);
+      return passes.FillComponentHulls(raster, value, flags, flags & 0xFF, progress);
     case kMonoCloseGaps:
       return CloseGaps(raster, progress);
     default:

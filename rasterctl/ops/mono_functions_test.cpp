@@ -250,13 +250,13 @@ TEST_F(RasterOpsTest, RecognitionPassesGetTheirArguments) {
       calls.push_back({11, size, colour});
       return 1;
     }
-    int32_t ComponentPassFill(TCRaster&, int32_t size, bool flag, int32_t mode, bool on_copy,
-                              const TRasterProgress&) override {
-      calls.push_back({13, size, (flag ? 1 : 0) | (on_copy ? 4 : 0) | (mode << 8)});
+    int32_t RemoveComponentsMarked(TCRaster&, int32_t size, bool white, bool colour, bool eroded,
+                                   const TRasterProgress&) override {
+      calls.push_back({13, size, (white ? 1 : 0) | (colour ? 2 : 0) | (eroded ? 4 : 0)});
       return 1;
     }
-    int32_t ComponentPassType14(TCRaster&, int32_t size, int32_t, int32_t colour,
-                                const TRasterProgress&) override {
+    int32_t FillComponentHulls(TCRaster&, int32_t size, int32_t, int32_t colour,
+                               const TRasterProgress&) override {
       calls.push_back({14, size, colour});
       return 1;
     }
@@ -267,11 +267,14 @@ TEST_F(RasterOpsTest, RecognitionPassesGetTheirArguments) {
   EXPECT_EQ(Apply(*r, kMonoRemoveSpots, 12, 255), 1);
   EXPECT_EQ(Apply(*r, kMonoComponentFill, 7, 0x207), 1);
   EXPECT_EQ(Apply(*r, kMonoComponentType14, 9, 0x1FF), 1);
+  // Bits 9 and up alone make the colour too.
+  EXPECT_EQ(Apply(*r, kMonoComponentFill, 5, 0x200), 1);
   SetRecognitionPasses(engine_, nullptr);
-  ASSERT_EQ(recorder.calls.size(), 3u);
+  ASSERT_EQ(recorder.calls.size(), 4u);
   EXPECT_EQ(recorder.calls[0], (std::vector<int32_t>{11, 12, 255}));
-  EXPECT_EQ(recorder.calls[1], (std::vector<int32_t>{13, 7, 1 | 4 | ((1 | 0x200) << 8)}));
+  EXPECT_EQ(recorder.calls[1], (std::vector<int32_t>{13, 7, 1 | 2 | 4}));
   EXPECT_EQ(recorder.calls[2], (std::vector<int32_t>{14, 9, 255}));
+  EXPECT_EQ(recorder.calls[3], (std::vector<int32_t>{13, 5, 2}));
 }
 
 // ErodeDilateAndMask whitens the raster where the morphed work raster is

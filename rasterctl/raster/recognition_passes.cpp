@@ -18,13 +18,18 @@ int32_t TRecognitionStandIn::RemoveSmallComponents(TCRaster&, int32_t, int32_t, 
   return kRasterNotAvailable;
 }
 
-int32_t TRecognitionStandIn::ComponentPassFill(TCRaster&, int32_t, bool, int32_t, bool,
-                                               const TRasterProgress&) {
+int32_t TRecognitionStandIn::RemoveGreyComponents(TCRaster&, int32_t, uint8_t, uint8_t, uint8_t,
+                                                  TCRaster*, const TRasterProgress&) {
   return kRasterNotAvailable;
 }
 
-int32_t TRecognitionStandIn::ComponentPassType14(TCRaster&, int32_t, int32_t, int32_t,
-                                                 const TRasterProgress&) {
+int32_t TRecognitionStandIn::RemoveComponentsMarked(TCRaster&, int32_t, bool, bool, bool,
+                                                    const TRasterProgress&) {
+  return kRasterNotAvailable;
+}
+
+int32_t TRecognitionStandIn::FillComponentHulls(TCRaster&, int32_t, int32_t, int32_t,
+                                                const TRasterProgress&) {
   return kRasterNotAvailable;
 }
 

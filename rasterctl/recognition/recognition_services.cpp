@@ -48,6 +48,11 @@ int32_t TRecognitionServicesStandIn::MatchPartRaster(TCRaster&, TPartRasterMatch
   return kRasterNotAvailable;
 }
 
+int32_t TRecognitionServicesStandIn::RecogniseText(TCRaster&, TVecList*, const TRasterProgress&,
+                                                   TTextList&) {
+  return kRasterNotAvailable;
+}
+
 int32_t TRecognitionServicesStandIn::ShowOptionsPage(int32_t) {
   return kRasterNotAvailable;
 }

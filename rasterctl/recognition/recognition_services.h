@@ -2,8 +2,10 @@
 // the batch runner call (IRecognitionServices): vectorising a bilevel
 // raster (the full, the quick and the digitiser's vectoriser, and the wall
 // vectoriser), wall detection, drawing vectors into a raster, matching a
-// part raster against its raster, and what the editor asks of the
-// vectorising options window and the digitiser window. The engine holds the
+// part raster against its raster, text recognition, and what the editor
+// asks of the vectorising options window and the digitiser window. (The
+// connected components, the content score and the code field are
+// recognition's own functions: connected_components.h, code_field.h.) The engine holds the
 // installed services; until recognition installs its own, the stand-in
 // (TRecognitionServicesStandIn) answers kRasterNotAvailable, finds nothing
 // and changes nothing, and both windows stay closed.
@@ -21,6 +23,7 @@
 
 class TCRaster;
 class TRasterEngine;
+class TTextList;
 class TVecList;
 
 using DigitiserOptions = TDigitizerView;
@@ -78,6 +81,13 @@ class IRecognitionServices {
   virtual int32_t MatchPartRaster(TCRaster& Raster, TPartRasterMatch& First,
                                   TPartRasterMatch& Second, bool& Exact, uint8_t Colour) = 0;
 
+  // --- Text recognition ---
+  // Recognises the texts of a bilevel raster with the recognition options
+  // of the settings record and appends them to Texts (LineVectors, when
+  // given, receives the lines found on the way). A status.
+  virtual int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors,
+                                const TRasterProgress& Progress, TTextList& Texts) = 0;
+
   // --- The vectorising options window ---
   virtual bool OptionsWindowOpen() = 0;
   // Checks and takes over its entries; false when one is not valid.
@@ -113,6 +123,7 @@ class TRecognitionServicesStandIn : public IRecognitionServices {
   int32_t PaintVectorsIntoRaster(TCRaster&, uint8_t, TVecList&) override;
   int32_t MatchPartRaster(TCRaster&, TPartRasterMatch&, TPartRasterMatch&, bool& Exact,
                           uint8_t) override;
+  int32_t RecogniseText(TCRaster&, TVecList*, const TRasterProgress&, TTextList&) override;
   bool OptionsWindowOpen() override { return false; }
   bool ApplyOptions() override { return true; }
   bool QuickVectorizing() override { return false; }

@@ -153,7 +153,7 @@ void TVec::operator delete(void* p, size_t size) noexcept {
 // --- Construction ------------------------------------------------------------
 
 void TVec::ResetAttributes() {
-  Reserved[0] = Reserved[1] = 0;
+  Hint = 0;
   Color = 0;
   Chain = 0;
   Marked = 0;
@@ -250,8 +250,8 @@ void TVec::WriteRecord(uint8_t* p) const {
   PutDouble(p + 72, Width);
   p[80] = Kind;
   p[81] = Layer;
-  p[82] = Reserved[0];
-  p[83] = Reserved[1];
+  p[82] = static_cast<uint8_t>(Hint);
+  p[83] = static_cast<uint8_t>(Hint >> 8);
   PutInt16(p + 84, Color);
   PutInt32(p + 86, Chain);
 }
@@ -282,8 +282,7 @@ std::unique_ptr<TVec> TVec::CreateFromRecord(const uint8_t* record, size_t size,
   v->Width = GetDouble(p + 72);
   v->Kind = p[80];
   v->Layer = p[81];
-  v->Reserved[0] = p[82];
-  v->Reserved[1] = p[83];
+  v->Hint = static_cast<uint16_t>(p[82] | (p[83] << 8));
   v->Color = GetInt16(p + 84);
   v->Chain = GetInt32(p + 86);
   // A kind the model does not know reads as a line.
@@ -305,7 +304,7 @@ std::unique_ptr<TVec> TVec::CreateCopy(const TVec& s) {
   v->X1 = s.X1, v->Y1 = s.Y1, v->X2 = s.X2, v->Y2 = s.Y2;
   v->NX = s.NX, v->NY = s.NY, v->D = s.D, v->Width = s.Width;
   v->Kind = s.Kind, v->Layer = s.Layer;
-  v->Reserved[0] = s.Reserved[0], v->Reserved[1] = s.Reserved[1];
+  v->Hint = s.Hint;
   v->Color = s.Color, v->Chain = s.Chain, v->Marked = s.Marked, v->Pieces = s.Pieces;
   v->Residual = s.Residual, v->FitPos = s.FitPos, v->Text = s.Text;
   v->CategoryIndex = s.CategoryIndex;

@@ -39,10 +39,12 @@ class TVec : public TRectObject {
   // first real (an element is smaller by that, and there are millions).
   uint8_t Kind = kVecLine;
   uint8_t Layer = 1;
-  uint8_t Reserved[2] = {0, 0};  // kept for the disk record only
-  int16_t Color = 0;             // DXF colour; 0 layer colour; negative hidden
-  double X1 = 0, Y1 = 0;         // start
-  double X2 = 0, Y2 = 0;         // end
+  // The kind hint of the vectoriser (5 circle candidate, 240 auxiliary
+  // line); kept in the disk record.
+  uint16_t Hint = 0;
+  int16_t Color = 0;      // DXF colour; 0 layer colour; negative hidden
+  double X1 = 0, Y1 = 0;  // start
+  double X2 = 0, Y2 = 0;  // end
   // Line: unit normal and the distance term of NX * x + NY * y = D; arc and
   // circle: centre and radius.
   double NX = 1, NY = 0, D = 0;

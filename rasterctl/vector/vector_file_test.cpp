@@ -289,7 +289,7 @@ void FillMixed(TVecList& list, int32_t elements, int32_t texts, bool far_chains,
     if (i % 3 == 1) v->Kind = kVecReversedArc;
     v->Color = static_cast<int16_t>(i % 300 - 20);
     v->Chain = i / 4 + 1;
-    v->Reserved[0] = static_cast<uint8_t>(i), v->Reserved[1] = static_cast<uint8_t>(i >> 8);
+    v->Hint = static_cast<uint16_t>(i);
     list.AddVec(std::move(v));
   }
   if (far_chains && elements > 0) list.GetVec(elements - 1)->Chain = 70000 + elements;
