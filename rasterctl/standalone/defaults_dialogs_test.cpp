@@ -20,8 +20,12 @@ TEST(DefaultsDialogMemoryTest, TheLimitFollowsTheInstalledMemory) {
     uint64_t physical;
     int32_t stored, maximum, result;
   } cases[] = {
-      {2048, -1, 2048, 1024}, {63, -1, 64, 32},      {0, -1, 64, 32},
-      {1023, -1, 1024, 512},  {2048, 4096, 2048, 2048}, {2048, 128, 2048, 128},
+      {2048, -1, 2048, 1024},
+      {63, -1, 64, 32},
+      {0, -1, 64, 32},
+      {1023, -1, 1024, 512},
+      {2048, 4096, 2048, 2048},
+      {2048, 128, 2048, 128},
       {uint64_t{1} << 40, -1, 0x7FFFFFFE, 0x3FFFFFFF},
   };
   for (const auto& c : cases) {
