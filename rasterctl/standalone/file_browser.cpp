@@ -411,7 +411,6 @@ void TPrevForm::FormShow() {
   // The browser's last folder is the folder of the last import.
   BuildFolderTree(s.ImportFolder.empty() ? WithoutSlash(GetAppDataFolder(engine_))
                                          : s.ImportFolder);
-  if (hooks_.SetEditShortcuts) hooks_.SetEditShortcuts(false);
   if (isMinimized()) showNormal();
   space_->SetRaster(nullptr);
   raster_.reset();
@@ -430,7 +429,6 @@ void TPrevForm::closeEvent(QCloseEvent* event) {
 }
 
 void TPrevForm::FormClose() {
-  if (hooks_.SetEditShortcuts) hooks_.SetEditShortcuts(true);
   if (documents_ && (documents_->isVisible() || documents_->Embedded())) documents_->Undock();
   const std::string folder = WithoutSlash(SelectedFolder());
   if (!folder.empty()) engine_.RasterSettings.ImportFolder = folder.substr(0, 255);

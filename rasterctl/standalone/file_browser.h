@@ -50,8 +50,6 @@ struct TBrowserHooks {
   std::function<int(const std::string& File, bool ReportErrors)> OpenRasterFile;
   // The new editor zooms to the drawing's title block (after F11).
   std::function<void()> ZoomToTitleBlock;
-  // The editor's and the main window's editing shortcuts on or off.
-  std::function<void(bool On)> SetEditShortcuts;
   // A painter of the vector model on a Qt painter (the digitiser overlay).
   std::function<std::unique_ptr<IVectorPainter>(QPainter&)> MakeVectorPainter;
 };

@@ -42,7 +42,6 @@ class FileBrowserTest : public standalone_test::StandaloneTest {
       editor_files.push_back(file);
       return 1;
     };
-    hooks.SetEditShortcuts = [this](bool on) { shortcuts = on; };
     browser = std::make_unique<TPrevForm>(engine_, hooks, documents.get());
     browser->resize(900, 640);
   }
@@ -83,7 +82,6 @@ class FileBrowserTest : public standalone_test::StandaloneTest {
   std::unique_ptr<TI_Explorer> documents;
   std::unique_ptr<TPrevForm> browser;
   std::vector<std::string> editor_files, opened;
-  bool shortcuts = true;
 };
 
 TEST_F(FileBrowserTest, ShowingBuildsTheTreeDownToTheLastFolder) {
@@ -92,13 +90,11 @@ TEST_F(FileBrowserTest, ShowingBuildsTheTreeDownToTheLastFolder) {
   engine_.RasterSettings.ImportFolder = Path("plans");
   browser->show();
   EXPECT_EQ(browser->SelectedFolder(), Path("plans"));
-  EXPECT_FALSE(shortcuts);
   EXPECT_EQ(Listed(), (std::vector<std::string>{"one.tif", "A"}));
   // The roots: "/" and the home folder first.
   ASSERT_GE(browser->TreeView1()->topLevelItemCount(), 1);
   EXPECT_EQ(browser->TreeView1()->topLevelItem(0)->text(0), QStringLiteral("/"));
   browser->close();
-  EXPECT_TRUE(shortcuts);
   EXPECT_EQ(engine_.RasterSettings.ImportFolder, Path("plans"));
   // A folder that no longer exists stops the walk: nothing is selected.
   engine_.RasterSettings.ImportFolder = Path("gone/deeper");

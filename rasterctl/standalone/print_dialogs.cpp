@@ -85,6 +85,8 @@ TDlg_Print::TDlg_Print(TRasterEngine& engine, TPrintEditorLookup editor, QWidget
     if (auto* edit = GetDlgItemAs<QLineEdit>(id)) edit->setMaxLength(6);
   BindSpinButtons(*this, IDC_FONT, IDC_FONT_SPIN, 3, 4, 128);
   BindSpinButtons(*this, IDC_WIDTH, IDC_WIDTH_SPIN, 2, 1, 16);
+  CheckDlgButton(IDC_ALL, 1);
+  CheckDlgButton(IDC_ANG, 1);
   ShowDlgItem(IDC_UNITS, false);
   ShowDlgItem(IDC_DPI, false);
   MapCommand(IDC_ANG, [this] { UpdateControls(); });
