@@ -88,7 +88,8 @@ void MakeRasterProgramForms(TLibraryForms& forms) {
   };
   defaults.ShowFilterParameters = [] { EditorCommandDialogs().FilterParameters(0); };
   forms.Dlg_Vorgaben = new TDlg_Vorgaben(engine, defaults, frame);
-  forms.Dlg_Abort = new TDlg_Abort(frame);
+  // Not a child of the main window, which a progress task disables.
+  forms.Dlg_Abort = new TDlg_Abort;
   forms.Dlg_Info = new TDlg_Info(engine, frame);
   forms.Dlg_Print = new TDlg_Print(
       engine, [] { return PrintEditorOf(PrintingEditor()); }, frame);

@@ -164,7 +164,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
       {"Inhalt1", "&Inhalt", 9010, [this] { HelpRequest(0, 0); }},
       {"HilfeVerwenden1", "&Hilfe verwenden", 9020, [this] { HelpRequest(1, 9020); }},
       {"Readme1", "&Readme...", 9030, {}},
-      {"Info1", "Inf&o...", 9040, [this] { Info1Click(); }},
+      {"HilfeInfo1", "Inf&o...", 9040, [this] { Info1Click(); }},
   };
   for (const auto& item : help_items) {
     QAction* action = help->addAction(QString::fromUtf8(item.caption));

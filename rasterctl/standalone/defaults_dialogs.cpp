@@ -177,12 +177,12 @@ void TDlg_Abort::OnCancel() {
 }
 
 void TDlg_Abort::SetCancelEnabled(bool enabled) {
+  cancel_enabled_ = enabled;
   EnableDlgItem(ui::IDCANCEL, enabled);
 }
 
 bool TDlg_Abort::CancelEnabled() const {
-  const QWidget* button = GetDlgItem(ui::IDCANCEL);
-  return button && button->isEnabled();
+  return cancel_enabled_;
 }
 
 void TDlg_Abort::SetText(const std::string& text) {

@@ -110,6 +110,7 @@ class TDlg_Abort : public ui::CDialog {
 
  private:
   bool abort_ = false;
+  bool cancel_enabled_ = true;
 };
 
 class TDlg_Info : public ui::CDialog {
