@@ -22,6 +22,7 @@
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/temp_files.h"
 #include "rasterctl/standalone/dialog_checks.h"
+#include "rasterctl/standalone/help_topics.h"
 #include "version.h"
 
 namespace {
@@ -68,6 +69,7 @@ void ApplyMemoryLimit(TRasterSettings& s, int32_t maximum) {
 TDlg_Vorgaben::TDlg_Vorgaben(TRasterEngine& engine, TDefaultsDialogHooks hooks, QWidget* parent,
                              uint64_t physical_mb)
     : ui::CDialog(IDD, parent), engine_(engine), hooks_(std::move(hooks)) {
+  AddHelpKey(this, engine_, 1070);
   memory_max_ = MemoryLimitMaximum(physical_mb ? physical_mb : PhysicalMemoryMB());
   ApplyMemoryLimit(engine_.RasterSettings, memory_max_);
   BindSpinButtons(*this, IDC_MEMORY, IDC_MEMORY_SPIN, 10, 0, memory_max_);
@@ -197,6 +199,7 @@ QString TDlg_Abort::Text() const {
 
 TDlg_Info::TDlg_Info(TRasterEngine& engine, QWidget* parent)
     : ui::CDialog(IDD, parent), engine_(engine) {
+  AddHelpKey(this, engine_, 9030);
   if (auto* icon = GetDlgItemAs<QLabel>(IDC_ICON)) {
     const QIcon program = QApplication::windowIcon().isNull()
                               ? style()->standardIcon(QStyle::SP_ComputerIcon)

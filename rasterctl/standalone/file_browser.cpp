@@ -40,6 +40,7 @@
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/standalone/browser_file_operations.h"
+#include "rasterctl/standalone/help_topics.h"
 #include "rasterctl/standalone/preview_raster.h"
 #include "rasterctl/standalone/view_space.h"
 
@@ -172,6 +173,7 @@ TPrevForm::TPrevForm(TRasterEngine& engine, TBrowserHooks hooks, TI_Explorer* do
       documents_(documents),
       space_(std::make_unique<TUSpace>()),
       icons_(new QHash<QString, QIcon>) {
+  AddHelpKey(this, engine_, 1020);
   setObjectName(QStringLiteral("PrevForm"));
   setWindowTitle(QStringLiteral("Preview"));
   for (const char* ext : {".tif", ".bmp", ".rle", ".dib", ".pcx", ".gif", ".jpg", ".png", ".pdf"})

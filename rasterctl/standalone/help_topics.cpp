@@ -1,7 +1,11 @@
 #include "rasterctl/standalone/help_topics.h"
 
+#include "rasterctl/core/configuration.h"
+#include "rasterctl/core/engine_context.h"
+
 #include <QApplication>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <cstdio>
@@ -208,4 +212,12 @@ bool HelpRequest(QWidget* owner, const std::string& program_folder, int32_t comm
                  HH_DISPLAY_TOPIC, 0);
   }
   return true;
+}
+
+void AddHelpKey(QWidget* window, TRasterEngine& engine, int32_t context) {
+  auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+  key->setContext(Qt::WindowShortcut);
+  QObject::connect(key, &QShortcut::activated, window, [window, &engine, context] {
+    HelpRequest(window, GetLibraryFolder(engine), 1, context);
+  });
 }

@@ -12,6 +12,7 @@
 
 class QWidget;
 class QTextBrowser;
+class TRasterEngine;
 
 // The commands of CallHtmlHelp.
 enum : int32_t {
@@ -46,3 +47,7 @@ void FreeHtmlHelp();
 // What the main window's help handler does: Command 0 with Data 0 opens
 // the contents, Command 1 the topic of the context Data; true (handled).
 bool HelpRequest(QWidget* Owner, const std::string& ProgramFolder, int32_t Command, intptr_t Data);
+
+// F1 in the window opens the topic of the help context (the help folder
+// beside the engine's program folder).
+void AddHelpKey(QWidget* Window, TRasterEngine& Engine, int32_t Context);

@@ -9,7 +9,11 @@
 #include <set>
 #include <string>
 
+#include <QTest>
+#include <QWidget>
 #include "platform/ui/application.h"
+#include "rasterctl/core/configuration.h"
+#include "rasterctl/core/engine_context.h"
 
 namespace help_topics_test {
 
@@ -91,6 +95,24 @@ TEST(HelpTopicsTest, TheWindowIsMadeOnTheFirstDisplayAndShowsTheTopic) {
   EXPECT_TRUE(HelpWindow()->toPlainText().contains(QStringLiteral("Hilfe zum Rasterprogramm")));
   EXPECT_EQ(CallHtmlHelp(nullptr, help, HH_CLOSE_ALL, 0), 0);
   EXPECT_FALSE(HelpWindow()->isVisible());
+  FreeHtmlHelp();
+}
+
+TEST(HelpTopicsTest, F1InAWindowOpensItsTopic) {
+  ui::EnsureGuiApplication();
+  FreeHtmlHelp();
+  TRasterEngine engine;
+  InitFolders(engine, ProgramFolder());
+  ASSERT_EQ(GetLibraryFolder(engine), ProgramFolder());
+  QWidget window;
+  AddHelpKey(&window, engine, 1070);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, Qt::Key_F1);
+  ASSERT_NE(HelpWindow(), nullptr);
+  EXPECT_TRUE(HelpWindow()->source().toLocalFile().endsWith(QStringLiteral("01_vorgaben.htm")));
+  EXPECT_TRUE(HelpWindow()->toPlainText().contains(QStringLiteral("Zeilen pro Streifen")));
   FreeHtmlHelp();
 }
 

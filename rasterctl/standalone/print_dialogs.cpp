@@ -25,6 +25,7 @@
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/dialog_checks.h"
+#include "rasterctl/standalone/help_topics.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void TPrinterChoice::Reset() {
 
 TDlg_Print::TDlg_Print(TRasterEngine& engine, TPrintEditorLookup editor, QWidget* parent)
     : ui::CDialog(IDD, parent), engine_(engine), editor_(std::move(editor)) {
+  AddHelpKey(this, engine_, 1060);
   if (auto* combo = GetDlgItemAs<QComboBox>(IDC_POSITION)) {
     for (const char* p : kPositions) combo->addItem(QString::fromUtf8(p));
     combo->setCurrentIndex(4);
@@ -280,7 +282,9 @@ TDlg_PrintPrev::TDlg_PrintPrev(TPrintEditorLookup editor, std::function<TPrintOp
   setPalette(p);
   bar_ = new QWidget(this);
   bar_->setAutoFillBackground(true);
-  bar_->setPalette(QApplication::palette());
+  QPalette bar_colours = bar_->palette();
+  bar_colours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+  bar_->setPalette(bar_colours);
   auto* row = new QHBoxLayout(bar_);
   row->setContentsMargins(4, 2, 4, 2);
   auto* print = new QToolButton(bar_);
