@@ -381,6 +381,8 @@ TPrevForm::TPrevForm(TRasterEngine& engine, TBrowserHooks hooks, TI_Explorer* do
 }
 
 TPrevForm::~TPrevForm() {
+  // The document window is not the browser's: out of its preview first.
+  if (documents_ && documents_->Embedded()) documents_->Undock();
   space_->SetRaster(nullptr);
   delete icons_;
 }
@@ -857,7 +859,10 @@ void TPrevForm::keyPressEvent(QKeyEvent* event) {
 
 void TPrevForm::ClearDropTarget(int which) {
   if (which == 0 || which == 2) {
-    if (drop_node_) drop_node_->setSelected(false);
+    if (drop_node_) {
+      drop_node_->setBackground(0, QBrush());
+      drop_node_->setForeground(0, QBrush());
+    }
     drop_node_ = nullptr;
   }
   if (which == 1 || which == 2) model_->SetDropRow(-1);
@@ -900,9 +905,12 @@ std::string TPrevForm::DropFolderAt(QObject* watched, const QPoint& pos, bool hi
     QTreeWidgetItem* node = tree_->itemAt(pos);
     if (highlight) {
       model_->SetDropRow(-1);
-      if (drop_node_ && drop_node_ != node) drop_node_->setSelected(false);
+      if (drop_node_ != node) ClearDropTarget(0);
       drop_node_ = node;
-      if (node) node->setSelected(true);
+      if (node) {
+        node->setBackground(0, palette().brush(QPalette::Highlight));
+        node->setForeground(0, palette().brush(QPalette::HighlightedText));
+      }
     }
     return node ? S(node->data(0, kPathRole).toString()) : std::string();
   }
