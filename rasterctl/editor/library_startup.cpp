@@ -5,13 +5,21 @@
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/editor/control_mode.h"
+#include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
+#include "rasterctl/editor/print_commands.h"
 #include "rasterctl/editor/progress_callback.h"
+#include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/window_raster_host.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_parameters.h"
+#include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/standalone/defaults_dialogs.h"
+#include "rasterctl/standalone/file_browser.h"
+#include "rasterctl/standalone/large_preview.h"
+#include "rasterctl/standalone/print_dialogs.h"
 
 namespace {
 
@@ -69,7 +77,43 @@ bool StartControlLibrary() {
   forms.Dlg_NeuesRaster = new TDlg_NeuesRaster(engine);
   forms.Form1->SetNewRasterDialog(forms.Dlg_NeuesRaster);
   forms.Dlg_RasterInfo = new TDlg_RasterInfo;
+  MakeRasterProgramForms(forms);
   return true;
+}
+
+void MakeRasterProgramForms(TLibraryForms& forms) {
+  TRasterEngine& engine = RasterEngine();
+  TForm1* frame = forms.Form1;
+  forms.I_Explorer = new TI_Explorer(
+      engine, [frame] { return frame ? frame->geometry() : QRect(0, 0, 800, 600); });
+  TBrowserHooks browser;
+  browser.OpenRasterFile = [frame](const std::string& file, bool report) {
+    return frame ? frame->OpenRasterFile(file, report) : 0;
+  };
+  browser.ZoomToTitleBlock = [] {
+    if (TForm2* editor = GetActiveEditor()) editor->ZoomToTitleBlock();
+  };
+  browser.MakeVectorPainter = [](QPainter& painter) -> std::unique_ptr<IVectorPainter> {
+    return std::make_unique<TQtVectorPainter>(painter);
+  };
+  forms.PrevForm = new TPrevForm(engine, browser, forms.I_Explorer);
+  TDefaultsDialogHooks defaults;
+  defaults.ShowVectorizeOptions = [&engine] {
+    IRecognitionServices& recognition = RecognitionServices(engine);
+    if (!recognition.OptionsWindowOpen()) recognition.ShowOptionsPage(1);
+  };
+  defaults.ShowFilterParameters = [] { EditorCommandDialogs().FilterParameters(0); };
+  forms.Dlg_Vorgaben = new TDlg_Vorgaben(engine, defaults, frame);
+  // Not a child of the main window, which a progress task disables.
+  forms.Dlg_Abort = new TDlg_Abort;
+  forms.Dlg_Info = new TDlg_Info(engine, frame);
+  forms.Dlg_Print = new TDlg_Print(
+      engine, [] { return PrintEditorOf(PrintingEditor()); }, frame);
+  forms.Dlg_PrintAbort = new TDlg_PrintAbort(frame);
+}
+
+TLibraryForms& MutableLibraryForms() {
+  return Forms();
 }
 
 bool ControlLibraryStarted() {

@@ -11,6 +11,13 @@ class TDlg_NeuesRaster;
 class TDlg_Scale;
 class TDlg_RasterInfo;
 class TDlg_DinA;
+class TPrevForm;
+class TI_Explorer;
+class TDlg_Vorgaben;
+class TDlg_Abort;
+class TDlg_Info;
+class TDlg_Print;
+class TDlg_PrintAbort;
 
 struct TLibraryForms {
   TForm1* Form1 = nullptr;
@@ -18,6 +25,16 @@ struct TLibraryForms {
   TDlg_DinA* Dlg_DinA = nullptr;
   TDlg_NeuesRaster* Dlg_NeuesRaster = nullptr;
   TDlg_RasterInfo* Dlg_RasterInfo = nullptr;
+  // The forms of the stand-alone raster program (rasterctl/standalone):
+  // the document window, the file browser, the defaults, abort and
+  // information dialogs, the print dialog and its progress window.
+  TI_Explorer* I_Explorer = nullptr;
+  TPrevForm* PrevForm = nullptr;
+  TDlg_Vorgaben* Dlg_Vorgaben = nullptr;
+  TDlg_Abort* Dlg_Abort = nullptr;
+  TDlg_Info* Dlg_Info = nullptr;
+  TDlg_Print* Dlg_Print = nullptr;
+  TDlg_PrintAbort* Dlg_PrintAbort = nullptr;
 };
 
 // The units' start-up (configuration, progress state, control mode), once.
@@ -28,3 +45,7 @@ bool StartControlLibrary();
 bool ControlLibraryStarted();
 // The forms (null members before StartControlLibrary).
 const TLibraryForms& LibraryForms();
+// The stand-alone program's forms for the main window (made by
+// StartControlLibrary; a test makes them for its own main window).
+void MakeRasterProgramForms(TLibraryForms& Forms);
+TLibraryForms& MutableLibraryForms();

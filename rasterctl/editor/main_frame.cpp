@@ -24,15 +24,21 @@
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/file_names.h"
+#include "rasterctl/core/host_services.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/edit_commands.h"
 #include "rasterctl/editor/file_commands.h"
+#include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/merge_commands.h"
 #include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/vector_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/standalone/defaults_dialogs.h"
+#include "rasterctl/standalone/file_browser.h"
+#include "rasterctl/standalone/help_topics.h"
+#include "rasterctl/standalone/large_preview.h"
 #include "rasterctl/vector/georeference.h"
 
 namespace {
@@ -96,10 +102,19 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
   connect(file->addAction(QStringLiteral("&Neues Raster...")), &QAction::triggered, this,
           [this] { Neu1Click(); });
+  QAction* preview = file->addAction(QStringLiteral("&Preview..."));
+  preview->setObjectName(QStringLiteral("Preview1"));
+  preview->setProperty("HelpContext", 1020);
+  connect(preview, &QAction::triggered, this, [this] { Preview1Click(); });
   connect(file->addAction(QStringLiteral("&Import Raster...")), &QAction::triggered, this,
           [this] { Import1Click(); });
   // The current editor's file commands (export, vector files, DXF, printing).
   AddEditorFileCommands(*this, *file);
+  file->addSeparator();
+  QAction* defaults = file->addAction(QStringLiteral("&Vorgaben..."));
+  defaults->setObjectName(QStringLiteral("Vorgaben1"));
+  defaults->setProperty("HelpContext", 1070);
+  connect(defaults, &QAction::triggered, this, [this] { Vorgaben1Click(); });
   recentSeparator_ = file->addSeparator();
   for (int i = 0; i < 4; ++i) {
     recentItems_[i] = file->addAction(QString());
@@ -118,6 +133,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   // The merge commands close the raster menu.
   raster->addSeparator();
   AddMergeActions(raster);
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+  QAction* documents = view->addAction(QStringLiteral("Dokumente"));
+  documents->setObjectName(QStringLiteral("Dokumente1"));
+  documents->setProperty("HelpContext", 5140);
+  documents->setCheckable(true);
+  connect(documents, &QAction::triggered, this, [this] { Dokumente1Click(); });
+  connect(view, &QMenu::aboutToShow, this, [documents] {
+    const TI_Explorer* window = LibraryForms().I_Explorer;
+    documents->setChecked(window && window->isVisible());
+  });
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
   // The vector and drawing commands of the current editor.
   AddVectorMenus(menuBar(), windows);
@@ -129,7 +154,61 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
   connect(windows->addAction(QStringLiteral("&Alle schließen")), &QAction::triggered, mdi_,
           &QMdiArea::closeAllSubWindows);
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+  const struct {
+    const char* name;
+    const char* caption;
+    int context;
+    std::function<void()> run;
+  } help_items[] = {
+      {"Inhalt1", "&Inhalt", 9010, [this] { HelpRequest(0, 0); }},
+      {"HilfeVerwenden1", "&Hilfe verwenden", 9020, [this] { HelpRequest(1, 9020); }},
+      {"Readme1", "&Readme...", 9030, {}},
+      {"HilfeInfo1", "Inf&o...", 9040, [this] { Info1Click(); }},
+  };
+  for (const auto& item : help_items) {
+    QAction* action = help->addAction(QString::fromUtf8(item.caption));
+    action->setObjectName(QString::fromLatin1(item.name));
+    action->setProperty("HelpContext", item.context);
+    if (item.run) {
+      auto run = item.run;
+      connect(action, &QAction::triggered, this, [run] { run(); });
+    } else {
+      action->setVisible(false);
+    }
+  }
+  help->actions().front()->setShortcut(QKeySequence(Qt::Key_F1));
+  // F1 over a menu item opens the item's topic.
+  for (QMenu* menu : menuBar()->findChildren<QMenu*>()) menu->installEventFilter(this);
   UpdateRecentFiles();
+}
+
+void TForm1::Preview1Click() {
+  if (TPrevForm* browser = LibraryForms().PrevForm) browser->Toggle();
+}
+
+void TForm1::Vorgaben1Click() {
+  if (TDlg_Vorgaben* dialog = LibraryForms().Dlg_Vorgaben) dialog->DoModal();
+}
+
+void TForm1::Dokumente1Click() {
+  TI_Explorer* window = LibraryForms().I_Explorer;
+  if (!window) return;
+  if (window->isVisible()) {
+    window->close();
+  } else {
+    if (window->Embedded()) window->Undock();
+    window->show();
+    activateWindow();
+  }
+}
+
+void TForm1::Info1Click() {
+  if (TDlg_Info* dialog = LibraryForms().Dlg_Info) dialog->DoModal();
+}
+
+bool TForm1::HelpRequest(int32_t command, intptr_t data) {
+  return ::HelpRequest(this, GetLibraryFolder(RasterEngine()), command, data);
 }
 
 int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
@@ -154,7 +233,13 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
   int status = 1;
   try {
     TProgressGuard progress;
-    std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine, name);
+    // The page the file browser shows, when it shows this file.
+    int32_t image = 0;
+    const TPrevForm* browser = LibraryForms().PrevForm;
+    if (browser && browser->isVisible() && browser->ShownFile() == name)
+      image = browser->GetShownImageIndex();
+    std::unique_ptr<TCRaster> raster =
+        TCRaster::CreateFromFile(engine, name, false, false, 24, image);
     LastFileStatus = raster->FStatus;
     status = raster->FStatus;
     if (status > 0) {
@@ -268,8 +353,27 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
+  const QString browser_file = QString::fromLatin1(kBrowserFileMime);
+  if (event->mimeData()->hasFormat(browser_file)) {
+    // A file of the browser's list opens as a double-clicked one, and the
+    // browser gets the focus back; nothing moves.
+    DropBrowserFile(event->mimeData()->data(browser_file).toStdString());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return;
+  }
   DropFiles(event->mimeData()->urls());
   event->acceptProposedAction();
+}
+
+void TForm1::DropBrowserFile(const std::string& file) {
+  TPrevForm* browser = LibraryForms().PrevForm;
+  if (browser) browser->ResetDragState();
+  OpenRasterFile(file, true);
+  if (browser && browser->isVisible()) {
+    browser->raise();
+    browser->activateWindow();
+  }
 }
 
 void TForm1::DropFiles(const QList<QUrl>& urls) {
@@ -336,6 +440,16 @@ void TForm1::BeginProgress(const std::string& caption, bool showPercent, bool es
   if (escapeAllowed) text += QStringLiteral("   [Esc = Abbrechen]");
   panel1_->setText(text);
   setEnabled(false);
+  const TLibraryForms& forms = LibraryForms();
+  if (forms.PrevForm) forms.PrevForm->setEnabled(false);
+  // The abort window holds the abort request; its cancel button, which the
+  // Esc key presses, is there only while the task may be stopped (a file
+  // that is written offers none).
+  if (forms.Dlg_Abort) {
+    forms.Dlg_Abort->Start(caption);
+    forms.Dlg_Abort->SetCancelEnabled(escapeAllowed);
+  }
+  ShowWaitCursor(RasterEngine());
   // The abort watch: Esc anywhere in the program asks the task to stop,
   // as the off-screen abort window that held the focus did.
   abortRequested_ = false;
@@ -361,6 +475,10 @@ void TForm1::EndProgress() {
   if (watchEscape_ && qApp) qApp->removeEventFilter(this);
   watchEscape_ = false;
   setEnabled(true);
+  const TLibraryForms& forms = LibraryForms();
+  if (forms.PrevForm) forms.PrevForm->setEnabled(true);
+  if (forms.Dlg_Abort) forms.Dlg_Abort->SetCancelEnabled(true);
+  RestoreCursor(RasterEngine());
   inProgress_ = false;
 }
 
@@ -369,6 +487,7 @@ void TForm1::SetStatusCaption(const std::string& caption) {
 }
 
 bool TForm1::AbortRequested() {
+  if (const TDlg_Abort* abort = LibraryForms().Dlg_Abort) return abort->AbortRequested();
   return abortRequested_;
 }
 
@@ -377,10 +496,25 @@ void TForm1::ProcessMessages() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watchEscape_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    abortRequested_ = true;
+  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (watchEscape_ && key == Qt::Key_Escape) {
+    if (TDlg_Abort* abort = LibraryForms().Dlg_Abort)
+      abort->CancelButtonClick();
+    else
+      abortRequested_ = true;
     return true;
+  }
+  if (key == Qt::Key_F1) {
+    if (auto* menu = qobject_cast<QMenu*>(watched)) {
+      const QAction* item = menu->activeAction();
+      const int context = item ? item->property("HelpContext").toInt() : 0;
+      if (context > 0) {
+        menu->close();
+        HelpRequest(1, context);
+        return true;
+      }
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }

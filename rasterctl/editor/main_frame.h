@@ -48,6 +48,18 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
   // Files dropped from the desktop: each opened as by OpenRasterFile, in
   // the order given.
   void DropFiles(const QList<QUrl>& Urls);
+  // A file dragged out of the file browser's list onto this window or an
+  // editor: the drag ends, the file opens, the browser gets the focus.
+  void DropBrowserFile(const std::string& File);
+  // "&Preview..." (the file browser shown or closed), "&Vorgaben...",
+  // "Dokumente" (the document window shown or closed) and "Inf&o...".
+  void Preview1Click();
+  void Vorgaben1Click();
+  void Dokumente1Click();
+  void Info1Click();
+  // The help handler: command 0 with data 0 the contents, command 1 the
+  // topic of the help context data.
+  bool HelpRequest(int32_t Command, intptr_t Data);
   // The editor windows (MDI children).
   QMdiArea* MdiArea() const { return mdi_; }
   // The caption of recent-file item Index (0 to 3), empty when hidden.

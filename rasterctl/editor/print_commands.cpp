@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
+#include "rasterctl/editor/library_startup.h"
 #include "rasterctl/ops/raster_painting.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/georeference.h"
@@ -150,13 +150,10 @@ void PrintFileName(QPainter& painter, const std::string& file_name, const TPrint
 
 }  // namespace
 
-int32_t PrintToDevice(TForm2& editor, QPrinter& printer, const TPrintSettings& settings,
-                      bool preview) {
+int32_t PrintPage(TForm2& editor, QPainter& painter, int32_t page_width, int32_t page_height,
+                  int32_t dpi, const TPrintSettings& settings, bool preview) {
   TCRaster* raster = editor.GetRaster();
   if (!raster) return kRasterInternalError;
-  const int32_t dpi = printer.resolution();
-  const QRect paint = printer.pageLayout().paintRectPixels(dpi);
-  const int32_t page_width = paint.width() - 1, page_height = paint.height() - 1;
   TRect area = raster->FBounds;
   bool moved = false;
   if (settings.Area == TPrintSettings::kMarked && editor.HasMarking) {
@@ -178,44 +175,114 @@ int32_t PrintToDevice(TForm2& editor, QPrinter& printer, const TPrintSettings& s
   } else {
     moved = false;
   }
-  QPainter painter;
-  if (!painter.begin(&printer)) return kRasterNotAvailable;
+  // The file name in Arial of the chosen points at the page's resolution.
   QFont font(QStringLiteral("Arial"));
-  font.setPointSize(std::clamp(settings.FontSize, 4, 128));
+  font.setPixelSize(std::max(
+      1, static_cast<int>(std::lround(std::clamp(settings.FontSize, 4, 128) * dpi / 72.0))));
   painter.setFont(font);
   PrintContent(editor, painter, *printed, area, moved, page_width, page_height, dpi, settings,
                preview);
   if (settings.FileName)
     PrintFileName(painter, raster->GetFileName(), settings, page_width, page_height);
-  painter.end();
   return 1;
 }
 
+int32_t PrintToDevice(TForm2& editor, QPrinter& printer, const TPrintSettings& settings,
+                      bool preview) {
+  if (!editor.GetRaster()) return kRasterInternalError;
+  const int32_t dpi = printer.resolution();
+  const QRect paint = printer.pageLayout().paintRectPixels(dpi);
+  QPainter painter;
+  if (!painter.begin(&printer)) return kRasterNotAvailable;
+  const int32_t status =
+      PrintPage(editor, painter, paint.width() - 1, paint.height() - 1, dpi, settings, preview);
+  painter.end();
+  return status;
+}
+
+int32_t PrintWithProgress(TForm2& editor, QPrinter& printer, const TPrintSettings& settings,
+                          TDlg_PrintAbort* window) {
+  if (window) {
+    const QString name = QFileInfo(QString::fromStdString(editor.GetFileName())).fileName();
+    window->ShowModeless();
+    window->SetText(QStringLiteral("Drucke ") + name);
+    QCoreApplication::processEvents();
+    // "Abbrechen" before the job starts cancels it.
+    if (window->Abort) {
+      window->hide();
+      return kRasterCancelled;
+    }
+  }
+  const int32_t status = PrintToDevice(editor, printer, settings, false);
+  if (window) window->hide();
+  return status;
+}
+
 int32_t PrintToDefaultPrinter(TForm2& editor) {
-  if (QPrinterInfo::availablePrinters().isEmpty()) {
+  TPrinterChoice& choice = TPrinterChoice::Instance();
+  if (!choice.PrinterInstalled()) {
     ShowRasterError(editor.Engine(), std::string(), kRasterNotAvailable);
     return editor.LastStatus = kRasterNotAvailable;
   }
-  QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-  return editor.LastStatus = PrintToDevice(editor, printer, PrintSettings(), false);
+  return editor.LastStatus = PrintToDevice(editor, choice.Printer(), PrintSettings(), false);
 }
 
-QPrintPreviewDialog* CreatePrintPreview(TForm2& editor, QPrinter& printer) {
-  auto* dialog = new QPrintPreviewDialog(&printer, &editor);
-  dialog->setWindowTitle(QStringLiteral("Drucken"));
-  QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, &editor,
-                   [&editor](QPrinter* target) {
-                     // The preview draws the page as it will print.
-                     editor.LastStatus = PrintToDevice(editor, *target, PrintSettings(), false);
-                   });
-  return dialog;
+namespace {
+
+TForm2*& PrintCommandEditor() {
+  static TForm2* editor = nullptr;
+  return editor;
+}
+
+// The editor as the print dialogs see it.
+class TPrintEditorAdapter : public IPrintEditor {
+ public:
+  TForm2* Editor = nullptr;
+  bool HasMarking() override { return Editor->HasMarking; }
+  std::string UnitLabel() override {
+    return Editor->GeoRef ? Editor->GeoRef->GetUnitName() : std::string("[pixel]");
+  }
+  void ShowUnitsDialog() override {}
+  void ShowDpiDialog() override {}
+  void DrawPage(QPainter& painter, const QSize& page, int32_t dpi,
+                const TPrintOptions& options) override {
+    PrintPage(*Editor, painter, page.width() - 1, page.height() - 1, dpi, options, true);
+  }
+};
+
+}  // namespace
+
+TForm2* PrintingEditor() {
+  return PrintCommandEditor() ? PrintCommandEditor() : GetActiveEditor();
+}
+
+IPrintEditor* PrintEditorOf(TForm2* editor) {
+  static TPrintEditorAdapter adapter;
+  if (!editor) return nullptr;
+  adapter.Editor = editor;
+  return &adapter;
 }
 
 void TForm2::Drucken1Click() {
   PopupOpen = 0;
   // Without a printer nothing happens.
-  if (!Raster || QPrinterInfo::availablePrinters().isEmpty()) return;
-  QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-  std::unique_ptr<QPrintPreviewDialog> dialog(CreatePrintPreview(*this, printer));
-  dialog->exec();
+  TPrinterChoice& printer = TPrinterChoice::Instance();
+  if (!Raster || !printer.PrinterInstalled()) return;
+  PrintCommandEditor() = this;
+  const TLibraryForms& forms = LibraryForms();
+  std::unique_ptr<TDlg_Print> own;
+  TDlg_Print* dialog = forms.Dlg_Print;
+  if (!dialog) {
+    own = std::make_unique<TDlg_Print>(
+        engine_, [] { return PrintEditorOf(PrintingEditor()); }, this);
+    dialog = own.get();
+  }
+  const int result = dialog->DoModal();
+  if (result == ui::IDOK) {
+    PrintSettings() = dialog->Options();
+    LastStatus = PrintWithProgress(*this, printer.Printer(), PrintSettings(), forms.Dlg_PrintAbort);
+    if (LastStatus <= 0 && LastStatus != kRasterCancelled)
+      ShowRasterError(engine_, GetFileName(), LastStatus);
+  }
+  PrintCommandEditor() = nullptr;
 }

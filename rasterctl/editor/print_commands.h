@@ -1,10 +1,12 @@
-// Printing the editor's raster with its vectors: the print dialog's fields
-// that printing reads (TPrintSettings), the page drawn onto a Qt printer or
-// into the print preview (PrintToDevice, with its two steps PrintContent and
-// PrintFileName), the place of the file name on the page (FileNameAnchor)
-// and the print preview dialog of "&Drucken..." (TForm2::Drucken1Click,
-// editor_window.h). The raster is painted in bands so that no page-sized
-// picture is needed.
+// Printing the editor's raster with its vectors: the print dialog's options
+// that printing reads (TPrintSettings), the page drawn onto a painter
+// (PrintPage, with its two steps PrintContent and PrintFileName) for a
+// printer (PrintToDevice, behind the print progress window in
+// PrintWithProgress) or for the print preview's panel, the place of the
+// file name on the page (FileNameAnchor), and what the print dialogs ask of
+// the editor (PrintEditorOf). "&Drucken..." (TForm2::Drucken1Click,
+// editor_window.h) shows the print dialog and prints after OK. The raster
+// is painted in bands so that no page-sized picture is needed.
 #pragma once
 
 #include <QPoint>
@@ -12,26 +14,14 @@
 #include <string>
 
 #include "rasterctl/core/geometry.h"
+#include "rasterctl/standalone/print_dialogs.h"
 
 class QPainter;
 class QPrinter;
-class QPrintPreviewDialog;
 class TForm2;
 
-struct TPrintSettings {
-  // "&Alles", "&Markierter Bereich", "&Fensterinhalt".
-  enum TArea { kAll, kMarked, kWindow };
-  TArea Area = kAll;
-  bool Scaled = false;    // "&Skalierung:"
-  bool Frame = false;     // "&Rahmen drucken"
-  bool FileName = false;  // "Datei&name drucken"
-  // "Position:": 0 "oben links", 1 "oben mitte", 2 "oben rechts",
-  // 3 "unten links", 4 "unten mitte", 5 "unten rechts".
-  int32_t Position = 0;
-  int32_t FontSize = 12;                            // "Größe [pt]", 4..128
-  int32_t VectorWidth = 3;                          // "Vektorbreite [pixel]", 1..16
-  std::string ScaleFirst = "1", ScaleSecond = "1";  // the preview's two scale fields
-};
+// The print dialog's options as printing reads them.
+using TPrintSettings = TPrintOptions;
 // The settings of the print dialog (kept for the program's run).
 TPrintSettings& PrintSettings();
 
@@ -47,15 +37,26 @@ TTextAnchor FileNameAnchor(int32_t position, double factor, int32_t width, int32
 // is printed rather than a copy of the area.
 bool AreaCoversRaster(const TRect& bounds, const TRect& area);
 
-// Draws the page onto the printer (or, with preview, into the print
-// preview that the printer stands for): 1, kRasterCancelled when the user
-// stopped the printing, the status of a failed copy of the area, or
+// Draws the page onto the painter, whose device holds a printable area of
+// page_width x page_height pixels at dpi (preview: the print preview's
+// panel, vectors one pixel wide): 1, or the status of a failed copy of the
+// area.
+int32_t PrintPage(TForm2& editor, QPainter& painter, int32_t page_width, int32_t page_height,
+                  int32_t dpi, const TPrintSettings& settings, bool preview);
+// The page on the printer: 1, the status of a failed copy of the area, or
 // kRasterNotAvailable when the printer cannot be painted on.
 int32_t PrintToDevice(TForm2& editor, QPrinter& printer, const TPrintSettings& settings,
                       bool preview);
+// The print behind the progress window ("Drucke " and the file name; none
+// without a window): kRasterCancelled when its "Abbrechen" came before the
+// job started, else PrintToDevice's status.
+int32_t PrintWithProgress(TForm2& editor, QPrinter& printer, const TPrintSettings& settings,
+                          TDlg_PrintAbort* window);
 // The "Drucken" step of the batch: the page on the default printer with
 // the print dialog's settings; kRasterNotAvailable without a printer.
 int32_t PrintToDefaultPrinter(TForm2& editor);
-// The preview dialog of the editor's page (not shown); its pages are drawn
-// by PrintToDevice.
-QPrintPreviewDialog* CreatePrintPreview(TForm2& editor, QPrinter& printer);
+// What the print dialogs ask of the editor (none without an editor).
+IPrintEditor* PrintEditorOf(TForm2* editor);
+// The editor whose print command runs, else the current editor: the one
+// the print dialogs work on.
+TForm2* PrintingEditor();

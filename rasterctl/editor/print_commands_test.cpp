@@ -3,15 +3,19 @@
 // a copy of the area, and the print preview's pages.
 #include "rasterctl/editor/print_commands.h"
 
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QApplication>
 #include <QPrinter>
+#include <QTimer>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/win/common_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/standalone/print_dialogs.h"
+#include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
 
@@ -144,16 +148,135 @@ TEST_F(PrintCommandsTest, MarkedAreaPrintsOnlyTheArea) {
   EXPECT_GT(page.DarkShare(right - 1, 100, right + 1, 200), 0.5);
 }
 
-TEST_F(PrintCommandsTest, PreviewDrawsThePage) {
+TEST_F(PrintCommandsTest, PreviewDrawsThePageOntoItsPrintableArea) {
   TForm2& e = Open(editor_test::MakePage(400, 300, 200));
-  QPrinter printer(QPrinter::ScreenResolution);
-  std::unique_ptr<QPrintPreviewDialog> dialog(CreatePrintPreview(e, printer));
-  auto* widget = dialog->findChild<QPrintPreviewWidget*>();
-  ASSERT_NE(widget, nullptr);
-  e.LastStatus = 0;
-  widget->updatePreview();
-  EXPECT_EQ(widget->pageCount(), 1);
+  TPrinterChoice& choice = TPrinterChoice::Instance();
+  choice.Reset();
+  SetUpPrinter(choice.Printer(), folder.File("preview.pdf"));
+  TDlg_PrintPrev preview([&e] { return PrintEditorOf(&e); }, [] { return TPrintOptions(); });
+  preview.resize(800, 600);
+  preview.LayoutPage();
+  // A4 without margins: the printable area is the paper, 392 x 555.
+  EXPECT_EQ(preview.Layout().Paper, QRect(204, 35, 392, 555));
+  EXPECT_EQ(preview.PrintableWidth(), 392);
+  const QImage page = preview.PageImage();
+  // The page's frame, fitted to the width: dark at the frame's left edge.
+  int dark = 0;
+  for (int y = 20; y < 200; ++y)
+    dark += qGray(page.pixel(static_cast<int>(21 * 391.0 / 400), y)) < 128;
+  EXPECT_GT(dark, 150);
+  choice.Reset();
+}
+
+class PrintDialogTest : public PrintCommandsTest {
+ protected:
+  void SetUp() override {
+    PrintCommandsTest::SetUp();
+    TPrinterChoice::Instance().Reset();
+    TPrinterChoice::Instance().SetSystemPrinters([] { return false; });
+    PrintSettings() = TPrintSettings();
+  }
+  void TearDown() override {
+    TPrinterChoice::Instance().Reset();
+    TPrinterChoice::Instance().SetSystemPrinters({});
+    PrintCommandsTest::TearDown();
+  }
+  // Runs the print command; while its dialog is open, `choose` sets the
+  // options and OK is pressed.
+  void PrintWithDialog(TForm2& e, std::function<void(TDlg_Print&)> choose) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<TDlg_Print*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shown = true;
+      choose(*dialog);
+      dialog->SendCommand(ui::IDOK);
+      // A refused entry keeps it open: then it is cancelled.
+      if (dialog->isVisible()) dialog->SendCommand(ui::IDCANCEL);
+    });
+    e.Drucken1Click();
+    EXPECT_TRUE(shown);
+  }
+};
+
+TEST_F(PrintDialogTest, WithoutAPrinterTheCommandShowsNothing) {
+  TForm2& e = Open(editor_test::MakePage(400, 300, 200));
+  e.LastStatus = 7;
+  e.Drucken1Click();
+  EXPECT_EQ(e.LastStatus, 7);
+}
+
+TEST_F(PrintDialogTest, PrintsToPdfWithTheDialogsChoices) {
+  TForm2& e = Open(editor_test::MakePage(800, 1100, 400));
+  e.Raster->SetFileName(folder.File("grundriss.tif"));
+  const std::string pdf = folder.File("dialog.pdf");
+  SetUpPrinter(TPrinterChoice::Instance().Printer(), pdf);
+  PrintWithDialog(e, [](TDlg_Print& d) {
+    // No marking: "Markierter Bereich" is off and "Alles" chosen.
+    EXPECT_FALSE(d.GetDlgItem(TDlg_Print::IDC_MARK)->isEnabled());
+    EXPECT_EQ(d.IsDlgButtonChecked(TDlg_Print::IDC_ALL), 1);
+    d.CheckDlgButton(TDlg_Print::IDC_FILENAME, 1);
+    d.SetDlgItemText(TDlg_Print::IDC_FONT, QStringLiteral("40"));
+  });
   EXPECT_EQ(e.LastStatus, 1);
+  EXPECT_TRUE(PrintSettings().FileName);
+  EXPECT_EQ(PrintSettings().FontSize, 40);
+  EXPECT_EQ(PrintSettings().Position, 4);
+  ASSERT_EQ(RunTool("pdfinfo '" + pdf + "'", folder.File("info.txt")), 0)
+      << ReadText(folder.File("info.txt"));
+  const std::string info = ReadText(folder.File("info.txt"));
+  const size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+  const TGreyPage page = Render(pdf);
+  // The page's frame is printed; the file name stands at the bottom
+  // centre, in 40 points (about 55 pixels at 100 dpi).
+  const double s = std::min(1168.0 / 1100, 826.0 / 800) * 0.995;
+  EXPECT_GT(page.DarkShare(static_cast<int>(21 * s), 100, static_cast<int>(21 * s) + 1, 200), 0.9);
+  EXPECT_GT(page.DarkShare(300, page.Height - 60, page.Width - 300, page.Height - 5), 0.03);
+  EXPECT_LT(page.DarkShare(0, page.Height - 60, 150, page.Height - 5), 0.01);
+}
+
+TEST_F(PrintDialogTest, TheAreaFallsBackToAllWithoutAMarking) {
+  TForm2& e = Open(editor_test::MakePage(400, 300, 200));
+  TDlg_Print dialog(RasterEngine(), [&e] { return PrintEditorOf(&e); });
+  dialog.CheckDlgButton(TDlg_Print::IDC_ALL, 0);
+  dialog.CheckDlgButton(TDlg_Print::IDC_MARK, 1);
+  dialog.ShowModeless();
+  EXPECT_EQ(dialog.IsDlgButtonChecked(TDlg_Print::IDC_ALL), 1);
+  EXPECT_EQ(dialog.IsDlgButtonChecked(TDlg_Print::IDC_MARK), 0);
+  EXPECT_EQ(dialog.Options().Area, TPrintOptions::kAll);
+  dialog.SendCommand(ui::IDCANCEL);
+  // With a marking it may stay.
+  e.SetMarking(TRect{10, 10, 100, 100});
+  e.HasMarking = true;
+  dialog.CheckDlgButton(TDlg_Print::IDC_ALL, 0);
+  dialog.CheckDlgButton(TDlg_Print::IDC_MARK, 1);
+  dialog.ShowModeless();
+  EXPECT_TRUE(dialog.GetDlgItem(TDlg_Print::IDC_MARK)->isEnabled());
+  EXPECT_EQ(dialog.Options().Area, TPrintOptions::kMarked);
+  // The unit of the raster's georeference.
+  EXPECT_EQ(dialog.GetDlgItemText(TDlg_Print::IDC_LABEL_MASS).toStdString(),
+            e.GeoRef->GetUnitName());
+  dialog.SendCommand(ui::IDCANCEL);
+}
+
+TEST_F(PrintDialogTest, CancellingTheProgressWindowBeforeTheJobPrintsNothing) {
+  TForm2& e = Open(editor_test::MakePage(400, 300, 200));
+  const std::string pdf = folder.File("cancelled.pdf");
+  SetUpPrinter(TPrinterChoice::Instance().Printer(), pdf);
+  TDlg_PrintAbort window;
+  QTimer::singleShot(0, [&window] { window.BitBtn1Click(); });
+  EXPECT_EQ(PrintWithProgress(e, TPrinterChoice::Instance().Printer(), PrintSettings(), &window),
+            kRasterCancelled);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_FALSE(window.isVisible());
+  // Shown again, its flag is clear and the page prints.
+  EXPECT_EQ(PrintWithProgress(e, TPrinterChoice::Instance().Printer(), PrintSettings(), &window),
+            1);
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(window.Text(), QStringLiteral("Drucke unbenannt"));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/runs.h"
 #include "rasterctl/raster/undo_list.h"
+#include "rasterctl/standalone/print_dialogs.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector_dialogs/calibration_dialogs.h"
 #include "rasterctl/vector_dialogs/dialog_editor.h"
@@ -153,6 +154,9 @@ class TEditorForDialogs : public IDialogEditor {
   void CancelZoomMode() override { Editor->CancelZoomMode(); }
   void CancelZoomWindow() override { Editor->CancelZoomWindow(); }
   const TRect* Marking() override { return Editor->HasMarking ? &Editor->Marking : nullptr; }
+  void RefreshPrintUnit() override {
+    if (TDlg_Print* print = LibraryForms().Dlg_Print) print->UpdateControls();
+  }
 
  private:
   TPointInput input_;

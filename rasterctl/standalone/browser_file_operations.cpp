@@ -1,0 +1,268 @@
+#include "rasterctl/standalone/browser_file_operations.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "platform/win/trash.h"
+#include "platform/win/win_error.h"
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The candidate names beside a name: the name, then "stem (n).ext".
+std::string Candidate(const std::string& name, int n) {
+  if (n <= 1) return name;
+  size_t dot = name.find_last_of('.');
+  if (dot == 0 || dot == std::string::npos) dot = name.size();
+  return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+}
+
+int ErrnoOfWinError(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_SUPPORTED:
+      return EOPNOTSUPP;
+    default:
+      return EIO;
+  }
+}
+
+TFileOpResult Failed(const std::string& what, int error) {
+  TFileOpResult r;
+  r.Error = what + ": " + ErrnoText(error);
+  return r;
+}
+
+// Gives `from` the first free name among the candidates in the folder,
+// never replacing a file: renameat2 with RENAME_NOREPLACE, else a hard
+// link and the removal of the old name, else (file systems that know
+// neither) a rename after the name was found free. 0 and the path, or
+// the errno of the failure.
+int ClaimFreeName(const std::string& from, const std::string& folder, const std::string& name,
+                  std::string& claimed) {
+  for (int n = 1; n < 100000; ++n) {
+    const std::string target = Join(folder, Candidate(name, n));
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      claimed = target;
+      return 0;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    // Without RENAME_NOREPLACE: a link cannot replace a name either.
+    if (link(from.c_str(), target.c_str()) == 0) {
+      if (unlink(from.c_str()) != 0) {
+        const int e = errno;
+        unlink(target.c_str());
+        return e;
+      }
+      claimed = target;
+      return 0;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    if (Exists(target)) continue;
+    if (rename(from.c_str(), target.c_str()) == 0) {
+      claimed = target;
+      return 0;
+    }
+    return errno;
+  }
+  return EEXIST;
+}
+
+// Copies the file into a temporary file of the folder, checked, with its
+// mode and times; then gives it the free name. On any failure or cancel
+// nothing is left in the folder.
+TFileOpResult CopyInto(const std::string& source, const std::string& folder,
+                       const TFileProgress& progress) {
+  TFileOpResult r;
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Failed("Die Datei kann nicht gelesen werden", errno);
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = errno ? errno : EINVAL;
+    close(in);
+    return Failed("Die Datei kann nicht kopiert werden", e);
+  }
+  std::string temp = Join(folder, "." + BaseName(source) + ".XXXXXX");
+  const int out = mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int e = errno;
+    close(in);
+    return Failed("Im Zielordner kann keine Datei angelegt werden", e);
+  }
+  auto drop = [&](TFileOpResult result) {
+    close(out);
+    unlink(temp.c_str());
+    close(in);
+    return result;
+  };
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  int64_t done = 0;
+  const int64_t total = st.st_size;
+  if (progress && !progress(0, total)) {
+    r.Cancelled = true;
+    return drop(r);
+  }
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return drop(Failed("Die Datei kann nicht gelesen werden", errno));
+    if (n == 0) break;
+    for (ssize_t off = 0; off < n;) {
+      const ssize_t w = write(out, buffer.data() + off, static_cast<size_t>(n - off));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return drop(Failed("Die Kopie kann nicht geschrieben werden", errno));
+      off += w;
+    }
+    done += n;
+    if (progress && !progress(done, total)) {
+      r.Cancelled = true;
+      return drop(r);
+    }
+  }
+  struct stat written;
+  if (fsync(out) != 0) return drop(Failed("Die Kopie kann nicht geschrieben werden", errno));
+  if (fstat(out, &written) != 0 || written.st_size != done || done != total)
+    return drop(Failed("Die Kopie ist unvollständig", EIO));
+  fchmod(out, st.st_mode & 07777);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(out, times);
+  if (close(out) != 0) {
+    const int e = errno;
+    unlink(temp.c_str());
+    close(in);
+    return Failed("Die Kopie kann nicht geschrieben werden", e);
+  }
+  close(in);
+  if (const int e = ClaimFreeName(temp, folder, BaseName(source), r.Target); e != 0) {
+    unlink(temp.c_str());
+    return Failed("Die Kopie kann nicht benannt werden", e);
+  }
+  r.Ok = true;
+  r.Copied = true;
+  return r;
+}
+
+}  // namespace
+
+std::string FreeNameIn(const std::string& folder, const std::string& name) {
+  for (int n = 1;; ++n) {
+    const std::string candidate = Candidate(name, n);
+    if (!Exists(Join(folder, candidate))) return candidate;
+  }
+}
+
+bool SameFileSystem(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+TFileOpResult DeleteFileOrFolder(const std::string& path, bool for_good) {
+  TFileOpResult r;
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0)
+    return Failed("Die Datei kann nicht gelöscht werden", ENOENT);
+  if (!for_good && !S_ISDIR(st.st_mode)) {
+    // The trash may be the first thing below the user's data folder.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(GetTrashFolder()).parent_path(), ec);
+    if (!MoveFileToTrash(path, &r.Target))
+      return Failed("Die Datei kann nicht in den Papierkorb verschoben werden",
+                    ErrnoOfWinError(GetLastError()));
+    r.Ok = true;
+    return r;
+  }
+  const int rc = S_ISDIR(st.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str());
+  if (rc != 0) return Failed("Die Datei kann nicht gelöscht werden", errno);
+  r.Ok = true;
+  return r;
+}
+
+TFileOpResult RenameInFolder(const std::string& path, const std::string& new_name) {
+  if (new_name.empty() || new_name == "." || new_name == ".." ||
+      new_name.find('/') != std::string::npos || new_name.find('\0') != std::string::npos)
+    return Failed("Ungültiger Name", EINVAL);
+  TFileOpResult r;
+  if (!Exists(path)) return Failed("Die Datei kann nicht umbenannt werden", ENOENT);
+  if (BaseName(path) == new_name) {
+    r.Ok = true;
+    r.Target = path;
+    return r;
+  }
+  if (const int e = ClaimFreeName(path, FolderOf(path), new_name, r.Target); e != 0)
+    return Failed("Die Datei kann nicht umbenannt werden", e);
+  r.Ok = true;
+  return r;
+}
+
+bool DropCopies(const std::string& source, const std::string& target_folder, bool ctrl,
+                bool shift) {
+  return ctrl || (!SameFileSystem(source, target_folder) && !shift);
+}
+
+TFileOpResult MoveOrCopyIntoFolder(const std::string& source, const std::string& target_folder,
+                                   bool copy, const TFileProgress& progress) {
+  TFileOpResult r;
+  if (source.empty() || target_folder.empty()) return r;
+  struct stat st, folder;
+  if (lstat(source.c_str(), &st) != 0) return Failed("Die Datei kann nicht gelesen werden", errno);
+  if (stat(target_folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+    return Failed("Der Zielordner fehlt", errno ? errno : ENOTDIR);
+  if (!S_ISREG(st.st_mode)) return Failed("Nur Dateien können kopiert werden", EISDIR);
+  struct stat own;
+  const bool same_folder = stat(FolderOf(source).c_str(), &own) == 0 &&
+                           own.st_dev == folder.st_dev && own.st_ino == folder.st_ino;
+  if (copy) return CopyInto(source, target_folder, progress);
+  // A file moved into its own folder stays as it is.
+  if (same_folder) return r;
+  const int e = ClaimFreeName(source, target_folder, BaseName(source), r.Target);
+  if (e == 0) {
+    r.Ok = true;
+    return r;
+  }
+  if (e != EXDEV) return Failed("Die Datei kann nicht verschoben werden", e);
+  // Across file systems: the copy first, known complete, then the source
+  // goes.
+  r = CopyInto(source, target_folder, progress);
+  if (!r.Ok) return r;
+  if (unlink(source.c_str()) != 0) {
+    r.Error =
+        "Die Datei wurde kopiert, das Original kann nicht entfernt werden: " + ErrnoText(errno);
+    return r;
+  }
+  r.Copied = false;
+  return r;
+}

@@ -1,0 +1,95 @@
+// Two small windows of the raster program. TPrevForm2 is the drawing
+// surface of the file browser's large preview: it paints what the browser
+// draws, holds the two scroll bars of a zoomed view and hands its mouse
+// presses and scroll-bar changes to the browser (IPreviewSurfaceOwner).
+// TI_Explorer ("Dokumente") shows the files that are no rasters: PDF files
+// through the engine's PDF reader, page by page, where it can read them,
+// other files through the desktop's program. It is a free window on top of
+// the others, or embedded in the browser's preview area.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPainter;
+class QScrollBar;
+class QStackedWidget;
+class TPdfPageView;
+class TRasterEngine;
+
+class IPreviewSurfaceOwner {
+ public:
+  virtual ~IPreviewSurfaceOwner() = default;
+  virtual void PaintPreview(QPainter& Painter) = 0;
+  virtual void PreviewMouseDown(int32_t X, int32_t Y, bool Left, bool DoubleClick) = 0;
+  virtual void PreviewScrolled() = 0;
+  virtual void PreviewResized() = 0;
+};
+
+class TPrevForm2 : public QWidget {
+ public:
+  TPrevForm2(IPreviewSurfaceOwner& Owner, QWidget* Parent);
+  QScrollBar* ScrollBarH() const { return bar_h_; }
+  QScrollBar* ScrollBarV() const { return bar_v_; }
+  // The client area less the visible scroll bars.
+  int32_t PreviewWidth() const;
+  int32_t PreviewHeight() const;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+
+ private:
+  void PlaceBars();
+  IPreviewSurfaceOwner& owner_;
+  QScrollBar* bar_h_;
+  QScrollBar* bar_v_;
+};
+
+// Where the free document window goes for the main window's geometry:
+// half its width, at its right edge less 28 (not left of 0), its height
+// less 64, 20 below its top.
+QRect DocumentWindowPlacement(const QRect& MainWindow);
+
+class TI_Explorer : public QWidget {
+ public:
+  // MainWindow gives the main window's geometry (the default placement).
+  TI_Explorer(TRasterEngine& Engine, std::function<QRect()> MainWindow, QWidget* Parent = nullptr);
+  ~TI_Explorer() override;
+
+  // Shows the window and the file (an empty name lets go of the shown
+  // file); the caption "Dokumente" or "Dokumente: <name>".
+  void ShowFile(const std::string& FileName);
+  void DefaultPlacement();
+  // Into the preview window, filling it without border.
+  void EmbedIn(QWidget* Preview);
+  // Back to a free window at its default placement.
+  void Undock();
+  bool Embedded() const { return embedded_; }
+  const std::string& ShownFile() const { return shown_; }
+  // Whether the shown file is a PDF shown through the engine's reader.
+  bool ShowsPdf() const;
+  // How the desktop's program is started (ShellOpen by default).
+  void SetOpener(std::function<bool(const std::string&)> Opener) { opener_ = std::move(Opener); }
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  TRasterEngine& engine_;
+  std::function<QRect()> main_window_;
+  std::function<bool(const std::string&)> opener_;
+  QStackedWidget* pages_;
+  QLabel* note_;
+  TPdfPageView* pdf_;
+  std::string shown_;
+  bool embedded_ = false;
+};
