@@ -64,7 +64,8 @@ TEST_F(StrokeFittingTest, ABentStrokeGivesSegments) {
   std::vector<TRect> runs;
   for (int32_t y = 64; y >= 35; --y) runs.push_back({20, y, 22, y});
   for (int32_t y = 34; y >= 5; --y) {
-    const int32_t x = 20 + static_cast<int32_t>(std::lround((35 - y) * std::tan(std::numbers::pi / 6)));
+    const int32_t x =
+        20 + static_cast<int32_t>(std::lround((35 - y) * std::tan(std::numbers::pi / 6)));
     runs.push_back({x, y, x + 2, y});
   }
   Fill(*r, runs);
