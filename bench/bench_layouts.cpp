@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
   if (their > 0) {
     std::printf("  theirs, 100 pages (soffice)    %8.3f s  (PDF %lld bytes)\n", their,
                 bench::SizeOf(folder + "/lo/pages.pdf"));
-    std::printf("  ratio ours / theirs (100)      %8.2f (goal <= 0.5)\n", our100 / their);
+    std::printf("  ratio ours / theirs (100)      %8.3f (goal <= 0.5)\n", our100 / their);
   }
   std::string cleanup = "rm -rf '" + folder + "'";
   if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", folder.c_str());
