@@ -196,6 +196,7 @@ bool WriteHtml(const QString& path, int pages) {
 
 struct PrintRun {
   double seconds = -1;
+  double cpuSeconds = 0;
   int decoded = -1;
   long rssKb = 0;
 };
@@ -208,6 +209,7 @@ PrintRun RunOurs(const std::string& self, int pages, const QString& folder, cons
   PrintRun result;
   if (!run.Ok || bench::SizeOf(pdf.toStdString()) <= 0) return result;
   result.seconds = run.Seconds;
+  result.cpuSeconds = run.CpuSeconds;
   result.rssKb = run.MaxRssKb;
   QFile count(pdf + QStringLiteral(".decoded"));
   if (count.open(QIODevice::ReadOnly)) result.decoded = count.readAll().toInt();
@@ -242,7 +244,7 @@ int main(int argc, char** argv) {
   std::printf("printing to PDF: 20 texts and a 2480 x 3508 BMP logo (%lld bytes) per page\n",
               bench::SizeOf(logo.toStdString()));
 
-  std::vector<double> ours100, ours400;
+  std::vector<double> ours100, ours400, oursCpu100;
   int decoded = -1;
   long rss = 0;
   for (int r = 0; r < runs; ++r) {
@@ -253,6 +255,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     ours100.push_back(a.seconds);
+    oursCpu100.push_back(a.cpuSeconds);
     ours400.push_back(b.seconds);
     decoded = std::max(a.decoded, b.decoded);
     rss = std::max(rss, b.rssKb);
@@ -268,7 +271,7 @@ int main(int argc, char** argv) {
                                             html.toStdString()};
   // The first start sets up LibreOffice's profile; it is not timed.
   bench::RunTool(soffice);
-  std::vector<double> theirs;
+  std::vector<double> theirs, theirsCpu;
   for (int r = 0; r < runs; ++r) {
     const bench::TChildRun run = bench::RunTool(soffice);
     if (!run.Ok || bench::SizeOf(folder + "/lo/pages.pdf") <= 0) {
@@ -277,11 +280,12 @@ int main(int argc, char** argv) {
       break;
     }
     theirs.push_back(run.Seconds);
+    theirsCpu.push_back(run.CpuSeconds);
   }
   const double their = theirs.empty() ? 0 : bench::Median(theirs);
 
-  std::printf("  ours, 100 pages (process)      %8.3f s  (%6.2f ms per page)\n", our100,
-              our100 * 10.0);
+  std::printf("  ours, 100 pages (process)      %8.3f s  (%6.2f ms per page, %.3f s processor)\n",
+              our100, our100 * 10.0, bench::Median(oursCpu100));
   std::printf("  ours, 400 pages (process)      %8.3f s  (%6.2f ms per page)\n", our400,
               our400 * 2.5);
   std::printf("  per page from 100 to 400       %8.2f ms (the extra 300 pages)\n",
@@ -291,9 +295,11 @@ int main(int argc, char** argv) {
   std::printf("  PDF sizes 100 / 400 pages      %8lld / %lld bytes\n",
               bench::SizeOf(folder + "/ours_100.pdf"), bench::SizeOf(folder + "/ours_400.pdf"));
   if (their > 0) {
-    std::printf("  theirs, 100 pages (soffice)    %8.3f s  (PDF %lld bytes)\n", their,
-                bench::SizeOf(folder + "/lo/pages.pdf"));
-    std::printf("  ratio ours / theirs (100)      %8.3f (goal <= 0.5)\n", our100 / their);
+    const double theirCpu = bench::Median(theirsCpu);
+    std::printf("  theirs, 100 pages (soffice)    %8.3f s  (%.3f s processor, PDF %lld bytes)\n",
+                their, theirCpu, bench::SizeOf(folder + "/lo/pages.pdf"));
+    std::printf("  ratio ours / theirs (100)      %8.3f (goal <= 0.5), processor time %.3f\n",
+                our100 / their, theirCpu > 0 ? bench::Median(oursCpu100) / theirCpu : 0.0);
   }
   std::string cleanup = "rm -rf '" + folder + "'";
   if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", folder.c_str());

@@ -129,8 +129,6 @@ void CFormularlayout_Dialog::EnableEditing(BOOL enable) {
 void CFormularlayout_Dialog::OnPrint() {
   CFormularlayout* layout = GetLayout();
   if (!layout) return;
-  // Whatever was typed is part of the page that prints.
-  PostUpdateDocument();
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setDocName(layout->GetBezeichnung().isEmpty() ? QStringLiteral("Formularlayout")
