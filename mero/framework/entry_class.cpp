@@ -266,6 +266,19 @@ void CEntryClassInfo::AddChildType(int position, const QString& typeWord, int li
   m_childTypes.push_back({position, typeWord, list});
 }
 
+void CEntryClassInfo::AddListType(int list, const QString& typeWord) {
+  m_listTypes.emplace_back(list, typeWord);
+}
+
+QStringList CEntryClassInfo::GetListTypes(int list) const {
+  QStringList types;
+  for (const CChildTypeDef& type : m_childTypes)
+    if (type.list == list) types << type.typeWord;
+  for (const auto& [taking, typeWord] : m_listTypes)
+    if (taking == list) types << typeWord;
+  return types;
+}
+
 void CEntryClassInfo::SetListXmlName(int list, const QString& xmlName) {
   m_listXmlNames.at(size_t(list)) = xmlName;
 }
@@ -487,6 +500,19 @@ bool CPatternEntry::IsFieldDefault(int field) const {
     default:
       return v.number == def.defaultNumber;
   }
+}
+
+bool CPatternEntry::CanStoreField(int field) const {
+  const int newest = m_pInfo->GetNewestVersion();
+  const int written = m_pInfo->GetVersionToWrite(m_nWriteVersion, m_lists);
+  if (written >= newest) return true;
+  const auto holds = [field](const CStoredVersion* version) {
+    if (!version) return false;
+    for (const CStoreItem& item : version->items)
+      if (item.kind == CStoreItem::Field && item.index == field) return true;
+    return false;
+  };
+  return holds(m_pInfo->FindVersion(written)) || !holds(m_pInfo->FindVersion(newest));
 }
 
 CObArray*& CPatternEntry::ListRef(int list) {
@@ -1331,7 +1357,9 @@ BOOL CPatternEntry::WriteXml(TiXmlNode* parent, const QString& elementName) {
         text = EncodeXmlText(GetTextField(int(i)));
         break;
       case FieldKind::Double:
-        text = FormatDecimal(GetDoubleField(int(i)), 2, QString());
+        // Always with ".": a separator of the options that is neither "."
+        // nor "," would not read back. Reading takes "," as well.
+        text = FormatDecimal(GetDoubleField(int(i)), 2, QStringLiteral("."));
         break;
     }
     TiXmlElement child(name.constData());
@@ -1414,9 +1442,7 @@ BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
   for (size_t j = 0; j < m_lists.size(); ++j) {
     const QByteArray listName = ToUtf8(m_pInfo->GetListXmlName(int(j)));
     // Only the classes that the list takes may come in through it.
-    QStringList allowed;
-    for (const CChildTypeDef& type : m_pInfo->GetChildTypes())
-      if (type.list == int(j)) allowed << type.typeWord;
+    const QStringList allowed = m_pInfo->GetListTypes(int(j));
     for (const TiXmlElement* child = element->FirstChildElement(listName.constData()); child;
          child = child->NextSiblingElement(listName.constData())) {
       const QString type = Utf8(child->Attribute("TypeOf"));

@@ -129,6 +129,9 @@ class CEntryClassInfo {
   // class that is not built into the program lets only empty lists in.
   int AddList(const QString& name, const QString& elementClass = QString());
   void AddChildType(int position, const QString& typeWord, int list = -1);
+  // A further class the list takes when its XML form is read, without a
+  // command of its own (such entries come only from stored forms).
+  void AddListType(int list, const QString& typeWord);
   // The list's XML element name (derived from its name unless set).
   void SetListXmlName(int list, const QString& xmlName);
   // New children (the new-child commands) go in front of their list and
@@ -167,6 +170,9 @@ class CEntryClassInfo {
   const std::vector<QString>& GetLists() const { return m_lists; }
   const QString& GetListClass(int list) const { return m_listClasses.at(size_t(list)); }
   const std::vector<CChildTypeDef>& GetChildTypes() const { return m_childTypes; }
+  // The type words the list takes in its XML form (its child types and
+  // the further classes of AddListType); empty: any class.
+  QStringList GetListTypes(int list) const;
   bool IsListRendered(int list) const;
   const std::vector<CStoredVersion>& GetVersions() const { return m_versions; }
   const CStoredVersion* FindVersion(int version) const;
@@ -198,6 +204,7 @@ class CEntryClassInfo {
   std::vector<QString> m_lists;
   std::vector<QString> m_listClasses;
   std::vector<CChildTypeDef> m_childTypes;
+  std::vector<std::pair<int, QString>> m_listTypes;
   std::vector<int> m_renderedLists;
   std::vector<QString> m_listXmlNames;
   bool m_bNewChildrenFirst = false;
@@ -263,6 +270,11 @@ class CPatternEntry : public CTreeEntry {
 
   int GetWriteVersion() const { return m_nWriteVersion; }
   void SetWriteVersion(int version) { m_nWriteVersion = version; }
+  // Whether the record the entry writes holds the field. Only a record kept
+  // in an older version ("NOUPDATE") can lack one that the newest version
+  // stores; a form page does not let such a field be edited, since the edit
+  // would be lost at the next save.
+  virtual bool CanStoreField(int field) const;
 
   // Takes the fields, child lists, data note and write version of source,
   // an entry of the same class that was read on its own (so that a record

@@ -312,8 +312,28 @@ void CEntryFormPage::OnInitialUpdate() {
   // state (and the box's value reaches the entry, as a click would).
   for (const CFormFieldBinding& binding : m_info.fields)
     if (binding.kind == CFormFieldBinding::Kind::Check) OnCheckBoxClicked(binding.controlId);
+  // Fields that the entry's kept record version cannot hold are shown but
+  // not edited.
+  const bool anyUnstorable =
+      std::any_of(m_info.fields.begin(), m_info.fields.end(),
+                  [this](const CFormFieldBinding& binding) { return !IsStorable(binding); });
+  if (anyUnstorable) EnableEditing(m_bEditing ? TRUE : FALSE);
   m_bInitialised = true;
   SetInitializing(0);
+}
+
+bool CEntryFormPage::IsStorable(const CFormFieldBinding& binding) const {
+  return !m_pTypedEntry || m_pTypedEntry->CanStoreField(binding.field);
+}
+
+void CEntryFormPage::MarkUnstorable(QWidget* control, bool storable) {
+  static const QString kNotStored = QStringLiteral(
+      "Dieses Feld wird in der gespeicherten Fassung des Eintrags nicht "
+      "gespeichert (Programmstart mit NOUPDATE).");
+  if (!storable)
+    control->setToolTip(kNotStored);
+  else if (control->toolTip() == kNotStored)
+    control->setToolTip(QString());
 }
 
 namespace {
@@ -387,6 +407,11 @@ BOOL CEntryFormPage::LoadFromEntity() {
 double CEntryFormPage::ParseDecimalText(const QString& input, double emptyValue) {
   QString text = input.trimmed();
   if (text.isEmpty()) return emptyValue;
+  // The page shows decimals with the options' separator; one that is
+  // neither "." nor "," is read as the decimal point.
+  const QString separator = GetDecimalSeparator();
+  if (!separator.isEmpty() && separator != QLatin1String(".") && separator != QLatin1String(","))
+    text.replace(separator, QStringLiteral("."));
   const qsizetype dot = text.indexOf(QLatin1Char('.'));
   const qsizetype comma = text.indexOf(QLatin1Char(','));
   if (dot > 0 && comma > 0) {
@@ -554,7 +579,7 @@ void CEntryFormPage::UpdateDependants() {
     if (!binding.enabledBy) continue;
     QWidget* control = GetDlgItem(binding.controlId);
     if (!control) continue;
-    const bool on = m_bEditing && IsChecked(binding.enabledBy);
+    const bool on = m_bEditing && IsChecked(binding.enabledBy) && IsStorable(binding);
     if (auto* edit = qobject_cast<QLineEdit*>(control);
         edit && (binding.kind == CFormFieldBinding::Kind::Text ||
                  binding.kind == CFormFieldBinding::Kind::Date ||
@@ -659,16 +684,19 @@ void CEntryFormPage::EnableEditing(BOOL enable) {
   for (const CFormFieldBinding& binding : m_info.fields) {
     QWidget* control = GetDlgItem(binding.controlId);
     if (!control) continue;
+    const bool storable = IsStorable(binding);
+    MarkUnstorable(control, storable);
+    const bool editing = m_bEditing && storable;
     if (binding.kind == CFormFieldBinding::Kind::Text ||
         binding.kind == CFormFieldBinding::Kind::Memo ||
         binding.kind == CFormFieldBinding::Kind::Date ||
         binding.kind == CFormFieldBinding::Kind::Time) {
       // Read-only text can still be selected and copied.
-      if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(!m_bEditing);
-      if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) memo->setReadOnly(!m_bEditing);
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(!editing);
+      if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) memo->setReadOnly(!editing);
       continue;
     }
-    control->setEnabled(m_bEditing);
+    control->setEnabled(editing);
     if (auto* combo = qobject_cast<QComboBox*>(control); combo && !m_bEditing && combo->lineEdit())
       combo->lineEdit()->deselect();
     control->repaint();

@@ -284,6 +284,8 @@ class CEntryFormPage : public CTreeFormView {
   QString ControlKey(const CFormFieldBinding& binding) const;
   const CFormFieldBinding* FindBinding(int controlId) const;
   const CFormColumnChoice* FindColumnChoice(int comboId) const;
+  // Whether the entry's record keeps the binding's field (CanStoreField).
+  bool IsStorable(const CFormFieldBinding& binding) const;
 
  private:
   struct Copy {
@@ -298,6 +300,8 @@ class CEntryFormPage : public CTreeFormView {
   // the edited hook, and a repaint when it changed.
   void ReportDirectChange(bool changed);
   bool IsChecked(int controlId) const;
+  // The tooltip that says why a field cannot be edited, or none.
+  static void MarkUnstorable(QWidget* control, bool storable);
 
   const CFormPageInfo& m_info;
   CPatternEntry* m_pTypedEntry = nullptr;

@@ -450,6 +450,9 @@ class CFieldValueRequest : public CTreeUpRequest {
   explicit CFieldValueRequest(QString fieldName) : m_FieldName(std::move(fieldName)) {}
   MERO_REQUEST_FIELD(QString, FieldName, QString())
   MERO_REQUEST_FIELD(QString, Value, QString())
+  // Set by the entry that answered (also when its answer is "leerwert",
+  // which gives the empty value).
+  MERO_REQUEST_FIELD(BOOL, Answered, FALSE)
 };
 
 // Each entry on the way up fills the placeholders of the text that it knows.

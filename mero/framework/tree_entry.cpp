@@ -89,6 +89,7 @@ BOOL CTreeEntry::HandleRequestUp(CTreeUpRequest* request) {
     const QString value = GetFieldValue(field->GetFieldName());
     if (!value.isEmpty()) {
       field->SetValue(value == QLatin1String("leerwert") ? QString() : value);
+      field->SetAnswered(TRUE);
       return TRUE;
     }
   } else if (auto* expand = RequestAs<CExpandPlaceholdersRequest>(request)) {

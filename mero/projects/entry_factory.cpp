@@ -6,6 +6,7 @@
 #include "mero/framework/entry_class.h"
 #include "mero/import/import_classes.h"
 #include "mero/indexing/indexing_classes.h"
+#include "mero/layouts/layout_classes.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
@@ -79,4 +80,5 @@ void RegisterProjectClasses() {
   RegisterExportClasses();
   RegisterImportClasses();
   RegisterIndexingClasses();
+  RegisterLayoutClasses();
 }

@@ -21,6 +21,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+
 IMPLEMENT_SERIAL(CProjekt, CPatternEntry, 1)
 
 namespace {
@@ -92,8 +94,10 @@ const CEntryClassInfo& CProjekt::Info() {
     c.AddList(QStringLiteral("Bericht Vorschau"));
     c.AddList(QStringLiteral("Automatische Indizierung"));
     c.AddList(QStringLiteral("Export"), QStringLiteral("CExport"));
+    c.AddList(QStringLiteral("Formularlayout"), QStringLiteral("CFormularlayout"));
     c.AddChildType(1, QStringLiteral("Verzeichnis"), kVerzeichnis);
     c.AddChildType(3, QStringLiteral("Export"), kExport);
+    c.AddChildType(4, QStringLiteral("Formularlayout"), kFormularlayout);
     c.SetNewChildrenFirst();
     const std::vector<CStoreItem> v1 = {StoreNote(),
                                         StoreField(kBezeichnung),
@@ -106,13 +110,17 @@ const CEntryClassInfo& CProjekt::Info() {
     v2.push_back(StoreList(kAutomatischeIndizierung));
     std::vector<CStoreItem> v3 = v2;
     v3.push_back(StoreList(kExport));
+    std::vector<CStoreItem> v4 = v3;
+    v4.push_back(StoreList(kFormularlayout));
     c.AddVersion(1, v1);
     c.AddVersion(2, v2);
     c.AddVersion(3, v3);
+    c.AddVersion(4, v4);
     // Menu 478, popup "&Popupmenü".
     c.SetMenu({{kCmdNewDirectory, QStringLiteral("Neues Archiv")},
                {kCmdPrepareOcr, QStringLiteral("&Texterkennung vorbereiten")},
-               {kCmdNewExport, QStringLiteral("Neuer &Export")}});
+               {kCmdNewExport, QStringLiteral("Neuer &Export")},
+               {kCmdNewFormularlayout, QStringLiteral("Neues Formularlayout")}});
     c.Finish();
     return c;
   }();
@@ -134,11 +142,22 @@ void CProjekt::EnsureDefaultDirectory(bool onlyWhenMissing) {
   directory->OnNewEntry();
 }
 
+int CProjekt::GetStoredVersion() const {
+  const int version = GetWriteVersion();
+  const bool exports = GetExport() && !GetExport()->IsEmpty();
+  const bool layouts = GetFormularlayout() && !GetFormularlayout()->IsEmpty();
+  // A list that holds entries is stored, also in a record kept at an older
+  // version ("NOUPDATE"); an empty one does not change the bytes.
+  if (layouts) return 4;
+  if (exports) return 3;
+  return std::min(version, 2);
+}
+
 void CProjekt::Serialize(CArchive& ar) {
   const int version = GetWriteVersion();
-  const bool noExports = !GetExport() || GetExport()->IsEmpty();
-  if (ar.IsStoring() && version == 3 && noExports) {
-    SetWriteVersion(2);
+  const int stored = ar.IsStoring() ? GetStoredVersion() : version;
+  if (stored != version) {
+    SetWriteVersion(stored);
     try {
       CPatternEntry::Serialize(ar);
     } catch (...) {
@@ -182,6 +201,10 @@ BOOL CProjekt::OnCommand(UINT id, LPARAM extra, CTreeDocument* document) {
       if (document) AttachToDocument(document);
       NewChild(3);
       return TRUE;
+    case kCmdNewFormularlayout:
+      if (document) AttachToDocument(document);
+      NewChild(4);
+      return TRUE;
     default:
       // The pattern's delete and copy do not apply to the root.
       return FALSE;
@@ -195,6 +218,7 @@ BOOL CProjekt::OnUpdateCommandUI(UINT id, ui::CCmdUI* state) {
     case kCmdPrepareOcr:
     case kCmdPasteDirectory:
     case kCmdNewExport:
+    case kCmdNewFormularlayout:
     case ID_ENTRY_RESERVED_2 + 1:
     case ID_ENTRY_RESERVED_3 + 1:
       if (state) state->Enable(TRUE);
@@ -213,6 +237,7 @@ CEntryMenu* CProjekt::GetContextMenu() {
   menu.EnableItem(kCmdNewDirectory, true);
   menu.EnableItem(kCmdPrepareOcr, true);
   menu.EnableItem(kCmdNewExport, true);
+  menu.EnableItem(kCmdNewFormularlayout, true);
   return &menu;
 }
 
@@ -419,7 +444,8 @@ BOOL CProjekt::WriteXml(TiXmlNode* parent, const QString& elementName) {
   const std::pair<int, const char*> lists[] = {
       {kVerzeichnis, "Verzeichnis"},
       {kAutomatischeIndizierung, "Automatische_Indizierung"},
-      {kExport, "Export"}};
+      {kExport, "Export"},
+      {kFormularlayout, "Formularlayout"}};
   for (const auto& [list, name] : lists) {
     if (CObArray* children = GetList(list))
       for (CObject* child : *children)
@@ -447,7 +473,8 @@ BOOL CProjekt::ReadXml(const TiXmlElement* element) {
   const std::pair<int, const char*> lists[] = {
       {kVerzeichnis, "Verzeichnis"},
       {kAutomatischeIndizierung, "Automatische_Indizierung"},
-      {kExport, "Export"}};
+      {kExport, "Export"},
+      {kFormularlayout, "Formularlayout"}};
   for (const auto& [list, childName] : lists) {
     for (const TiXmlElement* child = element->FirstChildElement(childName); child;
          child = child->NextSiblingElement(childName)) {

@@ -14,9 +14,11 @@ class CProjekt : public CPatternEntry {
 
  public:
   enum Field { kPublizieren, kBezeichnung, kPfad, kVorlagenpfad, kThemenvorlage };
-  // The export definitions are the last list: a project without any is
-  // stored as version 2, as before there were any.
-  enum List { kVerzeichnis, kBerichtVorschau, kAutomatischeIndizierung, kExport };
+  // The export definitions and the form layouts are the last lists: a
+  // project is stored as version 4 only while it holds form layouts, as
+  // version 3 while it holds export definitions, and otherwise as version
+  // 2, as before there were any.
+  enum List { kVerzeichnis, kBerichtVorschau, kAutomatischeIndizierung, kExport, kFormularlayout };
   // The commands of the project (menu 478): its directories are its child
   // type 1, and the first slot of the new-child range is its publishing.
   enum : UINT {
@@ -25,6 +27,7 @@ class CProjekt : public CPatternEntry {
     kCmdPrepareOcr = ID_PROJEKT_TEXTERKENNUNG_VORBEREITEN,
     kCmdPasteDirectory = ID_ENTRY_PASTE_CHILD + 1,
     kCmdNewExport = ID_ENTRY_NEW_CHILD + 3,
+    kCmdNewFormularlayout = ID_ENTRY_NEW_CHILD + 4,
   };
 
   CProjekt();
@@ -44,6 +47,7 @@ class CProjekt : public CPatternEntry {
   CObArray* GetBerichtVorschau() const { return GetList(kBerichtVorschau); }
   CObArray* GetAutomatischeIndizierung() const { return GetList(kAutomatischeIndizierung); }
   CObArray* GetExport() const { return GetList(kExport); }
+  CObArray* GetFormularlayout() const { return GetList(kFormularlayout); }
 
   // Command kCmdPublish: the template folder's files, with "[Projekt]" and
   // "[Inhalt]" filled in, written into Pfad. Nothing without Pfad or
@@ -73,6 +77,10 @@ class CProjekt : public CPatternEntry {
   QString GetProjectRtfText();
   QString GetProjectPlainText();
 
+  // The version the project is written in: 4 while it holds form layouts,
+  // 3 while it holds export definitions, else 2 (or the older version it
+  // was read in and kept with "NOUPDATE").
+  int GetStoredVersion() const;
   void Serialize(CArchive& ar) override;
   void OnNewEntry() override;
   std::unique_ptr<CEntryMimeData> CreateDataSource() override;

@@ -189,14 +189,14 @@ TEST(Projekt, CommandsAndMenu) {
   NewProject p;
   const UINT enabled[] = {CProjekt::kCmdPublish,    CProjekt::kCmdNewDirectory,
                           CProjekt::kCmdPrepareOcr, CProjekt::kCmdPasteDirectory,
-                          CProjekt::kCmdNewExport,  ID_ENTRY_RESERVED_2 + 1,
-                          ID_ENTRY_RESERVED_3 + 1};
+                          CProjekt::kCmdNewExport,  CProjekt::kCmdNewFormularlayout,
+                          ID_ENTRY_RESERVED_2 + 1,  ID_ENTRY_RESERVED_3 + 1};
   for (UINT id : enabled) {
     ui::CCmdUI state(id);
     EXPECT_TRUE(p.project()->OnUpdateCommandUI(id, &state)) << id;
     EXPECT_TRUE(state.m_bEnabled);
   }
-  for (UINT id : {ID_BEARBEITEN_LOESCHEN, ID_BEARBEITEN_KOPIEREN, ID_ENTRY_NEW_CHILD + 4,
+  for (UINT id : {ID_BEARBEITEN_LOESCHEN, ID_BEARBEITEN_KOPIEREN, ID_ENTRY_NEW_CHILD + 5,
                   ID_ENTRY_PASTE_CHILD + 2}) {
     ui::CCmdUI state(id);
     EXPECT_FALSE(p.project()->OnUpdateCommandUI(id, &state)) << id;
@@ -208,6 +208,7 @@ TEST(Projekt, CommandsAndMenu) {
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->HasItem(CProjekt::kCmdNewDirectory));
   EXPECT_TRUE(menu->HasItem(CProjekt::kCmdPrepareOcr));
+  EXPECT_TRUE(menu->HasItem(CProjekt::kCmdNewFormularlayout));
   EXPECT_FALSE(menu->HasItem(CProjekt::kCmdPasteDirectory));
 }
 

@@ -1,0 +1,218 @@
+#include "mero/layouts/layout_canvas.h"
+
+#include "mero/framework/document.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Larger fonts than this many device units fit no page but cost the
+// painter time and memory.
+constexpr int kMaxFontHeight = 16384;
+
+int ClampToInt(qint64 value) {
+  return static_cast<int>(
+      std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QFont QtFontOf(const CLayoutFont& font, const QFont& current, const QPaintDevice* device) {
+  QFont qt = current;
+  if (!font.face.isEmpty()) qt.setFamily(font.face);
+  qt.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight, 1, 1000)));
+  qt.setItalic(font.italic);
+  const int height = std::min(std::abs(font.height), kMaxFontHeight);
+  if (font.height < 0) {
+    // The height of the characters is the font's em size.
+    qt.setPixelSize(std::max(1, height));
+  } else if (font.height > 0) {
+    // The cell height: the em size that gives ascent plus descent.
+    QFont probe = qt;
+    probe.setPixelSize(100);
+    const QFontMetricsF metrics(probe, device);
+    const double cell = metrics.ascent() + metrics.descent();
+    qt.setPixelSize(std::max(1, int(std::lround(cell > 0 ? height * 100.0 / cell : height))));
+  }
+  return qt;
+}
+
+class PainterState {
+ public:
+  explicit PainterState(QPainter& painter) : m_painter(painter) { m_painter.save(); }
+  ~PainterState() { m_painter.restore(); }
+  PainterState(const PainterState&) = delete;
+  PainterState& operator=(const PainterState&) = delete;
+
+ private:
+  QPainter& m_painter;
+};
+
+}  // namespace
+
+// --- Units ---------------------------------------------------------------------------
+
+int HimetricToDevice(qint64 himetric, int dpi) {
+  const qint64 product = himetric * dpi;
+  const qint64 half = product >= 0 ? 1270 : -1270;
+  return ClampToInt((product + half) / 2540);
+}
+
+qint64 CmToHimetric(double cm) {
+  const double himetric = cm * 1000.0;
+  if (std::isnan(himetric)) return 0;
+  // Cut toward zero, within the 32 bits that the platform's sizes have.
+  return static_cast<qint64>(std::clamp(std::trunc(himetric),
+                                        double(std::numeric_limits<int>::min()),
+                                        double(std::numeric_limits<int>::max())));
+}
+
+int CmToDeviceX(const ILayoutCanvas& canvas, double cm) {
+  return HimetricToDevice(CmToHimetric(cm), canvas.GetResolutionX());
+}
+
+int CmToDeviceY(const ILayoutCanvas& canvas, double cm) {
+  return HimetricToDevice(CmToHimetric(cm), canvas.GetResolutionY());
+}
+
+QPoint CmToDevice(const ILayoutCanvas& canvas, double x, double y) {
+  return QPoint(CmToDeviceX(canvas, x), CmToDeviceY(canvas, y));
+}
+
+// --- Pictures ---------------------------------------------------------------------------
+
+QImage LoadLayoutPicture(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return QImage();
+  QImageReader reader(path, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return QImage();
+  if (size.width() > kMaxLayoutPictureSide || size.height() > kMaxLayoutPictureSide)
+    return QImage();
+  if (qint64(size.width()) * qint64(size.height()) * 4 > kMaxLayoutPictureBytes) return QImage();
+  // The limit above decides, not the reader's own smaller default.
+  reader.setAllocationLimit(int(kMaxLayoutPictureBytes / (1024 * 1024)));
+  QImage image = reader.read();
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return QImage();
+  return image;
+}
+
+ILayoutCanvas::~ILayoutCanvas() = default;
+
+QImage ILayoutCanvas::LoadPicture(const QString& path) {
+  return LoadLayoutPicture(path);
+}
+
+void ILayoutCanvas::NoteFault(const QString& /*message*/) {}
+
+QImage CLayoutDrawSession::LoadPicture(const QString& path) {
+  const QFileInfo file(path);
+  const qint64 size = file.exists() ? file.size() : -1;
+  const QDateTime modified = file.exists() ? file.lastModified() : QDateTime();
+  auto it = m_pictures.find(path);
+  if (it != m_pictures.end() && it->size == size && it->modified == modified) return it->image;
+  Picture picture;
+  picture.size = size;
+  picture.modified = modified;
+  if (size >= 0) {
+    picture.image = LoadLayoutPicture(path);
+    ++m_nDecodes;
+  }
+  m_pictures.insert(path, picture);
+  return picture.image;
+}
+
+void CLayoutDrawSession::NoteFault(const QString& message) {
+  if (!m_faults.contains(message)) m_faults << message;
+}
+
+void CLayoutDrawSession::ReportFaults(const QString& caption) {
+  if (m_faults.isEmpty()) return;
+  const QString description = m_faults.join(QStringLiteral("\r\n"));
+  m_faults.clear();
+  ReportFrameworkError(description, caption, FALSE);
+}
+
+// --- The canvas over a painter -----------------------------------------------------
+
+CPainterLayoutCanvas::CPainterLayoutCanvas(QPainter& painter, CLayoutDrawSession* session)
+    : m_painter(painter), m_pSession(session) {
+  if (const QPaintDevice* device = painter.device()) {
+    m_nResolutionX = device->logicalDpiX();
+    m_nResolutionY = device->logicalDpiY();
+  }
+}
+
+void CPainterLayoutCanvas::SetResolution(int x, int y) {
+  m_nResolutionX = std::max(1, x);
+  m_nResolutionY = std::max(1, y);
+}
+
+bool CPainterLayoutCanvas::IsPrinting() const {
+  const QPaintDevice* device = m_painter.device();
+  return device && device->devType() == QInternal::Printer;
+}
+
+void CPainterLayoutCanvas::DrawText(QPoint at, const QString& text, const CLayoutFont* font,
+                                    LayoutTextAlign align) {
+  if (text.isEmpty()) return;
+  const PainterState state(m_painter);
+  if (font) m_painter.setFont(QtFontOf(*font, m_painter.font(), m_painter.device()));
+  m_painter.setBackgroundMode(Qt::TransparentMode);
+  const QFontMetrics metrics(m_painter.font(), m_painter.device());
+  int x = at.x();
+  if (align != LayoutTextAlign::Left) {
+    const int width = metrics.horizontalAdvance(text);
+    x -= align == LayoutTextAlign::Right ? width : width / 2;
+  }
+  m_painter.drawText(QPoint(x, at.y() + metrics.ascent()), text);
+}
+
+QSize CPainterLayoutCanvas::MeasureText(const QString& text, const CLayoutFont* font) {
+  const QFont qt = font ? QtFontOf(*font, m_painter.font(), m_painter.device()) : m_painter.font();
+  const QFontMetrics metrics(qt, m_painter.device());
+  return QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+void CPainterLayoutCanvas::DrawPolyline(const QPoint* points, int count, int penWidth) {
+  if (!points || count < 2) return;
+  const PainterState state(m_painter);
+  // Width 0 (and a width the platform does not know, below 0) is the
+  // device's thinnest line; wider pens end and join round.
+  QPen pen(Qt::black);
+  pen.setWidth(std::max(penWidth, 0));
+  pen.setCapStyle(penWidth > 1 ? Qt::RoundCap : Qt::SquareCap);
+  pen.setJoinStyle(penWidth > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+  m_painter.setPen(pen);
+  m_painter.setBrush(Qt::NoBrush);
+  m_painter.drawPolyline(points, count);
+}
+
+void CPainterLayoutCanvas::DrawPicture(const QImage& picture, const QRect& target) {
+  if (picture.isNull() || target.width() == 0 || target.height() == 0) return;
+  const PainterState state(m_painter);
+  // The image itself is drawn (never a mirrored or converted copy), so
+  // that a printer that keeps images embeds one that is drawn on every
+  // page only once.
+  m_painter.translate(target.x(), target.y());
+  m_painter.scale(target.width() < 0 ? -1 : 1, target.height() < 0 ? -1 : 1);
+  m_painter.drawImage(QRectF(0, 0, std::abs(target.width()), std::abs(target.height())), picture);
+}
+
+QImage CPainterLayoutCanvas::LoadPicture(const QString& path) {
+  return m_pSession ? m_pSession->LoadPicture(path) : LoadLayoutPicture(path);
+}
+
+void CPainterLayoutCanvas::NoteFault(const QString& message) {
+  if (m_pSession) m_pSession->NoteFault(message);
+}

@@ -1,0 +1,155 @@
+// The surface that form layouts draw on, and what a drawing pass keeps.
+//
+// ILayoutCanvas stands for the device context of a page: its resolution,
+// whether it prints, whether its units are stretched to the page (an
+// anisotropic mapping) and whether fonts can be chosen on it; it writes
+// single-line texts, polylines with a pen width and pictures stretched into
+// a rectangle, all in device units. Lengths of a layout are centimetres;
+// CmToDevice turns them into device units as the device context's
+// HIMETRIC conversion does (1 cm = 1000 hundredths of a millimetre, 2540 to
+// the inch, rounded to the nearest unit): 2.0 cm at 600 dpi is 472.
+//
+// CPainterLayoutCanvas is the canvas over a QPainter (the screen preview, a
+// QImage, Qt's printing). CLayoutDrawSession is what a print job keeps
+// across its pages: the pictures decoded once (by path, size and time) and
+// the faults met while drawing, reported once at the end of the job.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+// A font as a page asks for it: the height in device units as a font's
+// height is given (negative: the height of the characters, positive: that
+// of the character cell, 0: the font's default), the weight (400 normal,
+// 700 bold) and the face (empty: the default face).
+struct CLayoutFont {
+  QString face;
+  int height = 0;
+  int weight = 400;
+  bool italic = false;
+};
+
+// Where a text stands at its point: its left end, its right end or its
+// middle; the point's y is always the top of the text.
+enum class LayoutTextAlign { Left, Right, Center };
+
+class ILayoutCanvas {
+ public:
+  virtual ~ILayoutCanvas();
+
+  // Pixels per inch of the device units, across and down.
+  virtual int GetResolutionX() const = 0;
+  virtual int GetResolutionY() const = 0;
+  virtual bool IsPrinting() const = 0;
+  virtual bool IsAnisotropic() const = 0;
+  // Whether fonts can be chosen; without, texts are written in the
+  // canvas's current font.
+  virtual bool HasAttributeContext() const = 0;
+
+  // One line of text (line breaks are not broken), without a background;
+  // font null: the current font.
+  virtual void DrawText(QPoint at, const QString& text, const CLayoutFont* font,
+                        LayoutTextAlign align) = 0;
+  // Width and height that the text takes in the font (for the pages that
+  // are laid out around a layout).
+  virtual QSize MeasureText(const QString& text, const CLayoutFont* font) = 0;
+  // Black segments through the points; width 0 is the thinnest line.
+  virtual void DrawPolyline(const QPoint* points, int count, int penWidth) = 0;
+  // The whole picture stretched into the rectangle; a negative width or
+  // height mirrors it, an empty one draws nothing.
+  virtual void DrawPicture(const QImage& picture, const QRect& target) = 0;
+
+  // The picture file decoded (LoadLayoutPicture); a null image when it
+  // cannot be used.
+  virtual QImage LoadPicture(const QString& path);
+  // Something went wrong while drawing (the page is incomplete); the
+  // canvas of a print job keeps it for the job's report.
+  virtual void NoteFault(const QString& message);
+};
+
+// n hundredths of a millimetre at dpi pixels per inch, rounded as the
+// platform's multiply-divide rounds (halves away from zero).
+int HimetricToDevice(qint64 himetric, int dpi);
+// Centimetres as whole hundredths of a millimetre, cut toward zero (1.9999
+// cm gives 1999); kept within 32 bits.
+qint64 CmToHimetric(double cm);
+// A length in centimetres in device units across (X) or down (Y), and a
+// point of two lengths at once.
+int CmToDeviceX(const ILayoutCanvas& canvas, double cm);
+int CmToDeviceY(const ILayoutCanvas& canvas, double cm);
+QPoint CmToDevice(const ILayoutCanvas& canvas, double x, double y);
+
+// The largest picture a layout takes: the raster engine's limits (either
+// side at most 128000 pixels, the decoded image at most 2 GiB).
+inline constexpr int kMaxLayoutPictureSide = 128000;
+inline constexpr qint64 kMaxLayoutPictureBytes = qint64(1) << 31;
+// Decodes a Windows bitmap file (only BMP). A null image when the file is
+// missing, cannot be read as a bitmap, has a side of 0 or less, or is
+// larger than the limits above (checked before anything is decoded).
+QImage LoadLayoutPicture(const QString& path);
+
+// What a print job keeps across its pages.
+class CLayoutDrawSession {
+ public:
+  // The picture, decoded only the first time it is asked for while its
+  // file keeps its size and modification time.
+  QImage LoadPicture(const QString& path);
+  // How many files were decoded so far.
+  int GetDecodeCount() const { return m_nDecodes; }
+
+  // A fault once per message text, in the order met.
+  void NoteFault(const QString& message);
+  const QStringList& GetFaults() const { return m_faults; }
+  // Shows the faults (if any) in the error window, once for all of them,
+  // under the caption, and forgets them.
+  void ReportFaults(const QString& caption);
+
+ private:
+  struct Picture {
+    qint64 size = -1;
+    QDateTime modified;
+    QImage image;
+  };
+  QHash<QString, Picture> m_pictures;
+  int m_nDecodes = 0;
+  QStringList m_faults;
+};
+
+// The canvas over a painter that is active on its device; the painter is
+// left as it was after every call. The resolution is the device's unless
+// set (a painter whose units are scaled to the device).
+class CPainterLayoutCanvas : public ILayoutCanvas {
+ public:
+  explicit CPainterLayoutCanvas(QPainter& painter, CLayoutDrawSession* session = nullptr);
+
+  void SetResolution(int x, int y);
+  void SetAnisotropic(bool anisotropic) { m_bAnisotropic = anisotropic; }
+
+  int GetResolutionX() const override { return m_nResolutionX; }
+  int GetResolutionY() const override { return m_nResolutionY; }
+  bool IsPrinting() const override;
+  bool IsAnisotropic() const override { return m_bAnisotropic; }
+  bool HasAttributeContext() const override { return true; }
+  void DrawText(QPoint at, const QString& text, const CLayoutFont* font,
+                LayoutTextAlign align) override;
+  QSize MeasureText(const QString& text, const CLayoutFont* font) override;
+  void DrawPolyline(const QPoint* points, int count, int penWidth) override;
+  void DrawPicture(const QImage& picture, const QRect& target) override;
+  QImage LoadPicture(const QString& path) override;
+  void NoteFault(const QString& message) override;
+
+ private:
+  QPainter& m_painter;
+  CLayoutDrawSession* m_pSession;
+  int m_nResolutionX = 96;
+  int m_nResolutionY = 96;
+  bool m_bAnisotropic = false;
+};
