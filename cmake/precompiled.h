@@ -1,9 +1,9 @@
 // The headers of the standard library and of Qt that most sources of the
-// tree include, precompiled once per target (target_precompile_headers in
-// MeroTargets.cmake). Only outside headers stand here: a header of the tree
-// in this list would rebuild every source of a target when it changes.
-// The Qt headers are taken by the modules the target links (CMake defines
-// QT_<MODULE>_LIB for each).
+// tree include, precompiled once for every library and program of the tree
+// (mero_add_pch_owners in MeroTargets.cmake). Only outside headers stand
+// here: a header of the tree in this list would rebuild every source when it
+// changes. A target that does not link a Qt module sees its headers here but
+// cannot link what it would use of them.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +34,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(QT_CORE_LIB)
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -48,9 +47,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
-#endif
 
-#if defined(QT_GUI_LIB)
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -59,9 +56,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#endif
 
-#if defined(QT_WIDGETS_LIB)
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -75,4 +70,3 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QWidget>
-#endif

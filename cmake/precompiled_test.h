@@ -1,13 +1,10 @@
 // What the test programs precompile: the headers of every target
-// (precompiled.h), GoogleTest and, where a test links it, Qt's test module.
+// (precompiled.h) and GoogleTest. Qt's test module stays out: its headers
+// depend on the definitions (QT_TESTCASE_BUILDDIR) that each test target
+// has of its own.
 #pragma once
 
-#include "cmake/precompiled.h"
+#include "precompiled.h"
 
 #include <gtest/gtest.h>
-
-#if defined(QT_TESTLIB_LIB)
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
-#endif
