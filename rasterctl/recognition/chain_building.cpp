@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
@@ -261,8 +261,11 @@ int32_t BuildChains(TGCRTopList& Candidates, TKetten& Chains, const TTextRecogni
     if (std::getenv("DBGT")) {
       std::fprintf(stderr, "traced dir %d:", chain->Direction);
       for (TGCRTop* m : chain->Members) {
-        std::fprintf(stderr, " (%d,%d %dx%d cl%d", m->XMin, m->YMin, (int)m->Width(), (int)m->Height(), m->Shape());
-        for (size_t d = 0; d < 4; ++d) std::fprintf(stderr, " %c%.2f/%.2f/%.2f", ValidLink(*m, d) ? 'V' : '-', m->Four->Score[d], m->Four->Gap[d], m->Four->Alignment[d]);
+        std::fprintf(stderr, " (%d,%d %dx%d cl%d", m->XMin, m->YMin, (int)m->Width(),
+                     (int)m->Height(), m->Shape());
+        for (size_t d = 0; d < 4; ++d)
+          std::fprintf(stderr, " %c%.2f/%.2f/%.2f", ValidLink(*m, d) ? 'V' : '-', m->Four->Score[d],
+                       m->Four->Gap[d], m->Four->Alignment[d]);
         std::fprintf(stderr, ")");
       }
       std::fprintf(stderr, "\n");
@@ -303,7 +306,13 @@ bool Mergeable(const TKette& chain) {
 
 // Whether B continues A on its line.
 bool Continues(const TKette& a, const TKette& b, double d, const TTextRecognitionParams& params) {
-  if (std::getenv("DBGM")) std::fprintf(stderr, "try a=%d..%d,%d..%d b=%d..%d,%d..%d ang %.3f %.3f h %.1f %.1f start %.1f base %.1f score %.1f %.1f cnt %d %d d %.1f\n", a.XMin,a.XMax,a.YMin,a.YMax,b.XMin,b.XMax,b.YMin,b.YMax,a.Angle,b.Angle,a.Height,b.Height, b.StartX * -std::sin(a.Angle) + b.StartY * std::cos(a.Angle), a.Base, a.Score, b.Score, a.Count(), b.Count(), d);
+  if (std::getenv("DBGM"))
+    std::fprintf(stderr,
+                 "try a=%d..%d,%d..%d b=%d..%d,%d..%d ang %.3f %.3f h %.1f %.1f start %.1f base "
+                 "%.1f score %.1f %.1f cnt %d %d d %.1f\n",
+                 a.XMin, a.XMax, a.YMin, a.YMax, b.XMin, b.XMax, b.YMin, b.YMax, a.Angle, b.Angle,
+                 a.Height, b.Height, b.StartX * -std::sin(a.Angle) + b.StartY * std::cos(a.Angle),
+                 a.Base, a.Score, b.Score, a.Count(), b.Count(), d);
   if (!Mergeable(b)) return false;
   if (!(b.XMin <= a.XMax + d && a.XMin <= b.XMax + d && b.YMin <= a.YMax + d)) return false;
   if (AngleDifference(a.Angle, b.Angle) >= 0.2) return false;
@@ -321,7 +330,7 @@ bool Continues(const TKette& a, const TKette& b, double d, const TTextRecognitio
 // The gap along A's reading direction from member m to member next.
 double JoinGap(const TKette& a, const TGCRTop& m, const TGCRTop& next) {
   const int32_t r = a.Direction + 12;
-  return -next.Support(r) - m.Support(r + 24);
+  return -next.Support(r) - std::max(m.Support(r + 24), m.MarkRight);
 }
 
 // Marks the member before a join as the end of a word when the gap is a
@@ -348,7 +357,22 @@ void Merge(TKette& a, TKette& b) {
   a.Members.insert(a.Members.begin() + static_cast<std::ptrdiff_t>(at), b.Members.begin(),
                    b.Members.end());
   const size_t last = at + b.Members.size() - 1;
-  if (at > 0) MarkJoin(a, *a.Members[at - 1], *a.Members[at]);
+  if (at > 0) {
+    // The mark after the member before the join may lie after the
+    // members put in: it goes to the last of them that it follows.
+    TGCRTop& before = *a.Members[at - 1];
+    TGCRTop& end = *a.Members[last];
+    if (before.MarkRight > end.Support(r + 24)) {
+      constexpr uint8_t kMarks = kMarkPeriod | kMarkComma;
+      end.ShapeClass |= before.ShapeClass & kMarks;
+      before.ShapeClass &= static_cast<uint8_t>(~kMarks);
+      end.Follows = before.Follows;
+      end.MarkRight = before.MarkRight;
+      before.Follows = 0;
+      before.MarkRight = -65536.0;
+    }
+    MarkJoin(a, before, *a.Members[at]);
+  }
   if (last + 1 < a.Members.size()) MarkJoin(a, *a.Members[last], *a.Members[last + 1]);
   a.XMin = std::min(a.XMin, b.XMin);
   a.YMin = std::min(a.YMin, b.YMin);

@@ -262,6 +262,8 @@ void TGCRTop::ResetState() {
   Chain = -1;
   Mark = false;
   Alone = false;
+  Follows = 0;
+  MarkRight = -65536.0;
 }
 
 // ---------------------------------------------------------------------------

@@ -164,7 +164,12 @@ class TGCRTop : public TTop {
   std::unique_ptr<TFour> Four;
   int32_t Chain = -1;  // the chain it was traced into (-1 none)
   bool Mark = false;   // attached to a chain as a period, comma or umlaut
-  bool Alone = false;  // a chain of its own too small for a character
+  bool Alone = false;  // a chain of its own (a comma may be one)
+  // The punctuation after the member beyond its markers (':', ';', '-'),
+  // and the right side (support in the reading direction) of the mark
+  // attached after it, from which the gap to the next member counts.
+  uint8_t Follows = 0;
+  double MarkRight = -65536.0;
 
  private:
   TGCRTop(int32_t XStart, int32_t XEnd, int32_t Y, int32_t Limit) : TTop(XStart, XEnd, Y, Limit) {}

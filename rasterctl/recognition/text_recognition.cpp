@@ -28,6 +28,10 @@
 
 namespace {
 
+// Runs touching at a corner belong to one candidate: the hairlines of a
+// small serif face often hold together only so.
+constexpr int32_t kCandidateGap = 1;
+
 struct TTextRecognitionState {
   // Raised by every run, shown in the progress text.
   int32_t RunCounter = 0;
@@ -94,7 +98,7 @@ int32_t SecondPassWithoutLines(TCRaster& raster, TVecList& lines, TGCRTopList& c
   g.CharacterParam = p.Pass = 2;
   TGCRTopList found;
   status = ExtractComponents(raster, TRect{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1},
-                             &found, nullptr, 3, p.MaxCharSize, 5, 0, false,
+                             &found, nullptr, 3, p.MaxCharSize, 5, kCandidateGap, false,
                              StageProgress(engine, progress, 20, 10));
   g.CharacterParam = p.Pass = 1;
   for (int32_t i = 0; i < found.Count(); ++i) {
@@ -246,8 +250,12 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     }
     std::string text = BuildText(chain);
     if (std::getenv("DBGC")) {
-      std::fprintf(stderr, "chain [%s] dir %d h %.1f score %.1f:", text.c_str(), chain.Direction, chain.Height, chain.Score);
-      for (TGCRTop* m : chain.Members) std::fprintf(stderr, " %c%c(%d,%d %dx%d q%d cl%d)", m->Char ? m->Char : '?', m->Second ? m->Second : ' ', m->XMin, m->YMin, (int)m->Width(), (int)m->Height(), m->Quality, m->ShapeClass);
+      std::fprintf(stderr, "chain [%s] dir %d h %.1f score %.1f:", text.c_str(), chain.Direction,
+                   chain.Height, chain.Score);
+      for (TGCRTop* m : chain.Members)
+        std::fprintf(stderr, " %c%c(%d,%d %dx%d q%d cl%d)", m->Char ? m->Char : '?',
+                     m->Second ? m->Second : ' ', m->XMin, m->YMin, (int)m->Width(),
+                     (int)m->Height(), m->Quality, m->ShapeClass);
       std::fprintf(stderr, "\n");
     }
     std::string test = text;
@@ -327,8 +335,8 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
   }
   if (status > 0) {
     g.CharacterParam = p.Pass = 1;
-    status = ExtractComponents(Raster, whole, &candidates, nullptr, 3, p.MaxCharSize, 5, 0, false,
-                               StageProgress(engine, Progress, 0, 20));
+    status = ExtractComponents(Raster, whole, &candidates, nullptr, 3, p.MaxCharSize, 5,
+                               kCandidateGap, false, StageProgress(engine, Progress, 0, 20));
     if (LineVectors) Raster.Undo();
   }
   if (status > 0) SortCandidates(candidates);

@@ -58,15 +58,19 @@ TEST_F(TextRecognitionTest, Scratch) {
   const char* lines[] = {"Die Rechnung vom 12. März 2024 über 3,5 kg Äpfel.",
                          "The quick brown fox jumps over the lazy dog.",
                          "Größe: 1234567890 Übung (Kopie) [Seite 7/8]"};
-  for (const char* font : {text_page_test::kDejaVuSans.c_str(), text_page_test::kLiberationSerif.c_str()})
-  for (double pt : {std::getenv("PT") ? std::atof(std::getenv("PT")) : 10.0, 12.0, 14.0}) {
-    std::vector<text_page_test::TLine> l;
-    int y = 100;
-    for (const char* t : lines) { l.push_back({t, pt, 40, y, 0, font}); y += static_cast<int>(pt * 300 / 72 * 1.6); }
-    auto page = TextPage(engine_, 2600, 500, l);
-    auto found = Recognise(*page);
-    for (auto& f : found) std::printf("%4.1f [%s]\n", pt, f.c_str());
-  }
+  for (const char* font :
+       {text_page_test::kDejaVuSans.c_str(), text_page_test::kLiberationSerif.c_str()})
+    for (double pt : {std::getenv("PT") ? std::atof(std::getenv("PT")) : 10.0, 12.0, 14.0}) {
+      std::vector<text_page_test::TLine> l;
+      int y = 100;
+      for (const char* t : lines) {
+        l.push_back({t, pt, 40, y, 0, font});
+        y += static_cast<int>(pt * 300 / 72 * 1.6);
+      }
+      auto page = TextPage(engine_, 2600, 500, l);
+      auto found = Recognise(*page);
+      for (auto& f : found) std::printf("%4.1f [%s]\n", pt, f.c_str());
+    }
 }
 
 }  // namespace text_recognition_test

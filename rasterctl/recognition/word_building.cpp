@@ -92,19 +92,63 @@ uint8_t CaseForm(uint8_t c, bool small, bool loose) {
   return small ? ToSmallForm(c) : ToCapitalForm(c);
 }
 
-// The gap along the reading direction from a member to the next.
+// The gap along the reading direction from a member (or the mark after it)
+// to the next.
 double GapBetween(const TGCRTop& m, const TGCRTop& next, int32_t k) {
-  return -(next.Support(k + 12) + m.Support(k + 36));
+  return -(next.Support(k + 12) + std::max(m.Support(k + 36), m.MarkRight));
 }
 
-void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, double b, double x, double c) {
+// The lines of a chain, as offsets: base line b and descender line down,
+// x-height line x and capital line c up.
+struct TLines {
+  double B, X, C;
+  double Size() const { return B + X; }    // x-height
+  double Height() const { return B + C; }  // capital height
+};
+
+// Takes the mark in: it joins the chain and is no candidate of another.
+void Attach(TKette& chain, TGCRTop& mark) {
+  mark.Mark = true;
+  mark.Deleted = 1;
+  chain.Include(mark);
+}
+
+// A dot above the period or comma T of a member: a colon or semicolon.
+TGCRTop* DotAbove(const TGCRTop& t, std::vector<TGCRTop*>& marks, const TLines& l, double angle) {
+  for (TGCRTop* d : marks) {
+    if (d == &t || d->Mark || d->Deleted) continue;
+    if (d->Shape() != kShapeDot && !d->Alone) continue;
+    if (d->XMax < t.XMin - 2 || d->XMin > t.XMax + 2) continue;
+    if (d->YMax < t.YMin - 2 * l.Height() || d->YMin > t.YMax) continue;
+    d->ComputeExtents(angle);
+    // Above the mark, not above the x-height.
+    if (-d->Lower > t.Upper && d->Upper <= l.X + 0.25 * l.Size() &&
+        d->Upper + d->Lower < 0.4 * l.Height())
+      return d;
+  }
+  return nullptr;
+}
+
+// A stroke standing right above the dot T, as in "!".
+TGCRTop* StrokeAbove(const TGCRTop& t, std::vector<TGCRTop*>& marks, double height) {
+  for (TGCRTop* s : marks) {
+    if (s == &t || s->Mark || s->Deleted || s->Shape() != kShapeStroke) continue;
+    if (s->XMin < t.XMin - 3 || s->XMax > t.XMax + 3 || s->YMax >= t.YMin) continue;
+    if (t.YMin - s->YMax < 0.3 * height && s->Height() > 0.5 * height) return s;
+  }
+  return nullptr;
+}
+
+void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
   const int32_t k = chain.Direction;
-  const double size = b + x;
-  const double height = b + c;
+  const double b = l.B, x = l.X;
+  const double size = l.Size();
+  const double height = l.Height();
   const size_t n = chain.Members.size();
   auto left = [&](const TGCRTop& t) { return t.Support(k + 12); };
   for (size_t i = 0; i < n; ++i) {
     TGCRTop& m = *chain.Members[i];
+    TCandidateEntry& entry = (*m.Upright)[0];
     // The marks are sorted by YMin, largest first: from the top down.
     for (size_t j = marks.size(); j-- > 0;) {
       TGCRTop& t = *marks[j];
@@ -121,9 +165,16 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, double b, double x
                         left(t) >= left(*chain.Members[i - 1]));
       order = order && (i + 1 == n || left(*chain.Members[i + 1]) >= left(m) ||
                         left(t) >= left(*chain.Members[i + 1]));
-      // A body standing alone is a period or a comma only when it is small
-      // beside the characters.
+      // A body standing alone is a mark only when it is small beside the
+      // characters.
       if (t.Alone && across >= 0.6 * height) continue;
+      auto within = [&](const TGCRTop& c) {
+        return t.Support(k + 12) <= c.Support(k + 12) + 1 &&
+               t.Support(k + 36) <= c.Support(k + 36) + 1;
+      };
+      const bool inside = within(m);
+      // A mark within the next member's sides is the next one's.
+      if (i + 1 < n && within(*chain.Members[i + 1])) continue;
       uint8_t marker = 0;
       if (order) {
         if (t.Shape() == kShapeDot && (1.5 * along > across || t.PerpWidth <= 8) &&
@@ -132,16 +183,39 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, double b, double x
         else if (along < across && begins < height && t.Lower > b && t.Upper < (x - b) / 2 &&
                  t.Upper > -b)
           marker = kMarkComma;
+        else if (along > 1.5 * across && across < 0.25 * height && begins < height &&
+                 (t.Upper - t.Lower) / 2 > -b + 0.15 * size &&
+                 (t.Upper - t.Lower) / 2 < x - 0.15 * size)
+          marker = kMarkWordGap;  // a hyphen: see below
       }
-      if (!marker && !t.Alone && t.Support(k + 12) <= m.Support(k + 12) &&
-          t.Support(k + 36) <= m.Support(k + 36) && t.Upper > m.Upper &&
-          -t.Lower - m.Upper < height / 3)
+      if (!marker && !t.Alone && inside && t.Upper > m.Upper && -t.Lower - m.Upper < height / 3)
         marker = kMarkUmlaut;
       if (!marker) continue;
-      m.ShapeClass |= marker;
-      t.Mark = true;
-      t.Deleted = 1;
-      chain.Include(t);
+      Attach(chain, t);
+      TGCRTop* stroke = nullptr;
+      if (marker == kMarkWordGap) {
+        m.Follows = '-';
+        m.MarkRight = t.Support(k + 36);
+      } else if (marker == kMarkPeriod && inside && In(entry.Char, "lI1i/|")) {
+        // The dot below a stroke: an exclamation mark.
+        entry.Char = '!';
+      } else if (marker == kMarkPeriod && inside && entry.Char == '?') {
+        // The question mark's own dot.
+      } else if (marker == kMarkPeriod && (stroke = StrokeAbove(t, marks, height))) {
+        // A stroke standing on the dot: an exclamation mark after the member.
+        Attach(chain, *stroke);
+        m.Follows = '!';
+        m.MarkRight = std::max(t.Support(k + 36), stroke->Support(k + 36));
+      } else {
+        m.ShapeClass |= marker;
+        if (marker != kMarkUmlaut) {
+          m.MarkRight = t.Support(k + 36);
+          if (TGCRTop* dot = DotAbove(t, marks, l, chain.Angle)) {
+            Attach(chain, *dot);
+            m.Follows = marker == kMarkPeriod ? ':' : ';';
+          }
+        }
+      }
       break;
     }
   }
@@ -164,10 +238,48 @@ void MarkWordGaps(TKette& chain, double height) {
   }
 }
 
+// The first characters of the members with a blank after each word.
+std::string WordsOf(const TKette& chain) {
+  std::string text;
+  for (size_t i = 0; i < chain.Members.size(); ++i) {
+    text.push_back(static_cast<char>(Best(*chain.Members[i]).Char));
+    if ((chain.Members[i]->ShapeClass & kMarkWordGap) && i + 1 < chain.Members.size())
+      text.push_back(' ');
+  }
+  return text;
+}
+
+// Writes the characters of such a text back to the members.
+void SetWords(TKette& chain, const std::string& text) {
+  size_t at = 0;
+  for (TGCRTop* m : chain.Members) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at < text.size()) (*m->Upright)[0].Char = static_cast<uint8_t>(text[at++]);
+  }
+}
+
+// Digits for their look-alikes in a word of mostly digits; every O as 0.
+void DigitLookAlikes(std::string& word) {
+  const size_t n = word.size();
+  if (n >= 2) {
+    size_t digits = 0;
+    for (char ch : word) {
+      const uint8_t c = static_cast<uint8_t>(ch);
+      if (IsDigit(c) || c == 'O') ++digits;
+    }
+    if (digits >= (n + 1) / 2 && digits < n)
+      for (char& ch : word) {
+        if (In(static_cast<uint8_t>(ch), "I[\\]flt")) ch = '1';
+        if (ch == 'O') ch = '0';
+      }
+  }
+  for (char& ch : word)
+    if (ch == 'O') ch = '0';
+}
+
 }  // namespace
 
 bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecognitionParams& Params) {
-  (void)Params;
   if (Chain.Members.empty()) return false;
   for (TGCRTop* m : Chain.Members)
     if (!m->Upright) return false;
@@ -234,17 +346,17 @@ bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecogniti
     first.Char = chosen;
     first.Second = second;
   }
-  // The plausibility of the characters.
-  std::string text;
-  for (const TGCRTop* m : Chain.Members) text.push_back(static_cast<char>(Best(*m).Char));
+  // Marks and word gaps, then the plausibility of the characters word by
+  // word.
+  const TLines lines{b, x, c};
+  AttachMarks(Chain, Marks, lines);
+  MarkWordGaps(Chain, lines.Height());
+  std::string text = WordsOf(Chain);
   if (IsImplausible(text, false)) {
     Chain.Rejected = true;
     return false;
   }
-  for (size_t i = 0; i < Chain.Members.size(); ++i)
-    (*Chain.Members[i]->Upright)[0].Char = static_cast<uint8_t>(text[i]);
-  AttachMarks(Chain, Marks, b, x, c);
-  MarkWordGaps(Chain, b + c);
+  SetWords(Chain, FixTextCase(text, Params));
   return true;
 }
 
@@ -254,21 +366,24 @@ std::string BuildText(const TKette& Chain) {
   for (size_t i = 0; i < n; ++i) {
     const TGCRTop& m = *Chain.Members[i];
     uint8_t c = m.Char;
-    if (m.ShapeClass & kMarkUmlaut) c = WithUmlaut(c);
+    if (m.ShapeClass & kMarkUmlaut)
+      c = WithUmlaut(c);
+    else if (c == 'j')
+      c = 'J';  // a j without its dot
     if (c == '@')
       text += "%%c";
     else if (c != 0)
       text.push_back(static_cast<char>(c));
     if (m.Second != 0 && m.Second != '*') text.push_back(static_cast<char>(m.Second));
-    if (m.ShapeClass & kMarkPeriod)
+    if (m.Follows)
+      text.push_back(static_cast<char>(m.Follows));
+    else if (m.ShapeClass & kMarkPeriod)
       text.push_back('.');
     else if (m.ShapeClass & kMarkComma)
       text.push_back(',');
-    if ((m.ShapeClass & kMarkWordGap) && i + 1 < n) {
-      const bool decimal = !text.empty() && (text.back() == ',' || text.back() == '.') &&
-                           IsDigit(Chain.Members[i + 1]->Char);
-      if (!decimal) text.push_back(' ');
-    }
+    // The gap after a mark counts from the mark: a decimal comma or point
+    // has none.
+    if ((m.ShapeClass & kMarkWordGap) && i + 1 < n) text.push_back(' ');
   }
   return text;
 }
@@ -276,20 +391,15 @@ std::string BuildText(const TKette& Chain) {
 bool IsImplausible(std::string& Text, bool Output) {
   const size_t n = Text.size();
   if (Output && n == 1 && In(static_cast<uint8_t>(Text[0]), "DLTnr")) return true;
-  if (n >= 2) {
-    size_t digits = 0;
-    for (char ch : Text) {
-      const uint8_t c = static_cast<uint8_t>(ch);
-      if (IsDigit(c) || c == 'O') ++digits;
-    }
-    if (digits >= (n + 1) / 2 && digits < n)
-      for (char& ch : Text) {
-        if (In(static_cast<uint8_t>(ch), "I[\\]flt")) ch = '1';
-        if (ch == 'O') ch = '0';
-      }
+  // The look-alikes word by word: digits among letters stay letters.
+  for (size_t start = 0; start < n;) {
+    size_t end = Text.find(' ', start);
+    if (end == std::string::npos) end = n;
+    std::string word = Text.substr(start, end - start);
+    DigitLookAlikes(word);
+    Text.replace(start, word.size(), word);
+    start = end + 1;
   }
-  for (char& ch : Text)
-    if (ch == 'O') ch = '0';
   if (std::count(Text.begin(), Text.end(), '0') == 3) return false;
   // Characters that are as often something else as themselves.
   auto doubtful = [](uint8_t c) {
@@ -342,37 +452,40 @@ std::string FixTextCase(const std::string& Text, const TTextRecognitionParams& P
   std::string t = Text;
   const size_t n = t.size();
   auto at = [&](size_t i) { return static_cast<uint8_t>(t[i]); };
-  if (Params.Fonts[1]) {
-    // A missing neighbour counts as a letter; "O" counts as "0".
-    auto digit = [&](size_t i, bool exists) {
-      if (!exists) return false;
-      const uint8_t c = at(i);
-      return IsDigit(c) || c == 'O';
-    };
-    for (size_t i = 0; i < n; ++i) {
-      if (t[i] != '0' && t[i] != 'O') continue;
-      const bool has_left = i > 0, has_right = i + 1 < n;
-      const bool left_digit = digit(i - (has_left ? 1 : 0), has_left);
-      const bool right_digit = digit(i + 1, has_right);
-      auto letter = [&](size_t j, bool exists) {
-        if (!exists) return true;
-        const uint8_t c = at(j);
-        return CharKind(c) == 2 || CharKind(c) == 3 || IsSmall(c) || c == 196 || c == 214 ||
-               c == 220;
-      };
-      if (left_digit || right_digit)
-        t[i] = '0';
-      else if (letter(i - (has_left ? 1 : 0), has_left) && letter(i + 1, has_right))
-        t[i] = 'O';
+  auto letter = [&](size_t i) {
+    const uint8_t c = at(i);
+    return CharKind(c) == 2 || CharKind(c) == 3 || IsSmall(c) || c == 196 || c == 214 || c == 220;
+  };
+  // Word by word: what lies beyond a word's ends is missing, and its first
+  // letter or digit is its first character.
+  for (size_t s = 0; s < n;) {
+    size_t e = t.find(' ', s);
+    if (e == std::string::npos) e = n;
+    size_t first = s;
+    while (first < e && !letter(first) && !IsDigit(at(first))) ++first;
+    if (Params.Fonts[1]) {
+      // A missing neighbour counts as a letter; "O" counts as "0".
+      auto digit = [&](size_t i) { return IsDigit(at(i)) || at(i) == 'O'; };
+      for (size_t i = s; i < e; ++i) {
+        if (t[i] != '0' && t[i] != 'O') continue;
+        const bool has_left = i > s, has_right = i + 1 < e;
+        if ((has_left && digit(i - 1)) || (has_right && digit(i + 1)))
+          t[i] = '0';
+        else if ((!has_left || letter(i - 1)) && (!has_right || letter(i + 1)))
+          t[i] = 'O';
+      }
     }
-  }
-  if (Params.Fonts[2])
-    for (size_t i = 1; i < n; ++i)
-      if (t[i] == 'I') t[i] = 'l';
-  for (size_t i = 1; i < n; ++i) {
-    if (t[i] != 'K' && t[i] != 'L') continue;
-    const bool small = IsSmall(at(i - 1)) || (i + 1 < n && IsSmall(at(i + 1)));
-    if (small) t[i] = t[i] == 'K' ? 'k' : 'l';
+    if (Params.Fonts[2] && first < e && (t[first] == 'I' || t[first] == 'l')) {
+      // A word's first I or l: l before a small vowel, I otherwise.
+      const bool vowel = first + 1 < e && In(at(first + 1), "aeiouy\xE4\xF6\xFC");
+      t[first] = vowel ? 'l' : 'I';
+    }
+    for (size_t i = first + 1; i < e; ++i) {
+      if (t[i] == 'I' && Params.Fonts[2]) t[i] = 'l';
+      if (t[i] != 'K' && t[i] != 'L') continue;
+      if (IsSmall(at(i - 1)) || (i + 1 < e && IsSmall(at(i + 1)))) t[i] = t[i] == 'K' ? 'k' : 'l';
+    }
+    s = e + 1;
   }
   return t;
 }

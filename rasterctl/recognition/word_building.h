@@ -21,12 +21,14 @@ bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecogniti
 // The text of a built chain (Windows-1252 bytes).
 std::string BuildText(const TKette& Chain);
 
-// The plausibility test of a chain's characters; Text takes the changed
-// characters (digits for their look-alikes). True when it is no text. With
+// The plausibility test of a chain's characters (its words separated by
+// blanks); Text takes the changed characters (digits for their look-alikes
+// in words of mostly digits, every O as 0). True when it is no text. With
 // Output the single characters "D", "L", "T", "n" and "r" are rejected too.
 bool IsImplausible(std::string& Text, bool Output);
 // Whether a short chain is noise rather than text.
 bool IsNoise(const TKette& Chain);
 // The rules of fonts 2 (0 and O by their neighbours) and 3 (I after the
-// first character is l), and K and L after a small letter.
+// first character is l), and K and L after a small letter, word by word
+// (the first character of a word is its first letter or digit).
 std::string FixTextCase(const std::string& Text, const TTextRecognitionParams& Params);

@@ -49,13 +49,23 @@ void TGlyphRenderer::SetSlant(double Degrees) {
   ApplyTransform();
 }
 
+void TGlyphRenderer::SetRotation(double Degrees) {
+  rotation_ = Degrees;
+  ApplyTransform();
+}
+
 void TGlyphRenderer::ApplyTransform() {
   if (!face_) return;
+  // The slant, then the turn (FreeType's y points up).
+  const double t = std::tan(slant_ * std::numbers::pi / 180);
+  const double c = std::cos(rotation_ * std::numbers::pi / 180);
+  const double s = std::sin(rotation_ * std::numbers::pi / 180);
+  auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 0x10000)); };
   FT_Matrix m;
-  m.xx = 0x10000;
-  m.xy = static_cast<FT_Fixed>(std::lround(std::tan(slant_ * std::numbers::pi / 180) * 0x10000));
-  m.yx = 0;
-  m.yy = 0x10000;
+  m.xx = fixed(c);
+  m.xy = fixed(c * t - s);
+  m.yx = fixed(s);
+  m.yy = fixed(s * t + c);
   FT_Set_Transform(face_->Face, &m, nullptr);
 }
 
@@ -70,14 +80,19 @@ int32_t TGlyphRenderer::Descender() const {
 int32_t TGlyphRenderer::Run(TGreyPage* Page, int32_t X, int32_t Y, const std::string& Text) {
   if (!face_) return 0;
   FT_Face face = face_->Face;
-  int64_t pen = int64_t{X} * 64;
+  int64_t pen = int64_t{X} * 64, pen_y = 0;
+  const double c = std::cos(rotation_ * std::numbers::pi / 180);
+  const double s = std::sin(rotation_ * std::numbers::pi / 180);
   FT_UInt previous = 0;
   for (size_t pos = 0; pos < Text.size();) {
     const char32_t ch = DecodeUtf8(Text, pos);
     const FT_UInt index = FT_Get_Char_Index(face, ch);
     if (previous && index && FT_HAS_KERNING(face)) {
       FT_Vector kern;
-      if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) == 0) pen += kern.x;
+      if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) == 0) {
+        pen += std::lround(kern.x * c);
+        pen_y += std::lround(kern.x * s);
+      }
     }
     previous = index;
     if (FT_Load_Glyph(face, index, Page ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0) continue;
@@ -85,7 +100,7 @@ int32_t TGlyphRenderer::Run(TGreyPage* Page, int32_t X, int32_t Y, const std::st
     if (Page) {
       const FT_Bitmap& b = g->bitmap;
       const int32_t left = static_cast<int32_t>(pen / 64) + g->bitmap_left;
-      const int32_t top = Y - g->bitmap_top;
+      const int32_t top = Y - static_cast<int32_t>(pen_y / 64) - g->bitmap_top;
       for (int32_t r = 0; r < static_cast<int32_t>(b.rows); ++r) {
         const int32_t y = top + r;
         if (y < 0 || y >= Page->Height) continue;
@@ -99,8 +114,10 @@ int32_t TGlyphRenderer::Run(TGreyPage* Page, int32_t X, int32_t Y, const std::st
       }
     }
     pen += g->advance.x;
+    pen_y += g->advance.y;
   }
-  return static_cast<int32_t>(pen / 64) - X;
+  const double along = (static_cast<double>(pen) - X * 64.0) * c + static_cast<double>(pen_y) * s;
+  return static_cast<int32_t>(std::lround(along / 64));
 }
 
 int32_t TGlyphRenderer::Draw(TGreyPage& Page, int32_t X, int32_t Y, const std::string& Text) {

@@ -41,9 +41,12 @@ class TGlyphRenderer {
   // tops to the right).
   void SetSize(double Points, int32_t Dpi);
   void SetSlant(double Degrees);
+  // The base line turned by Degrees (counter-clockwise on the page).
+  void SetRotation(double Degrees);
 
   // Sets the text (UTF-8) with its base line at Y from X onwards (pixels);
-  // the advance to the end of the text. Ink adds up to 255.
+  // the advance to the end of the text (along the base line). Ink adds up
+  // to 255.
   int32_t Draw(TGreyPage& Page, int32_t X, int32_t Y, const std::string& Text);
   // The advance of the text without drawing it.
   int32_t Advance(const std::string& Text);
@@ -59,6 +62,7 @@ class TGlyphRenderer {
   std::unique_ptr<TFace> face_;
   std::string error_;
   double slant_ = 0;
+  double rotation_ = 0;
 };
 
 // The bilevel raster of the page: ink at or above Threshold is black.

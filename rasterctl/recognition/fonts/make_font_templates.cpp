@@ -55,7 +55,7 @@ bool SampleCharacter(TRasterEngine& engine, TGlyphRenderer& renderer, const std:
   TopGlobals(engine).CharacterParam = 1;
   TGCRTopList candidates;
   ExtractComponents(*raster, TRect{0, 0, raster->GetWidth() - 1, raster->GetHeight() - 1},
-                    &candidates, nullptr, 1, 4 * em, 5, 0, false, {});
+                    &candidates, nullptr, 1, 4 * em, 5, 1, false, {});
   const TGCRTop* largest = nullptr;
   for (int32_t i = 0; i < candidates.Count(); ++i) {
     const TGCRTop* c = candidates.GetCandidate(i);
