@@ -317,6 +317,10 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
   TRasterEngine& engine = Raster.Engine();
   TTextRecognitionState& state = State(engine);
   TTopGlobals& g = TopGlobals(engine);
+  // The run reads the whole page whatever time it takes: a time limit of
+  // the extraction would make what it finds depend on the machine.
+  const double time_limit = g.TimeLimit;
+  g.TimeLimit = 0;
   TGCRTopList candidates;
   TKetten chains;
   PrepareRecognition(Raster);
@@ -352,6 +356,7 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
   if (Texts.Count() > 0) Texts.Modified = 1;
   if (Progress) Progress(0, 0, 2);
   chains.Clear();
+  g.TimeLimit = time_limit;
   return status;
 }
 

@@ -238,11 +238,14 @@ void MarkWordGaps(TKette& chain, double height) {
   }
 }
 
-// The first characters of the members with a blank after each word.
+// The first characters of the members (with their umlauts) and a blank
+// after each word.
 std::string WordsOf(const TKette& chain) {
   std::string text;
   for (size_t i = 0; i < chain.Members.size(); ++i) {
-    text.push_back(static_cast<char>(Best(*chain.Members[i]).Char));
+    const TGCRTop& m = *chain.Members[i];
+    const uint8_t c = Best(m).Char;
+    text.push_back(static_cast<char>((m.ShapeClass & kMarkUmlaut) ? WithUmlaut(c) : c));
     if ((chain.Members[i]->ShapeClass & kMarkWordGap) && i + 1 < chain.Members.size())
       text.push_back(' ');
   }
@@ -401,10 +404,9 @@ bool IsImplausible(std::string& Text, bool Output) {
     start = end + 1;
   }
   if (std::count(Text.begin(), Text.end(), '0') == 3) return false;
-  // Characters that are as often something else as themselves.
-  auto doubtful = [](uint8_t c) {
-    return c == ' ' || In(c, "()*+,-./0<>?@IJO[\\]ijlo") || c == 214 || c == 246;
-  };
+  // Characters that are as often something else as themselves. (An O or o
+  // whose dots were found is a letter.)
+  auto doubtful = [](uint8_t c) { return c == ' ' || In(c, "()*+,-./0<>?@IJO[\\]ijlo"); };
   bool ones = false, zeros = false, other = false;
   for (char ch : Text) {
     const uint8_t c = static_cast<uint8_t>(ch);
