@@ -14,6 +14,7 @@
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/window_raster_host.h"
 #include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/outside_engine.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
@@ -54,6 +55,8 @@ void StartLibraryUnits() {
   static TRecognitionProgress recognition_progress;
   TopGlobals(engine).Progress = &recognition_progress;
   StartRasterConfiguration(engine);
+  // The outside recognition engine of the engine folder, when it is there.
+  LoadEngine(engine);
   ProgressState() = TProgressState{};
   SwitchControlModeOn(engine);
   static TWindowRasterHost host;

@@ -387,6 +387,7 @@ void Merge(TKette& a, TKette& b) {
     a.Height = b.Height;
   }
   a.Changed = true;
+  a.Merged = true;
   b.Members.clear();
   b.Rejected = true;
 }

@@ -249,6 +249,7 @@ void TGCRTop::ResetCandidates() {
 void TGCRTop::FreeCandidates() {
   Upright.reset();
   Turned.reset();
+  Raw.reset();
 }
 
 void TGCRTop::ResetState() {

@@ -151,6 +151,10 @@ class TGCRTop : public TTop {
   int32_t RunSum = 0;
   std::unique_ptr<TCandidateList> Upright;
   std::unique_ptr<TCandidateList> Turned;
+  // The chosen list as the classification left it, before the word
+  // building put its characters into their case (for a chain built anew
+  // after merging).
+  std::unique_ptr<TCandidateList> Raw;
   double Upper = -65536.0;
   double Lower = -65536.0;
   uint8_t Char = 0;
@@ -191,6 +195,7 @@ class TKette {
   double Descender = 0, Base = 0, Capital = 0, XHeight = 0;
   bool Rejected = false;
   bool Changed = false;
+  bool Merged = false;  // took in another chain
   double StartX = 0, StartY = 0;
   double Height = 0;
   double Angle = 0;

@@ -163,6 +163,15 @@ void OutputText(TCRaster& raster, TTextList& texts, const std::string& text, con
   texts.AddText(std::move(t));
 }
 
+// Every member's character and second character from its first entry.
+void TakeCharacters(TKette& chain) {
+  for (TGCRTop* m : chain.Members)
+    if (m->Upright) {
+      m->Char = (*m->Upright)[0].Char;
+      m->Second = (*m->Upright)[0].Second;
+    }
+}
+
 bool VerticalChain(const TKette& chain) {
   const int32_t k = WrapDirection(chain.Direction);
   return (k >= 11 && k <= 13) || (k >= 35 && k <= 37);
@@ -226,17 +235,20 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
       }
       chain.Score = std::min(sum_upright, sum_turned);
       if (chain.FitDirection(false) && BuildWord(chain, marks, p)) chain.PlaceOnBaseline();
-      for (TGCRTop* m : chain.Members) {
-        if (m->Upright) {
-          m->Char = (*m->Upright)[0].Char;
-          m->Second = (*m->Upright)[0].Second;
-        }
-        m->FreeCandidates();
-      }
+      TakeCharacters(chain);
     }
     if (progress && progress(c + 1, count, 1)) return kRasterCancelled;
   }
   MergeChains(chains, p);
+  // A merged chain is built anew on its whole line; then the lists go.
+  for (int32_t c = 0; c < chains.Count(); ++c) {
+    TKette& chain = *chains.Get(c);
+    if (chain.Merged && !chain.Rejected && RebuildWord(chain, p)) {
+      chain.PlaceOnBaseline();
+      TakeCharacters(chain);
+    }
+    for (TGCRTop* m : chain.Members) m->FreeCandidates();
+  }
   for (int32_t c = 0; c < chains.Count(); ++c) {
     TKette& chain = *chains.Get(c);
     if (chain.Rejected || chain.Members.empty()) continue;

@@ -199,6 +199,7 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
       } else if (marker == kMarkPeriod && inside && In(entry.Char, "lI1i/|")) {
         // The dot below a stroke: an exclamation mark.
         entry.Char = '!';
+        if (m.Raw) (*m.Raw)[0].Char = '!';
       } else if (marker == kMarkPeriod && inside && entry.Char == '?') {
         // The question mark's own dot.
       } else if (marker == kMarkPeriod && (stroke = StrokeAbove(t, marks, height))) {
@@ -282,47 +283,51 @@ void DigitLookAlikes(std::string& word) {
 
 }  // namespace
 
-bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecognitionParams& Params) {
-  if (Chain.Members.empty()) return false;
-  for (TGCRTop* m : Chain.Members)
-    if (!m->Upright) return false;
-  // Lines.
-  TLineEstimate e = EstimateLines(Chain, 1);
-  if (Chain.Count() == 2 && e.CountB == 2) {
-    Chain.FitDirection(true);
-    e = EstimateLines(Chain, 1);
+namespace {
+
+// The lines of the chain from its members (with the pair refit when it is
+// built the first time); false when its bottom line jumps too far.
+bool ChainLines(TKette& chain, bool first_build, TLines& lines) {
+  TLineEstimate e = EstimateLines(chain, 1);
+  if (first_build && chain.Count() == 2 && e.CountB == 2) {
+    chain.FitDirection(true);
+    e = EstimateLines(chain, 1);
   }
   if (e.Spread) {
-    Chain.Rejected = true;
+    chain.Rejected = true;
     return false;
   }
   int32_t oblique = 0;
-  for (TGCRTop* m : Chain.Members) {
+  for (TGCRTop* m : chain.Members) {
     TCandidateEntry& best = (*m->Upright)[0];
     if (best.Score >= 60) best.Char = '*';
     oblique += best.Variant >= kObliqueVariant ? 1 : -1;
   }
-  Chain.Variant = oblique > 0 ? 1 : 0;
+  chain.Variant = oblique > 0 ? 1 : 0;
   if (e.CountB == 0 || e.CountX == 0) {
-    e = EstimateLines(Chain, 2);
-    if (e.CountB == 0 || e.CountX == 0) e = EstimateLines(Chain, 3);
+    e = EstimateLines(chain, 2);
+    if (e.CountB == 0 || e.CountX == 0) e = EstimateLines(chain, 3);
   }
-  const double b = e.CountB > 0 ? e.B : Chain.Lower;
-  const double x = e.CountX > 0 ? e.X : 0.7 * Chain.Upper - 0.3 * Chain.Lower;
-  Chain.Base = b;
-  Chain.XHeight = x;
-  Chain.Descender = b + 3.0 / 7 * (b + x);
-  Chain.Capital = x + 3.0 / 7 * (b + x);
-  const double c = Chain.Capital;
-  if (Chain.Count() == 1 && Best(*Chain.Members[0]).Char > 240) return true;
-  // Case and shape of each member.
-  for (TGCRTop* m : Chain.Members) {
+  const double b = e.CountB > 0 ? e.B : chain.Lower;
+  const double x = e.CountX > 0 ? e.X : 0.7 * chain.Upper - 0.3 * chain.Lower;
+  chain.Base = b;
+  chain.XHeight = x;
+  chain.Descender = b + 3.0 / 7 * (b + x);
+  chain.Capital = x + 3.0 / 7 * (b + x);
+  lines = TLines{b, x, chain.Capital};
+  return true;
+}
+
+// Each member's character in the case and shape its size asks for.
+void CaseAndShape(TKette& chain, const TLines& l) {
+  const double b = l.B, x = l.X, c = l.C;
+  for (TGCRTop* m : chain.Members) {
     TCandidateList& list = *m->Upright;
     TCandidateEntry& first = list[0];
-    if (m->Shape() == kShapeStroke && !Chain.Variant && In(first.Char, "Iil") &&
+    if (m->Shape() == kShapeStroke && !chain.Variant && In(first.Char, "Iil") &&
         first.Variant >= kObliqueVariant)
       first.Char = '/';
-    if (Chain.Variant && first.Char == '/' && first.Variant < kObliqueVariant) first.Char = 'l';
+    if (chain.Variant && first.Char == '/' && first.Variant < kObliqueVariant) first.Char = 'l';
     const bool tall = m->Upper >= (c + x) / 2;
     uint8_t chosen = 0, second = 0;
     for (const TCandidateEntry& entry : list) {
@@ -342,25 +347,61 @@ bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecogniti
       break;
     }
     if (chosen == 0) chosen = first.Char;
-    const bool descends = m->Lower >= (b + Chain.Descender) / 2;
+    const bool descends = m->Lower >= (b + chain.Descender) / 2;
     chosen = descends ? ToDescenderForm(chosen) : ToNoDescenderForm(chosen);
     if (second != 0 && second != '*')
       second = descends ? ToDescenderForm(second) : ToNoDescenderForm(second);
     first.Char = chosen;
     first.Second = second;
   }
-  // Marks and word gaps, then the plausibility of the characters word by
-  // word.
-  const TLines lines{b, x, c};
-  AttachMarks(Chain, Marks, lines);
-  MarkWordGaps(Chain, lines.Height());
-  std::string text = WordsOf(Chain);
+}
+
+// The plausibility of the characters word by word, and the rules of the
+// fonts; false when the chain was rejected.
+bool Plausible(TKette& chain, const TTextRecognitionParams& params) {
+  std::string text = WordsOf(chain);
   if (IsImplausible(text, false)) {
-    Chain.Rejected = true;
+    chain.Rejected = true;
     return false;
   }
-  SetWords(Chain, FixTextCase(text, Params));
+  SetWords(chain, FixTextCase(text, params));
   return true;
+}
+
+}  // namespace
+
+bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecognitionParams& Params) {
+  if (Chain.Members.empty()) return false;
+  for (TGCRTop* m : Chain.Members)
+    if (!m->Upright) return false;
+  TLines lines{};
+  if (!ChainLines(Chain, true, lines)) return false;
+  for (TGCRTop* m : Chain.Members) m->Raw = std::make_unique<TCandidateList>(*m->Upright);
+  if (Chain.Count() == 1 && Best(*Chain.Members[0]).Char > 240) return true;
+  CaseAndShape(Chain, lines);
+  // Marks and word gaps, then the plausibility of the characters word by
+  // word.
+  AttachMarks(Chain, Marks, lines);
+  MarkWordGaps(Chain, lines.Height());
+  return Plausible(Chain, Params);
+}
+
+bool RebuildWord(TKette& Chain, const TTextRecognitionParams& Params) {
+  if (Chain.Members.empty()) return false;
+  Chain.Upper = Chain.Lower = -65536.0;
+  for (TGCRTop* m : Chain.Members) {
+    if (!m->Upright || !m->Raw) return false;
+    *m->Upright = *m->Raw;
+    m->ComputeExtents(Chain.Angle);
+    Chain.Upper = std::max(Chain.Upper, m->Upper);
+    Chain.Lower = std::max(Chain.Lower, m->Lower);
+  }
+  TLines lines{};
+  if (!ChainLines(Chain, false, lines)) return false;
+  CaseAndShape(Chain, lines);
+  for (TGCRTop* m : Chain.Members) m->ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
+  MarkWordGaps(Chain, lines.Height());
+  return Plausible(Chain, Params);
 }
 
 std::string BuildText(const TKette& Chain) {

@@ -18,6 +18,11 @@
 // 2 and 3, sorted as the candidates. False when the chain was rejected.
 bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecognitionParams& Params);
 
+// Builds the characters and word gaps of a chain anew after it took in
+// other chains (its marks stay), from its members' lists as they were
+// classified. False when it was rejected.
+bool RebuildWord(TKette& Chain, const TTextRecognitionParams& Params);
+
 // The text of a built chain (Windows-1252 bytes).
 std::string BuildText(const TKette& Chain);
 
