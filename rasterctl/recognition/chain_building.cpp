@@ -316,8 +316,12 @@ bool Continues(const TKette& a, const TKette& b, double d, const TTextRecognitio
   if (!Mergeable(b)) return false;
   if (!(b.XMin <= a.XMax + d && a.XMin <= b.XMax + d && b.YMin <= a.YMax + d)) return false;
   if (AngleDifference(a.Angle, b.Angle) >= 0.2) return false;
+  // A height from guessed lines (a short piece without a character that
+  // tells its x-height) does not count: the piece is built anew with its
+  // line.
   const double mm_per_pixel = 25.4 / (params.Dpi > 0 ? params.Dpi : 400);
-  if (std::fabs(a.Height - b.Height) * mm_per_pixel > 0.5) return false;
+  if (!a.GuessedLines && !b.GuessedLines && std::fabs(a.Height - b.Height) * mm_per_pixel > 0.5)
+    return false;
   // B's start across A's reading direction, against A's base line.
   const double nx = -std::sin(a.Angle), ny = std::cos(a.Angle);
   if (std::fabs(b.StartX * nx + b.StartY * ny - a.Base) > a.Height / 4) return false;

@@ -196,6 +196,11 @@ class TKette {
   bool Rejected = false;
   bool Changed = false;
   bool Merged = false;  // took in another chain
+  // Its x-height line is a guess: no member told it by its character.
+  bool GuessedLines = false;
+  // Its characters alone are no plausible text: rejected unless it joins
+  // a line.
+  bool Doubtful = false;
   double StartX = 0, StartY = 0;
   double Height = 0;
   double Angle = 0;

@@ -234,7 +234,16 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
         chain.Angle = std::fmod(chain.Angle + std::numbers::pi, 2 * std::numbers::pi);
       }
       chain.Score = std::min(sum_upright, sum_turned);
-      if (chain.FitDirection(false) && BuildWord(chain, marks, p)) chain.PlaceOnBaseline();
+      const bool fitted = chain.FitDirection(false);
+      const bool built = fitted && BuildWord(chain, marks, p);
+      if (built) chain.PlaceOnBaseline();
+      if (!built && std::getenv("DBGC")) {
+        std::fprintf(stderr, "unbuilt fit %d n %d at %d,%d:", fitted, chain.Count(), chain.XMin,
+                     chain.YMin);
+        for (TGCRTop* m : chain.Members)
+          std::fprintf(stderr, " %c", m->Upright ? (*m->Upright)[0].Char : '?');
+        std::fprintf(stderr, "\n");
+      }
       TakeCharacters(chain);
     }
     if (progress && progress(c + 1, count, 1)) return kRasterCancelled;
@@ -246,6 +255,8 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     if (chain.Merged && !chain.Rejected && RebuildWord(chain, p)) {
       chain.PlaceOnBaseline();
       TakeCharacters(chain);
+    } else if (chain.Doubtful) {
+      chain.Rejected = true;
     }
     for (TGCRTop* m : chain.Members) m->FreeCandidates();
   }
@@ -273,6 +284,9 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     std::string test = text;
     if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
         IsImplausible(test, true) || IsNoise(chain)) {
+      if (std::getenv("DBGC"))
+        std::fprintf(stderr, "rejected [%s] h %.1f score %.1f noise %d at %d,%d\n", text.c_str(),
+                     chain.Height, chain.Score, IsNoise(chain), chain.XMin, chain.YMin);
       chain.Rejected = true;
       continue;
     }

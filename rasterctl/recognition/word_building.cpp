@@ -246,6 +246,7 @@ std::string WordsOf(const TKette& chain) {
   for (size_t i = 0; i < chain.Members.size(); ++i) {
     const TGCRTop& m = *chain.Members[i];
     const uint8_t c = Best(m).Char;
+    if (c == 0) continue;
     text.push_back(static_cast<char>((m.ShapeClass & kMarkUmlaut) ? WithUmlaut(c) : c));
     if ((chain.Members[i]->ShapeClass & kMarkWordGap) && i + 1 < chain.Members.size())
       text.push_back(' ');
@@ -257,6 +258,7 @@ std::string WordsOf(const TKette& chain) {
 void SetWords(TKette& chain, const std::string& text) {
   size_t at = 0;
   for (TGCRTop* m : chain.Members) {
+    if ((*m->Upright)[0].Char == 0) continue;
     while (at < text.size() && text[at] == ' ') ++at;
     if (at < text.size()) (*m->Upright)[0].Char = static_cast<uint8_t>(text[at++]);
   }
@@ -304,9 +306,13 @@ bool ChainLines(TKette& chain, bool first_build, TLines& lines) {
     oblique += best.Variant >= kObliqueVariant ? 1 : -1;
   }
   chain.Variant = oblique > 0 ? 1 : 0;
+  chain.GuessedLines = false;
   if (e.CountB == 0 || e.CountX == 0) {
     e = EstimateLines(chain, 2);
-    if (e.CountB == 0 || e.CountX == 0) e = EstimateLines(chain, 3);
+    if (e.CountB == 0 || e.CountX == 0) {
+      e = EstimateLines(chain, 3);
+      chain.GuessedLines = true;
+    }
   }
   const double b = e.CountB > 0 ? e.B : chain.Lower;
   const double x = e.CountX > 0 ? e.X : 0.7 * chain.Upper - 0.3 * chain.Lower;
@@ -356,13 +362,42 @@ void CaseAndShape(TKette& chain, const TLines& l) {
   }
 }
 
+// A percent sign set as three pieces: a raised ring, a slash and a ring on
+// the base line; the first takes the sign, the others are left out.
+void JoinPercentSigns(TKette& chain) {
+  auto ring = [](uint8_t c) { return c == 'o' || c == 'O' || c == '0'; };
+  for (size_t i = 0; i + 2 < chain.Members.size(); ++i) {
+    TGCRTop& a = *chain.Members[i];
+    TGCRTop& s = *chain.Members[i + 1];
+    TGCRTop& b = *chain.Members[i + 2];
+    TCandidateEntry& ea = (*a.Upright)[0];
+    if (!ring(ea.Char) || (*s.Upright)[0].Char != '/' || !ring((*b.Upright)[0].Char)) continue;
+    const double height = s.Upper + s.Lower;
+    if (a.Lower > b.Lower - 0.25 * height || a.Upper + a.Lower > 0.7 * height) continue;
+    ea.Char = '%';
+    ea.Second = 0;
+    a.ShapeClass =
+        static_cast<uint8_t>((a.ShapeClass & ~kMarkWordGap) | (b.ShapeClass & kMarkWordGap));
+    for (TGCRTop* m : {&s, &b}) {
+      (*m->Upright)[0].Char = 0;
+      (*m->Upright)[0].Second = 0;
+      m->ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
+    }
+    i += 2;
+  }
+}
+
 // The plausibility of the characters word by word, and the rules of the
-// fonts; false when the chain was rejected.
-bool Plausible(TKette& chain, const TTextRecognitionParams& params) {
+// fonts. A chain whose characters are no plausible text stays doubtful: it
+// may still join a line (and is built anew then); false when it was
+// rejected.
+bool Plausible(TKette& chain, const TTextRecognitionParams& params, bool merged) {
+  JoinPercentSigns(chain);
   std::string text = WordsOf(chain);
-  if (IsImplausible(text, false)) {
-    chain.Rejected = true;
-    return false;
+  chain.Doubtful = IsImplausible(text, false);
+  if (chain.Doubtful) {
+    if (merged) chain.Rejected = true;
+    return !merged;
   }
   SetWords(chain, FixTextCase(text, params));
   return true;
@@ -383,7 +418,7 @@ bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecogniti
   // word.
   AttachMarks(Chain, Marks, lines);
   MarkWordGaps(Chain, lines.Height());
-  return Plausible(Chain, Params);
+  return Plausible(Chain, Params, false);
 }
 
 bool RebuildWord(TKette& Chain, const TTextRecognitionParams& Params) {
@@ -401,7 +436,7 @@ bool RebuildWord(TKette& Chain, const TTextRecognitionParams& Params) {
   CaseAndShape(Chain, lines);
   for (TGCRTop* m : Chain.Members) m->ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
   MarkWordGaps(Chain, lines.Height());
-  return Plausible(Chain, Params);
+  return Plausible(Chain, Params, true);
 }
 
 std::string BuildText(const TKette& Chain) {

@@ -15,7 +15,9 @@
 // The lines, characters, marks and word gaps of a classified chain (its
 // members' ranked lists in Upright; the chosen characters are written into
 // their first entries); Marks are the page's unchained candidates of class
-// 2 and 3, sorted as the candidates. False when the chain was rejected.
+// 2 and 3, sorted as the candidates. False when the chain was rejected;
+// a chain whose characters are no plausible text is Doubtful (rejected
+// unless it joins a line).
 bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecognitionParams& Params);
 
 // Builds the characters and word gaps of a chain anew after it took in

@@ -1,9 +1,11 @@
 // make_font_templates: writes a font file of the own text recognition
 // ("gs<n>.gcr") from outline fonts of the system. Every character of the
 // recognition's set is set in each of the given fonts at 300 dpi in three
-// sizes upright (variants 0, 1, ...) and once slanted by 15 degrees
-// (variants 50, 51, ...), and its largest component is sampled exactly as
-// the recognition samples a candidate on a page.
+// sizes upright and in the middle size turned by a little more than a
+// degree either way, as a page is scanned a little askew (variants 0, 1,
+// ...), and once slanted by 15 degrees (variants 50, 51, ...); its largest
+// component is sampled exactly as the recognition samples a candidate on a
+// page.
 //
 //   make_font_templates <font file to write> <outline font>...
 //
@@ -33,18 +35,23 @@ constexpr int32_t kDpi = 300;
 constexpr double kUprightSizes[] = {9.0, 11.5, 14.0};
 constexpr double kObliqueSize = 11.0;
 constexpr double kSlantDegrees = 15.0;
+constexpr double kTurnedSize = 11.5;
+constexpr double kTurnDegrees = 1.2;
 
 // The characters of the templates. Dots, commas and the dots of umlauts
 // are read as marks beside their characters, "i" and "j" by their stems.
+// No backslash: it is rare in text, and a stem scanned a little askew
+// would take its shape.
 const char* const kCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789\xC3\x9F&()*+/<>?@[\\]#$";
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789\xC3\x9F&()*+/<>?@[]#$";
 
 // The sample of the largest component of the character, or false when the
 // font has no ink for it.
 bool SampleCharacter(TRasterEngine& engine, TGlyphRenderer& renderer, const std::string& utf8,
-                     double points, double slant, tOCR& sample) {
+                     double points, double slant, double turn, tOCR& sample) {
   renderer.SetSize(points, kDpi);
   renderer.SetSlant(slant);
+  renderer.SetRotation(turn);
   const int32_t em = static_cast<int32_t>(points * kDpi / 72) + 1;
   TGreyPage page(3 * em, 3 * em);
   renderer.Draw(page, em, 2 * em, utf8);
@@ -101,14 +108,20 @@ int main(int argc, char** argv) {
       out.append(2, '\0');
       record.WriteTo(out);
     };
-    for (const auto& font : fonts)
+    for (const auto& font : fonts) {
       for (double size : kUprightSizes) {
         tOCR sample;
-        if (SampleCharacter(engine, *font, utf8, size, 0, sample)) add(sample, upright++);
+        if (SampleCharacter(engine, *font, utf8, size, 0, 0, sample)) add(sample, upright++);
       }
+      for (double turn : {kTurnDegrees, -kTurnDegrees}) {
+        tOCR sample;
+        if (SampleCharacter(engine, *font, utf8, kTurnedSize, 0, turn, sample))
+          add(sample, upright++);
+      }
+    }
     for (const auto& font : fonts) {
       tOCR sample;
-      if (SampleCharacter(engine, *font, utf8, kObliqueSize, kSlantDegrees, sample))
+      if (SampleCharacter(engine, *font, utf8, kObliqueSize, kSlantDegrees, 0, sample))
         add(sample, oblique++);
     }
   }
