@@ -12,6 +12,7 @@
 //   tools/setup bench && build/bench/bin/bench_ocr [pages per kind] [engine pages per kind]
 //   build/bench/bin/bench_ocr calibrate    the engine's confidences on single characters
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -245,7 +246,17 @@ int Calibrate(TRasterEngine& engine) {
     return 1;
   }
   const std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  // Buckets of 5 of Tesseract's confidence (0..100): right and wrong answers.
+  // A single character has no case, and the word building tells these
+  // apart by size and neighbours: an answer of their class is right.
+  auto same = [](uint8_t a, uint8_t b) {
+    auto norm = [](uint8_t c) -> uint8_t {
+      if (c == 'I' || c == 'l' || c == '1' || c == '|' || c == 'i') return 'l';
+      if (c == 'O' || c == '0' || c == 'o') return 'o';
+      return static_cast<uint8_t>(std::tolower(c));
+    };
+    return norm(a) == norm(b);
+  };
+  // Buckets of 100 on the caller's scale: right and wrong answers.
   std::map<int, std::pair<int, int>> buckets;
   for (const char* font : kFonts)
     for (double points : {8.0, 10.0, 12.0, 14.0})
@@ -269,14 +280,21 @@ int Calibrate(TRasterEngine& engine) {
           RenderToEngine(*largest, false, false, outside);
           outside.ReadWithDataFileA();
           const int32_t q = outside.ResultConfidence();
-          const bool right = outside.ResultChar() == static_cast<uint8_t>(ch);
-          auto& b = buckets[q / 100];
+          const bool right = same(outside.ResultChar(), static_cast<uint8_t>(ch));
+          if (ch == 'B' && std::getenv("BENCH_OCR_SHOW"))
+            std::printf("B %s %.0f %.0f: %c %d\n", font, points, slant,
+                        outside.ResultChar() ? outside.ResultChar() : '?', q);
+          if (!right && q >= 1100 && std::getenv("BENCH_OCR_SHOW"))
+            std::printf("%s %.0f %.0f: %c read as %c (%d)\n", font, points, slant, ch,
+                        outside.ResultChar() ? outside.ResultChar() : '?', q);
+          auto& b = buckets[q < 600 ? q / 100 : 6 + (q - 600) / 25];
           (right ? b.first : b.second)++;
         }
   std::printf("engine confidence (caller's scale), right and wrong answers\n");
   for (const auto& [bucket, counts] : buckets)
-    std::printf("%5d..%5d  right %4d  wrong %4d\n", bucket * 100, bucket * 100 + 99, counts.first,
-                counts.second);
+    std::printf(
+        "%5d..%5d  right %4d  wrong %4d\n", bucket < 6 ? bucket * 100 : 600 + (bucket - 6) * 25,
+        bucket < 6 ? bucket * 100 + 99 : 624 + (bucket - 6) * 25, counts.first, counts.second);
   return 0;
 }
 

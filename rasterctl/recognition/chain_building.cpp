@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 
 #include "rasterctl/core/numbers.h"
@@ -258,18 +256,6 @@ int32_t BuildChains(TGCRTopList& Candidates, TKetten& Chains, const TTextRecogni
   }
   for (std::unique_ptr<TKette>& chain : traced) {
     ChooseDirection(*chain, Params);
-    if (std::getenv("DBGT")) {
-      std::fprintf(stderr, "traced dir %d:", chain->Direction);
-      for (TGCRTop* m : chain->Members) {
-        std::fprintf(stderr, " (%d,%d %dx%d cl%d", m->XMin, m->YMin, (int)m->Width(),
-                     (int)m->Height(), m->Shape());
-        for (size_t d = 0; d < 4; ++d)
-          std::fprintf(stderr, " %c%.2f/%.2f/%.2f", ValidLink(*m, d) ? 'V' : '-', m->Four->Score[d],
-                       m->Four->Gap[d], m->Four->Alignment[d]);
-        std::fprintf(stderr, ")");
-      }
-      std::fprintf(stderr, "\n");
-    }
     Chains.AddSorted(std::move(chain));
   }
   // Every body left on its own is a chain of its own.
@@ -306,13 +292,6 @@ bool Mergeable(const TKette& chain) {
 
 // Whether B continues A on its line.
 bool Continues(const TKette& a, const TKette& b, double d, const TTextRecognitionParams& params) {
-  if (std::getenv("DBGM"))
-    std::fprintf(stderr,
-                 "try a=%d..%d,%d..%d b=%d..%d,%d..%d ang %.3f %.3f h %.1f %.1f start %.1f base "
-                 "%.1f score %.1f %.1f cnt %d %d d %.1f\n",
-                 a.XMin, a.XMax, a.YMin, a.YMax, b.XMin, b.XMax, b.YMin, b.YMax, a.Angle, b.Angle,
-                 a.Height, b.Height, b.StartX * -std::sin(a.Angle) + b.StartY * std::cos(a.Angle),
-                 a.Base, a.Score, b.Score, a.Count(), b.Count(), d);
   if (!Mergeable(b)) return false;
   if (!(b.XMin <= a.XMax + d && a.XMin <= b.XMax + d && b.YMin <= a.YMax + d)) return false;
   if (AngleDifference(a.Angle, b.Angle) >= 0.2) return false;

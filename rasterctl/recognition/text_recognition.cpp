@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -234,16 +233,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
         chain.Angle = std::fmod(chain.Angle + std::numbers::pi, 2 * std::numbers::pi);
       }
       chain.Score = std::min(sum_upright, sum_turned);
-      const bool fitted = chain.FitDirection(false);
-      const bool built = fitted && BuildWord(chain, marks, p);
-      if (built) chain.PlaceOnBaseline();
-      if (!built && std::getenv("DBGC")) {
-        std::fprintf(stderr, "unbuilt fit %d n %d at %d,%d:", fitted, chain.Count(), chain.XMin,
-                     chain.YMin);
-        for (TGCRTop* m : chain.Members)
-          std::fprintf(stderr, " %c", m->Upright ? (*m->Upright)[0].Char : '?');
-        std::fprintf(stderr, "\n");
-      }
+      if (chain.FitDirection(false) && BuildWord(chain, marks, p)) chain.PlaceOnBaseline();
       TakeCharacters(chain);
     }
     if (progress && progress(c + 1, count, 1)) return kRasterCancelled;
@@ -272,21 +262,9 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
       continue;
     }
     std::string text = BuildText(chain);
-    if (std::getenv("DBGC")) {
-      std::fprintf(stderr, "chain [%s] dir %d h %.1f score %.1f:", text.c_str(), chain.Direction,
-                   chain.Height, chain.Score);
-      for (TGCRTop* m : chain.Members)
-        std::fprintf(stderr, " %c%c(%d,%d %dx%d q%d cl%d)", m->Char ? m->Char : '?',
-                     m->Second ? m->Second : ' ', m->XMin, m->YMin, (int)m->Width(),
-                     (int)m->Height(), m->Quality, m->ShapeClass);
-      std::fprintf(stderr, "\n");
-    }
     std::string test = text;
     if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
         IsImplausible(test, true) || IsNoise(chain)) {
-      if (std::getenv("DBGC"))
-        std::fprintf(stderr, "rejected [%s] h %.1f score %.1f noise %d at %d,%d\n", text.c_str(),
-                     chain.Height, chain.Score, IsNoise(chain), chain.XMin, chain.YMin);
       chain.Rejected = true;
       continue;
     }

@@ -197,9 +197,9 @@ TEST_F(TextRecognitionTest, ServicesInstalledWithTheRecognition) {
 class OutsideEngineTest : public TextRecognitionTest {
  protected:
   ~OutsideEngineTest() override { UnloadEngine(engine_); }
-  // The largest component of a character set at 14 points.
+  // The largest component of a character 5 mm high.
   std::unique_ptr<TTop> Character(const std::string& ch) {
-    auto page = TextPage(engine_, 200, 200, {{ch, 14, 60, 130}});
+    auto page = TextPage(engine_, 200, 200, {{ch, PointsForCapHeight(5), 60, 130}});
     TTopList components;
     ExtractComponents(*page, Whole(*page), &components, nullptr, 1, 200, 0, 1, false, {});
     int32_t best = -1;

@@ -31,15 +31,20 @@ TessBaseAPI* EngineOf(int32_t handle) {
 }
 
 // Tesseract's confidence (0..100) on the caller's scale, where 700 means
-// a confident answer and 2000 the sum of two confident halves. Calibrated
-// on the characters of the recognition's fonts rendered at 8 to 14 points
-// at 300 dpi, upright and slanted: of the answers at 85 or above 99.5 %
-// are right, below 60 most are wrong. 85 maps to 700 and 95 to 1000, so
-// that two halves read at 95 or above on average pass 2000.
+// a confident answer (one that outranks the templates) and 2000 the sum of
+// two confident halves of a split. Calibrated on the letters and digits of
+// the recognition's fonts rendered at 8 to 14 points at 300 dpi, upright
+// and slanted, read one by one as the recognition reads them (bench_ocr
+// calibrate), an answer counted right when it differs only in case or
+// among l, I, 1 and O, 0 (which the word building tells apart): below 99
+// about seven answers in eight are right, from 99 to 99.4 about 19 in 20,
+// from 99.4 on 49 in 50, and none is read above 99.7. So 99.4 maps to 700
+// and 99.7 to 1000 (two halves must both be read so surely to pass 2000);
+// below 99.4 the scale falls linearly to 0 at 50.
 int32_t EngineConfidence(float confidence) {
-  if (!(confidence > 0)) return 0;
-  const double c = std::min(100.0f, confidence);
-  const double mapped = c <= 85 ? c * 700.0 / 85.0 : 700.0 + (c - 85) * 30.0;
+  const double c = std::clamp(static_cast<double>(confidence), 0.0, 100.0);
+  if (c < 50) return 0;
+  const double mapped = c < 99.4 ? (c - 50) * 700.0 / 49.4 : 700.0 + (c - 99.4) * 1000.0;
   return static_cast<int32_t>(std::lround(mapped));
 }
 
@@ -100,19 +105,30 @@ MERO_ENGINE_EXPORT int32_t MeroEngineRead(int32_t Handle, const MeroEngineImage*
   for (int i = 0; i < 2; ++i)
     if (Result->Block[i] && Result->BlockSize[i] > 0)
       std::memset(Result->Block[i], 0, Result->BlockSize[i]);
-  // The character on white with a margin, small ones enlarged: Tesseract
-  // reads characters of 20 to 40 pixels best.
+  // The character on white with a margin, scaled so that its larger side
+  // is about 40 pixels, at which Tesseract reads single characters best
+  // (area sampling into grey values).
   const int32_t w = Image->Width, h = Image->Height;
-  const int32_t scale = std::max(1, static_cast<int32_t>(std::ceil(32.0 / std::max(w, h))));
-  const int32_t margin = std::max(8, std::max(w, h) * scale / 4);
-  const int32_t bw = w * scale + 2 * margin, bh = h * scale + 2 * margin;
+  const double scale = 40.0 / std::max(w, h);
+  const int32_t sw = std::max(1, static_cast<int32_t>(std::lround(w * scale)));
+  const int32_t sh = std::max(1, static_cast<int32_t>(std::lround(h * scale)));
+  const int32_t margin = 12;
+  const int32_t bw = sw + 2 * margin, bh = sh + 2 * margin;
   std::vector<unsigned char> grey(static_cast<size_t>(bw) * static_cast<size_t>(bh), 255);
-  for (int32_t y = 0; y < h * scale; ++y)
-    for (int32_t x = 0; x < w * scale; ++x)
-      if (Image->Bits[static_cast<size_t>(y / scale) * static_cast<size_t>(w) +
-                      static_cast<size_t>(x / scale)] != 0)
-        grey[static_cast<size_t>(y + margin) * static_cast<size_t>(bw) +
-             static_cast<size_t>(x + margin)] = 0;
+  for (int32_t y = 0; y < sh; ++y)
+    for (int32_t x = 0; x < sw; ++x) {
+      // The source pixels under the target pixel.
+      const int32_t x0 = x * w / sw, x1 = std::max(x0 + 1, (x + 1) * w / sw);
+      const int32_t y0 = y * h / sh, y1 = std::max(y0 + 1, (y + 1) * h / sh);
+      int32_t black = 0;
+      for (int32_t yy = y0; yy < y1; ++yy)
+        for (int32_t xx = x0; xx < x1; ++xx)
+          black += Image->Bits[static_cast<size_t>(yy) * static_cast<size_t>(w) +
+                               static_cast<size_t>(xx)] != 0;
+      const int32_t area = (x1 - x0) * (y1 - y0);
+      grey[static_cast<size_t>(y + margin) * static_cast<size_t>(bw) +
+           static_cast<size_t>(x + margin)] = static_cast<unsigned char>(255 - 255 * black / area);
+    }
   TessBaseAPISetImage(api, grey.data(), bw, bh, 1, bw);
   if (TessBaseAPIRecognize(api, nullptr) != 0) {
     TessBaseAPIClear(api);
