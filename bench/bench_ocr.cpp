@@ -287,14 +287,26 @@ int Calibrate(TRasterEngine& engine) {
           if (!right && q >= 1100 && std::getenv("BENCH_OCR_SHOW"))
             std::printf("%s %.0f %.0f: %c read as %c (%d)\n", font, points, slant, ch,
                         outside.ResultChar() ? outside.ResultChar() : '?', q);
-          auto& b = buckets[q < 600 ? q / 100 : 6 + (q - 600) / 25];
+          auto& b = buckets[q];
           (right ? b.first : b.second)++;
         }
-  std::printf("engine confidence (caller's scale), right and wrong answers\n");
-  for (const auto& [bucket, counts] : buckets)
-    std::printf(
-        "%5d..%5d  right %4d  wrong %4d\n", bucket < 6 ? bucket * 100 : 600 + (bucket - 6) * 25,
-        bucket < 6 ? bucket * 100 + 99 : 624 + (bucket - 6) * 25, counts.first, counts.second);
+  // From each confidence on: how many answers, how many of them right.
+  std::printf("engine confidence (caller's scale): answers at or above it, right and wrong\n");
+  int right = 0, wrong = 0;
+  std::vector<std::pair<int, std::pair<int, int>>> from;
+  for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) {
+    right += it->second.first;
+    wrong += it->second.second;
+    from.push_back({it->first, {right, wrong}});
+  }
+  std::reverse(from.begin(), from.end());
+  int shown = -1000;
+  for (const auto& [q, counts] : from) {
+    if (q < 500 || q - shown < 10) continue;
+    shown = q;
+    std::printf("%5d  right %4d  wrong %4d  (%.1f %% right)\n", q, counts.first, counts.second,
+                100.0 * counts.first / std::max(1, counts.first + counts.second));
+  }
   return 0;
 }
 
@@ -341,7 +353,8 @@ int main(int argc, char** argv) {
       ours.Add(source, read, seconds);
       if (p < engine_pages) {
         LoadEngine(engine);
-        with_engine.Add(source, ReadOurs(engine, file, kind.Turn, seconds), seconds);
+        const std::string engine_read = ReadOurs(engine, file, kind.Turn, seconds);
+        with_engine.Add(source, engine_read, seconds);
         UnloadEngine(engine);
       }
       const std::string theirs = ReadTesseract(folder, file, seconds);

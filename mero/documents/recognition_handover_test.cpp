@@ -165,9 +165,10 @@ TEST_F(RecognitionHandOver, ScannedPageIsReadAndFound) {
   ASSERT_FALSE(base.isEmpty());
   ASSERT_TRUE(RunRecognitionProgram(base + QStringLiteral(".tif"), base + QStringLiteral(".TXT")));
   EXPECT_EQ(Run(QStringLiteral("B_")).GetCopiedBack(), 1);
-  const QString text = disk.Read(QStringLiteral("eingang/Scan0001.txt"));
-  EXPECT_EQ(text,
-            QStringLiteral("Rechnung Nr. 4711 der Firma Schäfer\r\nZahlbar bis 30. Juni 2024\r\n"));
+  // The text beside the page, in Windows-1252 as the program writes it.
+  EXPECT_EQ(disk.Read(QStringLiteral("eingang/Scan0001.txt")),
+            QByteArray("Rechnung Nr. 4711 der Firma Sch\xe4"
+                       "fer\r\nZahlbar bis 30. Juni 2024\r\n"));
   // The full-text search finds the page by a word of its text.
   CSearchRequest search;
   search.SetSearchKind(1);

@@ -60,7 +60,9 @@ bool RunRecognitionProgram(const QString& imageFile, const QString& textFile) {
   std::unique_ptr<TCRaster> image = Load(imageFile.toStdString());
   if (!image) return false;
   const std::string characters = textFile.toStdString() + ".zeichen.tif";
-  if (WriteCharacterPage(*image, characters, 1, 20) <= 0) return false;
+  // Components from 0.2 mm (specks go, the dots of i and umlauts stay) to
+  // 20 mm.
+  if (WriteCharacterPage(*image, characters, 0.2, 20) <= 0) return false;
   std::unique_ptr<TCRaster> page = Load(characters);
   std::remove(characters.c_str());
   if (!page) return false;

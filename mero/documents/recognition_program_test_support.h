@@ -1,7 +1,7 @@
 // The outside recognition program in the tests of the hand-over: it takes
 // an image of the hand-over folder, has the raster view control's
-// recognition write its character page (the page's components of character
-// size, as RasterFileToOCRFile writes it) and reads that page with the
+// recognition write its character page (the page's components of 0.2 to
+// 20 mm, as RasterFileToOCRFile writes it) and reads that page with the
 // text recognition and its font files (MERO_RECOGNITION_FONTS), and writes
 // the recognised text beside the image as the program does: its lines in
 // reading order, Windows-1252, under the image's name with ".TXT". Also a

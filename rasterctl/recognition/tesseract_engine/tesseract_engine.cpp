@@ -32,19 +32,19 @@ TessBaseAPI* EngineOf(int32_t handle) {
 
 // Tesseract's confidence (0..100) on the caller's scale, where 700 means
 // a confident answer (one that outranks the templates) and 2000 the sum of
-// two confident halves of a split. Calibrated on the letters and digits of
-// the recognition's fonts rendered at 8 to 14 points at 300 dpi, upright
-// and slanted, read one by one as the recognition reads them (bench_ocr
-// calibrate), an answer counted right when it differs only in case or
-// among l, I, 1 and O, 0 (which the word building tells apart): below 99
-// about seven answers in eight are right, from 99 to 99.4 about 19 in 20,
-// from 99.4 on 49 in 50, and none is read above 99.7. So 99.4 maps to 700
-// and 99.7 to 1000 (two halves must both be read so surely to pass 2000);
-// below 99.4 the scale falls linearly to 0 at 50.
+// two confident halves of a split. Calibrated with bench_ocr calibrate: the
+// letters and digits of the recognition's fonts rendered at 8 to 14 points
+// at 300 dpi, upright and slanted, read one by one as the recognition reads
+// them, an answer counted right when it differs only in case or among l,
+// I, 1 and O, 0 (which the word building tells apart). Of all answers 88 %
+// are right; of those at 99 and above (a quarter of them) 96 %, at 99.5 and
+// above 98 %, and none is read above 99.7. So 99 maps to 700 and 99.7 to
+// 1000 (two halves must both be read that surely to pass 2000); below 99
+// the scale falls linearly to 0 at 50.
 int32_t EngineConfidence(float confidence) {
   const double c = std::clamp(static_cast<double>(confidence), 0.0, 100.0);
   if (c < 50) return 0;
-  const double mapped = c < 99.4 ? (c - 50) * 700.0 / 49.4 : 700.0 + (c - 99.4) * 1000.0;
+  const double mapped = c < 99 ? (c - 50) * 700.0 / 49.0 : 700.0 + (c - 99) * 300.0 / 0.7;
   return static_cast<int32_t>(std::lround(mapped));
 }
 
