@@ -33,6 +33,7 @@
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/character_candidates.h"
+#include "rasterctl/recognition/character_samples.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/fonts/glyph_rendering.h"
 #include "rasterctl/recognition/outside_engine.h"
@@ -277,16 +278,21 @@ int Calibrate(TRasterEngine& engine) {
             if (!largest || components.Get(i)->PixelCount > largest->PixelCount)
               largest = components.Get(i);
           if (!largest) continue;
-          RenderToEngine(*largest, false, false, outside);
-          outside.ReadWithDataFileA();
-          const int32_t q = outside.ResultConfidence();
-          const bool right = same(outside.ResultChar(), static_cast<uint8_t>(ch));
+          // Read as the recognition reads a candidate: with both data files.
+          PrepareRecognition(*raster);
+          const std::unique_ptr<TGCRTop> candidate =
+              TGCRTop::CreateFromTop(*largest, 1, TextRecognitionParams(engine));
+          const TFontTemplates none;
+          TCharacterSampler sampler(TextRecognitionParams(engine), none, &outside);
+          uint8_t answer = 0;
+          int32_t q = 0;
+          sampler.EngineReadCandidate(*candidate, false, answer, q);
+          const bool right = same(answer, static_cast<uint8_t>(ch));
           if (ch == 'B' && std::getenv("BENCH_OCR_SHOW"))
-            std::printf("B %s %.0f %.0f: %c %d\n", font, points, slant,
-                        outside.ResultChar() ? outside.ResultChar() : '?', q);
+            std::printf("B %s %.0f %.0f: %c %d\n", font, points, slant, answer ? answer : '?', q);
           if (!right && q >= 1100 && std::getenv("BENCH_OCR_SHOW"))
             std::printf("%s %.0f %.0f: %c read as %c (%d)\n", font, points, slant, ch,
-                        outside.ResultChar() ? outside.ResultChar() : '?', q);
+                        answer ? answer : '?', q);
           auto& b = buckets[q];
           (right ? b.first : b.second)++;
         }

@@ -20,11 +20,14 @@ class TRasterEngine;
 class TTop;
 
 // The engine folder below the program folder, the library and the two data
-// files in it.
+// files in it. English is asked first: on single characters its answers
+// above the confident 700 are right more often than the German ones (and
+// a German text has hardly a letter English lacks but the umlauts, whose
+// dots the word building finds).
 constexpr const char* kEngineFolder = "texterkennung";
 constexpr const char* kEngineLibrary = "libtexterkennung.so";
-constexpr const char* kEngineDataFileA = "deu.traineddata";
-constexpr const char* kEngineDataFileB = "eng.traineddata";
+constexpr const char* kEngineDataFileA = "eng.traineddata";
+constexpr const char* kEngineDataFileB = "deu.traineddata";
 // The caller's thresholds: a confident answer, and the sum of the two
 // halves of a split.
 constexpr int32_t kEngineConfident = 700;

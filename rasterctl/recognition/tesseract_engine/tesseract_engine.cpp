@@ -34,13 +34,14 @@ TessBaseAPI* EngineOf(int32_t handle) {
 // a confident answer (one that outranks the templates) and 2000 the sum of
 // two confident halves of a split. Calibrated with bench_ocr calibrate: the
 // letters and digits of the recognition's fonts rendered at 8 to 14 points
-// at 300 dpi, upright and slanted, read one by one as the recognition reads
-// them, an answer counted right when it differs only in case or among l,
-// I, 1 and O, 0 (which the word building tells apart). Of all answers 88 %
-// are right; of those at 99 and above (a quarter of them) 96 %, at 99.5 and
-// above 98 %, and none is read above 99.7. So 99 maps to 700 and 99.7 to
-// 1000 (two halves must both be read that surely to pass 2000); below 99
-// the scale falls linearly to 0 at 50.
+// at 300 dpi, upright and slanted, read as the recognition reads a
+// candidate (English data first, then German), an answer counted right
+// when it differs only in case or among l, I, 1 and O, 0 (which the word
+// building tells apart). Of all answers 89 % are right; of those at 99 and
+// above (a quarter of them) 96.5 %, at 99.5 and above 98.7 %, and none is
+// read above 99.7. So 99 maps to 700 and 99.7 to 1000 (two halves must
+// both be read that surely to pass 2000); below 99 the scale falls
+// linearly to 0 at 50.
 int32_t EngineConfidence(float confidence) {
   const double c = std::clamp(static_cast<double>(confidence), 0.0, 100.0);
   if (c < 50) return 0;
