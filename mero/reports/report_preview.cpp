@@ -107,7 +107,13 @@ QStringList CBericht_Vorschau::GetLayoutNames() const {
 
 CBericht* CBericht_Vorschau::CreateReport() {
   CFormularlayout* layout = FindLayout();
-  if (!layout) return new CBericht;
+  if (!layout) {
+    // A page-frame script "default.txt" in the program folder frames the
+    // pages when there is one; otherwise the default header and footer.
+    auto* report = new CBericht;
+    report->SetScriptSource(new CReportScriptSource);
+    return report;
+  }
   auto* report = new CBericht_Layout;
   report->SetLayout(layout);
   report->SetOwner(this);
