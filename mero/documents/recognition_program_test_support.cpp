@@ -21,7 +21,7 @@
 
 namespace {
 
-TRasterEngine& Engine() {
+TRasterEngine& ProgramEngine() {
   static TRasterEngine engine;
   static bool started = false;
   if (!started) {
@@ -34,8 +34,8 @@ TRasterEngine& Engine() {
   return engine;
 }
 
-std::unique_ptr<TCRaster> Load(const std::string& file) {
-  std::unique_ptr<TCRaster> r = TCRaster::CreateFromFile(Engine(), file);
+std::unique_ptr<TCRaster> LoadPageRaster(const std::string& file) {
+  std::unique_ptr<TCRaster> r = TCRaster::CreateFromFile(ProgramEngine(), file);
   if (r->FStatus <= 0 || r->ReadImage() <= 0) return nullptr;
   return r;
 }
@@ -52,18 +52,18 @@ bool WriteScannedPage(const QString& file, const QStringList& lines) {
     font.Draw(page, 200, y, line.toStdString());
     y += 90;
   }
-  std::unique_ptr<TCRaster> r = PageToRaster(Engine(), page, 300);
+  std::unique_ptr<TCRaster> r = PageToRaster(ProgramEngine(), page, 300);
   return SaveAs(*r, file.toStdString(), kSignatureTiff, kCompG4, nullptr, nullptr) > 0;
 }
 
 bool RunRecognitionProgram(const QString& imageFile, const QString& textFile) {
-  std::unique_ptr<TCRaster> image = Load(imageFile.toStdString());
+  std::unique_ptr<TCRaster> image = LoadPageRaster(imageFile.toStdString());
   if (!image) return false;
   const std::string characters = textFile.toStdString() + ".zeichen.tif";
   // Components from 0.2 mm (specks go, the dots of i and umlauts stay) to
   // 20 mm.
   if (WriteCharacterPage(*image, characters, 0.2, 20) <= 0) return false;
-  std::unique_ptr<TCRaster> page = Load(characters);
+  std::unique_ptr<TCRaster> page = LoadPageRaster(characters);
   std::remove(characters.c_str());
   if (!page) return false;
   TTextList texts;

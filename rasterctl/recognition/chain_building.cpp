@@ -10,11 +10,6 @@
 
 namespace {
 
-double AngleDifference(double a, double b) {
-  const double d = std::fmod(std::fabs(a - b), 2 * std::numbers::pi);
-  return std::min(d, 2 * std::numbers::pi - d);
-}
-
 // The candidate list's entries as candidates.
 std::vector<TGCRTop*> CandidatesOf(const TGCRTopList& list) {
   std::vector<TGCRTop*> c;
@@ -294,7 +289,7 @@ bool Mergeable(const TKette& chain) {
 bool Continues(const TKette& a, const TKette& b, double d, const TTextRecognitionParams& params) {
   if (!Mergeable(b)) return false;
   if (!(b.XMin <= a.XMax + d && a.XMin <= b.XMax + d && b.YMin <= a.YMax + d)) return false;
-  if (AngleDifference(a.Angle, b.Angle) >= 0.2) return false;
+  if (AngleDistance(a.Angle, b.Angle) >= 0.2) return false;
   // A height from guessed lines (a short piece without a character that
   // tells its x-height) does not count: the piece is built anew with its
   // line.

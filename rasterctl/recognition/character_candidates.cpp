@@ -36,12 +36,6 @@ const double kSin15 = std::sin(std::numbers::pi / 12);
 const double kCot15 = std::cos(std::numbers::pi / 12) / std::sin(std::numbers::pi / 12);
 constexpr double kSin30 = 0.5;
 
-// The smallest difference of two angles, across the 2 pi seam.
-double AngleDifference(double a, double b) {
-  const double d = std::fmod(std::fabs(a - b), 2 * std::numbers::pi);
-  return std::min(d, 2 * std::numbers::pi - d);
-}
-
 double NormalisedAngle(double a) {
   a = std::fmod(a, 2 * std::numbers::pi);
   if (a < 0) a += 2 * std::numbers::pi;
@@ -56,6 +50,11 @@ struct TTextRecognitionParamsState {
 
 TTextRecognitionParams& TextRecognitionParams(TRasterEngine& Engine) {
   return Engine.State<TTextRecognitionParamsState>().Params;
+}
+
+double AngleDistance(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 2 * std::numbers::pi);
+  return std::min(d, 2 * std::numbers::pi - d);
 }
 
 int32_t WrapDirection(int32_t k) {
@@ -324,9 +323,9 @@ bool TKette::FitDirection(bool Pair) {
     }
   }
   const double fitted = NormalisedAngle(std::atan2(ny, nx) - std::numbers::pi / 2);
-  if (AngleDifference(fitted, Angle) < 0.2) {
+  if (AngleDistance(fitted, Angle) < 0.2) {
     Angle = fitted;
-  } else if (AngleDifference(fitted + std::numbers::pi, Angle) < 0.2) {
+  } else if (AngleDistance(fitted + std::numbers::pi, Angle) < 0.2) {
     Angle = NormalisedAngle(fitted + std::numbers::pi);
   } else if (!Pair) {
     Rejected = true;

@@ -28,6 +28,8 @@ int32_t WrapDirection(int32_t k);
 // The unit vector of direction k (any integer, taken modulo 48).
 double DirectionCos(int32_t k);
 double DirectionSin(int32_t k);
+// The smaller difference of two angles (radians), across the 2 pi seam.
+double AngleDistance(double a, double b);
 // With AnyAngle, k unchanged; otherwise 7..18 give 12, 19..30 give 24,
 // 31..42 give 36 and all others 0.
 int32_t SnapDirection(int32_t k, bool AnyAngle);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint8_t kSz = 223;  // "ß"
+constexpr uint8_t kSharpS = 223;  // "ß"
 
 bool In(uint8_t c, const char* set) {
   return c != 0 && std::strchr(set, static_cast<char>(c)) != nullptr;
@@ -30,7 +30,7 @@ bool TallChar(uint8_t c) {
 }
 
 bool IsSmall(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || c == kSz || c == 228 || c == 246 || c == 252;
+  return (c >= 'a' && c <= 'z') || c == kSharpS || c == 228 || c == 246 || c == 252;
 }
 
 bool IsDigit(uint8_t c) {
@@ -505,7 +505,7 @@ bool IsNoise(const TKette& Chain) {
   }
   if (n == 2) {
     auto odd = [](uint8_t c) {
-      return In(c, "&()+/<>?@[\\]") || (c >= 'a' && c <= 'z') || c == kSz;
+      return In(c, "&()+/<>?@[\\]") || (c >= 'a' && c <= 'z') || c == kSharpS;
     };
     for (const TGCRTop* m : Chain.Members)
       if (m->Quality > 40 && (odd(Chain.Members[0]->Char) || odd(Chain.Members[1]->Char)))
