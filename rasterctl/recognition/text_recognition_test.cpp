@@ -9,6 +9,7 @@
 #include "platform/win/module.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/recognition/character_candidates.h"
+#include "rasterctl/recognition/code_field.h"
 #include "rasterctl/recognition/outside_engine.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
@@ -190,6 +191,15 @@ TEST_F(TextRecognitionTest, ServicesInstalledWithTheRecognition) {
   // Without text recognition the line vectoriser is asked: not in this
   // version.
   EXPECT_EQ(services.VectorizeRaster(*page, vectors, nullptr, {}, false, 0), kRasterNotAvailable);
+}
+
+// The content score's text step reads with the text recognition: a page
+// holding only a short line of text scores 50.
+TEST_F(TextRecognitionTest, ContentScoreOfAPageWithALineOfText) {
+  auto page = TextPage(engine_, 2480, 3508, {{"Rechnung 4711", PointsForCapHeight(3), 800, 1760}});
+  EXPECT_EQ(ContentScore(*page, 1, 300), 50);
+  auto blank = Blank(engine_, 2480, 3508);
+  EXPECT_EQ(ContentScore(*blank, 1, 300), 0);
 }
 
 // --- The outside engine --------------------------------------------------------
