@@ -24,8 +24,9 @@ class TDlg_ComboEdit;
 void AddBatchFileCommands(TForm1& Frame, QMenu& FileMenu);
 void AddTableCommand(TForm1& Frame, QMenu& EditMenu);
 
-// "B&atch...": the dialog, then the run its result asks for. The status of
-// the run (0 when nothing ran).
+// "B&atch...": the dialog, then the run its result asks for: the step-list
+// batch's result (1 when it ran, 0 when it did not start), or the indexing
+// batch's error count (-1 when it did not run).
 int32_t RunBatch(TForm1& Frame);
 // The indexing batch over the dialog's source list (after the indexing
 // options were confirmed): the number of errors, -1 when it did not run.
