@@ -283,6 +283,36 @@ void IndexFolder1Click(TForm1& frame) {
   form->StartOnFolder(folder);
 }
 
+void ImportIndexFile(TForm1& frame, const std::string& file) {
+  TLibraryForms& forms = MutableLibraryForms();
+  TDlg_ComboEdit* form = forms.Dlg_ComboEdit;
+  TRasterEngine& engine = RasterEngine();
+  frame.MdiArea()->closeAllSubWindows();
+  if (!form) return;
+  form->CloseForm();
+  for (;;) {
+    std::string raster;
+    bool is_index = false;
+    if (form->LoadIndexFile(file, raster, is_index)) {
+      if (frame.OpenRasterFile(raster, true) > 0 && GetActiveEditor()) {
+        GetActiveEditor()->ZoomToTitleBlock();
+        form->show();
+      }
+      return;
+    }
+    if (!is_index) {
+      if (TI_Explorer* documents = forms.I_Explorer) {
+        documents->show();
+        documents->ShowFile(file);
+      }
+      return;
+    }
+    engine.LastMessageText = "Indexdatei passt nicht zur Formatvorlage";
+    MsgBoxError(engine, engine.LastMessageText);
+    if (!forms.Dlg_IndexOpt || forms.Dlg_IndexOpt->DoModal() != ui::IDOK) return;
+  }
+}
+
 // --- The menus ---------------------------------------------------------------------
 
 void AddBatchFileCommands(TForm1& frame, QMenu& menu) {

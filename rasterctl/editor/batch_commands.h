@@ -40,6 +40,12 @@ TIndexJob IndexJobOf(TDlg_ComboEdit& Form);
 // on a folder chosen in the folder picker.
 void IndexFolder1Click(TForm1& Frame);
 
+// "&Import Raster..." of one ".txt" file: an index file of an earlier run
+// goes on in the indexing form at its last image (the options are offered
+// again while it does not fit the definition); any other text is shown in
+// the document window.
+void ImportIndexFile(TForm1& Frame, const std::string& File);
+
 // The hooks of the forms.
 TBatchDialogHooks BatchDialogHooks(TForm1* Frame);
 TIndexingHooks IndexingHooks(TForm1* Frame);

@@ -270,6 +270,43 @@ TEST_F(BatchCommandsTest, TheIndexingFormRunsOnAFolderChosenInTheMenu) {
   QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
 }
 
+TEST_F(BatchCommandsTest, AnImportedIndexFileGoesOnAtItsLastImage) {
+  Page(src + "/a.tif");
+  Page(src + "/b.tif");
+  TRasterSettings& s = RasterEngine().RasterSettings;
+  const std::string definition = folder.File("zevind_d.txt");
+  ASSERT_TRUE(WriteText(definition, "Datei\tTitel\r\nfilename\t\r\n"));
+  s.IndexTemplateFile = definition;
+  TDlg_ComboEdit* form = Forms().Dlg_ComboEdit;
+  form->LoadDefinition();
+  const std::string index = src + "/a.tif-b.tif.txt";
+  ASSERT_TRUE(WriteText(index, "a.tif\tEG\r\nb.tif\tOG\r\n"));
+  prompt.AnswerFiles({QString::fromStdString(index)});
+  frame->Import1Click();
+  ASSERT_NE(GetActiveEditor(), nullptr);
+  EXPECT_EQ(GetActiveEditor()->GetRaster()->GetFileName(), src + "/b.tif");
+  ASSERT_TRUE(form->isVisible());
+  EXPECT_EQ(form->FieldText(2), "OG");
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Indexing - 2 [2]"));
+  form->Navigate(0);
+  EXPECT_EQ(form->FieldText(2), "EG");
+  form->CloseForm();
+
+  // A file that does not fit the definition offers the options again.
+  ASSERT_TRUE(WriteText(definition, "Datei\tTitel\r\n\tfilename\r\n"));
+  form->LoadDefinition();
+  bool offered = false;
+  OnModals({[&](QWidget* modal) {
+    offered = modal == Forms().Dlg_IndexOpt;
+    Forms().Dlg_IndexOpt->SendCommand(ui::IDCANCEL);
+  }});
+  prompt.AnswerFiles({QString::fromStdString(index)});
+  frame->Import1Click();
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(RasterEngine().LastMessageText, "Indexdatei passt nicht zur Formatvorlage");
+  EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(BatchCommandsTest, ClosingTheMainWindowAsksForTheTablesChanges) {
   TDlg_Table* table = Forms().Dlg_Table;
   table->show();

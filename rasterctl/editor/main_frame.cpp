@@ -351,6 +351,11 @@ void TForm1::Import1Click() {
       "*.rle|PCX (*.pcx)|*.pcx|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|PING (*.png)|*.png|"
       "PDF(*.pdf)|*.pdf|Alle Dateien|*.*||");
   const QStringList files = ui::Prompt().GetOpenFileNames(request);
+  // One text file is an index file of the indexing.
+  if (files.size() == 1 && files[0].endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
+    ImportIndexFile(*this, files[0].toStdString());
+    return;
+  }
   for (qsizetype i = files.size() - 1; i >= 0; --i) {
     if (OpenRasterFile(files[i].toStdString(), true) == kRasterCancelled) break;
   }

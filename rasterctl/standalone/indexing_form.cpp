@@ -653,6 +653,7 @@ bool TDlg_ComboEdit::StartOnFolder(const std::string& folder) {
   if (isVisible()) CloseForm();
   if (hooks_.CloseEditor) hooks_.CloseEditor();
   Run.LastImage = -1;
+  resume_pending_ = false;
   if (!hooks_.OpenImage || hooks_.OpenImage(probe.ImageList.front()) <= 0) return false;
   if (hooks_.IndexingCommand) hooks_.IndexingCommand();
   show();
@@ -661,9 +662,39 @@ bool TDlg_ComboEdit::StartOnFolder(const std::string& folder) {
   return Run.Running();
 }
 
+bool TDlg_ComboEdit::LoadIndexFile(const std::string& file, std::string& raster,
+                                   bool& is_index_file) {
+  std::string first, last;
+  is_index_file = ParseIndexFileName(file, first, last);
+  if (!is_index_file || !IndexFileFitsDefinition(file, def_)) return false;
+  TIndexRun run;
+  if (!run.ListFolder(last)) return false;
+  const int32_t first_position = run.PositionOf(first);
+  if (first_position < 0 || first_position > run.LastImage) return false;
+  run.FirstImage = first_position;
+  run.FirstPart = NameOf(run.ImageKeys[static_cast<size_t>(first_position)]) + "-";
+  run.IndexFileName = file;
+  run.MovingOn = true;
+  run.ConfirmReplace = Run.ConfirmReplace;
+  Run = std::move(run);
+  engine_.RasterSettings.IndexTargetFolder =
+      Slashed(fs::path(file).parent_path().string()).substr(0, 255);
+  resume_pending_ = true;
+  raster = last;
+  SetCaption();
+  return true;
+}
+
 void TDlg_ComboEdit::StartRun() {
   TIndexingImage image;
-  if (hooks_.EditorImage && hooks_.EditorImage(image)) {
+  if (resume_pending_ && Run.Running() && hooks_.EditorImage && hooks_.EditorImage(image)) {
+    // The run of a loaded index file goes on at its last image.
+    resume_pending_ = false;
+    if (hooks_.SetIndexingMode) hooks_.SetIndexingMode(true);
+    LoadRecord();
+    Run.VisitedList[static_cast<size_t>(Run.CurrentImage)] = "v";
+  } else if (hooks_.EditorImage && hooks_.EditorImage(image)) {
+    resume_pending_ = false;
     if (hooks_.SetIndexingMode) hooks_.SetIndexingMode(true);
     ClearBoxes(Run.Running());
     FillAutomaticFields();

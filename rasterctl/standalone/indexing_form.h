@@ -132,6 +132,11 @@ class TDlg_ComboEdit : public QWidget {
   // program's "Ordner indizieren..."): opens it and shows the form; false
   // when the folder holds no image.
   bool StartOnFolder(const std::string& Folder);
+  // An index file of an earlier run ("first-last.txt" beside its images):
+  // when it fits the definition, the run is set to its images and goes on
+  // at its last image (Raster), whose line the next showing of the form
+  // loads. IsIndexFile tells whether the name has an index file's form.
+  bool LoadIndexFile(const std::string& File, std::string& Raster, bool& IsIndexFile);
   void StartRun();
   void EndRun();
   // 0 first, 1 previous, 2 next, 3 last image.
@@ -206,4 +211,5 @@ class TDlg_ComboEdit : public QWidget {
   int32_t pending_field_ = 0;
   std::string text_before_drop_down_;
   bool shown_ = false;
+  bool resume_pending_ = false;
 };
