@@ -153,8 +153,8 @@ TIndexingHooks IndexingHooks(TForm1* frame) {
   };
   hooks.MainClientArea = [frame] {
     if (!frame) return QRect(0, 0, 256, 600);
-    const QRect client = frame->centralWidget() ? frame->centralWidget()->geometry()
-                                                : frame->rect();
+    const QRect client =
+        frame->centralWidget() ? frame->centralWidget()->geometry() : frame->rect();
     const QPoint top_left = frame->mapToGlobal(client.topLeft());
     return QRect(top_left, client.size());
   };
@@ -227,15 +227,12 @@ TIndexJob IndexJobOf(TDlg_ComboEdit& form) {
     const struct {
       bool set;
       TIndexSource source;
-    } sources[] = {{slot.FileName, TIndexSource::FileName},
-                   {slot.FileNamePdf, TIndexSource::PdfName},
-                   {slot.FileExt, TIndexSource::Extension},
-                   {slot.Size, TIndexSource::SizeCm},
-                   {slot.Format, TIndexSource::PaperFormat},
-                   {slot.Dpi, TIndexSource::Dpi},
-                   {slot.Pages, TIndexSource::Pages},
-                   {slot.State, TIndexSource::One},
-                   {slot.FromFile, TIndexSource::TextSearch}};
+    } sources[] = {
+        {slot.FileName, TIndexSource::FileName},  {slot.FileNamePdf, TIndexSource::PdfName},
+        {slot.FileExt, TIndexSource::Extension},  {slot.Size, TIndexSource::SizeCm},
+        {slot.Format, TIndexSource::PaperFormat}, {slot.Dpi, TIndexSource::Dpi},
+        {slot.Pages, TIndexSource::Pages},        {slot.State, TIndexSource::One},
+        {slot.FromFile, TIndexSource::TextSearch}};
     for (const auto& s2 : sources)
       if (s2.set) field.Sources.push_back(s2.source);
     // "fromfile" names its words in double quotes.

@@ -34,13 +34,13 @@
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/standalone/batch_dialog.h"
+#include "rasterctl/standalone/batch_rename.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/file_browser.h"
-#include "rasterctl/standalone/large_preview.h"
-#include "rasterctl/standalone/batch_rename.h"
 #include "rasterctl/standalone/index_dialogs.h"
 #include "rasterctl/standalone/indexing_form.h"
 #include "rasterctl/standalone/indexing_options.h"
+#include "rasterctl/standalone/large_preview.h"
 #include "rasterctl/standalone/table_editor.h"
 #include "rasterctl/writers/raster_saving.h"
 
@@ -159,8 +159,8 @@ TEST_F(BatchCommandsTest, ASavedBatchIsLoadedAndRunOverTheFolder) {
   Page(src + "/a.tif", 200, 150);
   Page(src + "/b.tif", 120, 80);
   const std::string batch = folder.File("drehen.txt");
-  ASSERT_TRUE(WriteBatchFile(batch, {"Drehen 90 Grad rechts", "Datei konvertieren",
-                                     "Datei als PDF speichern"}));
+  ASSERT_TRUE(WriteBatchFile(
+      batch, {"Drehen 90 Grad rechts", "Datei konvertieren", "Datei als PDF speichern"}));
   TDlg_Batch* dialog = Forms().Dlg_Batch;
   OnModals({[&](QWidget*) {
     ASSERT_TRUE(dialog->LoadBatch(batch));

@@ -343,12 +343,12 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
     return 0;
   }
   if (props.RenameOnly) {
-    const int rows = job.RenameListRows >= 0 ? job.RenameListRows
-                                             : static_cast<int>(job.RenameTable.size());
-    const QString text = QString::asprintf(
-        "%d %s\r\n%d %s\r\n%d %s\r\n\r\n%s ?", rows,
-        "Dateien in der Quell-Liste", static_cast<int>(job.SourceFiles.size()), "Dateien im Ordner",
-        job.RenameCharacters, "Zeichen in der Quell-Liste", "Umbenennen");
+    const int rows =
+        job.RenameListRows >= 0 ? job.RenameListRows : static_cast<int>(job.RenameTable.size());
+    const QString text =
+        QString::asprintf("%d %s\r\n%d %s\r\n%d %s\r\n\r\n%s ?", rows, "Dateien in der Quell-Liste",
+                          static_cast<int>(job.SourceFiles.size()), "Dateien im Ordner",
+                          job.RenameCharacters, "Zeichen in der Quell-Liste", "Umbenennen");
     if (ui::Prompt().MessageBox(text, QStringLiteral("Umbenennen"),
                                 ui::MB_OKCANCEL | ui::MB_ICONQUESTION, parent_) != ui::IDOK)
       return 0;

@@ -4,8 +4,8 @@
 
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
-#include "rasterctl/editor/control_mode.h"
 #include "rasterctl/editor/batch_commands.h"
+#include "rasterctl/editor/control_mode.h"
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
@@ -21,9 +21,9 @@
 #include "rasterctl/standalone/batch_rename.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/file_browser.h"
-#include "rasterctl/standalone/large_preview.h"
 #include "rasterctl/standalone/indexing_form.h"
 #include "rasterctl/standalone/indexing_options.h"
+#include "rasterctl/standalone/large_preview.h"
 #include "rasterctl/standalone/print_dialogs.h"
 #include "rasterctl/standalone/table_editor.h"
 

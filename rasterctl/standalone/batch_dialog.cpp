@@ -91,10 +91,10 @@ const TFunction kFunctions[] = {
 static_assert(std::size(kFunctions) == 40);
 
 const TBatchFormat kFormats[kBatchFormats] = {
-    {"TIFF G4 (*.tif)", ".tif", 4},       {"TIFF Huffman (*.tif)", ".tif", 2},
+    {"TIFF G4 (*.tif)", ".tif", 4},          {"TIFF Huffman (*.tif)", ".tif", 2},
     {"TIFF PackBit (*.tif)", ".tif", 32773}, {"TIFF LZW (*.tif)", ".tif", 5},
-    {"TIFF uncompr. (*.tif)", ".tif", 1}, {"BMP (*.bmp)", ".bmp", 32773},
-    {"PCX (*.pcx)", ".pcx", 32773},       {"JPEG (*.jpg)", ".jpg", 32773},
+    {"TIFF uncompr. (*.tif)", ".tif", 1},    {"BMP (*.bmp)", ".bmp", 32773},
+    {"PCX (*.pcx)", ".pcx", 32773},          {"JPEG (*.jpg)", ".jpg", 32773},
     {"PDF (*.pdf)", ".pdf", 32773},
 };
 
@@ -148,9 +148,8 @@ std::vector<std::string> FilesOf(const fs::path& folder, const std::string& exte
     if (extension != ".*" && LowerText(it->path().extension().string()) != extension) continue;
     names.push_back(it->path().filename().string());
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return LowerText(a) < LowerText(b);
-  });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return LowerText(a) < LowerText(b); });
   return names;
 }
 
@@ -515,7 +514,8 @@ void TDlg_Batch::RefreshSourceList() {
     std::error_code ec;
     for (fs::directory_iterator it(root / rel, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code e;
-      if (it->is_directory(e) && !it->is_symlink(e)) subfolders.push_back(rel / it->path().filename());
+      if (it->is_directory(e) && !it->is_symlink(e))
+        subfolders.push_back(rel / it->path().filename());
     }
     // The first subfolder is collected next.
     pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
@@ -619,7 +619,8 @@ void TDlg_Batch::ButtonSpeichernClick() {
   request.initialPath = Q(GetLibraryFolder(engine_));
   request.overwritePrompt = true;
   request.parent = this;
-  if (const std::optional<QString> file = ui::Prompt().GetSaveFileName(request)) SaveBatch(S(*file));
+  if (const std::optional<QString> file = ui::Prompt().GetSaveFileName(request))
+    SaveBatch(S(*file));
 }
 
 void TDlg_Batch::ChooseFolder(bool source, bool network) {
@@ -633,8 +634,8 @@ void TDlg_Batch::ChooseFolder(bool source, bool network) {
     const std::string net = "/net";
     root = fs::is_directory(net, ec) ? net : std::string("/");
   }
-  const std::string title = network ? (source ? "Quellordner" : "Zielordner")
-                                    : (source ? "Quellordner:" : "Zielordner:");
+  const std::string title =
+      network ? (source ? "Quellordner" : "Zielordner") : (source ? "Quellordner:" : "Zielordner:");
   std::string folder = PickFolder(this, root, title);
   if (folder.empty()) return;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

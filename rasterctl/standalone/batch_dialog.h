@@ -26,7 +26,15 @@ class TRasterEngine;
 class TStringGrid;
 
 // The parameter groups of the batch functions.
-enum class TBatchGroup { None, ErosionDilation, ShrinkBorders, PaperFormats, Vectorize, Print, Scale };
+enum class TBatchGroup {
+  None,
+  ErosionDilation,
+  ShrinkBorders,
+  PaperFormats,
+  Vectorize,
+  Print,
+  Scale
+};
 
 // The 40 function names in the order of the function table, and each one's
 // parameter group.
@@ -73,7 +81,7 @@ class TDlg_Batch : public ui::CDialog {
  public:
   enum {
     IDD = 28565,
-    IDC_LIST = 101,  // ListBoxBatch
+    IDC_LIST = 101,       // ListBoxBatch
     IDC_FUNCTIONS = 102,  // ComboFunc
     IDC_PLUS = 103,
     IDC_MINUS = 104,

@@ -81,7 +81,9 @@ class BatchDialogTest : public standalone_test::StandaloneTest {
   std::string Files() const {
     return dialog->GetDlgItemAs<QPlainTextEdit>(TDlg_Batch::IDC_FILES)->toPlainText().toStdString();
   }
-  void Set(int id, const std::string& text) { dialog->SetDlgItemText(id, QString::fromStdString(text)); }
+  void Set(int id, const std::string& text) {
+    dialog->SetDlgItemText(id, QString::fromStdString(text));
+  }
 
   std::string src, dst;
   TBatchDialogHooks hooks;
@@ -249,7 +251,8 @@ TEST_F(BatchDialogTest, BatchFilesHoldTheFunctionNames) {
   EXPECT_FALSE(dialog->LoadBatch(Path("fehlt.txt")));
   EXPECT_EQ(dialog->Functions().size(), 2u);
   ASSERT_TRUE(dialog->LoadBatch(file));
-  EXPECT_EQ(dialog->Functions(), (std::vector<std::string>{"Löschen", "Färben weiß", "Invertieren"}));
+  EXPECT_EQ(dialog->Functions(),
+            (std::vector<std::string>{"Löschen", "Färben weiß", "Invertieren"}));
 }
 
 TEST_F(BatchDialogTest, DigitiserTablesMergeIntoAnExcelTable) {
@@ -262,8 +265,10 @@ TEST_F(BatchDialogTest, DigitiserTablesMergeIntoAnExcelTable) {
   const std::string xls = src + "/0.xls";
   ASSERT_TRUE(fs::exists(xls));
   const std::string out = Path("xlrd.txt");
-  ASSERT_EQ(test_support::RunTool("/usr/bin/python3 -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
-                                  "print([s.row_values(r) for r in range(s.nrows)])\" '" + xls + "'",
+  ASSERT_EQ(test_support::RunTool("/usr/bin/python3 -c \"import sys, xlrd; s = "
+                                  "xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                                  "print([s.row_values(r) for r in range(s.nrows)])\" '" +
+                                      xls + "'",
                                   out),
             0)
       << Read("xlrd.txt");

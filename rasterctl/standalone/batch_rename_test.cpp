@@ -43,8 +43,9 @@ TEST_F(RenameListTest, TheOldNamesColumnIsFoundInTheFirstRow) {
 }
 
 TEST_F(RenameListTest, NewNamesAreCleanedAndNumbered) {
-  TRenameList list = List("1.tif\tKeller/Ost\r\n2.tif\tKeller:Ost\r\n3.tif\tDach\r\n"
-                          "4.tif\ta\"*<>?\\|b\r\n5.tif\tkeller-ost\r\n");
+  TRenameList list = List(
+      "1.tif\tKeller/Ost\r\n2.tif\tKeller:Ost\r\n3.tif\tDach\r\n"
+      "4.tif\ta\"*<>?\\|b\r\n5.tif\tkeller-ost\r\n");
   list.PrepareNewNames();
   EXPECT_EQ(list.Grid.Cell(1, 0), "Keller-Ost_01");
   EXPECT_EQ(list.Grid.Cell(1, 1), "Keller-Ost_02");

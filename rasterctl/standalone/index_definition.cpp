@@ -143,9 +143,9 @@ void ParseWord(TIndexDefinition& def, TIndexRef* refs, int32_t field, const std:
   // 3. The recognition zone numbers.
   const struct {
     const char* keyword;
-    int32_t TIndexFieldDef::* member;
-  } zones[] = {{"ocrminx", &TIndexFieldDef::OcrMinX}, {"ocrmaxx", &TIndexFieldDef::OcrMaxX},
-               {"ocrminy", &TIndexFieldDef::OcrMinY}, {"ocrmaxy", &TIndexFieldDef::OcrMaxY},
+    int32_t TIndexFieldDef::*member;
+  } zones[] = {{"ocrminx", &TIndexFieldDef::OcrMinX},   {"ocrmaxx", &TIndexFieldDef::OcrMaxX},
+               {"ocrminy", &TIndexFieldDef::OcrMinY},   {"ocrmaxy", &TIndexFieldDef::OcrMaxY},
                {"ocrero", &TIndexFieldDef::OcrErosion}, {"ocrdil", &TIndexFieldDef::OcrDilation}};
   for (const auto& zone : zones) {
     if (with_argument(zone.keyword, rest)) {
@@ -203,7 +203,7 @@ void ParseWord(TIndexDefinition& def, TIndexRef* refs, int32_t field, const std:
   // 10. The flags: the whole word.
   const struct {
     const char* keyword;
-    bool TIndexFieldDef::* member;
+    bool TIndexFieldDef::*member;
   } flags[] = {{"hide", &TIndexFieldDef::Hide},
                {"memo", &TIndexFieldDef::Memo},
                {"must", &TIndexFieldDef::Must},
@@ -314,8 +314,7 @@ void ReadIndexDefinition(const std::string& file_name, int32_t version, TIndexDe
   // The form holds 34 fields: further columns are left out.
   const int32_t columns = std::clamp(grid.ColCount(), 1, kIndexFieldSlots);
   def.ColumnCount = columns;
-  for (int32_t n = 1; n <= columns; ++n)
-    def.Captions[static_cast<size_t>(n)] = grid.Cell(n - 1, 0);
+  for (int32_t n = 1; n <= columns; ++n) def.Captions[static_cast<size_t>(n)] = grid.Cell(n - 1, 0);
   int32_t first_value_row = 1;
   if (version == 2 && grid.RowCount() >= 2) {
     first_value_row = 2;

@@ -53,11 +53,12 @@ TEST_F(IndexKeywordsTest, CellsSetTheFieldSlot) {
        [](const TIndexFieldDef& s) { return s.Combo1 && s.CutOpen == '[' && s.CutClose == 0; }},
       {"combo1\"()\"",
        [](const TIndexFieldDef& s) { return s.CutOpen == '(' && s.CutClose == ')'; }},
-      {"combo2\"; \"",
-       [](const TIndexFieldDef& s) { return s.Combo2 && s.ListSeparator == "; "; }},
+      {"combo2\"; \"", [](const TIndexFieldDef& s) { return s.Combo2 && s.ListSeparator == "; "; }},
       {"combo2", [](const TIndexFieldDef& s) { return s.Combo2 && s.ListSeparator.empty(); }},
-      {"privPLVDIN1", [](const TIndexFieldDef& s) { return s.RefReadOnly && s.PrivText == "PLVDIN1"; }},
-      {"privPLVDIN2", [](const TIndexFieldDef& s) { return s.RefGroupList && s.ListSeparator == " ,"; }},
+      {"privPLVDIN1",
+       [](const TIndexFieldDef& s) { return s.RefReadOnly && s.PrivText == "PLVDIN1"; }},
+      {"privPLVDIN2",
+       [](const TIndexFieldDef& s) { return s.RefGroupList && s.ListSeparator == " ,"; }},
       // Umlauts end an unquoted word.
       {"mustä incr", [](const TIndexFieldDef& s) { return s.Must && s.Incr; }},
       {"state,pages;dpi size format fileext memo ocrpriv ocrrightbottom",
@@ -65,8 +66,7 @@ TEST_F(IndexKeywordsTest, CellsSetTheFieldSlot) {
          return s.State && s.Pages && s.Dpi && s.Size && s.Format && s.FileExt && s.Memo &&
                 s.OcrPriv && s.OcrRightBottom;
        }},
-      {std::string(256, 'x') + " must",
-       [](const TIndexFieldDef& s) { return !s.Must; }},
+      {std::string(256, 'x') + " must", [](const TIndexFieldDef& s) { return !s.Must; }},
   };
   for (const auto& c : cases) {
     def = TIndexDefinition();
@@ -123,10 +123,10 @@ class IndexDefinitionFileTest : public TTempFolderTest {
 };
 
 TEST_F(IndexDefinitionFileTest, VersionTwoReadsKeywordsAndValues) {
-  const std::string file = Write(
-      "zevind_d.txt",
-      "Zeichnungsnr\tTitel\tDatei\t\t\r\nL12 must Date\tcombo1\tfilename\t\t\r\n"
-      "B\tZ\t\t\t\r\na\tz\t\t\t\r\n \tZ\t\t\t\r\n");
+  const std::string file =
+      Write("zevind_d.txt",
+            "Zeichnungsnr\tTitel\tDatei\t\t\r\nL12 must Date\tcombo1\tfilename\t\t\r\n"
+            "B\tZ\t\t\t\r\na\tz\t\t\t\r\n \tZ\t\t\t\r\n");
   ReadIndexDefinition(file, 2, def, refs);
   EXPECT_EQ(def.ColumnCount, 5);
   // The last two captions are empty: not counted.

@@ -66,8 +66,7 @@ void TDlg_Index::done(int result) {
 
 void TDlg_Index::BrowseClick() {
   const std::string current = GetDlgItemText(IDC_MOVE_FOLDER).toStdString();
-  const std::string folder =
-      PickFolder(this, current, std::string("Zielordner") + ":  " + current);
+  const std::string folder = PickFolder(this, current, std::string("Zielordner") + ":  " + current);
   if (folder.empty()) return;
   engine_.RasterSettings.IndexMoveFolder = Slashed(folder).substr(0, 255);
   SetDlgItemText(IDC_MOVE_FOLDER, Q(engine_.RasterSettings.IndexMoveFolder));

@@ -19,7 +19,7 @@ class TDlg_Index : public ui::CDialog {
  public:
   enum {
     IDD = 28568,
-    IDC_NEXT = 1,  // "Nächstes Bild laden": OK
+    IDC_NEXT = 1,   // "Nächstes Bild laden": OK
     IDC_END = 101,  // "Indexing beenden": Yes
     IDC_BACK = 2,   // "Zurück zur Eingabe": Cancel
     IDC_MOVE = 102,

@@ -238,7 +238,8 @@ TIndexRun::TSaveResult TIndexRun::SaveRecord(const std::string& record,
   return WriteIndexLines(IndexFileName, lines) ? kSaved : kFailed;
 }
 
-TIndexRun::TLoadResult TIndexRun::LoadRecord(int32_t count, std::vector<std::string>& values) const {
+TIndexRun::TLoadResult TIndexRun::LoadRecord(int32_t count,
+                                             std::vector<std::string>& values) const {
   values.clear();
   std::vector<std::string> lines;
   if (!ReadIndexLines(IndexFileName, lines)) return kUnreadable;

@@ -89,13 +89,15 @@ constexpr int kTopRow = 28;  // the buttons above the fields
 }  // namespace
 
 TDlg_ComboEdit::TDlg_ComboEdit(TRasterEngine& engine, TIndexingHooks hooks, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), engine_(engine),
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
+      engine_(engine),
       hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Dlg_ComboEdit"));
   setWindowTitle(QStringLiteral("Indexing"));
   BuildControls();
   index_dialog_ = new TDlg_Index(engine_, this);
-  index_table_ = new TDlg_IndexTab(engine_, [this] { LoadRecord(); }, this);
+  index_table_ = new TDlg_IndexTab(
+      engine_, [this] { LoadRecord(); }, this);
   Run.ConfirmReplace = [this](const std::string& file) { return ConfirmReplace(file); };
   TimerMemo.setInterval(200);
   TimerCombo.setInterval(50);
@@ -193,21 +195,26 @@ void TDlg_ComboEdit::BuildControls() {
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return action;
   };
-  item(QString::fromUtf8("Aktuelle Tabelle laden..."), [this] { AktuelleTabelleladen1Click(); },
-       false);
-  item(QString::fromUtf8("Optionen..."),
-       [this] {
-         if (hooks_.ShowOptions) hooks_.ShowOptions();
-       },
-       false);
+  item(
+      QString::fromUtf8("Aktuelle Tabelle laden..."), [this] { AktuelleTabelleladen1Click(); },
+      false);
+  item(
+      QString::fromUtf8("Optionen..."),
+      [this] {
+        if (hooks_.ShowOptions) hooks_.ShowOptions();
+      },
+      false);
   popup_->addSeparator();
-  QAction* zoom = item(QStringLiteral("Zoom Zeichenkopf"), [this] { ZoomTitleBlock = !ZoomTitleBlock; },
-                       true);
-  QAction* ocr = item(QStringLiteral("OCR"), [this] { OcrToClipboard = !OcrToClipboard; }, true);
-  QAction* keep = item(QString::fromUtf8("Eingabefenster stets geöffnet"),
-                       [this] { KeepFormOpen = !KeepFormOpen; }, true);
-  QAction* dialog = item(QString::fromUtf8("Indexdialog anzeigen"),
-                         [this] { ShowIndexDialog = !ShowIndexDialog; }, true);
+  QAction* zoom = item(
+      QStringLiteral("Zoom Zeichenkopf"), [this] { ZoomTitleBlock = !ZoomTitleBlock; }, true);
+  QAction* ocr = item(
+      QStringLiteral("OCR"), [this] { OcrToClipboard = !OcrToClipboard; }, true);
+  QAction* keep = item(
+      QString::fromUtf8("Eingabefenster stets geöffnet"), [this] { KeepFormOpen = !KeepFormOpen; },
+      true);
+  QAction* dialog = item(
+      QString::fromUtf8("Indexdialog anzeigen"), [this] { ShowIndexDialog = !ShowIndexDialog; },
+      true);
   connect(popup_, &QMenu::aboutToShow, this, [=, this] {
     zoom->setChecked(ZoomTitleBlock);
     ocr->setChecked(OcrToClipboard);
@@ -262,7 +269,7 @@ void TDlg_ComboEdit::LoadDefinition() {
     boxes_[i]->clear();
     boxes_[i]->setEditText(QString());
     boxes_[i]->lineEdit()->setMaxLength(def_.Slots[i].MaxLength > 0 ? def_.Slots[i].MaxLength
-                                                                     : 32767);
+                                                                    : 32767);
   }
   // The tables are read, never written: they change only by learning.
   for (TIndexRef& ref : refs_)
@@ -305,10 +312,10 @@ void TDlg_ComboEdit::FillAutomaticFields() {
   std::string ext = fs::path(image.FileName).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
   const bool known_dpi = image.Dpi > 0;
-  const std::string size =
-      known_dpi ? std::to_string(std::lround(image.Width * 2.54 / image.Dpi)) + "x" +
-                      std::to_string(std::lround(image.Height * 2.54 / image.Dpi))
-                : "?";
+  const std::string size = known_dpi
+                               ? std::to_string(std::lround(image.Width * 2.54 / image.Dpi)) + "x" +
+                                     std::to_string(std::lround(image.Height * 2.54 / image.Dpi))
+                               : "?";
   const std::string format = known_dpi ? DetectDinFormat(image.Width * 25.4 / image.Dpi,
                                                          image.Height * 25.4 / image.Dpi, 5)
                                        : "?";
@@ -462,7 +469,8 @@ void TDlg_ComboEdit::TimerMemoTimer() {
         if (MemoField > 0) UpdateFieldStates();
         QComboBox* box = FieldBox(n);
         memo_->setGeometry(box->x(), box->y() + box->height(), box->width(), 64);
-        memo_->setPlainText(FieldBox(n)->currentText().replace(QLatin1Char('^'), QLatin1Char('\n')));
+        memo_->setPlainText(
+            FieldBox(n)->currentText().replace(QLatin1Char('^'), QLatin1Char('\n')));
         memo_->show();
         memo_->raise();
         setTabOrder(box, memo_);
@@ -536,8 +544,9 @@ void TDlg_ComboEdit::StartSelection() {
   if (!IsFile(def_.SelectProgram) || FocusedFieldNumber() != def_.SelectField3) return;
   // The field texts go to the program as they are, each one argument.
   std::string error;
-  if (!StartProgram({def_.SelectProgram, FieldText(def_.SelectField1), FieldText(def_.SelectField2)},
-                    {}, &error)) {
+  if (!StartProgram(
+          {def_.SelectProgram, FieldText(def_.SelectField1), FieldText(def_.SelectField2)}, {},
+          &error)) {
     MsgBoxError(engine_, error);
     return;
   }
@@ -618,7 +627,8 @@ void TDlg_ComboEdit::LearnRecord(int32_t table) {
     if (slot.RefTable != ref.Id) continue;
     row[static_cast<size_t>(std::min(slot.RefColumn, columns - 1))] = FieldText(n);
   }
-  if (ref.LearnRow(row) == TIndexRef::kNotWritten) MsgBoxError(engine_, ref.FileName + "\n" + "Fehler beim Speichern");
+  if (ref.LearnRow(row) == TIndexRef::kNotWritten)
+    MsgBoxError(engine_, ref.FileName + "\n" + "Fehler beim Speichern");
 }
 
 // --- The run -------------------------------------------------------------------
@@ -740,7 +750,7 @@ void TDlg_ComboEdit::WriteNewIndexFile(bool image_folder) {
 void TDlg_ComboEdit::Zielordnerndern1Click() {
   TRasterSettings& s = engine_.RasterSettings;
   const std::string folder = PickFolder(this, s.IndexTargetFolder,
-                                             std::string("Zielordner") + ":  " + s.IndexTargetFolder);
+                                        std::string("Zielordner") + ":  " + s.IndexTargetFolder);
   if (folder.empty()) return;
   s.IndexTargetFolder = Slashed(folder).substr(0, 255);
   if (Run.Running()) WriteNewIndexFile(false);
@@ -795,9 +805,9 @@ void TDlg_ComboEdit::LoadRecord() {
     case TIndexRun::kLoaded:
       break;
   }
-  const bool visited =
-      Run.CurrentImage >= 0 && Run.CurrentImage < static_cast<int32_t>(Run.VisitedList.size()) &&
-      !Run.VisitedList[static_cast<size_t>(Run.CurrentImage)].empty();
+  const bool visited = Run.CurrentImage >= 0 &&
+                       Run.CurrentImage < static_cast<int32_t>(Run.VisitedList.size()) &&
+                       !Run.VisitedList[static_cast<size_t>(Run.CurrentImage)].empty();
   for (size_t i = 0; i < values.size() && i < kIndexFieldSlots; ++i) {
     const int32_t n = static_cast<int32_t>(i) + 1;
     if (EditMode() && values[i].empty() && !visited && checks_[Slot(n)]->isChecked()) {

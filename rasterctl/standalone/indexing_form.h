@@ -160,10 +160,10 @@ class TDlg_ComboEdit : public QWidget {
   TDlg_IndexTab* IndexTable() const { return index_table_; }
 
   // The switches of the popup menu.
-  bool ZoomTitleBlock = false;   // "Zoom Zeichenkopf"
-  bool OcrToClipboard = false;   // "OCR"
-  bool KeepFormOpen = true;      // "Eingabefenster stets geöffnet"
-  bool ShowIndexDialog = true;   // "Indexdialog anzeigen"
+  bool ZoomTitleBlock = false;  // "Zoom Zeichenkopf"
+  bool OcrToClipboard = false;  // "OCR"
+  bool KeepFormOpen = true;     // "Eingabefenster stets geöffnet"
+  bool ShowIndexDialog = true;  // "Indexdialog anzeigen"
   bool CheckReaction = true;
 
  protected:

@@ -85,8 +85,9 @@ class IndexingFormTest : public standalone_test::StandaloneTest {
 };
 
 TEST_F(IndexingFormTest, DropDownValuesAreCutOrAppended) {
-  Make("Name\tListe\tBeides\r\ncombo1\"\"\tcombo2\"; \"\tcombo1\"[]\" combo2\"/\"\r\n"
-       "Meier [1234]\tB\tA [7]\r\n");
+  Make(
+      "Name\tListe\tBeides\r\ncombo1\"\"\tcombo2\"; \"\tcombo1\"[]\" combo2\"/\"\r\n"
+      "Meier [1234]\tB\tA [7]\r\n");
   QComboBox* name = form->FieldBox(1);
   name->setCurrentIndex(0);
   form->ComboChange(1);
@@ -166,8 +167,10 @@ TEST_F(IndexingFormTest, AMultiLineValueRoundTripsThroughTheMemo) {
 
 TEST_F(IndexingFormTest, TheSelectionProgramGetsTheFieldsAsTheyAre) {
   const std::string record = Path("args.txt");
-  const std::string program = Write("auswahl.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; "
-                                                  "done > '" + record + "'\n");
+  const std::string program = Write("auswahl.sh",
+                                    "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; "
+                                    "done > '" +
+                                        record + "'\n");
   fs::permissions(program, fs::perms::owner_all);
   Make("Nr\tName\tWahl\r\nprivPLV1\tprivPLV2\"antwort.txt\"\tprivPLV3\"auswahl.sh\"\r\n");
   EXPECT_TRUE(form->SelectionButton()->isVisibleTo(form.get()));
@@ -340,8 +343,10 @@ TEST_F(IndexingRunTest, EndingTheRunMovesItsFiles) {
 
 TEST_F(IndexingRunTest, TheFormAsItLooks) {
   Write("werte.txt", "");
-  Make("Zeichnungsnr\tTitel\tDatei\tFormat\tBemerkung\r\nmust L12\tcombo1\tfilename\tformat\tmemo\r\n"
-       "A-100\tErdgeschoss [EG]\r\n");
+  Make(
+      "Zeichnungsnr\tTitel\tDatei\tFormat\tBemerkung\r\nmust "
+      "L12\tcombo1\tfilename\tformat\tmemo\r\n"
+      "A-100\tErdgeschoss [EG]\r\n");
   shown = Path("a.tif");
   form->show();
   form->MasterCheck()->click();

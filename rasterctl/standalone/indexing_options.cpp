@@ -111,7 +111,8 @@ void TDlg_IndexOpt::OnOK() {
        }});
   if (!ok) return;
   TRasterSettings& s = engine_.RasterSettings;
-  const bool reload = s.IndexVersion != version || s.IndexTemplateFile != S(GetDlgItemText(IDC_TEMPLATE));
+  const bool reload =
+      s.IndexVersion != version || s.IndexTemplateFile != S(GetDlgItemText(IDC_TEMPLATE));
   s.IndexVersion = version;
   s.IndexBatchSize = lot;
   s.IndexDpi = dpi;
@@ -144,7 +145,7 @@ void TDlg_IndexOpt::BZielClick() {
   } else {
     TRasterSettings& s = engine_.RasterSettings;
     const std::string folder = PickFolder(this, s.IndexTargetFolder,
-                                               std::string("Zielordner") + ":  " + s.IndexTargetFolder);
+                                          std::string("Zielordner") + ":  " + s.IndexTargetFolder);
     if (!folder.empty()) s.IndexTargetFolder = Slashed(folder).substr(0, 255);
   }
   SetDlgItemText(IDC_TARGET, Q(engine_.RasterSettings.IndexTargetFolder));

@@ -188,7 +188,8 @@ TIndexRef::TLearnResult TIndexRef::LearnRow(const std::vector<std::string>& row)
   line = Utf8ToCp1252(line) + "\r\n";
   // One line appended; a table that does not exist yet is made with it.
   struct stat st {};
-  if (stat(FileName.c_str(), &st) != 0) return WriteFileAtomically(FileName, line) ? kAdded : kNotWritten;
+  if (stat(FileName.c_str(), &st) != 0)
+    return WriteFileAtomically(FileName, line) ? kAdded : kNotWritten;
   std::FILE* f = std::fopen(FileName.c_str(), "ab");
   if (!f) return kNotWritten;
   bool ok = true;

@@ -45,8 +45,7 @@ TEST_F(ReferenceTableTest, LookupFindsTheRowAndRewritesTheKey) {
 }
 
 TEST_F(ReferenceTableTest, GroupListNamesTheOtherMembers) {
-  Table("gruppen.txt",
-        "Meier [12]\tG1\r\nAdam\tG1\r\nmeier [99]\tG1\r\nZoe\tG2\r\nbert\tG1\r\n");
+  Table("gruppen.txt", "Meier [12]\tG1\r\nAdam\tG1\r\nmeier [99]\tG1\r\nZoe\tG2\r\nbert\tG1\r\n");
   EXPECT_EQ(ref.GroupList("Meier [12]", ", "), "Adam, bert");
   // Only the entry spelt as the value is left out.
   EXPECT_EQ(ref.GroupList("zoe", ", "), "Zoe");
@@ -60,8 +59,9 @@ TEST_F(ReferenceTableTest, LearningAddsANewRowOnceInTheFilesSeparator) {
   EXPECT_EQ(ref.LearnRow({"P3", "Dachgeschoß"}), TIndexRef::kAdded);
   EXPECT_EQ(ref.LearnRow({"p3", "DACHGESCHOSS"}), TIndexRef::kAdded);  // ß is not ss
   EXPECT_EQ(ref.LearnRow({"P3", "dachgeschoß"}), TIndexRef::kNothingNew);
-  EXPECT_EQ(Read("plan.txt"), "P1;Erdgeschoss\r\nP2;Keller\r\nP3;Dachgescho\xDF\r\n"
-                              "p3;DACHGESCHOSS\r\n");
+  EXPECT_EQ(Read("plan.txt"),
+            "P1;Erdgeschoss\r\nP2;Keller\r\nP3;Dachgescho\xDF\r\n"
+            "p3;DACHGESCHOSS\r\n");
   EXPECT_FALSE(std::filesystem::exists(Path("plan.~tx")));
   // The new row is found at once.
   std::string key = "p3";

@@ -50,11 +50,25 @@ class TTrimmingDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+bool IsNumericCell(const std::string& text);
+std::string TrimNumber(const std::string& text);
+
+namespace {
+
+// A cell as the view shows it: a number stands at the right (its padding
+// is for the stored grid; the view's font need not be 7 pixels wide).
+void ShowCell(QTableWidgetItem* item, const std::string& text) {
+  const bool number = IsNumericCell(text);
+  item->setText(Q(number ? TrimNumber(text) : text));
+  item->setTextAlignment(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+}  // namespace
+
 bool IsNumericCell(const std::string& text) {
   if (text.empty()) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == ' ' || c == ',';
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == ','; });
 }
 
 std::string TrimNumber(const std::string& text) {
@@ -180,7 +194,7 @@ void TDlg_Table::Refresh() {
         item = new QTableWidgetItem;
         view_->setItem(r - 1, c, item);
       }
-      item->setText(Q(grid_.Cell(c, r)));
+      ShowCell(item, grid_.Cell(c, r));
     }
   }
   if (row_ >= 1 && row_ < grid_.RowCount() && col_ >= 0 && col_ < grid_.ColCount())
@@ -201,7 +215,7 @@ void TDlg_Table::SetCellText(int32_t column, int32_t row, const std::string& tex
   grid_.SetCell(column, row, PadNumber(text, ColumnWidth(column)));
   refreshing_ = true;
   if (QTableWidgetItem* item = row >= 1 ? view_->item(row - 1, column) : nullptr)
-    item->setText(Q(grid_.Cell(column, row)));
+    ShowCell(item, grid_.Cell(column, row));
   refreshing_ = false;
 }
 
@@ -230,8 +244,8 @@ void TDlg_Table::ApplyColumnWidths() {
   const auto& widths = engine_.RasterSettings.TableColumnWidths;
   refreshing_ = true;
   for (int32_t c = 0; c < std::min<int32_t>(32, view_->columnCount()); ++c)
-    view_->setColumnWidth(c, widths[static_cast<size_t>(c)] > 0 ? widths[static_cast<size_t>(c)]
-                                                                 : 64);
+    view_->setColumnWidth(c,
+                          widths[static_cast<size_t>(c)] > 0 ? widths[static_cast<size_t>(c)] : 64);
   refreshing_ = false;
 }
 
@@ -276,8 +290,7 @@ bool TDlg_Table::SaveTable() {
   for (int32_t r = 0; r < copy.RowCount(); ++r)
     for (int32_t c = 0; c < copy.ColCount(); ++c) copy.SetCell(c, r, TrimNumber(copy.Cell(c, r)));
   CSafeFileWriter file;
-  const bool ok = file.Open(TableFileName) &&
-                  file.Write(Utf8ToCp1252(GridText(copy, '\t', 1))) &&
+  const bool ok = file.Open(TableFileName) && file.Write(Utf8ToCp1252(GridText(copy, '\t', 1))) &&
                   KeepBackupOf(TableFileName, ".~tx") && file.Commit();
   if (!ok) {
     MsgBoxError(engine_, "Fehler beim Speichern");

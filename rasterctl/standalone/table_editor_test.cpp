@@ -60,8 +60,12 @@ TEST_F(TableEditorTest, LoadedNumbersAreAlignedAndSavedPlain) {
   EXPECT_EQ(table->Grid().Cell(0, 2), "         12,5");
   EXPECT_EQ(engine_.RasterSettings.TableColumnWidths[0], 100);
   ASSERT_TRUE(table->SaveTable());
-  EXPECT_EQ(Read("mess.txt"), "L\xE4nge\tFl\xE4" "che\r\n12,5\t3\r\n");
-  EXPECT_EQ(Read("mess.~tx"), "L\xE4nge;Fl\xE4" "che\r\n12,5;3\r\n");
+  EXPECT_EQ(Read("mess.txt"),
+            "L\xE4nge\tFl\xE4"
+            "che\r\n12,5\t3\r\n");
+  EXPECT_EQ(Read("mess.~tx"),
+            "L\xE4nge;Fl\xE4"
+            "che\r\n12,5;3\r\n");
 }
 
 TEST_F(TableEditorTest, UndoBringsADeletedRowBackInOneStep) {
@@ -123,8 +127,9 @@ TEST_F(TableEditorTest, ASelectionAloneAsksToSave) {
   table->close();
   EXPECT_TRUE(table->isVisible());
   ASSERT_EQ(prompt.Questions().size(), 1u);
-  EXPECT_EQ(prompt.Questions()[0].text,
-            QString::fromUtf8("Änderungen in %1 speichern?").arg(QString::fromStdString(Path("t.txt"))));
+  EXPECT_EQ(
+      prompt.Questions()[0].text,
+      QString::fromUtf8("Änderungen in %1 speichern?").arg(QString::fromStdString(Path("t.txt"))));
   prompt.AnswerMessage(ui::IDNO);
   table->close();
   EXPECT_FALSE(table->isVisible());
@@ -135,20 +140,21 @@ TEST_F(TableEditorTest, ASelectionAloneAsksToSave) {
 }
 
 TEST_F(TableEditorTest, AWaitingMeasuredValueIsPastedIntoAnEmptyCell) {
-  table->LoadTableFile(Write("t.txt", "a\t\r\n"));
+  table->show();
+  table->LoadTableFile(Write("t.txt", Utf8ToCp1252("Raum\tFläche\r\nKüche\t\r\nBad\t4,25\r\n")));
   QGuiApplication::clipboard()->setText(QStringLiteral("12,75"));
   table->PastePending = true;
-  table->CellClicked(0, 1);  // not empty: nothing
+  table->CellClicked(0, 2);  // not empty: nothing
   EXPECT_FALSE(table->PastePending);
   table->PastePending = true;
-  table->CellClicked(1, 1);
-  EXPECT_EQ(table->Grid().Cell(1, 1), "   12,75");
+  table->CellClicked(1, 2);
+  EXPECT_EQ(table->Grid().Cell(1, 2), "   12,75");
   table->Undo1Click();
-  EXPECT_EQ(table->Grid().Cell(1, 1), "");
+  EXPECT_EQ(table->Grid().Cell(1, 2), "");
   EXPECT_NE(TDlg_Table::HelpText().find("Alt+Pfeil links\tR\xC3\xBC"
                                         "ckg\xC3\xA4ngig"),
             std::string::npos);
-  table->show();
+  table->SetCellText(1, 2, "12,75");
   ui::test::GrabToPng(table.get(), QStringLiteral("table_editor"));
 }
 
