@@ -262,6 +262,7 @@ void TDlg_ComboEdit::PlaceWindow() {
 void TDlg_ComboEdit::LoadDefinition() {
   const TRasterSettings& s = engine_.RasterSettings;
   SelectPending = false;
+  write_consent_ = {};
   ReadIndexDefinition(s.IndexTemplateFile, s.IndexVersion, def_, refs_.data());
   for (int32_t n = 1; n <= kIndexFieldSlots; ++n) {
     const size_t i = static_cast<size_t>(n);
@@ -620,6 +621,24 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
 void TDlg_ComboEdit::LearnRecord(int32_t table) {
   TIndexRef& ref = Ref(table);
   if (ref.Id == 0 || !ref.Loaded() || ref.ReadOnly) return;
+  int& consent = write_consent_[table == 2 ? 1 : 0];
+  if (consent == 0) {
+    // The definition may name a table anywhere: one outside its folder is
+    // changed only when the user allows it.
+    std::error_code ec;
+    const std::string own =
+        fs::weakly_canonical(def_.Folder.empty() ? "." : def_.Folder, ec).string();
+    const std::string file = fs::weakly_canonical(ref.FileName, ec).string();
+    const bool inside = !own.empty() && file.rfind(Slashed(own), 0) == 0;
+    consent = inside || ui::AskYesNoCautiously(
+                            QString::fromUtf8("Die Referenztabelle\r\n%1\r\nliegt außerhalb des "
+                                              "Ordners der Formatvorlage. Sollen neue Einträge "
+                                              "dort gespeichert werden?")
+                                .arg(Q(ref.FileName)))
+                  ? 1
+                  : -1;
+  }
+  if (consent < 0) return;
   const int32_t columns = std::max(1, ref.ColCount());
   std::vector<std::string> row(static_cast<size_t>(columns));
   for (int32_t n = 1; n <= FieldCount(); ++n) {

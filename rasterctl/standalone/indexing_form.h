@@ -123,7 +123,9 @@ class TDlg_ComboEdit : public QWidget {
   // --- Reference tables ---
   // The lookup for the focused field in table 1 or 2 (live: while typing).
   void RefLookup(int32_t Table, bool Live);
-  // The referring fields' texts as a new row of the table.
+  // The referring fields' texts as a new row of the table. A table outside
+  // the definition's folder is written only after the user allowed it
+  // (asked once per definition).
   void LearnRecord(int32_t Table);
 
   // --- The run ---
@@ -212,4 +214,6 @@ class TDlg_ComboEdit : public QWidget {
   std::string text_before_drop_down_;
   bool shown_ = false;
   bool resume_pending_ = false;
+  // Per table: 0 not asked, 1 may be written, -1 not.
+  std::array<int, 2> write_consent_{};
 };

@@ -296,6 +296,46 @@ TEST_F(IndexingRunTest, MovingOnExtendsTheFileAndLearnsOnce) {
   EXPECT_TRUE(form->Run.Running());
 }
 
+TEST_F(IndexingRunTest, ATableOutsideTheDefinitionsFolderIsWrittenOnlyWhenAllowed) {
+  fs::create_directories(Path("def"));
+  Write("kunden.txt", "X\tY\r\n");
+  // The definition lies in its own folder and names the table beside it.
+  engine_.RasterSettings.IndexTemplateFile = Write(
+      "def/zevind_d.txt", "Datei\tNr\tKunde\r\nfilename\tref101\"..\\kunden.txt\"\tref102\r\n");
+  TIndexingHooks hooks;
+  hooks.EditorImage = [this](TIndexingImage& image) {
+    image.FileName = shown;
+    return !shown.empty();
+  };
+  hooks.OpenImage = [this](const std::string& file) {
+    shown = file;
+    return 1;
+  };
+  form = std::make_unique<TDlg_ComboEdit>(engine_, hooks);
+  ASSERT_EQ(form->Ref(1).FileName, Path("kunden.txt"));
+  shown = Path("a.tif");
+  form->show();
+  Check(2);
+  Check(3);
+  form->UpdateFieldStates();
+  form->SetFieldText(2, "1");
+  form->SetFieldText(3, "Meier");
+  prompt.AnswerMessage(ui::IDNO);
+  form->SaveRecord();
+  form->SetFieldText(3, "Huber");
+  form->SaveRecord();  // asked once
+  EXPECT_EQ(Read("kunden.txt"), "X\tY\r\n");
+  ASSERT_EQ(prompt.Questions().size(), 1u);
+  EXPECT_TRUE(prompt.Questions()[0].text.contains(QString::fromStdString(Path("kunden.txt"))));
+  // A definition read anew asks anew.
+  form->LoadDefinition();
+  form->SetFieldText(2, "1");
+  form->SetFieldText(3, "Meier");
+  prompt.AnswerMessage(ui::IDYES);
+  form->SaveRecord();
+  EXPECT_EQ(Read("kunden.txt"), "X\tY\r\n1\tMeier\r\n");
+}
+
 TEST_F(IndexingRunTest, EditModeCountsUpTheCarriedNumber) {
   Make("Datei\tNr\r\nfilename\tincr\r\n");
   shown = Path("a.tif");
