@@ -129,15 +129,19 @@ int main() {
   TIndexRef ref;
   ref.FileName = table_file;
   ref.Id = '2';
-  const double load = bench::MedianSeconds([&] { ref.Load(); }, 3);
+  std::vector<double> loads, firsts;
   std::string found;
-  const double first = bench::MedianSeconds(
-      [&] {
-        ref.Load();
-        std::string key = key_typed;
-        found = ref.Lookup(key, 2, 1);
-      },
-      3);
+  for (int i = 0; i < 5; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    ref.Load();
+    loads.push_back(bench::SecondsSince(t0));
+    t0 = std::chrono::steady_clock::now();
+    std::string key = key_typed;
+    found = ref.Lookup(key, 2, 1);
+    firsts.push_back(bench::SecondsSince(t0));
+  }
+  const double load = bench::Median(loads);
+  const double first = bench::Median(firsts);
   if (found.empty()) {
     std::fprintf(stderr, "the table does not hold %s\n", key_typed.c_str());
     return 1;
@@ -200,12 +204,12 @@ int main() {
   const double mv_ms = 1e3 * bench::Median(theirs);
   std::printf("Reference tables and index files (load %s):\n", bench::LoadAverage().c_str());
   std::printf("  table of %d rows: load %.1f ms, first lookup (folding the key column) %.1f ms\n",
-              kRows, 1e3 * load, 1e3 * (first - load));
+              kRows, 1e3 * load, 1e3 * first);
   std::printf("  grep -i -F KEY FILE                 %8.3f ms\n", grep_ms);
   std::printf(
-      "  live lookup per keystroke           %8.4f ms (worst %.4f)   ratio %6.4f"
+      "  live lookup per keystroke           %8.4f ms (%.2f us, worst %.1f us)   ratio %.6f"
       " (goal <= 0.5; <= 5 ms)\n",
-      keystroke_ms, worst_ms, keystroke_ms / grep_ms);
+      keystroke_ms, 1e3 * keystroke_ms, 1e3 * worst_ms, keystroke_ms / grep_ms);
   std::printf("  %d images moved by a mv loop      %8.1f ms\n", kImages, mv_ms);
   std::printf(
       "  indexing run over %d images       %8.1f ms (cpu %.1f)   %ld KB   ratio %5.2f"
