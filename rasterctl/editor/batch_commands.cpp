@@ -36,9 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAbortText = "Prozeß durch Anwender abgebrochen";
+constexpr const char* kIndexingCancelled = "Prozeß durch Anwender abgebrochen";
 
-QAction* Item(QMenu& menu, const char* name, const char* caption, int context) {
+QAction* BatchMenuItem(QMenu& menu, const char* name, const char* caption, int context) {
   QAction* action = menu.addAction(QString::fromUtf8(caption));
   action->setObjectName(QString::fromLatin1(name));
   action->setProperty("HelpContext", context);
@@ -252,7 +252,7 @@ int32_t RunIndexingBatchOf(TForm1& frame, TDlg_Batch& dialog) {
   if (!target.empty() && target.back() != '/') target += '/';
   engine.RasterSettings.IndexTargetFolder = target.substr(0, 255);
   if (!forms.Dlg_IndexOpt || forms.Dlg_IndexOpt->DoModal() != ui::IDOK) {
-    MsgBoxInfo(engine, kAbortText);
+    MsgBoxInfo(engine, kIndexingCancelled);
     return -1;
   }
   if (!forms.Dlg_ComboEdit) return -1;
@@ -313,19 +313,19 @@ void ImportIndexFile(TForm1& frame, const std::string& file) {
 // --- The menus ---------------------------------------------------------------------
 
 void AddBatchFileCommands(TForm1& frame, QMenu& menu) {
-  QAction* batch = Item(menu, "Batch1", "B&atch...", 1065);
+  QAction* batch = BatchMenuItem(menu, "Batch1", "B&atch...", 1065);
   QObject::connect(batch, &QAction::triggered, &frame, [&frame] { RunBatch(frame); });
-  QAction* options = Item(menu, "Indexing1", "Indexing...", 1068);
+  QAction* options = BatchMenuItem(menu, "Indexing1", "Indexing...", 1068);
   options->setShortcut(QKeySequence(Qt::Key_F11));
   QObject::connect(options, &QAction::triggered, &frame, [] {
     if (TDlg_IndexOpt* dialog = LibraryForms().Dlg_IndexOpt) dialog->DoModal();
   });
-  QAction* form = Item(menu, "IndexingForm1", "Ordner indizieren...", 1068);
+  QAction* form = BatchMenuItem(menu, "IndexingForm1", "Ordner indizieren...", 1068);
   QObject::connect(form, &QAction::triggered, &frame, [&frame] { IndexFolder1Click(frame); });
 }
 
 void AddTableCommand(TForm1& frame, QMenu& menu) {
-  QAction* table = Item(menu, "Tabelle1", "Tabelle...", 2170);
+  QAction* table = BatchMenuItem(menu, "Tabelle1", "Tabelle...", 2170);
   table->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
   QObject::connect(table, &QAction::triggered, &frame, [] {
     if (TDlg_Table* window = LibraryForms().Dlg_Table) {

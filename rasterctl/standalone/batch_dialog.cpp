@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/file_lookup.h"
 #include "platform/win/safe_file.h"
@@ -32,21 +33,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
-
-struct TFunction {
+struct TBatchFunction {
   const char* Name;
   TBatchGroup Group;
 };
 
 // The function table, in its order.
-const TFunction kFunctions[] = {
+const TBatchFunction kBatchFunctions[] = {
     {"Datei konvertieren", TBatchGroup::None},
     {"Konvertieren in TIFF Multi Page", TBatchGroup::None},
     {"Konvertieren in PDF Multi Page", TBatchGroup::None},
@@ -88,9 +81,9 @@ const TFunction kFunctions[] = {
     {"Sortieren in TIFF Multi Page", TBatchGroup::None},
     {"Auto-Kalibrieren", TBatchGroup::None},
 };
-static_assert(std::size(kFunctions) == 40);
+static_assert(std::size(kBatchFunctions) == 40);
 
-const TBatchFormat kFormats[kBatchFormats] = {
+const TBatchFormat kBatchFormatTable[kBatchFormats] = {
     {"TIFF G4 (*.tif)", ".tif", 4},          {"TIFF Huffman (*.tif)", ".tif", 2},
     {"TIFF PackBit (*.tif)", ".tif", 32773}, {"TIFF LZW (*.tif)", ".tif", 5},
     {"TIFF uncompr. (*.tif)", ".tif", 1},    {"BMP (*.bmp)", ".bmp", 32773},
@@ -101,7 +94,7 @@ const TBatchFormat kFormats[kBatchFormats] = {
 // The order of the sorted choice list: letters without regard to case and
 // accents (umlauts as their base letter, "ß" as "ss"), hyphens not
 // counted; ties by the accents, then by the bytes.
-std::string SortKey(const std::string& name) {
+std::string BatchSortKey(const std::string& name) {
   std::string key;
   const std::string lower = LowerText(name);
   for (size_t i = 0; i < lower.size();) {
@@ -139,7 +132,7 @@ const std::string kNoFileOutput[] = {"Konvertieren in TIFF Multi Page",
                                      "Umbenennen"};
 
 // Files of the folder with the extension (".*": all), by their names.
-std::vector<std::string> FilesOf(const fs::path& folder, const std::string& extension) {
+std::vector<std::string> BatchFilesOf(const fs::path& folder, const std::string& extension) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -190,14 +183,14 @@ class TUserInputWatch : public QObject {
 const std::vector<std::string>& BatchFunctionNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n;
-    for (const TFunction& f : kFunctions) n.emplace_back(f.Name);
+    for (const TBatchFunction& f : kBatchFunctions) n.emplace_back(f.Name);
     return n;
   }();
   return names;
 }
 
 TBatchGroup BatchFunctionGroup(const std::string& name) {
-  for (const TFunction& f : kFunctions)
+  for (const TBatchFunction& f : kBatchFunctions)
     if (name == f.Name) return f.Group;
   return TBatchGroup::None;
 }
@@ -206,7 +199,7 @@ const std::vector<std::string>& SortedBatchFunctions() {
   static const std::vector<std::string> sorted = [] {
     std::vector<std::string> s = BatchFunctionNames();
     std::sort(s.begin(), s.end(), [](const std::string& a, const std::string& b) {
-      const std::string ka = SortKey(a), kb = SortKey(b);
+      const std::string ka = BatchSortKey(a), kb = BatchSortKey(b);
       if (ka != kb) return ka < kb;
       return a < b;
     });
@@ -216,7 +209,7 @@ const std::vector<std::string>& SortedBatchFunctions() {
 }
 
 const TBatchFormat& BatchFormat(int32_t index) {
-  return kFormats[std::clamp(index, 0, kBatchFormats - 1)];
+  return kBatchFormatTable[std::clamp(index, 0, kBatchFormats - 1)];
 }
 
 std::vector<std::string> ReadBatchFile(const std::string& file_name, bool* readable) {
@@ -294,7 +287,7 @@ TDlg_Batch::TDlg_Batch(TRasterEngine& engine, TBatchDialogHooks hooks, QWidget* 
                      [this, combo](int) { AddFunction(S(combo->currentText())); });
   }
   if (auto* combo = GetDlgItemAs<QComboBox>(IDC_FORMAT)) {
-    for (const TBatchFormat& f : kFormats) combo->addItem(Q(f.Text));
+    for (const TBatchFormat& f : kBatchFormatTable) combo->addItem(Q(f.Text));
     combo->setCurrentIndex(0);
   }
   if (auto* filter = GetDlgItemAs<QLineEdit>(IDC_FILTER)) {
@@ -439,7 +432,7 @@ int32_t TDlg_Batch::CompressionCode() const {
 
 std::string TDlg_Batch::GetTargetExtension() const {
   const int32_t index = FormatIndex();
-  return index >= 0 && index < kBatchFormats ? kFormats[index].Extension : ".tif";
+  return index >= 0 && index < kBatchFormats ? kBatchFormatTable[index].Extension : ".tif";
 }
 
 std::string TDlg_Batch::GetFilterExtension() const {
@@ -507,7 +500,7 @@ void TDlg_Batch::RefreshSourceList() {
     }
     const fs::path rel = pending.back();
     pending.pop_back();
-    for (const std::string& name : FilesOf(root / rel, extension))
+    for (const std::string& name : BatchFilesOf(root / rel, extension))
       text += (rel.empty() ? fs::path(name) : rel / name).string() + "\n";
     if (!subfolders_) break;
     std::vector<fs::path> subfolders;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "platform/win/file_lookup.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_settings.h"
@@ -15,17 +16,6 @@
 #include "rasterctl/standalone/index_definition.h"
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-size_t CharacterCount(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 constexpr int32_t kShownRows = 15;
 
@@ -76,7 +66,7 @@ void TRenameList::PrepareNewNames() {
       const int32_t n = ++counters[key];
       Grid.SetCell(column, r, cell + "_" + (n < 10 ? "0" : "") + std::to_string(n));
     }
-    Characters += static_cast<int32_t>(CharacterCount(Grid.Cell(column, r)));
+    Characters += static_cast<int32_t>(Utf8Length(Grid.Cell(column, r)));
   }
 }
 

@@ -83,13 +83,6 @@ bool ParseInt(const std::string& text, int32_t& value) {
   return true;
 }
 
-size_t CharacterCount(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 void ParsePrivArgument(TIndexDefinition& def, TIndexFieldDef& slot, int32_t field,
                        const std::string& rest) {
   std::string quoted;
@@ -268,6 +261,18 @@ void SortUniqueNoCase(std::vector<std::string>& values) {
   }
 }
 
+size_t Utf8Length(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string FolderWithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
 bool ReadWindowsText(const std::string& file_name, std::string& utf8) {
   std::string bytes;
   if (!ReadWholeFile(file_name, bytes)) return false;
@@ -284,7 +289,7 @@ std::string ResolveDefinitionPath(const std::string& folder, const std::string& 
 void ParseFieldKeywords(TIndexDefinition& def, TIndexRef* refs, int32_t field,
                         const std::string& cell) {
   if (field < 1 || field > kIndexFieldSlots) return;
-  if (CharacterCount(cell) >= 256) return;
+  if (Utf8Length(cell) >= 256) return;
   for (const std::string& word : KeywordWords(cell)) ParseWord(def, refs, field, word);
   const TIndexFieldDef& slot = def.Slots[static_cast<size_t>(field)];
   for (int t = 0; t < 2; ++t) {

@@ -127,3 +127,8 @@ void SortUniqueNoCase(std::vector<std::string>& Values);
 
 // Reads a Windows text file into UTF-8; false when it cannot be read.
 bool ReadWindowsText(const std::string& FileName, std::string& Utf8);
+
+// The number of characters of a UTF-8 text.
+size_t Utf8Length(const std::string& Text);
+// A folder as the settings keep it: ending with "/" (empty stays empty).
+std::string FolderWithSlash(std::string Folder);

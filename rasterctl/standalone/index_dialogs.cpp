@@ -9,26 +9,17 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/standalone/dialog_checks.h"
 #include "rasterctl/standalone/help_topics.h"
+#include "rasterctl/standalone/index_definition.h"
 #include "rasterctl/standalone/index_files.h"
 #include "rasterctl/vector/file_backup.h"
 
-namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string Slashed(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // --- TDlg_Index ------------------------------------------------------------------
 
@@ -68,7 +59,7 @@ void TDlg_Index::BrowseClick() {
   const std::string current = GetDlgItemText(IDC_MOVE_FOLDER).toStdString();
   const std::string folder = PickFolder(this, current, std::string("Zielordner") + ":  " + current);
   if (folder.empty()) return;
-  engine_.RasterSettings.IndexMoveFolder = Slashed(folder).substr(0, 255);
+  engine_.RasterSettings.IndexMoveFolder = FolderWithSlash(folder).substr(0, 255);
   SetDlgItemText(IDC_MOVE_FOLDER, Q(engine_.RasterSettings.IndexMoveFolder));
 }
 

@@ -19,34 +19,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool Exists(const std::string& path) {
+// A name taken by anything, a dangling link included.
+bool NameTaken(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
-}
-
-std::string NameOf(const std::string& path) {
-  return fs::path(path).filename().string();
 }
 
 std::string WithExtension(const std::string& path, const char* extension) {
   return fs::path(path).replace_extension(extension).string();
 }
 
-std::string Slashed(const std::string& folder) {
-  if (folder.empty() || folder.back() == '/') return folder;
-  return folder + "/";
-}
-
 // A file of the folder whose name matches the cell (any case).
 bool NamesFileIn(const std::string& folder, const std::string& cell) {
   if (cell.empty() || cell.find('/') != std::string::npos) return false;
   const std::string found = FindFileNoCase(folder, cell);
-  return !found.empty() && IsFile((fs::path(folder) / found).string());
+  return !found.empty() && FileExists((fs::path(folder) / found).string());
 }
 
 }  // namespace
@@ -105,7 +92,7 @@ bool WriteIndexLines(const std::string& file_name, const std::vector<std::string
 }
 
 bool MoveFileNoReplace(const std::string& source, const std::string& target) {
-  if (Exists(target) || !IsFile(source)) return false;
+  if (NameTaken(target) || !FileExists(source)) return false;
   // link + unlink claims the name atomically: a file that appears meanwhile
   // is never replaced.
   if (::link(source.c_str(), target.c_str()) == 0) {
@@ -157,7 +144,7 @@ bool TIndexRun::ListFolder(const std::string& image) {
     return false;
   }
   FirstImage = LastImage = CurrentImage = at;
-  LastName = NameOf(ImageKeys[static_cast<size_t>(at)]);
+  LastName = ExtractFileName(ImageKeys[static_cast<size_t>(at)]);
   FirstPart = LastName + "-";
   return true;
 }
@@ -177,8 +164,8 @@ const std::string& TIndexRun::ImageAt(int32_t position) const {
 
 bool TIndexRun::WriteNewIndexFile(const std::string& target_folder, const std::string& record) {
   if (FirstPart.empty()) return false;
-  const std::string name = Slashed(target_folder) + FirstPart + LastName + ".txt";
-  if (Exists(name) && name != IndexFileName && ConfirmReplace && !ConfirmReplace(name))
+  const std::string name = FolderWithSlash(target_folder) + FirstPart + LastName + ".txt";
+  if (NameTaken(name) && name != IndexFileName && ConfirmReplace && !ConfirmReplace(name))
     return false;
   if (!WriteIndexLines(name, {record})) return false;
   PreviousIndexFileName = IndexFileName;
@@ -190,9 +177,9 @@ bool TIndexRun::ExtendIndexFile(const std::string& target_folder, const std::str
   std::vector<std::string> lines;
   if (!ReadIndexLines(IndexFileName, lines)) return false;
   lines.push_back(record);
-  const std::string last_name = NameOf(ImageKeys[static_cast<size_t>(LastImage)]);
-  const std::string name = Slashed(target_folder) + FirstPart + last_name + ".txt";
-  if (name != IndexFileName && Exists(name) && ConfirmReplace && !ConfirmReplace(name)) {
+  const std::string last_name = ExtractFileName(ImageKeys[static_cast<size_t>(LastImage)]);
+  const std::string name = FolderWithSlash(target_folder) + FirstPart + last_name + ".txt";
+  if (name != IndexFileName && NameTaken(name) && ConfirmReplace && !ConfirmReplace(name)) {
     // The other file stays: the record goes into the run's own file.
     LastName = last_name;
     return WriteIndexLines(IndexFileName, lines);
@@ -219,7 +206,7 @@ bool TIndexRun::LineMatches(const std::string& line) const {
     return false;
   };
   const std::string& path = ImageKeys[static_cast<size_t>(CurrentImage)];
-  return at_field(path) || at_field(NameOf(path));
+  return at_field(path) || at_field(ExtractFileName(path));
 }
 
 TIndexRun::TSaveResult TIndexRun::SaveRecord(const std::string& record,
@@ -252,18 +239,19 @@ TIndexRun::TLoadResult TIndexRun::LoadRecord(int32_t count,
 }
 
 int32_t TIndexRun::MoveFiles(const std::string& folder, int32_t state_column) {
-  const std::string target = Slashed(folder);
+  const std::string target = FolderWithSlash(folder);
   int32_t errors = 0;
   for (int32_t i = FirstImage; i <= LastImage && i < static_cast<int32_t>(ImageList.size()); ++i) {
     const std::string& image = ImageList[static_cast<size_t>(i)];
-    if (!MoveFileNoReplace(image, target + NameOf(image))) {
+    if (!MoveFileNoReplace(image, target + ExtractFileName(image))) {
       ++errors;
       continue;
     }
     const std::string pdf = WithExtension(image, ".pdf");
-    if (pdf != image && IsFile(pdf) && !MoveFileNoReplace(pdf, target + NameOf(pdf))) ++errors;
+    if (pdf != image && FileExists(pdf) && !MoveFileNoReplace(pdf, target + ExtractFileName(pdf)))
+      ++errors;
   }
-  const std::string moved = target + NameOf(IndexFileName);
+  const std::string moved = target + ExtractFileName(IndexFileName);
   if (moved != IndexFileName) {
     if (MoveFileNoReplace(IndexFileName, moved)) {
       IndexFileName = moved;
@@ -306,9 +294,9 @@ bool ParseIndexFileName(const std::string& name, std::string& first, std::string
     if (name.size() - dash - 1 < 5) break;
     const std::string f = name.substr(0, dash);
     const std::string l = name.substr(dash + 1, name.size() - dash - 1 - 4);
-    if (f.empty() || !IsFile(f)) continue;
+    if (f.empty() || !FileExists(f)) continue;
     const std::string full = (fs::path(f).parent_path() / l).string();
-    if (!IsFile(full)) continue;
+    if (!FileExists(full)) continue;
     first = f;
     last = full;
     return true;

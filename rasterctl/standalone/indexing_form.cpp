@@ -24,8 +24,10 @@
 #include <fstream>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "platform/win/process.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/paper_formats.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_settings.h"
@@ -39,29 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
-
-std::string NameOf(const std::string& path) {
-  return fs::path(path).filename().string();
-}
-
-std::string Slashed(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-
-bool IsFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-size_t Slot(int32_t field) {
+size_t FieldSlot(int32_t field) {
   return static_cast<size_t>(std::clamp(field, 1, kIndexFieldSlots));
 }
 
@@ -83,8 +63,8 @@ class TFieldBox : public QComboBox {
   std::function<void()> on_drop_down_;
 };
 
-constexpr int kFormWidth = 256;
-constexpr int kTopRow = 28;  // the buttons above the fields
+constexpr int kIndexFormWidth = 256;
+constexpr int kIndexFormTopRow = 28;  // the buttons above the fields
 
 }  // namespace
 
@@ -179,7 +159,8 @@ void TDlg_ComboEdit::BuildControls() {
   check0_->setToolTip(QString::fromUtf8("Alle Felder"));
   connect(check0_, &QCheckBox::clicked, this, [this] {
     CheckReaction = false;
-    for (int32_t n = 1; n <= FieldCount(); ++n) checks_[Slot(n)]->setChecked(check0_->isChecked());
+    for (int32_t n = 1; n <= FieldCount(); ++n)
+      checks_[FieldSlot(n)]->setChecked(check0_->isChecked());
     CheckReaction = true;
     UpdateFieldStates();
   });
@@ -227,7 +208,7 @@ void TDlg_ComboEdit::BuildControls() {
 void TDlg_ComboEdit::LayoutFields() {
   // One row per field that is not hidden: caption, box and check box.
   int row = 0;
-  const int box_width = kFormWidth - 44;
+  const int box_width = kIndexFormWidth - 44;
   for (int32_t n = 1; n <= kIndexFieldSlots; ++n) {
     const size_t i = static_cast<size_t>(n);
     const bool shown = n <= def_.ColumnCount && !def_.Slots[i].Hide;
@@ -247,14 +228,14 @@ void TDlg_ComboEdit::LayoutFields() {
   const QRect first = checks_[1]->geometry();
   check0_->setGeometry(first.x(), std::max(0, first.y() - 16), 16, 14);
   memo_->setGeometry(4, 0, box_width, 64);
-  fields_->resize(kFormWidth - 8, 36 * row + 80);
+  fields_->resize(kIndexFormWidth - 8, 36 * row + 80);
 }
 
 void TDlg_ComboEdit::PlaceWindow() {
-  QRect area = hooks_.MainClientArea ? hooks_.MainClientArea() : QRect(0, 0, kFormWidth, 600);
+  QRect area = hooks_.MainClientArea ? hooks_.MainClientArea() : QRect(0, 0, kIndexFormWidth, 600);
   const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-  setGeometry(area.left() + frame / 2, area.top(), kFormWidth, std::max(200, area.height()));
-  scroll_->setGeometry(0, kTopRow + 2, kFormWidth, height() - kTopRow - 2);
+  setGeometry(area.left() + frame / 2, area.top(), kIndexFormWidth, std::max(200, area.height()));
+  scroll_->setGeometry(0, kIndexFormTopRow + 2, kIndexFormWidth, height() - kIndexFormTopRow - 2);
 }
 
 // --- The definition ----------------------------------------------------------
@@ -309,7 +290,7 @@ void TDlg_ComboEdit::FillComboFromRefTable(int32_t table) {
 void TDlg_ComboEdit::FillAutomaticFields() {
   TIndexingImage image;
   if (!hooks_.EditorImage || !hooks_.EditorImage(image)) return;
-  const std::string name = NameOf(image.FileName);
+  const std::string name = ExtractFileName(image.FileName);
   std::string ext = fs::path(image.FileName).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
   const bool known_dpi = image.Dpi > 0;
@@ -350,7 +331,7 @@ void TDlg_ComboEdit::FillAutomaticFields() {
     if (slot.FileName) set(n, name);
     if (slot.FileNamePdf) {
       const std::string pdf = fs::path(image.FileName).replace_extension(".pdf").string();
-      set(n, IsFile(pdf) ? NameOf(pdf) : std::string());
+      set(n, FileExists(pdf) ? ExtractFileName(pdf) : std::string());
     }
     if (slot.FileExt) set(n, ext);
     if (slot.Size) set(n, size);
@@ -363,15 +344,15 @@ void TDlg_ComboEdit::FillAutomaticFields() {
 // --- The fields ----------------------------------------------------------------
 
 QLabel* TDlg_ComboEdit::FieldCaption(int32_t field) const {
-  return labels_[Slot(field)];
+  return labels_[FieldSlot(field)];
 }
 
 QComboBox* TDlg_ComboEdit::FieldBox(int32_t field) const {
-  return boxes_[Slot(field)];
+  return boxes_[FieldSlot(field)];
 }
 
 QCheckBox* TDlg_ComboEdit::FieldCheck(int32_t field) const {
-  return checks_[Slot(field)];
+  return checks_[FieldSlot(field)];
 }
 
 std::string TDlg_ComboEdit::FieldText(int32_t field) const {
@@ -385,9 +366,9 @@ void TDlg_ComboEdit::SetFieldText(int32_t field, const std::string& text) {
 void TDlg_ComboEdit::UpdateFieldStates() {
   LastEnabledField = 0;
   for (int32_t n = 1; n <= FieldCount(); ++n) {
-    QComboBox* box = boxes_[Slot(n)];
-    const bool enabled = checks_[Slot(n)]->isChecked();
-    const bool must = def_.Slots[Slot(n)].Must;
+    QComboBox* box = boxes_[FieldSlot(n)];
+    const bool enabled = checks_[FieldSlot(n)]->isChecked();
+    const bool must = def_.Slots[FieldSlot(n)].Must;
     box->setEnabled(enabled);
     const QColor colour = enabled ? (must ? QColor(160, 255, 160) : QColor(Qt::white))
                                   : (must ? QColor(190, 255, 190) : QColor(230, 230, 230));
@@ -406,7 +387,7 @@ int32_t TDlg_ComboEdit::FocusedFieldNumber() const {
   const QWidget* focus = QApplication::focusWidget();
   if (!focus) return -1;
   for (int32_t n = 1; n <= FieldCount(); ++n) {
-    const QComboBox* box = boxes_[Slot(n)];
+    const QComboBox* box = boxes_[FieldSlot(n)];
     if (focus == box || focus == box->lineEdit()) return n;
   }
   return -1;
@@ -431,7 +412,7 @@ void TDlg_ComboEdit::ComboDropDown(int32_t field) {
 
 void TDlg_ComboEdit::ComboChange(int32_t field) {
   QComboBox* box = FieldBox(field);
-  const TIndexFieldDef& slot = def_.Slots[Slot(field)];
+  const TIndexFieldDef& slot = def_.Slots[FieldSlot(field)];
   if (box->currentIndex() < 0 || box->findText(box->currentText(), Qt::MatchExactly) < 0) return;
   if (!slot.Combo1 && !slot.Combo2) return;
   std::string item = S(box->currentText());
@@ -443,7 +424,7 @@ void TDlg_ComboEdit::ComboChange(int32_t field) {
     text += item;
   }
   pending_text_ = text;
-  pending_field_ = static_cast<int32_t>(Slot(field));
+  pending_field_ = static_cast<int32_t>(FieldSlot(field));
   TimerCombo.start();
 }
 
@@ -465,7 +446,7 @@ void TDlg_ComboEdit::TimerMemoTimer() {
   const int32_t n = FocusedFieldNumber();
   if (n > 0) {
     FocusedField = n;
-    if (def_.Slots[Slot(n)].Memo) {
+    if (def_.Slots[FieldSlot(n)].Memo) {
       if (MemoField != n) {
         if (MemoField > 0) UpdateFieldStates();
         QComboBox* box = FieldBox(n);
@@ -509,7 +490,7 @@ bool TDlg_ComboEdit::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (!enter) return ctrl_s;
   const int32_t focused = FocusedFieldNumber();
   if (focused > 0) FocusedField = focused;
-  if (FocusedField > 0 && def_.Slots[Slot(FocusedField)].FieldType == TIndexFieldDef::kDate)
+  if (FocusedField > 0 && def_.Slots[FieldSlot(FocusedField)].FieldType == TIndexFieldDef::kDate)
     SetFieldText(FocusedField, CompleteDateText(FieldText(FocusedField)));
   if (SelectPending) {
     ReadSelection();
@@ -531,7 +512,7 @@ void TDlg_ComboEdit::FormKeyUp(int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
   const int32_t n = FocusedFieldNumber();
   if (n <= 0) return;
-  const TIndexFieldDef& slot = def_.Slots[Slot(n)];
+  const TIndexFieldDef& slot = def_.Slots[FieldSlot(n)];
   if (!slot.Combo1) return;
   SetFieldText(n, CutText(FieldText(n), slot.CutOpen, slot.CutClose));
   FieldBox(n)->lineEdit()->selectAll();
@@ -542,7 +523,7 @@ void TDlg_ComboEdit::FormKeyUp(int key) {
 void TDlg_ComboEdit::StartSelection() {
   SelectPending = false;
   if (def_.SelectField1 <= 0 || def_.SelectField2 <= 0 || def_.SelectField3 <= 0) return;
-  if (!IsFile(def_.SelectProgram) || FocusedFieldNumber() != def_.SelectField3) return;
+  if (!FileExists(def_.SelectProgram) || FocusedFieldNumber() != def_.SelectField3) return;
   // The field texts go to the program as they are, each one argument.
   std::string error;
   if (!StartProgram(
@@ -585,7 +566,7 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
   if (ref.Id == 0 || !ref.Loaded()) return;
   const int32_t a = FocusedFieldNumber();
   if (a <= 0) return;
-  const TIndexFieldDef& key_slot = def_.Slots[Slot(a)];
+  const TIndexFieldDef& key_slot = def_.Slots[FieldSlot(a)];
   if (key_slot.RefTable != ref.Id) return;
   std::string key = FieldText(a);
   if (a != ref.LastKeyField) ref.LastKey = key;
@@ -595,7 +576,7 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
   std::string last_result;
   for (int32_t i = 1; i <= FieldCount(); ++i) {
     if (i == a) continue;
-    const TIndexFieldDef& slot = def_.Slots[Slot(i)];
+    const TIndexFieldDef& slot = def_.Slots[FieldSlot(i)];
     if (slot.RefTable == ref.Id) {
       if (key.empty()) {
         SetFieldText(i, std::string());
@@ -629,7 +610,7 @@ void TDlg_ComboEdit::LearnRecord(int32_t table) {
     const std::string own =
         fs::weakly_canonical(def_.Folder.empty() ? "." : def_.Folder, ec).string();
     const std::string file = fs::weakly_canonical(ref.FileName, ec).string();
-    const bool inside = !own.empty() && file.rfind(Slashed(own), 0) == 0;
+    const bool inside = !own.empty() && file.rfind(FolderWithSlash(own), 0) == 0;
     consent = inside || ui::AskYesNoCautiously(
                             QString::fromUtf8("Die Referenztabelle\r\n%1\r\nliegt außerhalb des "
                                               "Ordners der Formatvorlage. Sollen neue Einträge "
@@ -642,7 +623,7 @@ void TDlg_ComboEdit::LearnRecord(int32_t table) {
   const int32_t columns = std::max(1, ref.ColCount());
   std::vector<std::string> row(static_cast<size_t>(columns));
   for (int32_t n = 1; n <= FieldCount(); ++n) {
-    const TIndexFieldDef& slot = def_.Slots[Slot(n)];
+    const TIndexFieldDef& slot = def_.Slots[FieldSlot(n)];
     if (slot.RefTable != ref.Id) continue;
     row[static_cast<size_t>(std::min(slot.RefColumn, columns - 1))] = FieldText(n);
   }
@@ -666,8 +647,8 @@ std::string TDlg_ComboEdit::CurrentRecord() const {
 
 void TDlg_ComboEdit::ClearBoxes(bool only_disabled) {
   for (int32_t n = 1; n <= kIndexFieldSlots; ++n) {
-    if (only_disabled && checks_[Slot(n)]->isChecked()) continue;
-    boxes_[Slot(n)]->setEditText(QString());
+    if (only_disabled && checks_[FieldSlot(n)]->isChecked()) continue;
+    boxes_[FieldSlot(n)]->setEditText(QString());
   }
 }
 
@@ -701,13 +682,13 @@ bool TDlg_ComboEdit::LoadIndexFile(const std::string& file, std::string& raster,
   const int32_t first_position = run.PositionOf(first);
   if (first_position < 0 || first_position > run.LastImage) return false;
   run.FirstImage = first_position;
-  run.FirstPart = NameOf(run.ImageKeys[static_cast<size_t>(first_position)]) + "-";
+  run.FirstPart = ExtractFileName(run.ImageKeys[static_cast<size_t>(first_position)]) + "-";
   run.IndexFileName = file;
   run.MovingOn = true;
   run.ConfirmReplace = Run.ConfirmReplace;
   Run = std::move(run);
   engine_.RasterSettings.IndexTargetFolder =
-      Slashed(fs::path(file).parent_path().string()).substr(0, 255);
+      FolderWithSlash(fs::path(file).parent_path().string()).substr(0, 255);
   resume_pending_ = true;
   raster = last;
   SetCaption();
@@ -753,17 +734,19 @@ void TDlg_ComboEdit::WriteNewIndexFile(bool image_folder) {
   const std::string previous_target = s.IndexTargetFolder;
   if (image_folder)
     s.IndexTargetFolder =
-        Slashed(fs::path(Run.ImageAt(Run.FirstImage)).parent_path().string()).substr(0, 255);
+        FolderWithSlash(fs::path(Run.ImageAt(Run.FirstImage)).parent_path().string())
+            .substr(0, 255);
   if (Run.WriteNewIndexFile(s.IndexTargetFolder, CurrentRecord())) return;
-  const std::string failed = Slashed(s.IndexTargetFolder) + Run.FirstPart + Run.LastName + ".txt";
+  const std::string failed =
+      FolderWithSlash(s.IndexTargetFolder) + Run.FirstPart + Run.LastName + ".txt";
   ShowRasterError(engine_, failed, kRasterWriteProtected);
   s.IndexTargetFolder =
       Run.IndexFileName.empty()
           ? previous_target
-          : Slashed(fs::path(Run.IndexFileName).parent_path().string()).substr(0, 255);
+          : FolderWithSlash(fs::path(Run.IndexFileName).parent_path().string()).substr(0, 255);
   Zielordnerndern1Click();
   // Without an index file there is no run.
-  if (Run.IndexFileName.empty() || !IsFile(Run.IndexFileName)) Run.LastImage = -1;
+  if (Run.IndexFileName.empty() || !FileExists(Run.IndexFileName)) Run.LastImage = -1;
 }
 
 void TDlg_ComboEdit::Zielordnerndern1Click() {
@@ -771,7 +754,7 @@ void TDlg_ComboEdit::Zielordnerndern1Click() {
   const std::string folder = PickFolder(this, s.IndexTargetFolder,
                                         std::string("Zielordner") + ":  " + s.IndexTargetFolder);
   if (folder.empty()) return;
-  s.IndexTargetFolder = Slashed(folder).substr(0, 255);
+  s.IndexTargetFolder = FolderWithSlash(folder).substr(0, 255);
   if (Run.Running()) WriteNewIndexFile(false);
 }
 
@@ -797,8 +780,8 @@ void TDlg_ComboEdit::SaveRecord() {
   // The typed values of the fields without values of their own become
   // their drop-down history (newest first, at most ten).
   for (int32_t n = 1; n <= FieldCount(); ++n) {
-    if (!def_.Slots[Slot(n)].KeepHistory) continue;
-    QComboBox* box = boxes_[Slot(n)];
+    if (!def_.Slots[FieldSlot(n)].KeepHistory) continue;
+    QComboBox* box = boxes_[FieldSlot(n)];
     const QString text = box->currentText();
     if (text.isEmpty() || box->findText(text, Qt::MatchExactly) >= 0) continue;
     if (box->count() > 0) {
@@ -829,8 +812,8 @@ void TDlg_ComboEdit::LoadRecord() {
                        !Run.VisitedList[static_cast<size_t>(Run.CurrentImage)].empty();
   for (size_t i = 0; i < values.size() && i < kIndexFieldSlots; ++i) {
     const int32_t n = static_cast<int32_t>(i) + 1;
-    if (EditMode() && values[i].empty() && !visited && checks_[Slot(n)]->isChecked()) {
-      if (def_.Slots[Slot(n)].Incr) SetFieldText(n, IncrementTrailingNumber(FieldText(n)));
+    if (EditMode() && values[i].empty() && !visited && checks_[FieldSlot(n)]->isChecked()) {
+      if (def_.Slots[FieldSlot(n)].Incr) SetFieldText(n, IncrementTrailingNumber(FieldText(n)));
       continue;
     }
     SetFieldText(n, values[i]);
@@ -849,7 +832,7 @@ void TDlg_ComboEdit::SetCaption() {
 
 void TDlg_ComboEdit::FocusFirstField() {
   for (int32_t n = 1; n <= FieldCount(); ++n) {
-    QComboBox* box = boxes_[Slot(n)];
+    QComboBox* box = boxes_[FieldSlot(n)];
     if (box->isEnabled() && !box->isHidden()) {
       box->setFocus();
       return;
@@ -954,12 +937,12 @@ void TDlg_ComboEdit::MoveFiles() {
   std::string folder = engine_.RasterSettings.IndexMoveFolder;
   int32_t state_column = -1;
   for (int32_t n = 1; n <= FieldCount(); ++n) {
-    if (def_.Slots[Slot(n)].State) {
+    if (def_.Slots[FieldSlot(n)].State) {
       state_column = n - 1;
       break;
     }
   }
-  const int32_t errors = Run.MoveFiles(Slashed(folder), state_column);
+  const int32_t errors = Run.MoveFiles(FolderWithSlash(folder), state_column);
   if (errors == 0) {
     MsgBoxInfo(engine_, "Move Files: OK");
   } else {
@@ -986,7 +969,7 @@ void TDlg_ComboEdit::AktuelleTabelleladen1Click() {
   if (index_table_->isVisible()) index_table_->close();
   if (Run.IndexFileName.empty()) return;
   std::vector<std::string> captions;
-  for (int32_t n = 1; n <= FieldCount(); ++n) captions.push_back(def_.Captions[Slot(n)]);
+  for (int32_t n = 1; n <= FieldCount(); ++n) captions.push_back(def_.Captions[FieldSlot(n)]);
   index_table_->ShowFile(Run.IndexFileName, captions);
   index_table_->show();
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/file_lookup.h"
 #include "platform/win/safe_file.h"
@@ -20,22 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
-
-std::string Slashed(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int32_t MergeIndexFiles(const std::string& folder, const std::string& extension,
                         const std::string& output) {
@@ -118,7 +104,7 @@ void TDlg_IndexOpt::OnOK() {
   s.IndexDpi = dpi;
   s.IndexTemplateFile = S(GetDlgItemText(IDC_TEMPLATE)).substr(0, 255);
   const std::string target = S(GetDlgItemText(IDC_TARGET));
-  if (!target.empty()) s.IndexTargetFolder = Slashed(target).substr(0, 255);
+  if (!target.empty()) s.IndexTargetFolder = FolderWithSlash(target).substr(0, 255);
   // Another version or file reads the definition anew.
   if (reload && form_) form_->LoadDefinition();
   EndDialog(ui::IDOK);
@@ -146,7 +132,7 @@ void TDlg_IndexOpt::BZielClick() {
     TRasterSettings& s = engine_.RasterSettings;
     const std::string folder = PickFolder(this, s.IndexTargetFolder,
                                           std::string("Zielordner") + ":  " + s.IndexTargetFolder);
-    if (!folder.empty()) s.IndexTargetFolder = Slashed(folder).substr(0, 255);
+    if (!folder.empty()) s.IndexTargetFolder = FolderWithSlash(folder).substr(0, 255);
   }
   SetDlgItemText(IDC_TARGET, Q(engine_.RasterSettings.IndexTargetFolder));
 }

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/engine_context.h"
@@ -30,10 +31,6 @@
 #include "rasterctl/vector/file_backup.h"
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 // The in-place editor shows a number without its padding.
 class TTrimmingDelegate : public QStyledItemDelegate {
