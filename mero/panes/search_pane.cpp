@@ -39,6 +39,11 @@ CSuchfensterBar::CSuchfensterBar(QWidget* parent)
   m_pClear->setObjectName(QString::number(kClearId));
   connect(m_pClear, &QPushButton::clicked, this, [this] { HandleCommand(kClearId); });
   m_pText->setObjectName(QString::number(kTextId));
+  // The field stands out from the list below it: a frame, the edit's own
+  // background and a word of what goes in.
+  m_pText->setFrame(true);
+  m_pText->setAutoFillBackground(true);
+  m_pText->setPlaceholderText(QStringLiteral("Suchtext eingeben"));
   m_pList->setObjectName(QString::number(kListId));
   m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
   m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -71,7 +71,7 @@ bool GuardedCommand(Handler&& handler) {
 }
 
 const char kSettings[] = "Settings";
-const char kProjectFilter[] = "Project (*.qrf)|*.qrf|Alle Dateien (*.*)|*.*||";
+const char kProjectFilter[] = "Projekt (*.qrf)|*.qrf|Alle Dateien (*.*)|*.*||";
 
 // An empty list with its column headers: what a pane shows until its
 // subsystem fills it.
@@ -316,7 +316,7 @@ bool CMainFrame::Create() {
   // The document view's show requests and the quick-search keys (shell_jobs.h).
   StartShellJobs();
 
-  RestoreWorkspaceState(QString::fromLatin1(kSettings));
+  m_bWorkspaceRestored = RestoreWorkspaceState(QString::fromLatin1(kSettings));
   m_bCreated = true;
   g_pMainFrame = this;
   BecomeMainWindow();
@@ -327,6 +327,22 @@ bool CMainFrame::Create() {
   const unsigned postCreate = ui::RegisterWindowMessage(QStringLiteral("VantoPostCreateWindow"));
   QTimer::singleShot(0, this, [this, postCreate] { HandleCommand(postCreate); });
   return true;
+}
+
+void CMainFrame::ShowMainWindow() {
+  if (!m_bWorkspaceRestored) {
+    resize(1100, 760);
+    // SW_SHOWMAXIMIZED
+    if (GetProfileInt("MainFrame", "showCmd", 1) == 3)
+      showMaximized();
+    else
+      show();
+    return;
+  }
+  show();
+  // The panes get their stored sizes once the window has its own: sizes
+  // restored into a window not yet shown are spread anew when it shows.
+  QTimer::singleShot(0, this, [this] { RestoreWorkspaceState(QString::fromLatin1(kSettings)); });
 }
 
 bool CMainFrame::HandleCommand(unsigned id) {

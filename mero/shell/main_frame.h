@@ -117,6 +117,10 @@ class CMainFrame : public ui::CFrameWindow {
   // ends then).
   bool Create();
   bool IsCreated() const { return m_bCreated; }
+  // Shows the window as the workspace left it (its place and size, the
+  // panes' sizes); the first start, which has no workspace yet, shows it
+  // maximised, as the first-start "MainFrame"/"showCmd" says.
+  void ShowMainWindow();
 
   // Run once after creation: the data folder "MERODATA" in the user's
   // documents folder is made when absent and filled from "MERODATA.zip" in
@@ -229,6 +233,8 @@ class CMainFrame : public ui::CFrameWindow {
   int m_nLook = kLookXp;
   int m_nNewCount = 0;
   bool m_bCreated = false;
+  // Whether Create found a stored workspace.
+  bool m_bWorkspaceRestored = false;
   bool m_bDataFolderDone = false;
   bool m_bDestroyed = false;
 };

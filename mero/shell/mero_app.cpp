@@ -132,8 +132,7 @@ bool CMeroApp::InitInstance() {
       if (m_pMainFrame) m_pMainFrame->OpenProject(m_strCommandLineProject);
     });
   }
-  m_pMainFrame->resize(1100, 760);
-  m_pMainFrame->show();
+  m_pMainFrame->ShowMainWindow();
   ApplyPrinterSettings();
   return true;
 }

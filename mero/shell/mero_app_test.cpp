@@ -26,6 +26,8 @@
 #include "mero/shell/recent_files.h"
 #include "mero/shell/shell_test_support.h"
 #include "mero/shell/viewer_bindings.h"
+#include "platform/com/server_registration.h"
+#include "platform/com/zev_active_form_x.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/looks.h"
 #include "platform/ui/resource_script.h"
 #include "platform/ui/ui_test_support.h"
+#include "platform/win/process.h"
 
 #include <zip.h>
 
@@ -143,6 +146,56 @@ TEST_F(MeroAppTest, AFreshStartHostsTheRasterViewControlInTheDocumentViewPane) {
   EXPECT_EQ(GetRasterViewControl(), nullptr);
 }
 
+// A control registered from another folder that cannot load into the
+// program (here a library that ends whatever loads it, as another build's
+// sanitizer runtime does) gives way to the control beside the program:
+// that one is registered and shown, and the error report says why.
+TEST_F(MeroAppTest, ARegisteredControlThatCannotLoadGivesWayToTheProgramFoldersOwn) {
+  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_CONTROL_LIBRARY"),
+                          ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")));
+  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_REGSVR32"),
+                          ProgramFolder() + QStringLiteral("regsvr32")));
+  const std::string compiler = FindProgramInPath("c++");
+  ASSERT_FALSE(compiler.empty()) << "g++";
+  const QString other = Home() + QStringLiteral("/andere");
+  ASSERT_TRUE(QDir().mkpath(other));
+  const QString source = other + QStringLiteral("/fatal.cpp");
+  const QString library = other + QStringLiteral("/ZevActiveFormProj1.so");
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "#include <unistd.h>\n"
+        "__attribute__((constructor)) static void Fatal() { _exit(7); }\n");
+  }
+  DWORD exit = 1;
+  ASSERT_TRUE(RunProgramAndWait(
+      {compiler, "-shared", "-fPIC", "-o", library.toStdString(), source.toStdString()}, {},
+      &exit));
+  ASSERT_EQ(exit, 0u);
+  TInprocServerEntry entry;
+  entry.Clsid = kCLSID_ZevActiveFormX;
+  entry.Name = "ZevActiveFormX";
+  entry.ProgId = "ZevActiveFormProj1.ZevActiveFormX";
+  entry.Path = library.toStdString();
+  ASSERT_EQ(RegisterInprocServer(entry), S_OK);
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  ProcessEvents();
+  ASSERT_NE(GetRasterViewControl(), nullptr);
+  EXPECT_EQ(
+      QFileInfo(QString::fromStdString(FindInprocServer(kCLSID_ZevActiveFormX)))
+          .canonicalFilePath(),
+      QFileInfo(ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")).canonicalFilePath());
+  EXPECT_TRUE(m_prompt.MessageTexts().isEmpty())
+      << m_prompt.MessageTexts().join(u'\n').toStdString();
+  ASSERT_EQ(m_errors.size(), 1) << m_errors.join(u'\n').toStdString();
+  EXPECT_TRUE(m_errors.front().contains(library)) << m_errors.front().toStdString();
+  EXPECT_TRUE(m_errors.front().contains(QStringLiteral("wird verwendet")));
+  Stop();
+}
+
 TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
@@ -158,7 +211,7 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
       {CMainFrame::kMeldungen, "Meldungen"},
       {CMainFrame::kDokumentenansicht, "Dokumentenansicht"},
       {CMainFrame::kVerzeichnisbaum, "Verzeichnisbaum"},
-      {CMainFrame::kPreview, "Preview"},
+      {CMainFrame::kPreview, "Vorschau"},
       {CMainFrame::kSuchfenster, "Suchfenster"},
       {CMainFrame::kOrdnerliste, "Ordnerliste"},
       {CMainFrame::kIndex, "Index"},

@@ -11,6 +11,8 @@
 #include "mero/framework/project_tree.h"
 #include "mero/panes/directory_tree_pane.h"
 #include "mero/panes/document_view_pane.h"
+#include "mero/panes/messages_pane.h"
+#include "mero/panes/pane_fill.h"
 #include "mero/panes/preview_pane.h"
 #include "mero/panes/search_pane.h"
 #include "mero/projects/folder_test_support.h"
@@ -458,9 +460,10 @@ TEST_F(ViewerPanesTest, ScansOfSanesTestDeviceAndTheFolderSourceLandInTheProject
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(dialog->WaitUntilListed(30000));
       for (int i = 0; i < dialog->GetList()->count(); ++i)
-        listed << dialog->GetList()->item(i)->text();
-      dialog->GetList()->setCurrentRow(int(listed.indexOf(source)));
+        listed << dialog->GetList()->item(i)->data(Qt::UserRole).toString();
+      EXPECT_TRUE(dialog->SelectSource(source));
       dialog->accept();
     });
     EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
@@ -573,8 +576,8 @@ TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      for (int i = 0; i < dialog->GetList()->count(); ++i)
-        if (dialog->GetList()->item(i)->text() == source) dialog->GetList()->setCurrentRow(i);
+      ASSERT_TRUE(dialog->WaitUntilListed(30000));
+      EXPECT_TRUE(dialog->SelectSource(source));
       dialog->accept();
     });
     EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
@@ -619,6 +622,129 @@ TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
   }
   marked.sort();
   EXPECT_EQ(marked, (QStringList{"Bild0005.TIF", "Bild0006.TIF"}));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+  g_Options.ResetDefaults();
+}
+
+// Grey and colour pages as a scanner gives them, A5 at 150 dpi, written by
+// ImageMagick as 8-bit grey and 24-bit colour TIFF: grey paper with its
+// noise and nothing on it, the same paper with a signature in dark grey,
+// cream colour paper with nothing on it, and a colour page with a few
+// lines of blue and red text.
+void WriteToneScanPages(const QString& folder) {
+  const QStringList grey = {QStringLiteral("-size"), QStringLiteral("1240x1754"),
+                            QStringLiteral("xc:gray(232)")};
+  const QStringList cream = {QStringLiteral("-size"), QStringLiteral("1240x1754"),
+                             QStringLiteral("xc:rgb(250,244,228)")};
+  const QStringList noise = {QStringLiteral("-seed"),      QStringLiteral("7"),
+                             QStringLiteral("-attenuate"), QStringLiteral("0.4"),
+                             QStringLiteral("+noise"),     QStringLiteral("Gaussian")};
+  const QStringList greyFile = {QStringLiteral("-colorspace"), QStringLiteral("Gray"),
+                                QStringLiteral("-type"), QStringLiteral("Grayscale")};
+  const QStringList colourFile = {QStringLiteral("-type"), QStringLiteral("TrueColor")};
+  const QStringList file = {QStringLiteral("-depth"),    QStringLiteral("8"),
+                            QStringLiteral("-density"),  QStringLiteral("150"),
+                            QStringLiteral("-units"),    QStringLiteral("PixelsPerInch"),
+                            QStringLiteral("-compress"), QStringLiteral("lzw")};
+  QStringList signature = grey + noise;
+  signature << QStringLiteral("-fill") << QStringLiteral("none") << QStringLiteral("-stroke")
+            << QStringLiteral("gray(45)") << QStringLiteral("-strokewidth") << QStringLiteral("3")
+            << QStringLiteral("-draw")
+            << QStringLiteral("bezier 300,1400 350,1310 400,1500 450,1380 500,1480 575,1350");
+  QStringList letter = cream + noise;
+  for (int line = 0; line < 6; ++line)
+    letter << QStringLiteral("-fill")
+           << QString::fromLatin1(line % 2 ? "rgb(190,30,30)" : "rgb(20,40,160)")
+           << QStringLiteral("-font") << QStringLiteral("DejaVu-Sans")
+           << QStringLiteral("-pointsize") << QStringLiteral("24") << QStringLiteral("-draw")
+           << QStringLiteral("text 150,%1 'Sehr geehrte Damen und Herren, wir danken.'")
+                  .arg(300 + 60 * line);
+  const std::pair<const char*, QStringList> pages[] = {
+      {"1_grau_leer.tif", grey + noise + greyFile},
+      {"2_grau_unterschrift.tif", signature + greyFile},
+      {"3_farbe_leer.tif", cream + noise + colourFile},
+      {"4_farbe_brief.tif", letter + colourFile},
+  };
+  for (const auto& [name, argv] : pages)
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                argv + file + QStringList{folder + u'/' + QLatin1String(name)}),
+              0)
+        << name;
+}
+
+// The messages pane's message texts, newest first.
+QStringList MessageTexts() {
+  QStringList texts;
+  if (CMeldungBar* pane = GetMessagesPane())
+    for (int row = 0; row < pane->GetList()->GetItemCount(); ++row)
+      texts << pane->GetList()->GetItemText(row, 1);
+  return texts;
+}
+
+// One rule of an empty page on every path: with "Leere Seiten nicht
+// speichern" the grey path (grey processing on) and the direct path both
+// drop the blank grey and the blank colour page and keep the signature and
+// the colour letter, each drop told in the messages pane; the blank-page
+// search marks the blank grey and colour files filed with the option off,
+// and only them, and says what it found.
+TEST_F(ViewerPanesTest, BlankGreyAndColourPagesAreFoundByOneRuleOnEveryPath) {
+  ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/Akten")));
+  const QString pages = Home() + QStringLiteral("/tone");
+  ASSERT_TRUE(QDir().mkpath(pages));
+  WriteToneScanPages(pages);
+  SetTwainFolderSourcePath(pages.toStdString());
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+  COrdner* akten = ShowAkten(frame, frame->Projects().at(0));
+  ASSERT_NE(akten, nullptr);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->WaitUntilListed(30000));
+    EXPECT_TRUE(dialog->SelectSource(QStringLiteral("Bildordner")));
+    dialog->accept();
+  });
+  ASSERT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
+  const auto dropped = [] {
+    return MessageTexts().filter(QStringLiteral("leere Seite wurde nicht gespeichert")).size();
+  };
+
+  g_Options.SetLeereSeitenNichtSpeichern(1);
+  g_Options.SetAutomatikverarbeitungVonGrauwertbildern(1);
+  g_Options.SetAlsSchwarzweisBildSpeichern(1);
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  EXPECT_EQ(SortedFileNames(akten).size(), 2) << SortedFileNames(akten).join(u' ').toStdString();
+  EXPECT_EQ(dropped(), 2);
+
+  g_Options.SetAutomatikverarbeitungVonGrauwertbildern(0);
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  EXPECT_EQ(SortedFileNames(akten).size(), 4) << SortedFileNames(akten).join(u' ').toStdString();
+  EXPECT_EQ(dropped(), 4);
+
+  // Filed anyway with the option off (grey and colour files as they are),
+  // the blank ones are what the search marks.
+  g_Options.SetLeereSeitenNichtSpeichern(0);
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  const QStringList all = SortedFileNames(akten);
+  ASSERT_EQ(all.size(), 8) << all.join(u' ').toStdString();
+  EXPECT_EQ(dropped(), 4);
+  g_pShownEntry = akten;
+  EXPECT_TRUE(frame->Router().Execute(ID_ERFASSEN_LEERE_SEITEN));
+  QStringList marked;
+  for (int i = 0; i < akten->GetDokumentendatei()->GetSize(); ++i) {
+    auto* document = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(i));
+    if (document->GetLoeschen()) marked << document->GetDateiname();
+  }
+  marked.sort();
+  EXPECT_EQ(marked, (QStringList{all[4], all[6]})) << all.join(u' ').toStdString();
+  EXPECT_EQ(MessageTexts().value(0),
+            QStringLiteral("8 untersuchte Dokumente, 2 leere Seiten identifiziert."));
   EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
   g_Options.ResetDefaults();
 }

@@ -253,6 +253,30 @@ TEST_F(ControlHostTest, LoadRasterShowsTheFileOrTheEmptyRasterForADamagedOne) {
   EXPECT_EQ(Width(), 16);
 }
 
+// Turning to another page of the file shown keeps the view the user zoomed
+// to (the pages are alike, so the picture stays); another file starts with
+// its own view.
+TEST_F(ControlHostTest, AnotherPageOfTheFileKeepsTheView) {
+  Show();
+  const std::string tiff = WriteTiff("akte.tif", 2, 400);
+  const std::string other = WriteTiff("andere.tif", 1, 400);
+  int32_t v = 0;
+  ASSERT_EQ(control_->LoadRaster(W(tiff), 0, kAccess, &v), S_OK);
+  ASSERT_GT(v, 0);
+  const QImage whole = control_->Widget()->grab().toImage();
+  ASSERT_EQ(control_->ZoomRect(0, 0, 40, 30), S_OK);
+  QCoreApplication::processEvents();
+  const QImage zoomed = control_->Widget()->grab().toImage();
+  ASSERT_NE(zoomed, whole);
+  ASSERT_EQ(control_->LoadRaster(W(tiff), 1, kAccess, &v), S_OK);
+  ASSERT_GT(v, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(control_->Widget()->grab().toImage(), zoomed);
+  ASSERT_EQ(control_->LoadRaster(W(other), 0, kAccess, &v), S_OK);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(control_->Widget()->grab().toImage(), whole);
+}
+
 TEST_F(ControlHostTest, LoadHDIBCopiesTheBitmapAndLeavesTheBlockToTheCaller) {
   Show();
   int32_t v = 0;
