@@ -325,7 +325,17 @@ bool CDokumentenansichtBar::LoadPdfPage(const QString& file, int page) {
   }
   // A PDF whose page is no image leaves the control with its empty raster,
   // hidden behind the browser's place.
-  return loaded > 0;
+  if (loaded <= 0) return false;
+  // A first page that draws no image (text, drawings) comes as a white
+  // 1-bit page at 72 dpi: nothing of the file is a raster to show.
+  try {
+    if (page == 0 && m_control.RasterBitCount() == 1 && m_control.RasterDPI() == 72 &&
+        m_control.SemantischerWert(file) == 0)
+      return false;
+  } catch (const CException&) {
+    return false;
+  }
+  return true;
 }
 
 QString CDokumentenansichtBar::HandOverFailedMessage(const QString& path) {

@@ -128,7 +128,7 @@ class CDokumentenansichtBar : public QWidget {
   void RunRasterScript();
   void LayOut();
   // The page of a PDF file into the control; true when the engine read it
-  // (an image-only page).
+  // as an image (a first page that draws no image is no raster to show).
   bool LoadPdfPage(const QString& file, int page);
   void HandToDesktop(const QString& file);
 

@@ -52,6 +52,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -225,8 +227,31 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   }
   QStringList menus;
   for (QAction* action : frame->menuBar()->actions()) menus << action->text();
-  EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Erfassen", "&Extras",
-                                "&Dokumentenansicht", "&Fenster", "&Toolbar", "&Hilfe"}));
+  EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Erfassen", "E&xtras",
+                                "Dokumenten&ansicht", "&Fenster", "&Toolbar", "&Hilfe"}));
+  // Alt and a letter opens one menu, and in "Datei" one command: no letter
+  // marks two of them; Ctrl+S saves.
+  const auto mnemonics = [](const QList<QAction*>& actions) {
+    QStringList letters;
+    for (QAction* action : actions) {
+      const QString text = action->text();
+      const qsizetype at = text.indexOf(u'&');
+      if (at >= 0 && at + 1 < text.size()) letters << text.mid(at + 1, 1).toLower();
+    }
+    return letters;
+  };
+  const QStringList top = mnemonics(frame->menuBar()->actions());
+  EXPECT_EQ(QSet<QString>(top.begin(), top.end()).size(), top.size())
+      << top.join(u' ').toStdString();
+  QMenu* file = frame->menuBar()->actions().front()->menu();
+  ASSERT_NE(file, nullptr);
+  const QStringList inFile = mnemonics(file->actions());
+  EXPECT_EQ(QSet<QString>(inFile.begin(), inFile.end()).size(), inFile.size())
+      << inFile.join(u' ').toStdString();
+  bool saveKey = false;
+  for (const QShortcut* key : frame->findChildren<QShortcut*>())
+    saveKey = saveKey || key->key() == QKeySequence(QStringLiteral("Ctrl+S"));
+  EXPECT_TRUE(saveKey);
   EXPECT_FALSE(frame->GetCaptionText().isEmpty());
 
   // The conversion library of the program folder and the scanner's source
@@ -495,6 +520,32 @@ TEST_F(MeroAppTest, ACancelledSavePassWritesNoWorkspaceState) {
   EXPECT_TRUE(frame->close());
   EXPECT_TRUE(GetProfileBinary("Settings", "WorkspaceState", &state));
   EXPECT_FALSE(state.empty());
+}
+
+// The first start shows the window maximised; a later start shows it as it
+// was left, its bottom panes as high as they were.
+TEST_F(MeroAppTest, TheWindowAndItsPanesComeBackAsTheyWereLeft) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isMaximized());
+  frame->showNormal();
+  frame->setGeometry(40, 40, 1000, 700);
+  QDockWidget* calendar = frame->FindPane(CMainFrame::kKalender);
+  ASSERT_NE(calendar, nullptr);
+  ProcessEvents();
+  frame->resizeDocks({calendar}, {260}, Qt::Vertical);
+  ProcessEvents();
+  const int height = calendar->height();
+  ASSERT_GT(height, 200);
+  Stop();
+
+  frame = Start();
+  ASSERT_NE(frame, nullptr);
+  ProcessEvents();
+  EXPECT_FALSE(frame->isMaximized());
+  EXPECT_EQ(frame->size(), QSize(1000, 700));
+  calendar = frame->FindPane(CMainFrame::kKalender);
+  EXPECT_NEAR(calendar->height(), height, 4);
 }
 
 // The program folder keeps its trailing "/", so a file name appended to it

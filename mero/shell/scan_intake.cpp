@@ -275,7 +275,7 @@ bool CScanIntake::DropEmptyPage(HGLOBAL dib, const QString& previous) {
   AddMessageLine(QStringLiteral("Scan"),
                  QStringLiteral("Eine leere Seite wurde nicht gespeichert (\"Leere Seiten nicht "
                                 "speichern\")."),
-                 nullptr);
+                 StartEntry());
   return true;
 }
 

@@ -47,6 +47,10 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -626,6 +630,120 @@ TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
   g_Options.ResetDefaults();
 }
 
+// PDF documents in the document view: an image-only PDF (what scanning
+// into PDF gives) shows as rasters page by page through the control; a PDF
+// of text goes to the desktop's program, and a hand-over that the desktop
+// refuses is reported and shown so.
+TEST_F(ViewerPanesTest, ImageOnlyPdfPagesShowAsRastersAndOthersGoToTheDesktop) {
+  const QString folder = Home() + QStringLiteral("/pdf");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString scan = folder + QStringLiteral("/Scan.pdf");
+  ASSERT_EQ(QProcess::execute(
+                QStringLiteral("convert"),
+                {QStringLiteral("-size"), QStringLiteral("600x800"), QStringLiteral("xc:white"),
+                 QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-draw"),
+                 QStringLiteral("rectangle 40,40 560,120"), QStringLiteral("-draw"),
+                 QStringLiteral("circle 300,450 300,300"), QStringLiteral("-monochrome"),
+                 folder + QStringLiteral("/p1.png")}),
+            0);
+  ASSERT_EQ(QProcess::execute(QStringLiteral("img2pdf"),
+                              {folder + QStringLiteral("/p1.png"),
+                               folder + QStringLiteral("/p1.png"), QStringLiteral("-o"), scan}),
+            0)
+      << "img2pdf";
+  // A page of text only: nothing for the raster engine.
+  const QString letter = folder + QStringLiteral("/Brief.pdf");
+  {
+    QPdfWriter writer(letter);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    painter.drawText(QRect(0, 0, 5000, 800), QStringLiteral("Sehr geehrte Damen und Herren"));
+  }
+  // The desktop's opener refuses every file.
+  const QString opener = Home() + QStringLiteral("/kein-programm");
+  WriteFile(opener, "#!/bin/sh\nexit 4\n", true);
+  SetShellOpenProgram(opener.toStdString());
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  QDockWidget* dock = frame->FindPane(CMainFrame::kDokumentenansicht);
+  dock->raise();
+  frame->resizeDocks({dock}, {500}, Qt::Horizontal);
+  frame->resizeDocks({dock}, {420}, Qt::Vertical);
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+
+  view->OpenFile(scan, 0);
+  ProcessEvents();
+  EXPECT_FALSE(view->GetControl().GetWidget()->isHidden());
+  EXPECT_TRUE(view->GetBrowser()->isHidden());
+  EXPECT_EQ(view->GetControl().RasterWidth(), 600);
+  EXPECT_EQ(view->GetPageCount(), 2);
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Scan (1/2)"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_SEITE_VOR));
+  EXPECT_EQ(view->GetShownPage(), 1);
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Scan (2/2)"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_GESAMTANSICHT));
+  ProcessEvents();
+  const QImage pages = ui::test::GrabToPng(frame, QStringLiteral("document_view_pdf_pages"));
+  const QRect pane(view->mapTo(frame, QPoint(0, 0)), view->size());
+  EXPECT_GT(ui::test::InkPixels(pages, pane), 500);
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+
+  view->OpenFile(letter, 0);
+  ProcessEvents();
+  EXPECT_TRUE(view->GetControl().GetWidget()->isHidden());
+  EXPECT_FALSE(view->GetBrowser()->isHidden());
+  // The opener ends with its error: the report comes once it has ended.
+  QElapsedTimer timer;
+  timer.start();
+  while (m_errors.isEmpty() && timer.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(m_errors.size(), 1);
+  EXPECT_EQ(m_errors.front(), CDokumentenansichtBar::HandOverFailedMessage(letter));
+  EXPECT_TRUE(view->GetBrowser()->text().contains(QStringLiteral("kann nicht angezeigt")));
+  ui::test::GrabToPng(frame, QStringLiteral("document_view_pdf_desktop"));
+  SetShellOpenProgram(std::string());
+}
+
+// "Drucken..." in the running program always opens a print dialog: with a
+// printer the control's own, without one Qt's, which prints into a PDF
+// file named after the shown page.
+TEST_F(ViewerPanesTest, PrintingAlwaysOpensAPrintDialog) {
+  const QString folder = DataFolder() + QStringLiteral("/Akten");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(Home() + QStringLiteral("/work")));
+  const QString page = folder + QStringLiteral("/Bild1.tif");
+  WriteTwoPageTiff(page, 1, Home() + QStringLiteral("/work"));
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+  view->OpenFile(page, 0);
+  ProcessEvents();
+  QString shown;
+  QString file;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->windowTitle();
+    if (auto* print = qobject_cast<QPrintDialog*>(dialog))
+      file = print->printer()->outputFileName();
+    ui::test::GrabToPng(dialog, QStringLiteral("print_dialog"));
+    dialog->close();
+  });
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_DRUCKEN));
+  EXPECT_FALSE(shown.isEmpty()) << "no print dialog";
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Bild1.pdf"))) << file.toStdString();
+  }
+}
+
 // Grey and colour pages as a scanner gives them, A5 at 150 dpi, written by
 // ImageMagick as 8-bit grey and 24-bit colour TIFF: grey paper with its
 // noise and nothing on it, the same paper with a signature in dark grey,
@@ -721,6 +839,9 @@ TEST_F(ViewerPanesTest, BlankGreyAndColourPagesAreFoundByOneRuleOnEveryPath) {
   EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
   EXPECT_EQ(SortedFileNames(akten).size(), 2) << SortedFileNames(akten).join(u' ').toStdString();
   EXPECT_EQ(dropped(), 2);
+  // The letter, the last page kept, is what the document view shows.
+  ProcessEvents();
+  ui::test::GrabToPng(frame, QStringLiteral("scan_grey_path"));
 
   g_Options.SetAutomatikverarbeitungVonGrauwertbildern(0);
   EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));

@@ -185,7 +185,7 @@ TEST(QtPrompt, TheFilePickerIsGermanWhateverTheLocale) {
     size = row.siblingAtColumn(1).data().toString();
     date = row.siblingAtColumn(3).data().toString();
     dialog->selectFile(file);
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();
   });
   ui::FileDialogRequest request;
   request.initialPath = dir.path();

@@ -239,8 +239,8 @@ void TForm2::ShowAtView(const TPageView& view) {
       std::clamp(view.HPosition, 0, std::max(0, Scroller->HRange() - Scroller->ViewWidth())),
       std::clamp(view.VPosition, 0, std::max(0, Scroller->VRange() - Scroller->ViewHeight())));
   Scroller->RecordView(*this);
-  ResetPicture();
-  viewport()->update();
+  RedrawView();
+  SetPanelRight123(true);
 }
 
 void TForm2::RasterChanged(bool refresh_display_data) {

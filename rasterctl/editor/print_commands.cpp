@@ -276,7 +276,11 @@ void TForm2::Drucken1Click() {
   // after the raster.
   if (!printer.PrinterInstalled()) {
     printer.OfferFileOutput(GetFileName());
-    if (!printer.Setup(this)) return;
+    if (!printer.Setup(this)) {
+      // Only a file the user confirmed is printed into.
+      printer.Printer().setOutputFileName(QString());
+      return;
+    }
     if (!printer.PrinterInstalled()) {
       // The print command is the user's own: what stops it is told, in
       // control mode too.

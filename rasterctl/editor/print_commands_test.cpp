@@ -207,16 +207,20 @@ TEST_F(PrintDialogTest, WithoutAPrinterQtsPrintDialogOffersAPdfFile) {
   TForm2& e = Open(editor_test::MakePage(400, 300, 200));
   e.Raster->SetFileName(folder.File("plan.tif"));
   QString offered;
+  QPrinter::OutputFormat format = QPrinter::NativeFormat;
   TPrinterChoice& choice = TPrinterChoice::Instance();
   choice.SetSetupDialog([&](QPrinter& printer, QWidget*) {
     offered = printer.outputFileName();
+    format = printer.outputFormat();
     return false;
   });
   e.LastStatus = 7;
   e.Drucken1Click();
   EXPECT_EQ(e.LastStatus, 7);
   EXPECT_TRUE(offered.endsWith(QStringLiteral("/plan.pdf"))) << offered.toStdString();
-  EXPECT_EQ(choice.Printer().outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(format, QPrinter::PdfFormat);
+  // Cancelled, the file offered is no choice: the next print asks again.
+  EXPECT_TRUE(choice.Printer().outputFileName().isEmpty());
 
   const std::string pdf = folder.File("plan.pdf");
   choice.SetSetupDialog([&](QPrinter& printer, QWidget*) {
