@@ -161,7 +161,7 @@ void CSuchfensterBar::StyleSearchField() {
   m_pText->setPlaceholderText(QStringLiteral("Suchtext eingeben"));
   QPalette palette = this->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-    palette.setColor(group, QPalette::Base, palette.color(group, QPalette::AlternateBase));
+    palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
   m_pText->setPalette(palette);
 }
 

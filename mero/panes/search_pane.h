@@ -87,7 +87,7 @@ class CSuchfensterBar : public QWidget, public ui::CCmdTarget {
 
  private:
   // The search field stands out from the list below it: a frame, the
-  // look's second base colour and a word of what goes in.
+  // background of the boxes beside it and a word of what goes in.
   void StyleSearchField();
   void RestartSearch();
 
