@@ -208,7 +208,8 @@ void CBericht_Textdef::AppendHtml(QString& out) {
 void CBericht_Ueberschrift::AppendTextLines(CStringArray& lines, int /*mode*/) {
   AppendWrappedLines(lines);
   const CBericht* r = GetReport();
-  lines.Add(IndentBlanks(r ? r->GetTextIndent() : 0) + QString(GetPlainText().size(), QLatin1Char('=')));
+  lines.Add(IndentBlanks(r ? r->GetTextIndent() : 0) +
+            QString(GetPlainText().size(), QLatin1Char('=')));
 }
 
 void CBericht_Ueberschrift::AppendHtml(QString& out) {
@@ -234,7 +235,8 @@ void CBericht_Ueberschrift::AppendHtmlInline(QString& out) {
 void CBericht_Ueberschrift2::AppendTextLines(CStringArray& lines, int /*mode*/) {
   const CBericht* r = GetReport();
   lines.Add(GetPlainText());
-  lines.Add(IndentBlanks(r ? r->GetTextIndent() : 0) + QString(GetPlainText().size(), QLatin1Char('-')));
+  lines.Add(IndentBlanks(r ? r->GetTextIndent() : 0) +
+            QString(GetPlainText().size(), QLatin1Char('-')));
 }
 
 void CBericht_Ueberschrift2::AppendHtml(QString& out) {
