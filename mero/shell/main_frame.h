@@ -144,8 +144,9 @@ class CMainFrame : public ui::CFrameWindow {
 
   CMero_Dokument* NewProject();
   // Null when the file cannot be opened (the user was told why). A project
-  // already open is shown again.
-  CMero_Dokument* OpenProject(const QString& path);
+  // already open is shown again. With remember, the file goes first in the
+  // recent files (not so when the workspace opens its projects again).
+  CMero_Dokument* OpenProject(const QString& path, bool remember = true);
   // Asks for the file first (save as, or a project without a file). False
   // when cancelled or writing failed.
   bool SaveProject(CMero_Dokument* document, bool saveAs = false);
@@ -156,6 +157,13 @@ class CMainFrame : public ui::CFrameWindow {
   bool QueryCloseProject(CMero_Dokument* document);
   // Every changed project is asked; true when all may close.
   bool SaveAllModified();
+  // The projects open in the workspace (their files, in the order of their
+  // tabs, and which one was shown) are kept with the workspace state when
+  // the window closes; a start without a project on its command line opens
+  // them again (files gone since are left out), the one shown last shown
+  // again.
+  void SaveOpenProjects() const;
+  void ReopenProjects();
   const std::vector<CMero_Dokument*>& Projects() const { return m_projects; }
   CMero_Dokument* ActiveProject() const;
   CDokumentFenster* WindowOf(const CMero_Dokument* document) const;

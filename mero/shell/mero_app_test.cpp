@@ -588,6 +588,53 @@ TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensBesideTheNewOne) {
   EXPECT_TRUE(NOUPDATE);
 }
 
+// The projects open when the program closed open again at the next start
+// without a project on its command line, in their order, the one shown
+// then shown again; a file gone since is left out, a project never saved
+// has nothing to open, and a project named on the command line opens
+// alone.
+TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
+  CMainFrame* frame = Start();
+  const QString first = Home() + QStringLiteral("/akten.qrf");
+  const QString second = Home() + QStringLiteral("/plaene.qrf");
+  m_prompt.AnswerFile(first);
+  ASSERT_TRUE(frame->SaveProject(frame->Projects()[0]));
+  CMero_Dokument* other = frame->NewProject();
+  m_prompt.AnswerFile(second);
+  ASSERT_TRUE(frame->SaveProject(other));
+  frame->NewProject();
+  frame->MdiArea()->setActiveSubWindow(frame->WindowOf(frame->Projects()[0]));
+  ASSERT_EQ(frame->ActiveProject()->GetPathName(), first);
+  Stop();
+
+  const auto paths = [](CMainFrame* f) {
+    QStringList list;
+    for (CMero_Dokument* d : f->Projects()) list << d->GetPathName();
+    return list;
+  };
+  frame = Start();
+  ProcessEvents();
+  // The start's new project, then the two files.
+  EXPECT_EQ(paths(frame), (QStringList{QString(), first, second}));
+  EXPECT_EQ(frame->ActiveProject()->GetPathName(), first);
+  // Opened again, they keep their places among the recent files.
+  EXPECT_EQ(m_pApp->GetRecentFileList().Files(), (QStringList{second, first}));
+  Stop();
+
+  ASSERT_TRUE(QFile::remove(first));
+  frame = Start();
+  ProcessEvents();
+  EXPECT_EQ(paths(frame), (QStringList{QString(), second}));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+  Stop();
+
+  const QString named = Home() + QStringLiteral("/genannt.qrf");
+  ASSERT_TRUE(QFile::copy(second, named));
+  frame = Start({named});
+  ProcessEvents();
+  EXPECT_EQ(paths(frame), (QStringList{QString(), named}));
+}
+
 TEST_F(MeroAppTest, LogSwitchWritesTheStartAndExitLines) {
   Start({QStringLiteral("/Log")});
   Stop();
