@@ -833,12 +833,22 @@ TEST_F(ViewerPanesTest, BlankGreyAndColourPagesAreFoundByOneRuleOnEveryPath) {
     return MessageTexts().filter(QStringLiteral("leere Seite wurde nicht gespeichert")).size();
   };
 
+  // The splitter between tree and form page keeps its place through a scan
+  // of several pages (each shows its document's page in turn).
+  QSplitter* splitter = frame->WindowOf(frame->Projects().at(0))->GetSplitter();
+  splitter->setSizes({260, 900});
+  ProcessEvents();
+  const QList<int> sizes = splitter->sizes();
+
   g_Options.SetLeereSeitenNichtSpeichern(1);
   g_Options.SetAutomatikverarbeitungVonGrauwertbildern(1);
   g_Options.SetAlsSchwarzweisBildSpeichern(1);
   EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
   EXPECT_EQ(SortedFileNames(akten).size(), 2) << SortedFileNames(akten).join(u' ').toStdString();
   EXPECT_EQ(dropped(), 2);
+  ProcessEvents();
+  EXPECT_EQ(splitter->sizes(), sizes);
+  EXPECT_EQ(g_nProjectTreeWidth, sizes.at(0));
   // The letter, the last page kept, is what the document view shows.
   ProcessEvents();
   ui::test::GrabToPng(frame, QStringLiteral("scan_grey_path"));
