@@ -7,6 +7,8 @@
 #include "mero/export/export_requests.h"
 #include "mero/export/export_trust.h"
 #include "mero/services/res_strings.h"
+#include "platform/mfc/exception.h"
+#include "platform/ui/prompt.h"
 
 #include <QAbstractButton>
 
@@ -91,6 +93,20 @@ void CExport_Dialog::ShowExtraCaptions() {
 
 void CExport_Dialog::SaveToEntity() {
   CExport* definition = GetExport();
+  // A separator the file's code page cannot hold would be written as "?",
+  // which the fields do not quote: refused, and nothing of the page taken.
+  if (definition && UpdateDataSafe(TRUE)) {
+    const QString separator = GetCopyText(kIdTrennzeichen);
+    if (IsUnwritableExportSeparator(separator)) {
+      ui::MessageBox(QStringLiteral("Das Trennzeichen \"%1\" kann in der Exportdatei nicht "
+                                    "geschrieben werden, da ihr Zeichensatz (Windows-1252) es "
+                                    "nicht enthält. Bitte wählen Sie Semikolon, Tabulator, Komma "
+                                    "oder ein anderes Zeichen.")
+                         .arg(separator),
+                     ui::MB_OK | ui::MB_ICONEXCLAMATION, this);
+      throw CUserException();
+    }
+  }
   const QString before = definition ? definition->GetDateiname() : QString();
   CEntryFormPage::SaveToEntity();
   if (definition && definition->GetDateiname() != before)

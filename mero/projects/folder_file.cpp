@@ -56,13 +56,32 @@ BOOL COrdner::WriteFolderFile() {
   if (GetPfad().isEmpty()) return FALSE;
   const QString folder = GetFolderPath();
   if (!IsDiskFolderPath(folder)) return FALSE;
+  // Sub-folders whose only copy is in this file get theirs first; a
+  // failure there keeps this file as it is.
+  if (!RecordHoldsSubfolders()) WriteSubfoldersHeldHere();
   CreateDirectoryPath(folder, true);
   CArchive ar = CArchive::ForFile(ResolvePath(folder, FolderFileName()), CArchive::store);
   Serialize(ar);
   ar.Close();
   m_bWritePending = FALSE;
   m_bWriteFailureReported = FALSE;
+  m_bHeldByParentRecord = FALSE;
   return TRUE;
+}
+
+BOOL COrdner::RecordHoldsSubfolders() const {
+  const int version = GetWriteVersion();
+  if (version <= 5) return TRUE;
+  return version >= 11 && GetStrukturSpeichern();
+}
+
+void COrdner::WriteSubfoldersHeldHere() {
+  CObArray* subfolders = GetOrdner();
+  if (!subfolders) return;
+  for (CObject* object : *subfolders) {
+    auto* sub = dynamic_cast<COrdner*>(object);
+    if (sub && sub->IsHeldByParentRecord()) sub->WriteFolderFile();
+  }
 }
 
 BOOL COrdner::WriteFolderFileReported() {

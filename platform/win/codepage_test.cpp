@@ -124,7 +124,9 @@ TEST(Codepage, StrictFormHasNoByteForTheUndefinedOnes) {
     unsigned char back = 0;
     const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
     EXPECT_EQ(UnicodeToCp1252Strict(ch, back), !undefined) << "byte " << b;
-    if (!undefined) EXPECT_EQ(back, b);
+    if (!undefined) {
+      EXPECT_EQ(back, b);
+    }
   }
   unsigned char byte = 0;
   EXPECT_FALSE(UnicodeToCp1252Strict(0x03BB, byte));  // Greek lambda
