@@ -288,7 +288,11 @@ class TDxfReader {
 
  private:
   int32_t LayerOf(std::string_view raw) {
-    const std::string name = texts_.Decode(raw);
+    // Most names are plain ASCII and need no decoding.
+    bool plain = true;
+    for (char c : raw) plain = plain && static_cast<unsigned char>(c) < 0x80 && c != '\\';
+    const std::string decoded = plain ? std::string() : texts_.Decode(raw);
+    const std::string_view name = plain ? raw : std::string_view(decoded);
     int32_t found = 0;
     for (size_t i = 0; i < state_.Layers.size(); ++i)
       if (SameNameIgnoringCase(state_.Layers[i].ImportName, name)) found = static_cast<int32_t>(i);
