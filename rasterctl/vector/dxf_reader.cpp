@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "platform/win/safe_file.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
 constexpr int32_t kJoinedChainBase = 2000000;
 constexpr size_t kMaxTextChars = 255;
 // Reals beyond this many world units (coordinates, lengths, angles,
@@ -203,7 +202,7 @@ TPoint EllipsePoint(const TEdge& e, double t) {
 // The ellipse parameter of the angle (radians) from the major axis.
 double EllipseParam(double ratio, double angle) {
   double t = std::atan2(std::sin(angle) / ratio, std::cos(angle));
-  if (t < 0) t += kTwoPi;
+  if (t < 0) t += (2 * std::numbers::pi);
   return t;
 }
 
@@ -761,20 +760,21 @@ class TDxfReader {
       return;
     }
     // A tilted plane: the projection is an ellipse.
-    double a0 = 0, sweep = kTwoPi;
+    double a0 = 0, sweep = (2 * std::numbers::pi);
     if (v->Kind != kVecCircle) {
       const double s = std::atan2(v->Y1 - v->NY, v->X1 - v->NX);
       const double e = std::atan2(v->Y2 - v->NY, v->X2 - v->NX);
       a0 = s;
       sweep = v->Kind == kVecArc ? e - s : s - e;
-      sweep = std::fmod(sweep, kTwoPi);
+      sweep = std::fmod(sweep, (2 * std::numbers::pi));
       if (!std::isfinite(sweep)) sweep = 0;
-      if (sweep <= 0) sweep += kTwoPi;
+      if (sweep <= 0) sweep += (2 * std::numbers::pi);
       if (v->Kind == kVecReversedArc) sweep = -sweep;
     }
     std::vector<TPoint> points;
     const int32_t pieces = std::max<int32_t>(
-        2, static_cast<int32_t>(std::lround(std::fabs(sweep) / (StepDegrees() * kPi / 180))));
+        2, static_cast<int32_t>(
+               std::lround(std::fabs(sweep) / (StepDegrees() * std::numbers::pi / 180))));
     for (int32_t k = 0; k <= pieces; ++k) {
       const double a = a0 + sweep * k / pieces;
       points.push_back({v->NX + v->D * std::cos(a), v->NY + v->D * std::sin(a)});
@@ -847,10 +847,10 @@ class TDxfReader {
           if (e.CounterClockwise == 0) a0 = -a0, a1 = -a1;
           auto v = TVec::CreateCircle(outline_layer_, e.X, e.Y, e.Radius, 1);
           v->Kind = e.CounterClockwise ? kVecArc : kVecReversedArc;
-          v->X1 = e.X + e.Radius * std::cos(a0 * kPi / 180);
-          v->Y1 = e.Y + e.Radius * std::sin(a0 * kPi / 180);
-          v->X2 = e.X + e.Radius * std::cos(a1 * kPi / 180);
-          v->Y2 = e.Y + e.Radius * std::sin(a1 * kPi / 180);
+          v->X1 = e.X + e.Radius * std::cos(a0 * std::numbers::pi / 180);
+          v->Y1 = e.Y + e.Radius * std::sin(a0 * std::numbers::pi / 180);
+          v->X2 = e.X + e.Radius * std::cos(a1 * std::numbers::pi / 180);
+          v->Y2 = e.Y + e.Radius * std::sin(a1 * std::numbers::pi / 180);
           AppendInWorld(std::move(v), elevation_, built);
           break;
         }
@@ -886,11 +886,11 @@ class TDxfReader {
     if (!(ratio > 0) || !(std::hypot(e.X2, e.Y2) > 0)) return points;
     const double start = ccw ? e.StartAngle : 360 - e.EndAngle;
     const double end = ccw ? e.EndAngle : 360 - e.StartAngle;
-    const double t0 = EllipseParam(ratio, start * kPi / 180);
-    double t1 = EllipseParam(ratio, end * kPi / 180);
-    if (t1 <= t0) t1 += kTwoPi;
+    const double t0 = EllipseParam(ratio, start * std::numbers::pi / 180);
+    double t1 = EllipseParam(ratio, end * std::numbers::pi / 180);
+    if (t1 <= t0) t1 += (2 * std::numbers::pi);
     const int32_t pieces = std::max<int32_t>(
-        2, static_cast<int32_t>(std::lround((t1 - t0) * 180 / kPi / StepDegrees())));
+        2, static_cast<int32_t>(std::lround((t1 - t0) * 180 / std::numbers::pi / StepDegrees())));
     for (int32_t k = 0; k <= pieces; ++k)
       points.push_back(EllipsePoint(e, t0 + (t1 - t0) * k / pieces));
     if (!ccw) std::reverse(points.begin(), points.end());
@@ -929,12 +929,12 @@ class TDxfReader {
     TText& t = *text_;
     if (!ocs_.IsIdentity()) {
       double x0, y0, x1, y1;
-      const double a = t.Angle * kPi / 180;
+      const double a = t.Angle * std::numbers::pi / 180;
       ocs_.ToWcs(t.X, t.Y, elevation_, x0, y0);
       ocs_.ToWcs(t.X + std::cos(a), t.Y + std::sin(a), elevation_, x1, y1);
       t.X = x0, t.Y = y0;
       if (std::hypot(x1 - x0, y1 - y0) > 1e-9) {
-        double angle = std::atan2(y1 - y0, x1 - x0) * 180 / kPi;
+        double angle = std::atan2(y1 - y0, x1 - x0) * 180 / std::numbers::pi;
         if (angle < 0) angle += 360;
         t.Angle = angle;
       }
@@ -976,10 +976,10 @@ class TDxfReader {
       }
       case TEntity::Arc: {
         TVec& v = *element_;
-        v.X1 = v.NX + v.D * std::cos(end_angle_ * kPi / 180);
-        v.Y1 = v.NY + v.D * std::sin(end_angle_ * kPi / 180);
-        v.X2 = v.NX + v.D * std::cos(start_angle_ * kPi / 180);
-        v.Y2 = v.NY + v.D * std::sin(start_angle_ * kPi / 180);
+        v.X1 = v.NX + v.D * std::cos(end_angle_ * std::numbers::pi / 180);
+        v.Y1 = v.NY + v.D * std::sin(end_angle_ * std::numbers::pi / 180);
+        v.X2 = v.NX + v.D * std::cos(start_angle_ * std::numbers::pi / 180);
+        v.Y2 = v.NY + v.D * std::sin(start_angle_ * std::numbers::pi / 180);
         AppendElement(std::move(element_));
         break;
       }
@@ -1109,7 +1109,8 @@ void JoinLayerChains(TVecList& list, int32_t layer) {
 }
 
 void SegmentLayerArcs(TVecList& list, int32_t layer) {
-  const double step = std::clamp(list.State.Digitizer.ArcStepDegrees, 1, 15) * kPi / 180;
+  const double step =
+      std::clamp(list.State.Digitizer.ArcStepDegrees, 1, 15) * std::numbers::pi / 180;
   PackList(list);
   std::vector<TVec*> result;
   bool any = false;
@@ -1123,9 +1124,9 @@ void SegmentLayerArcs(TVecList& list, int32_t layer) {
     }
     any = true;
     const double lo = v->EndAngle(1), hi = v->EndAngle(0);
-    double sweep = std::fmod(hi - lo, kTwoPi);
+    double sweep = std::fmod(hi - lo, (2 * std::numbers::pi));
     if (!std::isfinite(sweep)) sweep = 0;
-    if (sweep < 0) sweep += kTwoPi;
+    if (sweep < 0) sweep += (2 * std::numbers::pi);
     const int32_t n = std::max<int32_t>(2, static_cast<int32_t>(std::lround(sweep / step)));
     const bool reversed = v->Kind == kVecReversedArc;
     std::vector<TCorner> points(static_cast<size_t>(n) + 1);
