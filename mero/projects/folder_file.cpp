@@ -28,13 +28,16 @@ void COrdner::MarkChanged() {
   QueueFolderFileWrite();
   // A folder that keeps its structure holds this folder's record in its own
   // file, and so does every such folder above it while the chain of kept
-  // structures lasts: each of those files is written too, so that no copy
-  // of the folder falls behind the other.
+  // structures lasts; so does the parent whose old record this folder was
+  // read from, until that parent is written anew. Each of those files is
+  // written too, so that no copy of the folder falls behind the other.
+  const COrdner* child = this;
   for (CTreeEntry* parent = GetParent(); parent && parent->IsKindOf(RUNTIME_CLASS(COrdner));
        parent = parent->GetParent()) {
     auto* holder = static_cast<COrdner*>(parent);
-    if (!holder->GetStrukturSpeichern()) break;
+    if (!holder->GetStrukturSpeichern() && !child->IsHeldByParentRecord()) break;
     holder->QueueFolderFileWrite();
+    child = holder;
   }
 }
 

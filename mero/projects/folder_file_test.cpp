@@ -468,6 +468,39 @@ TEST(FolderFile, OldFolderFilesKeepTheirSubfolders) {
   }
 }
 
+// A change of a sub-folder read from its parent's old record (versions 1
+// to 5) also writes the parent anew: read again, the parent's record no
+// longer brings back the sub-folder as it was before the change.
+TEST(FolderFile, AChangedSubfolderOfAnOldRecordIsNotReadBackFromIt) {
+  for (int v = 1; v <= 5; ++v) {
+    SCOPED_TRACE(testing::Message() << "version " << v);
+    CFolderFixture f;
+    ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Unter")));
+    CRecordBytes top;
+    OldFolderRecord(top, v, QStringLiteral("Akten"), QStringLiteral("Bild0017.TIF"),
+                    QStringLiteral("Vertrag"), SubfolderPlace::InRecord, true);
+    const QByteArray old = top.Bytes();
+    ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Ordner.inf"), old));
+    COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+    ASSERT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("Unter")});
+    COrdner* sub = FolderAt(folder->GetOrdner(), 0);
+    EXPECT_EQ(sub->GetMemo(), QStringLiteral("alt"));
+    sub->SetMemo(QStringLiteral("geändert"));
+    sub->OnChanged(sub);
+    f.RunJobs();
+    EXPECT_TRUE(f.reports.empty());
+    EXPECT_NE(ReadFileBytes(f.Path(QStringLiteral("Akten/Ordner.inf"))), old);
+    COrdner* again = f.AddFolder(QStringLiteral("Akten"));
+    again->ScanDirectory(0);
+    ASSERT_EQ(Names(again->GetOrdner()), QStringList{QStringLiteral("Unter")});
+    COrdner* subAgain = FolderAt(again->GetOrdner(), 0);
+    EXPECT_EQ(subAgain->GetMemo(), QStringLiteral("geändert"));
+    ASSERT_NE(subAgain->GetDokumentendatei(), nullptr);
+    EXPECT_EQ(FileNames(subAgain->GetDokumentendatei()), QStringList{QStringLiteral("Plan.PDF")});
+    EXPECT_EQ(FileNames(again->GetDokumentendatei()), QStringList{QStringLiteral("Bild0017.TIF")});
+  }
+}
+
 // What the folder looks like before a bad file is read: a name and one
 // document, as the scan and an earlier state gave it.
 struct BadFileCase {
