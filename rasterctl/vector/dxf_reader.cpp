@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -97,6 +98,45 @@ bool InRange(TGroupType type, double v) {
     default:
       return true;
   }
+}
+
+// Whether a token that ParseDecimal refused is a well-formed decimal
+// number too large for a double ("1e400", "-2e308"): such a number is out
+// of its group's range like any other beyond it, not text that is no
+// number.
+bool BeyondDouble(std::string_view token) {
+  size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  // The decimal exponent of the leading non-zero digit, before the "e".
+  int64_t lead = 0;
+  bool digits = false, nonzero = false;
+  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+    digits = true;
+    if (nonzero) ++lead;
+    nonzero = nonzero || token[i] != '0';
+  }
+  if (i < token.size() && token[i] == '.') {
+    for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+      digits = true;
+      if (!nonzero) --lead;
+      nonzero = nonzero || token[i] != '0';
+    }
+  }
+  if (!digits) return false;
+  int64_t exponent = 0;
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    const size_t first = i;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+      exponent = std::min<int64_t>(exponent * 10 + (token[i] - '0'), 1000000);
+    if (i == first) return false;
+    if (negative) exponent = -exponent;
+  }
+  // A double holds less than 1.8e308: a refused number of 1e308 and more
+  // went beyond it (one that small went below it and is 0).
+  return i == token.size() && nonzero && lead + exponent >= 308;
 }
 
 // A number of an integer group that InRange accepted.
@@ -299,7 +339,12 @@ class TDxfReader {
   }
 
   static bool Number(std::string_view value, double& out) {
-    return ParseDecimal(DxfFirstToken(value), out);
+    const std::string_view token = DxfFirstToken(value);
+    if (ParseDecimal(token, out)) return true;
+    if (!BeyondDouble(token)) return false;
+    // Out of every group's range (InRange).
+    out = std::numeric_limits<double>::infinity();
+    return true;
   }
 
   int32_t StepDegrees() const { return std::clamp(state_.Digitizer.ArcStepDegrees, 1, 15); }
@@ -394,7 +439,7 @@ class TDxfReader {
         return;
     }
     // A number is read once; a value that is none leaves its field as it
-    // is.
+    // is, and one beyond a double makes its entity invalid.
     TGroupValue g{code, value, TypeOf(code)};
     g.IsNumber = g.Type != TGroupType::Text && Number(value, g.Number);
     if (CommonGroup(g)) return;

@@ -457,7 +457,10 @@ TEST_F(DxfReaderTest, NumbersOutOfRangeSkipTheirEntity) {
       {"an extrusion of length zero",
        {{0, "CIRCLE"}, {40, "1"}, {210, "0"}, {220, "0"}, {230, "0"}},
        1},
-      {"a number beyond a double leaves its field", {{0, "LINE"}, {10, "1e400"}, {11, "1"}}, 0},
+      {"a number beyond a double", {{0, "LINE"}, {10, "1e400"}, {11, "1"}}, 1},
+      {"an edge type beyond a double", hatch({}, {{92, "1"}, {93, "1"}, {72, "-1.5e+400"}}), 1},
+      {"a number below a double's smallest is 0", {{0, "LINE"}, {10, "1e-400"}, {11, "1"}}, 0},
+      {"a value that is no number leaves its field", {{0, "LINE"}, {10, "1e4x"}, {11, "1"}}, 0},
       {"an out-of-range number in an entity not read", {{0, "SPLINE"}, {72, "1e308"}}, 0},
   };
   for (const TCase& c : cases) {
@@ -480,11 +483,11 @@ TEST_F(DxfReaderTest, NumbersOutOfRangeSkipTheirEntity) {
 }
 
 // The fuzzer's finds: hatch numbers of 1e308 that were converted to
-// integers unchecked.
+// integers unchecked, and one beyond a double.
 TEST_F(DxfReaderTest, FuzzFindsOfHatchNumbersAreSkipped) {
   const std::filesystem::path folder = raster_test::CorpusFolder("dxf_reader", __FILE__);
-  for (const char* name :
-       {"hatch_edge_type_1e308.dxf", "hatch_path_flag_1e308.dxf", "hatch_ccw_flag_1e308.dxf"}) {
+  for (const char* name : {"hatch_edge_type_1e308.dxf", "hatch_path_flag_1e308.dxf",
+                           "hatch_ccw_flag_1e308.dxf", "hatch_edge_type_beyond_double.dxf"}) {
     SCOPED_TRACE(name);
     TVecList list(engine);
     TDxfReadCounts counts;
