@@ -88,6 +88,10 @@ double CPunkttabelle::GetY(int i) const {
   return PointAt(i)->GetY() - m_dYOffset;
 }
 
+double CPunkttabelle::GetStoredY(int i) const {
+  return PointAt(i)->GetY();
+}
+
 void CPunkttabelle::AddPoint(double x, double y) {
   const std::lock_guard<std::recursive_mutex> lock(m_guard);
   if (!m_pPoints) m_pPoints = new CObArray;
