@@ -23,10 +23,6 @@ enum : int {
   kTableDone = 2,
 };
 
-QString Blanks(int n) {
-  return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
-}
-
 // Removes every "{\fsN}" with N from 0 to 31.
 void RemoveSizeGroups(QString& text) {
   if (!text.contains(QLatin1String("{\\fs"))) return;
@@ -273,14 +269,18 @@ void CBericht_Tabelle::Sort(int column, int kind, BOOL ascending) {
       // Unreadable dates behind every readable one, in their order.
       auto keys = std::vector<double>(size_t(rows));
       auto valid = std::vector<char>(size_t(rows), 0);
+      // The date order and today (what an incomplete date takes) once for
+      // all rows.
+      const bool germanOrder = IsGermanDateFormat();
+      const COleDateTime now = COleDateTime::GetCurrentTime();
       for (int r = first; r < rows; ++r) {
-        COleDateTime date = ParseDateInput(GetCellPlainText(column, r));
+        COleDateTime date = ParseDateInput(GetCellPlainText(column, r), germanOrder, now);
         if (date.GetStatus() != COleDateTime::valid) continue;
         double key = std::floor(date.m_dt + 1e-9);
         if (kind == kSortDateTime) {
           QString time = GetCellPlainText(column + 1, r).trimmed();
           if (time.isEmpty()) time = QStringLiteral("0:00");
-          const COleDateTime t = ParseTimeInput(time);
+          const COleDateTime t = ParseTimeInput(time, now);
           if (t.GetStatus() != COleDateTime::valid) continue;
           key += t.m_dt - std::floor(t.m_dt);
         }
@@ -574,13 +574,13 @@ void CBericht_Tabelle::AppendTextLines(CStringArray& lines, int mode) {
       if (tabs)
         lines[target] = line;
       else
-        lines[target] = PadRight(lines[target], m_nTextColumn) + Blanks(m_nTextIndent) + line;
+        lines[target] = PadRight(lines[target], m_nTextColumn) + ReportBlanks(m_nTextIndent) + line;
     } else {
-      lines.Add(tabs ? line : Blanks(m_nTextIndent) + line);
+      lines.Add(tabs ? line : ReportBlanks(m_nTextIndent) + line);
     }
     const QString rowText = GetRowText(row);
     if (rowText.isEmpty()) continue;
     for (const QString& extra : SplitQuotedFields(rowText, QLatin1Char('\n'), 32000))
-      lines.Add(tabs ? extra : Blanks(reportIndent) + extra);
+      lines.Add(tabs ? extra : ReportBlanks(reportIndent) + extra);
   }
 }

@@ -27,10 +27,6 @@ enum : int {
   kStepDone = 4,
 };
 
-QString Blanks(int n) {
-  return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
-}
-
 QString ClassAttribute(const QString& styleClass) {
   return QStringLiteral("<div class=\"") + EscapeHtml(styleClass) + QStringLiteral("\">");
 }
@@ -185,7 +181,7 @@ void CBericht_Textdef::AppendWrappedLines(CStringArray& lines) const {
   const int width = 80 - textIndent;
   const QStringList split = SplitQuotedFields(GetPlainText(), QLatin1Char('\n'), width);
   const int extra = m_nIndent <= 20 ? 0 : (m_nIndent - 20) / 20 + 1;
-  const QString blanks = Blanks(textIndent + extra);
+  const QString blanks = ReportBlanks(textIndent + extra);
   for (const QString& line : split) lines.Add(blanks + line);
 }
 
@@ -208,7 +204,8 @@ void CBericht_Textdef::AppendHtml(QString& out) {
 void CBericht_Ueberschrift::AppendTextLines(CStringArray& lines, int /*mode*/) {
   AppendWrappedLines(lines);
   const CBericht* r = GetReport();
-  lines.Add(Blanks(r ? r->GetTextIndent() : 0) + QString(GetPlainText().size(), QLatin1Char('=')));
+  lines.Add(ReportBlanks(r ? r->GetTextIndent() : 0) +
+            QString(GetPlainText().size(), QLatin1Char('=')));
 }
 
 void CBericht_Ueberschrift::AppendHtml(QString& out) {
@@ -234,7 +231,8 @@ void CBericht_Ueberschrift::AppendHtmlInline(QString& out) {
 void CBericht_Ueberschrift2::AppendTextLines(CStringArray& lines, int /*mode*/) {
   const CBericht* r = GetReport();
   lines.Add(GetPlainText());
-  lines.Add(Blanks(r ? r->GetTextIndent() : 0) + QString(GetPlainText().size(), QLatin1Char('-')));
+  lines.Add(ReportBlanks(r ? r->GetTextIndent() : 0) +
+            QString(GetPlainText().size(), QLatin1Char('-')));
 }
 
 void CBericht_Ueberschrift2::AppendHtml(QString& out) {

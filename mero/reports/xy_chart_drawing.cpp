@@ -24,14 +24,6 @@ const QString& ArialFace() {
   return face;
 }
 
-// The platform's multiply-divide: rounded, halves away from zero.
-int ChartMulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  const qint64 product = qint64(a) * b;
-  const qint64 half = (product >= 0) == (c > 0) ? c / 2 : -c / 2;
-  return int((product + half) / c);
-}
-
 // The screen's resolution, which a point font made without a device
 // context is measured in.
 constexpr int kScreenDpi = 96;
@@ -40,7 +32,7 @@ constexpr int kScreenDpi = 96;
 CLayoutFont ChartPointFont(int dpi, int tenths) {
   CLayoutFont font;
   font.face = ArialFace();
-  font.height = -std::abs(ChartMulDiv(dpi, tenths, 720));
+  font.height = -std::abs(ReportMulDiv(dpi, tenths, 720));
   font.weight = 400;
   return font;
 }
