@@ -42,10 +42,6 @@ void CBerichteintrag::SetResume(int step, int index, int x, int savedX) {
 CBericht_Stil::CBericht_Stil() = default;
 CBericht_Stil::~CBericht_Stil() = default;
 
-QString ReportBlanks(int n) {
-  return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
-}
-
 QString EscapeCssValue(const QString& value) {
   QString out;
   out.reserve(value.size());

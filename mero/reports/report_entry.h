@@ -130,6 +130,3 @@ class CBericht_Stil : public CObject {
 // A value as CSS text (see GetCssRule); an identifier keeps its
 // characters.
 QString EscapeCssValue(const QString& value);
-
-// n blanks of the plain renderings (none for n <= 0).
-QString ReportBlanks(int n);

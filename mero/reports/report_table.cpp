@@ -574,13 +574,13 @@ void CBericht_Tabelle::AppendTextLines(CStringArray& lines, int mode) {
       if (tabs)
         lines[target] = line;
       else
-        lines[target] = PadRight(lines[target], m_nTextColumn) + ReportBlanks(m_nTextIndent) + line;
+        lines[target] = PadRight(lines[target], m_nTextColumn) + Blanks(m_nTextIndent) + line;
     } else {
-      lines.Add(tabs ? line : ReportBlanks(m_nTextIndent) + line);
+      lines.Add(tabs ? line : Blanks(m_nTextIndent) + line);
     }
     const QString rowText = GetRowText(row);
     if (rowText.isEmpty()) continue;
     for (const QString& extra : SplitQuotedFields(rowText, QLatin1Char('\n'), 32000))
-      lines.Add(tabs ? extra : ReportBlanks(reportIndent) + extra);
+      lines.Add(tabs ? extra : Blanks(reportIndent) + extra);
   }
 }

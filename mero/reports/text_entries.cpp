@@ -181,7 +181,7 @@ void CBericht_Textdef::AppendWrappedLines(CStringArray& lines) const {
   const int width = 80 - textIndent;
   const QStringList split = SplitQuotedFields(GetPlainText(), QLatin1Char('\n'), width);
   const int extra = m_nIndent <= 20 ? 0 : (m_nIndent - 20) / 20 + 1;
-  const QString blanks = ReportBlanks(textIndent + extra);
+  const QString blanks = Blanks(textIndent + extra);
   for (const QString& line : split) lines.Add(blanks + line);
 }
 
@@ -204,8 +204,7 @@ void CBericht_Textdef::AppendHtml(QString& out) {
 void CBericht_Ueberschrift::AppendTextLines(CStringArray& lines, int /*mode*/) {
   AppendWrappedLines(lines);
   const CBericht* r = GetReport();
-  lines.Add(ReportBlanks(r ? r->GetTextIndent() : 0) +
-            QString(GetPlainText().size(), QLatin1Char('=')));
+  lines.Add(Blanks(r ? r->GetTextIndent() : 0) + QString(GetPlainText().size(), QLatin1Char('=')));
 }
 
 void CBericht_Ueberschrift::AppendHtml(QString& out) {
@@ -231,8 +230,7 @@ void CBericht_Ueberschrift::AppendHtmlInline(QString& out) {
 void CBericht_Ueberschrift2::AppendTextLines(CStringArray& lines, int /*mode*/) {
   const CBericht* r = GetReport();
   lines.Add(GetPlainText());
-  lines.Add(ReportBlanks(r ? r->GetTextIndent() : 0) +
-            QString(GetPlainText().size(), QLatin1Char('-')));
+  lines.Add(Blanks(r ? r->GetTextIndent() : 0) + QString(GetPlainText().size(), QLatin1Char('-')));
 }
 
 void CBericht_Ueberschrift2::AppendHtml(QString& out) {
