@@ -10,6 +10,7 @@
 //     with conv=fsync, and its read.
 // Prints the medians of several runs and the ratios ours / theirs.
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
 #include "mero/projects/entry_factory.h"

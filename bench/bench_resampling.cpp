@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
 #include "rasterctl/core/engine_context.h"
@@ -48,7 +49,6 @@ namespace {
 
 using bench::ChildParts;
 using bench::InChild;
-using bench::LoadAverage;
 using bench::Median;
 using bench::PrintOurs;
 using bench::PrintTheirs;
@@ -182,7 +182,6 @@ int main(int argc, char** argv) {
   }
   std::printf("files in %s; median of %d runs (ImageMagick %d); memory = peak resident set\n",
               folder.c_str(), runs, magick_runs);
-  std::printf("load average at the start: %s\n", LoadAverage().c_str());
 
   const auto ours = [&](const std::string& input, const std::function<int32_t(TCRaster&)>& op) {
     return Summarise([&] { return InChild([&] { return OursOnce(input, out, op); }); }, runs);
@@ -243,7 +242,6 @@ int main(int argc, char** argv) {
     std::printf("painting failed\n");
     bench::SummaryFailed() = true;
   }
-  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   for (const std::string& f : {text, plan, colour, out, folder + "/policy.xml"})
     std::remove(f.c_str());
   rmdir(folder.c_str());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/panes/image_library_loader.h"
 #include "mero/projects/entry_factory.h"

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_load.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/process.h"
 #include "platform/win/safe_file.h"
