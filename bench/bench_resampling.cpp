@@ -175,8 +175,9 @@ int main(int argc, char** argv) {
   if (FILE* policy = std::fopen((folder + "/policy.xml").c_str(), "w")) {
     std::fputs(
         "<policymap>\n"
-        "  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\"/>\n"
-        "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"map\" value=\"16GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
         "  <policy domain=\"resource\" name=\"area\" value=\"2GP\"/>\n"
         "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
         "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
