@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "platform/win/codepage.h"
 #include "platform/win/module.h"
 #include "rasterctl/core/engine_context.h"
