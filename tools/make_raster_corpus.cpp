@@ -256,6 +256,8 @@ void WriteJbig2File(TCorpus& corpus) {
                       {"page_count_unknown", unknown_pages},
                       {"cut_region", Bytes(sequential.begin(), sequential.begin() + 70)},
                       {"dots", FileOf(DenseDotPage(40, 30))}});
+  for (const THostileSegments& hostile : HostileSegments(0))
+    corpus.Add(hostile.Name, FileOf(hostile.Segments));
 }
 
 // "zev.cfg" as the engine saves it: the defaults, and settings changed the

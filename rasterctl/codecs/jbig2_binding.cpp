@@ -16,12 +16,13 @@
 
 namespace {
 
-// A page of up to 128000 x 128000 pixels is 2 GB; nothing the decoder
-// legitimately needs is larger than that in one piece. An embedded stream
-// whose caller expects a smaller page gets a lower limit, so that a page
-// size in damaged data cannot make the decoder clear gigabytes for nothing.
-constexpr size_t kMaxAllocation = size_t{2} << 30;
+// The largest page the engine takes, 128000 x 128000 pixels, is 2,048,000,000
+// bytes; nothing the decoder legitimately needs is larger than that in one
+// piece. An embedded stream whose caller expects a smaller page gets a lower
+// limit, so that a page size in damaged data cannot make the decoder clear
+// gigabytes for nothing.
 constexpr uint32_t kMaxSide = 128000;
+constexpr size_t kMaxAllocation = size_t{(kMaxSide + 7) / 8} * kMaxSide;
 
 // Warnings and errors that jbig2dec may report on one stream before its
 // decoding stops. Good streams give none or a few; a damaged one that
@@ -29,10 +30,38 @@ constexpr uint32_t kMaxSide = 128000;
 // symbol, each with a warning) gives one per piece.
 constexpr int kMaxReports = 32;
 
+// The work budget of one stream. jbig2dec's arithmetic decoder goes on past
+// the end of its data as if more followed, so that a segment can make it
+// decode symbol after symbol, or a symbol's bitmap of a billion pixels,
+// from a few bytes. The pixels it decodes all land in blocks it allocates,
+// so its allocations measure its work: beside the page and the region
+// images the segments declare (TJbig2DeclaredImages), a stream may allocate
+// kWorkBytesPerByte for each of its bytes (65,536 pixels, far beyond what
+// a coder packs into a byte outside typical prediction) and kWorkBytes for
+// its contexts and tables. Past that, its decoding stops as damaged.
+constexpr uint64_t kWorkBytes = uint64_t{256} << 10;
+constexpr uint64_t kWorkBytesPerByte = 8192;
+
+// The reports of jbig2dec on one context: counted, their texts dropped.
+// While a call runs under Guarded, the report past the limit leaves it, as
+// does an allocation past the work budget.
+struct TReports {
+  int count = 0;
+  std::jmp_buf* stop = nullptr;
+};
+
+void OnReport(void* data, const char*, Jbig2Severity severity, uint32_t) {
+  if (severity < JBIG2_SEVERITY_WARNING) return;
+  auto* reports = static_cast<TReports*>(data);
+  if (++reports->count > kMaxReports && reports->stop) std::longjmp(*reports->stop, 1);
+}
+
 // The memory of one decoder context. Every block is linked into the arena's
 // list, so that a context whose decoding was stopped in the middle of a
 // segment (and is not handed back to jbig2dec) can be freed whole. A block
-// larger than the limit is refused.
+// larger than the limit is refused, and so is one that takes the bytes
+// allocated since the budget was set past it: under Guarded that leaves the
+// call (the context is then given up), outside it the block is refused.
 class TArena {
  public:
   explicit TArena(size_t limit) : allocator_{{Alloc, Free, Realloc}, this}, limit_(limit) {
@@ -50,11 +79,19 @@ class TArena {
       std::free(block);
     }
   }
+  // A fresh budget of bytes, whose end leaves through the reports' stop.
+  void SetBudget(uint64_t bytes, TReports* reports) {
+    budget_ = bytes;
+    charged_ = 0;
+    reports_ = reports;
+  }
+  void Allow(uint64_t bytes) { budget_ += std::min(bytes, UINT64_MAX - budget_); }
 
  private:
   struct alignas(std::max_align_t) TBlock {
     TBlock* prev;
     TBlock* next;
+    size_t size;
   };
   struct TAllocator {
     Jbig2Allocator base;  // first, so that the library's pointer is ours
@@ -74,12 +111,23 @@ class TArena {
     head_.next->prev = block;
     head_.next = block;
   }
+  // False when size bytes more do not fit the block limit or the budget.
+  bool Charge(size_t size) {
+    if (size > limit_) return false;
+    if (size > budget_ - std::min(charged_, budget_)) {
+      if (reports_ && reports_->stop) std::longjmp(*reports_->stop, 1);
+      return false;
+    }
+    charged_ += size;
+    return true;
+  }
 
   static void* Alloc(Jbig2Allocator* a, size_t size) {
     TArena& arena = Of(a);
-    if (size > arena.limit_) return nullptr;
+    if (!arena.Charge(size)) return nullptr;
     auto* block = static_cast<TBlock*>(std::malloc(sizeof(TBlock) + size));
     if (!block) return nullptr;
+    block->size = size;
     arena.Link(block);
     return Payload(block);
   }
@@ -91,11 +139,15 @@ class TArena {
     Unlink(block);
     std::free(block);
   }
+  // Only the growth of a block is charged.
   static void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
     if (!p) return Alloc(a, size);
-    if (size > Of(a).limit_) return nullptr;
+    TArena& arena = Of(a);
+    const size_t old = BlockOf(p)->size;
+    if (size > arena.limit_ || (size > old && !arena.Charge(size - old))) return nullptr;
     auto* block = static_cast<TBlock*>(std::realloc(BlockOf(p), sizeof(TBlock) + size));
     if (!block) return nullptr;
+    block->size = size;
     // The neighbours still point to where the block was.
     block->prev->next = block;
     block->next->prev = block;
@@ -105,23 +157,13 @@ class TArena {
   TAllocator allocator_;
   TBlock head_;
   size_t limit_;
+  uint64_t budget_ = UINT64_MAX;
+  uint64_t charged_ = 0;
+  TReports* reports_ = nullptr;
 };
-
-// The reports of jbig2dec on one context: counted, their texts dropped.
-// While a call runs under Guarded, the report past the limit leaves it.
-struct TReports {
-  int count = 0;
-  std::jmp_buf* stop = nullptr;
-};
-
-void OnReport(void* data, const char*, Jbig2Severity severity, uint32_t) {
-  if (severity < JBIG2_SEVERITY_WARNING) return;
-  auto* reports = static_cast<TReports*>(data);
-  if (++reports->count > kMaxReports && reports->stop) std::longjmp(*reports->stop, 1);
-}
 
 // Runs call() (a call into jbig2dec); false when it was stopped for too many
-// reports. jbig2dec is C and keeps nothing on the stack that needs undoing;
+// reports or past the work budget. jbig2dec is C and keeps nothing on the stack that needs undoing;
 // the context it was working on is left as it was at that moment and must
 // not be used again (its memory goes with its arena).
 template <class Call>
@@ -146,18 +188,24 @@ struct TStreamRun {
 
 // Feeds the pieces of a stream into a new context of the arena, each after
 // checking its segment, and stops at the first segment that declares more
-// work than its data can carry or that jbig2dec cannot decode. with_page:
+// work than its data can carry, a page or region larger than the engine
+// takes, or that jbig2dec cannot decode. The context's work budget is paid
+// by paid_bytes (the stream's bytes, and those of the global segments it
+// uses) and grows by the images its segments declare. with_page:
 // the stream has a page, which ends the feeding once it is complete (or is
 // completed after the last piece). When jbig2dec is stopped in the middle of
 // a segment, the context is given up and the pieces before that segment are
 // fed into a fresh one, so that the page keeps the rows decoded before.
 TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
-                     Jbig2GlobalCtx* globals, const uint8_t* data, size_t length, bool with_page) {
+                     Jbig2GlobalCtx* globals, const uint8_t* data, size_t length, size_t paid_bytes,
+                     bool with_page) {
   const std::vector<TJbig2Piece> pieces = SplitJbig2Stream(data, length, options != 0);
   TStreamRun run;
   size_t end = pieces.size();
   for (int attempt = 0; attempt < 2; ++attempt) {
     reports.count = 0;
+    arena.SetBudget(kWorkBytes + kWorkBytesPerByte * paid_bytes, &reports);
+    TJbig2DeclaredImages declared;
     Jbig2Ctx* ctx = jbig2_ctx_new(arena.Allocator(), options, globals, OnReport, &reports);
     if (!ctx) return run;
     size_t stopped_at = end;
@@ -165,10 +213,11 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
     for (; fed < end; ++fed) {
       const TJbig2Piece& piece = pieces[fed];
       if (piece.Cut) run.damaged = true;
-      if (!Jbig2SegmentFitsItsData(data, piece) || !Jbig2PageWithin(data, piece, kMaxSide)) {
+      if (!Jbig2SegmentFitsItsData(data, piece) || !Jbig2SizesWithin(data, piece, kMaxSide)) {
         run.damaged = true;
         break;
       }
+      arena.Allow(declared.Add(data, piece));
       int result = 0;
       Jbig2Image* page = nullptr;
       if (!Guarded(reports, [&] {
@@ -227,11 +276,12 @@ class TJbig2Decoder {
     const Jbig2Options options = embedded ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
     if (embedded && globals && globals_length) {
       const TStreamRun run = RunStream(globals_arena_, globals_reports_, JBIG2_OPTIONS_EMBEDDED,
-                                       nullptr, globals, globals_length, false);
+                                       nullptr, globals, globals_length, globals_length, false);
       damaged_ = run.damaged;
       if (run.ctx) globals_ = jbig2_make_global_ctx(run.ctx);
     }
-    page_ = RunStream(page_arena_, page_reports_, options, globals_, data, length, true);
+    page_ = RunStream(page_arena_, page_reports_, options, globals_, data, length,
+                      length + (globals_ ? globals_length : 0), true);
     damaged_ = damaged_ || page_.damaged;
     Jbig2Image* page = page_.page;
     if (page && (page->width == 0 || page->height == 0 || page->width > kMaxSide ||

@@ -3,11 +3,15 @@
 //
 // The work a stream may cause is bounded without changing what good streams
 // decode to: a segment that declares more symbols, symbol instances or
-// region pixels than its own coded bytes can carry is not handed to
-// jbig2dec, and a stream stops once jbig2dec has reported more than a few
-// warnings or errors on it. A stream stopped so, or one that jbig2dec
-// cannot decode to its end, is damaged: the page keeps the rows decoded
-// before the damage, and the status is kRowDataError.
+// region pixels than its own coded bytes can carry, or a page or region
+// wider or taller than the engine takes, is not handed to jbig2dec; no
+// block of jbig2dec's is larger than the engine's largest page; a stream
+// stops once jbig2dec has reported more than a few warnings or errors on
+// it, and once its decoding has allocated more than its page, its regions
+// and a budget per coded byte (decoded pixels per input byte). A stream
+// stopped so, or one that jbig2dec cannot decode to its end, is damaged:
+// the page keeps the rows decoded before the damage, and the status is
+// kRowDataError.
 #pragma once
 
 #include <cstddef>

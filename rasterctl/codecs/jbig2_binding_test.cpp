@@ -261,6 +261,59 @@ TEST_F(Jbig2BindingTest, StreamsThatStalledTheDecoderAreDamagedAtOnce) {
   }
 }
 
+// Segments of a hundred bytes that made jbig2dec decode for up to minutes
+// or allocate gigabytes (an MMR region of 822 million rows, symbols decoded
+// past the end of their data, a 2 GB table of exported symbols) are damage,
+// found in well under a second: alone they give no page; after a page, the
+// page keeps its rows. Both through the file and as an embedded stream.
+TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
+  const size_t live = GlobalLiveBlockCount();
+  for (const THostileSegments& alone : HostileSegments(0)) {
+    const auto start = std::chrono::steady_clock::now();
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(alone.Segments).c_str(), &page, 1, &status);
+    EXPECT_EQ(block, nullptr) << alone.Name;
+    if (block) GlobalFree(block);
+    EXPECT_EQ(status, kRowDataError) << alone.Name;
+    std::vector<uint8_t> out(kRowBytes * kH, 0xAA);
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, alone.Segments.data(), alone.Segments.size(),
+                                out.data(), out.size(), &page),
+              kRowDataError)
+        << alone.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
+        << alone.Name;
+  }
+  std::vector<uint8_t> before = PageSegments(G4Data());
+  before.resize(before.size() - 11);  // without its end of page
+  for (const THostileSegments& after : HostileSegments(2)) {
+    std::vector<uint8_t> stream = before;
+    stream.insert(stream.end(), after.Segments.begin(), after.Segments.end());
+    const auto start = std::chrono::steady_clock::now();
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &page, 1, &status);
+    ASSERT_NE(block, nullptr) << after.Name;
+    EXPECT_EQ(status, kRowDataError) << after.Name;
+    EXPECT_EQ(page.Width, kW) << after.Name;
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    std::vector<uint8_t> black(p, p + kRowBytes * kH);
+    for (uint8_t& b : black) b = static_cast<uint8_t>(~b);
+    EXPECT_EQ(WrongPixels(black), 0) << after.Name;
+    GlobalUnlock(block);
+    GlobalFree(block);
+    std::vector<uint8_t> out(kRowBytes * kH);
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                nullptr),
+              kRowDataError)
+        << after.Name;
+    EXPECT_EQ(WrongPixels(out), 0) << after.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
+        << after.Name;
+  }
+  EXPECT_EQ(GlobalLiveBlockCount(), live);
+}
+
 // The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:
 // valid page streams of a few sizes; the others are streams that fuzzing
 // found, such as text regions of a hundred bytes that declare millions of

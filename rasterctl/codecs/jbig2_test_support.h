@@ -3,7 +3,8 @@
 // (libtiff's Group 4 code, whose 1 bits are black as in JBIG2), as page
 // segments and as a whole JBIG2 file; and a page of dots coded as densely
 // as JBIG2 allows (one symbol and a text region that places it again and
-// again, through an arithmetic coder of our own: TMqEncoder). Plain C++
+// again, through an arithmetic coder of our own: TMqEncoder); and segments
+// that made the decoder stall or exhaust memory. Plain C++
 // over libtiff, so that tools/make_raster_corpus uses them too.
 #pragma once
 
@@ -295,6 +296,84 @@ inline std::vector<uint8_t> DenseDotPage(uint32_t cols, uint32_t rows,
   Segment(v, 2, 6, TextRegionData(2 * cols, 2 * rows, cols * rows, code), {1});
   Segment(v, 3, 49, {});
   return v;
+}
+
+// A symbol dictionary segment's data: arithmetic code of template 0 with
+// its nominal pixels, the exported and new symbol counts and the code.
+inline std::vector<uint8_t> SymbolDictionaryData(uint32_t exported, uint32_t new_symbols,
+                                                 const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> dict = {0x00, 0x00, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE};
+  PutBE(dict, exported);
+  PutBE(dict, new_symbols);
+  dict.insert(dict.end(), code.begin(), code.end());
+  return dict;
+}
+
+// The code of a dictionary's first height class and symbol width.
+inline std::vector<uint8_t> FirstSymbolCode(int64_t height, int64_t width) {
+  TMqEncoder mq;
+  auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts();
+  mq.EncodeInteger(dh, height);
+  mq.EncodeInteger(dw, width);
+  return mq.Finish();
+}
+
+// Segments of about a hundred bytes that made jbig2dec work for seconds to
+// minutes or allocate gigabytes, each numbered from `number` on: its
+// arithmetic decoder goes on past the end of the data, and it allocates
+// what a segment declares before it decodes.
+struct THostileSegments {
+  const char* Name;
+  std::vector<uint8_t> Segments;
+};
+inline std::vector<THostileSegments> HostileSegments(uint32_t number) {
+  std::vector<THostileSegments> all;
+  {
+    // An immediate generic region in MMR of 2 x 822,083,840 pixels (822 MB
+    // cleared row by row).
+    std::vector<uint8_t> region, v;
+    PutBE(region, 2);
+    PutBE(region, 822083840);
+    PutBE(region, 0);
+    PutBE(region, 0);
+    region.insert(region.end(), {0, 1});
+    region.insert(region.end(), 60, 0xFF);
+    Segment(v, number, 38, region);
+    all.push_back({"mmr_region_of_822_million_rows", v});
+  }
+  {
+    // A dictionary of 33,481 new symbols in 23 coded bytes, the first of
+    // 1000 x 1000 pixels: symbol after symbol decoded past the data.
+    std::vector<uint8_t> code = FirstSymbolCode(1000, 1000), v;
+    code.resize(23, 0x5A);
+    Segment(v, number, 0, SymbolDictionaryData(1, 33481, code));
+    all.push_back({"many_symbols_in_23_bytes", v});
+  }
+  {
+    // One symbol of 60000 x 60000 pixels, each a decision of the generic
+    // decoder.
+    std::vector<uint8_t> v;
+    Segment(v, number, 0, SymbolDictionaryData(1, 1, FirstSymbolCode(60000, 60000)));
+    all.push_back({"symbol_of_3600_megapixels", v});
+  }
+  {
+    // One 1 x 1 symbol that the dictionary exports among 268,435,455: the
+    // table of exported symbols is 2 GB.
+    TMqEncoder mq;
+    auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts(),
+         ex = TMqEncoder::IntegerContexts();
+    std::vector<TMqEncoder::TContext> generic(65536);
+    mq.EncodeInteger(dh, 1);
+    mq.EncodeInteger(dw, 1);
+    mq.Encode(generic[0], 1);
+    mq.EncodeInteger(dw, 0, true);
+    mq.EncodeInteger(ex, 0);
+    mq.EncodeInteger(ex, 1);
+    std::vector<uint8_t> v;
+    Segment(v, number, 0, SymbolDictionaryData(268435455, 1, mq.Finish()));
+    all.push_back({"exported_symbols_of_2_gb", v});
+  }
+  return all;
 }
 
 // The same segments (as Segment writes them) in a file of random-access
