@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/process.h"
 
@@ -300,3 +301,13 @@ TEST(SaneSource, TheTestDeviceDeliversItsPages) {
 }
 
 }  // namespace
+
+// The corpus of the folder source's fuzz entry (image files of every kind
+// the folder takes, made by ImageMagick, whole and cut), run through the
+// entry.
+extern "C" int folder_source_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(FolderSourceCorpus, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("folder_source"),
+                              folder_source_fuzz_FuzzOne);
+}
