@@ -21,7 +21,7 @@ class CRecordingCanvas : public IDrawingCanvas {
 
   QStringList calls;  // the first kKeptCalls calls since calls was last cleared
   qint64 count = 0;   // every call
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a over every call's values
+  uint64_t hash = 14695981039346656037ull;  // over every call's values
   QStringList loads;                        // the paths asked for
   QMap<QString, QImage> pictures;
   int resolution = 96;
@@ -86,9 +86,8 @@ class CRecordingCanvas : public IDrawingCanvas {
         .arg(GetGValue(c), 2, 16, QLatin1Char('0'))
         .arg(GetBValue(c), 2, 16, QLatin1Char('0'));
   }
-  void Mix(uint64_t value) {
-    for (int i = 0; i < 8; ++i, value >>= 8) hash = (hash ^ (value & 0xFF)) * 1099511628211ull;
-  }
+  // FNV-1a over whole 64-bit values (one step a value keeps it cheap).
+  void Mix(uint64_t value) { hash = (hash ^ value) * 1099511628211ull; }
   // Counts the call of the kind with its values; true when it is also to
   // be kept as a line.
   bool Count(int kind, std::initializer_list<qint64> values) {

@@ -298,6 +298,113 @@ inline std::vector<uint8_t> DenseDotPage(uint32_t cols, uint32_t rows,
   return v;
 }
 
+// A bilevel picture of JBIG2's sense (1 = black), one byte a pixel.
+struct TBilevel {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;
+  int At(int x, int y) const {
+    return x < 0 || y < 0 || x >= Width || y >= Height ? 0 : Pixels[size_t(y) * Width + x];
+  }
+};
+
+// The picture coded as T.6 (MMR) by libtiff, as the JBIG2 generic region
+// takes it.
+inline std::vector<uint8_t> MmrOf(const TBilevel& picture) {
+  test_support::TMemFile file;
+  TIFF* t = test_support::MemOpen(file, "w");
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, picture.Width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, picture.Height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, picture.Height);
+  std::vector<uint8_t> row(size_t(picture.Width + 7) / 8);
+  for (int y = 0; y < picture.Height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < picture.Width; ++x)
+      if (picture.At(x, y)) row[size_t(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+  }
+  TIFFClose(t);
+  return test_support::FirstRawStrip(file);
+}
+
+// Region segment information: size, place and combination operator.
+inline std::vector<uint8_t> RegionInfo(int w, int h, int x, int y, uint8_t op) {
+  std::vector<uint8_t> v;
+  PutBE(v, static_cast<uint32_t>(w));
+  PutBE(v, static_cast<uint32_t>(h));
+  PutBE(v, static_cast<uint32_t>(x));
+  PutBE(v, static_cast<uint32_t>(y));
+  v.push_back(op);
+  return v;
+}
+
+// The data of an immediate refinement region of template 1 without typical
+// prediction at (x, y) with the combination operator, whose arithmetic code
+// decodes to `target` against `reference` (the bitmap the region refines,
+// of the region's size, pixel (0, 0) at the region's corner).
+inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const TBilevel& reference,
+                                                 int x, int y, uint8_t op) {
+  std::vector<uint8_t> v = RegionInfo(target.Width, target.Height, x, y, op);
+  v.push_back(0x01);  // template 1, no typical prediction
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> contexts(1024);
+  for (int j = 0; j < target.Height; ++j)
+    for (int i = 0; i < target.Width; ++i) {
+      const uint32_t context =
+          target.At(i - 1, j) | target.At(i + 1, j - 1) << 1 | target.At(i, j - 1) << 2 |
+          target.At(i - 1, j - 1) << 3 | reference.At(i + 1, j + 1) << 4 |
+          reference.At(i, j + 1) << 5 | reference.At(i + 1, j) << 6 | reference.At(i, j) << 7 |
+          reference.At(i - 1, j) << 8 | reference.At(i, j - 1) << 9;
+      mq.Encode(contexts[context], target.At(i, j));
+    }
+  const std::vector<uint8_t> code = mq.Finish();
+  v.insert(v.end(), code.begin(), code.end());
+  return v;
+}
+
+// A page of 48 x 24 pixels (page information that allows the regions'
+// operators, a generic region in MMR of `page`), then an immediate
+// refinement region of the page at (x, y) of the size of `refined` with
+// the operator, coded so that the page there becomes `refined` when the
+// region refines the page's pixels under it and is combined by the
+// operator (as the standard has it). With end of page.
+inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBilevel& refined,
+                                                 int x, int y, uint8_t op) {
+  std::vector<uint8_t> v, info;
+  PutBE(info, static_cast<uint32_t>(page.Width));
+  PutBE(info, static_cast<uint32_t>(page.Height));
+  PutBE(info, 0);
+  PutBE(info, 0);
+  info.insert(info.end(), {0x42, 0, 0});  // may be refined, operators of the regions
+  Segment(v, 0, 48, info);
+  std::vector<uint8_t> generic = RegionInfo(page.Width, page.Height, 0, 0, 0);
+  generic.push_back(0x01);  // MMR
+  const std::vector<uint8_t> mmr = MmrOf(page);
+  generic.insert(generic.end(), mmr.begin(), mmr.end());
+  Segment(v, 1, 38, generic);
+  // What the page holds under the region, and what the region must be for
+  // the operator to give the refined pixels there.
+  TBilevel under{refined.Width, refined.Height, {}}, region = under;
+  for (int j = 0; j < refined.Height; ++j)
+    for (int i = 0; i < refined.Width; ++i) {
+      const int p = page.At(x + i, y + j), f = refined.At(i, j);
+      under.Pixels.push_back(static_cast<uint8_t>(p));
+      int r = f;
+      if (op == 2) r = f ^ p;                 // XOR
+      if (op == 3) r = !(f ^ p);              // XNOR
+      if (op == 1 && p == 0) r = 0;           // AND: a white page pixel stays white
+      if (op == 0 && p == 1) r = 0;           // OR: a black one stays black
+      region.Pixels.push_back(static_cast<uint8_t>(r));
+    }
+  Segment(v, 2, 42, RefinementRegionData(region, under, x, y, op));
+  Segment(v, 3, 49, {});
+  return v;
+}
+
 // A symbol dictionary segment's data: arithmetic code of template 0 with
 // its nominal pixels, the exported and new symbol counts and the code.
 inline std::vector<uint8_t> SymbolDictionaryData(uint32_t exported, uint32_t new_symbols,
