@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!test_support::WriteBinaryFile(path, file, length)) return 0;
   const QString name = QString::fromStdString(path);
 
-  const size_t line_ends = static_cast<size_t>(std::count_if(
-      file, file + length, [](uint8_t b) { return b == '\r' || b == '\n'; }));
+  const size_t line_ends = static_cast<size_t>(
+      std::count_if(file, file + length, [](uint8_t b) { return b == '\r' || b == '\n'; }));
   CDelimitedReader reader(separator);
   QString error;
   test_support::FuzzCheck(reader.Open(name, &error));

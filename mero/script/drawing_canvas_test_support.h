@@ -44,8 +44,8 @@ class CRecordingCanvas : public IDrawingCanvas {
                  .arg(Hex(colour));
   }
   void DrawBar(QPoint corner, QPoint opposite, COLORREF outline, COLORREF fill) override {
-    if (!Count(2, {corner.x(), corner.y(), opposite.x(), opposite.y(), qint64(outline),
-                   qint64(fill)}))
+    if (!Count(2,
+               {corner.x(), corner.y(), opposite.x(), opposite.y(), qint64(outline), qint64(fill)}))
       return;
     calls << QStringLiteral("Bar %1-%2 %3 %4")
                  .arg(Point(corner), Point(opposite), Hex(outline), Hex(fill));

@@ -11,6 +11,7 @@
 #include <jbig2.h>
 
 #include "platform/win/safe_file.h"
+#include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/jbig2_segments.h"
 #include "rasterctl/core/raster_status.h"
 
@@ -86,6 +87,8 @@ class TArena {
     reports_ = reports;
   }
   void Allow(uint64_t bytes) { budget_ += std::min(bytes, UINT64_MAX - budget_); }
+  size_t Limit() const { return limit_; }
+  uint64_t Budget() const { return budget_; }
 
  private:
   struct alignas(std::max_align_t) TBlock {
@@ -179,6 +182,167 @@ bool Guarded(TReports& reports, const Call& call) {
   return true;
 }
 
+// How many refinements of the page a stream may have made over (each
+// decodes the page so far once more).
+constexpr int kMaxPageRefinements = 8;
+
+// The bytes fed for a piece: its own, or those it was made over into.
+struct TFedBytes {
+  const uint8_t* data;
+  size_t length;
+};
+TFedBytes FedBytes(const uint8_t* data, const TJbig2Piece& piece,
+                   const std::vector<uint8_t>& rewritten) {
+  if (!rewritten.empty()) return {rewritten.data(), rewritten.size()};
+  return {data + piece.Offset, piece.Length};
+}
+
+// A segment of page 1 of a stream of our own making.
+void AppendSegment(std::vector<uint8_t>& out, uint32_t number, uint8_t type,
+                   const std::vector<uint8_t>& data) {
+  auto put32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  put32(number);
+  out.push_back(type);
+  out.push_back(0);  // no referred-to segments
+  out.push_back(1);  // page 1
+  put32(static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+}
+
+std::vector<uint8_t> RegionInformation(uint32_t w, uint32_t h, uint32_t x, uint32_t y,
+                                       uint8_t flags) {
+  std::vector<uint8_t> v;
+  for (uint32_t value : {w, h, x, y})
+    for (int shift = 24; shift >= 0; shift -= 8) v.push_back(static_cast<uint8_t>(value >> shift));
+  v.push_back(flags);
+  return v;
+}
+
+// The rows of a bilevel image (1 black, (w + 7) / 8 bytes a row) as the
+// data of an MMR generic region: T.6, whose coder takes 1 for white.
+std::vector<uint8_t> MmrCode(std::vector<uint8_t> rows, uint32_t w, uint32_t h) {
+  for (uint8_t& b : rows) b = static_cast<uint8_t>(~b);
+  std::vector<uint8_t> code;
+  CCITTEncodeStripG4(rows.data(), (w + 7) / 8, static_cast<int>(w), static_cast<int>(h), code);
+  return code;
+}
+
+// The pixels of the image from (x, y) on, w x h of them, 1 black; pixels
+// beyond the image are white.
+std::vector<uint8_t> CutOut(const Jbig2Image& image, uint32_t x, uint32_t y, uint32_t w,
+                            uint32_t h) {
+  const size_t row_bytes = (size_t{w} + 7) / 8;
+  std::vector<uint8_t> out(row_bytes * h, 0);
+  for (uint32_t j = 0; j < h; ++j) {
+    if (uint64_t{y} + j >= image.height) break;
+    const uint8_t* from = image.data + (size_t{y} + j) * image.stride;
+    uint8_t* to = out.data() + size_t{j} * row_bytes;
+    const uint32_t columns = x >= image.width ? 0 : std::min(w, image.width - x);
+    for (uint32_t i = 0; i < columns; i += 8) {
+      const uint64_t bit = uint64_t{x} + i;
+      const size_t at = static_cast<size_t>(bit / 8);
+      const unsigned shift = static_cast<unsigned>(bit % 8);
+      unsigned v = unsigned{from[at]} << 8;
+      if (at + 1 < image.stride) v |= from[at + 1];
+      uint8_t b = static_cast<uint8_t>(v >> (8 - shift));
+      if (columns - i < 8) b &= static_cast<uint8_t>(0xFF00 >> (columns - i));
+      to[i / 8] = b;
+    }
+  }
+  return out;
+}
+
+// A fresh context of its own over the arena fed with the bytes, its page
+// completed: the page (its pixels copied out by take), or false when none
+// came about.
+template <class Take>
+bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2GlobalCtx* globals,
+                 const std::vector<TFedBytes>& bytes, const Take& take) {
+  TArena arena(limit);
+  TReports reports;
+  arena.SetBudget(budget, &reports);
+  Jbig2Ctx* ctx = jbig2_ctx_new(arena.Allocator(), options, globals, OnReport, &reports);
+  if (!ctx) return false;
+  Jbig2Image* page = nullptr;
+  bool fed = true;
+  const bool whole = Guarded(reports, [&] {
+    for (const TFedBytes& b : bytes)
+      if (jbig2_data_in(ctx, b.data, b.length) < 0) {
+        fed = false;
+        return;
+      }
+    jbig2_complete_page(ctx);
+    page = jbig2_page_out(ctx);
+  });
+  if (!whole) return false;  // the context goes with the arena
+  const bool taken = fed && page && take(*page);
+  if (page) jbig2_release_page(ctx, page);
+  jbig2_ctx_free(ctx);
+  return taken;
+}
+
+// jbig2dec refines the page's pixels under a refinement region as if the
+// region stood at the page's corner, and so decodes noise wherever it
+// stands elsewhere. The region is decoded here as the standard has it, by
+// jbig2dec all the same: the page so far (the pieces before it) decoded
+// aside, the pixels under the region refined there as a page of the
+// region's size on its own, and the result fed instead of the region as an
+// immediate generic region (MMR) at the region's place with the region's
+// operator. Both decodings have the stream's budget, the second four
+// region images more. Empty when a step fails.
+std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Options options,
+                                       Jbig2GlobalCtx* globals, const uint8_t* data,
+                                       const std::vector<TJbig2Piece>& pieces,
+                                       const std::vector<std::vector<uint8_t>>& rewritten,
+                                       size_t at, const TJbig2PageRefinement& region) {
+  const uint32_t w = region.Width, h = region.Height;
+  if (w == 0 || h == 0 || (uint64_t{w} + 7) / 8 * h > limit) return {};
+  std::vector<TFedBytes> before;
+  for (size_t i = 0; i < at; ++i) before.push_back(FedBytes(data, pieces[i], rewritten[i]));
+  std::vector<uint8_t> under;
+  if (!DecodeAside(limit, budget, options, globals, before, [&](const Jbig2Image& page) {
+        under = CutOut(page, region.X, region.Y, w, h);
+        return true;
+      }))
+    return {};
+
+  // The region refined against what lies under it, alone on a page of its
+  // size, and put there in place of the page.
+  const TJbig2Piece& piece = pieces[at];
+  // Page information: the size, no resolution, flags 0, no stripes.
+  std::vector<uint8_t> alone, info = RegionInformation(w, h, 0, 0, 0);
+  info.insert(info.end(), {0, 0});
+  AppendSegment(alone, 0, 48, info);
+  std::vector<uint8_t> generic = RegionInformation(w, h, 0, 0, 0);
+  generic.push_back(0x01);  // MMR
+  const std::vector<uint8_t> under_code = MmrCode(under, w, h);
+  generic.insert(generic.end(), under_code.begin(), under_code.end());
+  AppendSegment(alone, 1, 38, generic);
+  std::vector<uint8_t> refinement(data + piece.DataOffset,
+                                  data + piece.DataOffset + piece.DataLength);
+  std::fill(refinement.begin() + 8, refinement.begin() + 16, 0);     // at the corner
+  refinement[16] = static_cast<uint8_t>((refinement[16] & ~7) | 4);  // replacing the page
+  AppendSegment(alone, 2, piece.Type, refinement);
+  AppendSegment(alone, 3, 49, {});
+  std::vector<uint8_t> refined;
+  const uint64_t images = 4 * under.size();
+  if (!DecodeAside(limit, budget + std::min(images, UINT64_MAX - budget), JBIG2_OPTIONS_EMBEDDED,
+                   nullptr, {{alone.data(), alone.size()}}, [&](const Jbig2Image& page) {
+                     if (page.width != w || page.height != h) return false;
+                     refined = CutOut(page, 0, 0, w, h);
+                     return true;
+                   }))
+    return {};
+
+  std::vector<uint8_t> result = RegionInformation(w, h, region.X, region.Y, region.Flags);
+  result.push_back(0x01);  // MMR
+  const std::vector<uint8_t> code = MmrCode(refined, w, h);
+  result.insert(result.end(), code.begin(), code.end());
+  return Jbig2SegmentAs(data, piece, piece.Type == 43 ? 39 : 38, result);
+}
+
 // One decoder context fed with the pieces of one stream.
 struct TStreamRun {
   Jbig2Ctx* ctx = nullptr;  // null when none could be made, or it was stopped twice
@@ -202,6 +366,10 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
   const std::vector<TJbig2Piece> pieces = SplitJbig2Stream(data, length, options != 0);
   TStreamRun run;
   size_t end = pieces.size();
+  // Refinements of the page, fed as the regions they give (see
+  // RefinedPageRegion).
+  std::vector<std::vector<uint8_t>> rewritten(pieces.size());
+  int refinements = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     reports.count = 0;
     arena.SetBudget(kWorkBytes + kWorkBytesPerByte * paid_bytes, &reports);
@@ -218,10 +386,21 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
         break;
       }
       arena.Allow(declared.Add(data, piece));
+      TJbig2PageRefinement region;
+      if (with_page && rewritten[fed].empty() && Jbig2RefinesThePage(data, piece, region)) {
+        if (++refinements <= kMaxPageRefinements)
+          rewritten[fed] = RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data,
+                                             pieces, rewritten, fed, region);
+        if (rewritten[fed].empty()) {
+          run.damaged = true;
+          break;
+        }
+      }
+      const TFedBytes bytes = FedBytes(data, piece, rewritten[fed]);
       int result = 0;
       Jbig2Image* page = nullptr;
       if (!Guarded(reports, [&] {
-            result = jbig2_data_in(ctx, data + piece.Offset, piece.Length);
+            result = jbig2_data_in(ctx, bytes.data, bytes.length);
             if (with_page && result >= 0) page = jbig2_page_out(ctx);
           })) {
         stopped_at = fed;

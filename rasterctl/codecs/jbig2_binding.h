@@ -12,6 +12,11 @@
 // stopped so, or one that jbig2dec cannot decode to its end, is damaged:
 // the page keeps the rows decoded before the damage, and the status is
 // kRowDataError.
+//
+// An immediate refinement region that refines the page's pixels under it is
+// decoded against those pixels (jbig2dec alone takes the pixels at the
+// page's corner) and combined with the page through its operator, as the
+// standard has it.
 #pragma once
 
 #include <cstddef>

@@ -314,6 +314,60 @@ TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
   EXPECT_EQ(GlobalLiveBlockCount(), live);
 }
 
+// An immediate refinement region that refines the page's pixels under it
+// refines those at its own place, whatever the place, and lands on the page
+// through its operator (jbig2dec alone refines the pixels at the page's
+// corner: noise, or a page gone black under XNOR). pdftoppm reads these
+// pages the same (the PDF reader's tests compare them).
+TEST_F(Jbig2BindingTest, RefinementOfThePageRefinesThePixelsUnderIt) {
+  struct TCase {
+    const char* Name;
+    int X, Y, W, H;
+    uint8_t Op;
+  } cases[] = {
+      {"XNOR inside", 8, 4, 24, 12, 3},
+      {"XNOR at the corner", 0, 0, 24, 12, 3},
+      {"XOR past the edge", 30, 16, 24, 12, 2},
+      {"OR", 5, 3, 20, 9, 0},
+      {"AND", 9, 7, 17, 10, 1},
+      {"REPLACE", 16, 8, 24, 12, 4},
+      {"the whole page", 0, 0, 48, 24, 3},
+  };
+  const TBilevel page = RefinementFixturePage();
+  for (const TCase& c : cases) {
+    const TBilevel refined = RefinementFixtureRefined(c.W, c.H);
+    const std::vector<uint8_t> stream = PageRefinementStream(page, refined, c.X, c.Y, c.Op);
+    const TBilevel expected = RefinedPage(page, refined, c.X, c.Y, c.Op);
+    const size_t row_bytes = (48 + 7) / 8;
+    std::vector<uint8_t> out(row_bytes * 24, 0xAA);
+    Jbig2PageRecord record;
+    ASSERT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                &record),
+              1)
+        << c.Name;
+    ASSERT_EQ(record.Width, 48) << c.Name;
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((out[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) != expected.At(x, y);
+    EXPECT_EQ(wrong, 0) << c.Name;
+
+    // The file form, 1 bits white.
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &record, 1, &status);
+    ASSERT_NE(block, nullptr) << c.Name;
+    EXPECT_EQ(status, 1) << c.Name;
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((p[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) == expected.At(x, y);
+    EXPECT_EQ(wrong, 0) << c.Name;
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+}
+
 // The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:
 // valid page streams of a few sizes; the others are streams that fuzzing
 // found, such as text regions of a hundred bytes that declare millions of

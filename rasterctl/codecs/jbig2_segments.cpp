@@ -23,6 +23,9 @@ struct TSegmentHeader {
   uint8_t Type = 0;
   uint32_t DataLength = 0;
   size_t Size = 0;
+  uint64_t Referred = 0;  // referred-to segments
+  size_t PageAt = 0;      // offset of the page association
+  size_t PageSize = 1;    // its bytes
 };
 
 bool ReadSegmentHeader(const uint8_t* p, size_t available, TSegmentHeader& header) {
@@ -45,6 +48,9 @@ bool ReadSegmentHeader(const uint8_t* p, size_t available, TSegmentHeader& heade
   header.Type = flags & 63;
   header.DataLength = U32(p + length_at);
   header.Size = static_cast<size_t>(length_at + 4);
+  header.Referred = referred;
+  header.PageAt = static_cast<size_t>(length_at - page_size);
+  header.PageSize = static_cast<size_t>(page_size);
   return true;
 }
 
@@ -342,4 +348,39 @@ uint64_t TJbig2DeclaredImages::Add(const uint8_t* stream, const TJbig2Piece& pie
     return bytes;
   }
   return 0;
+}
+
+bool Jbig2RefinesThePage(const uint8_t* stream, const TJbig2Piece& piece,
+                         TJbig2PageRefinement& region) {
+  if (!piece.Segment || (piece.Type != 42 && piece.Type != 43) || piece.DataLength < 18 ||
+      piece.DataOffset <= piece.Offset)
+    return false;
+  TSegmentHeader header;
+  if (!ReadSegmentHeader(stream + piece.Offset, piece.DataOffset - piece.Offset, header) ||
+      header.Size != piece.DataOffset - piece.Offset || header.Referred != 0)
+    return false;
+  const uint8_t* d = stream + piece.DataOffset;
+  region.Width = U32(d);
+  region.Height = U32(d + 4);
+  region.X = U32(d + 8);
+  region.Y = U32(d + 12);
+  region.Flags = d[16];
+  return true;
+}
+
+std::vector<uint8_t> Jbig2SegmentAs(const uint8_t* stream, const TJbig2Piece& piece, uint8_t type,
+                                    const std::vector<uint8_t>& data) {
+  TSegmentHeader header;
+  const uint8_t* p = stream + piece.Offset;
+  if (!piece.Segment || piece.DataOffset <= piece.Offset ||
+      !ReadSegmentHeader(p, piece.DataOffset - piece.Offset, header) || data.size() >= UINT32_MAX)
+    return {};
+  std::vector<uint8_t> out(p, p + 4);  // the number
+  out.push_back(static_cast<uint8_t>((p[4] & 0x40) | (type & 63)));
+  out.push_back(0);  // no referred-to segments
+  out.insert(out.end(), p + header.PageAt, p + header.PageAt + header.PageSize);
+  const uint32_t length = static_cast<uint32_t>(data.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(length >> shift));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
 }

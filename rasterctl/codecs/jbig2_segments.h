@@ -6,7 +6,8 @@
 // segment declares against the coded bytes it brings), Jbig2SizesWithin
 // (the sizes of the page and of the regions it sets up) and
 // TJbig2DeclaredImages (the image bytes the segments declare, which the
-// binding's work budget allows).
+// binding's work budget allows); and the rewriting of a refinement of the
+// page (Jbig2RefinesThePage, Jbig2SegmentAs).
 //
 // The pieces cover the stream in order; feeding them one after the other is
 // the same to jbig2dec as feeding the stream whole, but lets the caller look
@@ -71,3 +72,20 @@ class TJbig2DeclaredImages {
   bool open_height_ = false;  // the height grows with the stripes
   uint64_t regions_ = 0;      // region bytes allowed so far
 };
+
+// An immediate refinement region that refines the page's pixels under it
+// (it refers to no other region), its header and data in one piece (a
+// sequential file or an embedded stream): its size, place and region flags
+// (the combination operator in bits 0 to 2).
+struct TJbig2PageRefinement {
+  uint32_t Width = 0, Height = 0, X = 0, Y = 0;
+  uint8_t Flags = 0;
+};
+bool Jbig2RefinesThePage(const uint8_t* stream, const TJbig2Piece& piece,
+                         TJbig2PageRefinement& region);
+
+// The segment of the piece (its number and page association kept) made a
+// segment of another type with the data and no referred-to segments; empty
+// when the piece carries no whole segment.
+std::vector<uint8_t> Jbig2SegmentAs(const uint8_t* stream, const TJbig2Piece& piece, uint8_t type,
+                                    const std::vector<uint8_t>& data);

@@ -354,11 +354,11 @@ inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const T
   std::vector<TMqEncoder::TContext> contexts(1024);
   for (int j = 0; j < target.Height; ++j)
     for (int i = 0; i < target.Width; ++i) {
-      const uint32_t context =
-          target.At(i - 1, j) | target.At(i + 1, j - 1) << 1 | target.At(i, j - 1) << 2 |
-          target.At(i - 1, j - 1) << 3 | reference.At(i + 1, j + 1) << 4 |
-          reference.At(i, j + 1) << 5 | reference.At(i + 1, j) << 6 | reference.At(i, j) << 7 |
-          reference.At(i - 1, j) << 8 | reference.At(i, j - 1) << 9;
+      const uint32_t context = target.At(i - 1, j) | target.At(i + 1, j - 1) << 1 |
+                               target.At(i, j - 1) << 2 | target.At(i - 1, j - 1) << 3 |
+                               reference.At(i + 1, j + 1) << 4 | reference.At(i, j + 1) << 5 |
+                               reference.At(i + 1, j) << 6 | reference.At(i, j) << 7 |
+                               reference.At(i - 1, j) << 8 | reference.At(i, j - 1) << 9;
       mq.Encode(contexts[context], target.At(i, j));
     }
   const std::vector<uint8_t> code = mq.Finish();
@@ -366,7 +366,7 @@ inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const T
   return v;
 }
 
-// A page of 48 x 24 pixels (page information that allows the regions'
+// The page (page information that allows the regions'
 // operators, a generic region in MMR of `page`), then an immediate
 // refinement region of the page at (x, y) of the size of `refined` with
 // the operator, coded so that the page there becomes `refined` when the
@@ -394,15 +394,49 @@ inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBi
       const int p = page.At(x + i, y + j), f = refined.At(i, j);
       under.Pixels.push_back(static_cast<uint8_t>(p));
       int r = f;
-      if (op == 2) r = f ^ p;                 // XOR
-      if (op == 3) r = !(f ^ p);              // XNOR
-      if (op == 1 && p == 0) r = 0;           // AND: a white page pixel stays white
-      if (op == 0 && p == 1) r = 0;           // OR: a black one stays black
+      if (op == 2) r = f ^ p;        // XOR
+      if (op == 3) r = !(f ^ p);     // XNOR
+      if (op == 1 && p == 0) r = 0;  // AND: a white page pixel stays white
+      if (op == 0 && p == 1) r = 0;  // OR: a black one stays black
       region.Pixels.push_back(static_cast<uint8_t>(r));
     }
   Segment(v, 2, 42, RefinementRegionData(region, under, x, y, op));
   Segment(v, 3, 49, {});
   return v;
+}
+
+// The page and the refined pixels of the refinement fixtures, and the page
+// the standard makes of them: the refined pixels at (x, y), but where the
+// operator cannot set a pixel (OR keeps black, AND keeps white) the page's.
+inline TBilevel RefinementFixturePage() {
+  TBilevel page{48, 24, {}};
+  for (int j = 0; j < 24; ++j)
+    for (int i = 0; i < 48; ++i) page.Pixels.push_back((i + j) % 5 == 0 || j == 0 || i == 47);
+  return page;
+}
+inline TBilevel RefinementFixtureRefined(int w, int h) {
+  TBilevel refined{w, h, {}};
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) refined.Pixels.push_back((i / 4 + j / 3) % 2);
+  return refined;
+}
+inline TBilevel RefinedPage(const TBilevel& page, const TBilevel& refined, int x, int y,
+                            uint8_t op) {
+  TBilevel out = page;
+  for (int j = 0; j < refined.Height; ++j)
+    for (int i = 0; i < refined.Width; ++i) {
+      if (x + i >= page.Width || y + j >= page.Height) continue;
+      uint8_t& p = out.Pixels[size_t(y + j) * page.Width + (x + i)];
+      if ((op == 0 && p) || (op == 1 && !p)) continue;
+      p = static_cast<uint8_t>(refined.At(i, j));
+    }
+  return out;
+}
+
+// The page of the fixture refined at (8, 4) by a region of 24 x 12 through
+// XNOR.
+inline std::vector<uint8_t> RefinementFixtureStream() {
+  return PageRefinementStream(RefinementFixturePage(), RefinementFixtureRefined(24, 12), 8, 4, 3);
 }
 
 // A symbol dictionary segment's data: arithmetic code of template 0 with

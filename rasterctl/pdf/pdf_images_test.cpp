@@ -9,6 +9,7 @@
 
 #include "platform/win/common_test_support.h"
 #include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/codecs/jbig2_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
@@ -349,6 +350,28 @@ TEST_F(PdfPeerImagesTest, JpegCutShortIsDamagedWithItsRows) {
   ASSERT_EQ(mine.Height, 64);
   for (int y : {0, 8, 15}) EXPECT_LT(mine.At(32, y)[0], 100) << y;
   for (int y : {20, 40, 63}) EXPECT_EQ(mine.At(32, y)[0], 128) << y;
+}
+
+// A JBIG2 page whose refinement region refines the page's pixels under it
+// and lands through XNOR (the region then holds where the refined pixels
+// agree with the page) reads as pdftoppm reads it: jbig2dec alone decodes
+// noise there.
+TEST_F(PdfPeerImagesTest, JbigRefinementOfThePageAsPdftoppmReadsIt) {
+  using namespace jbig2_test;
+  const TBilevel page = RefinementFixturePage();
+  const TBilevel refined = RefinementFixtureRefined(24, 12);
+  const std::vector<uint8_t> stream = PageRefinementStream(page, refined, 8, 4, 3);
+  const std::string pdf = HandMadePdf(
+      "refinement", 48, 24,
+      {{"/Width 48 /Height 24 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode",
+        Text(stream), "48 0 0 24 0 0"}});
+  ExpectPeerPixels(pdf, 48, 24, 0, "refinement");
+  EXPECT_FALSE(list_->PageDamaged);
+  const TBilevel expected = RefinedPage(page, refined, 8, 4, 3);
+  int wrong = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 48; ++x) wrong += Bit(x, y) == expected.At(x, y);  // 1 bits white
+  EXPECT_EQ(wrong, 0);
 }
 
 // Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its
