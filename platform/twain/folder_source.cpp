@@ -9,8 +9,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/twain/packed_dib.h"
@@ -50,6 +53,40 @@ void QuietTiff() {
     return true;
   }();
   (void)quiet;
+}
+
+// How many bytes of a page's bitmap one byte of a file of the extension can
+// give at most: a little beyond the densest coding of each format (a blank
+// Group 4 row is a bit, a GIF code stands for up to 4096 pixels, deflate
+// gives 1032 bytes from one, a JPEG block of one colour takes a few bits,
+// BMP and netpbm rows are stored all but plain), colour tables widened to
+// 24 bits included. Readers fill what a file lacks with white or grey, so
+// a page larger than its file can hold is a damaged file, not a page.
+uint64_t MaxBitmapBytesPerFileByte(const std::string& extension) {
+  if (IsTiffName(extension) || extension == ".gif") return 65536;
+  if (extension == ".png") return 32768;
+  return 1024;  // JPEG, BMP, netpbm
+}
+
+// The chunks of a PNG file lie within it: a chunk that claims more bytes
+// than the file has left makes libpng and Qt's reader allocate and clear
+// what it claims (hundreds of megabytes from a few bytes) before they find
+// the file short. Only the chunk headers are read.
+bool PngChunksWithinFile(const std::string& path, uint64_t fileBytes) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[8];
+  if (!in.read(reinterpret_cast<char*>(head), 8)) return false;
+  uint64_t at = 8;
+  while (at + 12 <= fileBytes) {
+    if (!in.seekg(static_cast<std::streamoff>(at)) || !in.read(reinterpret_cast<char*>(head), 8))
+      return false;
+    const uint64_t length =
+        uint64_t(head[0]) << 24 | uint64_t(head[1]) << 16 | uint64_t(head[2]) << 8 | head[3];
+    if (length > fileBytes - at - 12) return false;
+    if (std::memcmp(head + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return false;
 }
 
 struct TiffFile {
@@ -113,6 +150,10 @@ class CFolderSource : public CTwainSource {
       ++m_next;
       return false;
     };
+    std::error_code sizeError;
+    const uint64_t fileBytes = std::filesystem::file_size(page.path, sizeError);
+    const std::string extension = Lower(std::filesystem::path(page.path).extension().string());
+    if (sizeError) return unreadable();
     int width = 0, height = 0, bits = 0, samples = 1;
     double dpi = 0;
     if (page.tiff) {
@@ -141,6 +182,7 @@ class CFolderSource : public CTwainSource {
       bits = plainGrey && (bps == 1 || bps == 8) && !TIFFIsTiled(tiff.tif) ? bps : 24;
       samples = bits == 24 ? 3 : 1;
     } else {
+      if (extension == ".png" && !PngChunksWithinFile(page.path, fileBytes)) return unreadable();
       QImageReader reader(QString::fromStdString(page.path));
       const QSize size = reader.size();
       if (!reader.canRead() || size.isEmpty()) return unreadable();
@@ -152,6 +194,9 @@ class CFolderSource : public CTwainSource {
                                                                                : 24;
       samples = bits == 24 ? 3 : 1;
     }
+    const uint64_t bitmapBytes =
+        (uint64_t(width) * uint64_t(bits) + 31) / 32 * 4 * uint64_t(height);
+    if (bitmapBytes / MaxBitmapBytesPerFileByte(extension) > fileBytes) return unreadable();
     if (dpi <= 0 || dpi > 10000) dpi = 300;
     info->XResolution.Whole = static_cast<TW_INT16>(dpi);
     info->YResolution.Whole = static_cast<TW_INT16>(dpi);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,46 @@ TEST(SaneSource, TheTestDeviceDeliversItsPages) {
 }
 
 }  // namespace
+
+// A page larger than its file can hold (a BMP header of 8000 x 8000
+// pixels in 60 bytes, whose rows the image reader would fill with black) is
+// refused at once with its reason, before anything is decoded; the next
+// page comes all the same.
+TEST_F(FolderSourceTest, APageLargerThanItsFileCanHoldIsRefused) {
+  std::vector<uint8_t> bmp(60, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bmp[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 60);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 8000);
+  put32(22, 8000);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  ASSERT_TRUE(test_support::WriteBinaryFile(folder + "/a.bmp", bmp));
+  MakePage("b.png", {});
+  std::unique_ptr<CTwainSource> source = MakeFolderSource(folder);
+  std::string error;
+  ASSERT_TRUE(source->Open(&error));
+  TW_IMAGEINFO info{};
+  bool no_page = false;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(source->PreparePage(&info, &no_page, &error));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(no_page);
+  EXPECT_NE(error.find("a.bmp"), std::string::npos) << error;
+  EXPECT_NE(error.find("lässt sich nicht lesen"), std::string::npos) << error;
+  ASSERT_TRUE(source->PreparePage(&info, &no_page, &error)) << error;
+  EXPECT_EQ(info.ImageWidth, 200);
+  HGLOBAL dib = source->TransferPage(&error);
+  ASSERT_NE(dib, nullptr);
+  GlobalFree(dib);
+  source->Close();
+}
 
 // The corpus of the folder source's fuzz entry (image files of every kind
 // the folder takes, made by ImageMagick, whole and cut), run through the
