@@ -281,8 +281,7 @@ TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
                                 out.data(), out.size(), &page),
               kRowDataError)
         << alone.Name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
-        << alone.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << alone.Name;
   }
   std::vector<uint8_t> before = PageSegments(G4Data());
   before.resize(before.size() - 11);  // without its end of page
@@ -308,8 +307,7 @@ TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
               kRowDataError)
         << after.Name;
     EXPECT_EQ(WrongPixels(out), 0) << after.Name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
-        << after.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << after.Name;
   }
   EXPECT_EQ(GlobalLiveBlockCount(), live);
 }

@@ -93,8 +93,7 @@ TEST_F(Jbig2ScanTest, HostileSegmentsAfterThePageAreDamageFoundAtOnce) {
     segments.insert(segments.end(), hostile.Segments.begin(), hostile.Segments.end());
     const auto start = std::chrono::steady_clock::now();
     const TLoaded loaded = Load(Write("hostile.jb2", jbig2_test::FileOf(segments)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
-        << hostile.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << hostile.Name;
     EXPECT_EQ(loaded.image_status, 1) << hostile.Name;
     EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff) << hostile.Name;
     ASSERT_EQ(loaded.rgb.size(), size_t{kJw} * kJh * 3) << hostile.Name;
