@@ -524,7 +524,7 @@ TEST_F(TRasterFixture, SignedIntegerSamplesAreGreyOfTheirHighByte) {
   // A gradient from black (top) to white (bottom), one grey a row.
   EXPECT_EQ(d.Pixels.front(), (TRgb{0, 0, 0}));
   EXPECT_EQ(d.Pixels.back(), (TRgb{255, 255, 255}));
-  if (!scan_test::OnPath("convert")) GTEST_SKIP() << "ImageMagick's convert is not on PATH";
+  ASSERT_TRUE(scan_test::OnPath("convert")) << "ImageMagick's convert (imagemagick) is not on PATH";
   const scan_test::Bytes magick = scan_test::MagickRgb(path);
   ASSERT_EQ(magick.size(), d.Pixels.size() * 3);
   for (size_t i = 0; i < d.Pixels.size(); ++i) EXPECT_NEAR(d.Pixels[i].R, magick[3 * i], 1) << i;
