@@ -68,6 +68,14 @@ uint64_t MaxBitmapBytesPerFileByte(const std::string& extension) {
   return 1024;  // JPEG, BMP, netpbm
 }
 
+// A page of the size and depth has more bitmap bytes than a file of the
+// extension and size can give.
+bool LargerThanItsFile(int width, int height, int bits, const std::string& extension,
+                       uint64_t fileBytes) {
+  const uint64_t bitmapBytes = (uint64_t(width) * uint64_t(bits) + 31) / 32 * 4 * uint64_t(height);
+  return bitmapBytes / MaxBitmapBytesPerFileByte(extension) > fileBytes;
+}
+
 // The chunks of a PNG file lie within it: a chunk that claims more bytes
 // than the file has left makes libpng and Qt's reader allocate and clear
 // what it claims (hundreds of megabytes from a few bytes) before they find
@@ -184,8 +192,17 @@ class CFolderSource : public CTwainSource {
     } else {
       if (extension == ".png" && !PngChunksWithinFile(page.path, fileBytes)) return unreadable();
       QImageReader reader(QString::fromStdString(page.path));
+      // The format is the one the file's content shows: Qt's reader of the
+      // name's format would otherwise be asked to decode a file that is not
+      // of its format (a ".gif" of other bytes allocates what they claim).
+      reader.setDecideFormatFromContent(true);
       const QSize size = reader.size();
-      if (!reader.canRead() || size.isEmpty()) return unreadable();
+      // Qt's GIF reader decodes the first frame to answer canRead, into an
+      // image of the size read here: the size is held against the file
+      // first, at the least depth a page can have.
+      if (size.isEmpty() || LargerThanItsFile(size.width(), size.height(), 1, extension, fileBytes))
+        return unreadable();
+      if (!reader.canRead()) return unreadable();
       width = size.width();
       height = size.height();
       const QImage::Format format = reader.imageFormat();
@@ -194,9 +211,7 @@ class CFolderSource : public CTwainSource {
                                                                                : 24;
       samples = bits == 24 ? 3 : 1;
     }
-    const uint64_t bitmapBytes =
-        (uint64_t(width) * uint64_t(bits) + 31) / 32 * 4 * uint64_t(height);
-    if (bitmapBytes / MaxBitmapBytesPerFileByte(extension) > fileBytes) return unreadable();
+    if (LargerThanItsFile(width, height, bits, extension, fileBytes)) return unreadable();
     if (dpi <= 0 || dpi > 10000) dpi = 300;
     info->XResolution.Whole = static_cast<TW_INT16>(dpi);
     info->YResolution.Whole = static_cast<TW_INT16>(dpi);
@@ -281,6 +296,7 @@ class CFolderSource : public CTwainSource {
 
   HGLOBAL ReadOther(const Page& page, std::string* error) {
     QImageReader reader(QString::fromStdString(page.path));
+    reader.setDecideFormatFromContent(true);  // as the page was described
     QImage image = reader.read();
     if (image.isNull()) return nullptr;
     const int bits = m_info.BitsPerPixel;

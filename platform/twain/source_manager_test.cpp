@@ -304,11 +304,11 @@ TEST(SaneSource, TheTestDeviceDeliversItsPages) {
 
 }  // namespace
 
-// A page larger than its file can hold (a BMP header of 8000 x 8000
-// pixels in 60 bytes, whose rows the image reader would fill with black) is
-// refused at once with its reason, before anything is decoded; the next
-// page comes all the same.
-TEST_F(FolderSourceTest, APageLargerThanItsFileCanHoldIsRefused) {
+namespace {
+
+// A BMP header of 8000 x 8000 pixels in 60 bytes, whose rows the image
+// reader would fill with black.
+std::vector<uint8_t> HugeBmpHeader() {
   std::vector<uint8_t> bmp(60, 0);
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -323,25 +323,74 @@ TEST_F(FolderSourceTest, APageLargerThanItsFileCanHoldIsRefused) {
   put32(22, 8000);
   bmp[26] = 1;
   bmp[28] = 24;
-  ASSERT_TRUE(test_support::WriteBinaryFile(folder + "/a.bmp", bmp));
-  MakePage("b.png", {});
-  std::unique_ptr<CTwainSource> source = MakeFolderSource(folder);
-  std::string error;
-  ASSERT_TRUE(source->Open(&error));
-  TW_IMAGEINFO info{};
-  bool no_page = false;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(source->PreparePage(&info, &no_page, &error));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_FALSE(no_page);
-  EXPECT_NE(error.find("a.bmp"), std::string::npos) << error;
-  EXPECT_NE(error.find("lässt sich nicht lesen"), std::string::npos) << error;
-  ASSERT_TRUE(source->PreparePage(&info, &no_page, &error)) << error;
-  EXPECT_EQ(info.ImageWidth, 200);
-  HGLOBAL dib = source->TransferPage(&error);
-  ASSERT_NE(dib, nullptr);
-  GlobalFree(dib);
-  source->Close();
+  return bmp;
+}
+
+// A GIF of 40 bytes whose one 16 x 16 frame stands at (5984, 5984) of a
+// 6000 x 6000 screen: Qt's reader decodes it into an image of the screen's
+// size as soon as it is asked whether it can read the file.
+std::vector<uint8_t> GifWithAFrameFarOut() {
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+  auto put16 = [&](uint16_t v) {
+    gif.push_back(static_cast<uint8_t>(v));
+    gif.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  put16(6000);
+  put16(6000);
+  gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});  // two colours
+  gif.push_back(',');
+  put16(5984);
+  put16(5984);
+  put16(16);
+  put16(16);
+  // No local colours; code size 2, one block: clear, end.
+  gif.insert(gif.end(), {0, 2, 1, 0x2C, 0, ';'});
+  return gif;
+}
+
+}  // namespace
+
+// A page larger than its file can hold is refused at once with its reason,
+// before anything is decoded; the next page comes all the same. The BMP
+// header, the GIF (Qt's GIF reader decodes a frame to say whether it can
+// read a file) and the file that fuzzing found: 26 bytes named ".gif"
+// without GIF's signature, which Qt's GIF reader, chosen by the name, took
+// for a screen of 1112 x 24832 pixels and decoded for seconds.
+TEST_F(FolderSourceTest, APageLargerThanItsFileCanHoldIsRefused) {
+  const std::vector<uint8_t> found = test_support::ReadBinaryFile(
+      (test_support::FolderCorpus("folder_source") / "fuzz_gif_of_a_huge_screen").string());
+  ASSERT_FALSE(found.empty());
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+  } cases[] = {
+      {"a.bmp", HugeBmpHeader()},
+      {"a.gif", GifWithAFrameFarOut()},
+      // The entry's first byte chose the extension.
+      {"a_found.gif", std::vector<uint8_t>(found.begin() + 1, found.end())},
+  };
+  MakePage("b.png", {});  // after each of them by name
+  for (const auto& c : cases) {
+    ASSERT_TRUE(test_support::WriteBinaryFile(folder + "/" + c.Name, c.Bytes)) << c.Name;
+    std::unique_ptr<CTwainSource> source = MakeFolderSource(folder);
+    std::string error;
+    ASSERT_TRUE(source->Open(&error)) << c.Name;
+    TW_IMAGEINFO info{};
+    bool no_page = false;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(source->PreparePage(&info, &no_page, &error)) << c.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.Name;
+    EXPECT_FALSE(no_page) << c.Name;
+    EXPECT_NE(error.find(c.Name), std::string::npos) << error;
+    EXPECT_NE(error.find("lässt sich nicht lesen"), std::string::npos) << error;
+    ASSERT_TRUE(source->PreparePage(&info, &no_page, &error)) << c.Name << ": " << error;
+    EXPECT_EQ(info.ImageWidth, 200) << c.Name;
+    HGLOBAL dib = source->TransferPage(&error);
+    ASSERT_NE(dib, nullptr) << c.Name;
+    GlobalFree(dib);
+    source->Close();
+    fs::remove(folder + "/" + c.Name);
+  }
 }
 
 // The corpus of the folder source's fuzz entry (image files of every kind

@@ -43,6 +43,14 @@ constexpr int kMaxReports = 32;
 constexpr uint64_t kWorkBytes = uint64_t{256} << 10;
 constexpr uint64_t kWorkBytesPerByte = 8192;
 
+// The page itself is paid for as well: jbig2dec allocates and clears it as
+// soon as its size is known, and a page without regions is all its default
+// colour. A page of up to kFreePageBytes (an A0 sheet at 600 dpi is 70 MB,
+// so that even a blank plan of that size loads) takes any stream; a larger
+// one needs kWorkBytesPerByte of it for each coded byte, so that a header of
+// 70 bytes declaring a page of gigabytes is damage, not work.
+constexpr uint64_t kFreePageBytes = uint64_t{80} << 20;
+
 // The reports of jbig2dec on one context: counted, their texts dropped.
 // While a call runs under Guarded, the report past the limit leaves it, as
 // does an allocation past the work budget.
@@ -353,7 +361,8 @@ struct TStreamRun {
 // Feeds the pieces of a stream into a new context of the arena, each after
 // checking its segment, and stops at the first segment that declares more
 // work than its data can carry, a page or region larger than the engine
-// takes, or that jbig2dec cannot decode. The context's work budget is paid
+// takes, a page larger than the stream pays for (kFreePageBytes), or that
+// jbig2dec cannot decode. The context's work budget is paid
 // by paid_bytes (the stream's bytes, and those of the global segments it
 // uses) and grows by the images its segments declare. with_page:
 // the stream has a page, which ends the feeding once it is complete (or is
@@ -386,6 +395,10 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
         break;
       }
       arena.Allow(declared.Add(data, piece));
+      if (declared.PageBytes() > kFreePageBytes + kWorkBytesPerByte * paid_bytes) {
+        run.damaged = true;
+        break;
+      }
       TJbig2PageRefinement region;
       if (with_page && rewritten[fed].empty() && Jbig2RefinesThePage(data, piece, region)) {
         if (++refinements <= kMaxPageRefinements)

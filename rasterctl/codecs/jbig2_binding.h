@@ -4,7 +4,8 @@
 // The work a stream may cause is bounded without changing what good streams
 // decode to: a segment that declares more symbols, symbol instances or
 // region pixels than its own coded bytes can carry, or a page or region
-// wider or taller than the engine takes, is not handed to jbig2dec; no
+// wider or taller than the engine takes, or a page of more than a plan's
+// bytes that the stream's bytes do not pay for, is not handed to jbig2dec; no
 // block of jbig2dec's is larger than the engine's largest page; a stream
 // stops once jbig2dec has reported more than a few warnings or errors on
 // it, and once its decoding has allocated more than its page, its regions

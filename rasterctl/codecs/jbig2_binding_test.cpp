@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "platform/win/common_test_support.h"
@@ -310,6 +311,70 @@ TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << after.Name;
   }
   EXPECT_EQ(GlobalLiveBlockCount(), live);
+}
+
+// A page that its stream cannot pay for (jbig2dec clears the page as soon
+// as it knows its size) is damage, found at once: a header of 65536 x 65536
+// pixels (512 MB) in 70 bytes, as fuzzing found it, and a striped page whose
+// first stripe is 32767 rows of 128000 pixels. A blank page needs no data:
+// an A4 sheet and an A0 plan at 600 dpi (70 MB) of a page information and an
+// end of page load white.
+TEST_F(Jbig2BindingTest, APageLargerThanItsStreamPaysForIsDamaged) {
+  auto page_of = [](uint32_t w, uint32_t h, uint16_t striping) {
+    std::vector<uint8_t> info, v;
+    PutBE(info, w);
+    PutBE(info, h);
+    PutBE(info, 0);
+    PutBE(info, 0);
+    info.insert(info.end(),
+                {0, static_cast<uint8_t>(striping >> 8), static_cast<uint8_t>(striping)});
+    Segment(v, 0, 48, info);
+    Segment(v, 1, 49, {});
+    return v;
+  };
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Segments;
+  } hostile[] = {
+      {"65536 x 65536", page_of(65536, 65536, 0)},
+      {"a stripe of 32767 x 128000", page_of(128000, UINT32_MAX, 0x8000 | 32767)},
+  };
+  for (const auto& c : hostile) {
+    const auto start = std::chrono::steady_clock::now();
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(c.Segments).c_str(), &page, 1, &status);
+    EXPECT_EQ(block, nullptr) << c.Name;
+    if (block) GlobalFree(block);
+    EXPECT_EQ(status, kRowDataError) << c.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.Name;
+  }
+  for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{4960, 7016}, {19866, 28087}}) {
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(page_of(w, h, 0)).c_str(), &page, 1, &status);
+    ASSERT_NE(block, nullptr) << w;
+    EXPECT_EQ(status, 1) << w;
+    EXPECT_EQ(page.Width, static_cast<int32_t>(w));
+    EXPECT_EQ(page.Height, static_cast<int32_t>(h));
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    const size_t size = GlobalSize(block);
+    EXPECT_EQ(size, (w + 7) / 8 * size_t{h});
+    EXPECT_EQ(std::count(p, p + size, uint8_t{0xFF}), static_cast<long>(size)) << w;  // white
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  const std::vector<uint8_t> found = test_support::ReadBinaryFile(
+      raster_test::CorpusFolder("jbig2_file", __FILE__) / "fuzz_page_of_512_mb_in_74_bytes");
+  ASSERT_EQ(found.size(), 74u);
+  const auto start = std::chrono::steady_clock::now();
+  Jbig2PageRecord page;
+  int32_t status = 0;
+  HGLOBAL block = DecompressJB2(WriteRaw(found).c_str(), &page, 1, &status);
+  EXPECT_EQ(block, nullptr);
+  if (block) GlobalFree(block);
+  EXPECT_EQ(status, kRowDataError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 // An immediate refinement region that refines the page's pixels under it

@@ -65,6 +65,8 @@ class TJbig2DeclaredImages {
  public:
   // The bytes the segment adds (0 for segments that declare no image).
   uint64_t Add(const uint8_t* stream, const TJbig2Piece& piece);
+  // The bytes of the page as declared so far (0 before page information).
+  uint64_t PageBytes() const { return page_stride_ * page_rows_; }
 
  private:
   uint64_t page_stride_ = 0;  // bytes of a page row; 0 before page information
