@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include <algorithm>
@@ -74,6 +75,15 @@ bool LargerThanItsFile(int width, int height, int bits, const std::string& exten
                        uint64_t fileBytes) {
   const uint64_t bitmapBytes = (uint64_t(width) * uint64_t(bits) + 31) / 32 * 4 * uint64_t(height);
   return bitmapBytes / MaxBitmapBytesPerFileByte(extension) > fileBytes;
+}
+
+// The logical screen of a GIF file, which Qt's GIF reader decodes a frame
+// into, whatever size it reports for the frame; empty for other files.
+QSize GifScreen(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[10];
+  if (!in.read(reinterpret_cast<char*>(head), 10) || std::memcmp(head, "GIF8", 4) != 0) return {};
+  return QSize(head[6] | head[7] << 8, head[8] | head[9] << 8);
 }
 
 // The chunks of a PNG file lie within it: a chunk that claims more bytes
@@ -200,7 +210,10 @@ class CFolderSource : public CTwainSource {
       // Qt's GIF reader decodes the first frame to answer canRead, into an
       // image of the size read here: the size is held against the file
       // first, at the least depth a page can have.
-      if (size.isEmpty() || LargerThanItsFile(size.width(), size.height(), 1, extension, fileBytes))
+      const QSize screen = GifScreen(page.path);
+      if (size.isEmpty() ||
+          LargerThanItsFile(std::max(size.width(), screen.width()),
+                            std::max(size.height(), screen.height()), 1, extension, fileBytes))
         return unreadable();
       if (!reader.canRead()) return unreadable();
       width = size.width();
@@ -298,7 +311,11 @@ class CFolderSource : public CTwainSource {
     QImageReader reader(QString::fromStdString(page.path));
     reader.setDecideFormatFromContent(true);  // as the page was described
     QImage image = reader.read();
-    if (image.isNull()) return nullptr;
+    // A file whose image is not of the size it announced (Qt's GIF reader
+    // reports the frame's size and may decode into the screen's) is damaged.
+    if (image.isNull() || image.width() != int(m_info.ImageWidth) ||
+        image.height() != int(m_info.ImageLength))
+      return nullptr;
     const int bits = m_info.BitsPerPixel;
     CPackedDib dib;
     if (!dib.Create(image.width(), image.height(), bits, m_dpi, m_dpi, error)) return nullptr;
