@@ -239,6 +239,7 @@ void WriteJbig2(TCorpus& corpus) {
     corpus.Add(e.name, Prefixed({e.out_selector, 0, 0},
                                 Bytes(segments.begin(), segments.begin() + static_cast<long>(n))));
   }
+  corpus.Add("page_refined_by_xnor", Prefixed({2, 0, 0}, RefinementFixtureStream()));
 }
 
 // JBIG2 files as the raster reader hands them to the binding: the fixture's
@@ -256,6 +257,9 @@ void WriteJbig2File(TCorpus& corpus) {
                       {"page_count_unknown", unknown_pages},
                       {"cut_region", Bytes(sequential.begin(), sequential.begin() + 70)},
                       {"dots", FileOf(DenseDotPage(40, 30))}});
+  for (const THostileSegments& hostile : HostileSegments(0))
+    corpus.Add(hostile.Name, FileOf(hostile.Segments));
+  corpus.Add("page_refined_by_xnor", FileOf(RefinementFixtureStream()));
 }
 
 // "zev.cfg" as the engine saves it: the defaults, and settings changed the

@@ -96,7 +96,8 @@ bool CDelimitedReader::Open(const QString& path, QString* error) {
     return false;
   }
   m_nSize = m_file.size();
-  m_buffer.resize(kBlockSize);
+  // A block, or the whole of a smaller file (one read more tells its end).
+  m_buffer.resize(static_cast<size_t>(std::clamp<qint64>(m_nSize + 1, 1, qint64{kBlockSize})));
   if (!Fill()) return m_strError.isEmpty();
   if (m_nEnd >= 3 && std::memcmp(m_buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
     m_bUtf8 = true;

@@ -10,6 +10,7 @@
 #include "mero/import/sign_rule.h"
 #include "mero/services/process_utils.h"
 #include "platform/ui/application.h"
+#include "platform/win/corpus_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -383,6 +384,16 @@ TEST(ImportRun, ADefinitionDeletedWhileItsProgramRunsImportsNothing) {
   EXPECT_FALSE(definition->RunImport());
   EXPECT_TRUE(f.Documents().empty());
   EXPECT_TRUE(f.prompt.errors.isEmpty());
+}
+
+// The corpus of the delimited-file readers' fuzz entry (files written by
+// Python's csv module with every separator, and files cut inside a quote),
+// run through the entry.
+extern "C" int delimited_file_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(DelimitedFileCorpus, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("delimited_file"),
+                              delimited_file_fuzz_FuzzOne);
 }
 
 }  // namespace

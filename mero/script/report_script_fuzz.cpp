@@ -1,7 +1,9 @@
 // Fuzz entry of the page-frame script grammar: the input, read as
 // Windows-1252 text, is parsed as a report script and, when it parses, run
-// on a recording canvas that loads no pictures, with page values added as
-// the report page frame adds them and read back. Checked: a failed parse
+// on a recording canvas that loads no pictures and keeps a bounded record of
+// what is drawn (a script may draw a million times before the loop bound
+// stops it), with page values added as the report page frame adds them and
+// read back. Checked: a failed parse
 // leaves the parser where it began with a failure position inside the text
 // and the message "Syntaxerror", a successful one ends inside the text, no
 // nesting level stays open, and a run either ends or stops at the loop
@@ -45,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const CReportLoopException& e) {
       FuzzCheck(!e.GetErrorMessage().isEmpty());
     }
+    FuzzCheck(canvas.calls.size() <= CRecordingCanvas::kKeptCalls);
+    FuzzCheck(canvas.count >= canvas.calls.size());
     QString footer;
     int border = 0;
     script->GetTextVariable(QStringLiteral("FooterLeft"), footer);

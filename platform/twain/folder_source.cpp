@@ -6,11 +6,15 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/twain/packed_dib.h"
@@ -50,6 +54,57 @@ void QuietTiff() {
     return true;
   }();
   (void)quiet;
+}
+
+// How many bytes of a page's bitmap one byte of a file of the extension can
+// give at most: a little beyond the densest coding of each format (a blank
+// Group 4 row is a bit, a GIF code stands for up to 4096 pixels, deflate
+// gives 1032 bytes from one, a JPEG block of one colour takes a few bits,
+// BMP and netpbm rows are stored all but plain), colour tables widened to
+// 24 bits included. Readers fill what a file lacks with white or grey, so
+// a page larger than its file can hold is a damaged file, not a page.
+uint64_t MaxBitmapBytesPerFileByte(const std::string& extension) {
+  if (IsTiffName(extension) || extension == ".gif") return 65536;
+  if (extension == ".png") return 32768;
+  return 1024;  // JPEG, BMP, netpbm
+}
+
+// A page of the size and depth has more bitmap bytes than a file of the
+// extension and size can give.
+bool LargerThanItsFile(int width, int height, int bits, const std::string& extension,
+                       uint64_t fileBytes) {
+  const uint64_t bitmapBytes = (uint64_t(width) * uint64_t(bits) + 31) / 32 * 4 * uint64_t(height);
+  return bitmapBytes / MaxBitmapBytesPerFileByte(extension) > fileBytes;
+}
+
+// The logical screen of a GIF file, which Qt's GIF reader decodes a frame
+// into, whatever size it reports for the frame; empty for other files.
+QSize GifScreen(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[10];
+  if (!in.read(reinterpret_cast<char*>(head), 10) || std::memcmp(head, "GIF8", 4) != 0) return {};
+  return QSize(head[6] | head[7] << 8, head[8] | head[9] << 8);
+}
+
+// The chunks of a PNG file lie within it: a chunk that claims more bytes
+// than the file has left makes libpng and Qt's reader allocate and clear
+// what it claims (hundreds of megabytes from a few bytes) before they find
+// the file short. Only the chunk headers are read.
+bool PngChunksWithinFile(const std::string& path, uint64_t fileBytes) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[8];
+  if (!in.read(reinterpret_cast<char*>(head), 8)) return false;
+  uint64_t at = 8;
+  while (at + 12 <= fileBytes) {
+    if (!in.seekg(static_cast<std::streamoff>(at)) || !in.read(reinterpret_cast<char*>(head), 8))
+      return false;
+    const uint64_t length =
+        uint64_t(head[0]) << 24 | uint64_t(head[1]) << 16 | uint64_t(head[2]) << 8 | head[3];
+    if (length > fileBytes - at - 12) return false;
+    if (std::memcmp(head + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return false;
 }
 
 struct TiffFile {
@@ -113,6 +168,10 @@ class CFolderSource : public CTwainSource {
       ++m_next;
       return false;
     };
+    std::error_code sizeError;
+    const uint64_t fileBytes = std::filesystem::file_size(page.path, sizeError);
+    const std::string extension = Lower(std::filesystem::path(page.path).extension().string());
+    if (sizeError) return unreadable();
     int width = 0, height = 0, bits = 0, samples = 1;
     double dpi = 0;
     if (page.tiff) {
@@ -141,9 +200,22 @@ class CFolderSource : public CTwainSource {
       bits = plainGrey && (bps == 1 || bps == 8) && !TIFFIsTiled(tiff.tif) ? bps : 24;
       samples = bits == 24 ? 3 : 1;
     } else {
+      if (extension == ".png" && !PngChunksWithinFile(page.path, fileBytes)) return unreadable();
       QImageReader reader(QString::fromStdString(page.path));
+      // The format is the one the file's content shows: Qt's reader of the
+      // name's format would otherwise be asked to decode a file that is not
+      // of its format (a ".gif" of other bytes allocates what they claim).
+      reader.setDecideFormatFromContent(true);
       const QSize size = reader.size();
-      if (!reader.canRead() || size.isEmpty()) return unreadable();
+      // Qt's GIF reader decodes the first frame to answer canRead, into an
+      // image of the size read here: the size is held against the file
+      // first, at the least depth a page can have.
+      const QSize screen = GifScreen(page.path);
+      if (size.isEmpty() ||
+          LargerThanItsFile(std::max(size.width(), screen.width()),
+                            std::max(size.height(), screen.height()), 1, extension, fileBytes))
+        return unreadable();
+      if (!reader.canRead()) return unreadable();
       width = size.width();
       height = size.height();
       const QImage::Format format = reader.imageFormat();
@@ -152,6 +224,7 @@ class CFolderSource : public CTwainSource {
                                                                                : 24;
       samples = bits == 24 ? 3 : 1;
     }
+    if (LargerThanItsFile(width, height, bits, extension, fileBytes)) return unreadable();
     if (dpi <= 0 || dpi > 10000) dpi = 300;
     info->XResolution.Whole = static_cast<TW_INT16>(dpi);
     info->YResolution.Whole = static_cast<TW_INT16>(dpi);
@@ -236,8 +309,13 @@ class CFolderSource : public CTwainSource {
 
   HGLOBAL ReadOther(const Page& page, std::string* error) {
     QImageReader reader(QString::fromStdString(page.path));
+    reader.setDecideFormatFromContent(true);  // as the page was described
     QImage image = reader.read();
-    if (image.isNull()) return nullptr;
+    // A file whose image is not of the size it announced (Qt's GIF reader
+    // reports the frame's size and may decode into the screen's) is damaged.
+    if (image.isNull() || image.width() != int(m_info.ImageWidth) ||
+        image.height() != int(m_info.ImageLength))
+      return nullptr;
     const int bits = m_info.BitsPerPixel;
     CPackedDib dib;
     if (!dib.Create(image.width(), image.height(), bits, m_dpi, m_dpi, error)) return nullptr;

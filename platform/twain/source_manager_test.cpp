@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/process.h"
 
@@ -300,3 +303,144 @@ TEST(SaneSource, TheTestDeviceDeliversItsPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A BMP header of 8000 x 8000 pixels in 60 bytes, whose rows the image
+// reader would fill with black.
+std::vector<uint8_t> HugeBmpHeader() {
+  std::vector<uint8_t> bmp(60, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bmp[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 60);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 8000);
+  put32(22, 8000);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  return bmp;
+}
+
+// A GIF of 40 bytes whose one w x h frame stands at (x, y) of its screen,
+// two colours, its data a clear code and an end code.
+std::vector<uint8_t> GifOf(uint16_t screen_w, uint16_t screen_h, uint16_t x, uint16_t y, uint16_t w,
+                           uint16_t h) {
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+  auto put16 = [&](uint16_t v) {
+    gif.push_back(static_cast<uint8_t>(v));
+    gif.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  put16(screen_w);
+  put16(screen_h);
+  gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});  // two colours
+  gif.push_back(',');
+  put16(x);
+  put16(y);
+  put16(w);
+  put16(h);
+  // No local colours; code size 2, one block: clear, end.
+  gif.insert(gif.end(), {0, 2, 1, 0x2C, 0, ';'});
+  return gif;
+}
+
+}  // namespace
+
+// A page larger than its file can hold is refused at once with its reason,
+// before anything is decoded; the next page comes all the same. The BMP
+// header, the GIF (Qt's GIF reader decodes a frame to say whether it can
+// read a file) and the file that fuzzing found: 26 bytes named ".gif"
+// without GIF's signature, which Qt's GIF reader, chosen by the name, took
+// for a screen of 1112 x 24832 pixels and decoded for seconds.
+TEST_F(FolderSourceTest, APageLargerThanItsFileCanHoldIsRefused) {
+  const std::vector<uint8_t> found = test_support::ReadBinaryFile(
+      (test_support::FolderCorpus("folder_source") / "fuzz_gif_of_a_huge_screen").string());
+  ASSERT_FALSE(found.empty());
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+  } cases[] = {
+      {"a.bmp", HugeBmpHeader()},
+      // Qt's GIF reader decodes a frame into an image of the screen's
+      // size as soon as it is asked whether it can read the file.
+      {"a.gif", GifOf(6000, 6000, 5984, 5984, 16, 16)},
+      // The entry's first byte chose the extension.
+      {"a_found.gif", std::vector<uint8_t>(found.begin() + 1, found.end())},
+  };
+  MakePage("b.png", {});  // after each of them by name
+  for (const auto& c : cases) {
+    ASSERT_TRUE(test_support::WriteBinaryFile(folder + "/" + c.Name, c.Bytes)) << c.Name;
+    std::unique_ptr<CTwainSource> source = MakeFolderSource(folder);
+    std::string error;
+    ASSERT_TRUE(source->Open(&error)) << c.Name;
+    TW_IMAGEINFO info{};
+    bool no_page = false;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(source->PreparePage(&info, &no_page, &error)) << c.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.Name;
+    EXPECT_FALSE(no_page) << c.Name;
+    EXPECT_NE(error.find(c.Name), std::string::npos) << error;
+    EXPECT_NE(error.find("lässt sich nicht lesen"), std::string::npos) << error;
+    ASSERT_TRUE(source->PreparePage(&info, &no_page, &error)) << c.Name << ": " << error;
+    EXPECT_EQ(info.ImageWidth, 200) << c.Name;
+    HGLOBAL dib = source->TransferPage(&error);
+    ASSERT_NE(dib, nullptr) << c.Name;
+    GlobalFree(dib);
+    source->Close();
+    fs::remove(folder + "/" + c.Name);
+  }
+}
+
+// A GIF whose frame is far smaller than its screen: Qt's reader reports the
+// frame's size but decodes into the screen's, so the page is not what was
+// described; its transfer fails with the reason, as the fuzzing find did
+// (a frame of 512 x 32 on a screen of 49711 x 32), and the next page comes.
+TEST_F(FolderSourceTest, AGifThatDecodesToAnotherSizeFailsItsTransfer) {
+  const std::vector<uint8_t> found = test_support::ReadBinaryFile(
+      (test_support::FolderCorpus("folder_source") / "fuzz_gif_frame_smaller_than_its_screen")
+          .string());
+  ASSERT_FALSE(found.empty());
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+  } cases[] = {
+      {"a.gif", GifOf(4000, 32, 0, 0, 300, 32)},
+      {"a_found.gif", std::vector<uint8_t>(found.begin() + 1, found.end())},
+  };
+  MakePage("b.png", {});  // after each of them by name
+  for (const auto& c : cases) {
+    ASSERT_TRUE(test_support::WriteBinaryFile(folder + "/" + c.Name, c.Bytes)) << c.Name;
+    std::unique_ptr<CTwainSource> source = MakeFolderSource(folder);
+    std::string error;
+    ASSERT_TRUE(source->Open(&error)) << c.Name;
+    TW_IMAGEINFO info{};
+    bool no_page = false;
+    if (source->PreparePage(&info, &no_page, &error)) {
+      EXPECT_EQ(source->TransferPage(&error), nullptr) << c.Name;
+    }
+    EXPECT_NE(error.find(c.Name), std::string::npos) << error;
+    EXPECT_NE(error.find("lässt sich nicht lesen"), std::string::npos) << error;
+    error.clear();
+    ASSERT_TRUE(source->PreparePage(&info, &no_page, &error)) << c.Name << ": " << error;
+    EXPECT_EQ(info.ImageWidth, 200) << c.Name;
+    HGLOBAL dib = source->TransferPage(&error);
+    ASSERT_NE(dib, nullptr) << c.Name;
+    GlobalFree(dib);
+    source->Close();
+    fs::remove(folder + "/" + c.Name);
+  }
+}
+
+// The corpus of the folder source's fuzz entry (image files of every kind
+// the folder takes, made by ImageMagick, whole and cut), run through the
+// entry.
+extern "C" int folder_source_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(FolderSourceCorpus, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("folder_source"),
+                              folder_source_fuzz_FuzzOne);
+}

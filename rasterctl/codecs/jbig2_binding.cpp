@@ -11,17 +11,19 @@
 #include <jbig2.h>
 
 #include "platform/win/safe_file.h"
+#include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/jbig2_segments.h"
 #include "rasterctl/core/raster_status.h"
 
 namespace {
 
-// A page of up to 128000 x 128000 pixels is 2 GB; nothing the decoder
-// legitimately needs is larger than that in one piece. An embedded stream
-// whose caller expects a smaller page gets a lower limit, so that a page
-// size in damaged data cannot make the decoder clear gigabytes for nothing.
-constexpr size_t kMaxAllocation = size_t{2} << 30;
+// The largest page the engine takes, 128000 x 128000 pixels, is 2,048,000,000
+// bytes; nothing the decoder legitimately needs is larger than that in one
+// piece. An embedded stream whose caller expects a smaller page gets a lower
+// limit, so that a page size in damaged data cannot make the decoder clear
+// gigabytes for nothing.
 constexpr uint32_t kMaxSide = 128000;
+constexpr size_t kMaxAllocation = size_t{(kMaxSide + 7) / 8} * kMaxSide;
 
 // Warnings and errors that jbig2dec may report on one stream before its
 // decoding stops. Good streams give none or a few; a damaged one that
@@ -29,10 +31,46 @@ constexpr uint32_t kMaxSide = 128000;
 // symbol, each with a warning) gives one per piece.
 constexpr int kMaxReports = 32;
 
+// The work budget of one stream. jbig2dec's arithmetic decoder goes on past
+// the end of its data as if more followed, so that a segment can make it
+// decode symbol after symbol, or a symbol's bitmap of a billion pixels,
+// from a few bytes. The pixels it decodes all land in blocks it allocates,
+// so its allocations measure its work: beside the page and the region
+// images the segments declare (TJbig2DeclaredImages), a stream may allocate
+// kWorkBytesPerByte for each of its bytes (65,536 pixels, far beyond what
+// a coder packs into a byte outside typical prediction) and kWorkBytes for
+// its contexts and tables. Past that, its decoding stops as damaged.
+constexpr uint64_t kWorkBytes = uint64_t{256} << 10;
+constexpr uint64_t kWorkBytesPerByte = 8192;
+
+// The page itself is paid for as well: jbig2dec allocates and clears it as
+// soon as its size is known, and a page without regions is all its default
+// colour. A page of up to kFreePageBytes (an A0 sheet at 600 dpi is 70 MB,
+// so that even a blank plan of that size loads) takes any stream; a larger
+// one needs kWorkBytesPerByte of it for each coded byte, so that a header of
+// 70 bytes declaring a page of gigabytes is damage, not work.
+constexpr uint64_t kFreePageBytes = uint64_t{80} << 20;
+
+// The reports of jbig2dec on one context: counted, their texts dropped.
+// While a call runs under Guarded, the report past the limit leaves it, as
+// does an allocation past the work budget.
+struct TReports {
+  int count = 0;
+  std::jmp_buf* stop = nullptr;
+};
+
+void OnReport(void* data, const char*, Jbig2Severity severity, uint32_t) {
+  if (severity < JBIG2_SEVERITY_WARNING) return;
+  auto* reports = static_cast<TReports*>(data);
+  if (++reports->count > kMaxReports && reports->stop) std::longjmp(*reports->stop, 1);
+}
+
 // The memory of one decoder context. Every block is linked into the arena's
 // list, so that a context whose decoding was stopped in the middle of a
 // segment (and is not handed back to jbig2dec) can be freed whole. A block
-// larger than the limit is refused.
+// larger than the limit is refused, and so is one that takes the bytes
+// allocated since the budget was set past it: under Guarded that leaves the
+// call (the context is then given up), outside it the block is refused.
 class TArena {
  public:
   explicit TArena(size_t limit) : allocator_{{Alloc, Free, Realloc}, this}, limit_(limit) {
@@ -50,11 +88,21 @@ class TArena {
       std::free(block);
     }
   }
+  // A fresh budget of bytes, whose end leaves through the reports' stop.
+  void SetBudget(uint64_t bytes, TReports* reports) {
+    budget_ = bytes;
+    charged_ = 0;
+    reports_ = reports;
+  }
+  void Allow(uint64_t bytes) { budget_ += std::min(bytes, UINT64_MAX - budget_); }
+  size_t Limit() const { return limit_; }
+  uint64_t Budget() const { return budget_; }
 
  private:
   struct alignas(std::max_align_t) TBlock {
     TBlock* prev;
     TBlock* next;
+    size_t size;
   };
   struct TAllocator {
     Jbig2Allocator base;  // first, so that the library's pointer is ours
@@ -74,12 +122,23 @@ class TArena {
     head_.next->prev = block;
     head_.next = block;
   }
+  // False when size bytes more do not fit the block limit or the budget.
+  bool Charge(size_t size) {
+    if (size > limit_) return false;
+    if (size > budget_ - std::min(charged_, budget_)) {
+      if (reports_ && reports_->stop) std::longjmp(*reports_->stop, 1);
+      return false;
+    }
+    charged_ += size;
+    return true;
+  }
 
   static void* Alloc(Jbig2Allocator* a, size_t size) {
     TArena& arena = Of(a);
-    if (size > arena.limit_) return nullptr;
+    if (!arena.Charge(size)) return nullptr;
     auto* block = static_cast<TBlock*>(std::malloc(sizeof(TBlock) + size));
     if (!block) return nullptr;
+    block->size = size;
     arena.Link(block);
     return Payload(block);
   }
@@ -91,11 +150,15 @@ class TArena {
     Unlink(block);
     std::free(block);
   }
+  // Only the growth of a block is charged.
   static void* Realloc(Jbig2Allocator* a, void* p, size_t size) {
     if (!p) return Alloc(a, size);
-    if (size > Of(a).limit_) return nullptr;
+    TArena& arena = Of(a);
+    const size_t old = BlockOf(p)->size;
+    if (size > arena.limit_ || (size > old && !arena.Charge(size - old))) return nullptr;
     auto* block = static_cast<TBlock*>(std::realloc(BlockOf(p), sizeof(TBlock) + size));
     if (!block) return nullptr;
+    block->size = size;
     // The neighbours still point to where the block was.
     block->prev->next = block;
     block->next->prev = block;
@@ -105,23 +168,13 @@ class TArena {
   TAllocator allocator_;
   TBlock head_;
   size_t limit_;
+  uint64_t budget_ = UINT64_MAX;
+  uint64_t charged_ = 0;
+  TReports* reports_ = nullptr;
 };
-
-// The reports of jbig2dec on one context: counted, their texts dropped.
-// While a call runs under Guarded, the report past the limit leaves it.
-struct TReports {
-  int count = 0;
-  std::jmp_buf* stop = nullptr;
-};
-
-void OnReport(void* data, const char*, Jbig2Severity severity, uint32_t) {
-  if (severity < JBIG2_SEVERITY_WARNING) return;
-  auto* reports = static_cast<TReports*>(data);
-  if (++reports->count > kMaxReports && reports->stop) std::longjmp(*reports->stop, 1);
-}
 
 // Runs call() (a call into jbig2dec); false when it was stopped for too many
-// reports. jbig2dec is C and keeps nothing on the stack that needs undoing;
+// reports or past the work budget. jbig2dec is C and keeps nothing on the stack that needs undoing;
 // the context it was working on is left as it was at that moment and must
 // not be used again (its memory goes with its arena).
 template <class Call>
@@ -137,6 +190,167 @@ bool Guarded(TReports& reports, const Call& call) {
   return true;
 }
 
+// How many refinements of the page a stream may have made over (each
+// decodes the page so far once more).
+constexpr int kMaxPageRefinements = 8;
+
+// The bytes fed for a piece: its own, or those it was made over into.
+struct TFedBytes {
+  const uint8_t* data;
+  size_t length;
+};
+TFedBytes FedBytes(const uint8_t* data, const TJbig2Piece& piece,
+                   const std::vector<uint8_t>& rewritten) {
+  if (!rewritten.empty()) return {rewritten.data(), rewritten.size()};
+  return {data + piece.Offset, piece.Length};
+}
+
+// A segment of page 1 of a stream of our own making.
+void AppendSegment(std::vector<uint8_t>& out, uint32_t number, uint8_t type,
+                   const std::vector<uint8_t>& data) {
+  auto put32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  put32(number);
+  out.push_back(type);
+  out.push_back(0);  // no referred-to segments
+  out.push_back(1);  // page 1
+  put32(static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+}
+
+std::vector<uint8_t> RegionInformation(uint32_t w, uint32_t h, uint32_t x, uint32_t y,
+                                       uint8_t flags) {
+  std::vector<uint8_t> v;
+  for (uint32_t value : {w, h, x, y})
+    for (int shift = 24; shift >= 0; shift -= 8) v.push_back(static_cast<uint8_t>(value >> shift));
+  v.push_back(flags);
+  return v;
+}
+
+// The rows of a bilevel image (1 black, (w + 7) / 8 bytes a row) as the
+// data of an MMR generic region: T.6, whose coder takes 1 for white.
+std::vector<uint8_t> MmrCode(std::vector<uint8_t> rows, uint32_t w, uint32_t h) {
+  for (uint8_t& b : rows) b = static_cast<uint8_t>(~b);
+  std::vector<uint8_t> code;
+  CCITTEncodeStripG4(rows.data(), (w + 7) / 8, static_cast<int>(w), static_cast<int>(h), code);
+  return code;
+}
+
+// The pixels of the image from (x, y) on, w x h of them, 1 black; pixels
+// beyond the image are white.
+std::vector<uint8_t> CutOut(const Jbig2Image& image, uint32_t x, uint32_t y, uint32_t w,
+                            uint32_t h) {
+  const size_t row_bytes = (size_t{w} + 7) / 8;
+  std::vector<uint8_t> out(row_bytes * h, 0);
+  for (uint32_t j = 0; j < h; ++j) {
+    if (uint64_t{y} + j >= image.height) break;
+    const uint8_t* from = image.data + (size_t{y} + j) * image.stride;
+    uint8_t* to = out.data() + size_t{j} * row_bytes;
+    const uint32_t columns = x >= image.width ? 0 : std::min(w, image.width - x);
+    for (uint32_t i = 0; i < columns; i += 8) {
+      const uint64_t bit = uint64_t{x} + i;
+      const size_t at = static_cast<size_t>(bit / 8);
+      const unsigned shift = static_cast<unsigned>(bit % 8);
+      unsigned v = unsigned{from[at]} << 8;
+      if (at + 1 < image.stride) v |= from[at + 1];
+      uint8_t b = static_cast<uint8_t>(v >> (8 - shift));
+      if (columns - i < 8) b &= static_cast<uint8_t>(0xFF00 >> (columns - i));
+      to[i / 8] = b;
+    }
+  }
+  return out;
+}
+
+// A fresh context of its own over the arena fed with the bytes, its page
+// completed: the page (its pixels copied out by take), or false when none
+// came about.
+template <class Take>
+bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2GlobalCtx* globals,
+                 const std::vector<TFedBytes>& bytes, const Take& take) {
+  TArena arena(limit);
+  TReports reports;
+  arena.SetBudget(budget, &reports);
+  Jbig2Ctx* ctx = jbig2_ctx_new(arena.Allocator(), options, globals, OnReport, &reports);
+  if (!ctx) return false;
+  Jbig2Image* page = nullptr;
+  bool fed = true;
+  const bool whole = Guarded(reports, [&] {
+    for (const TFedBytes& b : bytes)
+      if (jbig2_data_in(ctx, b.data, b.length) < 0) {
+        fed = false;
+        return;
+      }
+    jbig2_complete_page(ctx);
+    page = jbig2_page_out(ctx);
+  });
+  if (!whole) return false;  // the context goes with the arena
+  const bool taken = fed && page && take(*page);
+  if (page) jbig2_release_page(ctx, page);
+  jbig2_ctx_free(ctx);
+  return taken;
+}
+
+// jbig2dec refines the page's pixels under a refinement region as if the
+// region stood at the page's corner, and so decodes noise wherever it
+// stands elsewhere. The region is decoded here as the standard has it, by
+// jbig2dec all the same: the page so far (the pieces before it) decoded
+// aside, the pixels under the region refined there as a page of the
+// region's size on its own, and the result fed instead of the region as an
+// immediate generic region (MMR) at the region's place with the region's
+// operator. Both decodings have the stream's budget, the second four
+// region images more. Empty when a step fails.
+std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Options options,
+                                       Jbig2GlobalCtx* globals, const uint8_t* data,
+                                       const std::vector<TJbig2Piece>& pieces,
+                                       const std::vector<std::vector<uint8_t>>& rewritten,
+                                       size_t at, const TJbig2PageRefinement& region) {
+  const uint32_t w = region.Width, h = region.Height;
+  if (w == 0 || h == 0 || (uint64_t{w} + 7) / 8 * h > limit) return {};
+  std::vector<TFedBytes> before;
+  for (size_t i = 0; i < at; ++i) before.push_back(FedBytes(data, pieces[i], rewritten[i]));
+  std::vector<uint8_t> under;
+  if (!DecodeAside(limit, budget, options, globals, before, [&](const Jbig2Image& page) {
+        under = CutOut(page, region.X, region.Y, w, h);
+        return true;
+      }))
+    return {};
+
+  // The region refined against what lies under it, alone on a page of its
+  // size, and put there in place of the page.
+  const TJbig2Piece& piece = pieces[at];
+  // Page information: the size, no resolution, flags 0, no stripes.
+  std::vector<uint8_t> alone, info = RegionInformation(w, h, 0, 0, 0);
+  info.insert(info.end(), {0, 0});
+  AppendSegment(alone, 0, 48, info);
+  std::vector<uint8_t> generic = RegionInformation(w, h, 0, 0, 0);
+  generic.push_back(0x01);  // MMR
+  const std::vector<uint8_t> under_code = MmrCode(under, w, h);
+  generic.insert(generic.end(), under_code.begin(), under_code.end());
+  AppendSegment(alone, 1, 38, generic);
+  std::vector<uint8_t> refinement(data + piece.DataOffset,
+                                  data + piece.DataOffset + piece.DataLength);
+  std::fill(refinement.begin() + 8, refinement.begin() + 16, 0);     // at the corner
+  refinement[16] = static_cast<uint8_t>((refinement[16] & ~7) | 4);  // replacing the page
+  AppendSegment(alone, 2, piece.Type, refinement);
+  AppendSegment(alone, 3, 49, {});
+  std::vector<uint8_t> refined;
+  const uint64_t images = 4 * under.size();
+  if (!DecodeAside(limit, budget + std::min(images, UINT64_MAX - budget), JBIG2_OPTIONS_EMBEDDED,
+                   nullptr, {{alone.data(), alone.size()}}, [&](const Jbig2Image& page) {
+                     if (page.width != w || page.height != h) return false;
+                     refined = CutOut(page, 0, 0, w, h);
+                     return true;
+                   }))
+    return {};
+
+  std::vector<uint8_t> result = RegionInformation(w, h, region.X, region.Y, region.Flags);
+  result.push_back(0x01);  // MMR
+  const std::vector<uint8_t> code = MmrCode(refined, w, h);
+  result.insert(result.end(), code.begin(), code.end());
+  return Jbig2SegmentAs(data, piece, piece.Type == 43 ? 39 : 38, result);
+}
+
 // One decoder context fed with the pieces of one stream.
 struct TStreamRun {
   Jbig2Ctx* ctx = nullptr;  // null when none could be made, or it was stopped twice
@@ -146,18 +360,29 @@ struct TStreamRun {
 
 // Feeds the pieces of a stream into a new context of the arena, each after
 // checking its segment, and stops at the first segment that declares more
-// work than its data can carry or that jbig2dec cannot decode. with_page:
+// work than its data can carry, a page or region larger than the engine
+// takes, a page larger than the stream pays for (kFreePageBytes), or that
+// jbig2dec cannot decode. The context's work budget is paid
+// by paid_bytes (the stream's bytes, and those of the global segments it
+// uses) and grows by the images its segments declare. with_page:
 // the stream has a page, which ends the feeding once it is complete (or is
 // completed after the last piece). When jbig2dec is stopped in the middle of
 // a segment, the context is given up and the pieces before that segment are
 // fed into a fresh one, so that the page keeps the rows decoded before.
 TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
-                     Jbig2GlobalCtx* globals, const uint8_t* data, size_t length, bool with_page) {
+                     Jbig2GlobalCtx* globals, const uint8_t* data, size_t length, size_t paid_bytes,
+                     bool with_page) {
   const std::vector<TJbig2Piece> pieces = SplitJbig2Stream(data, length, options != 0);
   TStreamRun run;
   size_t end = pieces.size();
+  // Refinements of the page, fed as the regions they give (see
+  // RefinedPageRegion).
+  std::vector<std::vector<uint8_t>> rewritten(pieces.size());
+  int refinements = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     reports.count = 0;
+    arena.SetBudget(kWorkBytes + kWorkBytesPerByte * paid_bytes, &reports);
+    TJbig2DeclaredImages declared;
     Jbig2Ctx* ctx = jbig2_ctx_new(arena.Allocator(), options, globals, OnReport, &reports);
     if (!ctx) return run;
     size_t stopped_at = end;
@@ -165,14 +390,30 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
     for (; fed < end; ++fed) {
       const TJbig2Piece& piece = pieces[fed];
       if (piece.Cut) run.damaged = true;
-      if (!Jbig2SegmentFitsItsData(data, piece) || !Jbig2PageWithin(data, piece, kMaxSide)) {
+      if (!Jbig2SegmentFitsItsData(data, piece) || !Jbig2SizesWithin(data, piece, kMaxSide)) {
         run.damaged = true;
         break;
       }
+      arena.Allow(declared.Add(data, piece));
+      if (declared.PageBytes() > kFreePageBytes + kWorkBytesPerByte * paid_bytes) {
+        run.damaged = true;
+        break;
+      }
+      TJbig2PageRefinement region;
+      if (with_page && rewritten[fed].empty() && Jbig2RefinesThePage(data, piece, region)) {
+        if (++refinements <= kMaxPageRefinements)
+          rewritten[fed] = RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data,
+                                             pieces, rewritten, fed, region);
+        if (rewritten[fed].empty()) {
+          run.damaged = true;
+          break;
+        }
+      }
+      const TFedBytes bytes = FedBytes(data, piece, rewritten[fed]);
       int result = 0;
       Jbig2Image* page = nullptr;
       if (!Guarded(reports, [&] {
-            result = jbig2_data_in(ctx, data + piece.Offset, piece.Length);
+            result = jbig2_data_in(ctx, bytes.data, bytes.length);
             if (with_page && result >= 0) page = jbig2_page_out(ctx);
           })) {
         stopped_at = fed;
@@ -227,11 +468,12 @@ class TJbig2Decoder {
     const Jbig2Options options = embedded ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
     if (embedded && globals && globals_length) {
       const TStreamRun run = RunStream(globals_arena_, globals_reports_, JBIG2_OPTIONS_EMBEDDED,
-                                       nullptr, globals, globals_length, false);
+                                       nullptr, globals, globals_length, globals_length, false);
       damaged_ = run.damaged;
       if (run.ctx) globals_ = jbig2_make_global_ctx(run.ctx);
     }
-    page_ = RunStream(page_arena_, page_reports_, options, globals_, data, length, true);
+    page_ = RunStream(page_arena_, page_reports_, options, globals_, data, length,
+                      length + (globals_ ? globals_length : 0), true);
     damaged_ = damaged_ || page_.damaged;
     Jbig2Image* page = page_.page;
     if (page && (page->width == 0 || page->height == 0 || page->width > kMaxSide ||

@@ -3,11 +3,21 @@
 //
 // The work a stream may cause is bounded without changing what good streams
 // decode to: a segment that declares more symbols, symbol instances or
-// region pixels than its own coded bytes can carry is not handed to
-// jbig2dec, and a stream stops once jbig2dec has reported more than a few
-// warnings or errors on it. A stream stopped so, or one that jbig2dec
-// cannot decode to its end, is damaged: the page keeps the rows decoded
-// before the damage, and the status is kRowDataError.
+// region pixels than its own coded bytes can carry, or a page or region
+// wider or taller than the engine takes, or a page of more than a plan's
+// bytes that the stream's bytes do not pay for, is not handed to jbig2dec; no
+// block of jbig2dec's is larger than the engine's largest page; a stream
+// stops once jbig2dec has reported more than a few warnings or errors on
+// it, and once its decoding has allocated more than its page, its regions
+// and a budget per coded byte (decoded pixels per input byte). A stream
+// stopped so, or one that jbig2dec cannot decode to its end, is damaged:
+// the page keeps the rows decoded before the damage, and the status is
+// kRowDataError.
+//
+// An immediate refinement region that refines the page's pixels under it is
+// decoded against those pixels (jbig2dec alone takes the pixels at the
+// page's corner) and combined with the page through its operator, as the
+// standard has it.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "platform/win/common_test_support.h"
@@ -258,6 +259,175 @@ TEST_F(Jbig2BindingTest, StreamsThatStalledTheDecoderAreDamagedAtOnce) {
               kRowDataError)
         << name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+  }
+}
+
+// Segments of a hundred bytes that made jbig2dec decode for up to minutes
+// or allocate gigabytes (an MMR region of 822 million rows, symbols decoded
+// past the end of their data, a 2 GB table of exported symbols) are damage,
+// found in well under a second: alone they give no page; after a page, the
+// page keeps its rows. Both through the file and as an embedded stream.
+TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
+  const size_t live = GlobalLiveBlockCount();
+  for (const THostileSegments& alone : HostileSegments(0)) {
+    const auto start = std::chrono::steady_clock::now();
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(alone.Segments).c_str(), &page, 1, &status);
+    EXPECT_EQ(block, nullptr) << alone.Name;
+    if (block) GlobalFree(block);
+    EXPECT_EQ(status, kRowDataError) << alone.Name;
+    std::vector<uint8_t> out(kRowBytes * kH, 0xAA);
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, alone.Segments.data(), alone.Segments.size(),
+                                out.data(), out.size(), &page),
+              kRowDataError)
+        << alone.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << alone.Name;
+  }
+  std::vector<uint8_t> before = PageSegments(G4Data());
+  before.resize(before.size() - 11);  // without its end of page
+  for (const THostileSegments& after : HostileSegments(2)) {
+    std::vector<uint8_t> stream = before;
+    stream.insert(stream.end(), after.Segments.begin(), after.Segments.end());
+    const auto start = std::chrono::steady_clock::now();
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &page, 1, &status);
+    ASSERT_NE(block, nullptr) << after.Name;
+    EXPECT_EQ(status, kRowDataError) << after.Name;
+    EXPECT_EQ(page.Width, kW) << after.Name;
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    std::vector<uint8_t> black(p, p + kRowBytes * kH);
+    for (uint8_t& b : black) b = static_cast<uint8_t>(~b);
+    EXPECT_EQ(WrongPixels(black), 0) << after.Name;
+    GlobalUnlock(block);
+    GlobalFree(block);
+    std::vector<uint8_t> out(kRowBytes * kH);
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                nullptr),
+              kRowDataError)
+        << after.Name;
+    EXPECT_EQ(WrongPixels(out), 0) << after.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << after.Name;
+  }
+  EXPECT_EQ(GlobalLiveBlockCount(), live);
+}
+
+// A page that its stream cannot pay for (jbig2dec clears the page as soon
+// as it knows its size) is damage, found at once: a header of 65536 x 65536
+// pixels (512 MB) in 70 bytes, as fuzzing found it, and a striped page whose
+// first stripe is 32767 rows of 128000 pixels. A blank page needs no data:
+// an A4 sheet and an A0 plan at 600 dpi (70 MB) of a page information and an
+// end of page load white.
+TEST_F(Jbig2BindingTest, APageLargerThanItsStreamPaysForIsDamaged) {
+  auto page_of = [](uint32_t w, uint32_t h, uint16_t striping) {
+    std::vector<uint8_t> info, v;
+    PutBE(info, w);
+    PutBE(info, h);
+    PutBE(info, 0);
+    PutBE(info, 0);
+    info.insert(info.end(),
+                {0, static_cast<uint8_t>(striping >> 8), static_cast<uint8_t>(striping)});
+    Segment(v, 0, 48, info);
+    Segment(v, 1, 49, {});
+    return v;
+  };
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Segments;
+  } hostile[] = {
+      {"65536 x 65536", page_of(65536, 65536, 0)},
+      {"a stripe of 32767 x 128000", page_of(128000, UINT32_MAX, 0x8000 | 32767)},
+  };
+  for (const auto& c : hostile) {
+    const auto start = std::chrono::steady_clock::now();
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(c.Segments).c_str(), &page, 1, &status);
+    EXPECT_EQ(block, nullptr) << c.Name;
+    if (block) GlobalFree(block);
+    EXPECT_EQ(status, kRowDataError) << c.Name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.Name;
+  }
+  for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{4960, 7016}, {19866, 28087}}) {
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(page_of(w, h, 0)).c_str(), &page, 1, &status);
+    ASSERT_NE(block, nullptr) << w;
+    EXPECT_EQ(status, 1) << w;
+    EXPECT_EQ(page.Width, static_cast<int32_t>(w));
+    EXPECT_EQ(page.Height, static_cast<int32_t>(h));
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    const size_t size = GlobalSize(block);
+    EXPECT_EQ(size, (w + 7) / 8 * size_t{h});
+    EXPECT_EQ(std::count(p, p + size, uint8_t{0xFF}), static_cast<long>(size)) << w;  // white
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  const std::vector<uint8_t> found = test_support::ReadBinaryFile(
+      raster_test::CorpusFolder("jbig2_file", __FILE__) / "fuzz_page_of_512_mb_in_74_bytes");
+  ASSERT_EQ(found.size(), 74u);
+  const auto start = std::chrono::steady_clock::now();
+  Jbig2PageRecord page;
+  int32_t status = 0;
+  HGLOBAL block = DecompressJB2(WriteRaw(found).c_str(), &page, 1, &status);
+  EXPECT_EQ(block, nullptr);
+  if (block) GlobalFree(block);
+  EXPECT_EQ(status, kRowDataError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// An immediate refinement region that refines the page's pixels under it
+// refines those at its own place, whatever the place, and lands on the page
+// through its operator (jbig2dec alone refines the pixels at the page's
+// corner: noise, or a page gone black under XNOR). pdftoppm reads these
+// pages the same (the PDF reader's tests compare them).
+TEST_F(Jbig2BindingTest, RefinementOfThePageRefinesThePixelsUnderIt) {
+  struct TCase {
+    const char* Name;
+    int X, Y, W, H;
+    uint8_t Op;
+  } cases[] = {
+      {"XNOR inside", 8, 4, 24, 12, 3},
+      {"XNOR at the corner", 0, 0, 24, 12, 3},
+      {"XOR past the edge", 30, 16, 24, 12, 2},
+      {"OR", 5, 3, 20, 9, 0},
+      {"AND", 9, 7, 17, 10, 1},
+      {"REPLACE", 16, 8, 24, 12, 4},
+      {"the whole page", 0, 0, 48, 24, 3},
+  };
+  const TBilevel page = RefinementFixturePage();
+  for (const TCase& c : cases) {
+    const TBilevel refined = RefinementFixtureRefined(c.W, c.H);
+    const std::vector<uint8_t> stream = PageRefinementStream(page, refined, c.X, c.Y, c.Op);
+    const TBilevel expected = RefinedPage(page, refined, c.X, c.Y, c.Op);
+    const size_t row_bytes = (48 + 7) / 8;
+    std::vector<uint8_t> out(row_bytes * 24, 0xAA);
+    Jbig2PageRecord record;
+    ASSERT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                &record),
+              1)
+        << c.Name;
+    ASSERT_EQ(record.Width, 48) << c.Name;
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((out[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) != expected.At(x, y);
+    EXPECT_EQ(wrong, 0) << c.Name;
+
+    // The file form, 1 bits white.
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &record, 1, &status);
+    ASSERT_NE(block, nullptr) << c.Name;
+    EXPECT_EQ(status, 1) << c.Name;
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((p[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) == expected.At(x, y);
+    EXPECT_EQ(wrong, 0) << c.Name;
+    GlobalUnlock(block);
+    GlobalFree(block);
   }
 }
 

@@ -23,6 +23,9 @@ struct TSegmentHeader {
   uint8_t Type = 0;
   uint32_t DataLength = 0;
   size_t Size = 0;
+  uint64_t Referred = 0;  // referred-to segments
+  size_t PageAt = 0;      // offset of the page association
+  size_t PageSize = 1;    // its bytes
 };
 
 bool ReadSegmentHeader(const uint8_t* p, size_t available, TSegmentHeader& header) {
@@ -45,6 +48,9 @@ bool ReadSegmentHeader(const uint8_t* p, size_t available, TSegmentHeader& heade
   header.Type = flags & 63;
   header.DataLength = U32(p + length_at);
   header.Size = static_cast<size_t>(length_at + 4);
+  header.Referred = referred;
+  header.PageAt = static_cast<size_t>(length_at - page_size);
+  header.PageSize = static_cast<size_t>(page_size);
   return true;
 }
 
@@ -259,10 +265,47 @@ bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece) {
   }
 }
 
-bool Jbig2PageWithin(const uint8_t* stream, const TJbig2Piece& piece, uint32_t max_side) {
+namespace {
+
+// The region segments and their region information (width, height, x, y,
+// flags: 17 bytes at the start of the data).
+bool IsRegion(uint8_t type) {
+  switch (type) {
+    case 4:
+    case 6:
+    case 7:  // text
+    case 20:
+    case 22:
+    case 23:  // halftone
+    case 36:
+    case 38:
+    case 39:  // generic
+    case 40:
+    case 42:
+    case 43:  // refinement
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The region's height: for an immediate generic region of unknown length,
+// the row count that ends it.
+uint32_t RegionHeight(const uint8_t* d, const TJbig2Piece& piece) {
+  const uint32_t height = U32(d + 4);
+  return piece.Type == 38 || piece.Type == 39 ? std::min(height, piece.Rows) : height;
+}
+
+constexpr uint64_t kPagesOfRegions = 4;
+
+}  // namespace
+
+bool Jbig2SizesWithin(const uint8_t* stream, const TJbig2Piece& piece, uint32_t max_side) {
   if (!piece.Segment) return true;
   const uint8_t* d = stream + piece.DataOffset;
   const size_t n = piece.DataLength;
+  if (IsRegion(piece.Type))
+    return n < 17 || (U32(d) <= max_side && RegionHeight(d, piece) <= max_side);
   switch (piece.Type) {
     case 48: {  // page information (a height of all ones: unknown, grown by stripes)
       if (n < 8) return true;
@@ -274,4 +317,70 @@ bool Jbig2PageWithin(const uint8_t* stream, const TJbig2Piece& piece, uint32_t m
     default:
       return true;
   }
+}
+
+uint64_t TJbig2DeclaredImages::Add(const uint8_t* stream, const TJbig2Piece& piece) {
+  if (!piece.Segment) return 0;
+  const uint8_t* d = stream + piece.DataOffset;
+  const size_t n = piece.DataLength;
+  if (piece.Type == 48 && n >= 19 && page_stride_ == 0) {
+    // An open height starts with one stripe (the largest a stripe may be).
+    const uint32_t height = U32(d + 4);
+    open_height_ = height == UINT32_MAX;
+    page_stride_ = (uint64_t{U32(d)} + 7) / 8;
+    page_rows_ = open_height_ ? U16(d + 17) & 0x7FFF : height;
+    return page_stride_ * page_rows_;
+  }
+  if (piece.Type == 50 && n >= 4 && open_height_) {
+    const uint64_t rows = uint64_t{U32(d)} + 1;
+    if (rows <= page_rows_) return 0;
+    const uint64_t grown = (rows - page_rows_) * page_stride_;
+    page_rows_ = rows;
+    return grown;
+  }
+  if (IsRegion(piece.Type) && n >= 17 && page_stride_ > 0) {
+    const uint64_t page =
+        page_stride_ * (open_height_ ? std::max<uint64_t>(page_rows_, 1) : page_rows_);
+    const uint64_t region = (uint64_t{U32(d)} + 7) / 8 * RegionHeight(d, piece);
+    const uint64_t room = kPagesOfRegions * page - std::min(regions_, kPagesOfRegions * page);
+    const uint64_t bytes = std::min(2 * std::min(region, page), room);
+    regions_ += bytes;
+    return bytes;
+  }
+  return 0;
+}
+
+bool Jbig2RefinesThePage(const uint8_t* stream, const TJbig2Piece& piece,
+                         TJbig2PageRefinement& region) {
+  if (!piece.Segment || (piece.Type != 42 && piece.Type != 43) || piece.DataLength < 18 ||
+      piece.DataOffset <= piece.Offset)
+    return false;
+  TSegmentHeader header;
+  if (!ReadSegmentHeader(stream + piece.Offset, piece.DataOffset - piece.Offset, header) ||
+      header.Size != piece.DataOffset - piece.Offset || header.Referred != 0)
+    return false;
+  const uint8_t* d = stream + piece.DataOffset;
+  region.Width = U32(d);
+  region.Height = U32(d + 4);
+  region.X = U32(d + 8);
+  region.Y = U32(d + 12);
+  region.Flags = d[16];
+  return true;
+}
+
+std::vector<uint8_t> Jbig2SegmentAs(const uint8_t* stream, const TJbig2Piece& piece, uint8_t type,
+                                    const std::vector<uint8_t>& data) {
+  TSegmentHeader header;
+  const uint8_t* p = stream + piece.Offset;
+  if (!piece.Segment || piece.DataOffset <= piece.Offset ||
+      !ReadSegmentHeader(p, piece.DataOffset - piece.Offset, header) || data.size() >= UINT32_MAX)
+    return {};
+  std::vector<uint8_t> out(p, p + 4);  // the number
+  out.push_back(static_cast<uint8_t>((p[4] & 0x40) | (type & 63)));
+  out.push_back(0);  // no referred-to segments
+  out.insert(out.end(), p + header.PageAt, p + header.PageAt + header.PageSize);
+  const uint32_t length = static_cast<uint32_t>(data.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(length >> shift));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
 }

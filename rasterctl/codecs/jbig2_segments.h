@@ -1,10 +1,13 @@
 // The segments of a JBIG2 stream as the JBIG2 binding feeds them to
 // jbig2dec: TJbig2Piece, one piece of the stream (the file header, a segment
 // header, a segment's data, or both together), SplitJbig2Stream, which cuts
-// a stream into them where jbig2dec takes its segments, and
-// Jbig2SegmentFitsItsData, the check of the work a segment declares against
-// the coded bytes it brings, and Jbig2PageWithin, the check of the page size
-// a segment sets up.
+// a stream into them where jbig2dec takes its segments, and the checks of a
+// segment before jbig2dec decodes it: Jbig2SegmentFitsItsData (the work a
+// segment declares against the coded bytes it brings), Jbig2SizesWithin
+// (the sizes of the page and of the regions it sets up) and
+// TJbig2DeclaredImages (the image bytes the segments declare, which the
+// binding's work budget allows); and the rewriting of a refinement of the
+// page (Jbig2RefinesThePage, Jbig2SegmentAs).
 //
 // The pieces cover the stream in order; feeding them one after the other is
 // the same to jbig2dec as feeding the stream whole, but lets the caller look
@@ -44,8 +47,47 @@ std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bo
 // that many bytes. A good stream always fits; what does not is damaged.
 bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece);
 
-// False when the segment makes the page wider or taller than max_side
-// pixels: page information with such a width or (known) height, or an end
-// of stripe past that row. jbig2dec allocates and clears the page when it
-// meets the segment, whatever follows.
-bool Jbig2PageWithin(const uint8_t* stream, const TJbig2Piece& piece, uint32_t max_side);
+// False when the segment makes the page or a region wider or taller than
+// max_side pixels: page information with such a width or (known) height,
+// an end of stripe past that row, or a generic, refinement, text or
+// halftone region of such a size. jbig2dec allocates and clears the page or
+// the region's image when it meets the segment, whatever follows.
+bool Jbig2SizesWithin(const uint8_t* stream, const TJbig2Piece& piece, uint32_t max_side);
+
+// The bytes of the images that the segments of one stream declare, as
+// jbig2dec allocates them: the page (page information, grown by ends of
+// stripes) and each region's image, which lands on the page. A region
+// counts up to the page's size at most, twice over (its image, and the copy
+// of the page a refinement refines or the rows a striped page grows by),
+// and all regions together up to four pages: a region beyond the page is
+// cut off, and without a page it is drawn nowhere.
+class TJbig2DeclaredImages {
+ public:
+  // The bytes the segment adds (0 for segments that declare no image).
+  uint64_t Add(const uint8_t* stream, const TJbig2Piece& piece);
+  // The bytes of the page as declared so far (0 before page information).
+  uint64_t PageBytes() const { return page_stride_ * page_rows_; }
+
+ private:
+  uint64_t page_stride_ = 0;  // bytes of a page row; 0 before page information
+  uint64_t page_rows_ = 0;    // rows allocated so far
+  bool open_height_ = false;  // the height grows with the stripes
+  uint64_t regions_ = 0;      // region bytes allowed so far
+};
+
+// An immediate refinement region that refines the page's pixels under it
+// (it refers to no other region), its header and data in one piece (a
+// sequential file or an embedded stream): its size, place and region flags
+// (the combination operator in bits 0 to 2).
+struct TJbig2PageRefinement {
+  uint32_t Width = 0, Height = 0, X = 0, Y = 0;
+  uint8_t Flags = 0;
+};
+bool Jbig2RefinesThePage(const uint8_t* stream, const TJbig2Piece& piece,
+                         TJbig2PageRefinement& region);
+
+// The segment of the piece (its number and page association kept) made a
+// segment of another type with the data and no referred-to segments; empty
+// when the piece carries no whole segment.
+std::vector<uint8_t> Jbig2SegmentAs(const uint8_t* stream, const TJbig2Piece& piece, uint8_t type,
+                                    const std::vector<uint8_t>& data);

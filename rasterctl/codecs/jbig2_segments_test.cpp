@@ -190,10 +190,11 @@ TEST(Jbig2SegmentsTest, WorkIsCheckedAgainstTheCodedBytes) {
   }
 }
 
-// Page sizes are checked before jbig2dec allocates the page: a known side
-// up to the limit, a height left open (all ones) and the stripes that grow
-// it up to the limit.
-TEST(Jbig2SegmentsTest, PageSizeIsCheckedBeforeTheAllocation) {
+// Page and region sizes are checked before jbig2dec allocates them: a
+// known side up to the limit, a height left open (all ones) and the stripes
+// that grow it up to the limit; a region's sides up to the limit (an
+// immediate generic region of unknown length by the rows that end it).
+TEST(Jbig2SegmentsTest, PageAndRegionSizesAreCheckedBeforeTheAllocation) {
   const TSegmentCase cases[] = {
       {"page at the limit", 48, Concat({Region(1000, 1000), {0, 0}}), true},
       {"page too wide", 48, Concat({Region(1001, 10), {0, 0}}), false},
@@ -201,15 +202,76 @@ TEST(Jbig2SegmentsTest, PageSizeIsCheckedBeforeTheAllocation) {
       {"height left open", 48, Concat({Region(1000, 0xFFFFFFFF), {0x80, 0x10}}), true},
       {"last stripe at the limit", 50, BE(999), true},
       {"stripe past the limit", 50, BE(1000), false},
-      {"a region is no page", 38, Concat({Region(5000, 5000), {0x01}}), true},
+      {"generic region at the limit", 38, Concat({Region(1000, 1000), {0x01}}), true},
+      {"MMR region of 822 million rows", 38, Concat({Region(2, 822083840), {0x01}}), false},
+      {"intermediate generic region too wide", 36, Concat({Region(1001, 1), {0x00}}), false},
+      {"text region too tall", 6, Concat({Region(10, 1001), {0x00, 0x10}}), false},
+      {"refinement region too wide", 42, Concat({Region(1001, 10), {0x01}}), false},
+      {"halftone region too tall", 22, Concat({Region(10, 1001), {0x00}}), false},
+      {"region information cut short", 38, Concat({BE(5000), BE(5000), BE(0), BE(0)}), true},
   };
   for (const TSegmentCase& c : cases) {
     TJbig2Piece piece;
     piece.Segment = true;
     piece.Type = c.type;
     piece.Length = piece.DataLength = c.data.size();
-    EXPECT_EQ(Jbig2PageWithin(c.data.data(), piece, 1000), c.fits) << c.name;
+    EXPECT_EQ(Jbig2SizesWithin(c.data.data(), piece, 1000), c.fits) << c.name;
   }
+  // The rows that end a region of unknown length count, not its header.
+  TJbig2Piece unknown;
+  unknown.Segment = true;
+  unknown.Type = 38;
+  const Bytes open = Concat({Region(10, 0xFFFFFFFF), {0x01}});
+  unknown.Length = unknown.DataLength = open.size();
+  unknown.Rows = 1000;
+  EXPECT_TRUE(Jbig2SizesWithin(open.data(), unknown, 1000));
+  unknown.Rows = 1001;
+  EXPECT_FALSE(Jbig2SizesWithin(open.data(), unknown, 1000));
+}
+
+// The images a stream declares: its page, grown by the stripes of an open
+// height, and its regions up to the page's size twice over each and four
+// pages in all; nothing for regions without a page, nor for other segments.
+TEST(Jbig2SegmentsTest, DeclaredImagesAreThePageAndItsRegions) {
+  auto piece = [](uint8_t type, const Bytes& data) {
+    TJbig2Piece p;
+    p.Segment = true;
+    p.Type = type;
+    p.Length = p.DataLength = data.size();
+    return p;
+  };
+  struct TStep {
+    uint8_t type;
+    Bytes data;
+    uint64_t bytes;
+  };
+  const std::vector<TStep> fixed = {
+      {38, Concat({Region(100, 50), {0x00}}), 0},  // before the page: drawn nowhere
+      {48, Concat({Region(100, 50), Zeros(2)}), 13 * 50},
+      {38, Concat({Region(100, 10), {0x00}}), 2 * 13 * 10},
+      {6, Concat({Region(1000, 1000), {0x00, 0x10}}), 2 * 13 * 50},  // cut to the page
+      {42, Concat({Region(100, 50), {0x00}}), 4 * 13 * 50 - 2 * 13 * 10 - 2 * 13 * 50},
+      {22, Concat({Region(100, 50), {0x00}}), 0},  // four pages of regions are allowed
+      {0, Concat({{0x00, 0x00}, Zeros(8), BE(1), BE(1)}), 0},
+      {50, BE(99), 0},  // the height is known
+  };
+  TJbig2DeclaredImages declared;
+  for (const TStep& step : fixed)
+    EXPECT_EQ(declared.Add(step.data.data(), piece(step.type, step.data)), step.bytes)
+        << int(step.type);
+
+  // An open height starts with one stripe of 16 rows and grows by the ends
+  // of stripes.
+  const std::vector<TStep> striped = {
+      {48, Concat({Region(80, 0xFFFFFFFF), {0x80, 0x10}}), 10 * 16},
+      {38, Concat({Region(80, 16), {0x00}}), 2 * 10 * 16},
+      {50, BE(15), 0},
+      {50, BE(31), 10 * 16},
+  };
+  TJbig2DeclaredImages open;
+  for (const TStep& step : striped)
+    EXPECT_EQ(open.Add(step.data.data(), piece(step.type, step.data)), step.bytes)
+        << int(step.type);
 }
 
 // The densest text region there is (a row of a million dots, each costing

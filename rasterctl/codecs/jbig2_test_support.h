@@ -3,7 +3,8 @@
 // (libtiff's Group 4 code, whose 1 bits are black as in JBIG2), as page
 // segments and as a whole JBIG2 file; and a page of dots coded as densely
 // as JBIG2 allows (one symbol and a text region that places it again and
-// again, through an arithmetic coder of our own: TMqEncoder). Plain C++
+// again, through an arithmetic coder of our own: TMqEncoder); and segments
+// that made the decoder stall or exhaust memory. Plain C++
 // over libtiff, so that tools/make_raster_corpus uses them too.
 #pragma once
 
@@ -295,6 +296,225 @@ inline std::vector<uint8_t> DenseDotPage(uint32_t cols, uint32_t rows,
   Segment(v, 2, 6, TextRegionData(2 * cols, 2 * rows, cols * rows, code), {1});
   Segment(v, 3, 49, {});
   return v;
+}
+
+// A bilevel picture of JBIG2's sense (1 = black), one byte a pixel.
+struct TBilevel {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;
+  int At(int x, int y) const {
+    return x < 0 || y < 0 || x >= Width || y >= Height ? 0 : Pixels[size_t(y) * Width + x];
+  }
+};
+
+// The picture coded as T.6 (MMR) by libtiff, as the JBIG2 generic region
+// takes it.
+inline std::vector<uint8_t> MmrOf(const TBilevel& picture) {
+  test_support::TMemFile file;
+  TIFF* t = test_support::MemOpen(file, "w");
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, picture.Width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, picture.Height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, picture.Height);
+  std::vector<uint8_t> row(size_t(picture.Width + 7) / 8);
+  for (int y = 0; y < picture.Height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < picture.Width; ++x)
+      if (picture.At(x, y)) row[size_t(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+  }
+  TIFFClose(t);
+  return test_support::FirstRawStrip(file);
+}
+
+// Region segment information: size, place and combination operator.
+inline std::vector<uint8_t> RegionInfo(int w, int h, int x, int y, uint8_t op) {
+  std::vector<uint8_t> v;
+  PutBE(v, static_cast<uint32_t>(w));
+  PutBE(v, static_cast<uint32_t>(h));
+  PutBE(v, static_cast<uint32_t>(x));
+  PutBE(v, static_cast<uint32_t>(y));
+  v.push_back(op);
+  return v;
+}
+
+// The data of an immediate refinement region of template 1 without typical
+// prediction at (x, y) with the combination operator, whose arithmetic code
+// decodes to `target` against `reference` (the bitmap the region refines,
+// of the region's size, pixel (0, 0) at the region's corner).
+inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const TBilevel& reference,
+                                                 int x, int y, uint8_t op) {
+  std::vector<uint8_t> v = RegionInfo(target.Width, target.Height, x, y, op);
+  v.push_back(0x01);  // template 1, no typical prediction
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> contexts(1024);
+  for (int j = 0; j < target.Height; ++j)
+    for (int i = 0; i < target.Width; ++i) {
+      const uint32_t context = target.At(i - 1, j) | target.At(i + 1, j - 1) << 1 |
+                               target.At(i, j - 1) << 2 | target.At(i - 1, j - 1) << 3 |
+                               reference.At(i + 1, j + 1) << 4 | reference.At(i, j + 1) << 5 |
+                               reference.At(i + 1, j) << 6 | reference.At(i, j) << 7 |
+                               reference.At(i - 1, j) << 8 | reference.At(i, j - 1) << 9;
+      mq.Encode(contexts[context], target.At(i, j));
+    }
+  const std::vector<uint8_t> code = mq.Finish();
+  v.insert(v.end(), code.begin(), code.end());
+  return v;
+}
+
+// The page (page information that allows the regions'
+// operators, a generic region in MMR of `page`), then an immediate
+// refinement region of the page at (x, y) of the size of `refined` with
+// the operator, coded so that the page there becomes `refined` when the
+// region refines the page's pixels under it and is combined by the
+// operator (as the standard has it). With end of page.
+inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBilevel& refined,
+                                                 int x, int y, uint8_t op) {
+  std::vector<uint8_t> v, info;
+  PutBE(info, static_cast<uint32_t>(page.Width));
+  PutBE(info, static_cast<uint32_t>(page.Height));
+  PutBE(info, 0);
+  PutBE(info, 0);
+  info.insert(info.end(), {0x42, 0, 0});  // may be refined, operators of the regions
+  Segment(v, 0, 48, info);
+  std::vector<uint8_t> generic = RegionInfo(page.Width, page.Height, 0, 0, 0);
+  generic.push_back(0x01);  // MMR
+  const std::vector<uint8_t> mmr = MmrOf(page);
+  generic.insert(generic.end(), mmr.begin(), mmr.end());
+  Segment(v, 1, 38, generic);
+  // What the page holds under the region, and what the region must be for
+  // the operator to give the refined pixels there.
+  TBilevel under{refined.Width, refined.Height, {}}, region = under;
+  for (int j = 0; j < refined.Height; ++j)
+    for (int i = 0; i < refined.Width; ++i) {
+      const int p = page.At(x + i, y + j), f = refined.At(i, j);
+      under.Pixels.push_back(static_cast<uint8_t>(p));
+      int r = f;
+      if (op == 2) r = f ^ p;        // XOR
+      if (op == 3) r = !(f ^ p);     // XNOR
+      if (op == 1 && p == 0) r = 0;  // AND: a white page pixel stays white
+      if (op == 0 && p == 1) r = 0;  // OR: a black one stays black
+      region.Pixels.push_back(static_cast<uint8_t>(r));
+    }
+  Segment(v, 2, 42, RefinementRegionData(region, under, x, y, op));
+  Segment(v, 3, 49, {});
+  return v;
+}
+
+// The page and the refined pixels of the refinement fixtures, and the page
+// the standard makes of them: the refined pixels at (x, y), but where the
+// operator cannot set a pixel (OR keeps black, AND keeps white) the page's.
+inline TBilevel RefinementFixturePage() {
+  TBilevel page{48, 24, {}};
+  for (int j = 0; j < 24; ++j)
+    for (int i = 0; i < 48; ++i) page.Pixels.push_back((i + j) % 5 == 0 || j == 0 || i == 47);
+  return page;
+}
+inline TBilevel RefinementFixtureRefined(int w, int h) {
+  TBilevel refined{w, h, {}};
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) refined.Pixels.push_back((i / 4 + j / 3) % 2);
+  return refined;
+}
+inline TBilevel RefinedPage(const TBilevel& page, const TBilevel& refined, int x, int y,
+                            uint8_t op) {
+  TBilevel out = page;
+  for (int j = 0; j < refined.Height; ++j)
+    for (int i = 0; i < refined.Width; ++i) {
+      if (x + i >= page.Width || y + j >= page.Height) continue;
+      uint8_t& p = out.Pixels[size_t(y + j) * page.Width + (x + i)];
+      if ((op == 0 && p) || (op == 1 && !p)) continue;
+      p = static_cast<uint8_t>(refined.At(i, j));
+    }
+  return out;
+}
+
+// The page of the fixture refined at (8, 4) by a region of 24 x 12 through
+// XNOR.
+inline std::vector<uint8_t> RefinementFixtureStream() {
+  return PageRefinementStream(RefinementFixturePage(), RefinementFixtureRefined(24, 12), 8, 4, 3);
+}
+
+// A symbol dictionary segment's data: arithmetic code of template 0 with
+// its nominal pixels, the exported and new symbol counts and the code.
+inline std::vector<uint8_t> SymbolDictionaryData(uint32_t exported, uint32_t new_symbols,
+                                                 const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> dict = {0x00, 0x00, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE};
+  PutBE(dict, exported);
+  PutBE(dict, new_symbols);
+  dict.insert(dict.end(), code.begin(), code.end());
+  return dict;
+}
+
+// The code of a dictionary's first height class and symbol width.
+inline std::vector<uint8_t> FirstSymbolCode(int64_t height, int64_t width) {
+  TMqEncoder mq;
+  auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts();
+  mq.EncodeInteger(dh, height);
+  mq.EncodeInteger(dw, width);
+  return mq.Finish();
+}
+
+// Segments of about a hundred bytes that made jbig2dec work for seconds to
+// minutes or allocate gigabytes, each numbered from `number` on: its
+// arithmetic decoder goes on past the end of the data, and it allocates
+// what a segment declares before it decodes.
+struct THostileSegments {
+  const char* Name;
+  std::vector<uint8_t> Segments;
+};
+inline std::vector<THostileSegments> HostileSegments(uint32_t number) {
+  std::vector<THostileSegments> all;
+  {
+    // An immediate generic region in MMR of 2 x 822,083,840 pixels (822 MB
+    // cleared row by row).
+    std::vector<uint8_t> region, v;
+    PutBE(region, 2);
+    PutBE(region, 822083840);
+    PutBE(region, 0);
+    PutBE(region, 0);
+    region.insert(region.end(), {0, 1});
+    region.insert(region.end(), 60, 0xFF);
+    Segment(v, number, 38, region);
+    all.push_back({"mmr_region_of_822_million_rows", v});
+  }
+  {
+    // A dictionary of 33,481 new symbols in 23 coded bytes, the first of
+    // 1000 x 1000 pixels: symbol after symbol decoded past the data.
+    std::vector<uint8_t> code = FirstSymbolCode(1000, 1000), v;
+    code.resize(23, 0x5A);
+    Segment(v, number, 0, SymbolDictionaryData(1, 33481, code));
+    all.push_back({"many_symbols_in_23_bytes", v});
+  }
+  {
+    // One symbol of 60000 x 60000 pixels, each a decision of the generic
+    // decoder.
+    std::vector<uint8_t> v;
+    Segment(v, number, 0, SymbolDictionaryData(1, 1, FirstSymbolCode(60000, 60000)));
+    all.push_back({"symbol_of_3600_megapixels", v});
+  }
+  {
+    // One 1 x 1 symbol that the dictionary exports among 268,435,455: the
+    // table of exported symbols is 2 GB.
+    TMqEncoder mq;
+    auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts(),
+         ex = TMqEncoder::IntegerContexts();
+    std::vector<TMqEncoder::TContext> generic(65536);
+    mq.EncodeInteger(dh, 1);
+    mq.EncodeInteger(dw, 1);
+    mq.Encode(generic[0], 1);
+    mq.EncodeInteger(dw, 0, true);
+    mq.EncodeInteger(ex, 0);
+    mq.EncodeInteger(ex, 1);
+    std::vector<uint8_t> v;
+    Segment(v, number, 0, SymbolDictionaryData(268435455, 1, mq.Finish()));
+    all.push_back({"exported_symbols_of_2_gb", v});
+  }
+  return all;
 }
 
 // The same segments (as Segment writes them) in a file of random-access

@@ -32,13 +32,14 @@ void ErrorExit(j_common_ptr cinfo) {
 
 void NoOutput(j_common_ptr) {}
 
-// Warnings are counted as libjpeg does; the one of data that ended early
-// (libjpeg then goes on with empty data) is noted.
+// Warnings are counted as libjpeg does; those of data that ended early or
+// that a marker cut short (libjpeg then goes on with empty data) are noted.
 void NoteMessage(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
   if (level < 0) {
     ++err->mgr.num_warnings;
-    if (err->mgr.msg_code == JWRN_JPEG_EOF) err->data_ended = true;
+    if (err->mgr.msg_code == JWRN_JPEG_EOF || err->mgr.msg_code == JWRN_HIT_MARKER)
+      err->data_ended = true;
   }
 }
 
@@ -142,7 +143,7 @@ void TakeDensity(const jpeg_decompress_struct& cinfo, JpegParams* params) {
 
 // Decodes the whole image into block; false on any error.
 bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL* block,
-                bool* data_ended) {
+                bool* data_ended, TJpegCmyk cmyk_rows) {
   jpeg_decompress_struct cinfo;
   TJpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -168,9 +169,10 @@ bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL
 
   const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  const bool as_decoded = cmyk && cmyk_rows == TJpegCmyk::AsDecoded;
   params->Width = static_cast<int32_t>(cinfo.image_width);
   params->Height = static_cast<int32_t>(cinfo.image_height);
-  params->Bits = grey ? 8 : 24;
+  params->Bits = grey ? 8 : as_decoded ? 32 : 24;
   TakeDensity(cinfo, params);
   params->Grey = grey ? 1 : 0;
   if (mode == 0) {
@@ -184,19 +186,20 @@ bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL
   }
   cinfo.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&cinfo);
-  const int64_t row_bytes = w * (grey ? 1 : 3);
+  const int64_t row_bytes = w * (grey ? 1 : as_decoded ? 4 : 3);
   out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(row_bytes * h));
   if (!out) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   auto* pixels = static_cast<uint8_t*>(GlobalLock(out));
-  if (cmyk) cmyk_row.resize(static_cast<size_t>(w) * 4);
+  const bool convert = cmyk && !as_decoded;
+  if (convert) cmyk_row.resize(static_cast<size_t>(w) * 4);
   while (cinfo.output_scanline < cinfo.output_height) {
     uint8_t* row = pixels + static_cast<int64_t>(cinfo.output_scanline) * row_bytes;
-    JSAMPROW rows[1] = {cmyk ? cmyk_row.data() : row};
+    JSAMPROW rows[1] = {convert ? cmyk_row.data() : row};
     if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
-    if (cmyk) {
+    if (convert) {
       // Adobe writes CMYK JPEGs inverted: the samples are 255 - ink.
       const uint8_t* s = cmyk_row.data();
       for (int64_t x = 0; x < w; ++x, s += 4) {
@@ -280,11 +283,13 @@ bool EncodeInto(const JpegParams& p, const uint8_t* pixels, std::vector<uint8_t>
 
 }  // namespace
 
-HGLOBAL DecompressJPGMemory(const uint8_t* data, size_t size, JpegParams* params, int32_t mode) {
+HGLOBAL DecompressJPGMemory(const uint8_t* data, size_t size, JpegParams* params, int32_t mode,
+                            bool* data_ended, TJpegCmyk cmyk) {
+  if (data_ended) *data_ended = false;
   if (!data || !params || size < 4) return nullptr;
   HGLOBAL block = nullptr;
   if (!DecodeInto(std::string_view(reinterpret_cast<const char*>(data), size), params, mode, &block,
-                  nullptr))
+                  data_ended, cmyk))
     return nullptr;
   return block;
 }
@@ -295,7 +300,7 @@ HGLOBAL DecompressJPG(const char* file_name, JpegParams* params, int32_t mode, b
   std::string data;
   if (!ReadWholeFile(file_name, data) || data.size() < 4) return nullptr;
   HGLOBAL block = nullptr;
-  if (!DecodeInto(data, params, mode, &block, data_ended)) return nullptr;
+  if (!DecodeInto(data, params, mode, &block, data_ended, TJpegCmyk::AsRgb)) return nullptr;
   return block;
 }
 

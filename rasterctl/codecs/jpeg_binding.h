@@ -10,7 +10,7 @@
 struct JpegParams {
   int32_t Width = 0;
   int32_t Height = 0;
-  int32_t Bits = 0;  // 8 grey, 24 colour
+  int32_t Bits = 0;  // 8 grey, 24 colour (32 for CMYK samples as decoded)
   int32_t Reserved = 0;
   int32_t DensityUnit = 0;  // 1 dots per inch, 2 per cm, else none
   int32_t XDensity = 0;
@@ -27,13 +27,22 @@ static_assert(sizeof(JpegParams) == 36);
 // does not match the image's size (which would give the caller rows of
 // another size than it expects). The density is the JFIF one when it names
 // a unit, else that of the Exif or Photoshop resolution. data_ended, when
-// given, tells whether the data ended before the image did (the missing
-// rows are then libjpeg's grey).
+// given, tells whether the data ended before the image did, or a marker cut
+// it short (the missing rows are then libjpeg's grey).
 HGLOBAL DecompressJPG(const char* file_name, JpegParams* params, int32_t mode,
                       bool* data_ended = nullptr);
 
+// How the rows of a CMYK (or YCCK) JPEG are delivered: as red, green, blue
+// from samples stored inverted, as JPEG files store them (24 bits); or as
+// the four samples libjpeg decodes, cyan, magenta, yellow, black (32 bits),
+// whose meaning a PDF's Decode array gives.
+enum class TJpegCmyk { AsRgb, AsDecoded };
+
 // The same for a JPEG file that is already in memory (a PDF's DCT stream).
-HGLOBAL DecompressJPGMemory(const uint8_t* data, size_t size, JpegParams* params, int32_t mode);
+// data_ended as above; it is also set when a marker cut the coded data
+// short (a second image started in the middle of the first).
+HGLOBAL DecompressJPGMemory(const uint8_t* data, size_t size, JpegParams* params, int32_t mode,
+                            bool* data_ended = nullptr, TJpegCmyk cmyk = TJpegCmyk::AsRgb);
 
 // Writes the block (height rows, top row first, (width * bits + 7) / 8 bytes
 // each: grey, or red, green, blue) as a JPEG file with the record's size,

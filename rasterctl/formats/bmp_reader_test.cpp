@@ -17,6 +17,7 @@
 extern "C" int bmp_reader_fuzz_FuzzOne(const uint8_t* data, size_t size);
 extern "C" int pcx_reader_fuzz_FuzzOne(const uint8_t* data, size_t size);
 extern "C" int gif_reader_fuzz_FuzzOne(const uint8_t* data, size_t size);
+extern "C" int png_reader_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -613,6 +614,7 @@ TEST_F(ScanCorpusTest, CorporaRunThroughTheFuzzEntries) {
   raster_test::RunCorpus(raster_test::CorpusFolder("bmp", __FILE__), bmp_reader_fuzz_FuzzOne);
   raster_test::RunCorpus(raster_test::CorpusFolder("pcx", __FILE__), pcx_reader_fuzz_FuzzOne);
   raster_test::RunCorpus(raster_test::CorpusFolder("gif", __FILE__), gif_reader_fuzz_FuzzOne);
+  raster_test::RunCorpus(raster_test::CorpusFolder("png", __FILE__), png_reader_fuzz_FuzzOne);
 }
 
 // The seeds themselves describe as valid images of their format.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -80,6 +81,28 @@ TEST_F(Jbig2ScanTest, DamagedPageIsReadWithItsRowsAndTheDamage) {
     for (int x = 0; x < kJw; ++x)
       if ((loaded.rgb[(y * kJw + x) * 3] == 0) != Black(x, y)) ++wrong;
   EXPECT_EQ(wrong, 0);
+}
+
+// Files whose segments made the decoder work for minutes or allocate
+// gigabytes are damaged at once: after the page's region they keep its
+// rows, and reading them reports the damage.
+TEST_F(Jbig2ScanTest, HostileSegmentsAfterThePageAreDamageFoundAtOnce) {
+  for (const jbig2_test::THostileSegments& hostile : jbig2_test::HostileSegments(2)) {
+    Bytes segments = jbig2_test::PageSegments(jbig2_test::G4Data());
+    segments.resize(segments.size() - 11);  // the end of the page goes
+    segments.insert(segments.end(), hostile.Segments.begin(), hostile.Segments.end());
+    const auto start = std::chrono::steady_clock::now();
+    const TLoaded loaded = Load(Write("hostile.jb2", jbig2_test::FileOf(segments)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << hostile.Name;
+    EXPECT_EQ(loaded.image_status, 1) << hostile.Name;
+    EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff) << hostile.Name;
+    ASSERT_EQ(loaded.rgb.size(), size_t{kJw} * kJh * 3) << hostile.Name;
+    int wrong = 0;
+    for (int y = 0; y < kJh; ++y)
+      for (int x = 0; x < kJw; ++x)
+        if ((loaded.rgb[(y * kJw + x) * 3] == 0) != Black(x, y)) ++wrong;
+    EXPECT_EQ(wrong, 0) << hostile.Name;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "rasterctl/formats/pcx_reader.h"
 
-#include <algorithm>
-
-#include "rasterctl/codecs/rle.h"
 #include "rasterctl/core/name_tables.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
@@ -41,28 +38,19 @@ void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
   info.FPcxPlanes = static_cast<uint8_t>(planes);
   info.FDecodable = info.FCompression == kCompPcx;
 
+  // An image of 256 colours ends with them (a grey one too): the mark 12 and
+  // 768 colour bytes. Without them the file was cut short, as every reader
+  // finds: its rows are read, and the damage is reported.
+  const bool colours_at_end =
+      bits == 8 && file.Size() >= 128 + 769 && file.U8(file.Size() - 769) == 12;
   if (info.FGrey) {
     SetGreyPalette(*info.FHeader, true, 1 << bits);
   } else if (bits == 4) {
     ReadPcxPalette(file.At(16), 48, 16, info.Colors());
-  } else if (bits == 8 && file.Size() >= 128 + 769 && file.U8(file.Size() - 769) == 12) {
+  } else if (colours_at_end) {
     ReadPcxPalette(file.At(file.Size() - 768), 768, 256, info.Colors());
-  } else if (bits == 8 && planes == 1 && info.FCompression == kCompPcx && SizeInRange(info)) {
-    // No palette at the end: a file whose palette was cut off has its mark
-    // right after the rows, with fewer than 768 colour bytes behind it.
-    int64_t at = 128;
-    int32_t row = 0;
-    for (; row < info.Height(); ++row) {
-      const int64_t left = std::min<int64_t>(file.Left(at), INT32_MAX);
-      const int32_t used = left > 0
-                               ? PcxRleSkip(file.At(at), static_cast<int32_t>(left), line_bytes)
-                               : kRowDataError;
-      if (used < 0) break;
-      at += used;
-    }
-    if (row == info.Height() && file.Left(at) >= 1 && file.Left(at) < 769 && file.U8(at) == 12)
-      info.FDamaged = true;
   }
+  if (bits == 8 && planes == 1 && !colours_at_end) info.FDamaged = true;
   info.FStripOffsets[0] = 128;
   info.FStripByteCounts[0] = file.Size() - 128;
   info.SetBitCount(DeliveredBits(bits, false));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/global_memory.h"
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
 #include "rasterctl/formats/scan_fixture_test_support.h"
@@ -119,15 +120,33 @@ TEST_F(PcxScanTest, TruncatedFilesAreDamagedWithTheRowsRead) {
           << name;
     }
   }
-  // An 8-bit file cut inside its palette: the rows are all there, but not
-  // the colours.
+  // An 8-bit file cut before or inside its palette: the rows are all there,
+  // but not the colours (ImageMagick and netpbm refuse such files); with
+  // palette kind 2 (grey) as well.
   const Bytes whole = test_support::ReadBinaryFile(Path("whole8.pcx"));
-  for (size_t keep : {size_t{1}, size_t{2}, size_t{400}, size_t{768}}) {
-    const std::string file =
-        Write("cut-palette.pcx", Bytes(whole.begin(), whole.end() - static_cast<long>(769 - keep)));
-    EXPECT_EQ(Load(file).decode_status, kRasterUnusualTiff) << keep;
+  for (int kind : {1, 2}) {
+    for (size_t keep : {size_t{0}, size_t{1}, size_t{2}, size_t{400}, size_t{768}}) {
+      Bytes cut(whole.begin(), whole.end() - static_cast<long>(769 - keep));
+      cut[68] = static_cast<uint8_t>(kind);
+      const TLoaded loaded = Load(Write("cut-palette.pcx", cut));
+      EXPECT_EQ(loaded.image_status, 1) << kind << " " << keep;
+      EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff) << kind << " " << keep;
+    }
   }
   EXPECT_EQ(Load(Path("whole8.pcx")).decode_status, 1);
+}
+
+// The file of the PCX corpus made as ImageMagick writes an 8-bit PCX and cut
+// before its colour table: damaged, with its rows.
+TEST_F(PcxScanTest, FileCutBeforeItsColourTableIsDamaged) {
+  const std::string file =
+      (raster_test::CorpusFolder("pcx", __FILE__) / "cut_before_colour_table.pcx").string();
+  const TLoaded loaded = Load(file);
+  EXPECT_EQ(loaded.file_status, 1);
+  EXPECT_EQ(loaded.image_status, 1);
+  EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff);
+  EXPECT_EQ(loaded.width, 16);
+  EXPECT_EQ(loaded.height, 8);
 }
 
 TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {

@@ -45,6 +45,15 @@ bool ReadPngHeader(TPngReader& r, const char* name, png_uint_32& width, png_uint
   if (setjmp(png_jmpbuf(r.png))) return false;
   // The engine's own limits apply; libpng need not refuse first.
   png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
+  // The chunks the reader has no use for (texts, profiles, suggested
+  // palettes, dates, ...) are passed over unread: libpng would allocate and
+  // clear what such a chunk claims, gigabytes from a file of a hundred bytes,
+  // before it finds the file short.
+  static const png_byte kPassedOver[] =
+      "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0tIME\0bKGD\0hIST\0sBIT\0cHRM\0"
+      "gAMA\0sRGB\0oFFs";
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kPassedOver,
+                              static_cast<int>(sizeof kPassedOver / 5));
   png_init_io(r.png, r.file);
   png_read_info(r.png, r.info);
   width = png_get_image_width(r.png, r.info);

@@ -126,7 +126,7 @@ struct TDirValues {
   int16_t Predictor = 1;
   uint32_t ColorMapOffset = 0;
   uint32_t ColorMapCount = 0;
-  uint16_t SampleFormat = 1;  // 1 unsigned integers, 2 signed, 3 floating point
+  uint16_t SampleFormat = 1;  // 1 unsigned, 2 signed integers, 3 floating point, 4 undefined
   uint16_t ExtraSample = 0;   // the first extra sample: 1 associated, 2 unassociated alpha
 };
 
@@ -222,16 +222,19 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
       e.Type = static_cast<uint16_t>(TiffTagType(e.Tag, e.Type));
       e.Count = TiffTagCount(e.Tag, e.Count);
       const uint16_t v16 = static_cast<uint16_t>(e.Value & 0xFFFF);
+      // A single value in the field is as wide as its type, as every TIFF
+      // reader takes it; the bytes after a SHORT or BYTE are padding.
+      const uint32_t value = e.Type == 3 ? v16 : e.Type == 1 ? (e.Value & 0xFF) : e.Value;
       if (TiffTagRead(e.Tag)) {
         if (std::find(taken.begin(), taken.end(), e.Tag) != taken.end()) continue;
         taken.push_back(e.Tag);
       }
       switch (e.Tag) {
         case 256:
-          d.Width = e.Value;
+          d.Width = value;
           break;
         case 257:
-          d.Height = e.Value;
+          d.Height = value;
           break;
         case 258:
           d.BitsCount = e.Count;
@@ -256,7 +259,7 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
           d.SamplesPerPixel = v16;
           break;
         case 278:
-          d.RowsPerStrip = static_cast<int32_t>(e.Value);
+          d.RowsPerStrip = static_cast<int32_t>(value);
           break;
         case 279:
           d.HaveCounts = true;
@@ -445,12 +448,14 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
       const bool samples_ok =
           ((d.Photometric == 0 || d.Photometric == 1 || d.Photometric == 3) && spp == 1) ||
           (d.Photometric == 2 && (spp == 3 || spp == 4)) || (d.Photometric == 5 && spp == 4);
-      // Samples other than unsigned integers (floating point, signed) are
-      // left to libtiff, which refuses what it cannot show.
+      // Integer samples (unsigned, signed, or of undefined format) are read
+      // as unsigned, as the peers show them; floating-point and complex
+      // samples are left to libtiff, which refuses what it cannot show.
+      const bool integers = d.SampleFormat == 1 || d.SampleFormat == 2 || d.SampleFormat == 4;
       const bool unusual =
-          bpp == 0 || d.SampleFormat != 1 || d.Planar != 1 || !predictor_ok ||
-          (d.FillOrder != 1 && !ccitt) || bits == 0 || bits > 32 ||
-          (spp != 1 && spp != 3 && spp != 4) || !samples_ok || (ccitt && bpp != 1) ||
+          bpp == 0 || !integers || d.Planar != 1 || !predictor_ok || (d.FillOrder != 1 && !ccitt) ||
+          bits == 0 || bits > 32 || (spp != 1 && spp != 3 && spp != 4) || !samples_ok ||
+          (ccitt && bpp != 1) ||
           (d.Width <= static_cast<uint32_t>(kRasterMaxDimension) &&
            RowBytesAligned(d.Width, bpp, 8) > static_cast<int64_t>(kScratchRowBytes));
       if (unusual || damaged) info.FStatus = kRasterUnusualTiff;

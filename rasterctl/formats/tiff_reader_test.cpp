@@ -2,6 +2,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -503,6 +504,84 @@ TEST_F(TRasterFixture, FloatingPointSamplesAreRefused) {
     EXPECT_TRUE(r.NeedsLibTiff(0)) << path;
     const TDecoded d = DecodeWithReader(r);
     EXPECT_EQ(d.Status, kRasterCompressionUnsupported) << path;
+  }
+}
+
+// 32-bit signed integer samples, as ImageMagick writes a 16-bit PGM as
+// TIFF (SampleFormat 2), are grey of their high byte, as ImageMagick and
+// netpbm show them; only floating point is refused.
+TEST_F(TRasterFixture, SignedIntegerSamplesAreGreyOfTheirHighByte) {
+  const std::string path =
+      (raster_test::CorpusFolder("tiff", __FILE__) / "signed_32bit_grey_from_pgm.tif").string();
+  TRaster r(path, 0, engine_);
+  ASSERT_EQ(r.Status(), 1);
+  EXPECT_EQ(r.Image()->FStatus, 1);
+  EXPECT_FALSE(r.NeedsLibTiff(0));
+  ASSERT_EQ(r.GetWidth(), 32);
+  ASSERT_EQ(r.GetHeight(), 8);
+  const TDecoded d = DecodeWithReader(r);
+  ASSERT_EQ(d.Status, 1);
+  // A gradient from black (top) to white (bottom), one grey a row.
+  EXPECT_EQ(d.Pixels.front(), (TRgb{0, 0, 0}));
+  EXPECT_EQ(d.Pixels.back(), (TRgb{255, 255, 255}));
+  ASSERT_TRUE(scan_test::OnPath("convert")) << "ImageMagick's convert (imagemagick) is not on PATH";
+  const scan_test::Bytes magick = scan_test::MagickRgb(path);
+  ASSERT_EQ(magick.size(), d.Pixels.size() * 3);
+  for (size_t i = 0; i < d.Pixels.size(); ++i) EXPECT_NEAR(d.Pixels[i].R, magick[3 * i], 1) << i;
+}
+
+// A SHORT value in its 4-byte field is its first 2 bytes (in the file's
+// byte order); the bytes after it are padding, whatever they hold. The
+// width, height and rows per strip of such a file are those libtiff reads.
+TEST_F(TRasterFixture, ShortValuesIgnoreTheirPadding) {
+  const std::vector<uint8_t> rows = {0x0F, 0xF0, 0xF0, 0x0F, 0x3C, 0xC3, 0xFF, 0x00};
+  // 16 x 4 pixels with padding after width, height and rows per strip.
+  const std::vector<TEntry> padded = {{256, 3, 1, 0x00040000 | 16},
+                                      {257, 3, 1, 0x03010000 | 4},
+                                      {258, 3, 1, 1},
+                                      {259, 3, 1, 1},
+                                      {262, 3, 1, 1},
+                                      {273, 4, 1, 8},
+                                      {278, 3, 1, 0xFFFF0000 | 4},
+                                      {279, 4, 1, 8}};
+  const std::string path = WriteBytes("padded.tif", BuildTiff(rows, {{padded}}));
+  int w = 0, h = 0;
+  const std::vector<TRgb> expected = LibTiffPixels(path, 0, &w, &h);
+  ASSERT_EQ(w, 16);
+  ASSERT_EQ(h, 4);
+  TRaster r(path, 0, engine_);
+  ASSERT_EQ(r.Status(), 1);
+  EXPECT_EQ(r.GetWidth(), 16);
+  EXPECT_EQ(r.GetHeight(), 4);
+  EXPECT_EQ(r.Image()->FTif.FRowsPerStrip, 4);
+  const TDecoded d = DecodeWithReader(r);
+  EXPECT_EQ(d.Status, 1);
+  EXPECT_TRUE(d.Pixels == expected);
+}
+
+// A directory without RowsPerStrip holds its image in one strip (the TIFF
+// default: rows per strip = the image height), on any page of the file.
+TEST_F(TRasterFixture, MissingRowsPerStripIsTheImageHeightOnEveryPage) {
+  const std::vector<uint8_t> rows = {0x0F, 0xF0, 0xF0, 0x0F, 0x3C, 0xC3, 0xFF, 0x00,
+                                     0xAA, 0x55, 0x55, 0xAA, 0x00, 0xFF, 0x81, 0x18};
+  std::vector<TEntry> first = PlainEntries(8, 8), second = PlainEntries(16, 8);
+  second.erase(
+      std::remove_if(second.begin(), second.end(), [](const TEntry& e) { return e.Tag == 278; }),
+      second.end());
+  TDir one{first};
+  one.Next = 1;
+  const std::string path = WriteBytes("two_pages.tif", BuildTiff(rows, {one, {second}}));
+  TRaster r(path, 0, engine_);
+  ASSERT_EQ(r.GetImageCount(), 2);
+  for (int page = 0; page < 2; ++page) {
+    r.SetImageIndex(page);
+    EXPECT_EQ(r.Image()->FStatus, 1) << page;
+    EXPECT_EQ(r.Image()->FTif.FRowsPerStrip, 4) << page;
+    int w = 0, h = 0;
+    const std::vector<TRgb> expected = LibTiffPixels(path, page, &w, &h);
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, 1) << page;
+    EXPECT_TRUE(d.Pixels == expected) << page;
   }
 }
 

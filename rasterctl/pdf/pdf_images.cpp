@@ -430,16 +430,24 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
         damaged = rows != img.Rows;
       }
     } else if (rest == "DCTDecode") {
+      // CMYK samples come as they are coded: like the peers, the reader
+      // takes them as ink, and an inverted JPEG (as Adobe's programs store
+      // CMYK) says so by its Decode array. A JPEG cut short by its end or by
+      // a marker (a second image begun inside the first) keeps the rows
+      // decoded, the rest grey, and is damaged.
       JpegParams params;
-      HGLOBAL block =
-          DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows);
+      bool ended = false;
+      HGLOBAL block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows,
+                                          &ended, TJpegCmyk::AsDecoded);
       if (!block) {
         DropStrayJpegMarkers(data);
         params = JpegParams{};
-        block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows);
+        block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows,
+                                    &ended, TJpegCmyk::AsDecoded);
       }
       if (block) {
-        if (params.Bits == 8 || params.Bits == 24) {
+        damaged = ended;
+        if (params.Bits == 8 || params.Bits == 24 || params.Bits == 32) {
           apply_decode = !palette && img.Components == params.Bits / 8;
           img.BitsPerComponent = 8;
           img.Components = params.Bits / 8;

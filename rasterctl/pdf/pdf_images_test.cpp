@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "platform/win/common_test_support.h"
 #include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/codecs/jbig2_test_support.h"
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
 #include "rasterctl/pdf/pdf_document.h"
@@ -247,6 +250,128 @@ TEST_F(PdfPeerImagesTest, CmykColoursKeepTheirBlack) {
       for (int k = 0; k < 3; ++k)
         EXPECT_EQ(mine.At(8 * i + 4, 10)[k], expect[i][k]) << c.name << " " << i;
   }
+}
+
+// The file of the PDF corpus named.
+std::string CorpusPdf(const char* name) {
+  return (raster_test::CorpusFolder("pdf", __FILE__) / name).string();
+}
+
+// The JPEG of the first DCT stream of a PDF file: from its start marker to
+// the end marker before "endstream".
+std::string FirstJpeg(const std::string& pdf) {
+  const std::string text = test_support::ReadText(pdf);
+  const size_t filter = text.find("/DCTDecode");
+  const size_t start = filter == std::string::npos ? filter : text.find("\xFF\xD8", filter);
+  const size_t end = start == std::string::npos ? start : text.find("endstream", start);
+  const size_t last = end == std::string::npos ? end : text.rfind("\xFF\xD9", end);
+  if (last == std::string::npos || last < start) return {};
+  return text.substr(start, last + 2 - start);
+}
+
+// CMYK JPEGs in PDFs as ghostscript and pdftoppm read them: the samples as
+// libjpeg decodes them are ink, and the Decode array applies on top.
+// Ghostscript writes its JPEGs of ink with Adobe's marker and no Decode;
+// img2pdf passes ImageMagick's inverted (YCCK) JPEG through with an
+// inverting Decode; a Decode that inverts cyan alone turns the ghostscript
+// JPEG's cyan white and its white cyan. The colours of the four blocks
+// match ghostscript's plain conversion (pdftoppm's own makes cyan
+// 0, 172, 239).
+TEST_F(PdfPeerImagesTest, CmykJpegsAreInkUnderTheirDecode) {
+  using TColour = std::array<int, 3>;
+  const std::string ghostscript = CorpusPdf("seed-gs-cmyk-jpeg.pdf");
+  const std::string jpeg = FirstJpeg(ghostscript);
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_NE(jpeg.find("Adobe"), std::string::npos);
+  const std::string cyan_inverted = HandMadePdf(
+      "cyan_inverted", 64, 32,
+      {{"/Width 64 /Height 32 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Decode [1 0 0 1 0 1 "
+        "0 1] /Filter /DCTDecode",
+        jpeg, "64 0 0 32 0 0"}});
+  struct TCase {
+    const char* Name;
+    std::string File;
+    double Dpi;         // of the image on its page
+    TColour Blocks[4];  // top left, top right, bottom left, bottom right
+  } cases[] = {
+      {"ghostscript", ghostscript, 72, {{0, 255, 255}, {0, 0, 0}, {255, 127, 0}, {255, 255, 255}}},
+      {"img2pdf",
+       CorpusPdf("seed-img2pdf-cmyk-jpeg.pdf"),
+       96,
+       {{255, 0, 0}, {255, 255, 255}, {0, 128, 255}, {255, 255, 255}}},
+      {"cyan inverted",
+       cyan_inverted,
+       72,
+       {{255, 255, 255}, {0, 0, 0}, {0, 127, 0}, {0, 255, 255}}},
+  };
+  for (const TCase& c : cases) {
+    ASSERT_EQ(Open(c.File), 1) << c.Name;
+    ASSERT_GE(list_->LoadPage(0), 0) << c.Name;
+    EXPECT_FALSE(list_->PageDamaged) << c.Name;
+    ASSERT_EQ(list_->PageBits, 24) << c.Name;
+    const TRgbPage mine = PageRgb(*list_);
+    ASSERT_EQ(mine.Width, 64) << c.Name;
+    ASSERT_EQ(mine.Height, 32) << c.Name;
+    for (int b = 0; b < 4; ++b)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(mine.At(b % 2 * 32 + 16, b / 2 * 16 + 8)[k], c.Blocks[b][k], 8)
+            << c.Name << " block " << b;
+    EXPECT_LE(WorstNearDifference(mine, GhostscriptPage(c.File, c.Dpi)), 16) << c.Name;
+  }
+}
+
+// A DCT stream that a second image starts inside (tiff2pdf writes a JPEG
+// TIFF of several strips so: the first strip's frame is the whole image,
+// each strip follows with its own start marker) gives the rows of the first
+// strip, libjpeg's grey below them, and the damage; so does a JPEG cut
+// short.
+TEST_F(PdfPeerImagesTest, JpegCutShortIsDamagedWithItsRows) {
+  const std::string strips = CorpusPdf("seed-tiff2pdf-jpeg-strips.pdf");
+  const std::string cut = FirstJpeg(CorpusPdf("seed-gs-cmyk-jpeg.pdf"));
+  ASSERT_GT(cut.size(), 300u);
+  const std::string truncated = HandMadePdf(
+      "truncated", 64, 32,
+      {{"/Width 64 /Height 32 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode",
+        cut.substr(0, cut.size() - 60), "64 0 0 32 0 0"}});
+  for (const std::string& file : {strips, truncated}) {
+    ASSERT_EQ(Open(file), 1) << file;
+    ASSERT_GE(list_->LoadPage(0), 0) << file;
+    EXPECT_TRUE(list_->PageDamaged) << file;
+    TRaster reader(file, 0, engine_, &OpenPdfDocument);
+    ASSERT_EQ(reader.Status(), 1) << file;
+    EXPECT_TRUE(reader.Image()->FDamaged) << file;
+  }
+  // The strips: 64 x 64 grey, the first 16 rows the gradient's top, the
+  // rest grey.
+  ASSERT_EQ(Open(strips), 1);
+  ASSERT_GE(list_->LoadPage(0), 0);
+  const TRgbPage mine = PageRgb(*list_);
+  ASSERT_EQ(mine.Width, 64);
+  ASSERT_EQ(mine.Height, 64);
+  for (int y : {0, 8, 15}) EXPECT_LT(mine.At(32, y)[0], 100) << y;
+  for (int y : {20, 40, 63}) EXPECT_EQ(mine.At(32, y)[0], 128) << y;
+}
+
+// A JBIG2 page whose refinement region refines the page's pixels under it
+// and lands through XNOR (the region then holds where the refined pixels
+// agree with the page) reads as pdftoppm reads it: jbig2dec alone decodes
+// noise there.
+TEST_F(PdfPeerImagesTest, JbigRefinementOfThePageAsPdftoppmReadsIt) {
+  using namespace jbig2_test;
+  const TBilevel page = RefinementFixturePage();
+  const TBilevel refined = RefinementFixtureRefined(24, 12);
+  const std::vector<uint8_t> stream = PageRefinementStream(page, refined, 8, 4, 3);
+  const std::string pdf = HandMadePdf(
+      "refinement", 48, 24,
+      {{"/Width 48 /Height 24 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode",
+        Text(stream), "48 0 0 24 0 0"}});
+  ExpectPeerPixels(pdf, 48, 24, 0, "refinement");
+  EXPECT_FALSE(list_->PageDamaged);
+  const TBilevel expected = RefinedPage(page, refined, 8, 4, 3);
+  int wrong = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 48; ++x) wrong += Bit(x, y) == expected.At(x, y);  // 1 bits white
+  EXPECT_EQ(wrong, 0);
 }
 
 // Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/buffered_file.h"
@@ -20,6 +23,41 @@
 TTiffSaveState& TiffSaveState(TRasterEngine& engine) {
   return engine.State<TTiffSaveState>();
 }
+
+namespace {
+
+// The directory chain of a file that a page operation changes: every
+// directory (its entry count, entries and next-directory field) lies after
+// the header, within the file and clear of every other, as in any sound
+// TIFF. In a chain whose directories overlap, the link written for a new
+// page lands in another directory or in the header, and the file would be
+// lost: 1, or kRasterUnusualTiff (the file is not touched). BigTIFF, whose
+// directories the writer cannot rewrite, is kRasterSaveFailed.
+int32_t CheckDirectoryChain(const TFileInfo& info, const std::string& file_name) {
+  if (info.BigTiff()) return kRasterSaveFailed;
+  TMappedFile file(file_name);
+  if (!file.Data()) return kRasterSaveFailed;
+  const int64_t size = file.Size();
+  const int32_t count = info.GetImageCount();
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  spans.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t offset = info.GetIfdOffset(i);
+    if (offset < 8 || offset + 2 > size) return kRasterUnusualTiff;
+    uint16_t entries;
+    std::memcpy(&entries, file.Data() + offset, 2);
+    if (info.BigEndian()) entries = TiffSwap16(entries);
+    const int64_t end = offset + 2 + 12 * int64_t{entries} + 4;
+    if (end > size) return kRasterUnusualTiff;
+    spans.emplace_back(offset, end);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second) return kRasterUnusualTiff;
+  return 1;
+}
+
+}  // namespace
 
 void TiffGeoMatrix(const IPixelToWorld& GeoRef, double (&Matrix)[17]) {
   const double s = 1000 * GeoRef.PixelToWorldLength(1.0);
@@ -111,6 +149,8 @@ int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Co
     std::unique_ptr<TFileInfo> info =
         TFileInfo::CreateFromFile(Raster.FEngine, FileName, false, nullptr, 0);
     if (info->Format() != kSignatureTiff || info->GetImageCount() < 1) return kRasterSaveFailed;
+    const int32_t chain = CheckDirectoryChain(*info, FileName);
+    if (chain != 1) return chain;
     state.TiffLinkPos = info->GetNextIfdLinkPos(info->GetImageCount() - 1);
     state.TiffBigEndian = info->BigEndian();
   }
@@ -145,6 +185,8 @@ int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t C
   const int32_t own = Raster.FInfo->FImageNumber;
   // A page the file does not have would be dropped, not replaced.
   if (own < 0 || own >= count) return kRasterSaveFailed;
+  const int32_t chain = CheckDirectoryChain(*info, FileName);
+  if (chain != 1) return chain;
   const bool big_endian = info->BigEndian();
 
   const std::string copy = TiffBackupName(FileName);

@@ -48,7 +48,10 @@ int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compres
                   const IPixelToWorld* GeoRef, const TRasterProgress& Progress = {});
 // The raster as a further page at the end of the file (a backup copy of the
 // file is kept while it is written when KeepBackup is set); the link to it is
-// written only once it is complete.
+// written only once it is complete. When the file's directories are read
+// (TiffTargetPage 0 or more, and always in ReplaceTiffPage), a file whose
+// directories overlap the header, each other or the file's end is refused
+// untouched with kRasterUnusualTiff, BigTIFF with kRasterSaveFailed.
 int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
                        const IPixelToWorld* GeoRef, bool KeepBackup,
                        const TRasterProgress& Progress = {});

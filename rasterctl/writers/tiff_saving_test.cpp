@@ -185,6 +185,97 @@ TEST_F(RasterSaveTest, FailedAppendLeavesThePagesBefore) {
   ExpectTiffInfoClean(path);
 }
 
+// A file of empty directories (an entry count and a next-directory field
+// each) at the offsets, linked in that order, in a file of size bytes. The
+// directories are written from the last to the first and the header last,
+// so that where they overlap the links of the earlier ones stand.
+std::vector<uint8_t> DirectoryChain(size_t size, const std::vector<uint32_t>& offsets,
+                                    bool big_endian) {
+  std::vector<uint8_t> f(size, 0);
+  auto put = [&](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes && at + static_cast<size_t>(i) < size; ++i)
+      f[at + static_cast<size_t>(i)] =
+          static_cast<uint8_t>(value >> (8 * (big_endian ? bytes - 1 - i : i)));
+  };
+  for (size_t i = offsets.size(); i-- > 0;) {
+    put(offsets[i], 0, 2);
+    put(offsets[i] + 2, i + 1 < offsets.size() ? offsets[i + 1] : 0, 4);
+  }
+  const uint8_t order = big_endian ? 'M' : 'I';
+  f[0] = f[1] = order;
+  put(2, 42, 2);
+  put(4, offsets[0], 4);
+  return f;
+}
+
+// A directory chain whose directories overlap the header, each other or the
+// end of the file is damaged: appending to it would write the new page's
+// link into another directory or the header. Both page operations refuse it
+// and leave the file as it was.
+TEST_F(RasterSaveTest, PageOperationsRefuseOverlappingDirectories) {
+  struct {
+    const char* Name;
+    std::vector<uint32_t> Offsets;
+    bool BigEndian;
+  } cases[] = {
+      {"second directory in the header", {8, 5}, false},
+      {"second directory in the header, Motorola order", {8, 5}, true},
+      {"second directory inside the first", {8, 12}, false},
+      {"second directory past the end", {8, 196}, false},
+      {"third directory inside the second", {8, 20, 24}, false},
+      {"a later directory before an earlier one", {40, 8, 36}, false},
+  };
+  TRows rows = MakeRows(16, 8, 1, 1);
+  auto r = RasterOf(engine_, rows, false, nullptr);
+  for (const auto& c : cases) {
+    const std::string path = File("chain.tif");
+    WriteBytes(path, DirectoryChain(200, c.Offsets, c.BigEndian));
+    const std::vector<uint8_t> before = ReadBytes(path);
+    ASSERT_EQ(TiffImageCount(engine_, path), static_cast<int32_t>(c.Offsets.size())) << c.Name;
+    State().TiffTargetPage = kTiffAppendPage;
+    EXPECT_EQ(AppendTiffPage(*r, path, kCompG4, nullptr, true), kRasterUnusualTiff) << c.Name;
+    EXPECT_EQ(ReadBytes(path), before) << c.Name;
+    r->SetFileName(path);
+    r->FInfo->FImageNumber = 0;
+    State().TiffTargetPage = 0;
+    EXPECT_EQ(ReplaceTiffPage(*r, path, kCompG4, nullptr), kRasterUnusualTiff) << c.Name;
+    EXPECT_EQ(ReadBytes(path), before) << c.Name;
+    EXPECT_FALSE(std::filesystem::exists(TiffBackupName(path))) << c.Name;
+  }
+  State().TiffTargetPage = kTiffNewFile;
+  EXPECT_EQ(RasterErrorText(kRasterUnusualTiff), "Unübliches TIFF-Format");
+
+  // The same directories apart: the page is appended.
+  const std::string sound = File("sound.tif");
+  WriteBytes(sound, DirectoryChain(200, {8, 20, 40}, false));
+  r->SetFileName(File("elsewhere.tif"));
+  State().TiffTargetPage = kTiffAppendPage;
+  EXPECT_EQ(AppendTiffPage(*r, sound, kCompG4, nullptr, true), 1);
+  State().TiffTargetPage = kTiffNewFile;
+  EXPECT_EQ(TiffImageCount(engine_, sound), 4);
+}
+
+// The file that fuzzing found: a page whose directory's link points to
+// offset 5, so that the second (empty) directory's next-directory field
+// lies on the header's first-directory field. The append used to write the
+// new page's position there and report success, leaving a file whose
+// header points past its end.
+TEST_F(RasterSaveTest, AppendRefusesTheDirectoryInTheHeader) {
+  const std::string path = File("header_directory.tif");
+  const std::vector<uint8_t> input = test_support::ReadBinaryFile(
+      raster_test::CorpusFolder("tiff_pages", __FILE__) / "fuzz_directory_in_header");
+  ASSERT_EQ(input.size(), 740u);
+  WriteBytes(path, input);
+  ASSERT_EQ(TiffImageCount(engine_, path), 2);
+  TRows rows = MakeRows(24, 8, 1, 1);
+  auto r = RasterOf(engine_, rows, false, nullptr);
+  State().TiffTargetPage = kTiffAppendPage;
+  EXPECT_EQ(AppendTiffPage(*r, path, kCompG4, nullptr, true), kRasterUnusualTiff);
+  State().TiffTargetPage = kTiffNewFile;
+  EXPECT_EQ(ReadBytes(path), input);
+  EXPECT_EQ(TiffImageCount(engine_, path), 2);
+}
+
 TEST_F(RasterSaveTest, LoadedPageIsReplacedInItsFile) {
   // The editor's road: page 1 of a 3-page file is loaded, changed and saved
   // back onto its own file.
