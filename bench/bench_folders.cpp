@@ -184,7 +184,7 @@ int main() {
   std::printf("  find -maxdepth 1 -type f | wc -l   %8.2f ms\n", findMs);
   std::printf("  first expansion (no Ordner.inf)    %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
               firstMs, firstMs / findMs);
-  std::printf("  second expansion                   %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
+  std::printf("  second expansion                   %8.2f ms   ratio %5.2f (goal <= 1.0)\n",
               secondMs, secondMs / findMs);
   std::printf("folder file of %d documents (%lld bytes):\n", kFiles,
               static_cast<long long>(fileSize));
