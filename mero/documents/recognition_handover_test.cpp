@@ -7,6 +7,7 @@
 #include "mero/documents/document_passes.h"
 #include "mero/documents/document_test_support.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/recognition_program_test_support.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/requests.h"
 #include "mero/services/options.h"
@@ -148,6 +149,36 @@ TEST_F(RecognitionHandOver, CancelledRunLeavesTheRest) {
   EXPECT_TRUE(rechnung->GetTexterkennungBearbeitet());
   EXPECT_FALSE(leer->GetTexterkennungBearbeitet());
   EXPECT_EQ(HandOverFiles(), QStringList());
+}
+
+// A scanned page reaches the search through the hand-over: the
+// recognition program reads the handed-over image with the raster view
+// control's recognition, the next run fetches its text, and the full-text
+// search finds a word of it.
+TEST_F(RecognitionHandOver, ScannedPageIsReadAndFound) {
+  ASSERT_TRUE(WriteScannedPage(disk.Q(QStringLiteral("eingang/Scan0001.tif")),
+                               {QStringLiteral("Rechnung Nr. 4711 der Firma Schäfer"),
+                                QStringLiteral("Zahlbar bis 30. Juni 2024")}));
+  CDokumentendatei* scan = tree.AddDocument(eingang, QStringLiteral("Scan0001.tif"));
+  Run(QStringLiteral("A_"));
+  const QString base = scan->GetTexterkennungsdatei();
+  ASSERT_FALSE(base.isEmpty());
+  ASSERT_TRUE(RunRecognitionProgram(base + QStringLiteral(".tif"), base + QStringLiteral(".TXT")));
+  EXPECT_EQ(Run(QStringLiteral("B_")).GetCopiedBack(), 1);
+  // The text beside the page, in Windows-1252 as the program writes it.
+  EXPECT_EQ(disk.Read(QStringLiteral("eingang/Scan0001.txt")),
+            QByteArray("Rechnung Nr. 4711 der Firma Sch\xe4"
+                       "fer\r\nZahlbar bis 30. Juni 2024\r\n"));
+  // The full-text search finds the page by a word of its text.
+  CSearchRequest search;
+  search.SetSearchKind(1);
+  search.SetSearchText(QStringLiteral("SCHÄFER"));
+  search.SetPopup(&popup);
+  services.results.clear();
+  RunDocumentPass(*tree.Root(), search, popup);
+  ASSERT_EQ(services.results.size(), 1u);
+  EXPECT_EQ(services.results[0].fileName, QStringLiteral("Scan0001.tif"));
+  EXPECT_EQ(services.results[0].entry, scan);
 }
 
 }  // namespace

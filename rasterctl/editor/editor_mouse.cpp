@@ -7,6 +7,7 @@
 // end of the section line, a calibration cross), the crosshair is drawn
 // there instead and the next press takes that place, as if the pointer had
 // jumped onto it.
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -170,16 +171,40 @@ void TForm2::LeftPress(int32_t x, int32_t y, Qt::KeyboardModifiers modifiers, bo
     ZoomAt(x, y, factor);
     CancelZoomMode();
   } else if (OcrEnabled) {
+    // The text pick: the band starts at the press, and what is read there
+    // is shown beside it.
     OcrEnabled = false;
     OcrBand = true;
     RubberBand = TRect{x, y, x, y};
     BandScroll = {Scroller->HPosition(), Scroller->VPosition()};
     band_kind_ = 2;
+    if (Raster) VectorizeRegion(*Raster, RubberBand, true, 0);
+    const std::string first = VectorTextsInXOrder(true);
+    PickText = first.empty() ? "*" : first;
+    PickTextAt = {x + 2, y};
     viewport()->update();
   } else if (OcrBand) {
+    // The second press ends the band: the texts in it, sorted by x, go to
+    // the clipboard.
     OcrEnabled = true;
     OcrBand = false;
+    const int32_t dx = BandScroll.x - Scroller->HPosition();
+    const int32_t dy = BandScroll.y - Scroller->VPosition();
+    TRect band{RubberBand.left + dx, RubberBand.top + dy, x, y};
+    NormalizeRect(band);
+    std::string result;
+    if (band.right - band.left < 16) {
+      result = VectorTextsInXOrder(true);
+    } else if (Raster) {
+      VectorizeRegion(*Raster, band, true, 0);
+      result = VectorTextsInXOrder(false);
+    }
     Vectors->Texts.FreeAllTexts();
+    PickResult = result;
+    PickText = result;
+    PickTextAt = {band.left + 2, band.top};
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+      clipboard->setText(QString::fromStdString(result));
     band_kind_ = 0;
     viewport()->update();
   } else if (PopupOpen == 1) {

@@ -2,6 +2,8 @@
 // cache, the overlay list and the vector lists over it, and the overlay
 // layer of the interaction (rubber bands, the dragged marking, rubber
 // lines, the crosshair).
+#include <QFont>
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -267,6 +269,17 @@ void TForm2::PaintOverlayLayer(QPainter& painter) {
     }
   }
   painter.restore();
+  if (!PickText.empty()) {
+    // What the text pick read, in red beside the band.
+    painter.save();
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(32);
+    painter.setFont(font);
+    painter.setPen(QColor(255, 0, 0));
+    painter.drawText(QPoint(PickTextAt.x, PickTextAt.y + QFontMetrics(font).ascent()),
+                     QString::fromStdString(PickText));
+    painter.restore();
+  }
   if (TextMarker.x > -1000000) {
     // The text mode's blinking cross: wide in white, narrow in red.
     int32_t x = 0, y = 0;
@@ -299,6 +312,7 @@ void TForm2::RedrawView() {
   // A new picture of the view ends a running zoom window band and text
   // pick band.
   if (ZoomWindowState == kZoomWindowBand) CancelZoomWindow();
+  PickText.clear();
   if (OcrBand) {
     Vectors->Texts.FreeAllTexts();
     OcrEnabled = true;

@@ -453,6 +453,11 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   // drawn over the view in its colour.
   POINT TextMarker{-2000000, 0};
   COLORREF TextMarkerColor = 0x0000FF;
+  // The text the text pick read, drawn at its client point in red until
+  // the view is drawn anew; the text pick's result.
+  std::string PickText;
+  POINT PickTextAt{0, 0};
+  std::string PickResult;
 
   // The tooltip of overlay vectors: shown 300 ms after the mouse stopped
   // over a chain of OverlayVectors with a text.
@@ -488,6 +493,9 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   // Vectorises a rectangle of a raster into Vectors with text recognition
   // and without progress (kind 12: fonts 2 and 3 off, kind 9: font 3 off).
   void VectorizeRegion(TCRaster& raster, TRect rect, bool client_coordinates, int32_t kind);
+  // The texts of Vectors sorted by x, joined with blanks (only the first
+  // with First); "" when there is none.
+  std::string VectorTextsInXOrder(bool First);
   void DetectWalls(const TRect* rect, int32_t mode);
   // Start flag set: the wall measuring begins; otherwise the walls found in
   // the measured rectangle are vectorised.

@@ -15,6 +15,7 @@
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/window_raster_host.h"
 #include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/outside_engine.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/standalone/batch_dialog.h"
@@ -60,6 +61,8 @@ void StartLibraryUnits() {
   static TRecognitionProgress recognition_progress;
   TopGlobals(engine).Progress = &recognition_progress;
   StartRasterConfiguration(engine);
+  // The outside recognition engine of the engine folder, when it is there.
+  LoadEngine(engine);
   ProgressState() = TProgressState{};
   SwitchControlModeOn(engine);
   static TWindowRasterHost host;

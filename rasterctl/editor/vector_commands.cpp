@@ -305,6 +305,19 @@ void TForm2::VectorizeRegion(TCRaster& raster, TRect rect, bool client_coordinat
   FinishVectorizeRaster(&rect, *Vectors);
 }
 
+std::string TForm2::VectorTextsInXOrder(bool First) {
+  SortByRealX(Vectors->Texts);
+  std::string text;
+  for (int32_t i = 0; i < Vectors->Texts.Count(); ++i) {
+    if (i > 0) {
+      if (First) break;
+      text += ' ';
+    }
+    text += Vectors->Texts.GetText(i)->Text;
+  }
+  return text;
+}
+
 void TForm2::VectorizeTextRect() {
   if (!Raster) return;
   TRect rect = DeletedTextRect();

@@ -13,6 +13,7 @@
 #include "rasterctl/raster/recognition_passes.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_parameters.h"
+#include "rasterctl/recognition/text_recognition.h"
 
 // ---------------------------------------------------------------------------
 // Grey spans and hulls
@@ -300,6 +301,7 @@ struct TComponentPassesState {
 
 void StartRecognition(TRasterEngine& Engine) {
   StartTopGlobals(Engine);
+  StartTextRecognition(Engine);
   TComponentPassesState& s = Engine.State<TComponentPassesState>();
   if (!s.Passes) s.Passes = std::make_unique<TComponentPasses>(Engine);
   SetRecognitionPasses(Engine, s.Passes.get());

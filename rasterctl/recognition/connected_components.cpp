@@ -12,6 +12,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/runs.h"
+#include "rasterctl/recognition/character_candidates.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
@@ -502,6 +503,15 @@ void TExtraction::HandleGeneral(TTop* top) {
       break;
     case 2:
       if (top->FitsEither(min_size_, max_span_)) return Move(top, true);
+      break;
+    case 5:
+    case 16:
+      // A character candidate of the text recognition.
+      if (result_ && (mode_ == 5 ? top->FitsBoth(min_size_, max_span_)
+                                 : top->FitsEither(min_size_, max_span_)))
+        result_->Add(TGCRTop::CreateFromTop(*top, globals_.CharacterParam,
+                                            TextRecognitionParams(raster_.Engine()))
+                         .release());
       break;
     case 6:
       if (top->FitsBoth(min_size_, max_span_)) return Move(top, true);

@@ -2,6 +2,8 @@
 
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/recognition/text_recognition.h"
+#include "rasterctl/vector/vector_list.h"
 
 namespace {
 
@@ -60,6 +62,25 @@ int32_t TRecognitionServicesStandIn::ShowOptionsPage(int32_t) {
 int32_t TRecognitionServicesStandIn::OpenDigitizer() {
   return kRasterNotAvailable;
 }
+
+// --- Text recognition ---------------------------------------------------------
+
+int32_t TRecognitionServices::VectorizeRaster(TCRaster& Raster, TVecList& Vectors,
+                                              TVecList* Digitised, const TRasterProgress& Progress,
+                                              bool RecogniseText, int32_t Mode) {
+  if (!RecogniseText)
+    return TRecognitionServicesStandIn::VectorizeRaster(Raster, Vectors, Digitised, Progress,
+                                                        RecogniseText, Mode);
+  Vectors.Texts.FreeAllTexts();
+  return ::RecogniseText(Raster, nullptr, Progress, Vectors.Texts);
+}
+
+int32_t TRecognitionServices::RecogniseText(TCRaster& Raster, TVecList* LineVectors,
+                                            const TRasterProgress& Progress, TTextList& Texts) {
+  return ::RecogniseText(Raster, LineVectors, Progress, Texts);
+}
+
+// -------------------------------------------------------------------------------
 
 IRecognitionServices& RecognitionServices(TRasterEngine& Engine) {
   TRecognitionServicesState& s = Engine.State<TRecognitionServicesState>();

@@ -135,6 +135,21 @@ class TRecognitionServicesStandIn : public IRecognitionServices {
   int32_t OpenDigitizer() override;
 };
 
+// The services of recognition as far as they are built; what is not yet
+// answers as the stand-in does.
+class TRecognitionServices : public TRecognitionServicesStandIn {
+ public:
+  // --- Text recognition (text_recognition.h) ---
+  // With RecogniseText the texts of the raster replace Vectors' texts and
+  // are erased from the raster; the line vectoriser is not part of this
+  // version (without RecogniseText: kRasterNotAvailable).
+  int32_t VectorizeRaster(TCRaster& Raster, TVecList& Vectors, TVecList* Digitised,
+                          const TRasterProgress& Progress, bool RecogniseText,
+                          int32_t Mode) override;
+  int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                        TTextList& Texts) override;
+};
+
 // The services installed in the engine (the stand-in until one is set).
 IRecognitionServices& RecognitionServices(TRasterEngine& Engine);
 // Installs the services (not owned); null returns to the stand-in.

@@ -1,0 +1,382 @@
+// Text recognition benchmark: A4 pages of German and English text (umlauts,
+// digits, punctuation) set at 300 dpi in 10 to 14 points in the packaged
+// fonts (DejaVu Sans, Liberation Serif, Liberation Sans, Liberation Mono),
+// clean, with noise, and turned by 1 degree. Each page is read by our text
+// recognition alone, by our recognition with its outside engine
+// (Tesseract through libtexterkennung.so), and by the `tesseract` command
+// (deu+eng) on the same G4 TIFF file. The figures: character accuracy (one
+// minus the edit distance against the source text over its length; lines
+// in reading order, runs of blanks as one) and pages per second (our side:
+// loading the file and recognising; tesseract: its whole run).
+//
+//   tools/setup bench && build/bench/bin/bench_ocr [pages per kind] [engine pages per kind]
+//   build/bench/bin/bench_ocr calibrate    the engine's confidences on single characters
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_child.h"
+#include "bench/bench_load.h"
+#include "platform/win/codepage.h"
+#include "platform/win/module.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_types.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/recognition/character_candidates.h"
+#include "rasterctl/recognition/character_samples.h"
+#include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/fonts/glyph_rendering.h"
+#include "rasterctl/recognition/outside_engine.h"
+#include "rasterctl/recognition/recognition_parameters.h"
+#include "rasterctl/recognition/text_recognition.h"
+#include "rasterctl/vector/vector_texts.h"
+#include "rasterctl/writers/raster_saving.h"
+
+namespace {
+
+constexpr int32_t kDpi = 300;
+constexpr int32_t kPageWidth = 2480, kPageHeight = 3508;
+
+const char* const kFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
+};
+
+const char* const kParagraphs[] = {
+    "Sehr geehrte Damen und Herren, wir bestätigen Ihnen hiermit den Eingang Ihrer "
+    "Bestellung vom 14. März 2024. Die Lieferung von 250 Stück (Artikel 4711/B) erfolgt "
+    "voraussichtlich in der 17. Kalenderwoche; der Gesamtbetrag beläuft sich auf 1.284,50 "
+    "Euro zuzüglich 19 % Mehrwertsteuer.",
+    "Bitte überweisen Sie den Betrag innerhalb von 30 Tagen auf unser Konto bei der "
+    "Sparkasse Köln. Für Rückfragen stehen wir Ihnen gern zur Verfügung: Telefon 0221 "
+    "9876-543, Montag bis Freitag von 8 bis 17 Uhr.",
+    "Größere Mengen über 1000 Einheiten können wir nur nach vorheriger Absprache liefern. "
+    "Äußerst dringende Aufträge werden bevorzugt bearbeitet, sofern die Übergabe der "
+    "Unterlagen bis Donnerstag erfolgt.",
+    "The annual report for 2023 shows a revenue of 12.7 million dollars, an increase of "
+    "8.3 percent over the previous year. Operating costs (including staff and rent) rose "
+    "to 9.1 million; the net result is therefore 3.6 million.",
+    "Please return the signed contract by June 30, 2024. If you have any questions about "
+    "the terms, contact our office at 555-0142 or write to us. We look forward to working "
+    "with you again next year!",
+    "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs; "
+    "how vexingly quick daft zebras jump. Sphinx of black quartz, judge my vow.",
+};
+
+// The source text of a page as lines, set on the grey page.
+std::vector<std::string> SetPage(TGreyPage& page, const std::string& font, double points,
+                                 double turn, int first_paragraph) {
+  TGlyphRenderer r;
+  if (!r.Open(font)) {
+    std::fprintf(stderr, "%s\n", r.Error().c_str());
+    std::exit(1);
+  }
+  r.SetSize(points, kDpi);
+  r.SetRotation(turn);
+  const int32_t margin = 200;
+  const int32_t line = static_cast<int32_t>(points * kDpi / 72 * 1.5);
+  const int32_t width = kPageWidth - 2 * margin;
+  std::vector<std::string> lines;
+  int32_t y = margin + line;
+  const double t = std::tan(turn * 3.14159265358979 / 180);
+  for (int p = 0; y < kPageHeight - margin; ++p) {
+    std::istringstream words(kParagraphs[(first_paragraph + p) % std::size(kParagraphs)]);
+    std::string word, current;
+    auto flush = [&] {
+      if (current.empty() || y >= kPageHeight - margin) return;
+      // The turn lifts the line's end: its start goes down to keep it on
+      // the page.
+      r.Draw(page, margin, y + static_cast<int32_t>(width * t), current);
+      lines.push_back(current);
+      current.clear();
+      y += line;
+    };
+    while (words >> word) {
+      const std::string next = current.empty() ? word : current + " " + word;
+      if (r.Advance(next) > width) flush();
+      current = current.empty() ? word : current + " " + word;
+    }
+    flush();
+    y += line / 2;
+  }
+  return lines;
+}
+
+// Grey noise before the threshold: rough edges and specks.
+void AddNoise(TGreyPage& page, std::mt19937& random) {
+  std::normal_distribution<double> noise(0, 55);
+  for (uint8_t& v : page.Ink) v = static_cast<uint8_t>(std::clamp(v + noise(random), 0.0, 255.0));
+}
+
+// Our texts in reading order: lines by their base lines (on a page turned
+// by Turn degrees, measured across the turned lines), words by x.
+std::string ReadingOrder(const TTextList& texts, double turn) {
+  const double slope = std::tan(turn * 3.14159265358979 / 180);
+  struct TPiece {
+    double X, Y, H;
+    std::string Text;
+  };
+  std::vector<TPiece> pieces;
+  for (int32_t i = 0; i < texts.Count(); ++i) {
+    const TText* t = texts.GetText(i);
+    pieces.push_back({t->X, t->Y + t->X * slope, std::max(1.0, t->PixelHeight / 100.0), t->Text});
+  }
+  std::sort(pieces.begin(), pieces.end(),
+            [](const TPiece& a, const TPiece& b) { return a.Y < b.Y; });
+  std::vector<std::vector<TPiece>> lines;
+  for (const TPiece& p : pieces) {
+    if (lines.empty() || std::fabs(p.Y - lines.back().front().Y) > 0.5 * p.H) lines.emplace_back();
+    lines.back().push_back(p);
+  }
+  std::string out;
+  for (auto& l : lines) {
+    std::sort(l.begin(), l.end(), [](const TPiece& a, const TPiece& b) { return a.X < b.X; });
+    for (size_t i = 0; i < l.size(); ++i) out += (i ? " " : "") + l[i].Text;
+    out += "\n";
+  }
+  return out;
+}
+
+// Lines without empty ones, runs of blanks as one, as code points.
+std::u32string Normalised(const std::string& utf8) {
+  std::u32string out;
+  bool blank = false, line_start = true;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = DecodeUtf8(utf8, pos);
+    if (c == '\n' || c == '\r') {
+      if (!line_start) out.push_back('\n');
+      line_start = true;
+      blank = false;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == 0x0C) {
+      blank = !line_start;
+      continue;
+    }
+    if (blank) out.push_back(' ');
+    blank = false;
+    line_start = false;
+    out.push_back(c);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+size_t EditDistance(const std::u32string& a, const std::u32string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+struct TScore {
+  size_t Errors = 0;
+  size_t Length = 0;
+  double Seconds = 0;
+  int Pages = 0;
+  void Add(const std::string& source, const std::string& read, double seconds) {
+    const std::u32string s = Normalised(source), r = Normalised(read);
+    Errors += EditDistance(s, r);
+    Length += s.size();
+    Seconds += seconds;
+    ++Pages;
+  }
+  double Accuracy() const { return Length ? 100.0 * (1.0 - double(Errors) / double(Length)) : 0; }
+  double PagesPerSecond() const { return Seconds > 0 ? Pages / Seconds : 0; }
+};
+
+// Ours: the file loaded and recognised.
+std::string ReadOurs(TRasterEngine& engine, const std::string& file, double turn, double& seconds) {
+  const auto t0 = std::chrono::steady_clock::now();
+  std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine, file);
+  if (raster->FStatus <= 0 || raster->ReadImage() <= 0) return {};
+  TTextList texts;
+  RecogniseText(*raster, nullptr, {}, texts);
+  seconds = bench::SecondsSince(t0);
+  return ReadingOrder(texts, turn);
+}
+
+std::string ReadTesseract(const std::string& folder, const std::string& file, double& seconds) {
+  const std::string out = folder + "/tesseract";
+  const bench::TChildRun run = bench::RunTool({"tesseract", file, out, "-l", "deu+eng"});
+  seconds = run.Seconds;
+  if (!run.Ok) return {};
+  std::ifstream in(out + ".txt");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void PrintRow(const char* kind, const TScore& ours, const TScore& engine, const TScore& tess) {
+  std::printf(
+      "%-8s %3d pages  ours %6.2f %%  %6.2f pages/s | with engine %6.2f %%  %6.3f pages/s | "
+      "tesseract %6.2f %%  %6.3f pages/s | speed ours / tesseract %.2f\n",
+      kind, ours.Pages, ours.Accuracy(), ours.PagesPerSecond(),
+      engine.Pages ? engine.Accuracy() : 0.0, engine.PagesPerSecond(), tess.Accuracy(),
+      tess.PagesPerSecond(),
+      tess.PagesPerSecond() > 0 ? ours.PagesPerSecond() / tess.PagesPerSecond() : 0.0);
+}
+
+// --- The engine's confidences on single characters --------------------------
+
+int Calibrate(TRasterEngine& engine) {
+  TOutsideEngine& outside = OutsideEngine(engine);
+  if (!LoadEngine(engine)) {
+    std::fprintf(stderr, "libtexterkennung.so is missing in %s%s\n", engine.LibraryFolder.c_str(),
+                 kEngineFolder);
+    return 1;
+  }
+  const std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // A single character has no case, and the word building tells these
+  // apart by size and neighbours: an answer of their class is right.
+  auto same = [](uint8_t a, uint8_t b) {
+    auto norm = [](uint8_t c) -> uint8_t {
+      if (c == 'I' || c == 'l' || c == '1' || c == '|' || c == 'i') return 'l';
+      if (c == 'O' || c == '0' || c == 'o') return 'o';
+      return static_cast<uint8_t>(std::tolower(c));
+    };
+    return norm(a) == norm(b);
+  };
+  // Buckets of 100 on the caller's scale: right and wrong answers.
+  std::map<int, std::pair<int, int>> buckets;
+  for (const char* font : kFonts)
+    for (double points : {8.0, 10.0, 12.0, 14.0})
+      for (double slant : {0.0, 12.0})
+        for (char ch : characters) {
+          TGlyphRenderer r;
+          if (!r.Open(font)) return 1;
+          r.SetSize(points, kDpi);
+          r.SetSlant(slant);
+          TGreyPage page(200, 200);
+          r.Draw(page, 60, 130, std::string(1, ch));
+          std::unique_ptr<TCRaster> raster = PageToRaster(engine, page, kDpi);
+          TTopList components;
+          ExtractComponents(*raster, TRect{0, 0, 199, 199}, &components, nullptr, 1, 200, 0, 0,
+                            false, {});
+          const TTop* largest = nullptr;
+          for (int32_t i = 0; i < components.Count(); ++i)
+            if (!largest || components.Get(i)->PixelCount > largest->PixelCount)
+              largest = components.Get(i);
+          if (!largest) continue;
+          // Read as the recognition reads a candidate: with both data files.
+          PrepareRecognition(*raster);
+          const std::unique_ptr<TGCRTop> candidate =
+              TGCRTop::CreateFromTop(*largest, 1, TextRecognitionParams(engine));
+          const TFontTemplates none;
+          TCharacterSampler sampler(TextRecognitionParams(engine), none, &outside);
+          uint8_t answer = 0;
+          int32_t q = 0;
+          sampler.EngineReadCandidate(*candidate, false, answer, q);
+          const bool right = same(answer, static_cast<uint8_t>(ch));
+          if (ch == 'B' && std::getenv("BENCH_OCR_SHOW"))
+            std::printf("B %s %.0f %.0f: %c %d\n", font, points, slant, answer ? answer : '?', q);
+          if (!right && q >= 1100 && std::getenv("BENCH_OCR_SHOW"))
+            std::printf("%s %.0f %.0f: %c read as %c (%d)\n", font, points, slant, ch,
+                        answer ? answer : '?', q);
+          auto& b = buckets[q];
+          (right ? b.first : b.second)++;
+        }
+  // From each confidence on: how many answers, how many of them right.
+  std::printf("engine confidence (caller's scale): answers at or above it, right and wrong\n");
+  int right = 0, wrong = 0;
+  std::vector<std::pair<int, std::pair<int, int>>> from;
+  for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) {
+    right += it->second.first;
+    wrong += it->second.second;
+    from.push_back({it->first, {right, wrong}});
+  }
+  std::reverse(from.begin(), from.end());
+  int shown = -1000;
+  for (const auto& [q, counts] : from) {
+    if (q < 500 || q - shown < 10) continue;
+    shown = q;
+    std::printf("%5d  right %4d  wrong %4d  (%.1f %% right)\n", q, counts.first, counts.second,
+                100.0 * counts.first / std::max(1, counts.first + counts.second));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Tesseract (the command and the engine) on one thread, as ours runs: its
+  // threads only wait for each other on pages of this size.
+  setenv("OMP_THREAD_LIMIT", "1", 1);
+  TRasterEngine engine;
+  StartRecognition(engine);
+  engine.LibraryFolder = GetProgramFolder() + "/";
+  engine.RasterSettings.OcrEnabled = true;
+  if (argc > 1 && std::string(argv[1]) == "calibrate") return Calibrate(engine);
+  const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  const int engine_pages = argc > 2 ? std::max(0, std::atoi(argv[2])) : 1;
+  const std::string folder = bench::BenchFolder("bench_ocr");
+  if (folder.empty()) return 1;
+  std::printf("bench_ocr: %d pages per kind (%d with the engine), load %s\n", pages, engine_pages,
+              bench::LoadAverage().c_str());
+  std::mt19937 random(47);
+  const double sizes[] = {10, 12, 14};
+  const struct {
+    const char* Name;
+    bool Noise;
+    double Turn;
+  } kinds[] = {{"clean", false, 0}, {"noisy", true, 0}, {"tilted", false, 1}};
+  bool failed = false;
+  for (const auto& kind : kinds) {
+    TScore ours, with_engine, tess;
+    for (int p = 0; p < pages; ++p) {
+      TGreyPage page(kPageWidth, kPageHeight);
+      const std::string font = kFonts[p % std::size(kFonts)];
+      const double points = sizes[(p / std::size(kFonts)) % std::size(sizes)];
+      const std::vector<std::string> lines = SetPage(page, font, points, kind.Turn, p);
+      if (kind.Noise) AddNoise(page, random);
+      std::string source;
+      for (const std::string& l : lines) source += l + "\n";
+      std::unique_ptr<TCRaster> raster = PageToRaster(engine, page, kDpi);
+      const std::string file = folder + "/page.tif";
+      if (SaveAs(*raster, file, kSignatureTiff, kCompG4, nullptr, nullptr) <= 0) return 1;
+      double seconds = 0;
+      const std::string read = ReadOurs(engine, file, kind.Turn, seconds);
+      ours.Add(source, read, seconds);
+      if (p < engine_pages) {
+        LoadEngine(engine);
+        const std::string engine_read = ReadOurs(engine, file, kind.Turn, seconds);
+        with_engine.Add(source, engine_read, seconds);
+        UnloadEngine(engine);
+      }
+      const std::string theirs = ReadTesseract(folder, file, seconds);
+      if (theirs.empty()) failed = true;
+      tess.Add(source, theirs, seconds);
+      if (std::getenv("BENCH_OCR_SHOW")) {
+        std::printf("--- %s %s %.0f pt\n%s--- ours\n%s--- tesseract\n%s", kind.Name, font.c_str(),
+                    points, source.c_str(), read.c_str(), theirs.c_str());
+        std::fflush(stdout);
+      }
+    }
+    PrintRow(kind.Name, ours, with_engine, tess);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (failed) std::printf("tesseract failed or is not installed (tools/bench_packages.txt)\n");
+  return failed ? 1 : 0;
+}

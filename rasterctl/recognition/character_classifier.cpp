@@ -1,0 +1,349 @@
+#include "rasterctl/recognition/character_classifier.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win/safe_file.h"
+
+namespace {
+
+constexpr int32_t kFirstLimit = 60;
+
+int32_t Cost(uint8_t a, uint8_t b) {
+  return std::abs(static_cast<int32_t>(a) - static_cast<int32_t>(b));
+}
+
+bool IsWideTemplate(uint8_t c) {
+  return c == 'M' || c == 'W' || c == 'm' || c == 'w';
+}
+
+int16_t ReadInt16(const uint8_t* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+}  // namespace
+
+tOCR::tOCR() {
+  Profiles[4].fill(255);
+  Profiles[6].fill(255);
+}
+
+size_t tOCR::ReadFrom(const uint8_t* Data, size_t Size) {
+  if (Size < 2) return 0;
+  const size_t n = std::min(Size, kTemplateRecordBytes);
+  uint8_t record[kTemplateRecordBytes];
+  // What the record does not hold keeps the initial values.
+  std::memcpy(record + 2, &Profiles[0][0], 256);
+  for (size_t i = 0; i < 4; ++i) {
+    const uint16_t v = static_cast<uint16_t>(Shape[i]);
+    record[258 + 2 * i] = static_cast<uint8_t>(v & 0xFF);
+    record[259 + 2 * i] = static_cast<uint8_t>(v >> 8);
+  }
+  record[266] = Char;
+  record[267] = Variant;
+  std::memcpy(record, Data, n);
+  std::memcpy(&Profiles[0][0], record + 2, 256);
+  for (size_t i = 0; i < 4; ++i) Shape[i] = ReadInt16(record + 258 + 2 * i);
+  Char = record[266];
+  Variant = record[267];
+  ComputeTotals();
+  Aspect = 1.0F;
+  return n;
+}
+
+void tOCR::WriteTo(std::string& Out) const {
+  Out.append(reinterpret_cast<const char*>(&Profiles[0][0]), 256);
+  for (int16_t s : Shape) {
+    const uint16_t v = static_cast<uint16_t>(s);
+    Out.push_back(static_cast<char>(v & 0xFF));
+    Out.push_back(static_cast<char>(v >> 8));
+  }
+  Out.push_back(static_cast<char>(Char));
+  Out.push_back(static_cast<char>(Variant));
+}
+
+void tOCR::ComputeTotals() {
+  for (size_t p = 0; p < 2; ++p) {
+    int32_t sum = 0;
+    for (uint8_t v : Profiles[p]) sum += v;
+    CrossTotals[p] = sum;
+  }
+}
+
+int32_t tOCR::CompareFirst(const tOCR& Template, bool Upright) const {
+  if (Aspect < 0.5F) return kNoMatch;
+  const bool wide = IsWideTemplate(Template.Char);
+  if (Aspect < 0.7F && !(Template.Char == 'm' || Template.Char == 'w')) return kNoMatch;
+  const int32_t limit = wide ? 31 : 21;
+  if (std::abs(CrossTotals[0] - Template.CrossTotals[0]) >= limit ||
+      std::abs(CrossTotals[1] - Template.CrossTotals[1]) >= limit)
+    return kNoMatch;
+  const auto& s0 = Profiles[0];
+  const auto& s1 = Profiles[1];
+  const auto& t0 = Template.Profiles[0];
+  const auto& t1 = Template.Profiles[1];
+  int32_t sum = 0;
+  for (size_t i = 0; i < 32; ++i) {
+    const size_t j = Upright ? i : 31 - i;
+    sum += Cost(t0[j], s0[i]) + Cost(t1[j], s1[i]);
+    if (sum > kFirstLimit) return sum;
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t j = Upright ? i : (i + 2) % 4;
+    sum += std::abs(static_cast<int32_t>(Shape[i]) - Template.Shape[j]);
+  }
+  return sum;
+}
+
+int32_t tOCR::CompareSecond(const tOCR& Template, bool Upright, int32_t First) const {
+  // Turned by 180 degrees, the sample's left outline lies against the
+  // template's right one read backwards, its top against the bottom.
+  static constexpr size_t kTurned[8] = {0, 0, 0, 0, 5, 4, 7, 6};
+  int32_t sum = 0;
+  for (size_t i = 1; i <= 30; ++i) {
+    for (size_t p = 4; p < 8; ++p) {
+      if (Upright)
+        sum += Cost(Profiles[p][i], Template.Profiles[p][i]);
+      else
+        sum += Cost(Profiles[p][i], Template.Profiles[kTurned[p]][31 - i]);
+    }
+    if (First + sum / 4 > kFirstLimit) break;
+  }
+  return sum / 4;
+}
+
+int32_t tOCR::Distance(const tOCR& Template, bool Upright) const {
+  const int32_t first = CompareFirst(Template, Upright);
+  if (first > kFirstLimit) return first;
+  return first + CompareSecond(Template, Upright, first);
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+void AddFontRecords(const uint8_t* Data, size_t Size, TFontTemplates& Fonts) {
+  size_t at = 0;
+  int32_t previous_variant = -1;
+  while (at < Size) {
+    tOCR t;
+    const size_t n = t.ReadFrom(Data + at, Size - at);
+    if (n == 0) break;
+    at += n;
+    const int32_t index = static_cast<int32_t>(Fonts.Templates.size());
+    // A record continues the entry before it while its variant number
+    // modulo 50 rises.
+    if (previous_variant < 0 || t.Variant % kObliqueVariant <= previous_variant % kObliqueVariant) {
+      TLibEntry e;
+      e.Char = t.Char;
+      e.First = index;
+      e.Count = 1;
+      e.Oblique = t.Variant >= kObliqueVariant;
+      Fonts.Library.push_back(e);
+    } else {
+      ++Fonts.Library.back().Count;
+    }
+    previous_variant = t.Variant;
+    Fonts.Templates.push_back(t);
+  }
+}
+
+int32_t LoadFont(const std::string& FileName, TFontTemplates& Fonts) {
+  std::string bytes;
+  if (!ReadWholeFile(FileName, bytes)) return -40;
+  AddFontRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), Fonts);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Character maps
+
+namespace {
+
+constexpr uint8_t kSz = 223;  // "ß"
+
+}  // namespace
+
+uint8_t ToSmallForm(uint8_t c) {
+  switch (c) {
+    case '(':
+    case ')':
+    case '8':
+    case 'B':
+    case '[':
+    case ']':
+      return kNoForm;
+    case '/':
+    case 'I':
+    case 'J':
+    case 'l':
+      return 'i';
+    case '0':
+    case 'D':
+    case 'O':
+      return 'o';
+    case '2':
+    case 'Z':
+      return 'z';
+    case '5':
+    case 'S':
+      return 's';
+    case 'C':
+      return 'c';
+    case 'Q':
+      return 'a';
+    case 'U':
+      return 'u';
+    case 'V':
+      return 'v';
+    case 'W':
+      return 'w';
+    case 'X':
+      return 'x';
+    case kSz:
+      return 'n';
+    default:
+      return c;
+  }
+}
+
+uint8_t ToSmallFormLoose(uint8_t c) {
+  switch (c) {
+    case '(':
+    case 'C':
+      return 'c';
+    case '/':
+    case 'I':
+    case 'l':
+      return 'i';
+    case '0':
+    case 'D':
+    case 'O':
+      return 'o';
+    case '2':
+    case 'Z':
+      return 'z';
+    case '5':
+    case 'S':
+      return 's';
+    case 'U':
+      return 'u';
+    case 'V':
+      return 'v';
+    case 'W':
+      return 'w';
+    case 'X':
+      return 'x';
+    case kSz:
+      return 'n';
+    default:
+      return c;
+  }
+}
+
+uint8_t ToCapitalForm(uint8_t c) {
+  switch (c) {
+    case 'c':
+      return 'C';
+    case 'i':
+    case 'n':
+    case 'z':
+      return kNoForm;
+    case 'o':
+      return '0';
+    case 's':
+      return 'S';
+    case 'u':
+      return 'U';
+    case 'v':
+      return 'V';
+    case 'w':
+      return 'W';
+    case 'x':
+      return 'X';
+    default:
+      return c;
+  }
+}
+
+uint8_t ToCapitalFormLoose(uint8_t c) {
+  switch (c) {
+    case 'c':
+      return 'C';
+    case 'i':
+      return 'l';
+    case 'o':
+      return '0';
+    case 's':
+      return 'S';
+    case 'u':
+      return 'U';
+    case 'v':
+      return 'V';
+    case 'w':
+      return 'W';
+    case 'x':
+      return 'X';
+    case 'z':
+      return 'Z';
+    default:
+      return c;
+  }
+}
+
+uint8_t ToDescenderForm(uint8_t c) {
+  switch (c) {
+    case '9':
+      return 'g';
+    case 'J':
+      return 'j';
+    case 'P':
+      return 'p';
+    case 'Y':
+      return 'y';
+    default:
+      return c;
+  }
+}
+
+uint8_t ToNoDescenderForm(uint8_t c) {
+  switch (c) {
+    case 'g':
+    case 'q':
+      return '9';
+    case 'j':
+      return 'J';
+    case 'p':
+      return 'P';
+    case 'y':
+      return 'Y';
+    default:
+      return c;
+  }
+}
+
+uint8_t WithUmlaut(uint8_t c) {
+  switch (c) {
+    case 'A':
+      return 196;
+    case 'O':
+      return 214;
+    case 'U':
+      return 220;
+    case 'a':
+      return 228;
+    case 'o':
+      return 246;
+    case 'u':
+      return 252;
+    default:
+      return c;
+  }
+}
+
+int32_t CharKind(uint8_t c) {
+  if (c >= '0' && c <= '9') return 1;
+  if (c >= 'A' && c <= 'Z') return 2;
+  if (c >= 'a' && c <= 'z') return 3;
+  return 4;
+}

@@ -1,0 +1,410 @@
+#include "rasterctl/recognition/text_recognition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "platform/win/codepage.h"
+#include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/ops/quarter_turns.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/raster/runs.h"
+#include "rasterctl/recognition/chain_building.h"
+#include "rasterctl/recognition/character_classifier.h"
+#include "rasterctl/recognition/character_samples.h"
+#include "rasterctl/recognition/outside_engine.h"
+#include "rasterctl/recognition/recognition_parameters.h"
+#include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/word_building.h"
+#include "rasterctl/vector/vector_element.h"
+#include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_texts.h"
+
+namespace {
+
+// Runs touching at a corner belong to one candidate: the hairlines of a
+// small serif face often hold together only so.
+constexpr int32_t kCandidateGap = 1;
+
+struct TTextRecognitionState {
+  // Raised by every run, shown in the progress text.
+  int32_t RunCounter = 0;
+  TRecognitionServices Services;
+};
+
+TTextRecognitionState& State(TRasterEngine& engine) {
+  return engine.State<TTextRecognitionState>();
+}
+
+// Progress of a part of the run in the percent range of its stage; only
+// the steps reach the caller (the run itself starts and ends it).
+TRasterProgress StageProgress(TRasterEngine& engine, const TRasterProgress& progress, int32_t base,
+                              int32_t span) {
+  ProgressStageRange(engine, base, span);
+  if (!progress) return {};
+  return [progress](int32_t position, int32_t total, int32_t phase) {
+    return phase == 1 && progress(position, total, 1);
+  };
+}
+
+// Paints the vectors that pass the filter white into the raster.
+void PaintWhite(TCRaster& raster, TVecList& vectors, bool (*keep)(const TVec&)) {
+  TRasterEngine& engine = raster.Engine();
+  TVecList chosen(engine);
+  chosen.Borrowing = true;
+  for (int32_t i = 0; i < vectors.Count(); ++i) {
+    TVec* v = vectors.GetVec(i);
+    if (v && keep(*v)) chosen.BorrowVec(v);
+  }
+  if (chosen.Count() > 0) RecognitionServices(engine).PaintVectorsIntoRaster(raster, 255, chosen);
+  chosen.ReleaseAll();
+}
+
+bool LineOfLayer8(const TVec& v) {
+  return v.Layer == 8 && v.Length() >= 1;
+}
+
+bool LongLine(const TVec& v) {
+  return v.Length() >= 30;
+}
+
+void PaintCandidates(TCRaster& raster, const TGCRTopList& candidates,
+                     bool (*which)(const TGCRTop&)) {
+  raster.OpenRowCache(100, false);
+  for (int32_t i = 0; i < candidates.Count(); ++i) {
+    const TGCRTop* t = candidates.GetCandidate(i);
+    if (t && which(*t)) t->Paint(raster, 1, 255);
+  }
+  raster.FlushRowCache();
+}
+
+// The second pass: the characters that the long lines touched, found again
+// with the lines and the first pass's candidates blanked.
+int32_t SecondPassWithoutLines(TCRaster& raster, TVecList& lines, TGCRTopList& candidates,
+                               const TRasterProgress& progress) {
+  TRasterEngine& engine = raster.Engine();
+  TTextRecognitionParams& p = TextRecognitionParams(engine);
+  int32_t status = raster.SaveUndoAll();
+  if (status <= 0) return status;
+  PaintWhite(raster, lines, &LongLine);
+  PaintCandidates(raster, candidates, [](const TGCRTop&) { return true; });
+  TTopGlobals& g = TopGlobals(engine);
+  g.CharacterParam = p.Pass = 2;
+  TGCRTopList found;
+  status = ExtractComponents(raster, TRect{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1},
+                             &found, nullptr, 3, p.MaxCharSize, 5, kCandidateGap, false,
+                             StageProgress(engine, progress, 20, 10));
+  g.CharacterParam = p.Pass = 1;
+  for (int32_t i = 0; i < found.Count(); ++i) {
+    TGCRTop* t = found.GetCandidate(i);
+    if (t->Shape() == kShapeDot) continue;
+    found.Items[static_cast<size_t>(i)] = nullptr;
+    candidates.Add(t);
+  }
+  SortCandidates(candidates);
+  raster.Undo();
+  return status;
+}
+
+// The directions a chain is tested in.
+void TestedDirections(const TKette& chain, const TTextRecognitionParams& p, bool& upright,
+                      bool& turned) {
+  const int32_t k = chain.Direction;
+  if (chain.Count() == 1) {
+    upright = p.MainDirection == 0 || p.MainDirection == 12;
+    turned = p.MainDirection == 24 || p.MainDirection == 36;
+  } else if (p.AnyAngle) {
+    if (p.NoOrientation) {
+      upright = turned = true;
+    } else {
+      int32_t d = WrapDirection(k - p.MainDirection);
+      if (d >= 24) d -= 48;
+      upright = d >= -12 && d <= 12;
+      turned = d <= -12 || d >= 12;
+    }
+  } else {
+    // Possible: 0, 90, 180, 270 degrees.
+    upright = (k == 0 && p.Possible[0]) || (k == 12 && p.Possible[3]);
+    turned = (k == 0 && p.Possible[2]) || (k == 12 && p.Possible[1]);
+  }
+}
+
+// The angle of a text in degrees (counter-clockwise), snapped to the axes
+// within the tolerance.
+double TextAngle(const TKette& chain, const TTextRecognitionParams& p) {
+  double a = 360 - chain.Angle * 180 / std::numbers::pi;
+  while (a >= 360) a -= 360;
+  while (a < 0) a += 360;
+  const double t = p.AnyAngle ? std::max(4 - (chain.Count() - 2) * 0.6, 1.0) : 44;
+  if (a < t || a > 360 - t) return 0;
+  for (double axis : {90.0, 180.0, 270.0})
+    if (std::fabs(a - axis) < t) return axis;
+  return a;
+}
+
+void OutputText(TCRaster& raster, TTextList& texts, const std::string& text, const TKette& chain,
+                const TTextRecognitionParams& p) {
+  auto t = TText::Create(chain.StartX, chain.StartY, raster.Engine().RasterSettings);
+  std::string fixed = FixTextCase(text, p);
+  if (fixed.size() > kTextMaxLength) fixed.resize(kTextMaxLength);
+  t->Text = Cp1252ToUtf8(fixed);
+  t->PixelHeight = static_cast<uint16_t>(std::clamp(RoundHalfEven(chain.Height * 100), 0, 65535));
+  t->Height = RoundHalfEven(RasterPixelsToMm(raster, chain.Height) * 2) / 2.0;
+  t->WidthFactor = 1.0;
+  t->Oblique = chain.Variant ? 15.0F : 0.0F;
+  t->Angle = TextAngle(chain, p);
+  t->Justify = 0;
+  texts.AddText(std::move(t));
+}
+
+// Every member's character and second character from its first entry.
+void TakeCharacters(TKette& chain) {
+  for (TGCRTop* m : chain.Members)
+    if (m->Upright) {
+      m->Char = (*m->Upright)[0].Char;
+      m->Second = (*m->Upright)[0].Second;
+    }
+}
+
+bool VerticalChain(const TKette& chain) {
+  const int32_t k = WrapDirection(chain.Direction);
+  return (k >= 11 && k <= 13) || (k >= 35 && k <= 37);
+}
+
+// Classifies the chains' members, builds their texts and appends the
+// accepted ones. 1, or kRasterCancelled.
+int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chains,
+                        const TRasterProgress& progress, TTextList& texts) {
+  if (chains.Count() == 0) return 1;
+  TRasterEngine& engine = raster.Engine();
+  TTextRecognitionParams& p = TextRecognitionParams(engine);
+  TFontTemplates fonts;
+  for (int32_t font = 1; font <= 4; ++font) {
+    if (!p.Fonts[static_cast<size_t>(font - 1)]) continue;
+    // Without font 1 nothing is read; the others are left out when missing.
+    if (LoadFont(FontFileName(engine, font), fonts) < 0 && font == 1) return 1;
+  }
+  // The small marks: the strokes and dots in no chain, and the bodies that
+  // stand alone (a comma can be a body; word_building.cpp takes only the
+  // small ones).
+  for (int32_t c = 0; c < chains.Count(); ++c) {
+    TKette& chain = *chains.Get(c);
+    if (chain.Count() == 1) chain.Members[0]->Alone = true;
+  }
+  std::vector<TGCRTop*> marks;
+  for (int32_t i = 0; i < candidates.Count(); ++i) {
+    TGCRTop* t = candidates.GetCandidate(i);
+    if (t->Deleted) continue;
+    if ((t->Chain < 0 && (t->Shape() == kShapeStroke || t->Shape() == kShapeDot)) || t->Alone)
+      marks.push_back(t);
+  }
+  TOutsideEngine& outside = OutsideEngine(engine);
+  TCharacterSampler sampler(p, fonts, p.UseEngine ? &outside : nullptr);
+  const int32_t count = chains.Count();
+  for (int32_t c = 0; c < count; ++c) {
+    TKette& chain = *chains.Get(c);
+    bool upright = false, turned = false;
+    TestedDirections(chain, p, upright, turned);
+    // A small candidate on its own that a chain took as its mark.
+    if (chain.Count() == 1 && chain.Members[0]->Mark) {
+      chain.Rejected = true;
+    } else if (!upright && !turned) {
+      chain.Rejected = true;
+    } else {
+      double sum_upright = 0, sum_turned = 0;
+      for (TGCRTop* m : chain.Members) {
+        float best_upright = kEmptyScore, best_turned = kEmptyScore;
+        sampler.ClassifyMember(*m, chain.Direction, upright, turned, chain.Count() == 1,
+                               best_upright, best_turned);
+        sum_upright += best_upright;
+        sum_turned += best_turned;
+      }
+      if (!upright) sum_upright = 1e30;
+      if (!turned) sum_turned = 1e30;
+      if (sum_turned < sum_upright) {
+        for (TGCRTop* m : chain.Members) std::swap(m->Upright, m->Turned);
+        std::reverse(chain.Members.begin(), chain.Members.end());
+        chain.Direction = WrapDirection(chain.Direction + 24);
+        chain.Angle = std::fmod(chain.Angle + std::numbers::pi, 2 * std::numbers::pi);
+      }
+      chain.Score = std::min(sum_upright, sum_turned);
+      if (chain.FitDirection(false) && BuildWord(chain, marks, p)) chain.PlaceOnBaseline();
+      TakeCharacters(chain);
+    }
+    if (progress && progress(c + 1, count, 1)) return kRasterCancelled;
+  }
+  MergeChains(chains, p);
+  // A merged chain is built anew on its whole line; then the lists go.
+  for (int32_t c = 0; c < chains.Count(); ++c) {
+    TKette& chain = *chains.Get(c);
+    if (chain.Merged && !chain.Rejected && RebuildWord(chain, p)) {
+      chain.PlaceOnBaseline();
+      TakeCharacters(chain);
+    } else if (chain.Doubtful) {
+      chain.Rejected = true;
+    }
+    for (TGCRTop* m : chain.Members) m->FreeCandidates();
+  }
+  for (int32_t c = 0; c < chains.Count(); ++c) {
+    TKette& chain = *chains.Get(c);
+    if (chain.Rejected || chain.Members.empty()) continue;
+    if (chain.Count() == 1 && chain.Members[0]->Mark) {
+      chain.Rejected = true;
+      continue;
+    }
+    if (p.SkipVertical && VerticalChain(chain)) {
+      chain.Rejected = true;
+      continue;
+    }
+    std::string text = BuildText(chain);
+    std::string test = text;
+    if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
+        IsImplausible(test, true) || IsNoise(chain)) {
+      chain.Rejected = true;
+      continue;
+    }
+    if (!p.Hatched) OutputText(raster, texts, text, chain, p);
+  }
+  return 1;
+}
+
+// Paints the chained candidates and the attached marks white.
+void EraseRecognised(TCRaster& raster, const TGCRTopList& candidates) {
+  PaintCandidates(raster, candidates, [](const TGCRTop& t) { return t.Chain >= 0 || t.Mark; });
+}
+
+}  // namespace
+
+std::string FontFileName(const TRasterEngine& Engine, int32_t Font) {
+  return Engine.LibraryFolder + "gs" + std::to_string(Font) + ".gcr";
+}
+
+void PrepareRecognition(TCRaster& Raster) {
+  TRasterEngine& engine = Raster.Engine();
+  const TRasterSettings& s = engine.RasterSettings;
+  TTextRecognitionParams& p = TextRecognitionParams(engine);
+  auto px = [&](double mm) { return MmToRasterPixels(Raster, mm); };
+  p.MinCharHeight = std::min(std::max(px(s.OcrMinHeightMM), 12), px(3));
+  p.MaxCharSize = std::max(std::min(px(s.OcrMaxHeightMM + 1), 256), px(3.5));
+  p.DotSize = px(0.5);
+  // Main angle 0, 90, 180, 270 (switches 0..3), possible angles (4..7),
+  // "beliebig" (8), "keine Orientierung" (9).
+  for (size_t i = 0; i < 4; ++i) p.Possible[i] = s.OcrAngles[4 + i] || s.OcrAngles[i];
+  p.AnyAngle = s.OcrAngles[8];
+  p.NoOrientation = s.OcrAngles[9];
+  static constexpr int32_t kMainIndex[4] = {0, 36, 24, 12};
+  p.MainDirection = 0;
+  for (size_t i = 0; i < 4; ++i)
+    if (s.OcrAngles[i]) {
+      p.MainDirection = kMainIndex[i];
+      break;
+    }
+  p.HorizontalOnly =
+      (p.Possible[0] || p.Possible[2]) && !p.Possible[1] && !p.Possible[3] && !p.AnyAngle;
+  p.Hatched = s.OcrHatched;
+  p.HatchDensity = s.OcrHatchDensity > 0 ? s.OcrHatchDensity : 2;
+  p.RemoveLines = s.OcrRemoveLines;
+  p.Pass = 1;
+  p.UseEngine = OutsideEngine(engine).Loaded();
+  p.Fonts = s.UseFonts;
+  p.Dpi = Raster.GetDpi() > 0 ? Raster.GetDpi() : 400;
+}
+
+int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                      TTextList& Texts) {
+  if (Raster.GetBitCount() != 1) return -40;
+  TRasterEngine& engine = Raster.Engine();
+  TTextRecognitionState& state = State(engine);
+  TTopGlobals& g = TopGlobals(engine);
+  // The run reads the whole page whatever time it takes: a time limit of
+  // the extraction would make what it finds depend on the machine.
+  const double time_limit = g.TimeLimit;
+  g.TimeLimit = 0;
+  TGCRTopList candidates;
+  TKetten chains;
+  PrepareRecognition(Raster);
+  TTextRecognitionParams& p = TextRecognitionParams(engine);
+  ++state.RunCounter;
+  char caption[64];
+  std::snprintf(caption, sizeof caption, "Vektorisieren %d/%d", state.RunCounter,
+                std::max(state.RunCounter, g.VectorizeStepCount));
+  ProgressCaption(engine, caption);
+  if (Progress) Progress(0, 0, 0);
+  const TRect whole{0, 0, Raster.GetWidth() - 1, Raster.GetHeight() - 1};
+  int32_t status = 1;
+  if (LineVectors) {
+    status = Raster.SaveUndoAll();
+    if (status > 0) PaintWhite(Raster, *LineVectors, &LineOfLayer8);
+  }
+  if (status > 0) {
+    g.CharacterParam = p.Pass = 1;
+    status = ExtractComponents(Raster, whole, &candidates, nullptr, 3, p.MaxCharSize, 5,
+                               kCandidateGap, false, StageProgress(engine, Progress, 0, 20));
+    if (LineVectors) Raster.Undo();
+  }
+  if (status > 0) SortCandidates(candidates);
+  if (status > 0 && LineVectors && p.RemoveLines)
+    status = SecondPassWithoutLines(Raster, *LineVectors, candidates, Progress);
+  if (status > 0)
+    status = BuildChains(candidates, chains, p, StageProgress(engine, Progress, 30, 10));
+  if (status > 0) {
+    status =
+        RecogniseChains(Raster, candidates, chains, StageProgress(engine, Progress, 40, 60), Texts);
+    if (status == 1) EraseRecognised(Raster, candidates);
+  }
+  if (Texts.Count() > 0) Texts.Modified = 1;
+  if (Progress) Progress(0, 0, 2);
+  chains.Clear();
+  g.TimeLimit = time_limit;
+  return status;
+}
+
+int32_t RecogniseTextRotated(TCRaster& Raster, TVecList* LineVectors,
+                             const TRasterProgress& Progress, TTextList& Texts) {
+  if (Raster.GetBitCount() != 1) return -40;
+  TRasterEngine& engine = Raster.Engine();
+  std::unique_ptr<TCRaster> turned;
+  int32_t status = CreateRotatedRight(Raster, turned, {});
+  if (status <= 0 || !turned) return status <= 0 ? status : kRasterInternalError;
+  // The lines in the turned raster's frame: (x, y) goes to (h - 1 - y, x).
+  std::unique_ptr<TVecList> lines;
+  const int32_t h = Raster.GetHeight();
+  if (LineVectors) {
+    lines = std::make_unique<TVecList>(engine);
+    for (int32_t i = 0; i < LineVectors->Count(); ++i) {
+      const TVec* v = LineVectors->GetVec(i);
+      auto copy = TVec::CreateLine(v->Layer, h - 1 - v->Y1, v->X1, h - 1 - v->Y2, v->X2, v->Width);
+      lines->AddVec(std::move(copy));
+    }
+  }
+  TTextRecognitionParams& p = TextRecognitionParams(engine);
+  p.Rotated = true;
+  TTextList found;
+  status = RecogniseText(*turned, lines.get(), Progress, found);
+  p.Rotated = false;
+  Texts.TakeRotated90(found, turned->GetWidth());
+  if (Texts.Count() > 0) Texts.Modified = 1;
+  // The turned raster, its characters erased, back into the raster row by
+  // row (the raster keeps its undo steps).
+  const int32_t back = RotateRaster90(*turned, kTurnLeft, {}, nullptr);
+  if (back <= 0) return status > 0 ? back : status;
+  const int32_t w = Raster.GetWidth();
+  TRuns runs(*turned, w, 0, 0);
+  Raster.OpenRowCacheDefault();
+  for (int32_t y = 0; y < h; ++y) {
+    Raster.FillSpan(0, w - 1, y, 255);
+    int32_t x0 = -1, x1 = -1;
+    for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1)) Raster.FillSpan(x0, x1, y, 0);
+  }
+  Raster.FlushRowCache();
+  return status;
+}
+
+void StartTextRecognition(TRasterEngine& Engine) {
+  SetRecognitionServices(Engine, &State(Engine).Services);
+}

@@ -1,0 +1,313 @@
+#include "rasterctl/recognition/text_recognition.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/win/common_test_support.h"
+#include "platform/win/module.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/recognition/character_candidates.h"
+#include "rasterctl/recognition/code_field.h"
+#include "rasterctl/recognition/outside_engine.h"
+#include "rasterctl/recognition/recognition_parameters.h"
+#include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/recognition_test_support.h"
+#include "rasterctl/recognition/text_page_test_support.h"
+#include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_texts.h"
+
+namespace text_recognition_test {
+
+using recognition_test::Blank;
+using recognition_test::RecognitionTest;
+using recognition_test::Whole;
+using text_page_test::PointsForCapHeight;
+using text_page_test::ProgramFolder;
+using text_page_test::TextPage;
+
+class TextRecognitionTest : public RecognitionTest {
+ protected:
+  TextRecognitionTest() { engine_.LibraryFolder = ProgramFolder(); }
+
+  // The texts recognised on the page.
+  std::vector<std::string> Recognise(TCRaster& raster, int32_t* status = nullptr) {
+    TTextList texts;
+    const int32_t s = RecogniseText(raster, nullptr, {}, texts);
+    if (status) *status = s;
+    modified_ = texts.Modified != 0;
+    std::vector<std::string> found;
+    for (int32_t i = 0; i < texts.Count(); ++i) found.push_back(texts.GetText(i)->Text);
+    texts_.TakeAll(texts);
+    return found;
+  }
+  TTextList texts_;
+  bool modified_ = false;
+};
+
+TEST_F(TextRecognitionTest, ReadsALineOfFiveMillimetreCharacters) {
+  auto page = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  int32_t status = 0;
+  EXPECT_EQ(Recognise(*page, &status), std::vector<std::string>{"A1234"});
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(texts_.Count(), 1);
+  const TText& t = *texts_.GetText(0);
+  EXPECT_EQ(t.Angle, 0);
+  EXPECT_DOUBLE_EQ(t.Height, 5.0);
+  // The start lies at the left end of the base line.
+  EXPECT_NEAR(t.X, 60, 8);
+  EXPECT_NEAR(t.Y, 120, 3);
+  EXPECT_TRUE(modified_);
+}
+
+TEST_F(TextRecognitionTest, WordsOfALineWithPunctuationAndUmlauts) {
+  auto page =
+      TextPage(engine_, 1800, 200, {{"Die Bären zahlen 3,5 kg: Öl und Äpfel.", 14, 40, 120}});
+  EXPECT_EQ(Recognise(*page), std::vector<std::string>{"Die Bären zahlen 3,5 kg: Öl und Äpfel."});
+}
+
+TEST_F(TextRecognitionTest, TwoLinesAreTwoTexts) {
+  auto page =
+      TextPage(engine_, 1200, 300, {{"Rechnung 2024", 12, 40, 100}, {"Lieferschein", 12, 40, 200}});
+  EXPECT_EQ(Recognise(*page), (std::vector<std::string>{"Rechnung 2024", "Lieferschein"}));
+}
+
+TEST_F(TextRecognitionTest, TextReadUpwardsHasTheAngle90) {
+  TGreyPage grey(300, 1000);
+  TGlyphRenderer font;
+  ASSERT_TRUE(font.Open(text_page_test::kDejaVuSans));
+  font.SetSize(PointsForCapHeight(5), 300);
+  font.SetRotation(90);
+  font.Draw(grey, 150, 900, "A1234");
+  auto page = PageToRaster(engine_, grey, 300);
+  EXPECT_EQ(Recognise(*page), std::vector<std::string>{"A1234"});
+  ASSERT_EQ(texts_.Count(), 1);
+  EXPECT_EQ(texts_.GetText(0)->Angle, 90);
+}
+
+TEST_F(TextRecognitionTest, RotatedRunTurnsTheTextsBack) {
+  TGreyPage grey(300, 1000);
+  TGlyphRenderer font;
+  ASSERT_TRUE(font.Open(text_page_test::kDejaVuSans));
+  font.SetSize(PointsForCapHeight(5), 300);
+  font.SetRotation(90);
+  font.Draw(grey, 150, 900, "A1234");
+  auto page = PageToRaster(engine_, grey, 300);
+  const int64_t black = page->CountBlackPixels();
+  ASSERT_GT(black, 0);
+  TTextList texts;
+  EXPECT_EQ(RecogniseTextRotated(*page, nullptr, {}, texts), 1);
+  ASSERT_EQ(texts.Count(), 1);
+  EXPECT_EQ(texts.GetText(0)->Text, "A1234");
+  EXPECT_EQ(texts.GetText(0)->Angle, 90);
+  // The start of the base line in the raster's own frame: near the drawing
+  // point, the characters erased from the raster.
+  EXPECT_NEAR(texts.GetText(0)->X, 150, 8);
+  EXPECT_NEAR(texts.GetText(0)->Y, 900, 8);
+  EXPECT_EQ(page->GetWidth(), 300);
+  EXPECT_EQ(page->CountBlackPixels(), 0);
+}
+
+TEST_F(TextRecognitionTest, RecognisedCharactersAreErased) {
+  auto page = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  EXPECT_GT(page->CountBlackPixels(), 1000);
+  Recognise(*page);
+  EXPECT_EQ(page->CountBlackPixels(), 0);
+}
+
+TEST_F(TextRecognitionTest, WithoutFont1NoTextButTheCandidatesStillGo) {
+  test_support::CTempFolder empty("mero-fonts");
+  engine_.LibraryFolder = empty.Path() + "/";
+  auto page = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  int32_t status = 0;
+  EXPECT_TRUE(Recognise(*page, &status).empty());
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(page->CountBlackPixels(), 0);
+  // Font 1 switched off: the others are read.
+  engine_.LibraryFolder = ProgramFolder();
+  engine_.RasterSettings.UseFonts = {false, true, true, true};
+  auto again = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  EXPECT_EQ(Recognise(*again), std::vector<std::string>{"A1234"});
+}
+
+TEST_F(TextRecognitionTest, HatchedModeGivesNoTextsAndErases) {
+  engine_.RasterSettings.OcrHatched = true;
+  auto page = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  EXPECT_TRUE(Recognise(*page).empty());
+  EXPECT_EQ(page->CountBlackPixels(), 0);
+}
+
+TEST_F(TextRecognitionTest, TheExtractionTimeLimitDoesNotCutTheRun) {
+  TTopGlobals& g = TopGlobals(engine_);
+  g.TimeLimit = 1e-6;
+  auto page = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  EXPECT_EQ(Recognise(*page), std::vector<std::string>{"A1234"});
+  EXPECT_EQ(g.TimeLimit, 1e-6);
+  g.TimeLimit = 0;
+}
+
+TEST_F(TextRecognitionTest, WorkingParameters) {
+  auto page = Blank(engine_, 100, 100);
+  PrepareRecognition(*page);
+  const TTextRecognitionParams& p = TextRecognitionParams(engine_);
+  // 300 dpi, 1 to 7 mm.
+  EXPECT_EQ(p.MinCharHeight, 12);
+  EXPECT_EQ(p.MaxCharSize, 94);
+  EXPECT_EQ(p.DotSize, 6);
+  // Main angle 0, possible 0 and 90 degrees.
+  EXPECT_EQ(p.MainDirection, 0);
+  EXPECT_TRUE(p.Possible[0]);
+  EXPECT_TRUE(p.Possible[1]);
+  EXPECT_FALSE(p.HorizontalOnly);
+  engine_.RasterSettings.OcrAngles = {false, true,  false, false, false,
+                                      true,  false, false, false, false};
+  PrepareRecognition(*page);
+  EXPECT_EQ(p.MainDirection, 36);
+  EXPECT_FALSE(p.Possible[0]);
+}
+
+TEST_F(TextRecognitionTest, OnlyHorizontalTextWhenOnly0DegreesArePossible) {
+  engine_.RasterSettings.OcrAngles = {true,  false, false, false, true,
+                                      false, false, false, false, false};
+  TGreyPage grey(300, 1000);
+  TGlyphRenderer font;
+  ASSERT_TRUE(font.Open(text_page_test::kDejaVuSans));
+  font.SetSize(PointsForCapHeight(5), 300);
+  font.SetRotation(90);
+  font.Draw(grey, 150, 900, "A1234");
+  auto page = PageToRaster(engine_, grey, 300);
+  EXPECT_TRUE(Recognise(*page).empty());
+}
+
+TEST_F(TextRecognitionTest, ServicesInstalledWithTheRecognition) {
+  auto page = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  TVecList vectors(engine_);
+  vectors.Texts.AddText(TText::Create(0, 0, engine_.RasterSettings));
+  IRecognitionServices& services = RecognitionServices(engine_);
+  EXPECT_EQ(services.VectorizeRaster(*page, vectors, nullptr, {}, true, 0), 1);
+  ASSERT_EQ(vectors.Texts.Count(), 1);
+  EXPECT_EQ(vectors.Texts.GetText(0)->Text, "A1234");
+  // Without text recognition the line vectoriser is asked: not in this
+  // version.
+  EXPECT_EQ(services.VectorizeRaster(*page, vectors, nullptr, {}, false, 0), kRasterNotAvailable);
+}
+
+// The content score's text step reads with the text recognition: a page
+// holding only a short line of text scores 50.
+TEST_F(TextRecognitionTest, ContentScoreOfAPageWithALineOfText) {
+  auto page = TextPage(engine_, 2480, 3508, {{"Rechnung 4711", PointsForCapHeight(3), 800, 1760}});
+  EXPECT_EQ(ContentScore(*page, 1, 300), 50);
+  auto blank = Blank(engine_, 2480, 3508);
+  EXPECT_EQ(ContentScore(*blank, 1, 300), 0);
+}
+
+// --- The outside engine --------------------------------------------------------
+
+class OutsideEngineTest : public TextRecognitionTest {
+ protected:
+  ~OutsideEngineTest() override { UnloadEngine(engine_); }
+  // The largest component of a character 5 mm high.
+  std::unique_ptr<TTop> Character(const std::string& ch) {
+    auto page = TextPage(engine_, 200, 200, {{ch, PointsForCapHeight(5), 60, 130}});
+    TTopList components;
+    ExtractComponents(*page, Whole(*page), &components, nullptr, 1, 200, 0, 1, false, {});
+    int32_t best = -1;
+    for (int32_t i = 0; i < components.Count(); ++i)
+      if (best < 0 || components.Get(i)->PixelCount > components.Get(best)->PixelCount) best = i;
+    EXPECT_GE(best, 0);
+    return TTop::CreateBand(*components.Get(best), 0, 200, 0, 200);
+  }
+};
+
+TEST_F(OutsideEngineTest, ReadsARenderedCharacterConfidently) {
+  ASSERT_TRUE(LoadEngine(engine_)) << "libtexterkennung.so (libtesseract-dev) or its data "
+                                      "(tesseract-ocr-deu, tesseract-ocr-eng) missing in "
+                                   << engine_.LibraryFolder << kEngineFolder;
+  TOutsideEngine& e = OutsideEngine(engine_);
+  RenderToEngine(*Character("B"), false, true, e);
+  EXPECT_GT(e.ImageWidth(), 10);
+  EXPECT_EQ(e.ReadWithDataFileA(), 1);
+  EXPECT_EQ(e.ResultChar(), 'B');
+  EXPECT_GE(e.ResultConfidence(), kEngineConfident);
+  EXPECT_EQ(e.ResultText(), "B");
+  EXPECT_EQ(e.ReadWithDataFileB(), 1);
+  EXPECT_EQ(e.ResultChar(), 'B');
+  // Both data files were opened: unloading closes them.
+  EXPECT_EQ(UnloadEngine(engine_), 1);
+  EXPECT_FALSE(e.Loaded());
+}
+
+TEST_F(OutsideEngineTest, WithoutTheLibraryTheEngineIsOff) {
+  test_support::CTempFolder empty("mero-engine");
+  engine_.LibraryFolder = empty.Path() + "/";
+  EXPECT_FALSE(LoadEngine(engine_));
+  TOutsideEngine& e = OutsideEngine(engine_);
+  EXPECT_FALSE(e.Loaded());
+  EXPECT_EQ(e.ReadWithDataFileA(), 0);
+  EXPECT_EQ(e.ResultChar(), 0);
+  EXPECT_EQ(UnloadEngine(engine_), 0);
+}
+
+TEST_F(OutsideEngineTest, EngineImageRuns) {
+  TOutsideEngine& e = OutsideEngine(engine_);
+  e.PrepareImage(4, 3);
+  EXPECT_EQ(e.Image().size(), 4u * 3u + 128u);
+  e.MarkRun(-5, 1, 1, false);  // row 1, columns 0..1
+  e.MarkRun(2, 9, 3, true);    // column 3, rows 2..2
+  e.MarkRun(3, 2, 0, false);   // empty
+  const std::vector<uint8_t>& img = e.Image();
+  EXPECT_EQ(img[4], 1);
+  EXPECT_EQ(img[5], 1);
+  EXPECT_EQ(img[6], 0);
+  EXPECT_EQ(img[11], 1);
+  int32_t black = 0;
+  for (uint8_t v : img) black += v;
+  EXPECT_EQ(black, 3);
+}
+
+TEST_F(OutsideEngineTest, ResultsAreCutToTheBlockSizes) {
+  const std::string folder = ProgramFolder() + kEngineFolder + "/";
+  HMODULE library = LoadLibrary(folder + kEngineLibrary);
+  ASSERT_NE(library, nullptr) << GetModuleErrorText();
+  auto open = reinterpret_cast<MeroEngineOpenFunction>(GetProcAddress(library, MERO_ENGINE_OPEN));
+  auto read = reinterpret_cast<MeroEngineReadFunction>(GetProcAddress(library, MERO_ENGINE_READ));
+  auto close =
+      reinterpret_cast<MeroEngineCloseFunction>(GetProcAddress(library, MERO_ENGINE_CLOSE));
+  ASSERT_TRUE(open && read && close);
+  int32_t handle = 0;
+  EXPECT_EQ(open((folder + "xyz").c_str(), nullptr, 0, &handle), 0);
+  EXPECT_EQ(handle, 0);
+  ASSERT_EQ(open((folder + kEngineDataFileA).c_str(), nullptr, 0, &handle), 1);
+  TOutsideEngine& e = OutsideEngine(engine_);
+  RenderToEngine(*Character("B"), false, true, e);
+  // Blocks of 1 and 2 bytes with guard bytes behind them.
+  uint8_t first[8], second[8];
+  std::fill(std::begin(first), std::end(first), uint8_t{0xAA});
+  std::fill(std::begin(second), std::end(second), uint8_t{0xAA});
+  MeroEngineImage image{e.Image().data(), 0, static_cast<int16_t>(e.ImageWidth()),
+                        static_cast<int16_t>(e.ImageHeight())};
+  MeroEngineResult result{{first, second}, {1, 2}};
+  EXPECT_EQ(read(handle, &image, nullptr, &result), 1);
+  EXPECT_EQ(first[0], 'B');
+  EXPECT_EQ(second[0], 'B');
+  EXPECT_EQ(second[1], 0);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(first[i], 0xAA) << i;
+  for (int i = 2; i < 8; ++i) EXPECT_EQ(second[i], 0xAA) << i;
+  // A bad handle or image is refused.
+  EXPECT_EQ(read(handle + 7, &image, nullptr, &result), 0);
+  MeroEngineImage none{nullptr, 0, 5, 5};
+  EXPECT_EQ(read(handle, &none, nullptr, &result), 0);
+  EXPECT_EQ(close(handle), 1);
+  EXPECT_EQ(close(handle), 0);
+  FreeLibrary(library);
+}
+
+TEST_F(OutsideEngineTest, RecognitionWithTheEngine) {
+  ASSERT_TRUE(LoadEngine(engine_));
+  auto page = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  EXPECT_EQ(Recognise(*page), std::vector<std::string>{"A1234"});
+  EXPECT_TRUE(TextRecognitionParams(engine_).UseEngine);
+}
+
+}  // namespace text_recognition_test

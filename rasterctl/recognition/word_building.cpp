@@ -1,0 +1,569 @@
+#include "rasterctl/recognition/word_building.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "rasterctl/core/numbers.h"
+#include "rasterctl/recognition/character_classifier.h"
+#include "rasterctl/recognition/clustering.h"
+
+namespace {
+
+constexpr uint8_t kSharpS = 223;  // "ß"
+
+bool In(uint8_t c, const char* set) {
+  return c != 0 && std::strchr(set, static_cast<char>(c)) != nullptr;
+}
+
+// Characters that can reach below the base line.
+bool Descends(uint8_t c) {
+  return In(c, "()*+/9<>?@JPQY[\\]gjpqy");
+}
+
+bool XHeightChar(uint8_t c) {
+  return In(c, "aemnrq");
+}
+
+bool TallChar(uint8_t c) {
+  return In(c, "134678ABDEFGHKLMNRTbdfhk");
+}
+
+bool IsSmall(uint8_t c) {
+  return (c >= 'a' && c <= 'z') || c == kSharpS || c == 228 || c == 246 || c == 252;
+}
+
+bool IsDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+
+const TCandidateEntry& Best(const TGCRTop& m) {
+  return (*m.Upright)[0];
+}
+
+// The estimate of the base line (b) and x-height line (x) from the members
+// below the distance limit; false in the first pass when the lower
+// extents spread more than the largest height.
+struct TLineEstimate {
+  double B = 0, X = 0;
+  int32_t CountB = 0, CountX = 0;
+  bool Spread = false;
+};
+
+TLineEstimate EstimateLines(TKette& chain, int32_t pass) {
+  TLineEstimate e;
+  const double limit = pass == 2 ? 60 : 40;
+  double low = 1e30, high = -1e30, largest = 0;
+  for (TGCRTop* m : chain.Members) {
+    const TCandidateEntry& best = Best(*m);
+    if (best.Score >= limit) continue;
+    const uint8_t c = best.Char;
+    if (pass == 3 || !Descends(c)) {
+      ++e.CountB;
+      e.B += (m->Lower - e.B) / e.CountB;
+    }
+    double xv = 0;
+    bool gives_x = false;
+    if (pass == 3 || TallChar(c)) {
+      xv = 0.7 * m->Upper - 0.3 * m->Lower;
+      gives_x = true;
+    } else if (XHeightChar(c)) {
+      xv = m->Upper;
+      gives_x = true;
+    }
+    if (gives_x) {
+      ++e.CountX;
+      e.X += (xv - e.X) / e.CountX;
+    }
+    if (pass == 1) {
+      low = std::min(low, m->Lower);
+      high = std::max(high, m->Lower);
+      largest = std::max(largest, m->Upper + m->Lower);
+    }
+  }
+  if (pass == 1 && high >= low && high - low > largest) e.Spread = true;
+  return e;
+}
+
+// The character of an entry in the case its size asks for; kNoForm when
+// the shape cannot be that.
+uint8_t CaseForm(uint8_t c, bool small, bool loose) {
+  if (loose) return small ? ToSmallFormLoose(c) : ToCapitalFormLoose(c);
+  return small ? ToSmallForm(c) : ToCapitalForm(c);
+}
+
+// The gap along the reading direction from a member (or the mark after it)
+// to the next.
+double GapBetween(const TGCRTop& m, const TGCRTop& next, int32_t k) {
+  return -(next.Support(k + 12) + std::max(m.Support(k + 36), m.MarkRight));
+}
+
+// The lines of a chain, as offsets: base line b and descender line down,
+// x-height line x and capital line c up.
+struct TLines {
+  double B, X, C;
+  double Size() const { return B + X; }    // x-height
+  double Height() const { return B + C; }  // capital height
+};
+
+// Takes the mark in: it joins the chain and is no candidate of another.
+void Attach(TKette& chain, TGCRTop& mark) {
+  mark.Mark = true;
+  mark.Deleted = 1;
+  chain.Include(mark);
+}
+
+// A dot above the period or comma T of a member: a colon or semicolon.
+TGCRTop* DotAbove(const TGCRTop& t, std::vector<TGCRTop*>& marks, const TLines& l, double angle) {
+  for (TGCRTop* d : marks) {
+    if (d == &t || d->Mark || d->Deleted) continue;
+    if (d->Shape() != kShapeDot && !d->Alone) continue;
+    if (d->XMax < t.XMin - 2 || d->XMin > t.XMax + 2) continue;
+    if (d->YMax < t.YMin - 2 * l.Height() || d->YMin > t.YMax) continue;
+    d->ComputeExtents(angle);
+    // Above the mark, not above the x-height.
+    if (-d->Lower > t.Upper && d->Upper <= l.X + 0.25 * l.Size() &&
+        d->Upper + d->Lower < 0.4 * l.Height())
+      return d;
+  }
+  return nullptr;
+}
+
+// A stroke standing right above the dot T, as in "!".
+TGCRTop* StrokeAbove(const TGCRTop& t, std::vector<TGCRTop*>& marks, double height) {
+  for (TGCRTop* s : marks) {
+    if (s == &t || s->Mark || s->Deleted || s->Shape() != kShapeStroke) continue;
+    if (s->XMin < t.XMin - 3 || s->XMax > t.XMax + 3 || s->YMax >= t.YMin) continue;
+    if (t.YMin - s->YMax < 0.3 * height && s->Height() > 0.5 * height) return s;
+  }
+  return nullptr;
+}
+
+void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
+  const int32_t k = chain.Direction;
+  const double b = l.B, x = l.X;
+  const double size = l.Size();
+  const double height = l.Height();
+  const size_t n = chain.Members.size();
+  auto left = [&](const TGCRTop& t) { return t.Support(k + 12); };
+  for (size_t i = 0; i < n; ++i) {
+    TGCRTop& m = *chain.Members[i];
+    TCandidateEntry& entry = (*m.Upright)[0];
+    // The marks are sorted by YMin, largest first: from the top down.
+    for (size_t j = marks.size(); j-- > 0;) {
+      TGCRTop& t = *marks[j];
+      if (t.YMin > m.YMax + size) break;
+      if (t.Mark || t.Deleted) continue;
+      if (t.XMin > m.XMax + size || m.XMin > t.XMax + size) continue;
+      if (t.YMax < m.YMin - size) continue;
+      t.ComputeExtents(chain.Angle);
+      const double along = t.Support(k + 12) + t.Support(k + 36);
+      const double across = t.Upper + t.Lower;
+      const double begins = -t.Support(k + 12) - m.Support(k + 36);
+      bool order = left(t) < left(m);
+      order = order && (i == 0 || left(*chain.Members[i - 1]) >= left(m) ||
+                        left(t) >= left(*chain.Members[i - 1]));
+      order = order && (i + 1 == n || left(*chain.Members[i + 1]) >= left(m) ||
+                        left(t) >= left(*chain.Members[i + 1]));
+      // A body standing alone is a mark only when it is small beside the
+      // characters.
+      if (t.Alone && across >= 0.6 * height) continue;
+      auto within = [&](const TGCRTop& c) {
+        return t.Support(k + 12) <= c.Support(k + 12) + 1 &&
+               t.Support(k + 36) <= c.Support(k + 36) + 1;
+      };
+      const bool inside = within(m);
+      // A mark within the next member's sides is the next one's.
+      if (i + 1 < n && within(*chain.Members[i + 1])) continue;
+      uint8_t marker = 0;
+      if (order) {
+        if (t.Shape() == kShapeDot && (1.5 * along > across || t.PerpWidth <= 8) &&
+            begins < height && std::fabs(t.Lower - b) <= height / 4)
+          marker = kMarkPeriod;
+        else if (along < across && begins < height && t.Lower > b && t.Upper < (x - b) / 2 &&
+                 t.Upper > -b)
+          marker = kMarkComma;
+        else if (along > 1.5 * across && across < 0.25 * height && begins < height &&
+                 (t.Upper - t.Lower) / 2 > -b + 0.15 * size &&
+                 (t.Upper - t.Lower) / 2 < x - 0.15 * size)
+          marker = kMarkWordGap;  // a hyphen: see below
+      }
+      if (!marker && !t.Alone && inside && t.Upper > m.Upper && -t.Lower - m.Upper < height / 3)
+        marker = kMarkUmlaut;
+      if (!marker) continue;
+      Attach(chain, t);
+      TGCRTop* stroke = nullptr;
+      if (marker == kMarkWordGap) {
+        m.Follows = '-';
+        m.MarkRight = t.Support(k + 36);
+      } else if (marker == kMarkPeriod && inside && In(entry.Char, "lI1i/|")) {
+        // The dot below a stroke: an exclamation mark.
+        entry.Char = '!';
+        if (m.Raw) (*m.Raw)[0].Char = '!';
+      } else if (marker == kMarkPeriod && inside && entry.Char == '?') {
+        // The question mark's own dot.
+      } else if (marker == kMarkPeriod && (stroke = StrokeAbove(t, marks, height))) {
+        // A stroke standing on the dot: an exclamation mark after the member.
+        Attach(chain, *stroke);
+        m.Follows = '!';
+        m.MarkRight = std::max(t.Support(k + 36), stroke->Support(k + 36));
+      } else {
+        m.ShapeClass |= marker;
+        if (marker != kMarkUmlaut) {
+          m.MarkRight = t.Support(k + 36);
+          if (TGCRTop* dot = DotAbove(t, marks, l, chain.Angle)) {
+            Attach(chain, *dot);
+            m.Follows = marker == kMarkPeriod ? ':' : ';';
+          }
+        }
+      }
+      break;
+    }
+  }
+}
+
+void MarkWordGaps(TKette& chain, double height) {
+  const size_t n = chain.Members.size();
+  if (n < 2) return;
+  const int32_t k = chain.Direction;
+  TCluster gaps;
+  for (size_t i = 0; i + 1 < n; ++i)
+    gaps.Add(static_cast<float>(GapBetween(*chain.Members[i], *chain.Members[i + 1], k)));
+  TCluster sorted = gaps;
+  sorted.Sort();
+  sorted.Split();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double g = gaps.Values[i];
+    if (!sorted.IsLower(g) && g > height / 3 && g > 2 * sorted.LowerMean)
+      chain.Members[i]->ShapeClass |= kMarkWordGap;
+  }
+}
+
+// The first characters of the members (with their umlauts) and a blank
+// after each word.
+std::string WordsOf(const TKette& chain) {
+  std::string text;
+  for (size_t i = 0; i < chain.Members.size(); ++i) {
+    const TGCRTop& m = *chain.Members[i];
+    const uint8_t c = Best(m).Char;
+    if (c == 0) continue;
+    text.push_back(static_cast<char>((m.ShapeClass & kMarkUmlaut) ? WithUmlaut(c) : c));
+    if ((chain.Members[i]->ShapeClass & kMarkWordGap) && i + 1 < chain.Members.size())
+      text.push_back(' ');
+  }
+  return text;
+}
+
+// Writes the characters of such a text back to the members.
+void SetWords(TKette& chain, const std::string& text) {
+  size_t at = 0;
+  for (TGCRTop* m : chain.Members) {
+    if ((*m->Upright)[0].Char == 0) continue;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at < text.size()) (*m->Upright)[0].Char = static_cast<uint8_t>(text[at++]);
+  }
+}
+
+// Digits for their look-alikes in a word of mostly digits; every O as 0.
+void DigitLookAlikes(std::string& word) {
+  const size_t n = word.size();
+  if (n >= 2) {
+    size_t digits = 0;
+    for (char ch : word) {
+      const uint8_t c = static_cast<uint8_t>(ch);
+      if (IsDigit(c) || c == 'O') ++digits;
+    }
+    if (digits >= (n + 1) / 2 && digits < n)
+      for (char& ch : word) {
+        if (In(static_cast<uint8_t>(ch), "I[\\]flt")) ch = '1';
+        if (ch == 'O') ch = '0';
+      }
+  }
+  for (char& ch : word)
+    if (ch == 'O') ch = '0';
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of the chain from its members (with the pair refit when it is
+// built the first time); false when its bottom line jumps too far.
+bool ChainLines(TKette& chain, bool first_build, TLines& lines) {
+  TLineEstimate e = EstimateLines(chain, 1);
+  if (first_build && chain.Count() == 2 && e.CountB == 2) {
+    chain.FitDirection(true);
+    e = EstimateLines(chain, 1);
+  }
+  if (e.Spread) {
+    chain.Rejected = true;
+    return false;
+  }
+  int32_t oblique = 0;
+  for (TGCRTop* m : chain.Members) {
+    TCandidateEntry& best = (*m->Upright)[0];
+    if (best.Score >= 60) best.Char = '*';
+    oblique += best.Variant >= kObliqueVariant ? 1 : -1;
+  }
+  chain.Variant = oblique > 0 ? 1 : 0;
+  chain.GuessedLines = false;
+  if (e.CountB == 0 || e.CountX == 0) {
+    e = EstimateLines(chain, 2);
+    if (e.CountB == 0 || e.CountX == 0) {
+      e = EstimateLines(chain, 3);
+      chain.GuessedLines = true;
+    }
+  }
+  const double b = e.CountB > 0 ? e.B : chain.Lower;
+  const double x = e.CountX > 0 ? e.X : 0.7 * chain.Upper - 0.3 * chain.Lower;
+  chain.Base = b;
+  chain.XHeight = x;
+  chain.Descender = b + 3.0 / 7 * (b + x);
+  chain.Capital = x + 3.0 / 7 * (b + x);
+  lines = TLines{b, x, chain.Capital};
+  return true;
+}
+
+// Each member's character in the case and shape its size asks for.
+void CaseAndShape(TKette& chain, const TLines& l) {
+  const double b = l.B, x = l.X, c = l.C;
+  for (TGCRTop* m : chain.Members) {
+    TCandidateList& list = *m->Upright;
+    TCandidateEntry& first = list[0];
+    if (m->Shape() == kShapeStroke && !chain.Variant && In(first.Char, "Iil") &&
+        first.Variant >= kObliqueVariant)
+      first.Char = '/';
+    if (chain.Variant && first.Char == '/' && first.Variant < kObliqueVariant) first.Char = 'l';
+    const bool tall = m->Upper >= (c + x) / 2;
+    uint8_t chosen = 0, second = 0;
+    for (const TCandidateEntry& entry : list) {
+      if (entry.Score >= kEmptyScore) break;
+      if (entry.Second != 0) {
+        auto half_small = [&](double rendered) {
+          return !tall || 2 * (rendered - m->Lower) < c + x;
+        };
+        chosen = CaseForm(entry.Char, half_small(m->LeftHalfHeight), true);
+        second = entry.Second == '*' ? '*'
+                                     : CaseForm(entry.Second, half_small(m->RightHalfHeight), true);
+        break;
+      }
+      const uint8_t mapped = CaseForm(entry.Char, !tall, false);
+      if (mapped == kNoForm) continue;
+      chosen = mapped;
+      break;
+    }
+    if (chosen == 0) chosen = first.Char;
+    const bool descends = m->Lower >= (b + chain.Descender) / 2;
+    chosen = descends ? ToDescenderForm(chosen) : ToNoDescenderForm(chosen);
+    if (second != 0 && second != '*')
+      second = descends ? ToDescenderForm(second) : ToNoDescenderForm(second);
+    first.Char = chosen;
+    first.Second = second;
+  }
+}
+
+// A percent sign set as three pieces: a raised ring, a slash and a ring on
+// the base line; the first takes the sign, the others are left out.
+void JoinPercentSigns(TKette& chain) {
+  auto ring = [](uint8_t c) { return c == 'o' || c == 'O' || c == '0'; };
+  for (size_t i = 0; i + 2 < chain.Members.size(); ++i) {
+    TGCRTop& a = *chain.Members[i];
+    TGCRTop& s = *chain.Members[i + 1];
+    TGCRTop& b = *chain.Members[i + 2];
+    TCandidateEntry& ea = (*a.Upright)[0];
+    if (!ring(ea.Char) || (*s.Upright)[0].Char != '/' || !ring((*b.Upright)[0].Char)) continue;
+    const double height = s.Upper + s.Lower;
+    if (a.Lower > b.Lower - 0.25 * height || a.Upper + a.Lower > 0.7 * height) continue;
+    ea.Char = '%';
+    ea.Second = 0;
+    a.ShapeClass =
+        static_cast<uint8_t>((a.ShapeClass & ~kMarkWordGap) | (b.ShapeClass & kMarkWordGap));
+    for (TGCRTop* m : {&s, &b}) {
+      (*m->Upright)[0].Char = 0;
+      (*m->Upright)[0].Second = 0;
+      m->ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
+    }
+    i += 2;
+  }
+}
+
+// The plausibility of the characters word by word, and the rules of the
+// fonts. A chain whose characters are no plausible text stays doubtful: it
+// may still join a line (and is built anew then); false when it was
+// rejected.
+bool Plausible(TKette& chain, const TTextRecognitionParams& params, bool merged) {
+  JoinPercentSigns(chain);
+  std::string text = WordsOf(chain);
+  chain.Doubtful = IsImplausible(text, false);
+  if (chain.Doubtful) {
+    if (merged) chain.Rejected = true;
+    return !merged;
+  }
+  SetWords(chain, FixTextCase(text, params));
+  return true;
+}
+
+}  // namespace
+
+bool BuildWord(TKette& Chain, std::vector<TGCRTop*>& Marks, const TTextRecognitionParams& Params) {
+  if (Chain.Members.empty()) return false;
+  for (TGCRTop* m : Chain.Members)
+    if (!m->Upright) return false;
+  TLines lines{};
+  if (!ChainLines(Chain, true, lines)) return false;
+  for (TGCRTop* m : Chain.Members) m->Raw = std::make_unique<TCandidateList>(*m->Upright);
+  if (Chain.Count() == 1 && Best(*Chain.Members[0]).Char > 240) return true;
+  CaseAndShape(Chain, lines);
+  // Marks and word gaps, then the plausibility of the characters word by
+  // word.
+  AttachMarks(Chain, Marks, lines);
+  MarkWordGaps(Chain, lines.Height());
+  return Plausible(Chain, Params, false);
+}
+
+bool RebuildWord(TKette& Chain, const TTextRecognitionParams& Params) {
+  if (Chain.Members.empty()) return false;
+  Chain.Upper = Chain.Lower = -65536.0;
+  for (TGCRTop* m : Chain.Members) {
+    if (!m->Upright || !m->Raw) return false;
+    *m->Upright = *m->Raw;
+    m->ComputeExtents(Chain.Angle);
+    Chain.Upper = std::max(Chain.Upper, m->Upper);
+    Chain.Lower = std::max(Chain.Lower, m->Lower);
+  }
+  TLines lines{};
+  if (!ChainLines(Chain, false, lines)) return false;
+  CaseAndShape(Chain, lines);
+  for (TGCRTop* m : Chain.Members) m->ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
+  MarkWordGaps(Chain, lines.Height());
+  return Plausible(Chain, Params, true);
+}
+
+std::string BuildText(const TKette& Chain) {
+  std::string text;
+  const size_t n = Chain.Members.size();
+  for (size_t i = 0; i < n; ++i) {
+    const TGCRTop& m = *Chain.Members[i];
+    uint8_t c = m.Char;
+    if (m.ShapeClass & kMarkUmlaut)
+      c = WithUmlaut(c);
+    else if (c == 'j')
+      c = 'J';  // a j without its dot
+    if (c == '@')
+      text += "%%c";
+    else if (c != 0)
+      text.push_back(static_cast<char>(c));
+    if (m.Second != 0 && m.Second != '*') text.push_back(static_cast<char>(m.Second));
+    if (m.Follows)
+      text.push_back(static_cast<char>(m.Follows));
+    else if (m.ShapeClass & kMarkPeriod)
+      text.push_back('.');
+    else if (m.ShapeClass & kMarkComma)
+      text.push_back(',');
+    // The gap after a mark counts from the mark: a decimal comma or point
+    // has none.
+    if ((m.ShapeClass & kMarkWordGap) && i + 1 < n) text.push_back(' ');
+  }
+  return text;
+}
+
+bool IsImplausible(std::string& Text, bool Output) {
+  const size_t n = Text.size();
+  if (Output && n == 1 && In(static_cast<uint8_t>(Text[0]), "DLTnr")) return true;
+  // The look-alikes word by word: digits among letters stay letters.
+  for (size_t start = 0; start < n;) {
+    size_t end = Text.find(' ', start);
+    if (end == std::string::npos) end = n;
+    std::string word = Text.substr(start, end - start);
+    DigitLookAlikes(word);
+    Text.replace(start, word.size(), word);
+    start = end + 1;
+  }
+  if (std::count(Text.begin(), Text.end(), '0') == 3) return false;
+  // Characters that are as often something else as themselves. (An O or o
+  // whose dots were found is a letter.)
+  auto doubtful = [](uint8_t c) { return c == ' ' || In(c, "()*+,-./0<>?@IJO[\\]ijlo"); };
+  bool ones = false, zeros = false, other = false;
+  for (char ch : Text) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (!doubtful(c) && c != 0) return false;
+    if (c == '0')
+      zeros = true;
+    else if (c == 'I' || c == 'l')
+      ones = true;
+    else
+      other = true;
+  }
+  return !(ones && zeros && !other);
+}
+
+bool IsNoise(const TKette& Chain) {
+  const size_t n = Chain.Members.size();
+  if (n == 1) {
+    const TGCRTop& m = *Chain.Members[0];
+    return Chain.Variant && Chain.Score > 20 && m.Char == '1' && (m.Second == 0 || m.Second == '*');
+  }
+  if (n == 2) {
+    auto odd = [](uint8_t c) {
+      return In(c, "&()+/<>?@[\\]") || (c >= 'a' && c <= 'z') || c == kSharpS;
+    };
+    for (const TGCRTop* m : Chain.Members)
+      if (m->Quality > 40 && (odd(Chain.Members[0]->Char) || odd(Chain.Members[1]->Char)))
+        return true;
+  }
+  if (n == 2 || n == 3) {
+    if (Chain.Score <= 20.0 * static_cast<double>(n)) return false;
+    auto height = [](const TGCRTop& m) {
+      const double h = m.Upper + m.Lower;
+      return In(m.Char, "+<>?acdimnorsuvwxz") && m.Char != 'd' ? h / 0.7 : h;
+    };
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = i + 1; j < n; ++j) {
+        const double a = height(*Chain.Members[i]), b = height(*Chain.Members[j]);
+        if (std::min(a, b) < 0.75 * std::max(a, b)) return true;
+      }
+  }
+  return false;
+}
+
+std::string FixTextCase(const std::string& Text, const TTextRecognitionParams& Params) {
+  std::string t = Text;
+  const size_t n = t.size();
+  auto at = [&](size_t i) { return static_cast<uint8_t>(t[i]); };
+  auto letter = [&](size_t i) {
+    const uint8_t c = at(i);
+    return CharKind(c) == 2 || CharKind(c) == 3 || IsSmall(c) || c == 196 || c == 214 || c == 220;
+  };
+  // Word by word: what lies beyond a word's ends is missing, and its first
+  // letter or digit is its first character.
+  for (size_t s = 0; s < n;) {
+    size_t e = t.find(' ', s);
+    if (e == std::string::npos) e = n;
+    size_t first = s;
+    while (first < e && !letter(first) && !IsDigit(at(first))) ++first;
+    if (Params.Fonts[1]) {
+      // A missing neighbour counts as a letter; "O" counts as "0".
+      auto digit = [&](size_t i) { return IsDigit(at(i)) || at(i) == 'O'; };
+      for (size_t i = s; i < e; ++i) {
+        if (t[i] != '0' && t[i] != 'O') continue;
+        const bool has_left = i > s, has_right = i + 1 < e;
+        if ((has_left && digit(i - 1)) || (has_right && digit(i + 1)))
+          t[i] = '0';
+        else if ((!has_left || letter(i - 1)) && (!has_right || letter(i + 1)))
+          t[i] = 'O';
+      }
+    }
+    if (Params.Fonts[2] && first < e && (t[first] == 'I' || t[first] == 'l')) {
+      // A word's first I or l: l before a small vowel, I otherwise.
+      const bool vowel = first + 1 < e && In(at(first + 1), "aeiouy\xE4\xF6\xFC");
+      t[first] = vowel ? 'l' : 'I';
+    }
+    for (size_t i = first + 1; i < e; ++i) {
+      if (t[i] == 'I' && Params.Fonts[2]) t[i] = 'l';
+      if (t[i] != 'K' && t[i] != 'L') continue;
+      if (IsSmall(at(i - 1)) || (i + 1 < e && IsSmall(at(i + 1)))) t[i] = t[i] == 'K' ? 'k' : 'l';
+    }
+    s = e + 1;
+  }
+  return t;
+}

@@ -1,0 +1,140 @@
+#include "rasterctl/recognition/word_building.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace word_building_test {
+
+// A chain of one-pixel candidates with the characters and markers.
+class TChainOf {
+ public:
+  TChainOf(const std::string& chars, const std::vector<uint8_t>& marks = {}) {
+    TTextRecognitionParams params;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      TTop top(static_cast<int32_t>(10 * i), static_cast<int32_t>(10 * i + 5), 0, 65536);
+      owned_.push_back(TGCRTop::CreateFromTop(top, 1, params));
+      TGCRTop& m = *owned_.back();
+      m.Char = static_cast<uint8_t>(chars[i]);
+      if (i < marks.size()) m.ShapeClass |= marks[i];
+      chain.Members.push_back(&m);
+    }
+  }
+  TKette chain;
+
+ private:
+  std::vector<std::unique_ptr<TGCRTop>> owned_;
+};
+
+TEST(WordBuildingTest, Plausibility) {
+  struct TCase {
+    const char* Text;
+    bool Output;
+    bool Rejected;
+    const char* Changed;
+  };
+  const TCase cases[] =
+      {
+          {"O1O", false, false, "010"},  // digits and O: all zeros
+          {"lO", false, false, "10"},    // half digits: l becomes 1
+          {"Il", false, true, "Il"},     // only look-alikes without a zero
+          {"I0", false, false, "10"},    // half digits: I becomes 1
+          {"o", false, true, "o"},       // a lone look-alike
+          {"5", false, false, "5"},      // a digit is no look-alike
+          {"OOO", false, false, "000"},  // exactly three zeros
+          {"Haus", false, false, "Haus"},
+          {"BOX", false, false, "B0X"},  // every O becomes 0 (font 2 puts it back)
+          {"D", false, false, "D"},
+          {"D", true, true, "D"},  // single characters rejected at output
+          {"r", true, true, "r"},
+          {"i o", false, true, "i o"},
+          {"(1)", false, false, "(1)"},
+          {"12]", false, false, "121"},  // ] among digits
+      };
+  for (const TCase& c : cases) {
+    std::string text = c.Text;
+    EXPECT_EQ(IsImplausible(text, c.Output), c.Rejected) << c.Text;
+    EXPECT_EQ(text, c.Changed) << c.Text;
+  }
+}
+
+TEST(WordBuildingTest, TextOfAChain) {
+  struct TCase {
+    const char* Chars;
+    std::vector<uint8_t> Marks;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      // A comma without a word gap after it (the gap counts from the
+      // comma): a decimal number.
+      {"35", {kMarkComma}, "3,5"},
+      {"35", {kMarkPeriod}, "3.5"},
+      {"35", {kMarkComma | kMarkWordGap}, "3, 5"},
+      {"3a", {kMarkComma | kMarkWordGap}, "3, a"},
+      {"ab", {kMarkWordGap}, "a b"},
+      // Never a blank after the last member.
+      {"ab", {0, kMarkWordGap | kMarkPeriod}, "ab."},
+      {"Bar", {0, kMarkUmlaut}, "B\xE4r"},
+      {"in", {kMarkUmlaut}, "in"},
+      {"@5", {}, "%%c5"},
+  };
+  for (const TCase& c : cases) {
+    TChainOf chain(c.Chars, c.Marks);
+    EXPECT_EQ(BuildText(chain.chain), c.Text) << c.Chars;
+  }
+  // A second character other than "*" follows the first.
+  TChainOf pair("1");
+  pair.chain.Members[0]->Second = '2';
+  EXPECT_EQ(BuildText(pair.chain), "12");
+  pair.chain.Members[0]->Second = '*';
+  EXPECT_EQ(BuildText(pair.chain), "1");
+  // Colon, semicolon and hyphen after a member; a j without its dot.
+  TChainOf marks("abcjj", {kMarkPeriod | kMarkWordGap, kMarkComma, 0, 0, kMarkUmlaut});
+  marks.chain.Members[0]->Follows = ':';
+  marks.chain.Members[1]->Follows = ';';
+  marks.chain.Members[2]->Follows = '-';
+  EXPECT_EQ(BuildText(marks.chain), "a: b;c-Jj");
+}
+
+TEST(WordBuildingTest, RulesOfTheFonts) {
+  TTextRecognitionParams all;
+  EXPECT_EQ(FixTextCase("B0X", all), "BOX");
+  EXPECT_EQ(FixTextCase("10O5", all), "1005");
+  EXPECT_EQ(FixTextCase("0TT0", all), "OTTO");
+  EXPECT_EQ(FixTextCase("WIRD", all), "WlRD");
+  EXPECT_EQ(FixTextCase("Ist", all), "Ist");
+  EXPECT_EQ(FixTextCase("aKa", all), "aka");
+  EXPECT_EQ(FixTextCase("KLAR", all), "KLAR");
+  EXPECT_EQ(FixTextCase("Lot", all), "Lot");
+  // Word by word: each word's first letter keeps its case.
+  EXPECT_EQ(FixTextCase("Die Lieferung Ihrer Kunden", all), "Die Lieferung Ihrer Kunden");
+  EXPECT_EQ(FixTextCase("(Kopie)", all), "(Kopie)");
+  EXPECT_EQ(FixTextCase("year. 0perating", all), "year. Operating");
+  EXPECT_EQ(FixTextCase("(0)", all), "(0)");
+  // A word's first I or l by the letter after it.
+  EXPECT_EQ(FixTextCase("lhnen Iiefern I Ist", all), "Ihnen liefern I Ist");
+  TTextRecognitionParams no_fonts_2_3;
+  no_fonts_2_3.Fonts = {true, false, false, true};
+  EXPECT_EQ(FixTextCase("B0X", no_fonts_2_3), "B0X");
+  EXPECT_EQ(FixTextCase("WIRD", no_fonts_2_3), "WIRD");
+}
+
+TEST(WordBuildingTest, Noise) {
+  TChainOf one("1");
+  one.chain.Variant = 1;
+  one.chain.Score = 25;
+  EXPECT_TRUE(IsNoise(one.chain));
+  one.chain.Variant = 0;
+  EXPECT_FALSE(IsNoise(one.chain));
+  TChainOf two("a5");
+  two.chain.Score = 10;
+  two.chain.Members[0]->Quality = 10;
+  two.chain.Members[1]->Quality = 45;
+  EXPECT_TRUE(IsNoise(two.chain));
+  two.chain.Members[1]->Quality = 30;
+  EXPECT_FALSE(IsNoise(two.chain));
+}
+
+}  // namespace word_building_test
