@@ -137,6 +137,7 @@ struct TCase {
   uint16_t TheirCompression;  // libtiff's for the output
   bool Bilevel;
   const char* TiffcpCompression = "";  // tiffcp's -c for the same output
+  const char* LoadGoal = "-";          // of the load's time and memory ratios
 };
 
 // The engine: load the image (part 0), save it as TIFF (part 1) unless
@@ -362,8 +363,10 @@ int main(int argc, char** argv) {
       {"A0 400 dpi G4 plan", folder + "/a0_g4.tif", 4, COMPRESSION_CCITTFAX4, true, "g4"},
       {"A4 300 dpi none", folder + "/a4_none.tif", 1, COMPRESSION_NONE, true, "none"},
       {"A0 400 dpi none plan", folder + "/a0_none.tif", 1, COMPRESSION_NONE, true, "none"},
-      {"A4 8-bit LZW", folder + "/a4_grey_lzw.tif", 5, COMPRESSION_LZW, false, "lzw"},
-      {"A4 24-bit JPEG", folder + "/a4_rgb_jpeg.tif", 5, COMPRESSION_LZW, false, "lzw"},
+      {"A4 8-bit LZW", folder + "/a4_grey_lzw.tif", 5, COMPRESSION_LZW, false, "lzw",
+       "time <= 1.0"},
+      {"A4 24-bit JPEG", folder + "/a4_rgb_jpeg.tif", 5, COMPRESSION_LZW, false, "lzw",
+       "time <= 1.0, mem <= 1.2"},
   };
   // The inputs are made in a child, so that this process stays small and
   // the children it forks start from the same footprint.
@@ -422,42 +425,42 @@ int main(int argc, char** argv) {
   std::printf(
       "\nload: the image into memory (ours: TCRaster::CreateFromFile + ReadImage; libtiff: "
       "TIFFReadScanline of every row into one buffer; strips: TIFFReadEncodedStrip)\n");
-  std::printf("%-20s %9s %9s %6s %9s | %6s | %9s %9s %6s %6s\n", "page", "ours ms", "scanl ms",
-              "time", "strips ms", "cpu", "ours KB", "scanl KB", "mem", "net");
+  std::printf("%-20s %9s %9s %6s %9s | %6s | %9s %9s %6s %6s | %s\n", "page", "ours ms", "scanl ms",
+              "time", "strips ms", "cpu", "ours KB", "scanl KB", "mem", "net", "goal");
   for (size_t i = 0; i < cases.size(); ++i) {
     const TResult& r = results[i];
     if (!r.OurLoad.Ok || !r.Scanlines.Ok) continue;
     const double lo = r.OurLoad.MedianLoad(), ls = r.Scanlines.MedianLoad();
-    std::printf("%-20s %9.1f %9.1f %6.2f %9.1f | %6.2f | %9ld %9ld %6.2f %6.2f\n", cases[i].Name,
-                lo * 1e3, ls * 1e3, lo / ls, r.Theirs.MedianLoad() * 1e3,
+    std::printf("%-20s %9.1f %9.1f %6.2f %9.1f | %6.2f | %9ld %9ld %6.2f %6.2f | %s\n",
+                cases[i].Name, lo * 1e3, ls * 1e3, lo / ls, r.Theirs.MedianLoad() * 1e3,
                 r.OurLoad.MedianCpu() / r.Scanlines.MedianCpu(), r.OurLoad.MaxRssKb,
                 r.Scanlines.MaxRssKb, double(r.OurLoad.MaxRssKb) / double(r.Scanlines.MaxRssKb),
-                net(r.OurLoad.MaxRssKb, r.Scanlines.MaxRssKb));
+                net(r.OurLoad.MaxRssKb, r.Scanlines.MaxRssKb), cases[i].LoadGoal);
   }
 
   std::printf(
       "\nsave: the loaded image as TIFF, flushed to the disk (ours: SaveAs; libtiff: "
       "TIFFWriteEncodedStrip of the strip-read buffer)\n");
-  std::printf("%-20s %9s %9s %6s | %s\n", "page", "ours ms", "lib ms", "time",
+  std::printf("%-20s %9s %9s %6s %5s | %s\n", "page", "ours ms", "lib ms", "time", "goal",
               "file KB in / ours / libtiff");
   for (size_t i = 0; i < cases.size(); ++i) {
     const TResult& r = results[i];
     if (!r.Ours.Ok || !r.Theirs.Ok) continue;
     const double so = r.Ours.MedianSave(), st = r.Theirs.MedianSave();
-    std::printf("%-20s %9.1f %9.1f %6.2f | %ld / %ld / %ld%s\n", cases[i].Name, so * 1e3, st * 1e3,
-                so / st, FileKb(cases[i].Input), our_file_kb[i], their_file_kb[i],
-                cases[i].Bilevel ? "" : "  (saved as LZW)");
+    std::printf("%-20s %9.1f %9.1f %6.2f %5s | %ld / %ld / %ld%s\n", cases[i].Name, so * 1e3,
+                st * 1e3, so / st, "<=1.0", FileKb(cases[i].Input), our_file_kb[i],
+                their_file_kb[i], cases[i].Bilevel ? "" : "  (saved as LZW)");
   }
 
   std::printf("\nload + save in one process\n");
-  std::printf("%-20s %9s %9s %6s | %9s %9s %6s %6s\n", "page", "ours ms", "lib ms", "time",
-              "ours KB", "lib KB", "mem", "net");
+  std::printf("%-20s %9s %9s %6s %5s | %9s %9s %6s %6s\n", "page", "ours ms", "lib ms", "time",
+              "goal", "ours KB", "lib KB", "mem", "net");
   for (size_t i = 0; i < cases.size(); ++i) {
     const TResult& r = results[i];
     if (!r.Ours.Ok || !r.Theirs.Ok) continue;
     const double mo = r.Ours.MedianTotal(), mt = r.Theirs.MedianTotal();
-    std::printf("%-20s %9.1f %9.1f %6.2f | %9ld %9ld %6.2f %6.2f\n", cases[i].Name, mo * 1e3,
-                mt * 1e3, mo / mt, r.Ours.MaxRssKb, r.Theirs.MaxRssKb,
+    std::printf("%-20s %9.1f %9.1f %6.2f %5s | %9ld %9ld %6.2f %6.2f\n", cases[i].Name, mo * 1e3,
+                mt * 1e3, mo / mt, "<=1.0", r.Ours.MaxRssKb, r.Theirs.MaxRssKb,
                 double(r.Ours.MaxRssKb) / double(r.Theirs.MaxRssKb),
                 net(r.Ours.MaxRssKb, r.Theirs.MaxRssKb));
   }

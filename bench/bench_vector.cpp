@@ -70,14 +70,20 @@ void FillPlan(TVecList& list, int32_t count, uint32_t seed) {
 }
 
 // cat of the file with its output into the file `to` (/dev/null: thrown
-// away): the process's standard output points there while cat runs.
-double CatSeconds(const std::string& cat, const std::string& file, const std::string& to) {
+// away): the process's standard output points there while cat runs. With
+// flush, the copy is also flushed to the disk (fsync) inside the time, as
+// our write's file is.
+double CatSeconds(const std::string& cat, const std::string& file, const std::string& to,
+                  bool flush = false) {
   std::fflush(stdout);
   const int saved = dup(1);
   const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   dup2(out, 1);
   DWORD code = 1;
-  const double t = Seconds([&] { RunProgramAndWait({cat, file}, {}, &code); });
+  const double t = Seconds([&] {
+    RunProgramAndWait({cat, file}, {}, &code);
+    if (flush && fsync(out) != 0) code = 1;
+  });
   dup2(saved, 1);
   close(saved);
   close(out);
@@ -152,20 +158,23 @@ int main(int argc, char** argv) {
   // reuse those the one before freed).
   const double first_read = reads.front();
   const double read = MedianOf(reads);
-  std::vector<double> cat_reads, cat_writes;
+  std::vector<double> cat_reads, cat_writes, cat_syncs;
   for (int i = 0; i < runs; ++i) {
     cat_reads.push_back(CatSeconds(cat, file, "/dev/null"));
     std::remove(temp.File("copy.kmd").c_str());
     cat_writes.push_back(CatSeconds(cat, file, temp.File("copy.kmd")));
+    std::remove(temp.File("copy.kmd").c_str());
+    cat_syncs.push_back(CatSeconds(cat, file, temp.File("copy.kmd"), true));
   }
   const double cat_read = MedianOf(cat_reads), cat_write = MedianOf(cat_writes);
+  const double cat_sync = MedianOf(cat_syncs);
   // The floor of every durable write: the same bytes through the safe
   // writer (temporary file, flush to the disk, rename).
   std::string bytes;
   ReadWholeFile(file, bytes);
   const double floor =
       Median([&] { ok &= WriteFileAtomically(temp.File("floor.kmd"), bytes); }, runs);
-  if (!ok || read_count != plan.Count() || cat_read <= 0 || cat_write <= 0) {
+  if (!ok || read_count != plan.Count() || cat_read <= 0 || cat_write <= 0 || cat_sync <= 0) {
     std::fprintf(stderr, "vector file round trip failed\n");
     return 1;
   }
@@ -173,6 +182,10 @@ int main(int argc, char** argv) {
               (4 + 90.0 * plan.Count()) / 1e6, runs);
   std::printf("  write (flushed to the disk)  %8.1f ms   cat into a file %7.1f ms   ratio %5.2f\n",
               write * 1e3, cat_write * 1e3, write / cat_write);
+  std::printf(
+      "  write (flushed to the disk)  %8.1f ms   cat into a file + fsync %6.1f ms   ratio %5.2f"
+      " (goal <= 3.0)\n",
+      write * 1e3, cat_sync * 1e3, write / cat_sync);
   std::printf(
       "  write                        %8.1f ms   the same bytes written safely %6.1f ms"
       "   ratio %5.2f\n",

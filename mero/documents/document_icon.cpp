@@ -1,6 +1,8 @@
 #include "mero/documents/document_icon.h"
 
+#include "mero/documents/folder_facts.h"
 #include "mero/panes/image_library_loader.h"
+#include "mero/services/path_utils.h"
 
 #include <QFile>
 
@@ -68,6 +70,15 @@ CDocumentPageCache& CDocumentPageCache::Instance() {
 
 CDocumentPageCache::Stamp CDocumentPageCache::StampOf(const QString& path) {
   Stamp stamp;
+  if (CFolderFacts* facts = CFolderFacts::For(path)) {
+    const CFileFacts& file = facts->FactsOf(GetFileNamePart(path));
+    stamp.exists = file.exists;
+    if (file.exists) {
+      stamp.size = file.size;
+      stamp.modified = file.modifiedNs;
+    }
+    return stamp;
+  }
   struct stat st {};
   if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
   stamp.exists = true;

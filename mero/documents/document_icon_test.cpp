@@ -2,6 +2,7 @@
 
 #include "mero/documents/document_tree_test_support.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/folder_facts.h"
 #include "mero/framework/tree_document.h"
 #include "mero/panes/image_library_loader.h"
 #include "mero/services/date_utils.h"
@@ -14,6 +15,7 @@
 
 #include <tiffio.h>
 
+#include <unistd.h>
 #include <utime.h>
 
 #include <vector>
@@ -324,6 +326,91 @@ TEST_F(DocumentIcons, ADocumentWithoutScanDateTakesItsFilesDayWhenItIsShown) {
   doc->SetScandatum(COleDateTime(2020, 1, 2, 0, 0, 0));
   doc->InsertIntoTree(&tree, nullptr, FALSE);
   EXPECT_EQ(doc->GetScandatum(), COleDateTime(2020, 1, 2, 0, 0, 0));
+}
+
+// While the tree shows a folder, its one listing answers for the files:
+// the paths, pictures and scan dates are the same as each document finds
+// on its own, for a name as stored, one differing in the case of its
+// extension or of more, a missing file and a dangling link.
+TEST_F(DocumentIcons, TheFolderListingAnswersAsTheDiskDoes) {
+  CCountingPageSource source;
+  CScopedPageSource pages(&source);
+  ASSERT_TRUE(WriteFile(Path("plain.pdf")));
+  ASSERT_TRUE(WriteFile(Path("scan.tif")));
+  ASSERT_TRUE(WriteFile(Path("Brief.Pdf")));
+  ASSERT_EQ(::symlink(QFile::encodeName(Path("nirgends.pdf")).constData(),
+                      QFile::encodeName(Path("link.pdf")).constData()),
+            0);
+  source.areas[Path("scan.tif")] = 0.25;
+  const QStringList names = {QStringLiteral("plain.pdf"), QStringLiteral("SCAN.TIF"),
+                             QStringLiteral("brief.pdf"), QStringLiteral("fehlt.tif"),
+                             QStringLiteral("link.pdf")};
+  struct Seen {
+    QString path;
+    int image = 0;
+    COleDateTime scanDate;
+  };
+  const auto look = [&] {
+    std::vector<Seen> seen;
+    for (const QString& name : names) {
+      CDokumentendatei* doc = Add(name);
+      CountingTree tree;
+      doc->InsertIntoTree(&tree, nullptr, FALSE);
+      seen.push_back({doc->GetFullPath(), doc->GetImageIndex(), doc->GetScandatum()});
+    }
+    return seen;
+  };
+  const std::vector<Seen> alone = look();
+  std::vector<Seen> listed;
+  {
+    CFolderFactsScope facts(m_dir.path());
+    ASSERT_NE(CFolderFacts::For(Path("x")), nullptr);
+    listed = look();
+  }
+  EXPECT_EQ(CFolderFacts::For(Path("x")), nullptr);
+  ASSERT_EQ(alone.size(), listed.size());
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(listed[i].path, alone[i].path) << names[qsizetype(i)].toStdString();
+    EXPECT_EQ(listed[i].image, alone[i].image) << names[qsizetype(i)].toStdString();
+    EXPECT_EQ(listed[i].scanDate, alone[i].scanDate) << names[qsizetype(i)].toStdString();
+  }
+  EXPECT_EQ(alone[1].path, Path("scan.tif"));
+  EXPECT_EQ(alone[1].image, Image(DocumentIcon::kGross));
+  EXPECT_NE(alone[1].scanDate, CDokumentendatei::NoScanDate());
+  EXPECT_EQ(alone[2].path, Path("Brief.Pdf"));
+  EXPECT_EQ(alone[3].image, Image(DocumentIcon::kFehlt));
+  EXPECT_EQ(alone[4].image, Image(DocumentIcon::kFehlt));
+}
+
+// The facts cover the folder's own files only, and an inner folder's
+// scope gives way to the outer one when it ends.
+TEST_F(DocumentIcons, FolderFactsCoverTheirOwnFolderAndNest) {
+  ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("innen")));
+  ASSERT_TRUE(WriteFile(Path("innen/a.tif"), "abc"));
+  {
+    CFolderFactsScope outer(m_dir.path() + QLatin1Char('/'));
+    CFolderFacts* facts = CFolderFacts::For(Path("a.tif"));
+    ASSERT_NE(facts, nullptr);
+    EXPECT_TRUE(facts->HasName(QStringLiteral("innen")));
+    EXPECT_TRUE(facts->HasNameNoCase(QStringLiteral("INNEN")));
+    EXPECT_FALSE(facts->FactsOf(QStringLiteral("a.tif")).exists);
+    EXPECT_EQ(CFolderFacts::For(Path("innen/a.tif")), nullptr);
+    EXPECT_EQ(CFolderFacts::For(m_dir.path() + QStringLiteral("x/a.tif")), nullptr);
+    {
+      CFolderFactsScope inner(Path("innen"));
+      CFolderFacts* own = CFolderFacts::For(Path("innen/a.tif"));
+      ASSERT_NE(own, nullptr);
+      EXPECT_TRUE(own->FactsOf(QStringLiteral("a.tif")).exists);
+      EXPECT_EQ(own->FactsOf(QStringLiteral("a.tif")).size, 3);
+      EXPECT_EQ(CFolderFacts::For(Path("a.tif")), nullptr);
+    }
+    EXPECT_EQ(CFolderFacts::For(Path("a.tif")), facts);
+    // A folder that cannot be read makes no facts.
+    CFolderFactsScope missing(Path("gibt-es-nicht"));
+    EXPECT_EQ(CFolderFacts::For(Path("gibt-es-nicht/a.tif")), nullptr);
+    EXPECT_EQ(CFolderFacts::For(Path("a.tif")), facts);
+  }
+  EXPECT_EQ(CFolderFacts::For(Path("a.tif")), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/folder_facts.h"
 #include "mero/documents/recognised_text.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/hint.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <time.h>
 
 IMPLEMENT_TREE_REQUEST(CAutoIndexTermsRequest)
 
@@ -59,13 +61,22 @@ bool Exists(const QString& path) {
 // (the disk mirror stores the extension upper-cased): the path itself when
 // it exists, else the file of the folder that differs only in case (the
 // small extension tried first), else the path as it is.
+// While the tree shows a folder, its listing answers for the names in it.
 QString PathOnDisk(const QString& path) {
-  if (Exists(path)) return path;
+  CFolderFacts* facts = CFolderFacts::For(path);
   QString folder, name, extension;
-  SplitPath(path, nullptr, &folder, &name, &extension);
+  if (facts) {
+    SplitPath(path, nullptr, &folder, &name, &extension);
+    if (facts->HasName(name + extension)) return path;
+  } else {
+    if (Exists(path)) return path;
+    SplitPath(path, nullptr, &folder, &name, &extension);
+  }
   if (extension.isEmpty() && name.isEmpty()) return path;
   const QString lower = folder + name + extension.toLower();
-  if (lower != path && Exists(lower)) return lower;
+  if (lower != path && (facts ? facts->HasName(name + extension.toLower()) : Exists(lower)))
+    return lower;
+  if (facts && !facts->HasNameNoCase(name + extension)) return path;
   const QString found = SiblingNoCase(folder, name + extension);
   return found.isEmpty() ? path : found;
 }
@@ -331,7 +342,20 @@ BOOL CDokumentendatei::AddCalendarRows(CKalenderRequest* /*request*/, int* passO
 }
 
 void CDokumentendatei::TakeScanDateFromFile() {
-  const QFileInfo info(GetFullPath());
+  const QString path = GetFullPath();
+  if (CFolderFacts* facts = CFolderFacts::For(path)) {
+    const CFileFacts& file = facts->FactsOf(GetFileNamePart(path));
+    if (!file.exists) return;
+    // The creation day where the file system keeps one, else the day of
+    // the last change, in local time.
+    const time_t seconds = static_cast<time_t>(file.hasBirth ? file.birthSecs : file.modifiedSecs);
+    struct tm local {};
+    if (!::localtime_r(&seconds, &local)) return;
+    const COleDateTime scanDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0);
+    if (scanDate != GetScandatum()) SetScandatum(scanDate);
+    return;
+  }
+  const QFileInfo info(path);
   if (!info.exists()) return;
   // The creation day where the file system keeps one, else the day of the
   // last change.

@@ -1,14 +1,17 @@
 #include "mero/projects/ordner.h"
 
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/folder_facts.h"
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
+#include "mero/projects/disk_mirror.h"
 #include "mero/projects/scan_state.h"
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
 #include "platform/mfc/archive.h"
 
 #include <memory>
+#include <optional>
 
 IMPLEMENT_SERIAL(COrdner, CPatternEntry, 1)
 IMPLEMENT_TREE_REQUEST(COrdnerChangedRequest)
@@ -443,5 +446,11 @@ void COrdner::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) 
     ScanDirectory(0);
   if (GetAlphabetischSortieren()) SortChildrenByName();
   if (GetVerwendeIndexdatei()) return;
+  // The pictures and scan dates of the documents look at their files: one
+  // read of the directory answers for all of them.
+  const QString folder = GetFolderPath();
+  std::optional<CFolderFactsScope> facts;
+  if (IsDiskFolderPath(folder) && GetDokumentendatei() && !GetDokumentendatei()->IsEmpty())
+    facts.emplace(folder);
   CPatternEntry::InsertChildrenIntoTree(tree, item, expand);
 }

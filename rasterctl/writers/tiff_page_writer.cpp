@@ -218,6 +218,32 @@ class TTiffBytes {
 
 enum : uint16_t { kShort = 3, kLong = 4, kRational = 5, kDouble = 12 };
 
+// The rows of an uncompressed page, gathered into blocks of about a
+// megabyte and written block by block.
+int WritePlainRows(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& out,
+                   size_t row_bytes) {
+  constexpr size_t kBlockBytes = size_t{1} << 20;
+  const size_t rows_per_block = std::max<size_t>(1, kBlockBytes / std::max<size_t>(row_bytes, 1));
+  std::vector<uint8_t> block(row_bytes * std::min(rows_per_block, static_cast<size_t>(f.Height)));
+  size_t used = 0;
+  for (int32_t y = 0; y < f.Height; ++y) {
+    const uint8_t* row = rows.Row(y);
+    if (!row) return kRasterSaveFailed;
+    uint8_t* at = block.data() + used;
+    if (f.BitCount == 24)
+      SwapRedBlue(at, row, f.Width);
+    else
+      std::memcpy(at, row, row_bytes);
+    used += row_bytes;
+    if (used + row_bytes > block.size()) {
+      if (!out.Write(block.data(), used)) return kRasterDiskFull;
+      used = 0;
+    }
+  }
+  if (used && !out.Write(block.data(), used)) return kRasterDiskFull;
+  return 1;
+}
+
 }  // namespace
 
 int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& out,
@@ -258,7 +284,19 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
   if (lzw) strip_raw.resize(row_bytes * static_cast<size_t>(rows_per_strip));
   std::vector<uint8_t> nibble_work(nibbles ? row_bytes + 4 : 0);
 
-  for (int32_t s = 0; s < strips; ++s) {
+  // Uncompressed strips are the rows as they are (24-bit turned into red,
+  // green, blue): their lengths are known before a row is read, so the rows
+  // go out after the directory in large writes, never through the spool.
+  const bool plain = comp == kCompNone;
+  for (int32_t s = 0; plain && s < strips; ++s) {
+    const uint64_t count = uint64_t{row_bytes} *
+                           static_cast<uint64_t>(std::min(rows_per_strip, h - s * rows_per_strip));
+    if (count > 0xFFFFFFFFu) return kRasterSaveFailed;
+    counts[static_cast<size_t>(s)] = static_cast<uint32_t>(count);
+  }
+  const uint64_t plain_bytes = uint64_t{row_bytes} * static_cast<uint64_t>(h);
+
+  for (int32_t s = 0; !plain && s < strips; ++s) {
     const int32_t first = s * rows_per_strip;
     const int32_t n = std::min(rows_per_strip, h - first);
     const uint64_t start = spool.Size();
@@ -342,7 +380,7 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
   const uint64_t offsets_list = lists;
   const uint64_t counts_list = lists + 4 * uint64_t(strips);
   const uint64_t data = strips > 1 ? counts_list + 4 * uint64_t(strips) : lists;
-  uint64_t end = data + spool.Size();
+  uint64_t end = data + (plain ? plain_bytes : spool.Size());
   const uint64_t bps_pos = end;
   if (f.BitCount == 24) end += 6;
   const uint64_t map_pos = end;
@@ -414,7 +452,12 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
   }
 
   if (!out.Write(head.Bytes.data(), head.Bytes.size())) return kRasterDiskFull;
-  if (!spool.CopyTo(out)) return kRasterDiskFull;
+  if (plain) {
+    const int result = WritePlainRows(f, rows, out, row_bytes);
+    if (result != 1) return result;
+  } else if (!spool.CopyTo(out)) {
+    return kRasterDiskFull;
+  }
   if (!tail.Bytes.empty() && !out.Write(tail.Bytes.data(), tail.Bytes.size()))
     return kRasterDiskFull;
   if (link_pos) *link_pos = static_cast<int64_t>(link);

@@ -198,6 +198,74 @@ TEST(TiffPage, LargeStripsWaitInATemporaryFile) {
   }
 }
 
+// Records the size of every write, so that a test can see how the rows went
+// out.
+struct TCountingOutput : TVectorOutput {
+  std::vector<size_t> Sizes;
+  bool Write(const void* data, size_t count) override {
+    Sizes.push_back(count);
+    return TVectorOutput::Write(data, count);
+  }
+};
+
+TEST(TiffPage, UncompressedRowsGoOutInLargeWrites) {
+  test_support::CTempFolder tmp("rasave");
+  for (int bits : {1, 8, 24}) {
+    // More than two megabytes of rows: several blocks and a short last one.
+    const int32_t w = bits == 1 ? 9000 : 1500;
+    TRows rows = MakeRows(w, bits == 24 ? 700 : 1700, bits, 21);
+    TCountingOutput out;
+    out.Bytes.resize(8);
+    TiffHeaderBytes(out.Bytes.data(), false);
+    TTiffPageFormat f;
+    f.Width = rows.Width;
+    f.Height = rows.Height;
+    f.BitCount = bits;
+    f.Grey8 = bits == 8;
+    f.Compression = kCompNone;
+    ASSERT_EQ(WriteTiffPage(f, rows, out, 8, false, nullptr), 1);
+    // The directory, the rows in blocks of a megabyte, the 8, 8, 8 array.
+    const size_t row_bytes = static_cast<size_t>((int64_t{w} * bits + 7) / 8);
+    const size_t all = row_bytes * static_cast<size_t>(rows.Height);
+    ASSERT_GE(out.Sizes.size(), 3u);
+    const size_t last_row_write = out.Sizes.size() - (bits == 24 ? 2 : 1);
+    size_t sum = 0;
+    for (size_t i = 1; i <= last_row_write; ++i) {
+      sum += out.Sizes[i];
+      if (i < last_row_write) {
+        EXPECT_GT(out.Sizes[i], (size_t{1} << 20) - row_bytes) << bits;
+      }
+    }
+    EXPECT_EQ(sum, all) << bits;
+    const std::string path = tmp.File("large" + std::to_string(bits) + ".tif");
+    WriteBytes(path, out.Bytes);
+    TFileTags tags;
+    CheckWithLibtiff(path, rows, tags);
+    EXPECT_EQ(tags.Compression, 1);
+    EXPECT_EQ(tags.RowsPerStrip, 512u);
+  }
+}
+
+TEST(TiffPage, UncompressedPageStopsAtAMissingRowOrAFullDisk) {
+  TRows rows = MakeRows(9000, 2400, 1, 4);  // 2.7 MB of rows
+  TTiffPageFormat f;
+  f.Width = rows.Width;
+  f.Height = rows.Height;
+  f.BitCount = 1;
+  f.Compression = kCompNone;
+  {
+    rows.MissingRow = 1100;
+    TVectorOutput out;
+    EXPECT_EQ(WriteTiffPage(f, rows, out, 8, false, nullptr), kRasterSaveFailed);
+    rows.MissingRow = -1;
+  }
+  {
+    TVectorOutput out;
+    out.FailAfter = 1500000;  // in the middle of the rows
+    EXPECT_EQ(WriteTiffPage(f, rows, out, 8, false, nullptr), kRasterDiskFull);
+  }
+}
+
 TEST(TiffPage, GeoMatrixIsTheLastEntry) {
   TRows rows = MakeRows(16, 4, 8, 1);
   std::vector<RGBQUAD> pal = TestPalette();
