@@ -1,5 +1,7 @@
 #include "mero/export/export_output.h"
 
+#include "mero/export/export_trust.h"
+
 #include "platform/mfc/exception.h"
 #include "platform/win/codepage.h"
 
@@ -88,6 +90,12 @@ void CExportOutput::Flush() {
 
 void CExportOutput::Commit() {
   Flush();
+  if (!m_writer.Sync()) Fail();
+  // The record of the file goes ahead of the file: a run ended between
+  // the two still knows the file (old or new) as its own.
+  long long size = 0, modified = 0;
+  if (m_writer.PendingState(size, modified))
+    RecordExportPending(m_strPath, size, modified / 1000000);
   if (!m_writer.Commit()) Fail();
 }
 

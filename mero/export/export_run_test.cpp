@@ -2,6 +2,7 @@
 
 #include "mero/export/export_requests.h"
 #include "mero/export/export_test_support.h"
+#include "mero/export/export_trust.h"
 #include "mero/panes/messages_pane.h"
 #include "mero/services/process_utils.h"
 #include "platform/mfc/exception.h"
@@ -9,6 +10,9 @@
 #include "platform/win/common_test_support.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,6 +199,52 @@ TEST(ExportRun, CancelHalfWayLeavesTheOldFile) {
   EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("export.csv")})
       << "no temporary file is left";
   EXPECT_TRUE(f.prompt.errors.isEmpty()) << "a cancel is the user's own choice";
+}
+
+namespace {
+// The popup goes right after the file was replaced: a run killed there
+// never wrote its record of the file afterwards.
+class CKilledAfterTheFilePopup : public CSilentProgressPopup {
+ public:
+  ~CKilledAfterTheFilePopup() override { raise(SIGKILL); }
+};
+}  // namespace
+
+TEST(ExportRun, AnExportKilledAfterItsFileStillKnowsTheFileAsItsOwn) {
+  Fixture f;
+  ASSERT_TRUE(f.definition->RunExport());
+  f.doc.Root()->AddDocument(QStringLiteral("Neu"), QString(), QString());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetProgressPopupFactory(
+        [](const QString&) { return std::make_unique<CKilledAfterTheFilePopup>(); });
+    f.definition->RunExport();
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(ReadBytes(f.Path()).contains("Neu")) << "the new file is in place";
+  // The next run, with nobody to answer a question, writes without one.
+  f.doc.Root()->AddDocument(QStringLiteral("Danach"), QString(), QString());
+  EXPECT_TRUE(f.definition->RunExport());
+  EXPECT_TRUE(f.prompt.asked.isEmpty()) << f.prompt.asked.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(ReadBytes(f.Path()).contains("Danach"));
+}
+
+TEST(ExportTrust, AFileIsTheExportsOwnBeforeAndAfterThePendingReplacement) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("liste.csv"));
+  WriteBytes(path, QByteArray("alt\r\n"));
+  RecordExportWrittenForTest(path);
+  ASSERT_TRUE(WasWrittenByExport(path));
+  RecordExportPending(path, 99, 12345);
+  EXPECT_TRUE(WasWrittenByExport(path)) << "killed before the rename: the old file";
+  // A file the export did not write is not made its own by a pending run.
+  WriteBytes(path, QByteArray("fremd\r\n\r\n"));
+  RecordExportPending(path, 99, 12345);
+  EXPECT_FALSE(WasWrittenByExport(path));
 }
 
 TEST(ExportRun, FailedWriteKeepsThePreviousExportByteForByte) {

@@ -55,8 +55,23 @@ void RecordExportWritten(const QString& path) {
   WriteProfileString(kWritten, KeyOf(PathKeyText(path)).c_str(), FileState(path).c_str());
 }
 
+void RecordExportPending(const QString& path, long long size, long long modified_ms) {
+  const std::string key = KeyOf(PathKeyText(path));
+  std::string states = QStringLiteral("%1:%2").arg(size).arg(modified_ms).toStdString();
+  // The file now there stays the export's own only if it was before.
+  if (WasWrittenByExport(path)) states += "|" + FileState(path);
+  WriteProfileString(kWritten, key.c_str(), states.c_str());
+}
+
 bool WasWrittenByExport(const QString& path) {
   const std::string state = FileState(path);
-  return !state.empty() &&
-         GetProfileString(kWritten, KeyOf(PathKeyText(path)).c_str(), "") == state;
+  if (state.empty()) return false;
+  const std::string recorded = GetProfileString(kWritten, KeyOf(PathKeyText(path)).c_str(), "");
+  for (size_t start = 0; start <= recorded.size();) {
+    size_t end = recorded.find('|', start);
+    if (end == std::string::npos) end = recorded.size();
+    if (recorded.compare(start, end - start, state) == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }

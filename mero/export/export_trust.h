@@ -18,5 +18,10 @@ void ConfirmExportTarget(const QString& path);
 
 // After a run: the file's size and time of change as written.
 void RecordExportWritten(const QString& path);
+// Before a run replaces the file: the state it will have (size, time of
+// change in milliseconds since 1970) is recorded beside the state of the
+// file it replaces, so that both are the export's own until the run
+// records the outcome.
+void RecordExportPending(const QString& path, long long size, long long modified_ms);
 // Whether the file is still as the last run left it.
 bool WasWrittenByExport(const QString& path);

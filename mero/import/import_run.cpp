@@ -154,10 +154,18 @@ bool CDelimitedReader::ReadRow(QStringList& fields) {
   bool quoted = false;
   bool pendingQuote = false;  // a quote inside quotes: closing, or the first of two
   bool content = false;
+  int quoteLine = 0;  // where the open quote began
   m_field.clear();
   for (;;) {
     if (m_nPos == m_nEnd && !Fill()) {
       if (!m_strError.isEmpty()) return false;
+      if (quoted && !pendingQuote) {
+        // As a strict reader does: a quote that never closes would take
+        // the rest of the file into one field.
+        m_strError = QStringLiteral("Das Anführungszeichen in Zeile %1 wird nicht geschlossen.")
+                         .arg(quoteLine);
+        return false;
+      }
       if (!content && count == 0 && m_field.empty()) return false;
       EndField(fields, count);
       fields.resize(count);
@@ -190,6 +198,9 @@ bool CDelimitedReader::ReadRow(QStringList& fields) {
       const size_t stop =
           quote ? static_cast<size_t>(static_cast<const char*>(quote) - data) : m_nEnd;
       m_field.append(data + m_nPos, stop - m_nPos);
+      for (size_t i = m_nPos; i < stop; ++i)
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= stop || data[i + 1] != '\n')))
+          ++m_nLine;
       m_nPos = stop;
       if (quote) {
         ++m_nPos;
@@ -211,12 +222,14 @@ bool CDelimitedReader::ReadRow(QStringList& fields) {
       content = true;
     } else if (c == '"') {
       content = true;
-      if (m_field.empty())
+      if (m_field.empty()) {
         quoted = true;
-      else
+        quoteLine = m_nLine;
+      } else
         m_field += '"';
     } else {  // CR or LF
       if (c == '\r') m_bSkipLineFeed = true;
+      ++m_nLine;
       if (!content) continue;  // an empty line
       EndField(fields, count);
       fields.resize(count);

@@ -60,7 +60,7 @@ class CDelimitedReader {
   // False (with the system's reason) when the file cannot be opened.
   bool Open(const QString& path, QString* error);
   // The fields of the next non-empty line; false at the end of the file
-  // (or when reading fails: see GetError).
+  // (or when reading fails or a quote is never closed: see GetError).
   bool ReadRow(QStringList& fields);
   qint64 GetPosition() const { return m_nConsumed; }
   qint64 GetSize() const { return m_nSize; }
@@ -82,6 +82,7 @@ class CDelimitedReader {
   bool m_bUtf8 = false;
   bool m_bHasSeparator = false;
   bool m_bSkipLineFeed = false;
+  int m_nLine = 1;  // of the file, at the reading position
   char m_cSeparator = 0;
   std::string m_field;
   std::array<char16_t, 256> m_decode{};

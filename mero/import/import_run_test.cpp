@@ -72,7 +72,6 @@ TEST(DelimitedReader, RowsAndFieldsAsDelimitedFilesHaveThem) {
       {"UTF-8 after a byte order mark", "\xEF\xBB\xBF\xC3\xA4;b\n", u';', {L({"ä", "b"})}},
       {"no separator: the line is one field", "a;b\n\"c;d\"\n", 0, {L({"a;b"}), L({"c;d"})}},
       {"tab", "a\tb;c\n", u'\t', {L({"a", "b;c"})}},
-      {"an open quote at the end takes the rest", "\"abc\nd", u';', {L({"abc\nd"})}},
       {"empty file", "", u';', {}},
   };
   for (const auto& c : cases) {
@@ -96,6 +95,38 @@ TEST(DelimitedReader, QuotesAndLineEndsAcrossReadBlocks) {
   EXPECT_EQ(rows[0][0], QString(kBlock - 2, QLatin1Char('x')) + QStringLiteral("\"y"));
   EXPECT_EQ(rows[0][1].size(), bytes.indexOf("\r\n") - bytes.indexOf(";z") - 1);
   EXPECT_EQ(rows[1], L({"ende"}));
+}
+
+TEST(DelimitedReader, AQuoteThatNeverClosesIsRefusedWithItsLine) {
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    int line;
+    size_t rowsBefore;
+  } cases[] = {
+      {"at the end", "\"abc\nd", 1, 0},
+      {"after rows with quoted line ends", "a;\"b\r\nc\"\r\n\r\nx;\"offen;y\nz\n", 4, 1},
+      {"a closed quote at the very end is fine", "a;\"b\"", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.txt"));
+    WriteImportBytes(path, c.bytes);
+    CDelimitedReader reader(QLatin1Char(';'));
+    QString error;
+    ASSERT_TRUE(reader.Open(path, &error));
+    QStringList row;
+    size_t rows = 0;
+    while (reader.ReadRow(row)) ++rows;
+    EXPECT_EQ(rows, c.rowsBefore);
+    if (c.line == 0)
+      EXPECT_EQ(reader.GetError(), QString());
+    else
+      EXPECT_EQ(
+          reader.GetError(),
+          QStringLiteral("Das Anführungszeichen in Zeile %1 wird nicht geschlossen.").arg(c.line));
+  }
 }
 
 TEST(DelimitedReader, MissingFileIsReported) {
@@ -272,6 +303,18 @@ TEST(ImportRun, MissingFileNameFileAndFolderAreReported) {
   EXPECT_FALSE(alone.RunImport());
   ASSERT_EQ(f.prompt.errors.size(), 3);
   EXPECT_TRUE(f.prompt.errors[2].contains(QStringLiteral("kein Ordner")));
+}
+
+TEST(ImportRun, AnUnclosedQuoteImportsNothingAndSaysWhere) {
+  Fixture f;
+  WriteImportBytes(f.Path(), "eins\nzwei\n\"drei\nvier\n");
+  AddImportField(f.definition, QStringLiteral("Bezeichnung"), 1);
+  EXPECT_FALSE(f.definition->RunImport());
+  EXPECT_TRUE(f.Documents().empty());
+  ASSERT_EQ(f.prompt.errors.size(), 1);
+  EXPECT_TRUE(f.prompt.errors[0].contains(QStringLiteral("Zeile 3")))
+      << f.prompt.errors[0].toStdString();
+  EXPECT_FALSE(f.doc.IsModified());
 }
 
 // A program on PATH that writes the import file from its arguments (one

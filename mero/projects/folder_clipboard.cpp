@@ -264,10 +264,17 @@ void COrdner::ClaimDirectory() {
   CreateDirectoryPath(parentPath, true);
   const QString source = WithoutTrailingSlash(CIncomingFolderData::Current()->GetSourceDirectory());
   QString error;
+  QStringList notTaken;
   const bool done = IsDiskFolderPath(source) && CDiskOperation::GetPathType(source) == 2
-                        ? CopyFolderTree(source, target, &error)
+                        ? CopyFolderTree(source, target, &error, &notTaken)
                         : MakeNewFolder(target, &error);
   if (!done) Refuse(error);
+  if (!notTaken.isEmpty())
+    ReportFrameworkError(
+        QString(),
+        QStringLiteral("Nicht übernommen (weder Datei, Verzeichnis noch Verknüpfung):\n%1")
+            .arg(notTaken.join(QLatin1Char('\n'))),
+        TRUE);
   MarkChanged();
 }
 

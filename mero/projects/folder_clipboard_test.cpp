@@ -15,6 +15,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class FolderClipboardTest : public ::testing::Test {
@@ -88,6 +91,28 @@ TEST_F(FolderClipboardTest, AFolderPastedIntoItselfCopiesItsFilesOnce) {
   EXPECT_EQ(ReadFileBytes(f.Path(QStringLiteral("Akten/Akten/Unter/tief.pdf"))), "tief");
   EXPECT_FALSE(QFileInfo::exists(f.Path(QStringLiteral("Akten/Akten/Akten"))));
   EXPECT_TRUE(prompt.errors.isEmpty()) << prompt.errors.join(u'|').toStdString();
+}
+
+TEST_F(FolderClipboardTest, APastedFolderKeepsLinksAsLinksAndNamesWhatItLeftOut) {
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Draussen/geheim.pdf"), "geheim"));
+  ASSERT_EQ(::symlink(f.Path(QStringLiteral("Draussen/geheim.pdf")).toUtf8().constData(),
+                      f.Path(QStringLiteral("Akten/fremd.pdf")).toUtf8().constData()),
+            0);
+  ASSERT_EQ(::symlink("../Post", f.Path(QStringLiteral("Akten/Postlink")).toUtf8().constData()), 0);
+  const QString pipe = f.Path(QStringLiteral("Akten/rohr"));
+  ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+  akten->Copy();
+  akten->OnCommand(ID_BEARBEITEN_EINFUEGEN, 0, &f.document);
+  const QFileInfo file(f.Path(QStringLiteral("Akten_2/fremd.pdf")));
+  EXPECT_TRUE(file.isSymLink()) << "the content from outside is not copied";
+  EXPECT_EQ(file.symLinkTarget(), f.Path(QStringLiteral("Draussen/geheim.pdf")));
+  const QFileInfo folder(f.Path(QStringLiteral("Akten_2/Postlink")));
+  EXPECT_TRUE(folder.isSymLink()) << "a link to a folder is not dropped";
+  EXPECT_EQ(ReadFileBytes(f.Path(QStringLiteral("Akten_2/Bild0001.tif"))), "eins");
+  EXPECT_FALSE(QFileInfo::exists(f.Path(QStringLiteral("Akten_2/rohr"))));
+  ASSERT_EQ(prompt.errors.size(), 1);
+  EXPECT_TRUE(prompt.errors[0].startsWith(QStringLiteral("Nicht übernommen")));
+  EXPECT_TRUE(prompt.errors[0].contains(pipe)) << prompt.errors[0].toStdString();
 }
 
 TEST_F(FolderClipboardTest, APasteThatCannotCopyTheFilesAddsNothingAndLeavesNoCopy) {

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Copies the directory source (with its sub-directories) to target, which
-// must not exist. False, with the German reason in *error and nothing left
-// at target, when a step fails.
-bool CopyFolderTree(const QString& source, const QString& target, QString* error);
+// must not exist. Symbolic links are copied as links (never the file or
+// folder they point to); what is neither file, folder nor link (a pipe, a
+// socket, a device) is not taken and named in *notTaken. False, with the
+// German reason in *error and nothing left at target, when a step fails.
+bool CopyFolderTree(const QString& source, const QString& target, QString* error,
+                    QStringList* notTaken = nullptr);
 // Makes the directory target, which must not exist yet (its parents are
 // made as needed). False with the reason otherwise.
 bool MakeNewFolder(const QString& target, QString* error);

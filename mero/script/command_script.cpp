@@ -10,6 +10,7 @@
 #include "mero/services/path_utils.h"
 #include "platform/ui/prompt.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -665,8 +666,13 @@ void AssignByName(CScriptScope& scope, const QString& name, Assign assign) {
 }  // namespace
 
 bool CCmdTextAssignment::Step(CCommandScript& scope) {
-  AssignByName(scope, m_pIdentifier->m_strName,
-               [&](CScriptVariable& variable) { variable.SetText(m_pText->EvaluateText(scope)); });
+  AssignByName(scope, m_pIdentifier->m_strName, [&](CScriptVariable& variable) {
+    QString text = m_pText->EvaluateText(scope);
+    if (dynamic_cast<CStringVariable*>(&variable))
+      scope.ChargeVariableBytes(2 *
+                                (static_cast<long long>(text.size()) - variable.GetText().size()));
+    variable.SetText(std::move(text));
+  });
   return true;
 }
 
@@ -716,6 +722,12 @@ QString CCmdScriptCall::ResolveFileName(CCommandScript& scope) const {
 }
 
 CCommandScript* CCmdScriptCall::StartScript(CCommandScript& scope) const {
+  // Scripts that start scripts without end would fill the memory.
+  if (CScriptRunList::Get().GetCount() >= kMaxRunningScripts)
+    throw CScriptBoundException(
+        QStringLiteral("Es laufen schon %1 Skripte: kein weiteres kann gestartet werden.")
+            .arg(kMaxRunningScripts),
+        true);
   auto script = LoadCommandScript(ResolveFileName(scope));
   if (!script) return nullptr;
   return &CScriptRunList::Get().Append(std::move(script));
@@ -753,7 +765,28 @@ int CCommandScript::GetPosition() const {
   return m_run.Current() ? m_run.Current()->GetPosition() : -1;
 }
 
+void CCommandScript::ChargeVariableBytes(long long bytes) {
+  m_nVariableBytes = std::max(0ll, m_nVariableBytes + bytes);
+  if (bytes > 0 && m_nVariableBytes > kMaxScriptVariableBytes)
+    throw CScriptBoundException(
+        QStringLiteral("Die Variablen des Skripts brauchen mehr als %1 MB Speicher.")
+            .arg(kMaxScriptVariableBytes >> 20),
+        false);
+}
+
+namespace {
+
+// What a variable holds in memory, roughly: the object, its name and its
+// text.
+long long VariableBytes(const QString& name, const QString& text) {
+  return static_cast<long long>(sizeof(CStringVariable)) + 64 +
+         2 * (static_cast<long long>(name.size()) + text.size());
+}
+
+}  // namespace
+
 CScriptVariable& CCommandScript::AddTextVariable(const QString& name, const QString& text) {
+  ChargeVariableBytes(VariableBytes(name, text));
   auto variable = std::make_unique<CStringVariable>();
   variable->SetName(name);
   variable->SetText(text);
@@ -762,6 +795,7 @@ CScriptVariable& CCommandScript::AddTextVariable(const QString& name, const QStr
 
 CScriptVariable& CCommandScript::AddNumberVariable(const QString& name, double number,
                                                    int decimals) {
+  ChargeVariableBytes(VariableBytes(name, QString()));
   auto variable = std::make_unique<CNumberVariable>();
   variable->SetName(name);
   variable->SetDecimals(decimals);

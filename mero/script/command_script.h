@@ -48,6 +48,7 @@
 
 #include "mero/script/script_variables.h"
 #include "mero/services/parser.h"
+#include "platform/mfc/exception.h"
 
 #include <QString>
 
@@ -428,6 +429,26 @@ class CCmdArgumentList : public CParserNode {
 
 // --- The script ------------------------------------------------------------------------
 
+// A running script went beyond a bound of the run (too many running
+// scripts, too much memory in its variables): the run list ends it and
+// shows the message in the script error window.
+class CScriptBoundException : public CException {
+ public:
+  // every: the bound holds for all the running scripts together (they all
+  // end then, as one runaway), not for the one alone.
+  CScriptBoundException(QString message, bool every)
+      : CException(std::move(message)), m_bEvery(every) {}
+  bool EndsEveryScript() const { return m_bEvery; }
+
+ private:
+  bool m_bEvery;
+};
+
+// At most this many scripts run at once (RUN and START beyond it fail).
+inline constexpr int kMaxRunningScripts = 1000;
+// The memory the variables of one script may hold.
+inline constexpr long long kMaxScriptVariableBytes = 64ll << 20;
+
 class CCommandScript : public CScriptScope {
  public:
   CCommandScript();
@@ -455,6 +476,10 @@ class CCommandScript : public CScriptScope {
 
   virtual CScriptVariable& AddTextVariable(const QString& name, const QString& text);
   virtual CScriptVariable& AddNumberVariable(const QString& name, double number, int decimals);
+  // Counts bytes more (or fewer) held by the variables; beyond
+  // kMaxScriptVariableBytes throws CScriptBoundException.
+  void ChargeVariableBytes(long long bytes);
+  long long GetVariableBytes() const { return m_nVariableBytes; }
 
   std::unique_ptr<CScriptTitle> m_pTitle;
   std::unique_ptr<CCmdDeclarationList> m_pDeclarations;
@@ -464,6 +489,7 @@ class CCommandScript : public CScriptScope {
   QString m_strSourceText;
   QString m_strFilePath;
   std::uint64_t m_nRunId = 0;
+  long long m_nVariableBytes = 0;
   CCmdSequence m_run;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mero/script/script_test_support.h"
 #include "platform/win/corpus_test_support.h"
 
@@ -538,6 +540,40 @@ TEST_F(CommandScriptRunTest, StartAfterACancelledWindowTriesAgain) {
   EXPECT_FALSE(main->StepRun());  // WRITE, the last statement
   EXPECT_EQ(m_rows, (std::vector<QString>{"main|"}));
   EXPECT_EQ(CScriptRunList::Get().GetCount(), 1);
+}
+
+TEST_F(CommandScriptRunTest, ScriptsStartingScriptsWithoutEndStopAtTheBound) {
+  WriteScript("self.scr", Script("START 'self.scr'; WARTE 100000 MS;"));
+  CScriptRunList::Get().Append(Parse(Script("START 'self.scr'; WRITE('main', '');")));
+  int most = 0;
+  CScriptRunList& list = CScriptRunList::Get();
+  for (int i = 0; i < 200000 && !list.IsEmpty(); ++i) {
+    list.StepNext();
+    most = std::max(most, list.GetCount());
+  }
+  EXPECT_TRUE(list.IsEmpty()) << "the runaway ends as a whole";
+  EXPECT_EQ(most, kMaxRunningScripts);
+  ASSERT_EQ(m_windowCalls.size(), 1u);
+  EXPECT_EQ(m_windowCalls[0].message,
+            QStringLiteral("Es laufen schon 1000 Skripte: kein weiteres kann gestartet werden."));
+  EXPECT_EQ(m_windowCalls[0].text.mid(m_windowCalls[0].errorPosition).left(5),
+            QStringLiteral("START"));
+}
+
+TEST_F(CommandScriptRunTest, VariablesBeyondTheMemoryBoundEndThatScriptOnly) {
+  CScriptRunList& list = CScriptRunList::Get();
+  // Every round declares one more variable (of a long name).
+  const std::string name(200, 'v');
+  const std::string body = "WHILE 1 = 1 DO STRING " + name + "; WRITE('never', '');";
+  list.Append(Parse(Script(body.c_str())));
+  list.Append(Parse(Script("WARTE 10 MS; WRITE('other', '');")));
+  ASSERT_TRUE(RunList(1, 10000000));
+  EXPECT_EQ(m_rows, (std::vector<QString>{"other|"}));
+  ASSERT_EQ(m_windowCalls.size(), 1u);
+  EXPECT_EQ(m_windowCalls[0].message,
+            QStringLiteral("Die Variablen des Skripts brauchen mehr als 64 MB Speicher."));
+  EXPECT_EQ(m_windowCalls[0].text.mid(m_windowCalls[0].errorPosition).left(7),
+            QStringLiteral("STRING "));
 }
 
 TEST_F(CommandScriptRunTest, ANameWithTheTimeIsResolvedOnceForLoadWriteBackAndStart) {

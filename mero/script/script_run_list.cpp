@@ -127,6 +127,24 @@ bool CScriptRunList::StepNext() {
     ui::MessageBox(QStringLiteral("Nicht genügend Arbeitsspeicher."), ui::MB_OK);
     Remove(script);
     return true;
+  } catch (const CScriptBoundException& bound) {
+    // The script ends (all of them for the bound of running scripts); the
+    // error window shows it at the statement that went beyond the bound.
+    m_pStepping = nullptr;
+    const bool dropped = m_pDropped != nullptr;
+    if (!dropped) {
+      CErrorwin record;
+      record.SetScriptText(script->GetSourceText());
+      record.SetErrorPosition(std::max(0, script->GetPosition()));
+      record.SetMessage(bound.GetErrorMessage());
+      if (bound.EndsEveryScript())
+        Clear();
+      else
+        Remove(script);
+      record.Edit(nullptr);
+    }
+    m_pDropped.reset();
+    return true;
   } catch (...) {
     m_pStepping = nullptr;
     m_pDropped.reset();  // a script cleared during its own step goes now

@@ -3,7 +3,11 @@
 
 #include <QApplication>
 
+#include "platform/win/safe_file.h"
+
 int main(int argc, char* argv[]) {
+  // Beyond the file size limit a write fails and is reported as a full disk.
+  IgnoreFileSizeLimitSignal();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Mero"));
   QStringList arguments = QApplication::arguments();

@@ -1,8 +1,13 @@
 #include "platform/win/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 #include "platform/win/win_error.h"
 
@@ -56,10 +63,47 @@ int CreateTempBeside(const std::string& path, std::string& temp_path) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%012llx", mix & 0xFFFFFFFFFFFFull);
     temp_path = stem + suffix;
-    const int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    const int fd =
+        open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      // Held until the temporary is renamed or removed: a later writer
+      // takes only unheld temporaries for leftovers.
+      flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// A file is a leftover of a killed writer when it is a plain file of this
+// user with one name, a little older than now (a writer locks its file
+// right after making it) and no process holds its lock. Such a file is
+// removed; true then.
+bool RemoveIfStale(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+      st.st_mtime + 2 <= time(nullptr) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Still the same file under the name: only then it goes.
+    struct stat now;
+    if (lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      removed = unlink(path.c_str()) == 0;
+  }
+  close(fd);
+  return removed;
+}
+
+// "stem.N.ext" of "stem.ext" (the extension after the last dot of the name).
+std::string NumberedName(const std::string& path, int n) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string number = "." + std::to_string(n);
+  if (dot == std::string::npos || dot <= name_start) return path + number;
+  return path.substr(0, dot) + number + path.substr(dot);
 }
 
 }  // namespace
@@ -76,9 +120,11 @@ bool CSafeFileWriter::Fail(const std::string& what) {
 
 bool CSafeFileWriter::Open(const std::string& path) {
   Abort();
+  IgnoreFileSizeLimitSignal();
   error_.clear();
   path_ = path;
   target_ = TargetOf(path);
+  RemoveStaleTemporaries(target_);
   struct stat st;
   const bool exists = stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -131,29 +177,40 @@ bool CSafeFileWriter::Write(const void* data, size_t size) {
   return true;
 }
 
+bool CSafeFileWriter::Sync() {
+  if (fd_ < 0) {
+    if (error_.empty()) error_ = "Datei nicht geöffnet";
+    return false;
+  }
+  if (fsync(fd_) != 0) return Fail(Reason("Fehler beim Sichern von", path_));
+  return true;
+}
+
+bool CSafeFileWriter::PendingState(long long& size, long long& modified_ns) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  size = static_cast<long long>(st.st_size);
+  modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool CSafeFileWriter::Commit() {
   if (fd_ < 0) {
     if (error_.empty()) error_ = "Datei nicht geöffnet";
     return false;
   }
   if (fsync(fd_) != 0) return Fail(Reason("Fehler beim Sichern von", path_));
+  // Renamed while still open (and locked), so that no other writer takes
+  // it for a leftover in between.
+  if (rename(temp_path_.c_str(), target_.c_str()) != 0)
+    return Fail(Reason("Kann nicht ersetzt werden:", path_));
+  temp_path_.clear();
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
-    const std::string why = Reason("Fehler beim Schließen von", path_);
-    unlink(temp_path_.c_str());
-    temp_path_.clear();
-    error_ = why;
+    error_ = Reason("Fehler beim Schließen von", path_);
     return false;
   }
-  if (rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    const std::string why = Reason("Kann nicht ersetzt werden:", path_);
-    unlink(temp_path_.c_str());
-    temp_path_.clear();
-    error_ = why;
-    return false;
-  }
-  temp_path_.clear();
   // Make the rename itself durable.
   const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -179,6 +236,121 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
   const bool ok = writer.Open(path) && writer.Write(data) && writer.Commit();
   if (!ok && error) *error = writer.Error();
   return ok;
+}
+
+int CreateFileBeside(const std::string& wanted, std::string* used, std::string* error,
+                     unsigned mode) {
+  for (int n = 0; n < 1000; ++n) {
+    const std::string name = n == 0 ? wanted : NumberedName(wanted, n);
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+    if (fd < 0 && errno == EEXIST) {
+      if (RemoveIfStale(name))
+        fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+      else
+        errno = EEXIST;
+    }
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      if (used) *used = name;
+      return fd;
+    }
+    if (errno != EEXIST) {
+      if (error) *error = Reason("Kann nicht angelegt werden:", name);
+      SetLastError(ErrnoToWinError(errno));
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  if (error) *error = Reason("Kann nicht angelegt werden:", wanted);
+  SetLastError(ErrnoToWinError(errno));
+  return -1;
+}
+
+int RemoveStaleTemporaries(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 238) name.resize(238);
+  const std::string prefix = "." + name + ".tmp";
+  const std::string folder = FolderOf(path);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(dir)) {
+    // The temporaries are hidden names: others are passed at once.
+    if (entry->d_name[0] != '.') continue;
+    const std::string_view entry_name(entry->d_name);
+    if (entry_name.size() == prefix.size() + 12 && entry_name.starts_with(prefix))
+      candidates.emplace_back(entry_name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& candidate : candidates)
+    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
+  return removed;
+}
+
+bool CFileWriteLock::Lock(const std::string& path, int timeout_ms) {
+  Unlock();
+  error_.clear();
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error_ = Reason("Kann nicht geöffnet werden:", path);
+      SetLastError(ErrnoToWinError(errno));
+      return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the file under the name? A writer that replaced it has
+      // renamed a new one over it meanwhile.
+      struct stat held, now;
+      if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+          held.st_ino == now.st_ino) {
+        fd_ = fd;
+        return true;
+      }
+      close(fd);
+      continue;
+    }
+    const int why = errno;
+    close(fd);
+    if (why != EWOULDBLOCK && why != EINTR) {
+      // A file system without locks: the write goes on unguarded.
+      if (why == ENOLCK || why == EOPNOTSUPP) return true;
+      errno = why;
+      error_ = Reason("Kann nicht gesperrt werden:", path);
+      SetLastError(ErrnoToWinError(why));
+      return false;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waited =
+        (now.tv_sec - start.tv_sec) * 1000ll + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= timeout_ms) {
+      error_ = "Die Datei \"" + path + "\" wird gerade von einem anderen Programm geschrieben.";
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return false;
+    }
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void CFileWriteLock::Unlock() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void IgnoreFileSizeLimitSignal() {
+  // Only the default (ending the process) is replaced: a handler of the
+  // host stays.
+  struct sigaction current {};
+  if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+      !(current.sa_flags & SA_SIGINFO))
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error) {

@@ -16,6 +16,52 @@
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          std::string* error = nullptr);
 
+// A new file beside a user's file (a page copy, a log): never opened through
+// a link, never an existing file of someone else. The name wanted is taken
+// when it is free, or when it holds a file of this user that no process has
+// open any more (the leftover of a killed writer, removed first); otherwise
+// the first free name "stem.1.ext", "stem.2.ext", ... The descriptor holds
+// an advisory lock for as long as it is open, which tells other writers the
+// file is in use. -1 with the last error and the reason (German) when no
+// name can be made; *used receives the name taken.
+int CreateFileBeside(const std::string& wanted, std::string* used, std::string* error = nullptr,
+                     unsigned mode = 0644);
+
+// Removes the temporaries that killed writes of the file left beside it
+// (".name.tmp..." of this user that no process holds); they are removed
+// anyway when the file is next written. The number removed.
+int RemoveStaleTemporaries(const std::string& path);
+
+// A write beyond the process's file size limit fails with EFBIG (reported
+// as a full disk) instead of ending the program with a signal (SIGXFSZ is
+// ignored unless a handler of the host is set). Called by the writers.
+void IgnoreFileSizeLimitSignal();
+
+// An advisory write lock on a file (flock, which network file systems
+// carry too) for a write that changes the file in place or from what it
+// read of it: a second writer waits for the first and then sees the file
+// as the first left it. A file replaced meanwhile (renamed over) is locked
+// anew under its name. Released when the object goes.
+class CFileWriteLock {
+ public:
+  CFileWriteLock() = default;
+  ~CFileWriteLock() { Unlock(); }
+  CFileWriteLock(const CFileWriteLock&) = delete;
+  CFileWriteLock& operator=(const CFileWriteLock&) = delete;
+
+  // Waits up to timeout_ms for the lock; false (with the reason, German,
+  // in Error) when another writer keeps it longer or the file cannot be
+  // opened.
+  bool Lock(const std::string& path, int timeout_ms = 10000);
+  void Unlock();
+  bool IsLocked() const { return fd_ >= 0; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
 // Reads a whole file. False (with the reason) when it cannot be opened or
 // read; out is then empty.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);
@@ -33,6 +79,11 @@ class CSafeFileWriter {
   bool Open(const std::string& path);
   bool Write(const void* data, size_t size);
   bool Write(std::string_view data) { return Write(data.data(), data.size()); }
+  // Syncs what was written so far to the disk; false when that fails. The
+  // size and time of change (nanoseconds since 1970) that the file will
+  // have once committed are then known (PendingState).
+  bool Sync();
+  bool PendingState(long long& size, long long& modified_ns) const;
   // Flushes, syncs and renames over the target; false when any step fails.
   bool Commit();
   void Abort();

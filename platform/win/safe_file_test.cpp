@@ -1,5 +1,6 @@
 #include "platform/win/safe_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/win_error.h"
 
 namespace fs = std::filesystem;
 
@@ -212,4 +214,130 @@ TEST_F(SafeFileTest, ReadingFailsClearly) {
   EXPECT_NE(error.find(Path("fehlt.txt")), std::string::npos);
   EXPECT_FALSE(ReadWholeFile(dir_, text, &error));
   EXPECT_FALSE(error.empty());
+}
+
+namespace {
+
+// Sets a file's times back, as a leftover of an earlier run has them.
+void AgeFile(const std::string& path, int seconds) {
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  const timespec times[2] = {{st.st_atime - seconds, 0}, {st.st_mtime - seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// Runs a write in a child that is killed before the commit; the name of the
+// temporary it leaves.
+std::string KilledWriteLeftover(const std::string& path, const std::string& folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    CSafeFileWriter writer;
+    if (!writer.Open(path) || !writer.Write(std::string(70000, 'k'))) _exit(1);
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.find(".tmp") != std::string::npos) return entry.path();
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST_F(SafeFileTest, AWriteBeyondTheFileSizeLimitFailsLikeAFullDisk) {
+  const std::string path = Path("gross.dat");
+  ASSERT_TRUE(WriteFileAtomically(path, "alt"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The signal's default would end the child before the write returns.
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    const bool ok = WriteFileAtomically(path, std::string(100000, 'b'), &error);
+    _exit(!ok && error.find("Die Datei ist zu groß") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ErrnoToWinError(EFBIG), ERROR_DISK_FULL);
+  EXPECT_EQ(Read(path), "alt");
+  EXPECT_EQ(Entries(), std::set<std::string>{"gross.dat"});
+}
+
+TEST_F(SafeFileTest, TheNextWriteRemovesTheLeftoverOfAKilledWrite) {
+  const std::string path = Path("Ordner.inf");
+  ASSERT_TRUE(WriteFileAtomically(path, "eins"));
+  const std::string leftover = KilledWriteLeftover(path, dir_);
+  ASSERT_FALSE(leftover.empty());
+  AgeFile(leftover, 60);
+  // A write in progress beside it, and a temporary of another file, stay.
+  CSafeFileWriter busy;
+  ASSERT_TRUE(busy.Open(path));
+  ASSERT_TRUE(busy.Write("laufend"));
+  std::string busy_temp;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename();
+    if (entry.path() != leftover && name.find(".tmp") != std::string::npos)
+      busy_temp = entry.path();
+  }
+  ASSERT_FALSE(busy_temp.empty());
+  AgeFile(busy_temp, 60);
+  const std::string other = KilledWriteLeftover(Path("andere.inf"), dir_);
+  ASSERT_FALSE(other.empty());
+
+  ASSERT_TRUE(WriteFileAtomically(path, "zwei"));
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(busy_temp));
+  EXPECT_TRUE(fs::exists(other)) << "only the file's own temporaries go";
+  ASSERT_TRUE(busy.Commit());
+  EXPECT_EQ(Read(path), "laufend");
+  EXPECT_EQ(RemoveStaleTemporaries(Path("andere.inf")), 0) << "too young to be taken";
+  AgeFile(other, 60);
+  EXPECT_EQ(RemoveStaleTemporaries(Path("andere.inf")), 1);
+  EXPECT_EQ(Entries(), std::set<std::string>{"Ordner.inf"});
+}
+
+TEST_F(SafeFileTest, AFileBesideNeverFollowsAPlantedLink) {
+  const std::string victim = Path("privat.txt");
+  ASSERT_TRUE(WriteFileAtomically(victim, "geheim"));
+  const std::string wanted = Path("akte.~ti");
+  fs::create_symlink(victim, wanted);
+  std::string used;
+  const int fd = CreateFileBeside(wanted, &used);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(used, Path("akte.1.~ti"));
+  ASSERT_EQ(write(fd, "kopie", 5), 5);
+  // While it is open, it is not taken for a leftover.
+  AgeFile(used, 60);
+  std::string second;
+  const int fd2 = CreateFileBeside(wanted, &second);
+  ASSERT_GE(fd2, 0);
+  EXPECT_EQ(second, Path("akte.2.~ti"));
+  close(fd2);
+  close(fd);
+  EXPECT_EQ(Read(victim), "geheim");
+  EXPECT_TRUE(fs::is_symlink(wanted));
+  // Closed and old, a copy of this user is a leftover and its name is free.
+  std::string third;
+  const int fd3 = CreateFileBeside(wanted, &third);
+  ASSERT_GE(fd3, 0);
+  close(fd3);
+  EXPECT_EQ(third, Path("akte.1.~ti"));
+  EXPECT_EQ(Read(third), "");
+  // A dangling link is never created through either.
+  const std::string dangling = Path("log.txt");
+  fs::create_symlink(Path("ziel.txt"), dangling);
+  std::string log_name;
+  const int fd4 = CreateFileBeside(dangling, &log_name);
+  ASSERT_GE(fd4, 0);
+  close(fd4);
+  EXPECT_EQ(log_name, Path("log.1.txt"));
+  EXPECT_FALSE(fs::exists(Path("ziel.txt")));
 }

@@ -1,6 +1,11 @@
 #include "rasterctl/core/engine_context.h"
 
+#include "platform/win/safe_file.h"
+
 TRasterEngine::TRasterEngine() {
+  // The engine writes pages in place: beyond the file size limit such a
+  // write must fail (as a full disk) rather than end the host.
+  IgnoreFileSizeLimitSignal();
   SetDefaultSettings(RasterSettings, LibraryFolder, AppDataFolder);
 }
 

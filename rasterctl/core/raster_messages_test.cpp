@@ -49,6 +49,8 @@ TEST_F(RasterErrorTest, TextsAndBoxKindsByCode) {
        "PCX-Breite und -Höhe sind vom Typ WORD und dürfen 65535 nicht überschreiten",
        TMessageKind::Error},
       {kRasterRenameFailed, "", "Fehler beim Umbenennen", TMessageKind::Error},
+      {kRasterFileInUse, "", "Die Datei wird gerade von einem anderen Programm geschrieben",
+       TMessageKind::Error},
       {kRasterColourTooLarge, "", "Error -31", TMessageKind::Error},
       {kRasterImageTooLarge, "", "Error -32", TMessageKind::Information},
       {kRasterInternalError, "", "Interner Fehler", TMessageKind::Error},

@@ -19,7 +19,7 @@ const char* const kTexts[40] = {
     "",
     "",
     "",
-    "",                                                                             // -29 .. -26
+    "Die Datei wird gerade von einem anderen Programm geschrieben",                 // -29 .. -26
     "Fehler beim Umbenennen",                                                       // -25
     "PCX-Breite und -Höhe sind vom Typ WORD und dürfen 65535 nicht überschreiten",  // -24
     "Schreibschutz auf Datenträger %s",                                             // -23

@@ -30,6 +30,7 @@ enum : int {
   kRasterWriteProtected = -23,
   kRasterPcxTooLarge = -24,
   kRasterRenameFailed = -25,
+  kRasterFileInUse = -26,  // another writer kept the file locked
   // A function of the engine that this version does not have yet answers
   // this code and changes nothing.
   kRasterNotAvailable = -30,

@@ -1,8 +1,12 @@
 // The batch runners' log "zevbatch.log".
 #include "rasterctl/editor/batch_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QString>
-#include <cstdio>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
@@ -13,26 +17,45 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 
+TBatchLog::~TBatchLog() {
+  if (fd_ >= 0) close(fd_);
+}
+
 bool TBatchLog::Create(const std::string& dest_folder, const std::string& source_folder) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
   path_ = (std::filesystem::path(dest_folder) / kBatchLogName).string();
   errors_ = 0;
   aborted_ = false;
-  const std::string head =
-      Utf8ToCp1252("Source: " + source_folder + "\r\nDest: " + dest_folder + "\r\n");
-  good_ = WriteFileAtomically(path_, head);
+  // The log of an earlier run goes when it is this user's own plain file;
+  // anything else at the name (a link, a file of another) stays untouched.
+  struct stat st;
+  if (lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+      st.st_nlink == 1)
+    unlink(path_.c_str());
+  const std::string wanted = path_;
+  fd_ = CreateFileBeside(wanted, &path_);
+  if (fd_ < 0) path_ = wanted;
+  good_ = fd_ >= 0;
+  Append("Source: " + source_folder + "\r\nDest: " + dest_folder + "\r\n");
   return good_;
 }
 
 void TBatchLog::Append(const std::string& utf8) {
-  if (path_.empty()) return;
+  if (fd_ < 0) return;
   const std::string bytes = Utf8ToCp1252(utf8);
-  std::FILE* file = std::fopen(path_.c_str(), "ab");
-  if (!file) {
-    good_ = false;
-    return;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      good_ = false;
+      return;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) good_ = false;
-  if (std::fclose(file) != 0) good_ = false;
 }
 
 void TBatchLog::Write(const std::string& text) {

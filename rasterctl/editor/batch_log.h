@@ -1,6 +1,7 @@
 // TBatchLog, the plain-text log "zevbatch.log" that both batch runners write
-// into the destination folder: rewritten at the start of a run, reopened
-// for appending for every file, Windows-1252 text with CR LF line ends. Each
+// into the destination folder: made new at the start of a run (never
+// through a link or over another user's file: then under a free name beside
+// it), appended to for every file, Windows-1252 text with CR LF line ends. Each
 // logged item is closed by "*" and followed by its result ("OK", or
 // "Error*" and the engine's last message text), which counts the errors and
 // raises the abort flag for a cancel. Also the question at the end of a run
@@ -18,9 +19,12 @@ constexpr const char* kBatchLogName = "zevbatch.log";
 class TBatchLog {
  public:
   explicit TBatchLog(TRasterEngine& engine) : engine_(engine) {}
+  ~TBatchLog();
+  TBatchLog(const TBatchLog&) = delete;
+  TBatchLog& operator=(const TBatchLog&) = delete;
 
-  // Creates the log in the folder (replacing an old one) with the lines
-  // "Source: " and "Dest: "; false when it cannot be written.
+  // Creates the log in the folder (replacing an old one of this user) with
+  // the lines "Source: " and "Dest: "; false when it cannot be written.
   bool Create(const std::string& dest_folder, const std::string& source_folder);
   const std::string& Path() const { return path_; }
 
@@ -48,6 +52,7 @@ class TBatchLog {
 
   TRasterEngine& engine_;
   std::string path_;
+  int fd_ = -1;
   int32_t errors_ = 0;
   bool aborted_ = false;
   bool good_ = true;

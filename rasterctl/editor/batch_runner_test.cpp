@@ -192,6 +192,34 @@ TEST_F(BatchRunnerTest, LogRecordsFilesStepsOutputsAndErrors) {
   EXPECT_EQ(TiffPages(Dst("a.tif")), 1);
 }
 
+TEST_F(BatchRunnerTest, APlantedLinkAtTheLogsNameIsNeverWrittenThrough) {
+  // A second user's link at the log's name, pointing at a file of ours.
+  const std::string victim = folder.File("privat.txt");
+  std::ofstream(victim) << "geheim";
+  fs::create_symlink(victim, Dst(kBatchLogName));
+  Page(Src("a.tif"));
+  TBatchJobSpec job = Job({"Invertieren"});
+  TBatchRunner runner(RasterEngine());
+  runner.AskToOpenLog = false;
+  {
+    ui::CPromptScope scope(prompt);
+    ASSERT_EQ(runner.Run(job), 1);
+  }
+  EXPECT_EQ(ReadText(victim), "geheim");
+  EXPECT_TRUE(fs::is_symlink(Dst(kBatchLogName)));
+  EXPECT_EQ(runner.LogPath(), Dst("zevbatch.1.log"));
+  const std::string log = ReadText(runner.LogPath());
+  EXPECT_EQ(log.rfind("Source: " + Src() + "\r\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Batch Errors: 0\r\n"), std::string::npos) << log;
+
+  // A log of our own from an earlier run is replaced under its name.
+  fs::remove(Dst(kBatchLogName));
+  std::ofstream(Dst(kBatchLogName)) << "alt";
+  ASSERT_EQ(Run(job), 1);
+  EXPECT_EQ(Log().rfind("Source: ", 0), 0u);
+  EXPECT_EQ(Log().find("alt"), std::string::npos);
+}
+
 TEST_F(BatchRunnerTest, ColourPagesAreWrittenWithPackBitsForG4) {
   Page(Src("c.tif"), 24);
   ASSERT_EQ(Run(Job({"Datei konvertieren"}, 0)), 1);

@@ -184,7 +184,8 @@ void TForm2::SaveVectorsDialog(TVecList& list, bool companion) {
   request.parent = this;
   const std::optional<QString> chosen = ui::Prompt().GetSaveFileName(request);
   if (!chosen) return;
-  if (!list.SaveVectorFile(chosen->toStdString())) MsgBoxError(engine_, "Fehler beim Speichern");
+  std::string error;
+  if (!list.SaveVectorFile(chosen->toStdString(), &error)) MsgBoxError(engine_, error);
 }
 
 int32_t TForm2::ImportDXF(const std::string& file_name) {

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/win/safe_file.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/vector/file_backup.h"
 #include "rasterctl/vector/record_bytes.h"
 #include "rasterctl/vector/vector_list.h"
@@ -203,23 +204,30 @@ TWriteResult WriteRecords(const TVecList& list, const int32_t* chains, CSafeFile
 
 }  // namespace
 
-bool TVecList::SaveVectorFile(const std::string& file_name) {
+bool TVecList::SaveVectorFile(const std::string& file_name, std::string* error) {
   if (std::find(Items.begin(), Items.end(), nullptr) != Items.end()) PackList(*this);
+  // The texts the raster writers give: the file cannot be made, or the
+  // disk took no more.
+  auto fail = [&](int32_t status) {
+    if (error) *error = RasterErrorText(status, file_name);
+    return false;
+  };
   CSafeFileWriter file;
-  if (!file.Open(file_name)) return false;
+  if (!file.Open(file_name)) return fail(kRasterWriteProtected);
   TWriteResult result = WriteRecords(*this, nullptr, file);
   if (result == TWriteResult::kChainTooLarge) {
     file.Abort();
     const std::vector<int32_t> chains = ChainsForFile(*this);
-    if (!file.Open(file_name)) return false;
+    if (!file.Open(file_name)) return fail(kRasterWriteProtected);
     result = WriteRecords(*this, chains.data(), file);
   }
-  if (result != TWriteResult::kWritten) return false;
+  if (result != TWriteResult::kWritten) return fail(kRasterDiskFull);
   // The former content becomes the backup only now that the new one is
   // complete; the file itself is replaced in one step.
   TFileBackup backup;
-  if (!backup.Keep(file_name, ".~km")) return false;
-  return file.Commit();
+  if (!backup.Keep(file_name, ".~km")) return fail(kRasterWriteProtected);
+  if (!file.Commit()) return fail(kRasterDiskFull);
+  return true;
 }
 
 namespace {

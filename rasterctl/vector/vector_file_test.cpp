@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rasterctl/core/corpus_test_support.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_test_support.h"
 
@@ -238,7 +239,10 @@ TEST_F(VectorFileTest, AFailedSaveLeavesTheFileAsItWas) {
   const auto before = ReadFile(File("r.kmd"));
   {
     vector_test::TFileSizeLimit full_disk(500);
-    EXPECT_FALSE(second.SaveVectorFile(File("r.kmd")));
+    std::string error;
+    EXPECT_FALSE(second.SaveVectorFile(File("r.kmd"), &error));
+    EXPECT_EQ(error, RasterErrorText(kRasterDiskFull, File("r.kmd")));
+    EXPECT_EQ(error.rfind("Zu wenig Speicherplatz", 0), 0u) << error;
   }
   EXPECT_EQ(ReadFile(File("r.kmd")), before);
   EXPECT_FALSE(std::filesystem::exists(File("r.~km")));
@@ -247,7 +251,23 @@ TEST_F(VectorFileTest, AFailedSaveLeavesTheFileAsItWas) {
   for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
     files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
-  EXPECT_FALSE(second.SaveVectorFile(File("missing-folder/r.kmd")));
+  std::string error;
+  EXPECT_FALSE(second.SaveVectorFile(File("missing-folder/r.kmd"), &error));
+  EXPECT_EQ(error.rfind("Schreibschutz", 0), 0u) << error;
+}
+
+TEST_F(VectorFileTest, TheBackupNeverFollowsAPlantedLink) {
+  const std::string victim = File("privat.txt");
+  WriteFile(victim, {1, 2, 3});
+  TVecList first(engine), second(engine);
+  first.AddVec(TVec::CreateLine(1, 0, 0, 1, 0, 1));
+  second.AddVec(TVec::CreateLine(1, 0, 0, 2, 0, 1));
+  ASSERT_TRUE(first.SaveVectorFile(File("l.kmd")));
+  std::filesystem::create_symlink(victim, File("l.~km"));
+  ASSERT_TRUE(second.SaveVectorFile(File("l.kmd")));
+  EXPECT_EQ(ReadFile(victim), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::is_symlink(File("l.~km")));
+  EXPECT_EQ(ReadFile(File("l.~km")).size(), 94u);
 }
 
 TEST_F(VectorFileTest, LayerBeyondTheTableReadsAsLayerOne) {

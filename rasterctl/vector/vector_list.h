@@ -138,7 +138,9 @@ class TVecList : public TAtList {
                           int32_t window);
 
   // --- The vector file (".kmd", ".kmb") ---
-  bool SaveVectorFile(const std::string& file_name);
+  // False with the German text of the failure in *error (when given): the
+  // raster engine's texts of a write-protected or full disk.
+  bool SaveVectorFile(const std::string& file_name, std::string* error = nullptr);
   bool LoadVectorFile(const std::string& file_name, bool append, bool keep_chains, double scale);
   // The reading of LoadVectorFile from the file's bytes.
   bool LoadVectorData(const uint8_t* data, size_t size, bool append, bool keep_chains,

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -140,10 +142,65 @@ int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compres
   return result;
 }
 
+namespace {
+
+// The whole content of a file into an open file; false when a read or a
+// write fails.
+bool CopyContentInto(const std::string& source, int target) {
+  const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<uint8_t> buf(1 << 20);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAllToFile(target, buf.data(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  return ok && fsync(target) == 0;
+}
+
+// The page copy beside the file, made new (never through a link or over a
+// file of another); it stays locked while the descriptor is open.
+class TPageCopy {
+ public:
+  explicit TPageCopy(const std::string& file_name) {
+    fd_ = CreateFileBeside(TiffBackupName(file_name), &name_);
+  }
+  ~TPageCopy() { Close(); }
+  TPageCopy(const TPageCopy&) = delete;
+  TPageCopy& operator=(const TPageCopy&) = delete;
+  bool Made() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  const std::string& Name() const { return name_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void Remove() {
+    if (fd_ >= 0) unlink(name_.c_str());
+    Close();
+  }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+}  // namespace
+
 int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
                        const IPixelToWorld* GeoRef, bool KeepBackup,
                        const TRasterProgress& Progress) {
   if (!FileExists(FileName)) return kRasterSaveFailed;
+  // Another writer of the file finishes first; its pages are read below.
+  CFileWriteLock lock;
+  if (!lock.Lock(FileName)) return kRasterFileInUse;
   TTiffSaveState& state = TiffSaveState(Raster.FEngine);
   if (state.TiffTargetPage >= 0) {
     std::unique_ptr<TFileInfo> info =
@@ -155,18 +212,20 @@ int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Co
     state.TiffBigEndian = info->BigEndian();
   }
   int32_t result = kRasterSaveFailed;
-  const std::string backup = TiffBackupName(FileName);
+  std::optional<TPageCopy> backup;
+  if (KeepBackup && state.TiffLinkPos > 0) backup.emplace(FileName);
   if (state.TiffLinkPos <= 0) {
     result = kRasterSaveFailed;
-  } else if (KeepBackup && !CopyFileStream(FileName, backup)) {
+  } else if (backup && (!backup->Made() || !CopyContentInto(FileName, backup->Fd()))) {
+    if (backup->Made()) backup->Remove();
     result = kRasterDiskFull;
   } else {
     state.TiffPendingLink = state.TiffLinkPos;
     state.TiffAppend = true;
     result = WriteTiff(Raster, FileName, Compression, GeoRef, Progress);
-    if (KeepBackup) {
-      if (result == kRasterSaveFailed && CopyFileStream(backup, FileName)) unlink(backup.c_str());
-      if (result == 1) unlink(backup.c_str());
+    if (backup) {
+      if (result == kRasterSaveFailed && CopyFileStream(backup->Name(), FileName)) backup->Remove();
+      if (result == 1) backup->Remove();
     }
   }
   state.TiffPendingLink = 0;
@@ -178,6 +237,9 @@ int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Co
 int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Compression,
                         const IPixelToWorld* GeoRef, const TRasterProgress& Progress) {
   if (!FileExists(FileName)) return kRasterSaveFailed;
+  // The other pages are taken from the file as another writer left it.
+  CFileWriteLock lock;
+  if (!lock.Lock(FileName)) return kRasterFileInUse;
   std::unique_ptr<TFileInfo> info =
       TFileInfo::CreateFromFile(Raster.FEngine, FileName, false, nullptr, 0);
   if (info->Format() != kSignatureTiff) return kRasterSaveFailed;
@@ -189,16 +251,14 @@ int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t C
   if (chain != 1) return chain;
   const bool big_endian = info->BigEndian();
 
-  const std::string copy = TiffBackupName(FileName);
+  TPageCopy page_copy(FileName);
+  if (!page_copy.Made()) return kRasterSaveFailed;
+  const std::string copy = page_copy.Name();
   {
-    const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return kRasterSaveFailed;
     uint8_t header[8];
     TiffHeaderBytes(header, false);
-    const bool ok = WriteAllToFile(fd, header, 8);
-    close(fd);
-    if (!ok) {
-      unlink(copy.c_str());
+    if (!WriteAllToFile(page_copy.Fd(), header, 8)) {
+      page_copy.Remove();
       return kRasterDiskFull;
     }
   }
@@ -214,7 +274,7 @@ int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t C
     }
     if (i == own + 1) {
       // Link the new page to the page that follows it.
-      const int fd = open(copy.c_str(), O_RDWR | O_CLOEXEC);
+      const int fd = open(copy.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
       const off_t end = fd >= 0 ? lseek(fd, 0, SEEK_END) : -1;
       const bool ok =
           end > 0 && WriteU32At(fd, state.TiffLinkPos, static_cast<uint32_t>(end), false);
@@ -232,10 +292,10 @@ int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t C
   state.TiffBigEndian = false;
   if (result == 1) {
     if (!CopyFileStream(copy, FileName)) return kRasterDiskFull;  // the copy stays
-    unlink(copy.c_str());
+    page_copy.Remove();
     return 1;
   }
-  unlink(copy.c_str());
+  page_copy.Remove();
   return result;
 }
 

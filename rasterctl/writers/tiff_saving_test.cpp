@@ -1,7 +1,9 @@
 #include "rasterctl/writers/tiff_saving.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/safe_file.h"
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/file_info.h"
@@ -121,6 +124,127 @@ TEST_F(RasterSaveTest, ReplaceKeepsTheOtherPagesInOrder) {
     EXPECT_EQ(ReadBytes(path)[0], 'I');  // the rewritten file is in Intel order
   }
   State().TiffTargetPage = kTiffNewFile;
+}
+
+TEST_F(RasterSaveTest, PageCopiesNeverFollowAPlantedLink) {
+  // Another user's link at the copy's name, pointing at a file of ours.
+  const std::string victim = File("privat.dat");
+  WriteBytes(victim, std::vector<uint8_t>(300, 0x5A));
+  std::vector<TRows> pages = {MakeRows(40, 20, 1, 1), MakeRows(41, 21, 1, 2)};
+  const std::string path = File("akte.tif");
+  WriteLibtiffPages(path, pages, false, COMPRESSION_CCITTFAX4);
+  std::filesystem::create_symlink(victim, TiffBackupName(path));
+
+  TRows fresh = MakeRows(50, 25, 1, 9);
+  auto r = RasterOf(engine_, fresh, false, nullptr);
+  r->SetFileName(path);
+  r->FInfo->FImageNumber = 1;
+  ASSERT_EQ(ReplaceTiffPage(*r, path, kCompG4, nullptr), 1);
+  pages[1] = fresh;
+  TRows added = MakeRows(30, 15, 1, 4);
+  auto a = RasterOf(engine_, added, false, nullptr);
+  State().TiffTargetPage = kTiffAppendPage;
+  ASSERT_EQ(AppendTiffPage(*a, path, kCompG4, nullptr, true), 1);
+  State().TiffTargetPage = kTiffNewFile;
+  pages.push_back(added);
+
+  ASSERT_EQ(TiffPages(path), 3);
+  for (int i = 0; i < 3; ++i) CheckPage(path, i, pages[static_cast<size_t>(i)], 4);
+  ExpectTiffInfoClean(path);
+  EXPECT_EQ(ReadBytes(victim), std::vector<uint8_t>(300, 0x5A));
+  EXPECT_TRUE(std::filesystem::is_symlink(TiffBackupName(path)));
+  EXPECT_FALSE(std::filesystem::exists(File("akte.1.~ti"))) << "the copy under a free name is gone";
+}
+
+// Runs work in two processes at once; true when both ended with exit code 0.
+template <class Work>
+bool InTwoProcesses(Work work) {
+  pid_t children[2];
+  for (int i = 0; i < 2; ++i) {
+    children[i] = fork();
+    if (children[i] == 0) _exit(work(i) ? 0 : 1);
+  }
+  bool ok = true;
+  for (pid_t child : children) {
+    int status = 0;
+    ok &= child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+          WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
+TEST_F(RasterSaveTest, TwoProcessesAppendingToOneFileLoseNoPage) {
+  const std::string path = File("zwei.tif");
+  const TRows first = MakeRows(40, 20, 1, 1);
+  WriteLibtiffPages(path, {first}, false, COMPRESSION_CCITTFAX4);
+  constexpr int kPages = 8;
+  ASSERT_TRUE(InTwoProcesses([&](int who) {
+    for (int i = 0; i < kPages; ++i) {
+      auto r = RasterOf(engine_, MakeRows(30 + who, 10 + i, 1, static_cast<uint32_t>(i)), false,
+                        nullptr);
+      State().TiffTargetPage = kTiffAppendPage;
+      if (AppendTiffPage(*r, path, kCompG4, nullptr, true) != 1) return false;
+    }
+    return true;
+  }));
+  ASSERT_EQ(TiffPages(path), 1 + 2 * kPages);
+  ExpectTiffInfoClean(path);
+  CheckPage(path, 0, first, 4);
+  int widths[2] = {0, 0};
+  for (int page = 1; page <= 2 * kPages; ++page) {
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    ASSERT_EQ(TIFFSetDirectory(tif, static_cast<tdir_t>(page)), 1);
+    uint32_t w = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFClose(tif);
+    ASSERT_TRUE(w == 30 || w == 31) << page;
+    ++widths[w - 30];
+  }
+  EXPECT_EQ(widths[0], kPages);
+  EXPECT_EQ(widths[1], kPages);
+}
+
+TEST_F(RasterSaveTest, TwoProcessesReplacingPagesOfOneFileKeepBothChanges) {
+  const std::string path = File("seiten.tif");
+  std::vector<TRows> pages = {MakeRows(40, 20, 1, 1), MakeRows(41, 21, 1, 2),
+                              MakeRows(42, 22, 1, 3)};
+  WriteLibtiffPages(path, pages, false, COMPRESSION_CCITTFAX4);
+  constexpr int kRounds = 5;
+  auto fresh = [](int who, int round) {
+    return MakeRows(50 + who, 25 + round, 1, static_cast<uint32_t>(10 * who + round));
+  };
+  ASSERT_TRUE(InTwoProcesses([&](int who) {
+    for (int round = 0; round < kRounds; ++round) {
+      auto r = RasterOf(engine_, fresh(who, round), false, nullptr);
+      r->SetFileName(path);
+      r->FInfo->FImageNumber = who;
+      if (ReplaceTiffPage(*r, path, kCompG4, nullptr) != 1) return false;
+    }
+    return true;
+  }));
+  ASSERT_EQ(TiffPages(path), 3);
+  ExpectTiffInfoClean(path);
+  CheckPage(path, 0, fresh(0, kRounds - 1), 4);
+  CheckPage(path, 1, fresh(1, kRounds - 1), 4);
+  CheckPage(path, 2, pages[2], 4);
+}
+
+TEST_F(RasterSaveTest, AWriterThatKeepsTheFileLockedIsReported) {
+  const std::string path = File("gesperrt.tif");
+  WriteLibtiffPages(path, {MakeRows(40, 20, 1, 1)}, false, COMPRESSION_CCITTFAX4);
+  CFileWriteLock other;
+  ASSERT_TRUE(other.Lock(path));
+  // Within the same process a second open file description waits just as
+  // another process would.
+  CFileWriteLock second;
+  EXPECT_FALSE(second.Lock(path, 50));
+  EXPECT_EQ(second.Error(),
+            "Die Datei \"" + path + "\" wird gerade von einem anderen Programm geschrieben.");
+  EXPECT_EQ(RasterErrorText(kRasterFileInUse),
+            "Die Datei wird gerade von einem anderen Programm geschrieben");
+  other.Unlock();
+  EXPECT_TRUE(second.Lock(path, 50));
 }
 
 TEST_F(RasterSaveTest, TargetPageIndexByFile) {
