@@ -52,7 +52,7 @@ class TStubVectoriser : public TRecognitionServicesStandIn {
     return 1;
   }
   int32_t FindWalls(TCRaster&, TVecList&, const TRect& rect, int32_t, TWallResult& walls) override {
-    walls.Values[1] = found_wall_type;
+    walls.WallLines = found_wall_type;
     wall_rect = rect;
     return 1;
   }

@@ -48,8 +48,8 @@ bool OpenFile(THatchFileState& s) {
     s.Failed = true;
     return false;
   }
-  s.FileName = folder + (folder.back() == '/' ? "" : "/") + "QK" + std::to_string(s.Counter) +
-               ".STM";
+  s.FileName =
+      folder + (folder.back() == '/' ? "" : "/") + "QK" + std::to_string(s.Counter) + ".STM";
   s.Fd = ::open(s.FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   static const uint8_t header[4] = {'K', 'M', 'D', 0};
   if (s.Fd < 0 || !WriteAll(s.Fd, header, sizeof header)) {

@@ -63,8 +63,7 @@ void THoughLine::AddVectors(const TVecList& Vectors) {
   // Smoothing from the lowest inner cell upwards, in place.
   for (size_t i = 1; i + 1 < votes_.size(); ++i)
     if (votes_[i - 1] > 0 && votes_[i] > 0 && votes_[i + 1] > 0)
-      votes_[i] = static_cast<int32_t>(
-          (int64_t{votes_[i - 1]} + votes_[i] + votes_[i + 1]) / 3);
+      votes_[i] = static_cast<int32_t>((int64_t{votes_[i - 1]} + votes_[i] + votes_[i + 1]) / 3);
 }
 
 void THoughLine::FindMax() {

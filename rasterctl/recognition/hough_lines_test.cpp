@@ -129,7 +129,8 @@ TEST_F(HoughLinesTest, ArcStepComesFromTheArcOption) {
 TEST_F(HoughLinesTest, DrawingAngleFromTwoPoints) {
   auto r = Blank(engine_, 100, 100);
   TAffinArray p = Points({{10, 10, 0}});
-  const double a = SetDrawingAngleFromPoints(*r, nullptr, false, false, 1, p, TAffinPoint{60, 60, 0});
+  const double a =
+      SetDrawingAngleFromPoints(*r, nullptr, false, false, 1, p, TAffinPoint{60, 60, 0});
   EXPECT_NEAR(a, std::atan(1.0), 1e-12);
   EXPECT_EQ(p[2].X, 60);
 }

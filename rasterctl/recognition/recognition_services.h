@@ -28,11 +28,20 @@ class TVecList;
 
 using DigitiserOptions = TDigitizerView;
 
-// What the wall detection found; Values[1] is the wall type (1, 2, 3 or
-// more).
+// What the wall measurement found in the measured rectangle: the line
+// pieces before joining (both directions), the elements left after joining
+// and removing covered ones (0 no wall, 1 a closed wall, 2 an open wall of
+// two outlines, 3 or more a hatched wall), the longest element and the
+// narrowest width (pixels; 65535 for none) before and after joining. The
+// narrowest width after joining is the wall thickness.
 struct TWallResult {
-  int32_t Values[4] = {0, 0, 0, 0};
-  int32_t WallType() const { return Values[1]; }
+  int32_t LineCount = 0;
+  int32_t WallLines = 0;
+  double MaxLengthBefore = 0;
+  double MaxLengthAfter = 0;
+  double MinWidthBefore = 0;
+  double MinWidthAfter = 0;
+  int32_t WallType() const { return WallLines; }
 };
 
 // One matched feature of a raster and its part raster: the point in the

@@ -66,8 +66,7 @@ double Positive(double a) {
 // The arc of the circle from angle a0 over the signed span as lines.
 void ArcLines(TVecList& list, double cx, double cy, double r, double a0, double span,
               double step_degrees, int32_t layer) {
-  const int32_t k =
-      std::max(2, RoundHalfEven(std::fabs(span) * 180 / kCapturePi / step_degrees));
+  const int32_t k = std::max(2, RoundHalfEven(std::fabs(span) * 180 / kCapturePi / step_degrees));
   for (int32_t i = 0; i < k; ++i) {
     const double b0 = a0 + span * i / k, b1 = a0 + span * (i + 1) / k;
     list.AddVec(TVec::CreateLine(layer, cx + r * std::cos(b0), cy + r * std::sin(b0),
@@ -91,8 +90,8 @@ void DrawPolygonMask(TCRaster& Raster, const TAffinArray& Points, int32_t Count,
   const int32_t n = UsedPoints(Points, Count);
   if (n < 2) return;
   TRasterEngine& engine = Raster.Engine();
-  auto mask = TCRaster::CreateBlank(engine, Raster.GetWidth(), Raster.GetHeight(), 1,
-                                    Raster.GetDpi(), 255);
+  auto mask =
+      TCRaster::CreateBlank(engine, Raster.GetWidth(), Raster.GetHeight(), 1, Raster.GetDpi(), 255);
   if (mask->FStatus != 2) return;
   TVecList outline(engine);
   for (int32_t i = 1; i <= n; ++i) {
