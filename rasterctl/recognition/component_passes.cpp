@@ -12,6 +12,7 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/recognition_passes.h"
 #include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 
 // ---------------------------------------------------------------------------
@@ -300,6 +301,7 @@ struct TComponentPassesState {
 
 void StartRecognition(TRasterEngine& Engine) {
   StartTopGlobals(Engine);
+  InstallRecognitionServices(Engine);
   TComponentPassesState& s = Engine.State<TComponentPassesState>();
   if (!s.Passes) s.Passes = std::make_unique<TComponentPasses>(Engine);
   SetRecognitionPasses(Engine, s.Passes.get());
