@@ -12,8 +12,8 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/recognition_passes.h"
 #include "rasterctl/recognition/connected_components.h"
-#include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/recognition/recognition_parameters.h"
+#include "rasterctl/recognition/recognition_services.h"
 
 // ---------------------------------------------------------------------------
 // Grey spans and hulls

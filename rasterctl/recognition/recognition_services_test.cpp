@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "rasterctl/core/raster_status.h"
-#include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
 
