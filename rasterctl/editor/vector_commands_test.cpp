@@ -4,11 +4,13 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/editor/text_entry.h"
 #include "rasterctl/editor/tool_palette.h"
@@ -235,21 +237,27 @@ TEST_F(VectorCommandsTest, RegionRunSwitchesFontsForItsKindOnly) {
   EXPECT_NEAR(stub.text_height, 200 * 25.4 / 400, 1e-9);
 }
 
-TEST_F(VectorCommandsTest, StandInAnswersNotAvailable) {
+// Recognition's own vectoriser: the page's lines come back and the raster
+// is as it was; the options window opens on its page.
+TEST_F(VectorCommandsTest, RecognitionVectorisesThePage) {
   SetRecognitionServices(RasterEngine(), nullptr);
-  Open(MakePage(200, 100));
+  InstallRecognitionForEditors();
+  Open(MakePage(400, 300));
   const int64_t black = raster->CountBlackPixels();
+  RasterEngine().RasterSettings.Vectorize.Intensive = false;
   editor->Vektorisieren1Click();
-  EXPECT_EQ(editor->LastStatus, kRasterNotAvailable);
-  EXPECT_EQ(RasterEngine().LastMessageText,
-            "Diese Funktion ist in dieser Version nicht verfügbar.");
+  EXPECT_EQ(editor->LastStatus, 1);
   EXPECT_EQ(raster->CountBlackPixels(), black);
-  EXPECT_EQ(editor->Vectors->Count(), 0);
-  RasterEngine().LastMessageText.clear();
+  // The frame's four sides and the two middle lines, split where they
+  // cross.
+  EXPECT_GE(editor->Vectors->Count(), 6);
+  for (int32_t i = 0; i < editor->Vectors->Count(); ++i)
+    EXPECT_TRUE(std::fabs(Vec(i).NX) > 0.999 || std::fabs(Vec(i).NY) > 0.999);
   editor->OptionenVektorisierung1Click();
-  EXPECT_EQ(editor->LastStatus, kRasterNotAvailable);
-  EXPECT_EQ(RasterEngine().LastMessageText,
-            "Diese Funktion ist in dieser Version nicht verfügbar.");
+  EXPECT_EQ(editor->LastStatus, 1);
+  EXPECT_TRUE(RecognitionServices(RasterEngine()).OptionsWindowOpen());
+  RecognitionServices(RasterEngine()).CloseOptionsWindow();
+  EXPECT_FALSE(RecognitionServices(RasterEngine()).OptionsWindowOpen());
 }
 
 TEST_F(VectorCommandsTest, ToolCursorFollowsToolColourAndWidth) {

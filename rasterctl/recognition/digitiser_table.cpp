@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/xls_writer.h"
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
@@ -219,6 +221,20 @@ int32_t TDigitiserTable::ExportXls(const TVecList& polygons, const std::string& 
   const TStringGrid table = BuildXlsTable(polygons, split_use_columns, sort_by_object);
   return WriteGridAsXls(engine_, file_name, table, decimals, split_use_columns ? 3 : 2,
                         split_use_columns ? 8 : 2);
+}
+
+int32_t ExportProjectXls(TRasterEngine& engine, TVecList* polygons, const TGeoRef& georef,
+                         const std::string& raster_file, const std::string& xls_file) {
+  TVecList project(engine);
+  TVecList* rooms = polygons && polygons->Count() > 0 ? polygons : &project;
+  if (rooms == &project)
+    project.LoadVectorFile(DigitiserFile(raster_file, ".kmd"), false, true, 1.0);
+  TDigitiserTable table(engine);
+  LoadGridFromText(DigitiserFile(raster_file, ".fmf"), table.Grid, 0);
+  table.Refresh(*rooms, georef, 0, 0, 0, true, GetLibraryFolder(engine) + "nutzcode.txt");
+  const TDigitizerOptions o = TopGlobals(engine).DigitizerOptions;
+  return table.ExportXls(*rooms, xls_file, georef.Dec, o.XlsSplitUseColumns != 0,
+                         o.XlsSortByObject != 0);
 }
 
 bool ParseScaleCell(const TStringGrid& grid, TGeoRef& georef, int32_t& off_x, int32_t& off_y) {

@@ -106,6 +106,13 @@ class TDigitiserTable {
   TRasterEngine& engine_;
 };
 
+// The room table of a raster's digitiser project as an Excel file (the
+// batch run's output): the polygons given when they hold any, else those of
+// the project's ".kmd" beside the raster, with the user's columns of its
+// ".fmf". 1, or kRasterSaveFailed after "Fehler beim Speichern".
+int32_t ExportProjectXls(TRasterEngine& engine, TVecList* polygons, const TGeoRef& georef,
+                         const std::string& raster_file, const std::string& xls_file);
+
 // The scale cell of a table read from a file (column 11 of row 1, or of row
 // 2 when row 1 holds no "]"): "<unit> - M1:M2" and optionally "(x,y)" with
 // the DXF offsets. Unit and scale go into the georeference; the offsets are

@@ -37,11 +37,12 @@ double VerticalDeviation(const TVec& v) {
   return 90 - Degrees(std::atan2(nx, ny));
 }
 
-// The deviation of a line from the horizontal, likewise.
+// The deviation of a line from the horizontal, likewise: a row that falls
+// to the right is turned back counter-clockwise.
 double HorizontalDeviation(const TVec& v) {
   double nx = v.NX, ny = v.NY;
   if (ny < 0) nx = -nx, ny = -ny;
-  return 90 - Degrees(std::atan2(ny, nx));
+  return Degrees(std::atan2(ny, nx)) - 90;
 }
 
 // Values that a skew measurement changes for its run and gives back.
@@ -109,26 +110,46 @@ double DetectSkew(TCRaster& Raster, TVecList* Lines, const TRect* Area, double M
   auto deviates = [MaxSkew](const TVec& v) {
     return Degrees(std::atan2(std::fabs(v.NY), std::fabs(v.NX))) > MaxSkew;
   };
-  for (const TRect& region : regions) {
-    if (region.right < region.left || region.bottom < region.top) continue;
-    TVecList lines(engine);
-    if (VectorizeLines(Raster, region, lines, TRasterProgress()) < 0) continue;
-    for (TOwnedObject* item : lines.Items)
-      if (deviates(*static_cast<TVec*>(item))) static_cast<TVec*>(item)->Deleted = 1;
-    lines.PurgeDeleted();
-    if (JoinSegments(Raster, lines, false, TRasterProgress(), true) < 0) continue;
-    for (TOwnedObject* item : lines.Items) {
-      const TVec& v = *static_cast<TVec*>(item);
-      if (v.Length() < 8 * v.Width || deviates(v)) static_cast<TVec*>(item)->Deleted = 1;
+  // The near-vertical lines of the regions of a raster, each with its
+  // deviation (the sign of the turn that makes it vertical) in Residual.
+  auto collect = [&](TCRaster& raster, const std::vector<TRect>& areas, double sign) {
+    for (const TRect& region : areas) {
+      if (region.right < region.left || region.bottom < region.top) continue;
+      TVecList lines(engine);
+      if (VectorizeLines(raster, region, lines, TRasterProgress()) < 0) continue;
+      for (TOwnedObject* item : lines.Items)
+        if (deviates(*static_cast<TVec*>(item))) static_cast<TVec*>(item)->Deleted = 1;
+      lines.PurgeDeleted();
+      if (JoinSegments(raster, lines, false, TRasterProgress(), true) < 0) continue;
+      for (TOwnedObject* item : lines.Items) {
+        TVec& v = *static_cast<TVec*>(item);
+        if (v.Length() < 8 * v.Width || deviates(v)) {
+          v.Deleted = 1;
+          continue;
+        }
+        v.Residual = sign * VerticalDeviation(v);
+      }
+      lines.PurgeDeleted();
+      all.MoveAllFrom(lines, false);
     }
-    lines.PurgeDeleted();
-    all.MoveAllFrom(lines, false);
+  };
+  collect(Raster, regions, 1);
+  // The horizontal lines are the vertical ones of the transposed raster,
+  // which mirrors the sense of turning: a page of ruled lines is measured
+  // by its rules as a drawing is by its walls.
+  {
+    std::unique_ptr<TCRaster> transposed;
+    if (CreateTransposed(Raster, transposed, TRasterProgress()) > 0 && transposed) {
+      std::vector<TRect> swapped;
+      for (const TRect& r : regions) swapped.push_back(TRect{r.top, r.left, r.bottom, r.right});
+      TVecList horizontal(engine);
+      collect(*transposed, swapped, -1);
+    }
   }
   std::vector<std::pair<double, double>> measured;
   double histogram[101] = {};
   for (TOwnedObject* item : all.Items) {
-    TVec& v = *static_cast<TVec*>(item);
-    v.Residual = VerticalDeviation(v);
+    const TVec& v = *static_cast<TVec*>(item);
     measured.emplace_back(v.Residual, v.Length());
     histogram[std::clamp(RoundHalfEven(v.Residual) + 50, 0, 100)] += v.Length();
   }
@@ -189,20 +210,30 @@ double DetectSkewFromText(TCRaster& Raster, TVecList* Lines) {
     const int32_t top = widen(peak, -1), bottom = widen(peak, 1);
     for (int32_t s = 0; s < strips; ++s) {
       const int32_t left = s * strip, right = s == strips - 1 ? width - 1 : left + strip - 1;
-      TAus fit;
+      // The least-squares line y = a + b x through the black pixels (the
+      // rows' offsets measured vertically, so that several parallel rows
+      // in the band give their common slope).
+      double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
       for (int32_t y = top; y <= bottom; ++y) {
         int32_t x0 = 0, x1 = 0;
-        for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1))
-          for (int32_t x = std::max(x0, left); x <= std::min(x1, right); ++x) fit.AddPoint(x, y);
+        for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1)) {
+          const int32_t a = std::max(x0, left), b = std::min(x1, right);
+          if (b < a) continue;
+          // The sums over the run's pixels a..b in closed form.
+          const double k = b - a + 1, sum = (double(a) + b) * k / 2;
+          const double squares =
+              (double(b) * (b + 1) * (2.0 * b + 1) - (a - 1.0) * a * (2.0 * a - 1)) / 6;
+          n += k, sx += sum, sy += k * y, sxx += squares, sxy += sum * y;
+        }
       }
-      if (fit.Count < 16) continue;
-      double nx = 0, ny = 1, d = 0;
-      fit.FitLine(nx, ny, d);
-      if (std::fabs(ny) < 1e-9) continue;
-      auto y_at = [&](double x) { return (d - nx * x) / ny; };
+      if (n < 16) continue;
+      const double var = sxx - sx * sx / n;
+      if (var < 1e-9) continue;
+      const double slope = (sxy - sx * sy / n) / var;
+      const double intercept = (sy - slope * sx) / n;
+      auto y_at = [&](double x) { return intercept + slope * x; };
       auto v = TVec::CreateLine(band + 1, left, y_at(left), right, y_at(right), 1);
-      v->NX = nx, v->NY = ny, v->D = d;
-      v->Chain = fit.Count;
+      v->Chain = static_cast<int32_t>(std::min(n, 2e9));
       found.AddVec(std::move(v));
     }
     for (int32_t y = from; y < to; ++y) profile[size_t(y)] = 0;

@@ -42,7 +42,9 @@ TStraighteningState& StraighteningState(TRasterEngine& Engine);
 
 // The skew from the lines outside Area (the four strips of the raster
 // around it; without an area the whole raster) that deviate at most
-// MaxSkew degrees from the vertical. Lines (may be null) receives them.
+// MaxSkew degrees from the vertical or the horizontal (the transposed
+// raster's vertical lines). Lines (may be null) receives them, the
+// horizontal ones in the transposed raster's frame.
 double DetectSkew(TCRaster& Raster, TVecList* Lines, const TRect* Area, double MaxSkew);
 // The skew from the text rows of the page (within 5 degrees).
 double DetectSkewFromText(TCRaster& Raster, TVecList* Lines);

@@ -66,7 +66,8 @@ TEST_F(StraighteningTest, NoLinesNoSkew) {
 }
 
 TEST_F(StraighteningTest, TextRowsGiveTheSkew) {
-  // Rows of character-sized blobs along base lines tilted by 1 degree.
+  // Rows of character-sized blobs along base lines rising to the right by
+  // 1 degree: a clockwise turn of 1 degree straightens them.
   auto r = Blank(engine_, 2000, 1600, 300);
   const double slope = std::tan(-1.0 * 3.14159265358979323846 / 180);
   r->OpenRowCacheDefault();
@@ -77,7 +78,7 @@ TEST_F(StraighteningTest, TextRowsGiveTheSkew) {
       r->FillRect({x, base - 30, x + 14, base}, 0);
     }
   r->FlushRowCache();
-  EXPECT_NEAR(DetectSkewFromText(*r, nullptr), 1.0, 0.15);
+  EXPECT_NEAR(DetectSkewFromText(*r, nullptr), -1.0, 0.15);
 }
 
 TEST_F(StraighteningTest, AShiftedCopyRegisters) {

@@ -2,6 +2,7 @@
 
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition_dialogs/digitiser_window.h"
 #include "rasterctl/recognition_dialogs/vectorise_options_dialog.h"
 
@@ -63,7 +64,9 @@ bool TRecognitionWindows::DigitizerVisible() {
 }
 
 bool TRecognitionWindows::DigitizerNewVectorizing() {
-  return digitiser_ && digitiser_->NewVectorizing();
+  // The window's check box "Neu" stores into the option record; the batch
+  // run sets it there too.
+  return TopGlobals(engine_).DigitizerOptions.NewRestVectors != 0;
 }
 
 int32_t TRecognitionWindows::OpenDigitizer() {
