@@ -151,4 +151,22 @@ TEST_F(VectorGeometryTest, StrokesOfARectangleGiveItsFourSides) {
   EXPECT_EQ(horizontal, 2);
 }
 
+// The time limit of an extraction counts the thread's processor time; 0
+// runs without a limit, so that the result does not depend on the machine.
+TEST_F(VectorGeometryTest, TimeLimitZeroIsDeterministic) {
+  auto r = Blank(engine_, 200, 400);
+  std::vector<TRect> dots;
+  for (int32_t y = 2; y < 400; y += 8)
+    for (int32_t x = 2; x < 200; x += 8) dots.push_back({x, y, x + 2, y + 2});
+  Fill(*r, dots);
+  TTopList all, limited;
+  TopGlobals(engine_).TimeLimit = 0;
+  EXPECT_EQ(ExtractComponents(*r, Whole(*r), &all, nullptr, 1, 100, 0, 0, false, {}), 1);
+  EXPECT_EQ(all.Count(), static_cast<int32_t>(dots.size()));
+  TopGlobals(engine_).TimeLimit = 1e-8;
+  EXPECT_EQ(ExtractComponents(*r, Whole(*r), &limited, nullptr, 1, 100, 0, 0, false, {}), 1);
+  EXPECT_LT(limited.Count(), all.Count());
+  TopGlobals(engine_).TimeLimit = 0;
+}
+
 }  // namespace
