@@ -7,9 +7,8 @@ IMPLEMENT_DYNCREATE(CWiedervorlage_Dialog, CEntryFormPage)
 
 namespace {
 
-using D = CWiedervorlage_Dialog;
-
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> WiedervorlageTabs() {
+  using D = CWiedervorlage_Dialog;
   return {{1228, "Bemerkung", {D::kIdBemerkung}},
           {1227,
            "erledigt",
@@ -29,7 +28,8 @@ CFormStretch Stretch(int id, int margin, bool down = false, int minHeight = 0) {
 }  // namespace
 
 CWiedervorlage_Dialog::CWiedervorlage_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), CWiedervorlage::RememberedTab()) {}
+    : CEntryFormPage(PageInfo()),
+      m_tabs(this, kIdTabs, WiedervorlageTabs(), CWiedervorlage::RememberedTab()) {}
 
 const CFormPageInfo& CWiedervorlage_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {

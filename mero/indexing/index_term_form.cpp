@@ -8,8 +8,6 @@ int CIndizierung___Begriff_Dialog::s_nLastTab = 0;
 
 namespace {
 
-using D = CIndizierung___Begriff_Dialog;
-
 CFormFieldBinding Bind(int id, int field, const char* key) {
   CFormFieldBinding b;
   b.controlId = id;
@@ -19,7 +17,8 @@ CFormFieldBinding Bind(int id, int field, const char* key) {
   return b;
 }
 
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> BegriffTabs() {
+  using D = CIndizierung___Begriff_Dialog;
   return {{1303,
            "Daten",
            {D::kIdSuchtextLabel, D::kIdSuchtext, D::kIdErsatztext, D::kIdErsatztextLabel}}};
@@ -28,7 +27,7 @@ std::vector<CPageTab> Tabs() {
 }  // namespace
 
 CIndizierung___Begriff_Dialog::CIndizierung___Begriff_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, BegriffTabs(), s_nLastTab) {}
 
 const CFormPageInfo& CIndizierung___Begriff_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {

@@ -9,7 +9,6 @@ int CAutomatische_Indizierung_Dialog::s_nLastTab = 0;
 
 namespace {
 
-using D = CAutomatische_Indizierung_Dialog;
 using K = CFormFieldBinding::Kind;
 
 CFormFieldBinding Bind(int id, K kind, int field, const char* key, int by = 0) {
@@ -22,7 +21,8 @@ CFormFieldBinding Bind(int id, K kind, int field, const char* key, int by = 0) {
   return b;
 }
 
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> IndizierungTabs() {
+  using D = CAutomatische_Indizierung_Dialog;
   return {{1289,
            "Daten",
            {D::kIdDatumsbereich, D::kIdMinimalesDatumLabel, D::kIdMinimalesDatum,
@@ -32,7 +32,7 @@ std::vector<CPageTab> Tabs() {
 }  // namespace
 
 CAutomatische_Indizierung_Dialog::CAutomatische_Indizierung_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, IndizierungTabs(), s_nLastTab) {}
 
 const CFormPageInfo& CAutomatische_Indizierung_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {

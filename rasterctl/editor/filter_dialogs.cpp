@@ -9,15 +9,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/raster/in_memory_raster.h"
 
 namespace {
-
-std::string S(const QLineEdit* edit) {
-  return edit ? edit->text().toStdString() : std::string();
-}
 
 // Sets the field's maximum length and lets its arrows step its value
 // within the range.

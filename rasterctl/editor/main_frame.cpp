@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/file_names.h"
@@ -43,10 +44,6 @@
 
 namespace {
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 // The reader's status of a PDF page that holds no image: the file is shown
 // as a document instead.
 constexpr int kRasterPageWithoutImage = -15;
@@ -54,10 +51,6 @@ constexpr int kRasterPageWithoutImage = -15;
 bool IsPdfName(const std::string& name) {
   return name.size() >= 4 && QString::fromStdString(name.substr(name.size() - 4))
                                      .compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
-}
-
-std::string BaseName(const std::string& name) {
-  return std::filesystem::path(name).filename().string();
 }
 
 QLabel* Panel(QWidget* parent, const char* name, int width) {
@@ -243,7 +236,7 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
     LastFileStatus = raster->FStatus;
     status = raster->FStatus;
     if (status > 0) {
-      SetProgressTitle("Import Raster: " + BaseName(name), true);
+      SetProgressTitle("Import Raster: " + ExtractFileName(name), true);
       status = raster->ReadImage(progress.Routine());
       LastFileStatus = status;
     }
