@@ -30,11 +30,11 @@ const char* const kAreaSetFirst[6] = {"HNF [m2]", "NNF [m2]", "VF [m2]",
 const char* const kAreaSetSecond[6] = {"NF [m2]",  "TF [m2]",  "VF [m2]",
                                        "KGF [m2]", "AGF [m2]", "sonst [m2]"};
 
-std::string Lower(const std::string& text) {
+std::string LowerUsageCode(const std::string& text) {
   return QString::fromStdString(text).toLower().toStdString();
 }
 
-bool WholeNumber(const std::string& text, int32_t& value) {
+bool TableWholeNumber(const std::string& text, int32_t& value) {
   if (text.empty()) return false;
   size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
   if (i == text.size()) return false;
@@ -68,12 +68,12 @@ void TDigitiserTable::WriteHeadings() {
 
 int32_t TDigitiserTable::RowX(int32_t row) const {
   int32_t v = 0;
-  return row > 0 && WholeNumber(Grid.Cell(kAreaX, row), v) ? v : kNoRowPoint;
+  return row > 0 && TableWholeNumber(Grid.Cell(kAreaX, row), v) ? v : kNoRowPoint;
 }
 
 int32_t TDigitiserTable::RowY(int32_t row) const {
   int32_t v = 0;
-  return row > 0 && WholeNumber(Grid.Cell(kAreaY, row), v) ? v : kNoRowPoint;
+  return row > 0 && TableWholeNumber(Grid.Cell(kAreaY, row), v) ? v : kNoRowPoint;
 }
 
 int32_t TDigitiserTable::RowOfChainStart(int32_t x, int32_t y) const {
@@ -89,11 +89,12 @@ void TDigitiserTable::LoadUsageCodes(const std::string& file_name) {
   if (Codes.RowCount() == 1 && Codes.Cell(0, 0).empty() && Codes.Cell(1, 0).empty())
     Codes.SetRowCount(0);
   LowerNames.clear();
-  for (int32_t r = 0; r < Codes.RowCount(); ++r) LowerNames.push_back(Lower(Codes.Cell(0, r)));
+  for (int32_t r = 0; r < Codes.RowCount(); ++r)
+    LowerNames.push_back(LowerUsageCode(Codes.Cell(0, r)));
 }
 
 std::string TDigitiserTable::CodeOfName(const std::string& name) const {
-  const std::string lower = Lower(name);
+  const std::string lower = LowerUsageCode(name);
   for (size_t r = 0; r < LowerNames.size(); ++r)
     if (LowerNames[r] == lower) return Codes.Cell(1, static_cast<int32_t>(r));
   return std::string();
@@ -267,8 +268,8 @@ bool ParseScaleCell(const TStringGrid& grid, TGeoRef& georef, int32_t& off_x, in
       const size_t comma = cell.find(',', open), close = cell.find(')', open);
       int32_t x = 0, y = 0;
       if (comma != std::string::npos && close != std::string::npos && comma < close &&
-          WholeNumber(cell.substr(open + 1, comma - open - 1), x) &&
-          WholeNumber(cell.substr(comma + 1, close - comma - 1), y))
+          TableWholeNumber(cell.substr(open + 1, comma - open - 1), x) &&
+          TableWholeNumber(cell.substr(comma + 1, close - comma - 1), y))
         off_x = x, off_y = y;
     }
   }

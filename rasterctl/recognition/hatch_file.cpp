@@ -18,7 +18,7 @@ namespace {
 constexpr uint8_t kHatchKind = 10;
 constexpr int16_t kHatchColour = 1;
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
+bool WriteAllHatch(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -29,7 +29,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-void Forget(THatchFileState& s) {
+void ForgetHatchFile(THatchFileState& s) {
   if (s.Fd >= 0) ::close(s.Fd);
   if (!s.FileName.empty()) ::unlink(s.FileName.c_str());
   s.Fd = -1;
@@ -40,7 +40,7 @@ void Forget(THatchFileState& s) {
 
 // The run's file, created on first use: in the private temporary folder,
 // truncated, with its header.
-bool OpenFile(THatchFileState& s) {
+bool OpenHatchFile(THatchFileState& s) {
   if (s.Fd >= 0) return true;
   if (s.Failed) return false;
   const std::string folder = GetPrivateTempFolder();
@@ -52,7 +52,7 @@ bool OpenFile(THatchFileState& s) {
       folder + (folder.back() == '/' ? "" : "/") + "QK" + std::to_string(s.Counter) + ".STM";
   s.Fd = ::open(s.FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   static const uint8_t header[4] = {'K', 'M', 'D', 0};
-  if (s.Fd < 0 || !WriteAll(s.Fd, header, sizeof header)) {
+  if (s.Fd < 0 || !WriteAllHatch(s.Fd, header, sizeof header)) {
     s.Failed = true;
     if (s.Fd >= 0) ::close(s.Fd);
     s.Fd = -1;
@@ -70,19 +70,19 @@ THatchFileState& HatchFileState(TRasterEngine& Engine) {
 }
 
 void BeginHatchRun(TRasterEngine& Engine) {
-  Forget(HatchFileState(Engine));
+  ForgetHatchFile(HatchFileState(Engine));
 }
 
 bool WriteHatchLine(TRasterEngine& Engine, double X1, double Y, double X2) {
   THatchFileState& s = HatchFileState(Engine);
-  if (!OpenFile(s)) return false;
+  if (!OpenHatchFile(s)) return false;
   std::unique_ptr<TVec> line = TVec::CreateLine(1, X1, Y, X2, Y, 1);
   uint8_t record[kVecRecordSize];
   line->WriteRecord(record);
   record[80] = kHatchKind;
   record[84] = static_cast<uint8_t>(kHatchColour & 0xFF);
   record[85] = static_cast<uint8_t>((kHatchColour >> 8) & 0xFF);
-  if (!WriteAll(s.Fd, record, sizeof record)) {
+  if (!WriteAllHatch(s.Fd, record, sizeof record)) {
     s.Failed = true;
     return false;
   }
@@ -113,17 +113,17 @@ bool HatchLinesWritten(TRasterEngine& Engine) {
 bool TakeHatchLines(TRasterEngine& Engine, TVecList& Target) {
   THatchFileState& s = HatchFileState(Engine);
   if (s.Fd < 0) {
-    Forget(s);
+    ForgetHatchFile(s);
     return false;
   }
   ::close(s.Fd);
   s.Fd = -1;
   const bool ok = !s.Failed && Target.LoadVectorFile(s.FileName, true, false, 1.0);
-  Forget(s);
+  ForgetHatchFile(s);
   ++s.Counter;
   return ok;
 }
 
 void EndHatchRun(TRasterEngine& Engine) {
-  Forget(HatchFileState(Engine));
+  ForgetHatchFile(HatchFileState(Engine));
 }

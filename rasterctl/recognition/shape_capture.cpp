@@ -29,7 +29,7 @@ int32_t UsedPoints(const TAffinArray& points, int32_t count) {
 
 // Gives the new shape the capture layer and a chain number of its own and
 // moves it into the result.
-void Deliver(TVecList& shape, TVecList& result, bool as_room) {
+void DeliverShape(TVecList& shape, TVecList& result, bool as_room) {
   TRasterEngine& engine = result.Engine;
   if (as_room) {
     shape.SetLayerAll(TopGlobals(engine).DigitizerOptions.CaptureLayer);
@@ -54,11 +54,11 @@ TRect PointsBox(const TAffinArray& points, int32_t n, int32_t margin, const TCRa
   return box;
 }
 
-double Angle(double x, double y, double cx, double cy) {
+double CaptureAngle(double x, double y, double cx, double cy) {
   return std::atan2(y - cy, x - cx);
 }
 
-double Positive(double a) {
+double PositiveAngle(double a) {
   a = std::fmod(a, 2 * kCapturePi);
   return a < 0 ? a + 2 * kCapturePi : a;
 }
@@ -113,12 +113,12 @@ bool CaptureArc(TCRaster& Raster, TVecList& Result, const TAffinArray& Points, b
   const int32_t arc_option = TopGlobals(engine).DigitizerOptions.Arc;  // packed: copied
   const double step = std::clamp(arc_option, 1, 15);
   const TAffinPoint &first = Points[1], &second = Points[2], &last = Points[size_t(n)];
-  const double a0 = Angle(first.X, first.Y, cx, cy);
+  const double a0 = CaptureAngle(first.X, first.Y, cx, cy);
   double span = 2 * kCapturePi;
   if (!FullCircle) {
     // The way round from the first point to the last that passes the second.
-    const double forward = Positive(Angle(last.X, last.Y, cx, cy) - a0);
-    const double middle = Positive(Angle(second.X, second.Y, cx, cy) - a0);
+    const double forward = PositiveAngle(CaptureAngle(last.X, last.Y, cx, cy) - a0);
+    const double middle = PositiveAngle(CaptureAngle(second.X, second.Y, cx, cy) - a0);
     span = middle <= forward ? forward : forward - 2 * kCapturePi;
   }
   TVecList shape(engine);
@@ -129,7 +129,7 @@ bool CaptureArc(TCRaster& Raster, TVecList& Result, const TAffinArray& Points, b
     if (std::hypot(a->X1 - b->X2, a->Y1 - b->Y2) > 1e-9)
       shape.AddVec(TVec::CreateLine(3, b->X2, b->Y2, a->X1, a->Y1, 1));
   }
-  Deliver(shape, Result, Closed || FullCircle);
+  DeliverShape(shape, Result, Closed || FullCircle);
   return true;
 }
 
@@ -166,7 +166,7 @@ bool CaptureCircle(TCRaster& Raster, TVecList& Result, int32_t Mode, bool Snap, 
   } else if (!fitted) {
     return false;
   }
-  Deliver(circle, Result, true);
+  DeliverShape(circle, Result, true);
   return true;
 }
 
@@ -323,7 +323,7 @@ void CaptureRoom(TCRaster& Raster, TVecList* Work, TVecList* AuxLines,
     if (arcs > 0) ReplaceArcRuns(Raster, outline, Points, n, Options.Closed);
   }
   outline.OrthoPolygon(Options.Closed, Options.OrthoFree, Options.Ortho, 5, -1);
-  Deliver(outline, Result, true);
+  DeliverShape(outline, Result, true);
   Points = saved;
 }
 

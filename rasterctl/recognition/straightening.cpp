@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kSkewPi = 3.14159265358979323846;
 
-double Degrees(double radians) {
+double SkewDegrees(double radians) {
   return radians * 180 / kSkewPi;
 }
 
@@ -34,7 +34,7 @@ double Degrees(double radians) {
 double VerticalDeviation(const TVec& v) {
   double nx = v.NX, ny = v.NY;
   if (nx < 0) nx = -nx, ny = -ny;
-  return 90 - Degrees(std::atan2(nx, ny));
+  return 90 - SkewDegrees(std::atan2(nx, ny));
 }
 
 // The deviation of a line from the horizontal, likewise: a row that falls
@@ -42,7 +42,7 @@ double VerticalDeviation(const TVec& v) {
 double HorizontalDeviation(const TVec& v) {
   double nx = v.NX, ny = v.NY;
   if (ny < 0) nx = -nx, ny = -ny;
-  return Degrees(std::atan2(ny, nx)) - 90;
+  return SkewDegrees(std::atan2(ny, nx)) - 90;
 }
 
 // Values that a skew measurement changes for its run and gives back.
@@ -108,7 +108,7 @@ double DetectSkew(TCRaster& Raster, TVecList* Lines, const TRect* Area, double M
   }
   TVecList all(engine);
   auto deviates = [MaxSkew](const TVec& v) {
-    return Degrees(std::atan2(std::fabs(v.NY), std::fabs(v.NX))) > MaxSkew;
+    return SkewDegrees(std::atan2(std::fabs(v.NY), std::fabs(v.NX))) > MaxSkew;
   };
   // The near-vertical lines of the regions of a raster, each with its
   // deviation (the sign of the turn that makes it vertical) in Residual.
@@ -238,7 +238,7 @@ double DetectSkewFromText(TCRaster& Raster, TVecList* Lines) {
     }
     for (int32_t y = from; y < to; ++y) profile[size_t(y)] = 0;
   }
-  // Degrees within 5 of the horizontal collect the point counts.
+  // SkewDegrees within 5 of the horizontal collect the point counts.
   double totals[11] = {};
   for (TOwnedObject* item : found.Items) {
     TVec& v = *static_cast<TVec*>(item);
@@ -268,14 +268,14 @@ namespace {
 
 // A feature of one raster: a component's box centre, size, pixel count,
 // colour mark and the 64 x 64 pixels around its centre.
-struct TFeature {
+struct TMatchFeature {
   int32_t X = 0, Y = 0, W = 0, H = 0, Pixels = 0;
   bool White = false;
   std::array<uint64_t, 64> Window{};
 };
 
-std::vector<TFeature> Features(TCRaster& raster, uint8_t colour) {
-  std::vector<TFeature> features;
+std::vector<TMatchFeature> MatchFeatures(TCRaster& raster, uint8_t colour) {
+  std::vector<TMatchFeature> features;
   const TRect whole{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1};
   auto collect = [&](bool white) {
     TTopList tops;
@@ -283,7 +283,7 @@ std::vector<TFeature> Features(TCRaster& raster, uint8_t colour) {
     tops.SortByTopDesc();
     for (int32_t i = 0; i < tops.Count(); ++i) {
       const TTop& t = *tops.Get(i);
-      TFeature f;
+      TMatchFeature f;
       f.X = t.CenterX(), f.Y = t.CenterY();
       f.W = static_cast<int32_t>(t.Width()), f.H = static_cast<int32_t>(t.Height());
       f.Pixels = t.PixelCount;
@@ -294,7 +294,7 @@ std::vector<TFeature> Features(TCRaster& raster, uint8_t colour) {
   if (colour != 255) collect(false);
   if (colour != 0) collect(true);
   TRowCacheScope cache(raster, 128);
-  for (TFeature& f : features)
+  for (TMatchFeature& f : features)
     for (int32_t row = 0; row < 64; ++row) {
       uint64_t bits = 0;
       for (int32_t col = 0; col < 64; ++col)
@@ -304,9 +304,9 @@ std::vector<TFeature> Features(TCRaster& raster, uint8_t colour) {
   return features;
 }
 
-struct TMatch {
-  const TFeature* A;
-  const TFeature* B;
+struct TPartMatch {
+  const TMatchFeature* A;
+  const TMatchFeature* B;
   double Score;
   double DX, DY;
   int32_t Support = 0;
@@ -315,13 +315,13 @@ struct TMatch {
 
 // The differing pixels of the two windows as a score (below 128 for at
 // most 256 differing pixels of 4096).
-double WindowScore(const TFeature& a, const TFeature& b) {
+double WindowScore(const TMatchFeature& a, const TMatchFeature& b) {
   int64_t differing = 0;
   for (size_t r = 0; r < 64; ++r) differing += std::popcount(a.Window[r] ^ b.Window[r]);
   return differing * 255.0 / 512.0;
 }
 
-bool PairsAgree(const TMatch& p, const TMatch& q, bool& turned) {
+bool PairsAgree(const TPartMatch& p, const TPartMatch& q, bool& turned) {
   const double da = std::hypot(double(p.A->X - q.A->X), double(p.A->Y - q.A->Y));
   const double db = std::hypot(double(p.B->X - q.B->X), double(p.B->Y - q.B->Y));
   if (da < 1 || db < 1) return false;
@@ -331,12 +331,12 @@ bool PairsAgree(const TMatch& p, const TMatch& q, bool& turned) {
   const double ab = std::atan2(double(q.B->Y - p.B->Y), double(q.B->X - p.B->X));
   double turn = std::fabs(aa - ab);
   if (turn > kSkewPi) turn = 2 * kSkewPi - turn;
-  if (Degrees(turn) >= 3) return false;
-  turned = Degrees(turn) > 0.05 || std::fabs(ratio - 1) > 0.002;
+  if (SkewDegrees(turn) >= 3) return false;
+  turned = SkewDegrees(turn) > 0.05 || std::fabs(ratio - 1) > 0.002;
   return true;
 }
 
-void Fill(TPartRasterMatch& out, const TMatch& m) {
+void FillPartMatch(TPartRasterMatch& out, const TPartMatch& m) {
   out.RasterPoint = POINT{m.A->X, m.A->Y};
   out.PartPoint = POINT{m.B->X, m.B->Y};
   out.Offset = POINT{RoundHalfEven(m.DX), RoundHalfEven(m.DY)};
@@ -350,10 +350,11 @@ int32_t RegisterImages(TCRaster& Raster, TPartRasterMatch& PairA, TPartRasterMat
   Rotated = false;
   TCRaster* part = Raster.FPartRaster.get();
   if (!part || Raster.GetBitCount() != 1 || part->GetBitCount() != 1) return kRegistrationFailed;
-  const std::vector<TFeature> a = Features(Raster, Colour), b = Features(*part, Colour);
-  std::vector<TMatch> matches;
-  for (const TFeature& fa : a) {
-    for (const TFeature& fb : b) {
+  const std::vector<TMatchFeature> a = MatchFeatures(Raster, Colour),
+                                   b = MatchFeatures(*part, Colour);
+  std::vector<TPartMatch> matches;
+  for (const TMatchFeature& fa : a) {
+    for (const TMatchFeature& fb : b) {
       if (fa.White != fb.White) continue;
       if (std::abs(fa.W - fb.W) > std::max(fa.W / 32, 1) ||
           std::abs(fa.H - fb.H) > std::max(fa.H / 32, 1))
@@ -362,19 +363,19 @@ int32_t RegisterImages(TCRaster& Raster, TPartRasterMatch& PairA, TPartRasterMat
       if (pa > 1.1 * pb || pb > 1.1 * pa) continue;
       const double score = WindowScore(fa, fb);
       if (score >= 128) continue;
-      matches.push_back(TMatch{&fa, &fb, score, double(fa.X - fb.X), double(fa.Y - fb.Y)});
+      matches.push_back(TPartMatch{&fa, &fb, score, double(fa.X - fb.X), double(fa.Y - fb.Y)});
       if (matches.size() >= 256) break;
     }
     if (matches.size() >= 256) break;
   }
   // A match holds when others show the same displacement; it takes their
   // mean.
-  for (TMatch& m : matches) {
+  for (TPartMatch& m : matches) {
     const double ox = m.DX, oy = m.DY;
     const double limit = std::max(8.0, 0.001 * std::hypot(ox, oy));
     double sx = 0, sy = 0;
     int32_t n = 0;
-    for (const TMatch& o : matches) {
+    for (const TPartMatch& o : matches) {
       if (&o == &m) continue;
       if (std::hypot(o.DX - ox, o.DY - oy) > limit) continue;
       sx += o.DX, sy += o.DY, ++n;
@@ -383,29 +384,29 @@ int32_t RegisterImages(TCRaster& Raster, TPartRasterMatch& PairA, TPartRasterMat
     m.Valid = n > 0;
     if (n > 0) m.DX = (ox + sx) / (n + 1), m.DY = (oy + sy) / (n + 1);
   }
-  std::vector<const TMatch*> valid;
-  for (const TMatch& m : matches)
+  std::vector<const TPartMatch*> valid;
+  for (const TPartMatch& m : matches)
     if (m.Valid) valid.push_back(&m);
   if (valid.size() < 2) return kRegistrationFailed;
   std::sort(valid.begin(), valid.end(),
-            [](const TMatch* p, const TMatch* q) { return p->Score < q->Score; });
+            [](const TPartMatch* p, const TPartMatch* q) { return p->Score < q->Score; });
   // Spread more along x or along y decides the first split.
   TAus spread;
-  for (const TMatch* m : valid) spread.AddPoint(m->A->X, m->A->Y);
+  for (const TPartMatch* m : valid) spread.AddPoint(m->A->X, m->A->Y);
   double nx = 1, ny = 0, d = 0;
   spread.FitLine(nx, ny, d);
   const bool along_x = std::fabs(ny) >= std::fabs(nx);
   for (bool split_x : {along_x, !along_x}) {
     const double middle = split_x ? Raster.GetWidth() / 2.0 : Raster.GetHeight() / 2.0;
-    std::vector<const TMatch*> low, high;
-    for (const TMatch* m : valid)
+    std::vector<const TPartMatch*> low, high;
+    for (const TPartMatch* m : valid)
       ((split_x ? m->A->X : m->A->Y) < middle ? low : high).push_back(m);
     for (size_t i = 0; i < std::min<size_t>(low.size(), 16); ++i)
       for (size_t j = 0; j < std::min<size_t>(high.size(), 16); ++j) {
         bool turned = false;
         if (!PairsAgree(*low[i], *high[j], turned)) continue;
-        Fill(PairA, *low[i]);
-        Fill(PairB, *high[j]);
+        FillPartMatch(PairA, *low[i]);
+        FillPartMatch(PairB, *high[j]);
         Rotated = turned;
         return 1;
       }

@@ -10,6 +10,7 @@
 #include "rasterctl/ops/quarter_turns.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/neighbour_walk.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/vector_passes.h"
 #include "rasterctl/vector/vector_element.h"
@@ -44,29 +45,18 @@ int32_t VectorizeLines(TCRaster& Raster, const TRect& Clip, TVecList& Vectors,
 
 namespace {
 
-// The merged fit of the two elements; a missing fit stands for the points
-// of its segment.
-void MergedFit(TVec& e, TVec& f, const TFitStream& stream, TAus& fit) {
-  if (!e.CopyFitTo(fit, stream)) fit.CopyFrom(*TAus::CreateFromLine(e));
-  if (!f.MergeFitInto(fit, stream)) fit.Merge(*TAus::CreateFromLine(f));
-}
-
-double MeanWidth(const TVec& e, const TVec& f) {
+double MeanJoinWidth(const TVec& e, const TVec& f) {
   return (e.Width + f.Width) / 2;
-}
-
-bool WidthsWithin(const TVec& e, const TVec& f, double ratio) {
-  const double lo = std::min(e.Width, f.Width), hi = std::max(e.Width, f.Width);
-  return hi <= ratio * lo;
 }
 
 // After a join: the narrower pieces that the joined element now runs over
 // go.
-void DropSwallowed(TVecList& list, int32_t index) {
+void DropSwallowed(TVecList& list, const TNeighbourIndex& neighbours, int32_t index) {
   TVec& e = *Vec(list, index);
   const double t = e.Width / 2 + 2;
   const bool round = e.IsRound();
-  for (int32_t j = index - 1; j >= 0; --j) {
+  TNeighbourWalk walk(neighbours, index);
+  for (int32_t j; (j = walk.Next(e, t)) >= 0;) {
     TVec& g = *Vec(list, j);
     if (e.StartsBelow(g, t)) break;
     if (g.Deleted || e.SeparatedInX(g, t) || g.Width < e.Width - 1) continue;
@@ -99,11 +89,13 @@ int32_t JoinSegments(TCRaster& Raster, TVecList& Vectors, bool ArcMode,
   TRowCacheScope cache(*coverage, 512);
   const TFitStream stream = Vectors.FitStream();
   const int32_t n = Vectors.Count();
+  const TNeighbourIndex neighbours(Vectors);
   for (int32_t i = n - 1; i >= 0; --i) {
     TVec& e = *Vec(Vectors, i);
     if (!e.Deleted) {
       bool joined = false;
-      for (int32_t j = i - 1; j >= 0; --j) {
+      TNeighbourWalk walk(neighbours, i);
+      for (int32_t j; (j = walk.Next(e, 64)) >= 0;) {
         TVec& f = *Vec(Vectors, j);
         if (e.StartsBelow(f, 64)) break;
         if (f.Deleted || e.SeparatedInX(f, 64)) continue;
@@ -116,7 +108,7 @@ int32_t JoinSegments(TCRaster& Raster, TVecList& Vectors, bool ArcMode,
         TAus fit;
         MergedFit(e, f, stream, fit);
         const double t = std::max((e.Width + f.Width) / 3, 1.0);
-        const double width = MeanWidth(e, f);
+        const double width = MeanJoinWidth(e, f);
         if (!ArcMode) {
           double nx = 1, ny = 0, d = 0;
           const double res = fit.FitLine(nx, ny, d);
@@ -143,7 +135,7 @@ int32_t JoinSegments(TCRaster& Raster, TVecList& Vectors, bool ArcMode,
         f.Deleted = 1;
         joined = true;
       }
-      if (joined) DropSwallowed(Vectors, i);
+      if (joined) DropSwallowed(Vectors, neighbours, i);
     }
     if (Progress && Progress(n - i, n, 1)) return FailPass(Vectors, kRasterCancelled, Progress);
     if (Vectors.SwapError) return FailPass(Vectors, kVectorSwapFailed, Progress);
@@ -158,7 +150,7 @@ int32_t JoinSegments(TCRaster& Raster, TVecList& Vectors, bool ArcMode,
 namespace {
 
 // Whether e covers f within the tolerance.
-bool Covers(const TVecFunctionsState& s, const TVec& e, const TVec& f, double tolerance) {
+bool CoversElement(const TVecFunctionsState& s, const TVec& e, const TVec& f, double tolerance) {
   if (s.LayerSixOnly && f.Layer != 6) return false;
   if (e.Width > f.Width) {
     if (e.Length() < 2 * e.Width) return false;
@@ -173,17 +165,19 @@ int32_t RemoveCovered(TVecList& Vectors, const TRasterProgress& Progress) {
   const TVecFunctionsState& s = VecFunctions(Vectors.Engine);
   PackList(Vectors);
   const int32_t n = Vectors.Count();
+  const TNeighbourIndex neighbours(Vectors);
   for (int32_t i = n - 1; i >= 0; --i) {
     TVec& e = *Vec(Vectors, i);
     if (!e.Deleted && e.Chain == 0) {
       const double te = e.Width / 2 + 1;
-      for (int32_t j = i - 1; j >= 0; --j) {
+      TNeighbourWalk walk(neighbours, i);
+      for (int32_t j; (j = walk.Next(e, te)) >= 0;) {
         TVec& f = *Vec(Vectors, j);
         if (e.StartsBelow(f, te)) break;
         if (f.Deleted || f.Chain != 0 || e.SeparatedInX(f, te)) continue;
-        if (Covers(s, e, f, te)) {
+        if (CoversElement(s, e, f, te)) {
           f.Deleted = 1;
-        } else if (Covers(s, f, e, f.Width / 2 + 1)) {
+        } else if (CoversElement(s, f, e, f.Width / 2 + 1)) {
           e.Deleted = 1;
           break;
         }
@@ -202,7 +196,8 @@ namespace {
 
 // Counts the black pixels on the perpendicular (px, py) +- k (dx, dy),
 // k = -u..u, and tells whether the step is good.
-bool GoodStep(TCRaster& raster, double x, double y, double dx, double dy, int32_t u, int32_t need) {
+bool GoodExtensionStep(TCRaster& raster, double x, double y, double dx, double dy, int32_t u,
+                       int32_t need) {
   int32_t black = 0;
   for (int32_t k = -u; k <= u; ++k) {
     const int32_t px = RoundHalfEven(x + k * dx), py = RoundHalfEven(y + k * dy);
@@ -228,7 +223,7 @@ bool TraceCoverage(TCRaster& Raster, bool IsArc, int32_t Slack, int32_t MaxGap, 
     total = RoundHalfEven(std::min(length, 1e7));
     const double sx = (ToX - FromX) / total, sy = (ToY - FromY) / total;
     for (int32_t i = 0; i < total; ++i) {
-      const bool good = GoodStep(Raster, FromX + i * sx, FromY + i * sy, nx, ny, u, need);
+      const bool good = GoodExtensionStep(Raster, FromX + i * sx, FromY + i * sy, nx, ny, u, need);
       if (good) {
         run = 0;
       } else if (++run > MaxGap) {
@@ -248,7 +243,7 @@ bool TraceCoverage(TCRaster& Raster, bool IsArc, int32_t Slack, int32_t MaxGap, 
     for (int32_t i = 0; i < total; ++i) {
       const double a = a0 + i * step;
       const double c = std::cos(a), s = std::sin(a);
-      const bool good = GoodStep(Raster, NX + r * c, NY + r * s, c, s, u, need);
+      const bool good = GoodExtensionStep(Raster, NX + r * c, NY + r * s, c, s, u, need);
       if (good) {
         run = 0;
       } else if (++run > MaxGap) {
@@ -264,7 +259,7 @@ bool TraceCoverage(TCRaster& Raster, bool IsArc, int32_t Slack, int32_t MaxGap, 
 
 namespace {
 
-void Square(TCRaster& raster, double x, double y, int32_t h, uint8_t colour) {
+void InkSquare(TCRaster& raster, double x, double y, int32_t h, uint8_t colour) {
   const int32_t px = RoundHalfEven(x), py = RoundHalfEven(y);
   for (int32_t row = py - h; row <= py + h; ++row) raster.FillSpan(px - h, px + h, row, colour);
 }
@@ -278,7 +273,7 @@ void PaintElement(TCRaster& Raster, uint8_t Colour, const TVec& v) {
     const int32_t n =
         std::max(1, RoundHalfEven(std::min(std::max(std::fabs(dx), std::fabs(dy)), 1e7)));
     for (int32_t i = 0; i <= n; i += 2)
-      Square(Raster, v.X1 + dx * i / n, v.Y1 + dy * i / n, h, Colour);
+      InkSquare(Raster, v.X1 + dx * i / n, v.Y1 + dy * i / n, h, Colour);
     return;
   }
   const double r = v.D;
@@ -292,7 +287,7 @@ void PaintElement(TCRaster& Raster, uint8_t Colour, const TVec& v) {
   const int32_t n = std::max(1, RoundHalfEven(span * r));
   for (int32_t i = 0; i <= n; ++i) {
     const double a = a0 + span * i / n;
-    Square(Raster, v.NX + r * std::cos(a), v.NY + r * std::sin(a), h, Colour);
+    InkSquare(Raster, v.NX + r * std::cos(a), v.NY + r * std::sin(a), h, Colour);
   }
 }
 
@@ -385,7 +380,7 @@ void RegulariseChains(TCRaster& Raster, TVecList& Vectors) {
 
 namespace {
 
-void OpenSwap(TVecList& list) {
+void OpenGeometrySwap(TVecList& list) {
   try {
     list.OpenSwapFile();
   } catch (const EStreamError&) {
@@ -424,7 +419,7 @@ int32_t VectorizeStrokes(TCRaster& Raster, TVecList& Vectors, TVecList* Guides,
   TVectorState& state = VectorState(engine);
   if (!Steps.KeepList) Vectors.FreeAll();
   state.SwapFits = !Steps.NoSwap && Raster.GetImageBytes() >= 500000;
-  if (state.SwapFits && !Vectors.SwapStream) OpenSwap(Vectors);
+  if (state.SwapFits && !Vectors.SwapStream) OpenGeometrySwap(Vectors);
   auto fail = [&](int32_t status) {
     Vectors.FreeAll();
     return status;
@@ -439,7 +434,7 @@ int32_t VectorizeStrokes(TCRaster& Raster, TVecList& Vectors, TVecList* Guides,
     status = CreateTransposed(Raster, transposed, TRasterProgress());
     if (status < 0 || !transposed) return fail(status < 0 ? status : kRasterOutOfMemory);
     TVecList second(engine);
-    if (state.SwapFits) OpenSwap(second);
+    if (state.SwapFits) OpenGeometrySwap(second);
     status = LinesAndJoins(*transposed, second, Guides, true, Steps, Progress);
     transposed.reset();
     if (status < 0) return fail(status);

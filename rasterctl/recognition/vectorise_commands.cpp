@@ -25,16 +25,12 @@
 
 namespace {
 
-void ShowStep(TRasterEngine& engine) {
+void ShowVectoriseStep(TRasterEngine& engine) {
   TTopGlobals& g = TopGlobals(engine);
   char caption[64];
   std::snprintf(caption, sizeof caption, "Vektorisieren %d/%d", g.VectorizeStep,
                 g.VectorizeStepCount);
   ProgressCaption(engine, caption);
-}
-
-TRect WholeRect(const TCRaster& raster) {
-  return TRect{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1};
 }
 
 // The elements of the list whose midpoint lies inside a closed kept room
@@ -68,7 +64,7 @@ int32_t VectorizeRaster(TCRaster& Raster, TVecList& Result, TVecList* Kept,
   if (WithText) {
     ++g.VectorizeStepCount;
     if (settings.OcrRemoveLines) ++g.VectorizeStepCount;
-    copy = TCRaster::CreateFromRegion(Raster, WholeRect(Raster), true);
+    copy = TCRaster::CreateFromRegion(Raster, RasterBounds(Raster), true);
     if (copy->FStatus != 2) {
       EndHatchRun(engine);
       return copy->FStatus <= 0 ? copy->FStatus : kRasterOutOfMemory;
@@ -94,7 +90,7 @@ int32_t VectorizeRaster(TCRaster& Raster, TVecList& Result, TVecList* Kept,
     s.VecOptions = settings.Vectorize;
     SetFitLimits(*work);
     ++g.VectorizeStep;
-    ShowStep(engine);
+    ShowVectoriseStep(engine);
     if (Progress) Progress(0, 0, 0);
     status = VectorizeCorePass(*work, Result, Kept, Progress, guides.get());
     if (Progress) Progress(0, 0, 2);
@@ -129,7 +125,7 @@ int32_t GuideLinePass(std::unique_ptr<TVecList>& Guides, TCRaster& Raster,
   s.LayerByLength = true;
   s.StrokeMode = 104;
   ++g.VectorizeStep;
-  ShowStep(engine);
+  ShowVectoriseStep(engine);
   if (Progress) Progress(0, 0, 0);
   const int32_t status = VectorizeCorePass(Raster, *Guides, nullptr, Progress, nullptr);
   if (Progress) Progress(0, 0, 2);
@@ -223,7 +219,7 @@ bool VectoriseSquare(TCRaster& raster, POINT p, int32_t radius, bool contour, bo
   return true;
 }
 
-TRect PointRect(double x, double y) {
+TRect SnapPointRect(double x, double y) {
   const int32_t ix = RoundHalfEven(x), iy = RoundHalfEven(y);
   return TRect{ix, iy, ix, iy};
 }
@@ -303,7 +299,7 @@ TRect SnapToCrossing(TCRaster& Raster, TVecList* Lines, POINT Point, bool Contou
       double x1, y1, x2, y2;
       if (list.GetVec(i)->Intersect(*list.GetVec(j), x1, y1, x2, y2) != 1) continue;
       const double d = std::hypot(x1 - Point.x, y1 - Point.y);
-      if (d < best) best = d, found = PointRect(x1, y1);
+      if (d < best) best = d, found = SnapPointRect(x1, y1);
     }
   return found;
 }
@@ -329,7 +325,7 @@ TRect SnapPointToRaster(TCRaster& Raster, TVecList* Lines, POINT Point, bool Con
       double x1, y1, x2, y2;
       if (a->Intersect(*b, x1, y1, x2, y2) != 1) continue;
       const double d = std::hypot(x1 - Point.x, y1 - Point.y);
-      if (d < best) best = d, found = PointRect(x1, y1);
+      if (d < best) best = d, found = SnapPointRect(x1, y1);
     }
   return found;
 }

@@ -10,6 +10,7 @@
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/neighbour_walk.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/vector_geometry.h"
 #include "rasterctl/recognition/vector_passes.h"
@@ -18,30 +19,20 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kVectoriserCorePi = 3.14159265358979323846;
 
-bool WidthsWithin(const TVec& e, const TVec& f, double ratio) {
-  const double lo = std::min(e.Width, f.Width), hi = std::max(e.Width, f.Width);
-  return hi <= ratio * lo;
-}
-
-void MergedFit(TVec& e, TVec& f, const TFitStream& stream, TAus& fit) {
-  if (!e.CopyFitTo(fit, stream)) fit.CopyFrom(*TAus::CreateFromLine(e));
-  if (!f.MergeFitInto(fit, stream)) fit.Merge(*TAus::CreateFromLine(f));
-}
-
-struct TEnds {
+struct TPairedEnds {
   double NearX, NearY, OtherNearX, OtherNearY, FarX, FarY, OtherFarX, OtherFarY;
 };
-TEnds Paired(const TVec& e, const TVec& f) {
-  TEnds p{};
+TPairedEnds PairedEnds(const TVec& e, const TVec& f) {
+  TPairedEnds p{};
   e.PairEndpoints(f, p.NearX, p.NearY, p.OtherNearX, p.OtherNearY, p.FarX, p.FarY, p.OtherFarX,
                   p.OtherFarY);
   return p;
 }
 
 // The progress step of a pass; true when it is to stop.
-bool Step(const TRasterProgress& progress, int32_t done, int32_t total) {
+bool CorePassStep(const TRasterProgress& progress, int32_t done, int32_t total) {
   return progress && progress(done, total, 1);
 }
 
@@ -113,11 +104,13 @@ int32_t TrimEnds(TCRaster& Raster, TVecList& Vectors, const TRasterProgress& Pro
     }
   }
   Vectors.SortByTopDesc();
+  const TNeighbourIndex neighbours(Vectors);
   for (int32_t i = n - 1; i >= 0; --i) {
     TVec& e = *Vec(Vectors, i);
     if (e.IsLine()) {
       const double te = e.Width / 2 + 1;
-      for (int32_t j = i - 1; j >= 0; --j) {
+      TNeighbourWalk walk(neighbours, i);
+      for (int32_t j; (j = walk.Next(e, te)) >= 0;) {
         TVec& f = *Vec(Vectors, j);
         if (e.StartsBelow(f, te)) break;
         if (!f.IsLine() || e.SeparatedInX(f, te)) continue;
@@ -126,7 +119,7 @@ int32_t TrimEnds(TCRaster& Raster, TVecList& Vectors, const TRasterProgress& Pro
         if (TrimOverlap(f, e, uf, te)) e.UpdateBounds();
       }
     }
-    if (Step(Progress, n - i, n)) return FailPass(Vectors, kRasterCancelled, Progress);
+    if (CorePassStep(Progress, n - i, n)) return FailPass(Vectors, kRasterCancelled, Progress);
   }
   Vectors.SortByTopDesc();
   EndPass(Progress);
@@ -144,6 +137,7 @@ int32_t JoinArcsOnce(TCRaster& Raster, TVecList& Vectors, const TRasterProgress&
   const TVecFunctionsState& s = VecFunctions(Raster.Engine());
   const TFitStream stream = Vectors.FitStream();
   const int32_t n = Vectors.Count();
+  const TNeighbourIndex neighbours(Vectors);
   any = false;
   for (int32_t i = n - 1; i >= 0; --i) {
     TVec& e = *Vec(Vectors, i);
@@ -152,7 +146,8 @@ int32_t JoinArcsOnce(TCRaster& Raster, TVecList& Vectors, const TRasterProgress&
       const int32_t max_gap =
           e.Width <= 2.9 ? std::max(2, s.VecOptions.GapSize) : s.VecOptions.GapSize;
       bool joined = false;
-      for (int32_t j = i - 1; j >= 0; --j) {
+      TNeighbourWalk walk(neighbours, i);
+      for (int32_t j; (j = walk.Next(e, 64)) >= 0;) {
         TVec& f = *Vec(Vectors, j);
         if (e.StartsBelow(f, 64)) break;
         if (f.Deleted || f.IsCircle() || e.SeparatedInX(f, 64)) continue;
@@ -160,7 +155,7 @@ int32_t JoinArcsOnce(TCRaster& Raster, TVecList& Vectors, const TRasterProgress&
         if (e.IsRound() && (std::fabs(std::hypot(f.X1 - e.NX, f.Y1 - e.NY) - e.D) > t ||
                             std::fabs(std::hypot(f.X2 - e.NX, f.Y2 - e.NY) - e.D) > t))
           continue;
-        const TEnds p = Paired(e, f);
+        const TPairedEnds p = PairedEnds(e, f);
         const bool two_lines = e.IsLine() && f.IsLine();
         if (std::hypot(p.NearX - p.OtherNearX, p.NearY - p.OtherNearY) > e.Length() + f.Length())
           continue;
@@ -188,16 +183,17 @@ int32_t JoinArcsOnce(TCRaster& Raster, TVecList& Vectors, const TRasterProgress&
         f.Deleted = 1;
         joined = any = true;
         if (e.IsCircle()) break;
-        j = i;  // the scan of e starts again
+        walk.Restart();  // the scan of e starts again
       }
-      if (joined && e.Kind != kVecCircle && e.IsRound() && e.Length() > 1.3 * kPi * e.D &&
+      if (joined && e.Kind != kVecCircle && e.IsRound() &&
+          e.Length() > 1.3 * kVectoriserCorePi * e.D &&
           TraceCoverage(Raster, true, 0, max_gap, e.NX, e.NY, e.D, e.Width, e.X2, e.Y2, e.X1,
                         e.Y1)) {
         e.Kind = kVecCircle;
         e.UpdateBounds();
       }
     }
-    if (Step(Progress, n - i, n)) return kRasterCancelled;
+    if (CorePassStep(Progress, n - i, n)) return kRasterCancelled;
     if (Vectors.SwapError) return kVectorSwapFailed;
   }
   Vectors.PurgeDeleted();
@@ -234,14 +230,19 @@ int32_t JoinDashes(TCRaster&, TVecList& Vectors, const TDashLayers& L,
     return seeded[static_cast<size_t>(index)] || v.Layer == L.Seed || v.Layer == L.Seed2;
   };
   auto in_partner = [&](const TVec& v) { return v.Layer == L.Partner || v.Layer == L.Partner2; };
+  const TNeighbourIndex neighbours(Vectors);
   for (int32_t i = n - 1; i >= 0; --i) {
     TVec& e = *Vec(Vectors, i);
     const bool takes_part = in_seed(e, i) || (!L.SeedOnly && in_partner(e));
     if (!e.Deleted && takes_part) {
-      for (int32_t j = i - 1; j >= 0; --j) {
-        TVec& f = *Vec(Vectors, j);
-        const double mean_e = e.MeanPieceLength(), mean_f = f.MeanPieceLength();
+      TNeighbourWalk walk(neighbours, i);
+      for (;;) {
+        const double mean_e = e.MeanPieceLength();
         const double h = RoundHalfEven(3 * mean_e);
+        const int32_t j = walk.Next(e, h);
+        if (j < 0) break;
+        TVec& f = *Vec(Vectors, j);
+        const double mean_f = f.MeanPieceLength();
         if (e.StartsBelow(f, h)) break;
         if (f.Deleted || e.SeparatedInX(f, h)) continue;
         const bool e_seed = in_seed(e, i), f_seed = in_seed(f, j);
@@ -251,7 +252,7 @@ int32_t JoinDashes(TCRaster&, TVecList& Vectors, const TDashLayers& L,
         const bool odd_one = (e.Pieces == 1 && e.Length() < mean_f && f.Pieces >= 3) ||
                              (f.Pieces == 1 && f.Length() < mean_e && e.Pieces >= 3);
         if (!alike && !odd_one) continue;
-        const TEnds p = Paired(e, f);
+        const TPairedEnds p = PairedEnds(e, f);
         if (std::hypot(p.NearX - p.OtherNearX, p.NearY - p.OtherNearY) > mean_e + mean_f) continue;
         if (e.IsLine() && f.IsLine() &&
             std::hypot(p.FarX - p.OtherFarX, p.FarY - p.OtherFarY) < std::max(e.Width, f.Width))
@@ -272,10 +273,10 @@ int32_t JoinDashes(TCRaster&, TVecList& Vectors, const TDashLayers& L,
         e.Layer = static_cast<uint8_t>(L.Result);
         f.Deleted = 1;
         seeded[static_cast<size_t>(i)] = 1;
-        j = i;  // the scan of e starts again
+        walk.Restart();  // the scan of e starts again
       }
     }
-    if (Step(Progress, n - i, n)) return FailPass(Vectors, kRasterCancelled, Progress);
+    if (CorePassStep(Progress, n - i, n)) return FailPass(Vectors, kRasterCancelled, Progress);
     if (Vectors.SwapError) return FailPass(Vectors, kVectorSwapFailed, Progress);
   }
   Vectors.PurgeDeleted();
@@ -288,13 +289,13 @@ int32_t JoinDashes(TCRaster&, TVecList& Vectors, const TDashLayers& L,
 
 namespace {
 
-bool AtEnd(int32_t c) {
+bool ConnectsAtEnd(int32_t c) {
   return c == 3 || c == 4;
 }
 
 // Whether the element reaches the point beyond its end (class 3: start,
 // 4: end): it is the end point, or the ink continues from the point to it.
-bool Reaches(TCRaster& raster, const TVec& v, int32_t c, double x, double y) {
+bool InkReachesEnd(TCRaster& raster, const TVec& v, int32_t c, double x, double y) {
   const double ex = c == 3 ? v.X1 : v.X2, ey = c == 3 ? v.Y1 : v.Y2;
   if (std::hypot(x - ex, y - ey) <= 0.5) return true;
   if (raster.GetPixel(RoundHalfEven(x), RoundHalfEven(y)) != 0) return false;
@@ -309,7 +310,7 @@ int32_t NearEndWithin(const TVec& v, double x, double y, double reach) {
   return ds <= de ? 3 : 4;
 }
 
-void Record(TVec& v, int32_t end, double x, double y) {
+void RecordMeeting(TVec& v, int32_t end, double x, double y) {
   if (v.Cut) v.Cut->ConsiderEndHit(v, end, x, y);
 }
 
@@ -321,12 +322,14 @@ int32_t ConnectElements(TCRaster& Raster, TVecList& Vectors, int32_t Mode,
   TRowCacheScope cache(Raster, 512);
   const int32_t n = Vectors.Count();
   const bool perpendicular = Mode >= 4;
+  const TNeighbourIndex neighbours(Vectors);
   for (int32_t i = n - 1; i >= 0; --i) {
     TVec& e = *Vec(Vectors, i);
     const bool e_fixed = e.Chain != 0;
     if (!(e_fixed && Mode != 2)) {
       const double span = 8 * e.Width;
-      for (int32_t j = i - 1; j >= 0; --j) {
+      TNeighbourWalk walk(neighbours, i);
+      for (int32_t j; (j = walk.Next(e, span)) >= 0;) {
         TVec& f = *Vec(Vectors, j);
         if (e.StartsBelow(f, span)) break;
         if (e.SeparatedInX(f, span)) continue;
@@ -344,8 +347,8 @@ int32_t ConnectElements(TCRaster& Raster, TVecList& Vectors, int32_t Mode,
         for (int32_t q = 0; q < k; ++q) {
           const double x = px[q], y = py[q];
           const int32_t ce = e.ClassifyOutside(x, y, re), cf = f.ClassifyOutside(x, y, rf);
-          const bool reach_e = AtEnd(ce) && Reaches(Raster, e, ce, x, y);
-          const bool reach_f = AtEnd(cf) && Reaches(Raster, f, cf, x, y);
+          const bool reach_e = ConnectsAtEnd(ce) && InkReachesEnd(Raster, e, ce, x, y);
+          const bool reach_f = ConnectsAtEnd(cf) && InkReachesEnd(Raster, f, cf, x, y);
           switch (Mode) {
             case 1:
             case 4:
@@ -355,21 +358,21 @@ int32_t ConnectElements(TCRaster& Raster, TVecList& Vectors, int32_t Mode,
               const int32_t cut_e = ce == 0 && !e.IsCircle() ? NearEndWithin(e, x, y, re) : 0;
               const int32_t cut_f = cf == 0 && !f.IsCircle() ? NearEndWithin(f, x, y, rf) : 0;
               const bool e_ends = reach_e || cut_e != 0, f_ends = reach_f || cut_f != 0;
-              if (reach_e) Record(e, ce, x, y);
-              if (reach_f) Record(f, cf, x, y);
-              if (cut_e && f_ends) Record(e, cut_e, x, y);
-              if (cut_f && e_ends) Record(f, cut_f, x, y);
+              if (reach_e) RecordMeeting(e, ce, x, y);
+              if (reach_f) RecordMeeting(f, cf, x, y);
+              if (cut_e && f_ends) RecordMeeting(e, cut_e, x, y);
+              if (cut_f && e_ends) RecordMeeting(f, cut_f, x, y);
               break;
             }
             case 2:
             case 6:
-              if (reach_e && cf == 0 && !e_fixed) Record(e, ce, x, y);
-              if (reach_f && ce == 0 && !f_fixed) Record(f, cf, x, y);
+              if (reach_e && cf == 0 && !e_fixed) RecordMeeting(e, ce, x, y);
+              if (reach_f && ce == 0 && !f_fixed) RecordMeeting(f, cf, x, y);
               break;
             case 3:
               if (reach_e && reach_f) {
-                Record(e, ce, x, y);
-                Record(f, cf, x, y);
+                RecordMeeting(e, ce, x, y);
+                RecordMeeting(f, cf, x, y);
               }
               break;
             default:
@@ -378,7 +381,7 @@ int32_t ConnectElements(TCRaster& Raster, TVecList& Vectors, int32_t Mode,
         }
       }
     }
-    if (Step(Progress, n - i, n)) return FailPass(Vectors, kRasterCancelled, Progress);
+    if (CorePassStep(Progress, n - i, n)) return FailPass(Vectors, kRasterCancelled, Progress);
   }
   const bool once = Mode == 1 || Mode == 3;
   for (TOwnedObject* item : Vectors.Items) {
@@ -427,11 +430,13 @@ int32_t CloseGaps(TCRaster& Raster, TVecList& Vectors, const TRasterProgress& Pr
       x.Cut->UpdateConnection(&y, kind, d);
     }
   };
+  const TNeighbourIndex neighbours(Vectors);
   for (int32_t i = n - 1; i >= 0; --i) {
     TVec& e = *Vec(Vectors, i);
     if (e.Chain == 0 && !(s.LayerSixOnly && e.Layer != 6)) {
       const double span = 8 * e.Width;
-      for (int32_t j = i - 1; j >= 0; --j) {
+      TNeighbourWalk walk(neighbours, i);
+      for (int32_t j; (j = walk.Next(e, span)) >= 0;) {
         TVec& f = *Vec(Vectors, j);
         if (e.StartsBelow(f, span)) break;
         if (f.Chain != 0 || e.SeparatedInX(f, span)) continue;
@@ -439,7 +444,7 @@ int32_t CloseGaps(TCRaster& Raster, TVecList& Vectors, const TRasterProgress& Pr
         consider(f, j, e);
       }
     }
-    if (Step(Progress, n - i, n)) return FailPass(Vectors, kRasterCancelled, Progress);
+    if (CorePassStep(Progress, n - i, n)) return FailPass(Vectors, kRasterCancelled, Progress);
   }
   TVecList connectors(Vectors.Engine);
   for (TOwnedObject* item : Vectors.Items)
@@ -514,7 +519,7 @@ int32_t MarkVectorsInComponents(TCRaster& Raster, TVecList& Vectors, TTopList& C
       if (!head) head = &v;
       if (counted) ++counts[static_cast<size_t>(best)];
     }
-    if (Step(Progress, i + 1, n)) {
+    if (CorePassStep(Progress, i + 1, n)) {
       EndPass(Progress);
       return kRasterCancelled;
     }
@@ -535,7 +540,7 @@ bool InsideKeptChain(TVecList& kept, double x, double y) {
   return kept.ChainsContaining(RoundHalfEven(x), RoundHalfEven(y), nullptr) != nullptr;
 }
 
-void AddCopies(TVecList& target, const TVecList& source) {
+void AddCoreCopies(TVecList& target, const TVecList& source) {
   for (TOwnedObject* item : source.Items)
     if (item) target.AddVec(TVec::CreateCopy(*static_cast<TVec*>(item)));
 }
@@ -619,7 +624,7 @@ int32_t VectorizeCorePass(TCRaster& Raster, TVecList& Result, TVecList* Kept,
       Result.SortByTopDesc();
     }
     if (kept) {
-      AddCopies(Result, *Kept);
+      AddCoreCopies(Result, *Kept);
       Result.SortByTopDesc();
     }
     Result.CreateCuts();
@@ -666,7 +671,7 @@ int32_t VectorizeCorePass(TCRaster& Raster, TVecList& Result, TVecList* Kept,
       }
       if (!kept && o.DistinguishWidths) Result.ClassifyLineWidths(std::max(1, o.WidthCount));
     }
-    if (kept) AddCopies(Result, *Kept);
+    if (kept) AddCoreCopies(Result, *Kept);
   }
   if (Result.Count() > 0) Result.Modified = 1;
   return status;

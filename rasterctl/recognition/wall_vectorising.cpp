@@ -32,10 +32,6 @@ TWallVectorisingState& WallVectorisingState(TRasterEngine& Engine) {
 
 namespace {
 
-TRect Whole(const TCRaster& raster) {
-  return TRect{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1};
-}
-
 // Sets the run flag of the floor-plan and hatch runs for their length.
 class TVectorisingFlag {
  public:
@@ -72,8 +68,8 @@ int32_t MeasureWalls(TCRaster& Raster, TVecList& Result, const TRect* Area,
     std::unique_ptr<TCRaster> transposed;
     if (CreateTransposed(*copy, transposed, TRasterProgress()) > 0 && transposed) {
       TVecList second(engine);
-      VectorizeLines(*copy, Whole(*copy), Result, TRasterProgress());
-      VectorizeLines(*transposed, Whole(*transposed), second, TRasterProgress());
+      VectorizeLines(*copy, RasterBounds(*copy), Result, TRasterProgress());
+      VectorizeLines(*transposed, RasterBounds(*transposed), second, TRasterProgress());
       Measurement.LineCount = Result.Count() + second.Count();
       Measurement.MaxLengthBefore = std::max(Result.MaxLength(), second.MaxLength());
       Measurement.MinWidthBefore = std::min(Result.MinWidth(), second.MinWidth());
@@ -153,7 +149,7 @@ int32_t VectorizeWalls(TCRaster& Raster, TVecList& Result, TTextList& Texts,
   const double l = Measurement.MaxLengthBefore;
   std::unique_ptr<TCRaster> copy;
   auto fresh_copy = [&] {
-    copy = TCRaster::CreateFromRegion(Raster, Whole(Raster), true);
+    copy = TCRaster::CreateFromRegion(Raster, RasterBounds(Raster), true);
     return copy->FStatus == 2;
   };
   int32_t status = 1;
@@ -397,8 +393,8 @@ int32_t VectorizeFloorPlan(TCRaster& Raster, TVecList& Result, TVecList& Kept,
       if (static_cast<TVec*>(item)->Length() >= p) static_cast<TVec*>(item)->Layer = 2;
     EraseVectors(Raster, 255, Result, 2, 0);
     Result.SetLayerAll(1);
-    status =
-        ExtractComponents(Raster, Whole(Raster), &components, nullptr, 4, p, 0, 0, false, progress);
+    status = ExtractComponents(Raster, RasterBounds(Raster), &components, nullptr, 4, p, 0, 0,
+                               false, progress);
     Raster.Undo();
   }
   run([&] { return ClassifyByComponents(Result, components, p + 4, Progress); });

@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/numbers.h"
@@ -38,10 +39,10 @@
 
 namespace {
 
-constexpr double kHoughPi = 3.14159265358979323846;
+constexpr double kDigitiserPi = 3.14159265358979323846;
 constexpr unsigned kPopupTimer = 1;
 
-const std::vector<int>& PageControls(int32_t page) {
+const std::vector<int>& DigitiserPageControls(int32_t page) {
   static const std::vector<int> pages[6] = {
       {110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125,
        126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141},
@@ -54,20 +55,17 @@ const std::vector<int>& PageControls(int32_t page) {
   return pages[std::clamp(page, 1, 6) - 1];
 }
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-int32_t IntField(const ui::CControlHost& host, int id, int32_t fallback, int32_t lo, int32_t hi) {
+int32_t DigitiserIntField(const ui::CControlHost& host, int id, int32_t fallback, int32_t lo,
+                          int32_t hi) {
   bool ok = false;
   const int v = host.GetDlgItemText(id).trimmed().toInt(&ok);
   return ok ? std::clamp(v, lo, hi) : fallback;
 }
 
-bool Shift() {
+bool DigitiserShiftHeld() {
   return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
 }
-bool Ctrl() {
+bool DigitiserCtrlHeld() {
   return QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
 }
 
@@ -181,7 +179,7 @@ TDlg_Hough::TDlg_Hough(TRasterEngine& engine, TDigitiserEditorLookup editor)
         if (!ParseDecimal(edit->text().trimmed().toStdString(), v)) return;
         TVectorState& state = VectorState(engine_);
         if (id == IDC_ANGLE) {
-          SetDrawingAngle(state, (90 - v) * kHoughPi / 180);
+          SetDrawingAngle(state, (90 - v) * kDigitiserPi / 180);
           ShowAngle();
           if (IDigitiserEditor* e = Editor()) e->RedrawView();
         } else {
@@ -337,8 +335,8 @@ void TDlg_Hough::StoreControls() {
   sn.AuxiliaryLine = on(IDC_AUX_LINE);
   // The option page stores 0 (snap) when snapping on the raster is on.
   sn.SnapRadius = sn.OnRaster ? 0 : 2147483647;
-  o.ArchMassTol = IntField(*this, IDC_DIMENSION_TOL, o.ArchMassTol, 4, 63);
-  o.ArchWandTol = IntField(*this, IDC_WALL_TOL, o.ArchWandTol, 1, 63);
+  o.ArchMassTol = DigitiserIntField(*this, IDC_DIMENSION_TOL, o.ArchMassTol, 4, 63);
+  o.ArchWandTol = DigitiserIntField(*this, IDC_WALL_TOL, o.ArchWandTol, 1, 63);
   o.Legend = on(IDC_LEGEND);
   o.AreaSum = on(IDC_AREA_SUM);
   o.RoomNumber = on(IDC_STAMP_NUMBER);
@@ -350,10 +348,10 @@ void TDlg_Hough::StoreControls() {
   o.BlackText = on(IDC_BLACK_TEXT);
   if (auto* combo = GetDlgItemAs<QComboBox>(IDC_HEIGHT_RULE))
     o.TextHeightChoice = std::max(0, combo->currentIndex());
-  o.H1 = IntField(*this, IDC_H1, o.H1, 1, 32);
-  o.H2 = IntField(*this, IDC_H2, o.H2, 1, 32);
-  o.StempelQM = IntField(*this, IDC_SHOW_FROM, o.StempelQM, 0, 1000000);
-  o.PopupDelay = IntField(*this, IDC_POPUP_DELAY, o.PopupDelay, 0, 100);
+  o.H1 = DigitiserIntField(*this, IDC_H1, o.H1, 1, 32);
+  o.H2 = DigitiserIntField(*this, IDC_H2, o.H2, 1, 32);
+  o.StempelQM = DigitiserIntField(*this, IDC_SHOW_FROM, o.StempelQM, 0, 1000000);
+  o.PopupDelay = DigitiserIntField(*this, IDC_POPUP_DELAY, o.PopupDelay, 0, 100);
   o.ShowVectors = on(IDC_PREVIEW);
   o.DxfPolylines = on(IDC_DXF_POLYLINES);
   o.DxfHatch = on(IDC_DXF_HATCH);
@@ -362,13 +360,13 @@ void TDlg_Hough::StoreControls() {
   o.NewRestVectors = on(IDC_FM_NEW);
   o.XlsSortByObject = on(IDC_XLS_SORT);
   o.XlsSplitUseColumns = on(IDC_XLS_SPLIT);
-  o.PDF_DPI = IntField(*this, IDC_PDF_DPI, o.PDF_DPI, 10, 2400);
-  o.PDF_PenWidth = IntField(*this, IDC_PDF_PEN, o.PDF_PenWidth, 1, 99);
+  o.PDF_DPI = DigitiserIntField(*this, IDC_PDF_DPI, o.PDF_DPI, 10, 2400);
+  o.PDF_PenWidth = DigitiserIntField(*this, IDC_PDF_PEN, o.PDF_PenWidth, 1, 99);
   THoughParams& hp = g.HoughParams;
-  hp.pTotal = IntField(*this, IDC_P_TOTAL, hp.pTotal, 1, 100000);
-  hp.pMaxMin = IntField(*this, IDC_P_MAXMIN, hp.pMaxMin, 1, 100000);
-  hp.Fak = IntField(*this, IDC_FAK, hp.Fak, 1, 1000);
-  hp.MinSt = IntField(*this, IDC_MIN_ST, hp.MinSt, 1, 1000);
+  hp.pTotal = DigitiserIntField(*this, IDC_P_TOTAL, hp.pTotal, 1, 100000);
+  hp.pMaxMin = DigitiserIntField(*this, IDC_P_MAXMIN, hp.pMaxMin, 1, 100000);
+  hp.Fak = DigitiserIntField(*this, IDC_FAK, hp.Fak, 1, 1000);
+  hp.MinSt = DigitiserIntField(*this, IDC_MIN_ST, hp.MinSt, 1, 1000);
   TDigitizerView& d = VectorState(engine_).Digitizer;
   d.ColouringMode = IsDlgButtonChecked(IDC_COLOURING) ? 2 : 1;
   if (auto* combo = GetDlgItemAs<QComboBox>(IDC_COLOUR_COLUMN))
@@ -423,7 +421,7 @@ bool TDlg_Hough::AuxLine() const {
 void TDlg_Hough::ShowPageControls(int32_t page) {
   page_ = page;
   for (int32_t p = 1; p <= 6; ++p)
-    for (int id : PageControls(p)) ShowDlgItem(id, p == page);
+    for (int id : DigitiserPageControls(p)) ShowDlgItem(id, p == page);
 }
 
 // --- The table --------------------------------------------------------------------
@@ -573,7 +571,7 @@ void TDlg_Hough::SelectChainOfVector(const TVec* element) {
 }
 
 void TDlg_Hough::ShowAngle() {
-  const double degrees = 90 - VectorState(engine_).MainAngle * 180 / kHoughPi;
+  const double degrees = 90 - VectorState(engine_).MainAngle * 180 / kDigitiserPi;
   char text[32];
   std::snprintf(text, sizeof text, "%.4f", degrees);
   SetDlgItemText(IDC_ANGLE, std::string(text) == "90.0000" ? QStringLiteral("0.0000") : Q(text));
@@ -747,9 +745,9 @@ void TDlg_Hough::MoveLineClick() {
   const int32_t n = e->PointIndex();
   TVecList& polygons = e->Polygons();
   Table.SaveUndo(polygons);
-  if (n == 2 && (Shift() || Ctrl())) {
+  if (n == 2 && (DigitiserShiftHeld() || DigitiserCtrlHeld())) {
     const double dx = double(p[2].X) - p[1].X, dy = double(p[2].Y) - p[1].Y;
-    if (Shift())
+    if (DigitiserShiftHeld())
       polygons.MoveAll(dx, dy);
     else
       polygons.MoveMarked(true, dx, dy);
@@ -787,7 +785,7 @@ void TDlg_Hough::JoinClick() {
   TVecList& polygons = e->Polygons();
   const double tolerance = VectorState(engine_).Digitizer.WallTolerance;
   Table.SaveUndo(polygons);
-  if (Ctrl() && e->PointIndex() >= 2) {
+  if (DigitiserCtrlHeld() && e->PointIndex() >= 2) {
     const TAffinArray& p = e->Points();
     polygons.AlignNeighbourChains(-1, -1, tolerance, p[1].X, p[1].Y, p[2].X, p[2].Y);
     e->PointIndex() = 0;

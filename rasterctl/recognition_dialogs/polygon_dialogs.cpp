@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
@@ -28,11 +29,7 @@
 
 namespace {
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string LowerText(const std::string& text) {
+std::string LowerPlaceholderText(const std::string& text) {
   return QString::fromStdString(text).toLower().toStdString();
 }
 
@@ -54,9 +51,9 @@ std::vector<std::string> BlockPlaceholders(const std::string& dxf_file) {
 std::vector<std::string> PlaceholderValues(const std::string& remark,
                                            const std::vector<std::string>& placeholders) {
   std::vector<std::string> values;
-  const std::string lower = LowerText(remark);
+  const std::string lower = LowerPlaceholderText(remark);
   for (const std::string& p : placeholders) {
-    const size_t at = lower.find(LowerText(p));
+    const size_t at = lower.find(LowerPlaceholderText(p));
     if (at == std::string::npos) {
       values.emplace_back();
       continue;
@@ -69,7 +66,7 @@ std::vector<std::string> PlaceholderValues(const std::string& remark,
 }
 
 std::vector<std::string> PlaceholderChoices(const std::string& placeholder) {
-  const std::string p = LowerText(placeholder);
+  const std::string p = LowerPlaceholderText(placeholder);
   if (p == "<typ>") return {"Grundriss", "Ansicht", "Schnitt"};
   if (p == "<geschoss>")
     return {"3. UNTERGESCHOSS", "2. UNTERGESCHOSS", "1. UNTERGESCHOSS", "ERDGESCHOSS",
@@ -152,9 +149,9 @@ void TDlg_HoughOpt::LoadFromFile(const std::string& table_file) {
   if (row_ <= 0) return;
   TStringGrid other(kAreaColumns, 1);
   LoadGridFromText(table_file, other, 0);
-  const std::string name = LowerText(table.Grid.Cell(kAreaName, row_));
+  const std::string name = LowerPlaceholderText(table.Grid.Cell(kAreaName, row_));
   for (int32_t r = 1; r < other.RowCount(); ++r) {
-    if (LowerText(other.Cell(kAreaName, r)) != name) continue;
+    if (LowerPlaceholderText(other.Cell(kAreaName, r)) != name) continue;
     const std::vector<std::string> values =
         PlaceholderValues(other.Cell(kAreaRemark, r), placeholders_);
     for (size_t i = 0; i < Choices.size() && i < values.size(); ++i)

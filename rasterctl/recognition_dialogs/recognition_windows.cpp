@@ -8,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<TRecognitionWindows>& Installed() {
+std::unique_ptr<TRecognitionWindows>& InstalledRecognitionWindows() {
   static std::unique_ptr<TRecognitionWindows> windows;
   return windows;
 }
@@ -77,7 +77,7 @@ int32_t TRecognitionWindows::OpenDigitizer() {
 
 TRecognitionWindows& InstallRecognitionWindows(TRasterEngine& engine, TDigitiserEditorLookup editor,
                                                std::function<QWidget*()> main_window) {
-  std::unique_ptr<TRecognitionWindows>& windows = Installed();
+  std::unique_ptr<TRecognitionWindows>& windows = InstalledRecognitionWindows();
   if (!windows) {
     windows =
         std::make_unique<TRecognitionWindows>(engine, std::move(editor), std::move(main_window));
@@ -87,5 +87,5 @@ TRecognitionWindows& InstallRecognitionWindows(TRasterEngine& engine, TDigitiser
 }
 
 TRecognitionWindows* LibraryRecognitionWindows() {
-  return Installed().get();
+  return InstalledRecognitionWindows().get();
 }

@@ -32,7 +32,7 @@ const TIntField kVectorizeFields[] = {
 const TIntField kDensityField = {TDlg_VecOCR::IDC_EDIT_DENSITY, 156, 1, 100,
                                  TDlg_VecOCR::IDC_HATCHED};
 
-const std::vector<int>& PageControls(int32_t page) {
+const std::vector<int>& OptionsPageControls(int32_t page) {
   static const std::vector<int> pages[3] = {
       {101, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,
        124, 125, 102, 130, 131, 132, 133, 134, 103, 140, 141, 142, 143, 144},
@@ -205,7 +205,7 @@ void TDlg_VecOCR::ShowPage(int32_t page) {
 void TDlg_VecOCR::ShowPageControls(int32_t page) {
   page_ = page;
   for (int32_t p = 1; p <= 3; ++p)
-    for (int id : PageControls(p)) ShowDlgItem(id, p == page);
+    for (int id : OptionsPageControls(p)) ShowDlgItem(id, p == page);
 }
 
 void TDlg_VecOCR::PageChanged(int index) {
