@@ -8,6 +8,7 @@
 
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/ops/mono_functions.h"
+#include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/recognition/straightening.h"
@@ -25,6 +26,8 @@ class DigitiserCommandsTest : public EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
+    // Recognition as the library's start-up installs it.
+    StartRecognition(RasterEngine());
     SetRecognitionServices(RasterEngine(), nullptr);
     InstallRecognitionForEditors();
     saved_snap_ = TopGlobals(RasterEngine()).SnapOptions;

@@ -15,6 +15,7 @@
 #include "rasterctl/editor/text_entry.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/raster/undo_list.h"
+#include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
@@ -240,6 +241,9 @@ TEST_F(VectorCommandsTest, RegionRunSwitchesFontsForItsKindOnly) {
 // Recognition's own vectoriser: the page's lines come back and the raster
 // is as it was; the options window opens on its page.
 TEST_F(VectorCommandsTest, RecognitionVectorisesThePage) {
+  // Recognition as the library's start-up installs it, whichever test ran
+  // before.
+  StartRecognition(RasterEngine());
   SetRecognitionServices(RasterEngine(), nullptr);
   InstallRecognitionForEditors();
   Open(MakePage(400, 300));
