@@ -83,10 +83,13 @@ void WriteTemplate(const std::string& folder, const std::string& name, const std
   std::ofstream(folder + "/" + name + ".txt", std::ios::binary) << text;
 }
 
+// Runs python3 with ezdxf; a missing ezdxf fails the test that asks
+// (skip then names it).
 bool RunPython(const std::vector<std::string>& args, std::string* skip) {
   DWORD code = 1;
   if (!RunProgramAndWait({"/usr/bin/python3", "-c", "import ezdxf"}, {}, &code) || code != 0) {
     *skip = "python3-ezdxf is not installed";
+    ADD_FAILURE() << *skip;
     return false;
   }
   std::vector<std::string> full{"/usr/bin/python3"};
@@ -285,6 +288,61 @@ TEST_F(DxfFormsTest, R14FormHasHandlesAndHatchesLinkedToTheirBoundaries) {
   EXPECT_FALSE(boundary.empty());
   EXPECT_EQ(boundary, polyline_handle);
   EXPECT_EQ(CountGroup(lines, "330", "100001"), 1u);  // the polyline's reactor: chain index 1
+}
+
+// Texts and layer names are written in Windows-1252, as the header says,
+// with escapes for the rest, in both forms; ezdxf reads them back.
+constexpr const char* kTextsOfEzdxf = R"(
+import re, sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+unescaped = lambda t: re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), t)
+texts = [unescaped(t.dxf.text) for t in doc.modelspace().query('TEXT')]
+layers = [unescaped(t.dxf.layer) for t in doc.modelspace().query('TEXT')]
+want = ['Küche', 'Łódź', 'x\u0081y']
+if texts != want or layers[0] != 'Wände' or doc.header['$DWGCODEPAGE'] != 'ANSI_1252':
+    print(texts, layers, doc.header.get('$DWGCODEPAGE')); sys.exit(1)
+)";
+
+TEST_F(DxfFormsTest, TextsAreWrittenInTheCodePage) {
+  WriteTemplate(temp.Path(), "R14_Tables", "");
+  State().Layers[10].Name = "Wände";
+  for (const bool r14 : {false, true}) {
+    SCOPED_TRACE(r14 ? "R14" : "R12");
+    State().Digitizer.Visible = r14;
+    State().Digitizer.SolidHatch = r14;
+    TVecList list(engine);
+    for (const char* text : {"Küche", "Łódź", "x\xC2\x81y"}) {
+      auto t = std::make_unique<TText>();
+      t->Text = text;
+      t->Layer = 10;
+      list.Texts.AddText(std::move(t));
+    }
+    ASSERT_EQ(Export(list, "t.dxf"), 1);
+    const std::string bytes = ReadText(File("t.dxf"));
+    const auto lines = Lines(bytes);
+    EXPECT_EQ(CountGroup(lines, "  9", "$DWGCODEPAGE"), 1u);
+    EXPECT_EQ(CountGroup(lines, "  3", "ANSI_1252"), 1u);
+    EXPECT_EQ(CountGroup(lines, "  1",
+                         "K\xFC"
+                         "che"),
+              1u);
+    EXPECT_EQ(CountGroup(lines, "  1",
+                         "\\U+0141\xF3"
+                         "d\\U+017A"),
+              1u);
+    EXPECT_EQ(CountGroup(lines, "  1", "x\\U+0081y"), 1u);
+    EXPECT_EQ(CountGroup(lines, "  8",
+                         "W\xE4"
+                         "nde"),
+              3u);
+    EXPECT_EQ(CountGroup(lines, "  2",
+                         "W\xE4"
+                         "nde"),
+              1u);
+    EXPECT_EQ(bytes.find("\xC3"), std::string::npos);  // no UTF-8 left
+    std::string skip;
+    EXPECT_TRUE(RunPython({"-c", kTextsOfEzdxf, File("t.dxf")}, &skip));
+  }
 }
 
 TEST_F(DxfWriterTest, EzdxfReadsWhatWeWrite) {
