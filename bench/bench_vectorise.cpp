@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
 #include "platform/win/process.h"
@@ -36,7 +37,6 @@
 namespace {
 
 using bench::InChild;
-using bench::LoadAverage;
 using bench::RunTool;
 using bench::TChildRun;
 using bench::TSummary;
@@ -160,7 +160,6 @@ int main(int argc, char** argv) {
   TIFFSetWarningHandler(nullptr);
   const std::string convert =
       access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
-  std::printf("load average at the start: %s\n", LoadAverage().c_str());
 
   // --- Vectorising the plan -----------------------------------------------------
   const bench::TPage plan = bench::PlanPage();
@@ -245,7 +244,6 @@ int main(int argc, char** argv) {
   bench::PrintTheirs("convert", skew, deskew);
   std::printf("%30s %-10s angle %.3f (the page needs 1.500)\n", "", "convert",
               MagickAngle(convert, page_tif));
-  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   for (const std::string& f : {plan_tif, plan_pbm, page_tif}) std::remove(f.c_str());
   rmdir(folder.c_str());
   return bench::SummaryFailed() ? 1 : 0;
