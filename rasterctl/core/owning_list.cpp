@@ -103,14 +103,18 @@ void TAtList::PurgeDeleted() {
 
 namespace {
 
+// The keys are taken once per item and sorted with their items: the order
+// is the one a sort comparing the items' keys gives.
 template <class Key>
 void SortRects(std::vector<TOwnedObject*>& items, Key key) {
-  auto k = [&](const TOwnedObject* o) {
-    const auto* r = dynamic_cast<const TRectObject*>(o);
-    return r ? key(*r) : int64_t{0};
-  };
-  std::sort(items.begin(), items.end(),
-            [&](const TOwnedObject* a, const TOwnedObject* b) { return k(a) < k(b); });
+  std::vector<std::pair<int64_t, TOwnedObject*>> keyed(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto* r = dynamic_cast<const TRectObject*>(items[i]);
+    keyed[i] = {r ? key(*r) : int64_t{0}, items[i]};
+  }
+  std::sort(keyed.begin(), keyed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
 }
 
 }  // namespace

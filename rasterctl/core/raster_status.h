@@ -23,6 +23,9 @@ enum : int {
   kRasterHeightTooLarge = -8,
   kRasterRectTooSmall = -9,
   kRasterCancelled = -10,
+  // Recognition found no two matching point pairs between a raster and its
+  // part raster (the editor shows its own message).
+  kRasterRegistrationFailed = -11,
   kRasterOutOfMemory = -13,
   kRasterUnusualTiff = -14,
   kRasterSaveFailed = -21,

@@ -31,6 +31,8 @@
 #include "rasterctl/pdf/pdf_writer.h"
 #include "rasterctl/raster/file_info.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/recognition/digitiser_table.h"
+#include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_state.h"
@@ -73,6 +75,19 @@ int32_t Done(TForm2& editor) {
   return editor.LastStatus = 1;
 }
 
+// "Vektorisieren" (fm false) and "FM-Vektorisierung": the vectorising mode
+// switch (the digitiser's "Neu") chooses the digitiser's vectoriser, which
+// the batch run uses without the window.
+int32_t BatchVectorise(TForm2& editor, bool fm) {
+  TRasterEngine& engine = editor.Engine();
+  TopGlobals(engine).DigitizerOptions.NewRestVectors = fm ? 1 : 0;
+  TDigitizerView& d = VectorState(engine).Digitizer;
+  d.BatchVectorizing = true;
+  editor.Vektorisieren1Click();
+  d.BatchVectorizing = false;
+  return editor.LastStatus;
+}
+
 std::map<std::string, TBatchStep>& MutableSteps() {
   static std::map<std::string, TBatchStep> steps = [] {
     std::map<std::string, TBatchStep> s;
@@ -105,16 +120,19 @@ std::map<std::string, TBatchStep>& MutableSteps() {
                              "Farbtiefe ändern: S/W",
                              "Farbtiefe ändern: 256 Farben",
                              "Farbtiefe ändern: 16 M Farben",
-                             "Farben reduzieren",
-                             "Vektorisieren",
-                             "Auto-Kalibrieren"})
+                             "Farben reduzieren"})
       s[name] = NotAvailable;
     // The room polygon outputs and the FM vectorising put the digitiser
     // into its FM mode.
     auto fm_mode = [](TForm2& e) { VectorState(e.Engine()).Digitizer.Mode = 2; };
+    s["Vektorisieren"] = [](TForm2& e) { return BatchVectorise(e, false); };
     s["FM-Vektorisierung"] = [fm_mode](TForm2& e) {
       fm_mode(e);
-      return NotAvailable(e);
+      return BatchVectorise(e, true);
+    };
+    s["Auto-Kalibrieren"] = [](TForm2& e) {
+      e.AutoKalibrieren1Click();
+      return e.LastStatus;
     };
     for (const char* name : {"Raumpolygone XLS", "Raumpolygone PDF", "Raumpolygone DXF"})
       s[name] = [fm_mode](TForm2& e) {
@@ -486,7 +504,10 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
           log.Result(s);
         };
         if (props.XlsOutput)
-          output(".xls", [&](const std::string&) { return NotAvailable(*editor_); });
+          output(".xls", [&](const std::string& name) {
+            return ExportProjectXls(engine_, editor_->DigiVectors.get(), *editor_->GeoRef,
+                                    raster.GetFileName(), name);
+          });
         if (props.RoomPdfOutput)
           output(".pdf", [&](const std::string& name) { return editor_->SaveAsPDF(name); });
         if (props.DxfOutput)

@@ -8,6 +8,7 @@
 // there instead and the next press takes that place, as if the pointer had
 // jumped onto it.
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,11 +19,15 @@
 #include <cmath>
 
 #include "rasterctl/core/numbers.h"
+#include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/overview_window.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/recognition/recognition_parameters.h"
+#include "rasterctl/recognition/vectorise_commands.h"
+#include "rasterctl/recognition_dialogs/digitiser_window.h"
 #include "rasterctl/standalone/indexing_form.h"
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/georeference.h"
@@ -34,6 +39,8 @@ namespace {
 constexpr double kZoomInStep = 1.2;
 constexpr double kZoomOutStep = 0.8333333333333334;
 constexpr int32_t kSnapWindow = 32;
+// The half-size of the square in which a double click searches a line.
+constexpr int32_t kLineSearchWindow = 64;
 
 POINT PosOf(const QPointF& p) {
   return POINT{static_cast<LONG>(std::floor(p.x())), static_cast<LONG>(std::floor(p.y()))};
@@ -59,23 +66,13 @@ void TForm2::EndPointInput() {
   RedrawView();
 }
 
-bool TForm2::SnapToDrawing(int32_t, TRect& out) {
-  out = TRect{-65535, 0, 0, 0};
+bool TForm2::SnapToDrawing(int32_t mode, TRect& out) {
+  out = kNoSnap;
   if (!Raster || Raster->GetBitCount() != 1) return false;
-  const int32_t w = Raster->GetWidth(), h = Raster->GetHeight();
-  const int32_t cx = CursorPos.x, cy = CursorPos.y;
-  std::vector<uint8_t> row(static_cast<size_t>(Raster->GetRowBytes()) + 4);
-  int64_t best = INT64_MAX;
-  for (int32_t y = std::max(0, cy - kSnapWindow); y <= std::min(h - 1, cy + kSnapWindow); ++y) {
-    if (!Raster->LoadRowInto(y, row.data(), Raster->GetRowBytes())) continue;
-    for (int32_t x = std::max(0, cx - kSnapWindow); x <= std::min(w - 1, cx + kSnapWindow); ++x) {
-      // 1 bits are white.
-      if (row[static_cast<size_t>(x >> 3)] & (0x80u >> (x & 7))) continue;
-      const int64_t d = int64_t{x - cx} * (x - cx) + int64_t{y - cy} * (y - cy);
-      if (d < best) best = d, out = TRect{x, y, x, y};
-    }
-  }
-  return out.left != -65535;
+  // The digitiser's "Kontur" snaps to the contours of the drawing.
+  const bool contour = VisibleDigitiser() && TopGlobals(engine_).SnapOptions.Contour != 0;
+  out = SnapPointToRaster(*Raster, nullptr, CursorPos, contour, mode, kSnapWindow);
+  return out.left != kNoSnap.left;
 }
 
 void TForm2::ShowCursorCoordinates(int32_t x, int32_t y) {
@@ -210,6 +207,15 @@ void TForm2::LeftPress(int32_t x, int32_t y, Qt::KeyboardModifiers modifiers, bo
   } else if (PopupOpen == 1) {
     // The press that closed a popup menu.
   } else if (PointIndex >= 0 && PointIndex <= PointLimit) {
+    // A double click of the line inputs enters the whole line found there.
+    if (double_click && Raster && Raster->GetBitCount() == 1 &&
+        (PointInputKind == 1 || PointInputKind == 4)) {
+      const TRect line = SnapLineAtPoint(*Raster, nullptr, CursorPos, 1.0, kLineSearchWindow);
+      if (line.left == kNoSnap.left) return;
+      PointIndex = 1;
+      Points[1] = TInputPoint{line.left, line.top, 0};
+      CursorPos = POINT{line.right, line.bottom};
+    }
     if (PointIndex < PointLimit && AddInputPoint(PointIndex + 1, static_cast<int32_t>(CursorPos.x),
                                                  static_cast<int32_t>(CursorPos.y))) {
       TInputPoint& p = Points[static_cast<size_t>(PointIndex + 1)];
@@ -277,6 +283,9 @@ void TForm2::RightPress() {
     // The indexing form moves on to its next image (when it is shown).
     if (TDlg_ComboEdit* form = LibraryForms().Dlg_ComboEdit; form && form->isVisible())
       QTimer::singleShot(0, form, [form] { form->Navigate(2); });
+  } else if (TDlg_Hough* digitiser = VisibleDigitiser()) {
+    // The digitiser's right button: its menu in the Digit mode.
+    if (digitiser->RightButtonMode() == 2) ShowDigitiserMenu(*this, QCursor::pos());
   } else {
     ZoomGrenzenB_1Click();
   }

@@ -172,28 +172,30 @@ TEST_F(EditorMouseTest, FirstPressAfterAPopupDoesNothing) {
 }
 
 TEST_F(EditorMouseTest, PointInputSnapsToTheDrawing) {
-  // The page's vertical middle line runs over x = 1498 .. 1501.
+  // The page's middle lines cross at (1498..1501, 998..1001); a point snaps
+  // to the crossing of a vertical and a horizontal line within 32 pixels.
   OpenLarge();
   editor->SnapPoints = true;
   editor->StartPointInput(3, 3);
   int32_t cx = 0, cy = 0;
-  editor->RasterToClient(1508, 700, cx, cy);
+  editor->RasterToClient(1508, 1012, cx, cy);
   Press(QPoint(cx, cy));
   Release(QPoint(cx, cy));
   ASSERT_EQ(editor->PointIndex, 1);
-  EXPECT_EQ(editor->Points[1].X, 1501);
-  EXPECT_EQ(editor->Points[1].Y, 700);
+  EXPECT_NEAR(editor->Points[1].X, 1500, 1);
+  EXPECT_NEAR(editor->Points[1].Y, 1000, 1);
   // With the countdown at 1 the next point stays where it was clicked,
-  // the one after it snaps again.
+  // the one after it snaps again; a place far from any crossing keeps the
+  // point where it was clicked.
   editor->SnapCountdown = 1;
-  editor->RasterToClient(1510, 600, cx, cy);
+  editor->RasterToClient(1510, 990, cx, cy);
   Press(QPoint(cx, cy));
   Release(QPoint(cx, cy));
   EXPECT_EQ(editor->Points[2].X, 1510);
   editor->RasterToClient(1490, 500, cx, cy);
   Press(QPoint(cx, cy));
   Release(QPoint(cx, cy));
-  EXPECT_EQ(editor->Points[3].X, 1498);
+  EXPECT_EQ(editor->Points[3].X, 1490);
   EXPECT_EQ(editor->PointIndex, 3);
   // The limit is reached: further presses enter nothing and do not pan.
   Press(QPoint(cx, cy));

@@ -413,6 +413,7 @@ int32_t TForm2::OCRStatus() const {
 
 void TForm2::Digitize() {
   EndModes();
+  Digitalisieren1Click();
 }
 
 int32_t TForm2::DigiCount() const {

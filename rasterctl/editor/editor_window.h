@@ -350,9 +350,12 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   void N90Gradlinks1Click();      // "90 Grad &links"
   void N90Gradrechts1Click();     // "90 Grad &rechts"
   void Skalieren1Click();         // "Skalie&ren..."
-  void AutoAusrichten1Click();    // "Auto-Ausrichten"
-  void Filternfein1Click();       // "&fein" of "&Filtern"
-  void Filterngrob1Click();       // "&grob" of "&Filtern"
+  // The scaling dialog and the scaling it chose: false when cancelled or
+  // nothing changed, else the factors.
+  bool ScaleByDialog(double& fx, double& fy);
+  void AutoAusrichten1Click();  // "Auto-Ausrichten"
+  void Filternfein1Click();     // "&fein" of "&Filtern"
+  void Filterngrob1Click();     // "&grob" of "&Filtern"
   void SchwarzeFleckenStart1Click();
   void WeisseFleckenStart1Click();
   void Abschliessenfein1Click();  // "&fein" of "&Abschließen"

@@ -6,6 +6,7 @@
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/editor/batch_commands.h"
 #include "rasterctl/editor/control_mode.h"
+#include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
@@ -87,6 +88,7 @@ bool StartControlLibrary() {
   forms.Form1->SetNewRasterDialog(forms.Dlg_NeuesRaster);
   forms.Dlg_RasterInfo = new TDlg_RasterInfo;
   MakeRasterProgramForms(forms);
+  InstallRecognitionForEditors();
   return true;
 }
 

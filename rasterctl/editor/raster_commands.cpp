@@ -29,11 +29,12 @@
 #include "rasterctl/ops/quarter_turns.h"
 #include "rasterctl/ops/raster_geometry.h"
 #include "rasterctl/ops/resampling.h"
-#include "rasterctl/ops/skew_detection.h"
 #include "rasterctl/raster/file_info.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/runs.h"
 #include "rasterctl/raster/undo_list.h"
+#include "rasterctl/recognition/straightening.h"
+#include "rasterctl/recognition/vectorise_commands.h"
 #include "rasterctl/standalone/print_dialogs.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector_dialogs/calibration_dialogs.h"
@@ -112,10 +113,10 @@ int32_t IEditorRasterOps::FindContentRect(TCRaster& raster, TRect& rect, int32_t
   return ::FindContentRect(raster, rect, spot_size, progress);
 }
 double IEditorRasterOps::DetectSkewAngle(TCRaster& raster, const TRect& rect, double limit) {
-  return ::DetectSkewAngle(raster, rect, limit);
+  return DetectSkew(raster, nullptr, &rect, limit);
 }
 double IEditorRasterOps::DetectSkewAngleGlobal(TCRaster& raster) {
-  return ::DetectSkewAngleGlobal(raster);
+  return DetectSkewFromText(raster, nullptr);
 }
 
 namespace {
@@ -157,10 +158,24 @@ class TEditorForDialogs : public IDialogEditor {
   void RefreshPrintUnit() override {
     if (TDlg_Print* print = LibraryForms().Dlg_Print) print->UpdateControls();
   }
+  // The automatic capture snaps to the drawing through recognition.
+  TCrossList::TSnapPoint SnapFunction() override {
+    return [](TCRaster& raster, int32_t x, int32_t y, int32_t mode, int32_t radius,
+              int32_t& found_x, int32_t& found_y) {
+      const TRect r = SnapPointToRaster(raster, nullptr, POINT{x, y}, false, mode, radius);
+      if (r.left == kNoSnap.left) return false;
+      found_x = r.left, found_y = r.top;
+      return true;
+    };
+  }
+  // The measuring window's confirmed wall thickness.
+  void VectorizeWalls(const TRect& frame) override { Editor->VectorizeWalls(false, &frame); }
 
  private:
   TPointInput input_;
 };
+
+}  // namespace
 
 IDialogEditor* DialogEditorOf(TForm2* editor) {
   static TEditorForDialogs adapter;
@@ -168,8 +183,6 @@ IDialogEditor* DialogEditorOf(TForm2* editor) {
   adapter.Editor = editor;
   return &adapter;
 }
-
-}  // namespace
 
 IEditorRasterOps& EditorRasterOps() {
   static IEditorRasterOps engine_ops;
@@ -475,12 +488,16 @@ void TForm2::RotateQuarterColor(int32_t direction) {
 
 void TForm2::Skalieren1Click() {
   PopupOpen = 0;
-  if (!Raster) return;
   double fx = 1.0, fy = 1.0;
+  ScaleByDialog(fx, fy);
+}
+
+bool TForm2::ScaleByDialog(double& fx, double& fy) {
+  if (!Raster) return false;
   bool adjust_dpi = false;
-  if (!EditorCommandDialogs().Scale(engine_.SilentMessages, fx, fy, adjust_dpi)) return;
+  if (!EditorCommandDialogs().Scale(engine_.SilentMessages, fx, fy, adjust_dpi)) return false;
   LastStatus = 1;
-  if (std::fabs(fx - 1.0) < 1e-9 && std::fabs(fy - 1.0) < 1e-9) return;
+  if (std::fabs(fx - 1.0) < 1e-9 && std::fabs(fy - 1.0) < 1e-9) return false;
   LastStatus = EditorRasterOps().RotateOrScale(*Raster, kScaleByFactors, {}, fx, fy, 0.0,
                                                "Skalieren", UndoList.get());
   if (LastStatus > 0) {
@@ -491,6 +508,7 @@ void TForm2::Skalieren1Click() {
     }
   }
   FinishRasterCommand(true);
+  return LastStatus > 0;
 }
 
 void TForm2::AutoAusrichten1Click() {

@@ -124,6 +124,11 @@ using TAutoCalibrator =
     std::function<int32_t(TForm2& editor, int32_t terms, const TRasterProgress& progress)>;
 void SetAutoCalibrator(TAutoCalibrator calibrator);
 
+// The editor as the vector windows' editor (null without an editor or its
+// georeference).
+class IDialogEditor;
+IDialogEditor* DialogEditorOf(TForm2* editor);
+
 // Where a mono command's value comes from.
 enum class TMonoValue : uint8_t {
   Fixed,          // TMonoCommand::Value

@@ -25,7 +25,9 @@
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_state.h"
 #include "rasterctl/vector/vector_texts.h"
+#include "rasterctl/vector_dialogs/measure_window.h"
 
 namespace {
 
@@ -193,7 +195,10 @@ void TForm2::Vektorisieren1Click() {
     if (Vectors->Modified || Vectors->Texts.Modified) return;
   }
   const bool quick = recognition.QuickVectorizing();
-  if (quick || (recognition.DigitizerVisible() && recognition.DigitizerNewVectorizing())) {
+  // The digitiser's vectorising: with its window open, or in the batch run.
+  const bool digitiser =
+      recognition.DigitizerVisible() || VectorState(engine_).Digitizer.BatchVectorizing;
+  if (quick || (digitiser && recognition.DigitizerNewVectorizing())) {
     // "FM-Vektorisierung": the raster's modified flag and the last
     // vectorising status stay as they were.
     const bool was_modified = Raster->FModified;
@@ -238,12 +243,18 @@ void TForm2::DetectWalls(const TRect* rect, int32_t mode) {
 void TForm2::VectorizeWalls(bool start, const TRect* measured) {
   if (!Raster) return;
   if (start) {
-    // The measuring window's wall-thickness mode is the measuring
-    // command's; here the user is told what to do.
-    Ask(this,
-        "Wählen Sie 2 Punkte, um die Dicke der Mauer zu messen\nund bestätigen Sie die "
-        "Eingabe mit \"Schließen\".",
-        ui::MB_OKCANCEL | ui::MB_ICONINFORMATION);
+    // The measuring window measures the wall's thickness; its close runs
+    // the wall vectorising (VectorizeWalls with the measured frame).
+    TH_Messen* window = ShowMeasureWindow(DialogEditorOf(this), this);
+    if (window) window->WallMode = true;
+    const int answer = Ask(this,
+                           "Wählen Sie 2 Punkte, um die Dicke der Mauer zu messen\nund "
+                           "bestätigen Sie die Eingabe mit \"Schließen\".",
+                           ui::MB_OKCANCEL | ui::MB_ICONINFORMATION);
+    if (answer == ui::IDCANCEL && window) {
+      window->WallMode = false;
+      window->close();
+    }
     return;
   }
   if (!engine_.RasterSettings.DetectWalls) return;

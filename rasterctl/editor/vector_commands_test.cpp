@@ -4,15 +4,18 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/editor/text_entry.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/raster/undo_list.h"
+#include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
@@ -52,7 +55,7 @@ class TStubVectoriser : public TRecognitionServicesStandIn {
     return 1;
   }
   int32_t FindWalls(TCRaster&, TVecList&, const TRect& rect, int32_t, TWallResult& walls) override {
-    walls.Values[1] = found_wall_type;
+    walls.WallLines = found_wall_type;
     wall_rect = rect;
     return 1;
   }
@@ -235,21 +238,30 @@ TEST_F(VectorCommandsTest, RegionRunSwitchesFontsForItsKindOnly) {
   EXPECT_NEAR(stub.text_height, 200 * 25.4 / 400, 1e-9);
 }
 
-TEST_F(VectorCommandsTest, StandInAnswersNotAvailable) {
+// Recognition's own vectoriser: the page's lines come back and the raster
+// is as it was; the options window opens on its page.
+TEST_F(VectorCommandsTest, RecognitionVectorisesThePage) {
+  // Recognition as the library's start-up installs it, whichever test ran
+  // before.
+  StartRecognition(RasterEngine());
   SetRecognitionServices(RasterEngine(), nullptr);
-  Open(MakePage(200, 100));
+  InstallRecognitionForEditors();
+  Open(MakePage(400, 300));
   const int64_t black = raster->CountBlackPixels();
+  RasterEngine().RasterSettings.Vectorize.Intensive = false;
   editor->Vektorisieren1Click();
-  EXPECT_EQ(editor->LastStatus, kRasterNotAvailable);
-  EXPECT_EQ(RasterEngine().LastMessageText,
-            "Diese Funktion ist in dieser Version nicht verfügbar.");
+  EXPECT_EQ(editor->LastStatus, 1);
   EXPECT_EQ(raster->CountBlackPixels(), black);
-  EXPECT_EQ(editor->Vectors->Count(), 0);
-  RasterEngine().LastMessageText.clear();
+  // The frame's four sides and the two middle lines, split where they
+  // cross.
+  EXPECT_GE(editor->Vectors->Count(), 6);
+  for (int32_t i = 0; i < editor->Vectors->Count(); ++i)
+    EXPECT_TRUE(std::fabs(Vec(i).NX) > 0.999 || std::fabs(Vec(i).NY) > 0.999);
   editor->OptionenVektorisierung1Click();
-  EXPECT_EQ(editor->LastStatus, kRasterNotAvailable);
-  EXPECT_EQ(RasterEngine().LastMessageText,
-            "Diese Funktion ist in dieser Version nicht verfügbar.");
+  EXPECT_EQ(editor->LastStatus, 1);
+  EXPECT_TRUE(RecognitionServices(RasterEngine()).OptionsWindowOpen());
+  RecognitionServices(RasterEngine()).CloseOptionsWindow();
+  EXPECT_FALSE(RecognitionServices(RasterEngine()).OptionsWindowOpen());
 }
 
 TEST_F(VectorCommandsTest, ToolCursorFollowsToolColourAndWidth) {

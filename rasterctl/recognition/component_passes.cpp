@@ -14,6 +14,7 @@
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/text_recognition.h"
+#include "rasterctl/recognition/recognition_services.h"
 
 // ---------------------------------------------------------------------------
 // Grey spans and hulls
@@ -301,7 +302,7 @@ struct TComponentPassesState {
 
 void StartRecognition(TRasterEngine& Engine) {
   StartTopGlobals(Engine);
-  StartTextRecognition(Engine);
+  InstallRecognitionServices(Engine);
   TComponentPassesState& s = Engine.State<TComponentPassesState>();
   if (!s.Passes) s.Passes = std::make_unique<TComponentPasses>(Engine);
   SetRecognitionPasses(Engine, s.Passes.get());

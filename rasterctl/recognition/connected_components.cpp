@@ -1,10 +1,10 @@
 #include "rasterctl/recognition/connected_components.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <vector>
 
@@ -284,6 +284,14 @@ struct TTopRun {
   TTop* Owner;
 };
 using TTopRunList = std::vector<TTopRun>;
+
+// The processor time of the calling thread: the time limit of an
+// extraction counts the work of the pass, not the load of the machine.
+double ThreadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 bool IsStrokeMode(int32_t mode) {
   return mode == 3 || mode == 4 || mode == 10 || mode == 11 || mode == 12 || mode == 13 ||
@@ -579,7 +587,7 @@ void TExtraction::HandleStroke(TTop* top) {
 }
 
 int32_t TExtraction::Run(const TRasterProgress& progress) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuMilliseconds();
   const int32_t width = raster_.GetWidth(), height = raster_.GetHeight();
   clip_.left = std::max(clip_.left, 0);
   clip_.right = std::min(clip_.right, width - 1);
@@ -603,10 +611,7 @@ int32_t TExtraction::Run(const TRasterProgress& progress) {
     if (progress && progress(height - y - 1, height, 1)) return kRasterCancelled;
     if (result_ && result_->Count() > globals_.ComponentLimit) break;
     if (time_limit > 1e-9) {
-      const auto ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count();
-      if (ms > time_limit * 1000) break;
+      if (ThreadCpuMilliseconds() - start > time_limit * 1000) break;
     }
   }
   return 1;

@@ -114,7 +114,8 @@ struct TTopGlobals {
   uint8_t GreyRunHigh = 0;
   // Handed to every character candidate.
   int32_t CharacterParam = 1;
-  // Time limit of one extraction in seconds (0: none).
+  // Time limit of one extraction in seconds of the thread's processor time
+  // (0: none, the deterministic mode).
   double TimeLimit = 0.0;
   // "Vektorisieren %d/%d".
   int32_t VectorizeStep = 0;

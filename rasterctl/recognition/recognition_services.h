@@ -6,7 +6,8 @@
 // asks of the vectorising options window and the digitiser window. (The
 // connected components, the content score and the code field are
 // recognition's own functions: connected_components.h, code_field.h.) The engine holds the
-// installed services; until recognition installs its own, the stand-in
+// services: recognition's own (TRecognitionServices) from StartRecognition
+// on; in an engine without recognition the stand-in
 // (TRecognitionServicesStandIn) answers kRasterNotAvailable, finds nothing
 // and changes nothing, and both windows stay closed.
 //
@@ -28,11 +29,20 @@ class TVecList;
 
 using DigitiserOptions = TDigitizerView;
 
-// What the wall detection found; Values[1] is the wall type (1, 2, 3 or
-// more).
+// What the wall measurement found in the measured rectangle: the line
+// pieces before joining (both directions), the elements left after joining
+// and removing covered ones (0 no wall, 1 a closed wall, 2 an open wall of
+// two outlines, 3 or more a hatched wall), the longest element and the
+// narrowest width (pixels; 65535 for none) before and after joining. The
+// narrowest width after joining is the wall thickness.
 struct TWallResult {
-  int32_t Values[4] = {0, 0, 0, 0};
-  int32_t WallType() const { return Values[1]; }
+  int32_t LineCount = 0;
+  int32_t WallLines = 0;
+  double MaxLengthBefore = 0;
+  double MaxLengthAfter = 0;
+  double MinWidthBefore = 0;
+  double MinWidthAfter = 0;
+  int32_t WallType() const { return WallLines; }
 };
 
 // One matched feature of a raster and its part raster: the point in the
@@ -109,8 +119,8 @@ class IRecognitionServices {
   virtual int32_t OpenDigitizer() = 0;
 };
 
-// The services of this version: kRasterNotAvailable, nothing found or
-// changed, no window open.
+// The services of an engine without recognition: kRasterNotAvailable,
+// nothing found or changed, no window open.
 class TRecognitionServicesStandIn : public IRecognitionServices {
  public:
   int32_t VectorizeRaster(TCRaster&, TVecList&, TVecList*, const TRasterProgress&, bool,
@@ -135,22 +145,68 @@ class TRecognitionServicesStandIn : public IRecognitionServices {
   int32_t OpenDigitizer() override;
 };
 
-// The services of recognition as far as they are built; what is not yet
-// answers as the stand-in does.
-class TRecognitionServices : public TRecognitionServicesStandIn {
+// --- The real services ---------------------------------------------------
+//
+// The windows of recognition (the vectorising options window and the
+// digitiser window), installed by the dialog layer; without them both stay
+// closed (the conversion library has none).
+class IRecognitionWindows {
  public:
-  // --- Text recognition (text_recognition.h) ---
-  // With RecogniseText the texts of the raster replace Vectors' texts and
-  // are erased from the raster; the line vectoriser is not part of this
-  // version (without RecogniseText: kRasterNotAvailable).
+  virtual ~IRecognitionWindows() = default;
+  virtual bool OptionsWindowOpen() = 0;
+  virtual bool ApplyOptions() = 0;
+  virtual bool QuickVectorizing() = 0;
+  virtual bool IntensiveVectorizing() = 0;
+  virtual int32_t ShowOptionsPage(int32_t Page) = 0;
+  virtual void CloseOptionsWindow() = 0;
+  virtual bool DigitizerVisible() = 0;
+  virtual bool DigitizerNewVectorizing() = 0;
+  virtual int32_t OpenDigitizer() = 0;
+};
+// Installs the windows (not owned; null: none).
+void SetRecognitionWindows(TRasterEngine& Engine, IRecognitionWindows* Windows);
+
+// The services of recognition: the vectorisers, the wall measurement, the
+// painting and the registration of this folder, and the installed windows.
+class TRecognitionServices : public IRecognitionServices {
+ public:
+  explicit TRecognitionServices(TRasterEngine& Engine) : engine_(Engine) {}
   int32_t VectorizeRaster(TCRaster& Raster, TVecList& Vectors, TVecList* Digitised,
                           const TRasterProgress& Progress, bool RecogniseText,
                           int32_t Mode) override;
+  int32_t VectorizeWallsRaster(TCRaster& Raster, TVecList& Vectors, const TRasterProgress& Progress,
+                               bool RecogniseText, TWallResult& Walls) override;
+  int32_t FindWalls(TCRaster& Raster, TVecList& Vectors, const TRect& Rect, int32_t Mode,
+                    TWallResult& Walls) override;
+  int32_t QuickVectorize(TCRaster& Raster, TVecList& Vectors,
+                         const TRasterProgress& Progress) override;
+  int32_t DigitizerVectorize(TCRaster& Raster, TVecList& Vectors, TVecList* Digitised,
+                             const TRasterProgress& Progress) override;
+  int32_t PaintVectorsIntoRaster(TCRaster& Raster, uint8_t Colour, TVecList& Vectors) override;
+  int32_t MatchPartRaster(TCRaster& Raster, TPartRasterMatch& First, TPartRasterMatch& Second,
+                          bool& Exact, uint8_t Colour) override;
   int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
                         TTextList& Texts) override;
+  bool OptionsWindowOpen() override;
+  bool ApplyOptions() override;
+  bool QuickVectorizing() override;
+  bool IntensiveVectorizing() override;
+  int32_t ShowOptionsPage(int32_t Page) override;
+  void CloseOptionsWindow() override;
+  bool DigitizerVisible() override;
+  bool DigitizerNewVectorizing() override;
+  int32_t OpenDigitizer() override;
+
+ private:
+  IRecognitionWindows* Windows() const;
+  TRasterEngine& engine_;
 };
 
-// The services installed in the engine (the stand-in until one is set).
+// The services in use: those a caller installed, else recognition's own
+// once InstallRecognitionServices ran (StartRecognition does), else the
+// stand-in.
 IRecognitionServices& RecognitionServices(TRasterEngine& Engine);
-// Installs the services (not owned); null returns to the stand-in.
+// Installs the services (not owned); null returns to recognition's own.
 void SetRecognitionServices(TRasterEngine& Engine, IRecognitionServices* Services);
+// Makes recognition's own services the engine's.
+void InstallRecognitionServices(TRasterEngine& Engine);

@@ -17,6 +17,7 @@
 #include "rasterctl/recognition/chain_building.h"
 #include "rasterctl/recognition/character_classifier.h"
 #include "rasterctl/recognition/character_samples.h"
+#include "rasterctl/recognition/hatch_file.h"
 #include "rasterctl/recognition/outside_engine.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
@@ -34,7 +35,9 @@ constexpr int32_t kCandidateGap = 1;
 struct TTextRecognitionState {
   // Raised by every run, shown in the progress text.
   int32_t RunCounter = 0;
-  TRecognitionServices Services;
+  // Set while a turned copy of the raster is read: the hatch lines of its
+  // characters would lie in the copy's frame, not in the drawing's.
+  bool Turned = false;
 };
 
 TTextRecognitionState& State(TRasterEngine& engine) {
@@ -274,8 +277,17 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
 }
 
 // Paints the chained candidates and the attached marks white.
-void EraseRecognised(TCRaster& raster, const TGCRTopList& candidates) {
-  PaintCandidates(raster, candidates, [](const TGCRTop& t) { return t.Chain >= 0 || t.Mark; });
+void EraseRecognised(TCRaster& raster, const TGCRTopList& candidates,
+                     const TTextRecognitionParams& p) {
+  const auto erased = [](const TGCRTop& t) { return t.Chain >= 0 || t.Mark; };
+  // In the hatched mode the characters go to the run's hatch-line file,
+  // which the vectorise run takes into its drawing.
+  TRasterEngine& engine = raster.Engine();
+  if (p.Hatched && !State(engine).Turned)
+    for (int32_t i = 0; i < candidates.Count(); ++i)
+      if (const TGCRTop* t = candidates.GetCandidate(i); t && erased(*t))
+        WriteHatchLines(engine, *t, p.HatchDensity, 0);
+  PaintCandidates(raster, candidates, erased);
 }
 
 }  // namespace
@@ -355,7 +367,7 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
   if (status > 0) {
     status =
         RecogniseChains(Raster, candidates, chains, StageProgress(engine, Progress, 40, 60), Texts);
-    if (status == 1) EraseRecognised(Raster, candidates);
+    if (status == 1) EraseRecognised(Raster, candidates, p);
   }
   if (Texts.Count() > 0) Texts.Modified = 1;
   if (Progress) Progress(0, 0, 2);
@@ -385,7 +397,9 @@ int32_t RecogniseTextRotated(TCRaster& Raster, TVecList* LineVectors,
   TTextRecognitionParams& p = TextRecognitionParams(engine);
   p.Rotated = true;
   TTextList found;
+  State(engine).Turned = true;
   status = RecogniseText(*turned, lines.get(), Progress, found);
+  State(engine).Turned = false;
   p.Rotated = false;
   Texts.TakeRotated90(found, turned->GetWidth());
   if (Texts.Count() > 0) Texts.Modified = 1;
@@ -403,8 +417,4 @@ int32_t RecogniseTextRotated(TCRaster& Raster, TVecList* LineVectors,
   }
   Raster.FlushRowCache();
   return status;
-}
-
-void StartTextRecognition(TRasterEngine& Engine) {
-  SetRecognitionServices(Engine, &State(Engine).Services);
 }

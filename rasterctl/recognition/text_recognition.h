@@ -40,6 +40,3 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
 // characters as RecogniseText's does.
 int32_t RecogniseTextRotated(TCRaster& Raster, TVecList* LineVectors,
                              const TRasterProgress& Progress, TTextList& Texts);
-
-// Installs the text recognition as the engine's recognition services.
-void StartTextRecognition(TRasterEngine& Engine);

@@ -1,0 +1,162 @@
+#include "rasterctl/recognition/digitiser_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/temp_folder_test_support.h"
+#include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector/vector_element.h"
+#include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_state.h"
+
+namespace digitiser_table_test {
+
+using test_support::RunTool;
+
+class DigitiserTableTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    TTempFolderTest::SetUp();
+    StartRecognition(engine_);
+    engine_.SilentMessages = true;
+  }
+  // A rectangular room on layer 4 with its corner at (x, y).
+  void Room(TVecList& list, double x, double y, double w, double h, int32_t layer = 4) {
+    const int32_t chain = NewChainNumber(VectorState(engine_));
+    list.AddRectangleChain(layer, chain, x, y, x + w, y + h, 1);
+  }
+  std::string Codes() {
+    return Write("nutzcode.txt", "Büro\tHNF 2.1\nFlur\tVF 9.1\nLager\tNNF 4.1\r\n");
+  }
+  TRasterEngine engine_;
+};
+
+TEST_F(DigitiserTableTest, UserColumnsStayWithTheirPolygon) {
+  TVecList rooms(engine_);
+  Room(rooms, 10, 10, 100, 50);
+  Room(rooms, 200, 10, 40, 40);
+  TGeoRef georef(engine_);
+  TDigitiserTable table(engine_);
+  table.Refresh(rooms, georef, 0, 0, 0, false, "");
+  ASSERT_EQ(table.Grid.RowCount(), 3);
+  EXPECT_EQ(table.Grid.Cell(kAreaName, 0), "Bezeichnung");
+  EXPECT_EQ(table.Grid.Cell(kAreaValue, 1), "5000,00");
+  table.Grid.SetCell(kAreaName, 1, "Büro");
+  table.Grid.SetCell(kAreaObject, 1, "17");
+  table.Grid.SetCell(kAreaName, 2, "Lager");
+  // The second room moves: its start point changes, its texts go.
+  rooms.MoveAll(0, 0);
+  for (int32_t i = 4; i < rooms.Count(); ++i) rooms.GetVec(i)->Translate(5, 0);
+  table.Refresh(rooms, georef, 0, 0, 0, false, "");
+  EXPECT_EQ(table.Grid.Cell(kAreaName, 1), "Büro");
+  EXPECT_EQ(table.Grid.Cell(kAreaObject, 1), "17");
+  EXPECT_EQ(table.Grid.Cell(kAreaName, 2), "");
+  EXPECT_EQ(table.RowX(2), 205);
+  EXPECT_EQ(table.RowX(0), kNoRowPoint);
+  EXPECT_EQ(table.Grid.Cell(kAreaScale, 1), georef.GetUnitScaleText());
+}
+
+TEST_F(DigitiserTableTest, UsageNamesMatchWithoutCase) {
+  TVecList rooms(engine_);
+  Room(rooms, 10, 10, 100, 50);
+  Room(rooms, 200, 10, 40, 40);
+  TGeoRef georef(engine_);
+  TDigitiserTable table(engine_);
+  table.Refresh(rooms, georef, 0, 0, 0, false, "");
+  table.Grid.SetCell(kAreaName, 1, "BÜRO");
+  table.Grid.SetCell(kAreaName, 2, "flur");
+  table.Refresh(rooms, georef, 0, 0, 0, true, Codes());
+  EXPECT_EQ(table.Grid.Cell(kAreaCode, 1), "HNF 2.1");
+  EXPECT_EQ(table.Grid.Cell(kAreaCode, 2), "VF 9.1");
+  EXPECT_TRUE(table.FirstAreaSet());
+  EXPECT_EQ(table.CodeOfName("Keller"), "");
+  // A missing file: no codes.
+  table.LoadUsageCodes(Path("fehlt.txt"));
+  EXPECT_EQ(table.CodeOfName("Flur"), "");
+}
+
+TEST_F(DigitiserTableTest, ExcelTableReadBackByXlrd) {
+  TVecList rooms(engine_);
+  Room(rooms, 10, 10, 100, 50);
+  Room(rooms, 200, 10, 40, 40);
+  Room(rooms, 300, 10, 20, 20, 7);  // not a room: left out
+  TGeoRef georef(engine_);
+  TDigitiserTable table(engine_);
+  table.Refresh(rooms, georef, 0, 0, 0, false, "");
+  table.Grid.SetCell(kAreaName, 1, "Büro");
+  table.Grid.SetCell(kAreaName, 2, "Flur");
+  table.Refresh(rooms, georef, 0, 0, 0, true, Codes());
+  ASSERT_EQ(table.ExportXls(rooms, Path("r.xls"), 2, true, false), 1);
+  const std::string script =
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "for r in range(s.nrows):\n"
+      "  print('|'.join(str(s.cell_value(r, c)) for c in range(s.ncols)))\n";
+  ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
+  ASSERT_EQ(RunTool("/usr/bin/python3 '" + Path("read.py") + "' '" + Path("r.xls") + "'",
+                    Path("out.txt")),
+            0)
+      << "python3-xlrd: " << Read("out.txt");
+  // Code, then an area column per usage group: the office in HNF, the
+  // corridor in VF.
+  auto line = [](std::vector<std::string> cells) {
+    cells.resize(14);
+    std::string text;
+    for (size_t i = 0; i < cells.size(); ++i) text += (i ? "|" : "") + cells[i];
+    return text + "\n";
+  };
+  EXPECT_EQ(Read("out.txt"),
+            line({"Int#", "Bezeichnung", "Nutz.code", "HNF [m2]", "NNF [m2]", "VF [m2]", "FF [m2]",
+                  "AGF [m2]", "sonst [m2]", "Obj#", "Bemerkung", "Text1", "Text2", "Text3"}) +
+                line({"R001", "Büro", "HNF 2.1", "5000.0"}) +
+                line({"R002", "Flur", "VF 9.1", "", "", "1600.0"}));
+}
+
+TEST_F(DigitiserTableTest, SavingWhereNoFileCanBeMadeKeepsTheChange) {
+  TVecList rooms(engine_);
+  Room(rooms, 10, 10, 100, 50);
+  TGeoRef georef(engine_);
+  TDigitiserTable table(engine_);
+  table.Refresh(rooms, georef, 0, 0, 0, false, "");
+  table.Changed = true;
+  // The raster's folder is a file: nothing can be written beside it.
+  const std::string blocked = Write("kein_ordner", "x");
+  EXPECT_EQ(table.SaveProject(rooms, blocked + "/plan.tif"), kRasterSaveFailed);
+  EXPECT_TRUE(table.Changed);
+  EXPECT_EQ(engine_.LastMessageText, "Fehler beim Speichern");
+  // Beside a raster of a real folder both files are written.
+  EXPECT_EQ(table.SaveProject(rooms, Path("plan.tif")), 1);
+  EXPECT_FALSE(table.Changed);
+  EXPECT_TRUE(std::filesystem::exists(Path("plan.kmd")));
+  EXPECT_TRUE(std::filesystem::exists(Path("plan.fmf")));
+  EXPECT_EQ(table.SaveQuestion(Path("plan.tif")), "Änderungen in plan.kmd + .fmf speichern?");
+}
+
+TEST_F(DigitiserTableTest, ScaleCellSetsUnitScaleAndOffsets) {
+  TStringGrid grid(kAreaColumns, 3);
+  grid.SetCell(kAreaScale, 1, "[cm] - 1:50(12,-7)");
+  // Units need a raster with a resolution.
+  auto raster = TCRaster::CreateBlank(engine_, 100, 100, 1, 300, 255);
+  TGeoRef georef(engine_);
+  georef.AttachRaster(raster.get());
+  int32_t x = 1, y = 1;
+  ASSERT_TRUE(ParseScaleCell(grid, georef, x, y));
+  EXPECT_EQ(georef.Unit, 1u);
+  EXPECT_DOUBLE_EQ(georef.ScaleY, 50);
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, -7);
+  grid.SetCell(kAreaScale, 1, "");
+  grid.SetCell(kAreaScale, 2, "[m]eter - 1:100(a,2)");
+  ASSERT_TRUE(ParseScaleCell(grid, georef, x, y));
+  EXPECT_EQ(georef.Unit, 2u);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  grid.SetCell(kAreaScale, 2, "nichts");
+  EXPECT_FALSE(ParseScaleCell(grid, georef, x, y));
+}
+
+}  // namespace digitiser_table_test

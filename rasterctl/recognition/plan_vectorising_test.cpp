@@ -1,0 +1,227 @@
+// The vectoriser end to end: a plan drawn with Qt's painter (walls, thin
+// walls at angles, a hatched area, a door arc, a column circle and a room
+// text) is vectorised, and every drawn line must come back within 1 pixel
+// and 0.5 degrees while nothing comes from white paper. The test prints its
+// precision and recall. The result is written as a vector file and as DXF,
+// which ezdxf reads.
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "rasterctl/core/temp_folder_test_support.h"
+#include "rasterctl/ops/qt_test_support.h"
+#include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/recognition_test_support.h"
+#include "rasterctl/recognition/vector_geometry.h"
+#include "rasterctl/recognition/vectorise_commands.h"
+#include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector/vector_element.h"
+#include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_texts.h"
+
+namespace plan_vectorising_test {
+
+using test_support::RunTool;
+
+constexpr double kPlanPi = 3.14159265358979323846;
+
+struct TTruthLine {
+  double X1, Y1, X2, Y2, Width;
+};
+
+struct TPlan {
+  std::unique_ptr<TCRaster> Raster;
+  std::vector<TTruthLine> Lines;
+  double CircleX = 0, CircleY = 0, CircleR = 0;
+  double ArcX = 0, ArcY = 0, ArcR = 0;
+};
+
+// The plan, drawn without anti-aliasing and taken over pixel by pixel.
+TPlan DrawPlan(TRasterEngine& engine) {
+  constexpr int w = 1600, h = 1200;
+  QImage image(w, h, QImage::Format_Grayscale8);
+  image.fill(255);
+  TPlan plan;
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    auto line = [&](double x1, double y1, double x2, double y2, int width) {
+      p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap));
+      p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+      // Qt's aliased pen covers [c - width / 2, c + width / 2): a line of
+      // even width is centred half a pixel before the point given.
+      const double shift = width % 2 == 0 ? -0.5 : 0;
+      plan.Lines.push_back({x1 + shift, y1 + shift, x2 + shift, y2 + shift, double(width)});
+    };
+    // Outer walls, 12 pixels thick.
+    line(100, 100, 1500, 100, 12);
+    line(1500, 100, 1500, 1100, 12);
+    line(1500, 1100, 100, 1100, 12);
+    line(100, 1100, 100, 100, 12);
+    // Inner walls, 3 pixels, one of them at 30 degrees.
+    line(700, 106, 700, 600, 3);
+    line(106, 600, 1000, 600, 3);
+    line(1000, 600, 1494, 320, 3);
+    // A door arc and a column.
+    p.setPen(QPen(Qt::black, 3));
+    plan.ArcX = 300, plan.ArcY = 600, plan.ArcR = 150;
+    p.drawArc(QRectF(plan.ArcX - plan.ArcR, plan.ArcY - plan.ArcR, 2 * plan.ArcR, 2 * plan.ArcR), 0,
+              90 * 16);
+    plan.CircleX = 1200, plan.CircleY = 850, plan.CircleR = 60;
+    p.drawEllipse(QPointF(plan.CircleX, plan.CircleY), plan.CircleR, plan.CircleR);
+    // A hatched area with its frame.
+    p.setPen(QPen(Qt::black, 2));
+    p.drawRect(QRect(300, 800, 300, 200));
+    p.setClipRect(QRect(300, 800, 300, 200));
+    for (int k = -200; k < 300; k += 14) p.drawLine(300 + k, 1000, 300 + k + 200, 800);
+    p.setClipping(false);
+    // The room's name.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    p.setFont(font);
+    p.drawText(QPointF(250, 350), QStringLiteral("Raum 101"));
+  }
+  plan.Raster = TCRaster::CreateBlank(engine, w, h, 1, 300, 255);
+  plan.Raster->OpenRowCacheDefault();
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = image.constScanLine(y);
+    for (int x = 0; x < w; ++x)
+      if (row[x] < 128) plan.Raster->SetPixelCached(x, y, 0);
+  }
+  plan.Raster->FlushRowCache();
+  return plan;
+}
+
+// The part of the truth line that elements within 1 pixel (at their middle)
+// and 0.5 degrees of it cover.
+double Coverage(const TTruthLine& t, const TVecList& found) {
+  const double dx = t.X2 - t.X1, dy = t.Y2 - t.Y1, length = std::hypot(dx, dy);
+  const double ux = dx / length, uy = dy / length;
+  std::vector<std::pair<double, double>> spans;
+  for (int32_t i = 0; i < found.Count(); ++i) {
+    const TVec& v = *found.GetVec(i);
+    if (!v.IsLine()) continue;
+    const double vx = v.X2 - v.X1, vy = v.Y2 - v.Y1, vl = std::hypot(vx, vy);
+    if (vl < 1) continue;
+    const double angle = std::acos(std::min(1.0, std::fabs((vx * ux + vy * uy) / vl)));
+    if (angle * 180 / kPlanPi > 0.5) continue;
+    auto off = [&](double x, double y) { return std::fabs((x - t.X1) * uy - (y - t.Y1) * ux); };
+    if (off((v.X1 + v.X2) / 2, (v.Y1 + v.Y2) / 2) > 1) continue;
+    double a = (v.X1 - t.X1) * ux + (v.Y1 - t.Y1) * uy, b = (v.X2 - t.X1) * ux + (v.Y2 - t.Y1) * uy;
+    if (a > b) std::swap(a, b);
+    spans.emplace_back(std::max(a, 0.0), std::min(b, length));
+  }
+  std::sort(spans.begin(), spans.end());
+  double covered = 0, reach = 0;
+  for (const auto& [a, b] : spans) {
+    if (b <= reach) continue;
+    covered += b - std::max(a, reach);
+    reach = b;
+  }
+  return covered / length;
+}
+
+class PlanVectorisingTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    TTempFolderTest::SetUp();
+    ops_test::EnsureGuiApplication();
+    StartRecognition(engine_);
+    engine_.SilentMessages = true;
+    ResetVectorizeOptions(engine_.RasterSettings.Vectorize);
+    engine_.RasterSettings.Vectorize.Intensive = false;
+  }
+  TRasterEngine engine_;
+};
+
+TEST_F(PlanVectorisingTest, DrawnLinesComeBackAndWhitePaperGivesNothing) {
+  TPlan plan = DrawPlan(engine_);
+  auto copy = TCRaster::CreateFromRegion(*plan.Raster, recognition_test::Whole(*plan.Raster), true);
+  TVecList found(engine_);
+  ASSERT_EQ(VectorizeRaster(*copy, found, nullptr, {}, false, true, false, found.Texts), 1);
+  ASSERT_GT(found.Count(), 0);
+  // Recall: every drawn line, each within 1 pixel and 0.5 degrees.
+  int32_t recalled = 0;
+  for (const TTruthLine& t : plan.Lines) {
+    const double c = Coverage(t, found);
+    EXPECT_GE(c, 0.9) << "line (" << t.X1 << "," << t.Y1 << ")-(" << t.X2 << "," << t.Y2 << ")";
+    recalled += c >= 0.9;
+  }
+  // The circle and the door arc.
+  bool circle = false, arc = false;
+  for (int32_t i = 0; i < found.Count(); ++i) {
+    const TVec& v = *found.GetVec(i);
+    if (v.IsLine()) continue;
+    auto near = [&](double cx, double cy, double r) {
+      return std::hypot(v.NX - cx, v.NY - cy) <= 1.5 && std::fabs(v.D - r) <= 1.5;
+    };
+    circle = circle || (v.IsCircle() && near(plan.CircleX, plan.CircleY, plan.CircleR));
+    arc = arc || near(plan.ArcX, plan.ArcY, plan.ArcR);
+  }
+  EXPECT_TRUE(circle);
+  EXPECT_TRUE(arc);
+  // Precision: every element lies on ink (its ends and its middle within
+  // its width of a black pixel).
+  TCRaster& r = *plan.Raster;
+  r.OpenRowCacheDefault();
+  auto inked = [&r](double x, double y, double reach) {
+    const int32_t ix = static_cast<int32_t>(std::lround(x)),
+                  iy = static_cast<int32_t>(std::lround(y));
+    const int32_t k = static_cast<int32_t>(std::ceil(reach));
+    for (int32_t dy = -k; dy <= k; ++dy)
+      for (int32_t dx = -k; dx <= k; ++dx)
+        if (r.GetPixel(ix + dx, iy + dy) == 0) return true;
+    return false;
+  };
+  int32_t on_ink = 0;
+  for (int32_t i = 0; i < found.Count(); ++i) {
+    const TVec& v = *found.GetVec(i);
+    const double reach = v.Width / 2 + 2;
+    double mx = 0, my = 0;
+    v.ArcMidpoint(mx, my);
+    const bool ok =
+        v.IsCircle() ? inked(v.NX + v.D, v.NY, reach)
+                     : inked(v.X1, v.Y1, reach) && inked(v.X2, v.Y2, reach) && inked(mx, my, reach);
+    EXPECT_TRUE(ok) << "element " << i << " (" << v.X1 << "," << v.Y1 << ")-(" << v.X2 << ","
+                    << v.Y2 << ")";
+    on_ink += ok;
+  }
+  r.FlushRowCache();
+  std::printf("plan: %d elements, precision %.3f, recall %.3f (%d of %zu lines)\n", found.Count(),
+              double(on_ink) / found.Count(), double(recalled) / plan.Lines.size(), recalled,
+              plan.Lines.size());
+
+  // Saved as a vector file and read back; exported as DXF, which ezdxf reads.
+  ASSERT_TRUE(found.SaveVectorFile(Path("plan.kmd")));
+  TVecList back(engine_);
+  ASSERT_TRUE(back.LoadVectorFile(Path("plan.kmd"), false, true, 1.0));
+  EXPECT_EQ(back.Count(), found.Count());
+  TGeoRef georef(engine_);
+  georef.AttachRaster(plan.Raster.get());
+  ASSERT_EQ(
+      found.ExportDxf(Path("plan.dxf"), recognition_test::Whole(*plan.Raster), {}, 0, 0, 4, georef),
+      1);
+  const std::string script =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "msp = doc.modelspace()\n"
+      "n = len(msp.query('LINE')) + len(msp.query('ARC')) + len(msp.query('CIRCLE')) + "
+      "len(msp.query('LWPOLYLINE')) + len(msp.query('POLYLINE'))\n"
+      "print(n)\n";
+  ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
+  ASSERT_EQ(RunTool("/usr/bin/python3 '" + Path("read.py") + "' '" + Path("plan.dxf") + "'",
+                    Path("ezdxf.txt")),
+            0)
+      << "python3-ezdxf: " << Read("ezdxf.txt");
+  EXPECT_GE(std::stoi(Read("ezdxf.txt")), static_cast<int>(plan.Lines.size()));
+}
+
+}  // namespace plan_vectorising_test

@@ -1,0 +1,126 @@
+#include "rasterctl/recognition/straightening.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "rasterctl/ops/mono_functions.h"
+#include "rasterctl/recognition/recognition_test_support.h"
+#include "rasterctl/vector/calibration.h"
+#include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector/vector_list.h"
+
+namespace {
+
+using namespace recognition_test;
+
+class StraighteningTest : public RecognitionTest {
+ protected:
+  void SetUp() override {
+    // The deterministic mode: no time limit on the line search.
+    StraighteningState(engine_).AreaTimeLimit = 0;
+    StraighteningState(engine_).WholeTimeLimit = 0;
+  }
+  // A drawing: a frame, a grid of walls and a few short strokes.
+  std::unique_ptr<TCRaster> Drawing(int32_t w = 1600, int32_t h = 1200) {
+    auto r = Blank(engine_, w, h, 300);
+    std::vector<TRect> rects = {{60, 60, w - 61, 63},
+                                {60, h - 64, w - 61, h - 61},
+                                {60, 60, 63, h - 61},
+                                {w - 64, 60, w - 61, h - 61},
+                                {w / 3, 200, w / 3 + 4, 900},
+                                {2 * w / 3, 150, 2 * w / 3 + 3, 1000},
+                                {200, h / 2, w - 200, h / 2 + 3}};
+    Fill(*r, rects);
+    return r;
+  }
+  void Turn(TCRaster& r, double degrees) {
+    TMonoResampleArguments turn;
+    turn.Angle = degrees;
+    ASSERT_EQ(ApplyMonoFunction(r, kMonoSmallAngle, 0, 0, nullptr, nullptr, nullptr, {}, "",
+                                nullptr, &turn),
+              1);
+  }
+};
+
+TEST_F(StraighteningTest, TiltedDrawingIsMeasuredAndStraightened) {
+  for (double tilt : {1.5, -2.25}) {
+    auto r = Drawing();
+    Turn(*r, -tilt);
+    const double whole = DetectSkew(*r, nullptr, nullptr, 5);
+    EXPECT_NEAR(whole, tilt, 0.1) << tilt;
+    const TRect middle{r->GetWidth() / 4, r->GetHeight() / 4, r->GetWidth() * 3 / 4,
+                       r->GetHeight() * 3 / 4};
+    EXPECT_NEAR(DetectSkew(*r, nullptr, &middle, 5), tilt, 0.1) << tilt;
+    Turn(*r, whole);
+    EXPECT_NEAR(DetectSkew(*r, nullptr, nullptr, 5), 0, 0.1) << tilt;
+  }
+}
+
+TEST_F(StraighteningTest, NoLinesNoSkew) {
+  auto r = Blank(engine_, 400, 400);
+  Fill(*r, {{10, 10, 14, 14}, {100, 200, 103, 205}});
+  EXPECT_EQ(DetectSkew(*r, nullptr, nullptr, 5), kNoSkew);
+  EXPECT_EQ(DetectSkewFromText(*Blank(engine_, 300, 300), nullptr), kNoSkew);
+}
+
+TEST_F(StraighteningTest, TextRowsGiveTheSkew) {
+  // Rows of character-sized blobs along base lines rising to the right by
+  // 1 degree: a clockwise turn of 1 degree straightens them.
+  auto r = Blank(engine_, 2000, 1600, 300);
+  const double slope = std::tan(-1.0 * 3.14159265358979323846 / 180);
+  r->OpenRowCacheDefault();
+  for (int32_t row = 0; row < 8; ++row)
+    for (int32_t x = 100; x < 1900; x += 22) {
+      if ((x / 22) % 7 == 3) continue;  // a blank between words
+      const int32_t base = 150 + row * 180 + static_cast<int32_t>(std::lround(x * slope));
+      r->FillRect({x, base - 30, x + 14, base}, 0);
+    }
+  r->FlushRowCache();
+  EXPECT_NEAR(DetectSkewFromText(*r, nullptr), -1.0, 0.15);
+}
+
+TEST_F(StraighteningTest, AShiftedCopyRegisters) {
+  auto r = Blank(engine_, 900, 700, 300);
+  // Distinct shapes: rings and bars of different sizes.
+  uint32_t seed = 7;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int32_t k = 0; k < 24; ++k) {
+    const int32_t x = 40 + next(800), y = 40 + next(600), s = 18 + next(40);
+    Fill(*r, {{x, y, x + s, y + s / 2}});
+    Fill(*r, {{x + 3, y + 3, x + s / 2, y + s / 4}}, 255);
+  }
+  const TRect crop{200, 150, 799, 599};
+  auto part = TCRaster::CreateFromRegion(*r, crop, true);
+  ASSERT_EQ(part->FStatus, 2);
+  TPartRasterMatch a, b;
+  bool rotated = true;
+  EXPECT_EQ(RegisterImages(*r, a, b, rotated, 0), kRegistrationFailed);
+  r->SetPartRaster(std::move(part), 0, 0);
+  ASSERT_EQ(RegisterImages(*r, a, b, rotated, 0), 1);
+  EXPECT_FALSE(rotated);
+  EXPECT_EQ(a.RasterPoint.x - a.PartPoint.x, 200);
+  EXPECT_EQ(a.RasterPoint.y - a.PartPoint.y, 150);
+  EXPECT_EQ(b.RasterPoint.x - b.PartPoint.x, 200);
+  EXPECT_EQ(b.Offset.x, 200);
+  EXPECT_EQ(b.Offset.y, 150);
+}
+
+TEST_F(StraighteningTest, AutoCalibrationFitsOneCrossPerCell) {
+  for (bool portrait : {false, true}) {
+    auto r = portrait ? Drawing(1200, 1600) : Drawing();
+    TGeoRef georef(engine_);
+    georef.AttachRaster(r.get());
+    TCrossList crosses(engine_);
+    EXPECT_EQ(AutoCalibrate(*r, georef, crosses, {}, 4), 1) << portrait;
+    EXPECT_EQ(crosses.Count(), 0);
+    EXPECT_EQ(CalibrationState(engine_).Terms, 4);
+    EXPECT_TRUE(r->FModified);
+  }
+}
+
+}  // namespace
