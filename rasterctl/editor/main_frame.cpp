@@ -27,13 +27,10 @@
 #include "rasterctl/core/host_services.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
-#include "rasterctl/editor/edit_commands.h"
+#include "rasterctl/editor/editor_menus.h"
 #include "rasterctl/editor/file_commands.h"
 #include "rasterctl/editor/library_startup.h"
-#include "rasterctl/editor/merge_commands.h"
-#include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
-#include "rasterctl/editor/vector_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/file_browser.h"
@@ -46,10 +43,6 @@ namespace {
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
-
-// The reader's status of a PDF page that holds no image: the file is shown
-// as a document instead.
-constexpr int kRasterPageWithoutImage = -15;
 
 bool IsPdfName(const std::string& name) {
   return name.size() >= 4 && QString::fromStdString(name.substr(name.size() - 4))
@@ -108,8 +101,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(preview, &QAction::triggered, this, [this] { Preview1Click(); });
   connect(file->addAction(QStringLiteral("&Import Raster...")), &QAction::triggered, this,
           [this] { Import1Click(); });
-  // The current editor's file commands (export, vector files, DXF, printing).
-  AddEditorFileCommands(*this, *file);
+  // The current editor's file commands (export, vector files, DXF,
+  // printing, the indexing zoom), then the DXF import into a new window.
+  const std::function<TForm2*()> current = [] { return GetActiveEditor(); };
+  file->addSeparator();
+  AddEditorMenu(*file, TEditorMenu::File, current);
+  QAction* dxf = file->addAction(QStringLiteral("DXF Import..."));
+  dxf->setObjectName(QStringLiteral("DXFImport1"));
+  connect(dxf, &QAction::triggered, this, [this] { ImportDxf1Click(*this); });
   file->addSeparator();
   QAction* defaults = file->addAction(QStringLiteral("&Vorgaben..."));
   defaults->setObjectName(QStringLiteral("Vorgaben1"));
@@ -126,13 +125,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QAction* quit = file->addAction(QStringLiteral("&Beenden"));
   quit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
   connect(quit, &QAction::triggered, this, &QWidget::close);
-  // The current editor's "&Bearbeiten" and "&Raster" menus (edit and raster commands).
-  AddEditMenu(*menuBar()->addMenu(QStringLiteral("&Bearbeiten")), [] { return GetActiveEditor(); });
-  QMenu* raster = menuBar()->addMenu(QStringLiteral("&Raster"));
-  AddRasterMenu(*raster, [] { return GetActiveEditor(); });
-  // The merge commands close the raster menu.
-  raster->addSeparator();
-  AddMergeActions(raster);
+  // The current editor's "&Bearbeiten" and "&Raster" menus.
+  for (TEditorMenu menu : {TEditorMenu::Edit, TEditorMenu::Raster})
+    AddEditorMenu(*menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(menu))), menu, current);
   QMenu* view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
   QAction* documents = view->addAction(QStringLiteral("Dokumente"));
   documents->setObjectName(QStringLiteral("Dokumente1"));
@@ -143,9 +138,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     const TI_Explorer* window = LibraryForms().I_Explorer;
     documents->setChecked(window && window->isVisible());
   });
+  // The current editor's vector, drawing and option commands.
+  for (TEditorMenu menu : {TEditorMenu::Vector, TEditorMenu::Drawing, TEditorMenu::Options})
+    AddEditorMenu(*menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(menu))), menu, current);
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
-  // The vector and drawing commands of the current editor.
-  AddVectorMenus(menuBar(), windows);
   QAction* cascade = windows->addAction(QStringLiteral("&Überlappend"));
   cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
   connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
@@ -251,9 +247,10 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
       name.resize(name.size() - 4);
       raster->SetFileName(name);
     }
-    if (status == kRasterPageWithoutImage ||
-        (!engine.RasterSettings.PdfFirstImageOnly && IsPdfName(name))) {
-      // Shown as a document: a white page of its size under its name.
+    // A PDF file is read as its first image only when the option says so;
+    // otherwise it is shown as a document: a white page of its size under
+    // its name. (A PDF page without an image reads as a white page.)
+    if (!engine.RasterSettings.PdfFirstImageOnly && IsPdfName(name)) {
       const int32_t w = raster->FStatus > 0 ? raster->GetWidth() : 400;
       const int32_t h = raster->FStatus > 0 ? raster->GetHeight() : 400;
       raster = TCRaster::CreateBlank(engine, w, h, 1, 0, 255);

@@ -218,11 +218,13 @@ int32_t PrintWithProgress(TForm2& editor, QPrinter& printer, const TPrintSetting
   return status;
 }
 
+const char* const kNoPrinterText = "Es ist kein Drucker eingerichtet.";
+
 int32_t PrintToDefaultPrinter(TForm2& editor) {
   TPrinterChoice& choice = TPrinterChoice::Instance();
   if (!choice.PrinterInstalled()) {
-    ShowRasterError(editor.Engine(), std::string(), kRasterNotAvailable);
-    return editor.LastStatus = kRasterNotAvailable;
+    MsgBoxError(editor.Engine(), kNoPrinterText);
+    return editor.LastStatus = kRasterInternalError;
   }
   return editor.LastStatus = PrintToDevice(editor, choice.Printer(), PrintSettings(), false);
 }
@@ -242,8 +244,8 @@ class TPrintEditorAdapter : public IPrintEditor {
   std::string UnitLabel() override {
     return Editor->GeoRef ? Editor->GeoRef->GetUnitName() : std::string("[pixel]");
   }
-  void ShowUnitsDialog() override {}
-  void ShowDpiDialog() override {}
+  void ShowUnitsDialog() override { Editor->Masseinheit1Click(); }
+  void ShowDpiDialog() override { Editor->DPI1Click(); }
   void DrawPage(QPainter& painter, const QSize& page, int32_t dpi,
                 const TPrintOptions& options) override {
     PrintPage(*Editor, painter, page.width() - 1, page.height() - 1, dpi, options, true);
@@ -265,9 +267,13 @@ IPrintEditor* PrintEditorOf(TForm2* editor) {
 
 void TForm2::Drucken1Click() {
   PopupOpen = 0;
-  // Without a printer nothing happens.
   TPrinterChoice& printer = TPrinterChoice::Instance();
-  if (!Raster || !printer.PrinterInstalled()) return;
+  if (!Raster) return;
+  // Without a printer there is nothing to choose: the user is told so.
+  if (!printer.PrinterInstalled()) {
+    MsgBoxInfo(engine_, kNoPrinterText);
+    return;
+  }
   PrintCommandEditor() = this;
   const TLibraryForms& forms = LibraryForms();
   std::unique_ptr<TDlg_Print> own;
