@@ -15,6 +15,7 @@
 
 #include "platform/twain/packed_dib.h"
 #include "platform/twain/source_manager.h"
+#include "platform/win/quiet_tiff.h"
 
 namespace {
 
@@ -41,19 +42,9 @@ bool IsImageName(const std::string& extension) {
                       [&](const char* e) { return extension == e; }) != std::end(kOthers);
 }
 
-// libtiff speaks to stderr unless told otherwise; a damaged page is told
-// through the source's own error.
-void QuietTiff() {
-  static const bool quiet = [] {
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
-    return true;
-  }();
-  (void)quiet;
-}
-
 struct TiffFile {
-  explicit TiffFile(const std::string& path) : tif(TIFFOpen(path.c_str(), "r")) {}
+  // Quiet: a damaged page is told through the source's own error.
+  explicit TiffFile(const std::string& path) : tif(OpenTiffQuietly(path.c_str(), "r")) {}
   ~TiffFile() {
     if (tif) TIFFClose(tif);
   }
@@ -65,7 +56,6 @@ class CFolderSource : public CTwainSource {
   explicit CFolderSource(std::string folder) : m_folder(std::move(folder)) {}
 
   bool Open(std::string* error) override {
-    QuietTiff();
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
