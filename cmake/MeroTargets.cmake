@@ -10,9 +10,14 @@
 # and above (GCC bug 105329), so it is off there; clang does not know it.
 set(MERO_WARNINGS -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
-option(MERO_PCH "Precompile the outside headers (standard library, Qt, GoogleTest) once for the whole tree" ON)
-option(MERO_UNITY_TESTS "Compile a test program's sources in batches (unity build)" OFF)
-set(MERO_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources compiled together in one unity batch")
+option(MERO_PCH "Precompile the outside headers of the test programs (standard library, Qt, GoogleTest) once" ON)
+# A build folder configured before libraries were batched too keeps its
+# choice for the test programs.
+if(NOT DEFINED MERO_UNITY AND DEFINED MERO_UNITY_TESTS)
+  set(MERO_UNITY ${MERO_UNITY_TESTS} CACHE BOOL "Compile a target's sources in batches (unity build)")
+endif()
+option(MERO_UNITY "Compile a target's sources in batches (unity build)" OFF)
+set(MERO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch")
 set(MERO_TEST_CXX_FLAGS "" CACHE STRING
   "Extra compile options of the test programs' own sources (the test preset compiles them without optimisation)")
 
@@ -21,71 +26,65 @@ function(mero_apply_common target)
   if(MERO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  # Programs are compiled as position-independent as the libraries (Qt asks
-  # it of its users anyway), so that every target of the tree compiles with
-  # the same code-generation flags and shares one precompiled header.
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
-    target_compile_options(${target} PRIVATE -fPIC)
-  endif()
-  # Qt's headers test which of its modules a target uses; every target
-  # names the three that the precompiled header holds, linked or not. The
-  # version tag is left out, as it would tie every object to Qt's library.
-  if(MERO_PCH)
-    target_compile_definitions(${target} PRIVATE
-      QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_NO_VERSION_TAGGING)
+endfunction()
+
+# Sources of a folder's library or test program compiled in batches: the
+# outside headers and the code of their inline functions and templates are
+# compiled once a batch instead of once a file. File-local names of a
+# folder's sources are therefore unique within the folder; the compiler's
+# messages still name the file they come from. A fixture of a file's
+# anonymous namespace stands in an included file then, which g++ would warn
+# about.
+function(mero_apply_unity target)
+  if(MERO_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${MERO_UNITY_BATCH_SIZE})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
-# The tree precompiles its outside headers twice, not once per target: the
-# header of the libraries and programs (cmake/precompiled.h) and the header
-# of the test programs (cmake/precompiled_test.h, with GoogleTest), each
-# compiled by a target of its own and reused by every target of its kind.
-# The compiler checks that a reusing target's flags fit the header
-# (-Winvalid-pch, an error with -Werror); the test programs' sources differ
-# from the libraries' in their optimisation, hence the two headers.
-# mero_add_pch_owners() is called once the outside packages are found.
-function(mero_add_pch_owners)
-  if(NOT MERO_PCH)
+# The test programs precompile their outside headers once for all of them
+# (cmake/precompiled_test.h, compiled by a target of its own and reused by
+# every test program). The compiler checks that a reusing target's flags
+# and definitions fit the header (-Winvalid-pch, an error with -Werror), so
+# every test program names the Qt modules the header holds, linked or not,
+# and leaves Qt's version tag out, which would tie every object to Qt's
+# library. The libraries' sources are compiled in unity batches, where a
+# precompiled header no longer pays for its loading.
+# mero_add_pch_owner() is called once the outside packages are found.
+set(MERO_PCH_DEFINITIONS QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_NO_VERSION_TAGGING)
+
+function(mero_add_pch_owner)
+  if(NOT MERO_PCH OR NOT MERO_BUILD_TESTS)
     return()
   endif()
   set(src ${CMAKE_BINARY_DIR}/generated/pch_owner.cpp)
   if(NOT EXISTS ${src})
     file(WRITE ${src} "// Compiled only for the precompiled header it carries.\n")
   endif()
-  add_library(mero_pch STATIC ${src})
-  target_link_libraries(mero_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
-  mero_apply_common(mero_pch)
-  target_precompile_headers(mero_pch PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/precompiled.h>")
-  if(MERO_BUILD_TESTS)
-    add_library(mero_pch_test STATIC ${src})
-    target_link_libraries(mero_pch_test PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets GTest::gtest)
-    mero_apply_common(mero_pch_test)
-    mero_apply_test_flags(mero_pch_test)
-    target_precompile_headers(mero_pch_test PRIVATE
-      "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/precompiled_test.h>")
-  endif()
-endfunction()
-
-# The precompiled header a target reuses: mero_pch for the libraries and
-# programs, mero_pch_test for the tests.
-function(mero_apply_pch target owner)
-  if(MERO_PCH)
-    target_precompile_headers(${target} REUSE_FROM ${owner})
-  endif()
+  add_executable(mero_pch_test ${src})
+  target_link_libraries(mero_pch_test PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets GTest::gtest
+    GTest::gtest_main)
+  mero_apply_test_flags(mero_pch_test)
+  set_target_properties(mero_pch_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
+  target_precompile_headers(mero_pch_test PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/precompiled_test.h>")
 endfunction()
 
 # The compile options that set a test program's own sources apart.
 function(mero_apply_test_flags target)
+  mero_apply_common(${target})
   if(MERO_TEST_CXX_FLAGS)
     separate_arguments(test_flags UNIX_COMMAND "${MERO_TEST_CXX_FLAGS}")
     target_compile_options(${target} PRIVATE ${test_flags})
   endif()
-  if(MERO_UNITY_TESTS)
-    # A fixture of a file's anonymous namespace stands in an included file
-    # in a unity batch, which g++ would warn about.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  mero_apply_unity(${target})
+  if(MERO_PCH)
+    # Position-independent as Qt asks of its users, whether the program
+    # links Qt or not, so that every test program fits the header.
+    target_compile_definitions(${target} PRIVATE ${MERO_PCH_DEFINITIONS})
+    target_compile_options(${target} PRIVATE -fPIC)
   endif()
 endfunction()
 
@@ -124,7 +123,7 @@ function(mero_add_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   mero_apply_common(${target})
-  mero_apply_pch(${target} mero_pch)
+  mero_apply_unity(${target})
 endfunction()
 
 function(mero_add_executable target)
@@ -133,7 +132,6 @@ function(mero_add_executable target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   mero_apply_common(${target})
-  mero_apply_pch(${target} mero_pch)
 endfunction()
 
 # One test program per call; every GoogleTest case becomes a CTest test with
@@ -148,16 +146,9 @@ function(mero_add_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  mero_apply_common(${target})
-  mero_apply_pch(${target} mero_pch_test)
   mero_apply_test_flags(${target})
-  if(MERO_UNITY_TESTS)
-    # File-local names of a folder's test files are unique within the
-    # folder, so that they can share a unit; the compiler's messages still
-    # name the file they come from.
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${MERO_UNITY_BATCH_SIZE})
+  if(MERO_PCH)
+    target_precompile_headers(${target} REUSE_FROM mero_pch_test)
   endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(test_home ${CMAKE_BINARY_DIR}/testhome/${target})

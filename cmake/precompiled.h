@@ -1,9 +1,9 @@
 // The headers of the standard library and of Qt that most sources of the
-// tree include, precompiled once for every library and program of the tree
-// (mero_add_pch_owners in MeroTargets.cmake). Only outside headers stand
-// here: a header of the tree in this list would rebuild every source when it
-// changes. A target that does not link a Qt module sees its headers here but
-// cannot link what it would use of them.
+// tree include, precompiled once for all test programs with GoogleTest
+// (precompiled_test.h, mero_add_pch_owner in MeroTargets.cmake). Only outside
+// headers stand here: a header of the tree in this list would rebuild every
+// test source when it changes. A test program that does not link a Qt module
+// sees its headers here but cannot link what it would use of them.
 #pragma once
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/ops/bit_depth.h"
@@ -27,11 +28,6 @@ std::string Extension(const std::string& FileName) {
   const size_t dot = FileName.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return Lower(FileName.substr(dot));
-}
-
-bool FileExists(const std::string& FileName) {
-  struct stat st {};
-  return !FileName.empty() && stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The quality of a ".jpg" target: 75, or the integer of the text limited to

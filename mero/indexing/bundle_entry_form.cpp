@@ -10,7 +10,7 @@ int CMappeneintrag_Dialog::s_nLastTab = CMappeneintrag_Dialog::kTabKommentar;
 
 namespace {
 
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> MappeneintragTabs() {
   using D = CMappeneintrag_Dialog;
   return {{1180, "Kommentar", {D::kIdMemo}},
           {1186, "Eigenschaften", {D::kIdDateinameLabel, D::kIdDateiname}}};
@@ -19,7 +19,7 @@ std::vector<CPageTab> Tabs() {
 }  // namespace
 
 CMappeneintrag_Dialog::CMappeneintrag_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, MappeneintragTabs(), s_nLastTab) {}
 
 const CFormPageInfo& CMappeneintrag_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {

@@ -7,9 +7,8 @@ IMPLEMENT_DYNCREATE(CWiedervorlage_Dialog, CEntryFormPage)
 
 namespace {
 
-using D = CWiedervorlage_Dialog;
-
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> WiedervorlageTabs() {
+  using D = CWiedervorlage_Dialog;
   return {{1228, "Bemerkung", {D::kIdBemerkung}},
           {1227,
            "erledigt",
@@ -20,7 +19,8 @@ std::vector<CPageTab> Tabs() {
 }  // namespace
 
 CWiedervorlage_Dialog::CWiedervorlage_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), CWiedervorlage::RememberedTab()) {}
+    : CEntryFormPage(PageInfo()),
+      m_tabs(this, kIdTabs, WiedervorlageTabs(), CWiedervorlage::RememberedTab()) {}
 
 const CFormPageInfo& CWiedervorlage_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {

@@ -8,9 +8,8 @@ int CIndizierung___Begriff_Dialog::s_nLastTab = 0;
 
 namespace {
 
-using D = CIndizierung___Begriff_Dialog;
-
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> BegriffTabs() {
+  using D = CIndizierung___Begriff_Dialog;
   return {{1303,
            "Daten",
            {D::kIdSuchtextLabel, D::kIdSuchtext, D::kIdErsatztext, D::kIdErsatztextLabel}}};
@@ -19,7 +18,7 @@ std::vector<CPageTab> Tabs() {
 }  // namespace
 
 CIndizierung___Begriff_Dialog::CIndizierung___Begriff_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, BegriffTabs(), s_nLastTab) {}
 
 const CFormPageInfo& CIndizierung___Begriff_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {

@@ -9,10 +9,10 @@ int CAutomatische_Indizierung_Dialog::s_nLastTab = 0;
 
 namespace {
 
-using D = CAutomatische_Indizierung_Dialog;
 using K = CFormFieldBinding::Kind;
 
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> IndizierungTabs() {
+  using D = CAutomatische_Indizierung_Dialog;
   return {{1289,
            "Daten",
            {D::kIdDatumsbereich, D::kIdMinimalesDatumLabel, D::kIdMinimalesDatum,
@@ -22,7 +22,7 @@ std::vector<CPageTab> Tabs() {
 }  // namespace
 
 CAutomatische_Indizierung_Dialog::CAutomatische_Indizierung_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, IndizierungTabs(), s_nLastTab) {}
 
 const CFormPageInfo& CAutomatische_Indizierung_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {

@@ -2,6 +2,7 @@
 
 #include "mero/framework/document.h"
 
+#include <QColor>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,19 @@ QFont QtFontOf(const CLayoutFont& font, const QFont& current, const QPaintDevice
     const double cell = metrics.ascent() + metrics.descent();
     qt.setPixelSize(std::max(1, int(std::lround(cell > 0 ? height * 100.0 / cell : height))));
   }
+  return qt;
+}
+
+QColor ToColour(COLORREF colour) {
+  return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+QPen PenOf(const CLayoutPen& pen) {
+  QPen qt(ToColour(pen.colour));
+  qt.setWidth(std::max(pen.width, 0));
+  qt.setStyle(pen.dotted ? Qt::DotLine : Qt::SolidLine);
+  qt.setCapStyle(pen.width > 1 ? Qt::RoundCap : Qt::SquareCap);
+  qt.setJoinStyle(pen.width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
   return qt;
 }
 
@@ -115,6 +130,28 @@ QImage ILayoutCanvas::LoadPicture(const QString& path) {
 
 void ILayoutCanvas::NoteFault(const QString& /*message*/) {}
 
+void ILayoutCanvas::DrawLines(const QPoint* points, int count, const CLayoutPen& pen) {
+  DrawPolyline(points, count, pen.width);
+}
+
+void ILayoutCanvas::DrawShape(const QPoint* points, int count, const CLayoutPen& pen,
+                              const COLORREF* /*fill*/) {
+  if (!points || count < 2) return;
+  std::vector<QPoint> closed(points, points + count);
+  closed.push_back(points[0]);
+  DrawPolyline(closed.data(), int(closed.size()), pen.width);
+}
+
+void ILayoutCanvas::DrawEllipse(const QRect& /*box*/, const CLayoutPen& /*pen*/,
+                                const COLORREF* /*fill*/) {}
+
+void ILayoutCanvas::FillRectangle(const QRect& /*area*/, COLORREF /*colour*/) {}
+
+void ILayoutCanvas::DrawTextInColour(QPoint at, const QString& text, const CLayoutFont* font,
+                                     LayoutTextAlign align, COLORREF /*colour*/) {
+  DrawText(at, text, font, align);
+}
+
 QImage CLayoutDrawSession::LoadPicture(const QString& path) {
   const QFileInfo file(path);
   const qint64 size = file.exists() ? file.size() : -1;
@@ -165,9 +202,20 @@ bool CPainterLayoutCanvas::IsPrinting() const {
 
 void CPainterLayoutCanvas::DrawText(QPoint at, const QString& text, const CLayoutFont* font,
                                     LayoutTextAlign align) {
+  WriteText(at, text, font, align, 0);
+}
+
+void CPainterLayoutCanvas::DrawTextInColour(QPoint at, const QString& text, const CLayoutFont* font,
+                                            LayoutTextAlign align, COLORREF colour) {
+  WriteText(at, text, font, align, colour);
+}
+
+void CPainterLayoutCanvas::WriteText(QPoint at, const QString& text, const CLayoutFont* font,
+                                     LayoutTextAlign align, COLORREF colour) {
   if (text.isEmpty()) return;
   const PainterState state(m_painter);
   if (font) m_painter.setFont(QtFontOf(*font, m_painter.font(), m_painter.device()));
+  m_painter.setPen(ToColour(colour));
   m_painter.setBackgroundMode(Qt::TransparentMode);
   const QFontMetrics metrics(m_painter.font(), m_painter.device());
   int x = at.x();
@@ -207,6 +255,44 @@ void CPainterLayoutCanvas::DrawPicture(const QImage& picture, const QRect& targe
   m_painter.translate(target.x(), target.y());
   m_painter.scale(target.width() < 0 ? -1 : 1, target.height() < 0 ? -1 : 1);
   m_painter.drawImage(QRectF(0, 0, std::abs(target.width()), std::abs(target.height())), picture);
+}
+
+void CPainterLayoutCanvas::DrawLines(const QPoint* points, int count, const CLayoutPen& pen) {
+  if (!points || count < 2) return;
+  const PainterState state(m_painter);
+  m_painter.setPen(PenOf(pen));
+  m_painter.setBrush(Qt::NoBrush);
+  m_painter.drawPolyline(points, count);
+}
+
+void CPainterLayoutCanvas::DrawShape(const QPoint* points, int count, const CLayoutPen& pen,
+                                     const COLORREF* fill) {
+  if (!points || count < 2) return;
+  const PainterState state(m_painter);
+  m_painter.setPen(PenOf(pen));
+  if (fill)
+    m_painter.setBrush(ToColour(*fill));
+  else
+    m_painter.setBrush(Qt::NoBrush);
+  m_painter.drawPolygon(points, count);
+}
+
+void CPainterLayoutCanvas::DrawEllipse(const QRect& box, const CLayoutPen& pen,
+                                       const COLORREF* fill) {
+  const QRect area = box.normalized();
+  if (area.isEmpty()) return;
+  const PainterState state(m_painter);
+  m_painter.setPen(PenOf(pen));
+  if (fill)
+    m_painter.setBrush(ToColour(*fill));
+  else
+    m_painter.setBrush(Qt::NoBrush);
+  m_painter.drawEllipse(area.adjusted(0, 0, -1, -1));
+}
+
+void CPainterLayoutCanvas::FillRectangle(const QRect& area, COLORREF colour) {
+  if (area.isEmpty()) return;
+  m_painter.fillRect(area, ToColour(colour));
 }
 
 QImage CPainterLayoutCanvas::LoadPicture(const QString& path) {

@@ -15,6 +15,8 @@
 // the faults met while drawing, reported once at the end of the job.
 #pragma once
 
+#include "platform/win/win_types.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
@@ -41,6 +43,14 @@ struct CLayoutFont {
 // middle; the point's y is always the top of the text.
 enum class LayoutTextAlign { Left, Right, Center };
 
+// A pen of the coloured drawing calls (reports, page scripts, charts):
+// width in device units (0 the thinnest line), solid or dotted.
+struct CLayoutPen {
+  COLORREF colour = 0;
+  int width = 0;
+  bool dotted = false;
+};
+
 class ILayoutCanvas {
  public:
   virtual ~ILayoutCanvas();
@@ -66,6 +76,23 @@ class ILayoutCanvas {
   // The whole picture stretched into the rectangle; a negative width or
   // height mirrors it, an empty one draws nothing.
   virtual void DrawPicture(const QImage& picture, const QRect& target) = 0;
+
+  // The coloured calls of reports, page scripts and charts. A canvas that
+  // knows no colours draws them in black through the calls above (shapes
+  // as outlines, ellipses not at all).
+  // Segments through the points.
+  virtual void DrawLines(const QPoint* points, int count, const CLayoutPen& pen);
+  // The closed polygon, filled when a fill colour is given, outlined with
+  // the pen.
+  virtual void DrawShape(const QPoint* points, int count, const CLayoutPen& pen,
+                         const COLORREF* fill);
+  // The ellipse inside the box (right and bottom edges outside), filled
+  // when a fill colour is given, outlined with the pen.
+  virtual void DrawEllipse(const QRect& box, const CLayoutPen& pen, const COLORREF* fill);
+  // The rectangle filled, without outline.
+  virtual void FillRectangle(const QRect& area, COLORREF colour);
+  virtual void DrawTextInColour(QPoint at, const QString& text, const CLayoutFont* font,
+                                LayoutTextAlign align, COLORREF colour);
 
   // The picture file decoded (LoadLayoutPicture); a null image when it
   // cannot be used.
@@ -143,10 +170,20 @@ class CPainterLayoutCanvas : public ILayoutCanvas {
   QSize MeasureText(const QString& text, const CLayoutFont* font) override;
   void DrawPolyline(const QPoint* points, int count, int penWidth) override;
   void DrawPicture(const QImage& picture, const QRect& target) override;
+  void DrawLines(const QPoint* points, int count, const CLayoutPen& pen) override;
+  void DrawShape(const QPoint* points, int count, const CLayoutPen& pen,
+                 const COLORREF* fill) override;
+  void DrawEllipse(const QRect& box, const CLayoutPen& pen, const COLORREF* fill) override;
+  void FillRectangle(const QRect& area, COLORREF colour) override;
+  void DrawTextInColour(QPoint at, const QString& text, const CLayoutFont* font,
+                        LayoutTextAlign align, COLORREF colour) override;
   QImage LoadPicture(const QString& path) override;
   void NoteFault(const QString& message) override;
 
  private:
+  void WriteText(QPoint at, const QString& text, const CLayoutFont* font, LayoutTextAlign align,
+                 COLORREF colour);
+
   QPainter& m_painter;
   CLayoutDrawSession* m_pSession;
   int m_nResolutionX = 96;

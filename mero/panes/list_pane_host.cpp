@@ -16,13 +16,13 @@ CView* IListPaneHost::ActiveView() {
 
 namespace {
 IListPaneHost g_standInHost;
-IListPaneHost* g_pHost = nullptr;
+IListPaneHost* g_pListPaneHost = nullptr;
 }  // namespace
 
 void SetListPaneHost(IListPaneHost* host) {
-  g_pHost = host;
+  g_pListPaneHost = host;
 }
 
 IListPaneHost& GetListPaneHost() {
-  return g_pHost ? *g_pHost : g_standInHost;
+  return g_pListPaneHost ? *g_pListPaneHost : g_standInHost;
 }

@@ -1,16 +1,16 @@
 #include "mero/panes/viewer_pane_host.h"
 
 namespace {
-IViewerPaneHost* g_pHost = nullptr;
+IViewerPaneHost* g_pViewerPaneHost = nullptr;
 }  // namespace
 
 IViewerPaneHost::~IViewerPaneHost() = default;
 
 void SetViewerPaneHost(IViewerPaneHost* host) {
-  g_pHost = host;
+  g_pViewerPaneHost = host;
 }
 
 IViewerPaneHost& GetViewerPaneHost() {
   static IViewerPaneHost standIn;
-  return g_pHost ? *g_pHost : standIn;
+  return g_pViewerPaneHost ? *g_pViewerPaneHost : standIn;
 }

@@ -41,11 +41,6 @@ bool HasEntryFormat(const CEntryMimeData& data) {
   return false;
 }
 
-QString WithoutSlash(QString path) {
-  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-  return path;
-}
-
 // Whether another folder of the list has that directory name (compared as
 // Windows compares names).
 bool SiblingHasPfad(const COrdner* self, const QString& pfad) {
@@ -228,8 +223,8 @@ void COrdner::ClaimDirectory() {
     // The moved folder's directory goes with it.
     auto* source = dynamic_cast<COrdner*>(g_pDraggedEntry);
     if (!source) return;
-    const QString from = WithoutSlash(source->GetFolderPath());
-    const QString to = WithoutSlash(ResolvePath(parentPath, GetPfad()));
+    const QString from = WithoutTrailingSlash(source->GetFolderPath());
+    const QString to = WithoutTrailingSlash(ResolvePath(parentPath, GetPfad()));
     if (!IsDiskFolderPath(from) || from == to) return;
     if (SiblingHasPfad(this, GetPfad()) || CDiskOperation::GetPathType(to) != 0)
       Refuse(QStringLiteral("Das Verzeichnis %1 existiert bereits.").arg(to));
@@ -267,7 +262,7 @@ void COrdner::ClaimDirectory() {
   if (pfad != base) SetPfad(pfad);
   const QString target = ResolvePath(parentPath, pfad);
   CreateDirectoryPath(parentPath, true);
-  const QString source = WithoutSlash(CIncomingFolderData::Current()->GetSourceDirectory());
+  const QString source = WithoutTrailingSlash(CIncomingFolderData::Current()->GetSourceDirectory());
   QString error;
   const bool done = IsDiskFolderPath(source) && CDiskOperation::GetPathType(source) == 2
                         ? CopyFolderTree(source, target, &error)

@@ -28,11 +28,6 @@
 
 namespace {
 
-QString WithoutSlash(QString path) {
-  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-  return path;
-}
-
 [[noreturn]] void ReportAndEnd(const QString& text) {
   ReportFrameworkError(QString(), text, TRUE);
   throw CUserException();
@@ -69,7 +64,7 @@ void AddNamedSubfolder(CTreeEntry* parent, CObArray*& list) {
   CFolderPathRequest path;
   path.SetPath(folder->GetPfad());
   parent->HandleRequestUp(&path);
-  const QString directory = WithoutSlash(path.GetPath());
+  const QString directory = WithoutTrailingSlash(path.GetPath());
   if (folder->GetPfad().isEmpty() || ListHasPfad(list, folder->GetPfad()) ||
       (IsDiskFolderPath(directory) && FolderExists(directory)))
     ReportAndEnd(QStringLiteral("Das Verzeichnis existiert bereits."));
@@ -165,7 +160,7 @@ void COrdner::NewDocumentFile() {
 }
 
 void COrdner::OpenInExplorer() {
-  const QString folder = WithoutSlash(GetFolderPath());
+  const QString folder = WithoutTrailingSlash(GetFolderPath());
   if (!IsDiskFolderPath(folder) || !FolderExists(folder)) {
     ReportFrameworkError(
         QString(), QStringLiteral("Das Verzeichnis %1 ist nicht vorhanden.").arg(folder), TRUE);

@@ -32,11 +32,6 @@
 
 namespace {
 
-QString WithoutSlash(QString path) {
-  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-  return path;
-}
-
 [[noreturn]] void ReportAndEnd(const QString& text) {
   ReportFrameworkError(QString(), text, TRUE);
   throw CUserException();
@@ -279,9 +274,9 @@ void COrdner::MoveFolderHere(COrdner* folder) {
   CTreeEntry* former = folder->GetParent();
   if (!former || folder->GetIndexInOwner() < 0) return;
   folder->EnsureDirectoryName();
-  const QString source = WithoutSlash(folder->GetFolderPath());
+  const QString source = WithoutTrailingSlash(folder->GetFolderPath());
   const QString targetFolder = GetFolderPath();
-  const QString target = WithoutSlash(ResolvePath(targetFolder, folder->GetPfad()));
+  const QString target = WithoutTrailingSlash(ResolvePath(targetFolder, folder->GetPfad()));
   bool sibling = false;
   if (CObArray* subfolders = GetOrdner())
     for (CObject* object : *subfolders)

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool Fail(QString* error, const QString& text) {
+bool FailCopy(QString* error, const QString& text) {
   if (error) *error = text;
   return false;
 }
@@ -23,18 +23,20 @@ QString Reason(int code) {
 
 bool MakeOne(const QString& target, QString* error) {
   if (::mkdir(target.toUtf8().constData(), 0777) == 0) return true;
-  return Fail(error, QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden: %2")
-                         .arg(target, Reason(errno)));
+  return FailCopy(error, QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden: %2")
+                             .arg(target, Reason(errno)));
 }
 
 bool CopyInto(const QString& source, const QString& target, QString* error, int depth) {
   if (depth > 64)
-    return Fail(error, QStringLiteral("Das Verzeichnis %1 ist zu tief verschachtelt.").arg(source));
+    return FailCopy(error,
+                    QStringLiteral("Das Verzeichnis %1 ist zu tief verschachtelt.").arg(source));
   // Listed before the copy is made: a copy into the folder itself (a
   // folder pasted into itself) does not copy its own copy again.
   std::vector<CDirectoryEntry> entries;
   if (!ListDirectory(source, entries))
-    return Fail(error, QStringLiteral("Das Verzeichnis %1 kann nicht gelesen werden.").arg(source));
+    return FailCopy(error,
+                    QStringLiteral("Das Verzeichnis %1 kann nicht gelesen werden.").arg(source));
   if (!MakeOne(target, error)) return false;
   for (const CDirectoryEntry& entry : entries) {
     const QString from = ResolvePath(source, entry.name);
@@ -50,8 +52,8 @@ bool CopyInto(const QString& source, const QString& target, QString* error, int 
     if (::stat(from.toUtf8().constData(), &sourceStat) != 0 || !copier.Copy(from, to) ||
         ::stat(to.toUtf8().constData(), &targetStat) != 0 ||
         targetStat.st_size != sourceStat.st_size)
-      return Fail(error, QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden: %3")
-                             .arg(from, to, copier.GetErrorText()));
+      return FailCopy(error, QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden: %3")
+                                 .arg(from, to, copier.GetErrorText()));
   }
   return true;
 }
@@ -60,7 +62,7 @@ bool CopyInto(const QString& source, const QString& target, QString* error, int 
 
 bool CopyFolderTree(const QString& source, const QString& target, QString* error) {
   if (CDiskOperation::GetPathType(target) != 0)
-    return Fail(error, QStringLiteral("Das Verzeichnis %1 existiert bereits.").arg(target));
+    return FailCopy(error, QStringLiteral("Das Verzeichnis %1 existiert bereits.").arg(target));
   if (CopyInto(source, target, error, 0)) return true;
   // Nothing half-copied stays behind.
   QDir(target).removeRecursively();
@@ -69,7 +71,7 @@ bool CopyFolderTree(const QString& source, const QString& target, QString* error
 
 bool MakeNewFolder(const QString& target, QString* error) {
   if (CDiskOperation::GetPathType(target) != 0)
-    return Fail(error, QStringLiteral("Das Verzeichnis %1 existiert bereits.").arg(target));
+    return FailCopy(error, QStringLiteral("Das Verzeichnis %1 existiert bereits.").arg(target));
   QString parent = target;
   while (parent.size() > 1 && parent.endsWith(u'/')) parent.chop(1);
   parent = parent.left(parent.lastIndexOf(u'/'));

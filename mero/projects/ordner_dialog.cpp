@@ -22,7 +22,7 @@ int COrdner_Dialog::s_nLastTab = COrdner_Dialog::kTabKommentar;
 
 namespace {
 
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> OrdnerTabs() {
   using D = COrdner_Dialog;
   return {{1147, "Kommentar", {D::kIdAktuell, D::kIdMemo}},
           {1203,
@@ -37,15 +37,10 @@ std::vector<CPageTab> Tabs() {
             D::kIdSchnelltasteLabel}}};
 }
 
-QString WithoutSlash(QString path) {
-  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
-  return path;
-}
-
 }  // namespace
 
 COrdner_Dialog::COrdner_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, OrdnerTabs(), s_nLastTab) {}
 
 const CFormPageInfo& COrdner_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
@@ -111,7 +106,7 @@ void COrdner_Dialog::OnInitialUpdate() {
   CEntryFormPage::OnInitialUpdate();
   // An existing directory is renamed only with the button.
   if (COrdner* folder = GetOrdner()) {
-    const QString path = WithoutSlash(folder->GetFolderPath());
+    const QString path = WithoutTrailingSlash(folder->GetFolderPath());
     if (auto* edit = GetDlgItemAs<QLineEdit>(kIdPfad))
       edit->setEnabled(folder->GetPfad().isEmpty() || !IsDiskFolderPath(path) ||
                        !FolderExists(path));
@@ -143,11 +138,11 @@ void COrdner_Dialog::OnRename() {
     // The failing write has been reported by its folder.
   }
   const QString oldName = folder->GetPfad();
-  const QString oldPath = WithoutSlash(folder->GetFolderPath());
+  const QString oldPath = WithoutTrailingSlash(folder->GetFolderPath());
   const QString newName = MakeValidFileName(GetDlgItemText(kIdBezeichner));
   folder->SetPfad(newName);
   SetDlgItemText(kIdPfad, newName);
-  const QString newPath = WithoutSlash(folder->GetFolderPath());
+  const QString newPath = WithoutTrailingSlash(folder->GetFolderPath());
 
   bool renamed = newPath == oldPath;
   if (!renamed && !newName.isEmpty() && IsDiskFolderPath(oldPath)) {

@@ -142,6 +142,21 @@ void CProjekt::EnsureDefaultDirectory(bool onlyWhenMissing) {
   directory->OnNewEntry();
 }
 
+void CProjekt::EnsureReportPreview() {
+  CObArray*& list = ListRef(kBerichtVorschau);
+  if (list && !list->IsEmpty()) return;
+  // The reports make the class known by its type word; a program without
+  // them shows no preview.
+  CTreeEntry* preview = CreateEntryByType(QStringLiteral("Bericht_Vorschau"));
+  if (!preview) return;
+  if (!list) list = new CObArray;
+  list->Add(preview);
+  preview->SetParent(this);
+  preview->SetOwnerArray(list);
+  if (CTreeDocument* document = GetDocument()) preview->AttachToDocument(document);
+  preview->OnNewEntry();
+}
+
 int CProjekt::GetStoredVersion() const {
   const int version = GetWriteVersion();
   const bool exports = GetExport() && !GetExport()->IsEmpty();
@@ -252,6 +267,7 @@ void CProjekt::InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) {
 
 void CProjekt::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) {
   EnsureDefaultDirectory(true);
+  EnsureReportPreview();
   CPatternEntry::InsertChildrenIntoTree(tree, item, expand);
 }
 

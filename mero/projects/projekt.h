@@ -69,6 +69,9 @@ class CProjekt : public CPatternEntry {
   // (unless "OHNEVORGABE"). onlyWhenMissing: only when the list does not
   // exist at all (an empty list then stays empty).
   void EnsureDefaultDirectory(bool onlyWhenMissing);
+  // Gives the project its report preview (run time only, never stored)
+  // when its list holds none.
+  void EnsureReportPreview();
 
   // The field-list builders: one import or export field per field name.
   static void BuildImportFieldList(CObArray*& list, CTreeEntry* owner);

@@ -20,7 +20,7 @@ namespace {
 
 // How many numbers in a row may be taken before the search gives up (a
 // folder that full is not a folder to scan into).
-constexpr int kMaxNumberTries = 1000000;
+constexpr int kMaxScanNameTries = 1000000;
 // The three-digit counter of a typed name that exists.
 constexpr int kMaxNameCounter = 999;
 
@@ -110,7 +110,7 @@ BOOL COrdner::NameNewScan(CScannedImageRequest* request) {
   const TakenNames taken(folder);
   QString name;
   bool found = false;
-  for (int tries = 0; tries < kMaxNumberTries; ++tries) {
+  for (int tries = 0; tries < kMaxScanNameTries; ++tries) {
     QString candidate;
     QString companion;
     if (g_bBackSideScan) {

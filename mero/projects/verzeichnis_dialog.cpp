@@ -20,7 +20,7 @@ int CVerzeichnis_Dialog::s_nLastTab = CVerzeichnis_Dialog::kTabKommentar;
 namespace {
 
 // The controls of each tab, as the page hides and shows them.
-std::vector<CPageTab> Tabs() {
+std::vector<CPageTab> VerzeichnisTabs() {
   using D = CVerzeichnis_Dialog;
   return {{1204, "Kommentar", {D::kIdMemo}},
           {1205,
@@ -33,7 +33,7 @@ std::vector<CPageTab> Tabs() {
 }  // namespace
 
 CVerzeichnis_Dialog::CVerzeichnis_Dialog()
-    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, Tabs(), s_nLastTab) {}
+    : CEntryFormPage(PageInfo()), m_tabs(this, kIdTabs, VerzeichnisTabs(), s_nLastTab) {}
 
 const CFormPageInfo& CVerzeichnis_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {

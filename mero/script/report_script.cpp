@@ -130,7 +130,7 @@ std::unique_ptr<CReportStatementNode> ParseText(CParser& parser, QStringView key
   });
 }
 
-std::unique_ptr<CReportStatementNode> ParseBlock(CParser& parser) {
+std::unique_ptr<CReportStatementNode> ParseReportBlock(CParser& parser) {
   return ParseRule<CReportBlock>(parser, [&](CReportBlock& node) {
     if (!Expect(parser, u"{")) return false;
     ParseRepetition(parser, node.m_statements, ParseReportStatement);
@@ -138,7 +138,7 @@ std::unique_ptr<CReportStatementNode> ParseBlock(CParser& parser) {
   });
 }
 
-std::unique_ptr<CReportStatementNode> ParseRepeat(CParser& parser) {
+std::unique_ptr<CReportStatementNode> ParseReportRepeat(CParser& parser) {
   return ParseRule<CReportRepeat>(parser, [&](CReportRepeat& node) {
     if (!Expect(parser, u"REPEAT") || !ParseNumberInto(parser, node.m_pCount) ||
         !Expect(parser, u"TIMES")) {
@@ -149,7 +149,7 @@ std::unique_ptr<CReportStatementNode> ParseRepeat(CParser& parser) {
   });
 }
 
-std::unique_ptr<CReportStatementNode> ParseWhile(CParser& parser) {
+std::unique_ptr<CReportStatementNode> ParseReportWhile(CParser& parser) {
   return ParseRule<CReportWhile>(parser, [&](CReportWhile& node) {
     if (!Expect(parser, u"WHILE")) return false;
     node.m_pCondition = ParseCondition(parser);
@@ -159,7 +159,7 @@ std::unique_ptr<CReportStatementNode> ParseWhile(CParser& parser) {
   });
 }
 
-std::unique_ptr<CReportElse> ParseElse(CParser& parser) {
+std::unique_ptr<CReportElse> ParseReportElse(CParser& parser) {
   auto node = std::make_unique<CReportElse>();
   const int saved = BeginRule(parser, *node);
   if (!Expect(parser, u"ELSE")) return GiveBackRule(parser, saved);
@@ -168,14 +168,14 @@ std::unique_ptr<CReportElse> ParseElse(CParser& parser) {
   return node;
 }
 
-std::unique_ptr<CReportStatementNode> ParseIf(CParser& parser) {
+std::unique_ptr<CReportStatementNode> ParseReportIf(CParser& parser) {
   return ParseRule<CReportIf>(parser, [&](CReportIf& node) {
     if (!Expect(parser, u"IF")) return false;
     node.m_pCondition = ParseCondition(parser);
     if (!node.m_pCondition || !Expect(parser, u"THEN")) return false;
     node.m_pThen = ParseReportStatement(parser);
     if (!node.m_pThen) return false;
-    node.m_pElse = ParseElse(parser);
+    node.m_pElse = ParseReportElse(parser);
     return true;
   });
 }
@@ -232,10 +232,10 @@ std::unique_ptr<CReportStatementNode> ParseStatementNode(CParser& parser) {
       ParseBitmap,
       [](CParser& p) { return ParseText<CReportRightText>(p, u"LTEXT"); },
       [](CParser& p) { return ParseText<CReportText>(p, u"TEXT"); },
-      ParseBlock,
-      ParseRepeat,
-      ParseWhile,
-      ParseIf,
+      ParseReportBlock,
+      ParseReportRepeat,
+      ParseReportWhile,
+      ParseReportIf,
       ParseNumberDecl,
       ParseStringDecl,
       ParseTextAssign,

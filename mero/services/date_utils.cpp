@@ -16,10 +16,6 @@ std::atomic<int> g_firstWeek{2};
 
 const COleDateTime kFallbackDate(1999, 1, 1, 0, 0, 0);
 
-bool IsValid(const COleDateTime& date) {
-  return date.GetStatus() == COleDateTime::valid;
-}
-
 COleDateTime DayOf(const COleDateTime& date) {
   return COleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
 }
@@ -59,7 +55,7 @@ bool ReadTimeOfDay(const QString& text, int& hour, int& minute, int& second) {
 }
 
 COleDateTime MonthsFrom(const COleDateTime& date, int n) {
-  if (!IsValid(date)) return date;
+  if (!IsValidDate(date)) return date;
   // Whole months counted from year 0, so that steps back cross the year.
   const long long total = static_cast<long long>(date.GetYear()) * 12 + (date.GetMonth() - 1) + n;
   long long year = total / 12;
@@ -78,6 +74,10 @@ COleDateTime MonthsFrom(const COleDateTime& date, int n) {
 
 }  // namespace
 
+bool IsValidDate(const COleDateTime& date) {
+  return date.GetStatus() == COleDateTime::valid;
+}
+
 COleDateTime GetCurrentDateTime() {
   return COleDateTime::GetCurrentTime();
 }
@@ -87,7 +87,7 @@ QString FormatDate(const COleDateTime& date) {
 }
 
 QString FormatDate(const COleDateTime& date, bool germanOrder) {
-  if (!IsValid(date)) return QStringLiteral("??.??.????");
+  if (!IsValidDate(date)) return QStringLiteral("??.??.????");
   return date.Format(germanOrder ? QStringLiteral("%d.%m.%Y") : QStringLiteral("%m/%d/%Y"));
 }
 
@@ -192,14 +192,14 @@ int TimeTextToMinutes(const QString& text) {
 
 COleDateTime CombineDateAndTime(const COleDateTime& date, const QString& timeText) {
   int hour = 0, minute = 0, second = 0;
-  if (!IsValid(date) || !ReadTimeOfDay(timeText, hour, minute, second)) {
+  if (!IsValidDate(date) || !ReadTimeOfDay(timeText, hour, minute, second)) {
     return COleDateTime::GetCurrentTime();
   }
   return COleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), hour, minute, second);
 }
 
 void TruncateToDate(COleDateTime& date) {
-  date = IsValid(date) ? DayOf(date) : kFallbackDate;
+  date = IsValidDate(date) ? DayOf(date) : kFallbackDate;
 }
 
 COleDateTime TruncatedDate(const COleDateTime& date) {
@@ -209,7 +209,7 @@ COleDateTime TruncatedDate(const COleDateTime& date) {
 }
 
 void FixInvalidDate(COleDateTime& date) {
-  if (!IsValid(date)) date = kFallbackDate;
+  if (!IsValidDate(date)) date = kFallbackDate;
 }
 
 CWeekRules GetWeekRules() {
@@ -226,7 +226,7 @@ int GetWeekOfYear(const COleDateTime& date) {
 }
 
 int GetWeekOfYear(const COleDateTime& date, const CWeekRules& rules) {
-  if (!IsValid(date) || rules.firstDay < 0 || rules.firstDay > 6) return 0;
+  if (!IsValidDate(date) || rules.firstDay < 0 || rules.firstDay > 6) return 0;
   const int year = date.GetYear();
   const long long day = CivilDays(year, date.GetMonth(), date.GetDay());
   const int F = rules.firstDay;
@@ -270,19 +270,19 @@ int YearOfWeek(const COleDateTime& date) {
 
 COleDateTime DateOfWeek(int year, int week, int weekday) {
   const COleDateTime first(year, 1, 1, 0, 0, 0);
-  if (!IsValid(first)) return first;
+  if (!IsValidDate(first)) return first;
   int s = (first.GetDayOfWeek() + 5) % 7;
   if (GetWeekOfYear(first) != 1) s -= 7;
   return first + static_cast<double>(7 * week + weekday - s - 7);
 }
 
 COleDateTime FirstOfNextMonth(const COleDateTime& date) {
-  if (!IsValid(date)) return date;
+  if (!IsValidDate(date)) return date;
   return MonthsFrom(COleDateTime(date.GetYear(), date.GetMonth(), 1, 0, 0, 0), 1);
 }
 
 COleDateTime FirstOfPreviousMonth(const COleDateTime& date) {
-  if (!IsValid(date)) return date;
+  if (!IsValidDate(date)) return date;
   return MonthsFrom(COleDateTime(date.GetYear(), date.GetMonth(), 1, 0, 0, 0), -1);
 }
 
@@ -305,7 +305,7 @@ COleDateTime AddMonthsAlt(const COleDateTime& date, int n) {
 }
 
 COleDateTime AddYears(const COleDateTime& date, int n) {
-  if (!IsValid(date)) return date;
+  if (!IsValidDate(date)) return date;
   return COleDateTime(date.GetYear() + n, date.GetMonth(), date.GetDay(), 0, 0, 0);
 }
 

@@ -15,6 +15,8 @@
 // --- Dates and times to text ----------------------------------------------
 
 COleDateTime GetCurrentDateTime();
+// True when the date holds a valid value.
+bool IsValidDate(const COleDateTime& date);
 // "%d.%m.%Y" (German order) or "%m/%d/%Y" (US order); "??.??.????" for a
 // date that is not valid.
 QString FormatDate(const COleDateTime& date);

@@ -21,10 +21,6 @@
 
 namespace {
 
-QByteArray Native(const QString& path) {
-  return path.toUtf8();
-}
-
 // True when inner is the folder outer or lies below it.
 bool IsSameOrInside(const QString& inner, const QString& outer) {
   const QString a = WithoutTrailingSlash(inner);
@@ -40,7 +36,7 @@ struct DirCloser {
 // The listing is taken whole before anything changes in the folder.
 bool ListFolder(const QString& folder, std::vector<QString>& names) {
   const int fd =
-      ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      ::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
   if (!dir) {
@@ -96,8 +92,8 @@ BOOL CDiskOperation::Delete(const QString& path) {
 }
 
 BOOL CDiskOperation::Rename(const QString& old_path, const QString& new_path) {
-  const QByteArray from = Native(old_path);
-  const QByteArray to = Native(new_path);
+  const QByteArray from = NativePath(old_path);
+  const QByteArray to = NativePath(new_path);
   // Never replace an existing target, as the Windows move does not.
   int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -168,7 +164,8 @@ BOOL CDiskOperation::CopyReplacing(const QString& source, const QString& target)
 BOOL CDiskOperation::CopyIfNewer(const QString& source, const QString& target) {
   if (source == target) return TRUE;
   struct stat s, t;
-  if (::stat(Native(source).constData(), &s) == 0 && ::stat(Native(target).constData(), &t) == 0) {
+  if (::stat(NativePath(source).constData(), &s) == 0 &&
+      ::stat(NativePath(target).constData(), &t) == 0) {
     const bool later =
         s.st_mtim.tv_sec > t.st_mtim.tv_sec ||
         (s.st_mtim.tv_sec == t.st_mtim.tv_sec && s.st_mtim.tv_nsec > t.st_mtim.tv_nsec);
@@ -179,7 +176,7 @@ BOOL CDiskOperation::CopyIfNewer(const QString& source, const QString& target) {
 
 BOOL CDiskOperation::CanDelete(const QString& path) {
   struct stat st;
-  const QByteArray native = Native(path);
+  const QByteArray native = NativePath(path);
   if (::lstat(native.constData(), &st) != 0) return FALSE;
   if (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR)) return TRUE;
   auto make_writable = [&]() -> BOOL {
@@ -206,7 +203,7 @@ BOOL CDiskOperation::CanDelete(const QString& path) {
 int CDiskOperation::GetPathType(const QString& path) {
   struct stat st;
   // Without the trailing "/", which would make lstat follow a link.
-  if (::lstat(Native(WithoutTrailingSlash(path)).constData(), &st) != 0) {
+  if (::lstat(NativePath(WithoutTrailingSlash(path)).constData(), &st) != 0) {
     return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
   }
   return S_ISDIR(st.st_mode) ? 2 : 1;
@@ -223,7 +220,8 @@ void CDiskOperation::DeleteTree(const QString& given) {
   const QString path = WithoutTrailingSlash(given);
   if (GetPathType(path) == 1) {
     if (CanDelete(path)) {
-      if (::unlink(Native(path).constData()) != 0) throw CFileOperationException::FromErrno(errno);
+      if (::unlink(NativePath(path).constData()) != 0)
+        throw CFileOperationException::FromErrno(errno);
     } else {
       m_bSkipped = true;
     }
@@ -233,7 +231,7 @@ void CDiskOperation::DeleteTree(const QString& given) {
   if (ListFolder(path, names)) {
     for (const QString& name : names) DeleteTree(JoinPath(path, name));
   }
-  if (::rmdir(Native(WithoutTrailingSlash(path)).constData()) != 0 && !m_bSkipped) {
+  if (::rmdir(NativePath(WithoutTrailingSlash(path)).constData()) != 0 && !m_bSkipped) {
     throw CFileOperationException::FromErrno(errno);
   }
 }
@@ -259,11 +257,11 @@ void CDiskOperation::CopyTree(const QString& source, const QString& target, bool
     const QString own_name = GetFileNamePart(WithoutTrailingSlash(source));
     if (!own_name.isEmpty() && own_name != u"/") {
       dest += own_name + u'/';
-      if (::mkdir(Native(dest).constData(), 0777) != 0 && errno != EEXIST)
+      if (::mkdir(NativePath(dest).constData(), 0777) != 0 && errno != EEXIST)
         throw CFileOperationException::FromErrno(errno);
     }
     struct stat st;
-    if (::stat(Native(dest).constData(), &st) == 0) {
+    if (::stat(NativePath(dest).constData(), &st) == 0) {
       m_nCopyRootDevice = st.st_dev;
       m_nCopyRootInode = st.st_ino;
       m_bHasCopyRoot = true;
@@ -293,20 +291,20 @@ void CDiskOperation::CopyFolderContents(const QString& source, const QString& ta
   for (const QString& name : names) {
     const QString from = JoinPath(source, name);
     struct stat st;
-    if (::lstat(Native(from).constData(), &st) != 0)
+    if (::lstat(NativePath(from).constData(), &st) != 0)
       throw CFileOperationException::FromErrno(errno);
     if (S_ISDIR(st.st_mode)) {
       if (m_bHasCopyRoot && st.st_dev == m_nCopyRootDevice && st.st_ino == m_nCopyRootInode)
         continue;
       const QString to = JoinPath(target, name) + u'/';
-      if (::mkdir(Native(to).constData(), 0777) != 0 && errno != EEXIST)
+      if (::mkdir(NativePath(to).constData(), 0777) != 0 && errno != EEXIST)
         throw CFileOperationException::FromErrno(errno);
       CopyFolderContents(from, to, delete_source);
     } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
       struct stat followed;
       // A link to a folder is not copied into; a link to a file copies the file.
       if (S_ISLNK(st.st_mode) &&
-          (::stat(Native(from).constData(), &followed) != 0 || !S_ISREG(followed.st_mode)))
+          (::stat(NativePath(from).constData(), &followed) != 0 || !S_ISREG(followed.st_mode)))
         continue;
       CopySingleFile(from, JoinPath(target, name), delete_source);
     }
@@ -318,13 +316,13 @@ void CDiskOperation::CopySingleFile(const QString& source, QString target, bool 
     for (int i = 0; i < 100000 && GetPathType(target) != 0; ++i) target = NextCopyName(target);
     if (GetPathType(target) != 0) throw CFileOperationException::FromErrno(EEXIST);
   }
-  const QByteArray from = Native(source);
+  const QByteArray from = NativePath(source);
   const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw CFileOperationException::FromErrno(errno);
   struct stat st;
   ::fstat(in, &st);
   CSafeFileWriter out;
-  bool ok = out.Open(Native(target).toStdString());
+  bool ok = out.Open(NativePath(target).toStdString());
   int error = ok ? 0 : errno;
   std::vector<char> buffer(1 << 20);
   while (ok) {
@@ -351,7 +349,7 @@ void CDiskOperation::CopySingleFile(const QString& source, QString target, bool 
   }
   // Keep permissions and modification time, as a copy on Windows keeps the
   // attributes and the time.
-  const QByteArray to = Native(target);
+  const QByteArray to = NativePath(target);
   ::chmod(to.constData(), st.st_mode & 07777);
   const timespec times[2] = {st.st_atim, st.st_mtim};
   ::utimensat(AT_FDCWD, to.constData(), times, 0);
@@ -385,7 +383,7 @@ QString CDiskOperation::NextCopyName(const QString& path) {
 // --- file utilities ---------------------------------------------------------------
 
 BOOL CDiskOperation::DiskFileExists(const QString& path) {
-  const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FALSE;
   struct stat st;
   const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
@@ -402,7 +400,7 @@ QString CDiskOperation::MakeTempFileName(const QString& prefix) {
   if (folder.isEmpty()) return QString();
   QString stem = prefix.left(3);
   stem.remove(u'/');
-  QByteArray pattern = Native(JoinPath(folder, stem + QStringLiteral("XXXXXX")));
+  QByteArray pattern = NativePath(JoinPath(folder, stem + QStringLiteral("XXXXXX")));
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return QString();
   ::close(fd);
@@ -411,7 +409,7 @@ QString CDiskOperation::MakeTempFileName(const QString& prefix) {
 
 BOOL CDiskOperation::ReadFileToString(const QString& path, QString& text) {
   std::string bytes;
-  if (!ReadWholeFile(Native(path).toStdString(), bytes)) return FALSE;
+  if (!ReadWholeFile(NativePath(path).toStdString(), bytes)) return FALSE;
   const size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);
   text = QString::fromStdString(Cp1252ToUtf8(bytes));
@@ -419,19 +417,20 @@ BOOL CDiskOperation::ReadFileToString(const QString& path, QString& text) {
 }
 
 BOOL CDiskOperation::WriteStringToFile(const QString& path, const QString& text) {
-  return WriteFileAtomically(Native(path).toStdString(), Utf8ToCp1252(text.toStdString())) ? TRUE
-                                                                                           : FALSE;
+  return WriteFileAtomically(NativePath(path).toStdString(), Utf8ToCp1252(text.toStdString()))
+             ? TRUE
+             : FALSE;
 }
 
 COleDateTime CDiskOperation::GetFileModifiedTime(const QString& path) {
   struct stat st;
-  if (::stat(Native(path).constData(), &st) != 0) return NullDate();
+  if (::stat(NativePath(path).constData(), &st) != 0) return NullDate();
   return FromSeconds(st.st_mtim.tv_sec);
 }
 
 COleDateTime CDiskOperation::GetFileCreatedTime(const QString& path) {
   struct statx sx;
-  if (::statx(AT_FDCWD, Native(path).constData(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0)
+  if (::statx(AT_FDCWD, NativePath(path).constData(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0)
     return NullDate();
   if (sx.stx_mask & STATX_BTIME) return FromSeconds(sx.stx_btime.tv_sec);
   return FromSeconds(sx.stx_ctime.tv_sec);
@@ -439,7 +438,7 @@ COleDateTime CDiskOperation::GetFileCreatedTime(const QString& path) {
 
 qint64 CDiskOperation::GetFileSizeOf(const QString& path) {
   struct stat st;
-  if (::stat(Native(path).constData(), &st) != 0) return 0;
+  if (::stat(NativePath(path).constData(), &st) != 0) return 0;
   return st.st_size;
 }
 

@@ -30,10 +30,6 @@ COleDateTime Now() {
   return now.GetStatus() == COleDateTime::valid ? now : GetCurrentDateTime();
 }
 
-bool IsValid(const COleDateTime& date) {
-  return date.GetStatus() == COleDateTime::valid;
-}
-
 }  // namespace
 
 // --- CNumEdit -------------------------------------------------------------------
@@ -98,7 +94,7 @@ void CDateEdit::SetNowForTests(const COleDateTime& now) {
 
 int CDateEdit::Validate(const QString& text) {
   const COleDateTime date = ParseDateInput(text);
-  if (!IsValid(date)) {
+  if (!IsValidDate(date)) {
     SetErrorStart(0);
     SetErrorEnd(static_cast<int>(text.size()) - 1);
     SetHint(QStringLiteral("(Error)"));
@@ -132,7 +128,7 @@ int DatePartAtCaret(const QString& text, int caret) {
 }
 
 COleDateTime StepDateValue(const COleDateTime& date, int part, int direction) {
-  if (!IsValid(date)) return date;
+  if (!IsValidDate(date)) return date;
   int year = date.GetYear();
   int month = date.GetMonth();
   const int day = date.GetDay();
@@ -162,7 +158,8 @@ void CDateEdit::StepDate(int direction) {
   const int selStart = hasSelectedText() ? selectionStart() : cursorPosition();
   const int selLength = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
   COleDateTime stepped = date;
-  if (IsValid(date)) stepped = StepDateValue(date, DatePartAtCaret(current, selStart), direction);
+  if (IsValidDate(date))
+    stepped = StepDateValue(date, DatePartAtCaret(current, selStart), direction);
   setText(FormatDate(stepped));
   if (selLength > 0) {
     setSelection(selStart, selLength);

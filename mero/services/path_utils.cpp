@@ -16,10 +16,6 @@
 
 namespace {
 
-QByteArray Native(const QString& path) {
-  return path.toUtf8();
-}
-
 QString CollapseSlashes(QString text) {
   QString out;
   out.reserve(text.size());
@@ -32,7 +28,7 @@ QString CollapseSlashes(QString text) {
 
 bool PathExists(const QString& path) {
   struct stat st;
-  return ::lstat(Native(path).constData(), &st) == 0;
+  return ::lstat(NativePath(path).constData(), &st) == 0;
 }
 
 }  // namespace
@@ -53,6 +49,10 @@ QString ResolvePath(const QString& base, const QString& path) {
 QString JoinPath(const QString& folder, const QString& name) {
   if (folder.isEmpty()) return name;
   return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QByteArray NativePath(const QString& path) {
+  return path.toUtf8();
 }
 
 QString WithoutTrailingSlash(const QString& path) {
@@ -165,7 +165,7 @@ bool CreateDirectoryPath(const QString& path, bool is_folder) {
     qsizetype next = target.indexOf(u'/', existing + 1);
     if (next < 0) next = target.size();
     const QString part = target.left(next);
-    if (!part.isEmpty() && part != u"/") ::mkdir(Native(part).constData(), 0777);
+    if (!part.isEmpty() && part != u"/") ::mkdir(NativePath(part).constData(), 0777);
     existing = next;
   }
   return true;
@@ -181,7 +181,7 @@ bool FileExists(const QString& path) {
   const QString name = GetFileNamePart(path);
   if (!name.contains(u'*') && !name.contains(u'?')) return PathExists(path);
   glob_t found{};
-  const int rc = ::glob(Native(path).constData(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &found);
+  const int rc = ::glob(NativePath(path).constData(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &found);
   const bool any = rc == 0 && found.gl_pathc > 0;
   ::globfree(&found);
   return any;
@@ -192,7 +192,7 @@ bool FolderExists(const QString& path) {
   const QString name = GetFileNamePart(folder);
   if (folder.isEmpty() || name == u"." || name == u"..") return false;
   struct stat st;
-  return ::stat(Native(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(NativePath(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool MovePath(const QString& source, const QString& target) {
@@ -226,9 +226,9 @@ QString MakeValidFileName(const QString& text) {
 
 bool ReadTextFile(const QString& path, QString& text) {
   struct stat st;
-  if (::stat(Native(path).constData(), &st) != 0) return false;
+  if (::stat(NativePath(path).constData(), &st) != 0) return false;
   std::string bytes;
-  if (!ReadWholeFile(Native(path).toStdString(), bytes)) {
+  if (!ReadWholeFile(NativePath(path).toStdString(), bytes)) {
     throw CException(QStringLiteral("File error: Can not open file ") + path);
   }
   std::string unified;
@@ -256,7 +256,7 @@ bool WriteTextFile(const QString& path, const QString& text, bool* lossless) {
   bool exact = true;
   const std::string bytes = Utf8ToCp1252(body.toStdString(), &exact);
   if (lossless) *lossless = exact;
-  return WriteFileAtomically(Native(path).toStdString(), bytes);
+  return WriteFileAtomically(NativePath(path).toStdString(), bytes);
 }
 
 bool WriteLines(const QString& path, const QStringList& lines) {

@@ -6,6 +6,7 @@
 // when read (platform/win/stored_path.h), never here.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,8 @@ void SplitPath(const QString& path, QString* drive, QString* folder, QString* na
 QString JoinPath(const QString& folder, const QString& name);
 // The path without the "/" at its end; "/" itself stays.
 QString WithoutTrailingSlash(const QString& path);
+// The path as the system's calls take it (UTF-8).
+QByteArray NativePath(const QString& path);
 
 // Folder part with its trailing "/" (empty when the path holds none).
 QString GetFolderPart(const QString& path);

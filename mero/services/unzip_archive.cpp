@@ -12,10 +12,6 @@
 
 namespace {
 
-QByteArray Native(const QString& path) {
-  return path.toUtf8();
-}
-
 // True when the entry was stored as a symbolic link (Unix hosts keep the
 // file mode in the high 16 bits of the external attributes).
 bool IsStoredLink(zip_t* archive, zip_uint64_t index) {
@@ -33,14 +29,14 @@ bool MakeFoldersBelow(const QString& root, const QStringList& parts, QString* er
   for (const QString& part : parts) {
     path += u'/' + part;
     struct stat st;
-    if (::lstat(Native(path).constData(), &st) == 0) {
+    if (::lstat(NativePath(path).constData(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) {
         *error = path + QStringLiteral(": kein Ordner");
         return false;
       }
       continue;
     }
-    if (::mkdir(Native(path).constData(), 0777) != 0 && errno != EEXIST) {
+    if (::mkdir(NativePath(path).constData(), 0777) != 0 && errno != EEXIST) {
       *error = path + QStringLiteral(": ") + QString::fromStdString(ErrnoText(errno));
       return false;
     }
@@ -83,7 +79,7 @@ bool UnzipArchive::Open(const QString& zip_path, const QString& target_folder) {
   if (!FileExists(zip_path)) return false;
   Close();
   int error = 0;
-  m_pArchive = zip_open(Native(zip_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  m_pArchive = zip_open(NativePath(zip_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!m_pArchive) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, error);
@@ -140,7 +136,7 @@ bool UnzipArchive::ExtractIndex(qint64 index, const QString& new_name) {
   const QString target =
       root + u'/' + (parts.isEmpty() ? QString() : parts.join(u'/') + u'/') + file_name;
   struct stat st;
-  if (::lstat(Native(target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::lstat(NativePath(target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
     Fail(target + QStringLiteral(": keine Datei, wird nicht überschrieben"));
     return false;
   }
@@ -151,7 +147,7 @@ bool UnzipArchive::ExtractIndex(qint64 index, const QString& new_name) {
     return false;
   }
   CSafeFileWriter out;
-  bool ok = out.Open(Native(target).toStdString());
+  bool ok = out.Open(NativePath(target).toStdString());
   std::vector<char> buffer(65536);
   while (ok) {
     const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());

@@ -9,13 +9,10 @@
 #include <string>
 
 #include "mero/services/disk_operation.h"
+#include "mero/services/path_utils.h"
 #include "platform/win/safe_file.h"
 
 namespace {
-
-QByteArray Native(const QString& path) {
-  return QFile::encodeName(path);
-}
 
 QString LibzipError(zip_t* archive) {
   return QString::fromUtf8(zip_error_strerror(zip_get_error(archive)));
@@ -52,7 +49,7 @@ bool ZipFolder::Create(const QString& zip_path, const QString& password) {
     }
   }
   int error = 0;
-  m_pArchive = zip_open(Native(zip_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  m_pArchive = zip_open(NativePath(zip_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (m_pArchive == nullptr) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, error);
@@ -76,7 +73,7 @@ bool ZipFolder::AddFileAs(const QString& file_path, const QString& stored_name) 
     Fail(file_path + QStringLiteral(": Datei kann nicht gelesen werden"));
     return false;
   }
-  zip_source_t* source = zip_source_file(m_pArchive, Native(file_path).constData(), 0, -1);
+  zip_source_t* source = zip_source_file(m_pArchive, NativePath(file_path).constData(), 0, -1);
   if (source == nullptr) {
     Fail(file_path + QStringLiteral(": ") + LibzipError(m_pArchive));
     return false;
@@ -182,7 +179,7 @@ bool ZipFolder::Close() {
     // one that is there); an empty archive is still a valid result.
     zip_discard(archive);
     std::string error;
-    ok = WriteFileAtomically(Native(m_strPath).toStdString(),
+    ok = WriteFileAtomically(NativePath(m_strPath).toStdString(),
                              std::string_view(kEmptyZip, sizeof kEmptyZip), &error);
     if (!ok) Fail(m_strPath + QStringLiteral(": ") + QString::fromStdString(error));
   } else {

@@ -14,7 +14,7 @@
 IMPLEMENT_SERIAL(CAboutbox, CObject, 1)
 
 namespace {
-AboutBoxRunner g_pRunner = nullptr;
+AboutBoxRunner g_pAboutBoxRunner = nullptr;
 constexpr COLORREF kFieldColour = RGB(255, 255, 225);
 }  // namespace
 
@@ -94,15 +94,15 @@ void CAboutbox_Dialog::OnOK() {
 }
 
 void SetAboutBoxRunner(AboutBoxRunner runner) {
-  g_pRunner = runner;
+  g_pAboutBoxRunner = runner;
 }
 
 void ShowAboutBox(QWidget* parent) {
   CAboutbox box;
   box.SetVersion(CAboutbox::ProgramVersionText());
   box.SetDatum(CAboutbox::ProgramBuildDateText());
-  if (g_pRunner) {
-    g_pRunner(box, parent);
+  if (g_pAboutBoxRunner) {
+    g_pAboutBoxRunner(box, parent);
   } else {
     box.Edit(parent);
   }

@@ -43,7 +43,7 @@
 namespace {
 
 ICommandScriptRunner g_standInRunner;
-ICommandScriptRunner* g_pRunner = nullptr;
+ICommandScriptRunner* g_pScriptRunner = nullptr;
 
 // The request to the root of the selected entry's project; nothing without
 // a selected entry or when its root is no tree document.
@@ -140,11 +140,11 @@ void FocusAtEnd(QWidget* field) {
 ICommandScriptRunner::~ICommandScriptRunner() = default;
 
 void SetCommandScriptRunner(ICommandScriptRunner* runner) {
-  g_pRunner = runner;
+  g_pScriptRunner = runner;
 }
 
 ICommandScriptRunner& GetCommandScriptRunner() {
-  return g_pRunner ? *g_pRunner : g_standInRunner;
+  return g_pScriptRunner ? *g_pScriptRunner : g_standInRunner;
 }
 
 QString CommandScriptPath(const QString& fileName) {

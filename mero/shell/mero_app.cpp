@@ -5,6 +5,7 @@
 #include "mero/framework/stored_version.h"
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/mero_dokument.h"
+#include "mero/reports/report_classes.h"
 #include "mero/services/edit_fields.h"
 #include "mero/services/log_writer.h"
 #include "mero/services/options.h"
@@ -104,6 +105,7 @@ bool CMeroApp::InitInstance() {
 
   static const bool registered = [] {
     RegisterProjectClasses();
+    RegisterReportClasses();
     return true;
   }();
   (void)registered;

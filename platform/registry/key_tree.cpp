@@ -42,6 +42,14 @@ size_t Utf8SequenceLength(std::string_view s, size_t pos) {
   return next - pos;
 }
 
+size_t Utf8CharCount(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
 std::string FoldName(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

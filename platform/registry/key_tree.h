@@ -19,6 +19,10 @@ std::string FoldName(std::string_view utf8);
 // bytes there are not one.
 size_t Utf8SequenceLength(std::string_view s, size_t pos);
 
+// The number of characters of a UTF-8 name (bytes that do not continue a
+// sequence), as the registry's length limits count them.
+size_t Utf8CharCount(std::string_view utf8);
+
 // Deepest nesting of keys below a root, as the original registry allows.
 constexpr size_t kMaxKeyDepth = 512;
 

@@ -97,14 +97,6 @@ REGSAM EffectiveAccess(REGSAM sam) {
   return access;
 }
 
-size_t CharCount(std::string_view utf8) {
-  size_t n = 0;
-  for (char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
 struct PathPart {
   std::string name;
   std::string fold;
@@ -124,7 +116,7 @@ LONG ParseSubKey(const char* text, std::vector<PathPart>* parts) {
     const std::string_view name =
         path.substr(start, sep == std::string_view::npos ? sep : sep - start);
     if (name.empty()) return ERROR_BAD_PATHNAME;
-    if (CharCount(name) > REG_MAX_KEY_NAME) return ERROR_INVALID_PARAMETER;
+    if (Utf8CharCount(name) > REG_MAX_KEY_NAME) return ERROR_INVALID_PARAMETER;
     parts->push_back({std::string(name), FoldName(name)});
     if (parts->size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     if (sep == std::string_view::npos) break;
@@ -142,7 +134,7 @@ std::vector<std::string> Folds(const std::vector<PathPart>& parts) {
 
 LONG CheckValueName(const char* name, std::string* out) {
   *out = name ? name : "";
-  return CharCount(*out) > REG_MAX_VALUE_NAME ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+  return Utf8CharCount(*out) > REG_MAX_VALUE_NAME ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
 }
 
 // What a handle stands for.

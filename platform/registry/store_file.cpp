@@ -280,14 +280,6 @@ bool ParseHeader(std::string_view line, std::string* why) {
   return true;
 }
 
-size_t CharCount(std::string_view utf8) {
-  size_t n = 0;
-  for (char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
 RegKey* ParseSection(std::string_view line, RegKey* root, std::string* why) {
   if (line.size() < 2 || line.back() != ']') {
     *why = "ungültige Schlüsselzeile";
@@ -318,7 +310,7 @@ RegKey* ParseSection(std::string_view line, RegKey* root, std::string* why) {
     const size_t sep = path.find('\\', start);
     const std::string_view name =
         std::string_view(path).substr(start, sep == std::string::npos ? sep : sep - start);
-    if (name.empty() || CharCount(name) > REG_MAX_KEY_NAME || ++depth > kMaxKeyDepth) {
+    if (name.empty() || Utf8CharCount(name) > REG_MAX_KEY_NAME || ++depth > kMaxKeyDepth) {
       *why = "ungültiger Schlüsselpfad";
       return nullptr;
     }
@@ -336,7 +328,7 @@ bool ParseValue(std::string_view line, RegKey* key, std::string* why) {
     // the default value
   } else if (!p.Quoted(&name, why)) {
     return false;
-  } else if (name.empty() || CharCount(name) > REG_MAX_VALUE_NAME) {
+  } else if (name.empty() || Utf8CharCount(name) > REG_MAX_VALUE_NAME) {
     *why = "ungültiger Wertname";
     return false;
   }

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 // An XDG base folder: the variable when it holds an absolute path (the
 // XDG rules say relative values are ignored), else the default below home.
 std::string BaseFolder(const char* variable, const char* below_home) {
@@ -167,4 +162,9 @@ std::string GetPrivateTempFolder() {
   g_private_temp = pattern;
   g_private_temp_owner = getpid();
   return g_private_temp;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }

@@ -41,3 +41,6 @@ std::string GetTempPath();
 // Empty, with the last error, when it cannot be made; a later call tries
 // again.
 std::string GetPrivateTempFolder();
+
+// The path without the "/" it ends with (the root "/" stays).
+std::string WithoutTrailingSlash(std::string path);

@@ -1,4 +1,5 @@
 #include "platform/win/stored_path.h"
+#include "platform/win/shell_folders.h"
 
 #include <array>
 #include <map>
@@ -34,11 +35,6 @@ std::string LowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = Lower(c);
   return out;
-}
-
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
 }
 
 // The rest of a path in native form: separators become "/", runs of them

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kTableSize = 4096;
-constexpr int kNone = kTableSize;
+constexpr int kGifTableSize = 4096;
+constexpr int kNone = kGifTableSize;
 
 // The largest pixel buffer of one image (w × h of a GIF reaches 4 G); above
 // it the image is left at colour 0 rather than asking for the memory.
@@ -36,9 +36,9 @@ int64_t GifLzwDecode(const uint8_t* Data, size_t Length, uint8_t* Pixels, size_t
   const bool bad_size = Data[0] < 1 || Data[0] > 11;
   const int min_size = bad_size ? 2 : Data[0];
 
-  uint16_t prefix[kTableSize];
-  uint8_t suffix[kTableSize];
-  uint8_t stack[kTableSize + 1];
+  uint16_t prefix[kGifTableSize];
+  uint8_t suffix[kGifTableSize];
+  uint8_t stack[kGifTableSize + 1];
   const int clear = 1 << min_size;
   const int end = clear + 1;
   for (int i = 0; i < clear; ++i) {
@@ -80,7 +80,7 @@ int64_t GifLzwDecode(const uint8_t* Data, size_t Length, uint8_t* Pixels, size_t
       }
       return true;
     }
-    if (code > next || (code == next && next >= kTableSize)) return false;
+    if (code > next || (code == next && next >= kGifTableSize)) return false;
     int sp = 0;
     int c = code;
     if (code == next) {
@@ -94,12 +94,12 @@ int64_t GifLzwDecode(const uint8_t* Data, size_t Length, uint8_t* Pixels, size_t
     }
     first = suffix[c];
     stack[sp++] = first;
-    if (next < kTableSize) {
+    if (next < kGifTableSize) {
       prefix[next] = static_cast<uint16_t>(prev);
       suffix[next] = first;
       ++next;
       // The next entry no longer fits the width: a power of two reached.
-      if (next > static_cast<int>(mask) && next < kTableSize) {
+      if (next > static_cast<int>(mask) && next < kGifTableSize) {
         ++width;
         mask = (1u << width) - 1;
       }

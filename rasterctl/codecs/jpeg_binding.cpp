@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "platform/win/safe_file.h"
+#include "rasterctl/core/raster_status.h"
 
 namespace {
 
@@ -139,9 +140,6 @@ void TakeDensity(const jpeg_decompress_struct& cinfo, JpegParams* params) {
     }
 }
 
-// The largest image side that the engine accepts.
-constexpr int64_t kMaxSide = 128000;
-
 // Decodes the whole image into block; false on any error.
 bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL* block,
                 bool* data_ended) {
@@ -180,7 +178,7 @@ bool DecodeInto(std::string_view data, JpegParams* params, int32_t mode, HGLOBAL
     return true;
   }
   const int64_t w = cinfo.image_width, h = cinfo.image_height;
-  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || w + h != mode) {
+  if (w < 1 || h < 1 || w > kRasterMaxDimension || h > kRasterMaxDimension || w + h != mode) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -304,8 +302,8 @@ HGLOBAL DecompressJPG(const char* file_name, JpegParams* params, int32_t mode, b
 bool CompressJPG(const char* file_name, const JpegParams* params, int32_t mode, HGLOBAL pixels) {
   if (!file_name || !params || !pixels) return false;
   const JpegParams& p = *params;
-  if ((p.Bits != 8 && p.Bits != 24) || p.Width < 1 || p.Height < 1 || p.Width > kMaxSide ||
-      p.Height > kMaxSide || p.Width + p.Height != mode)
+  if ((p.Bits != 8 && p.Bits != 24) || p.Width < 1 || p.Height < 1 ||
+      p.Width > kRasterMaxDimension || p.Height > kRasterMaxDimension || p.Width + p.Height != mode)
     return false;
   const int64_t needed = (int64_t{p.Width} * p.Bits + 7) / 8 * p.Height;
   if (static_cast<int64_t>(GlobalSize(pixels)) < needed) return false;

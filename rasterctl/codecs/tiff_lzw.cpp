@@ -11,7 +11,7 @@ namespace {
 constexpr int kClear = 256;
 constexpr int kEnd = 257;
 constexpr int kFirst = 258;
-constexpr int kTableSize = 4096;
+constexpr int kLzwTableSize = 4096;
 
 // The output buffer of the decoder: a caller's fixed buffer, or a vector that
 // grows.
@@ -45,8 +45,8 @@ struct TOutput {
 // one copy instead of a walk along prefix links.
 template <bool Reversed>
 int64_t DecodeCore(TOutput& out, const uint8_t* in, size_t in_len, bool early, size_t* produced) {
-  uint32_t offset[kTableSize];
-  uint16_t length[kTableSize];
+  uint32_t offset[kLzwTableSize];
+  uint16_t length[kLzwTableSize];
   int next = kFirst;
   int width = 9;
   uint32_t mask = 511;
@@ -131,7 +131,7 @@ int64_t DecodeCore(TOutput& out, const uint8_t* in, size_t in_len, bool early, s
         std::memcpy(dst, src, cur_len);
       }
       pos += cur_len;
-    } else if (static_cast<int>(code) == next && next < kTableSize) {
+    } else if (static_cast<int>(code) == next && next < kLzwTableSize) {
       // The string being defined: the previous one plus its own first byte.
       cur_len = prev_len + 1;
       if (!out.Reserve(pos, cur_len)) {
@@ -147,7 +147,7 @@ int64_t DecodeCore(TOutput& out, const uint8_t* in, size_t in_len, bool early, s
       status = kRowDataError;
       break;
     }
-    if (next < kTableSize) {
+    if (next < kLzwTableSize) {
       offset[next] = static_cast<uint32_t>(prev_pos);
       length[next] = static_cast<uint16_t>(prev_len + 1);
       ++next;

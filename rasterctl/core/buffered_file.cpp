@@ -31,11 +31,6 @@ bool ReadFully(int fd, int64_t offset, uint8_t* out, int64_t count, int64_t& got
   return true;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0;
-}
-
 size_t PageSize() {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   return page;
@@ -262,7 +257,7 @@ int CheckTargetFile(const std::string& file_name, int64_t needed_bytes) {
   // The new file is written beside the target and renamed over it; probe
   // that a file can be made there and that an existing target may be
   // replaced. The target itself stays untouched until the save succeeded.
-  if (existing > 0 || Exists(file_name)) {
+  if (existing > 0 || PathExists(file_name)) {
     if (access(file_name.c_str(), W_OK) != 0) return kRasterWriteProtected;
   }
   std::string probe;

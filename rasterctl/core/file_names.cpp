@@ -3,22 +3,28 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 
-namespace {
-
-bool Exists(const std::string& path) {
+bool PathExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
-std::string Lower(std::string s) {
+std::string LowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 
-}  // namespace
+std::string ExtractFileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return !name.empty() && stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 std::string LongPathName(const std::string& name) {
   return name;
@@ -32,13 +38,13 @@ std::string ExtractFileExt(const std::string& name) {
 }
 
 bool PdfCompanionTifExists(const std::string& file_name) {
-  return Lower(ExtractFileExt(file_name)) == ".pdf" && Exists(file_name + ".tif");
+  return LowerAscii(ExtractFileExt(file_name)) == ".pdf" && PathExists(file_name + ".tif");
 }
 
 bool IsPdfCompanionTif(const std::string& file_name) {
-  if (Lower(ExtractFileExt(file_name)) != ".tif") return false;
+  if (LowerAscii(ExtractFileExt(file_name)) != ".tif") return false;
   std::string pdf = StripLast4(file_name);
-  return Lower(ExtractFileExt(pdf)) == ".pdf" && Exists(pdf);
+  return LowerAscii(ExtractFileExt(pdf)) == ".pdf" && PathExists(pdf);
 }
 
 std::string StripLast4(const std::string& name) {
@@ -48,12 +54,12 @@ std::string StripLast4(const std::string& name) {
 bool IsRasterExtension(const std::string& ext) {
   static const char* const kExts[] = {".tif", ".bmp", ".rle", ".dib", ".pcx",
                                       ".gif", ".jpg", ".png", ".pdf"};
-  std::string e = Lower(ext);
+  std::string e = LowerAscii(ext);
   return std::any_of(std::begin(kExts), std::end(kExts), [&](const char* x) { return e == x; });
 }
 
 bool ProposeTifForExtension(const std::string& ext) {
-  std::string e = Lower(ext);
+  std::string e = LowerAscii(ext);
   return e == ".gif" || e == ".jpg" || e == ".png" || e == ".pdf";
 }
 

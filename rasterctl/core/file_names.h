@@ -7,6 +7,16 @@
 
 std::string LongPathName(const std::string& name);
 
+// True when something of that name exists (a file, a folder, a link's target).
+bool PathExists(const std::string& path);
+// True when a regular file of that name exists (or a link to one).
+bool FileExists(const std::string& name);
+// The name with A-Z made lower case (names of the same file compare equal
+// whatever their case).
+std::string LowerAscii(std::string s);
+// The last part of a path (the file's name with its extension).
+std::string ExtractFileName(const std::string& path);
+
 bool PdfCompanionTifExists(const std::string& file_name);
 bool IsPdfCompanionTif(const std::string& file_name);
 std::string StripLast4(const std::string& name);

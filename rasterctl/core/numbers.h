@@ -3,6 +3,7 @@
 // from pixels, and the searches and smoothing of number arrays.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "rasterctl/core/raster_types.h"
@@ -11,6 +12,10 @@
 // processor rounds by default). Values beyond the 32-bit range saturate.
 int32_t RoundHalfEven(double value);
 int64_t RoundHalfEven64(double value);
+// The nearest whole number, halves away from zero (as std::lround).
+inline int32_t RoundHalfAway(double value) {
+  return static_cast<int32_t>(std::lround(value));
+}
 
 inline int32_t IntMin(int32_t a, int32_t b) {
   return a < b ? a : b;

@@ -1,4 +1,5 @@
 #include "rasterctl/core/owning_list.h"
+#include "rasterctl/core/file_names.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,10 +29,6 @@ std::vector<int> Ids(const TAtList& list) {
   std::vector<int> ids;
   for (TOwnedObject* o : list.Items) ids.push_back(o ? static_cast<Counted*>(o)->Id : -1);
   return ids;
-}
-
-bool FileExists(const std::string& name) {
-  return ::access(name.c_str(), F_OK) == 0;
 }
 
 }  // namespace

@@ -15,15 +15,6 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
-
-namespace {
-
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -35,7 +26,7 @@ std::string FreeNameBeside(const std::string& wanted) {
   std::string stem = wanted.substr(0, wanted.size() - ext.size());
   for (int i = 2;; ++i) {
     std::string candidate = stem + " (" + std::to_string(i) + ")" + ext;
-    if (!Exists(candidate)) return candidate;
+    if (!PathExists(candidate)) return candidate;
   }
 }
 
@@ -52,14 +43,14 @@ constexpr int kVkControl = 0x11;
 }  // namespace
 
 bool ShellDeleteFile(TRasterEngine&, const std::string& file_name, bool to_recycle_bin, bool) {
-  if (!Exists(file_name)) return false;
+  if (!PathExists(file_name)) return false;
   if (to_recycle_bin) return MoveFileToTrash(file_name) != FALSE;
   return unlink(file_name.c_str()) == 0;
 }
 
 bool ShellRenameFile(TRasterEngine&, const std::string& old_name, const std::string& new_name) {
-  if (old_name.empty() || new_name.empty() || !Exists(old_name)) return false;
-  std::string target = Exists(new_name) ? FreeNameBeside(new_name) : new_name;
+  if (old_name.empty() || new_name.empty() || !PathExists(old_name)) return false;
+  std::string target = PathExists(new_name) ? FreeNameBeside(new_name) : new_name;
   return rename(old_name.c_str(), target.c_str()) == 0;
 }
 

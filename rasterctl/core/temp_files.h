@@ -3,6 +3,8 @@
 // names in any folder.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // A new empty file with the prefix "zev" in the private temporary folder;
@@ -13,3 +15,6 @@ bool GetTempFolder(std::string& path);
 // A new empty file whose name is the prefix (a path) and six characters of
 // its own; false (and the name empty) when none can be made.
 bool MakeUniqueFile(const std::string& prefix, std::string& name);
+// Writes all size bytes at the file's position, again after an interrupted
+// or short write; false on an error.
+bool WriteAll(int fd, const uint8_t* data, size_t size);

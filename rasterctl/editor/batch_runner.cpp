@@ -41,19 +41,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool Exists(const std::string& name) {
   std::error_code ec;
   return fs::exists(name, ec);
-}
-
-std::string BaseName(const std::string& name) {
-  return fs::path(name).filename().string();
 }
 
 // The name relative to the folder (the name itself when it lies outside).
@@ -150,7 +140,7 @@ int32_t BatchTiffCompression(int32_t format) {
 }
 
 std::string BatchFilterExtension(const std::string& filter) {
-  std::string f = Lower(filter);
+  std::string f = LowerAscii(filter);
   if (f.empty() || f[0] != '.') f = "." + f;
   return f;
 }
@@ -172,7 +162,7 @@ void BuildBatchFileLists(TBatchJobSpec& job) {
   auto take = [&](const fs::directory_entry& entry) {
     std::error_code e;
     if (!entry.is_regular_file(e)) return;
-    if (filter == ".*" || Lower(entry.path().extension().string()) == filter)
+    if (filter == ".*" || LowerAscii(entry.path().extension().string()) == filter)
       files.push_back(entry.path().string());
   };
   if (job.IncludeSubfolders) {
@@ -236,7 +226,7 @@ int32_t TBatchRunner::LoadFile(const std::string& file) {
 
 int32_t TBatchRunner::RenameFile(const TBatchJobSpec& job, size_t index, TBatchLog& log) {
   const std::string& source = job.SourceFiles[index];
-  const std::string name = BaseName(source);
+  const std::string name = ExtractFileName(source);
   const auto found = job.RenameTable.find(name);
   const bool known = found != job.RenameTable.end() && !found->second.empty();
   log.Write(name + "*\tUmbenennen: " + (known ? found->second : "Nicht in der Quell-Liste") + "*");
@@ -301,7 +291,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
       // The subfolders of the destination mirror those of the sources.
       std::error_code ec;
       fs::create_directories(fs::path(name).parent_path(), ec);
-      if (overwrite || written.count(Lower(name)) || !Exists(name)) return true;
+      if (overwrite || written.count(LowerAscii(name)) || !Exists(name)) return true;
       MsgBoxError(engine_, "Die Datei " + name + " existiert bereits.");
       return false;
     };
@@ -313,7 +303,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
       int32_t status = 1;
       if (props.RenameOnly) {
         status = RenameFile(job, i, log);
-        if ((i & 15) == 0) SetProgressTitle("Umbenennen: " + BaseName(source), false);
+        if ((i & 15) == 0) SetProgressTitle("Umbenennen: " + ExtractFileName(source), false);
         log.Result(status);
         if (log.Aborted()) break;
         continue;
@@ -370,9 +360,9 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
           SetProgressTitle("Export Raster", false);
           if (props.TiffMultiPage) {
             log.Write("\tSpeichern ");
-            log.Item(BaseName(tiff_name));
+            log.Item(ExtractFileName(tiff_name));
             TTiffSaveState& tiff = TiffSaveState(engine_);
-            if (written.count(Lower(tiff_name))) {
+            if (written.count(LowerAscii(tiff_name))) {
               // A page of a file this run has begun: appended.
               status = AppendTiffPage(raster, tiff_name, compression, editor_->GeoRef.get(), true,
                                       EditorProgress());
@@ -380,7 +370,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
               tiff.TiffTargetPage = kTiffNewFile;
               status = WriteTiff(raster, tiff_name, compression, editor_->GeoRef.get(),
                                  EditorProgress());
-              if (status == 1) written.insert(Lower(tiff_name));
+              if (status == 1) written.insert(LowerAscii(tiff_name));
             } else {
               status = kRasterSaveFailed;
             }
@@ -390,7 +380,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
           }
           if (props.PdfMultiPage && status == 1) {
             log.Write("\tSpeichern ");
-            log.Item(BaseName(pdf_name));
+            log.Item(ExtractFileName(pdf_name));
             if (!pdf_open) {
               status = PdfBegin(engine_, pdf_name);
               pdf_open = status == 1;
@@ -410,7 +400,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
             type = kSaveTiffPackBits;
           status = may_write(name) ? editor_->SaveRaster(raster, nullptr, type, name, kExportRaster)
                                    : kRasterSaveFailed;
-          if (status == 1) written.insert(Lower(name));
+          if (status == 1) written.insert(LowerAscii(name));
           log.Result(status);
         }
         auto output = [&](const char* extension,
@@ -419,7 +409,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
           log.Write("\tSpeichern ");
           log.Item(RelativeTo(name, job.DestFolder));
           const int32_t s = may_write(name) ? write(name) : kRasterSaveFailed;
-          if (s == 1) written.insert(Lower(name));
+          if (s == 1) written.insert(LowerAscii(name));
           log.Result(s);
         };
         // The room table comes with the digitiser of recognition.
@@ -537,10 +527,10 @@ std::string IndexSourceValue(TIndexSource source, const std::string& file,
   const int32_t dpi = info.FDpi > 0 ? info.FDpi : std::max(1, job.DefaultDpi);
   switch (source) {
     case TIndexSource::FileName:
-      return BaseName(file);
+      return ExtractFileName(file);
     case TIndexSource::PdfName: {
       const std::string pdf = ChangeFileExtension(described, ".pdf");
-      return Exists(pdf) ? BaseName(pdf) : std::string();
+      return Exists(pdf) ? ExtractFileName(pdf) : std::string();
     }
     case TIndexSource::Extension: {
       const std::string ext = fs::path(file).extension().string();
@@ -594,7 +584,7 @@ int32_t RunIndexingBatch(TRasterEngine& engine, TBatchJobSpec job, const TIndexJ
     return -1;
   }
   std::vector<std::string> names;
-  for (const std::string& file : job.SourceFiles) names.push_back(BaseName(file));
+  for (const std::string& file : job.SourceFiles) names.push_back(ExtractFileName(file));
   const std::vector<std::string> tables = IndexTableNames(names, index.GroupSize);
   const size_t group = static_cast<size_t>(std::max(1, index.GroupSize));
   const bool move = !SameFileName(job.SourceFolder, job.DestFolder);
@@ -611,12 +601,12 @@ int32_t RunIndexingBatch(TRasterEngine& engine, TBatchJobSpec job, const TIndexJ
       const std::string& file = job.SourceFiles[i];
       const std::string companion = file + ".tif";
       const bool pdf_companion =
-          Lower(fs::path(file).extension().string()) == ".pdf" && PdfCompanionTifExists(file);
+          LowerAscii(fs::path(file).extension().string()) == ".pdf" && PdfCompanionTifExists(file);
       const std::string described = pdf_companion ? companion : file;
       std::unique_ptr<TFileInfo> info =
           TFileInfo::CreateFromFile(engine, described, false, nullptr, 0);
       SetProgressTitle("Indexing: " + std::to_string(i + 1) + " [" +
-                           std::to_string(job.SourceFiles.size()) + "] - " + BaseName(file),
+                           std::to_string(job.SourceFiles.size()) + "] - " + ExtractFileName(file),
                        false);
       std::vector<std::string> values(index.Fields.size());
       if (index.Version == 2) {
@@ -636,7 +626,7 @@ int32_t RunIndexingBatch(TRasterEngine& engine, TBatchJobSpec job, const TIndexJ
         if (moved && own_pdf) moved = MoveFile(pdf, job.DestFolder);
       }
       if (!moved) log.CountError();
-      log.Line("\t" + BaseName(file) + (moved ? "*OK" : "*Move Error"));
+      log.Line("\t" + ExtractFileName(file) + (moved ? "*OK" : "*Move Error"));
       if ((i + 1) % group == 0 || i + 1 == job.SourceFiles.size()) flush_table(i / group);
     }
     SetProgressTitle(std::string(), false);

@@ -38,10 +38,6 @@ bool SameRect(const TRect& a, const TRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-TRect BoundsOf(TCRaster& raster) {
-  return TRect{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1};
-}
-
 // The busy cursor for a scope.
 class TBusyCursor {
  public:
@@ -222,7 +218,7 @@ const TRect* TForm2::SetOperationArea(bool polygon_allowed) {
     BuildPolygonMarking();
     OperationArea = RegionRects.Bounds;
     HasOperationArea = true;
-  } else if (HasMarking && !SameRect(Marking, BoundsOf(*Raster))) {
+  } else if (HasMarking && !SameRect(Marking, RasterBounds(*Raster))) {
     OperationArea = Marking;
     HasOperationArea = true;
   }
@@ -533,7 +529,7 @@ void TForm2::Teilrasterentfernen1Click() {
 
 void TForm2::Allesmarkieren1Click() {
   PopupOpen = 0;
-  if (Raster) SetMarking(BoundsOf(*Raster));
+  if (Raster) SetMarking(RasterBounds(*Raster));
 }
 
 void TForm2::ShrinkBorders1Click() {
@@ -564,7 +560,7 @@ void TForm2::ShrinkBorders() {
   if (!EditorCommandDialogs().ShrinkBorders(silent, choice)) return;
   if (HasMarking) SavedMarking = Marking;
   SetProgressTitle("Shrink Borders", true);
-  TRect content = BoundsOf(*Raster);
+  TRect content = RasterBounds(*Raster);
   const int32_t speckles = choice.IgnoreSpeckles ? engine_.RasterSettings.ShrinkSpeckleSize : 0;
   LastStatus = EditorRasterOps().FindContentRect(*Raster, content, speckles, EditorProgress());
   Marking = content;

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/name_tables.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
@@ -34,12 +35,6 @@
 #include "rasterctl/writers/tiff_saving.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // Keeps a setting's value for one call and gives the old one back.
 template <class T>
@@ -70,13 +65,13 @@ int32_t TiffCompressionOf(const std::string& text, bool bilevel) {
 
 int32_t TForm2::StoreRaster(const std::string& file_name, const std::string& compression) {
   if (!Raster) return kRasterInternalError;
-  const std::string ext = Lower(std::filesystem::path(file_name).extension().string());
+  const std::string ext = LowerAscii(std::filesystem::path(file_name).extension().string());
   const bool bilevel = Raster->GetBitCount() == 1;
   int32_t format = kSignatureTiff;
   int32_t code = 32773;
   int32_t quality = 75;
   if (ext == ".tif") {
-    code = TiffCompressionOf(Lower(compression), bilevel);
+    code = TiffCompressionOf(LowerAscii(compression), bilevel);
     if (code == 0) code = bilevel ? 4 : 32773;
   } else if (ext == ".bmp") {
     format = kSignatureBmp, code = 1;

@@ -11,6 +11,7 @@
 
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/configuration.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
@@ -50,10 +51,6 @@ class TDisabledWindow {
  private:
   QWidget* window_;
 };
-
-std::string BaseName(const std::string& name) {
-  return std::filesystem::path(name).filename().string();
-}
 
 }  // namespace
 
@@ -151,7 +148,7 @@ void TForm2::LoadVectorsDialog(TVecList& list, bool companion) {
   if (Raster) {
     const std::string own = ChangeFileExtension(Raster->GetFileName(), companion ? ".kmb" : ".kmd");
     std::error_code ec;
-    if (std::filesystem::exists(own, ec)) proposed = BaseName(own);
+    if (std::filesystem::exists(own, ec)) proposed = ExtractFileName(own);
   }
   request.initialPath = DialogStartPath(s.ImportFolder, proposed);
   request.parent = this;
@@ -175,9 +172,9 @@ void TForm2::LoadVectorsDialog(TVecList& list, bool companion) {
 
 void TForm2::SaveVectorsDialog(TVecList& list, bool companion) {
   TRasterSettings& s = engine_.RasterSettings;
-  const std::string proposed =
-      Raster ? ChangeFileExtension(BaseName(Raster->GetFileName()), companion ? ".kmb" : ".kmd")
-             : std::string();
+  const std::string proposed = Raster ? ChangeFileExtension(ExtractFileName(Raster->GetFileName()),
+                                                            companion ? ".kmb" : ".kmd")
+                                      : std::string();
   if (s.ExportFolderIsImport) s.ExportFolder = s.ImportFolder.substr(0, 255);
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Vektoren speichern unter");

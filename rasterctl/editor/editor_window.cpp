@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/editor/overview_window.h"
@@ -30,10 +31,6 @@ IEditorFrame* editor_frame = nullptr;
 TRasterProgress& ProgressHook() {
   static TRasterProgress hook;
   return hook;
-}
-
-std::string BaseName(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
 }
 
 }  // namespace
@@ -298,7 +295,7 @@ void TForm2::SetCaption() {
   if (!Raster) return;
   std::string geo;
   if (GeoRef && GeoRef->IsGeoReferenced() && !GeoRef->GrfFile.empty())
-    geo = BaseName(GeoRef->GrfFile) + " - ";
+    geo = ExtractFileName(GeoRef->GrfFile) + " - ";
   const char* colours = "2";
   switch (Raster->GetBitCount()) {
     case 4:
@@ -313,7 +310,7 @@ void TForm2::SetCaption() {
     default:
       break;
   }
-  std::string caption = BaseName(Raster->GetFileName()) + " - " + geo +
+  std::string caption = ExtractFileName(Raster->GetFileName()) + " - " + geo +
                         std::to_string(Raster->GetWidth()) + " x " +
                         std::to_string(Raster->GetHeight()) + " x " + colours;
   if (Raster->FStatus == 3) caption += " - View";

@@ -8,16 +8,13 @@
 #include <QRadioButton>
 #include <algorithm>
 
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/editor/library_startup.h"
 #include "rasterctl/raster/in_memory_raster.h"
 
 namespace {
-
-std::string S(const QLineEdit* edit) {
-  return edit ? edit->text().toStdString() : std::string();
-}
 
 // Sets the field's maximum length and lets its arrows step its value
 // within the range.

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/file_names.h"
@@ -40,17 +41,9 @@
 
 namespace {
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 bool IsPdfName(const std::string& name) {
   return name.size() >= 4 && QString::fromStdString(name.substr(name.size() - 4))
                                      .compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
-}
-
-std::string BaseName(const std::string& name) {
-  return std::filesystem::path(name).filename().string();
 }
 
 QLabel* Panel(QWidget* parent, const char* name, int width) {
@@ -239,7 +232,7 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
     LastFileStatus = raster->FStatus;
     status = raster->FStatus;
     if (status > 0) {
-      SetProgressTitle("Import Raster: " + BaseName(name), true);
+      SetProgressTitle("Import Raster: " + ExtractFileName(name), true);
       status = raster->ReadImage(progress.Routine());
       LastFileStatus = status;
     }

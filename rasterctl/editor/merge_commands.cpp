@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
@@ -50,10 +51,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 std::string Format4(const char* format, double value) {
   char text[256];
   std::snprintf(text, sizeof text, format, value);
@@ -74,10 +71,6 @@ bool Overlap(const TRect& a, const TRect& b) {
 
 void MoveRect(TRect& r, int32_t dx, int32_t dy) {
   r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
-}
-
-TRect BoundsOf(const TCRaster& raster) {
-  return TRect{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1};
 }
 
 int32_t MergeInto(TCRaster& raster, int32_t mode, const TRect* cut, bool extend,
@@ -202,7 +195,7 @@ int32_t TForm2::AcceptPartRaster(bool from_merge_window, uint8_t mode, bool allo
       save_after = true;
     }
   }
-  const TRect bounds = BoundsOf(*Raster);
+  const TRect bounds = RasterBounds(*Raster);
   const TRect part = Raster->FPartRect;
   bool extend = allow_extension && !RectInsideRect(part, bounds);
   if (extend && !from_merge_window) {
@@ -616,7 +609,7 @@ void TForm2::AlignByPoints() {
 
 bool TForm2::AddInputPoint(int32_t index, int32_t x, int32_t y) {
   if (index < 1 || index >= static_cast<int32_t>(Points.size()) || !Raster) return false;
-  const TRect bounds = BoundsOf(*Raster);
+  const TRect bounds = RasterBounds(*Raster);
   bool stored = true;
   TInputPoint point{x, y, 0};
   switch (PointInputKind) {

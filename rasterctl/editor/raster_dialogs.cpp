@@ -18,20 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/name_tables.h"
 #include "rasterctl/raster/file_info.h"
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QLineEdit* edit) {
-  return edit->text().toStdString();
-}
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, int maxLength) {
   auto* edit = new QLineEdit(text, parent);

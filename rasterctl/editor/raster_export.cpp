@@ -11,6 +11,7 @@
 
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/configuration.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
@@ -28,18 +29,8 @@
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string LowerExtension(const std::string& name) {
-  return Lower(std::filesystem::path(name).extension().string());
-}
-
-std::string BaseName(const std::string& name) {
-  return std::filesystem::path(name).filename().string();
+  return LowerAscii(std::filesystem::path(name).extension().string());
 }
 
 constexpr const char* kFullFilter =
@@ -132,7 +123,7 @@ void MoveGeoRefToArea(TGeoRef& georef, const TRect& area, int32_t raster_height)
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {
-  return Lower(a) == Lower(b);
+  return LowerAscii(a) == LowerAscii(b);
 }
 
 QString DialogStartPath(const std::string& folder, const std::string& name) {
@@ -160,7 +151,7 @@ int32_t TForm2::SaveRaster(TCRaster& raster, const TRect* rect, int32_t type,
   }
   // The write offers no Esc abort.
   SetProgressTitle(std::string(purpose == kExportCopyTo ? "Kopieren nach" : "Export Raster") +
-                       ": " + BaseName(file_name),
+                       ": " + ExtractFileName(file_name),
                    false);
   TTiffSaveState& tiff = TiffSaveState(engine_);
   if (format == kSignatureTiff) tiff.TiffTargetPage = TargetPageIndex(raster, file_name);
@@ -258,9 +249,9 @@ void TForm2::Export1Click(bool copy_to) {
     if (part == 2) purpose = kExportPartRaster;
   }
   TRasterSettings& s = engine_.RasterSettings;
-  std::string proposed = BaseName(Raster->GetFileName());
+  std::string proposed = ExtractFileName(Raster->GetFileName());
   const std::string ext = std::filesystem::path(proposed).extension().string();
-  if (!ext.empty()) proposed = ChangeFileExtension(proposed, Lower(ext));
+  if (!ext.empty()) proposed = ChangeFileExtension(proposed, LowerAscii(ext));
   if (s.ExportFolderIsImport) s.ExportFolder = s.ImportFolder;
   const bool multi_bit = Raster->IsMultiBit();
   const int32_t entry = PreselectExportEntry(multi_bit, proposed);
@@ -284,7 +275,7 @@ void TForm2::Export1Click(bool copy_to) {
 int32_t TForm2::ExportDXFTo(const std::string& file_name) {
   LastStatus = kRasterInternalError;
   if (!Raster || !GeoRef) return LastStatus;
-  SetProgressTitle("Export DXF: " + BaseName(file_name), false);
+  SetProgressTitle("Export DXF: " + ExtractFileName(file_name), false);
   // A list that borrows the elements and texts it writes.
   TVecList all(engine_);
   all.Borrowing = true;
@@ -321,7 +312,7 @@ void TForm2::ExportDXF1Click() {
   }
   TRasterSettings& s = engine_.RasterSettings;
   if (s.ExportFolderIsImport) s.VectorFolder = s.ImportFolder;
-  const std::string proposed = ChangeFileExtension(BaseName(Raster->GetFileName()), ".dxf");
+  const std::string proposed = ChangeFileExtension(ExtractFileName(Raster->GetFileName()), ".dxf");
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Export DXF");
   request.filter = QStringLiteral("DXF|*.dxf");

@@ -41,11 +41,6 @@ bool Granted(const std::u16string& mode) {
   return Utf8(mode) == kZevAccessStringView;
 }
 
-bool FileExists(const std::string& name) {
-  struct stat info {};
-  return !name.empty() && stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // The control is disabled while a raster is loaded into it, and enabled
 // again on every way out.
 class TDisabledScope {

@@ -15,10 +15,6 @@
 
 namespace {
 
-inline int32_t Rnd(double v) {
-  return RoundHalfEven(v);
-}
-
 QVector<QRgb> ColourTable(const RGBQUAD* colours) {
   QVector<QRgb> table(256);
   for (int i = 0; i < 256; ++i)
@@ -141,13 +137,13 @@ void TRasterPainter::Build(TCRaster& Raster, const TView& v, QImage& image) {
   image.fill(background);
 
   const int32_t xa = std::max(v.X0, 0), ya = std::max(v.Y0, 0);
-  const int32_t cx1 = std::min(v.X1, Rnd(zoom * (rw - 1)));
-  const int32_t cy1 = std::min(v.Y1, Rnd(zoom * (rh - 1)));
+  const int32_t cx1 = std::min(v.X1, RoundHalfEven(zoom * (rw - 1)));
+  const int32_t cy1 = std::min(v.Y1, RoundHalfEven(zoom * (rh - 1)));
   if (cx1 < xa || cy1 < ya) return;
   // The raster column of every painted display column.
   std::vector<int32_t> column(static_cast<size_t>(cx1 - xa + 1));
   for (int32_t x = xa; x <= cx1; ++x)
-    column[static_cast<size_t>(x - xa)] = std::clamp(Rnd(x / zoom), 0, rw - 1);
+    column[static_cast<size_t>(x - xa)] = std::clamp(RoundHalfEven(x / zoom), 0, rw - 1);
   const int32_t c0 = column.front(), c1 = column.back();
   const int32_t half = f > 0 ? (f - 1) / 2 : 0, after = f > 0 ? f - 1 - half : 0;
   const int32_t px = triples ? 3 : 1;
@@ -158,7 +154,7 @@ void TRasterPainter::Build(TCRaster& Raster, const TView& v, QImage& image) {
   int32_t previous = -1;
   for (int32_t y = ya; y <= cy1; ++y) {
     uint8_t* out = image.scanLine(y - v.Y0);
-    const int32_t r = std::clamp(Rnd(y / zoom), 0, rh - 1);
+    const int32_t r = std::clamp(RoundHalfEven(y / zoom), 0, rh - 1);
     if (r == previous) {
       std::memcpy(out, image.constScanLine(y - v.Y0 - 1),
                   static_cast<size_t>(image.bytesPerLine()));
@@ -169,17 +165,17 @@ void TRasterPainter::Build(TCRaster& Raster, const TView& v, QImage& image) {
     if (bits == 1 && f == 0) {
       // Black runs straight onto the display columns.
       const double z = zoom;
-      const int32_t lift = Rnd(z / 2);
+      const int32_t lift = RoundHalfEven(z / 2);
       const bool shrink = z < 0.999999999;
-      const int32_t first = Rnd(v.X0 / z);
+      const int32_t first = RoundHalfEven(v.X0 / z);
       int32_t s = 0, e = 0;
       TRuns& runs = black.Runs();
       for (runs.FirstRun(s, e, r); s >= 0; runs.NextRun(s, e)) {
         const int32_t end = e + 1;  // exclusive
         if (end < first) continue;
-        const int32_t a = std::max(Rnd(s * z) - lift, xa);
-        const int32_t b =
-            std::min(Rnd((shrink ? end - 1 : end) * z) - lift - 1 + (shrink ? 1 : 0), cx1);
+        const int32_t a = std::max(RoundHalfEven(s * z) - lift, xa);
+        const int32_t b = std::min(
+            RoundHalfEven((shrink ? end - 1 : end) * z) - lift - 1 + (shrink ? 1 : 0), cx1);
         if (a <= b) std::memset(out + (a - v.X0), 0, static_cast<size_t>(b - a + 1));
       }
       continue;
@@ -275,14 +271,15 @@ void TRasterPainter::PaintPart(QPainter& painter, TCRaster& raster, const TView&
   if (!part) return;
   if (!part_) part_ = std::make_unique<TRasterPainter>();
   const TRect& pr = raster.FPartRect;
-  const int32_t dx = Rnd(v.Zoom * pr.left), dy = Rnd(v.Zoom * pr.top);
+  const int32_t dx = RoundHalfEven(v.Zoom * pr.left), dy = RoundHalfEven(v.Zoom * pr.top);
   const QImage& p =
       part_->BuildPaintBits(*part, v.Zoom, v.X0 - dx, v.Y0 - dy, v.X1 - dx, v.Y1 - dy);
   if (p.isNull()) return;
   QImage pimg = p.convertToFormat(QImage::Format_RGB32);
   auto scale = [&](const TRect& r) {
-    return QRect(QPoint(Rnd(r.left * v.Zoom) - v.X0, Rnd(r.top * v.Zoom) - v.Y0),
-                 QPoint(Rnd(r.right * v.Zoom) - v.X0, Rnd(r.bottom * v.Zoom) - v.Y0));
+    return QRect(
+        QPoint(RoundHalfEven(r.left * v.Zoom) - v.X0, RoundHalfEven(r.top * v.Zoom) - v.Y0),
+        QPoint(RoundHalfEven(r.right * v.Zoom) - v.X0, RoundHalfEven(r.bottom * v.Zoom) - v.Y0));
   };
   const QRect rect = scale(pr);
   const QRect bounds = scale(raster.FBounds);
@@ -390,12 +387,12 @@ int32_t TRasterPainter::StretchToDC(QPainter& Painter, TCRaster& Raster, int32_t
     const double ratio = static_cast<double>(SrcRight - SrcLeft + 1) / (SrcBottom - SrcTop + 1);
     const int32_t dw = r - l + 1, dh = b - t + 1;
     if (dw / ratio <= dh) {
-      const int32_t nh = std::clamp(Rnd(dw / ratio), 1, dh);
-      t += Rnd((dh - nh) / 2.0);
+      const int32_t nh = std::clamp(RoundHalfEven(dw / ratio), 1, dh);
+      t += RoundHalfEven((dh - nh) / 2.0);
       b = t + nh - 1;
     } else {
-      const int32_t nw = std::clamp(Rnd(dh * ratio), 1, dw);
-      l += Rnd((dw - nw) / 2.0);
+      const int32_t nw = std::clamp(RoundHalfEven(dh * ratio), 1, dw);
+      l += RoundHalfEven((dw - nw) / 2.0);
       r = l + nw - 1;
     }
   }
@@ -410,10 +407,12 @@ int32_t TRasterPainter::StretchToDC(QPainter& Painter, TCRaster& Raster, int32_t
   int32_t prev_row = -1;
   for (int32_t y = t; y <= b; ++y) {
     const int32_t row = std::clamp(
-        b == t ? SrcTop : Rnd(static_cast<double>(y - t) / (b - t) * (SrcBottom - SrcTop) + SrcTop),
+        b == t
+            ? SrcTop
+            : RoundHalfEven(static_cast<double>(y - t) / (b - t) * (SrcBottom - SrcTop) + SrcTop),
         0, Raster.GetHeight() - 1);
     if (row != prev_row) {
-      const int32_t dy = Rnd(row * zoom_x);
+      const int32_t dy = RoundHalfEven(row * zoom_x);
       previous = row_painter.BuildPaintBits(Raster, zoom_x, 0, dy, ow - 1, dy)
                      .convertToFormat(QImage::Format_RGB32);
       prev_row = row;

@@ -24,10 +24,6 @@
 
 namespace {
 
-inline int32_t Rnd(double v) {
-  return RoundHalfEven(v);
-}
-
 // Rows that can be read in any order: held in memory (status 2).
 bool RowsInMemory(const TCRaster& raster) {
   return raster.FStatus == 2;
@@ -71,7 +67,8 @@ class TSpanPainter {
 void AffineSpan(const TAffineTransform& t, TSpanPainter& painter, int32_t x0, int32_t x1,
                 int32_t y) {
   const double bx = t.B * y + t.Tx, dy = t.D * y + t.Ty;
-  for (int32_t x = x0; x <= x1; ++x) painter.Pixel(Rnd(t.A * x + bx), Rnd(t.C * x + dy));
+  for (int32_t x = x0; x <= x1; ++x)
+    painter.Pixel(RoundHalfEven(t.A * x + bx), RoundHalfEven(t.C * x + dy));
   painter.Flush();
 }
 
@@ -135,7 +132,7 @@ int32_t ResampleColour(TCRaster& target, TCRaster& source, const TAffineTransfor
     const double bx = t.B * y + t.Tx, dy = t.D * y + t.Ty;
     for (int32_t x = 0; x < t.NewWidth; ++x) {
       const double xs = t.A * x + bx, ys = t.C * x + dy;
-      const int32_t rx = Rnd(xs), ry = Rnd(ys);
+      const int32_t rx = RoundHalfEven(xs), ry = RoundHalfEven(ys);
       if (ry < 0 || ry >= sh || rx < 0 || rx >= sw) continue;
       if (triples) {
         std::memcpy(out + 3 * static_cast<size_t>(x), reader.Triple(rx, ry), 3);
@@ -154,7 +151,7 @@ int32_t ResampleColour(TCRaster& target, TCRaster& source, const TAffineTransfor
           continue;
         }
         const double v = ((1 - fx) * g + fx * h) * (1 - fy) + ((1 - fx) * i + fx * j) * fy;
-        out[x] = static_cast<uint8_t>(std::clamp(Rnd(v), 0, 255));
+        out[x] = static_cast<uint8_t>(std::clamp(RoundHalfEven(v), 0, 255));
       }
     }
     target.StoreRow(y);
@@ -220,7 +217,7 @@ void SetRotateTransform(TCRaster& Raster, int32_t Mode, double Angle) {
   const double ys[4] = {0, t.TransformY(0, h), t.TransformY(w, 0), t.TransformY(w, h)};
   const double ex = *std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4);
   const double ey = *std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4);
-  auto extent = [](double v) { return std::clamp(Rnd(std::min(v, 2e9)), 1, INT32_MAX); };
+  auto extent = [](double v) { return std::clamp(RoundHalfEven(std::min(v, 2e9)), 1, INT32_MAX); };
   if (Mode == kTurnKeepArea) {
     t.NewWidth = extent(ex > 0 ? w * w / ex : w);
     t.NewHeight = extent(ey > 0 ? h * h / ey : h);
@@ -311,7 +308,7 @@ int32_t RotateOrScaleRaster(TCRaster& Raster, int32_t Mode, const TRasterProgres
           t.Tx = (Raster.GetWidth() - 1 - t.TransformX(t.NewWidth - 1, t.NewHeight - 1)) / 2;
           t.Ty = (Raster.GetHeight() - 1 - t.TransformY(t.NewWidth - 1, t.NewHeight - 1)) / 2;
         }
-        const bool close = Rnd(Angle) % 90 != 0;
+        const bool close = RoundHalfEven(Angle) % 90 != 0;
         const int32_t r = ResampleInto(*target, source, close, Progress);
         if (r == 1)
           ReplaceRasterContent(Raster, *target);
@@ -336,8 +333,8 @@ class TSmallAngle {
       : raster_(raster),
         cos_(std::cos(t)),
         sin_(std::sin(t)),
-        cx_(Rnd(raster.GetWidth() / 2.0)),
-        cy_(Rnd(raster.GetHeight() / 2.0)) {}
+        cx_(RoundHalfEven(raster.GetWidth() / 2.0)),
+        cy_(RoundHalfEven(raster.GetHeight() / 2.0)) {}
 
   void Span(int32_t x0, int32_t x1, int32_t y) {
     if (y != row_) {
@@ -356,21 +353,22 @@ class TSmallAngle {
   void Paint(int32_t x0, int32_t x1, int32_t row) { raster_.FillSpan(x0, x1, row, 0); }
   void Chunk(int32_t a, int32_t b) {
     const double e = (a - cx_) * sin_ + row_y_, g = (b - cx_) * sin_ + row_y_;
-    const int32_t h = Rnd(e), l = Rnd(g);
+    const int32_t h = RoundHalfEven(e), l = RoundHalfEven(g);
     const double r = (a - cx_) * cos_ - row_x_, q = (b - cx_) * cos_ - row_x_;
     if (h == l) {
-      Paint(Rnd(r), Rnd(q), h);
+      Paint(RoundHalfEven(r), RoundHalfEven(q), h);
     } else if (l == h + 1) {
-      const int32_t u = Rnd(r + (q - r) * (h + 0.5 - e) / (g - e)) + 1;
-      Paint(Rnd(r), u, h);
-      Paint(u - 1, Rnd(q) + 1, l);
+      const int32_t u = RoundHalfEven(r + (q - r) * (h + 0.5 - e) / (g - e)) + 1;
+      Paint(RoundHalfEven(r), u, h);
+      Paint(u - 1, RoundHalfEven(q) + 1, l);
     } else if (h == l + 1) {
-      const int32_t u = Rnd(q + (r - q) * (l + 0.5 - g) / (e - g)) + 1;
-      Paint(Rnd(r), u, h);
-      Paint(u - 1, Rnd(q) + 1, l);
+      const int32_t u = RoundHalfEven(q + (r - q) * (l + 0.5 - g) / (e - g)) + 1;
+      Paint(RoundHalfEven(r), u, h);
+      Paint(u - 1, RoundHalfEven(q) + 1, l);
     } else {
       for (int32_t x = a; x <= b; ++x)
-        raster_.SetPixelCached(Rnd((x - cx_) * cos_ - row_x_), Rnd((x - cx_) * sin_ + row_y_), 0);
+        raster_.SetPixelCached(RoundHalfEven((x - cx_) * cos_ - row_x_),
+                               RoundHalfEven((x - cx_) * sin_ + row_y_), 0);
     }
   }
 
@@ -390,7 +388,7 @@ int32_t RotateSmallAngle(TCRaster& Raster, const TRasterProgress& Progress, doub
   if (!RowsInMemory(Raster)) return kRasterImageTooLarge;
   // Every row enters the cache white before its stored runs are read; the
   // cache keeps each repainted row until the visit has read it.
-  Raster.OpenRowCache(Rnd(std::abs(Raster.GetWidth() * std::sin(t))) * 2 + 10, true);
+  Raster.OpenRowCache(RoundHalfEven(std::abs(Raster.GetWidth() * std::sin(t))) * 2 + 10, true);
   TSmallAngle turn(Raster, t);
   const int32_t result = ForEachBlackRun(
       Raster, &Raster, [&](TCRaster*, int32_t x0, int32_t x1, int32_t y) { turn.Span(x0, x1, y); },

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kUntitled = "unbenannt";
-
 void TwoLevelRamp(THeaderBlock& block) {
   block.Colors[0] = RGBQUAD{0, 0, 0, 0};
   block.Colors[1] = RGBQUAD{255, 255, 255, 0};

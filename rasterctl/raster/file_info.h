@@ -20,6 +20,9 @@
 #include "rasterctl/pixels/palettes.h"
 #include "rasterctl/raster/row_store.h"
 
+// The name of a raster that was made, not read from a file.
+constexpr const char* kUntitled = "unbenannt";
+
 class TRasterEngine;
 
 // Compression code of uncompressed 4-bit DIB rows (DIBs only).

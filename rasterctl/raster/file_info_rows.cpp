@@ -11,21 +11,8 @@
 #include "rasterctl/codecs/packbits.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/temp_files.h"
 #include "rasterctl/pixels/row_conversions.h"
-
-namespace {
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
                                 const std::string& RowFileName, const TRasterProgress& Progress) {

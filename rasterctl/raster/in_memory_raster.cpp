@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char* kUntitled = "unbenannt";
-
 // The shapes the raster holds: 1 to 128000 pixels each way, 1, 8 or 24 bits.
 // Checked before any row or buffer is allocated.
 int32_t CheckShape(int32_t width, int32_t height, int32_t bits) {

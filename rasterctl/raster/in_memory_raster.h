@@ -306,3 +306,7 @@ void SetBitSpan(uint8_t* Row, int32_t X0, int32_t X1, uint8_t Value);
 // 8-bit pixels of Source whose Table entry is non-zero; returns Count.
 int32_t MonoRowFromTable(uint8_t* Target, const uint8_t* Source, int32_t Count,
                          const uint8_t* Table);
+// The rectangle of the whole raster: (0, 0, width - 1, height - 1).
+inline TRect RasterBounds(const TCRaster& Raster) {
+  return TRect{0, 0, Raster.GetWidth() - 1, Raster.GetHeight() - 1};
+}

@@ -12,6 +12,7 @@
 #include "platform/win/global_memory.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/dib_test_support.h"
 #include "rasterctl/raster/row_cache.h"
@@ -682,10 +683,6 @@ class RasterFileTest : public ::testing::Test {
   test_support::CTempFolder dir_;
   TRasterEngine engine_;
 };
-
-bool FileExists(const std::string& name) {
-  return ::access(name.c_str(), F_OK) == 0;
-}
 
 }  // namespace
 

@@ -61,17 +61,6 @@ int64_t RowBytesSaved(const TCRow& row) {
   return row.Storage == kRowInMemory && row.Data ? std::max(row.Length, 0) : 0;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool ReadAll(int fd, int64_t offset, uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));

@@ -14,14 +14,6 @@
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/writers/raster_saving.h"
 
-namespace {
-
-TRect WholeRaster(const TCRaster& raster) {
-  return TRect{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1};
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Code field
 
@@ -161,7 +153,7 @@ int32_t ContentScore(TCRaster& Raster, double MinMm, double MaxMm) {
     ExtractComponents(Raster, band, &components, nullptr, low, high, 6, 0, false, {});
     score = std::min(100, components.Count());
     if (score >= 100) return 100;
-    ExtractComponents(Raster, WholeRaster(Raster), &components, nullptr, low, high, 6, 0, false,
+    ExtractComponents(Raster, RasterBounds(Raster), &components, nullptr, low, high, 6, 0, false,
                       {});
     score = std::min(100, components.Count());
     if (score >= 100) return 100;
@@ -196,7 +188,7 @@ int32_t WriteCharacterPage(TCRaster& Raster, const std::string& FileName, double
     return SaveAs(Raster, FileName, kSignatureTiff, kCompPackBits, nullptr, nullptr);
   TRasterEngine& engine = Raster.Engine();
   TTopList components(100);
-  ExtractComponents(Raster, WholeRaster(Raster), &components, nullptr,
+  ExtractComponents(Raster, RasterBounds(Raster), &components, nullptr,
                     MmToRasterPixels(Raster, MinMm), MmToRasterPixels(Raster, MaxMm), 0, 0, false,
                     {});
   std::unique_ptr<TCRaster> page =

@@ -41,31 +41,31 @@ double RasterPixelsToMm(const TCRaster& Raster, double Pixels) {
 
 namespace {
 
-int32_t WholeRaster(TCRaster& raster, int32_t code, int32_t value, const char* caption) {
+int32_t MonoOnWholeRaster(TCRaster& raster, int32_t code, int32_t value, const char* caption) {
   return ApplyMonoFunction(raster, code, value, 0, nullptr, nullptr, nullptr, {}, caption, nullptr);
 }
 
 }  // namespace
 
 int32_t ErodeRaster(TCRaster& Raster, int32_t Steps) {
-  return WholeRaster(Raster, kMonoErodeDilate, Steps, "Erosion");
+  return MonoOnWholeRaster(Raster, kMonoErodeDilate, Steps, "Erosion");
 }
 
 int32_t DilateRaster(TCRaster& Raster, int32_t Steps) {
-  return WholeRaster(Raster, kMonoErodeDilate,
-                     static_cast<int32_t>(static_cast<uint32_t>(Steps) << 16), "Dilatation");
+  return MonoOnWholeRaster(Raster, kMonoErodeDilate,
+                           static_cast<int32_t>(static_cast<uint32_t>(Steps) << 16), "Dilatation");
 }
 
 int32_t ContourRaster(TCRaster& Raster, int32_t Width) {
-  return WholeRaster(Raster, kMonoContours, Width, "Konturen bilden");
+  return MonoOnWholeRaster(Raster, kMonoContours, Width, "Konturen bilden");
 }
 
 int32_t FilterRasterFine(TCRaster& Raster) {
-  return WholeRaster(Raster, kMonoFilterFine, 0, "Filtern fein");
+  return MonoOnWholeRaster(Raster, kMonoFilterFine, 0, "Filtern fein");
 }
 
 int32_t MirrorRasterVertical(TCRaster& Raster) {
-  return WholeRaster(Raster, kMonoMirrorColumns, 0, "Spiegeln Vertikale Achse");
+  return MonoOnWholeRaster(Raster, kMonoMirrorColumns, 0, "Spiegeln Vertikale Achse");
 }
 
 void ProgressStart(TRasterEngine& Engine, const char* Title, bool Abortable) {

@@ -11,22 +11,14 @@
 
 #include "platform/win/trash.h"
 #include "platform/win/win_error.h"
+#include "rasterctl/core/file_names.h"
 
 namespace {
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool Exists(const std::string& path) {
@@ -73,7 +65,7 @@ TFileOpResult Failed(const std::string& what, int error) {
 int ClaimFreeName(const std::string& from, const std::string& folder, const std::string& name,
                   std::string& claimed) {
   for (int n = 1; n < 100000; ++n) {
-    const std::string target = Join(folder, Candidate(name, n));
+    const std::string target = JoinPath(folder, Candidate(name, n));
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
       claimed = target;
       return 0;
@@ -116,7 +108,7 @@ TFileOpResult CopyInto(const std::string& source, const std::string& folder,
     close(in);
     return Failed("Die Datei kann nicht kopiert werden", e);
   }
-  std::string temp = Join(folder, "." + BaseName(source) + ".XXXXXX");
+  std::string temp = JoinPath(folder, "." + ExtractFileName(source) + ".XXXXXX");
   const int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
     const int e = errno;
@@ -167,7 +159,7 @@ TFileOpResult CopyInto(const std::string& source, const std::string& folder,
     return Failed("Die Kopie kann nicht geschrieben werden", e);
   }
   close(in);
-  if (const int e = ClaimFreeName(temp, folder, BaseName(source), r.Target); e != 0) {
+  if (const int e = ClaimFreeName(temp, folder, ExtractFileName(source), r.Target); e != 0) {
     unlink(temp.c_str());
     return Failed("Die Kopie kann nicht benannt werden", e);
   }
@@ -181,7 +173,7 @@ TFileOpResult CopyInto(const std::string& source, const std::string& folder,
 std::string FreeNameIn(const std::string& folder, const std::string& name) {
   for (int n = 1;; ++n) {
     const std::string candidate = Candidate(name, n);
-    if (!Exists(Join(folder, candidate))) return candidate;
+    if (!Exists(JoinPath(folder, candidate))) return candidate;
   }
 }
 
@@ -217,7 +209,7 @@ TFileOpResult RenameInFolder(const std::string& path, const std::string& new_nam
     return Failed("Ungültiger Name", EINVAL);
   TFileOpResult r;
   if (!Exists(path)) return Failed("Die Datei kann nicht umbenannt werden", ENOENT);
-  if (BaseName(path) == new_name) {
+  if (ExtractFileName(path) == new_name) {
     r.Ok = true;
     r.Target = path;
     return r;
@@ -248,7 +240,7 @@ TFileOpResult MoveOrCopyIntoFolder(const std::string& source, const std::string&
   if (copy) return CopyInto(source, target_folder, progress);
   // A file moved into its own folder stays as it is.
   if (same_folder) return r;
-  const int e = ClaimFreeName(source, target_folder, BaseName(source), r.Target);
+  const int e = ClaimFreeName(source, target_folder, ExtractFileName(source), r.Target);
   if (e == 0) {
     r.Ok = true;
     return r;
@@ -265,4 +257,9 @@ TFileOpResult MoveOrCopyIntoFolder(const std::string& source, const std::string&
   }
   r.Copied = false;
   return r;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }

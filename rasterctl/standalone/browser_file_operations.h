@@ -48,3 +48,7 @@ TFileOpResult MoveOrCopyIntoFolder(const std::string& Source, const std::string&
 // Whether the two paths lie on the same file system (false when either
 // cannot be read).
 bool SameFileSystem(const std::string& A, const std::string& B);
+
+// The name in the folder: folder + "/" + name, without doubling a "/" the
+// folder ends with; the name alone for an empty folder.
+std::string JoinPath(const std::string& folder, const std::string& name);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
@@ -26,10 +27,6 @@
 #include "version.h"
 
 namespace {
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
 
 // The long form of a path (links and "." / ".." resolved) where it exists.
 std::string LongForm(const std::string& path) {

@@ -36,6 +36,7 @@
 #include <utility>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "platform/win/shell_folders.h"
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
@@ -50,19 +51,6 @@ constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kRootRole = Qt::UserRole + 2;
 constexpr const char* kPlaceholder = "y";
 constexpr int kDragDistance = 4;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string S(const QString& text) {
-  return text.toStdString();
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 std::string WithoutSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -82,7 +70,7 @@ bool HasSubfolder(const std::string& folder) {
     }
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
       struct stat st;
-      if (stat(Join(folder, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (stat(JoinPath(folder, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         found = true;
         break;
       }
@@ -102,7 +90,7 @@ std::vector<std::string> Subfolders(const std::string& folder) {
     bool is_dir = e->d_type == DT_DIR;
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
       struct stat st;
-      is_dir = stat(Join(folder, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      is_dir = stat(JoinPath(folder, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     if (is_dir) names.emplace_back(e->d_name);
   }
@@ -447,7 +435,7 @@ void TPrevForm::UpdateCaption() {
     text = QStringLiteral("Preview - %1").arg(Q(shown_file_));
   } else {
     const std::string folder = SelectedFolder();
-    text = folder.empty() ? QString() : Q(Join(folder, ""));
+    text = folder.empty() ? QString() : Q(JoinPath(folder, ""));
   }
   setWindowTitle(text.isEmpty() ? QStringLiteral("Preview") : text);
 }
@@ -482,7 +470,7 @@ void TPrevForm::ExpandFolderNode(QTreeWidgetItem* node) {
   qDeleteAll(node->takeChildren());
   const std::string folder = S(node->data(0, kPathRole).toString());
   for (const std::string& name : Subfolders(folder))
-    AddNode(node, Join(folder, name), NormaliseNameCase(Q(name)));
+    AddNode(node, JoinPath(folder, name), NormaliseNameCase(Q(name)));
   filling_ = was_filling;
 }
 
@@ -495,7 +483,7 @@ std::string TPrevForm::GetSelectedFileName() const {
   const std::string folder = SelectedFolder();
   const int row = SelectedRow();
   if (folder.empty() || row < 0) return {};
-  return Join(folder, model_->Entries()[static_cast<size_t>(row)].Name);
+  return JoinPath(folder, model_->Entries()[static_cast<size_t>(row)].Name);
 }
 
 QTreeWidgetItem* TPrevForm::NodeOfFolder(const std::string& path_in, bool expand) {
@@ -529,7 +517,7 @@ QTreeWidgetItem* TPrevForm::NodeOfFolder(const std::string& path_in, bool expand
       node->setExpanded(true);
     }
     QTreeWidgetItem* found = nullptr;
-    const std::string wanted = Join(S(node->data(0, kPathRole).toString()), part);
+    const std::string wanted = JoinPath(S(node->data(0, kPathRole).toString()), part);
     for (int c = 0; c < node->childCount(); ++c)
       if (S(node->child(c)->data(0, kPathRole).toString()) == wanted) found = node->child(c);
     if (!found) return nullptr;
@@ -714,7 +702,7 @@ void TPrevForm::EnterFolder(const std::string& name) {
   tree_->setUpdatesEnabled(false);
   ExpandFolderNode(node);
   node->setExpanded(true);
-  const std::string wanted = Join(S(node->data(0, kPathRole).toString()), name);
+  const std::string wanted = JoinPath(S(node->data(0, kPathRole).toString()), name);
   QTreeWidgetItem* found = nullptr;
   for (int c = 0; c < node->childCount() && !found; ++c)
     if (S(node->child(c)->data(0, kPathRole).toString()) == wanted) found = node->child(c);
@@ -783,7 +771,7 @@ bool TPrevForm::RenameItem(int row, const QString& caption) {
   model_->Editing = false;
   if (row < 0 || row >= model_->rowCount() || caption.isEmpty()) return false;
   TFileEntry& entry = model_->Entry(row);
-  const std::string path = Join(SelectedFolder(), entry.Name);
+  const std::string path = JoinPath(SelectedFolder(), entry.Name);
   if (S(caption) == entry.Name) return true;
   const TFileOpResult r = RenameInFolder(path, S(caption));
   if (!r.Ok) {
@@ -925,7 +913,7 @@ std::string TPrevForm::DropFolderAt(QObject* watched, const QPoint& pos, bool hi
     return {};
   }
   if (highlight) model_->SetDropRow(index.row());
-  return Join(SelectedFolder(), entry.Name);
+  return JoinPath(SelectedFolder(), entry.Name);
 }
 
 Qt::DropAction TPrevForm::DragOver(QObject* port, const QPoint& pos, const QMimeData* data,

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/standalone/file_browser.h"
@@ -34,16 +35,6 @@ std::string LowerExtension(const std::string& name) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The companion of a file with another extension ("plan.tif" -> "plan.kmd").
@@ -103,7 +94,7 @@ void TPrevForm::ShowSelectedFile() {
   } else {
     if (documents_ && !documents_->isVisible()) documents_->EmbedIn(preview_);
     UpdateCaption();
-    info1_->setText(QString::fromStdString(BaseName(name)));
+    info1_->setText(QString::fromStdString(ExtractFileName(name)));
     info2_->clear();
     space_->SetRaster(nullptr);
     raster_.reset();

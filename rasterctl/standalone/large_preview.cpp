@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/win/process.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/standalone/preview_raster.h"
 #include "rasterctl/standalone/view_space.h"
 
@@ -25,11 +26,6 @@ bool IsPdfName(const std::string& name) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".pdf";
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -214,16 +210,17 @@ void TI_Explorer::ShowFile(const std::string& file) {
     if (IsPdfName(file) && pdf_->Open(file)) {
       pages_->setCurrentWidget(pdf_);
     } else {
-      const QString name = QString::fromStdString(BaseName(file));
+      const QString name = QString::fromStdString(ExtractFileName(file));
       const bool opened = opener_ && opener_(file);
       note_->setText(
           opened ? QStringLiteral("%1\n\nwird mit dem Programm des Desktops angezeigt.").arg(name)
                  : QStringLiteral("%1\n\nkann nicht angezeigt werden.").arg(name));
     }
   }
-  setWindowTitle(file.empty()
-                     ? QStringLiteral("Dokumente")
-                     : QStringLiteral("Dokumente: %1").arg(QString::fromStdString(BaseName(file))));
+  setWindowTitle(
+      file.empty()
+          ? QStringLiteral("Dokumente")
+          : QStringLiteral("Dokumente: %1").arg(QString::fromStdString(ExtractFileName(file))));
 }
 
 void TI_Explorer::EmbedIn(QWidget* preview) {

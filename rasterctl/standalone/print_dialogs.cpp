@@ -20,8 +20,10 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/dialog_checks.h"
@@ -29,16 +31,8 @@
 
 namespace {
 
-std::string S(const QString& text) {
-  return text.toStdString();
-}
-
 const char* const kPositions[] = {"oben links",  "oben mitte",  "oben rechts",
                                   "unten links", "unten mitte", "unten rechts"};
-
-int32_t Round(double value) {
-  return static_cast<int32_t>(std::lround(value));
-}
 
 }  // namespace
 
@@ -233,20 +227,21 @@ TPreviewLayout LayoutPreviewPage(const QSize& client, const QSizeF& paper_mm,
   int pw, ph, left, top;
   if (static_cast<double>(cw - 10) / std::max(1, ch - 35) >= r) {
     ph = ch - 45;
-    pw = Round(r * ph);
+    pw = RoundHalfAway(r * ph);
     left = (cw - pw) / 2;
     top = 35;
   } else {
     pw = cw - 20;
-    ph = Round(pw / r);
+    ph = RoundHalfAway(pw / r);
     left = 10;
-    top = Round(ch / 2.0 + 8 - ph / 2.0);
+    top = RoundHalfAway(ch / 2.0 + 8 - ph / 2.0);
   }
   l.Paper = QRect(left, top, pw, ph);
   const double scale = ph / h_mm;
-  l.Printable =
-      QRect(left + Round(printable_mm.left() * scale), top + Round(printable_mm.top() * scale),
-            Round(printable_mm.width() * scale), Round(printable_mm.height() * scale));
+  l.Printable = QRect(left + RoundHalfAway(printable_mm.left() * scale),
+                      top + RoundHalfAway(printable_mm.top() * scale),
+                      RoundHalfAway(printable_mm.width() * scale),
+                      RoundHalfAway(printable_mm.height() * scale));
   return l;
 }
 
@@ -366,7 +361,7 @@ void TDlg_PrintPrev::DrawPage(QPainter& painter) {
   const int res = std::max(1, printer.resolution());
   const QRect paint = printer.pageLayout().paintRectPixels(res);
   const double factor = static_cast<double>(panel_->width()) / std::max(1, paint.width());
-  const int32_t dpi = std::max(1, Round(res * factor));
+  const int32_t dpi = std::max(1, RoundHalfAway(res * factor));
   painter.save();
   painter.setClipRect(panel_->rect());
   e->DrawPage(painter, panel_->size(), dpi, options_ ? options_() : TPrintOptions());

@@ -4,13 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "rasterctl/core/numbers.h"
 #include "rasterctl/standalone/preview_raster.h"
 
 namespace {
-
-int32_t Round(double value) {
-  return static_cast<int32_t>(std::lround(value));
-}
 
 // The vertical flip that turns device row r into (height - 1) - r.
 TAffine Flip(int32_t height) {
@@ -65,17 +62,17 @@ void TUSpace::ResetView(int32_t width, int32_t height) {
   l.Height = height;
   // The extent fitted into the viewport, keeping its proportions; an
   // extent that fits is not enlarged.
-  const int32_t ew = std::max(1, Round(std::fabs(XMax - XMin)));
-  const int32_t eh = std::max(1, Round(std::fabs(YMax - YMin)));
+  const int32_t ew = std::max(1, RoundHalfAway(std::fabs(XMax - XMin)));
+  const int32_t eh = std::max(1, RoundHalfAway(std::fabs(YMax - YMin)));
   const int32_t vw = std::max(1, width - 1), vh = std::max(1, height - 1);
   int32_t fw = ew, fh = eh;
   if (ew > vw || eh > vh) {
     if (static_cast<double>(vw) / vh > static_cast<double>(ew) / eh) {
       fh = vh;
-      fw = Round(static_cast<double>(ew) * fh / eh);
+      fw = RoundHalfAway(static_cast<double>(ew) * fh / eh);
     } else {
       fw = vw;
-      fh = Round(static_cast<double>(eh) * fw / ew);
+      fh = RoundHalfAway(static_cast<double>(eh) * fw / ew);
     }
   }
   const int32_t left = (vw - fw) / 2, top = (vh - fh) / 2;
@@ -155,26 +152,26 @@ void TUSpace::Rotate(int32_t sign) {
 int32_t TUSpace::ScrollRangeX() const {
   const TLevel& l = Current();
   const double a = AffineMapX(l.Transform, XMin, YMin), b = AffineMapX(l.Transform, XMax, YMax);
-  return std::max(0, Round(std::fabs(b - a)) - l.Width + 2);
+  return std::max(0, RoundHalfAway(std::fabs(b - a)) - l.Width + 2);
 }
 
 int32_t TUSpace::ScrollRangeY() const {
   const TLevel& l = Current();
   const double a = AffineMapY(l.Transform, XMin, YMin), b = AffineMapY(l.Transform, XMax, YMax);
-  return std::max(0, Round(std::fabs(b - a)) - l.Height + 2);
+  return std::max(0, RoundHalfAway(std::fabs(b - a)) - l.Height + 2);
 }
 
 int32_t TUSpace::ScrollPosX() const {
   const TLevel& l = Current();
   const int32_t pos =
-      Round(AffineMapX(l.Transform, l.X0, l.Y0) - AffineMapX(l.Transform, XMin, YMin));
+      RoundHalfAway(AffineMapX(l.Transform, l.X0, l.Y0) - AffineMapX(l.Transform, XMin, YMin));
   return std::max(0, std::min(pos, ScrollRangeX() - 1));
 }
 
 int32_t TUSpace::ScrollPosY() const {
   const TLevel& l = Current();
   const int32_t pos =
-      Round(AffineMapY(l.Transform, l.X1, l.Y1) - AffineMapY(l.Transform, XMax, YMax));
+      RoundHalfAway(AffineMapY(l.Transform, l.X1, l.Y1) - AffineMapY(l.Transform, XMax, YMax));
   return std::max(0, std::min(pos, ScrollRangeY() - 1));
 }
 
@@ -214,8 +211,10 @@ void TUSpace::DrawObject(QPainter& painter, const TGraphObj& object, bool smooth
     double ax, ay, bx, by;
     AffineTransformPoint(ax, ay, m, object.X0, object.Y0);
     AffineTransformPoint(bx, by, m, object.X1, object.Y1);
-    const int32_t left = std::min(Round(ax), Round(bx)), right = std::max(Round(ax), Round(bx));
-    const int32_t top = std::min(Round(ay), Round(by)), bottom = std::max(Round(ay), Round(by));
+    const int32_t left = std::min(RoundHalfAway(ax), RoundHalfAway(bx)),
+                  right = std::max(RoundHalfAway(ax), RoundHalfAway(bx));
+    const int32_t top = std::min(RoundHalfAway(ay), RoundHalfAway(by)),
+                  bottom = std::max(RoundHalfAway(ay), RoundHalfAway(by));
     painter.save();
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::NoBrush);
@@ -236,13 +235,15 @@ void TUSpace::DrawObject(QPainter& painter, const TGraphObj& object, bool smooth
   bx = std::clamp(bx, 0.0, wmax);
   ay = std::clamp(ay, 0.0, hmax);
   by = std::clamp(by, 0.0, hmax);
-  TRect source{Round(std::min(ax, bx)), Round(std::min(ay, by)), Round(std::max(ax, bx)),
-               Round(std::max(ay, by))};
+  TRect source{RoundHalfAway(std::min(ax, bx)), RoundHalfAway(std::min(ay, by)),
+               RoundHalfAway(std::max(ax, bx)), RoundHalfAway(std::max(ay, by))};
   double dx0, dy0, dx1, dy1;
   AffineTransformPoint(dx0, dy0, m, source.left, source.top);
   AffineTransformPoint(dx1, dy1, m, source.right, source.bottom);
-  TRect device{std::min(Round(dx0), Round(dx1)), std::min(Round(dy0), Round(dy1)),
-               std::max(Round(dx0), Round(dx1)), std::max(Round(dy0), Round(dy1))};
+  TRect device{std::min(RoundHalfAway(dx0), RoundHalfAway(dx1)),
+               std::min(RoundHalfAway(dy0), RoundHalfAway(dy1)),
+               std::max(RoundHalfAway(dx0), RoundHalfAway(dx1)),
+               std::max(RoundHalfAway(dy0), RoundHalfAway(dy1))};
   const TRect viewport{0, 0, l.Width - 1, l.Height - 1};
   raster.DrawPreview(painter, m, smoothing, viewport, device, source);
 }

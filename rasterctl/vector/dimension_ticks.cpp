@@ -4,6 +4,7 @@
 // extension lines and value texts of a dimension list.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,21 +12,17 @@
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector/layers.h"
 #include "rasterctl/vector/room_texts.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_state.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int16_t kTickColor = 240;
 constexpr double kTickRadius = 8;
 constexpr double kExtensionHalfLength = 300;
 constexpr double kValueHeightMM = 2.0;
-
-bool IsDimensionLayer(const TVec& v) {
-  return v.Layer == 12 || v.Layer == 13;
-}
 
 }  // namespace
 
@@ -67,7 +64,7 @@ void TVecList::BuildDimensionTicks(const TVecList& source, const TGeoRef* georef
     base->Marked = 0;
     base->FitPos = index;
     base->StartJunction = base->EndJunction = nullptr;
-    const double angle = std::atan2(-ey, ex) * 180 / kPi;
+    const double angle = std::atan2(-ey, ex) * 180 / std::numbers::pi;
     TVec* previous = nullptr;
     auto tick = [&](double s) {
       const double g = to_pixels(s) * 0.01 / length;

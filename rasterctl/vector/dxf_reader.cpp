@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "platform/win/safe_file.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
 constexpr int32_t kJoinedChainBase = 2000000;
 
 bool IsBlank(char c) {
@@ -398,10 +397,10 @@ class TDxfReader {
           if (item.CounterClockwise == 0) a0 = -a0, a1 = -a1;
           auto v = TVec::CreateCircle(outline_layer_, item.X, item.Y, item.Radius, 1);
           v->Kind = item.CounterClockwise ? kVecArc : kVecReversedArc;
-          v->X1 = item.X + item.Radius * std::cos(a0 * kPi / 180);
-          v->Y1 = item.Y + item.Radius * std::sin(a0 * kPi / 180);
-          v->X2 = item.X + item.Radius * std::cos(a1 * kPi / 180);
-          v->Y2 = item.Y + item.Radius * std::sin(a1 * kPi / 180);
+          v->X1 = item.X + item.Radius * std::cos(a0 * std::numbers::pi / 180);
+          v->Y1 = item.Y + item.Radius * std::sin(a0 * std::numbers::pi / 180);
+          v->X2 = item.X + item.Radius * std::cos(a1 * std::numbers::pi / 180);
+          v->Y2 = item.Y + item.Radius * std::sin(a1 * std::numbers::pi / 180);
           AddEdge(edges, std::move(v));
         } else {
           AddEdge(edges, LineEdge(item.X, item.Y, item.X2, item.Y2, outline_layer_));
@@ -442,10 +441,10 @@ class TDxfReader {
       }
       case TEntity::Arc: {
         TVec& v = *element_;
-        v.X1 = v.NX + v.D * std::cos(end_angle_ * kPi / 180);
-        v.Y1 = v.NY + v.D * std::sin(end_angle_ * kPi / 180);
-        v.X2 = v.NX + v.D * std::cos(start_angle_ * kPi / 180);
-        v.Y2 = v.NY + v.D * std::sin(start_angle_ * kPi / 180);
+        v.X1 = v.NX + v.D * std::cos(end_angle_ * std::numbers::pi / 180);
+        v.Y1 = v.NY + v.D * std::sin(end_angle_ * std::numbers::pi / 180);
+        v.X2 = v.NX + v.D * std::cos(start_angle_ * std::numbers::pi / 180);
+        v.Y2 = v.NY + v.D * std::sin(start_angle_ * std::numbers::pi / 180);
         v.UpdateBounds();
         list_.AddVec(std::move(element_));
         break;
@@ -549,7 +548,8 @@ void JoinLayerChains(TVecList& list, int32_t layer) {
 }
 
 void SegmentLayerArcs(TVecList& list, int32_t layer) {
-  const double step = std::clamp(list.State.Digitizer.ArcStepDegrees, 1, 15) * kPi / 180;
+  const double step =
+      std::clamp(list.State.Digitizer.ArcStepDegrees, 1, 15) * std::numbers::pi / 180;
   PackList(list);
   std::vector<TVec*> result;
   bool any = false;
@@ -563,9 +563,9 @@ void SegmentLayerArcs(TVecList& list, int32_t layer) {
     }
     any = true;
     const double lo = v->EndAngle(1), hi = v->EndAngle(0);
-    double sweep = std::fmod(hi - lo, kTwoPi);
+    double sweep = std::fmod(hi - lo, (2 * std::numbers::pi));
     if (!std::isfinite(sweep)) sweep = 0;
-    if (sweep < 0) sweep += kTwoPi;
+    if (sweep < 0) sweep += (2 * std::numbers::pi);
     const int32_t n = std::max<int32_t>(2, static_cast<int32_t>(std::lround(sweep / step)));
     const bool reversed = v->Kind == kVecReversedArc;
     std::vector<TCorner> points(static_cast<size_t>(n) + 1);

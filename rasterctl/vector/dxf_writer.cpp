@@ -11,12 +11,14 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/configuration.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
@@ -29,7 +31,6 @@
 namespace {
 
 constexpr size_t kFlushSize = size_t{1} << 20;
-constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
@@ -291,15 +292,6 @@ namespace {
 
 enum class TDxfForm { Plain, R12Dimensions, R14 };
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsDimensionLayer(const TVec& v) {
-  return v.Layer == 12 || v.Layer == 13;
-}
-
 constexpr int32_t kCodeColours[24] = {11, 51, 91, 131, 171, 211, 23, 63, 103, 143, 183, 223,
                                       15, 55, 95, 135, 175, 215, 27, 67, 107, 147, 187, 227};
 constexpr int32_t kCategoryColours[6] = {7, 82, 151, 211, 30, 252};
@@ -351,8 +343,8 @@ class TDxfExport {
       double lx, ly, hx, hy;
       WorldPoint(reversed ? v.X2 : v.X1, reversed ? v.Y2 : v.Y1, lx, ly);
       WorldPoint(reversed ? v.X1 : v.X2, reversed ? v.Y1 : v.Y2, hx, hy);
-      const double low = DirectionAngle(lx - a.X, ly - a.Y) * 180 / kPi;
-      const double high = DirectionAngle(hx - a.X, hy - a.Y) * 180 / kPi;
+      const double low = DirectionAngle(lx - a.X, ly - a.Y) * 180 / std::numbers::pi;
+      const double high = DirectionAngle(hx - a.X, hy - a.Y) * 180 / std::numbers::pi;
       a.StartAngle = mirrored_ ? high : low;
       a.EndAngle = mirrored_ ? low : high;
       out_.Arc(a);
@@ -532,7 +524,7 @@ class TDxfExport {
       d.Ux = (v.X2 - v.X1) / length, d.Uy = -(v.Y2 - v.Y1) / length;
       d.Nx = -d.Uy, d.Ny = d.Ux;
       WorldPoint(v.X1, v.Y1, d.P0x, d.P0y);
-      d.Angle = std::atan2(d.Uy, d.Ux) * 180 / kPi;
+      d.Angle = std::atan2(d.Uy, d.Ux) * 180 / std::numbers::pi;
       for (double value : DimensionValues(v.Text, nullptr)) {
         const double m = value * 0.01;
         d.P1x = d.P0x + m * d.Ux, d.P1y = d.P0y + m * d.Uy;

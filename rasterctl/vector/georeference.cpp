@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/safe_file.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/formats/raster_reader.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -47,11 +48,6 @@ bool ExtensionIs(const std::string& name, std::string_view extension) {
         std::tolower(static_cast<unsigned char>(extension[i])))
       return false;
   return true;
-}
-
-bool FileExists(const std::string& name) {
-  std::error_code ec;
-  return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
 std::string Int(int64_t v) {

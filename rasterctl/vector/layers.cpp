@@ -7,6 +7,7 @@
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/dxf_colours.h"
 #include "rasterctl/vector/grid_text_table.h"
+#include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_state.h"
 
 namespace {
@@ -106,4 +107,8 @@ int32_t LayerTableCount(const TVectorState& state) {
   int32_t n = 0;
   for (int32_t i = 0; i < LayerCount(state); ++i) n += LayerHasName(state, i) ? 1 : 0;
   return n + (state.DxfR12Dimensions ? 1 : 0);
+}
+
+bool IsDimensionLayer(const TVec& v) {
+  return v.Layer == 12 || v.Layer == 13;
 }

@@ -13,6 +13,7 @@
 
 class TRasterEngine;
 struct TVectorState;
+class TVec;
 
 struct TLayer {
   int32_t Number = 0;
@@ -55,3 +56,6 @@ int32_t LayerDxfColor(const TVectorState& state, int32_t layer);
 std::string LayerName(const TVectorState& state, int32_t layer);
 bool LayerHasName(const TVectorState& state, int32_t layer);
 int32_t LayerTableCount(const TVectorState& state);
+
+// True for an element on one of the two dimension layers (12 and 13).
+bool IsDimensionLayer(const TVec& v);

@@ -3,6 +3,7 @@
 // to the peaks of their histogram.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "rasterctl/core/numbers.h"
@@ -10,8 +11,6 @@
 #include "rasterctl/vector/vector_state.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Of the normal and its perpendicular, either way round, the direction
 // nearest to the reference.
@@ -100,9 +99,9 @@ double TVecList::AlignToMainAxes(int32_t layer_filter, int32_t layer_to_give, bo
   double ax = mx, ay = my;
   if (angle_selector) std::swap(ax, ay);
   double angle = std::atan2(ay, ax);
-  while (angle < 0) angle += kPi / 2;
-  while (angle >= kPi / 2) angle -= kPi / 2;
-  return angle * 180 / kPi;
+  while (angle < 0) angle += std::numbers::pi / 2;
+  while (angle >= std::numbers::pi / 2) angle -= std::numbers::pi / 2;
+  return angle * 180 / std::numbers::pi;
 }
 
 void TVecList::OffsetHistogram(TLongArray& histogram, int32_t range, bool cross) const {

@@ -12,19 +12,10 @@
 #include "rasterctl/vector/dxf_colours.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/grid_text_table.h"
+#include "rasterctl/vector/room_texts.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_painter.h"
 #include "rasterctl/vector/vector_state.h"
-
-namespace {
-
-std::string RoomNumber(int32_t k) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "R%.3d", k);
-  return buffer;
-}
-
-}  // namespace
 
 int32_t TVecList::MaxChain() const {
   int32_t m = 0;

@@ -26,12 +26,6 @@ bool AreaValue(const std::string& cell, double& value) {
   return ParseDecimal(cell, value, ',') || ParseDecimal(cell, value, '.');
 }
 
-std::string RoomNumber(int32_t k) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "R%.3d", k);
-  return buffer;
-}
-
 }  // namespace
 
 void TVecList::AssignRoomCategories(const TStringGrid& area, const TStringGrid& codes, int32_t s) {

@@ -1,6 +1,7 @@
 #include "rasterctl/vector/room_texts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/win/codepage.h"
 #include "rasterctl/vector/georeference.h"
@@ -78,4 +79,10 @@ double LabelLineOffsetY(int32_t line, int32_t count, double h) {
 
 std::string JoinTab(const std::string& a, const std::string& b) {
   return a.empty() ? b : a + "\t" + b;
+}
+
+std::string RoomNumber(int32_t k) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "R%.3d", k);
+  return buffer;
 }

@@ -34,3 +34,6 @@ double LabelLineOffsetY(int32_t line, int32_t count, double height);
 std::string JoinTab(const std::string& a, const std::string& b);
 // Characters of the longest line.
 size_t LongestLine(const std::vector<std::string>& lines);
+
+// The room number of the k-th room polygon: "R" and at least three digits.
+std::string RoomNumber(int32_t k);

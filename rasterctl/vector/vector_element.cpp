@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <vector>
 
 #include "rasterctl/core/numbers.h"
@@ -20,14 +21,11 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
-
 double Deg(double radians) {
-  return radians * 180.0 / kPi;
+  return radians * 180.0 / std::numbers::pi;
 }
 double Rad(double degrees) {
-  return degrees * kPi / 180.0;
+  return degrees * std::numbers::pi / 180.0;
 }
 
 int32_t Round(double v) {
@@ -350,10 +348,10 @@ double TVec::Length() const {
     case kVecLine:
       return std::hypot(X2 - X1, Y2 - Y1);
     case kVecCircle:
-      return kTwoPi * D;
+      return (2 * std::numbers::pi) * D;
     default: {
       double a = EndAngle(0) - EndAngle(1);
-      if (a < 0) a += kTwoPi;
+      if (a < 0) a += (2 * std::numbers::pi);
       return a * D;
     }
   }
@@ -378,7 +376,7 @@ void TVec::ArcMidpoint(double& x, double& y) const {
   }
   const double a0 = EndAngle(1);
   double a1 = EndAngle(0);
-  if (a1 < a0) a1 += kTwoPi;
+  if (a1 < a0) a1 += (2 * std::numbers::pi);
   const double m = (a0 + a1) / 2;
   x = NX + D * std::cos(m), y = NY + D * std::sin(m);
 }
@@ -432,8 +430,8 @@ bool TVec::PointWithinArc(double x, double y) const {
   double a1 = EndAngle(0);
   double a = DirectionAngle(x - NX, y - NY);
   // The angles are finite and below 2 pi, so one step raises each enough.
-  if (a1 < a0) a1 += kTwoPi;
-  if (a < a0) a += kTwoPi;
+  if (a1 < a0) a1 += (2 * std::numbers::pi);
+  if (a < a0) a += (2 * std::numbers::pi);
   return a <= a1;
 }
 
@@ -607,9 +605,9 @@ void TVec::UpdateBounds() {
   SetBoundsToPoint(X1, Y1);
   const double a0 = EndAngle(1);
   double a1 = EndAngle(0);
-  if (!(a1 > a0)) a1 += kTwoPi;
+  if (!(a1 > a0)) a1 += (2 * std::numbers::pi);
   if (!std::isfinite(a0) || !std::isfinite(a1)) return;
-  const double quarter = kPi / 2;
+  const double quarter = std::numbers::pi / 2;
   // Every quarter turn that the covered range passes through adds the arc's
   // points where the range enters and leaves it: the extremes of the arc lie
   // on those quarter boundaries or at its ends.
@@ -838,7 +836,8 @@ void TVec::ExtendToJunctions(bool only_once) {
     EndJunction = this;
     moved = true;
   }
-  if (moved && Kind == kVecArc && before > 1.5 * kPi * D && Length() < 0.5 * kPi * D)
+  if (moved && Kind == kVecArc && before > 1.5 * std::numbers::pi * D &&
+      Length() < 0.5 * std::numbers::pi * D)
     Kind = kVecCircle;
   UpdateBounds();
 }
@@ -902,7 +901,8 @@ void TVec::MergeAsArc(const TVec& other, const TAus& fit, const TFitStream& stre
     ProjectEndpoints(0);
     const double length = Length();
     const double mx = (q1x + q2x) / 2, my = (q1y + q2y) / 2;
-    if (length > 1.5 * kPi * radius || (length > 0.5 * kPi * radius && !WithinExtent(mx, my))) {
+    if (length > 1.5 * std::numbers::pi * radius ||
+        (length > 0.5 * std::numbers::pi * radius && !WithinExtent(mx, my))) {
       std::swap(X1, X2);
       std::swap(Y1, Y2);
     }
@@ -912,7 +912,7 @@ void TVec::MergeAsArc(const TVec& other, const TAus& fit, const TFitStream& stre
     else
       X2 = p2x, Y2 = p2y;
     ProjectEndpoints(0);
-    if (former > kPi * radius && former > Length()) Kind = kVecCircle;
+    if (former > std::numbers::pi * radius && former > Length()) Kind = kVecCircle;
   }
   ProjectEndpoints(0);
   UpdateBounds();
@@ -1023,7 +1023,7 @@ void TVec::DrawElement(IVectorPainter& painter, const TVectorState& state, int32
 
 void SetDrawingAngle(TVectorState& state, double angle) {
   if (!std::isfinite(angle)) angle = 0;
-  const double quarter = kPi / 2;
+  const double quarter = std::numbers::pi / 2;
   if (std::fabs(angle) > 1e6) angle = std::fmod(angle, quarter);
   while (angle < 0) angle += quarter;
   while (angle >= 1.5707963257948966) angle -= quarter;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/win/codepage.h"
 #include "rasterctl/core/numbers.h"
@@ -15,8 +16,6 @@
 #include "rasterctl/vector/vector_state.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 uint16_t RoundPixelHeight(double v) {
   return static_cast<uint16_t>(std::clamp<int64_t>(RoundHalfEven64(v), 0, 65535));
@@ -110,7 +109,7 @@ void TText::Draw(IVectorPainter& painter, int32_t off_x, const TRect& clip, doub
   const COLORREF color = Color == 0 ? LayerColor(state, Layer) : DxfColorToRgb(Color & 0xFF);
   if (PixelHeight != 0 && !state.SmallTexts) {
     const double h = PixelHeight * 4.0 / 3.0 / 100.0;
-    const double a = Angle * kPi / 180;
+    const double a = Angle * std::numbers::pi / 180;
     TPainterFont font;
     font.Face = "Arial";
     font.Height = std::max<int32_t>(1, RoundHalfEven(h * zoom));

@@ -20,13 +20,14 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_state.h"
-#include "rasterctl/vector_dialogs/dialog_texts.h"
 
 namespace {
 
@@ -636,7 +637,7 @@ namespace {
 std::string ProtocolRasterName(TCRaster& raster, bool part) {
   if (part && raster.FPartRaster) {
     const std::string& name = raster.FPartRaster->GetFileName();
-    if (!name.empty() && FileNameOnly(name) != "unbenannt") return name;
+    if (!name.empty() && ExtractFileName(name) != "unbenannt") return name;
   }
   return raster.GetFileName();
 }
@@ -752,7 +753,7 @@ void TDlg_Kali::StoreCrosses() {
 
 namespace {
 
-std::unique_ptr<TDlg_Kali>& Window() {
+std::unique_ptr<TDlg_Kali>& CalibrationWindowSlot() {
   // Kept for the life of the process: never destroyed after the application.
   static std::unique_ptr<TDlg_Kali>& window = *new std::unique_ptr<TDlg_Kali>;
   return window;
@@ -761,15 +762,15 @@ std::unique_ptr<TDlg_Kali>& Window() {
 }  // namespace
 
 TDlg_Kali* CalibrationWindow() {
-  return Window().get();
+  return CalibrationWindowSlot().get();
 }
 
 void DestroyCalibrationWindow() {
-  Window().reset();
+  CalibrationWindowSlot().reset();
 }
 
 TDlg_Kali* ToggleCalibration(TRasterEngine& engine, TEditorLookup editor, QWidget* parent) {
-  std::unique_ptr<TDlg_Kali>& window = Window();
+  std::unique_ptr<TDlg_Kali>& window = CalibrationWindowSlot();
   IDialogEditor* e = editor ? editor() : nullptr;
   if (window && window->isVisible()) {
     if (e) {

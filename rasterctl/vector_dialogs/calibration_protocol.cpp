@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/ui/qt_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/file_names.h"
@@ -12,7 +13,6 @@
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
-#include "rasterctl/vector_dialogs/dialog_texts.h"
 
 const std::vector<std::string>& PlanCarrierItems() {
   static const std::vector<std::string> items = {"1 Pause", "2 Helio", "3", "4",
@@ -136,7 +136,7 @@ void TProtocolOptions::StoreToSettings(TRasterSettings& settings) const {
 void TProtocolOptions::TakeRaster(const std::string& raster_file) {
   if (raster_file == PlanIdRaster) return;
   PlanIdRaster = raster_file;
-  const std::string name = FileNameOnly(raster_file);
+  const std::string name = ExtractFileName(raster_file);
   PlanId = StripLast4(name);
 }
 
@@ -174,8 +174,9 @@ std::string ProtocolSeparatorText(int32_t separator) {
 std::string ProtocolFileName(const std::string& folder, const std::string& raster_file) {
   // A folder that is not absolute would depend on the current folder.
   if (folder.empty() || folder.front() != '/') return {};
-  if (folder.back() == '/') return folder + ChangeFileExtension(FileNameOnly(raster_file), ".rep");
-  return folder + "/" + ChangeFileExtension(FileNameOnly(raster_file), ".rep");
+  if (folder.back() == '/')
+    return folder + ChangeFileExtension(ExtractFileName(raster_file), ".rep");
+  return folder + "/" + ChangeFileExtension(ExtractFileName(raster_file), ".rep");
 }
 
 std::time_t FileModificationTime(const std::string& file_name) {
@@ -197,7 +198,7 @@ std::string ProtocolText(const TProtocolInput& in) {
   w.Integer(RoundHalfEven64(g.ScaleRatio));
   w.Text(FirstCharacter(PlanCarrierItems(), o.PlanCarrier));
   w.Text(FirstCharacter(PlanKindItems(), o.PlanKind));
-  w.Text(FileNameOnly(in.RasterFile));
+  w.Text(ExtractFileName(in.RasterFile));
   w.Integer(in.Dpi);
   char date[16] = "";
   std::tm tm{};

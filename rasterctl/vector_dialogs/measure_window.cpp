@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/ui/qt_text.h"
 #include "platform/ui/resource_script.h"
 #include "rasterctl/vector/georeference.h"
-#include "rasterctl/vector_dialogs/dialog_texts.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ void TH_Messen::keyPressEvent(QKeyEvent* event) {
 
 namespace {
 
-std::unique_ptr<TH_Messen>& Window() {
+std::unique_ptr<TH_Messen>& MeasureWindowSlot() {
   // Kept for the life of the process: never destroyed after the application.
   static std::unique_ptr<TH_Messen>& window = *new std::unique_ptr<TH_Messen>;
   return window;
@@ -150,15 +150,15 @@ std::unique_ptr<TH_Messen>& Window() {
 }  // namespace
 
 TH_Messen* MeasureWindow() {
-  return Window().get();
+  return MeasureWindowSlot().get();
 }
 
 void DestroyMeasureWindow() {
-  Window().reset();
+  MeasureWindowSlot().reset();
 }
 
 TH_Messen* ShowMeasureWindow(IDialogEditor* editor, QWidget* parent) {
-  std::unique_ptr<TH_Messen>& window = Window();
+  std::unique_ptr<TH_Messen>& window = MeasureWindowSlot();
   if (!window) window = std::make_unique<TH_Messen>(parent);
   window->Bind(editor);
   window->ShowModeless();

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/ui/prompt.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/resource_script.h"
 #include "platform/win/process.h"
 #include "rasterctl/core/edit_checks.h"
@@ -22,7 +23,6 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
-#include "rasterctl/vector_dialogs/dialog_texts.h"
 #include "rasterctl/vector_dialogs/measure_window.h"
 
 namespace {
@@ -197,9 +197,9 @@ void TDlg_Mass::UpdateControls() {
 void TDlg_Mass::UpdateCaption() {
   QString caption = QString::fromUtf8(kPageCaptions[ActivePage() - 1]);
   if (IDialogEditor* e = Editor()) {
-    caption += QStringLiteral(" - ") + Q(FileNameOnly(e->Raster()->GetFileName()));
+    caption += QStringLiteral(" - ") + Q(ExtractFileName(e->Raster()->GetFileName()));
     const TGeoRef& g = e->GeoRef();
-    if (g.IsGeoReferenced()) caption += QStringLiteral(" - ") + Q(FileNameOnly(g.GrfFile));
+    if (g.IsGeoReferenced()) caption += QStringLiteral(" - ") + Q(ExtractFileName(g.GrfFile));
   }
   setWindowTitle(caption);
 }
@@ -498,7 +498,7 @@ int TDlg_Mass::SaveGeoRefAs() {
   IDialogEditor* e = Editor();
   if (!e) return 0;
   const std::string raster = e->Raster()->GetFileName();
-  if (raster.empty() || FileNameOnly(raster) == "unbenannt") return 0;
+  if (raster.empty() || ExtractFileName(raster) == "unbenannt") return 0;
   TGeoRef& g = e->GeoRef();
   ui::FileDialogRequest request;
   request.title = Res(kSaveTitleId, "GeoRef speichern unter");
@@ -511,7 +511,7 @@ int TDlg_Mass::SaveGeoRefAs() {
   } else {
     std::string folder = ExtractFolder(raster);
     if (CheckFolderWritable(folder) != 0) folder = m_engine.RasterSettings.GeoRefFolder;
-    request.initialPath = Q(folder + "/" + FileNameOnly(GrfFileName(raster)));
+    request.initialPath = Q(folder + "/" + ExtractFileName(GrfFileName(raster)));
   }
   const std::optional<QString> file = ui::Prompt().GetSaveFileName(request);
   if (!file) return 0;
@@ -547,7 +547,7 @@ void TDlg_Mass::RemoveGeoRef() {
   if (g.GrfFile.empty() || !QFileInfo::exists(Q(g.GrfFile))) return;
   // The user confirms, as the desktop's trash asks.
   if (ui::MessageBox(QStringLiteral("Möchten Sie \"%1\" wirklich in den Papierkorb verschieben?")
-                         .arg(Q(FileNameOnly(g.GrfFile))),
+                         .arg(Q(ExtractFileName(g.GrfFile))),
                      ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
     return;
   if (!ShellDeleteFile(m_engine, g.GrfFile, true, false)) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_progress.h"
 #include "rasterctl/pixels/row_source.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -46,8 +47,3 @@ class TRasterRowSource : public TSaveRowSource {
 bool RowsReady(const TCRaster& raster);
 // A bit count the writers take: 1, 8 or 24.
 bool KnownBitCount(int32_t bits);
-// A regular file of that name exists.
-bool FileExists(const std::string& name);
-// The name with A-Z made lower case (names of the same file compare equal
-// whatever their case).
-std::string LowerAscii(std::string s);

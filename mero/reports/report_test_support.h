@@ -1,0 +1,90 @@
+// What the tests of the reports share: an entry whose drawing and
+// renderings fail as a broken entry would, public tools run with a
+// failure that names a missing one, and the small report of the
+// rendering tests.
+#pragma once
+
+#include "mero/reports/report_document.h"
+#include "mero/reports/report_entry.h"
+#include "mero/reports/report_table.h"
+#include "platform/mfc/exception.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+class CFailingReportEntry : public CBerichteintrag {
+ public:
+  void Draw(ILayoutCanvas* /*dc*/) override { throw CException(QStringLiteral("Eintrag defekt")); }
+  void AppendTextLines(CStringArray& /*lines*/, int /*mode*/) override {
+    throw CException(QStringLiteral("Eintrag defekt"));
+  }
+  void AppendHtml(QString& /*out*/) override { throw CException(QStringLiteral("Eintrag defekt")); }
+  void WriteHtml(CHtmlReportWriter* /*writer*/) override {
+    throw CException(QStringLiteral("Eintrag defekt"));
+  }
+};
+
+namespace report_test {
+
+// Runs a public tool and answers its standard output; a missing tool
+// fails the test with its name and package.
+inline QByteArray RunPeer(const char* tool, const char* package, const QStringList& arguments,
+                          int* exitCode = nullptr, int timeoutMs = 180000) {
+  const QString path = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+  if (path.isEmpty()) {
+    ADD_FAILURE() << tool << " is not installed (Debian package " << package << ")";
+    if (exitCode) *exitCode = 127;
+    return QByteArray();
+  }
+  QProcess process;
+  process.start(path, arguments);
+  process.waitForFinished(timeoutMs);
+  if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  return process.readAllStandardOutput() + process.readAllStandardError();
+}
+
+inline QByteArray ReadFileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The small report of the rendering tests: the default sheet with two
+// style records, headings, texts with markup characters and umlauts, and a
+// table with markup cells.
+inline void FillSmallReport(CBericht& report, CBericht_Stil& title, CBericht_Stil& text) {
+  title.SetName(QStringLiteral("B_TabTitel"));
+  title.Set(CBericht_Stil::kFontWeight, QStringLiteral("bold"));
+  title.Set(CBericht_Stil::kBackgroundColor, QStringLiteral("#dddddd"));
+  text.SetName(QStringLiteral("B_TabText"));
+  text.Set(CBericht_Stil::kFontSize, QStringLiteral("10"));
+  text.Set(CBericht_Stil::kBorderWidth, QStringLiteral("1"));
+  // A value that tries to end the rule and the style element.
+  text.Set(CBericht_Stil::kColor, QStringLiteral("red;}</style><script>x</script>"));
+  report.AddStyle(&title);
+  report.AddStyle(&text);
+  report.AddUeberschrift(QStringLiteral("Übersicht & <Bilanz>"));
+  report.AddText(QStringLiteral("Größe < 5 & Maß > 3 \"Zitat\" {x} \\ Ende"), 0, 20, 20);
+  report.AddFetttext(QStringLiteral("Fett: <b>nicht</b>"), 0, 20, 20);
+  report.AddKleinerText(QStringLiteral("klein äöü"), 0, 20, 20);
+  auto* table = new CBericht_Tabelle(3);
+  table->DefineColumn(0, QStringLiteral("n"), QStringLiteral("Name"));
+  table->DefineColumn(1, QStringLiteral("b"), QStringLiteral("Betrag"));
+  table->DefineColumn(2, QStringLiteral("s"), QStringLiteral("Stil"));
+  table->NextRow();
+  table->SetCellInCurrentRow(0, QStringLiteral("{\\i}Müller & <Söhne>"));
+  table->SetCellInCurrentRow(1, QStringLiteral("1.234,50"));
+  table->SetCellInCurrentRow(2, QStringLiteral("{\\fs14}{\\b}groß"));
+  table->NextRow();
+  table->SetBoldCellInCurrentRow(0, QStringLiteral("Summe"));
+  table->SetCellInCurrentRow(1, QStringLiteral("{\\b}99"));
+  table->SetCellInCurrentRow(2, QStringLiteral("{\\b\\i}beides"));
+  report.AddTable(table, TRUE, QStringLiteral("Tabelle"), QString());
+}
+
+}  // namespace report_test
