@@ -165,7 +165,7 @@ function(mero_add_test target)
     # process; the suppressions name them, so plain ctest runs agree with
     # tools/test.
     list(APPEND test_env
-      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0")
   endif()
   if(MERO_DISCOVER_TESTS)
     gtest_discover_tests(${target}

@@ -16,6 +16,11 @@
 
 #include <QString>
 
+// n blanks (none for n <= 0), as the plain-text renderings indent.
+inline QString Blanks(int n) {
+  return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
+}
+
 class CBericht;
 class CHtmlReportWriter;
 class ILayoutCanvas;

@@ -23,10 +23,6 @@ enum : int {
   kTableDone = 2,
 };
 
-QString Blanks(int n) {
-  return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
-}
-
 // Removes every "{\fsN}" with N from 0 to 31.
 void RemoveSizeGroups(QString& text) {
   if (!text.contains(QLatin1String("{\\fs"))) return;

@@ -27,10 +27,6 @@ enum : int {
   kStepDone = 4,
 };
 
-QString Blanks(int n) {
-  return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
-}
-
 QString ClassAttribute(const QString& styleClass) {
   return QStringLiteral("<div class=\"") + EscapeHtml(styleClass) + QStringLiteral("\">");
 }
