@@ -1,7 +1,9 @@
 #include "rasterctl/editor/command_table.h"
 
 #include "rasterctl/editor/editor_window.h"
+#include "rasterctl/editor/overview_window.h"
 #include "rasterctl/editor/print_commands.h"
+#include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/vector/vector_state.h"
 
 namespace {
@@ -16,6 +18,20 @@ TEditorRun H(void (TForm2::*handler)()) {
 // 4 spots).
 TEditorRun FilterPage(int32_t page) {
   return [page](TForm2& editor) { editor.ShowFilterParameters(page); };
+}
+
+// The part raster's display mode (0 transparent, 1 above, 2 below, 3 to 5
+// the vertical, horizontal and slanted section).
+TEditorRun PartRasterMode(uint8_t mode) {
+  return [mode](TForm2& editor) { editor.SetPartRasterMode(mode); };
+}
+
+// "X : Y &setzen...": the zoom ratio dialog, modal; confirmed, it keeps
+// the new ratio in the settings.
+void ZoomRatioDialog(TForm2& editor) {
+  editor.PopupOpen = 0;
+  TDlg_Zoomx_y dialog(&editor);
+  dialog.exec();
 }
 
 // The room polygon outputs and the digitiser's vectorising put the
@@ -114,6 +130,41 @@ const std::vector<TEditorCommand>& EditorCommands() {
       {"Vektorinfo1", nullptr, H(&F::Vektorinfo1Click), nullptr},
       {"Textmodus1", nullptr, H(&F::Textmodus1Click), nullptr},
       {"Digitalisieren1", nullptr, H(&F::Digitalisieren1Click), kDigitiser},
+      // "&Ansicht"
+      {"ZoomAbbrechen1", nullptr,
+       [](F& e) {
+         e.PopupOpen = 0;
+         e.CancelZoomWindow();
+         e.CancelZoomMode();
+       },
+       nullptr},
+      {"ZoomPlus1", nullptr, H(&F::ZoomPlus1Click), nullptr},
+      {"ZoomMinus1", nullptr, H(&F::ZoomMinus1Click), nullptr},
+      {"ZoomFenster1", nullptr, H(&F::ZoomFenster1Click), nullptr},
+      {"XYZoomen1", nullptr, H(&F::XYZoomen1Click), nullptr},
+      {"XYsetzen1", nullptr, ZoomRatioDialog, nullptr},
+      {"ZoomGrenzenT_1", nullptr, H(&F::ZoomGrenzenT_1Click), nullptr},
+      {"ZoomGrenzenB_1", nullptr, H(&F::ZoomGrenzenB_1Click), nullptr},
+      {"ZoomGrenzenH_1", nullptr, H(&F::ZoomGrenzenH_1Click), nullptr},
+      {"VorherigeAnsicht1", nullptr, H(&F::VorherigeAnsicht1Click), nullptr},
+      {"Neuzeichnen1", nullptr, H(&F::Neuzeichnen1Click), nullptr},
+      {"TeilrasterTransparent1", nullptr, PartRasterMode(0), nullptr},
+      {"TeilrasterOben1", nullptr, PartRasterMode(1), nullptr},
+      {"TeilrasterUnten1", nullptr, PartRasterMode(2), nullptr},
+      {"Schnittvertikal1", nullptr, PartRasterMode(3), nullptr},
+      {"Schnitthorizontal1", nullptr, PartRasterMode(4), nullptr},
+      {"Schnittschraeg1", nullptr, PartRasterMode(5), nullptr},
+      {"Rasteranzeigen1", nullptr, H(&F::Rasteranzeigen1Click), nullptr},
+      {"Vektorenanzeigen1", nullptr, H(&F::Vektorenanzeigen1Click), nullptr},
+      {"Punkteanzeigen1", nullptr, H(&F::Punkteanzeigen1Click), nullptr},
+      {"Kleinetexte1", nullptr, H(&F::Kleinetexte1Click), nullptr},
+      {"Werkzeugkasten1a", nullptr, H(&F::Werkzeugkasten1Click), nullptr},
+      {"Uebersichtsfenster1", nullptr,
+       [](F& e) {
+         e.PopupOpen = 0;
+         ToggleOverviewWindow();
+       },
+       nullptr},
       // "&Zeichnen"
       {"Werkzeugkasten1", nullptr, H(&F::Werkzeugkasten1Click), nullptr},
       {"Konstruktionspunkte1", nullptr, H(&F::Konstruktionspunkte1Click), nullptr},

@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/dialog_builder.h"
@@ -113,6 +114,24 @@ std::unique_ptr<TCRaster> Page(int32_t bits) {
   return page;
 }
 
+// Counts the paint events of a widget while it lives.
+class CPaintCounter : public QObject {
+ public:
+  explicit CPaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  ~CPaintCounter() override { widget_->removeEventFilter(this); }
+  int Count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint) ++count_;
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  int count_ = 0;
+};
+
 class CommandTableTest : public editor_test::EditorFixture {
  protected:
   void SetUp() override {
@@ -180,6 +199,9 @@ class CommandTableTest : public editor_test::EditorFixture {
     Open(Page(context.Bits), 640, 480, TEditorSetting::FrameChild);
     if (context.Marked) editor->SetMarking(TRect{30, 30, 120, 100});
     if (context.Prepare) context.Prepare(*editor);
+    // What the opening and the preparation drew is drawn before the
+    // command runs.
+    QApplication::processEvents();
     RasterEngine().LastMessageText.clear();
     dialogs_shown.clear();
   }
@@ -203,9 +225,10 @@ class CommandTableTest : public editor_test::EditorFixture {
     s << "marking " << editor->HasMarking << " " << editor->Marking.left << ","
       << editor->Marking.top << "," << editor->Marking.right << "," << editor->Marking.bottom
       << "\n";
-    s << "view " << editor->Scroller->Scale() << " " << editor->Scroller->HPosition() << " "
-      << editor->Scroller->VPosition() << " " << int(editor->PartRasterMode) << " "
-      << editor->ShowRaster << editor->ShowVectors << editor->ShowPoints << SmallTexts() << "\n";
+    s << "view " << editor->Scroller->Scale() << " " << editor->Scroller->History().Count() << " "
+      << editor->Scroller->HPosition() << " " << editor->Scroller->VPosition() << " "
+      << int(editor->PartRasterMode) << " " << editor->ShowRaster << editor->ShowVectors
+      << editor->ShowPoints << SmallTexts() << "\n";
     s << "modes " << int(editor->PointInputKind) << " " << editor->PointIndex << " "
       << editor->PointLimit << " " << editor->CalibrationMode << editor->MeasureMode << " "
       << int(editor->ZoomMode) << int(editor->ZoomWindowState) << "\n";
@@ -250,6 +273,7 @@ class CommandTableTest : public editor_test::EditorFixture {
     auto vectors = [](TForm2& e) {
       e.Vectors->AddVec(TVec::CreateLine(10, 10.0, 10.0, 50.0, 50.0, 1.0));
     };
+    auto zoomed = [](TForm2& e) { e.ZoomAt(0, 0, 4.0); };
     const std::map<std::string, TContext> contexts = {
         {"Undo1", {1, true, invert}},
         {"Wiederholen1", {1, true, invert}},
@@ -269,6 +293,11 @@ class CommandTableTest : public editor_test::EditorFixture {
         {"Markierer1", {1, true, [](TForm2&) { FreehandTool() = kToolPen; }}},
         {"Stift1", {1, true, [](TForm2&) { FreehandTool() = kToolMarker; }}},
         {"Radier1", {1, true, [](TForm2&) { FreehandTool() = kToolMarker; }}},
+        {"ZoomAbbrechen1", {1, true, [](TForm2& e) { e.ZoomPlus1Click(); }}},
+        {"ZoomGrenzenT_1", {1, true, zoomed}},
+        {"ZoomGrenzenB_1", {1, true, zoomed}},
+        {"ZoomGrenzenH_1", {1, true, zoomed}},
+        {"TeilrasterTransparent1", {1, true, [](TForm2& e) { e.SetPartRasterMode(1); }}},
         {"Skalieren",
          {1, false,
           [](TForm2&) {
@@ -347,10 +376,14 @@ TEST_F(CommandTableTest, EveryMenuCommandActsOrSaysWhyNot) {
     auto* action = frame_window->menuBar()->findChild<QAction*>(QString::fromLatin1(row.Item));
     ASSERT_NE(action, nullptr);
     const std::string before = State();
+    CPaintCounter paints(editor->viewport());
     action->trigger();
     QApplication::processEvents();
     const std::string after = State();
-    if (row.WaitsFor) {
+    if (std::string_view(row.Item) == "Neuzeichnen1") {
+      // Its only effect: the view is drawn again.
+      EXPECT_GT(paints.Count(), 0) << row.Item << " does not draw the view again";
+    } else if (row.WaitsFor) {
       EXPECT_EQ(RasterEngine().LastMessageText, NotAvailableText())
           << row.Item << " waits for " << row.WaitsFor << " and should say so";
     } else {

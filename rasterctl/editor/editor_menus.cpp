@@ -140,6 +140,40 @@ const std::vector<TEditorMenuItem>& VectorItems() {
   return items;
 }
 
+const std::vector<TEditorMenuItem>& ViewItems() {
+  static const std::vector<TEditorMenuItem> items = {
+      {"ZoomAbbrechen1", "&Zoom abbrechen", kNone, 5010, nullptr},
+      {"ZoomPlus1", "Zoom &Plus", kNone, 5020, nullptr},
+      {"ZoomMinus1", "Zoom &Minus", kNone, 5030, nullptr},
+      {"ZoomFenster1", "Zoom &Fenster", kNone, 5040, nullptr},
+      {"ZoomXY1", "Zoom &X : Y", kNone, 5050, nullptr},
+      {"XYZoomen1", "&Zoomen", kNone, 5050, "ZoomXY1"},
+      {"XYsetzen1", "X : Y &setzen...", kNone, 5050, "ZoomXY1"},
+      {"ZoomGrenzen1", "Zoom &Grenzen", kNone, 5060, nullptr},
+      {"ZoomGrenzenT_1", "&Total", kNone, 5060, "ZoomGrenzen1"},
+      {"ZoomGrenzenB_1", "&Breite", kNone, 5060, "ZoomGrenzen1"},
+      {"ZoomGrenzenH_1", "&Höhe", kNone, 5060, "ZoomGrenzen1"},
+      {"VorherigeAnsicht1", "Vor&herige Ansicht", kNone, 5070, nullptr},
+      {"Neuzeichnen1", "&Neu zeichnen", QKeySequence(Qt::CTRL | Qt::Key_W), 5080, nullptr},
+      kSeparator,
+      {"DarstellungTeilraster1", "Darstellung &Teilraster", kNone, 5090, nullptr},
+      {"TeilrasterTransparent1", "&transparent", kNone, 5090, "DarstellungTeilraster1"},
+      {"TeilrasterOben1", "&oben", kNone, 5090, "DarstellungTeilraster1"},
+      {"TeilrasterUnten1", "&unten", kNone, 5090, "DarstellungTeilraster1"},
+      {"Schnittvertikal1", "Schnitt &vertikal", kNone, 5090, "DarstellungTeilraster1"},
+      {"Schnitthorizontal1", "Schnitt &horizontal", kNone, 5090, "DarstellungTeilraster1"},
+      {"Schnittschraeg1", "Schnitt &schräg", kNone, 5090, "DarstellungTeilraster1"},
+      {"Rasteranzeigen1", "&Raster anzeigen", kNone, 5100, nullptr},
+      {"Vektorenanzeigen1", "&Vektoren anzeigen", kNone, 5110, nullptr},
+      {"Punkteanzeigen1", "Pun&kte anzeigen", kNone, 5115, nullptr},
+      {"Kleinetexte1", "Kleine Te&xte", kNone, 5117, nullptr},
+      kSeparator,
+      {"Werkzeugkasten1a", "&Werkzeugkasten", kNone, 5120, nullptr},
+      {"Uebersichtsfenster1", "&Übersichtsfenster/Lupe", kNone, 5130, nullptr},
+  };
+  return items;
+}
+
 const std::vector<TEditorMenuItem>& DrawingItems() {
   static const std::vector<TEditorMenuItem> items = {
       {"Werkzeugkasten1", "&Werkzeugkasten", kNone, 6010, nullptr},
@@ -177,6 +211,8 @@ const char* EditorMenuCaption(TEditorMenu menu) {
       return "&Raster";
     case TEditorMenu::Vector:
       return "&Vektor";
+    case TEditorMenu::View:
+      return "&Ansicht";
     case TEditorMenu::Drawing:
       return "&Zeichnen";
     case TEditorMenu::Options:
@@ -195,6 +231,8 @@ const std::vector<TEditorMenuItem>& EditorMenuItems(TEditorMenu menu) {
       return RasterItems();
     case TEditorMenu::Vector:
       return VectorItems();
+    case TEditorMenu::View:
+      return ViewItems();
     case TEditorMenu::Drawing:
       return DrawingItems();
     case TEditorMenu::Options:
@@ -204,9 +242,9 @@ const std::vector<TEditorMenuItem>& EditorMenuItems(TEditorMenu menu) {
 }
 
 const std::vector<TEditorMenu>& EditorMenus() {
-  static const std::vector<TEditorMenu> menus = {TEditorMenu::File,    TEditorMenu::Edit,
-                                                 TEditorMenu::Raster,  TEditorMenu::Vector,
-                                                 TEditorMenu::Drawing, TEditorMenu::Options};
+  static const std::vector<TEditorMenu> menus = {
+      TEditorMenu::File, TEditorMenu::Edit,    TEditorMenu::Raster, TEditorMenu::Vector,
+      TEditorMenu::View, TEditorMenu::Drawing, TEditorMenu::Options};
   return menus;
 }
 

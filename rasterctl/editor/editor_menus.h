@@ -1,5 +1,5 @@
 // The editor's menus "&Datei", "&Bearbeiten", "&Raster", "&Vektor",
-// "&Zeichnen" and "&Optionen" as tables of their items in menu order: the
+// "&Ansicht", "&Zeichnen" and "&Optionen" as tables of their items in menu order: the
 // item's object name, caption, shortcut, help context and the submenu it
 // stands in. What an item does is its row of the command table
 // (command_table.h); an item that no row names is a submenu, which the
@@ -16,7 +16,7 @@
 class QMenu;
 class TForm2;
 
-enum class TEditorMenu : uint8_t { File, Edit, Raster, Vector, Drawing, Options };
+enum class TEditorMenu : uint8_t { File, Edit, Raster, Vector, View, Drawing, Options };
 
 // One item: its object name (null: a separator), caption, shortcut, help
 // context and parent submenu (null: the menu itself). The hint is the

@@ -121,7 +121,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   // The current editor's "&Bearbeiten" and "&Raster" menus.
   for (TEditorMenu menu : {TEditorMenu::Edit, TEditorMenu::Raster})
     AddEditorMenu(*menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(menu))), menu, current);
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+  // The current editor's view commands, then the frame's document window.
+  QMenu* view = menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(TEditorMenu::View)));
+  AddEditorMenu(*view, TEditorMenu::View, current);
   QAction* documents = view->addAction(QStringLiteral("Dokumente"));
   documents->setObjectName(QStringLiteral("Dokumente1"));
   documents->setProperty("HelpContext", 5140);

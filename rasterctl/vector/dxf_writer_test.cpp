@@ -83,10 +83,10 @@ void WriteTemplate(const std::string& folder, const std::string& name, const std
   std::ofstream(folder + "/" + name + ".txt", std::ios::binary) << text;
 }
 
-bool RunPython(const std::vector<std::string>& args, std::string* skip) {
+bool RunPython(const std::vector<std::string>& args, std::string* missing) {
   DWORD code = 1;
   if (!RunProgramAndWait({"/usr/bin/python3", "-c", "import ezdxf"}, {}, &code) || code != 0) {
-    *skip = "python3-ezdxf is not installed";
+    *missing = "python3-ezdxf is not installed (tools/packages.txt)";
     return false;
   }
   std::vector<std::string> full{"/usr/bin/python3"};
@@ -248,9 +248,9 @@ TEST_F(DxfFormsTest, R12DimensionFormWritesBlocksAndDimensions) {
   // Its extension line, its definition point and the dimension entity.
   EXPECT_EQ(CountGroup(lines, " 10", "3.7550"), 3u);
   EXPECT_EQ(CountGroup(lines, "  0", "LINE"), 11u);  // 5 per block and the one line
-  std::string skip;
-  if (!RunPython({"-c", kAudit, File("dim.dxf")}, &skip) && !skip.empty()) GTEST_SKIP() << skip;
-  EXPECT_TRUE(RunPython({"-c", kAudit, File("dim.dxf")}, &skip));
+  std::string missing;
+  if (!RunPython({"-c", kAudit, File("dim.dxf")}, &missing) && !missing.empty()) FAIL() << missing;
+  EXPECT_TRUE(RunPython({"-c", kAudit, File("dim.dxf")}, &missing));
 }
 
 TEST_F(DxfFormsTest, R14FormHasHandlesAndHatchesLinkedToTheirBoundaries) {
@@ -291,15 +291,15 @@ TEST_F(DxfWriterTest, EzdxfReadsWhatWeWrite) {
   TVecList list(engine);
   Drawing(list);
   ASSERT_EQ(Export(list, "e.dxf"), 1);
-  std::string skip;
-  const bool ok = RunPython({"-c", kAudit, File("e.dxf")}, &skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
+  std::string missing;
+  const bool ok = RunPython({"-c", kAudit, File("e.dxf")}, &missing);
+  if (!missing.empty()) FAIL() << missing;
   EXPECT_TRUE(ok);
   State().Digitizer.Polylines = true;
   for (int32_t i = 0; i < list.Count(); ++i) list.GetVec(i)->Chain = 2;
   list.GetVec(1)->Kind = kVecLine;  // a chain of straight sides
   ASSERT_EQ(Export(list, "chains.dxf"), 1);
-  EXPECT_TRUE(RunPython({"-c", kAudit, File("chains.dxf")}, &skip));
+  EXPECT_TRUE(RunPython({"-c", kAudit, File("chains.dxf")}, &missing));
 }
 
 }  // namespace
@@ -354,9 +354,9 @@ TEST_F(DxfFormsTest, EzdxfReadsTheR14FormWithHatches) {
   ASSERT_EQ(Export(list, "r14.dxf"), 1);
   const auto lines = Lines(ReadText(File("r14.dxf")));
   EXPECT_EQ(CountGroup(lines, "  0", "HATCH"), 2u);
-  std::string skip;
-  const bool ok = RunPython({"-c", kAuditR14, File("r14.dxf"), "2"}, &skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
+  std::string missing;
+  const bool ok = RunPython({"-c", kAuditR14, File("r14.dxf"), "2"}, &missing);
+  if (!missing.empty()) FAIL() << missing;
   EXPECT_TRUE(ok);
 }
 
