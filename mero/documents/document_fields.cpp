@@ -32,6 +32,45 @@ BOOL CDokumentendatei::SetFieldValue(const QString& name, const QString& value) 
   return CPatternEntry::SetFieldValue(name, value);
 }
 
+const std::vector<std::pair<QString, QString>>& CDokumentendatei::FieldLabels() {
+  static const std::vector<std::pair<QString, QString>> labels = [] {
+    const std::pair<const char*, int> shown[] = {
+        {"Bezeichnung", kBezeichnung},
+        {"Schlüsselbegriffe", kKeywort},
+        {"Kommentar", kKommentar},
+        {"Dateiname", kDateiname},
+        {"Datumsangabe", kDatumsangabe},
+        {"Datum", kDatum},
+        {"Zeit", kZeit},
+        {"markiert", kMarkiert},
+        {"Scan-Datum", kScandatum},
+        {"nicht automatisch indizieren", kNichtAutomatischIndizieren},
+        {"Fläche [m²]", kFlaeche},
+        {"noch mal überprüfen", kNochMalUeberpruefen},
+        {"überprüft", kUeberprueft},
+        {"Überprüft von", kUeberprueftVon},
+        {"Löschen", kLoeschen},
+        {"ist automatisch indiziert worden", kIstAutomatischIndiziert},
+        {"wurde mit Texterkennung bearbeitet", kTexterkennungBearbeitet},
+        {"Texterkennungsdatei", kTexterkennungsdatei},
+    };
+    std::vector<std::pair<QString, QString>> list;
+    for (const auto& [label, field] : shown)
+      list.emplace_back(QString::fromUtf8(label), Info().GetFields()[size_t(field)].name);
+    return list;
+  }();
+  return labels;
+}
+
+bool CDokumentendatei::AnswersFieldName(const QString& name) {
+  if (name == QLatin1String("DataNoteId")) return true;
+  const bool keyName = name.startsWith(QLatin1String("Key "));
+  const int field = Info().FindField(keyName ? name.mid(4) : name);
+  if (field < 0) return false;
+  const CFieldDef& def = Info().GetFields()[size_t(field)];
+  return (def.flags & kFieldByName) && (!keyName || (def.flags & kFieldKey));
+}
+
 QString CDokumentendatei::GetFieldValue(const QString& name) const {
   if (name == QLatin1String("DataNoteId"))
     return GetDataNote() ? FormatInt(GetDataNote()->GetId()) : QStringLiteral("-");

@@ -1,6 +1,7 @@
 // The document file's answers to the whole-tree requests (the search and
 // the recognition hand-over have files of their own), and their dispatch.
 #include "mero/documents/document_passes.h"
+#include "mero/panes/page_content.h"
 
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
@@ -227,9 +228,7 @@ BOOL CDokumentendatei::CheckBlankPage(CFindBlankPagesRequest* request, int* pass
   request->SetExamined(request->GetExamined() + 1);
   if (popup)
     popup->SetText(BlankPageProgressText(request->GetExamined(), request->GetBlankPages()));
-  const long value = GetDocumentServices().ContentScore(GetFullPath());
-  const unsigned score = static_cast<unsigned>(value) & 0xFFFFu;
-  if (score < 10) {
+  if (CPageContent::IsBlankPage(GetDocumentServices().ContentScore(GetFullPath()))) {
     request->SetBlankPages(request->GetBlankPages() + 1);
     ChangeFields([&] { SetLoeschen(TRUE); });
   }

@@ -22,6 +22,10 @@ void IDocumentServices::AddCalendarEntry(const COleDateTime& date, const QString
   ::AddCalendarEntry(date, time, type, entry, kind);
 }
 
+void IDocumentServices::RemoveCalendarEntries(CTreeEntry* entry) {
+  ::RemoveCalendarEntries(entry);
+}
+
 const ImageLibraryLoader* IDocumentServices::GetImageLibrary() const {
   return GetDocumentImageLibrary();
 }

@@ -37,6 +37,9 @@ class IDocumentServices {
   // entry and the row kind (the stand-in: the appointments pane's row).
   virtual void AddCalendarEntry(const COleDateTime& date, const QString& time, const QString& type,
                                 CTreeEntry* entry, int kind);
+  // Takes the entry's calendar rows out (the stand-in: the appointments
+  // pane's), before a changed entry writes its rows anew.
+  virtual void RemoveCalendarEntries(CTreeEntry* entry);
   // A row of the search pane's result list bound to the entry.
   virtual void AddSearchResult(const QString& /*text*/, const QString& /*fileName*/,
                                CTreeEntry* /*entry*/) {}

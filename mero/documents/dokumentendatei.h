@@ -14,6 +14,11 @@
 #include "mero/framework/request.h"
 #include "mero/framework/requests.h"
 
+#include <QString>
+
+#include <utility>
+#include <vector>
+
 class CAutoIndexRequest;
 class CBundleDocumentsRequest;
 class CCountDocumentsRequest;
@@ -65,6 +70,13 @@ class CDokumentendatei : public CPatternEntry {
   static const CEntryClassInfo& Info();
   // The scan date that stands for "none": 1 January 1900, 00:00:00.
   static COleDateTime NoScanDate();
+  // The fields as the document's form page names them, in its order: the
+  // label the user reads and the field's name (what the export's columns
+  // offer and store).
+  static const std::vector<std::pair<QString, QString>>& FieldLabels();
+  // Whether GetFieldValue answers the name: a field of the table that is
+  // read by name, "Key " + one that is also read so, "DataNoteId".
+  static bool AnswersFieldName(const QString& name);
 
   QString GetBezeichnung() const { return GetTextField(kBezeichnung); }
   void SetBezeichnung(const QString& v) { SetTextField(kBezeichnung, v); }

@@ -57,7 +57,7 @@ const CEntryClassInfo& CExport::Info() {
                {ID_BEARBEITEN_KOPIEREN, QStringLiteral("&Kopieren")},
                {ID_BEARBEITEN_EINFUEGEN, QStringLiteral("&Einfügen")},
                {0, QString()},
-               {kCmdNewColumn, QStringLiteral("neues &Importfeld")},
+               {kCmdNewColumn, QStringLiteral("neues &Exportfeld")},
                {0, QString()},
                {kCmdExport, QStringLiteral("&Exportieren")}});
     const CStoreItem D = StoreField(kDateiname), T = StoreField(kTrennzeichen),

@@ -1,5 +1,6 @@
 #include "mero/export/export_dialogs.h"
 
+#include "mero/documents/dokumentendatei.h"
 #include "mero/export/export_column.h"
 #include "mero/export/export_condition.h"
 #include "mero/export/export_definition.h"
@@ -7,6 +8,8 @@
 #include "mero/export/export_requests.h"
 #include "mero/export/export_trust.h"
 #include "mero/services/res_strings.h"
+#include "platform/mfc/exception.h"
+#include "platform/ui/prompt.h"
 
 #include <QAbstractButton>
 
@@ -97,8 +100,16 @@ const CFormPageInfo& CExport_Feld_Dialog::PageInfo() {
     p.templateId = kTemplate;
     p.typeWord = QStringLiteral("Export_Feld");
     p.titleId = kTemplate;  // "Export-Feld"
+    // The document's fields by the labels of its form page, stored by
+    // their names.
+    CFormFieldBinding field =
+        FormField(kIdFeldname, K::ComboText, CExport_Feld::kFeldname, "CExport_Feld_FELDNAME");
+    for (const auto& [label, name] : CDokumentendatei::FieldLabels()) {
+      field.items << label;
+      field.values << name;
+    }
     p.fields = {
-        FormField(kIdFeldname, K::Text, CExport_Feld::kFeldname, "CExport_Feld_FELDNAME"),
+        field,
         FormField(kIdExportname, K::Text, CExport_Feld::kExportname, "CExport_Feld_EXPORTNAME"),
         FormField(kIdExportieren, K::Check, CExport_Feld::kExportieren, "CExport_Feld_EXPORTIEREN"),
         FormField(kIdZeichenanzahlBegrenzen, K::Check, CExport_Feld::kZeichenanzahlBegrenzen,
@@ -109,6 +120,30 @@ const CFormPageInfo& CExport_Feld_Dialog::PageInfo() {
     return p;
   }();
   return info;
+}
+
+void CExport_Feld_Dialog::SaveToEntity() {
+  auto* column = dynamic_cast<CExport_Feld*>(GetEntry());
+  const QString typed = GetDlgItemText(kIdFeldname).trimmed();
+  QString name = typed;
+  for (const auto& [label, field] : CDokumentendatei::FieldLabels())
+    if (label == typed) name = field;
+  // A name the documents do not answer would export an empty column: it
+  // is refused, and the stored name stays (a stored one is kept as it is).
+  if (column && !name.isEmpty() && name != column->GetFeldname() &&
+      !CDokumentendatei::AnswersFieldName(name)) {
+    CopyEntryToControls();
+    ui::MessageBox(UnknownFieldMessage(typed), ui::MB_OK | ui::MB_ICONEXCLAMATION, window());
+    throw CUserException();
+  }
+  CEntryFormPage::SaveToEntity();
+}
+
+QString CExport_Feld_Dialog::UnknownFieldMessage(const QString& name) {
+  return QStringLiteral(
+             "Die Dokumente haben kein Feld \"%1\". Wählen Sie das Feld aus der Liste; "
+             "die Spalte behält ihr bisheriges Feld.")
+      .arg(name);
 }
 
 // --- CBedingung_Dialog ------------------------------------------------------------

@@ -2,8 +2,8 @@
 // CExport_Dialog (template 10105: file with its browse button, separator,
 // header and quoting, the program to start with its browse button and the
 // wait, and the three extra options, shown only when an entry above names
-// them), CExport_Feld_Dialog (10108: field, title, exported, character
-// limit) and CBedingung_Dialog (10116: relation and value).
+// them), CExport_Feld_Dialog (10108: the field chosen among the document's
+// fields, title, exported, character limit) and CBedingung_Dialog (10116: relation and value).
 #pragma once
 
 #include "mero/framework/form_page.h"
@@ -66,6 +66,11 @@ class CExport_Feld_Dialog : public CEntryFormPage {
 
   CExport_Feld_Dialog();
   static const CFormPageInfo& PageInfo();
+  // The field is chosen among the document's fields by the labels the user
+  // reads on the document's page and stored by its name; a typed name the
+  // documents do not answer is refused with a message.
+  void SaveToEntity() override;
+  static QString UnknownFieldMessage(const QString& name);
 };
 
 class CBedingung_Dialog : public CEntryFormPage {

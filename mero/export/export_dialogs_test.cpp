@@ -4,6 +4,7 @@
 #include "mero/export/export_condition.h"
 #include "mero/export/export_definition.h"
 #include "mero/export/export_trust.h"
+#include "mero/framework/entry_menu.h"
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/form_pages_test_support.h"
 
@@ -141,6 +142,51 @@ TEST_F(ExportPagesTest, ColumnPage) {
   Pump();
   EXPECT_FALSE(column->GetExportieren());
   EXPECT_TRUE(doc->IsModified());
+}
+
+// The column's field is chosen among the document's fields by the labels
+// of the document's page and stored by its name; a typed label is stored
+// as its name too, and a name the documents do not answer is refused with
+// a message while the column keeps its field.
+TEST_F(ExportPagesTest, TheColumnsFieldIsChosenByItsLabel) {
+  Select(column);
+  auto* field = Control<QComboBox>(CExport_Feld_Dialog::kIdFeldname);
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->isEditable());
+  const int keywords = field->findText(QStringLiteral("Schlüsselbegriffe"));
+  ASSERT_GE(keywords, 0);
+  EXPECT_EQ(field->currentText(), QStringLiteral("Bezeichnung"));
+  field->setCurrentIndex(keywords);
+  emit field->activated(keywords);
+  EXPECT_EQ(column->GetFeldname(), QStringLiteral("Keywort"));
+  Pump();
+  Grab(QStringLiteral("export_column_field_choice"));
+
+  field->setEditText(QStringLiteral("Fläche [m²]"));
+  Commit();
+  EXPECT_EQ(column->GetFeldname(), QStringLiteral("Fläche"));
+  field->setEditText(QStringLiteral("Key Dateiname"));
+  Commit();
+  EXPECT_EQ(column->GetFeldname(), QStringLiteral("Key Dateiname"));
+  EXPECT_TRUE(prompt->MessageTexts().isEmpty());
+
+  field->setEditText(QStringLiteral("Stichwörter"));
+  Commit();
+  EXPECT_EQ(column->GetFeldname(), QStringLiteral("Key Dateiname"));
+  EXPECT_EQ(prompt->MessageTexts(),
+            QStringList{CExport_Feld_Dialog::UnknownFieldMessage(QStringLiteral("Stichwörter"))});
+  EXPECT_EQ(field->currentText(), QStringLiteral("Key Dateiname"));
+}
+
+// The definition's command for a new column names what it makes.
+TEST_F(ExportPagesTest, TheNewColumnCommandNamesTheExportField) {
+  bool found = false;
+  for (const CEntryMenuItem& item : CExport::Info().GetMenu().GetItems())
+    if (item.id == CExport::kCmdNewColumn) {
+      EXPECT_EQ(item.text, QStringLiteral("neues &Exportfeld"));
+      found = true;
+    }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(ExportPagesTest, ConditionPage) {

@@ -9,6 +9,7 @@
 #include "mero/export/export_trust.h"
 #include "mero/framework/document.h"
 #include "mero/framework/progress.h"
+#include "mero/panes/pane_fill.h"
 #include "mero/services/error_window.h"
 #include "mero/services/process_utils.h"
 #include "mero/services/run_guard.h"
@@ -122,6 +123,7 @@ BOOL CExport::RunExport() {
   popup->SetText(path);
   popup->ShowIfHidden();
   CEventPump pump(50);
+  int exported = 0;
   try {
     CExportOutput out(path);
     if (GetKopfzeileErstellen()) {
@@ -173,6 +175,7 @@ BOOL CExport::RunExport() {
       for (CExport_Feld* column : columns) column->AnswerValueRequest(values);
       out.WriteChar('\r');
       out.WriteChar('\n');
+      ++exported;
     }
     popup->SetPos(static_cast<int>(documents.size()));
     if (popup->IsCancelled()) {
@@ -193,6 +196,12 @@ BOOL CExport::RunExport() {
   }
   popup.reset();
   RecordExportWritten(path);
+  // The popup is gone: the messages pane keeps what was written.
+  AddMessageLine(QStringLiteral("Export"),
+                 exported == 1
+                     ? QStringLiteral("Ein Dokument nach %1 exportiert.").arg(path)
+                     : QStringLiteral("%1 Dokumente nach %2 exportiert.").arg(exported).arg(path),
+                 this);
 
   if (!GetProgrammStarten()) return TRUE;
   const QStringList argv = GetProgramArguments();

@@ -2,6 +2,7 @@
 
 #include "mero/export/export_requests.h"
 #include "mero/export/export_test_support.h"
+#include "mero/panes/messages_pane.h"
 #include "mero/services/process_utils.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/application.h"
@@ -136,6 +137,21 @@ TEST(ExportRun, ConditionsChooseTheRows) {
   // "Größe" sorts before "a" (upper case first), "" before everything.
   EXPECT_EQ(ReadWithPython(f.Path(), QStringLiteral(";")),
             Rows({{"Brief", "a,b", "zwei\\n Zeilen\\n hier"}}));
+}
+
+// The end of a run is told in the messages pane with the rows written.
+TEST(ExportRun, TheEndIsToldInTheMessagesPane) {
+  ASSERT_NE(ui::EnsureGuiApplication(), nullptr);
+  CMeldungenBar messages;
+  ASSERT_TRUE(messages.Create());
+  Fixture f;
+  auto* keywort = static_cast<CExport_Feld*>(f.definition->GetColumnList()->GetAt(1));
+  AddCondition(keywort, QStringLiteral(">="), QStringLiteral("a"));
+  ASSERT_TRUE(f.definition->RunExport());
+  ASSERT_GE(messages.GetList()->GetItemCount(), 1);
+  EXPECT_EQ(messages.GetList()->GetItemText(0, 0), QStringLiteral("Export"));
+  EXPECT_EQ(messages.GetList()->GetItemText(0, 1),
+            QStringLiteral("Ein Dokument nach %1 exportiert.").arg(f.Path()));
 }
 
 TEST(ExportRun, RunUsesItsOwnFileNameNotAnAncestorsAnswer) {

@@ -966,12 +966,19 @@ QWidget* CRoutingSplitterWnd::ReplaceView(int row, int column, const CRuntimeCla
     pane = new QWidget;
     pane->setAutoFillBackground(true);
   }
+  // A page never gets narrower than its minimum, whatever width the tree
+  // asks for.
+  if (column > 0) pane->setMinimumWidth(kMinimumPageWidth);
   if (old) {
     // The old page leaves the document at once; its window goes when the
     // event loop runs, since the replacement may start in its own handler.
+    // The new page takes the old one's place while that is still shown, so
+    // that it inherits its width and visibility (a page that comes in
+    // hidden and is shown later is given its own size hint, and the tree
+    // takes the rest).
     if (CTreeFormView* oldPage = CTreeFormView::FromPane(old)) oldPage->LeaveDocument();
-    old->hide();
     replaceWidget(column, pane);
+    old->hide();
     old->setParent(nullptr);
     old->deleteLater();
   } else {

@@ -286,6 +286,10 @@ class CRoutingSplitterWnd : public QSplitter {
   explicit CRoutingSplitterWnd(QWidget* parent = nullptr);
   ~CRoutingSplitterWnd() override;
 
+  // The narrowest a form page becomes: a tree width stored for a wider
+  // window leaves the page at least this.
+  static constexpr int kMinimumPageWidth = 240;
+
   // The pane widget (row 0 only), null when absent.
   QWidget* GetPane(int row, int column) const;
   void SetPane(int row, int column, QWidget* pane);

@@ -623,6 +623,35 @@ TEST_F(ProjectWindowTest, TreeWidthFollowsTheTreePane) {
   EXPECT_EQ(g_nProjectTreeWidth, Tree()->width());
 }
 
+// Pages of other entries replace each other in the right pane while the
+// splitter keeps its place; a tree width stored for a wider window leaves
+// a new window's page its minimum width.
+TEST_F(ProjectWindowTest, TheSplitterKeepsItsPlaceAndThePageItsMinimumWidth) {
+  CRoutingSplitterWnd* splitter = window->GetSplitter();
+  splitter->setSizes({222, 500});
+  Pump();
+  const int tree = splitter->sizes().at(0);
+  for (int round = 0; round < 3; ++round) {
+    for (CTreeEntry* entry : {static_cast<CTreeEntry*>(t1), static_cast<CTreeEntry*>(g1),
+                              static_cast<CTreeEntry*>(t2), static_cast<CTreeEntry*>(g2)}) {
+      Select(entry);
+      Pump();
+      ASSERT_EQ(splitter->sizes().at(0), tree) << round;
+    }
+  }
+  EXPECT_EQ(g_nProjectTreeWidth, tree);
+
+  const int saved = g_nProjectTreeWidth;
+  g_nProjectTreeWidth = 1028;
+  CProjectWindow narrow(doc.get());
+  narrow.resize(760, 420);
+  narrow.show();
+  Pump();
+  EXPECT_GE(narrow.GetSplitter()->sizes().at(1), CRoutingSplitterWnd::kMinimumPageWidth);
+  EXPECT_LT(g_nProjectTreeWidth, 760 - CRoutingSplitterWnd::kMinimumPageWidth);
+  g_nProjectTreeWidth = saved;
+}
+
 // --- Look ---------------------------------------------------------------------------------
 
 // The picture of the window: the selected entry's item with its text in

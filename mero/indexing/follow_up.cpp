@@ -142,6 +142,24 @@ void CWiedervorlage::OnNewEntry() {
   RememberedTab() = 0;
 }
 
+void CWiedervorlage::OnAddedToParent() {
+  CPatternEntry::OnAddedToParent();
+  ShowInCalendar();
+}
+
+BOOL CWiedervorlage::OnChanged(CTreeEntry* snapshot) {
+  const BOOL result = CPatternEntry::OnChanged(snapshot);
+  ShowInCalendar();
+  return result;
+}
+
+void CWiedervorlage::ShowInCalendar() {
+  // Only a follow-up in the tree has a row (its path is asked up the tree).
+  if (!GetParent()) return;
+  GetDocumentServices().RemoveCalendarEntries(this);
+  AddToCalendar(COleDateTime::GetCurrentTime());
+}
+
 void CWiedervorlage::SetDate(const COleDateTime& date) {
   ChangeFields([&] {
     COleDateTime day = date;

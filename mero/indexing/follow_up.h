@@ -68,6 +68,11 @@ class CWiedervorlage : public CPatternEntry {
   static int& RememberedTab();
 
   void OnNewEntry() override;
+  // A follow-up made, pasted or dropped shows in the calendar at once, and
+  // a changed one moves its row with its dates.
+  void OnAddedToParent() override;
+  BOOL OnChanged(CTreeEntry* snapshot) override;
+  void ShowInCalendar();
   // The day double-clicked in the calendar becomes the due date (00:00).
   void SetDate(const COleDateTime& date) override;
 

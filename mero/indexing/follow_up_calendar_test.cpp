@@ -68,7 +68,7 @@ TEST_F(FollowUpCalendarTest, DueOverdueAndDoneRowsUnderTheirDays) {
   EXPECT_EQ(RowsOf(today, 3), QStringList{QStringLiteral("...bis (10 Tage überfällig)")});
   EXPECT_EQ(RowsOf(today, 2), QStringList{QStringLiteral("11:00")});
   EXPECT_EQ(RowsOf(today - 2.0, 3), QStringList{QStringLiteral("Erledigt")});
-  EXPECT_EQ(RowsOf(today - 2.0, 5), QStringList{QStringLiteral("1")});
+  EXPECT_EQ(RowsOf(today - 2.0, 5), QStringList{QStringLiteral("Datum")});
   const int row = List().FindDayRow(today) + 1;
   EXPECT_EQ(List().GetItemEntry(row), late);
 }
@@ -84,6 +84,21 @@ TEST_F(FollowUpCalendarTest, ADoubleClickedDayBecomesTheDueDate) {
   List().OnDoubleClick();
   EXPECT_EQ(f->GetDatum(), today + 5.0);
   EXPECT_TRUE(tree.IsModified());
+}
+
+// A follow-up made with "Neue Wiedervorlage" is in the calendar at once,
+// and its row moves with its due date.
+TEST_F(FollowUpCalendarTest, ANewFollowUpShowsAtOnceAndMovesWithItsDate) {
+  const COleDateTime today = TruncatedDate(COleDateTime::GetCurrentTime());
+  ASSERT_TRUE(document->OnCommand(CDokumentendatei::kCmdNewFollowUp, 0, &tree));
+  ASSERT_NE(document->GetWiedervorlage(), nullptr);
+  auto* made = static_cast<CWiedervorlage*>(document->GetWiedervorlage()->GetAt(0));
+  // Due now: from the next moment on it is overdue on today's row.
+  EXPECT_EQ(RowsOf(today, 4), QStringList{made->GetCaption()});
+  made->SetDate(today + 6.0);
+  EXPECT_TRUE(RowsOf(today, 4).isEmpty());
+  EXPECT_EQ(RowsOf(today + 6.0, 3), QStringList{QStringLiteral("Wiedervorlage")});
+  EXPECT_EQ(RowsOf(today + 6.0, 5), QStringList{QStringLiteral("Termin")});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -54,7 +55,14 @@ struct DriveFolderTree::PendingListing {
   Listing listing;
 };
 
-DriveFolderTree::DriveFolderTree(QWidget* parent) : QTreeWidget(parent) {
+DriveFolderTree::DriveFolderTree(QWidget* parent)
+    : QTreeWidget(parent), m_pWatcher(std::make_unique<QFileSystemWatcher>()) {
+  connect(m_pWatcher.get(), &QFileSystemWatcher::directoryChanged, this,
+          [this](const QString& path) {
+            QTreeWidgetItem* item = FindItem(path);
+            if (item && item->isExpanded() && !item->data(0, kTicketRole).isValid())
+              UpdateFolder(item);
+          });
   setHeaderHidden(true);
   setColumnCount(1);
   setRootIsDecorated(true);
@@ -75,9 +83,16 @@ QString DriveFolderTree::GetFullPath(const QTreeWidgetItem* item) {
 }
 
 bool DriveFolderTree::HasContent(const QString& path, bool withFiles) {
-  QDirIterator it(path, withFiles ? QDir::AllEntries | QDir::NoDotAndDotDot
-                                  : QDir::Dirs | QDir::NoDotAndDotDot);
-  return it.hasNext();
+  // As the listing has it: every sub-folder (hidden ones too) and the files
+  // that are not hidden.
+  QDirIterator it(
+      path, (withFiles ? QDir::AllEntries : QDir::Dirs) | QDir::NoDotAndDotDot | QDir::Hidden);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo info = it.fileInfo();
+    if (info.isDir() || !info.isHidden()) return true;
+  }
+  return false;
 }
 
 DriveFolderTree::Listing DriveFolderTree::ListFolder(const QString& path, bool withFiles) {
@@ -127,6 +142,7 @@ bool DriveFolderTree::DisplayTree(const QString& rootPath, bool showFiles) {
     if (item) item->setData(0, kTicketRole, QVariant());
   }
   m_pending.clear();
+  if (!m_pWatcher->directories().isEmpty()) m_pWatcher->removePaths(m_pWatcher->directories());
   clear();
   m_bShowFiles = showFiles;
   m_strError.clear();
@@ -165,6 +181,20 @@ QTreeWidgetItem* DriveFolderTree::FindItem(const QString& path) const {
   return nullptr;
 }
 
+QTreeWidgetItem* DriveFolderTree::MakeChild(const QString& path, const QString& name, bool folder,
+                                            bool hasContent) const {
+  auto* child = new QTreeWidgetItem;
+  child->setText(0, name);
+  child->setData(0, kPathRole, JoinPath(path, name));
+  child->setData(0, kFolderRole, folder);
+  child->setIcon(0, Icons().icon(folder ? QFileIconProvider::Folder : QFileIconProvider::File));
+  if (folder && hasContent) {
+    auto* placeholder = new QTreeWidgetItem(child);
+    placeholder->setText(0, QString());
+  }
+  return child;
+}
+
 void DriveFolderTree::Insert(QTreeWidgetItem* item, const Listing& listing) {
   ForgetPending(item);
   for (QTreeWidgetItem* child : item->takeChildren()) DeleteTreeItem(child);
@@ -172,31 +202,68 @@ void DriveFolderTree::Insert(QTreeWidgetItem* item, const Listing& listing) {
   setUpdatesEnabled(false);
   QList<QTreeWidgetItem*> children;
   children.reserve(listing.folders.size() + listing.files.size());
-  for (qsizetype i = 0; i < listing.folders.size(); ++i) {
-    auto* child = new QTreeWidgetItem;
-    const QString childPath = JoinPath(path, listing.folders[i]);
-    child->setText(0, listing.folders[i]);
-    child->setData(0, kPathRole, childPath);
-    child->setData(0, kFolderRole, true);
-    child->setIcon(0, Icons().icon(QFileIconProvider::Folder));
-    if (listing.folderHasContent[size_t(i)]) AddPlaceholder(child);
-    children << child;
-  }
+  for (qsizetype i = 0; i < listing.folders.size(); ++i)
+    children << MakeChild(path, listing.folders[i], true, listing.folderHasContent[size_t(i)]);
   if (m_bShowFiles) {
-    const QIcon fileIcon = Icons().icon(QFileIconProvider::File);
-    for (const QString& file : listing.files) {
-      const QString childPath = JoinPath(path, file);
-      if (!IsFileShown(childPath)) continue;
-      auto* child = new QTreeWidgetItem;
-      child->setText(0, file);
-      child->setData(0, kPathRole, childPath);
-      child->setData(0, kFolderRole, false);
-      child->setIcon(0, fileIcon);
-      children << child;
-    }
+    for (const QString& file : listing.files)
+      if (IsFileShown(JoinPath(path, file))) children << MakeChild(path, file, false, false);
   }
   item->addChildren(children);
   setUpdatesEnabled(true);
+  Watch(item, true);
+}
+
+void DriveFolderTree::UnwatchBelow(QTreeWidgetItem* item) {
+  Watch(item, false);
+  for (int i = 0; i < item->childCount(); ++i) UnwatchBelow(item->child(i));
+}
+
+void DriveFolderTree::Watch(QTreeWidgetItem* item, bool watch) {
+  const QString path = GetFullPath(item);
+  if (path.isEmpty() || !m_pWatcher) return;
+  if (watch) {
+    if (!m_pWatcher->directories().contains(path)) m_pWatcher->addPath(path);
+  } else {
+    m_pWatcher->removePath(path);
+  }
+}
+
+void DriveFolderTree::UpdateFolder(QTreeWidgetItem* item) {
+  if (!item) return;
+  const QString path = GetFullPath(item);
+  const Listing listing = ListFolder(path, m_bShowFiles);
+  // What the folder holds now, in the order of the listing.
+  struct Wanted {
+    QString name;
+    bool folder;
+    bool hasContent;
+  };
+  std::vector<Wanted> wanted;
+  for (qsizetype i = 0; i < listing.folders.size(); ++i)
+    wanted.push_back({listing.folders[i], true, listing.folderHasContent[size_t(i)]});
+  if (m_bShowFiles)
+    for (const QString& file : listing.files)
+      if (IsFileShown(JoinPath(path, file))) wanted.push_back({file, false, false});
+  const auto isWanted = [&](const QTreeWidgetItem* child) {
+    const bool folder = child->data(0, kFolderRole).toBool();
+    return std::any_of(wanted.begin(), wanted.end(), [&](const Wanted& w) {
+      return w.folder == folder && w.name == child->text(0);
+    });
+  };
+  for (int i = item->childCount() - 1; i >= 0; --i) {
+    QTreeWidgetItem* child = item->child(i);
+    if (IsPlaceholder(child) || !isWanted(child)) DeleteTreeItem(item->takeChild(i));
+  }
+  // The items that stay are in the listing's order already; the new ones
+  // go where they belong.
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    QTreeWidgetItem* at = int(i) < item->childCount() ? item->child(int(i)) : nullptr;
+    if (at && at->text(0) == wanted[i].name &&
+        at->data(0, kFolderRole).toBool() == wanted[i].folder)
+      continue;
+    item->insertChild(int(i),
+                      MakeChild(path, wanted[i].name, wanted[i].folder, wanted[i].hasContent));
+  }
 }
 
 void DriveFolderTree::FillFolder(QTreeWidgetItem* item) {
@@ -220,8 +287,10 @@ void DriveFolderTree::ForgetPendingBelow(QTreeWidgetItem* item) {
 
 void DriveFolderTree::DeleteTreeItem(QTreeWidgetItem* item) {
   if (!item) return;
-  // Listings under way below the item have nowhere to go any more.
+  // Listings under way below the item have nowhere to go any more, and
+  // the folders below it are no longer watched.
   ForgetPendingBelow(item);
+  UnwatchBelow(item);
   delete item;
 }
 
@@ -278,6 +347,7 @@ void DriveFolderTree::OnListed(quint64 ticket, const Listing& listing) {
 void DriveFolderTree::OnCollapsed(QTreeWidgetItem* item) {
   for (QTreeWidgetItem* child : item->takeChildren()) DeleteTreeItem(child);
   ForgetPending(item);
+  Watch(item, false);
   AddPlaceholder(item);
 }
 

@@ -3,7 +3,8 @@
 // files, filling a folder only when it is expanded; the listing runs on a
 // worker thread, so that a slow folder (a network mount, a folder of many
 // thousand files) does not hold the window: the tree waits a moment for it
-// and otherwise fills the folder when the listing arrives.
+// and otherwise fills the folder when the listing arrives. An open folder
+// is watched: what is moved, added or removed on disk shows at once.
 // CVerzeichnisbaumCtrl is the pane's tree: selecting an image shows it in
 // the document-view pane and its recognised text in the preview, Return or
 // a double click hands the file to the entry active in the project tree,
@@ -22,6 +23,7 @@
 #include <vector>
 
 class CPreviewBar;
+class QFileSystemWatcher;
 class QKeyEvent;
 
 class DriveFolderTree : public QTreeWidget {
@@ -68,6 +70,10 @@ class DriveFolderTree : public QTreeWidget {
   int GetListingsUnderWay() const { return static_cast<int>(m_pending.size()); }
   // Deletes an item and what is below it.
   void DeleteTreeItem(QTreeWidgetItem* item);
+  // Brings an open folder's children in line with the disk: items of what
+  // is gone are removed, new ones inserted in their places; the others
+  // (and what is open below them) stay.
+  void UpdateFolder(QTreeWidgetItem* item);
 
  protected:
   // The hooks of a derived tree.
@@ -103,6 +109,12 @@ class DriveFolderTree : public QTreeWidget {
   int m_nListingWait = kListingWait;
   quint64 m_nNextTicket = 1;
   QHash<quint64, QTreeWidgetItem*> m_pending;
+  // The open folders' paths, watched for changes on disk.
+  std::unique_ptr<QFileSystemWatcher> m_pWatcher;
+  void Watch(QTreeWidgetItem* item, bool watch);
+  void UnwatchBelow(QTreeWidgetItem* item);
+  QTreeWidgetItem* MakeChild(const QString& path, const QString& name, bool folder,
+                             bool hasContent) const;
 };
 
 class CVerzeichnisbaumCtrl : public DriveFolderTree {

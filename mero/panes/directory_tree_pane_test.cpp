@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -130,6 +131,39 @@ TEST_F(DirectoryTreePaneTest, ExpandingReadsTheDiskAgainAndCollapsingFreesTheChi
   full->setExpanded(true);
   ASSERT_TRUE(Tree()->WaitForListings(5000));
   EXPECT_EQ(ChildTexts(full), QStringList({QStringLiteral("innen"), QStringLiteral("neu")}));
+}
+
+// A folder that holds only hidden folders gets its expand button, as its
+// listing shows them.
+TEST_F(DirectoryTreePaneTest, AFolderOfHiddenFoldersCanBeExpanded) {
+  QDir(Path(QStringLiteral("b_leer"))).mkpath(QStringLiteral(".config"));
+  EXPECT_TRUE(DriveFolderTree::HasContent(Path(QStringLiteral("b_leer")), true));
+  Touch(Path(QStringLiteral("a_voll/innen/.verborgen")));
+  EXPECT_FALSE(DriveFolderTree::HasContent(Path(QStringLiteral("a_voll/innen")), true));
+  ASSERT_TRUE(Tree()->DisplayTree(m_dir.path(), true));
+  EXPECT_EQ(Top()->child(1)->childCount(), 1);  // the placeholder of b_leer
+}
+
+// An open folder follows the disk: a file moved away leaves its place, a
+// file moved in appears in its place among the others, and what is open
+// below stays open.
+TEST_F(DirectoryTreePaneTest, OpenFoldersFollowFilesMovedOnDisk) {
+  QTreeWidgetItem* full = Top()->child(0);
+  full->setExpanded(true);
+  ASSERT_TRUE(Tree()->WaitForListings(5000));
+  ASSERT_TRUE(QFile::rename(Path(QStringLiteral("c.tif")), Path(QStringLiteral("a_voll/c.tif"))));
+  ASSERT_TRUE(QFile::rename(Path(QStringLiteral("A.TIF")), Path(QStringLiteral("a_voll/A.TIF"))));
+  const QStringList top = {QStringLiteral("a_voll"), QStringLiteral("b_leer"),
+                           QStringLiteral("brief.doc")};
+  const QStringList inside = {QStringLiteral("innen"), QStringLiteral("A.TIF"),
+                              QStringLiteral("c.tif")};
+  QElapsedTimer timer;
+  timer.start();
+  while ((ChildTexts(Top()) != top || ChildTexts(full) != inside) && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(ChildTexts(Top()), top);
+  EXPECT_EQ(ChildTexts(full), inside);
+  EXPECT_TRUE(full->isExpanded());
 }
 
 // A folder whose listing takes longer than the tree waits shows that it is

@@ -1,15 +1,23 @@
 #include "mero/panes/document_view_pane.h"
 
+#include "mero/panes/raster_view_host.h"
+#include "mero/services/error_window.h"
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/process_utils.h"
 #include "platform/ui/prompt.h"
 #include "platform/win/process.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -30,8 +38,82 @@ const char kRegistrar[] = "regsvr32";
 
 IDocumentViewPaneHost::~IDocumentViewPaneHost() = default;
 
-bool IDocumentViewPaneHost::OpenWithDesktop(const QString& path) {
-  return ShellOpen(path.toStdString()) > 32;
+namespace {
+
+// Why the opener could not be started (ShellOpen's result).
+QString StartFailure(intptr_t result) {
+  switch (result) {
+    case SE_ERR_FNF:
+    case SE_ERR_PNF:
+      return QStringLiteral("Die Datei wurde nicht gefunden.");
+    case SE_ERR_ACCESSDENIED:
+      return QStringLiteral("Der Zugriff auf die Datei wurde verweigert.");
+    default:
+      return QStringLiteral("Es ist kein Programm zum Öffnen von Dateien (xdg-open) installiert.");
+  }
+}
+
+// Why the opener gave up (xdg-open's exit status).
+QString OpenerFailure(DWORD status) {
+  switch (status) {
+    case 2:
+      return QStringLiteral("Die Datei wurde nicht gefunden.");
+    case 3:
+      return QStringLiteral("Dem Desktop fehlt ein Werkzeug, um die Datei zu öffnen.");
+    case 4:
+      return QStringLiteral("Kein Programm des Desktops hat die Datei geöffnet.");
+    default:
+      return QStringLiteral("Das Programm zum Öffnen (xdg-open) endete mit dem Status %1.")
+          .arg(status);
+  }
+}
+
+// Watches a started opener until it ends (at most a minute) and tells a
+// failure; it deletes itself.
+class CHandOverWatch : public QObject {
+ public:
+  CHandOverWatch(CChildProcess process, std::function<void(const QString&)> failed)
+      : QObject(QCoreApplication::instance()),
+        m_process(std::move(process)),
+        m_failed(std::move(failed)) {
+    setObjectName(QStringLiteral("DesktopHandOver"));
+    m_clock.start();
+    m_timer.setInterval(100);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Check(); });
+    m_timer.start();
+  }
+
+ private:
+  void Check() {
+    if (m_process.HasEnded()) {
+      m_timer.stop();
+      if (m_process.ExitCode() != 0 && m_failed) m_failed(OpenerFailure(m_process.ExitCode()));
+      deleteLater();
+    } else if (m_clock.elapsed() > 60000) {
+      // Still busy: the desktop took the file.
+      m_timer.stop();
+      m_process.Detach();
+      deleteLater();
+    }
+  }
+
+  CChildProcess m_process;
+  std::function<void(const QString&)> m_failed;
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+};
+
+}  // namespace
+
+void IDocumentViewPaneHost::OpenWithDesktop(const QString& path,
+                                            std::function<void(const QString&)> failed) {
+  CChildProcess opener;
+  const intptr_t result = ShellOpen(QFile::encodeName(path).toStdString(), &opener);
+  if (result <= 32) {
+    if (failed) failed(StartFailure(result));
+    return;
+  }
+  new CHandOverWatch(std::move(opener), std::move(failed));
 }
 
 void IDocumentViewPaneHost::Wait(DWORD milliseconds) {
@@ -94,15 +176,43 @@ bool CDokumentenansichtBar::RegisterControlLibrary(const QString& registrar, con
   return process.ExitCode() == 0;
 }
 
+QString CDokumentenansichtBar::ForeignControlMessage(const QString& registered,
+                                                     const QString& own) {
+  return QStringLiteral(
+             "Die registrierte Rasteransicht %1 lässt sich in dieses Programm nicht laden (sie "
+             "stammt von einer anderen Installation oder einem anderen Build). Die Rasteransicht "
+             "des Programmordners %2 wurde registriert und wird verwendet.")
+      .arg(registered, own);
+}
+
 BOOL CDokumentenansichtBar::Create(const QString& programFolder) {
   m_pBrowser = new CShowDocument(this);
   m_pBrowser->hide();
+  const QString folder = programFolder.isEmpty() ? QStringLiteral("/") : programFolder;
+  const QString library = JoinPath(folder, QString::fromLatin1(kControlLibrary));
+  const QString registrar = JoinPath(folder, QString::fromLatin1(kRegistrar));
+  const bool ownControl = QFileInfo::exists(library) && QFileInfo::exists(registrar);
+  // A control registered elsewhere (another installation, another build)
+  // may not load into this program, and a library that fails while it is
+  // loaded takes the program with it. Its registration run in a child
+  // process tries it first: one that does not load there gives way to the
+  // control beside the program.
+  const QString registered = RegisteredControlLibrary();
+  QString replaced;
+  if (ownControl && !registered.isEmpty() && QFileInfo(registered).isFile() &&
+      QFileInfo(registered).canonicalFilePath() != QFileInfo(library).canonicalFilePath() &&
+      !RegisterControlLibrary(registrar, registered, folder)) {
+    replaced = registered;
+    RegisterControlLibrary(registrar, library, folder);
+  }
   if (!m_control.Create(this, kControlId)) {
-    const QString folder = programFolder.isEmpty() ? QStringLiteral("/") : programFolder;
-    const QString library = JoinPath(folder, QString::fromLatin1(kControlLibrary));
-    const QString registrar = JoinPath(folder, QString::fromLatin1(kRegistrar));
-    if (QFileInfo::exists(library) && QFileInfo::exists(registrar))
+    if (ownControl) {
       RegisterControlLibrary(registrar, library, folder);
+      // A registered control that failed to load is named.
+      if (replaced.isEmpty() && !registered.isEmpty() &&
+          QFileInfo(registered).canonicalFilePath() != QFileInfo(library).canonicalFilePath())
+        replaced = registered;
+    }
     if (!m_control.Create(this, kControlId)) {
       m_strFailure = MissingControlMessage();
       ui::MessageBox(m_strFailure, ui::MB_OK | ui::MB_ICONERROR);
@@ -116,6 +226,8 @@ BOOL CDokumentenansichtBar::Create(const QString& programFolder) {
       m_pFailure->setPalette(palette);
     }
   }
+  if (m_control.HasControl() && !replaced.isEmpty())
+    ReportError(QString(), ForeignControlMessage(replaced, library), TRUE);
   LayOut();
   return m_control.HasControl() ? TRUE : FALSE;
 }
@@ -165,11 +277,16 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
   if (path == m_strShownFile && page == m_nShownPage) return;
 
   const QString name = GetFileTitlePart(file);
-  if (IsRasterExtension(extension)) {
+  // The pages of a PDF file that the engine reads are rasters too.
+  const bool pdfPages =
+      extension == QLatin1String(".PDF") && QFileInfo(file).isFile() && LoadPdfPage(file, page);
+  if (IsRasterExtension(extension) || pdfPages) {
     if (m_pBrowser) m_pBrowser->hide();
     if (QWidget* control = m_control.GetWidget()) control->show();
     QString caption = name;
-    if (QFileInfo(path).isFile()) {
+    if (pdfPages) {
+      m_nPageCount = host.GetImageCount(file);
+    } else if (QFileInfo(path).isFile()) {
       m_nPageCount = host.GetImageCount(path);
       m_control.LoadRaster(path, page);
     } else {
@@ -190,12 +307,52 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
     m_pBrowser->show();
     m_pBrowser->raise();
     if (QFileInfo(file).isFile()) {
-      m_pBrowser->Navigate(file, host.OpenWithDesktop(file));
+      HandToDesktop(file);
       host.Wait(500);
     }
   }
   m_strShownFile = path;
   m_nShownPage = page;
+}
+
+bool CDokumentenansichtBar::LoadPdfPage(const QString& file, int page) {
+  if (!m_control.HasControl()) return false;
+  long loaded = 0;
+  try {
+    loaded = m_control.LoadRaster(file, page);
+  } catch (const CException&) {
+    loaded = 0;
+  }
+  // A PDF whose page is no image leaves the control with its empty raster,
+  // hidden behind the browser's place.
+  if (loaded <= 0) return false;
+  // A first page that draws no image (text, drawings) comes as a white
+  // 1-bit page at 72 dpi: nothing of the file is a raster to show.
+  try {
+    if (page == 0 && m_control.RasterBitCount() == 1 && m_control.RasterDPI() == 72 &&
+        m_control.SemantischerWert(file) == 0)
+      return false;
+  } catch (const CException&) {
+    return false;
+  }
+  return true;
+}
+
+QString CDokumentenansichtBar::HandOverFailedMessage(const QString& path) {
+  return QStringLiteral(
+             "Das Dokument %1 konnte nicht angezeigt werden: das Programm des "
+             "Desktops hat es nicht geöffnet.")
+      .arg(path);
+}
+
+void CDokumentenansichtBar::HandToDesktop(const QString& file) {
+  m_pBrowser->Navigate(file, true);
+  QPointer<CDokumentenansichtBar> self(this);
+  Host().OpenWithDesktop(file, [self, file](const QString& why) {
+    if (self && self->m_pBrowser && self->m_pBrowser->GetLocation() == file)
+      self->m_pBrowser->Navigate(file, false);
+    ReportError(why, HandOverFailedMessage(file), TRUE);
+  });
 }
 
 void CDokumentenansichtBar::ReleaseDocument() {

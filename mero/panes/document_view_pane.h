@@ -1,7 +1,9 @@
 // The document-view pane CDokumentenansichtBar: it shows the document at
-// hand, a raster page in the raster view control (CPixmiractrl) and any
-// other document through CShowDocument, which stands where a web browser
-// would: it names the document and hands it to the desktop's program. Its
+// hand, a raster page in the raster view control (CPixmiractrl), the pages
+// of a PDF file that the raster engine reads (image-only PDF) as rasters
+// too, and any other document through CShowDocument, which stands where a
+// web browser would: it names the document and hands it to the desktop's
+// program; a hand-over that fails is reported and shown so. Its
 // name and page position go to the main frame's caption bar. The pane
 // keeps the shown file and page, the page count and the pending file that
 // the deferred job "jbNeueZeichnungAnzeigen" has it open (command 1025).
@@ -18,6 +20,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // The program's side of the pane; the stand-in does nothing visible, counts
 // one page per file and opens files with the desktop's program.
 class IDocumentViewPaneHost {
@@ -29,8 +33,11 @@ class IDocumentViewPaneHost {
   virtual int GetImageCount(const QString& /*path*/) { return 1; }
   // Runs a command script file.
   virtual void RunScriptFile(const QString& /*path*/) {}
-  // Opens the file with the desktop's program, without waiting.
-  virtual bool OpenWithDesktop(const QString& path);
+  // Opens the file with the desktop's program, without waiting. When the
+  // hand-over fails, failed is called with the German reason: at once when
+  // no opener can be started, later when the opener ends with an error
+  // (the stand-in watches xdg-open's end); never when it succeeds.
+  virtual void OpenWithDesktop(const QString& path, std::function<void(const QString&)> failed);
   // Waits the time while the event loop runs on.
   virtual void Wait(DWORD milliseconds);
 };
@@ -64,14 +71,23 @@ class CDokumentenansichtBar : public QWidget {
   // in the program folder, registers it with the folder's "regsvr32" and
   // tries once more. A second failure is told with the message box and
   // stays written in the pane, which goes on without a raster view
-  // (FALSE then).
+  // (FALSE then). A control registered from another folder is first tried
+  // by its registration run in a child process; when it does not load
+  // there (or here), the program folder's control is registered and used,
+  // and the error report says why.
   BOOL Create(const QString& programFolder);
+  // The report of a registered control that gave way to the program
+  // folder's.
+  static QString ForeignControlMessage(const QString& registered, const QString& own);
   // The pane's program side (not owned; null: the stand-in).
   void SetHost(IDocumentViewPaneHost* host) { m_pHost = host; }
   IDocumentViewPaneHost& Host() const;
 
   // Shows the file at the image index (0-based).
   void OpenFile(const QString& path, int page);
+  // "Das Dokument ... konnte nicht angezeigt werden." (the report of a
+  // failed hand-over to the desktop).
+  static QString HandOverFailedMessage(const QString& path);
   // Lets go of the file the browser shows and forgets the shown file.
   void ReleaseDocument();
   // Command 1025 and every other command: all are consumed.
@@ -111,6 +127,10 @@ class CDokumentenansichtBar : public QWidget {
  private:
   void RunRasterScript();
   void LayOut();
+  // The page of a PDF file into the control; true when the engine read it
+  // as an image (a first page that draws no image is no raster to show).
+  bool LoadPdfPage(const QString& file, int page);
+  void HandToDesktop(const QString& file);
 
   CPixmiractrl m_control;
   CShowDocument* m_pBrowser = nullptr;

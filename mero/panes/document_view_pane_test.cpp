@@ -4,9 +4,11 @@
 
 #include "mero/panes/raster_view_control_test_support.h"
 #include "mero/panes/raster_view_host.h"
+#include "mero/services/error_window.h"
 #include "mero/services/options.h"
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
+#include "platform/win/process.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +32,11 @@ class RecordingHost : public IDocumentViewPaneHost {
   void SetCaptionText(const QString& text) override { captions << text; }
   int GetImageCount(const QString&) override { return pages; }
   void RunScriptFile(const QString& path) override { scripts << path; }
-  bool OpenWithDesktop(const QString& path) override {
+  // Set: the hand-over fails with this reason.
+  QString failure;
+  void OpenWithDesktop(const QString& path, std::function<void(const QString&)> failed) override {
     opened << path;
-    return true;
+    if (!failure.isEmpty()) failed(failure);
   }
   void Wait(DWORD) override {}
 };
@@ -130,6 +134,83 @@ TEST_F(DocumentViewPaneTest, OtherDocumentsGoToTheDesktopsProgram) {
   m_pPane->OpenFile(tif, 0);
   EXPECT_FALSE(m_pPane->GetControl().GetWidget()->isHidden());
   EXPECT_EQ(m_pFake->calls.size(), 1);
+}
+
+// A PDF file whose page the engine reads (an image-only PDF) shows as a
+// raster, page by page; one it does not read goes to the desktop's
+// program.
+TEST_F(DocumentViewPaneTest, PdfPagesTheEngineReadsShowAsRasters) {
+  const QString scan = Path(QStringLiteral("Scan.pdf"));
+  Touch(scan);
+  m_pPane->OpenFile(scan, 1);
+  EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 1, <access>)").arg(scan)});
+  EXPECT_TRUE(m_host.opened.isEmpty());
+  EXPECT_FALSE(m_pPane->GetControl().GetWidget()->isHidden());
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Scan (2/4)"));
+  EXPECT_TRUE(m_pPane->CanShowNextPage());
+
+  const QString text = Path(QStringLiteral("Vertrag.pdf"));
+  Touch(text);
+  m_pFake->longResult = -5;
+  m_pPane->OpenFile(text, 0);
+  EXPECT_EQ(m_host.opened, QStringList{text});
+  EXPECT_TRUE(m_pPane->GetControl().GetWidget()->isHidden());
+  EXPECT_FALSE(m_pPane->GetBrowser()->isHidden());
+  EXPECT_TRUE(m_pPane->GetBrowser()->text().contains(QStringLiteral("Programm des Desktops")));
+}
+
+// A hand-over that the desktop refuses is reported, and the pane says the
+// document cannot be shown.
+TEST_F(DocumentViewPaneTest, AFailedHandOverIsReported) {
+  QStringList reports;
+  SetErrorWindowFunction([&](CFehlerFenster& record, QWidget*) {
+    reports << record.GetMeldung() + u'|' + record.GetBeschreibung();
+    return TRUE;
+  });
+  const QString page = Path(QStringLiteral("notiz.htm"));
+  Touch(page);
+  m_host.failure = QStringLiteral("Kein Programm des Desktops hat die Datei geöffnet.");
+  m_pPane->OpenFile(page, 0);
+  SetErrorWindowFunction(nullptr);
+  EXPECT_EQ(reports, QStringList{CDokumentenansichtBar::HandOverFailedMessage(page) +
+                                 QStringLiteral("|Kein Programm des Desktops hat die Datei "
+                                                "geöffnet.")});
+  EXPECT_TRUE(m_pPane->GetBrowser()->text().contains(QStringLiteral("kann nicht angezeigt")));
+}
+
+// The program's own hand-over watches the opener: one that ends with an
+// error is reported with its reason, one that ends well is not.
+TEST(DesktopHandOver, TheOpenersEndIsWatched) {
+  ui::EnsureGuiApplication();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("brief.odt"));
+  Touch(file);
+  IDocumentViewPaneHost host;
+  for (const auto& [status, reason] :
+       {std::pair{4, QStringLiteral("Kein Programm des Desktops hat die Datei geöffnet.")},
+        std::pair{0, QString()}}) {
+    const QString opener = dir.filePath(QStringLiteral("opener%1").arg(status));
+    Touch(opener, "#!/bin/sh\nexit " + QByteArray::number(status) + "\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetShellOpenProgram(opener.toStdString());
+    QStringList told;
+    host.OpenWithDesktop(file, [&](const QString& why) { told << why; });
+    // The watch goes once it has seen the opener's end.
+    const auto watching = [] {
+      return QCoreApplication::instance()->findChild<QObject*>(
+                 QStringLiteral("DesktopHandOver"), Qt::FindDirectChildrenOnly) != nullptr;
+    };
+    EXPECT_TRUE(watching());
+    QElapsedTimer timer;
+    timer.start();
+    while (watching() && timer.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(watching());
+    EXPECT_EQ(told, reason.isEmpty() ? QStringList() : QStringList{reason}) << status;
+  }
+  SetShellOpenProgram(std::string());
 }
 
 TEST_F(DocumentViewPaneTest, AnExtensionOutsideTheQuickViewListChangesNothing) {

@@ -104,7 +104,10 @@ void GreyImageProcessor::DiffuseBlock(int x0, int y0, int x1, int y1, int margin
   const int w = Width(), h = Height();
   WindowStatistics(std::max(x0 - marginX, 0), std::max(y0 - marginY, 0), std::min(x1 + marginX, w),
                    std::min(y1 + marginY, h));
-  const int threshold = static_cast<int>(m_dMean - (m_dMean - m_nMinimum) / 2.0);
+  // Halfway between the window's minimum and its mean; a sample of 0 is
+  // black even where the window is black through (its threshold would be
+  // 0, and nothing lies below it).
+  const int threshold = std::max(static_cast<int>(m_dMean - (m_dMean - m_nMinimum) / 2.0), 1);
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, w);

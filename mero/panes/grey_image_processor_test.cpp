@@ -127,6 +127,17 @@ TEST(GreyImageProcessorTest, BinarisationLeavesOnlyBlackAndWhiteAlsoInThePartBlo
   }
 }
 
+// A page black through (a scanner's solid black test scan) is written
+// black, not as white blocks; a white page stays white.
+TEST(GreyImageProcessorTest, ABlackPageStaysBlackAndAWhitePageWhite) {
+  for (BYTE v : {BYTE{0}, BYTE{255}}) {
+    TGreyPage page(130, 70, Uniform(130, 70, v));
+    page.processor.NormalizeBrightness();
+    page.processor.Binarize();
+    EXPECT_EQ(page.Samples(), Uniform(130, 70, v)) << int{v};
+  }
+}
+
 TEST(GreyImageProcessorTest, OtherDepthsAreLeftUnchanged) {
   for (int bits : {1, 4, 24}) {
     TGreyPage page(37, 11, {}, bits);

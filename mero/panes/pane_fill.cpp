@@ -35,6 +35,15 @@ CTreeDocument* SelectedProject() {
   return g_pShownEntry ? g_pShownEntry->GetRootDocument() : nullptr;
 }
 
+// The project the calendar shows: the selected entry's, else the one of the
+// active project window (after opening, before anything is selected).
+CTreeDocument* CalendarProject() {
+  if (CTreeDocument* selected = SelectedProject()) return selected;
+  CView* view = GetListPaneHost().ActiveView();
+  auto* document = view ? dynamic_cast<CTreeDocument*>(view->GetDocument()) : nullptr;
+  return document ? document->GetRootDocument() : nullptr;
+}
+
 }  // namespace
 
 // --- Calendar window, clock, panes -------------------------------------------------
@@ -162,13 +171,13 @@ void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const Q
   if (entry) {
     CCalendarPathRequest path;
     entry->HandleRequestUp(&path);
-    cells << entry->GetCaption() << FormatInt(type) << path.GetText();
+    cells << entry->GetCaption() << CalendarTypeText(type) << path.GetText();
   }
   list->AddEntryRow(dayItem, date, cells, entry, type);
 }
 
 void RefreshCalendar() {
-  CTreeDocument* document = SelectedProject();
+  CTreeDocument* document = CalendarProject();
   if (!document) return;
   CKalenderRequest request;
   CTerminListctrl* list = AppointmentsList();
@@ -183,6 +192,14 @@ void RefreshCalendar() {
     list->setUpdatesEnabled(updates);
     list->viewport()->repaint();
   }
+}
+
+QString CalendarTypeText(int type) {
+  return type == 0 ? QStringLiteral("Termin") : QStringLiteral("Datum");
+}
+
+void RemoveCalendarEntries(const CTreeEntry* entry) {
+  if (CTerminListctrl* list = AppointmentsList(); list && entry) list->OnEntryDestroyed(entry, 0);
 }
 
 // --- The messages pane --------------------------------------------------------------------

@@ -79,14 +79,22 @@ void SetHolidayText(const COleDateTime& date, const QString& text);
 void ShowCalendarToday();
 // Adds the entry's row below its day (or refreshes the row of the same
 // entry and type on that day): the time text, the kind text, the entry's
-// caption, the type number and the path text. Nothing happens for a date
+// caption, the type (CalendarTypeText) and the path text. Nothing happens for a date
 // that is not valid, outside the window or without a day row.
 void AddCalendarEntry(const COleDateTime& date, const QString& timeText, const QString& kindText,
                       CTreeEntry* entry, int type);
 // Sends a CKalenderRequest through the project of the selected tree entry
-// with the list's redrawing off and its entry rows batched (they go in
-// when every entry has answered); nothing without a selected entry.
+// (without a selection: the project of the active project window) with the
+// list's redrawing off and its entry rows batched (they go in when every
+// entry has answered); nothing without a project.
 void RefreshCalendar();
+// The "Typ" cell of an entry row: "Termin" for a date that is due (type
+// 0), "Datum" for one that was (type 1: a document's date, a scan date, a
+// follow-up done).
+QString CalendarTypeText(int type);
+// Takes the entry's rows out of the calendar (before they are written
+// anew for a changed date).
+void RemoveCalendarEntries(const CTreeEntry* entry);
 
 // --- The messages pane ----------------------------------------------------------
 // Inserts a line at the top: kind, message and the entry's display name.

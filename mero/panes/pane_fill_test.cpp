@@ -119,7 +119,7 @@ TEST_F(PaneFillTest, HolidaysOfThreeYearsWithTheLaterOneWinningADate) {
       {Date(2023, 11, 22), "Buß- und Bettag"},
       {Date(2025, 1, 6), "heilige drei Könige"},
       {Date(2024, 1, 1), "Neujahr"},
-      {Date(2023, 12, 31), "Sylvester"},
+      {Date(2023, 12, 31), "Silvester"},
       // May Day has no name; an ordinary day none either.
       {Date(2024, 5, 1), ""},
       {Date(2024, 6, 4), ""},
@@ -146,7 +146,9 @@ TEST_F(PaneFillTest, EntryRowsGoBelowTheirDayNewestFirstAndAreRefreshedNotDouble
   const int row = List().FindDayRow(day) + 2;
   EXPECT_EQ(List().GetItemText(row, 2), QStringLiteral("09:30"));
   EXPECT_EQ(List().GetItemText(row, 3), QStringLiteral("Wiedervorlage"));
-  EXPECT_EQ(List().GetItemText(row, 5), QStringLiteral("0"));
+  // The type in words, not as its number.
+  EXPECT_EQ(List().GetItemText(row, 5), QStringLiteral("Termin"));
+  EXPECT_EQ(List().GetItemText(row - 1, 5), QStringLiteral("Datum"));
   EXPECT_EQ(List().GetItemText(row, 6), QStringLiteral("/Ablage/A"));
   EXPECT_EQ(List().GetItemEntry(row), a);
   EXPECT_TRUE(List().GetItemText(row - 1, 6).isEmpty());  // nothing answers for B
@@ -156,7 +158,7 @@ TEST_F(PaneFillTest, EntryRowsGoBelowTheirDayNewestFirstAndAreRefreshedNotDouble
   EXPECT_EQ(EntryTexts(day, 3), (QStringList{"Dokument", "Erledigt"}));
   // Another type of the same entry on the day is a row of its own.
   AddCalendarEntry(day, QString(), QStringLiteral("Erledigt"), a, 1);
-  EXPECT_EQ(EntryTexts(day, 5), (QStringList{"1", "1", "0"}));
+  EXPECT_EQ(EntryTexts(day, 5), (QStringList{"Datum", "Datum", "Termin"}));
   // A row without an entry has only its time and kind.
   AddCalendarEntry(day, QStringLiteral("10:00"), QStringLiteral("Notiz"), nullptr, 1);
   EXPECT_EQ(EntryTexts(day, 3).front(), QStringLiteral("Notiz"));
@@ -284,7 +286,7 @@ TEST_F(PaneFillTest, ABatchGivesTheRowsOfSingleInsertionsWithOneInsertionPerDay)
   // The rows are found again as rows of their own.
   EXPECT_EQ(List().FindEntryRow(second, b, 1), List().FindDayRow(second) + 2);
   EXPECT_EQ(List().GetItemText(List().FindEntryRow(second, b, 1), 3), QStringLiteral("Erledigt"));
-  EXPECT_EQ(EntryTexts(kFillNow, 5), (QStringList{"1", "0"}));
+  EXPECT_EQ(EntryTexts(kFillNow, 5), (QStringList{"Datum", "Termin"}));
 }
 
 TEST_F(PaneFillTest, RowsWhoseDayOrEntryGoesWhileTheyWaitAreDropped) {

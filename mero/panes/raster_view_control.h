@@ -84,6 +84,8 @@ class CZevActiveFormX {
   long RotateAuto();
   long RasterWidth();
   long RasterHeight();
+  long RasterDPI();
+  long RasterBitCount();
   long RasterImageCount(const QString& fileName);
   QString RasterFormat();
   QString RasterCompression();

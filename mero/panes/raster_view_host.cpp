@@ -1,6 +1,7 @@
 #include "mero/panes/raster_view_host.h"
 
 #include "platform/com/control_loader.h"
+#include "platform/com/server_registration.h"
 
 #include <QObject>
 #include <QVBoxLayout>
@@ -19,6 +20,11 @@ RasterControlFactory& Factory() {
 
 void SetRasterControlFactory(RasterControlFactory factory) {
   Factory() = std::move(factory);
+}
+
+QString RegisteredControlLibrary() {
+  if (Factory()) return QString();
+  return QString::fromStdString(FindInprocServer(kCLSID_ZevActiveFormX));
 }
 
 IZevActiveFormX* CreateRasterViewControlObject(QWidget* parent) {

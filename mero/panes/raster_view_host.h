@@ -8,6 +8,8 @@
 
 #include "platform/com/zev_active_form_x.h"
 
+#include <QString>
+
 #include <functional>
 
 class QWidget;
@@ -16,6 +18,10 @@ class QWidget;
 // the registered class back.
 using RasterControlFactory = std::function<IZevActiveFormX*(QWidget* parent)>;
 void SetRasterControlFactory(RasterControlFactory factory);
+
+// The library the key store names for the control's class (empty while a
+// factory stands in, or when none is registered).
+QString RegisteredControlLibrary();
 
 // The control as a child of parent (the factory's, else the registered
 // class's); null when the class is not registered or the control cannot be

@@ -1,5 +1,8 @@
 #include "mero/panes/search_pane.h"
 
+#include <QEvent>
+#include <QPalette>
+
 #include "mero/framework/tree_entry.h"
 #include "mero/services/edit_fields.h"
 #include "mero/services/options.h"
@@ -39,6 +42,7 @@ CSuchfensterBar::CSuchfensterBar(QWidget* parent)
   m_pClear->setObjectName(QString::number(kClearId));
   connect(m_pClear, &QPushButton::clicked, this, [this] { HandleCommand(kClearId); });
   m_pText->setObjectName(QString::number(kTextId));
+  StyleSearchField();
   m_pList->setObjectName(QString::number(kListId));
   m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
   m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -150,6 +154,20 @@ bool CSuchfensterBar::eventFilter(QObject* watched, QEvent* event) {
     OnListKey(key->key(), key->modifiers());
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void CSuchfensterBar::StyleSearchField() {
+  m_pText->setFrame(true);
+  m_pText->setPlaceholderText(QStringLiteral("Suchtext eingeben"));
+  QPalette palette = this->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
+  m_pText->setPalette(palette);
+}
+
+void CSuchfensterBar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) StyleSearchField();
 }
 
 void CSuchfensterBar::resizeEvent(QResizeEvent* event) {

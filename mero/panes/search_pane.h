@@ -81,9 +81,14 @@ class CSuchfensterBar : public QWidget, public ui::CCmdTarget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A new look gives the search field its own background again.
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The search field stands out from the list below it: a frame, the
+  // background of the boxes beside it and a word of what goes in.
+  void StyleSearchField();
   void RestartSearch();
 
   QComboBox* m_pKind;

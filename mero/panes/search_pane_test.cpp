@@ -4,6 +4,8 @@
 #include "mero/services/edit_fields.h"
 #include "mero/services/options.h"
 #include "platform/ui/application.h"
+#include "platform/ui/looks.h"
+#include "platform/ui/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,26 @@ TEST_F(SearchPaneTest, TheBoxesAndTheListStartAsTheyShould) {
   m_pPane->show();
   EXPECT_EQ(m_pPane->GetSearchField()->geometry(), QRect(348, 0, 552, 24));
   EXPECT_EQ(list->geometry(), QRect(0, 25, 900, 275));
+}
+
+// The search field stands out from the list in every look: its own
+// background, a frame and a word of what goes in; the picture to look at.
+TEST_F(SearchPaneTest, TheSearchFieldStandsOutFromTheList) {
+  for (ui::Look look : {ui::Look::Light, ui::Look::Blue, ui::Look::Dark}) {
+    m_pPane->setPalette(ui::LookPalette(look));
+    QCoreApplication::processEvents();
+    CControlbarEdit* field = m_pPane->GetSearchField();
+    EXPECT_TRUE(field->hasFrame());
+    EXPECT_FALSE(field->placeholderText().isEmpty());
+    EXPECT_NE(field->palette().color(QPalette::Base),
+              m_pPane->GetResultList()->palette().color(QPalette::Base));
+    EXPECT_GE(ui::ContrastRatio(field->palette().color(QPalette::Base),
+                                field->palette().color(QPalette::Text)),
+              ui::kTextContrast);
+  }
+  m_pPane->show();
+  QCoreApplication::processEvents();
+  ui::test::GrabToPng(m_pPane.get(), QStringLiteral("search_pane_dark"));
 }
 
 // Typing restarts the job: it runs 2 s after the last change, once.

@@ -67,6 +67,23 @@ TEST(DirectoryMirror, ExpandingADirectoryMirrorsItsFolder) {
   EXPECT_EQ(g.directory->GetDokumentendatei(), nullptr);
 }
 
+// The folders of a directory stand in the order of their names (without
+// regard to case), however the file system hands them out, so that they
+// keep their order from one opening to the next.
+TEST(DirectoryMirror, FoldersStandInTheOrderOfTheirNames) {
+  for (const char* name : {"mitte", "Zuletzt", "Akten", "ablage", "Bilder"}) {
+    CFolderFixture f;
+    // Made in another order each time.
+    ASSERT_TRUE(f.MakeDir(QString::fromUtf8(name)));
+    for (const char* other : {"Zuletzt", "mitte", "Bilder", "ablage", "Akten"})
+      ASSERT_TRUE(f.MakeDir(QString::fromUtf8(other)));
+    f.directory->ScanSubdirectories();
+    EXPECT_EQ(Names(f.directory->GetOrdner()),
+              (QStringList{"ablage", "Akten", "Bilder", "mitte", "Zuletzt"}))
+        << name;
+  }
+}
+
 // A project created and opened again finds its folders on disk with every
 // entry of their folder files, and their sub-folders.
 TEST(DirectoryMirror, SavedAndReopenedProjectFindsItsFoldersAgain) {

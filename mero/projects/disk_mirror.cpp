@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +58,14 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
     entries.push_back({QString::fromUtf8(name), isFolder});
   }
   ::closedir(dir);
+  // In the order of their names without regard to case, as the file system
+  // the folders were kept on lists them; the order in which this one hands
+  // them out changes with what was created and removed, and the folders
+  // of a directory would change their order from one opening to the next.
+  std::sort(entries.begin(), entries.end(), [](const CDirectoryEntry& a, const CDirectoryEntry& b) {
+    const int order = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a.name < b.name;
+  });
   return true;
 }
 

@@ -24,7 +24,8 @@ struct CDirectoryEntry {
   bool isFolder = false;
 };
 
-// The entries of the directory in the order the file system gives them.
+// The entries of the directory in the order of their names without regard
+// to case (the order the folders keep from one opening to the next).
 // Left out: "." and "..", names beginning with "." (hidden files, among
 // them the temporary files of an unfinished safe write) and symbolic links
 // to directories (a link cycle would otherwise mirror itself for ever).

@@ -10,10 +10,14 @@
 //   file that cannot be read (damaged, from another program, of a later
 //   version) leaves the folder as the scan made it, marked not loaded: it
 //   shows so in the tree, says so once, and never writes over the file.
+// - The documents read add their dates and follow-ups to the calendar
+//   when it is shown.
 #include "mero/projects/ordner.h"
 
 #include "mero/framework/document.h"
+#include "mero/panes/pane_requests.h"
 #include "mero/projects/disk_mirror.h"
+#include "mero/projects/pane_services.h"
 #include "mero/services/path_utils.h"
 #include "platform/mfc/archive.h"
 
@@ -112,7 +116,23 @@ BOOL COrdner::ReadFolderFile() {
   // The entries read get their numbers in this project.
   if (CTreeDocument* document = GetDocument()) AttachToDocument(document);
   RebuildFileNameMap();
+  AddReadDocumentsToCalendar();
   return TRUE;
+}
+
+void COrdner::AddReadDocumentsToCalendar() {
+  if (!GetPaneServices().IsCalendarShown()) return;
+  CObArray* documents = GetDokumentendatei();
+  if (!documents) return;
+  // Each document adds its dates and its follow-ups theirs; a document
+  // that fails ends this step, the folder stays read.
+  CKalenderRequest calendar;
+  try {
+    for (qsizetype i = 0; i < documents->GetSize(); ++i)
+      if (auto* document = dynamic_cast<CTreeEntry*>(documents->GetAt(i)))
+        document->HandleRequest(&calendar);
+  } catch (const CException&) {
+  }
 }
 
 // --- The rewrite job ---------------------------------------------------------

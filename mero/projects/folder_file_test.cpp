@@ -3,9 +3,15 @@
 // middle of a write.
 #include "mero/documents/record_bytes_test_support.h"
 #include "mero/framework/stored_version.h"
+#include "mero/indexing/follow_up.h"
+#include "mero/panes/appointments_pane.h"
+#include "mero/panes/pane_fill.h"
 #include "mero/projects/disk_mirror.h"
 #include "mero/projects/folder_test_support.h"
+#include "mero/projects/pane_services.h"
+#include "mero/services/date_utils.h"
 #include "platform/mfc/archive.h"
+#include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
 
@@ -670,3 +676,57 @@ TEST(FolderFile, AnEmptyNewFolderWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The panes as a folder read meets them: the calendar shown or not.
+class CCalendarPaneServices : public IPaneServices {
+ public:
+  bool shown = true;
+  bool IsCalendarShown() const override { return shown; }
+};
+
+}  // namespace
+
+// A folder read from disk puts the follow-ups of its documents into the
+// calendar at once when the calendar is shown (no refresh needed), and
+// nothing when it is hidden.
+TEST(FolderFile, AFolderReadFromDiskPutsItsFollowUpsIntoTheCalendar) {
+  ASSERT_NE(ui::EnsureGuiApplication(), nullptr);
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  CDokumentendatei* letter =
+      AddDocument(folder, QStringLiteral("Mahnung"), QStringLiteral("Mahnung.TIF"));
+  auto* followUp = new CWiedervorlage;
+  followUp->AddChild(letter->ListRef(CDokumentendatei::kWiedervorlage), letter, FALSE);
+  followUp->SetBezeichnung(QStringLiteral("nachfassen"));
+  const COleDateTime due = TruncatedDate(COleDateTime::GetCurrentTime()) + 4.0;
+  followUp->SetDatum(due);
+  followUp->SetZeit(QStringLiteral("10:00"));
+  ASSERT_TRUE(folder->WriteFolderFile());
+
+  CKalenderBar calendar;
+  ASSERT_TRUE(calendar.Create());
+  CCalendarPaneServices panes;
+  SetPaneServices(&panes);
+  const auto rowsOnDue = [&] {
+    QStringList rows;
+    CTerminListctrl& list = *calendar.GetTerminList();
+    const int day = list.FindDayRow(due);
+    for (int r = day + 1; day >= 0 && r < list.GetItemCount() && list.GetRowKey(r).isEmpty(); ++r)
+      if (!list.GetItemText(r, 1).startsWith(QLatin1String("KW")))
+        rows << list.GetItemText(r, 3) + u'|' + list.GetItemText(r, 2);
+    return rows;
+  };
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    FillCalendarDays();
+    panes.shown = shown;
+    COrdner* read = f.AddFolder(QStringLiteral("Akten"));
+    ASSERT_EQ(FileNames(read->GetDokumentendatei()), QStringList{QStringLiteral("Mahnung.TIF")});
+    EXPECT_EQ(rowsOnDue(),
+              shown ? QStringList{QStringLiteral("Wiedervorlage|10:00")} : QStringList());
+  }
+  SetPaneServices(nullptr);
+}

@@ -153,8 +153,10 @@ class COrdner : public CPatternEntry {
   // Reads "Ordner.inf" when it exists: into a fresh folder first, and only
   // a complete record is taken. A file that cannot be read leaves the
   // folder as it was, marks it not loaded (it never writes its file again
-  // in this session) and is reported once. FALSE only then.
+  // in this session) and is reported once. FALSE only then. The documents
+  // read add their rows to the calendar when it is shown.
   BOOL ReadFolderFile();
+  void AddReadDocumentsToCalendar();
   // Queues the rewrite of this folder's file ("SAVE " + path, 100 ms) and
   // of the file of every folder above whose file holds this folder.
   void MarkChanged();

@@ -19,6 +19,9 @@ class IPaneServices {
   virtual void FillCalendarDays() {}
   // Asks the selected entry's project for its calendar rows again.
   virtual void RefreshCalendar() {}
+  // Whether the calendar pane is shown (entries read from disk then add
+  // their rows at once).
+  virtual bool IsCalendarShown() const { return false; }
   // Fills the templates list again when the templates pane is shown.
   virtual void RefillTemplates() {}
   // Appends a row to the folder list pane and binds the entry to it.

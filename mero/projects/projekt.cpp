@@ -337,6 +337,17 @@ void CProjekt::NewDocumentDirectory() {
   auto* directory = new CVerzeichnis;
   if (document) directory->AttachToDocument(document);
   directory->OnNewEntry();
+  // The default folder is taken only while no directory of the project
+  // mirrors it (or a folder inside or around it); otherwise the new
+  // directory waits for the folder the user chooses on its page.
+  if (CObArray* directories = GetVerzeichnis()) {
+    for (CObject* object : *directories) {
+      auto* other = dynamic_cast<CVerzeichnis*>(object);
+      if (other &&
+          CVerzeichnis::FoldersOverlap(directory->GetVerzeichnis(), other->GetVerzeichnis()))
+        directory->SetVerzeichnis(QString());
+    }
+  }
   directory->InsertChildAt(ListRef(kVerzeichnis), this, TRUE, 0);
   directory->OnAddedToParent();
   directory->ShowEntry(FALSE);

@@ -185,6 +185,46 @@ TEST(Projekt, NewDocumentDirectoryGoesFirstAndIsChanged) {
   EXPECT_TRUE(p.doc.IsModified());
 }
 
+// A new directory takes the default data folder only while no directory of
+// the project mirrors it; otherwise it waits for a folder of its own.
+TEST(Projekt, ANewDirectoryNeverTakesAFolderAnotherDirectoryMirrors) {
+  NewProject p;
+  CObArray* list = p.project()->GetVerzeichnis();
+  auto* documents = static_cast<CVerzeichnis*>(list->GetAt(0));
+  ASSERT_EQ(documents->GetVerzeichnis(), CVerzeichnis::DefaultFolder());
+  EXPECT_TRUE(p.project()->OnCommand(CProjekt::kCmdNewDirectory, 0, &p.doc));
+  auto* added = static_cast<CVerzeichnis*>(list->GetAt(0));
+  EXPECT_TRUE(added->GetVerzeichnis().isEmpty());
+  // Elsewhere it is the default again.
+  documents->SetVerzeichnis(QStringLiteral("/srv/archiv"));
+  added->SetVerzeichnis(QStringLiteral("/srv/eingang"));
+  EXPECT_TRUE(p.project()->OnCommand(CProjekt::kCmdNewDirectory, 0, &p.doc));
+  EXPECT_EQ(static_cast<CVerzeichnis*>(list->GetAt(0))->GetVerzeichnis(),
+            CVerzeichnis::DefaultFolder());
+}
+
+// Folders overlap when they are one, or one lies inside the other; a
+// common beginning of their names is no overlap.
+TEST(Projekt, FoldersOverlapWhenOneHoldsTheOther) {
+  const struct {
+    const char* first;
+    const char* second;
+    bool overlap;
+  } cases[] = {
+      {"/srv/daten", "/srv/daten", true},
+      {"/srv/daten/", "/srv/daten", true},
+      {"/srv/daten/Akten", "/srv/daten", true},
+      {"/srv", "/srv/daten/Akten", true},
+      {"/srv/daten2", "/srv/daten", false},
+      {"/srv/a/../daten", "/srv/daten", true},
+      {"", "/srv/daten", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CVerzeichnis::FoldersOverlap(QString::fromUtf8(c.first), QString::fromUtf8(c.second)),
+              c.overlap)
+        << c.first << " " << c.second;
+}
+
 TEST(Projekt, CommandsAndMenu) {
   NewProject p;
   const UINT enabled[] = {CProjekt::kCmdPublish,    CProjekt::kCmdNewDirectory,

@@ -15,6 +15,9 @@
 #include "mero/services/text_utils.h"
 #include "platform/mfc/archive.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 IMPLEMENT_SERIAL(CVerzeichnis, CPatternEntry, 1)
 
 namespace {
@@ -120,6 +123,45 @@ QString CVerzeichnis::DefaultFolder() {
 QString CVerzeichnis::ShortcutLetter(int shortcut) {
   if (shortcut < 1 || shortcut > 26) return QString();
   return QString(QChar(u'A' + (shortcut - 1)));
+}
+
+namespace {
+
+// The folder as one absolute, clean path (through its links when it
+// exists), ending with "/".
+QString FolderKey(const QString& folder) {
+  const QFileInfo info(folder);
+  QString path = info.exists() ? info.canonicalFilePath() : QString();
+  if (path.isEmpty()) path = QDir::cleanPath(info.absoluteFilePath());
+  return path.endsWith(u'/') ? path : path + u'/';
+}
+
+}  // namespace
+
+bool CVerzeichnis::FoldersOverlap(const QString& first, const QString& second) {
+  if (first.trimmed().isEmpty() || second.trimmed().isEmpty()) return false;
+  const QString a = FolderKey(first), b = FolderKey(second);
+  return a.startsWith(b) || b.startsWith(a);
+}
+
+CVerzeichnis* CVerzeichnis::FindOverlappingDirectory(const QString& folder) const {
+  CTreeEntry* parent = GetParent();
+  CObArray* siblings = parent ? parent->GetChildList(QStringLiteral("Verzeichnis")) : nullptr;
+  if (!siblings) return nullptr;
+  for (CObject* object : *siblings) {
+    auto* other = dynamic_cast<CVerzeichnis*>(object);
+    if (other && other != this && FoldersOverlap(folder, other->GetVerzeichnis())) return other;
+  }
+  return nullptr;
+}
+
+QString CVerzeichnis::OverlapMessage(const QString& folder, const CVerzeichnis& other) {
+  return QStringLiteral(
+             "Das Verzeichnis %1 kann nicht gewählt werden: es überschneidet sich mit dem "
+             "Verzeichnis %2 des Archivs \"%3\" (das eine liegt im anderen oder beide sind "
+             "eins), so dass dessen Dokumente doppelt erschienen. Wählen Sie ein Verzeichnis "
+             "außerhalb.")
+      .arg(folder, other.GetVerzeichnis(), other.GetBezeichnung());
 }
 
 void CVerzeichnis::ClearFields() {

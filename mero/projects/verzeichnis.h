@@ -69,6 +69,16 @@ class CVerzeichnis : public CPatternEntry {
   // The shortcut's letter: "A" for 1 to "Z" for 26, "" otherwise.
   static QString ShortcutLetter(int shortcut);
 
+  // Another document directory of the project whose folder is the folder
+  // given, lies inside it or holds it (its documents would be listed
+  // twice); null when there is none.
+  CVerzeichnis* FindOverlappingDirectory(const QString& folder) const;
+  // "Das Verzeichnis ... überschneidet sich mit ..." for the chosen folder
+  // and the directory it overlaps.
+  static QString OverlapMessage(const QString& folder, const CVerzeichnis& other);
+  // Whether one of the two folders lies in the other or both are one.
+  static bool FoldersOverlap(const QString& first, const QString& second);
+
   // --- Disk mirror (directory_mirror.cpp) -------------------------------
   // The full path of the directory's folder, ending with "/".
   QString GetFolderPath();

@@ -103,6 +103,13 @@ void CVerzeichnis_Dialog::OnChooseFolder() {
 void CVerzeichnis_Dialog::SetChosenFolder(const QString& folder) {
   if (!GetVerzeichnis() || folder.isEmpty()) return;
   if (folder == GetDlgItemText(kIdVerzeichnis)) return;
+  // A folder that another directory of the project already mirrors, or
+  // one inside or around it, would list its documents twice.
+  if (const CVerzeichnis* other = GetVerzeichnis()->FindOverlappingDirectory(folder)) {
+    ui::MessageBox(CVerzeichnis::OverlapMessage(folder, *other), ui::MB_OK | ui::MB_ICONEXCLAMATION,
+                   window());
+    return;
+  }
   SetDlgItemText(kIdVerzeichnis, folder);
   // The tree copies the page into the entry as for any other edit.
   PostUpdateDocument();

@@ -230,6 +230,31 @@ TEST_F(VerzeichnisDialogTest, TheFolderIsChosenByTheButtonOnly) {
   EXPECT_EQ(directory->GetVerzeichnis(), chosen);
 }
 
+// A folder inside, around or equal to another directory's folder is
+// refused with a message, and the directory keeps its folder.
+TEST_F(VerzeichnisDialogTest, AFolderAnotherDirectoryMirrorsIsRefused) {
+  ASSERT_TRUE(project->OnCommand(CProjekt::kCmdNewDirectory, 0, doc.get()));
+  Pump();
+  auto* second = static_cast<CVerzeichnis*>(project->GetVerzeichnis()->GetAt(0));
+  ASSERT_NE(second, directory);
+  Select(second);
+  page = dynamic_cast<DirectoryForm*>(Page());
+  ASSERT_NE(page, nullptr);
+  const QString before = second->GetVerzeichnis();
+  for (const QString& chosen :
+       {directory->GetVerzeichnis(), directory->GetVerzeichnis() + QStringLiteral("/Akten")}) {
+    page->SetChosenFolder(chosen);
+    Pump();
+    EXPECT_EQ(second->GetVerzeichnis(), before) << chosen.toStdString();
+    ASSERT_FALSE(prompt->MessageTexts().isEmpty());
+    EXPECT_EQ(prompt->MessageTexts().last(), CVerzeichnis::OverlapMessage(chosen, *directory));
+  }
+  const QString own = folder.Q("Eingang");
+  page->SetChosenFolder(own);
+  Pump();
+  EXPECT_EQ(second->GetVerzeichnis(), own);
+}
+
 TEST_F(VerzeichnisDialogTest, WithoutEditingNothingCanBeChanged) {
   page->EnableEditing(FALSE);
   for (int id : {DirectoryForm::kIdBezeichnung, DirectoryForm::kIdVerzeichnis,

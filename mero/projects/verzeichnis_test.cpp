@@ -39,6 +39,8 @@ struct TwoDirectories {
     first = static_cast<CVerzeichnis*>(doc.GetProjekt()->GetVerzeichnis()->GetAt(0));
     doc.GetProjekt()->NewDocumentDirectory();
     second = static_cast<CVerzeichnis*>(doc.GetProjekt()->GetVerzeichnis()->GetAt(0));
+    // A folder of its own: the first one mirrors the default.
+    second->SetVerzeichnis(folder.Q("plaene"));
     first->SetBezeichnung(QStringLiteral("Akten"));
     second->SetBezeichnung(QStringLiteral("Pläne"));
     doc.AddView(&view);

@@ -97,12 +97,13 @@ int CDateEdit::Validate(const QString& text) {
   if (!IsValidDate(date)) {
     SetErrorStart(0);
     SetErrorEnd(static_cast<int>(text.size()) - 1);
-    SetHint(QStringLiteral("(Error)"));
+    SetHint(QStringLiteral("(Fehler)"));
     return 0;
   }
   const QString w = FormatDate(date);
-  const double span = (date - Now()).GetTotalDays();
-  const long long d = static_cast<long long>(std::trunc(span));
+  // Whole calendar days from today: the day after tomorrow is +2 at any
+  // hour of today.
+  const long long d = std::llround((TruncatedDate(date) - TruncatedDate(Now())).GetTotalDays());
   QString v;
   if (d > 0) {
     v = QStringLiteral(" [+%1] ").arg(d);

@@ -90,14 +90,15 @@ TEST_F(NumDateEditTest, DateHintShowsWeekdayDateAndDistance) {
     const char* hint;
     int valid;
   } cases[] = {
-      {"01.12.2011", " (Do  [+1] )", 1},  // the complete form: no date repeated
-      {"1.12.2011", " (Do, 01.12.2011 [+1] )", 1},
-      {"30.11.11", " (Mi, 30.11.2011)", 1},  // tomorrow: no distance
-      {"30.11.2011", " (Mi )", 1},
+      // The distance counts calendar days, whatever the hour now.
+      {"01.12.2011", " (Do  [+2] )", 1},  // the complete form: no date repeated
+      {"1.12.2011", " (Do, 01.12.2011 [+2] )", 1},
+      {"30.11.11", " (Mi, 30.11.2011 [+1] )", 1},  // tomorrow
+      {"30.11.2011", " (Mi  [+1] )", 1},
       {"28.11.2011", " (Mo  [-1] )", 1},
-      {"29.11.2011", " (Di )", 1},  // today
-      {"2.12.2011", " (Fr, 02.12.2011 [+2] )", 1},
-      {"xyz", "(Error)", 0},
+      {"29.11.2011", " (Di )", 1},  // today: no distance
+      {"2.12.2011", " (Fr, 02.12.2011 [+3] )", 1},
+      {"xyz", "(Fehler)", 0},
   };
   for (const Case& c : cases) {
     CDateEdit field;
@@ -142,7 +143,7 @@ TEST_F(NumDateEditTest, InvalidDateIsMarkedAfterAStep) {
   field->setCursorPosition(4);
   QTest::keyClick(field, Qt::Key_Down);
   EXPECT_EQ(field->GetValid(), 0);
-  EXPECT_EQ(field->GetHint(), "(Error)");
+  EXPECT_EQ(field->GetHint(), "(Fehler)");
 }
 
 TEST_F(NumDateEditTest, WheelForwardMovesTheDateBack) {

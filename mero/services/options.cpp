@@ -21,7 +21,11 @@ constexpr const char* kExtensions = ".tif .jpg .doc .gif .pdf .htm .html .JPG .T
 COptionsDialogFunction g_pDialog = nullptr;
 
 // One option. Texts of the defaults may hold "{P}" (the program folder with
-// its trailing "/") and "{D}" (the user's documents folder). A null
+// its trailing "/"), "{D}" (the user's documents folder) and "{U}" (the
+// program's folder in the user's data folder, $XDG_DATA_HOME/mero/, with
+// its trailing "/"): what the user keeps (documents, recognised texts,
+// templates, scripts, add-ons, projects) goes there, not into the program
+// folder, which need not be the user's to write. A null
 // first-start text means "not written at first start".
 struct OptionInfo {
   const char* name;
@@ -52,15 +56,15 @@ constexpr OptionInfo kOptions[COptions::kCount] = {
     {"Scandatum_im_Kalender_anzeigen", K::Flag, 0, "", 0, "N", 0, "N", false},
     {"Hilfedatei", K::Text, 0, "", 0, "{P}mero.chm", 0, "{P}mero.chm", true},
     {"Programmverzeichnis", K::Text, 0, "", 0, "{P}", 0, "{p}", true},
-    {"Dokumentenverzeichnis", K::Text, 0, "", 0, "", 0, "{P}Dokument", true},
+    {"Dokumentenverzeichnis", K::Text, 0, "", 0, "", 0, "{U}Dokument", true},
     {"alternatives_Dokumentverzeichnis", K::Text, 0, "", 0, "", 0, "{D}", true},
-    {"Vorlagen_Verzeichnis", K::Text, 0, "", 0, "", 0, "{P}Textvorlagen", true},
+    {"Vorlagen_Verzeichnis", K::Text, 0, "", 0, "", 0, "{U}Textvorlagen", true},
     {"Pfad_fur_temporare_Dateien", K::Text, 0, "", 0, "", 0, "", true},
-    {"Scriptverzeichnis", K::Text, 0, "", 0, "{P}Script", 0, "{P}Script", true},
-    {"Addon_Verzeichnis", K::Text, 0, "", 0, "{P}AddOn", 0, "{P}AddOn", true},
-    {"Verzeichnis_Projekte", K::Text, 0, "", 0, "{P}Script", 0, "{P}Projekt", true},
+    {"Scriptverzeichnis", K::Text, 0, "", 0, "{P}Script", 0, "{U}Script", true},
+    {"Addon_Verzeichnis", K::Text, 0, "", 0, "{P}AddOn", 0, "{U}AddOn", true},
+    {"Verzeichnis_Projekte", K::Text, 0, "", 0, "{P}Script", 0, "{U}Projekt", true},
     {"Eingangsverzeichnis", K::Text, 0, "", 0, "{P}Script", 0, "{D}/Scaneingang", true},
-    {"Texterkennungs_Verzeichnis", K::Text, 0, "", 0, "", 0, "{P}texterkennung/", true},
+    {"Texterkennungs_Verzeichnis", K::Text, 0, "", 0, "", 0, "{U}texterkennung/", true},
     {"Beim_Erfassen_Datum_setzen", K::Flag, 0, "", 0, "N", 0, "Y", false},
     {"neue_Dokumente_vorne_einfugen", K::Flag, 0, "", 0, "N", 0, "Y", false},
     {"Beim_Offnen_neue_Dokumente_suchen", K::Flag, 0, "", 0, "N", 0, "Y", false},
@@ -88,6 +92,11 @@ constexpr OptionInfo kOptions[COptions::kCount] = {
     {"Spalte_3", K::Number, 0, "", 0, "", 0, "", false},
 };
 
+// The program's folder in the user's data folder, with its trailing "/".
+QString UserDataFolder() {
+  return QString::fromStdString(GetShellFolder("AppData")) + QStringLiteral("/mero/");
+}
+
 QString Expand(const char* pattern) {
   QString text = QString::fromUtf8(pattern);
   if (text.contains(u'{')) {
@@ -97,6 +106,7 @@ QString Expand(const char* pattern) {
     text.replace(QStringLiteral("{P}"), program);
     text.replace(QStringLiteral("{p}"), bare);
     text.replace(QStringLiteral("{D}"), QString::fromStdString(GetShellFolder("Personal")));
+    text.replace(QStringLiteral("{U}"), UserDataFolder());
   }
   return text;
 }

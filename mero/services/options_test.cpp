@@ -47,9 +47,17 @@ TEST_F(OptionsTest, AFreshStoreGetsTheFirstStartValues) {
   EXPECT_EQ(options.GetSpalte1(), 1);
   EXPECT_EQ(options.GetSpalte2(), 2);
   EXPECT_EQ(options.GetImmerDasGesamteProjektDurchsuchen(), 0);
-  EXPECT_EQ(options.GetVerzeichnisProjekte(), program + "Projekt");
+  // What the user keeps lies in the user's data folder, not in the
+  // program's.
+  const QString data = QString::fromStdString(GetShellFolder("AppData")) + "/mero/";
+  EXPECT_EQ(options.GetVerzeichnisProjekte(), data + "Projekt");
+  EXPECT_EQ(options.GetDokumentenverzeichnis(), data + "Dokument");
+  EXPECT_EQ(options.GetVorlagenVerzeichnis(), data + "Textvorlagen");
+  EXPECT_EQ(options.GetScriptverzeichnis(), data + "Script");
+  EXPECT_EQ(options.GetAddonVerzeichnis(), data + "AddOn");
+  EXPECT_EQ(options.GetTexterkennungsVerzeichnis(), data + "texterkennung/");
+  EXPECT_TRUE(data.startsWith(qEnvironmentVariable("XDG_DATA_HOME"))) << data.toStdString();
   EXPECT_EQ(options.GetHilfedatei(), program + "mero.chm");
-  EXPECT_EQ(options.GetTexterkennungsVerzeichnis(), program + "texterkennung/");
   EXPECT_EQ(options.GetErweiterungen(), ".tif .jpg .doc .gif .pdf .htm .html .JPG .TIF");
   EXPECT_EQ(options.GetEingangsverzeichnis(),
             QString::fromStdString(GetShellFolder("Personal")) + "/Scaneingang");

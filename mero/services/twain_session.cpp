@@ -296,14 +296,21 @@ BOOL CTwainSession::TransferNative(const TW_IMAGEINFO& info) {
   return EndTransfer();
 }
 
-QStringList CTwainSession::GetSourceNames() {
-  QStringList names;
-  if (!m_bDSMOpen) return names;
+std::vector<CTwainSession::SourceInfo> CTwainSession::GetSources() {
+  std::vector<SourceInfo> sources;
+  if (!m_bDSMOpen) return sources;
   TW_IDENTITY identity{};
   for (TW_UINT16 msg = MSG_GETFIRST;; msg = MSG_GETNEXT) {
     if (!CallDSM(nullptr, DG_CONTROL, DAT_IDENTITY, msg, &identity)) break;
-    names << NameOf(identity.ProductName);
+    sources.push_back({NameOf(identity.ProductName), NameOf(identity.Manufacturer),
+                       NameOf(identity.ProductFamily)});
   }
+  return sources;
+}
+
+QStringList CTwainSession::GetSourceNames() {
+  QStringList names;
+  for (const SourceInfo& source : GetSources()) names << source.name;
   return names;
 }
 

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QObject;
 
@@ -88,6 +89,17 @@ class CTwainSession {
   int GetModalInterface() const { return m_nModalUI; }
 
   // --- The source list of the capture menu ---
+  // A source as the manager names it: its product name (what it is chosen
+  // by), its maker and its model.
+  struct SourceInfo {
+    QString name;
+    QString vendor;
+    QString model;
+  };
+  // The manager's sources, in its order. Asking for them probes the
+  // machine (seconds with some scanner drivers): the caller may ask on a
+  // worker thread while nothing else uses the session.
+  std::vector<SourceInfo> GetSources();
   // The product names of the manager's sources, in its order.
   QStringList GetSourceNames();
   // Chooses the source of that name (closing another open one); FALSE

@@ -5,6 +5,7 @@
 #include "mero/shell/mero_app.h"
 #include "mero/shell/shell_test_support.h"
 #include "platform/registry/profile.h"
+#include "platform/win/shell_folders.h"
 
 #include <QString>
 
@@ -55,9 +56,11 @@ TEST_F(FirstStartDefaultsTest, AnEmptyStoreGetsTheStartingConfiguration) {
   }
   EXPECT_EQ(Text("COptions", "Wahrung"), QStringLiteral("Euro"));
   EXPECT_EQ(Text("COptions", "Verzeichnis_Grafiken"), ProgramFolder() + QStringLiteral("Grafiken"));
-  // The options' own values lie in the folder of the running program.
+  // What ships with the program lies in its folder; what the user keeps
+  // (scripts among it) in the user's data folder.
   const QString program = GetProgramFolderPath();
-  EXPECT_EQ(Text("COptions", "Scriptverzeichnis"), program + QStringLiteral("Script"));
+  EXPECT_EQ(Text("COptions", "Scriptverzeichnis"),
+            QString::fromStdString(GetShellFolder("AppData")) + QStringLiteral("/mero/Script"));
   EXPECT_EQ(Text("COptions", "Hilfedatei"), program + QStringLiteral("mero.chm"));
   EXPECT_EQ(Text("Settings\\BCGToolBar-1500", "Name"), QStringLiteral("Menüleiste"));
   EXPECT_EQ(Text("Settings\\BCGToolBar-59392", "Name"), QStringLiteral("Standard"));

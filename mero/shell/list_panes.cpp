@@ -13,6 +13,10 @@
 #include "mero/projects/pane_services.h"
 #include "mero/shell/main_frame.h"
 
+#include <QDockWidget>
+
+#include <memory>
+
 namespace {
 
 class CListPaneServices : public IPaneServices, public IListPaneHost {
@@ -22,11 +26,19 @@ class CListPaneServices : public IPaneServices, public IListPaneHost {
 
   // --- IPaneServices ---------------------------------------------------------
   void FillCalendarDays() override { ::FillCalendarDays(); }
+  // A hidden calendar is refreshed once it shows (its tab raised or the
+  // pane opened), so that a refresh never leaves it empty.
   void RefreshCalendar() override {
-    if (!m_pFrame->IsPaneVisible(CMainFrame::kKalender)) return;
+    if (!m_pFrame->IsPaneVisible(CMainFrame::kKalender)) {
+      m_bCalendarStale = true;
+      WatchCalendarPane();
+      return;
+    }
+    m_bCalendarStale = false;
     ::RefreshCalendar();
     ShowCalendarToday();
   }
+  bool IsCalendarShown() const override { return m_pFrame->IsPaneVisible(CMainFrame::kKalender); }
   void RefillTemplates() override {
     if (m_pFrame->IsPaneVisible(CMainFrame::kVorlagen)) FillTemplateList();
   }
@@ -40,7 +52,19 @@ class CListPaneServices : public IPaneServices, public IListPaneHost {
   BOOL AskNewName(QString& name) override { return GetDocumentServices().AskNewName(name); }
 
  private:
+  void WatchCalendarPane() {
+    QDockWidget* dock = m_pFrame->FindPane(CMainFrame::kKalender);
+    if (!dock || m_pWatch) return;
+    m_pWatch = std::make_unique<QObject>();
+    QObject::connect(dock, &QDockWidget::visibilityChanged, m_pWatch.get(), [this](bool shown) {
+      if (shown && m_bCalendarStale) RefreshCalendar();
+    });
+  }
+
   CMainFrame* m_pFrame;
+  bool m_bCalendarStale = false;
+  // The context of the pane's signal: it goes with these services.
+  std::unique_ptr<QObject> m_pWatch;
 };
 
 std::unique_ptr<CListPaneServices>& Installed() {

@@ -91,7 +91,7 @@ TEST_F(ListPanesTest, TheFramesListPanesShowTheProject) {
   EXPECT_TRUE(frame->IsPaneVisible(CMainFrame::kKalender));
   ASSERT_EQ(list.GetItemEntry(today + 1), document);
   EXPECT_EQ(list.GetItemText(today + 1, 3), QStringLiteral("Dokument"));
-  EXPECT_EQ(list.GetItemText(today + 1, 5), QStringLiteral("1"));
+  EXPECT_EQ(list.GetItemText(today + 1, 5), QStringLiteral("Datum"));
 
   frame->HandleCommand(ID_EXTRAS_INDEX_ERNEUERN);
   ASSERT_EQ(index->GetList()->GetItemCount(), 2);
@@ -111,6 +111,46 @@ TEST_F(ListPanesTest, TheFramesListPanesShowTheProject) {
   ProcessEvents();
   EXPECT_TRUE(frame->grab().toImage().save(
       widget_test::OutputFile(QStringLiteral("main_frame_list_panes.png"))));
+}
+
+// "Aktualisieren" with nothing selected in the tree (as after opening a
+// project) refills the calendar from the active project window: it never
+// leaves the calendar of an open project empty; and a hidden calendar is
+// refreshed once its pane shows again.
+TEST_F(ListPanesTest, ARefreshNeverEmptiesTheCalendarOfAnOpenProject) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  RunJobs();
+  auto* calendar = dynamic_cast<CKalenderBar*>(frame->GetPaneContent(CMainFrame::kKalender));
+  ASSERT_NE(calendar, nullptr);
+  CTerminListctrl& list = *calendar->GetTerminList();
+  CMero_Dokument* project = frame->Projects()[0];
+  auto* directory = static_cast<CVerzeichnis*>(project->GetProjekt()->GetVerzeichnis()->GetAt(0));
+  auto* document = new CDokumentendatei;
+  document->SetBezeichnung(QStringLiteral("Vertrag"));
+  document->SetDatumsangabe(TRUE);
+  const COleDateTime day = TruncatedDate(GetCurrentDateTime()) + 2.0;
+  document->SetDatum(day);
+  document->AddChild(directory->ListRef(CVerzeichnis::kDokumentendatei), directory, FALSE);
+  g_pShownEntry = nullptr;
+  const auto rowOfDocument = [&] {
+    const int row = list.FindDayRow(day);
+    return row >= 0 && row + 1 < list.GetItemCount() && list.GetItemEntry(row + 1) == document;
+  };
+  frame->HandleCommand(ID_BEARBEITEN_AKTUALISIEREN);
+  RunJobs();
+  EXPECT_TRUE(rowOfDocument());
+
+  // Hidden, the refresh waits; shown again, the rows are there.
+  frame->HandleCommand(ID_FENSTER_TERMINKALENDER);
+  ASSERT_FALSE(frame->IsPaneVisible(CMainFrame::kKalender));
+  frame->HandleCommand(ID_BEARBEITEN_AKTUALISIEREN);
+  RunJobs();
+  EXPECT_FALSE(rowOfDocument());
+  frame->FindPane(CMainFrame::kKalender)->show();
+  ProcessEvents();
+  EXPECT_TRUE(rowOfDocument());
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ bool GuardedCommand(Handler&& handler) {
 }
 
 const char kSettings[] = "Settings";
-const char kProjectFilter[] = "Project (*.qrf)|*.qrf|Alle Dateien (*.*)|*.*||";
+const char kProjectFilter[] = "Projekt (*.qrf)|*.qrf|Alle Dateien (*.*)|*.*||";
 
 // An empty list with its column headers: what a pane shows until its
 // subsystem fills it.
@@ -316,7 +316,7 @@ bool CMainFrame::Create() {
   // The document view's show requests and the quick-search keys (shell_jobs.h).
   StartShellJobs();
 
-  RestoreWorkspaceState(QString::fromLatin1(kSettings));
+  m_bWorkspaceRestored = RestoreWorkspaceState(QString::fromLatin1(kSettings));
   m_bCreated = true;
   g_pMainFrame = this;
   BecomeMainWindow();
@@ -327,6 +327,22 @@ bool CMainFrame::Create() {
   const unsigned postCreate = ui::RegisterWindowMessage(QStringLiteral("VantoPostCreateWindow"));
   QTimer::singleShot(0, this, [this, postCreate] { HandleCommand(postCreate); });
   return true;
+}
+
+void CMainFrame::ShowMainWindow() {
+  if (!m_bWorkspaceRestored) {
+    resize(1100, 760);
+    // SW_SHOWMAXIMIZED
+    if (GetProfileInt("MainFrame", "showCmd", 1) == 3)
+      showMaximized();
+    else
+      show();
+    return;
+  }
+  show();
+  // The panes get their stored sizes once the window has its own: sizes
+  // restored into a window not yet shown are spread anew when it shows.
+  QTimer::singleShot(0, this, [this] { RestoreWorkspaceState(QString::fromLatin1(kSettings)); });
 }
 
 bool CMainFrame::HandleCommand(unsigned id) {
@@ -621,12 +637,12 @@ CMero_Dokument* CMainFrame::NewProject() {
   return document;
 }
 
-CMero_Dokument* CMainFrame::OpenProject(const QString& path) {
+CMero_Dokument* CMainFrame::OpenProject(const QString& path, bool remember) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   for (CMero_Dokument* open : m_projects) {
     if (QFileInfo(open->GetPathName()).absoluteFilePath() == absolute) {
       if (CDokumentFenster* window = WindowOf(open)) MdiArea()->setActiveSubWindow(window);
-      AddToRecentFiles(absolute);
+      if (remember) AddToRecentFiles(absolute);
       return open;
     }
   }
@@ -635,7 +651,7 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path) {
     delete document;
     return nullptr;
   }
-  AddToRecentFiles(absolute);
+  if (remember) AddToRecentFiles(absolute);
   document->SetPathName(absolute);
   document->SetTitle(QFileInfo(absolute).fileName());
   document->SetModifiedFlag(FALSE);
@@ -714,6 +730,53 @@ bool CMainFrame::SaveAllModified() {
   return true;
 }
 
+namespace {
+
+const char kOpenProjectCount[] = "OpenProjectCount";
+const char kShownProject[] = "ShownProject";
+
+std::string OpenProjectEntry(int index) {
+  return "OpenProject" + std::to_string(index + 1);
+}
+
+}  // namespace
+
+void CMainFrame::SaveOpenProjects() const {
+  QStringList paths;
+  int shown = -1;
+  const CMero_Dokument* active = ActiveProject();
+  for (QMdiSubWindow* sub : MdiArea()->subWindowList()) {
+    auto* window = dynamic_cast<CDokumentFenster*>(sub);
+    const CMero_Dokument* document = window ? window->GetProject() : nullptr;
+    // A project never saved has no file to open again.
+    if (!document || document->GetPathName().isEmpty()) continue;
+    if (document == active) shown = static_cast<int>(paths.size());
+    paths << document->GetPathName();
+  }
+  const int before = GetProfileInt(kSettings, kOpenProjectCount, 0);
+  for (int i = static_cast<int>(paths.size()); i < before; ++i)
+    DeleteProfileEntry(kSettings, OpenProjectEntry(i).c_str());
+  for (int i = 0; i < paths.size(); ++i)
+    WriteProfileString(kSettings, OpenProjectEntry(i).c_str(), paths[i].toUtf8().constData());
+  WriteProfileInt(kSettings, kOpenProjectCount, static_cast<int>(paths.size()));
+  WriteProfileInt(kSettings, kShownProject, shown);
+}
+
+void CMainFrame::ReopenProjects() {
+  const int count = GetProfileInt(kSettings, kOpenProjectCount, 0);
+  const int shown = GetProfileInt(kSettings, kShownProject, -1);
+  CMero_Dokument* show = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const QString path =
+        QString::fromStdString(GetProfileString(kSettings, OpenProjectEntry(i).c_str(), ""));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
+    CMero_Dokument* document = OpenProject(path, false);
+    if (document && (i == shown || !show)) show = document;
+  }
+  if (CDokumentFenster* window = show ? WindowOf(show) : nullptr)
+    MdiArea()->setActiveSubWindow(window);
+}
+
 CDokumentFenster* CMainFrame::WindowOf(const CMero_Dokument* document) const {
   for (QMdiSubWindow* sub : MdiArea()->subWindowList()) {
     auto* window = dynamic_cast<CDokumentFenster*>(sub);
@@ -746,6 +809,7 @@ void CMainFrame::UpdateTitle() {
 bool CMainFrame::CanCloseFrame() {
   if (!SaveAllModified()) return false;
   SaveWorkspaceState(QString::fromLatin1(kSettings));
+  SaveOpenProjects();
   DestroyFrame();
   return true;
 }

@@ -117,6 +117,10 @@ class CMainFrame : public ui::CFrameWindow {
   // ends then).
   bool Create();
   bool IsCreated() const { return m_bCreated; }
+  // Shows the window as the workspace left it (its place and size, the
+  // panes' sizes); the first start, which has no workspace yet, shows it
+  // maximised, as the first-start "MainFrame"/"showCmd" says.
+  void ShowMainWindow();
 
   // Run once after creation: the data folder "MERODATA" in the user's
   // documents folder is made when absent and filled from "MERODATA.zip" in
@@ -140,8 +144,9 @@ class CMainFrame : public ui::CFrameWindow {
 
   CMero_Dokument* NewProject();
   // Null when the file cannot be opened (the user was told why). A project
-  // already open is shown again.
-  CMero_Dokument* OpenProject(const QString& path);
+  // already open is shown again. With remember, the file goes first in the
+  // recent files (not so when the workspace opens its projects again).
+  CMero_Dokument* OpenProject(const QString& path, bool remember = true);
   // Asks for the file first (save as, or a project without a file). False
   // when cancelled or writing failed.
   bool SaveProject(CMero_Dokument* document, bool saveAs = false);
@@ -152,6 +157,13 @@ class CMainFrame : public ui::CFrameWindow {
   bool QueryCloseProject(CMero_Dokument* document);
   // Every changed project is asked; true when all may close.
   bool SaveAllModified();
+  // The projects open in the workspace (their files, in the order of their
+  // tabs, and which one was shown) are kept with the workspace state when
+  // the window closes; a start without a project on its command line opens
+  // them again (files gone since are left out), the one shown last shown
+  // again.
+  void SaveOpenProjects() const;
+  void ReopenProjects();
   const std::vector<CMero_Dokument*>& Projects() const { return m_projects; }
   CMero_Dokument* ActiveProject() const;
   CDokumentFenster* WindowOf(const CMero_Dokument* document) const;
@@ -229,6 +241,8 @@ class CMainFrame : public ui::CFrameWindow {
   int m_nLook = kLookXp;
   int m_nNewCount = 0;
   bool m_bCreated = false;
+  // Whether Create found a stored workspace.
+  bool m_bWorkspaceRestored = false;
   bool m_bDataFolderDone = false;
   bool m_bDestroyed = false;
 };

@@ -14,6 +14,7 @@
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
 #include "mero/indexing/bundle.h"
+#include "mero/panes/pane_fill.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/pane_services.h"
@@ -202,6 +203,11 @@ void FindBlankPages() {
   CFindBlankPagesRequest request;
   request.SetPopup(popup.get());
   RunDocumentPass(*g_pShownEntry, request, *popup);
+  // The popup is gone once the pass ends: the messages pane keeps the
+  // outcome.
+  AddMessageLine(QStringLiteral("Leere Seiten finden"),
+                 BlankPageProgressText(request.GetExamined(), request.GetBlankPages()),
+                 g_pShownEntry);
 }
 
 QString PurgeQuestion(int count) {

@@ -128,14 +128,17 @@ bool CMeroApp::InitInstance() {
 
   // A project named on the command line opens beside the new project of
   // the start, after it, so that it is the one shown.
+  // Without one, the projects open when the program was last closed open
+  // again, in the same place.
   m_strCommandLineProject = ProjectFileArgument(m_arguments);
-  if (!m_strCommandLineProject.isEmpty()) {
-    QTimer::singleShot(0, m_pMainFrame.get(), [this] {
-      if (m_pMainFrame) m_pMainFrame->OpenProject(m_strCommandLineProject);
-    });
-  }
-  m_pMainFrame->resize(1100, 760);
-  m_pMainFrame->show();
+  QTimer::singleShot(0, m_pMainFrame.get(), [this] {
+    if (!m_pMainFrame) return;
+    if (m_strCommandLineProject.isEmpty())
+      m_pMainFrame->ReopenProjects();
+    else
+      m_pMainFrame->OpenProject(m_strCommandLineProject);
+  });
+  m_pMainFrame->ShowMainWindow();
   ApplyPrinterSettings();
   return true;
 }

@@ -26,6 +26,8 @@
 #include "mero/shell/recent_files.h"
 #include "mero/shell/shell_test_support.h"
 #include "mero/shell/viewer_bindings.h"
+#include "platform/com/server_registration.h"
+#include "platform/com/zev_active_form_x.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 #include "platform/registry/profile.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/looks.h"
 #include "platform/ui/resource_script.h"
 #include "platform/ui/ui_test_support.h"
+#include "platform/win/process.h"
 
 #include <zip.h>
 
@@ -49,6 +52,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -143,6 +148,56 @@ TEST_F(MeroAppTest, AFreshStartHostsTheRasterViewControlInTheDocumentViewPane) {
   EXPECT_EQ(GetRasterViewControl(), nullptr);
 }
 
+// A control registered from another folder that cannot load into the
+// program (here a library that ends whatever loads it, as another build's
+// sanitizer runtime does) gives way to the control beside the program:
+// that one is registered and shown, and the error report says why.
+TEST_F(MeroAppTest, ARegisteredControlThatCannotLoadGivesWayToTheProgramFoldersOwn) {
+  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_CONTROL_LIBRARY"),
+                          ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")));
+  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_REGSVR32"),
+                          ProgramFolder() + QStringLiteral("regsvr32")));
+  const std::string compiler = FindProgramInPath("c++");
+  ASSERT_FALSE(compiler.empty()) << "g++";
+  const QString other = Home() + QStringLiteral("/andere");
+  ASSERT_TRUE(QDir().mkpath(other));
+  const QString source = other + QStringLiteral("/fatal.cpp");
+  const QString library = other + QStringLiteral("/ZevActiveFormProj1.so");
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "#include <unistd.h>\n"
+        "__attribute__((constructor)) static void Fatal() { _exit(7); }\n");
+  }
+  DWORD exit = 1;
+  ASSERT_TRUE(RunProgramAndWait(
+      {compiler, "-shared", "-fPIC", "-o", library.toStdString(), source.toStdString()}, {},
+      &exit));
+  ASSERT_EQ(exit, 0u);
+  TInprocServerEntry entry;
+  entry.Clsid = kCLSID_ZevActiveFormX;
+  entry.Name = "ZevActiveFormX";
+  entry.ProgId = "ZevActiveFormProj1.ZevActiveFormX";
+  entry.Path = library.toStdString();
+  ASSERT_EQ(RegisterInprocServer(entry), S_OK);
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  ProcessEvents();
+  ASSERT_NE(GetRasterViewControl(), nullptr);
+  EXPECT_EQ(
+      QFileInfo(QString::fromStdString(FindInprocServer(kCLSID_ZevActiveFormX)))
+          .canonicalFilePath(),
+      QFileInfo(ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")).canonicalFilePath());
+  EXPECT_TRUE(m_prompt.MessageTexts().isEmpty())
+      << m_prompt.MessageTexts().join(u'\n').toStdString();
+  ASSERT_EQ(m_errors.size(), 1) << m_errors.join(u'\n').toStdString();
+  EXPECT_TRUE(m_errors.front().contains(library)) << m_errors.front().toStdString();
+  EXPECT_TRUE(m_errors.front().contains(QStringLiteral("wird verwendet")));
+  Stop();
+}
+
 TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
@@ -158,7 +213,7 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
       {CMainFrame::kMeldungen, "Meldungen"},
       {CMainFrame::kDokumentenansicht, "Dokumentenansicht"},
       {CMainFrame::kVerzeichnisbaum, "Verzeichnisbaum"},
-      {CMainFrame::kPreview, "Preview"},
+      {CMainFrame::kPreview, "Vorschau"},
       {CMainFrame::kSuchfenster, "Suchfenster"},
       {CMainFrame::kOrdnerliste, "Ordnerliste"},
       {CMainFrame::kIndex, "Index"},
@@ -172,8 +227,31 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   }
   QStringList menus;
   for (QAction* action : frame->menuBar()->actions()) menus << action->text();
-  EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Erfassen", "&Extras",
-                                "&Dokumentenansicht", "&Fenster", "&Toolbar", "&Hilfe"}));
+  EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Erfassen", "E&xtras",
+                                "Dokumenten&ansicht", "&Fenster", "&Toolbar", "&Hilfe"}));
+  // Alt and a letter opens one menu, and in "Datei" one command: no letter
+  // marks two of them; Ctrl+S saves.
+  const auto mnemonics = [](const QList<QAction*>& actions) {
+    QStringList letters;
+    for (QAction* action : actions) {
+      const QString text = action->text();
+      const qsizetype at = text.indexOf(u'&');
+      if (at >= 0 && at + 1 < text.size()) letters << text.mid(at + 1, 1).toLower();
+    }
+    return letters;
+  };
+  const QStringList top = mnemonics(frame->menuBar()->actions());
+  EXPECT_EQ(QSet<QString>(top.begin(), top.end()).size(), top.size())
+      << top.join(u' ').toStdString();
+  QMenu* file = frame->menuBar()->actions().front()->menu();
+  ASSERT_NE(file, nullptr);
+  const QStringList inFile = mnemonics(file->actions());
+  EXPECT_EQ(QSet<QString>(inFile.begin(), inFile.end()).size(), inFile.size())
+      << inFile.join(u' ').toStdString();
+  bool saveKey = false;
+  for (const QShortcut* key : frame->findChildren<QShortcut*>())
+    saveKey = saveKey || key->key() == QKeySequence(QStringLiteral("Ctrl+S"));
+  EXPECT_TRUE(saveKey);
   EXPECT_FALSE(frame->GetCaptionText().isEmpty());
 
   // The conversion library of the program folder and the scanner's source
@@ -444,6 +522,32 @@ TEST_F(MeroAppTest, ACancelledSavePassWritesNoWorkspaceState) {
   EXPECT_FALSE(state.empty());
 }
 
+// The first start shows the window maximised; a later start shows it as it
+// was left, its bottom panes as high as they were.
+TEST_F(MeroAppTest, TheWindowAndItsPanesComeBackAsTheyWereLeft) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isMaximized());
+  frame->showNormal();
+  frame->setGeometry(40, 40, 1000, 700);
+  QDockWidget* calendar = frame->FindPane(CMainFrame::kKalender);
+  ASSERT_NE(calendar, nullptr);
+  ProcessEvents();
+  frame->resizeDocks({calendar}, {260}, Qt::Vertical);
+  ProcessEvents();
+  const int height = calendar->height();
+  ASSERT_GT(height, 200);
+  Stop();
+
+  frame = Start();
+  ASSERT_NE(frame, nullptr);
+  ProcessEvents();
+  EXPECT_FALSE(frame->isMaximized());
+  EXPECT_EQ(frame->size(), QSize(1000, 700));
+  calendar = frame->FindPane(CMainFrame::kKalender);
+  EXPECT_NEAR(calendar->height(), height, 4);
+}
+
 // The program folder keeps its trailing "/", so a file name appended to it
 // is a full path: by default the folder of the running program.
 TEST_F(MeroAppTest, TheProgramFolderEndsWithItsSlash) {
@@ -482,6 +586,53 @@ TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensBesideTheNewOne) {
   ASSERT_EQ(frame->Projects().size(), 2u);
   EXPECT_EQ(frame->ActiveProject()->GetPathName(), path);
   EXPECT_TRUE(NOUPDATE);
+}
+
+// The projects open when the program closed open again at the next start
+// without a project on its command line, in their order, the one shown
+// then shown again; a file gone since is left out, a project never saved
+// has nothing to open, and a project named on the command line opens
+// alone.
+TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
+  CMainFrame* frame = Start();
+  const QString first = Home() + QStringLiteral("/akten.qrf");
+  const QString second = Home() + QStringLiteral("/plaene.qrf");
+  m_prompt.AnswerFile(first);
+  ASSERT_TRUE(frame->SaveProject(frame->Projects()[0]));
+  CMero_Dokument* other = frame->NewProject();
+  m_prompt.AnswerFile(second);
+  ASSERT_TRUE(frame->SaveProject(other));
+  frame->NewProject();
+  frame->MdiArea()->setActiveSubWindow(frame->WindowOf(frame->Projects()[0]));
+  ASSERT_EQ(frame->ActiveProject()->GetPathName(), first);
+  Stop();
+
+  const auto paths = [](CMainFrame* f) {
+    QStringList list;
+    for (CMero_Dokument* d : f->Projects()) list << d->GetPathName();
+    return list;
+  };
+  frame = Start();
+  ProcessEvents();
+  // The start's new project, then the two files.
+  EXPECT_EQ(paths(frame), (QStringList{QString(), first, second}));
+  EXPECT_EQ(frame->ActiveProject()->GetPathName(), first);
+  // Opened again, they keep their places among the recent files.
+  EXPECT_EQ(m_pApp->GetRecentFileList().Files(), (QStringList{second, first}));
+  Stop();
+
+  ASSERT_TRUE(QFile::remove(first));
+  frame = Start();
+  ProcessEvents();
+  EXPECT_EQ(paths(frame), (QStringList{QString(), second}));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+  Stop();
+
+  const QString named = Home() + QStringLiteral("/genannt.qrf");
+  ASSERT_TRUE(QFile::copy(second, named));
+  frame = Start({named});
+  ProcessEvents();
+  EXPECT_EQ(paths(frame), (QStringList{QString(), named}));
 }
 
 TEST_F(MeroAppTest, LogSwitchWritesTheStartAndExitLines) {

@@ -5,6 +5,8 @@
 #include "mero/panes/document_view_pane.h"
 #include "mero/panes/grey_image_processor.h"
 #include "mero/panes/image_library_loader.h"
+#include "mero/panes/page_content.h"
+#include "mero/panes/pane_fill.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/scan_naming.h"
@@ -258,17 +260,23 @@ BOOL CScanIntake::WritePageFile(const QString& path, const QString& compression,
 }
 
 long CScanIntake::ScorePage(HGLOBAL dib) {
-  const std::string folder = GetPrivateTempFolder();
-  if (folder.empty() || !m_pLibrary) return 9999;
-  QTemporaryFile temp(QString::fromStdString(folder) + QStringLiteral("/score-XXXXXX.tif"));
-  if (!temp.open()) return 9999;
-  const QString path = temp.fileName();
-  temp.close();
-  // Unwritten, the control finds no file and the page is kept.
-  m_pLibrary->ZEVDIBToFile(path, QStringLiteral("g4"), kZevAccessString, dib);
-  const long value = m_pViewer->SemantischerWert(path);
-  QFile::remove(path);
-  return value & 0xFFFF;
+  const CPageContent content(
+      m_pLibrary, [this](const QString& file) { return m_pViewer->SemantischerWert(file); });
+  return content.ScoreImage(dib);
+}
+
+bool CScanIntake::DropEmptyPage(HGLOBAL dib, const QString& previous) {
+  if (!g_Options.GetLeereSeitenNichtSpeichern()) return false;
+  if (!CPageContent::IsEmptyScan(ScorePage(dib))) return false;
+  // The previous file is shown again.
+  if (!previous.isEmpty()) m_pViewer->LoadRaster(previous, 0);
+  m_pViewer->ZoomTotal();
+  m_pViewer->Redraw();
+  AddMessageLine(QStringLiteral("Scan"),
+                 QStringLiteral("Eine leere Seite wurde nicht gespeichert (\"Leere Seiten nicht "
+                                "speichern\")."),
+                 StartEntry());
+  return true;
 }
 
 QString CScanIntake::NameAndWrite(int bitDepth, const QString& pageText,
@@ -334,6 +342,9 @@ void CScanIntake::GreyPath(HGLOBAL dib) {
     WriteGreyPage(page, g_strRescanFileName);
     return;
   }
+  // The page as the scanner gave it is scored, before the brightness
+  // normalisation spreads its paper's noise.
+  if (DropEmptyPage(dib, m_pViewer->GetShownFile())) return;
   // The folder names the page as one of 1 or 2 bits: it is written so.
   NameAndWrite(0, QString(), [&](const QString& path) { return WriteGreyPage(page, path); });
 }
@@ -348,16 +359,7 @@ void CScanIntake::DirectPath(HGLOBAL dib, int bitDepth) {
     WritePageFile(path, GetCompressionForFile(path, bitDepth), dib);
     return;
   }
-  const QString previous = m_pViewer->GetShownFile();
-  long score = 9999;
-  if (g_Options.GetLeereSeitenNichtSpeichern()) score = ScorePage(dib);
-  if (score <= 10) {
-    // An empty page: the previous file is shown again.
-    if (!previous.isEmpty()) m_pViewer->LoadRaster(previous, 0);
-    m_pViewer->ZoomTotal();
-    m_pViewer->Redraw();
-    return;
-  }
+  if (DropEmptyPage(dib, m_pViewer->GetShownFile())) return;
   const QString code = CleanPageCodeText(m_pViewer->GetHDIBString(dib));
   const QString path = NameAndWrite(bitDepth, code, [&](const QString& target) {
     return WritePageFile(target, GetCompressionForFile(target, bitDepth), dib);
@@ -408,13 +410,16 @@ bool CScanSession::IsDriverLoaded() const {
 }
 
 bool CScanSession::SelectSource() {
-  const QStringList names = m_pSession->GetSourceNames();
-  if (names.isEmpty()) {
+  if (!m_pSession->IsManagerOpen()) {
     Report(QStringLiteral("Es ist kein Scanner angeschlossen."),
            QStringLiteral("Die Scanner-Schnittstelle ist nicht geöffnet."));
     return false;
   }
-  CScanSourceDialog dialog(names, m_pSession->GetSourceName(), m_pWindow);
+  // The sources are asked on a worker thread while the dialog shows;
+  // nothing else uses the session while the dialog is open.
+  CTwainSession* twain = m_pSession.get();
+  CScanSourceDialog dialog([twain] { return twain->GetSources(); }, m_pSession->GetSourceName(),
+                           m_pWindow);
   if (dialog.exec() != QDialog::Accepted || dialog.GetSelectedName().isEmpty()) return false;
   if (m_pSession->SelectSourceByName(dialog.GetSelectedName())) return true;
   Report(QStringLiteral("Der Scanner %1 lässt sich nicht wählen.").arg(dialog.GetSelectedName()),

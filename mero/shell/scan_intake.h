@@ -3,7 +3,8 @@
 // CScanIntake takes each page the scanner hands over (a packed DIB in
 // global memory, which stays the session's): it shows it in the raster
 // view, names its file (the rescan target, or the folder that takes new
-// scans), drops empty pages when asked, processes grey pages (brightness,
+// scans), drops empty pages when asked (on the grey path as on the direct
+// one, by the one rule of page_content.h), processes grey pages (brightness,
 // black and white) and writes the file through the conversion library,
 // with the compression that suits the file's extension. A page is written
 // to a temporary file beside its target and renamed over it once complete;
@@ -112,7 +113,12 @@ class CScanIntake {
   void GreyPath(HGLOBAL dib);
   void DirectPath(HGLOBAL dib, int bitDepth);
   BOOL WriteGreyPage(CScanPage& page, const QString& path);
+  // The page's content score (CPageContent, page_content.h).
   long ScorePage(HGLOBAL dib);
+  // With "Leere Seiten nicht speichern" on, an empty page of a new
+  // document is dropped: the previous file is shown again and the
+  // messages pane says so. True when the page was dropped.
+  bool DropEmptyPage(HGLOBAL dib, const QString& previous);
   CTreeEntry* StartEntry() const;
   // Names the file through the folders; the writer runs before the
   // document is filed. The path, or empty (reported) when none.

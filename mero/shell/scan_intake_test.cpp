@@ -309,17 +309,23 @@ TEST_F(ScanIntakeTest, ChoosingTheScannerListsTheFolderSourceAndTheSaneDevices) 
       auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Scanner auswählen"));
+      // The sources are asked on a worker thread: the dialog is open and
+      // answers while they are looked for.
+      ASSERT_TRUE(dialog->WaitUntilListed(30000));
       QListWidget* list = dialog->GetList();
       listed.clear();
       for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
       selected = dialog->GetSelectedName();
-      if (!row.isEmpty()) list->setCurrentRow(int(listed.indexOf(row)));
+      if (!row.isEmpty()) {
+        EXPECT_TRUE(dialog->SelectSource(row));
+      }
       ok ? dialog->accept() : dialog->reject();
     });
     return session.SelectSource();
   };
   EXPECT_TRUE(choose(QStringLiteral("test:0"), true));
-  EXPECT_EQ(listed, (QStringList{"Bildordner", "test:0"}));
+  // A device by its maker and model, with its name.
+  EXPECT_EQ(listed, (QStringList{"Bildordner", "Noname frontend-tester (test:0)"}));
   EXPECT_EQ(session.GetSourceName(), QStringLiteral("test:0"));
   // Opened again, the chosen source is selected; cancelled, it stays.
   EXPECT_FALSE(choose(QStringLiteral("Bildordner"), false));

@@ -8,6 +8,7 @@
 #include "mero/framework/tree_document.h"
 #include "mero/panes/directory_tree_pane.h"
 #include "mero/panes/image_library_loader.h"
+#include "mero/panes/page_content.h"
 #include "mero/panes/preview_pane.h"
 #include "mero/panes/search_pane.h"
 #include "mero/projects/document_view_host.h"
@@ -120,10 +121,19 @@ class CViewerPanes::DocumentServices : public CFolderDocumentServices {
     message.text = dialog.GetText();
     return TRUE;
   }
+  // The one rule of page_content.h: a grey or colour page is scored in
+  // its bilevel form, as the scan intake scores it.
   long ContentScore(const QString& path) override {
     CDokumentenansichtBar* view = m_pPanes->GetDocumentView();
     if (!view || !view->GetControl().HasControl()) return -1;
-    return view->GetControl().SemantischerWert(path);
+    const CPageContent content(GetImageLibrary(), [view](const QString& file) -> long {
+      try {
+        return view->GetControl().SemantischerWert(file);
+      } catch (const CException&) {
+        return -1;
+      }
+    });
+    return content.ScoreFile(path);
   }
 
  private:

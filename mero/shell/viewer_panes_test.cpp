@@ -11,6 +11,8 @@
 #include "mero/framework/project_tree.h"
 #include "mero/panes/directory_tree_pane.h"
 #include "mero/panes/document_view_pane.h"
+#include "mero/panes/messages_pane.h"
+#include "mero/panes/pane_fill.h"
 #include "mero/panes/preview_pane.h"
 #include "mero/panes/search_pane.h"
 #include "mero/projects/folder_test_support.h"
@@ -45,6 +47,10 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -458,9 +464,10 @@ TEST_F(ViewerPanesTest, ScansOfSanesTestDeviceAndTheFolderSourceLandInTheProject
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(dialog->WaitUntilListed(30000));
       for (int i = 0; i < dialog->GetList()->count(); ++i)
-        listed << dialog->GetList()->item(i)->text();
-      dialog->GetList()->setCurrentRow(int(listed.indexOf(source)));
+        listed << dialog->GetList()->item(i)->data(Qt::UserRole).toString();
+      EXPECT_TRUE(dialog->SelectSource(source));
       dialog->accept();
     });
     EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
@@ -573,8 +580,8 @@ TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      for (int i = 0; i < dialog->GetList()->count(); ++i)
-        if (dialog->GetList()->item(i)->text() == source) dialog->GetList()->setCurrentRow(i);
+      ASSERT_TRUE(dialog->WaitUntilListed(30000));
+      EXPECT_TRUE(dialog->SelectSource(source));
       dialog->accept();
     });
     EXPECT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
@@ -619,6 +626,256 @@ TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
   }
   marked.sort();
   EXPECT_EQ(marked, (QStringList{"Bild0005.TIF", "Bild0006.TIF"}));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+  g_Options.ResetDefaults();
+}
+
+// PDF documents in the document view: an image-only PDF (what scanning
+// into PDF gives) shows as rasters page by page through the control; a PDF
+// of text goes to the desktop's program, and a hand-over that the desktop
+// refuses is reported and shown so.
+TEST_F(ViewerPanesTest, ImageOnlyPdfPagesShowAsRastersAndOthersGoToTheDesktop) {
+  const QString folder = Home() + QStringLiteral("/pdf");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString scan = folder + QStringLiteral("/Scan.pdf");
+  ASSERT_EQ(QProcess::execute(
+                QStringLiteral("convert"),
+                {QStringLiteral("-size"), QStringLiteral("600x800"), QStringLiteral("xc:white"),
+                 QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-draw"),
+                 QStringLiteral("rectangle 40,40 560,120"), QStringLiteral("-draw"),
+                 QStringLiteral("circle 300,450 300,300"), QStringLiteral("-monochrome"),
+                 folder + QStringLiteral("/p1.png")}),
+            0);
+  ASSERT_EQ(QProcess::execute(QStringLiteral("img2pdf"),
+                              {folder + QStringLiteral("/p1.png"),
+                               folder + QStringLiteral("/p1.png"), QStringLiteral("-o"), scan}),
+            0)
+      << "img2pdf";
+  // A page of text only: nothing for the raster engine.
+  const QString letter = folder + QStringLiteral("/Brief.pdf");
+  {
+    QPdfWriter writer(letter);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    painter.drawText(QRect(0, 0, 5000, 800), QStringLiteral("Sehr geehrte Damen und Herren"));
+  }
+  // The desktop's opener refuses every file.
+  const QString opener = Home() + QStringLiteral("/kein-programm");
+  WriteFile(opener, "#!/bin/sh\nexit 4\n", true);
+  SetShellOpenProgram(opener.toStdString());
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  QDockWidget* dock = frame->FindPane(CMainFrame::kDokumentenansicht);
+  dock->raise();
+  frame->resizeDocks({dock}, {500}, Qt::Horizontal);
+  frame->resizeDocks({dock}, {420}, Qt::Vertical);
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+
+  view->OpenFile(scan, 0);
+  ProcessEvents();
+  EXPECT_FALSE(view->GetControl().GetWidget()->isHidden());
+  EXPECT_TRUE(view->GetBrowser()->isHidden());
+  EXPECT_EQ(view->GetControl().RasterWidth(), 600);
+  EXPECT_EQ(view->GetPageCount(), 2);
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Scan (1/2)"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_SEITE_VOR));
+  EXPECT_EQ(view->GetShownPage(), 1);
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Scan (2/2)"));
+  EXPECT_TRUE(frame->Router().Execute(ID_DOKUMENTENANSICHT_GESAMTANSICHT));
+  ProcessEvents();
+  const QImage pages = ui::test::GrabToPng(frame, QStringLiteral("document_view_pdf_pages"));
+  const QRect pane(view->mapTo(frame, QPoint(0, 0)), view->size());
+  EXPECT_GT(ui::test::InkPixels(pages, pane), 500);
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+
+  view->OpenFile(letter, 0);
+  ProcessEvents();
+  EXPECT_TRUE(view->GetControl().GetWidget()->isHidden());
+  EXPECT_FALSE(view->GetBrowser()->isHidden());
+  // The opener ends with its error: the report comes once it has ended.
+  QElapsedTimer timer;
+  timer.start();
+  while (m_errors.isEmpty() && timer.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(m_errors.size(), 1);
+  EXPECT_EQ(m_errors.front(), CDokumentenansichtBar::HandOverFailedMessage(letter));
+  EXPECT_TRUE(view->GetBrowser()->text().contains(QStringLiteral("kann nicht angezeigt")));
+  ui::test::GrabToPng(frame, QStringLiteral("document_view_pdf_desktop"));
+  SetShellOpenProgram(std::string());
+}
+
+// "Drucken..." in the running program always opens a print dialog: with a
+// printer the control's own, without one Qt's, which prints into a PDF
+// file named after the shown page.
+TEST_F(ViewerPanesTest, PrintingAlwaysOpensAPrintDialog) {
+  const QString folder = DataFolder() + QStringLiteral("/Akten");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(Home() + QStringLiteral("/work")));
+  const QString page = folder + QStringLiteral("/Bild1.tif");
+  WriteTwoPageTiff(page, 1, Home() + QStringLiteral("/work"));
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+  view->OpenFile(page, 0);
+  ProcessEvents();
+  QString shown;
+  QString file;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->windowTitle();
+    if (auto* print = qobject_cast<QPrintDialog*>(dialog))
+      file = print->printer()->outputFileName();
+    ui::test::GrabToPng(dialog, QStringLiteral("print_dialog"));
+    dialog->close();
+  });
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_DRUCKEN));
+  EXPECT_FALSE(shown.isEmpty()) << "no print dialog";
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Bild1.pdf"))) << file.toStdString();
+  }
+}
+
+// Grey and colour pages as a scanner gives them, A5 at 150 dpi, written by
+// ImageMagick as 8-bit grey and 24-bit colour TIFF: grey paper with its
+// noise and nothing on it, the same paper with a signature in dark grey,
+// cream colour paper with nothing on it, and a colour page with a few
+// lines of blue and red text.
+void WriteToneScanPages(const QString& folder) {
+  const QStringList grey = {QStringLiteral("-size"), QStringLiteral("1240x1754"),
+                            QStringLiteral("xc:gray(232)")};
+  const QStringList cream = {QStringLiteral("-size"), QStringLiteral("1240x1754"),
+                             QStringLiteral("xc:rgb(250,244,228)")};
+  const QStringList noise = {QStringLiteral("-seed"),      QStringLiteral("7"),
+                             QStringLiteral("-attenuate"), QStringLiteral("0.4"),
+                             QStringLiteral("+noise"),     QStringLiteral("Gaussian")};
+  const QStringList greyFile = {QStringLiteral("-colorspace"), QStringLiteral("Gray"),
+                                QStringLiteral("-type"), QStringLiteral("Grayscale")};
+  const QStringList colourFile = {QStringLiteral("-type"), QStringLiteral("TrueColor")};
+  const QStringList file = {QStringLiteral("-depth"),    QStringLiteral("8"),
+                            QStringLiteral("-density"),  QStringLiteral("150"),
+                            QStringLiteral("-units"),    QStringLiteral("PixelsPerInch"),
+                            QStringLiteral("-compress"), QStringLiteral("lzw")};
+  QStringList signature = grey + noise;
+  signature << QStringLiteral("-fill") << QStringLiteral("none") << QStringLiteral("-stroke")
+            << QStringLiteral("gray(45)") << QStringLiteral("-strokewidth") << QStringLiteral("3")
+            << QStringLiteral("-draw")
+            << QStringLiteral("bezier 300,1400 350,1310 400,1500 450,1380 500,1480 575,1350");
+  QStringList letter = cream + noise;
+  for (int line = 0; line < 6; ++line)
+    letter << QStringLiteral("-fill")
+           << QString::fromLatin1(line % 2 ? "rgb(190,30,30)" : "rgb(20,40,160)")
+           << QStringLiteral("-font") << QStringLiteral("DejaVu-Sans")
+           << QStringLiteral("-pointsize") << QStringLiteral("24") << QStringLiteral("-draw")
+           << QStringLiteral("text 150,%1 'Sehr geehrte Damen und Herren, wir danken.'")
+                  .arg(300 + 60 * line);
+  const std::pair<const char*, QStringList> pages[] = {
+      {"1_grau_leer.tif", grey + noise + greyFile},
+      {"2_grau_unterschrift.tif", signature + greyFile},
+      {"3_farbe_leer.tif", cream + noise + colourFile},
+      {"4_farbe_brief.tif", letter + colourFile},
+  };
+  for (const auto& [name, argv] : pages)
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                argv + file + QStringList{folder + u'/' + QLatin1String(name)}),
+              0)
+        << name;
+}
+
+// The messages pane's message texts, newest first.
+QStringList MessageTexts() {
+  QStringList texts;
+  if (CMeldungBar* pane = GetMessagesPane())
+    for (int row = 0; row < pane->GetList()->GetItemCount(); ++row)
+      texts << pane->GetList()->GetItemText(row, 1);
+  return texts;
+}
+
+// One rule of an empty page on every path: with "Leere Seiten nicht
+// speichern" the grey path (grey processing on) and the direct path both
+// drop the blank grey and the blank colour page and keep the signature and
+// the colour letter, each drop told in the messages pane; the blank-page
+// search marks the blank grey and colour files filed with the option off,
+// and only them, and says what it found.
+TEST_F(ViewerPanesTest, BlankGreyAndColourPagesAreFoundByOneRuleOnEveryPath) {
+  ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/Akten")));
+  const QString pages = Home() + QStringLiteral("/tone");
+  ASSERT_TRUE(QDir().mkpath(pages));
+  WriteToneScanPages(pages);
+  SetTwainFolderSourcePath(pages.toStdString());
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+  COrdner* akten = ShowAkten(frame, frame->Projects().at(0));
+  ASSERT_NE(akten, nullptr);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->WaitUntilListed(30000));
+    EXPECT_TRUE(dialog->SelectSource(QStringLiteral("Bildordner")));
+    dialog->accept();
+  });
+  ASSERT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
+  const auto dropped = [] {
+    return MessageTexts().filter(QStringLiteral("leere Seite wurde nicht gespeichert")).size();
+  };
+
+  // The splitter between tree and form page keeps its place through a scan
+  // of several pages (each shows its document's page in turn).
+  QSplitter* splitter = frame->WindowOf(frame->Projects().at(0))->GetSplitter();
+  splitter->setSizes({260, 900});
+  ProcessEvents();
+  const QList<int> sizes = splitter->sizes();
+
+  g_Options.SetLeereSeitenNichtSpeichern(1);
+  g_Options.SetAutomatikverarbeitungVonGrauwertbildern(1);
+  g_Options.SetAlsSchwarzweisBildSpeichern(1);
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  EXPECT_EQ(SortedFileNames(akten).size(), 2) << SortedFileNames(akten).join(u' ').toStdString();
+  EXPECT_EQ(dropped(), 2);
+  ProcessEvents();
+  EXPECT_EQ(splitter->sizes(), sizes);
+  EXPECT_EQ(g_nProjectTreeWidth, sizes.at(0));
+  // The letter, the last page kept, is what the document view shows.
+  ProcessEvents();
+  ui::test::GrabToPng(frame, QStringLiteral("scan_grey_path"));
+
+  g_Options.SetAutomatikverarbeitungVonGrauwertbildern(0);
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  EXPECT_EQ(SortedFileNames(akten).size(), 4) << SortedFileNames(akten).join(u' ').toStdString();
+  EXPECT_EQ(dropped(), 4);
+
+  // Filed anyway with the option off (grey and colour files as they are),
+  // the blank ones are what the search marks.
+  g_Options.SetLeereSeitenNichtSpeichern(0);
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  const QStringList all = SortedFileNames(akten);
+  ASSERT_EQ(all.size(), 8) << all.join(u' ').toStdString();
+  EXPECT_EQ(dropped(), 4);
+  g_pShownEntry = akten;
+  EXPECT_TRUE(frame->Router().Execute(ID_ERFASSEN_LEERE_SEITEN));
+  QStringList marked;
+  for (int i = 0; i < akten->GetDokumentendatei()->GetSize(); ++i) {
+    auto* document = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(i));
+    if (document->GetLoeschen()) marked << document->GetDateiname();
+  }
+  marked.sort();
+  EXPECT_EQ(marked, (QStringList{all[4], all[6]})) << all.join(u' ').toStdString();
+  EXPECT_EQ(MessageTexts().value(0),
+            QStringLiteral("8 untersuchte Dokumente, 2 leere Seiten identifiziert."));
   EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
   g_Options.ResetDefaults();
 }

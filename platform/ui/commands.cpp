@@ -170,8 +170,11 @@ void CCommandRouter::UpdateAction(QAction* action) const {
   const CCmdUI state = QueryState(id);
   action->setEnabled(state.m_bEnabled);
   if (state.m_nCheck.has_value()) {
-    action->setCheckable(true);
-    action->setChecked(*state.m_nCheck != 0);
+    // A check mark shows only while the command is checked: an unchecked
+    // command is a plain item, without an empty box beside it.
+    const bool checked = *state.m_nCheck != 0;
+    action->setCheckable(checked);
+    action->setChecked(checked);
   }
   if (state.m_text.has_value()) action->setText(*state.m_text);
 }

@@ -222,6 +222,21 @@ TEST_F(MenuTest, MenuBarFromTheTableSendsAndUpdatesItsItems) {
   EXPECT_TRUE(FindAction(file, kView1)->isChecked()) << "sub-menus are updated too";
   FindAction(file, kNew)->trigger();
   EXPECT_EQ(document.got, std::vector<unsigned>{kNew});
+
+  // A command whose update says "not checked" is a plain item (no empty
+  // box); checked, it carries its mark, and loses it again.
+  bool checked = false;
+  view.MapUpdate(kNew, [&](ui::CCmdUI& ui) { ui.SetCheck(checked ? 1 : 0); });
+  emit file->aboutToShow();
+  EXPECT_FALSE(FindAction(file, kNew)->isCheckable());
+  checked = true;
+  emit file->aboutToShow();
+  EXPECT_TRUE(FindAction(file, kNew)->isCheckable());
+  EXPECT_TRUE(FindAction(file, kNew)->isChecked());
+  checked = false;
+  emit file->aboutToShow();
+  EXPECT_FALSE(FindAction(file, kNew)->isCheckable());
+  EXPECT_FALSE(FindAction(file, kNew)->isChecked());
 }
 
 TEST_F(MenuTest, ContextMenuFromTheFirstPopup) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -177,32 +179,67 @@ int CQtPrompt::MessageBox(const QString& text, const QString& caption, unsigned 
   return cancelAnswer;
 }
 
+QLocale GermanLocale() {
+  return QLocale(QLocale::German, QLocale::Germany);
+}
+
+QVariant CGermanFileColumns::data(const QModelIndex& index, int role) const {
+  const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+  if (files && role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == 1)
+      return files->isDir(source) ? QVariant(QString())
+                                  : QVariant(GermanLocale().formattedDataSize(files->size(source)));
+    return GermanLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+  }
+  return QIdentityProxyModel::data(index, role);
+}
+
+namespace {
+
+// Qt's own file dialog, in German whatever the user's locale: its size and
+// date columns through CGermanFileColumns (the file model formats them
+// with the system's locale, which may be "C").
+QStringList RunFileDialog(QWidget* parent, const QString& title, const QString& path,
+                          const QString& filter, QFileDialog::FileMode mode,
+                          QFileDialog::AcceptMode accept, QFileDialog::Options options) {
+  QFileDialog dialog(OwnerWindow(parent), title, path, filter);
+  dialog.setObjectName(QStringLiteral("FileDialog"));
+  dialog.setOptions(options | QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(mode);
+  dialog.setAcceptMode(accept);
+  dialog.setLocale(GermanLocale());
+  dialog.setProxyModel(new CGermanFileColumns(&dialog));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+}  // namespace
+
 QStringList CQtPrompt::GetOpenFileNames(const FileDialogRequest& request) {
-  const QString filter = QtFileFilter(request.filter);
-  if (request.multiple)
-    return QFileDialog::getOpenFileNames(OwnerWindow(request.parent), request.title,
-                                         request.initialPath, filter);
-  const QString file = QFileDialog::getOpenFileName(OwnerWindow(request.parent), request.title,
-                                                    request.initialPath, filter);
-  return file.isEmpty() ? QStringList() : QStringList{file};
+  return RunFileDialog(request.parent, request.title, request.initialPath,
+                       QtFileFilter(request.filter),
+                       request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile,
+                       QFileDialog::AcceptOpen, {});
 }
 
 std::optional<QString> CQtPrompt::GetSaveFileName(const FileDialogRequest& request) {
   QFileDialog::Options options;
   if (!request.overwritePrompt) options |= QFileDialog::DontConfirmOverwrite;
-  const QString file =
-      QFileDialog::getSaveFileName(OwnerWindow(request.parent), request.title, request.initialPath,
-                                   QtFileFilter(request.filter), nullptr, options);
-  if (file.isEmpty()) return std::nullopt;
-  return AddDefaultExtension(file, request.defaultExtension);
+  const QStringList files = RunFileDialog(request.parent, request.title, request.initialPath,
+                                          QtFileFilter(request.filter), QFileDialog::AnyFile,
+                                          QFileDialog::AcceptSave, options);
+  if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
+  return AddDefaultExtension(files.front(), request.defaultExtension);
 }
 
 std::optional<QString> CQtPrompt::BrowseForFolder(const QString& title,
                                                   const QString& initialFolder, QWidget* parent) {
-  const QString folder =
-      QFileDialog::getExistingDirectory(OwnerWindow(parent), title, initialFolder);
-  if (folder.isEmpty()) return std::nullopt;
-  return folder;
+  const QStringList folders =
+      RunFileDialog(parent, title, initialFolder, QString(), QFileDialog::Directory,
+                    QFileDialog::AcceptOpen, QFileDialog::ShowDirsOnly);
+  if (folders.isEmpty() || folders.front().isEmpty()) return std::nullopt;
+  return folders.front();
 }
 
 // --- Scripted prompt ----------------------------------------------------------

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QFont>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -117,7 +119,20 @@ std::optional<QString> GetOpenFileName(const FileDialogRequest& request);
 // (Qt's form; "*.*" means every file).
 QString QtFileFilter(const QString& windowsFilter);
 
-// The prompt of Qt's dialogs.
+// The German locale of the program's own texts (Qt's dialogs use it
+// whatever the user's locale is).
+QLocale GermanLocale();
+
+// The columns of Qt's file dialog in German: the size ("2,5 KB") and the
+// date of the files through the German locale, not the system's.
+class CGermanFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override;
+};
+
+// The prompt of Qt's dialogs (the file and folder pickers are Qt's own,
+// in German).
 class CQtPrompt : public IPrompt {
  public:
   int MessageBox(const QString& text, const QString& caption, unsigned type,

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -137,6 +144,57 @@ TEST(QtPrompt, MessageBoxAnswersByButton) {
       EXPECT_TRUE(buttons.contains("Abbrechen")) << buttons.join(u',').toStdString();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's file picker shows the sizes and dates of the files in German, also
+// under the C locale, and gives the chosen file back.
+TEST(QtPrompt, TheFilePickerIsGermanWhateverTheLocale) {
+  ui::EnsureGuiApplication();
+  const QLocale saved = QLocale::system();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("brief.txt"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(2560, 'x'));
+  }
+  ui::CQtPrompt prompt;
+  QString size;
+  QString date;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* columns = dynamic_cast<QAbstractProxyModel*>(dialog->proxyModel());
+    ASSERT_NE(columns, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(columns->sourceModel());
+    ASSERT_NE(files, nullptr);
+    // The model reads the folder on a thread of its own.
+    QElapsedTimer timer;
+    timer.start();
+    QModelIndex row;
+    while (timer.elapsed() < 10000) {
+      row = columns->mapFromSource(files->index(file));
+      if (row.isValid() && files->size(files->index(file)) == 2560) break;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    size = row.siblingAtColumn(1).data().toString();
+    date = row.siblingAtColumn(3).data().toString();
+    dialog->selectFile(file);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ui::FileDialogRequest request;
+  request.initialPath = dir.path();
+  EXPECT_EQ(prompt.GetOpenFileNames(request), QStringList{file});
+  const QLocale german(QLocale::German, QLocale::Germany);
+  EXPECT_EQ(size, german.formattedDataSize(2560));
+  EXPECT_FALSE(size.contains(QStringLiteral("bytes"))) << size.toStdString();
+  EXPECT_EQ(date, german.toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
+  EXPECT_EQ(QLocale::system(), saved);
 }
 
 }  // namespace

@@ -360,6 +360,10 @@ bool LooksLikeAddress(const std::string& target) {
 }  // namespace
 
 intptr_t ShellOpen(const std::string& target) {
+  return ShellOpen(target, nullptr);
+}
+
+intptr_t ShellOpen(const std::string& target, CChildProcess* opener_process) {
   if (target.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return SE_ERR_FNF;
@@ -403,10 +407,15 @@ intptr_t ShellOpen(const std::string& target) {
     SetLastError(ERROR_NO_ASSOCIATION);
     return SE_ERR_NOASSOC;
   }
-  if (!StartProgram({opener, argument})) {
+  CChildProcess child;
+  if (!StartChild(child, {opener, argument}, {}, nullptr)) {
     if (GetLastError() == ERROR_ACCESS_DENIED) return SE_ERR_ACCESSDENIED;
     SetLastError(ERROR_NO_ASSOCIATION);
     return SE_ERR_NOASSOC;
   }
+  if (opener_process)
+    *opener_process = std::move(child);
+  else
+    child.Detach();
   return 42;
 }

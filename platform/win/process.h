@@ -137,6 +137,10 @@ constexpr intptr_t SE_ERR_DDEBUSY = 30;
 constexpr intptr_t SE_ERR_NOASSOC = 31;
 constexpr intptr_t SE_ERR_DLLNOTFOUND = 32;
 intptr_t ShellOpen(const std::string& target);
+// The same, with the opener's process handed to the caller (when it was
+// started), who can watch its end: xdg-open ends with a non-zero status
+// when no program of the desktop takes the file.
+intptr_t ShellOpen(const std::string& target, CChildProcess* opener_process);
 
 // The opener that ShellOpen starts (absolute path); empty returns to
 // xdg-open from PATH. Process-wide; tests put a recording script here.

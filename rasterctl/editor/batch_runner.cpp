@@ -265,14 +265,24 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
   if (job.SourceFiles.empty()) BuildBatchFileLists(job);
   // Drawings for DXF files are vectorised without wall detection.
   if (props.DxfOutput) engine_.RasterSettings.DetectWalls = false;
+  if (props.RenameOnly && job.PrepareRenames && !job.PrepareRenames(job)) {
+    MsgBoxInfo(engine_, kAbortText);
+    return 0;
+  }
   if (props.RenameOnly) {
-    const QString text = QString::asprintf(
-        "%d %s\r\n%d %s\r\n%d %s\r\n\r\n%s ?", static_cast<int>(job.RenameTable.size()),
-        "Dateien in der Quell-Liste", static_cast<int>(job.SourceFiles.size()), "Dateien im Ordner",
-        job.RenameCharacters, "Zeichen in der Quell-Liste", "Umbenennen");
+    const int rows =
+        job.RenameListRows >= 0 ? job.RenameListRows : static_cast<int>(job.RenameTable.size());
+    const QString text =
+        QString::asprintf("%d %s\r\n%d %s\r\n%d %s\r\n\r\n%s ?", rows, "Dateien in der Quell-Liste",
+                          static_cast<int>(job.SourceFiles.size()), "Dateien im Ordner",
+                          job.RenameCharacters, "Zeichen in der Quell-Liste", "Umbenennen");
     if (ui::Prompt().MessageBox(text, QStringLiteral("Umbenennen"),
                                 ui::MB_OKCANCEL | ui::MB_ICONQUESTION, parent_) != ui::IDOK)
       return 0;
+  }
+  if (job.PrepareParameters && job.PrepareParameters() != 1) {
+    MsgBoxInfo(engine_, kAbortText);
+    return 0;
   }
   TBatchLog log(engine_);
   if (!log.Create(job.DestFolder, job.SourceFolder)) {

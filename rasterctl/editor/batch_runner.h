@@ -51,6 +51,14 @@ struct TBatchJobSpec {
   // the new name with the file's extension.
   std::map<std::string, std::string> RenameTable;
   int32_t RenameCharacters = 0;  // the rename dialog's character total
+  // The rows of the rename list the question names (-1: the table's size).
+  int32_t RenameListRows = -1;
+  // The batch dialog's preparations, run after the folder check: the
+  // rename list of a rename-only job (false: cancelled), then the
+  // parameter dialogs of the steps (1 go on, kRasterCancelled). A cancel
+  // ends the run with "Prozeß durch Anwender abgebrochen".
+  std::function<bool(TBatchJobSpec& Job)> PrepareRenames;
+  std::function<int32_t()> PrepareParameters;
 };
 
 struct TBatchJobProperties {

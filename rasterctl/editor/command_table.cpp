@@ -57,12 +57,6 @@ const std::vector<TEditorCommand>& EditorCommands() {
        nullptr},
       {"ExportDXF1", nullptr, H(&F::ExportDXF1Click), nullptr},
       {"Drucken1", nullptr, H(&F::Drucken1Click), nullptr},
-      {"Indexing1", nullptr,
-       [](F& e) {
-         e.PopupOpen = 0;
-         e.ZoomToTitleBlock();
-       },
-       nullptr},
       // "&Bearbeiten"
       {"Undo1", nullptr, H(&F::Undo1Click), nullptr},
       {"Wiederholen1", nullptr, H(&F::Wiederholen1Click), nullptr},

@@ -46,6 +46,7 @@
 #include "rasterctl/editor/window_raster_host.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/undo_list.h"
+#include "rasterctl/standalone/batch_dialog.h"
 #include "rasterctl/standalone/print_dialogs.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
@@ -58,46 +59,9 @@ namespace fs = std::filesystem;
 using editor_test::MakePage;
 
 // The function list of the batch dialog.
-const char* const kBatchStepNames[] = {"Löschen",
-                                       "Invertieren",
-                                       "Färben weiß",
-                                       "Färben schwarz",
-                                       "Spiegeln Horizontale Achse",
-                                       "Spiegeln Vertikale Achse",
-                                       "Drehen 180 Grad",
-                                       "Drehen 90 Grad links",
-                                       "Drehen 90 Grad rechts",
-                                       "Automatisch ausrichten",
-                                       "Filtern fein",
-                                       "Filtern grob",
-                                       "Flecken entfernen: schwarz",
-                                       "Flecken entfernen: weiß",
-                                       "Erosion",
-                                       "Dilatation",
-                                       "Abschließen fein",
-                                       "Abschließen grob",
-                                       "Konturen bilden",
-                                       "Shrink Borders",
-                                       "Standardformate",
-                                       "Skalieren",
-                                       "Graustufenbild",
-                                       "Farbtiefe ändern: S/W",
-                                       "Farbtiefe ändern: 256 Farben",
-                                       "Farbtiefe ändern: 16 M Farben",
-                                       "Farben reduzieren",
-                                       "Vektorisieren",
-                                       "FM-Vektorisierung",
-                                       "Raumpolygone XLS",
-                                       "Raumpolygone PDF",
-                                       "Raumpolygone DXF",
-                                       "Auto-Kalibrieren",
-                                       "Datei als PDF speichern",
-                                       "Drucken",
-                                       "Umbenennen",
-                                       "Datei konvertieren",
-                                       "Konvertieren in TIFF Multi Page",
-                                       "Sortieren in TIFF Multi Page",
-                                       "Konvertieren in PDF Multi Page"};
+const std::vector<std::string>& BatchStepNames() {
+  return BatchFunctionNames();
+}
 
 // What a command needs before it can show what it does: the depth of the
 // page, whether it is marked, and what else is set up first.
@@ -354,7 +318,8 @@ TEST_F(CommandTableTest, MenusAndTableNameTheSameCommands) {
       EXPECT_TRUE(static_cast<bool>(row.Run)) << row.Item << " has no operation";
     }
   }
-  std::set<std::string> steps(std::begin(kBatchStepNames), std::end(kBatchStepNames));
+  ASSERT_EQ(BatchStepNames().size(), 40u);
+  std::set<std::string> steps(BatchStepNames().begin(), BatchStepNames().end());
   for (const TEditorCommand& row : EditorCommands()) {
     if (row.Step) {
       EXPECT_TRUE(steps.erase(row.Step)) << row.Step << " is no step of the batch";
@@ -362,7 +327,7 @@ TEST_F(CommandTableTest, MenusAndTableNameTheSameCommands) {
   }
   EXPECT_TRUE(steps.empty()) << "steps without a row: " << steps.size() << ", first "
                              << (steps.empty() ? "" : *steps.begin());
-  EXPECT_EQ(BatchStepTable().size(), std::size(kBatchStepNames));
+  EXPECT_EQ(BatchStepTable().size(), BatchStepNames().size());
 }
 
 // Every menu command, chosen from the main window's menus, acts; a
@@ -399,7 +364,7 @@ TEST_F(CommandTableTest, EveryMenuCommandActsOrSaysWhyNot) {
 // answers kRasterNotAvailable, and a step that only chooses an output
 // answers 1 and leaves the page alone.
 TEST_F(CommandTableTest, EveryBatchStepRunsItsRow) {
-  for (const char* name : kBatchStepNames) {
+  for (const std::string& name : BatchStepNames()) {
     SCOPED_TRACE(name);
     const TEditorCommand* row = EditorCommandOfStep(name);
     ASSERT_NE(row, nullptr);

@@ -25,8 +25,6 @@ const std::vector<TEditorMenuItem>& FileItems() {
       {"ExportDXF1", "Export D&XF...", kNone, 1050, nullptr},
       kSeparator,
       {"Drucken1", "&Drucken...", QKeySequence(Qt::CTRL | Qt::Key_P), 1060, nullptr},
-      kSeparator,
-      {"Indexing1", "Indexing...", QKeySequence(Qt::Key_F11), 1068, nullptr},
   };
   return items;
 }

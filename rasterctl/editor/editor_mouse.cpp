@@ -11,15 +11,18 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <climits>
 #include <cmath>
 
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/editor/editor_window.h"
+#include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/overview_window.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/standalone/indexing_form.h"
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
@@ -256,7 +259,9 @@ void TForm2::RightPress() {
     band_kind_ = 0;
     RedrawView();
   } else if (OcrEnabled) {
-    // The indexing form steps to its next field (when it is shown).
+    // The indexing form moves on to its next image (when it is shown).
+    if (TDlg_ComboEdit* form = LibraryForms().Dlg_ComboEdit; form && form->isVisible())
+      QTimer::singleShot(0, form, [form] { form->Navigate(2); });
   } else {
     ZoomGrenzenB_1Click();
   }
@@ -440,6 +445,15 @@ void TForm2::wheelEvent(QWheelEvent* event) {
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
+  // Ctrl+F11 finishes the image of the indexing form while it is shown.
+  if (event->key() == Qt::Key_F11 && event->modifiers() == Qt::ControlModifier) {
+    if (TDlg_ComboEdit* form = LibraryForms().Dlg_ComboEdit; form && form->isVisible()) {
+      event->accept();
+      form->ShowIndexDialog = true;
+      QTimer::singleShot(0, form, [form] { form->FinishImage(); });
+      return;
+    }
+  }
   event->ignore();
 }
 void TForm2::keyReleaseEvent(QKeyEvent* event) {

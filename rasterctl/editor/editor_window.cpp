@@ -231,6 +231,23 @@ void TForm2::AttachRaster(TCRaster* raster, const std::string& georef_file) {
   PopupOpen = 0;
 }
 
+TForm2::TPageView TForm2::CurrentView() const {
+  return {Scroller->Scale(), Scroller->HPosition(), Scroller->VPosition()};
+}
+
+void TForm2::ShowAtView(const TPageView& view) {
+  if (!Raster || view.Scale <= 0) return;
+  Scroller->SetScale(view.Scale);
+  Scroller->SetRanges(RoundHalfEven((ViewExtent.x - 1) * view.Scale) + 1,
+                      RoundHalfEven((ViewExtent.y - 1) * view.Scale) + 1);
+  Scroller->SetPositions(
+      std::clamp(view.HPosition, 0, std::max(0, Scroller->HRange() - Scroller->ViewWidth())),
+      std::clamp(view.VPosition, 0, std::max(0, Scroller->VRange() - Scroller->ViewHeight())));
+  Scroller->RecordView(*this);
+  RedrawView();
+  SetPanelRight123(true);
+}
+
 void TForm2::RasterChanged(bool refresh_display_data) {
   SetCaption();
   if (refresh_display_data) ResetPicture();

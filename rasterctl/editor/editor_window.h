@@ -117,6 +117,16 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   // Shows the raster (not freed: the caller keeps the previous one when it
   // is not the editor's own). The georeference file may be empty.
   void AttachRaster(TCRaster* raster, const std::string& georef_file);
+  // The view of the shown page (scale and scroll positions), and showing a
+  // page at a view taken before (another page of the same file keeps the
+  // view the user zoomed to; positions beyond the new page are cut).
+  struct TPageView {
+    double Scale = 1;
+    int32_t HPosition = 0;
+    int32_t VPosition = 0;
+  };
+  TPageView CurrentView() const;
+  void ShowAtView(const TPageView& view);
   TCRaster* GetRaster() const { return Raster; }
   std::string GetFileName() const;
   // After the raster changed: caption, display data, redraw.

@@ -4,6 +4,7 @@
 
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/editor/batch_commands.h"
 #include "rasterctl/editor/control_mode.h"
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
@@ -17,10 +18,15 @@
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/standalone/batch_dialog.h"
+#include "rasterctl/standalone/batch_rename.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/file_browser.h"
+#include "rasterctl/standalone/indexing_form.h"
+#include "rasterctl/standalone/indexing_options.h"
 #include "rasterctl/standalone/large_preview.h"
 #include "rasterctl/standalone/print_dialogs.h"
+#include "rasterctl/standalone/table_editor.h"
 
 namespace {
 
@@ -118,6 +124,12 @@ void MakeRasterProgramForms(TLibraryForms& forms) {
   forms.Dlg_Print = new TDlg_Print(
       engine, [] { return PrintEditorOf(PrintingEditor()); }, frame);
   forms.Dlg_PrintAbort = new TDlg_PrintAbort(frame);
+  forms.Dlg_Batch = new TDlg_Batch(engine, BatchDialogHooks(frame), frame);
+  forms.Dlg_Rename = new TDlg_Rename(engine, frame);
+  // The indexing form reads its definition once it is made.
+  forms.Dlg_ComboEdit = new TDlg_ComboEdit(engine, IndexingHooks(frame), frame);
+  forms.Dlg_IndexOpt = new TDlg_IndexOpt(engine, forms.Dlg_ComboEdit, frame);
+  forms.Dlg_Table = new TDlg_Table(engine, frame);
 }
 
 TLibraryForms& MutableLibraryForms() {

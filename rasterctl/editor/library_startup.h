@@ -23,6 +23,11 @@ class TDlg_ShrinkB;
 class TDlg_Color;
 class TDlg_ExportOpt;
 class TDlg_Dither;
+class TDlg_Batch;
+class TDlg_Rename;
+class TDlg_ComboEdit;
+class TDlg_IndexOpt;
+class TDlg_Table;
 
 struct TLibraryForms {
   TForm1* Form1 = nullptr;
@@ -39,7 +44,9 @@ struct TLibraryForms {
   TDlg_ShrinkB* Dlg_ShrinkB = nullptr;
   // The forms of the stand-alone raster program (rasterctl/standalone):
   // the document window, the file browser, the defaults, abort and
-  // information dialogs, the print dialog and its progress window.
+  // information dialogs, the print dialog and its progress window, the
+  // batch and rename dialogs, the indexing form and its options, and the
+  // table editor.
   TI_Explorer* I_Explorer = nullptr;
   TPrevForm* PrevForm = nullptr;
   TDlg_Vorgaben* Dlg_Vorgaben = nullptr;
@@ -47,6 +54,11 @@ struct TLibraryForms {
   TDlg_Info* Dlg_Info = nullptr;
   TDlg_Print* Dlg_Print = nullptr;
   TDlg_PrintAbort* Dlg_PrintAbort = nullptr;
+  TDlg_Batch* Dlg_Batch = nullptr;
+  TDlg_Rename* Dlg_Rename = nullptr;
+  TDlg_ComboEdit* Dlg_ComboEdit = nullptr;
+  TDlg_IndexOpt* Dlg_IndexOpt = nullptr;
+  TDlg_Table* Dlg_Table = nullptr;
 };
 
 // The units' start-up (configuration, progress state, control mode), once.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include "rasterctl/core/host_services.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/batch_commands.h"
 #include "rasterctl/editor/editor_menus.h"
 #include "rasterctl/editor/file_commands.h"
 #include "rasterctl/editor/library_startup.h"
@@ -37,6 +39,7 @@
 #include "rasterctl/standalone/file_browser.h"
 #include "rasterctl/standalone/help_topics.h"
 #include "rasterctl/standalone/large_preview.h"
+#include "rasterctl/standalone/table_editor.h"
 #include "rasterctl/vector/georeference.h"
 
 namespace {
@@ -103,6 +106,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   dxf->setObjectName(QStringLiteral("DXFImport1"));
   connect(dxf, &QAction::triggered, this, [this] { ImportDxf1Click(*this); });
   file->addSeparator();
+  // The batch, the indexing options and the indexing form.
+  AddBatchFileCommands(*this, *file);
   QAction* defaults = file->addAction(QStringLiteral("&Vorgaben..."));
   defaults->setObjectName(QStringLiteral("Vorgaben1"));
   defaults->setProperty("HelpContext", 1070);
@@ -118,9 +123,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QAction* quit = file->addAction(QStringLiteral("&Beenden"));
   quit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
   connect(quit, &QAction::triggered, this, &QWidget::close);
-  // The current editor's "&Bearbeiten" and "&Raster" menus.
-  for (TEditorMenu menu : {TEditorMenu::Edit, TEditorMenu::Raster})
-    AddEditorMenu(*menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(menu))), menu, current);
+  // The current editor's "&Bearbeiten" menu, then the frame's table
+  // editor.
+  QMenu* edit = menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(TEditorMenu::Edit)));
+  AddEditorMenu(*edit, TEditorMenu::Edit, current);
+  edit->addSeparator();
+  AddTableCommand(*this, *edit);
+  // The current editor's "&Raster" menu.
+  AddEditorMenu(*menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(TEditorMenu::Raster))),
+                TEditorMenu::Raster, current);
   // The current editor's view commands, then the frame's document window.
   QMenu* view = menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(TEditorMenu::View)));
   AddEditorMenu(*view, TEditorMenu::View, current);
@@ -335,9 +346,26 @@ void TForm1::Import1Click() {
       "*.rle|PCX (*.pcx)|*.pcx|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|PING (*.png)|*.png|"
       "PDF(*.pdf)|*.pdf|Alle Dateien|*.*||");
   const QStringList files = ui::Prompt().GetOpenFileNames(request);
+  // One text file is an index file of the indexing.
+  if (files.size() == 1 && files[0].endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
+    ImportIndexFile(*this, files[0].toStdString());
+    return;
+  }
   for (qsizetype i = files.size() - 1; i >= 0; --i) {
     if (OpenRasterFile(files[i].toStdString(), true) == kRasterCancelled) break;
   }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // The table editor's changes first: Cancel keeps the window open.
+  if (TDlg_Table* table = LibraryForms().Dlg_Table) {
+    const int answer = table->AskSaveTable();
+    if (answer == ui::IDCANCEL || (answer == ui::IDYES && !table->SaveTable())) {
+      event->ignore();
+      return;
+    }
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

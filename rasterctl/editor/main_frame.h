@@ -107,6 +107,8 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // Asks the table editor to keep its changes first.
+  void closeEvent(QCloseEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
 

@@ -1,5 +1,6 @@
 #include "rasterctl/editor/overview_window.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -174,6 +175,20 @@ void TViewForm2::paintEvent(QPaintEvent* event) {
     painter.drawRect(QRect(QPoint(drag_frame_.left, drag_frame_.top),
                            QPoint(drag_frame_.right, drag_frame_.bottom)));
   }
+  if (!index_text_.empty()) {
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(32);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 0, 255));
+    painter.drawText(QPoint(0, QFontMetrics(font).ascent()), QString::fromStdString(index_text_));
+  }
+}
+
+void TViewForm2::SetIndexText(const std::string& text) {
+  if (text == index_text_) return;
+  index_text_ = text;
+  viewport()->update();
 }
 
 void TViewForm2::resizeEvent(QResizeEvent* event) {

@@ -38,6 +38,10 @@ class TViewForm2 : public TForm2 {
   const TRect& DragFrame() const { return drag_frame_; }
   // The scale of the last paint.
   double ViewScale() const { return Scroller->Scale(); }
+  // The text the indexing form writes over the window (its first field's
+  // value), in blue at the top left; empty: none.
+  void SetIndexText(const std::string& text);
+  const std::string& IndexText() const { return index_text_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -55,6 +59,7 @@ class TViewForm2 : public TForm2 {
   TRect visible_frame_{0, 0, -1, -1};
   TRect drag_frame_{-1, -1, -1, -1};
   QMenu* popup_ = nullptr;
+  std::string index_text_;
 };
 
 // Where the overview window goes: at the right edge of the main window's

@@ -27,6 +27,10 @@
 
 namespace {
 
+const char* const kNothingCanPrint =
+    "Es kann nicht gedruckt werden: es ist kein Drucker eingerichtet und keine PDF-Datei "
+    "gewählt.";
+
 // Rows of the page painted at a time.
 constexpr int32_t kPrintBandRows = 256;
 
@@ -269,10 +273,26 @@ void TForm2::Drucken1Click() {
   PopupOpen = 0;
   TPrinterChoice& printer = TPrinterChoice::Instance();
   if (!Raster) return;
-  // Without a printer there is nothing to choose: the user is told so.
+  // Without an installed printer Qt's print dialog comes first: printing
+  // into a PDF file is always possible, and the dialog offers one named
+  // after the raster.
   if (!printer.PrinterInstalled()) {
-    MsgBoxInfo(engine_, kNoPrinterText);
-    return;
+    printer.OfferFileOutput(GetFileName());
+    if (!printer.Setup(this)) {
+      // Only a file the user confirmed is printed into.
+      printer.Printer().setOutputFileName(QString());
+      return;
+    }
+    if (!printer.PrinterInstalled()) {
+      // The print command is the user's own: what stops it is told, in
+      // control mode too.
+      const bool silent = engine_.SilentMessages;
+      engine_.SilentMessages = false;
+      MsgBoxError(engine_, kNothingCanPrint);
+      engine_.SilentMessages = silent;
+      LastStatus = kRasterCancelled;
+      return;
+    }
   }
   PrintCommandEditor() = this;
   const TLibraryForms& forms = LibraryForms();

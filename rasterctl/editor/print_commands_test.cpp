@@ -199,11 +199,49 @@ class PrintDialogTest : public PrintCommandsTest {
   }
 };
 
-TEST_F(PrintDialogTest, WithoutAPrinterTheCommandShowsNothing) {
+// Without a printer Qt's print dialog opens first, offering a PDF file
+// named after the raster: cancelled, nothing is printed; confirmed, the
+// print dialog follows and the page goes into the file; confirmed without
+// a file, a German message says that nothing can print.
+TEST_F(PrintDialogTest, WithoutAPrinterQtsPrintDialogOffersAPdfFile) {
   TForm2& e = Open(editor_test::MakePage(400, 300, 200));
+  e.Raster->SetFileName(folder.File("plan.tif"));
+  QString offered;
+  QPrinter::OutputFormat format = QPrinter::NativeFormat;
+  TPrinterChoice& choice = TPrinterChoice::Instance();
+  choice.SetSetupDialog([&](QPrinter& printer, QWidget*) {
+    offered = printer.outputFileName();
+    format = printer.outputFormat();
+    return false;
+  });
   e.LastStatus = 7;
   e.Drucken1Click();
   EXPECT_EQ(e.LastStatus, 7);
+  EXPECT_TRUE(offered.endsWith(QStringLiteral("/plan.pdf"))) << offered.toStdString();
+  EXPECT_EQ(format, QPrinter::PdfFormat);
+  // Cancelled, the file offered is no choice: the next print asks again.
+  EXPECT_TRUE(choice.Printer().outputFileName().isEmpty());
+
+  const std::string pdf = folder.File("plan.pdf");
+  choice.SetSetupDialog([&](QPrinter& printer, QWidget*) {
+    SetUpPrinter(printer, pdf);
+    return true;
+  });
+  PrintWithDialog(e, [](TDlg_Print&) {});
+  EXPECT_EQ(e.LastStatus, 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(pdf));
+
+  choice.Reset();
+  choice.SetSetupDialog([](QPrinter& printer, QWidget*) {
+    printer.setOutputFileName(QString());
+    return true;
+  });
+  e.Drucken1Click();
+  EXPECT_EQ(e.LastStatus, kRasterCancelled);
+  EXPECT_EQ(RasterEngine().LastMessageText,
+            "Es kann nicht gedruckt werden: es ist kein Drucker eingerichtet und keine "
+            "PDF-Datei gewählt.");
+  choice.SetSetupDialog({});
 }
 
 TEST_F(PrintDialogTest, PrintsToPdfWithTheDialogsChoices) {

@@ -49,13 +49,17 @@ void TForm2::ZoomToRect(const TRect& rect, bool may_enlarge) {
 
 void TForm2::CancelZoomMode() {
   unsetCursor();
+  viewport()->unsetCursor();
   ZoomMode = kZoomNone;
   if (EditorFrame()) EditorFrame()->ShowZoomButtons(ZoomMode, ZoomWindowState);
 }
 
 void TForm2::CancelZoomWindow() {
   if (ZoomWindowState == kZoomWindowBand) band_kind_ = 0;
-  if (ZoomWindowState != kZoomWindowOff) unsetCursor();
+  if (ZoomWindowState != kZoomWindowOff) {
+    unsetCursor();
+    viewport()->unsetCursor();
+  }
   ZoomBandDrag = false;
   ZoomWindowState = kZoomWindowOff;
   if (OcrBand) {
@@ -81,7 +85,10 @@ void EnterZoomMode(TForm2& editor, uint8_t mode) {
   editor.ComputeViewBounds();
   editor.CancelZoomWindow();
   editor.ZoomMode = mode;
+  // The view says that it waits for the click: the cursor over the page
+  // is the view's own (no cursor of the window around it stands in).
   editor.setCursor(Qt::CrossCursor);
+  editor.viewport()->setCursor(Qt::CrossCursor);
   if (EditorFrame()) EditorFrame()->ShowZoomButtons(editor.ZoomMode, editor.ZoomWindowState);
 }
 
@@ -103,6 +110,7 @@ void TForm2::ZoomFenster1Click() {
   CancelZoomMode();
   ZoomWindowState = kZoomWindowArmed;
   setCursor(Qt::CrossCursor);
+  viewport()->setCursor(Qt::CrossCursor);
   if (EditorFrame()) EditorFrame()->ShowZoomButtons(ZoomMode, ZoomWindowState);
 }
 

@@ -21,6 +21,21 @@ TEST_F(ViewCommandsTest, WidthOfARelativelyWiderRasterIsTheWholePage) {
   EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
 }
 
+// A zoom mode that waits for a click says so over the page: the view's
+// cursor is the cross until the mode ends.
+TEST_F(ViewCommandsTest, ZoomModesShowTheirCursorOverThePage) {
+  Open(MakePage(1000, 800));
+  for (void (TForm2::*mode)() : {&TForm2::ZoomPlus1Click, &TForm2::ZoomMinus1Click,
+                                 &TForm2::XYZoomen1Click, &TForm2::ZoomFenster1Click}) {
+    (editor.get()->*mode)();
+    EXPECT_TRUE(View()->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(View()->cursor().shape(), Qt::CrossCursor);
+    editor->ZoomAbbrechen1Click();
+    EXPECT_FALSE(View()->testAttribute(Qt::WA_SetCursor));
+    EXPECT_NE(View()->cursor().shape(), Qt::CrossCursor);
+  }
+}
+
 TEST_F(ViewCommandsTest, WidthTwiceZoomsOnce) {
   Open(MakePage(1000, 4000));
   editor->ZoomAt(0, 0, 1.0);

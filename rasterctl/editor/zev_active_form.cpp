@@ -420,7 +420,13 @@ HRESULT TZevActiveFormX::LoadRaster(const std::u16string& fileName, int32_t imag
       ShowRasterError(engine, name, *value);
       raster = NewEmptyRaster();
     }
+    // Another page of the file shown keeps the view the user zoomed to.
+    TForm2* editor = GetActiveEditor();
+    const bool pageTurn = *value > 0 && raster_ && editor->Raster == raster_.get() &&
+                          raster_->GetFileName() == raster->GetFileName();
+    const TForm2::TPageView view = editor->CurrentView();
     Attach(std::move(raster));
+    if (pageTurn) editor->ShowAtView(view);
   });
 }
 

@@ -253,6 +253,51 @@ TEST_F(ControlHostTest, LoadRasterShowsTheFileOrTheEmptyRasterForADamagedOne) {
   EXPECT_EQ(Width(), 16);
 }
 
+int DifferentPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+  return count;
+}
+
+// Turning to another page of the file shown keeps the view the user zoomed
+// to (the pages are alike, so the picture stays); a page taller than the
+// control is otherwise shown at its width whenever it is loaded, as another
+// file still is.
+TEST_F(ControlHostTest, AnotherPageOfTheFileKeepsTheView) {
+  Show();
+  const auto tall = [&](const char* name, int pages) {
+    std::vector<tiff_test::TPage> list(pages, tiff_test::MakePage(1, COMPRESSION_CCITTFAX4));
+    for (auto& p : list) {
+      p.Width = 200;
+      p.Height = 700;
+    }
+    const tiff_test::TQuietLibTiff quiet;
+    EXPECT_TRUE(tiff_test::WriteTiff(File(name), list, false));
+    return File(name);
+  };
+  const std::string tiff = tall("akte.tif", 2);
+  const std::string other = tall("andere.tif", 1);
+  int32_t v = 0;
+  ASSERT_EQ(control_->LoadRaster(W(tiff), 0, kAccess, &v), S_OK);
+  ASSERT_GT(v, 0);
+  QCoreApplication::processEvents();
+  const QImage whole = control_->Widget()->grab().toImage();
+  ASSERT_EQ(control_->ZoomRect(0, 0, 40, 30), S_OK);
+  QCoreApplication::processEvents();
+  const QImage zoomed = control_->Widget()->grab().toImage();
+  ASSERT_GT(DifferentPixels(whole, zoomed), 4000);
+  ASSERT_EQ(control_->LoadRaster(W(tiff), 1, kAccess, &v), S_OK);
+  ASSERT_GT(v, 0);
+  QCoreApplication::processEvents();
+  // The same picture (a pixel of the frame or bars aside).
+  EXPECT_LT(DifferentPixels(control_->Widget()->grab().toImage(), zoomed), 400);
+  ASSERT_EQ(control_->LoadRaster(W(other), 0, kAccess, &v), S_OK);
+  QCoreApplication::processEvents();
+  EXPECT_LT(DifferentPixels(control_->Widget()->grab().toImage(), whole), 400);
+}
+
 TEST_F(ControlHostTest, LoadHDIBCopiesTheBitmapAndLeavesTheBlockToTheCaller) {
   Show();
   int32_t v = 0;

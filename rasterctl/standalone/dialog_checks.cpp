@@ -37,3 +37,9 @@ void BindSpinButtons(ui::CControlHost& host, int edit_id, int spin_id, int max_l
 std::string LabelText(const ui::CControlHost& host, int label_id) {
   return host.GetDlgItemText(label_id).remove(QLatin1Char('&')).toStdString();
 }
+
+std::string PickFolder(QWidget* parent, const std::string& initial, const std::string& title) {
+  const std::optional<QString> folder = ui::Prompt().BrowseForFolder(
+      QString::fromStdString(title), QString::fromStdString(initial), parent);
+  return folder ? folder->toStdString() : std::string();
+}

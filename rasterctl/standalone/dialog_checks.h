@@ -1,5 +1,5 @@
 // The entry checks of the raster program's dialogs before they close with
-// OK, and the spin buttons of their number fields.
+// OK, the spin buttons of their number fields, and their folder picker.
 #pragma once
 
 #include <functional>
@@ -28,3 +28,7 @@ void BindSpinButtons(ui::CControlHost& Host, int EditId, int SpinId, int MaxLeng
 
 // The label text of a control without the "&" of its shortcut.
 std::string LabelText(const ui::CControlHost& Host, int LabelId);
+
+// The folder the user picks (through the program's prompt), starting at
+// the initial folder; empty when cancelled.
+std::string PickFolder(QWidget* Parent, const std::string& Initial, const std::string& Title);

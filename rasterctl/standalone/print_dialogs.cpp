@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
@@ -66,6 +69,17 @@ bool TPrinterChoice::Setup(QWidget* parent) {
 
 void TPrinterChoice::Reset() {
   printer_.reset();
+}
+
+void TPrinterChoice::OfferFileOutput(const std::string& RasterFile) {
+  QPrinter& printer = Printer();
+  if (!printer.outputFileName().isEmpty()) return;
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  const QString stem = QFileInfo(QString::fromStdString(RasterFile)).completeBaseName();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QDir(folder).filePath(
+      (stem.isEmpty() ? QStringLiteral("Druck") : stem) + QStringLiteral(".pdf")));
 }
 
 // --- TDlg_Print ---------------------------------------------------------------------

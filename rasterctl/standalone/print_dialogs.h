@@ -57,6 +57,10 @@ class TPrinterChoice {
   void SetSystemPrinters(std::function<bool()> Known) { known_ = std::move(Known); }
   // A new printer for the default (drops the setup's choices).
   void Reset();
+  // Without an installed printer: the printer writes a PDF file, by
+  // default beside the user's documents under the raster's name (a file
+  // already chosen stays).
+  void OfferFileOutput(const std::string& RasterFile);
 
  private:
   std::unique_ptr<QPrinter> printer_;

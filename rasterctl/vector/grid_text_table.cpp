@@ -16,10 +16,15 @@ const char* const kSaveError = "Fehler beim Speichern";
 }  // namespace
 
 void TStringGrid::SetSize(int32_t columns, int32_t rows) {
+  const bool same_columns = std::max(columns, 0) == cols_;
+  const size_t old_rows = cells_.size();
   cols_ = std::max(columns, 0);
   rows_ = std::max(rows, 0);
   cells_.resize(static_cast<size_t>(rows_));
-  for (auto& row : cells_) row.resize(static_cast<size_t>(cols_));
+  // Only the new rows need their cells when the columns stay: adding rows
+  // one by one stays linear.
+  for (size_t r = same_columns ? std::min(old_rows, cells_.size()) : 0; r < cells_.size(); ++r)
+    cells_[r].resize(static_cast<size_t>(cols_));
 }
 
 const std::string& TStringGrid::Cell(int32_t column, int32_t row) const {

@@ -1,0 +1,219 @@
+// The reference tables and index files of the raster program's indexing.
+//
+// 1. A reference table of 100,000 rows (number, name, place; Windows-1252,
+//    tab-separated): the live lookup of one keystroke (the typed key found
+//    in the name column and the two other fields of its row filled), with
+//    the folded key column built once, against `grep -i -F KEY FILE` for
+//    the same key (goal: ratio <= 0.5). The load of the table and the first
+//    lookup (which folds the key column) are printed beside it.
+// 2. An indexing run over 1,000 images: the index file made for the first
+//    image, each image's line written and the file extended and renamed for
+//    the next one (every rewrite through the safe writer), a reference table
+//    learning each image's values, then every image and the index file moved
+//    into the done folder, against a shell loop that moves the same files
+//    with `mv` (goal: ratio <= 1.0). Each run gets a fresh folder.
+//
+// Medians of several runs; the load average is printed with the figures.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_child.h"
+#include "platform/win/codepage.h"
+#include "rasterctl/standalone/index_files.h"
+#include "rasterctl/standalone/reference_tables.h"
+#include "rasterctl/vector/grid_text_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kImages = 1000;
+constexpr int kKeystrokeRuns = 200;
+constexpr int kRuns = 7;
+
+const char* const kNames[] = {"Müller", "Huber", "Schäfer", "Weiß", "Köhler",
+                              "Becker", "Groß",  "Jäger",   "Lang", "Öztürk"};
+const char* const kPlaces[] = {"Köln", "Bonn", "Düsseldorf", "Essen", "Münster"};
+
+std::string Name(int row) {
+  return std::string(kNames[row % 10]) + " " + std::to_string(row);
+}
+
+bool WriteTable(const std::string& file) {
+  std::string text;
+  text.reserve(static_cast<size_t>(kRows) * 32);
+  for (int r = 0; r < kRows; ++r) {
+    char number[16];
+    std::snprintf(number, sizeof number, "K%06d", r);
+    text += std::string(number) + "\t" + Name(r) + "\t" + kPlaces[r % 5] + "\r\n";
+  }
+  std::ofstream out(file, std::ios::binary);
+  out << Utf8ToCp1252(text);
+  return static_cast<bool>(out);
+}
+
+// The images of a run: small files (the run reads none of them).
+bool MakeImages(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder + "/fertig", ec);
+  for (int i = 0; i < kImages; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/plan%04d.tif", i);
+    std::ofstream(folder + name, std::ios::binary) << "II*";
+  }
+  return !ec;
+}
+
+// One interactive run's file work, as the indexing form does it.
+bool IndexingRun(const std::string& folder) {
+  TIndexRun run;
+  TIndexRef table;
+  table.FileName = folder + "/fertig/kunden.txt";
+  table.Id = '1';
+  table.Load();
+  auto record = [&](int i, const char* title) {
+    char line[96];
+    std::snprintf(line, sizeof line, "plan%04d.tif\tBlatt %d\t%s\tA%d", i, i, title, i % 5);
+    return std::string(line);
+  };
+  if (!run.ListFolder(folder + "/plan0000.tif")) return false;
+  if (!run.WriteNewIndexFile(folder, record(0, "neu"))) return false;
+  for (int i = 0; i < kImages; ++i) {
+    // The typed values of the image replace its line; the table learns them.
+    if (run.SaveRecord(record(i, "Erdgeschoss"), [&] {
+          table.LearnRow({"Blatt " + std::to_string(i), "Erdgeschoss"});
+        }) != TIndexRun::kSaved)
+      return false;
+    if (i + 1 == kImages) break;
+    ++run.LastImage;
+    run.CurrentImage = run.LastImage;
+    if (!run.ExtendIndexFile(folder, record(i + 1, "neu"))) return false;
+  }
+  return run.MoveFiles(folder + "/fertig", 3) == 0 &&
+         fs::exists(folder + "/fertig/plan0000.tif-plan0999.tif.txt");
+}
+
+}  // namespace
+
+int main() {
+  const std::string base = bench::BenchFolder("mero-bench-reftables");
+  if (base.empty()) {
+    std::fprintf(stderr, "cannot make the benchmark folder\n");
+    return 1;
+  }
+
+  // --- 1. The live lookup ---
+  const std::string table_file = base + "/kunden.txt";
+  if (!WriteTable(table_file)) {
+    std::fprintf(stderr, "cannot write %s\n", table_file.c_str());
+    return 1;
+  }
+  const int wanted = kRows - 13;
+  const std::string key_typed = "huber " + std::to_string(wanted - wanted % 10 + 1);
+  // grep: the same key, ASCII, without regard to case.
+  const std::vector<std::string> grep = {"grep", "-i", "-F", key_typed, table_file};
+  if (bench::RunCountingLines(grep) != 1) {
+    std::fprintf(stderr, "grep does not find %s once\n", key_typed.c_str());
+    return 1;
+  }
+  std::vector<double> grep_times;
+  for (int i = 0; i < 21; ++i) {
+    const bench::TChildRun r = bench::RunTool(grep);
+    if (!r.Ok) return 1;
+    grep_times.push_back(r.Seconds);
+  }
+  TIndexRef ref;
+  ref.FileName = table_file;
+  ref.Id = '2';
+  std::vector<double> loads, firsts;
+  std::string found;
+  for (int i = 0; i < 5; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    ref.Load();
+    loads.push_back(bench::SecondsSince(t0));
+    t0 = std::chrono::steady_clock::now();
+    std::string key = key_typed;
+    found = ref.Lookup(key, 2, 1);
+    firsts.push_back(bench::SecondsSince(t0));
+  }
+  const double load = bench::Median(loads);
+  const double first = bench::Median(firsts);
+  if (found.empty()) {
+    std::fprintf(stderr, "the table does not hold %s\n", key_typed.c_str());
+    return 1;
+  }
+  // Keystroke by keystroke: the key so far looked up for the two other
+  // fields of the row.
+  std::vector<double> keystrokes;
+  size_t hits = 0;
+  for (int run = 0; run < kKeystrokeRuns; ++run) {
+    for (size_t n = 1; n <= key_typed.size(); ++n) {
+      const auto t0 = std::chrono::steady_clock::now();
+      std::string key = key_typed.substr(0, n);
+      const std::string number = ref.Lookup(key, 0, 1);
+      std::string again = key;
+      const std::string place = ref.Lookup(again, 2, 1);
+      keystrokes.push_back(bench::SecondsSince(t0));
+      hits += !number.empty() && !place.empty();
+    }
+  }
+  if (hits != kKeystrokeRuns) {
+    std::fprintf(stderr, "the typed key was found %zu times, not %d\n", hits, kKeystrokeRuns);
+    return 1;
+  }
+  const double grep_ms = 1e3 * bench::Median(grep_times);
+  const double keystroke_ms = 1e3 * bench::Median(keystrokes);
+  const double worst_ms = 1e3 * *std::max_element(keystrokes.begin(), keystrokes.end());
+
+  // --- 2. The indexing run ---
+  std::vector<double> ours, theirs, ours_cpu;
+  long ours_kb = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string mine = base + "/ours" + std::to_string(run);
+    const std::string shell = base + "/mv" + std::to_string(run);
+    if (!MakeImages(mine) || !MakeImages(shell)) {
+      std::fprintf(stderr, "cannot make the images\n");
+      return 1;
+    }
+    const bench::TChildRun r = bench::InChild([&] { return IndexingRun(mine); });
+    if (!r.Ok) {
+      std::fprintf(stderr, "the indexing run failed\n");
+      return 1;
+    }
+    ours.push_back(r.Seconds);
+    ours_cpu.push_back(r.CpuSeconds);
+    ours_kb = std::max(ours_kb, r.MaxRssKb);
+    const bench::TChildRun m = bench::RunTool(
+        {"/bin/sh", "-c", "cd \"$1\" && for f in *.tif; do mv \"$f\" fertig/ || exit 1; done", "sh",
+         shell});
+    if (!m.Ok || fs::exists(shell + "/plan0000.tif")) {
+      std::fprintf(stderr, "the mv loop failed\n");
+      return 1;
+    }
+    theirs.push_back(m.Seconds);
+    fs::remove_all(mine);
+    fs::remove_all(shell);
+  }
+  fs::remove_all(base);
+
+  const double ours_ms = 1e3 * bench::Median(ours);
+  const double mv_ms = 1e3 * bench::Median(theirs);
+  std::printf("Reference tables and index files (load %s):\n", bench::LoadAverage().c_str());
+  std::printf("  table of %d rows: load %.1f ms, first lookup (folding the key column) %.1f ms\n",
+              kRows, 1e3 * load, 1e3 * first);
+  std::printf("  grep -i -F KEY FILE                 %8.3f ms\n", grep_ms);
+  std::printf(
+      "  live lookup per keystroke           %8.4f ms (%.2f us, worst %.1f us)   ratio %.6f"
+      " (goal <= 0.5; <= 5 ms)\n",
+      keystroke_ms, 1e3 * keystroke_ms, 1e3 * worst_ms, keystroke_ms / grep_ms);
+  std::printf("  %d images moved by a mv loop      %8.1f ms\n", kImages, mv_ms);
+  std::printf(
+      "  indexing run over %d images       %8.1f ms (cpu %.1f)   %ld KB   ratio %5.2f"
+      " (goal <= 1.0)\n",
+      kImages, ours_ms, 1e3 * bench::Median(ours_cpu), ours_kb, ours_ms / mv_ms);
+  return 0;
+}

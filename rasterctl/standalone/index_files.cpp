@@ -1,0 +1,321 @@
+#include "rasterctl/standalone/index_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/win/codepage.h"
+#include "platform/win/file_lookup.h"
+#include "platform/win/safe_file.h"
+#include "rasterctl/core/file_names.h"
+#include "rasterctl/standalone/index_definition.h"
+#include "rasterctl/vector/file_backup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name taken by anything, a dangling link included.
+bool NameTaken(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string WithExtension(const std::string& path, const char* extension) {
+  return fs::path(path).replace_extension(extension).string();
+}
+
+// A file of the folder whose name matches the cell (any case).
+bool NamesFileIn(const std::string& folder, const std::string& cell) {
+  if (cell.empty() || cell.find('/') != std::string::npos) return false;
+  const std::string found = FindFileNoCase(folder, cell);
+  return !found.empty() && FileExists((fs::path(folder) / found).string());
+}
+
+}  // namespace
+
+const std::vector<std::string>& IndexImageExtensions() {
+  static const std::vector<std::string> extensions = {".tif", ".bmp", ".rle", ".dib",
+                                                      ".pcx", ".gif", ".jpg", ".png"};
+  return extensions;
+}
+
+std::string IndexRecordLine(const std::vector<std::string>& values) {
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line += '\t';
+    for (char c : values[i]) line += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+  }
+  return line;
+}
+
+std::vector<std::string> SplitIndexLine(const std::string& line, int32_t count) {
+  std::vector<std::string> values;
+  size_t start = 0;
+  while (static_cast<int32_t>(values.size()) + 1 < count) {
+    const size_t tab = line.find('\t', start);
+    if (tab == std::string::npos) break;
+    values.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  values.push_back(line.substr(start));
+  return values;
+}
+
+bool ReadIndexLines(const std::string& file_name, std::vector<std::string>& lines) {
+  lines.clear();
+  std::string bytes;
+  if (!ReadWholeFile(file_name, bytes)) return false;
+  const std::string text = Cp1252ToUtf8(bytes);
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  return true;
+}
+
+bool WriteIndexLines(const std::string& file_name, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += Utf8ToCp1252(line) + "\r\n";
+  return WriteFileAtomically(file_name, text);
+}
+
+bool MoveFileNoReplace(const std::string& source, const std::string& target) {
+  if (NameTaken(target) || !FileExists(source)) return false;
+  // link + unlink claims the name atomically: a file that appears meanwhile
+  // is never replaced.
+  if (::link(source.c_str(), target.c_str()) == 0) {
+    if (::unlink(source.c_str()) == 0) return true;
+    ::unlink(target.c_str());
+    return false;
+  }
+  if (errno != EXDEV && errno != EPERM && errno != EOPNOTSUPP) return false;
+  std::error_code ec;
+  if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
+    fs::remove(target, ec);
+    return false;
+  }
+  if (fs::file_size(source, ec) != fs::file_size(target, ec) || ec) {
+    fs::remove(target, ec);
+    return false;
+  }
+  fs::remove(source, ec);
+  return !ec;
+}
+
+bool TIndexRun::ListFolder(const std::string& image) {
+  ImageList.clear();
+  ImageKeys.clear();
+  VisitedList.clear();
+  const std::string folder = fs::path(image).parent_path().string();
+  std::vector<std::pair<std::string, std::string>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_regular_file(e)) continue;
+    const std::string path = it->path().string();
+    const std::string ext = LowerText(it->path().extension().string());
+    const auto& list = IndexImageExtensions();
+    if (std::find(list.begin(), list.end(), ext) == list.end()) continue;
+    if (IsPdfCompanionTif(path)) continue;
+    found.emplace_back(LowerText(path), path);
+  }
+  std::sort(found.begin(), found.end());
+  for (auto& [key, path] : found) {
+    ImageKeys.push_back(std::move(key));
+    ImageList.push_back(std::move(path));
+    VisitedList.emplace_back();
+  }
+  const int32_t at = PositionOf(image);
+  if (at < 0) {
+    LastImage = -1;
+    return false;
+  }
+  FirstImage = LastImage = CurrentImage = at;
+  LastName = ExtractFileName(ImageKeys[static_cast<size_t>(at)]);
+  FirstPart = LastName + "-";
+  return true;
+}
+
+int32_t TIndexRun::PositionOf(const std::string& image) const {
+  const std::string key = LowerText(image);
+  const auto it = std::lower_bound(ImageKeys.begin(), ImageKeys.end(), key);
+  if (it == ImageKeys.end() || *it != key) return -1;
+  return static_cast<int32_t>(it - ImageKeys.begin());
+}
+
+const std::string& TIndexRun::ImageAt(int32_t position) const {
+  static const std::string empty;
+  if (position < 0 || position >= static_cast<int32_t>(ImageList.size())) return empty;
+  return ImageList[static_cast<size_t>(position)];
+}
+
+bool TIndexRun::WriteNewIndexFile(const std::string& target_folder, const std::string& record) {
+  if (FirstPart.empty()) return false;
+  const std::string name = FolderWithSlash(target_folder) + FirstPart + LastName + ".txt";
+  if (NameTaken(name) && name != IndexFileName && ConfirmReplace && !ConfirmReplace(name))
+    return false;
+  if (!WriteIndexLines(name, {record})) return false;
+  PreviousIndexFileName = IndexFileName;
+  IndexFileName = name;
+  return true;
+}
+
+bool TIndexRun::ExtendIndexFile(const std::string& target_folder, const std::string& record) {
+  std::vector<std::string> lines;
+  if (!ReadIndexLines(IndexFileName, lines)) return false;
+  lines.push_back(record);
+  const std::string last_name = ExtractFileName(ImageKeys[static_cast<size_t>(LastImage)]);
+  const std::string name = FolderWithSlash(target_folder) + FirstPart + last_name + ".txt";
+  if (name != IndexFileName && NameTaken(name) && ConfirmReplace && !ConfirmReplace(name)) {
+    // The other file stays: the record goes into the run's own file.
+    LastName = last_name;
+    return WriteIndexLines(IndexFileName, lines);
+  }
+  if (!WriteIndexLines(name, lines)) return false;
+  LastName = last_name;
+  if (name != IndexFileName) {
+    std::error_code ec;
+    fs::remove(IndexFileName, ec);
+  }
+  PreviousIndexFileName = IndexFileName;
+  IndexFileName = name;
+  return true;
+}
+
+bool TIndexRun::LineMatches(const std::string& line) const {
+  if (CurrentImage < FirstImage || CurrentImage > LastImage) return false;
+  if (CurrentImage < 0 || CurrentImage >= static_cast<int32_t>(ImageKeys.size())) return false;
+  const std::string lower = LowerText(line);
+  auto at_field = [&](const std::string& key) {
+    if (key.empty()) return false;
+    for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1))
+      if (at == 0 || lower[at - 1] == '\t') return true;
+    return false;
+  };
+  const std::string& path = ImageKeys[static_cast<size_t>(CurrentImage)];
+  return at_field(path) || at_field(ExtractFileName(path));
+}
+
+TIndexRun::TSaveResult TIndexRun::SaveRecord(const std::string& record,
+                                             const std::function<void()>& on_replaced) {
+  std::vector<std::string> lines;
+  if (!ReadIndexLines(IndexFileName, lines)) return kFailed;
+  bool replaced = false;
+  for (std::string& line : lines) {
+    if (!LineMatches(line)) continue;
+    line = record;
+    replaced = true;
+    if (on_replaced) on_replaced();
+  }
+  if (!replaced) return kNoLine;
+  // One rename over the old file: it stays when anything fails.
+  return WriteIndexLines(IndexFileName, lines) ? kSaved : kFailed;
+}
+
+TIndexRun::TLoadResult TIndexRun::LoadRecord(int32_t count,
+                                             std::vector<std::string>& values) const {
+  values.clear();
+  std::vector<std::string> lines;
+  if (!ReadIndexLines(IndexFileName, lines)) return kUnreadable;
+  for (const std::string& line : lines) {
+    if (!LineMatches(line)) continue;
+    values = SplitIndexLine(line, std::max(1, count));
+    return kLoaded;
+  }
+  return kNotFound;
+}
+
+int32_t TIndexRun::MoveFiles(const std::string& folder, int32_t state_column) {
+  const std::string target = FolderWithSlash(folder);
+  int32_t errors = 0;
+  for (int32_t i = FirstImage; i <= LastImage && i < static_cast<int32_t>(ImageList.size()); ++i) {
+    const std::string& image = ImageList[static_cast<size_t>(i)];
+    if (!MoveFileNoReplace(image, target + ExtractFileName(image))) {
+      ++errors;
+      continue;
+    }
+    const std::string pdf = WithExtension(image, ".pdf");
+    if (pdf != image && FileExists(pdf) && !MoveFileNoReplace(pdf, target + ExtractFileName(pdf)))
+      ++errors;
+  }
+  const std::string moved = target + ExtractFileName(IndexFileName);
+  if (moved != IndexFileName) {
+    if (MoveFileNoReplace(IndexFileName, moved)) {
+      IndexFileName = moved;
+    } else {
+      ++errors;
+    }
+  }
+  if (state_column >= 0) {
+    std::vector<std::string> lines;
+    if (ReadIndexLines(IndexFileName, lines)) {
+      bool has_column = false;
+      for (std::string& line : lines) {
+        std::vector<std::string> cells = SplitIndexLine(line, 0x7FFFFFFF);
+        if (static_cast<int32_t>(cells.size()) > state_column) has_column = true;
+      }
+      if (has_column) {
+        // Every row gets the column (a grid's rows are equally long).
+        size_t columns = 0;
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& line : lines) {
+          rows.push_back(SplitIndexLine(line, 0x7FFFFFFF));
+          columns = std::max(columns, rows.back().size());
+        }
+        lines.clear();
+        for (auto& row : rows) {
+          row.resize(columns);
+          row[static_cast<size_t>(state_column)] = "2";
+          lines.push_back(IndexRecordLine(row));
+        }
+        if (!KeepBackupOf(IndexFileName, ".~tx") || !WriteIndexLines(IndexFileName, lines))
+          ++errors;
+      }
+    }
+  }
+  return errors;
+}
+
+bool ParseIndexFileName(const std::string& name, std::string& first, std::string& last) {
+  for (size_t dash = name.find('-'); dash != std::string::npos; dash = name.find('-', dash + 1)) {
+    if (name.size() - dash - 1 < 5) break;
+    const std::string f = name.substr(0, dash);
+    const std::string l = name.substr(dash + 1, name.size() - dash - 1 - 4);
+    if (f.empty() || !FileExists(f)) continue;
+    const std::string full = (fs::path(f).parent_path() / l).string();
+    if (!FileExists(full)) continue;
+    first = f;
+    last = full;
+    return true;
+  }
+  return false;
+}
+
+bool IndexFileFitsDefinition(const std::string& name, const TIndexDefinition& def) {
+  std::vector<std::string> lines;
+  if (!ReadIndexLines(name, lines) || lines.empty()) return false;
+  const std::vector<std::string> cells = SplitIndexLine(lines[0], 0x7FFFFFFF);
+  const std::string folder = fs::path(name).parent_path().string();
+  bool any = false;
+  for (const std::string& cell : cells) any = any || NamesFileIn(folder, cell);
+  if (!any) return false;
+  for (int32_t n = 1; n <= def.FieldCount; ++n) {
+    if (!def.Slots[static_cast<size_t>(n)].FileName) continue;
+    const size_t c = static_cast<size_t>(n - 1);
+    if (c >= cells.size() || !NamesFileIn(folder, cells[c])) return false;
+  }
+  return true;
+}

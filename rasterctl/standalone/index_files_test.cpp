@@ -1,0 +1,208 @@
+// The index files of a run: the image list, the names that grow with the
+// run, replacing and reading an image's line, the moving of the finished
+// files, the parsing of an index file's name and its fit to a definition,
+// and an index file that survives a kill during its rewrite.
+#include "rasterctl/standalone/index_files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "rasterctl/core/temp_folder_test_support.h"
+#include "rasterctl/standalone/index_definition.h"
+
+namespace index_files_test {
+
+namespace fs = std::filesystem;
+
+class IndexRunTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    TTempFolderTest::SetUp();
+    for (const char* name : {"a.tif", "b.tif", "c.pdf", "c.pdf.tif", "d.txt", "E.PNG"})
+      Write(name, "x");
+  }
+  TIndexRun run;
+};
+
+TEST_F(IndexRunTest, TheListHoldsTheImagesWithoutPdfCompanions) {
+  ASSERT_TRUE(run.ListFolder(Path("b.tif")));
+  ASSERT_EQ(run.ImageList.size(), 3u);
+  EXPECT_EQ(run.ImageList[0], Path("a.tif"));
+  EXPECT_EQ(run.ImageList[1], Path("b.tif"));
+  EXPECT_EQ(run.ImageList[2], Path("E.PNG"));
+  EXPECT_EQ(run.ImageKeys[2], LowerText(Path("E.PNG")));
+  EXPECT_EQ(run.FirstImage, 1);
+  EXPECT_EQ(run.FirstPart, "b.tif-");
+  EXPECT_FALSE(run.ListFolder(Path("c.pdf.tif")));
+  EXPECT_FALSE(run.Running());
+}
+
+TEST_F(IndexRunTest, TheFileIsNamedAfterItsFirstAndLastImage) {
+  ASSERT_TRUE(run.ListFolder(Path("b.tif")));
+  ASSERT_TRUE(run.WriteNewIndexFile(dir, "b.tif\tErdgeschoss"));
+  EXPECT_EQ(run.IndexFileName, Path("b.tif-b.tif.txt"));
+  EXPECT_EQ(Read("b.tif-b.tif.txt"), "b.tif\tErdgeschoss\r\n");
+  run.LastImage = run.CurrentImage = 2;
+  ASSERT_TRUE(run.ExtendIndexFile(dir, "E.PNG\tKeller"));
+  EXPECT_EQ(run.IndexFileName, Path("b.tif-e.png.txt"));
+  EXPECT_FALSE(fs::exists(Path("b.tif-b.tif.txt")));
+  EXPECT_EQ(Read("b.tif-e.png.txt"), "b.tif\tErdgeschoss\r\nE.PNG\tKeller\r\n");
+}
+
+TEST_F(IndexRunTest, AnotherFileUnderTheNewNameIsKeptWhenTheUserSaysSo) {
+  ASSERT_TRUE(run.ListFolder(Path("a.tif")));
+  Write("a.tif-b.tif.txt", "earlier run\r\n");
+  std::vector<std::string> asked;
+  run.ConfirmReplace = [&](const std::string& file) {
+    asked.push_back(file);
+    return false;
+  };
+  ASSERT_TRUE(run.WriteNewIndexFile(dir, "a.tif"));
+  run.LastImage = run.CurrentImage = 1;
+  ASSERT_TRUE(run.ExtendIndexFile(dir, "b.tif"));
+  EXPECT_EQ(asked, std::vector<std::string>{Path("a.tif-b.tif.txt")});
+  EXPECT_EQ(Read("a.tif-b.tif.txt"), "earlier run\r\n");
+  EXPECT_EQ(Read("a.tif-a.tif.txt"), "a.tif\r\nb.tif\r\n");
+  EXPECT_EQ(run.IndexFileName, Path("a.tif-a.tif.txt"));
+}
+
+TEST_F(IndexRunTest, SavingReplacesTheImagesLineAndLoadingReadsIt) {
+  ASSERT_TRUE(run.ListFolder(Path("a.tif")));
+  Write("a.tif-b.tif.txt", "A.TIF\told\r\nb.tif\tzwei\tmit\ttabs\r\n");
+  run.IndexFileName = Path("a.tif-b.tif.txt");
+  run.LastImage = 1;
+  int learned = 0;
+  EXPECT_EQ(run.SaveRecord("a.tif\tneu", [&] { ++learned; }), TIndexRun::kSaved);
+  EXPECT_EQ(learned, 1);
+  EXPECT_EQ(Read("a.tif-b.tif.txt"), "a.tif\tneu\r\nb.tif\tzwei\tmit\ttabs\r\n");
+  run.CurrentImage = 1;
+  std::vector<std::string> values;
+  ASSERT_EQ(run.LoadRecord(3, values), TIndexRun::kLoaded);
+  EXPECT_EQ(values, (std::vector<std::string>{"b.tif", "zwei", "mit\ttabs"}));
+  // A name inside another name is no match.
+  Write("a.tif-b.tif.txt", "xa.tif\tnein\r\n");
+  run.CurrentImage = 0;
+  EXPECT_EQ(run.LoadRecord(3, values), TIndexRun::kNotFound);
+  EXPECT_EQ(run.SaveRecord("a.tif", {}), TIndexRun::kNoLine);
+  EXPECT_EQ(Read("a.tif-b.tif.txt"), "xa.tif\tnein\r\n");
+  run.IndexFileName = Path("gone.txt");
+  EXPECT_EQ(run.LoadRecord(3, values), TIndexRun::kUnreadable);
+}
+
+TEST_F(IndexRunTest, AFailedSaveKeepsTheOldFile) {
+  ASSERT_TRUE(run.ListFolder(Path("a.tif")));
+  std::string text = "a.tif\talt\r\n";
+  for (int i = 0; i < 100; ++i) text += "b.tif\tZeile\r\n";
+  run.IndexFileName = Write("a.tif-b.tif.txt", text);
+  run.LastImage = 1;
+  TIndexRun::TSaveResult result;
+  {
+    // As on a full disk: the new file cannot be written.
+    const test_support::TFileSizeLimit limit(64);
+    ASSERT_TRUE(limit.IsSet());
+    result = run.SaveRecord("a.tif\tneu", {});
+  }
+  EXPECT_EQ(result, TIndexRun::kFailed);
+  EXPECT_EQ(Read("a.tif-b.tif.txt"), text);
+}
+
+TEST_F(IndexRunTest, AKillDuringASaveLeavesTheOldOrTheNewFile) {
+  ASSERT_TRUE(run.ListFolder(Path("a.tif")));
+  run.IndexFileName = Path("a.tif-b.tif.txt");
+  run.LastImage = 1;
+  // A large index file, so that the kill falls into its rewrite.
+  std::string old_text, new_text;
+  for (int i = 0; i < 20000; ++i) old_text += "b.tif\tZeile " + std::to_string(i) + "\r\n";
+  new_text = "a.tif\tneu\r\n" + old_text;
+  old_text = "a.tif\talt\r\n" + old_text;
+  for (int round = 0; round < 6; ++round) {
+    Write("a.tif-b.tif.txt", old_text);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      const char c = 'x';
+      if (write(ready[1], &c, 1) != 1) _exit(2);
+      for (;;) run.SaveRecord("a.tif\tneu", {});
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string text = Read("a.tif-b.tif.txt");
+    EXPECT_TRUE(text == old_text || text == new_text) << "round " << round << ": " << text.size();
+  }
+}
+
+TEST_F(IndexRunTest, MovingTakesTheImagesAndTheFileAndMarksTheState) {
+  ASSERT_TRUE(run.ListFolder(Path("a.tif")));
+  Write("a.pdf", "pdf");
+  run.LastImage = 1;
+  run.IndexFileName = Write("a.tif-b.tif.txt", "a.tif\t\t1\r\nb.tif\tx\t\r\n");
+  const std::string target = Path("fertig");
+  fs::create_directories(target);
+  EXPECT_EQ(run.MoveFiles(target, 2), 0);
+  for (const char* name : {"a.tif", "a.pdf", "b.tif", "a.tif-b.tif.txt"}) {
+    EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
+    EXPECT_FALSE(fs::exists(Path(name))) << name;
+  }
+  EXPECT_EQ(run.IndexFileName, target + "/a.tif-b.tif.txt");
+  EXPECT_EQ(test_support::ReadText(run.IndexFileName), "a.tif\t\t2\r\nb.tif\tx\t2\r\n");
+  EXPECT_EQ(test_support::ReadText(target + "/a.tif-b.tif.~tx"), "a.tif\t\t1\r\nb.tif\tx\t\r\n");
+}
+
+TEST_F(IndexRunTest, MovingNeverReplacesAndCountsTheErrors) {
+  ASSERT_TRUE(run.ListFolder(Path("a.tif")));
+  run.LastImage = 1;
+  run.IndexFileName = Write("a.tif-b.tif.txt", "a.tif\r\n");
+  const std::string target = Path("fertig");
+  fs::create_directories(target);
+  test_support::WriteBinaryFile(target + "/b.tif", "da", 2);
+  EXPECT_EQ(run.MoveFiles(target, -1), 1);
+  EXPECT_EQ(test_support::ReadText(target + "/b.tif"), "da");
+  EXPECT_TRUE(fs::exists(Path("b.tif")));
+  EXPECT_TRUE(fs::exists(target + "/a.tif"));
+  // A folder that does not exist: every file fails and stays.
+  TIndexRun other;
+  ASSERT_TRUE(other.ListFolder(Path("b.tif")));
+  other.IndexFileName = Write("b.tif-b.tif.txt", "b.tif\r\n");
+  EXPECT_EQ(other.MoveFiles(Path("nirgends"), -1), 2);
+  EXPECT_TRUE(fs::exists(Path("b.tif")));
+}
+
+TEST_F(IndexRunTest, IndexFileNamesAreParsedAtEveryDash) {
+  Write("plan-1.tif", "x");
+  Write("plan-3.tif", "x");
+  std::string first, last;
+  ASSERT_TRUE(ParseIndexFileName(Path("plan-1.tif-plan-3.tif.txt"), first, last));
+  EXPECT_EQ(first, Path("plan-1.tif"));
+  EXPECT_EQ(last, Path("plan-3.tif"));
+  EXPECT_TRUE(ParseIndexFileName(Path("a.tif-b.tif.txt"), first, last));
+  EXPECT_FALSE(ParseIndexFileName(Path("a.tif-x.tif.txt"), first, last));
+  EXPECT_FALSE(ParseIndexFileName(Path("a.tif-.txt"), first, last));
+}
+
+TEST_F(IndexRunTest, AnIndexFileFitsWhenItsFileNameFieldsNameFiles) {
+  TIndexDefinition def;
+  def.FieldCount = 2;
+  def.Slots[2].FileName = true;
+  const std::string fits = Write("i1.txt", "Titel\tA.TIF\r\n");
+  const std::string wrong_column = Write("i2.txt", "a.tif\tTitel\r\n");
+  const std::string nothing = Write("i3.txt", "Titel\tPlan\r\n");
+  EXPECT_TRUE(IndexFileFitsDefinition(fits, def));
+  EXPECT_FALSE(IndexFileFitsDefinition(wrong_column, def));
+  EXPECT_FALSE(IndexFileFitsDefinition(nothing, def));
+  def.Slots[2].FileName = false;
+  EXPECT_TRUE(IndexFileFitsDefinition(wrong_column, def));
+}
+
+}  // namespace index_files_test

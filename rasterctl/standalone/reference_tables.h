@@ -1,0 +1,73 @@
+// The reference tables of the indexing: up to two tab- or semicolon-
+// separated text files (Windows-1252) that an index definition declares,
+// whose columns belong to index fields. TIndexRef is one table's descriptor
+// with its loaded grid: the lookup of a key (folded: lower case, accents
+// and umlauts to their base letter, as FoldKey says), the group list of a
+// value, and the learning of a new combination of values, which appends one
+// line to the file in the file's own separator and changes nothing else.
+//
+// A lookup per keystroke must be fast on large tables: the folded cells of
+// a key column are indexed once (first row per folded key) and kept while
+// the table only grows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TStringGrid;
+
+// Lower case, then à â æ ä -> a, ç -> c, è é ê ë -> e, î ï í ì -> i,
+// ô ò ó œ ö -> o, ß -> s, ù ú û ü -> u, ÿ -> y (other letters, á å ñ among
+// them, stay).
+std::string FoldKey(const std::string& Utf8);
+
+class TIndexRef {
+ public:
+  TIndexRef();
+  ~TIndexRef();
+  TIndexRef(const TIndexRef&) = delete;
+  TIndexRef& operator=(const TIndexRef&) = delete;
+
+  // The loaded table; null before the first load.
+  std::unique_ptr<TStringGrid> Grid;
+  std::string FileName;
+  char Id = 0;  // '1' or '2' once a field named the table's file
+  std::string LastKey = "*";
+  int32_t LastKeyField = -1;
+  bool ReadOnly = false;
+  bool ClearOnMiss = false;
+  bool FillCombo = false;
+  // The separator of the file as loaded (a missing file takes a tab).
+  char Separator = '\t';
+
+  // Reads FileName into a new grid (all rows); a missing or unreadable
+  // file gives one empty cell.
+  void Load();
+  bool Loaded() const { return Grid != nullptr; }
+  int32_t ColCount() const;
+  int32_t RowCount() const;
+
+  // The result cell of the first row whose key cell matches the key
+  // (folded); the key then becomes the cell as written in the table.
+  // Empty when none matches or a column lies outside the table.
+  std::string Lookup(std::string& Key, int32_t ResultColumn, int32_t KeyColumn) const;
+  // The other members of the value's group (column 1 of the value's row in
+  // column 0), each cut before its first "[", sorted without regard to
+  // case, joined by the separator.
+  std::string GroupList(const std::string& Value, const std::string& Separator) const;
+
+  enum TLearnResult { kNothingNew, kAdded, kNotWritten };
+  // Adds the row when it is not empty and no row of the table equals it
+  // (column by column, without regard to case): to the grid, and as one
+  // line to the file (created when missing). kNotWritten when the file
+  // could not be written (the grid keeps the row, so it is not offered
+  // again).
+  TLearnResult LearnRow(const std::vector<std::string>& Row);
+
+ private:
+  const std::unordered_map<std::string, int32_t>& KeyIndex(int32_t Column) const;
+  mutable std::vector<std::unique_ptr<std::unordered_map<std::string, int32_t>>> key_index_;
+};

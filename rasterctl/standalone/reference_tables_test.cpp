@@ -1,0 +1,89 @@
+// The reference tables: folded keys, the lookup that gives the key its
+// written form, the group lists, and learning, which appends one line in
+// the file's own separator and adds nothing twice.
+#include "rasterctl/standalone/reference_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win/codepage.h"
+#include "rasterctl/core/temp_folder_test_support.h"
+#include "rasterctl/vector/grid_text_table.h"
+
+namespace reference_tables_test {
+
+class ReferenceTableTest : public TTempFolderTest {
+ protected:
+  // A table file in Windows-1252.
+  void Table(const std::string& name, const std::string& utf8) {
+    ref.FileName = Write(name, Utf8ToCp1252(utf8));
+    ref.Id = '1';
+    ref.Load();
+  }
+  TIndexRef ref;
+};
+
+TEST(ReferenceFolding, AccentsFoldToTheirBaseLetters) {
+  EXPECT_EQ(FoldKey("Müller"), "muller");
+  EXPECT_EQ(FoldKey("ÇÉÎÔÙŸ"), "ceiouy");
+  EXPECT_EQ(FoldKey("Straße Œuvre Æsop"), "strase ouvre asop");
+  // Not in the table: they stay.
+  EXPECT_EQ(FoldKey("Ångström Señor á"), "ångstrom señor á");
+}
+
+TEST_F(ReferenceTableTest, LookupFindsTheRowAndRewritesTheKey) {
+  Table("kunden.txt", "Nr\tName\tOrt\r\n4711\tMüller\tKöln\r\n0815\tmuller\tBonn\r\n");
+  std::string key = "MULLER";
+  // The first row wins; the key becomes its spelling in the table.
+  EXPECT_EQ(ref.Lookup(key, 2, 1), "Köln");
+  EXPECT_EQ(key, "Müller");
+  key = "mueller";
+  EXPECT_EQ(ref.Lookup(key, 2, 1), "");
+  EXPECT_EQ(key, "mueller");
+  key = "4711";
+  EXPECT_EQ(ref.Lookup(key, 3, 0), "");  // no column 3
+  EXPECT_EQ(ref.Lookup(key, 1, -1), "");
+}
+
+TEST_F(ReferenceTableTest, GroupListNamesTheOtherMembers) {
+  Table("gruppen.txt", "Meier [12]\tG1\r\nAdam\tG1\r\nmeier [99]\tG1\r\nZoe\tG2\r\nbert\tG1\r\n");
+  EXPECT_EQ(ref.GroupList("Meier [12]", ", "), "Adam, bert");
+  // Only the entry spelt as the value is left out.
+  EXPECT_EQ(ref.GroupList("zoe", ", "), "Zoe");
+  EXPECT_EQ(ref.GroupList("", ", "), "");
+}
+
+TEST_F(ReferenceTableTest, LearningAddsANewRowOnceInTheFilesSeparator) {
+  Table("plan.txt", "P1;Erdgeschoss\r\nP2;Keller\r\n");
+  EXPECT_EQ(ref.LearnRow({"p1", "ERDGESCHOSS"}), TIndexRef::kNothingNew);
+  EXPECT_EQ(ref.LearnRow({"", ""}), TIndexRef::kNothingNew);
+  EXPECT_EQ(ref.LearnRow({"P3", "Dachgeschoß"}), TIndexRef::kAdded);
+  EXPECT_EQ(ref.LearnRow({"p3", "DACHGESCHOSS"}), TIndexRef::kAdded);  // ß is not ss
+  EXPECT_EQ(ref.LearnRow({"P3", "dachgeschoß"}), TIndexRef::kNothingNew);
+  EXPECT_EQ(Read("plan.txt"),
+            "P1;Erdgeschoss\r\nP2;Keller\r\nP3;Dachgescho\xDF\r\n"
+            "p3;DACHGESCHOSS\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("plan.~tx")));
+  // The new row is found at once.
+  std::string key = "p3";
+  EXPECT_EQ(ref.Lookup(key, 1, 0), "Dachgeschoß");
+}
+
+TEST_F(ReferenceTableTest, LearningEndsALastLineWithoutItsBreak) {
+  Table("t.txt", "a\tb");
+  EXPECT_EQ(ref.LearnRow({"c", "d"}), TIndexRef::kAdded);
+  EXPECT_EQ(Read("t.txt"), "a\tb\r\nc\td\r\n");
+}
+
+TEST_F(ReferenceTableTest, AMissingTableIsMadeByItsFirstRow) {
+  ref.FileName = Path("neu.txt");
+  ref.Id = '2';
+  ref.Load();
+  EXPECT_EQ(ref.LearnRow({"X"}), TIndexRef::kAdded);
+  EXPECT_EQ(Read("neu.txt"), "X\r\n");
+  EXPECT_EQ(ref.RowCount(), 1);
+  // A folder that cannot take the file: the row is not written.
+  ref.FileName = Path("gibt/es/nicht.txt");
+  EXPECT_EQ(ref.LearnRow({"Y"}), TIndexRef::kNotWritten);
+}
+
+}  // namespace reference_tables_test
