@@ -49,9 +49,9 @@ TEST_F(FileCommandsTest, MenuOffersTheEditorsFileCommands) {
   QStringList captions;
   for (QAction* action : menu.actions())
     if (!action->isSeparator()) captions << action->text();
-  EXPECT_EQ(captions,
-            (QStringList{"&Export Raster...", "Vektoren laden...", "Vektoren speichern...",
-                         "Export D&XF...", "&Drucken...", "Indexing..."}));
+  // (The frame's own "Indexing..." with F11 shows the indexing options.)
+  EXPECT_EQ(captions, (QStringList{"&Export Raster...", "Vektoren laden...",
+                                   "Vektoren speichern...", "Export D&XF...", "&Drucken..."}));
   auto* print = menu.findChild<QAction*>(QStringLiteral("Drucken1"));
   ASSERT_NE(print, nullptr);
   EXPECT_EQ(print->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
