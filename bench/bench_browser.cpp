@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
 #include "platform/ui/application.h"
@@ -122,7 +123,6 @@ bool MakeFolder(const std::string& folder) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::printf("load average at start: %s\n", bench::LoadAverage().c_str());
   const std::string folder = bench::BenchFolder("bench-browser");
   if (folder.empty()) return 1;
 
@@ -194,6 +194,5 @@ int main(int argc, char** argv) {
   browser.close();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  std::printf("\nload average at end: %s\n", bench::LoadAverage().c_str());
   return bench::SummaryFailed() ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/tiff_lzw.h"

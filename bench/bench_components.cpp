@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
 #include "rasterctl/core/engine_context.h"
@@ -155,7 +156,6 @@ int main(int argc, char** argv) {
   std::printf(
       "%s, Group 4 TIFF in %s; median of %d runs; peak = resident set (idle child %ld KB)\n",
       bench::PlanPage().Name, folder.c_str(), runs, bench::IdleChildKb());
-  std::printf("load average at the start: %s\n", bench::LoadAverage().c_str());
 
   std::printf("connected components, 8-connected, boxes and pixel counts:\n");
   const TSummary ours = Summarise([&] { return InChild([&] { return OursOnce(plan); }); }, runs);
@@ -203,6 +203,5 @@ int main(int argc, char** argv) {
                   identify.Seconds * 1e3, (score.Parts[0] + score.Parts[1]) / identify.Seconds);
     std::printf("\n");
   }
-  std::printf("load average at the end: %s\n", bench::LoadAverage().c_str());
   return bench::SummaryFailed() ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 //     time (the calls that reach the library are counted).
 // Prints the medians of several runs and the ratio ours / theirs.
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "mero/documents/document_icon.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"

@@ -5,6 +5,7 @@
 // counting run), against `grep -rliF WORD DIR` (grep's lines counted here).
 // Prints the medians of several runs and the ratio ours / theirs.
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_texts.h"
 #include "mero/documents/document_passes.h"
 #include "mero/documents/document_services.h"

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
 #include "rasterctl/editor/editor_window.h"
@@ -212,7 +213,6 @@ int main(int argc, char** argv) {
       "A0 400 dpi G4 plan panned in a %d x %d view, %d frames a run; median of %d runs;\n"
       "memory = peak resident set of the process\n",
       kViewWidth, kViewHeight, Frames(), runs);
-  std::printf("load average at the start: %s\n", bench::LoadAverage().c_str());
   const TSummary idle = Summarise([&] { return InChild([&] { return IdleOnce(); }); }, 3);
   const long idle_kb = idle.Ok ? idle.MaxRssKb : 0;
   std::printf("a Qt process with a shown %d x %d window: %ld KB\n", kViewWidth, kViewHeight,
@@ -238,7 +238,6 @@ int main(int argc, char** argv) {
         static_cast<double>(ours.MaxRssKb - idle_kb) /
             static_cast<double>(std::max(1L, theirs.MaxRssKb - idle_kb)));
   }
-  std::printf("load average at the end: %s\n", bench::LoadAverage().c_str());
   std::remove(plan.c_str());
   rmdir(folder.c_str());
   return bench::SummaryFailed() ? 1 : 0;

@@ -4,6 +4,7 @@
 // in memory, to a file in Windows-1252. Prints the medians of several runs
 // and the ratio ours / theirs. Ours includes the sync of the safe write
 // (temporary file, flushed to the disk, renamed), which the writer does not.
+#include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/export/export_column.h"
 #include "mero/export/export_definition.h"

@@ -3,13 +3,17 @@
 //   - the first expansion of a folder that has no "Ordner.inf" yet (the
 //     tree's question for children, then the expansion, which takes every
 //     file as a document) and a second expansion (every file known),
-//     against `find DIR -maxdepth 1 -type f | wc -l` (find's lines counted
-//     here, as wc does);
+//     against the same listing in this process (readdir, and fstatat of
+//     every file for its size and date: our expansion runs in-process,
+//     so the goal holds against this) and beside it against
+//     `find DIR -maxdepth 1 -type f | wc -l` (find's lines counted here,
+//     as wc does; about a third of its time is its process start);
 //   - the write of the folder file of those 10,000 documents (safe: a
 //     temporary file, synced, renamed) against dd writing the same bytes
 //     with conv=fsync, and its read.
 // Prints the medians of several runs and the ratios ours / theirs.
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
 #include "mero/projects/entry_factory.h"
@@ -33,7 +37,9 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +59,26 @@ class CountingTree : public IEntryTree {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The files of the folder as a small program lists them in-process:
+// readdir, and fstatat of each file for its size and date. The number of
+// regular files, -1 when the folder cannot be read.
+long ListInProcess(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return -1;
+  long files = 0;
+  long long bytes = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    ++files;
+    bytes += st.st_size + st.st_mtime % 2;
+  }
+  closedir(dir);
+  return bytes >= 0 ? files : -1;
 }
 
 double Milliseconds(const std::function<void()>& work) {
@@ -115,6 +141,13 @@ int main() {
     }));
   if (found != kFiles) {
     std::fprintf(stderr, "find counted %ld files, not %d\n", found, kFiles);
+    return 1;
+  }
+  std::vector<double> listTimes;
+  for (int run = 0; run < kRuns; ++run)
+    listTimes.push_back(Milliseconds([&] { found = ListInProcess(dir.toStdString()); }));
+  if (found != kFiles) {
+    std::fprintf(stderr, "the listing counted %ld files, not %d\n", found, kFiles);
     return 1;
   }
 
@@ -181,11 +214,17 @@ int main() {
   const double readMs = Median(readTimes);
   std::printf("folder of %d files (%ld documents shown), medians of %d runs:\n", kFiles, shown,
               kRuns);
-  std::printf("  find -maxdepth 1 -type f | wc -l   %8.2f ms\n", findMs);
-  std::printf("  first expansion (no Ordner.inf)    %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
-              firstMs, firstMs / findMs);
-  std::printf("  second expansion                   %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
-              secondMs, secondMs / findMs);
+  const double listMs = Median(listTimes);
+  std::printf("  readdir + fstatat in this process  %8.2f ms\n", listMs);
+  std::printf("  find -maxdepth 1 -type f | wc -l   %8.2f ms (a process of its own)\n", findMs);
+  std::printf(
+      "  first expansion (no Ordner.inf)    %8.2f ms   ratio %5.2f to the listing (goal <= 2.0), "
+      "%5.2f to find\n",
+      firstMs, firstMs / listMs, firstMs / findMs);
+  std::printf(
+      "  second expansion                   %8.2f ms   ratio %5.2f to the listing (goal <= 2.0), "
+      "%5.2f to find\n",
+      secondMs, secondMs / listMs, secondMs / findMs);
   std::printf("folder file of %d documents (%lld bytes):\n", kFiles,
               static_cast<long long>(fileSize));
   std::printf("  write (safe, synced)               %8.2f ms\n", writeMs);

@@ -7,6 +7,7 @@
 // rules in plain Python, keeping one dictionary of the 10 values per row.
 // Prints the medians of three runs of each, the ratio ours / theirs and
 // the peak memory (resident set) of both processes.
+#include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/tree_document.h"

@@ -6,6 +6,7 @@
 // process), so that every run renames the same documents. Prints the
 // medians of several runs, the ratio ours / theirs and the peak memory.
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_texts.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"

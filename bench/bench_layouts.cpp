@@ -14,6 +14,7 @@
 //
 //   build/bench/bin/bench_layouts [runs]
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "mero/framework/tree_document.h"
 #include "mero/layouts/element_condition.h"
 #include "mero/layouts/element_group.h"

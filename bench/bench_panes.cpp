@@ -14,6 +14,7 @@
 // same folder read with QDir and put into a QStandardItemModel shown by a
 // QTreeView.
 // Prints the medians of several runs and the ratio ours / theirs.
+#include "bench/bench_load.h"
 #include "mero/documents/document_services.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"

@@ -1,10 +1,17 @@
 // Image-only PDF benchmark: a 20-page document of A4 text pages at 300 dpi
-// (bilevel) written by our writer, by img2pdf and by tiff2pdf (the latter
-// two from the same pages as a Group 4 TIFF), in one run. Prints the median
-// time of repeated runs, the file sizes and the ratios ours / theirs.
+// (bilevel) from the same Group 4 TIFF file, written by the engine in a
+// process of its own (this program started again with --ours: it reads
+// the file's pages and writes the PDF, as the editor's save does), by
+// img2pdf and by tiff2pdf, each timed as a whole process, in one run. Our
+// PDF is checked with qpdf and its pages rendered by pdftoppm against the
+// source pixels. The pages are written once white as 0 (min-is-white, as
+// scanners and our writers store them) and once white as 1
+// (min-is-black): the sizes differ with the polarity, so both are given.
+// Prints the median time of repeated runs, the file sizes and the ratios
+// ours / theirs.
 //
-//   cmake --preset bench -B build/bench-pdf && cmake --build build/bench-pdf --target bench_pdf
-//   build/bench-pdf/bin/bench_pdf [runs]
+//   cmake --preset bench && cmake --build --preset bench --target bench_pdf
+//   build/bench/bin/bench_pdf [runs]
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -21,6 +28,8 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
+#include "bench/bench_pdf_check.h"
 #include "platform/win/common_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_types.h"
@@ -77,15 +86,7 @@ TPage TextPage(unsigned seed) {
 
 using bench::SizeOf;
 
-double Seconds(const std::function<void()>& fn, int runs) {
-  return bench::MedianSeconds(fn, runs);
-}
-
-bool OnPath(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool WriteG4Tiff(const std::string& path, const std::vector<TPage>& pages) {
+bool WriteG4Tiff(const std::string& path, const std::vector<TPage>& pages, bool WhiteIsZero) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return false;
   for (const TPage& p : pages) {
@@ -94,89 +95,139 @@ bool WriteG4Tiff(const std::string& path, const std::vector<TPage>& pages) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);  // 1 = white as in our rows
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 WhiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    for (int y = 0; y < kHeight; ++y)
-      if (TIFFWriteScanline(tif, const_cast<uint8_t*>(p.Bits.data() + p.Stride * y), y, 0) < 0) {
+    std::vector<uint8_t> row(p.Stride);
+    for (int y = 0; y < kHeight; ++y) {
+      // The page's bits are 1 = white.
+      for (size_t i = 0; i < p.Stride; ++i)
+        row[i] = WhiteIsZero ? static_cast<uint8_t>(~p.Bits[p.Stride * y + i])
+                             : p.Bits[p.Stride * y + i];
+      if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) {
         TIFFClose(tif);
         return false;
       }
+    }
     TIFFWriteDirectory(tif);
   }
   TIFFClose(tif);
   return true;
 }
 
+// Our side as a process: the pages of the TIFF file read by the engine and
+// written as one PDF.
+int WriteOurs(const std::string& Pdf, const std::string& Tiff) {
+  TRasterEngine engine;
+  engine.SilentMessages = true;
+  if (PdfBegin(engine, Pdf) != 1) return 1;
+  for (int page = 0; page < kPages; ++page) {
+    auto r = TCRaster::CreateFromFile(engine, Tiff, false, false, 24, page);
+    if (r->FStatus <= 0 || r->ReadImage() <= 0 || PdfAddPage(*r, false) != 1) {
+      PdfAbort(engine);
+      return 1;
+    }
+  }
+  return PdfEnd(engine) == 1 ? 0 : 1;
+}
+
+std::string ProgramPath() {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
+struct TTimes {
+  double Wall = 0, Cpu = 0;
+  bool Ok = true;
+};
+
+TTimes ProcessTimes(const std::vector<std::string>& argv, int runs) {
+  std::vector<double> wall, cpu;
+  TTimes t;
+  for (int i = 0; i < runs; ++i) {
+    const bench::TChildRun r = bench::RunTool(argv);
+    t.Ok &= r.Ok;
+    wall.push_back(r.Seconds);
+    cpu.push_back(r.CpuSeconds);
+  }
+  t.Wall = bench::Median(std::move(wall));
+  t.Cpu = bench::Median(std::move(cpu));
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--ours") return WriteOurs(argv[2], argv[3]);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   test_support::CTempFolder tmp("bench-pdf");
   if (!tmp.IsValid()) return 1;
-  TRasterEngine engine;
-  engine.SilentMessages = true;
 
   std::printf("generating %d pages of %d x %d ...\n", kPages, kWidth, kHeight);
   std::vector<TPage> pages;
-  std::vector<std::unique_ptr<TCRaster>> rasters;
-  for (int i = 0; i < kPages; ++i) {
-    pages.push_back(TextPage(static_cast<unsigned>(i + 1)));
-    auto r = TCRaster::CreateBlank(engine, kWidth, kHeight, 1, 300, 255);
-    std::vector<uint8_t> row(static_cast<size_t>(r->GetRowBytes()), 0xFF);
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(row.data(), pages.back().Bits.data() + pages.back().Stride * y,
-                  pages.back().Stride);
-      r->StoreRowFrom(row.data(), r->GetRowBytes(), 0, y, kCompNone);
+  for (int i = 0; i < kPages; ++i) pages.push_back(TextPage(static_cast<unsigned>(i + 1)));
+  bool failed = false;
+  for (const bool white_is_zero : {true, false}) {
+    const std::string tiff = tmp.File("pages.tif");
+    if (!WriteG4Tiff(tiff, pages, white_is_zero)) {
+      std::fprintf(stderr, "cannot write %s\n", tiff.c_str());
+      return 1;
     }
-    rasters.push_back(std::move(r));
-  }
-  const std::string tiff = tmp.File("pages.tif");
-  if (!WriteG4Tiff(tiff, pages)) {
-    std::fprintf(stderr, "cannot write %s\n", tiff.c_str());
-    return 1;
-  }
-
-  const std::string ours = tmp.File("ours.pdf");
-  const double t_ours = Seconds(
-      [&] {
-        if (PdfBegin(engine, ours) != 1) std::abort();
-        for (auto& r : rasters)
-          if (PdfAddPage(*r, false) != 1) std::abort();
-        if (PdfEnd(engine) != 1) std::abort();
-      },
-      runs);
-  const long long s_ours = SizeOf(ours);
-  std::printf("%-10s %8.3f s  %10lld bytes\n", "ours", t_ours, s_ours);
-
-  struct TPeer {
-    const char* Tool;
-    std::string Command;
-    std::string Output;
-  };
-  const std::string img2pdf_out = tmp.File("img2pdf.pdf"), tiff2pdf_out = tmp.File("tiff2pdf.pdf");
-  const TPeer peers[] = {
-      {"img2pdf", "img2pdf -o '" + img2pdf_out + "' '" + tiff + "'", img2pdf_out},
-      {"tiff2pdf", "tiff2pdf -o '" + tiff2pdf_out + "' '" + tiff + "'", tiff2pdf_out},
-  };
-  for (const TPeer& p : peers) {
-    if (!OnPath(p.Tool)) {
-      std::printf("%-10s not installed\n", p.Tool);
+    std::printf("%d pages as one G4 TIFF of %lld bytes, white as %d (%s)\n", kPages, SizeOf(tiff),
+                white_is_zero ? 0 : 1, white_is_zero ? "min-is-white" : "min-is-black");
+    const std::string ours = tmp.File("ours.pdf");
+    const TTimes t_ours = ProcessTimes({ProgramPath(), "--ours", ours, tiff}, runs);
+    const long long s_ours = SizeOf(ours);
+    if (!t_ours.Ok) {
+      std::printf("%-10s failed\n", "ours");
+      failed = true;
       continue;
     }
-    bool failed = false;
-    const double t = Seconds(
-        [&] { failed |= std::system((p.Command + " >/dev/null 2>&1").c_str()) != 0; }, runs);
-    if (failed) {
-      std::printf("%-10s failed\n", p.Tool);
-      continue;
+    std::printf("%-10s %8.3f s (cpu %.3f)  %10lld bytes\n", "ours", t_ours.Wall, t_ours.Cpu,
+                s_ours);
+    int same = 0;
+    for (int i = 0; i < kPages; ++i) {
+      // The rendering is 1 = black; the pages' bits are 1 = white.
+      std::vector<uint8_t> black = pages[i].Bits;
+      for (uint8_t& b : black) b = static_cast<uint8_t>(~b);
+      same += bench::DifferentPixels(
+                  bench::RenderedPage(ours, i + 1, kWidth, kHeight, tmp.File("render")), black,
+                  kWidth, kHeight) == 0;
     }
-    const long long size = SizeOf(p.Output);
-    std::printf("%-10s %8.3f s  %10lld bytes   time ours/%s %.3f   size ours/%s %.4f\n", p.Tool, t,
-                size, p.Tool, t_ours / t, p.Tool, static_cast<double>(s_ours) / size);
+    const bool checked = bench::QpdfChecks(ours);
+    std::printf("%-10s qpdf --check %s, pdftoppm renders the source pixels on %d of %d pages\n", "",
+                checked ? "passes" : "FAILS", same, kPages);
+    failed |= !checked || same != kPages;
+
+    const std::string img2pdf_out = tmp.File("img2pdf.pdf"),
+                      tiff2pdf_out = tmp.File("tiff2pdf.pdf");
+    const struct {
+      const char* Tool;
+      std::vector<std::string> Argv;
+      std::string Output;
+    } peers[] = {
+        {"img2pdf", {"img2pdf", "-o", img2pdf_out, tiff}, img2pdf_out},
+        {"tiff2pdf", {"tiff2pdf", "-o", tiff2pdf_out, tiff}, tiff2pdf_out},
+    };
+    for (const auto& p : peers) {
+      const TTimes t = ProcessTimes(p.Argv, runs);
+      if (!t.Ok) {
+        std::printf("%-10s failed or not installed\n", p.Tool);
+        failed = true;
+        continue;
+      }
+      const long long size = SizeOf(p.Output);
+      std::printf(
+          "%-10s %8.3f s (cpu %.3f)  %10lld bytes   time ours/%s %.3f (cpu %.3f)   size "
+          "ours/%s %.4f\n",
+          p.Tool, t.Wall, t.Cpu, size, p.Tool, t_ours.Wall / t.Wall, t_ours.Cpu / t.Cpu, p.Tool,
+          static_cast<double>(s_ours) / static_cast<double>(size));
+    }
   }
-  return 0;
+  return failed ? 1 : 0;
 }

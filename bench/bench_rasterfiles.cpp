@@ -5,12 +5,13 @@
 //   - an A4 8-bit grey page at 300 dpi, LZW
 //   - an A4 24-bit colour page at 300 dpi, JPEG in TIFF (saved as LZW by
 //     both sides: the engine writes no JPEG strips)
-// Three tables: the load alone (ours: TCRaster::CreateFromFile + ReadImage,
+// Four tables: the load alone (ours: TCRaster::CreateFromFile + ReadImage,
 // into the engine's rows; libtiff: a TIFFReadScanline loop into one buffer
 // of all rows, and for reference its strip reads), the save alone (SaveAs
 // against TIFFWriteEncodedStrip, both flushed to the disk: the engine
 // always does, a saved file is renamed into place only once it is safe) and
-// load + save in one process.
+// load + save in one process; and load + save as whole processes against
+// tiffcp, the saved files compared by their pixels.
 // Every run happens in a child process of its own, so that its peak memory
 // (getrusage ru_maxrss) is its own; the time is measured inside the child.
 // Prints medians, the peak memory of each side and the ratios ours /
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_messages.h"
@@ -124,7 +126,6 @@ bool WriteScanPage(const std::string& path, const TGreyPage& p, int compression)
 
 using bench::ChildParts;
 using bench::InChild;
-using bench::LoadAverage;
 using bench::Median;
 using bench::SecondsSince;
 using bench::TChildRun;
@@ -135,6 +136,7 @@ struct TCase {
   int OurCompression;         // the engine's TIFF compression word
   uint16_t TheirCompression;  // libtiff's for the output
   bool Bilevel;
+  const char* TiffcpCompression = "";  // tiffcp's -c for the same output
 };
 
 // The engine: load the image (part 0), save it as TIFF (part 1) unless
@@ -272,9 +274,75 @@ struct TSeries {
   double MedianCpu() const { return Median(Cpu); }
 };
 
+// The rows of a TIFF file's first image as 8-bit samples, white as 255
+// for 1-bit and grey pages (min-is-white inverted), RGBA for the others.
+// Empty when it cannot be read.
+std::vector<uint8_t> PixelsOf(const std::string& path, bool& Rgba) {
+  std::vector<uint8_t> pixels;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return pixels;
+  uint32_t w = 0, h = 0;
+  uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  Rgba = samples != 1;
+  if (Rgba) {
+    pixels.resize(static_cast<size_t>(w) * h * 4);
+    if (!TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(pixels.data()),
+                                   ORIENTATION_TOPLEFT, 0))
+      pixels.clear();
+  } else {
+    pixels.resize(static_cast<size_t>(w) * h);
+    std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
+    const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
+    for (uint32_t y = 0; y < h && !pixels.empty(); ++y) {
+      if (TIFFReadScanline(tif, line.data(), y, 0) != 1) {
+        pixels.clear();
+        break;
+      }
+      uint8_t* out = &pixels[static_cast<size_t>(y) * w];
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t v = bits == 1 ? ((line[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0) : line[x];
+        out[x] = invert ? static_cast<uint8_t>(255 - v) : v;
+      }
+    }
+  }
+  TIFFClose(tif);
+  return pixels;
+}
+
+// The largest difference of a sample between two files' pixels; -1 when
+// they are of different sizes or one cannot be read.
+int LargestDifference(const std::string& a, const std::string& b) {
+  bool rgba_a = false, rgba_b = false;
+  const std::vector<uint8_t> pa = PixelsOf(a, rgba_a), pb = PixelsOf(b, rgba_b);
+  if (pa.empty() || pa.size() != pb.size() || rgba_a != rgba_b) return -1;
+  int largest = 0;
+  for (size_t i = 0; i < pa.size(); ++i)
+    largest = std::max(largest, std::abs(int(pa[i]) - int(pb[i])));
+  return largest;
+}
+
+// The program started again as our side of the whole-process comparison:
+// --copy input output compression loads the input and saves it.
+int CopyAsProcess(char** argv) {
+  TCase c{"copy", argv[2], std::atoi(argv[4]), 0, false};
+  return OursOnce(c, argv[3]) ? 0 : 1;
+}
+
+std::string ProgramPath() {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--copy") return CopyAsProcess(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::string folder;
   const std::string only = argc > 3 ? argv[3] : "";
@@ -290,12 +358,12 @@ int main(int argc, char** argv) {
   TIFFSetWarningHandler(nullptr);
 
   std::vector<TCase> cases = {
-      {"A4 300 dpi G4", folder + "/a4_g4.tif", 4, COMPRESSION_CCITTFAX4, true},
-      {"A0 400 dpi G4 plan", folder + "/a0_g4.tif", 4, COMPRESSION_CCITTFAX4, true},
-      {"A4 300 dpi none", folder + "/a4_none.tif", 1, COMPRESSION_NONE, true},
-      {"A0 400 dpi none plan", folder + "/a0_none.tif", 1, COMPRESSION_NONE, true},
-      {"A4 8-bit LZW", folder + "/a4_grey_lzw.tif", 5, COMPRESSION_LZW, false},
-      {"A4 24-bit JPEG", folder + "/a4_rgb_jpeg.tif", 5, COMPRESSION_LZW, false},
+      {"A4 300 dpi G4", folder + "/a4_g4.tif", 4, COMPRESSION_CCITTFAX4, true, "g4"},
+      {"A0 400 dpi G4 plan", folder + "/a0_g4.tif", 4, COMPRESSION_CCITTFAX4, true, "g4"},
+      {"A4 300 dpi none", folder + "/a4_none.tif", 1, COMPRESSION_NONE, true, "none"},
+      {"A0 400 dpi none plan", folder + "/a0_none.tif", 1, COMPRESSION_NONE, true, "none"},
+      {"A4 8-bit LZW", folder + "/a4_grey_lzw.tif", 5, COMPRESSION_LZW, false, "lzw"},
+      {"A4 24-bit JPEG", folder + "/a4_rgb_jpeg.tif", 5, COMPRESSION_LZW, false, "lzw"},
   };
   // The inputs are made in a child, so that this process stays small and
   // the children it forks start from the same footprint.
@@ -315,7 +383,6 @@ int main(int argc, char** argv) {
   const long base = bench::IdleChildKb();
   std::printf("%s, median of %d runs; memory = peak resident set (idle child %ld KB)\n",
               folder.c_str(), runs, base);
-  std::printf("load average at the start: %s\n", LoadAverage().c_str());
 
   struct TResult {
     TSeries Ours, Theirs, OurLoad, Scanlines;
@@ -394,7 +461,43 @@ int main(int argc, char** argv) {
                 double(r.Ours.MaxRssKb) / double(r.Theirs.MaxRssKb),
                 net(r.Ours.MaxRssKb, r.Theirs.MaxRssKb));
   }
-  std::printf("load average at the end: %s\n", LoadAverage().c_str());
+  // Whole processes: this program started again to load and save the page
+  // against tiffcp doing the same, the saved files compared by pixels.
+  std::printf(
+      "\nload + save as whole processes (ours: this program --copy; tiffcp -c as the same "
+      "compression), the saved files compared by their pixels\n");
+  std::printf("%-20s %9s %9s %6s %6s | %s\n", "page", "ours ms", "tiffcp ms", "time", "cpu",
+              "pixels");
+  const std::string self = ProgramPath();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    if (std::string(c.Name).find(only) == std::string::npos) continue;
+    std::vector<double> wall_o, wall_t, cpu_o, cpu_t;
+    bool ok = true;
+    for (int r = 0; r < runs; ++r) {
+      const TChildRun o =
+          bench::RunTool({self, "--copy", c.Input, our_out, std::to_string(c.OurCompression)});
+      const TChildRun t = bench::RunTool({"tiffcp", "-c", c.TiffcpCompression, c.Input, their_out});
+      ok &= o.Ok && t.Ok;
+      wall_o.push_back(o.Seconds);
+      wall_t.push_back(t.Seconds);
+      cpu_o.push_back(o.CpuSeconds);
+      cpu_t.push_back(t.CpuSeconds);
+    }
+    if (!ok) {
+      std::printf("%-20s failed\n", c.Name);
+      failed = true;
+      continue;
+    }
+    const int largest = LargestDifference(our_out, their_out);
+    failed |= largest < 0 || (c.Bilevel && largest != 0);
+    std::printf("%-20s %9.1f %9.1f %6.2f %6.2f | %s\n", c.Name, Median(wall_o) * 1e3,
+                Median(wall_t) * 1e3, Median(wall_o) / Median(wall_t),
+                Median(cpu_o) / Median(cpu_t),
+                largest < 0    ? "DIFFERENT SIZES OR UNREADABLE"
+                : largest == 0 ? "equal"
+                               : ("differ by up to " + std::to_string(largest)).c_str());
+  }
   if (argc <= 2 || std::string(argv[2]) == "-") {
     for (const TCase& c : cases) std::remove(c.Input.c_str());
     std::remove(our_out.c_str());

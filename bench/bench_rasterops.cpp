@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
 #include "platform/win/shell_folders.h"
@@ -46,7 +47,6 @@ namespace {
 
 using bench::ChildParts;
 using bench::InChild;
-using bench::LoadAverage;
 using bench::Median;
 using bench::PrintOurs;
 using bench::PrintTheirs;
@@ -152,12 +152,10 @@ int main(int argc, char** argv) {
     std::fclose(policy);
     setenv("MAGICK_CONFIGURE_PATH", folder.c_str(), 1);
   }
-  const std::string load_before = LoadAverage();
   std::printf(
       "%s, Group 4 TIFF in %s; median of %d runs (ImageMagick %d); memory = peak "
       "resident set (idle child %ld KB)\n",
       bench::PlanPage().Name, folder.c_str(), runs, magick_runs, bench::IdleChildKb());
-  std::printf("load average at the start: %s\n", load_before.c_str());
 
   const auto ours = [&](const std::function<int32_t(TCRaster&)>& op) {
     return Summarise([&] { return InChild([&] { return OursOnce(plan, out, op); }); }, runs);
@@ -201,7 +199,6 @@ int main(int argc, char** argv) {
     std::printf("undo step failed\n");
     bench::SummaryFailed() = true;
   }
-  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   std::remove(plan.c_str());
   std::remove(out.c_str());
   std::remove((folder + "/policy.xml").c_str());

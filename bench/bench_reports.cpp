@@ -9,6 +9,7 @@
 //
 //   bench_reports [runs]
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "mero/reports/html_report_writer.h"
 #include "mero/reports/report_classes.h"
 #include "mero/reports/report_document.h"
@@ -130,7 +131,6 @@ int main(int argc, char** argv) {
       argv[0][0] == '/' ? std::string(argv[0]) : std::string(realpath(argv[0], nullptr));
   ui::EnsureGuiApplication();
   RegisterReportClasses();
-  std::printf("load average: %s\n", bench::LoadAverage().c_str());
   const std::string folder = bench::BenchFolder("bench-reports");
   if (folder.empty()) return 1;
   const QString dir = QString::fromStdString(folder);
@@ -257,7 +257,6 @@ int main(int argc, char** argv) {
     std::printf(
         "  theirs (soffice, HTML to PDF)  %8.3f s, ratio ours / theirs %.3f (goal <= 0.5)\n",
         bench::Median(theirs), our / bench::Median(theirs));
-  std::printf("load average: %s\n", bench::LoadAverage().c_str());
   const std::string cleanup = "rm -rf '" + folder + "'";
   if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", folder.c_str());
   return 0;

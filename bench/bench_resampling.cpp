@@ -10,7 +10,9 @@
 //     mode 3, nearest pixel) against `vips resize 0.5`;
 //   - painting the A0 plan at zoom 1/16 into a 1600 x 1000 view (the
 //     smoothed view of TRasterPainter) against QImage::scaled(...,
-//     Qt::SmoothTransformation) of the same plan held as a QImage.
+//     Qt::SmoothTransformation) of the part of the plan the view shows,
+//     held as a QImage.
+// A peer that fails fails the benchmark.
 // The file cases load a TIFF, work and save a TIFF on both sides (Group 4
 // for bilevel, LZW for colour), every run a process of its own; the
 // painting case times only the painting on both sides. Prints medians,
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
 #include "rasterctl/core/engine_context.h"
@@ -48,7 +51,6 @@ namespace {
 
 using bench::ChildParts;
 using bench::InChild;
-using bench::LoadAverage;
 using bench::Median;
 using bench::PrintOurs;
 using bench::PrintTheirs;
@@ -124,21 +126,24 @@ bool PaintOnce(const std::string& plan) {
   return !view.isNull() && painter.LastSmoothSize() == 7;
 }
 
-// The same plan as a QImage, scaled smoothly to the size of the view's
-// picture of it; part 1: the scaling alone.
+// The part of the plan that the view shows, as a QImage scaled smoothly to
+// the size of the view's picture of it; part 1: the scaling alone. The
+// view of 1600 x 1000 pixels at 1/16 shows the plan's full width and its
+// top 16,000 rows.
 bool QtScaleOnce(const bench::TPage& page) {
-  QImage image(page.Width, page.Height, QImage::Format_Mono);
+  const int rows = std::min(page.Height, 1000 * 16);
+  QImage image(page.Width, rows, QImage::Format_Mono);
   image.setColor(0, qRgb(0, 0, 0));
   image.setColor(1, qRgb(255, 255, 255));
-  for (int y = 0; y < page.Height; ++y) {
+  for (int y = 0; y < rows; ++y) {
     uchar* line = image.scanLine(y);
     const uint8_t* row = page.Bits.data() + page.Stride * static_cast<size_t>(y);
     // 1 = white in the page, index 1 = white in the image.
     std::memcpy(line, row, page.Stride);
   }
   const auto t = std::chrono::steady_clock::now();
-  const QImage small = image.scaled((page.Width + 15) / 16, (page.Height + 15) / 16,
-                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage small = image.scaled((page.Width + 15) / 16, (rows + 15) / 16, Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation);
   ChildParts()[1] = SecondsSince(t);
   return !small.isNull();
 }
@@ -170,8 +175,9 @@ int main(int argc, char** argv) {
   if (FILE* policy = std::fopen((folder + "/policy.xml").c_str(), "w")) {
     std::fputs(
         "<policymap>\n"
-        "  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\"/>\n"
-        "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"map\" value=\"16GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
         "  <policy domain=\"resource\" name=\"area\" value=\"2GP\"/>\n"
         "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
         "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
@@ -182,7 +188,6 @@ int main(int argc, char** argv) {
   }
   std::printf("files in %s; median of %d runs (ImageMagick %d); memory = peak resident set\n",
               folder.c_str(), runs, magick_runs);
-  std::printf("load average at the start: %s\n", LoadAverage().c_str());
 
   const auto ours = [&](const std::string& input, const std::function<int32_t(TCRaster&)>& op) {
     return Summarise([&] { return InChild([&] { return OursOnce(input, out, op); }); }, runs);
@@ -210,7 +215,8 @@ int main(int argc, char** argv) {
   PrintTheirs("vips", small, vips_deskew);
   PrintTheirs("vips", deskew, vips_deskew);
   const TSummary magick_deskew = tool(
-      {"convert", text, "-rotate", "-0.7", "-monochrome", "-compress", "Group4", out}, magick_runs);
+      {"convert", text, "-rotate", "-0.7", "+repage", "-monochrome", "-compress", "Group4", out},
+      magick_runs);
   PrintTheirs("convert", deskew, magick_deskew);
 
   // The A0 plan by 60 degrees.
@@ -221,7 +227,8 @@ int main(int argc, char** argv) {
   PrintTheirs("vips", turn, tool({"vips", "rotate", plan, g4, "60"}, runs));
   PrintTheirs(
       "convert", turn,
-      tool({"convert", plan, "-rotate", "60", "-monochrome", "-compress", "Group4", out}, 1));
+      tool({"convert", plan, "-rotate", "60", "+repage", "-monochrome", "-compress", "Group4", out},
+           1));
 
   // The A4 colour page to half.
   const TSummary half = ours(colour, [](TCRaster& r) {
@@ -236,14 +243,15 @@ int main(int argc, char** argv) {
   const bench::TPage page = bench::PlanPage();
   const TSummary qt = Summarise([&] { return InChild([&] { return QtScaleOnce(page); }); }, runs);
   if (paint.Ok && qt.Ok) {
-    std::printf("%-30s ours %8.1f ms, QImage::scaled smooth %8.1f ms   ours / theirs: time %.3f\n",
-                "A0 plan painted at 1/16", paint.Parts[1] * 1e3, qt.Parts[1] * 1e3,
-                paint.Parts[1] / qt.Parts[1]);
+    std::printf(
+        "%-30s ours %8.1f ms, QImage::scaled smooth of the part shown %8.1f ms   ours / "
+        "theirs: time %.3f\n",
+        "A0 plan painted at 1/16", paint.Parts[1] * 1e3, qt.Parts[1] * 1e3,
+        paint.Parts[1] / qt.Parts[1]);
   } else {
     std::printf("painting failed\n");
     bench::SummaryFailed() = true;
   }
-  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   for (const std::string& f : {text, plan, colour, out, folder + "/policy.xml"})
     std::remove(f.c_str());
   rmdir(folder.c_str());

@@ -2,8 +2,11 @@
 // source through the scanner session and the intake's grey path
 // (brightness normalisation, black and white, G4 through the conversion
 // library, the document filed in a folder), against ImageMagick doing the
-// same per page: convert in.tif -normalize -threshold 50% -compress Group4
-// out.tif. Prints the time per page of both and the ratio ours / theirs.
+// same to all pages in one process: mogrify -normalize -threshold 50%
+// -compress Group4, and with the binarisation of our grey path (error
+// diffusion): mogrify -normalize -dither FloydSteinberg -monochrome
+// -compress Group4. Prints the time per page of each, the sizes of the
+// files and the ratios ours / theirs.
 //
 //   cmake --preset bench && cmake --build --preset bench --target bench_scan zevv
 //   build/bench/bin/bench_scan [pages]
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/panes/image_library_loader.h"
 #include "mero/projects/entry_factory.h"
@@ -104,10 +108,17 @@ bool OurIntake(const std::string& pages, const std::string& root, int expected) 
   return documents && documents->GetSize() == expected;
 }
 
-std::string ImageMagick() {
+std::string Mogrify() {
   // The program itself rather than a wrapper in front of it.
-  return std::filesystem::exists("/usr/bin/convert-im6.q16") ? "/usr/bin/convert-im6.q16"
-                                                             : "convert";
+  return std::filesystem::exists("/usr/bin/mogrify-im6.q16") ? "/usr/bin/mogrify-im6.q16"
+                                                             : "mogrify";
+}
+
+long long FolderBytes(const std::string& folder, const char* extension) {
+  long long bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == extension) bytes += bench::SizeOf(entry.path().string());
+  return bytes;
 }
 
 }  // namespace
@@ -135,32 +146,40 @@ int main(int argc, char** argv) {
     std::printf("our intake failed\n");
     return 1;
   }
-  const std::string tool = ImageMagick();
-  std::filesystem::create_directories(base + "/theirs");
-  double theirs = 0;
-  for (int i = 0; i < count; ++i) {
-    const std::string out = base + "/theirs/" + std::to_string(i) + ".tif";
-    const bench::TChildRun run = bench::RunTool(
-        {tool, files[size_t(i)], "-normalize", "-threshold", "50%", "-compress", "Group4", out});
-    if (!run.Ok) {
-      std::printf("%s failed on page %d\n", tool.c_str(), i);
-      return 1;
-    }
-    theirs += run.Seconds;
-  }
-  long long ourBytes = 0, theirBytes = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(base + "/ours/Akten"))
-    if (entry.path().extension() == ".TIF") ourBytes += bench::SizeOf(entry.path().string());
-  for (const auto& entry : std::filesystem::directory_iterator(base + "/theirs"))
-    theirBytes += bench::SizeOf(entry.path().string());
-
-  std::printf("Scan intake, %d pages A4 300 dpi grey -> G4 (load %s)\n", count,
-              bench::LoadAverage().c_str());
-  std::printf("  ours   (folder source, grey path, filed)  %7.3f s/page  peak %ld MB  %lld kB\n",
+  const long long ourBytes = FolderBytes(base + "/ours/Akten", ".TIF");
+  std::printf("Scan intake, %d pages A4 300 dpi grey -> G4\n", count);
+  std::printf("  ours   (folder source, grey path, filed)     %7.3f s/page  peak %ld MB  %lld kB\n",
               ours.Seconds / count, ours.MaxRssKb / 1024, ourBytes / 1024);
-  std::printf("  theirs (%s -normalize -threshold)        %7.3f s/page  %lld kB\n", "convert",
-              theirs / count, theirBytes / 1024);
-  std::printf("  ratio ours / theirs (time)  %.2f  (goal <= 1.0)\n", ours.Seconds / theirs);
+  const struct {
+    const char* Name;
+    std::vector<std::string> Options;
+  } peers[] = {
+      {"threshold", {"-normalize", "-threshold", "50%"}},
+      {"error diffusion", {"-normalize", "-dither", "FloydSteinberg", "-monochrome"}},
+  };
+  bool failed = false;
+  for (const auto& peer : peers) {
+    const std::string out = base + "/theirs";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    std::vector<std::string> argv{Mogrify(), "-path", out};
+    argv.insert(argv.end(), peer.Options.begin(), peer.Options.end());
+    argv.insert(argv.end(), {"-compress", "Group4"});
+    argv.insert(argv.end(), files.begin(), files.end());
+    const bench::TChildRun run = bench::RunTool(argv);
+    if (!run.Ok) {
+      std::printf("  mogrify (%s) failed\n", peer.Name);
+      failed = true;
+      continue;
+    }
+    const long long theirBytes = FolderBytes(out, ".tif");
+    std::printf(
+        "  mogrify, one process, %-16s       %7.3f s/page  peak %ld MB  %lld kB   ours / theirs: "
+        "time %.2f, size %.2f\n",
+        peer.Name, run.Seconds / count, run.MaxRssKb / 1024, theirBytes / 1024,
+        ours.Seconds / run.Seconds,
+        static_cast<double>(ourBytes) / static_cast<double>(theirBytes));
+  }
   std::filesystem::remove_all(base);
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -1,8 +1,8 @@
 // Medians of a set of child runs for the benchmark programs (TSummary,
 // Summarise) and their printing: ours with its parts (load, operation,
 // save) and processor time, theirs with the ratios ours / theirs of time,
-// processor time and peak memory. A failed run of ours marks the program's
-// result as failed (SummaryFailed).
+// processor time and peak memory. A failed run of ours or of a peer marks
+// the program's result as failed (SummaryFailed).
 #pragma once
 
 #include <algorithm>
@@ -60,7 +60,11 @@ inline void PrintOurs(const char* what, const TSummary& ours) {
 
 inline void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& theirs) {
   if (!theirs.Ok) {
+    // A peer that did not run leaves nothing to compare with: the
+    // benchmark fails, so that a broken peer command is not read as a
+    // result.
     std::printf("%30s %-10s failed or not installed\n", "", tool);
+    SummaryFailed() = true;
     return;
   }
   if (!ours.Ok) return;

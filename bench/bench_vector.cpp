@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_load.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/process.h"
 #include "platform/win/safe_file.h"
@@ -89,7 +90,8 @@ double MedianOf(std::vector<double> t) {
 }
 
 // ezdxf writes and reads a drawing of the same number of lines; its own
-// times (seconds) go to the output file. False when ezdxf is missing.
+// times (seconds) of the save alone (the drawing built before it, as ours
+// is) and of the read go to the output file. False when ezdxf is missing.
 bool EzdxfSeconds(const std::string& dxf, const std::string& times, int32_t lines, double& write,
                   double& read) {
   const char* script = R"(
@@ -98,10 +100,10 @@ path, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
 doc = ezdxf.new('R12')
 msp = doc.modelspace()
 rnd = random.Random(1)
-t0 = time.perf_counter()
 for i in range(n):
     x, y = rnd.uniform(0, 4000), rnd.uniform(0, 4000)
     msp.add_line((x, y), (x + 20, y + 5), dxfattribs={'layer': '01'})
+t0 = time.perf_counter()
 doc.saveas(path)
 t1 = time.perf_counter()
 ezdxf.readfile(path)
@@ -221,7 +223,7 @@ int main(int argc, char** argv) {
   double ez_write = 0, ez_read = 0;
   if (EzdxfSeconds(temp.File("ezdxf.dxf"), temp.File("ezdxf.txt"), plan.Count(), ez_write,
                    ez_read)) {
-    std::printf("  write  %8.1f ms   ezdxf %9.1f ms   ratio %5.3f\n", dxf_write * 1e3,
+    std::printf("  write  %8.1f ms   ezdxf's save %9.1f ms   ratio %5.3f\n", dxf_write * 1e3,
                 ez_write * 1e3, dxf_write / ez_write);
     std::printf("  read   %8.1f ms   ezdxf %9.1f ms   ratio %5.3f\n", dxf_read * 1e3, ez_read * 1e3,
                 dxf_read / ez_read);

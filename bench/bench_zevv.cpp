@@ -9,17 +9,20 @@
 //      on an A4 300 dpi grey page vs convert -normalize -dither
 //      FloydSteinberg -monochrome;
 //   4. ZEVFilterHDIBGray "filterfein" in megapixels per second (one core);
-//   5. a 20-page PDF of 20 single-strip G4 pages through ZEV_PDF_Init /
-//      ZEV_PDF_Add / ZEV_PDF_Done vs tiff2pdf of the same pages as one
-//      multi-page TIFF (time, size, qpdf --check, and every page rendered
-//      by pdftoppm compared with its source pixels).
+//   5. a 20-page PDF of 20 single-strip G4 pages, light and dense, written
+//      by the caller zevv_pdf (a program of its own that loads the library
+//      and calls ZEV_PDF_Init / ZEV_PDF_Add / ZEV_PDF_Done) vs tiff2pdf of
+//      the same pages as one multi-page TIFF, both timed as whole processes
+//      (time, size, qpdf --check, and every page rendered by pdftoppm
+//      compared with its source pixels).
 // Prints the median of repeated runs of the wall time and of the processor
-// time (ours: this process; theirs: the tools' processes), the ratios ours
+// time (ours: this process, or the caller's process for the PDF; theirs:
+// the tools' processes), the ratios ours
 // / theirs and the load average of the machine. The files go to
 // bench::BenchFolder (memory, where there is one), so that the flushes of
 // a busy disk do not hide the work; with "disk" below $TMPDIR or /tmp.
 //
-//   cmake --preset bench && cmake --build --preset bench --target bench_zevv zevv
+//   cmake --preset bench && cmake --build --preset bench --target bench_zevv
 //   build/bench/bin/bench_zevv [runs] [parts, e.g. 25] [disk]
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -40,6 +43,8 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_load.h"
+#include "bench/bench_pdf_check.h"
 #include "convert/zevv_exports.h"
 #include "mero/panes/grey_image_processor.h"
 #include "platform/com/access_string.h"
@@ -112,13 +117,35 @@ TTimes MedianTimes(const std::function<void()>& fn, int runs, bool Children) {
   return {bench::Median(std::move(wall)), bench::Median(std::move(cpu))};
 }
 
+// The median wall and processor times of runs whole processes of the
+// program; Failed set when one of them did not end with 0.
+TTimes ProcessTimes(const std::vector<std::string>& argv, int runs, bool& Failed) {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < runs; ++i) {
+    const bench::TChildRun r = bench::RunTool(argv);
+    Failed |= !r.Ok;
+    wall.push_back(r.Seconds);
+    cpu.push_back(r.CpuSeconds);
+  }
+  return {bench::Median(std::move(wall)), bench::Median(std::move(cpu))};
+}
+
+// The path of this program.
+std::string ProgramPath() {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
 bool Run(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // A bilevel page of typed text (1 = black): lines of words of glyph-like
-// strokes at the page's resolution.
-std::vector<uint8_t> TextPage(int w, int h, int dpi, unsigned seed) {
+// strokes at the page's resolution; 10-point letters on every other line,
+// or with Dense 8-point letters set close (about three times the code of
+// the light page in G4).
+std::vector<uint8_t> TextPage(int w, int h, int dpi, unsigned seed, bool Dense = false) {
   const size_t stride = static_cast<size_t>(w + 7) / 8;
   std::vector<uint8_t> bits(stride * static_cast<size_t>(h), 0);
   auto black = [&](int x0, int y0, int bw, int bh) {
@@ -128,12 +155,14 @@ std::vector<uint8_t> TextPage(int w, int h, int dpi, unsigned seed) {
             static_cast<uint8_t>(0x80 >> (x & 7));
   };
   std::mt19937 rng(seed);
-  const int size = dpi * 10 / 72 + 1;  // 10-point letters
+  const int size = dpi * (Dense ? 8 : 10) / 72 + 1;
   const int thick = std::max(dpi / 100, 1);
-  for (int y = dpi; y + size < h - dpi; y += size * 2) {
+  const int line_step = Dense ? size * 4 / 3 : size * 2;
+  const int letter_step = Dense ? size / 2 : size * 6 / 10;
+  for (int y = dpi; y + size < h - dpi; y += line_step) {
     for (int x = dpi; x + size < w - dpi;) {
       const int letters = 2 + static_cast<int>(rng() % 8);
-      for (int l = 0; l < letters && x + size < w - dpi; ++l, x += size * 6 / 10) {
+      for (int l = 0; l < letters && x + size < w - dpi; ++l, x += letter_step) {
         const unsigned shape = rng();
         if (shape & 1) black(x, y, thick, size);
         if (shape & 2) black(x + size / 2, y, thick, size);
@@ -183,55 +212,6 @@ void Line(const char* what, const TTimes& ours, const TTimes& theirs) {
   Line("  processor time", ours.Cpu, theirs.Cpu);
 }
 
-// The pixels of a binary PBM file (1 = black) of Width x Height pixels
-// rendered Over times as fine, each taken from the centre of its block
-// (pdftoppm samples images a fraction of a pixel off their centres); rows
-// padded to whole bytes. Empty when the file is not of that size.
-std::vector<uint8_t> ReadPbm(const std::string& path, int w, int h, int over) {
-  std::vector<uint8_t> bits;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bits;
-  int fw = 0, fh = 0;
-  std::vector<uint8_t> fine;
-  if (std::fscanf(f, "P4 %d %d", &fw, &fh) == 2 && fw == w * over && fh == h * over &&
-      std::fgetc(f) != EOF) {
-    fine.resize(static_cast<size_t>(fw + 7) / 8 * static_cast<size_t>(fh));
-    if (std::fread(fine.data(), 1, fine.size(), f) != fine.size()) fine.clear();
-  }
-  std::fclose(f);
-  if (fine.empty()) return bits;
-  const size_t stride = static_cast<size_t>(w + 7) / 8,
-               fine_stride = static_cast<size_t>(fw + 7) / 8;
-  bits.assign(stride * static_cast<size_t>(h), 0);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = &fine[fine_stride * static_cast<size_t>(y * over + over / 2)];
-    for (int x = 0; x < w; ++x) {
-      const int fx = x * over + over / 2;
-      if (row[fx >> 3] & (0x80 >> (fx & 7)))
-        bits[stride * static_cast<size_t>(y) + static_cast<size_t>(x >> 3)] |=
-            static_cast<uint8_t>(0x80 >> (x & 7));
-    }
-  }
-  return bits;
-}
-
-// Pixels of two bilevel pages that differ, the pad bits at the rows' ends
-// left out.
-long long DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w,
-                          int h) {
-  if (a.size() != b.size()) return -1;
-  const size_t stride = static_cast<size_t>(w + 7) / 8;
-  const uint8_t last = static_cast<uint8_t>(0xFF << ((8 - w % 8) % 8));
-  long long differ = 0;
-  for (int y = 0; y < h; ++y)
-    for (size_t x = 0; x < stride; ++x) {
-      uint8_t d = a[stride * static_cast<size_t>(y) + x] ^ b[stride * static_cast<size_t>(y) + x];
-      if (x + 1 == stride) d &= last;
-      differ += __builtin_popcount(d);
-    }
-  return differ;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,10 +239,7 @@ int main(int argc, char** argv) {
     dir.Path = bench::BenchFolder("bench-zevv");
   }
   if (dir.Path.empty()) return 1;
-  double load[3] = {};
-  getloadavg(load, 3);
-  std::printf("load average before: %.2f %.2f %.2f; median of %d runs; files in %s\n", load[0],
-              load[1], load[2], runs, dir.Path.c_str());
+  std::printf("median of %d runs; files in %s\n", runs, dir.Path.c_str());
   const char* access = kZevAccessString;
   bool failed = false;
 
@@ -382,51 +359,51 @@ int main(int argc, char** argv) {
                 w * static_cast<double>(h) / t_filter / 1e6, t_filter);
   }
 
-  // 5. A 20-page PDF, against tiff2pdf.
+  // 5. A 20-page PDF, against tiff2pdf, both as whole processes: ours the
+  // caller zevv_pdf beside this program (it loads the library, as any
+  // program calling it does), on the 20 page files; tiff2pdf on the same
+  // pages as one multi-page TIFF. Light and dense pages.
   if (part('5')) {
-    std::vector<std::string> files;
-    std::string list;
-    for (int i = 0; i < 20; ++i) {
-      files.push_back(dir.File("page" + std::to_string(i) + ".tif"));
-      WriteBilevelTiff(files.back(), 2480, 3508, 300, TextPage(2480, 3508, 300, 100 + i),
-                       COMPRESSION_CCITTFAX4);
-      list += " '" + files.back() + "'";
+    const std::string caller = std::filesystem::path(ProgramPath()).parent_path() / "zevv_pdf";
+    for (const bool dense : {false, true}) {
+      const char* kind = dense ? "dense" : "light";
+      std::vector<std::string> files;
+      std::vector<std::string> ours_argv{caller, dir.File("ours.pdf")};
+      std::vector<std::string> tiffcp_argv{"tiffcp"};
+      long long page_bytes = 0;
+      for (int i = 0; i < 20; ++i) {
+        files.push_back(dir.File(std::string(kind) + std::to_string(i) + ".tif"));
+        WriteBilevelTiff(files.back(), 2480, 3508, 300, TextPage(2480, 3508, 300, 100 + i, dense),
+                         COMPRESSION_CCITTFAX4);
+        ours_argv.push_back(files.back());
+        tiffcp_argv.push_back(files.back());
+        page_bytes += SizeOf(files.back());
+      }
+      const std::string multi = dir.File("multi.tif");
+      tiffcp_argv.push_back(multi);
+      if (!bench::RunTool(tiffcp_argv).Ok) return 1;
+      const std::string ours = dir.File("ours.pdf"), theirs = dir.File("theirs.pdf");
+      const TTimes t_ours = ProcessTimes(ours_argv, runs, failed);
+      const TTimes t_theirs = ProcessTimes({"tiff2pdf", "-o", theirs, multi}, runs, failed);
+      std::printf("20 %s A4 300 dpi G4 pages, %lld bytes a page on average\n", kind,
+                  page_bytes / 20);
+      Line("  PDF, whole processes (vs tiff2pdf)", t_ours, t_theirs);
+      std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.4f\n", "  output size",
+                  SizeOf(ours), SizeOf(theirs),
+                  static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
+      const bool checked = bench::QpdfChecks(ours);
+      std::printf("%-52s %s\n", "  qpdf --check of ours", checked ? "passes" : "FAILS");
+      int same = 0;
+      for (int i = 0; i < 20; ++i)
+        same +=
+            bench::DifferentPixels(bench::RenderedPage(ours, i + 1, 2480, 3508, dir.File("render")),
+                                   TextPage(2480, 3508, 300, 100 + static_cast<unsigned>(i), dense),
+                                   2480, 3508) == 0;
+      std::printf("%-52s %d of 20 pages\n", "  pdftoppm renders the source pixels", same);
+      failed |= !checked || same != 20;
     }
-    const std::string multi = dir.File("multi.tif");
-    if (!Run("tiffcp" + list + " '" + multi + "'")) return 1;
-    const std::string ours = dir.File("ours.pdf"), theirs = dir.File("theirs.pdf");
-    const TTimes t_ours = MedianTimes(
-        [&] {
-          failed |= z.PdfInit(ours.c_str()) != 1;
-          for (const std::string& f : files) failed |= z.PdfAdd(f.c_str(), access) != 1;
-          failed |= z.PdfDone() != 1;
-        },
-        runs, false);
-    const TTimes t_theirs = MedianTimes(
-        [&] { failed |= !Run("tiff2pdf -o '" + theirs + "' '" + multi + "'"); }, runs, true);
-    Line("20-page PDF of G4 pages (vs tiff2pdf)", t_ours, t_theirs);
-    std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.3f\n", "  output size",
-                SizeOf(ours), SizeOf(theirs),
-                static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
-    const bool checked = Run("qpdf --check '" + ours + "'");
-    std::printf("%-52s %s\n", "  qpdf --check of ours", checked ? "passes" : "FAILS");
-    // Every page as pdftoppm renders it, four times as fine as its pixels.
-    int same = 0;
-    for (int i = 0; i < 20; ++i) {
-      const std::string page = std::to_string(i + 1), render = dir.File("render");
-      if (!Run("pdftoppm -r 1200 -mono -aa no -aaVector no -singlefile -f " + page + " -l " + page +
-               " '" + ours + "' '" + render + "'"))
-        continue;
-      same += DifferentPixels(ReadPbm(render + ".pbm", 2480, 3508, 4),
-                              TextPage(2480, 3508, 300, 100 + static_cast<unsigned>(i)), 2480,
-                              3508) == 0;
-    }
-    std::printf("%-52s %d of 20 pages\n", "  pdftoppm renders the source pixels", same);
-    failed |= !checked || same != 20;
   }
 
-  getloadavg(load, 3);
-  std::printf("load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   if (failed) std::printf("some calls failed\n");
   return failed ? 1 : 0;
 }

@@ -158,8 +158,10 @@ double RasterSizeQm(TRasterEngine& Engine, const std::string& FileName, bool Min
   if (!DescribeFirstImage(Engine, FileName, image)) return 0.0;
   // A file the reader cannot describe has no size, as a missing one.
   if (image.Status != 1) return 0.0;
+  // Both sides at the smaller of the two resolutions, each as exact as
+  // the file gives it.
   double area = 0.0;
-  int32_t dpi = std::min(image.XDpi, image.YDpi);
+  double dpi = std::min(image.XExactDpi, image.YExactDpi);
   if (dpi <= 0) dpi = DpiDefault;
   if (dpi > 0) area = (image.Width * 0.0254 / dpi) * (image.Height * 0.0254 / dpi);
   if (MinA4 && area < 0.0625) area = 0.0625;

@@ -7,6 +7,7 @@
 
 #include "rasterctl/formats/raster_reader.h"
 #include "rasterctl/pdf/pdf_document.h"
+#include "rasterctl/pixels/bitmap_header.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ int64_t& Reads() {
   return reads;
 }
 
+// The resolution of pixels per metre: the whole dpi when its pixels per
+// metre are these, else the exact ratio.
+double ExactDpi(int32_t pels_per_meter, int32_t dpi) {
+  if (pels_per_meter <= 0) return 0;
+  if (DpiToPelsPerMeter(dpi) == pels_per_meter) return dpi;
+  return pels_per_meter * 0.0254;
+}
+
 // The reader's description of the first image, as the file descriptor
 // takes it over (TFileInfo::Load), without the descriptor's own reading of
 // the file's size and date and its header and palette blocks.
@@ -71,6 +80,8 @@ TImageHeader ReadHeader(TRasterEngine& Engine, const std::string& FileName) {
     h.Height = image->Height();
     h.XDpi = image->XDpi();
     h.YDpi = image->YDpi();
+    h.XExactDpi = ExactDpi(image->FFileXPelsPerMeter, h.XDpi);
+    h.YExactDpi = ExactDpi(image->FFileYPelsPerMeter, h.YDpi);
     h.ImageCount = reader.GetImageCount();
   }
   return h;

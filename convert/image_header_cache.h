@@ -19,6 +19,11 @@ struct TImageHeader {
   int32_t Height = 0;
   int32_t XDpi = 0;
   int32_t YDpi = 0;
+  // The resolutions as exact as the file gives them: a whole dpi when the
+  // pixels per metre are those of one, else their exact ratio (40 pixels
+  // per centimetre are 101.6 dpi, not 102).
+  double XExactDpi = 0;
+  double YExactDpi = 0;
   int32_t ImageCount = 1;
 };
 

@@ -512,6 +512,98 @@ TEST_F(ZevvTest, CountAndAreaComeFromTheHeadersAlsoOfADamagedImage) {
               std::pow(600 * 0.0254 / 150, 2), 1e-12);
 }
 
+// 40 pixels per centimetre are 101.6 dpi exactly, not 102; a fax page of
+// 204 x 98 dpi is measured with the smaller resolution on both sides.
+TEST_F(ZevvTest, TheAreaTakesTheResolutionAsTheFileGivesIt) {
+  Make(
+      "convert -size 400x300 xc:white -monochrome -units PixelsPerCentimeter -density 40 "
+      "-compress Group4 '" +
+      File("cm.tif") + "'");
+  EXPECT_EQ(TiffInfoField(File("cm.tif"), "Resolution", dir_), "40, 40 pixels/cm");
+  EXPECT_NEAR(Zevv().RasterSizeQM(File("cm.tif").c_str(), false, 0), 0.1 * 0.075, 1e-15);
+  Make(
+      "convert -size 1728x1078 xc:white -monochrome -units PixelsPerInch -density 204x98 "
+      "-compress Group4 '" +
+      File("fax.tif") + "'");
+  EXPECT_NEAR(Zevv().RasterSizeQM(File("fax.tif").c_str(), false, 0),
+              (1728 * 0.0254 / 98) * (1078 * 0.0254 / 98), 1e-12);
+}
+
+// The colour map of a palette TIFF in the 16-bit levels libtiff's tools
+// write (255 is 65535), read back by them as the palette's colours.
+TEST_F(ZevvTest, APaletteTiffHasTheColourMapOfLibtiffsTools) {
+  std::vector<RGBQUAD> palette(256, RGBQUAD{0, 0, 0, 0});
+  palette[1] = RGBQUAD{255, 255, 255, 0};  // white
+  palette[2] = RGBQUAD{0, 128, 255, 0};    // orange (blue, green, red)
+  palette[3] = RGBQUAD{1, 254, 17, 0};
+  const int32_t width = 4, height = 1;
+  std::vector<uint8_t> rows(static_cast<size_t>(RowBytes(width, 8)), 0);
+  for (int x = 0; x < width; ++x) rows[static_cast<size_t>(x)] = static_cast<uint8_t>(x);
+  HGLOBAL dib = MakeDib(width, height, 8, palette, rows);
+  ASSERT_EQ(Zevv().DIBToFile(File("palette.tif").c_str(), "lzw", kZevAccessString, dib), 1);
+  GlobalFree(dib);
+  EXPECT_EQ(TiffInfoField(File("palette.tif"), "Photometric Interpretation", dir_),
+            "palette color (RGB from colormap)");
+  ASSERT_EQ(RunTool("tiffinfo -c '" + File("palette.tif") + "'", File("map.txt")), 0);
+  const std::string map = ReadText(File("map.txt"));
+  EXPECT_NE(map.find("   1: 65535 65535 65535"), std::string::npos) << map;
+  EXPECT_NE(map.find("   2: 65535 32896     0"), std::string::npos) << map;
+  EXPECT_NE(map.find("   3:  4369 65278   257"), std::string::npos) << map;
+  const std::vector<uint8_t> expected = {0, 0, 0, 255, 255, 255, 255, 128, 0, 17, 254, 1};
+  EXPECT_TRUE(PeerRgb(File("palette.tif"), dir_) == expected);
+  EXPECT_TRUE(MagickRgb(File("palette.tif"), dir_) == expected);
+}
+
+// A bitmap without resolution gives a TIFF of square pixels of no unit,
+// as tiffinfo and ImageMagick read it, and reads back without one.
+TEST_F(ZevvTest, ABitmapWithoutResolutionGivesATiffWithoutUnit) {
+  HGLOBAL dib = MakeDib(8, 2, 8, GreyRamp(), std::vector<uint8_t>(16, 128), 0, 0);
+  ASSERT_EQ(Zevv().DIBToFile(File("nodpi.tif").c_str(), "lzw", kZevAccessString, dib), 1);
+  GlobalFree(dib);
+  EXPECT_EQ(TiffInfoField(File("nodpi.tif"), "Resolution", dir_), "1, 1 (unitless)");
+  ASSERT_EQ(RunTool("identify -format '%x %y %U' '" + File("nodpi.tif") + "'", File("id.txt")), 0);
+  EXPECT_EQ(ReadText(File("id.txt")), "1 1 Undefined");
+  HGLOBAL back = nullptr;
+  ASSERT_EQ(Zevv().FileToDIB(File("nodpi.tif").c_str(), kZevAccessString, &back), 1);
+  EXPECT_EQ(HeaderOf(back).biXPelsPerMeter, 0);
+  GlobalFree(back);
+}
+
+// Pixels with alpha are composed on white in every format, as
+// ImageMagick flattens them on white: TIFF with unassociated and with
+// associated alpha, read by the engine's own decoder or through libtiff,
+// and PNG.
+TEST_F(ZevvTest, AlphaIsComposedOnWhiteInEveryFormat) {
+  const std::string pixels =
+      "-size 6x2 xc:'rgba(255,0,0,0.5)' -fill 'rgba(0,0,255,0.25)' -draw 'point 1,0' "
+      "-fill 'rgba(0,128,0,1)' -draw 'point 2,0' -fill 'rgba(10,20,30,0)' -draw 'point 3,0' "
+      "-alpha on -depth 8 ";
+  struct TCase {
+    const char* Name;
+    const char* Options;
+  };
+  const TCase cases[] = {
+      {"unassociated.tif", "-define tiff:alpha=unassociated -compress none"},
+      {"associated.tif", "-define tiff:alpha=associated -compress none"},
+      {"unassociated_zip.tif", "-define tiff:alpha=unassociated -compress zip"},
+      {"associated_zip.tif", "-define tiff:alpha=associated -compress zip"},
+      {"alpha.png", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Make("convert " + pixels + c.Options + " '" + File(c.Name) + "'");
+    Make("convert '" + File(c.Name) +
+         "' -background white -flatten -depth 8 'rgb:" + File("flat.rgb") + "'");
+    const std::string flat = ReadText(File("flat.rgb"));
+    const std::vector<uint8_t> expected(flat.begin(), flat.end());
+    ASSERT_EQ(expected.size(), size_t{6} * 2 * 3);
+    HGLOBAL dib = nullptr;
+    ASSERT_EQ(Zevv().FileToDIB(File(c.Name).c_str(), kZevAccessString, &dib), 1);
+    EXPECT_LE(MaxDifference(DibRgb(dib), expected), 1) << FirstDifference(DibRgb(dib), expected);
+    GlobalFree(dib);
+  }
+}
+
 TEST_F(ZevvTest, BitCountAndGreyTestDescribeTheBitmapWithinItsBlock) {
   HGLOBAL four = MakeDib(8, 2, 4, std::vector<RGBQUAD>(16), std::vector<uint8_t>(8, 0));
   HGLOBAL thirty_two = MakeDib(2, 2, 32, {}, std::vector<uint8_t>(16, 0));

@@ -84,6 +84,20 @@ void CExport_Dialog::ShowExtraCaptions() {
 
 void CExport_Dialog::SaveToEntity() {
   CExport* definition = GetExport();
+  // A separator the file's code page cannot hold would be written as "?",
+  // which the fields do not quote: refused, and nothing of the page taken.
+  if (definition && UpdateDataSafe(TRUE)) {
+    const QString separator = GetCopyText(kIdTrennzeichen);
+    if (IsUnwritableExportSeparator(separator)) {
+      ui::MessageBox(QStringLiteral("Das Trennzeichen \"%1\" kann in der Exportdatei nicht "
+                                    "geschrieben werden, da ihr Zeichensatz (Windows-1252) es "
+                                    "nicht enthält. Bitte wählen Sie Semikolon, Tabulator, Komma "
+                                    "oder ein anderes Zeichen.")
+                         .arg(separator),
+                     ui::MB_OK | ui::MB_ICONEXCLAMATION, this);
+      throw CUserException();
+    }
+  }
   const QString before = definition ? definition->GetDateiname() : QString();
   CEntryFormPage::SaveToEntity();
   if (definition && definition->GetDateiname() != before)

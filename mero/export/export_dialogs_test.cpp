@@ -103,6 +103,29 @@ TEST_F(ExportPagesTest, DefinitionPage) {
   Grab(QStringLiteral("export_definition_page_program"));
 }
 
+// A typed separator that Windows-1252 has no byte for is refused with a
+// message; the definition keeps its separator and the rest of the page.
+TEST_F(ExportPagesTest, SeparatorTheFileCannotHoldIsRefused) {
+  Select(definition);
+  auto* separator = Control<QComboBox>(CExport_Dialog::kIdTrennzeichen);
+  ASSERT_NE(separator, nullptr);
+  const QString file = definition->GetDateiname();
+  separator->setEditText(QStringLiteral("λ"));
+  Page()->SetDlgItemText(CExport_Dialog::kIdDateiname, folder.Q("anders.csv"));
+  prompt->AnswerMessage(ui::IDOK);
+  Commit();
+  EXPECT_EQ(definition->GetTrennzeichen(), QStringLiteral("Semikolon"));
+  EXPECT_EQ(definition->GetDateiname(), file);
+  ASSERT_EQ(prompt->MessageTexts().size(), 1);
+  EXPECT_TRUE(prompt->MessageTexts()[0].contains(QStringLiteral("\"λ\"")));
+  EXPECT_TRUE(prompt->MessageTexts()[0].contains(QStringLiteral("Windows-1252")));
+  // A character the code page holds is taken.
+  separator->setEditText(QStringLiteral("€"));
+  Commit();
+  EXPECT_EQ(definition->GetTrennzeichen(), QStringLiteral("€"));
+  EXPECT_EQ(prompt->MessageTexts().size(), 1);
+}
+
 TEST_F(ExportPagesTest, BrowseFillsTheFileAndMakesItTheUsersChoice) {
   Select(definition);
   const QString chosen = folder.Q("gewählt.csv");

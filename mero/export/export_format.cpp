@@ -1,6 +1,7 @@
 #include "mero/export/export_format.h"
 
 #include "mero/services/res_strings.h"
+#include "platform/win/codepage.h"
 
 #include <QStringList>
 
@@ -21,11 +22,23 @@ QChar ExportSeparatorOf(const QString& trennzeichen) {
   if (IsNameOf(text, kStringKomma, {"Komma", "Comma"})) return QLatin1Char(',');
   if (IsNameOf(text, kStringTabulator, {"Tabulator", "Tab"})) return QLatin1Char('\t');
   // A typed character stands for itself (a blank too, which trimming
-  // would have removed).
-  if (trennzeichen.size() == 1 && trennzeichen[0] != QLatin1Char('"') &&
-      trennzeichen[0] != QLatin1Char('\r') && trennzeichen[0] != QLatin1Char('\n'))
-    return trennzeichen[0];
+  // would have removed), when the file can hold it.
+  if (IsExportSeparatorCharacter(trennzeichen)) return trennzeichen[0];
   return QLatin1Char('\t');
+}
+
+bool IsExportSeparatorCharacter(const QString& text) {
+  if (text.size() != 1) return false;
+  const QChar c = text[0];
+  unsigned char byte = 0;
+  return c != QLatin1Char('"') && c != QLatin1Char('\r') && c != QLatin1Char('\n') &&
+         !c.isSurrogate() && UnicodeToCp1252Strict(c.unicode(), byte);
+}
+
+bool IsUnwritableExportSeparator(const QString& trennzeichen) {
+  const QList<uint> characters = trennzeichen.toUcs4();
+  unsigned char byte = 0;
+  return characters.size() == 1 && !UnicodeToCp1252Strict(characters[0], byte);
 }
 
 QString QuoteExportField(const QString& field, QChar separator, bool quoted) {

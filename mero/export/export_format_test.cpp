@@ -9,14 +9,22 @@ TEST(ExportFormat, SeparatorIsLanguageNeutralAndTakesATypedCharacter) {
     const char* trennzeichen;
     char16_t separator;
   } cases[] = {
-      {"Semikolon", ';'}, {"Komma", ','},   {"Tabulator", '\t'}, {"semikolon", ';'},
-      {"Semicolon", ';'}, {"Comma", ','},   {"Tab", '\t'},       {" Komma ", ','},
-      {"|", '|'},         {";", ';'},       {"#", '#'},          {" ", ' '},
-      {"", '\t'},         {"Strich", '\t'}, {"\"", '\t'},        {"\n", '\t'},
+      {"Semikolon", ';'}, {"Komma", ','},     {"Tabulator", '\t'}, {"semikolon", ';'},
+      {"Semicolon", ';'}, {"Comma", ','},     {"Tab", '\t'},       {" Komma ", ','},
+      {"|", '|'},         {";", ';'},         {"#", '#'},          {" ", ' '},
+      {"", '\t'},         {"Strich", '\t'},   {"\"", '\t'},        {"\n", '\t'},
+      {"λ", '\t'},        {"\xC2\x81", '\t'}, {"€", u'€'},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ExportSeparatorOf(QString::fromUtf8(c.trennzeichen)), QChar(c.separator))
         << c.trennzeichen;
+}
+
+TEST(ExportFormat, SeparatorsTheFileCannotHold) {
+  for (const char* text : {"λ", "\xC2\x8D", "\xF0\x9F\x98\x80"})
+    EXPECT_TRUE(IsUnwritableExportSeparator(QString::fromUtf8(text))) << text;
+  for (const char* text : {"|", "€", "Semikolon", "λλ", ""})
+    EXPECT_FALSE(IsUnwritableExportSeparator(QString::fromUtf8(text))) << text;
 }
 
 TEST(ExportFormat, SeparatorFollowsTheActiveLanguageAsWell) {

@@ -33,7 +33,10 @@ void CExportOutput::Append(const char16_t* data, qsizetype size) {
     char32_t code = c;
     if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1]))
       code = QChar::surrogateToUcs4(c, data[++i]);
-    if (!UnicodeToCp1252(code, byte)) byte = '?';
+    // Characters without a byte, and the C1 controls of the five bytes
+    // the code page leaves undefined (which strict readers refuse), are
+    // written as "?".
+    if (!UnicodeToCp1252Strict(code, byte)) byte = '?';
     m_buffer.push_back(static_cast<char>(byte));
   }
 }
@@ -51,6 +54,9 @@ void CExportOutput::WriteField(const QString& field, QChar separator, bool quote
   for (qsizetype i = 0; i < size && !needed; ++i) {
     const char16_t c = data[i];
     needed = c == sep || c == u'"' || c == u'\r' || c == u'\n';
+    // With "?" as the separator, a character written as "?" is one too.
+    unsigned char byte = 0;
+    if (sep == u'?' && c >= 0x80) needed = needed || !UnicodeToCp1252Strict(c, byte);
   }
   if (!needed) {
     Append(data, size);

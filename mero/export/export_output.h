@@ -19,13 +19,14 @@ class CExportOutput {
   CExportOutput(const CExportOutput&) = delete;
   CExportOutput& operator=(const CExportOutput&) = delete;
 
-  // Appends the text's characters (a character outside Windows-1252 as
-  // "?"); throws CFileException when a full buffer cannot be written.
+  // Appends the text's characters (a character outside Windows-1252, and
+  // one of the C1 controls it leaves undefined, as "?"); throws
+  // CFileException when a full buffer cannot be written.
   void Write(const QString& text);
   void WriteChar(char byte);
   // Writes a field of the file: enclosed in double quotes (an embedded
-  // one doubled) when quoted is set or the field holds the separator, a
-  // double quote, CR or LF.
+  // one doubled) when quoted is set or the field holds the separator (also
+  // as a character written "?"), a double quote, CR or LF.
   void WriteField(const QString& field, QChar separator, bool quoted);
   // Writes the rest, syncs and renames over the target; throws
   // CFileException on failure (the old file is kept).

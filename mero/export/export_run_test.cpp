@@ -114,6 +114,26 @@ TEST(ExportRun, FixtureGivesTheGoldenFileThatPythonReadsBack) {
   }
 }
 
+// Characters Windows-1252 has no byte for, and the C1 controls of the
+// five bytes it leaves undefined, are written as "?", which Python's strict
+// code page reads; with "?" as the separator such a field is quoted.
+TEST(ExportRun, CharactersWithoutAByteBecomeQuestionMarks) {
+  for (const char* trennzeichen : {"Semikolon", "?"}) {
+    SCOPED_TRACE(trennzeichen);
+    Fixture f;
+    f.doc.Root()->AddDocument(QStringLiteral("Steuer \u0081\u008D\u008F\u0090\u009D"),
+                              QStringLiteral("λ-Wert"), QStringLiteral("Łódź"));
+    f.definition->SetTrennzeichen(QString::fromUtf8(trennzeichen));
+    ASSERT_TRUE(f.definition->RunExport());
+    const QByteArray bytes = ReadBytes(f.Path());
+    for (const char undefined : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
+      EXPECT_FALSE(bytes.contains(undefined));
+    const QJsonArray rows = ReadWithPython(f.Path(), ExportSeparatorName(trennzeichen));
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows.last().toArray(), Rows({{"Steuer ?????", "?-Wert", "?ód?"}})[0].toArray());
+  }
+}
+
 TEST(ExportRun, HeaderOnlyAndEmptyFiles) {
   Fixture f;
   f.definition->GetColumnList()->DeleteAll();

@@ -32,13 +32,16 @@ void COrdner::MarkChanged() {
   QueueFolderFileWrite();
   // A folder that keeps its structure holds this folder's record in its own
   // file, and so does every such folder above it while the chain of kept
-  // structures lasts: each of those files is written too, so that no copy
-  // of the folder falls behind the other.
+  // structures lasts; so does the parent whose old record this folder was
+  // read from, until that parent is written anew. Each of those files is
+  // written too, so that no copy of the folder falls behind the other.
+  const COrdner* child = this;
   for (CTreeEntry* parent = GetParent(); parent && parent->IsKindOf(RUNTIME_CLASS(COrdner));
        parent = parent->GetParent()) {
     auto* holder = static_cast<COrdner*>(parent);
-    if (!holder->GetStrukturSpeichern()) break;
+    if (!holder->GetStrukturSpeichern() && !child->IsHeldByParentRecord()) break;
     holder->QueueFolderFileWrite();
+    child = holder;
   }
 }
 
@@ -60,13 +63,32 @@ BOOL COrdner::WriteFolderFile() {
   if (GetPfad().isEmpty()) return FALSE;
   const QString folder = GetFolderPath();
   if (!IsDiskFolderPath(folder)) return FALSE;
+  // Sub-folders whose only copy is in this file get theirs first; a
+  // failure there keeps this file as it is.
+  if (!RecordHoldsSubfolders()) WriteSubfoldersHeldHere();
   CreateDirectoryPath(folder, true);
   CArchive ar = CArchive::ForFile(ResolvePath(folder, FolderFileName()), CArchive::store);
   Serialize(ar);
   ar.Close();
   m_bWritePending = FALSE;
   m_bWriteFailureReported = FALSE;
+  m_bHeldByParentRecord = FALSE;
   return TRUE;
+}
+
+BOOL COrdner::RecordHoldsSubfolders() const {
+  const int version = GetWriteVersion();
+  if (version <= 5) return TRUE;
+  return version >= 11 && GetStrukturSpeichern();
+}
+
+void COrdner::WriteSubfoldersHeldHere() {
+  CObArray* subfolders = GetOrdner();
+  if (!subfolders) return;
+  for (CObject* object : *subfolders) {
+    auto* sub = dynamic_cast<COrdner*>(object);
+    if (sub && sub->IsHeldByParentRecord()) sub->WriteFolderFile();
+  }
 }
 
 BOOL COrdner::WriteFolderFileReported() {

@@ -340,6 +340,173 @@ TEST(FolderFile, NoUpdateWritesTheVersionRead) {
   NOUPDATE = FALSE;
 }
 
+// Where the sub-folder of an old folder file lives.
+enum class SubfolderPlace {
+  InRecord,  // in the parent's record (versions 1 to 5; 11 to 14 when kept)
+  OwnFile,   // in its own folder file in its directory
+};
+
+// A folder record of version v with one document, and the sub-folder
+// "Unter" (with its document "Lageplan") in it when place is InRecord,
+// field by field as the record table of the folder entry gives it; the
+// documents are of version 4. top: the record of the folder file itself
+// (no class tag), else a sub-folder object in b's archive.
+void OldFolderRecord(CRecordBytes& b, int v, const QString& pfad, const QString& document,
+                     const QString& title, SubfolderPlace place, bool top) {
+  const bool inside = place == SubfolderPlace::InRecord;
+  if (!top) b.Object("COrdner", 1);
+  b.Int(v).Note(top ? 3 : 5, kStamp, QStringLiteral("Ordner"));
+  const QString memo = QStringLiteral("alt"), prefix = QStringLiteral("Scan");
+  if (v <= 3) {
+    b.Text(pfad).Text(memo).Text(prefix).Int(4).Int(7);
+    if (v >= 2) b.Int(0);  // Schnelltaste
+    if (v >= 3) b.Int(0);  // Rückseite
+  } else if (v == 4) {
+    b.Text(pfad).Text(memo).Text(pfad).Text(prefix).Int(4).Int(7).Int(0).Int(0);
+  } else if (v <= 13) {
+    b.Text(pfad).Text(pfad);
+    if (v >= 7) b.Int(1);  // aktuell
+    b.Text(memo).Text(prefix).Int(4).Int(7).Int(0).Int(0).Int(0);
+    if (v >= 9) b.Int(0);                                     // Nicht bei Suche
+    if (v == 10) b.Int(0).Int(0).Int(0);                      // Erfassen mit..., Scan-Datum, oben
+    if (v >= 11) b.Int(inside ? 1 : 0).Int(0).Int(0).Int(0);  // Struktur, ...
+    if (v >= 12) b.Int(0);                                    // Verwende Indexdatei
+  } else {
+    b.Text(pfad).Text(pfad).Int(1).Text(memo).Text(prefix).Int(4).Int(7).Int(0);
+    b.Int(inside ? 1 : 0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0);
+  }
+  const auto documents = [&] {
+    b.List(1)
+        .Object("CDokumentendatei", 1)
+        .Int(4)
+        .Note(top ? 4 : 6, kStamp, QStringLiteral("Dokumentendatei"));
+    b.Text(title).Text(document).Int(0).Date(kDatum).Text(QStringLiteral("09:00:00"));
+    b.Int(0).Int(0).Text(QString()).List(0).List(0);
+  };
+  const auto subfolders = [&] {
+    if (!inside || !top) {
+      b.List(0);
+      return;
+    }
+    b.List(1);
+    OldFolderRecord(b, v, QStringLiteral("Unter"), QStringLiteral("Plan.PDF"),
+                    QStringLiteral("Lageplan"), place, false);
+  };
+  if (v == 1) {
+    documents();
+    subfolders();
+  } else if (v <= 5) {
+    subfolders();
+    documents();
+  } else if (v <= 7) {
+    documents();
+  } else if (v <= 10) {
+    b.List(0);
+    documents();
+  } else {
+    b.List(0);
+    subfolders();
+    documents();
+  }
+}
+
+// A folder file of every version with a sub-folder, where that version
+// keeps it: the folder is changed and written back, and read again it
+// still has the sub-folder with its document, its own or in the record.
+TEST(FolderFile, OldFolderFilesKeepTheirSubfolders) {
+  struct Case {
+    int version;
+    SubfolderPlace place;
+    bool dropStructure;  // the change also clears "Struktur speichern"
+  };
+  std::vector<Case> cases;
+  for (int v = 1; v <= 14; ++v) {
+    if (v <= 5 || v >= 11) cases.push_back({v, SubfolderPlace::InRecord, false});
+    if (v >= 6) cases.push_back({v, SubfolderPlace::OwnFile, false});
+    if (v >= 11) cases.push_back({v, SubfolderPlace::InRecord, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version
+                                    << (c.place == SubfolderPlace::OwnFile ? ", own file" : "")
+                                    << (c.dropStructure ? ", structure dropped" : ""));
+    CFolderFixture f;
+    ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Unter")));
+    CRecordBytes top;
+    OldFolderRecord(top, c.version, QStringLiteral("Akten"), QStringLiteral("Bild0017.TIF"),
+                    QStringLiteral("Vertrag"), c.place, true);
+    ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Ordner.inf"), top.Bytes()));
+    if (c.place == SubfolderPlace::OwnFile) {
+      CRecordBytes own;
+      OldFolderRecord(own, c.version, QStringLiteral("Unter"), QStringLiteral("Plan.PDF"),
+                      QStringLiteral("Lageplan"), c.place, true);
+      ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Unter/Ordner.inf"), own.Bytes()));
+    }
+    const auto check = [&](COrdner* folder, const QString& memo) {
+      ASSERT_FALSE(folder->IsLoadFailed());
+      folder->ScanDirectory(0);
+      EXPECT_EQ(folder->GetMemo(), memo);
+      EXPECT_EQ(FileNames(folder->GetDokumentendatei()),
+                QStringList{QStringLiteral("Bild0017.TIF")});
+      ASSERT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("Unter")});
+      COrdner* sub = FolderAt(folder->GetOrdner(), 0);
+      ASSERT_NE(sub->GetDokumentendatei(), nullptr);
+      ASSERT_EQ(FileNames(sub->GetDokumentendatei()), QStringList{QStringLiteral("Plan.PDF")});
+      EXPECT_EQ(
+          static_cast<CDokumentendatei*>(sub->GetDokumentendatei()->GetAt(0))->GetBezeichnung(),
+          QStringLiteral("Lageplan"));
+    };
+    COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+    check(folder, QStringLiteral("alt"));
+    EXPECT_TRUE(f.reports.empty());
+    folder->SetMemo(QStringLiteral("neu"));
+    if (c.dropStructure) folder->SetStrukturSpeichern(FALSE);
+    folder->OnChanged(folder);
+    f.RunJobs();
+    EXPECT_TRUE(f.reports.empty());
+    // Written as version 14; a record without the sub-folder has it in its
+    // own file beside.
+    EXPECT_EQ(ReadFileBytes(f.Path(QStringLiteral("Akten/Ordner.inf"))).left(4),
+              CRecordBytes().Int(14).Bytes());
+    if (!folder->GetStrukturSpeichern()) {
+      EXPECT_TRUE(QFileInfo::exists(f.Path(QStringLiteral("Akten/Unter/Ordner.inf"))));
+    }
+    check(f.AddFolder(QStringLiteral("Akten")), QStringLiteral("neu"));
+  }
+}
+
+// A change of a sub-folder read from its parent's old record (versions 1
+// to 5) also writes the parent anew: read again, the parent's record no
+// longer brings back the sub-folder as it was before the change.
+TEST(FolderFile, AChangedSubfolderOfAnOldRecordIsNotReadBackFromIt) {
+  for (int v = 1; v <= 5; ++v) {
+    SCOPED_TRACE(testing::Message() << "version " << v);
+    CFolderFixture f;
+    ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Unter")));
+    CRecordBytes top;
+    OldFolderRecord(top, v, QStringLiteral("Akten"), QStringLiteral("Bild0017.TIF"),
+                    QStringLiteral("Vertrag"), SubfolderPlace::InRecord, true);
+    const QByteArray old = top.Bytes();
+    ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/Ordner.inf"), old));
+    COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+    ASSERT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("Unter")});
+    COrdner* sub = FolderAt(folder->GetOrdner(), 0);
+    EXPECT_EQ(sub->GetMemo(), QStringLiteral("alt"));
+    sub->SetMemo(QStringLiteral("geändert"));
+    sub->OnChanged(sub);
+    f.RunJobs();
+    EXPECT_TRUE(f.reports.empty());
+    EXPECT_NE(ReadFileBytes(f.Path(QStringLiteral("Akten/Ordner.inf"))), old);
+    COrdner* again = f.AddFolder(QStringLiteral("Akten"));
+    again->ScanDirectory(0);
+    ASSERT_EQ(Names(again->GetOrdner()), QStringList{QStringLiteral("Unter")});
+    COrdner* subAgain = FolderAt(again->GetOrdner(), 0);
+    EXPECT_EQ(subAgain->GetMemo(), QStringLiteral("geändert"));
+    ASSERT_NE(subAgain->GetDokumentendatei(), nullptr);
+    EXPECT_EQ(FileNames(subAgain->GetDokumentendatei()), QStringList{QStringLiteral("Plan.PDF")});
+    EXPECT_EQ(FileNames(again->GetDokumentendatei()), QStringList{QStringLiteral("Bild0017.TIF")});
+  }
+}
+
 // What the folder looks like before a bad file is read: a name and one
 // document, as the scan and an earlier state gave it.
 struct BadFileCase {

@@ -30,6 +30,14 @@ enum CustomItem : int {
   kOldRecordRead,
 };
 
+// Marks the sub-folders just read from a folder's record: until each has
+// written its own folder file, that record is their only copy on disk.
+void MarkSubfoldersHeldHere(CObArray* list) {
+  if (!list) return;
+  for (CObject* object : *list)
+    if (auto* sub = dynamic_cast<COrdner*>(object)) sub->SetHeldByParentRecord(TRUE);
+}
+
 CFieldDef Def(const char* name, FieldKind kind, unsigned flags, const char* xmlName,
               double number = 0, const char* text = "") {
   CFieldDef f;
@@ -257,10 +265,14 @@ void COrdner::SerializeCustom(CArchive& ar, int tag) {
         }
       } else {
         ReadChildren(ar, ListRef(kOrdner), IncludeChildren(ar), RUNTIME_CLASS(COrdner));
+        if (IncludeChildren(ar)) MarkSubfoldersHeldHere(GetOrdner());
       }
       return;
     case kOldRecordRead:
-      if (ar.IsLoading() && IncludeChildren(ar)) RebuildFileNameMap();
+      if (ar.IsLoading() && IncludeChildren(ar)) {
+        RebuildFileNameMap();
+        MarkSubfoldersHeldHere(GetOrdner());
+      }
       return;
     default:
       CPatternEntry::SerializeCustom(ar, tag);

@@ -162,6 +162,12 @@ class COrdner : public CPatternEntry {
   void MarkChanged();
   BOOL IsLoadFailed() const { return m_bLoadFailed; }
   BOOL IsWritePending() const { return m_bWritePending; }
+  // A sub-folder read from its parent's record (versions 1 to 5 carry
+  // their sub-folders, 11 to 14 when the structure is kept) and without a
+  // file of its own written since: the parent writes it before its own
+  // record leaves the sub-folders out.
+  BOOL IsHeldByParentRecord() const { return m_bHeldByParentRecord; }
+  void SetHeldByParentRecord(BOOL held) { m_bHeldByParentRecord = held; }
 
   // --- Disk mirror (folder_mirror.cpp) -----------------------------------
   // Mirrors the directory: sub-directories become sub-folders (read from
@@ -289,9 +295,20 @@ class COrdner : public CPatternEntry {
   // OnInserted's directory work.
   void ClaimDirectory();
 
+  // Whether the record written now holds the sub-folders: versions 1 to 5
+  // always, 11 and later when the structure is kept.
+  BOOL RecordHoldsSubfolders() const;
+  // Writes the own folder file of every sub-folder whose record so far
+  // lives only in this folder's file, before a record without them
+  // replaces that file.
+  void WriteSubfoldersHeldHere();
+
   CFileNameMap m_fileNames;
   // Stored in place of the sub-folders when the structure is not kept.
   CObArray m_emptySubfolders;
+  // The folder was read from its parent's record and has not written a
+  // file of its own since.
+  BOOL m_bHeldByParentRecord = FALSE;
   BOOL m_bLoadFailed = FALSE;
   BOOL m_bReadFailureReported = FALSE;
   BOOL m_bWritePending = FALSE;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 IMPLEMENT_SERIAL(CPunkt, CObject, 1)
 IMPLEMENT_SERIAL(CPunkttabelle, CObject, 1)
@@ -75,6 +76,10 @@ int CPunkttabelle::GetCount() const {
 const CPunkt* CPunkttabelle::PointAt(int i) const {
   const CObject* object =
       m_pPoints && i >= 0 && i < m_pPoints->GetSize() ? m_pPoints->GetAt(i) : nullptr;
+  if (!object) throw CUserException();
+  // A point itself is told by its type at once; only another class needs
+  // the full cast.
+  if (typeid(*object) == typeid(CPunkt)) return static_cast<const CPunkt*>(object);
   const auto* point = dynamic_cast<const CPunkt*>(object);
   if (!point) throw CUserException();
   return point;
@@ -86,6 +91,10 @@ double CPunkttabelle::GetX(int i) const {
 
 double CPunkttabelle::GetY(int i) const {
   return PointAt(i)->GetY() - m_dYOffset;
+}
+
+double CPunkttabelle::GetStoredY(int i) const {
+  return PointAt(i)->GetY();
 }
 
 void CPunkttabelle::AddPoint(double x, double y) {
@@ -237,11 +246,26 @@ double CPunkttabelle::MovingAverage(int i, int w) const {
 // --- Fits --------------------------------------------------------------------------------
 
 void CPunkttabelle::LinearRegression(double& a, double& b) const {
-  const double n = GetCount();
-  const double sx = SumX(), sy = SumY();
-  const double d = n * SumXX() - sx * sx;
-  b = d != 0.0 ? (n * SumXY() - sy * sx) / d : 1.0;
-  a = MeanY() - MeanX() * b;
+  // The sums of SumX, SumY, SumXX and SumXY, in one pass and the same
+  // order of additions.
+  const int count = GetCount();
+  long double sumX = 0.0L, sumY = 0.0L, sumXX = 0.0L, sumXY = 0.0L;
+  for (int i = 0; i < count; ++i) {
+    const CPunkt* point = PointAt(i);
+    const double x = point->GetX();
+    const double y = point->GetY() - m_dYOffset;
+    sumX += x;
+    sumY += y;
+    sumXX += x * x;
+    sumXY += x * y;
+  }
+  const double n = count;
+  const double sx = double(sumX), sy = double(sumY);
+  const double d = n * double(sumXX) - sx * sx;
+  b = d != 0.0 ? (n * double(sumXY) - sy * sx) / d : 1.0;
+  const double meanX = count ? sx / count : 0.0;
+  const double meanY = count ? sy / count : 0.0;
+  a = meanY - meanX * b;
 }
 
 double CPunkttabelle::GetIntercept() {

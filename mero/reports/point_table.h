@@ -83,6 +83,8 @@ class CPunkttabelle : public CObject {
   double GetX(int i) const;
   // The stored y less YOffset.
   double GetY(int i) const;
+  // The y as it is stored.
+  double GetStoredY(int i) const;
   void AddPoint(double x, double y);
   void RemovePoint(int i);
   void Clear();

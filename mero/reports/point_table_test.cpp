@@ -130,6 +130,35 @@ TEST(NumericsTest, CurveFunctions) {
   EXPECT_DOUBLE_EQ(base.GetStep(), 0.05);
 }
 
+TEST(NumericsTest, CurveFunctionsAgainstNumpy) {
+  const std::vector<double> grid = Ref("curve_x"), power = Ref("power"),
+                            reciprocal = Ref("reciprocal"), poly = Ref("poly6");
+  ASSERT_EQ(grid.size(), power.size());
+  CPotenzfunktion law;
+  law.SetFactor(2.5);
+  law.SetExponent(1.7);
+  law.SetShift(0.5);
+  // The exponent 2.3 divides by x three times.
+  CKehrwertPotenz inverse;
+  inverse.SetFactor(3);
+  inverse.SetExponent(2.3);
+  const double c[7] = {0.7, 2.0, -1.5, 0.3, 0.1, -0.02, 0.001};
+  CPolynom6 six;
+  CPolynomN any;
+  for (int i = 0; i < 7; ++i) {
+    six.SetC(i, c[i]);
+    any.GetCoefficients().push_back(c[i]);
+  }
+  any.SetCount(7);
+  for (size_t i = 0; i < grid.size(); ++i) {
+    SCOPED_TRACE(grid[i]);
+    EXPECT_NEAR(law.Evaluate(grid[i]), power[i], 1e-13 * std::fabs(power[i]));
+    EXPECT_NEAR(inverse.Evaluate(grid[i]), reciprocal[i], 1e-13 * std::fabs(reciprocal[i]));
+    EXPECT_NEAR(six.Evaluate(grid[i]), poly[i], 1e-12 * std::max(1.0, std::fabs(poly[i])));
+    EXPECT_NEAR(any.Evaluate(grid[i]), poly[i], 1e-12 * std::max(1.0, std::fabs(poly[i])));
+  }
+}
+
 TEST(PointTableTest, PolynomialFitsAgainstNumpy) {
   CPunkttabelle table;
   FillFixturePoints(table);
@@ -202,6 +231,28 @@ TEST(PointTableTest, LineCacheAndEdges) {
   ASSERT_EQ(five.GetCount(), 3);
   EXPECT_EQ(five.GetX(1), 2.0);
   EXPECT_EQ(five.GetX(2), 4.0);
+}
+
+TEST(PointTableTest, ThinningAndOutlierRemovalAgainstNumpy) {
+  CPunkttabelle table;
+  FillFixturePoints(table);
+  table.GetSlope();
+  table.Thin(4);
+  EXPECT_TRUE(table.GetFitStale());
+  const std::vector<double> tx = Ref("thin4_x"), ty = Ref("thin4_y");
+  ASSERT_EQ(size_t(table.GetCount()), tx.size());
+  for (int i = 0; i < table.GetCount(); ++i) {
+    EXPECT_EQ(table.GetX(i), tx[size_t(i)]) << i;
+    EXPECT_NEAR(table.GetY(i), ty[size_t(i)], 1e-12) << i;
+  }
+  // Three spikes go; every other point stays in its order.
+  const std::vector<double> x = Ref("x"), spiky = Ref("spiky_y"), kept = Ref("spiky_kept");
+  CPunkttabelle measured;
+  for (size_t i = 0; i < x.size(); ++i) measured.AddPoint(x[i], spiky[i]);
+  measured.RemoveOutliers();
+  ASSERT_EQ(size_t(measured.GetCount()), kept.size());
+  for (int i = 0; i < measured.GetCount(); ++i)
+    EXPECT_EQ(measured.GetX(i), x[size_t(kept[size_t(i)])]) << i;
 }
 
 TEST(PointTableTest, ImportSkipsLinesWithoutTwoNumbers) {

@@ -27,13 +27,6 @@ IMPLEMENT_SERIAL(CBericht, CObject, 1)
 
 namespace {
 
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  const qint64 product = qint64(a) * b;
-  const qint64 half = (product >= 0) == (c > 0) ? c / 2 : -c / 2;
-  return int((product + half) / c);
-}
-
 // The largest logo a report draws.
 constexpr qint64 kMaxLogoPixels = qint64(1) << 27;
 
@@ -76,6 +69,13 @@ bool CReportScriptParser::SkipComment() {
   return false;
 }
 
+int ReportMulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  const qint64 product = qint64(a) * b;
+  const qint64 half = (product >= 0) == (c > 0) ? c / 2 : -c / 2;
+  return int((product + half) / c);
+}
+
 std::optional<int> ReportFontHeight(const ILayoutCanvas& dc, double points) {
   if (!dc.HasAttributeContext()) return std::nullopt;
   const int s = int(points);
@@ -83,7 +83,7 @@ std::optional<int> ReportFontHeight(const ILayoutCanvas& dc, double points) {
     if (dc.IsAnisotropic()) return -(s * 96 / 72);
     return -(dc.GetResolutionY() * s / 72);
   }
-  return -MulDiv(s, dc.GetResolutionY(), 72);
+  return -ReportMulDiv(s, dc.GetResolutionY(), 72);
 }
 
 CLayoutFont ReportFont(int height, int weight, bool italic) {

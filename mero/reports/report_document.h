@@ -63,6 +63,9 @@ class CReportScriptParser : public CParser {
   bool SkipComment() override;
 };
 
+// a * b / c rounded as the platform's multiply-divide rounds (halves away
+// from zero); -1 for c = 0.
+int ReportMulDiv(int a, int b, int c);
 // The height of a report font of points on the canvas (negative: the
 // characters' height); none when the canvas takes no fonts.
 std::optional<int> ReportFontHeight(const ILayoutCanvas& dc, double points);

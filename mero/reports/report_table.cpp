@@ -269,14 +269,18 @@ void CBericht_Tabelle::Sort(int column, int kind, BOOL ascending) {
       // Unreadable dates behind every readable one, in their order.
       auto keys = std::vector<double>(size_t(rows));
       auto valid = std::vector<char>(size_t(rows), 0);
+      // The date order and today (what an incomplete date takes) once for
+      // all rows.
+      const bool germanOrder = IsGermanDateFormat();
+      const COleDateTime now = COleDateTime::GetCurrentTime();
       for (int r = first; r < rows; ++r) {
-        COleDateTime date = ParseDateInput(GetCellPlainText(column, r));
+        COleDateTime date = ParseDateInput(GetCellPlainText(column, r), germanOrder, now);
         if (date.GetStatus() != COleDateTime::valid) continue;
         double key = std::floor(date.m_dt + 1e-9);
         if (kind == kSortDateTime) {
           QString time = GetCellPlainText(column + 1, r).trimmed();
           if (time.isEmpty()) time = QStringLiteral("0:00");
-          const COleDateTime t = ParseTimeInput(time);
+          const COleDateTime t = ParseTimeInput(time, now);
           if (t.GetStatus() != COleDateTime::valid) continue;
           key += t.m_dt - std::floor(t.m_dt);
         }

@@ -31,6 +31,19 @@ bool UnicodeToCp1252(char32_t ch, unsigned char& byte) {
   return false;
 }
 
+bool UnicodeToCp1252Strict(char32_t ch, unsigned char& byte) {
+  switch (ch) {
+    case 0x81:
+    case 0x8D:
+    case 0x8F:
+    case 0x90:
+    case 0x9D:
+      return false;
+    default:
+      return UnicodeToCp1252(ch, byte);
+  }
+}
+
 char32_t DecodeUtf8(std::string_view s, size_t& pos) {
   const auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = at(pos);

@@ -14,6 +14,11 @@ char16_t Cp1252ToUnicode(unsigned char byte);
 // The byte for a Unicode character; false when Windows-1252 has none.
 bool UnicodeToCp1252(char32_t ch, unsigned char& byte);
 
+// The same for files that other programs read: the C1 controls of the five
+// undefined bytes have no byte either, since strict readers refuse those
+// bytes.
+bool UnicodeToCp1252Strict(char32_t ch, unsigned char& byte);
+
 // Code page bytes to UTF-8.
 std::string Cp1252ToUtf8(std::string_view bytes);
 

@@ -117,3 +117,17 @@ TEST(Codepage, DecodeUtf8StepsOverEachCharacter) {
   for (const char32_t ch : {U'a', U'ä', U'€', char32_t{0x1F600}}) AppendUtf8(out, ch);
   EXPECT_EQ(out, text);
 }
+
+TEST(Codepage, StrictFormHasNoByteForTheUndefinedOnes) {
+  for (int b = 0; b < 256; ++b) {
+    const char16_t ch = Cp1252ToUnicode(static_cast<unsigned char>(b));
+    unsigned char back = 0;
+    const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    EXPECT_EQ(UnicodeToCp1252Strict(ch, back), !undefined) << "byte " << b;
+    if (!undefined) {
+      EXPECT_EQ(back, b);
+    }
+  }
+  unsigned char byte = 0;
+  EXPECT_FALSE(UnicodeToCp1252Strict(0x03BB, byte));  // Greek lambda
+}

@@ -70,6 +70,14 @@ class TRasterInfo {
   // beyond the file, a directory cut short): whatever is decoded, the
   // decode reports kRasterUnusualTiff.
   bool FDamaged = false;
+  // The fourth sample of RGB pixels: 0 no alpha, 1 alpha by which the
+  // colours are multiplied (associated), 2 alpha beside them
+  // (unassociated). The delivered pixels are composed on white.
+  int32_t FAlpha = 0;
+  // The resolution as the file gives it, before the header takes it in
+  // whole dpi (40 pixels per centimetre are 4000 per metre, not 4016).
+  int32_t FFileXPelsPerMeter = 0;
+  int32_t FFileYPelsPerMeter = 0;
 
   // Status checks of a described image (only while the status is 1):
   // kRasterRectTooSmall for a width or height below 1, kRasterWidthTooLarge

@@ -223,6 +223,8 @@ void TRaster::DescribeImage(int32_t index) {
   // 3. What the scanner found.
   info.FFileBitsPerPixel = info.FBitsPerPixel;
   info.FFileCompression = info.FCompression;
+  info.FFileXPelsPerMeter = info.FHeader->Header.biXPelsPerMeter;
+  info.FFileYPelsPerMeter = info.FHeader->Header.biYPelsPerMeter;
   // 4. Images for libtiff come as 32-bit RGBA rows.
   if (libtiff) {
     info.FTif.FStripCount = 1;
@@ -233,6 +235,9 @@ void TRaster::DescribeImage(int32_t index) {
     info.FBitsPerPixel = 32;
     info.FInverted = false;
     info.FCmyk = false;
+    // libtiff multiplies the colours by their alpha (255 where the file
+    // has none).
+    info.FAlpha = 1;
     info.SetBitCount(24);
   }
   // 5. PNG is delivered as 24 bits.
@@ -629,6 +634,7 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       format.BitsPerSample = info->FBitsPerSample;
       format.SamplesPerPixel = info->FSamplesPerPixel;
       format.Separated = info->FCmyk;
+      format.Alpha = info->FAlpha;
       format.BigEndian = FBigEndian;
       std::memcpy(format.Masks, info->FBitMasks, sizeof format.Masks);
       result = ::DecodeRow(FEngine.Scratch, dest, source, static_cast<int32_t>(info->FFileRowBytes),

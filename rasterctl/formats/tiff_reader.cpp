@@ -39,6 +39,7 @@ int TiffTagType(int tag, int type) {
     case 296:
     case 317:
     case 320:
+    case 338:
     case 339:
       return 3;
     case 282:
@@ -84,6 +85,7 @@ bool TiffTagRead(int tag) {
     case 296:
     case 317:
     case 320:
+    case 338:
     case 339:
       return true;
     default:
@@ -120,6 +122,7 @@ struct TDirValues {
   uint32_t ColorMapOffset = 0;
   uint32_t ColorMapCount = 0;
   uint16_t SampleFormat = 1;  // 1 unsigned integers, 2 signed, 3 floating point
+  uint16_t ExtraSample = 0;   // the first extra sample: 1 associated, 2 unassociated alpha
 };
 
 bool Read16(TTiffSource& src, bool big_endian, uint16_t& v) {
@@ -278,6 +281,10 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
           d.ColorMapOffset = e.Value;
           d.ColorMapCount = e.Count;
           break;
+        case 338:
+          // Samples beyond the colour ones; in the field for up to two.
+          if (stored_count >= 1 && stored_count <= 2) d.ExtraSample = v16;
+          break;
         case 339: {
           // One value per sample: in the field for up to two, else at the
           // offset; the first one counts.
@@ -375,6 +382,10 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
 
     // 9, 10. Compression.
     info.FCmyk = d.Photometric == 5;
+    // The fourth sample of RGB, when it is alpha.
+    info.FAlpha = d.Photometric == 2 && spp == 4 && (d.ExtraSample == 1 || d.ExtraSample == 2)
+                      ? d.ExtraSample
+                      : 0;
     info.FCompression = d.Compression;
     if (d.Compression == 3 && (d.T4Options & 1)) info.FCompression = kCompG3TwoD;
     info.FCompressionName = CompressionName(info.FCompression);

@@ -150,6 +150,21 @@ void Rgba32ToBgr24(uint8_t* Target, const uint8_t* Source, int Count) {
   }
 }
 
+void Rgba32OnWhiteToBgr24(uint8_t* Target, const uint8_t* Source, int Count, bool associated) {
+  for (int i = 0; i < Count; ++i) {
+    const uint8_t* s = Source + 4 * i;
+    const unsigned a = s[3];
+    for (int c = 0; c < 3; ++c) {
+      const unsigned v = s[2 - c];
+      // White behind what the alpha leaves uncovered; a multiplied colour
+      // brighter than its alpha (damaged data) stays white at most.
+      const unsigned out =
+          associated ? std::min(255u, v + 255 - a) : (v * a + 255 * (255 - a) + 127) / 255;
+      Target[3 * i + c] = static_cast<uint8_t>(out);
+    }
+  }
+}
+
 void Cmyk32ToBgr24(uint8_t* Target, const uint8_t* Source, int Count) {
   for (int i = 0; i < Count; ++i) {
     const uint8_t* s = Source + 4 * i;

@@ -33,6 +33,10 @@ void BitFields32ToRgb(uint8_t* Target, const uint8_t* Source, int Count, const u
 // Works in place when Target is Source.
 void SwapRedBlue(uint8_t* Target, const uint8_t* Source, int Count);
 void Rgba32ToBgr24(uint8_t* Target, const uint8_t* Source, int Count);
+// Red, green, blue and alpha composed on white into blue, green, red (as
+// the PNG reader composes): associated, the colours are already multiplied
+// by their alpha; otherwise they are not.
+void Rgba32OnWhiteToBgr24(uint8_t* Target, const uint8_t* Source, int Count, bool associated);
 // One cyan, magenta or yellow sample with the black sample as the red, green
 // or blue level: (255 - ink) * (255 - black) / 255, truncated, as libtiff's
 // RGBA interface and the JPEG codec convert CMYK.

@@ -192,6 +192,17 @@ TEST(RowConvertTest, CmykPixelsKeepTheirBlack) {
   }
 }
 
+TEST(RowConvertTest, AlphaIsComposedOnWhite) {
+  // Opaque, clear, half red, and a multiplied colour brighter than its
+  // alpha (damaged data), which stays white.
+  const uint8_t rgba[] = {10, 20, 30, 255, 10, 20, 30, 0, 255, 0, 0, 128, 200, 0, 0, 100};
+  uint8_t bgr[12];
+  Rgba32OnWhiteToBgr24(bgr, rgba, 4, false);
+  EXPECT_EQ(Bytes(bgr, bgr + 9), (Bytes{30, 20, 10, 255, 255, 255, 127, 127, 255}));
+  Rgba32OnWhiteToBgr24(bgr, rgba, 4, true);
+  EXPECT_EQ(Bytes(bgr, bgr + 12), (Bytes{30, 20, 10, 255, 255, 255, 127, 127, 255, 155, 155, 255}));
+}
+
 TEST(RowConvertTest, PngUnfilterReconstructsEachFilter) {
   // Two rows of 3 bytes, 8 bits per pixel: Sub, then Paeth.
   uint8_t data[] = {1, 5, 1, 1, 4, 1, 1, 1};

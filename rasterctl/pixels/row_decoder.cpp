@@ -49,6 +49,8 @@ int32_t RawRowConvert(TScratchRows& Scratch, uint8_t* Target, const uint8_t* Sou
       if (4 * static_cast<int64_t>(f.Width) > SourceLength) return kRowDataError;
       if (f.Separated)
         Cmyk32ToBgr24(Target, Source, f.Width);
+      else if (f.Alpha != 0)
+        Rgba32OnWhiteToBgr24(Target, Source, f.Width, f.Alpha == 1);
       else
         Rgba32ToBgr24(Target, Source, f.Width);
       break;

@@ -20,7 +20,10 @@ struct TRowFormat {
   int32_t BitCount = 0;  // delivered bits per pixel
   int32_t BitsPerSample = 8;
   int32_t SamplesPerPixel = 1;
-  bool Separated = false;         // CMYK samples
+  bool Separated = false;  // CMYK samples
+  // The fourth of four RGB samples: 0 not alpha (dropped), 1 associated
+  // alpha, 2 unassociated alpha; pixels with alpha are composed on white.
+  int32_t Alpha = 0;
   bool BigEndian = false;         // byte order of samples wider than 8 bits
   uint32_t Masks[3] = {0, 0, 0};  // BMP bit fields: red, green, blue
 };

@@ -1,7 +1,7 @@
-// The DXF reader: ImportDxf reads the ENTITIES section of an ASCII DXF file
-// (lines, arcs, circles, solids, polylines with bulges, hatch boundaries,
-// texts) into a vector list in the file's world coordinates, and its
-// helpers: DxfFirstToken, JoinLayerChains (closed room outlines become
+// The DXF reader: ImportDxf reads the model space of the ENTITIES section
+// of an ASCII DXF file (lines, arcs, circles, solids, polylines with
+// bulges, hatch boundaries, texts) into a vector list in the file's world
+// coordinates, and its helpers: DxfFirstToken, JoinLayerChains (closed room outlines become
 // chains), SegmentLayerArcs (their arcs become line segments) and
 // ArcFromBulge.
 #pragma once
@@ -14,12 +14,23 @@
 class TVec;
 class TVecList;
 
-// 1 when the file was read to its end; -1 when it cannot be opened, a group
-// code line is not an integer or the file ends between a code and its
-// value. What was read before a failure stays in the list.
-int32_t ImportDxf(TVecList& list, const std::string& file_name);
+// What a reading left out or changed.
+struct TDxfReadCounts {
+  // Entities with a number out of its group's range (or without an
+  // extrusion direction), and hatch edges that make no curve.
+  int32_t Skipped = 0;
+  // Curves the model cannot hold (elliptic and spline edges, arcs of a
+  // tilted plane), read as line pieces.
+  int32_t Approximated = 0;
+};
+
+// 1 when the file was read to its end ("EOF" or the last line); -1 when it
+// cannot be opened, a group code line is not an integer or the file ends
+// between a code and its value. What was read before a failure stays in
+// the list.
+int32_t ImportDxf(TVecList& list, const std::string& file_name, TDxfReadCounts* counts = nullptr);
 // The reading of ImportDxf from the file's bytes.
-int32_t ImportDxfData(TVecList& list, std::string_view data);
+int32_t ImportDxfData(TVecList& list, std::string_view data, TDxfReadCounts* counts = nullptr);
 
 // The text from the first non-blank character up to the next blank.
 std::string_view DxfFirstToken(std::string_view line);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "platform/win/process.h"
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/georeference.h"
@@ -27,12 +30,13 @@ std::string Dxf(const std::vector<std::pair<int, std::string>>& groups) {
   return out;
 }
 
-std::vector<std::pair<int, std::string>> InEntities(
-    std::vector<std::pair<int, std::string>> groups) {
+// The groups in an ENTITIES section, with "EOF" behind it unless told.
+std::vector<std::pair<int, std::string>> InEntities(std::vector<std::pair<int, std::string>> groups,
+                                                    bool end_of_file = true) {
   std::vector<std::pair<int, std::string>> out{{0, "SECTION"}, {2, "ENTITIES"}};
   out.insert(out.end(), groups.begin(), groups.end());
   out.push_back({0, "ENDSEC"});
-  out.push_back({0, "EOF"});
+  if (end_of_file) out.push_back({0, "EOF"});
   return out;
 }
 
@@ -61,8 +65,10 @@ TEST_F(DxfReaderTest, StructureTable) {
       {"a line in the blocks", Dxf(in_blocks), 1, 0},
       {"an entity that nothing ends", Dxf(unfinished), 1, 0},
       {"a group code that is no number", "  0\nSECTION\nabc\nENTITIES\n", -1, 0},
-      {"the file ends after a code", Dxf(InEntities(line)) + "  0\n", -1, 1},
-      {"elements before a failure stay", Dxf(InEntities(line)) + "x\n1\n", -1, 1},
+      {"the file ends after a code", Dxf(InEntities(line, false)) + "  0\n", -1, 1},
+      {"elements before a failure stay", Dxf(InEntities(line, false)) + "x\n1\n", -1, 1},
+      {"bytes after the end of the file", Dxf(InEntities(line)) + "x\n1\n  0\n", 1, 1},
+      {"an entity after the end of the file", Dxf(InEntities(line)) + Dxf(InEntities(line)), 1, 1},
       {"an empty file", "", 1, 0},
       {"lower-case entity names and blanks around codes",
        " 0 \nSECTION\n2\nentities\n  0\nline\n 10\n 1 \n 11\n2\n  0\nENDSEC\n", 1, 1},
@@ -402,6 +408,495 @@ TEST_F(DxfReaderTest, WriterAndReaderRoundTrip) {
   EXPECT_NEAR(back.Texts.GetText(0)->X, 100, 1e-3);
   EXPECT_NEAR(back.Texts.GetText(0)->Y, 400, 1e-3);
   EXPECT_DOUBLE_EQ(back.Texts.GetText(0)->Angle, 30);
+}
+
+// Numbers out of their group's range: the entity is skipped and counted,
+// the entities around it are read.
+TEST_F(DxfReaderTest, NumbersOutOfRangeSkipTheirEntity) {
+  const std::vector<std::pair<int, std::string>> line{
+      {0, "LINE"}, {10, "0"}, {20, "0"}, {11, "3"}, {21, "4"}};
+  const std::vector<std::pair<int, std::string>> square{
+      {92, "2"}, {72, "0"}, {73, "1"}, {93, "4"}, {10, "0"}, {20, "0"}, {10, "5"},
+      {20, "0"}, {10, "5"}, {20, "5"}, {10, "0"}, {20, "5"}, {97, "0"}};
+  auto hatch = [&](std::vector<std::pair<int, std::string>> head,
+                   std::vector<std::pair<int, std::string>> tail = {}) {
+    std::vector<std::pair<int, std::string>> out{{0, "HATCH"}};
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), square.begin(), square.end());
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<int, std::string>> Entity;
+    int32_t Skipped;
+  };
+  const TCase cases[] = {
+      {"a hatch as it should be", hatch({}), 0},
+      {"an edge type of 1e308", hatch({}, {{92, "1"}, {93, "1"}, {72, "1e308"}}), 1},
+      {"a path flag of 1e308", hatch({{91, "1"}, {92, "1e308"}}), 1},
+      {"a counter-clockwise flag of 1e308",
+       hatch({}, {{92, "1"}, {72, "2"}, {10, "0"}, {20, "0"}, {40, "1"}, {73, "1e308"}}), 1},
+      {"a path flag that is no whole number", hatch({{92, "2.5"}}), 1},
+      {"a 16-bit group beyond its width", {{0, "LINE"}, {62, "70000"}, {11, "1"}}, 1},
+      {"a 32-bit group beyond its width", {{0, "LWPOLYLINE"}, {90, "1e10"}, {10, "0"}}, 1},
+      {"a coordinate of 1e300", {{0, "LINE"}, {10, "1e300"}, {11, "1"}}, 1},
+      {"a radius of -1e16", {{0, "CIRCLE"}, {40, "-1e16"}}, 1},
+      {"a text height of 1e20", {{0, "TEXT"}, {1, "a"}, {40, "1e20"}}, 1},
+      {"a polyline vertex out of range",
+       {{0, "POLYLINE"},
+        {0, "VERTEX"},
+        {10, "0"},
+        {0, "VERTEX"},
+        {10, "4"},
+        {0, "VERTEX"},
+        {10, "4"},
+        {20, "1e16"},
+        {0, "SEQEND"}},
+       1},
+      {"an extrusion of length zero",
+       {{0, "CIRCLE"}, {40, "1"}, {210, "0"}, {220, "0"}, {230, "0"}},
+       1},
+      {"a number beyond a double", {{0, "LINE"}, {10, "1e400"}, {11, "1"}}, 1},
+      {"an edge type beyond a double", hatch({}, {{92, "1"}, {93, "1"}, {72, "-1.5e+400"}}), 1},
+      {"a number below a double's smallest is 0", {{0, "LINE"}, {10, "1e-400"}, {11, "1"}}, 0},
+      {"a value that is no number leaves its field", {{0, "LINE"}, {10, "1e4x"}, {11, "1"}}, 0},
+      {"an out-of-range number in an entity not read", {{0, "SPLINE"}, {72, "1e308"}}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::pair<int, std::string>> groups = line;
+    groups.insert(groups.end(), c.Entity.begin(), c.Entity.end());
+    groups.insert(groups.end(), line.begin(), line.end());
+    TVecList list(engine);
+    TDxfReadCounts counts;
+    ASSERT_EQ(ImportDxfData(list, Dxf(InEntities(groups)), &counts), 1);
+    EXPECT_EQ(counts.Skipped, c.Skipped);
+    // The two lines around it, and what the entity gave when it was sound.
+    EXPECT_GE(list.Count(), 2);
+    if (c.Skipped) {
+      EXPECT_EQ(list.Count(), 2);
+      EXPECT_EQ(list.Texts.Count(), 0);
+    }
+    EXPECT_DOUBLE_EQ(list.LastVec()->X2, 3);
+  }
+}
+
+// The fuzzer's finds: hatch numbers of 1e308 that were converted to
+// integers unchecked, and one beyond a double.
+TEST_F(DxfReaderTest, FuzzFindsOfHatchNumbersAreSkipped) {
+  const std::filesystem::path folder = raster_test::CorpusFolder("dxf_reader", __FILE__);
+  for (const char* name : {"hatch_edge_type_1e308.dxf", "hatch_path_flag_1e308.dxf",
+                           "hatch_ccw_flag_1e308.dxf", "hatch_edge_type_beyond_double.dxf"}) {
+    SCOPED_TRACE(name);
+    TVecList list(engine);
+    TDxfReadCounts counts;
+    ASSERT_EQ(ImportDxf(list, (folder / name).string(), &counts), 1);
+    EXPECT_EQ(counts.Skipped, 1);
+    EXPECT_EQ(list.Count(), 0);
+  }
+}
+
+TEST_F(DxfReaderTest, PaperSpaceAndOtherLayoutsAreNotRead) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<int, std::string>> Groups;
+    bool Read;
+  };
+  const TCase cases[] = {
+      {"model space", {{67, "0"}}, true},
+      {"paper space", {{67, "1"}}, false},
+      {"the model layout by name", {{410, "Model"}}, true},
+      {"another layout", {{410, "Layout2"}}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::pair<int, std::string>> groups{{0, "CIRCLE"}, {40, "1"}};
+    groups.insert(groups.end(), c.Groups.begin(), c.Groups.end());
+    groups.insert(groups.end(), {{0, "TEXT"}, {1, "x"}});
+    groups.insert(groups.end(), c.Groups.begin(), c.Groups.end());
+    TVecList list(engine);
+    TDxfReadCounts counts;
+    ASSERT_EQ(ImportDxfData(list, Dxf(InEntities(groups)), &counts), 1);
+    EXPECT_EQ(list.Count(), c.Read ? 1 : 0);
+    EXPECT_EQ(list.Texts.Count(), c.Read ? 1 : 0);
+    EXPECT_EQ(counts.Skipped, 0);
+  }
+}
+
+TEST_F(DxfReaderTest, TextsFollowTheirCodePage) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<int, std::string>> Header;
+    std::string Raw;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {"Windows-1252 by name",
+       {{9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}},
+       "K\xFC"
+       "che",
+       "Küche"},
+      {"Windows-1252 without a name",
+       {},
+       "K\xFC"
+       "che \x80",
+       "Küche €"},
+      {"escapes",
+       {},
+       "\\U+0141\xF3"
+       "d\\U+017A",
+       "Łódź"},
+      {"escapes in lower case and a pair for U+1F600", {}, "\\U+d83d\\U+DE00", "\U0001F600"},
+      {"a malformed escape stays", {}, "\\U+12G4", "\\U+12G4"},
+      {"Windows-1250",
+       {{9, "$DWGCODEPAGE"}, {3, "ANSI_1250"}},
+       "\xA3\xF3"
+       "d\x9F",
+       "Łódź"},
+      {"UTF-8 from AutoCAD 2007 on",
+       {{9, "$ACADVER"}, {1, "AC1021"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}},
+       "K\xC3\xBC"
+       "che",
+       "Küche"},
+      {"UTF-8 of the files without a code page",
+       {},
+       "K\xC3\xBC"
+       "che",
+       "Küche"},
+      {"UTF-8 bytes in a file that names Windows-1252",
+       {{9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}},
+       "K\xC3\xBC"
+       "che",
+       "KÃ¼che"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::pair<int, std::string>> groups{{0, "SECTION"}, {2, "HEADER"}};
+    groups.insert(groups.end(), c.Header.begin(), c.Header.end());
+    groups.push_back({0, "ENDSEC"});
+    const auto entities = InEntities({{0, "TEXT"}, {1, c.Raw}});
+    groups.insert(groups.end(), entities.begin(), entities.end());
+    TVecList list(engine);
+    ASSERT_EQ(Read(list, Dxf(groups)), 1);
+    ASSERT_EQ(list.Texts.Count(), 1);
+    EXPECT_EQ(list.Texts.GetText(0)->Text, c.Text);
+  }
+  // 255 characters, never a part of one.
+  std::string raw;
+  for (int i = 0; i < 300; ++i) raw += "\xE4";
+  TVecList list(engine);
+  ASSERT_EQ(Read(list, Dxf(InEntities({{0, "TEXT"}, {1, raw}}))), 1);
+  std::string expected;
+  for (int i = 0; i < 255; ++i) expected += "ä";
+  EXPECT_EQ(list.Texts.GetText(0)->Text, expected);
+}
+
+// Our reading of a file, one line per element or text, for the comparison
+// with ezdxf: "L x1 y1 x2 y2", "A cx cy r x1 y1 x2 y2 mx my" (an arc of
+// either sense with the midpoint of what it covers), "C cx cy r",
+// "T x y angle height text".
+std::string DumpReading(const TVecList& list) {
+  std::string out;
+  char line[512];
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TVec& v = *list.GetVec(i);
+    if (v.IsLine()) {
+      std::snprintf(line, sizeof line, "L %.12g %.12g %.12g %.12g\n", v.X1, v.Y1, v.X2, v.Y2);
+    } else if (v.IsCircle()) {
+      std::snprintf(line, sizeof line, "C %.12g %.12g %.12g\n", v.NX, v.NY, v.D);
+    } else {
+      double mx, my;
+      v.ArcMidpoint(mx, my);
+      std::snprintf(line, sizeof line, "A %.12g %.12g %.12g %.12g %.12g %.12g %.12g %.12g %.12g\n",
+                    v.NX, v.NY, v.D, v.X1, v.Y1, v.X2, v.Y2, mx, my);
+    }
+    out += line;
+  }
+  for (int32_t i = 0; i < list.Texts.Count(); ++i) {
+    const TText& t = *list.Texts.GetText(i);
+    std::snprintf(line, sizeof line, "T %.12g %.12g %.12g %.12g ", t.X, t.Y, t.Angle, t.Height);
+    out += line + t.Text + "\n";
+  }
+  return out;
+}
+
+// ezdxf reads the file and compares what it finds in model space with our
+// reading (coordinates within 1e-6). The curves our reader cuts into line
+// pieces are cut by ezdxf's geometry at the same parameters: outline arcs
+// and arcs of tilted planes in steps of the digitiser's angle, elliptic
+// edges at even parameters in such steps, splines at 8 even parameters
+// per knot span.
+constexpr const char* kCompareWithEzdxf = R"(
+import math, sys, ezdxf
+from ezdxf.math import Vec3, bulge_to_arc
+
+import re
+step = math.radians(float(sys.argv[1]))
+TOL = 1e-6
+expected = []  # ('L', a, b), ('C', c, r), ('A', c, r, a, b, m), ('T', p, angle, height, text)
+
+def unescaped(text):
+    # The escapes ezdxf writes (in either case of hex digits).
+    return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), text)
+
+def pieces_for(sweep):
+    return max(2, math.floor(abs(sweep) / step + 0.5))
+
+def wcs(ocs, x, y, z):
+    p = ocs.to_wcs(Vec3(x, y, z))
+    return (p.x, p.y)
+
+def polyline(points):
+    for a, b in zip(points, points[1:]):
+        expected.append(('L', a, b))
+
+def outline_arc(ocs, z, c, r, a0, sweep, start, end):
+    # An outline arc of the object plane, in world coordinates and cut into
+    # pieces as the reader cuts outline arcs: in the world's plane, from
+    # its start in its own sense.
+    flip = -1 if ocs.uz.z < 0 else 1
+    cw = wcs(ocs, c[0], c[1], z)
+    s = wcs(ocs, start[0], start[1], z)
+    e = wcs(ocs, end[0], end[1], z)
+    n = pieces_for(sweep)
+    b0 = math.atan2(s[1] - cw[1], s[0] - cw[0])
+    pts = [s] + [(cw[0] + r * math.cos(b0 + flip * sweep * k / n),
+                  cw[1] + r * math.sin(b0 + flip * sweep * k / n)) for k in range(1, n)] + [e]
+    polyline(pts)
+
+def bulged(ocs, z, vertices):
+    # A closed polyline of (x, y, bulge) in the object plane.
+    n = len(vertices)
+    edges = []
+    for i in range(n):
+        x1, y1, b = vertices[i]
+        x2, y2, _ = vertices[(i + 1) % n]
+        if math.hypot(x2 - x1, y2 - y1) < 1e-4:
+            continue
+        if abs(b) < 1e-9:
+            expected.append(('L', wcs(ocs, x1, y1, z), wcs(ocs, x2, y2, z)))
+        else:
+            c, sa, ea, r = bulge_to_arc((x1, y1), (x2, y2), b)
+            outline_arc(ocs, z, (c.x, c.y), r, 0, 4 * math.atan(b), (x1, y1), (x2, y2))
+
+def tilted(ocs):
+    return abs(ocs.uz.x) > 1e-12 or abs(ocs.uz.y) > 1e-12
+
+def read_ezdxf(dxf):
+  doc = ezdxf.readfile(dxf)
+  for e in doc.modelspace():
+      t = e.dxftype()
+      if t == 'LINE':
+          expected.append(('L', (e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)))
+      elif t == 'CIRCLE':
+          ocs, c, r = e.ocs(), e.dxf.center, e.dxf.radius
+          if tilted(ocs):
+              n = pieces_for(2 * math.pi)
+              polyline([wcs(ocs, c.x + r * math.cos(2 * math.pi * k / n),
+                            c.y + r * math.sin(2 * math.pi * k / n), c.z) for k in range(n + 1)])
+          else:
+              expected.append(('C', wcs(ocs, c.x, c.y, c.z), r))
+      elif t == 'ARC':
+          ocs, c, r = e.ocs(), e.dxf.center, e.dxf.radius
+          a0, a1 = e.dxf.start_angle, e.dxf.end_angle
+          span = (a1 - a0) % 360
+          m = math.radians(a0 + span / 2)
+          expected.append(('A', wcs(ocs, c.x, c.y, c.z), r, (e.start_point.x, e.start_point.y),
+                           (e.end_point.x, e.end_point.y),
+                           wcs(ocs, c.x + r * math.cos(m), c.y + r * math.sin(m), c.z)))
+      elif t == 'LWPOLYLINE':
+          bulged(e.ocs(), e.dxf.elevation, [(x, y, b) for x, y, b in e.get_points('xyb')])
+      elif t == 'POLYLINE':
+          z = e.dxf.elevation.z
+          bulged(e.ocs(), z, [(v.dxf.location.x, v.dxf.location.y, v.dxf.bulge)
+                              for v in e.vertices])
+      elif t == 'SOLID':
+          pts = [(p.x, p.y) for p in e.wcs_vertices(close=True)]
+          polyline([p for i, p in enumerate(pts)
+                    if i == 0 or math.hypot(p[0] - pts[i - 1][0], p[1] - pts[i - 1][1]) >= 1e-4])
+      elif t == 'TEXT':
+          ocs, p = e.ocs(), e.dxf.insert
+          angle = e.dxf.rotation
+          if ocs.uz != Vec3(0, 0, 1):
+              d = ocs.to_wcs(Vec3(math.cos(math.radians(angle)), math.sin(math.radians(angle)), 0))
+              angle = math.degrees(math.atan2(d.y, d.x)) % 360
+          text = unescaped(e.dxf.text)[:255]
+          expected.append(('T', wcs(ocs, p.x, p.y, p.z), angle, e.dxf.height * 10, text))
+      elif t == 'HATCH':
+          ocs, z = e.ocs(), e.dxf.elevation.z
+          for path in e.paths:
+              if path.type == ezdxf.entities.BoundaryPathType.POLYLINE:
+                  bulged(ocs, z, [(v[0], v[1], v[2]) for v in path.vertices])
+                  continue
+              for edge in path.edges:
+                  kind = edge.type.name
+                  if kind == 'LINE':
+                      expected.append(('L', wcs(ocs, edge.start.x, edge.start.y, z),
+                                       wcs(ocs, edge.end.x, edge.end.y, z)))
+                  elif kind == 'ARC':
+                      arc = edge.construction_tool()
+                      sweep = math.radians((arc.end_angle - arc.start_angle) % 360)
+                      outline_arc(ocs, z, (arc.center.x, arc.center.y), arc.radius, 0, sweep,
+                                  (arc.start_point.x, arc.start_point.y),
+                                  (arc.end_point.x, arc.end_point.y))
+                  elif kind == 'ELLIPSE':
+                      el = edge.construction_tool()
+                      span = el.param_span
+                      n = max(2, math.floor(math.degrees(span) / math.degrees(step) + 0.5))
+                      polyline([wcs(ocs, p.x, p.y, z) for p in el.vertices(el.params(n + 1))])
+                  elif kind == 'SPLINE':
+                      bs = edge.construction_tool()
+                      n = min(8 * (bs.count - bs.degree), 4096)
+                      polyline([wcs(ocs, p.x, p.y, z) for p in bs.approximate(n)])
+
+def read_ours(ours_path):
+  ours = []
+  for line in open(ours_path, encoding='utf-8'):
+    parts = line.rstrip('\n').split(' ', 5)
+    if parts[0] == 'T':
+        ours.append(('T', (float(parts[1]), float(parts[2])), float(parts[3]), float(parts[4]),
+                     parts[5] if len(parts) > 5 else ''))
+    else:
+        v = [float(x) for x in line.split()[1:]]
+        if parts[0] == 'L':
+            ours.append(('L', (v[0], v[1]), (v[2], v[3])))
+        elif parts[0] == 'C':
+            ours.append(('C', (v[0], v[1]), v[2]))
+        else:
+            ours.append(('A', (v[0], v[1]), v[2], (v[3], v[4]), (v[5], v[6]), (v[7], v[8])))
+  return ours
+
+def near(p, q):
+    return math.hypot(p[0] - q[0], p[1] - q[1]) <= TOL
+
+def same(a, b):
+    if a[0] != b[0]:
+        return False
+    if a[0] == 'L':
+        return (near(a[1], b[1]) and near(a[2], b[2])) or (near(a[1], b[2]) and near(a[2], b[1]))
+    if a[0] == 'C':
+        return near(a[1], b[1]) and abs(a[2] - b[2]) <= TOL
+    if a[0] == 'A':
+        ends = (near(a[3], b[3]) and near(a[4], b[4])) or (near(a[3], b[4]) and near(a[4], b[3]))
+        return near(a[1], b[1]) and abs(a[2] - b[2]) <= TOL and ends and near(a[5], b[5])
+    return (near(a[1], b[1]) and abs((a[2] - b[2] + 180) % 360 - 180) <= TOL and
+            abs(a[3] - b[3]) <= TOL and a[4] == b[4])
+
+failed = False
+for dxf, ours_path in zip(sys.argv[2::2], sys.argv[3::2]):
+    expected = []
+    read_ezdxf(dxf)
+    left = read_ours(ours_path)
+    missing = []
+    for x in expected:
+        for i, y in enumerate(left):
+            if same(x, y):
+                del left[i]
+                break
+        else:
+            missing.append(x)
+    for x in missing:
+        print(dxf, 'ezdxf reads, we do not:', x, file=sys.stderr)
+    for y in left:
+        print(dxf, 'we read, ezdxf does not:', y, file=sys.stderr)
+    failed = failed or bool(missing or left or not expected)
+sys.exit(1 if failed else 0)
+)";
+
+// Runs the comparison of the files (DXF file, our reading); fails with the
+// tool's name when it is missing.
+void CompareWithEzdxf(const std::vector<std::string>& files, int32_t step) {
+  DWORD code = 1;
+  ASSERT_TRUE(RunProgramAndWait({"/usr/bin/python3", "-c", "import ezdxf"}, {}, &code) && code == 0)
+      << "python3-ezdxf is not installed";
+  std::vector<std::string> argv{"/usr/bin/python3", "-c", kCompareWithEzdxf, std::to_string(step)};
+  argv.insert(argv.end(), files.begin(), files.end());
+  ASSERT_TRUE(RunProgramAndWait(argv, {}, &code));
+  EXPECT_EQ(code, 0u) << "our reading differs from ezdxf's (above)";
+}
+
+// Files that ezdxf wrote: texts of every version and code page, mirrored
+// and tilted object planes, hatch edges of every kind, layouts and bytes
+// after the end, each read as ezdxf reads it.
+TEST_F(DxfReaderTest, FilesOfEzdxfReadAsEzdxfReadsThem) {
+  const std::filesystem::path folder = raster_test::CorpusFolder("dxf_reader", __FILE__);
+  State().Layers[3].ImportName = "Wände";
+  State().Digitizer.ArcStepDegrees = 10;
+  struct TCase {
+    const char* File;
+    int32_t Approximated;
+  };
+  const TCase cases[] = {
+      {"ezdxf_texts_r12.dxf", 0},    {"ezdxf_texts_r2000.dxf", 0}, {"ezdxf_texts_r2007.dxf", 0},
+      {"ezdxf_texts_cp1250.dxf", 0}, {"ezdxf_extrusion.dxf", 1},   {"ezdxf_hatch_edges.dxf", 3},
+      {"ezdxf_layouts.dxf", 0},      {"ezdxf_layouts_r12.dxf", 0}, {"ezdxf_after_eof.dxf", 0},
+      {"ezdxf_r12.dxf", 0},          {"ezdxf_r2000.dxf", 0},
+  };
+  std::vector<std::string> files;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string dxf = (folder / c.File).string();
+    TVecList list(engine);
+    TDxfReadCounts counts;
+    ASSERT_EQ(ImportDxf(list, dxf, &counts), 1);
+    EXPECT_EQ(counts.Skipped, 0);
+    EXPECT_EQ(counts.Approximated, c.Approximated);
+    const std::string ours = File(std::string(c.File) + ".txt");
+    std::ofstream(ours, std::ios::binary) << DumpReading(list);
+    files.push_back(dxf);
+    files.push_back(ours);
+  }
+  CompareWithEzdxf(files, State().Digitizer.ArcStepDegrees);
+}
+
+// The cases of the comparison above that users met, spelled out.
+TEST_F(DxfReaderTest, FilesOfEzdxfInDetail) {
+  const std::filesystem::path folder = raster_test::CorpusFolder("dxf_reader", __FILE__);
+  State().Layers[3].ImportName = "Wände";
+  {
+    TVecList list(engine);
+    ASSERT_EQ(ImportDxf(list, (folder / "ezdxf_texts_r12.dxf").string()), 1);
+    ASSERT_EQ(list.Texts.Count(), 3);
+    EXPECT_EQ(list.Texts.GetText(0)->Text, "Küche");
+    EXPECT_EQ(list.Texts.GetText(0)->Layer, 3);
+    EXPECT_EQ(list.Texts.GetText(1)->Text, "Łódź – Straße");
+  }
+  {
+    // A circle at (10, 5) seen from below lies at (-10, 5).
+    TVecList list(engine);
+    ASSERT_EQ(ImportDxf(list, (folder / "ezdxf_extrusion.dxf").string()), 1);
+    ASSERT_GE(list.Count(), 1);
+    EXPECT_EQ(list.GetVec(0)->Kind, kVecCircle);
+    EXPECT_NEAR(list.GetVec(0)->NX, -10, 1e-12);
+    EXPECT_NEAR(list.GetVec(0)->NY, 5, 1e-12);
+  }
+  {
+    // The arc edge keeps its radius of 5 beside the spline's knots.
+    TVecList list(engine);
+    ASSERT_EQ(ImportDxf(list, (folder / "ezdxf_hatch_edges.dxf").string()), 1);
+    int32_t on_arc = 0;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TVec& v = *list.GetVec(i);
+      if (v.X1 >= 10 && v.X2 >= 10 && v.X1 < 16 && v.X2 < 16 && std::fabs(v.Y1 - 5) > 0 &&
+          std::fabs(std::hypot(v.X1 - 10, v.Y1 - 5) - 5) < 1e-9)
+        ++on_arc;
+    }
+    EXPECT_GT(on_arc, 0);
+    // No line from the elliptic edge's centre to its axis, none from a
+    // spline's control point to the origin.
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TVec& v = *list.GetVec(i);
+      EXPECT_GT(std::hypot(v.X1 - 0, v.Y1 - 5), 1);
+      EXPECT_GT(std::hypot(v.X2 - 0, v.Y2 - 5), 1);
+    }
+  }
+  {
+    TVecList list(engine);
+    ASSERT_EQ(ImportDxf(list, (folder / "ezdxf_layouts.dxf").string()), 1);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_DOUBLE_EQ(list.GetVec(0)->X2, 5);
+  }
 }
 
 TEST(DxfReaderFuzz, Corpus) {

@@ -23,6 +23,7 @@
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/vector/decimal_numbers.h"
+#include "rasterctl/vector/dxf_text.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/layers.h"
 #include "rasterctl/vector/vector_list.h"
@@ -317,7 +318,8 @@ class TDxfExport {
     georef_.PixelToWorld(x + off_x_, y + off_y_, wx, wy);
   }
   double WorldLength(double d) const { return georef_.PixelsToUnits(d); }
-  std::string LayerOf(int32_t layer) const { return LayerName(state_, layer); }
+  // Names and texts are written in the file's code page (dxf_text.h).
+  std::string LayerOf(int32_t layer) const { return DxfEncodeText(LayerName(state_, layer)); }
 
   void Element(const TVec& v) {
     if (IsDimensionLayer(v)) return;
@@ -360,7 +362,7 @@ class TDxfExport {
     d.Justify = std::to_string(t.Justify);
     d.Rotation = t.Angle;
     d.Oblique = t.Oblique;
-    d.Text = t.Text;
+    d.Text = DxfEncodeText(t.Text);
     WorldPoint(t.X, t.Y, d.X, d.Y);
     d.AlignX = d.X, d.AlignY = d.Y;
     out_.Text(d);
@@ -688,6 +690,10 @@ int32_t TVecList::ExportDxf(const std::string& file_name, const TRect& extent,
     out.Group(9, "$ACADVER");
     out.Group(1, "AC1014");
   }
+  // Both forms predate the UTF-8 files of AutoCAD 2007: their texts are
+  // Windows-1252, with escapes for the rest.
+  out.Group(9, "$DWGCODEPAGE");
+  out.Group(3, "ANSI_1252");
   for (const char* name : {"$EXTMIN", "$EXTMAX", "$LIMMIN", "$LIMMAX"}) {
     const bool is_min = name[4] == 'M' && name[5] == 'I';
     out.Group(9, name);
@@ -731,7 +737,9 @@ int32_t TVecList::ExportDxf(const std::string& file_name, const TRect& extent,
   for (int32_t layer = 0; layer < LayerCount(State); ++layer) {
     if (!LayerHasName(State, layer)) continue;
     const std::string name = LayerName(State, layer);
-    out.LayerRecord({name, std::to_string(LayerDxfColor(State, layer)), "CONTINUOUS"}, name == "0");
+    out.LayerRecord(
+        {DxfEncodeText(name), std::to_string(LayerDxfColor(State, layer)), "CONTINUOUS"},
+        name == "0");
   }
   if (dims) out.LayerRecord({"DEFPOINTS", "7", "CONTINUOUS"}, false);
   out.TableEnd();

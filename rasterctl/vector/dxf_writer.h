@@ -4,7 +4,9 @@
 // tables, entities, hatches, dimension blocks) in the plain R12 form, the
 // R12 form with dimensions and the R14 form with handles and subclass
 // markers. Numbers are written with a full stop, never through the
-// process's locale. TVecList::ExportDxf (dxf_writer.cpp) drives it.
+// process's locale; names and texts in Windows-1252, as $DWGCODEPAGE says,
+// with "\U+XXXX" for the characters it lacks (the records hold them
+// encoded). TVecList::ExportDxf (dxf_writer.cpp) drives it.
 #pragma once
 
 #include <cstdint>

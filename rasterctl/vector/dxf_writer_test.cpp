@@ -83,10 +83,13 @@ void WriteTemplate(const std::string& folder, const std::string& name, const std
   std::ofstream(folder + "/" + name + ".txt", std::ios::binary) << text;
 }
 
-bool RunPython(const std::vector<std::string>& args, std::string* missing) {
+// Runs python3 with ezdxf; a missing ezdxf fails the test that asks
+// (skip then names it).
+bool RunPython(const std::vector<std::string>& args, std::string* skip) {
   DWORD code = 1;
   if (!RunProgramAndWait({"/usr/bin/python3", "-c", "import ezdxf"}, {}, &code) || code != 0) {
-    *missing = "python3-ezdxf is not installed (tools/packages.txt)";
+    *skip = "python3-ezdxf is not installed";
+    ADD_FAILURE() << *skip;
     return false;
   }
   std::vector<std::string> full{"/usr/bin/python3"};
@@ -248,9 +251,9 @@ TEST_F(DxfFormsTest, R12DimensionFormWritesBlocksAndDimensions) {
   // Its extension line, its definition point and the dimension entity.
   EXPECT_EQ(CountGroup(lines, " 10", "3.7550"), 3u);
   EXPECT_EQ(CountGroup(lines, "  0", "LINE"), 11u);  // 5 per block and the one line
-  std::string missing;
-  if (!RunPython({"-c", kAudit, File("dim.dxf")}, &missing) && !missing.empty()) FAIL() << missing;
-  EXPECT_TRUE(RunPython({"-c", kAudit, File("dim.dxf")}, &missing));
+  std::string skip;
+  if (!RunPython({"-c", kAudit, File("dim.dxf")}, &skip) && !skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_TRUE(RunPython({"-c", kAudit, File("dim.dxf")}, &skip));
 }
 
 TEST_F(DxfFormsTest, R14FormHasHandlesAndHatchesLinkedToTheirBoundaries) {
@@ -287,19 +290,74 @@ TEST_F(DxfFormsTest, R14FormHasHandlesAndHatchesLinkedToTheirBoundaries) {
   EXPECT_EQ(CountGroup(lines, "330", "100001"), 1u);  // the polyline's reactor: chain index 1
 }
 
+// Texts and layer names are written in Windows-1252, as the header says,
+// with escapes for the rest, in both forms; ezdxf reads them back.
+constexpr const char* kTextsOfEzdxf = R"(
+import re, sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+unescaped = lambda t: re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), t)
+texts = [unescaped(t.dxf.text) for t in doc.modelspace().query('TEXT')]
+layers = [unescaped(t.dxf.layer) for t in doc.modelspace().query('TEXT')]
+want = ['Küche', 'Łódź', 'x\u0081y']
+if texts != want or layers[0] != 'Wände' or doc.header['$DWGCODEPAGE'] != 'ANSI_1252':
+    print(texts, layers, doc.header.get('$DWGCODEPAGE')); sys.exit(1)
+)";
+
+TEST_F(DxfFormsTest, TextsAreWrittenInTheCodePage) {
+  WriteTemplate(temp.Path(), "R14_Tables", "");
+  State().Layers[10].Name = "Wände";
+  for (const bool r14 : {false, true}) {
+    SCOPED_TRACE(r14 ? "R14" : "R12");
+    State().Digitizer.Visible = r14;
+    State().Digitizer.SolidHatch = r14;
+    TVecList list(engine);
+    for (const char* text : {"Küche", "Łódź", "x\xC2\x81y"}) {
+      auto t = std::make_unique<TText>();
+      t->Text = text;
+      t->Layer = 10;
+      list.Texts.AddText(std::move(t));
+    }
+    ASSERT_EQ(Export(list, "t.dxf"), 1);
+    const std::string bytes = ReadText(File("t.dxf"));
+    const auto lines = Lines(bytes);
+    EXPECT_EQ(CountGroup(lines, "  9", "$DWGCODEPAGE"), 1u);
+    EXPECT_EQ(CountGroup(lines, "  3", "ANSI_1252"), 1u);
+    EXPECT_EQ(CountGroup(lines, "  1",
+                         "K\xFC"
+                         "che"),
+              1u);
+    EXPECT_EQ(CountGroup(lines, "  1",
+                         "\\U+0141\xF3"
+                         "d\\U+017A"),
+              1u);
+    EXPECT_EQ(CountGroup(lines, "  1", "x\\U+0081y"), 1u);
+    EXPECT_EQ(CountGroup(lines, "  8",
+                         "W\xE4"
+                         "nde"),
+              3u);
+    EXPECT_EQ(CountGroup(lines, "  2",
+                         "W\xE4"
+                         "nde"),
+              1u);
+    EXPECT_EQ(bytes.find("\xC3"), std::string::npos);  // no UTF-8 left
+    std::string skip;
+    EXPECT_TRUE(RunPython({"-c", kTextsOfEzdxf, File("t.dxf")}, &skip));
+  }
+}
+
 TEST_F(DxfWriterTest, EzdxfReadsWhatWeWrite) {
   TVecList list(engine);
   Drawing(list);
   ASSERT_EQ(Export(list, "e.dxf"), 1);
-  std::string missing;
-  const bool ok = RunPython({"-c", kAudit, File("e.dxf")}, &missing);
-  if (!missing.empty()) FAIL() << missing;
+  std::string skip;
+  const bool ok = RunPython({"-c", kAudit, File("e.dxf")}, &skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
   EXPECT_TRUE(ok);
   State().Digitizer.Polylines = true;
   for (int32_t i = 0; i < list.Count(); ++i) list.GetVec(i)->Chain = 2;
   list.GetVec(1)->Kind = kVecLine;  // a chain of straight sides
   ASSERT_EQ(Export(list, "chains.dxf"), 1);
-  EXPECT_TRUE(RunPython({"-c", kAudit, File("chains.dxf")}, &missing));
+  EXPECT_TRUE(RunPython({"-c", kAudit, File("chains.dxf")}, &skip));
 }
 
 }  // namespace
@@ -354,9 +412,9 @@ TEST_F(DxfFormsTest, EzdxfReadsTheR14FormWithHatches) {
   ASSERT_EQ(Export(list, "r14.dxf"), 1);
   const auto lines = Lines(ReadText(File("r14.dxf")));
   EXPECT_EQ(CountGroup(lines, "  0", "HATCH"), 2u);
-  std::string missing;
-  const bool ok = RunPython({"-c", kAuditR14, File("r14.dxf"), "2"}, &missing);
-  if (!missing.empty()) FAIL() << missing;
+  std::string skip;
+  const bool ok = RunPython({"-c", kAuditR14, File("r14.dxf"), "2"}, &skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
   EXPECT_TRUE(ok);
 }
 

@@ -199,9 +199,10 @@ inline void CheckWithLibtiff(const std::string& path, const TRows& rows, TFileTa
   tags.HasColorMap = TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
   if (palette && tags.HasColorMap) {
     for (int i = 0; i < 256; ++i) {
-      EXPECT_EQ(red[i], (*palette)[i].rgbRed << 8);
-      EXPECT_EQ(green[i], (*palette)[i].rgbGreen << 8);
-      EXPECT_EQ(blue[i], (*palette)[i].rgbBlue << 8);
+      // 16-bit levels as libtiff's tools write them (255 is 65535).
+      EXPECT_EQ(red[i], (*palette)[i].rgbRed * 257);
+      EXPECT_EQ(green[i], (*palette)[i].rgbGreen * 257);
+      EXPECT_EQ(blue[i], (*palette)[i].rgbBlue * 257);
     }
   }
   std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));

@@ -360,7 +360,10 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
   else
     photometric = 2;
   const uint32_t bits = nibbles ? 4 : f.BitCount == 24 ? 8 : static_cast<uint32_t>(f.BitCount);
+  // A raster without resolution has square pixels of no size: 1/1 with
+  // the unit "none" (a resolution of 0/1 is no number).
   const uint32_t dpi = static_cast<uint32_t>(std::max(f.Dpi, 0));
+  const uint32_t resolution = dpi > 0 ? dpi : 1;
 
   TTiffBytes head(big_endian);
   head.Bytes.reserve(static_cast<size_t>(data - p));
@@ -379,13 +382,13 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
   head.Entry(279, kLong, static_cast<uint32_t>(strips), strips > 1 ? u32(counts_list) : counts[0]);
   head.Entry(282, kRational, 1, u32(x_res));
   head.Entry(283, kRational, 1, u32(y_res));
-  head.Entry(296, kShort, 1, 2);
+  head.Entry(296, kShort, 1, dpi > 0 ? 2 : 1);
   if (palette) head.Entry(320, kShort, 768, u32(map_pos));
   if (f.GeoMatrix) head.Entry(33920, kDouble, 17, u32(matrix_pos));
   head.U32(0);
-  head.U32(dpi);
+  head.U32(resolution);
   head.U32(1);
-  head.U32(dpi);
+  head.U32(resolution);
   head.U32(1);
   if (strips > 1) {
     uint64_t offset = data;
@@ -401,9 +404,10 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
     for (int i = 0; i < 3; ++i) tail.U16(8);
   }
   if (palette) {
-    for (int i = 0; i < 256; ++i) tail.U16(uint32_t{f.Palette[i].rgbRed} << 8);
-    for (int i = 0; i < 256; ++i) tail.U16(uint32_t{f.Palette[i].rgbGreen} << 8);
-    for (int i = 0; i < 256; ++i) tail.U16(uint32_t{f.Palette[i].rgbBlue} << 8);
+    // 16-bit levels as libtiff's tools write them: 255 is 65535.
+    for (int i = 0; i < 256; ++i) tail.U16(uint32_t{f.Palette[i].rgbRed} * 257);
+    for (int i = 0; i < 256; ++i) tail.U16(uint32_t{f.Palette[i].rgbGreen} * 257);
+    for (int i = 0; i < 256; ++i) tail.U16(uint32_t{f.Palette[i].rgbBlue} * 257);
   }
   if (f.GeoMatrix) {
     for (int i = 0; i < 17; ++i) tail.F64(f.GeoMatrix[i]);

@@ -38,5 +38,34 @@ put('t', [v for d in range(1, 31) for v in (stats.t.ppf(0.975, d), stats.t.ppf(0
 put('f', [stats.f.ppf(0.99, d1, d2) for d2 in range(1, 11) for d1 in range(1, 11)])
 put('grubbs', [(k - 1) / math.sqrt(k) * math.sqrt(stats.t.ppf(1 - 0.05 / k, k - 2) ** 2 /
                (k - 2 + stats.t.ppf(1 - 0.05 / k, k - 2) ** 2)) for k in range(3, 28)])
+# Thinning by 4: every fourth point, its y the moving average of 4 there.
+put('thin4_x', x[::4])
+put('thin4_y', [y[k] if k == 0 else np.mean(y[k - min(k, 4) + 1:k + 1]) for k in range(0, len(y), 4)])
+# Outlier removal: three spikes in the series, judged by the standard error
+# of the line and the mean (both taken once) against Grubbs' critical value
+# of the points left, from the last point to the first.
+spiky = y.copy()
+spiky[[7, 23, 41]] += [25.0, -30.0, 40.0]
+put('spiky_y', spiky)
+r = stats.linregress(x, spiky)
+s = math.sqrt(((spiky - (r.intercept + r.slope * x)) ** 2).sum() / (len(x) - 2))
+mean = spiky.mean()
+def grubbs_value(k):
+    t = stats.t.ppf(1 - 0.05 / k, k - 2)
+    return (k - 1) / math.sqrt(k) * math.sqrt(t * t / (k - 2 + t * t))
+left = len(x)
+kept = []
+for p in reversed(range(len(x))):
+    if abs(spiky[p] - mean) / s > grubbs_value(min(left, 27)):
+        left -= 1
+    else:
+        kept.append(p)
+put('spiky_kept', sorted(kept))
+# The curve functions on a grid.
+grid = np.linspace(0.25, 9.75, 39)
+put('curve_x', grid)
+put('power', 2.5 / np.power(grid + 0.5, 1.7))
+put('reciprocal', 3.0 / grid ** 3)
+put('poly6', np.polyval([0.001, -0.02, 0.1, 0.3, -1.5, 2.0, 0.7], grid))
 with open('numerics_fixture.txt', 'w') as f:
     f.write('\n'.join(out) + '\n')
