@@ -16,8 +16,6 @@ namespace {
 
 using namespace zevv_test;
 
-constexpr int kNotAvailable = -30;  // the engine's status of a missing operation
-
 class ZevvTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -226,18 +224,28 @@ TEST_F(ZevvTest, TheExtensionAndTheCompressionNameChooseTheTiffThatIsWritten) {
   TIFFClose(tif);
 
   // A grey or colour page written with "g4" is first reduced to one bit by
-  // the engine's bit-depth change.
-  const int r8 = Zevv().DIBToFile(File("s.tif").c_str(), "g4", kZevAccessString, dibs[8]);
-  const int r24 = Zevv().DIBToFile(File("t.TIF").c_str(), "Huffman", kZevAccessString, dibs[24]);
-  if (r8 == kNotAvailable || r24 == kNotAvailable) {
-    EXPECT_FALSE(Exists(File("s.tif")) && r8 == kNotAvailable);
-  } else {
-    EXPECT_EQ(r8, 1);
-    EXPECT_EQ(r24, 1);
-    EXPECT_EQ(TiffInfoField(File("s.tif"), "Compression Scheme", dir_), "CCITT Group 4");
-    EXPECT_EQ(TiffInfoField(File("t.TIF"), "Compression Scheme", dir_), "CCITT RLE");
-    EXPECT_EQ(TiffInfoField(File("t.TIF"), "Bits/Sample", dir_), "1");
+  // the engine's bit-depth change: the grey ramp (dark on the left of every
+  // row, light on the right) becomes black on the left and white on the
+  // right.
+  ASSERT_EQ(Zevv().DIBToFile(File("s.tif").c_str(), "g4", kZevAccessString, dibs[8]), 1);
+  ASSERT_EQ(Zevv().DIBToFile(File("t.TIF").c_str(), "Huffman", kZevAccessString, dibs[24]), 1);
+  EXPECT_EQ(TiffInfoField(File("s.tif"), "Compression Scheme", dir_), "CCITT Group 4");
+  EXPECT_EQ(TiffInfoField(File("s.tif"), "Bits/Sample", dir_), "1");
+  EXPECT_EQ(TiffInfoField(File("t.TIF"), "Compression Scheme", dir_), "CCITT RLE");
+  EXPECT_EQ(TiffInfoField(File("t.TIF"), "Bits/Sample", dir_), "1");
+  const std::vector<uint8_t> reduced = MagickRgb(File("s.tif"), dir_);
+  ASSERT_EQ(reduced.size(), static_cast<size_t>(w) * h * 3);
+  int64_t dark_left = 0, dark_right = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t v = reduced[(static_cast<size_t>(y) * w + x) * 3];
+      ASSERT_TRUE(v == 0 || v == 255) << x << "," << y;
+      if (v == 0 && x < w / 4) ++dark_left;
+      if (v == 0 && x >= w * 3 / 4) ++dark_right;
+    }
   }
+  EXPECT_GT(dark_left, int64_t{w} / 4 * h * 9 / 10) << "the dark quarter is not black";
+  EXPECT_LT(dark_right, int64_t{w} / 4 * h / 10) << "the light quarter is not white";
   for (HGLOBAL d : dibs) GlobalFree(d);
 }
 

@@ -122,14 +122,33 @@ std::string ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The class word of a command's name: "DOKUMENTENDATEI" of
+// "ID_DOKUMENTENDATEI_DRUCKEN".
+std::string ClassWord(const std::string& name) {
+  const std::size_t start = name.find('_') + 1;
+  return name.substr(start, name.find('_', start) - start);
+}
+
+// The entry classes' own commands (13000 to 13399) share their numbers
+// across the classes; every other number is one command's.
+bool IsEntryCommand(unsigned long value) {
+  return value >= 13000 && value < 13400;
+}
+
 TEST(CommandIds, EveryNameIsDefinedOnceWithANumberOfItsOwn) {
   const std::vector<Define> defines = Defines();
   ASSERT_GT(defines.size(), 80u) << "menus/command_ids.rc is missing or not read";
   std::map<std::string, int> names;
   std::map<unsigned long, std::string> values;
+  std::set<std::pair<unsigned long, std::string>> entryCommands;
   for (const Define& d : defines) {
     EXPECT_TRUE(names.emplace(d.name, d.line).second)
         << d.name << " is defined again on line " << d.line;
+    if (IsEntryCommand(d.value)) {
+      EXPECT_TRUE(entryCommands.emplace(d.value, ClassWord(d.name)).second)
+          << d.name << " has a number that its class gives to another command";
+      continue;
+    }
     const auto [it, fresh] = values.emplace(d.value, d.name);
     EXPECT_TRUE(fresh) << d.name << " has the number " << d.value << " of " << it->second;
     EXPECT_GE(d.value, 1u) << d.name;

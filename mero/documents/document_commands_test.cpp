@@ -373,11 +373,14 @@ class DocumentMailTest : public DocumentCommandsTest {
  protected:
   void SetUp() override {
     g_Options.SetEMailAdresse(QStringLiteral("Büro"));
+    // The build makes the conversion library beside the test program.
     const QString built = qEnvironmentVariable("MERO_ZEVV_LIBRARY");
-    if (built.isEmpty() || !QFileInfo::exists(built)) return;
+    ASSERT_FALSE(built.isEmpty()) << "MERO_ZEVV_LIBRARY is not set";
+    ASSERT_TRUE(QFileInfo::exists(built)) << built.toStdString();
     ASSERT_TRUE(program.isValid());
     ASSERT_TRUE(QFile::link(built, program.filePath(QStringLiteral("libzevv.so"))));
     library = std::make_unique<ImageLibraryLoader>(program.path() + u'/');
+    ASSERT_TRUE(library->IsLoaded()) << built.toStdString();
   }
   QTemporaryDir program;
   std::unique_ptr<ImageLibraryLoader> library;
@@ -397,7 +400,6 @@ TEST_F(DocumentMailTest, AJpegGoesAsItIs) {
 }
 
 TEST_F(DocumentMailTest, AOnePageTiffGoesAsAPdfThatIsRemovedAfterSending) {
-  if (!library) GTEST_SKIP() << "no conversion library built";
   ASSERT_TRUE(f.MakeFile(QStringLiteral("Seite.TIF"), TinyTiff(1)));
   CDokumentendatei* doc = f.AddDocument(QStringLiteral("Seite.TIF"));
   f.services.library = library.get();
@@ -416,7 +418,6 @@ TEST_F(DocumentMailTest, AOnePageTiffGoesAsAPdfThatIsRemovedAfterSending) {
 // The services' own answer for the area asks the loaded conversion library,
 // so the area pass counts pages before the panes install their services.
 TEST_F(DocumentMailTest, TheAreaComesFromTheLoadedLibrary) {
-  if (!library) GTEST_SKIP() << "no conversion library built";
   ASSERT_TRUE(f.MakeFile(QStringLiteral("Flaeche.TIF"), TinyTiff(1)));
   const QString path = f.Path(QStringLiteral("Flaeche.TIF"));
   IDocumentServices standIn;

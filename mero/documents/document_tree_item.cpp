@@ -48,18 +48,3 @@ int CDokumentendatei::GetImageIndex() const {
   if (facts.flaeche != GetFlaeche()) self->SetFlaeche(facts.flaeche);
   return DocumentIconImage(icon, CPatternEntry::GetImageIndex());
 }
-
-CTreeEntry* CDokumentendatei::GetPrecedingVisibleChild(const CTreeEntry* child) const {
-  CTreeEntry* last = nullptr;
-  for (const CObArray* list : {GetWiedervorlage(), GetFolgeseiten()}) {
-    if (!list) continue;
-    for (CObject* object : *list) {
-      auto* entry = static_cast<CTreeEntry*>(object);
-      if (!entry) continue;
-      if (entry == child) return last;
-      if (entry->IsShownInTree()) last = entry;
-    }
-  }
-  // A child in neither list goes after the last shown one.
-  return last;
-}

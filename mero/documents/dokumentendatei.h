@@ -190,7 +190,6 @@ class CDokumentendatei : public CPatternEntry {
   void BeforeEdit() override;
   // The first of the thirteen icon rules that holds (document_icon.h).
   int GetImageIndex() const override;
-  CTreeEntry* GetPrecedingVisibleChild(const CTreeEntry* child) const override;
   // The folders' captions, ", " and "Bezeichnung".
   QString GetCaption() const override;
   // Selected in the tree: the view shows the file, the preview its text,
@@ -217,15 +216,15 @@ class CDokumentendatei : public CPatternEntry {
   // + k) and the document's own commands, which share that range.
   enum : int { kChildWiedervorlage = 14, kChildFolgeseite = 15 };
   enum : UINT {
-    kCmdOpen = ID_ENTRY_NEW_CHILD + 1,  // "&Bearbeiten"
-    kCmdDeleteWithFile = ID_ENTRY_NEW_CHILD + 4,
-    kCmdPrint = ID_ENTRY_NEW_CHILD + 5,
-    kCmdSendAsMail = ID_ENTRY_NEW_CHILD + 6,
-    kCmdNewFromTemplate = ID_ENTRY_NEW_CHILD + 7,
-    kCmdNewVersion = ID_ENTRY_NEW_CHILD + 8,
-    kCmdAdoptMarked = ID_ENTRY_NEW_CHILD + 9,
-    kCmdReleaseFromParent = ID_ENTRY_NEW_CHILD + 10,
-    kCmdRescanPage = ID_ENTRY_NEW_CHILD + 11,
+    kCmdOpen = ID_DOKUMENTENDATEI_BEARBEITEN,
+    kCmdDeleteWithFile = ID_DOKUMENTENDATEI_LOESCHEN_MIT_DATEI,
+    kCmdPrint = ID_DOKUMENTENDATEI_DRUCKEN,
+    kCmdSendAsMail = ID_DOKUMENTENDATEI_ALS_EMAIL,
+    kCmdNewFromTemplate = ID_DOKUMENTENDATEI_ALS_VORLAGE,
+    kCmdNewVersion = ID_DOKUMENTENDATEI_NEUE_VERSION,
+    kCmdAdoptMarked = ID_DOKUMENTENDATEI_ALS_FOLGESEITEN,
+    kCmdReleaseFromParent = ID_DOKUMENTENDATEI_KEINE_FOLGESEITE,
+    kCmdRescanPage = ID_DOKUMENTENDATEI_ERNEUT_SCANNEN,
     kCmdNewFollowUp = ID_ENTRY_NEW_CHILD + kChildWiedervorlage,
     kCmdNewSubDocument = ID_ENTRY_NEW_CHILD + kChildFolgeseite,
     kCmdPasteSubDocument = ID_ENTRY_PASTE_CHILD + kChildFolgeseite,

@@ -45,15 +45,6 @@ std::vector<CPageTab> Tabs() {
             D::kIdTexterkennungsdateiLabel, D::kIdTexterkennungsdatei}}};
 }
 
-CFormStretch Stretch(int id, int margin, bool down = false, int minHeight = 0) {
-  CFormStretch s;
-  s.controlId = id;
-  s.margin = margin;
-  s.down = down;
-  s.minHeight = minHeight;
-  return s;
-}
-
 QString ColumnTitle(unsigned id, const char* fallback) {
   const QString text = LoadResString(id);
   return text.isEmpty() ? QString::fromUtf8(fallback) : text;
@@ -75,49 +66,39 @@ const CFormPageInfo& CDokumentendatei_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
     using K = CFormFieldBinding::Kind;
     using E = CDokumentendatei;
-    auto field = [](int id, K kind, int entryField, int by = 0) {
-      CFormFieldBinding b;
-      b.controlId = id;
-      b.kind = kind;
-      b.field = entryField;
-      b.enabledBy = by;
-      return b;
-    };
     CFormPageInfo p;
     p.templateId = kTemplate;
     p.typeWord = QStringLiteral("Dokumentendatei");
     p.titleId = 1158;  // "Dokumentendatei"
-    CFormFieldBinding area = field(kIdFlaeche, K::Decimal, E::kFlaeche);
+    CFormFieldBinding area = FormField(kIdFlaeche, K::Decimal, E::kFlaeche);
     area.decimals = 4;
     p.fields = {
-        field(kIdBezeichnung, K::Text, E::kBezeichnung),
-        field(kIdKeywort, K::Text, E::kKeywort),
-        field(kIdKommentar, K::Memo, E::kKommentar),
-        field(kIdDateiname, K::Text, E::kDateiname),
-        field(kIdDatumsangabe, K::Check, E::kDatumsangabe),
-        field(kIdDatum, K::Date, E::kDatum, kIdDatumsangabe),
-        field(kIdZeit, K::Time, E::kZeit, kIdDatumsangabe),
-        field(kIdMarkiert, K::Check, E::kMarkiert),
-        field(kIdScandatum, K::Date, E::kScandatum),
-        field(kIdNichtIndizieren, K::Check, E::kNichtAutomatischIndizieren),
+        FormField(kIdBezeichnung, K::Text, E::kBezeichnung),
+        FormField(kIdKeywort, K::Text, E::kKeywort),
+        FormField(kIdKommentar, K::Memo, E::kKommentar),
+        FormField(kIdDateiname, K::Text, E::kDateiname),
+        FormField(kIdDatumsangabe, K::Check, E::kDatumsangabe),
+        FormField(kIdDatum, K::Date, E::kDatum, nullptr, kIdDatumsangabe),
+        FormField(kIdZeit, K::Time, E::kZeit, nullptr, kIdDatumsangabe),
+        FormField(kIdMarkiert, K::Check, E::kMarkiert),
+        FormField(kIdScandatum, K::Date, E::kScandatum),
+        FormField(kIdNichtIndizieren, K::Check, E::kNichtAutomatischIndizieren),
         area,
-        field(kIdNochMalUeberpruefen, K::Check, E::kNochMalUeberpruefen),
-        field(kIdUeberprueft, K::Check, E::kUeberprueft),
-        field(kIdUeberprueftVon, K::Text, E::kUeberprueftVon, kIdUeberprueft),
-        field(kIdLoeschen, K::Check, E::kLoeschen),
-        field(kIdAutomatischIndiziert, K::Check, E::kIstAutomatischIndiziert),
-        field(kIdTexterkennung, K::Check, E::kTexterkennungBearbeitet),
-        field(kIdTexterkennungsdatei, K::Text, E::kTexterkennungsdatei, kIdTexterkennung),
+        FormField(kIdNochMalUeberpruefen, K::Check, E::kNochMalUeberpruefen),
+        FormField(kIdUeberprueft, K::Check, E::kUeberprueft),
+        FormField(kIdUeberprueftVon, K::Text, E::kUeberprueftVon, nullptr, kIdUeberprueft),
+        FormField(kIdLoeschen, K::Check, E::kLoeschen),
+        FormField(kIdAutomatischIndiziert, K::Check, E::kIstAutomatischIndiziert),
+        FormField(kIdTexterkennung, K::Check, E::kTexterkennungBearbeitet),
+        FormField(kIdTexterkennungsdatei, K::Text, E::kTexterkennungsdatei, nullptr,
+                  kIdTexterkennung),
     };
-    CFormStretch tabs = Stretch(kIdTabs, 8, true);
-    tabs.atLeastTemplate = true;
-    tabs.extent = false;
-    p.stretch = {Stretch(kIdBezeichnung, 8),
-                 Stretch(kIdKeywort, 16),
-                 Stretch(kIdDateiname, 16),
-                 Stretch(kIdKommentar, 16, true, 296),
-                 Stretch(kIdVersionList, 16, true, 368),
-                 tabs};
+    p.stretch = {FormStretch(kIdBezeichnung, 8),
+                 FormStretch(kIdKeywort, 16),
+                 FormStretch(kIdDateiname, 16),
+                 FormStretch(kIdKommentar, 16, true, 296),
+                 FormStretch(kIdVersionList, 16, true, 368),
+                 TabAreaStretch(kIdTabs, 8)};
     return p;
   }();
   return info;

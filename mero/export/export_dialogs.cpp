@@ -21,16 +21,6 @@ namespace {
 
 using K = CFormFieldBinding::Kind;
 
-CFormFieldBinding Bind(int id, K kind, int field, const char* key = nullptr, int by = 0) {
-  CFormFieldBinding b;
-  b.controlId = id;
-  b.kind = kind;
-  b.field = field;
-  if (key) b.key = QString::fromUtf8(key);
-  b.enabledBy = by;
-  return b;
-}
-
 }  // namespace
 
 // --- CExport_Dialog ---------------------------------------------------------------
@@ -44,21 +34,21 @@ const CFormPageInfo& CExport_Dialog::PageInfo() {
     p.typeWord = QStringLiteral("Export");
     p.titleId = kTemplate;  // "Export"
     CFormFieldBinding separator =
-        Bind(kIdTrennzeichen, K::ComboText, CExport::kTrennzeichen, "CExport_TRENNZEICHEN");
+        FormField(kIdTrennzeichen, K::ComboText, CExport::kTrennzeichen, "CExport_TRENNZEICHEN");
     separator.items << LoadResString(kStringSemikolon) << LoadResString(kStringTabulator)
                     << LoadResString(kStringKomma);
     p.fields = {
-        Bind(kIdDateiname, K::Text, CExport::kDateiname, "CExport_DATEINAME"),
+        FormField(kIdDateiname, K::Text, CExport::kDateiname, "CExport_DATEINAME"),
         separator,
-        Bind(kIdKopfzeile, K::Check, CExport::kKopfzeileErstellen),
-        Bind(kIdBeiJedemSpeichern, K::Check, CExport::kExportBeimSpeichern),
-        Bind(kIdAnfuehrungsstriche, K::Check, CExport::kMitAnfuehrungsstrichen),
-        Bind(kIdProgrammStarten, K::Check, CExport::kProgrammStarten),
-        Bind(kIdProgramm, K::Text, CExport::kProgramm, "CExport_PROGRAMM", kIdProgrammStarten),
-        Bind(kIdWarten, K::Check, CExport::kWarten, nullptr, kIdProgrammStarten),
-        Bind(kIdExtra1, K::Check, CExport::kExtra1),
-        Bind(kIdExtra2, K::Check, CExport::kExtra2),
-        Bind(kIdExtra3, K::Check, CExport::kExtra3),
+        FormField(kIdKopfzeile, K::Check, CExport::kKopfzeileErstellen),
+        FormField(kIdBeiJedemSpeichern, K::Check, CExport::kExportBeimSpeichern),
+        FormField(kIdAnfuehrungsstriche, K::Check, CExport::kMitAnfuehrungsstrichen),
+        FormField(kIdProgrammStarten, K::Check, CExport::kProgrammStarten),
+        FormField(kIdProgramm, K::Text, CExport::kProgramm, "CExport_PROGRAMM", kIdProgrammStarten),
+        FormField(kIdWarten, K::Check, CExport::kWarten, nullptr, kIdProgrammStarten),
+        FormField(kIdExtra1, K::Check, CExport::kExtra1),
+        FormField(kIdExtra2, K::Check, CExport::kExtra2),
+        FormField(kIdExtra3, K::Check, CExport::kExtra3),
     };
     p.stretch = {{kIdDateiname, 8}, {kIdProgrammStarten, 8}, {kIdProgramm, 16}};
     p.browse = {{kIdBrowseDatei, kIdDateiname, 10093, 0, QStringLiteral("Exportdatei wählen")},
@@ -127,19 +117,19 @@ const CFormPageInfo& CExport_Feld_Dialog::PageInfo() {
     // The document's fields by the labels of its form page, stored by
     // their names.
     CFormFieldBinding field =
-        Bind(kIdFeldname, K::ComboText, CExport_Feld::kFeldname, "CExport_Feld_FELDNAME");
+        FormField(kIdFeldname, K::ComboText, CExport_Feld::kFeldname, "CExport_Feld_FELDNAME");
     for (const auto& [label, name] : CDokumentendatei::FieldLabels()) {
       field.items << label;
       field.values << name;
     }
     p.fields = {
         field,
-        Bind(kIdExportname, K::Text, CExport_Feld::kExportname, "CExport_Feld_EXPORTNAME"),
-        Bind(kIdExportieren, K::Check, CExport_Feld::kExportieren, "CExport_Feld_EXPORTIEREN"),
-        Bind(kIdZeichenanzahlBegrenzen, K::Check, CExport_Feld::kZeichenanzahlBegrenzen,
-             "CExport_Feld_ZEICHENANZAHL_BEGRENZEN"),
-        Bind(kIdAnzahlZeichen, K::Integer, CExport_Feld::kAnzahlZeichen,
-             "CExport_Feld_ANZAHL_ZEICHEN", kIdZeichenanzahlBegrenzen),
+        FormField(kIdExportname, K::Text, CExport_Feld::kExportname, "CExport_Feld_EXPORTNAME"),
+        FormField(kIdExportieren, K::Check, CExport_Feld::kExportieren, "CExport_Feld_EXPORTIEREN"),
+        FormField(kIdZeichenanzahlBegrenzen, K::Check, CExport_Feld::kZeichenanzahlBegrenzen,
+                  "CExport_Feld_ZEICHENANZAHL_BEGRENZEN"),
+        FormField(kIdAnzahlZeichen, K::Integer, CExport_Feld::kAnzahlZeichen,
+                  "CExport_Feld_ANZAHL_ZEICHEN", kIdZeichenanzahlBegrenzen),
     };
     return p;
   }();
@@ -181,10 +171,10 @@ const CFormPageInfo& CBedingung_Dialog::PageInfo() {
     p.typeWord = QStringLiteral("Bedingung");
     p.titleId = kTemplate;  // "Bedingung"
     CFormFieldBinding relation =
-        Bind(kIdBeziehung, K::ComboText, CBedingung::kBeziehung, "CBedingung_BEZIEHUNG");
+        FormField(kIdBeziehung, K::ComboText, CBedingung::kBeziehung, "CBedingung_BEZIEHUNG");
     relation.items << QStringLiteral("=") << QStringLiteral("<") << QStringLiteral(">")
                    << QStringLiteral(">=") << QStringLiteral("<=") << QStringLiteral("<>");
-    p.fields = {relation, Bind(kIdWert, K::Text, CBedingung::kWert, "CBedingung_WERT")};
+    p.fields = {relation, FormField(kIdWert, K::Text, CBedingung::kWert, "CBedingung_WERT")};
     return p;
   }();
   return info;

@@ -18,12 +18,7 @@
 #include <QChar>
 #include <QString>
 
-// String resources of the separators' names in the active language.
-enum : unsigned {
-  kStringSemikolon = 10092,
-  kStringTabulator = 10094,
-  kStringKomma = 10121,
-};
+#include "mero/services/res_strings.h"
 
 // The separator character of a "Trennzeichen" text.
 QChar ExportSeparatorOf(const QString& trennzeichen);

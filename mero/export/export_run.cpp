@@ -12,6 +12,7 @@
 #include "mero/panes/pane_fill.h"
 #include "mero/services/error_window.h"
 #include "mero/services/process_utils.h"
+#include "mero/services/run_guard.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/prompt.h"
 #include "platform/win/stored_path.h"
@@ -25,14 +26,6 @@ namespace {
 // One run at a time: the program's wait keeps the windows alive, and a
 // second "&Exportieren" meanwhile must not write the same file.
 bool g_bRunning = false;
-
-class CRunGuard {
- public:
-  CRunGuard() { g_bRunning = true; }
-  ~CRunGuard() { g_bRunning = false; }
-  CRunGuard(const CRunGuard&) = delete;
-  CRunGuard& operator=(const CRunGuard&) = delete;
-};
 
 // The title of the run's progress popup.
 const QString& Caption() {
@@ -88,11 +81,11 @@ void StartProgramAfterExport(const QStringList& argv, bool wait) {
 }  // namespace
 
 BOOL CExport::RunExport() {
-  if (g_bRunning) {
+  const CRunGuard guard(g_bRunning);
+  if (!guard.Owns()) {
     Report(QStringLiteral("Es läuft bereits ein Export."));
     return FALSE;
   }
-  CRunGuard guard;
   // The definition's own file: no other entry on the way up decides it.
   QString path = GetDateiname().trimmed();
   if (IsWindowsFormPath(path.toStdString()))

@@ -827,7 +827,8 @@ CTreeEntry* CPatternEntry::GetPrecedingVisibleChild(const CTreeEntry* child) con
       if (entry->IsShownInTree()) last = entry;
     }
   }
-  return nullptr;
+  // A child in none of the lists goes after the last shown one.
+  return last;
 }
 
 // --- Fields by name ------------------------------------------------------

@@ -302,6 +302,9 @@ class CPatternEntry : public CTreeEntry {
   void OnRemoving() override;
   void InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) override;
   void InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) override;
+  // The last shown child before the child over the class's lists in their
+  // order; none when the child is the first shown one; for a child in none
+  // of the lists, the last shown child of all.
   CTreeEntry* GetPrecedingVisibleChild(const CTreeEntry* child) const override;
   CEntryMenu* GetContextMenu() override;
   QString GetDisplayName() const override;

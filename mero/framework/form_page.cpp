@@ -195,6 +195,33 @@ void CTreeFormView::paintEvent(QPaintEvent* event) {
 
 IMPLEMENT_DYNAMIC(CEntryFormPage, CTreeFormView)
 
+CFormFieldBinding FormField(int controlId, CFormFieldBinding::Kind kind, int field, const char* key,
+                            int enabledBy) {
+  CFormFieldBinding b;
+  b.controlId = controlId;
+  b.kind = kind;
+  b.field = field;
+  if (key) b.key = QString::fromUtf8(key);
+  b.enabledBy = enabledBy;
+  return b;
+}
+
+CFormStretch FormStretch(int controlId, int margin, bool down, int minHeight) {
+  CFormStretch s;
+  s.controlId = controlId;
+  s.margin = margin;
+  s.down = down;
+  s.minHeight = minHeight;
+  return s;
+}
+
+CFormStretch TabAreaStretch(int tabControlId, int margin) {
+  CFormStretch tabs = FormStretch(tabControlId, margin, true);
+  tabs.atLeastTemplate = true;
+  tabs.extent = false;
+  return tabs;
+}
+
 CEntryFormPage::CEntryFormPage(const CFormPageInfo& info)
     : CTreeFormView(info.templateId), m_info(info), m_copies(info.fields.size()) {
   for (const CFormFieldBinding& binding : m_info.fields) {

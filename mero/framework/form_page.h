@@ -203,6 +203,17 @@ struct CFormColumnChoice {
   void (*fill)(CTreeEntry* entry, QComboBox* combo) = nullptr;
 };
 
+// The rows of a page's tables: a binding of a control to a field of the
+// entry class (with its control key, null for the class table's form key,
+// and the check box that enables it), a control that follows the pane's
+// size, and a tab area that follows it down and to the right but never
+// gets smaller than the template made it and does not widen the scrolling
+// extent.
+CFormFieldBinding FormField(int controlId, CFormFieldBinding::Kind kind, int field,
+                            const char* key = nullptr, int enabledBy = 0);
+CFormStretch FormStretch(int controlId, int margin, bool down = false, int minHeight = 0);
+CFormStretch TabAreaStretch(int tabControlId, int margin);
+
 struct CFormPageInfo {
   int templateId = 0;
   QString typeWord;                       // "Formular_Bitmap": handed on at activation

@@ -56,24 +56,8 @@ void CPageTabs::Show(int index) {
 std::vector<CFormStretch> TabbedPageStretches(int tabControlId, const std::vector<int>& topFields,
                                               int margin, int memoId, int memoMinHeight) {
   std::vector<CFormStretch> stretches;
-  for (int id : topFields) {
-    CFormStretch field;
-    field.controlId = id;
-    field.margin = margin;
-    stretches.push_back(field);
-  }
-  CFormStretch tabs;
-  tabs.controlId = tabControlId;
-  tabs.margin = 8;
-  tabs.down = true;
-  tabs.atLeastTemplate = true;
-  tabs.extent = false;
-  stretches.push_back(tabs);
-  CFormStretch memo;
-  memo.controlId = memoId;
-  memo.margin = 16;
-  memo.down = true;
-  memo.minHeight = memoMinHeight;
-  stretches.push_back(memo);
+  for (int id : topFields) stretches.push_back(FormStretch(id, margin));
+  stretches.push_back(TabAreaStretch(tabControlId, 8));
+  stretches.push_back(FormStretch(memoId, 16, true, memoMinHeight));
   return stretches;
 }

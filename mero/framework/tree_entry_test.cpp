@@ -148,6 +148,10 @@ TEST_F(TreeEntryTest, InsertingAnnouncesAfterTheVisibleSiblingOrFirst) {
   CTest_Gruppe* g = AddGroup(doc.Root(), QStringLiteral("G"));
   ASSERT_EQ(view.Codes(), std::vector<LPARAM>{kHintInsertAfter});
   EXPECT_EQ(doc.Root()->GetPrecedingVisibleChild(g), b);
+  EXPECT_EQ(doc.Root()->GetPrecedingVisibleChild(a), nullptr);
+  // A child of none of the lists goes after the last shown child of all.
+  CFormular_Text stranger;
+  EXPECT_EQ(doc.Root()->GetPrecedingVisibleChild(&stranger), g);
 }
 
 TEST_F(TreeEntryTest, ApplyChangeAndCommitTellTheViewsAndMarkModified) {

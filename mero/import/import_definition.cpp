@@ -15,7 +15,6 @@ IMPLEMENT_SERIAL(CImport_aus_Textdatei, CPatternEntry, 1)
 namespace {
 
 // String resources of the separators' names in the active language.
-enum : unsigned { kStringSemikolon = 10092, kStringTabulator = 10094, kStringKomma = 10121 };
 
 struct SeparatorName {
   char character;

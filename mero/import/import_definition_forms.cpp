@@ -12,10 +12,11 @@ namespace {
 
 using K = CFormFieldBinding::Kind;
 
-// The separators' names in the interface language (strings 10092, 10094
-// and 10121), in the order of their stored codes.
+// The separators' names in the interface language, in the order of their
+// stored codes.
 QStringList SeparatorNames() {
-  return {LoadResString(10092), LoadResString(10094), LoadResString(10121)};
+  return {LoadResString(kStringSemikolon), LoadResString(kStringTabulator),
+          LoadResString(kStringKomma)};
 }
 
 }  // namespace

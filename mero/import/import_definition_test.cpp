@@ -71,15 +71,15 @@ TEST(ImportDefinition, SeparatorIsALanguageNeutralCode) {
 TEST(ImportDefinition, SwitchingTheInterfaceLanguageKeepsTheStoredForm) {
   CImport_aus_Textdatei german;
   const QByteArray before = StoreRecord(german);
-  SetResString(10092, QStringLiteral("Semicolon"));
-  SetResString(10094, QStringLiteral("Tabulator key"));
+  SetResString(kStringSemikolon, QStringLiteral("Semicolon"));
+  SetResString(kStringTabulator, QStringLiteral("Tabulator key"));
   CImport_aus_Textdatei english;
   EXPECT_EQ(StoreRecord(english).size(), before.size());
   EXPECT_EQ(english.GetTrennzeichen(), QStringLiteral("Semikolon"));
   english.SetTrennzeichen(QStringLiteral("Tabulator key"));
   EXPECT_EQ(english.GetSeparator(), QLatin1Char('\t')) << "the active language's name is read";
-  SetResString(10092, QStringLiteral("Semikolon"));
-  SetResString(10094, QStringLiteral("Tabulator"));
+  SetResString(kStringSemikolon, QStringLiteral("Semikolon"));
+  SetResString(kStringTabulator, QStringLiteral("Tabulator"));
   EXPECT_EQ(german.GetSeparator(), QLatin1Char(';'));
 }
 

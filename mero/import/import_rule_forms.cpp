@@ -22,11 +22,8 @@ CImportPageFields::CImportPageFields(CFormPageInfo& page, const QString& typeWor
 
 CImportPageFields& CImportPageFields::Add(int controlId, CFormFieldBinding::Kind kind, int field,
                                           const char* keyName, int enabledBy) {
-  m_page.fields.push_back({.controlId = controlId,
-                           .kind = kind,
-                           .field = field,
-                           .key = m_strPrefix + QString::fromUtf8(keyName),
-                           .enabledBy = enabledBy});
+  m_page.fields.push_back(FormField(controlId, kind, field, nullptr, enabledBy));
+  m_page.fields.back().key = m_strPrefix + QString::fromUtf8(keyName);
   return *this;
 }
 

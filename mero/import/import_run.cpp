@@ -12,6 +12,7 @@
 #include "mero/import/import_field.h"
 #include "mero/services/error_window.h"
 #include "mero/services/process_utils.h"
+#include "mero/services/run_guard.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/prompt.h"
 #include "platform/win/codepage.h"
@@ -42,14 +43,6 @@ void Report(const QString& text) {
 // One run at a time: a second "&Importieren" while the program runs (the
 // windows stay alive) must not import the same file again.
 bool g_bRunning = false;
-
-class CRunGuard {
- public:
-  CRunGuard() { g_bRunning = true; }
-  ~CRunGuard() { g_bRunning = false; }
-  CRunGuard(const CRunGuard&) = delete;
-  CRunGuard& operator=(const CRunGuard&) = delete;
-};
 
 // Notices when an entry it watches is destroyed (while the windows were
 // kept alive, the user may have deleted it or closed its project).
@@ -463,11 +456,11 @@ void CImportRun::Commit() {
 // --- The command -----------------------------------------------------------------
 
 BOOL CImport_aus_Textdatei::RunImport() {
-  if (g_bRunning) {
+  const CRunGuard guard(g_bRunning);
+  if (!guard.Owns()) {
     Report(QStringLiteral("Es läuft bereits ein Import."));
     return FALSE;
   }
-  CRunGuard guard;
   const QString path = ResolvedPath(GetDateiname());
   if (path.isEmpty()) {
     Report(QStringLiteral("Für diesen Import ist keine Datei angegeben."));

@@ -24,9 +24,9 @@ class CMappe : public CPatternEntry {
   enum : UINT {
     kCmdNewBundleEntry = ID_ENTRY_NEW_CHILD + kChildMappeneintrag,
     kCmdNewBundle = ID_ENTRY_NEW_CHILD + kChildMappe,
-    kCmdTakeOverMarked = ID_ENTRY_NEW_CHILD + 6,
-    kCmdSendAsMail = ID_ENTRY_NEW_CHILD + 7,
-    kCmdNothing = ID_ENTRY_NEW_CHILD + 3,
+    kCmdTakeOverMarked = ID_MAPPE_MARKIERTE_UEBERNEHMEN,
+    kCmdSendAsMail = ID_MAPPE_ALS_EMAIL,
+    kCmdNothing = ID_MAPPE_OHNE_WIRKUNG,
   };
 
   CMappe();

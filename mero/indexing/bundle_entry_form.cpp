@@ -24,19 +24,12 @@ CMappeneintrag_Dialog::CMappeneintrag_Dialog()
 const CFormPageInfo& CMappeneintrag_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
     using K = CFormFieldBinding::Kind;
-    auto field = [](int id, K kind, int entryField) {
-      CFormFieldBinding b;
-      b.controlId = id;
-      b.kind = kind;
-      b.field = entryField;
-      return b;
-    };
     CFormPageInfo p;
     p.templateId = kTemplate;
     p.typeWord = QStringLiteral("Mappeneintrag");
-    p.fields = {field(kIdBezeichnung, K::Text, CMappeneintrag::kBezeichnung),
-                field(kIdMemo, K::Memo, CMappeneintrag::kMemo),
-                field(kIdDateiname, K::Text, CMappeneintrag::kDateiname)};
+    p.fields = {FormField(kIdBezeichnung, K::Text, CMappeneintrag::kBezeichnung),
+                FormField(kIdMemo, K::Memo, CMappeneintrag::kMemo),
+                FormField(kIdDateiname, K::Text, CMappeneintrag::kDateiname)};
     p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichnung}, 8, kIdMemo, 408);
     return p;
   }();

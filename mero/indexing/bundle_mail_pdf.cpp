@@ -3,6 +3,7 @@
 #include "mero/panes/image_library_loader.h"
 #include "mero/services/path_utils.h"
 #include "platform/com/access_string.h"
+#include "platform/win/quiet_tiff.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,22 +19,6 @@ namespace {
 
 // The largest page that is decoded into memory (1 GiB of RGBA pixels).
 constexpr std::uint64_t kMaxPageBytes = 1ull << 30;
-
-struct TiffCloser {
-  void operator()(TIFF* tif) const {
-    if (tif) TIFFClose(tif);
-  }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-void QuietTiff() {
-  static const bool quiet = [] {
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
-    return true;
-  }();
-  (void)quiet;
-}
 
 // The page's pixels into out, as the page says they are (1 or 8 bits of
 // one sample) or as 24-bit RGB.
@@ -102,13 +87,12 @@ bool CopyPage(TIFF* in, TIFF* out) {
 }  // namespace
 
 bool CopyTiffPage(const QString& source, int page, const QString& target) {
-  QuietTiff();
   if (page < 0) return false;
-  TiffHandle in(TIFFOpen(QFile::encodeName(source).constData(), "r"));
+  TiffHandle in(OpenTiffQuietly(QFile::encodeName(source).constData(), "r"));
   if (!in || !TIFFSetDirectory(in.get(), static_cast<tdir_t>(page))) return false;
   bool copied = false;
   {
-    TiffHandle out(TIFFOpen(QFile::encodeName(target).constData(), "w"));
+    TiffHandle out(OpenTiffQuietly(QFile::encodeName(target).constData(), "w"));
     if (!out) return false;
     copied = CopyPage(in.get(), out.get());
   }

@@ -16,15 +16,6 @@ std::vector<CPageTab> WiedervorlageTabs() {
             D::kIdZeitErledigt, D::kIdKommentarErledigt}}};
 }
 
-CFormStretch Stretch(int id, int margin, bool down = false, int minHeight = 0) {
-  CFormStretch s;
-  s.controlId = id;
-  s.margin = margin;
-  s.down = down;
-  s.minHeight = minHeight;
-  return s;
-}
-
 }  // namespace
 
 CWiedervorlage_Dialog::CWiedervorlage_Dialog()
@@ -35,33 +26,22 @@ const CFormPageInfo& CWiedervorlage_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
     using K = CFormFieldBinding::Kind;
     using E = CWiedervorlage;
-    auto field = [](int id, K kind, int entryField, int by = 0) {
-      CFormFieldBinding b;
-      b.controlId = id;
-      b.kind = kind;
-      b.field = entryField;
-      b.enabledBy = by;
-      return b;
-    };
     CFormPageInfo p;
     p.templateId = kTemplate;
     p.typeWord = QStringLiteral("Wiedervorlage");
     p.titleId = 1234;  // "Wiedervorlage"
     p.fields = {
-        field(kIdBezeichnung, K::Text, E::kBezeichnung),
-        field(kIdDatum, K::Date, E::kDatum),
-        field(kIdZeit, K::Time, E::kZeit),
-        field(kIdBemerkung, K::Memo, E::kBemerkung),
-        field(kIdErledigt, K::Check, E::kErledigt),
-        field(kIdDatumErledigt, K::Date, E::kDatumErledigt, kIdErledigt),
-        field(kIdZeitErledigt, K::Time, E::kZeitErledigt, kIdErledigt),
-        field(kIdKommentarErledigt, K::Memo, E::kKommentarErledigt, kIdErledigt),
+        FormField(kIdBezeichnung, K::Text, E::kBezeichnung),
+        FormField(kIdDatum, K::Date, E::kDatum),
+        FormField(kIdZeit, K::Time, E::kZeit),
+        FormField(kIdBemerkung, K::Memo, E::kBemerkung),
+        FormField(kIdErledigt, K::Check, E::kErledigt),
+        FormField(kIdDatumErledigt, K::Date, E::kDatumErledigt, nullptr, kIdErledigt),
+        FormField(kIdZeitErledigt, K::Time, E::kZeitErledigt, nullptr, kIdErledigt),
+        FormField(kIdKommentarErledigt, K::Memo, E::kKommentarErledigt, nullptr, kIdErledigt),
     };
-    CFormStretch tabs = Stretch(kIdTabs, 8, true);
-    tabs.atLeastTemplate = true;
-    tabs.extent = false;
-    p.stretch = {Stretch(kIdBezeichnung, 8), Stretch(kIdBemerkung, 16, true, 344),
-                 Stretch(kIdKommentarErledigt, 24, true, 256), tabs};
+    p.stretch = {FormStretch(kIdBezeichnung, 8), FormStretch(kIdBemerkung, 16, true, 344),
+                 FormStretch(kIdKommentarErledigt, 24, true, 256), TabAreaStretch(kIdTabs, 8)};
     return p;
   }();
   return info;

@@ -34,7 +34,7 @@ class CIndizierung___Begriff : public CPatternEntry {
 
  public:
   enum Field { kBezeichnung, kSuchtext, kErsatztext };
-  enum : UINT { kCmdApply = ID_ENTRY_NEW_CHILD + 4 };  // "&Anwenden"
+  enum : UINT { kCmdApply = ID_BEGRIFF_ANWENDEN };
 
   CIndizierung___Begriff();
   static const CEntryClassInfo& Info();

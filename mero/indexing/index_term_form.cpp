@@ -8,15 +8,6 @@ int CIndizierung___Begriff_Dialog::s_nLastTab = 0;
 
 namespace {
 
-CFormFieldBinding Bind(int id, int field, const char* key) {
-  CFormFieldBinding b;
-  b.controlId = id;
-  b.kind = CFormFieldBinding::Kind::Text;
-  b.field = field;
-  b.key = QString::fromUtf8(key);
-  return b;
-}
-
 std::vector<CPageTab> BegriffTabs() {
   using D = CIndizierung___Begriff_Dialog;
   return {{1303,
@@ -37,9 +28,12 @@ const CFormPageInfo& CIndizierung___Begriff_Dialog::PageInfo() {
     p.typeWord = QStringLiteral("Indizierung___Begriff");
     p.titleId = kTemplate;  // "Indizierung - Begriff"
     p.fields = {
-        Bind(kIdBezeichnung, T::kBezeichnung, "CIndizierung___Begriff_BEZEICHNUNG"),
-        Bind(kIdSuchtext, T::kSuchtext, "CIndizierung___Begriff_SUCHTEXT"),
-        Bind(kIdErsatztext, T::kErsatztext, "CIndizierung___Begriff_ERSATZTEXT"),
+        FormField(kIdBezeichnung, CFormFieldBinding::Kind::Text, T::kBezeichnung,
+                  "CIndizierung___Begriff_BEZEICHNUNG"),
+        FormField(kIdSuchtext, CFormFieldBinding::Kind::Text, T::kSuchtext,
+                  "CIndizierung___Begriff_SUCHTEXT"),
+        FormField(kIdErsatztext, CFormFieldBinding::Kind::Text, T::kErsatztext,
+                  "CIndizierung___Begriff_ERSATZTEXT"),
     };
     // No memo on the tab.
     p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichnung}, 8, 0, 0);

@@ -23,7 +23,7 @@ class CAutomatische_Indizierung : public CPatternEntry {
   enum : int { kChildRule = 3, kChildTerm = 4 };
   enum : UINT {
     kCmdNewTerm = ID_ENTRY_NEW_CHILD + kChildTerm,
-    kCmdApplyAll = ID_ENTRY_NEW_CHILD + 5,  // "&Alle Anwenden"
+    kCmdApplyAll = ID_INDIZIERUNG_ALLE_ANWENDEN,
   };
 
   CAutomatische_Indizierung();

@@ -11,16 +11,6 @@ namespace {
 
 using K = CFormFieldBinding::Kind;
 
-CFormFieldBinding Bind(int id, K kind, int field, const char* key, int by = 0) {
-  CFormFieldBinding b;
-  b.controlId = id;
-  b.kind = kind;
-  b.field = field;
-  b.key = QString::fromUtf8(key);
-  b.enabledBy = by;
-  return b;
-}
-
 std::vector<CPageTab> IndizierungTabs() {
   using D = CAutomatische_Indizierung_Dialog;
   return {{1289,
@@ -42,13 +32,14 @@ const CFormPageInfo& CAutomatische_Indizierung_Dialog::PageInfo() {
     p.typeWord = QStringLiteral("Automatische_Indizierung");
     p.titleId = kTemplate;  // "Automatische Indizierung"
     p.fields = {
-        Bind(kIdBezeichnung, K::Text, R::kBezeichnung, "CAutomatische_Indizierung_BEZEICHNUNG"),
-        Bind(kIdDatumsbereich, K::Check, R::kDatumsbereich,
-             "CAutomatische_Indizierung_DATUMSBEREICH_BERUCKSICHTIGEN"),
-        Bind(kIdMinimalesDatum, K::Date, R::kMinimalesDatum,
-             "CAutomatische_Indizierung_MINIMALES_DATUM", kIdDatumsbereich),
-        Bind(kIdMaximalesDatum, K::Date, R::kMaximalesDatum,
-             "CAutomatische_Indizierung_MAXIMALES_DATUM", kIdDatumsbereich),
+        FormField(kIdBezeichnung, K::Text, R::kBezeichnung,
+                  "CAutomatische_Indizierung_BEZEICHNUNG"),
+        FormField(kIdDatumsbereich, K::Check, R::kDatumsbereich,
+                  "CAutomatische_Indizierung_DATUMSBEREICH_BERUCKSICHTIGEN"),
+        FormField(kIdMinimalesDatum, K::Date, R::kMinimalesDatum,
+                  "CAutomatische_Indizierung_MINIMALES_DATUM", kIdDatumsbereich),
+        FormField(kIdMaximalesDatum, K::Date, R::kMaximalesDatum,
+                  "CAutomatische_Indizierung_MAXIMALES_DATUM", kIdDatumsbereich),
     };
     // No memo on the tab.
     p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichnung}, 8, 0, 0);

@@ -28,15 +28,11 @@ namespace {
 
 using K = CFormFieldBinding::Kind;
 
+// A field of the layouts' pages, with what an empty decimal edit gives.
 CFormFieldBinding Bind(int id, K kind, int field, const char* key, double emptyValue = 0,
                        int enabledBy = 0) {
-  CFormFieldBinding b;
-  b.controlId = id;
-  b.kind = kind;
-  b.field = field;
-  b.key = QString::fromUtf8(key);
+  CFormFieldBinding b = FormField(id, kind, field, key, enabledBy);
   b.emptyValue = emptyValue;
-  b.enabledBy = enabledBy;
   return b;
 }
 

@@ -325,10 +325,10 @@ COLORREF CTerminListctrl::GetRowColor(int row, DWORD_PTR /*data*/) const {
   // Today in the form the rows hold their dates.
   if (!date.isEmpty() && date == FormatDate(CalendarNow())) return RGB(255, 225, 255);
   if (weekday.isEmpty()) return RGB(240, 240, 240);
-  if (weekday == LoadResString(10014)) return RGB(225, 225, 255);
-  if (weekday == LoadResString(10013)) return RGB(240, 240, 255);
-  if (weekday == LoadResString(10008) || weekday == LoadResString(10010) ||
-      weekday == LoadResString(10012))
+  if (weekday == LoadResString(kStringSo)) return RGB(225, 225, 255);
+  if (weekday == LoadResString(kStringSa)) return RGB(240, 240, 255);
+  if (weekday == LoadResString(kStringMo) || weekday == LoadResString(kStringMi) ||
+      weekday == LoadResString(kStringFr))
     return RGB(255, 255, 255);
   return RGB(240, 240, 240);
 }

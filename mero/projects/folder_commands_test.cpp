@@ -14,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 
@@ -208,21 +206,15 @@ TEST_F(FolderCommandsTest, OpenInExplorerHandsThePathToTheOpenerAsOneArgument) {
   const QString odd = QStringLiteral("Akten \"alt\"; rm -rf");
   ASSERT_TRUE(f.MakeDir(odd));
   COrdner* oddFolder = f.AddFolder(odd);
-  const QString log = f.temp.Q("opener.log");
-  const QString script = f.temp.Q("opener.sh");
-  ASSERT_TRUE(WriteFileBytes(
-      script,
-      QStringLiteral("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '%1'\n").arg(log).toUtf8()));
-  QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  SetShellOpenProgram(script.toStdString());
+  test_support::CRecordingOpener opener(f.temp);
+  ASSERT_TRUE(opener.IsValid());
+  SetShellOpenProgram(opener.Program());
+  // The command is back before the opener has run: the test waits for the
+  // opener's end.
   oddFolder->OnCommand(COrdner::kCmdOpenInExplorer, 0, &f.document);
-  // Not waited for: the command is back before the opener has run.
-  QElapsedTimer clock;
-  clock.start();
-  while (!QFileInfo::exists(log) && clock.elapsed() < 5000) QThread::msleep(20);
-  QThread::msleep(50);
+  const std::string run = opener.WaitForRun();
   SetShellOpenProgram(std::string());
-  EXPECT_EQ(QString::fromUtf8(ReadFileBytes(log)).trimmed(), QStringLiteral("1|") + f.Path(odd));
+  EXPECT_EQ(QString::fromStdString(run), QStringLiteral("1\n") + f.Path(odd) + u'\n');
   EXPECT_TRUE(prompt.errors.isEmpty());
 
   // A folder without its directory tells so and starts nothing.

@@ -23,17 +23,11 @@ CNameInput::CNameInput(int templateId, QString fieldKey)
 CNameInput::~CNameInput() = default;
 
 void CNameInput::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    if (m_nObjectVersion != 1) ThrowUnknownVersion(ar);
-    ar << LONG{1} << m_strText;
-    return;
-  }
-  LONG version = 0;
-  ar >> version;
-  if (!IsMemoryCopyArchive(ar)) Reset();
-  if (version != 1) ThrowUnknownVersion(ar);
-  m_nObjectVersion = VersionAfterLoad(m_nObjectVersion, version);
-  ar >> m_strText;
+  SerializeVersionOne(ar, m_nObjectVersion, [this] { Reset(); });
+  if (ar.IsStoring())
+    ar << m_strText;
+  else
+    ar >> m_strText;
 }
 
 BOOL CNameInput::Edit(QWidget* parent) {

@@ -45,40 +45,32 @@ COrdner_Dialog::COrdner_Dialog()
 const CFormPageInfo& COrdner_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
     using K = CFormFieldBinding::Kind;
-    auto field = [](int id, K kind, int entryField, const char* key = nullptr, int by = 0) {
-      CFormFieldBinding b;
-      b.controlId = id;
-      b.kind = kind;
-      b.field = entryField;
-      if (key) b.key = QString::fromUtf8(key);
-      b.enabledBy = by;
-      return b;
-    };
     CFormPageInfo p;
     p.templateId = kTemplate;
     p.typeWord = QStringLiteral("Ordner");
     p.titleId = 1149;  // "Ordner"
-    CFormFieldBinding shortcut = field(kIdSchnelltaste, K::List, COrdner::kSchnelltaste);
+    CFormFieldBinding shortcut = FormField(kIdSchnelltaste, K::List, COrdner::kSchnelltaste);
     // No shortcut first, then Ctrl+A to Ctrl+Z: the index is the stored value.
     shortcut.items << QString();
     for (char c = 'A'; c <= 'Z'; ++c) shortcut.items << QString(QLatin1Char(c));
     p.fields = {
-        field(kIdBezeichner, K::Text, COrdner::kBezeichner),
-        field(kIdPfad, K::Text, COrdner::kPfad, "COrdner_PFAD"),
-        field(kIdAktuell, K::Check, COrdner::kAktuell),
-        field(kIdMemo, K::Memo, COrdner::kMemo, "COrdner_MEMO"),
-        field(kIdDateibezeichnung, K::Text, COrdner::kDateibezeichnung, "COrdner_DATEIBEZEICHNUNG"),
-        field(kIdAnzahlStellen, K::Integer, COrdner::kAnzahlStellen, "COrdner_ANZAHL_STELLEN"),
-        field(kIdNaechsteId, K::Integer, COrdner::kNaechsteId, "COrdner_NACHSTE_ID"),
-        field(kIdRueckseite, K::Integer, COrdner::kRueckseite, "COrdner_RUCKSEITE"),
-        field(kIdStrukturSpeichern, K::Check, COrdner::kStrukturSpeichern),
-        field(kIdErfassenMit, K::Check, COrdner::kErfassenMit),
-        field(kIdScanDatum, K::Check, COrdner::kScanDatumUebernehmen, nullptr, kIdErfassenMit),
-        field(kIdObenEinfuegen, K::Check, COrdner::kObenEinfuegen, nullptr, kIdErfassenMit),
-        field(kIdDateinameManuell, K::Check, COrdner::kDateinameManuell),
-        field(kIdAlphabetisch, K::Check, COrdner::kAlphabetischSortieren),
-        field(kIdNichtBeiSuche, K::Check, COrdner::kNichtBeiSuche),
-        field(kIdVerwendeIndexdatei, K::Check, COrdner::kVerwendeIndexdatei),
+        FormField(kIdBezeichner, K::Text, COrdner::kBezeichner),
+        FormField(kIdPfad, K::Text, COrdner::kPfad, "COrdner_PFAD"),
+        FormField(kIdAktuell, K::Check, COrdner::kAktuell),
+        FormField(kIdMemo, K::Memo, COrdner::kMemo, "COrdner_MEMO"),
+        FormField(kIdDateibezeichnung, K::Text, COrdner::kDateibezeichnung,
+                  "COrdner_DATEIBEZEICHNUNG"),
+        FormField(kIdAnzahlStellen, K::Integer, COrdner::kAnzahlStellen, "COrdner_ANZAHL_STELLEN"),
+        FormField(kIdNaechsteId, K::Integer, COrdner::kNaechsteId, "COrdner_NACHSTE_ID"),
+        FormField(kIdRueckseite, K::Integer, COrdner::kRueckseite, "COrdner_RUCKSEITE"),
+        FormField(kIdStrukturSpeichern, K::Check, COrdner::kStrukturSpeichern),
+        FormField(kIdErfassenMit, K::Check, COrdner::kErfassenMit),
+        FormField(kIdScanDatum, K::Check, COrdner::kScanDatumUebernehmen, nullptr, kIdErfassenMit),
+        FormField(kIdObenEinfuegen, K::Check, COrdner::kObenEinfuegen, nullptr, kIdErfassenMit),
+        FormField(kIdDateinameManuell, K::Check, COrdner::kDateinameManuell),
+        FormField(kIdAlphabetisch, K::Check, COrdner::kAlphabetischSortieren),
+        FormField(kIdNichtBeiSuche, K::Check, COrdner::kNichtBeiSuche),
+        FormField(kIdVerwendeIndexdatei, K::Check, COrdner::kVerwendeIndexdatei),
         shortcut,
     };
     p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichner, kIdPfad}, 8, kIdMemo, 360);

@@ -95,9 +95,9 @@ const CEntryClassInfo& CProjekt::Info() {
     c.AddList(QStringLiteral("Automatische Indizierung"));
     c.AddList(QStringLiteral("Export"), QStringLiteral("CExport"));
     c.AddList(QStringLiteral("Formularlayout"), QStringLiteral("CFormularlayout"));
-    c.AddChildType(1, QStringLiteral("Verzeichnis"), kVerzeichnis);
-    c.AddChildType(3, QStringLiteral("Export"), kExport);
-    c.AddChildType(4, QStringLiteral("Formularlayout"), kFormularlayout);
+    c.AddChildType(kChildVerzeichnis, QStringLiteral("Verzeichnis"), kVerzeichnis);
+    c.AddChildType(kChildExport, QStringLiteral("Export"), kExport);
+    c.AddChildType(kChildFormularlayout, QStringLiteral("Formularlayout"), kFormularlayout);
     c.SetNewChildrenFirst();
     const std::vector<CStoreItem> v1 = {StoreNote(),
                                         StoreField(kBezeichnung),

@@ -19,15 +19,17 @@ class CProjekt : public CPatternEntry {
   // version 3 while it holds export definitions, and otherwise as version
   // 2, as before there were any.
   enum List { kVerzeichnis, kBerichtVorschau, kAutomatischeIndizierung, kExport, kFormularlayout };
-  // The commands of the project (menu 478): its directories are its child
-  // type 1, and the first slot of the new-child range is its publishing.
+  // The commands of the project (menu 478): its child types (commands
+  // ID_ENTRY_NEW_CHILD + k and ID_ENTRY_PASTE_CHILD + k), and its own
+  // commands, the first slot of the new-child range its publishing.
+  enum : int { kChildVerzeichnis = 1, kChildExport = 3, kChildFormularlayout = 4 };
   enum : UINT {
-    kCmdPublish = ID_ENTRY_NEW_CHILD,
-    kCmdNewDirectory = ID_ENTRY_NEW_CHILD + 1,
+    kCmdPublish = ID_PROJEKT_PUBLIZIEREN,
+    kCmdNewDirectory = ID_ENTRY_NEW_CHILD + kChildVerzeichnis,
     kCmdPrepareOcr = ID_PROJEKT_TEXTERKENNUNG_VORBEREITEN,
-    kCmdPasteDirectory = ID_ENTRY_PASTE_CHILD + 1,
-    kCmdNewExport = ID_ENTRY_NEW_CHILD + 3,
-    kCmdNewFormularlayout = ID_ENTRY_NEW_CHILD + 4,
+    kCmdPasteDirectory = ID_ENTRY_PASTE_CHILD + kChildVerzeichnis,
+    kCmdNewExport = ID_ENTRY_NEW_CHILD + kChildExport,
+    kCmdNewFormularlayout = ID_ENTRY_NEW_CHILD + kChildFormularlayout,
   };
 
   CProjekt();

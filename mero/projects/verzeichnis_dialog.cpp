@@ -38,34 +38,26 @@ CVerzeichnis_Dialog::CVerzeichnis_Dialog()
 const CFormPageInfo& CVerzeichnis_Dialog::PageInfo() {
   static const CFormPageInfo info = [] {
     using K = CFormFieldBinding::Kind;
-    auto field = [](int id, K kind, int entryField, const char* key) {
-      CFormFieldBinding b;
-      b.controlId = id;
-      b.kind = kind;
-      b.field = entryField;
-      if (key) b.key = QString::fromUtf8(key);
-      return b;
-    };
     CFormPageInfo p;
     p.templateId = kTemplate;
     p.typeWord = QStringLiteral("Verzeichnis");
     p.titleId = 1403;  // "Archiv"
     CFormFieldBinding shortcut =
-        field(kIdSchnelltaste, K::List, CVerzeichnis::kSchnelltaste, nullptr);
+        FormField(kIdSchnelltaste, K::List, CVerzeichnis::kSchnelltaste, nullptr);
     // No shortcut first, then Ctrl+A to Ctrl+Z: the index is the stored value.
     shortcut.items << QString();
     for (char c = 'A'; c <= 'Z'; ++c) shortcut.items << QString(QLatin1Char(c));
     p.fields = {
-        field(kIdBezeichnung, K::Text, CVerzeichnis::kBezeichnung, "CVerzeichnis_BEZEICHNUNG"),
-        field(kIdVerzeichnis, K::Text, CVerzeichnis::kVerzeichnis, "CVerzeichnis__VERZEICHNIS"),
-        field(kIdMemo, K::Memo, CVerzeichnis::kMemo, "CVerzeichnis_MEMO"),
-        field(kIdDateibezeichnung, K::Text, CVerzeichnis::kDateibezeichnung,
-              "CVerzeichnis_DATEIBEZEICHNUNG"),
-        field(kIdAnzahlStellen, K::Integer, CVerzeichnis::kAnzahlStellen,
-              "CVerzeichnis_ANZAHL_STELLEN"),
-        field(kIdNaechsteId, K::Integer, CVerzeichnis::kNaechsteId, "CVerzeichnis_NACHSTE_ID"),
+        FormField(kIdBezeichnung, K::Text, CVerzeichnis::kBezeichnung, "CVerzeichnis_BEZEICHNUNG"),
+        FormField(kIdVerzeichnis, K::Text, CVerzeichnis::kVerzeichnis, "CVerzeichnis__VERZEICHNIS"),
+        FormField(kIdMemo, K::Memo, CVerzeichnis::kMemo, "CVerzeichnis_MEMO"),
+        FormField(kIdDateibezeichnung, K::Text, CVerzeichnis::kDateibezeichnung,
+                  "CVerzeichnis_DATEIBEZEICHNUNG"),
+        FormField(kIdAnzahlStellen, K::Integer, CVerzeichnis::kAnzahlStellen,
+                  "CVerzeichnis_ANZAHL_STELLEN"),
+        FormField(kIdNaechsteId, K::Integer, CVerzeichnis::kNaechsteId, "CVerzeichnis_NACHSTE_ID"),
         shortcut,
-        field(kIdSofortUntersuchen, K::Check, CVerzeichnis::kSofortUntersuchen, nullptr),
+        FormField(kIdSofortUntersuchen, K::Check, CVerzeichnis::kSofortUntersuchen, nullptr),
     };
     p.stretch = TabbedPageStretches(kIdTabs, {kIdBezeichnung, kIdVerzeichnis}, 16, kIdMemo, 200);
     return p;

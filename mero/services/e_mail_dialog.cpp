@@ -43,17 +43,11 @@ void CEMailDialog::Reset() {
 }
 
 void CEMailDialog::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    if (m_nObjectVersion != 1) ThrowUnknownVersion(ar);
-    ar << LONG{1} << m_strAn << m_strBetreff << m_strText;
-    return;
-  }
-  LONG version = 0;
-  ar >> version;
-  if (!IsMemoryCopyArchive(ar)) Reset();
-  if (version != 1) ThrowUnknownVersion(ar);
-  m_nObjectVersion = VersionAfterLoad(m_nObjectVersion, version);
-  ar >> m_strAn >> m_strBetreff >> m_strText;
+  SerializeVersionOne(ar, m_nObjectVersion, [this] { Reset(); });
+  if (ar.IsStoring())
+    ar << m_strAn << m_strBetreff << m_strText;
+  else
+    ar >> m_strAn >> m_strBetreff >> m_strText;
 }
 
 BOOL CEMailDialog::Edit(QWidget* parent) {

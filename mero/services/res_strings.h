@@ -9,6 +9,23 @@
 #include <QString>
 #include <map>
 
+// The string resources that code in more than one place reads by name:
+// the short weekday names of the calendar (Monday first, kStringMo + 0 to
+// 6: "Mo" ... "So"), the full ones (kStringMontag + 0 to 6), and the names
+// of the separators of the import and the export in the interface
+// language.
+enum : unsigned {
+  kStringMo = 10008,
+  kStringMi = kStringMo + 2,
+  kStringFr = kStringMo + 4,
+  kStringSa = kStringMo + 5,
+  kStringSo = kStringMo + 6,
+  kStringSemikolon = 10092,
+  kStringTabulator = 10094,
+  kStringKomma = 10121,
+  kStringMontag = 10315,
+};
+
 // The text of the string resource; empty when there is none.
 QString LoadResString(unsigned int id);
 

@@ -31,3 +31,22 @@ inline int VersionAfterLoad(int writeVersion, int readVersion) {
 // Throws CArchiveException(badSchema) for a stored version the class does
 // not read (or cannot write).
 [[noreturn]] void ThrowUnknownVersion(const CArchive& ar);
+
+// The version word of a record that has the one version 1 (the name
+// dialogs' and the e-mail dialog's records): written when storing; when
+// loading read, the object reset first unless the archive is a copy's, an
+// unknown version refused, and the write version taken from it. The fields
+// follow in the caller.
+template <class TReset>
+void SerializeVersionOne(CArchive& ar, int& objectVersion, TReset&& reset) {
+  if (ar.IsStoring()) {
+    if (objectVersion != 1) ThrowUnknownVersion(ar);
+    ar << LONG{1};
+    return;
+  }
+  LONG version = 0;
+  ar >> version;
+  if (!IsMemoryCopyArchive(ar)) reset();
+  if (version != 1) ThrowUnknownVersion(ar);
+  objectVersion = VersionAfterLoad(objectVersion, version);
+}

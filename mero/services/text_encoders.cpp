@@ -500,18 +500,18 @@ int MondayIndex(const COleDateTime& date) {
 
 QString GetWeekdayName(const COleDateTime& date) {
   if (date.GetStatus() != COleDateTime::valid) return QString();
-  return LoadResString(10008 + MondayIndex(date));
+  return LoadResString(kStringMo + MondayIndex(date));
 }
 
 QString WeekdayNameOfDate(const COleDateTime& date) {
   if (date.GetStatus() != COleDateTime::valid) return QString();
-  return LoadResString(10315 + MondayIndex(date));
+  return LoadResString(kStringMontag + MondayIndex(date));
 }
 
 QString WeekdayNameByIndex(int index) {
   if (index == 7) index = 0;
   if (index < 0 || index > 6) return QString();
-  return LoadResString(10315 + index);
+  return LoadResString(kStringMontag + index);
 }
 
 QString MonthName(int month) {

@@ -19,6 +19,7 @@
 
 #include "platform/twain/packed_dib.h"
 #include "platform/twain/source_manager.h"
+#include "platform/win/quiet_tiff.h"
 
 namespace {
 
@@ -43,17 +44,6 @@ bool IsImageName(const std::string& extension) {
   if (IsTiffName(extension)) return true;
   return std::find_if(std::begin(kOthers), std::end(kOthers),
                       [&](const char* e) { return extension == e; }) != std::end(kOthers);
-}
-
-// libtiff speaks to stderr unless told otherwise; a damaged page is told
-// through the source's own error.
-void QuietTiff() {
-  static const bool quiet = [] {
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
-    return true;
-  }();
-  (void)quiet;
 }
 
 // How many bytes of a page's bitmap one byte of a file of the extension can
@@ -108,7 +98,8 @@ bool PngChunksWithinFile(const std::string& path, uint64_t fileBytes) {
 }
 
 struct TiffFile {
-  explicit TiffFile(const std::string& path) : tif(TIFFOpen(path.c_str(), "r")) {}
+  // Quiet: a damaged page is told through the source's own error.
+  explicit TiffFile(const std::string& path) : tif(OpenTiffQuietly(path.c_str(), "r")) {}
   ~TiffFile() {
     if (tif) TIFFClose(tif);
   }
@@ -120,7 +111,6 @@ class CFolderSource : public CTwainSource {
   explicit CFolderSource(std::string folder) : m_folder(std::move(folder)) {}
 
   bool Open(std::string* error) override {
-    QuietTiff();
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {

@@ -1,16 +1,21 @@
 // Small pieces that the test programs of several folders share: a private
 // temporary folder that removes itself, the walk over a fuzz corpus
-// folder, and a limit on the size of written files (a full disk). Plain C++ (no Qt, no GoogleTest),
+// folder, a limit on the size of written files (a full disk), and a
+// stand-in for the desktop's opener whose run a test waits for. Plain C++ (no Qt, no GoogleTest),
 // so that every test program may use it; failures are reported by return value or by exception,
 // which GoogleTest turns into a failed test.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -202,6 +207,64 @@ class TFileSizeLimit {
   rlimit old_{};
   sighandler_t old_handler_ = SIG_DFL;
   bool set_ = false;
+};
+
+// A stand-in for the desktop's opener (SetShellOpenProgram) that tells how
+// it was started: a script that writes the number of its arguments and
+// then each argument, one a line, into a pipe that this object holds open.
+// WaitForRun returns what the run wrote once it has ended (its end closes
+// the pipe), so that a test waits for the started job itself, never for a
+// time.
+class CRecordingOpener {
+ public:
+  explicit CRecordingOpener(const CTempFolder& folder)
+      : pipe_(folder.File("opener.fifo")), script_(folder.File("opener.sh")) {
+    if (mkfifo(pipe_.c_str(), 0600) != 0) return;
+    // Held open for reading before the run, so that the script's opening
+    // of the pipe for writing goes through at once.
+    fd_ = open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::ofstream(script_) << "#!/bin/sh\nexec 3>'" << pipe_
+                           << "'\nprintf '%s\\n' \"$#\" \"$@\" >&3\n";
+    chmod(script_.c_str(), 0700);
+  }
+  ~CRecordingOpener() {
+    // A run that comes after the end writes a plain file instead of
+    // waiting for a reader that is gone.
+    unlink(pipe_.c_str());
+    if (fd_ >= 0) close(fd_);
+  }
+  CRecordingOpener(const CRecordingOpener&) = delete;
+  CRecordingOpener& operator=(const CRecordingOpener&) = delete;
+
+  bool IsValid() const { return fd_ >= 0; }
+  // The opener's absolute path.
+  const std::string& Program() const { return script_; }
+  // The lines of one run (its argument count, then its arguments) once it
+  // has ended; what had arrived when it did not end within the time.
+  std::string WaitForRun(int timeout_ms = 10000) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (fd_ >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      pollfd p{fd_, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      char buffer[4096];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || (p.revents & POLLHUP)) {
+        break;  // the run closed its end of the pipe
+      }
+    }
+    return text;
+  }
+
+ private:
+  std::string pipe_;
+  std::string script_;
+  int fd_ = -1;
 };
 
 }  // namespace test_support

@@ -22,12 +22,11 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/batch_log.h"
+#include "rasterctl/editor/command_table.h"
 #include "rasterctl/editor/editor_pdf.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/print_commands.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_export.h"
-#include "rasterctl/ops/quarter_turns.h"
 #include "rasterctl/pdf/pdf_writer.h"
 #include "rasterctl/raster/file_info.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -35,7 +34,6 @@
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
-#include "rasterctl/vector/vector_state.h"
 #include "rasterctl/vector/vector_texts.h"
 #include "rasterctl/writers/pdf_pages.h"
 #include "rasterctl/writers/raster_saving.h"
@@ -64,89 +62,9 @@ bool HasStep(const TBatchJobSpec& job, const char* name) {
 
 constexpr const char* kAbortText = "Prozeß durch Anwender abgebrochen";
 
-std::map<std::string, TBatchStep>& MutableSteps();
-
 int32_t NotAvailable(TForm2& editor) {
   ShowRasterError(editor.Engine(), std::string(), kRasterNotAvailable);
   return editor.LastStatus = kRasterNotAvailable;
-}
-
-int32_t Done(TForm2& editor) {
-  return editor.LastStatus = 1;
-}
-
-// "Vektorisieren" (fm false) and "FM-Vektorisierung": the vectorising mode
-// switch (the digitiser's "Neu") chooses the digitiser's vectoriser, which
-// the batch run uses without the window.
-int32_t BatchVectorise(TForm2& editor, bool fm) {
-  TRasterEngine& engine = editor.Engine();
-  TopGlobals(engine).DigitizerOptions.NewRestVectors = fm ? 1 : 0;
-  TDigitizerView& d = VectorState(engine).Digitizer;
-  d.BatchVectorizing = true;
-  editor.Vektorisieren1Click();
-  d.BatchVectorizing = false;
-  return editor.LastStatus;
-}
-
-std::map<std::string, TBatchStep>& MutableSteps() {
-  static std::map<std::string, TBatchStep> steps = [] {
-    std::map<std::string, TBatchStep> s;
-    s["Invertieren"] = [](TForm2& e) { return e.Invert(); };
-    s["Spiegeln Horizontale Achse"] = [](TForm2& e) { return e.FlipHorz(); };
-    s["Spiegeln Vertikale Achse"] = [](TForm2& e) { return e.FlipVert(); };
-    s["Drehen 180 Grad"] = [](TForm2& e) { return e.Rotate180(); };
-    s["Drehen 90 Grad links"] = [](TForm2& e) { return e.Rotate_90(kTurnLeft); };
-    s["Drehen 90 Grad rechts"] = [](TForm2& e) { return e.Rotate_90(0); };
-    s["Automatisch ausrichten"] = [](TForm2& e) { return e.LastStatus = e.RotateAuto(); };
-    s["Drucken"] = PrintToDefaultPrinter;
-    // The commands of the other editor menus and of the recognition
-    // register themselves; until then they are not available.
-    for (const char* name : {"Löschen",
-                             "Färben weiß",
-                             "Färben schwarz",
-                             "Filtern fein",
-                             "Filtern grob",
-                             "Flecken entfernen: schwarz",
-                             "Flecken entfernen: weiß",
-                             "Erosion",
-                             "Dilatation",
-                             "Abschließen fein",
-                             "Abschließen grob",
-                             "Konturen bilden",
-                             "Shrink Borders",
-                             "Standardformate",
-                             "Skalieren",
-                             "Graustufenbild",
-                             "Farbtiefe ändern: S/W",
-                             "Farbtiefe ändern: 256 Farben",
-                             "Farbtiefe ändern: 16 M Farben",
-                             "Farben reduzieren"})
-      s[name] = NotAvailable;
-    // The room polygon outputs and the FM vectorising put the digitiser
-    // into its FM mode.
-    auto fm_mode = [](TForm2& e) { VectorState(e.Engine()).Digitizer.Mode = 2; };
-    s["Vektorisieren"] = [](TForm2& e) { return BatchVectorise(e, false); };
-    s["FM-Vektorisierung"] = [fm_mode](TForm2& e) {
-      fm_mode(e);
-      return BatchVectorise(e, true);
-    };
-    s["Auto-Kalibrieren"] = [](TForm2& e) {
-      e.AutoKalibrieren1Click();
-      return e.LastStatus;
-    };
-    for (const char* name : {"Raumpolygone XLS", "Raumpolygone PDF", "Raumpolygone DXF"})
-      s[name] = [fm_mode](TForm2& e) {
-        fm_mode(e);
-        return Done(e);
-      };
-    // Steps that only choose an output.
-    for (const char* name : {"Datei als PDF speichern", "Umbenennen", "Datei konvertieren",
-                             "Konvertieren in TIFF Multi Page", "Sortieren in TIFF Multi Page",
-                             "Konvertieren in PDF Multi Page"})
-      s[name] = Done;
-    return s;
-  }();
-  return steps;
 }
 
 // The TIFF compression of a raster in a multi-page output: PackBits for
@@ -159,11 +77,14 @@ int32_t MultiPageCompression(const TCRaster& raster, int32_t format) {
 }  // namespace
 
 const std::map<std::string, TBatchStep>& BatchStepTable() {
-  return MutableSteps();
-}
-
-void RegisterBatchStep(const std::string& name, TBatchStep step) {
-  MutableSteps()[name] = std::move(step);
+  static const std::map<std::string, TBatchStep> steps = [] {
+    std::map<std::string, TBatchStep> table;
+    for (const TEditorCommand& row : EditorCommands())
+      if (row.Step)
+        table[row.Step] = [&row](TForm2& editor) { return RunEditorCommandAsStep(row, editor); };
+    return table;
+  }();
+  return steps;
 }
 
 TBatchJobProperties BatchJobProperties(const TBatchJobSpec& job) {
@@ -503,6 +424,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
           if (s == 1) written.insert(LowerAscii(name));
           log.Result(s);
         };
+        // The room table comes with the digitiser of recognition.
         if (props.XlsOutput)
           output(".xls", [&](const std::string& name) {
             return ExportProjectXls(engine_, editor_->DigiVectors.get(), *editor_->GeoRef,

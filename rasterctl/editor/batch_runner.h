@@ -3,7 +3,7 @@
 // prefix and suffix, steps, the two file lists), with the properties
 // derived from its steps (TBatchJobProperties) and the names of its
 // outputs; TBatchRunner, which loads each source file into an editor
-// window, runs the steps (the editor commands of the step table,
+// window, runs the steps (the editor commands of the command table,
 // BatchStepTable) and writes the per-file outputs, the multi-page TIFF and
 // PDF files, DXF files and renamed files; and the indexing batch
 // (RunIndexingBatch) with its text search (IndexValueFromText). Both log
@@ -96,11 +96,11 @@ std::string BatchOutputName(const TBatchJobSpec& job, const std::string& extensi
 
 // A step of the batch: what it does to the editor's raster; the status.
 using TBatchStep = std::function<int32_t(TForm2& editor)>;
-// The steps by their names in the batch dialog's function list. Steps whose
-// command is not built into this library answer kRasterNotAvailable; other
-// command units register theirs with RegisterBatchStep.
+// The steps by their names in the batch dialog's function list: the rows
+// of the editor's command table that name a step (command_table.h). A
+// step whose operation waits for a later part of the system answers
+// kRasterNotAvailable, as a name that is no step does.
 const std::map<std::string, TBatchStep>& BatchStepTable();
-void RegisterBatchStep(const std::string& name, TBatchStep step);
 
 class TBatchRunner {
  public:

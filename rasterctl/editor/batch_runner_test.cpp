@@ -5,12 +5,9 @@
 #include "rasterctl/editor/batch_runner.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/ui/prompt.h"
 #include "platform/win/common_test_support.h"
@@ -19,6 +16,7 @@
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/batch_log.h"
 #include "rasterctl/editor/editor_test_support.h"
+#include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/vector_state.h"
 #include "rasterctl/writers/raster_saving.h"
@@ -174,7 +172,7 @@ TEST_F(BatchRunnerTest, SortingWritesOneTiffPerNameStem) {
 TEST_F(BatchRunnerTest, LogRecordsFilesStepsOutputsAndErrors) {
   Page(Src("a.tif"));
   Page(Src("b.tif"));
-  TBatchJobSpec job = Job({"Invertieren", "Löschen", "Datei konvertieren"});
+  TBatchJobSpec job = Job({"Invertieren", "Löschen", "Vektorisieren", "Datei konvertieren"});
   BuildBatchFileLists(job);
   ASSERT_EQ(job.SourceFiles.size(), 2u);
   job.SourceFiles.push_back(Src("gone.tif"));
@@ -182,14 +180,22 @@ TEST_F(BatchRunnerTest, LogRecordsFilesStepsOutputsAndErrors) {
   ASSERT_EQ(Run(job), 1);
   const std::string log = Log();
   EXPECT_EQ(log.rfind("Source: " + Src() + "\r\nDest: " + Dst() + "\r\n", 0), 0u) << log;
-  EXPECT_NE(log.find("a.tif*OK\r\n\tInvertieren*OK\r\n\tL\xF6schen*Error*"), std::string::npos)
+  EXPECT_NE(log.find("a.tif*OK\r\n\tInvertieren*OK\r\n\tL\xF6schen*OK\r\n"), std::string::npos)
+      << log;
+  // The vectorisers come with recognition: until then the step says so.
+  EXPECT_NE(log.find("\tVektorisieren*Error*Diese Funktion ist in dieser Version nicht verf"),
+            std::string::npos)
       << log;
   EXPECT_NE(log.find("\tSpeichern a.tif*OK\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("gone.tif*Error*"), std::string::npos);
-  // Two unavailable steps and the missing file.
+  // The unavailable step of both files and the missing file.
   EXPECT_EQ(errors, 3);
   EXPECT_TRUE(log.size() > 16 && log.substr(log.size() - 17) == "Batch Errors: 3\r\n") << log;
   EXPECT_EQ(TiffPages(Dst("a.tif")), 1);
+  // "Löschen" left a white page: ImageMagick finds its mean at white.
+  const std::string mean = folder.File("mean.txt");
+  ASSERT_EQ(RunTool("convert '" + Dst("a.tif") + "' -format '%[fx:mean]' info:", mean), 0);
+  EXPECT_EQ(ReadText(mean), "1");
 }
 
 TEST_F(BatchRunnerTest, APlantedLinkAtTheLogsNameIsNeverWrittenThrough) {
@@ -319,12 +325,19 @@ TEST_F(BatchRunnerTest, RenameStepWithSubfoldersOnlyLoadsAndLogs) {
 }
 
 TEST_F(BatchRunnerTest, CancelledStepEndsTheRunAfterTheFile) {
-  RegisterBatchStep("Abbruch im Test", [](TForm2& e) { return e.LastStatus = kRasterCancelled; });
   Page(Src("a.tif"));
   Page(Src("b.tif"));
-  ASSERT_EQ(Run(Job({"Abbruch im Test", "Invertieren"})), 1);
+  // Esc while the fine filter runs.
+  SetEditorProgress([](int32_t, int32_t, int32_t phase) {
+    return phase == 1 && ProgressState().Title == "Filtern fein";
+  });
+  const int32_t result = Run(Job({"Filtern fein", "Invertieren"}));
+  SetEditorProgress({});
+  ASSERT_EQ(result, 1);
   const std::string log = Log();
-  EXPECT_NE(log.find("a.tif*OK\r\n\tAbbruch im Test*Error*"), std::string::npos) << log;
+  EXPECT_NE(log.find("a.tif*OK\r\n\tFiltern fein*Error*Proze\xDF durch Anwender abgebrochen"),
+            std::string::npos)
+      << log;
   // Neither the later step nor the output of the file nor the next file.
   EXPECT_EQ(log.find("Invertieren"), std::string::npos) << log;
   EXPECT_EQ(log.find("b.tif"), std::string::npos) << log;
@@ -403,11 +416,9 @@ TEST_F(BatchRunnerTest, IndexingBatchFillsTablesAndMovesTheFiles) {
 }
 
 TEST_F(BatchRunnerTest, LogIsHandedToTheDesktopAsOneArgument) {
-  const std::string script = folder.File("opener.sh");
-  const std::string record = folder.File("opened.txt");
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record << "'\n";
-  fs::permissions(script, fs::perms::owner_all);
-  SetShellOpenProgram(script);
+  test_support::CRecordingOpener opener(folder);
+  ASSERT_TRUE(opener.IsValid());
+  SetShellOpenProgram(opener.Program());
   TBatchLog log(RasterEngine());
   // A folder name a command line would split.
   const std::string odd = folder.File("a b; c");
@@ -416,13 +427,9 @@ TEST_F(BatchRunnerTest, LogIsHandedToTheDesktopAsOneArgument) {
   ui::CPromptScope scope(prompt);
   prompt.AnswerMessage(ui::IDYES);
   ReportBatchEnd(RasterEngine(), log, nullptr);
-  QElapsedTimer timer;
-  timer.start();
-  while (!fs::exists(record) && timer.elapsed() < 10000)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string run = opener.WaitForRun();
   SetShellOpenProgram(std::string());
-  EXPECT_EQ(ReadText(record), "1\n" + odd + "/zevbatch.log\n");
+  EXPECT_EQ(run, "1\n" + odd + "/zevbatch.log\n");
   ASSERT_EQ(prompt.Questions().size(), 1u);
   EXPECT_EQ(prompt.Questions()[0].text.toStdString(),
             "Batch-Log-Datei \xC3\xB6"

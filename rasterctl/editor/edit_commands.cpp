@@ -1,7 +1,8 @@
 // The commands of the editor's "&Bearbeiten" menu: undo and repeat, the
 // clipboard, the part raster, the marking with its polygon form and the
-// paper-format marks "Shrink Borders" and "Standardformate"; and the
-// finishing step that every raster command ends with.
+// paper-format marks "Shrink Borders" and "Standardformate", the
+// measuring window; and the finishing step that every raster command ends
+// with.
 #include "rasterctl/editor/edit_commands.h"
 
 #include <QMdiArea>
@@ -18,6 +19,7 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/editor_dialog_face.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/progress_callback.h"
@@ -28,6 +30,7 @@
 #include "rasterctl/raster/paint_runs.h"
 #include "rasterctl/raster/undo_list.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector_dialogs/measure_window.h"
 
 namespace {
 
@@ -497,6 +500,19 @@ void TForm2::TeilrasterLoeschen1Click() {
   }
 }
 
+void TForm2::TeilrasterUebernehmen1Click() {
+  PopupOpen = 0;
+  if (!Raster) return;
+  AcceptPartRaster(false, PartRasterMode, true);
+}
+
+void TForm2::TeilrasterUeberEntfernen1Click() {
+  PopupOpen = 0;
+  if (!Raster) return;
+  // A merge that was cancelled keeps the part raster.
+  if (AcceptPartRaster(false, PartRasterMode, true) > 0) Teilrasterentfernen1Click();
+}
+
 void TForm2::Teilrasterentfernen1Click() {
   PopupOpen = 0;
   if (!Raster) return;
@@ -524,6 +540,12 @@ void TForm2::ShrinkBorders1Click() {
 void TForm2::Standardformate1Click() {
   PopupOpen = 0;
   FitStandardFormat();
+}
+
+void TForm2::MessenP1Click() {
+  PopupOpen = 0;
+  EndModes();
+  ShowMeasureWindow(DialogFaceOf(this));
 }
 
 void TForm2::ShrinkBorders() {
@@ -585,59 +607,4 @@ void TForm2::FitStandardFormat() {
     ResizeRasterToRect(cut);
   else
     RasterChanged(false);
-}
-
-// --- The menu ---------------------------------------------------------------------
-
-void AddEditMenu(QMenu& menu, std::function<TForm2*()> editor) {
-  using F = TForm2;
-  const auto H = EditorHandler;
-  const QKeySequence none;
-  const std::vector<TEditorMenuItem> items = {
-      {"Undo1", "&Rückgängig", QKeySequence(Qt::ALT | Qt::Key_Backspace), 2010, H(&F::Undo1Click),
-       nullptr},
-      {"Wiederholen1", "&Wiederholen", QKeySequence(Qt::Key_F5), 2020, H(&F::Wiederholen1Click),
-       nullptr},
-      {nullptr, nullptr, none, 0, {}, nullptr},
-      {"Ausschneiden1", "&Ausschneiden", QKeySequence(Qt::CTRL | Qt::Key_X), 2030,
-       H(&F::Ausschneiden1Click), nullptr},
-      {"Kopieren1", "&Kopieren", QKeySequence(Qt::CTRL | Qt::Key_C), 2040, H(&F::Kopieren1Click),
-       nullptr},
-      {"Einfuegen1", "&Einfügen", none, 2050, {}, nullptr},
-      {"EinfuegenTeilraster1", "als &Teilraster", QKeySequence(Qt::CTRL | Qt::Key_V), 2050,
-       H(&F::EinfuegenTeilraster1Click), "Einfuegen1"},
-      {"EinfuegenNeuesFenster1", "in &neues Fenster", QKeySequence(Qt::CTRL | Qt::Key_F), 2050,
-       H(&F::EinfuegenNeuesFenster1Click), "Einfuegen1"},
-      {"Loeschen1", "&Löschen", QKeySequence(Qt::Key_Delete), 2060, H(&F::Loeschen1Click), nullptr},
-      {nullptr, nullptr, none, 0, {}, nullptr},
-      {"KopierenIn1", "Kopieren &in", none, 2070, {}, nullptr},
-      {"KopierendiesesFenster1", "&dieses Fenster", none, 2070, H(&F::KopierendiesesFenster1Click),
-       "KopierenIn1"},
-      {"KopierenneuesFenster1", "&neues Fenster", none, 2070, H(&F::KopierenneuesFenster1Click),
-       "KopierenIn1"},
-      {"Kopierennach1", "Kopieren &nach...", none, 2080, [](TForm2& e) { e.Export1Click(true); },
-       nullptr},
-      {"Einfuegenaus1", "Einfügen a&us...", none, 2090,
-       [](TForm2& e) { e.Einfuegenaus1Click(false); }, nullptr},
-      {nullptr, nullptr, none, 0, {}, nullptr},
-      {"Teilrastererzeugen1", "&Teilraster erzeugen", none, 2100,
-       [](TForm2& e) { e.Teilrastererzeugen1Click(false); }, nullptr},
-      {"TeilrasterLoeschen1", "Teilraster erzeugen + L&öschen", none, 2105,
-       H(&F::TeilrasterLoeschen1Click), nullptr},
-      {"Teilrasterentfernen1", "Teilraster ent&fernen", QKeySequence(Qt::CTRL | Qt::Key_Delete),
-       2120, H(&F::Teilrasterentfernen1Click), nullptr},
-      {nullptr, nullptr, none, 0, {}, nullptr},
-      {"Allesmarkieren1", "Alle&s markieren", QKeySequence(Qt::CTRL | Qt::Key_A), 2140,
-       H(&F::Allesmarkieren1Click), nullptr},
-      {"LetzteMarkierung1", "Let&zte Markierung setzen", QKeySequence(Qt::CTRL | Qt::Key_L), 2150,
-       H(&F::LetzteMarkierung1Click), nullptr},
-      {"Markierungloeschen1", "Markierung lös&chen", none, 2160, H(&F::Markierungloeschen1Click),
-       nullptr},
-      {"SpezielleMarkierung1", "Papierformat &ändern", none, 2165, {}, nullptr},
-      {"ShrinkBorders1", "&Shrink Borders...", none, 2165, H(&F::ShrinkBorders1Click),
-       "SpezielleMarkierung1"},
-      {"Standardformate1", "S&tandardformate...", none, 2165, H(&F::Standardformate1Click),
-       "SpezielleMarkierung1"},
-  };
-  AddEditorMenuItems(menu, items, editor);
 }

@@ -1,7 +1,7 @@
 // The pieces of the editor's "&Bearbeiten" menu that stand apart from the
 // window (the handlers are TForm2's, in edit_commands.cpp): the table of the
 // undo captions that "&Wiederholen" runs again, the rectangle of a standard
-// paper format on a raster, and the menu itself.
+// paper format on a raster.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 
 #include "rasterctl/core/geometry.h"
 
-class QMenu;
 class TForm2;
 struct TRasterSettings;
 
@@ -25,7 +24,3 @@ TRepeatHandler RepeatHandlerFor(const std::string& caption);
 // list, which may be larger than the chosen one when fitting steps up).
 TRect StandardFormatRect(const TRasterSettings& settings, int32_t width, int32_t height,
                          int32_t dpi, int32_t* format_taken = nullptr);
-
-// The "&Bearbeiten" menu for the editor that `editor` answers at the time
-// an item is chosen (nothing without one).
-void AddEditMenu(QMenu& menu, std::function<TForm2*()> editor);

@@ -9,12 +9,15 @@
 
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/editor_dialog_face.h"
+#include "rasterctl/editor/editor_menus.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/raster_commands_test_support.h"
 #include "rasterctl/ops/desktop_clipboard.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/undo_list.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector_dialogs/measure_window.h"
 #include "rasterctl/writers/tiff_saving.h"
 
 namespace {
@@ -420,12 +423,46 @@ TEST_F(EditCommandsTest, RepeatTable) {
   EXPECT_EQ(RepeatHandlerFor("Ausschneiden"), nullptr);
 }
 
+// "&Messen/Polylinie": the measuring window measures the editor's own
+// clicks (the editor's point input is the window's), "<< Zurück" takes the
+// last point back in the editor, and a window bound to an editor that goes
+// lets it go.
+TEST_F(EditCommandsTest, MeasuringWindowMeasuresTheEditorsClicks) {
+  Open(MakePage(600, 450));  // 400 dpi, measured in centimetres
+  editor->GeoRef->SetUnit(1);
+  editor->ZoomAt(0, 0, 1.0);
+  editor->Scroller->SetPositions(0, 0);
+  editor->MessenP1Click();
+  TH_Messen* window = MeasureWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Editor(), DialogFaceOf(editor.get()));
+  EXPECT_EQ(editor->PointInputKind, 3);
+  window->CheckDlgButton(TH_Messen::IDC_RASTERFANG, 0);  // the points where they are clicked
+  for (const POINT p : {POINT{100, 100}, POINT{500, 100}, POINT{500, 400}}) {
+    int32_t cx = 0, cy = 0;
+    editor->RasterToClient(p.x, p.y, cx, cy);
+    Press(QPoint(cx, cy));
+    Release(QPoint(cx, cy));
+  }
+  EXPECT_EQ(editor->PointIndex, 3);
+  // 700 pixels: 1.75 in.
+  EXPECT_EQ(window->GetDlgItemText(TH_Messen::IDC_E_L0), QStringLiteral("4,45"));
+  EXPECT_EQ(window->GetDlgItemText(TH_Messen::IDC_LABEL_W), QStringLiteral("Umfang:"));
+  window->SendCommand(TH_Messen::IDC_BACK);
+  EXPECT_EQ(editor->PointIndex, 2);
+  EXPECT_EQ(window->GetDlgItemText(TH_Messen::IDC_E_L0), QStringLiteral("2,54"));
+  editor.reset();
+  EXPECT_EQ(window->Editor(), nullptr);
+  EXPECT_FALSE(window->isVisible());
+}
+
 // The menu: captions, shortcuts, hints with the parent's word, and an item
 // runs its command.
 TEST_F(EditCommandsTest, EditMenu) {
   Open(MakePage(60, 40));
   QMenu menu;
-  AddEditMenu(menu, [this] { return editor.get(); });
+  AddEditorMenu(menu, TEditorMenu::Edit, [this] { return editor.get(); });
   auto* paste = menu.findChild<QAction*>(QStringLiteral("EinfuegenTeilraster1"));
   ASSERT_NE(paste, nullptr);
   EXPECT_EQ(paste->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));

@@ -33,6 +33,7 @@
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_texts.h"
+#include "rasterctl/vector_dialogs/measure_window.h"
 
 namespace {
 
@@ -219,13 +220,22 @@ void TForm2::LeftPress(int32_t x, int32_t y, Qt::KeyboardModifiers modifiers, bo
     if (PointIndex < PointLimit && AddInputPoint(PointIndex + 1, static_cast<int32_t>(CursorPos.x),
                                                  static_cast<int32_t>(CursorPos.y))) {
       TInputPoint& p = Points[static_cast<size_t>(PointIndex + 1)];
-      if (SnapPoints && Raster && Raster->GetBitCount() == 1) {
+      const bool bilevel = Raster && Raster->GetBitCount() == 1;
+      const TH_Messen* measuring = MeasureWindow();
+      if (SnapPoints && bilevel) {
         if (SnapCountdown <= 0) {
           TRect snapped{};
           if (SnapToDrawing(3, snapped)) p = TInputPoint{snapped.left, snapped.top, 0};
         } else if (SnapCountdown <= 2) {
           --SnapCountdown;
         }
+      } else if (bilevel && PointInputKind == kMeasureInputKind && measuring &&
+                 measuring->isVisible() && measuring->SnapToRaster() &&
+                 !(modifiers & Qt::ControlModifier)) {
+        // "Rasterfang" of the measuring window: the point lies on the
+        // drawing; the press stays where it was.
+        TRect snapped{};
+        if (SnapToDrawing(3, snapped)) p = TInputPoint{snapped.left, snapped.top, 0};
       }
       if (PointIndex > 0) {
         if (modifiers & Qt::ShiftModifier)

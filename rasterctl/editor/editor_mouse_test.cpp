@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 
@@ -42,11 +43,19 @@ TEST_F(EditorMouseTest, ButtonHeldStillZoomsContinuously) {
   OpenLarge();
   const double before = editor->Scroller->Scale();
   const int32_t entries = editor->Scroller->History().Count();
+  QSignalSpy delay(&editor->ContinuousZoomDelay(), &QTimer::timeout);
+  QSignalSpy zoom_steps(&editor->ContinuousZoomSteps(), &QTimer::timeout);
   Press(QPoint(400, 300));
-  QTest::qWait(300);
-  EXPECT_DOUBLE_EQ(editor->Scroller->Scale(), before);  // not before half a second
-  QTest::qWait(600);
+  // Nothing happens before the button has stayed down for half a second.
+  EXPECT_TRUE(editor->ContinuousZoomDelay().isActive());
+  EXPECT_EQ(editor->ContinuousZoomDelay().interval(), 500);
+  EXPECT_DOUBLE_EQ(editor->Scroller->Scale(), before);
+  EXPECT_FALSE(editor->ContinuousZoom);
+  ASSERT_TRUE(delay.wait(10000));
   EXPECT_TRUE(editor->ContinuousZoom);
+  if (zoom_steps.isEmpty()) {
+    ASSERT_TRUE(zoom_steps.wait(10000));
+  }
   Release(QPoint(400, 300));
   const double after = editor->Scroller->Scale();
   // Every step multiplies by 1.2.
@@ -57,25 +66,38 @@ TEST_F(EditorMouseTest, ButtonHeldStillZoomsContinuously) {
   // A continuous zoom leaves one entry in the history, not one per step.
   EXPECT_EQ(editor->Scroller->History().Count(), entries + 1);
   EXPECT_FALSE(editor->Scroller->History().Last()->Tracking);
-  QTest::qWait(150);
-  EXPECT_DOUBLE_EQ(editor->Scroller->Scale(), after);  // stops with the release
+  // It stops with the release.
+  EXPECT_FALSE(editor->ContinuousZoomSteps().isActive());
+  EXPECT_FALSE(editor->ContinuousZoomDelay().isActive());
+  EXPECT_DOUBLE_EQ(editor->Scroller->Scale(), after);
 }
 
 TEST_F(EditorMouseTest, CtrlZoomsOutAndAMoveCancels) {
   OpenLarge();
   const double before = editor->Scroller->Scale();
+  QSignalSpy delay(&editor->ContinuousZoomDelay(), &QTimer::timeout);
+  QSignalSpy zoom_steps(&editor->ContinuousZoomSteps(), &QTimer::timeout);
   Press(QPoint(400, 300), Qt::LeftButton, Qt::ControlModifier);
-  QTest::qWait(800);
+  ASSERT_TRUE(delay.wait(10000));
+  if (zoom_steps.isEmpty()) {
+    ASSERT_TRUE(zoom_steps.wait(10000));
+  }
   Release(QPoint(400, 300));
   EXPECT_LT(editor->Scroller->Scale(), before);
 
   // (The first move after a resize of the view never cancels.)
   Move(QPoint(400, 300), Qt::NoButton);
   const double now = editor->Scroller->Scale();
+  delay.clear();
+  zoom_steps.clear();
   Press(QPoint(400, 300));
   Move(QPoint(402, 300));
-  QTest::qWait(700);
+  // The delay runs out with the zoom cancelled: no step follows.
+  ASSERT_TRUE(delay.wait(10000));
+  EXPECT_FALSE(editor->ContinuousZoom);
+  EXPECT_FALSE(editor->ContinuousZoomSteps().isActive());
   Release(QPoint(402, 300));
+  EXPECT_TRUE(zoom_steps.isEmpty());
   EXPECT_DOUBLE_EQ(editor->Scroller->Scale(), now);
 }
 
@@ -284,17 +306,20 @@ TEST_F(EditorMouseTest, OverlayTextShowsAsTooltipWhenTheMouseRests) {
   editor->VectorRect(1100, 800, 1300, 1000, 1, 1, 12, "Raum 12");
   int32_t cx = 0, cy = 0;
   editor->RasterToClient(1200, 900, cx, cy);
+  QSignalSpy rest(&editor->TimerX, &QTimer::timeout);
   Move(QPoint(cx, cy), Qt::NoButton);
   EXPECT_FALSE(editor->LabelX->isVisible());
-  QTest::qWait(450);
+  EXPECT_EQ(editor->TimerX.interval(), 300);
+  ASSERT_TRUE(rest.wait(10000));
   EXPECT_TRUE(editor->LabelX->isVisible());
   EXPECT_EQ(editor->LabelX->text(), "Raum 12");
   EXPECT_EQ(editor->LabelX->pos(), QPoint(cx + 3, cy + 3));
   // A move hides it; outside the rectangle it stays hidden.
   editor->RasterToClient(1500, 1500, cx, cy);
+  rest.clear();
   Move(QPoint(cx, cy), Qt::NoButton);
   EXPECT_FALSE(editor->LabelX->isVisible());
-  QTest::qWait(450);
+  ASSERT_TRUE(rest.wait(10000));
   EXPECT_FALSE(editor->LabelX->isVisible());
 }
 

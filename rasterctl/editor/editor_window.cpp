@@ -16,6 +16,8 @@
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector_dialogs/dialog_editor.h"
+#include "rasterctl/vector_dialogs/measure_window.h"
 
 const char* const kCannotZoomIn = "Kann Bild nicht weiter vergrößern";
 const char* const kCannotZoomOut = "Kann Bild nicht weiter verkleinern";
@@ -150,6 +152,12 @@ TForm2::TForm2(QWidget* parent, TEditorSetting setting, const std::string& geore
 TForm2::~TForm2() {
   zoom_delay_.stop();
   zoom_step_.stop();
+  // A measuring window bound to this editor lets it go.
+  TH_Messen* measuring = MeasureWindow();
+  if (measuring && DialogFace && measuring->Editor() == DialogFace.get()) {
+    measuring->Bind(nullptr);
+    measuring->hide();
+  }
   if (setting_ != TEditorSetting::Overview) SetPanelRight123(false);
   GeoRef.reset();
   if (OwnsRaster) delete Raster;

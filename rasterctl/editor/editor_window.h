@@ -31,6 +31,7 @@
 
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/raster_progress.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/zoom_history.h"
 #include "rasterctl/ops/raster_painting.h"
 #include "rasterctl/recognition/recognition_services.h"
@@ -38,6 +39,7 @@
 
 class QLabel;
 class QProgressBar;
+class IDialogEditor;
 class TCRaster;
 class TCrossList;
 class TFuncList;
@@ -182,6 +184,13 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   void Vektorenanzeigen1Click();  // "&Vektoren anzeigen"
   void Punkteanzeigen1Click();    // "Pun&kte anzeigen"
   void Kleinetexte1Click();       // "Kleine Te&xte"
+  // The "&Optionen" menu: the units dialog on its page "Maßeinheit",
+  // "Ursprung", "DPI" or "GeoRef", after the other tool modes ended.
+  void Masseinheit1Click();  // "&Maßeinheit..."
+  void Ursprung1Click();     // "&Ursprung..."
+  void DPI1Click();          // "&DPI..."
+  void GeoRef1Click();       // "&GeoRef..."
+  void ShowUnitsPage(int page);
   bool OverviewShowsEditor() const;
   bool MagnifierShowsEditor() const;
   void RefreshOverview();
@@ -222,6 +231,10 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   // Starts the continuous zoom at client (x, y) with the factor per step;
   // it runs while the left button stays down.
   void RunContinuousZoom(int32_t x, int32_t y, double factor);
+  // The continuous zoom's timers: the delay of half a second before it
+  // starts and its steps (what waits for the zoom waits for them).
+  QTimer& ContinuousZoomDelay() { return zoom_delay_; }
+  QTimer& ContinuousZoomSteps() { return zoom_step_; }
 
   // --- Operations behind the control's members (editor_operations.cpp) ---
   int32_t StoreRaster(const std::string& file_name, const std::string& compression);
@@ -280,9 +293,9 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   // kExportPartRaster). The status, also kept in LastStatus.
   int32_t SaveRaster(TCRaster& raster, const TRect* rect, int32_t type,
                      const std::string& file_name, int32_t purpose);
-  // "&Export Raster..." (copy_to: "Kopieren &nach..."); part_raster: the
-  // part raster's export after the export options chose it.
-  void Export1Click(bool copy_to, bool part_raster = false);
+  // "&Export Raster..." (copy_to: "Kopieren &nach..."): with a part raster
+  // the export options choose the main or the part raster first.
+  void Export1Click(bool copy_to);
   // The export to a chosen name and type, without the dialog: the status.
   int32_t ExportRasterTo(const std::string& file_name, int32_t type, int32_t purpose);
   int32_t ExportDXFTo(const std::string& file_name);
@@ -308,11 +321,15 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   // "&Teilraster erzeugen"; from_delete: run by "Teilraster erzeugen +
   // L&öschen", which ends the point input itself.
   void Teilrastererzeugen1Click(bool from_delete = false);
-  void TeilrasterLoeschen1Click();   // "Teilraster erzeugen + L&öschen"
-  void Teilrasterentfernen1Click();  // "Teilraster ent&fernen"
-  void Allesmarkieren1Click();       // "Alle&s markieren"
-  void ShrinkBorders1Click();        // "&Shrink Borders..."
-  void Standardformate1Click();      // "S&tandardformate..."
+  void TeilrasterLoeschen1Click();        // "Teilraster erzeugen + L&öschen"
+  void TeilrasterUebernehmen1Click();     // "Teilraster &übernehmen"
+  void TeilrasterUeberEntfernen1Click();  // "Teilraster ü&bernehmen + entfernen"
+  void Teilrasterentfernen1Click();       // "Teilraster ent&fernen"
+  void Allesmarkieren1Click();            // "Alle&s markieren"
+  void ShrinkBorders1Click();             // "&Shrink Borders..."
+  void Standardformate1Click();           // "S&tandardformate..."
+  // "&Messen/Polylinie": the measuring window bound to this editor.
+  void MessenP1Click();
   void ShrinkBorders();
   void FitStandardFormat();
   // Cuts or extends the raster to the rectangle (undo "Rastergröße ändern").
@@ -448,7 +465,7 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
   };
   std::vector<TInputPoint> Points;  // 1025 entries, from index 1
   uint8_t PointInputKind = 1;
-  int32_t LastVectoriseStatus = -40;
+  int32_t LastVectoriseStatus = kRasterInternalError;
   std::string DxfExportTarget;
   // The digitiser's angle (radians) that turns the crosshair.
   double DigitizerAngle = 0;
@@ -470,6 +487,10 @@ class TForm2 : public QAbstractScrollArea, public IScrollerHost {
 
   // The message last shown as information (also in silent operation).
   std::string LastInfoMessage;
+
+  // The editor as the calibration, units and measuring windows see it
+  // (editor_dialog_face.h; made on first use).
+  std::unique_ptr<IDialogEditor> DialogFace;
 
   // --- Vector, recognition and drawing commands (vector_commands.cpp) ---
   void Vektorisieren1Click();           // "&Vektorisieren"

@@ -1,11 +1,8 @@
-// The editor's file commands in the stand-alone main frame's menu, and the
-// DXF import into a new editor window.
+// The DXF import into a new editor window.
 #include "rasterctl/editor/file_commands.h"
 
-#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <filesystem>
 
 #include "platform/ui/prompt.h"
@@ -15,32 +12,6 @@
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/vector_list.h"
-
-namespace {
-
-// Connects a menu item to a command of the current editor.
-template <class F>
-QAction* EditorItem(QMenu& menu, const char* caption, F&& command) {
-  QAction* action = menu.addAction(QString::fromUtf8(caption));
-  QObject::connect(action, &QAction::triggered, &menu, [command] {
-    if (TForm2* editor = GetActiveEditor()) command(*editor);
-  });
-  return action;
-}
-
-}  // namespace
-
-void AddEditorFileCommands(TForm1& frame, QMenu& menu) {
-  EditorItem(menu, "&Export Raster...", [](TForm2& e) { e.Export1Click(false); });
-  EditorItem(menu, "Vektoren laden...", [](TForm2& e) { e.LoadVectorsDialog(*e.Vectors, false); });
-  EditorItem(menu, "Vektoren speichern...",
-             [](TForm2& e) { e.SaveVectorsDialog(*e.Vectors, false); });
-  EditorItem(menu, "Export D&XF...", [](TForm2& e) { e.ExportDXF1Click(); });
-  QAction* print = EditorItem(menu, "&Drucken...", [](TForm2& e) { e.Drucken1Click(); });
-  print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  QAction* dxf = menu.addAction(QStringLiteral("DXF Import..."));
-  QObject::connect(dxf, &QAction::triggered, &frame, [&frame] { ImportDxf1Click(frame); });
-}
 
 int32_t ImportDxfIntoNewEditor(TForm1& frame, const std::string& dxf_file) {
   TRasterEngine& engine = RasterEngine();

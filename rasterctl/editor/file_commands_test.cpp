@@ -2,6 +2,8 @@
 // into a new editor window.
 #include "rasterctl/editor/file_commands.h"
 
+#include "rasterctl/editor/editor_menus.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -43,19 +45,24 @@ class FileCommandsTest : public ::testing::Test {
 
 TEST_F(FileCommandsTest, MenuOffersTheEditorsFileCommands) {
   QMenu menu;
-  AddEditorFileCommands(*frame, menu);
+  AddEditorMenu(menu, TEditorMenu::File, [] { return GetActiveEditor(); });
   QStringList captions;
-  for (QAction* action : menu.actions()) captions << action->text();
-  EXPECT_EQ(captions,
-            (QStringList{"&Export Raster...", "Vektoren laden...", "Vektoren speichern...",
-                         "Export D&XF...", "&Drucken...", "DXF Import..."}));
-  EXPECT_EQ(menu.actions()[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  for (QAction* action : menu.actions())
+    if (!action->isSeparator()) captions << action->text();
+  // (The frame's own "Indexing..." with F11 shows the indexing options.)
+  EXPECT_EQ(captions, (QStringList{"&Export Raster...", "Vektoren laden...",
+                                   "Vektoren speichern...", "Export D&XF...", "&Drucken..."}));
+  auto* print = menu.findChild<QAction*>(QStringLiteral("Drucken1"));
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(print->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
   // Without an editor the commands do nothing (and ask nothing).
   ui::CScriptedPrompt prompt;
   ui::CPromptScope scope(prompt);
   SetActiveEditor(nullptr);
   menu.actions()[0]->trigger();
   EXPECT_TRUE(prompt.Questions().empty());
+  // The main frame's own DXF import follows the editor's commands.
+  EXPECT_NE(frame->findChild<QAction*>(QStringLiteral("DXFImport1")), nullptr);
 }
 
 TEST_F(FileCommandsTest, DxfImportOpensANewEditorWithTheDrawing) {

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
-#include <memory>
 
 #include "platform/ui/qt_text.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/editor/library_startup.h"
 #include "rasterctl/raster/in_memory_raster.h"
 
 namespace {
@@ -363,32 +363,34 @@ bool TDlg_Dither::Dither() const {
 
 // --- The dialogs -----------------------------------------------------------------------
 
+namespace {
+
+// The form of the library's start-up, made once when it is missing.
+template <class TDialog, class... TArguments>
+TDialog& LibraryForm(TDialog* TLibraryForms::*form, TArguments&... arguments) {
+  TLibraryForms& forms = MutableLibraryForms();
+  if (!(forms.*form)) forms.*form = new TDialog(arguments...);
+  return *(forms.*form);
+}
+
+}  // namespace
+
 TDlg_EroDil& FilterParameterDialog() {
-  static std::unique_ptr<TDlg_EroDil> dialog;
-  if (!dialog) dialog = std::make_unique<TDlg_EroDil>(RasterEngine());
-  return *dialog;
+  return LibraryForm(&TLibraryForms::Dlg_EroDil, RasterEngine());
 }
 
 TDlg_ShrinkB& ShrinkBordersDialog() {
-  static std::unique_ptr<TDlg_ShrinkB> dialog;
-  if (!dialog) dialog = std::make_unique<TDlg_ShrinkB>(RasterEngine());
-  return *dialog;
+  return LibraryForm(&TLibraryForms::Dlg_ShrinkB, RasterEngine());
 }
 
 TDlg_Color& ColourDialog() {
-  static std::unique_ptr<TDlg_Color> dialog;
-  if (!dialog) dialog = std::make_unique<TDlg_Color>(RasterEngine());
-  return *dialog;
+  return LibraryForm(&TLibraryForms::Dlg_Color, RasterEngine());
 }
 
 TDlg_ExportOpt& ExportOptionsDialog() {
-  static std::unique_ptr<TDlg_ExportOpt> dialog;
-  if (!dialog) dialog = std::make_unique<TDlg_ExportOpt>();
-  return *dialog;
+  return LibraryForm(&TLibraryForms::Dlg_ExportOpt);
 }
 
 TDlg_Dither& DitherDialog() {
-  static std::unique_ptr<TDlg_Dither> dialog;
-  if (!dialog) dialog = std::make_unique<TDlg_Dither>();
-  return *dialog;
+  return LibraryForm(&TLibraryForms::Dlg_Dither);
 }

@@ -5,8 +5,10 @@
 // ("Shrink Borders"), TDlg_Color ("Farben reduzieren": the palette of the
 // bound raster as 16 x 16 cells to choose the colours that stay),
 // TDlg_ExportOpt ("Export Raster": main or part raster) and TDlg_Dither
-// ("Farbtiefe ändern"). Each exists once (made on first use); the values
-// live in the settings record or in the dialog.
+// ("Farbtiefe ändern"). Each exists once, made at the library's start-up
+// (or on first use) and kept for the life of the process; the values live
+// in the settings record or in the dialog. The editor's commands reach them
+// through IEditorCommandDialogs (raster_commands.h).
 #pragma once
 
 #include <QWidget>
@@ -158,7 +160,7 @@ class TDlg_Color : public ui::CDialog {
 
 class TDlg_ExportOpt : public ui::CDialog {
  public:
-  enum { IDD = 28473, IDC_RADIO_MAIN = 101, IDC_RADIO_PASTE = 102 };
+  enum { IDD = 28473, IDC_GROUP = 100, IDC_RADIO_MAIN = 101, IDC_RADIO_PASTE = 102 };
   explicit TDlg_ExportOpt(QWidget* parent = nullptr);
   // "Teilraster" is chosen.
   bool PartRasterChosen() const;
@@ -181,7 +183,8 @@ class TDlg_Dither : public ui::CDialog {
   bool OnInitDialog() override { return true; }
 };
 
-// The dialogs (made on first use).
+// The dialogs, which the library's forms hold (made here when the start-up
+// has not made them).
 TDlg_EroDil& FilterParameterDialog();
 TDlg_ShrinkB& ShrinkBordersDialog();
 TDlg_Color& ColourDialog();

@@ -9,6 +9,7 @@
 #include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
+#include "rasterctl/editor/filter_dialogs.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/print_commands.h"
 #include "rasterctl/editor/progress_callback.h"
@@ -82,11 +83,18 @@ bool StartControlLibrary() {
   SetProgressDisplay(forms.Form1);
   SetEditorFrame(forms.Form1);
   SetEditorProgress(ProgressRoutine());
+  // The dialogs of the editor's commands, in the order of the library's
+  // forms.
+  ColourDialog();
+  DitherDialog();
   forms.Dlg_Scale = new TDlg_Scale(engine);
+  ExportOptionsDialog();
   forms.Dlg_DinA = new TDlg_DinA(engine);
   forms.Dlg_NeuesRaster = new TDlg_NeuesRaster(engine);
   forms.Form1->SetNewRasterDialog(forms.Dlg_NeuesRaster);
   forms.Dlg_RasterInfo = new TDlg_RasterInfo;
+  FilterParameterDialog();
+  ShrinkBordersDialog();
   MakeRasterProgramForms(forms);
   InstallRecognitionForEditors();
   return true;

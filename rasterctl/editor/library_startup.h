@@ -18,6 +18,11 @@ class TDlg_Abort;
 class TDlg_Info;
 class TDlg_Print;
 class TDlg_PrintAbort;
+class TDlg_EroDil;
+class TDlg_ShrinkB;
+class TDlg_Color;
+class TDlg_ExportOpt;
+class TDlg_Dither;
 class TDlg_Batch;
 class TDlg_Rename;
 class TDlg_ComboEdit;
@@ -30,6 +35,13 @@ struct TLibraryForms {
   TDlg_DinA* Dlg_DinA = nullptr;
   TDlg_NeuesRaster* Dlg_NeuesRaster = nullptr;
   TDlg_RasterInfo* Dlg_RasterInfo = nullptr;
+  // The filter, "Shrink Borders", colour, export option and dither dialogs
+  // of the editor's commands (filter_dialogs.h).
+  TDlg_Color* Dlg_Color = nullptr;
+  TDlg_Dither* Dlg_Dither = nullptr;
+  TDlg_ExportOpt* Dlg_ExportOpt = nullptr;
+  TDlg_EroDil* Dlg_EroDil = nullptr;
+  TDlg_ShrinkB* Dlg_ShrinkB = nullptr;
   // The forms of the stand-alone raster program (rasterctl/standalone):
   // the document window, the file browser, the defaults, abort and
   // information dialogs, the print dialog and its progress window, the

@@ -30,13 +30,10 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/batch_commands.h"
-#include "rasterctl/editor/edit_commands.h"
+#include "rasterctl/editor/editor_menus.h"
 #include "rasterctl/editor/file_commands.h"
 #include "rasterctl/editor/library_startup.h"
-#include "rasterctl/editor/merge_commands.h"
-#include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
-#include "rasterctl/editor/vector_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/file_browser.h"
@@ -46,10 +43,6 @@
 #include "rasterctl/vector/georeference.h"
 
 namespace {
-
-// The reader's status of a PDF page that holds no image: the file is shown
-// as a document instead.
-constexpr int kRasterPageWithoutImage = -15;
 
 bool IsPdfName(const std::string& name) {
   return name.size() >= 4 && QString::fromStdString(name.substr(name.size() - 4))
@@ -104,8 +97,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(preview, &QAction::triggered, this, [this] { Preview1Click(); });
   connect(file->addAction(QStringLiteral("&Import Raster...")), &QAction::triggered, this,
           [this] { Import1Click(); });
-  // The current editor's file commands (export, vector files, DXF, printing).
-  AddEditorFileCommands(*this, *file);
+  // The current editor's file commands (export, vector files, DXF,
+  // printing, the indexing zoom), then the DXF import into a new window.
+  const std::function<TForm2*()> current = [] { return GetActiveEditor(); };
+  file->addSeparator();
+  AddEditorMenu(*file, TEditorMenu::File, current);
+  QAction* dxf = file->addAction(QStringLiteral("DXF Import..."));
+  dxf->setObjectName(QStringLiteral("DXFImport1"));
+  connect(dxf, &QAction::triggered, this, [this] { ImportDxf1Click(*this); });
   file->addSeparator();
   // The batch, the indexing options and the indexing form.
   AddBatchFileCommands(*this, *file);
@@ -124,17 +123,18 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QAction* quit = file->addAction(QStringLiteral("&Beenden"));
   quit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
   connect(quit, &QAction::triggered, this, &QWidget::close);
-  // The current editor's "&Bearbeiten" and "&Raster" menus (edit and raster commands).
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-  AddEditMenu(*edit, [] { return GetActiveEditor(); });
+  // The current editor's "&Bearbeiten" menu, then the frame's table
+  // editor.
+  QMenu* edit = menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(TEditorMenu::Edit)));
+  AddEditorMenu(*edit, TEditorMenu::Edit, current);
   edit->addSeparator();
   AddTableCommand(*this, *edit);
-  QMenu* raster = menuBar()->addMenu(QStringLiteral("&Raster"));
-  AddRasterMenu(*raster, [] { return GetActiveEditor(); });
-  // The merge commands close the raster menu.
-  raster->addSeparator();
-  AddMergeActions(raster);
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+  // The current editor's "&Raster" menu.
+  AddEditorMenu(*menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(TEditorMenu::Raster))),
+                TEditorMenu::Raster, current);
+  // The current editor's view commands, then the frame's document window.
+  QMenu* view = menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(TEditorMenu::View)));
+  AddEditorMenu(*view, TEditorMenu::View, current);
   QAction* documents = view->addAction(QStringLiteral("Dokumente"));
   documents->setObjectName(QStringLiteral("Dokumente1"));
   documents->setProperty("HelpContext", 5140);
@@ -144,9 +144,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     const TI_Explorer* window = LibraryForms().I_Explorer;
     documents->setChecked(window && window->isVisible());
   });
+  // The current editor's vector, drawing and option commands.
+  for (TEditorMenu menu : {TEditorMenu::Vector, TEditorMenu::Drawing, TEditorMenu::Options})
+    AddEditorMenu(*menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(menu))), menu, current);
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
-  // The vector and drawing commands of the current editor.
-  AddVectorMenus(menuBar(), windows);
   QAction* cascade = windows->addAction(QStringLiteral("&Überlappend"));
   cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
   connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
@@ -252,9 +253,10 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
       name.resize(name.size() - 4);
       raster->SetFileName(name);
     }
-    if (status == kRasterPageWithoutImage ||
-        (!engine.RasterSettings.PdfFirstImageOnly && IsPdfName(name))) {
-      // Shown as a document: a white page of its size under its name.
+    // A PDF file is read as its first image only when the option says so;
+    // otherwise it is shown as a document: a white page of its size under
+    // its name. (A PDF page without an image reads as a white page.)
+    if (!engine.RasterSettings.PdfFirstImageOnly && IsPdfName(name)) {
       const int32_t w = raster->FStatus > 0 ? raster->GetWidth() : 400;
       const int32_t h = raster->FStatus > 0 ? raster->GetHeight() : 400;
       raster = TCRaster::CreateBlank(engine, w, h, 1, 0, 255);

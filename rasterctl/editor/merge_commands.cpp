@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -45,6 +44,7 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/undo_list.h"
 #include "rasterctl/vector/georeference.h"
+#include "rasterctl/vector_dialogs/measure_window.h"
 #include "rasterctl/writers/raster_saving.h"
 
 namespace {
@@ -401,7 +401,7 @@ void TForm2::MergeByGeoRef() {
   if (files.isEmpty()) return;
   ShowInfoPanel("GeoRef einfügen...");
   for (auto it = files.crbegin(); it != files.crend(); ++it)
-    if (MergeGeoReferencedFile(it->toStdString()) == -10) break;
+    if (MergeGeoReferencedFile(it->toStdString()) == kRasterCancelled) break;
   HideInfoPanel();
 }
 
@@ -409,7 +409,7 @@ int32_t TForm2::MergeGeoReferencedFile(const std::string& file_name) {
   if (!Raster || !GeoRef) return kRasterInternalError;
   std::string grf_file, raster_file;
   ResolveGrfPair(engine_, file_name, grf_file, raster_file);
-  if (grf_file.empty() || raster_file.empty()) return -2;
+  if (grf_file.empty() || raster_file.empty()) return kRasterIoError;
   std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine_, raster_file);
   int32_t status = raster->FStatus;
   if (status <= 0) {
@@ -428,8 +428,9 @@ int32_t TForm2::MergeGeoReferencedFile(const std::string& file_name) {
                   "nicht zusammenfügen.",
                   128000, 128000, GetFileName().c_str(), raster_file.c_str());
     LastCommandMessage = text;
-    return ui::MessageBox(Q(text), ui::MB_OKCANCEL | ui::MB_ICONERROR, this) == ui::IDCANCEL ? -10
-                                                                                             : 0;
+    return ui::MessageBox(Q(text), ui::MB_OKCANCEL | ui::MB_ICONERROR, this) == ui::IDCANCEL
+               ? kRasterCancelled
+               : 0;
   }
   SetProgressTitle("Einfügen aus: " + std::filesystem::path(raster_file).filename().string(), true);
   status = raster->ReadImage(EditorProgress());
@@ -667,6 +668,9 @@ void TForm2::UpdatePointInputPanel() {
       AngleText = PointIndex < PointLimit ? "0" : Format4("%.4f", PointValue);
       window.EditW->setText(Q(AngleText));
     }
+  } else if (PointInputKind == kMeasureInputKind) {
+    TH_Messen* measuring = MeasureWindow();
+    if (measuring && measuring->isVisible()) measuring->UpdateResults();
   }
   RedrawView();
 }
@@ -1043,37 +1047,29 @@ void TDlg_MergeSave::showEvent(QShowEvent* event) {
 // --- The windows ------------------------------------------------------------------------
 
 TDlg_Merge& MergeDialog() {
-  static std::unique_ptr<TDlg_Merge> dialog;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TDlg_Merge>& dialog = *new std::unique_ptr<TDlg_Merge>;
   if (!dialog) dialog = std::make_unique<TDlg_Merge>();
   return *dialog;
 }
 
 TH_Merge& MergeToolWindow() {
-  static std::unique_ptr<TH_Merge> window;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TH_Merge>& window = *new std::unique_ptr<TH_Merge>;
   if (!window) window = std::make_unique<TH_Merge>();
   return *window;
 }
 
 TH_Affin& AffineToolWindow() {
-  static std::unique_ptr<TH_Affin> window;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TH_Affin>& window = *new std::unique_ptr<TH_Affin>;
   if (!window) window = std::make_unique<TH_Affin>();
   return *window;
 }
 
 TDlg_MergeSave& MergeSaveDialog() {
-  static std::unique_ptr<TDlg_MergeSave> dialog;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TDlg_MergeSave>& dialog = *new std::unique_ptr<TDlg_MergeSave>;
   if (!dialog) dialog = std::make_unique<TDlg_MergeSave>();
   return *dialog;
-}
-
-void AddMergeActions(QMenu* menu) {
-  auto item = [menu](const char* text, void (TForm2::*command)()) {
-    QAction* action = menu->addAction(QString::fromUtf8(text));
-    QObject::connect(action, &QAction::triggered, action, [command] {
-      if (TForm2* editor = GetActiveEditor()) (editor->*command)();
-    });
-  };
-  item("&Zusammenfügen...", &TForm2::Zusammenfuegen1Click);
-  item("Ausric&hten...", &TForm2::StartAlignByPoints);
-  item("&beliebiger Winkel...", &TForm2::StartRotateByPoints);
 }

@@ -21,7 +21,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -144,7 +143,3 @@ TDlg_Merge& MergeDialog();
 TH_Merge& MergeToolWindow();
 TH_Affin& AffineToolWindow();
 TDlg_MergeSave& MergeSaveDialog();
-
-// The entries "&Zusammenfügen...", "Ausric&hten..." and "&beliebiger
-// Winkel..." in the menu; they act on the current editor.
-void AddMergeActions(QMenu* menu);

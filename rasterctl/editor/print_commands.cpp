@@ -222,11 +222,13 @@ int32_t PrintWithProgress(TForm2& editor, QPrinter& printer, const TPrintSetting
   return status;
 }
 
+const char* const kNoPrinterText = "Es ist kein Drucker eingerichtet.";
+
 int32_t PrintToDefaultPrinter(TForm2& editor) {
   TPrinterChoice& choice = TPrinterChoice::Instance();
   if (!choice.PrinterInstalled()) {
-    ShowRasterError(editor.Engine(), std::string(), kRasterNotAvailable);
-    return editor.LastStatus = kRasterNotAvailable;
+    MsgBoxError(editor.Engine(), kNoPrinterText);
+    return editor.LastStatus = kRasterInternalError;
   }
   return editor.LastStatus = PrintToDevice(editor, choice.Printer(), PrintSettings(), false);
 }
@@ -246,8 +248,8 @@ class TPrintEditorAdapter : public IPrintEditor {
   std::string UnitLabel() override {
     return Editor->GeoRef ? Editor->GeoRef->GetUnitName() : std::string("[pixel]");
   }
-  void ShowUnitsDialog() override {}
-  void ShowDpiDialog() override {}
+  void ShowUnitsDialog() override { Editor->Masseinheit1Click(); }
+  void ShowDpiDialog() override { Editor->DPI1Click(); }
   void DrawPage(QPainter& painter, const QSize& page, int32_t dpi,
                 const TPrintOptions& options) override {
     PrintPage(*Editor, painter, page.width() - 1, page.height() - 1, dpi, options, true);

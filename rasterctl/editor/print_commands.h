@@ -53,8 +53,12 @@ int32_t PrintToDevice(TForm2& editor, QPrinter& printer, const TPrintSettings& s
 int32_t PrintWithProgress(TForm2& editor, QPrinter& printer, const TPrintSettings& settings,
                           TDlg_PrintAbort* window);
 // The "Drucken" step of the batch: the page on the default printer with
-// the print dialog's settings; kRasterNotAvailable without a printer.
+// the print dialog's settings; without a printer kRasterInternalError
+// after the message kNoPrinterText.
 int32_t PrintToDefaultPrinter(TForm2& editor);
+// "Es ist kein Drucker eingerichtet.": what printing says when the system
+// knows no printer.
+extern const char* const kNoPrinterText;
 // What the print dialogs ask of the editor (none without an editor).
 IPrintEditor* PrintEditorOf(TForm2* editor);
 // The editor whose print command runs, else the current editor: the one

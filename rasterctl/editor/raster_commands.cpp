@@ -4,23 +4,24 @@
 // step; and the engine and dialog seams of raster_commands.h.
 #include "rasterctl/editor/raster_commands.h"
 
-#include <QAction>
+#include <QColorDialog>
 #include <QDialog>
-#include <QKeySequence>
-#include <QMenu>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
+#include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/editor_dialog_face.h"
 #include "rasterctl/editor/editor_window.h"
+#include "rasterctl/editor/filter_dialogs.h"
 #include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_dialogs.h"
@@ -38,6 +39,7 @@
 #include "rasterctl/standalone/print_dialogs.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector_dialogs/calibration_dialogs.h"
+#include "rasterctl/vector_dialogs/calibration_protocol.h"
 #include "rasterctl/vector_dialogs/dialog_editor.h"
 
 const char* const kBilevelOnlyText = "Funktion nur für Schwarz-Weiß-Bilder implementiert";
@@ -133,56 +135,7 @@ TAutoCalibrator& AutoCalibrator() {
   static TAutoCalibrator calibrator;
   return calibrator;
 }
-// The current editor as the calibration window sees it.
-class TEditorForDialogs : public IDialogEditor {
- public:
-  TForm2* Editor = nullptr;
-  TCRaster* Raster() override { return Editor->Raster; }
-  TGeoRef& GeoRef() override { return *Editor->GeoRef; }
-  TCrossList* Crosses() override { return Editor->Crosses.get(); }
-  TPointInput& PointInput() override { return input_; }
-  void RedrawView() override { Editor->RedrawView(); }
-  void ScrollToPoint(int32_t x, int32_t y, int32_t client_x, int32_t client_y) override {
-    Editor->ScrollToPoint(x, y, client_x, client_y);
-  }
-  void UpdateStatusPanels() override { Editor->SetPanelRight123(true); }
-  void RenewCaption() override { Editor->SetCaption(); }
-  void SetCalibrationMode(bool on) override {
-    Editor->CalibrationMode = on;
-    Editor->RedrawView();
-  }
-  void SetMeasureMode(bool on) override { Editor->MeasureMode = on; }
-  void CancelZoomMode() override { Editor->CancelZoomMode(); }
-  void CancelZoomWindow() override { Editor->CancelZoomWindow(); }
-  const TRect* Marking() override { return Editor->HasMarking ? &Editor->Marking : nullptr; }
-  void RefreshPrintUnit() override {
-    if (TDlg_Print* print = LibraryForms().Dlg_Print) print->UpdateControls();
-  }
-  // The automatic capture snaps to the drawing through recognition.
-  TCrossList::TSnapPoint SnapFunction() override {
-    return [](TCRaster& raster, int32_t x, int32_t y, int32_t mode, int32_t radius,
-              int32_t& found_x, int32_t& found_y) {
-      const TRect r = SnapPointToRaster(raster, nullptr, POINT{x, y}, false, mode, radius);
-      if (r.left == kNoSnap.left) return false;
-      found_x = r.left, found_y = r.top;
-      return true;
-    };
-  }
-  // The measuring window's confirmed wall thickness.
-  void VectorizeWalls(const TRect& frame) override { Editor->VectorizeWalls(false, &frame); }
-
- private:
-  TPointInput input_;
-};
-
 }  // namespace
-
-IDialogEditor* DialogEditorOf(TForm2* editor) {
-  static TEditorForDialogs adapter;
-  if (!editor || !editor->GeoRef) return nullptr;
-  adapter.Editor = editor;
-  return &adapter;
-}
 
 IEditorRasterOps& EditorRasterOps() {
   static IEditorRasterOps engine_ops;
@@ -224,31 +177,69 @@ bool IEditorCommandDialogs::PaperFormat(bool silent, bool& sets_marking) {
   return true;
 }
 
-bool IEditorCommandDialogs::ShrinkBorders(bool, TShrinkChoice& choice) {
-  // Without the dialog: its stored values, and the raster is cut.
+bool IEditorCommandDialogs::ShrinkBorders(bool silent, TShrinkChoice& choice) {
+  TDlg_ShrinkB& dialog = ShrinkBordersDialog();
+  if (!silent && dialog.DoModal() != ui::IDOK) return false;
+  // The dialog stored its fields when it was confirmed; silently its
+  // stored values apply and the raster is cut.
   const TRasterSettings& s = RasterEngine().RasterSettings;
   choice.IgnoreSpeckles = s.ShrinkIgnoreSpeckles;
   choice.Offset = s.ShrinkOffset;
-  choice.SetMarking = false;
+  choice.SetMarking = !silent && dialog.SetsMarking();
   return true;
 }
 
-bool IEditorCommandDialogs::ColourReduction(TCRaster&, bool, TColourChoice&) {
-  // Without the dialog the colours chosen so far stay chosen.
+bool IEditorCommandDialogs::ColourReduction(TCRaster& raster, bool silent, TColourChoice& choice) {
+  TDlg_Color& dialog = ColourDialog();
+  dialog.SetRaster(&raster);
+  if (silent)
+    dialog.StoreSelection();
+  else if (dialog.DoModal() != ui::IDOK)
+    return false;
+  choice.MakeBilevel = dialog.MakeMono();
+  choice.RemoveSpots = dialog.RemoveSpots();
+  choice.SpotSize = dialog.SpotSize();
   return true;
 }
 
-bool IEditorCommandDialogs::Dither(bool, bool& dither) {
-  dither = false;
+bool IEditorCommandDialogs::Dither(bool silent, bool& dither) {
+  TDlg_Dither& dialog = DitherDialog();
+  if (!silent && dialog.DoModal() != ui::IDOK) return false;
+  dither = dialog.Dither();
   return true;
 }
 
-bool IEditorCommandDialogs::ChooseColour(COLORREF&) {
-  return false;
+bool IEditorCommandDialogs::ChooseColour(COLORREF& colour) {
+  QColorDialog dialog(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)),
+                      ui::OwnerWindow(nullptr));
+  dialog.setWindowTitle(QStringLiteral("Farbe"));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QColor chosen = dialog.selectedColor();
+  colour = RGB(chosen.red(), chosen.green(), chosen.blue());
+  return true;
 }
 
-int32_t IEditorCommandDialogs::FilterParameters(int32_t) {
-  return 0;
+int32_t IEditorCommandDialogs::FilterParameters(int32_t page) {
+  TDlg_EroDil& dialog = FilterParameterDialog();
+  dialog.SetPage(page);
+  const int result = dialog.DoModal();
+  dialog.ResetMode();
+  return result >= TDlg_EroDil::kStartErosion && result < TDlg_EroDil::kStartErosion + 5 ? result
+                                                                                         : 0;
+}
+
+int32_t IEditorCommandDialogs::ChooseRasterPart(const char* caption) {
+  TDlg_ExportOpt& dialog = ExportOptionsDialog();
+  const QString title = dialog.windowTitle();
+  const QString group = dialog.GetDlgItemText(TDlg_ExportOpt::IDC_GROUP);
+  const bool calibration = std::string_view(caption) != "Export Raster";
+  dialog.setWindowTitle(QString::fromUtf8(caption));
+  if (calibration) dialog.SetDlgItemText(TDlg_ExportOpt::IDC_GROUP, QString());
+  const int result = dialog.DoModal();
+  dialog.setWindowTitle(title);
+  dialog.SetDlgItemText(TDlg_ExportOpt::IDC_GROUP, group);
+  if (result != ui::IDOK) return 0;
+  return dialog.PartRasterChosen() ? 2 : 1;
 }
 
 void IEditorCommandDialogs::RasterInfo(const TFileInfo& info, const std::string& georef_file) {
@@ -259,8 +250,9 @@ void IEditorCommandDialogs::RasterInfo(const TFileInfo& info, const std::string&
   dialog->exec();
 }
 
-int32_t IEditorCommandDialogs::AutoCalibration() {
-  return RunAutoCalibrationDialog(nullptr);
+int32_t IEditorCommandDialogs::AutoCalibration(bool silent) {
+  // Silently the dialog's first choice: "Bi-quadratisch [9 pkt]".
+  return silent ? CalibrationModelTerms(3) : RunAutoCalibrationDialog(nullptr);
 }
 
 // --- The table of the bilevel commands --------------------------------------------
@@ -646,8 +638,7 @@ void TForm2::Kalibrieren1Click() {
   // editor: it finds the current editor whenever it needs one.
   TDlg_Kali* window = CalibrationWindow();
   if (!(window && window->isVisible())) EndModes();
-  ToggleCalibration(
-      engine_, [] { return DialogEditorOf(GetActiveEditor()); }, nullptr);
+  ToggleCalibration(engine_, CurrentDialogFace(), nullptr);
 }
 
 void TForm2::AutoKalibrieren1Click() {
@@ -658,7 +649,7 @@ void TForm2::AutoKalibrieren1Click() {
     LastStatus = kRasterInternalError;
     return;
   }
-  const int32_t terms = EditorCommandDialogs().AutoCalibration();
+  const int32_t terms = EditorCommandDialogs().AutoCalibration(engine_.SilentMessages);
   if (terms <= 0) return;
   SetProgressTitle("Auto-Kalibrieren", true);
   LastStatus =
@@ -757,119 +748,4 @@ void TForm2::Info1Click() {
       TFileInfo::CreateFromFile(engine_, Raster->GetFileName(), false, nullptr, image);
   const std::string georef = GeoRef && GeoRef->IsGeoReferenced() ? GeoRef->GrfFile : std::string();
   EditorCommandDialogs().RasterInfo(*info, georef);
-}
-
-// --- The menu ---------------------------------------------------------------------
-
-std::function<void(TForm2&)> EditorHandler(void (TForm2::*handler)()) {
-  return [handler](TForm2& editor) { (editor.*handler)(); };
-}
-
-void AddEditorMenuItems(QMenu& menu, const std::vector<TEditorMenuItem>& items,
-                        const std::function<TForm2*()>& editor) {
-  std::map<std::string, QMenu*> submenus;
-  std::map<std::string, QString> parents;
-  for (const TEditorMenuItem& item : items) {
-    QMenu* target = &menu;
-    QString hint;
-    if (item.Parent) {
-      target = submenus.at(item.Parent);
-      hint = parents.at(item.Parent) + QLatin1Char(' ');
-    }
-    if (!item.Name) {
-      target->addSeparator();
-      continue;
-    }
-    const QString caption = QString::fromUtf8(item.Caption);
-    hint += QString(caption).remove(QLatin1Char('&'));
-    QAction* action = nullptr;
-    if (!item.Run) {
-      QMenu* sub = target->addMenu(caption);
-      sub->setObjectName(QString::fromLatin1(item.Name));
-      submenus[item.Name] = sub;
-      parents[item.Name] = QString(caption).remove(QLatin1Char('&'));
-      action = sub->menuAction();
-    } else {
-      action = target->addAction(caption);
-      action->setShortcut(item.Shortcut);
-      auto run = item.Run;
-      QObject::connect(action, &QAction::triggered, &menu, [editor, run] {
-        if (TForm2* e = editor ? editor() : nullptr) run(*e);
-      });
-    }
-    action->setObjectName(QString::fromLatin1(item.Name));
-    action->setStatusTip(hint);
-    action->setProperty("HelpContext", item.Help);
-  }
-}
-
-namespace {
-
-const auto H = EditorHandler;
-std::function<void(TForm2&)> FilterPage(int32_t page) {
-  return [page](TForm2& editor) { editor.ShowFilterParameters(page); };
-}
-
-}  // namespace
-
-void AddRasterMenu(QMenu& menu, std::function<TForm2*()> editor) {
-  using F = TForm2;
-  const QKeySequence none;
-  const std::vector<TEditorMenuItem> items = {
-      {"Invertieren1", "&Invertieren", none, 3010, H(&F::Invertieren1Click), nullptr},
-      {"Faerben1", "F&ärben", none, 3020, {}, nullptr},
-      {"FaerbenSchwarz1", "&schwarz", none, 3020, H(&F::FaerbenSchwarz1Click), "Faerben1"},
-      {"FaerbenWeiss1", "&weiß", none, 3020, H(&F::FaerbenWeiss1Click), "Faerben1"},
-      {"Spiegeln1", "&Spiegeln", none, 3030, {}, nullptr},
-      {"HorizontaleAchse1", "&Horizontale Achse", none, 3030, H(&F::HorizontaleAchse1Click),
-       "Spiegeln1"},
-      {"VertikaleAchse1", "&Vertikale Achse", none, 3030, H(&F::VertikaleAchse1Click), "Spiegeln1"},
-      {"Drehen1", "&Drehen", none, 3040, {}, nullptr},
-      {"N90Gradlinks1", "90 Grad &links", none, 3040, H(&F::N90Gradlinks1Click), "Drehen1"},
-      {"N90Gradrechts1", "90 Grad &rechts", none, 3040, H(&F::N90Gradrechts1Click), "Drehen1"},
-      {"N180Grad1", "&180 Grad", none, 3040, H(&F::N180Grad1Click), "Drehen1"},
-      {"Skalieren1", "Skalie&ren...", none, 3045, H(&F::Skalieren1Click), nullptr},
-      {"AutoAusrichten1", "Auto-Ausrichten", QKeySequence(Qt::Key_F2), 3055,
-       H(&F::AutoAusrichten1Click), nullptr},
-      {nullptr, nullptr, none, 0, {}, nullptr},
-      {"Filtern1", "&Filtern", none, 3070, {}, nullptr},
-      {"Filternfein1", "&fein", QKeySequence(Qt::Key_F3), 3070, H(&F::Filternfein1Click),
-       "Filtern1"},
-      {"Filterngrob1", "&grob", QKeySequence(Qt::Key_F4), 3070, H(&F::Filterngrob1Click),
-       "Filtern1"},
-      {"Fleckenentfernen1", "Fle&cken entfernen", none, 3080, {}, nullptr},
-      {"SchwarzeFleckenStart1", "Start", none, 3080, H(&F::SchwarzeFleckenStart1Click),
-       "Fleckenentfernen1"},
-      {"WeisseFleckenStart1", "Start", none, 3080, H(&F::WeisseFleckenStart1Click),
-       "Fleckenentfernen1"},
-      {"FleckenGroesse1", "Flecken&größe...", none, 3080, FilterPage(4), "Fleckenentfernen1"},
-      {"Abschliessen1", "&Abschließen", none, 3090, {}, nullptr},
-      {"Abschliessenfein1", "&fein", none, 3090, H(&F::Abschliessenfein1Click), "Abschliessen1"},
-      {"Abschliessengrob1", "&grob", none, 3090, H(&F::Abschliessengrob1Click), "Abschliessen1"},
-      {"Erosion1", "&Erosion", none, 3100, {}, nullptr},
-      {"ErosionStart1", "Start", none, 3100, H(&F::ErosionStart1Click), "Erosion1"},
-      {"ErosionSchritte1", "&Anzahl der Schritte...", none, 3100, FilterPage(1), "Erosion1"},
-      {"Dilatation1", "Dilatatio&n", none, 3110, {}, nullptr},
-      {"DilatationStart1", "Start", none, 3110, H(&F::DilatationStart1Click), "Dilatation1"},
-      {"DilatationSchritte1", "&Anzahl der Schritte...", none, 3110, FilterPage(2), "Dilatation1"},
-      {"Konturenbilden1", "&Konturen bilden", none, 3120, {}, nullptr},
-      {"KonturenStart1", "Start", none, 3120, H(&F::KonturenStart1Click), "Konturenbilden1"},
-      {"KonturenSchritte1", "&Anzahl der Schritte...", none, 3120, FilterPage(3),
-       "Konturenbilden1"},
-      {"Kalibrieren1", "Kalibrieren...", QKeySequence(Qt::Key_F8), 3125, H(&F::Kalibrieren1Click),
-       nullptr},
-      {"AutoKalibrieren1", "Auto-Kalibrieren...", QKeySequence(Qt::CTRL | Qt::Key_F2), 3126,
-       H(&F::AutoKalibrieren1Click), nullptr},
-      {nullptr, nullptr, none, 0, {}, nullptr},
-      {"Farbenreduzieren1", "Far&ben reduzieren...", none, 3130, H(&F::Farbenreduzieren1Click),
-       nullptr},
-      {"FarbtiefeAendern1", "Farb&tiefe ändern", none, 3135, {}, nullptr},
-      {"Farben01", "&Schwarz/Weiß", none, 3135, H(&F::Farben01Click), "FarbtiefeAendern1"},
-      {"Farben08", "&256 Farben", none, 3135, H(&F::Farben08Click), "FarbtiefeAendern1"},
-      {"Farben24", "&16 M Farben", none, 3135, H(&F::Farben24Click), "FarbtiefeAendern1"},
-      {"Graustufenbild1", "&Graustufenbild", none, 3140, H(&F::Graustufenbild1Click), nullptr},
-      {nullptr, nullptr, none, 0, {}, nullptr},
-      {"Info1", "Rasterinf&o...", none, 3150, H(&F::Info1Click), nullptr},
-  };
-  AddEditorMenuItems(menu, items, editor);
 }

@@ -3,24 +3,21 @@
 // IEditorRasterOps, the raster engine's operations as one seam (the
 // engine's own by default, a recording one in the tests), and
 // IEditorCommandDialogs, the small dialogs that the commands show or, when
-// the system runs silently, only read (the library's dialogs by default).
+// the system runs silently, only read (the library's dialogs, made once at
+// its start-up, unless a test installs others).
 // Also TMonoCommand, the table of the commands that run one numbered
-// function of a bilevel raster, and the builder of the two menus.
+// function of a bilevel raster.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
-
-#include <QKeySequence>
 
 #include "platform/win/win_types.h"
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/raster_progress.h"
 #include "rasterctl/ops/mono_functions.h"
 
-class QMenu;
 class TCRaster;
 class TFileInfo;
 class TForm2;
@@ -112,8 +109,12 @@ class IEditorCommandDialogs {
   // not georeferenced), shown modally.
   virtual void RasterInfo(const TFileInfo& info, const std::string& georef_file);
   // "Auto-Kalibrieren...": the number of terms of the chosen model, 0 when
-  // cancelled.
-  virtual int32_t AutoCalibration();
+  // cancelled; silently the dialog's first choice.
+  virtual int32_t AutoCalibration(bool silent);
+  // The main raster or the part raster ("Export Raster", or the calibration
+  // with the caption "Kalibrieren"): 1 the main raster, 2 the part raster,
+  // 0 when the user cancelled.
+  virtual int32_t ChooseRasterPart(const char* caption);
 };
 IEditorCommandDialogs& EditorCommandDialogs();
 void SetEditorCommandDialogs(IEditorCommandDialogs* dialogs);
@@ -123,11 +124,6 @@ void SetEditorCommandDialogs(IEditorCommandDialogs* dialogs);
 using TAutoCalibrator =
     std::function<int32_t(TForm2& editor, int32_t terms, const TRasterProgress& progress)>;
 void SetAutoCalibrator(TAutoCalibrator calibrator);
-
-// The editor as the vector windows' editor (null without an editor or its
-// georeference).
-class IDialogEditor;
-IDialogEditor* DialogEditorOf(TForm2* editor);
 
 // Where a mono command's value comes from.
 enum class TMonoValue : uint8_t {
@@ -159,27 +155,6 @@ extern const TMonoCommand kInvert, kFillWhite, kFillBlack, kMirrorHorizontal, kM
     kRotate180, kFilterFine, kFilterCoarse, kBlackSpots, kWhiteSpots, kCloseFine, kCloseCoarse,
     kErosion, kDilation, kContours;
 }
-
-// One item of an editor menu: its object name (null: a separator), caption,
-// shortcut, help context and handler (none: a submenu, which the items
-// naming it as their parent fill). The hint is the caption without "&",
-// after the parent's caption.
-struct TEditorMenuItem {
-  const char* Name;
-  const char* Caption;
-  QKeySequence Shortcut;
-  int32_t Help;
-  std::function<void(TForm2&)> Run;
-  const char* Parent;
-};
-// A menu item's run of a handler without arguments.
-std::function<void(TForm2&)> EditorHandler(void (TForm2::*handler)());
-void AddEditorMenuItems(QMenu& menu, const std::vector<TEditorMenuItem>& items,
-                        const std::function<TForm2*()>& editor);
-
-// The "&Raster" menu for the editor that `editor` answers at the time an
-// item is chosen (nothing without one).
-void AddRasterMenu(QMenu& menu, std::function<TForm2*()> editor);
 
 // The information texts of the commands.
 extern const char* const kBilevelOnlyText;  // "Funktion nur für Schwarz-Weiß-Bilder implementiert"

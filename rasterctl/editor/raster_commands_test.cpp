@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/editor_menus.h"
 #include "rasterctl/editor/raster_commands_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/undo_list.h"
@@ -489,7 +490,7 @@ TEST_F(RasterCommandsTest, FilterParametersAndRasterInformation) {
 // calibrator with the chosen model's terms.
 TEST_F(RasterCommandsTest, AutoCalibrationRunsTheCalibrator) {
   struct TTerms : command_test::TScriptedCommandDialogs {
-    int32_t AutoCalibration() override { return 9; }
+    int32_t AutoCalibration(bool) override { return 9; }
   } terms;
   SetEditorCommandDialogs(&terms);
   int32_t asked = 0;
@@ -544,7 +545,7 @@ TEST_F(RasterCommandsTest, CalibrationWindowOnAndOff) {
 TEST_F(RasterCommandsTest, RasterMenuRunsItsCommands) {
   Open(MakePage(60, 40));
   QMenu menu;
-  AddRasterMenu(menu, [this] { return editor.get(); });
+  AddEditorMenu(menu, TEditorMenu::Raster, [this] { return editor.get(); });
   auto* invert = menu.findChild<QAction*>(QStringLiteral("Invertieren1"));
   ASSERT_NE(invert, nullptr);
   EXPECT_EQ(invert->text(), QStringLiteral("&Invertieren"));

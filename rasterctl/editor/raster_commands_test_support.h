@@ -165,6 +165,10 @@ class TScriptedCommandDialogs : public IEditorCommandDialogs {
   int32_t InfoShown = 0;
   std::string InfoFile, InfoGeoRef;
   int32_t InfoWidth = 0;
+  int32_t RasterPart = 1;  // ChooseRasterPart's answer
+  int32_t Terms = 0;       // AutoCalibration's answer
+  int32_t ColourAsked = 0;
+  std::optional<COLORREF> Colour1To8;  // ChooseColour's answer (none: no colour)
 
   bool Scale(bool, double& fx, double& fy, bool& dpi) override {
     fx = FactorX, fy = FactorY, dpi = AdjustDpi;
@@ -190,6 +194,14 @@ class TScriptedCommandDialogs : public IEditorCommandDialogs {
     FilterPage = page;
     return FilterStart;
   }
+  bool ChooseColour(COLORREF& colour) override {
+    ++ColourAsked;
+    if (!Colour1To8) return false;
+    colour = *Colour1To8;
+    return true;
+  }
+  int32_t ChooseRasterPart(const char*) override { return RasterPart; }
+  int32_t AutoCalibration(bool) override { return Terms; }
   void RasterInfo(const TFileInfo& info, const std::string& georef) override {
     ++InfoShown;
     InfoFile = info.FName;

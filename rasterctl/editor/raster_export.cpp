@@ -19,6 +19,7 @@
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/progress_callback.h"
+#include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
@@ -237,12 +238,16 @@ int32_t TForm2::ExportRasterTo(const std::string& file_name, int32_t type, int32
   return status;
 }
 
-void TForm2::Export1Click(bool copy_to, bool part_raster) {
+void TForm2::Export1Click(bool copy_to) {
   PopupOpen = 0;
   if (!Raster) return;
-  const int32_t purpose = copy_to                                ? kExportCopyTo
-                          : (part_raster && Raster->FPartRaster) ? kExportPartRaster
-                                                                 : kExportRaster;
+  int32_t purpose = copy_to ? kExportCopyTo : kExportRaster;
+  // With a part raster the export options choose which raster is written.
+  if (!copy_to && Raster->FPartRaster) {
+    const int32_t part = EditorCommandDialogs().ChooseRasterPart("Export Raster");
+    if (part == 0) return;
+    if (part == 2) purpose = kExportPartRaster;
+  }
   TRasterSettings& s = engine_.RasterSettings;
   std::string proposed = ExtractFileName(Raster->GetFileName());
   const std::string ext = std::filesystem::path(proposed).extension().string();

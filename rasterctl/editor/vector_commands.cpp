@@ -8,8 +8,6 @@
 
 #include "rasterctl/editor/raster_commands.h"
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/editor_dialog_face.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/text_entry.h"
@@ -84,7 +83,8 @@ bool& ConstructionPoints() {
 }
 
 TH_TextMode& TextModeWindow() {
-  static std::unique_ptr<TH_TextMode> window;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TH_TextMode>& window = *new std::unique_ptr<TH_TextMode>;
   if (!window) window = std::make_unique<TH_TextMode>();
   return *window;
 }
@@ -245,7 +245,7 @@ void TForm2::VectorizeWalls(bool start, const TRect* measured) {
   if (start) {
     // The measuring window measures the wall's thickness; its close runs
     // the wall vectorising (VectorizeWalls with the measured frame).
-    TH_Messen* window = ShowMeasureWindow(DialogEditorOf(this), this);
+    TH_Messen* window = ShowMeasureWindow(DialogFaceOf(this), this);
     if (window) window->WallMode = true;
     const int answer = Ask(this,
                            "Wählen Sie 2 Punkte, um die Dicke der Mauer zu messen\nund "
@@ -433,7 +433,8 @@ void TForm2::Textmodus1Click() {
 // --- Freehand tools -------------------------------------------------------------
 
 TToolBox& ToolBoxWindow() {
-  static std::unique_ptr<TToolBox> window;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TToolBox>& window = *new std::unique_ptr<TToolBox>;
   if (!window) window = std::make_unique<TToolBox>();
   return *window;
 }
@@ -481,48 +482,4 @@ void TForm2::Stiftbreite1Click() {
 void TForm2::Stiftfarbe1Click() {
   PopupOpen = 0;
   SelectPenColour(PenColor() == 0 ? 0xFFFFFF : 0);
-}
-
-// --- The menus ------------------------------------------------------------------
-
-void AddVectorMenus(QMenuBar* bar, QMenu* before) {
-  auto menu = [bar, before](const char* title) {
-    auto* m = new QMenu(QString::fromUtf8(title), bar);
-    bar->insertMenu(before ? before->menuAction() : nullptr, m);
-    return m;
-  };
-  auto item = [](QMenu* m, const char* text, QKeySequence key, void (TForm2::*command)()) {
-    QAction* action = m->addAction(QString::fromUtf8(text));
-    if (!key.isEmpty()) action->setShortcut(key);
-    QObject::connect(action, &QAction::triggered, action, [command] {
-      if (TForm2* editor = GetActiveEditor()) (editor->*command)();
-    });
-    return action;
-  };
-  QMenu* vector = menu("&Vektor");
-  item(vector, "&Vektorisieren", QKeySequence(Qt::Key_F9), &TForm2::Vektorisieren1Click);
-  item(vector, "Optio&nen Vektorisierung...", {}, &TForm2::OptionenVektorisierung1Click);
-  item(vector, "Optionen O&CR...", {}, &TForm2::OptionenOCR1Click);
-  item(vector, "&Alle Vektoren löschen", QKeySequence(Qt::ALT | Qt::Key_F9),
-       &TForm2::AlleVektorenloeschen1Click);
-  item(vector, "Vektorinf&o...", {}, &TForm2::Vektorinfo1Click);
-  vector->addSeparator();
-  item(vector, "&Textmodus", QKeySequence(Qt::CTRL | Qt::Key_T), &TForm2::Textmodus1Click);
-  vector->addSeparator();
-  item(vector, "&Digitalisieren...", QKeySequence(Qt::Key_F7), &TForm2::Digitalisieren1Click);
-  QMenu* drawing = menu("&Zeichnen");
-  item(drawing, "&Werkzeugkasten", {}, &TForm2::Werkzeugkasten1Click);
-  item(drawing, "&Konstruktionspunkte", {}, &TForm2::Konstruktionspunkte1Click);
-  drawing->addSeparator();
-  item(drawing, "&Markierer", {}, &TForm2::Markierer1Click);
-  item(drawing, "&Stift", {}, &TForm2::Stift1Click);
-  item(drawing, "&Radiergummi", {}, &TForm2::Radier1Click);
-  drawing->addSeparator();
-  item(drawing, "Stift- und Radier&breite...", {}, &TForm2::Stiftbreite1Click);
-  QAction* colour = item(drawing, "Stift&farbe: weiß", {}, &TForm2::Stiftfarbe1Click);
-  // The caption names the colour the command switches to.
-  QObject::connect(drawing, &QMenu::aboutToShow, colour, [colour] {
-    colour->setText(PenColor() == 0 ? QStringLiteral("Stift&farbe: weiß")
-                                    : QStringLiteral("Stift&farbe: schwarz"));
-  });
 }

@@ -12,8 +12,6 @@
 
 #include "rasterctl/core/geometry.h"
 
-class QMenu;
-class QMenuBar;
 class TForm2;
 class TH_TextMode;
 
@@ -44,7 +42,3 @@ std::optional<TRect> CommandArea(const TForm2& editor);
 // the engine's text; the view is rebuilt (with a size change the raster's
 // display data as well).
 void FinishEditorCommand(TForm2& editor, bool size_changed);
-
-// The menus "&Vektor" and "&Zeichnen" of the main frame; their commands act
-// on the current editor (nothing without one).
-void AddVectorMenus(QMenuBar* bar, QMenu* before);

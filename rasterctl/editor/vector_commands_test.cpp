@@ -1,5 +1,6 @@
 #include "rasterctl/editor/vector_commands.h"
 
+#include "rasterctl/editor/editor_menus.h"
 #include "rasterctl/editor/raster_commands.h"
 
 #include <QMenu>
@@ -291,20 +292,18 @@ TEST_F(VectorCommandsTest, ToolCursorFollowsToolColourAndWidth) {
 TEST_F(VectorCommandsTest, MenusActOnTheCurrentEditor) {
   Open(MakePage(200, 100));
   ASSERT_EQ(GetActiveEditor(), editor.get());
-  QMenuBar bar;
-  QMenu* windows = bar.addMenu(QStringLiteral("&Fenster"));
-  AddVectorMenus(&bar, windows);
-  const QList<QAction*> menus = bar.actions();
-  ASSERT_EQ(menus.size(), 3);
-  EXPECT_EQ(menus[0]->text(), QStringLiteral("&Vektor"));
-  EXPECT_EQ(menus[1]->text(), QStringLiteral("&Zeichnen"));
-  QAction* vectorise = menus[0]->menu()->actions().value(0);
+  QMenu vector, drawing;
+  AddEditorMenu(vector, TEditorMenu::Vector, [] { return GetActiveEditor(); });
+  AddEditorMenu(drawing, TEditorMenu::Drawing, [] { return GetActiveEditor(); });
+  EXPECT_STREQ(EditorMenuCaption(TEditorMenu::Vector), "&Vektor");
+  EXPECT_STREQ(EditorMenuCaption(TEditorMenu::Drawing), "&Zeichnen");
+  QAction* vectorise = vector.actions().value(0);
   ASSERT_TRUE(vectorise);
+  EXPECT_EQ(vectorise->objectName(), QStringLiteral("Vektorisieren1"));
   EXPECT_EQ(vectorise->shortcut(), QKeySequence(Qt::Key_F9));
   vectorise->trigger();
   EXPECT_EQ(stub.calls, 1);
-  for (QAction* a : menus[0]->menu()->actions())
-    if (a->text() == QStringLiteral("Vektorinf&o...")) a->trigger();
+  vector.findChild<QAction*>(QStringLiteral("Vektorinfo1"))->trigger();
   EXPECT_EQ(RasterEngine().LastMessageText, "Anzahl der Vektoren: 1\r\nAnzahl der Texte: 0");
 }
 

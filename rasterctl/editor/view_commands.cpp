@@ -1,18 +1,20 @@
 // The view commands of the editor window: zooming at a point and to a
 // rectangle, the zoom modes and the zoom window, the whole page, its width
 // and height, the previous view, the display switches and part-raster
-// modes, the marking and the section line, and the refreshes of the
-// overview window.
+// modes, the marking and the section line, the "&Optionen" menu (the units
+// dialog on its pages), and the refreshes of the overview window.
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
 #include "rasterctl/core/numbers.h"
+#include "rasterctl/editor/editor_dialog_face.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/overview_window.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_texts.h"
+#include "rasterctl/vector_dialogs/units_dialog.h"
 
 void TForm2::ZoomAt(int32_t x, int32_t y, double scale) {
   if (scale > kMaxScale || 1.0 / scale > 1.0 / kMinScale) {
@@ -207,6 +209,30 @@ void TForm2::Kleinetexte1Click() {
   PopupOpen = 0;
   SmallTexts() = !SmallTexts();
   RedrawView();
+}
+
+// --- The "&Optionen" menu ------------------------------------------------------------
+
+void TForm2::ShowUnitsPage(int page) {
+  PopupOpen = 0;
+  EndModes();
+  ShowUnitsDialog(engine_, CurrentDialogFace(), page);
+}
+
+void TForm2::Masseinheit1Click() {
+  ShowUnitsPage(1);
+}
+
+void TForm2::Ursprung1Click() {
+  ShowUnitsPage(2);
+}
+
+void TForm2::DPI1Click() {
+  ShowUnitsPage(3);
+}
+
+void TForm2::GeoRef1Click() {
+  ShowUnitsPage(4);
 }
 
 bool TForm2::OverviewShowsEditor() const {

@@ -115,7 +115,9 @@ class ScanFixture : public ::testing::Test {
   inline static bool magick_ = false;
 };
 
-#define NEED_MAGICK() \
-  if (!magick_) GTEST_SKIP() << "ImageMagick's convert is not on PATH"
+// The peer is in tools/packages.txt: without it the test fails.
+#define NEED_MAGICK()                                                             \
+  ASSERT_TRUE(magick_) << "ImageMagick's convert is not installed (imagemagick, " \
+                          "tools/packages.txt)"
 
 }  // namespace scan_test

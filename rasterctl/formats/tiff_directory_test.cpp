@@ -277,7 +277,8 @@ TEST_F(TiffDirTest, CopyTiffDirectoryRefusesWhatItCannotCopy) {
 }
 
 TEST_F(TiffDirTest, CopiedPagesPassTiffinfo) {
-  if (std::system("command -v tiffinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tiffinfo";
+  ASSERT_EQ(std::system("command -v tiffinfo >/dev/null 2>&1"), 0)
+      << "tiffinfo is not installed (libtiff-tools, tools/packages.txt)";
   const std::string source = Path("src.tif");
   TIFF* tif = TIFFOpen(source.c_str(), "wb");
   ASSERT_TRUE(tif);

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/win/quiet_tiff.h"
 #include "rasterctl/codecs/tiff_lzw.h"
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/name_tables.h"
@@ -20,12 +21,6 @@
 #include "rasterctl/pixels/palettes.h"
 
 namespace {
-
-// libtiff reports to stderr unless told otherwise; the reader's caller gets
-// a status instead.
-int QuietTiffHandler(TIFF*, void*, const char*, const char*, va_list) {
-  return 1;
-}
 
 // The scan stops after this many further directories.
 constexpr int32_t kMaxTiffDirectories = 100000;
@@ -517,16 +512,11 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
 
 namespace {
 
-// libtiff opened quietly; null when it cannot open the file.
+// libtiff opened quietly (the reader's caller gets a status instead), its
+// single allocations for damaged tags within reason; null when it cannot
+// open the file.
 TIFF* OpenQuietly(const std::string& file_name, int64_t max_allocation) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiffHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiffHandler, nullptr);
-  // Single allocations of libtiff for damaged tags stay within reason.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, max_allocation);
-  TIFF* tif = TIFFOpenExt(file_name.c_str(), "r", options);
-  TIFFOpenOptionsFree(options);
-  return tif;
+  return OpenTiffQuietly(file_name.c_str(), "r", max_allocation);
 }
 
 }  // namespace

@@ -415,7 +415,8 @@ TEST_F(TRasterFixture, TagWrittenTwiceKeepsItsFirstValue) {
 // bits) and converts CMYK at 16 bits (two steps from the conversion of the
 // high bytes).
 TEST_F(TRasterFixture, TwelveBitGreyAndSixteenBitCmykAsImageMagickReadsThem) {
-  if (!scan_test::OnPath("convert")) GTEST_SKIP() << "ImageMagick's convert is not on PATH";
+  ASSERT_TRUE(scan_test::OnPath("convert"))
+      << "ImageMagick's convert is not installed (imagemagick, tools/packages.txt)";
   int n = 0;
   for (bool big_endian : {false, true}) {
     for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/core/temp_folder_test_support.h"
@@ -201,9 +202,9 @@ class RasterOpsTest : public TEngineFolderTest {
   }
 
   // What ImageMagick's convert makes of the raster's pixels with the
-  // options; false (and a skipped test) when it is not installed.
+  // options; false (and a failed test) when it is not installed.
   bool Magick(TCRaster& raster, const std::string& options, ops_test::TPixels& out) {
-    if (!test_support::ToolOnPath("convert")) return false;
+    if (!test_support::RequireTools({"convert"})) return false;
     const bool bilevel = raster.GetBitCount() == 1;
     const std::string ext = bilevel ? ".pbm" : raster.GetBitCount() == 8 ? ".pgm" : ".ppm";
     const std::string in = File("in" + ext), result = File("out" + ext);

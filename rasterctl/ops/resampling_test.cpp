@@ -173,7 +173,7 @@ TEST_F(RasterOpsTest, SteepBilevelTurnTransposesFirst) {
 // bounding box of the black pixels about the centre. ImageMagick's image is
 // two pixels wider and higher than the turned extent ours has.
 TEST_F(RasterOpsTest, BilevelTurnsAgreeWithImageMagick) {
-  if (!test_support::ToolOnPath("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!test_support::RequireTools({"convert"})) return;
   for (const double angle : {0.7, 15.0, 60.0}) {
     auto r = Make(400, 300, 1, Drawing);
     const std::string in = File("in.pbm"), out = File("out.pgm");
@@ -216,7 +216,7 @@ TEST_F(RasterOpsTest, ScalingAgreesWithImageMagick) {
     const auto& f = bits == 1 ? ops_test::BilevelPattern : ops_test::Pattern;
     auto big = Make(61, 40, bits, f);
     TPixels twice;
-    if (!Magick(*big, "-scale 200%", twice)) GTEST_SKIP() << "ImageMagick is not installed";
+    if (!Magick(*big, "-scale 200%", twice)) return;  // the missing tool failed the test
     ASSERT_EQ(RotateOrScaleRaster(*big, kScaleByFactors, {}, 2, 2, 0, {}, nullptr), 1);
     const double agree = Agreement(PixelsOf(*big), twice);
     if (bits == 1) {

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace pdf_test;
-using test_support::ToolOnPath;
 
 // Refused files: the message goes through the engine's sink, which shows
 // nothing in silent mode and a box otherwise.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/jbig2_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
@@ -19,7 +20,7 @@
 namespace {
 
 using namespace pdf_test;
-using test_support::ToolOnPath;
+using test_support::RequireTools;
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -117,8 +118,7 @@ class PdfPeerImagesTest : public PdfReaderTest {
 
   void SetUp() override {
     PdfReaderTest::SetUp();
-    if (!ToolOnPath("gs") || !ToolOnPath("pdftoppm"))
-      GTEST_SKIP() << "ghostscript or poppler-utils missing";
+    ASSERT_TRUE(RequireTools({"gs", "pdftoppm"}));
   }
 };
 
@@ -392,7 +392,7 @@ TEST_F(PdfPeerImagesTest, SixteenBitSamplesKeepTheirHighByte) {
       samples.push_back(static_cast<uint8_t>(i * 37));
     }
     std::vector<std::string> files;
-    if (ToolOnPath("img2pdf") && ToolOnPath("convert")) {
+    if (RequireTools({"img2pdf", "convert"})) {
       const std::string pnm = File(std::string(c.name) + (c.comps == 1 ? ".pgm" : ".ppm"));
       std::ofstream(pnm, std::ios::binary)
           << (c.comps == 1 ? "P5\n" : "P6\n") << w << " " << h << "\n65535\n"

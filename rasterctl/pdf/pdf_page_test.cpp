@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/pdf/pdf_document.h"
 #include "rasterctl/pdf/pdf_test_support.h"
@@ -14,7 +15,7 @@
 namespace {
 
 using namespace pdf_test;
-using test_support::ToolOnPath;
+using test_support::RequireTools;
 
 // A G4 image of w x h with one black square, as CCITT data.
 std::string G4Image(int w, int h, bool inverted) {
@@ -183,8 +184,7 @@ TEST_F(PdfReaderTest, ImagesAreComposed) {
 }
 
 TEST_F(PdfReaderTest, PeerFilesLoadWithTheirPixels) {
-  if (!ToolOnPath("convert") || !ToolOnPath("tiffcp"))
-    GTEST_SKIP() << "ImageMagick or libtiff tools missing";
+  if (!RequireTools({"convert", "tiffcp"})) return;
   const int w = 64, h = 40;
   const std::vector<uint8_t> bilevel = WritePattern(File("bw.pgm"), w, h, true);
   const std::vector<uint8_t> grey = WritePattern(File("grey.pgm"), w, h, false);
@@ -226,7 +226,7 @@ TEST_F(PdfReaderTest, PeerFilesLoadWithTheirPixels) {
                                 "i.pdf",    "i-g4.pdf",  "gs.pdf"};
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];
-    if (!ToolOnPath(c.tool)) continue;
+    if (!RequireTools({c.tool})) continue;
     if (std::string(c.tool) == "gs") {
       // Ghostscript prints a JPEG of the grey image onto a page of its size.
       ASSERT_EQ(

@@ -13,8 +13,8 @@
 #include "rasterctl/raster/recognition_passes.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_parameters.h"
-#include "rasterctl/recognition/text_recognition.h"
 #include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/text_recognition.h"
 
 // ---------------------------------------------------------------------------
 // Grey spans and hulls

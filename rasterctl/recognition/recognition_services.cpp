@@ -4,9 +4,9 @@
 
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
-#include "rasterctl/recognition/text_recognition.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/straightening.h"
+#include "rasterctl/recognition/text_recognition.h"
 #include "rasterctl/recognition/vector_geometry.h"
 #include "rasterctl/recognition/vectorise_commands.h"
 #include "rasterctl/recognition/wall_vectorising.h"

@@ -120,8 +120,8 @@ TEST_F(CalibrationTest, ExactNumberOfCrossesGivesZeroResiduals) {
 TEST_F(CalibrationTest, FitsAgreeWithNumpy) {
   const std::string python = "/usr/bin/python3";
   DWORD code = 1;
-  if (!RunProgramAndWait({python, "-c", "import numpy"}, {}, &code) || code != 0)
-    GTEST_SKIP() << "python3-numpy is not installed";
+  ASSERT_TRUE(RunProgramAndWait({python, "-c", "import numpy"}, {}, &code) && code == 0)
+      << "python3-numpy is not installed (tools/packages.txt)";
   const char* script = R"(
 import sys, numpy as np
 rows = [list(map(float, l.split())) for l in open(sys.argv[1])]

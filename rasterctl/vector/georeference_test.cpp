@@ -190,7 +190,7 @@ TEST_F(GeoRefTest, WorldFileWrittenWithFourteenDecimals) {
 // GDAL's back to the same georeference.
 TEST_F(GeoRefTest, GdalAgreesOnTheWorldFile) {
   const std::string gdal = FindProgramInPath("gdal_translate");
-  if (gdal.empty()) GTEST_SKIP() << "gdal_translate (gdal-bin) is not installed";
+  ASSERT_FALSE(gdal.empty()) << "gdal_translate is not installed (gdal-bin, tools/packages.txt)";
   auto raster = Raster(64, 48, 300);
   ASSERT_EQ(SaveAs(*raster, File("in.tif"), kSignatureTiff, kCompG4, nullptr, nullptr), 1);
   auto g = Geo(raster.get(), 2, 1, 500);

@@ -1,10 +1,6 @@
 #include "rasterctl/vector/grid_text_table.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 
 #include "platform/win/safe_file.h"
@@ -82,17 +78,22 @@ int32_t SaveGridToText(TRasterEngine& engine, const std::string& file_name, cons
 }
 
 void AppendGridToText(TRasterEngine& engine, const std::string& file_name, const TStringGrid& grid,
-                      char separator, int32_t first_row) {
+                      const char* backup_extension, char separator, int32_t first_row) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file_name, ec)) return;
-  std::FILE* f = std::fopen(file_name.c_str(), "ab");
-  if (!f) {
+  // The table grows as a whole: the old rows and the new ones are written
+  // beside the file and put in its place, never appended in place.
+  std::string text;
+  if (!ReadWholeFile(file_name, text)) {
     MsgBoxError(engine, kSaveError);
     return;
   }
-  const std::string text = GridText(grid, separator, first_row);
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok) MsgBoxError(engine, kSaveError);
+  text += GridText(grid, separator, first_row);
+  CSafeFileWriter file;
+  if (!file.Open(file_name) || !file.Write(text) ||
+      (backup_extension && *backup_extension && !KeepBackupOf(file_name, backup_extension)) ||
+      !file.Commit())
+    MsgBoxError(engine, kSaveError);
 }
 
 void LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_limit) {

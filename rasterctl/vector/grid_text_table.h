@@ -1,6 +1,6 @@
 // Tables of text cells and their delimited text files: TStringGrid (cells
-// addressed by column and row), saving a grid as text with an optional
-// backup of the previous file, appending rows, loading a text file with its
+// addressed by column and row), saving a grid as text and appending rows
+// to it, each with an optional backup of the previous file, loading a text file with its
 // separator (TAB or ";") detected from the first line, copying a grid, and
 // exchanging, moving and sorting rows and columns.
 #pragma once
@@ -44,9 +44,13 @@ class TStringGrid {
 // the previous file then stays as it was. 1 on success.
 int32_t SaveGridToText(TRasterEngine& engine, const std::string& file_name, const TStringGrid& grid,
                        const char* backup_extension, char separator, int32_t first_row);
-// Appends the rows to an existing file; nothing when it does not exist.
+// Appends the rows to an existing file (nothing when it does not exist):
+// the whole table goes through a temporary file beside it, with the
+// backup extension (".~tx") the previous file is kept under that name.
+// "Fehler beim Speichern" when it cannot be read or written; the file
+// then stays as it was.
 void AppendGridToText(TRasterEngine& engine, const std::string& file_name, const TStringGrid& grid,
-                      char separator, int32_t first_row);
+                      const char* backup_extension, char separator, int32_t first_row);
 // The file's lines into the grid, from its last row on (row_limit > 0 stops
 // there); nothing when the file is missing or its first line has neither a
 // TAB nor a ";".

@@ -73,11 +73,28 @@ TEST_F(GridTextTest, FailedSaveLeavesTheFileAndReports) {
 }
 
 TEST_F(GridTextTest, AppendsOnlyToAnExistingFile) {
-  AppendGridToText(engine, File("a.txt"), Grid({{"x"}}), ';', 0);
+  AppendGridToText(engine, File("a.txt"), Grid({{"x"}}), nullptr, ';', 0);
   EXPECT_FALSE(std::filesystem::exists(File("a.txt")));
   Write("a.txt", "h;1\r\n");
-  AppendGridToText(engine, File("a.txt"), Grid({{"x", "y"}}), ';', 0);
+  AppendGridToText(engine, File("a.txt"), Grid({{"x", "y"}}), nullptr, ';', 0);
   EXPECT_EQ(Read("a.txt"), "h;1\r\nx;y\r\n");
+  EXPECT_FALSE(std::filesystem::exists(File("a.~tx")));
+}
+
+// Appending replaces the file as a whole, the previous one kept as ".~tx";
+// a disk that fills up leaves the table as it was.
+TEST_F(GridTextTest, AppendingGoesThroughASafeWriteWithItsBackup) {
+  Write("t.txt", "h\t1\r\n");
+  AppendGridToText(engine, File("t.txt"), Grid({{"a", "b"}}), ".~tx", '\t', 0);
+  EXPECT_EQ(Read("t.txt"), "h\t1\r\na\tb\r\n");
+  EXPECT_EQ(Read("t.~tx"), "h\t1\r\n");
+  engine.LastMessageText.clear();
+  {
+    vector_test::TFileSizeLimit full_disk(100);
+    AppendGridToText(engine, File("t.txt"), Grid({{std::string(200, 'x')}}), ".~tx", '\t', 0);
+  }
+  EXPECT_EQ(Read("t.txt"), "h\t1\r\na\tb\r\n");
+  EXPECT_EQ(engine.LastMessageText, "Fehler beim Speichern");
 }
 
 struct TLoadCase {

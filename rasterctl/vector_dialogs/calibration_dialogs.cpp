@@ -754,7 +754,8 @@ void TDlg_Kali::StoreCrosses() {
 namespace {
 
 std::unique_ptr<TDlg_Kali>& CalibrationWindowSlot() {
-  static std::unique_ptr<TDlg_Kali> window;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TDlg_Kali>& window = *new std::unique_ptr<TDlg_Kali>;
   return window;
 }
 

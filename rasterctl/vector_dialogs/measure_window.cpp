@@ -142,7 +142,8 @@ void TH_Messen::keyPressEvent(QKeyEvent* event) {
 namespace {
 
 std::unique_ptr<TH_Messen>& MeasureWindowSlot() {
-  static std::unique_ptr<TH_Messen> window;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TH_Messen>& window = *new std::unique_ptr<TH_Messen>;
   return window;
 }
 

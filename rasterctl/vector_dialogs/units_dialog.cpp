@@ -566,7 +566,8 @@ void TDlg_Mass::RemoveGeoRef() {
 namespace {
 
 std::unique_ptr<TDlg_Mass>& Window() {
-  static std::unique_ptr<TDlg_Mass> window;
+  // Kept for the life of the process: never destroyed after the application.
+  static std::unique_ptr<TDlg_Mass>& window = *new std::unique_ptr<TDlg_Mass>;
   return window;
 }
 

@@ -4,11 +4,8 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QThread>
 
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
@@ -225,25 +222,15 @@ TEST_F(UnitsDialogTest, EditOpensTheFileWithTheDesktopsProgram) {
   // one argument: no command line is put together.
   const std::string file = File("plan \"1\"; rm x.grf");
   ASSERT_TRUE(WriteFileAtomically(file, "grf"));
-  const std::string log = File("opener.log");
-  const std::string script = File("opener.sh");
-  ASSERT_TRUE(
-      WriteFileAtomically(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" + log + "'\n"));
-  QFile::setPermissions(QString::fromStdString(script),
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  SetShellOpenProgram(script);
+  test_support::CRecordingOpener opener(temp);
+  ASSERT_TRUE(opener.IsValid());
+  SetShellOpenProgram(opener.Program());
   Show(4);
   ui::CScriptedPrompt prompt;
   prompt.AnswerFiles({QString::fromStdString(file)});
   dialog->SendCommand(TDlg_Mass::IDC_GR3);
-  QElapsedTimer clock;
-  clock.start();
-  while (!QFileInfo::exists(QString::fromStdString(log)) && clock.elapsed() < 5000)
-    QThread::msleep(20);
-  QThread::msleep(50);
-  std::string text;
-  ASSERT_TRUE(ReadWholeFile(log, text));
-  EXPECT_EQ(text, "1|" + file + "\n");
+  EXPECT_EQ(opener.WaitForRun(), "1\n" + file + "\n");
+  SetShellOpenProgram(std::string());
   ASSERT_EQ(prompt.Questions().size(), 1u);
   EXPECT_EQ(prompt.Questions()[0].text.toStdString(), "GeoRef bearbeiten");
   EXPECT_EQ(prompt.Questions()[0].filter.toStdString(), "GeoRef (*.grf)|*.grf||");

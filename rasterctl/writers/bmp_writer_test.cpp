@@ -13,7 +13,7 @@ using namespace save_test;
 namespace {
 
 TEST_F(RasterSaveTest, BmpAndPcxReadByImageMagick) {
-  if (!ToolOnPath("convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!RequireTools({"convert", "pcxtoppm"})) return;
   std::vector<RGBQUAD> pal = TestPalette();
   struct {
     int32_t Format, Bits;
@@ -43,9 +43,7 @@ TEST_F(RasterSaveTest, BmpAndPcxReadByImageMagick) {
     if (c.Format == kSignaturePcx && c.Bits == 1) {
       // ImageMagick 6 reads 1-bit PCX inverted whatever the header's two
       // colours say; netpbm follows them.
-      if (ToolOnPath("pcxtoppm")) {
-        EXPECT_EQ(NetpbmRgb(path, File("netpbm.ppm")), expect) << path;
-      }
+      EXPECT_EQ(NetpbmRgb(path, File("netpbm.ppm")), expect) << path;
       continue;
     }
     EXPECT_EQ(MagickRgb(path, File("magick.rgb")), expect) << path;

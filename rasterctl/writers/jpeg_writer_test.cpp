@@ -44,7 +44,7 @@ TEST_F(RasterSaveTest, JpegWithinItsLoss) {
     EXPECT_EQ(params.Width, 64);
     EXPECT_EQ(params.XDensity, 300);
     EXPECT_EQ(params.Grey != 0, c.Components == 1);
-    if (!ToolOnPath("convert")) continue;
+    if (!RequireTools({"convert"})) continue;
     const std::vector<uint8_t> got = MagickRgb(path, File("j.rgb"));
     const std::vector<uint8_t> expect = RowsAsRgb(rows, c.Palette ? &pal : nullptr);
     ASSERT_EQ(got.size(), expect.size());

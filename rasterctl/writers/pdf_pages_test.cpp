@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/pdf/pdf_test_support.h"
@@ -24,8 +25,8 @@ namespace {
 
 using pdf_test::PdfReaderTest;
 using test_support::ReadText;
+using test_support::RequireTools;
 using test_support::RunTool;
-using test_support::ToolOnPath;
 
 // A raster of the given rows (DIB layout: 1 bit with 1 = white, palette
 // indices, or blue, green, red), rows top first.
@@ -222,7 +223,7 @@ TEST_F(PdfWriterTest, MoreThanTenThousandPages) {
   EXPECT_NE(text.find("/Count 10002\n"), std::string::npos);
   EXPECT_NE(text.find("/Size " + std::to_string(4 + 5 * kPages) + "\n"), std::string::npos);
   EXPECT_NE(text.find("\n50009 0 R\n"), std::string::npos);  // the last kid
-  if (ToolOnPath("qpdf")) {
+  if (RequireTools({"qpdf"})) {
     EXPECT_EQ(RunTool("qpdf --check '" + path + "'", File("q.txt")), 0) << ReadText(File("q.txt"));
   }
 }
@@ -281,8 +282,7 @@ bool ReadPnm(const std::string& path, int& w, int& h, int& channels, std::vector
 }
 
 TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
-  if (!ToolOnPath("qpdf") || !ToolOnPath("pdfimages") || !ToolOnPath("pdftoppm"))
-    GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!RequireTools({"qpdf", "pdfimages", "pdftoppm"})) return;
   const TPeerPage pages[] = {
       {"bilevel", 1, false, false, "ccitt", "gray"},
       {"grey", 8, true, false, "image", "gray"},

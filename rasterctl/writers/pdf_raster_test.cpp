@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-using test_support::ToolOnPath;
+using test_support::RequireTools;
 
 // A raster whose pixel (x, y) is Pixel(x, y): for 1 bit 0 or 1 (1 = white),
 // for 8 bits the palette index, for 24 bits blue, green, red.
@@ -143,7 +144,7 @@ TEST_F(PdfRasterTest, PageIndexWrapsAndSwitches) {
 // A bilevel TIFF (G4) put into a PDF by img2pdf, which passes the G4 data
 // through, reads back with the TIFF's pixels.
 TEST_F(PdfRasterTest, PeerWriterG4PageReadsBack) {
-  if (!ToolOnPath("img2pdf")) GTEST_SKIP() << "img2pdf is not installed";
+  if (!RequireTools({"img2pdf"})) return;
   auto original = PatternRaster(engine_, 61, 40, 1, 200, false, Bilevel);
   const std::string tiff = File("g4.tif"), pdf = File("g4.pdf");
   ASSERT_EQ(WriteTiff(*original, tiff, kCompG4, nullptr), 1);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/core/temp_folder_test_support.h"
@@ -35,8 +36,8 @@
 namespace save_test {
 
 using test_support::ReadText;
+using test_support::RequireTools;
 using test_support::RunTool;
-using test_support::ToolOnPath;
 
 // ---------------------------------------------------------------------------
 // Peer tools
@@ -339,13 +340,13 @@ class RasterSaveTest : public TEngineFolderTest {
     return n;
   }
   void ExpectTiffInfoClean(const std::string& path) {
-    if (ToolOnPath("tiffinfo")) {
+    if (RequireTools({"tiffinfo"})) {
       EXPECT_EQ(TiffInfoComplaints(path, File("err.txt")), "") << path;
     }
   }
   // tiffcmp compares every page's data (tags aside) with a reference.
   void ExpectSameAsReference(const std::string& reference, const std::string& path) {
-    if (!ToolOnPath("tiffcmp")) return;
+    if (!RequireTools({"tiffcmp"})) return;
     EXPECT_EQ(RunTool("tiffcmp -t '" + reference + "' '" + path + "'", File("cmp.txt")), 0)
         << ReadText(File("cmp.txt"));
   }

@@ -78,7 +78,7 @@ TEST_P(TiffPageTest, PeersReadTheSamePixels) {
   EXPECT_EQ(tags.HasColorMap, c.Palette);
   EXPECT_FLOAT_EQ(tags.XRes, 300.0f);
 
-  if (!ToolOnPath("tiffinfo") || !ToolOnPath("tiffcmp")) GTEST_SKIP() << "libtiff tools missing";
+  if (!RequireTools({"tiffinfo", "tiffcmp"})) return;
   EXPECT_EQ(TiffInfoComplaints(path, tmp.File("err.txt")), "");
   if (c.Bits == 4) return;  // tiffcmp compares only equal sample sizes
   const std::string ref = tmp.File("ref.tif");
@@ -170,7 +170,7 @@ TEST(TiffPage, MotorolaOrderIsReadByLibtiff) {
     CheckWithLibtiff(path, rows, tags, bits == 8 ? &pal : nullptr);
     EXPECT_EQ(tags.HasColorMap, bits == 8);
     EXPECT_FLOAT_EQ(tags.XRes, 150.0f);
-    if (ToolOnPath("tiffinfo")) {
+    if (RequireTools({"tiffinfo"})) {
       EXPECT_EQ(TiffInfoComplaints(path, tmp.File("err.txt")), "");
     }
   }

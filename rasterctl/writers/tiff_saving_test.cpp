@@ -522,7 +522,7 @@ const std::vector<double> kFixedMatrix = {250, 0,   0, 12500,  // s, 0, 0, X0
                                           0};
 
 TEST_F(RasterSaveTest, GeoTiffMatrixOnNewAppendedAndReplacedPages) {
-  if (!ToolOnPath("tiffdump")) GTEST_SKIP() << "tiffdump (libtiff-tools) is not installed";
+  if (!RequireTools({"tiffdump"})) return;
   const TFixedPlacement geo;
   engine_.RasterSettings.WriteGeoTiff = true;
   enum { kNew, kAppend, kReplace };
@@ -575,7 +575,7 @@ TEST_F(RasterSaveTest, GeoTiffMatrixOnNewAppendedAndReplacedPages) {
       EXPECT_TRUE(GeoMatrixValues(dirs[i]).empty()) << "page " << i;
     }
     CheckPage(path, static_cast<int>(page), rows, c.Compression);
-    if (ToolOnPath("tiffinfo")) {
+    if (RequireTools({"tiffinfo"})) {
       // libtiff has no name for the tag and says so; nothing else.
       const std::string warning =
           "TIFFReadDirectory: Warning, Unknown field with tag 33920 (0x8480) encountered.\n";
@@ -601,7 +601,7 @@ TEST_F(RasterSaveTest, NoGeoTiffMatrixWithoutOptionOrGeoreference) {
   EXPECT_EQ(ReadBytes(File("none.tif")), plain);
   ASSERT_GT(plain.size(), 10u);
   EXPECT_EQ(Get(plain, 8, 2), 12u);  // the entry count
-  if (ToolOnPath("tiffdump")) {
+  if (RequireTools({"tiffdump"})) {
     const auto dirs = TiffDumpEntries(File("plain.tif"), File("dump.txt"));
     ASSERT_EQ(dirs.size(), 1u);
     EXPECT_EQ(dirs[0].size(), 12u);
