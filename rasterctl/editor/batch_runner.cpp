@@ -32,6 +32,7 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/digitiser_table.h"
 #include "rasterctl/recognition/recognition_parameters.h"
+#include "rasterctl/standalone/batch_dialog.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_texts.h"
@@ -90,17 +91,8 @@ const std::map<std::string, TBatchStep>& BatchStepTable() {
 TBatchJobProperties BatchJobProperties(const TBatchJobSpec& job) {
   TBatchJobProperties p;
   p.RenameOnly = !job.IncludeSubfolders && job.Steps.size() == 1 && job.Steps[0] == "Umbenennen";
-  static const std::set<std::string> kNoFileOutput = {"Konvertieren in TIFF Multi Page",
-                                                      "Konvertieren in PDF Multi Page",
-                                                      "Vektorisieren",
-                                                      "FM-Vektorisierung",
-                                                      "Raumpolygone XLS",
-                                                      "Raumpolygone PDF",
-                                                      "Raumpolygone DXF",
-                                                      "Drucken",
-                                                      "Umbenennen"};
   for (const std::string& step : job.Steps)
-    if (!kNoFileOutput.count(step)) p.PerFileOutput = true;
+    if (!BatchFunctionWritesNoFile(step)) p.PerFileOutput = true;
   p.TiffSorting = HasStep(job, "Sortieren in TIFF Multi Page");
   p.TiffMultiPage = HasStep(job, "Konvertieren in TIFF Multi Page") || p.TiffSorting;
   p.PdfMultiPage = HasStep(job, "Konvertieren in PDF Multi Page");

@@ -182,15 +182,14 @@ TEST_F(BatchRunnerTest, LogRecordsFilesStepsOutputsAndErrors) {
   EXPECT_EQ(log.rfind("Source: " + Src() + "\r\nDest: " + Dst() + "\r\n", 0), 0u) << log;
   EXPECT_NE(log.find("a.tif*OK\r\n\tInvertieren*OK\r\n\tL\xF6schen*OK\r\n"), std::string::npos)
       << log;
-  // The vectorisers come with recognition: until then the step says so.
-  EXPECT_NE(log.find("\tVektorisieren*Error*Diese Funktion ist in dieser Version nicht verf"),
-            std::string::npos)
-      << log;
+  // The vectorising step and its drawing beside the page.
+  EXPECT_NE(log.find("\tVektorisieren*OK\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\tSpeichern a.tif*OK\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tSpeichern a.dxf*OK\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("gone.tif*Error*"), std::string::npos);
-  // The unavailable step of both files and the missing file.
-  EXPECT_EQ(errors, 3);
-  EXPECT_TRUE(log.size() > 16 && log.substr(log.size() - 17) == "Batch Errors: 3\r\n") << log;
+  // The missing file.
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(log.size() > 16 && log.substr(log.size() - 17) == "Batch Errors: 1\r\n") << log;
   EXPECT_EQ(TiffPages(Dst("a.tif")), 1);
   // "Löschen" left a white page: ImageMagick finds its mean at white.
   const std::string mean = folder.File("mean.txt");

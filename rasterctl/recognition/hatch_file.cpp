@@ -8,6 +8,7 @@
 
 #include "platform/win/shell_folders.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/temp_files.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
@@ -17,17 +18,6 @@ namespace {
 // The kind and colour of a hatch-line record.
 constexpr uint8_t kHatchKind = 10;
 constexpr int16_t kHatchColour = 1;
-
-bool WriteAllHatch(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 void ForgetHatchFile(THatchFileState& s) {
   if (s.Fd >= 0) ::close(s.Fd);
@@ -52,7 +42,7 @@ bool OpenHatchFile(THatchFileState& s) {
       folder + (folder.back() == '/' ? "" : "/") + "QK" + std::to_string(s.Counter) + ".STM";
   s.Fd = ::open(s.FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   static const uint8_t header[4] = {'K', 'M', 'D', 0};
-  if (s.Fd < 0 || !WriteAllHatch(s.Fd, header, sizeof header)) {
+  if (s.Fd < 0 || !WriteAll(s.Fd, header, sizeof header)) {
     s.Failed = true;
     if (s.Fd >= 0) ::close(s.Fd);
     s.Fd = -1;
@@ -82,7 +72,7 @@ bool WriteHatchLine(TRasterEngine& Engine, double X1, double Y, double X2) {
   record[80] = kHatchKind;
   record[84] = static_cast<uint8_t>(kHatchColour & 0xFF);
   record[85] = static_cast<uint8_t>((kHatchColour >> 8) & 0xFF);
-  if (!WriteAllHatch(s.Fd, record, sizeof record)) {
+  if (!WriteAll(s.Fd, record, sizeof record)) {
     s.Failed = true;
     return false;
   }

@@ -73,25 +73,6 @@ int32_t TRecognitionServicesStandIn::OpenDigitizer() {
   return kRasterNotAvailable;
 }
 
-// --- Text recognition ---------------------------------------------------------
-
-int32_t TRecognitionServices::VectorizeRaster(TCRaster& Raster, TVecList& Vectors,
-                                              TVecList* Digitised, const TRasterProgress& Progress,
-                                              bool RecogniseText, int32_t Mode) {
-  if (!RecogniseText)
-    return TRecognitionServicesStandIn::VectorizeRaster(Raster, Vectors, Digitised, Progress,
-                                                        RecogniseText, Mode);
-  Vectors.Texts.FreeAllTexts();
-  return ::RecogniseText(Raster, nullptr, Progress, Vectors.Texts);
-}
-
-int32_t TRecognitionServices::RecogniseText(TCRaster& Raster, TVecList* LineVectors,
-                                            const TRasterProgress& Progress, TTextList& Texts) {
-  return ::RecogniseText(Raster, LineVectors, Progress, Texts);
-}
-
-// -------------------------------------------------------------------------------
-
 IRecognitionServices& RecognitionServices(TRasterEngine& Engine) {
   TRecognitionServicesState& s = Engine.State<TRecognitionServicesState>();
   if (s.Installed) return *s.Installed;

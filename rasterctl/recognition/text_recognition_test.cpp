@@ -188,9 +188,8 @@ TEST_F(TextRecognitionTest, ServicesInstalledWithTheRecognition) {
   EXPECT_EQ(services.VectorizeRaster(*page, vectors, nullptr, {}, true, 0), 1);
   ASSERT_EQ(vectors.Texts.Count(), 1);
   EXPECT_EQ(vectors.Texts.GetText(0)->Text, "A1234");
-  // Without text recognition the line vectoriser is asked: not in this
-  // version.
-  EXPECT_EQ(services.VectorizeRaster(*page, vectors, nullptr, {}, false, 0), kRasterNotAvailable);
+  // Without text recognition only the line vectoriser runs.
+  EXPECT_EQ(services.VectorizeRaster(*page, vectors, nullptr, {}, false, 0), 1);
 }
 
 // The content score's text step reads with the text recognition: a page

@@ -454,8 +454,7 @@ bool TDlg_Batch::IsRenameOnly() const {
 
 bool TDlg_Batch::AnyPerFileFunction() const {
   for (const std::string& f : Functions())
-    if (std::find(std::begin(kNoFileOutput), std::end(kNoFileOutput), f) == std::end(kNoFileOutput))
-      return true;
+    if (!BatchFunctionWritesNoFile(f)) return true;
   return false;
 }
 
@@ -693,4 +692,9 @@ void TDlg_Batch::FormClose() {
 void TDlg_Batch::done(int result) {
   if (result != ui::IDCANCEL) FormClose();
   ui::CDialog::done(result);
+}
+
+bool BatchFunctionWritesNoFile(const std::string& Name) {
+  return std::find(std::begin(kNoFileOutput), std::end(kNoFileOutput), Name) !=
+         std::end(kNoFileOutput);
 }

@@ -43,6 +43,10 @@ TBatchGroup BatchFunctionGroup(const std::string& Name);
 // The names sorted as the function choice lists them (without regard to
 // case and accents); a stored slot is a 1-based position in this list.
 const std::vector<std::string>& SortedBatchFunctions();
+// Whether a function writes no file of its own for each source file (the
+// multi-page outputs, the vectorisers, the room polygon outputs, printing
+// and renaming).
+bool BatchFunctionWritesNoFile(const std::string& Name);
 
 // The output formats: text, extension and TIFF compression code.
 struct TBatchFormat {
