@@ -227,7 +227,7 @@ void AgeFile(const std::string& path, int seconds) {
 }
 
 // Runs a write in a child that is killed before the commit; the name of the
-// temporary it leaves.
+// temporary it leaves (of this file: other temporaries may lie beside it).
 std::string KilledWriteLeftover(const std::string& path, const std::string& folder) {
   const pid_t child = fork();
   if (child == 0) {
@@ -239,9 +239,10 @@ std::string KilledWriteLeftover(const std::string& path, const std::string& fold
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
+  const std::string own = "." + fs::path(path).filename().string() + ".tmp";
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename();
-    if (name.find(".tmp") != std::string::npos) return entry.path();
+    if (name.rfind(own, 0) == 0) return entry.path();
   }
   return {};
 }
