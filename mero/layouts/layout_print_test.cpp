@@ -13,13 +13,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace layout_print_test {
@@ -94,14 +94,9 @@ struct SampleLayout {
 // Runs a public tool; a missing tool fails the test with its name.
 bool RunPeer(const char* tool, const char* package, const QStringList& arguments,
              const QString& output) {
-  const QString path = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-  if (path.isEmpty()) {
-    ADD_FAILURE() << tool << " is not installed (Debian package " << package << ")";
-    return false;
-  }
-  std::string command = "'" + path.toStdString() + "'";
-  for (const QString& argument : arguments) command += " '" + argument.toStdString() + "'";
-  return test_support::RunTool(command, output.toStdString()) == 0;
+  std::vector<std::string> argv;
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+  return test_support::RunPeerTool(tool, package, argv, output.toStdString()) == 0;
 }
 
 QString ReadAll(const QString& path) {

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <random>
 #include <vector>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -735,10 +735,7 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
   ASSERT_TRUE(folder->WriteFolderFile());
   const QByteArray stateA = ReadFileBytes(file);
   folder->SetMemo(QStringLiteral("B"));
-  QElapsedTimer timer;
-  timer.start();
   ASSERT_TRUE(folder->WriteFolderFile());
-  const qint64 writeMicroseconds = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
   const QByteArray stateB = ReadFileBytes(file);
   ASSERT_NE(stateA, stateB);
   ASSERT_TRUE(WriteFileBytes(file, stateA));
@@ -752,22 +749,39 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
   int killedWhileOld = 0;
   int killedWhileNew = 0;
   int round = 0;
-  // Kills at random points of the first few writes of the child, until
-  // some kill fell inside a write (it leaves the writer's temporary file
-  // behind) and both states were seen, and at least 20 times.
+  // Kills the child in one of its first few writes, chosen at random,
+  // until some kill fell inside a write (it leaves the writer's temporary
+  // file behind) and both states were seen, and at least 20 times. The
+  // child tells through a pipe when it begins each write; after the news
+  // of the chosen one the kill waits for that write's temporary file (or
+  // the news of the next write, when this one was done first), so it lands
+  // while the write is under way.
   for (; round < 400; ++round) {
     if (round >= 20 && leftovers() > 0 && killedWhileOld > 0 && killedWhileNew > 0) break;
+    int begun[2];
+    ASSERT_EQ(pipe(begun), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(begun[0]);
       // The child writes the two states in turn until it is killed.
       for (int i = 0;; ++i) {
         folder->SetMemo(i % 2 ? QStringLiteral("A") : QStringLiteral("B"));
+        const char tick = 1;
+        if (write(begun[1], &tick, 1) != 1) _exit(1);
         folder->WriteFolderFile();
       }
     }
-    usleep(static_cast<useconds_t>(random() % (3 * writeMicroseconds)));
+    close(begun[1]);
+    const int writes = 1 + static_cast<int>(random() % 4);
+    char tick = 0;
+    for (int i = 0; i < writes; ++i) ASSERT_EQ(read(begun[0], &tick, 1), 1);
+    const int before = leftovers();
+    pollfd next{begun[0], POLLIN, 0};
+    while (leftovers() <= before && poll(&next, 1, 0) == 0) {
+    }
     kill(child, SIGKILL);
+    close(begun[0]);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));

@@ -11,12 +11,16 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win/tool_test_support.h"
 
 class CFailingReportEntry : public CBerichteintrag {
  public:
@@ -32,26 +36,26 @@ class CFailingReportEntry : public CBerichteintrag {
 
 namespace report_test {
 
-// Runs a public tool and answers its standard output; a missing tool
-// fails the test with its name and package.
-inline QByteArray RunPeer(const char* tool, const char* package, const QStringList& arguments,
-                          int* exitCode = nullptr, int timeoutMs = 180000) {
-  const QString path = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-  if (path.isEmpty()) {
-    ADD_FAILURE() << tool << " is not installed (Debian package " << package << ")";
-    if (exitCode) *exitCode = 127;
-    return QByteArray();
-  }
-  QProcess process;
-  process.start(path, arguments);
-  process.waitForFinished(timeoutMs);
-  if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  return process.readAllStandardOutput() + process.readAllStandardError();
-}
-
 inline QByteArray ReadFileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs a public tool and answers its standard output and error; a missing
+// tool fails the test with its name and package.
+inline QByteArray RunPeer(const char* tool, const char* package, const QStringList& arguments,
+                          int* exitCode = nullptr) {
+  QTemporaryFile output;
+  if (!output.open()) {
+    ADD_FAILURE() << "no temporary file for the output of " << tool;
+    if (exitCode) *exitCode = -1;
+    return QByteArray();
+  }
+  std::vector<std::string> argv;
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+  const int code = test_support::RunPeerTool(tool, package, argv, output.fileName().toStdString());
+  if (exitCode) *exitCode = code;
+  return ReadFileBytes(output.fileName());
 }
 
 // The small report of the rendering tests: the default sheet with two

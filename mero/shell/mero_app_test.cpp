@@ -40,10 +40,8 @@
 #include <zip.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -54,6 +52,7 @@
 #include <QMenuBar>
 #include <QSet>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -337,17 +336,18 @@ TEST_F(MeroAppTest, TimerRunsAtMostOneDueJobPerTick) {
   ASSERT_NE(frame->GetJobTimer(), nullptr);
   EXPECT_EQ(frame->GetJobTimer()->interval(), CMainFrame::kTimerInterval);
   CJobQueue::Instance().Clear();
-  QElapsedTimer clock;
-  clock.start();
-  std::vector<qint64> ranAt;
+  // The ticks counted after the frame's own handler: a job run in tick n
+  // sees n ticks counted.
+  QSignalSpy ticks(frame->GetJobTimer(), &QTimer::timeout);
+  std::vector<qsizetype> ranInTick;
   for (const char* name : {"eins", "zwei"}) {
     CJobQueue::Instance().AddJob(new CFunctionJob(QString::fromLatin1(name), 0, FALSE,
-                                                  [&] { ranAt.push_back(clock.elapsed()); }));
+                                                  [&] { ranInTick.push_back(ticks.count()); }));
   }
-  QDeadlineTimer deadline(3000);
-  while (ranAt.size() < 2 && !deadline.hasExpired()) QTest::qWait(20);
-  ASSERT_EQ(ranAt.size(), 2u);
-  EXPECT_GE(ranAt[1] - ranAt[0], 150);
+  while (ranInTick.size() < 2 && ticks.wait(3000)) {
+  }
+  ASSERT_EQ(ranInTick.size(), 2u);
+  EXPECT_GT(ranInTick[1], ranInTick[0]) << "both due jobs ran in one tick";
 }
 
 TEST_F(MeroAppTest, FirstStartWritesTheKeyStoreAndTheFileType) {
@@ -1318,7 +1318,8 @@ TEST_F(MeroAppTest, EveryLookKeepsTheTextsOfItsWindowsReadable) {
     QMenu* file = MenuNamed(frame, QStringLiteral("&Datei"));
     ASSERT_NE(file, nullptr);
     file->popup(frame->mapToGlobal(QPoint(10, 30)));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file)) << look.name;
+    ProcessEvents();
     const QImage menu = ui::test::GrabToPng(file, prefix + QStringLiteral("menu"));
     QAction* enabled = nullptr;
     QAction* greyed = nullptr;

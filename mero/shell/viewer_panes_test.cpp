@@ -36,6 +36,7 @@
 #include "platform/twain/source_manager.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/win/process.h"
+#include "platform/win/tool_test_support.h"
 #include "resources/command_ids.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -409,11 +410,23 @@ QStringList SortedFileNames(const COrdner* folder) {
   return names;
 }
 
+// A public tool run through the process API: its exit code, its output
+// into Output when one is asked for.
+int RunPanesPeer(const char* tool, const char* package, const QStringList& arguments,
+                 QString* output = nullptr) {
+  QTemporaryFile file;
+  if (!file.open()) return -1;
+  std::vector<std::string> argv;
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+  const int code = test_support::RunPeerTool(tool, package, argv, file.fileName().toStdString());
+  if (output) *output = QString::fromUtf8(file.readAll());
+  return code;
+}
+
 QString TiffInfo(const QString& path) {
-  QProcess process;
-  process.start(QStringLiteral("tiffinfo"), {path});
-  process.waitForFinished(60000);
-  return QString::fromUtf8(process.readAllStandardOutput());
+  QString text;
+  RunPanesPeer("tiffinfo", "libtiff-tools", {path}, &text);
+  return text;
 }
 
 // Scanning end to end in the running program: the scanner is chosen among
@@ -439,7 +452,7 @@ TEST_F(ViewerPanesTest, ScansOfSanesTestDeviceAndTheFolderSourceLandInTheProject
            << QStringLiteral("rectangle 80,80 720,400");
     argv << QStringLiteral("-monochrome") << QStringLiteral("-compress") << QStringLiteral("Group4")
          << pages + u'/' + QString::fromLatin1(name);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), argv), 0) << name;
+    ASSERT_EQ(RunPanesPeer("convert", "imagemagick", argv), 0) << name;
   }
   SetTwainFolderSourcePath(pages.toStdString());
 
@@ -545,7 +558,7 @@ void WriteScanPages(const QString& folder, const QStringList& names) {
                     .arg(600 + 100 * line);
     argv << QStringLiteral("-monochrome") << QStringLiteral("-compress") << QStringLiteral("Group4")
          << folder + u'/' + name;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), argv), 0) << name.toStdString();
+    ASSERT_EQ(RunPanesPeer("convert", "imagemagick", argv), 0) << name.toStdString();
   }
 }
 
@@ -638,17 +651,17 @@ TEST_F(ViewerPanesTest, ImageOnlyPdfPagesShowAsRastersAndOthersGoToTheDesktop) {
   const QString folder = Home() + QStringLiteral("/pdf");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString scan = folder + QStringLiteral("/Scan.pdf");
-  ASSERT_EQ(QProcess::execute(
-                QStringLiteral("convert"),
-                {QStringLiteral("-size"), QStringLiteral("600x800"), QStringLiteral("xc:white"),
-                 QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-draw"),
-                 QStringLiteral("rectangle 40,40 560,120"), QStringLiteral("-draw"),
-                 QStringLiteral("circle 300,450 300,300"), QStringLiteral("-monochrome"),
-                 folder + QStringLiteral("/p1.png")}),
-            0);
-  ASSERT_EQ(QProcess::execute(QStringLiteral("img2pdf"),
-                              {folder + QStringLiteral("/p1.png"),
-                               folder + QStringLiteral("/p1.png"), QStringLiteral("-o"), scan}),
+  ASSERT_EQ(
+      RunPanesPeer("convert", "imagemagick",
+                   {QStringLiteral("-size"), QStringLiteral("600x800"), QStringLiteral("xc:white"),
+                    QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-draw"),
+                    QStringLiteral("rectangle 40,40 560,120"), QStringLiteral("-draw"),
+                    QStringLiteral("circle 300,450 300,300"), QStringLiteral("-monochrome"),
+                    folder + QStringLiteral("/p1.png")}),
+      0);
+  ASSERT_EQ(RunPanesPeer("img2pdf", "img2pdf",
+                         {folder + QStringLiteral("/p1.png"), folder + QStringLiteral("/p1.png"),
+                          QStringLiteral("-o"), scan}),
             0)
       << "img2pdf";
   // A page of text only: nothing for the raster engine.
@@ -784,8 +797,8 @@ void WriteToneScanPages(const QString& folder) {
       {"4_farbe_brief.tif", letter + colourFile},
   };
   for (const auto& [name, argv] : pages)
-    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
-                                argv + file + QStringList{folder + u'/' + QLatin1String(name)}),
+    ASSERT_EQ(RunPanesPeer("convert", "imagemagick",
+                           argv + file + QStringList{folder + u'/' + QLatin1String(name)}),
               0)
         << name;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/tiff_test_support.h"
 
@@ -277,8 +278,7 @@ TEST_F(TiffDirTest, CopyTiffDirectoryRefusesWhatItCannotCopy) {
 }
 
 TEST_F(TiffDirTest, CopiedPagesPassTiffinfo) {
-  ASSERT_EQ(std::system("command -v tiffinfo >/dev/null 2>&1"), 0)
-      << "tiffinfo is not installed (libtiff-tools, tools/packages.txt)";
+  ASSERT_TRUE(test_support::RequireTools({"tiffinfo"}));
   const std::string source = Path("src.tif");
   TIFF* tif = TIFFOpen(source.c_str(), "wb");
   ASSERT_TRUE(tif);
@@ -289,7 +289,7 @@ TEST_F(TiffDirTest, CopiedPagesPassTiffinfo) {
   const std::string target = EmptyTarget("info.tif");
   ASSERT_EQ(CopyTiffDirectory(source, target, 0, true, tags, false), 1);
   const std::string log = Path("tiffinfo.txt");
-  ASSERT_EQ(std::system(("tiffinfo -D '" + target + "' >'" + log + "' 2>&1").c_str()), 0);
+  ASSERT_EQ(test_support::RunPeerTool("tiffinfo", "libtiff-tools", {"-D", target}, log), 0);
   const std::vector<uint8_t> text = test_support::ReadBinaryFile(log);
   const std::string s(text.begin(), text.end());
   EXPECT_EQ(s.find("Warning"), std::string::npos) << s;
