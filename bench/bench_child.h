@@ -173,6 +173,33 @@ inline long RunCountingLines(const std::vector<std::string>& argv) {
   return child.ExitCode() == 0 ? lines : -1;
 }
 
+// LibreOffice's headless conversion of Input to PDF into OutFolder, timed
+// Runs times as whole processes after a first run that sets up its
+// profile in ProfileFolder (not timed). Empty, with a line that names the
+// package, when a run fails or does not make Output.
+inline std::vector<TChildRun> SofficeToPdfRuns(const std::string& Input,
+                                               const std::string& OutFolder,
+                                               const std::string& Output,
+                                               const std::string& ProfileFolder, int Runs) {
+  const std::vector<std::string> argv = {
+      "soffice",      "-env:UserInstallation=file://" + ProfileFolder,
+      "--headless",   "--norestore",
+      "--convert-to", "pdf",
+      "--outdir",     OutFolder,
+      Input};
+  RunTool(argv);
+  std::vector<TChildRun> runs;
+  for (int r = 0; r < Runs; ++r) {
+    const TChildRun run = RunTool(argv);
+    if (!run.Ok || SizeOf(Output) <= 0) {
+      std::printf("soffice failed (package libreoffice-writer-nogui)\n");
+      return {};
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
 // The load averages of the last 1, 5 and 15 minutes as text.
 inline std::string LoadAverage() {
   double avg[3] = {0, 0, 0};

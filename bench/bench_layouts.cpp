@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -264,22 +265,10 @@ int main(int argc, char** argv) {
   const double our100 = bench::Median(ours100);
   const double our400 = bench::Median(ours400);
 
-  const std::string profile = "file://" + folder + "/lo-profile";
-  const std::vector<std::string> soffice = {"soffice",         "-env:UserInstallation=" + profile,
-                                            "--headless",      "--norestore",
-                                            "--convert-to",    "pdf",
-                                            "--outdir",        folder + "/lo",
-                                            html.toStdString()};
-  // The first start sets up LibreOffice's profile; it is not timed.
-  bench::RunTool(soffice);
   std::vector<double> theirs, theirsCpu;
-  for (int r = 0; r < runs; ++r) {
-    const bench::TChildRun run = bench::RunTool(soffice);
-    if (!run.Ok || bench::SizeOf(folder + "/lo/pages.pdf") <= 0) {
-      std::printf("soffice failed (package libreoffice-writer-nogui)\n");
-      theirs.clear();
-      break;
-    }
+  for (const bench::TChildRun& run :
+       bench::SofficeToPdfRuns(html.toStdString(), folder + "/lo", folder + "/lo/pages.pdf",
+                               folder + "/lo-profile", runs)) {
     theirs.push_back(run.Seconds);
     theirsCpu.push_back(run.CpuSeconds);
   }
@@ -302,7 +291,8 @@ int main(int argc, char** argv) {
     std::printf("  ratio ours / theirs (100)      %8.3f (goal <= 0.5), processor time %.3f\n",
                 our100 / their, theirCpu > 0 ? bench::Median(oursCpu100) / theirCpu : 0.0);
   }
-  std::string cleanup = "rm -rf '" + folder + "'";
-  if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", folder.c_str());
+  std::error_code removed;
+  std::filesystem::remove_all(folder, removed);
+  if (removed) std::printf("could not remove %s\n", folder.c_str());
   return 0;
 }

@@ -31,6 +31,7 @@
 #include "bench/bench_load.h"
 #include "bench/bench_pdf_check.h"
 #include "platform/win/common_test_support.h"
+#include "platform/win/module.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/pdf/pdf_writer.h"
@@ -135,12 +136,6 @@ int WriteOurs(const std::string& Pdf, const std::string& Tiff) {
   return PdfEnd(engine) == 1 ? 0 : 1;
 }
 
-std::string ProgramPath() {
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-}
-
 struct TTimes {
   double Wall = 0, Cpu = 0;
   bool Ok = true;
@@ -181,7 +176,7 @@ int main(int argc, char** argv) {
     std::printf("%d pages as one G4 TIFF of %lld bytes, white as %d (%s)\n", kPages, SizeOf(tiff),
                 white_is_zero ? 0 : 1, white_is_zero ? "min-is-white" : "min-is-black");
     const std::string ours = tmp.File("ours.pdf");
-    const TTimes t_ours = ProcessTimes({ProgramPath(), "--ours", ours, tiff}, runs);
+    const TTimes t_ours = ProcessTimes({GetProgramPath(), "--ours", ours, tiff}, runs);
     const long long s_ours = SizeOf(ours);
     if (!t_ours.Ok) {
       std::printf("%-10s failed\n", "ours");

@@ -43,6 +43,7 @@
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "bench/bench_pages.h"
+#include "platform/win/module.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_types.h"
@@ -334,12 +335,6 @@ int CopyAsProcess(char** argv) {
   return OursOnce(c, argv[3]) ? 0 : 1;
 }
 
-std::string ProgramPath() {
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -471,7 +466,7 @@ int main(int argc, char** argv) {
       "compression), the saved files compared by their pixels\n");
   std::printf("%-20s %9s %9s %6s %6s | %s\n", "page", "ours ms", "tiffcp ms", "time", "cpu",
               "pixels");
-  const std::string self = ProgramPath();
+  const std::string self = GetProgramPath();
   for (size_t i = 0; i < cases.size(); ++i) {
     const TCase& c = cases[i];
     if (std::string(c.Name).find(only) == std::string::npos) continue;

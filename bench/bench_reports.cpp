@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -236,28 +237,17 @@ int main(int argc, char** argv) {
   std::printf("  per page from %d to %d pages: %.2f ms\n", a.pages, b.pages,
               (bench::Median(t1000) - bench::Median(t100)) * 1e3 / std::max(b.pages - a.pages, 1));
 
-  const std::string profile = "file://" + folder + "/lo-profile";
-  const std::vector<std::string> soffice = {"soffice",         "-env:UserInstallation=" + profile,
-                                            "--headless",      "--norestore",
-                                            "--convert-to",    "pdf",
-                                            "--outdir",        folder + "/lo",
-                                            html.toStdString()};
-  bench::RunTool(soffice);  // sets up the profile; not timed
   std::vector<double> theirs;
-  for (int r = 0; r < runs; ++r) {
-    const bench::TChildRun run = bench::RunTool(soffice);
-    if (!run.Ok || bench::SizeOf(folder + "/lo/table.pdf") <= 0) {
-      std::printf("soffice failed (package libreoffice-writer-nogui)\n");
-      theirs.clear();
-      break;
-    }
+  for (const bench::TChildRun& run :
+       bench::SofficeToPdfRuns(html.toStdString(), folder + "/lo", folder + "/lo/table.pdf",
+                               folder + "/lo-profile", runs))
     theirs.push_back(run.Seconds);
-  }
   if (!theirs.empty())
     std::printf(
         "  theirs (soffice, HTML to PDF)  %8.3f s, ratio ours / theirs %.3f (goal <= 0.5)\n",
         bench::Median(theirs), our / bench::Median(theirs));
-  const std::string cleanup = "rm -rf '" + folder + "'";
-  if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", folder.c_str());
+  std::error_code removed;
+  std::filesystem::remove_all(folder, removed);
+  if (removed) std::printf("could not remove %s\n", folder.c_str());
   return 0;
 }

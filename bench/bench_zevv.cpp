@@ -50,6 +50,7 @@
 #include "platform/com/access_string.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/module.h"
 
 namespace {
 
@@ -66,12 +67,7 @@ struct TZevv {
 
 // The library of the program folder, by absolute path.
 bool LoadZevv(TZevv& z) {
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return false;
-  const std::string path =
-      std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() /
-      kZevvLibraryName;
+  const std::string path = GetProgramFolder() + "/" + kZevvLibraryName;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), dlerror());
@@ -128,13 +124,6 @@ TTimes ProcessTimes(const std::vector<std::string>& argv, int runs, bool& Failed
     cpu.push_back(r.CpuSeconds);
   }
   return {bench::Median(std::move(wall)), bench::Median(std::move(cpu))};
-}
-
-// The path of this program.
-std::string ProgramPath() {
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
 }
 
 bool Run(const std::string& command) {
@@ -364,7 +353,7 @@ int main(int argc, char** argv) {
   // program calling it does), on the 20 page files; tiff2pdf on the same
   // pages as one multi-page TIFF. Light and dense pages.
   if (part('5')) {
-    const std::string caller = std::filesystem::path(ProgramPath()).parent_path() / "zevv_pdf";
+    const std::string caller = GetProgramFolder() + "/zevv_pdf";
     for (const bool dense : {false, true}) {
       const char* kind = dense ? "dense" : "light";
       std::vector<std::string> files;
