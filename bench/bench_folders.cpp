@@ -2,7 +2,9 @@
 // folder of 10,000 files:
 //   - the first expansion of a folder that has no "Ordner.inf" yet (the
 //     tree's question for children, then the expansion, which takes every
-//     file as a document) and a second expansion (every file known),
+//     file as a document, and the labels and pictures of the 1,000 rows
+//     the project tree lays out in its expansion) and a second expansion
+//     (every file known, the same rows asked),
 //     against the same listing in this process (readdir, and fstatat of
 //     every file for its size and date: our expansion runs in-process,
 //     so the goal holds against this) and beside it against
@@ -16,6 +18,7 @@
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
+#include "mero/framework/tree_document.h"
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/ordner.h"
@@ -47,13 +50,34 @@ namespace {
 constexpr int kFiles = 10000;
 constexpr int kRuns = 7;
 
+// A tree as the project tree is one: items whose label and picture are
+// asked for when their rows are laid out (InsertEntryItem) are counted,
+// and ShowRows asks for those of the rows the project tree lays out in its
+// expansion (it measures a thousand rows at most for its column's width).
 class CountingTree : public IEntryTree {
  public:
   Item InsertItem(const QString&, int, int, Item, CTreeEntry* entry) override {
     if (entry) ++items;
     return entry;
   }
+  Item InsertEntryItem(Item, CTreeEntry* entry) override {
+    ++items;
+    if (waiting.size() < kRowsInSight) waiting.push_back(entry);
+    return entry;
+  }
+  // The label and picture of each row in sight.
+  void ShowRows() {
+    for (CTreeEntry* entry : waiting) {
+      images += entry->GetImageIndex();
+      labels += entry->GetDisplayName().size();
+    }
+    waiting.clear();
+  }
+  static constexpr size_t kRowsInSight = 1000;
   long items = 0;
+  long images = 0;
+  long labels = 0;
+  std::vector<CTreeEntry*> waiting;
 };
 
 double Median(std::vector<double> values) {
@@ -160,12 +184,16 @@ int main() {
     CountingTree first;
     firstTimes.push_back(Milliseconds([&] {
       project.folder->HasChildren();
+      CTreeExpansion expansion;
       project.folder->InsertChildrenIntoTree(&first, nullptr, FALSE);
+      first.ShowRows();
     }));
     CountingTree second;
     secondTimes.push_back(Milliseconds([&] {
       project.folder->HasChildren();
+      CTreeExpansion expansion;
       project.folder->InsertChildrenIntoTree(&second, nullptr, FALSE);
+      second.ShowRows();
     }));
     if (first.items != kFiles || second.items != kFiles) {
       std::fprintf(stderr, "the expansions showed %ld and %ld documents, not %d\n", first.items,
@@ -222,7 +250,7 @@ int main() {
       "%5.2f to find\n",
       firstMs, firstMs / listMs, firstMs / findMs);
   std::printf(
-      "  second expansion                   %8.2f ms   ratio %5.2f to the listing (goal <= 2.0), "
+      "  second expansion                   %8.2f ms   ratio %5.2f to the listing (goal <= 1.0), "
       "%5.2f to find\n",
       secondMs, secondMs / listMs, secondMs / findMs);
   std::printf("folder file of %d documents (%lld bytes):\n", kFiles,

@@ -5,8 +5,9 @@
 // (number range, sign, search text), into new documents of a folder;
 // against csv.reader reading the same file and applying the same three
 // rules in plain Python, keeping one dictionary of the 10 values per row.
-// Prints the medians of three runs of each, the ratio ours / theirs and
-// the peak memory (resident set) of both processes.
+// Prints the medians of three runs of each, the ratio ours / theirs, the
+// peak memory (resident set) of both processes, ours beside the goal of at
+// most twice the file, and what a document takes at our peak.
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,6 +129,17 @@ long PeakKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// The resident set now, in kB.
+long ResidentKb() {
+  long pages = 0;
+  long resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 bool RunPython(const QString& script, const QStringList& args, QByteArray* out) {
@@ -236,6 +249,7 @@ int main(int argc, char** argv) {
   const QStringList parts = QString::fromUtf8(answer).trimmed().split(QLatin1Char(' '));
   std::vector<double> ourTimes;
   int rows = 0;
+  const long before = ResidentKb();
   for (int run = 0; run < kRuns; ++run) {
     auto doc = std::make_unique<CBenchDocument>();
     CImport_aus_Textdatei* definition = MakeDefinition(doc->Root(), path);
@@ -259,5 +273,10 @@ int main(int argc, char** argv) {
   std::printf("  theirs (csv.reader + rules)        %8.3f s   peak %7ld MB\n", theirs,
               parts.value(2).toLong() / 1024);
   std::printf("  ratio ours / theirs                %8.2f\n", theirs > 0 ? our / theirs : 0.0);
+  const double fileKb = static_cast<double>(bytes) / 1024;
+  std::printf("  our peak / file size               %8.2f   (goal: at most 2 times the file)\n",
+              fileKb > 0 ? static_cast<double>(ourPeak) / fileKb : 0.0);
+  std::printf("  at our peak: %ld MB before the runs, %.0f bytes a document above it\n",
+              before / 1024, rows > 0 ? static_cast<double>(ourPeak - before) * 1024 / rows : 0.0);
   return 0;
 }

@@ -184,7 +184,10 @@ bool ScanlinesOnce(const TCase& c) {
 }
 
 // libtiff: the decoded image into memory, then written with the same tags
-// (one strip for Group 4, 16 rows per strip otherwise) and flushed.
+// (one strip for Group 4, 16 rows per strip otherwise) and flushed to the
+// disk (TIFFFlush, then fsync of its file), as the engine syncs the file
+// it renames into place: libtiff's save with its fsync is the fair
+// reference of the save rows, so no second one is needed.
 bool TheirsOnce(const TCase& c, const std::string& output) {
   const auto t0 = std::chrono::steady_clock::now();
   TIFF* in = TIFFOpen(c.Input.c_str(), "r");

@@ -33,6 +33,7 @@
 #include "rasterctl/codecs/packbits.h"
 #include "rasterctl/codecs/rle.h"
 #include "rasterctl/codecs/tiff_lzw_test_support.h"
+#include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/formats/scan_test_support.h"
 #include "rasterctl/formats/tiff_test_support.h"
@@ -280,9 +281,9 @@ void WriteSettings(TCorpus& corpus) {
   corpus.Add("changed", SettingsToBytes(s));
 }
 
-// Every layout of the libtiff matrix, in both byte orders, and two damaged
-// files: a directory chain that loops, and an LZW strip that gives more than
-// its rows.
+// Every layout of the libtiff matrix, in both byte orders, the JPEG pages,
+// and damaged files: a JPEG page with a refused and a cut strip, a directory
+// chain that loops, and an LZW strip that gives more than its rows.
 void WriteTiffCorpus(TCorpus& corpus) {
   using namespace tiff_test;
   TQuietLibTiff quiet;
@@ -299,6 +300,39 @@ void WriteTiffCorpus(TCorpus& corpus) {
         if (ch == ' ') ch = '_';
       corpus.Note(name, WriteTiff((corpus.Path() / name).string(), {p}, big_endian));
     }
+  // The JPEG pages of the own JPEG decoder, and one of them with a strip
+  // the JPEG library refuses and a strip whose code ends early.
+  for (const TMatrixCase& c : JpegCases()) {
+    TPage p = c.Page;
+    p.Width = 19;
+    p.Height = 20;
+    std::string name = "tiff_" + std::string(c.Name);
+    for (char& ch : name)
+      if (ch == ' ' || ch == ':') ch = '_';
+    corpus.Note(name, WriteTiff((corpus.Path() / name).string(), {p}, false));
+  }
+  {
+    TPage p = JpegCases()[3].Page;
+    p.Width = 19;
+    p.Height = 40;
+    const fs::path whole = corpus.Path() / "tiff_jpeg_4_2_0_damaged";
+    if (WriteTiff(whole.string(), {p}, false)) {
+      Bytes f = test_support::ReadBinaryFile(whole);
+      TRasterEngine engine;
+      TRaster r(whole.string(), 0, engine);
+      const TRasterInfo* info = r.Image();
+      if (info && info->FStripOffsets.size() == 3) {
+        const size_t second = static_cast<size_t>(info->FStripOffsets[1]);
+        // The third strip's code ends early, at an end marker.
+        const size_t third = static_cast<size_t>(info->FStripOffsets[2]) + 30;
+        for (size_t k = 0; k < 8 && second + k < f.size(); ++k) f[second + k] = 0x55;
+        if (third + 2 <= f.size()) f[third] = 0xFF, f[third + 1] = 0xD9;
+      }
+      corpus.Add("tiff_jpeg_4_2_0_damaged", f);
+    } else {
+      corpus.Note("tiff_jpeg_4_2_0_damaged", false);
+    }
+  }
   const Bytes rows(8, 0x0F);
   std::vector<TDir> loop = {{PlainEntries(8, 8), 1}, {PlainEntries(8, 8), 0}};
   corpus.Add("loop", BuildTiff(rows, loop));

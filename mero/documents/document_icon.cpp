@@ -32,7 +32,15 @@ class CLibraryPageSource : public IDocumentPageSource {
 IDocumentPageSource::~IDocumentPageSource() = default;
 
 bool DocumentNameHasExtension(const QString& upperName, const char* extension) {
-  return upperName.indexOf(QLatin1String(extension)) > 0;
+  // The first place the extension stands is after the first character:
+  // an extension begins with its ".", so only the dots are looked at.
+  const QLatin1StringView wanted(extension);
+  if (!wanted.startsWith(u'.')) return upperName.indexOf(wanted) > 0;
+  const QStringView name(upperName);
+  if (name.startsWith(wanted)) return false;
+  for (qsizetype dot = name.indexOf(u'.', 1); dot > 0; dot = name.indexOf(u'.', dot + 1))
+    if (name.sliced(dot).startsWith(wanted)) return true;
+  return false;
 }
 
 void SetDocumentIconImages(const int (&positions)[kDocumentIconCount]) {

@@ -12,6 +12,8 @@
 // again.
 #pragma once
 
+#include "mero/documents/file_name_key.h"
+
 #include <QString>
 
 #include <QHash>
@@ -64,7 +66,7 @@ DocumentIcon ChooseDocumentIcon(CDocumentIconFacts& facts, PageCount pageCount,
   if (facts.markiert) return DocumentIcon::kMarkiert;
   if (!facts.fileExists) return DocumentIcon::kFehlt;
   if (facts.hasSequelPages) return DocumentIcon::kFolgeseiten;
-  const QString upper = facts.dateiname.toUpper();
+  const QString upper = FileNameKey(facts.dateiname);
   if (DocumentNameHasExtension(upper, ".DOC")) return DocumentIcon::kDoc;
   if (DocumentNameHasExtension(upper, ".PDF")) return DocumentIcon::kPdf;
   if (DocumentNameHasExtension(upper, ".XLS")) return DocumentIcon::kXls;

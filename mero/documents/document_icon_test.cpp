@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -331,7 +332,8 @@ TEST_F(DocumentIcons, ADocumentWithoutScanDateTakesItsFilesDayWhenItIsShown) {
 // While the tree shows a folder, its one listing answers for the files:
 // the paths, pictures and scan dates are the same as each document finds
 // on its own, for a name as stored, one differing in the case of its
-// extension or of more, a missing file and a dangling link.
+// extension or of more, a missing file and a dangling link; and so they
+// are when the folder hands its documents its path.
 TEST_F(DocumentIcons, TheFolderListingAnswersAsTheDiskDoes) {
   CCountingPageSource source;
   CScopedPageSource pages(&source);
@@ -368,11 +370,23 @@ TEST_F(DocumentIcons, TheFolderListingAnswersAsTheDiskDoes) {
     listed = look();
   }
   EXPECT_EQ(CFolderFacts::For(Path("x")), nullptr);
+  std::vector<Seen> handed;
+  {
+    CFolderFactsScope facts(folder.folderPath, &folder);
+    ASSERT_NE(CFolderFacts::ForChildrenOf(&folder), nullptr);
+    EXPECT_EQ(CFolderFacts::ForChildrenOf(nullptr), nullptr);
+    handed = look();
+  }
+  EXPECT_EQ(CFolderFacts::ForChildrenOf(&folder), nullptr);
   ASSERT_EQ(alone.size(), listed.size());
+  ASSERT_EQ(alone.size(), handed.size());
   for (size_t i = 0; i < alone.size(); ++i) {
     EXPECT_EQ(listed[i].path, alone[i].path) << names[qsizetype(i)].toStdString();
     EXPECT_EQ(listed[i].image, alone[i].image) << names[qsizetype(i)].toStdString();
     EXPECT_EQ(listed[i].scanDate, alone[i].scanDate) << names[qsizetype(i)].toStdString();
+    EXPECT_EQ(handed[i].path, alone[i].path) << names[qsizetype(i)].toStdString();
+    EXPECT_EQ(handed[i].image, alone[i].image) << names[qsizetype(i)].toStdString();
+    EXPECT_EQ(handed[i].scanDate, alone[i].scanDate) << names[qsizetype(i)].toStdString();
   }
   EXPECT_EQ(alone[1].path, Path("scan.tif"));
   EXPECT_EQ(alone[1].image, Image(DocumentIcon::kGross));
@@ -396,6 +410,11 @@ TEST_F(DocumentIcons, FolderFactsCoverTheirOwnFolderAndNest) {
     EXPECT_FALSE(facts->FactsOf(QStringLiteral("a.tif")).exists);
     EXPECT_EQ(CFolderFacts::For(Path("innen/a.tif")), nullptr);
     EXPECT_EQ(CFolderFacts::For(m_dir.path() + QStringLiteral("x/a.tif")), nullptr);
+    // The folder itself, with or without its "/", is covered, no other.
+    EXPECT_EQ(CFolderFacts::ForFolder(m_dir.path()), facts);
+    EXPECT_EQ(CFolderFacts::ForFolder(m_dir.path() + QLatin1Char('/')), facts);
+    EXPECT_EQ(CFolderFacts::ForFolder(Path("innen")), nullptr);
+    EXPECT_EQ(CFolderFacts::ForFolder(m_dir.path() + QStringLiteral("x")), nullptr);
     {
       CFolderFactsScope inner(Path("innen"));
       CFolderFacts* own = CFolderFacts::For(Path("innen/a.tif"));
@@ -411,6 +430,15 @@ TEST_F(DocumentIcons, FolderFactsCoverTheirOwnFolderAndNest) {
     EXPECT_EQ(CFolderFacts::For(Path("a.tif")), facts);
   }
   EXPECT_EQ(CFolderFacts::For(Path("a.tif")), nullptr);
+  // An outer scope that ends first (kept to the end of a tree's
+  // expansion) leaves the inner one answering, and nothing after both.
+  auto outer = std::make_unique<CFolderFactsScope>(m_dir.path());
+  auto inner = std::make_unique<CFolderFactsScope>(Path("innen"));
+  outer.reset();
+  EXPECT_NE(CFolderFacts::For(Path("innen/a.tif")), nullptr);
+  EXPECT_EQ(CFolderFacts::For(Path("a.tif")), nullptr);
+  inner.reset();
+  EXPECT_EQ(CFolderFacts::For(Path("innen/a.tif")), nullptr);
 }
 
 }  // namespace

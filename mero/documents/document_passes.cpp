@@ -5,6 +5,7 @@
 
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/file_name_key.h"
 #include "mero/documents/folder_facts.h"
 #include "mero/documents/recognised_text.h"
 #include "mero/framework/entry_class.h"
@@ -81,7 +82,37 @@ QString PathOnDisk(const QString& path) {
   return found.isEmpty() ? path : found;
 }
 
+// The day of a file's time in local time, for the seconds since 1970.
+// The files of a folder are often made within the same second: the last
+// conversion is kept.
+bool LocalDay(time_t seconds, COleDateTime& day) {
+  thread_local time_t lastSeconds = -1;
+  thread_local COleDateTime lastDay;
+  if (seconds != lastSeconds) {
+    struct tm local {};
+    if (!::localtime_r(&seconds, &local)) return false;
+    lastDay = COleDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0);
+    lastSeconds = seconds;
+  }
+  day = lastDay;
+  return true;
+}
+
 }  // namespace
+
+void EnterDocumentFileNames(const CObArray* list, CFileNameMap& names) {
+  if (!list) return;
+  for (CObject* object : *list) {
+    auto* entry = static_cast<CTreeEntry*>(object);
+    if (!entry) continue;
+    if (entry->IsKindOf(RUNTIME_CLASS(CDokumentendatei))) {
+      const QString key = FileNameKey(static_cast<CDokumentendatei*>(entry)->GetDateiname());
+      if (!names.contains(key)) names.insert(key, entry);
+    }
+    for (int i = 0; i < entry->GetChildArrayCount(); ++i)
+      EnterDocumentFileNames(entry->GetChildArray(i), names);
+  }
+}
 
 int RunDocumentPass(CTreeEntry& start, CTreeRequest& request, IProgressPopup& popup) {
   CCountDocumentsRequest count;
@@ -104,6 +135,17 @@ QString AreaProgressText(int counted, double area) {
 // --- The document's side -------------------------------------------------
 
 QString CDokumentendatei::GetFullPath() {
+  // While the folder shows its documents it hands them its path, and its
+  // listing tells the name on disk.
+  if (const CFolderFacts* facts = CFolderFacts::ForChildrenOf(GetParent())) {
+    const QString name = GetDateiname();
+    bool lowered = false;
+    const size_t index = facts->FindStoredName(name, &lowered);
+    if (index != CFolderListing::kNotListed)
+      return facts->PathOf(lowered ? facts->ListedNameAt(index) : name);
+    const QString path = facts->PathOf(name);
+    if (!path.isNull()) return PathOnDisk(path);
+  }
   CFolderPathRequest folder;
   HandleRequestUp(&folder);
   return PathOnDisk(ResolvePath(folder.GetPath(), GetDateiname()));
@@ -342,16 +384,27 @@ BOOL CDokumentendatei::AddCalendarRows(CKalenderRequest* /*request*/, int* passO
 }
 
 void CDokumentendatei::TakeScanDateFromFile() {
-  const QString path = GetFullPath();
-  if (CFolderFacts* facts = CFolderFacts::For(path)) {
-    const CFileFacts& file = facts->FactsOf(GetFileNamePart(path));
+  // The file straight from the listing of the folder that shows the
+  // document, else by its path.
+  CFolderFacts* facts = CFolderFacts::ForChildrenOf(GetParent());
+  size_t index =
+      facts ? facts->FindStoredName(GetDateiname(), nullptr) : CFolderListing::kNotListed;
+  QString path;
+  if (index == CFolderListing::kNotListed) {
+    path = GetFullPath();
+    facts = CFolderFacts::For(path);
+  }
+  if (facts) {
+    const CFileFacts& file = index != CFolderListing::kNotListed
+                                 ? facts->FactsAt(index)
+                                 : facts->FactsOf(GetFileNamePart(path));
     if (!file.exists) return;
     // The creation day where the file system keeps one, else the day of
     // the last change, in local time.
-    const time_t seconds = static_cast<time_t>(file.hasBirth ? file.birthSecs : file.modifiedSecs);
-    struct tm local {};
-    if (!::localtime_r(&seconds, &local)) return;
-    const COleDateTime scanDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0);
+    COleDateTime scanDate;
+    if (!LocalDay(static_cast<time_t>(file.hasBirth ? file.birthSecs : file.modifiedSecs),
+                  scanDate))
+      return;
     if (scanDate != GetScandatum()) SetScandatum(scanDate);
     return;
   }
@@ -368,7 +421,7 @@ void CDokumentendatei::TakeScanDateFromFile() {
 }
 
 BOOL CDokumentendatei::MatchFileName(CDocumentLookupRequest* request, int* passOn) {
-  if (GetDateiname().toUpper() == request->GetFileName().toUpper()) {
+  if (FileNameKey(GetDateiname()) == FileNameKey(request->GetFileName())) {
     request->SetFound(1);
     return TRUE;  // the search ends in this document
   }
@@ -394,7 +447,7 @@ BOOL CDokumentendatei::AddArea(CTotalAreaRequest* request, int* passOn) {
 BOOL CDokumentendatei::AddToFolderFileMap(CFolderFileRequest* request, int* passOn) {
   *passOn = 1;
   if (CFileNameMap* names = request->GetFileNameMap()) {
-    const QString key = GetDateiname().toUpper();
+    const QString key = FileNameKey(GetDateiname());
     if (!names->contains(key)) names->insert(key, this);
   }
   return TRUE;

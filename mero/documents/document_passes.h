@@ -13,6 +13,7 @@
 
 #include <QStringList>
 
+class CObArray;
 class CTreeEntry;
 class IProgressPopup;
 
@@ -30,6 +31,12 @@ class CAutoIndexTermsRequest : public CAutoIndexRequest {
 // CCountDocumentsRequest, sets the popup's range to 0 .. count (step 1)
 // and then sends the request into the same subtree. Answers the count.
 int RunDocumentPass(CTreeEntry& start, CTreeRequest& request, IProgressPopup& popup);
+
+// What a CFolderFileRequest sent to each entry of the list makes the
+// documents enter into the map: the upper-cased "Dateiname" of every
+// document in the list and below it (sequel pages), the first of a name
+// keeping it; without sending the request through every entry.
+void EnterDocumentFileNames(const CObArray* list, CFileNameMap& names);
 
 // The text lines the passes show in their popups.
 QString BlankPageProgressText(int examined, int blank);

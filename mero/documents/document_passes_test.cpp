@@ -37,6 +37,35 @@ TEST_F(DocumentPasses, RunCountsFirstAndSetsTheRange) {
   EXPECT_EQ(popup.GetUpper(), 5);
 }
 
+// The documents' file names entered without a request are those the
+// request makes them enter: every document and sequel page, upper-cased,
+// the first of a name keeping it.
+TEST(DocumentFileNames, AreThoseTheRequestEnters) {
+  CDocumentsTestDocument tree{QStringLiteral("/nirgends")};
+  CTestOrdner* folder = tree.Root();
+  CDokumentendatei* a = tree.AddDocument(folder, QStringLiteral("Bild0001.tif"));
+  tree.AddDocument(a, QStringLiteral("Bild0001_2.TIF"));
+  CDokumentendatei* page = tree.AddDocument(a, QStringLiteral("Seite.pdf"));
+  tree.AddDocument(page, QStringLiteral("Tief.jpg"));
+  tree.AddDocument(folder, QStringLiteral("BILD0001.TIF"));  // the same name again
+  tree.AddDocument(folder, QStringLiteral("Übersicht.doc"));
+  tree.AddDocument(folder, QStringLiteral("straße.tif"));
+  CObArray* documents = folder->GetList(CTestOrdner::kDokumente);
+  CFileNameMap byRequest;
+  CFolderFileRequest request;
+  request.SetFileNameMap(&byRequest);
+  for (CObject* object : *documents) static_cast<CTreeEntry*>(object)->HandleRequest(&request);
+  CFileNameMap entered;
+  EnterDocumentFileNames(documents, entered);
+  EXPECT_EQ(entered, byRequest);
+  EXPECT_EQ(entered.size(), 6);
+  EXPECT_EQ(entered.value(QStringLiteral("BILD0001.TIF")), a);
+  EXPECT_TRUE(entered.contains(QStringLiteral("TIEF.JPG")));
+  EXPECT_TRUE(entered.contains(QStringLiteral("STRASSE.TIF")));
+  EnterDocumentFileNames(nullptr, entered);
+  EXPECT_EQ(entered.size(), 6);
+}
+
 TEST(KeywordIndex, TokensOfTheKeywords) {
   struct Case {
     const char* keywords;

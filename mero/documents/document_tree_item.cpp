@@ -4,6 +4,8 @@
 // then sequel pages).
 #include "mero/documents/document_icon.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/folder_facts.h"
+#include "mero/framework/tree_document.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/text_utils.h"
 
@@ -22,6 +24,16 @@ void CDokumentendatei::BeforeEdit() {
   if (GetScandatum() == NoScanDate()) TakeScanDateFromFile();
 }
 
+void CDokumentendatei::InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) {
+  if (!tree) return;
+  BeforeEdit();
+  void* item = tree->InsertEntryItem(parentItem, this);
+  if (expand)
+    InsertChildrenIntoTree(tree, item, expand);
+  else if (HasChildren())
+    tree->InsertItem(QString(), 0, 0, item, nullptr);  // expand button placeholder
+}
+
 int CDokumentendatei::GetImageIndex() const {
   // The path request and the measured area change the entry as the tree
   // asks for its picture, never what it stores.
@@ -37,8 +49,24 @@ int CDokumentendatei::GetImageIndex() const {
   QString path;
   CDocumentPageCache::Stamp stamp;
   if (!facts.loeschen && !facts.nochMalPruefen && !facts.markiert) {
-    path = self->GetFullPath();
-    stamp = CDocumentPageCache::StampOf(path);
+    // While the folder's listing answers, the file is found in it, and
+    // its facts were looked at once for the expansion.
+    CFolderFacts* listed = CFolderFacts::ForChildrenOf(GetParent());
+    bool lowered = false;
+    const size_t index =
+        listed ? listed->FindStoredName(facts.dateiname, &lowered) : CFolderListing::kNotListed;
+    if (index != CFolderListing::kNotListed) {
+      path = listed->PathOf(lowered ? listed->ListedNameAt(index) : facts.dateiname);
+      const CFileFacts& file = listed->FactsAt(index);
+      stamp.exists = file.exists;
+      if (file.exists) {
+        stamp.size = file.size;
+        stamp.modified = file.modifiedNs;
+      }
+    } else {
+      path = self->GetFullPath();
+      stamp = CDocumentPageCache::StampOf(path);
+    }
     facts.fileExists = stamp.exists;
   }
   CDocumentPageCache& cache = CDocumentPageCache::Instance();

@@ -2,6 +2,8 @@
 
 #include "mero/services/path_utils.h"
 
+#include <cstring>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +15,85 @@ thread_local CFolderFacts* t_current = nullptr;
 
 }  // namespace
 
-CFolderFacts::CFolderFacts(const QString& folder) : m_folder(WithoutTrailingSlash(folder)) {
-  if (!m_folder.endsWith(u'/')) m_folder += u'/';
+// --- CFolderListing ------------------------------------------------------------
+
+CFolderListing::~CFolderListing() {
+  if (m_dirFd >= 0) ::close(m_dirFd);
 }
 
-CFolderFacts::~CFolderFacts() {
+bool CFolderListing::Read(const QString& folder) {
+  m_names.clear();
+  m_entries.clear();
   if (m_dirFd >= 0) ::close(m_dirFd);
+  m_dirFd = -1;
+  const QByteArray native = NativePath(folder);
+  const int fd =
+      ::open(native.isEmpty() ? "." : native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The stream reads through a copy of the descriptor, so that the
+  // listing keeps its own open for the lookups after the stream is closed.
+  const int readFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = readFd >= 0 ? ::fdopendir(readFd) : nullptr;
+  if (!dir) {
+    if (readFd >= 0) ::close(readFd);
+    ::close(fd);
+    return false;
+  }
+  m_dirFd = fd;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    const size_t length = std::strlen(name);
+    m_entries.push_back({m_names.size(), length, entry->d_type});
+    m_names.append(name, length);
+    m_names.push_back('\0');
+  }
+  ::closedir(dir);
+  m_table.clear();
+  return true;
+}
+
+namespace {
+
+// FNV-1a over the name's bytes.
+std::uint32_t HashName(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
+}  // namespace
+
+size_t CFolderListing::Find(std::string_view name) const {
+  if (m_entries.empty()) return kNotListed;
+  if (m_table.empty()) {
+    size_t size = 16;
+    while (size < m_entries.size() * 2) size *= 2;
+    m_table.assign(size, Slot{0, 0});
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      const std::uint32_t hash =
+          HashName(std::string_view(m_names.data() + m_entries[i].offset, m_entries[i].length));
+      size_t slot = hash & (size - 1);
+      while (m_table[slot].entry != 0) slot = (slot + 1) & (size - 1);
+      m_table[slot] = Slot{hash, static_cast<std::uint32_t>(i + 1)};
+    }
+  }
+  const size_t mask = m_table.size() - 1;
+  const std::uint32_t hash = HashName(name);
+  for (size_t slot = hash & mask; m_table[slot].entry != 0; slot = (slot + 1) & mask) {
+    if (m_table[slot].hash != hash) continue;
+    const Entry& entry = m_entries[m_table[slot].entry - 1];
+    if (std::string_view(m_names.data() + entry.offset, entry.length) == name)
+      return m_table[slot].entry - 1;
+  }
+  return kNotListed;
+}
+
+// --- CFolderFacts --------------------------------------------------------------
+
+CFolderFacts::CFolderFacts(const QString& folder)
+    : m_folder(WithoutTrailingSlash(folder)), m_pathPrefix(ResolvePath(folder, QString())) {
+  if (!m_folder.endsWith(u'/')) m_folder += u'/';
 }
 
 CFolderFacts* CFolderFacts::For(const QString& path) {
@@ -29,13 +104,120 @@ CFolderFacts* CFolderFacts::For(const QString& path) {
   return facts;
 }
 
+CFolderFacts* CFolderFacts::ForFolder(const QString& folder) {
+  CFolderFacts* facts = t_current;
+  if (!facts) return nullptr;
+  const qsizetype size = facts->m_folder.size();
+  if (folder.size() == size) return folder == facts->m_folder ? facts : nullptr;
+  if (folder.size() == size - 1 && facts->m_folder.startsWith(folder)) return facts;
+  return nullptr;
+}
+
+CFolderFacts* CFolderFacts::ForChildrenOf(const CTreeEntry* parent) {
+  CFolderFacts* facts = t_current;
+  return facts && parent && facts->m_pOwner == parent ? facts : nullptr;
+}
+
+QString CFolderFacts::PathOf(const QString& fileName) const {
+  if (fileName.contains(u'/') || fileName.contains(u':')) return QString();
+  return m_pathPrefix + fileName;
+}
+
+namespace {
+
+// The name's UTF-8 bytes; an ASCII name of fewer than 256 characters goes
+// into the buffer without an allocation.
+std::string_view NameBytes(const QString& name, char (&buffer)[256], QByteArray& spill) {
+  const qsizetype size = name.size();
+  if (size < static_cast<qsizetype>(sizeof buffer)) {
+    const QChar* text = name.constData();
+    qsizetype i = 0;
+    for (; i < size && text[i].unicode() < 0x80; ++i)
+      buffer[i] = static_cast<char>(text[i].unicode());
+    if (i == size) return std::string_view(buffer, static_cast<size_t>(size));
+  }
+  spill = name.toUtf8();
+  return std::string_view(spill.constData(), static_cast<size_t>(spill.size()));
+}
+
+}  // namespace
+
+size_t CFolderFacts::IndexOf(const QString& name) const {
+  char buffer[256];
+  QByteArray spill;
+  return m_listing.Find(NameBytes(name, buffer, spill));
+}
+
+size_t CFolderFacts::FindStoredName(const QString& name, bool* lowered) const {
+  if (lowered) *lowered = false;
+  if (name.contains(u'/') || name.contains(u':')) return CFolderListing::kNotListed;
+  char buffer[256];
+  QByteArray spill;
+  const std::string_view bytes = NameBytes(name, buffer, spill);
+  const size_t index = m_listing.Find(bytes);
+  if (index != CFolderListing::kNotListed) return index;
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot <= 0) return CFolderListing::kNotListed;
+  // The extension in small letters, as QString::toLower makes it (for an
+  // ASCII name, in the buffer).
+  size_t found = CFolderListing::kNotListed;
+  if (bytes.data() == buffer) {
+    bool changed = false;
+    for (size_t i = static_cast<size_t>(dot); i < bytes.size(); ++i) {
+      if (buffer[i] >= 'A' && buffer[i] <= 'Z') {
+        buffer[i] = static_cast<char>(buffer[i] - 'A' + 'a');
+        changed = true;
+      }
+    }
+    if (!changed) return CFolderListing::kNotListed;
+    found = m_listing.Find(bytes);
+  } else {
+    const QString lower = name.left(dot) + name.mid(dot).toLower();
+    if (lower == name) return CFolderListing::kNotListed;
+    found = IndexOf(lower);
+  }
+  if (found != CFolderListing::kNotListed && lowered) *lowered = true;
+  return found;
+}
+
+QString CFolderFacts::ListedNameAt(size_t index) const {
+  return QString::fromUtf8(m_listing.NameAt(index));
+}
+
+const QSet<QString>& CFolderFacts::FoldedNames() const {
+  if (!m_bFoldedMade) {
+    m_bFoldedMade = true;
+    m_folded.reserve(static_cast<qsizetype>(m_listing.GetCount()));
+    for (size_t i = 0; i < m_listing.GetCount(); ++i)
+      m_folded.insert(QString::fromUtf8(m_listing.NameAt(i)).toCaseFolded());
+  }
+  return m_folded;
+}
+
+bool CFolderFacts::HasName(const QString& name) const {
+  return IndexOf(name) != CFolderListing::kNotListed;
+}
+
+bool CFolderFacts::HasNameNoCase(const QString& name) const {
+  return FoldedNames().contains(name.toCaseFolded());
+}
+
 const CFileFacts& CFolderFacts::FactsOf(const QString& name) {
-  auto it = m_facts.find(name);
-  if (it != m_facts.end()) return *it;
-  CFileFacts facts;
+  static const CFileFacts missing;
+  const size_t index = IndexOf(name);
+  return index == CFolderListing::kNotListed ? missing : FactsAt(index);
+}
+
+const CFileFacts& CFolderFacts::FactsAt(size_t index) {
+  if (m_facts.empty()) {
+    m_facts.resize(m_listing.GetCount());
+    m_asked.resize(m_listing.GetCount());
+  }
+  CFileFacts& facts = m_facts[index];
+  if (m_asked[index]) return facts;
+  m_asked[index] = true;
   struct statx st {};
-  if (m_names.contains(name) &&
-      ::statx(m_dirFd, name.toUtf8().constData(), 0,
+  if (::statx(m_listing.GetDirFd(), m_listing.NameAt(index), 0,
               STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) == 0) {
     facts.exists = true;
     facts.size = static_cast<std::int64_t>(st.stx_size);
@@ -44,29 +226,19 @@ const CFileFacts& CFolderFacts::FactsOf(const QString& name) {
     facts.hasBirth = (st.stx_mask & STATX_BTIME) != 0;
     facts.birthSecs = st.stx_btime.tv_sec;
   }
-  return *m_facts.insert(name, facts);
+  return facts;
 }
 
-CFolderFactsScope::CFolderFactsScope(const QString& folder) {
+// --- CFolderFactsScope ---------------------------------------------------------
+
+CFolderFactsScope::CFolderFactsScope(const QString& folder, const CTreeEntry* owner) {
   if (!folder.startsWith(u'/')) return;
   auto* facts = new CFolderFacts(folder);
-  const int fd =
-      ::open(NativePath(facts->m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd >= 0 ? ::fdopendir(::dup(fd)) : nullptr;
-  if (!dir) {
-    if (fd >= 0) ::close(fd);
+  if (!facts->m_listing.Read(facts->m_folder)) {
     delete facts;
     return;
   }
-  facts->m_dirFd = fd;
-  while (const dirent* entry = ::readdir(dir)) {
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    const QString text = QString::fromUtf8(name);
-    facts->m_folded.insert(text.toCaseFolded());
-    facts->m_names.insert(text);
-  }
-  ::closedir(dir);
+  facts->m_pOwner = owner;
   facts->m_outer = t_current;
   t_current = facts;
   m_facts = facts;
@@ -74,6 +246,16 @@ CFolderFactsScope::CFolderFactsScope(const QString& folder) {
 
 CFolderFactsScope::~CFolderFactsScope() {
   if (!m_facts) return;
-  t_current = m_facts->m_outer;
+  // As a rule the innermost scope ends; one kept to the end of a tree's
+  // expansion may end before a scope opened inside it.
+  if (t_current == m_facts) {
+    t_current = m_facts->m_outer;
+  } else {
+    for (CFolderFacts* at = t_current; at; at = at->m_outer) {
+      if (at->m_outer != m_facts) continue;
+      at->m_outer = m_facts->m_outer;
+      break;
+    }
+  }
   delete m_facts;
 }

@@ -1,21 +1,30 @@
 // What one look at a folder on disk tells about its files, kept while the
 // tree shows the documents of that folder: the names it holds (one read of
-// the directory) and, asked for by name, each file's size and times (one
-// statx per file, and only for the files asked about). The picture and the
-// scan date of a document otherwise stat the same file several times, and
-// a folder of thousands of documents pays that on every expansion.
+// the directory, CFolderListing) and, asked for by name, each file's size
+// and times (one statx per file, and only for the files asked about). The
+// picture and the scan date of a document otherwise stat the same file
+// several times, and a folder of thousands of documents pays that on every
+// expansion.
 //
 // A CFolderFactsScope makes the facts of a folder the current ones of this
-// thread until it ends; scopes nest. Outside a scope, or for a path of
-// another folder, the callers go to the disk as before.
+// thread until it ends; scopes nest (the innermost answers), and one that
+// ends before a scope opened inside it leaves that one answering. Outside a scope, or for a path of
+// another folder, the callers go to the disk as before. A scope opened for
+// the children of a folder entry also hands them the folder's path, which
+// they would otherwise ask of the entries above them one by one; and the
+// disk mirror that runs inside the scope takes the scope's listing instead
+// of reading the directory again.
 #pragma once
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <cstdint>
-#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CTreeEntry;
 
 struct CFileFacts {
   bool exists = false;
@@ -26,39 +35,120 @@ struct CFileFacts {
   std::int64_t birthSecs = 0;
 };
 
+// The names of one directory as one pass of readdir gives them (without
+// "." and ".."), in the order the system hands them out, each with its
+// kind as the directory entry tells it (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN,
+// ...). The names are kept as bytes: the caller makes texts of the few it
+// needs. The directory stays open for lookups relative to it.
+class CFolderListing {
+ public:
+  CFolderListing() = default;
+  ~CFolderListing();
+  CFolderListing(const CFolderListing&) = delete;
+  CFolderListing& operator=(const CFolderListing&) = delete;
+
+  // Reads the directory; false (and nothing listed) when it cannot be read.
+  bool Read(const QString& folder);
+  size_t GetCount() const { return m_entries.size(); }
+  // The name (NUL-terminated, as the file system stores it) and its kind.
+  const char* NameAt(size_t index) const { return m_names.data() + m_entries[index].offset; }
+  unsigned char TypeAt(size_t index) const { return m_entries[index].type; }
+  // The open directory (-1 before a successful read).
+  int GetDirFd() const { return m_dirFd; }
+  // The index of the name (its bytes as they stand), or kNotListed. The
+  // lookup table is made at the first question.
+  static constexpr size_t kNotListed = static_cast<size_t>(-1);
+  size_t Find(std::string_view name) const;
+
+ private:
+  struct Entry {
+    size_t offset;
+    size_t length;
+    unsigned char type;
+  };
+  std::string m_names;
+  std::vector<Entry> m_entries;
+  int m_dirFd = -1;
+  // Open addressing over the entries: the name's hash and its index + 1
+  // (0 for a free slot), so that a slot of another name is passed over
+  // without looking at the name.
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t entry;
+  };
+  mutable std::vector<Slot> m_table;
+};
+
 class CFolderFacts {
  public:
   // The facts of the scope covering the path's folder, or null.
   static CFolderFacts* For(const QString& path);
+  // The facts of the scope covering that folder (a path with or without
+  // its "/" at the end), or null.
+  static CFolderFacts* ForFolder(const QString& folder);
+  // The facts of the scope opened for the children of that entry, or null.
+  static CFolderFacts* ForChildrenOf(const CTreeEntry* parent);
+
+  // The folder's absolute path with its "/" at the end, as the scope was
+  // given it.
+  const QString& GetFolder() const { return m_folder; }
+  // The file name resolved against the folder, as ResolvePath would make
+  // it: null text for a name that ResolvePath would treat otherwise (an
+  // absolute path, one with "/" or ":" in it).
+  QString PathOf(const QString& fileName) const;
+  // The one read of the directory.
+  const CFolderListing& GetListing() const { return m_listing; }
 
   // Whether a name of the folder (as it stands, any kind of entry, a
   // dangling link too) is there.
-  bool HasName(const QString& name) const { return m_names.contains(name); }
+  bool HasName(const QString& name) const;
   // Whether some name of the folder matches without regard to case.
-  bool HasNameNoCase(const QString& name) const { return m_folded.contains(name.toCaseFolded()); }
+  bool HasNameNoCase(const QString& name) const;
   // The facts of the file (links followed), asked of the disk once.
   const CFileFacts& FactsOf(const QString& name);
+
+  // The file a document's stored name means, as the document's path is
+  // found on disk, from the listing alone: the name as it stands, then the
+  // name with its extension in small letters (the disk mirror stores it
+  // upper-cased). The listing's index, or CFolderListing::kNotListed when
+  // neither is listed (or the name is not a plain one); lowered tells
+  // which of the two it is.
+  size_t FindStoredName(const QString& name, bool* lowered) const;
+  // The listing's name at that index.
+  QString ListedNameAt(size_t index) const;
+  // FactsOf the listing's entry at that index.
+  const CFileFacts& FactsAt(size_t index);
 
  private:
   friend class CFolderFactsScope;
   explicit CFolderFacts(const QString& folder);
-  ~CFolderFacts();
+  ~CFolderFacts() = default;
   CFolderFacts(const CFolderFacts&) = delete;
   CFolderFacts& operator=(const CFolderFacts&) = delete;
+  // The listing's index of the name, or CFolderListing::kNotListed.
+  size_t IndexOf(const QString& name) const;
+  // The case-folded names, made when they are first asked for.
+  const QSet<QString>& FoldedNames() const;
 
-  QString m_folder;  // with its "/" at the end
-  int m_dirFd = -1;
-  QSet<QString> m_names;
-  QSet<QString> m_folded;
-  QHash<QString, CFileFacts> m_facts;
+  QString m_folder;      // with its "/" at the end
+  QString m_pathPrefix;  // the folder as ResolvePath joins a name to it
+  const CTreeEntry* m_pOwner = nullptr;
+  CFolderListing m_listing;
+  mutable QSet<QString> m_folded;
+  mutable bool m_bFoldedMade = false;
+  // The facts of the listing's entries, by index; asked: looked at already.
+  std::vector<CFileFacts> m_facts;
+  std::vector<bool> m_asked;
   CFolderFacts* m_outer = nullptr;
 };
 
 class CFolderFactsScope {
  public:
   // The folder's absolute path; a folder that cannot be read makes no facts
-  // (the callers then ask the disk).
-  explicit CFolderFactsScope(const QString& folder);
+  // (the callers then ask the disk). owner: the entry whose children are
+  // shown from that folder, when the path is the one its children's
+  // folder-path request answers.
+  explicit CFolderFactsScope(const QString& folder, const CTreeEntry* owner = nullptr);
   ~CFolderFactsScope();
   CFolderFactsScope(const CFolderFactsScope&) = delete;
   CFolderFactsScope& operator=(const CFolderFactsScope&) = delete;

@@ -8,10 +8,11 @@ CBackRefRecord::~CBackRefRecord() = default;
 CEntryBackRefList::CEntryBackRefList() = default;
 
 CEntryBackRefList::~CEntryBackRefList() {
+  if (!m_pState) return;
   // Take the records first: a holder's Unlink may unregister itself from
   // this list while it is being called.
-  std::unique_ptr<CObArray> records(m_pRecords);
-  m_pRecords = nullptr;
+  std::unique_ptr<CObArray> records(m_pState->records);
+  m_pState->records = nullptr;
   if (records) {
     for (CObject* object : *records) {
       auto* record = static_cast<CBackRefRecord*>(object);
@@ -24,29 +25,40 @@ CEntryBackRefList::~CEntryBackRefList() {
   }
   // This list as a holder: the lists it is registered in must not call it.
   std::unordered_set<CEntryBackRefList*> lists;
-  lists.swap(m_registeredIn);
+  lists.swap(m_pState->registeredIn);
   for (CEntryBackRefList* list : lists) list->Unregister(this);
+}
+
+CEntryBackRefList::State& CEntryBackRefList::GetState() {
+  if (!m_pState) m_pState = std::make_unique<State>();
+  return *m_pState;
+}
+
+void CEntryBackRefList::SetRecordArray(CObArray* records) {
+  if (records || m_pState) GetState().records = records;
 }
 
 void CEntryBackRefList::Unlink(const void* /*first*/, LPARAM /*second*/) {}
 
 void CEntryBackRefList::Register(const void* first, CEntryBackRefList* holder, LPARAM second) {
   if (!holder) return;
-  if (!m_pRecords) m_pRecords = new CObArray;
-  for (CObject* object : *m_pRecords) {
+  State& state = GetState();
+  if (!state.records) state.records = new CObArray;
+  for (CObject* object : *state.records) {
     auto* record = static_cast<CBackRefRecord*>(object);
     if (record->GetHolder() == holder && record->GetSecond() == second) return;
   }
-  m_pRecords->Add(new CBackRefRecord(first, second, holder));
+  state.records->Add(new CBackRefRecord(first, second, holder));
   holder->NoteRegisteredIn(this);
 }
 
 void CEntryBackRefList::Unregister(CEntryBackRefList* holder) {
-  if (!m_pRecords) return;
-  for (qsizetype i = m_pRecords->GetSize() - 1; i >= 0; --i) {
-    auto* record = static_cast<CBackRefRecord*>(m_pRecords->GetAt(i));
+  CObArray* records = m_pState ? m_pState->records : nullptr;
+  if (!records) return;
+  for (qsizetype i = records->GetSize() - 1; i >= 0; --i) {
+    auto* record = static_cast<CBackRefRecord*>(records->GetAt(i));
     if (record->GetHolder() == holder) {
-      m_pRecords->RemoveAt(i);
+      records->RemoveAt(i);
       delete record;
     }
   }
@@ -54,13 +66,14 @@ void CEntryBackRefList::Unregister(CEntryBackRefList* holder) {
 }
 
 int CEntryBackRefList::GetRecordCount() const {
-  return m_pRecords ? static_cast<int>(m_pRecords->GetSize()) : 0;
+  const CObArray* records = m_pState ? m_pState->records : nullptr;
+  return records ? static_cast<int>(records->GetSize()) : 0;
 }
 
 void CEntryBackRefList::NoteRegisteredIn(CEntryBackRefList* list) {
-  m_registeredIn.insert(list);
+  GetState().registeredIn.insert(list);
 }
 
 void CEntryBackRefList::ForgetRegisteredIn(CEntryBackRefList* list) {
-  m_registeredIn.erase(list);
+  if (m_pState) m_pState->registeredIn.erase(list);
 }

@@ -17,6 +17,7 @@
 #include "platform/mfc/object.h"
 #include "platform/win/win_types.h"
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -52,8 +53,8 @@ class CEntryBackRefList {
   CEntryBackRefList& operator=(const CEntryBackRefList&) = delete;
 
   // The records (CBackRefRecord), null until the first registration.
-  virtual CObArray* GetRecordArray() const { return m_pRecords; }
-  virtual void SetRecordArray(CObArray* records) { m_pRecords = records; }
+  virtual CObArray* GetRecordArray() const { return m_pState ? m_pState->records : nullptr; }
+  virtual void SetRecordArray(CObArray* records);
   // Called on the holder when an object it registered with goes away;
   // nothing in the base.
   virtual void Unlink(const void* first, LPARAM second);
@@ -69,8 +70,15 @@ class CEntryBackRefList {
   void NoteRegisteredIn(CEntryBackRefList* list);
   void ForgetRegisteredIn(CEntryBackRefList* list);
 
-  CObArray* m_pRecords = nullptr;
-  // The lists in which this one is registered as a holder.
-  // A set: a list control registers in thousands of entries.
-  std::unordered_set<CEntryBackRefList*> m_registeredIn;
+  struct State {
+    CObArray* records = nullptr;
+    // The lists in which this one is registered as a holder.
+    // A set: a list control registers in thousands of entries.
+    std::unordered_set<CEntryBackRefList*> registeredIn;
+  };
+  State& GetState();
+
+  // Made at the first registration either way: every entry embeds a list,
+  // and most entries are never shown in a list control.
+  std::unique_ptr<State> m_pState;
 };

@@ -5,11 +5,64 @@
 #include "mero/framework/tree_entry.h"
 #include "platform/mfc/archive.h"
 
+#include <cstring>
+
 IMPLEMENT_SERIAL(CDataNote, CObject, 1)
 
 CDataNote::CDataNote() {
+  SetAllStampsNow();
+}
+
+void CDataNote::SetAllStampsNow() {
   const COleDateTime now = COleDateTime::GetCurrentTime();
-  m_stamp1 = m_stamp2 = m_stamp3 = m_stamp4 = now;
+  m_pStamps.reset();
+  m_stampDay = now.m_dt;
+  m_stampStatus = static_cast<unsigned char>(now.m_status);
+}
+
+namespace {
+
+bool SameStamp(const COleDateTime& a, const COleDateTime& b) {
+  return a.m_status == b.m_status && std::memcmp(&a.m_dt, &b.m_dt, sizeof a.m_dt) == 0;
+}
+
+}  // namespace
+
+COleDateTime CDataNote::GetStamp(int index) const {
+  if (m_pStamps) return m_pStamps[index];
+  COleDateTime stamp;
+  stamp.m_dt = m_stampDay;
+  stamp.m_status = static_cast<COleDateTime::DateTimeStatus>(m_stampStatus);
+  return stamp;
+}
+
+void CDataNote::SetStamp(int index, const COleDateTime& stamp) {
+  COleDateTime stamps[kStamps];
+  for (int i = 0; i < kStamps; ++i) stamps[i] = GetStamp(i);
+  stamps[index] = stamp;
+  SetStamps(stamps);
+}
+
+void CDataNote::SetStamps(const COleDateTime (&stamps)[kStamps]) {
+  bool equal = true;
+  for (int i = 1; i < kStamps; ++i) equal = equal && SameStamp(stamps[i], stamps[0]);
+  if (equal) {
+    m_pStamps.reset();
+    m_stampDay = stamps[0].m_dt;
+    m_stampStatus = static_cast<unsigned char>(stamps[0].m_status);
+    return;
+  }
+  if (!m_pStamps) m_pStamps = std::make_unique<COleDateTime[]>(kStamps);
+  for (int i = 0; i < kStamps; ++i) m_pStamps[i] = stamps[i];
+}
+
+void CDataNote::StoreText(const QString& text) {
+  if (text.isEmpty())
+    m_pText.reset();
+  else if (m_pText)
+    *m_pText = text;
+  else
+    m_pText = std::make_unique<QString>(text);
 }
 
 CDataNote::~CDataNote() = default;
@@ -41,17 +94,17 @@ bool CDataNote::IsEqualNote(const CDataNote& other) const {
 void CDataNote::Reset() {
   m_nId = 0;
   m_nValue = 0;
-  m_strText.clear();
+  m_pText.reset();
   m_strTypeText.clear();
-  const COleDateTime now = COleDateTime::GetCurrentTime();
-  m_stamp1 = m_stamp2 = m_stamp3 = m_stamp4 = now;
+  SetAllStampsNow();
 }
 
 void CDataNote::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     if (m_nWriteVersion != 1) ThrowUnknownVersion(ar);
-    ar << LONG{1} << LONG{m_nId} << LONG{m_nValue} << m_strText << m_stamp1 << m_stamp2 << m_stamp3
-       << m_stamp4 << m_strTypeText;
+    ar << LONG{1} << LONG{m_nId} << LONG{m_nValue} << OwnText();
+    for (int i = 0; i < kStamps; ++i) ar << GetStamp(i);
+    ar << m_strTypeText;
     return;
   }
   LONG version = 0;
@@ -61,7 +114,20 @@ void CDataNote::Serialize(CArchive& ar) {
   m_nWriteVersion = VersionAfterLoad(m_nWriteVersion, version);
   LONG id = 0;
   LONG value = 0;
-  ar >> id >> value >> m_strText >> m_stamp1 >> m_stamp2 >> m_stamp3 >> m_stamp4 >> m_strTypeText;
+  QString text;
+  ar >> id >> value >> text;
+  StoreText(text);
+  COleDateTime stamps[kStamps];
+  for (COleDateTime& stamp : stamps) ar >> stamp;
+  SetStamps(stamps);
+  ar >> m_strTypeText;
+  // The notes of a file name a few classes, each of them many times: they
+  // share one copy of each name instead of one apiece.
+  thread_local QString lastTypeText;
+  if (m_strTypeText == lastTypeText)
+    m_strTypeText = lastTypeText;
+  else
+    lastTypeText = m_strTypeText;
   m_nId = id;
   m_nValue = value;
 }

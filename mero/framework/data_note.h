@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CArchive;
@@ -43,16 +44,16 @@ class CDataNote : public CObject {
   virtual void SetId(int id) { m_nId = id; }
   virtual int GetValue() const { return m_nValue; }
   virtual void SetValue(int value) { m_nValue = value; }
-  virtual QString GetText() const { return m_strText; }
-  virtual void SetText(const QString& text) { m_strText = text; }
-  virtual COleDateTime GetStamp1() const { return m_stamp1; }
-  virtual void SetStamp1(const COleDateTime& stamp) { m_stamp1 = stamp; }
-  virtual COleDateTime GetStamp2() const { return m_stamp2; }
-  virtual void SetStamp2(const COleDateTime& stamp) { m_stamp2 = stamp; }
-  virtual COleDateTime GetStamp3() const { return m_stamp3; }
-  virtual void SetStamp3(const COleDateTime& stamp) { m_stamp3 = stamp; }
-  virtual COleDateTime GetStamp4() const { return m_stamp4; }
-  virtual void SetStamp4(const COleDateTime& stamp) { m_stamp4 = stamp; }
+  virtual QString GetText() const { return OwnText(); }
+  virtual void SetText(const QString& text) { StoreText(text); }
+  virtual COleDateTime GetStamp1() const { return GetStamp(0); }
+  virtual void SetStamp1(const COleDateTime& stamp) { SetStamp(0, stamp); }
+  virtual COleDateTime GetStamp2() const { return GetStamp(1); }
+  virtual void SetStamp2(const COleDateTime& stamp) { SetStamp(1, stamp); }
+  virtual COleDateTime GetStamp3() const { return GetStamp(2); }
+  virtual void SetStamp3(const COleDateTime& stamp) { SetStamp(2, stamp); }
+  virtual COleDateTime GetStamp4() const { return GetStamp(3); }
+  virtual void SetStamp4(const COleDateTime& stamp) { SetStamp(3, stamp); }
   virtual QString GetTypeText() const { return m_strTypeText; }
   virtual void SetTypeText(const QString& text) { m_strTypeText = text; }
   // Id and value 0, texts empty, all stamps now.
@@ -64,15 +65,26 @@ class CDataNote : public CObject {
   static constexpr int kCurrentVersion = 1;
 
  private:
+  static constexpr int kStamps = 4;
+  COleDateTime GetStamp(int index) const;
+  void SetStamp(int index, const COleDateTime& stamp);
+  void SetStamps(const COleDateTime (&stamps)[kStamps]);
+  void SetAllStampsNow();
+  QString OwnText() const { return m_pText ? *m_pText : QString(); }
+  void StoreText(const QString& text);
+
+  // Kept small: every entry of a project owns a note.
   int m_nId = 0;
   int m_nValue = 0;
-  QString m_strText;
-  COleDateTime m_stamp1;
-  COleDateTime m_stamp2;
-  COleDateTime m_stamp3;
-  COleDateTime m_stamp4;
-  QString m_strTypeText;
+  // The four stamps: one day number and status while they are equal (as
+  // every new note makes them), each of them only when they differ.
+  double m_stampDay = 0;
+  std::unique_ptr<COleDateTime[]> m_pStamps;
   int m_nWriteVersion = kCurrentVersion;
+  unsigned char m_stampStatus = COleDateTime::valid;
+  QString m_strTypeText;
+  // The text, held only while it is not empty (it seldom is).
+  std::unique_ptr<QString> m_pText;
 };
 
 // The key of an entry in the root document's id map: the document number

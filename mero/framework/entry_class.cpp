@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -167,6 +169,39 @@ double LeadingDouble(const QString& input) {
       i = k;
     }
   }
+  // Up to 15 digits without an exponent: the digits and the power of ten
+  // are exact doubles, so that one division rounds the value exactly as
+  // the full conversion does.
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  qsizetype k = start;
+  const bool negative = text[k] == QLatin1Char('-');
+  if (negative || text[k] == QLatin1Char('+')) ++k;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  size_t fraction = 0;
+  bool inFraction = false;
+  bool simple = true;
+  for (; k < i && simple; ++k) {
+    const char16_t c = text[k].unicode();
+    if (c == '.') {
+      inFraction = true;
+      continue;
+    }
+    if (c < '0' || c > '9') {
+      simple = false;  // the exponent
+      break;
+    }
+    if (inFraction) ++fraction;
+    if (digits == 0 && c == '0') continue;
+    digits = digits * 10 + (c - '0');
+    simple = ++significant <= 15;
+  }
+  if (simple && fraction < std::size(kPowersOfTen)) {
+    const double value = static_cast<double>(digits) / kPowersOfTen[fraction];
+    return negative ? -value : value;
+  }
   bool ok = false;
   const double value = text.mid(start, i - start).toDouble(&ok);
   return ok && std::isfinite(value) ? value : 0.0;
@@ -215,6 +250,7 @@ CEntryClassInfo::CEntryClassInfo(CEntryClassInfo&&) noexcept = default;
 CEntryClassInfo::~CEntryClassInfo() = default;
 
 int CEntryClassInfo::AddField(CFieldDef field) {
+  m_bFieldLayoutMade = false;
   if (field.kind == FieldKind::Bool) field.flags &= ~kFieldPlaceholder;
   if (field.flags & kFieldDisplayName) m_displayField = static_cast<int>(m_fields.size());
   m_fields.push_back(std::move(field));
@@ -303,8 +339,13 @@ void CEntryClassInfo::SetVersionForList(int list, int version, int otherwise) {
 
 int CEntryClassInfo::GetVersionToWrite(int writeVersion,
                                        const std::vector<CObArray*>& lists) const {
-  if (m_versionList < 0 || size_t(m_versionList) >= lists.size()) return writeVersion;
-  const CObArray* list = lists[size_t(m_versionList)];
+  return GetVersionToWrite(writeVersion, lists.data(), lists.size());
+}
+
+int CEntryClassInfo::GetVersionToWrite(int writeVersion, CObArray* const* lists,
+                                       size_t count) const {
+  if (m_versionList < 0 || size_t(m_versionList) >= count) return writeVersion;
+  const CObArray* list = lists ? lists[size_t(m_versionList)] : nullptr;
   if (list && !list->IsEmpty()) return m_listVersion;
   return writeVersion == m_listVersion ? m_listVersionOtherwise : writeVersion;
 }
@@ -338,6 +379,7 @@ void CEntryClassInfo::Finish() {
   // New entries write the version that does without the list's entries.
   if (m_versionList >= 0 && m_newestVersion == m_listVersion)
     m_newestVersion = m_listVersionOtherwise;
+  MakeFieldLayout();
   RegisterEntryClass(*this);
 }
 
@@ -345,6 +387,37 @@ const CStoredVersion* CEntryClassInfo::FindVersion(int version) const {
   for (const CStoredVersion& v : m_versions)
     if (v.version == version) return &v;
   return nullptr;
+}
+
+const CEntryFieldLayout& CEntryClassInfo::MakeFieldLayout() const {
+  std::vector<CFieldShape> shapes;
+  shapes.reserve(m_fields.size());
+  for (const CFieldDef& f : m_fields) {
+    CFieldShape shape;
+    switch (f.kind) {
+      case FieldKind::Text:
+        shape.kind = CFieldShape::Text;
+        break;
+      case FieldKind::Bool:
+        shape.kind = CFieldShape::Flag;
+        break;
+      case FieldKind::Date:
+        shape.kind = CFieldShape::Date;
+        break;
+      default:
+        shape.kind = CFieldShape::Number;
+        break;
+    }
+    // The values a field holds when nothing was set: the table's text and
+    // number, and its day number for a date field, day 0 for the others.
+    shape.defaultText = f.defaultText;
+    shape.defaultNumber = f.defaultNumber;
+    shape.defaultDate = f.kind == FieldKind::Date ? COleDateTime(f.defaultNumber) : COleDateTime();
+    shapes.push_back(std::move(shape));
+  }
+  m_fieldLayout = CEntryFieldLayout(std::move(shapes));
+  m_bFieldLayoutMade = true;
+  return m_fieldLayout;
 }
 
 int CEntryClassInfo::FindField(const QString& name) const {
@@ -417,36 +490,39 @@ CTreeEntry* CreateEntryByType(const QString& typeWord) {
 IMPLEMENT_DYNAMIC(CPatternEntry, CTreeEntry)
 
 CPatternEntry::CPatternEntry(const CEntryClassInfo& info)
-    : m_pInfo(&info),
-      m_values(info.GetFields().size()),
-      m_lists(info.GetLists().size(), nullptr),
-      m_nWriteVersion(info.GetNewestVersion()),
-      m_nCurrentVersion(info.GetNewestVersion()) {
+    : m_nWriteVersion(info.GetNewestVersion()), m_pInfo(&info) {
   SetDefaults();
 }
 
 CPatternEntry::~CPatternEntry() {
   DeleteLists();
+  delete[] m_pLists;
 }
 
 void CPatternEntry::SetDefaults() {
+  // A field at its default takes no bytes; only the fields whose default
+  // is the present moment hold a value.
+  m_store.Clear();
   const auto& fields = m_pInfo->GetFields();
-  for (size_t i = 0; i < fields.size(); ++i) SetFieldDefault(int(i));
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].flags & kFieldNow) SetFieldDefault(int(i));
 }
 
 void CPatternEntry::SetFieldDefault(int field) {
-  const CFieldDef& def = m_pInfo->GetFields()[size_t(field)];
-  Value& v = m_values[size_t(field)];
+  const CFieldDef& def = FieldDef(field);
   const bool now = (def.flags & kFieldNow) != 0;
-  v.text = now && def.kind == FieldKind::Text ? GetCurrentTimeText() : def.defaultText;
-  v.number = def.defaultNumber;
-  v.date = COleDateTime();
+  SetTextField(field, now && def.kind == FieldKind::Text ? GetCurrentTimeText() : def.defaultText);
+  SetDoubleField(field, def.defaultNumber);
+  COleDateTime date;  // day 0 for the fields that are no dates
   if (def.kind == FieldKind::Date)
-    v.date = now ? COleDateTime::GetCurrentTime() : COleDateTime(def.defaultNumber);
+    date = now ? COleDateTime::GetCurrentTime() : COleDateTime(def.defaultNumber);
+  SetDateField(field, date);
 }
 
 void CPatternEntry::DeleteLists() {
-  for (CObArray*& list : m_lists) {
+  if (!m_pLists) return;
+  for (size_t j = 0; j < GetListCount(); ++j) {
+    CObArray*& list = m_pLists[j];
     if (!list) continue;
     CObArray* doomed = list;
     list = nullptr;
@@ -456,55 +532,55 @@ void CPatternEntry::DeleteLists() {
 }
 
 QString CPatternEntry::GetTextField(int field) const {
-  return m_values.at(size_t(field)).text;
+  return m_store.GetText(Layout(), field);
 }
 void CPatternEntry::SetTextField(int field, const QString& value) {
-  m_values.at(size_t(field)).text = value;
+  m_store.SetText(Layout(), field, value);
 }
 int CPatternEntry::GetIntField(int field) const {
-  return static_cast<int>(m_values.at(size_t(field)).number);
+  return static_cast<int>(m_store.GetNumber(Layout(), field));
 }
 void CPatternEntry::SetIntField(int field, int value) {
-  m_values.at(size_t(field)).number = value;
+  m_store.SetNumber(Layout(), field, value);
 }
 double CPatternEntry::GetDoubleField(int field) const {
-  return m_values.at(size_t(field)).number;
+  return m_store.GetNumber(Layout(), field);
 }
 void CPatternEntry::SetDoubleField(int field, double value) {
-  m_values.at(size_t(field)).number = value;
+  m_store.SetNumber(Layout(), field, value);
 }
 BOOL CPatternEntry::GetBoolField(int field) const {
-  return m_values.at(size_t(field)).number != 0 ? TRUE : FALSE;
+  return m_store.GetNumber(Layout(), field) != 0 ? TRUE : FALSE;
 }
 void CPatternEntry::SetBoolField(int field, BOOL value) {
-  m_values.at(size_t(field)).number = value ? 1 : 0;
+  m_store.SetNumber(Layout(), field, value ? 1 : 0);
 }
 COleDateTime CPatternEntry::GetDateField(int field) const {
-  return m_values.at(size_t(field)).date;
+  return m_store.GetDate(Layout(), field);
 }
 void CPatternEntry::SetDateField(int field, const COleDateTime& value) {
-  m_values.at(size_t(field)).date = value;
+  m_store.SetDate(Layout(), field, value);
 }
 
 bool CPatternEntry::IsFieldDefault(int field) const {
-  const CFieldDef& def = m_pInfo->GetFields().at(size_t(field));
-  const Value& v = m_values.at(size_t(field));
+  const CFieldDef& def = FieldDef(field);
   if (def.flags & kFieldNow) return false;
   switch (def.kind) {
     case FieldKind::Text:
-      return v.text == def.defaultText;
+      // A text is stored only while it differs from its default.
+      return !m_store.HasText(Layout(), field);
     case FieldKind::Bool:
-      return (v.number != 0) == (def.defaultNumber != 0);
+      return (GetDoubleField(field) != 0) == (def.defaultNumber != 0);
     case FieldKind::Date:
-      return v.date == COleDateTime(def.defaultNumber);
+      return GetDateField(field) == COleDateTime(def.defaultNumber);
     default:
-      return v.number == def.defaultNumber;
+      return GetDoubleField(field) == def.defaultNumber;
   }
 }
 
 bool CPatternEntry::CanStoreField(int field) const {
   const int newest = m_pInfo->GetNewestVersion();
-  const int written = m_pInfo->GetVersionToWrite(m_nWriteVersion, m_lists);
+  const int written = m_pInfo->GetVersionToWrite(m_nWriteVersion, m_pLists, GetListCount());
   if (written >= newest) return true;
   const auto holds = [field](const CStoredVersion* version) {
     if (!version) return false;
@@ -516,17 +592,20 @@ bool CPatternEntry::CanStoreField(int field) const {
 }
 
 CObArray*& CPatternEntry::ListRef(int list) {
-  return m_lists.at(size_t(list));
+  if (list < 0 || size_t(list) >= GetListCount()) throw std::out_of_range("no such child list");
+  if (!m_pLists) m_pLists = new CObArray* [GetListCount()] {};
+  return m_pLists[size_t(list)];
 }
 CObArray* CPatternEntry::GetList(int list) const {
-  return m_lists.at(size_t(list));
+  if (list < 0 || size_t(list) >= GetListCount()) throw std::out_of_range("no such child list");
+  return ListAt(size_t(list));
 }
 
 int CPatternEntry::GetChildArrayCount() const {
-  return static_cast<int>(m_lists.size());
+  return static_cast<int>(GetListCount());
 }
 CObArray* CPatternEntry::GetChildArray(int index) const {
-  return index >= 0 && index < static_cast<int>(m_lists.size()) ? m_lists[size_t(index)] : nullptr;
+  return index >= 0 && size_t(index) < GetListCount() ? ListAt(size_t(index)) : nullptr;
 }
 
 // --- Changes told up ---------------------------------------------------
@@ -564,7 +643,7 @@ void CPatternEntry::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     EnsureDataNote();
     const CStoredVersion* version =
-        m_pInfo->FindVersion(m_pInfo->GetVersionToWrite(m_nWriteVersion, m_lists));
+        m_pInfo->FindVersion(m_pInfo->GetVersionToWrite(m_nWriteVersion, m_pLists, GetListCount()));
     if (!version) ThrowUnknownVersion(ar);
     ar << LONG{version->version};
     for (const CStoreItem& item : version->items) {
@@ -573,25 +652,25 @@ void CPatternEntry::Serialize(CArchive& ar) {
           ar.WriteObject(GetDataNote());
           break;
         case CStoreItem::Field: {
-          const Value& v = m_values[size_t(item.index)];
-          switch (fields[size_t(item.index)].kind) {
+          const int field = item.index;
+          switch (fields[size_t(field)].kind) {
             case FieldKind::Text:
-              ar << v.text;
+              ar << GetTextField(field);
               break;
             case FieldKind::Double:
-              ar << v.number;
+              ar << GetDoubleField(field);
               break;
             case FieldKind::Date:
-              ar << v.date;
+              ar << GetDateField(field);
               break;
             default:
-              ar << LONG{static_cast<LONG>(v.number)};
+              ar << LONG{static_cast<LONG>(GetDoubleField(field))};
               break;
           }
           break;
         }
         case CStoreItem::List:
-          WriteChildren(ar, m_lists[size_t(item.index)], IncludeChildren(ar));
+          WriteChildren(ar, ListRef(item.index), IncludeChildren(ar));
           break;
         case CStoreItem::ReservedInt:
           ar << LONG{0};
@@ -618,21 +697,30 @@ void CPatternEntry::Serialize(CArchive& ar) {
         SetDataNote(ar.ReadOwnedObjectOf<CDataNote>());
         break;
       case CStoreItem::Field: {
-        Value& v = m_values[size_t(item.index)];
-        switch (fields[size_t(item.index)].kind) {
-          case FieldKind::Text:
-            ar >> v.text;
+        const int field = item.index;
+        switch (fields[size_t(field)].kind) {
+          case FieldKind::Text: {
+            QString text;
+            ar >> text;
+            SetTextField(field, text);
             break;
-          case FieldKind::Double:
-            ar >> v.number;
+          }
+          case FieldKind::Double: {
+            double number = 0;
+            ar >> number;
+            SetDoubleField(field, number);
             break;
-          case FieldKind::Date:
-            ar >> v.date;
+          }
+          case FieldKind::Date: {
+            COleDateTime date;
+            ar >> date;
+            SetDateField(field, date);
             break;
+          }
           default: {
             LONG n = 0;
             ar >> n;
-            v.number = n;
+            SetDoubleField(field, n);
             break;
           }
         }
@@ -658,7 +746,7 @@ void CPatternEntry::ReadList(CArchive& ar, int list) {
   const QString& className = m_pInfo->GetListClass(list);
   const CRuntimeClass* expected =
       className.isEmpty() ? RUNTIME_CLASS(CTreeEntry) : CRuntimeClass::FromName(className);
-  CObArray*& ref = m_lists.at(size_t(list));
+  CObArray*& ref = ListRef(list);
   ReadChildren(ar, ref, IncludeChildren(ar), expected ? expected : RUNTIME_CLASS(CTreeEntry));
   if (!expected && ref && !ref->IsEmpty()) {
     // Entries of a class the program does not have cannot be taken in.
@@ -673,13 +761,14 @@ void CPatternEntry::ReadList(CArchive& ar, int list) {
 void CPatternEntry::TakeContentsOf(CPatternEntry& source) {
   if (&source == this || source.m_pInfo != m_pInfo) return;
   DeleteLists();
-  m_values = std::move(source.m_values);
-  source.m_values.assign(m_values.size(), Value{});
-  m_lists = source.m_lists;
-  for (CObArray*& list : source.m_lists) list = nullptr;
+  m_store = std::move(source.m_store);
+  delete[] m_pLists;
+  m_pLists = source.m_pLists;
+  source.m_pLists = nullptr;
   m_nWriteVersion = source.m_nWriteVersion;
   SetDataNote(source.GetDataNote() ? CDataNote::CopyOf(*source.GetDataNote()) : nullptr);
-  for (CObArray* list : m_lists) {
+  for (size_t j = 0; j < GetListCount(); ++j) {
+    CObArray* list = ListAt(j);
     if (!list) continue;
     for (CObject* object : *list) {
       auto* child = static_cast<CTreeEntry*>(object);
@@ -701,7 +790,8 @@ void CPatternEntry::ClearFields() {
 
 void CPatternEntry::AttachToDocument(CTreeDocument* document) {
   CTreeEntry::AttachToDocument(document);
-  for (CObArray* list : m_lists) {
+  for (size_t j = 0; j < GetListCount(); ++j) {
+    CObArray* list = ListAt(j);
     if (!list) continue;
     try {
       for (qsizetype i = 0; i < list->GetSize(); ++i)
@@ -733,7 +823,8 @@ BOOL CPatternEntry::AnswerRequest(CTreeRequest* request, BOOL& bContinue) {
       writer->OpenElement(m_pInfo->GetTypeWord());
       for (const QString& name : m_pInfo->GetKeyedFieldList())
         writer->WriteElement(name, GetFieldValue(name));
-      for (CObArray* list : m_lists) {
+      for (size_t j = 0; j < GetListCount(); ++j) {
+        CObArray* list = ListAt(j);
         if (!list) continue;
         for (qsizetype i = 0; i < list->GetSize(); ++i)
           if (CObject* child = list->GetAt(i))
@@ -771,7 +862,8 @@ const CRuntimeClass* CPatternEntry::GetFormViewClass() const {
 }
 
 BOOL CPatternEntry::HasChildren() const {
-  for (CObArray* list : m_lists) {
+  for (size_t j = 0; j < GetListCount(); ++j) {
+    CObArray* list = ListAt(j);
     if (!list) continue;
     for (CObject* child : *list)
       if (child && static_cast<CTreeEntry*>(child)->IsShownInTree()) return TRUE;
@@ -780,8 +872,8 @@ BOOL CPatternEntry::HasChildren() const {
 }
 
 QString CPatternEntry::GetChildListName(const CObArray* array) const {
-  for (size_t i = 0; i < m_lists.size(); ++i)
-    if (array && m_lists[i] == array) return m_pInfo->GetLists()[i];
+  for (size_t i = 0; i < GetListCount(); ++i)
+    if (array && ListAt(i) == array) return m_pInfo->GetLists()[i];
   return QString();
 }
 
@@ -789,8 +881,9 @@ CObArray* CPatternEntry::GetChildList(const QString& name) {
   const auto& names = m_pInfo->GetLists();
   for (size_t i = 0; i < names.size(); ++i) {
     if (names[i] != name) continue;
-    if (!m_lists[i]) m_lists[i] = new CObArray;
-    return m_lists[i];
+    CObArray*& list = ListRef(int(i));
+    if (!list) list = new CObArray;
+    return list;
   }
   return nullptr;
 }
@@ -807,7 +900,8 @@ void CPatternEntry::InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expa
 }
 
 void CPatternEntry::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) {
-  for (CObArray* list : m_lists) {
+  for (size_t j = 0; j < GetListCount(); ++j) {
+    CObArray* list = ListAt(j);
     if (!list) continue;
     for (CObject* object : *list) {
       auto* child = static_cast<CTreeEntry*>(object);
@@ -818,7 +912,8 @@ void CPatternEntry::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL ex
 
 CTreeEntry* CPatternEntry::GetPrecedingVisibleChild(const CTreeEntry* child) const {
   CTreeEntry* last = nullptr;
-  for (CObArray* list : m_lists) {
+  for (size_t j = 0; j < GetListCount(); ++j) {
+    CObArray* list = ListAt(j);
     if (!list) continue;
     for (CObject* object : *list) {
       auto* entry = static_cast<CTreeEntry*>(object);
@@ -977,10 +1072,11 @@ QString CPatternEntry::GetRtfText() {
     }
   }
   if (!group.isEmpty()) rtf += QStringLiteral("\\pard\\li0 ");
-  for (size_t j = 0; j < m_lists.size(); ++j) {
-    if (!m_pInfo->IsListRendered(int(j)) || !m_lists[j] || m_lists[j]->IsEmpty()) continue;
+  for (size_t j = 0; j < GetListCount(); ++j) {
+    const CObArray* list = ListAt(j);
+    if (!m_pInfo->IsListRendered(int(j)) || !list || list->IsEmpty()) continue;
     rtf += RtfEscape(m_pInfo->GetLists()[j]) + QStringLiteral("\\par \\pard\\li568\\tx3408 ");
-    for (CObject* object : *m_lists[j])
+    for (CObject* object : *list)
       if (object)
         rtf += RtfEscape(static_cast<CTreeEntry*>(object)->GetDisplayName()) +
                QStringLiteral("\\par ");
@@ -1368,10 +1464,11 @@ BOOL CPatternEntry::WriteXml(TiXmlNode* parent, const QString& elementName) {
     child.InsertEndChild(node);
     element.InsertEndChild(child);
   }
-  for (size_t j = 0; j < m_lists.size(); ++j) {
-    if (!m_lists[j]) continue;
+  for (size_t j = 0; j < GetListCount(); ++j) {
+    const CObArray* list = ListAt(j);
+    if (!list) continue;
     const QString listName = m_pInfo->GetListXmlName(int(j));
-    for (CObject* object : *m_lists[j])
+    for (CObject* object : *list)
       if (object) static_cast<CTreeEntry*>(object)->WriteXml(&element, listName);
   }
   parent->InsertEndChild(element);
@@ -1396,17 +1493,17 @@ BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
     const CFieldDef& def = fields[i];
     if (!(def.flags & kFieldXml)) continue;
     const QByteArray name = ToUtf8(m_pInfo->GetXmlName(int(i)));
-    Value& v = m_values[i];
+    const int field = int(i);
     switch (def.kind) {
       case FieldKind::Int:
       case FieldKind::Choice: {
         const QString a = Utf8(element->Attribute(name.constData()));
-        v.number = a.isEmpty() ? def.defaultNumber : LeadingInt(a);
+        SetDoubleField(field, a.isEmpty() ? def.defaultNumber : LeadingInt(a));
         break;
       }
       case FieldKind::Bool: {
         const QString a = Utf8(element->Attribute(name.constData()));
-        v.number = a.isEmpty() ? def.defaultNumber : (a == QLatin1String("Y") ? 1 : 0);
+        SetDoubleField(field, a.isEmpty() ? def.defaultNumber : (a == QLatin1String("Y") ? 1 : 0));
         break;
       }
       case FieldKind::Date:
@@ -1419,7 +1516,7 @@ BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
           if (a.isEmpty() || date.GetStatus() != COleDateTime::valid)
             SetFieldDefault(int(i));
           else
-            v.date = date;
+            SetDateField(field, date);
           break;
         }
         [[fallthrough]];
@@ -1431,16 +1528,16 @@ BOOL CPatternEntry::ReadXml(const TiXmlElement* element) {
         }
         const QString text = Utf8(child->GetText());
         if (def.kind == FieldKind::Text)
-          v.text = DecodeXmlText(text);
+          SetTextField(field, DecodeXmlText(text));
         else if (def.kind == FieldKind::Double)
-          v.number = LeadingDouble(text);
+          SetDoubleField(field, LeadingDouble(text));
         else
-          v.date = COleDateTime(LeadingDouble(text));
+          SetDateField(field, COleDateTime(LeadingDouble(text)));
         break;
       }
     }
   }
-  for (size_t j = 0; j < m_lists.size(); ++j) {
+  for (size_t j = 0; j < GetListCount(); ++j) {
     const QByteArray listName = ToUtf8(m_pInfo->GetListXmlName(int(j)));
     // Only the classes that the list takes may come in through it.
     const QStringList allowed = m_pInfo->GetListTypes(int(j));

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "mero/framework/entry_clipboard.h"
+#include "mero/framework/entry_field_store.h"
 #include "mero/framework/entry_menu.h"
 #include "mero/framework/tree_entry.h"
 #include "resources/command_ids.h"
@@ -155,6 +156,8 @@ class CEntryClassInfo {
   // The version an entry of the class writes: its write version, changed
   // by the list's version when the class has one.
   int GetVersionToWrite(int writeVersion, const std::vector<CObArray*>& lists) const;
+  // The same over the entry's list slots (count of them; null: none made).
+  int GetVersionToWrite(int writeVersion, CObArray* const* lists, size_t count) const;
   void SetMenu(std::vector<CEntryMenuItem> items) { m_menuTemplate = std::move(items); }
   // Checks the table (throws std::logic_error on a mistake) and registers
   // the class by its type word. Run once at the end of Info().
@@ -179,6 +182,11 @@ class CEntryClassInfo {
   // The version new entries write (below a version for a list).
   int GetNewestVersion() const { return m_newestVersion; }
   int FindField(const QString& name) const;
+  // Where the entries of the class keep each field's values (made from the
+  // field table when first asked for, at the latest by Finish).
+  const CEntryFieldLayout& GetFieldLayout() const {
+    return m_bFieldLayoutMade ? m_fieldLayout : MakeFieldLayout();
+  }
   int GetDisplayField() const { return m_displayField; }
   bool HasMenuItem(UINT id) const;
   // The field names of the keyed field list, ending with "DataNoteId".
@@ -201,6 +209,9 @@ class CEntryClassInfo {
   QString m_mimeType;
   const CRuntimeClass* m_runtimeClass;
   std::vector<CFieldDef> m_fields;
+  const CEntryFieldLayout& MakeFieldLayout() const;
+  mutable CEntryFieldLayout m_fieldLayout;
+  mutable bool m_bFieldLayoutMade = false;
   std::vector<QString> m_lists;
   std::vector<QString> m_listClasses;
   std::vector<CChildTypeDef> m_childTypes;
@@ -282,7 +293,7 @@ class CPatternEntry : public CTreeEntry {
   // own lists are deleted first; the taken children get this entry as
   // parent and its document. source is left cleared.
   void TakeContentsOf(CPatternEntry& source);
-  int GetCurrentVersion() const { return m_nCurrentVersion; }
+  int GetCurrentVersion() const { return m_pInfo->GetNewestVersion(); }
 
   void Serialize(CArchive& ar) override;
   void AttachToDocument(CTreeDocument* document) override;
@@ -370,11 +381,8 @@ class CPatternEntry : public CTreeEntry {
   void ReadList(CArchive& ar, int list);
 
  private:
-  struct Value {
-    QString text;
-    double number = 0;
-    COleDateTime date;
-  };
+  const CFieldDef& FieldDef(int field) const { return m_pInfo->GetFields().at(size_t(field)); }
+  const CEntryFieldLayout& Layout() const { return m_pInfo->GetFieldLayout(); }
   void SetDefaults();
   void SetFieldDefault(int field);
   // CContentChangedRequest up the tree, for a class that tells its changes.
@@ -387,9 +395,16 @@ class CPatternEntry : public CTreeEntry {
   // Delete, copy or paste of this entry itself.
   bool IsEditCommand(UINT id) const;
 
-  const CEntryClassInfo* m_pInfo;
-  std::vector<Value> m_values;
-  std::vector<CObArray*> m_lists;
+  size_t GetListCount() const { return m_pInfo->GetLists().size(); }
+  // The list of that index; null until made (also while no slot is made).
+  CObArray* ListAt(size_t list) const { return m_pLists ? m_pLists[list] : nullptr; }
+
+  // Kept small: an entry is made for every document of a project.
   int m_nWriteVersion;
-  int m_nCurrentVersion;
+  const CEntryClassInfo* m_pInfo;
+  // The field values that differ from the table's defaults.
+  CEntryFieldStore m_store;
+  // One slot per child list of the table, made when a list is first asked
+  // for by reference.
+  CObArray** m_pLists = nullptr;
 };

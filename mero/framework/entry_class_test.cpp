@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,88 @@ TEST_F(EntryClassTest, FieldsByName) {
                          "DataNoteId"}));
   EXPECT_EQ(CFormular_Text::Info().GetFormKey(CFormular_Text::kSchriftgroesse),
             QStringLiteral("CFormular_Text_SCHRIFTGROSE"));
+}
+
+// The leading number of a text is what the full conversion of its digits
+// gives, to the last bit: written cases and random decimals of up to 17
+// digits (beyond 15 digits or with an exponent the full conversion runs).
+TEST_F(EntryClassTest, LeadingDoubleRoundsAsTheFullConversionDoes) {
+  const auto same = [](const QString& text, double expected) {
+    const double value = LeadingDouble(text);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+        << qPrintable(text) << " gave " << value << ", not " << expected;
+  };
+  const char* written[] = {"0.1",
+                           "2.675",
+                           "-0",
+                           "+7,25",
+                           ".5",
+                           "-.125",
+                           "000123.4500",
+                           "0.000000000000000000001",
+                           "1e5",
+                           "1.5e-3 Meter",
+                           "123456789012345",
+                           "1234567890123456789",
+                           "9007199254740993",
+                           "4.35 m²",
+                           "  -17,5x"};
+  for (const char* text : written) {
+    const QString t = QString::fromUtf8(text);
+    QString number = t.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    qsizetype end = 0;
+    while (end < number.size() && QStringLiteral("+-.0123456789eE").contains(number[end])) ++end;
+    same(t, number.left(end).toDouble());
+  }
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    QString text = random() % 2 ? QStringLiteral("-") : QString();
+    for (int d = 0; d < digits; ++d) text += QLatin1Char(static_cast<char>('0' + random() % 10));
+    text.insert(text.size() - static_cast<qsizetype>(random() % (digits + 1)), QLatin1Char('.'));
+    same(text, text.toDouble());
+  }
+}
+
+// The compact field store behind the accessors: texts in every form come
+// back as they were set, through the record too; a value set back to its
+// default is the default again; the contents move to another entry.
+TEST_F(EntryClassTest, FieldValuesOfEveryFormKeepTheirBitsThroughTheRecord) {
+  const QString latin1 = QString::fromUtf8("Größe ½");
+  const QString wide = QString::fromUtf8("12 € – Łódź \xF0\x9F\x93\x84");
+  CFormular_Text text;
+  const QByteArray fresh = text.StoredBytes(QString());
+  text.SetBezeichnung(latin1);
+  text.SetText(wide);
+  text.SetX(-0.0);
+  text.SetIntField(CFormular_Text::kSchriftgroesse, 12);
+  EXPECT_EQ(text.GetBezeichnung(), latin1);
+  EXPECT_EQ(text.GetText(), wide);
+  EXPECT_TRUE(text.IsFieldDefault(CFormular_Text::kX));  // -0 equals the default 0
+  EXPECT_FALSE(text.IsFieldDefault(CFormular_Text::kSchriftgroesse));
+
+  CFormular_Text loaded;
+  CArchive in = CArchive::ForLoading(text.StoredBytes(QString()));
+  loaded.Serialize(in);
+  EXPECT_EQ(loaded.GetBezeichnung(), latin1);
+  EXPECT_EQ(loaded.GetText(), wide);
+  EXPECT_TRUE(std::signbit(loaded.GetX()));
+  EXPECT_EQ(loaded.StoredBytes(QString()), text.StoredBytes(QString()));
+
+  CFormular_Text taken;
+  taken.TakeContentsOf(loaded);
+  EXPECT_EQ(taken.GetText(), wide);
+  EXPECT_EQ(loaded.GetText(), QString());
+  EXPECT_EQ(loaded.GetIntField(CFormular_Text::kSchriftgroesse), 10);
+
+  text.SetBezeichnung(QString());
+  text.SetText(QString());
+  text.SetX(0);
+  text.SetIntField(CFormular_Text::kSchriftgroesse, 10);
+  for (int field = 0; field < static_cast<int>(CFormular_Text::Info().GetFields().size()); ++field)
+    EXPECT_TRUE(text.IsFieldDefault(field)) << field;
+  EXPECT_EQ(text.StoredBytes(QString()), fresh);
 }
 
 TEST_F(EntryClassTest, PlaceholdersOfTheEntryAndOfItsAncestors) {

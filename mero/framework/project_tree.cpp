@@ -22,9 +22,11 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 int g_nProjectTreeWidth = 300;
 
@@ -68,7 +70,57 @@ class CDepthGuard {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
 
+bool IsLabelRole(int column, int role) {
+  return column == 0 &&
+         (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::DecorationRole);
+}
+
 }  // namespace
+
+// The item of an entry whose text and picture are asked of the entry when
+// they are first read: by the view painting the row or measuring it, or by
+// anyone calling text() or icon(). A text or picture set before then
+// replaces what the entry would have said, as on any other item.
+class CLazyEntryItem : public QTreeWidgetItem {
+ public:
+  CLazyEntryItem(const CProjectTree& tree, CTreeEntry* entry) : m_tree(tree) {
+    CTreeViewEx::SetItemData(this, entry);
+  }
+
+  QVariant data(int column, int role) const override {
+    if (m_bPending && IsLabelRole(column, role)) Fill();
+    return QTreeWidgetItem::data(column, role);
+  }
+  void setData(int column, int role, const QVariant& value) override {
+    if (m_bPending && IsLabelRole(column, role)) Fill();
+    QTreeWidgetItem::setData(column, role, value);
+  }
+
+ private:
+  void Fill() const {
+    m_bPending = false;
+    auto* self = const_cast<CLazyEntryItem*>(this);
+    CTreeEntry* entry = CTreeViewEx::GetItemData(self);
+    if (!entry) return;
+    QString text;
+    int image = -1;
+    try {
+      image = entry->GetImageIndex();
+      text = m_tree.ItemText(entry);
+    } catch (const CException&) {
+      // A row that cannot be labelled stays blank; the view goes on.
+    }
+    // The view is reading the row right now: it is not told of a change.
+    QTreeWidget* view = treeWidget();
+    const QSignalBlocker quiet(view ? view->model() : nullptr);
+    self->QTreeWidgetItem::setData(0, Qt::DisplayRole, text);
+    if (image >= 0 && image < ImageList().size())
+      self->QTreeWidgetItem::setData(0, Qt::DecorationRole, ImageList()[image]);
+  }
+
+  const CProjectTree& m_tree;
+  mutable bool m_bPending = true;
+};
 
 UINT GetUpdateDocumentCommandId() {
   return UpdateDocumentCommandId();
@@ -290,6 +342,12 @@ void CProjectTree::BeforeItemsDeleted(Item item) {
   };
   if (inside(m_pLastSelected)) m_pLastSelected = nullptr;
   if (inside(m_pDropHighlight)) m_pDropHighlight = nullptr;
+  if (inside(m_pFillingItem)) {
+    // The children collected for it go with it.
+    qDeleteAll(m_pendingChildren);
+    m_pendingChildren.clear();
+    m_pFillingItem = nullptr;
+  }
 }
 
 // Empties the tree without reacting to the removals, then lets the document
@@ -330,11 +388,47 @@ IEntryTree::Item CProjectTree::InsertItem(const QString& text, int image, int /*
   item->setText(0, entry && IsMarked(entry) ? QStringLiteral("-> ") + text : text);
   if (entry && image >= 0 && image < ImageList().size()) item->setIcon(0, ImageList()[image]);
   SetItemData(item, entry);
-  if (auto* parentItem = static_cast<QTreeWidgetItem*>(parent))
-    parentItem->addChild(item);
+  AppendItem(static_cast<QTreeWidgetItem*>(parent), item);
+  return item;
+}
+
+IEntryTree::Item CProjectTree::InsertEntryItem(IEntryTree::Item parent, CTreeEntry* entry) {
+  auto* item = new CLazyEntryItem(*this, entry);
+  AppendItem(static_cast<QTreeWidgetItem*>(parent), item);
+  return item;
+}
+
+void CProjectTree::AppendItem(Item parent, Item item) {
+  if (parent && parent == m_pFillingItem)
+    m_pendingChildren.append(item);
+  else if (parent)
+    parent->addChild(item);
   else
     addTopLevelItem(item);
-  return item;
+}
+
+void CProjectTree::FlushPendingChildren() {
+  if (!m_pFillingItem || m_pendingChildren.isEmpty()) return;
+  QList<QTreeWidgetItem*> children;
+  children.swap(m_pendingChildren);
+  m_pFillingItem->addChildren(children);
+}
+
+void CProjectTree::InsertChildItems(Item item, CTreeEntry* entry) {
+  if (!item || !entry) return;
+  // A fill inside a fill (a hint handled meanwhile) finishes the outer
+  // one's children first.
+  FlushPendingChildren();
+  struct Filling {
+    CProjectTree& tree;
+    Item outer;
+    ~Filling() {
+      tree.FlushPendingChildren();
+      tree.m_pFillingItem = outer;
+    }
+  } filling{*this, m_pFillingItem};
+  m_pFillingItem = item;
+  entry->InsertChildrenIntoTree(this, item, FALSE);
 }
 
 CTreeDocument* CProjectTree::GetRootEntryDocument() const {
@@ -368,11 +462,14 @@ void CProjectTree::OnItemExpanding(ExpandAction action, Item item) {
 void CProjectTree::HandleExpanding(ExpandAction action, Item item, CTreeEntry* entry) {
   if (!item) return;
   CWaitCursor wait;
+  // Until the new rows are laid out and scrolled to.
+  std::optional<CTreeExpansion> expansion;
   if (action == ExpandAction::Expand) {
+    expansion.emplace();
     CDepthGuard busy(m_nBusyDepth);
     if (HasDummyChild(item)) {
       DeleteChildren(item);
-      if (entry) entry->InsertChildrenIntoTree(this, item, FALSE);
+      InsertChildItems(item, entry);
     }
   } else {
     // A collapse frees the items below, the selected one among them: the
@@ -599,6 +696,9 @@ void CProjectTree::RefreshItem(Item item) {
 }
 
 void CProjectTree::OnUpdate(CView* /*sender*/, LPARAM hint, CObject* hintObject) {
+  // Children still being collected are in the tree for whatever the hint
+  // looks for.
+  FlushPendingChildren();
   switch (hint) {
     case kHintEntryChanged: {
       auto* changed = static_cast<CHintEntryChanged*>(hintObject);
@@ -648,7 +748,8 @@ void CProjectTree::OnUpdate(CView* /*sender*/, LPARAM hint, CObject* hintObject)
       if (!item || !g_pShownEntry) break;
       CDepthGuard busy(m_nBusyDepth);
       if (!HasDummyChild(item)) DeleteChildren(item);
-      g_pShownEntry->InsertChildrenIntoTree(this, item, FALSE);
+      CTreeExpansion expansion;
+      InsertChildItems(item, g_pShownEntry);
       break;
     }
     default:

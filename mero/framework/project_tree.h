@@ -157,6 +157,15 @@ class CProjectTree : public CTreeViewEx, public CView, public IEntryTree {
   // IEntryTree: appends an item (with the mark prefix of a marked entry).
   IEntryTree::Item InsertItem(const QString& text, int image, int selectedImage,
                               IEntryTree::Item parent, CTreeEntry* entry) override;
+  // IEntryTree: an item whose text (ItemText) and picture are asked of the
+  // entry when the view first shows the row or anyone reads them; until
+  // then the entry is not asked. Later changes reach the item through the
+  // update hints as those of any other item do.
+  IEntryTree::Item InsertEntryItem(IEntryTree::Item parent, CTreeEntry* entry) override;
+  // The entry's children inserted below its item: the children join the
+  // item in one step at the end (the view then lays out once, not once per
+  // child); a hint handled meanwhile sees them in the tree.
+  void InsertChildItems(Item item, CTreeEntry* entry);
   Item GetEntryItem(const CTreeEntry* entry) const { return FindItemByData(entry); }
   CTreeEntry* GetItemEntry(Item item) const { return item ? GetItemData(item) : nullptr; }
   CTreeDocument* GetRootEntryDocument() const;
@@ -250,6 +259,11 @@ class CProjectTree : public CTreeViewEx, public CView, public IEntryTree {
   Item ItemAtLabel(const QPoint& pos) const;
   // With a check that the item is still in the control.
   bool IsLiveItem(Item item) const;
+  // Appends a new item below parent (null: top level), or to the children
+  // InsertChildItems is collecting.
+  void AppendItem(Item parent, Item item);
+  // The children collected so far join their item.
+  void FlushPendingChildren();
 
   QString m_strViewName = QStringLiteral("ProjectTree");
   std::unique_ptr<CTreeEntry> m_pSnapshot;
@@ -277,6 +291,9 @@ class CProjectTree : public CTreeViewEx, public CView, public IEntryTree {
   bool m_bInInputEvent = false;
   QPoint m_dragStartPos;
   bool m_bDragCandidate = false;
+  // While InsertChildItems runs: its item and the children collected.
+  Item m_pFillingItem = nullptr;
+  QList<QTreeWidgetItem*> m_pendingChildren;
 };
 
 // The splitter of the project window: one row, the tree in column 0 and

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
 
@@ -255,6 +256,97 @@ TEST_F(ProjectWindowTest, PreorderWalkAndSearchBothWays) {
   EXPECT_EQ(backward, (std::vector<QString>{"G2", "T3", "G1", "T2", "T1", "Root"}));
   EXPECT_EQ(Tree()->FindItemByData(t3, false, nullptr), ItemOf(t3));
   EXPECT_EQ(Tree()->FindItemByData(t1, true, ItemOf(t2)), nullptr);
+}
+
+namespace {
+
+// A text entry whose item the tree labels when the row is read, counting
+// what the tree asks of it.
+class CLazyText : public CFormular_Text {
+ public:
+  void InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL /*expand*/) override {
+    tree->InsertEntryItem(parentItem, this);
+  }
+  QString GetDisplayName() const override {
+    ++labelsAsked;
+    return CFormular_Text::GetDisplayName();
+  }
+  int GetImageIndex() const override {
+    ++picturesAsked;
+    std::shared_ptr<void> probe = std::make_shared<int>(0);
+    if (CTreeExpansion::Keep(probe)) ++askedInExpansion;
+    return picture;
+  }
+  mutable int labelsAsked = 0;
+  mutable int picturesAsked = 0;
+  mutable int askedInExpansion = 0;
+  int picture = 1;
+};
+
+}  // namespace
+
+// Items made for rows that are shown later ask their entries for label and
+// picture only when they are read (the view measures the rows around the
+// ones in sight, a thousand at most, for the width of its column, while
+// the expansion still runs: the rows far below are not asked), and then
+// show what an item made at once shows: the label with the mark of a
+// marked entry, the picture of the entry's index; later changes reach them
+// as any other item. The children of one expansion join their item in
+// their order.
+TEST_F(ProjectWindowTest, ItemsAskTheirEntriesWhenTheyAreRead) {
+  const QList<QIcon> before = GetEntryImageList();
+  QList<QIcon> images;
+  for (int i = 0; i < 3; ++i) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(QColor::fromHsv(i * 100, 255, 255));
+    images << QIcon(pixmap);
+  }
+  SetEntryImageList(images);
+  constexpr int kRows = 1500;
+  std::vector<CLazyText*> lazy;
+  for (int i = 0; i < kRows; ++i) {
+    auto* text = new CLazyText;
+    text->SetBezeichnung(QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0')));
+    text->picture = i % 3;
+    text->AddChild(g2->ListRef(CTest_Gruppe::kElemente), g2, FALSE);
+    lazy.push_back(text);
+  }
+  Tree()->EnsureEntryItem(g2);
+  QTreeWidgetItem* g2Item = ItemOf(g2);
+  ASSERT_NE(g2Item, nullptr);
+  Tree()->ToggleMark(lazy[kRows - 1]);  // no item yet
+  g2Item->setExpanded(true);
+  ASSERT_EQ(g2Item->childCount(), kRows);
+  // The rows far from sight were not asked about; those the view laid out
+  // were asked while the expansion ran.
+  EXPECT_EQ(lazy[0]->picturesAsked, 1);
+  for (CLazyText* text : lazy) EXPECT_EQ(text->askedInExpansion, text->picturesAsked);
+  for (int i = kRows - 100; i < kRows; ++i) {
+    EXPECT_EQ(lazy[size_t(i)]->labelsAsked, 0) << i;
+    EXPECT_EQ(lazy[size_t(i)]->picturesAsked, 0) << i;
+  }
+  for (int i = 0; i < kRows; ++i) {
+    QTreeWidgetItem* item = g2Item->child(i);
+    ASSERT_EQ(CTreeViewEx::GetItemData(item), lazy[size_t(i)]);
+    EXPECT_EQ(item->text(0), Tree()->ItemText(lazy[size_t(i)]));
+    EXPECT_EQ(item->icon(0).cacheKey(), images[i % 3].cacheKey());
+    EXPECT_EQ(lazy[size_t(i)]->picturesAsked, 1);
+  }
+  EXPECT_EQ(g2Item->child(kRows - 1)->text(0), QStringLiteral("-> L1499"));
+  // Read again: nothing is asked again.
+  EXPECT_EQ(g2Item->child(5)->text(0), QStringLiteral("L0005"));
+  EXPECT_EQ(lazy[5]->picturesAsked, 1);
+  // A change and a mark reach a row whether it was read or not.
+  Tree()->ToggleMark(lazy[kRows - 2]);
+  EXPECT_EQ(g2Item->child(kRows - 2)->text(0), QStringLiteral("-> L1498"));
+  lazy[7]->SetBezeichnung(QStringLiteral("neu"));
+  lazy[7]->picture = 2;
+  CHintEntryChanged changed(lazy[7]);
+  doc->UpdateAllViews(nullptr, kHintEntryChanged, &changed);
+  EXPECT_EQ(g2Item->child(7)->text(0), QStringLiteral("neu"));
+  EXPECT_EQ(g2Item->child(7)->icon(0).cacheKey(), images[2].cacheKey());
+  Tree()->ClearMarks();
+  SetEntryImageList(before);
 }
 
 // --- Hints -------------------------------------------------------------------------------

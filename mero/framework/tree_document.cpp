@@ -141,6 +141,32 @@ BOOL CTreeDocument::SaveModified() {
 
 IEntryTree::~IEntryTree() = default;
 
+IEntryTree::Item IEntryTree::InsertEntryItem(Item parent, CTreeEntry* entry) {
+  const int image = entry->GetImageIndex();
+  return InsertItem(entry->GetDisplayName(), image, image, parent, entry);
+}
+
+namespace {
+
+thread_local CTreeExpansion* t_expansion = nullptr;
+
+}  // namespace
+
+CTreeExpansion::CTreeExpansion() : m_pOuter(t_expansion) {
+  t_expansion = this;
+}
+
+CTreeExpansion::~CTreeExpansion() {
+  t_expansion = m_pOuter;
+  while (!m_kept.empty()) m_kept.pop_back();
+}
+
+bool CTreeExpansion::Keep(std::shared_ptr<void>& thing) {
+  if (!t_expansion || !thing) return false;
+  t_expansion->m_kept.push_back(std::move(thing));
+  return true;
+}
+
 CBusyLock& CBusyLock::Instance() {
   static CBusyLock lock;
   return lock;

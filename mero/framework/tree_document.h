@@ -13,7 +13,9 @@
 
 #include <QString>
 
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 class CTreeEntry;
 class CTreeRequest;
@@ -110,6 +112,35 @@ class IEntryTree {
   // Appends an item under parent (null: top level) and answers it.
   virtual Item InsertItem(const QString& text, int image, int selectedImage, Item parent,
                           CTreeEntry* entry) = 0;
+  // Appends the entry's item, whose label (GetDisplayName) and picture
+  // (GetImageIndex) a tree may ask of the entry only when the row is first
+  // shown: a folder of thousands of documents then pays for the few rows
+  // in sight. The entry's BeforeEdit has run. The default asks for both
+  // now and inserts them.
+  virtual Item InsertEntryItem(Item parent, CTreeEntry* entry);
+};
+
+// One expansion of a tree: from the entry's InsertChildrenIntoTree until
+// the tree has laid out the new rows (the view measures and paints the
+// rows in sight, asking their labels and pictures). What an entry read
+// for its children (the listing of a folder on disk) can be kept until
+// the expansion ends, so that those questions are answered from the same
+// look at the disk as the expansion's own. Expansions nest; each keeps its
+// things until it ends, and they go in the reverse order of their coming.
+class CTreeExpansion {
+ public:
+  CTreeExpansion();
+  ~CTreeExpansion();
+  CTreeExpansion(const CTreeExpansion&) = delete;
+  CTreeExpansion& operator=(const CTreeExpansion&) = delete;
+
+  // Takes the thing to the end of the innermost expansion running on this
+  // thread; false (the thing is left to the caller) when none runs.
+  static bool Keep(std::shared_ptr<void>& thing);
+
+ private:
+  std::vector<std::shared_ptr<void>> m_kept;
+  CTreeExpansion* m_pOuter;
 };
 
 // The process-wide busy lock that a closing project frame passes through.

@@ -323,8 +323,9 @@ class CTreeEntry : public CObject {
   CDataNote* m_pDataNote = nullptr;
   CTreeEntry* m_pParent = nullptr;
   CObArray* m_pOwnerArray = nullptr;
-  int m_nFlags = 0;
   CTreeDocument* m_pDocument = nullptr;
+  // Last, so that an entry class's first small member can share its word.
+  int m_nFlags = 0;
 };
 
 // Moves the dragged entry by dropping data of it onto target: the copy is

@@ -19,6 +19,7 @@
 #include "platform/win/stored_path.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -231,6 +232,60 @@ bool CDelimitedReader::ReadRow(QStringList& fields) {
   }
 }
 
+// --- Documents by key -----------------------------------------------------------
+
+QStringView CImportRun::CKeyIndex::KeyText(size_t key) const {
+  const size_t start = m_keys[key].start;
+  const size_t end = key + 1 < m_keys.size() ? m_keys[key + 1].start : m_chars.size();
+  return QStringView(m_chars.data() + start, static_cast<qsizetype>(end - start));
+}
+
+CDokumentendatei* CImportRun::CKeyIndex::Find(const QString& key) const {
+  if (m_slots.empty()) return nullptr;
+  const auto hash = static_cast<std::uint32_t>(qHash(key));
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = m_slots[i];
+    if (!slot.key) return nullptr;
+    if (slot.hash == hash && KeyText(slot.key - 1) == key) return m_keys[slot.key - 1].document;
+  }
+}
+
+void CImportRun::CKeyIndex::Insert(const QString& key, CDokumentendatei* document) {
+  if ((m_keys.size() + 1) * 2 > m_slots.size()) Grow();
+  const auto hash = static_cast<std::uint32_t>(qHash(key));
+  m_keys.push_back({document, m_chars.size()});
+  const auto* chars = reinterpret_cast<const char16_t*>(key.constData());
+  m_chars.insert(m_chars.end(), chars, chars + key.size());
+  const size_t mask = m_slots.size() - 1;
+  size_t i = hash & mask;
+  while (m_slots[i].key) i = (i + 1) & mask;
+  m_slots[i] = {hash, static_cast<std::uint32_t>(m_keys.size())};
+}
+
+void CImportRun::CKeyIndex::Grow() {
+  std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2));
+  old.swap(m_slots);
+  const size_t mask = m_slots.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.key) continue;
+    size_t i = slot.hash & mask;
+    while (m_slots[i].key) i = (i + 1) & mask;
+    m_slots[i] = slot;
+  }
+}
+
+void CImportRun::CKeyIndex::Reserve(size_t count) {
+  m_keys.reserve(count);
+  while (count * 2 > m_slots.size()) Grow();
+}
+
+void CImportRun::CKeyIndex::Clear() {
+  std::vector<Slot>().swap(m_slots);
+  std::vector<Key>().swap(m_keys);
+  std::vector<char16_t>().swap(m_chars);
+}
+
 // --- One run -------------------------------------------------------------------
 
 CImportRun::CImportRun(CImport_aus_Textdatei* definition) : m_pDefinition(definition) {
@@ -299,7 +354,7 @@ void CImportRun::TakeRow(std::vector<QString>& values) {
   if (m_nKeyField >= 0) {
     const QString& value = values[size_t(m_nKeyField)];
     key = m_bKeyIsFileName ? value.toUpper() : value;
-    if (!key.isEmpty()) target = m_byKey.value(key, nullptr);
+    if (!key.isEmpty()) target = m_byKey.Find(key);
   }
   if (target && target->GetParent()) {
     // A document of the folder changes only when the whole file was read.
@@ -309,7 +364,7 @@ void CImportRun::TakeRow(std::vector<QString>& values) {
   if (!target) {
     target = new CDokumentendatei;
     m_created.push_back(target);
-    if (!key.isEmpty()) m_byKey.insert(key, target);
+    if (!key.isEmpty()) m_byKey.Insert(key, target);
   }
   Fill(*target, values);
 }
@@ -323,15 +378,19 @@ bool CImportRun::Run(const QString& path, IProgressPopup* popup,
   }
   if (m_nKeyField >= 0)
     if (CObArray* list = m_pFolder->GetChildList(QStringLiteral("Dokumentendatei"))) {
-      m_byKey.reserve(list->GetSize());
+      m_byKey.Reserve(static_cast<size_t>(list->GetSize()));
       for (CObject* object : *list)
         if (auto* existing = dynamic_cast<CDokumentendatei*>(object)) {
           const QString key =
               m_bKeyIsFileName ? existing->GetDateiname().toUpper() : existing->GetBezeichnung();
-          if (!key.isEmpty() && !m_byKey.contains(key)) m_byKey.insert(key, existing);
+          if (!key.isEmpty() && !m_byKey.Find(key)) m_byKey.Insert(key, existing);
         }
     }
-  if (!ReadRows(path, popup, abandoned)) return false;
+  const bool read = ReadRows(path, popup, abandoned);
+  // The keys are done with: their memory goes back before the documents
+  // get their notes.
+  m_byKey.Clear();
+  if (!read) return false;
   Commit();
   return true;
 }
@@ -391,23 +450,26 @@ bool CImportRun::ReadRows(const QString& path, IProgressPopup* popup,
 void CImportRun::Commit() {
   CTreeDocument* document = m_pFolder->GetDocument();
   CObArray* list = m_pFolder->GetChildList(QStringLiteral("Dokumentendatei"));
-  std::vector<CDokumentendatei*> created;
-  created.swap(m_created);
-  for (CDokumentendatei* entry : created) {
+  // Into the list in file order, at its top or its end. From here on the
+  // list holds them, and the run's own list goes before the documents get
+  // their notes.
+  const auto created = static_cast<qsizetype>(m_created.size());
+  const qsizetype at = m_pDefinition->GetObenEinfuegen() ? 0 : list->GetSize();
+  if (created > 0) {
+    list->InsertAt(at, nullptr, created);
+    for (qsizetype i = 0; i < created; ++i) list->SetAt(at + i, m_created[size_t(i)]);
+  }
+  std::vector<CDokumentendatei*>().swap(m_created);
+  const auto createdAt = [&](qsizetype i) {
+    return static_cast<CDokumentendatei*>(list->GetAt(at + i));
+  };
+  for (qsizetype i = 0; i < created; ++i) {
+    CDokumentendatei* entry = createdAt(i);
     entry->AttachToDocument(document);
     entry->SetParent(m_pFolder);
     entry->SetOwnerArray(list);
     entry->SetFlags(CTreeEntry::kFlagChanged);
     entry->OnNewEntry();
-  }
-  if (!created.empty()) {
-    CObArray batch;
-    for (CDokumentendatei* entry : created) batch.Add(entry);
-    if (m_pDefinition->GetObenEinfuegen())
-      list->InsertAt(0, batch);
-    else
-      list->Append(batch);
-    batch.RemoveAll();  // the batch never owned them
   }
   std::vector<CDokumentendatei*> updated;
   for (Update& update : m_updates) {
@@ -419,15 +481,16 @@ void CImportRun::Commit() {
   // A document updated by several rows counts once.
   std::sort(updated.begin(), updated.end());
   updated.erase(std::unique(updated.begin(), updated.end()), updated.end());
-  m_nCreated = static_cast<int>(created.size());
+  m_nCreated = static_cast<int>(created);
   m_nUpdated = static_cast<int>(updated.size());
-  if (created.empty() && updated.empty()) return;
+  if (created == 0 && updated.empty()) return;
 
   if (CTreeDocument* root = m_pFolder->GetRootDocument()) {
     if (m_nCreated + m_nUpdated > kSingleHints) {
       root->UpdateAllViews(nullptr, kHintRootReplaced, nullptr);
     } else {
-      for (CDokumentendatei* entry : created) {
+      for (qsizetype i = 0; i < created; ++i) {
+        CDokumentendatei* entry = createdAt(i);
         if (CTreeEntry* sibling = m_pFolder->GetPrecedingVisibleChild(entry)) {
           CHintInsertAfter hint(m_pFolder, sibling, entry);
           hint.SetSelect(FALSE);
@@ -446,7 +509,7 @@ void CImportRun::Commit() {
     root->SetModifiedFlag(TRUE);
   }
   // The folder learns its new file names and writes its folder file.
-  CTreeEntry* any = created.empty() ? updated.front() : created.front();
+  CTreeEntry* any = created == 0 ? updated.front() : createdAt(0);
   CRebuildNameMapRequest names;
   any->HandleRequestUp(&names);
   CContentChangedRequest changed;

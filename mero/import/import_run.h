@@ -33,11 +33,12 @@
 #include <QByteArray>
 #include <QChar>
 #include <QFile>
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +132,32 @@ class CImportRun {
     CDokumentendatei* document;
     std::vector<QString> values;
   };
+  // Documents by key, without a string object per key: the characters of
+  // every key in one buffer, found through an open table of their hashes.
+  class CKeyIndex {
+   public:
+    CDokumentendatei* Find(const QString& key) const;
+    // Adds a key that Find does not know.
+    void Insert(const QString& key, CDokumentendatei* document);
+    void Reserve(size_t count);
+    void Clear();
+
+   private:
+    struct Slot {
+      std::uint32_t hash = 0;
+      std::uint32_t key = 0;  // 1 + the index in m_keys; 0: a free slot
+    };
+    struct Key {
+      CDokumentendatei* document;
+      size_t start;  // of its characters in m_chars, which run to the next key's
+    };
+    QStringView KeyText(size_t key) const;
+    void Grow();
+
+    std::vector<Slot> m_slots;  // a power of two, at most half of them used
+    std::vector<Key> m_keys;
+    std::vector<char16_t> m_chars;
+  };
   void ResolveTargets();
   void Fill(CDokumentendatei& document, std::vector<QString>& values) const;
   void TakeRow(std::vector<QString>& values);
@@ -146,7 +173,7 @@ class CImportRun {
   int m_nKeyField = -1;
   bool m_bKeyIsFileName = false;
   // Documents by key: the folder's and the new ones.
-  QHash<QString, CDokumentendatei*> m_byKey;
+  CKeyIndex m_byKey;
   std::vector<CDokumentendatei*> m_created;  // owned until the commit
   std::vector<Update> m_updates;             // in file order
   int m_nRows = 0;

@@ -4,7 +4,10 @@
 // for them, and files dropped from the drive tree are moved into its folder
 // under generated names. The folders one level further down mirror their
 // own directories (folder_mirror.cpp).
+#include "mero/documents/document_passes.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/file_name_key.h"
+#include "mero/documents/folder_facts.h"
 #include "mero/framework/document.h"
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
@@ -46,10 +49,7 @@ CFileNameMap DocumentNames(CObArray* documents) {
   CFileNameMap names;
   if (!documents) return names;
   names.reserve(documents->GetSize());
-  CFolderFileRequest request;
-  request.SetFileNameMap(&names);
-  for (CObject* object : *documents)
-    if (object) static_cast<CTreeEntry*>(object)->HandleRequest(&request);
+  EnterDocumentFileNames(documents, names);
   return names;
 }
 
@@ -65,10 +65,10 @@ void CVerzeichnis::ScanSubdirectories() {
   if (GetVerzeichnis().isEmpty()) return;
   if (!GetLookupGeschickt()) {
     const QString folder = GetFolderPath();
-    std::vector<CDirectoryEntry> entries;
-    if (IsDiskFolderPath(folder) && ListDirectory(folder, entries)) {
+    CFolderListing own;
+    if (const CFolderListing* listing = ListingForScan(folder, own)) {
       QHash<QString, COrdner*> byPfad = FoldersByPfad(GetOrdner());
-      for (const CDirectoryEntry& entry : entries) {
+      for (const CDirectoryEntry& entry : EntriesToMirror(*listing, nullptr)) {
         if (!entry.isFolder || byPfad.contains(entry.name)) continue;
         byPfad.insert(entry.name,
                       AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, false));
@@ -86,15 +86,25 @@ void CVerzeichnis::AddDocumentFile(const QString& fileName, const QString& title
 }
 
 void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) {
-  ScanSubdirectories();
+  // One read of the directory serves the whole expansion: the scans'
+  // listing, and the paths and scan dates of the documents.
   const QString folder = GetFolderPath();
-  std::vector<CDirectoryEntry> entries;
-  if (!GetVerzeichnis().isEmpty() && IsDiskFolderPath(folder) && ListDirectory(folder, entries)) {
+  std::shared_ptr<void> scope;
+  if (!GetVerzeichnis().isEmpty() && IsDiskFolderPath(folder))
+    scope = std::make_shared<CFolderFactsScope>(folder, this);
+  ScanSubdirectories();
+  const CFolderFacts* facts = !GetVerzeichnis().isEmpty() && IsDiskFolderPath(folder)
+                                  ? CFolderFacts::ForFolder(folder)
+                                  : nullptr;
+  if (facts) {
     const bool takeFiles = g_Options.GetBeimOffnenNeueDokumenteSuchen() != 0;
     const CAcceptedExtensions accepted(g_Options.GetErweiterungen());
-    const CFolderNames names(entries);
     QHash<QString, COrdner*> byPfad = FoldersByPfad(GetOrdner());
     CFileNameMap known = takeFiles ? DocumentNames(GetDokumentendatei()) : CFileNameMap();
+    // The sub-directories and the files without a document, in name order.
+    const std::vector<CDirectoryEntry> entries =
+        EntriesToMirror(facts->GetListing(), takeFiles ? &known : nullptr);
+    const CFolderNames names = CFolderNames::ForFiles(facts->GetListing(), entries);
     std::vector<CDokumentendatei*> added;
     for (const CDirectoryEntry& entry : entries) {
       if (entry.isFolder) {
@@ -112,7 +122,7 @@ void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL exp
       QString fileName;
       QString title;
       if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
-      const QString key = fileName.toUpper();
+      const QString key = FileNameKey(fileName);
       if (known.contains(key)) continue;
       CDokumentendatei* document =
           NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
@@ -123,6 +133,9 @@ void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL exp
                          g_Options.GetNeueDokumenteVorneEinfugen() != 0);
   }
   CPatternEntry::InsertChildrenIntoTree(tree, item, expand);
+  // The rows the tree lays out before its expansion ends are answered from
+  // the same listing.
+  CTreeExpansion::Keep(scope);
 }
 
 BOOL CVerzeichnis::TakeOverFile(const QString& path) {

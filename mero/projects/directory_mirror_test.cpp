@@ -1,5 +1,6 @@
 // The disk mirror and the file intake of a document directory on
 // temporary folders.
+#include "mero/documents/document_icon.h"
 #include "mero/framework/project_tree.h"
 #include "mero/projects/file_move.h"
 #include "mero/projects/folder_test_support.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QTreeWidgetItem>
 
 #include <sys/stat.h>
@@ -65,6 +67,29 @@ TEST(DirectoryMirror, ExpandingADirectoryMirrorsItsFolder) {
   g.directory->InsertChildrenIntoTree(&fourth, nullptr, FALSE);
   EXPECT_EQ(Names(g.directory->GetOrdner()), QStringList{QStringLiteral("Ordner1")});
   EXPECT_EQ(g.directory->GetDokumentendatei(), nullptr);
+}
+
+// Each expansion of a directory looks at the disk anew: a file and a
+// sub-directory made since the last one come, in the order of their names
+// after what was there; the new documents take their files' days.
+TEST(DirectoryMirror, AnExpansionShowsWhatCameSinceTheLastOne) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("b.tif")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Post")));
+  CountingTree first;
+  f.directory->InsertChildrenIntoTree(&first, nullptr, FALSE);
+  EXPECT_EQ(first.labels, QStringList({QStringLiteral("Post"), QStringLiteral("b")}));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("a.tif")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("C.pdf")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Archiv")));
+  CountingTree second;
+  f.directory->InsertChildrenIntoTree(&second, nullptr, FALSE);
+  EXPECT_EQ(second.labels,
+            QStringList({QStringLiteral("Post"), QStringLiteral("Archiv"), QStringLiteral("b"),
+                         QStringLiteral("a"), QStringLiteral("C")}));
+  for (CObject* object : *f.directory->GetDokumentendatei())
+    EXPECT_NE(static_cast<CDokumentendatei*>(object)->GetScandatum(),
+              CDokumentendatei::NoScanDate());
 }
 
 // The folders of a directory stand in the order of their names (without
@@ -134,6 +159,17 @@ void Pump() {
   }
 }
 
+// The tree's row of the entry, expanded and shown so; null when the tree
+// has no row of it.
+QTreeWidgetItem* ExpandedItem(CProjectTree* tree, const CTreeEntry* entry) {
+  QTreeWidgetItem* item = tree->FindItemByData(entry);
+  if (item) {
+    item->setExpanded(true);
+    Pump();
+  }
+  return item;
+}
+
 QStringList ChildTexts(QTreeWidgetItem* item) {
   QStringList texts;
   for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
@@ -159,19 +195,15 @@ TEST(DirectoryMirror, TheProjectTreeShowsFoldersAndDocuments) {
   Pump();
   CProjectTree* tree = window.GetTreeView();
   tree->EnsureEntryItem(f.directory);
-  QTreeWidgetItem* directoryItem = tree->FindItemByData(f.directory);
+  QTreeWidgetItem* directoryItem = ExpandedItem(tree, f.directory);
   ASSERT_NE(directoryItem, nullptr);
-  directoryItem->setExpanded(true);
-  Pump();
   EXPECT_EQ(ChildTexts(directoryItem),
             QStringList({QStringLiteral("Akten"), QStringLiteral("Akten.alt"),
                          QStringLiteral("Deckblatt")}));
   COrdner* akten = FolderAt(f.directory->GetOrdner(), 0);
   ASSERT_NE(akten, nullptr);
-  QTreeWidgetItem* aktenItem = tree->FindItemByData(akten);
+  QTreeWidgetItem* aktenItem = ExpandedItem(tree, akten);
   ASSERT_NE(aktenItem, nullptr);
-  aktenItem->setExpanded(true);
-  Pump();
   const QStringList expected = {QStringLiteral("Briefe"), QStringLiteral("Bild0001"),
                                 QStringLiteral("Bild0002")};
   QStringList shown = ChildTexts(aktenItem);
@@ -193,6 +225,69 @@ TEST(DirectoryMirror, TheProjectTreeShowsFoldersAndDocuments) {
   Pump();
   EXPECT_EQ(directoryItem->childCount(), 3);
   EXPECT_EQ(f.directory->GetOrdner()->GetSize(), 2);
+}
+
+// The project tree labels and pictures a folder's documents when it shows
+// their rows, as an item made at once would be: the label, the mark of a
+// marked document, the picture of its file (a missing one among them);
+// and a change told later reaches the row.
+TEST(DirectoryMirror, TheTreeShowsEachDocumentAsItsEntrySays) {
+  ui::EnsureGuiApplication();
+  CFolderFixture f;
+  const QList<QIcon> before = GetEntryImageList();
+  QList<QIcon> images;
+  for (int i = 0; i < 240; ++i) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(QColor::fromHsv(i % 360, 255, 128 + i % 2 * 100));
+    images << QIcon(pixmap);
+  }
+  SetEntryImageList(images);
+  SetDocumentIconImages({221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233});
+  for (const char* name : {"Akten/a.tif", "Akten/b.pdf", "Akten/c.doc", "Akten/d.tif"})
+    ASSERT_TRUE(f.MakeFile(QString::fromUtf8(name)));
+  CProjectWindow window(&f.document);
+  window.resize(500, 300);
+  window.show();
+  Pump();
+  CProjectTree* tree = window.GetTreeView();
+  tree->EnsureEntryItem(f.directory);
+  QTreeWidgetItem* directoryItem = ExpandedItem(tree, f.directory);
+  ASSERT_NE(directoryItem, nullptr);
+  COrdner* akten = FolderAt(f.directory->GetOrdner(), 0);
+  ASSERT_NE(akten, nullptr);
+  QTreeWidgetItem* aktenItem = ExpandedItem(tree, akten);
+  ASSERT_NE(aktenItem, nullptr);
+  ASSERT_EQ(aktenItem->childCount(), 4);
+  const auto expectAsEntry = [&](QTreeWidgetItem* item) {
+    CTreeEntry* entry = CTreeViewEx::GetItemData(item);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(item->text(0), tree->ItemText(entry));
+    EXPECT_EQ(item->icon(0).cacheKey(), images[entry->GetImageIndex()].cacheKey());
+  };
+  for (int i = 0; i < aktenItem->childCount(); ++i) expectAsEntry(aktenItem->child(i));
+  EXPECT_EQ(aktenItem->child(0)->icon(0).cacheKey(),
+            images[DocumentIconImage(DocumentIcon::kKlein, -1)].cacheKey());
+  EXPECT_EQ(aktenItem->child(1)->icon(0).cacheKey(),
+            images[DocumentIconImage(DocumentIcon::kPdf, -1)].cacheKey());
+
+  // Collapsed, marked, its file gone: expanded again, the rows say so.
+  aktenItem->setExpanded(false);
+  Pump();
+  auto* d = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(3));
+  tree->ToggleMark(d);
+  ASSERT_TRUE(QFile::remove(f.Path(QStringLiteral("Akten/d.tif"))));
+  aktenItem->setExpanded(true);
+  Pump();
+  ASSERT_EQ(aktenItem->childCount(), 4);
+  for (int i = 0; i < aktenItem->childCount(); ++i) expectAsEntry(aktenItem->child(i));
+  EXPECT_EQ(aktenItem->child(3)->text(0), QStringLiteral("-> d"));
+  EXPECT_EQ(aktenItem->child(3)->icon(0).cacheKey(),
+            images[DocumentIconImage(DocumentIcon::kFehlt, -1)].cacheKey());
+  auto* b = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(1));
+  b->ChangeFields([&] { b->SetBezeichnung(QStringLiteral("Brief")); });
+  EXPECT_EQ(aktenItem->child(1)->text(0), QStringLiteral("Brief"));
+  tree->ClearMarks();
+  SetEntryImageList(before);
 }
 
 // A folder on another file system than the test's temporary folder, or

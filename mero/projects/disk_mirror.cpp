@@ -1,12 +1,17 @@
 #include "mero/projects/disk_mirror.h"
 
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/file_name_key.h"
+#include "mero/documents/folder_facts.h"
 #include "mero/framework/requests.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,57 +21,203 @@ bool IsDiskFolderPath(const QString& folder) {
   return folder.startsWith(u'/');
 }
 
+const CFolderListing* ListingForScan(const QString& folder, CFolderListing& own) {
+  if (!IsDiskFolderPath(folder)) return nullptr;
+  if (const CFolderFacts* facts = CFolderFacts::ForFolder(folder)) return &facts->GetListing();
+  return own.Read(folder) ? &own : nullptr;
+}
+
+namespace {
+
+enum class ListedKind { kLeftOut, kFile, kFolder };
+
+// What the listing's entry is to the mirror: a file (or a link to one), a
+// folder, or neither (a name beginning with ".", a link to a folder, a
+// dangling link, a device, pipe or socket). With files false only folders
+// matter, and a file or link is not looked at more closely.
+ListedKind KindOf(const CFolderListing& listing, size_t index, bool files) {
+  const char* name = listing.NameAt(index);
+  if (name[0] == '.') return ListedKind::kLeftOut;
+  const int dirFd = listing.GetDirFd();
+  struct stat st;
+  switch (listing.TypeAt(index)) {
+    case DT_DIR:
+      return ListedKind::kFolder;
+    case DT_REG:
+      return files ? ListedKind::kFile : ListedKind::kLeftOut;
+    case DT_LNK:
+      // A link to a file counts as the file; a link to a folder is left
+      // out, and so is a dangling link.
+      if (!files) return ListedKind::kLeftOut;
+      if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return ListedKind::kLeftOut;
+      return ListedKind::kFile;
+    case DT_UNKNOWN:
+      if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return ListedKind::kLeftOut;
+      if (S_ISDIR(st.st_mode)) return ListedKind::kFolder;
+      if (!files) return ListedKind::kLeftOut;
+      if (S_ISLNK(st.st_mode))
+        return ::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode) ? ListedKind::kFile
+                                                                          : ListedKind::kLeftOut;
+      return S_ISREG(st.st_mode) ? ListedKind::kFile : ListedKind::kLeftOut;
+    default:
+      return ListedKind::kLeftOut;  // devices, pipes, sockets
+  }
+}
+
+// The upper-cased name as QString::toUpper makes it, written into key
+// (whose buffer is used again from one name to the next), for a name of
+// ASCII characters only; false for any other.
+bool AsciiUpperName(const char* name, QString& key) {
+  const size_t length = std::strlen(name);
+  for (size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(name[i]) >= 0x80) return false;
+  key.resize(static_cast<qsizetype>(length));
+  QChar* out = key.data();
+  for (size_t i = 0; i < length; ++i) {
+    const char c = name[i];
+    out[i] = QLatin1Char(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  return true;
+}
+
+// The sort key of a name of ASCII characters only: its lower-cased bytes,
+// the first sixteen as two big-endian words (so that two comparisons of
+// integers order most names), the whole in rest.
+struct CNameKey {
+  std::uint64_t head[2] = {0, 0};
+  std::string rest;
+};
+
+bool AsciiNameKey(const QString& name, CNameKey& key) {
+  const qsizetype size = name.size();
+  const QChar* text = name.constData();
+  key.rest.resize(static_cast<size_t>(size));
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0x80) return false;
+    key.rest[static_cast<size_t>(i)] =
+        static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+  }
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, key.rest.data(), std::min<size_t>(key.rest.size(), sizeof bytes));
+  for (int word = 0; word < 2; ++word) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[word * 8 + i];
+    key.head[word] = value;
+  }
+  if (key.rest.size() <= sizeof bytes) key.rest.clear();
+  return true;
+}
+
+void SortByName(std::vector<CDirectoryEntry>& entries) {
+  // Names of ASCII characters alone (no name holds a NUL, so a shorter
+  // name's zero padding sorts it first) sort by their lower-cased bytes,
+  // then by themselves: what NameOrderLess says of them, without going
+  // through the characters again at each comparison.
+  std::vector<CNameKey> keys(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (AsciiNameKey(entries[i].name, keys[i])) continue;
+    std::sort(entries.begin(), entries.end(),
+              [](const CDirectoryEntry& a, const CDirectoryEntry& b) {
+                return NameOrderLess(a.name, b.name);
+              });
+    return;
+  }
+  std::vector<std::uint32_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const CNameKey& ka = keys[a];
+    const CNameKey& kb = keys[b];
+    if (ka.head[0] != kb.head[0]) return ka.head[0] < kb.head[0];
+    if (ka.head[1] != kb.head[1]) return ka.head[1] < kb.head[1];
+    const int byRest = ka.rest.compare(kb.rest);
+    return byRest != 0 ? byRest < 0 : entries[a].name < entries[b].name;
+  });
+  std::vector<CDirectoryEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const std::uint32_t index : order) sorted.push_back(std::move(entries[index]));
+  entries.swap(sorted);
+}
+
+// An extension of ASCII characters shorter than this is upper-cased into
+// a buffer of the caller's.
+constexpr qsizetype kShortExtension = 16;
+
+// The extension upper-cased as FileNameKey makes it: a short ASCII one as a
+// text over the buffer (valid while the buffer is), any other as a text
+// of its own.
+QString UpperExtension(QStringView extension, QChar (&buffer)[kShortExtension]) {
+  if (extension.size() < kShortExtension) {
+    qsizetype i = 0;
+    for (; i < extension.size(); ++i) {
+      const char16_t c = extension[i].unicode();
+      if (c >= 0x80) break;
+      buffer[i] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c);
+    }
+    if (i == extension.size()) return QString::fromRawData(buffer, extension.size());
+  }
+  return FileNameKey(extension.toString());
+}
+
+}  // namespace
+
+bool NameOrderLess(const QString& a, const QString& b) {
+  // Names of ASCII characters (nearly all) compare by their lower-case
+  // letters, which is what the comparison without regard to case does for
+  // them; any other character leaves it to that comparison.
+  const qsizetype common = std::min(a.size(), b.size());
+  const QChar* pa = a.constData();
+  const QChar* pb = b.constData();
+  for (qsizetype i = 0; i < common; ++i) {
+    char16_t ca = pa[i].unicode();
+    char16_t cb = pb[i].unicode();
+    if (ca >= 0x80 || cb >= 0x80) {
+      const int order = QString::compare(a, b, Qt::CaseInsensitive);
+      return order != 0 ? order < 0 : a < b;
+    }
+    if (ca >= 'A' && ca <= 'Z') ca = char16_t(ca + ('a' - 'A'));
+    if (cb >= 'A' && cb <= 'Z') cb = char16_t(cb + ('a' - 'A'));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
 bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries) {
   entries.clear();
-  const QByteArray native = folder.toUtf8();
-  DIR* dir = ::opendir(native.isEmpty() ? "." : native.constData());
-  if (!dir) return false;
-  const int dirFd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const char* name = entry->d_name;
-    if (name[0] == '.') continue;
-    bool isFolder = false;
-    switch (entry->d_type) {
-      case DT_DIR:
-        isFolder = true;
-        break;
-      case DT_REG:
-        break;
-      case DT_LNK: {
-        struct stat st;
-        // A link to a file counts as the file; a link to a folder is left
-        // out, and so is a dangling link.
-        if (::fstatat(dirFd, name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
-        if (!S_ISREG(st.st_mode)) continue;
-        break;
-      }
-      case DT_UNKNOWN: {
-        struct stat st;
-        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISLNK(st.st_mode)) {
-          if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        } else if (S_ISDIR(st.st_mode)) {
-          isFolder = true;
-        } else if (!S_ISREG(st.st_mode)) {
-          continue;
-        }
-        break;
-      }
-      default:
-        continue;  // devices, pipes, sockets
-    }
-    entries.push_back({QString::fromUtf8(name), isFolder});
+  CFolderListing listing;
+  if (!listing.Read(folder)) return false;
+  entries.reserve(listing.GetCount());
+  for (size_t i = 0; i < listing.GetCount(); ++i) {
+    const ListedKind kind = KindOf(listing, i, true);
+    if (kind != ListedKind::kLeftOut)
+      entries.push_back({QString::fromUtf8(listing.NameAt(i)), kind == ListedKind::kFolder});
   }
-  ::closedir(dir);
   // In the order of their names without regard to case, as the file system
   // the folders were kept on lists them; the order in which this one hands
   // them out changes with what was created and removed, and the folders
   // of a directory would change their order from one opening to the next.
-  std::sort(entries.begin(), entries.end(), [](const CDirectoryEntry& a, const CDirectoryEntry& b) {
-    const int order = QString::compare(a.name, b.name, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a.name < b.name;
-  });
+  SortByName(entries);
   return true;
+}
+
+std::vector<CDirectoryEntry> EntriesToMirror(const CFolderListing& listing,
+                                             const CFileNameMap* known) {
+  std::vector<CDirectoryEntry> entries;
+  QString key;
+  for (size_t i = 0; i < listing.GetCount(); ++i) {
+    const ListedKind kind = KindOf(listing, i, known != nullptr);
+    if (kind == ListedKind::kLeftOut) continue;
+    const char* name = listing.NameAt(i);
+    // A file whose document is there already: its upper-cased name is what
+    // the document entered into the map (the whole name upper-cased, as the
+    // mirror's own "Dateiname" upper-cased is).
+    if (kind == ListedKind::kFile && AsciiUpperName(name, key) && known->contains(key)) continue;
+    entries.push_back({QString::fromUtf8(name), kind == ListedKind::kFolder});
+  }
+  // Sorting the ones left gives them the order they have among all.
+  SortByName(entries);
+  return entries;
 }
 
 CAcceptedExtensions::CAcceptedExtensions(const QString& option) {
@@ -80,7 +231,7 @@ CAcceptedExtensions::CAcceptedExtensions(const QString& option) {
 }
 
 bool CAcceptedExtensions::Accepts(const QString& extension) const {
-  return extension.isEmpty() || m_extensions.contains(extension.toUpper());
+  return extension.isEmpty() || m_extensions.contains(FileNameKey(extension));
 }
 
 CFolderNames::CFolderNames(const std::vector<CDirectoryEntry>& entries) {
@@ -92,6 +243,22 @@ CFolderNames CFolderNames::OfFolder(const QString& folder) {
   std::vector<CDirectoryEntry> entries;
   ListDirectory(folder, entries);
   return CFolderNames(entries);
+}
+
+CFolderNames CFolderNames::ForFiles(const CFolderListing& listing,
+                                    const std::vector<CDirectoryEntry>& files) {
+  CFolderNames names;
+  const bool asked = std::any_of(files.begin(), files.end(), [](const CDirectoryEntry& entry) {
+    const qsizetype dot = entry.name.lastIndexOf(u'.');
+    if (entry.isFolder || dot <= 0) return false;
+    QChar buffer[kShortExtension];
+    return UpperExtension(QStringView(entry.name).sliced(dot), buffer) == QLatin1String(".DOC");
+  });
+  if (!asked) return names;
+  for (size_t i = 0; i < listing.GetCount(); ++i)
+    if (KindOf(listing, i, true) != ListedKind::kLeftOut)
+      names.Add(QString::fromUtf8(listing.NameAt(i)));
+  return names;
 }
 
 bool CFolderNames::Contains(const QString& name) const {
@@ -107,18 +274,29 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
   // The extension starts at the last "." of the name (a leading "." would
   // make no extension, but such names are not listed at all).
   const qsizetype dot = fileName.lastIndexOf(u'.');
-  const QString stem = dot > 0 ? fileName.left(dot) : fileName;
-  const QString extension = dot > 0 ? fileName.mid(dot).toUpper() : QString();
+  const QStringView name(fileName);
+  const QStringView stem = dot > 0 ? name.first(dot) : name;
   if (stem.isEmpty() || stem.startsWith(u'~')) return false;
   // The folder's own file is never a document of it.
-  if (fileName.compare(QLatin1String("Ordner.inf"), Qt::CaseInsensitive) == 0) return false;
+  if (fileName.size() == 10 &&
+      fileName.compare(QLatin1String("Ordner.inf"), Qt::CaseInsensitive) == 0)
+    return false;
+  QChar buffer[kShortExtension];
+  const QString extension = dot > 0 ? UpperExtension(name.sliced(dot), buffer) : QString();
   if (extension == QLatin1String(".TXT")) return false;
   if (!accepted.Accepts(extension)) return false;
-  if (extension == QLatin1String(".DOC") && (names.Contains(stem + QStringLiteral(".tif")) ||
-                                             names.Contains(stem + QStringLiteral(".jpg"))))
+  if (extension == QLatin1String(".DOC") &&
+      (names.Contains(stem.toString() + QStringLiteral(".tif")) ||
+       names.Contains(stem.toString() + QStringLiteral(".jpg"))))
     return false;
-  if (documentFileName) *documentFileName = stem + extension;
-  if (title) *title = stem;
+  if (documentFileName) {
+    QString stored;
+    stored.reserve(stem.size() + extension.size());
+    stored.append(stem);
+    stored.append(extension);
+    *documentFileName = std::move(stored);
+  }
+  if (title) *title = stem.toString();
   return true;
 }
 
@@ -154,7 +332,7 @@ void InsertFoundDocuments(CObArray*& list, const std::vector<CDokumentendatei*>&
 bool HasDocumentForFile(CObArray* documents, const QString& fileName) {
   if (!documents) return false;
   CDocumentLookupRequest lookup;
-  lookup.SetFileName(fileName.toUpper());
+  lookup.SetFileName(FileNameKey(fileName));
   for (CObject* object : *documents) {
     if (object) static_cast<CTreeEntry*>(object)->HandleRequest(&lookup);
     if (lookup.GetFound()) return true;

@@ -5,12 +5,15 @@
 // filing of those entries.
 #pragma once
 
+#include "mero/framework/requests.h"
+
 #include <QSet>
 #include <QString>
 
 #include <vector>
 
 class CDokumentendatei;
+class CFolderListing;
 class CObArray;
 class CTreeEntry;
 
@@ -18,6 +21,11 @@ class CTreeEntry;
 // entry outside any document directory has only a relative one, and is
 // neither scanned nor written.
 bool IsDiskFolderPath(const QString& folder);
+
+// The one read of a folder for its scan: the listing of the tree's
+// expansion running for that folder, else the folder read into own. Null
+// when the folder is no place on disk or cannot be read.
+const CFolderListing* ListingForScan(const QString& folder, CFolderListing& own);
 
 struct CDirectoryEntry {
   QString name;
@@ -31,6 +39,18 @@ struct CDirectoryEntry {
 // to directories (a link cycle would otherwise mirror itself for ever).
 // False, with nothing listed, when the directory cannot be read.
 bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries);
+
+// The order of ListDirectory: the names without regard to case, then as
+// they are (so that no two names of a directory stand level).
+bool NameOrderLess(const QString& a, const QString& b);
+
+// What one scan of a mirror looks at, from a listing read already: the
+// entries ListDirectory would give, in its order, of which only the
+// sub-directories and, with known, the files whose upper-cased names known
+// does not hold (a file with a document needs nothing; its name is looked
+// up before it is made a text). Null known: the sub-directories alone.
+std::vector<CDirectoryEntry> EntriesToMirror(const CFolderListing& listing,
+                                             const CFileNameMap* known);
 
 // The extensions of the option "Erweiterungen": its words (separated by
 // blanks, line breaks, "," or ";"), upper-cased, each with a leading "."
@@ -54,6 +74,11 @@ class CFolderNames {
   explicit CFolderNames(const std::vector<CDirectoryEntry>& entries);
   // Lists the folder itself.
   static CFolderNames OfFolder(const QString& folder);
+  // The names of the listing's entries as ListDirectory gives them, when
+  // TakesFileAsDocument will ask for them for one of the files (a ".DOC"
+  // file looks for its image); otherwise none, as none are asked for.
+  static CFolderNames ForFiles(const CFolderListing& listing,
+                               const std::vector<CDirectoryEntry>& files);
   bool Contains(const QString& name) const;
   void Add(const QString& name);
 

@@ -10,7 +10,10 @@
 // sub-folder list (so no lookup can hold a folder that was deleted), and
 // the file-name map is built again from the documents before files are
 // taken.
+#include "mero/documents/document_passes.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/file_name_key.h"
+#include "mero/documents/folder_facts.h"
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
 #include "mero/projects/disk_mirror.h"
@@ -66,17 +69,27 @@ void COrdner::ScanDirectory(int depth) {
   if (GetVerwendeIndexdatei() || GetStrukturSpeichern()) return;
   if (!GetBereitsGetestet() && depth >= 2) return;
   const QString folder = GetFolderPath();
-  std::vector<CDirectoryEntry> entries;
-  if (!IsDiskFolderPath(folder) || !ListDirectory(folder, entries)) {
+  // The tree's expansion of this folder has read the directory already.
+  CFolderListing own;
+  const CFolderListing* listing = ListingForScan(folder, own);
+  if (!listing) {
     SetBereitsGetestet(TRUE);
     return;
   }
   const bool takeFiles = GetBereitsGetestet() && depth < 2;
-  const CAcceptedExtensions accepted(g_Options.GetErweiterungen());
-  const CFolderNames names(entries);
-  QHash<QString, COrdner*> subfolders = SubfoldersByDirectoryName(GetOrdner());
   if (takeFiles) RebuildFileNameMap();
+  // The sub-directories and the files without a document, in name order;
+  // a file with a document needs nothing.
+  const std::vector<CDirectoryEntry> entries =
+      EntriesToMirror(*listing, takeFiles ? &m_fileNames : nullptr);
+  const CAcceptedExtensions accepted(g_Options.GetErweiterungen());
+  const CFolderNames names = CFolderNames::ForFiles(*listing, entries);
+  QHash<QString, COrdner*> subfolders = SubfoldersByDirectoryName(GetOrdner());
   std::vector<CDokumentendatei*> added;
+  if (takeFiles) {
+    m_fileNames.reserve(m_fileNames.size() + static_cast<qsizetype>(entries.size()));
+    added.reserve(entries.size());
+  }
   for (const CDirectoryEntry& entry : entries) {
     if (entry.isFolder) {
       if (entry.name.contains(QLatin1String("RECYCL"))) continue;
@@ -96,7 +109,7 @@ void COrdner::ScanDirectory(int depth) {
     QString fileName;
     QString title;
     if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
-    const QString key = fileName.toUpper();
+    const QString key = FileNameKey(fileName);
     if (m_fileNames.contains(key)) continue;
     if (CDokumentendatei* document = NewDocumentForFile(key, fileName, title))
       added.push_back(document);
@@ -120,7 +133,7 @@ void COrdner::ScanOnce() {
 }
 
 void COrdner::AddDocumentForFile(const QString& fileName, const QString& title) {
-  const QString key = fileName.toUpper();
+  const QString key = FileNameKey(fileName);
   if (m_fileNames.contains(key) || HasDocumentForFile(GetDokumentendatei(), key)) return;
   InsertFoundDocuments(ListRef(kDokumentendatei), {NewDocumentForFile(key, fileName, title)},
                        g_Options.GetNeueDokumenteVorneEinfugen() != 0);
@@ -156,15 +169,12 @@ void COrdner::RebuildFileNameMap() {
   CObArray* documents = GetDokumentendatei();
   if (!documents) return;
   m_fileNames.reserve(documents->GetSize());
-  CFolderFileRequest request;
-  request.SetFileNameMap(&m_fileNames);
-  for (CObject* object : *documents)
-    if (object) static_cast<CTreeEntry*>(object)->HandleRequest(&request);
+  EnterDocumentFileNames(documents, m_fileNames);
 }
 
 void COrdner::ForgetFileName(CTreeEntry* entry) {
   if (!entry || !entry->IsKindOf(RUNTIME_CLASS(CDokumentendatei))) return;
-  m_fileNames.remove(static_cast<CDokumentendatei*>(entry)->GetDateiname().toUpper());
+  m_fileNames.remove(FileNameKey(static_cast<CDokumentendatei*>(entry)->GetDateiname()));
 }
 
 void COrdner::OpenIndexSubfolder(const QString& text) {

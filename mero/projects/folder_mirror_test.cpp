@@ -2,7 +2,9 @@
 // skipped, the depth rules, repeated passes, names with dots, deleted
 // sub-folders, the start-up check, the index sub-folder, parallel folders
 // and the folder search.
+#include "mero/documents/document_icon.h"
 #include "mero/framework/hint.h"
+#include "mero/framework/tree_document.h"
 #include "mero/projects/disk_mirror.h"
 #include "mero/projects/folder_test_support.h"
 #include "mero/projects/pane_services.h"
@@ -11,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -329,6 +333,193 @@ TEST(FolderMirror, FolderSearchAddsRows) {
   EXPECT_EQ(panes.rows, QStringList({QStringLiteral("A|Dokumente, Akten"),
                                      QStringLiteral("|Dokumente, Akten, Briefe")}));
   SetPaneServices(nullptr);
+}
+
+// The order of a listing: the names without regard to case, then as they
+// are. The quick comparison of names of ASCII characters orders them as
+// the general one does, and so does ListDirectory's sort, with and without
+// a name of other characters among them.
+TEST(FolderMirror, NamesStandInTheOrderWithoutRegardToCase) {
+  const auto reference = [](const QString& a, const QString& b) {
+    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+  };
+  const QStringList ascii = {
+      QStringLiteral("b"),
+      QStringLiteral("B"),
+      QStringLiteral("a"),
+      QStringLiteral("A"),
+      QStringLiteral("a_b"),
+      QStringLiteral("aB"),
+      QStringLiteral("Ab"),
+      QStringLiteral("a["),
+      QStringLiteral("a`"),
+      QStringLiteral("A~"),
+      QStringLiteral("a0"),
+      QStringLiteral("Bild00002.tif"),
+      QStringLiteral("bild00001.TIF"),
+      QStringLiteral("Bild00001.tif"),
+      QStringLiteral("abcdefghijklmnop"),
+      QStringLiteral("abcdefghijklmnopQ"),
+      QStringLiteral("ABCDEFGHIJKLMNOPq"),
+      QStringLiteral("abcdefghijklmnopqrstu"),
+      QStringLiteral("abcdefghijklmnopqrstU"),
+      QStringLiteral("zebra1"),
+  };
+  QStringList all = ascii;
+  all << QStringLiteral("Äpfel") << QStringLiteral("apfel") << QStringLiteral("ß")
+      << QStringLiteral("ss") << QStringLiteral("SS") << QStringLiteral("\u212A")
+      << QStringLiteral("k") << QStringLiteral("Zebra");
+  for (const QString& a : all)
+    for (const QString& b : all)
+      EXPECT_EQ(NameOrderLess(a, b), reference(a, b)) << a.toStdString() << " " << b.toStdString();
+
+  CFolderFixture f;
+  for (const QStringList* names : {&ascii, static_cast<const QStringList*>(&all)}) {
+    const QString folder = names == &ascii ? QStringLiteral("ascii") : QStringLiteral("alle");
+    for (const QString& name : *names) ASSERT_TRUE(f.MakeFile(folder + u'/' + name));
+    std::vector<CDirectoryEntry> listed;
+    ASSERT_TRUE(ListDirectory(f.Path(folder), listed));
+    QStringList got;
+    for (const CDirectoryEntry& entry : listed) got << entry.name;
+    QStringList expected = *names;
+    std::sort(expected.begin(), expected.end(), reference);
+    EXPECT_EQ(got, expected) << folder.toStdString();
+  }
+}
+
+// One scan makes the entries of new sub-directories and of new files one
+// after the other in the order of their names, so their numbers follow
+// that order as they always did; a file that has a document is not taken
+// again, whatever the case or the characters of its name.
+TEST(FolderMirror, OneScanMakesNewEntriesInTheOrderOfTheirNames) {
+  CFolderFixture f;
+  for (const char* name : {"Akten/c.tif", "Akten/a.tif", "Akten/Übersicht.tif", "Akten/ärger.TIF"})
+    ASSERT_TRUE(f.MakeFile(QString::fromUtf8(name)));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/D")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/B")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->SetBereitsGetestet(TRUE);
+  folder->ScanDirectory(0);
+  std::vector<std::pair<int, QString>> made;
+  for (CObArray* list : {folder->GetOrdner(), folder->GetDokumentendatei()}) {
+    ASSERT_NE(list, nullptr);
+    for (CObject* object : *list) {
+      auto* entry = static_cast<CTreeEntry*>(object);
+      ASSERT_NE(entry->GetDataNote(), nullptr);
+      made.emplace_back(entry->GetDataNote()->GetId(), entry->GetDisplayName());
+    }
+  }
+  std::sort(made.begin(), made.end());
+  QStringList byNumber;
+  for (const auto& [id, name] : made) byNumber << name;
+  EXPECT_EQ(byNumber, QStringList({QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("c"),
+                                   QStringLiteral("D"), QStringLiteral("ärger"),
+                                   QStringLiteral("Übersicht")}));
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()),
+            QStringList({QStringLiteral("a.TIF"), QStringLiteral("c.TIF"),
+                         QStringLiteral("ärger.TIF"), QStringLiteral("Übersicht.TIF")}));
+  // The same files under other cases are the documents' files already.
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/A.TIF")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/ÜBERSICHT.tif")));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(folder->GetDokumentendatei()->GetSize(), 4);
+  EXPECT_EQ(folder->GetOrdner()->GetSize(), 2);
+}
+
+// A tree that asks for the labels and pictures of its rows after the
+// expansion, as the project tree asks when it shows them.
+class CLaterRows : public IEntryTree {
+ public:
+  Item InsertItem(const QString& text, int image, int, Item, CTreeEntry* entry) override {
+    if (entry) rows.push_back({entry, text, image});
+    return entry;
+  }
+  Item InsertEntryItem(Item, CTreeEntry* entry) override {
+    rows.push_back({entry, QString(), -1});
+    waiting.push_back(rows.size() - 1);
+    return entry;
+  }
+  void Show() {
+    for (size_t row : waiting) {
+      rows[row].image = rows[row].entry->GetImageIndex();
+      rows[row].label = rows[row].entry->GetDisplayName();
+    }
+    waiting.clear();
+  }
+  QStringList Labels() const {
+    QStringList labels;
+    for (const Row& row : rows) labels << row.label;
+    return labels;
+  }
+  struct Row {
+    CTreeEntry* entry;
+    QString label;
+    int image;
+  };
+  std::vector<Row> rows;
+  std::vector<size_t> waiting;
+};
+
+// An expansion shows the folder as the disk has it then: files and
+// sub-directories made since the last expansion come, a file that went
+// keeps its document, whose picture says that its file is missing, and a
+// file that came back shows as there again. Rows shown later are labelled
+// and pictured as a tree that asks at once labels and pictures them.
+TEST(FolderMirror, EachExpansionShowsTheDiskAsItIsThen) {
+  CFolderFixture f;
+  SetDocumentIconImages({201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213});
+  const int missing = DocumentIconImage(DocumentIcon::kFehlt, -1);
+  const int small = DocumentIconImage(DocumentIcon::kKlein, -1);
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/a.tif")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/b.tif")));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  const auto expand = [&] {
+    folder->HasChildren();
+    CLaterRows tree;
+    folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
+    tree.Show();
+    return tree;
+  };
+  CLaterRows first = expand();
+  EXPECT_EQ(first.Labels(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+  for (const CLaterRows::Row& row : first.rows) EXPECT_EQ(row.image, small);
+
+  ASSERT_TRUE(QFile::remove(f.Path(QStringLiteral("Akten/b.tif"))));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/c.tif")));
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Neu")));
+  CLaterRows second = expand();
+  EXPECT_EQ(second.Labels(), QStringList({QStringLiteral("Neu"), QStringLiteral("a"),
+                                          QStringLiteral("b"), QStringLiteral("c")}));
+  ASSERT_EQ(second.rows.size(), 4u);
+  EXPECT_EQ(second.rows[1].image, small);
+  EXPECT_EQ(second.rows[2].image, missing);
+  EXPECT_EQ(second.rows[3].image, small);
+  // The default tree asks at once, inside the expansion: the same rows.
+  struct Eager : IEntryTree {
+    Item InsertItem(const QString& text, int image, int, Item, CTreeEntry* entry) override {
+      if (entry) rows.push_back({entry, text, image});
+      return entry;
+    }
+    std::vector<CLaterRows::Row> rows;
+  } atOnce;
+  folder->InsertChildrenIntoTree(&atOnce, nullptr, FALSE);
+  ASSERT_EQ(atOnce.rows.size(), second.rows.size());
+  for (size_t i = 0; i < atOnce.rows.size(); ++i) {
+    EXPECT_EQ(atOnce.rows[i].entry, second.rows[i].entry);
+    EXPECT_EQ(atOnce.rows[i].label, second.rows[i].label);
+    EXPECT_EQ(atOnce.rows[i].image, second.rows[i].image);
+  }
+  // The file back: its picture follows the disk again.
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/b.tif")));
+  CLaterRows third = expand();
+  ASSERT_EQ(third.rows.size(), 4u);
+  EXPECT_EQ(third.rows[2].image, small);
+  // The documents took their files' days as scan dates in the expansion
+  // that made them.
+  for (CObject* object : *folder->GetDokumentendatei())
+    EXPECT_NE(static_cast<CDokumentendatei*>(object)->GetScandatum(),
+              CDokumentendatei::NoScanDate());
 }
 
 }  // namespace

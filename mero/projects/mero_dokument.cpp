@@ -12,6 +12,8 @@
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 
+#include <QFileInfo>
+
 CTreeEntry* g_pLastShownDocument = nullptr;
 int g_nRescanFlag = 0;
 QString g_strRescanFileName;
@@ -105,6 +107,11 @@ QString CMero_Dokument::GetImportCheckJobName() const {
 }
 
 BOOL CMero_Dokument::OnSaveDocument(const QString& path) {
+  if (IsReadOnly() &&
+      QFileInfo(path).absoluteFilePath() == QFileInfo(GetPathName()).absoluteFilePath()) {
+    ReportFrameworkError(path, ReadOnlySaveMessage(), FALSE);
+    return FALSE;
+  }
   UpdateAllViews(nullptr, kHintCommitEdits, nullptr);
   return CTreeDocument::OnSaveDocument(path);
 }
@@ -112,6 +119,23 @@ BOOL CMero_Dokument::OnSaveDocument(const QString& path) {
 void CMero_Dokument::OnCloseDocument() {
   CJobQueue::Instance().Flush();
   CTreeDocument::OnCloseDocument();
+  m_lock.Release();
+}
+
+void CMero_Dokument::AdoptFileLock(CProjectLock&& lock) {
+  m_lock = std::move(lock);
+}
+
+void CMero_Dokument::SetReadOnly(const QString& reason) {
+  m_strReadOnlyReason = reason;
+}
+
+QString CMero_Dokument::ReadOnlySaveMessage() const {
+  return m_strReadOnlyReason +
+         QStringLiteral(
+             " Es ist darum schreibgeschützt geöffnet und kann nicht unter seinem "
+             "Namen gespeichert werden; Änderungen lassen sich unter einem anderen "
+             "Namen speichern.");
 }
 
 void CMero_Dokument::PreCloseFrame(CFrameWnd* /*frame*/) {

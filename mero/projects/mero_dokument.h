@@ -8,9 +8,15 @@
 // A commit of an entry marks the document modified, so that closing a
 // changed project asks "Änderungen in %s speichern?" (SaveModified, a
 // message box of the one prompt seam).
+//
+// While a project is open its file is locked (project_lock.h): the main
+// frame's open and save take the lock of the file, the document keeps it
+// and lets it go when it closes. A project opened while another program
+// holds its file is read-only: saving it under its own name is refused.
 #pragma once
 
 #include "mero/framework/tree_document.h"
+#include "mero/projects/project_lock.h"
 
 #include <QFont>
 #include <QString>
@@ -39,11 +45,27 @@ class CMero_Dokument : public CTreeDocument {
   void Serialize(CArchive& ar) override;
   BOOL OnNewDocument() override;
   BOOL OnOpenDocument(const QString& path) override;
+  // A read-only project refuses its own file (the error report says why).
   BOOL OnSaveDocument(const QString& path) override;
+  // Closes the project and lets go of the lock of its file.
   void OnCloseDocument() override;
   // Before its frame closes: the deferred jobs that must run on a flush
   // (pending folder-file writes) run, the others are dropped.
   virtual void PreCloseFrame(CFrameWnd* frame);
+
+  // --- The lock of the project file -------------------------------------
+  // The lock of the file the project was opened from or saved to; released
+  // when the project closes or the document goes.
+  CProjectLock& GetFileLock() { return m_lock; }
+  // Keeps the lock (of the file just saved to); the one held before goes.
+  void AdoptFileLock(CProjectLock&& lock);
+  // Read-only while another program has the file: reason says why (the
+  // holder, German); an empty reason makes the project writable again.
+  void SetReadOnly(const QString& reason);
+  bool IsReadOnly() const { return !m_strReadOnlyReason.isEmpty(); }
+  const QString& GetReadOnlyReason() const { return m_strReadOnlyReason; }
+  // Why a read-only project is not saved under its own name.
+  QString ReadOnlySaveMessage() const;
 
   void SendToRoot(CTreeRequest* request) override;
   void SendAlongPath(const QString& path, CTreeRequest* request) override;
@@ -67,6 +89,8 @@ class CMero_Dokument : public CTreeDocument {
  private:
   CProjekt* TakeRoot(CTreeEntry* entry);
 
+  CProjectLock m_lock;
+  QString m_strReadOnlyReason;
   int m_nUserValue = 0;
   int m_nObjectVersion = kFileVersion;
   int m_nNewestVersion = kFileVersion;

@@ -11,7 +11,6 @@
 #include "platform/mfc/archive.h"
 
 #include <memory>
-#include <optional>
 
 IMPLEMENT_SERIAL(COrdner, CPatternEntry, 1)
 IMPLEMENT_TREE_REQUEST(COrdnerChangedRequest)
@@ -441,16 +440,20 @@ int COrdner::GetImageIndex() const {
 }
 
 void COrdner::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL expand) {
-  if (g_pIndexSubfolderInProgress != this && g_Options.GetBeimOffnenNeueDokumenteSuchen() &&
-      !GetDirectoryName().isEmpty())
-    ScanDirectory(0);
+  const bool scan = g_pIndexSubfolderInProgress != this &&
+                    g_Options.GetBeimOffnenNeueDokumenteSuchen() && !GetDirectoryName().isEmpty();
+  // One read of the directory serves the whole expansion: the scan's
+  // listing, and the paths, pictures and scan dates of the documents.
+  const QString folder = GetFolderPath();
+  std::shared_ptr<void> facts;
+  if (!GetVerwendeIndexdatei() && IsDiskFolderPath(folder) &&
+      (scan || (GetDokumentendatei() && !GetDokumentendatei()->IsEmpty())))
+    facts = std::make_shared<CFolderFactsScope>(folder, this);
+  if (scan) ScanDirectory(0);
   if (GetAlphabetischSortieren()) SortChildrenByName();
   if (GetVerwendeIndexdatei()) return;
-  // The pictures and scan dates of the documents look at their files: one
-  // read of the directory answers for all of them.
-  const QString folder = GetFolderPath();
-  std::optional<CFolderFactsScope> facts;
-  if (IsDiskFolderPath(folder) && GetDokumentendatei() && !GetDokumentendatei()->IsEmpty())
-    facts.emplace(folder);
   CPatternEntry::InsertChildrenIntoTree(tree, item, expand);
+  // The rows the tree lays out before its expansion ends are answered from
+  // the same listing.
+  CTreeExpansion::Keep(facts);
 }

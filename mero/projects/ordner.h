@@ -9,7 +9,8 @@
 // folder_commands.cpp, the files it takes in from elsewhere in
 // folder_intake.cpp, its clipboard, drop and tree order in
 // folder_clipboard.cpp and the moving of marked entries into it in
-// folder_move.cpp.
+// folder_move.cpp. A folder file that another program wrote meanwhile is
+// merged before it is written (folder_file_merge.cpp).
 //
 // Also here: COrdnerChangedRequest, the up-request that marks every folder
 // on the way changed, and CFolderFileSaveJob, the deferred rewrite of a
@@ -21,6 +22,11 @@
 #include "mero/framework/job.h"
 #include "mero/framework/request.h"
 #include "mero/framework/requests.h"
+#include "platform/mfc/exception.h"
+#include "platform/win/file_state.h"
+
+#include <QByteArray>
+#include <QStringList>
 
 #include <vector>
 
@@ -144,11 +150,18 @@ class COrdner : public CPatternEntry {
 
   // --- Folder file (folder_file.cpp) -------------------------------------
   // Writes "Ordner.inf" now (safely: a temporary file renamed over the old
-  // one). FALSE when there is nothing to write or the folder was not
-  // loaded; throws the archive's or the file's exception when it fails.
+  // one), under the file's write lock. A file that another program wrote
+  // since this folder last read or wrote it is read first and merged (its
+  // changes are taken into the folder); where both changed the same thing
+  // differently nothing is written and CFolderFileConflict is thrown, the
+  // folder keeping its own state. A file there that cannot be read leaves
+  // the folder not loaded, as reading it would. FALSE when there is nothing
+  // to write or the folder was not loaded; throws the archive's or the
+  // file's exception when it fails.
   BOOL WriteFolderFile();
-  // The deferred job's write: a failure keeps the folder marked changed and
-  // is reported once (until a write succeeds again).
+  // The deferred job's write: a failure (or a conflict with another
+  // program's changes) keeps the folder marked changed and is reported
+  // once (until a write succeeds again).
   BOOL WriteFolderFileReported();
   // Reads "Ordner.inf" when it exists: into a fresh folder first, and only
   // a complete record is taken. A file that cannot be read leaves the
@@ -161,6 +174,9 @@ class COrdner : public CPatternEntry {
   // of the file of every folder above whose file holds this folder.
   void MarkChanged();
   BOOL IsLoadFailed() const { return m_bLoadFailed; }
+  // The state of the folder file as this folder last read or wrote it
+  // (exists false: none, or it was never read or written here).
+  const CFileState& GetKnownFileState() const { return m_knownState; }
   BOOL IsWritePending() const { return m_bWritePending; }
   // A sub-folder read from its parent's record (versions 1 to 5 carry
   // their sub-folders, 11 to 14 when the structure is kept) and without a
@@ -283,8 +299,22 @@ class COrdner : public CPatternEntry {
 
  private:
   friend class CFolderFileSaveJob;
-  // The rewrite job of this folder alone.
+  // The rewrite job of this folder alone, and those of the folders above
+  // whose files hold this folder's record too.
   void QueueFolderFileWrite();
+  void QueueHolderWrites();
+  // Reports a folder file that cannot be read, once.
+  void ReportUnreadableFile(const QString& path, const CException& e);
+  // At write time, under the lock: the file as another program left it,
+  // merged when it changed since this folder knew it (folder_file_merge).
+  // FALSE when the file there cannot be read (the folder is then not
+  // loaded); throws CFolderFileConflict.
+  BOOL TakeInOtherWrites(const QString& path, const CFileState& now);
+  // The three-way merge of the other record (theirs) into this folder
+  // against the record both started from (base). With conflicts (their
+  // names in German) nothing changes; otherwise the other program's
+  // changes are in the folder, and the entries taken have left theirs.
+  void MergeRecords(const COrdner& base, COrdner& theirs, QStringList& conflicts);
   // Adds a document for a file whose name is not in the (complete) map.
   CDokumentendatei* NewDocumentForFile(const QString& key, const QString& fileName,
                                        const QString& title);
@@ -313,6 +343,23 @@ class COrdner : public CPatternEntry {
   BOOL m_bReadFailureReported = FALSE;
   BOOL m_bWritePending = FALSE;
   BOOL m_bWriteFailureReported = FALSE;
+  // What this folder knows of its file: nothing (never read or written
+  // here; a write replaces what is there), that there was none when it was
+  // read, or the record and the state as it last read or wrote them.
+  enum class FileKnowledge { kUnknown, kAbsent, kRecord };
+  FileKnowledge m_fileKnown = FileKnowledge::kUnknown;
+  QByteArray m_knownRecord;
+  CFileState m_knownState;
+  // While the other program's changes are taken in: they queue no write.
+  BOOL m_bTakingInChanges = FALSE;
+};
+
+// A folder file that another program changed where this folder changed it
+// too, differently: the write is refused, the message names the folder
+// file and what both changed.
+class CFolderFileConflict : public CException {
+ public:
+  using CException::CException;
 };
 
 // A new folder entry for the directory of that name below parent, appended

@@ -14,7 +14,7 @@
 #include "mero/services/widget_test_support.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/mero_app.h"
-#include "mero/shell/shell_test_support.h"
+#include "mero/shell/program_test_support.h"
 #include "platform/registry/profile.h"
 
 #include <QDockWidget>
@@ -23,28 +23,15 @@
 
 namespace {
 
-class ListPanesTest : public ShellTest {
+class ListPanesTest : public ProgramTest {
  protected:
   void TearDown() override {
     g_pShownEntry = nullptr;
-    if (m_pApp) m_pApp->ExitInstance();
-    m_pApp.reset();
-    CJobQueue::Instance().Clear();
-    SetRegistryKey(nullptr);
-    SetProfileApplication(nullptr);
-    ShellTest::TearDown();
-  }
-  CMainFrame* Start() {
-    m_pApp = std::make_unique<CMeroApp>(QStringList{}, ProgramFolder());
-    EXPECT_TRUE(m_pApp->InitInstance());
-    ProcessEvents();
-    return m_pApp->GetMainFrame();
+    ProgramTest::TearDown();
   }
   static void RunJobs() {
     for (int i = 0; i < 10 && !CJobQueue::Instance().IsEmpty(); ++i) CJobQueue::Instance().Step();
   }
-
-  std::unique_ptr<CMeroApp> m_pApp;
 };
 
 // The main frame's list panes with a dated document with keywords: the

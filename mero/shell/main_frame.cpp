@@ -638,6 +638,7 @@ CMero_Dokument* CMainFrame::NewProject() {
 }
 
 CMero_Dokument* CMainFrame::OpenProject(const QString& path, bool remember) {
+  m_bOpenDeclined = false;
   const QString absolute = QFileInfo(path).absoluteFilePath();
   for (CMero_Dokument* open : m_projects) {
     if (QFileInfo(open->GetPathName()).absoluteFilePath() == absolute) {
@@ -647,6 +648,19 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path, bool remember) {
     }
   }
   auto* document = new CMero_Dokument;
+  // The file is locked before it is read, so that what is shown is what
+  // this program alone saves. Another program's project opens read-only
+  // when the user wants it; nobody to ask: it is not opened.
+  if (document->GetFileLock().Take(absolute) != CProjectLock::Outcome::kTaken) {
+    const QString refusal = document->GetFileLock().GetRefusal();
+    if (!ui::AskYesNoCautiously(refusal +
+                                QStringLiteral("\n\nMöchten Sie es schreibgeschützt öffnen?"))) {
+      m_bOpenDeclined = true;
+      delete document;
+      return nullptr;
+    }
+    document->SetReadOnly(refusal);
+  }
   if (!document->OnOpenDocument(absolute)) {
     delete document;
     return nullptr;
@@ -659,9 +673,24 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path, bool remember) {
   return document;
 }
 
+QString CMainFrame::CaptionOf(const CMero_Dokument* document) {
+  if (!document) return QString();
+  return document->IsReadOnly() ? document->GetTitle() + QStringLiteral(" (schreibgeschützt)")
+                                : document->GetTitle();
+}
+
 bool CMainFrame::SaveProject(CMero_Dokument* document, bool saveAs) {
   if (!document) return false;
   QString path = document->GetPathName();
+  if (!saveAs && !path.isEmpty() && document->IsReadOnly()) {
+    // Its own file belongs to another program: only another name is
+    // offered.
+    if (!ui::AskYesNoCautiously(document->ReadOnlySaveMessage() +
+                                QStringLiteral("\n\nMöchten Sie es unter einem anderen Namen "
+                                               "speichern?")))
+      return false;
+    saveAs = true;
+  }
   if (saveAs || path.isEmpty()) {
     ui::FileDialogRequest request;
     request.title = QStringLiteral("Speichern unter");
@@ -674,12 +703,31 @@ bool CMainFrame::SaveProject(CMero_Dokument* document, bool saveAs) {
     path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".qrf");
   }
+  path = QFileInfo(path).absoluteFilePath();
+  // The file written is locked first: the own lock when it is still in
+  // place, else that of the file, which another program may hold.
+  CProjectLock lock;
+  const bool ownLock =
+      document->GetFileLock().IsIntact() &&
+      QFileInfo(document->GetFileLock().GetProjectPath()).absoluteFilePath() == path;
+  if (!ownLock && lock.Take(path) != CProjectLock::Outcome::kTaken) {
+    ui::MessageBox(lock.GetRefusal() + QStringLiteral("\n\nDas Projekt wurde nicht gespeichert."),
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION, this);
+    return false;
+  }
+  if (lock.IsHeld() && path == QFileInfo(document->GetPathName()).absoluteFilePath()) {
+    // The own file, which the other program has let go meanwhile.
+    document->AdoptFileLock(std::move(lock));
+    document->SetReadOnly(QString());
+  }
   if (!document->OnSaveDocument(path)) return false;
+  if (lock.IsHeld()) document->AdoptFileLock(std::move(lock));
+  document->SetReadOnly(QString());
   AddToRecentFiles(path);
   document->SetPathName(path);
   document->SetTitle(QFileInfo(path).fileName());
   document->SetModifiedFlag(FALSE);
-  if (CDokumentFenster* window = WindowOf(document)) window->setWindowTitle(document->GetTitle());
+  if (CDokumentFenster* window = WindowOf(document)) window->setWindowTitle(CaptionOf(document));
   UpdateTitle();
   return true;
 }
@@ -688,6 +736,16 @@ bool CMainFrame::QueryCloseProject(CMero_Dokument* document) {
   if (!document || !document->IsModified()) return true;
   const QString name =
       document->GetPathName().isEmpty() ? document->GetTitle() : document->GetPathName();
+  if (document->IsReadOnly()) {
+    // As office programs do: the changes can be kept under another name,
+    // and the question says why not under this one.
+    const int answer = ui::MessageBox(
+        document->ReadOnlySaveMessage() +
+            QStringLiteral("\n\nÄnderungen in %1 unter einem anderen Namen speichern?").arg(name),
+        ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION, this);
+    if (answer == ui::IDYES) return SaveProject(document, true);
+    return answer == ui::IDNO;
+  }
   const int answer = ui::MessageBox(QStringLiteral("Änderungen in %1 speichern?").arg(name),
                                     ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION, this);
   if (answer == ui::IDYES) return SaveProject(document);
@@ -710,7 +768,8 @@ void CMainFrame::ShowProject(CMero_Dokument* document) {
   m_projects.push_back(document);
   auto* window = new CDokumentFenster(document, this);
   connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
-  AddDocumentWindow(window, document->GetTitle());
+  AddDocumentWindow(window, CaptionOf(document));
+  window->setWindowTitle(CaptionOf(document));
   UpdateTitle();
 }
 
@@ -800,7 +859,7 @@ void CMainFrame::OnActiveDocumentChanged(QMdiSubWindow* window) {
 void CMainFrame::UpdateTitle() {
   QString title = ResText(kFrameResource);
   if (CMero_Dokument* document = ActiveProject())
-    title += QStringLiteral(" - ") + document->GetTitle();
+    title += QStringLiteral(" - ") + CaptionOf(document);
   setWindowTitle(title);
 }
 
@@ -879,8 +938,9 @@ CMero_Dokument* CMainFrame::OpenRecentFile(int index) {
     return nullptr;
   }
   CMero_Dokument* document = OpenProject(path);
-  if (!document) {
-    // The open told the user why; an entry that does not open goes.
+  if (!document && !m_bOpenDeclined) {
+    // The open told the user why; an entry that does not open goes (one
+    // that another program has open stays).
     m_pRecentFiles->Remove(path);
     UpdateRecentFileMenu();
   }

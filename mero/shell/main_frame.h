@@ -146,15 +146,25 @@ class CMainFrame : public ui::CFrameWindow {
   // Null when the file cannot be opened (the user was told why). A project
   // already open is shown again. With remember, the file goes first in the
   // recent files (not so when the workspace opens its projects again).
+  // The file is locked while the project is open; a file that another
+  // program has open is named with its holder, and opens read-only when
+  // the user wants it (nobody to ask: not opened).
   CMero_Dokument* OpenProject(const QString& path, bool remember = true);
   // Asks for the file first (save as, or a project without a file). False
-  // when cancelled or writing failed.
+  // when cancelled or writing failed. A read-only project is not saved
+  // under its own name: the user is told why and offered another name. The
+  // file saved to is locked first (refused while another program has it).
   bool SaveProject(CMero_Dokument* document, bool saveAs = false);
   // Closes the project; with ask, a changed project is offered for saving
   // first ("Änderungen in %s speichern?"); false when the user cancels.
   bool CloseProject(CMero_Dokument* document, bool ask = true);
-  // The save question of a changed project: true when it may close.
+  // The save question of a changed project: true when it may close. A
+  // read-only project's question says why it can only be saved under
+  // another name, and Yes asks for that name.
   bool QueryCloseProject(CMero_Dokument* document);
+  // The title of a project's window: its file name, and " (schreibgeschützt)"
+  // for a read-only project.
+  static QString CaptionOf(const CMero_Dokument* document);
   // Every changed project is asked; true when all may close.
   bool SaveAllModified();
   // The projects open in the workspace (their files, in the order of their
@@ -245,6 +255,9 @@ class CMainFrame : public ui::CFrameWindow {
   bool m_bWorkspaceRestored = false;
   bool m_bDataFolderDone = false;
   bool m_bDestroyed = false;
+  // The last OpenProject did not open a project that another program has
+  // open, as the user chose (or nobody could be asked).
+  bool m_bOpenDeclined = false;
 };
 
 // The main frame of the running program (null while there is none).

@@ -22,9 +22,9 @@
 #include "mero/shell/about_box.h"
 #include "mero/shell/desktop_file_type.h"
 #include "mero/shell/main_frame.h"
+#include "mero/shell/program_test_support.h"
 #include "mero/shell/reader_addon.h"
 #include "mero/shell/recent_files.h"
-#include "mero/shell/shell_test_support.h"
 #include "mero/shell/viewer_bindings.h"
 #include "platform/com/server_registration.h"
 #include "platform/com/zev_active_form_x.h"
@@ -62,33 +62,15 @@
 
 namespace {
 
-class MeroAppTest : public ShellTest {
+class MeroAppTest : public ProgramTest {
  protected:
   void TearDown() override {
     if (m_pApp) m_pApp->ExitInstance();
     m_pApp.reset();
     SetFrameBitmapLoader(nullptr);
-    CJobQueue::Instance().Clear();
     SetLoggingEnabled(false);
     NOUPDATE = FALSE;
-    SetRegistryKey(nullptr);
-    SetProfileApplication(nullptr);
-    ShellTest::TearDown();
-  }
-
-  // Starts the program and lets its post-create step run.
-  CMainFrame* Start(QStringList arguments = {}) {
-    m_pApp = std::make_unique<CMeroApp>(std::move(arguments), ProgramFolder());
-    EXPECT_TRUE(m_pApp->InitInstance());
-    ProcessEvents();
-    return m_pApp->GetMainFrame();
-  }
-  // The program's end as the close box gives it.
-  void Stop() {
-    if (CMainFrame* frame = m_pApp->GetMainFrame()) frame->close();
-    m_pApp->ExitInstance();
-    m_pApp.reset();
-    CJobQueue::Instance().Clear();
+    ProgramTest::TearDown();
   }
 
   void WriteZip(const QString& path, const std::vector<std::pair<const char*, QByteArray>>& files) {
@@ -105,7 +87,6 @@ class MeroAppTest : public ShellTest {
     ASSERT_EQ(zip_close(archive), 0);
   }
 
-  std::unique_ptr<CMeroApp> m_pApp;
   std::vector<QByteArray> m_zipData;
 };
 

@@ -27,10 +27,10 @@
 #include "mero/services/options.h"
 #include "mero/shell/main_frame.h"
 #include "mero/shell/mero_app.h"
+#include "mero/shell/program_test_support.h"
 #include "mero/shell/scan_intake.h"
 #include "mero/shell/scan_source_dialog.h"
 #include "mero/shell/script_file_runner.h"
-#include "mero/shell/shell_test_support.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/twain/source_manager.h"
@@ -106,7 +106,7 @@ int PageWidth(int document, int page) {
   return 300 + 100 * document + 40 * page;
 }
 
-class ViewerPanesTest : public ShellTest {
+class ViewerPanesTest : public ProgramTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -117,21 +117,9 @@ class ViewerPanesTest : public ShellTest {
                             ProgramFolder() + QStringLiteral("regsvr32")));
   }
   void TearDown() override {
-    if (m_pApp) {
+    if (m_pApp)
       if (CMainFrame* frame = m_pApp->GetMainFrame()) frame->close();
-      m_pApp->ExitInstance();
-    }
-    m_pApp.reset();
-    CJobQueue::Instance().Clear();
-    SetRegistryKey(nullptr);
-    SetProfileApplication(nullptr);
-    ShellTest::TearDown();
-  }
-  CMainFrame* Start() {
-    m_pApp = std::make_unique<CMeroApp>(QStringList{}, ProgramFolder());
-    EXPECT_TRUE(m_pApp->InitInstance());
-    ProcessEvents();
-    return m_pApp->GetMainFrame();
+    ProgramTest::TearDown();
   }
   // Lets the frame's timer run the queued jobs.
   static void RunJobs() {
@@ -139,8 +127,6 @@ class ViewerPanesTest : public ShellTest {
     timer.start();
     while (timer.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
-
-  std::unique_ptr<CMeroApp> m_pApp;
 };
 
 TEST_F(ViewerPanesTest, ChosenDocumentsShowPageByPageInTheDocumentView) {

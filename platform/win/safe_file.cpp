@@ -194,6 +194,13 @@ bool CSafeFileWriter::PendingState(long long& size, long long& modified_ns) cons
   return true;
 }
 
+bool CSafeFileWriter::PendingState(CFileState& state) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  state = FileStateOfStat(st);
+  return true;
+}
+
 bool CSafeFileWriter::Commit() {
   if (fd_ < 0) {
     if (error_.empty()) error_ = "Datei nicht geöffnet";
@@ -236,6 +243,27 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
   const bool ok = writer.Open(path) && writer.Write(data) && writer.Commit();
   if (!ok && error) *error = writer.Error();
   return ok;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, CFileState& written,
+                         std::string* error) {
+  CSafeFileWriter writer;
+  // The state is taken once the data is on the disk: the rename that
+  // follows changes neither the inode nor the time of change.
+  bool ok = writer.Open(path) && writer.Write(data) && writer.Sync();
+  CFileState state;
+  if (ok && !writer.PendingState(state)) {
+    writer.Abort();
+    if (error) *error = "Der Zustand der Datei \"" + path + "\" ist nicht bekannt.";
+    return false;
+  }
+  ok = ok && writer.Commit();
+  if (!ok) {
+    if (error) *error = writer.Error();
+    return false;
+  }
+  written = state;
+  return true;
 }
 
 int CreateFileBeside(const std::string& wanted, std::string* used, std::string* error,

@@ -8,12 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win/file_state.h"
+
 // Replaces (or creates) the file with the data. An existing file keeps its
 // permission bits (and its owner where the process may set it); a new one
 // gets 0644 less the umask. A symbolic link is followed: its target is
 // replaced and the link stays. On failure the reason (German) is stored in
 // *error (when given) and the old file is untouched.
 bool WriteFileAtomically(const std::string& path, std::string_view data,
+                         std::string* error = nullptr);
+// The same, and on success the state of the file as written (what a later
+// GetFileState answers until someone else writes it).
+bool WriteFileAtomically(const std::string& path, std::string_view data, CFileState& written,
                          std::string* error = nullptr);
 
 // A new file beside a user's file (a page copy, a log): never opened through
@@ -84,6 +90,7 @@ class CSafeFileWriter {
   // have once committed are then known (PendingState).
   bool Sync();
   bool PendingState(long long& size, long long& modified_ns) const;
+  bool PendingState(CFileState& state) const;
   // Flushes, syncs and renames over the target; false when any step fails.
   bool Commit();
   void Abort();

@@ -1,6 +1,7 @@
 #include "rasterctl/codecs/bit_runs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -220,8 +221,44 @@ int32_t EncodeBitRunsFromChanges(uint8_t* Target, const int32_t* Changes, int32_
   return w.Finish();
 }
 
-int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
-                      int32_t CodeLength) {
+namespace {
+
+// What one token writes: Whole bytes of the run's colour, then, when Tail
+// is 1, TailByte (the partial last byte of a run, or a literal byte).
+struct TDecodedToken {
+  uint64_t Fill8;  // the run's colour in every byte
+  uint16_t Whole;
+  uint8_t Tail;
+  uint8_t TailByte;
+};
+
+// Literal tokens at 0 .. 255, run tokens at 256 + the token byte.
+constexpr std::array<TDecodedToken, 512> DecodedTokens() {
+  std::array<TDecodedToken, 512> table{};
+  for (int t = 0; t < 256; ++t) table[t] = TDecodedToken{0, 0, 1, static_cast<uint8_t>(t)};
+  for (int t = 0; t < 256; ++t) {
+    const unsigned l = t & 0x7F;
+    const uint32_t bits = l < 64 ? l : (l - 63) * 64;
+    const bool white = (t & 0x80) != 0;
+    const unsigned k = bits % 8;
+    TDecodedToken& e = table[256 + t];
+    e.Fill8 = white ? ~uint64_t{0} : 0;
+    e.Whole = static_cast<uint16_t>(bits / 8);
+    e.Tail = k ? 1 : 0;
+    if (k) e.TailByte = static_cast<uint8_t>(white ? ~(255u >> k) : 255u >> k);
+  }
+  return table;
+}
+constexpr std::array<TDecodedToken, 512> kDecodedTokens = DecodedTokens();
+
+// Rows up to this many bytes are expanded in a buffer with room behind
+// them, where every token is written with whole words and no test of its
+// kind: stores may run up to 8 bytes past the token, and only the bytes
+// the code gives are copied to the target.
+constexpr int32_t kScratchRowBytes = 4096;
+
+int32_t DecodeBitRunsExactly(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
+                             int32_t CodeLength) {
   int32_t in = 0, out = 0;
   while (in < CodeLength) {
     const uint8_t flag = Code[in++];
@@ -245,6 +282,40 @@ int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
     }
   }
   return out;
+}
+
+}  // namespace
+
+int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
+                      int32_t CodeLength) {
+  if (TargetBytes < 0 || TargetBytes > kScratchRowBytes)
+    return DecodeBitRunsExactly(Target, TargetBytes, Code, CodeLength);
+  alignas(8) uint8_t scratch[kScratchRowBytes + 16];
+  uint8_t* p = scratch;
+  const uint8_t* const end = scratch + TargetBytes;
+  int32_t status = 0;
+  int32_t in = 0;
+  while (in < CodeLength && status == 0) {
+    unsigned flags = Code[in++];
+    const int32_t tokens = std::min(CodeLength - in, 8);
+    for (int32_t i = 0; i < tokens; ++i, flags <<= 1) {
+      const TDecodedToken& e = kDecodedTokens[((flags << 1) & 0x100) | Code[in + i]];
+      if (e.Whole + e.Tail > end - p) {
+        status = kRowDataError;
+        break;
+      }
+      std::memcpy(p, &e.Fill8, 8);
+      for (uint32_t at = 8; at < e.Whole; at += 8) std::memcpy(p + at, &e.Fill8, 8);
+      p += e.Whole;
+      *p = e.TailByte;
+      p += e.Tail;
+    }
+    in += tokens;
+  }
+  // What was expanded, also before a token that did not fit.
+  const int32_t out = static_cast<int32_t>(p - scratch);
+  if (out > 0) std::memcpy(Target, scratch, static_cast<size_t>(out));
+  return status < 0 ? status : out;
 }
 
 int32_t BitRunsToTransitions(int32_t* Target, int32_t TargetCapacity, const uint8_t* Code,

@@ -37,6 +37,59 @@ TEST(BitRunsTest, CodeLongerThanTheRowIsRefused) {
   EXPECT_EQ(DecodeBitRuns(out.data(), 4, literal.data(), 9), kRowDataError);
 }
 
+// Any code, sound or damaged, into targets of any size (below and above the
+// rows expanded through the decoder's own buffer): the bytes and the result
+// are those of a token-by-token walk of the code, and no byte of the target
+// beyond the bytes expanded is touched.
+TEST(BitRunsTest, DecodeWritesWhatTheTokensSayAndNothingElse) {
+  auto walk = [](Bytes& target, int32_t size, const Bytes& code) -> int32_t {
+    int32_t out = 0;
+    for (size_t in = 0; in < code.size();) {
+      const uint8_t flag = code[in++];
+      for (int slot = 0; slot < 8 && in < code.size(); ++slot) {
+        const uint8_t t = code[in++];
+        Bytes bytes;
+        if (!(flag & (0x80 >> slot))) {
+          bytes.push_back(t);
+        } else {
+          const unsigned l = t & 0x7F;
+          const unsigned bits = l < 64 ? l : (l - 63) * 64;
+          const bool white = (t & 0x80) != 0;
+          bytes.assign(bits / 8, white ? 0xFF : 0x00);
+          if (bits % 8) {
+            const uint8_t high = static_cast<uint8_t>(0xFF00u >> (bits % 8));
+            bytes.push_back(white ? high : static_cast<uint8_t>(~high));
+          }
+        }
+        if (bytes.size() > static_cast<size_t>(size - out)) return kRowDataError;
+        for (uint8_t b : bytes) target[static_cast<size_t>(out++)] = b;
+      }
+    }
+    return out;
+  };
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    const int32_t size = static_cast<int32_t>(round % 50 == 0 ? 4000 + rng() % 200 : rng() % 700);
+    Bytes code;
+    if (round % 3 == 0) {
+      Bytes row(static_cast<size_t>(size));
+      for (uint8_t& b : row)
+        b = rng() % 4 ? (rng() % 2 ? 0xFF : 0x00) : static_cast<uint8_t>(rng());
+      code = BitRuns(row);
+      if (round % 2 && !code.empty()) code.resize(rng() % code.size());  // cut short
+    } else {
+      code.resize(rng() % 120);
+      for (uint8_t& b : code) b = rng() % 4 == 0 ? 0 : static_cast<uint8_t>(rng());
+    }
+    Bytes want(static_cast<size_t>(size) + 16, 0x5A), got = want;
+    const int32_t expected = walk(want, size, code);
+    ASSERT_EQ(DecodeBitRuns(got.data(), size, code.data(), static_cast<int32_t>(code.size())),
+              expected)
+        << round;
+    ASSERT_EQ(got, want) << round;
+  }
+}
+
 TEST(BitRunsTest, TransitionsWithoutExpanding) {
   int32_t t[8];
   Bytes code = BitRuns({255, 0});

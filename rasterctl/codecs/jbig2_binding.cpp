@@ -9,6 +9,10 @@
 #include <vector>
 
 #include <jbig2.h>
+// The library's header defines the keyword inline away for compilers it
+// does not know; the sources compiled after this one in the same unit need
+// it.
+#undef inline
 
 #include "platform/win/safe_file.h"
 #include "rasterctl/codecs/ccitt.h"

@@ -1,5 +1,6 @@
 #include "rasterctl/codecs/jpeg_binding.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -320,4 +321,190 @@ bool CompressJPG(const char* file_name, const JpegParams* params, int32_t mode, 
   return ok &&
          WriteFileAtomically(
              file_name, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+}
+
+// ---------------------------------------------------------------------------
+// The JPEG segments of TIFF images
+
+namespace {
+
+// A progressive segment of more scans than this is refused (as the TIFF
+// library refuses it): a few hundred bytes of scans would otherwise keep the
+// decoder busy for minutes.
+constexpr int kMaxSegmentScans = 100;
+// The most memory one segment may take inside the JPEG library (the
+// coefficients of a progressive segment are kept whole).
+constexpr long kMaxSegmentMemory = 1L << 30;
+
+void LimitScans(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxSegmentScans)
+    ErrorExit(cinfo);
+}
+
+// The calls into the library for one segment. Each guards itself against
+// the library's jump back from an error: only the decompressor lives
+// across it, and the segment is then abandoned.
+
+bool CreateDecompressor(jpeg_decompress_struct& cinfo, TJpegError& err,
+                        jpeg_progress_mgr& progress) {
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = ErrorExit;
+  err.mgr.output_message = NoOutput;
+  err.mgr.emit_message = NoteMessage;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  progress.progress_monitor = LimitScans;
+  cinfo.progress = &progress;
+  cinfo.mem->max_memory_to_use = kMaxSegmentMemory;
+  return true;
+}
+
+bool ReadTables(jpeg_decompress_struct& cinfo, jmp_buf& jump, const uint8_t* data, size_t size) {
+  if (setjmp(jump)) {
+    jpeg_abort_decompress(&cinfo);
+    return false;
+  }
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data),
+               static_cast<unsigned long>(size));
+  // A stream of tables only ends at its EOI; the library then resets itself
+  // for the next stream and keeps the tables.
+  if (jpeg_read_header(&cinfo, FALSE) == JPEG_HEADER_TABLES_ONLY) return true;
+  jpeg_abort_decompress(&cinfo);
+  return false;
+}
+
+bool StartFrame(jpeg_decompress_struct& cinfo, jmp_buf& jump, const uint8_t* data, size_t size,
+                uint32_t segment_width, uint32_t segment_height, TJpegSegmentColour colour) {
+  if (setjmp(jump)) {
+    jpeg_abort_decompress(&cinfo);
+    return false;
+  }
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data),
+               static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  // The frame must be of the TIFF's samples and lie within the segment; a
+  // smaller one gives what it has.
+  const int components = colour == TJpegSegmentColour::Grey ? 1 : 3;
+  if (cinfo.num_components != components || cinfo.data_precision != 8 ||
+      cinfo.image_width > segment_width || cinfo.image_height > segment_height) {
+    jpeg_abort_decompress(&cinfo);
+    return false;
+  }
+  // The colour space is the TIFF's, whatever markers the stream has.
+  switch (colour) {
+    case TJpegSegmentColour::Grey:
+      cinfo.jpeg_color_space = JCS_GRAYSCALE;
+      cinfo.out_color_space = JCS_GRAYSCALE;
+      break;
+    case TJpegSegmentColour::YCbCr:
+      cinfo.jpeg_color_space = JCS_YCbCr;
+      cinfo.out_color_space = JCS_EXT_BGR;
+      break;
+    case TJpegSegmentColour::Rgb:
+      cinfo.jpeg_color_space = JCS_RGB;
+      cinfo.out_color_space = JCS_EXT_BGR;
+      break;
+  }
+  jpeg_start_decompress(&cinfo);
+  return true;
+}
+
+bool ReadScanline(jpeg_decompress_struct& cinfo, jmp_buf& jump, uint8_t* row) {
+  if (setjmp(jump)) {
+    jpeg_abort_decompress(&cinfo);
+    return false;
+  }
+  JSAMPROW rows[1] = {row};
+  return jpeg_read_scanlines(&cinfo, rows, 1) == 1;
+}
+
+}  // namespace
+
+struct TJpegSegmentDecoder::TState {
+  jpeg_decompress_struct cinfo;
+  TJpegError err;
+  jpeg_progress_mgr progress;
+  bool created = false;
+  bool tables_refused = false;
+  bool started = false;         // a frame is being read
+  bool complete = true;         // every row of the segment so far came whole
+  size_t pixel = 3;             // bytes of a delivered pixel
+  std::vector<uint8_t> bounce;  // a row wider than the caller's room
+
+  bool Create() {
+    if (!created) created = CreateDecompressor(cinfo, err, progress);
+    return created;
+  }
+  void Stop() {
+    if (started) jpeg_abort_decompress(&cinfo);
+    started = false;
+  }
+};
+
+TJpegSegmentDecoder::TJpegSegmentDecoder() : state_(std::make_unique<TState>()) {}
+
+TJpegSegmentDecoder::~TJpegSegmentDecoder() {
+  if (state_->created) jpeg_destroy_decompress(&state_->cinfo);
+}
+
+bool TJpegSegmentDecoder::SetTables(const uint8_t* data, size_t size) {
+  TState& s = *state_;
+  s.Stop();
+  s.tables_refused =
+      !data || size < 4 || !s.Create() || !ReadTables(s.cinfo, s.err.jump, data, size);
+  return !s.tables_refused;
+}
+
+bool TJpegSegmentDecoder::Begin(const uint8_t* data, size_t size, uint32_t segment_width,
+                                uint32_t segment_height, TJpegSegmentColour colour) {
+  TState& s = *state_;
+  s.Stop();
+  s.pixel = colour == TJpegSegmentColour::Grey ? 1 : 3;
+  s.err.data_ended = false;
+  s.started = !s.tables_refused && data && size >= 4 && s.Create() &&
+              StartFrame(s.cinfo, s.err.jump, data, size, segment_width, segment_height, colour);
+  s.complete = s.started;
+  return s.started;
+}
+
+bool TJpegSegmentDecoder::ReadRow(uint8_t* target, size_t room, uint32_t columns, uint8_t fill) {
+  TState& s = *state_;
+  uint32_t delivered = 0;
+  if (s.started && s.cinfo.output_scanline < s.cinfo.output_height) {
+    const size_t frame_bytes = size_t{s.cinfo.output_width} * s.pixel;
+    const bool direct = target && frame_bytes <= room;
+    if (!direct && s.bounce.size() < frame_bytes) s.bounce.resize(frame_bytes);
+    if (ReadScanline(s.cinfo, s.err.jump, direct ? target : s.bounce.data())) {
+      delivered = std::min<uint32_t>(columns, s.cinfo.output_width);
+      if (!direct && target) std::memcpy(target, s.bounce.data(), size_t{delivered} * s.pixel);
+    } else {
+      s.Stop();  // the library gave up on the segment
+    }
+  }
+  if (target && delivered < columns)
+    std::memset(target + size_t{delivered} * s.pixel, fill, size_t{columns - delivered} * s.pixel);
+  if (delivered < columns || s.err.data_ended) s.complete = false;
+  return delivered == columns && !s.err.data_ended;
+}
+
+bool TJpegSegmentDecoder::End() {
+  TState& s = *state_;
+  s.Stop();
+  return s.complete;
+}
+
+TJpegSegmentResult TJpegSegmentDecoder::Decode(const uint8_t* data, size_t size,
+                                               uint32_t segment_width, uint32_t segment_height,
+                                               TJpegSegmentColour colour, uint8_t* target,
+                                               size_t stride, size_t row_room, uint32_t columns,
+                                               uint32_t rows, uint8_t fill) {
+  const bool taken = Begin(data, size, segment_width, segment_height, colour);
+  for (uint32_t y = 0; y < rows; ++y) ReadRow(target + size_t{y} * stride, row_room, columns, fill);
+  const bool whole = End();
+  if (!taken) return TJpegSegmentResult::Refused;
+  return whole ? TJpegSegmentResult::Decoded : TJpegSegmentResult::Cut;
 }

@@ -1,8 +1,11 @@
 // The JPEG codec of the raster engine (libjpeg-turbo behind the two calls
-// of the codec library the engine was written against).
+// of the codec library the engine was written against), and the decoder of
+// the JPEG strips and tiles of TIFF images (TJpegSegmentDecoder).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/win/global_memory.h"
 
@@ -50,3 +53,61 @@ HGLOBAL DecompressJPGMemory(const uint8_t* data, size_t size, JpegParams* params
 // a temporary file beside it and renamed at the end; false when anything
 // failed (the old file then stays).
 bool CompressJPG(const char* file_name, const JpegParams* params, int32_t mode, HGLOBAL pixels);
+
+// The colours of the JPEG segments of a TIFF image, as its photometric
+// interpretation names them: grey, luminance and chrominance (turned into
+// colours the way the JPEG library turns them), or red, green, blue as
+// stored.
+enum class TJpegSegmentColour { Grey, YCbCr, Rgb };
+
+// What became of one segment.
+enum class TJpegSegmentResult {
+  Decoded,  // every row asked for
+  Cut,      // the data ended early or gave fewer rows or columns; the rest is filled
+  Refused,  // the JPEG library refused the segment (or its tables); all of it is filled
+};
+
+// The decoder of the strips or tiles ("segments") of one JPEG-compressed
+// TIFF image (compression 7): each segment is a JPEG stream of its own, which
+// may leave its quantisation and Huffman tables to the image's JPEGTables
+// stream. One decompressor serves every segment of the image, keeping the
+// tables; rows come out as blue, green, red (or grey bytes) straight into
+// the caller's rows, one at a time, the chrominance upsampled as each
+// segment's frame says.
+class TJpegSegmentDecoder {
+ public:
+  TJpegSegmentDecoder();
+  ~TJpegSegmentDecoder();
+  TJpegSegmentDecoder(const TJpegSegmentDecoder&) = delete;
+  TJpegSegmentDecoder& operator=(const TJpegSegmentDecoder&) = delete;
+
+  // Loads the JPEGTables stream. False when it is not a stream of tables
+  // only; the image's segments are then refused, as the TIFF library
+  // refuses them.
+  bool SetTables(const uint8_t* data, size_t size);
+
+  // Starts the segment of Size bytes, which the TIFF says is SegmentWidth x
+  // SegmentHeight pixels of the colour. False when the library refuses it
+  // or its frame is larger than the segment; its rows then come filled.
+  bool Begin(const uint8_t* data, size_t size, uint32_t segment_width, uint32_t segment_height,
+             TJpegSegmentColour colour);
+  // The segment's next row into Target, of which Room bytes may be written:
+  // its first Columns pixels (3 bytes blue, green, red, or 1 grey byte each),
+  // those the segment does not give filled with Fill. Target null steps over
+  // the row. False when the row did not come whole (the data ended, the
+  // frame has fewer rows or columns, or the library gave up).
+  bool ReadRow(uint8_t* target, size_t room, uint32_t columns, uint8_t fill);
+  // Ends the segment; true when it was taken and every row read came whole.
+  bool End();
+
+  // A whole segment into Rows rows of Target, Stride bytes apart, RowRoom
+  // bytes of each writable (Begin, ReadRow for every row, End).
+  TJpegSegmentResult Decode(const uint8_t* data, size_t size, uint32_t segment_width,
+                            uint32_t segment_height, TJpegSegmentColour colour, uint8_t* target,
+                            size_t stride, size_t row_room, uint32_t columns, uint32_t rows,
+                            uint8_t fill);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+// jpeglib.h needs the standard declarations of <cstdio> before it.
+#include <jpeglib.h>
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/safe_file.h"
@@ -129,6 +134,195 @@ TEST_F(JpegBindingTest, RefusesWhatDoesNotFit) {
   JpegParams q;
   EXPECT_EQ(DecompressJPG((dir + "/junk.jpg").c_str(), &q, 16), nullptr);
   EXPECT_EQ(GlobalLiveBlockCount(), live);
+}
+
+// A stream of tables only and an image stream that leaves its tables to it,
+// as the JPEG strips of TIFF files are written: 3 samples (luminance and
+// chrominance subsampled by h x v, or RGB), or grey.
+struct TAbbreviated {
+  std::vector<uint8_t> Tables, Image;
+};
+
+TAbbreviated Abbreviated(int w, int h, int components, bool ycbcr, int hs, int vs,
+                         uint8_t (*pixel)(int x, int y, int c)) {
+  TAbbreviated a;
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = components;
+  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  if (components == 3 && !ycbcr) jpeg_set_colorspace(&c, JCS_RGB);
+  jpeg_set_quality(&c, 90, TRUE);
+  c.comp_info[0].h_samp_factor = hs;
+  c.comp_info[0].v_samp_factor = vs;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  jpeg_write_tables(&c);
+  a.Tables.assign(buffer, buffer + size);
+  std::free(buffer);
+  buffer = nullptr;
+  size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  jpeg_suppress_tables(&c, TRUE);
+  jpeg_start_compress(&c, FALSE);
+  std::vector<uint8_t> row(static_cast<size_t>(w * components));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < components; ++k)
+        row[static_cast<size_t>(x * components + k)] = pixel(x, y, k);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  a.Image.assign(buffer, buffer + size);
+  std::free(buffer);
+  jpeg_destroy_compress(&c);
+  return a;
+}
+
+// The rows as the JPEG library decodes the tables and the image itself:
+// red, green, blue (or grey) as the library converts them.
+std::vector<uint8_t> LibraryRows(const TAbbreviated& a, int components, bool ycbcr) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr e;
+  d.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, a.Tables.data(), static_cast<unsigned long>(a.Tables.size()));
+  jpeg_read_header(&d, FALSE);
+  jpeg_mem_src(&d, a.Image.data(), static_cast<unsigned long>(a.Image.size()));
+  jpeg_read_header(&d, TRUE);
+  d.jpeg_color_space = components == 1 ? JCS_GRAYSCALE : ycbcr ? JCS_YCbCr : JCS_RGB;
+  d.out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&d);
+  std::vector<uint8_t> out(static_cast<size_t>(d.output_width) * d.output_height * components);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW rows[1] = {out.data() + size_t{d.output_scanline} * d.output_width * components};
+    jpeg_read_scanlines(&d, rows, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return out;
+}
+
+uint8_t Picture(int x, int y, int c) {
+  return static_cast<uint8_t>(c == 0 ? x * 9 : c == 1 ? y * 13 : (x ^ y) * 5);
+}
+
+// Segments with their tables apart give the library's own pixels as blue,
+// green, red (or grey), whatever the subsampling; a segment cut to fewer
+// columns and rows than its frame gives those, and what a frame does not
+// give is filled.
+TEST_F(JpegBindingTest, SegmentsDecodeWithTheTablesOfTheirImage) {
+  struct TCase {
+    const char* Name;
+    int Components;
+    bool YCbCr;
+    int Hs, Vs;
+    TJpegSegmentColour Colour;
+  } cases[] = {
+      {"4:2:0", 3, true, 2, 2, TJpegSegmentColour::YCbCr},
+      {"4:2:2", 3, true, 2, 1, TJpegSegmentColour::YCbCr},
+      {"4:4:4", 3, true, 1, 1, TJpegSegmentColour::YCbCr},
+      {"rgb", 3, false, 1, 1, TJpegSegmentColour::Rgb},
+      {"grey", 1, false, 1, 1, TJpegSegmentColour::Grey},
+  };
+  const int w = 37, h = 21;
+  for (const TCase& c : cases) {
+    const TAbbreviated a = Abbreviated(w, h, c.Components, c.YCbCr, c.Hs, c.Vs, Picture);
+    const std::vector<uint8_t> expected = LibraryRows(a, c.Components, c.YCbCr);
+    TJpegSegmentDecoder decoder;
+    ASSERT_TRUE(decoder.SetTables(a.Tables.data(), a.Tables.size())) << c.Name;
+    const size_t pixel = static_cast<size_t>(c.Components);
+    // The whole segment, twice (the tables stay), then its first 30 columns
+    // of 16 rows into rows 35 pixels wide: the rest of each row and the rows
+    // after the frame are filled.
+    for (int pass = 0; pass < 3; ++pass) {
+      const uint32_t columns = pass < 2 ? w : 30, rows = pass < 2 ? h : 24;
+      const size_t stride = (pass < 2 ? w : 35) * pixel;
+      std::vector<uint8_t> out(stride * rows, 0);
+      const TJpegSegmentResult r =
+          decoder.Decode(a.Image.data(), a.Image.size(), w, pass < 2 ? h : 24, c.Colour, out.data(),
+                         stride, stride, columns, rows, 0xEE);
+      EXPECT_EQ(r, pass < 2 ? TJpegSegmentResult::Decoded : TJpegSegmentResult::Cut) << c.Name;
+      int wrong = 0;
+      for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < columns; ++x)
+          for (size_t k = 0; k < pixel; ++k) {
+            const uint8_t got = out[y * stride + x * pixel + k];
+            // Blue, green, red against red, green, blue.
+            const size_t from = pixel == 3 ? 2 - k : k;
+            const uint8_t want =
+                y < static_cast<uint32_t>(h) ? expected[(y * w + x) * pixel + from] : 0xEE;
+            if (got != want) ++wrong;
+          }
+      EXPECT_EQ(wrong, 0) << c.Name << " pass " << pass;
+    }
+    // Rows stepped over leave the next ones in place.
+    ASSERT_TRUE(decoder.Begin(a.Image.data(), a.Image.size(), w, h, c.Colour)) << c.Name;
+    std::vector<uint8_t> row(w * pixel);
+    for (int y = 0; y < 5; ++y) EXPECT_TRUE(decoder.ReadRow(nullptr, 0, w, 0)) << c.Name;
+    EXPECT_TRUE(decoder.ReadRow(row.data(), row.size(), w, 0)) << c.Name;
+    EXPECT_EQ(row[pixel == 3 ? 2 : 0], expected[5 * w * pixel]) << c.Name;
+    EXPECT_TRUE(decoder.End()) << c.Name;
+  }
+}
+
+// What the library refuses, and a frame larger than its segment, give
+// filled rows; a cut stream gives its rows and says so; nothing is read
+// beyond the bytes given.
+TEST_F(JpegBindingTest, SegmentsTheLibraryRefusesComeFilled) {
+  const int w = 32, h = 16;
+  const TAbbreviated a = Abbreviated(w, h, 3, true, 2, 2, Picture);
+  const size_t stride = w * 3;
+  auto decode = [&](TJpegSegmentDecoder& d, const std::vector<uint8_t>& image, uint32_t sw,
+                    uint32_t sh, uint32_t rows) {
+    std::vector<uint8_t> out(stride * rows, 0);
+    const TJpegSegmentResult r =
+        d.Decode(image.data(), image.size(), sw, sh, TJpegSegmentColour::YCbCr, out.data(), stride,
+                 stride, w, rows, 0xFF);
+    return std::make_pair(r, out);
+  };
+  auto all_filled = [](const std::vector<uint8_t>& v) {
+    return std::all_of(v.begin(), v.end(), [](uint8_t b) { return b == 0xFF; });
+  };
+  {
+    TJpegSegmentDecoder d;  // no tables: the image cannot be read
+    const auto [r, out] = decode(d, a.Image, w, h, h);
+    EXPECT_EQ(r, TJpegSegmentResult::Refused);
+    EXPECT_TRUE(all_filled(out));
+  }
+  {
+    TJpegSegmentDecoder d;  // tables that are no stream of tables
+    EXPECT_FALSE(d.SetTables(a.Image.data(), a.Image.size()));
+    const auto [r, out] = decode(d, a.Image, w, h, h);
+    EXPECT_EQ(r, TJpegSegmentResult::Refused);
+    EXPECT_TRUE(all_filled(out));
+  }
+  TJpegSegmentDecoder d;
+  ASSERT_TRUE(d.SetTables(a.Tables.data(), a.Tables.size()));
+  {
+    const auto [r, out] = decode(d, a.Image, w, h / 2, h / 2);  // the frame has more rows
+    EXPECT_EQ(r, TJpegSegmentResult::Refused);
+    EXPECT_TRUE(all_filled(out));
+  }
+  {
+    std::vector<uint8_t> junk = a.Image;
+    std::fill(junk.begin() + 2, junk.begin() + 40, 0x55);
+    const auto [r, out] = decode(d, junk, w, h, h);
+    EXPECT_EQ(r, TJpegSegmentResult::Refused);
+  }
+  {
+    // Cut within its entropy-coded data: the rows the data gave, then the
+    // library's; the image decodes whole again afterwards.
+    const std::vector<uint8_t> cut(a.Image.begin(), a.Image.begin() + a.Image.size() * 2 / 3);
+    EXPECT_EQ(decode(d, cut, w, h, h).first, TJpegSegmentResult::Cut);
+    EXPECT_EQ(decode(d, a.Image, w, h, h).first, TJpegSegmentResult::Decoded);
+  }
 }
 
 // The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:

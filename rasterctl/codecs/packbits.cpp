@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rasterctl/core/raster_status.h"
 
 size_t PackBitsBound(size_t ByteCount) {
@@ -12,82 +16,149 @@ size_t PackBitsBound(size_t ByteCount) {
 
 namespace {
 
-// How many of the Limit bytes from Source[At] on differ from the byte before
-// each (At >= 1): eight at a time where the machine's words allow.
-int32_t UnrepeatedBytes(const uint8_t* Source, int32_t At, int32_t Limit) {
-  int32_t k = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    while (k + 8 <= Limit) {
-      uint64_t here, before;
-      std::memcpy(&here, Source + At + k, 8);
-      std::memcpy(&before, Source + At + k - 1, 8);
-      const uint64_t x = here ^ before;  // a zero byte: equal to its predecessor
-      const uint64_t zero = (x - kOnes) & ~x & kHighs;
-      if (zero) return k + __builtin_ctzll(zero) / 8;
-      k += 8;
+// The pairs of equal bytes among the 64 positions from At on: bit j is set
+// when Source[At + j] equals the byte before it (positions from 1 to
+// ByteCount - 1 only).
+uint64_t PairMask(const uint8_t* Source, int32_t At, int32_t ByteCount) {
+  uint64_t mask = 0;
+  if (At >= 1 && At + 64 <= ByteCount) {
+#if defined(__SSE2__)
+    for (int q = 0; q < 4; ++q) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + At + 16 * q));
+      const __m128i before =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + At + 16 * q - 1));
+      const uint32_t bits =
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before))) & 0xFFFF;
+      mask |= uint64_t{bits} << (16 * q);
     }
+    return mask;
+#endif
   }
-  while (k < Limit && Source[At + k] != Source[At + k - 1]) ++k;
-  return k;
+  const int32_t first = std::max(At, 1), end = std::min(At + 64, ByteCount);
+  for (int32_t p = first; p < end; ++p)
+    if (Source[p] == Source[p - 1]) mask |= uint64_t{1} << (p - At);
+  return mask;
+}
+
+// Copies n bytes without a call: whole words, the last one ending where
+// the bytes end (so nothing beyond them is read or written).
+inline void CopyBytes(uint8_t* Target, const uint8_t* Source, int32_t n) {
+  if (n >= 8) {
+    for (int32_t k = 0; k + 8 < n; k += 8) std::memcpy(Target + k, Source + k, 8);
+    std::memcpy(Target + n - 8, Source + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(Target, Source, 4);
+    std::memcpy(Target + n - 4, Source + n - 4, 4);
+  } else if (n > 0) {
+    Target[0] = Source[0];
+    Target[n / 2] = Source[n / 2];
+    Target[n - 1] = Source[n - 1];
+  }
 }
 
 }  // namespace
 
+// The packets follow the rules byte by byte: a byte unlike its predecessor
+// joins the open literal packet (up to 128 bytes, else it opens one); a byte
+// equal to its predecessor extends the open repeat packet (up to 128), or
+// takes the predecessor out of a literal packet that is not full and starts
+// a repeat of two with it, or else opens a literal packet. The coder finds
+// the pairs of equal bytes 64 positions at a time and places a stretch at
+// once: the bytes up to the next pair, then the run of equal bytes there.
 int32_t PackBitsEncode(uint8_t* Target, const uint8_t* Source, int32_t ByteCount) {
   if (ByteCount <= 0) return 0;
   int32_t out = 0;
-  int32_t header = out++;
-  bool literal = true;
-  int count = 1;
-  Target[out++] = Source[0];
-  Target[header] = 0;
-  auto open_literal = [&](uint8_t b) {
-    header = out++;
-    Target[header] = 0;
-    Target[out++] = b;
-    literal = true;
-    count = 1;
-  };
-  for (int32_t i = 1; i < ByteCount; ++i) {
-    if (literal && count < 128) {
-      // Bytes unlike their predecessors join the open literal packet in one
-      // copy; the byte after them goes the way of every byte.
-      const int32_t k = UnrepeatedBytes(Source, i, std::min(128 - count, ByteCount - i));
-      if (k > 0) {
-        std::memcpy(Target + out, Source + i, static_cast<size_t>(k));
-        out += k;
-        count += k;
-        Target[header] = static_cast<uint8_t>(count - 1);
-        i += k;
-        if (i >= ByteCount) break;
+  int32_t header = 0;    // the open literal packet's header
+  bool literal = false;  // a literal packet is open (else a repeat packet, or none)
+  int32_t count = 0;     // bytes in the open literal packet
+  // A short stretch is copied as one block of 16 bytes where both the row
+  // and the target (of PackBitsBound bytes) hold them: the bytes beyond the
+  // stretch are written over by the packets after it, or lie beyond the code.
+  const int64_t bound = static_cast<int64_t>(PackBitsBound(static_cast<size_t>(ByteCount)));
+  // Bytes [from, from + n) into literal packets.
+  auto literals = [&](int32_t from, int32_t n) {
+    while (n > 0) {
+      if (!literal || count == 128) {
+        header = out++;
+        literal = true;
+        count = 0;
       }
+      const int32_t take = std::min(n, 128 - count);
+      if (take <= 16 && from + 16 <= ByteCount && out + 16 <= bound)
+        std::memcpy(Target + out, Source + from, 16);
+      else
+        CopyBytes(Target + out, Source + from, take);
+      out += take;
+      count += take;
+      from += take;
+      n -= take;
+      Target[header] = static_cast<uint8_t>(count - 1);
     }
-    const uint8_t b = Source[i];
-    if (b == Source[i - 1]) {
-      if (!literal && count < 128) {
-        ++count;
-        Target[header] = static_cast<uint8_t>(257 - count);
-      } else if (literal && count < 128) {
-        // Take the predecessor back out of the literal packet.
+  };
+  int32_t window = 0;  // the pairs of the positions from window on
+  uint64_t mask = PairMask(Source, 0, ByteCount);
+  int32_t i = 0;
+  while (i < ByteCount) {
+    // The second byte of the next pair after i (none: ByteCount). The byte
+    // at i is unlike the one before it: a run ended there.
+    int32_t pair = ByteCount;
+    for (;;) {
+      const int32_t from = std::max(i + 1 - window, 0);
+      const uint64_t pairs = from >= 64 ? 0 : mask & (~uint64_t{0} << from);
+      if (pairs) {
+        pair = window + std::countr_zero(pairs);
+        break;
+      }
+      if (window + 64 >= ByteCount) break;
+      window += 64;
+      mask = PairMask(Source, window, ByteCount);
+    }
+    if (pair >= ByteCount) {
+      literals(i, ByteCount - i);
+      break;
+    }
+    // The run's first byte goes the way of a single one.
+    literals(i, pair - i);
+    const uint8_t b = Source[pair];
+    // The bytes of the run after its first: the pairs that follow on.
+    int32_t rest = 0;
+    for (;;) {
+      const int32_t at = pair + rest - window;
+      if (at >= 64) {
+        if (window + 64 >= ByteCount) break;
+        window += 64;
+        mask = PairMask(Source, window, ByteCount);
+        continue;
+      }
+      const uint64_t ends = ~(mask >> at);
+      const int32_t k = ends ? std::countr_zero(ends) : 64;
+      rest += k;
+      if (at + k < 64) break;
+    }
+    i = pair + rest;
+    while (rest > 0) {
+      if (literal && count < 128) {
+        // The literal's last byte (b) and the next one start a repeat
+        // packet, which takes up to 128 of the run.
         --out;
         if (--count == 0)
           out = header;
         else
           Target[header] = static_cast<uint8_t>(count - 1);
+        literal = false;
+        const int32_t repeat = 1 + std::min(rest, 127);
+        rest -= repeat - 1;
+        Target[out++] = static_cast<uint8_t>(257 - repeat);
+        Target[out++] = b;
+      } else {
+        // A full packet (literal or repeat): the byte opens a literal one.
         header = out++;
         Target[out++] = b;
-        Target[header] = 255;  // a repeat of 2
-        literal = false;
-        count = 2;
-      } else {
-        open_literal(b);
+        literal = true;
+        count = 1;
+        Target[header] = 0;
+        --rest;
       }
-    } else if (literal && count < 128) {
-      Target[out++] = b;
-      Target[header] = static_cast<uint8_t>(count++);
-    } else {
-      open_literal(b);
     }
   }
   return out;

@@ -95,6 +95,23 @@ TEST(PackBitsTest, LiteralStretchesGiveThePacketsOfTheRules) {
     for (int i = 0; i < stretch; ++i) row.push_back(static_cast<uint8_t>(i));
     rows.push_back(row);
   }
+  // Runs of the lengths around a full packet after literal stretches of
+  // those lengths, so that both kinds of packet fill up on either side.
+  for (int stretch : {0, 1, 126, 127, 128, 129, 256})
+    for (int run : {2, 3, 127, 128, 129, 130, 256, 257, 258}) {
+      Bytes row;
+      for (int i = 0; i < stretch; ++i) row.push_back(static_cast<uint8_t>(i * 2 + 1));
+      row.insert(row.end(), static_cast<size_t>(run), 200);
+      row.push_back(7);
+      row.insert(row.end(), 2, 8);
+      rows.push_back(row);
+    }
+  // Scanned paper: a few grey values at random, pairs every few bytes.
+  for (int values : {2, 3, 9}) {
+    Bytes row(20000);
+    for (uint8_t& b : row) b = static_cast<uint8_t>(235 + rng() % values);
+    rows.push_back(row);
+  }
   for (const Bytes& row : rows) EXPECT_EQ(PackBits(row), PackBitsByTheRules(row)) << row.size();
 }
 

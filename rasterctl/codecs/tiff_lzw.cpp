@@ -38,15 +38,30 @@ struct TOutput {
   }
 };
 
+// The single bytes as strings of the table: code c is the byte c, with room
+// for the word moves of a copy behind it.
+struct TLiterals {
+  uint8_t Bytes[256 + 16];
+  constexpr TLiterals() : Bytes() {
+    for (int c = 0; c < 256; ++c) Bytes[c] = static_cast<uint8_t>(c);
+  }
+};
+constexpr TLiterals kLiterals;
+
 // Every string of the table is a copy of an earlier stretch of the output:
 // the string of a new entry is the previous string followed by the first
 // byte of the current one, and those two were written side by side. So an
 // entry is an offset and a length into the output, and a code is decoded by
-// one copy instead of a walk along prefix links.
+// one copy instead of a walk along prefix links. A single byte is a string
+// of the literal table: every code below the next entry is one copy.
 template <bool Reversed>
 int64_t DecodeCore(TOutput& out, const uint8_t* in, size_t in_len, bool early, size_t* produced) {
   uint32_t offset[kLzwTableSize];
   uint16_t length[kLzwTableSize];
+  for (int c = 0; c < 256; ++c) {
+    offset[c] = 0;
+    length[c] = 1;
+  }
   int next = kFirst;
   int width = 9;
   uint32_t mask = 511;
@@ -83,8 +98,8 @@ int64_t DecodeCore(TOutput& out, const uint8_t* in, size_t in_len, bool early, s
     }
     const uint32_t code = static_cast<uint32_t>(acc >> (bits - width)) & mask;
     bits -= width;
-    if (code == kEnd) break;
-    if (code == kClear) {
+    if (code - kClear < 2) [[unlikely]] {
+      if (code == kEnd) break;
       next = kFirst;
       width = 9;
       mask = 511;
@@ -92,7 +107,7 @@ int64_t DecodeCore(TOutput& out, const uint8_t* in, size_t in_len, bool early, s
       have_prev = false;
       continue;
     }
-    if (!have_prev) {
+    if (!have_prev) [[unlikely]] {
       if (code > 255) {  // only a single byte can follow a clear
         status = kRowDataError;
         break;
@@ -106,29 +121,31 @@ int64_t DecodeCore(TOutput& out, const uint8_t* in, size_t in_len, bool early, s
     }
     const size_t cur_pos = pos;
     size_t cur_len;
-    if (code < 256) {
-      if (!out.Reserve(pos, 1)) break;
-      out.Data[pos++] = static_cast<uint8_t>(code);
-      cur_len = 1;
-    } else if (static_cast<int>(code) < next) {
+    if (static_cast<int>(code) < next) {
+      // A byte or a string of the table, without a branch between them.
+      const uint8_t* from_output = out.Data + offset[code];
+      const uint8_t* src = code < 256 ? kLiterals.Bytes + code : from_output;
       cur_len = length[code];
-      if (!out.Reserve(pos, cur_len)) {
+      uint8_t* dst = out.Data + pos;
+      if (pos + cur_len + 16 <= out.Capacity) [[likely]] {
+        if (cur_len <= 16) {
+          // Two word moves; the bytes beyond the string are written over later.
+          uint64_t a, b;
+          std::memcpy(&a, src, 8);
+          std::memcpy(&b, src + 8, 8);
+          std::memcpy(dst, &a, 8);
+          std::memcpy(dst + 8, &b, 8);
+        } else {
+          std::memcpy(dst, src, cur_len);
+        }
+      } else if (!out.Reserve(pos, cur_len)) {
         const size_t fit = std::min(cur_len, out.Max - pos);
-        std::memcpy(out.Data + pos, out.Data + offset[code], fit);
+        std::memcpy(out.Data + pos, code < 256 ? src : out.Data + offset[code], fit);
         pos += fit;
         break;
-      }
-      const uint8_t* src = out.Data + offset[code];
-      uint8_t* dst = out.Data + pos;
-      if (cur_len <= 16 && pos + 16 <= out.Capacity) {
-        // Two word moves; the bytes beyond the string are written over later.
-        uint64_t a, b;
-        std::memcpy(&a, src, 8);
-        std::memcpy(&b, src + 8, 8);
-        std::memcpy(dst, &a, 8);
-        std::memcpy(dst + 8, &b, 8);
       } else {
-        std::memcpy(dst, src, cur_len);
+        // The output may have moved.
+        std::memcpy(out.Data + pos, code < 256 ? src : out.Data + offset[code], cur_len);
       }
       pos += cur_len;
     } else if (static_cast<int>(code) == next && next < kLzwTableSize) {
@@ -254,55 +271,16 @@ class TCodeWriter {
 };
 
 // The string table of the encoder: (prefix code, byte) -> code, open
-// addressing. A slot belongs to the current table when its generation
+// addressing. A slot's key holds the table's generation above the prefix
+// and the byte; a slot belongs to the current table when its generation
 // matches, so a reset only bumps the generation. Each code also remembers
 // the child it was last extended to: on long runs and repeated patterns the
 // same string is extended by the same byte again and again, and that child is
 // found without touching the hash table.
-class TEncodeTable {
- public:
-  TEncodeTable() {
-    std::memset(slots_, 0, sizeof slots_);
-    std::memset(last_, 0, sizeof last_);
-  }
-  void Reset() {
-    if (++gen_ == 4096) {
-      std::memset(slots_, 0, sizeof slots_);
-      std::memset(last_, 0, sizeof last_);
-      gen_ = 1;
-    }
-  }
-  // Returns the code of (prefix, byte), or -1 with *slot set to the free slot.
-  int Find(uint32_t prefix, uint32_t byte, uint32_t* slot) {
-    const uint32_t key = (gen_ << 20) | (prefix << 8) | byte;
-    TLast& last = last_[prefix];
-    if (last.Key == key) return last.Code;
-    uint32_t h = ((prefix << 8 | byte) * 0x9E3779B1u) >> (32 - kBits);
-    for (;;) {
-      const uint32_t k = slots_[h].Key;
-      if (k == key) {
-        last.Key = key;
-        last.Code = slots_[h].Code;
-        return slots_[h].Code;
-      }
-      if ((k >> 20) != gen_) {
-        *slot = h;
-        return -1;
-      }
-      h = (h + 1) & (kSize - 1);
-    }
-  }
-  void Insert(uint32_t slot, uint32_t prefix, uint32_t byte, int code) {
-    const uint32_t key = (gen_ << 20) | (prefix << 8) | byte;
-    slots_[slot].Key = key;
-    slots_[slot].Code = static_cast<uint16_t>(code);
-    last_[prefix].Key = key;
-    last_[prefix].Code = static_cast<uint16_t>(code);
-  }
-
- private:
+struct TEncodeTable {
   static constexpr int kBits = 13;
   static constexpr uint32_t kSize = 1u << kBits;
+  static constexpr uint32_t kGenerationMask = 0xFFF00000u;
   struct TSlot {
     uint32_t Key;
     uint16_t Code;
@@ -311,18 +289,43 @@ class TEncodeTable {
     uint32_t Key;  // generation, prefix and byte as in the slots; 0 for none
     uint16_t Code;
   };
-  TSlot slots_[kSize];
-  TLast last_[4096];
-  uint32_t gen_ = 1;
+
+  TEncodeTable() { Clear(); }
+  void Clear() {
+    std::memset(Slots, 0, sizeof Slots);
+    std::memset(Last, 0, sizeof Last);
+    Generation = 1;
+  }
+  // An empty table; the generation, shifted into its place in the keys.
+  uint32_t Reset() {
+    if (++Generation == 4096) Clear();
+    return Generation << 20;
+  }
+
+  TSlot Slots[kSize];
+  TLast Last[4096];
+  uint32_t Generation = 1;
 };
 
 }  // namespace
 
-int64_t LzwEncode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input,
-                  size_t InputLength) {
+struct TLzwEncoder::TTable : TEncodeTable {};
+
+TLzwEncoder::TLzwEncoder() : table_(std::make_unique<TTable>()) {}
+TLzwEncoder::~TLzwEncoder() = default;
+
+int64_t TLzwEncoder::Encode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input,
+                            size_t InputLength) {
   TCodeWriter w(Output, OutputCapacity);
-  auto table = std::make_unique<TEncodeTable>();
+  TEncodeTable& table = *table_;
+  TEncodeTable::TSlot* const slots = table.Slots;
+  TEncodeTable::TLast* const last = table.Last;
+  // A strip starts from an empty table. The generation stays in a local, so
+  // that the stores into the table need not make it be read again.
+  uint32_t generation = table.Reset();
   int width = 9;
+  // The next entry at which the codes grow one bit wider.
+  int widen_at = 512;
   int next = kFirst;
   // Adaptive reset: every kCheckGap input bytes the ratio of input bytes to
   // output bits (24.8 fixed point) since the last clear is compared with the
@@ -338,9 +341,10 @@ int64_t LzwEncode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input,
   };
   auto clear = [&] {
     put(kClear);
-    table->Reset();
+    generation = table.Reset();
     next = kFirst;
     width = 9;
+    widen_at = 512;
     best_ratio = 0;
     in_count = 0;
     out_bits = 0;
@@ -355,19 +359,45 @@ int64_t LzwEncode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input,
   for (size_t i = 1; i < InputLength; ++i) {
     const uint32_t k = Input[i];
     ++in_count;
-    uint32_t slot;
-    const int found = table->Find(cur, k, &slot);
-    if (found >= 0) {
-      cur = static_cast<uint32_t>(found);
+    // The string cur extended by k: the child found last time, else the
+    // hash table.
+    const uint32_t pair = (cur << 8) | k;
+    const uint32_t key = generation | pair;
+    TEncodeTable::TLast& child = last[cur];
+    if (child.Key == key) {
+      cur = child.Code;
       continue;
     }
+    uint32_t h = (pair * 0x9E3779B1u) >> (32 - TEncodeTable::kBits);
+    uint32_t found = 0;
+    for (;;) {
+      const uint32_t slot_key = slots[h].Key;
+      if (slot_key == key) {
+        found = slots[h].Code;
+        break;
+      }
+      if ((slot_key & TEncodeTable::kGenerationMask) != generation) break;
+      h = (h + 1) & (TEncodeTable::kSize - 1);
+    }
+    if (found) {
+      child.Key = key;
+      child.Code = static_cast<uint16_t>(found);
+      cur = found;
+      continue;
+    }
+    // A new string: cur goes out, the string gets the next entry (in the
+    // free slot the search ended at) and k starts the next one.
     put(cur);
-    table->Insert(slot, cur, k, next);
+    slots[h].Key = key;
+    slots[h].Code = static_cast<uint16_t>(next);
+    child.Key = key;
+    child.Code = static_cast<uint16_t>(next);
     cur = k;
     if (++next == 4094) {
       clear();  // the table is full
-    } else if (LzwCodeWidth(next) > width) {
-      width = LzwCodeWidth(next);
+    } else if (next == widen_at) {
+      ++width;
+      widen_at <<= 1;
     } else if (in_count >= checkpoint) {
       checkpoint = in_count + kCheckGap;
       int64_t ratio;
@@ -390,4 +420,10 @@ int64_t LzwEncode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input,
   if (next != kFirst) width = std::min(12, LzwCodeWidth(next + 1));
   put(kEnd);
   return w.Finish();
+}
+
+int64_t LzwEncode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input,
+                  size_t InputLength) {
+  TLzwEncoder encoder;
+  return encoder.Encode(Output, OutputCapacity, Input, InputLength);
 }

@@ -4,8 +4,9 @@
 // Codes are packed most significant bit first, 9 to 12 bits wide; 256 clears
 // the table, 257 ends the data, new strings start at 258. With early change
 // (TIFF, and PDF's default) the width grows one code before the table needs
-// it. The coders keep their tables on the stack of the call: there is no
-// state between calls.
+// it. The decoder keeps its table on the stack of the call; the encoder's
+// table lives in a TLzwEncoder, which a writer keeps for all strips of a
+// page (LzwEncode makes one for a single call).
 //
 // Damaged data never leads outside the given buffers: a code that is not in
 // the table ends decoding with kRowDataError (the bytes decoded so far stay
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "rasterctl/core/raster_status.h"
@@ -46,6 +48,24 @@ size_t LzwEncodeBound(size_t InputLength);
 // width the decoder reads it with. Returns the bytes written, or
 // kRowDataError when OutputCapacity is too small (take LzwEncodeBound).
 int64_t LzwEncode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input, size_t InputLength);
+
+// The encoder of LzwEncode with its string table kept from call to call:
+// each Encode is a strip of its own (it starts with a clear code and gives
+// the bytes LzwEncode gives), but the table is set up only once, not for
+// every strip.
+class TLzwEncoder {
+ public:
+  TLzwEncoder();
+  ~TLzwEncoder();
+  TLzwEncoder(const TLzwEncoder&) = delete;
+  TLzwEncoder& operator=(const TLzwEncoder&) = delete;
+  // As LzwEncode.
+  int64_t Encode(uint8_t* Output, size_t OutputCapacity, const uint8_t* Input, size_t InputLength);
+
+ private:
+  struct TTable;
+  std::unique_ptr<TTable> table_;
+};
 
 // Code width for a next-entry value (9 to 12).
 int LzwCodeWidth(int NextEntry);

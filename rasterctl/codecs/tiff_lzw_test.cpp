@@ -207,6 +207,22 @@ TEST(LzwTest, TooSmallOutputForTheEncoderIsRefused) {
   EXPECT_EQ(LzwEncode(out.data(), out.size(), in.data(), in.size()), kRowDataError);
 }
 
+TEST(LzwTest, EncoderKeptFromStripToStripCodesEachStripAsAlone) {
+  // More strips than the table has generations, so that it is cleared in
+  // full on the way; long strips that fill the table now and then.
+  TLzwEncoder encoder;
+  std::mt19937 rng(5);
+  for (int s = 0; s < 4300; ++s) {
+    const size_t n = s % 700 == 0 ? 30000 : rng() % 64;
+    const Bytes in = RandomBytes(n, static_cast<uint32_t>(s), s % 3 ? 4 : 256);
+    Bytes kept(LzwEncodeBound(n));
+    const int64_t length = encoder.Encode(kept.data(), kept.size(), in.data(), in.size());
+    ASSERT_GT(length, 0) << s;
+    kept.resize(static_cast<size_t>(length));
+    ASSERT_EQ(kept, Encode(in)) << s;
+  }
+}
+
 TEST(LzwTest, CodeWidthFollowsNextEntry) {
   EXPECT_EQ(LzwCodeWidth(258), 9);
   EXPECT_EQ(LzwCodeWidth(511), 9);
@@ -244,7 +260,9 @@ Bytes OurLzwDecode(const Image& im, const std::vector<Bytes>& strips, uint16_t p
   return pixels;
 }
 
-std::vector<Bytes> OurLzwEncode(const Image& im, uint16_t predictor, uint16_t fill, uint32_t rps) {
+// With an encoder, all strips go through it, as the writer codes a page.
+std::vector<Bytes> OurLzwEncode(const Image& im, uint16_t predictor, uint16_t fill, uint32_t rps,
+                                TLzwEncoder* encoder = nullptr) {
   std::vector<Bytes> strips;
   const size_t rb = im.RowBytes();
   for (uint32_t y0 = 0; y0 < im.height; y0 += rps) {
@@ -256,6 +274,11 @@ std::vector<Bytes> OurLzwEncode(const Image& im, uint16_t predictor, uint16_t fi
         TiffPredictorApply(data.data() + y * rb, static_cast<int>(im.width), static_cast<int>(rb),
                            im.bps * im.spp);
     Bytes code = Encode(data);
+    if (encoder) {
+      code.assign(LzwEncodeBound(data.size()), 0);
+      const int64_t n = encoder->Encode(code.data(), code.size(), data.data(), data.size());
+      code.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
+    }
     if (fill == FILLORDER_LSB2MSB) ReverseBitOrder(code.data(), code.size());
     strips.push_back(std::move(code));
   }
@@ -310,6 +333,20 @@ TEST(LzwPeerTest, OurStripsDecodeWithLibtiffAndAreNoLarger) {
     std::cout << "[ LZW size ] " << CaseName(c) << ": ours " << mine << " libtiff " << theirs
               << "\n";
     EXPECT_LE(mine, theirs) << CaseName(c);
+  }
+}
+
+// The code is libtiff's, strip for strip and byte for byte, with and without
+// the predictor: what the writer saves does not depend on how fast the
+// coder finds its strings.
+TEST(LzwPeerTest, OurStripsAreLibtiffsByteForByte) {
+  for (const auto& c : LzwCases()) {
+    TLzwEncoder encoder;
+    const auto ours = OurLzwEncode(c.image, c.predictor, c.fill, c.rps, &encoder);
+    const auto theirs = LibtiffStrips(c.image, COMPRESSION_LZW, c.predictor, c.fill, c.rps);
+    ASSERT_EQ(ours.size(), theirs.size()) << CaseName(c);
+    for (size_t s = 0; s < ours.size(); ++s)
+      EXPECT_EQ(ours[s], theirs[s]) << CaseName(c) << " " << s;
   }
 }
 

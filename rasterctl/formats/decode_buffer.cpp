@@ -1,5 +1,7 @@
 #include "rasterctl/formats/decode_buffer.h"
 
+#include <algorithm>
+#include <new>
 #include <utility>
 
 bool TDecodeBuffer::SetBlock(HGLOBAL handle) {
@@ -23,6 +25,22 @@ void TDecodeBuffer::SetHeap(std::vector<uint8_t>&& block) {
   size_ = static_cast<int64_t>(heap_.size());
 }
 
+bool TDecodeBuffer::Reserve(int64_t size) {
+  if (size < 0 || size > static_cast<int64_t>(kGlobalMemoryLimit)) {
+    Free();
+    return false;
+  }
+  if (handle_ || !heap_.empty() || strip_capacity_ < size) {
+    Free();
+    strip_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<int64_t>(size, 1))]);
+    if (!strip_) return false;
+    strip_capacity_ = size;
+  }
+  data_ = strip_.get();
+  size_ = size;
+  return true;
+}
+
 void TDecodeBuffer::Keep(HGLOBAL handle) {
   Free();
   handle_ = handle;
@@ -42,6 +60,8 @@ void TDecodeBuffer::Free() {
     handle_ = nullptr;
   }
   std::vector<uint8_t>().swap(heap_);
+  strip_.reset();
+  strip_capacity_ = 0;
   data_ = nullptr;
   size_ = 0;
 }

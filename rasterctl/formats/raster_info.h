@@ -20,6 +20,16 @@ struct TTIF {
   int32_t FRowsPerStrip = 0;
   int16_t FPredictor = 1;
   uint16_t FFillOrder = 1;
+  uint16_t FPhotometric = 0;
+  // A tiled image (JPEG only): the tiles in rows, FTilesAcross to a row of
+  // FTileLength rows; each row of tiles counts as a strip (FStripCount of
+  // them, FRowsPerStrip = FTileLength), and the strip arrays hold the tiles.
+  int32_t FTileWidth = 0;
+  int32_t FTileLength = 0;
+  int32_t FTilesAcross = 0;
+  // The JPEGTables stream of a JPEG image: its bytes in the file (none: 0).
+  int64_t FJpegTablesOffset = 0;
+  int64_t FJpegTablesCount = 0;
 };
 
 // The description of one image of a raster file.

@@ -1,5 +1,6 @@
 #include "rasterctl/formats/raster_reader.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/name_tables.h"
@@ -27,6 +29,24 @@
 namespace {
 
 const std::string kEmptyText;
+
+// The source of rows that a decoder delivers itself (the JPEG strips).
+const uint8_t kNoSourceBytes[1] = {};
+
+// Strips up to this size are read from the file for their decoders.
+constexpr int64_t kMaxStripRead = int64_t{16} << 20;
+
+// The compressions DecodeRow copies as uncompressed rows.
+bool CopiedAsUncompressedRows(int32_t compression) {
+  switch (compression) {
+    case kCompNone:
+    case kCompLzw:
+    case kCompDeflate:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -399,6 +419,8 @@ void TRaster::UnmapForDecode(const uint8_t*& file_base) {
 void TRaster::PageInStrips(const uint8_t* file_base) const {
   const TRasterInfo* info = Image();
   if (!file_base || !info || FFormat != kSignatureTiff || NeedsLibTiff(FImageIndex)) return;
+  // The strips that are read from the file are not needed.
+  if (StripsReadFromFile()) return;
   // Only strips that lie together: a gap of other data is left alone.
   int64_t low = FMap.Size(), high = 0, bytes = 0;
   for (size_t j = 0; j < info->FStripOffsets.size(); ++j) {
@@ -420,6 +442,30 @@ void TRaster::PageInStrips(const uint8_t* file_base) const {
             MADV_POPULATE_READ);
 }
 
+bool TRaster::StripsReadFromFile() const {
+  const TRasterInfo* info = Image();
+  if (!info || FFormat != kSignatureTiff || NeedsLibTiff(FImageIndex)) return false;
+  switch (info->FCompression) {
+    case kCompNone:
+    case kCompPackBits:
+    case kCompHuffman:
+    case kCompG3:
+    case kCompG3TwoD:
+    case kCompG4:
+    case kCompLzw:
+    case kCompDeflate:
+      break;
+    case kCompJpeg:
+      if (info->FTif.FTileWidth > 0) return false;
+      break;
+    default:
+      return false;
+  }
+  for (int64_t count : info->FStripByteCounts)
+    if (count > kMaxStripRead) return false;
+  return true;
+}
+
 TCCITTState& TRaster::CCITT() {
   if (!FCCITT) FCCITT = std::make_unique<TCCITTState>();
   return *FCCITT;
@@ -427,6 +473,11 @@ TCCITTState& TRaster::CCITT() {
 
 void TRaster::FreeDecodeBuffer() {
   FDecode.Free();
+  FJpeg.reset();
+  FStripBytes.reset();
+  FStripCapacity = 0;
+  if (FStripFile >= 0) ::close(FStripFile);
+  FStripFile = -1;
 }
 
 int64_t TRaster::StripRows(int32_t strip) const {
@@ -491,6 +542,30 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     strip_data = file_base + offset;
     return true;
   };
+  // The bytes of a TIFF strip, read from the file into the strip input: one
+  // read costs less than the page faults of the mapping. A strip larger than
+  // the input may grow to, or one that cannot be read, is taken from the
+  // mapping.
+  auto read_strip = [&]() -> bool {
+    if (!locate_strip()) return false;
+    if (strip_length <= 0 || strip_length > kMaxStripRead) return true;
+    if (FStripFile < 0) FStripFile = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FStripFile < 0) return true;
+    if (FStripCapacity < strip_length) {
+      FStripBytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(strip_length)]);
+      FStripCapacity = FStripBytes ? strip_length : 0;
+      if (!FStripBytes) return true;
+    }
+    int64_t got = 0;
+    while (got < strip_length) {
+      const ssize_t n = ::pread(FStripFile, FStripBytes.get() + got,
+                                static_cast<size_t>(strip_length - got), offset + got);
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got == strip_length) strip_data = FStripBytes.get();
+    return true;
+  };
   auto use_buffer = [&](const uint8_t* start) {
     if (!FDecode.Data()) return;
     source = start;
@@ -526,20 +601,45 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     case kCompG3:
     case kCompG3TwoD:
     case kCompG4:
-      if (!locate_strip()) return false;
+      if (!read_strip()) return false;
       CCITT().BeginStrip(strip_length, info->Width());
       source = strip_data;
       FSourceEnd = strip_data + strip_length;
       break;
     case kCompLzw:
-      if (!locate_strip()) return false;
+      if (!read_strip()) return false;
       if (DecodeLzwStrip(strip_data, strip_length, expected, info->FFileRowBytes, FDecode))
         use_buffer(FDecode.Data());
       break;
     case kCompDeflate:
-      if (!locate_strip()) return false;
+      if (!read_strip()) return false;
       if (InflateStrip(strip_data, strip_length, expected, info->FFileRowBytes, FDecode))
         use_buffer(FDecode.Data());
+      break;
+    case kCompJpeg:
+      if (!file_base) return false;
+      if (strip == 0 || !FJpeg) {
+        FJpeg = std::make_unique<TJpegSegmentDecoder>();
+        BeginJpegImage(file_base, FMap.Size(), *info, *FJpeg);
+      }
+      if (info->FTif.FTileWidth > 0) {
+        if (strip == 0) PageInStrips(file_base);
+        if (DecodeJpegStrip(file_base, FMap.Size(), *info, strip, StripRows(strip), *FJpeg,
+                            FDecode))
+          use_buffer(FDecode.Data());
+      } else {
+        // The strip's rows come one at a time, decoded straight into the
+        // caller's row (DecodeRow); the source only marks that they do. The
+        // decoder reads the strip input until the next strip begins.
+        FJpeg->End();
+        if (!read_strip() ||
+            !FJpeg->Begin(strip_data, static_cast<size_t>(strip_length),
+                          static_cast<uint32_t>(info->Width()),
+                          static_cast<uint32_t>(StripRows(strip)), JpegColourOf(*info)))
+          FDecode.NoteDamage(kRasterUnusualTiff);
+        source = kNoSourceBytes;
+        FSourceEnd = kNoSourceBytes;
+      }
       break;
     case kCompJbig2:
       UnmapForDecode(file_base);
@@ -564,7 +664,7 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
         use_buffer(FDecode.Data() + 40 + 4 * (int64_t{1} << info->FBitsPerPixel));
       break;
     default:
-      if (!locate_strip()) return false;
+      if (!(FFormat == kSignatureTiff ? read_strip() : locate_strip())) return false;
       source = strip_data;
       FSourceEnd = strip_data + strip_length;
       break;
@@ -584,6 +684,12 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
     std::memset(dest, fill, static_cast<size_t>(info->FDibRowBytes));
     FDecode.NoteDamage(kRasterUnusualTiff);
     return 0;
+  }
+  if (info->FCompression == kCompJpeg && info->FTif.FTileWidth == 0 && FJpeg) {
+    if (!FJpeg->ReadRow(decode ? dest : nullptr, static_cast<size_t>(info->FDibRowBytes),
+                        static_cast<uint32_t>(width), JpegFill(*info)))
+      FDecode.NoteDamage(kRasterUnusualTiff);
+    return static_cast<int32_t>(info->FFileRowBytes);
   }
   static const uint8_t kNothing[8] = {};
   if (source_length == 0) source = kNothing;
@@ -616,6 +722,8 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
         case kCompJpegFile:
           format.Compression = kCompNone;
           break;
+        // The JPEG strips are decoded as delivered: blue, green, red.
+        case kCompJpeg:
         case kCompGif:
         case kCompPng:
         case kCompJbig2:
@@ -674,15 +782,24 @@ bool TRaster::RowsAsBits() const {
       info->Width() < 0 || info->Width() > static_cast<int32_t>(kScratchRowBytes) ||
       info->FFileRowBytes < 1 || info->FFileRowBytes > static_cast<int64_t>(kScratchRowBytes))
     return false;
-  // The compressions DecodeRow copies as uncompressed rows.
-  switch (info->FCompression) {
-    case kCompNone:
-    case kCompLzw:
-    case kCompDeflate:
-      return true;
-    default:
-      return false;
-  }
+  return CopiedAsUncompressedRows(info->FCompression);
+}
+
+bool TRaster::RowsAsBytes() const {
+  const TRasterInfo* info = Image();
+  if (!info || info->BitCount() != 8 || info->FBitsPerPixel != 8 || info->FBitsPerSample != 8 ||
+      info->FSamplesPerPixel != 1 || info->FTif.FPredictor != 1 || NeedsLibTiff(FImageIndex) ||
+      FFormat != kSignatureTiff || info->FFileRowBytes < 1 ||
+      info->FFileRowBytes > static_cast<int64_t>(kScratchRowBytes))
+    return false;
+  return CopiedAsUncompressedRows(info->FCompression);
+}
+
+bool TRaster::RowsDecodeInPlace() const {
+  const TRasterInfo* info = Image();
+  return info && FFormat == kSignatureTiff && !NeedsLibTiff(FImageIndex) &&
+         info->FCompression == kCompJpeg && info->FTif.FTileWidth == 0 &&
+         info->FFileRowBytes == RowBytesAligned(std::max(info->Width(), 0), info->BitCount(), 8);
 }
 
 const uint8_t* TRaster::RowBits(const uint8_t* source, int32_t& advance, bool& inverted) const {
@@ -728,7 +845,7 @@ void TRaster::NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32
   if (strips > 1 && strip < strips - 1 &&
       int64_t{info->FTif.FRowsPerStrip} * (strip + 1) == int64_t{row} + 1) {
     ++strip;
-    FreeDecodeBuffer();
+    // The decoders take the buffer of the strip before again.
     BeginDecode(file_base, source, strip, 0);
     return;
   }

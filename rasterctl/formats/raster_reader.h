@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/codecs/jpeg_binding.h"
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_progress.h"
@@ -84,7 +85,8 @@ class TRaster {
   const uint8_t* MapForDecode();
   void UnmapForDecode(const uint8_t*& file_base);
   // Before all rows of the selected image are decoded from the mapping:
-  // pages its strips in with one call rather than a page fault at a time.
+  // pages its strips in with one call rather than a page fault at a time
+  // (not those that are read from the file, StripsReadFromFile).
   void PageInStrips(const uint8_t* file_base) const;
   // Positions source on strip `strip` (decoding it, or the whole image, into
   // the decode buffer where the compression needs it). May release the
@@ -115,6 +117,15 @@ class TRaster {
   // inverted. Null when source does not hold the whole row (DecodeRow then
   // tells what is delivered); advance is then left as it was.
   const uint8_t* RowBits(const uint8_t* source, int32_t& advance, bool& inverted) const;
+  // The selected image's 8-bit rows are the bytes the decoder reads as they
+  // stand (grey or palette indices, uncompressed, LZW or Deflate, without
+  // predictor): RowBits gives them without a copy as well.
+  bool RowsAsBytes() const;
+  // The selected image's rows are decoded one at a time by a decoder that
+  // writes no more than the delivered row (FFileRowBytes bytes; the JPEG
+  // strips): DecodeRow may write them straight into the block that keeps
+  // the row.
+  bool RowsDecodeInPlace() const;
   // After every row: the next row, changing strips after a strip's last row.
   void NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance, int32_t& strip,
                  int32_t row);
@@ -166,6 +177,10 @@ class TRaster {
  private:
   void DescribeImage(int32_t index);
   int64_t StripRows(int32_t strip) const;
+  // The strips of the selected image are read from the file into the strip
+  // input, one at a time, rather than decoded from the mapping (TIFF strips
+  // of the own decoders up to 16 MB each).
+  bool StripsReadFromFile() const;
 
   // The mapping of the file while decoding.
   TMappedFile FMap;
@@ -175,4 +190,12 @@ class TRaster {
   // strip the reader decodes.
   TCCITTState& CCITT();
   std::unique_ptr<TCCITTState> FCCITT;
+  // The decoder of the JPEG segments of the image being decoded, made anew
+  // with the image's tables when its first strip is decoded.
+  std::unique_ptr<TJpegSegmentDecoder> FJpeg;
+  // The strip input: the bytes of the TIFF strip being decoded, read from
+  // the file (open while decoding).
+  int FStripFile = -1;
+  std::unique_ptr<uint8_t[]> FStripBytes;
+  int64_t FStripCapacity = 0;
 };

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/win/quiet_tiff.h"
+#include "rasterctl/codecs/jpeg_binding.h"
 #include "rasterctl/codecs/tiff_lzw.h"
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/name_tables.h"
@@ -59,6 +60,9 @@ uint32_t TiffTagCount(int tag, uint32_t count) {
     case 273:
     case 279:
     case 320:
+    case 324:
+    case 325:
+    case 347:
       return count;
     default:
       return 1;
@@ -85,8 +89,13 @@ bool TiffTagRead(int tag) {
     case 296:
     case 317:
     case 320:
+    case 322:
+    case 323:
+    case 324:
+    case 325:
     case 338:
     case 339:
+    case 347:
       return true;
     default:
       return false;
@@ -95,6 +104,15 @@ bool TiffTagRead(int tag) {
 
 // The per-directory values of the scanner, with the defaults of a
 // directory that lacks the tag.
+// Where a directory's array of strip or tile offsets or byte counts lies:
+// its type, its count, and its value or offset.
+struct TStripArray {
+  bool Have = false;
+  uint16_t Type = 4;
+  uint32_t Count = 0;
+  uint32_t Value = 0;
+};
+
 struct TDirValues {
   uint32_t Width = 16;
   uint32_t Height = 16;
@@ -103,16 +121,10 @@ struct TDirValues {
   uint16_t Compression = 1;
   uint16_t Photometric = 0;
   uint16_t FillOrder = 1;
-  bool HaveOffsets = false;
-  uint16_t OffsetsType = 4;
-  uint32_t OffsetsCount = 0;
-  uint32_t OffsetsValue = 0;
+  TStripArray Offsets;
   uint16_t SamplesPerPixel = 1;
   int32_t RowsPerStrip = 0;
-  bool HaveCounts = false;
-  uint16_t CountsType = 4;
-  uint32_t CountsCount = 0;
-  uint32_t CountsValue = 0;
+  TStripArray Counts;
   uint32_t XResolution = 0;
   uint32_t YResolution = 0;
   uint16_t Planar = 1;
@@ -123,7 +135,32 @@ struct TDirValues {
   uint32_t ColorMapCount = 0;
   uint16_t SampleFormat = 1;  // 1 unsigned, 2 signed integers, 3 floating point, 4 undefined
   uint16_t ExtraSample = 0;   // the first extra sample: 1 associated, 2 unassociated alpha
+  // Tiles: their size and the arrays as for strips.
+  uint32_t TileWidth = 0;
+  uint32_t TileLength = 0;
+  TStripArray TileOffsets;
+  TStripArray TileCounts;
+  // JPEGTables: bytes at the offset.
+  uint32_t JpegTablesCount = 0;
+  uint32_t JpegTablesOffset = 0;
 };
+
+// The colours of a JPEG image's segments, for the layouts its own decoder
+// takes: 8-bit grey, YCbCr or RGB samples side by side.
+bool JpegSegmentLayout(const TDirValues& d, uint32_t bits, TJpegSegmentColour& colour) {
+  if (d.Compression != kCompJpeg || bits != 8 || d.Planar != 1) return false;
+  const bool integers = d.SampleFormat == 1 || d.SampleFormat == 4;
+  if (!integers) return false;
+  if ((d.Photometric == 0 || d.Photometric == 1) && d.SamplesPerPixel == 1) {
+    colour = TJpegSegmentColour::Grey;
+    return true;
+  }
+  if ((d.Photometric == 2 || d.Photometric == 6) && d.SamplesPerPixel == 3) {
+    colour = d.Photometric == 6 ? TJpegSegmentColour::YCbCr : TJpegSegmentColour::Rgb;
+    return true;
+  }
+  return false;
+}
 
 bool Read16(TTiffSource& src, bool big_endian, uint16_t& v) {
   return ReadTiffValue(src, big_endian, &v, 2, 3);
@@ -245,10 +282,7 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
           d.FillOrder = v16;
           break;
         case 273:
-          d.HaveOffsets = true;
-          d.OffsetsType = e.Type;
-          d.OffsetsCount = e.Count;
-          d.OffsetsValue = e.Value;
+          d.Offsets = {true, e.Type, e.Count, e.Value};
           break;
         case 277:
           d.SamplesPerPixel = v16;
@@ -257,10 +291,7 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
           d.RowsPerStrip = static_cast<int32_t>(value);
           break;
         case 279:
-          d.HaveCounts = true;
-          d.CountsType = e.Type;
-          d.CountsCount = e.Count;
-          d.CountsValue = e.Value;
+          d.Counts = {true, e.Type, e.Count, e.Value};
           break;
         case 282:
           d.XResolution = e.Value;
@@ -283,6 +314,23 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
         case 320:
           d.ColorMapOffset = e.Value;
           d.ColorMapCount = e.Count;
+          break;
+        case 322:
+          d.TileWidth = value;
+          break;
+        case 323:
+          d.TileLength = value;
+          break;
+        case 324:
+          d.TileOffsets = {true, e.Type, e.Count, e.Value};
+          break;
+        case 325:
+          d.TileCounts = {true, e.Type, e.Count, e.Value};
+          break;
+        case 347:
+          // A stream of tables is longer than the four bytes of the field.
+          d.JpegTablesCount = e.Count;
+          d.JpegTablesOffset = e.Value;
           break;
         case 338:
           // Samples beyond the colour ones; in the field for up to two.
@@ -329,8 +377,16 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
     }
     info.SetPelsPerMeter(x_ppm, y_ppm);
 
+    // 4a. A tiled JPEG image is read by its own decoder a row of tiles at a
+    // time: the tiles take the place of the strips.
+    const bool tiled = !d.Offsets.Have && d.TileOffsets.Have && d.Compression == kCompJpeg;
+    if (tiled) {
+      d.Offsets = d.TileOffsets;
+      d.Counts = d.TileCounts;
+    }
+
     // 5. Strips.
-    const int64_t strip_count = d.OffsetsCount == 0 ? 1 : d.OffsetsCount;
+    const int64_t strip_count = d.Offsets.Count == 0 ? 1 : d.Offsets.Count;
     info.FTif.FStripCount = static_cast<int32_t>(std::min<int64_t>(strip_count, INT32_MAX));
     int32_t rps = d.RowsPerStrip;
     if (rps < 1) {
@@ -340,6 +396,7 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
     info.FTif.FRowsPerStrip = rps;
     info.FTif.FPredictor = d.Predictor;
     info.FTif.FFillOrder = d.FillOrder;
+    info.FTif.FPhotometric = d.Photometric;
 
     // 6. Bits per sample: all values equal, else 0.
     uint32_t bits = 0;
@@ -392,9 +449,22 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
     info.FCompression = d.Compression;
     if (d.Compression == 3 && (d.T4Options & 1)) info.FCompression = kCompG3TwoD;
     info.FCompressionName = CompressionName(info.FCompression);
+    TJpegSegmentColour jpeg_colour = TJpegSegmentColour::Grey;
+    const bool jpeg = JpegSegmentLayout(d, bits, jpeg_colour);
     info.FDecodable = (d.Compression >= 1 && d.Compression <= 5) || d.Compression == 32773 ||
-                      d.Compression == 32946;
+                      d.Compression == 32946 || jpeg;
     const bool ccitt = d.Compression >= 2 && d.Compression <= 4;
+    if (jpeg) {
+      // The JPEG codec knows neither predictor nor fill order: both tags are
+      // ignored, as the TIFF library ignores them.
+      info.FTif.FPredictor = 1;
+      info.FTif.FFillOrder = 1;
+      info.FTif.FJpegTablesOffset = d.JpegTablesOffset;
+      info.FTif.FJpegTablesCount = d.JpegTablesCount;
+      // Tables that do not lie within the file are refused when decoding.
+      if (d.JpegTablesCount > 0 && int64_t{d.JpegTablesOffset} + d.JpegTablesCount > file_size)
+        damaged = true;
+    }
 
     // 11. Inversion: the CCITT decoders deliver 1 for white (a stored 0),
     // the others the stored bits. A bilevel palette follows the rule of two
@@ -429,10 +499,19 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
     }
 
     // 14. Image status.
-    if (!d.HaveOffsets) {
+    if (!d.Offsets.Have || (tiled && !jpeg)) {
       info.FStatus = kRasterTiledUnsupported;
     } else if (!info.FDecodable) {
       info.FStatus = kRasterCompressionUnsupported;
+    } else if (jpeg) {
+      // Tiles of the sizes JPEG frames can have; the rows of a strip (or of
+      // a tile row) within the scratch rows.
+      const bool tiles_ok = !tiled || (d.TileWidth >= 1 && d.TileWidth <= 65535 &&
+                                       d.TileLength >= 1 && d.TileLength <= 65535);
+      const bool unusual = !tiles_ok || (d.Width <= static_cast<uint32_t>(kRasterMaxDimension) &&
+                                         RowBytesAligned(d.Width, info.FBitsPerPixel, 8) >
+                                             static_cast<int64_t>(kScratchRowBytes));
+      if (unusual || damaged) info.FStatus = kRasterUnusualTiff;
     } else {
       const int32_t bpp = info.FBitsPerPixel;
       const bool predictor_ok =
@@ -458,20 +537,20 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
 
     // 15. Strip arrays.
     std::vector<int64_t> offsets, counts;
-    if (d.HaveOffsets &&
-        !ReadStripArray(src, be, d.OffsetsType, d.OffsetsValue, strip_count, offsets)) {
+    if (d.Offsets.Have &&
+        !ReadStripArray(src, be, d.Offsets.Type, d.Offsets.Value, strip_count, offsets)) {
       offsets.assign(1, 0);
       damaged = true;
       if (info.FStatus == 1) info.FStatus = kRasterUnusualTiff;
     }
     if (offsets.empty()) offsets.assign(1, 0);
-    if (d.HaveCounts && d.CountsCount == offsets.size()) {
-      if (!ReadStripArray(src, be, d.CountsType, d.CountsValue, d.CountsCount, counts))
+    if (d.Counts.Have && d.Counts.Count == offsets.size()) {
+      if (!ReadStripArray(src, be, d.Counts.Type, d.Counts.Value, d.Counts.Count, counts))
         counts.clear();
     }
     if (counts.size() != offsets.size()) {
       // Missing or mismatched byte counts: every strip may run to the end.
-      if (d.HaveCounts) {
+      if (d.Counts.Have) {
         damaged = true;
         if (info.FStatus == 1) info.FStatus = kRasterUnusualTiff;
       }
@@ -482,7 +561,7 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
       // Strips that start beyond the file. A strip whose count runs past the
       // end is decoded from what the file holds: the decoder tells whether
       // rows are missing.
-      if (d.HaveOffsets && offsets[j] >= file_size) damaged = true;
+      if (d.Offsets.Have && offsets[j] >= file_size) damaged = true;
       if (c < 1) c = file_size;
       c = std::min(c, file_size);
     }
@@ -494,6 +573,18 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
       info.FStatus = kRasterUnusualTiff;
     info.FDamaged = damaged;
     info.FTif.FStripCount = static_cast<int32_t>(offsets.size());
+    if (tiled && jpeg && d.TileWidth >= 1 && d.TileLength >= 1) {
+      // Every tile of the image has its offset: a row of tiles is a strip.
+      const int64_t across = (int64_t{d.Width} + d.TileWidth - 1) / d.TileWidth;
+      const int64_t down = (int64_t{d.Height} + d.TileLength - 1) / d.TileLength;
+      if (across * down != static_cast<int64_t>(offsets.size()) && info.FStatus == 1)
+        info.FStatus = kRasterUnusualTiff;
+      info.FTif.FTileWidth = static_cast<int32_t>(d.TileWidth);
+      info.FTif.FTileLength = static_cast<int32_t>(d.TileLength);
+      info.FTif.FTilesAcross = static_cast<int32_t>(std::min<int64_t>(across, INT32_MAX));
+      info.FTif.FRowsPerStrip = static_cast<int32_t>(d.TileLength);
+      info.FTif.FStripCount = static_cast<int32_t>(std::min<int64_t>(down, INT32_MAX));
+    }
     info.FStripOffsets = std::move(offsets);
     info.FStripByteCounts = std::move(counts);
 
@@ -573,8 +664,7 @@ bool DecodeLzwStrip(const uint8_t* data, int64_t length, int64_t expected, int64
   // One row of slack as a sloppy writer may leave; anything beyond it is
   // damage, and the buffer never grows past it.
   const int64_t capacity = expected + row_bytes + 1;
-  HGLOBAL handle = GlobalAlloc(GHND, static_cast<SIZE_T>(capacity));
-  if (!out.SetBlock(handle)) {
+  if (!out.Reserve(capacity)) {
     out.NoteDamage(kRasterOutOfMemory);
     return false;
   }
@@ -591,13 +681,11 @@ bool DecodeLzwStrip(const uint8_t* data, int64_t length, int64_t expected, int64
 bool InflateStrip(const uint8_t* data, int64_t length, int64_t expected, int64_t row_bytes,
                   TDecodeBuffer& out) {
   const int64_t capacity = expected + row_bytes + 1;
-  std::vector<uint8_t> block;
-  try {
-    block.resize(static_cast<size_t>(capacity));
-  } catch (const std::bad_alloc&) {
+  if (!out.Reserve(capacity)) {
     out.NoteDamage(kRasterOutOfMemory);
     return false;
   }
+  uint8_t* block = out.Data();
   z_stream z{};
   if (inflateInit(&z) != Z_OK) {
     out.NoteDamage(kRasterOutOfMemory);
@@ -613,7 +701,7 @@ bool InflateStrip(const uint8_t* data, int64_t length, int64_t expected, int64_t
       z.avail_in = static_cast<uInt>(std::min(kPiece, length - consumed));
       consumed += z.avail_in;
     }
-    z.next_out = block.data() + produced;
+    z.next_out = block + produced;
     z.avail_out = static_cast<uInt>(std::min(kPiece, capacity - produced));
     const uInt before = z.avail_out, before_in = z.avail_in;
     rc = inflate(&z, Z_NO_FLUSH);
@@ -628,9 +716,8 @@ bool InflateStrip(const uint8_t* data, int64_t length, int64_t expected, int64_t
   if ((rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR) || produced < expected ||
       produced > expected + row_bytes)
     out.NoteDamage(kRasterUnusualTiff);
-  block.resize(static_cast<size_t>(produced));
-  out.SetHeap(std::move(block));
-  return out.Data() != nullptr || expected == 0;
+  out.SetSize(produced);
+  return true;
 }
 
 bool ReadTiffRgbaImage(const std::string& file_name, int32_t index, const TRasterInfo& info,
@@ -669,4 +756,84 @@ bool ReadTiffRgbaImage(const std::string& file_name, int32_t index, const TRaste
   }
   TIFFClose(tif);
   return ok;
+}
+
+void BeginJpegImage(const uint8_t* file, int64_t file_size, const TRasterInfo& info,
+                    TJpegSegmentDecoder& decoder) {
+  const int64_t offset = info.FTif.FJpegTablesOffset, count = info.FTif.FJpegTablesCount;
+  if (count <= 0) return;
+  // Tables beyond the file leave every segment refused.
+  if (!file || offset < 0 || offset >= file_size || count > file_size - offset)
+    decoder.SetTables(nullptr, 0);
+  else
+    decoder.SetTables(file + offset, static_cast<size_t>(count));
+}
+
+TJpegSegmentColour JpegColourOf(const TRasterInfo& info) {
+  return info.FSamplesPerPixel == 1    ? TJpegSegmentColour::Grey
+         : info.FTif.FPhotometric == 6 ? TJpegSegmentColour::YCbCr
+                                       : TJpegSegmentColour::Rgb;
+}
+
+namespace {
+
+// The bytes of segment j in the file; null when it does not start within it.
+const uint8_t* JpegSegment(const uint8_t* file, int64_t file_size, const TRasterInfo& info,
+                           int64_t j, int64_t& length) {
+  length = 0;
+  if (!file || j < 0 || j >= static_cast<int64_t>(info.FStripOffsets.size())) return nullptr;
+  const int64_t offset = info.FStripOffsets[static_cast<size_t>(j)];
+  const int64_t count = j < static_cast<int64_t>(info.FStripByteCounts.size())
+                            ? info.FStripByteCounts[static_cast<size_t>(j)]
+                            : 0;
+  if (offset < 0 || offset >= file_size) return nullptr;
+  length = std::min(std::max<int64_t>(count, 0), file_size - offset);
+  return file + offset;
+}
+
+}  // namespace
+
+uint8_t JpegFill(const TRasterInfo& info) {
+  return info.FSamplesPerPixel == 1 ? static_cast<uint8_t>(info.FLightIndex) : 0xFF;
+}
+
+bool DecodeJpegStrip(const uint8_t* file, int64_t file_size, const TRasterInfo& info, int32_t strip,
+                     int64_t rows, TJpegSegmentDecoder& decoder, TDecodeBuffer& out) {
+  const int64_t row_bytes = info.FFileRowBytes;
+  const int64_t width = info.Width();
+  if (rows < 1 || width < 1 || row_bytes < 1) return false;
+  if (!out.Reserve(rows * row_bytes)) {
+    out.NoteDamage(kRasterOutOfMemory);
+    return false;
+  }
+  const TJpegSegmentColour colour = JpegColourOf(info);
+  const int64_t pixel = colour == TJpegSegmentColour::Grey ? 1 : 3;
+  const uint8_t fill = JpegFill(info);
+  const bool tiled = info.FTif.FTileWidth > 0;
+  // A strip is one segment as wide as the image; a row of tiles is a
+  // segment per tile, the last one cut at the image's right edge.
+  const int64_t segment_width = tiled ? info.FTif.FTileWidth : width;
+  const int64_t segment_height = tiled ? info.FTif.FTileLength : info.FTif.FRowsPerStrip;
+  const int64_t segments = tiled ? info.FTif.FTilesAcross : 1;
+  const int64_t first = int64_t{strip} * segments;
+  bool damaged = false;
+  for (int64_t k = 0; k < segments; ++k) {
+    const int64_t x0 = k * segment_width;
+    const int64_t columns = std::min(segment_width, width - x0);
+    if (columns < 1) break;
+    uint8_t* target = out.Data() + x0 * pixel;
+    int64_t length = 0;
+    const uint8_t* data = JpegSegment(file, file_size, info, first + k, length);
+    // The segment's height as the TIFF gives it: a strip's rows (the last
+    // strip has those that are left), a tile's length.
+    const int64_t frame_height = tiled ? segment_height : rows;
+    const TJpegSegmentResult r =
+        decoder.Decode(data, static_cast<size_t>(length), static_cast<uint32_t>(segment_width),
+                       static_cast<uint32_t>(frame_height), colour, target,
+                       static_cast<size_t>(row_bytes), static_cast<size_t>(row_bytes - x0 * pixel),
+                       static_cast<uint32_t>(columns), static_cast<uint32_t>(rows), fill);
+    if (r != TJpegSegmentResult::Decoded) damaged = true;
+  }
+  if (damaged) out.NoteDamage(kRasterUnusualTiff);
+  return true;
 }

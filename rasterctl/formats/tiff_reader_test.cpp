@@ -109,8 +109,10 @@ TEST_F(TRasterFixture, SignatureRecognisesFormatsByTheirFirstBytes) {
 
 TEST_F(TRasterFixture, LibTiffMatrixLoadsWithLibTiffsPixels) {
   int n = 0;
+  std::vector<TMatrixCase> cases = MatrixCases();
+  for (const TMatrixCase& c : JpegCases()) cases.push_back(c);
   for (bool big_endian : {false, true}) {
-    for (const TMatrixCase& c : MatrixCases()) {
+    for (const TMatrixCase& c : cases) {
       const std::string label = std::string(c.Name) + " " + std::to_string(c.Page.Bits) + " bits" +
                                 (big_endian ? " MM" : " II");
       const std::string path = Path("m" + std::to_string(n++) + ".tif");
@@ -126,6 +128,10 @@ TEST_F(TRasterFixture, LibTiffMatrixLoadsWithLibTiffsPixels) {
       EXPECT_EQ(r.GetWidth(), w) << label;
       EXPECT_EQ(r.GetHeight(), h) << label;
       EXPECT_EQ(r.GetDpi(), 300) << label;
+      // The own JPEG decoder keeps grey pages grey.
+      if (c.Own && c.Page.Compression == COMPRESSION_JPEG) {
+        EXPECT_EQ(r.Image()->BitCount(), c.Page.Bits) << label;
+      }
       const TDecoded d = DecodeWithReader(r);
       EXPECT_EQ(d.Status, 1) << label;
       ASSERT_EQ(d.Pixels.size(), expected.size()) << label;
@@ -673,6 +679,80 @@ TEST_F(TRasterFixture, DamagedStripsGiveUnusualTiffStatus) {
       WriteBytes("good.tif", BuildTiff(LzwCode(rows), {{PlainEntries(8, 0, 5)}}));
   TRaster r(good, 0, engine_);
   EXPECT_EQ(DecodeWithReader(r).Status, 1);
+}
+
+// JPEG pages that the JPEG library refuses in part or whole, or whose data
+// ends early: the rows that could be read stay, the others come white, and
+// the decode reports kRasterUnusualTiff.
+TEST_F(TRasterFixture, DamagedJpegPagesKeepWhatCouldBeRead) {
+  TPage page = JpegCases()[3].Page;  // 4:2:0 in strips of 16 rows
+  page.Height = 48;
+  const std::string intact = Path("intact.tif");
+  ASSERT_TRUE(WriteTiff(intact, {page}, false));
+  int w = 0, h = 0;
+  const std::vector<TRgb> expected = LibTiffPixels(intact, 0, &w, &h);
+  ASSERT_EQ(h, 48);
+  TRaster described(intact, 0, engine_);
+  ASSERT_FALSE(described.NeedsLibTiff(0));
+  const TRasterInfo& info = *described.Image();
+  ASSERT_EQ(info.FStripOffsets.size(), 3u);
+  ASSERT_GT(info.FTif.FJpegTablesCount, 4);
+  const std::vector<uint8_t> file = test_support::ReadBinaryFile(intact);
+  const size_t second = static_cast<size_t>(info.FStripOffsets[1]);
+  const size_t second_count = static_cast<size_t>(info.FStripByteCounts[1]);
+  const size_t tables = static_cast<size_t>(info.FTif.FJpegTablesOffset);
+
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> File;
+    int WhiteFrom, WhiteTo;  // rows that come white; the others are libtiff's
+  };
+  std::vector<TCase> cases;
+  {
+    std::vector<uint8_t> f = file;  // the second strip's code overwritten
+    std::fill(f.begin() + static_cast<long>(second), f.begin() + static_cast<long>(second + 8),
+              0x55);
+    cases.push_back({"strip the library refuses", f, 16, 32});
+  }
+  {
+    std::vector<uint8_t> f = file;  // no tables: every strip lacks them
+    f[tables] = 0;
+    cases.push_back({"tables the library refuses", f, 0, 48});
+  }
+  {
+    std::vector<uint8_t> f = file;  // strips of 8 rows hold frames of 16
+    ASSERT_TRUE(SetDirectoryValue(f, 278, 8));
+    cases.push_back({"frames larger than their strips", f, 0, 48});
+  }
+  {
+    std::vector<uint8_t> f = file;  // the second strip cut to a few bytes
+    f.resize(second + std::min<size_t>(second_count, 40));
+    cases.push_back({"file cut in the second strip", f, -1, -1});
+  }
+  for (const TCase& c : cases) {
+    TRaster r(WriteBytes("damaged-jpeg.tif", c.File), 0, engine_);
+    ASSERT_EQ(r.Status(), 1) << c.Name;
+    const TDecoded d = DecodeWithReader(r);
+    EXPECT_EQ(d.Status, kRasterUnusualTiff) << c.Name;
+    EXPECT_EQ(RasterErrorText(d.Status), "Unübliches TIFF-Format") << c.Name;
+    if (d.Pixels.size() != expected.size()) {
+      // A description that does not hold is refused before decoding.
+      EXPECT_TRUE(d.Pixels.empty()) << c.Name;
+      continue;
+    }
+    for (int y = 0; y < h; ++y) {
+      // The cut file: the first strip is whole, the rest is what the data gave.
+      if (c.WhiteFrom < 0 && y >= 16) break;
+      const bool white = y >= c.WhiteFrom && y < c.WhiteTo;
+      int wrong = 0;
+      for (int x = 0; x < w; ++x) {
+        const TRgb& p = d.Pixels[static_cast<size_t>(y) * w + x];
+        if (white ? !(p == TRgb{255, 255, 255}) : !(p == expected[static_cast<size_t>(y) * w + x]))
+          ++wrong;
+      }
+      EXPECT_EQ(wrong, 0) << c.Name << " row " << y;
+    }
+  }
 }
 
 // LZW of the old form (codes least significant bit first), as libtiff

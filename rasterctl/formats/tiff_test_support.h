@@ -52,6 +52,11 @@ struct TPage {
   bool Palette = false;       // photometric palette for 1, 4 and 8 bits
   std::vector<TRgb> Colours;  // the palette's first colours (else a made-up palette)
   bool Cmyk = false;          // four samples of Bits / 4 bits: cyan, magenta, yellow, black
+  bool MinIsWhite = false;    // grey of more than 1 bit stored inverted
+  // 24 bits as luminance and chrominance (JPEG only), the chrominance
+  // subsampled by these factors.
+  bool YCbCr = false;
+  int SubsamplingX = 2, SubsamplingY = 2;
   int Width = 77;
   int Height = 41;
   int RowsPerStrip = 8;
@@ -147,6 +152,8 @@ inline void WriteDirectory(TIFF* tif, const TPage& p) {
                          : p.Bits == 1 ? PHOTOMETRIC_MINISWHITE
                                        : PHOTOMETRIC_MINISBLACK;
   if (p.Palette) photometric = PHOTOMETRIC_PALETTE;
+  if (p.MinIsWhite) photometric = PHOTOMETRIC_MINISWHITE;
+  if (p.YCbCr) photometric = PHOTOMETRIC_YCBCR;
   if (p.Cmyk) {
     photometric = PHOTOMETRIC_SEPARATED;
     TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
@@ -172,6 +179,11 @@ inline void WriteDirectory(TIFF* tif, const TPage& p) {
   if (p.Compression == COMPRESSION_CCITTFAX3)
     TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, p.G3TwoD ? GROUP3OPT_2DENCODING : 0);
   if (p.Compression == COMPRESSION_JPEG) TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+  if (p.YCbCr) {
+    TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, p.SubsamplingX, p.SubsamplingY);
+    // The rows handed over are RGB; the codec converts them.
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  }
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(p.Dpi));
   TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(p.Dpi));
   TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -388,7 +400,7 @@ inline std::vector<TMatrixCase> MatrixCases() {
   for (int bits : {8, 24}) {
     cases.push_back({"lzw-predictor", MakePage(bits, COMPRESSION_LZW, 2), true});
     cases.push_back({"deflate-predictor", MakePage(bits, COMPRESSION_DEFLATE, 2), true});
-    cases.push_back({"jpeg", MakePage(bits, COMPRESSION_JPEG), false});
+    cases.push_back({"jpeg", MakePage(bits, COMPRESSION_JPEG), true});
   }
   cases.push_back({"mh", MakePage(1, COMPRESSION_CCITTRLE), true});
   cases.push_back({"g3-1d", MakePage(1, COMPRESSION_CCITTFAX3), true});
@@ -428,6 +440,36 @@ inline std::vector<TMatrixCase> MatrixCases() {
   row_strips.RowsPerStrip = 1;
   cases.push_back({"packbits strip per row", row_strips, true});
   return cases;
+}
+
+// The JPEG pages of the own JPEG decoder: grey (either way round), RGB and
+// YCbCr samples with the chrominance subsampled 2 x 2, 2 x 1 or not at all,
+// in strips (one for the whole page too) and in tiles.
+inline std::vector<TMatrixCase> JpegCases() {
+  auto page = [](int bits, bool ycbcr, int sub_x, int sub_y, bool tiled, int rows_per_strip) {
+    TPage p = MakePage(bits, COMPRESSION_JPEG);
+    p.YCbCr = ycbcr;
+    p.SubsamplingX = sub_x;
+    p.SubsamplingY = sub_y;
+    p.Tiled = tiled;
+    // Strips of subsampled rows are whole blocks of them.
+    p.RowsPerStrip = rows_per_strip;
+    return p;
+  };
+  TPage min_is_white = page(8, false, 1, 1, false, 8);
+  min_is_white.MinIsWhite = true;
+  return {
+      {"jpeg grey", page(8, false, 1, 1, false, 8), true},
+      {"jpeg grey min-is-white", min_is_white, true},
+      {"jpeg rgb", page(24, false, 1, 1, false, 8), true},
+      {"jpeg 4:2:0", page(24, true, 2, 2, false, 16), true},
+      {"jpeg 4:2:2", page(24, true, 2, 1, false, 8), true},
+      {"jpeg 4:4:4", page(24, true, 1, 1, false, 8), true},
+      {"jpeg 4:2:0 one strip", page(24, true, 2, 2, false, 1000), true},
+      {"jpeg 4:2:0 tiles", page(24, true, 2, 2, true, 0), true},
+      {"jpeg 4:4:4 tiles", page(24, true, 1, 1, true, 0), true},
+      {"jpeg grey tiles", page(8, false, 1, 1, true, 0), true},
+  };
 }
 
 // Group 4 code of packed rows (1 = white) of the width.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "rasterctl/codecs/packbits.h"
@@ -66,6 +67,10 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
       if (bilevel_via_libtiff) bits.resize(static_cast<size_t>(stored_bytes) + 16);
       uint8_t* work = engine.ScratchRow3();
       const int32_t row_bytes = static_cast<int32_t>(stored_bytes);
+      // The code of a row for the row file, as large as PackBits code can get
+      // (more than a scratch row for the widest colour rows).
+      std::vector<uint8_t> file_code(
+          row_file >= 0 ? PackBitsBound(static_cast<size_t>(std::max(row_bytes, 0))) : 0);
       // Fax-coded rows kept in memory go from their changing elements
       // straight into their bit-run code, never painted.
       const bool as_changes = storage == kRowInMemory && kind == kCompBitRuns &&
@@ -75,11 +80,20 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
       const bool as_bits = storage == kRowInMemory && kind == kCompBitRuns &&
                            !bilevel_via_libtiff && row_bytes <= info->FFileRowBytes &&
                            row_bytes <= info->FDibRowBytes && RowsAsBits();
+      // 8-bit rows the decoder would copy are coded (or kept) where they lie
+      // when kept in memory.
+      const bool as_bytes = storage == kRowInMemory &&
+                            (kind == kCompPackBits || kind == kCompNone) && delivered == 8 &&
+                            row_bytes == info->FFileRowBytes && RowsAsBytes();
+      // Rows kept as they are, from a decoder that writes only the row, are
+      // decoded straight into their own block.
+      const bool in_place = storage == kRowInMemory && kind == kCompNone &&
+                            info->FDibRowBytes <= int64_t{row_bytes} + 4 && RowsDecodeInPlace();
       // A row the decoder cannot deliver whole keeps bytes of the row
       // decoded before it: after a row coded where it lay, that row is
       // expanded first.
       bool decoded_behind = false;
-      if (as_bits || as_changes) PageInStrips(file_base);
+      if (as_bits || as_changes || as_bytes) PageInStrips(file_base);
       result = 1;
       for (int32_t i = 0; i < height; ++i) {
         TCRow* target =
@@ -87,7 +101,16 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
         int32_t advance = 0;
         bool inverted = false;
         const uint8_t* bits_row = as_bits ? RowBits(source, advance, inverted) : nullptr;
-        if (bits_row) {
+        const uint8_t* bytes_row = as_bytes ? RowBits(source, advance, inverted) : nullptr;
+        if (bytes_row) {
+          if (target)
+            target->Store(work, kScratchRowBytes, bytes_row, row_bytes, 0, i, kind, kRowInMemory);
+          decoded_behind = true;
+        } else if (in_place && target) {
+          uint8_t* block = target->RawBlock(row_bytes, i);
+          advance = DecodeRow(block, source, true, nullptr);
+          std::memset(block + row_bytes, 0, 4);
+        } else if (bits_row) {
           if (target)
             target->StoreBitRunsOf(work, kScratchRowBytes, bits_row, row_bytes, inverted, i);
           decoded_behind = true;
@@ -98,7 +121,8 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
             target->StoreBitRunChanges(work, kScratchRowBytes, changes, width, inverted, i);
         } else {
           if (decoded_behind && target)
-            Rows[static_cast<size_t>(i) - 1]->LoadBitRuns(decoded.data(), row_bytes);
+            Rows[static_cast<size_t>(i) - 1]->Load(decoded.data(), work, kScratchRowBytes,
+                                                   row_bytes, -1);
           decoded_behind = false;
           advance = DecodeRow(decoded.data(), source, true, nullptr);
           const uint8_t* row = decoded.data();
@@ -107,14 +131,14 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
             row = bits.data();
           }
           if (storage == kRowInFile) {
-            const int32_t coded = PackBitsEncode(work, row, row_bytes);
-            if (!WriteAll(row_file, work, static_cast<size_t>(coded))) {
+            const int32_t coded = PackBitsEncode(file_code.data(), row, row_bytes);
+            if (!WriteAll(row_file, file_code.data(), static_cast<size_t>(coded))) {
               result = kRasterDiskFull;
               break;
             }
             if (target)
-              target->Store(work, kScratchRowBytes, work, coded, file_offset, i, kCompPackBits,
-                            kRowInFile);
+              target->Store(work, kScratchRowBytes, file_code.data(), coded, file_offset, i,
+                            kCompPackBits, kRowInFile);
             file_offset += coded;
           } else if (target) {
             target->Store(work, kScratchRowBytes, row, row_bytes, 0, i, kind, kRowInMemory);

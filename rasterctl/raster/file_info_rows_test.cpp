@@ -56,25 +56,37 @@ TEST_F(TRasterFixture, ReadRowsIntoStoresEveryRow) {
   TPage g4 = MakePage(1, COMPRESSION_CCITTFAX4);
   TPage tiled = MakePage(1, COMPRESSION_CCITTFAX4);
   tiled.Tiled = true;
-  TPage grey = MakePage(8, COMPRESSION_LZW, 2);
+  TPage grey_predictor = MakePage(8, COMPRESSION_LZW, 2);
   TPage colour = MakePage(24, COMPRESSION_DEFLATE);
+  // Rows stored from where they lie in the strip (8 bits without a
+  // predictor), and rows decoded straight into their block (JPEG strips).
+  TPage grey = MakePage(8, COMPRESSION_LZW);
+  TPage grey_none = MakePage(8, COMPRESSION_NONE);
+  TPage jpeg = JpegCases()[3].Page;       // 4:2:0 in strips
+  TPage jpeg_grey = JpegCases()[0].Page;  // grey in strips
+  const std::vector<TPage> pages = {g4,   tiled,     grey_predictor, colour,
+                                    grey, grey_none, jpeg,           jpeg_grey};
+  const int n = static_cast<int>(pages.size());
   const std::string path = Path("load.tif");
-  ASSERT_TRUE(WriteTiff(path, {g4, tiled, grey, colour}, false));
-  // Grey and colour rows in memory (128 MB allowed), or in the row file
-  // (nothing allowed).
-  for (int pass = 0; pass < 8; ++pass) {
-    const int page = pass % 4;
-    engine_.RasterSettings.MaxColorMB = pass < 4 ? 128 : -1;
+  ASSERT_TRUE(WriteTiff(path, pages, false));
+  // Grey and colour rows in memory (128 MB allowed) as they are or with
+  // 8-bit rows PackBits-coded, or in the row file (nothing allowed).
+  for (int pass = 0; pass < 3 * n; ++pass) {
+    const int page = pass % n;
+    const int bits = pages[static_cast<size_t>(page)].Bits;
+    const bool in_file = pass >= 2 * n;
+    engine_.RasterSettings.MaxColorMB = in_file ? -1 : 128;
+    engine_.RasterSettings.Pack8BitRows = pass >= n && !in_file;
     auto raster = TCRaster::CreateFromFile(engine_, path, false, false, 24, page);
     ASSERT_EQ(raster->FStatus, 1) << pass;
     ASSERT_EQ(raster->ReadImage(), 1) << pass;
-    EXPECT_EQ(raster->FStatus, page >= 2 && pass >= 4 ? 3 : 2) << pass;
+    EXPECT_EQ(raster->FStatus, bits > 1 && in_file ? 3 : 2) << pass;
     int w = 0, h = 0;
     const std::vector<TRgb> expected = LibTiffPixels(path, page, &w, &h);
     ASSERT_EQ(raster->GetWidth(), w);
     ASSERT_EQ(raster->GetHeight(), h);
     // A bilevel page read through libtiff is kept as 1-bit rows.
-    EXPECT_EQ(raster->GetBitCount(), page < 2 ? 1 : page == 2 ? 8 : 24) << page;
+    EXPECT_EQ(raster->GetBitCount(), bits) << page;
     size_t differing = 0;
     for (int y = 0; y < h; ++y) {
       const uint8_t* row = raster->GetRowData(y);
@@ -92,7 +104,16 @@ TEST_F(TRasterFixture, ReadRowsIntoStoresEveryRow) {
         if (!(px == expected[size_t(y) * w + x])) ++differing;
       }
     }
-    EXPECT_EQ(differing, 0u) << "page " << page;
+    EXPECT_EQ(differing, 0u) << "page " << page << " pass " << pass;
+    // 8-bit rows are PackBits-coded as the settings say, the others as the
+    // engine keeps them.
+    if (!in_file) {
+      const int32_t code = raster->FRows[0]->Compression;
+      EXPECT_EQ(code, bits == 1                                          ? kCompBitRuns
+                      : bits == 8 && engine_.RasterSettings.Pack8BitRows ? kCompPackBits
+                                                                         : kCompNone)
+          << pass;
+    }
   }
 }
 

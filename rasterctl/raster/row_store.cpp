@@ -35,6 +35,19 @@ void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
   Length = static_cast<int32_t>(n);
 }
 
+uint8_t* TCRow::RawBlock(int32_t ByteCount, int32_t Index) {
+  const size_t n = ByteCount > 0 ? static_cast<size_t>(ByteCount) : 0;
+  Data.reset(new uint8_t[n + 4]);
+  std::memset(Data.get() + n, 0, 4);
+  Length = static_cast<int32_t>(n);
+  RowIndex = Index;
+  Compression = kCompNone;
+  Storage = kRowInMemory;
+  FileOffset = 0;
+  from_file_ = false;
+  return Data.get();
+}
+
 void TCRow::SetRaw(const uint8_t* Source, int32_t ByteCount) {
   from_file_ = false;
   Keep(Source, ByteCount);

@@ -71,6 +71,10 @@ class TCRow {
                       bool Inverted, int32_t RowIndex);
 
   void SetRaw(const uint8_t* Source, int32_t ByteCount);
+  // Storage 2 with an uncoded row of ByteCount bytes that the caller writes
+  // into the block returned (ByteCount bytes, then the four bytes of slack,
+  // cleared; the caller clears them again if it writes there).
+  uint8_t* RawBlock(int32_t ByteCount, int32_t RowIndex);
   void StoreBitRuns(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount,
                     bool Inverted = false);
   void StorePackBits(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount);

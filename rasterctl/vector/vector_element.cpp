@@ -1,7 +1,5 @@
 #include "rasterctl/vector/vector_element.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "rasterctl/core/huge_pages.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/vector/dxf_colours.h"
 #include "rasterctl/vector/georeference.h"
@@ -77,8 +76,7 @@ constexpr bool kPooled = true;
 // taking one does not wait for the memory of the one before.
 // A slab is two huge pages where the system offers them: a million
 // elements then cost a hundred page faults instead of fifty thousand.
-constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kSlabBytes = 2 * kHugePage;
+constexpr size_t kSlabBytes = 2 * kHugePageBytes;
 constexpr size_t kStride = (sizeof(TVec) + alignof(TVec) - 1) / alignof(TVec) * alignof(TVec);
 constexpr size_t kSlabElements = kSlabBytes / kStride;
 // The stack is never destroyed: elements may still be freed while the
@@ -95,19 +93,8 @@ std::vector<void*>* g_slabs = nullptr;
 // A slab aligned to a huge page and marked for huge pages; plain memory
 // where mapping fails.
 void* NewSlab() {
-  void* p = mmap(nullptr, kSlabBytes + kHugePage, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return ::operator new(kSlabBytes);
-  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-  if (aligned > start) munmap(p, aligned - start);
-  if (const size_t tail = start + kHugePage - aligned; tail > 0)
-    munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
-  void* slab = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-  madvise(slab, kSlabBytes, MADV_HUGEPAGE);
-#endif
-  return slab;
+  if (uint8_t* slab = MapOnHugePages(kSlabBytes)) return slab;
+  return ::operator new(kSlabBytes);
 }
 
 void RefillElements() {

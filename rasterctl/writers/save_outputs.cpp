@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/file_names.h"
 
 bool WriteAllToFile(int fd, const uint8_t* data, size_t count) {
   while (count > 0) {
@@ -36,4 +40,34 @@ bool WriteU32At(int fd, int64_t position, uint32_t value, bool big_endian) {
     PutU32(b, value);
   }
   return pwrite(fd, b, 4, position) == 4;
+}
+
+bool TGatheringOutput::Write(const void* data, size_t count) {
+  if (used_ + count <= kGather) {
+    std::memcpy(gathered_ + used_, data, count);
+    used_ += count;
+    return true;
+  }
+  if (!Flush()) return false;
+  if (count < kGather) {
+    std::memcpy(gathered_, data, count);
+    used_ = count;
+    return true;
+  }
+  return WriteToFile(data, count);
+}
+
+bool TGatheringOutput::Flush() {
+  const bool ok = used_ == 0 || WriteToFile(gathered_, used_);
+  used_ = 0;
+  return ok;
+}
+
+TSafeFileOutput::TSafeFileOutput(CSafeFileWriter& file, const std::string& file_name)
+    : file_(file), folder_(ContainingFolder(file_name)) {}
+
+bool TSafeFileOutput::WriteToFile(const void* data, size_t count) {
+  const int64_t free_bytes = DiskFreeBytes(folder_);
+  if (free_bytes >= 0 && free_bytes < static_cast<int64_t>(count)) return false;
+  return file_.Write(data, count);
 }

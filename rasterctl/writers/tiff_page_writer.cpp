@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/packbits.h"
 #include "rasterctl/codecs/tiff_lzw.h"
 #include "rasterctl/core/file_names.h"
+#include "rasterctl/core/huge_pages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/core/temp_files.h"
@@ -68,6 +72,70 @@ std::string TiffBackupName(const std::string& file_name) {
 
 namespace {
 
+// Memory for bytes that are written once and soon go out to the file (coded
+// strips, blocks of rows). A block of a megabyte or more is mapped on whole
+// huge pages where the system gives them, so that the first write into it
+// costs one page fault per 2 MB instead of one per 4 KB (on a virtual
+// machine a fault of a small page costs more than coding its bytes);
+// where the system has none, only the small pages written are taken. A
+// smaller block comes from the heap, so that a small page does not hold a
+// huge one.
+class TLargeBlock {
+ public:
+  static constexpr size_t kHugePage = kHugePageBytes;
+  static constexpr size_t kMappedFrom = size_t{1} << 20;
+
+  TLargeBlock() = default;
+  ~TLargeBlock() { Release(); }
+  TLargeBlock(TLargeBlock&& other) noexcept { *this = std::move(other); }
+  TLargeBlock& operator=(TLargeBlock&& other) noexcept {
+    if (this != &other) {
+      Release();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      mapped_ = std::exchange(other.mapped_, false);
+    }
+    return *this;
+  }
+
+  // At least `bytes` (a mapped block rounded up to whole huge pages);
+  // false when no memory can be had.
+  bool Allocate(size_t bytes) {
+    Release();
+    bytes = std::max<size_t>(bytes, 1);
+    if (bytes >= kMappedFrom && bytes <= SIZE_MAX - 2 * kHugePage) {
+      const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+      data_ = MapOnHugePages(size);
+      if (data_) {
+        mapped_ = true;
+        size_ = size;
+        return true;
+      }
+    }
+    data_ = new (std::nothrow) uint8_t[bytes];
+    if (!data_) return false;
+    size_ = bytes;
+    return true;
+  }
+  uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  void Release() {
+    if (mapped_)
+      UnmapHugePages(data_, size_);
+    else
+      delete[] data_;
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+  }
+
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool mapped_ = false;
+};
+
 // Coded strips collect here until the directory before them can be written:
 // in memory blocks up to a limit, then in a temporary file, so
 // that a page far larger than memory is still written row by row. The
@@ -75,7 +143,8 @@ namespace {
 // are never moved, so no coded byte is copied before it goes out.
 class TStripSpool {
  public:
-  static constexpr size_t kBlockBytes = size_t{1} << 20;
+  static constexpr size_t kFirstBlock = size_t{256} << 10;
+  static constexpr size_t kLaterBlocks = TLargeBlock::kHugePage;
 
   explicit TStripSpool(uint64_t memory_limit) : memory_limit_(memory_limit) {}
 
@@ -93,17 +162,15 @@ class TStripSpool {
       if (scratch_.size() < count) scratch_.resize(count);
       return scratch_.data();
     }
-    if (blocks_.empty() || blocks_.back().Capacity - blocks_.back().Used < count) {
-      // Small pages stay in small blocks; large ones grow to kBlockBytes.
+    if (blocks_.empty() || blocks_.back().Memory.Size() - blocks_.back().Used < count) {
+      // A small page stays in the first block of the heap; a large one goes
+      // on in huge pages.
       TBlock block;
-      const size_t step =
-          std::min(kBlockBytes, size_t{64 << 10} << std::min<size_t>(blocks_.size(), 4));
-      block.Capacity = std::max(step, count);
-      block.Data.reset(new (std::nothrow) uint8_t[block.Capacity]);
-      if (!block.Data) return nullptr;
+      if (!block.Memory.Allocate(std::max(count, blocks_.empty() ? kFirstBlock : kLaterBlocks)))
+        return nullptr;
       blocks_.push_back(std::move(block));
     }
-    return blocks_.back().Data.get() + blocks_.back().Used;
+    return blocks_.back().Memory.Data() + blocks_.back().Used;
   }
   // The first `count` bytes of the last Reserve belong to the spool now.
   bool Commit(size_t count) {
@@ -112,27 +179,21 @@ class TStripSpool {
     size_ += count;
     return true;
   }
-  bool Append(const uint8_t* data, size_t count) {
-    uint8_t* at = Reserve(count);
-    if (!at) return false;
-    std::memcpy(at, data, count);
-    return Commit(count);
-  }
-
   bool CopyTo(TSaveOutput& out) {
     if (fd_ < 0) {
       for (const TBlock& b : blocks_)
-        if (b.Used && !out.Write(b.Data.get(), b.Used)) return false;
+        if (b.Used && !out.Write(b.Memory.Data(), b.Used)) return false;
       return true;
     }
     if (lseek(fd_, 0, SEEK_SET) != 0) return false;
-    std::vector<uint8_t> buf(kBlockBytes);
+    TLargeBlock buf;
+    if (!buf.Allocate(kLaterBlocks)) return false;
     uint64_t left = size_;
     while (left > 0) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
-      const ssize_t n = read(fd_, buf.data(), want);
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buf.Size()));
+      const ssize_t n = read(fd_, buf.Data(), want);
       if (n <= 0) return false;
-      if (!out.Write(buf.data(), static_cast<size_t>(n))) return false;
+      if (!out.Write(buf.Data(), static_cast<size_t>(n))) return false;
       left -= static_cast<uint64_t>(n);
     }
     return true;
@@ -140,8 +201,7 @@ class TStripSpool {
 
  private:
   struct TBlock {
-    std::unique_ptr<uint8_t[]> Data;
-    size_t Capacity = 0;
+    TLargeBlock Memory;
     size_t Used = 0;
   };
 
@@ -150,7 +210,7 @@ class TStripSpool {
     fd_ = open(file_name_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
     if (fd_ < 0) return false;
     for (const TBlock& b : blocks_)
-      if (!WriteAllToFile(fd_, b.Data.get(), b.Used)) return false;
+      if (!WriteAllToFile(fd_, b.Memory.Data(), b.Used)) return false;
     blocks_.clear();
     return true;
   }
@@ -218,29 +278,32 @@ class TTiffBytes {
 
 enum : uint16_t { kShort = 3, kLong = 4, kRational = 5, kDouble = 12 };
 
-// The rows of an uncompressed page, gathered into blocks of about a
-// megabyte and written block by block.
+// The rows of an uncompressed page, gathered into one reused block of
+// kPlainBlockBytes (at least one row) and written block by block: few
+// writes, and a block small enough that its pages are soon taken.
 int WritePlainRows(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& out,
                    size_t row_bytes) {
-  constexpr size_t kBlockBytes = size_t{1} << 20;
-  const size_t rows_per_block = std::max<size_t>(1, kBlockBytes / std::max<size_t>(row_bytes, 1));
-  std::vector<uint8_t> block(row_bytes * std::min(rows_per_block, static_cast<size_t>(f.Height)));
+  const size_t rows_per_block =
+      std::max<size_t>(1, kPlainBlockBytes / std::max<size_t>(row_bytes, 1));
+  TLargeBlock block;
+  if (!block.Allocate(row_bytes * std::min(rows_per_block, static_cast<size_t>(f.Height))))
+    return kRasterSaveFailed;
   size_t used = 0;
   for (int32_t y = 0; y < f.Height; ++y) {
     const uint8_t* row = rows.Row(y);
     if (!row) return kRasterSaveFailed;
-    uint8_t* at = block.data() + used;
+    uint8_t* at = block.Data() + used;
     if (f.BitCount == 24)
       SwapRedBlue(at, row, f.Width);
     else
       std::memcpy(at, row, row_bytes);
     used += row_bytes;
-    if (used + row_bytes > block.size()) {
-      if (!out.Write(block.data(), used)) return kRasterDiskFull;
+    if (used + row_bytes > block.Size()) {
+      if (!out.Write(block.Data(), used)) return kRasterDiskFull;
       used = 0;
     }
   }
-  if (used && !out.Write(block.data(), used)) return kRasterDiskFull;
+  if (used && !out.Write(block.Data(), used)) return kRasterDiskFull;
   return 1;
 }
 
@@ -280,8 +343,13 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
   if (f.BitCount == 24 && comp != kCompNone && !lzw) row24.resize(in_bytes);
   // G4: keeps each row's changes as the reference of the next row.
   TCCITTG4RowEncoder g4(comp == kCompG4 ? w : 0);
-  std::vector<uint8_t> strip_raw;  // LZW: the strip's rows before coding
-  if (lzw) strip_raw.resize(row_bytes * static_cast<size_t>(rows_per_strip));
+  // LZW: the strip's rows before coding, and the coder, whose table serves
+  // every strip.
+  TLargeBlock strip_raw;
+  if (lzw && !strip_raw.Allocate(row_bytes * static_cast<size_t>(rows_per_strip)))
+    return kRasterSaveFailed;
+  std::optional<TLzwEncoder> lzw_encoder;
+  if (lzw) lzw_encoder.emplace();
   std::vector<uint8_t> nibble_work(nibbles ? row_bytes + 4 : 0);
 
   // Uncompressed strips are the rows as they are (24-bit turned into red,
@@ -308,7 +376,7 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
       const uint8_t* row = rows.Row(first + k);
       if (!row) return kRasterSaveFailed;
       if (lzw) {
-        uint8_t* target = strip_raw.data() + row_bytes * static_cast<size_t>(k);
+        uint8_t* target = strip_raw.Data() + row_bytes * static_cast<size_t>(k);
         if (comp == kSaveLzw16)
           BytesToNibbles(target, row, w);
         else if (comp == kSaveLzw4)
@@ -362,7 +430,7 @@ int WriteTiffPage(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& o
       const size_t bound = LzwEncodeBound(raw);
       uint8_t* at = spool.Reserve(bound);
       if (!at) return kRasterDiskFull;
-      const int64_t coded = LzwEncode(at, bound, strip_raw.data(), raw);
+      const int64_t coded = lzw_encoder->Encode(at, bound, strip_raw.Data(), raw);
       if (coded < 0) return kRasterSaveFailed;
       if (!spool.Commit(static_cast<size_t>(coded))) return kRasterDiskFull;
     }

@@ -62,6 +62,9 @@ struct TTiffPageFormat {
 int WriteTiffPage(const TTiffPageFormat& format, TSaveRowSource& rows, TSaveOutput& out,
                   int64_t position, bool big_endian, int64_t* link_pos);
 
+// The rows of an uncompressed page go out in blocks of this size.
+constexpr size_t kPlainBlockBytes = size_t{64} << 10;
+
 // The 8-byte TIFF header with the first directory at offset 8.
 void TiffHeaderBytes(uint8_t header[8], bool big_endian);
 

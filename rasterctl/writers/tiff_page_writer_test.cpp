@@ -208,10 +208,10 @@ struct TCountingOutput : TVectorOutput {
   }
 };
 
-TEST(TiffPage, UncompressedRowsGoOutInLargeWrites) {
+TEST(TiffPage, UncompressedRowsGoOutInBlocks) {
   test_support::CTempFolder tmp("rasave");
   for (int bits : {1, 8, 24}) {
-    // More than two megabytes of rows: several blocks and a short last one.
+    // More than two megabytes of rows: many blocks and a short last one.
     const int32_t w = bits == 1 ? 9000 : 1500;
     TRows rows = MakeRows(w, bits == 24 ? 700 : 1700, bits, 21);
     TCountingOutput out;
@@ -224,7 +224,8 @@ TEST(TiffPage, UncompressedRowsGoOutInLargeWrites) {
     f.Grey8 = bits == 8;
     f.Compression = kCompNone;
     ASSERT_EQ(WriteTiffPage(f, rows, out, 8, false, nullptr), 1);
-    // The directory, the rows in blocks of a megabyte, the 8, 8, 8 array.
+    // The directory, the rows in blocks of kPlainBlockBytes, the 8, 8, 8
+    // array.
     const size_t row_bytes = static_cast<size_t>((int64_t{w} * bits + 7) / 8);
     const size_t all = row_bytes * static_cast<size_t>(rows.Height);
     ASSERT_GE(out.Sizes.size(), 3u);
@@ -233,7 +234,8 @@ TEST(TiffPage, UncompressedRowsGoOutInLargeWrites) {
     for (size_t i = 1; i <= last_row_write; ++i) {
       sum += out.Sizes[i];
       if (i < last_row_write) {
-        EXPECT_GT(out.Sizes[i], (size_t{1} << 20) - row_bytes) << bits;
+        EXPECT_GT(out.Sizes[i], kPlainBlockBytes - row_bytes) << bits;
+        EXPECT_LE(out.Sizes[i], kPlainBlockBytes) << bits;
       }
     }
     EXPECT_EQ(sum, all) << bits;

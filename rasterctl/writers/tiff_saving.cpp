@@ -1,6 +1,7 @@
 #include "rasterctl/writers/tiff_saving.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/shell_files.h"
 #include "rasterctl/formats/tiff_directory.h"
@@ -35,9 +37,8 @@ namespace {
 // page lands in another directory or in the header, and the file would be
 // lost: 1, or kRasterUnusualTiff (the file is not touched). BigTIFF, whose
 // directories the writer cannot rewrite, is kRasterSaveFailed.
-int32_t CheckDirectoryChain(const TFileInfo& info, const std::string& file_name) {
+int32_t CheckDirectoryChain(const TFileInfo& info, const TMappedFile& file) {
   if (info.BigTiff()) return kRasterSaveFailed;
-  TMappedFile file(file_name);
   if (!file.Data()) return kRasterSaveFailed;
   const int64_t size = file.Size();
   const int32_t count = info.GetImageCount();
@@ -56,6 +57,144 @@ int32_t CheckDirectoryChain(const TFileInfo& info, const std::string& file_name)
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first < spans[i - 1].second) return kRasterUnusualTiff;
+  return 1;
+}
+
+// Tags whose data lies where their entries say and nowhere else: the
+// baseline and extension tags of TIFF 6.0 without offsets in their values,
+// the matrix tag the writer adds, the value tags of GeoTIFF, and the
+// colour profile and metadata blocks scanners add (ICC, XMP, IPTC,
+// Photoshop). The strips, tiles and the stream of an old-style JPEG page are
+// located by their offset and byte-count tags. Anything else (SubIFDs, the
+// EXIF and GPS directories, a private tag) may point at bytes of its own.
+bool DataOfTagIsKnown(uint16_t tag) {
+  static constexpr uint16_t kKnown[] = {
+      254,   255,   256,   257,   258,   259,   262,   263,   264,   265,  266, 269, 270, 271,
+      272,   273,   274,   277,   278,   279,   280,   281,   282,   283,  284, 285, 286, 287,
+      290,   291,   292,   293,   296,   297,   301,   305,   306,   315,  316, 317, 318, 319,
+      320,   321,   322,   323,   324,   325,   332,   333,   334,   336,  337, 338, 339, 340,
+      341,   342,   347,   512,   513,   514,   515,   517,   518,   529,  530, 531, 532, 700,
+      33432, 33550, 33723, 33920, 33922, 34377, 34675, 34735, 34736, 34737};
+  return std::binary_search(std::begin(kKnown), std::end(kKnown), tag);
+}
+
+// The end of what the directory chain of a TIFF file refers to: the
+// header, every directory, its values stored outside it, its strips or
+// tiles and an old-style JPEG stream. -1 when that cannot be told: a tag
+// whose data the writer does not know how to find, a field type it does
+// not know, a value, strip or tile outside the file, or a last directory
+// that links on to something the chain did not take in.
+int64_t ReferencedEnd(const TFileInfo& info, const TMappedFile& file) {
+  const uint8_t* data = file.Data();
+  const int64_t size = file.Size();
+  const bool mm = info.BigEndian();
+  auto u16 = [&](int64_t at) {
+    return mm ? uint32_t{data[at]} << 8 | data[at + 1] : uint32_t{data[at + 1]} << 8 | data[at];
+  };
+  auto u32 = [&](int64_t at) {
+    return mm ? u16(at) << 16 | u16(at + 2) : u16(at + 2) << 16 | u16(at);
+  };
+  int64_t end = 8;
+  const int32_t count = info.GetImageCount();
+  for (int32_t i = 0; i < count; ++i) {
+    // CheckDirectoryChain has seen every directory lie within the file.
+    const int64_t offset = info.GetIfdOffset(i);
+    const int64_t entries = u16(offset);
+    const int64_t link = offset + 2 + 12 * entries;
+    end = std::max(end, link + 4);
+    if (i == count - 1 && u32(link) != 0) return -1;
+    // The values of one entry: where they lie and how many there are.
+    struct TField {
+      int64_t At = -1;
+      uint32_t Count = 0;
+      uint32_t Type = 0;
+    };
+    TField offsets[3], lengths[3];  // strips, tiles, JPEG stream
+    for (int64_t e = 0; e < entries; ++e) {
+      const int64_t at = offset + 2 + 12 * e;
+      const uint16_t tag = static_cast<uint16_t>(u16(at));
+      const uint32_t type = u16(at + 2);
+      const uint32_t n = u32(at + 4);
+      if (!DataOfTagIsKnown(tag) || type < 1 || type > 12) return -1;
+      const int64_t bytes = int64_t{TiffTypeSize(static_cast<int>(type))} * n;
+      TField field{at + 8, n, type};
+      if (bytes > 4) {
+        field.At = u32(at + 8);
+        if (field.At + bytes > size) return -1;
+        end = std::max(end, field.At + bytes);
+      }
+      switch (tag) {
+        case 273:
+          offsets[0] = field;
+          break;
+        case 279:
+          lengths[0] = field;
+          break;
+        case 324:
+          offsets[1] = field;
+          break;
+        case 325:
+          lengths[1] = field;
+          break;
+        case 513:
+          offsets[2] = field;
+          break;
+        case 514:
+          lengths[2] = field;
+          break;
+        default:
+          break;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      const TField& o = offsets[k];
+      const TField& l = lengths[k];
+      if (o.At < 0 && l.At < 0) continue;
+      if (o.At < 0 || l.At < 0 || o.Count != l.Count) return -1;
+      for (uint32_t j = 0; j < o.Count; ++j) {
+        auto value = [&](const TField& f) -> int64_t {
+          if (f.Type == 3) return u16(f.At + 2 * int64_t{j});
+          if (f.Type == 4) return u32(f.At + 4 * int64_t{j});
+          return -1;
+        };
+        const int64_t start = value(o), length = value(l);
+        if (start < 0 || length < 0 || start + length > size) return -1;
+        if (length > 0) end = std::max(end, start + length);
+      }
+    }
+  }
+  return end;
+}
+
+// A page append killed after it wrote its page and before it linked it in
+// leaves the page at the end of the file, where nothing refers to it, for
+// good. The file is cut back to what its chain refers to, when that is
+// known; a single byte after an odd end is the padding a writer leaves to
+// start its next piece on a word, and stays.
+void CutUnreferencedTail(const std::string& file_name, int64_t end) {
+  if (end < 8) return;
+  const int fd = open(file_name.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size - end > (end & 1)) {
+    if (ftruncate(fd, end) == 0) fsync(fd);
+  }
+  close(fd);
+}
+
+// The checks of a new file before it is written: room for its first bytes
+// on the target's file system (kRasterDiskFull, the size of a file that is
+// replaced counted as free) and, for a file that is there, the right to
+// write it (kRasterWriteProtected); else 1. Whether a file can be made in
+// the folder shows when the safe writer makes its temporary file there, so
+// no trial file is made first.
+int CheckNewFileTarget(const std::string& file_name, int64_t needed_bytes) {
+  struct stat st;
+  const bool exists = stat(file_name.c_str(), &st) == 0;
+  const int64_t existing = exists ? static_cast<int64_t>(st.st_size) : 0;
+  const int64_t free_bytes = DiskFreeBytes(ContainingFolder(file_name));
+  if (free_bytes >= 0 && free_bytes < needed_bytes - existing) return kRasterDiskFull;
+  if (exists && access(file_name.c_str(), W_OK) != 0) return kRasterWriteProtected;
   return 1;
 }
 
@@ -97,19 +236,18 @@ int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compres
   int64_t link = 0;
   int result;
   if (!state.TiffAppend) {
-    const int check = CheckTargetFile(FileName, 1024);
+    const int check = CheckNewFileTarget(FileName, 1024);
     if (check < 0) return check;
     CSafeFileWriter file;
     if (!file.Open(FileName)) return kRasterWriteProtected;
-    TWriteFileBuf buffer(FileName);
-    TSafeFileOutput out(file, buffer);
+    TSafeFileOutput out(file, FileName);
     uint8_t header[8];
     TiffHeaderBytes(header, state.TiffBigEndian);
     if (Progress) Progress(0, format.Height, 0);
     result = out.Write(header, 8) ? WriteTiffPage(format, rows, out, 8, state.TiffBigEndian, &link)
                                   : kRasterDiskFull;
     if (Progress) Progress(format.Height, format.Height, 2);
-    if (result == 1 && (buffer.Flush(file) < 0 || !file.Commit())) result = kRasterDiskFull;
+    if (result == 1 && (!out.Flush() || !file.Commit())) result = kRasterDiskFull;
     // Without the commit the old file stays as it was.
   } else {
     // The page goes to the end of the existing file; the link to it is
@@ -126,8 +264,10 @@ int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compres
     TFileEndOutput out(fd);
     if (Progress) Progress(0, format.Height, 0);
     result = WriteTiffPage(format, rows, out, old_size, state.TiffBigEndian, &link);
-    if (Progress) Progress(format.Height, format.Height, 2);
     if (result == 1 && (!out.Flush() || fsync(fd) != 0)) result = kRasterDiskFull;
+    // The last step is reported when the page is on the disk and before it
+    // is linked in.
+    if (Progress) Progress(format.Height, format.Height, 2);
     if (result == 1 && patch_link > 0 &&
         (!WriteU32At(fd, patch_link, static_cast<uint32_t>(old_size), state.TiffBigEndian) ||
          fsync(fd) != 0))
@@ -206,8 +346,16 @@ int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Co
     std::unique_ptr<TFileInfo> info =
         TFileInfo::CreateFromFile(Raster.FEngine, FileName, false, nullptr, 0);
     if (info->Format() != kSignatureTiff || info->GetImageCount() < 1) return kRasterSaveFailed;
-    const int32_t chain = CheckDirectoryChain(*info, FileName);
-    if (chain != 1) return chain;
+    int64_t referenced_end = -1;
+    {
+      const TMappedFile file(FileName);
+      const int32_t chain = CheckDirectoryChain(*info, file);
+      if (chain != 1) return chain;
+      referenced_end = ReferencedEnd(*info, file);
+    }
+    // Under the lock no other writer is in the middle of an append: bytes
+    // beyond what the chain refers to are left by one that was killed.
+    if (referenced_end > 0) CutUnreferencedTail(FileName, referenced_end);
     state.TiffLinkPos = info->GetNextIfdLinkPos(info->GetImageCount() - 1);
     state.TiffBigEndian = info->BigEndian();
   }
@@ -247,8 +395,11 @@ int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t C
   const int32_t own = Raster.FInfo->FImageNumber;
   // A page the file does not have would be dropped, not replaced.
   if (own < 0 || own >= count) return kRasterSaveFailed;
-  const int32_t chain = CheckDirectoryChain(*info, FileName);
-  if (chain != 1) return chain;
+  {
+    const TMappedFile file(FileName);
+    const int32_t chain = CheckDirectoryChain(*info, file);
+    if (chain != 1) return chain;
+  }
   const bool big_endian = info->BigEndian();
 
   TPageCopy page_copy(FileName);

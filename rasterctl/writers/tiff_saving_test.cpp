@@ -1,10 +1,13 @@
 #include "rasterctl/writers/tiff_saving.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/file_info.h"
 #include "rasterctl/writers/raster_saving.h"
+#include "rasterctl/writers/save_outputs.h"
 #include "rasterctl/writers/save_test_support.h"
 
 using namespace save_test;
@@ -48,6 +52,83 @@ TEST_F(RasterSaveTest, TiffThroughSaveAsMatchesTheRaster) {
     EXPECT_EQ(steps, 67) << c.Name;
     EXPECT_EQ(phases, 2) << c.Name;
     CheckPage(path, 0, rows, c.Compression);
+    ExpectTiffInfoClean(path);
+  }
+}
+
+// The strips of a page file: each strip's bytes as they lie in the file.
+std::vector<std::vector<uint8_t>> RawStrips(const std::string& path) {
+  std::vector<std::vector<uint8_t>> strips;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return strips;
+  for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+    std::vector<uint8_t> strip(static_cast<size_t>(TIFFRawStripSize(tif, s)));
+    TIFFReadRawStrip(tif, s, strip.data(), static_cast<tmsize_t>(strip.size()));
+    strips.push_back(std::move(strip));
+  }
+  TIFFClose(tif);
+  return strips;
+}
+
+// A saved LZW page carries the strips libtiff writes for the same rows,
+// byte for byte: the coder, the rows turned into the file's order and the
+// strips laid out after the directory give what they gave before they were
+// made faster.
+TEST_F(RasterSaveTest, LzwPagesCarryLibtiffsStrips) {
+  struct {
+    const char* Name;
+    int32_t Bits;
+    bool Palette;
+    int Photometric;
+  } cases[] = {
+      {"grey", 8, false, PHOTOMETRIC_MINISBLACK},
+      {"palette", 8, true, PHOTOMETRIC_PALETTE},
+      {"rgb", 24, false, PHOTOMETRIC_RGB},
+      {"bilevel", 1, false, PHOTOMETRIC_MINISBLACK},
+  };
+  std::vector<RGBQUAD> pal = TestPalette();
+  for (const auto& c : cases) {
+    // Strips long enough for the coder to clear its table on the way.
+    const TRows rows = MakeRows(c.Bits == 1 ? 3000 : 700, 90, c.Bits, 8);
+    auto r = RasterOf(engine_, rows, c.Bits == 8 && !c.Palette, c.Palette ? &pal : nullptr);
+    const std::string ours = File(std::string("lzw_") + c.Name + ".tif");
+    ASSERT_EQ(SaveAs(*r, ours, kSignatureTiff, kCompLzw, nullptr, nullptr), 1) << c.Name;
+    const std::string theirs = File(std::string("libtiff_") + c.Name + ".tif");
+    {
+      TIFF* tif = TIFFOpen(theirs.c_str(), "w");
+      ASSERT_NE(tif, nullptr);
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, rows.Width);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows.Height);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.Bits == 1 ? 1 : 8);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.Bits == 24 ? 3 : 1);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.Photometric);
+      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+      for (int32_t y = 0; y < rows.Height; ++y) {
+        std::vector<uint8_t> line = ExpectedScanline(rows, y, c.Photometric, c.Bits == 1 ? 1 : 8);
+        ASSERT_EQ(TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y)), 1);
+      }
+      TIFFClose(tif);
+    }
+    const auto our_strips = RawStrips(ours), their_strips = RawStrips(theirs);
+    ASSERT_EQ(our_strips.size(), 6u) << c.Name;
+    ASSERT_EQ(our_strips.size(), their_strips.size()) << c.Name;
+    for (size_t s = 0; s < our_strips.size(); ++s)
+      EXPECT_EQ(our_strips[s], their_strips[s]) << c.Name << " strip " << s;
+    CheckPage(ours, 0, rows, 5);
+  }
+}
+
+// An A4 page at 300 dpi saved uncompressed (rows in many blocks, strips of
+// 512 rows across them) reads with libtiff as the raster's pixels.
+TEST_F(RasterSaveTest, UncompressedA4PageReadsAsItsPixels) {
+  for (int32_t bits : {1, 8}) {
+    const TRows rows = MakeRows(2480, 3508, bits, 12);
+    auto r = RasterOf(engine_, rows, bits == 8, nullptr);
+    const std::string path = File("a4_" + std::to_string(bits) + ".tif");
+    ASSERT_EQ(SaveAs(*r, path, kSignatureTiff, kCompNone, nullptr, nullptr), 1);
+    CheckPage(path, 0, rows, 1);
     ExpectTiffInfoClean(path);
   }
 }
@@ -330,6 +411,165 @@ std::vector<uint8_t> DirectoryChain(size_t size, const std::vector<uint32_t>& of
   put(2, 42, 2);
   put(4, offsets[0], 4);
   return f;
+}
+
+// A child appends a page and is killed once the page is on the disk and
+// before the link to it is written: its last progress step, which comes
+// then, tells the test through a pipe and waits to be killed. The file is
+// left with the page at its end and nothing referring to it. The next
+// append cuts those bytes off: the file ends up as an append done in one go
+// would have left it.
+TEST_F(RasterSaveTest, AppendAfterAKilledAppendLeavesNoDeadBytes) {
+  struct {
+    const char* Name;
+    bool Libtiff, BigEndian;
+  } cases[] = {
+      {"eigene.tif", false, false},
+      {"libtiff.tif", true, false},
+      {"motorola.tif", true, true},
+  };
+  std::vector<TRows> pages = {MakeRows(90, 40, 1, 1), MakeRows(70, 30, 1, 2)};
+  const TRows added = MakeRows(64, 50, 8, 3);  // several LZW strips
+  for (const auto& c : cases) {
+    const std::string path = File(c.Name), reference = File(std::string("ref_") + c.Name);
+    if (c.Libtiff)
+      WriteLibtiffPages(path, pages, c.BigEndian, COMPRESSION_CCITTFAX4);
+    else
+      WritePages(path, pages, kCompG4);
+    const std::vector<uint8_t> before = ReadBytes(path);
+    WriteBytes(reference, before);
+    auto append = [&](const std::string& target, const TRasterProgress& progress) {
+      auto r = RasterOf(engine_, added, true, nullptr);
+      State().TiffTargetPage = kTiffAppendPage;
+      const int32_t result = AppendTiffPage(*r, target, kCompLzw, nullptr, false, progress);
+      State().TiffTargetPage = kTiffNewFile;
+      return result;
+    };
+    ASSERT_EQ(append(reference, {}), 1) << c.Name;
+
+    int written[2], hold[2];
+    ASSERT_EQ(pipe(written), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(written[0]);
+      close(hold[1]);
+      append(path, [&](int32_t, int32_t, int32_t phase) {
+        if (phase == 2) {
+          const char done = 1;
+          char never;
+          if (write(written[1], &done, 1) == 1) (void)!read(hold[0], &never, 1);
+        }
+        return true;
+      });
+      _exit(0);
+    }
+    close(written[1]);
+    close(hold[0]);
+    char done = 0;
+    const bool reported = read(written[0], &done, 1) == 1;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(written[0]);
+    close(hold[1]);
+    ASSERT_TRUE(reported) << c.Name;
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.Name;
+    ASSERT_GT(ReadBytes(path).size(), before.size() + 500) << c.Name << ": the page is there";
+    ASSERT_EQ(TiffPages(path), 2) << c.Name << ": and not linked in";
+
+    ASSERT_EQ(append(path, {}), 1) << c.Name;
+    EXPECT_EQ(ReadBytes(path), ReadBytes(reference)) << c.Name;
+    EXPECT_EQ(TiffPages(path), 3) << c.Name;
+    CheckPage(path, 0, pages[0], 4);
+    CheckPage(path, 1, pages[1], 4);
+    CheckPage(path, 2, added, 5);
+    ExpectTiffInfoClean(path);
+  }
+}
+
+// A one-page file made by hand: a 16 x 4 bilevel page, uncompressed, with
+// one more tag of the given type and count whose value lies after the strip
+// (for a LONG of count 1: the offset of `blob` bytes there), then `dead`
+// bytes that nothing refers to. *end receives the end of the referenced
+// bytes.
+std::vector<uint8_t> PageWithTag(uint16_t tag, uint16_t type, uint32_t count, size_t blob,
+                                 size_t dead, size_t* end) {
+  constexpr uint32_t kEntries = 10;
+  const uint32_t strip = 8 + 2 + 12 * kEntries + 4, value = strip + 8;
+  std::vector<uint8_t> f(value + blob + dead, 0xEE);
+  auto put16 = [&](size_t at, uint32_t v) { PutU16(&f[at], v); };
+  auto put32 = [&](size_t at, uint32_t v) { PutU32(&f[at], v); };
+  f[0] = f[1] = 'I';
+  put16(2, 42);
+  put32(4, 8);
+  put16(8, kEntries);
+  std::vector<std::array<uint32_t, 4>> entries = {
+      {256, 4, 1, 16},    {257, 4, 1, 4}, {258, 3, 1, 1}, {259, 3, 1, 1}, {262, 3, 1, 1},
+      {273, 4, 1, strip}, {277, 3, 1, 1}, {278, 4, 1, 4}, {279, 4, 1, 8}, {tag, type, count, value},
+  };
+  std::sort(entries.begin(), entries.end());
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    const size_t at = 10 + 12 * i;
+    put16(at, entries[i][0]);
+    put16(at + 2, entries[i][1]);
+    put32(at + 4, entries[i][2]);
+    put32(at + 8, entries[i][3]);
+  }
+  put32(10 + 12 * kEntries, 0);
+  for (uint32_t i = 0; i < 8; ++i) f[strip + i] = static_cast<uint8_t>(0x0F << (i & 4));
+  for (size_t i = 0; i < blob; ++i) f[value + i] = static_cast<uint8_t>('a' + i % 26);
+  if (type == 2 && blob > 0) f[value + blob - 1] = 0;  // a text ends in a zero byte
+  *end = value + blob;
+  return f;
+}
+
+// Bytes after what the directories refer to are cut off before a page is
+// appended only when every tag's data can be located; a tag that may point
+// at bytes of its own (a private tag, the EXIF directory, SubIFDs) leaves
+// the file as it is, and so does the padding byte after an odd end.
+TEST_F(RasterSaveTest, AppendCutsOnlyBytesKnownToBeDead) {
+  struct {
+    const char* Name;
+    uint16_t Tag, Type;
+    uint32_t Count;
+    size_t Blob, Dead;
+    bool Cut;
+  } cases[] = {
+      {"description at the end", 270, 2, 64, 64, 100, true},
+      {"odd description, dead bytes", 270, 2, 63, 63, 100, true},
+      {"odd description, padding", 270, 2, 63, 63, 1, false},
+      {"private tag", 65000, 4, 1, 64, 100, false},
+      {"EXIF directory", 34665, 4, 1, 64, 100, false},
+      {"SubIFDs", 330, 4, 1, 64, 100, false},
+  };
+  const TRows added = MakeRows(20, 6, 1, 5);
+  for (const auto& c : cases) {
+    const std::string path = File("hand.tif");
+    size_t end = 0;
+    const std::vector<uint8_t> before = PageWithTag(c.Tag, c.Type, c.Count, c.Blob, c.Dead, &end);
+    WriteBytes(path, before);
+    auto r = RasterOf(engine_, added, false, nullptr);
+    State().TiffTargetPage = kTiffAppendPage;
+    ASSERT_EQ(AppendTiffPage(*r, path, kCompG4, nullptr, false), 1) << c.Name;
+    State().TiffTargetPage = kTiffNewFile;
+    std::vector<uint8_t> after = ReadBytes(path);
+    const size_t kept = c.Cut ? end : before.size();
+    ASSERT_GT(after.size(), kept) << c.Name;
+    // All that was kept is as it was, but for the link to the new page.
+    const size_t link = 10 + 12 * 10;
+    EXPECT_EQ(Get(after, link, 4), kept) << c.Name;
+    PutU32(&after[link], 0);
+    EXPECT_TRUE(
+        std::equal(before.begin(), before.begin() + static_cast<ptrdiff_t>(kept), after.begin()))
+        << c.Name;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr) << c.Name;
+    ASSERT_EQ(TIFFSetDirectory(tif, 1), 1) << c.Name;
+    EXPECT_EQ(TIFFCurrentDirOffset(tif), kept) << c.Name << ": the new page starts there";
+    TIFFClose(tif);
+    CheckPage(path, 1, added, 4);
+  }
 }
 
 // A directory chain whose directories overlap the header, each other or the

@@ -1,0 +1,437 @@
+#include "mero/framework/entry_field_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+using Data = QTypedArrayData<char16_t>;
+
+// The header: the characters of the texts (4), the bytes of the list of
+// other values (4).
+constexpr size_t kStoreHeader = 8;
+constexpr size_t kMostTextUnits = 0x3FFFFFFF;
+constexpr size_t kMostOtherBytes = 0x3FFFFFFF;
+// Up to this many characters of texts their starts take 2 bytes each.
+constexpr size_t kShortPlaces = 0xFFFF;
+constexpr size_t kNumberBytes = 8;
+constexpr size_t kDateBytes = 9;  // day number and status
+// A record of the list: its key (field and slot), the bytes of its value.
+constexpr size_t kOtherHead = 8;
+
+template <class T>
+[[gnu::always_inline]] inline T Load(const unsigned char* at) {
+  T v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+template <class T>
+[[gnu::always_inline]] inline void Store(unsigned char* at, T v) {
+  std::memcpy(at, &v, sizeof v);
+}
+
+[[gnu::always_inline]] inline unsigned char* BytesOf(QArrayData* data) {
+  return reinterpret_cast<unsigned char*>(Data::dataStart(data, alignof(Data::AlignmentDummy)));
+}
+
+size_t Even(size_t bytes) {
+  return (bytes + 1) & ~size_t{1};
+}
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The date's bytes: the day number, then the status.
+void PackDate(const COleDateTime& date, unsigned char* out) {
+  std::memcpy(out, &date.m_dt, sizeof date.m_dt);
+  out[8] = static_cast<unsigned char>(date.m_status);
+}
+COleDateTime UnpackDate(const unsigned char* in) {
+  COleDateTime date;
+  date.m_dt = Load<double>(in);
+  date.m_status = static_cast<COleDateTime::DateTimeStatus>(in[8]);
+  return date;
+}
+
+std::uint32_t KeyOf(int field, CEntryFieldStore::Slot slot) {
+  return static_cast<std::uint32_t>(field) * 3 + slot;
+}
+
+// Where the parts of a block lie, from its header and its class.
+struct Shape {
+  size_t textUnits = 0;
+  size_t otherBytes = 0;
+  size_t valueBytes = 0;
+  size_t texts = 0;
+  size_t PlaceBytes() const { return textUnits <= kShortPlaces ? 2 : 4; }
+  size_t PlacesStart() const { return Even(kStoreHeader + valueBytes); }
+  size_t TextsStart() const { return PlacesStart() + (texts ? (texts + 1) * PlaceBytes() : 0); }
+  size_t OthersStart() const { return TextsStart() + textUnits * sizeof(char16_t); }
+  size_t Size() const { return OthersStart() + otherBytes; }
+};
+
+[[gnu::always_inline]] inline size_t PlaceOf(const unsigned char* block, const Shape& shape,
+                                             size_t text) {
+  const unsigned char* at = block + shape.PlacesStart() + text * shape.PlaceBytes();
+  return shape.PlaceBytes() == 2 ? Load<std::uint16_t>(at) : Load<std::uint32_t>(at);
+}
+
+}  // namespace
+
+// --- The layout of a class ---------------------------------------------------
+
+CEntryFieldLayout::CEntryFieldLayout(std::vector<CFieldShape> fields)
+    : m_fields(std::move(fields)) {
+  // A flag whose default is neither 0 nor 1 is kept as a number.
+  for (CFieldShape& f : m_fields)
+    if (f.kind == CFieldShape::Flag && !SameBits(f.defaultNumber, 0.0) &&
+        !SameBits(f.defaultNumber, 1.0))
+      f.kind = CFieldShape::Number;
+  size_t flags = 0;
+  size_t numbers = 0;
+  for (const CFieldShape& f : m_fields) {
+    flags += f.kind == CFieldShape::Flag;
+    numbers += f.kind == CFieldShape::Number;
+  }
+  const size_t flagBytes = (flags + 7) / 8;
+  size_t nextFlag = 0;
+  size_t nextNumber = flagBytes;
+  size_t nextDate = flagBytes + numbers * kNumberBytes;
+  for (const CFieldShape& f : m_fields) {
+    size_t at = 0;
+    switch (f.kind) {
+      case CFieldShape::Text:
+        at = m_nTexts++;
+        break;
+      case CFieldShape::Flag:
+        at = nextFlag++;
+        break;
+      case CFieldShape::Number:
+        at = nextNumber;
+        nextNumber += kNumberBytes;
+        break;
+      case CFieldShape::Date:
+        at = nextDate;
+        nextDate += kDateBytes;
+        break;
+    }
+    m_places.push_back({f.kind, static_cast<std::uint32_t>(at)});
+  }
+  m_nValueBytes = nextDate;
+  m_defaults.assign(m_nValueBytes, 0);
+  for (size_t i = 0; i < m_fields.size(); ++i) {
+    const Place& place = m_places[i];
+    if (place.kind == CFieldShape::Flag && m_fields[i].defaultNumber == 1.0)
+      m_defaults[place.at / 8] |= static_cast<unsigned char>(1u << (place.at % 8));
+    else if (place.kind == CFieldShape::Number)
+      Store<double>(m_defaults.data() + place.at, m_fields[i].defaultNumber);
+    else if (place.kind == CFieldShape::Date)
+      PackDate(m_fields[i].defaultDate, m_defaults.data() + place.at);
+  }
+}
+
+// --- The store -------------------------------------------------------------------
+
+// A change of the list of other values: the record of key goes, and the
+// value given (bytes or a text) comes, when there is one.
+struct CEntryFieldStore::Other {
+  std::uint32_t key = 0;
+  const void* bytes = nullptr;
+  size_t size = 0;
+  const QString* text = nullptr;
+  bool Adds() const { return bytes || text; }
+  size_t AddedBytes() const {
+    return Adds() ? kOtherHead + (text ? static_cast<size_t>(text->size()) * 2 : size) : 0;
+  }
+};
+
+namespace {
+
+Shape ShapeOf(const unsigned char* block, size_t valueBytes, size_t texts) {
+  return {block ? Load<std::uint32_t>(block) : 0, block ? Load<std::uint32_t>(block + 4) : 0,
+          valueBytes, texts};
+}
+
+}  // namespace
+
+CEntryFieldStore& CEntryFieldStore::operator=(CEntryFieldStore&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    m_pData = other.m_pData;
+    other.m_pData = nullptr;
+  }
+  return *this;
+}
+
+CEntryFieldStore::~CEntryFieldStore() {
+  Clear();
+}
+
+void CEntryFieldStore::Clear() noexcept {
+  if (m_pData && !m_pData->deref()) Data::deallocate(m_pData);
+  m_pData = nullptr;
+}
+
+size_t CEntryFieldStore::GetBlockSize() const {
+  if (!m_pData) return 0;
+  return static_cast<size_t>(m_pData->constAllocatedCapacity()) * sizeof(char16_t);
+}
+
+const unsigned char* CEntryFieldStore::FindOther(const CEntryFieldLayout& layout, int field,
+                                                 Slot slot) const {
+  if (!m_pData) return nullptr;
+  const unsigned char* block = BytesOf(m_pData);
+  const Shape shape = ShapeOf(block, layout.m_nValueBytes, layout.m_nTexts);
+  const std::uint32_t key = KeyOf(field, slot);
+  for (size_t at = shape.OthersStart(); at < shape.Size();
+       at += kOtherHead + Load<std::uint32_t>(block + at + 4))
+    if (Load<std::uint32_t>(block + at) == key) return block + at;
+  return nullptr;
+}
+
+bool CEntryFieldStore::HasText(const CEntryFieldLayout& layout, int field) const {
+  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+  if (!m_pData) return false;
+  if (place.kind != CFieldShape::Text) return FindOther(layout, field, kText) != nullptr;
+  const unsigned char* block = BytesOf(m_pData);
+  const Shape shape = ShapeOf(block, layout.m_nValueBytes, layout.m_nTexts);
+  return PlaceOf(block, shape, place.at + 1) != PlaceOf(block, shape, place.at);
+}
+
+// The values that are not a field's own, for the readers below: out of
+// their way.
+[[gnu::noinline]] QString CEntryFieldStore::OtherText(const CEntryFieldLayout& layout,
+                                                      int field) const {
+  const unsigned char* other = FindOther(layout, field, kText);
+  if (!other) return layout.m_fields[static_cast<size_t>(field)].defaultText;
+  const size_t bytes = Load<std::uint32_t>(other + 4);
+  QString text(static_cast<qsizetype>(bytes / 2), Qt::Uninitialized);
+  std::memcpy(text.data(), other + kOtherHead, bytes);
+  return text;
+}
+
+[[gnu::noinline]] double CEntryFieldStore::OtherNumber(const CEntryFieldLayout& layout,
+                                                       int field) const {
+  if (const unsigned char* other = FindOther(layout, field, kNumber))
+    return Load<double>(other + kOtherHead);
+  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+  if (place.kind == CFieldShape::Flag)
+    return (BytesOf(m_pData)[kStoreHeader + place.at / 8] >> (place.at % 8)) & 1 ? 1.0 : 0.0;
+  return layout.m_fields[static_cast<size_t>(field)].defaultNumber;
+}
+
+COleDateTime CEntryFieldStore::GetDate(const CEntryFieldLayout& layout, int field) const {
+  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+  const COleDateTime& byDefault = layout.m_fields[static_cast<size_t>(field)].defaultDate;
+  if (!m_pData) return byDefault;
+  if (place.kind == CFieldShape::Date)
+    return UnpackDate(BytesOf(m_pData) + kStoreHeader + place.at);
+  if (const unsigned char* other = FindOther(layout, field, kDate))
+    return UnpackDate(other + kOtherHead);
+  return byDefault;
+}
+
+unsigned char* CEntryFieldStore::Writable(const CEntryFieldLayout& layout) {
+  if (m_pData && !m_pData->needsDetach()) return BytesOf(m_pData);
+  const unsigned char* old = m_pData ? BytesOf(m_pData) : nullptr;
+  const Shape shape = ShapeOf(old, layout.m_nValueBytes, layout.m_nTexts);
+  const size_t size = shape.Size();
+  QArrayData* data = Data::allocate(static_cast<qsizetype>((size + 1) / sizeof(char16_t))).first;
+  if (!data) throw std::bad_alloc();
+  // Through the header, which the store keeps: the allocator is declared
+  // to hand out memory that nothing else points into, and the characters'
+  // own pointer would let the compiler drop the writes below as unread.
+  unsigned char* block = BytesOf(data);
+  if (old) {
+    // Strings read from the block share it: the store takes a copy.
+    std::memcpy(block, old, size);
+  } else {
+    std::memset(block, 0, size);
+    if (layout.m_nValueBytes)
+      std::memcpy(block + kStoreHeader, layout.m_defaults.data(), layout.m_nValueBytes);
+  }
+  Clear();
+  m_pData = data;
+  return block;
+}
+
+void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const size_t* text,
+                               const QString* newText, const Other* other) {
+  const unsigned char* old = m_pData ? BytesOf(m_pData) : nullptr;
+  const Shape was = ShapeOf(old, layout.m_nValueBytes, layout.m_nTexts);
+  const auto oldPlace = [&](size_t t) { return old ? PlaceOf(old, was, t) : 0; };
+
+  // The texts: one of them takes the new one's characters.
+  size_t cutStart = 0;
+  size_t removedUnits = 0;
+  size_t insertedUnits = 0;
+  if (text) {
+    cutStart = oldPlace(*text);
+    removedUnits = oldPlace(*text + 1) - cutStart;
+    insertedUnits = newText ? static_cast<size_t>(newText->size()) + 1 : 0;
+  }
+  // The other values: the changed one's record goes, a new one comes last.
+  size_t removedAt = was.Size();
+  size_t removedBytes = 0;
+  if (other && old)
+    for (size_t at = was.OthersStart(); at < was.Size();
+         at += kOtherHead + Load<std::uint32_t>(old + at + 4))
+      if (Load<std::uint32_t>(old + at) == other->key) {
+        removedAt = at;
+        removedBytes = kOtherHead + Load<std::uint32_t>(old + at + 4);
+        break;
+      }
+  Shape next = was;
+  next.textUnits = was.textUnits - removedUnits + insertedUnits;
+  next.otherBytes = was.otherBytes - removedBytes + (other ? other->AddedBytes() : 0);
+  if (next.textUnits > kMostTextUnits || next.otherBytes > kMostOtherBytes) throw std::bad_alloc();
+
+  const size_t size = next.Size();
+  QArrayData* data = Data::allocate(static_cast<qsizetype>((size + 1) / sizeof(char16_t))).first;
+  if (!data) throw std::bad_alloc();
+  unsigned char* block = BytesOf(data);  // through the header, as in Writable
+  Store<std::uint32_t>(block, static_cast<std::uint32_t>(next.textUnits));
+  Store<std::uint32_t>(block + 4, static_cast<std::uint32_t>(next.otherBytes));
+  if (layout.m_nValueBytes)
+    std::memcpy(block + kStoreHeader, old ? old + kStoreHeader : layout.m_defaults.data(),
+                layout.m_nValueBytes);
+  std::memset(block + kStoreHeader + layout.m_nValueBytes, 0,
+              next.PlacesStart() - kStoreHeader - layout.m_nValueBytes);
+
+  // Where each text starts: those after the changed one move by what it
+  // took and gave.
+  for (size_t t = 0; next.texts && t <= next.texts; ++t) {
+    size_t place = oldPlace(t);
+    if (text && t > *text) place = place - removedUnits + insertedUnits;
+    unsigned char* at = block + next.PlacesStart() + t * next.PlaceBytes();
+    if (next.PlaceBytes() == 2)
+      Store<std::uint16_t>(at, static_cast<std::uint16_t>(place));
+    else
+      Store<std::uint32_t>(at, static_cast<std::uint32_t>(place));
+  }
+  auto* texts = reinterpret_cast<char16_t*>(block + next.TextsStart());
+  const auto* oldTexts = old ? reinterpret_cast<const char16_t*>(old + was.TextsStart()) : nullptr;
+  if (cutStart) std::memcpy(texts, oldTexts, cutStart * sizeof(char16_t));
+  if (newText) {
+    const auto length = static_cast<size_t>(newText->size());
+    std::memcpy(texts + cutStart, newText->constData(), length * sizeof(char16_t));
+    texts[cutStart + length] = 0;
+  }
+  if (const size_t rest = was.textUnits - cutStart - removedUnits)
+    std::memcpy(texts + cutStart + insertedUnits, oldTexts + cutStart + removedUnits,
+                rest * sizeof(char16_t));
+
+  unsigned char* others = block + next.OthersStart();
+  if (old) {
+    const size_t before = removedAt - was.OthersStart();
+    std::memcpy(others, old + was.OthersStart(), before);
+    const size_t after = was.Size() - removedAt - removedBytes;
+    std::memcpy(others + before, old + removedAt + removedBytes, after);
+    others += before + after;
+  }
+  if (other && other->Adds()) {
+    Store<std::uint32_t>(others, other->key);
+    Store<std::uint32_t>(others + 4, static_cast<std::uint32_t>(other->AddedBytes() - kOtherHead));
+    if (other->text)
+      std::memcpy(others + kOtherHead, other->text->constData(),
+                  static_cast<size_t>(other->text->size()) * 2);
+    else
+      std::memcpy(others + kOtherHead, other->bytes, other->size);
+  }
+  Clear();
+  m_pData = data;
+}
+
+void CEntryFieldStore::DropIfDefault(const CEntryFieldLayout& layout) {
+  if (!m_pData) return;
+  const unsigned char* block = BytesOf(m_pData);
+  if (Load<std::uint32_t>(block) || Load<std::uint32_t>(block + 4)) return;
+  if (layout.m_nValueBytes &&
+      std::memcmp(block + kStoreHeader, layout.m_defaults.data(), layout.m_nValueBytes) != 0)
+    return;
+  Clear();
+}
+
+void CEntryFieldStore::SetOther(const CEntryFieldLayout& layout, int field, Slot slot,
+                                const void* bytes, size_t size, const QString* text) {
+  const unsigned char* found = FindOther(layout, field, slot);
+  if (!bytes && !text && !found) return;
+  if (found && bytes && !text && Load<std::uint32_t>(found + 4) == size &&
+      std::memcmp(found + kOtherHead, bytes, size) == 0)
+    return;
+  Other change;
+  change.key = KeyOf(field, slot);
+  change.bytes = bytes;
+  change.size = size;
+  change.text = text;
+  Rebuild(layout, nullptr, nullptr, &change);
+  DropIfDefault(layout);
+}
+
+void CEntryFieldStore::SetNumber(const CEntryFieldLayout& layout, int field, double value) {
+  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+  const bool isDefault = SameBits(value, layout.m_fields[static_cast<size_t>(field)].defaultNumber);
+  switch (place.kind) {
+    case CFieldShape::Number: {
+      if (!m_pData && isDefault) return;
+      Store<double>(Writable(layout) + kStoreHeader + place.at, value);
+      DropIfDefault(layout);
+      return;
+    }
+    case CFieldShape::Flag: {
+      if (!SameBits(value, 0.0) && !SameBits(value, 1.0)) {
+        SetOther(layout, field, kNumber, &value, sizeof value, nullptr);
+        return;
+      }
+      if (!m_pData && isDefault) return;
+      if (m_pData && Load<std::uint32_t>(BytesOf(m_pData) + 4))
+        SetOther(layout, field, kNumber, nullptr, 0, nullptr);
+      unsigned char* flags = Writable(layout) + kStoreHeader + place.at / 8;
+      const auto bit = static_cast<unsigned char>(1u << (place.at % 8));
+      *flags = static_cast<unsigned char>(value == 1.0 ? *flags | bit : *flags & ~bit);
+      DropIfDefault(layout);
+      return;
+    }
+    default:
+      SetOther(layout, field, kNumber, isDefault ? nullptr : &value, sizeof value, nullptr);
+  }
+}
+
+void CEntryFieldStore::SetDate(const CEntryFieldLayout& layout, int field,
+                               const COleDateTime& value) {
+  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+  unsigned char bytes[kDateBytes];
+  unsigned char defaultBytes[kDateBytes];
+  PackDate(value, bytes);
+  PackDate(layout.m_fields[static_cast<size_t>(field)].defaultDate, defaultBytes);
+  const bool isDefault = std::memcmp(bytes, defaultBytes, kDateBytes) == 0;
+  if (place.kind != CFieldShape::Date) {
+    SetOther(layout, field, kDate, isDefault ? nullptr : bytes, kDateBytes, nullptr);
+    return;
+  }
+  if (!m_pData && isDefault) return;
+  std::memcpy(Writable(layout) + kStoreHeader + place.at, bytes, kDateBytes);
+  DropIfDefault(layout);
+}
+
+void CEntryFieldStore::SetText(const CEntryFieldLayout& layout, int field, const QString& text) {
+  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+  const bool isDefault = text == layout.m_fields[static_cast<size_t>(field)].defaultText;
+  if (static_cast<size_t>(text.size()) > kMostTextUnits) throw std::bad_alloc();
+  if (place.kind != CFieldShape::Text) {
+    if (isDefault)
+      SetOther(layout, field, kText, nullptr, 0, nullptr);
+    else if (GetText(layout, field) != text)
+      SetOther(layout, field, kText, nullptr, 0, &text);
+    return;
+  }
+  const bool present = HasText(layout, field);
+  if (isDefault && !present) return;
+  if (!isDefault && present && GetText(layout, field) == text) return;
+  const size_t index = place.at;
+  Rebuild(layout, &index, isDefault ? nullptr : &text, nullptr);
+  DropIfDefault(layout);
+}

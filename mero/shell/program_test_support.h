@@ -1,0 +1,43 @@
+// The shell's tests that start the whole program: the application made
+// and started in the test's private home, ended at the test's end.
+#pragma once
+
+#include "mero/framework/job.h"
+#include "mero/shell/main_frame.h"
+#include "mero/shell/mero_app.h"
+#include "mero/shell/shell_test_support.h"
+#include "platform/registry/profile.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+class ProgramTest : public ShellTest {
+ protected:
+  void TearDown() override {
+    if (m_pApp) m_pApp->ExitInstance();
+    m_pApp.reset();
+    CJobQueue::Instance().Clear();
+    SetRegistryKey(nullptr);
+    SetProfileApplication(nullptr);
+    ShellTest::TearDown();
+  }
+
+  // Starts the program and lets its post-create step run.
+  CMainFrame* Start(QStringList arguments = {}) {
+    m_pApp = std::make_unique<CMeroApp>(std::move(arguments), ProgramFolder());
+    EXPECT_TRUE(m_pApp->InitInstance());
+    ProcessEvents();
+    return m_pApp->GetMainFrame();
+  }
+  // The program's end as the close box gives it.
+  void Stop() {
+    if (CMainFrame* frame = m_pApp->GetMainFrame()) frame->close();
+    m_pApp->ExitInstance();
+    m_pApp.reset();
+    CJobQueue::Instance().Clear();
+  }
+
+  std::unique_ptr<CMeroApp> m_pApp;
+};
