@@ -107,12 +107,12 @@ TEST(ImportDefinition, AnswersTheTextFileRequest) {
 // their order, with recognisable values.
 QByteArray DefinitionRecord(int version) {
   return HandMadeRecord([version](CArchive& ar) {
+    // The archive knows what it wrote by address: every object written
+    // lives until the record is done, so that none takes another's place.
+    CDataNote note;
+    note.SetId(41);
     ar << LONG{version};
-    if (version >= 4) {
-      CDataNote note;
-      note.SetId(41);
-      ar.WriteObject(&note);
-    }
+    if (version >= 4) ar.WriteObject(&note);
     ar << QStringLiteral("/daten/liste.txt") << QStringLiteral("Tabulator") << LONG{1};
     if (version >= 2) ar << LONG{1};
     if (version >= 3) ar << LONG{1} << QStringLiteral("/usr/bin/holen") << LONG{0};

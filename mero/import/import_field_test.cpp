@@ -156,12 +156,12 @@ void WriteListOf(CArchive& ar, CObArray& list, CTreeEntry& entry) {
 // columns.
 QByteArray FieldRecord(int version) {
   return HandMadeRecord([version](CArchive& ar) {
+    // The archive knows what it wrote by address: every object written
+    // lives until the record is done, so that none takes another's place.
+    CDataNote note;
+    note.SetId(77);
     ar << LONG{version};
-    if (version >= 2) {
-      CDataNote note;
-      note.SetId(77);
-      ar.WriteObject(&note);
-    }
+    if (version >= 2) ar.WriteObject(&note);
     ar << QStringLiteral("Betrag") << QStringLiteral("Summe") << LONG{4};
     CObArray rules;
     CSuchtext rule;
