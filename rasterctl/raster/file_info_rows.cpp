@@ -94,6 +94,11 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
       // expanded first.
       bool decoded_behind = false;
       if (as_bits || as_changes || as_bytes) PageInStrips(file_base);
+      // Rows kept as they are and 8-bit rows take their bytes from blocks
+      // on huge pages (1-bit code is too small to fill them).
+      const size_t stored_row = static_cast<size_t>(row_bytes);
+      TRowArena arena(in_place || as_bytes ? static_cast<size_t>(height) : 0,
+                      (kind == kCompPackBits ? PackBitsBound(stored_row) : stored_row) + 4);
       result = 1;
       for (int32_t i = 0; i < height; ++i) {
         TCRow* target =

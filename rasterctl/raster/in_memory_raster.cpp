@@ -384,8 +384,8 @@ void TCRaster::FillEmptyRows(uint8_t Value) {
       first = &row;
       continue;
     }
-    row.Data.reset(new uint8_t[static_cast<size_t>(first->Length) + 4]());
-    std::memcpy(row.Data.get(), first->Data.get(), static_cast<size_t>(first->Length));
+    row.Data = NewRowBytes(static_cast<size_t>(first->Length) + 4);
+    std::memcpy(row.Data.get(), first->Data.get(), static_cast<size_t>(first->Length) + 4);
     row.Length = first->Length;
     row.Compression = first->Compression;
     row.Storage = first->Storage;

@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "rasterctl/codecs/bit_runs.h"
 #include "rasterctl/codecs/packbits.h"
+#include "rasterctl/core/huge_pages.h"
 
 namespace {
 
@@ -25,11 +28,95 @@ bool ReadAt(int fd, int64_t offset, uint8_t* buf, size_t n) {
 
 }  // namespace
 
+// --- Shared blocks of rows ------------------------------------------------------
+
+struct TRowBlock {
+  uint8_t* Base = nullptr;
+  size_t Size = 0;
+  std::atomic<int32_t> Refs{1};
+};
+
+namespace {
+
+// Blocks are whole huge pages, up to this many bytes each.
+constexpr size_t kLargestRowBlock = size_t{8} << 20;
+constexpr size_t kRowArenaFrom = size_t{1} << 20;
+constexpr size_t kRowAlignment = 16;
+
+size_t AlignedRowBytes(size_t count) {
+  return (count + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
+
+thread_local TRowArena* t_arena = nullptr;
+
+void ReleaseRowBlock(TRowBlock* block) noexcept {
+  if (block->Refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  UnmapHugePages(block->Base, block->Size);
+  delete block;
+}
+
+}  // namespace
+
+void TRowBytesFree::operator()(uint8_t* Bytes) const noexcept {
+  if (Block)
+    ReleaseRowBlock(Block);
+  else
+    delete[] Bytes;
+}
+
+TRowArena::TRowArena(size_t RowCount, size_t BytesPerRow) : outer_(t_arena) {
+  const size_t row = AlignedRowBytes(BytesPerRow);
+  if (row && RowCount <= SIZE_MAX / row && RowCount * row >= kRowArenaFrom)
+    expected_ = RowCount * row;
+  t_arena = this;
+}
+
+TRowArena::~TRowArena() {
+  t_arena = outer_;
+  if (block_) ReleaseRowBlock(block_);
+}
+
+TRowBytes TRowArena::Take(size_t Count) {
+  return t_arena ? t_arena->TakeHere(Count) : NewRowBytes(Count);
+}
+
+TRowBytes TRowArena::TakeHere(size_t Count) {
+  const size_t need = AlignedRowBytes(Count);
+  if (block_ && block_->Size - used_ < need) {
+    ReleaseRowBlock(block_);
+    block_ = nullptr;
+  }
+  if (!block_ && expected_ >= need && need <= kLargestRowBlock) {
+    const size_t want = std::min(std::max(expected_, need), kLargestRowBlock);
+    const size_t size = (want + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    if (uint8_t* base = MapOnHugePages(size)) {
+      block_ = new (std::nothrow) TRowBlock;
+      if (block_) {
+        block_->Base = base;
+        block_->Size = size;
+        used_ = 0;
+      } else {
+        UnmapHugePages(base, size);
+      }
+    }
+    // Whatever came of it, the bytes still to come go down by this block's
+    // share, so a failed mapping is not tried again for every row.
+    expected_ -= std::min(expected_, size);
+  }
+  if (!block_ || block_->Size - used_ < need) return NewRowBytes(Count);
+  uint8_t* bytes = block_->Base + used_;
+  used_ += need;
+  block_->Refs.fetch_add(1, std::memory_order_relaxed);
+  return TRowBytes(bytes, TRowBytesFree{block_});
+}
+
+// --- Rows ----------------------------------------------------------------------------
+
 void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
   const size_t n = CodeLength > 0 ? static_cast<size_t>(CodeLength) : 0;
   // The code and four zero bytes of slack behind it; the code itself is
   // copied over at once, so only the slack is cleared.
-  Data.reset(new uint8_t[n + 4]);
+  Data = TRowArena::Take(n + 4);
   if (n) std::memcpy(Data.get(), Code, n);
   std::memset(Data.get() + n, 0, 4);
   Length = static_cast<int32_t>(n);
@@ -37,7 +124,7 @@ void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
 
 uint8_t* TCRow::RawBlock(int32_t ByteCount, int32_t Index) {
   const size_t n = ByteCount > 0 ? static_cast<size_t>(ByteCount) : 0;
-  Data.reset(new uint8_t[n + 4]);
+  Data = TRowArena::Take(n + 4);
   std::memset(Data.get() + n, 0, 4);
   Length = static_cast<int32_t>(n);
   RowIndex = Index;
@@ -162,7 +249,8 @@ bool TCRow::Load(uint8_t* Target, uint8_t* Work, size_t WorkBytes, int32_t ByteC
 
 bool TCRow::LoadToMemory(int File) {
   if (Storage != kRowInFile || Length < 0) return false;
-  std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(Length) + 4]());
+  TRowBytes block = NewRowBytes(static_cast<size_t>(Length) + 4);
+  std::memset(block.get(), 0, static_cast<size_t>(Length) + 4);
   if (!ReadAt(File, FileOffset, block.get(), static_cast<size_t>(Length))) return false;
   Data = std::move(block);
   Storage = kRowInMemory;

@@ -22,6 +22,48 @@ enum : int32_t {
   kRowInFile = 3,    // the bytes are at FileOffset in the row file
 };
 
+// The bytes of a row in memory: a block of their own (new[]), or a part of
+// a block that the rows of one load share (TRowArena), which goes when the
+// last of its rows goes.
+struct TRowBlock;
+struct TRowBytesFree {
+  TRowBlock* Block = nullptr;
+  void operator()(uint8_t* Bytes) const noexcept;
+};
+using TRowBytes = std::unique_ptr<uint8_t[], TRowBytesFree>;
+// Count bytes of their own, uninitialised.
+inline TRowBytes NewRowBytes(size_t Count) {
+  return TRowBytes(new uint8_t[Count]);
+}
+
+// Where the rows stored in memory on this thread take their bytes while an
+// arena lives (a load of a page): shared blocks on huge pages, so that
+// filling a page's rows costs a page fault per 2 MB instead of one per 4 KB
+// (on a virtual machine the faults cost more than most decoders' work).
+// Only for loads of at least a megabyte, so that a small page does not hold
+// a huge one; a block lives until the last of its rows goes, so rows
+// replaced later (which take bytes of their own) leave at most the loaded
+// page's bytes behind.
+class TRowArena {
+ public:
+  // For RowCount rows of up to BytesPerRow bytes each (a bound is enough:
+  // only the pages written are taken).
+  TRowArena(size_t RowCount, size_t BytesPerRow);
+  ~TRowArena();
+  TRowArena(const TRowArena&) = delete;
+  TRowArena& operator=(const TRowArena&) = delete;
+  // Count bytes: of the arena of this thread when there is one and it has
+  // them, else bytes of their own.
+  static TRowBytes Take(size_t Count);
+
+ private:
+  TRowBytes TakeHere(size_t Count);
+  TRowArena* outer_ = nullptr;
+  TRowBlock* block_ = nullptr;  // the block being filled (the arena holds a reference)
+  size_t used_ = 0;
+  size_t expected_ = 0;  // what is still to come
+};
+
 class TCRow {
  public:
   TCRow() = default;
@@ -29,7 +71,7 @@ class TCRow {
   TCRow& operator=(const TCRow&) = delete;
 
   // Stored bytes when in memory (Length bytes; the block has 4 spare bytes).
-  std::unique_ptr<uint8_t[]> Data;
+  TRowBytes Data;
   // Offset of the bytes in the row file (64 bits: row files pass 4 GB).
   int64_t FileOffset = 0;
   int32_t Length = 0;

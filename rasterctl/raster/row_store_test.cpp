@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,73 @@ class RowFile {
 };
 
 }  // namespace
+
+// The rows of a large load share blocks, each row on its own 16 bytes and
+// whole; the rows outlive the arena and each other in any order (the
+// leak check sees a block that is not given back). A small load and a row
+// larger than the load said take bytes of their own.
+TEST(TRowArenaTest, LargeLoadsShareBlocksThatLiveAsLongAsTheirRows) {
+  constexpr size_t kRows = 600;
+  constexpr size_t kRowBytes = 7444;  // an A4 300 dpi colour row and its slack
+  std::vector<std::unique_ptr<TCRow>> rows;
+  {
+    TRowArena arena(kRows, kRowBytes);
+    for (size_t i = 0; i < kRows; ++i) {
+      rows.push_back(std::make_unique<TCRow>());
+      uint8_t* bytes = rows.back()->RawBlock(kRowBytes - 4, static_cast<int32_t>(i));
+      ASSERT_NE(bytes, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes) % 16, 0u);
+      EXPECT_NE(rows.back()->Data.get_deleter().Block, nullptr) << i;
+      std::memset(bytes, static_cast<int>(i & 0xFF), kRowBytes - 4);
+    }
+    // One row more than the load said still gets its bytes.
+    TCRow extra;
+    ASSERT_NE(extra.RawBlock(kRowBytes - 4, 0), nullptr);
+    std::memset(extra.Data.get(), 1, kRowBytes);
+  }
+  EXPECT_EQ(rows[0]->Data.get_deleter().Block, rows[1]->Data.get_deleter().Block);
+  for (size_t i = 0; i < kRows; i += 2) rows[i].reset();
+  for (size_t i = 1; i < kRows; i += 2) {
+    EXPECT_EQ(rows[i]->Data[kRowBytes - 5], static_cast<uint8_t>(i & 0xFF));
+    EXPECT_EQ(rows[i]->Length, static_cast<int32_t>(kRowBytes - 4));
+  }
+  // A row given new bytes takes a block of its own.
+  rows[1]->SetRaw(rows[3]->Data.get(), 100);
+  EXPECT_EQ(rows[1]->Data.get_deleter().Block, nullptr);
+  rows.clear();
+
+  TRowArena small(10, kRowBytes);
+  TCRow row;
+  ASSERT_NE(row.RawBlock(kRowBytes - 4, 0), nullptr);
+  EXPECT_EQ(row.Data.get_deleter().Block, nullptr);
+}
+
+// Coded rows stored while an arena lives share its blocks too; an arena
+// inside another one gives the outer one back when it goes.
+TEST(TRowArenaTest, CodedRowsTakeTheInnermostArenasBytes) {
+  const Bytes grey(4000, 0x5A);
+  TRowArena outer(1000, 4004);
+  TCRow a;
+  a.Store(nullptr, 0, grey.data(), static_cast<int32_t>(grey.size()), 0, 0, kCompPackBits,
+          kRowInMemory);
+  TRowBlock* const outerBlock = a.Data.get_deleter().Block;
+  ASSERT_NE(outerBlock, nullptr);
+  {
+    TRowArena inner(1000, 4004);
+    TCRow b;
+    b.Store(nullptr, 0, grey.data(), static_cast<int32_t>(grey.size()), 0, 0, kCompNone,
+            kRowInMemory);
+    ASSERT_NE(b.Data.get_deleter().Block, nullptr);
+    EXPECT_NE(b.Data.get_deleter().Block, outerBlock);
+  }
+  TCRow c;
+  c.Store(nullptr, 0, grey.data(), static_cast<int32_t>(grey.size()), 0, 0, kCompPackBits,
+          kRowInMemory);
+  EXPECT_EQ(c.Data.get_deleter().Block, outerBlock);
+  Bytes back(grey.size());
+  ASSERT_TRUE(c.Load(back.data(), nullptr, 0, static_cast<int32_t>(back.size()), -1));
+  EXPECT_EQ(back, grey);
+}
 
 TEST(TCRowTest, StoresAndLoadsEachCodeInMemory) {
   Bytes row(500, 255);
