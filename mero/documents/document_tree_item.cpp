@@ -24,16 +24,6 @@ void CDokumentendatei::BeforeEdit() {
   if (GetScandatum() == NoScanDate()) TakeScanDateFromFile();
 }
 
-void CDokumentendatei::InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) {
-  if (!tree) return;
-  BeforeEdit();
-  void* item = tree->InsertEntryItem(parentItem, this);
-  if (expand)
-    InsertChildrenIntoTree(tree, item, expand);
-  else if (HasChildren())
-    tree->InsertItem(QString(), 0, 0, item, nullptr);  // expand button placeholder
-}
-
 int CDokumentendatei::GetImageIndex() const {
   // The path request and the measured area change the entry as the tree
   // asks for its picture, never what it stores.

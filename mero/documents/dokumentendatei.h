@@ -190,10 +190,6 @@ class CDokumentendatei : public CPatternEntry {
   void BeforeEdit() override;
   // The first of the thirteen icon rules that holds (document_icon.h).
   int GetImageIndex() const override;
-  // The tree item as the pattern makes it, except that the label and the
-  // picture are left to the tree to ask for when the row is shown
-  // (IEntryTree::InsertEntryItem); the scan date is taken now.
-  void InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) override;
   // The folders' captions, ", " and "Bezeichnung".
   QString GetCaption() const override;
   // Selected in the tree: the view shows the file, the preview its text,

@@ -89,9 +89,6 @@ class CFolderFacts {
   // The facts of the scope opened for the children of that entry, or null.
   static CFolderFacts* ForChildrenOf(const CTreeEntry* parent);
 
-  // The folder's absolute path with its "/" at the end, as the scope was
-  // given it.
-  const QString& GetFolder() const { return m_folder; }
   // The file name resolved against the folder, as ResolvePath would make
   // it: null text for a name that ResolvePath would treat otherwise (an
   // absolute path, one with "/" or ":" in it).

@@ -337,11 +337,6 @@ void CEntryClassInfo::SetVersionForList(int list, int version, int otherwise) {
   m_listVersionOtherwise = otherwise;
 }
 
-int CEntryClassInfo::GetVersionToWrite(int writeVersion,
-                                       const std::vector<CObArray*>& lists) const {
-  return GetVersionToWrite(writeVersion, lists.data(), lists.size());
-}
-
 int CEntryClassInfo::GetVersionToWrite(int writeVersion, CObArray* const* lists,
                                        size_t count) const {
   if (m_versionList < 0 || size_t(m_versionList) >= count) return writeVersion;
@@ -891,8 +886,7 @@ CObArray* CPatternEntry::GetChildList(const QString& name) {
 void CPatternEntry::InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) {
   if (!tree) return;
   BeforeEdit();
-  const int image = GetImageIndex();
-  void* item = tree->InsertItem(GetDisplayName(), image, image, parentItem, this);
+  void* item = tree->InsertEntryItem(parentItem, this);
   if (expand)
     InsertChildrenIntoTree(tree, item, expand);
   else if (HasChildren())

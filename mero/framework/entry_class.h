@@ -154,9 +154,8 @@ class CEntryClassInfo {
   // such entries keep the bytes that older programs read.
   void SetVersionForList(int list, int version, int otherwise);
   // The version an entry of the class writes: its write version, changed
-  // by the list's version when the class has one.
-  int GetVersionToWrite(int writeVersion, const std::vector<CObArray*>& lists) const;
-  // The same over the entry's list slots (count of them; null: none made).
+  // by the list's version when the class has one (lists: the entry's count
+  // list slots; null while none is made).
   int GetVersionToWrite(int writeVersion, CObArray* const* lists, size_t count) const;
   void SetMenu(std::vector<CEntryMenuItem> items) { m_menuTemplate = std::move(items); }
   // Checks the table (throws std::logic_error on a mistake) and registers

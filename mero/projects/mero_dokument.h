@@ -63,7 +63,6 @@ class CMero_Dokument : public CTreeDocument {
   // holder, German); an empty reason makes the project writable again.
   void SetReadOnly(const QString& reason);
   bool IsReadOnly() const { return !m_strReadOnlyReason.isEmpty(); }
-  const QString& GetReadOnlyReason() const { return m_strReadOnlyReason; }
   // Why a read-only project is not saved under its own name.
   QString ReadOnlySaveMessage() const;
 

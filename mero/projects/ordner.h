@@ -174,9 +174,6 @@ class COrdner : public CPatternEntry {
   // of the file of every folder above whose file holds this folder.
   void MarkChanged();
   BOOL IsLoadFailed() const { return m_bLoadFailed; }
-  // The state of the folder file as this folder last read or wrote it
-  // (exists false: none, or it was never read or written here).
-  const CFileState& GetKnownFileState() const { return m_knownState; }
   BOOL IsWritePending() const { return m_bWritePending; }
   // A sub-folder read from its parent's record (versions 1 to 5 carry
   // their sub-folders, 11 to 14 when the structure is kept) and without a

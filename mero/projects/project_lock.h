@@ -31,6 +31,4 @@ class CProjectLock {
   CEditLock m_lock;
   QString m_strPath;
   Outcome m_last = Outcome::kTaken;
-  CEditLockOwner m_holder;
-  QString m_strError;
 };

@@ -259,8 +259,7 @@ CEntryMenu* CProjekt::GetContextMenu() {
 void CProjekt::InsertIntoTree(IEntryTree* tree, void* parentItem, BOOL expand) {
   if (!tree) return;
   BeforeEdit();
-  const int image = GetImageIndex();
-  void* item = tree->InsertItem(GetDisplayName(), image, image, parentItem, this);
+  void* item = tree->InsertEntryItem(parentItem, this);
   // The project always shows its children at once.
   InsertChildrenIntoTree(tree, item, expand);
 }

@@ -325,7 +325,14 @@ bool CFileWriteLock::Lock(const std::string& path, int timeout_ms) {
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened for writing where it may be: an exclusive lock on a network
+    // file system (NFS) needs a descriptor open for writing.
+    bool readOnly = false;
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EISDIR || errno == EROFS)) {
+      readOnly = true;
+      fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0) {
       error_ = Reason("Kann nicht geöffnet werden:", path);
       SetLastError(ErrnoToWinError(errno));
@@ -346,8 +353,9 @@ bool CFileWriteLock::Lock(const std::string& path, int timeout_ms) {
     const int why = errno;
     close(fd);
     if (why != EWOULDBLOCK && why != EINTR) {
-      // A file system without locks: the write goes on unguarded.
-      if (why == ENOLCK || why == EOPNOTSUPP) return true;
+      // A file system without locks, or one that locks only what is open
+      // for writing: the write goes on unguarded.
+      if (why == ENOLCK || why == EOPNOTSUPP || (readOnly && why == EBADF)) return true;
       errno = why;
       error_ = Reason("Kann nicht gesperrt werden:", path);
       SetLastError(ErrnoToWinError(why));
@@ -382,38 +390,6 @@ void IgnoreFileSizeLimitSignal() {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error) {
-  out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = Reason("Kann nicht geöffnet werden:", path);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    if (error) *error = Reason("Fehler beim Lesen von", path);
-    close(fd);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    close(fd);
-    errno = EISDIR;
-    if (error) *error = Reason("Fehler beim Lesen von", path);
-    return false;
-  }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = Reason("Fehler beim Lesen von", path);
-      close(fd);
-      out.clear();
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return true;
+  CFileState state;
+  return ReadFileWithState(path, out, state, error);
 }

@@ -255,7 +255,7 @@ constexpr std::array<TDecodedToken, 512> kDecodedTokens = DecodedTokens();
 // them, where every token is written with whole words and no test of its
 // kind: stores may run up to 8 bytes past the token, and only the bytes
 // the code gives are copied to the target.
-constexpr int32_t kScratchRowBytes = 4096;
+constexpr int32_t kBufferedRowBytes = 4096;
 
 int32_t DecodeBitRunsExactly(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
                              int32_t CodeLength) {
@@ -288,9 +288,9 @@ int32_t DecodeBitRunsExactly(uint8_t* Target, int32_t TargetBytes, const uint8_t
 
 int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
                       int32_t CodeLength) {
-  if (TargetBytes < 0 || TargetBytes > kScratchRowBytes)
+  if (TargetBytes < 0 || TargetBytes > kBufferedRowBytes)
     return DecodeBitRunsExactly(Target, TargetBytes, Code, CodeLength);
-  alignas(8) uint8_t scratch[kScratchRowBytes + 16];
+  alignas(8) uint8_t scratch[kBufferedRowBytes + 16];
   uint8_t* p = scratch;
   const uint8_t* const end = scratch + TargetBytes;
   int32_t status = 0;
