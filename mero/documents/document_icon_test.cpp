@@ -340,13 +340,17 @@ TEST_F(DocumentIcons, TheFolderListingAnswersAsTheDiskDoes) {
   ASSERT_TRUE(WriteFile(Path("plain.pdf")));
   ASSERT_TRUE(WriteFile(Path("scan.tif")));
   ASSERT_TRUE(WriteFile(Path("Brief.Pdf")));
+  // Two files that both match a stored name without regard to case: the
+  // first in byte order is taken, by the listing as by the disk.
+  ASSERT_TRUE(WriteFile(Path("Akte.TIF")));
+  ASSERT_TRUE(WriteFile(Path("AKTE.tif")));
   ASSERT_EQ(::symlink(QFile::encodeName(Path("nirgends.pdf")).constData(),
                       QFile::encodeName(Path("link.pdf")).constData()),
             0);
   source.areas[Path("scan.tif")] = 0.25;
   const QStringList names = {QStringLiteral("plain.pdf"), QStringLiteral("SCAN.TIF"),
                              QStringLiteral("brief.pdf"), QStringLiteral("fehlt.tif"),
-                             QStringLiteral("link.pdf")};
+                             QStringLiteral("link.pdf"),  QStringLiteral("akte.TIF")};
   struct Seen {
     QString path;
     int image = 0;
@@ -394,6 +398,7 @@ TEST_F(DocumentIcons, TheFolderListingAnswersAsTheDiskDoes) {
   EXPECT_EQ(alone[2].path, Path("Brief.Pdf"));
   EXPECT_EQ(alone[3].image, Image(DocumentIcon::kFehlt));
   EXPECT_EQ(alone[4].image, Image(DocumentIcon::kFehlt));
+  EXPECT_EQ(alone[5].path, Path("AKTE.tif"));
 }
 
 // The facts cover the folder's own files only, and an inner folder's
@@ -406,7 +411,8 @@ TEST_F(DocumentIcons, FolderFactsCoverTheirOwnFolderAndNest) {
     CFolderFacts* facts = CFolderFacts::For(Path("a.tif"));
     ASSERT_NE(facts, nullptr);
     EXPECT_TRUE(facts->HasName(QStringLiteral("innen")));
-    EXPECT_TRUE(facts->HasNameNoCase(QStringLiteral("INNEN")));
+    EXPECT_EQ(facts->ListedNameNoCase(QStringLiteral("INNEN")), QStringLiteral("innen"));
+    EXPECT_TRUE(facts->ListedNameNoCase(QStringLiteral("aussen")).isNull());
     EXPECT_FALSE(facts->FactsOf(QStringLiteral("a.tif")).exists);
     EXPECT_EQ(CFolderFacts::For(Path("innen/a.tif")), nullptr);
     EXPECT_EQ(CFolderFacts::For(m_dir.path() + QStringLiteral("x/a.tif")), nullptr);

@@ -77,7 +77,10 @@ QString PathOnDisk(const QString& path) {
   const QString lower = folder + name + extension.toLower();
   if (lower != path && (facts ? facts->HasName(name + extension.toLower()) : Exists(lower)))
     return lower;
-  if (facts && !facts->HasNameNoCase(name + extension)) return path;
+  if (facts) {
+    const QString listed = facts->ListedNameNoCase(name + extension);
+    return listed.isNull() ? path : JoinPath(folder, listed);
+  }
   const QString found = SiblingNoCase(folder, name + extension);
   return found.isEmpty() ? path : found;
 }

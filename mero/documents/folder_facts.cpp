@@ -1,6 +1,7 @@
 #include "mero/documents/folder_facts.h"
 
 #include "mero/services/path_utils.h"
+#include "platform/win/file_lookup.h"
 
 #include <cstring>
 
@@ -184,12 +185,12 @@ QString CFolderFacts::ListedNameAt(size_t index) const {
   return QString::fromUtf8(m_listing.NameAt(index));
 }
 
-const QSet<QString>& CFolderFacts::FoldedNames() const {
+const QMultiHash<QString, size_t>& CFolderFacts::FoldedNames() const {
   if (!m_bFoldedMade) {
     m_bFoldedMade = true;
     m_folded.reserve(static_cast<qsizetype>(m_listing.GetCount()));
     for (size_t i = 0; i < m_listing.GetCount(); ++i)
-      m_folded.insert(QString::fromUtf8(m_listing.NameAt(i)).toCaseFolded());
+      m_folded.insert(QString::fromUtf8(m_listing.NameAt(i)).toCaseFolded(), i);
   }
   return m_folded;
 }
@@ -198,8 +199,20 @@ bool CFolderFacts::HasName(const QString& name) const {
   return IndexOf(name) != CFolderListing::kNotListed;
 }
 
-bool CFolderFacts::HasNameNoCase(const QString& name) const {
-  return FoldedNames().contains(name.toCaseFolded());
+QString CFolderFacts::ListedNameNoCase(const QString& name) const {
+  const QByteArray wanted = name.toUtf8();
+  const std::string_view wantedView(wanted.constData(), static_cast<size_t>(wanted.size()));
+  std::string_view best;
+  bool found = false;
+  for (const size_t index : FoldedNames().values(name.toCaseFolded())) {
+    const std::string_view candidate = m_listing.NameAt(index);
+    if (!EqualNoCase(candidate, wantedView)) continue;
+    if (!found || candidate < best) {
+      best = candidate;
+      found = true;
+    }
+  }
+  return found ? QString::fromUtf8(best.data(), static_cast<qsizetype>(best.size())) : QString();
 }
 
 const CFileFacts& CFolderFacts::FactsOf(const QString& name) {

@@ -16,7 +16,7 @@
 // of reading the directory again.
 #pragma once
 
-#include <QSet>
+#include <QMultiHash>
 #include <QString>
 
 #include <cstdint>
@@ -99,8 +99,9 @@ class CFolderFacts {
   // Whether a name of the folder (as it stands, any kind of entry, a
   // dangling link too) is there.
   bool HasName(const QString& name) const;
-  // Whether some name of the folder matches without regard to case.
-  bool HasNameNoCase(const QString& name) const;
+  // The name of the folder that matches without regard to case, the first
+  // in byte order as FindFileNoCase picks it; null when none does.
+  QString ListedNameNoCase(const QString& name) const;
   // The facts of the file (links followed), asked of the disk once.
   const CFileFacts& FactsOf(const QString& name);
 
@@ -124,14 +125,14 @@ class CFolderFacts {
   CFolderFacts& operator=(const CFolderFacts&) = delete;
   // The listing's index of the name, or CFolderListing::kNotListed.
   size_t IndexOf(const QString& name) const;
-  // The case-folded names, made when they are first asked for.
-  const QSet<QString>& FoldedNames() const;
+  // The listing's indexes by case-folded name, made when first asked for.
+  const QMultiHash<QString, size_t>& FoldedNames() const;
 
   QString m_folder;      // with its "/" at the end
   QString m_pathPrefix;  // the folder as ResolvePath joins a name to it
   const CTreeEntry* m_pOwner = nullptr;
   CFolderListing m_listing;
-  mutable QSet<QString> m_folded;
+  mutable QMultiHash<QString, size_t> m_folded;
   mutable bool m_bFoldedMade = false;
   // The facts of the listing's entries, by index; asked: looked at already.
   std::vector<CFileFacts> m_facts;

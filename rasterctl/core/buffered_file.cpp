@@ -247,7 +247,7 @@ void TMappedFile::Unmap() {
   size_ = 0;
 }
 
-int CheckTargetFile(const std::string& file_name, int64_t needed_bytes) {
+int CheckTargetFile(const std::string& file_name, int64_t needed_bytes, bool trial_file) {
   int64_t existing = 0;
   struct stat st;
   if (stat(file_name.c_str(), &st) == 0) existing = st.st_size;
@@ -260,6 +260,7 @@ int CheckTargetFile(const std::string& file_name, int64_t needed_bytes) {
   if (existing > 0 || PathExists(file_name)) {
     if (access(file_name.c_str(), W_OK) != 0) return kRasterWriteProtected;
   }
+  if (!trial_file) return 1;
   std::string probe;
   if (!MakeUniqueFile(folder + "/.zev", probe)) return kRasterWriteProtected;
   unlink(probe.c_str());

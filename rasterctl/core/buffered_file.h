@@ -123,6 +123,9 @@ class TMappedFile {
 
 // kRasterDiskFull when the target's file system has too little space for
 // needed_bytes (less the size of the file it replaces), kRasterWriteProtected
-// when the file cannot be written there, else 1. The target itself is not
-// touched.
-int CheckTargetFile(const std::string& file_name, int64_t needed_bytes);
+// when an existing target may not be written, else 1. With trial_file a
+// file is made and removed in the folder, to tell before a long piece of
+// work whether a file can be made there; a writer that opens its safe
+// writer next learns that from the safe writer's temporary file. The
+// target itself is not touched.
+int CheckTargetFile(const std::string& file_name, int64_t needed_bytes, bool trial_file = false);

@@ -101,13 +101,13 @@ TEST_F(RasterFilesTest, FailedSaveLeavesTheOldFile) {
 
 TEST_F(RasterFilesTest, CheckTargetFileReportsFullDiskAndWriteProtection) {
   EXPECT_EQ(CheckTargetFile(Path("x.tif"), int64_t{1} << 62), kRasterDiskFull);
-  EXPECT_EQ(CheckTargetFile(Path("missing/x.tif"), 10), kRasterWriteProtected);
-  EXPECT_EQ(CheckTargetFile("/proc/x.tif", 0),
+  EXPECT_EQ(CheckTargetFile(Path("missing/x.tif"), 10, true), kRasterWriteProtected);
+  EXPECT_EQ(CheckTargetFile("/proc/x.tif", 0, true),
             kRasterWriteProtected);  // no file can be made there, not even by root
   if (geteuid() != 0) {
     fs::create_directory(Path("ro"));
     chmod(Path("ro").c_str(), 0500);
-    EXPECT_EQ(CheckTargetFile(Path("ro/x.tif"), 10), kRasterWriteProtected);
+    EXPECT_EQ(CheckTargetFile(Path("ro/x.tif"), 10, true), kRasterWriteProtected);
     chmod(Path("ro").c_str(), 0700);
   }
 }

@@ -657,7 +657,9 @@ int32_t TVecList::ExportDxf(const std::string& file_name, const TRect& extent,
                 : v.IsCircle() ? 63 + 3 * decimals
                                : 84 + 5 * decimals;
   }
-  const int check = CheckTargetFile(file_name, estimate);
+  // The drawing is written out only after all of it is formatted: whether a
+  // file can be made in the folder is tried first.
+  const int check = CheckTargetFile(file_name, estimate, true);
   if (check != 1) return check;
   if (progress) progress(0, Count(), 0);
 

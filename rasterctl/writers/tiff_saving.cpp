@@ -182,22 +182,6 @@ void CutUnreferencedTail(const std::string& file_name, int64_t end) {
   close(fd);
 }
 
-// The checks of a new file before it is written: room for its first bytes
-// on the target's file system (kRasterDiskFull, the size of a file that is
-// replaced counted as free) and, for a file that is there, the right to
-// write it (kRasterWriteProtected); else 1. Whether a file can be made in
-// the folder shows when the safe writer makes its temporary file there, so
-// no trial file is made first.
-int CheckNewFileTarget(const std::string& file_name, int64_t needed_bytes) {
-  struct stat st;
-  const bool exists = stat(file_name.c_str(), &st) == 0;
-  const int64_t existing = exists ? static_cast<int64_t>(st.st_size) : 0;
-  const int64_t free_bytes = DiskFreeBytes(ContainingFolder(file_name));
-  if (free_bytes >= 0 && free_bytes < needed_bytes - existing) return kRasterDiskFull;
-  if (exists && access(file_name.c_str(), W_OK) != 0) return kRasterWriteProtected;
-  return 1;
-}
-
 }  // namespace
 
 void TiffGeoMatrix(const IPixelToWorld& GeoRef, double (&Matrix)[17]) {
@@ -236,7 +220,7 @@ int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compres
   int64_t link = 0;
   int result;
   if (!state.TiffAppend) {
-    const int check = CheckNewFileTarget(FileName, 1024);
+    const int check = CheckTargetFile(FileName, 1024);
     if (check < 0) return check;
     CSafeFileWriter file;
     if (!file.Open(FileName)) return kRasterWriteProtected;
