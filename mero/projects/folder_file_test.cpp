@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -774,16 +775,30 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
     }
     close(begun[1]);
     const int writes = 1 + static_cast<int>(random() % 4);
+    // A child forked while another thread of this process held a lock of
+    // the allocator never gets going: after 10 s without news it is killed
+    // and the round does not count.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto newsWithin = [&](int timeoutMs) {
+      pollfd news{begun[0], POLLIN, 0};
+      return poll(&news, 1, timeoutMs) == 1;
+    };
+    bool going = true;
     char tick = 0;
-    for (int i = 0; i < writes; ++i) ASSERT_EQ(read(begun[0], &tick, 1), 1);
-    const int before = leftovers();
-    pollfd next{begun[0], POLLIN, 0};
-    while (leftovers() <= before && poll(&next, 1, 0) == 0) {
+    for (int i = 0; going && i < writes; ++i) {
+      going = newsWithin(10000);
+      if (going) {
+        ASSERT_EQ(read(begun[0], &tick, 1), 1);
+      }
     }
+    const int before = leftovers();
+    while (going && leftovers() <= before && !newsWithin(0))
+      going = std::chrono::steady_clock::now() < deadline;
     kill(child, SIGKILL);
     close(begun[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    if (!going) continue;
     EXPECT_TRUE(WIFSIGNALED(status));
     const QByteArray now = ReadFileBytes(file);
     ASSERT_TRUE(now == stateA || now == stateB)

@@ -222,6 +222,13 @@ const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size) {
   return base + page;
 }
 
+bool FileIsInMemory(const uint8_t* pointer) {
+  if (!pointer) return false;
+  TMapRecord record{};
+  std::memcpy(&record, pointer - sizeof record, sizeof record);
+  return record.Heap != 0;
+}
+
 void UnmapFile(const uint8_t* pointer) {
   if (!pointer) return;
   TMapRecord record{};

@@ -99,6 +99,8 @@ int32_t ReadFileHead(const std::string& file_name, uint8_t* head, size_t count, 
 // UnmapFile releases a mapping made here (null is ignored).
 const uint8_t* MapFileReadOnly(const std::string& file_name, int64_t* size = nullptr);
 void UnmapFile(const uint8_t* pointer);
+// Whether MapFileReadOnly read the file into memory instead of mapping it.
+bool FileIsInMemory(const uint8_t* pointer);
 
 // A mapping of the whole file that is released with the object. Data() is
 // null (and Size() 0) when the file could not be mapped.
@@ -115,6 +117,9 @@ class TMappedFile {
   void Unmap();
   const uint8_t* Data() const { return data_; }
   int64_t Size() const { return size_; }
+  // Whether the file was small enough to be read whole into memory (no
+  // page of it is read later).
+  bool InMemory() const { return FileIsInMemory(data_); }
 
  private:
   const uint8_t* data_ = nullptr;

@@ -543,12 +543,12 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     return true;
   };
   // The bytes of a TIFF strip, read from the file into the strip input: one
-  // read costs less than the page faults of the mapping. A strip larger than
-  // the input may grow to, or one that cannot be read, is taken from the
-  // mapping.
+  // read costs less than the page faults of the mapping. A small file is
+  // in memory already; a strip larger than the input may grow to, or one
+  // that cannot be read, is taken from the mapping.
   auto read_strip = [&]() -> bool {
     if (!locate_strip()) return false;
-    if (strip_length <= 0 || strip_length > kMaxStripRead) return true;
+    if (strip_length <= 0 || strip_length > kMaxStripRead || FMap.InMemory()) return true;
     if (FStripFile < 0) FStripFile = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (FStripFile < 0) return true;
     if (FStripCapacity < strip_length) {
