@@ -158,12 +158,15 @@ double RasterSizeQm(TRasterEngine& Engine, const std::string& FileName, bool Min
   if (!DescribeFirstImage(Engine, FileName, image)) return 0.0;
   // A file the reader cannot describe has no size, as a missing one.
   if (image.Status != 1) return 0.0;
-  // Both sides at the smaller of the two resolutions, each as exact as
-  // the file gives it.
+  // The width over the horizontal and the height over the vertical
+  // resolution, each as exact as the file gives it (a fax page of 204 x 98
+  // dpi has rows twice as tall as its columns are wide); a side without a
+  // resolution of its own takes the default.
   double area = 0.0;
-  double dpi = std::min(image.XExactDpi, image.YExactDpi);
-  if (dpi <= 0) dpi = DpiDefault;
-  if (dpi > 0) area = (image.Width * 0.0254 / dpi) * (image.Height * 0.0254 / dpi);
+  const double x_dpi = image.XExactDpi > 0 ? image.XExactDpi : DpiDefault;
+  const double y_dpi = image.YExactDpi > 0 ? image.YExactDpi : DpiDefault;
+  if (x_dpi > 0 && y_dpi > 0)
+    area = (image.Width * 0.0254 / x_dpi) * (image.Height * 0.0254 / y_dpi);
   if (MinA4 && area < 0.0625) area = 0.0625;
   return area;
 }

@@ -503,17 +503,18 @@ TEST_F(ZevvTest, CountAndAreaComeFromTheHeadersAlsoOfADamagedImage) {
   EXPECT_DOUBLE_EQ(Zevv().RasterSizeQM(File("nodpi.bmp").c_str(), true, 0), 0.0625);
   EXPECT_NEAR(Zevv().RasterSizeQM(File("nodpi.bmp").c_str(), false, 100),
               (4.0 * 0.0254) * (3.0 * 0.0254), 1e-12);
-  // Resolutions that differ: the smaller one measures.
+  // Resolutions that differ: each side by its own.
   Make(
       "convert -size 600x600 xc:white -monochrome -units PixelsPerInch -density 300x150 "
       "-compress Group4 '" +
       File("mixed.tif") + "'");
   EXPECT_NEAR(Zevv().RasterSizeQM(File("mixed.tif").c_str(), false, 0),
-              std::pow(600 * 0.0254 / 150, 2), 1e-12);
+              (600 * 0.0254 / 300) * (600 * 0.0254 / 150), 1e-12);
 }
 
 // 40 pixels per centimetre are 101.6 dpi exactly, not 102; a fax page of
-// 204 x 98 dpi is measured with the smaller resolution on both sides.
+// 204 x 98 dpi is its width over 204 and its height over 98 dpi, as
+// tiffinfo gives them.
 TEST_F(ZevvTest, TheAreaTakesTheResolutionAsTheFileGivesIt) {
   Make(
       "convert -size 400x300 xc:white -monochrome -units PixelsPerCentimeter -density 40 "
@@ -522,11 +523,17 @@ TEST_F(ZevvTest, TheAreaTakesTheResolutionAsTheFileGivesIt) {
   EXPECT_EQ(TiffInfoField(File("cm.tif"), "Resolution", dir_), "40, 40 pixels/cm");
   EXPECT_NEAR(Zevv().RasterSizeQM(File("cm.tif").c_str(), false, 0), 0.1 * 0.075, 1e-15);
   Make(
-      "convert -size 1728x1078 xc:white -monochrome -units PixelsPerInch -density 204x98 "
+      "convert -size 1728x1145 xc:white -monochrome -units PixelsPerInch -density 204x98 "
       "-compress Group4 '" +
       File("fax.tif") + "'");
-  EXPECT_NEAR(Zevv().RasterSizeQM(File("fax.tif").c_str(), false, 0),
-              (1728 * 0.0254 / 98) * (1078 * 0.0254 / 98), 1e-12);
+  EXPECT_EQ(TiffInfoField(File("fax.tif"), "Resolution", dir_), "204, 98 pixels/inch");
+  for (int dpi_default : {0, 200}) {
+    EXPECT_NEAR(Zevv().RasterSizeQM(File("fax.tif").c_str(), false, dpi_default), 0.063850, 5e-7);
+    EXPECT_NEAR(Zevv().RasterSizeQM(File("fax.tif").c_str(), false, dpi_default),
+                (1728 * 0.0254 / 204) * (1145 * 0.0254 / 98), 1e-12);
+  }
+  // Above the minimum, the minimum flag leaves it as it is.
+  EXPECT_NEAR(Zevv().RasterSizeQM(File("fax.tif").c_str(), true, 200), 0.063850, 5e-7);
 }
 
 // The colour map of a palette TIFF in the 16-bit levels libtiff's tools
