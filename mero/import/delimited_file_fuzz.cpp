@@ -5,8 +5,8 @@
 // into column names, as the form pages take them. Both end; every row holds
 // at least one field and comes from bytes of the file, so there are no more
 // rows than line ends and no more characters than bytes; the reader ends at
-// the file's size unless it reports why it stopped; column names come from
-// the first line only. The corpus holds files written by Python's csv
+// the file's size unless it reports why it stopped; the column names are
+// the first row the run reads. The corpus holds files written by Python's csv
 // module (quotes, separators and line breaks inside fields, Windows-1252
 // and UTF-8 with its byte order mark) and files cut inside a quote.
 #include <algorithm>
@@ -51,11 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test_support::FuzzCheck(characters <= length);
   test_support::FuzzCheck(!reader.GetError().isEmpty() || reader.GetPosition() == reader.GetSize());
 
+  // The column names are the first row the run reads (the one it skips as
+  // the header line), whatever the encoding and quoting.
   const QStringList names = ReadColumnNames(name, separator);
-  const size_t first_line = static_cast<size_t>(
-      std::find_if(file, file + length, [](uint8_t b) { return b == '\r' || b == '\n'; }) - file);
-  size_t name_characters = 0;
-  for (const QString& column : names) name_characters += static_cast<size_t>(column.size());
-  test_support::FuzzCheck(name_characters <= first_line);
+  CDelimitedReader first(separator);
+  test_support::FuzzCheck(first.Open(name, &error));
+  QStringList row;
+  if (first.ReadRow(row))
+    test_support::FuzzCheck(names == row);
+  else
+    test_support::FuzzCheck(names.isEmpty());
   return 0;
 }

@@ -149,8 +149,14 @@ bool CDelimitedReader::ReadRow(QStringList& fields) {
   bool pendingQuote = false;  // a quote inside quotes: closing, or the first of two
   bool content = false;
   int quoteLine = 0;  // where the open quote began
+  const qint64 rowStart = m_nConsumed + static_cast<qint64>(m_nPos);
   m_field.clear();
   for (;;) {
+    if (m_nLongestRow > 0 && m_nConsumed + static_cast<qint64>(m_nPos) - rowStart > m_nLongestRow) {
+      m_strError =
+          QStringLiteral("Eine Zeile der Datei ist länger als %1 Bytes.").arg(m_nLongestRow);
+      return false;
+    }
     if (m_nPos == m_nEnd && !Fill()) {
       if (!m_strError.isEmpty()) return false;
       if (quoted && !pendingQuote) {

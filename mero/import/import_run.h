@@ -60,6 +60,9 @@ class CDelimitedReader {
   explicit CDelimitedReader(QChar separator);
   // False (with the system's reason) when the file cannot be opened.
   bool Open(const QString& path, QString* error);
+  // A row of more bytes than this ends the reading with an error (0: no
+  // bound but that of a field).
+  void SetLongestRow(qint64 bytes) { m_nLongestRow = bytes; }
   // The fields of the next non-empty line; false at the end of the file
   // (or when reading fails or a quote is never closed: see GetError).
   bool ReadRow(QStringList& fields);
@@ -79,6 +82,7 @@ class CDelimitedReader {
   size_t m_nEnd = 0;
   qint64 m_nConsumed = 0;
   qint64 m_nSize = 0;
+  qint64 m_nLongestRow = 0;
   bool m_bEof = false;
   bool m_bUtf8 = false;
   bool m_bHasSeparator = false;

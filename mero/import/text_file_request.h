@@ -32,9 +32,11 @@ class CTextFileRequest : public CTreeUpRequest {
   QChar m_cSeparator = QChar(0);
 };
 
-// The fields of the first line of the file (its line end not included),
-// split at the separator with quotes as the delimited files have them;
-// empty when the file has no name, is missing or cannot be read.
+// The fields of the file's first row as the import run reads its rows
+// (CDelimitedReader: UTF-8 after a byte order mark, else Windows-1252; the
+// same quoting; empty lines skipped), which is the row a run skips as the
+// header line; empty when the file has no name, is missing, cannot be read
+// or has no row (or a first row beyond any header's length).
 QStringList ReadColumnNames(const QString& fileName, QChar separator);
 
 // Asks the entry's definition for its file and appends the column names of

@@ -65,8 +65,22 @@ TEST_F(TextFileRequestTest, HeaderLinesGiveTheirColumnNames) {
        "e",
        QChar(','),
        {QStringLiteral("Straße"), QStringLiteral("Größe")}},
-      {"empty header line", "\r\n1;2", QChar(';'), {""}},
+      // The row the import run skips as its header: empty lines are none.
+      {"empty lines before the header", "\r\n\n1;2\r\n3;4", QChar(';'), {"1", "2"}},
       {"empty file", "", QChar(';'), {}},
+      // UTF-8 with its byte order mark, as the run reads the rows.
+      {"UTF-8 after a byte order mark",
+       "\xEF\xBB\xBFName;Gr\xC3\xB6\xC3\x9F"
+       "e\r\nA;1\r\n",
+       QChar(';'),
+       {QStringLiteral("Name"), QStringLiteral("Größe")}},
+      // The run's quoting: a doubled quote is one, a quoted line break
+      // belongs to its name.
+      {"doubled quote", "\"A\"\"B\";C\n", QChar(';'), {"A\"B", "C"}},
+      {"line break inside quotes",
+       "\"Gesamt\r\nSumme\";Ort\r\n1;2",
+       QChar(';'),
+       {"Gesamt\r\nSumme", "Ort"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
