@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -120,13 +122,28 @@ bool CDiskOperation::CopyFolderOntoItsParent(const QString& source, const QStrin
   return parent == WithoutTrailingSlash(target);
 }
 
+void CDiskOperation::BeginCopy(const QString& source) {
+  m_strCopySource = QDir::cleanPath(QDir().absoluteFilePath(WithoutTrailingSlash(source)));
+  m_notTaken.clear();
+  m_notTakenText.clear();
+}
+
+BOOL CDiskOperation::EndCopy() {
+  if (m_notTaken.isEmpty()) return TRUE;
+  m_bSkipped = true;
+  m_strError = QStringLiteral("Nicht übernommen:\n") + m_notTakenText.join(u'\n');
+  m_nErrorCode = 0;
+  return TRUE;
+}
+
 BOOL CDiskOperation::Copy(const QString& source, const QString& target) {
   m_bCancelled = false;
+  BeginCopy(source);
   if (CopyFolderOntoItsParent(source, target)) return TRUE;
   try {
     CopyTree(source, target, false);
     m_bHasCopyRoot = false;
-    return TRUE;
+    return EndCopy();
   } catch (const CFileOperationException& e) {
     m_bHasCopyRoot = false;
     Catch(e);
@@ -136,6 +153,7 @@ BOOL CDiskOperation::Copy(const QString& source, const QString& target) {
 
 BOOL CDiskOperation::Move(const QString& source, const QString& target) {
   m_bCancelled = false;
+  BeginCopy(source);
   if (CopyFolderOntoItsParent(source, target)) return TRUE;
   const bool ask = m_bAskIfReadOnly;
   m_bAskIfReadOnly = false;
@@ -146,8 +164,13 @@ BOOL CDiskOperation::Move(const QString& source, const QString& target) {
       throw CFileOperationException(QStringLiteral("Wrong operation"));
     }
     CopyTree(source, target, true);
+    // What was not taken stays where it was, with the folders that hold it.
+    m_bKeepNotTaken = true;
     DeleteTree(source);
+    m_bKeepNotTaken = false;
+    ok = EndCopy();
   } catch (const CFileOperationException& e) {
+    m_bKeepNotTaken = false;
     Catch(e);
     ok = FALSE;
   }
@@ -218,6 +241,7 @@ void CDiskOperation::AddBackslash(QString& path) {
 void CDiskOperation::DeleteTree(const QString& given) {
   // A trailing "/" would make a link to a folder count as the folder.
   const QString path = WithoutTrailingSlash(given);
+  if (m_bKeepNotTaken && m_notTaken.contains(path)) return;
   if (GetPathType(path) == 1) {
     if (CanDelete(path)) {
       if (::unlink(NativePath(path).constData()) != 0)
@@ -232,7 +256,9 @@ void CDiskOperation::DeleteTree(const QString& given) {
     for (const QString& name : names) DeleteTree(JoinPath(path, name));
   }
   if (::rmdir(NativePath(WithoutTrailingSlash(path)).constData()) != 0 && !m_bSkipped) {
-    throw CFileOperationException::FromErrno(errno);
+    const bool holds_kept =
+        m_bKeepNotTaken && !m_notTaken.isEmpty() && (errno == ENOTEMPTY || errno == EEXIST);
+    if (!holds_kept) throw CFileOperationException::FromErrno(errno);
   }
 }
 
@@ -272,15 +298,27 @@ void CDiskOperation::CopyTree(const QString& source, const QString& target, bool
 
   // A file. An existing folder as target takes the file under its own name;
   // an existing file or a new name in an existing folder is the target itself.
+  QString to;
   if (target_type == 2 || target.endsWith(u'/')) {
-    CopySingleFile(source, JoinPath(target, GetFileNamePart(source)), false);
+    to = JoinPath(target, GetFileNamePart(source));
   } else if (target_type == 1 ||
              FolderExists(GetFolderPart(target).isEmpty() ? QStringLiteral(".")
                                                           : GetFolderPart(target))) {
-    CopySingleFile(source, target, false);
+    to = target;
   } else {
     throw CFileOperationException(WithoutTrailingSlash(GetFolderPart(target)) +
                                   QStringLiteral(" not found"));
+  }
+  // A link moves as itself; copied, a link to a file gives the file's
+  // content and a link to anything else stays a link.
+  struct stat own, followed;
+  const QByteArray native = NativePath(WithoutTrailingSlash(source));
+  const bool link = ::lstat(native.constData(), &own) == 0 && S_ISLNK(own.st_mode);
+  const bool to_file = ::stat(native.constData(), &followed) == 0 && S_ISREG(followed.st_mode);
+  if (link && (delete_source || !to_file)) {
+    CopyLink(WithoutTrailingSlash(source), to, false);
+  } else {
+    CopySingleFile(source, to, false);
   }
 }
 
@@ -300,22 +338,65 @@ void CDiskOperation::CopyFolderContents(const QString& source, const QString& ta
       if (::mkdir(NativePath(to).constData(), 0777) != 0 && errno != EEXIST)
         throw CFileOperationException::FromErrno(errno);
       CopyFolderContents(from, to, delete_source);
-    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-      struct stat followed;
-      // A link to a folder is not copied into; a link to a file copies the file.
-      if (S_ISLNK(st.st_mode) &&
-          (::stat(NativePath(from).constData(), &followed) != 0 || !S_ISREG(followed.st_mode)))
-        continue;
+    } else if (S_ISLNK(st.st_mode)) {
+      // A link stays a link: what it points to (in the folder or outside
+      // it) is neither copied nor left out.
+      CopyLink(from, JoinPath(target, name), delete_source);
+    } else if (S_ISREG(st.st_mode)) {
       CopySingleFile(from, JoinPath(target, name), delete_source);
+    } else {
+      // Pipes, sockets and devices have no content to copy.
+      m_notTaken.append(from);
+      m_notTakenText.append(from + QStringLiteral(" (weder Datei, Verzeichnis noch Verknüpfung)"));
     }
   }
 }
 
-void CDiskOperation::CopySingleFile(const QString& source, QString target, bool delete_source) {
-  if (!m_bOverwrite) {
-    for (int i = 0; i < 100000 && GetPathType(target) != 0; ++i) target = NextCopyName(target);
-    if (GetPathType(target) != 0) throw CFileOperationException::FromErrno(EEXIST);
+QString CDiskOperation::FreeTarget(QString target) const {
+  if (m_bOverwrite) return target;
+  for (int i = 0; i < 100000 && GetPathType(target) != 0; ++i) target = NextCopyName(target);
+  if (GetPathType(target) != 0) throw CFileOperationException::FromErrno(EEXIST);
+  return target;
+}
+
+void CDiskOperation::CopyLink(const QString& source, QString target, bool delete_source) {
+  target = FreeTarget(target);
+  const QByteArray from = NativePath(source);
+  std::vector<char> text(PATH_MAX + 1);
+  const ssize_t length = ::readlink(from.constData(), text.data(), text.size() - 1);
+  if (length < 0) throw CFileOperationException::FromErrno(errno);
+  QString link = QString::fromUtf8(text.data(), static_cast<qsizetype>(length));
+  if (!link.startsWith(u'/')) {
+    // A relative link that leads out of what is copied would name another
+    // thing (or nothing) at the new place: it names what it named.
+    const QString folder = GetFolderPart(source);
+    const QString pointed = QDir::cleanPath(
+        QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath(link));
+    const QString own = QDir::cleanPath(QDir().absoluteFilePath(source));
+    if (own == m_strCopySource || !IsSameOrInside(pointed, m_strCopySource)) link = pointed;
   }
+  const QByteArray to = NativePath(target);
+  struct stat existing;
+  // Replacing (m_bOverwrite): a file or link at the name goes first; a
+  // folder stays and the link fails.
+  if (m_bOverwrite && ::lstat(to.constData(), &existing) == 0 && !S_ISDIR(existing.st_mode))
+    ::unlink(to.constData());
+  if (::symlink(link.toUtf8().constData(), to.constData()) != 0) {
+    const int code = errno;
+    if (code == EPERM || code == EOPNOTSUPP || code == ENOSYS) {
+      // A file system without links (a memory card's, say).
+      m_notTaken.append(source);
+      m_notTakenText.append(source + QStringLiteral(" (Verknüpfung; das Dateisystem des Ziels "
+                                                    "kennt keine Verknüpfungen)"));
+      return;
+    }
+    throw CFileOperationException::FromErrno(code);
+  }
+  if (delete_source) DeleteTree(source);
+}
+
+void CDiskOperation::CopySingleFile(const QString& source, QString target, bool delete_source) {
+  target = FreeTarget(target);
   const QByteArray from = NativePath(source);
   const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw CFileOperationException::FromErrno(errno);

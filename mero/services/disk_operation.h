@@ -18,10 +18,17 @@
 // "Read-only" is a file without the owner's write permission; clearing the
 // attribute gives the owner write permission. Symbolic links are never
 // followed when deleting or descending into folders: a link is removed as
-// a link, and a link to a folder is not copied into.
+// a link. A copied or moved folder keeps its links as links (to files and
+// folders alike, never their content); a link's text stays, but a relative
+// one that leads out of the copied folder becomes the absolute name of what
+// it pointed to, so that it names the same thing at the new place. What
+// cannot be taken (a link where the target's file system has none, a pipe,
+// a socket, a device) is named in GetNotTaken() and in the error text, and
+// a move leaves it where it was.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/mfc/datetime.h"
 #include "platform/mfc/exception.h"
@@ -64,9 +71,12 @@ class CDiskOperation {
   BOOL Rename(const QString& old_path, const QString& new_path);
   // Copies a file or folder tree. A folder copied onto the folder that
   // holds it answers TRUE and copies nothing; a folder copied into one of
-  // its own sub-folders does not copy its new copy again.
+  // its own sub-folders does not copy its new copy again. A source that is
+  // a link to a file copies the file's content (the caller named it); a
+  // link to anything else is copied as a link.
   BOOL Copy(const QString& source, const QString& target);
-  // Copy, then delete the source tree (without the read-only question).
+  // Copy, then delete the source tree (without the read-only question); a
+  // source that is a link moves as the link.
   BOOL Move(const QString& source, const QString& target);
   // Deletes the target when it exists, then Copy.
   BOOL CopyReplacing(const QString& source, const QString& target);
@@ -95,6 +105,10 @@ class CDiskOperation {
   bool WasSkipped() const { return m_bSkipped; }
   // Set when the last Delete, Copy or Move ended at a Cancel.
   bool WasCancelled() const { return m_bCancelled; }
+  // What the last Copy or Move did not take (full source names); the call
+  // still answers TRUE, with WasSkipped() set and the names in the error
+  // text.
+  const QStringList& GetNotTaken() const { return m_notTaken; }
 
   bool m_bAskIfReadOnly = true;
   bool m_bOverwrite = false;
@@ -148,6 +162,10 @@ class CDiskOperation {
   void CopyTree(const QString& source, const QString& target, bool delete_source);
   void CopyFolderContents(const QString& source, const QString& target, bool delete_source);
   void CopySingleFile(const QString& source, QString target, bool delete_source);
+  void CopyLink(const QString& source, QString target, bool delete_source);
+  QString FreeTarget(QString target) const;
+  void BeginCopy(const QString& source);
+  BOOL EndCopy();
   bool CopyFolderOntoItsParent(const QString& source, const QString& target) const;
 
   QString m_strError = QStringLiteral("No error");
@@ -159,4 +177,10 @@ class CDiskOperation {
   unsigned long long m_nCopyRootDevice = 0;
   unsigned long long m_nCopyRootInode = 0;
   bool m_bHasCopyRoot = false;
+  // The folder a running copy or move takes (its relative links that lead
+  // out of it are made absolute), and what it did not take.
+  QString m_strCopySource;
+  QStringList m_notTaken;
+  QStringList m_notTakenText;
+  bool m_bKeepNotTaken = false;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -219,6 +221,92 @@ TEST(DiskOperationTest, MoveCopiesThenRemovesTheSource) {
   WriteBytes(dir / "m/f.txt", "f");
   EXPECT_FALSE(op.Move(dir.Q("m"), dir.Q("m/sub")));
   EXPECT_EQ(ReadBytes(dir / "m/f.txt"), "f");
+}
+
+// A folder with links of every kind: to a file inside and one outside it,
+// relative and absolute, to a folder inside and to nothing, and a pipe.
+void MakeLinkedFolder(TestFolder& dir) {
+  WriteBytes(dir / "outside.txt", "draussen");
+  WriteBytes(dir / "s/a.txt", "a");
+  WriteBytes(dir / "s/sub/b.txt", "b");
+  ASSERT_EQ(::symlink("a.txt", (dir / "s/inner").c_str()), 0);
+  ASSERT_EQ(::symlink("../../outside.txt", (dir / "s/sub/outer").c_str()), 0);
+  ASSERT_EQ(::symlink("../a.txt", (dir / "s/sub/up").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "outside.txt").c_str(), (dir / "s/absolute").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", (dir / "s/folder").c_str()), 0);
+  ASSERT_EQ(::symlink("fehlt", (dir / "s/dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "s/pipe").c_str(), 0600), 0);
+}
+
+std::string LinkText(const std::string& path) {
+  std::vector<char> text(4096);
+  const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+  return n < 0 ? std::string("(no link)") : std::string(text.data(), static_cast<size_t>(n));
+}
+
+TEST(DiskOperationTest, CopyAndMoveKeepLinksAsLinksAndNameWhatTheyDidNotTake) {
+  for (const bool move : {false, true}) {
+    SCOPED_TRACE(move ? "Move" : "Copy");
+    TestFolder dir;
+    MakeLinkedFolder(dir);
+    std::filesystem::create_directories(dir / "t");
+    CDiskOperation op;
+    ASSERT_TRUE(move ? op.Move(dir.Q("s"), dir.Q("t")) : op.Copy(dir.Q("s"), dir.Q("t")));
+    EXPECT_EQ(ReadBytes(dir / "t/s/a.txt"), "a");
+    EXPECT_EQ(ReadBytes(dir / "t/s/sub/b.txt"), "b");
+    const struct {
+      const char* name;
+      std::string text;
+    } links[] = {
+        {"inner", "a.txt"},
+        // Up, but inside the folder: it stays relative.
+        {"sub/up", "../a.txt"},
+        // Out of the folder: the same file, now named absolutely.
+        {"sub/outer", dir / "outside.txt"},
+        {"absolute", dir / "outside.txt"},
+        {"folder", "sub"},
+        {"dangling", "fehlt"},
+    };
+    for (const auto& link : links)
+      EXPECT_EQ(LinkText(dir / ("t/s/" + std::string(link.name))), link.text) << link.name;
+    // The outside file's content was not copied in; the folder link is
+    // not a copy of the folder.
+    EXPECT_EQ(ReadBytes(dir / "t/s/sub/outer"), "draussen");
+    EXPECT_EQ(ReadBytes(dir / "t/s/folder/b.txt"), "b");
+    EXPECT_EQ(ReadBytes(dir / "outside.txt"), "draussen");
+    // The pipe is named, not dropped without a word.
+    EXPECT_FALSE(Exists(dir / "t/s/pipe"));
+    EXPECT_EQ(op.GetNotTaken(), QStringList{dir.Q("s/pipe")});
+    EXPECT_TRUE(op.WasSkipped());
+    EXPECT_TRUE(op.GetErrorText().contains(dir.Q("s/pipe"))) << op.GetErrorText().toStdString();
+    // A move leaves only what it did not take.
+    EXPECT_EQ(Exists(dir / "s/a.txt"), !move);
+    EXPECT_EQ(Exists(dir / "s/inner"), !move);
+    EXPECT_EQ(Exists(dir / "s/sub"), !move);
+    EXPECT_TRUE(Exists(dir / "s/pipe"));
+  }
+}
+
+TEST(DiskOperationTest, ANamedLinkMovesAsTheLinkAndCopiesAsItsFile) {
+  TestFolder dir;
+  WriteBytes(dir / "f.txt", "f");
+  std::filesystem::create_directories(dir / "d");
+  std::filesystem::create_directories(dir / "t");
+  ASSERT_EQ(::symlink((dir / "f.txt").c_str(), (dir / "file-link").c_str()), 0);
+  ASSERT_EQ(::symlink("d", (dir / "folder-link").c_str()), 0);
+  CDiskOperation op;
+  // Copied, a link to a file gives the file; a link to a folder stays a
+  // link (relative texts name what they named).
+  ASSERT_TRUE(op.Copy(dir.Q("file-link"), dir.Q("t")));
+  EXPECT_EQ(LinkText(dir / "t/file-link"), "(no link)");
+  EXPECT_EQ(ReadBytes(dir / "t/file-link"), "f");
+  ASSERT_TRUE(op.Copy(dir.Q("folder-link"), dir.Q("t")));
+  EXPECT_EQ(LinkText(dir / "t/folder-link"), dir / "d");
+  // Moved, each is the link.
+  ASSERT_TRUE(op.Move(dir.Q("file-link"), dir.Q("t/moved")));
+  EXPECT_EQ(LinkText(dir / "t/moved"), dir / "f.txt");
+  EXPECT_FALSE(Exists(dir / "file-link"));
+  EXPECT_TRUE(op.GetNotTaken().isEmpty());
 }
 
 TEST(DiskOperationTest, RenameNeverReplaces) {
