@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/win/safe_file.h"
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_messages.h"
@@ -158,16 +159,60 @@ bool TDigitiserTable::RestoreUndo(TVecList& polygons) {
 }
 
 int32_t TDigitiserTable::SaveProject(TVecList& polygons, const std::string& raster_file) {
-  if (!polygons.SaveVectorFile(DigitiserFile(raster_file, ".kmd"))) {
+  const std::string vectors_file = DigitiserFile(raster_file, ".kmd");
+  const std::string stamp =
+      polygons.SaveVectorFile(vectors_file) ? DrawingStamp(vectors_file) : std::string();
+  if (stamp.empty()) {
     MsgBoxError(engine_, kDigitiserSaveFailed);
     return kRasterSaveFailed;
   }
+  // The table last, with the stamp of the polygons just written: a save
+  // cut off before it leaves a table that no reader takes with them.
+  TStringGrid stamped;
+  CopyStringGrid(Grid, stamped);
+  if (stamped.ColCount() < kAreaColumns + 1) stamped.SetColCount(kAreaColumns + 1);
+  stamped.SetCell(kAreaColumns, 0, stamp);
   // The grid writer reports its own failure.
   const int32_t status =
-      SaveGridToText(engine_, DigitiserFile(raster_file, ".fmf"), Grid, ".~fm", '\t', 0);
+      SaveGridToText(engine_, DigitiserFile(raster_file, ".fmf"), stamped, ".~fm", '\t', 0);
   if (status != 1) return kRasterSaveFailed;
   Changed = false;
   return 1;
+}
+
+std::string DrawingStamp(const std::string& vectors_file) {
+  std::string bytes;
+  if (!ReadWholeFile(vectors_file, bytes)) return {};
+  // FNV-1a over the whole file.
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "kmd=%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+bool LoadProjectTable(const std::string& table_file, const std::string& vectors_file,
+                      TStringGrid& grid) {
+  TStringGrid read(1, 1);
+  std::string text;
+  if (!ReadWholeFile(table_file, text)) return false;
+  LoadGridFromString(text, read, 0);
+  const std::string& stamp = read.Cell(kAreaColumns, 0);
+  bool belongs = true;
+  if (stamp.rfind("kmd=", 0) == 0) {
+    belongs = stamp == DrawingStamp(vectors_file);
+    read.SetColCount(kAreaColumns);
+  }
+  if (!belongs) {
+    grid.SetSize(kAreaColumns, 1);
+    for (int32_t c = 0; c < kAreaColumns; ++c) grid.SetCell(c, 0, kAreaHeadings[c]);
+    return false;
+  }
+  CopyStringGrid(read, grid);
+  return true;
 }
 
 std::string TDigitiserTable::SaveQuestion(const std::string& raster_file) const {
@@ -231,7 +276,9 @@ int32_t ExportProjectXls(TRasterEngine& engine, TVecList* polygons, const TGeoRe
   if (rooms == &project)
     project.LoadVectorFile(DigitiserFile(raster_file, ".kmd"), false, true, 1.0);
   TDigitiserTable table(engine);
-  LoadGridFromText(DigitiserFile(raster_file, ".fmf"), table.Grid, 0);
+  // The user's columns only from the table of this drawing.
+  LoadProjectTable(DigitiserFile(raster_file, ".fmf"), DigitiserFile(raster_file, ".kmd"),
+                   table.Grid);
   table.Refresh(*rooms, georef, 0, 0, 0, true, GetLibraryFolder(engine) + "nutzcode.txt");
   const TDigitizerOptions o = TopGlobals(engine).DigitizerOptions;
   return table.ExportXls(*rooms, xls_file, georef.Dec, o.XlsSplitUseColumns != 0,

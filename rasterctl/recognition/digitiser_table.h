@@ -7,6 +7,13 @@
 // name: ".kmd" the polygons, ".fmf" the table (the previous one kept as
 // ".~fm"); the exports ".xls", ".dxf" and ".pdf". Every save or export
 // failure shows "Fehler beim Speichern".
+//
+// The two project files are one state: the table is written after the
+// polygons and carries the stamp of the ".kmd" it belongs to (a cell after
+// the last heading), and a table whose stamp is not that of the ".kmd"
+// beside it (a save that was cut off between the two files, or a ".kmd"
+// written by another program) is not taken with it. A table without a
+// stamp (from an earlier version) is taken as before.
 #pragma once
 
 #include <cstdint>
@@ -88,8 +95,9 @@ class TDigitiserTable {
   void SaveUndo(TVecList& polygons);
   bool RestoreUndo(TVecList& polygons);
 
-  // ".kmd" then ".fmf": 1, or kRasterSaveFailed after "Fehler beim
-  // Speichern"; Changed is cleared only on success.
+  // ".kmd" then ".fmf" with the stamp of the ".kmd" written: 1, or
+  // kRasterSaveFailed after "Fehler beim Speichern"; Changed is cleared
+  // only on success.
   int32_t SaveProject(TVecList& polygons, const std::string& raster_file);
   // "Änderungen in <name>.kmd + .fmf speichern?"
   std::string SaveQuestion(const std::string& raster_file) const;
@@ -105,6 +113,17 @@ class TDigitiserTable {
  private:
   TRasterEngine& engine_;
 };
+
+// The stamp of a vector file's content, as the table carries it ("kmd="
+// and 16 hexadecimal digits); empty when the file cannot be read.
+std::string DrawingStamp(const std::string& vectors_file);
+// Loads the table of a project into grid (the rows as the file holds
+// them, without the stamp): true when the table belongs to the vector file
+// (its stamp is the file's, or it carries none). A table of another state
+// of the drawing leaves only the headings in grid and answers false, as a
+// missing table leaves the grid as it was and answers false.
+bool LoadProjectTable(const std::string& table_file, const std::string& vectors_file,
+                      TStringGrid& grid);
 
 // The room table of a raster's digitiser project as an Excel file (the
 // batch run's output): the polygons given when they hold any, else those of

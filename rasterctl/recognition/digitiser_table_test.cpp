@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/win/process.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -134,6 +135,51 @@ TEST_F(DigitiserTableTest, SavingWhereNoFileCanBeMadeKeepsTheChange) {
   EXPECT_TRUE(std::filesystem::exists(Path("plan.kmd")));
   EXPECT_TRUE(std::filesystem::exists(Path("plan.fmf")));
   EXPECT_EQ(table.SaveQuestion(Path("plan.tif")), "Änderungen in plan.kmd + .fmf speichern?");
+}
+
+TEST_F(DigitiserTableTest, ATableIsTakenOnlyWithTheDrawingItWasSavedWith) {
+  TVecList rooms(engine_);
+  Room(rooms, 10, 10, 100, 50);
+  TGeoRef georef(engine_);
+  TDigitiserTable table(engine_);
+  table.Refresh(rooms, georef, 0, 0, 0, false, "");
+  table.Grid.SetCell(kAreaName, 1, "Büro");
+  ASSERT_EQ(table.SaveProject(rooms, Path("plan.tif")), 1);
+  TStringGrid read(1, 1);
+  EXPECT_TRUE(LoadProjectTable(Path("plan.fmf"), Path("plan.kmd"), read));
+  EXPECT_EQ(read.ColCount(), kAreaColumns);  // without the stamp
+  EXPECT_EQ(read.Cell(kAreaName, 1), "Büro");
+  EXPECT_EQ(read.RowCount(), 2);
+
+  // What a save cut off after its first file leaves: a new drawing beside
+  // the table of the old one. The table is not taken with it, and the
+  // Excel table of the project has no row of the old state's names.
+  Room(rooms, 200, 10, 40, 40);
+  ASSERT_TRUE(rooms.SaveVectorFile(Path("plan.kmd")));
+  EXPECT_FALSE(LoadProjectTable(Path("plan.fmf"), Path("plan.kmd"), read));
+  EXPECT_EQ(read.RowCount(), 1);
+  EXPECT_EQ(read.Cell(kAreaName, 0), "Bezeichnung");
+  TVecList none(engine_);
+  ASSERT_EQ(ExportProjectXls(engine_, &none, georef, Path("plan.tif"), Path("plan.xls")), 1);
+  // xlrd (python3-xlrd) reads the names of the table's rows.
+  DWORD code = 1;
+  ASSERT_TRUE(RunProgramAndWait({"/usr/bin/python3", "-c",
+                                 "import sys, xlrd\n"
+                                 "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                 "open(sys.argv[2], 'w').write(repr([s.cell_value(r, 1) for r in "
+                                 "range(1, s.nrows)]) + '\\n')",
+                                 Path("plan.xls"), Path("xlrd.txt")},
+                                {}, &code));
+  ASSERT_EQ(code, 0u) << "python3-xlrd";
+  EXPECT_EQ(Read("xlrd.txt"), "['', '']\n");
+
+  // Saved again, the pair is one state once more; a table of an earlier
+  // version (no stamp) is taken as it is.
+  ASSERT_EQ(table.SaveProject(rooms, Path("plan.tif")), 1);
+  EXPECT_TRUE(LoadProjectTable(Path("plan.fmf"), Path("plan.kmd"), read));
+  Write("alt.fmf", "Int#\tBezeichnung\r\n1\tFlur\r\n");
+  EXPECT_TRUE(LoadProjectTable(Path("alt.fmf"), Path("plan.kmd"), read));
+  EXPECT_EQ(read.Cell(kAreaName, 1), "Flur");
 }
 
 TEST_F(DigitiserTableTest, ScaleCellSetsUnitScaleAndOffsets) {

@@ -16,6 +16,7 @@
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_settings.h"
+#include "rasterctl/recognition/digitiser_table.h"
 #include "rasterctl/standalone/file_browser.h"
 #include "rasterctl/standalone/preview_raster.h"
 #include "rasterctl/standalone/view_space.h"
@@ -266,8 +267,9 @@ void TPrevForm::DrawDigitisedOverlay(QPainter& qpainter) {
   if (!FileExists(vectors_file) || !FileExists(table_file)) return;
   TVectorState& state = VectorState(engine_);
   const TDigitizerView& d = state.Digitizer;
+  // The table only when it belongs to this state of the drawing.
   TStringGrid table(1, 1);
-  LoadGridFromText(table_file, table, 0);
+  LoadProjectTable(table_file, vectors_file, table);
   TVecList rooms(engine_);
   if (!rooms.LoadVectorFile(vectors_file, false, true, 1.0)) return;
   const double dpi = raster_->GetDpi() > 0 ? raster_->GetDpi() : 300;
