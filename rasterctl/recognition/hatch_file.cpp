@@ -64,9 +64,13 @@ void BeginHatchRun(TRasterEngine& Engine) {
 }
 
 bool WriteHatchLine(TRasterEngine& Engine, double X1, double Y, double X2) {
+  return WriteHatchSegment(Engine, X1, Y, X2, Y);
+}
+
+bool WriteHatchSegment(TRasterEngine& Engine, double X1, double Y1, double X2, double Y2) {
   THatchFileState& s = HatchFileState(Engine);
   if (!OpenHatchFile(s)) return false;
-  std::unique_ptr<TVec> line = TVec::CreateLine(1, X1, Y, X2, Y, 1);
+  std::unique_ptr<TVec> line = TVec::CreateLine(1, X1, Y1, X2, Y2, 1);
   uint8_t record[kVecRecordSize];
   line->WriteRecord(record);
   record[80] = kHatchKind;
@@ -81,7 +85,7 @@ bool WriteHatchLine(TRasterEngine& Engine, double X1, double Y, double X2) {
 }
 
 bool WriteHatchLines(TRasterEngine& Engine, const TTop& Character, int32_t Density,
-                     int32_t MirrorWidth) {
+                     int32_t TurnedPageHeight) {
   const int32_t d = Density <= 0 ? 2 : Density;
   const int32_t* r = Character.RunData();
   bool ok = true;
@@ -89,8 +93,13 @@ bool WriteHatchLines(TRasterEngine& Engine, const TTop& Character, int32_t Densi
     if (r[2] % d != 0) continue;
     int32_t x1 = r[0], x2 = r[1];
     if (x1 == x2) ++x2;
-    if (MirrorWidth > 0) x1 = MirrorWidth - 1 - x1, x2 = MirrorWidth - 1 - x2;
-    ok = WriteHatchLine(Engine, x1, r[2], x2) && ok;
+    const int32_t y = r[2];
+    if (TurnedPageHeight > 0) {
+      const int32_t h = TurnedPageHeight;
+      ok = WriteHatchSegment(Engine, y, h - 1 - x1, y, h - 1 - x2) && ok;
+    } else {
+      ok = WriteHatchLine(Engine, x1, y, x2) && ok;
+    }
   }
   return ok;
 }

@@ -37,12 +37,17 @@ void BeginHatchRun(TRasterEngine& Engine);
 // One horizontal line from (X1, Y) to (X2, Y); creates the run's file on
 // the first line. False when the file cannot be written.
 bool WriteHatchLine(TRasterEngine& Engine, double X1, double Y, double X2);
+// Any line from (X1, Y1) to (X2, Y2), as WriteHatchLine.
+bool WriteHatchSegment(TRasterEngine& Engine, double X1, double Y1, double X2, double Y2);
 // The hatch lines of an erased character: every run (x1..x2, y) with
 // y mod Density = 0 (Density 2 when it is 0 or less) as a line from x1 to
-// x2, x2 raised by one when x1 = x2; with MirrorWidth above 0 the columns
-// are mirrored (MirrorWidth - 1 - x).
+// x2, x2 raised by one when x1 = x2. With TurnedPageHeight above 0 the
+// character was read on the copy of a page of that height turned right
+// (page (x, y) at (height - 1 - y, x)): its lines are turned back into the
+// page's frame, (x, y) of the copy at (y, height - 1 - x) of the page, so
+// that they lie on the character's pixels in the drawing.
 bool WriteHatchLines(TRasterEngine& Engine, const TTop& Character, int32_t Density,
-                     int32_t MirrorWidth);
+                     int32_t TurnedPageHeight);
 // Whether the running run has written a file.
 bool HatchLinesWritten(TRasterEngine& Engine);
 // Appends the run's lines to the list and removes the file; false when

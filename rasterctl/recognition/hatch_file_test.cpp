@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/win/shell_folders.h"
+#include "rasterctl/ops/quarter_turns.h"
 #include "rasterctl/recognition/recognition_test_support.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
@@ -77,6 +78,58 @@ TEST_F(HatchFileTest, LinesOfACharacterOnEveryDthRow) {
     const TVec& v = *list.GetVec(i);
     EXPECT_EQ(static_cast<int32_t>(v.Y1) % 2, 0);
     EXPECT_GT(v.X2, v.X1 - 1e-9);
+  }
+}
+
+// A character read on the copy of the page turned right: its lines lie on
+// its own pixels in the page's frame (each row of the copy is a column of
+// the page), not on a mirror image of the copy's rows.
+TEST_F(HatchFileTest, LinesOfACharacterOnTheTurnedCopyLieOnItInThePage) {
+  // Strokes three pixels thick: no run of the copy is a single pixel.
+  auto page = FromPicture(engine_, {
+                                       "............",
+                                       ".#########..",
+                                       ".#########..",
+                                       ".#########..",
+                                       ".###........",
+                                       ".###........",
+                                       ".#######....",
+                                       ".#######....",
+                                       ".#######....",
+                                       ".###........",
+                                       ".###........",
+                                       "............",
+                                   });
+  const TBlack black = BlackOf(*page);
+  std::unique_ptr<TCRaster> turned;
+  ASSERT_GT(CreateRotatedRight(*page, turned, {}), 0);
+  ASSERT_EQ(turned->GetWidth(), page->GetHeight());
+  TTopList tops;
+  ExtractComponents(*turned, Whole(*turned), &tops, nullptr, 1, 100, 0, 0, false, {});
+  ASSERT_EQ(tops.Count(), 1);
+  for (const int32_t density : {1, 2}) {
+    SCOPED_TRACE(density);
+    BeginHatchRun(engine_);
+    ASSERT_TRUE(WriteHatchLines(engine_, *tops.Get(0), density, turned->GetWidth()));
+    TVecList list(engine_);
+    ASSERT_TRUE(TakeHatchLines(engine_, list));
+    ASSERT_GT(list.Count(), 0);
+    TBlack covered;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TVec& v = *list.GetVec(i);
+      // A row of the copy is a column of the page.
+      ASSERT_DOUBLE_EQ(v.X1, v.X2);
+      const auto x = static_cast<int32_t>(v.X1);
+      const auto y1 = static_cast<int32_t>(std::min(v.Y1, v.Y2));
+      const auto y2 = static_cast<int32_t>(std::max(v.Y1, v.Y2));
+      for (int32_t y = y1; y <= y2; ++y) covered.insert({x, y});
+    }
+    for (const auto& pixel : covered)
+      EXPECT_TRUE(black.count(pixel)) << pixel.first << "," << pixel.second;
+    // With density 1 every pixel of the character.
+    if (density == 1) {
+      EXPECT_EQ(covered, black);
+    }
   }
 }
 

@@ -281,12 +281,15 @@ void EraseRecognised(TCRaster& raster, const TGCRTopList& candidates,
                      const TTextRecognitionParams& p) {
   const auto erased = [](const TGCRTop& t) { return t.Chain >= 0 || t.Mark; };
   // In the hatched mode the characters go to the run's hatch-line file,
-  // which the vectorise run takes into its drawing.
+  // which the vectorise run takes into its drawing: those read on the
+  // turned copy (whose width is the page's height) turned back into the
+  // page's frame.
   TRasterEngine& engine = raster.Engine();
-  if (p.Hatched && !State(engine).Turned)
+  const int32_t turned_page_height = State(engine).Turned ? raster.GetWidth() : 0;
+  if (p.Hatched)
     for (int32_t i = 0; i < candidates.Count(); ++i)
       if (const TGCRTop* t = candidates.GetCandidate(i); t && erased(*t))
-        WriteHatchLines(engine, *t, p.HatchDensity, 0);
+        WriteHatchLines(engine, *t, p.HatchDensity, turned_page_height);
   PaintCandidates(raster, candidates, erased);
 }
 
