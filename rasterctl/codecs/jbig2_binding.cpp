@@ -58,14 +58,19 @@ constexpr uint64_t kFreePageBytes = uint64_t{80} << 20;
 // The reports of jbig2dec on one context: counted, their texts dropped.
 // While a call runs under Guarded, the report past the limit leaves it, as
 // does an allocation past the work budget.
+// ran_off records that the arithmetic decoder ran past the end of a
+// segment's data (jbig2dec then goes on as if the terminating marker had
+// come): what decoders make of the missing bytes differs.
 struct TReports {
   int count = 0;
+  bool ran_off = false;
   std::jmp_buf* stop = nullptr;
 };
 
-void OnReport(void* data, const char*, Jbig2Severity severity, uint32_t) {
+void OnReport(void* data, const char* message, Jbig2Severity severity, uint32_t) {
   if (severity < JBIG2_SEVERITY_WARNING) return;
   auto* reports = static_cast<TReports*>(data);
+  if (message && std::strstr(message, "terminating marker")) reports->ran_off = true;
   if (++reports->count > kMaxReports && reports->stop) std::longjmp(*reports->stop, 1);
 }
 
@@ -268,10 +273,10 @@ std::vector<uint8_t> CutOut(const Jbig2Image& image, uint32_t x, uint32_t y, uin
 
 // A fresh context of its own over the arena fed with the bytes, its page
 // completed: the page (its pixels copied out by take), or false when none
-// came about.
+// came about. *ran_off (when given): the decoding ran past a segment's data.
 template <class Take>
 bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2GlobalCtx* globals,
-                 const std::vector<TFedBytes>& bytes, const Take& take) {
+                 const std::vector<TFedBytes>& bytes, const Take& take, bool* ran_off = nullptr) {
   TArena arena(limit);
   TReports reports;
   arena.SetBudget(budget, &reports);
@@ -289,6 +294,7 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
     page = jbig2_page_out(ctx);
   });
   if (!whole) return false;  // the context goes with the arena
+  if (ran_off) *ran_off = reports.ran_off;
   const bool taken = fed && page && take(*page);
   if (page) jbig2_release_page(ctx, page);
   jbig2_ctx_free(ctx);
@@ -304,11 +310,17 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
 // immediate generic region (MMR) at the region's place with the region's
 // operator. Both decodings have the stream's budget, the second four
 // region images more. Empty when a step fails.
+//
+// *unsure is set where the readers of such pages do not agree on the
+// pixels, so that the page cannot be called read: a refinement with
+// typical prediction (TPGRON), or one whose code runs out before the
+// region's last pixel.
 std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Options options,
                                        Jbig2GlobalCtx* globals, const uint8_t* data,
                                        const std::vector<TJbig2Piece>& pieces,
                                        const std::vector<std::vector<uint8_t>>& rewritten,
-                                       size_t at, const TJbig2PageRefinement& region) {
+                                       size_t at, const TJbig2PageRefinement& region,
+                                       bool* unsure) {
   const uint32_t w = region.Width, h = region.Height;
   if (w == 0 || h == 0 || (uint64_t{w} + 7) / 8 * h > limit) return {};
   std::vector<TFedBytes> before;
@@ -323,6 +335,7 @@ std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Optio
   // The region refined against what lies under it, alone on a page of its
   // size, and put there in place of the page.
   const TJbig2Piece& piece = pieces[at];
+  if (data[piece.DataOffset + 17] & 2) *unsure = true;  // typical prediction
   // Page information: the size, no resolution, flags 0, no stripes.
   std::vector<uint8_t> alone, info = RegionInformation(w, h, 0, 0, 0);
   info.insert(info.end(), {0, 0});
@@ -340,13 +353,18 @@ std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Optio
   AppendSegment(alone, 3, 49, {});
   std::vector<uint8_t> refined;
   const uint64_t images = 4 * under.size();
-  if (!DecodeAside(limit, budget + std::min(images, UINT64_MAX - budget), JBIG2_OPTIONS_EMBEDDED,
-                   nullptr, {{alone.data(), alone.size()}}, [&](const Jbig2Image& page) {
-                     if (page.width != w || page.height != h) return false;
-                     refined = CutOut(page, 0, 0, w, h);
-                     return true;
-                   }))
+  bool ran_off = false;
+  if (!DecodeAside(
+          limit, budget + std::min(images, UINT64_MAX - budget), JBIG2_OPTIONS_EMBEDDED, nullptr,
+          {{alone.data(), alone.size()}},
+          [&](const Jbig2Image& page) {
+            if (page.width != w || page.height != h) return false;
+            refined = CutOut(page, 0, 0, w, h);
+            return true;
+          },
+          &ran_off))
     return {};
+  if (ran_off) *unsure = true;
 
   std::vector<uint8_t> result = RegionInformation(w, h, region.X, region.Y, region.Flags);
   result.push_back(0x01);  // MMR
@@ -385,6 +403,7 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
   int refinements = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     reports.count = 0;
+    reports.ran_off = false;
     arena.SetBudget(kWorkBytes + kWorkBytesPerByte * paid_bytes, &reports);
     TJbig2DeclaredImages declared;
     Jbig2Ctx* ctx = jbig2_ctx_new(arena.Allocator(), options, globals, OnReport, &reports);
@@ -405,13 +424,16 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
       }
       TJbig2PageRefinement region;
       if (with_page && rewritten[fed].empty() && Jbig2RefinesThePage(data, piece, region)) {
+        bool unsure = false;
         if (++refinements <= kMaxPageRefinements)
           rewritten[fed] = RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data,
-                                             pieces, rewritten, fed, region);
+                                             pieces, rewritten, fed, region, &unsure);
         if (rewritten[fed].empty()) {
           run.damaged = true;
           break;
         }
+        // Decoded all the same, but not reported read.
+        if (unsure) run.damaged = true;
       }
       const TFedBytes bytes = FedBytes(data, piece, rewritten[fed]);
       int result = 0;
@@ -426,6 +448,7 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
       if (page) {
         run.ctx = ctx;
         run.page = page;
+        run.damaged = run.damaged || (refinements > 0 && reports.ran_off);
         return run;
       }
       if (result < 0) {
@@ -439,6 +462,9 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
           run.page = jbig2_page_out(ctx);
         }))) {
       run.ctx = ctx;
+      // A page refined over pixels whose code ran out: its readers
+      // disagree on what lies under the refinement.
+      run.damaged = run.damaged || (refinements > 0 && reports.ran_off);
       return run;
     }
     // Stopped inside jbig2dec: completing the page there may have decoded

@@ -431,6 +431,41 @@ TEST_F(Jbig2BindingTest, RefinementOfThePageRefinesThePixelsUnderIt) {
   }
 }
 
+// A refinement of the page that its readers do not agree on is decoded
+// all the same (the page keeps its pixels) but reported damaged, never
+// read: one with typical prediction, and one whose code runs out before
+// the region's last pixel (pdftoppm and ghostscript then give different
+// pages, as the PDF reader's tests show). Read whole, the same region
+// without either is read.
+TEST_F(Jbig2BindingTest, RefinementsItsReadersDisagreeOnAreDamaged) {
+  const std::vector<uint8_t> good = RefinementFixtureStream();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> stream;
+    int status;
+  } cases[] = {
+      {"as coded", good, 1},
+      {"typical prediction", ChangedPageRefinement(good, true), kRowDataError},
+      {"code cut short", ChangedPageRefinement(good, false, 3), kRowDataError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t row_bytes = (48 + 7) / 8;
+    std::vector<uint8_t> out(row_bytes * 24, 0xAA);
+    Jbig2PageRecord record;
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, c.stream.data(), c.stream.size(), out.data(),
+                                out.size(), &record),
+              c.status);
+    EXPECT_EQ(record.Width, 48);
+    EXPECT_EQ(record.Height, 24);
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(c.stream).c_str(), &record, 1, &status);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(status, c.status);
+    GlobalFree(block);
+  }
+}
+
 // The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:
 // valid page streams of a few sizes; the others are streams that fuzzing
 // found, such as text regions of a hundred bytes that declare millions of

@@ -439,6 +439,36 @@ inline std::vector<uint8_t> RefinementFixtureStream() {
   return PageRefinementStream(RefinementFixturePage(), RefinementFixtureRefined(24, 12), 8, 4, 3);
 }
 
+// The stream (embedded segments, as PageRefinementStream writes them) with
+// its immediate refinement region changed: typical prediction (TPGRON)
+// switched on, and its code cut to keep_code bytes (as a stream whose
+// code runs out before the region's last pixel). The readers of such
+// pages do not agree on them.
+inline std::vector<uint8_t> ChangedPageRefinement(std::vector<uint8_t> stream, bool tpgron,
+                                                  size_t keep_code = SIZE_MAX) {
+  for (size_t at = 0; at + 11 <= stream.size();) {
+    const uint8_t type = stream[at + 4] & 63;
+    const size_t length = size_t{stream[at + 7]} << 24 | size_t{stream[at + 8]} << 16 |
+                          size_t{stream[at + 9]} << 8 | stream[at + 10];
+    const size_t data = at + 11;
+    if (type == 42 || type == 43) {
+      if (tpgron) stream[data + 17] |= 2;
+      // Template 1: the code follows the flags.
+      if (keep_code < length - 18) {
+        const size_t cut = length - 18 - keep_code;
+        stream.erase(stream.begin() + static_cast<std::ptrdiff_t>(data + 18 + keep_code),
+                     stream.begin() + static_cast<std::ptrdiff_t>(data + length));
+        const size_t kept = length - cut;
+        for (int k = 0; k < 4; ++k)
+          stream[at + 7 + size_t(k)] = static_cast<uint8_t>(kept >> (24 - 8 * k));
+      }
+      return stream;
+    }
+    at = data + length;
+  }
+  return stream;
+}
+
 // A symbol dictionary segment's data: arithmetic code of template 0 with
 // its nominal pixels, the exported and new symbol counts and the code.
 inline std::vector<uint8_t> SymbolDictionaryData(uint32_t exported, uint32_t new_symbols,

@@ -471,12 +471,13 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
         pixels.assign(static_cast<size_t>(expected) + 256, 0);
         Jbig2PageRecord page;
         // A page of another width than the image's would scramble its rows.
-        if (DecompressJB2_PDF(globals.data(), globals.size(), data.data(), data.size(),
-                              pixels.data(), pixels.size(), &page) &&
-            page.Width == img.Columns) {
+        const int status = DecompressJB2_PDF(globals.data(), globals.size(), data.data(),
+                                             data.size(), pixels.data(), pixels.size(), &page);
+        if (status != 0 && page.Width == img.Columns) {
           InvertBytes(pixels.data(), static_cast<int>(expected));
           decoded = true;
-          damaged = page.Height < img.Rows;
+          // A stream the decoder found damaged is so also with all its rows.
+          damaged = status != 1 || page.Height < img.Rows;
         }
       }
     }

@@ -374,6 +374,37 @@ TEST_F(PdfPeerImagesTest, JbigRefinementOfThePageAsPdftoppmReadsIt) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Refinements of the page that pdftoppm and ghostscript read differently
+// (typical prediction; a code that runs out before the region's last
+// pixel) give a page reported damaged, never one reported read.
+TEST_F(PdfPeerImagesTest, JbigRefinementsThePeersDisagreeOnAreDamaged) {
+  using namespace jbig2_test;
+  const std::vector<uint8_t> corner =
+      PageRefinementStream(RefinementFixturePage(), RefinementFixtureRefined(24, 12), 0, 0, 3);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> stream;
+  } cases[] = {
+      {"typical prediction", ChangedPageRefinement(corner, true)},
+      {"code cut short", ChangedPageRefinement(corner, false, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = HandMadePdf(
+        "disagreed", 48, 24,
+        {{"/Width 48 /Height 24 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode",
+          Text(c.stream), "48 0 0 24 0 0"}});
+    const TRgbPage poppler = PdftoppmPage(pdf, 48, 24);
+    const TRgbPage ghostscript = GhostscriptPage(pdf, 72);
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    EXPECT_GT(WorstDifference(Threshold(poppler), Threshold(ghostscript)), 0);
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_TRUE(list_->PageDamaged);
+  }
+}
+
 // Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its
 // PNG predictor; a hand-made one uses predictor 2 on whole samples) are
 // read by the high byte of each sample.
