@@ -197,6 +197,10 @@ TBatchRunner::TBatchRunner(TRasterEngine& engine, QWidget* parent)
 TBatchRunner::~TBatchRunner() = default;
 
 int32_t TBatchRunner::LoadFile(const std::string& file) {
+  // Every file starts in an editor of its own: nothing of an earlier file
+  // (its vectors and texts, marking, undo steps, georeference) reaches the
+  // steps and outputs of this one, also when this file does not load.
+  editor_.reset();
   std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine_, file);
   int32_t status = raster->FStatus;
   if (status > 0) {
@@ -207,13 +211,10 @@ int32_t TBatchRunner::LoadFile(const std::string& file) {
     ShowRasterError(engine_, file, status);
     return status;
   }
-  if (!editor_) {
-    editor_ = std::make_unique<TForm2>(parent_, TEditorSetting::FrameChild, std::string(), nullptr);
-    editor_->resize(640, 480);
-  }
+  editor_ = std::make_unique<TForm2>(parent_, TEditorSetting::FrameChild, std::string(), nullptr);
+  editor_->resize(640, 480);
   const std::string grf = GrfFileName(file);
   // The georeference is that of the new file (its ".grf" when it has one).
-  editor_->GeoRef.reset();
   editor_->AttachRaster(raster.release(), Exists(grf) ? grf : std::string());
   return 1;
 }
@@ -321,10 +322,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
       }
       status = LoadFile(source);
       if (status == 1) {
-        editor_->DigiVectors->FreeAll();
-        editor_->DigiVectors->Texts.FreeAllTexts();
-        editor_->AuxVectors->FreeAll();
-        editor_->AuxVectors->Texts.FreeAllTexts();
+        // The editor is new (LoadFile): its lists start empty.
         const size_t fm = source.find("_FM.tif");
         if (fm != std::string::npos && source.size() > 7) {
           const std::string dxf = source.substr(0, source.size() - 7) + ".dxf";
@@ -345,13 +343,14 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
           status =
               found != BatchStepTable().end() ? found->second(*editor_) : NotAvailable(*editor_);
           log.Result(status);
-          if (status == kRasterCancelled) break;
+          // A step the log records as failed ends the file: its later steps
+          // and its outputs would work on a page the job did not ask for.
+          if (status != 1) break;
         }
-        if (status == kRasterCancelled) {
+        if (status != 1) {
           if (log.Aborted()) break;
           continue;
         }
-        status = 1;
         TCRaster& raster = *editor_->GetRaster();
         if (props.TiffMultiPage || props.PdfMultiPage) {
           const int32_t compression = MultiPageCompression(raster, job.OutputFormat);

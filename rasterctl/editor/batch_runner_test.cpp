@@ -15,9 +15,12 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/batch_log.h"
+#include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/vector/vector_state.h"
 #include "rasterctl/writers/raster_saving.h"
 
@@ -36,6 +39,11 @@ class BatchRunnerTest : public ::testing::Test {
     fs::create_directories(Dst());
     RasterEngine().RasterSettings.MaxColorMB = 128;
     RasterEngine().LastMessageText.clear();
+    // Recognition as the library's start-up installs it (the vectorising
+    // steps), whichever tests ran before.
+    StartRecognition(RasterEngine());
+    SetRecognitionServices(RasterEngine(), nullptr);
+    InstallRecognitionForEditors();
   }
   std::string Src(const std::string& name = {}) const {
     return name.empty() ? folder.File("src") : folder.File("src/" + name);
@@ -362,6 +370,59 @@ TEST_F(BatchRunnerTest, RoomPolygonDxfWritesADxfPerFileInFmMode) {
             0)
       << ReadText(out);
   VectorState(RasterEngine()).Digitizer.Mode = 0;
+}
+
+TEST_F(BatchRunnerTest, AFailedStepLeavesNothingOfTheFileBeforeForTheNextSteps) {
+  // A bilevel G4 page of five lines at 300 dpi, an 8-bit grey LZW page at
+  // 150 dpi (which the vectoriser refuses) and a blank bilevel page.
+  auto lines = TCRaster::CreateBlank(RasterEngine(), 600, 400, 1, 300, 0xFF);
+  lines->OpenRowCacheDefault();
+  for (const TRect& r : {TRect{40, 40, 560, 45}, TRect{40, 355, 560, 360}, TRect{40, 40, 45, 360},
+                         TRect{555, 40, 560, 360}, TRect{298, 40, 303, 360}})
+    lines->FillRect(r, 0);
+  lines->FlushRowCache();
+  ASSERT_EQ(SaveAs(*lines, Src("a_bilevel_g4.tif"), kSignatureTiff, 4, nullptr, nullptr), 1);
+  auto grey = TCRaster::CreateBlank(RasterEngine(), 300, 200, 8, 150, 0xC0);
+  ASSERT_EQ(SaveAs(*grey, Src("b_grey8_lzw.tif"), kSignatureTiff, 5, nullptr, nullptr), 1);
+  auto blank = TCRaster::CreateBlank(RasterEngine(), 600, 400, 1, 300, 0xFF);
+  ASSERT_EQ(SaveAs(*blank, Src("c_blank_g4.tif"), kSignatureTiff, 4, nullptr, nullptr), 1);
+
+  // The vectorising alone, and with a later step that has an output.
+  for (const std::vector<std::string>& steps :
+       {std::vector<std::string>{"Vektorisieren"},
+        std::vector<std::string>{"Vektorisieren", "Invertieren"}}) {
+    SCOPED_TRACE(steps.size());
+    for (const char* name : {"a_bilevel_g4.dxf", "b_grey8_lzw.dxf", "c_blank_g4.dxf"})
+      fs::remove(Dst(name));
+    TBatchJobSpec job = Job(steps);
+    job.OverwriteExisting = true;
+    ASSERT_EQ(Run(job), 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("b_grey8_lzw.tif*OK\r\n\tVektorisieren*Error*Funktion nur f\xFCr "
+                       "Schwarz-Wei\xDF-Bilder implementiert\r\nc_blank_g4.tif*OK"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(errors, 1) << log;
+    // Neither the refused page's drawing nor (with the later step) its raster.
+    EXPECT_FALSE(fs::exists(Dst("b_grey8_lzw.dxf")));
+    EXPECT_FALSE(fs::exists(Dst("b_grey8_lzw.tif")));
+    // ezdxf counts the drawing's entities: the lines of the first page, and
+    // none in the blank page's drawing after the refused one.
+    auto entities = [&](const std::string& dxf) {
+      const std::string out = folder.File("ezdxf.txt");
+      DWORD code = 1;
+      EXPECT_TRUE(RunProgramAndWait({"/usr/bin/python3", "-c",
+                                     "import sys, ezdxf\n"
+                                     "d = ezdxf.readfile(sys.argv[1])\n"
+                                     "open(sys.argv[2], 'w').write(str(len(d.modelspace())))",
+                                     dxf, out},
+                                    {}, &code));
+      EXPECT_EQ(code, 0u) << "python3-ezdxf";
+      return std::atoi(ReadText(out).c_str());
+    };
+    EXPECT_GE(entities(Dst("a_bilevel_g4.dxf")), 5);
+    EXPECT_EQ(entities(Dst("c_blank_g4.dxf")), 0);
+  }
 }
 
 TEST(IndexingBatch, TextSearchTakesTheValueAfterTheKeyword) {
