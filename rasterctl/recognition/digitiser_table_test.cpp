@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/win/process.h"
@@ -9,6 +13,7 @@
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/connected_components.h"
+#include "rasterctl/vector/decimal_numbers.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
@@ -180,6 +185,61 @@ TEST_F(DigitiserTableTest, ATableIsTakenOnlyWithTheDrawingItWasSavedWith) {
   Write("alt.fmf", "Int#\tBezeichnung\r\n1\tFlur\r\n");
   EXPECT_TRUE(LoadProjectTable(Path("alt.fmf"), Path("plan.kmd"), read));
   EXPECT_EQ(read.Cell(kAreaName, 1), "Flur");
+}
+
+TEST_F(DigitiserTableTest, AKilledSaveNeverLeavesAPairTakenAsOne) {
+  // Two states of a project: one room named "A", and two others named "B".
+  TGeoRef georef(engine_);
+  TVecList one(engine_), two(engine_);
+  Room(one, 10, 10, 100, 50);
+  Room(two, 300, 10, 40, 40);
+  Room(two, 400, 10, 40, 40);
+  TDigitiserTable a(engine_), b(engine_);
+  a.Refresh(one, georef, 0, 0, 0, false, "");
+  b.Refresh(two, georef, 0, 0, 0, false, "");
+  for (int32_t r = 1; r < a.Grid.RowCount(); ++r) a.Grid.SetCell(kAreaName, r, "A");
+  for (int32_t r = 1; r < b.Grid.RowCount(); ++r) b.Grid.SetCell(kAreaName, r, "B");
+  const std::string plan = Path("plan.tif");
+  int taken = 0;
+  for (int round = 0; round < 24; ++round) {
+    ASSERT_EQ(a.SaveProject(one, plan), 1);
+    int saved[2];
+    ASSERT_EQ(pipe(saved), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(saved[0]);
+      for (;;) {
+        b.SaveProject(two, plan);
+        if (write(saved[1], "b", 1) != 1) _exit(2);
+        a.SaveProject(one, plan);
+        if (write(saved[1], "a", 1) != 1) _exit(2);
+      }
+    }
+    close(saved[1]);
+    // Killed after a few saves, wherever the next one stands.
+    char c = 0;
+    for (int k = 0; k <= round % 4; ++k) ASSERT_EQ(read(saved[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(saved[0]);
+    TVecList drawing(engine_);
+    ASSERT_TRUE(drawing.LoadVectorFile(Path("plan.kmd"), false, true, 1.0)) << round;
+    TStringGrid table(1, 1);
+    if (!LoadProjectTable(Path("plan.fmf"), Path("plan.kmd"), table)) continue;
+    ++taken;
+    // A table taken is the drawing's: a row at each room, of its name.
+    const char* name = drawing.Count() == one.Count() ? "A" : "B";
+    EXPECT_EQ(table.RowCount() - 1, drawing.Count() == one.Count() ? 1 : 2) << round;
+    for (int32_t r = 1; r < table.RowCount(); ++r) {
+      EXPECT_EQ(table.Cell(kAreaName, r), name) << round;
+      int32_t x = 0, y = 0;
+      EXPECT_TRUE(ParseInt32(table.Cell(kAreaX, r), x) && ParseInt32(table.Cell(kAreaY, r), y));
+      EXPECT_GE(drawing.ChainStartAt(x, y), 0) << round;
+    }
+  }
+  EXPECT_GT(taken, 0);
 }
 
 TEST_F(DigitiserTableTest, ScaleCellSetsUnitScaleAndOffsets) {
