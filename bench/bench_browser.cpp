@@ -123,6 +123,9 @@ bool MakeFolder(const std::string& folder) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  // The browser's windows are shown offscreen, as on a machine without a
+  // display.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const std::string folder = bench::BenchFolder("bench-browser");
   if (folder.empty()) return 1;
 

@@ -63,7 +63,7 @@ bool WritePoints(const std::string& path, const std::vector<double>& x,
 
 std::string Python() {
   // Debian's interpreter, which holds Debian's numpy and matplotlib.
-  return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  return bench::PeerPath("python3");
 }
 
 bool WriteScript(const std::string& path) {
@@ -156,6 +156,8 @@ double DrawOurs(CPunkttabelle& table, int runs, const QString& picture) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  // The charts are drawn offscreen, as on a machine without a display.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui::EnsureGuiApplication();
   std::printf("load average: %s\n", bench::LoadAverage().c_str());
   const std::string folder = bench::BenchFolder("bench-charts");

@@ -1,7 +1,8 @@
 // Measuring in child processes for the benchmark programs: TChildRun, the
 // time, the times a job reports of its parts, and the peak resident memory
 // of one run; InChild (a job of this program in a forked child) and
-// RunTool (a public tool started with an argument vector); Median, the
+// RunTool (a public tool started with an argument vector, taken by its
+// installed path: PeerPath); Median, the
 // median of a list, MedianSeconds (of calls in this process) and SizeOf
 // (a file's size); RunCountingLines (a public tool whose output lines are
 // counted); BenchFolder, the folder of the generated files; and
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,11 +90,64 @@ inline TChildRun InChild(const std::function<bool()>& job) {
   return run;
 }
 
-// One run of a public tool (argv[0] looked up in PATH, its output thrown
-// away): the wall time from start to end and its peak resident memory. Not
-// Ok when it could not be started or did not end with 0.
-inline TChildRun RunTool(const std::vector<std::string>& argv) {
+// The installed path of a peer from Debian's packages, never a lookup in
+// PATH: a machine may have another program of that name first (a python3
+// without numpy, a convert that is not ImageMagick's). ImageMagick's tools
+// are taken by their version's own names, which the alternatives of
+// /usr/bin/convert cannot redirect. A peer that is not installed ends the
+// benchmark with the name of its package: a missing peer is no result.
+// A path with a slash (this program, a program of the build) is kept.
+inline std::string PeerPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  struct TPeer {
+    const char* Path;
+    const char* Package;
+  };
+  static const std::map<std::string, TPeer> peers = {
+      {"python3", {"/usr/bin/python3", "python3"}},
+      {"convert", {"/usr/bin/convert-im6.q16", "imagemagick"}},
+      {"identify", {"/usr/bin/identify-im6.q16", "imagemagick"}},
+      {"mogrify", {"/usr/bin/mogrify-im6.q16", "imagemagick"}},
+      {"vips", {"/usr/bin/vips", "libvips-tools"}},
+      {"vipsthumbnail", {"/usr/bin/vipsthumbnail", "libvips-tools"}},
+      {"tiffcp", {"/usr/bin/tiffcp", "libtiff-tools"}},
+      {"tiff2pdf", {"/usr/bin/tiff2pdf", "libtiff-tools"}},
+      {"tiffinfo", {"/usr/bin/tiffinfo", "libtiff-tools"}},
+      {"tesseract", {"/usr/bin/tesseract", "tesseract-ocr"}},
+      {"potrace", {"/usr/bin/potrace", "potrace"}},
+      {"soffice", {"/usr/bin/soffice", "libreoffice-writer-nogui"}},
+      {"gs", {"/usr/bin/gs", "ghostscript"}},
+      {"qpdf", {"/usr/bin/qpdf", "qpdf"}},
+      {"pdftoppm", {"/usr/bin/pdftoppm", "poppler-utils"}},
+      {"img2pdf", {"/usr/bin/img2pdf", "img2pdf"}},
+      {"grep", {"/usr/bin/grep", "grep"}},
+      {"find", {"/usr/bin/find", "findutils"}},
+      {"ls", {"/usr/bin/ls", "coreutils"}},
+      {"cat", {"/usr/bin/cat", "coreutils"}},
+      {"dd", {"/usr/bin/dd", "coreutils"}},
+  };
+  const auto it = peers.find(name);
+  if (it == peers.end()) {
+    std::fprintf(stderr, "benchmark: no installed path is known for the peer %s\n", name.c_str());
+    std::exit(2);
+  }
+  if (access(it->second.Path, X_OK) != 0) {
+    std::fprintf(stderr, "benchmark: the peer %s is missing (package %s)\n", it->second.Path,
+                 it->second.Package);
+    std::exit(2);
+  }
+  return it->second.Path;
+}
+
+// One run of a public tool (argv[0] by its installed path, PeerPath; its
+// standard output into OutputFile, or thrown away): the wall time from start to end and its peak
+// resident memory. Not Ok when it could not be started or did not end
+// with 0.
+inline TChildRun RunTool(const std::vector<std::string>& argv,
+                         const std::string& OutputFile = std::string()) {
   TChildRun run;
+  const std::string program = PeerPath(argv.at(0));
+  const char* output = OutputFile.empty() ? "/dev/null" : OutputFile.c_str();
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -100,9 +155,8 @@ inline TChildRun RunTool(const std::vector<std::string>& argv) {
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-      _exit(126);
-    execvp(args[0], args.data());
+    if (!std::freopen(output, "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
+    execv(program.c_str(), args.data());
     _exit(127);
   }
   int status = 0;
@@ -156,9 +210,9 @@ inline long RunCountingLines(const std::vector<std::string>& argv) {
   const int savedOut = dup(STDOUT_FILENO);
   dup2(fds[1], STDOUT_FILENO);
   CChildProcess child;
-  ProcessOptions options;
-  options.search_path = true;
-  const bool started = child.Start(argv, options);
+  std::vector<std::string> args = argv;
+  args.at(0) = PeerPath(args[0]);
+  const bool started = child.Start(args, ProcessOptions{});
   dup2(savedOut, STDOUT_FILENO);
   close(savedOut);
   close(fds[1]);

@@ -8,7 +8,8 @@
 // the floor of reading the pixels once.
 // Every run is a process of its own (its peak memory its own). Each side
 // loads the file, then finds the components: the times compared are the
-// finding alone; the component counts must agree.
+// load and the finding together (each part is printed too); the component
+// counts must agree, or the benchmark fails.
 //
 //   tools/setup bench && build/bench/bin/bench_components [runs]
 #include <tiffio.h>
@@ -124,10 +125,16 @@ void PrintComponents(const char* who, const TSummary& s, const TSummary* ours) {
   }
   std::printf("  %-10s load %8.1f ms  components %8.1f ms  %7.0f found  peak %8ld KB", who,
               s.Parts[0] * 1e3, s.Parts[1] * 1e3, s.Parts[2], s.MaxRssKb);
-  if (ours && ours->Ok)
-    std::printf("   ours / theirs: time %.2f, memory %.2f%s", ours->Parts[1] / s.Parts[1],
-                double(ours->MaxRssKb) / double(s.MaxRssKb),
-                ours->Parts[2] == s.Parts[2] ? "" : "  (counts differ!)");
+  if (ours && ours->Ok) {
+    std::printf("   ours / theirs: load + components %.2f, components %.2f, memory %.2f",
+                (ours->Parts[0] + ours->Parts[1]) / (s.Parts[0] + s.Parts[1]),
+                ours->Parts[1] / s.Parts[1], double(ours->MaxRssKb) / double(s.MaxRssKb));
+    if (ours->Parts[2] != s.Parts[2]) {
+      std::printf("\n  the component counts differ: ours %.0f, %s %.0f", ours->Parts[2], who,
+                  s.Parts[2]);
+      bench::SummaryFailed() = true;
+    }
+  }
   std::printf("\n");
 }
 
@@ -174,13 +181,16 @@ int main(int argc, char** argv) {
   const TSummary leptonica =
       Summarise([&] { return InChild([&] { return LeptonicaOnce(plan); }); }, runs);
   PrintComponents("Leptonica", leptonica, &ours);
-  if (leptonica.Ok && (!faster.Ok || leptonica.Parts[1] < faster.Parts[1])) faster = leptonica;
+  if (leptonica.Ok &&
+      (!faster.Ok || leptonica.Parts[0] + leptonica.Parts[1] < faster.Parts[0] + faster.Parts[1]))
+    faster = leptonica;
 #else
   std::printf("  Leptonica  not installed (libleptonica-dev)\n");
 #endif
   if (ours.Ok && faster.Ok)
-    std::printf("  against the faster peer: time %.2f (goal <= 1.0), memory %.2f\n",
-                ours.Parts[1] / faster.Parts[1], double(ours.MaxRssKb) / double(faster.MaxRssKb));
+    std::printf("  against the faster peer: load + components %.2f (goal <= 1.0), memory %.2f\n",
+                (ours.Parts[0] + ours.Parts[1]) / (faster.Parts[0] + faster.Parts[1]),
+                double(ours.MaxRssKb) / double(faster.MaxRssKb));
 
   std::printf("content score of an A4 page at 300 dpi (goal <= 20 ms):\n");
   for (const auto& [name, file] : {std::pair{"letter", letter}, std::pair{"blank", blank}}) {

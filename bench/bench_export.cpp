@@ -4,6 +4,7 @@
 // in memory, to a file in Windows-1252. Prints the medians of several runs
 // and the ratio ours / theirs. Ours includes the sync of the safe write
 // (temporary file, flushed to the disk, renamed), which the writer does not.
+#include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/export/export_column.h"
@@ -110,7 +111,7 @@ int main() {
           "print(times[len(times) // 2], len(rows))\n")
           .arg(kRuns);
   QProcess python;
-  python.start(QStringLiteral("python3"),
+  python.start(QString::fromStdString(bench::PeerPath("python3")),
                {QStringLiteral("-c"), script, ours, dir.filePath(QStringLiteral("theirs.csv"))});
   if (!python.waitForFinished(600000) || python.exitCode() != 0) {
     std::printf("python3 failed: %s\n", python.readAllStandardError().constData());

@@ -114,9 +114,9 @@ double Milliseconds(const std::function<void()>& work) {
 
 bool Run(const std::vector<std::string>& argv) {
   CChildProcess child;
-  ProcessOptions options;
-  options.search_path = true;
-  if (!child.Start(argv, options)) return false;
+  std::vector<std::string> args = argv;
+  args.at(0) = bench::PeerPath(args[0]);
+  if (!child.Start(args, ProcessOptions{})) return false;
   child.Wait();
   return child.ExitCode() == 0;
 }

@@ -8,6 +8,7 @@
 // Prints the medians of three runs of each, the ratio ours / theirs, the
 // peak memory (resident set) of both processes, ours beside the goal of at
 // most twice the file, and what a document takes at our peak.
+#include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
@@ -21,6 +22,7 @@
 #include "mero/import/sign_rule.h"
 #include "platform/mfc/archive.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -120,6 +122,28 @@ CImport_aus_Textdatei* MakeDefinition(CBenchOrdner* folder, const QString& path)
   return definition;
 }
 
+// The fields of the run's documents in the order of the definition, as the
+// Python side digests them: each value followed by 0x1f, each document by a
+// line feed, in UTF-8.
+QByteArray DocumentsDigest(const CObArray* documents) {
+  static const char* const kFields[] = {
+      "Dateiname",     "Bezeichnung",        "Keywort", "Fläche",
+      "überprüft",     "Kommentar",          "Zeit",    "Texterkennungsdatei",
+      "Überprüft von", "noch mal überprüfen"};
+  QCryptographicHash digest(QCryptographicHash::Md5);
+  for (int i = 0; documents && i < documents->GetSize(); ++i) {
+    const auto* document = static_cast<const CDokumentendatei*>(documents->GetAt(i));
+    QByteArray line;
+    for (const char* field : kFields) {
+      line += document->GetFieldValue(QString::fromUtf8(field)).toUtf8();
+      line += '\x1f';
+    }
+    line += '\n';
+    digest.addData(line);
+  }
+  return digest.result().toHex();
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -146,7 +170,7 @@ bool RunPython(const QString& script, const QStringList& args, QByteArray* out) 
   QProcess python;
   QStringList all{QStringLiteral("-c"), script};
   all << args;
-  python.start(QStringLiteral("python3"), all);
+  python.start(QString::fromStdString(bench::PeerPath("python3")), all);
   if (!python.waitForFinished(1800000) || python.exitCode() != 0) {
     std::printf("python3 failed: %s\n", python.readAllStandardError().constData());
     return false;
@@ -175,7 +199,7 @@ with open(target, 'w', newline='', encoding='cp1252') as f:
 
 // The same three rules in plain Python, as the import's rules read them.
 const char* kReader = R"(
-import csv, re, resource, sys, time
+import csv, hashlib, re, resource, sys, time
 TOKEN = re.compile(r'[A-Za-zßäüöÄÜÖ_][A-Za-z0-9_]*|[0-9]+|\S')
 NUMERIC = set('0123456789+-.,')
 LEADING_INT = re.compile(r'\s*[+-]?\d+')
@@ -222,9 +246,16 @@ for run in range(int(sys.argv[2])):
                               'Überprüft von': r[8], 'noch mal überprüfen': r[9]})
     times.append(time.perf_counter() - start)
     count = len(documents)
-    del documents
+    if run + 1 < int(sys.argv[2]):
+        del documents
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+# The documents' values, after the timing: a field ends with 0x1f, a
+# document with a line feed, in UTF-8.
+digest = hashlib.md5()
+for d in documents:
+    digest.update(''.join(v + '\x1f' for v in d.values()).encode('utf-8') + b'\n')
 times.sort()
-print(times[len(times) // 2], count, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+print(times[len(times) // 2], count, peak, digest.hexdigest())
 )";
 
 }  // namespace
@@ -249,6 +280,7 @@ int main(int argc, char** argv) {
   const QStringList parts = QString::fromUtf8(answer).trimmed().split(QLatin1Char(' '));
   std::vector<double> ourTimes;
   int rows = 0;
+  QByteArray ourDigest;
   const long before = ResidentKb();
   for (int run = 0; run < kRuns; ++run) {
     auto doc = std::make_unique<CBenchDocument>();
@@ -262,6 +294,7 @@ int main(int argc, char** argv) {
     ourTimes.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     const CObArray* documents = doc->Root()->GetList(CBenchOrdner::kDokumente);
     rows = documents ? static_cast<int>(documents->GetSize()) : 0;
+    if (run + 1 == kRuns) ourDigest = DocumentsDigest(documents);
   }
   const long ourPeak = PeakKb();
 
@@ -278,5 +311,14 @@ int main(int argc, char** argv) {
               fileKb > 0 ? static_cast<double>(ourPeak) / fileKb : 0.0);
   std::printf("  at our peak: %ld MB before the runs, %.0f bytes a document above it\n",
               before / 1024, rows > 0 ? static_cast<double>(ourPeak - before) * 1024 / rows : 0.0);
+  // The same documents with the same values on both sides, or no result.
+  if (rows != parts.value(1).toInt() || ourDigest != parts.value(3).toLatin1()) {
+    std::printf("  the documents differ: ours %d (digest %s), Python %d (digest %s)\n", rows,
+                ourDigest.constData(), parts.value(1).toInt(),
+                parts.value(3).toLatin1().constData());
+    return 1;
+  }
+  std::printf("  the documents' values are the same on both sides (digest %s)\n",
+              ourDigest.constData());
   return 0;
 }

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_compare.h"
 #include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "platform/win/module.h"
@@ -279,58 +280,6 @@ struct TSeries {
   double MedianCpu() const { return Median(Cpu); }
 };
 
-// The rows of a TIFF file's first image as 8-bit samples, white as 255
-// for 1-bit and grey pages (min-is-white inverted), RGBA for the others.
-// Empty when it cannot be read.
-std::vector<uint8_t> PixelsOf(const std::string& path, bool& Rgba) {
-  std::vector<uint8_t> pixels;
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
-  if (!tif) return pixels;
-  uint32_t w = 0, h = 0;
-  uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  Rgba = samples != 1;
-  if (Rgba) {
-    pixels.resize(static_cast<size_t>(w) * h * 4);
-    if (!TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(pixels.data()),
-                                   ORIENTATION_TOPLEFT, 0))
-      pixels.clear();
-  } else {
-    pixels.resize(static_cast<size_t>(w) * h);
-    std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
-    const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
-    for (uint32_t y = 0; y < h && !pixels.empty(); ++y) {
-      if (TIFFReadScanline(tif, line.data(), y, 0) != 1) {
-        pixels.clear();
-        break;
-      }
-      uint8_t* out = &pixels[static_cast<size_t>(y) * w];
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint8_t v = bits == 1 ? ((line[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0) : line[x];
-        out[x] = invert ? static_cast<uint8_t>(255 - v) : v;
-      }
-    }
-  }
-  TIFFClose(tif);
-  return pixels;
-}
-
-// The largest difference of a sample between two files' pixels; -1 when
-// they are of different sizes or one cannot be read.
-int LargestDifference(const std::string& a, const std::string& b) {
-  bool rgba_a = false, rgba_b = false;
-  const std::vector<uint8_t> pa = PixelsOf(a, rgba_a), pb = PixelsOf(b, rgba_b);
-  if (pa.empty() || pa.size() != pb.size() || rgba_a != rgba_b) return -1;
-  int largest = 0;
-  for (size_t i = 0; i < pa.size(); ++i)
-    largest = std::max(largest, std::abs(int(pa[i]) - int(pb[i])));
-  return largest;
-}
-
 // The program started again as our side of the whole-process comparison:
 // --copy input output compression loads the input and saves it.
 int CopyAsProcess(char** argv) {
@@ -490,7 +439,7 @@ int main(int argc, char** argv) {
       failed = true;
       continue;
     }
-    const int largest = LargestDifference(our_out, their_out);
+    const int largest = bench::LargestDifference(our_out, their_out);
     failed |= largest < 0 || (c.Bilevel && largest != 0);
     std::printf("%-20s %9.1f %9.1f %6.2f %6.2f | %s\n", c.Name, Median(wall_o) * 1e3,
                 Median(wall_t) * 1e3, Median(wall_o) / Median(wall_t),

@@ -10,10 +10,12 @@
 // disk.
 // Every run is a process of its own, so that its peak memory (getrusage
 // ru_maxrss) is its own. Both sides load the TIFF, work and save a Group 4
-// TIFF: the tools' times are their wall times, ours is split into load,
-// operation and save. Prints medians, peak memory and the ratios ours /
-// theirs of the same run set; the load average at the start and the end
-// tells how quiet the machine was.
+// TIFF as whole processes (ours: this program started again with --op),
+// and the pictures they saved are compared pixel by pixel: unlike
+// pictures fail the benchmark. Ours is also split into load, operation and
+// save (in a forked child). Prints medians, peak memory and the ratios
+// ours / theirs of the same run set; the load average at the start and the
+// end tells how quiet the machine was.
 //
 //   cmake --preset bench && cmake --build build/bench --target bench_rasterops
 //   build/bench/bin/bench_rasterops [runs] [ImageMagick runs]
@@ -31,9 +33,11 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_compare.h"
 #include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
+#include "platform/win/module.h"
 #include "platform/win/shell_folders.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/ops/mono_functions.h"
@@ -120,9 +124,25 @@ bool UndoOnce() {
   return restored;
 }
 
+// The operations by the names of --op.
+std::function<int32_t(TCRaster&)> Operation(const std::string& name) {
+  if (name == "turn") return [](TCRaster& r) { return RotateRaster90(r, 2, {}, nullptr); };
+  if (name == "erode") return [](TCRaster& r) { return ErodeDilate(r, 1, 0, {}); };
+  if (name == "dilate") return [](TCRaster& r) { return ErodeDilate(r, 1 << 16, 0, {}); };
+  return nullptr;
+}
+
+// The program started again as our side of the whole-process comparison:
+// --op name input output.
+int OperationAsProcess(char** argv) {
+  const std::function<int32_t(TCRaster&)> op = Operation(argv[2]);
+  return op && OursOnce(argv[3], argv[4], op) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--op") return OperationAsProcess(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int magick_runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::string folder = bench::BenchFolder("bench-rasterops");
@@ -132,6 +152,7 @@ int main(int argc, char** argv) {
   }
   TIFFSetWarningHandler(nullptr);
   const std::string plan = folder + "/a0_plan.tif", out = folder + "/out.tif";
+  const std::string their_out = folder + "/theirs.tif";
   const TChildRun made = InChild([&] { return bench::WritePage(plan, bench::PlanPage(), 400); });
   if (!made.Ok) {
     std::fprintf(stderr, "could not write the plan to %s\n", folder.c_str());
@@ -157,34 +178,60 @@ int main(int argc, char** argv) {
       "resident set (idle child %ld KB)\n",
       bench::PlanPage().Name, folder.c_str(), runs, magick_runs, bench::IdleChildKb());
 
-  const auto ours = [&](const std::function<int32_t(TCRaster&)>& op) {
-    return Summarise([&] { return InChild([&] { return OursOnce(plan, out, op); }); }, runs);
+  const std::string self = GetProgramPath();
+  // Ours: the parts in a forked child, then the whole process that is
+  // compared with the tools.
+  const auto ours = [&](const char* name, const char* label) {
+    PrintOurs(
+        label,
+        Summarise([&] { return InChild([&] { return OursOnce(plan, out, Operation(name)); }); },
+                  runs));
+    const TSummary process = Summarise(
+        [&] {
+          return RunTool({self, "--op", name, plan, out});
+        },
+        runs);
+    if (!process.Ok) {
+      std::printf("%30s ours as a process failed\n", "");
+      bench::SummaryFailed() = true;
+    } else {
+      std::printf("%30s %-10s %8.1f ms (cpu %.1f) %8ld KB\n", "", "as process",
+                  process.Seconds * 1e3, process.CpuSeconds * 1e3, process.MaxRssKb);
+    }
+    return process;
   };
-  const auto tool = [&](std::vector<std::string> argv, int n) {
-    return Summarise([&] { return RunTool(argv); }, n);
+  // A tool's runs beside ours, its picture compared with ours.
+  const auto theirs = [&](const char* tool, const TSummary& our, std::vector<std::string> argv,
+                          int n) {
+    const TSummary t = Summarise([&] { return RunTool(argv); }, n);
+    PrintTheirs(tool, our, t);
+    if (!t.Ok || !our.Ok) return;
+    const int largest = bench::LargestDifference(out, their_out);
+    if (largest != 0) {
+      std::printf("%30s %-10s the pictures differ (%s)\n", "", tool,
+                  largest < 0 ? "sizes, or one unreadable"
+                              : ("samples by up to " + std::to_string(largest)).c_str());
+      bench::SummaryFailed() = true;
+    }
+    std::remove(their_out.c_str());
   };
 
   // The turn to the right.
-  const TSummary turn = ours([](TCRaster& r) { return RotateRaster90(r, 2, {}, nullptr); });
-  PrintOurs("turn by 90 degrees", turn);
-  PrintTheirs("vips", turn,
-              tool({"vips", "rot", plan, out + "[compression=ccittfax4,bitdepth=1]", "d90"}, runs));
-  PrintTheirs("convert", turn,
-              tool({"convert", plan, "-rotate", "90", "-compress", "Group4", out}, magick_runs));
+  const TSummary turn = ours("turn", "turn by 90 degrees");
+  theirs("vips", turn,
+         {"vips", "rot", plan, their_out + "[compression=ccittfax4,bitdepth=1]", "d90"}, runs);
+  theirs("convert", turn, {"convert", plan, "-rotate", "90", "-compress", "Group4", their_out},
+         magick_runs);
 
   // Erosion and dilation by one pixel.
-  const TSummary erode = ours([](TCRaster& r) { return ErodeDilate(r, 1, 0, {}); });
-  PrintOurs("erosion by 1 pixel", erode);
-  PrintTheirs(
-      "convert", erode,
-      tool({"convert", plan, "-morphology", "Dilate", "Square:1", "-compress", "Group4", out},
-           magick_runs));
-  const TSummary dilate = ours([](TCRaster& r) { return ErodeDilate(r, 1 << 16, 0, {}); });
-  PrintOurs("dilation by 1 pixel", dilate);
-  PrintTheirs(
-      "convert", dilate,
-      tool({"convert", plan, "-morphology", "Erode", "Square:1", "-compress", "Group4", out},
-           magick_runs));
+  const TSummary erode = ours("erode", "erosion by 1 pixel");
+  theirs("convert", erode,
+         {"convert", plan, "-morphology", "Dilate", "Square:1", "-compress", "Group4", their_out},
+         magick_runs);
+  const TSummary dilate = ours("dilate", "dilation by 1 pixel");
+  theirs("convert", dilate,
+         {"convert", plan, "-morphology", "Erode", "Square:1", "-compress", "Group4", their_out},
+         magick_runs);
 
   // The undo step of an A3 colour page.
   const TSummary undo = Summarise([] { return InChild(UndoOnce); }, runs);

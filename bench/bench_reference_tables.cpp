@@ -4,8 +4,10 @@
 //    tab-separated): the live lookup of one keystroke (the typed key found
 //    in the name column and the two other fields of its row filled), with
 //    the folded key column built once, against `grep -i -F KEY FILE` for
-//    the same key (goal: ratio <= 0.5). The load of the table and the first
-//    lookup (which folds the key column) are printed beside it.
+//    the same key (goal: ratio <= 0.5). The like pair of that: a process
+//    that loads the table and makes the first lookup (which folds the key
+//    column) against the grep process, both whole processes with the row
+//    they found compared (goal: ratio <= 2.0).
 // 2. An indexing run over 1,000 images: the index file made for the first
 //    image, each image's line written and the file extended and renamed for
 //    the next one (every rewrite through the safe writer), a reference table
@@ -126,6 +128,39 @@ int main() {
     if (!r.Ok) return 1;
     grep_times.push_back(r.Seconds);
   }
+  // The row grep finds, whose place the lookup must answer.
+  std::string grep_row;
+  {
+    std::ifstream in(table_file, std::ios::binary);
+    std::string line;
+    const std::string wanted_name = Name(wanted - wanted % 10 + 1);
+    while (std::getline(in, line))
+      if (Cp1252ToUtf8(line).find("\t" + wanted_name + "\t") != std::string::npos) grep_row = line;
+  }
+  const size_t place_at = grep_row.rfind('\t');
+  std::string grep_place =
+      place_at == std::string::npos ? std::string() : grep_row.substr(place_at + 1);
+  if (!grep_place.empty() && grep_place.back() == '\r') grep_place.pop_back();
+  grep_place = Cp1252ToUtf8(grep_place);
+  // The like pair: a whole process that loads the table and looks the key
+  // up once, its answer checked against grep's row.
+  std::vector<double> cold_times;
+  for (int i = 0; i < 21; ++i) {
+    const bench::TChildRun r = bench::InChild([&] {
+      TIndexRef cold;
+      cold.FileName = table_file;
+      cold.Id = '3';
+      cold.Load();
+      std::string key = key_typed;
+      return cold.Lookup(key, 2, 1) == grep_place;
+    });
+    if (!r.Ok) {
+      std::fprintf(stderr, "the first lookup does not answer grep's row (%s)\n",
+                   grep_place.c_str());
+      return 1;
+    }
+    cold_times.push_back(r.Seconds);
+  }
   TIndexRef ref;
   ref.FileName = table_file;
   ref.Id = '2';
@@ -206,6 +241,11 @@ int main() {
   std::printf("  table of %d rows: load %.1f ms, first lookup (folding the key column) %.1f ms\n",
               kRows, 1e3 * load, 1e3 * first);
   std::printf("  grep -i -F KEY FILE                 %8.3f ms\n", grep_ms);
+  const double cold_ms = 1e3 * bench::Median(cold_times);
+  std::printf(
+      "  load + first lookup, a process      %8.3f ms   ratio %5.2f (goal <= 2.0, like grep's "
+      "process)\n",
+      cold_ms, cold_ms / grep_ms);
   std::printf(
       "  live lookup per keystroke           %8.4f ms (%.2f us, worst %.1f us)   ratio %.6f"
       " (goal <= 0.5; <= 5 ms)\n",

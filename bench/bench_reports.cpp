@@ -126,6 +126,8 @@ bool WriteHtml(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Printed and laid out offscreen, as on a machine without a display.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc > 3 && std::string(argv[1]) == "--print") return PrintChild(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const std::string self =

@@ -1,20 +1,24 @@
 // Resampling and painting benchmark: the raster engine against public tools
 // on the same generated pages:
 //   - the deskew of the A4 300 dpi bilevel text page by 0.7 degrees: the
-//     small-angle turn in place (function code 7) and the general turn to
-//     the turned extent (RotateOrScaleRaster mode 2), against `vips rotate`
-//     and `convert -rotate`;
+//     general turn to the turned extent (RotateOrScaleRaster mode 2)
+//     against `vips rotate` and `convert -rotate`, and the small-angle turn
+//     in place (function code 7), which no peer does, with its parts only;
 //   - the turn of the A0 plan by 60 degrees, against `vips rotate` (and
 //     `convert -rotate` with its own runs);
 //   - the scaling of an A4 300 dpi 24-bit page to half (RotateOrScaleRaster
-//     mode 3, nearest pixel) against `vips resize 0.5`;
+//     mode 3, nearest pixel) against `vips resize 0.5 --kernel nearest`;
 //   - painting the A0 plan at zoom 1/16 into a 1600 x 1000 view (the
 //     smoothed view of TRasterPainter) against QImage::scaled(...,
 //     Qt::SmoothTransformation) of the part of the plan the view shows,
 //     held as a QImage.
 // A peer that fails fails the benchmark.
 // The file cases load a TIFF, work and save a TIFF on both sides (Group 4
-// for bilevel, LZW for colour), every run a process of its own; the
+// for bilevel, LZW for colour), every run a whole process (ours: this
+// program started again with --op), and the saved pictures are compared:
+// the two sides resample in their own ways, so a few samples at edges may
+// differ, but a share above the case's bound fails the benchmark. Ours is
+// also split into load, operation and save (in a forked child). The
 // painting case times only the painting on both sides. Prints medians,
 // peak memory and the ratios ours / theirs, with the load average at the
 // start and the end.
@@ -36,9 +40,11 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_compare.h"
 #include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
+#include "platform/win/module.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/ops/mono_functions.h"
 #include "rasterctl/ops/raster_painting.h"
@@ -59,6 +65,14 @@ using bench::SecondsSince;
 using bench::Summarise;
 using bench::TChildRun;
 using bench::TSummary;
+
+// Our turns by 0.7 and 60 degrees as the tools' angles (clockwise when
+// positive); vips takes the same turn as a positive angle, since its
+// command line reads a leading minus as an option.
+const char* const kPeerDeskew = "-0.7";
+const char* const kPeerTurn = "-60";
+const char* const kVipsDeskew = "359.3";
+const char* const kVipsTurn = "300";
 
 // Load, operate, save (Group 4 for bilevel, LZW for colour). Parts: load,
 // operation, save.
@@ -148,9 +162,39 @@ bool QtScaleOnce(const bench::TPage& page) {
   return !small.isNull();
 }
 
+// The turns and the scaling by the names of --op.
+std::function<int32_t(TCRaster&)> Operation(const std::string& name) {
+  if (name == "deskew-in-place")
+    return [](TCRaster& r) {
+      TMonoResampleArguments args;
+      args.Angle = 0.7;
+      return ApplyMonoFunction(r, kMonoSmallAngle, 0, 0, nullptr, nullptr, nullptr, {}, {}, nullptr,
+                               &args);
+    };
+  if (name == "deskew")
+    return
+        [](TCRaster& r) { return RotateOrScaleRaster(r, kTurnExtent, {}, 1, 1, 0.7, {}, nullptr); };
+  if (name == "turn60")
+    return
+        [](TCRaster& r) { return RotateOrScaleRaster(r, kTurnExtent, {}, 1, 1, 60, {}, nullptr); };
+  if (name == "half")
+    return [](TCRaster& r) {
+      return RotateOrScaleRaster(r, kScaleByFactors, {}, 0.5, 0.5, 0, {}, nullptr);
+    };
+  return nullptr;
+}
+
+// The program started again as our side of the whole-process comparison:
+// --op name input output.
+int OperationAsProcess(char** argv) {
+  const std::function<int32_t(TCRaster&)> op = Operation(argv[2]);
+  return op && OursOnce(argv[3], argv[4], op) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--op") return OperationAsProcess(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int magick_runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -189,54 +233,77 @@ int main(int argc, char** argv) {
   std::printf("files in %s; median of %d runs (ImageMagick %d); memory = peak resident set\n",
               folder.c_str(), runs, magick_runs);
 
-  const auto ours = [&](const std::string& input, const std::function<int32_t(TCRaster&)>& op) {
-    return Summarise([&] { return InChild([&] { return OursOnce(input, out, op); }); }, runs);
+  const std::string self = GetProgramPath();
+  const std::string theirs_out = folder + "/theirs.tif";
+  // Ours: the parts in a forked child, then the whole process that is
+  // compared with the tools.
+  const auto parts = [&](const std::string& input, const char* name, const char* label) {
+    PrintOurs(
+        label,
+        Summarise([&] { return InChild([&] { return OursOnce(input, out, Operation(name)); }); },
+                  runs));
   };
-  const auto tool = [&](std::vector<std::string> argv, int n) {
-    return Summarise([&] { return RunTool(argv); }, n);
+  const auto ours = [&](const std::string& input, const char* name, const char* label) {
+    parts(input, name, label);
+    const TSummary process = Summarise(
+        [&] {
+          return RunTool({self, "--op", name, input, out});
+        },
+        runs);
+    if (!process.Ok) {
+      std::printf("%30s ours as a process failed\n", "");
+      bench::SummaryFailed() = true;
+    } else {
+      std::printf("%30s %-10s %8.1f ms (cpu %.1f) %8ld KB\n", "", "as process",
+                  process.Seconds * 1e3, process.CpuSeconds * 1e3, process.MaxRssKb);
+    }
+    return process;
   };
-  // vips writes Group 4 only of a one-bit image; its angles are taken
-  // positive (a turn's cost does not depend on its sense).
-  const std::string g4 = out + "[compression=ccittfax4,bitdepth=1]";
+  // A tool's runs beside ours, its picture compared with ours: at most
+  // Bound of the samples may differ by more than a quarter of the range.
+  const auto theirs = [&](const char* tool, const TSummary& our, std::vector<std::string> argv,
+                          int n, double bound) {
+    const TSummary t = Summarise([&] { return RunTool(argv); }, n);
+    PrintTheirs(tool, our, t);
+    if (!t.Ok || !our.Ok) return;
+    const double share = bench::ShareOfDifferentSamples(out, theirs_out, 64);
+    std::printf("%30s %-10s pictures: ", "", tool);
+    if (share < 0 || share > bound) {
+      std::printf("UNLIKE (%s)\n",
+                  share < 0 ? "extents, or one unreadable"
+                            : (std::to_string(share * 100) + " % of the samples differ").c_str());
+      bench::SummaryFailed() = true;
+    } else {
+      std::printf("%.3f %% of the samples differ (bound %.1f %%)\n", share * 100, bound * 100);
+    }
+    std::remove(theirs_out.c_str());
+  };
+  // vips writes Group 4 only of a one-bit image. The tools turn clockwise
+  // for a positive angle.
+  const std::string g4 = theirs_out + "[compression=ccittfax4,bitdepth=1]";
 
   // The deskew of the A4 page by 0.7 degrees.
-  const TSummary small = ours(text, [](TCRaster& r) {
-    TMonoResampleArguments args;
-    args.Angle = 0.7;
-    return ApplyMonoFunction(r, kMonoSmallAngle, 0, 0, nullptr, nullptr, nullptr, {}, {}, nullptr,
-                             &args);
-  });
-  PrintOurs("A4 deskew 0.7 (in place)", small);
-  const TSummary deskew = ours(text, [](TCRaster& r) {
-    return RotateOrScaleRaster(r, kTurnExtent, {}, 1, 1, 0.7, {}, nullptr);
-  });
-  PrintOurs("A4 turn 0.7 (extent)", deskew);
-  const TSummary vips_deskew = tool({"vips", "rotate", text, g4, "0.7"}, runs);
-  PrintTheirs("vips", small, vips_deskew);
-  PrintTheirs("vips", deskew, vips_deskew);
-  const TSummary magick_deskew = tool(
-      {"convert", text, "-rotate", "-0.7", "+repage", "-monochrome", "-compress", "Group4", out},
-      magick_runs);
-  PrintTheirs("convert", deskew, magick_deskew);
+  parts(text, "deskew-in-place", "A4 deskew 0.7 (in place)");
+  const TSummary deskew = ours(text, "deskew", "A4 turn 0.7 (extent)");
+  theirs("vips", deskew, {"vips", "rotate", text, g4, kVipsDeskew}, runs, 0.02);
+  theirs("convert", deskew,
+         {"convert", text, "-rotate", kPeerDeskew, "+repage", "-monochrome", "-compress", "Group4",
+          theirs_out},
+         magick_runs, 0.02);
 
   // The A0 plan by 60 degrees.
-  const TSummary turn = ours(plan, [](TCRaster& r) {
-    return RotateOrScaleRaster(r, kTurnExtent, {}, 1, 1, 60, {}, nullptr);
-  });
-  PrintOurs("A0 plan turn 60", turn);
-  PrintTheirs("vips", turn, tool({"vips", "rotate", plan, g4, "60"}, runs));
-  PrintTheirs(
-      "convert", turn,
-      tool({"convert", plan, "-rotate", "60", "+repage", "-monochrome", "-compress", "Group4", out},
-           1));
+  const TSummary turn = ours(plan, "turn60", "A0 plan turn 60");
+  theirs("vips", turn, {"vips", "rotate", plan, g4, kVipsTurn}, runs, 0.02);
+  theirs("convert", turn,
+         {"convert", plan, "-rotate", kPeerTurn, "+repage", "-monochrome", "-compress", "Group4",
+          theirs_out},
+         1, 0.02);
 
   // The A4 colour page to half.
-  const TSummary half = ours(colour, [](TCRaster& r) {
-    return RotateOrScaleRaster(r, kScaleByFactors, {}, 0.5, 0.5, 0, {}, nullptr);
-  });
-  PrintOurs("A4 24-bit scale 0.5", half);
-  PrintTheirs("vips", half,
-              tool({"vips", "resize", colour, out + "[compression=lzw]", "0.5"}, runs));
+  const TSummary half = ours(colour, "half", "A4 24-bit scale 0.5");
+  theirs("vips", half,
+         {"vips", "resize", colour, theirs_out + "[compression=lzw]", "0.5", "--kernel", "nearest"},
+         runs, 0.02);
 
   // Painting the plan at 1/16.
   const TSummary paint = Summarise([&] { return InChild([&] { return PaintOnce(plan); }); }, runs);
@@ -252,7 +319,7 @@ int main(int argc, char** argv) {
     std::printf("painting failed\n");
     bench::SummaryFailed() = true;
   }
-  for (const std::string& f : {text, plan, colour, out, folder + "/policy.xml"})
+  for (const std::string& f : {text, plan, colour, out, theirs_out, folder + "/policy.xml"})
     std::remove(f.c_str());
   rmdir(folder.c_str());
   return bench::SummaryFailed() ? 1 : 0;

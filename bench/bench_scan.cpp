@@ -109,9 +109,7 @@ bool OurIntake(const std::string& pages, const std::string& root, int expected) 
 }
 
 std::string Mogrify() {
-  // The program itself rather than a wrapper in front of it.
-  return std::filesystem::exists("/usr/bin/mogrify-im6.q16") ? "/usr/bin/mogrify-im6.q16"
-                                                             : "mogrify";
+  return bench::PeerPath("mogrify");
 }
 
 long long FolderBytes(const std::string& folder, const char* extension) {

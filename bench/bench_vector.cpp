@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/process.h"
@@ -117,8 +118,9 @@ t2 = time.perf_counter()
 open(out, 'w').write('%f %f' % (t1 - t0, t2 - t1))
 )";
   DWORD code = 1;
-  if (!RunProgramAndWait({"/usr/bin/python3", "-c", script, dxf, times, std::to_string(lines)}, {},
-                         &code) ||
+  if (!RunProgramAndWait(
+          {bench::PeerPath("python3"), "-c", script, dxf, times, std::to_string(lines)}, {},
+          &code) ||
       code != 0)
     return false;
   FILE* f = std::fopen(times.c_str(), "r");
@@ -135,11 +137,7 @@ int main(int argc, char** argv) {
   TRasterEngine& engine = RasterEngine();
   test_support::CTempFolder temp("bench-vector");
   const std::string file = temp.File("plan.kmd");
-  const std::string cat = FindProgramInPath("cat");
-  if (cat.empty()) {
-    std::fprintf(stderr, "cat not found\n");
-    return 1;
-  }
+  const std::string cat = bench::PeerPath("cat");
 
   TVecList plan(engine);
   FillPlan(plan, 1000000, 1);

@@ -129,7 +129,6 @@ double MagickAngle(const std::string& convert, const std::string& file) {
   dup2(fds[1], STDOUT_FILENO);
   CChildProcess child;
   ProcessOptions options;
-  options.search_path = true;
   const bool started = child.Start(
       {convert, file, "-deskew", "40%", "-format", "%[deskew:angle]", "info:"}, options);
   dup2(saved, STDOUT_FILENO);
@@ -158,8 +157,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TIFFSetWarningHandler(nullptr);
-  const std::string convert =
-      access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+  const std::string convert = bench::PeerPath("convert");
 
   // --- Vectorising the plan -----------------------------------------------------
   const bench::TPage plan = bench::PlanPage();

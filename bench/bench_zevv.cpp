@@ -1,13 +1,16 @@
 // Conversion library benchmark: libzevv.so loaded with dlopen from the
 // program folder, exactly as Mero loads it, against the public tools on the
-// same generated input, in one run:
+// same generated input, in one run, every side a whole process:
 //   1. ZEVFileToDIB + ZEVDIBToFile "g4" of an A4 300 dpi and an A0 400 dpi
-//      bilevel page vs tiffcp -c g4 (time, output size);
-//   2. ZEVRasterSizeQM + ZEVFileImageCount over 10,000 TIFF files vs
-//      tiffinfo over the same files;
+//      bilevel page by the caller zevv_call vs tiffcp -c g4 (time, output
+//      size; the pictures must be equal);
+//   2. ZEVRasterSizeQM + ZEVFileImageCount over 10,000 TIFF files by
+//      zevv_call vs tiffinfo over the same files (the areas and image
+//      counts read from tiffinfo's report must be ours);
 //   3. the grey image processor (brightness normalisation and binarisation)
-//      on an A4 300 dpi grey page vs convert -normalize -dither
-//      FloydSteinberg -monochrome;
+//      on an A4 300 dpi grey page, this program started again with --grey,
+//      vs convert -normalize -dither FloydSteinberg -monochrome (both must
+//      keep the page's text: its ink black and the paper around it white);
 //   4. ZEVFilterHDIBGray "filterfein" in megapixels per second (one core);
 //   5. a 20-page PDF of 20 single-strip G4 pages, light and dense, written
 //      by the caller zevv_pdf (a program of its own that loads the library
@@ -16,8 +19,7 @@
 //      (time, size, qpdf --check, and every page rendered by pdftoppm
 //      compared with its source pixels).
 // Prints the median of repeated runs of the wall time and of the processor
-// time (ours: this process, or the caller's process for the PDF; theirs:
-// the tools' processes), the ratios ours
+// time of the processes, the ratios ours
 // / theirs and the load average of the machine. The files go to
 // bench::BenchFolder (memory, where there is one), so that the flushes of
 // a busy disk do not hide the work; with "disk" below $TMPDIR or /tmp.
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +46,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_compare.h"
 #include "bench/bench_load.h"
 #include "bench/bench_pdf_check.h"
 #include "convert/zevv_exports.h"
@@ -92,42 +96,23 @@ double Seconds(const std::function<void()>& fn, int runs) {
   return bench::MedianSeconds(fn, runs);
 }
 
-// The median wall and processor times of runs calls of fn: the processor
-// time of this process, or with Children that of the tools it started.
 struct TTimes {
   double Wall = 0;
   double Cpu = 0;
 };
 
-TTimes MedianTimes(const std::function<void()>& fn, int runs, bool Children) {
-  std::vector<double> wall, cpu;
-  for (int i = 0; i < runs; ++i) {
-    rusage before{}, after{};
-    getrusage(Children ? RUSAGE_CHILDREN : RUSAGE_SELF, &before);
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    wall.push_back(bench::SecondsSince(t0));
-    getrusage(Children ? RUSAGE_CHILDREN : RUSAGE_SELF, &after);
-    cpu.push_back(bench::CpuSecondsOf(after) - bench::CpuSecondsOf(before));
-  }
-  return {bench::Median(std::move(wall)), bench::Median(std::move(cpu))};
-}
-
 // The median wall and processor times of runs whole processes of the
 // program; Failed set when one of them did not end with 0.
-TTimes ProcessTimes(const std::vector<std::string>& argv, int runs, bool& Failed) {
+TTimes ProcessTimes(const std::vector<std::string>& argv, int runs, bool& Failed,
+                    const std::string& OutputFile = std::string()) {
   std::vector<double> wall, cpu;
   for (int i = 0; i < runs; ++i) {
-    const bench::TChildRun r = bench::RunTool(argv);
+    const bench::TChildRun r = bench::RunTool(argv, OutputFile);
     Failed |= !r.Ok;
     wall.push_back(r.Seconds);
     cpu.push_back(r.CpuSeconds);
   }
   return {bench::Median(std::move(wall)), bench::Median(std::move(cpu))};
-}
-
-bool Run(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // A bilevel page of typed text (1 = black): lines of words of glyph-like
@@ -191,6 +176,118 @@ bool WriteBilevelTiff(const std::string& path, int w, int h, int dpi,
   return ok;
 }
 
+// The areas in square metres and the number of images that tiffinfo's
+// report gives: each directory's width and length over its resolution.
+void TiffinfoAreas(const std::string& report, double& SquareMetres, long& Images) {
+  SquareMetres = 0;
+  Images = 0;
+  FILE* f = std::fopen(report.c_str(), "r");
+  if (!f) return;
+  char line[512];
+  double w = 0, h = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    double x = 0, y = 0;
+    if (std::sscanf(line, "  Image Width: %lf Image Length: %lf", &x, &y) == 2) {
+      w = x;
+      h = y;
+    } else if (std::sscanf(line, "  Resolution: %lf, %lf pixels/inch", &x, &y) == 2 && x > 0 &&
+               y > 0) {
+      SquareMetres += (w / x * 0.0254) * (h / y * 0.0254);
+      ++Images;
+    }
+  }
+  std::fclose(f);
+}
+
+// How much of a page's text a binarised picture (a PBM file) kept: the
+// share of the text's ink pixels that are black, and of the paper pixels
+// within three pixels of the ink that are white.
+struct TTextKept {
+  double Ink = 0;
+  double Paper = 0;
+};
+
+TTextKept TextKept(const std::string& pbm, const std::vector<uint8_t>& text, int w, int h) {
+  TTextKept kept;
+  FILE* f = std::fopen(pbm.c_str(), "rb");
+  if (!f) return kept;
+  int pw = 0, ph = 0;
+  const bool header = std::fscanf(f, "P4 %d %d", &pw, &ph) == 2 && std::fgetc(f) != EOF;
+  const size_t stride = static_cast<size_t>(w + 7) / 8;
+  std::vector<uint8_t> bits(stride * static_cast<size_t>(h));
+  const bool read =
+      header && pw == w && ph == h && std::fread(bits.data(), 1, bits.size(), f) == bits.size();
+  std::fclose(f);
+  if (!read) return kept;
+  const auto at = [&](const std::vector<uint8_t>& b, int x, int y) {
+    return (b[stride * static_cast<size_t>(y) + static_cast<size_t>(x >> 3)] & (0x80 >> (x & 7))) !=
+           0;
+  };
+  long ink = 0, ink_black = 0, paper = 0, paper_white = 0;
+  for (int y = 3; y < h - 3; ++y)
+    for (int x = 3; x < w - 3; ++x) {
+      if (at(text, x, y)) {
+        ++ink;
+        ink_black += at(bits, x, y);
+        continue;
+      }
+      bool near = false;
+      for (int d = -3; d <= 3 && !near; d += 3) near = at(text, x + d, y) || at(text, x, y + d);
+      if (!near) continue;
+      ++paper;
+      paper_white += !at(bits, x, y);
+    }
+  kept.Ink = ink ? double(ink_black) / double(ink) : 0;
+  kept.Paper = paper ? double(paper_white) / double(paper) : 0;
+  return kept;
+}
+
+// The program started again as the grey processor's side of the
+// comparison: --grey in.pgm out.pbm normalises the page's brightness,
+// binarises it and writes the result.
+int GreyAsProcess(char** argv) {
+  FILE* in = std::fopen(argv[2], "rb");
+  if (!in) return 1;
+  int w = 0, h = 0, maxval = 0;
+  if (std::fscanf(in, "P5 %d %d %d", &w, &h, &maxval) != 3 || std::fgetc(in) == EOF || w <= 0 ||
+      h <= 0 || maxval != 255) {
+    std::fclose(in);
+    return 1;
+  }
+  const int stride = (w + 3) / 4 * 4;
+  std::vector<uint8_t> block(40 + 1024 + static_cast<size_t>(stride) * h);
+  BITMAPINFOHEADER hd{};
+  hd.biSize = 40;
+  hd.biWidth = w;
+  hd.biHeight = h;
+  hd.biPlanes = 1;
+  hd.biBitCount = 8;
+  std::memcpy(block.data(), &hd, 40);
+  for (int i = 0; i < 256; ++i) std::memset(&block[40 + 4 * static_cast<size_t>(i)], i, 3);
+  bool ok = true;
+  for (int y = 0; y < h && ok; ++y)
+    ok = std::fread(&block[1064 + static_cast<size_t>(h - 1 - y) * stride], 1,
+                    static_cast<size_t>(w), in) == static_cast<size_t>(w);
+  std::fclose(in);
+  GreyImageProcessor p;
+  if (!ok || !p.LoadFromPacked(block.data(), block.size())) return 1;
+  p.NormalizeBrightness();
+  p.Binarize();
+  FILE* out = std::fopen(argv[3], "wb");
+  if (!out) return 1;
+  std::fprintf(out, "P4\n%d %d\n", w, h);
+  std::vector<uint8_t> row(static_cast<size_t>(w + 7) / 8);
+  for (int y = 0; y < h && ok; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    const BYTE* samples = p.Row(y);
+    for (int x = 0; x < w; ++x)
+      if (samples[x] < 128)
+        row[static_cast<size_t>(x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    ok = std::fwrite(row.data(), 1, row.size(), out) == row.size();
+  }
+  return std::fclose(out) == 0 && ok && p.BitCount() == 8 ? 0 : 1;
+}
+
 void Line(const char* what, double ours, double theirs, const char* unit = "s") {
   std::printf("%-52s ours %9.4f %s  theirs %9.4f %s  ratio %.2f\n", what, ours, unit, theirs, unit,
               theirs > 0 ? ours / theirs : 0.0);
@@ -204,6 +301,7 @@ void Line(const char* what, const TTimes& ours, const TTimes& theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--grey") return GreyAsProcess(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string parts = argc > 2 ? argv[2] : "12345";
   auto part = [&](char p) { return parts.find(p) != std::string::npos; };
@@ -229,8 +327,8 @@ int main(int argc, char** argv) {
   }
   if (dir.Path.empty()) return 1;
   std::printf("median of %d runs; files in %s\n", runs, dir.Path.c_str());
-  const char* access = kZevAccessString;
   bool failed = false;
+  const std::string caller = GetProgramFolder() + "/zevv_call";
 
   // 1. File to bitmap to G4 file, against tiffcp.
   struct TPageSize {
@@ -243,21 +341,16 @@ int main(int argc, char** argv) {
     const std::string ours = dir.File("ours.tif"), theirs = dir.File("theirs.tif");
     if (!WriteBilevelTiff(in, p.w, p.h, p.dpi, TextPage(p.w, p.h, p.dpi, 7), COMPRESSION_CCITTFAX4))
       return 1;
-    const double t_ours = Seconds(
-        [&] {
-          HGLOBAL dib = nullptr;
-          failed |= z.FileToDIB(in.c_str(), access, &dib) != 1;
-          failed |= z.DIBToFile(ours.c_str(), "g4", access, dib) != 1;
-          GlobalFree(dib);
-        },
-        runs);
-    const double t_theirs =
-        Seconds([&] { failed |= !Run("tiffcp -c g4 '" + in + "' '" + theirs + "'"); }, runs);
+    const TTimes t_ours = ProcessTimes({caller, "g4", in, ours}, runs, failed);
+    const TTimes t_theirs = ProcessTimes({"tiffcp", "-c", "g4", in, theirs}, runs, failed);
     Line((std::string("file -> DIB -> G4 file, ") + p.name + " (vs tiffcp -c g4)").c_str(), t_ours,
          t_theirs);
     std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.3f\n", "  output size",
                 SizeOf(ours), SizeOf(theirs),
                 static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
+    const bool equal = bench::LargestDifference(ours, theirs) == 0;
+    std::printf("%-52s %s\n", "  pictures", equal ? "equal" : "DIFFER");
+    failed |= !equal;
   }
 
   // 2. Headers of 10,000 TIFF files, against tiffinfo.
@@ -273,18 +366,26 @@ int main(int argc, char** argv) {
       files.push_back(folder + name);
       std::filesystem::copy_file(first, files.back());
     }
-    const TTimes t_ours = MedianTimes(
-        [&] {
-          for (const std::string& f : files) {
-            failed |= z.RasterSizeQM(f.c_str(), false, 200) <= 0;
-            failed |= z.FileImageCount(f.c_str()) != 1;
-          }
-        },
-        runs, false);
-    const TTimes t_theirs = MedianTimes(
-        [&] { failed |= !Run("find '" + folder + "' -name '*.tif' -print0 | xargs -0 tiffinfo"); },
-        runs, true);
+    std::vector<std::string> ours_argv{caller, "headers"}, theirs_argv{"tiffinfo"};
+    ours_argv.insert(ours_argv.end(), files.begin(), files.end());
+    theirs_argv.insert(theirs_argv.end(), files.begin(), files.end());
+    const std::string ours_report = dir.File("headers-ours.txt");
+    const std::string theirs_report = dir.File("headers-tiffinfo.txt");
+    const TTimes t_ours = ProcessTimes(ours_argv, runs, failed, ours_report);
+    const TTimes t_theirs = ProcessTimes(theirs_argv, runs, failed, theirs_report);
     Line("area + image count of 10,000 TIFF files (vs tiffinfo)", t_ours, t_theirs);
+    double our_area = 0, their_area = 0;
+    long our_images = 0, their_images = 0;
+    if (FILE* f = std::fopen(ours_report.c_str(), "r")) {
+      if (std::fscanf(f, "%lf %ld", &our_area, &our_images) != 2) our_images = -1;
+      std::fclose(f);
+    }
+    TiffinfoAreas(theirs_report, their_area, their_images);
+    const bool same = our_images == their_images &&
+                      std::fabs(our_area - their_area) <= 1e-6 * std::max(their_area, 1.0);
+    std::printf("%-52s ours %.4f m2, %ld images; tiffinfo %.4f m2, %ld images%s\n", "  answers",
+                our_area, our_images, their_area, their_images, same ? "" : "  DIFFER");
+    failed |= !same;
   }
 
   // 3. and 4. An A4 grey page: the grey processor against ImageMagick, and
@@ -322,21 +423,20 @@ int main(int argc, char** argv) {
       std::fwrite(grey.data(), 1, grey.size(), f);
       std::fclose(f);
     }
-    const double t_ours = Seconds(
-        [&] {
-          GreyImageProcessor p;
-          failed |= !p.LoadFromPacked(block.data(), block.size());
-          p.NormalizeBrightness();
-          p.Binarize();
-        },
-        runs);
-    const double t_theirs = Seconds(
-        [&] {
-          failed |= !Run("convert '" + pgm + "' -normalize -dither FloydSteinberg -monochrome '" +
-                         dir.File("mono.pbm") + "'");
-        },
-        runs);
+    const std::string ours_pbm = dir.File("grey-ours.pbm"), theirs_pbm = dir.File("mono.pbm");
+    const TTimes t_ours = ProcessTimes({GetProgramPath(), "--grey", pgm, ours_pbm}, runs, failed);
+    const TTimes t_theirs = ProcessTimes(
+        {"convert", pgm, "-normalize", "-dither", "FloydSteinberg", "-monochrome", theirs_pbm},
+        runs, failed);
     Line("grey processor, A4 300 dpi (vs convert -normalize ...)", t_ours, t_theirs);
+    for (const auto& [who, file] :
+         {std::pair{"ours", ours_pbm}, std::pair{"convert", theirs_pbm}}) {
+      const TTextKept kept = TextKept(file, text, w, h);
+      const bool ok = kept.Ink >= 0.99 && kept.Paper >= 0.99;
+      std::printf("%-52s %s: %.2f %% of the ink black, %.2f %% of the paper beside it white%s\n",
+                  "  text kept", who, kept.Ink * 100, kept.Paper * 100, ok ? "" : "  TEXT LOST");
+      failed |= !ok;
+    }
 
     HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, block.size());
     std::memcpy(GlobalLock(dib), block.data(), block.size());

@@ -10,6 +10,8 @@
 #include "platform/mfc/datetime.h"
 #include "platform/mfc/exception.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <numeric>
 
@@ -246,6 +248,37 @@ CBericht_Tabelle::Markup CBericht_Tabelle::ParseMarkup(const QString& cell) cons
 
 // --- Sorting --------------------------------------------------------------------------------
 
+namespace {
+
+// The day of a date written in full in the German order ("17.12.2026",
+// "1.2.1999"), as the whole days of COleDateTime; false for any other text
+// (and for a date that is none), which the general date reader then takes.
+bool FullGermanDateKey(QStringView text, double& key) {
+  int parts[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int part = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') {
+      if (++digits[part] > 4) return false;
+      parts[part] = parts[part] * 10 + (u - u'0');
+    } else if (u == u'.' && part < 2 && digits[part] > 0) {
+      ++part;
+    } else {
+      return false;
+    }
+  }
+  if (part != 2 || digits[0] > 2 || digits[1] > 2 || digits[2] != 4 || parts[2] < 1900)
+    return false;
+  const QDate date(parts[2], parts[1], parts[0]);
+  if (!date.isValid()) return false;
+  static const qint64 oleDayZero = QDate(1899, 12, 30).toJulianDay();
+  key = double(date.toJulianDay() - oleDayZero);
+  return true;
+}
+
+}  // namespace
+
 void CBericht_Tabelle::Sort(int column, int kind, BOOL ascending) {
   const int rows = GetRowCount();
   const int first = m_nTitleRow ? 1 : 0;
@@ -274,7 +307,12 @@ void CBericht_Tabelle::Sort(int column, int kind, BOOL ascending) {
       const bool germanOrder = IsGermanDateFormat();
       const COleDateTime now = COleDateTime::GetCurrentTime();
       for (int r = first; r < rows; ++r) {
-        COleDateTime date = ParseDateInput(GetCellPlainText(column, r), germanOrder, now);
+        const QString text = GetCellPlainText(column, r);
+        if (germanOrder && kind == kSortDate && FullGermanDateKey(text, keys[size_t(r)])) {
+          valid[size_t(r)] = 1;
+          continue;
+        }
+        COleDateTime date = ParseDateInput(text, germanOrder, now);
         if (date.GetStatus() != COleDateTime::valid) continue;
         double key = std::floor(date.m_dt + 1e-9);
         if (kind == kSortDateTime) {
@@ -301,8 +339,9 @@ void CBericht_Tabelle::Sort(int column, int kind, BOOL ascending) {
         apply([&](int a, int b) { return GetCell(column, b) < GetCell(column, a); });
     }
   }
-  CStringArray cells;
-  cells.SetSize(m_cells.GetSize());
+  // The cells move to their rows' new places (no copies of the texts).
+  std::vector<QString> cells(size_t(m_cells.GetSize()));
+  QString* const oldCells = m_cells.begin();
   CStringArray rowTexts;
   const bool hasRowTexts = !m_rowTexts.IsEmpty();
   for (int r = 0; r < rows; ++r) {
@@ -310,14 +349,15 @@ void CBericht_Tabelle::Sort(int column, int kind, BOOL ascending) {
     for (int c = 0; c < m_nColumns; ++c) {
       const qsizetype from = qsizetype(source) * m_nColumns + c;
       const qsizetype to = qsizetype(r) * m_nColumns + c;
-      if (from < m_cells.GetSize() && to < cells.GetSize()) cells[to] = m_cells.GetAt(from);
+      if (from < m_cells.GetSize() && to < qsizetype(cells.size()))
+        cells[size_t(to)] = std::move(oldCells[from]);
     }
     if (hasRowTexts) {
       const QString text = GetRowText(source);
       if (!text.isEmpty()) rowTexts.SetAtGrow(r, text);
     }
   }
-  m_cells.Copy(cells);
+  std::move(cells.begin(), cells.end(), m_cells.begin());
   if (hasRowTexts) m_rowTexts.Copy(rowTexts);
 }
 
@@ -493,7 +533,7 @@ void CBericht_Tabelle::WriteHtml(CHtmlReportWriter* writer) {
       out += bold ? QStringLiteral("<td class= \"B_TabTitel\">")
                   : QStringLiteral("<td class= \"B_TabText\">");
       if (right) out += QStringLiteral("<div align=\"right\">");
-      out += EscapeHtmlWithBreaks(plain);
+      AppendEscapedHtml(out, plain, true);
       if (right) out += QStringLiteral("</div>");
       out += QStringLiteral("</td>\r\n");
     }

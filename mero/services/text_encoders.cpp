@@ -280,21 +280,80 @@ QString UmlautsToHtml(const QString& text) {
   return ApplySteps(text, kHtmlUmlauts);
 }
 
+namespace {
+
+// The entity of a character that HTML text escapes, or null.
+const char16_t* HtmlEntity(char16_t c) {
+  switch (c) {
+    case u'&':
+      return u"&amp;";
+    case u'\\':
+      return u"&#92;";
+    case u'<':
+      return u"&lt;";
+    case u'>':
+      return u"&gt;";
+    case u'"':
+      return u"&quot;";
+    case u'ä':
+      return u"&auml;";
+    case u'Ä':
+      return u"&Auml;";
+    case u'ö':
+      return u"&ouml;";
+    case u'Ö':
+      return u"&Ouml;";
+    case u'ü':
+      return u"&uuml;";
+    case u'Ü':
+      return u"&Uuml;";
+    case u'ß':
+      return u"&szlig;";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+// One pass over the text: every character is replaced at most once (no
+// entity holds a character that is escaped, so the result is that of
+// escaping step by step), with CR LF as "<BR>" when Breaks is set.
+void AppendEscapedHtml(QString& out, QStringView text, bool Breaks) {
+  const QChar* p = text.data();
+  const QChar* const end = p + text.size();
+  const QChar* run = p;
+  for (; p != end; ++p) {
+    const char16_t c = p->unicode();
+    const char16_t* entity = HtmlEntity(c);
+    const bool isBreak = Breaks && c == u'\r' && p + 1 != end && p[1].unicode() == u'\n';
+    if (!entity && !isBreak) continue;
+    out.append(run, p - run);
+    if (isBreak) {
+      out.append(QLatin1String("<BR>"));
+      ++p;
+    } else {
+      out.append(QStringView(entity));
+    }
+    run = p + 1;
+  }
+  out.append(run, end - run);
+}
+
 QString EscapeHtml(const QString& text) {
-  QString result = ApplySteps(text, std::array<Replacement, 4>{{
-                                        {u"&", u"&amp;"},
-                                        {u"\\", u"&#92;"},
-                                        {u"<", u"&lt;"},
-                                        {u">", u"&gt;"},
-                                    }});
-  result = ApplySteps(result, kHtmlUmlauts);
-  return result.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+  QString result;
+  result.reserve(text.size() + 16);
+  AppendEscapedHtml(result, text, false);
+  return result;
 }
 
 QString EscapeHtmlWithBreaks(const QString& text) {
   // The escaping never makes or removes a line end, and the breaks it puts
   // in are not escaped again.
-  return EscapeHtml(text).replace(QStringLiteral("\r\n"), QStringLiteral("<BR>"));
+  QString result;
+  result.reserve(text.size() + 16);
+  AppendEscapedHtml(result, text, true);
+  return result;
 }
 
 QString HtmlToText(const QString& text) {

@@ -45,9 +45,11 @@ QString ChooseText(bool flag, const QString& first, const QString& second);
 QString UmlautsToHtml(const QString& text);         // TextToHtml without line breaks
 QString EscapeHtml(const QString& text);            // & \ < > umlauts and "
 QString EscapeHtmlWithBreaks(const QString& text);  // EscapeHtml, CR LF -> <BR>
-QString HtmlToText(const QString& text);            // <BR>, umlaut entities, &Prime;
-QString UmlautsToRtf(const QString& text);          // TextToRtf without line breaks
-QString EscapeRtf(const QString& text);             // \ umlauts { }
+// EscapeHtml (with Breaks: EscapeHtmlWithBreaks) of text appended to out.
+void AppendEscapedHtml(QString& out, QStringView text, bool Breaks);
+QString HtmlToText(const QString& text);    // <BR>, umlaut entities, &Prime;
+QString UmlautsToRtf(const QString& text);  // TextToRtf without line breaks
+QString EscapeRtf(const QString& text);     // \ umlauts { }
 QString TextToTex(const QString& text);
 // Letters, digits and "." stay, a blank becomes "+", every other character
 // "%XX" of its Windows-1252 byte (of its UTF-8 bytes when it has none).

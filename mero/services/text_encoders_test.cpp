@@ -29,6 +29,15 @@ TEST(TextEncodersTest, TextToHtmlAndRtf) {
   EXPECT_EQ(EscapeHtml(U(u"<a href=\"x\">&ö\\")),
             U(u"&lt;a href=&quot;x&quot;&gt;&amp;&ouml;&#92;"));
   EXPECT_EQ(EscapeHtmlWithBreaks(U(u"a\r\n<")), U(u"a<BR>&lt;"));
+  // Every character is escaped once: entities in the text are escaped again,
+  // only CR LF pairs become breaks.
+  EXPECT_EQ(EscapeHtml(U(u"&amp;\r\n")), U(u"&amp;amp;\r\n"));
+  EXPECT_EQ(EscapeHtmlWithBreaks(U(u"\\\r\n\"\rÜ\n")), U(u"&#92;<BR>&quot;\r&Uuml;\n"));
+  EXPECT_EQ(EscapeHtmlWithBreaks(U(u"\r\r\n\r")), U(u"\r<BR>\r"));
+  EXPECT_EQ(EscapeHtml(QString()), QString());
+  QString out = QStringLiteral("x");
+  AppendEscapedHtml(out, u"ä>", false);
+  EXPECT_EQ(out, U(u"x&auml;&gt;"));
   EXPECT_EQ(HtmlToText(U(u"a<BR>&uuml;&Prime;\nb")), U(u"a\r\nü\"\r\nb"));
   EXPECT_EQ(TextToTex(U(u"Maß_50%€")), U(u"Ma\"s 50\"%\\texteuro{}"));
 }
