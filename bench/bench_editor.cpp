@@ -2,10 +2,16 @@
 // 1 and at scale 1/16: frames per second counted from the paint events, and
 // the peak memory of the process, for
 //   - the editor window, which paints through the raster engine from the
-//     rows kept as runs, and
+//     rows kept as runs; at 1/16 with the smoothed display "Bilder glätten"
+//     (every screen pixel the share of black under it as grey) and
+//     without it, and
 //   - a QImage viewer made only for this comparison: the plan decoded once
 //     into a one-bit QImage, every frame drawn from it by QPainter (smooth
 //     scaling below scale 1).
+// At 1/16 the last frame's ink (the darkness of its pixels, in raster
+// pixels) is compared with the black pixels of the part of the plan it
+// shows: the smoothed editor keeps them within 1 % or the benchmark fails;
+// the share the viewer keeps is shown beside it.
 // Each program runs in a child of its own, so that its peak memory is its
 // own. Arguments: the number of runs (5) and of frames per run (60).
 #include <tiffio.h>
@@ -16,8 +22,10 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,8 +33,10 @@
 #include "bench/bench_load.h"
 #include "bench/bench_pages.h"
 #include "bench/bench_summary.h"
+#include "rasterctl/core/numbers.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/raster/runs.h"
 
 namespace {
 
@@ -57,15 +67,47 @@ int PanPosition(int i, int range, int step) {
   return p <= range ? p : period - p;
 }
 
+// The darkness of an image's pixels: for every pixel (255 - grey) / 255,
+// summed over the columns x0..x1 and rows y0..y1.
+double Darkness(const QImage& image, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) sum += 255 - qGray(image.pixel(x, y));
+  return sum / 255;
+}
+
+// The ink a zoomed-out frame keeps: its darkness in raster pixels (times
+// the zoom's area) over the black pixels of the raster under the same
+// display pixels; 8 display pixels along the frame's and the raster's
+// edges (where the editor draws the raster's dotted bounds) are left out.
+// First (raster column / row of display pixel 0) gives the placement:
+// display pixel i covers the raster pixels whose position times the zoom,
+// minus First, rounds to i.
+double InkKept(const QImage& frame, double zoom, int first_x, int first_y, int width, int height,
+               const std::function<int64_t(int32_t, int32_t, int32_t, int32_t)>& black) {
+  const int x0 = std::max(8, 9 - first_x), y0 = std::max(8, 9 - first_y);
+  const int x1 = std::min(frame.width() - 9, static_cast<int>(width * zoom) - first_x - 9);
+  const int y1 = std::min(frame.height() - 9, static_cast<int>(height * zoom) - first_y - 9);
+  auto bound = [&](int i, int first) {
+    return static_cast<int32_t>(std::ceil((i + first - 0.5) / zoom - 1e-9));
+  };
+  const int64_t raster_black = black(bound(x0, first_x), bound(y0, first_y),
+                                     bound(x1 + 1, first_x) - 1, bound(y1 + 1, first_y) - 1);
+  if (raster_black <= 0) return 0;
+  return Darkness(frame, x0, y0, x1, y1) / (zoom * zoom) / static_cast<double>(raster_black);
+}
+
 // The editor: load (part 0), then the frames (part 1: their time; part 2:
-// the paint events counted).
-bool EditorOnce(const std::string& plan, double scale) {
+// the paint events counted; part 3 at scales below 1: the ink the last
+// frame keeps).
+bool EditorOnce(const std::string& plan, double scale, bool smooth) {
   int argc = 1;
   char name[] = "bench_editor";
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   TRasterEngine& engine = RasterEngine();
   engine.SilentMessages = true;
+  engine.RasterSettings.SmoothDisplay = smooth;
   auto t0 = std::chrono::steady_clock::now();
   auto raster = TCRaster::CreateFromFile(engine, plan);
   if (raster->FStatus != 1 || raster->ReadImage() != 1) return false;
@@ -95,6 +137,25 @@ bool EditorOnce(const std::string& plan, double scale) {
   }
   ChildParts()[1] = SecondsSince(t0);
   ChildParts()[2] = static_cast<double>(editor.PaintCount() - paints);
+  if (scale < 1) {
+    const QImage frame = editor.viewport()->grab().toImage();
+    int32_t cx = 0, cy = 0;
+    editor.RasterToClient(0, 0, cx, cy);
+    TRuns runs(*raster, raster->GetWidth(), 0, 0);
+    ChildParts()[3] =
+        InkKept(frame, scale, -cx, -cy, raster->GetWidth(), raster->GetHeight(),
+                [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+                  int64_t n = 0;
+                  for (int32_t y = std::max(t, 0); y <= std::min(b, raster->GetHeight() - 1); ++y) {
+                    int32_t s = 0, e = 0;
+                    for (runs.FirstRun(s, e, y); s >= 0; runs.NextRun(s, e)) {
+                      const int32_t a = std::max(s, l), z = std::min(e, r);
+                      if (a <= z) n += z - a + 1;
+                    }
+                  }
+                  return n;
+                });
+  }
   return editor.PaintCount() - paints >= Frames();
 }
 
@@ -170,6 +231,23 @@ bool ViewerOnce(const std::string& plan, double scale) {
   }
   ChildParts()[1] = SecondsSince(t0);
   ChildParts()[2] = static_cast<double>(viewer.Paints() - paints);
+  if (scale < 1) {
+    // The viewer shows image pixel x / scale at display pixel x - x_.
+    const QImage frame = viewer.grab().toImage();
+    const int last = Frames();
+    const int fx = PanPosition(last, hrange, 37), fy = PanPosition(last, vrange, 23);
+    ChildParts()[3] =
+        InkKept(frame, scale, fx, fy, image.width(), image.height(),
+                [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+                  int64_t n = 0;
+                  for (int32_t y = std::max(t, 0); y <= std::min(b, image.height() - 1); ++y) {
+                    const uchar* row = image.constScanLine(y);
+                    for (int32_t x = std::max(l, 0); x <= std::min(r, image.width() - 1); ++x)
+                      n += (row[x >> 3] >> (7 - (x & 7))) & 1;
+                  }
+                  return n;
+                });
+  }
   return viewer.Paints() - paints >= Frames();
 }
 
@@ -217,14 +295,20 @@ int main(int argc, char** argv) {
   const long idle_kb = idle.Ok ? idle.MaxRssKb : 0;
   std::printf("a Qt process with a shown %d x %d window: %ld KB\n", kViewWidth, kViewHeight,
               idle_kb);
-  for (const double scale : {1.0, 1.0 / 16}) {
-    const TSummary ours =
-        Summarise([&] { return InChild([&] { return EditorOnce(plan, scale); }); }, runs);
+  const struct {
+    const char* label;
+    double scale;
+    bool smooth;
+  } views[] = {
+      {"scale 1", 1.0, true}, {"1/16 smooth", 1.0 / 16, true}, {"1/16 plain", 1.0 / 16, false}};
+  double smooth_fps = 0, plain_fps = 0, viewer_fps = 0;
+  for (const auto& v : views) {
+    const TSummary ours = Summarise(
+        [&] { return InChild([&] { return EditorOnce(plan, v.scale, v.smooth); }); }, runs);
     const TSummary theirs =
-        Summarise([&] { return InChild([&] { return ViewerOnce(plan, scale); }); }, runs);
-    const char* label = scale == 1.0 ? "scale 1" : "scale 1/16";
+        Summarise([&] { return InChild([&] { return ViewerOnce(plan, v.scale); }); }, runs);
     if (!ours.Ok || !theirs.Ok) {
-      std::printf("%-12s %s failed\n", label, ours.Ok ? "the QImage viewer" : "the editor");
+      std::printf("%-12s %s failed\n", v.label, ours.Ok ? "the QImage viewer" : "the editor");
       bench::SummaryFailed() = true;
       continue;
     }
@@ -232,12 +316,28 @@ int main(int argc, char** argv) {
         "%-12s editor %7.1f frames/s %8ld KB (load %.0f ms) | QImage viewer %7.1f frames/s %8ld "
         "KB (decode %.0f ms) | ours / theirs: frames/s %.2f, memory %.2f (above the idle "
         "process %.2f)\n",
-        label, Fps(ours), ours.MaxRssKb, ours.Parts[0] * 1e3, Fps(theirs), theirs.MaxRssKb,
+        v.label, Fps(ours), ours.MaxRssKb, ours.Parts[0] * 1e3, Fps(theirs), theirs.MaxRssKb,
         theirs.Parts[0] * 1e3, Fps(ours) / Fps(theirs),
         static_cast<double>(ours.MaxRssKb) / static_cast<double>(theirs.MaxRssKb),
         static_cast<double>(ours.MaxRssKb - idle_kb) /
             static_cast<double>(std::max(1L, theirs.MaxRssKb - idle_kb)));
+    if (v.scale < 1) {
+      std::printf(
+          "%-12s ink of the plan kept in the last frame: editor %.1f %%, QImage viewer %.1f %%\n",
+          "", ours.Parts[3] * 100, theirs.Parts[3] * 100);
+      if (v.smooth && std::abs(ours.Parts[3] - 1) > 0.01) {
+        std::printf("the smoothed view does not keep the plan's ink\n");
+        bench::SummaryFailed() = true;
+      }
+      viewer_fps = Fps(theirs);
+      (v.smooth ? smooth_fps : plain_fps) = Fps(ours);
+    }
   }
+  if (smooth_fps > 0 && plain_fps > 0 && viewer_fps > 0)
+    std::printf(
+        "at 1/16 smoothed: %.2f x the QImage viewer's smooth scaling (goal 1.5), %.2f x our "
+        "unsmoothed view (goal 0.5)\n",
+        smooth_fps / viewer_fps, smooth_fps / plain_fps);
   std::remove(plan.c_str());
   rmdir(folder.c_str());
   return bench::SummaryFailed() ? 1 : 0;

@@ -137,7 +137,7 @@ bool PaintOnce(const std::string& plan) {
   const auto t = std::chrono::steady_clock::now();
   const QImage& view = painter.BuildPaintBits(*r, 1.0 / 16, 0, 0, 1599, 999);
   ChildParts()[1] = SecondsSince(t);
-  return !view.isNull() && painter.LastSmoothSize() == 7;
+  return !view.isNull() && painter.LastSmoothed();
 }
 
 // The part of the plan that the view shows, as a QImage scaled smoothly to

@@ -108,11 +108,13 @@ int32_t ConvertFileToClipboard(TRasterEngine& Engine, const std::string& FileNam
   HGLOBAL made = nullptr;
   const int32_t result = ReadFileIntoDib(Engine, FileName, made);
   if (!made) return result;
-  // The library has no clipboard of its own to hand the bitmap to (the
-  // engine's host gives none here): the clipboard counts as one that cannot
-  // be opened.
+  // The clipboard takes a copy of the bitmap; without one (a caller without
+  // a Qt application) it counts as a clipboard that cannot be opened.
+  const auto* dib = static_cast<const uint8_t*>(GlobalLock(made));
+  const bool taken = dib && Engine.Host().SetClipboardDib(dib, GlobalSize(made));
+  GlobalUnlock(made);
   GlobalFree(made);
-  return -1;
+  return taken ? result : -1;
 }
 
 int32_t ConvertClipboardToFile(TRasterEngine& Engine, const std::string& FileName,

@@ -13,12 +13,15 @@
 #include "convert/grey_dib_filter.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/ops/desktop_clipboard.h"
 
 namespace {
 
 // The library's host: it has no windows of its own, so its message boxes
-// go to the standard error stream of the process, one line each.
-class TZevvHost : public IRasterHost {
+// go to the standard error stream of the process, one line each; its
+// clipboard is the desktop's where the calling process has a Qt
+// application (on that application's thread), else there is none.
+class TZevvHost : public TDesktopClipboardHost {
  public:
   void ShowMessage(TMessageKind /*kind*/, const std::string& text) override {
     std::fprintf(stderr, "%s\n", text.c_str());

@@ -9,6 +9,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 
 #include "convert/zevv_test_support.h"
 
@@ -732,6 +738,72 @@ TEST_F(ZevvTest, TheClipboardIsNotThereForTheLibrary) {
   EXPECT_EQ(Zevv().FileToClipboard(File("a.tif").c_str(), kZevAccessString), -1);
   EXPECT_EQ(messages.Text(), "File Write Error: -1\n");
   EXPECT_FALSE(Exists(File("b.tif")));
+}
+
+// In a process with a Qt application, a file's bitmap goes onto the
+// desktop clipboard as an image (and as "image/bmp", the DIB itself), and a
+// picture another program put there is written as a file of the
+// extension's format; a bilevel bitmap stays bilevel on the way. Called
+// from a thread other than the application's, the library has no clipboard.
+TEST_F(ZevvTest, TheClipboardOfAProcessWithAQtApplication) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "convert_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // A bilevel page with a black block at (10..19, 5..14).
+  Make(
+      "convert -size 40x30 xc:white -fill black -draw 'rectangle 10,5 19,14' -monochrome "
+      "-compress Group4 '" +
+      File("a.tif") + "'");
+  ASSERT_EQ(Zevv().FileToClipboard(File("a.tif").c_str(), kZevAccessString), 1);
+  const QImage shown = clipboard->image();
+  ASSERT_EQ(shown.size(), QSize(40, 30));
+  EXPECT_EQ(qGray(shown.pixel(12, 7)), 0);
+  EXPECT_EQ(qGray(shown.pixel(30, 20)), 255);
+  ASSERT_NE(clipboard->mimeData(), nullptr);
+  const QByteArray bmp = clipboard->mimeData()->data(QStringLiteral("image/bmp"));
+  ASSERT_GT(bmp.size(), 14 + 40);
+  EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+  EXPECT_EQ(static_cast<uint8_t>(bmp[14 + 14]), 1) << "one bit per pixel";
+  // Back into a G4 file: still bilevel, the same pixels.
+  ASSERT_EQ(Zevv().ClipboardToFile(File("back.tif").c_str(), "g4", kZevAccessString), 1);
+  EXPECT_EQ(TiffInfoField(File("back.tif"), "Bits/Sample", dir_), "1");
+  EXPECT_NE(TiffInfoField(File("back.tif"), "Compression Scheme", dir_).find("CCITT Group 4"),
+            std::string::npos);
+  EXPECT_EQ(MaxDifference(PeerRgb(File("back.tif"), dir_), PeerRgb(File("a.tif"), dir_)), 0);
+
+  // A colour picture of another program, written by extension.
+  QImage picture(24, 16, QImage::Format_RGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) picture.setPixel(x, y, qRgb(x * 10, y * 15, 200 - x * 5));
+  clipboard->setImage(picture);
+  const struct {
+    const char* file;
+    const char* compression;
+  } outputs[] = {{"colour.tif", "lzw"}, {"colour.bmp", ""}};
+  std::vector<uint8_t> expected;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x)
+      for (const int v :
+           {qRed(picture.pixel(x, y)), qGreen(picture.pixel(x, y)), qBlue(picture.pixel(x, y))})
+        expected.push_back(static_cast<uint8_t>(v));
+  for (const auto& o : outputs) {
+    const int status =
+        Zevv().ClipboardToFile(File(o.file).c_str(), o.compression, kZevAccessString);
+    EXPECT_EQ(status, 1) << o.file;
+    const std::vector<uint8_t> rgb = PeerRgb(File(o.file), dir_);
+    EXPECT_EQ(MaxDifference(rgb, expected), 0) << o.file << ": " << FirstDifference(rgb, expected);
+  }
+
+  // From another thread: no clipboard, as without an application.
+  CStderrCapture messages(File("stderr.txt"));
+  int from_thread = 0;
+  std::thread([&] {
+    from_thread = Zevv().FileToClipboard(File("a.tif").c_str(), kZevAccessString);
+  }).join();
+  EXPECT_EQ(from_thread, -1);
 }
 
 TEST_F(ZevvTest, MissingAndForeignFilesAnswerTheReadersStatusWithoutAHandle) {

@@ -16,17 +16,21 @@
 
 #include "platform/registry/profile.h"
 #include "platform/ui/application.h"
+#include "platform/ui/auto_hide_panes.h"
 #include "platform/ui/resource_script.h"
 
 namespace ui {
 
-CFrameWindow::CFrameWindow(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this)) {
+CFrameWindow::CFrameWindow(QWidget* parent)
+    : QMainWindow(parent),
+      m_pMdiArea(new QMdiArea(this)),
+      m_pAutoHide(new CAutoHidePanes(this, m_pMdiArea)) {
   m_router.SetFrame(this);
   m_pMdiArea->setViewMode(QMdiArea::TabbedView);
   m_pMdiArea->setTabsClosable(true);
   m_pMdiArea->setTabsMovable(true);
   m_pMdiArea->setDocumentMode(true);
-  setCentralWidget(m_pMdiArea);
+  setCentralWidget(m_pAutoHide->WorkArea());
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                  QMainWindow::AllowNestedDocks);
   connect(m_pMdiArea, &QMdiArea::subWindowActivated, this,
@@ -86,6 +90,7 @@ QDockWidget* CFrameWindow::AddDockingPane(int id, const QString& title, QWidget*
   dock->setObjectName(QStringLiteral("Pane-%1").arg(id));
   dock->setAllowedAreas(Qt::AllDockWidgetAreas);
   if (content != nullptr) dock->setWidget(content);
+  m_pAutoHide->Enable(dock);
   addDockWidget(area, dock);
   m_panes[id] = dock;
   return dock;
@@ -97,13 +102,21 @@ QDockWidget* CFrameWindow::FindPane(int id) const {
 }
 
 bool CFrameWindow::IsPaneVisible(int id) const {
-  const QDockWidget* pane = FindPane(id);
+  QDockWidget* pane = FindPane(id);
+  if (pane != nullptr && m_pAutoHide->IsCollapsed(pane)) return m_pAutoHide->Shown() == pane;
   return pane != nullptr && !pane->isHidden();
 }
 
 void CFrameWindow::ShowPane(int id, bool visible) {
   QDockWidget* pane = FindPane(id);
   if (pane == nullptr) return;
+  if (m_pAutoHide->IsCollapsed(pane)) {
+    if (visible)
+      m_pAutoHide->SlideOut(pane, true);
+    else if (m_pAutoHide->Shown() == pane)
+      m_pAutoHide->SlideIn();
+    return;
+  }
   pane->setVisible(visible);
   if (visible) pane->raise();
 }
@@ -183,6 +196,7 @@ namespace {
 
 constexpr char kStateEntry[] = "WorkspaceState";
 constexpr char kGeometryEntry[] = "WindowGeometry";
+constexpr char kAutoHideEntry[] = "AutoHidePanes";
 
 }  // namespace
 
@@ -190,10 +204,12 @@ bool CFrameWindow::SaveWorkspaceState(const QString& section) const {
   const QByteArray key = section.toUtf8();
   const QByteArray state = saveState();
   const QByteArray geometry = saveGeometry();
+  const QByteArray collapsed = m_pAutoHide->State().toUtf8();
   return WriteProfileBinary(key.constData(), kStateEntry, state.constData(),
                             static_cast<size_t>(state.size())) &&
          WriteProfileBinary(key.constData(), kGeometryEntry, geometry.constData(),
-                            static_cast<size_t>(geometry.size()));
+                            static_cast<size_t>(geometry.size())) &&
+         WriteProfileString(key.constData(), kAutoHideEntry, collapsed.constData());
 }
 
 bool CFrameWindow::RestoreWorkspaceState(const QString& section) {
@@ -204,8 +220,12 @@ bool CFrameWindow::RestoreWorkspaceState(const QString& section) {
   if (GetProfileBinary(key.constData(), kGeometryEntry, &geometry) && !geometry.empty())
     restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()),
                                static_cast<qsizetype>(geometry.size())));
-  return restoreState(QByteArray(reinterpret_cast<const char*>(state.data()),
-                                 static_cast<qsizetype>(state.size())));
+  if (!restoreState(QByteArray(reinterpret_cast<const char*>(state.data()),
+                               static_cast<qsizetype>(state.size()))))
+    return false;
+  m_pAutoHide->RestoreState(
+      QString::fromStdString(GetProfileString(key.constData(), kAutoHideEntry, "")));
+  return true;
 }
 
 bool CFrameWindow::CanCloseFrame() {

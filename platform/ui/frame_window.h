@@ -27,6 +27,8 @@ class QMdiSubWindow;
 
 namespace ui {
 
+class CAutoHidePanes;
+
 class CFrameWindow : public QMainWindow, public CCmdTarget {
   Q_OBJECT
  public:
@@ -53,6 +55,10 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
   void ShowPane(int id, bool visible);
   // Shows a hidden pane and hides a shown one.
   void TogglePane(int id);
+  // Auto-hide of the panes (every pane has the pin button; a collapsed
+  // pane counts as shown while it is slid out, and showing it slides it
+  // out).
+  CAutoHidePanes& AutoHide() const { return *m_pAutoHide; }
 
   // A bar's own item, as the kit gives one for a bar's control number: the
   // command shows a hidden bar and hides a shown one; its update enables
@@ -74,8 +80,8 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
 
   // The workspace state below the key store section (the application's
   // profile, e.g. "Settings"): window geometry and the arrangement of the
-  // toolbars and panes. Restore answers false (and changes nothing) when
-  // nothing is stored or the stored bytes do not fit this frame.
+  // toolbars and panes, with the panes collapsed to the side bars. Restore answers false (and
+  // changes nothing) when nothing is stored or the stored bytes do not fit this frame.
   bool SaveWorkspaceState(const QString& section) const;
   bool RestoreWorkspaceState(const QString& section);
 
@@ -92,6 +98,7 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
 
   CCommandRouter m_router;
   QMdiArea* m_pMdiArea;
+  CAutoHidePanes* m_pAutoHide;
   std::map<int, QDockWidget*> m_panes;
   // Bars that have an item of their own.
   std::vector<QWidget*> m_barsWithItems;

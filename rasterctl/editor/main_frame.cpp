@@ -140,9 +140,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   documents->setProperty("HelpContext", 5140);
   documents->setCheckable(true);
   connect(documents, &QAction::triggered, this, [this] { Dokumente1Click(); });
-  connect(view, &QMenu::aboutToShow, this, [documents] {
+  QAction* smooth = view->addAction(QStringLiteral("Bilder glätten"));
+  smooth->setObjectName(QStringLiteral("Halbtondarstellung1"));
+  smooth->setProperty("HelpContext", 5150);
+  smooth->setCheckable(true);
+  connect(smooth, &QAction::triggered, this, [this] { Halbtondarstellung1Click(); });
+  connect(view, &QMenu::aboutToShow, this, [documents, smooth] {
     const TI_Explorer* window = LibraryForms().I_Explorer;
     documents->setChecked(window && window->isVisible());
+    smooth->setChecked(RasterEngine().RasterSettings.SmoothDisplay);
   });
   // The current editor's vector, drawing and option commands.
   for (TEditorMenu menu : {TEditorMenu::Vector, TEditorMenu::Drawing, TEditorMenu::Options})
@@ -202,6 +208,15 @@ void TForm1::Dokumente1Click() {
     if (window->Embedded()) window->Undock();
     window->show();
     activateWindow();
+  }
+}
+
+void TForm1::Halbtondarstellung1Click() {
+  bool& smooth = RasterEngine().RasterSettings.SmoothDisplay;
+  smooth = !smooth;
+  // Every editor paints its views anew with the setting as it is now.
+  for (QMdiSubWindow* window : mdi_->subWindowList()) {
+    if (auto* editor = qobject_cast<TForm2*>(window->widget())) editor->RasterChanged(true);
   }
 }
 

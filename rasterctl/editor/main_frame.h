@@ -56,6 +56,9 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
   void Preview1Click();
   void Vorgaben1Click();
   void Dokumente1Click();
+  // "Bilder glätten": the smoothed display of zoomed-out rasters switched
+  // on or off, every editor's view painted anew.
+  void Halbtondarstellung1Click();
   void Info1Click();
   // The help handler: command 0 with data 0 the contents, command 1 the
   // topic of the help context data.

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +119,62 @@ TEST_F(MainFrameTest, ANewRasterTakesTheDialogsValues) {
   EXPECT_TRUE(GetActiveEditor()->GetRaster()->IsGreyPalette());
   EXPECT_EQ(Windows(), 1);
   s = saved;
+}
+
+// "Bilder glätten" switches the smoothed display: the editor's view of a
+// page at 1/4 shows grey levels with it on and only black and white with it
+// off, painted anew at once although view and zoom stay; the item is
+// checked by the setting when its menu opens.
+TEST_F(MainFrameTest, BilderGlaettenRepaintsTheEditorsWithTheSetting) {
+  TRasterSettings& s = RasterEngine().RasterSettings;
+  const bool saved = s.SmoothDisplay;
+  s.SmoothDisplay = true;
+  tiff_test::TPage page = tiff_test::MakePage(1, COMPRESSION_CCITTFAX4);
+  page.Width = 800;
+  page.Height = 600;
+  const std::string path = (folder_ / "plan.tif").string();
+  {
+    const tiff_test::TQuietLibTiff quiet;
+    ASSERT_TRUE(tiff_test::WriteTiff(path, {page}, false));
+  }
+  ASSERT_EQ(Frame().OpenRasterFile(path, true), 1);
+  TForm2* editor = GetActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  Frame().resize(900, 700);
+  Frame().show();
+  editor->ZoomAt(0, 0, 0.25);
+  QCoreApplication::processEvents();
+  // Grey pixels well inside the page's picture (around its centre).
+  int32_t cx = 0, cy = 0;
+  editor->RasterToClient(400, 300, cx, cy);
+  auto greys = [&] {
+    const QImage shot = editor->viewport()->grab().toImage();
+    int n = 0;
+    for (int y = std::max(0, cy - 50); y < std::min(shot.height(), cy + 50); ++y)
+      for (int x = std::max(0, cx - 70); x < std::min(shot.width(), cx + 70); ++x) {
+        const int g = qGray(shot.pixel(x, y));
+        n += g > 0 && g < 255;
+      }
+    return n;
+  };
+  EXPECT_GT(greys(), 1000);
+  QAction* item = Frame().findChild<QAction*>(QStringLiteral("Halbtondarstellung1"));
+  ASSERT_NE(item, nullptr);
+  auto open_menu = [&] {
+    for (QObject* o : item->associatedObjects())
+      if (auto* menu = qobject_cast<QMenu*>(o)) emit menu->aboutToShow();
+  };
+  open_menu();
+  EXPECT_TRUE(item->isChecked());
+  item->trigger();
+  EXPECT_FALSE(s.SmoothDisplay);
+  EXPECT_EQ(greys(), 0);
+  open_menu();
+  EXPECT_FALSE(item->isChecked());
+  item->trigger();
+  EXPECT_TRUE(s.SmoothDisplay);
+  EXPECT_GT(greys(), 1000);
+  s.SmoothDisplay = saved;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
 #include <algorithm>
 #include <cstring>
 
@@ -12,8 +13,35 @@
 
 namespace {
 
+// The clipboard of the process's Qt application, on the application's
+// thread only (Qt's clipboard is not to be used from any other).
 QClipboard* DesktopClipboard() {
-  return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!qobject_cast<QGuiApplication*>(app) || QThread::currentThread() != app->thread())
+    return nullptr;
+  return QGuiApplication::clipboard();
+}
+
+// The bitmap as the clipboard's other programs take it on this desktop: a
+// BMP file, the packed DIB behind its 14-byte file header.
+constexpr char kBmpType[] = "image/bmp";
+
+QByteArray BmpOfDib(const uint8_t* dib, size_t size) {
+  BITMAPINFOHEADER h{};
+  std::memcpy(&h, dib, sizeof h);
+  const uint32_t colours =
+      h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) : 0;
+  const uint32_t offset = 14 + h.biSize + 4 * colours;
+  const uint32_t total = static_cast<uint32_t>(14 + size);
+  QByteArray bmp(14, '\0');
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  for (int i = 0; i < 4; ++i) {
+    bmp[2 + i] = static_cast<char>(total >> (8 * i));
+    bmp[10 + i] = static_cast<char>(offset >> (8 * i));
+  }
+  bmp.append(reinterpret_cast<const char*>(dib), static_cast<qsizetype>(size));
+  return bmp;
 }
 
 }  // namespace
@@ -126,6 +154,16 @@ bool TDesktopClipboardHost::ClipboardHasImage() {
 std::vector<uint8_t> TDesktopClipboardHost::ClipboardDib() {
   QClipboard* c = DesktopClipboard();
   if (!c) return {};
+  // A bitmap put there as a DIB comes back as it was (a bilevel one stays
+  // bilevel); any other picture through its image.
+  if (const QMimeData* data = c->mimeData(); data && data->hasFormat(QLatin1String(kBmpType))) {
+    const QByteArray bmp = data->data(QLatin1String(kBmpType));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(bmp.constData());
+    const size_t size = static_cast<size_t>(bmp.size());
+    if (size > 14 + sizeof(BITMAPINFOHEADER) && bytes[0] == 'B' && bytes[1] == 'M' &&
+        !DibToImage(bytes + 14, size - 14).isNull())
+      return std::vector<uint8_t>(bytes + 14, bytes + size);
+  }
   return ImageToDib(c->image());
 }
 
@@ -133,7 +171,11 @@ bool TDesktopClipboardHost::SetClipboardDib(const uint8_t* Dib, size_t Size) {
   QClipboard* c = DesktopClipboard();
   const QImage image = DibToImage(Dib, Size);
   if (!c || image.isNull()) return false;
-  c->setImage(image);
+  // The picture both as an image and as the DIB itself.
+  auto* data = new QMimeData;
+  data->setImageData(image);
+  data->setData(QLatin1String(kBmpType), BmpOfDib(Dib, Size));
+  c->setMimeData(data);
   return true;
 }
 

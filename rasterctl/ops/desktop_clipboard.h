@@ -1,7 +1,8 @@
 // The raster engine on the desktop clipboard through Qt (QClipboard): the
 // conversions between packed DIBs and QImages, TDesktopClipboardHost, a host
 // whose clipboard calls go to the desktop clipboard (hosts that show windows
-// derive from it), and CreateFromClipboard, which takes the clipboard's
+// derive from it; only a process with a Qt GUI application has one, and only
+// on the application's thread), and CreateFromClipboard, which takes the clipboard's
 // picture as a raster of the asked depth.
 #pragma once
 
@@ -23,6 +24,9 @@ QImage DibToImage(const uint8_t* Dib, size_t Size);
 // (1 or 8 bits), everything else becomes 24 bits; bottom-up rows.
 std::vector<uint8_t> ImageToDib(const QImage& Image);
 
+// A DIB goes onto the clipboard as an image and as "image/bmp" (the DIB as
+// a BMP file); reading takes the "image/bmp" bytes when they hold a DIB,
+// else the image.
 class TDesktopClipboardHost : public IRasterHost {
  public:
   bool ClipboardHasImage() override;

@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "rasterctl/codecs/bit_runs.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/pixels/palettes.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -42,47 +44,113 @@ const uint8_t* PaintRow(TCRaster& raster, int32_t r, double zoom) {
   return raster.GetRowData(r);
 }
 
-// Black pixel counts of a bilevel raster's rows per column: the runs of the
-// window's rows are added as differences and summed once.
-class TBlackColumns {
- public:
-  TBlackColumns(TCRaster& raster) : raster_(raster), runs_(raster, raster.GetWidth(), 0, 0) {}
-  // counts[c - from] = black pixels of column c in rows top..bottom, for
-  // columns from..to.
-  void Count(int32_t top, int32_t bottom, int32_t from, int32_t to, std::vector<int32_t>& counts) {
-    const size_t n = static_cast<size_t>(to - from + 1);
-    diff_.assign(n + 1, 0);
-    for (int32_t row = std::max(top, 0); row <= std::min(bottom, raster_.GetHeight() - 1); ++row) {
-      int32_t x0 = 0, x1 = 0;
-      for (runs_.FirstRun(x0, x1, row); x0 >= 0; runs_.NextRun(x0, x1)) {
-        const int32_t a = std::max(x0, from), b = std::min(x1, to);
-        if (a > b) continue;
-        ++diff_[static_cast<size_t>(a - from)];
-        --diff_[static_cast<size_t>(b - from + 1)];
-      }
-    }
-    counts.resize(n);
-    int32_t s = 0;
-    for (size_t i = 0; i < n; ++i) counts[i] = s += diff_[i];
+// The white pixels of Row's columns a..b-1 (bit set = white), counted by
+// bytes rather than pixels.
+int32_t WhiteBits(const uint8_t* row, int32_t a, int32_t b) {
+  if (a >= b) return 0;
+  const int32_t first = a >> 3, last = (b - 1) >> 3;
+  const unsigned head = 0xFFu >> (a & 7);
+  const unsigned tail = 0xFFu << (7 - ((b - 1) & 7)) & 0xFFu;
+  if (first == last) return std::popcount(static_cast<unsigned>(row[first]) & head & tail);
+  int32_t n = std::popcount(static_cast<unsigned>(row[first]) & head) +
+              std::popcount(static_cast<unsigned>(row[last]) & tail);
+  int32_t i = first + 1;
+  for (; i + 8 <= last; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + i, 8);
+    n += std::popcount(word);
   }
-  TRuns& Runs() { return runs_; }
+  for (; i < last; ++i) n += std::popcount(static_cast<unsigned>(row[i]));
+  return n;
+}
+
+// The pixel boundaries of the display pixels First..Last along one axis of
+// a raster Size pixels long: display pixel i covers the raster pixels
+// bounds[i - First] .. bounds[i - First + 1] - 1, those whose position times
+// the zoom rounds to i, so a display pixel's share never depends on where a
+// view begins. The last display pixel that shows the raster takes its end.
+std::vector<int32_t> AreaBounds(int32_t first, int32_t last, double zoom, int32_t size) {
+  std::vector<int32_t> bounds(static_cast<size_t>(last - first + 2));
+  for (int32_t i = first; i <= last + 1; ++i)
+    bounds[static_cast<size_t>(i - first)] =
+        std::clamp(static_cast<int32_t>(std::ceil((i - 0.5) / zoom - 1e-9)), 0, size);
+  if (last >= RoundHalfEven(zoom * (size - 1))) bounds.back() = size;
+  return bounds;
+}
+
+// The share of black pixels under every display pixel of one display row,
+// gathered row by row: from the bit-run code of rows kept as runs (each run
+// adds its length to the display pixels it crosses), else from the row's
+// bytes.
+class TBlackShares {
+ public:
+  TBlackShares(TCRaster& raster, const std::vector<int32_t>& bounds, double zoom, int32_t first)
+      : raster_(raster),
+        bounds_(bounds),
+        zoom_(zoom),
+        first_(first),
+        counts_(bounds.size() - 1, 0) {}
+  void Clear() { std::fill(counts_.begin(), counts_.end(), 0); }
+  // Adds raster row Row's black pixels; false when the row was not read:
+  // a row of the raster's file that is not in memory, unless Read.
+  bool Add(int32_t row, bool read) {
+    const TCRow& stored = *raster_.FRows[static_cast<size_t>(row)];
+    const int32_t to = bounds_.back();
+    if (stored.Storage == kRowInMemory && stored.Compression == kCompBitRuns && stored.Data) {
+      transitions_.resize(static_cast<size_t>(to) + 2);
+      const int32_t n =
+          BitRunsToTransitions(transitions_.data(), static_cast<int32_t>(transitions_.size()),
+                               stored.Data.get(), stored.Length, to);
+      for (int32_t k = 0; k + 1 < n; k += 2) AddRun(transitions_[k], transitions_[k + 1]);
+      return true;
+    }
+    if (!read && raster_.FStatus == 3 && stored.Storage != kRowInMemory) return false;
+    const uint8_t* bits = raster_.GetRowData(row);
+    if (!bits) return false;
+    for (size_t i = 0; i < counts_.size(); ++i) {
+      const int32_t a = bounds_[i], b = bounds_[i + 1];
+      counts_[i] += (b - a) - WhiteBits(bits, a, b);
+    }
+    return true;
+  }
+  const std::vector<int32_t>& Counts() const { return counts_; }
 
  private:
+  // The display pixel whose columns hold raster column x.
+  size_t Cell(int32_t x) const {
+    const int32_t last = static_cast<int32_t>(counts_.size()) - 1;
+    int32_t i = std::clamp(static_cast<int32_t>(std::floor(x * zoom_ + 0.5)) - first_, 0, last);
+    while (i > 0 && bounds_[static_cast<size_t>(i)] > x) --i;
+    while (i < last && bounds_[static_cast<size_t>(i + 1)] <= x) ++i;
+    return static_cast<size_t>(i);
+  }
+  // Black columns s..e-1.
+  void AddRun(int32_t s, int32_t e) {
+    s = std::max(s, bounds_.front());
+    e = std::min(e, bounds_.back());
+    if (s >= e) return;
+    const size_t i = Cell(s), j = Cell(e - 1);
+    if (i == j) {
+      counts_[i] += e - s;
+      return;
+    }
+    counts_[i] += bounds_[i + 1] - s;
+    for (size_t k = i + 1; k < j; ++k) counts_[k] += bounds_[k + 1] - bounds_[k];
+    counts_[j] += e - bounds_[j];
+  }
+
   TCRaster& raster_;
-  TRuns runs_;
-  std::vector<int32_t> diff_;
+  const std::vector<int32_t>& bounds_;
+  double zoom_;
+  int32_t first_;
+  std::vector<int32_t> counts_;
+  std::vector<int32_t> transitions_;
 };
 
 }  // namespace
 
-int32_t SmoothWindow(const TCRaster& Raster, double Zoom, bool SmoothDisplay) {
-  if (!SmoothDisplay || Zoom >= 0.99) return 0;
-  const int32_t bits = Raster.GetBitCount();
-  const int step = Zoom > 2.0 / 3 ? 0 : Zoom > 1.0 / 3 ? 1 : Zoom > 1.0 / 7 ? 2 : 3;
-  static const int32_t mono[4] = {2, 3, 5, 7}, grey[4] = {2, 4, 6, 8}, other[4] = {2, 2, 4, 4};
-  if (bits == 1) return mono[step];
-  if (bits == 8 && Raster.IsGreyPalette()) return grey[step];
-  return other[step];
+bool SmoothedAt(bool SmoothDisplay, double Zoom) {
+  return SmoothDisplay && Zoom < 0.99;
 }
 
 TRasterPainter::TRasterPainter() = default;
@@ -108,26 +176,24 @@ const QImage& TRasterPainter::BuildPaintBits(TCRaster& Raster, double Zoom, int3
 
 void TRasterPainter::Build(TCRaster& Raster, const TView& v, QImage& image) {
   ++builds_;
+  last_smoothed_ = SmoothedAt(Raster.Engine().RasterSettings.SmoothDisplay, v.Zoom);
+  if (last_smoothed_) {
+    BuildAveraged(Raster, v, image);
+    return;
+  }
   const int32_t w = v.X1 - v.X0 + 1, h = v.Y1 - v.Y0 + 1;
   const double zoom = v.Zoom;
   const int32_t bits = Raster.GetBitCount();
   const int32_t rw = Raster.GetWidth(), rh = Raster.GetHeight();
-  const int32_t f = SmoothWindow(Raster, zoom, Raster.Engine().RasterSettings.SmoothDisplay);
-  last_smooth_ = f;
-  const bool grey_palette = bits == 8 && Raster.IsGreyPalette();
-  const bool triples = bits == 24 || (bits == 8 && f > 0 && !grey_palette);
+  const bool triples = bits == 24;
   image = QImage(w, h, triples ? QImage::Format_BGR888 : QImage::Format_Indexed8);
   if (image.isNull()) return;
   THeaderBlock palette{};
   uint8_t background = 255;
   if (!triples) {
-    if (bits == 1 && f > 0) {
-      SetReductionPalette(palette, f, false, Intensity);
-    } else if (bits == 1) {
+    if (bits == 1) {
       for (auto& c : palette.Colors) c = RGBQUAD{0, 0, 0, 0};
       palette.Colors[255] = RGBQUAD{255, 255, 255, 0};
-    } else if (f > 0) {
-      SetSumPalette(palette, f, true);
     } else {
       std::memcpy(palette.Colors, Raster.GetPalette(), sizeof palette.Colors);
       background = static_cast<uint8_t>(Raster.GetBackgroundIndex());
@@ -144,13 +210,9 @@ void TRasterPainter::Build(TCRaster& Raster, const TView& v, QImage& image) {
   std::vector<int32_t> column(static_cast<size_t>(cx1 - xa + 1));
   for (int32_t x = xa; x <= cx1; ++x)
     column[static_cast<size_t>(x - xa)] = std::clamp(RoundHalfEven(x / zoom), 0, rw - 1);
-  const int32_t c0 = column.front(), c1 = column.back();
-  const int32_t half = f > 0 ? (f - 1) / 2 : 0, after = f > 0 ? f - 1 - half : 0;
   const int32_t px = triples ? 3 : 1;
 
-  TBlackColumns black(Raster);
-  std::vector<int32_t> counts, window;
-  std::vector<uint8_t> values(static_cast<size_t>(c1 - c0 + 1) * px);
+  TRuns runs(Raster, rw, 0, 0);
   int32_t previous = -1;
   for (int32_t y = ya; y <= cy1; ++y) {
     uint8_t* out = image.scanLine(y - v.Y0);
@@ -161,15 +223,13 @@ void TRasterPainter::Build(TCRaster& Raster, const TView& v, QImage& image) {
       continue;
     }
     previous = r;
-    const bool edge_row = f > 0 && (r < half || r > rh - 1 - after);
-    if (bits == 1 && f == 0) {
+    if (bits == 1) {
       // Black runs straight onto the display columns.
       const double z = zoom;
       const int32_t lift = RoundHalfEven(z / 2);
       const bool shrink = z < 0.999999999;
       const int32_t first = RoundHalfEven(v.X0 / z);
       int32_t s = 0, e = 0;
-      TRuns& runs = black.Runs();
       for (runs.FirstRun(s, e, r); s >= 0; runs.NextRun(s, e)) {
         const int32_t end = e + 1;  // exclusive
         if (end < first) continue;
@@ -180,87 +240,113 @@ void TRasterPainter::Build(TCRaster& Raster, const TView& v, QImage& image) {
       }
       continue;
     }
-    // The row's values for the raster columns c0..c1 (smoothed or not).
-    if (bits == 1) {
-      if (edge_row) {
-        const uint8_t* row = PaintRow(Raster, r, zoom);
-        for (int32_t c = c0; c <= c1; ++c)
-          values[static_cast<size_t>(c - c0)] = (row[c >> 3] & (0x80u >> (c & 7))) ? 255 : 0;
-      } else {
-        const int32_t from = std::max(c0 - half, 0), to = std::min(c1 + after, rw - 1);
-        black.Count(r - half, r + after, from, to, counts);
-        // Horizontal window sums through prefix sums.
-        window.assign(counts.size() + 1, 0);
-        for (size_t i = 0; i < counts.size(); ++i) window[i + 1] = window[i] + counts[i];
-        for (int32_t c = c0; c <= c1; ++c) {
-          const int32_t a = std::max(c - half, from) - from, b = std::min(c + after, to) - from;
-          const int32_t k = window[static_cast<size_t>(b + 1)] - window[static_cast<size_t>(a)];
-          values[static_cast<size_t>(c - c0)] = static_cast<uint8_t>(std::max(0, 255 - k));
-        }
-      }
-    } else if (f == 0) {
-      const uint8_t* row = PaintRow(Raster, r, zoom);
-      std::memcpy(values.data(), row + static_cast<size_t>(c0) * px, values.size());
-    } else {
-      // Sums of shifted grey values or colour bytes over the window.
-      const bool identity = Raster.IsGrey8();
-      const RGBQUAD* pal = Raster.GetPalette();
-      const int32_t shift = grey_palette ? (f == 2 ? 2 : f == 4 ? 4 : f == 6 ? 5 : 6) : f;
-      const int32_t m = f * f * (255 >> f);
-      const int32_t n = c1 - c0 + 1;
-      std::vector<int32_t> sums(static_cast<size_t>(n) * px, 0);
-      const uint8_t* last_row = nullptr;
-      if (!edge_row) {
-        for (int32_t rr = r - half; rr <= r + after; ++rr) {
-          const uint8_t* row = PaintRow(Raster, rr, zoom);
-          last_row = row;
-          for (int32_t c = c0; c <= c1; ++c) {
-            int32_t* sum = sums.data() + static_cast<size_t>(c - c0) * px;
-            for (int32_t cc = c - half; cc <= c + after; ++cc) {
-              const int32_t k = std::clamp(cc, 0, rw - 1);
-              if (grey_palette) {
-                const int g = identity ? row[k] : pal[row[k]].rgbBlue;
-                sum[0] += g >> shift;
-              } else if (bits == 8) {
-                const RGBQUAD& q = pal[row[k]];
-                sum[0] += q.rgbBlue >> shift, sum[1] += q.rgbGreen >> shift,
-                    sum[2] += q.rgbRed >> shift;
-              } else {
-                const uint8_t* p = row + 3 * k;
-                sum[0] += p[0] >> shift, sum[1] += p[1] >> shift, sum[2] += p[2] >> shift;
-              }
-            }
-          }
-        }
-      }
-      const uint8_t* own = edge_row ? PaintRow(Raster, r, zoom) : last_row;
-      for (int32_t c = c0; c <= c1; ++c) {
-        uint8_t* o = values.data() + static_cast<size_t>(c - c0) * px;
-        const bool edge = edge_row || c - half < 0 || c + after > rw - 1;
-        if (edge) {
-          if (grey_palette) {
-            o[0] = identity ? own[c] : 255;
-          } else if (bits == 24) {
-            std::memcpy(o, own + 3 * c, 3);
-          } else {
-            o[0] = o[1] = o[2] = 255;
-          }
-          continue;
-        }
-        const int32_t* sum = sums.data() + static_cast<size_t>(c - c0) * px;
-        for (int32_t k = 0; k < px; ++k)
-          o[k] = static_cast<uint8_t>(grey_palette  ? std::min(sum[k], 255)
-                                      : sum[k] >= m ? 255
-                                                    : std::min(sum[k], 255));
-      }
-    }
     // Nearest pixel onto the display columns.
+    const uint8_t* row = PaintRow(Raster, r, zoom);
     uint8_t* o = out + static_cast<size_t>(xa - v.X0) * px;
     if (px == 1) {
-      for (size_t i = 0; i < column.size(); ++i) o[i] = values[static_cast<size_t>(column[i] - c0)];
+      for (size_t i = 0; i < column.size(); ++i) o[i] = row[column[i]];
     } else {
       for (size_t i = 0; i < column.size(); ++i)
-        std::memcpy(o + 3 * i, values.data() + static_cast<size_t>(column[i] - c0) * 3, 3);
+        std::memcpy(o + 3 * i, row + static_cast<size_t>(column[i]) * 3, 3);
+    }
+  }
+}
+
+void TRasterPainter::BuildAveraged(TCRaster& Raster, const TView& v, QImage& image) {
+  const int32_t w = v.X1 - v.X0 + 1, h = v.Y1 - v.Y0 + 1;
+  const double zoom = v.Zoom;
+  const int32_t bits = Raster.GetBitCount();
+  const int32_t rw = Raster.GetWidth(), rh = Raster.GetHeight();
+  const bool grey = bits == 1 || (bits == 8 && Raster.IsGreyPalette());
+  image = QImage(w, h, grey ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
+  if (image.isNull()) return;
+  image.fill(Qt::white);
+  const int32_t xa = std::max(v.X0, 0), ya = std::max(v.Y0, 0);
+  const int32_t cx1 = std::min(v.X1, RoundHalfEven(zoom * (rw - 1)));
+  const int32_t cy1 = std::min(v.Y1, RoundHalfEven(zoom * (rh - 1)));
+  if (cx1 < xa || cy1 < ya || Raster.Count() < rh) return;
+  const std::vector<int32_t> columns = AreaBounds(xa, cx1, zoom, rw);
+  const std::vector<int32_t> rows = AreaBounds(ya, cy1, zoom, rh);
+  const size_t n = columns.size() - 1;
+
+  if (bits == 1) {
+    TBlackShares shares(Raster, columns, zoom, xa);
+    const double contrast = std::clamp(Intensity, 0.0, 1.0);
+    for (int32_t y = ya; y <= cy1; ++y) {
+      const int32_t top = rows[static_cast<size_t>(y - ya)];
+      const int32_t bottom = rows[static_cast<size_t>(y - ya + 1)];
+      shares.Clear();
+      int32_t taken = 0;
+      for (int32_t r = top; r < bottom; ++r) taken += shares.Add(r, false);
+      // Zoomed out over a raster's file, the rows in memory stand for the
+      // others; with none of them, the row the unsmoothed view would show.
+      if (taken == 0) taken = shares.Add(std::clamp(RoundHalfEven(y / zoom), 0, rh - 1), true);
+      uint8_t* out = image.scanLine(y - v.Y0) + (xa - v.X0);
+      const std::vector<int32_t>& counts = shares.Counts();
+      for (size_t i = 0; i < n; ++i) {
+        const int32_t area = (columns[i + 1] - columns[i]) * std::max(taken, 1);
+        const int32_t dark =
+            std::min(255, static_cast<int32_t>(std::lround(255.0 * counts[i] * contrast / area)));
+        out[i] = static_cast<uint8_t>(255 - dark);
+      }
+    }
+    return;
+  }
+
+  // Grey and colour: the mean of every channel over the display pixel's
+  // raster pixels (palette colours for 8-bit rasters other than the
+  // identity grey).
+  const bool identity = bits == 8 && Raster.IsGrey8();
+  const RGBQUAD* pal = bits == 8 ? Raster.GetPalette() : nullptr;
+  const int32_t channels = grey ? 1 : 3;
+  std::vector<int32_t> cell(static_cast<size_t>(rw) + 1);
+  for (size_t i = 0; i < n; ++i)
+    for (int32_t c = columns[i]; c < columns[i + 1]; ++c)
+      cell[static_cast<size_t>(c)] = static_cast<int32_t>(i);
+  std::vector<uint32_t> sums(n * static_cast<size_t>(channels));
+  auto add = [&](const uint8_t* row) {
+    for (int32_t c = columns.front(); c < columns.back(); ++c) {
+      uint32_t* sum = sums.data() + static_cast<size_t>(cell[static_cast<size_t>(c)]) * channels;
+      if (bits == 24) {
+        const uint8_t* p = row + 3 * static_cast<size_t>(c);
+        sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+      } else if (identity) {
+        sum[0] += row[c];
+      } else if (grey) {
+        sum[0] += pal[row[c]].rgbBlue;
+      } else {
+        // Palette colours are blue, green, red like the image's bytes.
+        const RGBQUAD& q = pal[row[c]];
+        sum[0] += q.rgbBlue, sum[1] += q.rgbGreen, sum[2] += q.rgbRed;
+      }
+    }
+  };
+  for (int32_t y = ya; y <= cy1; ++y) {
+    const int32_t top = rows[static_cast<size_t>(y - ya)];
+    const int32_t bottom = rows[static_cast<size_t>(y - ya + 1)];
+    std::fill(sums.begin(), sums.end(), 0u);
+    uint32_t taken = 0;
+    for (int32_t r = top; r < bottom; ++r) {
+      // Zoomed out over a raster's file, the rows in memory stand for the
+      // others.
+      if (Raster.FStatus == 3 && zoom < 0.66 &&
+          Raster.FRows[static_cast<size_t>(r)]->Storage != kRowInMemory)
+        continue;
+      add(Raster.GetRowData(r));
+      ++taken;
+    }
+    if (taken == 0) {
+      add(PaintRow(Raster, std::clamp(RoundHalfEven(y / zoom), 0, rh - 1), zoom));
+      taken = 1;
+    }
+    uint8_t* out = image.scanLine(y - v.Y0) + static_cast<size_t>(xa - v.X0) * channels;
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t area = static_cast<uint32_t>(columns[i + 1] - columns[i]) * taken;
+      for (int32_t k = 0; k < channels; ++k) {
+        const uint32_t s = sums[i * static_cast<size_t>(channels) + static_cast<size_t>(k)];
+        out[i * static_cast<size_t>(channels) + static_cast<size_t>(k)] =
+            static_cast<uint8_t>((s + area / 2) / area);
+      }
     }
   }
 }

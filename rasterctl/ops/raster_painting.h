@@ -1,10 +1,10 @@
 // Painting in-memory rasters onto Qt's images and painters: TRasterPainter,
 // the paint cache of one view, which builds the visible part of a raster at
 // a zoom into an image (smoothing zoomed-out views so that thin lines stay
-// visible), keeps it so that repainting the same view costs nothing,
-// combines the floating part raster with it, paints the overlays on top,
-// hands the painted view to the desktop clipboard, and paints a whole raster
-// scaled into a rectangle (StretchToDC).
+// visible: each display pixel shows the mean of the raster pixels under it,
+// for bilevel rasters the share of black as grey), keeps it so that repainting the same view costs
+// nothing, combines the floating part raster with it, paints the overlays on top, hands the painted
+// view to the desktop clipboard, and paints a whole raster scaled into a rectangle (StretchToDC).
 //
 // Display pixel (x, y) shows raster pixel (rnd(x / zoom), rnd(y / zoom)); a
 // view is the display rectangle X0..X1, Y0..Y1 (inclusive; X0 and Y0 may be
@@ -68,11 +68,11 @@ class TRasterPainter {
                       int32_t SrcRight, int32_t SrcBottom, int32_t DstLeft, int32_t DstTop,
                       int32_t DstRight, int32_t DstBottom, bool KeepAspect);
 
-  // Contrast of smoothed bilevel views (1: full black).
+  // Contrast of smoothed bilevel views (1: a display pixel all black in the
+  // raster is black).
   double Intensity = 1.0;
-  // The smoothing window of the last build (0: none) and the number of
-  // builds so far.
-  int32_t LastSmoothSize() const { return last_smooth_; }
+  // Whether the last build was smoothed, and the number of builds so far.
+  bool LastSmoothed() const { return last_smoothed_; }
   int32_t BuildCount() const { return builds_; }
   const QImage& Image() const { return image_; }
 
@@ -82,19 +82,20 @@ class TRasterPainter {
     double Zoom = -1;
   };
   void Build(TCRaster& Raster, const TView& View, QImage& Image);
+  // The smoothed view: every display pixel the mean of the raster pixels
+  // whose positions round to it (bilevel: the share of black as grey).
+  void BuildAveraged(TCRaster& Raster, const TView& View, QImage& Image);
   void PaintPart(QPainter& Painter, TCRaster& Raster, const TView& View, int32_t PartMode,
                  const TRect& SelRect);
 
   QImage image_;
   TView cached_;
   bool valid_ = false;
-  int32_t last_smooth_ = 0;
+  bool last_smoothed_ = false;
   int32_t builds_ = 0;
   std::unique_ptr<TRasterPainter> part_;
 };
 
-// The smoothing window of a zoom: 0 (none) with smoothing off or at zoom
-// 0.99 and above, else the side for the raster's kind (bilevel 2, 3, 5, 7;
-// grey 2, 4, 6, 8; other 2, 2, 4, 4 over the zooms above 2/3, 1/3, 1/7 and
-// below).
-int32_t SmoothWindow(const TCRaster& Raster, double Zoom, bool SmoothDisplay);
+// Whether a view at Zoom is smoothed: with the smoothed display on, below
+// 1:1 (zooms from 0.99 on count as 1:1).
+bool SmoothedAt(bool SmoothDisplay, double Zoom);

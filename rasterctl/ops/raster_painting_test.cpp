@@ -10,6 +10,7 @@
 
 namespace {
 
+using ops_test::TPixelFunction;
 using ops_test::TPixels;
 
 // A small page: a frame, a block and a one-pixel line.
@@ -78,7 +79,7 @@ TEST_F(RasterPaintTest, GoldenPixelsAtEveryZoom) {
           EXPECT_EQ(Grey(view, x, y), 255) << zoom << ": " << x << ", " << y;
         }
       }
-    EXPECT_EQ(painter.LastSmoothSize(), 0);
+    EXPECT_FALSE(painter.LastSmoothed());
   }
   // The small page at zoom 0.5, pixel by pixel: rows 0, 2, .., 14 and the
   // columns rnd(x / 0.5) (halves to even); the block's run 4..11 reaches
@@ -94,32 +95,131 @@ TEST_F(RasterPaintTest, GoldenPixelsAtEveryZoom) {
       EXPECT_EQ(Grey(half, x, y) == 0, golden[y][x] == '#') << x << ", " << y;
 }
 
-// With smoothing, zoom 0.25 paints a bilevel page with a 5 by 5 window in
-// grey levels, zoom 1 black and white only; the same view twice is built
-// once, another zoom rebuilds.
-TEST_F(RasterPaintTest, SmoothingAndTheCache) {
-  auto page = Make(200, 120, 1, [](int32_t x, int32_t y) -> uint32_t {
-    return (x % 10 == 0 || y % 12 == 0) ? 0 : 255;
-  });
+// A plan: one-pixel lines every 37 columns and every 29 rows, a thick wall,
+// a diagonal and some text-like noise.
+uint32_t Plan(int32_t x, int32_t y) {
+  if (x % 37 == 5 || y % 29 == 3) return 0;
+  if (x >= 100 && x < 106) return 0;
+  if (x == y) return 0;
+  return ((x * 13 + y * 7 + x * y) % 23) == 0 ? 0 : 255;
+}
+
+// The mean of every channel over the raster pixels whose positions at the
+// zoom round to display pixel (x, y), from the raster's own pixels.
+std::vector<int> AreaReference(const TPixels& pixels, int inverse_zoom, int x, int y) {
+  const int h = inverse_zoom / 2;
+  std::vector<int> sum(static_cast<size_t>(pixels.Channels), 0);
+  int n = 0;
+  for (int ry = std::max(0, y * inverse_zoom - h);
+       ry < std::min(pixels.Height, (y + 1) * inverse_zoom - h); ++ry)
+    for (int rx = std::max(0, x * inverse_zoom - h);
+         rx < std::min(pixels.Width, (x + 1) * inverse_zoom - h); ++rx) {
+      ++n;
+      for (int c = 0; c < pixels.Channels; ++c) sum[static_cast<size_t>(c)] += pixels.At(rx, ry)[c];
+    }
+  for (int& v : sum) v = n ? static_cast<int>(std::lround(static_cast<double>(v) / n)) : 255;
+  return sum;
+}
+
+// With the smoothed display on, a plan, a grey and a colour raster at 1/16
+// (and the plan at 1/4) are painted with every display pixel the mean of
+// the raster pixels under it, within one level: the thin lines stay as
+// grey. A view scrolled to another origin, or painted in two strips, gives
+// the same pixels where it overlaps.
+TEST_F(RasterPaintTest, SmoothedViewIsTheAreaMean) {
+  const struct {
+    int bits;
+    int inverse_zoom;
+    TPixelFunction pixel;
+  } cases[] = {
+      {1, 16, Plan},
+      {1, 4, Plan},
+      {8, 16, [](int32_t x, int32_t y) -> uint32_t { return Plan(x, y) ? (x * 3 + y) & 0xFF : 0; }},
+      {24, 16, ops_test::Pattern},
+  };
+  for (const auto& c : cases) {
+    auto raster = Make(700, 500, c.bits, c.pixel);
+    const TPixels pixels = ops_test::PixelsOf(*raster);
+    const double zoom = 1.0 / c.inverse_zoom;
+    TRasterPainter painter;
+    const int w = 700 / c.inverse_zoom + 1, h = 500 / c.inverse_zoom + 1;
+    const QImage view = Paint(painter, *raster, zoom, 0, 0, w, h);
+    EXPECT_TRUE(painter.LastSmoothed());
+    for (int y = 0; y * c.inverse_zoom - c.inverse_zoom / 2 < 500 && y < h; ++y)
+      for (int x = 0; x * c.inverse_zoom - c.inverse_zoom / 2 < 700 && x < w; ++x) {
+        const std::vector<int> want = AreaReference(pixels, c.inverse_zoom, x, y);
+        const QRgb got = view.pixel(x, y);
+        const int channel[3] = {qRed(got), qGreen(got), qBlue(got)};
+        for (size_t k = 0; k < want.size(); ++k) {
+          const int d = std::abs(channel[k] - want[k]);
+          EXPECT_LE(d, 1) << c.bits << " bits 1/" << c.inverse_zoom << " at " << x << ", " << y;
+        }
+      }
+    if (c.bits == 1) {
+      // Every one-pixel line shows in every display row it crosses, as
+      // grey of its share (1/16 of a display pixel at 1/16).
+      for (int line = 5; line < 700; line += 37) {
+        const int x = (line + c.inverse_zoom / 2) / c.inverse_zoom;
+        for (int y = 0; y < h - 1; ++y)
+          EXPECT_LE(Grey(view, x, y), 255 - 255 / c.inverse_zoom + 1) << line << ", " << y;
+      }
+    }
+    // The same raster seen from another origin and in two strips.
+    TRasterPainter other;
+    const QImage moved = Paint(other, *raster, zoom, 3, 2, w - 3, h - 2);
+    const QImage top = Paint(other, *raster, zoom, 0, 0, w, h / 2);
+    const QImage bottom = Paint(other, *raster, zoom, 0, h / 2, w, h - h / 2);
+    for (int y = 0; y < h - 2; ++y)
+      for (int x = 0; x < w - 3; ++x)
+        ASSERT_EQ(moved.pixel(x, y), view.pixel(x + 3, y + 2)) << x << ", " << y;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ((y < h / 2 ? top.pixel(x, y) : bottom.pixel(x, y - h / 2)), view.pixel(x, y))
+            << x << ", " << y;
+  }
+}
+
+// At 1:1 and above the smoothed display changes nothing: the same pixels as
+// with it off. Below 1:1 with it off, no grey appears.
+TEST_F(RasterPaintTest, SmoothingOnlyBelowOneToOne) {
+  auto page = Make(200, 120, 1, Plan);
+  for (const double zoom : {1.0, 2.0, 0.25}) {
+    engine_.RasterSettings.SmoothDisplay = true;
+    TRasterPainter on;
+    const QImage smoothed = Paint(on, *page, zoom, 0, 0, 60, 40);
+    engine_.RasterSettings.SmoothDisplay = false;
+    TRasterPainter off;
+    const QImage plain = Paint(off, *page, zoom, 0, 0, 60, 40);
+    EXPECT_EQ(on.LastSmoothed(), zoom < 1) << zoom;
+    EXPECT_FALSE(off.LastSmoothed());
+    if (zoom >= 1) {
+      EXPECT_EQ(smoothed, plain) << zoom;
+    }
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x)
+        ASSERT_TRUE(Grey(plain, x, y) == 0 || Grey(plain, x, y) == 255) << zoom;
+  }
+}
+
+// The same view twice is built once, another zoom rebuilds, and after
+// ResetPaintCache (what the toggle of the smoothed display calls) the same
+// view is built again, now with the setting as it is.
+TEST_F(RasterPaintTest, PaintCacheAndTheToggle) {
+  auto page = Make(200, 120, 1, Plan);
   TRasterPainter painter;
-  QImage quarter = Paint(painter, *page, 0.25, 0, 0, 50, 30);
-  EXPECT_EQ(painter.LastSmoothSize(), 5);
-  int greys = 0;
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 50; ++x) greys += Grey(quarter, x, y) > 0 && Grey(quarter, x, y) < 255;
-  EXPECT_GT(greys, 100);
+  const QImage smoothed = Paint(painter, *page, 0.25, 0, 0, 50, 30);
   const int builds = painter.BuildCount();
   Paint(painter, *page, 0.25, 0, 0, 50, 30);
   EXPECT_EQ(painter.BuildCount(), builds);
-  Paint(painter, *page, 0.5, 0, 0, 50, 30);
-  EXPECT_EQ(painter.BuildCount(), builds + 1);
-  QImage full = Paint(painter, *page, 1.0, 0, 0, 60, 40);
-  EXPECT_EQ(painter.LastSmoothSize(), 0);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 60; ++x) ASSERT_TRUE(Grey(full, x, y) == 0 || Grey(full, x, y) == 255);
+  engine_.RasterSettings.SmoothDisplay = false;
+  EXPECT_EQ(Paint(painter, *page, 0.25, 0, 0, 50, 30), smoothed);  // the cached picture
   painter.ResetPaintCache();
-  Paint(painter, *page, 1.0, 0, 0, 60, 40);
-  EXPECT_EQ(painter.BuildCount(), builds + 3);
+  const QImage plain = Paint(painter, *page, 0.25, 0, 0, 50, 30);
+  EXPECT_EQ(painter.BuildCount(), builds + 1);
+  EXPECT_FALSE(painter.LastSmoothed());
+  EXPECT_NE(plain, smoothed);
+  Paint(painter, *page, 0.5, 0, 0, 50, 30);
+  EXPECT_EQ(painter.BuildCount(), builds + 2);
 }
 
 // A view scrolled to X0 = -20 shows 20 white columns left of the raster.

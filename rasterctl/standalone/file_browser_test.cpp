@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -287,6 +290,52 @@ TEST_F(FileBrowserTest, ThePreviewShowsPagesAndHidesTheirButtonsForOnePage) {
   browser->ClearPreview();
   EXPECT_EQ(browser->ShownRaster(), nullptr);
   EXPECT_EQ(browser->GetShownImageIndex(), 0);
+}
+
+// The preview's own "Bilder glätten", on when the browser is made: a plan
+// of one-pixel lines reduced into the preview shows them as grey; switched
+// off from the context menu, the preview is decoded anew in black and
+// white only.
+TEST_F(FileBrowserTest, ThePreviewSmoothsUntilItsMenuItemSwitchesItOff) {
+  const std::string d = Folder("d");
+  ASSERT_TRUE(standalone_test::WriteBilevelTiff(
+      Path("d/plan.tif"), 2400, 1800, 200, 200, 1,
+      [](int32_t x, int32_t y, int32_t) { return x % 9 == 0 || y % 13 == 0; }));
+  Open(d);
+  Select("plan.tif");
+  ASSERT_NE(browser->ShownRaster(), nullptr);
+  EXPECT_TRUE(browser->Smoothing());
+  auto greys = [&] {
+    QImage picture(browser->PreviewWidth(), browser->PreviewHeight(), QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    {
+      QPainter p(&picture);
+      browser->PaintPreview(p);
+    }
+    int n = 0;
+    for (int y = picture.height() / 4; y < picture.height() * 3 / 4; ++y)
+      for (int x = picture.width() / 4; x < picture.width() * 3 / 4; ++x) {
+        const QRgb c = picture.pixel(x, y);
+        const int g = qGray(c);
+        n += qRed(c) == qBlue(c) && g > 0 && g < 255;
+      }
+    return n;
+  };
+  EXPECT_GT(greys(), 100);
+  QAction* item = browser->Action("Bilderglaetten1");
+  ASSERT_NE(item, nullptr);
+  // The context menu opening checks the item by the flag.
+  auto open_menu = [&] {
+    for (QObject* o : item->associatedObjects())
+      if (auto* menu = qobject_cast<QMenu*>(o)) emit menu->aboutToShow();
+  };
+  open_menu();
+  EXPECT_TRUE(item->isChecked());
+  item->trigger();
+  EXPECT_FALSE(browser->Smoothing());
+  EXPECT_EQ(greys(), 0);
+  open_menu();
+  EXPECT_FALSE(item->isChecked());
 }
 
 TEST_F(FileBrowserTest, TheFirstClickZoomsByThePlansPaperSize) {
