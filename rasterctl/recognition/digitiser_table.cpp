@@ -84,7 +84,7 @@ int32_t TDigitiserTable::RowOfChainStart(int32_t x, int32_t y) const {
 
 void TDigitiserTable::LoadUsageCodes(const std::string& file_name) {
   Codes = TStringGrid(2, 1);
-  LoadGridFromText(file_name, Codes, 0);
+  if (!LoadGridFromText(file_name, Codes, 0)) ReportGridTooLarge(engine_, file_name);
   // A file that was not read leaves the one empty row: no codes.
   if (Codes.RowCount() == 1 && Codes.Cell(0, 0).empty() && Codes.Cell(1, 0).empty())
     Codes.SetRowCount(0);
@@ -231,7 +231,11 @@ int32_t ExportProjectXls(TRasterEngine& engine, TVecList* polygons, const TGeoRe
   if (rooms == &project)
     project.LoadVectorFile(DigitiserFile(raster_file, ".kmd"), false, true, 1.0);
   TDigitiserTable table(engine);
-  LoadGridFromText(DigitiserFile(raster_file, ".fmf"), table.Grid, 0);
+  const std::string table_file = DigitiserFile(raster_file, ".fmf");
+  if (!LoadGridFromText(table_file, table.Grid, 0)) {
+    ReportGridTooLarge(engine, table_file);
+    return kRasterIoError;
+  }
   table.Refresh(*rooms, georef, 0, 0, 0, true, GetLibraryFolder(engine) + "nutzcode.txt");
   const TDigitizerOptions o = TopGlobals(engine).DigitizerOptions;
   return table.ExportXls(*rooms, xls_file, georef.Dec, o.XlsSplitUseColumns != 0,

@@ -109,7 +109,8 @@ class TDigitiserTable {
 // The room table of a raster's digitiser project as an Excel file (the
 // batch run's output): the polygons given when they hold any, else those of
 // the project's ".kmd" beside the raster, with the user's columns of its
-// ".fmf". 1, or kRasterSaveFailed after "Fehler beim Speichern".
+// ".fmf". 1, or kRasterSaveFailed after "Fehler beim Speichern", or
+// kRasterIoError when the ".fmf" is too large to be read (after saying so).
 int32_t ExportProjectXls(TRasterEngine& engine, TVecList* polygons, const TGeoRef& georef,
                          const std::string& raster_file, const std::string& xls_file);
 

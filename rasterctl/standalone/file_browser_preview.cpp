@@ -267,7 +267,8 @@ void TPrevForm::DrawDigitisedOverlay(QPainter& qpainter) {
   TVectorState& state = VectorState(engine_);
   const TDigitizerView& d = state.Digitizer;
   TStringGrid table(1, 1);
-  LoadGridFromText(table_file, table, 0);
+  // A table too large to be read gives no overlay (no message while painting).
+  if (!LoadGridFromText(table_file, table, 0)) return;
   TVecList rooms(engine_);
   if (!rooms.LoadVectorFile(vectors_file, false, true, 1.0)) return;
   const double dpi = raster_->GetDpi() > 0 ? raster_->GetDpi() : 300;
