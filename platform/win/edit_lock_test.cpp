@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/corpus_test_support.h"
 #include "platform/win/edit_lock_test_support.h"
 #include "platform/win/safe_file.h"
 
@@ -199,4 +200,12 @@ TEST_F(EditLockTest, APlantedLinkIsNotFollowed) {
   ASSERT_TRUE(ReadWholeFile(victim, bytes));
   EXPECT_EQ(bytes, "unberührt");
   EXPECT_FALSE(fs::exists(Path("neu.txt")));
+}
+
+// The corpus of the fuzz entry (lines as this program writes them, and as
+// other programs leave them) through the entry, which takes each lock.
+extern "C" int edit_lock_fuzz_FuzzOne(const uint8_t* data, size_t size);
+
+TEST(EditLockCorpusTest, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("edit_lock"), edit_lock_fuzz_FuzzOne);
 }

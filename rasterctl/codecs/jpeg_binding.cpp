@@ -430,9 +430,10 @@ struct TJpegSegmentDecoder::TState {
   jpeg_progress_mgr progress;
   bool created = false;
   bool tables_refused = false;
+  bool begun = false;           // Begin was called since the last End
   bool started = false;         // a frame is being read
   bool complete = true;         // every row of the segment so far came whole
-  size_t pixel = 3;             // bytes of a delivered pixel
+  size_t pixel = 3;             // bytes of a delivered pixel (set by Begin)
   std::vector<uint8_t> bounce;  // a row wider than the caller's room
 
   bool Create() {
@@ -463,6 +464,7 @@ bool TJpegSegmentDecoder::Begin(const uint8_t* data, size_t size, uint32_t segme
                                 uint32_t segment_height, TJpegSegmentColour colour) {
   TState& s = *state_;
   s.Stop();
+  s.begun = true;
   s.pixel = colour == TJpegSegmentColour::Grey ? 1 : 3;
   s.err.data_ended = false;
   s.started = !s.tables_refused && data && size >= 4 && s.Create() &&
@@ -473,28 +475,41 @@ bool TJpegSegmentDecoder::Begin(const uint8_t* data, size_t size, uint32_t segme
 
 bool TJpegSegmentDecoder::ReadRow(uint8_t* target, size_t room, uint32_t columns, uint8_t fill) {
   TState& s = *state_;
-  uint32_t delivered = 0;
+  // A decoder that has not begun a segment has no pixel size to go by: it
+  // reads nothing and writes nothing.
+  if (!s.begun) {
+    s.complete = false;
+    return false;
+  }
+  // Nothing is ever written past the room, whatever the columns say.
+  const size_t row_bytes = std::min(size_t{columns} * s.pixel, room);
+  size_t delivered = 0;  // bytes
   if (s.started && s.cinfo.output_scanline < s.cinfo.output_height) {
     const size_t frame_bytes = size_t{s.cinfo.output_width} * s.pixel;
     const bool direct = target && frame_bytes <= room;
     if (!direct && s.bounce.size() < frame_bytes) s.bounce.resize(frame_bytes);
     if (ReadScanline(s.cinfo, s.err.jump, direct ? target : s.bounce.data())) {
-      delivered = std::min<uint32_t>(columns, s.cinfo.output_width);
-      if (!direct && target) std::memcpy(target, s.bounce.data(), size_t{delivered} * s.pixel);
+      delivered = std::min<size_t>(columns, s.cinfo.output_width) * s.pixel;
+      if (!direct && target) {
+        delivered = std::min(delivered, row_bytes);
+        std::memcpy(target, s.bounce.data(), delivered);
+      }
     } else {
       s.Stop();  // the library gave up on the segment
     }
   }
-  if (target && delivered < columns)
-    std::memset(target + size_t{delivered} * s.pixel, fill, size_t{columns - delivered} * s.pixel);
-  if (delivered < columns || s.err.data_ended) s.complete = false;
-  return delivered == columns && !s.err.data_ended;
+  if (target && delivered < row_bytes) std::memset(target + delivered, fill, row_bytes - delivered);
+  const bool whole = delivered == size_t{columns} * s.pixel && !s.err.data_ended;
+  if (!whole) s.complete = false;
+  return whole;
 }
 
 bool TJpegSegmentDecoder::End() {
   TState& s = *state_;
   s.Stop();
-  return s.complete;
+  const bool complete = s.begun && s.complete;
+  s.begun = false;
+  return complete;
 }
 
 TJpegSegmentResult TJpegSegmentDecoder::Decode(const uint8_t* data, size_t size,

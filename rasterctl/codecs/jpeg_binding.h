@@ -93,11 +93,14 @@ class TJpegSegmentDecoder {
              TJpegSegmentColour colour);
   // The segment's next row into Target, of which Room bytes may be written:
   // its first Columns pixels (3 bytes blue, green, red, or 1 grey byte each),
-  // those the segment does not give filled with Fill. Target null steps over
-  // the row. False when the row did not come whole (the data ended, the
-  // frame has fewer rows or columns, or the library gave up).
+  // those the segment does not give filled with Fill; never more than Room
+  // bytes. Target null steps over the row. False when the row did not come
+  // whole (the data ended, the frame has fewer rows or columns, the room is
+  // too small, or the library gave up), and without writing anything when
+  // no segment was begun (no Begin since the last End).
   bool ReadRow(uint8_t* target, size_t room, uint32_t columns, uint8_t fill);
-  // Ends the segment; true when it was taken and every row read came whole.
+  // Ends the segment; true when one was begun and taken and every row read
+  // came whole.
   bool End();
 
   // A whole segment into Rows rows of Target, Stride bytes apart, RowRoom

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 // jpeglib.h needs the standard declarations of <cstdio> before it.
@@ -322,6 +323,55 @@ TEST_F(JpegBindingTest, SegmentsTheLibraryRefusesComeFilled) {
     const std::vector<uint8_t> cut(a.Image.begin(), a.Image.begin() + a.Image.size() * 2 / 3);
     EXPECT_EQ(decode(d, cut, w, h, h).first, TJpegSegmentResult::Cut);
     EXPECT_EQ(decode(d, a.Image, w, h, h).first, TJpegSegmentResult::Decoded);
+  }
+}
+
+// A row never takes more than the room it is given: not the fill of a
+// refused segment, not a frame row wider than the room, not a decoder
+// that was never begun (which writes nothing at all). The row lies at the
+// end of its buffer, so that the address sanitizer sees any write past it.
+TEST_F(JpegBindingTest, RowsStayWithinTheirRoom) {
+  const int w = 40, h = 8;
+  const TAbbreviated grey = Abbreviated(w, h, 1, false, 1, 1, Picture);
+  const TAbbreviated colour = Abbreviated(w, h, 3, true, 2, 2, Picture);
+  struct TCase {
+    const char* Name;
+    const TAbbreviated* Image;  // null: the segment is refused
+    bool Begun;
+    TJpegSegmentColour Colour;
+    size_t Room;
+    bool Whole;
+  } cases[] = {
+      {"grey decoded into its exact row", &grey, true, TJpegSegmentColour::Grey, w, true},
+      {"grey frame wider than the room", &grey, true, TJpegSegmentColour::Grey, w / 2, false},
+      {"colour frame wider than the room", &colour, true, TJpegSegmentColour::YCbCr, w, false},
+      {"grey strip refused", nullptr, true, TJpegSegmentColour::Grey, w, false},
+      {"colour strip refused into a grey row", nullptr, true, TJpegSegmentColour::YCbCr, w, false},
+      {"never begun", nullptr, false, TJpegSegmentColour::Grey, w, false},
+  };
+  for (const TCase& c : cases) {
+    TJpegSegmentDecoder d;
+    if (c.Image) {
+      ASSERT_TRUE(d.SetTables(c.Image->Tables.data(), c.Image->Tables.size())) << c.Name;
+    }
+    if (c.Begun && c.Image) {
+      EXPECT_TRUE(d.Begin(c.Image->Image.data(), c.Image->Image.size(), w, h, c.Colour)) << c.Name;
+    } else if (c.Begun) {
+      EXPECT_FALSE(d.Begin(nullptr, 0, w, h, c.Colour)) << c.Name;
+    }
+    // Untouched bytes without a segment begun, the fill for a refused one.
+    const uint8_t expected = !c.Begun ? 0x11 : 0xEE;
+    for (int y = 0; y < h; ++y) {
+      auto buffer = std::make_unique<uint8_t[]>(c.Room);
+      std::memset(buffer.get(), 0x11, c.Room);
+      EXPECT_EQ(d.ReadRow(buffer.get(), c.Room, w, 0xEE), c.Whole) << c.Name << " row " << y;
+      if (!c.Image) {
+        EXPECT_TRUE(std::all_of(buffer.get(), buffer.get() + c.Room, [&](uint8_t b) {
+          return b == expected;
+        })) << c.Name;
+      }
+    }
+    EXPECT_EQ(d.End(), c.Whole) << c.Name;
   }
 }
 

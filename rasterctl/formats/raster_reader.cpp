@@ -630,10 +630,13 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
       } else {
         // The strip's rows come one at a time, decoded straight into the
         // caller's row (DecodeRow); the source only marks that they do. The
-        // decoder reads the strip input until the next strip begins.
+        // decoder reads the strip input until the next strip begins. A
+        // strip that cannot be had is begun all the same (and refused): its
+        // rows then come filled, in the image's pixels.
         FJpeg->End();
-        if (!read_strip() ||
-            !FJpeg->Begin(strip_data, static_cast<size_t>(strip_length),
+        const bool located = read_strip();
+        if (!FJpeg->Begin(located ? strip_data : nullptr,
+                          located ? static_cast<size_t>(strip_length) : 0,
                           static_cast<uint32_t>(info->Width()),
                           static_cast<uint32_t>(StripRows(strip)), JpegColourOf(*info)))
           FDecode.NoteDamage(kRasterUnusualTiff);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* base = reader.MapForDecode();
     const uint8_t* source = nullptr;
     if (reader.BeginDecode(base, source, 0, 0)) {
-      std::vector<uint8_t> row(static_cast<size_t>(info->FDibRowBytes + info->FFileRowBytes + 16));
+      // The room the loader gives a row (TFileInfo::ReadRowsInto): a write
+      // beyond it is seen.
+      std::vector<uint8_t> row(
+          static_cast<size_t>(std::max(info->FDibRowBytes, info->FFileRowBytes) + 16));
       int32_t strip = 0;
       for (int32_t y = 0; y < info->Height(); ++y) {
         const int32_t advance = reader.DecodeRow(row.data(), source, true, nullptr);

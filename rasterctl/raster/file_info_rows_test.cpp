@@ -2,6 +2,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -262,6 +263,34 @@ TEST_F(TRasterFixture, ReadRowsIntoReportsDamageAndStop) {
             kRasterCancelled);
   EXPECT_EQ(calls, 3);  // start, first row, end
   EXPECT_EQ(fine->ReadImage(), 1);
+}
+
+// A grey JPEG page whose one strip lies nowhere in the file: its rows come
+// white, each within its own row (the JPEG decoder delivers grey bytes, one
+// a pixel, even for a strip it never saw), and the page says it is damaged.
+TEST_F(TRasterFixture, GreyJpegPageWithoutItsStripLoadsWhiteRows) {
+  const char* source = std::getenv("MERO_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string path =
+      std::string(source) + "/rasterctl/formats/corpus/tiff/grey_jpeg_without_strip_offsets.tif";
+  auto raster = TCRaster::CreateFromFile(engine_, path);
+  ASSERT_EQ(raster->FStatus, 1);
+  const TRasterInfo& info = *raster->FInfo->Image();
+  ASSERT_EQ(info.FCompression, kCompJpeg);
+  ASSERT_EQ(info.BitCount(), 8);
+  const int32_t w = info.Width(), h = info.Height();
+  ASSERT_EQ(w, 8191);
+  ASSERT_EQ(h, 20);
+  EXPECT_EQ(raster->ReadImage(), kRasterUnusualTiff);
+  ASSERT_EQ(raster->Count(), h);
+  int wrong = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = raster->GetRowData(y);
+    ASSERT_NE(row, nullptr) << y;
+    for (int32_t x = 0; x < w; ++x)
+      if (row[x] != info.FLightIndex) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // ---------------------------------------------------------------------------

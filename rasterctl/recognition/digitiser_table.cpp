@@ -85,7 +85,7 @@ int32_t TDigitiserTable::RowOfChainStart(int32_t x, int32_t y) const {
 
 void TDigitiserTable::LoadUsageCodes(const std::string& file_name) {
   Codes = TStringGrid(2, 1);
-  LoadGridFromText(file_name, Codes, 0);
+  if (!LoadGridFromText(file_name, Codes, 0)) ReportGridTooLarge(engine_, file_name);
   // A file that was not read leaves the one empty row: no codes.
   if (Codes.RowCount() == 1 && Codes.Cell(0, 0).empty() && Codes.Cell(1, 0).empty())
     Codes.SetRowCount(0);
@@ -195,11 +195,15 @@ std::string DrawingStamp(const std::string& vectors_file) {
 }
 
 bool LoadProjectTable(const std::string& table_file, const std::string& vectors_file,
-                      TStringGrid& grid) {
+                      TStringGrid& grid, bool* too_large) {
+  if (too_large) *too_large = false;
   TStringGrid read(1, 1);
   std::string text;
   if (!ReadWholeFile(table_file, text)) return false;
-  LoadGridFromString(text, read, 0);
+  if (!LoadGridFromString(text, read, 0)) {
+    if (too_large) *too_large = true;
+    return false;
+  }
   const std::string& stamp = read.Cell(kAreaColumns, 0);
   bool belongs = true;
   if (stamp.rfind("kmd=", 0) == 0) {
@@ -277,8 +281,13 @@ int32_t ExportProjectXls(TRasterEngine& engine, TVecList* polygons, const TGeoRe
     project.LoadVectorFile(DigitiserFile(raster_file, ".kmd"), false, true, 1.0);
   TDigitiserTable table(engine);
   // The user's columns only from the table of this drawing.
-  LoadProjectTable(DigitiserFile(raster_file, ".fmf"), DigitiserFile(raster_file, ".kmd"),
-                   table.Grid);
+  const std::string table_file = DigitiserFile(raster_file, ".fmf");
+  bool too_large = false;
+  LoadProjectTable(table_file, DigitiserFile(raster_file, ".kmd"), table.Grid, &too_large);
+  if (too_large) {
+    ReportGridTooLarge(engine, table_file);
+    return kRasterIoError;
+  }
   table.Refresh(*rooms, georef, 0, 0, 0, true, GetLibraryFolder(engine) + "nutzcode.txt");
   const TDigitizerOptions o = TopGlobals(engine).DigitizerOptions;
   return table.ExportXls(*rooms, xls_file, georef.Dec, o.XlsSplitUseColumns != 0,

@@ -121,14 +121,16 @@ std::string DrawingStamp(const std::string& vectors_file);
 // them, without the stamp): true when the table belongs to the vector file
 // (its stamp is the file's, or it carries none). A table of another state
 // of the drawing leaves only the headings in grid and answers false, as a
-// missing table leaves the grid as it was and answers false.
+// missing table, or one too large to be read (too_large then set), leaves
+// the grid as it was and answers false.
 bool LoadProjectTable(const std::string& table_file, const std::string& vectors_file,
-                      TStringGrid& grid);
+                      TStringGrid& grid, bool* too_large = nullptr);
 
 // The room table of a raster's digitiser project as an Excel file (the
 // batch run's output): the polygons given when they hold any, else those of
 // the project's ".kmd" beside the raster, with the user's columns of its
-// ".fmf". 1, or kRasterSaveFailed after "Fehler beim Speichern".
+// ".fmf". 1, or kRasterSaveFailed after "Fehler beim Speichern", or
+// kRasterIoError when the ".fmf" is too large to be read (after saying so).
 int32_t ExportProjectXls(TRasterEngine& engine, TVecList* polygons, const TGeoRef& georef,
                          const std::string& raster_file, const std::string& xls_file);
 

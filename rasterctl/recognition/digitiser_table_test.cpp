@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/win/process.h"
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -18,6 +19,8 @@
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_state.h"
+
+extern "C" int digitiser_files_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace digitiser_table_test {
 
@@ -263,6 +266,13 @@ TEST_F(DigitiserTableTest, ScaleCellSetsUnitScaleAndOffsets) {
   EXPECT_EQ(y, 0);
   grid.SetCell(kAreaScale, 2, "nichts");
   EXPECT_FALSE(ParseScaleCell(grid, georef, x, y));
+}
+
+// The corpus of the fuzz entry (projects as the digitiser saves them, with
+// their usage codes) through the entry, which also exports each.
+TEST(DigitiserFilesCorpus, RunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("digitiser_files", __FILE__),
+                         digitiser_files_fuzz_FuzzOne);
 }
 
 }  // namespace digitiser_table_test

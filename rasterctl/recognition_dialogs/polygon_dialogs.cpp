@@ -148,7 +148,10 @@ void TDlg_HoughOpt::LoadFromFile(const std::string& table_file) {
   TDigitiserTable& table = window_.Table;
   if (row_ <= 0) return;
   TStringGrid other(kAreaColumns, 1);
-  LoadGridFromText(table_file, other, 0);
+  if (!LoadGridFromText(table_file, other, 0)) {
+    ReportGridTooLarge(engine_, table_file);
+    return;
+  }
   const std::string name = LowerPlaceholderText(table.Grid.Cell(kAreaName, row_));
   for (int32_t r = 1; r < other.RowCount(); ++r) {
     if (LowerPlaceholderText(other.Cell(kAreaName, r)) != name) continue;

@@ -244,8 +244,9 @@ bool WriteBatchFile(const std::string& file_name, const std::vector<std::string>
 }
 
 bool MergeDigitizerTables(const std::vector<std::string>& files, TStringGrid& merged,
-                          std::string* unreadable) {
+                          std::string* unreadable, bool* too_large) {
   merged.SetSize(0, 0);
+  if (too_large) *too_large = false;
   for (const std::string& file : files) {
     std::string text;
     if (!ReadWindowsText(file, text)) {
@@ -256,16 +257,25 @@ bool MergeDigitizerTables(const std::vector<std::string>& files, TStringGrid& me
     while (start < text.size()) {
       size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(start, end - start);
+      const std::string_view line = std::string_view(text).substr(start, end - start);
       start = end + 1;
       if (line.empty()) continue;
-      const int32_t row = merged.RowCount();
-      merged.SetRowCount(row + 1);
+      // The merge never grows past the size of a table read from a file.
+      const int64_t cells = 1 + std::count(line.begin(), line.end(), '\t');
+      const int64_t columns = std::max<int64_t>(merged.ColCount(), cells);
+      const int64_t row = merged.RowCount();
+      if (columns * (row + 1) > kGridCellLimit) {
+        if (unreadable) *unreadable = file;
+        if (too_large) *too_large = true;
+        merged.SetSize(0, 0);
+        return false;
+      }
+      merged.SetSize(static_cast<int32_t>(columns), static_cast<int32_t>(row + 1));
       int32_t column = 0;
       for (size_t at = 0;; ++column) {
         const size_t tab = line.find('\t', at);
-        if (merged.ColCount() <= column) merged.SetColCount(column + 1);
-        merged.SetCell(column, row, line.substr(at, tab == std::string::npos ? tab : tab - at));
+        merged.SetCell(column, static_cast<int32_t>(row),
+                       std::string(line.substr(at, tab == std::string::npos ? tab : tab - at)));
         if (tab == std::string::npos) break;
         at = tab + 1;
       }
@@ -640,8 +650,14 @@ int32_t TDlg_Batch::MergeTables() {
   BuildFileLists();
   TStringGrid merged;
   std::string unreadable;
-  const bool read = MergeDigitizerTables(source_files_, merged, &unreadable);
+  bool too_large = false;
+  const bool read = MergeDigitizerTables(source_files_, merged, &unreadable, &too_large);
   RestoreCursor(engine_);
+  if (too_large) {
+    MsgBoxError(engine_, "Die Tabellen sind zusammen zu groß (mehr als 1.000.000 Zellen ab\r\n" +
+                             unreadable + ").\r\n\"0.xls\" wird nicht geschrieben.");
+    return kRasterIoError;
+  }
   if (!read) {
     ShowRasterError(engine_, unreadable, kRasterIoError);
     return kRasterIoError;

@@ -63,9 +63,12 @@ std::vector<std::string> ReadBatchFile(const std::string& FileName, bool* Readab
 bool WriteBatchFile(const std::string& FileName, const std::vector<std::string>& Functions);
 
 // The merged digitiser tables: every non-empty line of every file, split at
-// tabs (cells as UTF-8). False when a file cannot be read.
+// tabs (cells as UTF-8). False when a file cannot be read (Unreadable names
+// it), or when the merge would have more than kGridCellLimit cells
+// (TooLarge; Unreadable names the file where it went over; Merged is left
+// empty).
 bool MergeDigitizerTables(const std::vector<std::string>& Files, TStringGrid& Merged,
-                          std::string* Unreadable = nullptr);
+                          std::string* Unreadable = nullptr, bool* TooLarge = nullptr);
 
 // What the dialog needs of the editor's commands: each parameter group's
 // dialog, loaded with the current settings and shown modally when Show is

@@ -17,8 +17,13 @@
 #include "platform/ui/ui_test_support.h"
 #include "platform/win/codepage.h"
 #include "platform/win/common_test_support.h"
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_settings.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/standalone/standalone_test_support.h"
+#include "rasterctl/vector/grid_text_table.h"
+
+extern "C" int batch_files_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace batch_dialog_test {
 
@@ -284,6 +289,46 @@ TEST_F(BatchDialogTest, DigitiserTablesMergeIntoAnExcelTable) {
   EXPECT_TRUE(prompt.Questions()[0].text.contains(QString::fromStdString(xls)));
 }
 
+// Short lines and one long one merge into the cells they have; tables that
+// together would be larger than a table may be are not merged, and no
+// table is written.
+TEST_F(BatchDialogTest, MergedTablesKeepTheirCellsWithinTheBound) {
+  auto ragged = [](int32_t short_lines, int32_t columns) {
+    std::string text = "a\tb\r\n";
+    for (int32_t i = 0; i < short_lines; ++i) text += "x\r\n";
+    return text + std::string(static_cast<size_t>(columns - 1), '\t') + "z\r\n";
+  };
+  Write("src/a.fmf", ragged(400, 1000));
+  Write("src/b.fmf", ragged(400, 10));
+  TStringGrid merged;
+  std::string unreadable;
+  bool too_large = true;
+  ASSERT_TRUE(MergeDigitizerTables({Path("src/a.fmf"), Path("src/b.fmf")}, merged, &unreadable,
+                                   &too_large));
+  EXPECT_FALSE(too_large);
+  EXPECT_EQ(merged.RowCount(), 804);
+  EXPECT_EQ(merged.ColCount(), 1000);
+  EXPECT_EQ(merged.Cell(999, 401), "z");
+  EXPECT_EQ(merged.Cell(9, 803), "z");
+  EXPECT_LE(merged.StoredCells(), 2 * (2 + 400) + 1000 + 10);
+
+  Write("src/c.fmf", ragged(200, 1000));  // 1006 rows of 1000 columns with a and b
+  EXPECT_FALSE(MergeDigitizerTables({Path("src/a.fmf"), Path("src/b.fmf"), Path("src/c.fmf")},
+                                    merged, &unreadable, &too_large));
+  EXPECT_TRUE(too_large);
+  EXPECT_EQ(unreadable, Path("src/c.fmf"));
+  EXPECT_EQ(merged.RowCount(), 0);
+
+  Open();
+  Set(TDlg_Batch::IDC_FILTER, "fmf");
+  dialog->RefreshSourceList();
+  EXPECT_EQ(dialog->MergeTables(), kRasterIoError);
+  EXPECT_FALSE(fs::exists(src + "/0.xls"));
+  EXPECT_FALSE(fs::exists(src + "/0.txt"));
+  EXPECT_TRUE(engine_.LastMessageText.starts_with("Die Tabellen sind zusammen zu groß"))
+      << engine_.LastMessageText;
+}
+
 TEST_F(BatchDialogTest, TheDialogAsItLooks) {
   Write("src/plan.tif", "x");
   engine_.RasterSettings.Batch.Steps[0] = 5;
@@ -293,6 +338,13 @@ TEST_F(BatchDialogTest, TheDialogAsItLooks) {
   for (int id : {TDlg_Batch::IDC_LIST, TDlg_Batch::IDC_FILES, TDlg_Batch::IDC_PREFIX,
                  TDlg_Batch::IDC_SUFFIX, TDlg_Batch::IDC_CLOSE})
     EXPECT_TRUE(ui::test::IsShownWhole(dialog->GetDlgItem(id))) << id;
+}
+
+// The corpus of the fuzz entry (batch files and digitiser tables as the
+// dialog and the digitiser write them) through the entry.
+TEST(BatchFilesCorpus, RunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("batch_files", __FILE__),
+                         batch_files_fuzz_FuzzOne);
 }
 
 }  // namespace batch_dialog_test

@@ -28,12 +28,13 @@ std::string SanitiseFileName(const std::string& name) {
   return out;
 }
 
-void TRenameList::Load(const std::string& file_name) {
+bool TRenameList::Load(const std::string& file_name) {
   Grid = TStringGrid(1, 1);
   std::string text;
-  if (ReadWindowsText(file_name, text)) LoadGridFromString(text, Grid, 0);
+  const bool whole = !ReadWindowsText(file_name, text) || LoadGridFromString(text, Grid, 0);
   if (Grid.ColCount() < 2) Grid.SetColCount(2);
   DetectColumns();
+  return whole;
 }
 
 void TRenameList::DetectColumns() {
@@ -103,7 +104,8 @@ void TDlg_Rename::SetListFile(const std::string& file_name) {
 }
 
 void TDlg_Rename::Reload() {
-  list_.Load(GetDlgItemText(IDC_LIST_FILE).toStdString());
+  const std::string file_name = GetDlgItemText(IDC_LIST_FILE).toStdString();
+  if (!list_.Load(file_name)) ReportGridTooLarge(engine_, file_name);
   ShowOldColumn();
   ShowNewColumn();
 }

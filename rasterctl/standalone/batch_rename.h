@@ -26,8 +26,9 @@ struct TRenameList {
   int32_t OldColumn = 1;  // 1-based
   int32_t NewColumn = 2;
   int32_t Characters = 0;
-  // Reads the file (Windows-1252) and detects the columns.
-  void Load(const std::string& FileName);
+  // Reads the file (Windows-1252) and detects the columns. False when the
+  // file is too large to be read (the list is then empty).
+  bool Load(const std::string& FileName);
   void DetectColumns();
   // Cleans and numbers the new names ("%s_%.2d" for each name that occurs
   // more than once, without regard to case) and counts their characters.

@@ -412,7 +412,8 @@ void TPrevForm::FormShow() {
   usage_codes_.SetSize(2, 1);
   const std::string codes = GetLibraryFolder(engine_) + "nutzcode.txt";
   struct stat st;
-  if (stat(codes.c_str(), &st) == 0) LoadGridFromText(codes, usage_codes_, 0);
+  if (stat(codes.c_str(), &st) == 0 && !LoadGridFromText(codes, usage_codes_, 0))
+    ReportGridTooLarge(engine_, codes);
 }
 
 void TPrevForm::closeEvent(QCloseEvent* event) {

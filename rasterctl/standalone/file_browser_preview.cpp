@@ -269,7 +269,10 @@ void TPrevForm::DrawDigitisedOverlay(QPainter& qpainter) {
   const TDigitizerView& d = state.Digitizer;
   // The table only when it belongs to this state of the drawing.
   TStringGrid table(1, 1);
-  LoadProjectTable(table_file, vectors_file, table);
+  // A table too large to be read gives no overlay (no message while painting).
+  bool too_large = false;
+  LoadProjectTable(table_file, vectors_file, table, &too_large);
+  if (too_large) return;
   TVecList rooms(engine_);
   if (!rooms.LoadVectorFile(vectors_file, false, true, 1.0)) return;
   const double dpi = raster_->GetDpi() > 0 ? raster_->GetDpi() : 300;

@@ -300,7 +300,7 @@ void ParseFieldKeywords(TIndexDefinition& def, TIndexRef* refs, int32_t field,
   }
 }
 
-void ReadIndexDefinition(const std::string& file_name, int32_t version, TIndexDefinition& def,
+bool ReadIndexDefinition(const std::string& file_name, int32_t version, TIndexDefinition& def,
                          TIndexRef* refs) {
   def.SelectField1 = def.SelectField2 = def.SelectField3 = -1;
   def.SelectProgram.clear();
@@ -315,7 +315,7 @@ void ReadIndexDefinition(const std::string& file_name, int32_t version, TIndexDe
   def.Folder = folder.empty() ? std::string() : folder + "/";
   TStringGrid grid(1, 1);
   std::string text;
-  if (ReadWindowsText(file_name, text)) LoadGridFromString(text, grid, 0);
+  const bool whole = !ReadWindowsText(file_name, text) || LoadGridFromString(text, grid, 0);
   // The form holds 34 fields: further columns are left out.
   const int32_t columns = std::clamp(grid.ColCount(), 1, kIndexFieldSlots);
   def.ColumnCount = columns;
@@ -343,6 +343,7 @@ void ReadIndexDefinition(const std::string& file_name, int32_t version, TIndexDe
   def.FieldCount = columns;
   while (def.FieldCount > 1 && def.Captions[static_cast<size_t>(def.FieldCount)].empty())
     --def.FieldCount;
+  return whole;
 }
 
 std::string CutText(const std::string& text, char open, char close) {

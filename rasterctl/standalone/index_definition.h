@@ -97,8 +97,8 @@ void ParseFieldKeywords(TIndexDefinition& Def, TIndexRef* Refs, int32_t Field,
 // captions not counted). The reference descriptors keep what earlier
 // definitions set; the tables are not read here. A missing file, or one
 // whose first line has no separator, gives one field with an empty
-// caption.
-void ReadIndexDefinition(const std::string& FileName, int32_t Version, TIndexDefinition& Def,
+// caption, and so does one too large to be read (false).
+bool ReadIndexDefinition(const std::string& FileName, int32_t Version, TIndexDefinition& Def,
                          TIndexRef* Refs);
 
 // The key part of a drop-down value: without a closing mark the text before

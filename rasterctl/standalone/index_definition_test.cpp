@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/standalone/reference_tables.h"
 #include "rasterctl/vector/grid_text_table.h"
+
+extern "C" int index_definition_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace index_definition_test {
 
@@ -213,6 +216,13 @@ TEST(IndexTextRules, CountingUpAndDates) {
   EXPECT_EQ(CompleteDateText("31122024"), "31.12.2024");
   EXPECT_EQ(CompleteDateText("morgen"), "morgen");
   EXPECT_EQ(CompleteDateText("321295"), "321295");
+}
+
+// The corpus of the fuzz entry (definitions as the table editor writes them,
+// with every keyword) through the entry, which reads each in both versions.
+TEST(IndexDefinitionCorpus, RunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("index_definition", __FILE__),
+                         index_definition_fuzz_FuzzOne);
 }
 
 }  // namespace index_definition_test

@@ -11,8 +11,11 @@
 
 #include <filesystem>
 
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/standalone/index_definition.h"
+
+extern "C" int index_files_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace index_files_test {
 
@@ -203,6 +206,13 @@ TEST_F(IndexRunTest, AnIndexFileFitsWhenItsFileNameFieldsNameFiles) {
   EXPECT_FALSE(IndexFileFitsDefinition(nothing, def));
   def.Slots[2].FileName = false;
   EXPECT_TRUE(IndexFileFitsDefinition(wrong_column, def));
+}
+
+// The corpus of the fuzz entry (index files as a run writes them) through
+// the entry, which loads, replaces and merges their records.
+TEST(IndexFilesCorpus, RunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("index_files", __FILE__),
+                         index_files_fuzz_FuzzOne);
 }
 
 }  // namespace index_files_test

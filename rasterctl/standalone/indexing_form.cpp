@@ -244,7 +244,8 @@ void TDlg_ComboEdit::LoadDefinition() {
   const TRasterSettings& s = engine_.RasterSettings;
   SelectPending = false;
   write_consent_ = {};
-  ReadIndexDefinition(s.IndexTemplateFile, s.IndexVersion, def_, refs_.data());
+  if (!ReadIndexDefinition(s.IndexTemplateFile, s.IndexVersion, def_, refs_.data()))
+    ReportGridTooLarge(engine_, s.IndexTemplateFile);
   for (int32_t n = 1; n <= kIndexFieldSlots; ++n) {
     const size_t i = static_cast<size_t>(n);
     labels_[i]->setText(Q(def_.Captions[i]));
@@ -255,7 +256,7 @@ void TDlg_ComboEdit::LoadDefinition() {
   }
   // The tables are read, never written: they change only by learning.
   for (TIndexRef& ref : refs_)
-    if (ref.Id != 0) ref.Load();
+    if (ref.Id != 0 && !ref.Load()) ReportGridTooLarge(engine_, ref.FileName);
   for (int32_t n = 1; n <= def_.ColumnCount; ++n)
     for (const std::string& item : def_.Items[static_cast<size_t>(n)])
       boxes_[static_cast<size_t>(n)]->addItem(Q(item));

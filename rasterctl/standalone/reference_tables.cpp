@@ -85,14 +85,14 @@ std::string FoldKey(const std::string& utf8) {
 TIndexRef::TIndexRef() = default;
 TIndexRef::~TIndexRef() = default;
 
-void TIndexRef::Load() {
+bool TIndexRef::Load() {
   Grid = std::make_unique<TStringGrid>(1, 1);
   key_index_.clear();
   Separator = '\t';
   std::string text;
-  if (FileName.empty() || !ReadWindowsText(FileName, text)) return;
+  if (FileName.empty() || !ReadWindowsText(FileName, text)) return true;
   Separator = SeparatorOf(text);
-  LoadGridFromString(text, *Grid, 0);
+  return LoadGridFromString(text, *Grid, 0);
 }
 
 int32_t TIndexRef::ColCount() const {

@@ -44,8 +44,9 @@ class TIndexRef {
   char Separator = '\t';
 
   // Reads FileName into a new grid (all rows); a missing or unreadable
-  // file gives one empty cell.
-  void Load();
+  // file gives one empty cell, and so does a table too large to be read
+  // (false).
+  bool Load();
   bool Loaded() const { return Grid != nullptr; }
   int32_t ColCount() const;
   int32_t RowCount() const;

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/codepage.h"
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/vector/grid_text_table.h"
+
+extern "C" int reference_tables_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace reference_tables_test {
 
@@ -84,6 +87,13 @@ TEST_F(ReferenceTableTest, AMissingTableIsMadeByItsFirstRow) {
   // A folder that cannot take the file: the row is not written.
   ref.FileName = Path("gibt/es/nicht.txt");
   EXPECT_EQ(ref.LearnRow({"Y"}), TIndexRef::kNotWritten);
+}
+
+// The corpus of the fuzz entry (tables as learning writes them, with either
+// separator) through the entry, which looks up and learns in each.
+TEST(ReferenceTablesCorpus, RunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("reference_tables", __FILE__),
+                         reference_tables_fuzz_FuzzOne);
 }
 
 }  // namespace reference_tables_test

@@ -298,11 +298,15 @@ bool TDlg_Table::SaveTable() {
 }
 
 void TDlg_Table::LoadTableFile(const std::string& file) {
-  grid_.SetSize(1, 2);
-  grid_.ClearRow(0);
-  grid_.ClearRow(1);
+  // A table too large to be read leaves the one shown (and its file) as
+  // they were: saving never writes a part of it over the file.
+  TStringGrid loaded(1, 2);
   std::string text;
-  if (ReadWindowsText(file, text)) LoadGridFromString(text, grid_, 0);
+  if (ReadWindowsText(file, text) && !LoadGridFromString(text, loaded, 0)) {
+    ReportGridTooLarge(engine_, file);
+    return;
+  }
+  grid_ = std::move(loaded);
   col_ = 0;
   row_ = 1;
   TableFileName = file;

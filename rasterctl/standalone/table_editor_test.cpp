@@ -1,7 +1,8 @@
 // The table editor: numbers right-aligned for their column and saved
 // without the padding, the undo of a row deletion in one step, the refused
 // deletion of the last data row, columns inserted empty, the save question
-// after a mere selection, and the measured value pasted on a click.
+// after a mere selection, the measured value pasted on a click, and a table
+// too large to be read.
 #include "rasterctl/standalone/table_editor.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,29 @@ TEST_F(TableEditorTest, LoadedNumbersAreAlignedAndSavedPlain) {
   EXPECT_EQ(Read("mess.~tx"),
             "L\xE4nge;Fl\xE4"
             "che\r\n12,5;3\r\n");
+}
+
+// A table too large to be read leaves the one shown and its file: a save
+// afterwards writes the shown table to its own file, never a part of the
+// large one over it.
+TEST_F(TableEditorTest, ATableTooLargeKeepsTheShownOne) {
+  const std::string shown = Write("t.txt", "a\tb\r\n");
+  table->LoadTableFile(shown);
+  std::string huge = "a\tb\r\n";
+  for (int i = 0; i < 1000; ++i) huge += "x\r\n";
+  huge += std::string(999, '\t') + "z\r\n";
+  const std::string large = Write("gross.txt", huge);
+  table->LoadTableFile(large);
+  EXPECT_EQ(table->TableFileName, shown);
+  EXPECT_EQ(table->Grid().RowCount(), 2);
+  EXPECT_EQ(table->Grid().Cell(1, 1), "b");
+  EXPECT_EQ(engine_.LastMessageText,
+            "Die Tabelle\r\n" + large +
+                "\r\nist zu groß (mehr als 1.000.000 Zellen) und wird nicht "
+                "gelesen.");
+  ASSERT_TRUE(table->SaveTable());
+  EXPECT_EQ(Read("gross.txt"), huge);
+  EXPECT_EQ(Read("t.txt"), "a\tb\r\n");
 }
 
 TEST_F(TableEditorTest, UndoBringsADeletedRowBackInOneStep) {

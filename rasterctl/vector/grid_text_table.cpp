@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/raster_messages.h"
@@ -16,25 +17,36 @@ const char* const kSaveError = "Fehler beim Speichern";
 }  // namespace
 
 void TStringGrid::SetSize(int32_t columns, int32_t rows) {
-  const bool same_columns = std::max(columns, 0) == cols_;
-  const size_t old_rows = cells_.size();
+  const bool fewer_columns = std::max(columns, 0) < cols_;
   cols_ = std::max(columns, 0);
   rows_ = std::max(rows, 0);
   cells_.resize(static_cast<size_t>(rows_));
-  // Only the new rows need their cells when the columns stay: adding rows
-  // one by one stays linear.
-  for (size_t r = same_columns ? std::min(old_rows, cells_.size()) : 0; r < cells_.size(); ++r)
-    cells_[r].resize(static_cast<size_t>(cols_));
+  // Rows are never padded out to the columns; only the cells outside go.
+  if (fewer_columns)
+    for (auto& row : cells_)
+      if (row.size() > static_cast<size_t>(cols_)) row.resize(static_cast<size_t>(cols_));
 }
 
 const std::string& TStringGrid::Cell(int32_t column, int32_t row) const {
   if (column < 0 || column >= cols_ || row < 0 || row >= rows_) return kEmpty;
-  return cells_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+  const auto& cells = cells_[static_cast<size_t>(row)];
+  return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : kEmpty;
 }
 
 void TStringGrid::SetCell(int32_t column, int32_t row, const std::string& text) {
   if (column < 0 || column >= cols_ || row < 0 || row >= rows_) return;
-  cells_[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
+  auto& cells = cells_[static_cast<size_t>(row)];
+  const size_t c = static_cast<size_t>(column);
+  if (c >= cells.size()) {
+    if (text.empty()) return;  // an empty cell needs no room
+    // The text may be a cell of this row (Cell's reference), which the
+    // row's growth moves: it is copied first.
+    std::string copy = text;
+    cells.resize(c + 1);
+    cells[c] = std::move(copy);
+    return;
+  }
+  cells[c] = text;
 }
 
 int32_t TStringGrid::AddRow() {
@@ -44,7 +56,13 @@ int32_t TStringGrid::AddRow() {
 
 void TStringGrid::ClearRow(int32_t row) {
   if (row < 0 || row >= rows_) return;
-  for (auto& cell : cells_[static_cast<size_t>(row)]) cell.clear();
+  cells_[static_cast<size_t>(row)].clear();
+}
+
+int64_t TStringGrid::StoredCells() const {
+  int64_t n = 0;
+  for (const auto& row : cells_) n += static_cast<int64_t>(row.size());
+  return n;
 }
 
 std::string GridText(const TStringGrid& grid, char separator, int32_t first_row) {
@@ -96,7 +114,7 @@ void AppendGridToText(TRasterEngine& engine, const std::string& file_name, const
     MsgBoxError(engine, kSaveError);
 }
 
-void LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_limit) {
+bool LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_limit) {
   // Lines end in CR LF, LF or CR.
   std::vector<std::string_view> lines;
   size_t start = 0;
@@ -118,10 +136,22 @@ void LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_
   else if (first.find(';') != std::string_view::npos)
     separator = ';';
   else
-    return;
-  if (grid.RowCount() < 1 || grid.ColCount() < 1)
-    grid.SetSize(std::max(grid.ColCount(), 1), std::max(grid.RowCount(), 1));
-  for (size_t i = 0; i < lines.size(); ++i) {
+    return true;
+  // The size the grid will have, known before anything is read: a table
+  // larger than a table may be is not read at all.
+  const int64_t start_rows = std::max(grid.RowCount(), 1);
+  size_t used = lines.size();
+  if (row_limit > 0 && start_rows <= row_limit)
+    used = std::min<size_t>(used, static_cast<size_t>(row_limit - start_rows + 1));
+  int64_t columns = std::max(grid.ColCount(), 1);
+  for (size_t i = 0; i < used; ++i)
+    columns =
+        std::max<int64_t>(columns, 1 + std::count(lines[i].begin(), lines[i].end(), separator));
+  const int64_t rows = start_rows + static_cast<int64_t>(used) - 1;
+  if (columns > kGridCellLimit || rows > kGridCellLimit || columns * rows > kGridCellLimit)
+    return false;
+  grid.SetSize(static_cast<int32_t>(columns), std::max(grid.RowCount(), 1));
+  for (size_t i = 0; i < used; ++i) {
     const int32_t row = grid.RowCount() - 1;
     std::string_view rest = lines[i];
     for (int32_t column = 0;; ++column) {
@@ -130,19 +160,27 @@ void LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_
         grid.SetCell(column, row, std::string(rest));
         break;
       }
-      if (grid.ColCount() < column + 2) grid.SetColCount(column + 2);
       grid.SetCell(column, row, std::string(rest.substr(0, cut)));
       rest.remove_prefix(cut + 1);
     }
-    if (row_limit > 0 && grid.RowCount() == row_limit) return;
-    if (i + 1 < lines.size()) grid.AddRow();
+    if (i + 1 < used) grid.AddRow();
   }
+  return true;
 }
 
-void LoadGridFromText(const std::string& file_name, TStringGrid& grid, int32_t row_limit) {
+bool LoadGridFromText(const std::string& file_name, TStringGrid& grid, int32_t row_limit) {
   std::string text;
-  if (!ReadWholeFile(file_name, text)) return;
-  LoadGridFromString(text, grid, row_limit);
+  if (!ReadWholeFile(file_name, text)) return true;
+  return LoadGridFromString(text, grid, row_limit);
+}
+
+std::string GridTooLargeText(const std::string& file_name) {
+  return "Die Tabelle\r\n" + file_name +
+         "\r\nist zu groß (mehr als 1.000.000 Zellen) und wird nicht gelesen.";
+}
+
+void ReportGridTooLarge(TRasterEngine& engine, const std::string& file_name) {
+  MsgBoxError(engine, GridTooLargeText(file_name));
 }
 
 void CopyStringGrid(const TStringGrid& source, TStringGrid& target) {

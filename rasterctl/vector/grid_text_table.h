@@ -11,6 +11,11 @@
 
 class TRasterEngine;
 
+// The most cells (columns times rows) a table read from a file may have.
+constexpr int64_t kGridCellLimit = 1'000'000;
+
+// A grid keeps room only for the cells of a row up to its last one that
+// was given a text: a short row in a wide table takes no more than it holds.
 class TStringGrid {
  public:
   TStringGrid() = default;
@@ -22,17 +27,21 @@ class TStringGrid {
   void SetColCount(int32_t columns) { SetSize(columns, rows_); }
   void SetRowCount(int32_t rows) { SetSize(cols_, rows); }
   void SetSize(int32_t columns, int32_t rows);
-  // The text of a cell; empty outside the grid.
+  // The text of a cell; empty outside the grid. The reference holds until
+  // the grid changes.
   const std::string& Cell(int32_t column, int32_t row) const;
-  // Sets a cell; nothing outside the grid.
+  // Sets a cell (the text may be another cell's); nothing outside the grid.
   void SetCell(int32_t column, int32_t row, const std::string& text);
   // Adds one empty row and returns its index.
   int32_t AddRow();
   void ClearRow(int32_t row);
+  // The cells that have room of their own (at most those given a text).
+  int64_t StoredCells() const;
 
  private:
   int32_t cols_ = 0, rows_ = 0;
-  std::vector<std::vector<std::string>> cells_;  // [row][column]
+  // [row][column], each row no longer than its last cell with room.
+  std::vector<std::vector<std::string>> cells_;
 };
 
 // Writes the rows from first_row on (cells separated by the separator, each
@@ -53,10 +62,15 @@ void AppendGridToText(TRasterEngine& engine, const std::string& file_name, const
                       const char* backup_extension, char separator, int32_t first_row);
 // The file's lines into the grid, from its last row on (row_limit > 0 stops
 // there); nothing when the file is missing or its first line has neither a
-// TAB nor a ";".
-void LoadGridFromText(const std::string& file_name, TStringGrid& grid, int32_t row_limit);
+// TAB nor a ";". False when the grid would have more than kGridCellLimit
+// cells: nothing is read then (GridTooLargeText tells the user).
+bool LoadGridFromText(const std::string& file_name, TStringGrid& grid, int32_t row_limit);
 // The loading from the file's text.
-void LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_limit);
+bool LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_limit);
+// The message of a table that was not read because it is too large.
+std::string GridTooLargeText(const std::string& file_name);
+// Shows it as an error.
+void ReportGridTooLarge(TRasterEngine& engine, const std::string& file_name);
 // The text that SaveGridToText writes.
 std::string GridText(const TStringGrid& grid, char separator, int32_t first_row);
 void CopyStringGrid(const TStringGrid& source, TStringGrid& target);

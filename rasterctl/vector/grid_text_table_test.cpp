@@ -137,6 +137,82 @@ TEST_F(GridTextTest, LoadingOverwritesOnlyTheFieldsOfTheLine) {
   EXPECT_EQ(g.Cell(0, 0), "1");
 }
 
+// A few short lines and then one long one make a table of lines times
+// columns: it keeps only the cells the file has, and one larger than a
+// table may be is not read at all (a file of 9 KB would be 9 million cells).
+TEST_F(GridTextTest, RaggedTablesKeepOnlyTheirCellsAndHugeOnesAreRefused) {
+  auto ragged = [](int32_t short_lines, int32_t columns) {
+    std::string text = "a\tb\r\n";
+    for (int32_t i = 0; i < short_lines; ++i) text += "x\r\n";
+    text += std::string(static_cast<size_t>(columns - 1), '\t') + "z\r\n";
+    return text;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    int32_t RowLimit;
+    bool Read;
+    int32_t Columns, Rows;
+  } cases[] = {
+      {"wide last line", ragged(900, 1000), 0, true, 1000, 902},
+      {"exactly the most cells", ragged(998, 1000), 0, true, 1000, 1000},
+      {"one row more", ragged(999, 1000), 0, false, 1, 1},
+      {"one column more", ragged(998, 1001), 0, false, 1, 1},
+      {"long lines past the row limit", ragged(2, 2'000'000), 3, true, 2, 3},
+      {"the file of the report",
+       test_support::ReadText(raster_test::CorpusFolder("grid_text_table", __FILE__) /
+                              "rows_then_tabs_12k.txt"),
+       0, false, 1, 1},
+  };
+  for (const TCase& c : cases) {
+    TStringGrid g(1, 1);
+    g.SetCell(0, 0, "keep");
+    EXPECT_EQ(LoadGridFromString(c.Text, g, c.RowLimit), c.Read) << c.Name;
+    EXPECT_EQ(g.ColCount(), c.Columns) << c.Name;
+    EXPECT_EQ(g.RowCount(), c.Rows) << c.Name;
+    if (!c.Read) {
+      EXPECT_EQ(g.Cell(0, 0), "keep") << c.Name;
+      continue;
+    }
+    EXPECT_EQ(g.Cell(1, 0), "b") << c.Name;
+    EXPECT_EQ(g.Cell(0, 1), "x") << c.Name;
+    EXPECT_EQ(g.Cell(1, 1), "") << c.Name;
+    // The cells of the lines, not of the whole table.
+    EXPECT_LE(g.StoredCells(), 2 + int64_t{c.Rows} + c.Columns) << c.Name;
+    if (c.RowLimit == 0) {
+      EXPECT_EQ(g.Cell(c.Columns - 1, c.Rows - 1), "z") << c.Name;
+    }
+  }
+  Write("huge.txt", ragged(999, 1000));
+  TStringGrid g(1, 1);
+  EXPECT_FALSE(LoadGridFromText(File("huge.txt"), g, 0));
+  ReportGridTooLarge(engine, File("huge.txt"));
+  EXPECT_EQ(engine.LastMessageText, "Die Tabelle\r\n" + File("huge.txt") +
+                                        "\r\nist zu groß (mehr als 1.000.000 Zellen) und wird "
+                                        "nicht gelesen.");
+}
+
+// Cells outside a row's last text take no room, whatever the grid does
+// with its rows and columns; texts read back as they were set.
+TEST_F(GridTextTest, EmptyCellsTakeNoRoom) {
+  TStringGrid g(500, 500);
+  EXPECT_EQ(g.StoredCells(), 0);
+  g.SetCell(3, 7, "t");
+  g.SetCell(400, 7, "");
+  EXPECT_EQ(g.StoredCells(), 4);
+  TStringGrid copy;
+  CopyStringGrid(g, copy);
+  EXPECT_EQ(copy.StoredCells(), 4);
+  EXPECT_EQ(copy.Cell(3, 7), "t");
+  SortGridRows(copy, 0, 3);
+  EXPECT_EQ(copy.Cell(3, 499), "t");
+  g.SetColCount(2);
+  EXPECT_EQ(g.StoredCells(), 2);
+  g.SetColCount(500);
+  EXPECT_EQ(g.Cell(3, 7), "");
+  EXPECT_EQ(GridText(g, ';', 499), std::string(499, ';') + "\r\n");
+}
+
 TEST_F(GridTextTest, RowsAndColumns) {
   TStringGrid g = Grid({{"h", "0"}, {"b", "1"}, {"A", "2"}, {"a", "3"}});
   SortGridRows(g, 1, 0);

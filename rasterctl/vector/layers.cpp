@@ -44,11 +44,12 @@ TLayers BuiltInLayers() {
   return layers;
 }
 
-void LoadLayersFromFile(TVectorState& state, const std::string& file_name) {
+bool LoadLayersFromFile(TVectorState& state, const std::string& file_name) {
   state.Layers = BuiltInLayers();
   TStringGrid grid(1, 1);
-  LoadGridFromText(file_name, grid, 0);
-  if (grid.ColCount() < 2 && grid.Cell(0, 0).empty()) return;  // no file, or not delimited
+  // An element's layer is one byte: rows after the 256th name no layer.
+  if (!LoadGridFromText(file_name, grid, kMaxLayers)) return false;
+  if (grid.ColCount() < 2 && grid.Cell(0, 0).empty()) return true;  // no file, or not delimited
   const int32_t rows = grid.RowCount();
   if (rows > static_cast<int32_t>(state.Layers.size()))
     state.Layers.resize(static_cast<size_t>(rows));
@@ -62,10 +63,12 @@ void LoadLayersFromFile(TVectorState& state, const std::string& file_name) {
     l.ImportName = grid.Cell(4, r);
     l.DrawColor = DxfColorToRgb(l.DxfColor & 0xFF);
   }
+  return true;
 }
 
 void LoadLayers(TRasterEngine& engine) {
-  LoadLayersFromFile(VectorState(engine), engine.LibraryFolder + "ZevLayer.txt");
+  const std::string file_name = engine.LibraryFolder + "ZevLayer.txt";
+  if (!LoadLayersFromFile(VectorState(engine), file_name)) ReportGridTooLarge(engine, file_name);
 }
 
 int32_t LayerCount(const TVectorState& state) {

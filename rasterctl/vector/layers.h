@@ -38,12 +38,17 @@ enum : int32_t {
   kLayerTexts = 10,
 };
 
+// The most layers there are (an element's layer is one byte).
+constexpr int32_t kMaxLayers = 256;
+
 // The 14 built-in layers (numbers 0 to 13).
 TLayers BuiltInLayers();
 // The built-in table, then the rows of the layer file when it exists (row i
-// describes layer i; the table keeps at least 14 entries). Problems of the
-// file never fail: bad numbers give colour 7 or the first colour.
-void LoadLayersFromFile(TVectorState& state, const std::string& file_name);
+// describes layer i; the table keeps at least 14 entries and at most
+// kMaxLayers). Problems of the
+// file never fail: bad numbers give colour 7 or the first colour. False
+// (the built-in table kept) when the file is too large to be read.
+bool LoadLayersFromFile(TVectorState& state, const std::string& file_name);
 // LoadLayersFromFile with "ZevLayer.txt" of the engine's library folder.
 void LoadLayers(TRasterEngine& engine);
 

@@ -4,8 +4,11 @@
 
 #include <fstream>
 
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/vector/dxf_colours.h"
 #include "rasterctl/vector/vector_test_support.h"
+
+extern "C" int layers_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -53,6 +56,12 @@ TEST_F(LayersTest, MissingFileKeepsTheBuiltInTable) {
   LoadLayersFromFile(State(), File("none.txt"));
   EXPECT_EQ(LayerCount(State()), 14);
   EXPECT_EQ(LayerDxfColor(State(), 13), 176);
+}
+
+// The corpus of the fuzz entry (layer files as the grid writer writes them)
+// through the entry.
+TEST(LayersCorpus, RunsThroughTheFuzzEntry) {
+  raster_test::RunCorpus(raster_test::CorpusFolder("layers", __FILE__), layers_fuzz_FuzzOne);
 }
 
 }  // namespace
