@@ -34,14 +34,51 @@ std::string Reason(const std::string& what, const std::string& path) {
   return what + " \"" + path + "\": " + ErrnoText(errno);
 }
 
-// A symbolic link is replaced through: the file it points to gets the new
-// contents and the link stays.
-std::string TargetOf(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (!realpath(path.c_str(), resolved)) return path;
-  return resolved;
+// The file a write of path replaces: the links at its end followed one by
+// one, each only where the link rule lets the writer follow it. False (with
+// the reason, German) for a link that is refused or that cannot be read.
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    // The link is looked at and read through one handle, so that what was
+    // judged is what is followed.
+    const int fd = open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      target = current;  // nothing there yet, or the folder fails later
+      return true;
+    }
+    struct stat st;
+    if (fstatat(fd, "", &st, AT_EMPTY_PATH) != 0 || !S_ISLNK(st.st_mode)) {
+      close(fd);
+      target = current;
+      return true;
+    }
+    const std::string folder = FolderOf(current);
+    struct stat folder_st;
+    if (stat(folder.c_str(), &folder_st) != 0 ||
+        !MayFollowLink(st.st_uid, folder_st.st_mode, geteuid())) {
+      close(fd);
+      error = "Die Datei \"" + current +
+              "\" ist ein Verweis eines anderen Benutzers in einem Ordner, in den auch andere "
+              "schreiben dürfen; ihm wird nicht gefolgt.";
+      errno = EACCES;
+      return false;
+    }
+    char buffer[PATH_MAX];
+    const ssize_t length = readlinkat(fd, "", buffer, sizeof buffer);
+    const int why = errno;
+    close(fd);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) {
+      errno = length < 0 ? why : ENAMETOOLONG;
+      error = Reason("Der Verweis kann nicht gelesen werden:", current);
+      return false;
+    }
+    const std::string link(buffer, static_cast<size_t>(length));
+    current = link.front() == '/' ? link : (folder == "/" ? "/" : folder + "/") + link;
+  }
+  errno = ELOOP;
+  error = Reason("Kann nicht geschrieben werden:", path);
+  return false;
 }
 
 // Creates the temporary file beside the target. O_EXCL with mode 0644 lets
@@ -108,6 +145,14 @@ std::string NumberedName(const std::string& path, int n) {
 
 }  // namespace
 
+bool MayFollowLink(unsigned link_owner, unsigned folder_mode, unsigned writer) {
+  if (link_owner == writer) return true;
+  // A folder that only its owner may change holds only links its owner let
+  // stand there; a sticky folder or one that others may write to can hold
+  // anybody's.
+  return (folder_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) == 0;
+}
+
 CSafeFileWriter::~CSafeFileWriter() {
   Abort();
 }
@@ -123,7 +168,14 @@ bool CSafeFileWriter::Open(const std::string& path) {
   IgnoreFileSizeLimitSignal();
   error_.clear();
   path_ = path;
-  target_ = TargetOf(path);
+  std::string refusal;
+  if (!ResolveWriteTarget(path, target_, refusal)) {
+    const int why = errno;
+    target_.clear();
+    error_ = refusal;
+    SetLastError(ErrnoToWinError(why));
+    return false;
+  }
   RemoveStaleTemporaries(target_);
   struct stat st;
   const bool exists = stat(target_.c_str(), &st) == 0;

@@ -12,15 +12,25 @@
 
 // Replaces (or creates) the file with the data. An existing file keeps its
 // permission bits (and its owner where the process may set it); a new one
-// gets 0644 less the umask. A symbolic link is followed: its target is
-// replaced and the link stays. On failure the reason (German) is stored in
-// *error (when given) and the old file is untouched.
+// gets 0644 less the umask. A symbolic link is followed where MayFollowLink
+// allows it: its target is replaced and the link stays. Another user's link
+// in a shared folder is refused with a text that names it. On failure the
+// reason (German) is stored in *error (when given) and the old file is
+// untouched.
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          std::string* error = nullptr);
 // The same, and on success the state of the file as written (what a later
 // GetFileState answers until someone else writes it).
 bool WriteFileAtomically(const std::string& path, std::string_view data, CFileState& written,
                          std::string* error = nullptr);
+
+// Whether a writer may follow a link: when the link is the writer's own, or
+// when its folder can be changed by its owner alone (neither sticky nor
+// writable by group or others). This is the rule the kernel keeps for links
+// in shared folders; a write that renames over the link's target would
+// otherwise step round it and replace a file the link's maker could not
+// write.
+bool MayFollowLink(unsigned link_owner, unsigned folder_mode, unsigned writer);
 
 // A new file beside a user's file (a page copy, a log): never opened through
 // a link, never an existing file of someone else. The name wanted is taken

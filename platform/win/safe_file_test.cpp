@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -167,6 +168,103 @@ TEST_F(SafeFileTest, ASymbolicLinkIsWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
   EXPECT_EQ(Read(Path("ziel.txt")), "neu");
   EXPECT_EQ(Entries(), (std::set<std::string>{"link.txt", "ziel.txt"}));
+}
+
+// The link rule itself: whose link, and what kind of folder it stands in.
+TEST(LinkRuleTest, FollowsOwnLinksAndLinksInFoldersOnlyTheirOwnerChanges) {
+  struct Case {
+    unsigned link_owner;
+    unsigned folder_mode;
+    bool follows;
+  } const cases[] = {
+      {1000, 01777, true},  {1001, 01777, false}, {1001, 0777, false}, {1001, 0775, false},
+      {1001, 0757, false},  {1001, 01755, false}, {1001, 0755, true},  {1001, 0700, true},
+      {0, 01777, false},    {1000, 0777, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MayFollowLink(c.link_owner, S_IFDIR | c.folder_mode, 1000), c.follows)
+        << "link of " << c.link_owner << " in a folder " << std::oct << c.folder_mode;
+}
+
+namespace {
+
+// Runs fn as another user in a child process (a user without a name is
+// enough: the kernel knows users by number); false when this process may
+// not change its user (not root).
+constexpr uid_t kOtherUser = 65534;
+
+bool RunAsOtherUser(const std::function<bool()>& fn) {
+  if (geteuid() != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(2);
+    _exit(fn() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// Another user plants a link at the name of a new file in a shared folder,
+// pointing at a file of the writer's own: the write is refused, names the
+// link, and the writer's file stays as it was. The writer's own link there
+// keeps working, and so does one in a folder that only its owner changes.
+TEST_F(SafeFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  // The other user passes through the test's folder to the shared ones.
+  ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+  const std::string own = Path("privat");
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  const std::string victim = own + "/projekt.qrf";
+  ASSERT_TRUE(WriteFileAtomically(victim, "eigenes"));
+  for (const mode_t mode : {mode_t{01777}, mode_t{0777}}) {
+    const std::string shared = Path(mode == 01777 ? "gemeinsam_t" : "gemeinsam_o");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), mode), 0);
+    for (const char* name : {"bericht.html", "plan.kmd", "tabelle.xls"}) {
+      const std::string planted = shared + "/" + name;
+      ASSERT_TRUE(RunAsOtherUser([&] { return symlink(victim.c_str(), planted.c_str()) == 0; }));
+      struct stat st;
+      ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+      ASSERT_EQ(st.st_uid, kOtherUser);
+      std::string error;
+      EXPECT_FALSE(WriteFileAtomically(planted, "fremd", &error)) << planted;
+      EXPECT_NE(error.find(planted), std::string::npos) << error;
+      EXPECT_NE(error.find("Verweis"), std::string::npos) << error;
+      CSafeFileWriter writer;
+      EXPECT_FALSE(writer.Open(planted));
+      EXPECT_EQ(writer.Error(), error);
+      EXPECT_EQ(Read(victim), "eigenes");
+      EXPECT_TRUE(fs::is_symlink(planted));
+    }
+    // The writer's own link in the same folder is followed.
+    const std::string mine = shared + "/meins.qrf";
+    ASSERT_EQ(symlink(victim.c_str(), mine.c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(mine, "neu"));
+    EXPECT_EQ(Read(victim), "neu");
+    EXPECT_TRUE(fs::is_symlink(mine));
+    ASSERT_TRUE(WriteFileAtomically(victim, "eigenes"));
+  }
+  // A chain is judged link by link: the own link that leads to another
+  // user's link in a shared folder stops there.
+  const std::string relay = Path("gemeinsam_t/weiter.qrf");
+  ASSERT_TRUE(RunAsOtherUser([&] { return symlink(victim.c_str(), relay.c_str()) == 0; }));
+  const std::string chain = own + "/kette.qrf";
+  ASSERT_EQ(symlink(relay.c_str(), chain.c_str()), 0);
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(chain, "fremd", &error));
+  EXPECT_NE(error.find(relay), std::string::npos) << error;
+  EXPECT_EQ(Read(victim), "eigenes");
+  // Another user's link in a folder only its owner may change is followed,
+  // as the kernel follows it.
+  const std::string closed = Path("geschlossen");
+  ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (closed + "/link.qrf").c_str()), 0);
+  ASSERT_EQ(lchown((closed + "/link.qrf").c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_TRUE(WriteFileAtomically(closed + "/link.qrf", "durch"));
+  EXPECT_EQ(Read(victim), "durch");
 }
 
 // The temporary name must stay within the 255 bytes of a file name even
