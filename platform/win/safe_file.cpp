@@ -163,13 +163,15 @@ bool CSafeFileWriter::Fail(const std::string& what) {
   return false;
 }
 
-bool CSafeFileWriter::Open(const std::string& path) {
+bool CSafeFileWriter::Open(const std::string& path, LinkAtName link) {
   Abort();
   IgnoreFileSizeLimitSignal();
   error_.clear();
   path_ = path;
   std::string refusal;
-  if (!ResolveWriteTarget(path, target_, refusal)) {
+  if (link == LinkAtName::kReplace) {
+    target_ = path;
+  } else if (!ResolveWriteTarget(path, target_, refusal)) {
     const int why = errno;
     target_.clear();
     error_ = refusal;
@@ -178,7 +180,10 @@ bool CSafeFileWriter::Open(const std::string& path) {
   }
   RemoveStaleTemporaries(target_);
   struct stat st;
-  const bool exists = stat(target_.c_str(), &st) == 0;
+  // What a replaced name held is looked at without following it.
+  const bool exists = (link == LinkAtName::kReplace ? lstat(target_.c_str(), &st)
+                                                    : stat(target_.c_str(), &st)) == 0 &&
+                      !S_ISLNK(st.st_mode);
   if (exists && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return Fail(Reason("Kann nicht geschrieben werden:", path));
@@ -279,6 +284,50 @@ bool CSafeFileWriter::Commit() {
   return true;
 }
 
+bool CSafeFileWriter::CommitNew() {
+  if (fd_ < 0) {
+    if (error_.empty()) error_ = "Datei nicht geöffnet";
+    return false;
+  }
+  if (fsync(fd_) != 0) return Fail(Reason("Fehler beim Sichern von", path_));
+  // Renamed only where the name is free; a file system without that kind
+  // of rename gets a second name of the temporary, which fails as well
+  // where anything stands.
+  bool placed =
+      renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0;
+  if (placed) {
+    temp_path_.clear();
+  } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+    placed = link(temp_path_.c_str(), target_.c_str()) == 0;
+  }
+  if (!placed) {
+    const int why = errno;
+    if (why == EEXIST) {
+      Fail("Die Datei \"" + path_ + "\" besteht bereits und wird nicht ersetzt.");
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
+    errno = why;
+    return Fail(Reason("Kann nicht angelegt werden:", path_));
+  }
+  if (!temp_path_.empty()) {
+    unlink(temp_path_.c_str());
+    temp_path_.clear();
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    error_ = Reason("Fehler beim Schließen von", path_);
+    return false;
+  }
+  const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
 void CSafeFileWriter::Abort() {
   if (fd_ >= 0) {
     close(fd_);
@@ -316,6 +365,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, CFileSt
   }
   written = state;
   return true;
+}
+
+bool WriteNewFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+  CSafeFileWriter writer;
+  const bool ok = writer.Open(path, CSafeFileWriter::LinkAtName::kReplace) && writer.Write(data) &&
+                  writer.CommitNew();
+  if (!ok && error) *error = writer.Error();
+  return ok;
 }
 
 int CreateFileBeside(const std::string& wanted, std::string* used, std::string* error,
@@ -363,6 +420,31 @@ int RemoveStaleTemporaries(const std::string& path) {
     const std::string_view entry_name(entry->d_name);
     if (entry_name.size() == prefix.size() + 12 && entry_name.starts_with(prefix))
       candidates.emplace_back(entry_name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& candidate : candidates)
+    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
+  return removed;
+}
+
+int RemoveStaleTemporariesIn(const std::string& folder, std::string_view name_suffix) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> candidates;
+  const auto is_hex = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  };
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') continue;
+    const std::string_view name(entry->d_name);
+    // ".<file>.tmp" and 12 hexadecimal digits.
+    if (name.size() < 1 + name_suffix.size() + 4 + 12) continue;
+    const std::string_view head = name.substr(0, name.size() - 12);
+    if (!is_hex(name.substr(name.size() - 12)) || !head.ends_with(".tmp")) continue;
+    if (!head.substr(0, head.size() - 4).ends_with(name_suffix)) continue;
+    candidates.emplace_back(name);
   }
   closedir(dir);
   int removed = 0;

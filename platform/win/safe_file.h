@@ -23,6 +23,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view data,
 // GetFileState answers until someone else writes it).
 bool WriteFileAtomically(const std::string& path, std::string_view data, CFileState& written,
                          std::string* error = nullptr);
+// A new file, complete before it appears, put only where nothing stands
+// under the name: never over a file and never through a link. False with
+// ERROR_FILE_EXISTS (and the reason) when the name is taken.
+bool WriteNewFileAtomically(const std::string& path, std::string_view data,
+                            std::string* error = nullptr);
 
 // Whether a writer may follow a link: when the link is the writer's own, or
 // when its folder can be changed by its owner alone (neither sticky nor
@@ -47,6 +52,10 @@ int CreateFileBeside(const std::string& wanted, std::string* used, std::string* 
 // (".name.tmp..." of this user that no process holds); they are removed
 // anyway when the file is next written. The number removed.
 int RemoveStaleTemporaries(const std::string& path);
+// The same for every file of the folder whose name ends in name_suffix
+// (".txt": the temporaries of all text files there), for files that are
+// not written again under their name.
+int RemoveStaleTemporariesIn(const std::string& folder, std::string_view name_suffix);
 
 // A write beyond the process's file size limit fails with EFBIG (reported
 // as a full disk) instead of ending the program with a signal (SIGXFSZ is
@@ -92,7 +101,11 @@ class CSafeFileWriter {
   CSafeFileWriter(const CSafeFileWriter&) = delete;
   CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
-  bool Open(const std::string& path);
+  // How Open treats a link at the name: followed (where MayFollowLink
+  // allows), or replaced itself by Commit (the link goes, its target
+  // stays untouched).
+  enum class LinkAtName { kFollow, kReplace };
+  bool Open(const std::string& path, LinkAtName link = LinkAtName::kFollow);
   bool Write(const void* data, size_t size);
   bool Write(std::string_view data) { return Write(data.data(), data.size()); }
   // Syncs what was written so far to the disk; false when that fails. The
@@ -103,6 +116,10 @@ class CSafeFileWriter {
   bool PendingState(CFileState& state) const;
   // Flushes, syncs and renames over the target; false when any step fails.
   bool Commit();
+  // As Commit, but the file is put under its name only where nothing
+  // stands there; false with ERROR_FILE_EXISTS when something does (the
+  // temporary goes, nothing else is touched).
+  bool CommitNew();
   void Abort();
 
   bool IsOpen() const { return fd_ >= 0; }

@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/other_user_test_support.h"
 #include "platform/win/win_error.h"
 
 namespace fs = std::filesystem;
@@ -177,52 +177,31 @@ TEST(LinkRuleTest, FollowsOwnLinksAndLinksInFoldersOnlyTheirOwnerChanges) {
     unsigned folder_mode;
     bool follows;
   } const cases[] = {
-      {1000, 01777, true},  {1001, 01777, false}, {1001, 0777, false}, {1001, 0775, false},
-      {1001, 0757, false},  {1001, 01755, false}, {1001, 0755, true},  {1001, 0700, true},
-      {0, 01777, false},    {1000, 0777, true},
+      {1000, 01777, true}, {1001, 01777, false}, {1001, 0777, false}, {1001, 0775, false},
+      {1001, 0757, false}, {1001, 01755, false}, {1001, 0755, true},  {1001, 0700, true},
+      {0, 01777, false},   {1000, 0777, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MayFollowLink(c.link_owner, S_IFDIR | c.folder_mode, 1000), c.follows)
         << "link of " << c.link_owner << " in a folder " << std::oct << c.folder_mode;
 }
 
-namespace {
-
-// Runs fn as another user in a child process (a user without a name is
-// enough: the kernel knows users by number); false when this process may
-// not change its user (not root).
-constexpr uid_t kOtherUser = 65534;
-
-bool RunAsOtherUser(const std::function<bool()>& fn) {
-  if (geteuid() != 0) return false;
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(2);
-    _exit(fn() ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
-
 // Another user plants a link at the name of a new file in a shared folder,
 // pointing at a file of the writer's own: the write is refused, names the
 // link, and the writer's file stays as it was. The writer's own link there
 // keeps working, and so does one in a folder that only its owner changes.
 TEST_F(SafeFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
-  // The other user passes through the test's folder to the shared ones.
-  ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+  using test_support::kOtherUser;
+  using test_support::RunAsOtherUser;
+  if (!test_support::CanActAsOtherUser()) GTEST_SKIP() << "needs root to act as a second user";
   const std::string own = Path("privat");
   ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
   const std::string victim = own + "/projekt.qrf";
   ASSERT_TRUE(WriteFileAtomically(victim, "eigenes"));
   for (const mode_t mode : {mode_t{01777}, mode_t{0777}}) {
-    const std::string shared = Path(mode == 01777 ? "gemeinsam_t" : "gemeinsam_o");
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(chmod(shared.c_str(), mode), 0);
+    const std::string shared =
+        test_support::MakeSharedFolder(dir_, mode == 01777 ? "gemeinsam_t" : "gemeinsam_o", mode);
+    ASSERT_FALSE(shared.empty());
     for (const char* name : {"bericht.html", "plan.kmd", "tabelle.xls"}) {
       const std::string planted = shared + "/" + name;
       ASSERT_TRUE(RunAsOtherUser([&] { return symlink(victim.c_str(), planted.c_str()) == 0; }));
