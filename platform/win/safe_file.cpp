@@ -375,6 +375,26 @@ bool WriteNewFileAtomically(const std::string& path, std::string_view data, std:
   return ok;
 }
 
+int OpenFileForAppend(const std::string& path, std::string* error) {
+  IgnoreFileSizeLimitSignal();
+  std::string target, refusal;
+  if (!ResolveWriteTarget(path, target, refusal)) {
+    SetLastError(ErrnoToWinError(errno));
+    if (error) *error = refusal;
+    return -1;
+  }
+  // The name was looked at without following it: should a link stand
+  // there now, the open fails instead of following it.
+  int fd = open(target.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES)
+    fd = open(target.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(ErrnoToWinError(errno));
+    if (error) *error = Reason("Kann nicht geöffnet werden:", path);
+  }
+  return fd;
+}
+
 int CreateFileBeside(const std::string& wanted, std::string* used, std::string* error,
                      unsigned mode) {
   for (int n = 0; n < 1000; ++n) {
@@ -403,6 +423,41 @@ int CreateFileBeside(const std::string& wanted, std::string* used, std::string* 
   if (error) *error = Reason("Kann nicht angelegt werden:", wanted);
   SetLastError(ErrnoToWinError(errno));
   return -1;
+}
+
+int RemoveStaleFilesBeside(const std::string& wanted) {
+  const std::string folder = FolderOf(wanted);
+  const auto slash = wanted.find_last_of('/');
+  const std::string name = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+  // "stem.N.ext" for "stem.ext": the part before the number and the part
+  // after it.
+  const auto dot = name.find_last_of('.');
+  const bool has_extension = dot != std::string::npos && dot > 0;
+  const std::string head = (has_extension ? name.substr(0, dot) : name) + ".";
+  const std::string tail = has_extension ? name.substr(dot) : std::string();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entry_name(entry->d_name);
+    if (entry_name == name) {
+      candidates.emplace_back(entry_name);
+      continue;
+    }
+    if (entry_name.size() <= head.size() + tail.size() || !entry_name.starts_with(head) ||
+        !entry_name.ends_with(tail))
+      continue;
+    const std::string_view number =
+        entry_name.substr(head.size(), entry_name.size() - head.size() - tail.size());
+    if (number.size() <= 3 && number[0] != '0' &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      candidates.emplace_back(entry_name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& candidate : candidates)
+    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
+  return removed;
 }
 
 int RemoveStaleTemporaries(const std::string& path) {

@@ -29,6 +29,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, CFileSt
 bool WriteNewFileAtomically(const std::string& path, std::string_view data,
                             std::string* error = nullptr);
 
+// Opens an existing file for appending in place (read and write, every
+// write at its end), following a link only where MayFollowLink allows it.
+// -1 with the last error and the reason (German) otherwise.
+int OpenFileForAppend(const std::string& path, std::string* error = nullptr);
+
 // Whether a writer may follow a link: when the link is the writer's own, or
 // when its folder can be changed by its owner alone (neither sticky nor
 // writable by group or others). This is the rule the kernel keeps for links
@@ -47,6 +52,11 @@ bool MayFollowLink(unsigned link_owner, unsigned folder_mode, unsigned writer);
 // name can be made; *used receives the name taken.
 int CreateFileBeside(const std::string& wanted, std::string* used, std::string* error = nullptr,
                      unsigned mode = 0644);
+
+// Removes what killed writers left under the name CreateFileBeside wants
+// and under its numbered names ("stem.1.ext", ...): files of this user that
+// no process holds. The number removed.
+int RemoveStaleFilesBeside(const std::string& wanted);
 
 // Removes the temporaries that killed writes of the file left beside it
 // (".name.tmp..." of this user that no process holds); they are removed
