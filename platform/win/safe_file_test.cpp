@@ -419,3 +419,24 @@ TEST_F(SafeFileTest, AFileBesideNeverFollowsAPlantedLink) {
   EXPECT_EQ(log_name, Path("log.1.txt"));
   EXPECT_FALSE(fs::exists(Path("ziel.txt")));
 }
+
+// A new file goes only where nothing stands: not over a file, not through a
+// link (a dangling one included), and it is complete when it appears.
+TEST_F(SafeFileTest, ANewFileIsPutOnlyWhereNothingStands) {
+  ASSERT_TRUE(WriteNewFileAtomically(Path("neu.txt"), "eins"));
+  EXPECT_EQ(Read(Path("neu.txt")), "eins");
+  ASSERT_TRUE(WriteFileAtomically(Path("ziel.txt"), "alt"));
+  fs::create_symlink(Path("ziel.txt"), Path("link.txt"));
+  fs::create_symlink(Path("fehlt.txt"), Path("offen.txt"));
+  for (const char* name : {"neu.txt", "link.txt", "offen.txt"}) {
+    std::string error;
+    SetLastError(0);
+    EXPECT_FALSE(WriteNewFileAtomically(Path(name), "zwei", &error)) << name;
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS) << name;
+    EXPECT_NE(error.find(Path(name)), std::string::npos) << error;
+  }
+  EXPECT_EQ(Read(Path("neu.txt")), "eins");
+  EXPECT_EQ(Read(Path("ziel.txt")), "alt");
+  EXPECT_FALSE(fs::exists(Path("fehlt.txt")));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"link.txt", "neu.txt", "offen.txt", "ziel.txt"}));
+}
