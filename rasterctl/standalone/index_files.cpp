@@ -52,7 +52,11 @@ bool WriteOtherIndexFile(const std::string& name, const std::vector<std::string>
 // Gives the file the new name, which must be free or hold the plain file
 // the user let replace; never through a link.
 bool RenameIndexFile(const std::string& from, const std::string& to, bool replace) {
-  if (replace) return IsPlainFileName(to) && std::rename(from.c_str(), to.c_str()) == 0;
+  if (replace) {
+    if (IsPlainFileName(to)) return std::rename(from.c_str(), to.c_str()) == 0;
+    errno = EEXIST;
+    return false;
+  }
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   // A file system without that rename: a second name, then the first goes.
@@ -239,8 +243,12 @@ bool TIndexRun::ExtendIndexFile(const std::string& target_folder, const std::str
   SweepIndexTemporaries(IndexFileName);
   if (name == IndexFileName || keep_other) return true;
   if (!RenameIndexFile(IndexFileName, name, taken)) {
-    // The record is kept under the old name.
-    return true;
+    // A target folder on another file system gets a copy, and the old
+    // file goes once the copy is complete; otherwise the record is kept
+    // under the old name.
+    if (errno != EXDEV || !WriteOtherIndexFile(name, lines, taken)) return true;
+    std::error_code ec;
+    fs::remove(IndexFileName, ec);
   }
   PreviousIndexFileName = IndexFileName;
   IndexFileName = name;
