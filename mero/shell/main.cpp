@@ -1,4 +1,5 @@
 // Mero: the document management program.
+#include "mero/shell/end_signals.h"
 #include "mero/shell/mero_app.h"
 
 #include <QApplication>
@@ -10,6 +11,14 @@ int main(int argc, char* argv[]) {
   IgnoreFileSizeLimitSignal();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Mero"));
+  // SIGTERM and SIGHUP end the event loop (and any dialog shown, which
+  // answers as cancelled); the shut-down below then closes the projects
+  // without asking and releases their locks.
+  bool ending = false;
+  end_signals::Install([&ending](int) {
+    ending = true;
+    QApplication::exit(0);
+  });
   QStringList arguments = QApplication::arguments();
   if (!arguments.isEmpty()) arguments.removeFirst();
   CMeroApp mero(arguments);
@@ -17,7 +26,8 @@ int main(int argc, char* argv[]) {
     mero.ExitInstance();
     return 1;
   }
-  const int code = QApplication::exec();
+  const int code = ending ? 0 : QApplication::exec();
   mero.ExitInstance();
+  end_signals::Uninstall();
   return code;
 }

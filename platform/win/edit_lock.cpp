@@ -65,6 +65,20 @@ bool IsSameLockFile(const std::string& path, unsigned long long device, unsigned
          static_cast<unsigned long long>(st.st_ino) == inode;
 }
 
+// "des Benutzers <name>" for an entry of another user (empty for the
+// process's own): who put what is in the way there.
+std::string ForeignOwnerOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || st.st_uid == geteuid()) return {};
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found &&
+      found->pw_name && *found->pw_name)
+    return std::string(" des Benutzers ") + found->pw_name;
+  return " des Benutzers " + std::to_string(st.st_uid);
+}
+
 void PauseBeforeRetry() {
   const timespec pause{0, 10 * 1000 * 1000};
   nanosleep(&pause, nullptr);
@@ -268,8 +282,8 @@ CEditLock::Result CEditLock::Take(const std::string& documentPath) {
     if (other < 0) {
       if (errno == ENOENT) continue;  // released meanwhile
       if (errno == ELOOP) {
-        error_ = "Die Sperrdatei \"" + lock_path_ +
-                 "\" ist ein Verweis auf eine andere Datei; ihm wird nicht gefolgt.";
+        error_ = "Die Sperrdatei \"" + lock_path_ + "\" ist ein Verweis" +
+                 ForeignOwnerOf(lock_path_) + " auf eine andere Datei; ihm wird nicht gefolgt.";
         SetLastError(ERROR_ACCESS_DENIED);
         return kFailed;
       }
@@ -278,7 +292,8 @@ CEditLock::Result CEditLock::Take(const std::string& documentPath) {
     struct stat st;
     if (fstat(other, &st) != 0 || !S_ISREG(st.st_mode)) {
       close(other);
-      error_ = "Die Sperrdatei \"" + lock_path_ + "\" ist keine gewöhnliche Datei.";
+      error_ = "Die Sperrdatei \"" + lock_path_ + "\" ist keine gewöhnliche Datei" +
+               ForeignOwnerOf(lock_path_) + ".";
       SetLastError(ERROR_ACCESS_DENIED);
       return kFailed;
     }
@@ -309,6 +324,15 @@ CEditLock::Result CEditLock::Take(const std::string& documentPath) {
         unlink(lock_path_.c_str()) != 0 && errno != ENOENT) {
       const int why = errno;
       close(other);
+      const std::string foreign = ForeignOwnerOf(lock_path_);
+      if (!foreign.empty() && (why == EPERM || why == EACCES)) {
+        // A sticky folder keeps another user's file: it is not this
+        // program's to remove, and the lock cannot be taken beside it.
+        error_ = "An der Stelle der Sperrdatei \"" + lock_path_ + "\" steht eine Datei" + foreign +
+                 ", die in diesem Ordner nicht entfernt werden darf.";
+        SetLastError(ErrnoToWinError(why));
+        return kFailed;
+      }
       return fail("Die verwaiste Sperrdatei kann nicht entfernt werden:", why);
     }
     close(other);

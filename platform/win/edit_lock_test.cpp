@@ -16,6 +16,7 @@
 #include "platform/win/common_test_support.h"
 #include "platform/win/corpus_test_support.h"
 #include "platform/win/edit_lock_test_support.h"
+#include "platform/win/other_user_test_support.h"
 #include "platform/win/safe_file.h"
 
 namespace fs = std::filesystem;
@@ -208,4 +209,42 @@ extern "C" int edit_lock_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 TEST(EditLockCorpusTest, CorpusRunsThroughTheFuzzEntry) {
   test_support::RunFuzzCorpus(test_support::FolderCorpus("edit_lock"), edit_lock_fuzz_FuzzOne);
+}
+
+// In a sticky folder another user plants a link or a pipe at the lock
+// file's name: the lock is not taken, and the reason says whose entry
+// stands in the way.
+TEST(EditLockSharedFolderTest, WhatAnotherUserPlantedIsNamedInTheReason) {
+  if (!test_support::CanActAsOtherUser()) GTEST_SKIP() << "needs root to act as a second user";
+  test_support::CTempFolder temp("edit_lock_test");
+  const std::string shared = test_support::MakeSharedFolder(temp.Path(), "tmp", 01777);
+  ASSERT_FALSE(shared.empty());
+  const std::string document = shared + "/projekt.qrf";
+  const std::string lock_file = CEditLock::LockPathOf(document);
+  const std::string victim = temp.File("privat.txt");
+  ASSERT_TRUE(WriteFileAtomically(victim, "unberührt"));
+  struct Case {
+    const char* what;
+    bool (*plant)(const std::string& at, const std::string& victim);
+  } const cases[] = {
+      {"a link", [](const std::string& at,
+                    const std::string& to) { return symlink(to.c_str(), at.c_str()) == 0; }},
+      {"a pipe",
+       [](const std::string& at, const std::string&) { return mkfifo(at.c_str(), 0666) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(test_support::RunAsOtherUser([&] { return c.plant(lock_file, victim); }));
+    CEditLock lock;
+    EXPECT_EQ(lock.Take(document), CEditLock::kFailed);
+    EXPECT_NE(lock.Error().find(lock_file), std::string::npos) << lock.Error();
+    EXPECT_NE(lock.Error().find("des Benutzers "), std::string::npos) << lock.Error();
+    struct stat st;
+    ASSERT_EQ(lstat(lock_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, test_support::kOtherUser);
+    ASSERT_EQ(unlink(lock_file.c_str()), 0);
+  }
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(victim, bytes));
+  EXPECT_EQ(bytes, "unberührt");
 }

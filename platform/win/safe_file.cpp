@@ -34,14 +34,51 @@ std::string Reason(const std::string& what, const std::string& path) {
   return what + " \"" + path + "\": " + ErrnoText(errno);
 }
 
-// A symbolic link is replaced through: the file it points to gets the new
-// contents and the link stays.
-std::string TargetOf(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (!realpath(path.c_str(), resolved)) return path;
-  return resolved;
+// The file a write of path replaces: the links at its end followed one by
+// one, each only where the link rule lets the writer follow it. False (with
+// the reason, German) for a link that is refused or that cannot be read.
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    // The link is looked at and read through one handle, so that what was
+    // judged is what is followed.
+    const int fd = open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      target = current;  // nothing there yet, or the folder fails later
+      return true;
+    }
+    struct stat st;
+    if (fstatat(fd, "", &st, AT_EMPTY_PATH) != 0 || !S_ISLNK(st.st_mode)) {
+      close(fd);
+      target = current;
+      return true;
+    }
+    const std::string folder = FolderOf(current);
+    struct stat folder_st;
+    if (stat(folder.c_str(), &folder_st) != 0 ||
+        !MayFollowLink(st.st_uid, folder_st.st_mode, geteuid())) {
+      close(fd);
+      error = "Die Datei \"" + current +
+              "\" ist ein Verweis eines anderen Benutzers in einem Ordner, in den auch andere "
+              "schreiben dürfen; ihm wird nicht gefolgt.";
+      errno = EACCES;
+      return false;
+    }
+    char buffer[PATH_MAX];
+    const ssize_t length = readlinkat(fd, "", buffer, sizeof buffer);
+    const int why = errno;
+    close(fd);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) {
+      errno = length < 0 ? why : ENAMETOOLONG;
+      error = Reason("Der Verweis kann nicht gelesen werden:", current);
+      return false;
+    }
+    const std::string link(buffer, static_cast<size_t>(length));
+    current = link.front() == '/' ? link : (folder == "/" ? "/" : folder + "/") + link;
+  }
+  errno = ELOOP;
+  error = Reason("Kann nicht geschrieben werden:", path);
+  return false;
 }
 
 // Creates the temporary file beside the target. O_EXCL with mode 0644 lets
@@ -108,6 +145,14 @@ std::string NumberedName(const std::string& path, int n) {
 
 }  // namespace
 
+bool MayFollowLink(unsigned link_owner, unsigned folder_mode, unsigned writer) {
+  if (link_owner == writer) return true;
+  // A folder that only its owner may change holds only links its owner let
+  // stand there; a sticky folder or one that others may write to can hold
+  // anybody's.
+  return (folder_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) == 0;
+}
+
 CSafeFileWriter::~CSafeFileWriter() {
   Abort();
 }
@@ -118,15 +163,27 @@ bool CSafeFileWriter::Fail(const std::string& what) {
   return false;
 }
 
-bool CSafeFileWriter::Open(const std::string& path) {
+bool CSafeFileWriter::Open(const std::string& path, LinkAtName link) {
   Abort();
   IgnoreFileSizeLimitSignal();
   error_.clear();
   path_ = path;
-  target_ = TargetOf(path);
+  std::string refusal;
+  if (link == LinkAtName::kReplace) {
+    target_ = path;
+  } else if (!ResolveWriteTarget(path, target_, refusal)) {
+    const int why = errno;
+    target_.clear();
+    error_ = refusal;
+    SetLastError(ErrnoToWinError(why));
+    return false;
+  }
   RemoveStaleTemporaries(target_);
   struct stat st;
-  const bool exists = stat(target_.c_str(), &st) == 0;
+  // What a replaced name held is looked at without following it.
+  const bool exists = (link == LinkAtName::kReplace ? lstat(target_.c_str(), &st)
+                                                    : stat(target_.c_str(), &st)) == 0 &&
+                      !S_ISLNK(st.st_mode);
   if (exists && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return Fail(Reason("Kann nicht geschrieben werden:", path));
@@ -227,6 +284,50 @@ bool CSafeFileWriter::Commit() {
   return true;
 }
 
+bool CSafeFileWriter::CommitNew() {
+  if (fd_ < 0) {
+    if (error_.empty()) error_ = "Datei nicht geöffnet";
+    return false;
+  }
+  if (fsync(fd_) != 0) return Fail(Reason("Fehler beim Sichern von", path_));
+  // Renamed only where the name is free; a file system without that kind
+  // of rename gets a second name of the temporary, which fails as well
+  // where anything stands.
+  bool placed =
+      renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0;
+  if (placed) {
+    temp_path_.clear();
+  } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+    placed = link(temp_path_.c_str(), target_.c_str()) == 0;
+  }
+  if (!placed) {
+    const int why = errno;
+    if (why == EEXIST) {
+      Fail("Die Datei \"" + path_ + "\" besteht bereits und wird nicht ersetzt.");
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
+    errno = why;
+    return Fail(Reason("Kann nicht angelegt werden:", path_));
+  }
+  if (!temp_path_.empty()) {
+    unlink(temp_path_.c_str());
+    temp_path_.clear();
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    error_ = Reason("Fehler beim Schließen von", path_);
+    return false;
+  }
+  const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
 void CSafeFileWriter::Abort() {
   if (fd_ >= 0) {
     close(fd_);
@@ -266,6 +367,34 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, CFileSt
   return true;
 }
 
+bool WriteNewFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+  CSafeFileWriter writer;
+  const bool ok = writer.Open(path, CSafeFileWriter::LinkAtName::kReplace) && writer.Write(data) &&
+                  writer.CommitNew();
+  if (!ok && error) *error = writer.Error();
+  return ok;
+}
+
+int OpenFileForAppend(const std::string& path, std::string* error) {
+  IgnoreFileSizeLimitSignal();
+  std::string target, refusal;
+  if (!ResolveWriteTarget(path, target, refusal)) {
+    SetLastError(ErrnoToWinError(errno));
+    if (error) *error = refusal;
+    return -1;
+  }
+  // The name was looked at without following it: should a link stand
+  // there now, the open fails instead of following it.
+  int fd = open(target.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES)
+    fd = open(target.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(ErrnoToWinError(errno));
+    if (error) *error = Reason("Kann nicht geöffnet werden:", path);
+  }
+  return fd;
+}
+
 int CreateFileBeside(const std::string& wanted, std::string* used, std::string* error,
                      unsigned mode) {
   for (int n = 0; n < 1000; ++n) {
@@ -296,6 +425,41 @@ int CreateFileBeside(const std::string& wanted, std::string* used, std::string* 
   return -1;
 }
 
+int RemoveStaleFilesBeside(const std::string& wanted) {
+  const std::string folder = FolderOf(wanted);
+  const auto slash = wanted.find_last_of('/');
+  const std::string name = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+  // "stem.N.ext" for "stem.ext": the part before the number and the part
+  // after it.
+  const auto dot = name.find_last_of('.');
+  const bool has_extension = dot != std::string::npos && dot > 0;
+  const std::string head = (has_extension ? name.substr(0, dot) : name) + ".";
+  const std::string tail = has_extension ? name.substr(dot) : std::string();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entry_name(entry->d_name);
+    if (entry_name == name) {
+      candidates.emplace_back(entry_name);
+      continue;
+    }
+    if (entry_name.size() <= head.size() + tail.size() || !entry_name.starts_with(head) ||
+        !entry_name.ends_with(tail))
+      continue;
+    const std::string_view number =
+        entry_name.substr(head.size(), entry_name.size() - head.size() - tail.size());
+    if (number.size() <= 3 && number[0] != '0' &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      candidates.emplace_back(entry_name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& candidate : candidates)
+    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
+  return removed;
+}
+
 int RemoveStaleTemporaries(const std::string& path) {
   const auto slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -311,6 +475,31 @@ int RemoveStaleTemporaries(const std::string& path) {
     const std::string_view entry_name(entry->d_name);
     if (entry_name.size() == prefix.size() + 12 && entry_name.starts_with(prefix))
       candidates.emplace_back(entry_name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& candidate : candidates)
+    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
+  return removed;
+}
+
+int RemoveStaleTemporariesIn(const std::string& folder, std::string_view name_suffix) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> candidates;
+  const auto is_hex = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  };
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') continue;
+    const std::string_view name(entry->d_name);
+    // ".<file>.tmp" and 12 hexadecimal digits.
+    if (name.size() < 1 + name_suffix.size() + 4 + 12) continue;
+    const std::string_view head = name.substr(0, name.size() - 12);
+    if (!is_hex(name.substr(name.size() - 12)) || !head.ends_with(".tmp")) continue;
+    if (!head.substr(0, head.size() - 4).ends_with(name_suffix)) continue;
+    candidates.emplace_back(name);
   }
   closedir(dir);
   int removed = 0;

@@ -12,15 +12,35 @@
 
 // Replaces (or creates) the file with the data. An existing file keeps its
 // permission bits (and its owner where the process may set it); a new one
-// gets 0644 less the umask. A symbolic link is followed: its target is
-// replaced and the link stays. On failure the reason (German) is stored in
-// *error (when given) and the old file is untouched.
+// gets 0644 less the umask. A symbolic link is followed where MayFollowLink
+// allows it: its target is replaced and the link stays. Another user's link
+// in a shared folder is refused with a text that names it. On failure the
+// reason (German) is stored in *error (when given) and the old file is
+// untouched.
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          std::string* error = nullptr);
 // The same, and on success the state of the file as written (what a later
 // GetFileState answers until someone else writes it).
 bool WriteFileAtomically(const std::string& path, std::string_view data, CFileState& written,
                          std::string* error = nullptr);
+// A new file, complete before it appears, put only where nothing stands
+// under the name: never over a file and never through a link. False with
+// ERROR_FILE_EXISTS (and the reason) when the name is taken.
+bool WriteNewFileAtomically(const std::string& path, std::string_view data,
+                            std::string* error = nullptr);
+
+// Opens an existing file for appending in place (read and write, every
+// write at its end), following a link only where MayFollowLink allows it.
+// -1 with the last error and the reason (German) otherwise.
+int OpenFileForAppend(const std::string& path, std::string* error = nullptr);
+
+// Whether a writer may follow a link: when the link is the writer's own, or
+// when its folder can be changed by its owner alone (neither sticky nor
+// writable by group or others). This is the rule the kernel keeps for links
+// in shared folders; a write that renames over the link's target would
+// otherwise step round it and replace a file the link's maker could not
+// write.
+bool MayFollowLink(unsigned link_owner, unsigned folder_mode, unsigned writer);
 
 // A new file beside a user's file (a page copy, a log): never opened through
 // a link, never an existing file of someone else. The name wanted is taken
@@ -33,10 +53,19 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, CFileSt
 int CreateFileBeside(const std::string& wanted, std::string* used, std::string* error = nullptr,
                      unsigned mode = 0644);
 
+// Removes what killed writers left under the name CreateFileBeside wants
+// and under its numbered names ("stem.1.ext", ...): files of this user that
+// no process holds. The number removed.
+int RemoveStaleFilesBeside(const std::string& wanted);
+
 // Removes the temporaries that killed writes of the file left beside it
 // (".name.tmp..." of this user that no process holds); they are removed
 // anyway when the file is next written. The number removed.
 int RemoveStaleTemporaries(const std::string& path);
+// The same for every file of the folder whose name ends in name_suffix
+// (".txt": the temporaries of all text files there), for files that are
+// not written again under their name.
+int RemoveStaleTemporariesIn(const std::string& folder, std::string_view name_suffix);
 
 // A write beyond the process's file size limit fails with EFBIG (reported
 // as a full disk) instead of ending the program with a signal (SIGXFSZ is
@@ -82,7 +111,11 @@ class CSafeFileWriter {
   CSafeFileWriter(const CSafeFileWriter&) = delete;
   CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
-  bool Open(const std::string& path);
+  // How Open treats a link at the name: followed (where MayFollowLink
+  // allows), or replaced itself by Commit (the link goes, its target
+  // stays untouched).
+  enum class LinkAtName { kFollow, kReplace };
+  bool Open(const std::string& path, LinkAtName link = LinkAtName::kFollow);
   bool Write(const void* data, size_t size);
   bool Write(std::string_view data) { return Write(data.data(), data.size()); }
   // Syncs what was written so far to the disk; false when that fails. The
@@ -93,6 +126,10 @@ class CSafeFileWriter {
   bool PendingState(CFileState& state) const;
   // Flushes, syncs and renames over the target; false when any step fails.
   bool Commit();
+  // As Commit, but the file is put under its name only where nothing
+  // stands there; false with ERROR_FILE_EXISTS when something does (the
+  // temporary goes, nothing else is touched).
+  bool CommitNew();
   void Abort();
 
   bool IsOpen() const { return fd_ >= 0; }

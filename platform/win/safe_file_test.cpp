@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/other_user_test_support.h"
 #include "platform/win/win_error.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,82 @@ TEST_F(SafeFileTest, ASymbolicLinkIsWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
   EXPECT_EQ(Read(Path("ziel.txt")), "neu");
   EXPECT_EQ(Entries(), (std::set<std::string>{"link.txt", "ziel.txt"}));
+}
+
+// The link rule itself: whose link, and what kind of folder it stands in.
+TEST(LinkRuleTest, FollowsOwnLinksAndLinksInFoldersOnlyTheirOwnerChanges) {
+  struct Case {
+    unsigned link_owner;
+    unsigned folder_mode;
+    bool follows;
+  } const cases[] = {
+      {1000, 01777, true}, {1001, 01777, false}, {1001, 0777, false}, {1001, 0775, false},
+      {1001, 0757, false}, {1001, 01755, false}, {1001, 0755, true},  {1001, 0700, true},
+      {0, 01777, false},   {1000, 0777, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MayFollowLink(c.link_owner, S_IFDIR | c.folder_mode, 1000), c.follows)
+        << "link of " << c.link_owner << " in a folder " << std::oct << c.folder_mode;
+}
+
+// Another user plants a link at the name of a new file in a shared folder,
+// pointing at a file of the writer's own: the write is refused, names the
+// link, and the writer's file stays as it was. The writer's own link there
+// keeps working, and so does one in a folder that only its owner changes.
+TEST_F(SafeFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  using test_support::kOtherUser;
+  using test_support::RunAsOtherUser;
+  if (!test_support::CanActAsOtherUser()) GTEST_SKIP() << "needs root to act as a second user";
+  const std::string own = Path("privat");
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  const std::string victim = own + "/projekt.qrf";
+  ASSERT_TRUE(WriteFileAtomically(victim, "eigenes"));
+  for (const mode_t mode : {mode_t{01777}, mode_t{0777}}) {
+    const std::string shared =
+        test_support::MakeSharedFolder(dir_, mode == 01777 ? "gemeinsam_t" : "gemeinsam_o", mode);
+    ASSERT_FALSE(shared.empty());
+    for (const char* name : {"bericht.html", "plan.kmd", "tabelle.xls"}) {
+      const std::string planted = shared + "/" + name;
+      ASSERT_TRUE(RunAsOtherUser([&] { return symlink(victim.c_str(), planted.c_str()) == 0; }));
+      struct stat st;
+      ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+      ASSERT_EQ(st.st_uid, kOtherUser);
+      std::string error;
+      EXPECT_FALSE(WriteFileAtomically(planted, "fremd", &error)) << planted;
+      EXPECT_NE(error.find(planted), std::string::npos) << error;
+      EXPECT_NE(error.find("Verweis"), std::string::npos) << error;
+      CSafeFileWriter writer;
+      EXPECT_FALSE(writer.Open(planted));
+      EXPECT_EQ(writer.Error(), error);
+      EXPECT_EQ(Read(victim), "eigenes");
+      EXPECT_TRUE(fs::is_symlink(planted));
+    }
+    // The writer's own link in the same folder is followed.
+    const std::string mine = shared + "/meins.qrf";
+    ASSERT_EQ(symlink(victim.c_str(), mine.c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(mine, "neu"));
+    EXPECT_EQ(Read(victim), "neu");
+    EXPECT_TRUE(fs::is_symlink(mine));
+    ASSERT_TRUE(WriteFileAtomically(victim, "eigenes"));
+  }
+  // A chain is judged link by link: the own link that leads to another
+  // user's link in a shared folder stops there.
+  const std::string relay = Path("gemeinsam_t/weiter.qrf");
+  ASSERT_TRUE(RunAsOtherUser([&] { return symlink(victim.c_str(), relay.c_str()) == 0; }));
+  const std::string chain = own + "/kette.qrf";
+  ASSERT_EQ(symlink(relay.c_str(), chain.c_str()), 0);
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(chain, "fremd", &error));
+  EXPECT_NE(error.find(relay), std::string::npos) << error;
+  EXPECT_EQ(Read(victim), "eigenes");
+  // Another user's link in a folder only its owner may change is followed,
+  // as the kernel follows it.
+  const std::string closed = Path("geschlossen");
+  ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (closed + "/link.qrf").c_str()), 0);
+  ASSERT_EQ(lchown((closed + "/link.qrf").c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_TRUE(WriteFileAtomically(closed + "/link.qrf", "durch"));
+  EXPECT_EQ(Read(victim), "durch");
 }
 
 // The temporary name must stay within the 255 bytes of a file name even
@@ -341,4 +418,25 @@ TEST_F(SafeFileTest, AFileBesideNeverFollowsAPlantedLink) {
   close(fd4);
   EXPECT_EQ(log_name, Path("log.1.txt"));
   EXPECT_FALSE(fs::exists(Path("ziel.txt")));
+}
+
+// A new file goes only where nothing stands: not over a file, not through a
+// link (a dangling one included), and it is complete when it appears.
+TEST_F(SafeFileTest, ANewFileIsPutOnlyWhereNothingStands) {
+  ASSERT_TRUE(WriteNewFileAtomically(Path("neu.txt"), "eins"));
+  EXPECT_EQ(Read(Path("neu.txt")), "eins");
+  ASSERT_TRUE(WriteFileAtomically(Path("ziel.txt"), "alt"));
+  fs::create_symlink(Path("ziel.txt"), Path("link.txt"));
+  fs::create_symlink(Path("fehlt.txt"), Path("offen.txt"));
+  for (const char* name : {"neu.txt", "link.txt", "offen.txt"}) {
+    std::string error;
+    SetLastError(0);
+    EXPECT_FALSE(WriteNewFileAtomically(Path(name), "zwei", &error)) << name;
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS) << name;
+    EXPECT_NE(error.find(Path(name)), std::string::npos) << error;
+  }
+  EXPECT_EQ(Read(Path("neu.txt")), "eins");
+  EXPECT_EQ(Read(Path("ziel.txt")), "alt");
+  EXPECT_FALSE(fs::exists(Path("fehlt.txt")));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"link.txt", "neu.txt", "offen.txt", "ziel.txt"}));
 }

@@ -1,5 +1,6 @@
 #include "rasterctl/standalone/index_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,49 @@ namespace {
 bool NameTaken(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
+}
+
+// A plain file under the name itself (not a link to one).
+bool IsPlainFileName(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string IndexText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += Utf8ToCp1252(line) + "\r\n";
+  return text;
+}
+
+// The lines as a file of another name than the run's own: made only where
+// nothing stands, or, when replace is set, over the plain file that stands
+// there (its name replaced, never followed).
+bool WriteOtherIndexFile(const std::string& name, const std::vector<std::string>& lines,
+                         bool replace) {
+  if (!replace) return WriteNewFileAtomically(name, IndexText(lines));
+  CSafeFileWriter file;
+  return file.Open(name, CSafeFileWriter::LinkAtName::kReplace) && file.Write(IndexText(lines)) &&
+         file.Commit();
+}
+
+// Gives the file the new name, which must be free or hold the plain file
+// the user let replace; never through a link.
+bool RenameIndexFile(const std::string& from, const std::string& to, bool replace) {
+  if (replace) {
+    if (IsPlainFileName(to)) return std::rename(from.c_str(), to.c_str()) == 0;
+    errno = EEXIST;
+    return false;
+  }
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // A file system without that rename: a second name, then the first goes.
+  return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
+}
+
+// Temporaries of index files that a killed write left in the folder.
+void SweepIndexTemporaries(const std::string& name) {
+  const std::string folder = fs::path(name).parent_path().string();
+  RemoveStaleTemporariesIn(folder.empty() ? "." : folder, ".txt");
 }
 
 std::string WithExtension(const std::string& path, const char* extension) {
@@ -86,9 +130,7 @@ bool ReadIndexLines(const std::string& file_name, std::vector<std::string>& line
 }
 
 bool WriteIndexLines(const std::string& file_name, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += Utf8ToCp1252(line) + "\r\n";
-  return WriteFileAtomically(file_name, text);
+  return WriteFileAtomically(file_name, IndexText(lines));
 }
 
 bool MoveFileNoReplace(const std::string& source, const std::string& target) {
@@ -165,9 +207,19 @@ const std::string& TIndexRun::ImageAt(int32_t position) const {
 bool TIndexRun::WriteNewIndexFile(const std::string& target_folder, const std::string& record) {
   if (FirstPart.empty()) return false;
   const std::string name = FolderWithSlash(target_folder) + FirstPart + LastName + ".txt";
-  if (NameTaken(name) && name != IndexFileName && ConfirmReplace && !ConfirmReplace(name))
-    return false;
-  if (!WriteIndexLines(name, {record})) return false;
+  bool written = false;
+  if (name == IndexFileName) {
+    written = WriteIndexLines(name, {record});
+  } else if (!NameTaken(name)) {
+    written = WriteOtherIndexFile(name, {record}, false);
+  } else {
+    // A link or anything but a plain file is never replaced or written
+    // through; a plain file only when the user lets it go.
+    written = IsPlainFileName(name) && (!ConfirmReplace || ConfirmReplace(name)) &&
+              WriteOtherIndexFile(name, {record}, true);
+  }
+  if (!written) return false;
+  SweepIndexTemporaries(name);
   PreviousIndexFileName = IndexFileName;
   IndexFileName = name;
   return true;
@@ -179,14 +231,22 @@ bool TIndexRun::ExtendIndexFile(const std::string& target_folder, const std::str
   lines.push_back(record);
   const std::string last_name = ExtractFileName(ImageKeys[static_cast<size_t>(LastImage)]);
   const std::string name = FolderWithSlash(target_folder) + FirstPart + last_name + ".txt";
-  if (name != IndexFileName && NameTaken(name) && ConfirmReplace && !ConfirmReplace(name)) {
-    // The other file stays: the record goes into the run's own file.
-    LastName = last_name;
-    return WriteIndexLines(IndexFileName, lines);
-  }
-  if (!WriteIndexLines(name, lines)) return false;
+  const bool taken = name != IndexFileName && NameTaken(name);
+  // The other file stays (a link or anything but a plain file always):
+  // the record goes into the run's own file.
+  const bool keep_other =
+      taken && (!IsPlainFileName(name) || (ConfirmReplace && !ConfirmReplace(name)));
+  // Two steps, each of which leaves one complete index file: the lines go
+  // into the run's own file, which then takes its new name.
+  if (!WriteIndexLines(IndexFileName, lines)) return false;
   LastName = last_name;
-  if (name != IndexFileName) {
+  SweepIndexTemporaries(IndexFileName);
+  if (name == IndexFileName || keep_other) return true;
+  if (!RenameIndexFile(IndexFileName, name, taken)) {
+    // A target folder on another file system gets a copy, and the old
+    // file goes once the copy is complete; otherwise the record is kept
+    // under the old name.
+    if (errno != EXDEV || !WriteOtherIndexFile(name, lines, taken)) return true;
     std::error_code ec;
     fs::remove(IndexFileName, ec);
   }

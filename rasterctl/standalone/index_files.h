@@ -65,19 +65,22 @@ class TIndexRun {
   int32_t PositionOf(const std::string& Image) const;
   const std::string& ImageAt(int32_t Position) const;
 
-  // A question before an existing file other than the run's own is
-  // replaced; without one the file is replaced.
+  // A question before an existing plain file other than the run's own is
+  // replaced; without one the file is replaced. A link or anything but a
+  // plain file under the name is never replaced or written through.
   std::function<bool(const std::string& File)> ConfirmReplace;
 
   // Writes the record as the only line of TargetFolder + FirstPart +
-  // LastName + ".txt" (IndexFileName; the previous name kept). False when
-  // the file cannot be made or the user kept an existing one.
+  // LastName + ".txt" (IndexFileName; the previous name kept), a file made
+  // only where nothing stands unless the user let an existing one go.
+  // False when the file cannot be made or the user kept an existing one.
   bool WriteNewIndexFile(const std::string& TargetFolder, const std::string& Record);
-  // The run has a new last image: the index file's lines and the record
-  // under the name of the new last image; the old file goes once the new
-  // one is complete. When the new name is taken and the user keeps that
-  // file, the record is appended under the old name. False on a file
-  // error (nothing changed).
+  // The run has a new last image: the record is appended to the index
+  // file, which then takes the name of the new last image (two steps, each
+  // leaving one complete file, never the old and the new side by side).
+  // When the new name is taken and that file stays, or the rename fails,
+  // the record stays under the old name. False on a file error (nothing
+  // changed).
   bool ExtendIndexFile(const std::string& TargetFolder, const std::string& Record);
   // Whether the line belongs to the current image: its lower-cased path,
   // or else its lower-cased name, at the line's start or after a tab.

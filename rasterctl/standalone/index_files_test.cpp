@@ -4,11 +4,14 @@
 // and an index file that survives a kill during its rewrite.
 #include "rasterctl/standalone/index_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "rasterctl/core/corpus_test_support.h"
@@ -144,6 +147,106 @@ TEST_F(IndexRunTest, AKillDuringASaveLeavesTheOldOrTheNewFile) {
     const std::string text = Read("a.tif-b.tif.txt");
     EXPECT_TRUE(text == old_text || text == new_text) << "round " << round << ": " << text.size();
   }
+}
+
+// A link at the name the run's next index file gets (its names are easy to
+// foresee) is never written through nor replaced, whatever the answer to
+// the question, and a link is not even asked about; a plain file is
+// replaced only when the user lets it go.
+TEST_F(IndexRunTest, TheNextIndexFileIsNeverWrittenThroughALink) {
+  const std::string victim = Write("privat.txt", "geheim\r\n");
+  ASSERT_EQ(symlink(victim.c_str(), Path("a.tif-b.tif.txt").c_str()), 0);
+  ASSERT_EQ(symlink(Path("neu.txt").c_str(), Path("b.tif-b.tif.txt").c_str()), 0);
+  std::vector<std::string> asked;
+  run.ConfirmReplace = [&](const std::string& file) {
+    asked.push_back(file);
+    return true;
+  };
+  // The first file of a run under a dangling link: not made.
+  ASSERT_TRUE(run.ListFolder(Path("b.tif")));
+  EXPECT_FALSE(run.WriteNewIndexFile(dir, "b.tif"));
+  EXPECT_FALSE(fs::exists(Path("neu.txt")));
+  // An extension onto a link: the record stays in the run's own file.
+  ASSERT_TRUE(run.ListFolder(Path("a.tif")));
+  ASSERT_TRUE(run.WriteNewIndexFile(dir, "a.tif"));
+  run.LastImage = run.CurrentImage = 1;
+  ASSERT_TRUE(run.ExtendIndexFile(dir, "b.tif"));
+  EXPECT_EQ(Read("privat.txt"), "geheim\r\n");
+  EXPECT_TRUE(fs::is_symlink(Path("a.tif-b.tif.txt")));
+  EXPECT_EQ(run.IndexFileName, Path("a.tif-a.tif.txt"));
+  EXPECT_EQ(Read("a.tif-a.tif.txt"), "a.tif\r\nb.tif\r\n");
+  EXPECT_TRUE(asked.empty());
+  // A plain file there is replaced once the user agrees.
+  fs::remove(Path("a.tif-b.tif.txt"));
+  Write("a.tif-b.tif.txt", "earlier run\r\n");
+  ASSERT_TRUE(WriteIndexLines(run.IndexFileName, {"a.tif"}));
+  ASSERT_TRUE(run.ExtendIndexFile(dir, "b.tif"));
+  EXPECT_EQ(asked, std::vector<std::string>{Path("a.tif-b.tif.txt")});
+  EXPECT_EQ(Read("a.tif-b.tif.txt"), "a.tif\r\nb.tif\r\n");
+  EXPECT_FALSE(fs::exists(Path("a.tif-a.tif.txt")));
+}
+
+// An extension killed at any moment leaves one index file, under the old
+// name or the new one, with the lines before or after it; the temporary of
+// a killed write goes with the next write in the folder.
+TEST_F(IndexRunTest, AKilledExtensionLeavesOneIndexFile) {
+  ASSERT_TRUE(run.ListFolder(Path("a.tif")));
+  const std::string old_name = Path("a.tif-a.tif.txt");
+  const std::string new_name = Path("a.tif-b.tif.txt");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) lines.push_back("a.tif\tZeile " + std::to_string(i));
+  std::string old_text;
+  for (const std::string& line : lines) old_text += line + "\r\n";
+  const std::string new_text = old_text + "b.tif\tneu\r\n";
+  for (int round = 0; round < 8; ++round) {
+    fs::remove(new_name);
+    ASSERT_TRUE(WriteIndexLines(old_name, lines));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      const char c = 'x';
+      if (write(ready[1], &c, 1) != 1) _exit(2);
+      // Each step of the loop leaves one of the two names.
+      for (;;) {
+        run.IndexFileName = old_name;
+        run.LastImage = run.CurrentImage = 1;
+        if (!run.ExtendIndexFile(dir, "b.tif\tneu")) _exit(3);
+        if (std::rename(new_name.c_str(), old_name.c_str()) != 0) _exit(4);
+        if (!WriteIndexLines(old_name, lines)) _exit(5);
+      }
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": " << status;
+    const bool at_old = fs::exists(old_name), at_new = fs::exists(new_name);
+    ASSERT_NE(at_old, at_new) << "round " << round;
+    const std::string text = Read(at_old ? "a.tif-a.tif.txt" : "a.tif-b.tif.txt");
+    EXPECT_TRUE(text == new_text || (at_old && text == old_text))
+        << "round " << round << ": " << text.size();
+    if (at_new) {
+      ASSERT_EQ(std::rename(new_name.c_str(), old_name.c_str()), 0);
+    }
+  }
+  // What killed writes left is old enough now to be taken for leftovers.
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string()[0] != '.') continue;
+    const timespec times[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  run.IndexFileName = old_name;
+  run.LastImage = run.CurrentImage = 1;
+  ASSERT_TRUE(run.ExtendIndexFile(dir, "b.tif\tneu"));
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  EXPECT_EQ(Read("a.tif-b.tif.txt"), new_text);
 }
 
 TEST_F(IndexRunTest, MovingTakesTheImagesAndTheFileAndMarksTheState) {

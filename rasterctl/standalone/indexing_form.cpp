@@ -525,6 +525,17 @@ void TDlg_ComboEdit::StartSelection() {
   SelectPending = false;
   if (def_.SelectField1 <= 0 || def_.SelectField2 <= 0 || def_.SelectField3 <= 0) return;
   if (!FileExists(def_.SelectProgram) || FocusedFieldNumber() != def_.SelectField3) return;
+  // Any program may stand in a definition: it starts only once the user
+  // agreed to this one.
+  if (std::find(confirmed_programs_.begin(), confirmed_programs_.end(), def_.SelectProgram) ==
+      confirmed_programs_.end()) {
+    if (!ui::AskYesNoCautiously(
+            QString::fromUtf8("Die Formatvorlage möchte dieses Auswahlprogramm starten:\r\n\r\n"
+                              "%1\r\n\r\nSoll es gestartet werden?")
+                .arg(Q(def_.SelectProgram))))
+      return;
+    confirmed_programs_.push_back(def_.SelectProgram);
+  }
   // The field texts go to the program as they are, each one argument.
   std::string error;
   if (!StartProgram(

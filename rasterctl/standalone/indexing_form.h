@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "rasterctl/standalone/index_definition.h"
 #include "rasterctl/standalone/index_files.h"
@@ -116,6 +117,9 @@ class TDlg_ComboEdit : public QWidget {
   QTimer TimerMemo, TimerCombo, TimerRef;
 
   // --- The external selection ---
+  // Starts the definition's selection program once the user confirmed
+  // that program (asked once per program; the definition may come from
+  // anyone).
   void StartSelection();
   void ReadSelection();
   bool SelectPending = false;
@@ -216,4 +220,7 @@ class TDlg_ComboEdit : public QWidget {
   bool resume_pending_ = false;
   // Per table: 0 not asked, 1 may be written, -1 not.
   std::array<int, 2> write_consent_{};
+  // The selection programs the user agreed to start (their paths as
+  // started), kept for the life of the form.
+  std::vector<std::string> confirmed_programs_;
 };

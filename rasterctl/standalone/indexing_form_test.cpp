@@ -182,10 +182,22 @@ TEST_F(IndexingFormTest, TheSelectionProgramGetsTheFieldsAsTheyAre) {
   Focus(2);
   form->StartSelection();
   EXPECT_FALSE(form->SelectPending);
+  // The program starts only once the user agreed to it; asked once.
   Focus(3);
+  prompt.AnswerMessage(ui::IDNO);
+  form->StartSelection();
+  EXPECT_FALSE(form->SelectPending);
+  ASSERT_EQ(prompt.Questions().size(), 1u);
+  EXPECT_TRUE(prompt.Questions()[0].text.contains(QString::fromStdString(program)));
+  prompt.AnswerMessage(ui::IDYES);
   form->StartSelection();
   ASSERT_TRUE(form->SelectPending);
   QTRY_COMPARE_WITH_TIMEOUT(Read("args.txt"), std::string("[-rf \"x\"; ls]\n[a\"b]\n"), 10000);
+  fs::remove(Path("args.txt"));
+  form->StartSelection();
+  ASSERT_TRUE(form->SelectPending);
+  QTRY_COMPARE_WITH_TIMEOUT(Read("args.txt"), std::string("[-rf \"x\"; ls]\n[a\"b]\n"), 10000);
+  EXPECT_EQ(prompt.Questions().size(), 2u);
   // The answer: three parts for the three fields.
   Write("antwort.txt", "4711^Meier^Plan A\r\nzweite Zeile\r\n");
   form->ReadSelection();
@@ -334,6 +346,48 @@ TEST_F(IndexingRunTest, ATableOutsideTheDefinitionsFolderIsWrittenOnlyWhenAllowe
   prompt.AnswerMessage(ui::IDYES);
   form->SaveRecord();
   EXPECT_EQ(Read("kunden.txt"), "X\tY\r\n1\tMeier\r\n");
+}
+
+// Learning when the run moves on to a new image goes the same way: the
+// table outside the definition's folder, named by ".." or reached through
+// a link beside the definition, is not written without the user's leave.
+TEST_F(IndexingRunTest, MovingOnLearnsIntoATableOutsideOnlyWhenAllowed) {
+  fs::create_directories(Path("def"));
+  fs::create_directories(Path("outside"));
+  Write("outside/fremd.txt", "X\tY\r\n");
+  Write("outside/verweis.txt", "X\tY\r\n");
+  fs::create_symlink(Path("outside/verweis.txt"), Path("def/kunden.txt"));
+  engine_.RasterSettings.IndexTemplateFile =
+      Write("def/zevind_d.txt",
+            "Datei\tNr\tKunde\tOrt\r\nfilename\tref101\"../outside/fremd.txt\"\tref102\t"
+            "ref201\"kunden.txt\"\r\n");
+  TIndexingHooks hooks;
+  hooks.EditorImage = [this](TIndexingImage& image) {
+    image.FileName = shown;
+    return !shown.empty();
+  };
+  hooks.OpenImage = [this](const std::string& file) {
+    shown = file;
+    return 1;
+  };
+  form = std::make_unique<TDlg_ComboEdit>(engine_, hooks);
+  shown = Path("a.tif");
+  form->show();
+  for (int n = 2; n <= 4; ++n) Check(n);
+  form->UpdateFieldStates();
+  form->SetFieldText(2, "1");
+  form->SetFieldText(3, "Meier");
+  form->SetFieldText(4, "Bonn");
+  prompt.AnswerMessage(ui::IDNO);
+  prompt.AnswerMessage(ui::IDNO);
+  form->ShowIndexDialog = false;
+  form->FinishImage();  // to b.tif: the index file grows and both tables learn
+  EXPECT_EQ(form->Run.IndexFileName, Path("a.tif-b.tif.txt"));
+  EXPECT_EQ(Read("outside/fremd.txt"), "X\tY\r\n");
+  EXPECT_EQ(Read("outside/verweis.txt"), "X\tY\r\n");
+  ASSERT_EQ(prompt.Questions().size(), 2u);
+  EXPECT_TRUE(prompt.Questions()[0].text.contains(QStringLiteral("fremd.txt")));
+  EXPECT_TRUE(prompt.Questions()[1].text.contains(QStringLiteral("kunden.txt")));
 }
 
 TEST_F(IndexingRunTest, EditModeCountsUpTheCarriedNumber) {

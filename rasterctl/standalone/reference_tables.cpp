@@ -1,7 +1,9 @@
 #include "rasterctl/standalone/reference_tables.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/win/codepage.h"
@@ -190,21 +192,32 @@ TIndexRef::TLearnResult TIndexRef::LearnRow(const std::vector<std::string>& row)
   struct stat st {};
   if (stat(FileName.c_str(), &st) != 0)
     return WriteFileAtomically(FileName, line) ? kAdded : kNotWritten;
-  std::FILE* f = std::fopen(FileName.c_str(), "ab");
-  if (!f) return kNotWritten;
-  bool ok = true;
+  // Appended in place, never through another user's link.
+  const int fd = OpenFileForAppend(FileName);
+  if (fd < 0) return kNotWritten;
+  std::string out;
   // A last line without its line end is ended first.
-  if (st.st_size > 0) {
-    std::FILE* r = std::fopen(FileName.c_str(), "rb");
-    if (r) {
-      if (std::fseek(r, -1, SEEK_END) == 0) {
-        const int last = std::fgetc(r);
-        if (last != '\n' && last != '\r') ok = std::fwrite("\r\n", 1, 2, f) == 2;
-      }
-      std::fclose(r);
-    }
+  struct stat now {};
+  const bool known = fstat(fd, &now) == 0;
+  char last = '\n';
+  if (known && now.st_size > 0 && pread(fd, &last, 1, now.st_size - 1) == 1 && last != '\n' &&
+      last != '\r')
+    out = "\r\n";
+  out += line;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < out.size()) {
+    const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
   }
-  ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  ok = std::fclose(f) == 0 && ok;
+  // A line that did not fit goes again (when nobody appended meanwhile):
+  // the table keeps whole lines.
+  struct stat after {};
+  if (!ok && known && fstat(fd, &after) == 0 &&
+      after.st_size == now.st_size + static_cast<off_t>(done))
+    (void)!ftruncate(fd, now.st_size);
+  ok = ::close(fd) == 0 && ok;
   return ok ? kAdded : kNotWritten;
 }

@@ -1,50 +1,153 @@
 #include "rasterctl/vector/file_backup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/win/safe_file.h"
+#include "platform/win/win_error.h"
 #include "rasterctl/vector/georeference.h"
+
+namespace {
+
+// "stem.N.ext" of "stem.ext".
+std::string NumberedBackupName(const std::string& backup, int n) {
+  const auto slash = backup.find_last_of('/');
+  const auto dot = backup.find_last_of('.');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string number = "." + std::to_string(n);
+  if (dot == std::string::npos || dot <= name_start) return backup + number;
+  return backup.substr(0, dot) + number + backup.substr(dot);
+}
+
+// A copy made new under the name (never through a link); false when the
+// name is taken meanwhile (errno EEXIST) or the copy fails.
+bool CopyInto(const std::string& file_name, const std::string& name) {
+  const int in = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  const int out = fstat(in, &st) == 0
+                      ? open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             st.st_mode & 0666)
+                      : -1;
+  if (out < 0) {
+    const int why = errno;
+    close(in);
+    errno = why;
+    return false;
+  }
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      done += w > 0 ? w : 0;
+    }
+    if (!ok) break;
+  }
+  const int why = errno;
+  close(in);
+  if (close(out) != 0) ok = false;
+  if (!ok) {
+    unlink(name.c_str());
+    errno = why ? why : EIO;
+  }
+  return ok;
+}
+
+}  // namespace
 
 std::string BackupFileName(const std::string& file_name, const std::string& extension) {
   return ChangeFileExtension(file_name, extension);
 }
 
-bool KeepBackupOf(const std::string& file_name, const std::string& extension) {
+bool KeepBackupOf(const std::string& file_name, const std::string& extension, std::string* error) {
   TFileBackup backup;
-  return backup.Keep(file_name, extension);
+  return backup.Keep(file_name, extension, error);
 }
 
 TFileBackup::~TFileBackup() {
   if (remover_.joinable()) remover_.join();
 }
 
-bool TFileBackup::Keep(const std::string& file_name, const std::string& extension) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file_name, ec)) return true;
-  const std::string backup = BackupFileName(file_name, extension);
-  if (backup == file_name) return true;
+bool TFileBackup::Clear(const std::string& name) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0) return errno == ENOENT;
+  // A folder is never taken for a backup, nor is a name that holds a file
+  // or link of another user (which this program never made there).
+  if (S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
   // The older backup leaves its name at once; a name left behind by an
   // interrupted removal is simply replaced.
-  const std::filesystem::path path(backup);
+  const std::filesystem::path path(name);
   const std::string aside =
       (path.parent_path() / ("." + path.filename().string() + ".old")).string();
   if (remover_.joinable()) remover_.join();
-  if (std::rename(backup.c_str(), aside.c_str()) == 0) {
+  if (std::rename(name.c_str(), aside.c_str()) == 0) {
     try {
       remover_ = std::thread([aside] { std::remove(aside.c_str()); });
     } catch (const std::system_error&) {
       std::remove(aside.c_str());
     }
-  } else if (errno != ENOENT && std::remove(backup.c_str()) != 0 && errno != ENOENT) {
+    return true;
+  }
+  if (errno == ENOENT) return true;
+  // Not ours to move (a sticky folder): it stays.
+  return std::remove(name.c_str()) == 0 || errno == ENOENT;
+}
+
+bool TFileBackup::Keep(const std::string& file_name, const std::string& extension,
+                       std::string* error) {
+  used_.clear();
+  struct stat st;
+  // A plain file, or a link the writer followed to one (whose content is
+  // then copied: a second name would name the link).
+  if (lstat(file_name.c_str(), &st) != 0) return true;
+  const bool through_link = S_ISLNK(st.st_mode);
+  if (through_link && stat(file_name.c_str(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) return true;
+  const std::string backup = BackupFileName(file_name, extension);
+  if (backup == file_name) return true;
+  std::string blocked;
+  for (int n = 0; n < 100; ++n) {
+    const std::string name = n == 0 ? backup : NumberedBackupName(backup, n);
+    if (!Clear(name)) {
+      if (blocked.empty()) blocked = name;
+      continue;
+    }
+    // A second name of the same file is the cheapest copy; where the file
+    // system has no links the content is copied.
+    bool made = !through_link && ::link(file_name.c_str(), name.c_str()) == 0;
+    if (!made && (through_link || errno != EEXIST)) made = CopyInto(file_name, name);
+    if (made) {
+      used_ = name;
+      return true;
+    }
+    if (errno == EEXIST) {
+      // Taken meanwhile by someone else.
+      if (blocked.empty()) blocked = name;
+      continue;
+    }
+    if (error)
+      *error = "Die Sicherung \"" + name + "\" kann nicht angelegt werden: " + ErrnoText(errno);
     return false;
   }
-  // A second name of the same file is the cheapest copy; where the file
-  // system has no links the content is copied.
-  if (::link(file_name.c_str(), backup.c_str()) == 0) return true;
-  return std::filesystem::copy_file(file_name, backup, std::filesystem::copy_options::none, ec) &&
-         !ec;
+  if (error)
+    *error = "Für die Sicherung von \"" + file_name + "\" ist kein Name frei: \"" + blocked +
+             "\" und die folgenden Namen gehören anderen.";
+  return false;
 }

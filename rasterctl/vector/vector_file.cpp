@@ -207,25 +207,27 @@ TWriteResult WriteRecords(const TVecList& list, const int32_t* chains, CSafeFile
 bool TVecList::SaveVectorFile(const std::string& file_name, std::string* error) {
   if (std::find(Items.begin(), Items.end(), nullptr) != Items.end()) PackList(*this);
   // The texts the raster writers give: the file cannot be made, or the
-  // disk took no more.
-  auto fail = [&](int32_t status) {
-    if (error) *error = RasterErrorText(status, file_name);
+  // disk took no more; the writer's own reason where it names another
+  // cause (a link that is not followed, a folder without rights).
+  auto fail = [&](int32_t status, const std::string& reason = {}) {
+    if (error) *error = reason.empty() ? RasterErrorText(status, file_name) : reason;
     return false;
   };
   CSafeFileWriter file;
-  if (!file.Open(file_name)) return fail(kRasterWriteProtected);
+  if (!file.Open(file_name)) return fail(kRasterWriteProtected, file.Error());
   TWriteResult result = WriteRecords(*this, nullptr, file);
   if (result == TWriteResult::kChainTooLarge) {
     file.Abort();
     const std::vector<int32_t> chains = ChainsForFile(*this);
-    if (!file.Open(file_name)) return fail(kRasterWriteProtected);
+    if (!file.Open(file_name)) return fail(kRasterWriteProtected, file.Error());
     result = WriteRecords(*this, chains.data(), file);
   }
   if (result != TWriteResult::kWritten) return fail(kRasterDiskFull);
   // The former content becomes the backup only now that the new one is
   // complete; the file itself is replaced in one step.
   TFileBackup backup;
-  if (!backup.Keep(file_name, ".~km")) return fail(kRasterWriteProtected);
+  std::string in_the_way;
+  if (!backup.Keep(file_name, ".~km", &in_the_way)) return fail(kRasterWriteProtected, in_the_way);
   if (!file.Commit()) return fail(kRasterDiskFull);
   return true;
 }

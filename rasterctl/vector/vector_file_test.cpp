@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "platform/win/other_user_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/vector/vector_list.h"
@@ -253,7 +254,41 @@ TEST_F(VectorFileTest, AFailedSaveLeavesTheFileAsItWas) {
   EXPECT_EQ(files, 1u);
   std::string error;
   EXPECT_FALSE(second.SaveVectorFile(File("missing-folder/r.kmd"), &error));
-  EXPECT_EQ(error.rfind("Schreibschutz", 0), 0u) << error;
+  EXPECT_NE(error.find(File("missing-folder/r.kmd")), std::string::npos) << error;
+}
+
+// In a sticky folder another user plants a link at the name of the drawing
+// and a file at its backup's name: the drawing is not written through the
+// link (the message names it, not a write protection), and a save beside
+// the planted backup name keeps its backup under a free name.
+TEST_F(VectorFileTest, PlantedNamesOfAnotherUserInASharedFolder) {
+  if (!test_support::CanActAsOtherUser()) GTEST_SKIP() << "needs root to act as a second user";
+  const std::string shared = test_support::MakeSharedFolder(temp.Path(), "tmp", 01777);
+  ASSERT_FALSE(shared.empty());
+  const std::string victim = File("eigen.kmd");
+  TVecList first(engine), second(engine), third(engine);
+  first.AddVec(TVec::CreateLine(1, 0, 0, 1, 0, 1));
+  second.AddVec(TVec::CreateLine(1, 0, 0, 2, 0, 1));
+  second.AddVec(TVec::CreateLine(1, 0, 0, 3, 0, 1));
+  ASSERT_TRUE(first.SaveVectorFile(victim));
+  const std::string link = shared + "/bericht.kmd";
+  const std::string plan = shared + "/plan.kmd";
+  ASSERT_TRUE(test_support::RunAsOtherUser([&] {
+    return symlink(victim.c_str(), link.c_str()) == 0 &&
+           test_support::WriteBinaryFile(shared + "/plan.~km", {'x'});
+  }));
+  std::string error;
+  EXPECT_FALSE(second.SaveVectorFile(link, &error));
+  EXPECT_NE(error.find(link), std::string::npos) << error;
+  EXPECT_EQ(error.find("Schreibschutz"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(victim).size(), 94u);
+  ASSERT_TRUE(first.SaveVectorFile(plan, &error)) << error;
+  ASSERT_TRUE(second.SaveVectorFile(plan, &error)) << error;
+  EXPECT_EQ(ReadFile(shared + "/plan.1.~km").size(), 94u);
+  ASSERT_TRUE(third.SaveVectorFile(plan, &error)) << error;
+  EXPECT_EQ(ReadFile(shared + "/plan.1.~km").size(), 184u);
+  EXPECT_EQ(ReadFile(shared + "/plan.~km"), (std::vector<uint8_t>{'x'}));
+  EXPECT_FALSE(std::filesystem::exists(shared + "/plan.2.~km"));
 }
 
 TEST_F(VectorFileTest, TheBackupNeverFollowsAPlantedLink) {

@@ -293,8 +293,8 @@ bool CopyContentInto(const std::string& source, int target) {
 // file of another); it stays locked while the descriptor is open.
 class TPageCopy {
  public:
-  explicit TPageCopy(const std::string& file_name) {
-    fd_ = CreateFileBeside(TiffBackupName(file_name), &name_);
+  explicit TPageCopy(const std::string& file_name) : wanted_(TiffBackupName(file_name)) {
+    fd_ = CreateFileBeside(wanted_, &name_);
   }
   ~TPageCopy() { Close(); }
   TPageCopy(const TPageCopy&) = delete;
@@ -306,13 +306,17 @@ class TPageCopy {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
+  // Removes the copy, and the copies beside it that killed writers left
+  // under the numbered names.
   void Remove() {
     if (fd_ >= 0) unlink(name_.c_str());
     Close();
+    RemoveStaleFilesBeside(wanted_);
   }
 
  private:
   int fd_ = -1;
+  std::string wanted_;
   std::string name_;
 };
 
@@ -356,8 +360,13 @@ int32_t AppendTiffPage(TCRaster& Raster, const std::string& FileName, int32_t Co
     state.TiffAppend = true;
     result = WriteTiff(Raster, FileName, Compression, GeoRef, Progress);
     if (backup) {
-      if (result == kRasterSaveFailed && CopyFileStream(backup->Name(), FileName)) backup->Remove();
-      if (result == 1) backup->Remove();
+      // A failed append cuts the file back to what it was: the copy is
+      // then no longer needed. Only a file that did not get back to its
+      // old length is put back from the copy, which stays when even that
+      // fails.
+      if (result == 1 || FileSizeOf(FileName) == FileSizeOf(backup->Name()) ||
+          CopyFileStream(backup->Name(), FileName))
+        backup->Remove();
     }
   }
   state.TiffPendingLink = 0;
@@ -425,11 +434,9 @@ int32_t ReplaceTiffPage(TCRaster& Raster, const std::string& FileName, int32_t C
   }
   state.TiffAppend = false;
   state.TiffBigEndian = false;
-  if (result == 1) {
-    if (!CopyFileStream(copy, FileName)) return kRasterDiskFull;  // the copy stays
-    page_copy.Remove();
-    return 1;
-  }
+  // The file is replaced in one step: when that fails it is as it was,
+  // and the copy goes as well.
+  if (result == 1 && !CopyFileStream(copy, FileName)) result = kRasterDiskFull;
   page_copy.Remove();
   return result;
 }

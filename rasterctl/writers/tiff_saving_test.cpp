@@ -1,7 +1,9 @@
 #include "rasterctl/writers/tiff_saving.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +238,60 @@ TEST_F(RasterSaveTest, PageCopiesNeverFollowAPlantedLink) {
   EXPECT_EQ(ReadBytes(victim), std::vector<uint8_t>(300, 0x5A));
   EXPECT_TRUE(std::filesystem::is_symlink(TiffBackupName(path)));
   EXPECT_FALSE(std::filesystem::exists(File("akte.1.~ti"))) << "the copy under a free name is gone";
+}
+
+// Copies that killed writers left under the numbered names go with the
+// next page write, as the copy under the name itself does; a copy another
+// process still holds stays.
+TEST_F(RasterSaveTest, LeftoverPageCopiesGoWithTheNextPageWrite) {
+  std::vector<TRows> pages = {MakeRows(40, 20, 1, 1), MakeRows(41, 21, 1, 2)};
+  const std::string path = File("akte.tif");
+  WriteLibtiffPages(path, pages, false, COMPRESSION_CCITTFAX4);
+  for (const char* name : {"akte.~ti", "akte.1.~ti", "akte.2.~ti", "akte.17.~ti"}) {
+    WriteBytes(File(name), std::vector<uint8_t>(10, 1));
+    const timespec old[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, File(name).c_str(), old, 0), 0);
+  }
+  // Held by a writer that is still at work.
+  std::string held;
+  const int busy = CreateFileBeside(TiffBackupName(path), &held);
+  ASSERT_GE(busy, 0);
+  const timespec old[2] = {{1, 0}, {1, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, held.c_str(), old, 0), 0);
+  WriteBytes(File("akte.x.~ti"), std::vector<uint8_t>(10, 1));  // not a copy's name
+
+  TRows fresh = MakeRows(50, 25, 1, 9);
+  auto r = RasterOf(engine_, fresh, false, nullptr);
+  r->SetFileName(path);
+  r->FInfo->FImageNumber = 1;
+  ASSERT_EQ(ReplaceTiffPage(*r, path, kCompG4, nullptr), 1);
+  close(busy);
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".~ti") left.insert(entry.path().filename().string());
+  EXPECT_EQ(left,
+            (std::set<std::string>{std::filesystem::path(held).filename().string(), "akte.x.~ti"}));
+}
+
+// An append with its copy that fails on a full disk leaves the file as it
+// was, and the copy goes with the failure instead of waiting for the next
+// write.
+TEST_F(RasterSaveTest, AFailedAppendOnAFullDiskLeavesNoCopy) {
+  std::vector<TRows> pages = {MakeRows(200, 60, 8, 1), MakeRows(210, 40, 8, 2)};
+  const std::string path = File("voll.tif");
+  WritePages(path, pages, kCompNone);
+  const std::vector<uint8_t> before = ReadBytes(path);
+  TRows big = MakeRows(300, 300, 24, 3);
+  auto r = RasterOf(engine_, big, false, nullptr);
+  State().TiffTargetPage = kTiffAppendPage;
+  {
+    TFileSizeLimit limit(before.size() + 5000);
+    EXPECT_EQ(AppendTiffPage(*r, path, kCompNone, nullptr, true), kRasterDiskFull);
+  }
+  State().TiffTargetPage = kTiffNewFile;
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_FALSE(std::filesystem::exists(TiffBackupName(path)));
+  EXPECT_FALSE(std::filesystem::exists(File("voll.1.~ti")));
 }
 
 // Runs work in two processes at once; true when both ended with exit code 0.

@@ -1,0 +1,87 @@
+// The end by SIGTERM and SIGHUP: the signal reaches the program in its
+// event loop, and the program itself, sent SIGTERM with a project open,
+// ends on its own with the project's lock released and the project file
+// as it was.
+#include "mero/shell/end_signals.h"
+
+#include "mero/projects/mero_dokument.h"
+#include "mero/shell/main_frame.h"
+#include "mero/shell/program_test_support.h"
+#include "platform/ui/application.h"
+#include "platform/win/edit_lock.h"
+#include "platform/win/process.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace end_signals_test {
+namespace {
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString LockFileOf(const QString& project) {
+  return QString::fromStdString(CEditLock::LockPathOf(QFile::encodeName(project).toStdString()));
+}
+
+long long LockHolder(const QString& project) {
+  CEditLockOwner owner;
+  return CEditLock::ParseLine(FileBytes(LockFileOf(project)).toStdString(), owner) ? owner.pid : 0;
+}
+
+TEST(EndSignalsTest, TheSignalArrivesInTheEventLoopOnce) {
+  ASSERT_NE(ui::EnsureGuiApplication(), nullptr);
+  for (const int number : {SIGTERM, SIGHUP}) {
+    std::vector<int> received;
+    ASSERT_TRUE(end_signals::Install([&received](int n) { received.push_back(n); }));
+    ASSERT_EQ(raise(number), 0);
+    // The handler only noted it: the callback runs from the event loop.
+    EXPECT_TRUE(received.empty());
+    while (received.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], number);
+    end_signals::Uninstall();
+  }
+}
+
+class EndSignalsProgramTest : public ProgramTest {};
+
+TEST_F(EndSignalsProgramTest, SigtermEndsTheProgramAndReleasesTheLock) {
+  const QString program = qEnvironmentVariable("MERO_PROGRAM");
+  ASSERT_FALSE(program.isEmpty()) << "MERO_PROGRAM names the program";
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  const QString path = Home() + QStringLiteral("/akten.qrf");
+  m_prompt.AnswerFile(path);
+  ASSERT_TRUE(frame->SaveProject(frame->NewProject()));
+  Stop();
+  const QByteArray saved = FileBytes(path);
+  ASSERT_FALSE(saved.isEmpty());
+
+  // The program runs in the test's home, on the test's platform.
+  CChildProcess mero;
+  ASSERT_TRUE(mero.Start({program.toStdString(), QFile::encodeName(path).toStdString()}))
+      << mero.ErrorText();
+  // The program has the project once its lock names it.
+  while (LockHolder(path) != mero.Pid()) {
+    ASSERT_FALSE(mero.HasEnded()) << "ended before it opened the project: " << mero.ExitCode();
+    QTest::qWait(20);
+  }
+  ASSERT_EQ(kill(mero.Pid(), SIGTERM), 0);
+  ASSERT_EQ(mero.Wait(), WAIT_OBJECT_0);
+  EXPECT_FALSE(mero.EndedBySignal()) << "it ended by the signal itself";
+  EXPECT_EQ(mero.ExitCode(), 0u);
+  EXPECT_FALSE(QFileInfo::exists(LockFileOf(path)));
+  EXPECT_EQ(FileBytes(path), saved);
+}
+
+}  // namespace
+}  // namespace end_signals_test
