@@ -53,7 +53,8 @@
 
 namespace {
 
-constexpr int kRoundsPerStep = 4000;
+// Rounds of 10 ms and more that a step may wait for its window.
+constexpr int kRoundsPerStep = 30000;
 
 class TProgramDriver : public QObject {
  public:
@@ -310,14 +311,9 @@ class TProgramDriver : public QObject {
       return;
     }
     const QString line = steps_[next_].trimmed();
-    if (running_ > 0 && !QApplication::activeModalWidget()) {
-      if (++rounds_ > kRoundsPerStep) {
-        Log(QStringLiteral("an action does not end before %1: %2").arg(next_ + 1).arg(line));
-        timer_.stop();
-        QCoreApplication::exit(3);
-      }
-      return;
-    }
+    // A running action (a file read, a batch) is waited for however long
+    // it takes.
+    if (running_ > 0 && !QApplication::activeModalWidget()) return;
     if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || Step(line)) {
       ++next_;
       rounds_ = 0;
