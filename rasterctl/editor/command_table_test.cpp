@@ -369,6 +369,7 @@ TEST_F(CommandTableTest, TheMainWindowsOwnItemsReachTheirForms) {
       {"Halbtondarstellung1", TReach::Named, {}},
       {"Cascade1", TReach::Named, {}},
       {"Tile1", TReach::Named, {}},
+      {"ArrangeIcons1", TReach::Named, {}},
       {"CloseAll1", TReach::Named, {}},
       {"Inhalt1", TReach::Named, {}},
       {"HilfeVerwenden1", TReach::Named, {}},

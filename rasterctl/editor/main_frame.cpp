@@ -200,6 +200,18 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   tile->setObjectName(QStringLiteral("Tile1"));
   tile->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
   connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+  // The minimised editor windows in a row along the bottom of the area.
+  QAction* arrange = windows->addAction(QStringLiteral("&Symbole anordnen"));
+  arrange->setObjectName(QStringLiteral("ArrangeIcons1"));
+  connect(arrange, &QAction::triggered, this, [this] {
+    int left = 0;
+    for (QMdiSubWindow* window : mdi_->subWindowList()) {
+      if (!window->isMinimized()) continue;
+      const QSize size = window->size();
+      window->move(left, mdi_->viewport()->height() - size.height());
+      left += size.width();
+    }
+  });
   QAction* closeAll = windows->addAction(QStringLiteral("&Alle schließen"));
   closeAll->setObjectName(QStringLiteral("CloseAll1"));
   connect(closeAll, &QAction::triggered, mdi_, &QMdiArea::closeAllSubWindows);

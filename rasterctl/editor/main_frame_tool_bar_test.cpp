@@ -271,4 +271,25 @@ TEST_F(MainFrameToolBarTest, TheStartMessageOpensTheCommandLinesFiles) {
   EXPECT_EQ(RasterEngine().RecentFileList.back(), plan);
 }
 
+// "&Symbole anordnen" lines the minimised editor windows up along the
+// bottom of the area, side by side; the others stay where they are.
+TEST_F(MainFrameToolBarTest, ArrangeIconsLinesUpTheMinimisedWindows) {
+  frame->show();
+  for (const char* name : {"a.tif", "b.tif", "c.tif"})
+    ASSERT_EQ(frame->OpenRasterFile(Tiff(name), true), 1);
+  const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList();
+  ASSERT_EQ(windows.size(), 3);
+  windows[0]->showMinimized();
+  windows[2]->showMinimized();
+  windows[1]->move(40, 30);
+  QApplication::processEvents();
+  Item("ArrangeIcons1")->trigger();
+  const int bottom = frame->MdiArea()->viewport()->height();
+  EXPECT_EQ(windows[0]->geometry().left(), 0);
+  EXPECT_EQ(windows[0]->geometry().bottom() + 1, bottom);
+  EXPECT_EQ(windows[2]->geometry().left(), windows[0]->geometry().right() + 1);
+  EXPECT_EQ(windows[2]->geometry().bottom() + 1, bottom);
+  EXPECT_EQ(windows[1]->pos(), QPoint(40, 30));
+}
+
 }  // namespace main_frame_tool_bar_test
