@@ -11,6 +11,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
@@ -269,6 +271,29 @@ TEST_F(MainFrameToolBarTest, TheStartMessageOpensTheCommandLinesFiles) {
   EXPECT_EQ(CurrentViewForm(), nullptr);
   EXPECT_TRUE(RasterEngine().LastMessageText.empty()) << RasterEngine().LastMessageText;
   EXPECT_EQ(RasterEngine().RecentFileList.back(), plan);
+}
+
+// A right-button press on "X:Y" opens the ratio's dialog at the mouse; its
+// OK stores the ratio and the button shows it; a left click only zooms.
+TEST_F(MainFrameToolBarTest, TheRightButtonOnTheRatioButtonSetsTheRatio) {
+  frame->show();
+  QApplication::processEvents();
+  QToolButton* xy = Button("SB_ZoomXY1");
+  ASSERT_NE(xy, nullptr);
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TDlg_Zoomx_y*>(QApplication::activeModalWidget());
+    asked = dialog != nullptr;
+    if (!dialog) return;
+    dialog->Edit1->setText(QStringLiteral("3"));
+    dialog->Edit2->setText(QStringLiteral("1"));
+    dialog->accept();
+  });
+  QTest::mousePress(xy, Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(xy->text(), QStringLiteral("3:1"));
+  EXPECT_DOUBLE_EQ(frame->ZoomXYFactor(), 3.0);
+  EXPECT_EQ(RasterEngine().RasterSettings.ZoomXText, "3");
 }
 
 // "&Symbole anordnen" lines the minimised editor windows up along the
