@@ -42,6 +42,30 @@ void RunUpdater(const char* name, std::vector<std::string> arguments) {
   RunProgramAndWait(arguments);
 }
 
+// Writes a type package and a desktop entry below the XDG data folder
+// where they are missing or differ, and brings the desktop's caches up to
+// date.
+bool InstallOnDesktop(const QString& dataFolder, const QString& packageName,
+                      const QString& packageText, const QString& entryName,
+                      const QString& entryText, QString* error) {
+  const QDir data(dataFolder);
+  bool mimeWritten = false;
+  bool entryWritten = false;
+  const QString package = data.filePath(packageName);
+  const QString entry = data.filePath(entryName);
+  if (!WriteIfChanged(package, packageText, &mimeWritten, error)) return false;
+  if (!WriteIfChanged(entry, entryText, &entryWritten, error)) return false;
+  // A cache that was never built is built, also when the files were
+  // there already.
+  const QString mimeFolder = data.filePath(QStringLiteral("mime"));
+  const QString applications = data.filePath(QStringLiteral("applications"));
+  if (mimeWritten || !QFileInfo::exists(mimeFolder + QStringLiteral("/mime.cache")))
+    RunUpdater("update-mime-database", {mimeFolder.toStdString()});
+  if (entryWritten || !QFileInfo::exists(applications + QStringLiteral("/mimeinfo.cache")))
+    RunUpdater("update-desktop-database", {"-q", applications.toStdString()});
+  return true;
+}
+
 }  // namespace
 
 QString ProjectMimePackageText() {
@@ -74,25 +98,56 @@ QString MeroDesktopEntryText(const QString& programPath) {
 
 bool RegisterProjectFileTypeOnDesktop(const QString& programPath, const QString& dataFolder,
                                       QString* error) {
-  const QDir data(dataFolder);
-  bool mimeWritten = false;
-  bool entryWritten = false;
-  const QString package = data.filePath(QLatin1String(kProjectMimePackage));
-  const QString entry = data.filePath(QLatin1String(kMeroDesktopEntry));
-  if (!WriteIfChanged(package, ProjectMimePackageText(), &mimeWritten, error)) return false;
-  if (!WriteIfChanged(entry, MeroDesktopEntryText(programPath), &entryWritten, error)) return false;
-  // A cache that was never built is built, also when the files were
-  // there already.
-  const QString mimeFolder = data.filePath(QStringLiteral("mime"));
-  const QString applications = data.filePath(QStringLiteral("applications"));
-  if (mimeWritten || !QFileInfo::exists(mimeFolder + QStringLiteral("/mime.cache")))
-    RunUpdater("update-mime-database", {mimeFolder.toStdString()});
-  if (entryWritten || !QFileInfo::exists(applications + QStringLiteral("/mimeinfo.cache")))
-    RunUpdater("update-desktop-database", {"-q", applications.toStdString()});
-  return true;
+  return InstallOnDesktop(dataFolder, QLatin1String(kProjectMimePackage), ProjectMimePackageText(),
+                          QLatin1String(kMeroDesktopEntry), MeroDesktopEntryText(programPath),
+                          error);
 }
 
 bool RegisterProjectFileTypeOnDesktop(const QString& programPath, QString* error) {
   return RegisterProjectFileTypeOnDesktop(
+      programPath, QString::fromStdString(GetShellFolder("Local AppData")), error);
+}
+
+QString Jbig2MimePackageText() {
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             "  <mime-type type=\"%1\">\n"
+             "    <comment>JBIG2-Bild</comment>\n"
+             "    <magic priority=\"50\">\n"
+             "      <match type=\"string\" value=\"\\x97JB2\\r\\n\\x1a\\n\" offset=\"0\"/>\n"
+             "    </magic>\n"
+             "    <glob pattern=\"*.jb2\"/>\n"
+             "    <glob pattern=\"*.jbig2\"/>\n"
+             "  </mime-type>\n"
+             "</mime-info>\n")
+      .arg(QLatin1String(kJbig2MimeType));
+}
+
+QString RasterProgramDesktopEntryText(const QString& programPath) {
+  // "%F": the program opens every file it is given.
+  return QStringLiteral(
+             "[Desktop Entry]\n"
+             "Type=Application\n"
+             "Name=QK Palmet\n"
+             "GenericName=Rasterprogramm\n"
+             "Comment=Rasterbilder und Pläne ansehen und bearbeiten\n"
+             "Exec=%1 %F\n"
+             "MimeType=%2\n"
+             "Terminal=false\n"
+             "Categories=Graphics;RasterGraphics;\n")
+      .arg(DesktopEntryValue(DesktopExecArgument(programPath)),
+           QLatin1String(kRasterProgramMimeTypes));
+}
+
+bool RegisterRasterProgramOnDesktop(const QString& programPath, const QString& dataFolder,
+                                    QString* error) {
+  return InstallOnDesktop(dataFolder, QLatin1String(kJbig2MimePackage), Jbig2MimePackageText(),
+                          QLatin1String(kRasterProgramDesktopEntry),
+                          RasterProgramDesktopEntryText(programPath), error);
+}
+
+bool RegisterRasterProgramOnDesktop(const QString& programPath, QString* error) {
+  return RegisterRasterProgramOnDesktop(
       programPath, QString::fromStdString(GetShellFolder("Local AppData")), error);
 }

@@ -11,6 +11,13 @@
 
 #include <QString>
 
+// The same step offers the stand-alone raster program beside Mero
+// ("applications/zevraster.desktop", Exec the program's path and %F) for
+// the raster types it reads, with a shared-mime-info type for JBIG2 files,
+// which the desktop does not know ("mime/packages/mero-jbig2.xml"). The
+// entry names no default program: the desktop's choice for those types
+// stays as the user made it, and the program is one of those it offers.
+//
 // The project files' type and its description (the name of "qrfFile").
 inline constexpr char kProjectMimeType[] = "application/x-mero-qrf";
 inline constexpr char kProjectTypeComment[] = "Mero-Dokumentenmanagement-qrf-Projekt";
@@ -32,3 +39,19 @@ bool RegisterProjectFileTypeOnDesktop(const QString& programPath, const QString&
 // The same in the user's XDG data folder ($XDG_DATA_HOME, else
 // ~/.local/share).
 bool RegisterProjectFileTypeOnDesktop(const QString& programPath, QString* error = nullptr);
+
+// The raster program's entry and the JBIG2 type.
+inline constexpr char kRasterProgramDesktopEntry[] = "applications/zevraster.desktop";
+inline constexpr char kJbig2MimePackage[] = "mime/packages/mero-jbig2.xml";
+inline constexpr char kJbig2MimeType[] = "image/x-jbig2";
+// The raster types the program is offered for.
+inline constexpr char kRasterProgramMimeTypes[] =
+    "image/tiff;image/bmp;image/x-bmp;image/vnd.zbrush.pcx;image/x-pcx;image/gif;image/jpeg;"
+    "image/png;image/x-jbig2;application/pdf;";
+QString Jbig2MimePackageText();
+QString RasterProgramDesktopEntryText(const QString& programPath);
+// Writes both below dataFolder and runs the updaters, as
+// RegisterProjectFileTypeOnDesktop does.
+bool RegisterRasterProgramOnDesktop(const QString& programPath, const QString& dataFolder,
+                                    QString* error = nullptr);
+bool RegisterRasterProgramOnDesktop(const QString& programPath, QString* error = nullptr);

@@ -137,3 +137,61 @@ TEST_F(DesktopFileTypeTest, AFolderThatCannotTakeTheFilesIsToldAndNothingElseIsT
 }
 
 }  // namespace
+
+// The raster program is offered for the raster types and knows JBIG2
+// files; a default program the user chose for TIFF files stays the
+// default, and nothing names the raster program as one.
+TEST_F(DesktopFileTypeTest, TheRasterProgramIsOfferedWithoutTakingOverADefault) {
+  for (const char* tool :
+       {"xdg-mime", "update-mime-database", "update-desktop-database", "desktop-file-validate"}) {
+    ASSERT_FALSE(FindProgramInPath(tool).empty()) << tool << " is missing (tools/packages.txt)";
+  }
+  const QString applications = DataFolder() + QStringLiteral("/applications");
+  ASSERT_TRUE(QDir().mkpath(applications));
+  {
+    QFile viewer(applications + QStringLiteral("/bildbetrachter.desktop"));
+    ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
+    viewer.write(
+        "[Desktop Entry]\nType=Application\nName=Bildbetrachter\nExec=/bin/true %f\n"
+        "MimeType=image/tiff;\n");
+  }
+  const QString config = Home() + QStringLiteral("/.config");
+  ASSERT_TRUE(QDir().mkpath(config));
+  {
+    QFile defaults(config + QStringLiteral("/mimeapps.list"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[Default Applications]\nimage/tiff=bildbetrachter.desktop\n");
+  }
+  const QString program = ProgramFolder() + QStringLiteral("Mero Programm/zevraster");
+  QString error;
+  ASSERT_TRUE(RegisterRasterProgramOnDesktop(program, &error)) << error.toStdString();
+  const QString entry = DataFolder() + u'/' + QLatin1String(kRasterProgramDesktopEntry);
+  const QString text = Read(entry);
+  int status = -1;
+  Run(QStringLiteral("desktop-file-validate"), {entry}, &status);
+  EXPECT_EQ(status, 0) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + program + QStringLiteral("\" %F\n")))
+      << text.toStdString();
+  for (const char* type : {"image/tiff", "image/bmp", "image/gif", "image/jpeg", "image/png",
+                           "image/x-jbig2", "application/pdf"})
+    EXPECT_TRUE(text.contains(QLatin1String(type) + u';')) << type;
+
+  const QString page = Home() + QStringLiteral("/plan.jb2");
+  {
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x97JB2\r\n\x1a\n\x01\x00\x00\x00\x01", 13));
+  }
+  EXPECT_EQ(
+      Run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), page}),
+      QLatin1String(kJbig2MimeType));
+  // The desktop offers it for TIFF files; the user's default stays.
+  EXPECT_TRUE(Read(applications + QStringLiteral("/mimeinfo.cache"))
+                  .contains(QStringLiteral("zevraster.desktop")));
+  EXPECT_EQ(Run(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("image/tiff")}),
+            QStringLiteral("bildbetrachter.desktop"));
+  EXPECT_FALSE(
+      Read(config + QStringLiteral("/mimeapps.list")).contains(QStringLiteral("zevraster")));
+  EXPECT_FALSE(QFileInfo::exists(applications + QStringLiteral("/mimeapps.list")));
+}

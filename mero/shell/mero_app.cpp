@@ -102,6 +102,10 @@ bool CMeroApp::InitInstance() {
                         GetModuleFilePath() + QStringLiteral(" \"%1\""));
   // The same type for the desktop, so that it opens projects with Mero.
   RegisterProjectFileTypeOnDesktop(GetModuleFilePath());
+  // The raster program beside Mero is offered for raster files, so that a
+  // document handed to the desktop can open in it.
+  const QString rasterProgram = m_strProgramFolder + QStringLiteral("/zevraster");
+  if (QFileInfo(rasterProgram).isExecutable()) RegisterRasterProgramOnDesktop(rasterProgram);
 
   static const bool registered = [] {
     RegisterProjectClasses();

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/win/file_lookup.h"
@@ -131,7 +132,20 @@ TIndexingHooks IndexingHooks(TForm1* frame) {
     SetActiveEditor(nullptr);
   };
   hooks.OpenImage = [frame](const std::string& file) {
-    return frame ? frame->OpenRasterFile(file, false) : 0;
+    if (!frame) return 0;
+    const int status = frame->OpenRasterFile(file, false);
+    // The image beside the indexing form, which stands over the left edge
+    // of the main window's client area.
+    const TDlg_ComboEdit* form = LibraryForms().Dlg_ComboEdit;
+    TForm2* editor = GetActiveEditor();
+    if (status > 0 && form && editor) {
+      if (auto* window = qobject_cast<QMdiSubWindow*>(editor->parentWidget())) {
+        const QRect area = frame->MdiArea()->viewport()->rect();
+        const int left = std::min(form->width() + 1, area.width() / 2);
+        window->setGeometry(left, 0, area.width() - left, area.height());
+      }
+    }
+    return status;
   };
   hooks.IndexingCommand = [] {
     TForm2* editor = GetActiveEditor();

@@ -40,6 +40,7 @@
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/main_frame.h"
+#include "rasterctl/editor/overview_window.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/editor/vector_commands.h"
@@ -47,7 +48,10 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/undo_list.h"
 #include "rasterctl/standalone/batch_dialog.h"
+#include "rasterctl/standalone/file_browser.h"
+#include "rasterctl/standalone/large_preview.h"
 #include "rasterctl/standalone/print_dialogs.h"
+#include "rasterctl/standalone/table_editor.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_state.h"
@@ -328,6 +332,81 @@ TEST_F(CommandTableTest, MenusAndTableNameTheSameCommands) {
   EXPECT_TRUE(steps.empty()) << "steps without a row: " << steps.size() << ", first "
                              << (steps.empty() ? "" : *steps.begin());
   EXPECT_EQ(BatchStepTable().size(), BatchStepNames().size());
+}
+
+// The main window's menus walked as the editor's are: every item is one
+// of the editor's commands or one of the frame's own, and each of the
+// frame's own that shows a form shows it (a modal one is confirmed by the
+// fixture's closer).
+TEST_F(CommandTableTest, TheMainWindowsOwnItemsReachTheirForms) {
+  const TLibraryForms& forms = LibraryForms();
+  // Named: only there; Modal: shows a dialog; Window: shows a window and
+  // closes it again; Shows: shows a window that stays.
+  enum class TReach : uint8_t { Named, Modal, Window, Shows };
+  const struct {
+    const char* name;
+    TReach reach;
+    std::function<bool()> shown;
+  } frame_items[] = {
+      {"Neu1", TReach::Modal, {}},
+      {"Scannen1", TReach::Named, {}},
+      {"Preview1", TReach::Window, [&] { return forms.PrevForm->isVisible(); }},
+      {"Import1", TReach::Named, {}},
+      {"DXFImport1", TReach::Named, {}},
+      {"Batch1", TReach::Modal, {}},
+      {"Indexing1", TReach::Modal, {}},
+      {"IndexingForm1", TReach::Named, {}},
+      {"Vorgaben1", TReach::Modal, {}},
+      {"H1", TReach::Named, {}},
+      {"H2", TReach::Named, {}},
+      {"H3", TReach::Named, {}},
+      {"H4", TReach::Named, {}},
+      {"Beenden1", TReach::Named, {}},
+      {"Tabelle1", TReach::Shows, [&] { return forms.Dlg_Table->isVisible(); }},
+      {"Werkzeugkasten1a", TReach::Window, [] { return ToolBoxWindow().isVisible(); }},
+      {"Uebersichtsfenster1", TReach::Window, [] { return CurrentViewForm() != nullptr; }},
+      {"Dokumente1", TReach::Window, [&] { return forms.I_Explorer->isVisible(); }},
+      {"Halbtondarstellung1", TReach::Named, {}},
+      {"Cascade1", TReach::Named, {}},
+      {"Tile1", TReach::Named, {}},
+      {"ArrangeIcons1", TReach::Named, {}},
+      {"CloseAll1", TReach::Named, {}},
+      {"Inhalt1", TReach::Named, {}},
+      {"HilfeVerwenden1", TReach::Named, {}},
+      {"Readme1", TReach::Named, {}},
+      {"HilfeInfo1", TReach::Modal, {}},
+  };
+  std::set<std::string> own;
+  for (const auto& item : frame_items) own.insert(item.name);
+  for (QAction* action : frame_window->menuBar()->findChildren<QAction*>()) {
+    if (action->isSeparator() || action->menu() || action->text().isEmpty()) continue;
+    const std::string name = action->objectName().toStdString();
+    EXPECT_TRUE(action->property("EditorCommand").toBool() || own.count(name))
+        << "\"" << action->text().toStdString() << "\" (" << name
+        << ") is neither an editor command nor one of the frame's items";
+  }
+  for (const auto& item : frame_items) {
+    SCOPED_TRACE(item.name);
+    auto* action = frame_window->menuBar()->findChild<QAction*>(QString::fromLatin1(item.name));
+    if (std::string_view(item.name) == "Halbtondarstellung1" && !action) continue;
+    ASSERT_NE(action, nullptr);
+    if (item.reach == TReach::Named) continue;
+    dialogs_shown.clear();
+    action->trigger();
+    QApplication::processEvents();
+    if (item.reach == TReach::Modal) {
+      EXPECT_FALSE(dialogs_shown.isEmpty()) << "no dialog was shown";
+    } else if (item.reach == TReach::Shows) {
+      EXPECT_TRUE(item.shown()) << "its window is not shown";
+    } else {
+      EXPECT_TRUE(item.shown()) << "its window is not shown";
+      action->trigger();  // and closed again
+      QApplication::processEvents();
+      EXPECT_FALSE(item.shown()) << "its window stays";
+    }
+  }
+  forms.Dlg_Table->hide();
+  frame_window->MdiArea()->closeAllSubWindows();
 }
 
 // Every menu command, chosen from the main window's menus, acts; a

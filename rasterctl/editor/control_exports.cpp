@@ -1,8 +1,11 @@
-// The four exports of the control server ZevActiveFormProj1.so, the only
+// The exports of the control server ZevActiveFormProj1.so, the only
 // symbols the library shows (control_exports.map): registration in the key
 // store, the class factory of the raster view control and the unload
-// query.
+// query; beside these four server exports, the start of the stand-alone
+// raster program that the program zevraster calls.
 #include <QApplication>
+#include <string>
+#include <vector>
 
 #include "platform/com/server_registration.h"
 #include "platform/com/zev_active_form_x.h"
@@ -74,4 +77,15 @@ ZEV_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, void** 
 
 ZEV_EXPORT HRESULT DllCanUnloadNow() {
   return TZevActiveFormX::LiveCount() == 0 && Factory().Locks() == 0 ? S_OK : S_FALSE;
+}
+
+// The stand-alone raster program in this library: its main window shown
+// maximised, the files opened by its start message. 1 when it started
+// (the caller then runs the application's event loop), else 0.
+ZEV_EXPORT int ZevStartRasterProgram(int count, const char* const* files) {
+  std::vector<std::string> names;
+  for (int i = 0; files && i < count; ++i) {
+    if (files[i]) names.emplace_back(files[i]);
+  }
+  return StartRasterProgram(names) ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/editor/raster_dialogs.h"
+#include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/editor/window_raster_host.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/outside_engine.h"
@@ -52,6 +53,11 @@ bool& UnitsStarted() {
   return started;
 }
 
+bool& StandAlone() {
+  static bool stand_alone = false;
+  return stand_alone;
+}
+
 }  // namespace
 
 void StartLibraryUnits() {
@@ -66,7 +72,7 @@ void StartLibraryUnits() {
   // The outside recognition engine of the engine folder, when it is there.
   LoadEngine(engine);
   ProgressState() = TProgressState{};
-  SwitchControlModeOn(engine);
+  if (!StandAlone()) SwitchControlModeOn(engine);
   static TWindowRasterHost host;
   engine.SetHost(&host);
 }
@@ -82,6 +88,7 @@ bool StartControlLibrary() {
   forms.Form1 = new TForm1;
   SetProgressDisplay(forms.Form1);
   SetEditorFrame(forms.Form1);
+  SetToolButtons(forms.Form1);
   SetEditorProgress(ProgressRoutine());
   // The dialogs of the editor's commands, in the order of the library's
   // forms.
@@ -135,6 +142,20 @@ void MakeRasterProgramForms(TLibraryForms& forms) {
   forms.Dlg_ComboEdit = new TDlg_ComboEdit(engine, IndexingHooks(frame), frame);
   forms.Dlg_IndexOpt = new TDlg_IndexOpt(engine, forms.Dlg_ComboEdit, frame);
   forms.Dlg_Table = new TDlg_Table(engine, frame);
+}
+
+bool StartRasterProgram(const std::vector<std::string>& files) {
+  // A library already started as a control keeps control mode.
+  if (UnitsStarted() && !StandAlone()) return false;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  StandAlone() = true;
+  if (!StartControlLibrary()) return false;
+  Forms().Form1->ShowAsProgram(files);
+  return true;
+}
+
+bool IsRasterProgram() {
+  return StandAlone();
 }
 
 TLibraryForms& MutableLibraryForms() {

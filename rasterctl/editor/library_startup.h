@@ -6,6 +6,9 @@
 // factory, not when the library is loaded.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class TForm1;
 class TDlg_NeuesRaster;
 class TDlg_Scale;
@@ -63,6 +66,15 @@ struct TLibraryForms {
 
 // The units' start-up (configuration, progress state, control mode), once.
 void StartLibraryUnits();
+// The stand-alone raster program: the units start in its behaviour
+// instead of control mode (message boxes, busy cursor and message pumping,
+// the memory settings as the settings file has them), the forms are made,
+// and the main window is shown maximised with its start message posted
+// for the command line's files. False without an application object or
+// when the library was started as a control already.
+bool StartRasterProgram(const std::vector<std::string>& Files);
+// True once StartRasterProgram started the library.
+bool IsRasterProgram();
 // The units and then the forms, once; false without an application object
 // to make them in (nothing is made then).
 bool StartControlLibrary();

@@ -15,8 +15,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 #include <memory>
@@ -30,11 +32,15 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/batch_commands.h"
+#include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_menus.h"
 #include "rasterctl/editor/file_commands.h"
 #include "rasterctl/editor/library_startup.h"
+#include "rasterctl/editor/overview_window.h"
 #include "rasterctl/editor/raster_dialogs.h"
+#include "rasterctl/editor/vector_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
+#include "rasterctl/recognition_dialogs/digitiser_window.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/file_browser.h"
 #include "rasterctl/standalone/help_topics.h"
@@ -83,20 +89,41 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   bar->addPermanentWidget(panelRight1_);
   setStatusBar(bar);
 
+  MakeToolBar();
+
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("MDIClient"));
   setCentralWidget(mdi_);
+  // The activated editor window is the current editor: its status texts,
+  // the overview window and the zoom buttons follow it.
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+    auto* editor = window ? qobject_cast<TForm2*>(window->widget()) : nullptr;
+    if (!editor) return;
+    SetActiveEditor(editor);
+    editor->SetPanelRight123(true);
+    editor->RefreshOverview();
+    SyncZoomButtons();
+  });
   setAcceptDrops(true);
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
-  connect(file->addAction(QStringLiteral("&Neues Raster...")), &QAction::triggered, this,
-          [this] { Neu1Click(); });
+  QAction* newRaster = file->addAction(QStringLiteral("&Neues Raster..."));
+  newRaster->setObjectName(QStringLiteral("Neu1"));
+  newRaster->setProperty("HelpContext", 1010);
+  connect(newRaster, &QAction::triggered, this, [this] { Neu1Click(); });
+  // Scanning is not part of this program: the item is there and does
+  // nothing.
+  QAction* scan = file->addAction(QStringLiteral("&Scannen..."));
+  scan->setObjectName(QStringLiteral("Scannen1"));
+  scan->setProperty("HelpContext", 1015);
   QAction* preview = file->addAction(QStringLiteral("&Preview..."));
   preview->setObjectName(QStringLiteral("Preview1"));
   preview->setProperty("HelpContext", 1020);
   connect(preview, &QAction::triggered, this, [this] { Preview1Click(); });
-  connect(file->addAction(QStringLiteral("&Import Raster...")), &QAction::triggered, this,
-          [this] { Import1Click(); });
+  QAction* import = file->addAction(QStringLiteral("&Import Raster..."));
+  import->setObjectName(QStringLiteral("Import1"));
+  import->setProperty("HelpContext", 1030);
+  connect(import, &QAction::triggered, this, [this] { Import1Click(); });
   // The current editor's file commands (export, vector files, DXF,
   // printing, the indexing zoom), then the DXF import into a new window.
   const std::function<TForm2*()> current = [] { return GetActiveEditor(); };
@@ -121,6 +148,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   }
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Beenden"));
+  quit->setObjectName(QStringLiteral("Beenden1"));
+  quit->setProperty("HelpContext", 1080);
   quit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
   connect(quit, &QAction::triggered, this, &QWidget::close);
   // The current editor's "&Bearbeiten" menu, then the frame's table
@@ -135,6 +164,19 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   // The current editor's view commands, then the frame's document window.
   QMenu* view = menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(TEditorMenu::View)));
   AddEditorMenu(*view, TEditorMenu::View, current);
+  // The tool palette and the overview window are the frame's, with or
+  // without an editor.
+  toolBoxItem_ = view->findChild<QAction*>(QStringLiteral("Werkzeugkasten1a"));
+  overviewItem_ = view->findChild<QAction*>(QStringLiteral("Uebersichtsfenster1"));
+  for (QAction* item : {toolBoxItem_, overviewItem_}) {
+    if (!item) continue;
+    item->disconnect(view);
+    item->setCheckable(true);
+  }
+  if (toolBoxItem_)
+    connect(toolBoxItem_, &QAction::triggered, this, [this] { Werkzeugkasten1Click(); });
+  if (overviewItem_)
+    connect(overviewItem_, &QAction::triggered, this, [this] { Uebersichtsfenster1Click(); });
   QAction* documents = view->addAction(QStringLiteral("Dokumente"));
   documents->setObjectName(QStringLiteral("Dokumente1"));
   documents->setProperty("HelpContext", 5140);
@@ -145,23 +187,40 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   smooth->setProperty("HelpContext", 5150);
   smooth->setCheckable(true);
   connect(smooth, &QAction::triggered, this, [this] { Halbtondarstellung1Click(); });
-  connect(view, &QMenu::aboutToShow, this, [documents, smooth] {
+  connect(view, &QMenu::aboutToShow, this, [this, documents, smooth] {
     const TI_Explorer* window = LibraryForms().I_Explorer;
     documents->setChecked(window && window->isVisible());
     smooth->setChecked(RasterEngine().RasterSettings.SmoothDisplay);
+    if (toolBoxItem_) toolBoxItem_->setChecked(ToolBoxWindow().isVisible());
+    if (overviewItem_) overviewItem_->setChecked(CurrentViewForm() != nullptr);
   });
   // The current editor's vector, drawing and option commands.
   for (TEditorMenu menu : {TEditorMenu::Vector, TEditorMenu::Drawing, TEditorMenu::Options})
     AddEditorMenu(*menuBar()->addMenu(QString::fromUtf8(EditorMenuCaption(menu))), menu, current);
   QMenu* windows = menuBar()->addMenu(QStringLiteral("&Fenster"));
   QAction* cascade = windows->addAction(QStringLiteral("&Überlappend"));
+  cascade->setObjectName(QStringLiteral("Cascade1"));
   cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
   connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
   QAction* tile = windows->addAction(QStringLiteral("&Nebeneinander"));
+  tile->setObjectName(QStringLiteral("Tile1"));
   tile->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
   connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
-  connect(windows->addAction(QStringLiteral("&Alle schließen")), &QAction::triggered, mdi_,
-          &QMdiArea::closeAllSubWindows);
+  // The minimised editor windows in a row along the bottom of the area.
+  QAction* arrange = windows->addAction(QStringLiteral("&Symbole anordnen"));
+  arrange->setObjectName(QStringLiteral("ArrangeIcons1"));
+  connect(arrange, &QAction::triggered, this, [this] {
+    int left = 0;
+    for (QMdiSubWindow* window : mdi_->subWindowList()) {
+      if (!window->isMinimized()) continue;
+      const QSize size = window->size();
+      window->move(left, mdi_->viewport()->height() - size.height());
+      left += size.width();
+    }
+  });
+  QAction* closeAll = windows->addAction(QStringLiteral("&Alle schließen"));
+  closeAll->setObjectName(QStringLiteral("CloseAll1"));
+  connect(closeAll, &QAction::triggered, mdi_, &QMdiArea::closeAllSubWindows);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
   const struct {
     const char* name;
@@ -288,6 +347,7 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     SetActiveEditor(editor);
     window->show();
+    editor->RefreshOverview();
     AddRecentFile(engine, isGrf ? fileName : name, true);
     UpdateRecentFiles();
     const std::string folder = std::filesystem::path(name).parent_path().string();
@@ -344,6 +404,7 @@ int TForm1::CreateNewRaster() {
   window->setAttribute(Qt::WA_DeleteOnClose);
   SetActiveEditor(editor);
   window->show();
+  editor->RefreshOverview();
   UpdateRecentFiles();
   return status;
 }
@@ -380,7 +441,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  // Then the digitiser's project (Yes saves it).
+  if (TDlg_Hough* digitiser = VisibleDigitiser()) {
+    if (digitiser->AskSaveChanges() == ui::IDCANCEL) {
+      event->ignore();
+      return;
+    }
+  }
+  TRasterSettings& settings = RasterEngine().RasterSettings;
+  settings.ToolBoxVisible = ToolBoxWindow().isVisible();
+  settings.OverviewVisible = CurrentViewForm() != nullptr;
   QMainWindow::closeEvent(event);
+  // The program ends with its main window, whatever tool windows are
+  // still open.
+  if (program_) QCoreApplication::quit();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -531,6 +605,15 @@ void TForm1::ProcessMessages() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // A right-button press on "X:Y" opens its dialog at the mouse.
+  if (event->type() == QEvent::MouseButtonPress &&
+      watched == static_cast<QObject*>(SpeedButton("SB_ZoomXY1"))) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+      ZoomXYDialogAt(mouse->globalPosition().toPoint());
+      return true;
+    }
+  }
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   const int key = static_cast<QKeyEvent*>(event)->key();
   if (watchEscape_ && key == Qt::Key_Escape) {

@@ -3,29 +3,60 @@
 // home of the status panels and of the progress display (IProgressDisplay)
 // that every long raster operation reports to: the status caption Panel1,
 // the resolution, zoom and position panels PanelRight1 to PanelRight3 and
-// the progress bar ProgressBar1 laid over the position panel.
+// the progress bar ProgressBar1 laid over the position panel. In the
+// stand-alone raster program it is shown maximised with its tool bar of
+// speed buttons Panel2, its menus and status bar; its editors are MDI
+// children, and closing it ends the program after the close query.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QList>
 #include <QMainWindow>
 
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/progress_callback.h"
+#include "rasterctl/editor/tool_palette.h"
 
 class QAction;
 class QUrl;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
+class QToolBar;
+class QToolButton;
 class TDlg_NeuesRaster;
 
-class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame {
+class TForm1 : public QMainWindow,
+               public IProgressDisplay,
+               public IEditorFrame,
+               public IToolButtons {
  public:
   explicit TForm1(QWidget* Parent = nullptr);
   ~TForm1() override;
+
+  // The stand-alone program: the window shown maximised and its start
+  // message posted, which opens the files (a file name without "." gets
+  // ".tif"); closing the window then ends the program.
+  void ShowAsProgram(std::vector<std::string> Files);
+  bool IsProgram() const { return program_; }
+  // The start message: the tool palette and the overview window reopened
+  // when the settings say they were open, then each file opened without
+  // reporting a missing one.
+  void StartMessage();
+  // "&Werkzeugkasten" and "&Übersichtsfenster/Lupe" of "&Ansicht": the
+  // window shown or closed, its state kept in the settings.
+  void Werkzeugkasten1Click();
+  void Uebersichtsfenster1Click();
+  // The hint and caption of "X:Y" from the settings' ratio, and the pen
+  // and eraser widths in the hints of "Stift" and "Radiergummi".
+  void UpdateZoomXYButton();
+  void UpdatePenHints();
+  // The tool bar and its speed buttons (by their object names, SB_...).
+  QToolBar* Panel2() const { return panel2_; }
+  QToolButton* SpeedButton(const char* Name) const;
 
   // Opens the raster file (a ".grf" file opens the raster it names with
   // it; a PDF with a companion "<name>.pdf.tif" opens the companion under
@@ -97,9 +128,15 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
   void SetStatusPanels(const std::string& Resolution, const std::string& Zoom,
                        const std::string& Measure) override;
   void SetCursorText(const std::string& Text) override;
-  void ShowZoomButtons(uint8_t, uint8_t) override {}
+  void ShowZoomButtons(uint8_t ZoomMode, uint8_t ZoomWindowState) override;
   double ZoomXYFactor() const override { return zoomXY_; }
   QWidget* FrameWindow() const override { return const_cast<TForm1*>(this); }
+
+  // IToolButtons: the tool and pen colour buttons pressed, the eraser's
+  // width in its hint.
+  void PressToolButton(uint8_t Tool) override;
+  void PressPenColourButton(COLORREF Colour) override;
+  void ShowEraserWidth(int32_t Width) override;
 
   // For the tests: the panels by their names.
   QLabel* Panel1() const { return panel1_; }
@@ -109,6 +146,7 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
   bool InProgress() const { return inProgress_; }
 
  protected:
+  bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   // Asks the table editor to keep its changes first.
   void closeEvent(QCloseEvent* Event) override;
@@ -117,6 +155,12 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
 
  private:
   void ShowEditorProgress(int Position);
+  void MakeToolBar();
+  // A speed button's command on the active editor (nothing without one).
+  void RunEditorItem(const char* Item);
+  void SyncZoomButtons();
+  void SpeedButtonClick(const char* Name);
+  void ZoomXYDialogAt(const QPoint& Global);
 
   QLabel* panel1_;
   QLabel* panelRight1_;
@@ -134,4 +178,13 @@ class TForm1 : public QMainWindow, public IProgressDisplay, public IEditorFrame 
   bool inProgress_ = false;
   bool watchEscape_ = false;
   bool abortRequested_ = false;
+  bool program_ = false;
+  std::vector<std::string> startFiles_;
+  QToolBar* panel2_ = nullptr;
+  QAction* toolBoxItem_ = nullptr;
+  QAction* overviewItem_ = nullptr;
 };
+
+// The start message of the stand-alone program (the window message
+// WM_USER + 1 of its main window).
+inline constexpr int kStartMessageEvent = 1000 + 1025;

@@ -1,8 +1,11 @@
 #include "rasterctl/editor/overview_window.h"
 
+#include <QAction>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -55,6 +58,19 @@ TViewForm2::TViewForm2(QWidget* parent)
   popup_->addAction(QString::fromUtf8("Ver&größern"), this, [this] { Vergroessern1Click(); });
   popup_->addAction(QString::fromUtf8("Ver&kleinern"), this, [this] { Verkleinern1Click(); });
   popup_->addAction(QString::fromUtf8("&Abbrechen"));
+  menu_bar_ = new QMenuBar(this);
+  menu_bar_->setObjectName(QStringLiteral("MainMenu2"));
+  overview_item_ = menu_bar_->addAction(QString::fromUtf8("&Übersicht"));
+  overview_item_->setObjectName(QStringLiteral("Uebersicht1"));
+  connect(overview_item_, &QAction::triggered, this, [this] { SetOverviewMode(true); });
+  magnifier_item_ = menu_bar_->addAction(QStringLiteral("&Lupe"));
+  magnifier_item_->setObjectName(QStringLiteral("Lupe1"));
+  connect(magnifier_item_, &QAction::triggered, this, [this] { SetOverviewMode(false); });
+  redraw_item_ = menu_bar_->addAction(QStringLiteral("&Neu zeichnen"));
+  redraw_item_->setObjectName(QStringLiteral("Neuzeichnen2"));
+  connect(redraw_item_, &QAction::triggered, this, [this] { viewport()->update(); });
+  setViewportMargins(0, menu_bar_->sizeHint().height(), 0, 0);
+  ShowModeMenu();
   AttachRaster(own_raster_.get(), std::string());
   SetCurrentViewForm(this);
   s.OverviewVisible = true;
@@ -72,7 +88,22 @@ bool TViewForm2::OverviewMode() const {
 
 void TViewForm2::SetOverviewMode(bool overview) {
   engine_.RasterSettings.OverviewWholeImage = overview;
+  drag_frame_ = TRect{-1, -1, -1, -1};
+  ShowModeMenu();
   viewport()->update();
+}
+
+void TViewForm2::ShowModeMenu() {
+  if (!menu_bar_) return;
+  const bool overview = OverviewMode();
+  menu_bar_->setObjectName(overview ? QStringLiteral("MainMenu2") : QStringLiteral("MainMenu3"));
+  redraw_item_->setVisible(overview);
+  // The default item of the mode's menu is shown bold.
+  QFont normal = menu_bar_->font();
+  QFont bold = normal;
+  bold.setBold(true);
+  overview_item_->setFont(overview ? bold : normal);
+  magnifier_item_->setFont(overview ? normal : bold);
 }
 
 void TViewForm2::SetCaption() {
@@ -193,6 +224,11 @@ void TViewForm2::SetIndexText(const std::string& text) {
 
 void TViewForm2::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  if (menu_bar_) {
+    const QRect inside = contentsRect();
+    menu_bar_->setGeometry(inside.left(), inside.top(), inside.width(),
+                           menu_bar_->sizeHint().height());
+  }
   engine_.RasterSettings.OverviewWidth = width();
   engine_.RasterSettings.OverviewHeight = height();
   viewport()->update();

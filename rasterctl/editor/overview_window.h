@@ -11,7 +11,9 @@
 
 #include "rasterctl/editor/editor_window.h"
 
+class QAction;
 class QMenu;
+class QMenuBar;
 
 class TViewForm2 : public TForm2 {
   Q_OBJECT
@@ -26,8 +28,12 @@ class TViewForm2 : public TForm2 {
   void SetPanelRight123(bool) override {}
   // Redraws the frame of the editor's visible area.
   void RedrawVisibleFrame();
-  // Overview mode ("&Übersicht", true) or magnifier mode ("&Lupe").
+  // Overview mode ("&Übersicht", true) or magnifier mode ("&Lupe"), each
+  // with its menu: "&Übersicht" (the default item), "&Lupe" and "&Neu
+  // zeichnen" in overview mode, "&Übersicht" and "&Lupe" (the default
+  // item) in magnifier mode.
   void SetOverviewMode(bool overview);
+  QMenuBar* MenuBar() const { return menu_bar_; }
   bool OverviewMode() const;
   void Vergroessern1Click();  // "Ver&größern"
   void Verkleinern1Click();   // "Ver&kleinern"
@@ -58,7 +64,12 @@ class TViewForm2 : public TForm2 {
   std::unique_ptr<TCRaster> own_raster_;
   TRect visible_frame_{0, 0, -1, -1};
   TRect drag_frame_{-1, -1, -1, -1};
+  void ShowModeMenu();
   QMenu* popup_ = nullptr;
+  QMenuBar* menu_bar_ = nullptr;
+  QAction* overview_item_ = nullptr;
+  QAction* magnifier_item_ = nullptr;
+  QAction* redraw_item_ = nullptr;
   std::string index_text_;
 };
 

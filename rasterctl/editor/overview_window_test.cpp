@@ -78,7 +78,10 @@ TEST_F(OverviewWindowTest, ShowsThePageWithTheEditorsVisibleArea) {
   // The frame covers the editor's view: about 800 x 600 of 3021 x 2021.
   const TRect& f = overview->VisibleFrame();
   const double s = overview->ViewScale();
-  EXPECT_NEAR(s, std::min(219.0 / 2021, 299.0 / 3021), 1e-9);
+  // The client area is the window's below its menu.
+  const int client_height = overview->viewport()->height();
+  EXPECT_LT(client_height, 220);
+  EXPECT_NEAR(s, std::min((client_height - 1.0) / 2021, 299.0 / 3021), 1e-9);
   EXPECT_NEAR(f.right - f.left, editor->ClientWidth() * s, 2);
   EXPECT_NEAR(f.bottom - f.top, editor->ClientHeight() * s, 2);
   EXPECT_NEAR(f.left, (1000 + 10) * s, 2);
