@@ -10,7 +10,6 @@
 // not be read (named in the folder's log and on the standard error); 2:
 // nothing was read (wrong arguments, languages missing).
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,25 +35,18 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Tesseract's engine runs its loops on OpenMP threads; their number is
-// fixed from the environment when the library is loaded, so the program
-// starts itself anew with one thread a page unless that is already so.
-void KeepOneThreadPerPage(char** argv) {
-  const char* limit = std::getenv("OMP_THREAD_LIMIT");
-  if (limit && std::strcmp(limit, "1") == 0) return;
-  ::setenv("OMP_THREAD_LIMIT", "1", 1);
-  ::execv("/proc/self/exe", argv);
-  // Without /proc the pages are still read, with the library's threads.
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  KeepOneThreadPerPage(argv);
   TRunSettings settings;
   std::vector<std::string> targets;
+  bool only_targets = false;  // after "--"
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (only_targets) {
+      targets.push_back(arg);
+      continue;
+    }
     const bool has_value = i + 1 < argc;
     if (arg == "--sprachen" && has_value) {
       settings.recognition.languages = argv[++i];
@@ -71,11 +63,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       return 0;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+    } else if (arg == "--") {
+      only_targets = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "mero-texterkennung: unbekannte Option \"%s\"\n", arg.c_str());
       Usage();
       return 2;
-    } else if (arg != "--") {
+    } else {
       targets.push_back(arg);
     }
   }

@@ -1,5 +1,6 @@
 #include "texterkennung/page_recognition.h"
 
+#include <dlfcn.h>
 #include <leptonica/allheaders.h>
 #include <tesseract/capi.h>
 #include <tiffio.h>
@@ -215,4 +216,18 @@ void QuietImageLibraries() {
   setMsgSeverity(L_SEVERITY_NONE);
   TIFFSetErrorHandler(OnTiffError);
   TIFFSetWarningHandler(OnTiffWarning);
+}
+
+bool KeepTesseractToOneThread() {
+  // Tesseract's engine runs some of its loops on OpenMP threads. With no
+  // active parallel level allowed, each of them runs on the thread that
+  // calls it. The OpenMP library is the one Tesseract was loaded with
+  // (RTLD_NOLOAD loads nothing); without it Tesseract has no threads.
+  void* openmp = ::dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!openmp) return true;
+  using TSetLevels = void (*)(int);
+  auto set_levels = reinterpret_cast<TSetLevels>(::dlsym(openmp, "omp_set_max_active_levels"));
+  if (set_levels) set_levels(0);
+  ::dlclose(openmp);
+  return set_levels != nullptr;
 }

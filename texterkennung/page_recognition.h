@@ -51,3 +51,9 @@ std::string WindowsText(std::string_view utf8_text);
 // program names what failed in its log). Called once before any page is
 // read.
 void QuietImageLibraries();
+
+// Keeps the pages that the calling thread reads on that thread (Tesseract's
+// OpenMP loops run without helper threads; the setting is one of each
+// thread, so every worker calls it). False when the OpenMP library that
+// Tesseract uses could not be told so.
+bool KeepTesseractToOneThread();

@@ -109,6 +109,8 @@ TRunReport RecognisePages(const std::vector<std::string>& pages, const TRunSetti
   std::atomic<size_t> next{0};
   std::mutex mutex;
   auto work = [&] {
+    // Each worker's pages on its own thread only.
+    KeepTesseractToOneThread();
     CPageRecogniser recogniser;
     std::string error;
     if (!recogniser.Start(settings.recognition, &error)) {
