@@ -64,8 +64,14 @@ QList<QPair<QString, QString>> LogLinesFrom(const QString& log, qint64 offset) {
 
 void Tell(TRecognitionRunResult& result, const QString& text, bool box = false) {
   result.messages << text;
-  AddMessageLine(QStringLiteral("Texterkennung"), text, nullptr);
   if (box) ui::MessageBox(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+// The run's lines into the messages pane, whose newest line is at the top:
+// the last first, so that they read in their order from the top.
+void ShowInMessagesPane(const TRecognitionRunResult& result) {
+  for (qsizetype i = result.messages.size(); i-- > 0;)
+    AddMessageLine(QStringLiteral("Texterkennung"), result.messages[i], nullptr);
 }
 
 }  // namespace
@@ -184,7 +190,9 @@ TProgramRun RunTextRecognitionProgram(const QStringList& images, const QString& 
   return run;
 }
 
-TRecognitionRunResult RunTextRecognition(CTreeEntry& start, const QString& runPrefix) {
+namespace {
+
+TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix) {
   TRecognitionRunResult result;
   const QString folder = g_Options.GetTexterkennungsVerzeichnis();
   QString message;
@@ -250,5 +258,13 @@ TRecognitionRunResult RunTextRecognition(CTreeEntry& start, const QString& runPr
     Tell(result,
          QStringLiteral("Die Texterkennung endete mit dem Code %1, ohne alle Seiten zu lesen.")
              .arg(run.exitCode));
+  return result;
+}
+
+}  // namespace
+
+TRecognitionRunResult RunTextRecognition(CTreeEntry& start, const QString& runPrefix) {
+  TRecognitionRunResult result = RunRecognition(start, runPrefix);
+  ShowInMessagesPane(result);
   return result;
 }
