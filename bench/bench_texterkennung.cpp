@@ -7,7 +7,8 @@
 // cores: mero-texterkennung (beside this program) reads all pages in one
 // run with two workers; the tesseract command (/usr/bin/tesseract, deu+eng,
 // OMP_THREAD_LIMIT=1) reads one page per process, one process at a time
-// and, for comparison, two at a time. The figures: pages per second, and
+// and, for comparison, two at a time. The figures: pages per second (and
+// the processor seconds a page, which a busy machine touches less), and
 // the share of each page's words (four letters or more, and the numbers)
 // that Mero's full-text search finds in each side's text file (the text
 // read as UTF-8 when it is valid UTF-8, else as Windows-1252, upper-cased,
@@ -175,9 +176,19 @@ std::string ProgramBeside(const char* name) {
   return (self.parent_path() / name).string();
 }
 
+// The processor time of the ended children of this process so far.
+double ChildCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return bench::CpuSecondsOf(usage);
+}
+
 // Runs the programs as whole processes, at most Parallel at once, their
-// output thrown away; the wall time, or -1 when one failed.
-double RunAll(const std::vector<std::vector<std::string>>& runs, size_t parallel) {
+// output thrown away; the wall time, or -1 when one failed. *cpu (when
+// given) gets their processor time.
+double RunAll(const std::vector<std::vector<std::string>>& runs, size_t parallel,
+              double* cpu = nullptr) {
+  const double cpu_before = ChildCpuSeconds();
   std::fflush(stdout);
   std::fflush(stderr);
   const int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
@@ -201,6 +212,7 @@ double RunAll(const std::vector<std::vector<std::string>>& runs, size_t parallel
   }
   for (CChildProcess& c : running) c.Wait();
   const double seconds = bench::SecondsSince(t0);
+  if (cpu) *cpu = ChildCpuSeconds() - cpu_before;
   dup2(saved_out, STDOUT_FILENO);
   dup2(saved_err, STDERR_FILENO);
   close(saved_out);
@@ -313,12 +325,13 @@ int main(int argc, char** argv) {
       std::filesystem::remove(p.File.substr(0, p.File.size() - 4) + ".TXT");
       ours.push_back(p.File);
     }
-    const double ours_seconds = RunAll({ours}, 1);
+    double ours_cpu = 0, one_cpu = 0;
+    const double ours_seconds = RunAll({ours}, 1, &ours_cpu);
     // The command: one page per process, one at a time, then two at a time.
     std::vector<std::vector<std::string>> theirs;
     for (const TPage& p : pages)
       theirs.push_back({kTesseract, p.File, p.File.substr(0, p.File.size() - 4), "-l", "deu+eng"});
-    const double one_seconds = RunAll(theirs, 1);
+    const double one_seconds = RunAll(theirs, 1, &one_cpu);
     const double two_seconds = RunAll(theirs, 2);
     if (ours_seconds <= 0 || one_seconds <= 0 || two_seconds <= 0) {
       std::printf("round %d: a run failed (ours %.1f s, tesseract %.1f s / %.1f s)\n", round + 1,
@@ -333,9 +346,10 @@ int main(int argc, char** argv) {
     ratio.push_back(ours_rate.back() / one_rate.back());
     std::printf(
         "round %d: mero-texterkennung %.3f pages/s | tesseract, one process %.3f pages/s, "
-        "two at a time %.3f pages/s | ours / one process %.2f, ours / two at a time %.2f\n",
+        "two at a time %.3f pages/s | ours / one process %.2f, ours / two at a time %.2f | "
+        "processor seconds a page: ours %.2f, tesseract %.2f\n",
         round + 1, ours_rate.back(), one_rate.back(), two_rate.back(), ratio.back(),
-        ours_rate.back() / two_rate.back());
+        ours_rate.back() / two_rate.back(), ours_cpu / n, one_cpu / n);
     std::fflush(stdout);
     if (round == 0) {
       for (const TPage& p : pages) {
