@@ -146,7 +146,7 @@ std::vector<std::string> SearchWords(const std::vector<std::string>& lines) {
 // The page as ImageMagick sets it: the lines from the top margin at the
 // size's line spacing; degraded with a turn of 0.7 degrees, a blur, grey
 // noise and specks before the threshold (rough, broken strokes and dust,
-// as a worn scanner leaves them).
+// as a worn scanner leaves them; the same in every run).
 std::vector<std::string> PageCommand(const std::string& file, const std::string& font,
                                      double points, const std::vector<std::string>& lines,
                                      bool degraded) {
@@ -161,9 +161,9 @@ std::vector<std::string> PageCommand(const std::string& file, const std::string&
     y += step;
   }
   if (degraded)
-    argv.insert(argv.end(), {"-virtual-pixel", "white", "-distort", "SRT", "0.7", "-blur", "0x1.1",
-                             "-attenuate", "1.5", "+noise", "Gaussian", "-attenuate", "0.06",
-                             "+noise", "Impulse", "-threshold", "56%"});
+    argv.insert(argv.end(), {"-seed", "68", "-virtual-pixel", "white", "-distort", "SRT", "0.7",
+                             "-blur", "0x1.1", "-attenuate", "1.5", "+noise", "Gaussian",
+                             "-attenuate", "0.06", "+noise", "Impulse", "-threshold", "56%"});
   argv.insert(argv.end(), {"-monochrome", "-units", "PixelsPerInch", "-density", "300", "-compress",
                            "Group4", file});
   return argv;
