@@ -3,6 +3,7 @@
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/recognised_text.h"
 #include "mero/services/path_utils.h"
+#include "mero/services/recognised_text_encoding.h"
 #include "platform/win/codepage.h"
 
 #include <QFile>
@@ -36,9 +37,10 @@ QString DocumentPreviewText(const QString& caption, const QString& fullPath,
   if (!file.open(QIODevice::ReadOnly)) return text;
   const qint64 size = file.size();
   const QByteArray bytes = file.read(size < kMaxPreviewBytes ? size : kMaxPreviewBytes);
-  // Recognised texts are Windows texts (Windows-1252 bytes).
-  const std::string utf8 = Cp1252ToUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
-  return text + QStringLiteral("\r\n") + QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+  // Recognised texts are Windows texts (Windows-1252 bytes) or UTF-8.
+  return text + QStringLiteral("\r\n") +
+         DecodeRecognisedText(std::string_view(bytes.constData(), size_t(bytes.size())),
+                              bytes.size() < size);
 }
 
 int BackSideNumberOfFile(const QString& fileName) {

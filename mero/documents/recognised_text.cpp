@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mero/services/path_utils.h"
+#include "mero/services/recognised_text_encoding.h"
 #include "platform/win/codepage.h"
 #include "platform/win/file_lookup.h"
 
@@ -135,6 +136,14 @@ void CSearchedText::Load() {
     return;
   }
   m_bReadable = true;
+  // A UTF-8 text is searched in Windows-1252 bytes where that loses
+  // nothing, otherwise as Qt's text.
+  bool utf8Only = false;
+  m_raw = RecognisedTextBytes(m_raw, static_cast<long long>(m_raw.size()) >= kMaxBytes, &utf8Only);
+  if (utf8Only) {
+    m_bUtf8 = true;
+    return;
+  }
   const std::array<int, 256>& upper = UpperBytes();
   m_upper.reserve(m_raw.size() + m_raw.size() / 16);
   for (const char ch : m_raw) {
@@ -244,8 +253,12 @@ bool CSearchedText::Contains(const QString& upperText) {
   }
   if (!m_bUpperText) {
     QString text;
-    text.reserve(static_cast<qsizetype>(m_raw.size()));
-    for (const char ch : m_raw) text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    if (m_bUtf8) {
+      text = QString::fromUtf8(m_raw.data(), static_cast<qsizetype>(m_raw.size()));
+    } else {
+      text.reserve(static_cast<qsizetype>(m_raw.size()));
+      for (const char ch : m_raw) text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    }
     // Line ends as Mero reads text files: CR LF, LF CR and CR become LF.
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1String("\n\r"), QLatin1String("\n"));

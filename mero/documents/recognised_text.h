@@ -22,10 +22,10 @@ QString RecognisedTextFile(const QString& imageFile);
 QString RecognisedTextTarget(const QString& imageFile);
 
 // True when the text file (Windows-1252, as the recognition program
-// writes it), upper-cased, contains the text, which the caller gives
-// upper-cased. A file that is missing or cannot be read, or a binary one,
-// contains nothing; an empty text is contained in every readable file.
-// The file is read as CSearchedText reads it.
+// writes it, or UTF-8: recognised_text_encoding.h), upper-cased, contains the text, which the
+// caller gives upper-cased. A file that is missing or cannot be read, or a binary one, contains
+// nothing; an empty text is contained in every readable file. The file is read as CSearchedText
+// reads it.
 bool TextFileContains(const QString& path, const QString& upperText);
 
 // The file the indexing rules search for a document: for a page image
@@ -60,6 +60,9 @@ class CSearchedText {
   QString m_path;
   bool m_bLoaded = false;
   bool m_bReadable = false;
+  // Set when the file is UTF-8 with a character Windows-1252 lacks: m_raw
+  // then holds the UTF-8 bytes and the search takes Qt's upper case.
+  bool m_bUtf8 = false;
   // The Windows-1252 bytes as read, and upper-cased byte by byte when
   // every byte has a one-byte upper case ("ß" as "SS").
   std::string m_raw;

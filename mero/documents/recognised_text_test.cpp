@@ -102,6 +102,42 @@ TEST_F(RecognisedText, TextFileContainsIgnoresCase) {
   EXPECT_FALSE(TextFileContains(QString(), QStringLiteral("A")));
 }
 
+// A text that the tesseract command wrote (UTF-8, with or without a byte
+// order mark) is searched as UTF-8, one that Mero's program wrote as
+// Windows-1252; UTF-8 with a letter the code page lacks takes Qt's upper
+// case.
+TEST_F(RecognisedText, UmlautsAreFoundInUtf8AndWindowsTexts) {
+  const QString path = Make("u/Seite.txt");
+  const char* const utf8 =
+      "Gr\xc3\xbc\xc3\x9f"
+      "e an M\xc3\xbcller, 12 \xe2\x82\xac";
+  const char* const marked =
+      "\xef\xbb\xbf"
+      "Stra\xc3\x9f"
+      "e in K\xc3\xb6ln";
+  const char* const windows =
+      "Gr\xfc\xdf"
+      "e an M\xfcller, 12 \x80";
+  const char* const outside = "Sz\xc5\x91ll\xc5\x91s M\xc3\xbcller";  // "ő" has no byte
+  const char* const mixed = "M\xc3\xbcller \xfc";  // not UTF-8: Windows-1252 throughout
+  const struct {
+    const char* bytes;
+    const char* text;
+    bool found;
+  } cases[] = {
+      {utf8, "MÜLLER", true},   {utf8, "GRÜSSE", true},
+      {utf8, "12 €", true},     {marked, "KÖLN", true},
+      {marked, "ï»¿", false},   {windows, "MÜLLER", true},
+      {windows, "12 €", true},  {outside, "SZŐLLŐS MÜLLER", true},
+      {mixed, "MÃ¼LLER", true},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(folder_.File("u/Seite.txt"), std::ios::binary | std::ios::trunc) << c.bytes;
+    EXPECT_EQ(TextFileContains(path, QString::fromUtf8(c.text).toUpper()), c.found)
+        << c.bytes << " / " << c.text;
+  }
+}
+
 }  // namespace
 
 namespace {

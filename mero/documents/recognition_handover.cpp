@@ -67,8 +67,10 @@ BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, i
   if (popup && popup->IsCancelled()) return TRUE;
   try {
     if (!GetTexterkennungBearbeitet()) {
-      // Hand a TIF page without text over.
-      if (GetExtensionUpper(GetDateiname()) == QLatin1String(".TIF")) {
+      // Hand a TIF page without text over; a page marked for deletion
+      // stays.
+      if (!request->GetFetchOnly() && !GetLoeschen() &&
+          GetExtensionUpper(GetDateiname()) == QLatin1String(".TIF")) {
         const QString path = GetFullPath();
         if (!RecognisedTextFile(path).isEmpty()) {
           ChangeFields([&] {
@@ -90,6 +92,7 @@ BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, i
               SetTexterkennungBearbeitet(TRUE);
               SetTexterkennungsdatei(base);
             });
+            request->AddAwaited(image, path);
           }
         }
       }
@@ -116,6 +119,9 @@ BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, i
             ChangeFields([&] { SetTexterkennungsdatei(QString()); });
           }
         }
+      } else if (const QString image = FindNoCase(base + GetExtension(path)); !image.isEmpty()) {
+        // Still in the hand-over folder: the recognition has yet to read it.
+        request->AddAwaited(image, path);
       }
     }
   } catch (const CException&) {

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -57,6 +58,22 @@ class CDocumentBatchRequest : public CTreeRequest {
   MERO_REQUEST_FIELD(int, Examined, 0)
   MERO_REQUEST_FIELD(int, CopiedBack, 0)
   MERO_REQUEST_FIELD(int, HandedOver, 0)
+  // Set: the pass only copies arrived texts back and hands nothing over.
+  MERO_REQUEST_FIELD(int, FetchOnly, 0)
+
+ public:
+  // The hand-over images that wait for their text after the pass, each
+  // with the file of its document.
+  void AddAwaited(const QString& image, const QString& document) {
+    m_awaitedImages << image;
+    m_awaitedDocuments << document;
+  }
+  const QStringList& GetAwaitedImages() const { return m_awaitedImages; }
+  const QStringList& GetAwaitedDocuments() const { return m_awaitedDocuments; }
+
+ private:
+  QStringList m_awaitedImages;
+  QStringList m_awaitedDocuments;
 };
 
 // Documents without a recognised text file go back to the text recognition.

@@ -10,6 +10,7 @@
 #include "mero/panes/raster_view_control.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/services/path_utils.h"
+#include "mero/services/recognised_text_encoding.h"
 #include "mero/services/text_encoders.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
@@ -122,7 +123,7 @@ void CMappeneintrag::OnShowForm() {
   if (textFile.isEmpty()) return;
   try {
     QString text;
-    if (ReadTextFile(textFile, text)) host->SetPreviewText(text);
+    if (ReadRecognisedTextFile(textFile, text)) host->SetPreviewText(text);
   } catch (const CException&) {
     // An unreadable text leaves the preview as it was.
   }

@@ -7,6 +7,7 @@
 #include "mero/panes/preview_pane.h"
 #include "mero/panes/viewer_pane_host.h"
 #include "mero/services/path_utils.h"
+#include "mero/services/recognised_text_encoding.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/commands.h"
 
@@ -413,7 +414,7 @@ void CVerzeichnisbaumCtrl::OnFileSelected(const QString& path) {
   const QString textFile = GetViewerPaneHost().FindRecognisedText(path);
   if (textFile.isEmpty() || !m_pPreview) return;
   QString text;
-  if (ReadTextFile(textFile, text)) m_pPreview->SetPreviewText(text);
+  if (ReadRecognisedTextFile(textFile, text)) m_pPreview->SetPreviewText(text);
 }
 
 void CVerzeichnisbaumCtrl::OnFolderSelected(const QString& path) {

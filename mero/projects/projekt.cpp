@@ -1,5 +1,6 @@
 #include "mero/projects/projekt.h"
 
+#include "mero/documents/recognition_program.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/requests.h"
 #include "mero/framework/stored_version.h"
@@ -366,12 +367,7 @@ QString CProjekt::RecognitionRunPrefix(const COleDateTime& now) {
 }
 
 void CProjekt::PrepareTextRecognition() {
-  std::unique_ptr<IProgressPopup> popup = CreateProgressPopup(QStringLiteral("Berechne..."));
-  popup->SetRange(0, CountShownDocuments(), 1);
-  CDocumentBatchRequest batch;
-  batch.SetRunPrefix(RecognitionRunPrefix(COleDateTime::GetCurrentTime()));
-  batch.SetPopup(popup.get());
-  HandleRequest(&batch);
+  RunTextRecognition(*this, RecognitionRunPrefix(COleDateTime::GetCurrentTime()));
 }
 
 void CProjekt::BuildImportFieldList(CObArray*& list, CTreeEntry* owner) {

@@ -1,5 +1,9 @@
 #include "mero/shell/scan_intake.h"
 
+#include "mero/documents/document_passes.h"
+#include "mero/documents/document_services.h"
+#include "mero/documents/recognition_program.h"
+#include "mero/framework/requests.h"
 #include "mero/panes/image_library_loader.h"
 #include "mero/projects/folder_test_support.h"
 #include "mero/projects/scan_state.h"
@@ -11,6 +15,7 @@
 #include "platform/win/global_memory.h"
 #include "platform/win/process.h"
 #include "platform/win/shell_folders.h"
+#include "platform/win/tool_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +289,65 @@ TEST_F(ScanIntakeTest, ADamagedPageEndsTheScanWithAMessage) {
   EXPECT_EQ(f.reports[0].message, QStringLiteral("Der Scan wurde abgebrochen."));
   EXPECT_TRUE(f.reports[0].description.contains(QStringLiteral("2.tif")));
   EXPECT_FALSE(session.Twain().IsSourceOpen());
+}
+
+// The search results of a full-text search, recorded.
+class CSearchResults : public IDocumentServices {
+ public:
+  CSearchResults() : m_previous(GetDocumentServices()) { SetDocumentServices(this); }
+  ~CSearchResults() override { SetDocumentServices(&m_previous); }
+  void AddSearchResult(const QString&, const QString&, CTreeEntry* entry) override {
+    entries.push_back(entry);
+  }
+  std::vector<CTreeEntry*> entries;
+
+ private:
+  IDocumentServices& m_previous;
+};
+
+// A letter scanned from the folder source is handed over by
+// "Texterkennung vorbereiten" on a fresh install (no hand-over folder yet),
+// read by the text recognition program, and the full-text search finds the
+// document by its name, amount, date and words with umlauts.
+TEST_F(ScanIntakeTest, AScannedLetterIsFoundByTheFullTextSearch) {
+  const std::vector<std::string> lines = {"Sehr geehrte Frau Kowalczyk,",
+                                          "Ihre Rechnung über 2.345,67 € vom",
+                                          "17.12.2026 ist fällig. Mit Grüßen aus Köln"};
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::vector<std::string> argv = {"-size", "2480x1300",  "xc:white", "-font", font,   "-density",
+                                   "300",   "-pointsize", "12",       "-fill", "black"};
+  for (size_t i = 0; i < lines.size(); ++i)
+    argv.insert(argv.end(), {"-annotate", "+200+" + std::to_string(300 + 110 * i), lines[i]});
+  argv.insert(argv.end(), {"-monochrome", "-units", "PixelsPerInch", "-density", "300", "-compress",
+                           "Group4", (pages + QStringLiteral("/1.tif")).toStdString()});
+  ASSERT_EQ(test_support::RunPeerTool("convert", "imagemagick", argv,
+                                      f.temp.Q("convert.out").toStdString()),
+            0);
+  ASSERT_TRUE(session.SelectSourceByName(QStringLiteral("Bildordner")));
+  ASSERT_TRUE(session.Acquire(-1));
+  ASSERT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{"Bild0001.TIF"});
+  auto* letter = static_cast<CDokumentendatei*>(folder->GetDokumentendatei()->GetAt(0));
+
+  g_Options.SetTexterkennungsVerzeichnis(f.temp.Q("daten_mero/texterkennung/"));
+  SetRecognitionProgramFile(qEnvironmentVariable("MERO_TEXTERKENNUNG"));
+  ASSERT_FALSE(RecognitionProgramFile().isEmpty()) << "MERO_TEXTERKENNUNG is not set";
+  CProjekt* project = f.document.GetProjekt();
+  const TRecognitionRunResult run = RunTextRecognition(*project, QStringLiteral("A_"));
+  SetRecognitionProgramFile(QString());
+  EXPECT_EQ(run.read, 1) << run.messages.join(u'\n').toStdString();
+  EXPECT_EQ(run.copiedBack, 1);
+  EXPECT_TRUE(QFileInfo::exists(Akten(QStringLiteral("Bild0001.TXT"))));
+  for (const char* word :
+       {"KOWALCZYK", "2.345,67", "€", "17.12.2026", "FÄLLIG", "GRÜSSEN", "KÖLN"}) {
+    CSearchResults results;
+    CSilentProgressPopup popup;
+    CSearchRequest search;
+    search.SetSearchKind(1);
+    search.SetSearchText(QString::fromUtf8(word));
+    search.SetPopup(&popup);
+    RunDocumentPass(*project, search, popup);
+    EXPECT_EQ(results.entries, std::vector<CTreeEntry*>{letter}) << word;
+  }
 }
 
 // Without a scanner (no SANE device, no folder of pages) the scan says so.

@@ -253,10 +253,11 @@ void Layout(C& c, TRasterSettings& s) {
   c.Flag(5062, s.MergeExtended);
   c.Bytes(5063, s.DigitizerBlockA);
   c.Bytes(5127, s.DigitizerBlockB);
-  c.Bytes(5229, s.Reserved2);
+  c.Flag(5229, s.OcrOutsideEngine);
+  c.Bytes(5230, s.Reserved2);
 }
 
-static_assert(5229 + 301 == kRasterSettingsSize);
+static_assert(5230 + 300 == kRasterSettingsSize);
 
 }  // namespace
 

@@ -143,7 +143,10 @@ struct TRasterSettings {
   bool MergeExtended = false;
   std::array<uint8_t, kDigitizerBlockASize> DigitizerBlockA{};
   std::array<uint8_t, kDigitizerBlockBSize> DigitizerBlockB{};
-  std::array<uint8_t, 301> Reserved2{};
+  // The outside recognition engine reads single characters of the text
+  // recognition (loaded only while this is set; off by default).
+  bool OcrOutsideEngine = false;
+  std::array<uint8_t, 300> Reserved2{};
 };
 
 // Size of "zev.cfg" and the tag its first 7 bytes must hold.

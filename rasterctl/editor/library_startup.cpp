@@ -21,6 +21,7 @@
 #include "rasterctl/recognition/outside_engine.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/text_recognition.h"
 #include "rasterctl/standalone/batch_dialog.h"
 #include "rasterctl/standalone/batch_rename.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
@@ -69,8 +70,9 @@ void StartLibraryUnits() {
   static TRecognitionProgress recognition_progress;
   TopGlobals(engine).Progress = &recognition_progress;
   StartRasterConfiguration(engine);
-  // The outside recognition engine of the engine folder, when it is there.
-  LoadEngine(engine);
+  // The outside recognition engine of the engine folder, when it is there
+  // and the recognition options ask for it.
+  ApplyOutsideEngineOption(engine);
   ProgressState() = TProgressState{};
   if (!StandAlone()) SwitchControlModeOn(engine);
   static TWindowRasterHost host;

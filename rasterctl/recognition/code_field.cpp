@@ -11,6 +11,7 @@
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/text_recognition.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/writers/raster_saving.h"
 
@@ -129,6 +130,8 @@ bool StripHoldsText(TCRaster& raster) {
   ErodeRaster(*copy, 1);
   DilateRaster(*copy, 1);
   TVecList found(engine);
+  // Whether the strip holds text at all: the templates tell that alone.
+  TWithoutOutsideEngine without_engine(engine);
   RecognitionServices(engine).RecogniseText(*copy, nullptr, {}, found.Texts);
   for (int32_t i = 0; i < found.Texts.Count(); ++i)
     if (!found.Texts.GetText(i)->Text.empty()) return true;

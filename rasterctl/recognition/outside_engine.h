@@ -5,8 +5,11 @@
 // single character candidates (character_samples.h); without it the
 // feature is off. The calls are those of outside_engine_abi.h.
 //
-// The engine is loaded once with the control server (LoadEngine) and
-// unloaded with it; its data files are opened on first use.
+// The engine is loaded with the control server only when the recognition
+// options ask for it ("Einzelzeichen mit Tesseract", off by default;
+// ApplyOutsideEngineOption), and unloaded with it or when the option is
+// switched off; its data files are opened on first use. The content score
+// of a scanned page never asks it (TWithoutOutsideEngine).
 #pragma once
 
 #include <cstdint>

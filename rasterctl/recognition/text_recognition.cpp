@@ -38,6 +38,8 @@ struct TTextRecognitionState {
   // Set while a turned copy of the raster is read: the hatch lines of its
   // characters would lie in the copy's frame, not in the drawing's.
   bool Turned = false;
+  // Set while a TWithoutOutsideEngine lives.
+  bool WithoutEngine = false;
 };
 
 TTextRecognitionState& State(TRasterEngine& engine) {
@@ -325,9 +327,25 @@ void PrepareRecognition(TCRaster& Raster) {
   p.HatchDensity = s.OcrHatchDensity > 0 ? s.OcrHatchDensity : 2;
   p.RemoveLines = s.OcrRemoveLines;
   p.Pass = 1;
-  p.UseEngine = OutsideEngine(engine).Loaded();
+  p.UseEngine = OutsideEngine(engine).Loaded() && !State(engine).WithoutEngine;
   p.Fonts = s.UseFonts;
   p.Dpi = Raster.GetDpi() > 0 ? Raster.GetDpi() : 400;
+}
+
+TWithoutOutsideEngine::TWithoutOutsideEngine(TRasterEngine& Engine)
+    : engine_(Engine), was_(State(Engine).WithoutEngine) {
+  State(Engine).WithoutEngine = true;
+}
+
+TWithoutOutsideEngine::~TWithoutOutsideEngine() {
+  State(engine_).WithoutEngine = was_;
+}
+
+bool ApplyOutsideEngineOption(TRasterEngine& Engine) {
+  TOutsideEngine& outside = OutsideEngine(Engine);
+  if (Engine.RasterSettings.OcrOutsideEngine) return LoadEngine(Engine);
+  if (outside.Loaded()) UnloadEngine(Engine);
+  return false;
 }
 
 int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,

@@ -26,6 +26,25 @@ class TVecList;
 // The font file of font n (1..4) in the library's folder.
 std::string FontFileName(const TRasterEngine& Engine, int32_t Font);
 
+// While it lives, the text recognition of the engine context reads without
+// the outside engine (the content score's quick look at a scanned page:
+// whether there is text at all, not what it says).
+class TWithoutOutsideEngine {
+ public:
+  explicit TWithoutOutsideEngine(TRasterEngine& Engine);
+  ~TWithoutOutsideEngine();
+  TWithoutOutsideEngine(const TWithoutOutsideEngine&) = delete;
+  TWithoutOutsideEngine& operator=(const TWithoutOutsideEngine&) = delete;
+
+ private:
+  TRasterEngine& engine_;
+  bool was_;
+};
+
+// Loads the outside engine when the settings' option asks for it and
+// unloads it when not; whether it is loaded now.
+bool ApplyOutsideEngineOption(TRasterEngine& Engine);
+
 // The parameters of a run on the raster from the settings record.
 void PrepareRecognition(TCRaster& Raster);
 

@@ -7,6 +7,7 @@
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/module.h"
+#include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/recognition/character_candidates.h"
 #include "rasterctl/recognition/code_field.h"
@@ -307,6 +308,29 @@ TEST_F(OutsideEngineTest, RecognitionWithTheEngine) {
   auto page = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
   EXPECT_EQ(Recognise(*page), std::vector<std::string>{"A1234"});
   EXPECT_TRUE(TextRecognitionParams(engine_).UseEngine);
+}
+
+// The engine is there only when the recognition options ask for it, and
+// the content score reads without it even then.
+TEST_F(OutsideEngineTest, LoadedOnlyOnTheOptionAndNeverForTheContentScore) {
+  EXPECT_FALSE(TRasterSettings{}.OcrOutsideEngine);
+  engine_.RasterSettings.OcrOutsideEngine = false;
+  EXPECT_FALSE(ApplyOutsideEngineOption(engine_));
+  EXPECT_FALSE(OutsideEngine(engine_).Loaded());
+
+  engine_.RasterSettings.OcrOutsideEngine = true;
+  ASSERT_TRUE(ApplyOutsideEngineOption(engine_));
+  auto page = TextPage(engine_, 2480, 3508, {{"Rechnung 4711", PointsForCapHeight(3), 800, 1760}});
+  EXPECT_EQ(ContentScore(*page, 1, 300), 50);
+  EXPECT_FALSE(TextRecognitionParams(engine_).UseEngine);
+  // Other readings use it again.
+  auto line = TextPage(engine_, 900, 200, {{"A1234", PointsForCapHeight(5), 60, 120}});
+  EXPECT_EQ(Recognise(*line), std::vector<std::string>{"A1234"});
+  EXPECT_TRUE(TextRecognitionParams(engine_).UseEngine);
+
+  engine_.RasterSettings.OcrOutsideEngine = false;
+  EXPECT_FALSE(ApplyOutsideEngineOption(engine_));
+  EXPECT_FALSE(OutsideEngine(engine_).Loaded());
 }
 
 }  // namespace text_recognition_test

@@ -12,6 +12,7 @@
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_settings.h"
+#include "rasterctl/recognition/text_recognition.h"
 #include "rasterctl/recognition_dialogs/dialog_fields.h"
 
 namespace {
@@ -37,7 +38,7 @@ const std::vector<int>& OptionsPageControls(int32_t page) {
       {101, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,
        124, 125, 102, 130, 131, 132, 133, 134, 103, 140, 141, 142, 143, 144},
       {150, 151, 104, 105, 106, 152, 107, 153, 154, 155, 156, 108,
-       160, 161, 162, 163, 109, 164, 165, 166, 167, 168, 169},
+       160, 161, 162, 163, 109, 164, 165, 166, 167, 168, 169, 157},
       {170, 171, 172, 173, 174}};
   return pages[std::clamp(page, 1, 3) - 1];
 }
@@ -115,6 +116,7 @@ void TDlg_VecOCR::LoadControls() {
   }
   CheckDlgButton(IDC_ANY_ANGLE, s.OcrAngles[8]);
   CheckDlgButton(IDC_NO_ORIENTATION, s.OcrAngles[9]);
+  CheckDlgButton(IDC_OUTSIDE_ENGINE, s.OcrOutsideEngine);
   CheckDlgButton(IDC_WALLS, s.DetectWalls);
   CheckDlgButton(IDC_WALL_CLOSED, s.WallType == 1);
   CheckDlgButton(IDC_WALL_OPEN, s.WallType == 2);
@@ -182,6 +184,12 @@ void TDlg_VecOCR::StoreOcr() {
   }
   s.OcrAngles[8] = IsDlgButtonChecked(IDC_ANY_ANGLE) != 0;
   s.OcrAngles[9] = IsDlgButtonChecked(IDC_NO_ORIENTATION) != 0;
+  const bool outside = IsDlgButtonChecked(IDC_OUTSIDE_ENGINE) != 0;
+  if (outside != s.OcrOutsideEngine) {
+    s.OcrOutsideEngine = outside;
+    // The engine is loaded (or let go) as the option now says.
+    ApplyOutsideEngineOption(engine_);
+  }
 }
 
 void TDlg_VecOCR::StoreWalls() {

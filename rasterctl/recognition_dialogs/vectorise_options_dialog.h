@@ -44,6 +44,7 @@ class TDlg_VecOCR : public ui::CDialog {
     IDC_EDIT_MAX = 153,
     IDC_HATCHED = 154,
     IDC_EDIT_DENSITY = 155,
+    IDC_OUTSIDE_ENGINE = 157,
     IDC_MAIN_0 = 160,
     IDC_ANGLE_0 = 164,
     IDC_ANY_ANGLE = 168,

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 
+#include "rasterctl/recognition/outside_engine.h"
 #include "rasterctl/recognition_dialogs/recognition_dialogs_test_support.h"
 
 namespace recognition_dialogs_test {
@@ -64,6 +65,27 @@ TEST_F(VectoriseOptionsTest, LeavingThePageStoresItOnly) {
   EXPECT_FALSE(window.GetDlgItem(TDlg_VecOCR::IDC_WALLS)->isEnabled());
   window.OnCancel();
   EXPECT_TRUE(window.GetDlgItem(TDlg_VecOCR::IDC_WALLS)->isEnabled());
+}
+
+// "Einzelzeichen mit Tesseract" is on the OCR page, off by default, and
+// switching it off lets the engine go.
+TEST_F(VectoriseOptionsTest, TheOutsideEngineIsAnOptionOfTheOcrPage) {
+  TDlg_VecOCR window(engine_);
+  window.ShowModeless();
+  auto* box = window.GetDlgItemAs<QCheckBox>(TDlg_VecOCR::IDC_OUTSIDE_ENGINE);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text(), QStringLiteral("Einzelzeichen mit Tesseract"));
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(box->isVisibleTo(&window));
+  window.ShowPage(2);
+  EXPECT_TRUE(box->isVisibleTo(&window));
+  box->setChecked(true);
+  ASSERT_TRUE(window.Apply());
+  EXPECT_TRUE(engine_.RasterSettings.OcrOutsideEngine);
+  box->setChecked(false);
+  window.OnOK();
+  EXPECT_FALSE(engine_.RasterSettings.OcrOutsideEngine);
+  EXPECT_FALSE(OutsideEngine(engine_).Loaded());
 }
 
 }  // namespace

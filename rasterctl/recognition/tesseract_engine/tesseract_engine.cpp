@@ -4,7 +4,8 @@
 // the calls). Each opened language data file ("deu.traineddata" beside the
 // library) is one Tesseract instance in single-character mode; a read
 // answers the character of the image and Tesseract's confidence on the
-// caller's scale (see EngineConfidence).
+// caller's scale (see EngineConfidence). Tesseract reads with one thread.
+#include <dlfcn.h>
 #include <tesseract/capi.h>
 
 #include <algorithm>
@@ -64,6 +65,24 @@ uint8_t FirstCharacter1252(const char* text) {
   return 0;
 }
 
+// Tesseract runs some of its loops on OpenMP threads, as many as the
+// machine has cores, for every character: on a busy machine each read then
+// waits for them. With no active parallel level allowed for the calling
+// thread (a setting of each thread) the loops run on it alone. The OpenMP
+// library is the one Tesseract was loaded with (RTLD_NOLOAD loads
+// nothing); it is looked up once.
+void KeepTesseractToOneThread() {
+  using TSetLevels = void (*)(int);
+  static const TSetLevels set_levels = [] {
+    void* openmp = ::dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!openmp) return TSetLevels{nullptr};
+    auto found = reinterpret_cast<TSetLevels>(::dlsym(openmp, "omp_set_max_active_levels"));
+    ::dlclose(openmp);  // Tesseract keeps it loaded
+    return found;
+  }();
+  if (set_levels) set_levels(0);
+}
+
 void Put(uint8_t* block, uint32_t size, uint32_t at, uint8_t value) {
   if (block && at < size) block[at] = value;
 }
@@ -84,6 +103,7 @@ MERO_ENGINE_EXPORT int32_t MeroEngineOpen(const char* DataFile, const void* /*Op
   const std::string folder = path.substr(0, slash + 1);
   const std::string language = path.substr(slash + 1, path.size() - slash - 1 - suffix.size());
   if (language.empty()) return 0;
+  KeepTesseractToOneThread();
   TessBaseAPI* api = TessBaseAPICreate();
   if (!api) return 0;
   if (TessBaseAPIInit3(api, folder.c_str(), language.c_str()) != 0) {
@@ -103,6 +123,7 @@ MERO_ENGINE_EXPORT int32_t MeroEngineRead(int32_t Handle, const MeroEngineImage*
   TessBaseAPI* api = EngineOf(Handle);
   if (!api || !Image || !Image->Bits || !Result || Image->Width <= 0 || Image->Height <= 0)
     return 0;
+  KeepTesseractToOneThread();
   for (int i = 0; i < 2; ++i)
     if (Result->Block[i] && Result->BlockSize[i] > 0)
       std::memset(Result->Block[i], 0, Result->BlockSize[i]);
