@@ -203,7 +203,7 @@ double TheirsOnce(QStandardItemModel& model, const std::vector<FollowUpRow>& row
     const int index = row.dayIndex;
     const int at = dayRow[index] + below(index) + 1;
     model.insertRow(at, {cell(QString()), cell(QString()), cell(row.time), cell(row.kind),
-                         cell(row.caption), cell(FormatInt(row.type)), cell(QString())});
+                         cell(row.caption), cell(CalendarTypeText(row.type)), cell(QString())});
     for (int k = index + 1; k <= days; k += k & -k) ++fenwick[k];
   }
   QCoreApplication::processEvents();
@@ -235,7 +235,7 @@ double TheirsAppendedOnce(QStandardItemModel& model, const std::vector<FollowUpR
     for (auto it = byDay[d].rbegin(); it != byDay[d].rend(); ++it) {
       const FollowUpRow& row = rows[*it];
       model.appendRow({cell(QString()), cell(QString()), cell(row.time), cell(row.kind),
-                       cell(row.caption), cell(FormatInt(row.type)), cell(QString())});
+                       cell(row.caption), cell(CalendarTypeText(row.type)), cell(QString())});
     }
   }
   WriteHolidays(model, dayRow, now);
@@ -255,7 +255,7 @@ int FirstDifference(const CTerminListctrl& list, const QStandardItemModel& model
   return -1;
 }
 
-void BenchCalendar() {
+bool BenchCalendar() {
   const COleDateTime now = GetCurrentDateTime();
   Project project;
   project.root.children = MakeFollowUps(now);
@@ -294,9 +294,15 @@ void BenchCalendar() {
     theirs.push_back(TheirsOnce(freshModel(), rows, now));
     appended.push_back(TheirsAppendedOnce(freshModel(), rows, now));
   }
-  if (const int row = FirstDifference(*pane.GetTerminList(), *model); row >= 0)
+  if (const int row = FirstDifference(*pane.GetTerminList(), *model); row >= 0) {
     std::printf("calendar: the rows differ from row %d (ours %d rows, model %d)\n", row, oursRows,
                 model->rowCount());
+    for (int c = 0; c < 7; ++c)
+      std::printf("  column %d: ours \"%s\", model \"%s\"\n", c,
+                  qPrintable(pane.GetTerminList()->GetItemText(row, c)),
+                  row < model->rowCount() ? qPrintable(model->item(row, c)->text()) : "");
+    return false;
+  }
   const double o = Median(ours);
   const double t = Median(theirs);
   std::printf(
@@ -309,6 +315,7 @@ void BenchCalendar() {
       "ms, ratio %.2f\n",
       a * 1e3, o / a);
   pane.GetTerminList()->DeleteAllItems();
+  return true;
 }
 
 constexpr int kTreeFiles = 10000;
@@ -349,7 +356,7 @@ double TreeTheirsOnce(const QString& folder, int& items) {
   return seconds;
 }
 
-void BenchDirectoryTree() {
+bool BenchDirectoryTree() {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("Scans"));
   QDir().mkpath(folder);
@@ -357,7 +364,7 @@ void BenchDirectoryTree() {
     QFile file(folder + QStringLiteral("/Seite%1.TIF").arg(i, 5, 10, QLatin1Char('0')));
     if (!file.open(QIODevice::WriteOnly)) {
       std::printf("directory tree: cannot write the folder\n");
-      return;
+      return false;
     }
   }
   std::vector<double> ours;
@@ -368,14 +375,17 @@ void BenchDirectoryTree() {
     ours.push_back(TreeOursOnce(folder, oursItems));
     theirs.push_back(TreeTheirsOnce(folder, theirItems));
   }
-  if (oursItems != theirItems)
+  if (oursItems != theirItems) {
     std::printf("directory tree: item counts differ (ours %d, model %d)\n", oursItems, theirItems);
+    return false;
+  }
   const double o = Median(ours);
   const double t = Median(theirs);
   std::printf(
       "directory tree, a folder of %d files: ours %.1f ms, QStandardItemModel %.1f ms, "
       "ratio %.2f (goal <= 1.5)\n",
       kTreeFiles, o * 1e3, t * 1e3, o / t);
+  return true;
 }
 
 }  // namespace
@@ -383,7 +393,7 @@ void BenchDirectoryTree() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  BenchCalendar();
-  BenchDirectoryTree();
-  return 0;
+  const bool calendar = BenchCalendar();
+  const bool tree = BenchDirectoryTree();
+  return calendar && tree ? 0 : 1;
 }
