@@ -755,8 +755,8 @@ TEST_F(ProjectWindowTest, GrabOfTheProjectWindow) {
   Pump();
   const QImage shot = ui::test::GrabToPng(window.get(), QStringLiteral("project_window"));
   const QRect item = Tree()->visualItemRect(ItemOf(t3));
-  EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(Tree()->viewport(), window.get(), item)),
-            20);
+  EXPECT_TRUE(ui::test::ShowsText(shot, ui::test::RectIn(Tree()->viewport(), window.get(), item),
+                                  ItemOf(t3)->text(0), Tree()->font()));
   const QRect title(12, 3, 200, CTreeFormView::kBandHeight - 8);
   EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(Page(), window.get(), title)), 30);
   for (QWidget* control : Page()->Controls()) {
@@ -764,7 +764,7 @@ TEST_F(ProjectWindowTest, GrabOfTheProjectWindow) {
     EXPECT_GE(control->y(), CTreeFormView::kBandHeight) << id;
     EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
     if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) {
-      EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(control, window.get())), 20) << id;
+      EXPECT_TRUE(ui::test::ShowsItsText(shot, control, window.get())) << id;
     }
   }
 }

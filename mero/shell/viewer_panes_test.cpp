@@ -97,7 +97,7 @@ void WriteTwoPageTiff(const QString& path, int document, const QString& work) {
 // checked.
 std::string ToolOutput(const char* tool, const QString& file) {
   int status = -1;
-  const std::string output = RunTool(std::string(tool) + ' ' + Quoted(file.toStdString()), &status);
+  const std::string output = RunTool({tool, file.toStdString()}, &status);
   EXPECT_EQ(status, 0) << tool;
   return output;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -15,7 +16,7 @@
 
 namespace digitiser_table_test {
 
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 class DigitiserTableTest : public TTempFolderTest {
  protected:
@@ -97,9 +98,7 @@ TEST_F(DigitiserTableTest, ExcelTableReadBackByXlrd) {
       "for r in range(s.nrows):\n"
       "  print('|'.join(str(s.cell_value(r, c)) for c in range(s.ncols)))\n";
   ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
-  ASSERT_EQ(RunTool("/usr/bin/python3 '" + Path("read.py") + "' '" + Path("r.xls") + "'",
-                    Path("out.txt")),
-            0)
+  ASSERT_EQ(RunPeerTool("python3", {Path("read.py"), Path("r.xls")}, Path("out.txt")), 0)
       << "python3-xlrd: " << Read("out.txt");
   // Code, then an area column per usage group: the office in HNF, the
   // corridor in VF.
