@@ -750,6 +750,10 @@ TEST_F(ProjectWindowTest, TheSplitterKeepsItsPlaceAndThePageItsMinimumWidth) {
 // the tree, the page's title in its band, and every control of the page
 // whole in the pane below the band, the labels with their texts.
 TEST_F(ProjectWindowTest, GrabOfTheProjectWindow) {
+  // A tree of 222 pixels leaves the page the width its controls need,
+  // whatever width an earlier test left behind.
+  window->GetSplitter()->setSizes({222, 500});
+  Pump();
   Select(t3);
   Page()->GetDlgItemAs<QAbstractButton>(kIdFett)->click();
   Pump();

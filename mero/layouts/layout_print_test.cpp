@@ -199,6 +199,8 @@ TEST(LayoutPrint, TheSampleAt600DpiLooksAsStored) {
   }
   ASSERT_GT(smallest, 0);
   const qint64 differing = layout_print_test::DifferingPixels(image, stored);
+  std::printf("%lld pixels differ from the stored picture (fewer than %lld may)\n",
+              static_cast<long long>(differing), static_cast<long long>(smallest / 4));
   EXPECT_LT(differing, smallest / 4) << differing << " pixels differ";
 }
 
