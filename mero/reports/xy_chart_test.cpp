@@ -484,8 +484,8 @@ TEST(XYChartPictureTest, SampleChartLooksAsStored) {
   // ink of the narrowest digit is the tolerance.
   QFont label(QStringLiteral("DejaVu Sans"));
   label.setPixelSize(16);
-  const QImage one = ui::test::TextAlone(QStringLiteral("1"), label, QSize(32, 32),
-                                         Qt::AlignCenter);
+  const QImage one =
+      ui::test::TextAlone(QStringLiteral("1"), label, QSize(32, 32), Qt::AlignCenter);
   const int smallest = ui::test::InkPixels(one, one.rect());
   ASSERT_GT(smallest, 0);
   const qint64 differing = ChartDifferingPixels(image, stored);

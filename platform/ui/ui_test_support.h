@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -99,67 +100,76 @@ inline QColor BackgroundOf(const QImage& image, const QRect& rect) {
   return QColor::fromRgba(background);
 }
 
+// The largest difference of the two colours in one of red, green, blue.
+inline int ColourDistance(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                   std::abs(qBlue(a) - qBlue(b))});
+}
+
+// How many pixels of the rectangle stand out from its background by more
+// than the threshold.
+inline int InkPixelsBeyond(const QImage& image, const QRect& rect, int threshold) {
+  const QHash<QRgb, int> counts = ColourCounts(image, rect);
+  const QRgb background = BackgroundOf(image, rect).rgba();
+  int ink = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (ColourDistance(it.key(), background) > threshold) ink += it.value();
+  return ink;
+}
+
 // How many pixels of the rectangle stand out from its background by more
 // than a faint shade: 0 where nothing but background is drawn, some dozens
 // where a word of text stands.
 inline int InkPixels(const QImage& image, const QRect& rect) {
-  const QHash<QRgb, int> counts = ColourCounts(image, rect);
-  const QRgb background = BackgroundOf(image, rect).rgba();
-  int ink = 0;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-    const QRgb c = it.key();
-    const int difference =
-        std::max({std::abs(qRed(c) - qRed(background)), std::abs(qGreen(c) - qGreen(background)),
-                  std::abs(qBlue(c) - qBlue(background))});
-    if (difference > 64) ink += it.value();
-  }
-  return ink;
+  return InkPixelsBeyond(image, rect, 64);
 }
 
-// The smallest rectangle that holds every ink pixel of the rectangle (as
-// InkPixels counts them); empty when there is none.
-inline QRect InkBounds(const QImage& image, const QRect& rect) {
+// The smallest rectangle that holds every pixel of the rectangle that
+// stands out from its background by more than the threshold; empty when
+// there is none.
+inline QRect InkBounds(const QImage& image, const QRect& rect, int threshold = 64) {
   const QRect area = rect.intersected(image.rect());
   const QRgb background = BackgroundOf(image, area).rgba();
   QRect bounds;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QRgb c = image.pixel(x, y);
-      const int difference =
-          std::max({std::abs(qRed(c) - qRed(background)), std::abs(qGreen(c) - qGreen(background)),
-                    std::abs(qBlue(c) - qBlue(background))});
-      if (difference > 64) bounds |= QRect(x, y, 1, 1);
-    }
-  }
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (ColourDistance(image.pixel(x, y), background) > threshold) bounds |= QRect(x, y, 1, 1);
   return bounds;
 }
 
-// The picture of a text drawn alone, dark on light, into a box of the
-// size with the flags (alignment, word wrap, mnemonics) and the font: what
-// a user sees of the text in a box of that size.
-inline QImage TextAlone(const QString& text, const QFont& font, const QSize& size, int flags) {
+// The picture of a text drawn alone in the colour on the paper into a box
+// of the size with the flags (alignment, word wrap, mnemonics) and the
+// font: what a user sees of the text in a box of that size.
+inline QImage TextAlone(const QString& text, const QFont& font, const QSize& size, int flags,
+                        const QColor& colour = Qt::black, const QColor& paper = Qt::white) {
   QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-  image.fill(Qt::white);
+  image.fill(paper);
   QPainter painter(&image);
   painter.setFont(font);
-  painter.setPen(Qt::black);
+  painter.setPen(colour);
   painter.drawText(QRect(QPoint(0, 0), size), flags, text);
   return image;
 }
 
 // Whether the rectangle of the picture shows the text as a box of its
-// size would draw it in the font: at least half of the ink the text needs
-// there, spread over at least half of its width. A missing or cut text
-// fails; another font of the same size, or a rasteriser's shading, not.
+// size would draw it in the font and colour on the paper: at least half
+// of the ink the text needs there, spread over at least half of its width
+// (ink: pixels that stand out from the background by more than half the
+// contrast of colour and paper, so that a disabled control's faint text
+// counts as well). A missing or cut text fails; another font of the same
+// size, or a rasteriser's shading, not.
 inline ::testing::AssertionResult ShowsText(const QImage& shot, const QRect& rect,
                                             const QString& text, const QFont& font,
                                             int flags = Qt::AlignLeft | Qt::AlignVCenter |
-                                                        Qt::TextShowMnemonic) {
-  const QImage alone = TextAlone(text, font, rect.size(), flags);
-  const int needed = InkPixels(alone, alone.rect());
-  const QRect neededBounds = InkBounds(alone, alone.rect());
-  const int ink = InkPixels(shot, rect);
-  const QRect bounds = InkBounds(shot, rect);
+                                                        Qt::TextShowMnemonic,
+                                            const QColor& colour = Qt::black,
+                                            const QColor& paper = Qt::white) {
+  const int threshold = std::max(8, ColourDistance(colour.rgb(), paper.rgb()) / 2);
+  const QImage alone = TextAlone(text, font, rect.size(), flags, colour, paper);
+  const int needed = InkPixelsBeyond(alone, alone.rect(), threshold);
+  const QRect neededBounds = InkBounds(alone, alone.rect(), threshold);
+  const int ink = InkPixelsBeyond(shot, rect, threshold);
+  const QRect bounds = InkBounds(shot, rect, threshold);
   if (needed > 0 && 2 * ink >= needed && 2 * bounds.width() >= neededBounds.width())
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
@@ -230,7 +240,14 @@ inline ::testing::AssertionResult ShowsItsText(const QImage& shot, const QWidget
     if (InkPixels(shot, RectIn(control, window)) > 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "nothing is drawn";
   }
-  return ShowsText(shot, shown, text, control->font(), flags);
+  // The colours the control draws its text in, as its state gives them.
+  const QPalette::ColorGroup group = !control->isEnabled()       ? QPalette::Disabled
+                                     : control->isActiveWindow() ? QPalette::Active
+                                                                 : QPalette::Inactive;
+  const QPalette& palette = control->palette();
+  return ShowsText(shot, shown, text, control->font(), flags,
+                   palette.color(group, control->foregroundRole()),
+                   palette.color(group, control->backgroundRole()));
 }
 
 }  // namespace ui::test

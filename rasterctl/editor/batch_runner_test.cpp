@@ -358,7 +358,7 @@ TEST_F(BatchRunnerTest, RoomPolygonDxfWritesADxfPerFileInFmMode) {
   const std::string out = folder.File("ezdxf.txt");
   EXPECT_EQ(
       RunPeerTool(
-          "python3",
+          "/usr/bin/python3",
           {"-c", "import sys, ezdxf; sys.exit(ezdxf.readfile(sys.argv[1]).audit().has_errors)",
            Dst("a.dxf")},
           out),

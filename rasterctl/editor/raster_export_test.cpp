@@ -206,7 +206,8 @@ TEST_F(RasterExportTest, DxfExportWritesDigitisedVectorsAndUsesPendingTargetOnce
       "assert not doc.audit().has_errors\n"
       "print(len(doc.modelspace().query('LINE')))\n";
   const std::string out = File("ezdxf.txt");
-  ASSERT_EQ(RunPeerTool("python3", {"-c", script, File("pending.dxf")}, out), 0) << ReadText(out);
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {"-c", script, File("pending.dxf")}, out), 0)
+      << ReadText(out);
   EXPECT_EQ(ReadText(out), "1\n");
 
   // The next command asks for the name again.

@@ -98,7 +98,7 @@ TEST_F(DigitiserTableTest, ExcelTableReadBackByXlrd) {
       "for r in range(s.nrows):\n"
       "  print('|'.join(str(s.cell_value(r, c)) for c in range(s.ncols)))\n";
   ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
-  ASSERT_EQ(RunPeerTool("python3", {Path("read.py"), Path("r.xls")}, Path("out.txt")), 0)
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {Path("read.py"), Path("r.xls")}, Path("out.txt")), 0)
       << "python3-xlrd: " << Read("out.txt");
   // Code, then an area column per usage group: the office in HNF, the
   // corridor in VF.

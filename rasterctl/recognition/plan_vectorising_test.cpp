@@ -225,7 +225,8 @@ TEST_F(PlanVectorisingTest, DrawnLinesComeBackAndWhitePaperGivesNothing) {
       "len(msp.query('LWPOLYLINE')) + len(msp.query('POLYLINE'))\n"
       "print(n)\n";
   ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
-  ASSERT_EQ(RunPeerTool("python3", {Path("read.py"), Path("plan.dxf")}, Path("ezdxf.txt")), 0)
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {Path("read.py"), Path("plan.dxf")}, Path("ezdxf.txt")),
+            0)
       << "python3-ezdxf: " << Read("ezdxf.txt");
   EXPECT_GE(std::stoi(Read("ezdxf.txt")), static_cast<int>(plan.Lines.size()));
 }

@@ -164,7 +164,7 @@ TEST_F(XlsWriterTest, ReadBackByXlrdAndGnumeric) {
       "for c in range(s.ncols)))\n";
   ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
   const std::string out = Path("xlrd.txt");
-  ASSERT_EQ(RunPeerTool("python3", {Path("read.py"), Path("t.xls")}, out), 0)
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {Path("read.py"), Path("t.xls")}, out), 0)
       << "python3-xlrd: " << Read("xlrd.txt");
   // Types: 1 text, 2 number.
   EXPECT_EQ(Read("xlrd.txt"), "1:Raum|1:Fläche|1:Umfang\n1:101|2:12.5|2:14.25\n1:Flur|1:|1:x\n");

@@ -267,7 +267,7 @@ TEST_F(BatchDialogTest, DigitiserTablesMergeIntoAnExcelTable) {
   ASSERT_TRUE(fs::exists(xls));
   const std::string out = Path("xlrd.txt");
   ASSERT_EQ(test_support::RunPeerTool(
-                "python3",
+                "/usr/bin/python3",
                 {"-c",
                  "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
                  "print([s.row_values(r) for r in range(s.nrows)])",
