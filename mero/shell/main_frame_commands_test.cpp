@@ -523,11 +523,21 @@ TEST_F(MainFrameCommandsTest, PurgeAsksOnceAndMovesTheMarkedFilesToTheTrash) {
                       .arg(fixedFile)});
   EXPECT_EQ(g_Options.GetKeineRuckfrageBeimLoschenMitBilddatei(), 0);
 
-  // Nothing left to purge asks nothing.
+  // The entry that stayed is still marked: once its folder may be changed,
+  // the next purge asks for it alone and takes its file.
   g_pShownEntry = akten;
   m_prompt.Clear();
+  m_prompt.AnswerMessage(ui::IDYES);
   Run(ID_ERFASSEN_LOESCHEN_ENTFERNEN);
-  EXPECT_TRUE(m_prompt.MessageTexts().isEmpty());
+  EXPECT_EQ(m_prompt.MessageTexts(), QStringList{PurgeQuestion(1)});
+  EXPECT_FALSE(QFileInfo::exists(fixedFile));
+  EXPECT_EQ(mai->GetDokumentendatei()->GetSize(), 0);
+
+  // Nothing left to purge asks nothing.
+  m_prompt.Clear();
+  Run(ID_ERFASSEN_LOESCHEN_ENTFERNEN);
+  EXPECT_TRUE(m_prompt.MessageTexts().isEmpty())
+      << m_prompt.MessageTexts().join(u'|').toStdString();
 }
 
 // The index is rebuilt from the project or the selected entry; showing the
