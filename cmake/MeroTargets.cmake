@@ -136,7 +136,9 @@ endfunction()
 
 # One test program per call; every GoogleTest case becomes a CTest test with
 # the folder's label. Tests run with a private HOME and XDG folders so that
-# nothing they write reaches the developer's own configuration.
+# nothing they write reaches the developer's own configuration, and with
+# the fonts of cmake/test_fonts.conf.in only, so that what they draw does
+# not depend on the machine's other fonts.
 function(mero_add_test target)
   if(NOT MERO_BUILD_TESTS)
     return()
@@ -158,6 +160,7 @@ function(mero_add_test target)
     "XDG_DATA_HOME=${test_home}/.local/share"
     "XDG_CACHE_HOME=${test_home}/.cache"
     "QT_QPA_PLATFORM=offscreen"
+    "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test_fonts/fonts.conf"
     "MERO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     ${ARG_ENVIRONMENT})
   if(MERO_SANITIZE)

@@ -16,13 +16,14 @@
 
 #include "convert/conversion_calls.h"
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/raster/file_info.h"
 
 namespace {
 
 using test_support::CTempFolder;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 // A bilevel BMP of Width x Height white pixels at PelsPerMeter.
 std::vector<uint8_t> BilevelBmp(int32_t Width, int32_t Height, int32_t PelsPerMeter) {
@@ -88,9 +89,10 @@ TEST_F(ImageHeaderTest, TheFirstImageIsDescribedAsTheFileDescriptorDescribesIt) 
     ASSERT_GT(files.size(), before) << corpus;
   }
   for (const char* made : {"page.png", "page.jpg"}) {
-    ASSERT_EQ(RunTool("convert -size 40x30 xc:gray -density 150 -units PixelsPerInch '" +
-                          File(made) + "'",
-                      File("tool.log")),
+    ASSERT_EQ(RunPeerTool("convert",
+                          {"-size", "40x30", "xc:gray", "-density", "150", "-units",
+                           "PixelsPerInch", File(made)},
+                          File("tool.log")),
               0);
     files.emplace_back(File(made));
   }

@@ -9,12 +9,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
-
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QImage>
-#include <QMimeData>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "convert/zevv_test_support.h"
 
@@ -29,10 +27,20 @@ class ZevvTest : public ::testing::Test {
     ASSERT_TRUE(dir_.IsValid());
   }
   std::string File(const std::string& name) const { return dir_.File(name); }
-  // Runs an ImageMagick or libtiff command line; the test fails when it does.
-  void Make(const std::string& command) {
-    ASSERT_EQ(RunTool(command, File("tool.log")), 0) << command << "\n"
-                                                     << ReadText(File("tool.log"));
+  // Runs an ImageMagick or libtiff tool (argv[0]) with the arguments; the
+  // test fails when it does.
+  void Make(const std::vector<std::string>& argv) {
+    ASSERT_FALSE(argv.empty());
+    ASSERT_EQ(RunPeerTool(argv[0].c_str(), {argv.begin() + 1, argv.end()}, File("tool.log")), 0)
+        << argv[0] << "\n"
+        << ReadText(File("tool.log"));
+  }
+  // The argument vector of a tool: the lists' words one after the other.
+  static std::vector<std::string> Args(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> argv;
+    for (const std::vector<std::string>& part : parts)
+      argv.insert(argv.end(), part.begin(), part.end());
+    return argv;
   }
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -46,17 +54,24 @@ TEST_F(ZevvTest, TheLibraryExportsExactlyTheTwelveFunctionsAndRefusesAWrongAcces
   EXPECT_EQ(ZevvExportName(13), nullptr);
   // Nothing of the engine is visible: the dynamic symbol table holds the
   // twelve exports and nothing else that the library defines.
-  ASSERT_EQ(
-      RunTool("nm -D --defined-only '" + LibraryPath() + "' | awk '$2 != \"A\" {print $3}' | sort",
-              File("nm.txt")),
-      0);
+  ASSERT_EQ(RunPeerTool("nm", {"-D", "--defined-only", LibraryPath()}, File("nm.txt")), 0)
+      << ReadText(File("nm.txt"));
+  // Lines "<address> <type> <name>": the names of the symbols that are not
+  // absolute (type A), sorted.
+  std::vector<std::string> names;
+  std::istringstream symbols(ReadText(File("nm.txt")));
+  for (std::string line; std::getline(symbols, line);) {
+    std::istringstream words(line);
+    std::string address, type, name;
+    if (words >> address >> type >> name && type != "A") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
   std::vector<std::string> expected(std::begin(kZevvExportNames), std::end(kZevvExportNames));
   std::sort(expected.begin(), expected.end());
-  std::string listed;
-  for (const std::string& name : expected) listed += name + "\n";
-  EXPECT_EQ(ReadText(File("nm.txt")), listed);
+  EXPECT_EQ(names, expected) << ReadText(File("nm.txt"));
 
-  Make("convert -size 40x30 xc:white -monochrome -compress Group4 '" + File("a.tif") + "'");
+  Make({"convert", "-size", "40x30", "xc:white", "-monochrome", "-compress", "Group4",
+        File("a.tif")});
   CStderrCapture messages(File("stderr.txt"));
   const char* wrong[] = {nullptr, "", "mero-zevv-rasterschnittstelle-1.9-00001",
                          "Mero-Zevv-Rasterschnittstelle-1.9-0000"};
@@ -90,15 +105,30 @@ struct TInputCase {
 };
 
 TEST_F(ZevvTest, FilesOfThePublicToolsBecomeBitmapsAndFilesAgainPixelForPixel) {
-  const std::string page =
-      "-size 203x151 xc:white -fill black -draw 'rectangle 10,10 90,60' "
-      "-draw 'circle 150,100 170,120' -density 300 -units PixelsPerInch -depth 1 ";
-  const std::string grey =
-      "-size 151x203 gradient:black-white -rotate 90 "
-      "-colorspace Gray -depth 8 -density 200 -units PixelsPerInch ";
-  const std::string colour =
-      "-size 203x151 gradient:red-blue -fill yellow -draw 'rectangle "
-      "20,20 80,70' -density 150 -units PixelsPerInch -depth 8 ";
+  const std::vector<std::string> page = {"-size",
+                                         "203x151",
+                                         "xc:white",
+                                         "-fill",
+                                         "black",
+                                         "-draw",
+                                         "rectangle 10,10 90,60",
+                                         "-draw",
+                                         "circle 150,100 170,120",
+                                         "-density",
+                                         "300",
+                                         "-units",
+                                         "PixelsPerInch",
+                                         "-depth",
+                                         "1"};
+  const std::vector<std::string> grey = {"-size",        "151x203", "gradient:black-white",
+                                         "-rotate",      "90",      "-colorspace",
+                                         "Gray",         "-depth",  "8",
+                                         "-density",     "200",     "-units",
+                                         "PixelsPerInch"};
+  const std::vector<std::string> colour = {"-size",  "203x151", "gradient:red-blue",     "-fill",
+                                           "yellow", "-draw",   "rectangle 20,20 80,70", "-density",
+                                           "150",    "-units",  "PixelsPerInch",         "-depth",
+                                           "8"};
   const TInputCase cases[] = {
       {"g4.tif", 'p', "-monochrome -compress Group4", "", 1, 11811, 0},
       {"lzw1.tif", 'p', "-monochrome -compress LZW", "", 1, 11811, 0},
@@ -115,9 +145,9 @@ TEST_F(ZevvTest, FilesOfThePublicToolsBecomeBitmapsAndFilesAgainPixelForPixel) {
   };
   for (const TInputCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string& base = c.kind == 'p' ? page : c.kind == 'g' ? grey : colour;
+    const std::vector<std::string>& base = c.kind == 'p' ? page : c.kind == 'g' ? grey : colour;
     const std::string input = File(c.name);
-    Make("convert " + base + c.options + " '" + c.prefix + input + "'");
+    Make(Args({{"convert"}, base, test_support::Words(c.options), {c.prefix + input}}));
     const std::vector<uint8_t> expected = MagickRgb(input, dir_);
     ASSERT_EQ(expected.size(), size_t{203} * 151 * 3);
 
@@ -162,11 +192,10 @@ TEST_F(ZevvTest, FilesOfThePublicToolsBecomeBitmapsAndFilesAgainPixelForPixel) {
 }
 
 TEST_F(ZevvTest, APdfPageOfImg2pdfIsReadAsItsImage) {
-  Make(
-      "convert -size 320x200 xc:white -fill black -draw 'rectangle 30,30 200,90' -density 200 "
-      "-units PixelsPerInch -monochrome -compress Group4 '" +
-      File("page.tif") + "'");
-  Make("img2pdf -o '" + File("page.pdf") + "' '" + File("page.tif") + "'");
+  Make({"convert", "-size", "320x200", "xc:white", "-fill", "black", "-draw",
+        "rectangle 30,30 200,90", "-density", "200", "-units", "PixelsPerInch", "-monochrome",
+        "-compress", "Group4", File("page.tif")});
+  Make({"img2pdf", "-o", File("page.pdf"), File("page.tif")});
   HGLOBAL dib = nullptr;
   ASSERT_EQ(Zevv().FileToDIB(File("page.pdf").c_str(), kZevAccessString, &dib), 1);
   const BITMAPINFOHEADER h = HeaderOf(dib);
@@ -271,30 +300,30 @@ TEST_F(ZevvTest, JpegQualityPcxBmpAndOnePagePdfTargets) {
   for (const auto& j : jpegs) {
     SCOPED_TRACE(j.name);
     ASSERT_EQ(Zevv().DIBToFile(File(j.name).c_str(), j.quality, kZevAccessString, dib), 1);
-    ASSERT_EQ(RunTool("identify -format '%Q' '" + File(j.name) + "'", File("q.txt")), 0);
+    ASSERT_EQ(RunPeerTool("identify", {"-format", "%Q", File(j.name)}, File("q.txt")), 0);
     EXPECT_EQ(ReadText(File("q.txt")), j.expected);
   }
   ASSERT_EQ(Zevv().DIBToFile(File("page.pdf").c_str(), "lzw", kZevAccessString, dib), 1);
-  EXPECT_EQ(RunTool("qpdf --check '" + File("page.pdf") + "'", File("qpdf.txt")), 0);
-  ASSERT_EQ(RunTool("pdfimages -list '" + File("page.pdf") + "'", File("list.txt")), 0);
+  EXPECT_EQ(RunPeerTool("qpdf", {"--check", File("page.pdf")}, File("qpdf.txt")), 0);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-list", File("page.pdf")}, File("list.txt")), 0);
   EXPECT_NE(ReadText(File("list.txt")).find(" jpeg "), std::string::npos);
   GlobalFree(dib);
 }
 
 TEST_F(ZevvTest, AMultiPageTiffTargetGetsThePageAppendedAndASinglePageOneIsReplaced) {
-  Make("convert -size 50x40 xc:white xc:black xc:gray -monochrome -compress Group4 '" +
-       File("three.tif") + "'");
+  Make({"convert", "-size", "50x40", "xc:white", "xc:black", "xc:gray", "-monochrome", "-compress",
+        "Group4", File("three.tif")});
   ASSERT_EQ(Zevv().FileImageCount(File("three.tif").c_str()), 3);
   std::vector<uint8_t> bits(static_cast<size_t>(RowBytes(30, 1) * 20), 0x0F);
   HGLOBAL dib = MakeDib(30, 20, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}}, bits);
   EXPECT_EQ(Zevv().DIBToFile(File("three.tif").c_str(), "g4", kZevAccessString, dib), 1);
   EXPECT_EQ(Zevv().FileImageCount(File("three.tif").c_str()), 4);
-  EXPECT_EQ(RunTool("tiffinfo '" + File("three.tif") + "'", File("info.txt")), 0);
-  Make("tiffcp '" + File("three.tif") + ",3' '" + File("fourth.tif") + "'");
+  EXPECT_EQ(RunPeerTool("tiffinfo", {File("three.tif")}, File("info.txt")), 0);
+  Make({"tiffcp", File("three.tif") + ",3", File("fourth.tif")});
   const std::vector<uint8_t> fourth = PeerRgb(File("fourth.tif"), dir_);
   EXPECT_TRUE(fourth == DibRgb(dib)) << FirstDifference(fourth, DibRgb(dib));
 
-  Make("convert -size 50x40 xc:white -monochrome '" + File("one.tif") + "'");
+  Make({"convert", "-size", "50x40", "xc:white", "-monochrome", File("one.tif")});
   EXPECT_EQ(Zevv().DIBToFile(File("one.tif").c_str(), "g4", kZevAccessString, dib), 1);
   EXPECT_EQ(Zevv().FileImageCount(File("one.tif").c_str()), 1);
   EXPECT_EQ(MagickRgb(File("one.tif"), dir_), DibRgb(dib));
@@ -302,17 +331,14 @@ TEST_F(ZevvTest, AMultiPageTiffTargetGetsThePageAppendedAndASinglePageOneIsRepla
 }
 
 TEST_F(ZevvTest, AMultiPagePdfOfMixedPagesPassesQpdfWithTheRightFilters) {
-  Make(
-      "convert -size 300x200 xc:white -fill black -draw 'rectangle 10,10 100,100' -density 300 "
-      "-units PixelsPerInch -monochrome -compress Group4 '" +
-      File("p1.tif") + "'");
-  Make(
-      "convert -size 200x100 gradient: -colorspace Gray -depth 8 -density 200 -units "
-      "PixelsPerInch -compress LZW '" +
-      File("p2.tif") + "'");
-  Make("convert -size 120x90 gradient:red-blue -type TrueColor '" + File("p3.png") + "'");
-  Make("convert -size 50x40 xc:white xc:black -monochrome -compress Group4 '" + File("two.tif") +
-       "'");
+  Make({"convert", "-size", "300x200", "xc:white", "-fill", "black", "-draw",
+        "rectangle 10,10 100,100", "-density", "300", "-units", "PixelsPerInch", "-monochrome",
+        "-compress", "Group4", File("p1.tif")});
+  Make({"convert", "-size", "200x100", "gradient:", "-colorspace", "Gray", "-depth", "8",
+        "-density", "200", "-units", "PixelsPerInch", "-compress", "LZW", File("p2.tif")});
+  Make({"convert", "-size", "120x90", "gradient:red-blue", "-type", "TrueColor", File("p3.png")});
+  Make({"convert", "-size", "50x40", "xc:white", "xc:black", "-monochrome", "-compress", "Group4",
+        File("two.tif")});
   // Out of order: no document open.
   EXPECT_EQ(Zevv().PdfAdd(File("p1.tif").c_str(), kZevAccessString), -21);
   EXPECT_EQ(Zevv().PdfDone(), -21);
@@ -339,19 +365,30 @@ TEST_F(ZevvTest, AMultiPagePdfOfMixedPagesPassesQpdfWithTheRightFilters) {
   EXPECT_EQ(Zevv().PdfDone(), 1);
   EXPECT_EQ(Zevv().PdfDone(), -21);
 
-  EXPECT_EQ(RunTool("qpdf --check '" + pdf + "'", File("qpdf.txt")), 0)
+  EXPECT_EQ(RunPeerTool("qpdf", {"--check", pdf}, File("qpdf.txt")), 0)
       << ReadText(File("qpdf.txt"));
   EXPECT_EQ(Zevv().FileImageCount(pdf.c_str()), 4);
-  ASSERT_EQ(RunTool("pdfimages -list '" + pdf + "' | tail -n +3 | awk '{print $1, $4, $5, $9}'",
-                    File("list.txt")),
-            0);
-  EXPECT_EQ(ReadText(File("list.txt")),
-            "1 300 200 ccitt\n2 200 100 jpeg\n3 120 90 jpeg\n4 50 40 ccitt\n");
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-list", pdf}, File("list.txt")), 0);
+  // Below its two heading lines, one line an image: its page, width,
+  // height and encoding (columns 1, 4, 5 and 9).
+  std::string images;
+  std::istringstream list(ReadText(File("list.txt")));
+  int row = 0;
+  for (std::string line; std::getline(list, line);) {
+    if (++row <= 2) continue;
+    std::istringstream in(line);
+    std::vector<std::string> column;
+    for (std::string word; in >> word;) column.push_back(word);
+    if (column.size() >= 9)
+      images += column[0] + " " + column[3] + " " + column[4] + " " + column[8] + "\n";
+  }
+  EXPECT_EQ(images, "1 300 200 ccitt\n2 200 100 jpeg\n3 120 90 jpeg\n4 50 40 ccitt\n")
+      << ReadText(File("list.txt"));
   // The bilevel page holds its source pixels (poppler's own decoding; its
   // rendering moves image edges by a pixel at any resolution).
-  ASSERT_EQ(
-      RunTool("pdfimages -f 1 -l 1 -png '" + pdf + "' '" + File("img") + "'", File("images.txt")),
-      0);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-f", "1", "-l", "1", "-png", pdf, File("img")},
+                        File("images.txt")),
+            0);
   const std::vector<uint8_t> extracted = MagickRgb(File("img-000.png"), dir_);
   const std::vector<uint8_t> source = MagickRgb(File("p1.tif"), dir_);
   EXPECT_TRUE(extracted == source) << FirstDifference(extracted, source);
@@ -359,7 +396,7 @@ TEST_F(ZevvTest, AMultiPagePdfOfMixedPagesPassesQpdfWithTheRightFilters) {
   // A document without pages still has its page tree.
   ASSERT_EQ(Zevv().PdfInit(File("empty.pdf").c_str()), 1);
   EXPECT_EQ(Zevv().PdfDone(), 1);
-  EXPECT_EQ(RunTool("qpdf --check '" + File("empty.pdf") + "'", File("qpdf2.txt")), 0);
+  EXPECT_EQ(RunPeerTool("qpdf", {"--check", File("empty.pdf")}, File("qpdf2.txt")), 0);
 }
 
 // The raw strip of a TIFF page as libtiff reads it.
@@ -425,11 +462,11 @@ TEST_F(ZevvTest, AStoredG4StripGoesIntoThePdfAsItIsAndOtherFormsAreCodedAgain) {
   ASSERT_EQ(Zevv().PdfInit(pdf.c_str()), 1);
   for (const char* page : pages) EXPECT_EQ(Zevv().PdfAdd(File(page).c_str(), kZevAccessString), 1);
   ASSERT_EQ(Zevv().PdfDone(), 1);
-  EXPECT_EQ(RunTool("qpdf --check '" + pdf + "'", File("qpdf.txt")), 0);
-  ASSERT_EQ(RunTool("pdfimages -ccitt '" + pdf + "' '" + File("raw") + "'", File("raw.txt")), 0);
+  EXPECT_EQ(RunPeerTool("qpdf", {"--check", pdf}, File("qpdf.txt")), 0);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-ccitt", pdf, File("raw")}, File("raw.txt")), 0);
   const std::vector<uint8_t> copied = test_support::ReadBinaryFile(File("raw-000.ccitt"));
   EXPECT_TRUE(copied == stored) << FirstDifference(copied, stored);
-  ASSERT_EQ(RunTool("pdfimages -png '" + pdf + "' '" + File("img") + "'", File("img.txt")), 0);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-png", pdf, File("img")}, File("img.txt")), 0);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(pages[i]);
     char name[32];
@@ -464,19 +501,16 @@ TEST_F(ZevvTest, ADamagedStoredG4StripIsNotCopiedIntoThePdf) {
   }
   EXPECT_EQ(Zevv().PdfAdd(File("one.tif").c_str(), kZevAccessString), 1);
   ASSERT_EQ(Zevv().PdfDone(), 1);
-  EXPECT_EQ(RunTool("qpdf --check '" + pdf + "'", File("qpdf.txt")), 0);
+  EXPECT_EQ(RunPeerTool("qpdf", {"--check", pdf}, File("qpdf.txt")), 0);
   EXPECT_EQ(Zevv().FileImageCount(pdf.c_str()), 1);
 }
 
 TEST_F(ZevvTest, CountAndAreaComeFromTheHeadersAlsoOfADamagedImage) {
-  Make(
-      "convert -size 2480x3508 xc:white -fill black -draw 'rectangle 100,100 2000,3000' "
-      "-density 300 -units PixelsPerInch -monochrome -compress Group4 '" +
-      File("a4.tif") + "'");
-  Make(
-      "convert -size 2480x3508 xc:white -density 300 -units PixelsPerInch -monochrome "
-      "-compress Group4 '" +
-      File("a4.tif") + "' '" + File("a4.tif") + "' '" + File("three.tif") + "'");
+  Make({"convert", "-size", "2480x3508", "xc:white", "-fill", "black", "-draw",
+        "rectangle 100,100 2000,3000", "-density", "300", "-units", "PixelsPerInch", "-monochrome",
+        "-compress", "Group4", File("a4.tif")});
+  Make({"convert", "-size", "2480x3508", "xc:white", "-density", "300", "-units", "PixelsPerInch",
+        "-monochrome", "-compress", "Group4", File("a4.tif"), File("a4.tif"), File("three.tif")});
   // Damage the image data of every page, keeping the directories.
   TIFF* tif = TIFFOpen(File("three.tif").c_str(), "r");
   ASSERT_NE(tif, nullptr);
@@ -503,17 +537,15 @@ TEST_F(ZevvTest, CountAndAreaComeFromTheHeadersAlsoOfADamagedImage) {
   EXPECT_EQ(Zevv().RasterSizeQM(File("missing.tif").c_str(), false, 200), 0.0);
 
   // Without a resolution the default counts; without both the area is 0.
-  Make("convert -size 400x300 xc:white -monochrome -units Undefined -density 0 '" +
-       File("nodpi.bmp") + "'");
+  Make({"convert", "-size", "400x300", "xc:white", "-monochrome", "-units", "Undefined", "-density",
+        "0", File("nodpi.bmp")});
   EXPECT_DOUBLE_EQ(Zevv().RasterSizeQM(File("nodpi.bmp").c_str(), false, 0), 0.0);
   EXPECT_DOUBLE_EQ(Zevv().RasterSizeQM(File("nodpi.bmp").c_str(), true, 0), 0.0625);
   EXPECT_NEAR(Zevv().RasterSizeQM(File("nodpi.bmp").c_str(), false, 100),
               (4.0 * 0.0254) * (3.0 * 0.0254), 1e-12);
   // Resolutions that differ: each side by its own.
-  Make(
-      "convert -size 600x600 xc:white -monochrome -units PixelsPerInch -density 300x150 "
-      "-compress Group4 '" +
-      File("mixed.tif") + "'");
+  Make({"convert", "-size", "600x600", "xc:white", "-monochrome", "-units", "PixelsPerInch",
+        "-density", "300x150", "-compress", "Group4", File("mixed.tif")});
   EXPECT_NEAR(Zevv().RasterSizeQM(File("mixed.tif").c_str(), false, 0),
               (600 * 0.0254 / 300) * (600 * 0.0254 / 150), 1e-12);
 }
@@ -522,16 +554,12 @@ TEST_F(ZevvTest, CountAndAreaComeFromTheHeadersAlsoOfADamagedImage) {
 // 204 x 98 dpi is its width over 204 and its height over 98 dpi, as
 // tiffinfo gives them.
 TEST_F(ZevvTest, TheAreaTakesTheResolutionAsTheFileGivesIt) {
-  Make(
-      "convert -size 400x300 xc:white -monochrome -units PixelsPerCentimeter -density 40 "
-      "-compress Group4 '" +
-      File("cm.tif") + "'");
+  Make({"convert", "-size", "400x300", "xc:white", "-monochrome", "-units", "PixelsPerCentimeter",
+        "-density", "40", "-compress", "Group4", File("cm.tif")});
   EXPECT_EQ(TiffInfoField(File("cm.tif"), "Resolution", dir_), "40, 40 pixels/cm");
   EXPECT_NEAR(Zevv().RasterSizeQM(File("cm.tif").c_str(), false, 0), 0.1 * 0.075, 1e-15);
-  Make(
-      "convert -size 1728x1145 xc:white -monochrome -units PixelsPerInch -density 204x98 "
-      "-compress Group4 '" +
-      File("fax.tif") + "'");
+  Make({"convert", "-size", "1728x1145", "xc:white", "-monochrome", "-units", "PixelsPerInch",
+        "-density", "204x98", "-compress", "Group4", File("fax.tif")});
   EXPECT_EQ(TiffInfoField(File("fax.tif"), "Resolution", dir_), "204, 98 pixels/inch");
   for (int dpi_default : {0, 200}) {
     EXPECT_NEAR(Zevv().RasterSizeQM(File("fax.tif").c_str(), false, dpi_default), 0.063850, 5e-7);
@@ -557,7 +585,7 @@ TEST_F(ZevvTest, APaletteTiffHasTheColourMapOfLibtiffsTools) {
   GlobalFree(dib);
   EXPECT_EQ(TiffInfoField(File("palette.tif"), "Photometric Interpretation", dir_),
             "palette color (RGB from colormap)");
-  ASSERT_EQ(RunTool("tiffinfo -c '" + File("palette.tif") + "'", File("map.txt")), 0);
+  ASSERT_EQ(RunPeerTool("tiffinfo", {"-c", File("palette.tif")}, File("map.txt")), 0);
   const std::string map = ReadText(File("map.txt"));
   EXPECT_NE(map.find("   1: 65535 65535 65535"), std::string::npos) << map;
   EXPECT_NE(map.find("   2: 65535 32896     0"), std::string::npos) << map;
@@ -574,7 +602,7 @@ TEST_F(ZevvTest, ABitmapWithoutResolutionGivesATiffWithoutUnit) {
   ASSERT_EQ(Zevv().DIBToFile(File("nodpi.tif").c_str(), "lzw", kZevAccessString, dib), 1);
   GlobalFree(dib);
   EXPECT_EQ(TiffInfoField(File("nodpi.tif"), "Resolution", dir_), "1, 1 (unitless)");
-  ASSERT_EQ(RunTool("identify -format '%x %y %U' '" + File("nodpi.tif") + "'", File("id.txt")), 0);
+  ASSERT_EQ(RunPeerTool("identify", {"-format", "%x %y %U", File("nodpi.tif")}, File("id.txt")), 0);
   EXPECT_EQ(ReadText(File("id.txt")), "1 1 Undefined");
   HGLOBAL back = nullptr;
   ASSERT_EQ(Zevv().FileToDIB(File("nodpi.tif").c_str(), kZevAccessString, &back), 1);
@@ -587,10 +615,25 @@ TEST_F(ZevvTest, ABitmapWithoutResolutionGivesATiffWithoutUnit) {
 // associated alpha, read by the engine's own decoder or through libtiff,
 // and PNG.
 TEST_F(ZevvTest, AlphaIsComposedOnWhiteInEveryFormat) {
-  const std::string pixels =
-      "-size 6x2 xc:'rgba(255,0,0,0.5)' -fill 'rgba(0,0,255,0.25)' -draw 'point 1,0' "
-      "-fill 'rgba(0,128,0,1)' -draw 'point 2,0' -fill 'rgba(10,20,30,0)' -draw 'point 3,0' "
-      "-alpha on -depth 8 ";
+  const std::vector<std::string> pixels = {"-size",
+                                           "6x2",
+                                           "xc:rgba(255,0,0,0.5)",
+                                           "-fill",
+                                           "rgba(0,0,255,0.25)",
+                                           "-draw",
+                                           "point 1,0",
+                                           "-fill",
+                                           "rgba(0,128,0,1)",
+                                           "-draw",
+                                           "point 2,0",
+                                           "-fill",
+                                           "rgba(10,20,30,0)",
+                                           "-draw",
+                                           "point 3,0",
+                                           "-alpha",
+                                           "on",
+                                           "-depth",
+                                           "8"};
   struct TCase {
     const char* Name;
     const char* Options;
@@ -604,9 +647,9 @@ TEST_F(ZevvTest, AlphaIsComposedOnWhiteInEveryFormat) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Make("convert " + pixels + c.Options + " '" + File(c.Name) + "'");
-    Make("convert '" + File(c.Name) +
-         "' -background white -flatten -depth 8 'rgb:" + File("flat.rgb") + "'");
+    Make(Args({{"convert"}, pixels, test_support::Words(c.Options), {File(c.Name)}}));
+    Make({"convert", File(c.Name), "-background", "white", "-flatten", "-depth", "8",
+          std::string("rgb:") + File("flat.rgb")});
     const std::string flat = ReadText(File("flat.rgb"));
     const std::vector<uint8_t> expected(flat.begin(), flat.end());
     ASSERT_EQ(expected.size(), size_t{6} * 2 * 3);
@@ -732,7 +775,7 @@ TEST_F(ZevvTest, TheFineFilterRemovesIsolatedSpecksOnly) {
 }
 
 TEST_F(ZevvTest, TheClipboardIsNotThereForTheLibrary) {
-  Make("convert -size 40x30 xc:white -monochrome '" + File("a.tif") + "'");
+  Make({"convert", "-size", "40x30", "xc:white", "-monochrome", File("a.tif")});
   CStderrCapture messages(File("stderr.txt"));
   EXPECT_EQ(Zevv().ClipboardToFile(File("b.tif").c_str(), "g4", kZevAccessString), -1);
   EXPECT_EQ(Zevv().FileToClipboard(File("a.tif").c_str(), kZevAccessString), -1);
@@ -819,10 +862,8 @@ TEST_F(ZevvTest, MissingAndForeignFilesAnswerTheReadersStatusWithoutAHandle) {
     EXPECT_EQ(dib, nullptr);
   }
   // A page whose image data is damaged gives its status and no bitmap.
-  Make(
-      "convert -size 300x200 xc:white -fill black -draw 'rectangle 10,10 200,150' -monochrome "
-      "-compress Group4 '" +
-      File("bad.tif") + "'");
+  Make({"convert", "-size", "300x200", "xc:white", "-fill", "black", "-draw",
+        "rectangle 10,10 200,150", "-monochrome", "-compress", "Group4", File("bad.tif")});
   std::vector<uint8_t> bytes = test_support::ReadBinaryFile(File("bad.tif"));
   for (size_t i = 8; i < 60 && i < bytes.size(); ++i) bytes[i] = 0;
   ASSERT_TRUE(test_support::WriteBinaryFile(File("bad.tif"), bytes));

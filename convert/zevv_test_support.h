@@ -19,12 +19,13 @@
 #include "platform/com/access_string.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/tool_test_support.h"
 
 namespace zevv_test {
 
 using test_support::CTempFolder;
 using test_support::ReadText;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 // The library's exports, bound by name through the ordinal table.
 struct TZevv {
@@ -169,7 +170,8 @@ inline std::vector<uint8_t> DibRgb(HGLOBAL dib) {
 inline std::vector<uint8_t> MagickRgb(const std::string& file, const CTempFolder& dir) {
   const std::string out = dir.File("magick.rgb");
   std::remove(out.c_str());
-  if (RunTool("convert '" + file + "[0]' -depth 8 'rgb:" + out + "'", dir.File("magick.log")) != 0)
+  if (RunPeerTool("convert", {file + "[0]", "-depth", "8", std::string("rgb:") + out},
+                  dir.File("magick.log")) != 0)
     return {};
   const std::string bytes = ReadText(out);
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -183,12 +185,11 @@ inline std::vector<uint8_t> PeerRgb(const std::string& file, const CTempFolder& 
   const std::string temp = dir.File(ext == "pcx" ? "peer.ppm" : "peer.tif");
   std::remove(temp.c_str());
   if (ext == "tif" || ext == "TIF") {
-    if (RunTool("tiff2rgba -c none '" + file + "' '" + temp + "'", dir.File("peer.log")) != 0)
-      return {};
+    if (RunPeerTool("tiff2rgba", {"-c", "none", file, temp}, dir.File("peer.log")) != 0) return {};
     return MagickRgb(temp, dir);
   }
   if (ext == "pcx") {
-    if (RunTool("pcxtoppm '" + file + "'", temp) != 0) return {};
+    if (test_support::RunPeerToolInto("pcxtoppm", "netpbm", {file}, temp, "") != 0) return {};
     return MagickRgb(temp, dir);
   }
   return MagickRgb(file, dir);
@@ -218,7 +219,7 @@ inline std::string FirstDifference(const std::vector<uint8_t>& a, const std::vec
 inline std::string TiffInfoField(const std::string& file, const std::string& field,
                                  const CTempFolder& dir) {
   const std::string out = dir.File("tiffinfo.txt");
-  RunTool("tiffinfo '" + file + "'", out);
+  RunPeerTool("tiffinfo", {file}, out);
   const std::string text = ReadText(out);
   const size_t at = text.find(field + ": ");
   if (at == std::string::npos) return {};

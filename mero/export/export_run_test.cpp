@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -392,21 +392,31 @@ TEST(ExportRun, WaitingKeepsTheWindowsAlive) {
   SetMessagePumpThread();
   Fixture f;
   FakeProgram program(0);
+  // A program that ends only after the windows have handled five timer
+  // events (the fifth leaves a file for it), and then says so: a run that
+  // stopped the windows while it waited would never see it end (the
+  // program gives up after half a minute and says nothing).
+  const QString ticked = program.bin.filePath(QStringLiteral("ticked"));
+  const QString ended = program.bin.filePath(QStringLiteral("ended"));
   const QString slow = program.bin.filePath(QStringLiteral("merolangsam"));
-  WriteBytes(slow, QByteArray("#!/bin/sh\nsleep 1\n"));
+  WriteBytes(slow,
+             QStringLiteral("#!/bin/sh\ni=0\nwhile [ ! -e '%1' ] && [ $i -lt 600 ]; do "
+                            "sleep 0.05; i=$((i+1)); done\n[ -e '%1' ] && echo fertig > '%2'\n")
+                 .arg(ticked, ended)
+                 .toUtf8());
   QFile::setPermissions(slow, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   f.prompt.answer = PromptAnswer::Yes;
   f.definition->SetProgrammStarten(TRUE);
   f.definition->SetProgramm(QStringLiteral("merolangsam"));
   int ticks = 0;
   QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-  timer.start(50);
-  QElapsedTimer clock;
-  clock.start();
+  QObject::connect(&timer, &QTimer::timeout, [&ticks, &ticked] {
+    if (++ticks == 5) WriteBytes(ticked, QByteArray("5"));
+  });
+  timer.start(20);
   EXPECT_TRUE(f.definition->RunExport());
-  EXPECT_GE(clock.elapsed(), 900) << "the run waits for the program's end";
-  EXPECT_GE(ticks, 5) << "while the windows go on handling their events";
+  EXPECT_GE(ticks, 5) << "the windows go on handling their events while the run waits";
+  EXPECT_TRUE(QFileInfo::exists(ended)) << "the run waits for the program's end";
   EXPECT_TRUE(f.prompt.errors.isEmpty());
 }
 

@@ -750,13 +750,17 @@ TEST_F(ProjectWindowTest, TheSplitterKeepsItsPlaceAndThePageItsMinimumWidth) {
 // the tree, the page's title in its band, and every control of the page
 // whole in the pane below the band, the labels with their texts.
 TEST_F(ProjectWindowTest, GrabOfTheProjectWindow) {
+  // A tree of 222 pixels leaves the page the width its controls need,
+  // whatever width an earlier test left behind.
+  window->GetSplitter()->setSizes({222, 500});
+  Pump();
   Select(t3);
   Page()->GetDlgItemAs<QAbstractButton>(kIdFett)->click();
   Pump();
   const QImage shot = ui::test::GrabToPng(window.get(), QStringLiteral("project_window"));
   const QRect item = Tree()->visualItemRect(ItemOf(t3));
-  EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(Tree()->viewport(), window.get(), item)),
-            20);
+  EXPECT_TRUE(ui::test::ShowsText(shot, ui::test::RectIn(Tree()->viewport(), window.get(), item),
+                                  ItemOf(t3)->text(0), Tree()->font()));
   const QRect title(12, 3, 200, CTreeFormView::kBandHeight - 8);
   EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(Page(), window.get(), title)), 30);
   for (QWidget* control : Page()->Controls()) {
@@ -764,7 +768,7 @@ TEST_F(ProjectWindowTest, GrabOfTheProjectWindow) {
     EXPECT_GE(control->y(), CTreeFormView::kBandHeight) << id;
     EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
     if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) {
-      EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(control, window.get())), 20) << id;
+      EXPECT_TRUE(ui::test::ShowsItsText(shot, control, window.get())) << id;
     }
   }
 }

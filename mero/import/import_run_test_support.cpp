@@ -72,10 +72,8 @@ bool WriteCsvWithPython(const QString& path, const char* rowsAsJson, QString* er
       "    csv.writer(f, delimiter=';', lineterminator='\\r\\n')"
       ".writerows(json.loads(sys.argv[2]))\n");
   int status = 0;
-  const std::string output =
-      RunTool("python3 -c " + Quoted(script.toStdString()) + " " + Quoted(path.toStdString()) +
-                  " " + Quoted(rowsAsJson) + " 2>&1",
-              &status);
+  const std::string output = RunTool(
+      {"python3", "-c", script.toStdString(), path.toStdString(), rowsAsJson}, &status, true);
   if (status == 0) return true;
   if (error) *error = QString::fromStdString(output);
   return false;

@@ -160,10 +160,10 @@ bool WriteTestTiff(const QString& path, const std::vector<CTestTiffPage>& pages)
 bool RunPublicTool(const QString& program, const QStringList& arguments, QString* output) {
   const QString path = QStandardPaths::findExecutable(program);
   if (path.isEmpty()) return false;
-  std::string command = Quoted(path.toStdString());
-  for (const QString& argument : arguments) command += " " + Quoted(argument.toStdString());
+  std::vector<std::string> argv{path.toStdString()};
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
   int status = 0;
-  const std::string text = RunTool(command, &status);
+  const std::string text = RunTool(argv, &status);
   if (output) *output = QString::fromStdString(text);
   return status == 0;
 }

@@ -129,6 +129,19 @@ double CmToPoints(double cm) {
   return cm / 2.54 * 72.0;
 }
 
+// How many pixels of the picture are darker than white by more than a
+// quarter of the grey range: what an element draws.
+qint64 InkedPixels(const QImage& image) {
+  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+  qint64 inked = 0;
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x)
+      if (row[x] < 255 - 64) ++inked;
+  }
+  return inked;
+}
+
 // How many pixels differ by more than a quarter of the grey range.
 qint64 DifferingPixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return a.width() * qint64(a.height());
@@ -163,9 +176,32 @@ TEST(LayoutPrint, TheSampleAt600DpiLooksAsStored) {
   const QImage stored(golden);
   ASSERT_FALSE(stored.isNull()) << golden.toStdString();
   // Fonts are those of fonts-dejavu-core; small differences of the
-  // rasteriser are tolerated, a moved or missing element is not.
+  // rasteriser are tolerated, a moved or missing element is not: the
+  // tolerance is a quarter of what the smallest element that the picture
+  // shows draws alone (each element drawn on a page of its own).
+  const int elements = static_cast<int>(t.layout.GetElementList()->GetSize());
+  ASSERT_GT(elements, 0);
+  qint64 smallest = -1;
+  for (int shown = 0; shown < elements; ++shown) {
+    layout_print_test::SampleLayout alone;
+    for (int i = elements - 1; i >= 0; --i) {
+      if (i == shown) continue;
+      auto* element = dynamic_cast<CPatternEntry*>(alone.layout.GetElementList()->GetAt(i));
+      ASSERT_NE(element, nullptr) << i;
+      ASSERT_TRUE(element->RemoveFromParent()) << i;
+    }
+    ASSERT_EQ(alone.layout.GetElementList()->GetSize(), 1);
+    const CLayoutDataSourceScope drawingAlone(alone.layout, &alone.owner);
+    const qint64 ink =
+        layout_print_test::InkedPixels(RenderLayoutImage(alone.layout, 600, image.size()));
+    std::printf("element %d draws %lld pixels\n", shown, static_cast<long long>(ink));
+    if (ink > 0 && (smallest < 0 || ink < smallest)) smallest = ink;
+  }
+  ASSERT_GT(smallest, 0);
   const qint64 differing = layout_print_test::DifferingPixels(image, stored);
-  EXPECT_LT(differing, image.width() * qint64(image.height()) / 500) << differing;
+  std::printf("%lld pixels differ from the stored picture (fewer than %lld may)\n",
+              static_cast<long long>(differing), static_cast<long long>(smallest / 4));
+  EXPECT_LT(differing, smallest / 4) << differing << " pixels differ";
 }
 
 TEST(LayoutPrint, PrintsToPdfWithTheTextsAtTheirPlacesOnA4) {

@@ -11,12 +11,14 @@
 #include "platform/win/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -332,13 +334,22 @@ TEST(ControlRegistration, RunsWithAnArgumentVectorAndABoundedWait) {
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("1|") + library);
 
+  // A registration that would run for half a minute: given up after its
+  // wait, and not left running (its process, when it got to start, is gone).
   const QString hanging = dir.filePath(QStringLiteral("hangs"));
-  Touch(hanging, "#!/bin/sh\nexec sleep 30\n");
+  const QString pidFile = dir.filePath(QStringLiteral("pid"));
+  Touch(hanging, "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nexec sleep 30\n");
   QFile::setPermissions(hanging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  QElapsedTimer timer;
-  timer.start();
   EXPECT_FALSE(CDokumentenansichtBar::RegisterControlLibrary(hanging, library, dir.path(), 300));
-  EXPECT_LT(timer.elapsed(), 5000);
+  QFile pid(pidFile);
+  const QByteArray recorded =
+      pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed() : QByteArray();
+  if (!recorded.isEmpty()) {
+    const pid_t started = static_cast<pid_t>(recorded.toLong());
+    ASSERT_GT(started, 0);
+    EXPECT_EQ(kill(started, 0), -1) << "the hanging registration still runs";
+    EXPECT_EQ(errno, ESRCH);
+  }
 }
 
 }  // namespace

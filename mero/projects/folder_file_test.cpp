@@ -12,6 +12,7 @@
 #include "mero/services/date_utils.h"
 #include "platform/mfc/archive.h"
 #include "platform/ui/application.h"
+#include "platform/win/file_modes_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -697,10 +698,9 @@ TEST(FolderFile, AFailedWriteIsReportedOnceAndRetriedByTheNextChange) {
   EXPECT_EQ(again->GetDokumentendatei()->GetSize(), 200);
 }
 
-// A directory that cannot be written to keeps the old file as well (not
-// for root, who may write anywhere).
+// A directory that cannot be written to keeps the old file as well (root
+// too is bound by the directory's mode here).
 TEST(FolderFile, AReadOnlyDirectoryLeavesTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   CFolderFixture f;
   ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten")));
   COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
@@ -710,7 +710,11 @@ TEST(FolderFile, AReadOnlyDirectoryLeavesTheOldFile) {
   const QString dir = f.Path(QStringLiteral("Akten"));
   ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
   folder->SetMemo(QStringLiteral("neu"));
-  EXPECT_FALSE(folder->WriteFolderFileReported());
+  {
+    const test_support::TFileModesBind modes;
+    ASSERT_TRUE(modes.Binds());
+    EXPECT_FALSE(folder->WriteFolderFileReported());
+  }
   ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   EXPECT_EQ(ReadFileBytes(file), old);
   EXPECT_EQ(f.reports.size(), 1u);

@@ -198,7 +198,7 @@ TEST_F(OrdnerDialogTest, ThePictureOfTheStorageTabShowsItsFieldsWhole) {
     QWidget* control = page->GetDlgItem(id);
     ASSERT_NE(control, nullptr) << id;
     EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
-    EXPECT_GT(ui::test::InkPixels(shot, InWindow(control)), 15) << id;
+    EXPECT_TRUE(ui::test::ShowsItsText(shot, control, window.get())) << id;
   }
   EXPECT_FALSE(page->GetDlgItem(FolderForm::kIdMemo)->isVisible());
 }

@@ -80,9 +80,9 @@ TEST_F(ProjektDialogTest, ThePictureShowsTitleLabelAndName) {
   EXPECT_TRUE(ui::test::IsShownWhole(label));
   EXPECT_TRUE(ui::test::IsShownWhole(Name()));
   EXPECT_GT(ui::test::InkPixels(shot, InWindow(page, TitleArea(page))), 30) << "Projekt";
-  EXPECT_GT(ui::test::InkPixels(shot, InWindow(label)), 30) << "  Bezeichnung:";
+  EXPECT_TRUE(ui::test::ShowsItsText(shot, label, window.get())) << "  Bezeichnung:";
   // Inside the edit's frame: its text.
-  EXPECT_GT(ui::test::InkPixels(shot, InWindow(Name(), Name()->rect().adjusted(3, 3, -3, -3))), 20);
+  EXPECT_TRUE(ui::test::ShowsItsText(shot, Name(), window.get()));
   // An empty name leaves the inside of the field blank.
   Name()->clear();
   Pump();

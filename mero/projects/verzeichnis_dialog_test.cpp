@@ -116,7 +116,9 @@ TEST_F(VerzeichnisDialogTest, ThePictureOfTheSetupTabShowsItsFieldsWhole) {
   EXPECT_GT(ui::test::InkPixels(shot, InWindow(page, TitleArea(page))), 30) << "Archiv";
   QTabBar* tabs = page->GetTabControl()->TabBar();
   for (int i = 0; i < tabs->count(); ++i)
-    EXPECT_GT(ui::test::InkPixels(shot, InWindow(tabs, tabs->tabRect(i))), 30) << i;
+    EXPECT_TRUE(ui::test::ShowsText(shot, InWindow(tabs, tabs->tabRect(i)), tabs->tabText(i),
+                                    tabs->font(), Qt::AlignCenter | Qt::TextShowMnemonic))
+        << i;
   for (int id : {DirectoryForm::kIdBezeichnungLabel, DirectoryForm::kIdBezeichnung,
                  DirectoryForm::kIdVerzeichnisLabel, DirectoryForm::kIdVerzeichnis,
                  DirectoryForm::kIdChooseFolder, DirectoryForm::kIdDateibezeichnungLabel,
@@ -127,7 +129,7 @@ TEST_F(VerzeichnisDialogTest, ThePictureOfTheSetupTabShowsItsFieldsWhole) {
     QWidget* control = page->GetDlgItem(id);
     ASSERT_NE(control, nullptr) << id;
     EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
-    EXPECT_GT(ui::test::InkPixels(shot, InWindow(control)), 15) << id;
+    EXPECT_TRUE(ui::test::ShowsItsText(shot, control, window.get())) << id;
   }
   // The memo belongs to the other tab and is not drawn.
   EXPECT_FALSE(Memo()->isVisible());

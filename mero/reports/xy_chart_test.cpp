@@ -479,9 +479,17 @@ TEST(XYChartPictureTest, SampleChartLooksAsStored) {
   const QImage stored(golden);
   ASSERT_FALSE(stored.isNull()) << golden.toStdString();
   // Arial is Liberation Sans (fonts-liberation2); small differences of the
-  // rasteriser are tolerated, a moved or missing part is not.
+  // rasteriser are tolerated, a moved or missing part is not: the smallest
+  // part the picture shows is one character of its labels, and half of the
+  // ink of the narrowest digit is the tolerance.
+  QFont label(QStringLiteral("DejaVu Sans"));
+  label.setPixelSize(16);
+  const QImage one =
+      ui::test::TextAlone(QStringLiteral("1"), label, QSize(32, 32), Qt::AlignCenter);
+  const int smallest = ui::test::InkPixels(one, one.rect());
+  ASSERT_GT(smallest, 0);
   const qint64 differing = ChartDifferingPixels(image, stored);
-  EXPECT_LT(differing, image.width() * qint64(image.height()) / 500) << differing;
+  EXPECT_LT(differing, smallest / 2) << differing << " pixels differ";
 }
 
 TEST(XYChartWindowTest, RepaintsWithoutDrawingAgainWhileNotDirty) {

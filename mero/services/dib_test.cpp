@@ -215,8 +215,7 @@ std::string Identify(const std::string& path) {
     return std::string();
   }
   int status = 0;
-  const std::string out =
-      RunTool("identify -format '%m %w %h %z' " + Quoted(path) + " 2>&1", &status);
+  const std::string out = RunTool({"identify", "-format", "%m %w %h %z", path}, &status, true);
   EXPECT_EQ(status, 0) << out;
   return out;
 }
@@ -258,9 +257,9 @@ TEST(DibTest, LoadsBmpFilesOfImageMagick) {
   for (const char* format : {"BMP3", "BMP"}) {  // 40-byte and larger headers
     const std::string path = dir / (std::string(format) + ".bmp");
     int status = 0;
-    RunTool(std::string("convert -size 6x4 xc:'rgb(200,100,50)' -type TrueColor ") + format + ":" +
-                Quoted(path) + " 2>&1",
-            &status);
+    RunTool({"convert", "-size", "6x4", "xc:rgb(200,100,50)", "-type", "TrueColor",
+             std::string(format) + ":" + path},
+            &status, true);
     ASSERT_EQ(status, 0) << format;
     CDib dib;
     ASSERT_TRUE(dib.LoadBmpFile(QString::fromStdString(path))) << format;

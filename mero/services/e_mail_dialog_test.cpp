@@ -133,7 +133,7 @@ TEST(EMailDialog, LooksWhole) {
       QWidget* control = dialog.GetDlgItem(id);
       ASSERT_NE(control, nullptr) << id;
       EXPECT_TRUE(ui::test::IsShownWhole(control)) << id;
-      EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(control, &dialog)), 20) << id;
+      EXPECT_TRUE(ui::test::ShowsItsText(shot, control, &dialog)) << id;
     }
     dialog.OnCancel();
   });

@@ -7,7 +7,6 @@
 #include "platform/ui/application.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QRegularExpression>
@@ -105,27 +104,52 @@ TEST_F(ErrorWindowTest, FieldsShowTheRecordAndOkCopiesBack) {
   EXPECT_EQ(dialog.m_strZeit, "geändert");
 }
 
+// Every caption the shown report takes, in order: the window's own title
+// changes, seen as they happen (however slowly the machine runs); the
+// time field's text as the first of them finds it filled.
+struct TCaptionRecorder : QObject {
+  QStringList captions;
+  QString time;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::WindowTitleChange) {
+      if (auto* dialog = dynamic_cast<CFehlerFensterDlg*>(object)) {
+        captions.push_back(dialog->windowTitle());
+        if (time.isEmpty() && dialog->TimeField()) time = dialog->TimeField()->text();
+      }
+    }
+    return false;
+  }
+};
+
+// The report counts down from 05 to 00 on its own ticks and then closes by
+// itself, answering 1: nobody clicks, and the captions it showed are the
+// whole countdown.
 TEST_F(ErrorWindowTest, ReportErrorClosesByItselfAndAnswersOne) {
   CFehlerFensterDlg::SetTickInterval(5);
-  QString caption;
-  QString time;
-  // Watch the window while it is up.
+  TCaptionRecorder recorder;
+  qApp->installEventFilter(&recorder);
+  // The picture of the window while it is up.
   QTimer watch;
   watch.setInterval(1);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (auto* dialog = dynamic_cast<CFehlerFensterDlg*>(QApplication::activeModalWidget())) {
-      if (time.isEmpty() && dialog->TimeField()) time = dialog->TimeField()->text();
-      caption = dialog->windowTitle();
-      if (caption.startsWith("05")) dialog->grab().save(OutputFile("error_window.png"));
-    }
+    if (auto* dialog = dynamic_cast<CFehlerFensterDlg*>(QApplication::activeModalWidget()))
+      if (dialog->windowTitle().startsWith("05"))
+        dialog->grab().save(OutputFile("error_window.png"));
   });
   watch.start();
-  QElapsedTimer elapsed;
-  elapsed.start();
   EXPECT_EQ(ReportError("Die Beschreibung des Fehlers", "Fehler beim Lesen", TRUE), 1);
-  EXPECT_LT(elapsed.elapsed(), 5000);
-  EXPECT_TRUE(caption.endsWith(" Fehler beim Lesen")) << caption.toStdString();
+  qApp->removeEventFilter(&recorder);
+  QStringList countdown;
+  for (const QString& caption : recorder.captions)
+    if (caption.endsWith(" Fehler beim Lesen") &&
+        (countdown.isEmpty() || countdown.back() != caption))
+      countdown.push_back(caption);
+  QStringList expected;
+  for (int s = 5; s >= 0; --s)
+    expected.push_back(QString("%1 Fehler beim Lesen").arg(s, 2, 10, QChar('0')));
+  EXPECT_EQ(countdown, expected) << recorder.captions.join('|').toStdString();
   // Date, one blank, time of day.
+  const QString& time = recorder.time;
   EXPECT_TRUE(time.startsWith(FormatDate(GetCurrentDateTime()).left(6))) << time.toStdString();
   EXPECT_TRUE(QRegularExpression("^\\S+ \\d\\d:\\d\\d:\\d\\d$").match(time).hasMatch())
       << time.toStdString();

@@ -11,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 
 // A folder below $TMPDIR (or /tmp) that is removed with its contents, with
 // the path forms the tests of this folder like to write.
@@ -44,31 +46,29 @@ inline bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Runs a command of a public tool and gives its standard output; *status
-// gets its exit status (127 when the tool is not installed).
-inline std::string RunTool(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = ::pclose(pipe);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+// Runs a public tool (argv[0], an absolute path or a name looked up in
+// PATH) with its arguments through the process API and gives its standard
+// output, with its standard error after it when errorsToo; *status gets
+// its exit status (127, with a failed test that names it, when the tool is
+// not installed).
+inline std::string RunTool(const std::vector<std::string>& argv, int* status,
+                           bool errorsToo = false) {
+  *status = -1;
+  if (argv.empty()) return std::string();
+  std::string scratch = (std::filesystem::temp_directory_path() / "mero-tool-XXXXXX").string();
+  const int fd = mkstemp(scratch.data());
+  if (fd < 0) return std::string();
+  close(fd);
+  const std::string tool = std::filesystem::path(argv[0]).filename().string();
+  *status = test_support::RunPeerToolInto(argv[0].c_str(), test_support::PackageOfTool(tool),
+                                          {argv.begin() + 1, argv.end()}, scratch,
+                                          errorsToo ? scratch : std::string());
+  const std::string out = ReadBytes(scratch);
+  unlink(scratch.c_str());
   return out;
 }
 
 // True when the tool can be found in PATH.
 inline bool HaveTool(const std::string& name) {
   return test_support::ToolOnPath(name.c_str());
-}
-
-// Single-quoted for the tests' own command lines.
-inline std::string Quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }

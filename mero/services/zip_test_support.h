@@ -30,7 +30,7 @@ inline bool RequireUnzip() {
 inline std::set<std::string> UnzipListing(const std::string& archive) {
   if (!RequireUnzip()) return {};
   int status = 0;
-  const std::string out = RunTool("unzip -l " + Quoted(archive) + " 2>/dev/null", &status);
+  const std::string out = RunTool({"unzip", "-l", archive}, &status);
   EXPECT_EQ(status, 0) << out;
   std::set<std::string> names;
   std::istringstream lines(out);
@@ -48,8 +48,10 @@ inline std::set<std::string> UnzipListing(const std::string& archive) {
 inline int UnzipTest(const std::string& archive, const std::string& password = std::string()) {
   if (!RequireUnzip()) return -1;
   int status = 0;
-  const std::string options = password.empty() ? std::string() : "-P " + Quoted(password) + " ";
-  RunTool("unzip -t " + options + Quoted(archive) + " >/dev/null 2>&1 </dev/null", &status);
+  std::vector<std::string> argv{"unzip", "-t"};
+  if (!password.empty()) argv.insert(argv.end(), {"-P", password});
+  argv.push_back(archive);
+  RunTool(argv, &status);
   return status;
 }
 

@@ -55,7 +55,7 @@ TEST_F(AboutBoxTest, DialogShowsTheTextsReadOnlyAndOkKeepsThem) {
     const QImage shot = ui::test::GrabToPng(dialog, QStringLiteral("about_box"));
     for (QWidget* field : {static_cast<QWidget*>(version), static_cast<QWidget*>(datum)}) {
       EXPECT_TRUE(ui::test::IsShownWhole(field));
-      EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(field, dialog)), 30);
+      EXPECT_TRUE(ui::test::ShowsItsText(shot, field, dialog));
     }
     dialog->OnOK();
   });

@@ -27,6 +27,7 @@
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/application.h"
+#include "platform/win/file_modes_test_support.h"
 #include "platform/win/process.h"
 
 #include <QApplication>
@@ -490,8 +491,11 @@ TEST_F(MainFrameCommandsTest, PurgeAsksOnceAndMovesTheMarkedFilesToTheTrash) {
   g_pMultiPageFirstDocument = first;
   g_pLastShownDocument = third;
   ASSERT_EQ(chmod(QFile::encodeName(mai->GetFolderPath()).constData(), 0500), 0);
-  const bool rootIgnoresModes = geteuid() == 0;
-  Run(ID_ERFASSEN_LOESCHEN_ENTFERNEN);
+  {
+    const test_support::TFileModesBind modes;  // root too is bound by the folder's mode
+    ASSERT_TRUE(modes.Binds());
+    Run(ID_ERFASSEN_LOESCHEN_ENTFERNEN);
+  }
   chmod(QFile::encodeName(mai->GetFolderPath()).constData(), 0700);
   EXPECT_EQ(m_prompt.MessageTexts().size(), 1);
   EXPECT_EQ(m_prompt.UnexpectedQuestions(), 0);
@@ -511,21 +515,29 @@ TEST_F(MainFrameCommandsTest, PurgeAsksOnceAndMovesTheMarkedFilesToTheTrash) {
   EXPECT_EQ(g_pMultiPageFirstDocument, nullptr);
   // The deletion shows the document before it, which becomes the last one shown.
   EXPECT_TRUE(g_pLastShownDocument == nullptr || g_pLastShownDocument == kept);
-  if (!rootIgnoresModes) {
-    EXPECT_TRUE(QFileInfo::exists(fixedFile));
-    ASSERT_EQ(mai->GetDokumentendatei()->GetSize(), 1);
-    EXPECT_EQ(
-        m_errors,
-        QStringList{QStringLiteral("Die Datei %1 kann nicht in den Papierkorb verschoben werden.")
-                        .arg(fixedFile)});
-  }
+  EXPECT_TRUE(QFileInfo::exists(fixedFile));
+  ASSERT_EQ(mai->GetDokumentendatei()->GetSize(), 1);
+  EXPECT_EQ(
+      m_errors,
+      QStringList{QStringLiteral("Die Datei %1 kann nicht in den Papierkorb verschoben werden.")
+                      .arg(fixedFile)});
   EXPECT_EQ(g_Options.GetKeineRuckfrageBeimLoschenMitBilddatei(), 0);
 
-  // Nothing left to purge asks nothing.
+  // The entry that stayed is still marked: once its folder may be changed,
+  // the next purge asks for it alone and takes its file.
   g_pShownEntry = akten;
   m_prompt.Clear();
+  m_prompt.AnswerMessage(ui::IDYES);
   Run(ID_ERFASSEN_LOESCHEN_ENTFERNEN);
-  EXPECT_TRUE(m_prompt.MessageTexts().isEmpty());
+  EXPECT_EQ(m_prompt.MessageTexts(), QStringList{PurgeQuestion(1)});
+  EXPECT_FALSE(QFileInfo::exists(fixedFile));
+  EXPECT_EQ(mai->GetDokumentendatei()->GetSize(), 0);
+
+  // Nothing left to purge asks nothing.
+  m_prompt.Clear();
+  Run(ID_ERFASSEN_LOESCHEN_ENTFERNEN);
+  EXPECT_TRUE(m_prompt.MessageTexts().isEmpty())
+      << m_prompt.MessageTexts().join(u'|').toStdString();
 }
 
 // The index is rebuilt from the project or the selected entry; showing the

@@ -97,7 +97,7 @@ void WriteTwoPageTiff(const QString& path, int document, const QString& work) {
 // checked.
 std::string ToolOutput(const char* tool, const QString& file) {
   int status = -1;
-  const std::string output = RunTool(std::string(tool) + ' ' + Quoted(file.toStdString()), &status);
+  const std::string output = RunTool({tool, file.toStdString()}, &status);
   EXPECT_EQ(status, 0) << tool;
   return output;
 }
@@ -121,11 +121,20 @@ class ViewerPanesTest : public ProgramTest {
       if (CMainFrame* frame = m_pApp->GetMainFrame()) frame->close();
     ProgramTest::TearDown();
   }
-  // Lets the frame's timer run the queued jobs.
+  // Runs the queued jobs as the frame's timer does, each due at once (a
+  // clock an hour ahead of the system's, a second more at each step, so
+  // that jobs queued by jobs come due too), in a bounded number of steps;
+  // then the events they posted.
   static void RunJobs() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    CManualTickClock later(SystemTickClock().GetTick() + 3600 * 1000);
+    CJobQueue::Instance().SetClock(&later);
+    for (int i = 0; i < 1000 && !CJobQueue::Instance().IsEmpty(); ++i) {
+      CJobQueue::Instance().Step();
+      QCoreApplication::processEvents();
+      later.Advance(1000);
+    }
+    CJobQueue::Instance().SetClock(nullptr);
+    ProcessEvents();
   }
 };
 

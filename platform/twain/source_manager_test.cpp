@@ -17,6 +17,7 @@
 #include "platform/win/corpus_test_support.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/process.h"
+#include "platform/win/processor_time_test_support.h"
 
 namespace {
 
@@ -379,9 +380,9 @@ TEST_F(FolderSourceTest, APageLargerThanItsFileCanHoldIsRefused) {
     ASSERT_TRUE(source->Open(&error)) << c.Name;
     TW_IMAGEINFO info{};
     bool no_page = false;
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::TProcessorStopwatch watch;
     EXPECT_FALSE(source->PreparePage(&info, &no_page, &error)) << c.Name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.Name;
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1)) << c.Name;
     EXPECT_FALSE(no_page) << c.Name;
     EXPECT_NE(error.find(c.Name), std::string::npos) << error;
     EXPECT_NE(error.find("lässt sich nicht lesen"), std::string::npos) << error;

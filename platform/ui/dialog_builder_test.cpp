@@ -484,7 +484,7 @@ TEST_F(DialogBuilderTest, GrabOfAllKinds) {
        {5501, 5504, 5505, 5506, 5507, 5508, 5509, 5513, int(ui::IDCANCEL), int(ui::IDOK)}) {
     QWidget* control = dialog.GetDlgItem(id);
     ASSERT_NE(control, nullptr) << id;
-    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(control, &dialog)), 15) << id;
+    EXPECT_TRUE(ui::test::ShowsItsText(shot, control, &dialog)) << id;
   }
 }
 

@@ -204,7 +204,8 @@ TEST_F(FrameWindowTest, DocumentWindowsAreTabbed) {
   for (int i = 0; i < tabs->count(); ++i) {
     EXPECT_EQ(tabs->tabText(i), i == 0 ? "Projekt1" : "Projekt2");
     EXPECT_TRUE(ui::test::IsShownWhole(tabs));
-    EXPECT_GT(ui::test::InkPixels(shot, ui::test::RectIn(tabs, &frame, tabs->tabRect(i))), 20)
+    EXPECT_TRUE(ui::test::ShowsText(shot, ui::test::RectIn(tabs, &frame, tabs->tabRect(i)),
+                                    tabs->tabText(i), tabs->font(), Qt::AlignCenter))
         << "tab " << i;
   }
 }
@@ -255,7 +256,7 @@ TEST_F(FrameWindowTest, LooksChangeTheApplicationsColours) {
   const QImage shot = ui::test::GrabToPng(&frame, QStringLiteral("frame_window_dark"));
   const QRect text = ui::test::RectIn(label, &frame);
   EXPECT_LT(ui::test::BackgroundOf(shot, text).lightness(), 80);
-  EXPECT_GT(ui::test::InkPixels(shot, text), 20) << "the label's text is drawn";
+  EXPECT_TRUE(ui::test::ShowsItsText(shot, label, &frame)) << "the label's text is drawn";
   ui::ApplyLook(ui::Look::Light);
 }
 

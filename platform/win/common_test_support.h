@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/process.h"
+
 namespace test_support {
 
 // The folder that temporary folders go below: $TMPDIR when it names an
@@ -164,23 +166,16 @@ size_t ForEachCorpusFile(const std::filesystem::path& folder, Fn&& fn) {
   return files.size();
 }
 
-// True when a public tool that a comparison test runs is installed.
+// True when a public tool that a comparison test runs is installed (an
+// executable of that name in PATH).
 inline bool ToolOnPath(const char* tool) {
-  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
+  return !FindProgramInPath(tool).empty();
 }
 
 // The whole file as bytes in a string; empty when it cannot be read.
 inline std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a command line of a test (its arguments already quoted) with its
-// output in the file `output`; returns the exit status.
-inline int RunTool(const std::string& command, const std::string& output) {
-  const std::string line = command + " >'" + output + "' 2>&1";
-  return std::system(line.c_str());
 }
 
 // While it lives, files this process writes cannot grow beyond the size:

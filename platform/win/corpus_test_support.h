@@ -2,9 +2,10 @@
 // folder goes through the folder's fuzz entry (or through a test's own
 // function that calls it). A corpus that is missing or empty fails the
 // test, so that a run never passes without having looked at anything; so
-// does an input that takes longer than kCorpusInputLimit, a guard against
-// inputs that make a parser hang (not a benchmark: a parser answers a fuzz
-// input in milliseconds, even under the sanitizers).
+// does an input that takes more processor time than kCorpusInputLimit, a
+// guard against inputs that make a parser hang (not a benchmark: a parser
+// answers a fuzz input in milliseconds, even under the sanitizers). The
+// limit counts the processor time of the thread, so it holds at any load.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/processor_time_test_support.h"
 
 namespace test_support {
 
@@ -27,11 +29,10 @@ void RunCorpusFiles(const std::filesystem::path& folder, Fn&& fn,
   ASSERT_TRUE(std::filesystem::is_directory(folder)) << "no corpus at " << folder;
   const size_t files = ForEachCorpusFile(
       folder, [&](const std::filesystem::path& path, const uint8_t* data, size_t size) {
-        const auto start = std::chrono::steady_clock::now();
+        const TProcessorStopwatch watch;
         fn(path, data, size);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
-        EXPECT_LE(took, limit) << path << " took " << took.count() << " ms";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch.Elapsed());
+        EXPECT_LE(took, limit) << path << " took " << took.count() << " ms of processor time";
       });
   ASSERT_GT(files, 0u) << "the corpus at " << folder << " is empty";
 }

@@ -6,23 +6,23 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/processor_time_test_support.h"
 
 namespace {
 
 int Quick(const uint8_t*, size_t) {
   return 0;
 }
-// An entry that takes its time over the input "slow".
+// An entry that works on the input "slow" for longer than the limit.
 int SlowOnOne(const uint8_t* data, size_t size) {
-  if (size == 4 && data[0] == 's') std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (size == 4 && data[0] == 's') test_support::SpendProcessorTime(std::chrono::milliseconds(50));
   return 0;
 }
 
-// An input that takes longer than the limit fails the run and is named; the
-// others pass.
+// An input that takes more processor time than the limit fails the run and
+// is named; the others pass.
 TEST(CorpusRunTest, InputThatTakesTooLongFails) {
   test_support::CTempFolder tmp("corpus");
   ASSERT_TRUE(tmp.IsValid());

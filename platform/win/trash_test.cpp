@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/file_modes_test_support.h"
 #include "platform/win/safe_file.h"
 #include "platform/win/win_error.h"
 
@@ -124,17 +125,20 @@ TEST_F(TrashTest, WhatCannotBeMovedStaysAndLeavesNoRecord) {
   EXPECT_FALSE(MoveFileToTrash(folder.File("ordner")));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   EXPECT_TRUE(Exists(folder.File("ordner")));
-  // A file in a folder the user may not change cannot leave it.
-  if (geteuid() != 0) {
-    ASSERT_EQ(mkdir(folder.File("fest").c_str(), 0700), 0);
-    ASSERT_TRUE(WriteFileAtomically(folder.File("fest/a.tif"), "x"));
-    chmod(folder.File("fest").c_str(), 0500);
+  // A file in a folder the user may not change cannot leave it (also when
+  // the tests run as root, who is bound by the modes here).
+  ASSERT_EQ(mkdir(folder.File("fest").c_str(), 0700), 0);
+  ASSERT_TRUE(WriteFileAtomically(folder.File("fest/a.tif"), "x"));
+  chmod(folder.File("fest").c_str(), 0500);
+  {
+    const test_support::TFileModesBind modes;
+    ASSERT_TRUE(modes.Binds());
     EXPECT_FALSE(MoveFileToTrash(folder.File("fest/a.tif")));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    chmod(folder.File("fest").c_str(), 0700);
-    EXPECT_TRUE(Exists(folder.File("fest/a.tif")));
-    EXPECT_FALSE(Exists(Trash("info/a.tif.trashinfo")));
   }
+  chmod(folder.File("fest").c_str(), 0700);
+  EXPECT_TRUE(Exists(folder.File("fest/a.tif")));
+  EXPECT_FALSE(Exists(Trash("info/a.tif.trashinfo")));
 }
 
 TEST(TrashInfoPath, OnlyUnreservedBytesStayAsTheyAre) {

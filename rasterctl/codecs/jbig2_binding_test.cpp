@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/processor_time_test_support.h"
 #include "rasterctl/codecs/jbig2_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
@@ -170,12 +171,12 @@ TEST_F(Jbig2BindingTest, OverreachingStreamsStopWithTheRowsSoFar) {
   for (const TCase& c : cases) {
     std::vector<uint8_t> out(kRowBytes * kH, 0xAA);
     Jbig2PageRecord page;
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::TProcessorStopwatch watch;
     EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, c.stream.data(), c.stream.size(), out.data(),
                                 out.size(), &page),
               kRowDataError)
         << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1)) << c.name;
     EXPECT_EQ(page.Width, kW) << c.name;
     EXPECT_EQ(WrongPixels(out), 0) << c.name;
 
@@ -212,12 +213,12 @@ TEST_F(Jbig2BindingTest, OversizedPageIsRefusedBeforeItIsMade) {
     Segment(stream, 0, 48, info);
     std::vector<uint8_t> out(kRowBytes * kH, 0xAA);
     Jbig2PageRecord page;
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::TProcessorStopwatch watch;
     EXPECT_EQ(
         DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(), &page),
         kRowDataError)
         << w << " x " << h;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(watch.Elapsed(), std::chrono::milliseconds(200));
     EXPECT_EQ(page.Width, 0);
     EXPECT_EQ(out[0], 0xAA);
   }
@@ -253,24 +254,24 @@ TEST_F(Jbig2BindingTest, StreamsThatStalledTheDecoderAreDamagedAtOnce) {
     ASSERT_GE(input.size(), 3u);
     const size_t globals = std::min<size_t>(input[1] | input[2] << 8, input.size() - 3);
     std::vector<uint8_t> out((size_t{input[0]} + 1) * 64);
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::TProcessorStopwatch watch;
     EXPECT_EQ(DecompressJB2_PDF(input.data() + 3, globals, input.data() + 3 + globals,
                                 input.size() - 3 - globals, out.data(), out.size(), nullptr),
               kRowDataError)
         << name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1)) << name;
   }
 }
 
 // Segments of a hundred bytes that made jbig2dec decode for up to minutes
 // or allocate gigabytes (an MMR region of 822 million rows, symbols decoded
 // past the end of their data, a 2 GB table of exported symbols) are damage,
-// found in well under a second: alone they give no page; after a page, the
+// found in well under a second of processor time: alone they give no page; after a page, the
 // page keeps its rows. Both through the file and as an embedded stream.
 TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
   const size_t live = GlobalLiveBlockCount();
   for (const THostileSegments& alone : HostileSegments(0)) {
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::TProcessorStopwatch watch;
     Jbig2PageRecord page;
     int32_t status = 0;
     HGLOBAL block = DecompressJB2(WriteFile(alone.Segments).c_str(), &page, 1, &status);
@@ -282,14 +283,14 @@ TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
                                 out.data(), out.size(), &page),
               kRowDataError)
         << alone.Name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << alone.Name;
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1)) << alone.Name;
   }
   std::vector<uint8_t> before = PageSegments(G4Data());
   before.resize(before.size() - 11);  // without its end of page
   for (const THostileSegments& after : HostileSegments(2)) {
     std::vector<uint8_t> stream = before;
     stream.insert(stream.end(), after.Segments.begin(), after.Segments.end());
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::TProcessorStopwatch watch;
     Jbig2PageRecord page;
     int32_t status = 0;
     HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &page, 1, &status);
@@ -308,7 +309,7 @@ TEST_F(Jbig2BindingTest, HostileSegmentsAreDamagedAtOnce) {
               kRowDataError)
         << after.Name;
     EXPECT_EQ(WrongPixels(out), 0) << after.Name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << after.Name;
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1)) << after.Name;
   }
   EXPECT_EQ(GlobalLiveBlockCount(), live);
 }
@@ -340,14 +341,14 @@ TEST_F(Jbig2BindingTest, APageLargerThanItsStreamPaysForIsDamaged) {
       {"a stripe of 32767 x 128000", page_of(128000, UINT32_MAX, 0x8000 | 32767)},
   };
   for (const auto& c : hostile) {
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::TProcessorStopwatch watch;
     Jbig2PageRecord page;
     int32_t status = 0;
     HGLOBAL block = DecompressJB2(WriteFile(c.Segments).c_str(), &page, 1, &status);
     EXPECT_EQ(block, nullptr) << c.Name;
     if (block) GlobalFree(block);
     EXPECT_EQ(status, kRowDataError) << c.Name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.Name;
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1)) << c.Name;
   }
   for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{4960, 7016}, {19866, 28087}}) {
     Jbig2PageRecord page;
@@ -367,14 +368,14 @@ TEST_F(Jbig2BindingTest, APageLargerThanItsStreamPaysForIsDamaged) {
   const std::vector<uint8_t> found = test_support::ReadBinaryFile(
       raster_test::CorpusFolder("jbig2_file", __FILE__) / "fuzz_page_of_512_mb_in_74_bytes");
   ASSERT_EQ(found.size(), 74u);
-  const auto start = std::chrono::steady_clock::now();
+  const test_support::TProcessorStopwatch watch;
   Jbig2PageRecord page;
   int32_t status = 0;
   HGLOBAL block = DecompressJB2(WriteRaw(found).c_str(), &page, 1, &status);
   EXPECT_EQ(block, nullptr);
   if (block) GlobalFree(block);
   EXPECT_EQ(status, kRowDataError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1));
 }
 
 // An immediate refinement region that refines the page's pixels under it

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/file_modes_test_support.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
@@ -104,12 +105,14 @@ TEST_F(RasterFilesTest, CheckTargetFileReportsFullDiskAndWriteProtection) {
   EXPECT_EQ(CheckTargetFile(Path("missing/x.tif"), 10, true), kRasterWriteProtected);
   EXPECT_EQ(CheckTargetFile("/proc/x.tif", 0, true),
             kRasterWriteProtected);  // no file can be made there, not even by root
-  if (geteuid() != 0) {
-    fs::create_directory(Path("ro"));
-    chmod(Path("ro").c_str(), 0500);
+  fs::create_directory(Path("ro"));
+  chmod(Path("ro").c_str(), 0500);
+  {
+    const test_support::TFileModesBind modes;  // root too is refused here
+    ASSERT_TRUE(modes.Binds());
     EXPECT_EQ(CheckTargetFile(Path("ro/x.tif"), 10, true), kRasterWriteProtected);
-    chmod(Path("ro").c_str(), 0700);
   }
+  chmod(Path("ro").c_str(), 0700);
 }
 
 TEST_F(RasterFilesTest, FileHeadReadsTheFirstBytesOfPlainFilesOnly) {

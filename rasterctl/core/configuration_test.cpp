@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/file_modes_test_support.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/temp_folder_test_support.h"
@@ -105,14 +106,15 @@ TEST_F(RasterConfigTest, SaveAndLoadRoundTripWithRecentFiles) {
 }
 
 TEST_F(RasterConfigTest, ReadOnlyLibraryFolderUsesAppData) {
-  // Root writes into read-only folders; /proc takes no files from anyone.
-  std::string lib = dir + "/lib";
-  if (geteuid() == 0)
-    lib = "/proc";
-  else
-    fs::permissions(lib, fs::perms::owner_read | fs::perms::owner_exec);
+  // The folder's mode binds root too here.
+  const std::string lib = dir + "/lib";
+  fs::permissions(lib, fs::perms::owner_read | fs::perms::owner_exec);
   TRasterEngine engine;
-  StartRasterConfiguration(engine, lib);
+  {
+    const test_support::TFileModesBind modes;
+    ASSERT_TRUE(modes.Binds());
+    StartRasterConfiguration(engine, lib);
+  }
   EXPECT_EQ(engine.ConfigFolder, engine.AppDataFolder);
   EXPECT_EQ(engine.ConfigFileName, engine.AppDataFolder + "zev.cfg");
   EXPECT_FALSE(fs::exists(lib + "/zev.$$$"));

@@ -23,6 +23,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/win/codepage.h"
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/batch_log.h"
@@ -48,7 +49,7 @@ namespace batch_commands_test {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 bool WriteText(const std::string& path, const std::string& text) {
   return test_support::WriteBinaryFile(path, text.data(), text.size());
@@ -172,12 +173,12 @@ TEST_F(BatchCommandsTest, ASavedBatchIsLoadedAndRunOverTheFolder) {
   const std::string log = ReadText(dst + "/" + kBatchLogName);
   EXPECT_NE(log.find("Batch Errors: 0"), std::string::npos) << log;
   const std::string out = folder.File("tool.txt");
-  ASSERT_EQ(RunTool("tiffinfo '" + dst + "/A_a.tif'", out), 0) << ReadText(out);
+  ASSERT_EQ(RunPeerTool("tiffinfo", {dst + "/A_a.tif"}, out), 0) << ReadText(out);
   EXPECT_NE(ReadText(out).find("Image Width: 150 Image Length: 200"), std::string::npos)
       << ReadText(out);
-  ASSERT_EQ(RunTool("tiffinfo '" + dst + "/A_b.tif'", out), 0) << ReadText(out);
-  ASSERT_EQ(RunTool("qpdf --check '" + dst + "/A_a.pdf'", out), 0) << ReadText(out);
-  ASSERT_EQ(RunTool("qpdf --check '" + dst + "/A_b.pdf'", out), 0) << ReadText(out);
+  ASSERT_EQ(RunPeerTool("tiffinfo", {dst + "/A_b.tif"}, out), 0) << ReadText(out);
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", dst + "/A_a.pdf"}, out), 0) << ReadText(out);
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", dst + "/A_b.pdf"}, out), 0) << ReadText(out);
   // The definition stays for the next run.
   EXPECT_EQ(RasterEngine().RasterSettings.Batch.Prefix, "A_");
   EXPECT_NE(RasterEngine().RasterSettings.Batch.Steps[2], 0);

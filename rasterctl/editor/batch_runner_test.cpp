@@ -12,6 +12,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/process.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/batch_log.h"
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 class BatchRunnerTest : public ::testing::Test {
  protected:
@@ -78,7 +79,7 @@ class BatchRunnerTest : public ::testing::Test {
   // The number of pages tiffinfo finds, -1 when it refuses the file.
   int TiffPages(const std::string& file) {
     const std::string out = folder.File("tiffinfo.txt");
-    if (RunTool("tiffinfo '" + file + "'", out) != 0) return -1;
+    if (RunPeerTool("tiffinfo", {file}, out) != 0) return -1;
     const std::string text = ReadText(out);
     int n = 0;
     for (size_t at = 0; (at = text.find("TIFF Directory at offset", at)) != std::string::npos; ++at)
@@ -87,7 +88,7 @@ class BatchRunnerTest : public ::testing::Test {
   }
   std::string TiffInfo(const std::string& file) {
     const std::string out = folder.File("tiffinfo.txt");
-    RunTool("tiffinfo '" + file + "'", out);
+    RunPeerTool("tiffinfo", {file}, out);
     return ReadText(out);
   }
 
@@ -201,7 +202,7 @@ TEST_F(BatchRunnerTest, LogRecordsFilesStepsOutputsAndErrors) {
   EXPECT_EQ(TiffPages(Dst("a.tif")), 1);
   // "Löschen" left a white page: ImageMagick finds its mean at white.
   const std::string mean = folder.File("mean.txt");
-  ASSERT_EQ(RunTool("convert '" + Dst("a.tif") + "' -format '%[fx:mean]' info:", mean), 0);
+  ASSERT_EQ(RunPeerTool("convert", {Dst("a.tif"), "-format", "%[fx:mean]", "info:"}, mean), 0);
   EXPECT_EQ(ReadText(mean), "1");
 }
 
@@ -263,8 +264,8 @@ TEST_F(BatchRunnerTest, MultiPagePdfHoldsEveryPage) {
   ASSERT_EQ(Run(job), 1);
   EXPECT_EQ(errors, 0) << Log();
   const std::string out = folder.File("q.txt");
-  ASSERT_EQ(RunTool("qpdf --check '" + Dst("Mappe.pdf") + "'", out), 0) << ReadText(out);
-  ASSERT_EQ(RunTool("pdfimages -list '" + Dst("Mappe.pdf") + "'", out), 0);
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", Dst("Mappe.pdf")}, out), 0) << ReadText(out);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-list", Dst("Mappe.pdf")}, out), 0);
   std::istringstream in(ReadText(out));
   int rows = 0;
   for (std::string line; std::getline(in, line);) ++rows;
@@ -363,11 +364,13 @@ TEST_F(BatchRunnerTest, RoomPolygonDxfWritesADxfPerFileInFmMode) {
   // No raster is written: the step has no per-file output.
   EXPECT_FALSE(fs::exists(Dst("a.tif")));
   const std::string out = folder.File("ezdxf.txt");
-  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import sys, ezdxf; "
-                    "sys.exit(ezdxf.readfile(sys.argv[1]).audit().has_errors)\" '" +
-                        Dst("a.dxf") + "'",
-                    out),
-            0)
+  EXPECT_EQ(
+      RunPeerTool(
+          "/usr/bin/python3",
+          {"-c", "import sys, ezdxf; sys.exit(ezdxf.readfile(sys.argv[1]).audit().has_errors)",
+           Dst("a.dxf")},
+          out),
+      0)
       << ReadText(out);
   VectorState(RasterEngine()).Digitizer.Mode = 0;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/ui/prompt.h"
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -21,7 +22,7 @@
 namespace {
 
 using test_support::ReadText;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 // A DXF file of lines (x1, y1, x2, y2 in metres) on layer "0".
 std::string DxfOfLines(const std::vector<std::array<double, 4>>& lines) {
@@ -47,7 +48,7 @@ class EditorPdfTest : public editor_test::EditorFixture {
   // The lines of "pdfimages -list" after its two header lines.
   std::vector<std::string> Images(const std::string& pdf) {
     const std::string out = File("list.txt");
-    EXPECT_EQ(RunTool("pdfimages -list '" + pdf + "'", out), 0) << ReadText(out);
+    EXPECT_EQ(RunPeerTool("pdfimages", {"-list", pdf}, out), 0) << ReadText(out);
     std::istringstream in(ReadText(out));
     std::vector<std::string> rows;
     int n = 0;
@@ -90,7 +91,7 @@ TEST_F(EditorPdfTest, RendersRasterAndVectorsAtHalfScaleAndKeepsTheClipboard) {
 
   ASSERT_EQ(e.SaveAsPDF(File("page.pdf")), 1) << RasterEngine().LastMessageText;
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("the user's text"));
-  ASSERT_EQ(RunTool("qpdf --check '" + File("page.pdf") + "'", File("q.txt")), 0)
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", File("page.pdf")}, File("q.txt")), 0)
       << ReadText(File("q.txt"));
   const std::vector<std::string> images = Images(File("page.pdf"));
   ASSERT_EQ(images.size(), 1u);
@@ -102,8 +103,8 @@ TEST_F(EditorPdfTest, RendersRasterAndVectorsAtHalfScaleAndKeepsTheClipboard) {
   EXPECT_EQ(colour, "rgb");
 
   // The vector shows in the page's pixels.
-  ASSERT_EQ(RunTool("pdftoppm -r 150 -singlefile '" + File("page.pdf") + "' '" + File("back") + "'",
-                    File("ppm.txt")),
+  ASSERT_EQ(RunPeerTool("pdftoppm", {"-r", "150", "-singlefile", File("page.pdf"), File("back")},
+                        File("ppm.txt")),
             0);
   std::ifstream ppm(File("back.ppm"), std::ios::binary);
   std::string magic;
@@ -172,7 +173,7 @@ TEST_F(EditorPdfTest, DxfImportBuildsTheRasterUnderAFreeName) {
   EXPECT_EQ(e.LayerVectors->Count(), 2);
   EXPECT_EQ(e.LayerVectors->XMin, 0);
   const std::string out = File("tiffinfo.txt");
-  ASSERT_EQ(RunTool("tiffinfo '" + File("plan_FM_1.tif") + "'", out), 0) << ReadText(out);
+  ASSERT_EQ(RunPeerTool("tiffinfo", {File("plan_FM_1.tif")}, out), 0) << ReadText(out);
   EXPECT_NE(ReadText(out).find("CCITT Group 4"), std::string::npos);
 }
 

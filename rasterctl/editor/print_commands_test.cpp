@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -22,7 +23,7 @@
 namespace {
 
 using test_support::ReadText;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 // A page of the PDF as rows of grey values.
 struct TGreyPage {
@@ -56,10 +57,9 @@ class PrintCommandsTest : public editor_test::EditorFixture {
   TGreyPage Render(const std::string& pdf) {
     TGreyPage page;
     const std::string out = folder.File("ppm.txt");
-    EXPECT_EQ(
-        RunTool("pdftoppm -r 100 -gray -singlefile '" + pdf + "' '" + folder.File("page") + "'",
-                out),
-        0)
+    EXPECT_EQ(RunPeerTool("pdftoppm",
+                          {"-r", "100", "-gray", "-singlefile", pdf, folder.File("page")}, out),
+              0)
         << ReadText(out);
     std::ifstream in(folder.File("page.pgm"), std::ios::binary);
     std::string magic;
@@ -113,7 +113,7 @@ TEST_F(PrintCommandsTest, PageFitsThePaperWithRasterAndVectors) {
   TPrintSettings settings;
   settings.VectorWidth = 5;
   ASSERT_EQ(PrintToDevice(e, printer, settings, false), 1);
-  ASSERT_EQ(RunTool("qpdf --check '" + pdf + "'", folder.File("q.txt")), 0)
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", pdf}, folder.File("q.txt")), 0)
       << ReadText(folder.File("q.txt"));
   const TGreyPage page = Render(pdf);
   ASSERT_GT(page.Width, 700);
@@ -260,7 +260,7 @@ TEST_F(PrintDialogTest, PrintsToPdfWithTheDialogsChoices) {
   EXPECT_TRUE(PrintSettings().FileName);
   EXPECT_EQ(PrintSettings().FontSize, 40);
   EXPECT_EQ(PrintSettings().Position, 4);
-  ASSERT_EQ(RunTool("pdfinfo '" + pdf + "'", folder.File("info.txt")), 0)
+  ASSERT_EQ(RunPeerTool("pdfinfo", {pdf}, folder.File("info.txt")), 0)
       << ReadText(folder.File("info.txt"));
   const std::string info = ReadText(folder.File("info.txt"));
   const size_t pages = info.find("Pages:");

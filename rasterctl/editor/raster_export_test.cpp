@@ -11,6 +11,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/process.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/editor_test_support.h"
@@ -23,7 +24,7 @@
 namespace {
 
 using test_support::ReadText;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 class RasterExportTest : public editor_test::EditorFixture {
  protected:
@@ -47,7 +48,7 @@ class RasterExportTest : public editor_test::EditorFixture {
   }
   std::string TiffTag(const std::string& file, const std::string& tag) {
     const std::string out = File("tiffinfo.txt");
-    if (RunTool("tiffinfo '" + file + "'", out) != 0) return "(unreadable)";
+    if (RunPeerTool("tiffinfo", {file}, out) != 0) return "(unreadable)";
     std::istringstream in(ReadText(out));
     for (std::string line; std::getline(in, line);)
       if (line.find(tag) != std::string::npos) return line;
@@ -122,7 +123,7 @@ TEST_F(RasterExportTest, ExportToNewTiffRenamesTheRasterButPdfDoesNot) {
   e.Export1Click(false);
   ASSERT_EQ(e.LastStatus, 1) << RasterEngine().LastMessageText;
   EXPECT_EQ(raster->GetFileName(), File("page.tif"));
-  ASSERT_EQ(RunTool("qpdf --check '" + File("copy.pdf") + "'", File("q.txt")), 0)
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", File("copy.pdf")}, File("q.txt")), 0)
       << ReadText(File("q.txt"));
 
   // The dialog started in the export folder with the name in lower case.
@@ -205,7 +206,7 @@ TEST_F(RasterExportTest, DxfExportWritesDigitisedVectorsAndUsesPendingTargetOnce
       "assert not doc.audit().has_errors\n"
       "print(len(doc.modelspace().query('LINE')))\n";
   const std::string out = File("ezdxf.txt");
-  ASSERT_EQ(RunTool("/usr/bin/python3 -c \"" + script + "\" '" + File("pending.dxf") + "'", out), 0)
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {"-c", script, File("pending.dxf")}, out), 0)
       << ReadText(out);
   EXPECT_EQ(ReadText(out), "1\n");
 

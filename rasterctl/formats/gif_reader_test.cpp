@@ -32,9 +32,9 @@ TEST_F(GifScanTest, ImageMagickGifsLoadWithItsPixels) {
   ASSERT_TRUE(Magick("-colors 64 -interlace GIF", Path("interlaced.gif")));
   ASSERT_TRUE(Magick("-crop 20x11+3+4 +repage -negate", Path("f1.ppm")));
   ASSERT_TRUE(Magick("-crop 9x7+0+0 +repage -monochrome", Path("f2.pbm")));
-  ASSERT_TRUE(Shell("convert -comment hallo -delay 10 " + Quote(Path("src.ppm")) +
-                    " -colors 32 -page +5+3 " + Quote(Path("f1.ppm")) + " -page +2+1 " +
-                    Quote(Path("f2.pbm")) + " " + Quote(Path("frames.gif"))));
+  ASSERT_TRUE(RunPeer({"convert", "-comment", "hallo", "-delay", "10", Path("src.ppm"), "-colors",
+                       "32", "-page", "+5+3", Path("f1.ppm"), "-page", "+2+1", Path("f2.pbm"),
+                       Path("frames.gif")}));
   struct Case {
     std::string file;
     int frames;
@@ -242,9 +242,9 @@ TEST(GifPeerTest, ImageMagickGifsDecodeToItsPixels) {
   };
   for (const auto& c : cases) {
     const std::string gif = dir.File(std::string(c.name) + ".gif");
-    ASSERT_TRUE(Shell(std::string("convert -seed 7 ") + c.args + " " + Quote(gif))) << c.name;
+    ASSERT_TRUE(RunPeer(WithOptions({"convert", "-seed", "7"}, c.args, {gif}))) << c.name;
     Bytes rgb;
-    ASSERT_TRUE(Shell("convert " + Quote(gif) + " -depth 8 rgb:-", &rgb)) << c.name;
+    ASSERT_TRUE(RunPeer({"convert", gif, "-depth", "8", "rgb:-"}, &rgb)) << c.name;
     TGifFile g;
     ASSERT_TRUE(ParseGif(test_support::ReadBinaryFile(gif), g)) << c.name;
     ASSERT_EQ(rgb.size(), size_t(g.width) * g.height * 3) << c.name;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/global_memory.h"
+#include "platform/win/processor_time_test_support.h"
 #include "rasterctl/codecs/jbig2_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/formats/raster_reader.h"
@@ -91,9 +92,9 @@ TEST_F(Jbig2ScanTest, HostileSegmentsAfterThePageAreDamageFoundAtOnce) {
     Bytes segments = jbig2_test::PageSegments(jbig2_test::G4Data());
     segments.resize(segments.size() - 11);  // the end of the page goes
     segments.insert(segments.end(), hostile.Segments.begin(), hostile.Segments.end());
-    const auto start = std::chrono::steady_clock::now();
+    const test_support::TProcessorStopwatch watch;
     const TLoaded loaded = Load(Write("hostile.jb2", jbig2_test::FileOf(segments)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << hostile.Name;
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1)) << hostile.Name;
     EXPECT_EQ(loaded.image_status, 1) << hostile.Name;
     EXPECT_EQ(loaded.decode_status, kRasterUnusualTiff) << hostile.Name;
     ASSERT_EQ(loaded.rgb.size(), size_t{kJw} * kJh * 3) << hostile.Name;

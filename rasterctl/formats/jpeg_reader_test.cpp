@@ -156,11 +156,9 @@ TEST_F(JpegScanTest, ResolutionFromExifAndPhotoshopBlocks) {
   for (const Case& c : cases) {
     const std::string file = Write(c.name, c.file);
     Bytes density;
-    ASSERT_TRUE(
-        Shell("identify -units PixelsPerInch -format '%[fx:round(resolution.x)] "
-              "%[fx:round(resolution.y)]' " +
-                  Quote(file),
-              &density));
+    ASSERT_TRUE(RunPeer({"identify", "-units", "PixelsPerInch", "-format",
+                         "%[fx:round(resolution.x)] %[fx:round(resolution.y)]", file},
+                        &density));
     EXPECT_EQ(std::string(density.begin(), density.end()),
               std::to_string(c.x) + " " + std::to_string(c.y))
         << c.name;

@@ -213,11 +213,9 @@ TEST_F(PngScanTest, ResolutionComesFromThePhysicalPixelSize) {
   NEED_MAGICK();
   ASSERT_TRUE(Magick("-units PixelsPerInch -density 300x200", Path("dpi.png")));
   Bytes density;
-  ASSERT_TRUE(
-      Shell("identify -units PixelsPerInch -format '%[fx:round(resolution.x)] "
-            "%[fx:round(resolution.y)]' " +
-                Quote(Path("dpi.png")),
-            &density));
+  ASSERT_TRUE(RunPeer({"identify", "-units", "PixelsPerInch", "-format",
+                       "%[fx:round(resolution.x)] %[fx:round(resolution.y)]", Path("dpi.png")},
+                      &density));
   EXPECT_EQ(std::string(density.begin(), density.end()), "300 200");
   TRaster raster(Path("dpi.png"), 0);
   EXPECT_EQ(raster.Image()->XDpi(), 300);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/formats/scan_test_support.h"
 
 namespace scan_test {
@@ -20,44 +21,48 @@ namespace scan_test {
 // Peer tools.
 
 inline bool OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::string rest = path;
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find(':', start);
-    if (end == std::string::npos) end = rest.size();
-    const std::filesystem::path candidate =
-        std::filesystem::path(rest.substr(start, end - start)) / tool;
-    if (!candidate.empty() && access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
+  return test_support::ToolOnPath(tool.c_str());
+}
+
+// Runs a public tool (argv[0]) with an argument vector, its standard
+// output into *output (when given; else discarded), its standard error
+// discarded; true when it ended with 0.
+inline bool RunPeer(const std::vector<std::string>& argv, Bytes* output = nullptr) {
+  if (argv.empty()) return false;
+  std::string scratch;
+  if (output) {
+    scratch = (std::filesystem::temp_directory_path() / "mero-scan-XXXXXX").string();
+    const int fd = mkstemp(scratch.data());
+    if (fd < 0) return false;
+    close(fd);
   }
-  return false;
+  const int code =
+      test_support::RunPeerToolInto(argv[0].c_str(), test_support::PackageOfTool(argv[0]),
+                                    {argv.begin() + 1, argv.end()}, scratch, "");
+  if (output) {
+    *output = test_support::ReadBinaryFile(scratch);
+    unlink(scratch.c_str());
+  }
+  return code == 0;
 }
 
-inline std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-inline bool Shell(const std::string& command, Bytes* output = nullptr) {
-  FILE* p = popen((command + (output ? "" : " >/dev/null") + " 2>/dev/null").c_str(), "r");
-  if (!p) return false;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-    if (output) output->insert(output->end(), buffer, buffer + n);
-  return pclose(p) == 0;
+// The tool's arguments: the words of Options between the first and the
+// last (see test_support::Words).
+inline std::vector<std::string> WithOptions(std::vector<std::string> first,
+                                            const std::string& options,
+                                            const std::vector<std::string>& last) {
+  for (const std::string& word : test_support::Words(options)) first.push_back(word);
+  first.insert(first.end(), last.begin(), last.end());
+  return first;
 }
 
 // ImageMagick's reading of a file (one frame of it), as 8-bit RGB on white.
 inline Bytes MagickRgb(const std::string& file, int frame = -1) {
   Bytes out;
   const std::string name = frame < 0 ? file : file + "[" + std::to_string(frame) + "]";
-  Shell("convert " + Quote(name) +
-            " +repage -background white -alpha remove -alpha off -depth 8 rgb:-",
-        &out);
+  RunPeer({"convert", name, "+repage", "-background", "white", "-alpha", "remove", "-alpha", "off",
+           "-depth", "8", "rgb:-"},
+          &out);
   return out;
 }
 
@@ -66,10 +71,12 @@ inline Bytes MagickRgb(const std::string& file, int frame = -1) {
 // (width x height x 3 each). Empty pictures when the output is short.
 inline std::vector<Bytes> MagickRgbAll(const std::vector<std::string>& names,
                                        const std::vector<size_t>& sizes) {
-  std::string command = "convert";
-  for (const std::string& name : names) command += " " + Quote(name);
+  std::vector<std::string> argv{"convert"};
+  argv.insert(argv.end(), names.begin(), names.end());
+  argv.insert(argv.end(), {"+repage", "-background", "white", "-alpha", "remove", "-alpha", "off",
+                           "-depth", "8", "rgb:-"});
   Bytes out;
-  Shell(command + " +repage -background white -alpha remove -alpha off -depth 8 rgb:-", &out);
+  RunPeer(argv, &out);
   std::vector<Bytes> pictures(names.size());
   size_t at = 0;
   for (size_t i = 0; i < names.size() && at + sizes[i] <= out.size(); at += sizes[i], ++i)
@@ -103,7 +110,7 @@ class ScanFixture : public ::testing::Test {
   // convert src.ppm <options> <output>; false when it failed.
   static bool Magick(const std::string& options, const std::string& output,
                      const std::string& input = "src.ppm") {
-    return Shell("convert " + Quote(Path(input)) + " " + options + " " + Quote(output));
+    return RunPeer(WithOptions({"convert", Path(input)}, options, {output}));
   }
   static std::string Write(const std::string& name, const Bytes& data) {
     test_support::WriteBinaryFile(Path(name), data);

@@ -498,10 +498,8 @@ TEST_F(TRasterFixture, FloatingPointSamplesAreRefused) {
     const std::string path = Path("float-rgb.tif");
     // ImageMagick warns about a tag of its own writing and fails; the file
     // is written.
-    scan_test::Shell(
-        "convert -size 20x10 gradient:red-blue -depth 32 -define "
-        "quantum:format=floating-point -compress none " +
-        scan_test::Quote(path));
+    scan_test::RunPeer({"convert", "-size", "20x10", "gradient:red-blue", "-depth", "32", "-define",
+                        "quantum:format=floating-point", "-compress", "none", path});
     ASSERT_TRUE(std::filesystem::exists(path));
     files.push_back(path);
   }

@@ -210,10 +210,12 @@ class RasterOpsTest : public TEngineFolderTest {
     const std::string in = File("in" + ext), result = File("out" + ext);
     EXPECT_TRUE(ops_test::WritePnm(in, ops_test::PixelsOf(raster), bilevel));
     std::remove(result.c_str());
-    const std::string command = "convert '" + in + "' " + options + " '" + result + "'";
-    EXPECT_EQ(test_support::RunTool(command, File("magick.log")), 0)
-        << command << ": " << test_support::ReadText(File("magick.log"));
-    EXPECT_TRUE(ops_test::ReadPnm(result, out)) << command;
+    std::vector<std::string> args{in};
+    for (const std::string& option : test_support::Words(options)) args.push_back(option);
+    args.push_back(result);
+    EXPECT_EQ(test_support::RunPeerTool("convert", args, File("magick.log")), 0)
+        << options << ": " << test_support::ReadText(File("magick.log"));
+    EXPECT_TRUE(ops_test::ReadPnm(result, out)) << options;
     return true;
   }
 };

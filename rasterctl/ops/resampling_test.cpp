@@ -178,11 +178,13 @@ TEST_F(RasterOpsTest, BilevelTurnsAgreeWithImageMagick) {
     auto r = Make(400, 300, 1, Drawing);
     const std::string in = File("in.pbm"), out = File("out.pgm");
     ASSERT_TRUE(ops_test::WritePnm(in, PixelsOf(*r), true));
-    char command[256];
-    std::snprintf(command, sizeof command,
-                  "convert '%s' -background white -rotate %.2f -depth 8 '%s'", in.c_str(), -angle,
-                  out.c_str());
-    ASSERT_EQ(test_support::RunTool(command, File("magick.log")), 0);
+    char turn[32];
+    std::snprintf(turn, sizeof turn, "%.2f", -angle);
+    ASSERT_EQ(test_support::RunPeerTool(
+                  "convert", {in, "-background", "white", "-rotate", turn, "-depth", "8", out},
+                  File("magick.log")),
+              0)
+        << test_support::ReadText(File("magick.log"));
     TPixels theirs;
     ASSERT_TRUE(ops_test::ReadPnm(out, theirs));
     for (uint8_t& v : theirs.Values) v = v < 128 ? 0 : 255;

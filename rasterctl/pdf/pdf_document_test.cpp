@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,12 @@ TEST_F(PdfReaderTest, PageTrees) {
       b.Save(File(c.name));
       EXPECT_EQ(Open(File(c.name)), 2) << c.name;
       EXPECT_GE(list_->LoadPage(1), 0) << c.name;
-      if (RunQuiet("pdfinfo -v") == 0) {
-        EXPECT_EQ(RunQuiet("pdfinfo " + File(c.name) + " | grep -q '^Pages: *2$'"), 0) << c.name;
+      if (test_support::ToolOnPath("pdfinfo")) {
+        std::istringstream info(test_support::PeerToolOutput("pdfinfo", {File(c.name)}));
+        std::string pages;
+        for (std::string line; std::getline(info, line);)
+          if (line.rfind("Pages:", 0) == 0) pages = line.substr(line.find_first_not_of(" ", 6));
+        EXPECT_EQ(pages, "2") << c.name;
       }
     }
   }

@@ -81,12 +81,20 @@ class PdfPeerImagesTest : public PdfReaderTest {
                              const std::string& body, const std::string& before = "") {
     const std::string ps = File(name + ".ps"), pdf = File(name + ".pdf");
     std::ofstream(ps) << body << "\nshowpage\n";
-    const std::string command =
-        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=" +
-        std::to_string(width) + " -dDEVICEHEIGHTPOINTS=" + std::to_string(height) +
-        " -dFIXEDMEDIA" + kKeepImages + " -o '" + pdf + "'" +
-        (before.empty() ? "" : " -c '" + before + "'") + " -f '" + ps + "'";
-    EXPECT_EQ(RunQuiet(command), 0) << command;
+    std::vector<std::string> argv{"gs",
+                                  "-q",
+                                  "-dNOPAUSE",
+                                  "-dBATCH",
+                                  "-dSAFER",
+                                  "-sDEVICE=pdfwrite",
+                                  "-dDEVICEWIDTHPOINTS=" + std::to_string(width),
+                                  "-dDEVICEHEIGHTPOINTS=" + std::to_string(height),
+                                  "-dFIXEDMEDIA"};
+    for (const std::string& option : test_support::Words(kKeepImages)) argv.push_back(option);
+    argv.insert(argv.end(), {"-o", pdf});
+    if (!before.empty()) argv.insert(argv.end(), {"-c", before});
+    argv.insert(argv.end(), {"-f", ps});
+    EXPECT_EQ(RunQuiet(argv), 0) << name;
     return pdf;
   }
 
@@ -430,8 +438,8 @@ TEST_F(PdfPeerImagesTest, SixteenBitSamplesKeepTheirHighByte) {
           << Text(samples);
       const std::string png = File(std::string(c.name) + ".png");
       const std::string pdf = File(std::string(c.name) + "-img2pdf.pdf");
-      ASSERT_EQ(RunQuiet("convert '" + pnm + "' -depth 16 '" + png + "'"), 0);
-      ASSERT_EQ(RunQuiet("img2pdf -o '" + pdf + "' '" + png + "'"), 0);
+      ASSERT_EQ(RunQuiet({"convert", pnm, "-depth", "16", png}), 0);
+      ASSERT_EQ(RunQuiet({"img2pdf", "-o", pdf, png}), 0);
       ASSERT_NE(test_support::ReadText(pdf).find("/BitsPerComponent 16"), std::string::npos);
       files.push_back(pdf);
     }

@@ -188,39 +188,44 @@ TEST_F(PdfReaderTest, PeerFilesLoadWithTheirPixels) {
   const int w = 64, h = 40;
   const std::vector<uint8_t> bilevel = WritePattern(File("bw.pgm"), w, h, true);
   const std::vector<uint8_t> grey = WritePattern(File("grey.pgm"), w, h, false);
-  ASSERT_EQ(RunQuiet("convert '" + File("bw.pgm") +
-                     "' -density 200 -units PixelsPerInch -monochrome -compress Group4 '" +
-                     File("g4.tif") + "'"),
+  ASSERT_EQ(RunQuiet({"convert", File("bw.pgm"), "-density", "200", "-units", "PixelsPerInch",
+                      "-monochrome", "-compress", "Group4", File("g4.tif")}),
             0);
-  ASSERT_EQ(RunQuiet("convert '" + File("grey.pgm") +
-                     "' -density 100 -units PixelsPerInch -depth 8 -compress none '" +
-                     File("raw.tif") + "'"),
+  ASSERT_EQ(RunQuiet({"convert", File("grey.pgm"), "-density", "100", "-units", "PixelsPerInch",
+                      "-depth", "8", "-compress", "none", File("raw.tif")}),
             0);
-  ASSERT_EQ(RunQuiet("tiffcp -c lzw '" + File("raw.tif") + "' '" + File("lzw.tif") + "'"), 0);
-  ASSERT_EQ(RunQuiet("tiffcp -c jpeg:95 '" + File("raw.tif") + "' '" + File("jpeg.tif") + "'"), 0);
-  ASSERT_EQ(RunQuiet("convert '" + File("grey.pgm") + "' -density 100 -units PixelsPerInch '" +
-                     File("grey.png") + "'"),
+  ASSERT_EQ(RunQuiet({"tiffcp", "-c", "lzw", File("raw.tif"), File("lzw.tif")}), 0);
+  ASSERT_EQ(RunQuiet({"tiffcp", "-c", "jpeg:95", File("raw.tif"), File("jpeg.tif")}), 0);
+  ASSERT_EQ(RunQuiet({"convert", File("grey.pgm"), "-density", "100", "-units", "PixelsPerInch",
+                      File("grey.png")}),
             0);
 
   struct Case {
     const char* name;
     const char* tool;
-    std::string command;
+    std::vector<std::string> command;
     const std::vector<uint8_t>* pixels;
     int tolerance;  // JPEG is lossy
   };
   const std::vector<Case> cases = {
-      {"tiff2pdf-g4", "tiff2pdf", "tiff2pdf -o '" + File("t-g4.pdf") + "' '" + File("g4.tif") + "'",
-       &bilevel, 0},
-      {"tiff2pdf-lzw", "tiff2pdf",
-       "tiff2pdf -o '" + File("t-lzw.pdf") + "' '" + File("lzw.tif") + "'", &grey, 0},
-      {"tiff2pdf-jpeg", "tiff2pdf",
-       "tiff2pdf -o '" + File("t-jpeg.pdf") + "' '" + File("jpeg.tif") + "'", &grey, 12},
-      {"img2pdf", "img2pdf", "img2pdf -o '" + File("i.pdf") + "' '" + File("grey.png") + "'", &grey,
+      {"tiff2pdf-g4",
+       "tiff2pdf",
+       {"tiff2pdf", "-o", File("t-g4.pdf"), File("g4.tif")},
+       &bilevel,
        0},
-      {"img2pdf-g4", "img2pdf", "img2pdf -o '" + File("i-g4.pdf") + "' '" + File("g4.tif") + "'",
-       &bilevel, 0},
-      {"gs", "gs", "", &grey, 12},
+      {"tiff2pdf-lzw",
+       "tiff2pdf",
+       {"tiff2pdf", "-o", File("t-lzw.pdf"), File("lzw.tif")},
+       &grey,
+       0},
+      {"tiff2pdf-jpeg",
+       "tiff2pdf",
+       {"tiff2pdf", "-o", File("t-jpeg.pdf"), File("jpeg.tif")},
+       &grey,
+       12},
+      {"img2pdf", "img2pdf", {"img2pdf", "-o", File("i.pdf"), File("grey.png")}, &grey, 0},
+      {"img2pdf-g4", "img2pdf", {"img2pdf", "-o", File("i-g4.pdf"), File("g4.tif")}, &bilevel, 0},
+      {"gs", "gs", {}, &grey, 12},
   };
   const std::string pdf_of[] = {"t-g4.pdf", "t-lzw.pdf", "t-jpeg.pdf",
                                 "i.pdf",    "i-g4.pdf",  "gs.pdf"};
@@ -229,15 +234,25 @@ TEST_F(PdfReaderTest, PeerFilesLoadWithTheirPixels) {
     if (!RequireTools({c.tool})) continue;
     if (std::string(c.tool) == "gs") {
       // Ghostscript prints a JPEG of the grey image onto a page of its size.
-      ASSERT_EQ(
-          RunQuiet("convert '" + File("grey.pgm") + "' -quality 98 '" + File("grey.jpg") + "'"), 0);
-      const std::string cmd =
-          "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=" + std::to_string(w) +
-          " -dDEVICEHEIGHTPOINTS=" + std::to_string(h) +
-          " -dFIXEDMEDIA -dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode"
-          " -dDownsampleGrayImages=false --permit-file-read='" +
-          File("grey.jpg") + "' -o '" + File("gs.pdf") + "' -c '/Image (" + File("grey.jpg") +
-          ") def' -f " + "'" + File("place.ps") + "'";
+      ASSERT_EQ(RunQuiet({"convert", File("grey.pgm"), "-quality", "98", File("grey.jpg")}), 0);
+      const std::vector<std::string> cmd = {"gs",
+                                            "-q",
+                                            "-dNOPAUSE",
+                                            "-dBATCH",
+                                            "-sDEVICE=pdfwrite",
+                                            "-dDEVICEWIDTHPOINTS=" + std::to_string(w),
+                                            "-dDEVICEHEIGHTPOINTS=" + std::to_string(h),
+                                            "-dFIXEDMEDIA",
+                                            "-dAutoFilterGrayImages=false",
+                                            "-dGrayImageFilter=/FlateEncode",
+                                            "-dDownsampleGrayImages=false",
+                                            "--permit-file-read=" + File("grey.jpg"),
+                                            "-o",
+                                            File("gs.pdf"),
+                                            "-c",
+                                            "/Image (" + File("grey.jpg") + ") def",
+                                            "-f",
+                                            File("place.ps")};
       std::ofstream ps(File("place.ps"));
       ps << "/DeviceGray setcolorspace " << w << " " << h << " scale\n"
          << "<< /ImageType 1 /Width " << w << " /Height " << h

@@ -17,14 +17,19 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/pdf/pdf_document.h"
 
 namespace pdf_test {
 
-inline int RunQuiet(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str());
+// Runs a public tool (argv[0], looked up in PATH) with the other words as
+// its arguments, its output discarded; answers its exit code. A tool that
+// is missing fails the test with its name.
+inline int RunQuiet(const std::vector<std::string>& argv) {
+  if (argv.empty()) return -1;
+  return test_support::RunPeerTool(argv[0].c_str(), {argv.begin() + 1, argv.end()}, "");
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -140,9 +145,9 @@ inline TRgbPage ReadPnm(const std::string& path) {
 inline TRgbPage PdftoppmPage(const std::string& pdf, int width, int height) {
   const std::string out = pdf + ".peer";
   constexpr int kOver = 4;
-  if (RunQuiet("pdftoppm -f 1 -l 1 -singlefile -aa no -aaVector no -scale-to-x " +
-               std::to_string(width * kOver) + " -scale-to-y " + std::to_string(height * kOver) +
-               " '" + pdf + "' '" + out + "'") != 0)
+  if (RunQuiet({"pdftoppm", "-f", "1", "-l", "1", "-singlefile", "-aa", "no", "-aaVector", "no",
+                "-scale-to-x", std::to_string(width * kOver), "-scale-to-y",
+                std::to_string(height * kOver), pdf, out}) != 0)
     return {};
   const TRgbPage large = ReadPnm(out + ".ppm");
   if (large.Width != width * kOver || large.Height != height * kOver) return {};
@@ -161,9 +166,9 @@ inline TRgbPage PdftoppmPage(const std::string& pdf, int width, int height) {
 // (CMYK to RGB without colour management).
 inline TRgbPage GhostscriptPage(const std::string& pdf, double dpi) {
   const std::string out = pdf + ".gs.ppm";
-  if (RunQuiet("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -dUseFastColor=true "
-               "-dFirstPage=1 -dLastPage=1 -dGraphicsAlphaBits=1 -dTextAlphaBits=1 -r" +
-               std::to_string(dpi) + " -o '" + out + "' '" + pdf + "'") != 0)
+  if (RunQuiet({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw",
+                "-dUseFastColor=true", "-dFirstPage=1", "-dLastPage=1", "-dGraphicsAlphaBits=1",
+                "-dTextAlphaBits=1", "-r" + std::to_string(dpi), "-o", out, pdf}) != 0)
     return {};
   return ReadPnm(out);
 }

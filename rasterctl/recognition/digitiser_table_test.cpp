@@ -10,6 +10,7 @@
 
 #include "platform/win/process.h"
 #include "rasterctl/core/corpus_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -24,7 +25,7 @@ extern "C" int digitiser_files_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace digitiser_table_test {
 
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 class DigitiserTableTest : public TTempFolderTest {
  protected:
@@ -106,9 +107,7 @@ TEST_F(DigitiserTableTest, ExcelTableReadBackByXlrd) {
       "for r in range(s.nrows):\n"
       "  print('|'.join(str(s.cell_value(r, c)) for c in range(s.ncols)))\n";
   ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
-  ASSERT_EQ(RunTool("/usr/bin/python3 '" + Path("read.py") + "' '" + Path("r.xls") + "'",
-                    Path("out.txt")),
-            0)
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {Path("read.py"), Path("r.xls")}, Path("out.txt")), 0)
       << "python3-xlrd: " << Read("out.txt");
   // Code, then an area column per usage group: the office in HNF, the
   // corridor in VF.

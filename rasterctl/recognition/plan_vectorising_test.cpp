@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/ops/qt_test_support.h"
 #include "rasterctl/recognition/connected_components.h"
@@ -29,7 +30,7 @@
 
 namespace plan_vectorising_test {
 
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 constexpr double kPlanPi = 3.14159265358979323846;
 
@@ -199,6 +200,13 @@ TEST_F(PlanVectorisingTest, DrawnLinesComeBackAndWhitePaperGivesNothing) {
               double(on_ink) / found.Count(), double(recalled) / plan.Lines.size(), recalled,
               plan.Lines.size());
 
+  // White paper: a blank page of the plan's size gives no element at all.
+  auto blank = TCRaster::CreateBlank(engine_, plan.Raster->GetWidth(), plan.Raster->GetHeight(), 1,
+                                     300, 255);
+  TVecList none(engine_);
+  EXPECT_EQ(VectorizeRaster(*blank, none, nullptr, {}, false, true, false, none.Texts), 1);
+  EXPECT_EQ(none.Count(), 0);
+
   // Saved as a vector file and read back; exported as DXF, which ezdxf reads.
   ASSERT_TRUE(found.SaveVectorFile(Path("plan.kmd")));
   TVecList back(engine_);
@@ -217,8 +225,7 @@ TEST_F(PlanVectorisingTest, DrawnLinesComeBackAndWhitePaperGivesNothing) {
       "len(msp.query('LWPOLYLINE')) + len(msp.query('POLYLINE'))\n"
       "print(n)\n";
   ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
-  ASSERT_EQ(RunTool("/usr/bin/python3 '" + Path("read.py") + "' '" + Path("plan.dxf") + "'",
-                    Path("ezdxf.txt")),
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {Path("read.py"), Path("plan.dxf")}, Path("ezdxf.txt")),
             0)
       << "python3-ezdxf: " << Read("ezdxf.txt");
   EXPECT_GE(std::stoi(Read("ezdxf.txt")), static_cast<int>(plan.Lines.size()));

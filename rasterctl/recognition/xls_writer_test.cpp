@@ -6,13 +6,14 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/vector/grid_text_table.h"
 
 namespace xls_writer_test {
 
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 // The table of the fixture: a header, numbers with either separator and
 // texts (an empty cell among them); numbers in columns 1 and 2.
@@ -163,14 +164,14 @@ TEST_F(XlsWriterTest, ReadBackByXlrdAndGnumeric) {
       "for c in range(s.ncols)))\n";
   ASSERT_TRUE(test_support::WriteBinaryFile(Path("read.py"), script.data(), script.size()));
   const std::string out = Path("xlrd.txt");
-  ASSERT_EQ(RunTool("/usr/bin/python3 '" + Path("read.py") + "' '" + Path("t.xls") + "'", out), 0)
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {Path("read.py"), Path("t.xls")}, out), 0)
       << "python3-xlrd: " << Read("xlrd.txt");
   // Types: 1 text, 2 number.
   EXPECT_EQ(Read("xlrd.txt"), "1:Raum|1:Fläche|1:Umfang\n1:101|2:12.5|2:14.25\n1:Flur|1:|1:x\n");
-  ASSERT_EQ(RunTool("ssconvert --export-type=Gnumeric_stf:stf_csv '" + Path("t.xls") + "' '" +
-                        Path("t.csv") + "'",
-                    Path("ssconvert.txt")),
-            0)
+  ASSERT_EQ(
+      RunPeerTool("ssconvert", {"--export-type=Gnumeric_stf:stf_csv", Path("t.xls"), Path("t.csv")},
+                  Path("ssconvert.txt")),
+      0)
       << "gnumeric (ssconvert): " << Read("ssconvert.txt");
   EXPECT_EQ(Read("t.csv"), "Raum,Fläche,Umfang\n101,12.5,14.25\nFlur,,x\n");
 }

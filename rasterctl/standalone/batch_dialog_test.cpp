@@ -18,6 +18,7 @@
 #include "platform/win/codepage.h"
 #include "platform/win/common_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
+#include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/standalone/standalone_test_support.h"
@@ -270,11 +271,13 @@ TEST_F(BatchDialogTest, DigitiserTablesMergeIntoAnExcelTable) {
   const std::string xls = src + "/0.xls";
   ASSERT_TRUE(fs::exists(xls));
   const std::string out = Path("xlrd.txt");
-  ASSERT_EQ(test_support::RunTool("/usr/bin/python3 -c \"import sys, xlrd; s = "
-                                  "xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
-                                  "print([s.row_values(r) for r in range(s.nrows)])\" '" +
-                                      xls + "'",
-                                  out),
+  ASSERT_EQ(test_support::RunPeerTool(
+                "/usr/bin/python3",
+                {"-c",
+                 "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                 "print([s.row_values(r) for r in range(s.nrows)])",
+                 xls},
+                out),
             0)
       << Read("xlrd.txt");
   EXPECT_EQ(Read("xlrd.txt"),

@@ -26,7 +26,7 @@ namespace {
 using pdf_test::PdfReaderTest;
 using test_support::ReadText;
 using test_support::RequireTools;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 // A raster of the given rows (DIB layout: 1 bit with 1 = white, palette
 // indices, or blue, green, red), rows top first.
@@ -224,7 +224,7 @@ TEST_F(PdfWriterTest, MoreThanTenThousandPages) {
   EXPECT_NE(text.find("/Size " + std::to_string(4 + 5 * kPages) + "\n"), std::string::npos);
   EXPECT_NE(text.find("\n50009 0 R\n"), std::string::npos);  // the last kid
   if (RequireTools({"qpdf"})) {
-    EXPECT_EQ(RunTool("qpdf --check '" + path + "'", File("q.txt")), 0) << ReadText(File("q.txt"));
+    EXPECT_EQ(RunPeerTool("qpdf", {"--check", path}, File("q.txt")), 0) << ReadText(File("q.txt"));
   }
 }
 
@@ -304,9 +304,9 @@ TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
     ASSERT_EQ(PdfAddPage(*r, p.Jpeg), 1) << p.Name;
   }
   ASSERT_EQ(PdfEnd(engine_), 1);
-  ASSERT_EQ(RunTool("qpdf --check '" + path + "'", File("q.txt")), 0) << ReadText(File("q.txt"));
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", path}, File("q.txt")), 0) << ReadText(File("q.txt"));
 
-  ASSERT_EQ(RunTool("pdfimages -list '" + path + "'", File("list.txt")), 0);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-list", path}, File("list.txt")), 0);
   std::istringstream list(ReadText(File("list.txt")));
   std::string line;
   std::getline(list, line);
@@ -330,11 +330,10 @@ TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
     const bool is_gray = p.Bits != 24 && (p.Bits == 1 || p.Grey);
     // Rendered four times as fine; the centre of each 4 x 4 block is the
     // pixel (poppler blends neighbours at one device pixel per image pixel).
-    ASSERT_EQ(RunTool("pdftoppm -r 288 -f " + n + " -l " + n + " -singlefile " +
-                          std::string(is_gray ? "-gray " : "") + "'" + path + "' '" + out + "'",
-                      File("ppm.txt")),
-              0)
-        << ReadText(File("ppm.txt"));
+    std::vector<std::string> args{"-r", "288", "-f", n, "-l", n, "-singlefile"};
+    if (is_gray) args.push_back("-gray");
+    args.insert(args.end(), {path, out});
+    ASSERT_EQ(RunPeerTool("pdftoppm", args, File("ppm.txt")), 0) << ReadText(File("ppm.txt"));
     int pw = 0, ph = 0, ch = 0;
     std::vector<uint8_t> px;
     ASSERT_TRUE(ReadPnm(out + (is_gray ? ".pgm" : ".ppm"), pw, ph, ch, px)) << p.Name;

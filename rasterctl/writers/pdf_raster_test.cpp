@@ -148,8 +148,8 @@ TEST_F(PdfRasterTest, PeerWriterG4PageReadsBack) {
   auto original = PatternRaster(engine_, 61, 40, 1, 200, false, Bilevel);
   const std::string tiff = File("g4.tif"), pdf = File("g4.pdf");
   ASSERT_EQ(WriteTiff(*original, tiff, kCompG4, nullptr), 1);
-  const std::string cmd = "img2pdf '" + tiff + "' -o '" + pdf + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(test_support::RunPeerTool("img2pdf", {tiff, "-o", pdf}, File("img2pdf.txt")), 0)
+      << test_support::ReadText(File("img2pdf.txt"));
 
   auto r = TCRaster::CreateFromFile(engine_, pdf);
   ASSERT_EQ(r->FStatus, 1);

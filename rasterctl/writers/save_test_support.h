@@ -37,7 +37,7 @@ namespace save_test {
 
 using test_support::ReadText;
 using test_support::RequireTools;
-using test_support::RunTool;
+using test_support::RunPeerTool;
 
 // ---------------------------------------------------------------------------
 // Peer tools
@@ -45,8 +45,8 @@ using test_support::RunTool;
 // tiffinfo -D reads every directory and decodes every strip; what it says
 // besides its listing (warnings, errors) comes on stderr.
 inline std::string TiffInfoComplaints(const std::string& file, const std::string& scratch) {
-  const std::string line = "tiffinfo -D '" + file + "' >/dev/null 2>'" + scratch + "'";
-  const int rc = std::system(line.c_str());
+  const int rc =
+      test_support::RunPeerToolInto("tiffinfo", "libtiff-tools", {"-D", file}, "", scratch);
   std::string err = ReadText(scratch);
   if (rc != 0) err += " (exit status " + std::to_string(rc) + ")";
   return err;
@@ -347,7 +347,7 @@ class RasterSaveTest : public TEngineFolderTest {
   // tiffcmp compares every page's data (tags aside) with a reference.
   void ExpectSameAsReference(const std::string& reference, const std::string& path) {
     if (!RequireTools({"tiffcmp"})) return;
-    EXPECT_EQ(RunTool("tiffcmp -t '" + reference + "' '" + path + "'", File("cmp.txt")), 0)
+    EXPECT_EQ(RunPeerTool("tiffcmp", {"-t", reference, path}, File("cmp.txt")), 0)
         << ReadText(File("cmp.txt"));
   }
   // A fresh multi-page file of our own: pages[i] written one after the other.
@@ -368,14 +368,14 @@ using test_support::TFileSizeLimit;
 
 // The file as ImageMagick decodes it: red, green, blue bytes per pixel.
 inline std::vector<uint8_t> MagickRgb(const std::string& path, const std::string& scratch) {
-  if (RunTool("convert '" + path + "' -depth 8 'rgb:" + scratch + "'", scratch + ".log") != 0)
+  if (RunPeerTool("convert", {path, "-depth", "8", "rgb:" + scratch}, scratch + ".log") != 0)
     return {};
   return ReadBytes(scratch);
 }
 
 // The same through netpbm: the pixels of the P6 file pcxtoppm writes.
 inline std::vector<uint8_t> NetpbmRgb(const std::string& path, const std::string& scratch) {
-  if (RunTool("pcxtoppm '" + path + "'", scratch) != 0) return {};
+  if (test_support::RunPeerToolInto("pcxtoppm", "netpbm", {path}, scratch, "") != 0) return {};
   std::vector<uint8_t> ppm = ReadBytes(scratch);
   // "P6\n<w> <h>\n255\n": the pixels follow the third line break.
   size_t at = 0;

@@ -83,7 +83,7 @@ TEST_P(TiffPageTest, PeersReadTheSamePixels) {
   if (c.Bits == 4) return;  // tiffcmp compares only equal sample sizes
   const std::string ref = tmp.File("ref.tif");
   WriteReference(ref, rows, c.Photometric, c.Palette ? &pal : nullptr);
-  EXPECT_EQ(RunTool("tiffcmp -t '" + ref + "' '" + path + "'", tmp.File("cmp.txt")), 0)
+  EXPECT_EQ(RunPeerTool("tiffcmp", {"-t", ref, path}, tmp.File("cmp.txt")), 0)
       << ReadText(tmp.File("cmp.txt"));
 }
 

@@ -789,7 +789,7 @@ class TFixedPlacement final : public IPixelToWorld {
 std::vector<std::vector<std::string>> TiffDumpEntries(const std::string& path,
                                                       const std::string& scratch) {
   std::vector<std::vector<std::string>> dirs;
-  if (RunTool("tiffdump '" + path + "'", scratch) != 0) return dirs;
+  if (RunPeerTool("tiffdump", {path}, scratch) != 0) return dirs;
   std::istringstream in(ReadText(scratch));
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("Directory ", 0) == 0)
