@@ -571,7 +571,8 @@ TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensBesideTheNewOne) {
 
 // The projects open when the program closed open again at the next start
 // without a project on its command line, in their order, the one shown
-// then shown again; a file gone since is left out, a project never saved
+// then shown again, and the start's untouched new project closes; a file
+// gone since is left out, a project never saved
 // has nothing to open, and a project named on the command line opens
 // alone.
 TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
@@ -595,8 +596,8 @@ TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
   };
   frame = Start();
   ProcessEvents();
-  // The start's new project, then the two files.
-  EXPECT_EQ(paths(frame), (QStringList{QString(), first, second}));
+  // The two files, in place of the start's new project.
+  EXPECT_EQ(paths(frame), (QStringList{first, second}));
   EXPECT_EQ(frame->ActiveProject()->GetPathName(), first);
   // Opened again, they keep their places among the recent files.
   EXPECT_EQ(m_pApp->GetRecentFileList().Files(), (QStringList{second, first}));
@@ -605,7 +606,7 @@ TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
   ASSERT_TRUE(QFile::remove(first));
   frame = Start();
   ProcessEvents();
-  EXPECT_EQ(paths(frame), (QStringList{QString(), second}));
+  EXPECT_EQ(paths(frame), (QStringList{second}));
   EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
   Stop();
 
