@@ -473,8 +473,13 @@ bool CEntryFormPage::RefuseTypedValue(const CFormFieldBinding& binding, const QS
   // A stored text that is no time (an older record's) is shown as it is:
   // left untouched, it is no input to refuse.
   if (text == kept.trimmed()) return false;
-  // The field shows its value again; the entry keeps it.
+  // The field shows its value again (and its hint for it); the entry
+  // keeps it.
   SetDlgItemText(binding.controlId, kept);
+  if (auto* field = dynamic_cast<CNotifyChangeEdit*>(GetDlgItem(binding.controlId))) {
+    field->SetValid(field->Validate(kept));
+    field->update();
+  }
   const QString keptText =
       kept.isEmpty() ? QStringLiteral("bleibt leer") : QStringLiteral("behält „%1“").arg(kept);
   if (date)

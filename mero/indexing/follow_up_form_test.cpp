@@ -9,6 +9,7 @@
 #include "mero/indexing/follow_up_test_support.h"
 #include "mero/indexing/indexing_classes.h"
 #include "mero/services/date_utils.h"
+#include "mero/services/num_date_edit.h"
 #include "mero/services/widget_test_support.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_builder.h"
@@ -218,6 +219,9 @@ TEST_F(FollowUpFormTest, AnImpossibleDateIsRefusedAndTheDueDateKept) {
                              "Feld behält „03.06.2024“.")
                   .arg(QString::fromUtf8(typed)));
     EXPECT_EQ(Edit(FollowUpForm::kIdDatum)->text(), QStringLiteral("03.06.2024"));
+    auto* field = dynamic_cast<CDateEdit*>(Edit(FollowUpForm::kIdDatum));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetValid(), 1) << "the kept date is no error";
     page->LoadFromEntity();
     EXPECT_EQ(Edit(FollowUpForm::kIdDatum)->text(), QStringLiteral("03.06.2024"));
   }
