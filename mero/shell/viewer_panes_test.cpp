@@ -1029,7 +1029,7 @@ TEST_F(ViewerPanesTest, BlankGreyAndColourPagesAreFoundByOneRuleOnEveryPath) {
   });
   ASSERT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
   const auto dropped = [] {
-    return MessageTexts().filter(QStringLiteral("leere Seite wurde nicht gespeichert")).size();
+    return MessageTexts().filter(QStringLiteral("war leer und wurde nicht gespeichert")).size();
   };
 
   // The splitter between tree and form page keeps its place through a scan
@@ -1109,7 +1109,7 @@ TEST_F(ViewerPanesTest, MailOfADocumentAsksForRecipientSubjectAndText) {
   ASSERT_NE(frame, nullptr);
   COrdner* akten = ShowAkten(frame, frame->Projects().at(0));
   ASSERT_NE(akten, nullptr);
-  ASSERT_EQ(SortedFileNames(akten), QStringList{"Brief.PDF"});
+  ASSERT_EQ(SortedFileNames(akten), QStringList{"Brief.pdf"});
   auto* letter = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(0));
   const QString arguments = bin + QStringLiteral("/arguments");
 
