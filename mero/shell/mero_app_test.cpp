@@ -333,8 +333,8 @@ TEST_F(MeroAppTest, TimerRunsAtMostOneDueJobPerTick) {
 
 TEST_F(MeroAppTest, FirstStartWritesTheKeyStoreAndTheFileType) {
   Start();
-  EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 156);
-  EXPECT_EQ(g_nProjectTreeWidth, 156);
+  EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 260);
+  EXPECT_EQ(g_nProjectTreeWidth, 260);
   EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLookDark);
   EXPECT_EQ(GetProfileString("COptions", "Dezimaltrennzeichen", ""), ",");
   HKEY key = nullptr;
