@@ -247,6 +247,14 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   ASSERT_EQ(frame->Projects().size(), 1u);
   frame->resize(1280, 800);
   ProcessEvents();
+  // A first start's panes: the document view big enough to read a page
+  // in, the directory tree beside it with room for its names.
+  frame->SizeFreshPanes();
+  ProcessEvents();
+  const QDockWidget* view = frame->FindPane(CMainFrame::kDokumentenansicht);
+  EXPECT_GE(view->width(), 1280 * 35 / 100) << view->width();
+  EXPECT_GE(view->height(), 800 * 3 / 10) << view->height();
+  EXPECT_GE(frame->FindPane(CMainFrame::kVerzeichnisbaum)->width(), 250);
   // The picture: the menu titles and today's date in the caption bar.
   const QImage shot = ui::test::GrabToPng(frame, QStringLiteral("main_frame"));
   QMenuBar* menuBar = frame->menuBar();
