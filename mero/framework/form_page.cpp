@@ -6,6 +6,7 @@
 #include "mero/framework/tree_entry.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/edit_fields.h"
+#include "mero/services/error_window.h"
 #include "mero/services/image_button.h"
 #include "mero/services/num_date_edit.h"
 #include "mero/services/res_strings.h"
@@ -318,6 +319,8 @@ void CEntryFormPage::SubclassControls() {
     if (!field) continue;
     if (binding.kind == K::Decimal || binding.kind == K::Integer)
       field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A whole-number field takes no decimal point.
+    if (binding.kind == K::Integer) static_cast<CNumEdit*>(field)->SetIntegerDisplay(1);
     field->SetFieldKey(ControlKey(binding));
   }
 }
@@ -432,32 +435,10 @@ BOOL CEntryFormPage::LoadFromEntity() {
 }
 
 double CEntryFormPage::ParseDecimalText(const QString& input, double emptyValue) {
-  QString text = input.trimmed();
-  if (text.isEmpty()) return emptyValue;
-  // The page shows decimals with the options' separator; one that is
-  // neither "." nor "," is read as the decimal point.
-  const QString separator = GetDecimalSeparator();
-  if (!separator.isEmpty() && separator != QLatin1String(".") && separator != QLatin1String(","))
-    text.replace(separator, QStringLiteral("."));
-  const qsizetype dot = text.indexOf(QLatin1Char('.'));
-  const qsizetype comma = text.indexOf(QLatin1Char(','));
-  if (dot > 0 && comma > 0) {
-    // The earlier of the two separated thousands.
-    if (dot > comma)
-      text.remove(QLatin1Char(','));
-    else
-      text.remove(QLatin1Char('.'));
-  }
-  text.replace(QLatin1Char(','), QLatin1Char('.'));
-  // The leading number of the text, as the C library reads it.
-  const QByteArray bytes = text.toLatin1();
-  const char* begin = bytes.constData();
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  return end == begin ? 0.0 : value;
+  return ReadDecimalText(input, emptyValue);
 }
 
-QString CEntryFormPage::ParseTimeText(const QString& input, const QString& stored) {
+std::optional<QString> CEntryFormPage::ReadTimeText(const QString& input) {
   const QString text = input.trimmed();
   if (text.isEmpty()) return QString();
   QString time;
@@ -470,9 +451,48 @@ QString CEntryFormPage::ParseTimeText(const QString& input, const QString& store
   else if (text.size() == 4)
     time = text.left(2) + u':' + text.mid(2);
   else
-    return stored;
+    return std::nullopt;
   const QString formatted = ReformatDate(time, QStringLiteral("%H:%M"));
-  return formatted.isEmpty() ? stored : formatted;
+  if (formatted.isEmpty()) return std::nullopt;
+  return formatted;
+}
+
+QString CEntryFormPage::ParseTimeText(const QString& input, const QString& stored) {
+  return ReadTimeText(input).value_or(stored);
+}
+
+bool CEntryFormPage::RefuseTypedValue(const CFormFieldBinding& binding, const QString& typed,
+                                      const Copy& copy) {
+  const QString text = typed.trimmed();
+  if (text.isEmpty()) return false;
+  const bool date = binding.kind == CFormFieldBinding::Kind::Date;
+  if (date ? IsValidDate(ParseDateInput(text)) : ReadTimeText(text).has_value()) return false;
+  const QString kept =
+      date ? (copy.date.GetStatus() == COleDateTime::valid ? FormatDate(copy.date) : QString())
+           : FormatTimeText(copy.text);
+  // A stored text that is no time (an older record's) is shown as it is:
+  // left untouched, it is no input to refuse.
+  if (text == kept.trimmed()) return false;
+  // The field shows its value again (and its hint for it); the entry
+  // keeps it.
+  SetDlgItemText(binding.controlId, kept);
+  if (auto* field = dynamic_cast<CNotifyChangeEdit*>(GetDlgItem(binding.controlId))) {
+    field->SetValid(field->Validate(kept));
+    field->update();
+  }
+  const QString keptText =
+      kept.isEmpty() ? QStringLiteral("bleibt leer") : QStringLiteral("behält „%1“").arg(kept);
+  if (date)
+    ReportError(QStringLiteral("„%1“ ist kein gültiges Datum (zum Beispiel "
+                               "„31.12.2026“). Das Feld %2.")
+                    .arg(text, keptText),
+                QStringLiteral("Ungültiges Datum"), TRUE);
+  else
+    ReportError(QStringLiteral("„%1“ ist keine gültige Uhrzeit (zum Beispiel "
+                               "„17:45“ oder „1745“). Das Feld %2.")
+                    .arg(text, keptText),
+                QStringLiteral("Ungültige Uhrzeit"), TRUE);
+  return true;
 }
 
 QString CEntryFormPage::FormatTimeText(const QString& stored) {
@@ -523,6 +543,8 @@ void CEntryFormPage::DoDataExchange(ui::CDataExchange* dx) {
         if (dx->m_bSaveAndValidate) {
           if (binding.kind == CFormFieldBinding::Kind::Decimal)
             copy.number = ParseDecimalText(typed, binding.emptyValue);
+          else if (RefuseTypedValue(binding, typed, copy))
+            break;
           else if (binding.kind == CFormFieldBinding::Kind::Date)
             copy.date = ParseDateInput(typed);
           else

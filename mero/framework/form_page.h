@@ -40,6 +40,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CProjectTree;
@@ -283,6 +284,9 @@ class CEntryFormPage : public CTreeFormView {
   // is written "%H:%M". Five or more characters without such a ":", and a
   // text that is no time of day, keep the stored text.
   static QString ParseTimeText(const QString& text, const QString& stored);
+  // The same rule: "" for an empty text, the time "%H:%M", or nothing when
+  // the text is no time of day.
+  static std::optional<QString> ReadTimeText(const QString& text);
   // A stored time as the edit shows it: "%H:%M", or the text itself when it
   // is no time of day.
   static QString FormatTimeText(const QString& stored);
@@ -306,6 +310,11 @@ class CEntryFormPage : public CTreeFormView {
     COleDateTime date;
   };
   void CopyFields();
+  // A date or time typed that is none ("31.02.2026", "2599"): the field
+  // shows the kept value again, the user is told in German, and true
+  // (the copy, and so the entry, keeps its value). An empty text is no
+  // refusal: it clears the field.
+  bool RefuseTypedValue(const CFormFieldBinding& binding, const QString& typed, const Copy& copy);
   void UpdateDependants();
   // Reports a field that the page wrote directly: posted commit, hint 1,
   // the edited hook, and a repaint when it changed.

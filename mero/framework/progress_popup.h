@@ -117,7 +117,7 @@ class CProgressPopup : public IProgressPopup {
   QProgressBar* m_pBar = nullptr;
   QPushButton* m_pButton = nullptr;
   QString m_strTitle = QStringLiteral("Progress");
-  QString m_strCancelText = QStringLiteral(" Cancel ");
+  QString m_strCancelText = QStringLiteral(" Abbrechen ");
   const ITickClock* m_pClock;
 };
 

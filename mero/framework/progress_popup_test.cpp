@@ -143,7 +143,7 @@ TEST_F(ProgressPopupTest, CancelButtonAlwaysCancels) {
   CProgressPopup popup(nullptr, "T", FALSE, &clock);
   auto* button = popup.GetWindow()->findChild<QPushButton*>("10");
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->text(), " Cancel ");
+  EXPECT_EQ(button->text(), " Abbrechen ");
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_TRUE(popup.IsCancelled());
 }

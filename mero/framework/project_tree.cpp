@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 int g_nProjectTreeWidth = 300;
 
@@ -1091,6 +1092,15 @@ QWidget* CRoutingSplitterWnd::ReplaceView(int row, int column, const CRuntimeCla
   return pane;
 }
 
+void CRoutingSplitterWnd::resizeEvent(QResizeEvent* event) {
+  QSplitter::resizeEvent(event);
+  if (m_nWantedFirstWidth <= 0 || count() < 2) return;
+  const int room = width() - handleWidth();
+  if (room - m_nWantedFirstWidth < kMinimumPageWidth) return;
+  const int wanted = std::exchange(m_nWantedFirstWidth, -1);
+  setSizes({wanted, room - wanted});
+}
+
 BOOL CRoutingSplitterWnd::OnCmdMsg(UINT id, ui::CCmdUI* state) {
   for (int column = 0; column < count(); ++column) {
     QWidget* pane = widget(column);
@@ -1128,6 +1138,7 @@ CProjectTree* CChildFrame::CreatePanes(CTreeDocument* document) {
   // so that nothing can be typed into fields that would keep it nowhere.
   if (CTreeFormView* page = CTreeFormView::FromPane(m_pSplitter->GetPane(0, 1)))
     if (!page->GetEntry()) page->setEnabled(false);
+  m_pSplitter->KeepFirstPaneWidth(g_nProjectTreeWidth);
   m_pSplitter->setSizes({g_nProjectTreeWidth, 300});
   m_pSplitter->setStretchFactor(0, 0);
   m_pSplitter->setStretchFactor(1, 1);

@@ -316,6 +316,16 @@ class CRoutingSplitterWnd : public QSplitter {
   // page may replace itself from one of its own handlers.
   QWidget* ReplaceView(int row, int column, const CRuntimeClass* viewClass, CDocument* document);
   BOOL OnCmdMsg(UINT id, ui::CCmdUI* state);
+  // The first pane's width for the window: a window made narrower than it
+  // will be (a new project window before it fills its place) gives it the
+  // width once it is wide enough, instead of keeping the squeezed one.
+  void KeepFirstPaneWidth(int width) { m_nWantedFirstWidth = width; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int m_nWantedFirstWidth = -1;
 };
 
 // The project window. A derived frame creates the panes (CreatePanes);

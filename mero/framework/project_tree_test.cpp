@@ -744,6 +744,29 @@ TEST_F(ProjectWindowTest, TheSplitterKeepsItsPlaceAndThePageItsMinimumWidth) {
   g_nProjectTreeWidth = saved;
 }
 
+// A new project window first laid out narrower than it will stand (as a
+// tabbed window is before it fills the work area) gives its tree the
+// stored width once it is wide enough, not the squeezed width.
+TEST_F(ProjectWindowTest, ANewWindowGivesItsTreeTheStoredWidthOnceItIsWideEnough) {
+  const int saved = g_nProjectTreeWidth;
+  g_nProjectTreeWidth = 300;
+  CProjectWindow window(doc.get());
+  window.resize(400, 300);
+  window.show();
+  Pump();
+  EXPECT_LT(window.GetSplitter()->sizes().at(0), 300);
+  window.resize(1000, 600);
+  Pump();
+  EXPECT_EQ(window.GetSplitter()->sizes().at(0), 300);
+  EXPECT_EQ(g_nProjectTreeWidth, 300);
+  // Later the user's own width stays.
+  window.GetSplitter()->setSizes({180, 800});
+  window.resize(1100, 600);
+  Pump();
+  EXPECT_EQ(window.GetSplitter()->sizes().at(0), 180);
+  g_nProjectTreeWidth = saved;
+}
+
 // --- Look ---------------------------------------------------------------------------------
 
 // The picture of the window: the selected entry's item with its text in

@@ -9,6 +9,8 @@
 #include "mero/indexing/follow_up_test_support.h"
 #include "mero/indexing/indexing_classes.h"
 #include "mero/services/date_utils.h"
+#include "mero/services/num_date_edit.h"
+#include "mero/services/widget_test_support.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/ui_test_support.h"
@@ -132,28 +134,31 @@ TEST_F(FollowUpFormTest, TwoTabsAndTheTabLastShownForEveryFollowUp) {
 }
 
 // Every rule of the time input, for the due time and the done time alike;
-// the stored time before each input is "08:15".
+// the stored time before each input is "08:15". What is no time of day is
+// refused with a German message, and the field shows the kept time again.
 TEST_F(FollowUpFormTest, TimeInputRules) {
   const struct {
     const char* typed;
     const char* stored;
+    bool refused;
   } kCases[] = {
-      {"", ""},  // empty: no time
-      {"14:30", "14:30"},
-      {"9:5", "09:05"},  // a colon after the first character
-      {"7:30:15", "07:30"},
-      {"25:00", "08:15"},  // ... read as a time of day, or kept
-      {"9", "09:00"},
-      {"09", "09:00"},  // one or two characters: hours
-      {"930", "09:30"},
-      {"915", "09:15"},  // three: H:MM
-      {"1430", "14:30"},
-      {"0005", "00:05"},  // four: HH:MM
-      {"12345", "08:15"},
-      {"1430x", "08:15"},  // five or more: kept
-      {":30", "08:15"},
-      {"ab", "08:15"},  // no time of day: kept
-      {" 7 ", "07:00"},
+      {"", "", false},  // empty: no time
+      {"14:30", "14:30", false},
+      {"9:5", "09:05", false},  // a colon after the first character
+      {"7:30:15", "07:30", false},
+      {"25:00", "08:15", true},  // ... read as a time of day, or refused
+      {"9", "09:00", false},
+      {"09", "09:00", false},  // one or two characters: hours
+      {"930", "09:30", false},
+      {"915", "09:15", false},  // three: H:MM
+      {"1430", "14:30", false},
+      {"0005", "00:05", false},  // four: HH:MM
+      {"2599", "08:15", true},
+      {"12345", "08:15", true},
+      {"1430x", "08:15", true},  // five or more: refused
+      {":30", "08:15", true},
+      {"ab", "08:15", true},  // no time of day: refused
+      {" 7 ", "07:00", false},
   };
   Show(followUp);
   ChooseTab(FollowUpForm::kTabErledigt);
@@ -162,14 +167,73 @@ TEST_F(FollowUpFormTest, TimeInputRules) {
     const int field =
         id == FollowUpForm::kIdZeit ? CWiedervorlage::kZeit : CWiedervorlage::kZeitErledigt;
     for (const auto& c : kCases) {
+      SCOPED_TRACE(std::to_string(id) + " typed \"" + c.typed + "\"");
       followUp->SetTextField(field, QStringLiteral("08:15"));
       page->LoadFromEntity();
       Type(id, QString::fromUtf8(c.typed));
+      widget_test::ErrorRecorder errors;
       page->SaveToEntity();
-      EXPECT_EQ(followUp->GetTextField(field), QString::fromUtf8(c.stored))
-          << id << " typed \"" << c.typed << "\"";
+      EXPECT_EQ(followUp->GetTextField(field), QString::fromUtf8(c.stored));
+      if (!c.refused) {
+        EXPECT_TRUE(errors.reports.empty());
+        continue;
+      }
+      ASSERT_EQ(errors.reports.size(), 1u);
+      EXPECT_EQ(errors.reports[0].message, QStringLiteral("Ungültige Uhrzeit"));
+      EXPECT_EQ(errors.reports[0].description,
+                QStringLiteral("„%1“ ist keine gültige Uhrzeit (zum Beispiel „17:45“ oder "
+                               "„1745“). Das Feld behält „08:15“.")
+                    .arg(QString::fromUtf8(c.typed).trimmed()));
+      EXPECT_EQ(Edit(id)->text(), QStringLiteral("08:15"));
     }
   }
+  // A stored text that is no time (an older record's), left as the field
+  // shows it, is kept without a word.
+  followUp->SetTextField(CWiedervorlage::kZeit, QStringLiteral("nachmittags"));
+  page->LoadFromEntity();
+  EXPECT_EQ(Edit(FollowUpForm::kIdZeit)->text(), QStringLiteral("nachmittags"));
+  widget_test::ErrorRecorder errors;
+  page->SaveToEntity();
+  EXPECT_EQ(followUp->GetTextField(CWiedervorlage::kZeit), QStringLiteral("nachmittags"));
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+// A date that does not exist is refused with a German message: the field
+// shows the kept date again, the follow-up keeps its due date (and so its
+// place in the calendar), and the rest of the page is saved. An emptied
+// date field clears the date.
+TEST_F(FollowUpFormTest, AnImpossibleDateIsRefusedAndTheDueDateKept) {
+  Show(followUp);
+  for (const char* typed : {"31.02.2026", "30.2.", "32.01.2026", "Montag"}) {
+    SCOPED_TRACE(typed);
+    Type(FollowUpForm::kIdBezeichnung, QStringLiteral("Zahnarzt %1").arg(typed));
+    Type(FollowUpForm::kIdDatum, QString::fromUtf8(typed));
+    widget_test::ErrorRecorder errors;
+    page->SaveToEntity();
+    EXPECT_EQ(followUp->GetDatum(), COleDateTime(2024, 6, 3, 0, 0, 0));
+    EXPECT_EQ(followUp->GetBezeichnung(), QStringLiteral("Zahnarzt %1").arg(typed));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].message, QStringLiteral("Ungültiges Datum"));
+    EXPECT_EQ(errors.reports[0].description,
+              QStringLiteral("„%1“ ist kein gültiges Datum (zum Beispiel „31.12.2026“). Das "
+                             "Feld behält „03.06.2024“.")
+                  .arg(QString::fromUtf8(typed)));
+    EXPECT_EQ(Edit(FollowUpForm::kIdDatum)->text(), QStringLiteral("03.06.2024"));
+    auto* field = dynamic_cast<CDateEdit*>(Edit(FollowUpForm::kIdDatum));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetValid(), 1) << "the kept date is no error";
+    page->LoadFromEntity();
+    EXPECT_EQ(Edit(FollowUpForm::kIdDatum)->text(), QStringLiteral("03.06.2024"));
+  }
+  ui::test::GrabToPng(pane.get(), QStringLiteral("wiedervorlage_datum_behalten"));
+  Type(FollowUpForm::kIdDatum, QStringLiteral("28.02.2026"));
+  page->SaveToEntity();
+  EXPECT_EQ(followUp->GetDatum(), COleDateTime(2026, 2, 28, 0, 0, 0));
+  Type(FollowUpForm::kIdDatum, QString());
+  widget_test::ErrorRecorder errors;
+  page->SaveToEntity();
+  EXPECT_NE(followUp->GetDatum().GetStatus(), COleDateTime::valid);
+  EXPECT_TRUE(errors.reports.empty());
 }
 
 TEST_F(FollowUpFormTest, TheDoneBoxDatesTheFollowUpDoneNowAndGuardsTheDoneFields) {

@@ -11,6 +11,7 @@
 #include "mero/layouts/picture_element.h"
 #include "mero/layouts/text_element.h"
 #include "mero/projects/form_pages_test_support.h"
+#include "mero/services/numeric_locale_test_support.h"
 #include "platform/ui/dialog_builder.h"
 
 #include <QAbstractButton>
@@ -214,6 +215,87 @@ TEST_F(LayoutPagesTest, DecimalsShownWithTheOptionsSeparatorReadBack) {
   EXPECT_EQ(line->GetX2(), 18.25) << "the separator the page shows is read";
   EXPECT_EQ(line->GetX(), 2.0) << "an untouched shown value keeps its value";
   Grab(QStringLiteral("layout_line_page"));
+}
+
+// The element pages' decimals typed key by key under a German C locale (as
+// Qt sets it from LANG=de_DE.UTF-8): each shown number is emptied with
+// Backspace and the new one typed at the caret, with "," or "."; the page
+// commits what was typed and the preview draws the logo 2.5 cm high.
+TEST_F(LayoutPagesTest, DecimalsTypedKeyByKeyReachTheElementsAndThePreview) {
+  const locale_test::CGermanNumbers german;
+  ASSERT_TRUE(german.Active());
+  const CScopedDecimalSeparator comma(QStringLiteral(","));
+  const QString logo = folder.Q("logo.bmp");
+  ASSERT_TRUE(WriteTestBitmap(logo, 200, 100));
+  window->activateWindow();
+  auto retype = [&](int id, const char* keys) {
+    auto* edit = Control<QLineEdit>(id);
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+    edit->setFocus();
+    edit->end(false);
+    for (qsizetype n = edit->text().size(); n > 0; --n) QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QString()) << id;
+    QTest::keyClicks(edit, QString::fromLatin1(keys));
+    EXPECT_EQ(edit->text(), QString::fromLatin1(keys)) << id;
+  };
+  Select(picture);
+  {
+    using D = CFormular_Bitmap_Dialog;
+    Type(D::kIdDateiname, logo);
+    retype(D::kIdX, "1,5");
+    retype(D::kIdY, "3");
+    retype(D::kIdHoehe, "2,5");
+    Commit();
+    EXPECT_EQ(picture->GetX(), 1.5);
+    EXPECT_EQ(picture->GetY(), 3.0);
+    EXPECT_EQ(picture->GetHoehe(), 2.5);
+  }
+  Select(text);
+  retype(CFormular_Text_Dialog::kIdX, "2.5");
+  retype(CFormular_Text_Dialog::kIdY, "12,75");
+  Commit();
+  EXPECT_EQ(text->GetX(), 2.5);
+  EXPECT_EQ(text->GetY(), 12.75);
+  Select(line);
+  {
+    using D = CFormular_Linie_Dialog;
+    retype(D::kIdX, "1,5");
+    retype(D::kIdY, "7,25");
+    retype(D::kIdX2, "19.5");
+    retype(D::kIdY2, "7,25");
+    Commit();
+    EXPECT_EQ(line->GetX(), 1.5);
+    EXPECT_EQ(line->GetY2(), 7.25);
+    EXPECT_EQ(line->GetX2(), 19.5);
+  }
+  Select(layout);
+  ChooseTab(CFormularlayout_Dialog::kTabVorschau);
+  auto* page = dynamic_cast<CFormularlayout_Dialog*>(Page());
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetPreview(), nullptr);
+  const QImage shown = page->GetPreview()->GetImage();
+  ASSERT_EQ(shown.size(), A4Pixels(96));
+  // At 96 dpi the logo stands at 57, 113 and is 94 pixels high (2.5 cm)
+  // and 189 wide; the rule runs at 274 (7.25 cm), the title at 482.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < 260; ++y)
+    if (shown.pixel(100, y) != qRgb(255, 255, 255)) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  EXPECT_NEAR(top, 113, 2);
+  EXPECT_NEAR(bottom - top + 1, 94, 3);
+  int left = -1, right = -1;
+  for (int x = 0; x < 400; ++x)
+    if (shown.pixel(x, 150) != qRgb(255, 255, 255)) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  EXPECT_NEAR(left, 57, 2);
+  EXPECT_NEAR(right - left + 1, 189, 3);
+  EXPECT_LT(qGray(shown.pixel(500, 274)), 128) << "the rule";
+  Grab(QStringLiteral("layout_typed_decimals_preview"));
 }
 
 TEST_F(LayoutPagesTest, ThePictureGroupConditionAndSettingsPages) {

@@ -24,7 +24,9 @@ bool DefaultChooser(QPrinter& printer, QWidget* parent) {
   if (QPrinterInfo::availablePrinters().isEmpty()) {
     // No printer on this machine: the page goes into a PDF file.
     ui::FileDialogRequest request;
-    request.title = QStringLiteral("Formularlayout drucken");
+    // The picker names what is printed (a layout, a report).
+    const QString name = printer.docName();
+    request.title = name.isEmpty() ? QStringLiteral("Drucken") : name + QStringLiteral(" drucken");
     request.filter = QStringLiteral("PDF-Datei (*.pdf)|*.pdf||");
     request.defaultExtension = QStringLiteral("pdf");
     request.parent = parent;

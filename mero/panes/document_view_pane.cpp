@@ -288,7 +288,22 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
       m_nPageCount = host.GetImageCount(file);
     } else if (QFileInfo(path).isFile()) {
       m_nPageCount = host.GetImageCount(path);
-      m_control.LoadRaster(path, page);
+      long loaded = 0;
+      try {
+        loaded = m_control.LoadRaster(path, page);
+      } catch (const CException&) {
+        loaded = 0;
+      }
+      // A file the control cannot read leaves it white: the user is told
+      // that the file is damaged, not shown an empty page.
+      if (loaded <= 0 && m_control.HasControl()) {
+        caption = QStringLiteral("!!! ") + name + QStringLiteral(" (nicht lesbar)");
+        ReportError(QStringLiteral("Die Datei %1 ist beschädigt oder kein Bild, das sich lesen "
+                                   "lässt (Fehler %2 beim Lesen). Die Anzeige bleibt leer.")
+                        .arg(path)
+                        .arg(loaded),
+                    QStringLiteral("Bild nicht lesbar"), TRUE);
+      }
     } else {
       m_nPageCount = 0;
       caption = QStringLiteral("!!! ") + name;
@@ -359,6 +374,20 @@ void CDokumentenansichtBar::ReleaseDocument() {
   if (m_pBrowser) m_pBrowser->Navigate(QString(), false);
   if (!m_strShownFile.isEmpty()) Host().Wait(800);
   m_strShownFile.clear();
+}
+
+void CDokumentenansichtBar::ClearView() {
+  ReleaseDocument();
+  if (m_control.HasControl()) {
+    try {
+      m_control.CloseRaster();
+      m_control.Redraw();
+    } catch (const CException&) {
+    }
+  }
+  m_nShownPage = 0;
+  m_nPageCount = 0;
+  Host().SetCaptionText(QString());
 }
 
 void CDokumentenansichtBar::RunRasterScript() {

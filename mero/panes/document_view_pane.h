@@ -90,6 +90,9 @@ class CDokumentenansichtBar : public QWidget {
   static QString HandOverFailedMessage(const QString& path);
   // Lets go of the file the browser shows and forgets the shown file.
   void ReleaseDocument();
+  // Shows nothing any more: the file is let go, the control shows its
+  // empty page, the browser nothing and the caption bar no name.
+  void ClearView();
   // Command 1025 and every other command: all are consumed.
   bool OnCommand(unsigned id);
   // The page commands: the shown file at the shown page minus or plus one,

@@ -51,8 +51,9 @@ CSuchfensterBar::CSuchfensterBar(QWidget* parent)
     m_pList->SetHighlightMode(2);
     m_pList->InsertColumn(0, QStringLiteral("Name"), CListCtrlEx::LVCFMT_LEFT, 480);
     m_pList->InsertColumn(1, QStringLiteral("Datei"), CListCtrlEx::LVCFMT_LEFT, 216);
-    m_pList->InsertColumn(2, QStringLiteral("Dateigröße"), CListCtrlEx::LVCFMT_LEFT, 184);
-    const BYTE sortTypes[] = {LVEX_NOCASE, LVEX_NOCASE, LVEX_NOCASE};
+    m_pList->InsertColumn(2, QStringLiteral("Dateigröße"), CListCtrlEx::LVCFMT_RIGHT, 184);
+    // The sizes sort by their number.
+    const BYTE sortTypes[] = {LVEX_NOCASE, LVEX_NOCASE, LVEX_NUM};
     m_pList->SetColumnSortTypes(sortTypes, 3);
     m_pList->EnableHeaderSort(TRUE);
     m_bColumnsMade = true;
@@ -97,9 +98,8 @@ void CSuchfensterBar::AddSearchResult(const QString& text, const QString& fileNa
   const int row = m_pList->InsertItem(m_pList->GetItemCount(), text);
   m_pList->SetItemText(row, 1, GetFileNamePart(fileName));
   const QFileInfo info(fileName);
-  m_pList->SetItemText(row, 2,
-                       info.isFile() ? QStringLiteral("%1").arg(info.size(), 12, 10, QChar('0'))
-                                     : QStringLiteral("-"));
+  m_pList->SetItemText(
+      row, 2, info.isFile() ? QStringLiteral("%1 Bytes").arg(info.size()) : QStringLiteral("-"));
   m_pList->SetItemEntry(row, entry);
 }
 

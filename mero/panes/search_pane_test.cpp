@@ -176,7 +176,7 @@ TEST_F(SearchPaneTest, AKeyMarksTheSelectedDocumentAndMovesOn) {
                            &folder);
   CSuchListctrl* list = m_pPane->GetResultList();
   EXPECT_EQ(list->GetItemText(0, 1), QStringLiteral("a.tif"));
-  EXPECT_EQ(list->GetItemText(0, 2), QStringLiteral("000000000005"));
+  EXPECT_EQ(list->GetItemText(0, 2), QStringLiteral("5 Bytes"));
   EXPECT_EQ(list->GetItemText(1, 2), QStringLiteral("-"));
 
   g_Options.SetBearbeiter(QStringLiteral("Meier"));

@@ -41,7 +41,7 @@ TEST(DirectoryMirror, ExpandingADirectoryMirrorsItsFolder) {
   EXPECT_EQ(folders, QStringList({QStringLiteral("Akten"), QStringLiteral("Akten.2023")}));
   QStringList documents = FileNames(dir->GetDokumentendatei());
   documents.sort();
-  EXPECT_EQ(documents, QStringList({QStringLiteral("brief.TIF"), QStringLiteral("notiz.DOC")}));
+  EXPECT_EQ(documents, QStringList({QStringLiteral("brief.TIF"), QStringLiteral("notiz.doc")}));
   const QStringList first = DumpTree(dir);
   CountingTree second;
   dir->InsertChildrenIntoTree(&second, nullptr, FALSE);
@@ -52,7 +52,7 @@ TEST(DirectoryMirror, ExpandingADirectoryMirrorsItsFolder) {
     if (static_cast<COrdner*>(object)->GetPfad() == QLatin1String("Akten"))
       akten = static_cast<COrdner*>(object);
   ASSERT_NE(akten, nullptr);
-  EXPECT_EQ(FileNames(akten->GetDokumentendatei()), QStringList{QStringLiteral("a.TIF")});
+  EXPECT_EQ(FileNames(akten->GetDokumentendatei()), QStringList{QStringLiteral("a.tif")});
   const QStringList twice = DumpTree(dir);
   CountingTree third;
   dir->InsertChildrenIntoTree(&third, nullptr, FALSE);
@@ -139,10 +139,10 @@ TEST(DirectoryMirror, SavedAndReopenedProjectFindsItsFoldersAgain) {
   ASSERT_EQ(Names(dir->GetOrdner()), QStringList{QStringLiteral("Akten")});
   COrdner* again = FolderAt(dir->GetOrdner(), 0);
   EXPECT_EQ(again->GetMemo(), QStringLiteral("Steuer"));
-  EXPECT_EQ(FileNames(again->GetDokumentendatei()), QStringList{QStringLiteral("a.TIF")});
+  EXPECT_EQ(FileNames(again->GetDokumentendatei()), QStringList{QStringLiteral("a.tif")});
   ASSERT_EQ(Names(again->GetOrdner()), QStringList{QStringLiteral("Briefe")});
   EXPECT_EQ(FileNames(FolderAt(again->GetOrdner(), 0)->GetDokumentendatei()),
-            QStringList{QStringLiteral("Brief.PDF")});
+            QStringList{QStringLiteral("Brief.pdf")});
   // Each entry belongs to the reopened project under a number of its own.
   EXPECT_EQ(again->GetDocument(), &reopened);
   ASSERT_NE(again->GetDataNote(), nullptr);

@@ -289,13 +289,10 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
       (names.Contains(stem.toString() + QStringLiteral(".tif")) ||
        names.Contains(stem.toString() + QStringLiteral(".jpg"))))
     return false;
-  if (documentFileName) {
-    QString stored;
-    stored.reserve(stem.size() + extension.size());
-    stored.append(stem);
-    stored.append(extension);
-    *documentFileName = std::move(stored);
-  }
+  // The document keeps the name the disk has ("angebot.pdf"): a name with
+  // its extension upper-cased would be one the disk does not know, and the
+  // export and the desktop's programs would be handed it.
+  if (documentFileName) *documentFileName = fileName;
   if (title) *title = stem.toString();
   return true;
 }

@@ -87,7 +87,7 @@ class CFolderNames {
 };
 
 // Whether a file of a directory becomes a document entry, and with which
-// "Dateiname" (the name with its extension upper-cased) and title (the
+// "Dateiname" (the name as the disk has it) and title (the
 // name without the extension). Skipped: names beginning with "~", the
 // folder file "Ordner.inf", ".TXT"
 // files (the recognised text of the image of the same name), extensions

@@ -31,12 +31,12 @@ TEST(DocumentSearchInFolders, FullTextThroughTheFolders) {
   CountingTree shown;
   akten->HasChildren();
   akten->InsertChildrenIntoTree(&shown, nullptr, FALSE);
-  ASSERT_EQ(FileNames(akten->GetDokumentendatei()), QStringList{"Bild0001.TIF"});
+  ASSERT_EQ(FileNames(akten->GetDokumentendatei()), QStringList{"Bild0001.tif"});
   COrdner* alt = FolderAt(akten->GetOrdner(), 0);
   ASSERT_NE(alt, nullptr);
   alt->HasChildren();
   alt->InsertChildrenIntoTree(&shown, nullptr, FALSE);
-  ASSERT_EQ(FileNames(alt->GetDokumentendatei()), QStringList{"Bild0002.TIF"});
+  ASSERT_EQ(FileNames(alt->GetDokumentendatei()), QStringList{"Bild0002.tif"});
   auto* document = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(0));
   // The stored name has its extension in capitals; the path is the file's.
   EXPECT_EQ(document->GetFullPath(), f.Path(QStringLiteral("Akten/Bild0001.tif")));
@@ -54,10 +54,10 @@ TEST(DocumentSearchInFolders, FullTextThroughTheFolders) {
     return results.rows;
   };
   const QString caption = f.directory->GetBezeichnung() + QStringLiteral(", ");
-  EXPECT_EQ(search(), (QStringList{caption + "Akten, Alt, Bild0002 | Bild0002.TIF",
-                                   caption + "Akten, Bild0001 | Bild0001.TIF"}));
+  EXPECT_EQ(search(), (QStringList{caption + "Akten, Alt, Bild0002 | Bild0002.tif",
+                                   caption + "Akten, Bild0001 | Bild0001.tif"}));
   alt->SetNichtBeiSuche(TRUE);
-  EXPECT_EQ(search(), QStringList{caption + "Akten, Bild0001 | Bild0001.TIF"});
+  EXPECT_EQ(search(), QStringList{caption + "Akten, Bild0001 | Bild0001.tif"});
   // No document is without its file, none without its text.
   alt->SetNichtBeiSuche(FALSE);
   for (int mode : {5, 6}) {

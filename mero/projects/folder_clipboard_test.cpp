@@ -33,7 +33,7 @@ class FolderClipboardTest : public ::testing::Test {
     akten->ScanDirectory(0);
     post->ScanDirectory(0);
     post->ScanDirectory(0);
-    ASSERT_EQ(FileNames(akten->GetDokumentendatei()), QStringList{QStringLiteral("Bild0001.TIF")});
+    ASSERT_EQ(FileNames(akten->GetDokumentendatei()), QStringList{QStringLiteral("Bild0001.tif")});
   }
   void TearDown() override { SetEntryClipboard(nullptr); }
   std::unique_ptr<CEntryMimeData> DataOf(CTreeEntry* entry) { return entry->CreateDataSource(); }
@@ -137,7 +137,7 @@ TEST_F(FolderClipboardTest, DocumentsLandInsideAndKeepTheirFileName) {
   document->Copy();
   akten->Paste();
   EXPECT_EQ(FileNames(akten->GetDokumentendatei()),
-            QStringList({QStringLiteral("Brief.PDF"), QStringLiteral("Bild0001.TIF")}));
+            QStringList({QStringLiteral("Brief.pdf"), QStringLiteral("Bild0001.tif")}));
   EXPECT_NE(IdOf(static_cast<CTreeEntry*>(akten->GetDokumentendatei()->GetAt(0))), IdOf(document));
 }
 

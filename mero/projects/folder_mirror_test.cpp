@@ -50,12 +50,12 @@ TEST(FolderMirror, FirstScanTakesSubfoldersLaterScansTakeFiles) {
     EXPECT_EQ(FileNames(static_cast<COrdner*>(object)->GetDokumentendatei()), QStringList());
 
   folder->ScanDirectory(0);
-  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{QStringLiteral("Bild0001.TIF")});
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{QStringLiteral("Bild0001.tif")});
   QStringList below;
   for (CObject* object : *folder->GetOrdner())
     below << FileNames(static_cast<COrdner*>(object)->GetDokumentendatei());
   below.sort();
-  EXPECT_EQ(below, QStringList({QStringLiteral("Brief.PDF"), QStringLiteral("Plan.JPG")}));
+  EXPECT_EQ(below, QStringList({QStringLiteral("Brief.pdf"), QStringLiteral("Plan.jpg")}));
 
   const QStringList before = DumpTree(folder);
   folder->ScanDirectory(0);
@@ -78,9 +78,10 @@ TEST(FolderMirror, TakesTheFilesOfTheExtensionList) {
   folder->ScanDirectory(0);
   QStringList taken = FileNames(folder->GetDokumentendatei());
   taken.sort();
-  EXPECT_EQ(taken, QStringList({QStringLiteral("Bild0001.TIF"), QStringLiteral("LIESMICH"),
-                                QStringLiteral("Notiz.DOC"), QStringLiteral("Plan.PDF"),
-                                QStringLiteral("start.HTM")}));
+  // Each under the name the disk has.
+  EXPECT_EQ(taken, QStringList({QStringLiteral("Bild0001.tif"), QStringLiteral("LIESMICH"),
+                                QStringLiteral("Notiz.doc"), QStringLiteral("Plan.PDF"),
+                                QStringLiteral("start.htm")}));
   // The title is the name without its extension.
   for (CObject* object : *folder->GetDokumentendatei()) {
     auto* document = static_cast<CDokumentendatei*>(object);
@@ -134,7 +135,7 @@ TEST(FolderMirror, ASubdirectoryWithADotKeepsItsWholeName) {
   EXPECT_EQ(sub->GetPfad(), QStringLiteral("Akten.alt"));
   EXPECT_EQ(sub->GetFolderPath(), f.Path(QStringLiteral("Akten/Akten.alt/")));
   folder->ScanDirectory(0);
-  EXPECT_EQ(FileNames(sub->GetDokumentendatei()), QStringList{QStringLiteral("Brief.PDF")});
+  EXPECT_EQ(FileNames(sub->GetDokumentendatei()), QStringList{QStringLiteral("Brief.pdf")});
   // Its folder file goes into that directory too.
   sub->SetMemo(QStringLiteral("x"));
   ASSERT_TRUE(sub->WriteFolderFile());
@@ -174,7 +175,7 @@ TEST(FolderMirror, VanishedFilesKeepTheirEntries) {
   ASSERT_TRUE(QFile::remove(f.Path(QStringLiteral("Akten/a.tif"))));
   ASSERT_TRUE(QDir(f.Path(QStringLiteral("Akten/Unter"))).removeRecursively());
   folder->ScanDirectory(0);
-  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{QStringLiteral("a.TIF")});
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{QStringLiteral("a.tif")});
   EXPECT_EQ(Names(folder->GetOrdner()), QStringList{QStringLiteral("Unter")});
   COrdner* missing = f.AddFolder(QStringLiteral("Fehlt"));
   missing->ScanDirectory(0);
@@ -417,8 +418,8 @@ TEST(FolderMirror, OneScanMakesNewEntriesInTheOrderOfTheirNames) {
                                    QStringLiteral("D"), QStringLiteral("ärger"),
                                    QStringLiteral("Übersicht")}));
   EXPECT_EQ(FileNames(folder->GetDokumentendatei()),
-            QStringList({QStringLiteral("a.TIF"), QStringLiteral("c.TIF"),
-                         QStringLiteral("ärger.TIF"), QStringLiteral("Übersicht.TIF")}));
+            QStringList({QStringLiteral("a.tif"), QStringLiteral("c.tif"),
+                         QStringLiteral("ärger.TIF"), QStringLiteral("Übersicht.tif")}));
   // The same files under other cases are the documents' files already.
   ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/A.TIF")));
   ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/ÜBERSICHT.tif")));

@@ -299,7 +299,8 @@ BOOL CProjekt::FillReport(IBericht* report) {
       report->AddFetttext(QStringLiteral("Übersicht"), 0, 20, 20);
     report->AddText(QString::number(area.GetCounted()) +
                         QStringLiteral(" Dokumente mit einer Gesamtfläche von ") +
-                        FormatDecimal(area.GetArea(), 2, QStringLiteral(",")),
+                        FormatDecimal(area.GetArea(), 2, QStringLiteral(",")) +
+                        QStringLiteral(" qm"),
                     0, 20, 20);
   }
   return TRUE;
@@ -340,14 +341,20 @@ void CProjekt::NewDocumentDirectory() {
   // The default folder is taken only while no directory of the project
   // mirrors it (or a folder inside or around it); otherwise the new
   // directory waits for the folder the user chooses on its page.
+  // Its name is one no directory of the project has ("Dokumente 2").
+  QStringList taken;
   if (CObArray* directories = GetVerzeichnis()) {
     for (CObject* object : *directories) {
       auto* other = dynamic_cast<CVerzeichnis*>(object);
-      if (other &&
-          CVerzeichnis::FoldersOverlap(directory->GetVerzeichnis(), other->GetVerzeichnis()))
+      if (!other) continue;
+      taken << other->GetBezeichnung();
+      if (CVerzeichnis::FoldersOverlap(directory->GetVerzeichnis(), other->GetVerzeichnis()))
         directory->SetVerzeichnis(QString());
     }
   }
+  const QString base = directory->GetBezeichnung();
+  for (int n = 2; taken.contains(directory->GetBezeichnung(), Qt::CaseInsensitive); ++n)
+    directory->SetBezeichnung(base + QStringLiteral(" %1").arg(n));
   directory->InsertChildAt(ListRef(kVerzeichnis), this, TRUE, 0);
   directory->OnAddedToParent();
   directory->ShowEntry(FALSE);

@@ -183,6 +183,11 @@ TEST(Projekt, NewDocumentDirectoryGoesFirstAndIsChanged) {
   EXPECT_EQ(added->GetFlags(), CTreeEntry::kFlagChanged);
   EXPECT_EQ(added->GetDocument(), &p.doc);
   EXPECT_TRUE(p.doc.IsModified());
+  // Each gets a name of its own.
+  EXPECT_EQ(added->GetBezeichnung(), QStringLiteral("Dokumente 2"));
+  EXPECT_TRUE(p.project()->OnCommand(CProjekt::kCmdNewDirectory, 0, &p.doc));
+  EXPECT_EQ(static_cast<CVerzeichnis*>(list->GetAt(0))->GetBezeichnung(),
+            QStringLiteral("Dokumente 3"));
 }
 
 // A new directory takes the default data folder only while no directory of
@@ -350,9 +355,10 @@ TEST(Projekt, StatisticsGoIntoTheReport) {
     const QString heading =
         cancel ? QStringLiteral("B:Achtung: Aktion wurde abgebrochen. Bisheriges Ergebnis  0,20,20")
                : QStringLiteral("B:Übersicht 0,20,20");
-    EXPECT_EQ(report.lines,
-              (QStringList{heading, QStringLiteral(
-                                        "T:0 Dokumente mit einer Gesamtfläche von 0,00 0,20,20")}));
+    EXPECT_EQ(
+        report.lines,
+        (QStringList{heading,
+                     QStringLiteral("T:0 Dokumente mit einer Gesamtfläche von 0,00 qm 0,20,20")}));
   }
 }
 

@@ -56,7 +56,7 @@ TEST_F(ReportPreviewTest, ShownItRefillsWithTheStatistics) {
   ASSERT_NE(box, nullptr);
   const QString shown = box->toPlainText();
   EXPECT_TRUE(shown.contains(QStringLiteral("Übersicht"))) << shown.toStdString();
-  EXPECT_TRUE(shown.contains(QStringLiteral("0 Dokumente mit einer Gesamtfläche von 0,00")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("0 Dokumente mit einer Gesamtfläche von 0,00 qm")));
   EXPECT_EQ(preview->GetLines()->GetSize(), 2);
   // Shown again: the same two lines, not four.
   Select(project);

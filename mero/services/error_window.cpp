@@ -68,6 +68,13 @@ BOOL CFehlerFenster::Edit(QWidget* parent) {
   CFehlerFensterDlg dialog(this, ui::OwnerWindow(parent));
   dialog.m_strZeit = m_strZeit;
   dialog.m_strBeschreibung = m_strBeschreibung;
+  // A caption shows one short line; a longer message without a
+  // description is read in the description box.
+  if (m_strBeschreibung.trimmed().isEmpty() &&
+      (m_strMeldung.size() > 60 || m_strMeldung.contains(u'\n'))) {
+    dialog.m_strBeschreibung = m_strMeldung;
+    dialog.m_strCaption = QStringLiteral("Fehler");
+  }
   if (dialog.DoModal() != ui::IDOK) return FALSE;
   m_strZeit = dialog.m_strZeit;
   m_strBeschreibung = dialog.m_strBeschreibung;
@@ -100,7 +107,7 @@ void CFehlerFensterDlg::DoDataExchange(ui::CDataExchange* dx) {
       m_pBeschreibung->SetFieldKey(QStringLiteral("CFehlerFenster_BESCHREIBUNG"));
     m_pCancel = SubclassDlgItem(2, new CImageButton());
     if (m_pCancel) m_pCancel->SetImages(566, 20, 20, RGB(255, 255, 255));
-    if (m_pRecord) setWindowTitle(m_pRecord->GetMeldung());
+    if (m_pRecord) setWindowTitle(m_strCaption.isEmpty() ? m_pRecord->GetMeldung() : m_strCaption);
     m_bControlsReady = 1;
   }
   if (m_pZeit) {
@@ -142,8 +149,9 @@ void CFehlerFensterDlg::OnTimer(unsigned id) {
     ui::CDialog::OnTimer(id);
     return;
   }
+  const QString caption = m_strCaption.isEmpty() ? m_pRecord->GetMeldung() : m_strCaption;
   if (!m_pRecord->GetCountdown()) {
-    setWindowTitle(m_pRecord->GetMeldung());
+    setWindowTitle(caption);
     return;
   }
   const int seconds = m_pRecord->GetSekunden();
@@ -152,7 +160,7 @@ void CFehlerFensterDlg::OnTimer(unsigned id) {
     return;
   }
   m_pRecord->SetSekunden(seconds - 1);
-  setWindowTitle(FormatZeroPadded(seconds, 2) + QLatin1Char(' ') + m_pRecord->GetMeldung());
+  setWindowTitle(FormatZeroPadded(seconds, 2) + QLatin1Char(' ') + caption);
 }
 
 void CFehlerFensterDlg::OnOK() {

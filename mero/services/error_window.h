@@ -21,7 +21,10 @@ class CImageButton;
 class CMemoEdit;
 class CNotifyChangeEdit;
 
-// Shows the error; always answers 1.
+// Shows the error; always answers 1. A message too long for a caption
+// (over 60 characters, or more than one line) that comes without a
+// description is shown in the window's description box under the caption
+// "Fehler"; the record keeps it as its message.
 int ReportError(QString description, QString message, BOOL countdown);
 
 // Replaces the window that Edit shows: it gets the record and the parent
@@ -87,6 +90,9 @@ class CFehlerFensterDlg : public ui::CDialog {
 
   QString m_strZeit;
   QString m_strBeschreibung;
+  // The window's caption (behind the countdown): the record's message
+  // unless set.
+  QString m_strCaption;
   CNotifyChangeEdit* TimeField() const { return m_pZeit; }
   CMemoEdit* DescriptionField() const { return m_pBeschreibung; }
 

@@ -155,6 +155,47 @@ TEST_F(ErrorWindowTest, ReportErrorClosesByItselfAndAnswersOne) {
       << time.toStdString();
 }
 
+// A long message without a description (what many callers report) is read
+// in the description box, not cut in the caption; a short one stays the
+// caption with the description box as it came.
+TEST_F(ErrorWindowTest, ALongMessageWithoutDescriptionIsShownInTheDescriptionBox) {
+  CFehlerFensterDlg::SetTickInterval(5);
+  const QString longMessage = QStringLiteral(
+      "Die Exportdatei /home/anna/Export/kunden.csv kann nicht geschrieben werden: Der "
+      "Datenträger ist voll.");
+  const struct {
+    QString description, message, caption, box;
+  } cases[] = {
+      {QString(), longMessage, QStringLiteral("Fehler"), longMessage},
+      {QString(), QStringLiteral("Zeile eins\nZeile zwei"), QStringLiteral("Fehler"),
+       QStringLiteral("Zeile eins\nZeile zwei")},
+      {QString(), QStringLiteral("Eintrag kann nicht gelöscht werden"),
+       QStringLiteral("Eintrag kann nicht gelöscht werden"), QString()},
+      {QStringLiteral("Die Datei fehlt."), longMessage, longMessage,
+       QStringLiteral("Die Datei fehlt.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    QString caption;
+    QString box;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (auto* dialog = dynamic_cast<CFehlerFensterDlg*>(QApplication::activeModalWidget())) {
+        if (!dialog->isVisible() || !caption.isEmpty()) return;
+        caption = dialog->windowTitle();
+        if (dialog->DescriptionField()) box = dialog->DescriptionField()->toPlainText();
+      }
+    });
+    watch.start();
+    EXPECT_EQ(ReportError(c.description, c.message, TRUE), 1);
+    // Behind the countdown's digits once it has begun.
+    EXPECT_TRUE(caption == c.caption || caption.endsWith(QLatin1Char(' ') + c.caption))
+        << caption.toStdString();
+    EXPECT_EQ(box, c.box);
+  }
+}
+
 TEST_F(ErrorWindowTest, AReportStandsCentredOnTheMainWindowWithItsMessageAsCaption) {
   CFehlerFensterDlg::SetTickInterval(5);
   // A main window that the screen holds, off its centre.

@@ -34,6 +34,37 @@ COleDateTime Now() {
 
 // --- CNumEdit -------------------------------------------------------------------
 
+bool IsNumberFieldText(const QString& input, bool fraction) {
+  QString text = input;
+  if (text.startsWith(u'+') || text.startsWith(u'-')) text.remove(0, 1);
+  // The options' separator, when it is neither "," nor ".", is read as ".".
+  const QString separator = GetDecimalSeparator();
+  if (fraction && !separator.isEmpty() && separator != QLatin1String(".") &&
+      separator != QLatin1String(","))
+    text.replace(separator, QStringLiteral("."));
+  qsizetype lastMark = -1;
+  int dots = 0;
+  int commas = 0;
+  bool digits = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c >= u'0' && c <= u'9') {
+      digits = true;
+      continue;
+    }
+    if (!fraction || (c != u'.' && c != u',')) return false;
+    (c == u'.' ? dots : commas) += 1;
+    lastMark = i;
+  }
+  if (lastMark < 0) return true;
+  // A point alone is no number yet.
+  if (!digits) return false;
+  // The last mark is the decimal point and stands once; with both kinds
+  // the other one groups thousands in front of it.
+  const QChar point = text[lastMark];
+  return (point == u'.' ? dots : commas) == 1;
+}
+
 CNumEdit::CNumEdit(QWidget* parent) : CNotifyChangeEdit(parent) {}
 CNumEdit::~CNumEdit() = default;
 
@@ -56,17 +87,13 @@ void CNumEdit::OnChar(QKeyEvent* event) {
 
   CNotifyChangeEdit::OnChar(event);
 
-  QString now = text();
-  now.replace(QLatin1Char(','), QLatin1Char('.'));
+  const QString now = text();
   if (now == QLatin1String("+") || now == QLatin1String("-")) return;
-  const std::string bytes = now.toStdString();
-  char* end = nullptr;
-  std::strtod(bytes.c_str(), &end);
-  if (end != bytes.c_str() + bytes.size()) {
+  if (!IsNumberFieldText(now, !m_bIntegerDisplay)) {
     restore();
     return;
   }
-  const double value = TextToDouble(now);
+  const double value = ReadDecimalText(now, 0.0);
   if (value > m_dMaximum) {
     const QString maximum = m_bIntegerDisplay ? QString::asprintf("%.0f", m_dMaximum)
                                               : QString::asprintf("%.2f", m_dMaximum);

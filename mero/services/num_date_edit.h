@@ -1,15 +1,21 @@
 // Number and date fields of the form pages.
 //
-// CNumEdit refuses characters that would not leave a number ("," counts as
-// the decimal point) and warns, restoring the previous text, when the value
-// exceeds its maximum. CDateEdit takes the program's free date input, shows
-// weekday, complete date and distance in days in grey behind the text,
-// marks unparsable text invalid, and steps the date by day, month or year
-// (the part under the caret) with the arrow keys and the mouse wheel.
+// CNumEdit refuses characters that would not leave a number ("," and "."
+// and the options' decimal separator count as the decimal point; a field
+// with integer display takes whole numbers only) and warns, restoring the previous text, when the
+// value exceeds its maximum. CDateEdit takes the program's free date input, shows weekday, complete
+// date and distance in days in grey behind the text, marks unparsable text invalid, and steps the
+// date by day, month or year (the part under the caret) with the arrow keys and the mouse wheel.
 #pragma once
 
 #include "mero/services/edit_fields.h"
 #include "platform/mfc/datetime.h"
+
+// Whether a number field takes the text as typed so far: an optional sign
+// and digits, with fraction one decimal point ("," or "." or the options'
+// separator) behind them; with both "," and ".", the earlier kind groups
+// thousands ("1.234,5", "1,234.5"). The C library's locale plays no part.
+bool IsNumberFieldText(const QString& text, bool fraction);
 
 class CNumEdit : public CNotifyChangeEdit {
  public:

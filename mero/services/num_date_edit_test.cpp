@@ -1,7 +1,10 @@
 #include "mero/services/num_date_edit.h"
 
 #include "mero/services/date_utils.h"
+#include "mero/services/numeric_locale_test_support.h"
+#include "mero/services/options.h"
 #include "mero/services/text_encoders.h"
+#include "mero/services/text_utils.h"
 #include "mero/services/widget_test_support.h"
 
 #include <QTest>
@@ -43,6 +46,64 @@ TEST_F(NumDateEditTest, NumberFieldKeepsOnlyNumbers) {
     EXPECT_EQ(field->text(), c.left) << c.typed;
     EXPECT_TRUE(errors.reports.empty());
   }
+}
+
+// Under a German C locale (what Qt's application object sets from LANG)
+// the field edits as any field does: decimals with "," or "." are typed,
+// Backspace deletes, a key typed into a shown number without a selection
+// lands at the caret; a whole-number field takes no decimal point.
+TEST_F(NumDateEditTest, NumberFieldEditsLikeAnyFieldUnderAGermanLocale) {
+  const locale_test::CGermanNumbers german;
+  ASSERT_TRUE(german.Active());
+  struct Case {
+    const char* start;  // the field's text, the caret at its end
+    const char* typed;  // "\b" is Backspace
+    int integer;
+    const char* left;
+    double value;
+  } cases[] = {
+      {"", "2,5", 0, "2,5", 2.5},
+      {"", "2.5", 0, "2.5", 2.5},
+      {"", "3,5", 0, "3,5", 3.5},
+      {"0,00", "\b", 0, "0,0", 0.0},
+      {"2,50", "\b\b\b5", 0, "25", 25.0},
+      {"1,00", "5", 0, "1,005", 1.005},
+      {"", "1.234,5", 0, "1.234,5", 1234.5},
+      {"", "2,5", 1, "25", 25.0},  // whole numbers only
+      {"12", "\b", 1, "1", 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + std::string(" + ") + c.typed);
+    ErrorRecorder errors;
+    auto* field = dialog->SubclassDlgItem(100, new CNumEdit());
+    field->SetIntegerDisplay(c.integer);
+    field->setText(c.start);
+    field->setCursorPosition(static_cast<int>(field->text().size()));
+    for (const char* k = c.typed; *k; ++k) {
+      if (*k == '\b') {
+        QTest::keyClick(field, Qt::Key_Backspace);
+      } else {
+        QTest::keyClicks(field, QString(QLatin1Char(*k)));
+      }
+    }
+    EXPECT_EQ(field->text(), c.left);
+    EXPECT_DOUBLE_EQ(ReadDecimalText(field->text(), -1.0), c.value);
+    EXPECT_TRUE(errors.reports.empty());
+  }
+}
+
+// The options' decimal separator, when it is neither "," nor ".", is
+// typed and read as the decimal point as well.
+TEST_F(NumDateEditTest, NumberFieldTakesTheOptionsSeparator) {
+  g_Options.SetDezimaltrennzeichen(QStringLiteral("'"));
+  auto* field = dialog->SubclassDlgItem(100, new CNumEdit());
+  field->clear();
+  QTest::keyClicks(field, "2'5");
+  EXPECT_EQ(field->text(), "2'5");
+  EXPECT_DOUBLE_EQ(ReadDecimalText(field->text(), 0.0), 2.5);
+  QTest::keyClicks(field, "'");
+  EXPECT_EQ(field->text(), "2'5");
+  g_Options.ResetDefaults();
 }
 
 TEST_F(NumDateEditTest, RefusedCharacterRestoresTextCaretAndBinding) {

@@ -26,15 +26,16 @@ QString UpperAsciiText(const QString& text) {
   return result;
 }
 
-// printf's "%.<decimals>f" (the C locale: nothing calls setlocale).
+// printf's "%.<decimals>f" as in the "C" locale, whatever locale the C
+// library was given.
 std::string PrintFixed(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 340);
-  const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  text.resize(static_cast<size_t>(length));
-  return text;
+  // The largest double has 309 digits before the point.
+  char text[720];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return std::string();
+  return std::string(text, end);
 }
 
 QString WithSeparator(const std::string& printed, const QString& separator) {
@@ -179,6 +180,24 @@ double TextToDouble(const QString& text) {
   QString dotted = text;
   dotted.replace(QLatin1Char(','), QLatin1Char('.'));
   return ReadLeadingDouble(dotted.toStdString());
+}
+
+double ReadDecimalText(const QString& input, double emptyValue) {
+  QString text = input.trimmed();
+  if (text.isEmpty()) return emptyValue;
+  const QString separator = GetDecimalSeparator();
+  if (!separator.isEmpty() && separator != QLatin1String(".") && separator != QLatin1String(","))
+    text.replace(separator, QStringLiteral("."));
+  const qsizetype dot = text.indexOf(QLatin1Char('.'));
+  const qsizetype comma = text.indexOf(QLatin1Char(','));
+  if (dot > 0 && comma > 0) {
+    // The earlier of the two separated thousands.
+    if (dot > comma)
+      text.remove(QLatin1Char(','));
+    else
+      text.remove(QLatin1Char('.'));
+  }
+  return TextToDouble(text);
 }
 
 int TextToInt(const QString& text) {

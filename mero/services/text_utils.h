@@ -47,6 +47,11 @@ QString FormatHoursClock(double hours);
 // "," counts as "."; reads the number at the start (white space skipped),
 // stops at the first character that does not fit; 0 when nothing fits.
 double TextToDouble(const QString& text);
+// A decimal as number fields take it: "1.234,5" and "1,234.5" give 1234.5,
+// "2,5" and "2.5" 2.5 (the options' separator, when another, counts as
+// "."), an empty text the empty value, a text without a leading number 0.
+// The C library's locale plays no part.
+double ReadDecimalText(const QString& text, double emptyValue);
 int TextToInt(const QString& text);
 // Hexadecimal after removing every blank; HexToIntKeepBlanks reads as it
 // stands (leading white space skipped).

@@ -110,7 +110,8 @@ std::vector<CProfileDefault> BuildTable() {
   t.push_back(Int("MainFrame", "rcNormalPositionTop", -4));
   t.push_back(Int("MainFrame", "rcNormalPositionRight", 1684));
   t.push_back(Int("MainFrame", "rcNormalPositionBottom", 1020));
-  t.push_back(Int("MainFrame", "ProjektTreeSizeX", 156));
+  // The project tree wide enough for "Bericht Vorschau" and documents' names.
+  t.push_back(Int("MainFrame", "ProjektTreeSizeX", 260));
   // The scan inbox: a folder of the user's, not a drive of another system.
   t.push_back(Text("Pfad", "letzterPfad", "{D}/Scaneingang"));
   t.push_back(Int("Settings", "X", 80));

@@ -36,7 +36,7 @@ TEST_F(FirstStartDefaultsTest, AnEmptyStoreGetsTheStartingConfiguration) {
     int value;
   };
   const IntCase ints[] = {
-      {"MainFrame", "ProjektTreeSizeX", 156},
+      {"MainFrame", "ProjektTreeSizeX", 260},
       {"MainFrame", "showCmd", 3},
       {"MainFrame", "rcNormalPositionRight", 1684},
       {"Settings", "ApplicationLook", static_cast<int>(ID_LAYOUT_SCHWARZES_DESIGN)},

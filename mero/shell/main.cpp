@@ -4,12 +4,14 @@
 
 #include <QApplication>
 
+#include "platform/ui/application.h"
 #include "platform/win/safe_file.h"
 
 int main(int argc, char* argv[]) {
   // Beyond the file size limit a write fails and is reported as a full disk.
   IgnoreFileSizeLimitSignal();
   QApplication application(argc, argv);
+  ui::KeepCNumericLocale();
   QApplication::setApplicationName(QStringLiteral("Mero"));
   // SIGTERM and SIGHUP end the event loop (and any dialog shown, which
   // answers as cancelled); the shut-down below then closes the projects

@@ -7,7 +7,9 @@
 #include "mero/projects/document_view_host.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/pane_services.h"
+#include "mero/projects/projekt.h"
 #include "mero/projects/scan_state.h"
+#include "mero/projects/verzeichnis.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/disk_operation.h"
 #include "mero/services/options.h"
@@ -337,12 +339,29 @@ void CMainFrame::ShowMainWindow() {
       showMaximized();
     else
       show();
+    // The panes get their first sizes once the window has its own.
+    QTimer::singleShot(0, this, [this] { SizeFreshPanes(); });
     return;
   }
   show();
   // The panes get their stored sizes once the window has its own: sizes
   // restored into a window not yet shown are spread anew when it shows.
   QTimer::singleShot(0, this, [this] { RestoreWorkspaceState(QString::fromLatin1(kSettings)); });
+}
+
+void CMainFrame::SizeFreshPanes() {
+  // The row of panes along the bottom takes two fifths of the height; in
+  // it the document view gets the most room, so that a page can be read,
+  // and the directory tree room for its names.
+  QDockWidget* view = FindPane(kDokumentenansicht);
+  if (!view) return;
+  resizeDocks({view}, {height() * 2 / 5}, Qt::Vertical);
+  QList<QDockWidget*> row;
+  for (size_t i = 0; i < 4 && i < Panes().size(); ++i)
+    if (QDockWidget* dock = FindPane(Panes()[i].id)) row << dock;
+  if (row.size() != 4) return;
+  const int w = width();
+  resizeDocks(row, {w * 15 / 100, w * 20 / 100, w * 40 / 100, w * 25 / 100}, Qt::Horizontal);
 }
 
 bool CMainFrame::HandleCommand(unsigned id) {
@@ -427,11 +446,16 @@ QWidget* CMainFrame::GetPaneContent(int id) const {
 }
 
 QString CMainFrame::GetCaptionText() const {
-  return m_pCaptionLabel ? m_pCaptionLabel->text() : QString();
+  if (!m_pCaptionLabel) return QString();
+  return m_strCaptionText.isEmpty() ? m_pCaptionLabel->text() : m_strCaptionText;
 }
 
 void CMainFrame::SetCaptionText(const QString& text) {
-  if (m_pCaptionLabel) m_pCaptionLabel->setText(text);
+  m_strCaptionText = text;
+  if (!m_pCaptionLabel) return;
+  // Today's date stays beside what the bar shows.
+  const QString date = FormatDate(GetCurrentDateTime());
+  m_pCaptionLabel->setText(text.isEmpty() ? date : text + QStringLiteral("    ") + date);
 }
 
 void CMainFrame::MapCommands() {
@@ -756,12 +780,30 @@ bool CMainFrame::CloseProject(CMero_Dokument* document, bool ask) {
   CDokumentFenster* window = WindowOf(document);
   if (!window) return false;
   if (ask && !QueryCloseProject(document)) return false;
+  // A page of the project stays no longer in the document view.
+  if (CDokumentenansichtBar* view = m_pViewerPanes ? m_pViewerPanes->GetDocumentView() : nullptr)
+    if (ProjectHoldsFile(document, view->GetShownFile())) view->ClearView();
   window->SetCloseConfirmed();
   window->close();
   // The window goes at once, so its tree lets go of the entries before the
   // project's contents are deleted.
   delete window;
   return true;
+}
+
+bool CMainFrame::ProjectHoldsFile(CMero_Dokument* document, const QString& path) {
+  CProjekt* project = document ? document->GetProjekt() : nullptr;
+  CObArray* directories = project ? project->GetVerzeichnis() : nullptr;
+  if (path.isEmpty() || !directories) return false;
+  const QString file = QFileInfo(path).absoluteFilePath();
+  for (CObject* object : *directories) {
+    auto* directory = dynamic_cast<CVerzeichnis*>(object);
+    if (!directory || directory->GetVerzeichnis().isEmpty()) continue;
+    QString folder = QFileInfo(directory->GetFolderPath()).absoluteFilePath();
+    if (!folder.endsWith(u'/')) folder += u'/';
+    if (file.startsWith(folder)) return true;
+  }
+  return false;
 }
 
 void CMainFrame::ShowProject(CMero_Dokument* document) {
@@ -824,6 +866,10 @@ void CMainFrame::SaveOpenProjects() const {
 void CMainFrame::ReopenProjects() {
   const int count = GetProfileInt(kSettings, kOpenProjectCount, 0);
   const int shown = GetProfileInt(kSettings, kShownProject, -1);
+  // The start's new project, while nothing was done with it.
+  std::vector<CMero_Dokument*> untouched;
+  for (CMero_Dokument* open : m_projects)
+    if (open->GetPathName().isEmpty() && !open->IsModified()) untouched.push_back(open);
   CMero_Dokument* show = nullptr;
   for (int i = 0; i < count; ++i) {
     const QString path =
@@ -832,8 +878,14 @@ void CMainFrame::ReopenProjects() {
     CMero_Dokument* document = OpenProject(path, false);
     if (document && (i == shown || !show)) show = document;
   }
-  if (CDokumentFenster* window = show ? WindowOf(show) : nullptr)
-    MdiArea()->setActiveSubWindow(window);
+  if (!show) return;
+  // The projects of the last session take the new project's place: an
+  // empty "Projekt1" beside them would only be in the way.
+  for (CMero_Dokument* fresh : untouched)
+    if (std::find(m_projects.begin(), m_projects.end(), fresh) != m_projects.end() &&
+        !fresh->IsModified())
+      CloseProject(fresh, false);
+  if (CDokumentFenster* window = WindowOf(show)) MdiArea()->setActiveSubWindow(window);
 }
 
 CDokumentFenster* CMainFrame::WindowOf(const CMero_Dokument* document) const {

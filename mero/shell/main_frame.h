@@ -121,6 +121,9 @@ class CMainFrame : public ui::CFrameWindow {
   // panes' sizes); the first start, which has no workspace yet, shows it
   // maximised, as the first-start "MainFrame"/"showCmd" says.
   void ShowMainWindow();
+  // A first start's layout (nothing stored): the bottom row of panes and
+  // the document view in it sized for reading a page.
+  void SizeFreshPanes();
 
   // Run once after creation: the data folder "MERODATA" in the user's
   // documents folder is made when absent and filled from "MERODATA.zip" in
@@ -158,6 +161,8 @@ class CMainFrame : public ui::CFrameWindow {
   // Closes the project; with ask, a changed project is offered for saving
   // first ("Änderungen in %s speichern?"); false when the user cancels.
   bool CloseProject(CMero_Dokument* document, bool ask = true);
+  // Whether the file lies in a folder of one of the project's directories.
+  static bool ProjectHoldsFile(CMero_Dokument* document, const QString& path);
   // The save question of a changed project: true when it may close. A
   // read-only project's question says why it can only be saved under
   // another name, and Yes asks for that name.
@@ -185,6 +190,8 @@ class CMainFrame : public ui::CFrameWindow {
   // The document-view, directory tree, preview and search panes.
   CViewerPanes* GetViewerPanes() const { return m_pViewerPanes.get(); }
   QToolBar* GetCaptionBar() const { return m_pCaptionBar; }
+  // The caption bar's text (today's date while none is set); the bar
+  // shows today's date beside any text.
   QString GetCaptionText() const;
   void SetCaptionText(const QString& text);
   QTimer* GetJobTimer() const { return m_pTimer; }
@@ -242,6 +249,7 @@ class CMainFrame : public ui::CFrameWindow {
   std::vector<std::pair<int, QWidget*>> m_paneContents;
   QToolBar* m_pCaptionBar = nullptr;
   QLabel* m_pCaptionLabel = nullptr;
+  QString m_strCaptionText;
   QTimer* m_pTimer = nullptr;
   CRecentFileList* m_pRecentFiles = nullptr;
   CReaderAddOnList m_addOns;

@@ -450,5 +450,10 @@ void MapMainFrameCommands(CMainFrame& frame) {
 
   // "&Hilfe"
   map(ID_HILFE_KONTEXTHILFE, [&frame] { OpenHelpFile(&frame); });
+  // Without a help file the command (and F1) stands greyed: there is
+  // nothing it could show.
+  frame.MapUpdate(ID_HILFE_KONTEXTHILFE, [](ui::CCmdUI& state) {
+    state.Enable(!g_strHelpPath.isEmpty() && QFileInfo(g_strHelpPath).isFile());
+  });
   map(ID_HILFE_INTERNET, [] { OpenMakersSite(); });
 }

@@ -656,7 +656,7 @@ TEST_F(MainFrameCommandsTest, NextKeywordShowsTheNextResultWithItsKeywordField) 
 }
 
 // Help opens the help file with the desktop's program and the web address
-// with the browser; a missing help file is told.
+// with the browser; without its file the context help stands greyed.
 TEST_F(MainFrameCommandsTest, HelpAndTheMakersSiteOpenWithTheDesktop) {
   const QString log = Home() + QStringLiteral("/opened.txt");
   const QString opener = Home() + QStringLiteral("/opener.sh");
@@ -668,15 +668,13 @@ TEST_F(MainFrameCommandsTest, HelpAndTheMakersSiteOpenWithTheDesktop) {
   QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   SetShellOpenProgram(QFile::encodeName(opener).toStdString());
 
-  EXPECT_TRUE(State(ID_HILFE_KONTEXTHILFE).m_bEnabled);
   const QString help = Home() + QStringLiteral("/hilfe/index.html");
   QDir().mkpath(Home() + QStringLiteral("/hilfe"));
   g_Options.SetHilfedatei(help);
   g_Options.SaveToRegistry();
-  Run(ID_HILFE_KONTEXTHILFE);
-  EXPECT_EQ(m_prompt.MessageTexts(),
-            QStringList{QStringLiteral("Die Hilfedatei %1 wurde nicht gefunden.").arg(help)});
+  EXPECT_FALSE(State(ID_HILFE_KONTEXTHILFE).m_bEnabled) << "no help file";
   Touch(help);
+  EXPECT_TRUE(State(ID_HILFE_KONTEXTHILFE).m_bEnabled);
   Run(ID_HILFE_KONTEXTHILFE);
   Run(ID_HILFE_INTERNET);
   QTRY_COMPARE_WITH_TIMEOUT(ReadAll(log).count('\n'), 2, 3000);

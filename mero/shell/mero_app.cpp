@@ -3,6 +3,7 @@
 #include "mero/framework/document.h"
 #include "mero/framework/progress_popup.h"
 #include "mero/framework/stored_version.h"
+#include "mero/framework/system_clipboard.h"
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/reports/report_classes.h"
@@ -88,6 +89,10 @@ bool CMeroApp::InitInstance() {
   // windows.
   InstallProgressPopupFactory();
   InstallOptionsDialog();
+  // Copied entries reach other programs (their RTF and plain-text
+  // summaries) as well as Mero's own paste.
+  m_pClipboard = std::make_unique<CSystemEntryClipboard>();
+  SetEntryClipboard(m_pClipboard.get());
 
   SetRegistryKey(kRegistryKey);
   SetProfileApplication(kProfileName);
@@ -157,6 +162,10 @@ int CMeroApp::ExitInstance() {
     m_pMainFrame.reset();
   }
   StorePrinterSettings();
+  if (m_pClipboard) {
+    if (&GetEntryClipboard() == m_pClipboard.get()) SetEntryClipboard(nullptr);
+    m_pClipboard.reset();
+  }
   WriteLog(QStringLiteral("Exit program"));
   if (m_bRecentFilesLoaded) m_recentFiles.WriteList();
   return 0;

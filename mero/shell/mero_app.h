@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class CSystemEntryClipboard;
+
 class CMainFrame;
 
 class CMeroApp : public ui::CCmdTarget {
@@ -55,6 +57,8 @@ class CMeroApp : public ui::CCmdTarget {
   QString m_strProgramFolder;
   QString m_strCommandLineProject;
   std::unique_ptr<CMainFrame> m_pMainFrame;
+  // Copies and pastes of entries go through the desktop's clipboard.
+  std::unique_ptr<CSystemEntryClipboard> m_pClipboard;
   CRecentFileList m_recentFiles;
   // Only a list that was read is written back, so a start that ends early
   // does not empty the stored one.

@@ -247,6 +247,14 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   ASSERT_EQ(frame->Projects().size(), 1u);
   frame->resize(1280, 800);
   ProcessEvents();
+  // A first start's panes: the document view big enough to read a page
+  // in, the directory tree beside it with room for its names.
+  frame->SizeFreshPanes();
+  ProcessEvents();
+  const QDockWidget* view = frame->FindPane(CMainFrame::kDokumentenansicht);
+  EXPECT_GE(view->width(), 1280 * 35 / 100) << view->width();
+  EXPECT_GE(view->height(), 800 * 3 / 10) << view->height();
+  EXPECT_GE(frame->FindPane(CMainFrame::kVerzeichnisbaum)->width(), 250);
   // The picture: the menu titles and today's date in the caption bar.
   const QImage shot = ui::test::GrabToPng(frame, QStringLiteral("main_frame"));
   QMenuBar* menuBar = frame->menuBar();
@@ -333,8 +341,8 @@ TEST_F(MeroAppTest, TimerRunsAtMostOneDueJobPerTick) {
 
 TEST_F(MeroAppTest, FirstStartWritesTheKeyStoreAndTheFileType) {
   Start();
-  EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 156);
-  EXPECT_EQ(g_nProjectTreeWidth, 156);
+  EXPECT_EQ(GetProfileInt("MainFrame", "ProjektTreeSizeX", -1), 260);
+  EXPECT_EQ(g_nProjectTreeWidth, 260);
   EXPECT_EQ(GetProfileInt("Settings", "ApplicationLook", -1), CMainFrame::kLookDark);
   EXPECT_EQ(GetProfileString("COptions", "Dezimaltrennzeichen", ""), ",");
   HKEY key = nullptr;
@@ -571,7 +579,8 @@ TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensBesideTheNewOne) {
 
 // The projects open when the program closed open again at the next start
 // without a project on its command line, in their order, the one shown
-// then shown again; a file gone since is left out, a project never saved
+// then shown again, and the start's untouched new project closes; a file
+// gone since is left out, a project never saved
 // has nothing to open, and a project named on the command line opens
 // alone.
 TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
@@ -595,8 +604,8 @@ TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
   };
   frame = Start();
   ProcessEvents();
-  // The start's new project, then the two files.
-  EXPECT_EQ(paths(frame), (QStringList{QString(), first, second}));
+  // The two files, in place of the start's new project.
+  EXPECT_EQ(paths(frame), (QStringList{first, second}));
   EXPECT_EQ(frame->ActiveProject()->GetPathName(), first);
   // Opened again, they keep their places among the recent files.
   EXPECT_EQ(m_pApp->GetRecentFileList().Files(), (QStringList{second, first}));
@@ -605,7 +614,7 @@ TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
   ASSERT_TRUE(QFile::remove(first));
   frame = Start();
   ProcessEvents();
-  EXPECT_EQ(paths(frame), (QStringList{QString(), second}));
+  EXPECT_EQ(paths(frame), (QStringList{second}));
   EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
   Stop();
 

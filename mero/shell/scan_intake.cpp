@@ -18,6 +18,7 @@
 #include "mero/shell/scan_source_dialog.h"
 #include "mero/shell/viewer_panes.h"
 #include "platform/com/access_string.h"
+#include "platform/registry/profile.h"
 #include "platform/twain/source_manager.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/shell_folders.h"
@@ -63,6 +64,10 @@ PageSettings SettingsForDepth(int bitDepth) {
 }
 
 CScanSession* g_pScanSession = nullptr;
+
+// Where the chosen scanner is kept across runs.
+constexpr const char* kScannerSection = "Settings";
+constexpr const char* kScannerEntry = "Scanner";
 
 // The running program's viewer: the document-view pane's control wrapper
 // and the pane's file names. A failing member of the control is its own
@@ -212,6 +217,7 @@ CTreeEntry* CScanIntake::StartEntry() const {
 
 void CScanIntake::ProcessScannedImage(HGLOBAL dib) {
   if (!dib) return;
+  ++m_nPage;
   const int bitDepth = m_pLibrary ? m_pLibrary->ZEVDIBBitCount(dib) : 0;
   if (bitDepth > 2 && g_Options.GetAutomatikverarbeitungVonGrauwertbildern())
     GreyPath(dib);
@@ -272,10 +278,13 @@ bool CScanIntake::DropEmptyPage(HGLOBAL dib, const QString& previous) {
   if (!previous.isEmpty()) m_pViewer->LoadRaster(previous, 0);
   m_pViewer->ZoomTotal();
   m_pViewer->Redraw();
+  // The line names the dropped page, not an entry of the tree: the page
+  // never became one.
   AddMessageLine(QStringLiteral("Scan"),
-                 QStringLiteral("Eine leere Seite wurde nicht gespeichert (\"Leere Seiten nicht "
-                                "speichern\")."),
-                 StartEntry());
+                 QStringLiteral("Seite %1 dieses Scans war leer und wurde nicht gespeichert "
+                                "(\"Leere Seiten nicht speichern\").")
+                     .arg(m_nPage),
+                 nullptr);
   return true;
 }
 
@@ -299,7 +308,9 @@ QString CScanIntake::NameAndWrite(int bitDepth, const QString& pageText,
   entry->HandleRequestUp(&request);
   if (!asked && request.GetNewFilePath().isEmpty())
     Report(QStringLiteral("Die gescannte Seite wurde nicht gespeichert."),
-           QStringLiteral("Kein Ordner oberhalb des gewählten Eintrags nimmt neue Dokumente auf."));
+           QStringLiteral("Kein Ordner oberhalb des gewählten Eintrags nimmt neue Dokumente auf. "
+                          "Legen Sie im Verzeichnis mit \"Neuer Ordner\" (Kontextmenü) einen "
+                          "Ordner an, wählen Sie ihn im Baum aus und scannen Sie noch einmal."));
   return request.GetNewFilePath();
 }
 
@@ -418,10 +429,11 @@ bool CScanSession::SelectSource() {
   // The sources are asked on a worker thread while the dialog shows;
   // nothing else uses the session while the dialog is open.
   CTwainSession* twain = m_pSession.get();
-  CScanSourceDialog dialog([twain] { return twain->GetSources(); }, m_pSession->GetSourceName(),
-                           m_pWindow);
+  const QString current = m_pSession->GetSourceName();
+  CScanSourceDialog dialog([twain] { return twain->GetSources(); },
+                           current.isEmpty() ? StoredSourceName() : current, m_pWindow);
   if (dialog.exec() != QDialog::Accepted || dialog.GetSelectedName().isEmpty()) return false;
-  if (m_pSession->SelectSourceByName(dialog.GetSelectedName())) return true;
+  if (SelectSourceByName(dialog.GetSelectedName())) return true;
   Report(QStringLiteral("Der Scanner %1 lässt sich nicht wählen.").arg(dialog.GetSelectedName()),
          QString::fromStdString(GetTwainErrorText()));
   return false;
@@ -434,6 +446,11 @@ bool CScanSession::Acquire(int count) {
            QStringLiteral("Die Scanner-Schnittstelle ist nicht geöffnet."));
     return false;
   }
+  m_pSession->intake.BeginScan();
+  // The scanner chosen last time, also in an earlier run of the program;
+  // one that is gone leaves the choice to the source manager.
+  if (twain.GetSourceName().isEmpty() && !StoredSourceName().isEmpty())
+    twain.SelectSourceByName(StoredSourceName());
   if (!twain.Acquire(count)) {
     const QString reason = QString::fromStdString(GetTwainErrorText());
     // Only the folder source: there is no scanner.
@@ -458,7 +475,13 @@ QStringList CScanSession::GetSourceNames() {
 }
 
 bool CScanSession::SelectSourceByName(const QString& name) {
-  return m_pSession->SelectSourceByName(name);
+  if (!m_pSession->SelectSourceByName(name)) return false;
+  WriteProfileString(kScannerSection, kScannerEntry, name.toUtf8().constData());
+  return true;
+}
+
+QString CScanSession::StoredSourceName() {
+  return QString::fromUtf8(GetProfileString(kScannerSection, kScannerEntry, "").c_str());
 }
 
 QString CScanSession::GetSourceName() const {

@@ -98,6 +98,9 @@ class CScanIntake {
   void SetViewer(IScanViewer* viewer) { m_pViewer = viewer ? viewer : &m_standIn; }
 
   void ProcessScannedImage(HGLOBAL dib);
+  // A scan begins: its pages are counted from 1 (the messages name a
+  // dropped page by its number).
+  void BeginScan() { m_nPage = 0; }
 
   // The entry new scans are named from: the entry whose form page is
   // shown, unless one is set (null returns to it).
@@ -129,6 +132,7 @@ class CScanIntake {
   IScanViewer m_standIn;
   IScanViewer* m_pViewer;
   CTreeEntry* m_pStartEntry = nullptr;
+  int m_nPage = 0;
 };
 
 // The main frame's scanner session.
@@ -154,8 +158,11 @@ class CScanSession : public ITwainSession {
   // The sources by product name: the folder source first, then the SANE
   // devices (asking for them probes the machine).
   QStringList GetSourceNames();
+  // A source chosen is kept in the key store ("Settings", "Scanner") and
+  // chosen again for the first scan of a later run.
   bool SelectSourceByName(const QString& name);
   QString GetSourceName() const;
+  static QString StoredSourceName();
   // The next page replaces the file.
   static void SetRescanTarget(const QString& path);
 

@@ -21,6 +21,7 @@
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/script/script_run_list.h"
+#include "mero/services/date_utils.h"
 #include "mero/services/e_mail_dialog.h"
 #include "mero/services/edit_fields.h"
 #include "mero/services/file_test_support.h"
@@ -46,6 +47,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
@@ -54,6 +56,7 @@
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidgetItem>
 
 #include <memory>
@@ -238,7 +241,10 @@ TEST_F(ViewerPanesTest, ChosenDocumentsShowPageByPageInTheDocumentView) {
   CSuchListctrl* results = search->GetResultList();
   ASSERT_EQ(results->GetItemCount(), 3);
   EXPECT_TRUE(results->GetItemText(0, 0).contains(QStringLiteral("Bild")));
-  EXPECT_EQ(results->GetItemText(0, 2).size(), 12);
+  // The size in bytes, without leading zeros.
+  const QString size = results->GetItemText(0, 2);
+  EXPECT_TRUE(size.endsWith(QStringLiteral(" Bytes"))) << size.toStdString();
+  EXPECT_FALSE(size.startsWith(u'0')) << size.toStdString();
   auto* found = dynamic_cast<CDokumentendatei*>(results->GetItemEntry(0));
   ASSERT_NE(found, nullptr);
   EXPECT_FALSE(found->GetUeberprueft());
@@ -519,27 +525,71 @@ TEST_F(ViewerPanesTest, ScansOfSanesTestDeviceAndTheFolderSourceLandInTheProject
   g_Options.ResetDefaults();
 }
 
-// Pages of A4 at 300 dpi as a scanner gives them, bilevel G4, written by
-// ImageMagick: blank, a few specks, a signature, a few words, a letter.
+// Pages of A4 at 300 dpi as a scanner gives them, written by ImageMagick:
+// blank, a few specks, dust, a signature (one tall stroke, or two flat
+// strokes of about 9,100 ink pixels, each lower than 10 mm), a stamp, a
+// few words, a letter. A name with "grau" is a grey page on grey paper, one
+// with "farbe" a colour page on cream paper; the others are bilevel G4.
 void WriteScanPages(const QString& folder, const QStringList& names) {
-  const QStringList page = {QStringLiteral("-size"),        QStringLiteral("2480x3508"),
-                            QStringLiteral("xc:white"),     QStringLiteral("-density"),
-                            QStringLiteral("300"),          QStringLiteral("-units"),
-                            QStringLiteral("PixelsPerInch")};
-  const QStringList text = {QStringLiteral("-font"), QStringLiteral("DejaVu-Sans"),
-                            QStringLiteral("-fill"), QStringLiteral("black")};
   for (const QString& name : names) {
-    QStringList argv = page;
+    const bool grey = name.contains(QStringLiteral("grau"));
+    const bool colour = name.contains(QStringLiteral("farbe"));
+    const QString paper = grey     ? QStringLiteral("xc:gray94")
+                          : colour ? QStringLiteral("xc:#fbf5e6")
+                                   : QStringLiteral("xc:white");
+    const QString ink = grey     ? QStringLiteral("gray25")
+                        : colour ? QStringLiteral("#1a2a80")
+                                 : QStringLiteral("black");
+    QStringList argv = {
+        QStringLiteral("-size"),        QStringLiteral("2480x3508"), paper,
+        QStringLiteral("-density"),     QStringLiteral("300"),       QStringLiteral("-units"),
+        QStringLiteral("PixelsPerInch")};
+    const QStringList text = {QStringLiteral("-font"), QStringLiteral("DejaVu-Sans"),
+                              QStringLiteral("-fill"), ink};
+    const QStringList pen = {QStringLiteral("-fill"), QStringLiteral("none"),
+                             QStringLiteral("-stroke"), ink};
     if (name.contains(QStringLiteral("flecken")))
-      argv << QStringLiteral("-fill") << QStringLiteral("black") << QStringLiteral("-draw")
+      argv << QStringLiteral("-fill") << ink << QStringLiteral("-draw")
            << QStringLiteral("point 500,500") << QStringLiteral("-draw")
            << QStringLiteral("rectangle 900,1200 902,1202") << QStringLiteral("-draw")
            << QStringLiteral("rectangle 2000,3000 2003,3003");
-    if (name.contains(QStringLiteral("unterschrift")))
-      argv << QStringLiteral("-fill") << QStringLiteral("none") << QStringLiteral("-stroke")
-           << QStringLiteral("black") << QStringLiteral("-strokewidth") << QStringLiteral("5")
+    if (name.contains(QStringLiteral("staub"))) {
+      // Specks of 1 to 1.5 mm and smaller ones, scattered.
+      argv << QStringLiteral("-fill") << ink;
+      for (int i = 0; i < 6; ++i)
+        argv << QStringLiteral("-draw")
+             << QStringLiteral("circle %1,%2 %3,%2")
+                    .arg(300 + 350 * i)
+                    .arg(400 + 500 * i)
+                    .arg(306 + 350 * i + i % 3);
+      for (int i = 0; i < 20; ++i)
+        argv << QStringLiteral("-draw")
+             << QStringLiteral("rectangle %1,%2 %3,%4")
+                    .arg(150 + 110 * i)
+                    .arg(3300 - 150 * i)
+                    .arg(151 + 110 * i)
+                    .arg(3301 - 150 * i);
+    }
+    if (name.contains(QStringLiteral("unterschrift_flach")))
+      argv << pen << QStringLiteral("-strokewidth") << QStringLiteral("3")
+           << QStringLiteral("-draw")
+           << QStringLiteral(
+                  "path 'M 500,2900 C 560,2840 600,2960 660,2890 S 760,2850 800,2920 "
+                  "S 900,2860 960,2900 S 1060,2950 1150,2880'")
+           << QStringLiteral("-draw")
+           << QStringLiteral(
+                  "path 'M 520,2990 C 700,2950 900,3015 "
+                  "1080,2972'");
+    else if (name.contains(QStringLiteral("unterschrift")))
+      argv << pen << QStringLiteral("-strokewidth") << QStringLiteral("5")
            << QStringLiteral("-draw")
            << QStringLiteral("bezier 600,2800 700,2620 800,3000 900,2760 1000,2960 1150,2700");
+    if (name.contains(QStringLiteral("stempel")))
+      argv << pen << QStringLiteral("-strokewidth") << QStringLiteral("6")
+           << QStringLiteral("-draw") << QStringLiteral("roundrectangle 1500,400 2100,640 30,30")
+           << text << QStringLiteral("-stroke") << QStringLiteral("none")
+           << QStringLiteral("-pointsize") << QStringLiteral("16") << QStringLiteral("-draw")
+           << QStringLiteral("text 1560,560 'EINGANG 17.03.2026'");
     if (name.contains(QStringLiteral("worte")))
       argv << text << QStringLiteral("-pointsize") << QStringLiteral("12")
            << QStringLiteral("-draw") << QStringLiteral("text 300,1500 'Mit freundlichen Grüßen'");
@@ -551,8 +601,16 @@ void WriteScanPages(const QString& folder, const QStringList& names) {
                     "text 300,%1 'Sehr geehrte Damen und Herren, wir bestätigen "
                     "den Eingang.'")
                     .arg(600 + 100 * line);
-    argv << QStringLiteral("-monochrome") << QStringLiteral("-compress") << QStringLiteral("Group4")
-         << folder + u'/' + name;
+    if (grey)
+      argv << QStringLiteral("-colorspace") << QStringLiteral("Gray") << QStringLiteral("-depth")
+           << QStringLiteral("8") << QStringLiteral("-compress") << QStringLiteral("LZW");
+    else if (colour)
+      argv << QStringLiteral("-type") << QStringLiteral("TrueColor") << QStringLiteral("-depth")
+           << QStringLiteral("8") << QStringLiteral("-compress") << QStringLiteral("LZW");
+    else
+      argv << QStringLiteral("-monochrome") << QStringLiteral("-compress")
+           << QStringLiteral("Group4");
+    argv << folder + u'/' + name;
     ASSERT_EQ(RunPanesPeer("convert", "imagemagick", argv), 0) << name.toStdString();
   }
 }
@@ -636,6 +694,148 @@ TEST_F(ViewerPanesTest, EmptyPagesAreDroppedAndPagesWithLittleOnThemKept) {
   EXPECT_EQ(marked, (QStringList{"Bild0005.TIF", "Bild0006.TIF"}));
   EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
   g_Options.ResetDefaults();
+}
+
+// Every path that asks whether a page is empty keeps a page with a
+// signature of two flat pen strokes, a stamp or a few words, bilevel and
+// grey alike, and drops (or marks) blank pages of every kind and a page of
+// scanner dust: the direct path and the grey path of the intake with
+// "Leere Seiten nicht speichern", and "Leere Seiten finden".
+TEST_F(ViewerPanesTest, SignatureStampAndWordsAreKeptOnEveryPathBlankPagesAndDustAreNot) {
+  ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/Akten")));
+  const QString pages = Home() + QStringLiteral("/pages");
+  ASSERT_TRUE(QDir().mkpath(pages));
+  WriteScanPages(pages, {"1_leer.tif", "2_leer_grau.tif", "3_leer_farbe.tif", "4_staub.tif",
+                         "5_unterschrift_flach.tif", "6_unterschrift_flach_grau.tif",
+                         "7_stempel.tif", "8_worte.tif"});
+  SetTwainFolderSourcePath(pages.toStdString());
+
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+  COrdner* akten = ShowAkten(frame, frame->Projects().at(0));
+  ASSERT_NE(akten, nullptr);
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<CScanSourceDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->WaitUntilListed(30000));
+    EXPECT_TRUE(dialog->SelectSource(QStringLiteral("Bildordner")));
+    dialog->accept();
+  });
+  ASSERT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
+  // The choice is kept for the next run of the program.
+  EXPECT_EQ(CScanSession::StoredSourceName(), QStringLiteral("Bildordner"));
+  // The documents' names without their extensions (a colour page is
+  // filed as JPEG).
+  const auto names = [](int first, int count) {
+    QStringList list;
+    for (int n = first; n < first + count; ++n)
+      list << QStringLiteral("Bild%1").arg(n, 4, 10, QLatin1Char('0'));
+    return list;
+  };
+  const auto filed = [&] {
+    QStringList list;
+    for (const QString& name : SortedFileNames(akten)) list << QFileInfo(name).completeBaseName();
+    return list;
+  };
+  const auto bits = [this](const QString& name) {
+    const QString info =
+        TiffInfo(DataFolder() + QStringLiteral("/Akten/") + name + QStringLiteral(".TIF"));
+    return info.contains(QStringLiteral("Bits/Sample: 8")) ? 8 : 1;
+  };
+
+  // Both paths of the intake: the direct one, then the grey one (the
+  // automatic processing of grey pages).
+  g_Options.SetLeereSeitenNichtSpeichern(1);
+  for (const int automatic : {0, 1}) {
+    SCOPED_TRACE(automatic ? "grey path" : "direct path");
+    g_Options.SetAutomatikverarbeitungVonGrauwertbildern(automatic);
+    const int before = static_cast<int>(filed().size());
+    EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+    const QStringList kept = names(before + 1, 4);
+    ASSERT_EQ(filed(), names(1, before + 4));
+    EXPECT_EQ(bits(kept[0]), 1);
+    // The grey signature: the direct path writes it with the grey pages'
+    // TIFF compression (G4 unless set otherwise), the grey path keeps it
+    // grey (no "als Schwarzweißbild speichern").
+    EXPECT_EQ(bits(kept[1]), automatic ? 8 : 1) << "the grey signature";
+  }
+  // The messages name each dropped page by its number in its scan, and
+  // no entry of the tree (the newest line is at the top).
+  auto* messages = dynamic_cast<CMeldungenBar*>(frame->GetPaneContent(CMainFrame::kMeldungen));
+  ASSERT_NE(messages, nullptr);
+  CPaneListctrl* lines = messages->GetList();
+  ASSERT_GE(lines->GetItemCount(), 4);
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(lines->GetItemText(row, 1),
+              QStringLiteral("Seite %1 dieses Scans war leer und wurde nicht gespeichert "
+                             "(\"Leere Seiten nicht speichern\").")
+                  .arg(4 - row));
+    EXPECT_EQ(lines->GetItemText(row, 2), QString());
+    EXPECT_EQ(lines->GetItemEntry(row), nullptr);
+  }
+
+  // Filed anyway (the option off), the blank-page search marks the blank
+  // pages and the dust, and nothing else.
+  g_Options.SetLeereSeitenNichtSpeichern(0);
+  g_Options.SetAutomatikverarbeitungVonGrauwertbildern(0);
+  EXPECT_TRUE(frame->Router().Execute(ID_DATEI_MEHRERE_SEITEN_SCANNEN));
+  ASSERT_EQ(filed(), names(1, 16));
+  g_pShownEntry = akten;
+  EXPECT_TRUE(frame->Router().Execute(ID_ERFASSEN_LEERE_SEITEN));
+  QStringList marked;
+  for (int i = 0; i < akten->GetDokumentendatei()->GetSize(); ++i) {
+    auto* document = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(i));
+    if (document->GetLoeschen()) marked << QFileInfo(document->GetDateiname()).completeBaseName();
+  }
+  marked.sort();
+  EXPECT_EQ(marked, names(9, 4));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+
+  // The caption bar keeps today's date beside the shown page's name; once
+  // the project is closed, its page is no longer shown.
+  const QString today = FormatDate(GetCurrentDateTime());
+  view->OpenFile(DataFolder() + QStringLiteral("/Akten/Bild0015.TIF"), 0);
+  ProcessEvents();
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Bild0015"));
+  QLabel* caption = nullptr;
+  for (QLabel* label : frame->GetCaptionBar()->findChildren<QLabel*>())
+    if (label->text().endsWith(today)) caption = label;
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text(), frame->GetCaptionText() + QStringLiteral("    ") + today);
+  ASSERT_TRUE(frame->CloseProject(frame->Projects().at(0), false));
+  ProcessEvents();
+  EXPECT_TRUE(view->GetShownFile().isEmpty());
+  EXPECT_EQ(frame->GetCaptionText(), today);
+  g_Options.ResetDefaults();
+}
+
+// A TIFF that cannot be read (cut off after its header) is not shown as an
+// empty white page without a word: the caption marks it and the user is
+// told that the file is damaged.
+TEST_F(ViewerPanesTest, ADamagedTiffIsToldNotShownAsAnEmptyPage) {
+  const QString damaged = Home() + QStringLiteral("/kaputt.tif");
+  {
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("II*\0\x08\0\0\0\x0c\0\0\x01\x03\0", 14));
+  }
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1200, 800);
+  frame->FindPane(CMainFrame::kDokumentenansicht)->raise();
+  ProcessEvents();
+  CDokumentenansichtBar* view = frame->GetViewerPanes()->GetDocumentView();
+  ASSERT_TRUE(view->GetControl().HasControl()) << view->GetFailureText().toStdString();
+  view->OpenFile(damaged, 0);
+  ProcessEvents();
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("!!! kaputt (nicht lesbar)"));
+  ASSERT_EQ(m_errors.size(), 1) << m_errors.join(u'\n').toStdString();
+  EXPECT_EQ(m_errors[0], QStringLiteral("Bild nicht lesbar"));
 }
 
 // PDF documents in the document view: an image-only PDF (what scanning
@@ -838,7 +1038,7 @@ TEST_F(ViewerPanesTest, BlankGreyAndColourPagesAreFoundByOneRuleOnEveryPath) {
   });
   ASSERT_TRUE(frame->Router().Execute(ID_DATEI_SCANNER_AUSWAEHLEN));
   const auto dropped = [] {
-    return MessageTexts().filter(QStringLiteral("leere Seite wurde nicht gespeichert")).size();
+    return MessageTexts().filter(QStringLiteral("war leer und wurde nicht gespeichert")).size();
   };
 
   // The splitter between tree and form page keeps its place through a scan
@@ -918,7 +1118,7 @@ TEST_F(ViewerPanesTest, MailOfADocumentAsksForRecipientSubjectAndText) {
   ASSERT_NE(frame, nullptr);
   COrdner* akten = ShowAkten(frame, frame->Projects().at(0));
   ASSERT_NE(akten, nullptr);
-  ASSERT_EQ(SortedFileNames(akten), QStringList{"Brief.PDF"});
+  ASSERT_EQ(SortedFileNames(akten), QStringList{"Brief.pdf"});
   auto* letter = static_cast<CDokumentendatei*>(akten->GetDokumentendatei()->GetAt(0));
   const QString arguments = bin + QStringLiteral("/arguments");
 

@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <clocale>
+
 namespace ui {
 
 namespace {
@@ -25,7 +27,12 @@ QApplication* EnsureGuiApplication() {
   static char name[] = "mero";
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
+  KeepCNumericLocale();
   return app;
+}
+
+void KeepCNumericLocale() {
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 QString QtTranslationFile(const QString& language) {

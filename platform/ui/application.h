@@ -18,6 +18,14 @@ namespace ui {
 // be made then.
 QApplication* EnsureGuiApplication();
 
+// Qt's application object takes the C library's locale from the
+// environment; under a German one printf would write "2,5" and strtod stop
+// at "2.5". The program reads and writes numbers in files, scripts and
+// fields by its own rules, so the numbers' part of the locale goes back to
+// "C" (the rest, the text encoding included, stays). Called right after the
+// application object is made.
+void KeepCNumericLocale();
+
 // Qt's translation file of a language ("qtbase_de.qm") in the folder of
 // Qt's translations.
 QString QtTranslationFile(const QString& language);

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -225,7 +227,32 @@ bool CFrameWindow::RestoreWorkspaceState(const QString& section) {
     return false;
   m_pAutoHide->RestoreState(
       QString::fromStdString(GetProfileString(key.constData(), kAutoHideEntry, "")));
+  KeepFloatingPanesInReach();
   return true;
+}
+
+void CFrameWindow::KeepFloatingPanesInReach() {
+  // The menu bar's place on the screen, while the frame is shown.
+  QRect menu;
+  if (QWidget* bar = menuWidget(); bar && isVisible() && bar->isVisible())
+    menu = QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+  for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+    if (!dock->isFloating()) continue;
+    const QRect frame = dock->frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = this->screen();
+    if (!screen) continue;
+    const QRect room = screen->availableGeometry();
+    // Wholly on the screen (its left and top edge at least) ...
+    int x =
+        std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    int y =
+        std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    // ... and never over the menu bar: it goes below it.
+    if (menu.isValid() && QRect(x, y, frame.width(), frame.height()).intersects(menu))
+      y = menu.bottom() + 1;
+    if (x != frame.x() || y != frame.y()) dock->move(x, y);
+  }
 }
 
 bool CFrameWindow::CanCloseFrame() {

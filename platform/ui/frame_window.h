@@ -84,6 +84,10 @@ class CFrameWindow : public QMainWindow, public CCmdTarget {
   // changes nothing) when nothing is stored or the stored bytes do not fit this frame.
   bool SaveWorkspaceState(const QString& section) const;
   bool RestoreWorkspaceState(const QString& section);
+  // A floating pane stands on a screen and never over the menu bar (a
+  // stored place may lie there after the frame moved or the screens
+  // changed); the restore calls it.
+  void KeepFloatingPanesInReach();
 
  protected:
   // Asked before the frame closes (the close box, or close()); false keeps

@@ -5,11 +5,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -226,6 +228,40 @@ TEST_F(FrameWindowTest, WorkspaceStateIsKeptInTheKeyStore) {
   EXPECT_TRUE(restored.IsPaneVisible(kSearchPane));
   EXPECT_FALSE(restored.RestoreWorkspaceState(QStringLiteral("Nirgends")))
       << "nothing stored there";
+}
+
+// A floating pane whose stored place lies over the menu bar (the frame
+// stood elsewhere when it was stored) comes back below the menu bar; one
+// stored off the screen comes back onto it.
+TEST_F(FrameWindowTest, AFloatingPaneComesBackBelowTheMenuBarAndOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QPoint stored : {QPoint(0, 0), QPoint(screen.right() + 400, screen.bottom() + 400)}) {
+    {
+      Frame frame;
+      ASSERT_TRUE(frame.LoadFrame(30301, {30301}, 30301));
+      frame.setGeometry(screen.left() + 50, screen.top() + 50, 640, 480);
+      frame.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+      QDockWidget* pane = frame.FindPane(kSearchPane);
+      pane->setFloating(true);
+      pane->resize(200, 120);
+      const QPoint menu = frame.menuBar()->mapToGlobal(QPoint(0, 0));
+      pane->move(stored == QPoint(0, 0) ? menu : stored);
+      ASSERT_TRUE(frame.SaveWorkspaceState(QStringLiteral("Schwebend")));
+    }
+    Frame restored;
+    ASSERT_TRUE(restored.LoadFrame(30301, {30301}, 30301));
+    restored.setGeometry(screen.left() + 50, screen.top() + 50, 640, 480);
+    restored.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&restored));
+    ASSERT_TRUE(restored.RestoreWorkspaceState(QStringLiteral("Schwebend")));
+    QDockWidget* pane = restored.FindPane(kSearchPane);
+    ASSERT_TRUE(pane->isFloating());
+    const QRect menu(restored.menuBar()->mapToGlobal(QPoint(0, 0)), restored.menuBar()->size());
+    const QRect place = pane->frameGeometry();
+    EXPECT_FALSE(place.intersects(menu)) << place.x() << "," << place.y();
+    EXPECT_TRUE(screen.contains(place.topLeft())) << place.x() << "," << place.y();
+  }
 }
 
 TEST_F(FrameWindowTest, AFrameThatRefusesStaysOpen) {

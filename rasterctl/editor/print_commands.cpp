@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "rasterctl/core/numbers.h"
@@ -72,6 +73,27 @@ bool AreaCoversRaster(const TRect& bounds, const TRect& area) {
 
 namespace {
 
+// The bilevel raster as a 1-bit picture with its two colours (null when it
+// cannot be made).
+QImage BilevelPicture(TCRaster& raster) {
+  const int32_t w = raster.GetWidth(), h = raster.GetHeight();
+  QImage picture(w, h, QImage::Format_Mono);
+  if (picture.isNull()) return picture;
+  const auto colour = [&](int32_t index) {
+    const RGBQUAD* entry = raster.GetPaletteEntry(index);
+    return entry ? qRgb(entry->rgbRed, entry->rgbGreen, entry->rgbBlue)
+                 : (index == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+  };
+  picture.setColorTable({colour(0), colour(1)});
+  const auto bytes = static_cast<size_t>((int64_t{w} + 7) / 8);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = raster.GetRowData(y);
+    if (!row) return QImage();
+    std::memcpy(picture.scanLine(y), row, bytes);
+  }
+  return picture;
+}
+
 // The page: the raster (or the copy of the area) with the editor's vectors,
 // scaled, and the frame; nothing when the preview's scale fields are no
 // numbers.
@@ -108,29 +130,45 @@ void PrintContent(TForm2& editor, QPainter& painter, TCRaster& printed, const TR
   const int32_t dx = moved ? std::max(0, area.left) : 0;
   const int32_t dy = moved ? std::max(0, area.top) : 0;
   editor.DigiVectors->MarkAll(0);
+  TRect visible{dx, dy, dx + rw, dy + rh};
+  auto overlays = [&](QPainter& m, int32_t ox, int32_t oy, double zoom) {
+    TQtVectorPainter vp(m);
+    if (settings.Frame) {
+      m.setPen(QPen(Qt::black, 1));
+      m.setBrush(Qt::NoBrush);
+      m.drawRect(QRectF(-ox, -oy, rw * zoom - 1, rh * zoom - 1));
+    }
+    if (!editor.ShowVectors) return;
+    const int32_t vx = ox + static_cast<int32_t>(std::lround(dx * zoom));
+    const int32_t vy = oy + static_cast<int32_t>(std::lround(dy * zoom));
+    auto draw = [&](TVecList& list) {
+      if (list.Count() > 0) list.Draw(vp, vx, vy, zoom, visible, editor.ShowPoints, pen);
+      if (list.Texts.Count() > 0) list.Texts.Draw(vp, vx, visible, zoom, vy, state);
+    };
+    if (editor.ShowLayerVectors) draw(*editor.LayerVectors);
+    draw(*editor.Vectors);
+    draw(*editor.DigiVectors);
+  };
+  // A bilevel page goes to the printer as one bilevel picture at its own
+  // resolution, scaled by the printer (a PDF keeps it 1-bit and small);
+  // bands painted at the printer's resolution would come as colour
+  // pictures, far larger and with seams where they meet.
+  if (!preview && !printed.IsMultiBit() && editor.ShowRaster && !printed.FPartRaster) {
+    const QImage page = BilevelPicture(printed);
+    if (!page.isNull()) {
+      painter.save();
+      painter.setClipRect(QRect(0, 0, width, height));
+      painter.drawImage(QRectF(0, 0, rw * scale, rh * scale), page);
+      overlays(painter, 0, 0, scale);
+      painter.restore();
+      return;
+    }
+  }
   TRasterPainter raster_painter;
   for (int32_t y0 = 0; y0 < height; y0 += kPrintBandRows) {
     const int32_t y1 = std::min(height - 1, y0 + kPrintBandRows - 1);
-    const TRect visible{dx, dy + static_cast<int32_t>(std::floor(y0 / scale)), dx + rw,
-                        dy + static_cast<int32_t>(std::ceil(y1 / scale)) + 1};
-    auto overlays = [&](QPainter& m, int32_t ox, int32_t oy, double zoom) {
-      TQtVectorPainter vp(m);
-      if (settings.Frame) {
-        m.setPen(QPen(Qt::black, 1));
-        m.setBrush(Qt::NoBrush);
-        m.drawRect(QRectF(-ox, -oy, rw * zoom - 1, rh * zoom - 1));
-      }
-      if (!editor.ShowVectors) return;
-      const int32_t vx = ox + static_cast<int32_t>(std::lround(dx * zoom));
-      const int32_t vy = oy + static_cast<int32_t>(std::lround(dy * zoom));
-      auto draw = [&](TVecList& list) {
-        if (list.Count() > 0) list.Draw(vp, vx, vy, zoom, visible, editor.ShowPoints, pen);
-        if (list.Texts.Count() > 0) list.Texts.Draw(vp, vx, visible, zoom, vy, state);
-      };
-      if (editor.ShowLayerVectors) draw(*editor.LayerVectors);
-      draw(*editor.Vectors);
-      draw(*editor.DigiVectors);
-    };
+    visible = TRect{dx, dy + static_cast<int32_t>(std::floor(y0 / scale)), dx + rw,
+                    dy + static_cast<int32_t>(std::ceil(y1 / scale)) + 1};
     painter.save();
     painter.translate(0, y0);
     raster_painter.PaintToDC(&painter, printed, scale, 0, y0, width - 1, y1, true, false,

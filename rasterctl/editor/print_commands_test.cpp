@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/tool_test_support.h"
@@ -125,6 +126,47 @@ TEST_F(PrintCommandsTest, PageFitsThePaperWithRasterAndVectors) {
   const int vy = static_cast<int>(300 * s);
   EXPECT_GT(page.DarkShare(200, vy - 1, 300, vy + 1), 0.3);
   // White between.
+  EXPECT_LT(page.DarkShare(200, 150, 300, 250), 0.01);
+}
+
+// A bilevel A4 page printed at 1200 dpi goes into the PDF as one 1-bit
+// picture at the page's own 300 dpi, not as colour bands at the printer's
+// resolution: the file stays small and the page reads back the same.
+TEST_F(PrintCommandsTest, ABilevelPageIsPrintedAsOneBilevelPicture) {
+  TForm2& e = Open(editor_test::MakePage(2480, 3508, 300));
+  const std::string pdf = folder.File("letter.pdf");
+  QPrinter printer(QPrinter::HighResolution);
+  SetUpPrinter(printer, pdf);
+  printer.setResolution(1200);
+  TPrintSettings settings;
+  ASSERT_EQ(PrintToDevice(e, printer, settings, false), 1);
+  ASSERT_EQ(RunTool("qpdf --check '" + pdf + "'", folder.File("q.txt")), 0)
+      << ReadText(folder.File("q.txt"));
+  const std::string list = folder.File("images.txt");
+  ASSERT_EQ(RunTool("pdfimages -list '" + pdf + "'", list), 0) << ReadText(list);
+  const std::string images = ReadText(list);
+  // The header, its rule and one picture of 2480 x 3508 with 1 bit.
+  int pictures = 0;
+  std::istringstream lines(images);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string page, number, type, width, height, colour, components, bits;
+    fields >> page >> number >> type >> width >> height >> colour >> components >> bits;
+    if (type != "image" && type != "smask" && type != "stencil") continue;
+    ++pictures;
+    EXPECT_EQ(width, "2480") << line;
+    EXPECT_EQ(height, "3508") << line;
+    EXPECT_EQ(bits, "1") << line;
+  }
+  EXPECT_EQ(pictures, 1) << images;
+  EXPECT_LT(std::filesystem::file_size(pdf), 200u * 1024) << "a bilevel page stays small";
+  // The frame 20 pixels in (at 100 dpi: 6 or 7), white inside.
+  const TGreyPage page = Render(pdf);
+  ASSERT_GT(page.Width, 700);
+  const double s = page.Width / 2480.0;
+  const int frame = static_cast<int>(21 * s);
+  EXPECT_GT(page.DarkShare(frame - 2, 100, frame + 2, 200), 0.15);
   EXPECT_LT(page.DarkShare(200, 150, 300, 250), 0.01);
 }
 

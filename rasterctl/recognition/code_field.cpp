@@ -165,20 +165,32 @@ int32_t ContentScore(TCRaster& Raster, double MinMm, double MaxMm) {
   // cut); every large component counts its smaller side.
   const int32_t blob = MmToRasterPixels(Raster, 4.5);
   const int32_t large = MmToRasterPixels(Raster, 10);
+  // A pen stroke is content however few strokes the page has (a signature
+  // of two): connected ink at least 10 mm long that is no solid blob and
+  // keeps 2 mm off the page's edges (a scanner's dark border runs along
+  // them). Specks of dust are far shorter.
+  const int32_t margin = MmToRasterPixels(Raster, 2);
+  bool stroke = false;
   Raster.OpenRowCacheDefault();
   for (int32_t i = 0; i < components.Count(); ++i) {
     const TTop* t = components.Get(i);
-    if (t->Width() > blob && t->Height() > blob &&
-        static_cast<double>(t->PixelCount) > 0.65 * static_cast<double>(t->Area())) {
+    const bool solid = t->Width() > blob && t->Height() > blob &&
+                       static_cast<double>(t->PixelCount) > 0.65 * static_cast<double>(t->Area());
+    if (solid) {
       Raster.FillRect(TRect{t->XMin, t->YMin, t->XMax, t->YMax}, 255);
       --score;
     }
     const int64_t side = std::min(t->Width(), t->Height());
     if (side >= large) score = static_cast<int32_t>(std::min<int64_t>(score + side, 100000));
+    if (!solid && std::max(t->Width(), t->Height()) >= large && t->XMin >= margin &&
+        t->YMin >= margin && t->XMax < w - margin && t->YMax < h - margin)
+      stroke = true;
   }
   Raster.FlushRowCache();
+  if (stroke) score = std::max(score, 50);
   if (score >= 100) return 100;
-  if (StripHoldsText(Raster)) score = std::max(score, 50);
+  // The text strip can only raise a score below 50.
+  if (score < 50 && StripHoldsText(Raster)) score = std::max(score, 50);
   return std::clamp(score, 0, 100);
 }
 

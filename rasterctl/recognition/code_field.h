@@ -21,7 +21,9 @@ TRect FindCodeField(TCRaster& Raster);
 // to MaxMm millimetres (both sides): their count in the middle fifth of the
 // page, then on the whole page, less the solid blobs (whitened in the
 // raster), plus the smaller side of every large one, and at least 50 when
-// text is recognised in a strip of the page. Grey and colour pages score
+// the page holds a pen stroke (a component at least 10 mm long, no solid
+// blob, 2 mm or more inside the edges) or when text is recognised in a
+// strip of the page. Grey and colour pages score
 // 100. The raster is changed; the recognition settings and the component
 // limit are as they were afterwards, whatever way the score ends.
 int32_t ContentScore(TCRaster& Raster, double MinMm, double MaxMm);

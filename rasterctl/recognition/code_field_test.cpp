@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <new>
 
 #include "rasterctl/core/temp_folder_test_support.h"
@@ -121,6 +122,53 @@ TEST_F(ContentScoreTest, FramesAndBlobs) {
   // A blob of 10 mm and more also counts its side.
   auto large = Page({{400, 400, 449, 449}});
   EXPECT_EQ(Score(*large), 50);
+}
+
+// A pen stroke of 2 x 3 pixels along a flat wave from (x, y): length
+// pixels long, amplitude pixels up and down (the shape of a signature's
+// stroke, lower than the 10 mm that a large component needs).
+std::vector<TRect> Stroke(int32_t x, int32_t y, int32_t length, double amplitude) {
+  std::vector<TRect> pen;
+  for (int32_t i = 0; i < length; ++i) {
+    const auto dy = static_cast<int32_t>(std::lround(amplitude * std::sin(i / 9.0)));
+    pen.push_back({x + i, y + dy, x + i + 1, y + dy + 2});
+  }
+  return pen;
+}
+
+// Connected ink of meaningful size is content however little of it there
+// is: a signature of two flat strokes, or one stroke of 10 mm, scores 50
+// without any text; dust, a dark border along the edge and a solid bar do
+// not.
+TEST_F(ContentScoreTest, PenStrokesAreContentDustAndBordersAreNot) {
+  SetRecognitionServices(engine_, nullptr);
+  const auto join = [](std::vector<TRect> a, const std::vector<TRect>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  // Ten specks of 1.5 mm scattered over the page.
+  std::vector<TRect> dust;
+  for (int32_t i = 0; i < 10; ++i)
+    dust.push_back({60 + 70 * i, 90 + 100 * i, 65 + 70 * i, 95 + 100 * i});
+  const struct {
+    const char* page;
+    std::vector<TRect> black;
+    int32_t score;
+  } cases[] = {
+      {"signature of two strokes, 60 and 25 mm long, 6 mm high",
+       join(Stroke(300, 900, 236, 10), Stroke(420, 930, 98, 6)), 50},
+      {"one stroke of 10 mm", Stroke(300, 900, 39, 4), 50},
+      {"a stroke of 9 mm", Stroke(300, 900, 35, 4), 1},
+      {"dust", dust, 10},
+      {"a dark border along the left edge", {{0, 0, 5, kHeight - 1}}, 1},
+      {"a stroke 1 mm from the edge", Stroke(4, 900, 60, 4), 1},
+      {"a solid bar of 20 x 6 mm", {{300, 900, 378, 923}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    auto page = Page(c.black);
+    EXPECT_EQ(Score(*page), c.score);
+  }
 }
 
 // The text strip: recognition with its own settings on the strip between
