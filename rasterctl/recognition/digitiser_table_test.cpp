@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "platform/win/process.h"
-#include "rasterctl/core/corpus_test_support.h"
 #include "platform/win/tool_test_support.h"
+#include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
