@@ -12,7 +12,13 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 
 #include "convert/zevv_test_support.h"
 
@@ -796,10 +802,8 @@ TEST_F(ZevvTest, TheClipboardOfAProcessWithAQtApplication) {
   QGuiApplication app(argc, argv);
   QClipboard* clipboard = QGuiApplication::clipboard();
   // A bilevel page with a black block at (10..19, 5..14).
-  Make(
-      "convert -size 40x30 xc:white -fill black -draw 'rectangle 10,5 19,14' -monochrome "
-      "-compress Group4 '" +
-      File("a.tif") + "'");
+  Make({"convert", "-size", "40x30", "xc:white", "-fill", "black", "-draw", "rectangle 10,5 19,14",
+        "-monochrome", "-compress", "Group4", File("a.tif")});
   ASSERT_EQ(Zevv().FileToClipboard(File("a.tif").c_str(), kZevAccessString), 1);
   const QImage shown = clipboard->image();
   ASSERT_EQ(shown.size(), QSize(40, 30));

@@ -140,10 +140,10 @@ TEST_F(PrintCommandsTest, ABilevelPageIsPrintedAsOneBilevelPicture) {
   printer.setResolution(1200);
   TPrintSettings settings;
   ASSERT_EQ(PrintToDevice(e, printer, settings, false), 1);
-  ASSERT_EQ(RunTool("qpdf --check '" + pdf + "'", folder.File("q.txt")), 0)
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", pdf}, folder.File("q.txt")), 0)
       << ReadText(folder.File("q.txt"));
   const std::string list = folder.File("images.txt");
-  ASSERT_EQ(RunTool("pdfimages -list '" + pdf + "'", list), 0) << ReadText(list);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-list", pdf}, list), 0) << ReadText(list);
   const std::string images = ReadText(list);
   // The header, its rule and one picture of 2480 x 3508 with 1 bit.
   int pictures = 0;
