@@ -186,19 +186,7 @@ int main(int argc, char** argv) {
         label,
         Summarise([&] { return InChild([&] { return OursOnce(plan, out, Operation(name)); }); },
                   runs));
-    const TSummary process = Summarise(
-        [&] {
-          return RunTool({self, "--op", name, plan, out});
-        },
-        runs);
-    if (!process.Ok) {
-      std::printf("%30s ours as a process failed\n", "");
-      bench::SummaryFailed() = true;
-    } else {
-      std::printf("%30s %-10s %8.1f ms (cpu %.1f) %8ld KB\n", "", "as process",
-                  process.Seconds * 1e3, process.CpuSeconds * 1e3, process.MaxRssKb);
-    }
-    return process;
+    return bench::OursAsProcess({self, "--op", name, plan, out}, runs);
   };
   // A tool's runs beside ours, its picture compared with ours.
   const auto theirs = [&](const char* tool, const TSummary& our, std::vector<std::string> argv,

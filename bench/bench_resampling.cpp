@@ -245,19 +245,7 @@ int main(int argc, char** argv) {
   };
   const auto ours = [&](const std::string& input, const char* name, const char* label) {
     parts(input, name, label);
-    const TSummary process = Summarise(
-        [&] {
-          return RunTool({self, "--op", name, input, out});
-        },
-        runs);
-    if (!process.Ok) {
-      std::printf("%30s ours as a process failed\n", "");
-      bench::SummaryFailed() = true;
-    } else {
-      std::printf("%30s %-10s %8.1f ms (cpu %.1f) %8ld KB\n", "", "as process",
-                  process.Seconds * 1e3, process.CpuSeconds * 1e3, process.MaxRssKb);
-    }
-    return process;
+    return bench::OursAsProcess({self, "--op", name, input, out}, runs);
   };
   // A tool's runs beside ours, its picture compared with ours: at most
   // Bound of the samples may differ by more than a quarter of the range.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/bench_child.h"
@@ -74,6 +75,21 @@ inline void PrintTheirs(const char* tool, const TSummary& ours, const TSummary& 
       "", tool, theirs.Seconds * 1e3, theirs.CpuSeconds * 1e3, theirs.MaxRssKb,
       ours.Seconds / theirs.Seconds, ours.CpuSeconds / theirs.CpuSeconds,
       double(ours.MaxRssKb) / double(theirs.MaxRssKb));
+}
+
+// Our side as whole processes (this program started again with argv):
+// their medians, printed below our parts' line; a failed run marks the
+// result as failed.
+inline TSummary OursAsProcess(const std::vector<std::string>& argv, int runs) {
+  const TSummary process = Summarise([&] { return RunTool(argv); }, runs);
+  if (!process.Ok) {
+    std::printf("%30s ours as a process failed\n", "");
+    SummaryFailed() = true;
+  } else {
+    std::printf("%30s %-10s %8.1f ms (cpu %.1f) %8ld KB\n", "", "as process", process.Seconds * 1e3,
+                process.CpuSeconds * 1e3, process.MaxRssKb);
+  }
+  return process;
 }
 
 }  // namespace bench

@@ -242,6 +242,22 @@ TTextKept TextKept(const std::string& pbm, const std::vector<uint8_t>& text, int
   return kept;
 }
 
+// A packed 8-bit grey DIB of w x h pixels (header, grey palette, rows of
+// 4-byte multiples, bottom-up), its rows still black.
+std::vector<uint8_t> GreyDibBlock(int w, int h) {
+  const int stride = (w + 3) / 4 * 4;
+  std::vector<uint8_t> block(40 + 1024 + static_cast<size_t>(stride) * h);
+  BITMAPINFOHEADER hd{};
+  hd.biSize = 40;
+  hd.biWidth = w;
+  hd.biHeight = h;
+  hd.biPlanes = 1;
+  hd.biBitCount = 8;
+  std::memcpy(block.data(), &hd, 40);
+  for (int i = 0; i < 256; ++i) std::memset(&block[40 + 4 * static_cast<size_t>(i)], i, 3);
+  return block;
+}
+
 // The program started again as the grey processor's side of the
 // comparison: --grey in.pgm out.pbm normalises the page's brightness,
 // binarises it and writes the result.
@@ -255,15 +271,7 @@ int GreyAsProcess(char** argv) {
     return 1;
   }
   const int stride = (w + 3) / 4 * 4;
-  std::vector<uint8_t> block(40 + 1024 + static_cast<size_t>(stride) * h);
-  BITMAPINFOHEADER hd{};
-  hd.biSize = 40;
-  hd.biWidth = w;
-  hd.biHeight = h;
-  hd.biPlanes = 1;
-  hd.biBitCount = 8;
-  std::memcpy(block.data(), &hd, 40);
-  for (int i = 0; i < 256; ++i) std::memset(&block[40 + 4 * static_cast<size_t>(i)], i, 3);
+  std::vector<uint8_t> block = GreyDibBlock(w, h);
   bool ok = true;
   for (int y = 0; y < h && ok; ++y)
     ok = std::fread(&block[1064 + static_cast<size_t>(h - 1 - y) * stride], 1,
@@ -393,15 +401,7 @@ int main(int argc, char** argv) {
   if (part('3') || part('4')) {
     const int w = 2480, h = 3508;
     const int stride = (w + 3) / 4 * 4;
-    std::vector<uint8_t> block(40 + 1024 + static_cast<size_t>(stride) * h);
-    BITMAPINFOHEADER hd{};
-    hd.biSize = 40;
-    hd.biWidth = w;
-    hd.biHeight = h;
-    hd.biPlanes = 1;
-    hd.biBitCount = 8;
-    std::memcpy(block.data(), &hd, 40);
-    for (int i = 0; i < 256; ++i) std::memset(&block[40 + 4 * static_cast<size_t>(i)], i, 3);
+    std::vector<uint8_t> block = GreyDibBlock(w, h);
     const std::vector<uint8_t> text = TextPage(w, h, 300, 9);
     std::mt19937 rng(4);
     std::vector<uint8_t> grey(static_cast<size_t>(w) * h);

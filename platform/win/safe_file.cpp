@@ -258,17 +258,16 @@ bool CSafeFileWriter::PendingState(CFileState& state) const {
   return true;
 }
 
-bool CSafeFileWriter::Commit() {
+bool CSafeFileWriter::SyncBeforeCommit() {
   if (fd_ < 0) {
     if (error_.empty()) error_ = "Datei nicht geöffnet";
     return false;
   }
   if (fsync(fd_) != 0) return Fail(Reason("Fehler beim Sichern von", path_));
-  // Renamed while still open (and locked), so that no other writer takes
-  // it for a leftover in between.
-  if (rename(temp_path_.c_str(), target_.c_str()) != 0)
-    return Fail(Reason("Kann nicht ersetzt werden:", path_));
-  temp_path_.clear();
+  return true;
+}
+
+bool CSafeFileWriter::CloseAfterCommit() {
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
@@ -284,12 +283,18 @@ bool CSafeFileWriter::Commit() {
   return true;
 }
 
+bool CSafeFileWriter::Commit() {
+  if (!SyncBeforeCommit()) return false;
+  // Renamed while still open (and locked), so that no other writer takes
+  // it for a leftover in between.
+  if (rename(temp_path_.c_str(), target_.c_str()) != 0)
+    return Fail(Reason("Kann nicht ersetzt werden:", path_));
+  temp_path_.clear();
+  return CloseAfterCommit();
+}
+
 bool CSafeFileWriter::CommitNew() {
-  if (fd_ < 0) {
-    if (error_.empty()) error_ = "Datei nicht geöffnet";
-    return false;
-  }
-  if (fsync(fd_) != 0) return Fail(Reason("Fehler beim Sichern von", path_));
+  if (!SyncBeforeCommit()) return false;
   // Renamed only where the name is free; a file system without that kind
   // of rename gets a second name of the temporary, which fails as well
   // where anything stands.
@@ -314,18 +319,7 @@ bool CSafeFileWriter::CommitNew() {
     unlink(temp_path_.c_str());
     temp_path_.clear();
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) {
-    error_ = Reason("Fehler beim Schließen von", path_);
-    return false;
-  }
-  const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  return CloseAfterCommit();
 }
 
 void CSafeFileWriter::Abort() {

@@ -138,6 +138,10 @@ class CSafeFileWriter {
 
  private:
   bool Fail(const std::string& what);
+  // The two commits' first and last steps: the written bytes on the disk;
+  // the file closed and its new name in the folder made durable.
+  bool SyncBeforeCommit();
+  bool CloseAfterCommit();
 
   // Output is handed to the disk in steps of this size while it is written.
   static constexpr size_t kWritebackStep = size_t{8} << 20;
