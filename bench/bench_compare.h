@@ -69,11 +69,12 @@ inline int LargestDifference(const std::string& a, const std::string& b) {
 }
 
 // The share of the samples of two files' pictures that differ by more than
-// Level, over the area both cover; pictures resampled by different programs
-// may differ in their extent by up to Slack pixels each way. -1 when the
-// extents differ by more, the kinds differ or one cannot be read.
+// Level, over the area both cover with their centres laid on each other;
+// pictures resampled by different programs may differ in their extent by up
+// to Slack pixels each way. -1 when the extents differ by more, the kinds
+// differ or one cannot be read.
 inline double ShareOfDifferentSamples(const std::string& a, const std::string& b, int Level,
-                                      int Slack = 2) {
+                                      int Slack = 4) {
   const auto extent = [](const std::string& path, uint32_t& w, uint32_t& h) {
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     if (!tif) return false;
@@ -91,10 +92,12 @@ inline double ShareOfDifferentSamples(const std::string& a, const std::string& b
   if (pa.empty() || pb.empty() || rgba_a != rgba_b) return -1;
   const size_t samples = rgba_a ? 4 : 1;
   const uint32_t w = std::min(wa, wb), h = std::min(ha, hb);
+  // Where one picture is larger, its margin is split on both sides.
+  const size_t ax = (wa - w) / 2, ay = (ha - h) / 2, bx = (wb - w) / 2, by = (hb - h) / 2;
   size_t differ = 0;
   for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* ra = &pa[(size_t(y) * wa) * samples];
-    const uint8_t* rb = &pb[(size_t(y) * wb) * samples];
+    const uint8_t* ra = &pa[((y + ay) * size_t(wa) + ax) * samples];
+    const uint8_t* rb = &pb[((y + by) * size_t(wb) + bx) * samples];
     for (size_t i = 0; i < size_t(w) * samples; ++i)
       differ += std::abs(int(ra[i]) - int(rb[i])) > Level;
   }

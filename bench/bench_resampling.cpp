@@ -266,14 +266,16 @@ int main(int argc, char** argv) {
     }
     std::remove(theirs_out.c_str());
   };
-  // vips writes Group 4 only of a one-bit image. The tools turn clockwise
-  // for a positive angle.
+  // vips writes Group 4 only of a one-bit image, and fills the corners it
+  // adds with white as the others do only when told. The tools turn
+  // clockwise for a positive angle.
   const std::string g4 = theirs_out + "[compression=ccittfax4,bitdepth=1]";
 
   // The deskew of the A4 page by 0.7 degrees.
   parts(text, "deskew-in-place", "A4 deskew 0.7 (in place)");
   const TSummary deskew = ours(text, "deskew", "A4 turn 0.7 (extent)");
-  theirs("vips", deskew, {"vips", "rotate", text, g4, kVipsDeskew}, runs, 0.02);
+  theirs("vips", deskew, {"vips", "rotate", text, g4, kVipsDeskew, "--background", "255"}, runs,
+         0.02);
   theirs("convert", deskew,
          {"convert", text, "-rotate", kPeerDeskew, "+repage", "-monochrome", "-compress", "Group4",
           theirs_out},
@@ -281,7 +283,7 @@ int main(int argc, char** argv) {
 
   // The A0 plan by 60 degrees.
   const TSummary turn = ours(plan, "turn60", "A0 plan turn 60");
-  theirs("vips", turn, {"vips", "rotate", plan, g4, kVipsTurn}, runs, 0.02);
+  theirs("vips", turn, {"vips", "rotate", plan, g4, kVipsTurn, "--background", "255"}, runs, 0.02);
   theirs("convert", turn,
          {"convert", plan, "-rotate", kPeerTurn, "+repage", "-monochrome", "-compress", "Group4",
           theirs_out},
