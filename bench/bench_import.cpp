@@ -226,7 +226,7 @@ def sign(text):
         return ''
     m = LEADING_FLOAT.match(text.replace(',', '.'))
     v = float(m.group()) if m else 0.0
-    return ('%.4f' % (v if v >= 0 else -v)).replace('.', ',')
+    return ('%.4f' % abs(v)).replace('.', ',')
 
 def search(text):
     return 'Ja' if 'Eilt' in text else 'Nein'
@@ -249,11 +249,14 @@ for run in range(int(sys.argv[2])):
     if run + 1 < int(sys.argv[2]):
         del documents
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-# The documents' values, after the timing: a field ends with 0x1f, a
-# document with a line feed, in UTF-8.
+# The documents' values, after the timing, as the documents show them (the
+# yes/no field "noch mal überprüfen" as "Ja" or "Nein"): a field ends with
+# 0x1f, a document with a line feed, in UTF-8.
 digest = hashlib.md5()
 for d in documents:
-    digest.update(''.join(v + '\x1f' for v in d.values()).encode('utf-8') + b'\n')
+    values = list(d.values())
+    values[9] = 'Ja' if values[9] == 'J' else 'Nein'
+    digest.update(''.join(v + '\x1f' for v in values).encode('utf-8') + b'\n')
 times.sort()
 print(times[len(times) // 2], count, peak, digest.hexdigest())
 )";
