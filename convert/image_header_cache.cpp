@@ -31,9 +31,19 @@ struct TFileIdentity {
 // recently are not kept.
 constexpr int64_t kSettledNanoseconds = 100'000'000;
 
-bool Settled(const timespec& Changed) {
+timespec RealTime() {
   timespec now{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return timespec{};
+  return now;
+}
+
+TWallClock& WallClock() {
+  static TWallClock clock = RealTime;
+  return clock;
+}
+
+bool Settled(const timespec& Changed) {
+  const timespec now = WallClock()();
   const int64_t age = (static_cast<int64_t>(now.tv_sec) - Changed.tv_sec) * 1'000'000'000 +
                       (now.tv_nsec - Changed.tv_nsec);
   return age >= kSettledNanoseconds;
@@ -88,6 +98,10 @@ TImageHeader ReadHeader(TRasterEngine& Engine, const std::string& FileName) {
 }
 
 }  // namespace
+
+void SetImageHeaderClock(TWallClock Clock) {
+  WallClock() = Clock ? Clock : RealTime;
+}
 
 bool DescribeFirstImage(TRasterEngine& Engine, const std::string& FileName, TImageHeader& Header) {
   struct stat st {};

@@ -7,6 +7,8 @@
 // image count reads its headers once.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 
@@ -35,3 +37,8 @@ bool DescribeFirstImage(TRasterEngine& Engine, const std::string& FileName, TIma
 // How many times DescribeFirstImage has read a file's headers on this
 // thread (answers from the kept facts do not count).
 int64_t ImageHeaderReads();
+
+// The wall clock that tells how long ago a file changed (CLOCK_REALTIME);
+// tests put a clock of their own. Null puts the real one back.
+using TWallClock = timespec (*)();
+void SetImageHeaderClock(TWallClock Clock);

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "convert/conversion_calls.h"
 #include "platform/win/common_test_support.h"
@@ -62,14 +60,34 @@ std::vector<uint8_t> BilevelBmp(int32_t Width, int32_t Height, int32_t PelsPerMe
 
 class ImageHeaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.IsValid()); }
+  void SetUp() override {
+    ASSERT_TRUE(dir_.IsValid());
+    SetImageHeaderClock(TestClock);
+    Now() = RealNow();
+  }
+  void TearDown() override { SetImageHeaderClock(nullptr); }
   std::string File(const std::string& name) const { return dir_.File(name); }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(test_support::WriteBinaryFile(File(name), bytes));
   }
   // The facts of a file are kept only once its last change lies a moment
-  // back.
-  static void LetSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+  // back: the test's clock stands still between its steps, and a step
+  // moves it on by a moment beyond the real time.
+  static timespec RealNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+  }
+  static timespec& Now() {
+    static timespec now{};
+    return now;
+  }
+  static timespec TestClock() { return Now(); }
+  static void LetSettle() {
+    timespec later = RealNow();
+    later.tv_sec += 1;
+    Now() = later;
+  }
 
   TRasterEngine engine_;
   CTempFolder dir_{"image-header-test"};

@@ -71,10 +71,9 @@ TEST_F(EndSignalsProgramTest, SigtermEndsTheProgramAndReleasesTheLock) {
   ASSERT_TRUE(mero.Start({program.toStdString(), QFile::encodeName(path).toStdString()}))
       << mero.ErrorText();
   // The program has the project once its lock names it.
-  while (LockHolder(path) != mero.Pid()) {
-    ASSERT_FALSE(mero.HasEnded()) << "ended before it opened the project: " << mero.ExitCode();
-    QTest::qWait(20);
-  }
+  QTRY_VERIFY_WITH_TIMEOUT(LockHolder(path) == mero.Pid() || mero.HasEnded(), 120000);
+  ASSERT_FALSE(mero.HasEnded()) << "ended before it opened the project: " << mero.ExitCode();
+  ASSERT_EQ(LockHolder(path), mero.Pid());
   ASSERT_EQ(kill(mero.Pid(), SIGTERM), 0);
   ASSERT_EQ(mero.Wait(), WAIT_OBJECT_0);
   EXPECT_FALSE(mero.EndedBySignal()) << "it ended by the signal itself";

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -434,7 +435,13 @@ TEST_F(DialogBuilderTest, TimersTickUntilKilled) {
   EXPECT_TRUE(dialog.IsTimerRunning(1));
   QTRY_COMPARE_WITH_TIMEOUT(dialog.ticks.size(), std::size_t{3}, 2000);
   EXPECT_FALSE(dialog.IsTimerRunning(1));
-  QTest::qWait(30);
+  // A timer of six times the interval: a timer still running would have
+  // ticked before it.
+  QTimer later;
+  later.setSingleShot(true);
+  QSignalSpy ended(&later, &QTimer::timeout);
+  later.start(30);
+  ASSERT_TRUE(ended.wait(60000));
   EXPECT_EQ(dialog.ticks.size(), 3u);
   EXPECT_EQ(dialog.ticks, (std::vector<unsigned>{1, 1, 1}));
 }
