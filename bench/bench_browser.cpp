@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
       "vipsthumbnail", preview,
       bench::Summarise(
           [&] {
-            return bench::RunTool({"vipsthumbnail", plan, "--size", size, "-o", thumb});
+            return bench::RunTool({"/usr/bin/vipsthumbnail", plan, "--size", size, "-o", thumb});
           },
           runs));
   std::remove(plan.c_str());
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     ours.Ok = browser.Model().Entries().size() == static_cast<size_t>(kFiles);
     const bench::TSummary ls = bench::Summarise(
         [&] {
-          return bench::RunTool({"ls", "-l", files});
+          return bench::RunTool({"/usr/bin/ls", "-l", files});
         },
         runs);
     std::printf("%-30s ours %8.1f ms\n", details ? "list filled (details)" : "list filled (list)",

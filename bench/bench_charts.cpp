@@ -63,7 +63,7 @@ bool WritePoints(const std::string& path, const std::vector<double>& x,
 
 std::string Python() {
   // Debian's interpreter, which holds Debian's numpy and matplotlib.
-  return bench::PeerPath("python3");
+  return bench::PeerPath("/usr/bin/python3");
 }
 
 bool WriteScript(const std::string& path) {

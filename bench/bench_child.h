@@ -1,7 +1,7 @@
 // Measuring in child processes for the benchmark programs: TChildRun, the
 // time, the times a job reports of its parts, and the peak resident memory
 // of one run; InChild (a job of this program in a forked child) and
-// RunTool (a public tool started with an argument vector, taken by its
+// RunTool (a public tool started with an argument vector, named by its
 // installed path: PeerPath); Median, the
 // median of a list, MedianSeconds (of calls in this process) and SizeOf
 // (a file's size); RunCountingLines (a public tool whose output lines are
@@ -90,53 +90,50 @@ inline TChildRun InChild(const std::function<bool()>& job) {
   return run;
 }
 
-// The installed path of a peer from Debian's packages, never a lookup in
-// PATH: a machine may have another program of that name first (a python3
-// without numpy, a convert that is not ImageMagick's). ImageMagick's tools
-// are taken by their version's own names, which the alternatives of
-// /usr/bin/convert cannot redirect. A peer that is not installed ends the
-// benchmark with the name of its package: a missing peer is no result.
-// A path with a slash (this program, a program of the build) is kept.
-inline std::string PeerPath(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  struct TPeer {
-    const char* Path;
-    const char* Package;
+// A peer is named by its installed path from Debian's packages, never
+// looked up in PATH: a machine may have another program of that name first
+// (a python3 without numpy, a convert that is not ImageMagick's).
+// ImageMagick's tools are named by their version's own programs, which the
+// alternatives of /usr/bin/convert cannot redirect. PeerPath answers the
+// path once it is there; a peer that is not installed ends the benchmark
+// with the name of its package (a missing peer is no result). The build's
+// own programs are named by their paths and kept as they are.
+inline std::string PeerPath(const std::string& path) {
+  static const std::map<std::string, const char*> packages = {
+      {"/usr/bin/python3", "python3"},
+      {"/usr/bin/convert-im6.q16", "imagemagick"},
+      {"/usr/bin/identify-im6.q16", "imagemagick"},
+      {"/usr/bin/mogrify-im6.q16", "imagemagick"},
+      {"/usr/bin/vips", "libvips-tools"},
+      {"/usr/bin/vipsthumbnail", "libvips-tools"},
+      {"/usr/bin/tiffcp", "libtiff-tools"},
+      {"/usr/bin/tiff2pdf", "libtiff-tools"},
+      {"/usr/bin/tiffinfo", "libtiff-tools"},
+      {"/usr/bin/tesseract", "tesseract-ocr"},
+      {"/usr/bin/potrace", "potrace"},
+      {"/usr/bin/soffice", "libreoffice-writer-nogui"},
+      {"/usr/bin/gs", "ghostscript"},
+      {"/usr/bin/qpdf", "qpdf"},
+      {"/usr/bin/pdftoppm", "poppler-utils"},
+      {"/usr/bin/img2pdf", "img2pdf"},
+      {"/usr/bin/grep", "grep"},
+      {"/usr/bin/find", "findutils"},
+      {"/usr/bin/ls", "coreutils"},
+      {"/usr/bin/cat", "coreutils"},
+      {"/usr/bin/dd", "coreutils"},
   };
-  static const std::map<std::string, TPeer> peers = {
-      {"python3", {"/usr/bin/python3", "python3"}},
-      {"convert", {"/usr/bin/convert-im6.q16", "imagemagick"}},
-      {"identify", {"/usr/bin/identify-im6.q16", "imagemagick"}},
-      {"mogrify", {"/usr/bin/mogrify-im6.q16", "imagemagick"}},
-      {"vips", {"/usr/bin/vips", "libvips-tools"}},
-      {"vipsthumbnail", {"/usr/bin/vipsthumbnail", "libvips-tools"}},
-      {"tiffcp", {"/usr/bin/tiffcp", "libtiff-tools"}},
-      {"tiff2pdf", {"/usr/bin/tiff2pdf", "libtiff-tools"}},
-      {"tiffinfo", {"/usr/bin/tiffinfo", "libtiff-tools"}},
-      {"tesseract", {"/usr/bin/tesseract", "tesseract-ocr"}},
-      {"potrace", {"/usr/bin/potrace", "potrace"}},
-      {"soffice", {"/usr/bin/soffice", "libreoffice-writer-nogui"}},
-      {"gs", {"/usr/bin/gs", "ghostscript"}},
-      {"qpdf", {"/usr/bin/qpdf", "qpdf"}},
-      {"pdftoppm", {"/usr/bin/pdftoppm", "poppler-utils"}},
-      {"img2pdf", {"/usr/bin/img2pdf", "img2pdf"}},
-      {"grep", {"/usr/bin/grep", "grep"}},
-      {"find", {"/usr/bin/find", "findutils"}},
-      {"ls", {"/usr/bin/ls", "coreutils"}},
-      {"cat", {"/usr/bin/cat", "coreutils"}},
-      {"dd", {"/usr/bin/dd", "coreutils"}},
-  };
-  const auto it = peers.find(name);
-  if (it == peers.end()) {
-    std::fprintf(stderr, "benchmark: no installed path is known for the peer %s\n", name.c_str());
+  if (path.empty() || path[0] != '/') {
+    std::fprintf(stderr, "benchmark: the peer %s is not named by its installed path\n",
+                 path.c_str());
     std::exit(2);
   }
-  if (access(it->second.Path, X_OK) != 0) {
-    std::fprintf(stderr, "benchmark: the peer %s is missing (package %s)\n", it->second.Path,
-                 it->second.Package);
+  const auto it = packages.find(path);
+  if (it != packages.end() && access(path.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "benchmark: the peer %s is missing (package %s)\n", path.c_str(),
+                 it->second);
     std::exit(2);
   }
-  return it->second.Path;
+  return path;
 }
 
 // One run of a public tool (argv[0] by its installed path, PeerPath; its
@@ -235,12 +232,15 @@ inline std::vector<TChildRun> SofficeToPdfRuns(const std::string& Input,
                                                const std::string& OutFolder,
                                                const std::string& Output,
                                                const std::string& ProfileFolder, int Runs) {
-  const std::vector<std::string> argv = {
-      "soffice",      "-env:UserInstallation=file://" + ProfileFolder,
-      "--headless",   "--norestore",
-      "--convert-to", "pdf",
-      "--outdir",     OutFolder,
-      Input};
+  const std::vector<std::string> argv = {"/usr/bin/soffice",
+                                         "-env:UserInstallation=file://" + ProfileFolder,
+                                         "--headless",
+                                         "--norestore",
+                                         "--convert-to",
+                                         "pdf",
+                                         "--outdir",
+                                         OutFolder,
+                                         Input};
   RunTool(argv);
   std::vector<TChildRun> runs;
   for (int r = 0; r < Runs; ++r) {

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
         Summarise([&, f = file] { return InChild([&] { return ScoreOnce(f); }); }, runs);
     const TSummary identify = Summarise(
         [&, f = file] {
-          return bench::RunTool({"identify", "-format", "%[fx:mean]", f});
+          return bench::RunTool({"/usr/bin/identify-im6.q16", "-format", "%[fx:mean]", f});
         },
         runs);
     if (!score.Ok) {

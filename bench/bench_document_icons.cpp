@@ -176,7 +176,7 @@ int main() {
     std::fprintf(stderr, "cannot write the pages in %s\n", qPrintable(base));
     return 1;
   }
-  std::vector<std::string> tiffinfo = {"tiffinfo"};
+  std::vector<std::string> tiffinfo = {"/usr/bin/tiffinfo"};
   for (int i = 1; i <= kFiles; ++i) {
     const QString path = dir + QStringLiteral("/Bild%1.tif").arg(i, 5, 10, QLatin1Char('0'));
     if (!QFile::copy(i % 10 == 0 ? two : one, path)) {

@@ -75,7 +75,7 @@ int main() {
   const long expected = kFiles / kEvery;
 
   // Warm the page cache once, then grep.
-  const std::vector<std::string> grep = {"grep", "-rliF", kWord, dir.toStdString()};
+  const std::vector<std::string> grep = {"/usr/bin/grep", "-rliF", kWord, dir.toStdString()};
   bench::RunCountingLines(grep);
   long grepped = 0;
   const double grepMs =

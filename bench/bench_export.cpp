@@ -111,7 +111,7 @@ int main() {
           "print(times[len(times) // 2], len(rows))\n")
           .arg(kRuns);
   QProcess python;
-  python.start(QString::fromStdString(bench::PeerPath("python3")),
+  python.start(QString::fromStdString(bench::PeerPath("/usr/bin/python3")),
                {QStringLiteral("-c"), script, ours, dir.filePath(QStringLiteral("theirs.csv"))});
   if (!python.waitForFinished(600000) || python.exitCode() != 0) {
     std::printf("python3 failed: %s\n", python.readAllStandardError().constData());

@@ -161,7 +161,8 @@ int main() {
   long found = 0;
   for (int run = 0; run < kRuns; ++run)
     findTimes.push_back(Milliseconds([&] {
-      found = bench::RunCountingLines({"find", dir.toStdString(), "-maxdepth", "1", "-type", "f"});
+      found = bench::RunCountingLines(
+          {"/usr/bin/find", dir.toStdString(), "-maxdepth", "1", "-type", "f"});
     }));
   if (found != kFiles) {
     std::fprintf(stderr, "find counted %ld files, not %d\n", found, kFiles);
@@ -220,7 +221,7 @@ int main() {
       writeTimes.push_back(Milliseconds([&] { project.folder->WriteFolderFile(); }));
       fileSize = QFile(folderFile).size();
       ddTimes.push_back(Milliseconds([&] {
-        Run({"dd", "if=" + folderFile.toStdString(), "of=" + copy.toStdString(), "bs=1M",
+        Run({"/usr/bin/dd", "if=" + folderFile.toStdString(), "of=" + copy.toStdString(), "bs=1M",
              "conv=fsync", "status=none"});
       }));
       Project reader(base);

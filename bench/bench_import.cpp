@@ -170,7 +170,7 @@ bool RunPython(const QString& script, const QStringList& args, QByteArray* out) 
   QProcess python;
   QStringList all{QStringLiteral("-c"), script};
   all << args;
-  python.start(QString::fromStdString(bench::PeerPath("python3")), all);
+  python.start(QString::fromStdString(bench::PeerPath("/usr/bin/python3")), all);
   if (!python.waitForFinished(1800000) || python.exitCode() != 0) {
     std::printf("python3 failed: %s\n", python.readAllStandardError().constData());
     return false;

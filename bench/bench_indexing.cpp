@@ -74,7 +74,7 @@ int main() {
   const long expected = kFiles / kEvery;
 
   // Warm the page cache once, then grep.
-  std::vector<std::string> grep = {"grep", "-rilF"};
+  std::vector<std::string> grep = {"/usr/bin/grep", "-rilF"};
   for (const char* word : kWords) {
     grep.push_back("-e");
     grep.push_back(word);

@@ -219,7 +219,7 @@ std::string ReadOurs(TRasterEngine& engine, const std::string& file, double turn
 
 std::string ReadTesseract(const std::string& folder, const std::string& file, double& seconds) {
   const std::string out = folder + "/tesseract";
-  const bench::TChildRun run = bench::RunTool({"tesseract", file, out, "-l", "deu+eng"});
+  const bench::TChildRun run = bench::RunTool({"/usr/bin/tesseract", file, out, "-l", "deu+eng"});
   seconds = run.Seconds;
   if (!run.Ok) return {};
   std::ifstream in(out + ".txt");

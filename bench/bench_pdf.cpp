@@ -206,8 +206,8 @@ int main(int argc, char** argv) {
       std::vector<std::string> Argv;
       std::string Output;
     } peers[] = {
-        {"img2pdf", {"img2pdf", "-o", img2pdf_out, tiff}, img2pdf_out},
-        {"tiff2pdf", {"tiff2pdf", "-o", tiff2pdf_out, tiff}, tiff2pdf_out},
+        {"/usr/bin/img2pdf", {"/usr/bin/img2pdf", "-o", img2pdf_out, tiff}, img2pdf_out},
+        {"/usr/bin/tiff2pdf", {"/usr/bin/tiff2pdf", "-o", tiff2pdf_out, tiff}, tiff2pdf_out},
     };
     for (const auto& p : peers) {
       const TTimes t = ProcessTimes(p.Argv, runs);

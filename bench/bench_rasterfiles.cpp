@@ -427,7 +427,8 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
       const TChildRun o =
           bench::RunTool({self, "--copy", c.Input, our_out, std::to_string(c.OurCompression)});
-      const TChildRun t = bench::RunTool({"tiffcp", "-c", c.TiffcpCompression, c.Input, their_out});
+      const TChildRun t =
+          bench::RunTool({"/usr/bin/tiffcp", "-c", c.TiffcpCompression, c.Input, their_out});
       ok &= o.Ok && t.Ok;
       wall_o.push_back(o.Seconds);
       wall_t.push_back(t.Seconds);

@@ -207,18 +207,22 @@ int main(int argc, char** argv) {
   // The turn to the right.
   const TSummary turn = ours("turn", "turn by 90 degrees");
   theirs("vips", turn,
-         {"vips", "rot", plan, their_out + "[compression=ccittfax4,bitdepth=1]", "d90"}, runs);
-  theirs("convert", turn, {"convert", plan, "-rotate", "90", "-compress", "Group4", their_out},
+         {"/usr/bin/vips", "rot", plan, their_out + "[compression=ccittfax4,bitdepth=1]", "d90"},
+         runs);
+  theirs("convert", turn,
+         {"/usr/bin/convert-im6.q16", plan, "-rotate", "90", "-compress", "Group4", their_out},
          magick_runs);
 
   // Erosion and dilation by one pixel.
   const TSummary erode = ours("erode", "erosion by 1 pixel");
   theirs("convert", erode,
-         {"convert", plan, "-morphology", "Dilate", "Square:1", "-compress", "Group4", their_out},
+         {"/usr/bin/convert-im6.q16", plan, "-morphology", "Dilate", "Square:1", "-compress",
+          "Group4", their_out},
          magick_runs);
   const TSummary dilate = ours("dilate", "dilation by 1 pixel");
   theirs("convert", dilate,
-         {"convert", plan, "-morphology", "Erode", "Square:1", "-compress", "Group4", their_out},
+         {"/usr/bin/convert-im6.q16", plan, "-morphology", "Erode", "Square:1", "-compress",
+          "Group4", their_out},
          magick_runs);
 
   // The undo step of an A3 colour page.

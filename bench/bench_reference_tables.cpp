@@ -117,7 +117,7 @@ int main() {
   const int wanted = kRows - 13;
   const std::string key_typed = "huber " + std::to_string(wanted - wanted % 10 + 1);
   // grep: the same key, ASCII, without regard to case.
-  const std::vector<std::string> grep = {"grep", "-i", "-F", key_typed, table_file};
+  const std::vector<std::string> grep = {"/usr/bin/grep", "-i", "-F", key_typed, table_file};
   if (bench::RunCountingLines(grep) != 1) {
     std::fprintf(stderr, "grep does not find %s once\n", key_typed.c_str());
     return 1;

@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
   }
   std::vector<double> pyHtml;
   for (int r = 0; r < runs; ++r) {
-    const bench::TChildRun run = bench::RunTool({"python3", script, folder + "/python.html"});
+    const bench::TChildRun run =
+        bench::RunTool({"/usr/bin/python3", script, folder + "/python.html"});
     if (!run.Ok) break;
     pyHtml.push_back(run.Seconds);
   }

@@ -109,7 +109,7 @@ bool OurIntake(const std::string& pages, const std::string& root, int expected) 
 }
 
 std::string Mogrify() {
-  return bench::PeerPath("mogrify");
+  return bench::PeerPath("/usr/bin/mogrify-im6.q16");
 }
 
 long long FolderBytes(const std::string& folder, const char* extension) {

@@ -119,8 +119,8 @@ open(out, 'w').write('%f %f' % (t1 - t0, t2 - t1))
 )";
   DWORD code = 1;
   if (!RunProgramAndWait(
-          {bench::PeerPath("python3"), "-c", script, dxf, times, std::to_string(lines)}, {},
-          &code) ||
+          {bench::PeerPath("/usr/bin/python3"), "-c", script, dxf, times, std::to_string(lines)},
+          {}, &code) ||
       code != 0)
     return false;
   FILE* f = std::fopen(times.c_str(), "r");
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   TRasterEngine& engine = RasterEngine();
   test_support::CTempFolder temp("bench-vector");
   const std::string file = temp.File("plan.kmd");
-  const std::string cat = bench::PeerPath("cat");
+  const std::string cat = bench::PeerPath("/usr/bin/cat");
 
   TVecList plan(engine);
   FillPlan(plan, 1000000, 1);

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TIFFSetWarningHandler(nullptr);
-  const std::string convert = bench::PeerPath("convert");
+  const std::string convert = bench::PeerPath("/usr/bin/convert-im6.q16");
 
   // --- Vectorising the plan -----------------------------------------------------
   const bench::TPage plan = bench::PlanPage();
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     bench::PrintOurs("vectorise", ours);
   const TSummary potrace = bench::Summarise(
       [&] {
-        return RunTool({"potrace", "-b", "svg", "-o", folder + "/plan.svg", plan_pbm});
+        return RunTool({"/usr/bin/potrace", "-b", "svg", "-o", folder + "/plan.svg", plan_pbm});
       },
       tool_runs);
   bench::PrintTheirs("potrace", ours, potrace);

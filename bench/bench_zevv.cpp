@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
     if (!WriteBilevelTiff(in, p.w, p.h, p.dpi, TextPage(p.w, p.h, p.dpi, 7), COMPRESSION_CCITTFAX4))
       return 1;
     const TTimes t_ours = ProcessTimes({caller, "g4", in, ours}, runs, failed);
-    const TTimes t_theirs = ProcessTimes({"tiffcp", "-c", "g4", in, theirs}, runs, failed);
+    const TTimes t_theirs = ProcessTimes({"/usr/bin/tiffcp", "-c", "g4", in, theirs}, runs, failed);
     Line((std::string("file -> DIB -> G4 file, ") + p.name + " (vs tiffcp -c g4)").c_str(), t_ours,
          t_theirs);
     std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.3f\n", "  output size",
@@ -374,7 +374,7 @@ int main(int argc, char** argv) {
       files.push_back(folder + name);
       std::filesystem::copy_file(first, files.back());
     }
-    std::vector<std::string> ours_argv{caller, "headers"}, theirs_argv{"tiffinfo"};
+    std::vector<std::string> ours_argv{caller, "headers"}, theirs_argv{"/usr/bin/tiffinfo"};
     ours_argv.insert(ours_argv.end(), files.begin(), files.end());
     theirs_argv.insert(theirs_argv.end(), files.begin(), files.end());
     const std::string ours_report = dir.File("headers-ours.txt");
@@ -425,12 +425,12 @@ int main(int argc, char** argv) {
     }
     const std::string ours_pbm = dir.File("grey-ours.pbm"), theirs_pbm = dir.File("mono.pbm");
     const TTimes t_ours = ProcessTimes({GetProgramPath(), "--grey", pgm, ours_pbm}, runs, failed);
-    const TTimes t_theirs = ProcessTimes(
-        {"convert", pgm, "-normalize", "-dither", "FloydSteinberg", "-monochrome", theirs_pbm},
-        runs, failed);
+    const TTimes t_theirs = ProcessTimes({"/usr/bin/convert-im6.q16", pgm, "-normalize", "-dither",
+                                          "FloydSteinberg", "-monochrome", theirs_pbm},
+                                         runs, failed);
     Line("grey processor, A4 300 dpi (vs convert -normalize ...)", t_ours, t_theirs);
     for (const auto& [who, file] :
-         {std::pair{"ours", ours_pbm}, std::pair{"convert", theirs_pbm}}) {
+         {std::pair{"ours", ours_pbm}, std::pair{"/usr/bin/convert-im6.q16", theirs_pbm}}) {
       const TTextKept kept = TextKept(file, text, w, h);
       const bool ok = kept.Ink >= 0.99 && kept.Paper >= 0.99;
       std::printf("%-52s %s: %.2f %% of the ink black, %.2f %% of the paper beside it white%s\n",
@@ -458,7 +458,7 @@ int main(int argc, char** argv) {
       const char* kind = dense ? "dense" : "light";
       std::vector<std::string> files;
       std::vector<std::string> ours_argv{caller, dir.File("ours.pdf")};
-      std::vector<std::string> tiffcp_argv{"tiffcp"};
+      std::vector<std::string> tiffcp_argv{"/usr/bin/tiffcp"};
       long long page_bytes = 0;
       for (int i = 0; i < 20; ++i) {
         files.push_back(dir.File(std::string(kind) + std::to_string(i) + ".tif"));
@@ -473,7 +473,8 @@ int main(int argc, char** argv) {
       if (!bench::RunTool(tiffcp_argv).Ok) return 1;
       const std::string ours = dir.File("ours.pdf"), theirs = dir.File("theirs.pdf");
       const TTimes t_ours = ProcessTimes(ours_argv, runs, failed);
-      const TTimes t_theirs = ProcessTimes({"tiff2pdf", "-o", theirs, multi}, runs, failed);
+      const TTimes t_theirs =
+          ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, multi}, runs, failed);
       std::printf("20 %s A4 300 dpi G4 pages, %lld bytes a page on average\n", kind,
                   page_bytes / 20);
       Line("  PDF, whole processes (vs tiff2pdf)", t_ours, t_theirs);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -419,6 +420,27 @@ int CreateFileBeside(const std::string& wanted, std::string* used, std::string* 
   return -1;
 }
 
+namespace {
+
+// The entries of folder whose names match, each removed when it is stale
+// (RemoveIfStale): how many went. The names are gathered first, so that
+// the listing is not read while it changes.
+int RemoveStaleEntries(const std::string& folder,
+                       const std::function<bool(std::string_view)>& matches) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(dir))
+    if (matches(entry->d_name)) candidates.emplace_back(entry->d_name);
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& candidate : candidates)
+    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
+  return removed;
+}
+
+}  // namespace
+
 int RemoveStaleFilesBeside(const std::string& wanted) {
   const std::string folder = FolderOf(wanted);
   const auto slash = wanted.find_last_of('/');
@@ -429,29 +451,16 @@ int RemoveStaleFilesBeside(const std::string& wanted) {
   const bool has_extension = dot != std::string::npos && dot > 0;
   const std::string head = (has_extension ? name.substr(0, dot) : name) + ".";
   const std::string tail = has_extension ? name.substr(dot) : std::string();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return 0;
-  std::vector<std::string> candidates;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view entry_name(entry->d_name);
-    if (entry_name == name) {
-      candidates.emplace_back(entry_name);
-      continue;
-    }
+  return RemoveStaleEntries(folder, [&](std::string_view entry_name) {
+    if (entry_name == name) return true;
     if (entry_name.size() <= head.size() + tail.size() || !entry_name.starts_with(head) ||
         !entry_name.ends_with(tail))
-      continue;
+      return false;
     const std::string_view number =
         entry_name.substr(head.size(), entry_name.size() - head.size() - tail.size());
-    if (number.size() <= 3 && number[0] != '0' &&
-        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      candidates.emplace_back(entry_name);
-  }
-  closedir(dir);
-  int removed = 0;
-  for (const std::string& candidate : candidates)
-    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
-  return removed;
+    return number.size() <= 3 && number[0] != '0' &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  });
 }
 
 int RemoveStaleTemporaries(const std::string& path) {
@@ -459,47 +468,23 @@ int RemoveStaleTemporaries(const std::string& path) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.size() > 238) name.resize(238);
   const std::string prefix = "." + name + ".tmp";
-  const std::string folder = FolderOf(path);
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return 0;
-  std::vector<std::string> candidates;
-  while (const dirent* entry = readdir(dir)) {
-    // The temporaries are hidden names: others are passed at once.
-    if (entry->d_name[0] != '.') continue;
-    const std::string_view entry_name(entry->d_name);
-    if (entry_name.size() == prefix.size() + 12 && entry_name.starts_with(prefix))
-      candidates.emplace_back(entry_name);
-  }
-  closedir(dir);
-  int removed = 0;
-  for (const std::string& candidate : candidates)
-    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
-  return removed;
+  return RemoveStaleEntries(FolderOf(path), [&](std::string_view entry_name) {
+    return entry_name.size() == prefix.size() + 12 && entry_name.starts_with(prefix);
+  });
 }
 
 int RemoveStaleTemporariesIn(const std::string& folder, std::string_view name_suffix) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return 0;
-  std::vector<std::string> candidates;
   const auto is_hex = [](std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
   };
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') continue;
-    const std::string_view name(entry->d_name);
+  return RemoveStaleEntries(folder, [&](std::string_view name) {
     // ".<file>.tmp" and 12 hexadecimal digits.
-    if (name.size() < 1 + name_suffix.size() + 4 + 12) continue;
+    if (name[0] != '.' || name.size() < 1 + name_suffix.size() + 4 + 12) return false;
     const std::string_view head = name.substr(0, name.size() - 12);
-    if (!is_hex(name.substr(name.size() - 12)) || !head.ends_with(".tmp")) continue;
-    if (!head.substr(0, head.size() - 4).ends_with(name_suffix)) continue;
-    candidates.emplace_back(name);
-  }
-  closedir(dir);
-  int removed = 0;
-  for (const std::string& candidate : candidates)
-    if (RemoveIfStale(folder + "/" + candidate)) ++removed;
-  return removed;
+    return is_hex(name.substr(name.size() - 12)) && head.ends_with(".tmp") &&
+           head.substr(0, head.size() - 4).ends_with(name_suffix);
+  });
 }
 
 bool CFileWriteLock::Lock(const std::string& path, int timeout_ms) {
