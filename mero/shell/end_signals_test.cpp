@@ -23,20 +23,6 @@
 namespace end_signals_test {
 namespace {
 
-QByteArray FileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString LockFileOf(const QString& project) {
-  return QString::fromStdString(CEditLock::LockPathOf(QFile::encodeName(project).toStdString()));
-}
-
-long long LockHolder(const QString& project) {
-  CEditLockOwner owner;
-  return CEditLock::ParseLine(FileBytes(LockFileOf(project)).toStdString(), owner) ? owner.pid : 0;
-}
-
 TEST(EndSignalsTest, TheSignalArrivesInTheEventLoopOnce) {
   ASSERT_NE(ui::EnsureGuiApplication(), nullptr);
   for (const int number : {SIGTERM, SIGHUP}) {

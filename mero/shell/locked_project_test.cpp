@@ -35,21 +35,6 @@ class CHoldingProgram : public test_support::CLockHoldingChild<CProjectLock> {
         }) {}
 };
 
-QByteArray FileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString LockFileOf(const QString& project) {
-  return QString::fromStdString(CEditLock::LockPathOf(QFile::encodeName(project).toStdString()));
-}
-
-// The process id the lock file of a project names, 0 when there is none.
-long long LockHolder(const QString& project) {
-  CEditLockOwner owner;
-  return CEditLock::ParseLine(FileBytes(LockFileOf(project)).toStdString(), owner) ? owner.pid : 0;
-}
-
 class LockedProjectTest : public ProgramTest {
  protected:
   // The new project of the start saved under the name and closed.

@@ -7,11 +7,30 @@
 #include "mero/shell/mero_app.h"
 #include "mero/shell/shell_test_support.h"
 #include "platform/registry/profile.h"
+#include "platform/win/edit_lock.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <memory>
 #include <utility>
+
+// The bytes of a file, empty when it cannot be read.
+inline QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lock file beside a project.
+inline QString LockFileOf(const QString& project) {
+  return QString::fromStdString(CEditLock::LockPathOf(QFile::encodeName(project).toStdString()));
+}
+
+// The process id the lock file of a project names, 0 when there is none.
+inline long long LockHolder(const QString& project) {
+  CEditLockOwner owner;
+  return CEditLock::ParseLine(FileBytes(LockFileOf(project)).toStdString(), owner) ? owner.pid : 0;
+}
 
 class ProgramTest : public ShellTest {
  protected:
