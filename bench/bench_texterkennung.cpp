@@ -47,7 +47,7 @@
 namespace {
 
 const char kTesseract[] = "/usr/bin/tesseract";
-const char kConvert[] = "/usr/bin/convert";
+const char kConvert[] = "/usr/bin/convert-im6.q16";
 
 const char* const kFonts[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
