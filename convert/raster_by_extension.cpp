@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "rasterctl/core/compressions.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
@@ -23,19 +24,19 @@ std::string Lower(std::string text) {
 }
 
 // The text from the last dot of the name (not of a folder), lower-cased.
-std::string Extension(const std::string& FileName) {
-  const size_t slash = FileName.find_last_of('/');
-  const size_t dot = FileName.find_last_of('.');
+std::string Extension(const std::string& file_name) {
+  const size_t slash = file_name.find_last_of('/');
+  const size_t dot = file_name.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return Lower(FileName.substr(dot));
+  return Lower(file_name.substr(dot));
 }
 
 // The quality of a ".jpg" target: 75, or the integer of the text limited to
 // 1..100.
-int32_t JpegQuality(const std::string& Compression) {
-  if (Compression.empty()) return 75;
-  const char* first = Compression.data();
-  const char* last = first + Compression.size();
+int32_t JpegQuality(const std::string& compression) {
+  if (compression.empty()) return 75;
+  const char* first = compression.data();
+  const char* last = first + compression.size();
   while (first < last && *first == ' ') ++first;
   if (first < last && *first == '+') ++first;
   long long value = 0;
@@ -48,8 +49,8 @@ int32_t JpegQuality(const std::string& Compression) {
 // Sets the TIFF writer's target page for a scope and always sets it back.
 class TTargetPageScope {
  public:
-  TTargetPageScope(TRasterEngine& Engine, int32_t Page) : state_(TiffSaveState(Engine)) {
-    state_.TiffTargetPage = Page;
+  TTargetPageScope(TRasterEngine& engine, int32_t page) : state_(TiffSaveState(engine)) {
+    state_.TiffTargetPage = page;
   }
   ~TTargetPageScope() { state_.TiffTargetPage = kTiffNewFile; }
   TTargetPageScope(const TTargetPageScope&) = delete;
@@ -61,53 +62,45 @@ class TTargetPageScope {
 
 }  // namespace
 
-int32_t TiffPageCount(TRasterEngine& Engine, const std::string& FileName) {
-  if (!FileExists(FileName)) return 0;
-  return TiffImageCount(Engine, FileName);
+int32_t TiffPageCount(TRasterEngine& engine, const std::string& file_name) {
+  if (!FileExists(file_name)) return 0;
+  return TiffImageCount(engine, file_name);
 }
 
-int32_t TiffCompressionForName(const std::string& Compression, int32_t Bits) {
-  const std::string c = Lower(Compression);
-  if (c == "g4") return kCompG4;
-  if (c == "huffman") return kCompHuffman;
-  if (c == "packbit") return kCompPackBits;
-  if (c == "lzw") return kCompLzw;
-  if (c == "uncompressed") return kCompNone;
-  if (c == "packbit16") return -914;
-  if (c == "lzw16") return -916;
-  if (c == "lzw4") return -917;
-  return Bits == 1 ? kCompG4 : kCompPackBits;
+int32_t TiffCompressionForName(const std::string& compression, int32_t bits) {
+  if (const TCompression* c = FindSaveCompression(compression)) return c->Code;
+  return bits == 1 ? kCompG4 : kCompPackBits;
 }
 
-int32_t WriteRasterByExtension(const std::string& FileName, const std::string& Compression,
-                               TCRaster& Raster) {
-  TRasterEngine& engine = Raster.FEngine;
+int32_t WriteRasterByExtension(const std::string& file_name, const std::string& compression,
+                               TCRaster& raster) {
+  TRasterEngine& engine = raster.FEngine;
   int32_t result = 1;
-  if (Raster.GetBitCount() == 4) {
-    result = ChangeBitDepth(Raster, 8, false, false, false, {}, nullptr);
+  if (raster.GetBitCount() == 4) {
+    result = ChangeBitDepth(raster, 8, false, false, false, {}, nullptr);
     if (result < 0) return result;
   }
 
-  const std::string ext = Extension(FileName);
+  const std::string ext = Extension(file_name);
   int32_t format = kSignatureTiff;
   int32_t parameter = kCompPackBits;
   if (ext == ".tif") {
-    const std::string c = Lower(Compression);
-    if (Raster.GetBitCount() > 1 && (c == "g4" || c == "huffman")) {
-      result = ChangeBitDepth(Raster, 1, false, false, false, {}, nullptr);
+    const std::string c = Lower(compression);
+    if (raster.GetBitCount() > 1 && (c == "g4" || c == "huffman")) {
+      result = ChangeBitDepth(raster, 1, false, false, false, {}, nullptr);
       if (result < 0) return result;
     }
-    parameter = TiffCompressionForName(c, Raster.GetBitCount());
+    parameter = TiffCompressionForName(c, raster.GetBitCount());
   } else if (ext == ".bmp") {
     format = kSignatureBmp;
     parameter = 1;
   } else if (ext == ".pcx") {
     format = kSignaturePcx;
-    parameter = -21;
+    parameter = kCompPcx;
   } else if (ext == ".jpg") {
-    format = 0xD8FF;
+    format = kSignatureJpeg;
     parameter = 1;
-    engine.RasterSettings.JpegQuality = JpegQuality(Compression);
+    engine.RasterSettings.JpegQuality = JpegQuality(compression);
   } else if (ext == ".pdf") {
     format = kSignaturePdf;
     parameter = 1;
@@ -119,8 +112,8 @@ int32_t WriteRasterByExtension(const std::string& FileName, const std::string& C
   // call reports success.
   int32_t page = kTiffNewFile;
   if (format == kSignatureTiff) {
-    page = TargetPageIndex(Raster, FileName);
+    page = TargetPageIndex(raster, file_name);
   }
   TTargetPageScope scope(engine, page);
-  return SaveAs(Raster, FileName, format, parameter, nullptr, nullptr);
+  return SaveAs(raster, file_name, format, parameter, nullptr, nullptr);
 }

@@ -4,32 +4,21 @@
 #include "mero/services/path_utils.h"
 #include "platform/com/access_string.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/quiet_tiff.h"
 #include "platform/win/shell_folders.h"
-
-#include <tiffio.h>
 
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryFile>
 
-#include <cstdarg>
 #include <utility>
 
 namespace {
 
-// libtiff's complaints about a header stay out of the terminal: the answer
-// is then "not known".
-int QuietTiff(TIFF*, void*, const char*, const char*, va_list) {
-  return 1;
-}
-
 bool IsBilevelTiff(const QString& path) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) return false;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiff, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiff, nullptr);
-  TIFF* tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
-  TIFFOpenOptionsFree(options);
+  // libtiff's complaints about a header stay out of the terminal: the answer
+  // is then "not known".
+  TIFF* tif = OpenTiffQuietly(QFile::encodeName(path).constData(), "r");
   if (!tif) return false;
   uint16_t bits = 1, samples = 1;
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);

@@ -70,10 +70,7 @@ QString GetSaveFormatExtension(int saveFormat) {
 QString GetSaveCompression(int saveFormat, int tifCompression, const QString& jpegQuality) {
   if (saveFormat == 0) return jpegQuality;
   if (saveFormat != 1) return QString();
-  static const char* const kTif[] = {"g4",           "huffman", "packbit", "lzw",
-                                     "uncompressed", "lzw4",    "lzw16",   "packbit16"};
-  if (tifCompression < 0 || tifCompression >= 8) return QString();
-  return QString::fromLatin1(kTif[tifCompression]);
+  return COptions::CompressionName(tifCompression);
 }
 
 QString CleanManualScanName(const QString& text) {

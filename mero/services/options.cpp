@@ -8,6 +8,8 @@
 #include "platform/win/shell_folders.h"
 #include "platform/win/stored_path.h"
 
+#include <iterator>
+
 QString g_strHelpPath;
 COptions g_Options;
 
@@ -222,16 +224,42 @@ void COptions::WriteFirstStartDefaults() {
   }
 }
 
+namespace {
+
+// The TIFF compressions of the scan settings by their index: the writer's
+// name and the options dialog's label.
+struct TifCompression {
+  const char* name;
+  const char* label;
+};
+constexpr TifCompression kTifCompressions[] = {
+    {"g4", "G4"},
+    {"huffman", "Huffman"},
+    {"packbit", "Packbit"},
+    {"lzw", "LZW"},
+    {"uncompressed", "nicht komprimiert"},
+    {"lzw4", "LZW4"},
+    {"lzw16", "LZW16"},
+    {"packbit16", "packbit16"},
+};
+constexpr int kTifCompressionCount = static_cast<int>(std::size(kTifCompressions));
+
+}  // namespace
+
 QString COptions::CompressionName(int index) {
-  static const char* const kNames[] = {"g4",           "huffman", "packbit", "lzw",
-                                       "uncompressed", "lzw4",    "lzw16",   "packbit16"};
-  return index >= 0 && index < 8 ? QString::fromLatin1(kNames[index]) : QString();
+  return index >= 0 && index < kTifCompressionCount
+             ? QString::fromLatin1(kTifCompressions[index].name)
+             : QString();
 }
 
 QString COptions::CompressionLabel(int index) {
-  static const char* const kLabels[] = {"G4",   "Huffman", "Packbit",  "LZW", "nicht komprimiert",
-                                        "LZW4", "LZW16",   "packbit16"};
-  return index >= 0 && index < 8 ? QString::fromLatin1(kLabels[index]) : QString();
+  return index >= 0 && index < kTifCompressionCount
+             ? QString::fromLatin1(kTifCompressions[index].label)
+             : QString();
+}
+
+int COptions::CompressionCount() {
+  return kTifCompressionCount;
 }
 
 bool COptions::ExtensionListed(const QString& extensions, const QString& path) {

@@ -298,6 +298,8 @@ class COptions : public CObject {
   // dialog shows for it.
   static QString CompressionName(int index);
   static QString CompressionLabel(int index);
+  // How many compressions the index runs over.
+  static int CompressionCount();
 
   // Whether a file's extension counts as listed in the option text (a
   // substring test on the upper-cased texts, as "Erweiterungen" is read).

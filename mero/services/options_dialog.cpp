@@ -301,7 +301,8 @@ bool COptions_Dialog::OnInitDialog() {
   for (int id : kCompressionLists) {
     if (auto* list = GetDlgItemAs<QComboBox>(id)) {
       list->clear();
-      for (int i = 0; i < 8; ++i) list->addItem(COptions::CompressionLabel(i));
+      for (int i = 0; i < COptions::CompressionCount(); ++i)
+        list->addItem(COptions::CompressionLabel(i));
     }
   }
   const bool result = ui::CDialog::OnInitDialog();

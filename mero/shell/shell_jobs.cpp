@@ -6,12 +6,12 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/import/import_run.h"
 #include "mero/projects/document_view_host.h"
 #include "mero/services/error_window.h"
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/process_utils.h"
-#include "mero/services/text_utils.h"
 #include "mero/shell/shell_panes.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/shell_folders.h"
@@ -19,6 +19,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,27 @@ bool ReadLinesReported(const QString& path, QStringList& lines) {
   return true;
 }
 
+// The rows of the quick-search source, read as the import run reads its
+// rows. False, with the reason reported, when it cannot be read.
+bool ReadSourceRowsReported(const QString& path, std::vector<QStringList>& rows) {
+  CDelimitedReader reader(u';');
+  QString failure;
+  if (!QFileInfo(path).isFile())
+    failure = QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(path);
+  else if (!reader.Open(path, &failure))
+    failure = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, failure);
+  QStringList row;
+  while (failure.isEmpty() && reader.ReadRow(row)) rows.push_back(row);
+  if (failure.isEmpty() && !reader.GetError().isEmpty())
+    failure =
+        QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, reader.GetError());
+  if (!failure.isEmpty()) {
+    ReportError(QString(), failure, TRUE);
+    return false;
+  }
+  return true;
+}
+
 CTreeDocument* SelectedRootDocument() {
   return g_pShownEntry ? g_pShownEntry->GetRootDocument() : nullptr;
 }
@@ -72,8 +95,7 @@ QString QuickSearchIndexPath() {
   return QString::fromStdString(GetShellFolder("Cache")) + QStringLiteral("/mero/IndexDatei.tmp");
 }
 
-QString QuickSearchKey(const QString& line, int column1, int column2, int column3) {
-  const QStringList fields = SplitQuotedFields(line, u';', 32000);
+QString QuickSearchKey(const QStringList& fields, int column1, int column2, int column3) {
   QString key;
   for (const int column : {column1, column2, column3}) {
     if (column < 0) continue;
@@ -86,6 +108,8 @@ QString QuickSearchKey(const QString& line, int column1, int column2, int column
 
 QString QuickSearchFileKey(QString key) {
   for (const QChar c : {u'.', u'\\', u'\'', u'"', u'?', u'*'}) key.remove(c);
+  // A line end of a quoted field would end the cache's line.
+  key.replace(u'\r', u' ').replace(u'\n', u' ');
   return key;
 }
 
@@ -114,19 +138,19 @@ void jbIndexDateiLaden::Execute() {
     return;
   }
 
-  QStringList lines;
-  if (!ReadLinesReported(source, lines)) return;
+  std::vector<QStringList> rows;
+  if (!ReadSourceRowsReported(source, rows)) return;
   auto popup = CreateProgressPopup(QStringLiteral("Lese Indexdatei"));
-  popup->SetRange(0, static_cast<int>(lines.size()), 1);
+  popup->SetRange(0, static_cast<int>(rows.size()), 1);
   popup->ShowIfHidden();
   const int column1 = g_Options.GetSpalte1();
   const int column2 = g_Options.GetSpalte2();
   const int column3 = g_Options.GetSpalte3();
   QStringList fileKeys;
-  fileKeys.reserve(lines.size());
-  list.reserve(lines.size());
-  for (const QString& line : lines) {
-    const QString key = QuickSearchKey(line, column1, column2, column3);
+  fileKeys.reserve(static_cast<qsizetype>(rows.size()));
+  list.reserve(static_cast<qsizetype>(rows.size()));
+  for (const QStringList& row : rows) {
+    const QString key = QuickSearchKey(row, column1, column2, column3);
     list.append(key);
     fileKeys.append(QuickSearchFileKey(key));
     popup->StepIt();

@@ -23,12 +23,15 @@ QStringList& QuickSearchList();
 // next start build it again.
 QString QuickSearchIndexPath();
 
-// The key of one line of the quick-search source: the fields (separated by
-// ";", double quotes grouping a field) numbered by the three columns, each
-// followed by "_", the last "_" dropped; a negative column is left out, a
-// column beyond the line's fields gives an empty part.
-QString QuickSearchKey(const QString& line, int column1, int column2, int column3);
-// The key as the cache file holds it: without ". \ ' " ? *".
+// The key of one row of the quick-search source: its fields (the source is
+// read as the import reads its rows: separated by ";", double quotes
+// grouping a field, UTF-8 after a byte order mark, else Windows-1252)
+// numbered by the three columns, each followed by "_", the last "_"
+// dropped; a negative column is left out, a column beyond the row's fields
+// gives an empty part.
+QString QuickSearchKey(const QStringList& fields, int column1, int column2, int column3);
+// The key as the cache file holds it: without ". \ ' " ? *", line ends as
+// blanks.
 QString QuickSearchFileKey(QString key);
 
 // "jbIndexDateiLaden" (1000 ms): fills the quick-search list from the cache

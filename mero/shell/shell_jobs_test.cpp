@@ -8,6 +8,7 @@
 #include "mero/documents/document_services.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/progress_popup.h"
+#include "mero/import/import_run.h"
 #include "mero/projects/document_view_host.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/folder_test_support.h"
@@ -177,16 +178,26 @@ TEST_F(ShellJobsTest, AKeyTakesTheThreeColumnsInTheirOrder) {
       {"A;B", -1, -1, -1, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(QuickSearchKey(QString::fromUtf8(c.line), c.one, c.two, c.three),
-              QString::fromUtf8(c.key))
-        << c.line;
+    // The line as a row of a source file (UTF-8 with its byte order mark).
+    const QString path = home.Q("zeile.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("\xEF\xBB\xBF");
+    file.write(c.line);
+    file.close();
+    CDelimitedReader reader(u';');
+    ASSERT_TRUE(reader.Open(path, nullptr));
+    QStringList fields;
+    ASSERT_TRUE(reader.ReadRow(fields)) << c.line;
+    EXPECT_EQ(QuickSearchKey(fields, c.one, c.two, c.three), QString::fromUtf8(c.key)) << c.line;
   }
   EXPECT_EQ(QuickSearchFileKey(QStringLiteral("a.b\\c'd\"e?f*g")), QStringLiteral("abcdefg"));
 }
 
-// The first start builds the keys and the cache; a later start reads the
-// cache (without the characters the cache leaves out); a source touched
-// after the cache was written is read again.
+// The first start builds the keys and the cache (an empty line of the
+// source is no row); a later start reads the cache (without the characters
+// the cache leaves out); a source touched after the cache was written is
+// read again.
 TEST_F(ShellJobsTest, TheQuickSearchCacheIsBuiltReadAndRebuiltWhenTheSourceIsNewer) {
   SetColumns(1, 2, 0);
   const QString source =
@@ -197,19 +208,19 @@ TEST_F(ShellJobsTest, TheQuickSearchCacheIsBuiltReadAndRebuiltWhenTheSourceIsNew
 
   jbIndexDateiLaden().Execute();
   const QStringList built = {QStringLiteral("B_C_A"), QStringLiteral("Müller*_x;y_Nr. 1"),
-                             QStringLiteral("__"), QStringLiteral("__7")};
+                             QStringLiteral("__7")};
   EXPECT_EQ(QuickSearchList(), built);
   EXPECT_EQ(popups.titles, QStringList{QStringLiteral("Lese Indexdatei")});
-  EXPECT_EQ(popups.upper, 4);
-  EXPECT_EQ(popups.steps, 4);
-  EXPECT_EQ(ReadFileBytes(cache), QByteArray("B_C_A\r\nM\xFCller_x;y_Nr 1\r\n__\r\n__7\r\n"));
+  EXPECT_EQ(popups.upper, 3);
+  EXPECT_EQ(popups.steps, 3);
+  EXPECT_EQ(ReadFileBytes(cache), QByteArray("B_C_A\r\nM\xFCller_x;y_Nr 1\r\n__7\r\n"));
 
   // Read back: the cache's keys.
   QuickSearchList() = {QStringLiteral("alt")};
   jbIndexDateiLaden().Execute();
   EXPECT_EQ(QuickSearchList(),
             QStringList({QStringLiteral("B_C_A"), QStringLiteral("Müller_x;y_Nr 1"),
-                         QStringLiteral("__"), QStringLiteral("__7")}));
+                         QStringLiteral("__7")}));
 
   // A newer source is read again.
   WriteLines(source, {QStringLiteral("D;E;F")});
@@ -217,6 +228,27 @@ TEST_F(ShellJobsTest, TheQuickSearchCacheIsBuiltReadAndRebuiltWhenTheSourceIsNew
   jbIndexDateiLaden().Execute();
   EXPECT_EQ(QuickSearchList(), QStringList{QStringLiteral("E_F_D")});
   EXPECT_EQ(ReadFileBytes(cache), QByteArray("E_F_D\r\n"));
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+// A UTF-8 source with its byte order mark is read as UTF-8, and a quoted
+// field keeps its line end and its doubled quotes as one: as the import
+// reads the same file.
+TEST_F(ShellJobsTest, TheSourceIsReadAsTheImportReadsIt) {
+  SetColumns(0, 1, -1);
+  const QString source = home.Q("kunden.csv");
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "\xEF\xBB\xBFName;Gr\xC3\xB6\xC3\x9F"
+      "e\r\n\"Zeile\neins\";\"12 \"\"Zoll\"\"\"\r\n");
+  file.close();
+  g_Options.SetSchnellsuchedatei(source);
+  jbIndexDateiLaden().Execute();
+  EXPECT_EQ(QuickSearchList(),
+            QStringList({QStringLiteral("Name_Größe"), QStringLiteral("Zeile\neins_12 \"Zoll\"")}));
+  EXPECT_EQ(ReadFileBytes(QuickSearchIndexPath()), QByteArray("Name_Gr\xF6\xDF"
+                                                              "e\r\nZeile eins_12 Zoll\r\n"));
   EXPECT_TRUE(errors.isEmpty());
 }
 

@@ -60,7 +60,9 @@ constexpr uint64_t kFreePageBytes = uint64_t{80} << 20;
 // does an allocation past the work budget.
 // ran_off records that the arithmetic decoder ran past the end of a
 // segment's data (jbig2dec then goes on as if the terminating marker had
-// come): what decoders make of the missing bytes differs.
+// come): what decoders make of the missing bytes differs, so the page is
+// not reported read. A code whose pairs 0xFF 0x7F before the marker were
+// left out reads the same everywhere and runs out nowhere.
 struct TReports {
   int count = 0;
   bool ran_off = false;
@@ -448,7 +450,7 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
       if (page) {
         run.ctx = ctx;
         run.page = page;
-        run.damaged = run.damaged || (refinements > 0 && reports.ran_off);
+        run.damaged = run.damaged || reports.ran_off;
         return run;
       }
       if (result < 0) {
@@ -462,9 +464,9 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
           run.page = jbig2_page_out(ctx);
         }))) {
       run.ctx = ctx;
-      // A page refined over pixels whose code ran out: its readers
-      // disagree on what lies under the refinement.
-      run.damaged = run.damaged || (refinements > 0 && reports.ran_off);
+      // A code that ran out before its region's end: its readers fill in
+      // what is missing each their own way.
+      run.damaged = run.damaged || reports.ran_off;
       return run;
     }
     // Stopped inside jbig2dec: completing the page there may have decoded

@@ -467,6 +467,45 @@ TEST_F(Jbig2BindingTest, RefinementsItsReadersDisagreeOnAreDamaged) {
   }
 }
 
+// How a generic region's arithmetic code ends: without the pairs 0xFF 0x7F
+// before its terminating marker it reads as coded (the decoder's fill is the
+// same 1 bits); without the marker too, the code runs out before the
+// decoder's last look ahead, and the page, decoded all the same, is
+// damaged, refined after it or not.
+TEST_F(Jbig2BindingTest, GenericCodeThatRunsOutIsDamaged) {
+  const struct {
+    const char* name;
+    TCodeEnd end;
+    bool refine;
+    int status;
+  } cases[] = {
+      {"whole", TCodeEnd::Whole, false, 1},
+      {"pairs stripped", TCodeEnd::PairsStripped, false, 1},
+      {"pairs stripped, refined", TCodeEnd::PairsStripped, true, 1},
+      {"marker stripped", TCodeEnd::PairsAndMarkerStripped, false, kRowDataError},
+      {"marker stripped, refined", TCodeEnd::PairsAndMarkerStripped, true, kRowDataError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBilevel expected;
+    const std::vector<uint8_t> stream =
+        CompositeRefinementStream(16, 8, c.end, c.refine, &expected);
+    const size_t row_bytes = (48 + 7) / 8;
+    std::vector<uint8_t> out(row_bytes * 24, 0xAA);
+    Jbig2PageRecord record;
+    ASSERT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                &record),
+              c.status);
+    ASSERT_EQ(record.Width, 48);
+    if (c.status != 1) continue;
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((out[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) != expected.At(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:
 // valid page streams of a few sizes; the others are streams that fuzzing
 // found, such as text regions of a hundred bytes that declare millions of

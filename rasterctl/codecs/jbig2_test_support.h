@@ -366,26 +366,12 @@ inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const T
   return v;
 }
 
-// The page (page information that allows the regions'
-// operators, a generic region in MMR of `page`), then an immediate
-// refinement region of the page at (x, y) of the size of `refined` with
-// the operator, coded so that the page there becomes `refined` when the
-// region refines the page's pixels under it and is combined by the
-// operator (as the standard has it). With end of page.
-inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBilevel& refined,
-                                                 int x, int y, uint8_t op) {
-  std::vector<uint8_t> v, info;
-  PutBE(info, static_cast<uint32_t>(page.Width));
-  PutBE(info, static_cast<uint32_t>(page.Height));
-  PutBE(info, 0);
-  PutBE(info, 0);
-  info.insert(info.end(), {0x42, 0, 0});  // may be refined, operators of the regions
-  Segment(v, 0, 48, info);
-  std::vector<uint8_t> generic = RegionInfo(page.Width, page.Height, 0, 0, 0);
-  generic.push_back(0x01);  // MMR
-  const std::vector<uint8_t> mmr = MmrOf(page);
-  generic.insert(generic.end(), mmr.begin(), mmr.end());
-  Segment(v, 1, 38, generic);
+// The data of an immediate refinement region of the page at (x, y) of the
+// size of `refined` with the operator, coded so that the page there becomes
+// `refined` when the region refines the page's pixels under it and is
+// combined by the operator (as the standard has it).
+inline std::vector<uint8_t> PageRefinementData(const TBilevel& page, const TBilevel& refined, int x,
+                                               int y, uint8_t op) {
   // What the page holds under the region, and what the region must be for
   // the operator to give the refined pixels there.
   TBilevel under{refined.Width, refined.Height, {}}, region = under;
@@ -400,8 +386,79 @@ inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBi
       if (op == 0 && p == 1) r = 0;  // OR: a black one stays black
       region.Pixels.push_back(static_cast<uint8_t>(r));
     }
-  Segment(v, 2, 42, RefinementRegionData(region, under, x, y, op));
+  return RefinementRegionData(region, under, x, y, op);
+}
+
+// Page information of w x h that allows the regions' operators and may be
+// refined.
+inline std::vector<uint8_t> RefinablePageInformation(int w, int h) {
+  std::vector<uint8_t> info;
+  PutBE(info, static_cast<uint32_t>(w));
+  PutBE(info, static_cast<uint32_t>(h));
+  PutBE(info, 0);
+  PutBE(info, 0);
+  info.insert(info.end(), {0x42, 0, 0});  // may be refined, operators of the regions
+  return info;
+}
+
+// The page (page information, a generic region in MMR of `page`), then an
+// immediate refinement region of the page at (x, y) that makes it `refined`
+// there through the operator (PageRefinementData). With end of page.
+inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBilevel& refined,
+                                                 int x, int y, uint8_t op) {
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(page.Width, page.Height));
+  std::vector<uint8_t> generic = RegionInfo(page.Width, page.Height, 0, 0, 0);
+  generic.push_back(0x01);  // MMR
+  const std::vector<uint8_t> mmr = MmrOf(page);
+  generic.insert(generic.end(), mmr.begin(), mmr.end());
+  Segment(v, 1, 38, generic);
+  Segment(v, 2, 42, PageRefinementData(page, refined, x, y, op));
   Segment(v, 3, 49, {});
+  return v;
+}
+
+// How the arithmetic code of a generic region ends. The coder's flush ends
+// in pairs 0xFF 0x7F (bits that are all 1) before the terminating marker
+// 0xFF 0xAC, after which a decoder takes 1 bits: writers may leave the
+// pairs out, and some leave out the marker too (the code then runs out
+// before the decoder has read all it reads ahead).
+enum class TCodeEnd { Whole, PairsStripped, PairsAndMarkerStripped };
+
+// The data of an immediate generic region of template 0 (its nominal
+// adaptive pixels, no typical prediction) at (x, y) with the operator, in
+// arithmetic code that ends as `end` says.
+inline std::vector<uint8_t> ArithGenericRegionData(const TBilevel& picture, int x, int y,
+                                                   uint8_t op, TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<uint8_t> v = RegionInfo(picture.Width, picture.Height, x, y, op);
+  v.push_back(0x00);  // arithmetic, template 0, no typical prediction
+  for (int at : {3, -1, -3, -1, 2, -2, -2, -2}) v.push_back(static_cast<uint8_t>(at));
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> contexts(65536);
+  for (int j = 0; j < picture.Height; ++j)
+    for (int i = 0; i < picture.Width; ++i) {
+      // The sixteen pixels of template 0 (the contexts' numbering is the
+      // coder's own: only which pixels make a context counts).
+      uint32_t context = 0;
+      int bit = 0;
+      auto take = [&](int dx, int dy) { context |= uint32_t(picture.At(i + dx, j + dy)) << bit++; };
+      for (int dx = -1; dx <= 1; ++dx) take(dx, -2);
+      for (int dx = -2; dx <= 2; ++dx) take(dx, -1);
+      for (int dx = -4; dx <= -1; ++dx) take(dx, 0);
+      take(3, -1);
+      take(-3, -1);
+      take(2, -2);
+      take(-2, -2);
+      mq.Encode(contexts[context], picture.At(i, j));
+    }
+  std::vector<uint8_t> code = mq.Finish();  // ..., 0xFF 0xAC
+  if (end != TCodeEnd::Whole) {
+    code.resize(code.size() - 2);
+    while (code.size() >= 2 && code[code.size() - 2] == 0xFF && code.back() == 0x7F)
+      code.resize(code.size() - 2);
+    if (end == TCodeEnd::PairsStripped) code.insert(code.end(), {0xFF, 0xAC});
+  }
+  v.insert(v.end(), code.begin(), code.end());
   return v;
 }
 
@@ -431,6 +488,32 @@ inline TBilevel RefinedPage(const TBilevel& page, const TBilevel& refined, int x
       p = static_cast<uint8_t>(refined.At(i, j));
     }
   return out;
+}
+
+// The fixture page composed of generic regions in arithmetic code and
+// refined through XNOR: the page of RefinementFixturePage (onto the white
+// page through OR, its code ending as `end` says), a part of 16 x 8 at
+// (20, 10) through AND, then (with refine) an immediate refinement of the
+// page at (x, y) of 24 x 12 through XNOR; with end of page. *expected
+// receives the page the standard makes of it.
+inline std::vector<uint8_t> CompositeRefinementStream(int x, int y, TCodeEnd end, bool refine,
+                                                      TBilevel* expected) {
+  TBilevel page = RefinementFixturePage();
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(page.Width, page.Height));
+  Segment(v, 1, 38, ArithGenericRegionData(page, 0, 0, 0, end));
+  TBilevel part{16, 8, {}};
+  for (int j = 0; j < part.Height; ++j)
+    for (int i = 0; i < part.Width; ++i) part.Pixels.push_back((i / 2 + j) % 3 != 0);
+  Segment(v, 2, 38, ArithGenericRegionData(part, 20, 10, 1));
+  for (int j = 0; j < part.Height; ++j)
+    for (int i = 0; i < part.Width; ++i)
+      page.Pixels[size_t(10 + j) * page.Width + 20 + i] &= part.At(i, j);
+  const TBilevel refined = RefinementFixtureRefined(24, 12);
+  if (refine) Segment(v, 3, 42, PageRefinementData(page, refined, x, y, 3));
+  Segment(v, 4, 49, {});
+  if (expected) *expected = refine ? RefinedPage(page, refined, x, y, 3) : page;
+  return v;
 }
 
 // The page of the fixture refined at (8, 4) by a region of 24 x 12 through

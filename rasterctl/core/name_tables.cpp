@@ -1,5 +1,6 @@
 #include "rasterctl/core/name_tables.h"
 
+#include "rasterctl/core/compressions.h"
 #include "rasterctl/core/raster_types.h"
 
 std::string FormatName(int signature) {
@@ -26,35 +27,8 @@ std::string FormatName(int signature) {
 }
 
 std::string CompressionName(int code) {
-  switch (code) {
-    case kCompHuffman:
-      return "Huffman";
-    case kCompG3:
-      return "G3 (1D)";
-    case kCompG4:
-      return "G4";
-    case kCompLzw:
-      return "LZW";
-    case kCompOldJpeg:
-      return "JPEG 6.0";
-    case kCompJpeg:
-      return "New JPEG";
-    case kCompPackBits:
-      return "PackBits";
-    case kCompDeflate:
-      return "ZIP";
-    case kCompBmpRle4:
-    case kCompBmpRle8:
-    case kCompPcx:
-      return "RLE";
-    case kCompBmpBitFields16:
-    case kCompBmpBitFields32:
-      return "Bitfields";
-    case kCompG3TwoD:
-      return "G3 (2D)";
-    default:
-      return {};
-  }
+  const TCompression* c = FindCompression(code);
+  return c ? c->Name : std::string();
 }
 
 std::string ColorTypeName(int bits, int samples, bool grey, bool cmyk, int language) {

@@ -72,7 +72,7 @@ int32_t NotAvailable(TForm2& editor) {
 // more than 1 bit when the job asks for G4 or Huffman.
 int32_t MultiPageCompression(const TCRaster& raster, int32_t format) {
   const int32_t c = BatchTiffCompression(format);
-  return raster.IsMultiBit() && (c == 4 || c == 2) ? 32773 : c;
+  return raster.IsMultiBit() && (c == kCompG4 || c == kCompHuffman) ? kCompPackBits : c;
 }
 
 }  // namespace
@@ -121,15 +121,15 @@ const char* BatchOutputExtension(int32_t format) {
 int32_t BatchTiffCompression(int32_t format) {
   switch (format) {
     case 0:
-      return 4;
+      return kCompG4;
     case 1:
-      return 2;
+      return kCompHuffman;
     case 3:
-      return 5;
+      return kCompLzw;
     case 4:
-      return 1;
+      return kCompNone;
     default:
-      return 32773;
+      return kCompPackBits;
   }
 }
 

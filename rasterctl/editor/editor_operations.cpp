@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include "rasterctl/core/compressions.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/name_tables.h"
 #include "rasterctl/core/raster_messages.h"
@@ -50,15 +51,14 @@ class TKeepValue {
   T old_;
 };
 
-// The TIFF compression of a compression text (lower case), or 0 for the
-// default.
+// The TIFF compression of a compression text, or 0 for the default: the
+// TIFF values the writers are asked for by name, the bilevel ones only for
+// a bilevel raster.
 int32_t TiffCompressionOf(const std::string& text, bool bilevel) {
-  if (text == "g4") return bilevel ? 4 : 0;
-  if (text == "huffman") return bilevel ? 2 : 0;
-  if (text == "packbit") return 32773;
-  if (text == "lzw") return 5;
-  if (text == "uncompressed") return 1;
-  return 0;
+  const TCompression* c = FindSaveCompression(text);
+  if (!c || c->Code != c->TiffTag) return 0;
+  if (!bilevel && (c->Code == kCompG4 || c->Code == kCompHuffman)) return 0;
+  return c->Code;
 }
 
 }  // namespace
@@ -68,11 +68,11 @@ int32_t TForm2::StoreRaster(const std::string& file_name, const std::string& com
   const std::string ext = LowerAscii(std::filesystem::path(file_name).extension().string());
   const bool bilevel = Raster->GetBitCount() == 1;
   int32_t format = kSignatureTiff;
-  int32_t code = 32773;
+  int32_t code = kCompPackBits;
   int32_t quality = 75;
   if (ext == ".tif") {
     code = TiffCompressionOf(LowerAscii(compression), bilevel);
-    if (code == 0) code = bilevel ? 4 : 32773;
+    if (code == 0) code = bilevel ? kCompG4 : kCompPackBits;
   } else if (ext == ".bmp") {
     format = kSignatureBmp, code = 1;
   } else if (ext == ".pcx") {
@@ -345,7 +345,8 @@ int32_t TForm2::Rotate180() {
 
 int32_t TForm2::Rotate_90(int32_t orientation) {
   if (!Raster) return kRasterInternalError;
-  if (Raster->GetBitCount() == 8 && Raster->Count() > 0 && Raster->GetRowCompression(0) == 32773)
+  if (Raster->GetBitCount() == 8 && Raster->Count() > 0 &&
+      Raster->GetRowCompression(0) == kCompPackBits)
     return -1;
   LastStatus = RotateRaster90(*Raster, orientation, EditorProgress(), UndoList.get());
   if (LastStatus > 0) {

@@ -32,6 +32,7 @@
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/raster_types.h"
 #include "rasterctl/core/shell_files.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/progress_callback.h"
@@ -258,9 +259,9 @@ int32_t TForm2::AcceptPartRaster(bool from_merge_window, uint8_t mode, bool allo
     const std::string old_file = Raster->GetFileName();
     const std::string part_file =
         Raster->FPartRaster ? Raster->FPartRaster->GetFileName() : std::string();
-    const int32_t status =
-        SaveAs(*Raster, target, kSignatureTiff, Raster->GetBitCount() == 1 ? 4 : 32773, nullptr,
-               GeoRef.get(), EditorProgress());
+    const int32_t status = SaveAs(*Raster, target, kSignatureTiff,
+                                  Raster->GetBitCount() == 1 ? kCompG4 : kCompPackBits, nullptr,
+                                  GeoRef.get(), EditorProgress());
     if (status < 1) {
       ui::MessageBox(QStringLiteral("Fehler beim Speichern"), ui::MB_OK, this);
     } else {

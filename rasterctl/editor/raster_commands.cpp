@@ -19,6 +19,7 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/editor_dialog_face.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/filter_dialogs.h"
@@ -462,7 +463,8 @@ void TForm2::RotateQuarterColor(int32_t direction) {
   if (!Raster) return;
   if (SetOperationArea(false) && !ConfirmWholeImage()) return;
   IEditorRasterOps& ops = EditorRasterOps();
-  if (Raster->GetBitCount() == 8 && Raster->Count() > 0 && Raster->GetRowCompression(0) == 32773) {
+  if (Raster->GetBitCount() == 8 && Raster->Count() > 0 &&
+      Raster->GetRowCompression(0) == kCompPackBits) {
     // Rows kept PackBits-coded are turned through the resampling, which
     // reads them in order.
     SetProgressTitle("Drehen", true);

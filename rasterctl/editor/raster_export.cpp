@@ -47,13 +47,14 @@ int32_t EntryCount(bool multi_bit) {
 }  // namespace
 
 bool SaveTypeFormat(int32_t type, int32_t& format, int32_t& compression) {
-  static constexpr int32_t kCodes[kSaveTypeCount] = {4, 2, 32773, 5, 1, 1, -21, 1, 1};
+  static constexpr int32_t kCodes[kSaveTypeCount] = {
+      kCompG4, kCompHuffman, kCompPackBits, kCompLzw, kCompNone, 1, kCompPcx, 1, 1};
   if (type < 0 || type >= kSaveTypeCount) return false;
   compression = kCodes[type];
   format = type <= kSaveTiffNone ? kSignatureTiff
            : type == kSaveBmp    ? kSignatureBmp
            : type == kSavePcx    ? kSignaturePcx
-           : type == kSaveJpeg   ? 0xD8FF
+           : type == kSaveJpeg   ? kSignatureJpeg
                                  : kSignaturePdf;
   return true;
 }

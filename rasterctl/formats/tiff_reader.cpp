@@ -1,7 +1,6 @@
 #include "rasterctl/formats/tiff_reader.h"
 
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -14,11 +13,13 @@
 #include "rasterctl/codecs/jpeg_binding.h"
 #include "rasterctl/codecs/tiff_lzw.h"
 #include "rasterctl/core/buffered_file.h"
+#include "rasterctl/core/compressions.h"
 #include "rasterctl/core/name_tables.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/scratch_rows.h"
 #include "rasterctl/formats/tiff_directory.h"
+#include "rasterctl/formats/zlib_inflate.h"
 #include "rasterctl/pixels/palettes.h"
 
 namespace {
@@ -447,13 +448,15 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
                       ? d.ExtraSample
                       : 0;
     info.FCompression = d.Compression;
-    if (d.Compression == 3 && (d.T4Options & 1)) info.FCompression = kCompG3TwoD;
+    if (d.Compression == kCompG3 && (d.T4Options & 1)) info.FCompression = kCompG3TwoD;
     info.FCompressionName = CompressionName(info.FCompression);
     TJpegSegmentColour jpeg_colour = TJpegSegmentColour::Grey;
     const bool jpeg = JpegSegmentLayout(d, bits, jpeg_colour);
-    info.FDecodable = (d.Compression >= 1 && d.Compression <= 5) || d.Compression == 32773 ||
-                      d.Compression == 32946 || jpeg;
-    const bool ccitt = d.Compression >= 2 && d.Compression <= 4;
+    const TCompression* coding = FindCompression(d.Compression);
+    info.FDecodable =
+        (coding && coding->Reader == TTiffReader::Engine && d.Compression != kCompJpeg) || jpeg;
+    const bool ccitt =
+        d.Compression == kCompHuffman || d.Compression == kCompG3 || d.Compression == kCompG4;
     if (jpeg) {
       // The JPEG codec knows neither predictor nor fill order: both tags are
       // ignored, as the TIFF library ignores them.
@@ -568,8 +571,8 @@ void ScanTiffFile(const std::string& FileName, bool BigEndian,
     // LZW of the old form (before 1990: codes least significant bit first,
     // without early change) begins with a clear code in that bit order;
     // libtiff reads it.
-    if (d.Compression == 5 && info.FStatus == 1 && offsets[0] >= 0 && offsets[0] + 2 <= file_size &&
-        base[offsets[0]] == 0 && (base[offsets[0] + 1] & 1))
+    if (d.Compression == kCompLzw && info.FStatus == 1 && offsets[0] >= 0 &&
+        offsets[0] + 2 <= file_size && base[offsets[0]] == 0 && (base[offsets[0] + 1] & 1))
       info.FStatus = kRasterUnusualTiff;
     info.FDamaged = damaged;
     info.FTif.FStripCount = static_cast<int32_t>(offsets.size());
@@ -685,38 +688,14 @@ bool InflateStrip(const uint8_t* data, int64_t length, int64_t expected, int64_t
     out.NoteDamage(kRasterOutOfMemory);
     return false;
   }
-  uint8_t* block = out.Data();
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) {
+  const TInflated r = InflateInto(data, length, out.Data(), capacity);
+  if (r.End == TInflateEnd::NoMemory) {
     out.NoteDamage(kRasterOutOfMemory);
     return false;
   }
-  int64_t consumed = 0, produced = 0;
-  int rc = Z_OK;
-  // zlib counts in 32 bits; feed and take in pieces.
-  constexpr int64_t kPiece = int64_t{1} << 30;
-  while (rc == Z_OK && produced < capacity) {
-    if (z.avail_in == 0 && consumed < length) {
-      z.next_in = const_cast<Bytef*>(data + consumed);
-      z.avail_in = static_cast<uInt>(std::min(kPiece, length - consumed));
-      consumed += z.avail_in;
-    }
-    z.next_out = block + produced;
-    z.avail_out = static_cast<uInt>(std::min(kPiece, capacity - produced));
-    const uInt before = z.avail_out, before_in = z.avail_in;
-    rc = inflate(&z, Z_NO_FLUSH);
-    produced += before - z.avail_out;
-    if (rc == Z_BUF_ERROR) {
-      // No progress: the data ended before the stream did.
-      if (z.avail_out == before && z.avail_in == before_in) break;
-      rc = Z_OK;
-    }
-  }
-  inflateEnd(&z);
-  if ((rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR) || produced < expected ||
-      produced > expected + row_bytes)
+  if (r.End == TInflateEnd::Damaged || r.Produced < expected || r.Produced > expected + row_bytes)
     out.NoteDamage(kRasterUnusualTiff);
-  out.SetSize(produced);
+  out.SetSize(r.Produced);
   return true;
 }
 

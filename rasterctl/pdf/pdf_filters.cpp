@@ -1,11 +1,11 @@
 #include "rasterctl/pdf/pdf_filters.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "rasterctl/codecs/tiff_lzw.h"
+#include "rasterctl/formats/zlib_inflate.h"
 #include "rasterctl/pdf/pdf_lexer.h"
 
 bool PdfHexDecode(const uint8_t* d, size_t n, std::vector<uint8_t>& out) {
@@ -66,28 +66,11 @@ bool PdfAscii85Decode(const uint8_t* d, size_t n, std::vector<uint8_t>& out) {
 }
 
 bool PdfInflate(const uint8_t* d, size_t n, std::vector<uint8_t>& out, size_t max_output) {
-  out.clear();
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(d);
-  z.avail_in = static_cast<uInt>(std::min<size_t>(n, 0x7FFFFFFF));
-  uint8_t chunk[65536];
-  int r = Z_OK;
-  while (out.size() < max_output) {
-    z.next_out = chunk;
-    z.avail_out = sizeof chunk;
-    r = inflate(&z, Z_NO_FLUSH);
-    const size_t got = sizeof chunk - z.avail_out;
-    out.insert(out.end(), chunk, chunk + std::min(got, max_output - out.size()));
-    if (r != Z_OK) break;
-    if (got == 0 && z.avail_in == 0) break;
-  }
-  inflateEnd(&z);
   // A damaged stream is a failed decode; a stream cut short keeps what it
   // gave.
-  if (r == Z_DATA_ERROR || r == Z_MEM_ERROR || r == Z_NEED_DICT || r == Z_STREAM_ERROR)
-    return false;
-  return true;
+  const TInflated r = InflateGrowing(d, static_cast<int64_t>(n), out,
+                                     static_cast<int64_t>(std::min<size_t>(max_output, INT64_MAX)));
+  return r.End != TInflateEnd::Damaged && r.End != TInflateEnd::NoMemory;
 }
 
 bool PdfIsStreamFilter(const std::string& f) {

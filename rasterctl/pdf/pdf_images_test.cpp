@@ -128,6 +128,27 @@ class PdfPeerImagesTest : public PdfReaderTest {
     PdfReaderTest::SetUp();
     ASSERT_TRUE(RequireTools({"gs", "pdftoppm"}));
   }
+
+  // A page of 48 x 24 points that shows the JBIG2 stream's page.
+  std::string JbigPdf(const std::string& name, const std::vector<uint8_t>& stream) {
+    return HandMadePdf(
+        name, 48, 24,
+        {{"/Width 48 /Height 24 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode",
+          Text(stream), "48 0 0 24 0 0"}});
+  }
+
+  // pdftoppm and ghostscript read the page differently, and the page is
+  // reported damaged.
+  void ExpectPeersDisagreeAndDamaged(const std::string& pdf) {
+    const TRgbPage poppler = PdftoppmPage(pdf, 48, 24);
+    const TRgbPage ghostscript = GhostscriptPage(pdf, 72);
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    EXPECT_GT(WorstDifference(Threshold(poppler), Threshold(ghostscript)), 0);
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_TRUE(list_->PageDamaged);
+  }
 };
 
 // CCITT data with K > 0 (one- and two-dimensional rows mixed, a tag bit
@@ -398,18 +419,60 @@ TEST_F(PdfPeerImagesTest, JbigRefinementsThePeersDisagreeOnAreDamaged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string pdf = HandMadePdf(
-        "disagreed", 48, 24,
-        {{"/Width 48 /Height 24 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode",
-          Text(c.stream), "48 0 0 24 0 0"}});
-    const TRgbPage poppler = PdftoppmPage(pdf, 48, 24);
-    const TRgbPage ghostscript = GhostscriptPage(pdf, 72);
-    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
-    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
-    EXPECT_GT(WorstDifference(Threshold(poppler), Threshold(ghostscript)), 0);
-    ASSERT_EQ(Open(pdf), 1);
-    ASSERT_GE(list_->LoadPage(0), 0);
-    EXPECT_TRUE(list_->PageDamaged);
+    ExpectPeersDisagreeAndDamaged(JbigPdf("disagreed", c.stream));
+  }
+}
+
+// A page of generic regions in arithmetic code (through OR and AND) that a
+// refinement of the page then changes through XNOR reads as pdftoppm and
+// the standard have it, wherever the region stands (ghostscript's jbig2dec
+// refines the pixels of the page's corner: noise); so does a page whose
+// code leaves out the pairs 0xFF 0x7F before its terminating marker (the
+// decoder's own fill of 1 bits), with and without a refinement.
+TEST_F(PdfPeerImagesTest, JbigCompositeRefinedThroughXnorReadsAsPdftoppmReadsIt) {
+  using namespace jbig2_test;
+  const struct {
+    const char* Name;
+    int X, Y;
+    TCodeEnd End;
+    bool Refine;
+  } cases[] = {
+      {"inside", 16, 8, TCodeEnd::Whole, true},
+      {"past the edge", 32, 16, TCodeEnd::Whole, true},
+      {"at the corner", 0, 0, TCodeEnd::Whole, true},
+      {"pairs stripped", 0, 0, TCodeEnd::PairsStripped, false},
+      {"pairs stripped, refined", 8, 4, TCodeEnd::PairsStripped, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBilevel expected;
+    const std::vector<uint8_t> stream =
+        CompositeRefinementStream(c.X, c.Y, c.End, c.Refine, &expected);
+    ExpectPeerPixels(JbigPdf("composite", stream), 48, 24, 0, c.Name);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) wrong += Bit(x, y) == expected.At(x, y);  // 1 bits white
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A generic region whose code also leaves out its terminating marker runs
+// out before the decoder has read all it reads ahead: pdftoppm and
+// ghostscript then fill in what is missing each their own way and give
+// different pages, with and without a refinement after it. The page is
+// reported damaged, never read.
+TEST_F(PdfPeerImagesTest, JbigCodeThatRunsOutIsDamaged) {
+  using namespace jbig2_test;
+  for (const bool refine : {false, true}) {
+    SCOPED_TRACE(refine ? "refined" : "generic regions only");
+    const std::vector<uint8_t> stream =
+        CompositeRefinementStream(8, 4, TCodeEnd::PairsAndMarkerStripped, refine, nullptr);
+    const std::string pdf = JbigPdf("ran-out", stream);
+    ExpectPeersDisagreeAndDamaged(pdf);
+    TRaster reader(pdf, 0, engine_, &OpenPdfDocument);
+    ASSERT_EQ(reader.Status(), 1);
+    EXPECT_TRUE(reader.Image()->FDamaged);
   }
 }
 

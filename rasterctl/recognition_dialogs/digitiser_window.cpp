@@ -640,7 +640,9 @@ void TDlg_Hough::MoveRow(int32_t from, int32_t to) {
       from == to)
     return;
   Table.SaveUndo(e->Polygons());
-  e->Polygons().MoveChainNextTo(Table.RowX(from), Table.RowY(from), Table.RowX(to), Table.RowY(to));
+  // The room of row `from` goes next to the room of row `to`: after it when
+  // it moves down, before it when it moves up.
+  e->Polygons().MoveChainNextTo(Table.RowX(to), Table.RowY(to), Table.RowX(from), Table.RowY(from));
   Table.PendingRow = to;
   Changed();
   RefreshTable(false, false);

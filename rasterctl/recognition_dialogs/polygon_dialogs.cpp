@@ -165,6 +165,10 @@ void TDlg_HoughOpt::LoadFromFile(const std::string& table_file) {
       TRect box{};
       editor_.Polygons().SelectChain(x, y, box);
       editor_.Polygons().MoveMarked(false, ox - x, oy - y);
+      // The row goes with its block: the table keeps a row's own columns
+      // with the polygon that starts where the row says.
+      table.Grid.SetCell(kAreaX, row_, other.Cell(kAreaX, r));
+      table.Grid.SetCell(kAreaY, row_, other.Cell(kAreaY, r));
     }
     return;
   }

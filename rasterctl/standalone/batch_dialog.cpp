@@ -23,6 +23,7 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/raster_types.h"
 #include "rasterctl/recognition/xls_writer.h"
 #include "rasterctl/standalone/dialog_checks.h"
 #include "rasterctl/standalone/help_topics.h"
@@ -84,11 +85,15 @@ const TBatchFunction kBatchFunctions[] = {
 static_assert(std::size(kBatchFunctions) == 40);
 
 const TBatchFormat kBatchFormatTable[kBatchFormats] = {
-    {"TIFF G4 (*.tif)", ".tif", 4},          {"TIFF Huffman (*.tif)", ".tif", 2},
-    {"TIFF PackBit (*.tif)", ".tif", 32773}, {"TIFF LZW (*.tif)", ".tif", 5},
-    {"TIFF uncompr. (*.tif)", ".tif", 1},    {"BMP (*.bmp)", ".bmp", 32773},
-    {"PCX (*.pcx)", ".pcx", 32773},          {"JPEG (*.jpg)", ".jpg", 32773},
-    {"PDF (*.pdf)", ".pdf", 32773},
+    {"TIFF G4 (*.tif)", ".tif", kCompG4},
+    {"TIFF Huffman (*.tif)", ".tif", kCompHuffman},
+    {"TIFF PackBit (*.tif)", ".tif", kCompPackBits},
+    {"TIFF LZW (*.tif)", ".tif", kCompLzw},
+    {"TIFF uncompr. (*.tif)", ".tif", kCompNone},
+    {"BMP (*.bmp)", ".bmp", kCompPackBits},
+    {"PCX (*.pcx)", ".pcx", kCompPackBits},
+    {"JPEG (*.jpg)", ".jpg", kCompPackBits},
+    {"PDF (*.pdf)", ".pdf", kCompPackBits},
 };
 
 // The order of the sorted choice list: letters without regard to case and

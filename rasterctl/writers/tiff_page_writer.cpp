@@ -14,6 +14,7 @@
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/packbits.h"
 #include "rasterctl/codecs/tiff_lzw.h"
+#include "rasterctl/core/compressions.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/huge_pages.h"
 #include "rasterctl/core/raster_status.h"
@@ -42,15 +43,8 @@ int32_t TiffSaveCompression(int32_t requested, int32_t bit_count, bool grey8) {
 }
 
 int32_t TiffCompressionTag(int32_t compression) {
-  switch (compression) {
-    case kSavePackBits16:
-      return kCompPackBits;
-    case kSaveLzw16:
-    case kSaveLzw4:
-      return kCompLzw;
-    default:
-      return compression;
-  }
+  const int32_t tag = TiffTagOfCompression(compression);
+  return tag != 0 ? tag : compression;
 }
 
 void TiffHeaderBytes(uint8_t header[8], bool big_endian) {

@@ -15,16 +15,8 @@
 #include <vector>
 
 #include "platform/win/win_types.h"
+#include "rasterctl/core/compressions.h"
 #include "rasterctl/pixels/row_source.h"
-
-// Compression words of the writers beyond the TIFF values: 8-bit grey
-// reduced to 16 levels (PackBits or LZW) or to 4 levels (LZW), written with
-// 4 bits per sample.
-enum : int32_t {
-  kSavePackBits16 = -914,
-  kSaveLzw16 = -916,
-  kSaveLzw4 = -917,
-};
 
 // The compression word the TIFF writer uses for a requested word: 2 and 4
 // on multi-bit rows become 32773; the 4-bit grey words need 8-bit rows with
