@@ -16,9 +16,7 @@ class DigitiserWindowTest : public RecognitionDialogsTest {
  protected:
   void SetUp() override {
     RecognitionDialogsTest::SetUp();
-    editor_ = std::make_unique<TFakeDigitiserEditor>(engine_, Path("plan.tif"));
-    for (int k = 0; k < 3; ++k)
-      editor_->polygons.AddRectangleChain(4, 0, 20 + 200 * k, 20, 150 + 200 * k, 120, 1);
+    editor_ = ThreeRoomEditor(engine_, Path("plan.tif"));
   }
   TDigitiserEditorLookup Lookup() {
     return [this]() -> IDigitiserEditor* { return editor_.get(); };

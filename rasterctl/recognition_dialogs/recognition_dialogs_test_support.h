@@ -73,6 +73,16 @@ class TFakeDigitiserEditor : public IDigitiserEditor {
   std::string file_;
 };
 
+// An editor of the raster file with three rooms of layer 4, the k-th from
+// (20 + 200 k, 20) to (150 + 200 k, 120).
+inline std::unique_ptr<TFakeDigitiserEditor> ThreeRoomEditor(TRasterEngine& engine,
+                                                             const std::string& file) {
+  auto editor = std::make_unique<TFakeDigitiserEditor>(engine, file);
+  for (int k = 0; k < 3; ++k)
+    editor->polygons.AddRectangleChain(4, 0, 20 + 200 * k, 20, 150 + 200 * k, 120, 1);
+  return editor;
+}
+
 class RecognitionDialogsTest : public TTempFolderTest {
  protected:
   void SetUp() override {
