@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -23,12 +24,13 @@ namespace test_support {
 inline bool ProcessEventsUntil(const std::function<bool()>& done,
                                std::chrono::nanoseconds processorTime = std::chrono::seconds(60)) {
   const TProcessorStopwatch watch;
-  // Wakes the loop now and then to look again.
-  QTimer tick;
-  tick.start(20);
   while (!done()) {
     if (watch.Elapsed() > processorTime) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The browser's own work runs on this thread's event loop too: it gets
+    // a while of it between two looks.
+    QEventLoop loop;
+    QTimer::singleShot(40, &loop, &QEventLoop::quit);
+    loop.exec();
   }
   return true;
 }
