@@ -198,6 +198,17 @@ function(mero_add_test target)
   endif()
 endfunction()
 
+# A test program that runs Qt WebEngine's browser in its process: the
+# engine's own library deletes some objects through a type of another size
+# (AddressSanitizer's new-delete-type-mismatch, inside libQt6WebEngineCore),
+# which is not looked for in these programs; every other check stays.
+function(mero_test_runs_web_engine target)
+  if(MERO_SANITIZE AND TEST ${target})
+    set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+      "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+  endif()
+endfunction()
+
 # The one way a folder of the tree is declared. Files are sorted by their
 # names:
 #   *.cpp                 the folder's library

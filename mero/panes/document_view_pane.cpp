@@ -120,25 +120,24 @@ void IDocumentViewPaneHost::Wait(DWORD milliseconds) {
   WaitPumpingMessages(milliseconds);
 }
 
-// --- The browser's place ---------------------------------------------------------------
+// --- The browser ---------------------------------------------------------------------
 
-CShowDocument::CShowDocument(QWidget* parent) : QLabel(parent) {
+CShowDocument::CShowDocument(QWidget* parent) : CWebBrowser2(parent) {
   setObjectName(QStringLiteral("ShowDocument"));
-  setAlignment(Qt::AlignCenter);
-  setWordWrap(true);
-  setAutoFillBackground(true);
-  setBackgroundRole(QPalette::Base);
 }
 
-void CShowDocument::Navigate(const QString& path, bool opened) {
-  m_strLocation = path;
-  if (path.isEmpty()) {
-    clear();
-    return;
-  }
-  setText(opened ? QStringLiteral("%1\n\nwird mit dem Programm des Desktops angezeigt.")
-                       .arg(GetFileNamePart(path))
-                 : QStringLiteral("%1\n\nkann nicht angezeigt werden.").arg(GetFileNamePart(path)));
+bool CShowDocument::ShowFile(const QString& path) {
+  m_strHandedOver.clear();
+  return Navigate(path);
+}
+
+void CShowDocument::ShowHandedOver(const QString& path, bool opened) {
+  Navigate(QString());
+  m_strHandedOver = path;
+  ShowNote(opened
+               ? QStringLiteral("%1\n\nwird mit dem Programm des Desktops angezeigt.")
+                     .arg(GetFileNamePart(path))
+               : QStringLiteral("%1\n\nkann nicht angezeigt werden.").arg(GetFileNamePart(path)));
 }
 
 // --- The pane ----------------------------------------------------------------------------
@@ -186,8 +185,14 @@ QString CDokumentenansichtBar::ForeignControlMessage(const QString& registered,
 }
 
 BOOL CDokumentenansichtBar::Create(const QString& programFolder) {
+  // The browser's engine starts with the first document it shows.
   m_pBrowser = new CShowDocument(this);
   m_pBrowser->hide();
+  QPointer<CDokumentenansichtBar> self(this);
+  m_pBrowser->SetRefused([self](const QString& file, const QString&) {
+    // A kind of file the browser has no view for is the desktop's.
+    if (self && self->m_pBrowser) self->HandToDesktop(file);
+  });
   const QString folder = programFolder.isEmpty() ? QStringLiteral("/") : programFolder;
   const QString library = JoinPath(folder, QString::fromLatin1(kControlLibrary));
   const QString registrar = JoinPath(folder, QString::fromLatin1(kRegistrar));
@@ -322,8 +327,12 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
     m_pBrowser->show();
     m_pBrowser->raise();
     if (QFileInfo(file).isFile()) {
-      HandToDesktop(file);
-      host.Wait(500);
+      ShowInBrowser(file);
+    } else {
+      // Nothing of another document stays under this one's name.
+      m_pBrowser->Navigate(QString());
+      m_pBrowser->ShowNote(
+          QStringLiteral("%1\n\nwurde nicht gefunden.").arg(GetFileNamePart(file)));
     }
   }
   m_strShownFile = path;
@@ -360,19 +369,35 @@ QString CDokumentenansichtBar::HandOverFailedMessage(const QString& path) {
       .arg(path);
 }
 
+QString CDokumentenansichtBar::BrowserMissingMessage() {
+  return QStringLiteral(
+      "Die eingebettete Web-Anzeige kann nicht starten. Dokumente, die keine Rasterbilder sind, "
+      "öffnet bis zum nächsten Start das Programm des Desktops.");
+}
+
+void CDokumentenansichtBar::ShowInBrowser(const QString& file) {
+  const QString failure = CWebBrowser2::StartFailure();
+  if (failure.isEmpty() && m_pBrowser->ShowFile(file)) return;
+  if (!m_bBrowserFailureTold) {
+    m_bBrowserFailureTold = true;
+    ReportError(failure, BrowserMissingMessage(), TRUE);
+  }
+  HandToDesktop(file);
+  Host().Wait(500);
+}
+
 void CDokumentenansichtBar::HandToDesktop(const QString& file) {
-  m_pBrowser->Navigate(file, true);
+  m_pBrowser->ShowHandedOver(file, true);
   QPointer<CDokumentenansichtBar> self(this);
   Host().OpenWithDesktop(file, [self, file](const QString& why) {
-    if (self && self->m_pBrowser && self->m_pBrowser->GetLocation() == file)
-      self->m_pBrowser->Navigate(file, false);
+    if (self && self->m_pBrowser && self->m_pBrowser->GetHandedOver() == file)
+      self->m_pBrowser->ShowHandedOver(file, false);
     ReportError(why, HandOverFailedMessage(file), TRUE);
   });
 }
 
 void CDokumentenansichtBar::ReleaseDocument() {
-  if (m_pBrowser) m_pBrowser->Navigate(QString(), false);
-  if (!m_strShownFile.isEmpty()) Host().Wait(800);
+  if (m_pBrowser) m_pBrowser->NavigateToNothing(m_strShownFile.isEmpty() ? 0 : kReleaseWait);
   m_strShownFile.clear();
 }
 

@@ -1,18 +1,23 @@
 // The document-view pane CDokumentenansichtBar: it shows the document at
 // hand, a raster page in the raster view control (CPixmiractrl), the pages
 // of a PDF file that the raster engine reads (image-only PDF) as rasters
-// too, and any other document through CShowDocument, which stands where a
-// web browser would: it names the document and hands it to the desktop's
-// program; a hand-over that fails is reported and shown so. Its
-// name and page position go to the main frame's caption bar. The pane
-// keeps the shown file and page, the page count and the pending file that
-// the deferred job "jbNeueZeichnungAnzeigen" has it open (command 1025).
-// What it needs of the program above (caption bar, page counts, scripts,
-// the desktop's program) comes through IDocumentViewPaneHost.
+// too, and any other document in its embedded web browser CShowDocument
+// (HTML, text, PDF in the browser's PDF viewer, pictures). A document the
+// browser has no view for, and every document while the browser cannot
+// start here (the reason is reported once), goes to the desktop's program;
+// a hand-over that fails is reported and shown so. Its name and page
+// position go to the main frame's caption bar. The pane keeps the shown
+// file and page, the page count and the pending file that the deferred job
+// "jbNeueZeichnungAnzeigen" has it open (command 1025). Releasing the
+// document navigates the browser to nothing, so that the file can be
+// renamed, moved or deleted at once. What it needs of the program above
+// (caption bar, page counts, scripts, the desktop's program) comes through
+// IDocumentViewPaneHost.
 #pragma once
 
 #include "mero/framework/job.h"
 #include "mero/panes/raster_view_control.h"
+#include "platform/web/web_browser.h"
 #include "platform/win/win_types.h"
 
 #include <QLabel>
@@ -42,17 +47,21 @@ class IDocumentViewPaneHost {
   virtual void Wait(DWORD milliseconds);
 };
 
-// Where a document that is not a raster is shown: the document's name and
-// what became of it.
-class CShowDocument : public QLabel {
+// The pane's web browser; where it cannot show a document, its note names
+// the document and what became of it.
+class CShowDocument : public CWebBrowser2 {
  public:
   explicit CShowDocument(QWidget* parent = nullptr);
-  // Shows the file; an empty path shows nothing (the file is let go).
-  void Navigate(const QString& path, bool opened);
-  QString GetLocation() const { return m_strLocation; }
+  // Shows the file in the browser; false when the browser cannot start.
+  bool ShowFile(const QString& path);
+  // The note of a document handed to the desktop's program (opened) or
+  // one that cannot be shown; the browser shows nothing then.
+  void ShowHandedOver(const QString& path, bool opened);
+  // The document the note is about (empty: none).
+  QString GetHandedOver() const { return m_strHandedOver; }
 
  private:
-  QString m_strLocation;
+  QString m_strHandedOver;
 };
 
 class CDokumentenansichtBar : public QWidget {
@@ -63,6 +72,8 @@ class CDokumentenansichtBar : public QWidget {
   // How long the registration of the control file may take before the
   // pane gives up on it.
   static constexpr DWORD kRegistrationWait = 20000;
+  // How long a release waits at most for the browser to show nothing.
+  static constexpr int kReleaseWait = 800;
 
   explicit CDokumentenansichtBar(QWidget* parent = nullptr);
   ~CDokumentenansichtBar() override;
@@ -88,7 +99,12 @@ class CDokumentenansichtBar : public QWidget {
   // "Das Dokument ... konnte nicht angezeigt werden." (the report of a
   // failed hand-over to the desktop).
   static QString HandOverFailedMessage(const QString& path);
-  // Lets go of the file the browser shows and forgets the shown file.
+  // "Die eingebettete Web-Anzeige kann nicht starten ..." (the report of a
+  // browser that cannot start, given once).
+  static QString BrowserMissingMessage();
+  // Lets go of the file the browser shows (it navigates to nothing and the
+  // pane waits until it shows nothing, at most kReleaseWait) and forgets
+  // the shown file.
   void ReleaseDocument();
   // Shows nothing any more: the file is let go, the control shows its
   // empty page, the browser nothing and the caption bar no name.
@@ -133,6 +149,9 @@ class CDokumentenansichtBar : public QWidget {
   // The page of a PDF file into the control; true when the engine read it
   // as an image (a first page that draws no image is no raster to show).
   bool LoadPdfPage(const QString& file, int page);
+  // The document in the browser, or with the desktop's program when the
+  // browser cannot start.
+  void ShowInBrowser(const QString& file);
   void HandToDesktop(const QString& file);
 
   CPixmiractrl m_control;
@@ -144,6 +163,7 @@ class CDokumentenansichtBar : public QWidget {
   QString m_strPendingFile;
   int m_nPageCount = 0;
   QString m_strFailure;
+  bool m_bBrowserFailureTold = false;
 };
 
 // "jbNeueZeichnungAnzeigen" (0 ms, dropped on flush): has the pane open its

@@ -8,6 +8,8 @@
 #include "mero/services/options.h"
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
+#include "platform/ui/ui_test_support.h"
+#include "platform/web/web_browser_test_support.h"
 #include "platform/win/process.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <cerrno>
 #include <memory>
@@ -69,6 +75,30 @@ class DocumentViewPaneTest : public ::testing::Test {
     g_Options.ResetDefaults();
   }
   QString Path(const QString& name) const { return m_dir.filePath(name); }
+  // The text of the page the pane's browser shows.
+  QString PageText() {
+    QString text;
+    bool read = false;
+    m_pPane->GetBrowser()->GetView()->page()->toPlainText([&](const QString& plain) {
+      text = plain;
+      read = true;
+    });
+    EXPECT_TRUE(test_support::ProcessEventsUntil([&] { return read; }));
+    return text;
+  }
+  // Opens the file in the pane and waits until the browser has loaded it.
+  bool OpenAndLoad(const QString& file) {
+    bool finished = false;
+    bool ok = false;
+    m_pPane->GetBrowser()->SetLoadFinished([&](bool loaded) {
+      finished = true;
+      ok = loaded;
+    });
+    m_pPane->OpenFile(file, 0);
+    const bool ended = test_support::ProcessEventsUntil([&] { return finished; });
+    m_pPane->GetBrowser()->SetLoadFinished(nullptr);
+    return ended && ok;
+  }
 
   QTemporaryDir m_dir;
   ui::CScriptedPrompt m_prompt;
@@ -114,7 +144,97 @@ TEST_F(DocumentViewPaneTest, AMissingRasterIsMarkedAndTheViewEmptied) {
   EXPECT_FALSE(m_pPane->CanShowPreviousPage());
 }
 
-TEST_F(DocumentViewPaneTest, OtherDocumentsGoToTheDesktopsProgram) {
+// Documents that are no rasters show in the pane's browser: each is
+// loaded, and the view holds its title and text, umlauts and all.
+TEST_F(DocumentViewPaneTest, DocumentsThatAreNoRastersShowInThePanesBrowser) {
+  g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".tif .htm .txt .pdf"));
+  m_pPane->show();
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* title;
+    const char* text;
+  } documents[] = {
+      {"Prüfbericht.htm",
+       "<html><head><meta charset=\"utf-8\"><title>Prüfbericht für Öfen</title></head>"
+       "<body><p>Äußerst gründlich geprüft: 3 Öfen, 2 Kühlschränke.</p></body></html>",
+       "Prüfbericht für Öfen", "Äußerst gründlich geprüft: 3 Öfen, 2 Kühlschränke."},
+      {"Grüße.txt", "Grüße aus Düsseldorf\nMaß und Übermaß\n", "Grüße.txt",
+       "Grüße aus Düsseldorf\nMaß und Übermaß"},
+  };
+  for (const auto& document : documents) {
+    const QString name = QString::fromUtf8(document.name);
+    const QString file = Path(name);
+    Touch(file, document.bytes);
+    ASSERT_TRUE(OpenAndLoad(file)) << document.name;
+    EXPECT_EQ(m_host.captions.last(), QFileInfo(file).completeBaseName());
+    EXPECT_EQ(m_pPane->GetShownFile(), file);
+    EXPECT_TRUE(m_pPane->GetControl().GetWidget()->isHidden());
+    EXPECT_FALSE(m_pPane->GetBrowser()->isHidden());
+    EXPECT_EQ(m_pPane->GetBrowser()->GetView()->title(), QString::fromUtf8(document.title));
+    EXPECT_TRUE(PageText().contains(QString::fromUtf8(document.text))) << document.name;
+  }
+  EXPECT_TRUE(m_host.opened.isEmpty());
+  EXPECT_TRUE(m_pFake->calls.isEmpty());
+}
+
+// A PDF of text goes to the browser's PDF viewer, which reads it (its
+// title) and draws its page; released, the file can be renamed at once and
+// the browser shows nothing.
+TEST_F(DocumentViewPaneTest, APdfOfTextShowsInTheBrowserAndIsLetGoOnRelease) {
+  const QString pdf = Path(QStringLiteral("Mietvertrag.pdf"));
+  ASSERT_TRUE(test_support::WriteTextPdf(pdf, "Mietvertrag 2026", "Mietvertrag Seite Eins"));
+  m_pPane->resize(640, 480);
+  m_pPane->show();
+  m_pFake->longResult = -5;  // no page the raster engine reads
+  ASSERT_TRUE(OpenAndLoad(pdf));
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Mietvertrag"));
+  EXPECT_TRUE(m_pPane->GetControl().GetWidget()->isHidden());
+  EXPECT_TRUE(m_host.opened.isEmpty());
+  QWebEngineView* view = m_pPane->GetBrowser()->GetView();
+  EXPECT_TRUE(test_support::ProcessEventsUntil([&] {
+    return view->title() == QStringLiteral("Mietvertrag 2026");
+  })) << view->title().toStdString();
+  // The page with its line of text, drawn into the pane.
+  EXPECT_TRUE(test_support::ProcessEventsUntil(
+      [&] { return test_support::ShowsDarkMarksOnWhite(m_pPane->grab().toImage()); }));
+  ui::test::GrabToPng(m_pPane.get(), QStringLiteral("document_view_pdf_browser"));
+
+  m_pPane->ReleaseDocument();
+  EXPECT_EQ(m_pPane->GetShownFile(), QString());
+  EXPECT_EQ(m_pPane->GetBrowser()->GetLocationName(), QString());
+  const QString renamed = Path(QStringLiteral("Mietvertrag alt.pdf"));
+  EXPECT_TRUE(QFile::rename(pdf, renamed));
+  EXPECT_TRUE(test_support::ProcessEventsUntil(
+      [&] { return view->url() == QUrl(QStringLiteral("about:blank")); }));
+  ASSERT_TRUE(OpenAndLoad(renamed));
+  EXPECT_EQ(view->url(), QUrl::fromLocalFile(renamed));
+}
+
+// A kind of file the browser has no view for (a word processor's) goes to
+// the desktop's program.
+TEST_F(DocumentViewPaneTest, ADocumentTheBrowserHasNoViewForGoesToTheDesktop) {
+  g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".doc .pdf"));
+  const QString letter = Path(QStringLiteral("Brief.doc"));
+  Touch(letter, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+  m_pPane->show();
+  m_pPane->OpenFile(letter, 0);
+  EXPECT_TRUE(test_support::ProcessEventsUntil([&] { return !m_host.opened.isEmpty(); }));
+  EXPECT_EQ(m_host.opened, QStringList{letter});
+  EXPECT_EQ(m_pPane->GetBrowser()->GetHandedOver(), letter);
+  EXPECT_TRUE(m_pPane->GetBrowser()->GetNote().contains(QStringLiteral("Programm des Desktops")));
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Brief"));
+}
+
+// Where the browser cannot start, other documents go to the desktop's
+// program; the reason is reported once.
+TEST_F(DocumentViewPaneTest, WithoutTheBrowserOtherDocumentsGoToTheDesktopsProgram) {
+  const test_support::TBrowserWithoutEngine withoutEngine;
+  QStringList reports;
+  SetErrorWindowFunction([&](CFehlerFenster& record, QWidget*) {
+    reports << record.GetMeldung() + u'|' + record.GetBeschreibung();
+    return TRUE;
+  });
   const QString page = Path(QStringLiteral("hilfe.htm"));
   const QString png = Path(QStringLiteral("bild.png"));
   Touch(page);
@@ -124,12 +244,17 @@ TEST_F(DocumentViewPaneTest, OtherDocumentsGoToTheDesktopsProgram) {
   EXPECT_EQ(m_pPane->GetShownFile(), page + QStringLiteral("#abschnitt"));
   EXPECT_TRUE(m_pPane->GetControl().GetWidget()->isHidden());
   EXPECT_FALSE(m_pPane->GetBrowser()->isHidden());
-  EXPECT_EQ(m_pPane->GetBrowser()->GetLocation(), page);
+  EXPECT_EQ(m_pPane->GetBrowser()->GetHandedOver(), page);
+  EXPECT_TRUE(m_pPane->GetBrowser()->GetNote().contains(QStringLiteral("Programm des Desktops")));
   EXPECT_EQ(m_host.captions.last(), QStringLiteral("hilfe"));
   // ".png" and ".tiff" are no raster extensions of the view.
   m_pPane->OpenFile(png, 0);
   EXPECT_EQ(m_host.opened.last(), png);
   EXPECT_TRUE(m_pFake->calls.isEmpty());
+  SetErrorWindowFunction(nullptr);
+  EXPECT_EQ(reports, QStringList{CDokumentenansichtBar::BrowserMissingMessage() + u'|' +
+                                 CWebBrowser2::StartFailure()});
+  EXPECT_EQ(m_pPane->GetBrowser()->GetView(), nullptr);
   // Back to a raster: the control shows again.
   const QString tif = Path(QStringLiteral("a.Tif"));
   Touch(tif);
@@ -139,8 +264,8 @@ TEST_F(DocumentViewPaneTest, OtherDocumentsGoToTheDesktopsProgram) {
 }
 
 // A PDF file whose page the engine reads (an image-only PDF) shows as a
-// raster, page by page; one it does not read goes to the desktop's
-// program.
+// raster, page by page, and the browser is not started; one it does not
+// read goes to the browser.
 TEST_F(DocumentViewPaneTest, PdfPagesTheEngineReadsShowAsRasters) {
   const QString scan = Path(QStringLiteral("Scan.pdf"));
   Touch(scan);
@@ -148,22 +273,25 @@ TEST_F(DocumentViewPaneTest, PdfPagesTheEngineReadsShowAsRasters) {
   EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 1, <access>)").arg(scan)});
   EXPECT_TRUE(m_host.opened.isEmpty());
   EXPECT_FALSE(m_pPane->GetControl().GetWidget()->isHidden());
+  EXPECT_TRUE(m_pPane->GetBrowser()->isHidden());
+  EXPECT_EQ(m_pPane->GetBrowser()->GetView(), nullptr);
   EXPECT_EQ(m_host.captions.last(), QStringLiteral("Scan (2/4)"));
   EXPECT_TRUE(m_pPane->CanShowNextPage());
 
   const QString text = Path(QStringLiteral("Vertrag.pdf"));
-  Touch(text);
+  ASSERT_TRUE(test_support::WriteTextPdf(text, "Vertrag", "Vertrag"));
   m_pFake->longResult = -5;
   m_pPane->OpenFile(text, 0);
-  EXPECT_EQ(m_host.opened, QStringList{text});
+  EXPECT_TRUE(m_host.opened.isEmpty());
   EXPECT_TRUE(m_pPane->GetControl().GetWidget()->isHidden());
   EXPECT_FALSE(m_pPane->GetBrowser()->isHidden());
-  EXPECT_TRUE(m_pPane->GetBrowser()->text().contains(QStringLiteral("Programm des Desktops")));
+  EXPECT_EQ(m_pPane->GetBrowser()->GetLocationName(), text);
 }
 
 // A hand-over that the desktop refuses is reported, and the pane says the
 // document cannot be shown.
 TEST_F(DocumentViewPaneTest, AFailedHandOverIsReported) {
+  const test_support::TBrowserWithoutEngine withoutEngine;
   QStringList reports;
   SetErrorWindowFunction([&](CFehlerFenster& record, QWidget*) {
     reports << record.GetMeldung() + u'|' + record.GetBeschreibung();
@@ -174,10 +302,11 @@ TEST_F(DocumentViewPaneTest, AFailedHandOverIsReported) {
   m_host.failure = QStringLiteral("Kein Programm des Desktops hat die Datei geöffnet.");
   m_pPane->OpenFile(page, 0);
   SetErrorWindowFunction(nullptr);
-  EXPECT_EQ(reports, QStringList{CDokumentenansichtBar::HandOverFailedMessage(page) +
-                                 QStringLiteral("|Kein Programm des Desktops hat die Datei "
-                                                "geöffnet.")});
-  EXPECT_TRUE(m_pPane->GetBrowser()->text().contains(QStringLiteral("kann nicht angezeigt")));
+  ASSERT_EQ(reports.size(), 2);
+  EXPECT_EQ(reports.last(), CDokumentenansichtBar::HandOverFailedMessage(page) +
+                                QStringLiteral("|Kein Programm des Desktops hat die Datei "
+                                               "geöffnet."));
+  EXPECT_TRUE(m_pPane->GetBrowser()->GetNote().contains(QStringLiteral("kann nicht angezeigt")));
 }
 
 // The program's own hand-over watches the opener: one that ends with an

@@ -104,7 +104,7 @@ class CViewerPanes::DocumentServices : public CFolderDocumentServices {
   }
   void ClearBrowser() override {
     if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView())
-      if (view->GetBrowser()) view->GetBrowser()->Navigate(QString(), false);
+      if (view->GetBrowser()) view->GetBrowser()->Navigate(QString());
   }
   void PrintShownDocument() override {
     if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->GetControl().Print();

@@ -36,6 +36,7 @@
 #include "platform/registry/registry.h"
 #include "platform/twain/source_manager.h"
 #include "platform/ui/ui_test_support.h"
+#include "platform/web/web_browser_test_support.h"
 #include "platform/win/process.h"
 #include "platform/win/tool_test_support.h"
 #include "resources/command_ids.h"
@@ -840,9 +841,10 @@ TEST_F(ViewerPanesTest, ADamagedTiffIsToldNotShownAsAnEmptyPage) {
 
 // PDF documents in the document view: an image-only PDF (what scanning
 // into PDF gives) shows as rasters page by page through the control; a PDF
-// of text goes to the desktop's program, and a hand-over that the desktop
+// of text shows in the pane's browser; a document the browser has no view
+// for goes to the desktop's program, and a hand-over that the desktop
 // refuses is reported and shown so.
-TEST_F(ViewerPanesTest, ImageOnlyPdfPagesShowAsRastersAndOthersGoToTheDesktop) {
+TEST_F(ViewerPanesTest, ImageOnlyPdfPagesShowAsRastersAndOthersInTheBrowser) {
   const QString folder = Home() + QStringLiteral("/pdf");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString scan = folder + QStringLiteral("/Scan.pdf");
@@ -904,15 +906,24 @@ TEST_F(ViewerPanesTest, ImageOnlyPdfPagesShowAsRastersAndOthersGoToTheDesktop) {
   ProcessEvents();
   EXPECT_TRUE(view->GetControl().GetWidget()->isHidden());
   EXPECT_FALSE(view->GetBrowser()->isHidden());
-  // The opener ends with its error: the report comes once it has ended.
-  QElapsedTimer timer;
-  timer.start();
-  while (m_errors.isEmpty() && timer.elapsed() < 20000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(view->GetBrowser()->GetLocationName(), letter);
+  EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Brief"));
+  // The browser's PDF viewer draws the page with its line of text.
+  EXPECT_TRUE(test_support::ProcessEventsUntil(
+      [&] { return test_support::ShowsDarkMarksOnWhite(view->grab().toImage()); }));
+  ui::test::GrabToPng(frame, QStringLiteral("document_view_pdf_browser"));
+  EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+
+  // A word processor's file: the desktop's; its opener ends with its
+  // error, and the report comes once it has ended.
+  const QString document = folder + QStringLiteral("/Antrag.doc");
+  WriteFile(document, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+  view->OpenFile(document, 0);
+  EXPECT_TRUE(test_support::ProcessEventsUntil([&] { return !m_errors.isEmpty(); }));
   ASSERT_EQ(m_errors.size(), 1);
-  EXPECT_EQ(m_errors.front(), CDokumentenansichtBar::HandOverFailedMessage(letter));
-  EXPECT_TRUE(view->GetBrowser()->text().contains(QStringLiteral("kann nicht angezeigt")));
-  ui::test::GrabToPng(frame, QStringLiteral("document_view_pdf_desktop"));
+  EXPECT_EQ(m_errors.front(), CDokumentenansichtBar::HandOverFailedMessage(document));
+  EXPECT_TRUE(view->GetBrowser()->GetNote().contains(QStringLiteral("kann nicht angezeigt")));
+  ui::test::GrabToPng(frame, QStringLiteral("document_view_desktop"));
   SetShellOpenProgram(std::string());
 }
 

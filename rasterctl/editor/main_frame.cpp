@@ -44,6 +44,7 @@
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/file_browser.h"
 #include "rasterctl/standalone/help_topics.h"
+#include "rasterctl/standalone/indexing_form.h"
 #include "rasterctl/standalone/large_preview.h"
 #include "rasterctl/standalone/table_editor.h"
 #include "rasterctl/vector/georeference.h"
@@ -307,6 +308,7 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
     return kRasterFileNotFound;
   }
   int status = 1;
+  bool asDocument = false;
   try {
     TProgressGuard progress;
     // The page the file browser shows, when it shows this file.
@@ -336,6 +338,7 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
       raster = TCRaster::CreateBlank(engine, w, h, 1, 0, 255);
       raster->SetFileName(name);
       status = 1;
+      asDocument = true;
     }
     if (status <= 0) {
       ShowRasterError(engine, name, status);
@@ -357,7 +360,32 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
     ShowRasterError(engine, std::string(), kRasterIoError);
     status = kRasterIoError;
   }
+  if (status > 0) PlaceDocumentWindow(asDocument ? name : std::string());
   return status;
+}
+
+void TForm1::PlaceDocumentWindow(const std::string& document) {
+  TI_Explorer* window = LibraryForms().I_Explorer;
+  if (!window) return;
+  const TDlg_ComboEdit* form = LibraryForms().Dlg_ComboEdit;
+  const TForm2* editor = GetActiveEditor();
+  const bool indexing = form && form->isVisible() && editor;
+  if (!document.empty()) {
+    // The document beside the indexing form, as large as the editor.
+    if (indexing) {
+      if (window->Embedded()) window->Undock();
+      const QPoint corner = form->mapToGlobal(QPoint(0, 0));
+      window->setGeometry(corner.x() + form->width() + 1, corner.y(), editor->width(),
+                          editor->height());
+    }
+    window->showNormal();
+    window->ShowFile(document);
+  } else if (window->isVisible()) {
+    if (indexing)
+      window->close();
+    else
+      window->showMinimized();
+  }
 }
 
 void TForm1::UpdateRecentFiles() {

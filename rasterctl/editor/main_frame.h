@@ -65,6 +65,12 @@ class TForm1 : public QMainWindow,
   // is set, and dropped from the recent files), the engine's status of an
   // unreadable raster, -2 when opening raised.
   int OpenRasterFile(const std::string& FileName, bool ReportMissing);
+  // After a file was opened: a PDF shown as document (Document) goes into
+  // the document window, beside the indexing form while that is shown
+  // with a current editor, as large as the editor; after a raster
+  // (Document empty) a visible document window is closed while the
+  // indexing form is shown, else minimised.
+  void PlaceDocumentWindow(const std::string& Document);
   // The recent-file items H1 to H4 and their separator after the list.
   void UpdateRecentFiles();
   // The new-raster command with its dialog (the library's, or this

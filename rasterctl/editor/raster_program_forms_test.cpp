@@ -17,6 +17,8 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/ui_test_support.h"
+#include "platform/web/web_browser.h"
+#include "platform/web/web_browser_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/editor/control_test_support.h"
 #include "rasterctl/editor/editor_window.h"
@@ -28,6 +30,7 @@
 #include "rasterctl/standalone/defaults_dialogs.h"
 #include "rasterctl/standalone/file_browser.h"
 #include "rasterctl/standalone/help_topics.h"
+#include "rasterctl/standalone/indexing_form.h"
 #include "rasterctl/standalone/large_preview.h"
 #include "rasterctl/standalone/print_dialogs.h"
 #include "rasterctl/standalone/standalone_test_support.h"
@@ -131,6 +134,46 @@ TEST_F(RasterProgramFormsTest, TheMenuItemsForwardToTheForms) {
   ASSERT_NE(HelpWindow(), nullptr);
   EXPECT_TRUE(HelpWindow()->source().toLocalFile().endsWith(QStringLiteral("hilfe/index.htm")));
   FreeHtmlHelp();
+}
+
+// A PDF opened as a document (its first image not read) comes as a white
+// page of its size in an editor and shows in the document window, beside
+// the indexing form while that is shown, as large as the editor; a raster
+// opened then closes the document window, or minimises it without the
+// indexing form.
+TEST_F(RasterProgramFormsTest, APdfOpenedAsDocumentShowsBesideTheIndexingForm) {
+  const std::string plan = Tiff("plan.tif", 200, 150);
+  const std::string letter = folder.File("brief.pdf");
+  ASSERT_TRUE(test_support::WriteTextPdf(QString::fromStdString(letter), "Brief", "Sehr geehrte"));
+  RasterEngine().RasterSettings.PdfFirstImageOnly = false;
+  frame->show();
+  ASSERT_EQ(frame->OpenRasterFile(plan, true), 1);
+  TDlg_ComboEdit* form = Forms().Dlg_ComboEdit;
+  ASSERT_NE(form, nullptr);
+  form->show();
+  TI_Explorer* documents = Forms().I_Explorer;
+  ASSERT_EQ(frame->OpenRasterFile(letter, true), 1);
+  EXPECT_EQ(Editors(), 2);
+  const TForm2* editor = GetActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(documents->isVisible());
+  EXPECT_FALSE(documents->isMinimized());
+  EXPECT_EQ(documents->ShownFile(), letter);
+  EXPECT_TRUE(documents->ShowsInBrowser());
+  EXPECT_EQ(documents->windowTitle(), QStringLiteral("Dokumente: brief.pdf"));
+  const QPoint corner = form->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(documents->geometry(),
+            QRect(corner.x() + form->width() + 1, corner.y(), editor->width(), editor->height()));
+  ASSERT_EQ(frame->OpenRasterFile(plan, true), 1);
+  EXPECT_FALSE(documents->isVisible());
+  EXPECT_EQ(documents->ShownFile(), "");
+
+  form->hide();
+  ASSERT_EQ(frame->OpenRasterFile(letter, true), 1);
+  EXPECT_TRUE(documents->isVisible());
+  ASSERT_EQ(frame->OpenRasterFile(plan, true), 1);
+  EXPECT_TRUE(documents->isMinimized());
+  RasterEngine().RasterSettings.PdfFirstImageOnly = true;
 }
 
 TEST_F(RasterProgramFormsTest, AFileOfTheBrowserDroppedOnTheMainWindowOpensItsPage) {

@@ -13,11 +13,15 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <filesystem>
 #include <memory>
 
 #include "platform/ui/prompt.h"
 #include "platform/ui/ui_test_support.h"
+#include "platform/web/web_browser.h"
+#include "platform/web/web_browser_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/standalone/preview_raster.h"
 #include "rasterctl/standalone/standalone_test_support.h"
@@ -388,25 +392,64 @@ TEST_F(FileBrowserTest, PdfFilesAndOtherFilesGoToTheDocumentWindow) {
   Select("plan.pdf");
   EXPECT_NE(browser->ShownRaster(), nullptr);
   EXPECT_FALSE(documents->Embedded());
+  bool loaded = false;
+  documents->Browser()->SetLoadFinished([&](bool ok) { loaded = ok; });
   Select("notes.txt");
   EXPECT_EQ(browser->ShownRaster(), nullptr);
   EXPECT_TRUE(documents->Embedded());
-  EXPECT_EQ(opened, std::vector<std::string>{Path("d/notes.txt")});
+  EXPECT_TRUE(documents->ShowsInBrowser());
+  EXPECT_TRUE(opened.empty());
   EXPECT_EQ(documents->windowTitle(), QStringLiteral("Dokumente: notes.txt"));
   EXPECT_EQ(browser->InfoLine1(), QStringLiteral("notes.txt"));
-  // With the option off the PDF is shown by the engine's PDF reader.
+  ASSERT_TRUE(test_support::ProcessEventsUntil([&] { return loaded; }));
+  QString text;
+  documents->Browser()->GetView()->page()->toPlainText([&](const QString& t) { text = t; });
+  EXPECT_TRUE(test_support::ProcessEventsUntil([&] { return !text.isEmpty(); }));
+  EXPECT_EQ(text.trimmed(), QStringLiteral("Text"));
+  documents->Browser()->SetLoadFinished(nullptr);
+  // With the option off the PDF goes to the browser too.
   engine_.RasterSettings.PdfFirstImageOnly = false;
   Select("plan.pdf");
   EXPECT_EQ(browser->ShownRaster(), nullptr);
-  EXPECT_TRUE(documents->ShowsPdf());
-  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(documents->ShowsInBrowser());
+  EXPECT_EQ(documents->Browser()->GetLocationName(), QString::fromStdString(Path("d/plan.pdf")));
+  EXPECT_TRUE(opened.empty());
   EXPECT_EQ(documents->windowTitle(), QStringLiteral("Dokumente: plan.pdf"));
-  // A raster file takes the document window out again.
+  // A raster file takes the document window out again, and the browser
+  // lets go of the file.
   Select("scan.tif");
   EXPECT_FALSE(documents->Embedded());
   EXPECT_FALSE(documents->isVisible());
   EXPECT_EQ(documents->ShownFile(), "");
+  EXPECT_EQ(documents->Browser()->GetLocationName(), QString());
   EXPECT_EQ(documents->windowTitle(), QStringLiteral("Dokumente"));
+}
+
+// Where the browser cannot start, the document window says why once, shows
+// the PDF files the engine reads page by page itself and hands other files
+// to the desktop's program.
+TEST_F(FileBrowserTest, WithoutTheBrowserTheDocumentWindowFallsBack) {
+  const test_support::TBrowserWithoutEngine withoutEngine;
+  ui::CScriptedPrompt prompt;
+  ui::SetPrompt(&prompt);
+  const std::string d = Folder("d");
+  Pdf("d/plan.pdf");
+  ASSERT_TRUE(test_support::WriteBinaryFile(Path("d/notes.txt"), "Text", 4));
+  Open(d);
+  browser->SetAllFiles(true);
+  engine_.RasterSettings.PdfFirstImageOnly = false;
+  Select("notes.txt");
+  EXPECT_EQ(opened, std::vector<std::string>{Path("d/notes.txt")});
+  EXPECT_FALSE(documents->ShowsInBrowser());
+  Select("plan.pdf");
+  EXPECT_TRUE(documents->ShowsPdf());
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(documents->windowTitle(), QStringLiteral("Dokumente: plan.pdf"));
+  const QString failure = CWebBrowser2::StartFailure();
+  ui::SetPrompt(nullptr);
+  ASSERT_EQ(prompt.MessageTexts().size(), 1);
+  EXPECT_TRUE(prompt.MessageTexts().front().contains(failure)) << failure.toStdString();
+  EXPECT_EQ(documents->Browser()->GetView(), nullptr);
 }
 
 TEST_F(FileBrowserTest, TheDocumentWindowsDefaultPlacement) {

@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "platform/ui/prompt.h"
+#include "platform/web/web_browser.h"
 #include "platform/win/process.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/standalone/preview_raster.h"
@@ -174,12 +176,20 @@ TI_Explorer::TI_Explorer(TRasterEngine& engine, std::function<QRect()> main_wind
   resize(375, 270);
   pages_ = new QStackedWidget(this);
   note_ = new QLabel(pages_);
-  note_->setObjectName(QStringLiteral("WebBrowser1"));
+  note_->setObjectName(QStringLiteral("DocumentNote"));
   note_->setAlignment(Qt::AlignCenter);
   note_->setWordWrap(true);
   note_->setAutoFillBackground(true);
   note_->setBackgroundRole(QPalette::Base);
   pdf_ = new TPdfPageView(engine_, pages_);
+  // The browser's engine starts with the first file it shows.
+  browser_ = new CWebBrowser2(pages_);
+  browser_->setObjectName(QStringLiteral("WebBrowser1"));
+  browser_->SetRefused([this](const QString& file, const QString&) {
+    // A kind of file the browser has no view for is the desktop's.
+    if (file.toStdString() == shown_) ShowWithoutBrowser(shown_, QString());
+  });
+  pages_->addWidget(browser_);
   pages_->addWidget(note_);
   pages_->addWidget(pdf_);
   auto* layout = new QVBoxLayout(this);
@@ -200,27 +210,57 @@ bool TI_Explorer::ShowsPdf() const {
   return pdf_->IsOpen();
 }
 
+bool TI_Explorer::ShowsInBrowser() const {
+  return !shown_.empty() && pages_->currentWidget() == browser_ &&
+         browser_->GetLocationName() == QString::fromStdString(shown_);
+}
+
 void TI_Explorer::ShowFile(const std::string& file) {
   if (isHidden()) show();
+  const bool showed = !shown_.empty();
   shown_ = file;
   pdf_->Close();
   note_->clear();
-  pages_->setCurrentWidget(note_);
-  if (!file.empty()) {
-    if (IsPdfName(file) && pdf_->Open(file)) {
-      pages_->setCurrentWidget(pdf_);
+  if (file.empty()) {
+    pages_->setCurrentWidget(browser_);
+    browser_->NavigateToNothing(showed ? kReleaseWait : 0);
+  } else {
+    const QString failure = CWebBrowser2::StartFailure();
+    if (failure.isEmpty() && browser_->Navigate(QString::fromStdString(file))) {
+      pages_->setCurrentWidget(browser_);
     } else {
-      const QString name = QString::fromStdString(ExtractFileName(file));
-      const bool opened = opener_ && opener_(file);
-      note_->setText(
-          opened ? QStringLiteral("%1\n\nwird mit dem Programm des Desktops angezeigt.").arg(name)
-                 : QStringLiteral("%1\n\nkann nicht angezeigt werden.").arg(name));
+      browser_->Navigate(QString());
+      if (!failure_told_) {
+        failure_told_ = true;
+        ui::MessageBox(QStringLiteral("Die eingebettete Web-Anzeige kann nicht starten: %1 "
+                                      "Dokumente zeigt bis zum nächsten Start das Programm des "
+                                      "Desktops, PDF-Dateien aus Bildern zeigt das Fenster "
+                                      "selbst.")
+                           .arg(failure),
+                       ui::MB_OK | ui::MB_ICONWARNING, this);
+      }
+      ShowWithoutBrowser(file, failure);
     }
   }
   setWindowTitle(
       file.empty()
           ? QStringLiteral("Dokumente")
           : QStringLiteral("Dokumente: %1").arg(QString::fromStdString(ExtractFileName(file))));
+}
+
+void TI_Explorer::ShowWithoutBrowser(const std::string& file, const QString& why) {
+  if (IsPdfName(file) && pdf_->Open(file)) {
+    pages_->setCurrentWidget(pdf_);
+    return;
+  }
+  const QString name = QString::fromStdString(ExtractFileName(file));
+  const bool opened = opener_ && opener_(file);
+  QString text =
+      opened ? QStringLiteral("%1\n\nwird mit dem Programm des Desktops angezeigt.").arg(name)
+             : QStringLiteral("%1\n\nkann nicht angezeigt werden.").arg(name);
+  if (!why.isEmpty()) text += QStringLiteral("\n\n") + why;
+  note_->setText(text);
+  pages_->setCurrentWidget(note_);
 }
 
 void TI_Explorer::EmbedIn(QWidget* preview) {

@@ -2,10 +2,14 @@
 // surface of the file browser's large preview: it paints what the browser
 // draws, holds the two scroll bars of a zoomed view and hands its mouse
 // presses and scroll-bar changes to the browser (IPreviewSurfaceOwner).
-// TI_Explorer ("Dokumente") shows the files that are no rasters: PDF files
-// through the engine's PDF reader, page by page, where it can read them,
-// other files through the desktop's program. It is a free window on top of
-// the others, or embedded in the browser's preview area.
+// TI_Explorer ("Dokumente") shows the files that are no rasters (and PDF
+// files not read as rasters) in its embedded web browser WebBrowser1: PDF
+// in the browser's PDF viewer, HTML, text and pictures. A kind of file the
+// browser has no view for goes to the desktop's program. Where the browser
+// cannot start here (the reason is told once), PDF files are shown page by
+// page through the engine's PDF reader where it reads them, other files
+// through the desktop's program. It is a free window on top of the others,
+// or embedded in the browser's preview area.
 #pragma once
 
 #include <QRect>
@@ -16,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class CWebBrowser2;
 class QLabel;
 class QPainter;
 class QScrollBar;
@@ -75,8 +80,15 @@ class TI_Explorer : public QWidget {
   void Undock();
   bool Embedded() const { return embedded_; }
   const std::string& ShownFile() const { return shown_; }
-  // Whether the shown file is a PDF shown through the engine's reader.
+  // Whether the shown file is in the web browser.
+  bool ShowsInBrowser() const;
+  CWebBrowser2* Browser() const { return browser_; }
+  // Whether the shown file is a PDF shown through the engine's reader (the
+  // browser could not start).
   bool ShowsPdf() const;
+  // How long letting go of a shown file waits at most for the browser to
+  // show nothing.
+  static constexpr int kReleaseWait = 800;
   // How the desktop's program is started (ShellOpen by default).
   void SetOpener(std::function<bool(const std::string&)> Opener) { opener_ = std::move(Opener); }
 
@@ -84,12 +96,18 @@ class TI_Explorer : public QWidget {
   void closeEvent(QCloseEvent* Event) override;
 
  private:
+  // The file where the browser cannot show it: PDF pages through the
+  // engine's reader, else the desktop's program (Why: the browser's
+  // reason, shown with the file's note).
+  void ShowWithoutBrowser(const std::string& FileName, const QString& Why);
   TRasterEngine& engine_;
   std::function<QRect()> main_window_;
   std::function<bool(const std::string&)> opener_;
   QStackedWidget* pages_;
   QLabel* note_;
   TPdfPageView* pdf_;
+  CWebBrowser2* browser_;
   std::string shown_;
   bool embedded_ = false;
+  bool failure_told_ = false;
 };

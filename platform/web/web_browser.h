@@ -1,0 +1,63 @@
+// The embedded web browser CWebBrowser2 over Qt WebEngine: it shows a
+// local file as the engine shows it (HTML pages, text files, pictures, PDF
+// files in the engine's own PDF viewer) and navigates to nothing, which
+// lets go of the file it showed. The engine's processes are started the
+// first time a file is shown. Where the engine cannot run (its helper
+// program or data missing, no graphical session) the browser says why
+// (StartFailure) and takes no file; a file that the engine offers as a
+// download (a kind it has no viewer for) or whose display process ends
+// abnormally is told to the owner, who may hand it to the desktop's
+// program. In place of a page the browser can show a note.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QStackedLayout;
+class QWebEngineView;
+
+class CWebBrowser2 : public QWidget {
+ public:
+  explicit CWebBrowser2(QWidget* parent = nullptr);
+  ~CWebBrowser2() override;
+
+  // Called when the load of a file has ended (true: it is shown).
+  void SetLoadFinished(std::function<void(bool ok)> loadFinished);
+  // Called with the file and the German reason when the browser cannot
+  // show a file it took.
+  void SetRefused(std::function<void(const QString& file, const QString& reason)> refused);
+
+  // Shows the local file; an empty name navigates to nothing. False when
+  // the engine cannot run here (StartFailure says why); the browser then
+  // shows nothing.
+  bool Navigate(const QString& file);
+  // Navigates to nothing and, when a file was shown, waits until the empty
+  // page is there while the event loop runs on, at most the time.
+  void NavigateToNothing(int maxWaitMilliseconds);
+  // The file shown or being loaded (empty: nothing).
+  QString GetLocationName() const { return m_strLocation; }
+  // Shows a text in place of a page, or no note for an empty text.
+  void ShowNote(const QString& text);
+  QString GetNote() const;
+  // The engine's view (null until the first file).
+  QWebEngineView* GetView() const { return m_pView; }
+
+  // Why the engine cannot run in this process, in German; empty when it
+  // can.
+  static QString StartFailure();
+
+ private:
+  bool EnsureView();
+  void Refuse(const QString& reason);
+
+  QStackedLayout* m_pStack = nullptr;
+  QLabel* m_pNote = nullptr;
+  QWebEngineView* m_pView = nullptr;
+  QString m_strLocation;
+  bool m_bBlankShown = true;
+  std::function<void(bool)> m_loadFinished;
+  std::function<void(const QString&, const QString&)> m_refused;
+};
