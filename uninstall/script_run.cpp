@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 
 #include "platform/ui/prompt.h"
@@ -310,7 +309,11 @@ void CCreateLink::Run(CScriptRun& run) const {
     run.Fail(*this, QStringLiteral("Verknüpfung nicht angelegt: kein Dateiname angegeben"));
     return;
   }
-  QDir().mkpath(QFileInfo(link_file).absolutePath());
+  // Its folders first; a path without any "." counts as a folder itself
+  // (and the link then cannot be written).
+  QString folder = link_file;
+  if (!folder.endsWith(u'/') && !folder.contains(u'.')) folder += u'/';
+  QDir().mkpath(folder.left(folder.lastIndexOf(u'/') + 1));
   if (!writer.Save(link_file))
     run.Fail(*this, QStringLiteral("Verknüpfung \"%1\" konnte nicht angelegt werden: %2")
                         .arg(link_file, writer.GetError()));
