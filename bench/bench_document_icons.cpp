@@ -16,12 +16,12 @@
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
 #include "mero/framework/tree_document.h"
-#include "mero/panes/image_library_loader.h"
 #include "mero/projects/entry_factory.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
+#include "mero/services/image_library_loader.h"
 #include "mero/services/options.h"
 
 #include <QDir>

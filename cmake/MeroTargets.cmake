@@ -251,7 +251,7 @@ function(mero_add_folder target)
       list(APPEND lib_sources ${src})
     endif()
   endforeach()
-  if(NOT lib_sources)
+  if(NOT lib_sources AND NOT ARG_EXTRA_SOURCES)
     return()  # nothing written in this folder yet
   endif()
   list(APPEND lib_sources ${ARG_EXTRA_SOURCES})

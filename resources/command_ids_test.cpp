@@ -3,7 +3,7 @@
 // of the scripts names its command by one of them, and every name is used
 // (by a script or by the code).
 #include "resources/command_ids.h"
-#include "resources/resource_data.h"
+#include "platform/ui/resource_data.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "mero/services/parser.h"
+#include "platform/mfc/parser.h"
 
 namespace uninst {
 

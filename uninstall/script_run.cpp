@@ -1,9 +1,14 @@
 #include "uninstall/script_run.h"
 
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
 #include <cerrno>
 
-#include "mero/services/disk_operation.h"
-#include "mero/services/path_utils.h"
+#include "platform/ui/prompt.h"
+#include "platform/win/file_tree.h"
+#include "platform/win/win_error.h"
 #include "uninstall/prompt.h"
 #include "uninstall/registry_key.h"
 #include "uninstall/run_command.h"
@@ -49,18 +54,20 @@ QString Named(const QString& written, const QString& resolved) {
 void DeleteResolved(CScriptRun& run, const CParserNode& node, const QString& name,
                     const ResolvedPath& target) {
   if (target.error == ENOENT || target.error == ENOTDIR) return;
-  if (target.error != 0) {
+  const auto fail = [&](int error) {
     run.Fail(node, QStringLiteral("%1 konnte nicht gelöscht werden: %2")
-                       .arg(name, CFileOperationException::FromErrno(target.error).GetText()));
-    return;
-  }
-  if (CDiskOperation::GetPathType(target.path) == 0) return;
+                       .arg(name, QString::fromStdString(ErrnoText(error))));
+  };
+  if (target.error != 0) return fail(target.error);
+  const std::string path = QFile::encodeName(target.path).toStdString();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return;
   // The read-only question goes to the installed prompt.
-  CDiskOperation operation;
-  if (!operation.Delete(target.path) && !operation.WasCancelled())
-    run.Fail(
-        node,
-        QStringLiteral("%1 konnte nicht gelöscht werden: %2").arg(name, operation.GetErrorText()));
+  CTreeDeletion deletion;
+  deletion.readOnly = [](const std::string& file) {
+    return ui::AskDeleteReadOnly(QFile::decodeName(file.c_str()));
+  };
+  if (!DeleteFileTree(path, deletion) && !deletion.cancelled) fail(deletion.error);
 }
 
 }  // namespace
@@ -302,7 +309,11 @@ void CCreateLink::Run(CScriptRun& run) const {
     run.Fail(*this, QStringLiteral("Verknüpfung nicht angelegt: kein Dateiname angegeben"));
     return;
   }
-  CreateDirectoryPath(link_file, false);
+  // Its folders first; a path without any "." counts as a folder itself
+  // (and the link then cannot be written).
+  QString folder = link_file;
+  if (!folder.endsWith(u'/') && !folder.contains(u'.')) folder += u'/';
+  QDir().mkpath(folder.left(folder.lastIndexOf(u'/') + 1));
   if (!writer.Save(link_file))
     run.Fail(*this, QStringLiteral("Verknüpfung \"%1\" konnte nicht angelegt werden: %2")
                         .arg(link_file, writer.GetError()));

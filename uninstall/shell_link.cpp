@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mero/services/desktop_entry.h"
-#include "mero/services/path_utils.h"
+#include "platform/ui/desktop_entry.h"
 #include "platform/win/process.h"
 #include "platform/win/safe_file.h"
 #include "uninstall/script_folders.h"
@@ -27,7 +26,11 @@ void CShellLinkInfo::CopyFrom(const CShellLinkInfo& other) {
 
 QString DesktopEntryText(const CShellLinkInfo& info, const QString& link_file) {
   QString name = info.m_strDescription;
-  if (name.trimmed().isEmpty()) name = GetFileTitlePart(link_file);
+  if (name.trimmed().isEmpty()) {
+    // The link file's name without its extension.
+    name = link_file.mid(link_file.lastIndexOf(u'/') + 1);
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot > 0) name.truncate(dot);
+  }
   QString exec = DesktopExecArgument(ScriptPathToNative(info.m_strTarget));
   if (!info.m_strArguments.trimmed().isEmpty()) {
     // The arguments are a Windows command line; a stand-in program name

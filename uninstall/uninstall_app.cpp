@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mero/services/disk_operation.h"
-#include "mero/services/path_utils.h"
 #include "platform/mfc/exception.h"
+#include "platform/win/file_copy.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"
 #include "platform/win/safe_file.h"
@@ -29,6 +28,11 @@ const QLatin1String kAnswersOption("--answers=");
 const QLatin1String kInstalledFolderOption("--installed-folder=");
 // The name of the copy in the temporary folder.
 const QLatin1String kCopyName("inst");
+
+// The folder part of the path with its "/" (empty when it holds none).
+QString FolderPart(const QString& path) {
+  return path.left(path.lastIndexOf(u'/') + 1);
+}
 
 QString WithSlash(QString folder) {
   if (!folder.endsWith(u'/')) folder += u'/';
@@ -63,7 +67,7 @@ CUninstallApp::CUninstallApp() {
 void CUninstallApp::SetProgramPath(const QString& path) {
   m_strProgramPath = path;
   m_strProgramFolder =
-      WithSlash(GetFolderPart(path).isEmpty() ? QStringLiteral(".") : GetFolderPart(path));
+      WithSlash(FolderPart(path).isEmpty() ? QStringLiteral(".") : FolderPart(path));
   QCoreApplication::setApplicationName(GetCaption());
 }
 
@@ -118,11 +122,13 @@ int CUninstallApp::RunLauncher(const QString& script_name, const UninstallOption
   QStringList files{m_strProgramPath};
   files << LibrariesLoadedFrom(m_strProgramFolder, m_strProgramPath);
   for (const QString& file : files) {
-    CDiskOperation operation;
-    const QString target = file == m_strProgramPath ? copy : temp + u'/' + GetFileNamePart(file);
-    if (!operation.Copy(file, target)) {
+    const QString target =
+        file == m_strProgramPath ? copy : temp + u'/' + file.mid(file.lastIndexOf(u'/') + 1);
+    std::string error;
+    if (CopyFileSafely(QFile::encodeName(file).toStdString(),
+                       QFile::encodeName(target).toStdString(), {}, &error) != 0) {
       ShowMessage(QStringLiteral("\"%1\" konnte nicht nach \"%2\" kopiert werden: %3")
-                      .arg(file, target, operation.GetErrorText()));
+                      .arg(file, target, QString::fromStdString(error)));
       return kExitNotRun;
     }
   }
@@ -154,7 +160,7 @@ int CUninstallApp::RunInterpreter(const UninstallOptions& options) {
   }
   if (script.startsWith(u'"')) script.remove(0, 1);
   if (script.endsWith(u'"')) script.chop(1);
-  if (!CDiskOperation::DiskFileExists(script)) {
+  if (const QFileInfo file(script); !file.isFile() || !file.isReadable()) {
     ShowMessage(QStringLiteral("missing File ") + script);
     return kExitNotRun;
   }
@@ -165,7 +171,7 @@ int CUninstallApp::RunInterpreter(const UninstallOptions& options) {
       QFileInfo(options.installed_folder).isDir())
     installed = WithSlash(options.installed_folder);
   QString program_folder = m_strProgramFolder;
-  if (const QString folder = GetFolderPart(script); !folder.isEmpty())
+  if (const QString folder = FolderPart(script); !folder.isEmpty())
     program_folder = WithSlash(QFileInfo(folder).absoluteFilePath());
 
   CInstallParser parser;

@@ -10,7 +10,7 @@
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/dokumentendatei_dialog.h"
 #include "mero/framework/entry_menu.h"
-#include "mero/panes/image_library_loader.h"
+#include "mero/services/image_library_loader.h"
 #include "mero/services/options.h"
 #include "platform/mfc/exception.h"
 

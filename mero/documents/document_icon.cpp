@@ -1,7 +1,7 @@
 #include "mero/documents/document_icon.h"
 
 #include "mero/documents/folder_facts.h"
-#include "mero/panes/image_library_loader.h"
+#include "mero/services/image_library_loader.h"
 #include "mero/services/path_utils.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/folder_facts.h"
 #include "mero/framework/tree_document.h"
-#include "mero/panes/image_library_loader.h"
 #include "mero/services/date_utils.h"
+#include "mero/services/image_library_loader.h"
 
 #include <QDir>
 #include <QFile>

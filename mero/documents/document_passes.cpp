@@ -1,7 +1,6 @@
 // The document file's answers to the whole-tree requests (the search and
 // the recognition hand-over have files of their own), and their dispatch.
 #include "mero/documents/document_passes.h"
-#include "mero/panes/page_content.h"
 
 #include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
@@ -15,9 +14,9 @@
 #include "mero/framework/tree_document.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/options.h"
-#include "mero/services/parser.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/text_utils.h"
+#include "platform/mfc/parser.h"
 #include "platform/win/file_lookup.h"
 
 #include <QFileInfo>
@@ -284,7 +283,7 @@ BOOL CDokumentendatei::CheckBlankPage(CFindBlankPagesRequest* request, int* pass
   request->SetExamined(request->GetExamined() + 1);
   if (popup)
     popup->SetText(BlankPageProgressText(request->GetExamined(), request->GetBlankPages()));
-  if (CPageContent::IsBlankPage(GetDocumentServices().ContentScore(GetFullPath()))) {
+  if (IDocumentServices::IsBlankScore(GetDocumentServices().ContentScore(GetFullPath()))) {
     request->SetBlankPages(request->GetBlankPages() + 1);
     ChangeFields([&] { SetLoeschen(TRUE); });
   }

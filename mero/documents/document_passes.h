@@ -5,9 +5,9 @@
 // (pane_requests.h). The answers are members of CDokumentendatei.
 #pragma once
 
+#include "mero/framework/pane_requests.h"
 #include "mero/framework/request.h"
 #include "mero/framework/requests.h"
-#include "mero/panes/pane_requests.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 #include "mero/framework/progress.h"
 #include "mero/framework/requests.h"
 #include "mero/services/options.h"
-#include "mero/services/qstring_test_support.h"
+#include "platform/mfc/qstring_test_support.h"
 
 namespace {
 

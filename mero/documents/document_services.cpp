@@ -1,8 +1,7 @@
 #include "mero/documents/document_services.h"
 
 #include "mero/documents/document_icon.h"
-#include "mero/panes/image_library_loader.h"
-#include "mero/panes/pane_fill.h"
+#include "mero/services/image_library_loader.h"
 
 #include "mero/services/mail_sending.h"
 #include "mero/services/process_utils.h"
@@ -16,15 +15,6 @@ IDocumentServices* g_pServices = nullptr;
 }  // namespace
 
 IDocumentServices::~IDocumentServices() = default;
-
-void IDocumentServices::AddCalendarEntry(const COleDateTime& date, const QString& time,
-                                         const QString& type, CTreeEntry* entry, int kind) {
-  ::AddCalendarEntry(date, time, type, entry, kind);
-}
-
-void IDocumentServices::RemoveCalendarEntries(CTreeEntry* entry) {
-  ::RemoveCalendarEntries(entry);
-}
 
 const ImageLibraryLoader* IDocumentServices::GetImageLibrary() const {
   return GetDocumentImageLibrary();

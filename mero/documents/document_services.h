@@ -34,12 +34,16 @@ class IDocumentServices {
  public:
   virtual ~IDocumentServices();
   // A row of the calendar pane for the day: time text, type text, the
-  // entry and the row kind (the stand-in: the appointments pane's row).
-  virtual void AddCalendarEntry(const COleDateTime& date, const QString& time, const QString& type,
-                                CTreeEntry* entry, int kind);
-  // Takes the entry's calendar rows out (the stand-in: the appointments
-  // pane's), before a changed entry writes its rows anew.
-  virtual void RemoveCalendarEntries(CTreeEntry* entry);
+  // entry and the row kind.
+  virtual void AddCalendarEntry(const COleDateTime& /*date*/, const QString& /*time*/,
+                                const QString& /*type*/, CTreeEntry* /*entry*/, int /*kind*/) {}
+  // Takes the entry's calendar rows out, before a changed entry writes its
+  // rows anew.
+  virtual void RemoveCalendarEntries(CTreeEntry* /*entry*/) {}
+  // A line of the messages pane: its kind, the message and the entry it is
+  // about (may be null).
+  virtual void AddMessageLine(const QString& /*kind*/, const QString& /*message*/,
+                              CTreeEntry* /*entry*/) {}
   // A row of the search pane's result list bound to the entry.
   virtual void AddSearchResult(const QString& /*text*/, const QString& /*fileName*/,
                                CTreeEntry* /*entry*/) {}
@@ -47,6 +51,9 @@ class IDocumentServices {
   // bits hold the score (0 to 100, low for empty pages); -1 when the file
   // cannot be read as a raster.
   virtual long ContentScore(const QString& /*path*/) { return -1; }
+  // The blank-page search's rule on such a score: a page below 10 is blank
+  // (a page that cannot be scored never is).
+  static bool IsBlankScore(long score) { return (static_cast<unsigned>(score) & 0xFFFFu) < 10; }
   // The page area in square metres (the conversion library's
   // ZEVRasterSizeQM, asked of the loaded library); 0 when unknown or when
   // no library is loaded.

@@ -1,8 +1,5 @@
 #include "mero/documents/recognition_handover.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QFile>
 
 #include "mero/documents/document_passes.h"
@@ -14,8 +11,8 @@
 #include "mero/services/path_utils.h"
 #include "mero/services/text_utils.h"
 #include "platform/mfc/exception.h"
+#include "platform/win/file_copy.h"
 #include "platform/win/file_lookup.h"
-#include "platform/win/safe_file.h"
 
 namespace {
 
@@ -36,23 +33,7 @@ QString HandOverBasePath(const QString& handOverFolder, const QString& prefix, i
 }
 
 bool CopyFileSafely(const QString& source, const QString& target) {
-  const int fd = ::open(source.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  CSafeFileWriter writer;
-  bool ok = writer.Open(target.toLocal8Bit().toStdString());
-  char buffer[1 << 16];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ok = writer.Write(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (!ok) {
-    writer.Abort();
-    return false;
-  }
-  return writer.Commit();
+  return CopyFileSafely(NativePath(source).toStdString(), NativePath(target).toStdString()) == 0;
 }
 
 QString RecognitionProgressText(int examined, int handedOver, int fetched) {

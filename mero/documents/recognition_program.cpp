@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "mero/documents/document_passes.h"
+#include "mero/documents/document_services.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_entry.h"
-#include "mero/panes/pane_fill.h"
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
 #include "platform/ui/prompt.h"
@@ -71,7 +71,8 @@ void Tell(TRecognitionRunResult& result, const QString& text, bool box = false) 
 // the last first, so that they read in their order from the top.
 void ShowInMessagesPane(const TRecognitionRunResult& result) {
   for (qsizetype i = result.messages.size(); i-- > 0;)
-    AddMessageLine(QStringLiteral("Texterkennung"), result.messages[i], nullptr);
+    GetDocumentServices().AddMessageLine(QStringLiteral("Texterkennung"), result.messages[i],
+                                         nullptr);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "mero/framework/entry_field_store.h"
 
-#include <algorithm>
+#include <malloc.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 namespace {
-
-using Data = QTypedArrayData<char16_t>;
 
 // The header: the characters of the texts (4), the bytes of the list of
 // other values (4).
@@ -18,7 +18,9 @@ constexpr size_t kMostOtherBytes = 0x3FFFFFFF;
 constexpr size_t kShortPlaces = 0xFFFF;
 constexpr size_t kNumberBytes = 8;
 constexpr size_t kDateBytes = 9;  // day number and status
-// A record of the list: its key (field and slot), the bytes of its value.
+// A record of the list: its key (field and slot), the bytes of its value,
+// the value, and a byte of padding after a value of odd length, so that
+// every record (and a text in it) starts at an even place.
 constexpr size_t kOtherHead = 8;
 
 template <class T>
@@ -32,12 +34,19 @@ template <class T>
   std::memcpy(at, &v, sizeof v);
 }
 
-[[gnu::always_inline]] inline unsigned char* BytesOf(QArrayData* data) {
-  return reinterpret_cast<unsigned char*>(Data::dataStart(data, alignof(Data::AlignmentDummy)));
-}
-
 size_t Even(size_t bytes) {
   return (bytes + 1) & ~size_t{1};
+}
+
+// The bytes of a record of the list whose value takes that many.
+size_t RecordBytes(size_t valueBytes) {
+  return kOtherHead + Even(valueBytes);
+}
+
+unsigned char* AllocateBlock(size_t size) {
+  auto* block = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+  if (!block) throw std::bad_alloc();
+  return block;
 }
 
 bool SameBits(double a, double b) {
@@ -71,6 +80,10 @@ struct Shape {
   size_t TextsStart() const { return PlacesStart() + (texts ? (texts + 1) * PlaceBytes() : 0); }
   size_t OthersStart() const { return TextsStart() + textUnits * sizeof(char16_t); }
   size_t Size() const { return OthersStart() + otherBytes; }
+  // The record after the one at the place.
+  static size_t NextRecord(const unsigned char* block, size_t at) {
+    return at + RecordBytes(Load<std::uint32_t>(block + at + 4));
+  }
 };
 
 [[gnu::always_inline]] inline size_t PlaceOf(const unsigned char* block, const Shape& shape,
@@ -143,9 +156,8 @@ struct CEntryFieldStore::Other {
   size_t size = 0;
   const QString* text = nullptr;
   bool Adds() const { return bytes || text; }
-  size_t AddedBytes() const {
-    return Adds() ? kOtherHead + (text ? static_cast<size_t>(text->size()) * 2 : size) : 0;
-  }
+  size_t ValueBytes() const { return text ? static_cast<size_t>(text->size()) * 2 : size; }
+  size_t AddedBytes() const { return Adds() ? RecordBytes(ValueBytes()) : 0; }
 };
 
 namespace {
@@ -160,8 +172,8 @@ Shape ShapeOf(const unsigned char* block, size_t valueBytes, size_t texts) {
 CEntryFieldStore& CEntryFieldStore::operator=(CEntryFieldStore&& other) noexcept {
   if (this != &other) {
     Clear();
-    m_pData = other.m_pData;
-    other.m_pData = nullptr;
+    m_pBlock = other.m_pBlock;
+    other.m_pBlock = nullptr;
   }
   return *this;
 }
@@ -171,96 +183,93 @@ CEntryFieldStore::~CEntryFieldStore() {
 }
 
 void CEntryFieldStore::Clear() noexcept {
-  if (m_pData && !m_pData->deref()) Data::deallocate(m_pData);
-  m_pData = nullptr;
+  std::free(m_pBlock);
+  m_pBlock = nullptr;
 }
 
 size_t CEntryFieldStore::GetBlockSize() const {
-  if (!m_pData) return 0;
-  return static_cast<size_t>(m_pData->constAllocatedCapacity()) * sizeof(char16_t);
+  return m_pBlock ? malloc_usable_size(m_pBlock) : 0;
 }
 
 const unsigned char* CEntryFieldStore::FindOther(const CEntryFieldLayout& layout, int field,
                                                  Slot slot) const {
-  if (!m_pData) return nullptr;
-  const unsigned char* block = BytesOf(m_pData);
-  const Shape shape = ShapeOf(block, layout.m_nValueBytes, layout.m_nTexts);
+  if (!m_pBlock) return nullptr;
+  const Shape shape = ShapeOf(m_pBlock, layout.m_nValueBytes, layout.m_nTexts);
   const std::uint32_t key = KeyOf(field, slot);
-  for (size_t at = shape.OthersStart(); at < shape.Size();
-       at += kOtherHead + Load<std::uint32_t>(block + at + 4))
-    if (Load<std::uint32_t>(block + at) == key) return block + at;
+  for (size_t at = shape.OthersStart(); at < shape.Size(); at = Shape::NextRecord(m_pBlock, at))
+    if (Load<std::uint32_t>(m_pBlock + at) == key) return m_pBlock + at;
   return nullptr;
 }
 
 bool CEntryFieldStore::HasText(const CEntryFieldLayout& layout, int field) const {
   const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
-  if (!m_pData) return false;
+  if (!m_pBlock) return false;
   if (place.kind != CFieldShape::Text) return FindOther(layout, field, kText) != nullptr;
-  const unsigned char* block = BytesOf(m_pData);
-  const Shape shape = ShapeOf(block, layout.m_nValueBytes, layout.m_nTexts);
-  return PlaceOf(block, shape, place.at + 1) != PlaceOf(block, shape, place.at);
+  const Shape shape = ShapeOf(m_pBlock, layout.m_nValueBytes, layout.m_nTexts);
+  return PlaceOf(m_pBlock, shape, place.at + 1) != PlaceOf(m_pBlock, shape, place.at);
 }
 
-// The values that are not a field's own, for the readers below: out of
-// their way.
-[[gnu::noinline]] QString CEntryFieldStore::OtherText(const CEntryFieldLayout& layout,
-                                                      int field) const {
-  const unsigned char* other = FindOther(layout, field, kText);
-  if (!other) return layout.m_fields[static_cast<size_t>(field)].defaultText;
-  const size_t bytes = Load<std::uint32_t>(other + 4);
-  QString text(static_cast<qsizetype>(bytes / 2), Qt::Uninitialized);
-  std::memcpy(text.data(), other + kOtherHead, bytes);
-  return text;
+QStringView CEntryFieldStore::GetTextView(const CEntryFieldLayout& layout, int field) const {
+  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+  const QString& byDefault = layout.m_fields[static_cast<size_t>(field)].defaultText;
+  if (!m_pBlock) return byDefault;
+  if (place.kind != CFieldShape::Text) {
+    const unsigned char* other = FindOther(layout, field, kText);
+    if (!other) return byDefault;
+    return QStringView(reinterpret_cast<const char16_t*>(other + kOtherHead),
+                       static_cast<qsizetype>(Load<std::uint32_t>(other + 4) / 2));
+  }
+  const Shape shape = ShapeOf(m_pBlock, layout.m_nValueBytes, layout.m_nTexts);
+  const size_t start = PlaceOf(m_pBlock, shape, place.at);
+  const size_t end = PlaceOf(m_pBlock, shape, place.at + 1);
+  if (end == start) return byDefault;
+  const auto* texts = reinterpret_cast<const char16_t*>(m_pBlock + shape.TextsStart());
+  return QStringView(texts + start, static_cast<qsizetype>(end - start - 1));
 }
 
-[[gnu::noinline]] double CEntryFieldStore::OtherNumber(const CEntryFieldLayout& layout,
-                                                       int field) const {
+QString CEntryFieldStore::GetText(const CEntryFieldLayout& layout, int field) const {
+  const QStringView text = GetTextView(layout, field);
+  const QString& byDefault = layout.m_fields[static_cast<size_t>(field)].defaultText;
+  // A default is handed out as the layout's own string, without a copy.
+  if (text.data() == byDefault.constData() && text.size() == byDefault.size()) return byDefault;
+  return text.toString();
+}
+
+double CEntryFieldStore::GetNumber(const CEntryFieldLayout& layout, int field) const {
+  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+  if (!m_pBlock) return layout.m_fields[static_cast<size_t>(field)].defaultNumber;
+  if (place.kind == CFieldShape::Number) return Load<double>(m_pBlock + kStoreHeader + place.at);
   if (const unsigned char* other = FindOther(layout, field, kNumber))
     return Load<double>(other + kOtherHead);
-  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
   if (place.kind == CFieldShape::Flag)
-    return (BytesOf(m_pData)[kStoreHeader + place.at / 8] >> (place.at % 8)) & 1 ? 1.0 : 0.0;
+    return (m_pBlock[kStoreHeader + place.at / 8] >> (place.at % 8)) & 1 ? 1.0 : 0.0;
   return layout.m_fields[static_cast<size_t>(field)].defaultNumber;
 }
 
 COleDateTime CEntryFieldStore::GetDate(const CEntryFieldLayout& layout, int field) const {
   const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
   const COleDateTime& byDefault = layout.m_fields[static_cast<size_t>(field)].defaultDate;
-  if (!m_pData) return byDefault;
-  if (place.kind == CFieldShape::Date)
-    return UnpackDate(BytesOf(m_pData) + kStoreHeader + place.at);
+  if (!m_pBlock) return byDefault;
+  if (place.kind == CFieldShape::Date) return UnpackDate(m_pBlock + kStoreHeader + place.at);
   if (const unsigned char* other = FindOther(layout, field, kDate))
     return UnpackDate(other + kOtherHead);
   return byDefault;
 }
 
 unsigned char* CEntryFieldStore::Writable(const CEntryFieldLayout& layout) {
-  if (m_pData && !m_pData->needsDetach()) return BytesOf(m_pData);
-  const unsigned char* old = m_pData ? BytesOf(m_pData) : nullptr;
-  const Shape shape = ShapeOf(old, layout.m_nValueBytes, layout.m_nTexts);
-  const size_t size = shape.Size();
-  QArrayData* data = Data::allocate(static_cast<qsizetype>((size + 1) / sizeof(char16_t))).first;
-  if (!data) throw std::bad_alloc();
-  // Through the header, which the store keeps: the allocator is declared
-  // to hand out memory that nothing else points into, and the characters'
-  // own pointer would let the compiler drop the writes below as unread.
-  unsigned char* block = BytesOf(data);
-  if (old) {
-    // Strings read from the block share it: the store takes a copy.
-    std::memcpy(block, old, size);
-  } else {
-    std::memset(block, 0, size);
-    if (layout.m_nValueBytes)
-      std::memcpy(block + kStoreHeader, layout.m_defaults.data(), layout.m_nValueBytes);
-  }
-  Clear();
-  m_pData = data;
+  if (m_pBlock) return m_pBlock;
+  const size_t size = ShapeOf(nullptr, layout.m_nValueBytes, layout.m_nTexts).Size();
+  unsigned char* block = AllocateBlock(size);
+  std::memset(block, 0, size);
+  if (layout.m_nValueBytes)
+    std::memcpy(block + kStoreHeader, layout.m_defaults.data(), layout.m_nValueBytes);
+  m_pBlock = block;
   return block;
 }
 
 void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const size_t* text,
                                const QString* newText, const Other* other) {
-  const unsigned char* old = m_pData ? BytesOf(m_pData) : nullptr;
+  const unsigned char* old = m_pBlock;
   const Shape was = ShapeOf(old, layout.m_nValueBytes, layout.m_nTexts);
   const auto oldPlace = [&](size_t t) { return old ? PlaceOf(old, was, t) : 0; };
 
@@ -277,11 +286,10 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const size_t* te
   size_t removedAt = was.Size();
   size_t removedBytes = 0;
   if (other && old)
-    for (size_t at = was.OthersStart(); at < was.Size();
-         at += kOtherHead + Load<std::uint32_t>(old + at + 4))
+    for (size_t at = was.OthersStart(); at < was.Size(); at = Shape::NextRecord(old, at))
       if (Load<std::uint32_t>(old + at) == other->key) {
         removedAt = at;
-        removedBytes = kOtherHead + Load<std::uint32_t>(old + at + 4);
+        removedBytes = Shape::NextRecord(old, at) - at;
         break;
       }
   Shape next = was;
@@ -289,10 +297,7 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const size_t* te
   next.otherBytes = was.otherBytes - removedBytes + (other ? other->AddedBytes() : 0);
   if (next.textUnits > kMostTextUnits || next.otherBytes > kMostOtherBytes) throw std::bad_alloc();
 
-  const size_t size = next.Size();
-  QArrayData* data = Data::allocate(static_cast<qsizetype>((size + 1) / sizeof(char16_t))).first;
-  if (!data) throw std::bad_alloc();
-  unsigned char* block = BytesOf(data);  // through the header, as in Writable
+  unsigned char* block = AllocateBlock(next.Size());
   Store<std::uint32_t>(block, static_cast<std::uint32_t>(next.textUnits));
   Store<std::uint32_t>(block + 4, static_cast<std::uint32_t>(next.otherBytes));
   if (layout.m_nValueBytes)
@@ -334,23 +339,22 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const size_t* te
   }
   if (other && other->Adds()) {
     Store<std::uint32_t>(others, other->key);
-    Store<std::uint32_t>(others + 4, static_cast<std::uint32_t>(other->AddedBytes() - kOtherHead));
+    Store<std::uint32_t>(others + 4, static_cast<std::uint32_t>(other->ValueBytes()));
     if (other->text)
-      std::memcpy(others + kOtherHead, other->text->constData(),
-                  static_cast<size_t>(other->text->size()) * 2);
+      std::memcpy(others + kOtherHead, other->text->constData(), other->ValueBytes());
     else
       std::memcpy(others + kOtherHead, other->bytes, other->size);
+    if (other->ValueBytes() % 2) others[kOtherHead + other->ValueBytes()] = 0;
   }
   Clear();
-  m_pData = data;
+  m_pBlock = block;
 }
 
 void CEntryFieldStore::DropIfDefault(const CEntryFieldLayout& layout) {
-  if (!m_pData) return;
-  const unsigned char* block = BytesOf(m_pData);
-  if (Load<std::uint32_t>(block) || Load<std::uint32_t>(block + 4)) return;
+  if (!m_pBlock) return;
+  if (Load<std::uint32_t>(m_pBlock) || Load<std::uint32_t>(m_pBlock + 4)) return;
   if (layout.m_nValueBytes &&
-      std::memcmp(block + kStoreHeader, layout.m_defaults.data(), layout.m_nValueBytes) != 0)
+      std::memcmp(m_pBlock + kStoreHeader, layout.m_defaults.data(), layout.m_nValueBytes) != 0)
     return;
   Clear();
 }
@@ -376,7 +380,7 @@ void CEntryFieldStore::SetNumber(const CEntryFieldLayout& layout, int field, dou
   const bool isDefault = SameBits(value, layout.m_fields[static_cast<size_t>(field)].defaultNumber);
   switch (place.kind) {
     case CFieldShape::Number: {
-      if (!m_pData && isDefault) return;
+      if (!m_pBlock && isDefault) return;
       Store<double>(Writable(layout) + kStoreHeader + place.at, value);
       DropIfDefault(layout);
       return;
@@ -386,8 +390,8 @@ void CEntryFieldStore::SetNumber(const CEntryFieldLayout& layout, int field, dou
         SetOther(layout, field, kNumber, &value, sizeof value, nullptr);
         return;
       }
-      if (!m_pData && isDefault) return;
-      if (m_pData && Load<std::uint32_t>(BytesOf(m_pData) + 4))
+      if (!m_pBlock && isDefault) return;
+      if (m_pBlock && Load<std::uint32_t>(m_pBlock + 4))
         SetOther(layout, field, kNumber, nullptr, 0, nullptr);
       unsigned char* flags = Writable(layout) + kStoreHeader + place.at / 8;
       const auto bit = static_cast<unsigned char>(1u << (place.at % 8));
@@ -412,7 +416,7 @@ void CEntryFieldStore::SetDate(const CEntryFieldLayout& layout, int field,
     SetOther(layout, field, kDate, isDefault ? nullptr : bytes, kDateBytes, nullptr);
     return;
   }
-  if (!m_pData && isDefault) return;
+  if (!m_pBlock && isDefault) return;
   std::memcpy(Writable(layout) + kStoreHeader + place.at, bytes, kDateBytes);
   DropIfDefault(layout);
 }

@@ -14,24 +14,24 @@
 // their defaults (a list at the end of the block). An entry whose values
 // all stand at their defaults holds no block at all.
 //
-// The block is the character data of a string (QArrayData): a header (the
+// The block is a plain allocation of the store's own: a header (the
 // characters of the texts, the bytes of the list at the end), the flags,
 // numbers and dates of the class, where each text starts (2 bytes each, 4
 // once the texts pass 65535 characters) and where the last one ends, the
 // UTF-16 characters of the texts, each closed by a zero, then the list of
-// the other values. A text read from the store is a string that shares the
-// block (no copy of its characters is made); a change while such a string
-// lives makes the store a block of its own first, so that the strings read
-// before keep theirs.
+// the other values. Where each part lies is worked out in one place (the
+// shape of a block, entry_field_store.cpp). A text is read as a view of
+// its characters in the block (GetTextView: valid until the store changes)
+// or as a string of its own (GetText).
 #pragma once
 
 #include "platform/mfc/datetime.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 // What the store needs to know of a field: the kind of its own value and
@@ -71,8 +71,8 @@ class CEntryFieldStore {
   enum Slot : unsigned char { kText = 0, kNumber = 1, kDate = 2 };
 
   CEntryFieldStore() noexcept = default;
-  CEntryFieldStore(CEntryFieldStore&& other) noexcept : m_pData(other.m_pData) {
-    other.m_pData = nullptr;
+  CEntryFieldStore(CEntryFieldStore&& other) noexcept : m_pBlock(other.m_pBlock) {
+    other.m_pBlock = nullptr;
   }
   CEntryFieldStore& operator=(CEntryFieldStore&& other) noexcept;
   CEntryFieldStore(const CEntryFieldStore&) = delete;
@@ -82,6 +82,9 @@ class CEntryFieldStore {
   // The value of the field: the stored one, else its default. A field the
   // layout does not have throws std::out_of_range.
   QString GetText(const CEntryFieldLayout& layout, int field) const;
+  // The field's text without a copy: its characters in the block (or in
+  // the layout's default); valid until the store next changes or goes.
+  QStringView GetTextView(const CEntryFieldLayout& layout, int field) const;
   double GetNumber(const CEntryFieldLayout& layout, int field) const;
   COleDateTime GetDate(const CEntryFieldLayout& layout, int field) const;
   // Stores the value; one that equals its default (a text of the same
@@ -101,14 +104,11 @@ class CEntryFieldStore {
 
  private:
   struct Other;
-  // The bytes of the block, made at the defaults when there is none, and
-  // a block of the store's own (copied from one that strings share).
+  // The bytes of the block, made at the defaults when there is none.
   unsigned char* Writable(const CEntryFieldLayout& layout);
   // A new block with the text or the other value changed.
   void Rebuild(const CEntryFieldLayout& layout, const size_t* text, const QString* newText,
                const Other* other);
-  QString OtherText(const CEntryFieldLayout& layout, int field) const;
-  double OtherNumber(const CEntryFieldLayout& layout, int field) const;
   // The store's value of a field's other slot, or null.
   const unsigned char* FindOther(const CEntryFieldLayout& layout, int field, Slot slot) const;
   void SetOther(const CEntryFieldLayout& layout, int field, Slot slot, const void* bytes,
@@ -116,61 +116,5 @@ class CEntryFieldStore {
   // Frees the block when every value stands at its default again.
   void DropIfDefault(const CEntryFieldLayout& layout);
 
-  // The header: the characters of the texts, the bytes of the list.
-  static constexpr size_t kHeader = 8;
-  const unsigned char* Bytes() const {
-    using Data = QTypedArrayData<char16_t>;
-    return reinterpret_cast<const unsigned char*>(
-        Data::dataStart(m_pData, alignof(Data::AlignmentDummy)));
-  }
-  static std::uint32_t Load32(const unsigned char* at) {
-    std::uint32_t v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-  }
-  static size_t LoadPlace(const unsigned char* at, bool wide) {
-    if (wide) return Load32(at);
-    std::uint16_t v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-  }
-
-  QArrayData* m_pData = nullptr;
+  unsigned char* m_pBlock = nullptr;
 };
-
-// The readers of whole trees come here for every entry: the field's own
-// value lies where its class puts it.
-
-inline QString CEntryFieldStore::GetText(const CEntryFieldLayout& layout, int field) const {
-  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
-  if (!m_pData) return layout.m_fields[static_cast<size_t>(field)].defaultText;
-  if (place.kind != CFieldShape::Text) return OtherText(layout, field);
-  const unsigned char* block = Bytes();
-  const size_t textUnits = Load32(block);
-  const bool wide = textUnits > 0xFFFF;
-  const size_t placeBytes = wide ? 4 : 2;
-  const size_t places = (kHeader + layout.m_nValueBytes + 1) & ~size_t{1};
-  const size_t start = LoadPlace(block + places + place.at * placeBytes, wide);
-  const size_t end = LoadPlace(block + places + (place.at + 1) * placeBytes, wide);
-  if (end == start) return layout.m_fields[static_cast<size_t>(field)].defaultText;
-  const size_t texts = places + (layout.m_nTexts + 1) * placeBytes;
-  auto* chars = reinterpret_cast<char16_t*>(const_cast<unsigned char*>(block) + texts) + start;
-  // The string shares the block: its characters stay while it lives.
-  m_pData->ref();
-  return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(m_pData), chars,
-                                      static_cast<qsizetype>(end - start - 1)));
-}
-
-inline double CEntryFieldStore::GetNumber(const CEntryFieldLayout& layout, int field) const {
-  const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
-  if (!m_pData) return layout.m_fields[static_cast<size_t>(field)].defaultNumber;
-  const unsigned char* block = Bytes();
-  if (place.kind == CFieldShape::Number) {
-    double value;
-    std::memcpy(&value, block + kHeader + place.at, sizeof value);
-    return value;
-  }
-  if (place.kind == CFieldShape::Flag && !Load32(block + 4))
-    return (block[kHeader + place.at / 8] >> (place.at % 8)) & 1 ? 1.0 : 0.0;
-  return OtherNumber(layout, field);
-}

@@ -76,7 +76,9 @@ long long LeadingInteger(const QString& text) {
   return std::strtoll(bytes.c_str(), nullptr, 10);
 }
 
-double LeadingDouble(const QString& text) {
+// atof: white space, a sign, digits, a point and more digits; 0 when
+// there are none.
+double AtofDouble(const QString& text) {
   const std::string bytes = text.toStdString();
   return std::strtod(bytes.c_str(), nullptr);
 }
@@ -168,8 +170,8 @@ int CompareListTexts(BYTE sortType, const QString& first, const QString& second,
       break;
     }
     case LVEX_NUM_FLOAT: {
-      const double a = LeadingDouble(NormalizeDecimalText(first));
-      const double b = LeadingDouble(NormalizeDecimalText(second));
+      const double a = AtofDouble(NormalizeDecimalText(first));
+      const double b = AtofDouble(NormalizeDecimalText(second));
       result = a < b ? -1 : 1;
       break;
     }

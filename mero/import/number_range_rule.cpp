@@ -1,8 +1,8 @@
 #include "mero/import/number_range_rule.h"
 
-#include "mero/services/parser.h"
 #include "mero/services/text_utils.h"
 #include "platform/mfc/archive.h"
+#include "platform/mfc/parser.h"
 
 IMPLEMENT_SERIAL(CNummernkreis, CColumnRule, 1)
 

@@ -12,7 +12,7 @@
 #include "mero/documents/document_services.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/tree_document.h"
-#include "mero/panes/image_library_loader.h"
+#include "mero/services/image_library_loader.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 

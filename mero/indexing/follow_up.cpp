@@ -1,8 +1,8 @@
 #include "mero/indexing/follow_up.h"
 
 #include "mero/documents/document_services.h"
+#include "mero/framework/pane_requests.h"
 #include "mero/framework/requests.h"
-#include "mero/panes/pane_requests.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/res_strings.h"
 #include "platform/mfc/archive.h"

@@ -6,6 +6,7 @@
 #include "mero/indexing/follow_up_test_support.h"
 #include "mero/panes/appointments_pane.h"
 #include "mero/panes/pane_fill.h"
+#include "mero/projects/folder_document_services.h"
 #include "mero/services/date_utils.h"
 #include "platform/ui/application.h"
 
@@ -23,9 +24,12 @@ class FollowUpCalendarTest : public ::testing::Test {
     ASSERT_TRUE(calendar->Create());
     calendar->resize(700, 300);
     FillCalendarDays();
+    // The program's services, whose calendar rows are the pane's.
+    InstallFolderDocumentServices();
     document = tree.AddDocument(QStringLiteral("Rechnung"));
   }
   void TearDown() override {
+    SetDocumentServices(nullptr);
     g_pShownEntry = nullptr;
     calendar.reset();
   }

@@ -10,10 +10,10 @@
 #include "mero/framework/entry_clipboard.h"
 #include "mero/framework/framework_prompt_test_support.h"
 #include "mero/framework/hint.h"
+#include "mero/framework/pane_requests.h"
 #include "mero/framework/stored_version.h"
 #include "mero/indexing/follow_up_test_support.h"
 #include "mero/indexing/indexing_classes.h"
-#include "mero/panes/pane_requests.h"
 #include "mero/services/date_utils.h"
 #include "platform/mfc/archive.h"
 

@@ -8,10 +8,10 @@
 #include "mero/layouts/layout_canvas.h"
 #include "mero/layouts/layout_requests.h"
 #include "mero/services/options.h"
-#include "mero/services/qstring_test_support.h"
 #include "mero/services/stored_version.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
+#include "platform/mfc/qstring_test_support.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -57,7 +57,7 @@ class TakingEntry : public CTreeEntry {
   }
 };
 
-class Host : public IViewerPaneHost {
+class TreeHost : public IViewerPaneHost {
  public:
   CTreeEntry* active = nullptr;
   CTreeEntry* GetActiveEntry() override { return active; }
@@ -100,7 +100,7 @@ class DirectoryTreePaneTest : public ::testing::Test {
   QTreeWidgetItem* Top() const { return Tree()->topLevelItem(0); }
 
   QTemporaryDir m_dir;
-  Host m_host;
+  TreeHost m_host;
   std::unique_ptr<CVerzeichnisbaumBar> m_pBar;
   std::unique_ptr<CPreviewBar> m_pPreview;
   std::unique_ptr<CDokumentenansichtBar> m_pView;

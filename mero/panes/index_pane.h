@@ -5,8 +5,8 @@
 // under each keyword, and the pane lists the map.
 #pragma once
 
+#include "mero/framework/pane_requests.h"
 #include "mero/panes/list_pane_bar.h"
-#include "mero/panes/pane_requests.h"
 
 class CIndexListctrl : public CPaneListctrl {
  public:

@@ -1,6 +1,6 @@
 #include "mero/panes/page_content.h"
 
-#include "mero/panes/image_library_loader.h"
+#include "mero/services/image_library_loader.h"
 #include "mero/services/path_utils.h"
 #include "platform/com/access_string.h"
 #include "platform/win/global_memory.h"

@@ -10,7 +10,8 @@
 // The answers are the control's: the score 0 to 100 in the low 16 bits
 // (the black percentage above them), or -1 (65535 in the low bits, never
 // empty) when the page cannot be scored. The intake drops a page whose
-// score is 10 or less; the blank-page search marks one below 10.
+// score is 10 or less; the documents' blank-page search marks one below 10
+// (IDocumentServices::IsBlankScore).
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -40,8 +41,6 @@ class CPageContent {
   static unsigned Score(long value) { return static_cast<unsigned>(value) & 0xFFFFu; }
   // A freshly scanned page is dropped at 10 or less.
   static bool IsEmptyScan(long value) { return Score(value) <= 10; }
-  // The blank-page search marks a page below 10.
-  static bool IsBlankPage(long value) { return Score(value) < 10; }
 
   // Whether the file's first image is known to hold one bit per pixel
   // from its header alone (TIFF, PNG, BMP); false when it is not or when

@@ -1,12 +1,12 @@
 #include "mero/panes/pane_fill.h"
 
 #include "mero/framework/hint.h"
+#include "mero/framework/pane_requests.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
 #include "mero/panes/appointments_pane.h"
 #include "mero/panes/list_pane_host.h"
 #include "mero/panes/messages_pane.h"
-#include "mero/panes/pane_requests.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/holidays.h"
 #include "mero/services/text_encoders.h"

@@ -3,6 +3,7 @@
 // classes of this folder (RegisterProjectClasses).
 #include "mero/projects/folder_document_services.h"
 
+#include "mero/panes/pane_fill.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 
@@ -17,6 +18,20 @@ BOOL CFolderDocumentServices::AskNewName(QString& name) {
 void CFolderDocumentServices::SetRescanTarget(const QString& path) {
   g_nRescanFlag = 1;
   g_strRescanFileName = path;
+}
+
+void CFolderDocumentServices::AddCalendarEntry(const COleDateTime& date, const QString& time,
+                                               const QString& type, CTreeEntry* entry, int kind) {
+  ::AddCalendarEntry(date, time, type, entry, kind);
+}
+
+void CFolderDocumentServices::RemoveCalendarEntries(CTreeEntry* entry) {
+  ::RemoveCalendarEntries(entry);
+}
+
+void CFolderDocumentServices::AddMessageLine(const QString& kind, const QString& message,
+                                             CTreeEntry* entry) {
+  ::AddMessageLine(kind, message, entry);
 }
 
 void InstallFolderDocumentServices() {

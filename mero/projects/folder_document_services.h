@@ -1,6 +1,8 @@
 // CFolderDocumentServices: the document commands' services as the folder
-// side gives them (the new-name dialog "NeuerName" and the rescan target);
-// the rest are the stand-in's until the panes install theirs.
+// side gives them (the new-name dialog "NeuerName" and the rescan target,
+// the rows of the appointments pane and the lines of the messages pane
+// through the panes' fill functions); the rest are the stand-in's until
+// the panes install theirs.
 #pragma once
 
 #include "mero/documents/document_services.h"
@@ -9,6 +11,10 @@ class CFolderDocumentServices : public IDocumentServices {
  public:
   BOOL AskNewName(QString& name) override;
   void SetRescanTarget(const QString& path) override;
+  void AddCalendarEntry(const COleDateTime& date, const QString& time, const QString& type,
+                        CTreeEntry* entry, int kind) override;
+  void RemoveCalendarEntries(CTreeEntry* entry) override;
+  void AddMessageLine(const QString& kind, const QString& message, CTreeEntry* entry) override;
 };
 
 // Installs one program-wide instance as the document services.

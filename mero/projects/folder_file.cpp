@@ -23,7 +23,7 @@
 #include "mero/projects/ordner.h"
 
 #include "mero/framework/document.h"
-#include "mero/panes/pane_requests.h"
+#include "mero/framework/pane_requests.h"
 #include "mero/projects/disk_mirror.h"
 #include "mero/projects/pane_services.h"
 #include "mero/services/path_utils.h"

@@ -22,8 +22,8 @@
 #include "mero/projects/pane_services.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/options.h"
-#include "mero/services/parser.h"
 #include "mero/services/text_utils.h"
+#include "platform/mfc/parser.h"
 
 #include <QHash>
 

@@ -22,9 +22,9 @@
 #include "mero/layouts/form_layout.h"
 #include "mero/projects/report_request.h"
 #include "mero/reports/report_entry.h"
-#include "mero/services/parser.h"
 #include "platform/mfc/arrays.h"
 #include "platform/mfc/object.h"
+#include "platform/mfc/parser.h"
 
 #include <QImage>
 #include <QString>

@@ -12,7 +12,7 @@
 #include "mero/script/script_test_support.h"
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
-#include "mero/services/qstring_test_support.h"
+#include "platform/mfc/qstring_test_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,7 +18,7 @@
 // one decides.
 #pragma once
 
-#include "mero/services/parser.h"
+#include "platform/mfc/parser.h"
 
 #include <QString>
 

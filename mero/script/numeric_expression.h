@@ -7,7 +7,7 @@
 // the hook points PrimaryHook, MulOperatorHook and AddOperatorHook.
 //
 // Grammar (ordered choice; every rule follows the parser framework's rule
-// pattern, see mero/services/parser.h):
+// pattern, see platform/mfc/parser.h):
 //   expression := term { ("+" | "-" | AddOperatorHook) term }
 //   term       := factor { ("*" | "/" | "^" | MulOperatorHook) factor }
 //   factor     := primary
@@ -23,7 +23,7 @@
 // that installers chain, the last installed tried first.
 #pragma once
 
-#include "mero/services/parser.h"
+#include "platform/mfc/parser.h"
 
 #include <QString>
 

@@ -32,8 +32,8 @@
 #pragma once
 
 #include "mero/script/script_variables.h"
-#include "mero/services/parser.h"
 #include "platform/mfc/exception.h"
+#include "platform/mfc/parser.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // step of a rule that fails without recording a failure (GiveBackRule).
 #pragma once
 
-#include "mero/services/parser.h"
+#include "platform/mfc/parser.h"
 
 #include <cstddef>
 #include <memory>

@@ -12,7 +12,7 @@
 // "."). No operation fails.
 #pragma once
 
-#include "mero/services/parser.h"
+#include "platform/mfc/parser.h"
 
 #include <QString>
 

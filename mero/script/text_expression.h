@@ -15,7 +15,7 @@
 // runs to the end of the text.
 #pragma once
 
-#include "mero/services/parser.h"
+#include "platform/mfc/parser.h"
 
 #include <QString>
 

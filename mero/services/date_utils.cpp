@@ -1,7 +1,7 @@
 #include "mero/services/date_utils.h"
 
-#include "mero/services/parser.h"
 #include "mero/services/text_encoders.h"
+#include "platform/mfc/parser.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "mero/services/date_utils.h"
 
-#include "mero/services/qstring_test_support.h"
 #include "mero/services/res_strings.h"
 #include "mero/services/text_encoders.h"
+#include "platform/mfc/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 

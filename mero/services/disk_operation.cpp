@@ -17,6 +17,8 @@
 #include "mero/services/path_utils.h"
 #include "platform/ui/prompt.h"
 #include "platform/win/codepage.h"
+#include "platform/win/file_copy.h"
+#include "platform/win/file_tree.h"
 #include "platform/win/safe_file.h"
 #include "platform/win/shell_folders.h"
 #include "platform/win/win_error.h"
@@ -197,25 +199,21 @@ BOOL CDiskOperation::CopyIfNewer(const QString& source, const QString& target) {
   return Copy(source, target);
 }
 
+ReadOnlyChoice CDiskOperation::ReadOnlyAnswer(const QString& path) const {
+  return m_bAskIfReadOnly ? ui::AskDeleteReadOnly(path) : ReadOnlyChoice::kDelete;
+}
+
 BOOL CDiskOperation::CanDelete(const QString& path) {
   struct stat st;
   const QByteArray native = NativePath(path);
   if (::lstat(native.constData(), &st) != 0) return FALSE;
   if (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR)) return TRUE;
-  auto make_writable = [&]() -> BOOL {
-    return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0 ? TRUE : FALSE;
-  };
-  if (!m_bAskIfReadOnly) return make_writable();
-  // Where nobody can answer, the cautious answer is No: the file stays.
-  if (!ui::CanPrompt()) return FALSE;
-  switch (ui::Prompt().MessageBox(
-      GetFileNamePart(path) + QStringLiteral(" is read olny. Do you want delete it?"),
-      QStringLiteral("Warning"), ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION)) {
-    case ui::IDYES:
-      return make_writable();
-    case ui::IDNO:
+  switch (ReadOnlyAnswer(path)) {
+    case ReadOnlyChoice::kDelete:
+      return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0 ? TRUE : FALSE;
+    case ReadOnlyChoice::kKeep:
       return FALSE;
-    default:
+    case ReadOnlyChoice::kCancel:
       break;
   }
   m_bSkipped = true;
@@ -238,28 +236,23 @@ void CDiskOperation::AddBackslash(QString& path) {
 
 // --- the operations inside (they throw CFileOperationException) -------------------------------
 
-void CDiskOperation::DeleteTree(const QString& given) {
-  // A trailing "/" would make a link to a folder count as the folder.
-  const QString path = WithoutTrailingSlash(given);
-  if (m_bKeepNotTaken && m_notTaken.contains(path)) return;
-  if (GetPathType(path) == 1) {
-    if (CanDelete(path)) {
-      if (::unlink(NativePath(path).constData()) != 0)
-        throw CFileOperationException::FromErrno(errno);
-    } else {
-      m_bSkipped = true;
-    }
-    return;
+void CDiskOperation::DeleteTree(const QString& path) {
+  CTreeDeletion deletion;
+  deletion.skipped = m_bSkipped;
+  deletion.readOnly = [this](const std::string& file) {
+    return ReadOnlyAnswer(QString::fromStdString(file));
+  };
+  if (m_bKeepNotTaken)
+    deletion.keep = [this](const std::string& name) {
+      return m_notTaken.contains(QString::fromStdString(name));
+    };
+  const bool deleted = DeleteFileTree(NativePath(path).toStdString(), deletion);
+  m_bSkipped = deletion.skipped;
+  if (deletion.cancelled) {
+    m_bCancelled = true;
+    throw CFileOperationException(QStringLiteral("Vorgang abgebrochen."));
   }
-  std::vector<QString> names;
-  if (ListFolder(path, names)) {
-    for (const QString& name : names) DeleteTree(JoinPath(path, name));
-  }
-  if (::rmdir(NativePath(WithoutTrailingSlash(path)).constData()) != 0 && !m_bSkipped) {
-    const bool holds_kept =
-        m_bKeepNotTaken && !m_notTaken.isEmpty() && (errno == ENOTEMPTY || errno == EEXIST);
-    if (!holds_kept) throw CFileOperationException::FromErrno(errno);
-  }
+  if (!deleted) throw CFileOperationException::FromErrno(deletion.error);
 }
 
 void CDiskOperation::CopyTree(const QString& source, const QString& target, bool delete_source) {
@@ -397,43 +390,11 @@ void CDiskOperation::CopyLink(const QString& source, QString target, bool delete
 
 void CDiskOperation::CopySingleFile(const QString& source, QString target, bool delete_source) {
   target = FreeTarget(target);
-  const QByteArray from = NativePath(source);
-  const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw CFileOperationException::FromErrno(errno);
-  struct stat st;
-  ::fstat(in, &st);
-  CSafeFileWriter out;
-  bool ok = out.Open(NativePath(target).toStdString());
-  int error = ok ? 0 : errno;
-  std::vector<char> buffer(1 << 20);
-  while (ok) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else if (!out.Write(buffer.data(), static_cast<size_t>(n))) {
-      error = errno ? errno : EIO;
-      ok = false;
-    }
-  }
-  ::close(in);
-  if (ok && !out.Commit()) {
-    error = errno ? errno : EIO;
-    ok = false;
-  }
-  if (!ok) {
-    out.Abort();
-    throw CFileOperationException::FromErrno(error ? error : EIO);
-  }
-  // Keep permissions and modification time, as a copy on Windows keeps the
-  // attributes and the time.
-  const QByteArray to = NativePath(target);
-  ::chmod(to.constData(), st.st_mode & 07777);
-  const timespec times[2] = {st.st_atim, st.st_mtim};
-  ::utimensat(AT_FDCWD, to.constData(), times, 0);
+  // Permissions and modification time go with the content, as a copy on
+  // Windows keeps the attributes and the time.
+  if (const int error =
+          CopyFileSafely(NativePath(source).toStdString(), NativePath(target).toStdString()))
+    throw CFileOperationException::FromErrno(error);
   if (delete_source) DeleteTree(source);
 }
 

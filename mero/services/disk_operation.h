@@ -32,6 +32,7 @@
 
 #include "platform/mfc/datetime.h"
 #include "platform/mfc/exception.h"
+#include "platform/win/file_tree.h"
 #include "platform/win/win_types.h"
 
 // The program's file exception: a text (the German text of a system error,
@@ -159,6 +160,9 @@ class CDiskOperation {
  private:
   void Catch(const CFileOperationException& e);
   void DeleteTree(const QString& path);
+  // The read-only question's answer for the file (kDelete unasked when
+  // m_bAskIfReadOnly is off).
+  ReadOnlyChoice ReadOnlyAnswer(const QString& path) const;
   void CopyTree(const QString& source, const QString& target, bool delete_source);
   void CopyFolderContents(const QString& source, const QString& target, bool delete_source);
   void CopySingleFile(const QString& source, QString target, bool delete_source);

@@ -1,7 +1,7 @@
 #include "mero/services/text_encoders.h"
 
-#include "mero/services/parser.h"
 #include "mero/services/res_strings.h"
+#include "platform/mfc/parser.h"
 #include "platform/win/codepage.h"
 
 #include <array>

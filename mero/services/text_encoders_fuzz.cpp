@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "mero/services/parser.h"
 #include "mero/services/text_encoders.h"
+#include "platform/mfc/parser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/win/codepage.h"
 #include "platform/win/common_test_support.h"
 
-#include "mero/services/qstring_test_support.h"
+#include "platform/mfc/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "mero/services/options.h"
 #include "platform/mfc/archive.h"
 
-#include "mero/services/qstring_test_support.h"
+#include "platform/mfc/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 

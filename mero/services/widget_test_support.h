@@ -5,7 +5,7 @@
 
 #include "mero/services/edit_fields.h"
 #include "mero/services/error_window.h"
-#include "mero/services/qstring_test_support.h"
+#include "platform/mfc/qstring_test_support.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_builder.h"
 

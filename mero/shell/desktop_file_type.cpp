@@ -1,6 +1,6 @@
 #include "mero/shell/desktop_file_type.h"
 
-#include "mero/services/desktop_entry.h"
+#include "platform/ui/desktop_entry.h"
 #include "platform/win/process.h"
 #include "platform/win/safe_file.h"
 #include "platform/win/shell_folders.h"

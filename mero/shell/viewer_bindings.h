@@ -4,7 +4,7 @@
 // nothing visible; the subsystems install their own at start-up.
 #pragma once
 
-#include "mero/panes/image_library_loader.h"
+#include "mero/services/image_library_loader.h"
 #include "platform/win/win_types.h"
 
 #include <QString>
@@ -17,7 +17,7 @@ class QWidget;
 // --- Conversion library -------------------------------------------------------
 
 // The loader of the conversion library is ImageLibraryLoader
-// (mero/panes/image_library_loader.h).
+// (mero/services/image_library_loader.h).
 
 // --- Raster view control ----------------------------------------------------------
 

@@ -69,6 +69,20 @@ bool AskYesNoCautiously(const QString& text) {
   return MessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+ReadOnlyChoice AskDeleteReadOnly(const QString& path) {
+  if (!CanPrompt()) return ReadOnlyChoice::kKeep;
+  const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+  switch (Prompt().MessageBox(name + QStringLiteral(" is read olny. Do you want delete it?"),
+                              QStringLiteral("Warning"), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+      return ReadOnlyChoice::kDelete;
+    case IDNO:
+      return ReadOnlyChoice::kKeep;
+    default:
+      return ReadOnlyChoice::kCancel;
+  }
+}
+
 std::optional<QString> GetOpenFileName(const FileDialogRequest& request) {
   FileDialogRequest single = request;
   single.multiple = false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/dialog_template.h"  // the answers: IDOK, IDYES, ...
+#include "platform/win/file_tree.h"
 
 class QWidget;
 
@@ -112,6 +113,10 @@ int MessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nul
 // A yes/no question whose cautious answer is no: "Nein" is the default
 // button, and without anyone to ask (CanPrompt false) the answer is no.
 bool AskYesNoCautiously(const QString& text);
+// The question before a read-only file is deleted: "<name> is read olny. Do
+// you want delete it?" (caption "Warning", Yes, No and Cancel). Without
+// anyone to ask (CanPrompt false) the answer is to keep the file.
+ReadOnlyChoice AskDeleteReadOnly(const QString& path);
 // One file to open; nullopt when cancelled.
 std::optional<QString> GetOpenFileName(const FileDialogRequest& request);
 

@@ -13,7 +13,7 @@
 #include <limits>
 #include <memory>
 
-#include "resources/resource_data.h"
+#include "platform/ui/resource_data.h"
 
 namespace ui {
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/win/file_copy.h"
 #include "platform/win/shell_folders.h"
 #include "platform/win/win_error.h"
 
@@ -43,44 +44,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(written);
   }
   return true;
-}
-
-// Copies the regular file to target (which must not exist) with its mode
-// and times, synced to the disk; the partial copy is removed on failure.
-// Answers 0 or the errno value of the failure.
-int CopyIntoTrash(const std::string& source, const std::string& target, const struct stat& st) {
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-  if (out < 0) {
-    const int error = errno;
-    close(in);
-    return error;
-  }
-  int error = 0;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(in, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    if (!WriteAll(out, buffer, static_cast<size_t>(got))) {
-      error = errno;
-      break;
-    }
-  }
-  if (error == 0) {
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    futimens(out, times);
-    if (fsync(out) != 0) error = errno;
-  }
-  if (close(out) != 0 && error == 0) error = errno;
-  close(in);
-  if (error != 0) unlink(target.c_str());
-  return error;
 }
 
 std::string DeletionDate() {
@@ -177,7 +140,9 @@ BOOL MoveFileToTrash(const std::string& path, std::string* trashedAs) {
     int error = errno;
     if (error == EXDEV && S_ISREG(st.st_mode)) {
       // Another file system: the complete copy first, then the original goes.
-      error = CopyIntoTrash(absolute, target, st);
+      CFileCopyOptions once;
+      once.replace = false;
+      error = CopyFileSafely(absolute, target, once);
       if (error == 0 && unlink(absolute.c_str()) != 0) {
         error = errno;
         unlink(target.c_str());

@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
-#include "platform/win/safe_file.h"
+#include "platform/win/file_copy.h"
 #include "platform/win/trash.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/file_names.h"
@@ -69,20 +68,7 @@ bool ShellMoveOrCopy(TRasterEngine& engine, const std::string& source, const std
 }
 
 bool CopyFileStream(const std::string& source, const std::string& target) {
-  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  CSafeFileWriter out;
-  bool ok = out.Open(target);
-  std::vector<uint8_t> buf(1 << 20);
-  while (ok) {
-    ssize_t n = read(fd, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ok = out.Write(buf.data(), static_cast<size_t>(n));
-  }
-  close(fd);
-  return ok && out.Commit();
+  return CopyFileSafely(source, target) == 0;
 }
 
 int CheckFolderWritable(const std::string& folder) {

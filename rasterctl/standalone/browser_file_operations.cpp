@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/win/file_copy.h"
 #include "platform/win/trash.h"
 #include "platform/win/win_error.h"
 #include "rasterctl/core/file_names.h"
@@ -94,78 +95,37 @@ int ClaimFreeName(const std::string& from, const std::string& folder, const std:
   return EEXIST;
 }
 
-// Copies the file into a temporary file of the folder, checked, with its
-// mode and times; then gives it the free name. On any failure or cancel
-// nothing is left in the folder.
+// Copies the file under the first free name of the folder, through the
+// safe writer (checked complete, with its mode and times); a name taken
+// meanwhile moves the copy on to the next free one. On any failure or
+// cancel nothing is left in the folder.
 TFileOpResult CopyInto(const std::string& source, const std::string& folder,
                        const TFileProgress& progress) {
   TFileOpResult r;
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Failed("Die Datei kann nicht gelesen werden", errno);
-  struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int e = errno ? errno : EINVAL;
-    close(in);
-    return Failed("Die Datei kann nicht kopiert werden", e);
-  }
-  std::string temp = JoinPath(folder, "." + ExtractFileName(source) + ".XXXXXX");
-  const int out = mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) {
-    const int e = errno;
-    close(in);
-    return Failed("Im Zielordner kann keine Datei angelegt werden", e);
-  }
-  auto drop = [&](TFileOpResult result) {
-    close(out);
-    unlink(temp.c_str());
-    close(in);
-    return result;
-  };
-  std::vector<uint8_t> buffer(size_t{1} << 20);
-  int64_t done = 0;
-  const int64_t total = st.st_size;
-  if (progress && !progress(0, total)) {
-    r.Cancelled = true;
-    return drop(r);
-  }
-  for (;;) {
-    const ssize_t n = read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return drop(Failed("Die Datei kann nicht gelesen werden", errno));
-    if (n == 0) break;
-    for (ssize_t off = 0; off < n;) {
-      const ssize_t w = write(out, buffer.data() + off, static_cast<size_t>(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return drop(Failed("Die Kopie kann nicht geschrieben werden", errno));
-      off += w;
+  CFileCopyOptions options;
+  options.replace = false;
+  options.progress = progress;
+  const std::string name = ExtractFileName(source);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string target = JoinPath(folder, FreeNameIn(folder, name));
+    std::string error;
+    const int e = CopyFileSafely(source, target, options, &error);
+    if (e == 0) {
+      r.Ok = true;
+      r.Copied = true;
+      r.Target = target;
+      return r;
     }
-    done += n;
-    if (progress && !progress(done, total)) {
+    if (e == ECANCELED) {
       r.Cancelled = true;
-      return drop(r);
+      return r;
+    }
+    if (e != EEXIST) {
+      r.Error = error;
+      return r;
     }
   }
-  struct stat written;
-  if (fsync(out) != 0) return drop(Failed("Die Kopie kann nicht geschrieben werden", errno));
-  if (fstat(out, &written) != 0 || written.st_size != done || done != total)
-    return drop(Failed("Die Kopie ist unvollständig", EIO));
-  fchmod(out, st.st_mode & 07777);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  futimens(out, times);
-  if (close(out) != 0) {
-    const int e = errno;
-    unlink(temp.c_str());
-    close(in);
-    return Failed("Die Kopie kann nicht geschrieben werden", e);
-  }
-  close(in);
-  if (const int e = ClaimFreeName(temp, folder, ExtractFileName(source), r.Target); e != 0) {
-    unlink(temp.c_str());
-    return Failed("Die Kopie kann nicht benannt werden", e);
-  }
-  r.Ok = true;
-  r.Copied = true;
-  return r;
+  return Failed("Die Kopie kann nicht benannt werden", EEXIST);
 }
 
 }  // namespace

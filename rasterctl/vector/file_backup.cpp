@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/win/safe_file.h"
+#include "platform/win/file_copy.h"
 #include "platform/win/win_error.h"
 #include "rasterctl/vector/georeference.h"
 
@@ -29,45 +29,11 @@ std::string NumberedBackupName(const std::string& backup, int n) {
 // A copy made new under the name (never through a link); false when the
 // name is taken meanwhile (errno EEXIST) or the copy fails.
 bool CopyInto(const std::string& file_name, const std::string& name) {
-  const int in = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st;
-  const int out = fstat(in, &st) == 0
-                      ? open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             st.st_mode & 0666)
-                      : -1;
-  if (out < 0) {
-    const int why = errno;
-    close(in);
-    errno = why;
-    return false;
-  }
-  char buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      done += w > 0 ? w : 0;
-    }
-    if (!ok) break;
-  }
-  const int why = errno;
-  close(in);
-  if (close(out) != 0) ok = false;
-  if (!ok) {
-    unlink(name.c_str());
-    errno = why ? why : EIO;
-  }
-  return ok;
+  CFileCopyOptions once;
+  once.replace = false;
+  const int error = CopyFileSafely(file_name, name, once);
+  errno = error;
+  return error == 0;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The program's resource files, embedded at build time: every data file
-// below resources/ is one entry, its kind the folder it lies in ("dialogs",
+// below resources/ is one entry of the table that the resources library
+// defines (detail::kFiles, generated; every program that links this folder
+// links that library too), its kind the folder it lies in ("dialogs",
 // "menus", "bitmaps", ...) and its name the path below that folder
 // ("fehler_fenster.rc", "565.png"). The bytes stay valid for the whole run
 // and are followed by a 0 byte (not counted in the size), so text files can

@@ -1,4 +1,4 @@
-#include "mero/panes/pane_requests.h"
+#include "mero/framework/pane_requests.h"
 
 IMPLEMENT_TREE_REQUEST(CKalenderRequest)
 IMPLEMENT_TREE_REQUEST(CCalendarPathRequest)

@@ -1,4 +1,4 @@
-#include "mero/services/parser.h"
+#include "platform/mfc/parser.h"
 
 #include "platform/mfc/exception.h"
 #include "platform/win/codepage.h"

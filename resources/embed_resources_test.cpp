@@ -1,4 +1,4 @@
-#include "resources/resource_data.h"
+#include "platform/ui/resource_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mero/panes/image_library_loader.h"
+#include "mero/services/image_library_loader.h"
 
 #include <gtest/gtest.h>
 

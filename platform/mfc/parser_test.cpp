@@ -1,8 +1,8 @@
-#include "mero/services/parser.h"
+#include "platform/mfc/parser.h"
 
 #include "platform/mfc/exception.h"
 
-#include "mero/services/qstring_test_support.h"
+#include "platform/mfc/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "mero/services/desktop_entry.h"
+#include "platform/ui/desktop_entry.h"
 
-#include "mero/services/qstring_test_support.h"
+#include "platform/mfc/qstring_test_support.h"
 
 #include <gtest/gtest.h>
 

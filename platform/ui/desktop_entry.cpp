@@ -1,4 +1,4 @@
-#include "mero/services/desktop_entry.h"
+#include "platform/ui/desktop_entry.h"
 
 QString DesktopEntryValue(const QString& text) {
   QString value;
