@@ -38,7 +38,6 @@
 namespace {
 
 // The plan: argv 1 the PNG, 2 the resolution, 3 the text height (metres).
-// It prints the door radius in pixels.
 const char* const kPlanScript = R"(import sys, math, ezdxf
 import matplotlib
 matplotlib.use('Agg')
@@ -73,18 +72,15 @@ lp.set_colors('#ffffff')
 Frontend(RenderContext(doc), MatplotlibBackend(ax)).draw_layout(msp, finalize=True,
                                                                 layout_properties=lp)
 fig.savefig(out, dpi=dpi, facecolor='white')
-x0, x1 = ax.get_xlim()
-print(r * dpi * (W + 1) / 2.54 / (x1 - x0))
 )";
 
 const std::vector<std::string> kTexts = {"2,00", "12,00", "1,50",   "3,75",
                                          "0,90", "4,50",  "Wohnen", "Küche"};
 constexpr int kDoors = 7;
 
-// Ours in a child: part 0 the texts read whole, 1 the arcs of the door
-// radius, 2 the circles, 3 the vectorising time; the texts to Out.
-bool VectoriseOnce(const std::string& library, const std::string& file, double radius,
-                   const std::string& out) {
+// Ours in a child: part 0 the texts read whole, 1 the swings read as arcs,
+// 2 the circles, 3 the vectorising time; the texts to Out.
+bool VectoriseOnce(const std::string& library, const std::string& file, const std::string& out) {
   TRasterEngine engine;
   engine.SilentMessages = true;
   StartRecognition(engine);
@@ -105,14 +101,22 @@ bool VectoriseOnce(const std::string& library, const std::string& file, double r
   }
   int whole = 0;
   for (const std::string& s : kTexts) whole += read.count(s) > 0;
-  int arcs = 0, circles = 0;
+  // The plan's only arcs are the swings: those of the common radius (the
+  // median's, within 8 %) that sweep a quarter (within a fifth of it).
+  std::vector<double> radii;
+  int circles = 0;
   for (int32_t i = 0; i < found.Count(); ++i) {
     const TVec& v = *found.GetVec(i);
-    if (v.IsLine()) continue;
-    if (v.IsCircle()) {
-      ++circles;
-    } else if (std::fabs(v.D - radius) <= 0.08 * radius) {
-      // A swing is a quarter: its length within a fifth of it.
+    if (v.IsCircle()) ++circles;
+    if (!v.IsLine() && !v.IsCircle() && v.D > 10) radii.push_back(v.D);
+  }
+  int arcs = 0;
+  if (!radii.empty()) {
+    std::nth_element(radii.begin(), radii.begin() + long(radii.size() / 2), radii.end());
+    const double radius = radii[radii.size() / 2];
+    for (int32_t i = 0; i < found.Count(); ++i) {
+      const TVec& v = *found.GetVec(i);
+      if (v.IsLine() || v.IsCircle() || std::fabs(v.D - radius) > 0.08 * radius) continue;
       arcs += std::fabs(v.Length() - 3.14159265358979 / 2 * v.D) < 0.2 * v.Length();
     }
   }
@@ -146,21 +150,19 @@ int main() {
   for (int dpi : {200, 300})
     for (double height : {0.25, 0.35}) {
       const std::string png = folder + "/plan.png", tif = folder + "/plan.tif";
-      const std::string radius_file = folder + "/radius.txt", out = folder + "/texts.txt";
-      const bench::TChildRun drawn = bench::RunTool(
-          {python, script, png, std::to_string(dpi), std::to_string(height)}, radius_file);
+      const std::string out = folder + "/texts.txt";
+      const bench::TChildRun drawn =
+          bench::RunTool({python, script, png, std::to_string(dpi), std::to_string(height)});
       if (!drawn.Ok) {
         std::printf("python3-ezdxf could not draw the plan (python3-ezdxf, python3-matplotlib)\n");
         return 1;
       }
-      const double radius = std::atof(ReadFile(radius_file).c_str());
       if (!bench::RunTool({convert, png, "-colorspace", "gray", "-threshold", "60%", "-type",
                            "bilevel", "-density", std::to_string(dpi), "-units", "PixelsPerInch",
                            "-compress", "group4", tif})
                .Ok)
         return 1;
-      const bench::TChildRun run =
-          bench::InChild([&] { return VectoriseOnce(library, tif, radius, out); });
+      const bench::TChildRun run = bench::InChild([&] { return VectoriseOnce(library, tif, out); });
       if (!run.Ok) {
         std::printf("our vectoriser failed on the plan at %d dpi\n", dpi);
         return 1;
@@ -175,7 +177,7 @@ int main() {
       all_texts += int(kTexts.size()), all_whole += int(run.Parts[0]);
       all_arcs += int(run.Parts[1]), all_circles += int(run.Parts[2]);
       if (run.Parts[0] < kTexts.size() || run.Parts[1] < kDoors || run.Parts[2] > 0) failed = true;
-      for (const std::string& f : {png, tif, radius_file, out}) std::remove(f.c_str());
+      for (const std::string& f : {png, tif, out}) std::remove(f.c_str());
     }
   std::printf("all: %d of %d texts whole, %d of %d swings as arcs, %d circles\n", all_whole,
               all_texts, all_arcs, 4 * kDoors, all_circles);

@@ -10,7 +10,7 @@
 // measures, theirs `convert`). The figures per kind: the mean and largest
 // error against the turn, the pages off by more than 0.3 degrees and those
 // measured with the wrong sign, and the time of both sides on the first
-// pages of each kind (median of the rounds). Ours off by more than 0.3
+// four pages of each kind (every round measures each once; min - max). Ours off by more than 0.3
 // degrees anywhere, a wrong sign or no angle fails the benchmark.
 //
 // Usage: bench_skew [rounds] [letters]
@@ -27,7 +27,6 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
-#include "bench/bench_summary.h"
 #include "platform/win/process.h"
 #include "platform/win/shell_folders.h"
 #include "rasterctl/core/engine_context.h"
@@ -359,6 +358,7 @@ int main(int argc, char** argv) {
     TErrors ours, theirs;
     double apart = 0;
     std::vector<double> our_times, their_times;
+    std::vector<const TTruePage*> timed;
     int n = 0;
     for (const TTruePage& p : pages) {
       if (p.Kind != k.Kind) continue;
@@ -373,24 +373,24 @@ int main(int argc, char** argv) {
       if (std::getenv("BENCH_SKEW_SHOW"))
         std::printf("  %-40s turn %+.3f  ours %+.3f  convert %+.3f\n", p.File.c_str(), p.Turn, mine,
                     magick);
-      // The time of both sides on the first pages of the kind.
-      if (n++ < 4) {
-        const bench::TSummary mine_time = bench::Summarise(
-            [&] { return bench::InChild([&] { return MeasureOnce(p.File); }); }, rounds);
-        const bench::TSummary their_time = bench::Summarise(
-            [&] {
-              return bench::RunTool(
-                  {convert, p.File, "-deskew", "40%", "-format", "%[deskew:angle]", "info:"});
-            },
-            rounds);
-        if (!mine_time.Ok || !their_time.Ok) {
-          std::printf("  %s: a timed run failed\n", p.File.c_str());
+      if (n++ < 4) timed.push_back(&p);
+    }
+    // The time of both sides on the first pages of the kind: each round
+    // measures every one of them once.
+    for (int round = 0; round < rounds; ++round) {
+      double mine = 0, magick = 0;
+      for (const TTruePage* p : timed) {
+        const bench::TChildRun a = bench::InChild([&] { return MeasureOnce(p->File); });
+        const bench::TChildRun b = bench::RunTool(
+            {convert, p->File, "-deskew", "40%", "-format", "%[deskew:angle]", "info:"});
+        if (!a.Ok || !b.Ok) {
+          std::printf("  %s: a timed run failed\n", p->File.c_str());
           failed = true;
-        } else {
-          our_times.push_back(mine_time.Seconds);
-          their_times.push_back(their_time.Seconds);
         }
+        mine += a.Seconds, magick += b.Seconds;
       }
+      our_times.push_back(mine);
+      their_times.push_back(magick);
     }
     std::printf("%s: %d pages turned -3 .. +3 degrees (200 and 300 dpi, every third noisy)\n",
                 k.Kind, n);
@@ -398,11 +398,14 @@ int main(int argc, char** argv) {
     PrintErrors("convert", theirs);
     std::printf("    largest difference ours - convert %.3f degrees\n", apart);
     if (!our_times.empty()) {
-      const double mine = bench::Median(our_times), magick = bench::Median(their_times);
+      const auto [mine_min, mine_max] = std::minmax_element(our_times.begin(), our_times.end());
+      const auto [their_min, their_max] =
+          std::minmax_element(their_times.begin(), their_times.end());
       std::printf(
-          "    time (median of %d rounds, first %zu pages): ours %.1f ms, convert %.1f ms, "
-          "convert / ours %.1f\n",
-          rounds, our_times.size(), mine * 1e3, magick * 1e3, magick / mine);
+          "    time of the first %zu pages, %d rounds (min - max): ours %.0f - %.0f ms, "
+          "convert %.0f - %.0f ms, convert / ours %.1f - %.1f\n",
+          timed.size(), rounds, *mine_min * 1e3, *mine_max * 1e3, *their_min * 1e3,
+          *their_max * 1e3, *their_min / *mine_max, *their_max / *mine_min);
     }
     if (ours.Over(0.3) > 0 || ours.WrongSign > 0 || ours.Missing > 0) failed = true;
   }

@@ -303,4 +303,27 @@ TEST_F(PlanVectorisingTest, DimensionTextsAndDoorSwings) {
   }
 }
 
+// Dimension texts of 2.5 mm at 200 dpi, drawn smooth and taken at a dark
+// threshold as a scanner would: the decimal comma, a few pixels with a
+// short tail below the base line, stays a comma.
+TEST_F(PlanVectorisingTest, SmallDimensionTextsKeepTheirCommas) {
+  engine_.LibraryFolder = text_page_test::ProgramFolder();
+  constexpr int32_t w = 900, h = 400;
+  TGreyPage grey(w, h);
+  for (int32_t x = 40; x < 860; ++x)
+    for (int32_t t = 0; t < 4; ++t) grey.At(x, 40 + t) = grey.At(x, 356 + t) = 255;
+  TGlyphRenderer font;
+  ASSERT_TRUE(font.Open(text_page_test::kDejaVuSans)) << font.Error();
+  font.SetSize(text_page_test::PointsForCapHeight(2.5), 200);
+  font.Draw(grey, 120, 150, "3,75");
+  font.Draw(grey, 520, 150, "4,50");
+  font.Draw(grey, 300, 280, "12,00");
+  auto raster = PageToRaster(engine_, grey, 200, 102);
+  TVecList found(engine_);
+  ASSERT_EQ(VectorizeRaster(*raster, found, nullptr, {}, true, true, false, found.Texts), 1);
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < found.Texts.Count(); ++i) texts.push_back(found.Texts.GetText(i)->Text);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"12,00", "3,75", "4,50"}));
+}
 }  // namespace plan_vectorising_test
