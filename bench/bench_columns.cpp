@@ -130,7 +130,8 @@ bool MakePage(TRasterEngine& engine, const std::string& file, int index, bool co
     source += title + "\n";
     y += 2.5 * pitch;
   }
-  const int lines = 26 + index % 9;
+  // As many lines as the single column of the same text holds on the page.
+  const int lines = 18 + index % 6;
   if (columns) {
     const int width = (kPageWidth - 2 * margin - gutter) / 2;
     const std::vector<std::string> left = Fill(r, words, next, width, lines);
