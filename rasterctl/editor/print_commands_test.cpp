@@ -27,7 +27,7 @@ using test_support::ReadText;
 using test_support::RunPeerTool;
 
 // A page of the PDF as rows of grey values.
-struct TGreyPage {
+struct TPrintedGreyPage {
   int Width = 0, Height = 0;
   std::vector<unsigned char> Pixels;
   unsigned char At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
@@ -55,8 +55,8 @@ class PrintCommandsTest : public editor_test::EditorFixture {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   }
-  TGreyPage Render(const std::string& pdf) {
-    TGreyPage page;
+  TPrintedGreyPage Render(const std::string& pdf) {
+    TPrintedGreyPage page;
     const std::string out = folder.File("ppm.txt");
     EXPECT_EQ(RunPeerTool("pdftoppm",
                           {"-r", "100", "-gray", "-singlefile", pdf, folder.File("page")}, out),
@@ -116,7 +116,7 @@ TEST_F(PrintCommandsTest, PageFitsThePaperWithRasterAndVectors) {
   ASSERT_EQ(PrintToDevice(e, printer, settings, false), 1);
   ASSERT_EQ(RunPeerTool("qpdf", {"--check", pdf}, folder.File("q.txt")), 0)
       << ReadText(folder.File("q.txt"));
-  const TGreyPage page = Render(pdf);
+  const TPrintedGreyPage page = Render(pdf);
   ASSERT_GT(page.Width, 700);
   // Fitted: scale = min(1168 / 1100, 826 / 800) x 0.995, about 1.03. The
   // frame of the page 20 pixels in, the vector line at row 300.
@@ -162,7 +162,7 @@ TEST_F(PrintCommandsTest, ABilevelPageIsPrintedAsOneBilevelPicture) {
   EXPECT_EQ(pictures, 1) << images;
   EXPECT_LT(std::filesystem::file_size(pdf), 200u * 1024) << "a bilevel page stays small";
   // The frame 20 pixels in (at 100 dpi: 6 or 7), white inside.
-  const TGreyPage page = Render(pdf);
+  const TPrintedGreyPage page = Render(pdf);
   ASSERT_GT(page.Width, 700);
   const double s = page.Width / 2480.0;
   const int frame = static_cast<int>(21 * s);
@@ -181,7 +181,7 @@ TEST_F(PrintCommandsTest, MarkedAreaPrintsOnlyTheArea) {
   TPrintSettings settings;
   settings.Area = TPrintSettings::kMarked;
   ASSERT_EQ(PrintToDevice(e, printer, settings, false), 1);
-  const TGreyPage page = Render(pdf);
+  const TPrintedGreyPage page = Render(pdf);
   // The area's own left edge is white (the cross's vertical lies at 398..401,
   // left of the area), its right frame edge is black.
   const double s = std::min(1168.0 / 1100, 826.0 / 380) * 0.995;
@@ -309,7 +309,7 @@ TEST_F(PrintDialogTest, PrintsToPdfWithTheDialogsChoices) {
   ASSERT_NE(pages, std::string::npos) << info;
   EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
   EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
-  const TGreyPage page = Render(pdf);
+  const TPrintedGreyPage page = Render(pdf);
   // The page's frame is printed; the file name stands at the bottom
   // centre, in 40 points (about 55 pixels at 100 dpi).
   const double s = std::min(1168.0 / 1100, 826.0 / 800) * 0.995;

@@ -9,6 +9,7 @@
 #include "rasterctl/editor/raster_commands_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/undo_list.h"
+#include "rasterctl/recognition/text_page_test_support.h"
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector_dialogs/calibration_dialogs.h"
@@ -379,6 +380,20 @@ TEST_F(RasterCommandsTest, AutoAlignShearsOrTurns) {
   EXPECT_EQ(ops.Named("DetectSkewAngleGlobal").size(), 1u);
   EXPECT_EQ(ops.Named("Mono").size() + ops.Named("RotateOrScale").size(), 0u);
   EXPECT_EQ(editor->LastInfoMessage, "Kann Bild nicht automatisch ausrichten");
+}
+
+// A letter turned by two degrees clockwise (no lines on it, only text):
+// the strokes of its letters are not taken for lines, the text rows give
+// the angle, and RotateAuto turns the page back the right way.
+TEST_F(RasterCommandsTest, RotateAutoStraightensATurnedLetter) {
+  Open(text_page_test::TurnedLetter(
+      RasterEngine(), "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 10, 200, -2.0));
+  EXPECT_EQ(editor->RotateAuto(), 1);
+  ASSERT_EQ(ops.Named("DetectSkewAngleGlobal").size(), 1u);
+  ASSERT_EQ(ops.Named("Mono").size(), 1u);
+  EXPECT_NEAR(ops.Named("Mono")[0].Angle, 2.0, 0.15);
+  EXPECT_NEAR(editor->PointValue, 2.0, 0.15);
+  EXPECT_NEAR(EditorRasterOps().DetectSkewAngleGlobal(*raster), 0.0, 0.15);
 }
 
 // The control's RotateAuto aligns like the menu command, on the middle

@@ -281,6 +281,13 @@ bool OnlyDigitsAndO(const TKette& chain) {
   return true;
 }
 
+// Whether First ends in a decimal comma or point (a mark attached to its
+// last member).
+bool EndsInDecimalMark(const TKette& first) {
+  return !first.Members.empty() &&
+         (first.Members.back()->ShapeClass & (kMarkComma | kMarkPeriod)) != 0;
+}
+
 bool Mergeable(const TKette& chain) {
   return !chain.Rejected && !chain.Members.empty() && !(chain.Count() == 1 && chain.Score > 40);
 }
@@ -288,6 +295,8 @@ bool Mergeable(const TKette& chain) {
 // Whether B continues A on its line.
 bool Continues(const TKette& a, const TKette& b, double d, const TTextRecognitionParams& params) {
   if (!Mergeable(b)) return false;
+  // A line never runs on across the gutter into the next column.
+  if (a.Block != b.Block) return false;
   if (!(b.XMin <= a.XMax + d && a.XMin <= b.XMax + d && b.YMin <= a.YMax + d)) return false;
   if (AngleDistance(a.Angle, b.Angle) >= 0.2) return false;
   // A height from guessed lines (a short piece without a character that
@@ -299,10 +308,17 @@ bool Continues(const TKette& a, const TKette& b, double d, const TTextRecognitio
   // B's start across A's reading direction, against A's base line.
   const double nx = -std::sin(a.Angle), ny = std::cos(a.Angle);
   if (std::fabs(b.StartX * nx + b.StartY * ny - a.Base) > a.Height / 4) return false;
-  if (OnlyDigitsAndO(a) && OnlyDigitsAndO(b)) return false;
   const int32_t r = a.Direction + 12;
-  if (a.Support(r) > b.Support(r)) return 2 * a.Height > -b.Support(r) - a.Support(r + 24);
-  return 2 * a.Height > -a.Support(r) - b.Support(r + 24);
+  const bool a_first = a.Support(r) > b.Support(r);
+  const double gap =
+      a_first ? -b.Support(r) - a.Support(r + 24) : -a.Support(r) - b.Support(r + 24);
+  // Numbers side by side stay apart (the columns of a table), but the
+  // digits after a decimal comma or point close behind it belong to the
+  // number before ("12,00", "1,50").
+  if (OnlyDigitsAndO(a) && OnlyDigitsAndO(b) &&
+      !(EndsInDecimalMark(a_first ? a : b) && gap < a.Height))
+    return false;
+  return 2 * a.Height > gap;
 }
 
 // The gap along A's reading direction from member m to member next.

@@ -208,6 +208,9 @@ class TKette {
   double Angle = 0;
   double Upper = 0, Lower = 0;
   double Score = 65536.0;
+  // The text block (column) of the page it lies in, numbered in reading
+  // order (text_layout.h).
+  int32_t Block = 0;
 
   TKette() { H.fill(-65536.0); }
   double Support(int32_t k) const { return H[static_cast<size_t>(WrapDirection(k))]; }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/win/tool_test_support.h"
@@ -21,6 +22,7 @@
 #include "rasterctl/ops/qt_test_support.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_test_support.h"
+#include "rasterctl/recognition/text_page_test_support.h"
 #include "rasterctl/recognition/vector_geometry.h"
 #include "rasterctl/recognition/vectorise_commands.h"
 #include "rasterctl/vector/georeference.h"
@@ -231,4 +233,97 @@ TEST_F(PlanVectorisingTest, DrawnLinesComeBackAndWhitePaperGivesNothing) {
   EXPECT_GE(std::stoi(Read("ezdxf.txt")), static_cast<int>(plan.Lines.size()));
 }
 
+// A floor plan with dimension texts between its walls and seven door
+// swings (a leaf and its quarter arc, hinged on the walls, turned every
+// way): vectorised with its texts, every dimension text is read whole (the
+// digits after the decimal comma neither lost nor a text of their own) and
+// every swing comes back as an arc, none as a full circle.
+TEST_F(PlanVectorisingTest, DimensionTextsAndDoorSwings) {
+  engine_.LibraryFolder = text_page_test::ProgramFolder();
+  constexpr int w = 1800, h = 1300;
+  QImage image(w, h, QImage::Format_Grayscale8);
+  image.fill(255);
+  // The hinge, the arc's first angle (degrees, counter-clockwise) and the
+  // open leaf's angle, across the wall.
+  struct TDoor {
+    double X, Y, From, Leaf;
+  };
+  const TDoor doors[] = {{250, 600, 0, 90},     {800, 300, 90, 180}, {800, 900, 270, 0},
+                         {1100, 600, 180, 270}, {1400, 600, 90, 90}, {400, 1150, 0, 90},
+                         {1700, 300, 90, 180}};
+  constexpr double radius = 90;
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::black, 10, Qt::SolidLine, Qt::SquareCap));
+    p.drawRect(QRect(100, 100, 1600, 1050));
+    p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::SquareCap));
+    p.drawLine(800, 100, 800, 1150);
+    p.drawLine(100, 600, 1700, 600);
+    for (const TDoor& d : doors) {
+      const double b = d.Leaf * kPlanPi / 180;
+      p.setPen(QPen(Qt::black, 3));
+      p.drawLine(QPointF(d.X, d.Y),
+                 QPointF(d.X + radius * std::cos(b), d.Y - radius * std::sin(b)));
+      p.setPen(QPen(Qt::black, 2));
+      p.drawArc(QRectF(d.X - radius, d.Y - radius, 2 * radius, 2 * radius),
+                static_cast<int>(d.From * 16), 90 * 16);
+    }
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(42);
+    p.setFont(font);
+    p.drawText(QPointF(420, 330), QStringLiteral("2,00"));
+    p.drawText(QPointF(1150, 1000), QStringLiteral("12,00"));
+    p.drawText(QPointF(380, 880), QStringLiteral("1,50"));
+  }
+  auto raster = TCRaster::CreateBlank(engine_, w, h, 1, 300, 255);
+  raster->OpenRowCacheDefault();
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = image.constScanLine(y);
+    for (int x = 0; x < w; ++x)
+      if (row[x] < 128) raster->SetPixelCached(x, y, 0);
+  }
+  raster->FlushRowCache();
+  TVecList found(engine_);
+  ASSERT_EQ(VectorizeRaster(*raster, found, nullptr, {}, true, true, false, found.Texts), 1);
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < found.Texts.Count(); ++i) texts.push_back(found.Texts.GetText(i)->Text);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"1,50", "12,00", "2,00"}));
+  for (const TDoor& d : doors) {
+    bool arc = false, circle = false;
+    for (int32_t i = 0; i < found.Count(); ++i) {
+      const TVec& v = *found.GetVec(i);
+      if (v.IsLine() || std::hypot(v.NX - d.X, v.NY - d.Y) > 4 || std::fabs(v.D - radius) > 4)
+        continue;
+      (v.IsCircle() ? circle : arc) = true;
+    }
+    EXPECT_TRUE(arc) << "door at " << d.X << "," << d.Y;
+    EXPECT_FALSE(circle) << "door at " << d.X << "," << d.Y;
+  }
+}
+
+// Dimension texts of 2.5 mm at 200 dpi, drawn smooth and taken at a dark
+// threshold as a scanner would: the decimal comma, a few pixels with a
+// short tail below the base line, stays a comma.
+TEST_F(PlanVectorisingTest, SmallDimensionTextsKeepTheirCommas) {
+  engine_.LibraryFolder = text_page_test::ProgramFolder();
+  constexpr int32_t w = 900, h = 400;
+  TGreyPage grey(w, h);
+  for (int32_t x = 40; x < 860; ++x)
+    for (int32_t t = 0; t < 4; ++t) grey.At(x, 40 + t) = grey.At(x, 356 + t) = 255;
+  TGlyphRenderer font;
+  ASSERT_TRUE(font.Open(text_page_test::kDejaVuSans)) << font.Error();
+  font.SetSize(text_page_test::PointsForCapHeight(2.5), 200);
+  font.Draw(grey, 120, 150, "3,75");
+  font.Draw(grey, 520, 150, "4,50");
+  font.Draw(grey, 300, 280, "12,00");
+  auto raster = PageToRaster(engine_, grey, 200, 102);
+  TVecList found(engine_);
+  ASSERT_EQ(VectorizeRaster(*raster, found, nullptr, {}, true, true, false, found.Texts), 1);
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < found.Texts.Count(); ++i) texts.push_back(found.Texts.GetText(i)->Text);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"12,00", "3,75", "4,50"}));
+}
 }  // namespace plan_vectorising_test

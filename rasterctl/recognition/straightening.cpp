@@ -37,12 +37,16 @@ double VerticalDeviation(const TVec& v) {
   return 90 - SkewDegrees(std::atan2(nx, ny));
 }
 
-// The deviation of a line from the horizontal, likewise: a row that falls
-// to the right is turned back counter-clockwise.
-double HorizontalDeviation(const TVec& v) {
-  double nx = v.NX, ny = v.NY;
-  if (ny < 0) nx = -nx, ny = -ny;
-  return SkewDegrees(std::atan2(ny, nx)) - 90;
+// The length below which a stroke may be a letter's (millimetres).
+constexpr double kShortestSkewLineMm = 10;
+
+// Whether the line is inked from end to end: no white stretch along it
+// longer than its width (at least two pixels), its ends within twice its
+// width of the ink.
+bool Inked(TCRaster& raster, const TVec& v) {
+  const int32_t gap = std::max(2, RoundHalfEven(v.Width));
+  const int32_t slack = std::max(2, RoundHalfEven(2 * v.Width));
+  return TraceCoverage(raster, false, slack, gap, v.NX, v.NY, v.D, v.Width, v.X1, v.Y1, v.X2, v.Y2);
 }
 
 // Values that a skew measurement changes for its run and gives back.
@@ -107,6 +111,10 @@ double DetectSkew(TCRaster& Raster, TVecList* Lines, const TRect* Area, double M
     regions = {TRect{0, 0, w - 1, h - 1}};
   }
   TVecList all(engine);
+  // The strokes of letters are no lines: a line is longer than the tallest
+  // letters of a page of text, and inked all along (the join takes pieces
+  // across white gaps, such as the stems of letters in successive rows).
+  const int32_t shortest = std::max(16, MmToRasterPixels(Raster, kShortestSkewLineMm));
   auto deviates = [MaxSkew](const TVec& v) {
     return SkewDegrees(std::atan2(std::fabs(v.NY), std::fabs(v.NX))) > MaxSkew;
   };
@@ -121,9 +129,11 @@ double DetectSkew(TCRaster& Raster, TVecList* Lines, const TRect* Area, double M
         if (deviates(*static_cast<TVec*>(item))) static_cast<TVec*>(item)->Deleted = 1;
       lines.PurgeDeleted();
       if (JoinSegments(raster, lines, false, TRasterProgress(), true) < 0) continue;
+      TRowCacheScope cache(raster, 128);
       for (TOwnedObject* item : lines.Items) {
         TVec& v = *static_cast<TVec*>(item);
-        if (v.Length() < 8 * v.Width || deviates(v)) {
+        if (v.Length() < std::max(8 * v.Width, double(shortest)) || deviates(v) ||
+            !Inked(raster, v)) {
           v.Deleted = 1;
           continue;
         }
@@ -163,102 +173,128 @@ double DetectSkew(TCRaster& Raster, TVecList* Lines, const TRect* Area, double M
   return refined;
 }
 
+namespace {
+
+// The ink of a page in cells of one strip's width and one row: the
+// projection of the text rows at a trial skew adds each strip's column of
+// cells shifted by the strip's centre times the slope.
+struct TInkCells {
+  int32_t Height = 0;
+  int32_t Strips = 0;
+  int32_t StripWidth = 0;
+  std::vector<float> Cells;  // strip by strip, each Height rows
+  double Ink = 0;
+  const float* Strip(int32_t s) const { return Cells.data() + size_t(s) * size_t(Height); }
+};
+
+TInkCells InkCells(TCRaster& raster) {
+  TInkCells c;
+  const int32_t width = raster.GetWidth();
+  c.Height = raster.GetHeight();
+  // About 1.4 mm: narrow enough that a text row's turn within a strip
+  // stays below a pixel at small angles, wide enough to keep the cells few.
+  c.StripWidth = std::max(4, MmToRasterPixels(raster, 1.4));
+  c.Strips = std::max(1, (width + c.StripWidth - 1) / c.StripWidth);
+  c.Cells.assign(size_t(c.Strips) * size_t(c.Height), 0.0F);
+  TRuns runs(raster, width, 0, 0);
+  for (int32_t y = 0; y < c.Height; ++y) {
+    int32_t x0 = 0, x1 = 0;
+    for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1)) {
+      for (int32_t s = x0 / c.StripWidth; s <= x1 / c.StripWidth && s < c.Strips; ++s) {
+        const int32_t a = std::max(x0, s * c.StripWidth);
+        const int32_t b = std::min(x1, s * c.StripWidth + c.StripWidth - 1);
+        c.Cells[size_t(s) * size_t(c.Height) + size_t(y)] += float(b - a + 1);
+      }
+      c.Ink += x1 - x0 + 1;
+    }
+  }
+  return c;
+}
+
+// The projection of the cells along rows of the slope (dy / dx), each
+// strip's share split between the two rows its shift falls between; Base
+// rows of room above. The profile's energy (sum of squares) is largest
+// when the rows of text fall into the fewest rows of the projection.
+double ProjectionEnergy(const TInkCells& c, double slope, int32_t base,
+                        std::vector<double>& profile) {
+  std::fill(profile.begin(), profile.end(), 0.0);
+  for (int32_t s = 0; s < c.Strips; ++s) {
+    const double shift = base - (s + 0.5) * c.StripWidth * slope;
+    const int32_t i0 = static_cast<int32_t>(std::floor(shift));
+    const double f = shift - i0, g = 1 - f;
+    const float* col = c.Strip(s);
+    double* p0 = profile.data() + i0;
+    double* p1 = p0 + 1;
+    for (int32_t y = 0; y < c.Height; ++y) {
+      const double v = col[y];
+      p0[y] += v * g;
+      p1[y] += v * f;
+    }
+  }
+  double energy = 0;
+  for (double v : profile) energy += v * v;
+  return energy;
+}
+
+}  // namespace
+
 double DetectSkewFromText(TCRaster& Raster, TVecList* Lines) {
   if (Raster.GetBitCount() != 1) return kNoSkew;
-  TRasterEngine& engine = Raster.Engine();
-  const int32_t width = Raster.GetWidth(), height = Raster.GetHeight();
-  const int32_t strip_mm = std::max(1, MmToRasterPixels(Raster, 20));
-  const int32_t strips = std::max(1, width / strip_mm);
-  const int32_t strip = std::max(1, width / strips);
-  // The black pixels of every row, smoothed over 7 rows.
-  std::vector<int64_t> profile(static_cast<size_t>(height), 0);
-  {
-    TRuns runs(Raster, width, 0, 0);
-    for (int32_t y = 0; y < height; ++y) {
-      int32_t x0 = 0, x1 = 0;
-      for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1))
-        profile[size_t(y)] += x1 - x0 + 1;
-    }
-    std::vector<int64_t> smooth(profile.size(), 0);
-    int64_t window = 0;
-    for (int32_t y = 0; y < height + 3; ++y) {
-      if (y < height) window += profile[size_t(y)];
-      if (y - 7 >= 0) window -= profile[size_t(y - 7)];
-      const int32_t centre = y - 3;
-      if (centre >= 0 && centre < height) smooth[size_t(centre)] = window / 7;
-    }
-    profile.swap(smooth);
+  const int32_t width = Raster.GetWidth();
+  const TInkCells cells = InkCells(Raster);
+  if (cells.Ink < 64) return kNoSkew;
+  // Rows of text project into sharp peaks when the trial slope is theirs
+  // and smear out at any other: the slope of the largest energy within 5
+  // degrees, first in steps of 0.2 degrees, then of 0.02 around the best,
+  // its top placed between the neighbours of the finer steps.
+  constexpr double kLimit = 5.0;
+  const int32_t base =
+      static_cast<int32_t>(std::ceil(width * std::tan((kLimit + 0.5) * kSkewPi / 180))) + 2;
+  std::vector<double> profile(size_t(cells.Height) + 2 * size_t(base) + 2, 0.0);
+  auto energy_at = [&](double degrees) {
+    return ProjectionEnergy(cells, std::tan(degrees * kSkewPi / 180), base, profile);
+  };
+  std::vector<double> coarse;
+  double best = 0, best_energy = -1;
+  for (int32_t k = -25; k <= 25; ++k) {
+    const double e = energy_at(k * 0.2);
+    coarse.push_back(e);
+    if (e > best_energy) best_energy = e, best = k * 0.2;
   }
-  const int32_t samples[5] = {0, height / 4, height / 2, height * 3 / 4, height};
-  TVecList found(engine);
-  TRuns runs(Raster, width, 0, 0);
-  for (int32_t band = 0; band < 4; ++band) {
-    const int32_t from = samples[band], to = std::min(samples[band + 1], height);
-    if (to <= from) continue;
-    const int32_t peak = static_cast<int32_t>(
-        std::max_element(profile.begin() + from, profile.begin() + to) - profile.begin());
-    const int64_t top_count = profile[size_t(peak)];
-    if (top_count <= 0) continue;
-    auto widen = [&](int32_t y, int32_t step) {
-      while (y + step >= from && y + step < to) {
-        const int64_t next = profile[size_t(y + step)];
-        if (next <= 0 || !(next <= profile[size_t(y)] || 3 * next > 2 * top_count)) break;
-        y += step;
-      }
-      return y;
-    };
-    const int32_t top = widen(peak, -1), bottom = widen(peak, 1);
-    for (int32_t s = 0; s < strips; ++s) {
-      const int32_t left = s * strip, right = s == strips - 1 ? width - 1 : left + strip - 1;
-      // The least-squares line y = a + b x through the black pixels (the
-      // rows' offsets measured vertically, so that several parallel rows
-      // in the band give their common slope).
-      double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-      for (int32_t y = top; y <= bottom; ++y) {
-        int32_t x0 = 0, x1 = 0;
-        for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1)) {
-          const int32_t a = std::max(x0, left), b = std::min(x1, right);
-          if (b < a) continue;
-          // The sums over the run's pixels a..b in closed form.
-          const double k = b - a + 1, sum = (double(a) + b) * k / 2;
-          const double squares =
-              (double(b) * (b + 1) * (2.0 * b + 1) - (a - 1.0) * a * (2.0 * a - 1)) / 6;
-          n += k, sx += sum, sy += k * y, sxx += squares, sxy += sum * y;
-        }
-      }
-      if (n < 16) continue;
-      const double var = sxx - sx * sx / n;
-      if (var < 1e-9) continue;
-      const double slope = (sxy - sx * sy / n) / var;
-      const double intercept = (sy - slope * sx) / n;
-      auto y_at = [&](double x) { return intercept + slope * x; };
-      auto v = TVec::CreateLine(band + 1, left, y_at(left), right, y_at(right), 1);
-      v->Chain = static_cast<int32_t>(std::min(n, 2e9));
-      found.AddVec(std::move(v));
+  // Without rows (a picture, evenly spread specks) no slope stands out.
+  std::vector<double> sorted = coarse;
+  std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+  if (best_energy <= 1.05 * sorted[sorted.size() / 2]) return kNoSkew;
+  double fine[21];
+  int32_t top = 10;
+  for (int32_t k = 0; k < 21; ++k) {
+    fine[k] = energy_at(best + (k - 10) * 0.02);
+    if (fine[k] > fine[top]) top = k;
+  }
+  double result = best + (top - 10) * 0.02;
+  if (top > 0 && top < 20) {
+    const double den = fine[top - 1] - 2 * fine[top] + fine[top + 1];
+    if (den < 0) result += 0.02 * 0.5 * (fine[top - 1] - fine[top + 1]) / den;
+  }
+  if (std::fabs(result) > kLimit) return kNoSkew;
+  if (Lines) {
+    // The strongest row of each quarter of the page as a line at the skew
+    // (layer 1 to 4), the ink on it as its chain number.
+    energy_at(result);
+    const double slope = std::tan(result * kSkewPi / 180);
+    for (int32_t band = 0; band < 4; ++band) {
+      const int32_t from = base + cells.Height * band / 4,
+                    to = base + cells.Height * (band + 1) / 4;
+      int32_t row = from;
+      for (int32_t i = from; i < to; ++i)
+        if (profile[size_t(i)] > profile[size_t(row)]) row = i;
+      if (profile[size_t(row)] <= 0) continue;
+      const double y0 = row - base;
+      auto v = TVec::CreateLine(band + 1, 0, y0, width - 1, y0 + (width - 1) * slope, 1);
+      v->Chain = static_cast<int32_t>(std::min(profile[size_t(row)], 2e9));
+      Lines->AddVec(std::move(v));
     }
-    for (int32_t y = from; y < to; ++y) profile[size_t(y)] = 0;
   }
-  // SkewDegrees within 5 of the horizontal collect the point counts.
-  double totals[11] = {};
-  for (TOwnedObject* item : found.Items) {
-    TVec& v = *static_cast<TVec*>(item);
-    v.Residual = HorizontalDeviation(v);
-    const int32_t degree = RoundHalfEven(v.Residual);
-    if (std::abs(degree) <= 5) totals[degree + 5] += v.Chain / 64.0;
-  }
-  const int32_t best = static_cast<int32_t>(std::max_element(totals, totals + 11) - totals);
-  double result = kNoSkew;
-  if (totals[best] > 0) {
-    double sum = 0, weight = 0;
-    for (TOwnedObject* item : found.Items) {
-      const TVec& v = *static_cast<TVec*>(item);
-      if (RoundHalfEven(v.Residual) != best - 5) continue;
-      sum += v.Residual * v.Chain, weight += v.Chain;
-    }
-    if (weight > 0) result = sum / weight;
-  }
-  for (TOwnedObject* item : found.Items) static_cast<TVec*>(item)->Chain = 0;
-  if (Lines) Lines->MoveAllFrom(found, false);
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "rasterctl/ops/mono_functions.h"
 #include "rasterctl/recognition/recognition_test_support.h"
+#include "rasterctl/recognition/text_page_test_support.h"
 #include "rasterctl/vector/calibration.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_list.h"
@@ -79,6 +80,61 @@ TEST_F(StraighteningTest, TextRowsGiveTheSkew) {
     }
   r->FlushRowCache();
   EXPECT_NEAR(DetectSkewFromText(*r, nullptr), -1.0, 0.15);
+}
+
+// The measurement of the editor's alignment: the lines around the middle
+// half, failing them the text rows.
+double AlignmentSkew(TCRaster& r) {
+  const TRect middle{r.GetWidth() / 4, r.GetHeight() / 4, r.GetWidth() * 3 / 4,
+                     r.GetHeight() * 3 / 4};
+  const double lines = DetectSkew(r, nullptr, &middle, 5);
+  return lines < 65534 ? lines : DetectSkewFromText(r, nullptr);
+}
+
+// Letter strokes are no lines: on pages of text in sans, serif and italic
+// faces at 200 and 300 dpi the measurement finds the turn of the text rows,
+// with its sign, and the page turned by it stands straight.
+TEST_F(StraighteningTest, TurnedLettersMeasureTheirTurn) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  const struct {
+    std::string Font;
+    double Points;
+    int32_t Dpi;
+    double Turn;
+  } cases[] = {
+      {dejavu + "DejaVuSans.ttf", 10, 200, -2.0},
+      {dejavu + "DejaVuSerif-Italic.ttf", 11, 300, -2.0},
+      {dejavu + "DejaVuSansCondensed-Bold.ttf", 9, 200, 2.6},
+      {"/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf", 12, 300, 0.7},
+      {"/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf", 14, 200, -0.4},
+      {dejavu + "DejaVuSerif.ttf", 10, 200, 3.0},
+  };
+  for (const auto& c : cases) {
+    auto r = text_page_test::TurnedLetter(engine_, c.Font, c.Points, c.Dpi, c.Turn);
+    // The page turned counter-clockwise is straightened by the same turn
+    // clockwise.
+    const double skew = AlignmentSkew(*r);
+    EXPECT_NEAR(skew, -c.Turn, 0.15) << c.Font << " " << c.Turn;
+    EXPECT_EQ(DetectSkew(*r, nullptr, nullptr, 5), kNoSkew) << c.Font << " " << c.Turn;
+    if (skew > 65534) continue;
+    Turn(*r, skew);
+    EXPECT_NEAR(AlignmentSkew(*r), 0, 0.15) << c.Font << " " << c.Turn;
+  }
+}
+
+// Text rows beside a ruled frame: the frame's lines decide, and the text
+// rows agree with them.
+TEST_F(StraighteningTest, TextInAFrameMeasuresByTheFrame) {
+  auto r = text_page_test::TurnedLetter(engine_, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                        11, 200, 0);
+  const int32_t w = r->GetWidth(), h = r->GetHeight();
+  Fill(*r, {{40, 40, w - 41, 43},
+            {40, h - 44, w - 41, h - 41},
+            {40, 40, 43, h - 41},
+            {w - 44, 40, w - 41, h - 41}});
+  Turn(*r, -1.2);
+  EXPECT_NEAR(AlignmentSkew(*r), 1.2, 0.1);
+  EXPECT_NEAR(DetectSkewFromText(*r, nullptr), 1.2, 0.1);
 }
 
 TEST_F(StraighteningTest, AShiftedCopyRegisters) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -56,6 +57,40 @@ inline std::unique_ptr<TCRaster> TextPage(TRasterEngine& engine, int32_t width, 
     renderer.Draw(page, line.X, line.BaseY, line.Text);
   }
   return PageToRaster(engine, page, dpi);
+}
+
+// A letter of paragraphs in the font, its base lines turned by Turn
+// degrees counter-clockwise about the page's centre.
+inline std::unique_ptr<TCRaster> TurnedLetter(TRasterEngine& engine, const std::string& font,
+                                              double points, int32_t dpi, double turn) {
+  const int32_t w = dpi * 6, h = dpi * 8;
+  TGreyPage grey(w, h);
+  TGlyphRenderer r;
+  EXPECT_TRUE(r.Open(font)) << r.Error();
+  r.SetSize(points, dpi);
+  r.SetRotation(turn);
+  const double c = std::cos(turn * 3.14159265358979323846 / 180);
+  const double s = std::sin(turn * 3.14159265358979323846 / 180);
+  const char* const lines[] = {
+      "Sehr geehrte Damen und Herren, wir bestätigen Ihnen",
+      "hiermit den Eingang Ihrer Bestellung vom 17.12.2026.",
+      "Die Lieferung von 250 Stück (Artikel 4711/B) erfolgt",
+      "voraussichtlich in der 17. Kalenderwoche; der Betrag",
+      "beläuft sich auf 1.284,50 Euro zuzüglich Steuer.",
+      "Bitte überweisen Sie den Betrag innerhalb von 30",
+      "Tagen auf unser Konto. Für Rückfragen stehen wir",
+      "Ihnen gern zur Verfügung: Telefon 0221 9876-543.",
+  };
+  const double pitch = points * dpi / 72 * 1.4;
+  int32_t k = 0;
+  for (double y = 0.6 * dpi; y < h - 0.6 * dpi; y += pitch, ++k) {
+    if (k % 9 == 8) continue;  // a blank line between paragraphs
+    const double x = 0.5 * dpi, dx = x - w / 2.0, dy = y - h / 2.0;
+    const double tx = w / 2.0 + dx * c + dy * s, ty = h / 2.0 - dx * s + dy * c;
+    r.Draw(grey, static_cast<int32_t>(std::lround(tx)), static_cast<int32_t>(std::lround(ty)),
+           lines[k % 8]);
+  }
+  return PageToRaster(engine, grey, dpi);
 }
 
 }  // namespace text_page_test

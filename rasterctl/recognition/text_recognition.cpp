@@ -21,6 +21,7 @@
 #include "rasterctl/recognition/outside_engine.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/text_layout.h"
 #include "rasterctl/recognition/word_building.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
@@ -243,6 +244,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     }
     if (progress && progress(c + 1, count, 1)) return kRasterCancelled;
   }
+  NumberTextBlocks(chains);
   MergeChains(chains, p);
   // A merged chain is built anew on its whole line; then the lists go.
   for (int32_t c = 0; c < chains.Count(); ++c) {
@@ -255,8 +257,13 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     }
     for (TGCRTop* m : chain.Members) m->FreeCandidates();
   }
-  for (int32_t c = 0; c < chains.Count(); ++c) {
-    TKette& chain = *chains.Get(c);
+  // The texts come out column by column, each from the top.
+  std::vector<TKette*> order;
+  for (int32_t c = 0; c < chains.Count(); ++c) order.push_back(chains.Get(c));
+  std::stable_sort(order.begin(), order.end(),
+                   [](const TKette* a, const TKette* b) { return a->Block < b->Block; });
+  for (TKette* in_order : order) {
+    TKette& chain = *in_order;
     if (chain.Rejected || chain.Members.empty()) continue;
     if (chain.Count() == 1 && chain.Members[0]->Mark) {
       chain.Rejected = true;
@@ -275,6 +282,11 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     }
     if (!p.Hatched) OutputText(raster, texts, text, chain, p);
   }
+  // What was not read stays in the raster for the vectoriser: a rejected
+  // chain's members are not erased.
+  for (int32_t c = 0; c < chains.Count(); ++c)
+    if (TKette& chain = *chains.Get(c); chain.Rejected)
+      for (TGCRTop* m : chain.Members) m->Chain = -1;
   return 1;
 }
 

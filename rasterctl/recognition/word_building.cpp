@@ -176,8 +176,11 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
       // A mark within the next member's sides is the next one's.
       if (i + 1 < n && within(*chain.Members[i + 1])) continue;
       uint8_t marker = 0;
+      // Taller than wide and reaching below the base line: the tail of a
+      // comma, however few pixels it has at a small size.
+      const bool tail = along < across && t.Lower - b > std::max(1.5, 0.1 * height);
       if (order) {
-        if (t.Shape() == kShapeDot && (1.5 * along > across || t.PerpWidth <= 8) &&
+        if (t.Shape() == kShapeDot && (1.5 * along > across || t.PerpWidth <= 8) && !tail &&
             begins < height && std::fabs(t.Lower - b) <= height / 4)
           marker = kMarkPeriod;
         else if (along < across && begins < height && t.Lower > b && t.Upper < (x - b) / 2 &&
