@@ -29,7 +29,7 @@ bool In(uint8_t c, const char* set) {
 // Characters that can reach below the base line.
 // The least size of a dot beside the characters (period, comma, the dots
 // of umlauts), as a share of the capital height.
-constexpr double kLeastMark = 0.1;
+constexpr double kLeastMark = 0.07;
 
 bool Descends(uint8_t c) {
   return In(c, "()*+/9<>?@JPQY[\\]gjpqy");
@@ -189,7 +189,7 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
       // smaller ink is a speck of the paper or of the scan.
       const double least = kLeastMark * height;
       if (t.Shape() == kShapeDot &&
-          (along + 1 < least || across + 1 < least || t.PixelCount < 0.5 * least * least))
+          (along + 1 < least || across + 1 < least || t.PixelCount < 0.4 * least * least))
         continue;
       auto within = [&](const TGCRTop& c) {
         return t.Support(k + 12) <= c.Support(k + 12) + 1 &&
@@ -211,7 +211,8 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
                  (t.Upper - t.Lower) / 2 < x - 0.15 * size)
           marker = kMarkWordGap;  // a hyphen: see below
         else if (t.Shape() == kShapeDot && along < 2 * across + 2 && across < 0.3 * size &&
-                 begins < height && (t.Upper - t.Lower) / 2 > -b + 0.25 * size &&
+                 !inside && begins > 0 && begins < height &&
+                 (t.Upper - t.Lower) / 2 > -b + 0.25 * size &&
                  (t.Upper - t.Lower) / 2 < x - 0.2 * size)
           marker = kMarkMiddleDot;
       }
@@ -226,6 +227,11 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
           across + 1 > 0.6 * (along + 1) &&
           t.PixelCount < 0.65 * static_cast<double>(t.Width() * t.Height()))
         marker = kMarkDegree;
+      // The dot under a stem that is a member of its own: an exclamation
+      // mark.
+      if (!marker && inside && t.Shape() == kShapeDot && In(entry.Char, "lI1i/|") &&
+          -t.Upper > -m.Lower && std::fabs(t.Lower - b) <= height / 4)
+        marker = kMarkPeriod;
       if (!marker && !t.Alone && inside && t.Upper > m.Upper && -t.Lower - m.Upper < height / 3)
         marker = kMarkUmlaut;
       if (!marker) continue;
@@ -431,7 +437,12 @@ bool ChainLines(TKette& chain, bool first_build, TLines& lines) {
     chain.FitDirection(true);
     e = EstimateLines(chain, 1);
   }
-  if (e.Spread) {
+  // A percent sign set in three pieces on its own: its rings lie at two
+  // heights.
+  auto ring = [](uint8_t c) { return c == 'o' || c == 'O' || c == '0' || c == kDegree; };
+  const bool percent = chain.Count() == 3 && ring(Best(*chain.Members[0]).Char) &&
+                       Best(*chain.Members[1]).Char == '/' && ring(Best(*chain.Members[2]).Char);
+  if (e.Spread && !percent) {
     chain.Rejected = true;
     return false;
   }
