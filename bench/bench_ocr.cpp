@@ -11,12 +11,24 @@
 //
 //   tools/setup bench && build/bench/bin/bench_ocr [pages per kind] [engine pages per kind]
 //   build/bench/bin/bench_ocr calibrate    the engine's confidences on single characters
+//   build/bench/bin/bench_ocr unseen [pages per kind]
+//
+// "unseen": letters and invoices set in fonts that the font files are not
+// made from, in two groups: the fonts the recognition was worked on
+// against ("tuned") and fonts nobody looked at while working on it
+// ("held out"); 9 to 14 points at 200 and 300 dpi, clean, blurred, noisy,
+// specked, JPEG-coded then binarised and turned by 0.5 to 2 degrees. Beside
+// the character accuracy: the share of the search words (four letters or
+// more, and every number) found among the words read, of the numbers, and
+// of the numbers that hold a "1"; ours against tesseract (one thread) on
+// the same G4 files, with the speed of both.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +37,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
@@ -317,6 +331,296 @@ int Calibrate(TRasterEngine& engine) {
   return 0;
 }
 
+// --- Pages in fonts the font files are not made from -----------------------
+
+// Fonts worked against while mending the recognition, and fonts never
+// looked at while doing so (none of them is a font of the font files).
+const char* const kTunedFonts[] = {
+    "/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
+    "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
+    "/usr/share/fonts/fonts-go/Go-Regular.ttf",
+    "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+};
+const char* const kHeldOutFonts[] = {
+    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
+    "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+    "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerifCondensed.ttf",
+};
+
+const char* const kLetterParagraphs[] = {
+    "Rechnung Nr. 2026-1184 vom 17.12.2026 Kundennummer: 12822 Lieferdatum: 11.12.2026",
+    "Sehr geehrte Frau Lindner, wir bedanken uns für Ihren Auftrag und erlauben uns, "
+    "Ihnen die folgenden Leistungen in Rechnung zu stellen. Die Lieferung erfolgte am "
+    "14. Dezember 2026 an die Anschrift Birkenweg 17, 51147 Köln.",
+    "Pos. 1 Wartung der Heizungsanlage 3 Std. à 81,50 € 244,50 € Pos. 2 Ersatzteile "
+    "laut Liste 1.119,00 € Pos. 3 Anfahrt pauschal 41,00 € Zwischensumme 1.404,50 €",
+    "zuzüglich 19 % Mehrwertsteuer 266,86 € Gesamtbetrag 1.671,36 € Bitte überweisen "
+    "Sie den Betrag bis zum 31.01.2027 auf das Konto IBAN DE21 3704 0044 0532 0130 11.",
+    "Telefon 0221 9187-110 · Telefax 0221 9187-111 · info@lindner-haustechnik.de · "
+    "Geschäftsführer: Wilhelm Brückner · Amtsgericht Köln HRB 11417",
+    "Gemäß § 14 Abs. 1 UStG weisen wir darauf hin, dass die Anlage bei 21 °C Raumtemperatur "
+    "geprüft wurde. Die Gewährleistung beträgt 12 Monate – ausgenommen sind Verschleißteile "
+    "wie Dichtungen, Filter und Zündelektroden.",
+    "Die Bilanz für 2025 weist einen Umsatz von 11,4 Millionen Euro aus, eine Steigerung "
+    "um 7,1 % gegenüber dem Vorjahr. Wir bitten Sie, die Unterlagen bis spätestens "
+    "Mittwoch, den 21. Januar, vollständig einzureichen.",
+    "Mit freundlichen Grüßen, Ihre Lindner Haustechnik GmbH, Filiale Bielefeld, "
+    "Lieferschein 4711-1 und Auftragsbestätigung 1011 liegen bei.",
+};
+
+// The words a search looks for: four letters or more, and every number;
+// the marks around a word are not part of it.
+std::vector<std::string> SearchWords(const std::string& text, bool numbers_only, bool with_one) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string w;
+  auto edge = [](unsigned char c) { return c < 128 && std::strchr(".,;:!?()\"'", c) != nullptr; };
+  while (in >> w) {
+    while (!w.empty() && edge(static_cast<unsigned char>(w.back()))) w.pop_back();
+    while (!w.empty() && edge(static_cast<unsigned char>(w.front()))) w.erase(0, 1);
+    if (w.empty()) continue;
+    size_t letters = 0;
+    bool digit = false;
+    for (size_t pos = 0; pos < w.size();) {
+      const char32_t c = DecodeUtf8(w, pos);
+      if (c >= '0' && c <= '9')
+        digit = true;
+      else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0)
+        ++letters;
+    }
+    if (numbers_only ? !digit : !(digit || letters >= 4)) continue;
+    if (with_one && w.find('1') == std::string::npos) continue;
+    words.push_back(w);
+  }
+  return words;
+}
+
+// Found and asked of one kind of word.
+struct TRecall {
+  size_t Found = 0, Asked = 0;
+  void Add(const std::vector<std::string>& source, const std::vector<std::string>& read) {
+    std::map<std::string, int> have;
+    for (const std::string& w : read) ++have[w];
+    for (const std::string& w : source) {
+      ++Asked;
+      auto it = have.find(w);
+      if (it != have.end() && it->second > 0) {
+        --it->second;
+        ++Found;
+      }
+    }
+  }
+  double Percent() const { return Asked ? 100.0 * double(Found) / double(Asked) : 0; }
+};
+
+struct TPageScore {
+  TScore Characters;
+  TRecall Words, Numbers, Ones;
+  void Add(const std::string& source, const std::string& read, double seconds) {
+    Characters.Add(source, read, seconds);
+    Words.Add(SearchWords(source, false, false), SearchWords(read, false, false));
+    Numbers.Add(SearchWords(source, true, false), SearchWords(read, true, false));
+    Ones.Add(SearchWords(source, true, true), SearchWords(read, true, true));
+  }
+};
+
+// The lines of a page of the letter at Dpi, width and height in pixels.
+std::vector<std::string> SetLetter(TGreyPage& page, const std::string& font, double points,
+                                   int32_t dpi, double turn, int first) {
+  TGlyphRenderer r;
+  if (!r.Open(font)) {
+    std::fprintf(stderr, "%s\n", r.Error().c_str());
+    std::exit(1);
+  }
+  r.SetSize(points, dpi);
+  r.SetRotation(turn);
+  const int32_t margin = dpi * 2 / 3;
+  const int32_t line = static_cast<int32_t>(points * dpi / 72 * 1.45);
+  const int32_t width = page.Width - 2 * margin;
+  const double t = std::tan(turn * 3.14159265358979 / 180);
+  const int32_t lift = turn > 0 ? static_cast<int32_t>(width * t) : 0;
+  std::vector<std::string> lines;
+  int32_t y = margin + line;
+  for (size_t p = 0; p < std::size(kLetterParagraphs) && y < page.Height - margin - lift; ++p) {
+    std::istringstream words(
+        kLetterParagraphs[(static_cast<size_t>(first) + p) % std::size(kLetterParagraphs)]);
+    std::string word, current;
+    auto flush = [&] {
+      if (current.empty() || y >= page.Height - margin - lift) return;
+      r.Draw(page, margin, y + lift, current);
+      lines.push_back(current);
+      current.clear();
+      y += line;
+    };
+    while (words >> word) {
+      const std::string next = current.empty() ? word : current + " " + word;
+      if (r.Advance(next) > width) flush();
+      current = current.empty() ? word : current + " " + word;
+    }
+    flush();
+    y += line / 2;
+  }
+  return lines;
+}
+
+// A box blur of radius 1 (a soft scan).
+void Blur(TGreyPage& page) {
+  TGreyPage out = page;
+  for (int32_t y = 1; y + 1 < page.Height; ++y)
+    for (int32_t x = 1; x + 1 < page.Width; ++x) {
+      int32_t sum = 0;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) sum += page.At(x + dx, y + dy);
+      out.At(x, y) = static_cast<uint8_t>(sum / 9);
+    }
+  page = std::move(out);
+}
+
+// Specks of 1 to 3 pixels on the paper, pinholes of one pixel in the ink.
+void Speck(TGreyPage& page, std::mt19937& random, int32_t dpi) {
+  std::uniform_int_distribution<int32_t> xs(0, page.Width - 4), ys(0, page.Height - 4), size(1, 3);
+  const int32_t specks = page.Width * page.Height / (dpi * dpi / 40);
+  for (int32_t i = 0; i < specks; ++i) {
+    const int32_t x = xs(random), y = ys(random), s = size(random);
+    for (int32_t j = 0; j < s; ++j) page.At(x + (j == 1), y + (j == 2)) = 255;
+  }
+  for (int32_t i = 0; i < 8 * specks; ++i) {
+    const int32_t x = xs(random), y = ys(random);
+    if (page.At(x, y) == 255 && page.At(x - 1 + (x == 0), y) == 255) page.At(x, y) = 0;
+  }
+}
+
+// Coded as JPEG of quality 35 and decoded again (the threshold follows).
+void Jpeg(TGreyPage& page) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr error{};
+  c.err = jpeg_std_error(&error);
+  jpeg_create_compress(&c);
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &data, &size);
+  c.image_width = static_cast<JDIMENSION>(page.Width);
+  c.image_height = static_cast<JDIMENSION>(page.Height);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 35, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(page.Width));
+  while (c.next_scanline < c.image_height) {
+    const int32_t y = static_cast<int32_t>(c.next_scanline);
+    for (int32_t x = 0; x < page.Width; ++x)
+      row[static_cast<size_t>(x)] = static_cast<uint8_t>(255 - page.At(x, y));
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  jpeg_decompress_struct d{};
+  d.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, data, size);
+  jpeg_read_header(&d, TRUE);
+  jpeg_start_decompress(&d);
+  while (d.output_scanline < d.output_height) {
+    const int32_t y = static_cast<int32_t>(d.output_scanline);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&d, rows, 1);
+    for (int32_t x = 0; x < page.Width; ++x)
+      page.At(x, y) = static_cast<uint8_t>(255 - row[static_cast<size_t>(x)]);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::free(data);
+}
+
+int Unseen(TRasterEngine& engine, int pages) {
+  const std::string folder = bench::BenchFolder("bench_ocr");
+  if (folder.empty()) return 1;
+  std::printf("bench_ocr unseen: %d pages per kind and font group, load %s\n", pages,
+              bench::LoadAverage().c_str());
+  enum class TKind { Clean, Blurred, Noisy, Specked, Jpeg, Turned };
+  const struct {
+    const char* Name;
+    TKind Kind;
+  } kinds[] = {{"clean", TKind::Clean},     {"blurred", TKind::Blurred}, {"noisy", TKind::Noisy},
+               {"specked", TKind::Specked}, {"jpeg", TKind::Jpeg},       {"turned", TKind::Turned}};
+  const double sizes[] = {9, 10, 11, 12, 14};
+  const double turns[] = {0.5, -1.0, 1.5, -2.0, 0.8, -0.6};
+  std::mt19937 random(72);
+  bool failed = false;
+  double ours_seconds = 0, tess_seconds = 0;
+  for (int group = 0; group < 2; ++group) {
+    const char* const* fonts = group == 0 ? kTunedFonts : kHeldOutFonts;
+    const size_t font_count = group == 0 ? std::size(kTunedFonts) : std::size(kHeldOutFonts);
+    std::printf("%s fonts:\n", group == 0 ? "tuned" : "held-out");
+    for (const auto& kind : kinds) {
+      TPageScore ours, tess;
+      for (int p = 0; p < pages; ++p) {
+        const std::string font = fonts[static_cast<size_t>(p) % font_count];
+        const double points = sizes[static_cast<size_t>(p + group) % std::size(sizes)];
+        const int32_t dpi = (p / 2) % 2 == 0 ? 300 : 200;
+        const double turn =
+            kind.Kind == TKind::Turned ? turns[static_cast<size_t>(p) % std::size(turns)] : 0;
+        // Half an A4 page.
+        TGreyPage page(dpi * 827 / 100, dpi * 585 / 100);
+        const std::vector<std::string> lines = SetLetter(page, font, points, dpi, turn, p);
+        switch (kind.Kind) {
+          case TKind::Blurred:
+            Blur(page);
+            break;
+          case TKind::Noisy:
+            AddNoise(page, random);
+            break;
+          case TKind::Specked:
+            Speck(page, random, dpi);
+            break;
+          case TKind::Jpeg:
+            Jpeg(page);
+            break;
+          default:
+            break;
+        }
+        std::string source;
+        for (const std::string& l : lines) source += l + "\n";
+        std::unique_ptr<TCRaster> raster = PageToRaster(engine, page, dpi);
+        const std::string file = folder + "/page.tif";
+        if (SaveAs(*raster, file, kSignatureTiff, kCompG4, nullptr, nullptr) <= 0) return 1;
+        double seconds = 0;
+        const std::string read = ReadOurs(engine, file, turn, seconds);
+        ours.Add(source, read, seconds);
+        ours_seconds += seconds;
+        const std::string theirs = ReadTesseract(folder, file, seconds);
+        if (theirs.empty()) failed = true;
+        tess.Add(source, theirs, seconds);
+        tess_seconds += seconds;
+        if (std::getenv("BENCH_OCR_SHOW")) {
+          std::printf("--- %s %s %.0f pt %d dpi\n%s--- ours\n%s--- tesseract\n%s", kind.Name,
+                      font.c_str(), points, dpi, source.c_str(), read.c_str(), theirs.c_str());
+          std::fflush(stdout);
+        }
+      }
+      std::printf(
+          "  %-8s %2d pages  characters ours %6.2f %% tesseract %6.2f %% | search words %6.2f %% "
+          "/ %6.2f %% | numbers %6.2f %% / %6.2f %% | with 1 %6.2f %% / %6.2f %%\n",
+          kind.Name, pages, ours.Characters.Accuracy(), tess.Characters.Accuracy(),
+          ours.Words.Percent(), tess.Words.Percent(), ours.Numbers.Percent(),
+          tess.Numbers.Percent(), ours.Ones.Percent(), tess.Ones.Percent());
+      std::fflush(stdout);
+    }
+  }
+  std::printf("time ours %.2f s, tesseract %.2f s: speed ours / tesseract %.2f\n", ours_seconds,
+              tess_seconds, ours_seconds > 0 ? tess_seconds / ours_seconds : 0.0);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (failed) std::printf("tesseract failed or is not installed (tools/bench_packages.txt)\n");
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -328,6 +632,22 @@ int main(int argc, char** argv) {
   engine.LibraryFolder = GetProgramFolder() + "/";
   engine.RasterSettings.OcrEnabled = true;
   if (argc > 1 && std::string(argv[1]) == "calibrate") return Calibrate(engine);
+  if (argc > 5 && std::string(argv[1]) == "line") {
+    // One line: text, font file, points, dpi; what ours reads.
+    const int32_t dpi = std::atoi(argv[5]);
+    TGlyphRenderer r;
+    if (!r.Open(argv[3])) return 1;
+    r.SetSize(std::atof(argv[4]), dpi);
+    TGreyPage page(r.Advance(argv[2]) + 200, dpi);
+    r.Draw(page, 100, dpi * 2 / 3, argv[2]);
+    std::unique_ptr<TCRaster> raster = PageToRaster(engine, page, dpi);
+    TTextList texts;
+    RecogniseText(*raster, nullptr, {}, texts);
+    std::printf("%s\n", ReadingOrder(texts, 0).c_str());
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "unseen")
+    return Unseen(engine, argc > 2 ? std::max(1, std::atoi(argv[2])) : 6);
   const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
   const int engine_pages = argc > 2 ? std::max(0, std::atoi(argv[2])) : 1;
   const std::string folder = bench::BenchFolder("bench_ocr");

@@ -119,6 +119,49 @@ int32_t tOCR::Distance(const tOCR& Template, bool Upright) const {
   return first + CompareSecond(Template, Upright, first);
 }
 
+int32_t tOCR::BoundedDistance(const tOCR& Template, bool Upright, int32_t Bound) const {
+  if (Aspect < 0.5F) return kNoMatch;
+  const bool wide = IsWideTemplate(Template.Char);
+  if (Aspect < 0.7F && !(Template.Char == 'm' || Template.Char == 'w')) return kNoMatch;
+  const int32_t limit = wide ? 31 : 21;
+  const int32_t d0 = std::abs(CrossTotals[0] - Template.CrossTotals[0]);
+  const int32_t d1 = std::abs(CrossTotals[1] - Template.CrossTotals[1]);
+  if (d0 >= limit || d1 >= limit) return kNoMatch;
+  // The first stage's sum is at least the difference of the totals, and
+  // it is returned as soon as it exceeds the limit.
+  if (std::min(d0 + d1, kFirstLimit + 1) >= Bound) return Bound;
+  const auto& s0 = Profiles[0];
+  const auto& s1 = Profiles[1];
+  const auto& t0 = Template.Profiles[0];
+  const auto& t1 = Template.Profiles[1];
+  int32_t sum = 0;
+  for (size_t i = 0; i < 32; ++i) {
+    const size_t j = Upright ? i : 31 - i;
+    sum += Cost(t0[j], s0[i]) + Cost(t1[j], s1[i]);
+    if (sum > kFirstLimit) return sum;
+    if (sum >= Bound) return Bound;
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t j = Upright ? i : (i + 2) % 4;
+    sum += std::abs(static_cast<int32_t>(Shape[i]) - Template.Shape[j]);
+  }
+  if (sum > kFirstLimit) return sum;
+  if (sum >= Bound) return Bound;
+  static constexpr size_t kTurned[8] = {0, 0, 0, 0, 5, 4, 7, 6};
+  int32_t second = 0;
+  for (size_t i = 1; i <= 30; ++i) {
+    for (size_t p = 4; p < 8; ++p) {
+      if (Upright)
+        second += Cost(Profiles[p][i], Template.Profiles[p][i]);
+      else
+        second += Cost(Profiles[p][i], Template.Profiles[kTurned[p]][31 - i]);
+    }
+    if (sum + second / 4 > kFirstLimit) break;
+    if (sum + second / 4 >= Bound) return Bound;
+  }
+  return sum + second / 4;
+}
+
 // ---------------------------------------------------------------------------
 // Fonts
 

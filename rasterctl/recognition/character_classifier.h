@@ -59,6 +59,10 @@ class tOCR {
   int32_t CompareSecond(const tOCR& Template, bool Upright, int32_t First) const;
   // CompareFirst plus, when that is at most 60, CompareSecond.
   int32_t Distance(const tOCR& Template, bool Upright) const;
+  // Distance when it is below Bound; otherwise some value of at least
+  // Bound, found without comparing further than needed to know it (the
+  // ranking of the templates only asks whether one beats its fifth best).
+  int32_t BoundedDistance(const tOCR& Template, bool Upright, int32_t Bound) const;
 };
 
 // The templates of the loaded fonts in font order and their library

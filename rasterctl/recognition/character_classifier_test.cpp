@@ -191,6 +191,43 @@ TEST(ClassifierTest, SecondStageStopsWithTheFirst) {
   EXPECT_EQ(s.CompareSecond(t, false, 50), 56 / 4);
 }
 
+// The bounded comparison gives the distance wherever it is below the
+// bound and never less than the bound otherwise: over records near each
+// other (a few profile values moved by one), upright and turned, in both
+// stages and at the stages' limits.
+TEST(ClassifierTest, BoundedDistanceAgreesBelowTheBound) {
+  std::mt19937 random(72);
+  int32_t below = 0, second_stage = 0;
+  for (uint32_t seed = 0; seed < 60; ++seed) {
+    const tOCR t = RandomRecord(seed, seed % 2 ? 'm' : 'A');
+    for (int32_t changes = 0; changes <= 60; changes += 3) {
+      tOCR sample = t;
+      for (int32_t c = 0; c < changes; ++c) {
+        uint8_t& v = sample.Profiles[random() % 8][random() % 32];
+        v = static_cast<uint8_t>(v == 0 ? 1 : v == 7 ? 6 : v + (random() % 2 ? 1 : -1));
+      }
+      sample.Shape[random() % 4] += static_cast<int16_t>(random() % 3);
+      sample.ComputeTotals();
+      sample.Aspect = changes % 9 == 0 ? 0.6F : 1.0F;
+      for (bool upright : {true, false}) {
+        const int32_t d = sample.Distance(t, upright);
+        if (d <= 60) ++second_stage;
+        for (int32_t bound : {0, 1, 5, 20, 40, 60, 61, 62, 100, 4096, 4098}) {
+          const int32_t b = sample.BoundedDistance(t, upright, bound);
+          if (d < bound) {
+            EXPECT_EQ(b, d) << seed << " " << changes << " " << bound;
+            ++below;
+          } else {
+            EXPECT_GE(b, bound) << seed << " " << changes << " " << bound;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(below, 1000);
+  EXPECT_GT(second_stage, 100);
+}
+
 TEST(ClassifierTest, CharacterMaps) {
   struct TCase {
     uint8_t (*Map)(uint8_t);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/recognition/outside_engine.h"
@@ -29,6 +30,46 @@ TCharBitmap QuarterTurn(const TCharBitmap& b) {
     for (int32_t x = 0; x < b.Width; ++x)
       if (b.Black(x, y)) t.Set(y, b.Width - 1 - x, 1);
   return t;
+}
+
+// Fills the white holes of at most MaxArea pixels that lie wholly inside
+// the ink (4-connected white): the pinholes of a worn print or of a scan's
+// noise, which would add a crossing to a stem ("l" read as "[").
+void FillPinholes(TCharBitmap& b, int32_t MaxArea) {
+  if (MaxArea <= 0) return;
+  const int32_t w = b.Width, h = b.Height;
+  std::vector<int32_t> label(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<int32_t> stack, hole;
+  int32_t next = 0;
+  for (int32_t y0 = 1; y0 + 1 < h; ++y0)
+    for (int32_t x0 = 1; x0 + 1 < w; ++x0) {
+      const size_t at0 = static_cast<size_t>(y0) * static_cast<size_t>(w) + static_cast<size_t>(x0);
+      if (b.Pixels[at0] || label[at0]) continue;
+      // A white pixel with a white pixel on the bitmap's edge is paper.
+      ++next;
+      bool open = false;
+      hole.clear();
+      stack.assign(1, static_cast<int32_t>(at0));
+      label[at0] = next;
+      while (!stack.empty()) {
+        const int32_t at = stack.back();
+        stack.pop_back();
+        if (static_cast<int32_t>(hole.size()) <= MaxArea) hole.push_back(at);
+        const int32_t x = at % w, y = at / w;
+        if (x == 0 || y == 0 || x + 1 == w || y + 1 == h) {
+          open = true;
+          continue;
+        }
+        for (const int32_t n : {at - 1, at + 1, at - w, at + w}) {
+          const size_t ns = static_cast<size_t>(n);
+          if (b.Pixels[ns] || label[ns]) continue;
+          label[ns] = next;
+          stack.push_back(n);
+        }
+      }
+      if (open || static_cast<int32_t>(hole.size()) > MaxArea) continue;
+      for (const int32_t at : hole) b.Pixels[static_cast<size_t>(at)] = 1;
+    }
 }
 
 }  // namespace
@@ -71,6 +112,10 @@ TCharBitmap TCharacterSampler::RenderCandidate(const TGCRTop& Candidate, int32_t
     stroke_sum += length + 1;
     ++stroke_count;
   }
+  // Holes of up to 3 pixels of the page, and of no more than a hundredth of
+  // the square of the candidate's size: the bowls of small letters stay.
+  const int64_t size = std::max(w, h);
+  FillPinholes(bitmap, static_cast<int32_t>(std::min<int64_t>(3, size * size / 100) * s * s));
   const double stroke = stroke_count > 0 ? stroke_sum / stroke_count : 0;
   int32_t passes = 0;
   if ((stroke > 10 && Candidate.Compactness > 60) || (stroke > 7 && Candidate.Compactness > 80))
@@ -193,7 +238,10 @@ void TCharacterSampler::ClassifySample(TCandidateList& List, const tOCR& Sample,
                                        bool Upright) const {
   std::array<TTop5, 5> best{};
   for (const tOCR& t : fonts_.Templates) {
-    const float d = static_cast<float>(Sample.Distance(t, Upright));
+    // Scores are whole numbers; a template at or beyond the fifth best
+    // cannot enter the list.
+    const int32_t bound = static_cast<int32_t>(std::min(best[4].Score, 65535.0F));
+    const float d = static_cast<float>(Sample.BoundedDistance(t, Upright, bound));
     if (d >= best[4].Score) continue;
     size_t at = 0;
     while (best[at].Score <= d) ++at;

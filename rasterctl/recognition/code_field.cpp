@@ -197,15 +197,24 @@ int32_t ContentScore(TCRaster& Raster, double MinMm, double MaxMm) {
 // ---------------------------------------------------------------------------
 // Character page
 
+namespace {
+
+constexpr int32_t kCharacterPageGap = 1;
+
+}  // namespace
+
 int32_t WriteCharacterPage(TCRaster& Raster, const std::string& FileName, double MinMm,
                            double MaxMm) {
   if (Raster.IsMultiBit())
     return SaveAs(Raster, FileName, kSignatureTiff, kCompPackBits, nullptr, nullptr);
   TRasterEngine& engine = Raster.Engine();
   TTopList components(100);
+  // Runs touching at a corner belong to one component: a character whose
+  // feet or hairlines hang on it only diagonally keeps them (a foot cut off
+  // would be a speck below the size and be lost).
   ExtractComponents(Raster, RasterBounds(Raster), &components, nullptr,
-                    MmToRasterPixels(Raster, MinMm), MmToRasterPixels(Raster, MaxMm), 0, 0, false,
-                    {});
+                    MmToRasterPixels(Raster, MinMm), MmToRasterPixels(Raster, MaxMm), 0,
+                    kCharacterPageGap, false, {});
   std::unique_ptr<TCRaster> page =
       TCRaster::CreateBlank(engine, Raster.GetWidth(), Raster.GetHeight(), 1, Raster.GetDpi(), 255);
   if (page->FStatus != 2) return page->FStatus;

@@ -10,6 +10,7 @@
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/recognition/recognition_test_support.h"
+#include "rasterctl/recognition/text_page_test_support.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_texts.h"
 
@@ -305,6 +306,30 @@ TEST_F(CharacterPageTest, OnlyCharactersAreKept) {
   ASSERT_EQ(WriteCharacterPage(*grey, Path("grey.tif"), 1, 20), 1);
   auto info = TFileInfo::CreateFromFile(engine_, Path("grey.tif"), false, nullptr, 0);
   EXPECT_EQ(info->FCompressionCode, 32773);
+}
+
+// Ink that touches its character only at a corner stays with it: a foot
+// of three pixels hanging diagonally on a letter, and the hairlines and
+// serifs of a small serif face at 200 dpi.
+TEST_F(CharacterPageTest, InkTouchingOnlyDiagonallyIsKept) {
+  auto r = Blank(engine_, 200, 100, kDpi);
+  // A letter of 3 mm with a foot of 3 x 1 pixels at its lower right corner.
+  Fill(*r, {{20, 20, 31, 31}, {32, 32, 34, 32}});
+  const std::string file = Path("foot.tif");
+  ASSERT_EQ(WriteCharacterPage(*r, file, 1, 20), 1);
+  auto back = TCRaster::CreateFromFile(engine_, file);
+  ASSERT_GT(back->FStatus, 0);
+  ASSERT_GT(back->ReadImage(), 0);
+  EXPECT_EQ(BlackOf(*back), BlackOf(*r));
+
+  auto page = text_page_test::TextPage(
+      engine_, 1100, 90,
+      {{"von Lieferung wir bestellen", 10, 20, 60, 0, text_page_test::kLiberationSerif}}, 200);
+  ASSERT_EQ(WriteCharacterPage(*page, Path("serif.tif"), 0.2, 20), 1);
+  auto serif = TCRaster::CreateFromFile(engine_, Path("serif.tif"));
+  ASSERT_GT(serif->FStatus, 0);
+  ASSERT_GT(serif->ReadImage(), 0);
+  EXPECT_EQ(BlackOf(*serif), BlackOf(*page));
 }
 
 }  // namespace code_field_test

@@ -33,6 +33,13 @@ namespace {
 // small serif face often hold together only so.
 constexpr int32_t kCandidateGap = 1;
 
+// The least width and height of a candidate: 3 pixels, and 2 below 300
+// dpi, where the stems of "i" and "l" and the bar of a dash of a 9 point
+// face are two pixels wide.
+int32_t CandidateMinSize(const TCRaster& raster) {
+  return raster.GetDpi() > 0 && raster.GetDpi() < 300 ? 2 : 3;
+}
+
 struct TTextRecognitionState {
   // Raised by every run, shown in the progress text.
   int32_t RunCounter = 0;
@@ -103,8 +110,8 @@ int32_t SecondPassWithoutLines(TCRaster& raster, TVecList& lines, TGCRTopList& c
   g.CharacterParam = p.Pass = 2;
   TGCRTopList found;
   status = ExtractComponents(raster, TRect{0, 0, raster.GetWidth() - 1, raster.GetHeight() - 1},
-                             &found, nullptr, 3, p.MaxCharSize, 5, kCandidateGap, false,
-                             StageProgress(engine, progress, 20, 10));
+                             &found, nullptr, CandidateMinSize(raster), p.MaxCharSize, 5,
+                             kCandidateGap, false, StageProgress(engine, progress, 20, 10));
   g.CharacterParam = p.Pass = 1;
   for (int32_t i = 0; i < found.Count(); ++i) {
     TGCRTop* t = found.GetCandidate(i);
@@ -388,8 +395,9 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
   }
   if (status > 0) {
     g.CharacterParam = p.Pass = 1;
-    status = ExtractComponents(Raster, whole, &candidates, nullptr, 3, p.MaxCharSize, 5,
-                               kCandidateGap, false, StageProgress(engine, Progress, 0, 20));
+    status = ExtractComponents(Raster, whole, &candidates, nullptr, CandidateMinSize(Raster),
+                               p.MaxCharSize, 5, kCandidateGap, false,
+                               StageProgress(engine, Progress, 0, 20));
     if (LineVectors) Raster.Undo();
   }
   if (status > 0) SortCandidates(candidates);

@@ -43,6 +43,13 @@ class TextRecognitionTest : public RecognitionTest {
     texts_.TakeAll(texts);
     return found;
   }
+  // The texts read from the grey page at its resolution, joined by blanks.
+  std::string ReadPage(const TGreyPage& page, int32_t dpi) {
+    auto raster = PageToRaster(engine_, page, dpi);
+    std::string read;
+    for (const std::string& t : Recognise(*raster)) read += (read.empty() ? "" : " ") + t;
+    return read;
+  }
   TTextList texts_;
   bool modified_ = false;
 };
@@ -191,6 +198,86 @@ TEST_F(TextRecognitionTest, ServicesInstalledWithTheRecognition) {
   EXPECT_EQ(vectors.Texts.GetText(0)->Text, "A1234");
   // Without text recognition only the line vectoriser runs.
   EXPECT_EQ(services.VectorizeRaster(*page, vectors, nullptr, {}, false, 0), 1);
+}
+
+// Lines set in faces that the font files are not made from, each with a
+// fault that such pages showed before: the "1" of other designs read as
+// "*", "i" read as "1" or lost beside "l" at 9 points and 200 dpi, the
+// signs of invoices, the middle dot and the dash between words, and figures
+// set on equal advances (the gaps beside a "1").
+struct TOtherFaceLine {
+  const char* Text;
+  const char* Font;
+  double Points;
+  int32_t Dpi;
+};
+
+const char* const kLato = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
+const char* const kCantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+const char* const kSansCondensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+const char* const kSerifCondensed = "/usr/share/fonts/truetype/dejavu/DejaVuSerifCondensed.ttf";
+
+TGreyPage SetLine(const std::string& text, const std::string& font, double points, int32_t dpi) {
+  TGlyphRenderer r;
+  EXPECT_TRUE(r.Open(font)) << r.Error();
+  r.SetSize(points, dpi);
+  TGreyPage page(r.Advance(text) + 120, dpi * 3 / 4);
+  r.Draw(page, 60, dpi / 2, text);
+  return page;
+}
+
+TEST_F(TextRecognitionTest, LinesInOtherFaces) {
+  const TOtherFaceLine lines[] = {
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kCantarell, 10, 300},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kLato, 11, 200},
+      {"Die Lieferung wir bis vielleicht", kSerifCondensed, 9, 200},
+      {"Die Lieferung wir bis vielleicht", kSansCondensed, 9, 200},
+      {"zuzüglich 19 % Mehrwertsteuer 266,86 €", kLato, 12, 300},
+      {"Gemäß § 14 bei 21 °C Raumtemperatur", kLato, 12, 300},
+      {"Telefon 0221 9187-110 · Telefax 0221 9187-111", kLato, 10, 300},
+      {"beträgt 12 Monate – ausgenommen", kCantarell, 11, 300},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
+    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
+// Specks of one to three pixels on the paper between and above the
+// letters are no periods or umlaut dots, and pinholes in the strokes do
+// not turn a stem into a bracket.
+TEST_F(TextRecognitionTest, SpecksAndPinholes) {
+  const std::string text = "Wilhelm Lieferung vollständig";
+  TGreyPage page = SetLine(text, kSansCondensed, 12, 300);
+  // A fixed sequence of places, the same on every machine.
+  uint32_t state = 72;
+  auto next = [&state](int32_t n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(n));
+  };
+  auto ink = [&](int32_t x, int32_t y) { return page.At(x, y) >= 128; };
+  int32_t specks = 0, pinholes = 0;
+  for (int32_t tries = 0; tries < 20000 && specks < 40; ++tries) {
+    const int32_t x = 3 + next(page.Width - 6), y = 3 + next(page.Height - 6);
+    bool clear = true;
+    for (int32_t dy = -2; dy <= 3 && clear; ++dy)
+      for (int32_t dx = -2; dx <= 3 && clear; ++dx) clear = !ink(x + dx, y + dy);
+    if (!clear) continue;
+    const int32_t size = 1 + specks % 3;
+    for (int32_t j = 0; j < size; ++j) page.At(x + (j == 1), y + (j == 2)) = 255;
+    ++specks;
+  }
+  for (int32_t y = 1; y + 1 < page.Height; ++y)
+    for (int32_t x = 1; x + 1 < page.Width; ++x)
+      if (ink(x, y) && ink(x - 1, y) && ink(x + 1, y) && ink(x, y - 1) && ink(x, y + 1) &&
+          next(12) == 0) {
+        page.At(x, y) = 0;
+        ++pinholes;
+      }
+  ASSERT_EQ(specks, 40);
+  ASSERT_GT(pinholes, 20);
+  EXPECT_EQ(ReadPage(page, 300), text);
 }
 
 // The content score's text step reads with the text recognition: a page

@@ -10,13 +10,27 @@
 
 namespace {
 
-constexpr uint8_t kSharpS = 223;  // "ß"
+constexpr uint8_t kSharpS = 223;     // "ß"
+constexpr uint8_t kMiddleDot = 183;  // "·"
+constexpr uint8_t kEnDash = 150;     // "–"
+constexpr uint8_t kDegree = 176;     // "°"
+// The markers of a middle dot and of a degree sign while the marks are
+// attached (they set the member's punctuation, not a marker bit).
+constexpr uint8_t kMarkMiddleDot = 1;
+constexpr uint8_t kMarkDegree = 2;
+// A marker bit of the member: a blank stands between it and the
+// punctuation after it (" · ", " – ", " °C").
+constexpr uint8_t kMarkSpaced = 32;
 
 bool In(uint8_t c, const char* set) {
   return c != 0 && std::strchr(set, static_cast<char>(c)) != nullptr;
 }
 
 // Characters that can reach below the base line.
+// The least size of a dot beside the characters (period, comma, the dots
+// of umlauts), as a share of the capital height.
+constexpr double kLeastMark = 0.07;
+
 bool Descends(uint8_t c) {
   return In(c, "()*+/9<>?@JPQY[\\]gjpqy");
 }
@@ -154,7 +168,10 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
       TGCRTop& t = *marks[j];
       if (t.YMin > m.YMax + size) break;
       if (t.Mark || t.Deleted) continue;
-      if (t.XMin > m.XMax + size || m.XMin > t.XMax + size) continue;
+      // A body of its own (a comma, a degree sign) may stand a blank away
+      // beside a figure set in a wide cell.
+      const double reach = t.Alone ? height : size;
+      if (t.XMin > m.XMax + reach || m.XMin > t.XMax + reach) continue;
       if (t.YMax < m.YMin - size) continue;
       t.ComputeExtents(chain.Angle);
       const double along = t.Support(k + 12) + t.Support(k + 36);
@@ -168,6 +185,12 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
       // A body standing alone is a mark only when it is small beside the
       // characters.
       if (t.Alone && across >= 0.6 * height) continue;
+      // A dot of the print is about as wide as a stroke, in both directions:
+      // smaller ink is a speck of the paper or of the scan.
+      const double least = kLeastMark * height;
+      if (t.Shape() == kShapeDot &&
+          (along + 1 < least || across + 1 < least || t.PixelCount < 0.4 * least * least))
+        continue;
       auto within = [&](const TGCRTop& c) {
         return t.Support(k + 12) <= c.Support(k + 12) + 1 &&
                t.Support(k + 36) <= c.Support(k + 36) + 1;
@@ -190,14 +213,48 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
                  (t.Upper - t.Lower) / 2 > -b + 0.15 * size &&
                  (t.Upper - t.Lower) / 2 < x - 0.15 * size)
           marker = kMarkWordGap;  // a hyphen: see below
+        else if (t.Shape() == kShapeDot && along < 2 * across + 2 && across < 0.3 * size &&
+                 !inside && begins > 0 && begins < height &&
+                 (t.Upper - t.Lower) / 2 > -b + 0.25 * size &&
+                 (t.Upper - t.Lower) / 2 < x - 0.2 * size)
+          marker = kMarkMiddleDot;
       }
+      // A small open ring above the middle of the x-height after a member:
+      // a degree sign.
+      // It stands right before the unit, "C" or "F" (the upper ring of a
+      // percent sign set in pieces has the slash after it).
+      const bool unit_next = i + 1 < n && In((*chain.Members[i + 1]->Upright)[0].Char, "CF") &&
+                             -chain.Members[i + 1]->Support(k + 12) - t.Support(k + 36) < size;
+      if (!marker && order && unit_next && begins < height && -t.Lower > (x - b) / 2 &&
+          across < 0.45 * height && along < 0.5 * height && along + 1 > 0.6 * (across + 1) &&
+          across + 1 > 0.6 * (along + 1) &&
+          t.PixelCount < 0.65 * static_cast<double>(t.Width() * t.Height()))
+        marker = kMarkDegree;
+      // The dot under a stem that is a member of its own: an exclamation
+      // mark.
+      if (!marker && inside && t.Shape() == kShapeDot && In(entry.Char, "lI1i/|") &&
+          -t.Upper > -m.Lower && std::fabs(t.Lower - b) <= height / 4)
+        marker = kMarkPeriod;
       if (!marker && !t.Alone && inside && t.Upper > m.Upper && -t.Lower - m.Upper < height / 3)
         marker = kMarkUmlaut;
       if (!marker) continue;
       Attach(chain, t);
       TGCRTop* stroke = nullptr;
       if (marker == kMarkWordGap) {
-        m.Follows = '-';
+        // A dash as long as the x-height set between blanks is a dash, not a
+        // hyphen.
+        const bool dash = along + 1 >= 0.65 * size && begins > 0.25 * size;
+        m.Follows = dash ? kEnDash : '-';
+        if (dash) m.ShapeClass |= kMarkSpaced;
+        m.MarkRight = t.Support(k + 36);
+      } else if (marker == kMarkMiddleDot) {
+        // A separator between words: blanks on both sides.
+        m.Follows = kMiddleDot;
+        m.ShapeClass |= kMarkSpaced;
+        m.MarkRight = t.Support(k + 36);
+      } else if (marker == kMarkDegree) {
+        m.Follows = kDegree;
+        if (begins > 0.25 * size) m.ShapeClass |= kMarkSpaced;
         m.MarkRight = t.Support(k + 36);
       } else if (marker == kMarkPeriod && inside && In(entry.Char, "lI1i/|")) {
         // The dot below a stroke: an exclamation mark.
@@ -225,19 +282,79 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
   }
 }
 
+// A middle dot or a dash after the member stands between blanks.
+bool SeparatedByMark(const TGCRTop& m) {
+  return m.Follows == kMiddleDot || m.Follows == kEnDash;
+}
+
+// Figures may be set on equal advances: a "1" then stands in the middle of
+// a cell as wide as any digit's, with gaps beside it almost as wide as a
+// blank. The spare width beside a "1": how much the narrowest gap beside
+// a "1" among figures exceeds the narrowest gap between other figures, at
+// most half the width its ink lacks beside the other digits (or beside a
+// digit of the usual width when the chain has none).
+double SpareOfOne(const TKette& chain, double height) {
+  const int32_t k = chain.Direction;
+  double digits = 0, ones = 0;
+  int32_t digit_count = 0, one_count = 0;
+  for (const TGCRTop* m : chain.Members) {
+    const uint8_t c = Best(*m).Char;
+    const double w = m->Support(k + 12) + m->Support(k + 36);
+    if (c == '1') {
+      ones += w;
+      ++one_count;
+    } else if (IsDigit(c)) {
+      digits += w;
+      ++digit_count;
+    }
+  }
+  if (one_count == 0) return 0;
+  const double digit = digit_count > 0 ? digits / digit_count : 0.62 * height;
+  const double most = std::max(0.0, (digit - ones / one_count) / 2);
+  double beside_one = 1e30, between_others = 1e30;
+  for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
+    const TGCRTop& a = *chain.Members[i];
+    const TGCRTop& c = *chain.Members[i + 1];
+    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    if (!IsDigit(ca) || !IsDigit(cc) || a.Follows != 0 ||
+        (a.ShapeClass & (kMarkPeriod | kMarkComma)))
+      continue;
+    const double g = GapBetween(a, c, k);
+    const int32_t n = (ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0);
+    if (n == 0) between_others = std::min(between_others, g);
+    if (n == 1) beside_one = std::min(beside_one, g);
+  }
+  if (beside_one > 1e29) return 0;
+  if (between_others > 1e29) return most / 2;
+  return std::clamp(beside_one - between_others, 0.0, most);
+}
+
 void MarkWordGaps(TKette& chain, double height) {
   const size_t n = chain.Members.size();
   if (n < 2) return;
   const int32_t k = chain.Direction;
+  const double spare = SpareOfOne(chain, height);
   TCluster gaps;
-  for (size_t i = 0; i + 1 < n; ++i)
-    gaps.Add(static_cast<float>(GapBetween(*chain.Members[i], *chain.Members[i + 1], k)));
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const TGCRTop& a = *chain.Members[i];
+    const TGCRTop& c = *chain.Members[i + 1];
+    double g = GapBetween(a, c, k);
+    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    if (IsDigit(ca) && IsDigit(cc) && a.Follows == 0 &&
+        !(a.ShapeClass & (kMarkPeriod | kMarkComma)))
+      g -= spare * ((ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0));
+    gaps.Add(static_cast<float>(g));
+  }
   TCluster sorted = gaps;
   sorted.Sort();
   sorted.Split();
   for (size_t i = 0; i + 1 < n; ++i) {
     const double g = gaps.Values[i];
-    if (!sorted.IsLower(g) && g > height / 3 && g > 2 * sorted.LowerMean)
+    // A gap much wider than the others is one also when the split put it
+    // among them: one very wide gap (a sign lost between blanks, or a
+    // column of figures) draws the split's upper group to itself.
+    if ((!sorted.IsLower(g) && g > height / 3 && g > 2 * sorted.LowerMean) ||
+        (g > 0.4 * height && g > 2.5 * sorted.LowerMean) || SeparatedByMark(*chain.Members[i]))
       chain.Members[i]->ShapeClass |= kMarkWordGap;
   }
 }
@@ -280,10 +397,35 @@ void DigitLookAlikes(std::string& word) {
       for (char& ch : word) {
         if (In(static_cast<uint8_t>(ch), "I[\\]flt")) ch = '1';
         if (ch == 'O') ch = '0';
+        if (ch == 'S') ch = '5';
       }
   }
   for (char& ch : word)
     if (ch == 'O') ch = '0';
+}
+
+// In a word of letters with no other figure, a "1" beside a small letter
+// is an "l" ("Te1efon", "vie11eicht").
+void LetterLookAlikes(std::string& word) {
+  const size_t n = word.size();
+  size_t digits = 0, ones = 0, letters = 0;
+  for (char ch : word) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (c == '1')
+      ++ones;
+    else if (IsDigit(c))
+      ++digits;
+    else if (IsSmall(c) || CharKind(c) == 2)
+      ++letters;
+  }
+  if (ones == 0 || digits > 0 || letters < 2) return;
+  for (size_t i = 0; i < n; ++i) {
+    if (word[i] != '1') continue;
+    auto small = [&](size_t j) {
+      return j < n && word[j] != '1' && IsSmall(static_cast<uint8_t>(word[j]));
+    };
+    if ((i > 0 && small(i - 1)) || small(i + 1)) word[i] = 'l';
+  }
 }
 
 }  // namespace
@@ -298,7 +440,12 @@ bool ChainLines(TKette& chain, bool first_build, TLines& lines) {
     chain.FitDirection(true);
     e = EstimateLines(chain, 1);
   }
-  if (e.Spread) {
+  // A percent sign set in three pieces on its own: its rings lie at two
+  // heights.
+  auto ring = [](uint8_t c) { return c == 'o' || c == 'O' || c == '0' || c == kDegree; };
+  const bool percent = chain.Count() == 3 && ring(Best(*chain.Members[0]).Char) &&
+                       Best(*chain.Members[1]).Char == '/' && ring(Best(*chain.Members[2]).Char);
+  if (e.Spread && !percent) {
     chain.Rejected = true;
     return false;
   }
@@ -350,7 +497,10 @@ void CaseAndShape(TKette& chain, const TLines& l) {
                                      : CaseForm(entry.Second, half_small(m->RightHalfHeight), true);
         break;
       }
-      const uint8_t mapped = CaseForm(entry.Char, !tall, false);
+      // A ring that reaches down to the base line is a letter.
+      if (entry.Char == kDegree && -m->Lower < (x - b) / 2) continue;
+      // A "1" no taller than the small letters is the stem of an "i".
+      const uint8_t mapped = !tall && entry.Char == '1' ? 'i' : CaseForm(entry.Char, !tall, false);
       if (mapped == kNoForm) continue;
       chosen = mapped;
       break;
@@ -368,7 +518,26 @@ void CaseAndShape(TKette& chain, const TLines& l) {
 // A percent sign set as three pieces: a raised ring, a slash and a ring on
 // the base line; the first takes the sign, the others are left out.
 void JoinPercentSigns(TKette& chain) {
-  auto ring = [](uint8_t c) { return c == 'o' || c == 'O' || c == '0'; };
+  auto ring = [](uint8_t c) { return c == 'o' || c == 'O' || c == '0' || c == kDegree; };
+  // The raised ring taken for a degree sign after a member, with the slash
+  // and the lower ring following as members.
+  for (size_t i = 0; i + 2 < chain.Members.size(); ++i) {
+    TGCRTop& a = *chain.Members[i];
+    TGCRTop& s = *chain.Members[i + 1];
+    TGCRTop& b = *chain.Members[i + 2];
+    const bool raised = a.Follows == kDegree || a.Follows == '%';  // '%' when built anew
+    if (!raised || (*s.Upright)[0].Char != '/' || !ring((*b.Upright)[0].Char)) continue;
+    a.Follows = '%';
+    a.ShapeClass =
+        static_cast<uint8_t>((a.ShapeClass & ~kMarkWordGap) | (b.ShapeClass & kMarkWordGap));
+    a.MarkRight = b.Support(chain.Direction + 36);
+    for (TGCRTop* m : {&s, &b}) {
+      (*m->Upright)[0].Char = 0;
+      (*m->Upright)[0].Second = 0;
+      m->ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
+    }
+    i += 2;
+  }
   for (size_t i = 0; i + 2 < chain.Members.size(); ++i) {
     TGCRTop& a = *chain.Members[i];
     TGCRTop& s = *chain.Members[i + 1];
@@ -457,12 +626,14 @@ std::string BuildText(const TKette& Chain) {
     else if (c != 0)
       text.push_back(static_cast<char>(c));
     if (m.Second != 0 && m.Second != '*') text.push_back(static_cast<char>(m.Second));
-    if (m.Follows)
+    if (m.Follows) {
+      if (m.ShapeClass & kMarkSpaced) text.push_back(' ');
       text.push_back(static_cast<char>(m.Follows));
-    else if (m.ShapeClass & kMarkPeriod)
+    } else if (m.ShapeClass & kMarkPeriod) {
       text.push_back('.');
-    else if (m.ShapeClass & kMarkComma)
+    } else if (m.ShapeClass & kMarkComma) {
       text.push_back(',');
+    }
     // The gap after a mark counts from the mark: a decimal comma or point
     // has none.
     if ((m.ShapeClass & kMarkWordGap) && i + 1 < n) text.push_back(' ');
@@ -479,6 +650,7 @@ bool IsImplausible(std::string& Text, bool Output) {
     if (end == std::string::npos) end = n;
     std::string word = Text.substr(start, end - start);
     DigitLookAlikes(word);
+    LetterLookAlikes(word);
     Text.replace(start, word.size(), word);
     start = end + 1;
   }

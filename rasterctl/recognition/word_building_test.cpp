@@ -35,24 +35,29 @@ TEST(WordBuildingTest, Plausibility) {
     bool Rejected;
     const char* Changed;
   };
-  const TCase cases[] =
-      {
-          {"O1O", false, false, "010"},  // digits and O: all zeros
-          {"lO", false, false, "10"},    // half digits: l becomes 1
-          {"Il", false, true, "Il"},     // only look-alikes without a zero
-          {"I0", false, false, "10"},    // half digits: I becomes 1
-          {"o", false, true, "o"},       // a lone look-alike
-          {"5", false, false, "5"},      // a digit is no look-alike
-          {"OOO", false, false, "000"},  // exactly three zeros
-          {"Haus", false, false, "Haus"},
-          {"BOX", false, false, "B0X"},  // every O becomes 0 (font 2 puts it back)
-          {"D", false, false, "D"},
-          {"D", true, true, "D"},  // single characters rejected at output
-          {"r", true, true, "r"},
-          {"i o", false, true, "i o"},
-          {"(1)", false, false, "(1)"},
-          {"12]", false, false, "121"},  // ] among digits
-      };
+  const TCase cases[] = {
+      {"O1O", false, false, "010"},  // digits and O: all zeros
+      {"lO", false, false, "10"},    // half digits: l becomes 1
+      {"Il", false, true, "Il"},     // only look-alikes without a zero
+      {"I0", false, false, "10"},    // half digits: I becomes 1
+      {"o", false, true, "o"},       // a lone look-alike
+      {"5", false, false, "5"},      // a digit is no look-alike
+      {"OOO", false, false, "000"},  // exactly three zeros
+      {"Haus", false, false, "Haus"},
+      {"BOX", false, false, "B0X"},  // every O becomes 0 (font 2 puts it back)
+      {"D", false, false, "D"},
+      {"D", true, true, "D"},  // single characters rejected at output
+      {"r", true, true, "r"},
+      {"i o", false, true, "i o"},
+      {"(1)", false, false, "(1)"},
+      {"12]", false, false, "121"},          // ] among digits
+      {"81,SO", false, false, "81,50"},      // S among digits
+      {"Te1efon", false, false, "Telefon"},  // a 1 beside small letters
+      {"vie11eicht", false, false, "vielleicht"},
+      {"A1", false, false, "A1"},        // no small letter beside it
+      {"1a", false, false, "1a"},        // a word of one letter
+      {"Nr1a2", false, false, "Nr1a2"},  // another figure in the word
+  };
   for (const TCase& c : cases) {
     std::string text = c.Text;
     EXPECT_EQ(IsImplausible(text, c.Output), c.Rejected) << c.Text;

@@ -31,19 +31,29 @@
 namespace {
 
 constexpr int32_t kDpi = 300;
-// The sizes in points of the upright variants and of the slanted one.
-constexpr double kUprightSizes[] = {9.0, 11.5, 14.0};
+// The sizes in points of the upright variants and of the slanted one. The
+// smallest is 9 points at 200 dpi, where strokes are two pixels wide and
+// the bowls close up.
+constexpr double kUprightSizes[] = {6.0, 9.0, 11.5, 14.0};
 constexpr double kObliqueSize = 11.0;
 constexpr double kSlantDegrees = 15.0;
 constexpr double kTurnedSize = 11.5;
 constexpr double kTurnDegrees = 1.2;
 
-// The characters of the templates. Dots, commas and the dots of umlauts
-// are read as marks beside their characters, "i" and "j" by their stems.
-// No backslash: it is rare in text, and a stem scanned a little askew
-// would take its shape.
+// The characters of the templates. Dots, commas, dashes, the middle dot
+// and the dots of umlauts are read as marks beside their characters, "i"
+// and "j" by their stems. No backslash: it is rare in text, and a stem
+// scanned a little askew would take its shape. The signs of letters and
+// invoices ("%", "€", "§", "°") follow the letters and digits.
 const char* const kCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789\xC3\x9F&()*+/<>?@[]#$";
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789\xC3\x9F&()*+/<>?@[]#$"
+    "%\xE2\x82\xAC\xC2\xA7\xC2\xB0";
+
+// A character whose largest component holds less of its ink than this is
+// set in pieces in the font (a percent sign of three, a "%" or "§" in
+// some faces): its largest piece is no shape of the character, and the
+// font gives it no template.
+constexpr double kLargestShare = 0.85;
 
 // The sample of the largest component of the character, or false when the
 // font has no ink for it.
@@ -64,11 +74,17 @@ bool SampleCharacter(TRasterEngine& engine, TGlyphRenderer& renderer, const std:
   ExtractComponents(*raster, TRect{0, 0, raster->GetWidth() - 1, raster->GetHeight() - 1},
                     &candidates, nullptr, 1, 4 * em, 5, 1, false, {});
   const TGCRTop* largest = nullptr;
+  int64_t ink = 0;
   for (int32_t i = 0; i < candidates.Count(); ++i) {
     const TGCRTop* c = candidates.GetCandidate(i);
+    ink += c->PixelCount;
     if (!largest || c->PixelCount > largest->PixelCount) largest = c;
   }
   if (!largest) return false;
+  // "i" and "j" are read by their stems, the dots beside them.
+  const bool stem = utf8 == "i" || utf8 == "j";
+  if (!stem && static_cast<double>(largest->PixelCount) < kLargestShare * static_cast<double>(ink))
+    return false;
   const TFontTemplates none;
   TCharacterSampler sampler(params, none, nullptr);
   sampler.ComputeSample(*largest, sample, 0);
