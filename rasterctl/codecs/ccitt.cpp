@@ -737,6 +737,31 @@ int CCITTDecodeRowChanges(TCCITTState& State, const uint8_t* Input, int Width, i
 
 namespace {
 
+// Blank rows after a blank row in Group 4 rows without EOLs, tag bits or
+// alignment: each is one V0 code, a single 1 bit. Passes up to Most of
+// them at the state's position and returns how many it passed.
+int PassBlankG4Rows(TCCITTState& State, const uint8_t* Data, int FillOrder, int Most) {
+  int rows = 0;
+  while (rows < Most && State.CCITTBytesRead < State.CCITTByteLimit) {
+    uint8_t byte = Data[State.CCITTBytesRead];
+    if (FillOrder != 1) byte = kDec.Reverse[byte];
+    const int left = 8 - State.CCITTBitPos;
+    // The bits from the position on, inverted, above a stop bit.
+    const unsigned rest =
+        (static_cast<unsigned>(static_cast<uint8_t>(~(byte << State.CCITTBitPos))) << 1) | 1u;
+    const int ones = std::min(__builtin_clz(rest) - 23, left);
+    const int taken = std::min(ones, Most - rows);
+    rows += taken;
+    if (taken < left) {
+      State.CCITTBitPos += taken;
+      break;
+    }
+    State.CCITTBitPos = 0;
+    ++State.CCITTBytesRead;
+  }
+  return rows;
+}
+
 // The strip loop of CCITTDecodeStrip and CCITTCheckStrip: with Rows null the
 // rows are decoded into their changing elements only and never painted.
 int DecodeStripRows(TCCITTState& State, const uint8_t* Data, size_t Size,
@@ -775,12 +800,24 @@ int DecodeStripRows(TCCITTState& State, const uint8_t* Data, size_t Size,
   Terminate(ref, 0, Width);  // white reference row
   int refCount = 0;
   const size_t rowBytes = static_cast<size_t>((Width + 7) >> 3);
+  const bool plain_g4 = twoD && !eol && !align && !tag && !Format.PdfRows;
   const uint8_t* in = Data;
   for (int r = 0; r < RowCount; ++r) {
     if (State.CCITTStatus != 0) {
       if (!Rows) break;
       std::memset(Rows + static_cast<size_t>(r) * Stride, 0xFF, rowBytes);
       continue;
+    }
+    if (plain_g4 && refCount == 0) {
+      const int blank = PassBlankG4Rows(State, Data, Format.FillOrder, RowCount - r);
+      if (blank > 0) {
+        if (Rows)
+          for (int k = 0; k < blank; ++k)
+            std::memset(Rows + static_cast<size_t>(r + k) * Stride, 0xFF, rowBytes);
+        in = Data + State.CCITTBytesRead;
+        r += blank - 1;
+        continue;
+      }
     }
     TChangeSink cur{curBuf};
     const int passed = DecodeRow(State, in, Width, Format.FillOrder, eol, align, twoD, tag, ref,
@@ -850,6 +887,15 @@ void CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, TG4P
       cancel_later();
     }
     if ((Piece.Rows & 63) == 0 && Piece.Cancel) return;
+    if (refCount == 0) {
+      // Blank rows, up to the hand-over bit.
+      const int64_t most = std::min<int64_t>(MaxRows - Piece.Rows, stop > at ? stop - at : MaxRows);
+      const int blank = PassBlankG4Rows(st, Data, 1, static_cast<int>(most));
+      if (blank > 0) {
+        Piece.Rows += blank;
+        continue;
+      }
+    }
     TChangeSink sink{cur};
     DecodeRow(st, Data + st.CCITTBytesRead, Width, 1, false, false, true, false, ref, refCount,
               sink);

@@ -83,7 +83,6 @@ class TRaster {
   // Maps the whole file read-only for decoding (null on failure); the
   // reader keeps its size. UnmapForDecode releases it and sets base to null.
   const uint8_t* MapForDecode();
-  int64_t MappedSize() const { return FMap.Size(); }
   void UnmapForDecode(const uint8_t*& file_base);
   // Before all rows of the selected image are decoded from the mapping:
   // pages its strips in with one call rather than a page fault at a time

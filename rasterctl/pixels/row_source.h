@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 // Rows for the writers, top row first, in the raster's row layout: 1 bit per
 // pixel with 1 = white, a palette index per byte, or blue, green, red.
@@ -17,21 +16,7 @@ class TSaveRowSource {
   // The bytes stay valid until the row after the next one is asked for (the
   // Group 4 coder keeps the previous row as its reference).
   virtual const uint8_t* Row(int32_t y) = 0;
-  // Rows First .. First + Count - 1 (asked for in order, as Row) copied into
-  // Out, Stride bytes apart, RowBytes bytes each; false when one cannot be
-  // had. A source may make them on several threads at once.
-  virtual bool RowsInto(int32_t First, int32_t Count, uint8_t* Out, size_t Stride, size_t RowBytes);
 };
-
-inline bool TSaveRowSource::RowsInto(int32_t First, int32_t Count, uint8_t* Out, size_t Stride,
-                                     size_t RowBytes) {
-  for (int32_t k = 0; k < Count; ++k) {
-    const uint8_t* row = Row(First + k);
-    if (!row) return false;
-    std::memcpy(Out + Stride * static_cast<size_t>(k), row, RowBytes);
-  }
-  return true;
-}
 
 // A sequential byte target.
 class TSaveOutput {

@@ -3,83 +3,17 @@
 #include "rasterctl/raster/file_info.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 
-#include "rasterctl/codecs/bit_runs.h"
 #include "rasterctl/codecs/packbits.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/temp_files.h"
-#include "rasterctl/core/work_threads.h"
 #include "rasterctl/pixels/row_conversions.h"
-
-namespace {
-
-// Pages of fewer rows are coded on one thread.
-constexpr int32_t kRowsForThreads = 512;
-
-// The rows of an uncompressed 1-bit TIFF image, each coded into its bit
-// runs where it lies in the file's mapping (File, FileSize bytes), the
-// rows shared out among up to Threads threads. False, with nothing
-// stored, when a strip does not hold its rows within the file: the row
-// loop then reads what there is and says what is missing.
-bool StorePlainBitRows(std::vector<std::unique_ptr<TCRow>>& Rows, const TRasterInfo& Info,
-                       const uint8_t* File, int64_t FileSize, int32_t RowBytes, int Threads) {
-  const int32_t height = Info.Height();
-  const int64_t file_row = Info.FFileRowBytes;
-  const int64_t rps = Info.FTif.FStripCount <= 1 ? height : Info.FTif.FRowsPerStrip;
-  if (rps < 1 || static_cast<int64_t>(Rows.size()) < height || file_row < RowBytes) return false;
-  const int64_t strips = (height + rps - 1) / rps;
-  if (static_cast<int64_t>(Info.FStripOffsets.size()) < strips ||
-      static_cast<int64_t>(Info.FStripByteCounts.size()) < strips)
-    return false;
-  for (int64_t j = 0; j < strips; ++j) {
-    const int64_t offset = Info.FStripOffsets[static_cast<size_t>(j)];
-    const int64_t bytes = std::min(rps, height - j * rps) * file_row;
-    if (offset < 0 || offset > FileSize - bytes ||
-        Info.FStripByteCounts[static_cast<size_t>(j)] < bytes)
-      return false;
-  }
-  // The strips' pages in one call rather than a fault at a time.
-  int64_t low = FileSize, high = 0;
-  for (int64_t j = 0; j < strips; ++j) {
-    const int64_t offset = Info.FStripOffsets[static_cast<size_t>(j)];
-    low = std::min(low, offset);
-    high = std::max(high, offset + std::min(rps, height - j * rps) * file_row);
-  }
-  const int64_t page = ::sysconf(_SC_PAGESIZE);
-  if (page > 0 && high > low) {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(File + low) / page * page;
-    ::madvise(reinterpret_cast<void*>(start),
-              static_cast<size_t>(reinterpret_cast<uintptr_t>(File + high) - start),
-              MADV_POPULATE_READ);
-  }
-  const bool inverted = Info.FInverted;
-  const auto code_rows = [&](int32_t first, int32_t end) {
-    std::vector<uint8_t> work(BitRunsBound(static_cast<size_t>(RowBytes)) + 16);
-    for (int32_t y = first; y < end; ++y) {
-      const uint8_t* row =
-          File + Info.FStripOffsets[static_cast<size_t>(y / rps)] + (y % rps) * file_row;
-      if (TCRow* target = Rows[static_cast<size_t>(y)].get())
-        target->StoreBitRunsOf(work.data(), work.size(), row, RowBytes, inverted, y);
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < Threads; ++t)
-    helpers.emplace_back(code_rows, static_cast<int32_t>(int64_t{height} * t / Threads),
-                         static_cast<int32_t>(int64_t{height} * (t + 1) / Threads));
-  code_rows(0, static_cast<int32_t>(height / Threads));
-  for (std::thread& helper : helpers) helper.join();
-  return true;
-}
-
-}  // namespace
 
 int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
                                 const std::string& RowFileName, const TRasterProgress& Progress) {
@@ -160,21 +94,13 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
       // expanded first.
       bool decoded_behind = false;
       if (as_bits || as_changes || as_bytes) PageInStrips(file_base);
-      // Uncompressed 1-bit rows of a large page are coded on several cores
-      // at once, straight from the file's mapping (a caller that follows the
-      // progress row by row has them coded in turn).
-      const int threads = WorkThreads(4);
-      const bool coded =
-          as_bits && !Progress && threads > 1 && height >= kRowsForThreads &&
-          info->FCompression == kCompNone && Format() == kSignatureTiff && !info->FDamaged &&
-          StorePlainBitRows(Rows, *info, file_base, MappedSize(), row_bytes, threads);
       // Rows kept as they are and 8-bit rows take their bytes from blocks
       // on huge pages (1-bit code is too small to fill them).
       const size_t stored_row = static_cast<size_t>(row_bytes);
       TRowArena arena(in_place || as_bytes ? static_cast<size_t>(height) : 0,
                       (kind == kCompPackBits ? PackBitsBound(stored_row) : stored_row) + 4);
       result = 1;
-      for (int32_t i = coded ? height : 0; i < height; ++i) {
+      for (int32_t i = 0; i < height; ++i) {
         TCRow* target =
             i < static_cast<int32_t>(Rows.size()) ? Rows[static_cast<size_t>(i)].get() : nullptr;
         int32_t advance = 0;

@@ -159,12 +159,6 @@ TEST_F(TRasterFixture, BilevelRowsStoreTheCodeOfThePaintedRows) {
       {"uncompressed, one pixel wide", page(COMPRESSION_NONE, 1, 9, 9), kAsWritten},
       {"uncompressed, black is zero", page(COMPRESSION_NONE, 75, 30, 30), kMinIsBlack},
       {"uncompressed, strip cut inside a row", page(COMPRESSION_NONE, 500, 81, 81), kCut},
-      // Pages of this many rows are coded on several cores.
-      {"uncompressed, 700 rows in strips of 64", page(COMPRESSION_NONE, 2480, 700, 64), kAsWritten},
-      {"uncompressed, 700 rows, black is zero", page(COMPRESSION_NONE, 1001, 700, 700),
-       kMinIsBlack},
-      {"uncompressed, 700 rows, strip cut inside a row", page(COMPRESSION_NONE, 1001, 700, 700),
-       kCut},
       {"LZW, strips of 16 rows", page(COMPRESSION_LZW, 301, 50, 16), kAsWritten},
       {"LZW, strip cut short", page(COMPRESSION_LZW, 500, 80, 80), kCut},
   };

@@ -36,10 +36,6 @@ class TRasterRowSource : public TSaveRowSource {
     if (progress_) progress_(y, raster_.GetHeight(), 1);
     return row;
   }
-  // The bilevel rows of a raster in memory, expanded on several cores at
-  // once when there are many and no progress is followed.
-  bool RowsInto(int32_t First, int32_t Count, uint8_t* Out, size_t Stride,
-                size_t RowBytes) override;
 
  private:
   TCRaster& raster_;

@@ -280,40 +280,30 @@ enum : uint16_t { kShort = 3, kLong = 4, kRational = 5, kDouble = 12 };
 
 // The rows of an uncompressed page, gathered into one reused block of
 // kPlainBlockBytes (at least one row) and written block by block: few
-// writes, and a block small enough that its pages are soon taken. Rows that
-// come as they are go into the block a few blocks' worth at a time, so that
-// a source can make them on several cores.
+// writes, and a block small enough that its pages are soon taken.
 int WritePlainRows(const TTiffPageFormat& f, TSaveRowSource& rows, TSaveOutput& out,
                    size_t row_bytes) {
   const size_t rows_per_block =
       std::max<size_t>(1, kPlainBlockBytes / std::max<size_t>(row_bytes, 1));
-  const size_t height = static_cast<size_t>(f.Height);
-  // Up to 4 MB of rows at a time, in whole blocks.
-  const size_t blocks_at_once =
-      f.BitCount == 24 ? 1
-                       : std::max<size_t>(1, (size_t{4} << 20) /
-                                                 (rows_per_block * std::max<size_t>(row_bytes, 1)));
-  const size_t rows_at_once = std::min(rows_per_block * blocks_at_once, height);
   TLargeBlock block;
-  if (!block.Allocate(row_bytes * rows_at_once)) return kRasterSaveFailed;
-  for (size_t y = 0; y < height;) {
-    const size_t n = std::min(rows_at_once, height - y);
-    if (f.BitCount == 24) {
-      for (size_t k = 0; k < n; ++k) {
-        const uint8_t* row = rows.Row(static_cast<int32_t>(y + k));
-        if (!row) return kRasterSaveFailed;
-        SwapRedBlue(block.Data() + row_bytes * k, row, f.Width);
-      }
-    } else if (!rows.RowsInto(static_cast<int32_t>(y), static_cast<int32_t>(n), block.Data(),
-                              row_bytes, row_bytes)) {
-      return kRasterSaveFailed;
+  if (!block.Allocate(row_bytes * std::min(rows_per_block, static_cast<size_t>(f.Height))))
+    return kRasterSaveFailed;
+  size_t used = 0;
+  for (int32_t y = 0; y < f.Height; ++y) {
+    const uint8_t* row = rows.Row(y);
+    if (!row) return kRasterSaveFailed;
+    uint8_t* at = block.Data() + used;
+    if (f.BitCount == 24)
+      SwapRedBlue(at, row, f.Width);
+    else
+      std::memcpy(at, row, row_bytes);
+    used += row_bytes;
+    if (used + row_bytes > block.Size()) {
+      if (!out.Write(block.Data(), used)) return kRasterDiskFull;
+      used = 0;
     }
-    for (size_t k = 0; k < n; k += rows_per_block) {
-      const size_t m = std::min(rows_per_block, n - k);
-      if (!out.Write(block.Data() + row_bytes * k, row_bytes * m)) return kRasterDiskFull;
-    }
-    y += n;
   }
+  if (used && !out.Write(block.Data(), used)) return kRasterDiskFull;
   return 1;
 }
 
