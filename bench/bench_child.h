@@ -115,6 +115,7 @@ inline std::string PeerPath(const std::string& path) {
       {"/usr/bin/gs", "ghostscript"},
       {"/usr/bin/qpdf", "qpdf"},
       {"/usr/bin/pdftoppm", "poppler-utils"},
+      {"/usr/bin/pdfimages", "poppler-utils"},
       {"/usr/bin/img2pdf", "img2pdf"},
       {"/usr/bin/grep", "grep"},
       {"/usr/bin/find", "findutils"},

@@ -61,7 +61,7 @@ inline long long DifferentPixels(const std::vector<uint8_t>& a, const std::vecto
 
 // The PDF passes qpdf --check.
 inline bool QpdfChecks(const std::string& Pdf) {
-  return std::system(("qpdf --check '" + Pdf + "' >/dev/null 2>&1").c_str()) == 0;
+  return std::system(("/usr/bin/qpdf --check '" + Pdf + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
 // Page Page (from 1) of the PDF rendered by pdftoppm four times as fine as
@@ -69,8 +69,9 @@ inline bool QpdfChecks(const std::string& Pdf) {
 inline std::vector<uint8_t> RenderedPage(const std::string& Pdf, int Page, int Width, int Height,
                                          const std::string& Scratch) {
   const std::string page = std::to_string(Page);
-  const std::string command = "pdftoppm -r 1200 -mono -aa no -aaVector no -singlefile -f " + page +
-                              " -l " + page + " '" + Pdf + "' '" + Scratch + "' >/dev/null 2>&1";
+  const std::string command =
+      "/usr/bin/pdftoppm -r 1200 -mono -aa no -aaVector no -singlefile -f " + page + " -l " + page +
+      " '" + Pdf + "' '" + Scratch + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return {};
   return ReadPbm(Scratch + ".pbm", Width, Height, 4);
 }

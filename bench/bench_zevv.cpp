@@ -12,12 +12,14 @@
 //      vs convert -normalize -dither FloydSteinberg -monochrome (both must
 //      keep the page's text: its ink black and the paper around it white);
 //   4. ZEVFilterHDIBGray "filterfein" in megapixels per second (one core);
-//   5. a 20-page PDF of 20 single-strip G4 pages, light and dense, written
-//      by the caller zevv_pdf (a program of its own that loads the library
-//      and calls ZEV_PDF_Init / ZEV_PDF_Add / ZEV_PDF_Done) vs tiff2pdf of
-//      the same pages as one multi-page TIFF, both timed as whole processes
-//      (time, size, qpdf --check, and every page rendered by pdftoppm
-//      compared with its source pixels).
+//   5. PDF documents of 1, 20 and 200 single-strip G4 pages (light, dense,
+//      and light stored min-is-black), written by the caller zevv_pdf (a
+//      program of its own that loads the library and calls ZEV_PDF_Init /
+//      ZEV_PDF_Add / ZEV_PDF_Done) vs tiff2pdf of the same pages as one
+//      multi-page TIFF, both timed as whole processes (time, the cost of
+//      each page beyond the first, size, qpdf --check, every page's image
+//      compared with its source pixels, the first and last rendered by
+//      pdftoppm).
 // Prints the median of repeated runs of the wall time and of the processor
 // time of the processes, the ratios ours
 // / theirs and the load average of the machine. The files go to
@@ -150,9 +152,11 @@ std::vector<uint8_t> TextPage(int w, int h, int dpi, unsigned seed, bool Dense =
   return bits;
 }
 
-// A TIFF page of 1-bit rows (1 = black) in one strip.
+// A TIFF page of 1-bit rows (1 = black) in one strip; with WhiteIsOne
+// stored min-is-black (the bits inverted).
 bool WriteBilevelTiff(const std::string& path, int w, int h, int dpi,
-                      const std::vector<uint8_t>& bits, uint16_t compression) {
+                      const std::vector<uint8_t>& bits, uint16_t compression,
+                      bool WhiteIsOne = false) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return false;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
@@ -160,7 +164,8 @@ bool WriteBilevelTiff(const std::string& path, int w, int h, int dpi,
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+               WhiteIsOne ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
   TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
@@ -170,6 +175,8 @@ bool WriteBilevelTiff(const std::string& path, int w, int h, int dpi,
   bool ok = true;
   for (int y = 0; y < h && ok; ++y) {
     std::memcpy(row.data(), &bits[stride * static_cast<size_t>(y)], stride);
+    if (WhiteIsOne)
+      for (uint8_t& b : row) b = static_cast<uint8_t>(~b);
     ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
   }
   TIFFClose(tif);
@@ -448,49 +455,98 @@ int main(int argc, char** argv) {
                 w * static_cast<double>(h) / t_filter / 1e6, t_filter);
   }
 
-  // 5. A 20-page PDF, against tiff2pdf, both as whole processes: ours the
-  // caller zevv_pdf beside this program (it loads the library, as any
-  // program calling it does), on the 20 page files; tiff2pdf on the same
-  // pages as one multi-page TIFF. Light and dense pages.
+  // 5. PDF documents of 1, 20 and 200 pages, against tiff2pdf, both as
+  // whole processes: ours the caller zevv_pdf beside this program (it
+  // loads the library, as any program calling it does), on the page files;
+  // tiff2pdf on the same pages as one multi-page TIFF. Light and dense
+  // pages, and light pages stored min-is-black (white as 1). Every page of
+  // ours is taken out of the document by pdfimages and compared with its
+  // source pixels; the first and the last are rendered by pdftoppm too.
   if (part('5')) {
     const std::string caller = GetProgramFolder() + "/zevv_pdf";
-    for (const bool dense : {false, true}) {
-      const char* kind = dense ? "dense" : "light";
-      std::vector<std::string> files;
-      std::vector<std::string> ours_argv{caller, dir.File("ours.pdf")};
-      std::vector<std::string> tiffcp_argv{"/usr/bin/tiffcp"};
+    const std::string pdfimages = bench::PeerPath("/usr/bin/pdfimages");
+    struct TKind {
+      const char* Name;
+      bool Dense;
+      bool WhiteIsOne;
+    } kinds[] = {
+        {"light", false, false}, {"dense", true, false}, {"light min-is-black", false, true}};
+    constexpr int kDistinct = 20;
+    for (const TKind& kind : kinds) {
+      // Twenty pages, each written once; the documents of more pages take
+      // them again in turn, as files of their own.
+      std::vector<std::vector<uint8_t>> sources;
+      std::vector<std::string> page_files;
       long long page_bytes = 0;
-      for (int i = 0; i < 20; ++i) {
-        files.push_back(dir.File(std::string(kind) + std::to_string(i) + ".tif"));
-        WriteBilevelTiff(files.back(), 2480, 3508, 300, TextPage(2480, 3508, 300, 100 + i, dense),
-                         COMPRESSION_CCITTFAX4);
-        ours_argv.push_back(files.back());
-        tiffcp_argv.push_back(files.back());
-        page_bytes += SizeOf(files.back());
+      for (int i = 0; i < kDistinct; ++i) {
+        sources.push_back(TextPage(2480, 3508, 300, 100 + static_cast<unsigned>(i), kind.Dense));
+        page_files.push_back(dir.File("page" + std::to_string(i) + ".tif"));
+        if (!WriteBilevelTiff(page_files.back(), 2480, 3508, 300, sources.back(),
+                              COMPRESSION_CCITTFAX4, kind.WhiteIsOne))
+          return 1;
+        page_bytes += SizeOf(page_files.back());
       }
-      const std::string multi = dir.File("multi.tif");
-      tiffcp_argv.push_back(multi);
-      if (!bench::RunTool(tiffcp_argv).Ok) return 1;
-      const std::string ours = dir.File("ours.pdf"), theirs = dir.File("theirs.pdf");
-      const TTimes t_ours = ProcessTimes(ours_argv, runs, failed);
-      const TTimes t_theirs =
-          ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, multi}, runs, failed);
-      std::printf("20 %s A4 300 dpi G4 pages, %lld bytes a page on average\n", kind,
-                  page_bytes / 20);
-      Line("  PDF, whole processes (vs tiff2pdf)", t_ours, t_theirs);
-      std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.4f\n", "  output size",
-                  SizeOf(ours), SizeOf(theirs),
-                  static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
-      const bool checked = bench::QpdfChecks(ours);
-      std::printf("%-52s %s\n", "  qpdf --check of ours", checked ? "passes" : "FAILS");
-      int same = 0;
-      for (int i = 0; i < 20; ++i)
-        same +=
-            bench::DifferentPixels(bench::RenderedPage(ours, i + 1, 2480, 3508, dir.File("render")),
-                                   TextPage(2480, 3508, 300, 100 + static_cast<unsigned>(i), dense),
-                                   2480, 3508) == 0;
-      std::printf("%-52s %d of 20 pages\n", "  pdftoppm renders the source pixels", same);
-      failed |= !checked || same != 20;
+      std::printf("%s A4 300 dpi G4 pages, %lld bytes a page on average\n", kind.Name,
+                  page_bytes / kDistinct);
+      TTimes first_ours, first_theirs;
+      for (const int pages : {1, 20, 200}) {
+        std::vector<std::string> files;
+        for (int i = 0; i < pages; ++i) {
+          if (i < kDistinct) {
+            files.push_back(page_files[static_cast<size_t>(i)]);
+            continue;
+          }
+          files.push_back(dir.File("copy" + std::to_string(i) + ".tif"));
+          std::filesystem::copy_file(page_files[static_cast<size_t>(i % kDistinct)], files.back(),
+                                     std::filesystem::copy_options::overwrite_existing);
+        }
+        const std::string ours = dir.File("ours.pdf"), theirs = dir.File("theirs.pdf");
+        const std::string multi = dir.File("multi.tif");
+        std::vector<std::string> ours_argv{caller, ours}, tiffcp_argv{"/usr/bin/tiffcp"};
+        ours_argv.insert(ours_argv.end(), files.begin(), files.end());
+        tiffcp_argv.insert(tiffcp_argv.end(), files.begin(), files.end());
+        tiffcp_argv.push_back(multi);
+        if (!bench::RunTool(tiffcp_argv).Ok) return 1;
+        const TTimes t_ours = ProcessTimes(ours_argv, runs, failed);
+        const TTimes t_theirs =
+            ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, multi}, runs, failed);
+        const std::string what = std::to_string(pages) + " pages: PDF (vs tiff2pdf)";
+        Line(("  " + what).c_str(), t_ours, t_theirs);
+        if (pages == 1) {
+          first_ours = t_ours;
+          first_theirs = t_theirs;
+        } else {
+          Line("    each page beyond the first", (t_ours.Wall - first_ours.Wall) / (pages - 1),
+               (t_theirs.Wall - first_theirs.Wall) / (pages - 1));
+        }
+        std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.4f\n", "    output size",
+                    SizeOf(ours), SizeOf(theirs),
+                    static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
+        const bool checked = bench::QpdfChecks(ours);
+        // Every page's image as pdfimages decodes it (PBM, 1 = black).
+        const std::string images = dir.File("img");
+        int same = 0;
+        if (bench::RunTool({pdfimages, ours, images}).Ok) {
+          for (int i = 0; i < pages; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "-%03d.pbm", i);
+            const std::string image = images + name;
+            same += bench::DifferentPixels(bench::ReadPbm(image, 2480, 3508, 1),
+                                           sources[static_cast<size_t>(i % kDistinct)], 2480,
+                                           3508) == 0;
+            std::remove(image.c_str());
+          }
+        }
+        int rendered = 0;
+        for (const int page : {1, pages})
+          rendered += bench::DifferentPixels(
+                          bench::RenderedPage(ours, page, 2480, 3508, dir.File("render")),
+                          sources[static_cast<size_t>((page - 1) % kDistinct)], 2480, 3508) == 0;
+        std::printf("%-52s qpdf --check %s; %d of %d pages the source pixels; pdftoppm: %d of 2\n",
+                    "    checks of ours", checked ? "passes" : "FAILS", same, pages, rendered);
+        failed |= !checked || same != pages || rendered != 2;
+        for (size_t i = kDistinct; i < files.size(); ++i) std::remove(files[i].c_str());
+      }
     }
   }
 

@@ -454,15 +454,18 @@ void WriteG4Page(const std::string& path, uint32_t rows_per_strip, uint16_t fill
 }
 
 TEST_F(ZevvTest, AStoredG4StripGoesIntoThePdfAsItIsAndOtherFormsAreCodedAgain) {
-  // One strip, min-is-white, MSB first: copied through. Several strips,
-  // the bits in the other order, or min-is-black: coded from the rows.
+  // One strip, MSB first: copied through, min-is-white as it is and
+  // min-is-black with its white runs shown black. Several strips or the
+  // bits in the other order: coded from the rows.
   WriteG4Page(File("one.tif"), 300, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE);
   WriteG4Page(File("strips.tif"), 100, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE);
   WriteG4Page(File("lsb.tif"), 300, FILLORDER_LSB2MSB, PHOTOMETRIC_MINISWHITE);
   WriteG4Page(File("black.tif"), 300, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISBLACK);
   const std::vector<uint8_t> source = MagickRgb(File("one.tif"), dir_);
   const std::vector<uint8_t> stored = RawStrip(File("one.tif"));
+  const std::vector<uint8_t> stored_black = RawStrip(File("black.tif"));
   ASSERT_FALSE(stored.empty());
+  ASSERT_FALSE(stored_black.empty());
   const char* pages[] = {"one.tif", "strips.tif", "lsb.tif", "black.tif"};
   const std::string pdf = File("pages.pdf");
   ASSERT_EQ(Zevv().PdfInit(pdf.c_str()), 1);
@@ -472,6 +475,8 @@ TEST_F(ZevvTest, AStoredG4StripGoesIntoThePdfAsItIsAndOtherFormsAreCodedAgain) {
   ASSERT_EQ(RunPeerTool("pdfimages", {"-ccitt", pdf, File("raw")}, File("raw.txt")), 0);
   const std::vector<uint8_t> copied = test_support::ReadBinaryFile(File("raw-000.ccitt"));
   EXPECT_TRUE(copied == stored) << FirstDifference(copied, stored);
+  const std::vector<uint8_t> copied_black = test_support::ReadBinaryFile(File("raw-003.ccitt"));
+  EXPECT_TRUE(copied_black == stored_black) << FirstDifference(copied_black, stored_black);
   ASSERT_EQ(RunPeerTool("pdfimages", {"-png", pdf, File("img")}, File("img.txt")), 0);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(pages[i]);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "rasterctl/codecs/bit_order.h"
 
@@ -278,10 +282,11 @@ bool DecodeRuns1D(TBitReader& br, int64_t limitBits, int width, TChangeSink& cur
   return ok;
 }
 
-// A two-dimensional row against the reference changes (terminated by Width
-// at least four times). Returns false for damaged data.
+// A two-dimensional row against the reference changes (RefCount changes
+// below Width, then Width at least four times). Returns false for damaged
+// data.
 bool DecodeRuns2D(TBitReader& reader, int64_t limitBits, int width, const int32_t* ref,
-                  TChangeSink& cur) {
+                  int refCount, TChangeSink& cur) {
   // The reader and the sink in locals: stores of changes cannot touch them,
   // so they stay in registers.
   TBitReader br = reader;
@@ -306,8 +311,31 @@ bool DecodeRuns2D(TBitReader& reader, int64_t limitBits, int width, const int32_
     int mode;
     const uint32_t top = br.Peek(7);
     if (top & 0x40) {
-      mode = kModeV0;
-      br.Skip(1);
+      // A run of V0 codes, taken at once: each puts a1 on b1, the next
+      // reference change (ref[bi] lies right of a0, and the changes after
+      // it lie right of each other), so the row takes the reference's
+      // changes as they are, up to the one that ends the row. The run's
+      // bits are all data: bits past the end read as 0.
+      const uint64_t rest = ~br.Acc;
+      const int ones = std::min({rest ? __builtin_clzll(rest) : 63, br.N, 63});
+      const int changes = std::max(refCount - bi, 0);
+      int taken;
+      if (ones <= changes) {
+        std::memcpy(out + n, ref + bi, static_cast<size_t>(ones) * sizeof(int32_t));
+        n += ones;
+        a0 = ref[bi + ones - 1];
+        taken = ones;
+      } else {
+        // The code after the last change puts a1 on the width.
+        std::memcpy(out + n, ref + bi, static_cast<size_t>(changes) * sizeof(int32_t));
+        n += changes;
+        a0 = width;
+        taken = changes + 1;
+      }
+      br.Skip(taken);
+      bi += taken;
+      colour ^= taken & 1;
+      continue;
     } else {
       const uint8_t e = kDec.Mode[top];
       if (e == 0) {
@@ -407,8 +435,8 @@ inline void Terminate(int32_t* c, int n, int width) {
 // One row of either kind. ref may be null for 1-D rows. Returns the bytes
 // passed and updates the state.
 int DecodeRow(TCCITTState& st, const uint8_t* input, int width, int fillOrder, bool eolFirst,
-              bool byteAlign, bool twoD, bool tagBit, const int32_t* ref, TChangeSink& cur,
-              bool pdfRows = false) {
+              bool byteAlign, bool twoD, bool tagBit, const int32_t* ref, int refCount,
+              TChangeSink& cur, bool pdfRows = false) {
   cur.N = 0;
   const int64_t avail = st.CCITTByteLimit - st.CCITTBytesRead;
   TBitReader br(input, avail, st.CCITTBitPos & 7, fillOrder != 1);
@@ -443,7 +471,7 @@ int DecodeRow(TCCITTState& st, const uint8_t* input, int width, int fillOrder, b
   if (oneD)
     ok = DecodeRuns1D(br, limitBits, width, cur);
   else
-    ok = DecodeRuns2D(br, limitBits, width, ref, cur);
+    ok = DecodeRuns2D(br, limitBits, width, ref, refCount, cur);
   // Aligned rows begin on a byte boundary; with an EOL the fill bits stand
   // before the EOL instead (it ends on a byte boundary), and the search for
   // the next EOL passes them.
@@ -640,8 +668,8 @@ int DecodeOneRow(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Wid
   if (!TwoD) {
     State.RefChangesWidth = -1;
     TChangeSink cur{Scratch(State.CurChanges, Width)};
-    const int passed =
-        DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, false, false, nullptr, cur);
+    const int passed = DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, false, false,
+                                 nullptr, 0, cur);
     if (Row) PaintChanges(Row, Width, cur.C, cur.N);
     Changes = cur.C;
     Count = cur.N;
@@ -653,10 +681,12 @@ int DecodeOneRow(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Wid
   }
   EnsureRefRow(State, Width);
   int32_t* ref = Scratch(State.RefChanges, Width);
-  if (State.RefChangesWidth != Width) CCITTRowChanges(State.CCITTRefRow.data(), Width, ref);
+  const int ref_count = State.RefChangesWidth != Width
+                            ? CCITTRowChanges(State.CCITTRefRow.data(), Width, ref)
+                            : State.RefChangesCount;
   TChangeSink cur{Scratch(State.CurChanges, Width)};
-  const int passed =
-      DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, true, TagBit, ref, cur);
+  const int passed = DecodeRow(State, Input, Width, FillOrder, EolFirst, ByteAlign, true, TagBit,
+                               ref, ref_count, cur);
   if (Row) PaintChanges(Row, Width, cur.C, cur.N);
   // The changes of a clean row are the next row's reference, as in
   // CCITTDecodeStrip (a change at the width ends the last run and is no
@@ -669,6 +699,7 @@ int DecodeOneRow(TCCITTState& State, uint8_t* Row, const uint8_t* Input, int Wid
     Terminate(cur.C, n, Width);
     std::swap(State.RefChanges, State.CurChanges);
     State.RefChangesWidth = Width;
+    State.RefChangesCount = n;
     Changes = State.RefChanges.data();
     Count = n;
   } else {
@@ -706,6 +737,31 @@ int CCITTDecodeRowChanges(TCCITTState& State, const uint8_t* Input, int Width, i
 
 namespace {
 
+// Blank rows after a blank row in Group 4 rows without EOLs, tag bits or
+// alignment: each is one V0 code, a single 1 bit. Passes up to Most of
+// them at the state's position and returns how many it passed.
+int PassBlankG4Rows(TCCITTState& State, const uint8_t* Data, int FillOrder, int Most) {
+  int rows = 0;
+  while (rows < Most && State.CCITTBytesRead < State.CCITTByteLimit) {
+    uint8_t byte = Data[State.CCITTBytesRead];
+    if (FillOrder != 1) byte = kDec.Reverse[byte];
+    const int left = 8 - State.CCITTBitPos;
+    // The bits from the position on, inverted, above a stop bit.
+    const unsigned rest =
+        (static_cast<unsigned>(static_cast<uint8_t>(~(byte << State.CCITTBitPos))) << 1) | 1u;
+    const int ones = std::min(__builtin_clz(rest) - 23, left);
+    const int taken = std::min(ones, Most - rows);
+    rows += taken;
+    if (taken < left) {
+      State.CCITTBitPos += taken;
+      break;
+    }
+    State.CCITTBitPos = 0;
+    ++State.CCITTBytesRead;
+  }
+  return rows;
+}
+
 // The strip loop of CCITTDecodeStrip and CCITTCheckStrip: with Rows null the
 // rows are decoded into their changing elements only and never painted.
 int DecodeStripRows(TCCITTState& State, const uint8_t* Data, size_t Size,
@@ -742,7 +798,9 @@ int DecodeStripRows(TCCITTState& State, const uint8_t* Data, size_t Size,
   int32_t* ref = Scratch(State.RefChanges, Width);
   int32_t* curBuf = Scratch(State.CurChanges, Width);
   Terminate(ref, 0, Width);  // white reference row
+  int refCount = 0;
   const size_t rowBytes = static_cast<size_t>((Width + 7) >> 3);
+  const bool plain_g4 = twoD && !eol && !align && !tag && !Format.PdfRows;
   const uint8_t* in = Data;
   for (int r = 0; r < RowCount; ++r) {
     if (State.CCITTStatus != 0) {
@@ -750,12 +808,24 @@ int DecodeStripRows(TCCITTState& State, const uint8_t* Data, size_t Size,
       std::memset(Rows + static_cast<size_t>(r) * Stride, 0xFF, rowBytes);
       continue;
     }
+    if (plain_g4 && refCount == 0) {
+      const int blank = PassBlankG4Rows(State, Data, Format.FillOrder, RowCount - r);
+      if (blank > 0) {
+        if (Rows)
+          for (int k = 0; k < blank; ++k)
+            std::memset(Rows + static_cast<size_t>(r + k) * Stride, 0xFF, rowBytes);
+        in = Data + State.CCITTBytesRead;
+        r += blank - 1;
+        continue;
+      }
+    }
     TChangeSink cur{curBuf};
     const int passed = DecodeRow(State, in, Width, Format.FillOrder, eol, align, twoD, tag, ref,
-                                 cur, Format.PdfRows);
+                                 refCount, cur, Format.PdfRows);
     in += passed;
     if (Rows) PaintChanges(Rows + static_cast<size_t>(r) * Stride, Width, cur.C, cur.N);
     std::swap(ref, curBuf);
+    refCount = cur.N;
   }
   return State.CCITTStatus != 0 ? State.CCITTStatus : RowCount;
 }
@@ -771,9 +841,151 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
   return DecodeStripRows(State, Data, Size, Format, Width, RowCount, Rows, Stride);
 }
 
+namespace {
+
+// A piece of a Group 4 strip checked on a thread of its own: its rows are
+// decoded from StartBit, where a row begins against a white reference row,
+// until the piece hands over at StopBit (a row that ends exactly there with
+// no change of its own: the next row begins there against a white row, as
+// the next piece began), or, once it passed StopBit without handing over,
+// on to the end alone.
+struct TG4Piece {
+  int64_t StartBit = 0;
+  int64_t StopBit = INT64_MAX;
+  int Rows = 0;             // clean rows decoded
+  bool HandedOver = false;  // stopped at StopBit
+  bool Failed = false;      // a damaged row followed the clean ones
+  std::atomic<bool> Cancel{false};
+};
+
+void CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, TG4Piece& Piece,
+                  std::vector<std::unique_ptr<TG4Piece>>& Pieces, size_t Index) {
+  // A piece that ends without handing over ends the check: the pieces
+  // after it are not needed.
+  const auto cancel_later = [&] {
+    for (size_t j = Index + 1; j < Pieces.size(); ++j) Pieces[j]->Cancel = true;
+  };
+  TCCITTState st;
+  st.CCITTBitPos = static_cast<int>(Piece.StartBit & 7);
+  st.CCITTBytesRead = Piece.StartBit >> 3;
+  st.CCITTByteLimit = static_cast<int64_t>(Size);
+  std::vector<int32_t> a(static_cast<size_t>(Width) + 8), b(static_cast<size_t>(Width) + 8);
+  int32_t* ref = a.data();
+  int32_t* cur = b.data();
+  Terminate(ref, 0, Width);
+  int refCount = 0;
+  int64_t stop = Piece.StopBit;
+  while (Piece.Rows < MaxRows) {
+    const int64_t at = st.CCITTBytesRead * 8 + st.CCITTBitPos;
+    if (at >= stop) {
+      if (at == stop && refCount == 0) {
+        Piece.HandedOver = true;
+        return;
+      }
+      // Passed: the pieces after this one began where no row begins.
+      stop = INT64_MAX;
+      cancel_later();
+    }
+    if ((Piece.Rows & 63) == 0 && Piece.Cancel) return;
+    if (refCount == 0) {
+      // Blank rows, up to the hand-over bit.
+      const int64_t most = std::min<int64_t>(MaxRows - Piece.Rows, stop > at ? stop - at : MaxRows);
+      const int blank = PassBlankG4Rows(st, Data, 1, static_cast<int>(most));
+      if (blank > 0) {
+        Piece.Rows += blank;
+        continue;
+      }
+    }
+    TChangeSink sink{cur};
+    DecodeRow(st, Data + st.CCITTBytesRead, Width, 1, false, false, true, false, ref, refCount,
+              sink);
+    if (st.CCITTStatus != 0) {
+      Piece.Failed = true;
+      break;
+    }
+    std::swap(ref, cur);
+    refCount = sink.N;
+    ++Piece.Rows;
+  }
+  cancel_later();
+}
+
+// A bit near Target (a byte position) where a row likely begins against a
+// white row, inside the run of blank rows nearest to it: blank rows after a
+// blank row are coded as one 1 bit each, the blank row after a row with
+// ink as pass codes (0001) and a last 1, and the row after them begins
+// with a horizontal code (001). -1 when there is none.
+int64_t G4HandOverBit(const uint8_t* Data, size_t Size, size_t Target, size_t Window) {
+  const int64_t bits = static_cast<int64_t>(Size) * 8;
+  const auto bit = [&](int64_t i) {
+    return i >= 0 && i < bits && (Data[i >> 3] >> (7 - (i & 7))) & 1;
+  };
+  const size_t from = Target > Window ? Target - Window : 1;
+  const size_t to = std::min(Size, Target + Window);
+  int64_t best = -1, best_distance = INT64_MAX;
+  const int64_t target_bit = static_cast<int64_t>(Target) * 8;
+  for (size_t i = from; i < to; ++i) {
+    if (Data[i] != 0xFF) continue;
+    // The run of 1 bits through this byte.
+    int64_t start = static_cast<int64_t>(i) * 8, end = start + 8;
+    while (bit(start - 1)) --start;
+    while (end < bits && bit(end)) ++end;
+    i = static_cast<size_t>(end >> 3);
+    const bool after_pass = !bit(start - 1) && !bit(start - 2) && !bit(start - 3);
+    const bool before_horizontal = !bit(end + 1) && bit(end + 2);
+    if (!after_pass || !before_horizontal || end - start < 12) continue;
+    const int64_t middle = start + (end - start) / 2;
+    const int64_t distance = std::abs(middle - target_bit);
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = middle;
+    }
+  }
+  return best;
+}
+
+// The check of a Group 4 strip (most significant bit first) in Threads
+// pieces, each on a thread of its own; the result is that of the check in
+// one piece.
+int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCount, int Threads) {
+  std::vector<std::unique_ptr<TG4Piece>> pieces;
+  pieces.push_back(std::make_unique<TG4Piece>());
+  const size_t window = Size / static_cast<size_t>(Threads * 4);
+  for (int k = 1; k < Threads; ++k) {
+    const int64_t bit = G4HandOverBit(Data, Size, Size * static_cast<size_t>(k) / Threads, window);
+    if (bit <= pieces.back()->StartBit) continue;
+    pieces.back()->StopBit = bit;
+    pieces.push_back(std::make_unique<TG4Piece>());
+    pieces.back()->StartBit = bit;
+  }
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < pieces.size(); ++i)
+    threads.emplace_back(
+        [&, i] { CheckG4Piece(Data, Size, Width, RowCount, *pieces[i], pieces, i); });
+  CheckG4Piece(Data, Size, Width, RowCount, *pieces[0], pieces, 0);
+  for (std::thread& t : threads) t.join();
+  int64_t rows = 0;
+  for (const auto& piece : pieces) {
+    rows += piece->Rows;
+    if (rows >= RowCount) return RowCount;
+    if (!piece->HandedOver) break;
+  }
+  return kRowDataError;
+}
+
+}  // namespace
+
 int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
-                    const TCCITTStripFormat& Format, int Width, int RowCount) {
+                    const TCCITTStripFormat& Format, int Width, int RowCount, int Threads) {
   if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth) return kRowDataError;
+  // Pieces pay for their threads from a few tens of kilobytes on.
+  constexpr size_t kPieceBytes = 12 << 10;
+  Threads = static_cast<int>(std::min<int64_t>(Threads, static_cast<int64_t>(Size / kPieceBytes)));
+  if (Threads > 1 && Format.Compression == 4 && Format.FillOrder == 1 && !Format.PdfRows) {
+    const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);
+    State.CCITTStatus = result == RowCount ? 0 : kRowDataError;
+    return result;
+  }
   return DecodeStripRows(State, Data, Size, Format, Width, RowCount, nullptr, 0);
 }
 

@@ -54,6 +54,8 @@ struct TCCITTState {
   // they are taken from CCITTRefRow. A caller that puts any other row into
   // CCITTRefRow sets it to -1.
   int RefChangesWidth = -1;
+  // The changes below the width in RefChanges, while RefChangesWidth holds.
+  int RefChangesCount = 0;
 };
 
 // --- Decoding -------------------------------------------------------------
@@ -109,9 +111,12 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
 // Decodes the strip as CCITTDecodeStrip does, without painting any row:
 // RowCount when every row decodes cleanly, else kRowDataError. Lets a caller
 // that copies the coded data through check it at the cost of the decoding
-// alone.
+// alone. With Threads above 1 a large Group 4 strip is checked in up to that
+// many pieces at once: each begins where a blank row likely begins (after
+// blank rows), and a piece counts only when the one before it ended exactly
+// there, so the result is that of the check in one piece.
 int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
-                    const TCCITTStripFormat& Format, int Width, int RowCount);
+                    const TCCITTStripFormat& Format, int Width, int RowCount, int Threads = 1);
 
 // --- Encoding -------------------------------------------------------------
 

@@ -257,6 +257,42 @@ TEST_F(CCITTTest, DamagedDataEndsTheStripWithAStatus) {
   }
 }
 
+TEST_F(CCITTTest, ACheckInPiecesGivesTheResultOfTheCheckInOne) {
+  // Lines of text between blank bands, where the pieces begin, coded as one
+  // Group 4 strip large enough for four pieces.
+  TImage im = WhiteImage(2480, 900);
+  std::mt19937 rng(3);
+  for (int y = 0; y < im.Height; ++y)
+    if (y % 60 >= 20) PaintRow(im, y, TPattern::Text, rng);
+  std::vector<uint8_t> code;
+  CCITTEncodeStripG4(im.Bits.data(), im.Stride, im.Width, im.Height, code);
+  ASSERT_GT(code.size(), size_t{64} << 10);
+  TCCITTStripFormat g4;
+  const auto check = [&](const std::vector<uint8_t>& data, int rows, int threads) {
+    return CCITTCheckStrip(st_, data.data(), data.size(), g4, im.Width, rows, threads);
+  };
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(check(code, im.Height, threads), im.Height);
+    EXPECT_EQ(check(code, im.Height - 300, threads), im.Height - 300);
+    // More rows than the strip holds, and a strip cut short.
+    EXPECT_EQ(check(code, im.Height + 1, threads), kRowDataError);
+    std::vector<uint8_t> cut(code.begin(), code.begin() + static_cast<long>(code.size() * 3 / 4));
+    EXPECT_EQ(check(cut, im.Height, threads), kRowDataError);
+  }
+  // Damage anywhere: the pieces find what the check in one piece finds.
+  int damaged = 0;
+  for (int k = 1; k < 40; ++k) {
+    std::vector<uint8_t> bad = code;
+    bad[bad.size() * static_cast<size_t>(k) / 40] ^= static_cast<uint8_t>(0x11 << (k % 4));
+    const int one = check(bad, im.Height, 1);
+    damaged += one != im.Height;
+    EXPECT_EQ(check(bad, im.Height, 2), one) << k;
+    EXPECT_EQ(check(bad, im.Height, 4), one) << k;
+  }
+  EXPECT_GT(damaged, 30);
+}
+
 TEST_F(CCITTTest, RowCallsMatchTheStripDecoder) {
   for (TCoding c : {TCoding::MH, TCoding::G3, TCoding::G3_2D, TCoding::G4}) {
     TImage im = MakeImage(1728, 40, TPattern::Mixed, 11);

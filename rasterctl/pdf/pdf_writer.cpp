@@ -213,8 +213,10 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
   PutLine(s, FormatText("/BitsPerComponent %d", std::min(bits, 8)));
   PutLine(s, colour_space);
   PutLine(s, filter);
+  const bool stored_g4 = bits == 1 && Page.StoredG4 && !Page.StoredG4->empty();
   PutLine(s, "/DecodeParms <<");
-  PutLine(s, bits == 1 ? FormatText("/K -1 /Columns %d /Rows %d", width, height)
+  PutLine(s, bits == 1 ? FormatText("/K -1 /Columns %d /Rows %d%s", width, height,
+                                    stored_g4 && Page.StoredG4BlackIs1 ? " /BlackIs1 true" : "")
                        : FormatText("/Columns %d /Rows %d", width, height));
   PutLine(s, ">>");
   PutLine(s, ">>");
@@ -242,7 +244,7 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
     }
   } else {
     if (Progress) Progress(0, height, 0);
-    if (bits == 1 && Page.StoredG4 && !Page.StoredG4->empty()) {
+    if (stored_g4) {
       if (!put_image(Page.StoredG4->data(), Page.StoredG4->size())) result = kRasterSaveFailed;
     } else if (bits == 1) {
       const size_t row_bytes = static_cast<size_t>(width + 7) / 8;

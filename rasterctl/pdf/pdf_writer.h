@@ -67,9 +67,11 @@ struct TPdfPageImage {
   bool Grey8 = false;                // 8-bit rows with the identity grey palette
   const RGBQUAD* Palette = nullptr;  // 256 colours of 8-bit palette rows
   // Bilevel pages: the page's CCITT G4 data as stored in its file, when it
-  // codes exactly these rows (white as white, most significant bit first);
-  // it is copied into the page instead of coding the rows again.
+  // codes exactly these rows (most significant bit first); it is copied into
+  // the page instead of coding the rows again. With StoredG4BlackIs1 its
+  // white runs are the page's black (a file that stores white as 1).
   const std::vector<uint8_t>* StoredG4 = nullptr;
+  bool StoredG4BlackIs1 = false;
 };
 
 // Writes the page as a JPEG file of that name: 1 or a status code.

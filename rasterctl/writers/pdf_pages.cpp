@@ -1,10 +1,13 @@
 #include "rasterctl/writers/pdf_pages.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/core/raster_types.h"
+#include "rasterctl/core/work_threads.h"
 #include "rasterctl/raster/file_info.h"
 
 #include "rasterctl/core/raster_status.h"
@@ -14,32 +17,46 @@
 namespace {
 
 // The single G4 strip of the file's described TIFF image, when it codes
-// the image's rows as the writer takes them: one strip of all rows, white
-// coded as white (min-is-white), most significant bit first. Empty
-// otherwise, or when the strip cannot be read.
-std::vector<uint8_t> StoredG4Strip(const TFileInfo& Info) {
-  std::vector<uint8_t> data;
-  if (Info.Format() != kSignatureTiff) return data;
+// the image's rows: one strip of all rows, most significant bit first.
+// BlackIs1 tells that its white runs are the page's black (white stored as
+// 1). Empty otherwise, or when the strip cannot be read.
+struct TStoredG4 {
+  std::vector<uint8_t> Data;
+  bool BlackIs1 = false;
+};
+
+TStoredG4 StoredG4Strip(const TFileInfo& Info) {
+  TStoredG4 strip;
+  if (Info.Format() != kSignatureTiff) return strip;
   const TRasterInfo* image = Info.Image();
   if (!image || image->FStatus != 1 || image->FDamaged || image->FFileCompression != kCompG4 ||
-      image->FFileBitsPerPixel != 1 || image->FInverted || image->FTif.FStripCount != 1 ||
+      image->FFileBitsPerPixel != 1 || image->FTif.FStripCount != 1 ||
       image->FTif.FFillOrder != 1 || image->FStripOffsets.empty() ||
       image->FStripByteCounts.empty())
-    return data;
+    return strip;
   const int64_t offset = image->FStripOffsets[0];
   const int64_t count = image->FStripByteCounts[0];
-  if (offset < 0 || count <= 0 || count > Info.FSize || offset > Info.FSize - count) return data;
-  std::ifstream in(Info.FName, std::ios::binary);
-  if (!in.seekg(offset)) return data;
-  data.resize(static_cast<size_t>(count));
-  if (!in.read(reinterpret_cast<char*>(data.data()), count)) data.clear();
-  return data;
+  if (offset < 0 || count <= 0 || count > Info.FSize || offset > Info.FSize - count) return strip;
+  const int fd = ::open(Info.FName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return strip;
+  strip.Data.resize(static_cast<size_t>(count));
+  int64_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd, strip.Data.data() + got, static_cast<size_t>(count - got),
+                              static_cast<off_t>(offset + got));
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  if (got != count) strip.Data.clear();
+  strip.BlackIs1 = image->FInverted;
+  return strip;
 }
 
 // The stored strip of the TIFF page the raster was read from, when the
 // raster is still that page: a bilevel raster of the image's size,
 // unchanged since it was read.
-std::vector<uint8_t> StoredG4Strip(TCRaster& Raster) {
+TStoredG4 StoredG4Strip(TCRaster& Raster) {
   const TFileInfo* info = Raster.FInfo.get();
   if (!info || Raster.FModified || Raster.GetBitCount() != 1) return {};
   const TRasterInfo* image = info->Image();
@@ -65,8 +82,11 @@ int32_t PdfAddPage(TCRaster& Raster, bool UseJpeg, const TRasterProgress& Progre
   page.Dpi = Raster.GetDpi();
   page.Grey8 = Raster.IsGrey8();
   page.Palette = Raster.GetPalette();
-  const std::vector<uint8_t> stored = StoredG4Strip(Raster);
-  if (!stored.empty()) page.StoredG4 = &stored;
+  const TStoredG4 stored = StoredG4Strip(Raster);
+  if (!stored.Data.empty()) {
+    page.StoredG4 = &stored.Data;
+    page.StoredG4BlackIs1 = stored.BlackIs1;
+  }
   TRasterRowSource rows(Raster, {});
   return PdfWritePage(
       Raster.FEngine, page, rows, UseJpeg,
@@ -94,21 +114,22 @@ int32_t PdfAddStoredG4Page(TRasterEngine& Engine, const std::string& FileName) {
   if (info->FInfoStatus != 1 || info->FBitCount != 1) return 0;
   const TRasterInfo* image = info->Image();
   if (!image) return 0;
-  const std::vector<uint8_t> stored = StoredG4Strip(*info);
-  if (stored.empty()) return 0;
+  const TStoredG4 stored = StoredG4Strip(*info);
+  if (stored.Data.empty()) return 0;
   // The page is only copied through when every row of it decodes: a
   // damaged strip goes the way of a full read, which says what is wrong.
   TCCITTState state;
   const TCCITTStripFormat g4;
-  if (CCITTCheckStrip(state, stored.data(), stored.size(), g4, image->Width(), image->Height()) !=
-      image->Height())
+  if (CCITTCheckStrip(state, stored.Data.data(), stored.Data.size(), g4, image->Width(),
+                      image->Height(), WorkThreads(4)) != image->Height())
     return 0;
   TPdfPageImage page;
   page.Width = image->Width();
   page.Height = image->Height();
   page.BitCount = 1;
   page.Dpi = info->FDpi;
-  page.StoredG4 = &stored;
+  page.StoredG4 = &stored.Data;
+  page.StoredG4BlackIs1 = stored.BlackIs1;
   TNoRows rows;
   return PdfWritePage(Engine, page, rows, false, {});
 }

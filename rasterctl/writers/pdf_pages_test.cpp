@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -364,6 +365,59 @@ TEST_F(PdfWriterTest, PeersReadEveryPageKind) {
       }
     EXPECT_EQ(wrong, 0) << p.Name;
   }
+}
+
+// A G4 page that a scanner stored with white as 1 (min-is-black), read
+// into a raster and saved as PDF unchanged: its strip goes into the
+// document as it is, its white runs shown black, so that viewers show the
+// raster's pixels.
+TEST_F(PdfWriterTest, AnUnchangedG4PageStoringWhiteAsOneIsCopiedWithItsColours) {
+  if (!RequireTools({"pdfimages", "pdftoppm"})) return;
+  const int w = 203, h = 61;
+  const auto ink = [](int x, int y) { return (x > 20 && x < 150 && y > 10 && y < 30) || x == y; };
+  const std::string tiff = File("black.tif"), pdf = File("black.pdf");
+  TIFF* t = TIFFOpen(tiff.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  std::vector<uint8_t> row(static_cast<size_t>(w + 7) / 8);
+  for (int y = 0; y < h; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < w; ++x)
+      if (!ink(x, y)) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    ASSERT_EQ(TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0), 1);
+  }
+  TIFFClose(t);
+  t = TIFFOpen(tiff.c_str(), "r");
+  ASSERT_NE(t, nullptr);
+  std::vector<uint8_t> strip(static_cast<size_t>(TIFFRawStripSize(t, 0)));
+  ASSERT_GT(TIFFReadRawStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())), 0);
+  TIFFClose(t);
+
+  auto r = TCRaster::CreateFromFile(engine_, tiff);
+  ASSERT_EQ(r->FStatus, 1);
+  ASSERT_EQ(r->ReadImage(), 1);
+  ASSERT_EQ(WritePdf(*r, pdf, false), 1);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-ccitt", pdf, File("raw")}, File("i.txt")), 0);
+  EXPECT_EQ(test_support::ReadBinaryFile(File("raw-000.ccitt")), strip);
+  ASSERT_EQ(RunPeerTool("pdftoppm", {"-r", "288", "-gray", "-singlefile", pdf, File("page")},
+                        File("p.txt")),
+            0);
+  int pw = 0, ph = 0, ch = 0;
+  std::vector<uint8_t> px;
+  ASSERT_TRUE(ReadPnm(File("page.pgm"), pw, ph, ch, px));
+  ASSERT_EQ(pw, 4 * w);
+  ASSERT_EQ(ph, 4 * h);
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      wrong += (px[static_cast<size_t>(4 * y + 2) * static_cast<size_t>(pw) + 4 * x + 2] < 128) !=
+               ink(x, y);
+  EXPECT_EQ(wrong, 0);
 }
 
 // Our own writer's pages come back with the same pixels, taken over
