@@ -136,7 +136,7 @@ bool WriteAll(const std::string& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Python's side: the same rows as MakeTable, escaped as the report writer
+// Python's side: the same rows as MakeTable (after its title row), escaped as the report writer
 // escapes HTML text (str.translate with its entities), right-aligned where
 // the cell is a number as the table tells it, between the head and the
 // tail of our file.
@@ -156,15 +156,16 @@ for i in range(20000):
     d = '%02d.%02d.%d' % (1 + (i * 7919) % 28, 1 + (i * 104729) % 12, 1990 + (i * 31) % 35)
     rows.append([str(i + 1), 'Rechnung M\u00fcller & S\u00f6hne <%d>' % (i % 977), d,
                  'Archiv/Ordner %d' % (i % 53), str(1 + i % 17), '%d,%02d' % (i % 1000, i % 100)])
+title = ['Nr.', 'Bezeichnung', 'Datum', 'Ablage', 'Seiten', 'Fl\u00e4che']
 out = [head]
-for row in rows:
+for kind, row in [('B_TabTitel', title)] + [('B_TabText', row) for row in rows]:
     out.append('<tr>\r\n')
     for cell in row:
         text = cell.translate(table).replace('\r\n', '<BR>')
         if right(cell):
-            out.append('<td class= "B_TabText"><div align="right">' + text + '</div></td>\r\n')
+            out.append('<td class= "' + kind + '"><div align="right">' + text + '</div></td>\r\n')
         else:
-            out.append('<td class= "B_TabText">' + text + '</td>\r\n')
+            out.append('<td class= "' + kind + '">' + text + '</td>\r\n')
     out.append('</tr>\r\n')
 out.append(tail)
 with open(sys.argv[3], 'w', encoding='utf-8', newline='') as f:
@@ -225,7 +226,7 @@ int main(int argc, char** argv) {
   }
   const std::string script = folder + "/escape.py";
   if (!WriteAll(script, QByteArray(kPythonHtml))) return 1;
-  std::vector<double> ourHtml, pyHtml;
+  std::vector<double> ourHtml, pyHtml, ourCpu, pyCpu;
   for (int r = 0; r < runs; ++r) {
     const bench::TChildRun run = bench::RunTool({self, "--html", std::to_string(kRows), html});
     if (!run.Ok) {
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     ourHtml.push_back(run.Seconds);
+    ourCpu.push_back(run.CpuSeconds);
     const std::string python = folder + "/python.html";
     const bench::TChildRun py = bench::RunTool({"/usr/bin/python3", script, head, tail, python});
     if (!py.Ok) {
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     pyHtml.push_back(py.Seconds);
+    pyCpu.push_back(py.CpuSeconds);
     if (ReadAll(python) != ReadAll(html)) {
       std::printf("the HTML of Python differs from ours\n");
       return 1;
@@ -250,6 +253,9 @@ int main(int argc, char** argv) {
       "HTML of %d rows x 6 (processes)     ours %8.1f ms, Python %8.1f ms, ratio %.3f (goal <= "
       "0.5), the same bytes\n",
       kRows, ourH * 1e3, bench::Median(pyHtml) * 1e3, ourH / bench::Median(pyHtml));
+  std::printf("  processor time                      ours %8.1f ms, Python %8.1f ms, ratio %.3f\n",
+              bench::Median(ourCpu) * 1e3, bench::Median(pyCpu) * 1e3,
+              bench::Median(ourCpu) / bench::Median(pyCpu));
 
   // Printing: 20,000 rows, then the time per page at about 100 and 1,000 pages.
   std::vector<double> ours, oursCpu;
