@@ -8,7 +8,7 @@
 // both whole processes whose files must be equal (goal <= 0.5); and
 // sorting the 20,000 rows by a date column (goal <= 10 ms).
 //
-//   bench_reports [runs]
+//   bench_reports [runs] [html]   (html: the sorting and the HTML only)
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/reports/html_report_writer.h"
@@ -256,6 +256,13 @@ int main(int argc, char** argv) {
   std::printf("  processor time                      ours %8.1f ms, Python %8.1f ms, ratio %.3f\n",
               bench::Median(ourCpu) * 1e3, bench::Median(pyCpu) * 1e3,
               bench::Median(ourCpu) / bench::Median(pyCpu));
+
+  // "html" after the runs: the sorting and the HTML only.
+  if (argc > 2 && std::string(argv[2]) == "html") {
+    std::error_code removed;
+    std::filesystem::remove_all(folder, removed);
+    return 0;
+  }
 
   // Printing: 20,000 rows, then the time per page at about 100 and 1,000 pages.
   std::vector<double> ours, oursCpu;
