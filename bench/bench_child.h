@@ -225,6 +225,49 @@ inline long RunCountingLines(const std::vector<std::string>& argv) {
   return child.ExitCode() == 0 ? lines : -1;
 }
 
+// Runs the program with its standard output read here; answers the lines
+// it wrote (without their line ends), sorted, so that two sides' answers
+// compare as sets. Ok is false when it could not run or did not end with 0.
+inline std::vector<std::string> RunCollectingLines(const std::vector<std::string>& argv, bool& Ok) {
+  Ok = false;
+  std::vector<std::string> lines;
+  int fds[2];
+  if (pipe(fds) != 0) return lines;
+  const int savedOut = dup(STDOUT_FILENO);
+  dup2(fds[1], STDOUT_FILENO);
+  CChildProcess child;
+  std::vector<std::string> args = argv;
+  args.at(0) = PeerPath(args[0]);
+  const bool started = child.Start(args, ProcessOptions{});
+  dup2(savedOut, STDOUT_FILENO);
+  close(savedOut);
+  close(fds[1]);
+  std::string text;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  close(fds[0]);
+  if (!started) return lines;
+  child.Wait();
+  Ok = child.ExitCode() == 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The stem of a path: its last part without the extension ("/a/Bild00010.txt"
+// gives "Bild00010").
+inline std::string StemOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 // LibreOffice's headless conversion of Input to PDF into OutFolder, timed
 // Runs times as whole processes after a first run that sets up its
 // profile in ProfileFolder (not timed). Empty, with a line that names the

@@ -3,7 +3,8 @@
 // beside it (".txt"): the search pass for a word that only the texts of
 // every hundredth page hold, from the document directory down (after its
 // counting run), against `grep -rliF WORD DIR` (grep's lines counted here).
-// Prints the medians of several runs and the ratio ours / theirs.
+// Prints the medians of several runs and the ratio ours / theirs; the
+// documents listed must be those whose texts grep lists.
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "bench/bench_texts.h"
@@ -48,10 +49,15 @@ class CountingTree : public IEntryTree {
   Item InsertItem(const QString&, int, int, Item, CTreeEntry* entry) override { return entry; }
 };
 
+// The result rows of the search: how many, and the stems of their files.
 class CountingResults : public IDocumentServices {
  public:
-  void AddSearchResult(const QString&, const QString&, CTreeEntry*) override { ++rows; }
+  void AddSearchResult(const QString&, const QString& fileName, CTreeEntry*) override {
+    ++rows;
+    stems.push_back(bench::StemOf(fileName.toStdString()));
+  }
   long rows = 0;
+  std::vector<std::string> stems;
 };
 
 }  // namespace
@@ -76,11 +82,15 @@ int main() {
 
   // Warm the page cache once, then grep.
   const std::vector<std::string> grep = {"/usr/bin/grep", "-rliF", kWord, dir.toStdString()};
-  bench::RunCountingLines(grep);
+  bool grepOk = false;
+  std::vector<std::string> grepStems;
+  for (const std::string& line : bench::RunCollectingLines(grep, grepOk))
+    grepStems.push_back(bench::StemOf(line));
+  std::sort(grepStems.begin(), grepStems.end());
   long grepped = 0;
   const double grepMs =
       1e3 * bench::MedianSeconds([&] { grepped = bench::RunCountingLines(grep); }, kRuns);
-  if (grepped != expected) {
+  if (!grepOk || grepped != expected || long(grepStems.size()) != expected) {
     std::fprintf(stderr, "grep found %ld files, not %ld\n", grepped, expected);
     return 1;
   }
@@ -109,6 +119,7 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     const auto start = std::chrono::steady_clock::now();
     results.rows = 0;
+    results.stems.clear();
     CSilentProgressPopup popup;
     CSearchRequest search;
     search.SetSearchKind(1);
@@ -116,9 +127,11 @@ int main() {
     search.SetPopup(&popup);
     RunDocumentPass(*directory, search, popup);
     searchTimes.push_back(1e3 * bench::SecondsSince(start));
-    if (results.rows != expected || search.GetExamined() != kFiles) {
-      std::fprintf(stderr, "the search listed %ld of %d documents, not %ld\n", results.rows,
-                   search.GetExamined(), expected);
+    std::sort(results.stems.begin(), results.stems.end());
+    if (results.rows != expected || search.GetExamined() != kFiles || results.stems != grepStems) {
+      std::fprintf(stderr,
+                   "the search listed %ld of %d documents, not the %ld whose texts grep lists\n",
+                   results.rows, search.GetExamined(), expected);
       return 1;
     }
   }
@@ -130,7 +143,7 @@ int main() {
   std::printf("%d documents with texts of %d bytes, %ld hits, medians of %d runs:\n", kFiles,
               kTextBytes, expected, kRuns);
   std::printf("  grep -rliF WORD DIR                %8.2f ms\n", grepMs);
-  std::printf("  search pass, full text (mode 1)    %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
+  std::printf("  search pass, full text (mode 1)    %8.2f ms   ratio %5.2f (goal <= 1.0)\n",
               searchMs, searchMs / grepMs);
   return 0;
 }

@@ -11,8 +11,13 @@
 //     `find DIR -maxdepth 1 -type f | wc -l` (find's lines counted here,
 //     as wc does; about a third of its time is its process start);
 //   - the write of the folder file of those 10,000 documents (safe: a
-//     temporary file, synced, renamed) against dd writing the same bytes
-//     with conv=fsync, and its read.
+//     temporary file, synced, renamed; nothing changed the file since the
+//     last write) against dd writing the same bytes with conv=fsync, and
+//     against the same bytes written and synced in this process (the like
+//     pair of an in-process write); its read; and all of it again for a
+//     folder of 100,000 files, whose times give the growth exponent. The
+//     copies must hold the folder file's bytes and the file must read back
+//     with every document, or the benchmark fails.
 // Prints the medians of several runs and the ratios ours / theirs.
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
@@ -33,6 +38,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -48,6 +54,7 @@
 namespace {
 
 constexpr int kFiles = 10000;
+constexpr int kLargeFiles = 100000;
 constexpr int kRuns = 7;
 
 // A tree as the project tree is one: items whose label and picture are
@@ -135,6 +142,96 @@ struct Project {
   COrdner* folder = nullptr;
 };
 
+// Empty TIFF files "Bild<n>.tif" of a new folder; false when one cannot be
+// made.
+bool MakeFiles(const QString& dir, int files) {
+  QDir().mkpath(dir);
+  for (int i = 1; i <= files; ++i) {
+    QFile file(dir + QStringLiteral("/Bild%1.tif").arg(i, 6, 10, QLatin1Char('0')));
+    if (!file.open(QIODevice::WriteOnly) || file.write("II*\0", 4) != 4) {
+      std::fprintf(stderr, "cannot make the test folder %s\n", qPrintable(dir));
+      return false;
+    }
+  }
+  return true;
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The same bytes written as dd conv=fsync writes them, in this process:
+// one file made, written, synced and closed.
+bool WriteSynced(const QString& path, const QByteArray& bytes) {
+  const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+  ok = fsync(fd) == 0 && ok;
+  return close(fd) == 0 && ok;
+}
+
+struct FolderFileFigures {
+  bool ok = false;
+  int documents = 0;
+  qint64 bytes = 0;
+  double expansionMs = 0, writeMs = 0, ddMs = 0, plainMs = 0, readMs = 0;
+};
+
+// The folder file of the documents of base/Akten (documents files):
+// written (nothing changed it since the last write), read, and the same
+// bytes written by dd with a sync and by this process with a sync; the
+// copies must hold the folder file's bytes and the file must read back.
+FolderFileFigures MeasureFolderFile(const QString& base, int documents) {
+  FolderFileFigures figures;
+  figures.documents = documents;
+  const QString folderFile = base + QStringLiteral("/Akten/Ordner.inf");
+  const QString copy = base + QStringLiteral("/kopie.inf");
+  const QString plain = base + QStringLiteral("/kopie2.inf");
+  std::vector<double> expansion, write, dd, synced, read;
+  Project project(base);
+  CountingTree tree;
+  expansion.push_back(Milliseconds([&] {
+    project.folder->HasChildren();
+    CTreeExpansion scope;
+    project.folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
+    tree.ShowRows();
+  }));
+  if (tree.items != documents) {
+    std::fprintf(stderr, "the expansion showed %ld documents, not %d\n", tree.items, documents);
+    return figures;
+  }
+  for (int run = 0; run < kRuns; ++run) {
+    write.push_back(Milliseconds([&] { project.folder->WriteFolderFile(); }));
+    const QByteArray bytes = Contents(folderFile);
+    figures.bytes = bytes.size();
+    dd.push_back(Milliseconds([&] {
+      Run({"/usr/bin/dd", "if=" + folderFile.toStdString(), "of=" + copy.toStdString(), "bs=1M",
+           "conv=fsync", "status=none"});
+    }));
+    bool plainOk = false;
+    synced.push_back(Milliseconds([&] { plainOk = WriteSynced(plain, bytes); }));
+    if (bytes.isEmpty() || Contents(copy) != bytes || !plainOk || Contents(plain) != bytes) {
+      std::fprintf(stderr, "the copies of the folder file differ from it\n");
+      return figures;
+    }
+    Project reader(base);
+    read.push_back(Milliseconds([&] { reader.folder->ReadFolderFile(); }));
+    if (!reader.folder->GetDokumentendatei() ||
+        reader.folder->GetDokumentendatei()->GetSize() != documents) {
+      std::fprintf(stderr, "the folder file did not read back\n");
+      return figures;
+    }
+  }
+  figures.expansionMs = Median(expansion);
+  figures.writeMs = Median(write);
+  figures.ddMs = Median(dd);
+  figures.plainMs = Median(synced);
+  figures.readMs = Median(read);
+  figures.ok = true;
+  return figures;
+}
+
 }  // namespace
 
 int main() {
@@ -204,61 +301,50 @@ int main() {
     shown = second.items;
   }
 
-  // The folder file of those documents: written, read, and the same bytes
-  // written by dd with a sync.
-  std::vector<double> writeTimes;
-  std::vector<double> readTimes;
-  std::vector<double> ddTimes;
-  const QString folderFile = dir + QStringLiteral("/Ordner.inf");
-  const QString copy = base + QStringLiteral("/kopie.inf");
-  qint64 fileSize = 0;
-  {
-    Project project(base);
-    CountingTree tree;
-    project.folder->HasChildren();
-    project.folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
-    for (int run = 0; run < kRuns; ++run) {
-      writeTimes.push_back(Milliseconds([&] { project.folder->WriteFolderFile(); }));
-      fileSize = QFile(folderFile).size();
-      ddTimes.push_back(Milliseconds([&] {
-        Run({"/usr/bin/dd", "if=" + folderFile.toStdString(), "of=" + copy.toStdString(), "bs=1M",
-             "conv=fsync", "status=none"});
-      }));
-      Project reader(base);
-      readTimes.push_back(Milliseconds([&] { reader.folder->ReadFolderFile(); }));
-      if (!reader.folder->GetDokumentendatei() ||
-          reader.folder->GetDokumentendatei()->GetSize() != kFiles) {
-        std::fprintf(stderr, "the folder file did not read back\n");
-        return 1;
-      }
-    }
-  }
+  // The folder file of those documents, and of ten times as many.
+  const FolderFileFigures small = MeasureFolderFile(base, kFiles);
+  if (!small.ok) return 1;
+  const QString largeBase = base + QStringLiteral("/gross");
+  if (!MakeFiles(largeBase + QStringLiteral("/Akten"), kLargeFiles)) return 1;
+  const FolderFileFigures large = MeasureFolderFile(largeBase, kLargeFiles);
+  if (!large.ok) return 1;
   QDir(base).removeRecursively();
 
   const double findMs = Median(findTimes);
   const double firstMs = Median(firstTimes);
   const double secondMs = Median(secondTimes);
-  const double writeMs = Median(writeTimes);
-  const double ddMs = Median(ddTimes);
-  const double readMs = Median(readTimes);
   std::printf("folder of %d files (%ld documents shown), medians of %d runs:\n", kFiles, shown,
               kRuns);
   const double listMs = Median(listTimes);
   std::printf("  readdir + fstatat in this process  %8.2f ms\n", listMs);
   std::printf("  find -maxdepth 1 -type f | wc -l   %8.2f ms (a process of its own)\n", findMs);
   std::printf(
-      "  first expansion (no Ordner.inf)    %8.2f ms   ratio %5.2f to the listing (goal <= 2.0), "
+      "  first expansion (no Ordner.inf)    %8.2f ms   ratio %5.2f to the listing (goal <= 1.5), "
       "%5.2f to find\n",
       firstMs, firstMs / listMs, firstMs / findMs);
   std::printf(
       "  second expansion                   %8.2f ms   ratio %5.2f to the listing (goal <= 1.0), "
       "%5.2f to find\n",
       secondMs, secondMs / listMs, secondMs / findMs);
-  std::printf("folder file of %d documents (%lld bytes):\n", kFiles,
-              static_cast<long long>(fileSize));
-  std::printf("  write (safe, synced)               %8.2f ms\n", writeMs);
-  std::printf("  dd conv=fsync of the same bytes    %8.2f ms   ratio %5.2f\n", ddMs,
-              writeMs / ddMs);
-  std::printf("  read                               %8.2f ms\n", readMs);
+  for (const FolderFileFigures* figures : {&small, &large}) {
+    std::printf("folder file of %d documents (%lld bytes), medians of %d runs:\n",
+                figures->documents, static_cast<long long>(figures->bytes), kRuns);
+    std::printf("  write (safe, synced)               %8.2f ms\n", figures->writeMs);
+    std::printf("  dd conv=fsync of the same bytes    %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
+                figures->ddMs, figures->writeMs / figures->ddMs);
+    std::printf("  write + fsync here, same bytes     %8.2f ms   ratio %5.2f\n", figures->plainMs,
+                figures->writeMs / figures->plainMs);
+    std::printf("  read                               %8.2f ms\n", figures->readMs);
+    std::printf("  first expansion                    %8.2f ms\n", figures->expansionMs);
+  }
+  // How the times grow from 10,000 to 100,000 documents: 1.0 is linear.
+  const auto exponent = [](double a, double b) {
+    return std::log(b / a) / std::log(double(kLargeFiles) / kFiles);
+  };
+  std::printf(
+      "growth exponent from %d to %d documents: write %.2f (goal 1.0), dd %.2f, read %.2f, first "
+      "expansion %.2f\n",
+      kFiles, kLargeFiles, exponent(small.writeMs, large.writeMs), exponent(small.ddMs, large.ddMs),
+      exponent(small.readMs, large.readMs), exponent(small.expansionMs, large.expansionMs));
   return 0;
 }

@@ -5,6 +5,8 @@
 // of ours applies the rule to a fresh copy of the project (a child
 // process), so that every run renames the same documents. Prints the
 // medians of several runs, the ratio ours / theirs and the peak memory.
+// The documents renamed must be those whose texts grep lists, or the run
+// has no result.
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "bench/bench_texts.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,11 +48,16 @@ class CountingTree : public IEntryTree {
   Item InsertItem(const QString&, int, int, Item, CTreeEntry* entry) override { return entry; }
 };
 
-long FlaggedDocuments(const COrdner& folder) {
-  long flagged = 0;
-  for (CObject* object : *folder.GetDokumentendatei())
-    flagged += static_cast<CDokumentendatei*>(object)->GetIstAutomatischIndiziert() ? 1 : 0;
-  return flagged;
+// The stems of the documents the rule renamed, sorted.
+std::vector<std::string> FlaggedStems(const COrdner& folder) {
+  std::vector<std::string> stems;
+  for (CObject* object : *folder.GetDokumentendatei()) {
+    auto* document = static_cast<CDokumentendatei*>(object);
+    if (document->GetIstAutomatischIndiziert())
+      stems.push_back(bench::StemOf(document->GetDateiname().toStdString()));
+  }
+  std::sort(stems.begin(), stems.end());
+  return stems;
 }
 
 }  // namespace
@@ -80,9 +88,15 @@ int main() {
     grep.push_back(word);
   }
   grep.push_back(dir.toStdString());
-  const long grepped = bench::RunCountingLines(grep);
-  if (grepped != expected) {
-    std::fprintf(stderr, "grep found %ld files, not %ld\n", grepped, expected);
+  // grep's answer: the texts that hold a word, as the stems of their
+  // documents.
+  bool grepOk = false;
+  std::vector<std::string> grepStems;
+  for (const std::string& line : bench::RunCollectingLines(grep, grepOk))
+    grepStems.push_back(bench::StemOf(line));
+  std::sort(grepStems.begin(), grepStems.end());
+  if (!grepOk || long(grepStems.size()) != expected) {
+    std::fprintf(stderr, "grep found %zu files, not %ld\n", grepStems.size(), expected);
     return 1;
   }
   std::vector<double> grepTimes, grepCpu;
@@ -143,10 +157,10 @@ int main() {
       const auto start = std::chrono::steady_clock::now();
       const bool ok = rule->ApplyAll() == kFiles && touched > 0;
       bench::ChildParts()[0] = bench::SecondsSince(start);
-      return ok && FlaggedDocuments(*folder) == expected;
+      return ok && FlaggedStems(*folder) == grepStems;
     });
     if (!r.Ok) {
-      std::fprintf(stderr, "the rule did not rename the %ld documents\n", expected);
+      std::fprintf(stderr, "the rule did not rename the %ld documents grep found\n", expected);
       return 1;
     }
     ourTimes.push_back(r.Parts[0]);
@@ -166,7 +180,7 @@ int main() {
               1e3 * bench::Median(grepCpu), grepKb);
   std::printf(
       "  \"Alle Anwenden\", 20 terms         %8.2f ms   %8ld KB (%ld KB of it the"
-      " project before the run)   ratio %5.2f (goal <= 2.0)\n",
+      " project before the run)   ratio %5.2f (goal <= 1.0)\n",
       ourMs, ourKb, idleKb, ourMs / grepMs);
   return 0;
 }

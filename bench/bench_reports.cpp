@@ -4,10 +4,11 @@
 // theirs <= 0.5); the time per page of reports of about 100 and 1,000
 // pages (the pages are counted once and each page printed from its start,
 // so the time per page stays flat); the HTML rendering of the table
-// against Python's html escaping and writing of the same cells (goal
-// <= 0.5); and sorting the 20,000 rows by a date column (goal <= 10 ms).
+// against a Python script that makes, escapes and writes the same cells,
+// both whole processes whose files must be equal (goal <= 0.5); and
+// sorting the 20,000 rows by a date column (goal <= 10 ms).
 //
-//   bench_reports [runs]
+//   bench_reports [runs] [html]   (html: the sorting and the HTML only)
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/reports/html_report_writer.h"
@@ -112,16 +113,64 @@ PrintRun RunOurs(const std::string& self, int rows, const std::string& folder) {
   return r;
 }
 
-bool WriteHtml(const QString& path) {
+// The child that writes the HTML: rows, path.
+int HtmlChild(char** argv) {
+  RegisterReportClasses();
   CBericht report;
-  MakeReport(report, kRows);
+  MakeReport(report, std::atoi(argv[2]));
   try {
-    CHtmlReportWriter writer(path, QString());
-    return writer.WriteReport(&report) && writer.Finish();
+    CHtmlReportWriter writer(QString::fromLocal8Bit(argv[3]), QString());
+    return writer.WriteReport(&report) && writer.Finish() ? 0 : 1;
   } catch (...) {
-    return false;
+    return 1;
   }
 }
+
+QByteArray ReadAll(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const std::string& path, const QByteArray& bytes) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Python's side: the same rows as MakeTable (after its title row), escaped as the report writer
+// escapes HTML text (str.translate with its entities), right-aligned where
+// the cell is a number as the table tells it, between the head and the
+// tail of our file.
+const char* const kPythonHtml = R"PY(import sys
+head = open(sys.argv[1], encoding='utf-8', newline='').read()
+tail = open(sys.argv[2], encoding='utf-8', newline='').read()
+table = str.maketrans({'&': '&amp;', '\\': '&#92;', '<': '&lt;', '>': '&gt;', '"': '&quot;',
+                       '\u00e4': '&auml;', '\u00c4': '&Auml;', '\u00f6': '&ouml;',
+                       '\u00d6': '&Ouml;', '\u00fc': '&uuml;', '\u00dc': '&Uuml;',
+                       '\u00df': '&szlig;'})
+number = set('0123456789+-.,')
+def right(cell):
+    text = cell.strip()
+    return cell != '' and set(text) <= number and text.count('.') <= 1
+rows = []
+for i in range(20000):
+    d = '%02d.%02d.%d' % (1 + (i * 7919) % 28, 1 + (i * 104729) % 12, 1990 + (i * 31) % 35)
+    rows.append([str(i + 1), 'Rechnung M\u00fcller & S\u00f6hne <%d>' % (i % 977), d,
+                 'Archiv/Ordner %d' % (i % 53), str(1 + i % 17), '%d,%02d' % (i % 1000, i % 100)])
+title = ['Nr.', 'Bezeichnung', 'Datum', 'Ablage', 'Seiten', 'Fl\u00e4che']
+out = [head]
+for kind, row in [('B_TabTitel', title)] + [('B_TabText', row) for row in rows]:
+    out.append('<tr>\r\n')
+    for cell in row:
+        text = cell.translate(table).replace('\r\n', '<BR>')
+        if right(cell):
+            out.append('<td class= "' + kind + '"><div align="right">' + text + '</div></td>\r\n')
+        else:
+            out.append('<td class= "' + kind + '">' + text + '</td>\r\n')
+    out.append('</tr>\r\n')
+out.append(tail)
+with open(sys.argv[3], 'w', encoding='utf-8', newline='') as f:
+    f.write(''.join(out))
+)PY";
 
 }  // namespace
 
@@ -129,6 +178,7 @@ int main(int argc, char** argv) {
   // Printed and laid out offscreen, as on a machine without a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc > 3 && std::string(argv[1]) == "--print") return PrintChild(argv);
+  if (argc > 3 && std::string(argv[1]) == "--html") return HtmlChild(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const std::string self =
       argv[0][0] == '/' ? std::string(argv[0]) : std::string(realpath(argv[0], nullptr));
@@ -136,7 +186,6 @@ int main(int argc, char** argv) {
   RegisterReportClasses();
   const std::string folder = bench::BenchFolder("bench-reports");
   if (folder.empty()) return 1;
-  const QString dir = QString::fromStdString(folder);
 
   // Sorting by the date column.
   {
@@ -153,53 +202,67 @@ int main(int argc, char** argv) {
                 bench::Median(times) * 1e3);
   }
 
-  // The HTML rendering against Python.
-  const QString html = dir + QStringLiteral("/table.html");
-  std::vector<double> ourHtml;
+  // The HTML rendering against Python, both whole processes. Python is
+  // handed what our file holds before the first row and after the last
+  // (the page's head with its style sheet, the heading, the table's tag),
+  // makes the same rows with the same escaping and the same alignment
+  // rule, and must write the same bytes.
+  const std::string html = folder + "/table.html";
+  const std::string head = folder + "/head.html";
+  const std::string tail = folder + "/tail.html";
+  {
+    if (!bench::RunTool({self, "--html", std::to_string(kRows), html}).Ok) {
+      std::printf("HTML rendering failed\n");
+      return 1;
+    }
+    const QByteArray written = ReadAll(html);
+    const qsizetype first = written.indexOf("<tr>\r\n");
+    const qsizetype last = written.lastIndexOf("</tr>\r\n");
+    if (first < 0 || last < first || !WriteAll(head, written.left(first)) ||
+        !WriteAll(tail, written.mid(last + 7))) {
+      std::printf("HTML rendering wrote no rows\n");
+      return 1;
+    }
+  }
+  const std::string script = folder + "/escape.py";
+  if (!WriteAll(script, QByteArray(kPythonHtml))) return 1;
+  std::vector<double> ourHtml, pyHtml, ourCpu, pyCpu;
   for (int r = 0; r < runs; ++r) {
-    const bench::TChildRun run = bench::InChild([&] { return WriteHtml(html); });
+    const bench::TChildRun run = bench::RunTool({self, "--html", std::to_string(kRows), html});
     if (!run.Ok) {
       std::printf("HTML rendering failed\n");
       return 1;
     }
     ourHtml.push_back(run.Seconds);
-  }
-  const std::string script = folder + "/escape.py";
-  {
-    QFile py(QString::fromStdString(script));
-    if (!py.open(QIODevice::WriteOnly)) return 1;
-    py.write(
-        "import html, sys\n"
-        "rows = []\n"
-        "for i in range(20000):\n"
-        "    d = '%02d.%02d.%d' % (1 + (i * 7919) % 28, 1 + (i * 104729) % 12, 1990 + (i * 31) % "
-        "35)\n"
-        "    rows.append([str(i + 1), 'Rechnung M\\u00fcller & S\\u00f6hne <%d>' % (i % 977), d,\n"
-        "                 'Archiv/Ordner %d' % (i % 53), str(1 + i % 17), '%d,%02d' % (i % 1000, i "
-        "% 100)])\n"
-        "with open(sys.argv[1], 'w', encoding='utf-8') as out:\n"
-        "    out.write('<html><head><meta charset=\"utf-8\"></head><body><table border=1>\\r\\n')\n"
-        "    for row in rows:\n"
-        "        out.write('<tr>\\r\\n')\n"
-        "        for cell in row:\n"
-        "            out.write('<td class=\"B_TabText\">' + html.escape(cell) + '</td>\\r\\n')\n"
-        "        out.write('</tr>\\r\\n')\n"
-        "    out.write('</table></body></html>\\r\\n')\n");
-  }
-  std::vector<double> pyHtml;
-  for (int r = 0; r < runs; ++r) {
-    const bench::TChildRun run =
-        bench::RunTool({"/usr/bin/python3", script, folder + "/python.html"});
-    if (!run.Ok) break;
-    pyHtml.push_back(run.Seconds);
+    ourCpu.push_back(run.CpuSeconds);
+    const std::string python = folder + "/python.html";
+    const bench::TChildRun py = bench::RunTool({"/usr/bin/python3", script, head, tail, python});
+    if (!py.Ok) {
+      std::printf("Python failed (package python3)\n");
+      return 1;
+    }
+    pyHtml.push_back(py.Seconds);
+    pyCpu.push_back(py.CpuSeconds);
+    if (ReadAll(python) != ReadAll(html)) {
+      std::printf("the HTML of Python differs from ours\n");
+      return 1;
+    }
   }
   const double ourH = bench::Median(ourHtml);
-  std::printf("HTML of %d rows x 6 (process)       ours %8.1f ms", kRows, ourH * 1e3);
-  if (!pyHtml.empty())
-    std::printf(", Python %8.1f ms, ratio %.3f (goal <= 0.5)\n", bench::Median(pyHtml) * 1e3,
-                ourH / bench::Median(pyHtml));
-  else
-    std::printf(", Python failed (package python3)\n");
+  std::printf(
+      "HTML of %d rows x 6 (processes)     ours %8.1f ms, Python %8.1f ms, ratio %.3f (goal <= "
+      "0.5), the same bytes\n",
+      kRows, ourH * 1e3, bench::Median(pyHtml) * 1e3, ourH / bench::Median(pyHtml));
+  std::printf("  processor time                      ours %8.1f ms, Python %8.1f ms, ratio %.3f\n",
+              bench::Median(ourCpu) * 1e3, bench::Median(pyCpu) * 1e3,
+              bench::Median(ourCpu) / bench::Median(pyCpu));
+
+  // "html" after the runs: the sorting and the HTML only.
+  if (argc > 2 && std::string(argv[2]) == "html") {
+    std::error_code removed;
+    std::filesystem::remove_all(folder, removed);
+    return 0;
+  }
 
   // Printing: 20,000 rows, then the time per page at about 100 and 1,000 pages.
   std::vector<double> ours, oursCpu;
@@ -241,9 +304,8 @@ int main(int argc, char** argv) {
               (bench::Median(t1000) - bench::Median(t100)) * 1e3 / std::max(b.pages - a.pages, 1));
 
   std::vector<double> theirs;
-  for (const bench::TChildRun& run :
-       bench::SofficeToPdfRuns(html.toStdString(), folder + "/lo", folder + "/lo/table.pdf",
-                               folder + "/lo-profile", runs))
+  for (const bench::TChildRun& run : bench::SofficeToPdfRuns(
+           html, folder + "/lo", folder + "/lo/table.pdf", folder + "/lo-profile", runs))
     theirs.push_back(run.Seconds);
   if (!theirs.empty())
     std::printf(

@@ -348,13 +348,15 @@ BOOL CDokumentendatei::ApplyIndexingRule(CAutoIndexRequest* request, int* passOn
   CSearchedText text(IndexingTextFile(page ? stored : PathOnDisk(stored)));
   std::vector<bool> inText;  // for all the terms, once the text is needed
   QString title = GetBezeichnung();
+  QString upperTitle = title.toUpper();
   bool matched = false;
   for (qsizetype i = 0; i < terms.size(); ++i) {
-    if (!title.toUpper().contains(terms[i])) {
+    if (!upperTitle.contains(terms[i])) {
       if (inText.empty()) inText = text.ContainsEach(terms);
       if (!inText[size_t(i)]) continue;
     }
     title = i < designations.size() ? designations[i] : QString();
+    upperTitle = title.toUpper();
     matched = true;
   }
   if (matched) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -109,28 +110,36 @@ void CSearchedText::Load() {
     ::close(fd);
     return;
   }
-  const long long expected = std::min<long long>(st.st_size, kMaxBytes);
-  if (expected > 0) m_raw.reserve(static_cast<size_t>(expected));
-  char buffer[65536];
+  // Read straight into the text, one byte more than the size so that the
+  // end shows in the same read; a file that grows meanwhile gets more room.
+  size_t room = static_cast<size_t>(std::min<long long>(st.st_size + 1, kMaxBytes));
+  m_raw.resize(std::max<size_t>(room, 1));
+  size_t have = 0;
   bool ok = true;
-  while (static_cast<long long>(m_raw.size()) < kMaxBytes) {
-    const size_t want = static_cast<size_t>(
-        std::min<long long>(sizeof buffer, kMaxBytes - (long long)m_raw.size()));
-    const ssize_t n = ::read(fd, buffer, want);
+  for (;;) {
+    if (have == m_raw.size()) {
+      if (static_cast<long long>(have) >= kMaxBytes) break;
+      m_raw.resize(static_cast<size_t>(
+          std::min<long long>(static_cast<long long>(have) * 2 + 65536, kMaxBytes)));
+    }
+    const ssize_t n = ::read(fd, m_raw.data() + have, m_raw.size() - have);
     if (n < 0) {
+      if (errno == EINTR) continue;
       ok = false;
       break;
     }
     if (n == 0) break;
-    const size_t before = m_raw.size();
-    m_raw.append(buffer, static_cast<size_t>(n));
-    const size_t zero = m_raw.find('\0', before);
-    if (zero == std::string::npos) continue;
-    if (static_cast<long long>(zero) < kBinaryProbe) ok = false;  // a binary file
-    m_raw.resize(zero);
-    break;
+    have += static_cast<size_t>(n);
   }
   ::close(fd);
+  m_raw.resize(have);
+  // A zero byte in the first kBinaryProbe bytes makes a binary file; a
+  // later one ends the text.
+  if (const void* zero = ok ? std::memchr(m_raw.data(), 0, m_raw.size()) : nullptr) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(zero) - m_raw.data());
+    if (static_cast<long long>(at) < kBinaryProbe) ok = false;
+    m_raw.resize(at);
+  }
   if (!ok) {
     m_raw.clear();
     return;
@@ -144,88 +153,190 @@ void CSearchedText::Load() {
     m_bUtf8 = true;
     return;
   }
-  const std::array<int, 256>& upper = UpperBytes();
-  m_upper.reserve(m_raw.size() + m_raw.size() / 16);
-  for (const char ch : m_raw) {
-    const int u = upper[static_cast<unsigned char>(ch)];
-    if (u >= 0) {
-      m_upper += static_cast<char>(u);
-    } else if (static_cast<unsigned char>(ch) == 0xDF) {
-      m_upper += "SS";
-    } else {
-      m_upper.clear();
-      return;  // the bytes cannot take this text: Qt's upper case on need
-    }
-  }
   m_bUpperBytes = true;
+  m_bSharpS = std::memchr(m_raw.data(), 0xDF, m_raw.size()) != nullptr;
 }
 
 namespace {
 
-// The search texts of one walk as upper-cased Windows-1252 bytes, with the
-// set of their first two bytes, so that a text is scanned once for all of
-// them. Kept for the next document while the texts stay the same.
+// The upper case of each Windows-1252 byte for the search: the byte
+// UpperBytes gives, and the byte itself where that is not one byte ("µ",
+// "ƒ"; "ß" is expanded to "SS" before, where a text has one). A search
+// text of bytes that are their own upper case holds none of those, so they
+// match nothing of it, as their upper case would not either.
+const std::array<unsigned char, 256>& FoldBytes() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    const std::array<int, 256>& upper = UpperBytes();
+    for (int b = 0; b < 256; ++b)
+      t[size_t(b)] = static_cast<unsigned char>(upper[size_t(b)] >= 0 ? upper[size_t(b)] : b);
+    return t;
+  }();
+  return table;
+}
+
+// The search texts of one search as upper-cased Windows-1252 bytes, each
+// of at least two bytes (empty where a text takes the slow way), and the
+// skip table over the folded pairs of bytes of the text (Wu and Manber's
+// search with blocks of two bytes): a window of the shortest text's length
+// moves on by what its last pair allows, and only where that is nothing
+// are the texts that end their first `shortest` bytes in that pair
+// compared. Kept for the next document while the texts stay the same.
 struct CNeedleSet {
   QStringList texts;
-  std::vector<std::string> bytes;  // empty where a text takes Contains
-  std::array<std::uint64_t, 1024> pairs{};
+  std::vector<std::string> bytes;
+  size_t shortest = 0;  // 0: no text for the pass
+  std::array<unsigned char, 65536> shift{};
+  // The texts by the pair at shortest - 2: pair, index.
+  std::vector<std::pair<std::uint16_t, std::uint32_t>> ends;
 };
 
-const CNeedleSet& NeedlesFor(const QStringList& upperTexts) {
-  thread_local CNeedleSet set;
-  if (set.texts == upperTexts && set.bytes.size() == size_t(upperTexts.size())) return set;
+unsigned PairOf(unsigned char a, unsigned char b) {
+  return (unsigned(a) << 8) | b;
+}
+
+void MakeNeedles(CNeedleSet& set, const QStringList& upperTexts) {
   set.texts = upperTexts;
   set.bytes.assign(size_t(upperTexts.size()), std::string());
-  set.pairs.fill(0);
+  set.shortest = 0;
+  set.ends.clear();
   const std::array<int, 256>& upper = UpperBytes();
   for (qsizetype i = 0; i < upperTexts.size(); ++i) {
     std::string needle;
     bool simple = upperTexts[i].size() >= 2;
     for (const QChar c : upperTexts[i]) {
       unsigned char byte = 0;
-      if (c == u'\r' || c == u'\n' || !UnicodeToCp1252(c.unicode(), byte) || upper[byte] != byte) {
+      // A line break takes the slow way: the file's CR LF are folded there
+      // first.
+      if (!simple || c == u'\r' || c == u'\n' || !UnicodeToCp1252(c.unicode(), byte) ||
+          upper[byte] != byte) {
         simple = false;
         break;
       }
       needle += static_cast<char>(byte);
     }
     if (!simple) continue;
-    const unsigned pair = (unsigned(static_cast<unsigned char>(needle[0])) << 8) |
-                          static_cast<unsigned char>(needle[1]);
-    set.pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    set.shortest = set.shortest == 0 ? needle.size() : std::min(set.shortest, needle.size());
     set.bytes[size_t(i)] = std::move(needle);
   }
+  if (set.shortest == 0) return;
+  const size_t m = set.shortest;
+  set.shift.fill(static_cast<unsigned char>(std::min<size_t>(m - 1, 255)));
+  for (size_t k = 0; k < set.bytes.size(); ++k) {
+    const std::string& needle = set.bytes[k];
+    if (needle.empty()) continue;
+    const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
+    for (size_t j = 0; j + 1 < m; ++j) {
+      unsigned char& entry = set.shift[PairOf(n[j], n[j + 1])];
+      entry = static_cast<unsigned char>(std::min<size_t>(entry, m - 2 - j));
+    }
+    set.ends.emplace_back(static_cast<std::uint16_t>(PairOf(n[m - 2], n[m - 1])),
+                          static_cast<std::uint32_t>(k));
+  }
+}
+
+// The set for these texts: the thread's last one when the texts are the
+// same (a set each for the one-text and the several-text searches, which
+// alternate in a rule's walk).
+const CNeedleSet& NeedlesFor(const QStringList& upperTexts) {
+  thread_local CNeedleSet single;
+  thread_local CNeedleSet several;
+  CNeedleSet& set = upperTexts.size() == 1 ? single : several;
+  if (set.texts != upperTexts || set.bytes.size() != size_t(upperTexts.size()))
+    MakeNeedles(set, upperTexts);
   return set;
 }
 
+// The pass over the text: found[k] set for each text of the set that the
+// text holds, its bytes folded with fold as they are read. Ends early when
+// all are found.
+void FindNeedles(const CNeedleSet& set, const unsigned char* text, size_t size,
+                 const std::array<unsigned char, 256>& fold, std::vector<bool>& found) {
+  const size_t m = set.shortest;
+  if (m == 0 || size < m) return;
+  size_t left = 0;
+  for (size_t k = 0; k < set.bytes.size(); ++k) left += !set.bytes[k].empty() && !found[k];
+  size_t i = 0;
+  const size_t last = size - m;  // the last window's start
+  while (left > 0 && i <= last) {
+    const unsigned pair = PairOf(fold[text[i + m - 2]], fold[text[i + m - 1]]);
+    const unsigned step = set.shift[pair];
+    if (step != 0) {
+      i += step;
+      continue;
+    }
+    for (const auto& [end, k] : set.ends) {
+      if (end != pair || found[k]) continue;
+      const std::string& needle = set.bytes[k];
+      if (needle.size() > size - i) continue;
+      size_t j = 0;
+      while (j < needle.size() && fold[text[i + j]] == static_cast<unsigned char>(needle[j])) ++j;
+      if (j != needle.size()) continue;
+      found[k] = true;
+      --left;
+    }
+    ++i;
+  }
+}
+
 }  // namespace
+
+const std::string& CSearchedText::UpperWithSharpS() {
+  // "ß" becomes "SS", every other byte its folded one.
+  if (!m_bUpperMade) {
+    m_bUpperMade = true;
+    const std::array<unsigned char, 256>& fold = FoldBytes();
+    m_upper.resize(m_raw.size() * 2);
+    char* out = m_upper.data();
+    for (const char ch : m_raw) {
+      const auto byte = static_cast<unsigned char>(ch);
+      if (byte == 0xDF) {
+        *out++ = 'S';
+        *out++ = 'S';
+      } else {
+        *out++ = static_cast<char>(fold[byte]);
+      }
+    }
+    m_upper.resize(static_cast<size_t>(out - m_upper.data()));
+  }
+  return m_upper;
+}
+
+const unsigned char* CSearchedText::FoldedText(size_t& size,
+                                               const std::array<unsigned char, 256>*& fold) {
+  // A text with "ß" is searched with it expanded to "SS" (and every other
+  // byte folded already); any other as it was read, folded on the way.
+  static const std::array<unsigned char, 256> same = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[size_t(b)] = static_cast<unsigned char>(b);
+    return t;
+  }();
+  const std::string& text = m_bSharpS ? UpperWithSharpS() : m_raw;
+  fold = m_bSharpS ? &same : &FoldBytes();
+  size = text.size();
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+void CSearchedText::FindInBytes(const QStringList& upperTexts, std::vector<bool>& found,
+                                std::vector<bool>& answered) {
+  const CNeedleSet& needles = NeedlesFor(upperTexts);
+  answered.assign(size_t(upperTexts.size()), false);
+  if (needles.shortest == 0) return;
+  for (size_t k = 0; k < needles.bytes.size(); ++k) answered[k] = !needles.bytes[k].empty();
+  size_t size = 0;
+  const std::array<unsigned char, 256>* fold = nullptr;
+  const unsigned char* text = FoldedText(size, fold);
+  FindNeedles(needles, text, size, *fold, found);
+}
 
 std::vector<bool> CSearchedText::ContainsEach(const QStringList& upperTexts) {
   if (!m_bLoaded) Load();
   std::vector<bool> found(size_t(upperTexts.size()), false);
   if (!m_bReadable) return found;
-  const CNeedleSet& needles = NeedlesFor(upperTexts);
-  size_t scanned = 0;  // the texts the pass below answers
-  if (m_bUpperBytes) {
-    for (const std::string& needle : needles.bytes) scanned += needle.empty() ? 0 : 1;
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(m_upper.data());
-    const size_t size = m_upper.size();
-    size_t left = scanned;
-    for (size_t i = 0; left > 0 && i + 1 < size; ++i) {
-      const unsigned pair = (unsigned(text[i]) << 8) | text[i + 1];
-      if (!(needles.pairs[pair >> 6] & (std::uint64_t{1} << (pair & 63)))) continue;
-      for (size_t k = 0; k < needles.bytes.size(); ++k) {
-        const std::string& needle = needles.bytes[k];
-        if (found[k] || needle.empty() || needle.size() > size - i) continue;
-        if (std::memcmp(text + i, needle.data(), needle.size()) != 0) continue;
-        found[k] = true;
-        --left;
-      }
-    }
-  }
+  std::vector<bool> answered;
+  if (m_bUpperBytes) FindInBytes(upperTexts, found, answered);
   for (qsizetype k = 0; k < upperTexts.size(); ++k)
-    if (!m_bUpperBytes || needles.bytes[size_t(k)].empty())
-      found[size_t(k)] = Contains(upperTexts[k]);
+    if (answered.empty() || !answered[size_t(k)]) found[size_t(k)] = Contains(upperTexts[k]);
   return found;
 }
 
@@ -234,22 +345,21 @@ bool CSearchedText::Contains(const QString& upperText) {
   if (!m_bReadable) return false;
   if (upperText.isEmpty()) return true;
   if (m_bUpperBytes) {
-    const std::array<int, 256>& upper = UpperBytes();
-    std::string needle;
-    needle.reserve(static_cast<size_t>(upperText.size()));
-    bool simple = true;
-    for (const QChar c : upperText) {
-      unsigned char byte = 0;
-      // A line break takes the slow way too: the file's CR LF are folded
-      // there first.
-      if (c == u'\r' || c == u'\n' || !UnicodeToCp1252(c.unicode(), byte) || upper[byte] != byte) {
-        simple = false;
-        break;
-      }
-      needle += static_cast<char>(byte);
+    const QStringList one{upperText};
+    std::vector<bool> found(1, false), answered;
+    FindInBytes(one, found, answered);
+    if (answered[0]) return found[0];
+    // One character in the bytes (the pass takes two or more).
+    unsigned char byte = 0;
+    if (upperText.size() == 1 && upperText[0] != u'\r' && upperText[0] != u'\n' &&
+        UnicodeToCp1252(upperText[0].unicode(), byte) && UpperBytes()[byte] == byte) {
+      size_t size = 0;
+      const std::array<unsigned char, 256>* fold = nullptr;
+      const unsigned char* text = FoldedText(size, fold);
+      for (size_t i = 0; i < size; ++i)
+        if ((*fold)[text[i]] == byte) return true;
+      return false;
     }
-    if (simple)
-      return ::memmem(m_upper.data(), m_upper.size(), needle.data(), needle.size()) != nullptr;
   }
   if (!m_bUpperText) {
     QString text;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,12 @@ bool TextFileContains(const QString& path, const QString& upperText);
 QString IndexingTextFile(const QString& documentFile);
 
 // The text of one file, read once and searched for several texts (the
-// terms of an indexing rule). The file is read on the first search, in
-// chunks and at most kMaxBytes of it; a file with a zero byte in its first
-// kBinaryProbe bytes is binary and contains nothing; in a text file a
-// later zero byte ends the text. A missing or unreadable file contains
-// nothing.
+// terms of an indexing rule). The file is read on the first search, at
+// most kMaxBytes of it; a file with a zero byte in its first kBinaryProbe
+// bytes is binary and contains nothing; in a text file a later zero byte
+// ends the text. A missing or unreadable file contains nothing. The texts
+// are found without regard to case as in the text upper-cased as a whole
+// ("ß" as "SS"), in one pass over the bytes for all of them.
 class CSearchedText {
  public:
   static constexpr long long kMaxBytes = 16LL * 1024 * 1024;
@@ -56,6 +58,13 @@ class CSearchedText {
 
  private:
   void Load();
+  // The bytes the pass reads, and how it folds them (see FoldBytes).
+  const unsigned char* FoldedText(size_t& size, const std::array<unsigned char, 256>*& fold);
+  // The bytes with "ß" as "SS" and every other byte upper-cased.
+  const std::string& UpperWithSharpS();
+  // The pass for the texts it can take (answered), setting found.
+  void FindInBytes(const QStringList& upperTexts, std::vector<bool>& found,
+                   std::vector<bool>& answered);
 
   QString m_path;
   bool m_bLoaded = false;
@@ -63,11 +72,14 @@ class CSearchedText {
   // Set when the file is UTF-8 with a character Windows-1252 lacks: m_raw
   // then holds the UTF-8 bytes and the search takes Qt's upper case.
   bool m_bUtf8 = false;
-  // The Windows-1252 bytes as read, and upper-cased byte by byte when
-  // every byte has a one-byte upper case ("ß" as "SS").
+  // The Windows-1252 bytes as read; searched by bytes (m_bUpperBytes)
+  // unless the text is UTF-8 only; with a "ß" (m_bSharpS) through their
+  // upper case with "SS" for it, made on first need.
   std::string m_raw;
   std::string m_upper;
   bool m_bUpperBytes = false;
+  bool m_bSharpS = false;
+  bool m_bUpperMade = false;
   // The upper-cased text as Qt makes it, for the texts the bytes cannot
   // take; made on first need.
   QString m_upperText;

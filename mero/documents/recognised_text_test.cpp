@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
+#include "mero/services/recognised_text_encoding.h"
+#include "platform/win/codepage.h"
 #include "platform/win/common_test_support.h"
 
 namespace {
@@ -216,6 +220,67 @@ TEST_F(RecognisedText, SearchedTextStopsAtItsCap) {
   CSearchedText text(Q(name));
   EXPECT_TRUE(text.Contains(QStringLiteral("AAAA")));
   EXPECT_FALSE(text.Contains(QStringLiteral("RECHNUNG")));
+}
+
+}  // namespace
+
+namespace {
+
+// The one pass for several texts finds what upper-casing the whole text
+// finds, for texts over a small alphabet where the search texts overlap
+// and share their starts and ends: "ß" (as "SS", also across a search
+// text's edge), "µ" (a capital outside the code page), umlauts of either
+// case, line breaks and texts at the very start and end.
+TEST_F(RecognisedText, TheOnePassFindsWhatTheWholeUpperCaseFinds) {
+  const char alphabet[] = {'a', 's', 'S', '\xdf', '\xfc', '\xdc', 'e', '\xb5', ' ', '\r', '\n'};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  const auto upperOf = [](const std::string& bytes) {
+    QString text;
+    for (const char ch : bytes) text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.toUpper();
+  };
+  std::filesystem::create_directories(folder_.File("p"));
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    const std::uint32_t length = next(40);
+    for (std::uint32_t i = 0; i < length; ++i) bytes += alphabet[next(sizeof alphabet)];
+    // Read as Windows-1252 as the reference reads it: bytes that happen to
+    // be UTF-8 get a byte that UTF-8 never has.
+    if (IsUtf8Text(bytes)) bytes += '\xfc';
+    const QString whole = upperOf(bytes);
+    // Search texts: pieces of the text's upper case (so that many are
+    // found), of another text's, and whole ones.
+    QStringList terms;
+    for (int t = 0; t < 12; ++t) {
+      const QString from = t % 3 == 2 ? upperOf(std::string("sa\xdf"
+                                                            "e\xfcS"))
+                                      : whole;
+      if (from.isEmpty()) continue;
+      const qsizetype start = qsizetype(next(std::uint32_t(from.size())));
+      const qsizetype size =
+          1 + qsizetype(next(std::uint32_t(std::min<qsizetype>(from.size() - start, 7))));
+      terms << from.mid(start, size);
+    }
+    terms << whole;
+    const std::string name = "p/" + std::to_string(round) + ".txt";
+    std::ofstream(folder_.File(name), std::ios::binary) << bytes;
+    CSearchedText text(Q(name));
+    const std::vector<bool> each = text.ContainsEach(terms);
+    ASSERT_EQ(each.size(), size_t(terms.size()));
+    for (qsizetype k = 0; k < terms.size(); ++k) {
+      EXPECT_EQ(each[size_t(k)], whole.contains(terms[k])) << terms[k].toStdString();
+      CSearchedText alone(Q(name));
+      EXPECT_EQ(alone.Contains(terms[k]), whole.contains(terms[k])) << terms[k].toStdString();
+    }
+  }
 }
 
 }  // namespace

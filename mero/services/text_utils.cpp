@@ -216,11 +216,14 @@ int HexToIntKeepBlanks(const QString& text) {
 
 bool IsNumericText(const QString& text) {
   if (text.isEmpty()) return false;
-  const QString trimmed = text.trimmed();
+  // Asked for every cell of a table that is written: no copy of the text.
   int points = 0;
-  for (const QChar c : trimmed) {
-    if (!QStringLiteral("0123456789+-.,").contains(c)) return false;
-    if (c == u'.') ++points;
+  for (const QChar c : QStringView(text).trimmed()) {
+    const char16_t u = c.unicode();
+    if (u == u'.')
+      ++points;
+    else if (!((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u','))
+      return false;
   }
   return points <= 1;
 }

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -476,6 +477,46 @@ CArchive& CArchive::operator>>(COleDateTime& date) {
 // ---------------------------------------------------------------------------
 // Objects
 
+// Open addressing over the addresses, by a multiplicative hash of the
+// address (its low bits are the allocator's alignment).
+size_t CArchive::CStoredIndexes::SlotOf(const void* address) const {
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+}
+
+DWORD CArchive::CStoredIndexes::Find(const void* address) const {
+  if (m_slots.empty()) return 0;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t slot = SlotOf(address);; slot = (slot + 1) & mask) {
+    const Slot& at = m_slots[slot];
+    if (at.address == address) return at.index;
+    if (at.address == nullptr) return 0;
+  }
+}
+
+void CArchive::CStoredIndexes::Insert(const void* address, DWORD index) {
+  if ((m_count + 1) * 2 > m_slots.size()) Grow();
+  const size_t mask = m_slots.size() - 1;
+  size_t slot = SlotOf(address);
+  while (m_slots[slot].address != nullptr && m_slots[slot].address != address)
+    slot = (slot + 1) & mask;
+  if (m_slots[slot].address == nullptr) ++m_count;
+  m_slots[slot] = Slot{address, index};
+}
+
+void CArchive::CStoredIndexes::Grow() {
+  std::vector<Slot> old;
+  old.swap(m_slots);
+  m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, 0});
+  const size_t mask = m_slots.size() - 1;
+  for (const Slot& at : old) {
+    if (at.address == nullptr) continue;
+    size_t slot = SlotOf(at.address);
+    while (m_slots[slot].address != nullptr) slot = (slot + 1) & mask;
+    m_slots[slot] = at;
+  }
+}
+
 DWORD CArchive::NextStoreIndex() {
   if (m_nextStoreIndex > kMaxIndex) Fail(CArchiveException::generic);
   return m_nextStoreIndex++;
@@ -493,9 +534,8 @@ void CArchive::WriteIndex(DWORD index, bool isClass) {
 void CArchive::WriteClass(const CRuntimeClass* runtimeClass) {
   CheckStoring();
   if (runtimeClass == nullptr || !runtimeClass->IsSerializable()) Fail(CArchiveException::badClass);
-  const auto known = m_stored.find(runtimeClass);
-  if (known != m_stored.end()) {
-    WriteIndex(known->second, true);
+  if (const DWORD known = m_stored.Find(runtimeClass)) {
+    WriteIndex(known, true);
     return;
   }
   const size_t nameLength = std::strlen(runtimeClass->m_lpszClassName);
@@ -505,7 +545,7 @@ void CArchive::WriteClass(const CRuntimeClass* runtimeClass) {
   PutLE<WORD>(static_cast<WORD>(runtimeClass->m_wSchema));
   PutLE<WORD>(static_cast<WORD>(nameLength));
   Put(runtimeClass->m_lpszClassName, nameLength);
-  m_stored.emplace(runtimeClass, index);
+  m_stored.Insert(runtimeClass, index);
 }
 
 void CArchive::WriteObject(const CObject* object) {
@@ -514,15 +554,14 @@ void CArchive::WriteObject(const CObject* object) {
     PutLE<WORD>(kNullTag);
     return;
   }
-  const auto known = m_stored.find(object);
-  if (known != m_stored.end()) {
-    WriteIndex(known->second, false);
+  if (const DWORD known = m_stored.Find(object)) {
+    WriteIndex(known, false);
     return;
   }
   WriteClass(object->GetRuntimeClass());
   // Entered before its data, so that references to it from inside its
   // own data become back references.
-  m_stored.emplace(object, NextStoreIndex());
+  m_stored.Insert(object, NextStoreIndex());
   const_cast<CObject*>(object)->Serialize(*this);
 }
 

@@ -199,8 +199,27 @@ class CArchive {
   size_t m_pos = 0;
   UINT m_nObjectSchema = 0xFFFFFFFF;
 
-  // Storing: index of each class and object written (index 0 is null).
-  std::unordered_map<const void*, DWORD> m_stored;
+  // Storing: index of each class and object written (index 0 is null),
+  // in a table of its own: an archive of a folder enters hundreds of
+  // thousands of objects, and a node for each would cost more than their
+  // bytes.
+  class CStoredIndexes {
+   public:
+    // The index of the address, 0 when it was not entered.
+    DWORD Find(const void* address) const;
+    void Insert(const void* address, DWORD index);
+
+   private:
+    size_t SlotOf(const void* address) const;
+    void Grow();
+    struct Slot {
+      const void* address;
+      DWORD index;
+    };
+    std::vector<Slot> m_slots;  // a power of two, at most half full
+    size_t m_count = 0;
+  };
+  CStoredIndexes m_stored;
   DWORD m_nextStoreIndex = 1;
   // Loading: the classes and objects read, by index.
   std::vector<Slot> m_loaded;
