@@ -200,11 +200,13 @@ inline std::string BenchFolder(const char* prefix) {
   return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-// Runs the program with its standard output read here; answers the number
-// of lines it wrote, or -1 when it could not run.
-inline long RunCountingLines(const std::vector<std::string>& argv) {
+// Runs the program (argv[0] by PeerPath) with its standard output read
+// here into Output; true when it ran and ended with 0.
+inline bool RunReadingOutput(const std::vector<std::string>& argv, std::string& Output) {
+  Output.clear();
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return false;
+  std::fflush(stdout);
   const int savedOut = dup(STDOUT_FILENO);
   dup2(fds[1], STDOUT_FILENO);
   CChildProcess child;
@@ -214,42 +216,30 @@ inline long RunCountingLines(const std::vector<std::string>& argv) {
   dup2(savedOut, STDOUT_FILENO);
   close(savedOut);
   close(fds[1]);
-  long lines = 0;
   char buffer[65536];
   ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-    for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) Output.append(buffer, size_t(n));
   close(fds[0]);
-  if (!started) return -1;
+  if (!started) return false;
   child.Wait();
-  return child.ExitCode() == 0 ? lines : -1;
+  return child.ExitCode() == 0;
+}
+
+// Runs the program with its standard output read here; answers the number
+// of lines it wrote, or -1 when it could not run.
+inline long RunCountingLines(const std::vector<std::string>& argv) {
+  std::string text;
+  if (!RunReadingOutput(argv, text)) return -1;
+  return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // Runs the program with its standard output read here; answers the lines
 // it wrote (without their line ends), sorted, so that two sides' answers
 // compare as sets. Ok is false when it could not run or did not end with 0.
 inline std::vector<std::string> RunCollectingLines(const std::vector<std::string>& argv, bool& Ok) {
-  Ok = false;
   std::vector<std::string> lines;
-  int fds[2];
-  if (pipe(fds) != 0) return lines;
-  const int savedOut = dup(STDOUT_FILENO);
-  dup2(fds[1], STDOUT_FILENO);
-  CChildProcess child;
-  std::vector<std::string> args = argv;
-  args.at(0) = PeerPath(args[0]);
-  const bool started = child.Start(args, ProcessOptions{});
-  dup2(savedOut, STDOUT_FILENO);
-  close(savedOut);
-  close(fds[1]);
   std::string text;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-  close(fds[0]);
-  if (!started) return lines;
-  child.Wait();
-  Ok = child.ExitCode() == 0;
+  Ok = RunReadingOutput(argv, text);
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
     lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
@@ -257,6 +247,18 @@ inline std::vector<std::string> RunCollectingLines(const std::vector<std::string
   }
   std::sort(lines.begin(), lines.end());
   return lines;
+}
+
+// The angle ImageMagick's deskew (threshold 40 %) measures on the picture
+// in File, by the program Convert; 65535 when it gave none.
+inline double MagickDeskewAngle(const std::string& Convert, const std::string& File) {
+  std::string text;
+  if (!RunReadingOutput({Convert, File, "-deskew", "40%", "-format", "%[deskew:angle]", "info:"},
+                        text))
+    return 65535;
+  char* end = nullptr;
+  const double angle = std::strtod(text.c_str(), &end);
+  return end != text.c_str() ? angle : 65535;
 }
 
 // The stem of a path: its last part without the extension ("/a/Bild00010.txt"

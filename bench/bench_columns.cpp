@@ -26,6 +26,7 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
+#include "bench/bench_text_compare.h"
 #include "platform/win/codepage.h"
 #include "platform/win/module.h"
 #include "rasterctl/core/engine_context.h"
@@ -174,50 +175,11 @@ std::string InOrder(const TTextList& texts, double turn) {
   return out + "\n";
 }
 
-std::u32string Normalised(const std::string& utf8) {
-  std::u32string out;
-  bool blank = false, line_start = true;
-  for (size_t pos = 0; pos < utf8.size();) {
-    const char32_t ch = DecodeUtf8(utf8, pos);
-    if (ch == '\n' || ch == '\r') {
-      if (!line_start) out.push_back('\n');
-      line_start = true;
-      blank = false;
-      continue;
-    }
-    if (ch == ' ' || ch == '\t' || ch == 0x0C) {
-      blank = !line_start;
-      continue;
-    }
-    if (blank) out.push_back(' ');
-    blank = false;
-    line_start = false;
-    out.push_back(ch);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 struct TScore {
   size_t Errors = 0, Length = 0;
   void Add(const std::string& source, const std::string& read) {
-    const std::u32string s = Normalised(source), r = Normalised(read);
-    Errors += EditDistance(s, r);
+    const std::u32string s = bench::Normalised(source), r = bench::Normalised(read);
+    Errors += bench::EditDistance(s, r);
     Length += s.size();
   }
   double Accuracy() const { return Length ? 100.0 * (1.0 - double(Errors) / double(Length)) : 0; }
@@ -238,13 +200,6 @@ bool ReadOurs(const std::string& library, const std::string& file, double turn,
   if (RecogniseText(*raster, nullptr, {}, texts) != 1) return false;
   std::ofstream(out) << InOrder(texts, turn);
   return true;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace
@@ -270,11 +225,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "our recognition failed on page %d\n", i);
         return 1;
       }
-      const std::string read = ReadFile(out);
+      const std::string read = bench::ReadWholeFile(out);
       ours[columns].Add(page.Source, read);
       const bench::TChildRun tess =
           bench::RunTool({tesseract, file, folder + "/tesseract", "-l", "deu+eng"});
-      theirs[columns].Add(page.Source, tess.Ok ? ReadFile(folder + "/tesseract.txt") : "");
+      theirs[columns].Add(page.Source,
+                          tess.Ok ? bench::ReadWholeFile(folder + "/tesseract.txt") : "");
       if (std::getenv("BENCH_COLUMNS_SHOW"))
         std::printf("--- page %d %s\n%s", i, columns ? "in columns" : "one column", read.c_str());
       std::remove(out.c_str());

@@ -42,6 +42,7 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
+#include "bench/bench_text_compare.h"
 #include "platform/win/codepage.h"
 #include "platform/win/module.h"
 #include "rasterctl/core/engine_context.h"
@@ -164,54 +165,14 @@ std::string ReadingOrder(const TTextList& texts, double turn) {
   return out;
 }
 
-// Lines without empty ones, runs of blanks as one, as code points.
-std::u32string Normalised(const std::string& utf8) {
-  std::u32string out;
-  bool blank = false, line_start = true;
-  for (size_t pos = 0; pos < utf8.size();) {
-    const char32_t c = DecodeUtf8(utf8, pos);
-    if (c == '\n' || c == '\r') {
-      if (!line_start) out.push_back('\n');
-      line_start = true;
-      blank = false;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == 0x0C) {
-      blank = !line_start;
-      continue;
-    }
-    if (blank) out.push_back(' ');
-    blank = false;
-    line_start = false;
-    out.push_back(c);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 struct TScore {
   size_t Errors = 0;
   size_t Length = 0;
   double Seconds = 0;
   int Pages = 0;
   void Add(const std::string& source, const std::string& read, double seconds) {
-    const std::u32string s = Normalised(source), r = Normalised(read);
-    Errors += EditDistance(s, r);
+    const std::u32string s = bench::Normalised(source), r = bench::Normalised(read);
+    Errors += bench::EditDistance(s, r);
     Length += s.size();
     Seconds += seconds;
     ++Pages;

@@ -25,6 +25,7 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
+#include "bench/bench_text_compare.h"
 #include "platform/win/module.h"
 #include "platform/win/shell_folders.h"
 #include "rasterctl/core/engine_context.h"
@@ -127,13 +128,6 @@ bool VectoriseOnce(const std::string& library, const std::string& file, const st
   return true;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 }  // namespace
 
 int main() {
@@ -167,7 +161,7 @@ int main() {
         std::printf("our vectoriser failed on the plan at %d dpi\n", dpi);
         return 1;
       }
-      std::string texts = ReadFile(out);
+      std::string texts = bench::ReadWholeFile(out);
       std::replace(texts.begin(), texts.end(), '\n', '|');
       std::printf(
           "plan at %d dpi, texts %.2f m: %d of %zu texts whole, %d of %d swings as arcs, "

@@ -277,33 +277,6 @@ bool MeasureOnce(const std::string& file) {
   return true;
 }
 
-// The deskew angle ImageMagick prints, the page's turn counter-clockwise
-// (65535 when it cannot run).
-double MagickAngle(const std::string& convert, const std::string& file) {
-  int fds[2];
-  if (pipe(fds) != 0) return 65535;
-  const int saved = dup(STDOUT_FILENO);
-  std::fflush(stdout);
-  dup2(fds[1], STDOUT_FILENO);
-  CChildProcess child;
-  ProcessOptions options;
-  const bool started = child.Start(
-      {convert, file, "-deskew", "40%", "-format", "%[deskew:angle]", "info:"}, options);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(fds[1]);
-  std::string text;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-  close(fds[0]);
-  if (!started) return 65535;
-  child.Wait();
-  char* end = nullptr;
-  const double angle = std::strtod(text.c_str(), &end);
-  return end != text.c_str() ? angle : 65535;
-}
-
 struct TErrors {
   std::vector<double> Errors;
   int Missing = 0, WrongSign = 0;
@@ -366,7 +339,7 @@ int main(int argc, char** argv) {
       // Ours is the turn that straightens the page: the page's own turn
       // with the other sign.
       const double mine = run.Ok && run.Parts[0] < 65534 ? -run.Parts[0] : 65535;
-      const double magick = MagickAngle(convert, p.File);
+      const double magick = bench::MagickDeskewAngle(convert, p.File);
       ours.Add(mine, p.Turn);
       theirs.Add(magick, p.Turn);
       if (mine < 360 && magick < 360) apart = std::max(apart, std::fabs(mine - magick));

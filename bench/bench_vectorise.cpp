@@ -119,33 +119,6 @@ bool SkewOnce(const std::string& file) {
   return angle < 65534;
 }
 
-// The deskew angle ImageMagick prints (read from its output through the
-// process API; 65535 when it cannot run).
-double MagickAngle(const std::string& convert, const std::string& file) {
-  int fds[2];
-  if (pipe(fds) != 0) return 65535;
-  const int saved = dup(STDOUT_FILENO);
-  std::fflush(stdout);
-  dup2(fds[1], STDOUT_FILENO);
-  CChildProcess child;
-  ProcessOptions options;
-  const bool started = child.Start(
-      {convert, file, "-deskew", "40%", "-format", "%[deskew:angle]", "info:"}, options);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(fds[1]);
-  std::string text;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-  close(fds[0]);
-  if (!started) return 65535;
-  child.Wait();
-  char* end = nullptr;
-  const double angle = std::strtod(text.c_str(), &end);
-  return end != text.c_str() ? angle : 65535;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,7 +214,7 @@ int main(int argc, char** argv) {
       tool_runs);
   bench::PrintTheirs("convert", skew, deskew);
   std::printf("%30s %-10s angle %.3f (the page needs 1.500)\n", "", "convert",
-              MagickAngle(convert, page_tif));
+              bench::MagickDeskewAngle(convert, page_tif));
   for (const std::string& f : {plan_tif, plan_pbm, page_tif}) std::remove(f.c_str());
   rmdir(folder.c_str());
   return bench::SummaryFailed() ? 1 : 0;

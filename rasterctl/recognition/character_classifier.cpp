@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/win/safe_file.h"
 
@@ -71,67 +72,52 @@ void tOCR::ComputeTotals() {
   }
 }
 
-int32_t tOCR::CompareFirst(const tOCR& Template, bool Upright) const {
-  if (Aspect < 0.5F) return kNoMatch;
-  const bool wide = IsWideTemplate(Template.Char);
-  if (Aspect < 0.7F && !(Template.Char == 'm' || Template.Char == 'w')) return kNoMatch;
-  const int32_t limit = wide ? 31 : 21;
-  if (std::abs(CrossTotals[0] - Template.CrossTotals[0]) >= limit ||
-      std::abs(CrossTotals[1] - Template.CrossTotals[1]) >= limit)
-    return kNoMatch;
-  const auto& s0 = Profiles[0];
-  const auto& s1 = Profiles[1];
-  const auto& t0 = Template.Profiles[0];
-  const auto& t1 = Template.Profiles[1];
-  int32_t sum = 0;
-  for (size_t i = 0; i < 32; ++i) {
-    const size_t j = Upright ? i : 31 - i;
-    sum += Cost(t0[j], s0[i]) + Cost(t1[j], s1[i]);
-    if (sum > kFirstLimit) return sum;
-  }
-  for (size_t i = 0; i < 4; ++i) {
-    const size_t j = Upright ? i : (i + 2) % 4;
-    sum += std::abs(static_cast<int32_t>(Shape[i]) - Template.Shape[j]);
-  }
-  return sum;
-}
+namespace {
 
-int32_t tOCR::CompareSecond(const tOCR& Template, bool Upright, int32_t First) const {
+constexpr int32_t kUnbounded = std::numeric_limits<int32_t>::max();
+
+// The second stage of the comparison: the outline profiles, a quarter of
+// their sum, stopped once First and that quarter pass the first stage's
+// limit; Reached is set (and the comparison stopped) once they reach Bound.
+int32_t SecondStage(const tOCR& Sample, const tOCR& Template, bool Upright, int32_t First,
+                    int32_t Bound, bool& Reached) {
   // Turned by 180 degrees, the sample's left outline lies against the
   // template's right one read backwards, its top against the bottom.
   static constexpr size_t kTurned[8] = {0, 0, 0, 0, 5, 4, 7, 6};
-  int32_t sum = 0;
+  int32_t second = 0;
   for (size_t i = 1; i <= 30; ++i) {
     for (size_t p = 4; p < 8; ++p) {
       if (Upright)
-        sum += Cost(Profiles[p][i], Template.Profiles[p][i]);
+        second += Cost(Sample.Profiles[p][i], Template.Profiles[p][i]);
       else
-        sum += Cost(Profiles[p][i], Template.Profiles[kTurned[p]][31 - i]);
+        second += Cost(Sample.Profiles[p][i], Template.Profiles[kTurned[p]][31 - i]);
     }
-    if (First + sum / 4 > kFirstLimit) break;
+    if (First + second / 4 > kFirstLimit) break;
+    if (First + second / 4 >= Bound) {
+      Reached = true;
+      break;
+    }
   }
-  return sum / 4;
+  return second / 4;
 }
 
-int32_t tOCR::Distance(const tOCR& Template, bool Upright) const {
-  const int32_t first = CompareFirst(Template, Upright);
-  if (first > kFirstLimit) return first;
-  return first + CompareSecond(Template, Upright, first);
-}
-
-int32_t tOCR::BoundedDistance(const tOCR& Template, bool Upright, int32_t Bound) const {
-  if (Aspect < 0.5F) return kNoMatch;
+// The comparison of a sample with a template in its two stages (the second
+// only when Both is set and the first stays within its limit), stopped with
+// Bound as soon as the sum reaches Bound.
+int32_t CompareStages(const tOCR& Sample, const tOCR& Template, bool Upright, int32_t Bound,
+                      bool Both) {
+  if (Sample.Aspect < 0.5F) return kNoMatch;
   const bool wide = IsWideTemplate(Template.Char);
-  if (Aspect < 0.7F && !(Template.Char == 'm' || Template.Char == 'w')) return kNoMatch;
+  if (Sample.Aspect < 0.7F && !(Template.Char == 'm' || Template.Char == 'w')) return kNoMatch;
   const int32_t limit = wide ? 31 : 21;
-  const int32_t d0 = std::abs(CrossTotals[0] - Template.CrossTotals[0]);
-  const int32_t d1 = std::abs(CrossTotals[1] - Template.CrossTotals[1]);
+  const int32_t d0 = std::abs(Sample.CrossTotals[0] - Template.CrossTotals[0]);
+  const int32_t d1 = std::abs(Sample.CrossTotals[1] - Template.CrossTotals[1]);
   if (d0 >= limit || d1 >= limit) return kNoMatch;
   // The first stage's sum is at least the difference of the totals, and
   // it is returned as soon as it exceeds the limit.
   if (std::min(d0 + d1, kFirstLimit + 1) >= Bound) return Bound;
-  const auto& s0 = Profiles[0];
-  const auto& s1 = Profiles[1];
+  const auto& s0 = Sample.Profiles[0];
+  const auto& s1 = Sample.Profiles[1];
   const auto& t0 = Template.Profiles[0];
   const auto& t1 = Template.Profiles[1];
   int32_t sum = 0;
@@ -143,23 +129,32 @@ int32_t tOCR::BoundedDistance(const tOCR& Template, bool Upright, int32_t Bound)
   }
   for (size_t i = 0; i < 4; ++i) {
     const size_t j = Upright ? i : (i + 2) % 4;
-    sum += std::abs(static_cast<int32_t>(Shape[i]) - Template.Shape[j]);
+    sum += std::abs(static_cast<int32_t>(Sample.Shape[i]) - Template.Shape[j]);
   }
-  if (sum > kFirstLimit) return sum;
+  if (!Both || sum > kFirstLimit) return sum;
   if (sum >= Bound) return Bound;
-  static constexpr size_t kTurned[8] = {0, 0, 0, 0, 5, 4, 7, 6};
-  int32_t second = 0;
-  for (size_t i = 1; i <= 30; ++i) {
-    for (size_t p = 4; p < 8; ++p) {
-      if (Upright)
-        second += Cost(Profiles[p][i], Template.Profiles[p][i]);
-      else
-        second += Cost(Profiles[p][i], Template.Profiles[kTurned[p]][31 - i]);
-    }
-    if (sum + second / 4 > kFirstLimit) break;
-    if (sum + second / 4 >= Bound) return Bound;
-  }
-  return sum + second / 4;
+  bool reached = false;
+  const int32_t second = SecondStage(Sample, Template, Upright, sum, Bound, reached);
+  return reached ? Bound : sum + second;
+}
+
+}  // namespace
+
+int32_t tOCR::CompareFirst(const tOCR& Template, bool Upright) const {
+  return CompareStages(*this, Template, Upright, kUnbounded, false);
+}
+
+int32_t tOCR::CompareSecond(const tOCR& Template, bool Upright, int32_t First) const {
+  bool reached = false;
+  return SecondStage(*this, Template, Upright, First, kUnbounded, reached);
+}
+
+int32_t tOCR::Distance(const tOCR& Template, bool Upright) const {
+  return CompareStages(*this, Template, Upright, kUnbounded, true);
+}
+
+int32_t tOCR::BoundedDistance(const tOCR& Template, bool Upright, int32_t Bound) const {
+  return CompareStages(*this, Template, Upright, Bound, true);
 }
 
 // ---------------------------------------------------------------------------
