@@ -23,6 +23,7 @@ CFolderListing::~CFolderListing() {
 }
 
 bool CFolderListing::Read(const QString& folder) {
+  m_table.clear();
   m_names.clear();
   m_entries.clear();
   if (m_dirFd >= 0) ::close(m_dirFd);
@@ -50,44 +51,19 @@ bool CFolderListing::Read(const QString& folder) {
     m_names.push_back('\0');
   }
   ::closedir(dir);
-  m_table.clear();
   return true;
 }
-
-namespace {
-
-// FNV-1a over the name's bytes.
-std::uint32_t HashName(std::string_view name) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash;
-}
-
-}  // namespace
 
 size_t CFolderListing::Find(std::string_view name) const {
   if (m_entries.empty()) return kNotListed;
   if (m_table.empty()) {
-    size_t size = 16;
-    while (size < m_entries.size() * 2) size *= 2;
-    m_table.assign(size, Slot{0, 0});
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-      const std::uint32_t hash =
-          HashName(std::string_view(m_names.data() + m_entries[i].offset, m_entries[i].length));
-      size_t slot = hash & (size - 1);
-      while (m_table[slot].entry != 0) slot = (slot + 1) & (size - 1);
-      m_table[slot] = Slot{hash, static_cast<std::uint32_t>(i + 1)};
-    }
+    m_table.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+      m_table.emplace(std::string_view(m_names.data() + m_entries[i].offset, m_entries[i].length),
+                      i);
   }
-  const size_t mask = m_table.size() - 1;
-  const std::uint32_t hash = HashName(name);
-  for (size_t slot = hash & mask; m_table[slot].entry != 0; slot = (slot + 1) & mask) {
-    if (m_table[slot].hash != hash) continue;
-    const Entry& entry = m_entries[m_table[slot].entry - 1];
-    if (std::string_view(m_names.data() + entry.offset, entry.length) == name)
-      return m_table[slot].entry - 1;
-  }
-  return kNotListed;
+  const auto found = m_table.find(name);
+  return found == m_table.end() ? kNotListed : found->second;
 }
 
 // --- CFolderFacts --------------------------------------------------------------

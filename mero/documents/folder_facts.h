@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CTreeEntry;
@@ -69,14 +70,8 @@ class CFolderListing {
   std::string m_names;
   std::vector<Entry> m_entries;
   int m_dirFd = -1;
-  // Open addressing over the entries: the name's hash and its index + 1
-  // (0 for a free slot), so that a slot of another name is passed over
-  // without looking at the name.
-  struct Slot {
-    std::uint32_t hash;
-    std::uint32_t entry;
-  };
-  mutable std::vector<Slot> m_table;
+  // The entries by name; the views point into m_names.
+  mutable std::unordered_map<std::string_view, size_t> m_table;
 };
 
 class CFolderFacts {

@@ -138,6 +138,7 @@ class CImportRun {
   };
   // Documents by key, without a string object per key: the characters of
   // every key in one buffer, found through an open table of their hashes.
+  // Kept over std::unordered_map<QString, ...> (reserved): 2.1 s against 1.0 s for 700,000 keys.
   class CKeyIndex {
    public:
     CDokumentendatei* Find(const QString& key) const;

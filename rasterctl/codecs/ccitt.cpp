@@ -981,7 +981,7 @@ int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
   // Pieces pay for their threads from a few tens of kilobytes on.
   constexpr size_t kPieceBytes = 12 << 10;
   Threads = static_cast<int>(std::min<int64_t>(Threads, static_cast<int64_t>(Size / kPieceBytes)));
-  if (Threads > 1 && Format.Compression == 4 && Format.FillOrder == 1 && !Format.PdfRows) {
+  if (Threads > 1 && Format.Compression == kCompG4 && Format.FillOrder == 1 && !Format.PdfRows) {
     const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);
     State.CCITTStatus = result == RowCount ? 0 : kRowDataError;
     return result;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/raster_types.h"
 
 // Size of the reference row: rows of up to 4,095,992 pixels decode
 // two-dimensionally.
@@ -88,7 +89,7 @@ int CCITTDecodeRowChanges(TCCITTState& State, const uint8_t* Input, int Width, i
 // (byte-aligned rows), 3 Group 3 one-dimensional, -3 Group 3 two-dimensional,
 // 4 Group 4.
 struct TCCITTStripFormat {
-  int Compression = 4;
+  int Compression = kCompG4;
   int FillOrder = 1;
   // Only for PDF data: the rows follow the PDF filter's rules in place of
   // the TIFF flags of the compression. Any row may begin with an EOL after

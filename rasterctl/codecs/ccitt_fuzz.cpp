@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int r = 0; r < rows; ++r) {
     const bool hadError = st.CCITTStatus != 0;
     int passed;
-    if (compression == 2 || compression == 3)
-      passed = CCITTDecodeRow1D(st, row.data(), in, width, fillOrder, compression == 3,
-                                compression == 2, true);
+    if (compression == kCompHuffman || compression == kCompG3)
+      passed = CCITTDecodeRow1D(st, row.data(), in, width, fillOrder, compression == kCompG3,
+                                compression == kCompHuffman, true);
     else
       passed = CCITTDecodeRow2D(st, row.data(), in, width, fillOrder, compression == kCompG3TwoD,
                                 false, compression == kCompG3TwoD);

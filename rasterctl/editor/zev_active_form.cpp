@@ -15,6 +15,7 @@
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/raster_messages.h"
+#include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/ops/raster_painting.h"
@@ -497,7 +498,7 @@ HRESULT TZevActiveFormX::SemantischerWert(const std::u16string& fileName, int32_
       const std::unique_ptr<TFileInfo> info =
           TFileInfo::CreateFromFile(engine, name, false, nullptr, 0);
       // A large G4 page holds something; it is not analysed.
-      if (info->FCompressionCode == 4 && info->FSize > 81920) *value = 100;
+      if (info->FCompressionCode == kCompG4 && info->FSize > 81920) *value = 100;
     }
     std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine, name);
     if (raster->FStatus > 0 && raster->ReadImage() > 0) {

@@ -69,9 +69,9 @@ class TRasterInfo {
   std::string FCompressionName;
   int32_t FBitsPerSample = 1;
   int32_t FSamplesPerPixel = 1;
-  int32_t FFileBitsPerPixel = 1;  // FBitsPerPixel before the libtiff adjustment
-  int32_t FFileCompression = 1;   // FCompression before the libtiff adjustment
-  std::string FFormatText[2];     // English, German
+  int32_t FFileBitsPerPixel = 1;         // FBitsPerPixel before the libtiff adjustment
+  int32_t FFileCompression = kCompNone;  // FCompression before the libtiff adjustment
+  std::string FFormatText[2];            // English, German
   std::string FSizeText[2];
   int32_t FBmpHeaderKind = 0;  // 2: 12-byte core header, else 1
   int64_t FPaletteOffset = 0;  // BMP: file offset of the colour table

@@ -10,6 +10,7 @@
 
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/core/raster_types.h"
 
 // ---------------------------------------------------------------------------
 // Small readers
@@ -265,7 +266,7 @@ int CopyTiffDirectory(const std::string& source_name, const std::string& target_
     const int64_t b = bits[0];
     can_copy = (bits.size() == 1 || bits.size() == 3 || bits.size() == 4) &&
                (b == 1 || b == 2 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32) &&
-               (b < 16 || compression == 1);
+               (b < 16 || compression == kCompNone);
   }
   if (can_copy)
     for (int64_t b : bits)

@@ -119,7 +119,7 @@ struct TDirValues {
   uint32_t Height = 16;
   uint32_t BitsCount = 1;
   uint32_t BitsValue = 1;
-  uint16_t Compression = 1;
+  uint16_t Compression = kCompNone;
   uint16_t Photometric = 0;
   uint16_t FillOrder = 1;
   TStripArray Offsets;
@@ -625,7 +625,7 @@ void ScanBigTiffFile(const std::string& FileName,
   for (int32_t index = 0;; ++index) {
     TRasterInfo& info = *FImages.back();
     uint32_t width = 0, height = 0;
-    uint16_t bits = 1, samples = 1, photometric = 0, compression = 1, unit = RESUNIT_INCH;
+    uint16_t bits = 1, samples = 1, photometric = 0, compression = kCompNone, unit = RESUNIT_INCH;
     float x_res = 0, y_res = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);

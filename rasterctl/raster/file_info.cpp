@@ -41,7 +41,7 @@ void TFileInfo::Reset() {
   FHeight = 400;
   FXDpi = FYDpi = FDpi = 0;
   FBitCount = 1;
-  FCompressionCode = 1;
+  FCompressionCode = kCompNone;
   FInverted = false;
   FTopDown = true;
   FPalette.reset();
@@ -89,7 +89,7 @@ std::unique_ptr<TFileInfo> TFileInfo::CreateBlank(TRasterEngine& Engine, int32_t
   info->FHeight = Height;
   info->FBitCount = BitCount;
   info->FXDpi = info->FYDpi = info->FDpi = Dpi;
-  info->FCompressionCode = 1;
+  info->FCompressionCode = kCompNone;
   info->FInverted = false;
   info->FTopDown = false;
   info->FRowFileAllowed = false;
@@ -247,7 +247,7 @@ void TFileInfo::ReadDibHeader(HGLOBAL Dib) {
     FDpi = std::max(FXDpi, FYDpi);
     switch (h.biCompression) {
       case 0:
-        FCompressionCode = h.biBitCount == 4 ? kCompDib4 : 1;
+        FCompressionCode = h.biBitCount == 4 ? kCompDib4 : kCompNone;
         break;
       case 1:
         FCompressionCode = kCompBmpRle8;

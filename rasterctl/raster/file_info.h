@@ -16,6 +16,7 @@
 
 #include "platform/win/win_types.h"
 #include "rasterctl/core/raster_progress.h"
+#include "rasterctl/core/raster_types.h"
 #include "rasterctl/formats/raster_reader.h"
 #include "rasterctl/pixels/palettes.h"
 #include "rasterctl/raster/row_store.h"
@@ -97,7 +98,7 @@ class TFileInfo : public TRaster {
   int32_t FYDpi = 0;
   int32_t FDpi = 0;
   int32_t FBitCount = 1;  // 1, 8 or 24
-  int32_t FCompressionCode = 1;
+  int32_t FCompressionCode = kCompNone;
   bool FInverted = false;
   bool FTopDown = true;
   TPaletteHandle FPalette;

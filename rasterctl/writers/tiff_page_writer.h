@@ -16,6 +16,7 @@
 
 #include "platform/win/win_types.h"
 #include "rasterctl/core/compressions.h"
+#include "rasterctl/core/raster_types.h"
 #include "rasterctl/pixels/row_source.h"
 
 // The compression word the TIFF writer uses for a requested word: 2 and 4
@@ -32,7 +33,7 @@ struct TTiffPageFormat {
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t BitCount = 1;               // of the rows: 1, 8 or 24
-  int32_t Compression = 4;            // a requested word (adjusted by the writer)
+  int32_t Compression = kCompG4;      // a requested word (adjusted by the writer)
   int32_t Dpi = 0;                    // written as XResolution and YResolution per inch
   bool Grey8 = false;                 // 8-bit rows with the identity grey palette
   const RGBQUAD* Palette = nullptr;   // 256 colours of 8-bit palette rows
