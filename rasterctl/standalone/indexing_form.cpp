@@ -276,8 +276,8 @@ void TDlg_ComboEdit::FillComboFromRefTable(int32_t table) {
     if (slot.RefTable == 0 || slot.RefTable != ref.Id) continue;
     std::vector<std::string> values;
     for (int32_t r = 0; r < ref.RowCount(); ++r) {
-      const std::string& cell = ref.Grid->Cell(slot.RefColumn, r);
-      if (!cell.empty()) values.push_back(cell);
+      std::string cell = ref.Cell(slot.RefColumn, r);
+      if (!cell.empty()) values.push_back(std::move(cell));
     }
     SortUniqueNoCase(values);
     QComboBox* box = boxes_[static_cast<size_t>(n)];

@@ -3,8 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/win/codepage.h"
 #include "platform/win/safe_file.h"
@@ -52,6 +60,16 @@ char32_t FoldChar(char32_t c) {
   }
 }
 
+// The number of set bits of a 16-bit mask.
+int BitsOf(unsigned mask) {
+  static constexpr auto kBits = [] {
+    std::array<unsigned char, 256> bits{};
+    for (int i = 1; i < 256; ++i) bits[i] = static_cast<unsigned char>((i & 1) + bits[i / 2]);
+    return bits;
+  }();
+  return kBits[mask & 0xFF] + kBits[(mask >> 8) & 0xFF];
+}
+
 // The separator of a table's text: a tab when its first line holds one,
 // else ";" when it holds that.
 char SeparatorOf(const std::string& text) {
@@ -84,65 +102,312 @@ std::string FoldKey(const std::string& utf8) {
   return out;
 }
 
+namespace {
+
+// The folded form (UTF-8) of each Windows-1252 byte: folding works one
+// character at a time, so a cell of the file folds byte by byte.
+struct TByteFolds {
+  std::string Folded[256];
+  // The same as up to four bytes and their count.
+  unsigned char Length[256];
+  unsigned char Bytes[256][4];
+  TByteFolds() {
+    for (int b = 0; b < 256; ++b) {
+      Folded[b] = FoldKey(Cp1252ToUtf8(std::string(1, static_cast<char>(b))));
+      Length[b] = static_cast<unsigned char>(std::min<size_t>(Folded[b].size(), 4));
+      for (size_t i = 0; i < Length[b]; ++i) Bytes[b][i] = static_cast<unsigned char>(Folded[b][i]);
+    }
+  }
+};
+
+const TByteFolds& ByteFolds() {
+  static const TByteFolds folds;
+  return folds;
+}
+
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+constexpr uint64_t kHashPrime = 0x9e3779b97f4a7c15ull;
+
+// The hash of a folded text, fed byte by byte and mixed eight bytes at a
+// time.
+class THasher {
+ public:
+  void Add(unsigned char byte) {
+    word_ |= static_cast<uint64_t>(byte) << (8 * count_);
+    if (++count_ == 8) Mix();
+  }
+  uint64_t Finish() {
+    word_ ^= static_cast<uint64_t>(count_) << 59;
+    Mix();
+    uint64_t hash = hash_;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    return hash;
+  }
+
+ private:
+  void Mix() {
+    hash_ = (hash_ ^ word_) * kHashPrime;
+    hash_ ^= hash_ >> 31;
+    word_ = 0;
+    count_ = 0;
+  }
+  uint64_t hash_ = kHashStart;
+  uint64_t word_ = 0;
+  unsigned count_ = 0;
+};
+
+uint64_t HashOf(std::string_view bytes) {
+  THasher hasher;
+  for (const char c : bytes) hasher.Add(static_cast<unsigned char>(c));
+  return hasher.Finish();
+}
+
+}  // namespace
+
+// Open addressing over the hashes of the folded cells (the high half of
+// a hash kept as its tag, the low half choosing the slot); a row of -1 is
+// a free slot. Rows of equal tags are told apart by their folded text.
+struct TIndexRef::TKeyIndex {
+  struct TSlot {
+    uint32_t Tag = 0;
+    int32_t Row = -1;
+  };
+  std::vector<TSlot> Slots;
+  size_t Used = 0;
+
+  static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  size_t Home(uint64_t hash) const { return static_cast<size_t>(hash) & (Slots.size() - 1); }
+  // Free slots for keys of that many rows at half load.
+  void Clear(size_t rows) {
+    size_t size = 16;
+    while (size < rows * 2) size *= 2;
+    Slots.assign(size, TSlot());
+    Used = 0;
+  }
+};
+
 TIndexRef::TIndexRef() = default;
 TIndexRef::~TIndexRef() = default;
 
 bool TIndexRef::Load() {
-  Grid = std::make_unique<TStringGrid>(1, 1);
+  loaded_ = true;
+  cols_ = 1;
+  bytes_.clear();
+  lines_.assign(1, {0, 0});  // one empty cell
+  learnt_.clear();
   key_index_.clear();
   Separator = '\t';
-  std::string text;
-  if (FileName.empty() || !ReadWindowsText(FileName, text)) return true;
-  Separator = SeparatorOf(text);
-  return LoadGridFromString(text, *Grid, 0);
+  std::string bytes;
+  if (FileName.empty() || !ReadWholeFile(FileName, bytes)) return true;
+  Separator = SeparatorOf(bytes);
+  const std::string_view first(bytes.data(), std::min(bytes.find_first_of("\r\n"), bytes.size()));
+  if (first.find('\t') == std::string_view::npos && first.find(';') == std::string_view::npos)
+    return true;
+  // Lines end in CR LF, LF or CR. One pass finds the line ends and counts
+  // the separators of each line, sixteen bytes at a time where the
+  // processor can.
+  std::vector<std::pair<size_t, size_t>> lines;
+  lines.reserve(bytes.size() / 32 + 1);
+  int64_t columns = 1;
+  int64_t cuts = 0;
+  const char* const data = bytes.data();
+  const size_t size = bytes.size();
+  size_t start = 0;
+  size_t skip = std::string::npos;  // the LF of a CR LF
+  // A line end (CR or LF) at the byte.
+  const auto line_end = [&](size_t at) {
+    const char c = data[at];
+    if (at != skip) {
+      lines.emplace_back(start, at);
+      columns = std::max(columns, cuts + 1);
+      cuts = 0;
+      start = at + 1;
+      if (c == '\r' && at + 1 < size && data[at + 1] == '\n') {
+        skip = at + 1;
+        start = at + 2;
+      }
+    }
+  };
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i separators = _mm_set1_epi8(Separator);
+  const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, returns), _mm_cmpeq_epi8(block, feeds))));
+    const unsigned seps =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separators)));
+    unsigned rest = seps;
+    for (unsigned e = ends; e != 0; e &= e - 1) {
+      const unsigned before = (e & (0u - e)) - 1;  // the bits below the lowest end
+      cuts += BitsOf(rest & before);
+      rest &= ~before;
+      line_end(i + static_cast<size_t>(std::countr_zero(e)));
+    }
+    cuts += BitsOf(rest);
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == Separator)
+      ++cuts;
+    else if (data[i] == '\r' || data[i] == '\n')
+      line_end(i);
+  }
+  if (start < size) {
+    lines.emplace_back(start, size);
+    columns = std::max(columns, cuts + 1);
+  }
+  // The size the table will have, known before anything is kept: a table
+  // larger than a table may be is not read at all.
+  const int64_t rows = static_cast<int64_t>(lines.size());
+  if (columns > kGridCellLimit || rows > kGridCellLimit || columns * rows > kGridCellLimit)
+    return false;
+  cols_ = static_cast<int32_t>(columns);
+  bytes_ = std::move(bytes);
+  lines_ = std::move(lines);
+  return true;
 }
 
 int32_t TIndexRef::ColCount() const {
-  return Grid ? Grid->ColCount() : 0;
+  return loaded_ ? cols_ : 0;
 }
 
 int32_t TIndexRef::RowCount() const {
-  return Grid ? Grid->RowCount() : 0;
+  return loaded_ ? static_cast<int32_t>(lines_.size() + learnt_.size()) : 0;
 }
 
-const std::unordered_map<std::string, int32_t>& TIndexRef::KeyIndex(int32_t column) const {
+std::string_view TIndexRef::StoredCell(int32_t column, int32_t row, bool& learnt) const {
+  learnt = false;
+  if (!loaded_ || column < 0 || column >= cols_ || row < 0 || row >= RowCount()) return {};
+  const size_t r = static_cast<size_t>(row);
+  if (r >= lines_.size()) {
+    learnt = true;
+    const std::vector<std::string>& cells = learnt_[r - lines_.size()];
+    const size_t c = static_cast<size_t>(column);
+    return c < cells.size() ? std::string_view(cells[c]) : std::string_view();
+  }
+  std::string_view rest(bytes_.data() + lines_[r].first, lines_[r].second - lines_[r].first);
+  for (int32_t c = 0;; ++c) {
+    const size_t cut = rest.find(Separator);
+    if (c == column) return cut == std::string_view::npos ? rest : rest.substr(0, cut);
+    if (cut == std::string_view::npos) return {};
+    rest.remove_prefix(cut + 1);
+  }
+}
+
+std::string TIndexRef::Cell(int32_t column, int32_t row) const {
+  bool learnt = false;
+  const std::string_view cell = StoredCell(column, row, learnt);
+  return learnt ? std::string(cell) : Cp1252ToUtf8(cell);
+}
+
+std::string TIndexRef::FoldedCell(int32_t column, int32_t row) const {
+  bool learnt = false;
+  const std::string_view cell = StoredCell(column, row, learnt);
+  if (learnt) return FoldKey(std::string(cell));
+  const TByteFolds& folds = ByteFolds();
+  std::string out;
+  out.reserve(cell.size());
+  for (const char c : cell) out += folds.Folded[static_cast<unsigned char>(c)];
+  return out;
+}
+
+uint64_t TIndexRef::FoldedCellHash(int32_t column, int32_t row) const {
+  bool learnt = false;
+  const std::string_view cell = StoredCell(column, row, learnt);
+  if (learnt) return HashOf(FoldKey(std::string(cell)));
+  const TByteFolds& folds = ByteFolds();
+  THasher hasher;
+  for (const char c : cell) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    for (unsigned char i = 0; i < folds.Length[b]; ++i) hasher.Add(folds.Bytes[b][i]);
+  }
+  return hasher.Finish();
+}
+
+void TIndexRef::IndexRow(TKeyIndex& index, int32_t column, int32_t row) const {
+  if ((index.Used + 1) * 2 > index.Slots.size()) {
+    // The slots keep no whole hash: the rows are hashed again.
+    const std::vector<TKeyIndex::TSlot> old = std::move(index.Slots);
+    index.Clear(index.Used + 1);
+    for (const TKeyIndex::TSlot& slot : old)
+      if (slot.Row >= 0) InsertRow(index, column, slot.Row, FoldedCellHash(column, slot.Row));
+  }
+  InsertRow(index, column, row, FoldedCellHash(column, row));
+}
+
+void TIndexRef::InsertRow(TKeyIndex& index, int32_t column, int32_t row, uint64_t hash) const {
+  const size_t mask = index.Slots.size() - 1;
+  const uint32_t tag = TKeyIndex::TagOf(hash);
+  size_t i = index.Home(hash);
+  for (; index.Slots[i].Row >= 0; i = (i + 1) & mask) {
+    // The first row of a folded key stays.
+    if (index.Slots[i].Tag == tag &&
+        FoldedCell(column, index.Slots[i].Row) == FoldedCell(column, row))
+      return;
+  }
+  index.Slots[i] = {tag, row};
+  ++index.Used;
+}
+
+TIndexRef::TKeyIndex& TIndexRef::KeyIndex(int32_t column) const {
   const size_t c = static_cast<size_t>(column);
   if (key_index_.size() <= c) key_index_.resize(c + 1);
   if (!key_index_[c]) {
-    auto index = std::make_unique<std::unordered_map<std::string, int32_t>>();
-    index->reserve(static_cast<size_t>(Grid->RowCount()));
-    for (int32_t r = 0; r < Grid->RowCount(); ++r)
-      index->emplace(FoldKey(Grid->Cell(column, r)), r);  // the first row of a key stays
+    auto index = std::make_unique<TKeyIndex>();
+    const int32_t rows = RowCount();
+    index->Clear(static_cast<size_t>(rows));
+    // The hashes first, in the order of the file; then each row goes to
+    // its slot while the slots of the next rows are fetched.
+    std::vector<uint64_t> hashes(static_cast<size_t>(rows));
+    for (int32_t r = 0; r < rows; ++r) hashes[static_cast<size_t>(r)] = FoldedCellHash(column, r);
+    constexpr int32_t kAhead = 16;
+    for (int32_t r = 0; r < rows; ++r) {
+      if (r + kAhead < rows)
+        __builtin_prefetch(&index->Slots[index->Home(hashes[static_cast<size_t>(r + kAhead)])], 1);
+      InsertRow(*index, column, r, hashes[static_cast<size_t>(r)]);
+    }
     key_index_[c] = std::move(index);
   }
   return *key_index_[c];
 }
 
 std::string TIndexRef::Lookup(std::string& key, int32_t result_column, int32_t key_column) const {
-  if (!Grid) return {};
-  const int32_t columns = Grid->ColCount();
-  if (key_column < 0 || key_column >= columns || result_column < 0 || result_column >= columns)
+  if (!loaded_) return {};
+  if (key_column < 0 || key_column >= cols_ || result_column < 0 || result_column >= cols_)
     return {};
-  const auto& index = KeyIndex(key_column);
-  const auto found = index.find(FoldKey(key));
-  if (found == index.end()) return {};
-  key = Grid->Cell(key_column, found->second);
-  return Grid->Cell(result_column, found->second);
+  const TKeyIndex& index = KeyIndex(key_column);
+  const std::string folded = FoldKey(key);
+  const uint64_t hash = HashOf(folded);
+  const uint32_t tag = TKeyIndex::TagOf(hash);
+  const size_t mask = index.Slots.size() - 1;
+  for (size_t i = index.Home(hash); index.Slots[i].Row >= 0; i = (i + 1) & mask) {
+    const TKeyIndex::TSlot& slot = index.Slots[i];
+    if (slot.Tag != tag || FoldedCell(key_column, slot.Row) != folded) continue;
+    const int32_t row = slot.Row;
+    key = Cell(key_column, row);
+    return Cell(result_column, row);
+  }
+  return {};
 }
 
 std::string TIndexRef::GroupList(const std::string& value, const std::string& separator) const {
-  if (value.empty() || !Grid || Grid->ColCount() < 2) return {};
+  if (value.empty() || !loaded_ || cols_ < 2) return {};
   std::string group = LowerText(value);
-  for (int32_t r = 0; r < Grid->RowCount(); ++r) {
-    if (LowerText(Grid->Cell(0, r)) == group) {
-      group = Grid->Cell(1, r);
+  for (int32_t r = 0; r < RowCount(); ++r) {
+    if (LowerText(Cell(0, r)) == group) {
+      group = Cell(1, r);
       break;
     }
   }
   if (group.empty()) return {};
   std::vector<std::string> members;
-  for (int32_t r = 0; r < Grid->RowCount(); ++r)
-    if (Grid->Cell(1, r) == group) members.push_back(GroupName(Grid->Cell(0, r)));
+  for (int32_t r = 0; r < RowCount(); ++r)
+    if (Cell(1, r) == group) members.push_back(GroupName(Cell(0, r)));
   SortUniqueNoCase(members);
   const std::string own = GroupName(value);
   std::string list;
@@ -157,35 +422,36 @@ std::string TIndexRef::GroupList(const std::string& value, const std::string& se
 }
 
 TIndexRef::TLearnResult TIndexRef::LearnRow(const std::vector<std::string>& row) {
-  if (!Grid) return kNothingNew;
+  if (!loaded_) return kNothingNew;
   bool empty = true;
   for (const std::string& cell : row) empty = empty && cell.empty();
   if (empty) return kNothingNew;
-  const int32_t columns = Grid->ColCount();
-  for (int32_t r = 0; r < Grid->RowCount(); ++r) {
+  const int32_t columns = cols_;
+  for (int32_t r = 0; r < RowCount(); ++r) {
     bool equal = true;
     for (int32_t c = 0; c < columns && equal; ++c) {
       const std::string& cell = static_cast<size_t>(c) < row.size() ? row[c] : std::string();
-      equal = SameTextNoCase(Grid->Cell(c, r), cell);
+      equal = SameTextNoCase(Cell(c, r), cell);
     }
     if (equal) return kNothingNew;
   }
   // The grid of a table whose file held nothing is one empty cell: the
   // new row takes its place.
-  int32_t target = Grid->RowCount();
-  if (Grid->RowCount() == 1 && columns == 1 && Grid->Cell(0, 0).empty()) {
-    target = 0;
-  } else {
-    Grid->AddRow();
+  if (RowCount() == 1 && columns == 1 && Cell(0, 0).empty()) {
+    lines_.clear();
+    learnt_.clear();
+    key_index_.clear();
   }
+  const int32_t target = RowCount();
+  std::vector<std::string>& cells = learnt_.emplace_back(static_cast<size_t>(columns));
   std::string line;
   for (int32_t c = 0; c < columns; ++c) {
-    const std::string cell = static_cast<size_t>(c) < row.size() ? row[c] : std::string();
-    Grid->SetCell(c, target, cell);
+    const size_t i = static_cast<size_t>(c);
+    if (i < row.size()) cells[i] = row[i];
+    const std::string& cell = cells[i];
     if (c > 0) line += Separator;
     for (char ch : cell) line += ch == Separator || ch == '\r' || ch == '\n' ? ' ' : ch;
-    if (static_cast<size_t>(c) < key_index_.size() && key_index_[c])
-      key_index_[c]->emplace(FoldKey(cell), target);
+    if (i < key_index_.size() && key_index_[i]) IndexRow(*key_index_[i], c, target);
   }
   line = Utf8ToCp1252(line) + "\r\n";
   // One line appended; a table that does not exist yet is made with it.

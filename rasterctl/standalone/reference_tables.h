@@ -6,18 +6,20 @@
 // value, and the learning of a new combination of values, which appends one
 // line to the file in the file's own separator and changes nothing else.
 //
-// A lookup per keystroke must be fast on large tables: the folded cells of
-// a key column are indexed once (first row per folded key) and kept while
-// the table only grows.
+// A table is kept as the file's bytes with the place of each line; a cell
+// becomes UTF-8 only when it is asked for. A lookup per keystroke must be
+// fast on large tables: the folded cells of a key column are indexed once
+// (a hash of the folded text to the first row of each folded key, folded
+// straight from the file's bytes) and kept while the table only grows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
-
-class TStringGrid;
 
 // Lower case, then à â æ ä -> a, ç -> c, è é ê ë -> e, î ï í ì -> i,
 // ô ò ó œ ö -> o, ß -> s, ù ú û ü -> u, ÿ -> y (other letters, á å ñ among
@@ -31,8 +33,6 @@ class TIndexRef {
   TIndexRef(const TIndexRef&) = delete;
   TIndexRef& operator=(const TIndexRef&) = delete;
 
-  // The loaded table; null before the first load.
-  std::unique_ptr<TStringGrid> Grid;
   std::string FileName;
   char Id = 0;  // '1' or '2' once a field named the table's file
   std::string LastKey = "*";
@@ -47,9 +47,11 @@ class TIndexRef {
   // file gives one empty cell, and so does a table too large to be read
   // (false).
   bool Load();
-  bool Loaded() const { return Grid != nullptr; }
+  bool Loaded() const { return loaded_; }
   int32_t ColCount() const;
   int32_t RowCount() const;
+  // The text of a cell (UTF-8); empty outside the table.
+  std::string Cell(int32_t Column, int32_t Row) const;
 
   // The result cell of the first row whose key cell matches the key
   // (folded); the key then becomes the cell as written in the table.
@@ -69,6 +71,25 @@ class TIndexRef {
   TLearnResult LearnRow(const std::vector<std::string>& Row);
 
  private:
-  const std::unordered_map<std::string, int32_t>& KeyIndex(int32_t Column) const;
-  mutable std::vector<std::unique_ptr<std::unordered_map<std::string, int32_t>>> key_index_;
+  struct TKeyIndex;
+  // The cell's text as stored: the file's bytes (Windows-1252) for a row
+  // of the file, UTF-8 for a learnt row (learnt true).
+  std::string_view StoredCell(int32_t Column, int32_t Row, bool& Learnt) const;
+  // The folded text of a cell, and its hash.
+  std::string FoldedCell(int32_t Column, int32_t Row) const;
+  uint64_t FoldedCellHash(int32_t Column, int32_t Row) const;
+  // Adds the row under the folded cell's hash unless a row of the same
+  // folded text is there already.
+  void IndexRow(TKeyIndex& Index, int32_t Column, int32_t Row) const;
+  void InsertRow(TKeyIndex& Index, int32_t Column, int32_t Row, uint64_t Hash) const;
+  TKeyIndex& KeyIndex(int32_t Column) const;
+
+  bool loaded_ = false;
+  int32_t cols_ = 0;
+  // The file as read, and where each of its lines begins and ends.
+  std::string bytes_;
+  std::vector<std::pair<size_t, size_t>> lines_;
+  // The rows learnt since the load (UTF-8), after the file's rows.
+  std::vector<std::vector<std::string>> learnt_;
+  mutable std::vector<std::unique_ptr<TKeyIndex>> key_index_;
 };

@@ -14,7 +14,6 @@
 #include "platform/win/fuzz_test_support.h"
 #include "rasterctl/standalone/index_definition.h"
 #include "rasterctl/standalone/reference_tables.h"
-#include "rasterctl/vector/grid_text_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using test_support::FuzzCheck;
@@ -25,10 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!test_support::WriteBinaryFile(ref.FileName, data, size)) return 0;
   if (!ref.Load()) return 0;  // too large to be read
   FuzzCheck(ref.Loaded() && ref.RowCount() >= 1 && ref.ColCount() >= 1);
-  const TStringGrid& grid = *ref.Grid;
   const int32_t rows = std::min(ref.RowCount(), 64);
   for (int32_t r = 0; r < rows; ++r) {
-    std::string key = grid.Cell(0, r);
+    std::string key = ref.Cell(0, r);
     const std::string asked = key;
     ref.Lookup(key, ref.ColCount() - 1, 0);
     // A key of the table always finds a row: the first of its folded key.
@@ -36,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ref.GroupList(asked, ";");
     // A row of the table is nothing new.
     std::vector<std::string> row;
-    for (int32_t c = 0; c < ref.ColCount(); ++c) row.push_back(grid.Cell(c, r));
+    for (int32_t c = 0; c < ref.ColCount(); ++c) row.push_back(ref.Cell(c, r));
     FuzzCheck(ref.LearnRow(row) == TIndexRef::kNothingNew);
   }
   if (ref.ColCount() < 2) return 0;  // the file's first line names no separator
@@ -51,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!again.Load()) return 0;
   bool found = false;
   for (int32_t r = 0; r < again.RowCount() && !found; ++r)
-    found = again.Grid->Cell(0, r) == fresh[0] && again.Grid->Cell(1, r) == fresh[1];
+    found = again.Cell(0, r) == fresh[0] && again.Cell(1, r) == fresh[1];
   FuzzCheck(found);
   return 0;
 }

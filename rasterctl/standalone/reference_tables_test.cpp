@@ -47,6 +47,73 @@ TEST_F(ReferenceTableTest, LookupFindsTheRowAndRewritesTheKey) {
   EXPECT_EQ(ref.Lookup(key, 1, -1), "");
 }
 
+// Keys folded from the file's bytes answer as folding the UTF-8 text does:
+// every typed key finds the first row whose folded key cell equals its own.
+TEST_F(ReferenceTableTest, EveryCodePageLetterFoldsAsItsText) {
+  std::string table;
+  std::vector<std::string> cells;
+  for (int b = 0x20; b < 0x100; ++b) {
+    if (b == ';') continue;
+    const std::string cell = "k" + Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+    cells.push_back(cell);
+    table += cell + "\t" + std::to_string(b) + "\r\n";
+  }
+  Table("zeichen.txt", table);
+  ASSERT_EQ(ref.RowCount(), static_cast<int32_t>(cells.size()));
+  std::vector<std::string> keys = cells;
+  for (const char* typed : {"KÄ", "kSS", "KŒ", "Kœ", "kŠ", "KŸ", "KÝ", "K€", "\u212A1", "kŁ", "k"})
+    keys.push_back(typed);
+  for (const std::string& typed : keys) {
+    std::string expected_key, expected;
+    for (size_t r = 0; r < cells.size() && expected.empty(); ++r) {
+      if (FoldKey(cells[r]) != FoldKey(typed)) continue;
+      expected_key = cells[r];
+      expected = ref.Cell(1, static_cast<int32_t>(r));
+    }
+    std::string key = typed;
+    EXPECT_EQ(ref.Lookup(key, 1, 0), expected) << typed;
+    EXPECT_EQ(key, expected.empty() ? typed : expected_key) << typed;
+  }
+  std::string key = "KÖ";
+  EXPECT_EQ(ref.Lookup(key, 1, 0), std::to_string('O'));  // before Œ Ò Ó Ô Ö o œ ò ó ô ö
+  EXPECT_EQ(key, "kO");
+}
+
+TEST_F(ReferenceTableTest, LearntRowsKeepTheirTextAndAreFound) {
+  Table("orte.txt", "1;Köln\r\n2;Straße\r\n");
+  EXPECT_EQ(ref.Cell(1, 1), "Straße");
+  EXPECT_EQ(ref.Cell(2, 1), "");
+  std::string key = "STRASE";
+  EXPECT_EQ(ref.Lookup(key, 0, 1), "2");
+  EXPECT_EQ(key, "Straße");
+  // A letter without a byte in the file stays in the loaded table.
+  EXPECT_EQ(ref.LearnRow({"3", "Łódź"}), TIndexRef::kAdded);
+  EXPECT_EQ(Read("orte.txt"),
+            "1;K\xF6ln\r\n2;Stra\xDF"
+            "e\r\n3;?\xF3"
+            "d?\r\n");
+  key = "łÓDŹ";
+  EXPECT_EQ(ref.Lookup(key, 0, 1), "3");
+  EXPECT_EQ(key, "Łódź");
+  EXPECT_EQ(ref.LearnRow({"3", "łódź"}), TIndexRef::kNothingNew);
+  // A key of the file keeps its first row.
+  EXPECT_EQ(ref.LearnRow({"4", "KOLN"}), TIndexRef::kAdded);
+  key = "koln";
+  EXPECT_EQ(ref.Lookup(key, 0, 1), "1");
+}
+
+TEST_F(ReferenceTableTest, AnEmptyTableTakesItsFirstLearntRow) {
+  Table("leer.txt", "");
+  std::string key;
+  EXPECT_EQ(ref.Lookup(key, 0, 0), "");
+  EXPECT_EQ(ref.LearnRow({"Eins"}), TIndexRef::kAdded);
+  EXPECT_EQ(ref.RowCount(), 1);
+  key = "EINS";
+  EXPECT_EQ(ref.Lookup(key, 0, 0), "Eins");
+  key = "";
+  EXPECT_EQ(ref.Lookup(key, 0, 0), "");
+}
+
 TEST_F(ReferenceTableTest, GroupListNamesTheOtherMembers) {
   Table("gruppen.txt", "Meier [12]\tG1\r\nAdam\tG1\r\nmeier [99]\tG1\r\nZoe\tG2\r\nbert\tG1\r\n");
   EXPECT_EQ(ref.GroupList("Meier [12]", ", "), "Adam, bert");
