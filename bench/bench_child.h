@@ -100,10 +100,10 @@ inline TChildRun InChild(const std::function<bool()>& job) {
 // own programs are named by their paths and kept as they are.
 inline std::string PeerPath(const std::string& path) {
   static const std::map<std::string, const char*> packages = {
-      {"/usr/bin/python3", "python3"},
-      {"/usr/bin/convert-im6.q16", "imagemagick"},
-      {"/usr/bin/identify-im6.q16", "imagemagick"},
-      {"/usr/bin/mogrify-im6.q16", "imagemagick"},
+      {"/usr/bin/python3", "python3-minimal"},
+      {"/usr/bin/convert-im6.q16", "imagemagick-6.q16"},
+      {"/usr/bin/identify-im6.q16", "imagemagick-6.q16"},
+      {"/usr/bin/mogrify-im6.q16", "imagemagick-6.q16"},
       {"/usr/bin/vips", "libvips-tools"},
       {"/usr/bin/vipsthumbnail", "libvips-tools"},
       {"/usr/bin/tiffcp", "libtiff-tools"},
@@ -135,6 +135,12 @@ inline std::string PeerPath(const std::string& path) {
     std::exit(2);
   }
   return path;
+}
+
+// The name a tool is shown by: the last part of its installed path.
+inline std::string ToolName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // One run of a public tool (argv[0] by its installed path, PeerPath; its

@@ -189,8 +189,9 @@ int main(int argc, char** argv) {
     return bench::OursAsProcess({self, "--op", name, plan, out}, runs);
   };
   // A tool's runs beside ours, its picture compared with ours.
-  const auto theirs = [&](const char* tool, const TSummary& our, std::vector<std::string> argv,
-                          int n) {
+  const auto theirs = [&](const TSummary& our, std::vector<std::string> argv, int n) {
+    const std::string name = bench::ToolName(argv.at(0));
+    const char* tool = name.c_str();
     const TSummary t = Summarise([&] { return RunTool(argv); }, n);
     PrintTheirs(tool, our, t);
     if (!t.Ok || !our.Ok) return;
@@ -206,21 +207,21 @@ int main(int argc, char** argv) {
 
   // The turn to the right.
   const TSummary turn = ours("turn", "turn by 90 degrees");
-  theirs("vips", turn,
+  theirs(turn,
          {"/usr/bin/vips", "rot", plan, their_out + "[compression=ccittfax4,bitdepth=1]", "d90"},
          runs);
-  theirs("convert", turn,
+  theirs(turn,
          {"/usr/bin/convert-im6.q16", plan, "-rotate", "90", "-compress", "Group4", their_out},
          magick_runs);
 
   // Erosion and dilation by one pixel.
   const TSummary erode = ours("erode", "erosion by 1 pixel");
-  theirs("convert", erode,
+  theirs(erode,
          {"/usr/bin/convert-im6.q16", plan, "-morphology", "Dilate", "Square:1", "-compress",
           "Group4", their_out},
          magick_runs);
   const TSummary dilate = ours("dilate", "dilation by 1 pixel");
-  theirs("convert", dilate,
+  theirs(dilate,
          {"/usr/bin/convert-im6.q16", plan, "-morphology", "Erode", "Square:1", "-compress",
           "Group4", their_out},
          magick_runs);

@@ -249,8 +249,9 @@ int main(int argc, char** argv) {
   };
   // A tool's runs beside ours, its picture compared with ours: at most
   // Bound of the samples may differ by more than a quarter of the range.
-  const auto theirs = [&](const char* tool, const TSummary& our, std::vector<std::string> argv,
-                          int n, double bound) {
+  const auto theirs = [&](const TSummary& our, std::vector<std::string> argv, int n, double bound) {
+    const std::string name = bench::ToolName(argv.at(0));
+    const char* tool = name.c_str();
     const TSummary t = Summarise([&] { return RunTool(argv); }, n);
     PrintTheirs(tool, our, t);
     if (!t.Ok || !our.Ok) return;
@@ -274,25 +275,24 @@ int main(int argc, char** argv) {
   // The deskew of the A4 page by 0.7 degrees.
   parts(text, "deskew-in-place", "A4 deskew 0.7 (in place)");
   const TSummary deskew = ours(text, "deskew", "A4 turn 0.7 (extent)");
-  theirs("vips", deskew, {"/usr/bin/vips", "rotate", text, g4, kVipsDeskew, "--background", "255"},
-         runs, 0.02);
-  theirs("convert", deskew,
+  theirs(deskew, {"/usr/bin/vips", "rotate", text, g4, kVipsDeskew, "--background", "255"}, runs,
+         0.02);
+  theirs(deskew,
          {"/usr/bin/convert-im6.q16", text, "-rotate", kPeerDeskew, "+repage", "-monochrome",
           "-compress", "Group4", theirs_out},
          magick_runs, 0.02);
 
   // The A0 plan by 60 degrees.
   const TSummary turn = ours(plan, "turn60", "A0 plan turn 60");
-  theirs("vips", turn, {"/usr/bin/vips", "rotate", plan, g4, kVipsTurn, "--background", "255"},
-         runs, 0.02);
-  theirs("convert", turn,
+  theirs(turn, {"/usr/bin/vips", "rotate", plan, g4, kVipsTurn, "--background", "255"}, runs, 0.02);
+  theirs(turn,
          {"/usr/bin/convert-im6.q16", plan, "-rotate", kPeerTurn, "+repage", "-monochrome",
           "-compress", "Group4", theirs_out},
          1, 0.02);
 
   // The A4 colour page to half.
   const TSummary half = ours(colour, "half", "A4 24-bit scale 0.5");
-  theirs("vips", half,
+  theirs(half,
          {"/usr/bin/vips", "resize", colour, theirs_out + "[compression=lzw]", "0.5", "--kernel",
           "nearest"},
          runs, 0.02);
