@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -92,6 +93,19 @@ const char* const kParagraphs[] = {
 };
 
 // The source text of a page as lines, set on the grey page.
+// Sets Paragraph's words in lines no wider than Width in R's font: each
+// full line goes to Line, which sets it and clears it.
+void WrapWords(TGlyphRenderer& R, const std::string& Paragraph, int32_t Width, std::string& Current,
+               const std::function<void()>& Line) {
+  std::istringstream words(Paragraph);
+  std::string word;
+  while (words >> word) {
+    if (R.Advance(Current.empty() ? word : Current + " " + word) > Width) Line();
+    Current = Current.empty() ? word : Current + " " + word;
+  }
+  Line();
+}
+
 std::vector<std::string> SetPage(TGreyPage& page, const std::string& font, double points,
                                  double turn, int first_paragraph) {
   TGlyphRenderer r;
@@ -108,8 +122,7 @@ std::vector<std::string> SetPage(TGreyPage& page, const std::string& font, doubl
   int32_t y = margin + line;
   const double t = std::tan(turn * 3.14159265358979 / 180);
   for (int p = 0; y < kPageHeight - margin; ++p) {
-    std::istringstream words(kParagraphs[(first_paragraph + p) % std::size(kParagraphs)]);
-    std::string word, current;
+    std::string current;
     auto flush = [&] {
       if (current.empty() || y >= kPageHeight - margin) return;
       // The turn lifts the line's end: its start goes down to keep it on
@@ -119,12 +132,8 @@ std::vector<std::string> SetPage(TGreyPage& page, const std::string& font, doubl
       current.clear();
       y += line;
     };
-    while (words >> word) {
-      const std::string next = current.empty() ? word : current + " " + word;
-      if (r.Advance(next) > width) flush();
-      current = current.empty() ? word : current + " " + word;
-    }
-    flush();
+    WrapWords(r, kParagraphs[(first_paragraph + p) % std::size(kParagraphs)], width, current,
+              flush);
     y += line / 2;
   }
   return lines;
@@ -407,9 +416,7 @@ std::vector<std::string> SetLetter(TGreyPage& page, const std::string& font, dou
   std::vector<std::string> lines;
   int32_t y = margin + line;
   for (size_t p = 0; p < std::size(kLetterParagraphs) && y < page.Height - margin - lift; ++p) {
-    std::istringstream words(
-        kLetterParagraphs[(static_cast<size_t>(first) + p) % std::size(kLetterParagraphs)]);
-    std::string word, current;
+    std::string current;
     auto flush = [&] {
       if (current.empty() || y >= page.Height - margin - lift) return;
       r.Draw(page, margin, y + lift, current);
@@ -417,12 +424,8 @@ std::vector<std::string> SetLetter(TGreyPage& page, const std::string& font, dou
       current.clear();
       y += line;
     };
-    while (words >> word) {
-      const std::string next = current.empty() ? word : current + " " + word;
-      if (r.Advance(next) > width) flush();
-      current = current.empty() ? word : current + " " + word;
-    }
-    flush();
+    WrapWords(r, kLetterParagraphs[(static_cast<size_t>(first) + p) % std::size(kLetterParagraphs)],
+              width, current, flush);
     y += line / 2;
   }
   return lines;
