@@ -8,7 +8,7 @@
 //
 //   bench_charts [runs]
 #include "bench/bench_child.h"
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 #include "mero/reports/point_table.h"
 #include "mero/reports/xy_chart.h"
 #include "platform/ui/application.h"

@@ -90,7 +90,7 @@ double DrawingMilliseconds(int runs) {
                   {"Seite", "3"},
                   {"Seiten", "12"}};
   const CLayoutDataSourceScope drawing(layout, &owner);
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   canvas.resolutionX = canvas.resolutionY = 600;
   canvas.printing = true;
   std::vector<double> times;

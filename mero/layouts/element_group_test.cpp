@@ -48,7 +48,7 @@ struct GroupLayout {
     return settings;
   }
   QStringList Texts() {
-    CRecordingLayoutCanvas canvas;
+    CRecordingCanvas canvas;
     layout.DrawPage(&canvas, nullptr);
     return canvas.Texts();
   }

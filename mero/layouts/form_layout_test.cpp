@@ -112,12 +112,12 @@ TEST(FormLayout, LaterElementsDrawOverEarlierOnesAndTheReportStartsBelowTheTop) 
                       &t.document);
   auto* text = static_cast<CFormular_Text*>(t.layout->GetElementList()->GetAt(2));
   text->SetText(QStringLiteral("zuletzt"));
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   form_layout_test::RecordingReport report;
   report.topStart = 1181;
   t.layout->DrawPage(&canvas, &report);
   ASSERT_EQ(canvas.calls.size(), 2u) << "page settings draw nothing";
-  EXPECT_EQ(canvas.calls[0].kind, CRecordingLayoutCanvas::Kind::Polyline);
+  EXPECT_EQ(canvas.calls[0].kind, CRecordingCanvas::Kind::Polyline);
   EXPECT_EQ(canvas.calls[1].text, QStringLiteral("zuletzt"));
   EXPECT_EQ(report.currentY, 1181);
   // A layout without elements still moves the report to its top.

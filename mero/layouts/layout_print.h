@@ -5,7 +5,7 @@
 // layout page at a resolution (the page's preview, the tests' pictures).
 #pragma once
 
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 
 #include <QImage>
 #include <QPainter>

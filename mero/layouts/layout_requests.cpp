@@ -1,6 +1,6 @@
 #include "mero/layouts/layout_requests.h"
 
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 
 IMPLEMENT_TREE_REQUEST(CLayoutDrawRequest)
 IMPLEMENT_TREE_REQUEST(CConditionCheckRequest)

@@ -1,6 +1,6 @@
 #include "mero/layouts/line_element.h"
 
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 #include "mero/layouts/layout_class_support.h"
 #include "mero/layouts/layout_requests.h"
 #include "platform/mfc/archive.h"

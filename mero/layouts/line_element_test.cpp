@@ -17,7 +17,7 @@ QStringList Drawn(CFormular_Linie& line, int dpi) {
   copy->SetY2(line.GetY2());
   copy->SetStrichstaerke(line.GetStrichstaerke());
   copy->SetRechteck(line.GetRechteck());
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   canvas.resolutionX = canvas.resolutionY = dpi;
   layout.DrawPage(&canvas, nullptr);
   return canvas.Lines();

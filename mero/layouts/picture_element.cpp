@@ -1,7 +1,7 @@
 #include "mero/layouts/picture_element.h"
 
+#include "mero/framework/layout_canvas.h"
 #include "mero/framework/tree_document.h"
-#include "mero/layouts/layout_canvas.h"
 #include "mero/layouts/layout_class_support.h"
 #include "mero/layouts/layout_requests.h"
 #include "platform/mfc/archive.h"
@@ -81,7 +81,8 @@ BOOL CFormular_Bitmap::Draw(CLayoutDrawRequest& request, BOOL& bContinue) {
   if (!canvas || GetDateiname().isEmpty()) return TRUE;
   try {
     const QString path = GetPicturePath();
-    const QImage picture = path.isEmpty() ? QImage() : canvas->LoadPicture(path);
+    const QImage picture =
+        path.isEmpty() ? QImage() : canvas->LoadPicture(path, PictureFormat::Bitmap);
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
       request.NoteFault(QStringLiteral("Formular Bitmap: Die Bilddatei \"%1\" kann nicht "
                                        "gelesen werden.")

@@ -37,7 +37,7 @@ struct PictureLayout {
   CFormularlayout layout;
   CFormular_Bitmap* picture = nullptr;
   CFormular_Text* after = nullptr;
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
 };
 
 }  // namespace picture_element_test

@@ -1,40 +1,14 @@
 #include "mero/layouts/text_element.h"
 
+#include "mero/framework/layout_canvas.h"
 #include "mero/framework/requests.h"
-#include "mero/layouts/layout_canvas.h"
 #include "mero/layouts/layout_class_support.h"
 #include "mero/layouts/layout_requests.h"
 #include "mero/layouts/placeholder_text.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 IMPLEMENT_SERIAL(CFormular_Text, CPatternEntry, 1)
-
-namespace {
-
-int ClampedInt(qint64 value) {
-  return static_cast<int>(
-      std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
-
-int LayoutFontHeight(const ILayoutCanvas& canvas, int points) {
-  const qint64 s = points;
-  if (canvas.IsPrinting()) {
-    // Integer division cuts toward zero; the sign comes afterwards.
-    const qint64 dpi = canvas.IsAnisotropic() ? 96 : canvas.GetResolutionY();
-    return ClampedInt(-(s * dpi / 72));
-  }
-  // The platform's multiply-divide rounds halves away from zero.
-  const qint64 product = s * canvas.GetResolutionY();
-  const qint64 rounded = (product + (product >= 0 ? 36 : -36)) / 72;
-  return ClampedInt(-rounded);
-}
 
 QString LayoutFaceName(const QString& name) {
   return name.left(31);
@@ -90,7 +64,7 @@ BOOL CFormular_Text::Draw(CLayoutDrawRequest& request, BOOL& bContinue) {
   font.weight = GetFett() ? 700 : 400;
   font.italic = GetKursiv() != FALSE;
   font.face = LayoutFaceName(GetSchriftname());
-  font.height = LayoutFontHeight(*canvas, GetSchriftgroesse());
+  font.height = FontHeightOfPoints(*canvas, GetSchriftgroesse());
   const CLayoutFont* chosen = canvas->HasAttributeContext() ? &font : nullptr;
   try {
     const QPoint at = CmToDevice(*canvas, GetX(), GetY());

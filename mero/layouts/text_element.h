@@ -8,7 +8,6 @@
 #include "mero/framework/entry_class.h"
 
 class CLayoutDrawRequest;
-class ILayoutCanvas;
 
 class CFormular_Text : public CPatternEntry {
   DECLARE_SERIAL(CFormular_Text)
@@ -62,10 +61,5 @@ class CFormular_Text : public CPatternEntry {
   BOOL AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) override;
 };
 
-// The font height (device units; negative: the height of the characters)
-// of a size in points on the canvas: on a printing canvas -(s × 96 / 72)
-// when its units are stretched to the page, else -(s × dpi / 72), both cut
-// toward zero; on any other canvas -(s × dpi / 72) rounded.
-int LayoutFontHeight(const ILayoutCanvas& canvas, int points);
 // The faces a font name can hold: its first 31 characters.
 QString LayoutFaceName(const QString& name);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace text_element_test {
 
 // A layout with one text element, drawn on a recording canvas.
@@ -24,40 +22,10 @@ struct OneText {
   }
   CFormularlayout layout;
   CFormular_Text* text = nullptr;
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
 };
 
 }  // namespace text_element_test
-
-TEST(TextElement, FontHeightFollowsTheCanvas) {
-  struct Case {
-    bool printing;
-    bool anisotropic;
-    int dpi;
-    int points;
-    int height;
-  } cases[] = {
-      {false, false, 96, 10, -13},  {false, false, 96, 12, -16}, {false, false, 120, 10, -17},
-      {false, false, 90, 2, -3},    {true, false, 90, 2, -2},    {true, false, 600, 10, -83},
-      {true, false, 600, 12, -100}, {true, true, 600, 11, -14},  {true, true, 1200, 10, -13},
-      {false, true, 600, 11, -92},  {false, false, 96, 0, 0},    {true, false, 600, -10, 83},
-  };
-  CRecordingLayoutCanvas canvas;
-  for (const Case& c : cases) {
-    canvas.printing = c.printing;
-    canvas.anisotropic = c.anisotropic;
-    canvas.resolutionX = canvas.resolutionY = c.dpi;
-    EXPECT_EQ(LayoutFontHeight(canvas, c.points), c.height)
-        << c.points << " pt, " << c.dpi << " dpi, printing " << c.printing << ", anisotropic "
-        << c.anisotropic;
-  }
-  canvas.printing = true;
-  canvas.anisotropic = false;
-  canvas.resolutionY = 600;
-  EXPECT_EQ(LayoutFontHeight(canvas, std::numeric_limits<int>::max()),
-            std::numeric_limits<int>::min())
-      << "sizes no font has stay within 32 bits";
-}
 
 TEST(TextElement, DrawsItsFilledTextInItsFontAtItsPlace) {
   const CScopedDecimalSeparator comma(QStringLiteral(","));

@@ -1,6 +1,6 @@
 #include "mero/reports/advanced_window.h"
 
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/ui_test_support.h"

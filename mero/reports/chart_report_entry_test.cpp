@@ -46,7 +46,7 @@ struct ChartEntryFixture {
 TEST(ChartReportEntryTest, ReservesItsHeightAndDrawsThere) {
   ui::EnsureGuiApplication();
   ChartEntryFixture t(5000);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   t.entry->Measure(&dc);
   EXPECT_EQ(t.entry->GetExtent(), QSize(400, 300));
   t.entry->Draw(&dc);
@@ -64,7 +64,7 @@ TEST(ChartReportEntryTest, AChartPastThePageEndStaysWhereItWasPlaced) {
   ui::EnsureGuiApplication();
   // The body ends at 1400 - 40 - 40 - 40 = 1280.
   ChartEntryFixture t(1400);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   t.entry->Draw(&dc);
   EXPECT_EQ(t.report.GetPageCounter(), 2);
   EXPECT_EQ(t.report.GetCurrentY(), t.report.BodyTop());
@@ -74,7 +74,7 @@ TEST(ChartReportEntryTest, AChartPastThePageEndStaysWhereItWasPlaced) {
   // The same entry on a page that is not being printed only advances.
   ChartEntryFixture other(5000);
   other.report.SetCurrentPage(2);
-  CChartRecordingCanvas nothing;
+  CRecordingCanvas nothing;
   other.entry->Draw(&nothing);
   EXPECT_TRUE(nothing.calls.empty());
   EXPECT_EQ(other.report.GetCurrentY(), 1300);
@@ -84,7 +84,7 @@ TEST(ChartReportEntryTest, WithoutAChartItOnlyAdvances) {
   ui::EnsureGuiApplication();
   ChartEntryFixture t(5000);
   t.entry->SetChart(nullptr);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   t.entry->Draw(&dc);
   EXPECT_TRUE(dc.calls.empty());
   EXPECT_EQ(t.report.GetCurrentY(), 1300);

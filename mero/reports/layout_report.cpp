@@ -1,7 +1,7 @@
 #include "mero/reports/layout_report.h"
 
+#include "mero/framework/layout_canvas.h"
 #include "mero/layouts/form_layout.h"
-#include "mero/layouts/layout_canvas.h"
 #include "mero/layouts/layout_requests.h"
 #include "platform/mfc/exception.h"
 

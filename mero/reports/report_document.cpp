@@ -2,9 +2,8 @@
 
 #include "mero/framework/document.h"
 #include "mero/framework/entry_class.h"
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 #include "mero/reports/html_report_writer.h"
-#include "mero/reports/report_script_canvas.h"
 #include "mero/reports/report_table.h"
 #include "mero/reports/text_entries.h"
 #include "mero/script/report_script.h"
@@ -16,7 +15,6 @@
 #include "platform/mfc/exception.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QTime>
 
 #include <cmath>
@@ -26,17 +24,6 @@ IMPLEMENT_SERIAL(CReportScriptSource, CObject, 1)
 IMPLEMENT_SERIAL(CBericht, CObject, 1)
 
 namespace {
-
-// The largest logo a report draws.
-constexpr qint64 kMaxLogoPixels = qint64(1) << 27;
-
-QImage LoadLogo(const QString& path) {
-  if (!QFileInfo(path).isFile()) return QImage();
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (!size.isValid() || qint64(size.width()) * size.height() > kMaxLogoPixels) return QImage();
-  return reader.read();
-}
 
 // The HIMETRIC size of a picture from its resolution (96 dpi without one).
 int PictureHimetric(int pixels, int dotsPerMeter) {
@@ -78,12 +65,7 @@ int ReportMulDiv(int a, int b, int c) {
 
 std::optional<int> ReportFontHeight(const ILayoutCanvas& dc, double points) {
   if (!dc.HasAttributeContext()) return std::nullopt;
-  const int s = int(points);
-  if (dc.IsPrinting()) {
-    if (dc.IsAnisotropic()) return -(s * 96 / 72);
-    return -(dc.GetResolutionY() * s / 72);
-  }
-  return -ReportMulDiv(s, dc.GetResolutionY(), 72);
+  return FontHeightOfPoints(dc, int(points));
 }
 
 CLayoutFont ReportFont(int height, int weight, bool italic) {
@@ -514,7 +496,7 @@ QString CBericht::ExpandPageTexts(const QString& text) const {
 
 void CBericht::DrawLogo(ILayoutCanvas* dc) {
   if (m_CurrentPage != 1 || m_LogoPath.isEmpty() || !dc) return;
-  const QImage picture = LoadLogo(m_LogoPath);
+  const QImage picture = dc->LoadPicture(m_LogoPath, PictureFormat::Any);
   if (picture.isNull()) return;
   const int W = PictureHimetric(picture.width(), picture.dotsPerMeterX());
   const int H = PictureHimetric(picture.height(), picture.dotsPerMeterY());
@@ -627,8 +609,7 @@ void CBericht::RunPageScript(ILayoutCanvas* dc, const QString& path) {
   script->AddNumberVariable(QStringLiteral("FontSizeHeaderFooter"), m_FontSizeHeaderFooter);
   m_pScriptSource->BeforeRun(script.get());
   try {
-    CLayoutScriptCanvas canvas(*dc);
-    script->Run(canvas);
+    script->Run(*dc);
   } catch (const CException& e) {
     NoteFault(e.GetErrorMessage());
   }

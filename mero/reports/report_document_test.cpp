@@ -1,6 +1,6 @@
 #include "mero/reports/report_document.h"
 
-#include "mero/layouts/layout_test_support.h"
+#include "mero/framework/recording_canvas_test_support.h"
 #include "mero/reports/report_print.h"
 #include "mero/reports/report_table.h"
 #include "mero/reports/report_test_support.h"
@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
@@ -22,20 +24,20 @@ void FillLines(CBericht& report, int n) {
 
 // The texts drawn on each page of a print job on the recording canvas.
 std::vector<QStringList> PrintedPages(CBericht& report, int maxX, int maxY) {
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   std::vector<QStringList> pages(1);
   size_t mark = 0;
   const int count = PrintReportOnCanvas(report, canvas, maxX, maxY, [&](int) {
     QStringList texts;
     for (size_t i = mark; i < canvas.calls.size(); ++i)
-      if (canvas.calls[i].kind == CRecordingLayoutCanvas::Kind::Text) texts << canvas.calls[i].text;
+      if (canvas.calls[i].kind == CRecordingCanvas::Kind::Text) texts << canvas.calls[i].text;
     pages.back() = texts;
     pages.emplace_back();
     mark = canvas.calls.size();
   });
   QStringList texts;
   for (size_t i = mark; i < canvas.calls.size(); ++i)
-    if (canvas.calls[i].kind == CRecordingLayoutCanvas::Kind::Text) texts << canvas.calls[i].text;
+    if (canvas.calls[i].kind == CRecordingCanvas::Kind::Text) texts << canvas.calls[i].text;
   pages.back() = texts;
   EXPECT_EQ(int(pages.size()), count);
   return pages;
@@ -44,7 +46,7 @@ std::vector<QStringList> PrintedPages(CBericht& report, int maxX, int maxY) {
 // The texts a full pass draws for one page (every page laid out from the
 // start, as the pages were printed before they were counted once).
 QStringList FullPassPage(CBericht& report, int page, int maxX, int maxY) {
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   report.SetMaxX(maxX);
   report.SetMaxY(maxY);
   report.SetCurrentX(0);
@@ -133,7 +135,7 @@ TEST(ReportPagesTest, CountingPassDrawsNoEntryButTheFrame) {
   CBericht report;
   FillLines(report, 3);
   report.SetLogoPath(QStringLiteral("/nonexistent/logo.bmp"));
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   report.SetMaxX(600);
   report.SetMaxY(500);
   report.CountPages(&canvas);
@@ -156,7 +158,7 @@ TEST(ReportPageTextsTest, DefaultFrameTakesTheFontHeight) {
   report.SetHeightHeader(999);
   report.SetMaxX(600);
   report.SetMaxY(500);
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   report.SetCurrentPage(1);
   report.DrawPageFrame(&canvas);
   // 9 points at 96 dpi on the screen: -12, which the recording canvas
@@ -224,7 +226,7 @@ TEST(ReportPageScriptTest, VariablesGoInAndComeBack) {
   report.SetScriptSource(source);
   report.SetCurrentPage(2);
   report.SetBorderLeft(100);
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   report.DrawPageFrame(&canvas);
   for (const auto& r : errors.reports) ADD_FAILURE() << r.description.toStdString();
   EXPECT_EQ(source->before, 1);
@@ -234,7 +236,52 @@ TEST(ReportPageScriptTest, VariablesGoInAndComeBack) {
   EXPECT_EQ(report.GetFooterRight(), QStringLiteral("Seite zwei"));
   EXPECT_TRUE(canvas.Texts().contains(QStringLiteral("Kopf")));
   ASSERT_FALSE(canvas.calls.empty());
-  EXPECT_EQ(canvas.calls[0].kind, CRecordingLayoutCanvas::Kind::Polyline);
+  EXPECT_EQ(canvas.Lines()[0], QStringLiteral("Lines (0,0) (236,0) w2 #ff0000"));
+}
+
+// A PNG file of one colour.
+bool WritePicture(const QString& path, QSize size, QColor colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  return image.save(path, "PNG");
+}
+
+TEST(ReportPageScriptTest, TheScriptsPicturesAndTheLogoAreDecodedOncePerJob) {
+  ui::EnsureGuiApplication();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("rahmen.txt"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  // At 96 dpi the 20 x 10 stamp measures 47 x 23 units at 23, 23; the
+  // body starts far right of it.
+  file.write("SCRIPT(\"Rahmen\") BorderLeft = 20; BITMAP \"stempel.png\" (1, 1) - (2, 0); END\n");
+  file.close();
+  ASSERT_TRUE(WritePicture(dir.filePath(QStringLiteral("stempel.png")), QSize(20, 10), Qt::blue));
+  const QString logo = dir.filePath(QStringLiteral("logo.png"));
+  ASSERT_TRUE(WritePicture(logo, QSize(10, 10), Qt::red));
+  widget_test::ErrorRecorder errors;
+  CBericht report;
+  report.SetScriptSource(new CTestScriptSource(path));
+  report.SetLogoPath(logo);
+  FillLines(report, 40);
+
+  QImage page(600, 500, QImage::Format_RGB32);
+  page.setDotsPerMeterX(3780);  // 96 dpi
+  page.setDotsPerMeterY(3780);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  CLayoutDrawSession session;
+  CPainterLayoutCanvas canvas(painter, &session);
+  int newPages = 0;
+  const int pages = PrintReportOnCanvas(report, canvas, 600, 500, [&](int) { ++newPages; });
+  painter.end();
+  for (const auto& r : errors.reports) ADD_FAILURE() << r.description.toStdString();
+  ASSERT_GE(pages, 2);
+  EXPECT_EQ(newPages, pages - 1);
+  EXPECT_EQ(session.GetDecodeCount(), 2) << "the stamp and the logo, once each";
+  EXPECT_EQ(page.pixel(5, 5) & 0xffffff, 0xff0000u) << "the logo";
+  EXPECT_EQ(page.pixel(30, 30) & 0xffffff, 0x0000ffu) << "the stamp";
+  EXPECT_EQ(page.pixel(23 + 47 + 1, 30) & 0xffffff, 0xffffffu) << "right of the stamp";
 }
 
 TEST(ReportPageScriptTest, ScriptThatDoesNotParseIsReportedAndDrawsNoFrame) {
@@ -247,7 +294,7 @@ TEST(ReportPageScriptTest, ScriptThatDoesNotParseIsReportedAndDrawsNoFrame) {
   widget_test::ErrorRecorder errors;
   CBericht report;
   report.SetScriptSource(new CTestScriptSource(path));
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   report.DrawPageFrame(&canvas);
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_TRUE(errors.reports[0].description.startsWith(QStringLiteral("Error in ") + path))

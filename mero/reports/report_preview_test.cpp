@@ -20,6 +20,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <tinyxml.h>
+
 namespace {
 
 using report_test::RunPeer;

@@ -1,7 +1,7 @@
 #include "mero/reports/report_print.h"
 
 #include "mero/framework/document.h"
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 #include "mero/layouts/layout_print.h"
 #include "mero/reports/layout_report.h"
 #include "mero/reports/report_document.h"
@@ -40,7 +40,7 @@ class CCountingCanvas : public ILayoutCanvas {
   void FillRectangle(const QRect&, COLORREF) override {}
   void DrawTextInColour(QPoint, const QString&, const CLayoutFont*, LayoutTextAlign,
                         COLORREF) override {}
-  QImage LoadPicture(const QString&) override { return QImage(); }
+  QImage LoadPicture(const QString&, PictureFormat) override { return QImage(); }
 
  private:
   ILayoutCanvas& m_page;

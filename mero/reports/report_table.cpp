@@ -1,7 +1,7 @@
 #include "mero/reports/report_table.h"
 
 #include "mero/framework/entry_class.h"
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 #include "mero/reports/html_report_writer.h"
 #include "mero/reports/report_document.h"
 #include "mero/services/text_encoders.h"
@@ -30,15 +30,6 @@ void RemoveSizeGroups(QString& text) {
   if (!text.contains(QLatin1String("{\\fs"))) return;
   for (int n = 31; n >= 0; --n)
     text.remove(QStringLiteral("{\\fs") + QString::number(n) + QLatin1Char('}'));
-}
-
-int TableFontHeight(const ILayoutCanvas& dc, int points) {
-  if (dc.IsPrinting()) {
-    if (dc.IsAnisotropic()) return -(points * 96 / 72);
-    return -(points * dc.GetResolutionY() / 72);
-  }
-  const qint64 product = qint64(points) * dc.GetResolutionY();
-  return -int((product + (product >= 0 ? 36 : -36)) / 72);
 }
 
 }  // namespace
@@ -381,7 +372,7 @@ void CBericht_Tabelle::Measure(ILayoutCanvas* dc) {
   const bool fonts = dc->HasAttributeContext();
   const CBericht* r = GetReport();
   const int baseSize = r ? int(r->GetFontSize()) : 10;
-  const CLayoutFont base = ReportFont(TableFontHeight(*dc, baseSize), 400);
+  const CLayoutFont base = ReportFont(FontHeightOfPoints(*dc, baseSize), 400);
   m_nZeroWidth = dc->MeasureText(QStringLiteral("0"), fonts ? &base : nullptr).width();
   for (int row = 0; row < rows; ++row) {
     const QString rowText = GetRowText(row);
@@ -393,7 +384,7 @@ void CBericht_Tabelle::Measure(ILayoutCanvas* dc) {
     for (int c = 0; c < m_nColumns; ++c) {
       const Markup m = ParseMarkup(GetCell(c, row));
       const CLayoutFont font =
-          ReportFont(TableFontHeight(*dc, m.size), m.bold ? 700 : 400, m.italic);
+          ReportFont(FontHeightOfPoints(*dc, m.size), m.bold ? 700 : 400, m.italic);
       QString measured = m.text;
       if (IsNumericText(measured)) measured = QString(measured.size(), QLatin1Char('0'));
       QSize extent = dc->MeasureText(measured, fonts ? &font : nullptr);
@@ -482,7 +473,8 @@ void CBericht_Tabelle::DrawCell(int column, int row, ILayoutCanvas* dc) {
     top += m_rowTextHeights.size() > size_t(row) ? m_rowTextHeights[size_t(row)] : 0;
   if (!GetRowText(row).isEmpty()) top += m_nMarginTop + m_nMarginBottom;
   const Markup m = ParseMarkup(GetCell(column, row));
-  const CLayoutFont font = ReportFont(TableFontHeight(*dc, m.size), m.bold ? 700 : 400, m.italic);
+  const CLayoutFont font =
+      ReportFont(FontHeightOfPoints(*dc, m.size), m.bold ? 700 : 400, m.italic);
   const CLayoutFont* used = dc->HasAttributeContext() ? &font : nullptr;
   const int columnRight = x0 + before + width;
   if (!m.text.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "mero/reports/text_entries.h"
 
 #include "mero/framework/entry_class.h"
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 #include "mero/reports/html_report_writer.h"
 #include "mero/reports/report_document.h"
 #include "mero/services/text_encoders.h"

@@ -2,7 +2,7 @@
 // title block, legend and the axes (one common y axis or one per table).
 // h and w are the height and width of "0" in the canvas's current font;
 // lengths are device units, line widths multiples of the line unit h / 16.
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 #include "mero/reports/fit_functions.h"
 #include "mero/reports/point_table.h"
 #include "mero/reports/report_document.h"

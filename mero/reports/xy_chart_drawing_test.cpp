@@ -39,7 +39,7 @@ TEST(XYChartDrawingTest, CurvesAreSampledOverTheirRangeOntoThePlot) {
     line.SetSwapAxes(c.Swap);
     line.SetPenWidth(c.PenWidth);
     chart.AddCurve(&line);
-    CChartRecordingCanvas dc;
+    CRecordingCanvas dc;
     ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
     const auto curve = dc.LinesIn(kCurveColour);
     ASSERT_EQ(curve.size(), 1u);
@@ -81,7 +81,7 @@ TEST(XYChartDrawingTest, ZoomSamplesSwappedCurvesFiner) {
   chart.AddCurve(&curve);
   const double unzoomed = curve.GetStep();
   chart.SetZoom(4);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   EXPECT_NEAR(curve.GetStep(), unzoomed / 4, 1e-12);
   ASSERT_EQ(dc.LinesIn(kCurveColour).size(), 1u);
@@ -97,12 +97,12 @@ TEST(XYChartDrawingTest, AnEmptyRangeDrawsNoCurve) {
   line.SetMinX(5);
   line.SetMaxX(5);
   chart.AddCurve(&line);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   EXPECT_TRUE(dc.LinesIn(kCurveColour).empty());
   line.SetMinX(8);
   line.SetMaxX(2);
-  CChartRecordingCanvas reversed;
+  CRecordingCanvas reversed;
   ASSERT_TRUE(chart.DrawDiagram(&reversed, QRect(0, 0, 400, 300)));
   EXPECT_TRUE(reversed.LinesIn(kCurveColour).empty());
 }

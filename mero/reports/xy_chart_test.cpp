@@ -21,7 +21,7 @@
 
 namespace {
 
-using Kind = CChartRecordingCanvas::Kind;
+using Kind = CRecordingCanvas::Kind;
 
 // A chart that counts its drawing passes and can refuse them.
 class CCountingChart : public CXYDiagramm {
@@ -34,7 +34,7 @@ class CCountingChart : public CXYDiagramm {
   bool refuse = false;
 };
 
-const CChartRecordingCanvas::Call* FirstBlackLine(const CChartRecordingCanvas& dc) {
+const CRecordingCanvas::Call* FirstBlackLine(const CRecordingCanvas& dc) {
   const auto lines = dc.LinesIn(0);
   return lines.empty() ? nullptr : lines.front();
 }
@@ -42,7 +42,7 @@ const CChartRecordingCanvas::Call* FirstBlackLine(const CChartRecordingCanvas& d
 TEST(XYChartTest, MappingInA400x300Rectangle) {
   ui::EnsureGuiApplication();
   CXYDiagramm chart;
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   EXPECT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   EXPECT_EQ(chart.DataToDeviceX(0), 50);
   EXPECT_EQ(chart.DataToDeviceX(10), 370);
@@ -133,7 +133,7 @@ TEST(XYChartTest, EqualLimitsDrawAUnitRangeAroundTheValue) {
   dot.SetConnectPoints(FALSE);
   dot.AddPoint(3, 2);
   chart.AddTable(&dot);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   EXPECT_DOUBLE_EQ(chart.GetXScale(), 320.0);
   EXPECT_DOUBLE_EQ(chart.GetYScale(), 250.0);
@@ -160,7 +160,7 @@ TEST(XYChartTest, APoleMapsFarOutsideWithinTheLimit) {
   chart.SetXMin(-1);
   chart.SetXMax(1);
   chart.SetYMin(-10);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   const auto curve = dc.LinesIn(RGB(0, 0, 255));
   ASSERT_EQ(curve.size(), 1u);
@@ -179,7 +179,7 @@ TEST(XYChartTest, RefusedPassLeavesMarginsAndLimits) {
   chart.refuse = true;
   chart.SetXMin(4);
   chart.SetXMax(4);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   EXPECT_FALSE(chart.DrawDiagram(&dc, QRect(100, 50, 400, 300)));
   EXPECT_EQ(chart.passes, 1);
   EXPECT_EQ(chart.GetLeftMargin(), 50);
@@ -192,7 +192,7 @@ TEST(XYChartTest, RefusedPassLeavesMarginsAndLimits) {
 TEST(XYChartTest, RectangleAwayFromTheOriginShiftsThePlot) {
   ui::EnsureGuiApplication();
   CXYDiagramm chart;
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(100, 50, 400, 300)));
   // The x axis: plot from x 150 to 470, its lower edge at 300 + 60 - 40.
   const auto* axis = FirstBlackLine(dc);
@@ -207,7 +207,7 @@ TEST(XYChartTest, TitleBlockWithBoldLineAndSkip) {
   ui::EnsureGuiApplication();
   CXYDiagramm chart;
   chart.SetTitle(QStringLiteral("^Result;+10;Line two"));
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   const auto bold = dc.TextsOf(QStringLiteral("Result"));
   const auto plain = dc.TextsOf(QStringLiteral("Line two"));
@@ -225,7 +225,7 @@ TEST(XYChartTest, TitleBlockWithBoldLineAndSkip) {
   EXPECT_EQ(chart.DrawTitle(&dc, QRect(0, 0, 400, 300)), 46 + 14 + 2);
 
   chart.SetTitle(QStringLiteral(";Line two"));
-  CChartRecordingCanvas none;
+  CRecordingCanvas none;
   ASSERT_TRUE(chart.DrawDiagram(&none, QRect(0, 0, 400, 300)));
   EXPECT_TRUE(none.TextsOf(QStringLiteral("Line two")).empty());
 }
@@ -235,14 +235,14 @@ TEST(XYChartTest, GridAndTicksFollowTheirSwitches) {
   CXYDiagramm chart;
   chart.SetXTickStep(2);
   chart.SetYTickStep(5);
-  CChartRecordingCanvas noGrid;
+  CRecordingCanvas noGrid;
   ASSERT_TRUE(chart.DrawDiagram(&noGrid, QRect(0, 0, 400, 300)));
   for (const auto* c : noGrid.Of(Kind::Lines)) EXPECT_FALSE(c->pen.dotted);
   EXPECT_EQ(noGrid.TextsOf(QStringLiteral("8")).size(), 1u);
   EXPECT_EQ(noGrid.TextsOf(QStringLiteral("5")).size(), 1u);
 
   chart.SetShowGrid(TRUE);
-  CChartRecordingCanvas grid;
+  CRecordingCanvas grid;
   ASSERT_TRUE(chart.DrawDiagram(&grid, QRect(0, 0, 400, 300)));
   int dotted = 0;
   for (const auto* c : grid.Of(Kind::Lines))
@@ -254,7 +254,7 @@ TEST(XYChartTest, GridAndTicksFollowTheirSwitches) {
 
   chart.SetShowGrid(FALSE);
   chart.SetXTickStep(0);
-  CChartRecordingCanvas noTicks;
+  CRecordingCanvas noTicks;
   ASSERT_TRUE(chart.DrawDiagram(&noTicks, QRect(0, 0, 400, 300)));
   EXPECT_TRUE(noTicks.TextsOf(QStringLiteral("8")).empty());
   ASSERT_EQ(noTicks.TextsOf(QStringLiteral("X")).size(), 1u);
@@ -271,13 +271,13 @@ TEST(XYChartTest, XAxisAtZeroOrAtTheLowerLimit) {
   CXYDiagramm chart;
   chart.SetYMin(-5);
   chart.SetYMax(5);
-  CChartRecordingCanvas across;
+  CRecordingCanvas across;
   ASSERT_TRUE(chart.DrawDiagram(&across, QRect(0, 0, 400, 300)));
   ASSERT_NE(FirstBlackLine(across), nullptr);
   EXPECT_EQ(FirstBlackLine(across)->points[0].y(), chart.DataToDeviceY(0));
   EXPECT_EQ(chart.DataToDeviceY(0), 145);
   chart.SetYMin(2);
-  CChartRecordingCanvas above;
+  CRecordingCanvas above;
   ASSERT_TRUE(chart.DrawDiagram(&above, QRect(0, 0, 400, 300)));
   EXPECT_EQ(FirstBlackLine(above)->points[0].y(), 270);
 }
@@ -300,7 +300,7 @@ TEST(XYChartTest, TablesAsLinesDotsAndBars) {
   chart.AddTable(&dots);
   chart.AddTable(&bars);
   chart.AddTable(&line);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   const auto circles = dc.Of(Kind::Ellipse);
   ASSERT_EQ(circles.size(), 3u);
@@ -334,7 +334,7 @@ TEST(XYChartTest, LegendNamesTheNamedTables) {
   chart.AddTable(&a);
   chart.AddTable(&unnamed);
   chart.AddTable(&b);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   const auto first = dc.TextsOf(QStringLiteral("Erste"));
   const auto second = dc.TextsOf(QStringLiteral("Zweite"));
@@ -362,7 +362,7 @@ TEST(XYChartTest, MultiAxisSharesAnAxisOfTheSameRange) {
   chart.AddTable(&a);
   chart.AddTable(&b);
   chart.AddTable(&c);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   // py(1) = 20, h = 16, w = 8; the axes at x 50 and 110. (The legend
   // names the tables too, at the right edge.)
@@ -390,7 +390,7 @@ TEST(XYChartTest, MarkersBoxedAndPlain) {
   chart.AddMarker(0, 0, QStringLiteral("Kasten"), RGB(9, 9, 9));
   chart.AddMarker(10, 10, QStringLiteral("Ende"), RGB(8, 8, 8));
   chart.GetMarker(1)->SetBoxed(FALSE);
-  CChartRecordingCanvas dc;
+  CRecordingCanvas dc;
   ASSERT_TRUE(chart.DrawDiagram(&dc, QRect(0, 0, 400, 300)));
   const auto boxes = dc.Of(Kind::Shape);
   ASSERT_EQ(boxes.size(), 1u);

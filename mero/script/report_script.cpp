@@ -1,7 +1,7 @@
 #include "mero/script/report_script.h"
 
+#include "mero/framework/layout_canvas.h"
 #include "mero/script/condition.h"
-#include "mero/script/drawing_canvas.h"
 #include "mero/script/numeric_expression.h"
 #include "mero/script/script_parser.h"
 #include "mero/script/text_expression.h"
@@ -42,17 +42,6 @@ int ColourComponent(double value) {
 
 COLORREF Colour(int red, int green, int blue) {
   return RGB(static_cast<BYTE>(red), static_cast<BYTE>(green), static_cast<BYTE>(blue));
-}
-
-int Clamp64(qint64 value) {
-  return static_cast<int>(std::clamp<qint64>(value, INT_MIN, INT_MAX));
-}
-
-// a * b / c rounded to the nearest whole number, halves away from zero.
-int MulDiv(qint64 a, qint64 b, qint64 c) {
-  const qint64 product = a * b;
-  const qint64 half = c / 2;
-  return Clamp64(product >= 0 ? (product + half) / c : (product - half) / c);
 }
 
 // The keyword, recording the failure where it does not stand.
@@ -279,12 +268,12 @@ void SetNumberOf(CScriptVariable& variable, double value) {
 
 // --- Statements -------------------------------------------------------------------
 
-void CReportStatementNode::Execute(IDrawingCanvas& /*canvas*/, CReportScript& /*script*/) {}
+void CReportStatementNode::Execute(ILayoutCanvas& /*canvas*/, CReportScript& /*script*/) {}
 
 CReportStatement::CReportStatement() = default;
 CReportStatement::~CReportStatement() = default;
 
-void CReportStatement::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportStatement::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   m_pNode->Execute(canvas, script);
 }
 
@@ -293,7 +282,7 @@ CReportColoured::~CReportColoured() = default;
 CReportLine::CReportLine() = default;
 CReportLine::~CReportLine() = default;
 
-void CReportLine::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportLine::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   const int blue = ColourComponent(m_pBlue->Evaluate(script));
   const int green = ColourComponent(m_pGreen->Evaluate(script));
   const int red = ColourComponent(m_pRed->Evaluate(script));
@@ -303,7 +292,12 @@ void CReportLine::Execute(IDrawingCanvas& canvas, CReportScript& script) {
   const int y2 = script.ToDevice(m_pY2->Evaluate(script));
   const int x2 = script.ToDevice(m_pX2->Evaluate(script));
   try {
-    canvas.DrawLine(QPoint(x1, y1), QPoint(x2, y2), width, Colour(red, green, blue));
+    // A solid pen of the width; 0 and 1 are both the thinnest line.
+    CLayoutPen pen;
+    pen.colour = Colour(red, green, blue);
+    pen.width = width > 1 ? width : 0;
+    const QPoint points[2] = {QPoint(x1, y1), QPoint(x2, y2)};
+    canvas.DrawLines(points, 2, pen);
   } catch (const CException&) {
     // The statement ends; the run goes on with the next one.
   }
@@ -312,7 +306,7 @@ void CReportLine::Execute(IDrawingCanvas& canvas, CReportScript& script) {
 CReportBar::CReportBar() = default;
 CReportBar::~CReportBar() = default;
 
-void CReportBar::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportBar::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   const int penBlue = ColourComponent(m_pBlue->Evaluate(script));
   const int penGreen = ColourComponent(m_pGreen->Evaluate(script));
   const int penRed = ColourComponent(m_pRed->Evaluate(script));
@@ -323,9 +317,24 @@ void CReportBar::Execute(IDrawingCanvas& canvas, CReportScript& script) {
   const int x2 = script.ToDevice(m_pX2->Evaluate(script));
   const int y1 = script.ToDevice(m_pY1->Evaluate(script));
   const int x1 = script.ToDevice(m_pX1->Evaluate(script));
+  // The rectangle between the corners, whatever their order, with its
+  // right and bottom edges outside: filled, and outlined one unit wide
+  // where the pen's colour is another.
+  const int left = std::min(x1, x2);
+  const int right = std::max(x1, x2);
+  const int top = std::min(y1, y2);
+  const int bottom = std::max(y1, y2);
+  if (left == right || top == bottom) return;
+  const COLORREF outline = Colour(penRed, penGreen, penBlue);
+  const COLORREF fill = Colour(red, green, blue);
   try {
-    canvas.DrawBar(QPoint(x1, y1), QPoint(x2, y2), Colour(penRed, penGreen, penBlue),
-                   Colour(red, green, blue));
+    canvas.FillRectangle(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), fill);
+    if (outline == fill) return;
+    const QPoint box[4] = {QPoint(left, top), QPoint(right - 1, top), QPoint(right - 1, bottom - 1),
+                           QPoint(left, bottom - 1)};
+    CLayoutPen pen;
+    pen.colour = outline;
+    canvas.DrawShape(box, 4, pen, nullptr);
   } catch (const CException&) {
     // The statement ends; the run goes on with the next one.
   }
@@ -344,14 +353,14 @@ QString CReportBitmap::ResolvePictureFile(const QString& baseFolder, const QStri
   return JoinPath(baseFolder, name);
 }
 
-void CReportBitmap::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportBitmap::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   const int x = script.ToDevice(m_pX->Evaluate(script));
   const int y = script.ToDevice(m_pY->Evaluate(script));
   qint64 width = script.ToDevice(m_pWidth->Evaluate(script));
   qint64 height = script.ToDevice(m_pHeight->Evaluate(script));
   const QString path = ResolvePictureFile(script.m_strBaseFolder, m_pFile->EvaluateText(script));
   if (path.isEmpty()) return;
-  const QImage picture = canvas.LoadPicture(path);
+  const QImage picture = canvas.LoadPicture(path, PictureFormat::Any);
   if (picture.isNull()) return;
 
   // The picture's size as the loader measures it (at 96 pixels per inch,
@@ -366,22 +375,22 @@ void CReportBitmap::Execute(IDrawingCanvas& canvas, CReportScript& script) {
   width = std::clamp<qint64>(width, -kMaxDeviceUnits, kMaxDeviceUnits);
   height = std::clamp<qint64>(height, -kMaxDeviceUnits, kMaxDeviceUnits);
   if (width == 0 || height == 0) return;
-  canvas.DrawPicture(picture, QRect(x, y, static_cast<int>(width), static_cast<int>(height)));
+  // Over the window colour where the picture is transparent.
+  const QRect target(x, y, static_cast<int>(width), static_cast<int>(height));
+  canvas.FillRectangle(target.normalized(), RGB(255, 255, 255));
+  canvas.DrawPicture(picture, target);
 }
 
 CReportText::CReportText() = default;
 CReportText::~CReportText() = default;
 
-int CReportText::FontHeight(const IDrawingCanvas& canvas, int size) {
-  if (canvas.IsPrinting() && canvas.IsAnisotropic()) return Clamp64(-(qint64(size) * 96 / 72));
-  if (canvas.IsPrinting()) return Clamp64(-(qint64(canvas.GetResolutionY()) * size / 72));
-  return Clamp64(-qint64(MulDiv(size, canvas.GetResolutionY(), 72)));
-}
-
-void CReportText::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportText::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   const int size = WholeNumber(m_pSize->Evaluate(script));
-  std::optional<int> fontHeight;
-  if (canvas.HasAttributeContext()) fontHeight = FontHeight(canvas, size);
+  // Without an attribute context the text keeps the current font.
+  CLayoutFont font;
+  font.face = QStringLiteral("Helvetica");
+  font.height = FontHeightOfPoints(canvas, size);
+  const CLayoutFont* used = canvas.HasAttributeContext() ? &font : nullptr;
   const int red = ColourComponent(m_pRed->Evaluate(script));
   const int green = ColourComponent(m_pGreen->Evaluate(script));
   const int blue = ColourComponent(m_pBlue->Evaluate(script));
@@ -389,7 +398,9 @@ void CReportText::Execute(IDrawingCanvas& canvas, CReportScript& script) {
   const int y = script.ToDevice(m_pY->Evaluate(script));
   const int x = script.ToDevice(m_pX->Evaluate(script));
   try {
-    canvas.DrawText(QPoint(x, y), text, fontHeight, Colour(red, green, blue), IsAlignedRight());
+    canvas.DrawTextInColour(QPoint(x, y), text, used,
+                            IsAlignedRight() ? LayoutTextAlign::Right : LayoutTextAlign::Left,
+                            Colour(red, green, blue));
   } catch (const CException&) {
     // The statement ends; the run goes on with the next one.
   }
@@ -398,14 +409,14 @@ void CReportText::Execute(IDrawingCanvas& canvas, CReportScript& script) {
 CReportBlock::CReportBlock() = default;
 CReportBlock::~CReportBlock() = default;
 
-void CReportBlock::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportBlock::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   for (const auto& statement : m_statements) statement->Execute(canvas, script);
 }
 
 CReportRepeat::CReportRepeat() = default;
 CReportRepeat::~CReportRepeat() = default;
 
-void CReportRepeat::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportRepeat::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   const int count = WholeNumber(m_pCount->Evaluate(script));
   for (int pass = 0; pass < count; ++pass) {
     script.CountLoopPass(GetSourcePosition());
@@ -416,7 +427,7 @@ void CReportRepeat::Execute(IDrawingCanvas& canvas, CReportScript& script) {
 CReportWhile::CReportWhile() = default;
 CReportWhile::~CReportWhile() = default;
 
-void CReportWhile::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportWhile::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   while (m_pCondition->Test(script) != 0) {
     script.CountLoopPass(GetSourcePosition());
     m_pBody->Execute(canvas, script);
@@ -428,7 +439,7 @@ CReportElse::~CReportElse() = default;
 CReportIf::CReportIf() = default;
 CReportIf::~CReportIf() = default;
 
-void CReportIf::Execute(IDrawingCanvas& canvas, CReportScript& script) {
+void CReportIf::Execute(ILayoutCanvas& canvas, CReportScript& script) {
   if (m_pCondition->Test(script) != 0) {
     m_pThen->Execute(canvas, script);
   } else if (m_pElse) {
@@ -441,7 +452,7 @@ CReportDecimals::~CReportDecimals() = default;
 CReportNumberDecl::CReportNumberDecl() = default;
 CReportNumberDecl::~CReportNumberDecl() = default;
 
-void CReportNumberDecl::Execute(IDrawingCanvas& /*canvas*/, CReportScript& script) {
+void CReportNumberDecl::Execute(ILayoutCanvas& /*canvas*/, CReportScript& script) {
   auto variable = std::make_unique<CNumberArrayVariable>(m_pName->m_strName);
   variable->SetDecimals(m_pDecimals ? m_pDecimals->m_pNumber->m_nValue : kDefaultDecimals);
   script.AddVariable(std::move(variable));
@@ -450,14 +461,14 @@ void CReportNumberDecl::Execute(IDrawingCanvas& /*canvas*/, CReportScript& scrip
 CReportStringDecl::CReportStringDecl() = default;
 CReportStringDecl::~CReportStringDecl() = default;
 
-void CReportStringDecl::Execute(IDrawingCanvas& /*canvas*/, CReportScript& script) {
+void CReportStringDecl::Execute(ILayoutCanvas& /*canvas*/, CReportScript& script) {
   script.AddVariable(std::make_unique<CStringArrayVariable>(m_pName->m_strName));
 }
 
 CReportTextAssign::CReportTextAssign() = default;
 CReportTextAssign::~CReportTextAssign() = default;
 
-void CReportTextAssign::Execute(IDrawingCanvas& /*canvas*/, CReportScript& script) {
+void CReportTextAssign::Execute(ILayoutCanvas& /*canvas*/, CReportScript& script) {
   if (CScriptVariable* variable = script.FindVariable(m_pName->m_strName)) {
     SetTextOf(*variable, m_pValue->EvaluateText(script));
   }
@@ -466,7 +477,7 @@ void CReportTextAssign::Execute(IDrawingCanvas& /*canvas*/, CReportScript& scrip
 CReportNumberAssign::CReportNumberAssign() = default;
 CReportNumberAssign::~CReportNumberAssign() = default;
 
-void CReportNumberAssign::Execute(IDrawingCanvas& /*canvas*/, CReportScript& script) {
+void CReportNumberAssign::Execute(ILayoutCanvas& /*canvas*/, CReportScript& script) {
   if (CScriptVariable* variable = script.FindVariable(m_pName->m_strName)) {
     SetNumberOf(*variable, m_pValue->Evaluate(script));
   }
@@ -477,7 +488,7 @@ void CReportNumberAssign::Execute(IDrawingCanvas& /*canvas*/, CReportScript& scr
 CReportScript::CReportScript() = default;
 CReportScript::~CReportScript() = default;
 
-void CReportScript::Run(IDrawingCanvas& canvas) {
+void CReportScript::Run(ILayoutCanvas& canvas) {
   m_nLoopPasses = 0;
   for (const auto& statement : m_statements) statement->Execute(canvas, *this);
 }

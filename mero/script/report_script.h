@@ -47,7 +47,7 @@ class CIntegerNode;
 class CReportScript;
 class CScriptTitle;
 class CTextExpression;
-class IDrawingCanvas;
+class ILayoutCanvas;
 
 // The loops of one run passed kMaxLoopPasses times: the run ends, with a
 // German message for the user that names the line of the loop.
@@ -60,14 +60,14 @@ class CReportLoopException : public CException {
 
 class CReportStatementNode : public CParserNode {
  public:
-  virtual void Execute(IDrawingCanvas& canvas, CReportScript& script);
+  virtual void Execute(ILayoutCanvas& canvas, CReportScript& script);
 };
 
 class CReportStatement : public CParserNode {
  public:
   CReportStatement();
   ~CReportStatement() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script);
+  void Execute(ILayoutCanvas& canvas, CReportScript& script);
   std::unique_ptr<CReportStatementNode> m_pNode;
 };
 
@@ -87,7 +87,7 @@ class CReportLine : public CReportColoured {
  public:
   CReportLine();
   ~CReportLine() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CExpression> m_pWidth;
   std::unique_ptr<CExpression> m_pX1;
   std::unique_ptr<CExpression> m_pY1;
@@ -99,7 +99,7 @@ class CReportBar : public CReportColoured {
  public:
   CReportBar();
   ~CReportBar() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CExpression> m_pX1;
   std::unique_ptr<CExpression> m_pY1;
   std::unique_ptr<CExpression> m_pX2;
@@ -114,7 +114,7 @@ class CReportBitmap : public CReportStatementNode {
  public:
   CReportBitmap();
   ~CReportBitmap() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   // The path that would be loaded; empty for an address or no name.
   static QString ResolvePictureFile(const QString& baseFolder, const QString& name);
   std::unique_ptr<CTextExpression> m_pFile;
@@ -129,10 +129,8 @@ class CReportText : public CReportColoured {
  public:
   CReportText();
   ~CReportText() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   virtual bool IsAlignedRight() const { return false; }
-  // The height of the font asked for at the size in points.
-  static int FontHeight(const IDrawingCanvas& canvas, int size);
   std::unique_ptr<CExpression> m_pSize;
   std::unique_ptr<CExpression> m_pX;
   std::unique_ptr<CExpression> m_pY;
@@ -148,7 +146,7 @@ class CReportBlock : public CReportStatementNode {
  public:
   CReportBlock();
   ~CReportBlock() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   CReportStatementList m_statements;
 };
 
@@ -156,7 +154,7 @@ class CReportRepeat : public CReportStatementNode {
  public:
   CReportRepeat();
   ~CReportRepeat() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CExpression> m_pCount;
   std::unique_ptr<CReportStatement> m_pBody;
 };
@@ -165,7 +163,7 @@ class CReportWhile : public CReportStatementNode {
  public:
   CReportWhile();
   ~CReportWhile() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CCondition> m_pCondition;
   std::unique_ptr<CReportStatement> m_pBody;
 };
@@ -181,7 +179,7 @@ class CReportIf : public CReportStatementNode {
  public:
   CReportIf();
   ~CReportIf() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CCondition> m_pCondition;
   std::unique_ptr<CReportStatement> m_pThen;
   std::unique_ptr<CReportElse> m_pElse;
@@ -199,7 +197,7 @@ class CReportNumberDecl : public CReportStatementNode {
   static constexpr int kDefaultDecimals = 2;
   CReportNumberDecl();
   ~CReportNumberDecl() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CIdentifierNode> m_pName;
   std::unique_ptr<CReportDecimals> m_pDecimals;
 };
@@ -208,7 +206,7 @@ class CReportStringDecl : public CReportStatementNode {
  public:
   CReportStringDecl();
   ~CReportStringDecl() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CIdentifierNode> m_pName;
 };
 
@@ -216,7 +214,7 @@ class CReportTextAssign : public CReportStatementNode {
  public:
   CReportTextAssign();
   ~CReportTextAssign() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CIdentifierNode> m_pName;
   std::unique_ptr<CTextExpression> m_pValue;
 };
@@ -225,7 +223,7 @@ class CReportNumberAssign : public CReportStatementNode {
  public:
   CReportNumberAssign();
   ~CReportNumberAssign() override;
-  void Execute(IDrawingCanvas& canvas, CReportScript& script) override;
+  void Execute(ILayoutCanvas& canvas, CReportScript& script) override;
   std::unique_ptr<CIdentifierNode> m_pName;
   std::unique_ptr<CExpression> m_pValue;
 };
@@ -244,7 +242,7 @@ class CReportScript : public CScriptScope {
 
   // Executes the top-level statements in order. Throws CReportLoopException
   // when the loops pass kMaxLoopPasses times.
-  virtual void Run(IDrawingCanvas& canvas);
+  virtual void Run(ILayoutCanvas& canvas);
   virtual void SetSourceText(const QString& text);
   virtual void AddTextVariable(const QString& name, const QString& text);
   virtual void AddNumberVariable(const QString& name, double value);

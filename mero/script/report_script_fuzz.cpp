@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "mero/script/drawing_canvas_test_support.h"
+#include "mero/framework/recording_canvas_test_support.h"
 #include "mero/script/report_script.h"
 #include "mero/script/script_environment.h"
 #include "mero/script/script_parser.h"
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FuzzCheck(!e.GetErrorMessage().isEmpty());
     }
     FuzzCheck(canvas.calls.size() <= CRecordingCanvas::kKeptCalls);
-    FuzzCheck(canvas.count >= canvas.calls.size());
+    FuzzCheck(canvas.count >= qint64(canvas.calls.size()));
     QString footer;
     int border = 0;
     script->GetTextVariable(QStringLiteral("FooterLeft"), footer);

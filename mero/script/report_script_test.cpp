@@ -1,6 +1,6 @@
 #include "mero/script/report_script.h"
 
-#include "mero/script/drawing_canvas_test_support.h"
+#include "mero/framework/recording_canvas_test_support.h"
 #include "mero/script/raster_statements.h"
 #include "mero/script/script_run_list.h"
 #include "mero/script/script_test_support.h"
@@ -33,7 +33,7 @@ class ReportScriptTest : public script_test::ScriptTest {
     m_canvas.calls.clear();
     m_pScript = Parse(QStringLiteral("SCRIPT() ") + body + QStringLiteral(" END"));
     if (m_pScript) m_pScript->Run(m_canvas);
-    return m_canvas.calls;
+    return m_canvas.Lines();
   }
 
   CRecordingCanvas m_canvas;
@@ -89,7 +89,7 @@ TEST_F(ReportScriptTest, TheRasterTextFunctionsStandInTexts) {
   InstallRasterScriptHooks();
   const ScriptMessageSink savedSink = SetScriptMessageSink([](const QString&, const QString&) {});
   EXPECT_EQ(Draw(QStringLiteral("TEXT 10 (0,0) \"<\" & RASTER.FORMAT & \">\" RGB(0,0,0);")),
-            QStringList{QStringLiteral("Text (0,0) \"<>\" h-13 #000000")});
+            QStringList{QStringLiteral("Text (0,0) \"<>\" Helvetica h-13 w400 i0 left #000000")});
   CScriptParser parser(QStringLiteral("SCRIPT() RASTER.REDRAW; END"));
   EXPECT_FALSE(ParseReportScript(parser));
   SetScriptMessageSink(savedSink);
@@ -103,9 +103,18 @@ TEST_F(ReportScriptTest, CoordinatesAreScaledAndColoursKeepTheirLowBits) {
   EXPECT_EQ(Draw(QStringLiteral("LINE 2 (0,0)-(10,10) RGB(255,0,0);"
                                 "LINE 0.9 (-1,0.5)-(1,2) RGB(256,-1,257);"
                                 "BAR (1,1)-(0,0) RGB(0,0,255);")),
-            (QStringList{QStringLiteral("Line (0,0)-(236,236) w2 #ff0000"),
-                         QStringLiteral("Line (-23,11)-(23,47) w0 #00ff01"),
-                         QStringLiteral("Bar (23,23)-(0,0) #0000ff #0000ff")}));
+            (QStringList{QStringLiteral("Lines (0,0) (236,236) w2 #ff0000"),
+                         QStringLiteral("Lines (-23,11) (23,47) w0 #00ff01"),
+                         QStringLiteral("Fill (0,0) 23x23 #0000ff")}));
+}
+
+TEST_F(ReportScriptTest, ABarIsOutlinedWhereItsPenTakesAnotherColour) {
+  // The pen's red is drawn first, the brush's second.
+  m_randomValues = {0, kScriptRandomMax};
+  EXPECT_EQ(Draw(QStringLiteral("BAR (0,0)-(1,1) RGB(RND(200),0,0); BAR (1,1)-(1,2) RGB(0,0,0);")),
+            (QStringList{QStringLiteral("Fill (0,0) 23x23 #c90000"),
+                         QStringLiteral("Shape (0,0) (22,0) (22,22) (0,22) w0 #010000")}))
+      << "a bar without width draws nothing";
 }
 
 TEST_F(ReportScriptTest, TheFontHeightFollowsTheKindOfTarget) {
@@ -113,21 +122,26 @@ TEST_F(ReportScriptTest, TheFontHeightFollowsTheKindOfTarget) {
     bool printing;
     bool anisotropic;
     int resolution;
-    int height;
+    const char* text;
   } const kCases[] = {
-      {false, false, 96, -15},  // 11 * 96 / 72 = 14.67, to the nearest
-      {true, true, 600, -14},   // 11 * 96 / 72, cut
-      {true, false, 600, -91},  // 600 * 11 / 72, cut
+      // 11 * 96 / 72 = 14.67, to the nearest
+      {false, false, 96, "Text (0,0) \"t\" Helvetica h-15 w400 i0 left #000000"},
+      // 11 * 96 / 72, cut
+      {true, true, 600, "Text (0,0) \"t\" Helvetica h-14 w400 i0 left #000000"},
+      // 600 * 11 / 72, cut
+      {true, false, 600, "Text (0,0) \"t\" Helvetica h-91 w400 i0 left #000000"},
   };
   for (const Case& c : kCases) {
     m_canvas.printing = c.printing;
     m_canvas.anisotropic = c.anisotropic;
-    m_canvas.resolution = c.resolution;
-    EXPECT_EQ(CReportText::FontHeight(m_canvas, 11), c.height) << c.resolution;
+    m_canvas.SetResolution(c.resolution);
+    EXPECT_EQ(Draw(QStringLiteral("TEXT 11 (0,0) \"t\" RGB(0,0,0);")),
+              QStringList{QString::fromUtf8(c.text)})
+        << c.resolution;
   }
   m_canvas.attributes = false;  // the current font is used
   EXPECT_EQ(Draw(QStringLiteral("LTEXT 11 (1,0) \"r\" RGB(1,2,3);")),
-            QStringList{QStringLiteral("RightText (23,0) \"r\" h- #010203")});
+            QStringList{QStringLiteral("Text (23,0) \"r\" right #010203")});
 }
 
 TEST_F(ReportScriptTest, RepeatCutsItsCountAndIfTakesOneBranch) {
@@ -136,8 +150,8 @@ TEST_F(ReportScriptTest, RepeatCutsItsCountAndIfTakesOneBranch) {
                                 "IF 1 = 2 THEN TEXT 1 (0,0) \"a\" RGB(0,0,0);"
                                 "ELSE TEXT 1 (0,0) \"b\" RGB(0,0,0);"))
                 .join(u'|'),
-            QStringLiteral("Line (0,0)-(0,0) w1 #000000|Line (0,0)-(0,0) w1 #000000|"
-                           "Text (0,0) \"b\" h-1 #000000"));
+            QStringLiteral("Lines (0,0) (0,0) w0 #000000|Lines (0,0) (0,0) w0 #000000|"
+                           "Text (0,0) \"b\" Helvetica h-1 w400 i0 left #000000"));
 }
 
 TEST_F(ReportScriptTest, ALoopWithoutEndStopsWithAMessage) {
@@ -182,12 +196,15 @@ TEST_F(ReportScriptTest, APictureKeepsItsProportionsWhenOneExtentIsZero) {
   EXPECT_EQ(Draw(QStringLiteral("BITMAP \"/bilder/logo.png\" (1,1)-(5,0);"
                                 "BITMAP \"/bilder/logo.png\" (0,0)-(0,1);"
                                 "BITMAP \"/bilder/logo.png\" (0,0)-(0,0);")),
-            (QStringList{QStringLiteral("Picture 20x10 at (23,23) 118x59"),
-                         QStringLiteral("Picture 20x10 at (0,0) 46x23")}));
+            (QStringList{QStringLiteral("Fill (23,23) 118x59 #ffffff"),
+                         QStringLiteral("Picture 20x10 (23,23) 118x59"),
+                         QStringLiteral("Fill (0,0) 46x23 #ffffff"),
+                         QStringLiteral("Picture 20x10 (0,0) 46x23")}));
   // At 600 pixels per inch the picture measures 125 by 63 pixels.
-  m_canvas.resolution = 600;
+  m_canvas.SetResolution(600);
   EXPECT_EQ(Draw(QStringLiteral("BITMAP \"/bilder/logo.png\" (0,0)-(5,0);")),
-            QStringList{QStringLiteral("Picture 20x10 at (0,0) 118x59")});
+            (QStringList{QStringLiteral("Fill (0,0) 118x59 #ffffff"),
+                         QStringLiteral("Picture 20x10 (0,0) 118x59")}));
 }
 
 TEST_F(ReportScriptTest, OnlyLocalPictureFilesAreLoaded) {
@@ -213,6 +230,8 @@ TEST_F(ReportScriptTest, OnlyLocalPictureFilesAreLoaded) {
         *c.loaded ? QStringList{QString::fromUtf8(c.loaded)} : QStringList();
     EXPECT_EQ(m_canvas.loads, expected) << c.name;
   }
+  // Any picture file, told by its content.
+  for (const PictureFormat format : m_canvas.loadFormats) EXPECT_EQ(format, PictureFormat::Any);
 }
 
 // --- Variables -------------------------------------------------------------------
@@ -292,7 +311,7 @@ class PainterCanvasTest : public ReportScriptTest {
     script->m_strBaseFolder = m_dir.path();
     {
       QPainter painter(&m_page);
-      CPainterCanvas canvas(painter);
+      CPainterLayoutCanvas canvas(painter);
       script->Run(canvas);
     }
     const QString folder = QDir(QString::fromLocal8Bit(qgetenv("HOME"))).filePath("pictures");

@@ -1,7 +1,7 @@
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 
 #include "mero/framework/framework_prompt_test_support.h"
-#include "mero/layouts/layout_test_support.h"
+#include "mero/framework/recording_canvas_test_support.h"
 #include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(LayoutCanvas, CentimetresBecomeDeviceUnitsThroughHimetric) {
       {1.0, 96, 1000, 38},      {-0.5, 600, -500, -118},  {0.00049, 600, 0, 0},
       {-1.0, 600, -1000, -236}, {21.0, 300, 21000, 2480}, {0.0, 1200, 0, 0},
   };
-  CRecordingLayoutCanvas canvas;
+  CRecordingCanvas canvas;
   for (const Case& c : cases) {
     canvas.resolutionX = canvas.resolutionY = c.dpi;
     EXPECT_EQ(CmToHimetric(c.cm), c.himetric) << c.cm;
@@ -63,22 +63,77 @@ TEST(LayoutCanvas, CentimetresBecomeDeviceUnitsThroughHimetric) {
   EXPECT_EQ(HimetricToDevice(qint64(1) << 40, 1200), std::numeric_limits<int>::max());
 }
 
-TEST(LayoutCanvas, PicturesAreBitmapsWithinTheEngineLimits) {
+TEST(LayoutCanvas, FontHeightFollowsTheCanvas) {
+  struct Case {
+    bool printing;
+    bool anisotropic;
+    int dpi;
+    int points;
+    int height;
+  } cases[] = {
+      {false, false, 96, 10, -13},  {false, false, 96, 12, -16}, {false, false, 120, 10, -17},
+      {false, false, 90, 2, -3},    {true, false, 90, 2, -2},    {true, false, 600, 10, -83},
+      {true, false, 600, 12, -100}, {true, true, 600, 11, -14},  {true, true, 1200, 10, -13},
+      {false, true, 600, 11, -92},  {false, false, 96, 0, 0},    {true, false, 600, -10, 83},
+      {false, false, 96, 11, -15},  {true, false, 600, 11, -91},
+  };
+  CRecordingCanvas canvas;
+  for (const Case& c : cases) {
+    canvas.printing = c.printing;
+    canvas.anisotropic = c.anisotropic;
+    canvas.SetResolution(c.dpi);
+    EXPECT_EQ(FontHeightOfPoints(canvas, c.points), c.height)
+        << c.points << " pt, " << c.dpi << " dpi, printing " << c.printing << ", anisotropic "
+        << c.anisotropic;
+  }
+  canvas.printing = true;
+  canvas.anisotropic = false;
+  canvas.resolutionY = 600;
+  EXPECT_EQ(FontHeightOfPoints(canvas, std::numeric_limits<int>::max()),
+            std::numeric_limits<int>::min())
+      << "sizes no font has stay within 32 bits";
+}
+
+TEST(LayoutCanvas, PicturesAreReadInTheirFormatWithinTheEngineLimits) {
   QTemporaryDir dir;
   const QString bmp = dir.filePath(QStringLiteral("logo.bmp"));
   ASSERT_TRUE(WriteTestBitmap(bmp, 100, 50));
-  EXPECT_EQ(LoadLayoutPicture(bmp).size(), QSize(100, 50));
-  // A PNG is not a Windows bitmap, whatever its name says.
-  const QString png = dir.filePath(QStringLiteral("logo_png.bmp"));
-  QImage image(10, 10, QImage::Format_RGB32);
+  // A PNG, once under its own name and once under a bitmap's.
+  QImage image(10, 20, QImage::Format_RGB32);
   image.fill(Qt::red);
+  const QString png = dir.filePath(QStringLiteral("logo.png"));
+  const QString pngAsBmp = dir.filePath(QStringLiteral("logo_png.bmp"));
   ASSERT_TRUE(image.save(png, "PNG"));
-  EXPECT_TRUE(LoadLayoutPicture(png).isNull());
-  EXPECT_TRUE(LoadLayoutPicture(dir.filePath(QStringLiteral("fehlt.bmp"))).isNull());
-  EXPECT_TRUE(LoadLayoutPicture(QString()).isNull());
-  EXPECT_TRUE(LoadLayoutPicture(dir.path()).isNull()) << "a folder";
+  ASSERT_TRUE(image.save(pngAsBmp, "PNG"));
+  struct Case {
+    QString path;
+    PictureFormat format;
+    QSize size;  // empty: no picture
+  } const cases[] = {
+      {bmp, PictureFormat::Bitmap, QSize(100, 50)},
+      {bmp, PictureFormat::Any, QSize(100, 50)},
+      // A PNG is not a Windows bitmap, whatever its name says; read as
+      // any picture, its content tells what it is.
+      {pngAsBmp, PictureFormat::Bitmap, QSize()},
+      {png, PictureFormat::Bitmap, QSize()},
+      {pngAsBmp, PictureFormat::Any, QSize(10, 20)},
+      {png, PictureFormat::Any, QSize(10, 20)},
+      {dir.filePath(QStringLiteral("fehlt.bmp")), PictureFormat::Bitmap, QSize()},
+      {dir.filePath(QStringLiteral("fehlt.png")), PictureFormat::Any, QSize()},
+      {QString(), PictureFormat::Any, QSize()},
+      {dir.path(), PictureFormat::Bitmap, QSize()},  // a folder
+      {dir.path(), PictureFormat::Any, QSize()},
+  };
+  for (const Case& c : cases) {
+    const QImage picture = LoadPictureFile(c.path, c.format);
+    if (c.size.isEmpty())
+      EXPECT_TRUE(picture.isNull()) << c.path.toStdString() << " as " << int(c.format);
+    else
+      EXPECT_EQ(picture.size(), c.size) << c.path.toStdString() << " as " << int(c.format);
+  }
   // Headers that promise more than the engine takes are refused before
-  // anything is decoded (the files hold no pixels at all).
+  // anything is decoded (the files hold no pixels at all), whichever
+  // format is asked for.
   const struct {
     qint32 width, height;
   } refused[] = {{200000, 1}, {1, 200000}, {40000, 40000}, {0, 10}, {-5, 10}};
@@ -86,7 +141,9 @@ TEST(LayoutCanvas, PicturesAreBitmapsWithinTheEngineLimits) {
     const QString path = dir.filePath(QStringLiteral("gross.bmp"));
     ASSERT_TRUE(
         layout_canvas_test::WriteBytes(path, layout_canvas_test::BitmapHeader(r.width, r.height)));
-    EXPECT_TRUE(LoadLayoutPicture(path).isNull()) << r.width << " x " << r.height;
+    for (const PictureFormat format : {PictureFormat::Bitmap, PictureFormat::Any})
+      EXPECT_TRUE(LoadPictureFile(path, format).isNull())
+          << r.width << " x " << r.height << " as " << int(format);
   }
 }
 
@@ -95,15 +152,28 @@ TEST(LayoutCanvas, ASessionDecodesEachPictureOnceWhileTheFileStaysTheSame) {
   const QString bmp = dir.filePath(QStringLiteral("logo.bmp"));
   ASSERT_TRUE(WriteTestBitmap(bmp, 100, 50));
   CLayoutDrawSession session;
-  for (int page = 0; page < 3; ++page) EXPECT_EQ(session.LoadPicture(bmp).size(), QSize(100, 50));
+  for (int page = 0; page < 3; ++page)
+    EXPECT_EQ(session.LoadPicture(bmp, PictureFormat::Bitmap).size(), QSize(100, 50));
   EXPECT_EQ(session.GetDecodeCount(), 1);
   // Another file under the same name (another size) is read again.
   ASSERT_TRUE(WriteTestBitmap(bmp, 40, 20));
-  EXPECT_EQ(session.LoadPicture(bmp).size(), QSize(40, 20));
+  EXPECT_EQ(session.LoadPicture(bmp, PictureFormat::Bitmap).size(), QSize(40, 20));
   EXPECT_EQ(session.GetDecodeCount(), 2);
   // A missing file is not decoded at all.
-  EXPECT_TRUE(session.LoadPicture(dir.filePath(QStringLiteral("fehlt.bmp"))).isNull());
+  EXPECT_TRUE(session.LoadPicture(dir.filePath(QStringLiteral("fehlt.bmp")), PictureFormat::Bitmap)
+                  .isNull());
   EXPECT_EQ(session.GetDecodeCount(), 2);
+  // A file asked for in each format is read once in each: a PNG under a
+  // bitmap's name is no layout picture, but a page script's.
+  const QString png = dir.filePath(QStringLiteral("stempel.bmp"));
+  QImage image(10, 20, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(png, "PNG"));
+  for (int page = 0; page < 3; ++page) {
+    EXPECT_TRUE(session.LoadPicture(png, PictureFormat::Bitmap).isNull());
+    EXPECT_EQ(session.LoadPicture(png, PictureFormat::Any).size(), QSize(10, 20));
+  }
+  EXPECT_EQ(session.GetDecodeCount(), 4);
 }
 
 TEST(LayoutCanvas, TheFaultsOfASessionAreReportedOnceTogether) {

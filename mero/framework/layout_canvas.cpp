@@ -1,4 +1,4 @@
-#include "mero/layouts/layout_canvas.h"
+#include "mero/framework/layout_canvas.h"
 
 #include "mero/framework/document.h"
 
@@ -103,20 +103,36 @@ QPoint CmToDevice(const ILayoutCanvas& canvas, double x, double y) {
   return QPoint(CmToDeviceX(canvas, x), CmToDeviceY(canvas, y));
 }
 
+int FontHeightOfPoints(const ILayoutCanvas& canvas, int points) {
+  if (canvas.IsPrinting()) {
+    // Integer division cuts toward zero; the sign comes afterwards.
+    const qint64 dpi = canvas.IsAnisotropic() ? 96 : canvas.GetResolutionY();
+    return ClampToInt(-(qint64(points) * dpi / 72));
+  }
+  // The platform's multiply-divide rounds halves away from zero.
+  const qint64 product = qint64(points) * canvas.GetResolutionY();
+  return ClampToInt(-((product + (product >= 0 ? 36 : -36)) / 72));
+}
+
 // --- Pictures ---------------------------------------------------------------------------
 
-QImage LoadLayoutPicture(const QString& path) {
+QImage LoadPictureFile(const QString& path, PictureFormat format) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return QImage();
-  QImageReader reader(path, "bmp");
-  reader.setAutoDetectImageFormat(false);
-  reader.setDecideFormatFromContent(false);
+  const bool bitmap = format == PictureFormat::Bitmap;
+  QImageReader reader(path, bitmap ? QByteArray("bmp") : QByteArray());
+  if (bitmap) {
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+  } else {
+    // The content tells the format, not the name.
+    reader.setDecideFormatFromContent(true);
+  }
   const QSize size = reader.size();
   if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return QImage();
-  if (size.width() > kMaxLayoutPictureSide || size.height() > kMaxLayoutPictureSide)
-    return QImage();
-  if (qint64(size.width()) * qint64(size.height()) * 4 > kMaxLayoutPictureBytes) return QImage();
+  if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return QImage();
+  if (qint64(size.width()) * qint64(size.height()) * 4 > kMaxPictureBytes) return QImage();
   // The limit above decides, not the reader's own smaller default.
-  reader.setAllocationLimit(int(kMaxLayoutPictureBytes / (1024 * 1024)));
+  reader.setAllocationLimit(int(kMaxPictureBytes / (1024 * 1024)));
   QImage image = reader.read();
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return QImage();
   return image;
@@ -124,8 +140,8 @@ QImage LoadLayoutPicture(const QString& path) {
 
 ILayoutCanvas::~ILayoutCanvas() = default;
 
-QImage ILayoutCanvas::LoadPicture(const QString& path) {
-  return LoadLayoutPicture(path);
+QImage ILayoutCanvas::LoadPicture(const QString& path, PictureFormat format) {
+  return LoadPictureFile(path, format);
 }
 
 void ILayoutCanvas::NoteFault(const QString& /*message*/) {}
@@ -152,20 +168,21 @@ void ILayoutCanvas::DrawTextInColour(QPoint at, const QString& text, const CLayo
   DrawText(at, text, font, align);
 }
 
-QImage CLayoutDrawSession::LoadPicture(const QString& path) {
+QImage CLayoutDrawSession::LoadPicture(const QString& path, PictureFormat format) {
   const QFileInfo file(path);
   const qint64 size = file.exists() ? file.size() : -1;
   const QDateTime modified = file.exists() ? file.lastModified() : QDateTime();
-  auto it = m_pictures.find(path);
+  const QPair<QString, int> key(path, int(format));
+  auto it = m_pictures.find(key);
   if (it != m_pictures.end() && it->size == size && it->modified == modified) return it->image;
   Picture picture;
   picture.size = size;
   picture.modified = modified;
   if (size >= 0) {
-    picture.image = LoadLayoutPicture(path);
+    picture.image = LoadPictureFile(path, format);
     ++m_nDecodes;
   }
-  m_pictures.insert(path, picture);
+  m_pictures.insert(key, picture);
   return picture.image;
 }
 
@@ -295,8 +312,8 @@ void CPainterLayoutCanvas::FillRectangle(const QRect& area, COLORREF colour) {
   m_painter.fillRect(area, ToColour(colour));
 }
 
-QImage CPainterLayoutCanvas::LoadPicture(const QString& path) {
-  return m_pSession ? m_pSession->LoadPicture(path) : LoadLayoutPicture(path);
+QImage CPainterLayoutCanvas::LoadPicture(const QString& path, PictureFormat format) {
+  return m_pSession ? m_pSession->LoadPicture(path, format) : LoadPictureFile(path, format);
 }
 
 void CPainterLayoutCanvas::NoteFault(const QString& message) {

@@ -1,18 +1,26 @@
-// The surface that form layouts draw on, and what a drawing pass keeps.
+// The surface that pages are drawn on (form layouts, reports with their
+// page-frame scripts, charts), and what a drawing pass keeps.
 //
 // ILayoutCanvas stands for the device context of a page: its resolution,
 // whether it prints, whether its units are stretched to the page (an
 // anisotropic mapping) and whether fonts can be chosen on it; it writes
 // single-line texts, polylines with a pen width and pictures stretched into
-// a rectangle, all in device units. Lengths of a layout are centimetres;
-// CmToDevice turns them into device units as the device context's
-// HIMETRIC conversion does (1 cm = 1000 hundredths of a millimetre, 2540 to
-// the inch, rounded to the nearest unit): 2.0 cm at 600 dpi is 472.
+// a rectangle, all in device units, and the coloured lines, shapes, fills
+// and texts of reports, page scripts and charts. Lengths of a layout are
+// centimetres; CmToDevice turns them into device units as the device
+// context's HIMETRIC conversion does (1 cm = 1000 hundredths of a
+// millimetre, 2540 to the inch, rounded to the nearest unit): 2.0 cm at 600
+// dpi is 472.
+//
+// Pictures come through the canvas from one loader: a form layout's only
+// from Windows bitmap files, a report's logo and a page script's from any
+// picture file, all within the same limits.
 //
 // CPainterLayoutCanvas is the canvas over a QPainter (the screen preview, a
-// QImage, Qt's printing). CLayoutDrawSession is what a print job keeps
-// across its pages: the pictures decoded once (by path, size and time) and
-// the faults met while drawing, reported once at the end of the job.
+// QImage, Qt's printing, the chart window). CLayoutDrawSession is what a
+// print job keeps across its pages: the pictures decoded once (by path,
+// format, size and time) and the faults met while drawing, reported once at
+// the end of the job.
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -20,6 +28,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QPair>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -50,6 +59,11 @@ struct CLayoutPen {
   int width = 0;
   bool dotted = false;
 };
+
+// The picture files a caller reads: Windows bitmaps alone (the pictures of
+// form layouts), or every format the image readers know, told by the
+// file's content (a report's logo, the pictures of page scripts).
+enum class PictureFormat { Bitmap, Any };
 
 class ILayoutCanvas {
  public:
@@ -94,9 +108,9 @@ class ILayoutCanvas {
   virtual void DrawTextInColour(QPoint at, const QString& text, const CLayoutFont* font,
                                 LayoutTextAlign align, COLORREF colour);
 
-  // The picture file decoded (LoadLayoutPicture); a null image when it
+  // The picture file decoded (LoadPictureFile); a null image when it
   // cannot be used.
-  virtual QImage LoadPicture(const QString& path);
+  virtual QImage LoadPicture(const QString& path, PictureFormat format);
   // Something went wrong while drawing (the page is incomplete); the
   // canvas of a print job keeps it for the job's report.
   virtual void NoteFault(const QString& message);
@@ -114,21 +128,29 @@ int CmToDeviceX(const ILayoutCanvas& canvas, double cm);
 int CmToDeviceY(const ILayoutCanvas& canvas, double cm);
 QPoint CmToDevice(const ILayoutCanvas& canvas, double x, double y);
 
-// The largest picture a layout takes: the raster engine's limits (either
+// The height of a font of the size in points as the device context takes
+// it (negative: the height of the characters). On a printed page the
+// points count at the resolution down (at 96 pixels per inch when the
+// units are stretched to the page), cut toward zero; elsewhere at the
+// resolution down, rounded as the platform's multiply-divide rounds. Kept
+// within 32 bits.
+int FontHeightOfPoints(const ILayoutCanvas& canvas, int points);
+
+// The largest picture a page takes: the raster engine's limits (either
 // side at most 128000 pixels, the decoded image at most 2 GiB).
-inline constexpr int kMaxLayoutPictureSide = 128000;
-inline constexpr qint64 kMaxLayoutPictureBytes = qint64(1) << 31;
-// Decodes a Windows bitmap file (only BMP). A null image when the file is
-// missing, cannot be read as a bitmap, has a side of 0 or less, or is
+inline constexpr int kMaxPictureSide = 128000;
+inline constexpr qint64 kMaxPictureBytes = qint64(1) << 31;
+// Decodes a picture file of the format. A null image when the file is
+// missing, cannot be read in the format, has a side of 0 or less, or is
 // larger than the limits above (checked before anything is decoded).
-QImage LoadLayoutPicture(const QString& path);
+QImage LoadPictureFile(const QString& path, PictureFormat format);
 
 // What a print job keeps across its pages.
 class CLayoutDrawSession {
  public:
-  // The picture, decoded only the first time it is asked for while its
-  // file keeps its size and modification time.
-  QImage LoadPicture(const QString& path);
+  // The picture, decoded only the first time it is asked for in the format
+  // while its file keeps its size and modification time.
+  QImage LoadPicture(const QString& path, PictureFormat format);
   // How many files were decoded so far.
   int GetDecodeCount() const { return m_nDecodes; }
 
@@ -145,7 +167,7 @@ class CLayoutDrawSession {
     QDateTime modified;
     QImage image;
   };
-  QHash<QString, Picture> m_pictures;
+  QHash<QPair<QString, int>, Picture> m_pictures;
   int m_nDecodes = 0;
   QStringList m_faults;
 };
@@ -177,7 +199,7 @@ class CPainterLayoutCanvas : public ILayoutCanvas {
   void FillRectangle(const QRect& area, COLORREF colour) override;
   void DrawTextInColour(QPoint at, const QString& text, const CLayoutFont* font,
                         LayoutTextAlign align, COLORREF colour) override;
-  QImage LoadPicture(const QString& path) override;
+  QImage LoadPicture(const QString& path, PictureFormat format) override;
   void NoteFault(const QString& message) override;
 
  private:
