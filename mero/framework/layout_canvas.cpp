@@ -52,6 +52,8 @@ QColor ToColour(COLORREF colour) {
   return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
 
+// Width 0 (and a width the platform does not know, below 0) is the
+// device's thinnest line; wider pens end and join round.
 QPen PenOf(const CLayoutPen& pen) {
   QPen qt(ToColour(pen.colour));
   qt.setWidth(std::max(pen.width, 0));
@@ -250,17 +252,9 @@ QSize CPainterLayoutCanvas::MeasureText(const QString& text, const CLayoutFont* 
 }
 
 void CPainterLayoutCanvas::DrawPolyline(const QPoint* points, int count, int penWidth) {
-  if (!points || count < 2) return;
-  const PainterState state(m_painter);
-  // Width 0 (and a width the platform does not know, below 0) is the
-  // device's thinnest line; wider pens end and join round.
-  QPen pen(Qt::black);
-  pen.setWidth(std::max(penWidth, 0));
-  pen.setCapStyle(penWidth > 1 ? Qt::RoundCap : Qt::SquareCap);
-  pen.setJoinStyle(penWidth > 1 ? Qt::RoundJoin : Qt::MiterJoin);
-  m_painter.setPen(pen);
-  m_painter.setBrush(Qt::NoBrush);
-  m_painter.drawPolyline(points, count);
+  CLayoutPen pen;
+  pen.width = penWidth;
+  DrawLines(points, count, pen);
 }
 
 void CPainterLayoutCanvas::DrawPicture(const QImage& picture, const QRect& target) {
@@ -277,8 +271,7 @@ void CPainterLayoutCanvas::DrawPicture(const QImage& picture, const QRect& targe
 void CPainterLayoutCanvas::DrawLines(const QPoint* points, int count, const CLayoutPen& pen) {
   if (!points || count < 2) return;
   const PainterState state(m_painter);
-  m_painter.setPen(PenOf(pen));
-  m_painter.setBrush(Qt::NoBrush);
+  UsePen(pen, nullptr);
   m_painter.drawPolyline(points, count);
 }
 
@@ -286,11 +279,7 @@ void CPainterLayoutCanvas::DrawShape(const QPoint* points, int count, const CLay
                                      const COLORREF* fill) {
   if (!points || count < 2) return;
   const PainterState state(m_painter);
-  m_painter.setPen(PenOf(pen));
-  if (fill)
-    m_painter.setBrush(ToColour(*fill));
-  else
-    m_painter.setBrush(Qt::NoBrush);
+  UsePen(pen, fill);
   m_painter.drawPolygon(points, count);
 }
 
@@ -299,17 +288,21 @@ void CPainterLayoutCanvas::DrawEllipse(const QRect& box, const CLayoutPen& pen,
   const QRect area = box.normalized();
   if (area.isEmpty()) return;
   const PainterState state(m_painter);
-  m_painter.setPen(PenOf(pen));
-  if (fill)
-    m_painter.setBrush(ToColour(*fill));
-  else
-    m_painter.setBrush(Qt::NoBrush);
+  UsePen(pen, fill);
   m_painter.drawEllipse(area.adjusted(0, 0, -1, -1));
 }
 
 void CPainterLayoutCanvas::FillRectangle(const QRect& area, COLORREF colour) {
   if (area.isEmpty()) return;
   m_painter.fillRect(area, ToColour(colour));
+}
+
+void CPainterLayoutCanvas::UsePen(const CLayoutPen& pen, const COLORREF* fill) {
+  m_painter.setPen(PenOf(pen));
+  if (fill)
+    m_painter.setBrush(ToColour(*fill));
+  else
+    m_painter.setBrush(Qt::NoBrush);
 }
 
 QImage CPainterLayoutCanvas::LoadPicture(const QString& path, PictureFormat format) {

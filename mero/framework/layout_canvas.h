@@ -205,6 +205,9 @@ class CPainterLayoutCanvas : public ILayoutCanvas {
  private:
   void WriteText(QPoint at, const QString& text, const CLayoutFont* font, LayoutTextAlign align,
                  COLORREF colour);
+  // Selects the pen and, when a fill colour is given, a brush of it (else
+  // none); inside a saved painter state.
+  void UsePen(const CLayoutPen& pen, const COLORREF* fill);
 
   QPainter& m_painter;
   CLayoutDrawSession* m_pSession;
