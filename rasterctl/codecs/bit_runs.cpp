@@ -13,12 +13,66 @@ size_t BitRunsBound(size_t ByteCount) {
 
 namespace {
 
+// Eight bytes as one little-endian word: the byte at the lowest address in
+// the lowest bits, on any machine.
+uint64_t LoadWord(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+void StoreWord(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7Fu;
+
+// The high bit of every byte of v that is 0.
+uint64_t ZeroBytes(uint64_t v) {
+  return ~(((v & kLowSeven) + kLowSeven) | v) & kHighBits;
+}
+
+// For a run of colour c (1 white) followed by byte b: the k bits of c at the
+// top of b when the rest of b is the other colour (k = 1..7), else 0.
+constexpr std::array<std::array<uint8_t, 256>, 2> TailBitsTable() {
+  std::array<std::array<uint8_t, 256>, 2> t{};
+  for (int k = 1; k < 8; ++k) {
+    const unsigned top = (0xFFu << (8 - k)) & 0xFFu;
+    t[1][top] = static_cast<uint8_t>(k);
+    t[0][~top & 0xFFu] = static_cast<uint8_t>(k);
+  }
+  return t;
+}
+constexpr std::array<std::array<uint8_t, 256>, 2> kTailBits = TailBitsTable();
+
 // Writes tokens in groups of eight behind a flag byte; the flags of the
 // open group are kept until it is full (or finished).
 class TRunWriter {
  public:
   explicit TRunWriter(uint8_t* out) : start_(out), flag_(out), out_(out + 1) {}
   void Literal(uint8_t b) { Token<false>(b); }
+  // The low Count bytes of v (1 to 8) as literals. Stores whole words: the
+  // caller leaves 17 bytes of room behind the code written so far.
+  void Literals(uint64_t v, int count) {
+    const int room = std::countr_zero(bit_) + 1;  // slots left in the group
+    StoreWord(out_, v);
+    if (count < room) {
+      out_ += count;
+      bit_ >>= count;
+      return;
+    }
+    out_ += room;
+    CloseGroup();
+    count -= room;
+    if (count > 0) {
+      StoreWord(out_, v >> (8 * room));
+      out_ += count;
+      bit_ >>= count;
+    }
+  }
   void Run(unsigned colour, uint32_t n) {
     const uint8_t high = colour ? 0x80 : 0;
     if (n < 64) {
@@ -50,12 +104,13 @@ class TRunWriter {
     *out_++ = t;
     if (IsRun) flags_ |= bit_;
     bit_ >>= 1;
-    if (bit_ == 0) {
-      *flag_ = static_cast<uint8_t>(flags_);
-      flag_ = out_++;
-      flags_ = 0;
-      bit_ = 0x80;
-    }
+    if (bit_ == 0) CloseGroup();
+  }
+  void CloseGroup() {
+    *flag_ = static_cast<uint8_t>(flags_);
+    flag_ = out_++;
+    flags_ = 0;
+    bit_ = 0x80;
   }
   uint8_t* start_;
   uint8_t* flag_;  // the flag byte of the open group
@@ -65,6 +120,12 @@ class TRunWriter {
 };
 
 // The code of the row, or with Inverted of the row with every bit inverted.
+// Mixed bytes (neither 0 nor 255) are literals; a byte of one colour starts
+// a run over the bytes of its colour that follow, which a byte whose top
+// bits are of the run's colour and whose rest is the other colour ends.
+// Bytes are told apart eight at a time while 16 bytes of the row are left
+// (the code of a row's first i bytes is at most i + i / 8 + 1 bytes long, so
+// the words of literals stored end within BitRunsBound), then one by one.
 template <bool Inverted>
 int32_t EncodeRow(uint8_t* Target, const uint8_t* Source, int32_t ByteCount) {
   constexpr uint8_t kMask = Inverted ? 0xFF : 0x00;
@@ -72,45 +133,57 @@ int32_t EncodeRow(uint8_t* Target, const uint8_t* Source, int32_t ByteCount) {
   TRunWriter w(Target);
   int32_t i = 0;
   while (i < ByteCount) {
-    const uint8_t b = Source[i] ^ kMask;
-    if (b != 0 && b != 255) {
-      w.Literal(b);
-      ++i;
-      continue;
-    }
-    // A run of whole bytes of b's colour: taken in one sweep, eight at a
-    // time; the first other byte of a word is found by its lowest differing
-    // bit.
-    const unsigned colour = b ? 1 : 0;
-    int32_t j = i + 1;
-    const uint64_t full8 = (colour ? ~uint64_t{0} : 0) ^ kMask8;
-    while (j + 8 <= ByteCount) {
-      uint64_t v;
-      std::memcpy(&v, Source + j, 8);
-      v ^= full8;
-      if (v != 0) {
-        if constexpr (std::endian::native == std::endian::little)
-          j += __builtin_ctzll(v) / 8;
-        else
-          j += __builtin_clzll(v) / 8;
-        break;
+    unsigned colour;
+    int32_t j;
+    if (ByteCount - i >= 16) {
+      const uint64_t v = LoadWord(Source + i) ^ kMask8;
+      const uint64_t white = ZeroBytes(~v), black = ZeroBytes(v);
+      const uint64_t full = white | black;
+      if (!(full & 0x80)) {
+        const int lead = full ? std::countr_zero(full) / 8 : 8;
+        w.Literals(v, lead);
+        i += lead;
+        continue;
       }
-      j += 8;
-    }
-    while (j < ByteCount && static_cast<uint8_t>(Source[j] ^ kMask) == b) ++j;
-    const uint32_t length = 8u * static_cast<uint32_t>(j - i);
-    i = j;
-    if (i < ByteCount) {
-      // k bits of the run's colour at the top, the rest the other colour:
-      // the byte ends the run.
-      const uint8_t next = Source[i] ^ kMask;
-      const uint8_t probe = colour ? static_cast<uint8_t>(~next) : next;
-      if (probe != 0 && probe < 128 && (probe & (probe + 1)) == 0) {
-        // probe is 255 >> k, so it has k leading zero bits.
-        const int k = __builtin_clz(static_cast<unsigned>(probe)) - 24;
-        w.Run(colour, length + static_cast<uint32_t>(k));
+      colour = (white & 0x80) ? 1 : 0;
+      const uint64_t other = ~(colour ? white : black) & kHighBits;
+      if (other) {
+        j = i + std::countr_zero(other) / 8;
+        goto run_end;
+      }
+      j = i + 8;
+    } else {
+      const uint8_t b = Source[i] ^ kMask;
+      if (b != 0 && b != 255) {
+        w.Literal(b);
         ++i;
         continue;
+      }
+      colour = b ? 1 : 0;
+      j = i + 1;
+    }
+    {
+      // The rest of the run, eight bytes at a time; the first other byte
+      // of a word is found by its lowest differing bit.
+      const uint64_t full8 = (colour ? ~uint64_t{0} : 0) ^ kMask8;
+      while (ByteCount - j >= 8) {
+        const uint64_t x = LoadWord(Source + j) ^ full8;
+        if (x != 0) {
+          j += std::countr_zero(x) / 8;
+          goto run_end;
+        }
+        j += 8;
+      }
+      const uint8_t b = colour ? 255 : 0;
+      while (j < ByteCount && static_cast<uint8_t>(Source[j] ^ kMask) == b) ++j;
+    }
+  run_end:
+    uint32_t length = 8u * static_cast<uint32_t>(j - i);
+    i = j;
+    if (i < ByteCount) {
+      if (const uint8_t k = kTailBits[colour][static_cast<uint8_t>(Source[i] ^ kMask)]) {
+        length += k;
+        ++i;
       }
     }
     w.Run(colour, length);
@@ -223,39 +296,47 @@ int32_t EncodeBitRunsFromChanges(uint8_t* Target, const int32_t* Changes, int32_
 
 namespace {
 
-// What one token writes: Whole bytes of the run's colour, then, when Tail
-// is 1, TailByte (the partial last byte of a run, or a literal byte).
+// What one token writes: Whole bytes of the run's colour (its fill, 0 for
+// black, 1 for white), then, when it takes Whole + 1 bytes, TailByte (the
+// partial last byte of a run, or a literal byte).
 struct TDecodedToken {
-  uint64_t Fill8;  // the run's colour in every byte
   uint16_t Whole;
-  uint8_t Tail;
+  uint16_t Takes;
   uint8_t TailByte;
+  uint8_t Fill;
+  uint8_t Unused[2];
 };
 
 // Literal tokens at 0 .. 255, run tokens at 256 + the token byte.
 constexpr std::array<TDecodedToken, 512> DecodedTokens() {
   std::array<TDecodedToken, 512> table{};
-  for (int t = 0; t < 256; ++t) table[t] = TDecodedToken{0, 0, 1, static_cast<uint8_t>(t)};
+  for (int t = 0; t < 256; ++t) table[t] = TDecodedToken{0, 1, static_cast<uint8_t>(t), 0, {}};
   for (int t = 0; t < 256; ++t) {
     const unsigned l = t & 0x7F;
     const uint32_t bits = l < 64 ? l : (l - 63) * 64;
     const bool white = (t & 0x80) != 0;
     const unsigned k = bits % 8;
     TDecodedToken& e = table[256 + t];
-    e.Fill8 = white ? ~uint64_t{0} : 0;
     e.Whole = static_cast<uint16_t>(bits / 8);
-    e.Tail = k ? 1 : 0;
+    e.Takes = static_cast<uint16_t>(bits / 8 + (k ? 1 : 0));
     if (k) e.TailByte = static_cast<uint8_t>(white ? ~(255u >> k) : 255u >> k);
+    e.Fill = white ? 1 : 0;
   }
   return table;
 }
 constexpr std::array<TDecodedToken, 512> kDecodedTokens = DecodedTokens();
 
+using TBytes16 = uint8_t __attribute__((vector_size(16)));
+
 // Rows up to this many bytes are expanded in a buffer with room behind
-// them, where every token is written with whole words and no test of its
-// kind: stores may run up to 8 bytes past the token, and only the bytes
-// the code gives are copied to the target.
+// them for a whole group of tokens, where every token is written with
+// whole vectors and no test of its own: stores may run up to 16 bytes past
+// the token, and a group is checked against the row once it is expanded.
+// Only the bytes the code gives are copied to the target.
 constexpr int32_t kBufferedRowBytes = 4096;
+// The most one group of eight tokens writes: eight runs of 4096 bits with
+// the vector stores' overrun.
+constexpr int32_t kGroupRoom = 8 * (512 + 16);
 
 int32_t DecodeBitRunsExactly(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
                              int32_t CodeLength) {
@@ -290,25 +371,49 @@ int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
                       int32_t CodeLength) {
   if (TargetBytes < 0 || TargetBytes > kBufferedRowBytes)
     return DecodeBitRunsExactly(Target, TargetBytes, Code, CodeLength);
-  alignas(8) uint8_t scratch[kBufferedRowBytes + 16];
+  alignas(16) uint8_t scratch[kBufferedRowBytes + kGroupRoom];
+  TBytes16 fills[2];
+  std::memset(&fills[0], 0x00, 16);
+  std::memset(&fills[1], 0xFF, 16);
   uint8_t* p = scratch;
-  const uint8_t* const end = scratch + TargetBytes;
+  uint8_t* const end = scratch + TargetBytes;
   int32_t status = 0;
   int32_t in = 0;
-  while (in < CodeLength && status == 0) {
-    unsigned flags = Code[in++];
+  while (in < CodeLength) {
+    const unsigned flags = Code[in++];
     const int32_t tokens = std::min(CodeLength - in, 8);
-    for (int32_t i = 0; i < tokens; ++i, flags <<= 1) {
-      const TDecodedToken& e = kDecodedTokens[((flags << 1) & 0x100) | Code[in + i]];
-      if (e.Whole + e.Tail > end - p) {
-        status = kRowDataError;
-        break;
+    uint8_t* const group = p;
+    if (flags == 0 && tokens == 8) {
+      std::memcpy(p, Code + in, 8);  // eight literals
+      p += 8;
+    } else {
+      unsigned f = flags << 1;  // the token's flag at bit 8
+      for (int32_t i = 0; i < tokens; ++i, f <<= 1) {
+        const TDecodedToken& e = kDecodedTokens[(f & 0x100) | Code[in + i]];
+        const uint32_t whole = e.Whole;
+        const TBytes16 fill = fills[e.Fill];
+        std::memcpy(p, &fill, 16);
+        if (whole > 16) {
+          for (uint8_t *q = p + 16, *const stop = p + whole; q < stop; q += 16)
+            std::memcpy(q, &fill, 16);
+        }
+        p[whole] = e.TailByte;
+        p += e.Takes;
       }
-      std::memcpy(p, &e.Fill8, 8);
-      for (uint32_t at = 8; at < e.Whole; at += 8) std::memcpy(p + at, &e.Fill8, 8);
-      p += e.Whole;
-      *p = e.TailByte;
-      p += e.Tail;
+    }
+    if (p > end) {
+      // The group asks for more than the row holds: its tokens again, up
+      // to the one that does not fit.
+      p = group;
+      for (int32_t i = 0; i < tokens; ++i) {
+        const TDecodedToken& e = kDecodedTokens[((flags << (i + 1)) & 0x100) | Code[in + i]];
+        if (e.Takes > end - p) break;
+        std::memset(p, e.Fill ? 0xFF : 0x00, e.Whole);
+        if (e.Takes > e.Whole) p[e.Whole] = e.TailByte;
+        p += e.Takes;
+      }
+      status = kRowDataError;
+      break;
     }
     in += tokens;
   }
@@ -320,44 +425,73 @@ int32_t DecodeBitRuns(uint8_t* Target, int32_t TargetBytes, const uint8_t* Code,
 
 int32_t BitRunsToTransitions(int32_t* Target, int32_t TargetCapacity, const uint8_t* Code,
                              int32_t CodeLength, int32_t MaxX) {
-  int32_t count = 0;
   if (TargetCapacity <= 0) return 0;
+  // A change at position q is listed (while there is room) when it lies at
+  // or before MaxX; the list ends with the end of the first run that
+  // reaches past MaxX, or of the row.
+  const int32_t room = TargetCapacity - 1;
+  int32_t count = 0;
   unsigned colour = 1;
   int64_t pos = 0;
-  bool done = false;
-  auto segment = [&](unsigned c, int64_t n) {
-    if (n <= 0 || done) return;
-    if (c != colour) {
-      if (count < TargetCapacity - 1) Target[count++] = static_cast<int32_t>(pos);
-      colour = c;
-    }
-    pos += n;
-    if (pos > MaxX) done = true;
+  const auto change = [&](int64_t at) {
+    if (count < room) Target[count++] = static_cast<int32_t>(at);
   };
   int32_t in = 0;
-  while (in < CodeLength && !done) {
-    const uint8_t flag = Code[in++];
-    for (int slot = 0; slot < 8 && in < CodeLength && !done; ++slot) {
-      const uint8_t t = Code[in++];
-      if (flag & (0x80 >> slot)) {
+  while (in < CodeLength) {
+    const unsigned flags = Code[in++];
+    const int32_t tokens = std::min(CodeLength - in, 8);
+    for (int32_t slot = 0; slot < tokens; ++slot) {
+      const unsigned t = Code[in + slot];
+      if (flags & (0x80u >> slot)) {
         const unsigned l = t & 0x7F;
-        const int64_t bits = l < 64 ? l : (l - 63) * 64;
+        const int64_t bits = l < 64 ? l : (int64_t{l} - 63) * 64;
+        if (bits == 0) continue;
         const unsigned c = t >> 7;
-        segment(c, bits);
-        if (bits % 8) segment(c ^ 1, 8 - bits % 8);
+        if (c != colour) {
+          change(pos);
+          colour = c;
+        }
+        pos += bits;
+        if (pos > MaxX) goto done;
+        if (const int64_t k = bits % 8) {
+          // The rest of the byte is the other colour.
+          change(pos);
+          colour ^= 1;
+          pos += 8 - k;
+          if (pos > MaxX) goto done;
+        }
+      } else if (pos + 8 <= MaxX) {
+        // A literal byte within MaxX: a change wherever a bit differs from
+        // the one before it.
+        unsigned x = (t ^ ((t >> 1) | (colour << 7))) & 0xFFu;
+        while (x) {
+          const int k = std::countl_zero(x) - 24;
+          change(pos + k);
+          x &= ~(0x80u >> k);
+        }
+        colour = t & 1;
+        pos += 8;
       } else {
-        // A literal byte: its runs of equal bits.
+        // The byte reaches past MaxX: its runs one by one, up to the one
+        // that ends past it.
         int b = 0;
         while (b < 8) {
           const unsigned c = (t >> (7 - b)) & 1;
           int e = b + 1;
           while (e < 8 && ((t >> (7 - e)) & 1) == c) ++e;
-          segment(c, e - b);
+          if (c != colour) {
+            change(pos);
+            colour = c;
+          }
+          pos += e - b;
+          if (pos > MaxX) goto done;
           b = e;
         }
       }
     }
+    in += tokens;
   }
+done:
   Target[count++] = static_cast<int32_t>(pos);
   return count;
 }

@@ -122,6 +122,78 @@ TEST(BitRunsTest, TransitionsWithoutExpanding) {
   }
 }
 
+// Transitions of sound and damaged codes, cut at any MaxX (on and beside
+// byte boundaries, inside literal bytes and runs) into lists of any room:
+// the list is that of a token-by-token walk, where a literal byte is walked
+// run by run and the walk stops after the first run that ends past MaxX.
+TEST(BitRunsTest, TransitionsStopAtMaxXAndAtTheRoomGiven) {
+  auto walk = [](int32_t capacity, const Bytes& code, int32_t max_x) {
+    std::vector<int32_t> list;
+    int colour = 1;
+    int64_t pos = 0;
+    // A run of n bits of colour c; false once it ends past max_x.
+    auto run = [&](int c, int64_t n) {
+      if (c != colour && static_cast<int32_t>(list.size()) < capacity - 1)
+        list.push_back(static_cast<int32_t>(pos));
+      colour = c;
+      pos += n;
+      return pos <= max_x;
+    };
+    bool going = true;
+    for (size_t in = 0; going && in < code.size();) {
+      const uint8_t flag = code[in++];
+      for (int slot = 0; going && slot < 8 && in < code.size(); ++slot) {
+        const uint8_t t = code[in++];
+        if (flag & (0x80 >> slot)) {
+          const unsigned l = t & 0x7F;
+          const int64_t bits = l < 64 ? l : (int64_t{l} - 63) * 64;
+          if (bits == 0) continue;
+          const int c = t >> 7;
+          going = run(c, bits);
+          if (going && bits % 8) going = run(c ^ 1, 8 - bits % 8);
+        } else {
+          for (int b = 0; going && b < 8;) {
+            const int c = (t >> (7 - b)) & 1;
+            int e = b + 1;
+            while (e < 8 && ((t >> (7 - e)) & 1) == c) ++e;
+            going = run(c, e - b);
+            b = e;
+          }
+        }
+      }
+    }
+    list.push_back(static_cast<int32_t>(pos));
+    return list;
+  };
+  std::vector<Bytes> codes;
+  for (const auto& row : SampleRows())
+    if (row.size() <= 2000) codes.push_back(BitRuns(row));
+  std::mt19937 rng(3);
+  for (int round = 0; round < 300; ++round) {
+    Bytes code(rng() % 90);
+    for (uint8_t& b : code) b = static_cast<uint8_t>(rng());
+    codes.push_back(code);
+  }
+  for (const Bytes& code : codes) {
+    const std::vector<int32_t> whole = walk(1 << 20, code, 1 << 30);
+    const int32_t end = whole.back();
+    for (int32_t max_x : {0, 1, 7, 8, 9, end / 2, end / 2 + 3, end - 9, end - 1, end, end + 5}) {
+      if (max_x < 0) continue;
+      for (int32_t capacity : {1, 2, 3, 17, end + 2}) {
+        std::vector<int32_t> got(static_cast<size_t>(capacity) + 8, -7);
+        const int32_t n = BitRunsToTransitions(got.data(), capacity, code.data(),
+                                               static_cast<int32_t>(code.size()), max_x);
+        ASSERT_GE(n, 1);
+        ASSERT_LE(n, capacity);
+        EXPECT_EQ(got[static_cast<size_t>(capacity)], -7) << "written past the room";
+        got.resize(static_cast<size_t>(n));
+        EXPECT_EQ(got, walk(capacity, code, max_x))
+            << "max x " << max_x << ", room " << capacity << ", code of " << code.size();
+      }
+    }
+  }
+}
+
 // The code of a row given by its changing elements is the code of the
 // painted row: rows cut to widths that leave padding bits (white, or black
 // once inverted), rows that start or end black, changes on and beside byte

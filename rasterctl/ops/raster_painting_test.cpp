@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QFont>
+#include <cmath>
 
 #include "rasterctl/ops/ops_test_support.h"
 #include "rasterctl/ops/qt_test_support.h"
@@ -176,6 +177,27 @@ TEST_F(RasterPaintTest, SmoothedViewIsTheAreaMean) {
       for (int x = 0; x < w; ++x)
         ASSERT_EQ((y < h / 2 ? top.pixel(x, y) : bottom.pixel(x, y - h / 2)), view.pixel(x, y))
             << x << ", " << y;
+  }
+}
+
+// A bilevel page read with its rows kept packed paints the pictures of the
+// page with its rows coded, at every zoom, smoothed and not.
+TEST_F(RasterPaintTest, PackedRowsPaintAsCodedRows) {
+  auto coded = Make(701, 500, 1, Plan);
+  const std::string path = File("packed.tif");
+  TiffSaveState(engine_).TiffTargetPage = kTiffNewFile;
+  ASSERT_EQ(WriteTiff(*coded, path, kCompNone, nullptr), 1);
+  for (const bool smooth : {false, true}) {
+    engine_.RasterSettings.SmoothDisplay = smooth;
+    for (const double zoom : {2.0, 1.0, 0.5, 0.25, 1.0 / 16}) {
+      auto packed = TCRaster::CreateFromFile(engine_, path);
+      ASSERT_EQ(packed->ReadImage(), 1);
+      ASSERT_EQ(packed->GetRowCompression(0), kCompNone);
+      const int w = static_cast<int>(std::ceil(701 * zoom)), h = static_cast<int>(500 * zoom);
+      TRasterPainter mine, theirs;
+      EXPECT_EQ(Paint(mine, *packed, zoom, 0, 0, w, h), Paint(theirs, *coded, zoom, 0, 0, w, h))
+          << "zoom " << zoom << (smooth ? ", smoothed" : "");
+    }
   }
 }
 

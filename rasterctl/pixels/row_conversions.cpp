@@ -312,15 +312,38 @@ void TiffPredictorApply(uint8_t* Row, int PixelCount, int ByteCount, int BitsPer
   for (int i = ByteCount - 1; i >= step; --i) Row[i] = static_cast<uint8_t>(Row[i] - Row[i - step]);
 }
 
-void InvertBytes(uint8_t* Data, int ByteCount) {
+namespace {
+
+// Sixteen bytes at a time (one vector register where the machine has them),
+// then words, then bytes.
+using TBytes16 = uint8_t __attribute__((vector_size(16)));
+
+void InvertInto(uint8_t* target, const uint8_t* source, int count) {
   int i = 0;
-  for (; i + 8 <= ByteCount; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, Data + i, 8);
-    w = ~w;
-    std::memcpy(Data + i, &w, 8);
+  for (; i + 16 <= count; i += 16) {
+    TBytes16 v;
+    std::memcpy(&v, source + i, 16);
+    v = ~v;
+    std::memcpy(target + i, &v, 16);
   }
-  for (; i < ByteCount; ++i) Data[i] = static_cast<uint8_t>(~Data[i]);
+  if (i + 8 <= count) {
+    uint64_t w;
+    std::memcpy(&w, source + i, 8);
+    w = ~w;
+    std::memcpy(target + i, &w, 8);
+    i += 8;
+  }
+  for (; i < count; ++i) target[i] = static_cast<uint8_t>(~source[i]);
+}
+
+}  // namespace
+
+void InvertBytes(uint8_t* Data, int ByteCount) {
+  InvertInto(Data, Data, ByteCount);
+}
+
+void CopyInvertedBytes(uint8_t* Target, const uint8_t* Source, int ByteCount) {
+  InvertInto(Target, Source, ByteCount);
 }
 
 void ThresholdToBits(uint8_t* Target, const uint8_t* Source, int Count, int Threshold) {

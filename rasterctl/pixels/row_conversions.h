@@ -65,6 +65,9 @@ void TiffPredictorUndo(uint8_t* Row, int PixelCount, int ByteCount, int BitsPerP
 // The reverse, for writers: horizontal differencing of one row.
 void TiffPredictorApply(uint8_t* Row, int PixelCount, int ByteCount, int BitsPerPixel);
 void InvertBytes(uint8_t* Data, int ByteCount);
+// ByteCount bytes of Source, every bit inverted, into Target (which must
+// not overlap Source).
+void CopyInvertedBytes(uint8_t* Target, const uint8_t* Source, int ByteCount);
 void ThresholdToBits(uint8_t* Target, const uint8_t* Source, int Count, int Threshold);
 void Rgb24ToBits(uint8_t* Target, const uint8_t* Source, int Count);
 void BitsToBytes(uint8_t* Target, const uint8_t* Source, int Count);

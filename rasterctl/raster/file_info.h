@@ -74,11 +74,15 @@ class TFileInfo : public TRaster {
   // of the image into Rows[I]). Rows go into the existing file RowFileName
   // (PackBits-coded, status-3 rows) when it is named and exists, else into
   // memory (bit runs for bilevel rows, PackBits for 8-bit rows with
-  // PackBytes). Result 1; kRasterFileNotFound without descriptions;
-  // kRasterCancelled when the file cannot be mapped, the first strip cannot
-  // be positioned or Progress asked to stop.
+  // PackBytes). With KeepPacked, 1-bit rows that the file holds packed as
+  // they are (RowsAsBits) are kept so in memory (kCompNone, the padded DIB
+  // row with white padding bytes) instead of as bit runs. Result 1;
+  // kRasterFileNotFound without descriptions; kRasterCancelled when the file
+  // cannot be mapped, the first strip cannot be positioned or Progress asked
+  // to stop.
   int32_t ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
-                       const std::string& RowFileName, const TRasterProgress& Progress);
+                       const std::string& RowFileName, const TRasterProgress& Progress,
+                       bool KeepPacked = false);
 
   THeaderBlock& Header() { return *FHeader; }
   const THeaderBlock& Header() const { return *FHeader; }

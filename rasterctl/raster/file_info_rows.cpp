@@ -16,7 +16,8 @@
 #include "rasterctl/pixels/row_conversions.h"
 
 int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
-                                const std::string& RowFileName, const TRasterProgress& Progress) {
+                                const std::string& RowFileName, const TRasterProgress& Progress,
+                                bool KeepPacked) {
   TRasterInfo* info = Image();
   if (!info) return kRasterFileNotFound;
   int32_t result = kRasterCancelled;
@@ -80,6 +81,10 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
       const bool as_bits = storage == kRowInMemory && kind == kCompBitRuns &&
                            !bilevel_via_libtiff && row_bytes <= info->FFileRowBytes &&
                            row_bytes <= info->FDibRowBytes && RowsAsBits();
+      // Or kept packed, as the padded row of the raster, white behind the
+      // file's bytes: coded only when their runs are first read.
+      const bool keep_bits = as_bits && KeepPacked;
+      const int32_t packed_bytes = static_cast<int32_t>(RowBytesAligned(width, 1, 32));
       // 8-bit rows the decoder would copy are coded (or kept) where they lie
       // when kept in memory.
       const bool as_bytes = storage == kRowInMemory &&
@@ -96,8 +101,9 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
       if (as_bits || as_changes || as_bytes) PageInStrips(file_base);
       // Rows kept as they are and 8-bit rows take their bytes from blocks
       // on huge pages (1-bit code is too small to fill them).
-      const size_t stored_row = static_cast<size_t>(row_bytes);
-      TRowArena arena(in_place || as_bytes ? static_cast<size_t>(height) : 0,
+      const size_t stored_row =
+          keep_bits ? static_cast<size_t>(packed_bytes) : static_cast<size_t>(row_bytes);
+      TRowArena arena(in_place || as_bytes || keep_bits ? static_cast<size_t>(height) : 0,
                       (kind == kCompPackBits ? PackBitsBound(stored_row) : stored_row) + 4);
       result = 1;
       for (int32_t i = 0; i < height; ++i) {
@@ -116,8 +122,16 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
           advance = DecodeRow(block, source, true, nullptr);
           std::memset(block + row_bytes, 0, 4);
         } else if (bits_row) {
-          if (target)
+          if (target && keep_bits) {
+            uint8_t* block = target->RawBlock(packed_bytes, i);
+            if (inverted)
+              CopyInvertedBytes(block, bits_row, row_bytes);
+            else
+              std::memcpy(block, bits_row, static_cast<size_t>(row_bytes));
+            std::memset(block + row_bytes, 0xFF, static_cast<size_t>(packed_bytes - row_bytes));
+          } else if (target) {
             target->StoreBitRunsOf(work, kScratchRowBytes, bits_row, row_bytes, inverted, i);
+          }
           decoded_behind = true;
         } else if (as_changes && source) {
           const int32_t* changes = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -241,6 +242,40 @@ TEST_F(TRasterFixture, BilevelRowsStoreTheCodeOfThePaintedRows) {
       }
       EXPECT_EQ(wrong, 0u) << c.Name;
     }
+
+    // Kept packed: rows the file holds whole are the painted rows, white
+    // behind them to the padded row; the others are coded at once. Coded
+    // later, every row has the code of a row coded at the load.
+    auto packed = TCRaster::CreateFromFile(engine_, path);
+    ASSERT_EQ(packed->FStatus, 1) << c.Name;
+    EXPECT_EQ(packed->FInfo->ReadRowsInto(packed->FRows, false, std::string(), nullptr, true),
+              painted_status)
+        << c.Name;
+    const bool as_bits = packed->FInfo->RowsAsBits();
+    const size_t padded = (static_cast<size_t>(w) + 31) / 32 * 4;
+    int kept = 0, wrong_bytes = 0;
+    for (int y = 0; y < h; ++y) {
+      const TCRow& stored = *packed->FRows[static_cast<size_t>(y)];
+      ASSERT_TRUE(stored.Data) << c.Name << " row " << y;
+      if (stored.Compression != kCompNone) continue;
+      ++kept;
+      std::vector<uint8_t> want = painted[static_cast<size_t>(y)];
+      want.resize(padded, 0xFF);
+      if (static_cast<size_t>(stored.Length) != padded ||
+          !std::equal(want.begin(), want.end(), stored.Data.get()))
+        ++wrong_bytes;
+    }
+    EXPECT_EQ(kept > 0, as_bits) << c.Name;
+    EXPECT_EQ(wrong_bytes, 0) << c.Name;
+    packed->CodeBilevelRows(0, h - 1);
+    differing = 0;
+    for (int y = 0; y < h; ++y) {
+      const TCRow& stored = *packed->FRows[static_cast<size_t>(y)];
+      ASSERT_EQ(stored.Compression, kCompBitRuns) << c.Name;
+      const std::vector<uint8_t> code(stored.Data.get(), stored.Data.get() + stored.Length);
+      if (code != BitRunsOf(painted[static_cast<size_t>(y)])) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << c.Name;
   }
 }
 

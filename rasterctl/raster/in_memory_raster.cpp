@@ -244,8 +244,12 @@ int32_t TCRaster::ReadImage(const TRasterProgress& Progress) {
   }
   FStatus = to_file ? 3 : 2;
   FImageKind = kRasterImageKind;
-  const int32_t r =
-      FInfo->ReadRowsInto(FRows, FEngine.RasterSettings.Pack8BitRows, row_file, Progress);
+  // Packed bilevel rows stay as they are while the page's rows fit the
+  // limit that grey and colour pages are held raw within.
+  const bool keep_packed = GetBitCount() == 1 && !to_file &&
+                           GetImageBytes() <= int64_t{FEngine.RasterSettings.MaxColorMB} * 1048576;
+  const int32_t r = FInfo->ReadRowsInto(FRows, FEngine.RasterSettings.Pack8BitRows, row_file,
+                                        Progress, keep_packed);
   if (r != 1) {
     FStatus = 1;
     return r;
@@ -360,6 +364,16 @@ int32_t TCRaster::GetRowCompression(int32_t Row) {
   return row ? row->Compression : kCompNone;
 }
 
+void TCRaster::CodeBilevelRows(int32_t First, int32_t Last) {
+  if (GetBitCount() != 1) return;
+  First = std::max(First, 0);
+  Last = std::min(Last, Count() - 1);
+  // The pixels' bytes, as a load codes them (the padding bytes stay out).
+  const int32_t bytes = static_cast<int32_t>(RowBytesAligned(GetWidth(), 1, 8));
+  for (int32_t y = First; y <= Last; ++y)
+    FRows[static_cast<size_t>(y)]->CodeAsBitRuns(FWorkBuffer.data(), FWorkBuffer.size(), bytes);
+}
+
 void TCRaster::FlipRows() {
   const int32_t n = Count();
   for (int32_t i = 0; i < n / 2; ++i) {
@@ -470,7 +484,8 @@ bool TCRaster::IsSmallFile() const {
   return FInfo->FSize < limit;
 }
 
-int64_t TCRaster::GetStoredSize() const {
+int64_t TCRaster::GetStoredSize() {
+  CodeBilevelRows(0, Count() - 1);
   int64_t sum = 0;
   for (const auto& row : FRows) sum += row->Length;
   return sum;

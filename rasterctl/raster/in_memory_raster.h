@@ -6,7 +6,11 @@
 // row_cache.h, the run iterator in runs.h, the undo list in undo_list.h.
 //
 // Bilevel rows are kept as bit runs, 8-bit rows optionally PackBits-coded,
-// everything else raw. Grey and colour images above the MaxColorMB limit go
+// everything else raw. A bilevel page whose file holds its rows packed as
+// they are (uncompressed, LZW, Deflate) keeps them packed while its rows
+// fit the MaxColorMB limit; each row is coded into bit runs when its runs
+// are first read (CodeBilevelRows), so a page saved unchanged is never
+// coded. Grey and colour images above the MaxColorMB limit go
 // to a temporary row file ("zev..." in the private temporary folder) and only
 // a queue of rows is held in memory.
 //
@@ -123,6 +127,9 @@ class TCRaster {
   // rasters, else Requested; in any other status Requested.
   int32_t RowCompressionFor(int32_t Requested) const;
   int32_t GetRowCompression(int32_t Row);
+  // Codes the bilevel rows First..Last (clamped to the raster) that are
+  // still kept packed into bit runs; nothing for other depths.
+  void CodeBilevelRows(int32_t First, int32_t Last);
   void FlipRows();
   // Stores a row of bytes Value for every row that holds no data.
   void FillEmptyRows(uint8_t Value);
@@ -149,7 +156,9 @@ class TCRaster {
   bool IsGrey8() const;
   bool IsGreyPalette() const;
   bool IsSmallFile() const;
-  int64_t GetStoredSize() const;
+  // The bytes the rows keep, bilevel rows as bit runs (rows still packed are
+  // coded first).
+  int64_t GetStoredSize();
   // Black pixels (bilevel) or pixels of value 0 (8-bit); 0 for 24 bits.
   int64_t CountBlackPixels();
   // CountBlackPixels / width * 100 / height, rounded (halves to even).

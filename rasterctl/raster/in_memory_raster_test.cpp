@@ -4,6 +4,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/dib_test_support.h"
 #include "rasterctl/raster/row_cache.h"
+#include "rasterctl/raster/runs.h"
 
 namespace {
 
@@ -740,6 +742,127 @@ TEST_F(RasterFileTest, LargeBilevelPageStaysInMemoryWhateverTheLimit) {
   EXPECT_EQ(r->GetRowCompression(100), kCompBitRuns);
   EXPECT_EQ(r->CountBlackPixels(), 10000);
   EXPECT_TRUE(r->IsSmallFile());
+}
+
+namespace {
+
+int InkPattern(int x, int y) {
+  return (x * 7 + y * 3) % 11 < 4 || x == y ? 0 : 255;
+}
+
+// Rows of a bilevel raster as the pixels they expand to.
+std::vector<std::vector<uint8_t>> BilevelRows(TCRaster& r) {
+  std::vector<std::vector<uint8_t>> rows;
+  const size_t bytes = static_cast<size_t>(r.GetWidth() + 7) / 8;
+  for (int32_t y = 0; y < r.Count(); ++y) {
+    std::vector<uint8_t> row(static_cast<size_t>(r.GetRowBytes()), 255);
+    EXPECT_TRUE(r.LoadRowInto(y, row.data(), r.GetRowBytes()));
+    row.resize(bytes);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The black runs of every row, as TRuns gives them.
+std::vector<std::vector<int32_t>> BlackRuns(TCRaster& r) {
+  std::vector<std::vector<int32_t>> all;
+  TRuns runs(r, r.GetWidth(), 0, 0);
+  for (int32_t y = 0; y < r.Count(); ++y) {
+    std::vector<int32_t> row;
+    int32_t x0 = 0, x1 = 0;
+    for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1)) row.insert(row.end(), {x0, x1});
+    all.push_back(std::move(row));
+  }
+  return all;
+}
+
+}  // namespace
+
+// Bilevel rows that the file holds packed stay packed while the page's rows
+// fit the memory limit; beyond it, without a limit, or from a fax code
+// they are coded at the load. The pixels are the same either way.
+TEST_F(RasterFileTest, PackedBilevelRowsStayPackedWithinTheLimit) {
+  struct Case {
+    const char* Name;
+    int W, H, Compression;
+    int32_t LimitMB, Code;
+  } cases[] = {
+      {"uncompressed", 301, 40, COMPRESSION_NONE, 128, kCompNone},
+      {"LZW", 301, 40, COMPRESSION_LZW, 128, kCompNone},
+      {"Deflate", 301, 40, COMPRESSION_DEFLATE, 128, kCompNone},
+      {"G4", 301, 40, COMPRESSION_CCITTFAX4, 128, kCompBitRuns},
+      {"no limit", 301, 40, COMPRESSION_NONE, -1, kCompBitRuns},
+      // 256 bytes a row: exactly 1 MB of rows, then a row more.
+      {"rows of the limit", 2048, 4096, COMPRESSION_NONE, 1, kCompNone},
+      {"beyond the limit", 2048, 4097, COMPRESSION_NONE, 1, kCompBitRuns},
+  };
+  for (const Case& c : cases) {
+    const std::string name = dir_.File("page.tif");
+    ASSERT_TRUE(WriteTiff(name, c.W, c.H, 1, c.Compression, 300, 300, InkPattern)) << c.Name;
+    engine_.RasterSettings.MaxColorMB = c.LimitMB;
+    auto r = TCRaster::CreateFromFile(engine_, name);
+    ASSERT_EQ(r->ReadImage(), 1) << c.Name;
+    EXPECT_EQ(r->FStatus, 2) << c.Name;
+    EXPECT_EQ(r->GetRowCompression(0), c.Code) << c.Name;
+    EXPECT_EQ(r->GetRowCompression(c.H - 1), c.Code) << c.Name;
+    int64_t black = 0;
+    for (int y = 0; y < c.H; ++y)
+      for (int x = 0; x < c.W; ++x) black += InkPattern(x, y) == 0;
+    EXPECT_EQ(r->CountBlackPixels(), black) << c.Name;
+  }
+}
+
+// Whatever reads the runs of a packed row codes it first: the runs, the
+// undo steps and the stored size are those of the page coded at the load,
+// and the rows nobody asked for stay packed.
+TEST_F(RasterFileTest, PackedRowsAreCodedWhenTheirRunsAreRead) {
+  const std::string name = dir_.File("page.tif");
+  ASSERT_TRUE(WriteTiff(name, 301, 40, 1, COMPRESSION_NONE, 300, 300, InkPattern));
+  auto packed = TCRaster::CreateFromFile(engine_, name);
+  ASSERT_EQ(packed->ReadImage(), 1);
+  engine_.RasterSettings.MaxColorMB = -1;
+  auto coded = TCRaster::CreateFromFile(engine_, name);
+  ASSERT_EQ(coded->ReadImage(), 1);
+  ASSERT_EQ(packed->GetRowCompression(5), kCompNone);
+  ASSERT_EQ(coded->GetRowCompression(5), kCompBitRuns);
+  const auto pixels = BilevelRows(*coded);
+  EXPECT_EQ(BilevelRows(*packed), pixels);
+
+  // One row's runs.
+  TRuns runs(*packed, packed->GetWidth(), 0, 0);
+  int32_t x0 = 0, x1 = 0;
+  runs.FirstRun(x0, x1, 5);
+  EXPECT_EQ(packed->GetRowCompression(5), kCompBitRuns);
+  EXPECT_EQ(packed->GetRowCompression(6), kCompNone);
+  const TCRow& mine = *packed->GetRow(5);
+  const TCRow& theirs = *coded->GetRow(5);
+  ASSERT_EQ(mine.Length, theirs.Length);
+  EXPECT_TRUE(std::equal(mine.Data.get(), mine.Data.get() + mine.Length, theirs.Data.get()));
+
+  // An undo step of some rows, undone and combined.
+  for (TCRaster* r : {packed.get(), coded.get()}) {
+    const TRect rows{0, 10, 300, 19};
+    ASSERT_GT(r->SaveUndoRect(&rows, "Test"), 0);
+    r->OpenRowCacheDefault();
+    r->FillRect(TRect{0, 12, 150, 14}, 0);
+    r->FlushRowCache();
+    ASSERT_EQ(r->Undo(), 1);
+    ASSERT_GT(r->SaveUndoRect(&rows, "Test"), 0);
+    r->OpenRowCacheDefault();
+    r->FillRect(TRect{20, 15, 40, 16}, 0);
+    r->FlushRowCache();
+    ASSERT_EQ(r->UndoCombine(), 1);
+  }
+  EXPECT_EQ(packed->GetRowCompression(10), kCompBitRuns);
+  EXPECT_EQ(packed->GetRowCompression(19), kCompBitRuns);
+  EXPECT_EQ(packed->GetRowCompression(20), kCompNone);
+  EXPECT_EQ(BilevelRows(*packed), BilevelRows(*coded));
+
+  // Every row's runs, and the size of all rows.
+  EXPECT_EQ(BlackRuns(*packed), BlackRuns(*coded));
+  EXPECT_EQ(packed->GetStoredSize(), coded->GetStoredSize());
+  for (int32_t y = 0; y < packed->Count(); ++y)
+    ASSERT_EQ(packed->GetRowCompression(y), kCompBitRuns) << "row " << y;
 }
 
 TEST_F(RasterFileTest, StoppedReadLeavesStatusOneAndASecondReadWorks) {

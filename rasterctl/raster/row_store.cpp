@@ -166,6 +166,14 @@ void TCRow::StoreBitRunsOf(uint8_t* Work, size_t WorkBytes, const uint8_t* Sourc
   StoreBitRuns(Work, WorkBytes, Source, ByteCount, Inverted);
 }
 
+void TCRow::CodeAsBitRuns(uint8_t* Work, size_t WorkBytes, int32_t ByteCount) {
+  if (Storage != kRowInMemory || Compression != kCompNone || !Data) return;
+  // The bytes stay until their code is kept.
+  const TRowBytes bytes = std::move(Data);
+  StoreBitRuns(Work, WorkBytes, bytes.get(), std::clamp(ByteCount, 0, Length));
+  Compression = kCompBitRuns;
+}
+
 void TCRow::StoreBitRunChanges(uint8_t* Work, size_t WorkBytes, const int32_t* Changes,
                                int32_t Width, bool Inverted, int32_t Index) {
   InMemoryBitRuns(Index);

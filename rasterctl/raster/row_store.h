@@ -111,6 +111,10 @@ class TCRow {
   // row, without inverting a copy first. Work as for Store.
   void StoreBitRunsOf(uint8_t* Work, size_t WorkBytes, const uint8_t* Source, int32_t ByteCount,
                       bool Inverted, int32_t RowIndex);
+  // A 1-bit row kept in memory as it is (kCompNone) takes the bit-run code
+  // of its first ByteCount bytes (at most Length) in place of its bytes, as
+  // Store gives it; any other row stays as it is. Work as for Store.
+  void CodeAsBitRuns(uint8_t* Work, size_t WorkBytes, int32_t ByteCount);
 
   void SetRaw(const uint8_t* Source, int32_t ByteCount);
   // Storage 2 with an uncoded row of ByteCount bytes that the caller writes

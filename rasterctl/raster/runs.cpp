@@ -21,6 +21,8 @@ void TRuns::FirstRun(int32_t& X0, int32_t& X1, int32_t Row) {
   const int32_t width = FRaster.GetWidth();
   if (FRaster.GetBitCount() == 1) {
     const int32_t limit = std::clamp(FWidthLimit, 0, width);
+    // A row still kept packed is coded now: its runs are read from the code.
+    FRaster.CodeBilevelRows(Row, Row);
     const TCRow& row = *FRaster.FRows[static_cast<size_t>(Row)];
     // At most one change per pixel, plus the final position.
     FTransitions.resize(static_cast<size_t>(limit) + 2);

@@ -3,7 +3,8 @@
 // FindContentRect, the bounding rectangle of the black pixels.
 //
 // Bilevel runs are read from the rows' stored bit-run code, never from
-// expanded rows; rows of a raster's row file come through its row loading.
+// expanded rows (a row still kept packed is coded when its runs are first
+// read); rows of a raster's row file come through its row loading.
 #pragma once
 
 #include <cstdint>

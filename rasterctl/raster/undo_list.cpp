@@ -222,6 +222,8 @@ int32_t TFuncList::Push(TCRaster& Raster, const TRect* Rect, int32_t OperationCo
     NormalizeClampRect(r, 0, 0, Raster.GetWidth() - 1, Raster.Count() - 1);
     step->FirstRow = r.top;
     step->LastRow = r.bottom;
+    // The step keeps bilevel rows as bit runs, as small as they get.
+    Raster.CodeBilevelRows(r.top, r.bottom);
     int64_t size = 0;
     for (int32_t y = r.top; y <= r.bottom; ++y)
       size += kRecordHead + RowBytesSaved(*Raster.FRows[static_cast<size_t>(y)]);

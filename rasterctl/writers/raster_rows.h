@@ -12,14 +12,16 @@
 #include "rasterctl/raster/in_memory_raster.h"
 
 // Rows of a raster for the writers, with the progress steps (the writers
-// ignore a stop request).
+// ignore a stop request). Rows kept in memory as they are (grey and colour
+// rows, and bilevel rows still packed as they were loaded) are read where
+// they lie; the others are expanded.
 class TRasterRowSource : public TSaveRowSource {
  public:
   TRasterRowSource(TCRaster& raster, const TRasterProgress& progress)
       : raster_(raster), progress_(progress) {}
   const uint8_t* Row(int32_t y) override {
     const uint8_t* row = nullptr;
-    if (raster_.GetBitCount() != 1 && y >= 0 && y < raster_.Count()) {
+    if (y >= 0 && y < raster_.Count()) {
       const TCRow& r = *raster_.FRows[static_cast<size_t>(y)];
       if (r.Storage == kRowInMemory && r.Compression == kCompNone && r.Data &&
           r.Length >= raster_.GetRowBytes())

@@ -136,6 +136,44 @@ TEST_F(RasterSaveTest, UncompressedA4PageReadsAsItsPixels) {
   }
 }
 
+// A bilevel page loaded within the memory limit keeps its packed rows; it
+// saves in every compression the bytes the page saves when its rows were
+// coded at the load, and its rows stay packed (a save reads them where they
+// lie).
+TEST_F(RasterSaveTest, PackedBilevelRowsSaveAsTheirCodedPage) {
+  struct {
+    int32_t Word;
+    uint16_t Compression;
+  } saves[] = {
+      {kCompNone, 1}, {kCompG4, 4}, {kCompHuffman, 2}, {kCompPackBits, 32773}, {kCompLzw, 5}};
+  for (const int32_t width : {101, 2480}) {
+    for (const uint16_t photometric : {PHOTOMETRIC_MINISWHITE, PHOTOMETRIC_MINISBLACK}) {
+      const TRows rows = MakeRows(width, 70, 1, static_cast<uint32_t>(width + photometric));
+      const std::string source = File("source.tif");
+      WriteReference(source, rows, photometric, nullptr);
+      engine_.RasterSettings.MaxColorMB = 128;
+      auto packed = TCRaster::CreateFromFile(engine_, source);
+      ASSERT_EQ(packed->ReadImage(), 1);
+      engine_.RasterSettings.MaxColorMB = -1;
+      auto coded = TCRaster::CreateFromFile(engine_, source);
+      ASSERT_EQ(coded->ReadImage(), 1);
+      ASSERT_EQ(packed->GetRowCompression(0), kCompNone);
+      ASSERT_EQ(coded->GetRowCompression(0), kCompBitRuns);
+      for (const auto& save : saves) {
+        const std::string name = std::to_string(width) + "_" + std::to_string(photometric) + "_" +
+                                 std::to_string(save.Compression);
+        const std::string ours = File(name + "_packed.tif"), theirs = File(name + "_coded.tif");
+        ASSERT_EQ(SaveAs(*packed, ours, kSignatureTiff, save.Word, nullptr, nullptr), 1) << name;
+        ASSERT_EQ(SaveAs(*coded, theirs, kSignatureTiff, save.Word, nullptr, nullptr), 1) << name;
+        EXPECT_EQ(ReadBytes(ours), ReadBytes(theirs)) << name;
+        CheckPage(ours, 0, rows, save.Compression);
+      }
+      for (int32_t y = 0; y < packed->Count(); ++y)
+        ASSERT_EQ(packed->GetRowCompression(y), kCompNone) << "row " << y;
+    }
+  }
+}
+
 TEST_F(RasterSaveTest, AppendBuildsAMultiPageFile) {
   std::vector<TRows> pages = {MakeRows(80, 50, 1, 1), MakeRows(33, 20, 1, 2),
                               MakeRows(120, 31, 1, 3)};
