@@ -5,9 +5,10 @@
 //    in the name column and the two other fields of its row filled), with
 //    the folded key column built once, against `grep -i -F KEY FILE` for
 //    the same key (goal: ratio <= 0.5). The like pair of that: a process
-//    that loads the table and makes the first lookup (which folds the key
-//    column) against the grep process, both whole processes with the row
-//    they found compared (goal: ratio <= 2.0).
+//    that loads the table and makes the first lookup (a pass over the
+//    rows; the second lookup folds the key column into its index) against
+//    the grep process, both whole processes with the row they found
+//    compared (goal: ratio <= 2.0).
 // 2. An indexing run over 1,000 images: the index file made for the first
 //    image, each image's line written and the file extended and renamed for
 //    the next one (every rewrite through the safe writer), a reference table
@@ -164,8 +165,8 @@ int main() {
   TIndexRef ref;
   ref.FileName = table_file;
   ref.Id = '2';
-  std::vector<double> loads, firsts;
-  std::string found;
+  std::vector<double> loads, firsts, seconds;
+  std::string found, again;
   for (int i = 0; i < 5; ++i) {
     auto t0 = std::chrono::steady_clock::now();
     ref.Load();
@@ -174,10 +175,15 @@ int main() {
     std::string key = key_typed;
     found = ref.Lookup(key, 2, 1);
     firsts.push_back(bench::SecondsSince(t0));
+    t0 = std::chrono::steady_clock::now();
+    key = key_typed;
+    again = ref.Lookup(key, 2, 1);
+    seconds.push_back(bench::SecondsSince(t0));
   }
   const double load = bench::Median(loads);
   const double first = bench::Median(firsts);
-  if (found.empty()) {
+  const double second = bench::Median(seconds);
+  if (found.empty() || again != found) {
     std::fprintf(stderr, "the table does not hold %s\n", key_typed.c_str());
     return 1;
   }
@@ -238,8 +244,10 @@ int main() {
   const double ours_ms = 1e3 * bench::Median(ours);
   const double mv_ms = 1e3 * bench::Median(theirs);
   std::printf("Reference tables and index files (load %s):\n", bench::LoadAverage().c_str());
-  std::printf("  table of %d rows: load %.1f ms, first lookup (folding the key column) %.1f ms\n",
-              kRows, 1e3 * load, 1e3 * first);
+  std::printf(
+      "  table of %d rows: load %.1f ms, first lookup (a pass over the rows) %.1f ms, second"
+      " (folding the key column into its index) %.1f ms\n",
+      kRows, 1e3 * load, 1e3 * first, 1e3 * second);
   std::printf("  grep -i -F KEY FILE                 %8.3f ms\n", grep_ms);
   const double cold_ms = 1e3 * bench::Median(cold_times);
   std::printf(
