@@ -145,8 +145,10 @@ int main() {
   grep_place = Cp1252ToUtf8(grep_place);
   // The like pair: a whole process that loads the table and looks the key
   // up once, its answer checked against grep's row.
-  std::vector<double> cold_times;
+  std::vector<double> cold_times, cold_jobs;
   for (int i = 0; i < 21; ++i) {
+    // Timed as grep's process is: from the fork to the end of the child.
+    const auto forked = std::chrono::steady_clock::now();
     const bench::TChildRun r = bench::InChild([&] {
       TIndexRef cold;
       cold.FileName = table_file;
@@ -155,12 +157,14 @@ int main() {
       std::string key = key_typed;
       return cold.Lookup(key, 2, 1) == grep_place;
     });
+    const double whole = bench::SecondsSince(forked);
     if (!r.Ok) {
       std::fprintf(stderr, "the first lookup does not answer grep's row (%s)\n",
                    grep_place.c_str());
       return 1;
     }
-    cold_times.push_back(r.Seconds);
+    cold_times.push_back(whole);
+    cold_jobs.push_back(r.Seconds);
   }
   TIndexRef ref;
   ref.FileName = table_file;
@@ -251,9 +255,9 @@ int main() {
   std::printf("  grep -i -F KEY FILE                 %8.3f ms\n", grep_ms);
   const double cold_ms = 1e3 * bench::Median(cold_times);
   std::printf(
-      "  load + first lookup, a process      %8.3f ms   ratio %5.2f (goal <= 2.0, like grep's "
-      "process)\n",
-      cold_ms, cold_ms / grep_ms);
+      "  load + first lookup, a process      %8.3f ms (in the child %.3f ms)   ratio %5.2f (goal"
+      " <= 2.0, like grep's process)\n",
+      cold_ms, 1e3 * bench::Median(cold_jobs), cold_ms / grep_ms);
   std::printf(
       "  live lookup per keystroke           %8.4f ms (%.2f us, worst %.1f us)   ratio %.6f"
       " (goal <= 0.5; <= 5 ms)\n",

@@ -125,12 +125,6 @@ QString RecognisedTextFile(const QString& imageFile) {
   return FindBeside(imageFile, [](const std::string& path) { return IsFile(path); });
 }
 
-QString IndexingTextFile(const QString& documentFile) {
-  if (documentFile.isEmpty()) return {};
-  if (IsPageImage(documentFile)) return RecognisedTextFile(documentFile);
-  return IsFile(documentFile.toStdString()) ? documentFile : QString();
-}
-
 CSearchedText::CSearchedText(QString path) : m_path(std::move(path)) {}
 
 CSearchedText::CSearchedText(QString path, bool besideImage)
@@ -138,6 +132,11 @@ CSearchedText::CSearchedText(QString path, bool besideImage)
 
 CSearchedText CSearchedText::BesideImage(QString imageFile) {
   return CSearchedText(std::move(imageFile), true);
+}
+
+CSearchedText CSearchedText::ForDocument(QString documentFile) {
+  const bool page = !documentFile.isEmpty() && IsPageImage(documentFile);
+  return CSearchedText(std::move(documentFile), page);
 }
 
 CSearchedText::~CSearchedText() {

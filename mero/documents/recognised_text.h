@@ -28,12 +28,6 @@ QString RecognisedTextTarget(const QString& imageFile);
 // reads it.
 bool TextFileContains(const QString& path, const QString& upperText);
 
-// The file the indexing rules search for a document: for a page image
-// (final extension ".tif", ".jpg" or ".gif" in any case) its recognised
-// text beside it, for any other document its own file. Empty when that
-// file does not exist.
-QString IndexingTextFile(const QString& documentFile);
-
 // The text of one file, read once and searched for several texts (the
 // terms of an indexing rule). The file is read on the first search, at
 // most kMaxBytes of it; a file with a zero byte in its first kBinaryProbe
@@ -51,6 +45,10 @@ class CSearchedText {
   // The recognised text beside the image (the file RecognisedTextFile
   // finds), found when it is first searched.
   static CSearchedText BesideImage(QString imageFile);
+  // The text an indexing rule searches for a document: for a page image
+  // (final extension ".tif", ".jpg" or ".gif" in any case) its recognised
+  // text beside it, for any other document its own file.
+  static CSearchedText ForDocument(QString documentFile);
   ~CSearchedText();
   CSearchedText(const CSearchedText&) = delete;
   CSearchedText& operator=(const CSearchedText&) = delete;

@@ -179,11 +179,14 @@ TEST_F(RecognisedText, IndexingSearchesThePageTextOrTheFileItself) {
   const QString gif = Make("a/Seite.GIF");
   const QString pdf = Make("b/Brief.pdf");
   Make("c/Bild.tif");
-  EXPECT_EQ(IndexingTextFile(gif), Q("a/Seite.TXT"));
-  EXPECT_EQ(IndexingTextFile(pdf), pdf);
-  EXPECT_TRUE(IndexingTextFile(Q("c/Bild.tif")).isEmpty()) << "no text beside the page";
-  EXPECT_TRUE(IndexingTextFile(Q("b/Fehlt.pdf")).isEmpty());
-  EXPECT_TRUE(IndexingTextFile(QString()).isEmpty());
+  std::ofstream(folder_.File("a/Seite.GIF"), std::ios::binary) << "GIF89a";
+  EXPECT_TRUE(CSearchedText::ForDocument(gif).Contains(QStringLiteral("TEXT")));
+  EXPECT_FALSE(CSearchedText::ForDocument(gif).Contains(QStringLiteral("GIF89A")));
+  EXPECT_TRUE(CSearchedText::ForDocument(pdf).Contains(QStringLiteral("TEXT")));
+  EXPECT_FALSE(CSearchedText::ForDocument(Q("c/Bild.tif")).Contains(QString()))
+      << "no text beside the page";
+  EXPECT_FALSE(CSearchedText::ForDocument(Q("b/Fehlt.pdf")).Contains(QString()));
+  EXPECT_FALSE(CSearchedText::ForDocument(QString()).Contains(QString()));
 }
 
 // What a searched text holds for the terms asked one after the other.

@@ -274,13 +274,13 @@ __attribute__((target("avx2"))) size_t ScanAvx2(const Filter& filter, const unsi
                                                          _mm256_shuffle_epi8(hi[j], high)));
     }
     if (_mm256_testz_si256(groups, groups)) continue;
-    alignas(32) unsigned char found[32];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(found), groups);
+    alignas(32) unsigned char lanes[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), groups);
     auto places = ~static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
     for (; places != 0; places &= places - 1) {
       const unsigned k = static_cast<unsigned>(std::countr_zero(places));
-      if (verifier.At(at + k, found[k])) return SIZE_MAX;
+      if (verifier.At(at + k, lanes[k])) return SIZE_MAX;
     }
   }
   return at;
@@ -310,11 +310,11 @@ __attribute__((target("ssse3"))) size_t ScanSsse3(const Filter& filter, const un
         ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(groups, _mm_setzero_si128()))) &
         0xFFFFu;
     if (places == 0) continue;
-    alignas(16) unsigned char found[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(found), groups);
+    alignas(16) unsigned char lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), groups);
     for (; places != 0; places &= places - 1) {
       const unsigned k = static_cast<unsigned>(std::countr_zero(places));
-      if (verifier.At(at + k, found[k])) return SIZE_MAX;
+      if (verifier.At(at + k, lanes[k])) return SIZE_MAX;
     }
   }
   return at;
