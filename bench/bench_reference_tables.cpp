@@ -166,6 +166,14 @@ int main() {
     cold_times.push_back(whole);
     cold_jobs.push_back(r.Seconds);
   }
+  // What a child of this program costs that does nothing: the fork and
+  // the end that every process of ours above pays.
+  std::vector<double> empty_children;
+  for (int i = 0; i < 21; ++i) {
+    const auto forked = std::chrono::steady_clock::now();
+    if (!bench::InChild([] { return true; }).Ok) return 1;
+    empty_children.push_back(bench::SecondsSince(forked));
+  }
   TIndexRef ref;
   ref.FileName = table_file;
   ref.Id = '2';
@@ -258,6 +266,8 @@ int main() {
       "  load + first lookup, a process      %8.3f ms (in the child %.3f ms)   ratio %5.2f (goal"
       " <= 2.0, like grep's process)\n",
       cold_ms, 1e3 * bench::Median(cold_jobs), cold_ms / grep_ms);
+  std::printf("  a child of this program that does nothing %8.3f ms\n",
+              1e3 * bench::Median(empty_children));
   std::printf(
       "  live lookup per keystroke           %8.4f ms (%.2f us, worst %.1f us)   ratio %.6f"
       " (goal <= 0.5; <= 5 ms)\n",
