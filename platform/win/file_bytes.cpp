@@ -105,23 +105,37 @@ bool CFileBytes::Read(const std::string& path) {
     SetLastError(ErrnoToWinError(why));
     return false;
   };
-  struct stat st;
-  if (fstat(fd, &st) != 0) return fail(errno);
-  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-  // One byte more than the size, so that the first read shows the end.
-  const size_t told = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  if (!Reserve(std::max<size_t>(told + 1, 4096))) return fail(ENOMEM);
-  for (;;) {
-    if (size_ == capacity_ && !Reserve(capacity_ * 2)) return fail(ENOMEM);
-    const ssize_t n = read(fd, data_ + size_, capacity_ - size_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
+  // A writer in place while the file is read shows in its size or time
+  // afterwards: then it is read again, and after a few tries what the last
+  // read gave is kept.
+  for (int attempt = 0;; ++attempt) {
+    struct stat before;
+    if (fstat(fd, &before) != 0) return fail(errno);
+    if (S_ISDIR(before.st_mode)) return fail(EISDIR);
+    if (attempt > 0 && lseek(fd, 0, SEEK_SET) < 0) return fail(errno);
+    size_ = 0;
+    // One byte more than the size, so that the first read shows the end.
+    const size_t told =
+        S_ISREG(before.st_mode) && before.st_size > 0 ? static_cast<size_t>(before.st_size) : 0;
+    if (!Reserve(std::max<size_t>(told + 1, 4096))) return fail(ENOMEM);
+    for (;;) {
+      if (size_ == capacity_ && !Reserve(capacity_ * 2)) return fail(ENOMEM);
+      const ssize_t n = read(fd, data_ + size_, capacity_ - size_);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      if (n == 0) break;
+      size_ += static_cast<size_t>(n);
+      // A read that ends short at the told size or beyond it met the end.
+      if (size_ < capacity_ && size_ >= told && told > 0) break;
     }
-    if (n == 0) break;
-    size_ += static_cast<size_t>(n);
-    // A read that ends short at the told size or beyond it met the end.
-    if (size_ < capacity_ && size_ >= told && told > 0) break;
+    struct stat after;
+    if (fstat(fd, &after) != 0) return fail(errno);
+    if (attempt >= 2 || !S_ISREG(after.st_mode) ||
+        (after.st_size == before.st_size && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+         after.st_mtim.tv_nsec == before.st_mtim.tv_nsec))
+      break;
   }
   close(fd);
   return true;

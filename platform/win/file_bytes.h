@@ -23,8 +23,9 @@ class CFileBytes {
   CFileBytes(const CFileBytes&) = delete;
   CFileBytes& operator=(const CFileBytes&) = delete;
 
-  // Reads the file (a link followed) to its end; a file that grows while
-  // it is read is read as far as it has grown. FALSE, with the last error
+  // Reads the file (a link followed) to its end, one read where its size
+  // is told; a file that a writer changed while it was read (its size or
+  // time) is read again, up to three times. FALSE, with the last error
   // and nothing kept, when it cannot be opened or read or is a folder.
   bool Read(const std::string& path);
   void Clear();
