@@ -3,8 +3,11 @@
 // beside it (".txt"): the search pass for a word that only the texts of
 // every hundredth page hold, from the document directory down (after its
 // counting run), against `grep -rliF WORD DIR` (grep's lines counted here).
-// Prints the medians of several runs and the ratio ours / theirs; the
-// documents listed must be those whose texts grep lists.
+// Both sides are timed as processes from here: grep from its start to its
+// end, ours from the fork of the loaded program to the end of the child
+// that searches (the pass's own time inside it shown beside). Prints the
+// medians of several runs and the ratio ours / theirs; the documents
+// listed must be those whose texts grep lists.
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "bench/bench_texts.h"
@@ -115,35 +118,43 @@ int main() {
 
   CountingResults results;
   SetDocumentServices(&results);
-  std::vector<double> searchTimes;
+  std::vector<double> searchTimes, passTimes, searchCpu;
   for (int run = 0; run < kRuns; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    results.rows = 0;
-    results.stems.clear();
-    CSilentProgressPopup popup;
-    CSearchRequest search;
-    search.SetSearchKind(1);
-    search.SetSearchText(QString::fromUtf8(kWord).toUpper());
-    search.SetPopup(&popup);
-    RunDocumentPass(*directory, search, popup);
-    searchTimes.push_back(1e3 * bench::SecondsSince(start));
-    std::sort(results.stems.begin(), results.stems.end());
-    if (results.rows != expected || search.GetExamined() != kFiles || results.stems != grepStems) {
-      std::fprintf(stderr,
-                   "the search listed %ld of %d documents, not the %ld whose texts grep lists\n",
-                   results.rows, search.GetExamined(), expected);
+    const auto forked = std::chrono::steady_clock::now();
+    const bench::TChildRun r = bench::InChild([&] {
+      const auto start = std::chrono::steady_clock::now();
+      CSilentProgressPopup popup;
+      CSearchRequest search;
+      search.SetSearchKind(1);
+      search.SetSearchText(QString::fromUtf8(kWord).toUpper());
+      search.SetPopup(&popup);
+      RunDocumentPass(*directory, search, popup);
+      bench::ChildParts()[0] = bench::SecondsSince(start);
+      std::sort(results.stems.begin(), results.stems.end());
+      return results.rows == expected && search.GetExamined() == kFiles &&
+             results.stems == grepStems;
+    });
+    const double whole = bench::SecondsSince(forked);
+    if (!r.Ok) {
+      std::fprintf(stderr, "the search did not list the %ld documents whose texts grep lists\n",
+                   expected);
       return 1;
     }
+    searchTimes.push_back(1e3 * whole);
+    passTimes.push_back(1e3 * r.Parts[0]);
+    searchCpu.push_back(1e3 * r.CpuSeconds);
   }
   SetDocumentServices(nullptr);
   CJobQueue::Instance().Clear();
   QDir(base).removeRecursively();
 
   const double searchMs = bench::Median(searchTimes);
-  std::printf("%d documents with texts of %d bytes, %ld hits, medians of %d runs:\n", kFiles,
-              kTextBytes, expected, kRuns);
+  std::printf("%d documents with texts of %d bytes, %ld hits, medians of %d runs (load %s):\n",
+              kFiles, kTextBytes, expected, kRuns, bench::LoadAverage().c_str());
   std::printf("  grep -rliF WORD DIR                %8.2f ms\n", grepMs);
-  std::printf("  search pass, full text (mode 1)    %8.2f ms   ratio %5.2f (goal <= 1.0)\n",
-              searchMs, searchMs / grepMs);
+  std::printf(
+      "  search pass, full text (mode 1), a process %8.2f ms (cpu %.2f; the pass itself %.2f ms)"
+      "   ratio %5.2f (goal <= 1.0)\n",
+      searchMs, bench::Median(searchCpu), bench::Median(passTimes), searchMs / grepMs);
   return 0;
 }

@@ -3,10 +3,12 @@
 // of 5 kB beside it (".txt"), against `grep -rilF -e w1 ... -e w20 DIR`
 // for the same 20 words. Every tenth text holds one of the words. Each run
 // of ours applies the rule to a fresh copy of the project (a child
-// process), so that every run renames the same documents. Prints the
-// medians of several runs, the ratio ours / theirs and the peak memory.
-// The documents renamed must be those whose texts grep lists, or the run
-// has no result.
+// process), so that every run renames the same documents. Both sides are
+// timed as processes from here (grep from its start to its end, ours from
+// the fork of the loaded program to the end of the child); the rule's own
+// time inside the child is shown beside. Prints the medians of several
+// runs, the ratio ours / theirs and the peak memory. The documents renamed
+// must be those whose texts grep lists, or the run has no result.
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "bench/bench_texts.h"
@@ -141,9 +143,10 @@ int main() {
   }
 
   const long idleKb = bench::IdleChildKb();
-  std::vector<double> ourTimes, ourCpu;
+  std::vector<double> ourTimes, ourRuleTimes, ourCpu;
   long ourKb = 0;
   for (int run = 0; run < kRuns; ++run) {
+    const auto forked = std::chrono::steady_clock::now();
     const bench::TChildRun r = bench::InChild([&] {
       // The child's first write to a page it shares with the parent copies
       // the page: touch the documents' texts (their reference counts)
@@ -159,11 +162,13 @@ int main() {
       bench::ChildParts()[0] = bench::SecondsSince(start);
       return ok && FlaggedStems(*folder) == grepStems;
     });
+    const double whole = bench::SecondsSince(forked);
     if (!r.Ok) {
       std::fprintf(stderr, "the rule did not rename the %ld documents grep found\n", expected);
       return 1;
     }
-    ourTimes.push_back(r.Parts[0]);
+    ourTimes.push_back(whole);
+    ourRuleTimes.push_back(r.Parts[0]);
     ourCpu.push_back(r.CpuSeconds);
     ourKb = std::max(ourKb, r.MaxRssKb);
   }
@@ -179,8 +184,9 @@ int main() {
   std::printf("  grep -rilF -e w1 ... -e w20 DIR    %8.2f ms (cpu %.2f)   %8ld KB\n", grepMs,
               1e3 * bench::Median(grepCpu), grepKb);
   std::printf(
-      "  \"Alle Anwenden\", 20 terms         %8.2f ms   %8ld KB (%ld KB of it the"
-      " project before the run)   ratio %5.2f (goal <= 1.0)\n",
-      ourMs, ourKb, idleKb, ourMs / grepMs);
+      "  \"Alle Anwenden\", 20 terms, a process %8.2f ms (cpu %.2f; the rule itself %.2f ms)"
+      "   %8ld KB (%ld KB of it the project before the run)   ratio %5.2f (goal <= 1.0)\n",
+      ourMs, 1e3 * bench::Median(ourCpu), 1e3 * bench::Median(ourRuleTimes), ourKb, idleKb,
+      ourMs / grepMs);
   return 0;
 }

@@ -5,9 +5,10 @@
 //    in the name column and the two other fields of its row filled), with
 //    the folded key column built once, against `grep -i -F KEY FILE` for
 //    the same key (goal: ratio <= 0.5). The like pair of that: a process
-//    that loads the table and makes the first lookup (which folds the key
-//    column) against the grep process, both whole processes with the row
-//    they found compared (goal: ratio <= 2.0).
+//    that loads the table and makes the first lookup (a pass over the
+//    rows; the second lookup folds the key column into its index) against
+//    the grep process, both whole processes with the row they found
+//    compared (goal: ratio <= 2.0).
 // 2. An indexing run over 1,000 images: the index file made for the first
 //    image, each image's line written and the file extended and renamed for
 //    the next one (every rewrite through the safe writer), a reference table
@@ -144,8 +145,10 @@ int main() {
   grep_place = Cp1252ToUtf8(grep_place);
   // The like pair: a whole process that loads the table and looks the key
   // up once, its answer checked against grep's row.
-  std::vector<double> cold_times;
+  std::vector<double> cold_times, cold_jobs;
   for (int i = 0; i < 21; ++i) {
+    // Timed as grep's process is: from the fork to the end of the child.
+    const auto forked = std::chrono::steady_clock::now();
     const bench::TChildRun r = bench::InChild([&] {
       TIndexRef cold;
       cold.FileName = table_file;
@@ -154,18 +157,28 @@ int main() {
       std::string key = key_typed;
       return cold.Lookup(key, 2, 1) == grep_place;
     });
+    const double whole = bench::SecondsSince(forked);
     if (!r.Ok) {
       std::fprintf(stderr, "the first lookup does not answer grep's row (%s)\n",
                    grep_place.c_str());
       return 1;
     }
-    cold_times.push_back(r.Seconds);
+    cold_times.push_back(whole);
+    cold_jobs.push_back(r.Seconds);
+  }
+  // What a child of this program costs that does nothing: the fork and
+  // the end that every process of ours above pays.
+  std::vector<double> empty_children;
+  for (int i = 0; i < 21; ++i) {
+    const auto forked = std::chrono::steady_clock::now();
+    if (!bench::InChild([] { return true; }).Ok) return 1;
+    empty_children.push_back(bench::SecondsSince(forked));
   }
   TIndexRef ref;
   ref.FileName = table_file;
   ref.Id = '2';
-  std::vector<double> loads, firsts;
-  std::string found;
+  std::vector<double> loads, firsts, seconds;
+  std::string found, again;
   for (int i = 0; i < 5; ++i) {
     auto t0 = std::chrono::steady_clock::now();
     ref.Load();
@@ -174,10 +187,15 @@ int main() {
     std::string key = key_typed;
     found = ref.Lookup(key, 2, 1);
     firsts.push_back(bench::SecondsSince(t0));
+    t0 = std::chrono::steady_clock::now();
+    key = key_typed;
+    again = ref.Lookup(key, 2, 1);
+    seconds.push_back(bench::SecondsSince(t0));
   }
   const double load = bench::Median(loads);
   const double first = bench::Median(firsts);
-  if (found.empty()) {
+  const double second = bench::Median(seconds);
+  if (found.empty() || again != found) {
     std::fprintf(stderr, "the table does not hold %s\n", key_typed.c_str());
     return 1;
   }
@@ -238,14 +256,18 @@ int main() {
   const double ours_ms = 1e3 * bench::Median(ours);
   const double mv_ms = 1e3 * bench::Median(theirs);
   std::printf("Reference tables and index files (load %s):\n", bench::LoadAverage().c_str());
-  std::printf("  table of %d rows: load %.1f ms, first lookup (folding the key column) %.1f ms\n",
-              kRows, 1e3 * load, 1e3 * first);
+  std::printf(
+      "  table of %d rows: load %.1f ms, first lookup (a pass over the rows) %.1f ms, second"
+      " (folding the key column into its index) %.1f ms\n",
+      kRows, 1e3 * load, 1e3 * first, 1e3 * second);
   std::printf("  grep -i -F KEY FILE                 %8.3f ms\n", grep_ms);
   const double cold_ms = 1e3 * bench::Median(cold_times);
   std::printf(
-      "  load + first lookup, a process      %8.3f ms   ratio %5.2f (goal <= 2.0, like grep's "
-      "process)\n",
-      cold_ms, cold_ms / grep_ms);
+      "  load + first lookup, a process      %8.3f ms (in the child %.3f ms)   ratio %5.2f (goal"
+      " <= 2.0, like grep's process)\n",
+      cold_ms, 1e3 * bench::Median(cold_jobs), cold_ms / grep_ms);
+  std::printf("  a child of this program that does nothing %8.3f ms\n",
+              1e3 * bench::Median(empty_children));
   std::printf(
       "  live lookup per keystroke           %8.4f ms (%.2f us, worst %.1f us)   ratio %.6f"
       " (goal <= 0.5; <= 5 ms)\n",

@@ -345,7 +345,7 @@ BOOL CDokumentendatei::ApplyIndexingRule(CAutoIndexRequest* request, int* passOn
   const QString extension = stored.mid(stored.lastIndexOf(QLatin1Char('.'))).toUpper();
   const bool page = extension == QLatin1String(".TIF") || extension == QLatin1String(".JPG") ||
                     extension == QLatin1String(".GIF");
-  CSearchedText text(IndexingTextFile(page ? stored : PathOnDisk(stored)));
+  CSearchedText text = CSearchedText::ForDocument(page ? stored : PathOnDisk(stored));
   std::vector<bool> inText;  // for all the terms, once the text is needed
   QString title = GetBezeichnung();
   QString upperTitle = title.toUpper();

@@ -59,7 +59,7 @@ BOOL CDokumentendatei::MatchSearch(CSearchRequest* request, int* passOn) {
       matches = inFields();
       break;
     case kFullText:
-      matches = inFields() || TextFileContains(GetRecognisedTextFile(), text);
+      matches = inFields() || CSearchedText::BesideImage(GetFullPath()).Contains(text);
       break;
     case kControl:
       matches = HasImageName(GetDateiname()) && !GetUeberprueft() && !GetLoeschen();

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "mero/documents/upper_text_search.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/recognised_text_encoding.h"
 #include "platform/win/codepage.h"
@@ -31,23 +33,77 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The upper case of each Windows-1252 byte as QString::toUpper gives it;
-// kSpecial where that is not one Windows-1252 byte ("ß" becomes "SS", "µ"
-// a Greek capital, "ƒ" a capital outside the code page).
-constexpr int kSpecial = -1;
+// Whether the document is a page image, whose text lies beside it.
+bool IsPageImage(const QString& documentFile) {
+  QString extension;
+  SplitPath(documentFile, nullptr, nullptr, nullptr, &extension);
+  const QString upper = extension.toUpper();
+  return upper == QLatin1String(".TIF") || upper == QLatin1String(".JPG") ||
+         upper == QLatin1String(".GIF");
+}
 
-const std::array<int, 256>& UpperBytes() {
-  static const std::array<int, 256> table = [] {
-    std::array<int, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-      const QString upper =
-          QString(QChar(Cp1252ToUnicode(static_cast<unsigned char>(b)))).toUpper();
-      unsigned char byte = 0;
-      t[b] = upper.size() == 1 && UnicodeToCp1252(upper[0].unicode(), byte) ? byte : kSpecial;
-    }
-    return t;
-  }();
-  return table;
+// The recognised text beside the image as RecognisedTextFile finds it: the
+// first path that take() accepts, of the two usual spellings and then the
+// name found in the folder whatever its case; empty when none is.
+template <class Take>
+QString FindBeside(const QString& imageFile, const Take& take) {
+  const QString target = RecognisedTextTarget(imageFile);
+  if (target.isEmpty()) return {};
+  const QString folder = GetFolderPart(target);
+  const QString name = GetFileNamePart(target);
+  // The two usual spellings first, each a single look; only then a walk
+  // over the folder for a name that differs in case elsewhere.
+  const QString stem = name.left(name.size() - 4);
+  for (const QString& candidate :
+       {name, stem + (name.endsWith(QLatin1String(".TXT")) ? QStringLiteral(".txt")
+                                                           : QStringLiteral(".TXT"))}) {
+    const QString path = folder + candidate;
+    if (take(path.toStdString())) return path;
+  }
+  const std::string folderBytes = folder.toStdString();
+  const std::string found =
+      FindFileNoCase(folderBytes.empty() ? std::string(".") : folderBytes, name.toStdString());
+  if (found.empty()) return {};
+  const QString path = folder + QString::fromStdString(found);
+  return take(path.toStdString()) ? path : QString();
+}
+
+// Opens the file for reading when it is a regular file (without waiting
+// on a pipe of that name, and without touching its access time where the
+// system allows): the descriptor and the size, or -1.
+int OpenRegularFile(const char* path, long long& size) {
+  thread_local bool noAccessTime = true;
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path, flags | (noAccessTime ? O_NOATIME : 0));
+  if (fd < 0 && errno == EPERM && noAccessTime) {
+    // Only the owner may keep the access time; the thread stops asking.
+    noAccessTime = false;
+    fd = ::open(path, flags);
+  }
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  size = static_cast<long long>(st.st_size);
+  return fd;
+}
+
+// The thread's spare read buffer: a text takes it over and hands it back
+// when it goes, so that a pass over many files reads each into the same
+// memory. Buffers larger than kKeptBytes are not kept.
+constexpr size_t kKeptBytes = size_t(1) << 20;
+
+struct CSpareBuffer {
+  char* data = nullptr;
+  size_t capacity = 0;
+  ~CSpareBuffer() { delete[] data; }
+};
+
+CSpareBuffer& Spare() {
+  thread_local CSpareBuffer spare;
+  return spare;
 }
 
 }  // namespace
@@ -66,63 +122,78 @@ QString RecognisedTextTarget(const QString& imageFile) {
 }
 
 QString RecognisedTextFile(const QString& imageFile) {
-  const QString target = RecognisedTextTarget(imageFile);
-  if (target.isEmpty()) return {};
-  const QString folder = GetFolderPart(target);
-  const QString name = GetFileNamePart(target);
-  const std::string folderBytes = folder.toStdString();
-  // The two usual spellings first, each a single stat; only then a walk
-  // over the folder for a name that differs in case elsewhere.
-  const QString stem = name.left(name.size() - 4);
-  for (const QString& candidate :
-       {name, stem + (name.endsWith(QLatin1String(".TXT")) ? QStringLiteral(".txt")
-                                                           : QStringLiteral(".TXT"))}) {
-    const std::string path = (folder + candidate).toStdString();
-    if (IsFile(path)) return folder + candidate;
-  }
-  const std::string found =
-      FindFileNoCase(folderBytes.empty() ? std::string(".") : folderBytes, name.toStdString());
-  if (found.empty()) return {};
-  const QString path = folder + QString::fromStdString(found);
-  return IsFile(path.toStdString()) ? path : QString();
-}
-
-QString IndexingTextFile(const QString& documentFile) {
-  if (documentFile.isEmpty()) return {};
-  QString extension;
-  SplitPath(documentFile, nullptr, nullptr, nullptr, &extension);
-  const QString upper = extension.toUpper();
-  if (upper == QLatin1String(".TIF") || upper == QLatin1String(".JPG") ||
-      upper == QLatin1String(".GIF"))
-    return RecognisedTextFile(documentFile);
-  return IsFile(documentFile.toStdString()) ? documentFile : QString();
+  return FindBeside(imageFile, [](const std::string& path) { return IsFile(path); });
 }
 
 CSearchedText::CSearchedText(QString path) : m_path(std::move(path)) {}
 
-void CSearchedText::Load() {
-  m_bLoaded = true;
-  if (m_path.isEmpty()) return;
-  const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return;
+CSearchedText::CSearchedText(QString path, bool besideImage)
+    : m_path(std::move(path)), m_bBesideImage(besideImage) {}
+
+CSearchedText CSearchedText::BesideImage(QString imageFile) {
+  return CSearchedText(std::move(imageFile), true);
+}
+
+CSearchedText CSearchedText::ForDocument(QString documentFile) {
+  const bool page = !documentFile.isEmpty() && IsPageImage(documentFile);
+  return CSearchedText(std::move(documentFile), page);
+}
+
+CSearchedText::~CSearchedText() {
+  if (!m_buffer) return;
+  CSpareBuffer& spare = Spare();
+  if (m_capacity <= kKeptBytes && m_capacity > spare.capacity) {
+    delete[] spare.data;
+    spare.data = m_buffer;
+    spare.capacity = m_capacity;
+  } else {
+    delete[] m_buffer;
   }
-  // Read straight into the text, one byte more than the size so that the
-  // end shows in the same read; a file that grows meanwhile gets more room.
-  size_t room = static_cast<size_t>(std::min<long long>(st.st_size + 1, kMaxBytes));
-  m_raw.resize(std::max<size_t>(room, 1));
+}
+
+int CSearchedText::Open(long long& size) const {
+  int fd = -1;
+  const auto take = [&](const std::string& path) {
+    fd = OpenRegularFile(path.c_str(), size);
+    return fd >= 0;
+  };
+  if (m_path.isEmpty()) return -1;
+  if (m_bBesideImage) {
+    FindBeside(m_path, take);
+    return fd;
+  }
+  return OpenRegularFile(m_path.toLocal8Bit().constData(), size);
+}
+
+void CSearchedText::Read(int fd, long long fileSize) {
+  // The file's size as it was opened is read at once, into the thread's
+  // spare buffer where that is large enough; a file that tells no size is
+  // read to its end (at most kMaxBytes).
+  const size_t wanted = static_cast<size_t>(std::min(fileSize, kMaxBytes));
+  size_t room = fileSize > 0 ? std::max<size_t>(wanted, 1) : 65536;
+  CSpareBuffer& spare = Spare();
+  if (spare.data && spare.capacity >= room) {
+    m_buffer = std::exchange(spare.data, nullptr);
+    m_capacity = std::exchange(spare.capacity, 0);
+  } else {
+    m_buffer = new char[room];
+    m_capacity = room;
+  }
   size_t have = 0;
   bool ok = true;
-  for (;;) {
-    if (have == m_raw.size()) {
+  while (fileSize <= 0 || have < wanted) {
+    if (have == m_capacity) {
       if (static_cast<long long>(have) >= kMaxBytes) break;
-      m_raw.resize(static_cast<size_t>(
-          std::min<long long>(static_cast<long long>(have) * 2 + 65536, kMaxBytes)));
+      const size_t grown = static_cast<size_t>(
+          std::min<long long>(static_cast<long long>(have) * 2 + 65536, kMaxBytes));
+      char* larger = new char[grown];
+      std::memcpy(larger, m_buffer, have);
+      delete[] m_buffer;
+      m_buffer = larger;
+      m_capacity = grown;
     }
-    const ssize_t n = ::read(fd, m_raw.data() + have, m_raw.size() - have);
+    const size_t ask = fileSize > 0 ? wanted - have : m_capacity - have;
+    const ssize_t n = ::read(fd, m_buffer + have, ask);
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
@@ -131,202 +202,62 @@ void CSearchedText::Load() {
     if (n == 0) break;
     have += static_cast<size_t>(n);
   }
-  ::close(fd);
-  m_raw.resize(have);
   // A zero byte in the first kBinaryProbe bytes makes a binary file; a
   // later one ends the text.
-  if (const void* zero = ok ? std::memchr(m_raw.data(), 0, m_raw.size()) : nullptr) {
-    const size_t at = static_cast<size_t>(static_cast<const char*>(zero) - m_raw.data());
+  if (const void* zero = ok ? std::memchr(m_buffer, 0, have) : nullptr) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(zero) - m_buffer);
     if (static_cast<long long>(at) < kBinaryProbe) ok = false;
-    m_raw.resize(at);
+    have = at;
   }
-  if (!ok) {
-    m_raw.clear();
-    return;
-  }
+  if (!ok) return;
   m_bReadable = true;
   // A UTF-8 text is searched in Windows-1252 bytes where that loses
   // nothing, otherwise as Qt's text.
   bool utf8Only = false;
-  m_raw = RecognisedTextBytes(m_raw, static_cast<long long>(m_raw.size()) >= kMaxBytes, &utf8Only);
-  if (utf8Only) {
-    m_bUtf8 = true;
-    return;
+  const std::string_view bytes(m_buffer, have);
+  if (RecodeRecognisedText(bytes, static_cast<long long>(have) >= kMaxBytes, m_recoded,
+                           &utf8Only)) {
+    m_text = m_recoded.data();
+    m_size = m_recoded.size();
+  } else {
+    m_text = m_buffer;
+    m_size = have;
   }
-  m_bUpperBytes = true;
-  m_bSharpS = std::memchr(m_raw.data(), 0xDF, m_raw.size()) != nullptr;
+  m_bUtf8 = utf8Only;
+}
+
+void CSearchedText::Load() {
+  m_bLoaded = true;
+  long long size = 0;
+  const int fd = Open(size);
+  if (fd < 0) return;
+  Read(fd, size);
+  ::close(fd);
 }
 
 namespace {
 
-// The upper case of each Windows-1252 byte for the search: the byte
-// UpperBytes gives, and the byte itself where that is not one byte ("µ",
-// "ƒ"; "ß" is expanded to "SS" before, where a text has one). A search
-// text of bytes that are their own upper case holds none of those, so they
-// match nothing of it, as their upper case would not either.
-const std::array<unsigned char, 256>& FoldBytes() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> t{};
-    const std::array<int, 256>& upper = UpperBytes();
-    for (int b = 0; b < 256; ++b)
-      t[size_t(b)] = static_cast<unsigned char>(upper[size_t(b)] >= 0 ? upper[size_t(b)] : b);
-    return t;
-  }();
-  return table;
-}
-
-// The search texts of one search as upper-cased Windows-1252 bytes, each
-// of at least two bytes (empty where a text takes the slow way), and the
-// skip table over the folded pairs of bytes of the text (Wu and Manber's
-// search with blocks of two bytes): a window of the shortest text's length
-// moves on by what its last pair allows, and only where that is nothing
-// are the texts that end their first `shortest` bytes in that pair
-// compared. Kept for the next document while the texts stay the same.
-struct CNeedleSet {
-  QStringList texts;
-  std::vector<std::string> bytes;
-  size_t shortest = 0;  // 0: no text for the pass
-  std::array<unsigned char, 65536> shift{};
-  // The texts by the pair at shortest - 2: pair, index.
-  std::vector<std::pair<std::uint16_t, std::uint32_t>> ends;
-};
-
-unsigned PairOf(unsigned char a, unsigned char b) {
-  return (unsigned(a) << 8) | b;
-}
-
-void MakeNeedles(CNeedleSet& set, const QStringList& upperTexts) {
-  set.texts = upperTexts;
-  set.bytes.assign(size_t(upperTexts.size()), std::string());
-  set.shortest = 0;
-  set.ends.clear();
-  const std::array<int, 256>& upper = UpperBytes();
-  for (qsizetype i = 0; i < upperTexts.size(); ++i) {
-    std::string needle;
-    bool simple = upperTexts[i].size() >= 2;
-    for (const QChar c : upperTexts[i]) {
-      unsigned char byte = 0;
-      // A line break takes the slow way: the file's CR LF are folded there
-      // first.
-      if (!simple || c == u'\r' || c == u'\n' || !UnicodeToCp1252(c.unicode(), byte) ||
-          upper[byte] != byte) {
-        simple = false;
-        break;
-      }
-      needle += static_cast<char>(byte);
-    }
-    if (!simple) continue;
-    set.shortest = set.shortest == 0 ? needle.size() : std::min(set.shortest, needle.size());
-    set.bytes[size_t(i)] = std::move(needle);
-  }
-  if (set.shortest == 0) return;
-  const size_t m = set.shortest;
-  set.shift.fill(static_cast<unsigned char>(std::min<size_t>(m - 1, 255)));
-  for (size_t k = 0; k < set.bytes.size(); ++k) {
-    const std::string& needle = set.bytes[k];
-    if (needle.empty()) continue;
-    const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
-    for (size_t j = 0; j + 1 < m; ++j) {
-      unsigned char& entry = set.shift[PairOf(n[j], n[j + 1])];
-      entry = static_cast<unsigned char>(std::min<size_t>(entry, m - 2 - j));
-    }
-    set.ends.emplace_back(static_cast<std::uint16_t>(PairOf(n[m - 2], n[m - 1])),
-                          static_cast<std::uint32_t>(k));
-  }
-}
-
-// The set for these texts: the thread's last one when the texts are the
-// same (a set each for the one-text and the several-text searches, which
+// The search for these texts: the thread's last one when the texts are
+// the same (one each for the one-text and the several-text searches, which
 // alternate in a rule's walk).
-const CNeedleSet& NeedlesFor(const QStringList& upperTexts) {
-  thread_local CNeedleSet single;
-  thread_local CNeedleSet several;
-  CNeedleSet& set = upperTexts.size() == 1 ? single : several;
-  if (set.texts != upperTexts || set.bytes.size() != size_t(upperTexts.size()))
-    MakeNeedles(set, upperTexts);
-  return set;
-}
-
-// The pass over the text: found[k] set for each text of the set that the
-// text holds, its bytes folded with fold as they are read. Ends early when
-// all are found.
-void FindNeedles(const CNeedleSet& set, const unsigned char* text, size_t size,
-                 const std::array<unsigned char, 256>& fold, std::vector<bool>& found) {
-  const size_t m = set.shortest;
-  if (m == 0 || size < m) return;
-  size_t left = 0;
-  for (size_t k = 0; k < set.bytes.size(); ++k) left += !set.bytes[k].empty() && !found[k];
-  size_t i = 0;
-  const size_t last = size - m;  // the last window's start
-  while (left > 0 && i <= last) {
-    const unsigned pair = PairOf(fold[text[i + m - 2]], fold[text[i + m - 1]]);
-    const unsigned step = set.shift[pair];
-    if (step != 0) {
-      i += step;
-      continue;
-    }
-    for (const auto& [end, k] : set.ends) {
-      if (end != pair || found[k]) continue;
-      const std::string& needle = set.bytes[k];
-      if (needle.size() > size - i) continue;
-      size_t j = 0;
-      while (j < needle.size() && fold[text[i + j]] == static_cast<unsigned char>(needle[j])) ++j;
-      if (j != needle.size()) continue;
-      found[k] = true;
-      --left;
-    }
-    ++i;
-  }
+const CUpperTextSearch& SearchFor(const QStringList& upperTexts) {
+  thread_local std::unique_ptr<CUpperTextSearch> single;
+  thread_local std::unique_ptr<CUpperTextSearch> several;
+  std::unique_ptr<CUpperTextSearch>& search = upperTexts.size() == 1 ? single : several;
+  if (!search || search->GetTexts() != upperTexts)
+    search = std::make_unique<CUpperTextSearch>(upperTexts);
+  return *search;
 }
 
 }  // namespace
 
-const std::string& CSearchedText::UpperWithSharpS() {
-  // "ß" becomes "SS", every other byte its folded one.
-  if (!m_bUpperMade) {
-    m_bUpperMade = true;
-    const std::array<unsigned char, 256>& fold = FoldBytes();
-    m_upper.resize(m_raw.size() * 2);
-    char* out = m_upper.data();
-    for (const char ch : m_raw) {
-      const auto byte = static_cast<unsigned char>(ch);
-      if (byte == 0xDF) {
-        *out++ = 'S';
-        *out++ = 'S';
-      } else {
-        *out++ = static_cast<char>(fold[byte]);
-      }
-    }
-    m_upper.resize(static_cast<size_t>(out - m_upper.data()));
-  }
-  return m_upper;
-}
-
-const unsigned char* CSearchedText::FoldedText(size_t& size,
-                                               const std::array<unsigned char, 256>*& fold) {
-  // A text with "ß" is searched with it expanded to "SS" (and every other
-  // byte folded already); any other as it was read, folded on the way.
-  static const std::array<unsigned char, 256> same = [] {
-    std::array<unsigned char, 256> t{};
-    for (int b = 0; b < 256; ++b) t[size_t(b)] = static_cast<unsigned char>(b);
-    return t;
-  }();
-  const std::string& text = m_bSharpS ? UpperWithSharpS() : m_raw;
-  fold = m_bSharpS ? &same : &FoldBytes();
-  size = text.size();
-  return reinterpret_cast<const unsigned char*>(text.data());
-}
-
 void CSearchedText::FindInBytes(const QStringList& upperTexts, std::vector<bool>& found,
                                 std::vector<bool>& answered) {
-  const CNeedleSet& needles = NeedlesFor(upperTexts);
+  const CUpperTextSearch& search = SearchFor(upperTexts);
   answered.assign(size_t(upperTexts.size()), false);
-  if (needles.shortest == 0) return;
-  for (size_t k = 0; k < needles.bytes.size(); ++k) answered[k] = !needles.bytes[k].empty();
-  size_t size = 0;
-  const std::array<unsigned char, 256>* fold = nullptr;
-  const unsigned char* text = FoldedText(size, fold);
-  FindNeedles(needles, text, size, *fold, found);
+  for (qsizetype k = 0; k < upperTexts.size(); ++k) answered[size_t(k)] = search.Answers(k);
+  if (search.AnswersAny())
+    search.Find(reinterpret_cast<const unsigned char*>(m_text), m_size, found);
 }
 
 std::vector<bool> CSearchedText::ContainsEach(const QStringList& upperTexts) {
@@ -334,7 +265,7 @@ std::vector<bool> CSearchedText::ContainsEach(const QStringList& upperTexts) {
   std::vector<bool> found(size_t(upperTexts.size()), false);
   if (!m_bReadable) return found;
   std::vector<bool> answered;
-  if (m_bUpperBytes) FindInBytes(upperTexts, found, answered);
+  if (!m_bUtf8) FindInBytes(upperTexts, found, answered);
   for (qsizetype k = 0; k < upperTexts.size(); ++k)
     if (answered.empty() || !answered[size_t(k)]) found[size_t(k)] = Contains(upperTexts[k]);
   return found;
@@ -344,30 +275,20 @@ bool CSearchedText::Contains(const QString& upperText) {
   if (!m_bLoaded) Load();
   if (!m_bReadable) return false;
   if (upperText.isEmpty()) return true;
-  if (m_bUpperBytes) {
+  if (!m_bUtf8) {
     const QStringList one{upperText};
     std::vector<bool> found(1, false), answered;
     FindInBytes(one, found, answered);
     if (answered[0]) return found[0];
-    // One character in the bytes (the pass takes two or more).
-    unsigned char byte = 0;
-    if (upperText.size() == 1 && upperText[0] != u'\r' && upperText[0] != u'\n' &&
-        UnicodeToCp1252(upperText[0].unicode(), byte) && UpperBytes()[byte] == byte) {
-      size_t size = 0;
-      const std::array<unsigned char, 256>* fold = nullptr;
-      const unsigned char* text = FoldedText(size, fold);
-      for (size_t i = 0; i < size; ++i)
-        if ((*fold)[text[i]] == byte) return true;
-      return false;
-    }
   }
   if (!m_bUpperText) {
     QString text;
     if (m_bUtf8) {
-      text = QString::fromUtf8(m_raw.data(), static_cast<qsizetype>(m_raw.size()));
+      text = QString::fromUtf8(m_text, static_cast<qsizetype>(m_size));
     } else {
-      text.reserve(static_cast<qsizetype>(m_raw.size()));
-      for (const char ch : m_raw) text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+      text.reserve(static_cast<qsizetype>(m_size));
+      for (size_t i = 0; i < m_size; ++i)
+        text += QChar(Cp1252ToUnicode(static_cast<unsigned char>(m_text[i])));
     }
     // Line ends as Mero reads text files: CR LF, LF CR and CR become LF.
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -29,12 +28,6 @@ QString RecognisedTextTarget(const QString& imageFile);
 // reads it.
 bool TextFileContains(const QString& path, const QString& upperText);
 
-// The file the indexing rules search for a document: for a page image
-// (final extension ".tif", ".jpg" or ".gif" in any case) its recognised
-// text beside it, for any other document its own file. Empty when that
-// file does not exist.
-QString IndexingTextFile(const QString& documentFile);
-
 // The text of one file, read once and searched for several texts (the
 // terms of an indexing rule). The file is read on the first search, at
 // most kMaxBytes of it; a file with a zero byte in its first kBinaryProbe
@@ -47,7 +40,19 @@ class CSearchedText {
   static constexpr long long kMaxBytes = 16LL * 1024 * 1024;
   static constexpr long long kBinaryProbe = 8192;
 
+  // The text of that file.
   explicit CSearchedText(QString path);
+  // The recognised text beside the image (the file RecognisedTextFile
+  // finds), found when it is first searched.
+  static CSearchedText BesideImage(QString imageFile);
+  // The text an indexing rule searches for a document: for a page image
+  // (final extension ".tif", ".jpg" or ".gif" in any case) its recognised
+  // text beside it, for any other document its own file.
+  static CSearchedText ForDocument(QString documentFile);
+  ~CSearchedText();
+  CSearchedText(const CSearchedText&) = delete;
+  CSearchedText& operator=(const CSearchedText&) = delete;
+
   // Whether the upper-cased text holds the text, which the caller gives
   // upper-cased.
   bool Contains(const QString& upperText);
@@ -57,29 +62,31 @@ class CSearchedText {
   bool WasRead() const { return m_bLoaded; }
 
  private:
+  CSearchedText(QString path, bool besideImage);
   void Load();
-  // The bytes the pass reads, and how it folds them (see FoldBytes).
-  const unsigned char* FoldedText(size_t& size, const std::array<unsigned char, 256>*& fold);
-  // The bytes with "ß" as "SS" and every other byte upper-cased.
-  const std::string& UpperWithSharpS();
+  // The file opened (read only, a regular file) with its size, or -1.
+  int Open(long long& size) const;
+  void Read(int fd, long long size);
   // The pass for the texts it can take (answered), setting found.
   void FindInBytes(const QStringList& upperTexts, std::vector<bool>& found,
                    std::vector<bool>& answered);
 
   QString m_path;
+  // Set when m_path is the image whose recognised text is searched.
+  bool m_bBesideImage = false;
   bool m_bLoaded = false;
   bool m_bReadable = false;
-  // Set when the file is UTF-8 with a character Windows-1252 lacks: m_raw
-  // then holds the UTF-8 bytes and the search takes Qt's upper case.
+  // Set when the file is UTF-8 with a character Windows-1252 lacks: the
+  // text then holds the UTF-8 bytes and the search takes Qt's upper case.
   bool m_bUtf8 = false;
-  // The Windows-1252 bytes as read; searched by bytes (m_bUpperBytes)
-  // unless the text is UTF-8 only; with a "ß" (m_bSharpS) through their
-  // upper case with "SS" for it, made on first need.
-  std::string m_raw;
-  std::string m_upper;
-  bool m_bUpperBytes = false;
-  bool m_bSharpS = false;
-  bool m_bUpperMade = false;
+  // The bytes as read, in a buffer that the thread's next text takes over
+  // (m_buffer, m_capacity); m_recoded instead where a UTF-8 file was made
+  // Windows-1252 bytes. m_text and m_size are the bytes searched.
+  char* m_buffer = nullptr;
+  size_t m_capacity = 0;
+  std::string m_recoded;
+  const char* m_text = nullptr;
+  size_t m_size = 0;
   // The upper-cased text as Qt makes it, for the texts the bytes cannot
   // take; made on first need.
   QString m_upperText;

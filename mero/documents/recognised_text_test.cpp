@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "mero/services/recognised_text_encoding.h"
 #include "platform/win/codepage.h"
 #include "platform/win/common_test_support.h"
@@ -58,6 +60,30 @@ TEST_F(RecognisedText, EmptyWhenThereIsNone) {
   EXPECT_TRUE(RecognisedTextFile(Q("a/Bild0003.tif")).isEmpty());
   EXPECT_TRUE(RecognisedTextFile(Q("missing/Bild0001.tif")).isEmpty());
   EXPECT_TRUE(RecognisedTextFile(QString()).isEmpty());
+}
+
+// The text searched beside an image is the file RecognisedTextFile finds;
+// a folder or a pipe of that name holds nothing (and is not waited on).
+TEST_F(RecognisedText, SearchedTextBesideTheImageIsTheSibling) {
+  const struct {
+    const char* image;
+    const char* text;  // the file on disk, holding "text"; null for none
+  } cases[] = {
+      {"a/Bild0001.tif", "a/Bild0001.TXT"}, {"b/Bild0001.TIF", "b/Bild0001.txt"},
+      {"c/Bild0001.tif", "c/BILD0001.TXT"}, {"g/ohne", "g/ohne.txt"},
+      {"h/Bild0001.tif", nullptr},          {"missing/Bild0001.tif", nullptr},
+  };
+  for (const auto& c : cases) {
+    if (c.text) Make(c.text);
+    CSearchedText text = CSearchedText::BesideImage(Q(c.image));
+    EXPECT_EQ(text.Contains(QStringLiteral("TEXT")), c.text != nullptr) << c.image;
+    EXPECT_TRUE(text.WasRead());
+  }
+  std::filesystem::create_directories(folder_.File("i/Bild0001.txt"));
+  EXPECT_FALSE(CSearchedText::BesideImage(Q("i/Bild0001.tif")).Contains(QString()));
+  ASSERT_EQ(::mkfifo(folder_.File("i/Bild0002.txt").c_str(), 0600), 0);
+  EXPECT_FALSE(CSearchedText::BesideImage(Q("i/Bild0002.tif")).Contains(QString()));
+  EXPECT_FALSE(CSearchedText::BesideImage(QString()).Contains(QString()));
 }
 
 TEST(RecognisedTextTarget, FollowsTheCaseOfTheImageExtension) {
@@ -153,11 +179,14 @@ TEST_F(RecognisedText, IndexingSearchesThePageTextOrTheFileItself) {
   const QString gif = Make("a/Seite.GIF");
   const QString pdf = Make("b/Brief.pdf");
   Make("c/Bild.tif");
-  EXPECT_EQ(IndexingTextFile(gif), Q("a/Seite.TXT"));
-  EXPECT_EQ(IndexingTextFile(pdf), pdf);
-  EXPECT_TRUE(IndexingTextFile(Q("c/Bild.tif")).isEmpty()) << "no text beside the page";
-  EXPECT_TRUE(IndexingTextFile(Q("b/Fehlt.pdf")).isEmpty());
-  EXPECT_TRUE(IndexingTextFile(QString()).isEmpty());
+  std::ofstream(folder_.File("a/Seite.GIF"), std::ios::binary) << "GIF89a";
+  EXPECT_TRUE(CSearchedText::ForDocument(gif).Contains(QStringLiteral("TEXT")));
+  EXPECT_FALSE(CSearchedText::ForDocument(gif).Contains(QStringLiteral("GIF89A")));
+  EXPECT_TRUE(CSearchedText::ForDocument(pdf).Contains(QStringLiteral("TEXT")));
+  EXPECT_FALSE(CSearchedText::ForDocument(Q("c/Bild.tif")).Contains(QString()))
+      << "no text beside the page";
+  EXPECT_FALSE(CSearchedText::ForDocument(Q("b/Fehlt.pdf")).Contains(QString()));
+  EXPECT_FALSE(CSearchedText::ForDocument(QString()).Contains(QString()));
 }
 
 // What a searched text holds for the terms asked one after the other.

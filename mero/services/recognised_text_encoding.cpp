@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "mero/services/path_utils.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/codepage.h"
@@ -12,8 +15,15 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool HasHighByte(std::string_view bytes) {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  // Eight bytes at a time.
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if (word & 0x8080808080808080ull) return true;
+  }
+  for (; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
   return false;
 }
 
@@ -59,20 +69,24 @@ bool IsUtf8Text(std::string_view bytes, bool cutAtEnd) {
   return true;
 }
 
-std::string RecognisedTextBytes(std::string_view bytes, bool cutAtEnd, bool* utf8Only) {
+bool RecodeRecognisedText(std::string_view bytes, bool cutAtEnd, std::string& out, bool* utf8Only) {
   if (utf8Only) *utf8Only = false;
   const std::string_view text = WithoutMark(bytes);
   const bool marked = text.size() != bytes.size();
-  if ((!marked && !HasHighByte(text)) || !IsUtf8Text(text, cutAtEnd)) {
-    // Plain ASCII, or Windows-1252 (a mark followed by bytes that are not
-    // UTF-8 is Windows-1252 too: "ï»¿" as such).
-    return std::string(bytes);
-  }
+  // Plain ASCII, or Windows-1252 (a mark followed by bytes that are not
+  // UTF-8 is Windows-1252 too: "ï»¿" as such), stays as it is.
+  if ((!marked && !HasHighByte(text)) || !IsUtf8Text(text, cutAtEnd)) return false;
   bool lossless = true;
-  std::string windows = Utf8ToCp1252(text, &lossless);
-  if (lossless) return windows;
+  out = Utf8ToCp1252(text, &lossless);
+  if (lossless) return true;
   if (utf8Only) *utf8Only = true;
-  return std::string(text);
+  out.assign(text);
+  return true;
+}
+
+std::string RecognisedTextBytes(std::string_view bytes, bool cutAtEnd, bool* utf8Only) {
+  std::string out;
+  return RecodeRecognisedText(bytes, cutAtEnd, out, utf8Only) ? out : std::string(bytes);
 }
 
 QString DecodeRecognisedText(std::string_view bytes, bool cutAtEnd) {

@@ -23,6 +23,12 @@ bool IsUtf8Text(std::string_view bytes, bool cutAtEnd = false);
 std::string RecognisedTextBytes(std::string_view bytes, bool cutAtEnd = false,
                                 bool* utf8Only = nullptr);
 
+// RecognisedTextBytes without a copy of bytes it leaves as they are: true
+// (with what it gives in out) when it changes them, false when the bytes
+// are plain ASCII or Windows-1252.
+bool RecodeRecognisedText(std::string_view bytes, bool cutAtEnd, std::string& out,
+                          bool* utf8Only = nullptr);
+
 // The bytes as text (UTF-8 or Windows-1252 as above).
 QString DecodeRecognisedText(std::string_view bytes, bool cutAtEnd = false);
 

@@ -15,6 +15,7 @@
 #endif
 
 #include "platform/win/codepage.h"
+#include "platform/win/file_bytes.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/standalone/index_definition.h"
 #include "rasterctl/vector/grid_text_table.h"
@@ -72,11 +73,75 @@ int BitsOf(unsigned mask) {
 
 // The separator of a table's text: a tab when its first line holds one,
 // else ";" when it holds that.
-char SeparatorOf(const std::string& text) {
-  const std::string first = text.substr(0, text.find_first_of("\r\n"));
-  if (first.find('\t') != std::string::npos) return '\t';
-  if (first.find(';') != std::string::npos) return ';';
+char SeparatorOf(std::string_view text) {
+  const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+  if (first.find('\t') != std::string_view::npos) return '\t';
+  if (first.find(';') != std::string_view::npos) return ';';
   return '\t';
+}
+
+// Walks the lines of a table's text, which end in CR LF, LF or CR:
+// on_line(start, end, separators) for each line, with the number of
+// separators in it, until it answers false. Sixteen bytes at a time where
+// the processor can.
+template <class OnLine>
+void ForEachLine(const char* data, size_t size, char separator, OnLine&& on_line) {
+  size_t start = 0;
+  size_t skip = std::string::npos;  // the LF of a CR LF
+  int64_t cuts = 0;
+  bool go = true;
+  // A line end (CR or LF) at the byte.
+  const auto line_end = [&](size_t at) {
+    if (at == skip) return;
+    go = on_line(start, at, cuts);
+    cuts = 0;
+    start = at + 1;
+    if (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') {
+      skip = at + 1;
+      start = at + 2;
+    }
+  };
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i separators = _mm_set1_epi8(separator);
+  const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, returns), _mm_cmpeq_epi8(block, feeds))));
+    const unsigned seps =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separators)));
+    unsigned rest = seps;
+    for (unsigned e = ends; e != 0; e &= e - 1) {
+      const unsigned before = (e & (0u - e)) - 1;  // the bits below the lowest end
+      cuts += BitsOf(rest & before);
+      rest &= ~before;
+      line_end(i + static_cast<size_t>(std::countr_zero(e)));
+      if (!go) return;
+    }
+    cuts += BitsOf(rest);
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == separator) {
+      ++cuts;
+    } else if (data[i] == '\r' || data[i] == '\n') {
+      line_end(i);
+      if (!go) return;
+    }
+  }
+  if (start < size) on_line(start, size, cuts);
+}
+
+// The cell of that column in a line of the file (empty past its last).
+std::string_view CellOfLine(std::string_view line, char separator, int32_t column) {
+  for (int32_t c = 0;; ++c) {
+    const size_t cut = line.find(separator);
+    if (c == column) return cut == std::string_view::npos ? line : line.substr(0, cut);
+    if (cut == std::string_view::npos) return {};
+    line.remove_prefix(cut + 1);
+  }
 }
 
 // The cut of GroupList: before the first "[", without outer blanks.
@@ -194,82 +259,54 @@ TIndexRef::~TIndexRef() = default;
 bool TIndexRef::Load() {
   loaded_ = true;
   cols_ = 1;
-  bytes_.clear();
-  lines_.assign(1, {0, 0});  // one empty cell
+  bytes_.Clear();
+  // One empty cell until the file says otherwise.
+  file_rows_ = 1;
+  lines_.assign(1, {0, 0});
+  lines_made_ = true;
   learnt_.clear();
   key_index_.clear();
+  scanned_.clear();
   Separator = '\t';
-  std::string bytes;
-  if (FileName.empty() || !ReadWholeFile(FileName, bytes)) return true;
-  Separator = SeparatorOf(bytes);
-  const std::string_view first(bytes.data(), std::min(bytes.find_first_of("\r\n"), bytes.size()));
+  CFileBytes bytes;
+  if (FileName.empty() || !bytes.Read(FileName)) return true;
+  const std::string_view text = bytes.View();
+  Separator = SeparatorOf(text);
+  const std::string_view first = text.substr(0, std::min(text.find_first_of("\r\n"), text.size()));
   if (first.find('\t') == std::string_view::npos && first.find(';') == std::string_view::npos)
     return true;
-  // Lines end in CR LF, LF or CR. One pass finds the line ends and counts
-  // the separators of each line, sixteen bytes at a time where the
-  // processor can.
-  std::vector<std::pair<size_t, size_t>> lines;
-  lines.reserve(bytes.size() / 32 + 1);
+  // One pass counts the lines and the columns; where each line lies is
+  // noted only when a row is first asked for by its number.
+  int64_t rows = 0;
   int64_t columns = 1;
-  int64_t cuts = 0;
-  const char* const data = bytes.data();
-  const size_t size = bytes.size();
-  size_t start = 0;
-  size_t skip = std::string::npos;  // the LF of a CR LF
-  // A line end (CR or LF) at the byte.
-  const auto line_end = [&](size_t at) {
-    const char c = data[at];
-    if (at != skip) {
-      lines.emplace_back(start, at);
-      columns = std::max(columns, cuts + 1);
-      cuts = 0;
-      start = at + 1;
-      if (c == '\r' && at + 1 < size && data[at + 1] == '\n') {
-        skip = at + 1;
-        start = at + 2;
-      }
-    }
-  };
-  size_t i = 0;
-#ifdef __SSE2__
-  const __m128i separators = _mm_set1_epi8(Separator);
-  const __m128i returns = _mm_set1_epi8('\r');
-  const __m128i feeds = _mm_set1_epi8('\n');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, returns), _mm_cmpeq_epi8(block, feeds))));
-    const unsigned seps =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separators)));
-    unsigned rest = seps;
-    for (unsigned e = ends; e != 0; e &= e - 1) {
-      const unsigned before = (e & (0u - e)) - 1;  // the bits below the lowest end
-      cuts += BitsOf(rest & before);
-      rest &= ~before;
-      line_end(i + static_cast<size_t>(std::countr_zero(e)));
-    }
-    cuts += BitsOf(rest);
-  }
-#endif
-  for (; i < size; ++i) {
-    if (data[i] == Separator)
-      ++cuts;
-    else if (data[i] == '\r' || data[i] == '\n')
-      line_end(i);
-  }
-  if (start < size) {
-    lines.emplace_back(start, size);
+  ForEachLine(text.data(), text.size(), Separator, [&](size_t, size_t, int64_t cuts) {
+    ++rows;
     columns = std::max(columns, cuts + 1);
-  }
+    return true;
+  });
   // The size the table will have, known before anything is kept: a table
   // larger than a table may be is not read at all.
-  const int64_t rows = static_cast<int64_t>(lines.size());
   if (columns > kGridCellLimit || rows > kGridCellLimit || columns * rows > kGridCellLimit)
     return false;
   cols_ = static_cast<int32_t>(columns);
   bytes_ = std::move(bytes);
-  lines_ = std::move(lines);
+  file_rows_ = static_cast<size_t>(rows);
+  lines_.clear();
+  lines_made_ = false;
   return true;
+}
+
+const std::vector<std::pair<size_t, size_t>>& TIndexRef::Lines() const {
+  if (!lines_made_) {
+    lines_.clear();
+    lines_.reserve(file_rows_);
+    ForEachLine(bytes_.Data(), bytes_.Size(), Separator, [&](size_t start, size_t end, int64_t) {
+      lines_.emplace_back(start, end);
+      return true;
+    });
+    lines_made_ = true;
+  }
+  return lines_;
 }
 
 int32_t TIndexRef::ColCount() const {
@@ -277,26 +314,26 @@ int32_t TIndexRef::ColCount() const {
 }
 
 int32_t TIndexRef::RowCount() const {
-  return loaded_ ? static_cast<int32_t>(lines_.size() + learnt_.size()) : 0;
+  return loaded_ ? static_cast<int32_t>(file_rows_ + learnt_.size()) : 0;
 }
 
 std::string_view TIndexRef::StoredCell(int32_t column, int32_t row, bool& learnt) const {
   learnt = false;
   if (!loaded_ || column < 0 || column >= cols_ || row < 0 || row >= RowCount()) return {};
   const size_t r = static_cast<size_t>(row);
-  if (r >= lines_.size()) {
+  if (r >= file_rows_) {
     learnt = true;
-    const std::vector<std::string>& cells = learnt_[r - lines_.size()];
-    const size_t c = static_cast<size_t>(column);
-    return c < cells.size() ? std::string_view(cells[c]) : std::string_view();
+    return LearntCell(r - file_rows_, column);
   }
-  std::string_view rest(bytes_.data() + lines_[r].first, lines_[r].second - lines_[r].first);
-  for (int32_t c = 0;; ++c) {
-    const size_t cut = rest.find(Separator);
-    if (c == column) return cut == std::string_view::npos ? rest : rest.substr(0, cut);
-    if (cut == std::string_view::npos) return {};
-    rest.remove_prefix(cut + 1);
-  }
+  const std::pair<size_t, size_t>& line = Lines()[r];
+  return CellOfLine(std::string_view(bytes_.Data() + line.first, line.second - line.first),
+                    Separator, column);
+}
+
+std::string_view TIndexRef::LearntCell(size_t learnt_row, int32_t column) const {
+  const std::vector<std::string>& cells = learnt_[learnt_row];
+  const size_t c = static_cast<size_t>(column);
+  return c < cells.size() ? std::string_view(cells[c]) : std::string_view();
 }
 
 std::string TIndexRef::Cell(int32_t column, int32_t row) const {
@@ -316,10 +353,10 @@ std::string TIndexRef::FoldedCell(int32_t column, int32_t row) const {
   return out;
 }
 
-uint64_t TIndexRef::FoldedCellHash(int32_t column, int32_t row) const {
-  bool learnt = false;
-  const std::string_view cell = StoredCell(column, row, learnt);
-  if (learnt) return HashOf(FoldKey(std::string(cell)));
+namespace {
+
+// The hash of the folded text of a cell of the file (Windows-1252).
+uint64_t FoldedBytesHash(std::string_view cell) {
   const TByteFolds& folds = ByteFolds();
   THasher hasher;
   for (const char c : cell) {
@@ -327,6 +364,14 @@ uint64_t TIndexRef::FoldedCellHash(int32_t column, int32_t row) const {
     for (unsigned char i = 0; i < folds.Length[b]; ++i) hasher.Add(folds.Bytes[b][i]);
   }
   return hasher.Finish();
+}
+
+}  // namespace
+
+uint64_t TIndexRef::FoldedCellHash(int32_t column, int32_t row) const {
+  bool learnt = false;
+  const std::string_view cell = StoredCell(column, row, learnt);
+  return learnt ? HashOf(FoldKey(std::string(cell))) : FoldedBytesHash(cell);
 }
 
 void TIndexRef::IndexRow(TKeyIndex& index, int32_t column, int32_t row) const {
@@ -359,29 +404,126 @@ TIndexRef::TKeyIndex& TIndexRef::KeyIndex(int32_t column) const {
   if (key_index_.size() <= c) key_index_.resize(c + 1);
   if (!key_index_[c]) {
     auto index = std::make_unique<TKeyIndex>();
-    const int32_t rows = RowCount();
-    index->Clear(static_cast<size_t>(rows));
-    // The hashes first, in the order of the file; then each row goes to
-    // its slot while the slots of the next rows are fetched.
-    std::vector<uint64_t> hashes(static_cast<size_t>(rows));
-    for (int32_t r = 0; r < rows; ++r) hashes[static_cast<size_t>(r)] = FoldedCellHash(column, r);
+    index->Clear(static_cast<size_t>(RowCount()));
+    // The rows go to their slots in the order of the file, each a few rows
+    // after its hash was made and its slot fetched.
     constexpr int32_t kAhead = 16;
-    for (int32_t r = 0; r < rows; ++r) {
-      if (r + kAhead < rows)
-        __builtin_prefetch(&index->Slots[index->Home(hashes[static_cast<size_t>(r + kAhead)])], 1);
-      InsertRow(*index, column, r, hashes[static_cast<size_t>(r)]);
+    std::array<uint64_t, kAhead> ahead{};
+    int32_t hashed = 0;
+    const auto add = [&](uint64_t hash) {
+      __builtin_prefetch(&index->Slots[index->Home(hash)], 1);
+      if (hashed >= kAhead) {
+        const int32_t row = hashed - kAhead;
+        InsertRow(*index, column, row, ahead[static_cast<size_t>(row % kAhead)]);
+      }
+      ahead[static_cast<size_t>(hashed % kAhead)] = hash;
+      ++hashed;
+    };
+    if (lines_made_) {
+      for (const auto& [start, end] : lines_)
+        add(FoldedBytesHash(
+            CellOfLine(std::string_view(bytes_.Data() + start, end - start), Separator, column)));
+    } else {
+      // Where the lines lie is noted on the same way through the file.
+      lines_.clear();
+      lines_.reserve(file_rows_);
+      const char* data = bytes_.Data();
+      ForEachLine(data, bytes_.Size(), Separator, [&](size_t start, size_t end, int64_t) {
+        lines_.emplace_back(start, end);
+        add(FoldedBytesHash(
+            CellOfLine(std::string_view(data + start, end - start), Separator, column)));
+        return true;
+      });
+      lines_made_ = true;
     }
+    for (size_t r = 0; r < learnt_.size(); ++r)
+      add(HashOf(FoldKey(std::string(LearntCell(r, column)))));
+    for (int32_t row = std::max(0, hashed - kAhead); row < hashed; ++row)
+      InsertRow(*index, column, row, ahead[static_cast<size_t>(row % kAhead)]);
     key_index_[c] = std::move(index);
   }
   return *key_index_[c];
+}
+
+bool TIndexRef::ScanForKey(int32_t column, const std::string& folded, std::string_view& line,
+                           int32_t& learnt_row) const {
+  const TByteFolds& folds = ByteFolds();
+  const auto* key = reinterpret_cast<const unsigned char*>(folded.data());
+  const size_t key_size = folded.size();
+  const char separator = Separator;
+  // Whether the cell of the column in the line folds to the key: the cell
+  // found and compared in one walk over the line's bytes, which ends at
+  // the first byte that differs.
+  const auto matches = [&](std::string_view line) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (int32_t c = 0; c < column; ++c) {
+      while (p != end && *p != separator) ++p;
+      if (p == end) return key_size == 0;  // no such cell: an empty one
+      ++p;
+    }
+    size_t at = 0;
+    for (; p != end && *p != separator; ++p) {
+      const unsigned char b = static_cast<unsigned char>(*p);
+      const size_t length = folds.Length[b];
+      if (length > key_size - at) return false;
+      for (size_t k = 0; k < length; ++k)
+        if (folds.Bytes[b][k] != key[at + k]) return false;
+      at += length;
+    }
+    return at == key_size;
+  };
+  bool found = false;
+  learnt_row = -1;
+  if (lines_made_) {
+    for (const auto& [start, end] : lines_) {
+      const std::string_view here(bytes_.Data() + start, end - start);
+      if (matches(here)) {
+        line = here;
+        return true;
+      }
+    }
+  } else {
+    const char* data = bytes_.Data();
+    ForEachLine(data, bytes_.Size(), Separator, [&](size_t start, size_t end, int64_t) {
+      const std::string_view here(data + start, end - start);
+      found = matches(here);
+      if (found) line = here;
+      return !found;
+    });
+    if (found) return true;
+  }
+  for (size_t r = 0; r < learnt_.size(); ++r) {
+    if (FoldKey(std::string(LearntCell(r, column))) == folded) {
+      learnt_row = static_cast<int32_t>(r);
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string TIndexRef::Lookup(std::string& key, int32_t result_column, int32_t key_column) const {
   if (!loaded_) return {};
   if (key_column < 0 || key_column >= cols_ || result_column < 0 || result_column >= cols_)
     return {};
-  const TKeyIndex& index = KeyIndex(key_column);
   const std::string folded = FoldKey(key);
+  const size_t c = static_cast<size_t>(key_column);
+  if (scanned_.size() <= c) scanned_.resize(c + 1, false);
+  if ((key_index_.size() <= c || !key_index_[c]) && !scanned_[c]) {
+    // The first lookup of a column goes through the rows once, as a search
+    // of the file would; the key index is made for the next one.
+    scanned_[c] = true;
+    std::string_view line;
+    int32_t learnt_row = -1;
+    if (!ScanForKey(key_column, folded, line, learnt_row)) return {};
+    if (learnt_row >= 0) {
+      key = std::string(LearntCell(static_cast<size_t>(learnt_row), key_column));
+      return std::string(LearntCell(static_cast<size_t>(learnt_row), result_column));
+    }
+    key = Cp1252ToUtf8(CellOfLine(line, Separator, key_column));
+    return Cp1252ToUtf8(CellOfLine(line, Separator, result_column));
+  }
+  const TKeyIndex& index = KeyIndex(key_column);
   const uint64_t hash = HashOf(folded);
   const uint32_t tag = TKeyIndex::TagOf(hash);
   const size_t mask = index.Slots.size() - 1;
@@ -438,7 +580,9 @@ TIndexRef::TLearnResult TIndexRef::LearnRow(const std::vector<std::string>& row)
   // The grid of a table whose file held nothing is one empty cell: the
   // new row takes its place.
   if (RowCount() == 1 && columns == 1 && Cell(0, 0).empty()) {
+    file_rows_ = 0;
     lines_.clear();
+    lines_made_ = true;
     learnt_.clear();
     key_index_.clear();
   }

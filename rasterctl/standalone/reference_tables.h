@@ -6,11 +6,13 @@
 // value, and the learning of a new combination of values, which appends one
 // line to the file in the file's own separator and changes nothing else.
 //
-// A table is kept as the file's bytes with the place of each line; a cell
-// becomes UTF-8 only when it is asked for. A lookup per keystroke must be
-// fast on large tables: the folded cells of a key column are indexed once
-// (a hash of the folded text to the first row of each folded key, folded
-// straight from the file's bytes) and kept while the table only grows.
+// A table is kept as the file's bytes (the place of each line noted when a
+// row is first asked for by its number); a cell becomes UTF-8 only when it
+// is asked for. A lookup per keystroke must be fast on large tables: the
+// first lookup of a key column goes through the rows once, and the next
+// one indexes the folded cells of the column (a hash of the folded text to
+// the first row of each folded key, folded straight from the file's bytes),
+// kept while the table only grows.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/win/file_bytes.h"
 
 // Lower case, then à â æ ä -> a, ç -> c, è é ê ë -> e, î ï í ì -> i,
 // ô ò ó œ ö -> o, ß -> s, ù ú û ü -> u, ÿ -> y (other letters, á å ñ among
@@ -75,6 +79,14 @@ class TIndexRef {
   // The cell's text as stored: the file's bytes (Windows-1252) for a row
   // of the file, UTF-8 for a learnt row (learnt true).
   std::string_view StoredCell(int32_t Column, int32_t Row, bool& Learnt) const;
+  std::string_view LearntCell(size_t LearntRow, int32_t Column) const;
+  // Where each line of the file lies, noted at the first need.
+  const std::vector<std::pair<size_t, size_t>>& Lines() const;
+  // The first row whose cell of the column folds to the folded key, looked
+  // for row by row: a line of the file (Line) or a learnt row (LearntRow,
+  // else -1). False when none does.
+  bool ScanForKey(int32_t Column, const std::string& Folded, std::string_view& Line,
+                  int32_t& LearntRow) const;
   // The folded text of a cell, and its hash.
   std::string FoldedCell(int32_t Column, int32_t Row) const;
   uint64_t FoldedCellHash(int32_t Column, int32_t Row) const;
@@ -86,10 +98,16 @@ class TIndexRef {
 
   bool loaded_ = false;
   int32_t cols_ = 0;
-  // The file as read, and where each of its lines begins and ends.
-  std::string bytes_;
-  std::vector<std::pair<size_t, size_t>> lines_;
+  // The file as read, its number of lines, and where each of them begins
+  // and ends (once lines_made_).
+  CFileBytes bytes_;
+  size_t file_rows_ = 0;
+  mutable std::vector<std::pair<size_t, size_t>> lines_;
+  mutable bool lines_made_ = false;
   // The rows learnt since the load (UTF-8), after the file's rows.
   std::vector<std::vector<std::string>> learnt_;
   mutable std::vector<std::unique_ptr<TKeyIndex>> key_index_;
+  // The columns looked up once already (by a pass over the rows): the
+  // next lookup makes their key index.
+  mutable std::vector<bool> scanned_;
 };

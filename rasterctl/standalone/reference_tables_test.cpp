@@ -73,10 +73,47 @@ TEST_F(ReferenceTableTest, EveryCodePageLetterFoldsAsItsText) {
     std::string key = typed;
     EXPECT_EQ(ref.Lookup(key, 1, 0), expected) << typed;
     EXPECT_EQ(key, expected.empty() ? typed : expected_key) << typed;
+    // The first lookup of a table just loaded (a pass over the rows)
+    // answers the same.
+    TIndexRef fresh;
+    fresh.FileName = ref.FileName;
+    fresh.Load();
+    std::string first = typed;
+    EXPECT_EQ(fresh.Lookup(first, 1, 0), expected) << typed;
+    EXPECT_EQ(first, key) << typed;
   }
   std::string key = "KÖ";
   EXPECT_EQ(ref.Lookup(key, 1, 0), std::to_string('O'));  // before Œ Ò Ó Ô Ö o œ ò ó ô ö
   EXPECT_EQ(key, "kO");
+}
+
+// The first lookup of a loaded table and the lookups after it (through
+// the key index) find the same row: the first whose key cell folds to the
+// key, over lines that end in CR LF, LF or CR, lines without the key
+// column (an empty cell) and empty lines.
+TEST_F(ReferenceTableTest, TheFirstLookupFindsTheRowTheIndexFinds) {
+  const std::string table =
+      "Nr\tName\tOrt\r\n1\tMüller\tKöln\n2\tmuller\tBonn\r3\r\n\r\n4\tGroß\tEssen\n\r"
+      "5\tgros\t\n6\t\tLeer\r\n7\tWeiß";
+  const struct {
+    const char* key;
+    const char* place;  // column 2 of the row found
+    const char* written;
+  } cases[] = {
+      {"MULLER", "Köln", "Müller"}, {"GROS", "Essen", "Groß"}, {"weis", "", "Weiß"}, {"", "", ""},
+      {"NAME", "Ort", "Name"},      {"fehlt", "", "fehlt"},
+  };
+  for (const auto& c : cases) {
+    Table("mix.txt", table);
+    for (const char* when : {"first", "second", "indexed"}) {
+      std::string key = c.key;
+      EXPECT_EQ(ref.Lookup(key, 2, 1), c.place) << c.key << " " << when;
+      EXPECT_EQ(key, c.written) << c.key << " " << when;
+    }
+  }
+  EXPECT_EQ(ref.RowCount(), 10);
+  EXPECT_EQ(ref.Cell(2, 3), "");
+  EXPECT_EQ(ref.Cell(0, 9), "7");
 }
 
 TEST_F(ReferenceTableTest, LearntRowsKeepTheirTextAndAreFound) {
