@@ -843,8 +843,222 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
 
 namespace {
 
+// The check of plain Group 4 rows (most significant bit first, no EOLs,
+// tag bits or alignment) as DecodeRuns2D decodes them, with the same
+// answer for every input: each row's changing elements are kept as the
+// next row's reference, no row is painted, and the reader, the reference
+// and the row stay in registers across the codes and the rows. The input
+// reads as 0 past its end, and every code must begin inside it.
+class TG4RowChecker {
+ public:
+  TG4RowChecker(const uint8_t* Data, size_t Size, int Width, int64_t StartBit)
+      : data_(Data),
+        size_(static_cast<int64_t>(Size)),
+        safe_(static_cast<int64_t>(Size) - 8),
+        limit_(static_cast<int64_t>(Size) * 8),
+        width_(Width),
+        // A slot before each list (never a change: it cancels nothing), the
+        // changes, their ends, and room for copies of eight at once.
+        a_(static_cast<size_t>(Width) + 96, -2),
+        b_(static_cast<size_t>(Width) + 96, -2) {
+    ref_ = a_.data() + 1;
+    cur_ = b_.data() + 1;
+    Terminate(ref_, 0, Width);
+    off_ = StartBit >> 3;
+    Refill();
+    Skip(static_cast<int>(StartBit & 7));
+  }
+
+  // The bit where the next row begins.
+  int64_t Bit() const { return off_ * 8 - n_; }
+  // The last row checked had no change (or no row was checked yet).
+  bool BlankReference() const { return ref_count_ == 0; }
+
+  // Rows after a blank row coded as one V0 code each (a single 1 bit), up
+  // to Most of them; returns how many were passed.
+  int BlankRows(int64_t Most) {
+    int rows = 0;
+    while (rows < Most) {
+      if (n_ < 32) Refill();
+      const int ones = std::min<int64_t>(
+          {__builtin_clzll(~acc_ | 1), static_cast<int64_t>(n_), Most - rows});
+      if (ones == 0) break;
+      Skip(ones);
+      rows += ones;
+    }
+    return rows;
+  }
+
+  // One row; false when it is damaged.
+  bool Row() {
+    // The reader and the lists in locals, so that the stores of changes
+    // cannot touch them.
+    uint64_t acc = acc_;
+    int n = n_;
+    int64_t off = off_;
+    const int32_t* const ref = ref_;
+    int32_t* const out = cur_;
+    const int width = width_;
+    const int ref_count = ref_count_;
+    int count = 0;
+    int a0 = -1;
+    int bi = 0;  // b1 = ref[bi], as in DecodeRuns2D
+    int black = 0;
+    const auto refill = [&] { Fill(acc, n, off); };
+    const auto skip = [&](int bits) {
+      acc <<= bits;
+      n -= bits;
+    };
+    const auto add = [&](int x) {
+      const bool cancel = out[count - 1] == x;
+      out[count] = x;
+      count += cancel ? -1 : 1;
+    };
+    // A run of the colour: make-up codes, then the terminating code; -1 for
+    // an unknown code or an EOL. At least 13 bits are in the reader.
+    const auto run = [&]<bool Black>() {
+      int total = 0;
+      for (;;) {
+        const uint16_t e =
+            Black ? kDec.Black[acc >> (64 - kBlackBits)] : kDec.White[acc >> (64 - kWhiteBits)];
+        const int len = e >> 12;
+        const int r = e & 0xFFF;
+        if (len == 0 || r == kEolRun) return -1;
+        skip(len);
+        total = std::min(total + r, kRunCap);
+        if (r < 64) return total;
+        if (n < 32) refill();
+      }
+    };
+    bool ok = false;
+    for (;;) {
+      if (n < 32) refill();
+      // Every code begins inside the data.
+      if (off > safe_ && off * 8 - n >= limit_) break;
+      if (acc >> 63) {
+        // A run of V0 codes: the reference's changes as they are.
+        const int ones = std::min(__builtin_clzll(~acc | 1), n);
+        const int changes = std::max(ref_count - bi, 0);
+        const int taken = std::min(ones, changes);
+        if (ones > changes && a0 < 0) {
+          // The whole row: it is its reference, which stays.
+          skip(taken + 1);
+          acc_ = acc;
+          n_ = n;
+          off_ = off;
+          return true;
+        }
+        // Eight at a time: the lists have room beyond their ends.
+        std::memcpy(out + count, ref + bi, 8 * sizeof(int32_t));
+        for (int k = 8; k < taken; k += 8)
+          std::memcpy(out + count + k, ref + bi + k, 8 * sizeof(int32_t));
+        count += taken;
+        if (ones > changes) {
+          // The code after the last change ends the row.
+          skip(taken + 1);
+          ok = true;
+          break;
+        }
+        skip(ones);
+        a0 = ref[bi + ones - 1];
+        bi += ones;
+        black ^= ones & 1;
+        continue;
+      }
+      const uint8_t e = kDec.Mode[acc >> 57];
+      if (e == 0) break;
+      skip(e >> 4);
+      const int mode = e & 15;
+      if (mode == kModePass) {
+        a0 = ref[bi + 1];
+        bi += 2;
+        if (a0 >= width) {
+          ok = true;
+          break;
+        }
+        continue;
+      }
+      if (mode == kModeHorizontal) {
+        const int r1 = black ? run.operator()<true>() : run.operator()<false>();
+        if (r1 < 0) break;
+        if (n < 32) refill();
+        const int r2 = black ? run.operator()<false>() : run.operator()<true>();
+        if (r2 < 0) break;
+        const int e1 = std::max(a0, 0) + r1;
+        const int e2 = e1 + r2;
+        if (e2 > width) break;
+        if (e1 < width) add(e1);
+        if (e2 < width) add(e2);
+        a0 = e2;
+      } else {
+        const int d = mode - kModeV0;
+        const int a1 = ref[bi] + d;
+        if (a1 < std::max(a0, 0) || a1 > width) break;
+        if (a1 < width) add(a1);
+        a0 = a1;
+        black ^= 1;
+        if (d < 0 && bi > 0 && ref[bi - 1] > a0)
+          --bi;
+        else
+          ++bi;
+      }
+      if (a0 >= width) {
+        ok = true;
+        break;
+      }
+      while (ref[bi] <= a0) bi += 2;
+    }
+    acc_ = acc;
+    n_ = n;
+    off_ = off;
+    if (!ok) return false;
+    Terminate(out, count, width);
+    std::swap(ref_, cur_);
+    ref_count_ = count;
+    return true;
+  }
+
+ private:
+  // At least 56 bits into Acc: eight bytes at once inside the data, byte by
+  // byte (0 past the end) near its end.
+  void Fill(uint64_t& Acc, int& N, int64_t& Off) const {
+    if (Off <= safe_) {
+      uint64_t w;
+      std::memcpy(&w, data_ + Off, 8);
+      Acc |= __builtin_bswap64(w) >> N;
+      Off += (63 - N) >> 3;
+      N |= 56;
+      return;
+    }
+    while (N <= 56) {
+      const uint64_t b = Off < size_ ? data_[Off] : 0;
+      ++Off;
+      Acc |= b << (56 - N);
+      N += 8;
+    }
+  }
+  void Refill() { Fill(acc_, n_, off_); }
+  void Skip(int bits) {
+    acc_ <<= bits;
+    n_ -= bits;
+  }
+
+  const uint8_t* data_;
+  int64_t size_;
+  int64_t safe_;  // up to it eight bytes can be read at once (none below 0)
+  int64_t limit_;
+  int width_;
+  std::vector<int32_t> a_, b_;
+  int32_t* ref_;
+  int32_t* cur_;
+  int ref_count_ = 0;
+  uint64_t acc_ = 0;  // next bits, left-aligned; below n_ 0 or the true next bits
+  int n_ = 0;
+  int64_t off_ = 0;  // the next byte to read
+};
+
 // A piece of a Group 4 strip checked on a thread of its own: its rows are
-// decoded from StartBit, where a row begins against a white reference row,
+// checked from StartBit, where a row begins against a white reference row,
 // until the piece hands over at StopBit (a row that ends exactly there with
 // no change of its own: the next row begins there against a white row, as
 // the next piece began), or, once it passed StopBit without handing over,
@@ -852,7 +1066,7 @@ namespace {
 struct TG4Piece {
   int64_t StartBit = 0;
   int64_t StopBit = INT64_MAX;
-  int Rows = 0;             // clean rows decoded
+  int Rows = 0;             // clean rows checked
   bool HandedOver = false;  // stopped at StopBit
   bool Failed = false;      // a damaged row followed the clean ones
   std::atomic<bool> Cancel{false};
@@ -865,20 +1079,12 @@ void CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, TG4P
   const auto cancel_later = [&] {
     for (size_t j = Index + 1; j < Pieces.size(); ++j) Pieces[j]->Cancel = true;
   };
-  TCCITTState st;
-  st.CCITTBitPos = static_cast<int>(Piece.StartBit & 7);
-  st.CCITTBytesRead = Piece.StartBit >> 3;
-  st.CCITTByteLimit = static_cast<int64_t>(Size);
-  std::vector<int32_t> a(static_cast<size_t>(Width) + 8), b(static_cast<size_t>(Width) + 8);
-  int32_t* ref = a.data();
-  int32_t* cur = b.data();
-  Terminate(ref, 0, Width);
-  int refCount = 0;
+  TG4RowChecker rows(Data, Size, Width, Piece.StartBit);
   int64_t stop = Piece.StopBit;
   while (Piece.Rows < MaxRows) {
-    const int64_t at = st.CCITTBytesRead * 8 + st.CCITTBitPos;
+    const int64_t at = rows.Bit();
     if (at >= stop) {
-      if (at == stop && refCount == 0) {
+      if (at == stop && rows.BlankReference()) {
         Piece.HandedOver = true;
         return;
       }
@@ -887,24 +1093,18 @@ void CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, TG4P
       cancel_later();
     }
     if ((Piece.Rows & 63) == 0 && Piece.Cancel) return;
-    if (refCount == 0) {
+    if (rows.BlankReference()) {
       // Blank rows, up to the hand-over bit.
-      const int64_t most = std::min<int64_t>(MaxRows - Piece.Rows, stop > at ? stop - at : MaxRows);
-      const int blank = PassBlankG4Rows(st, Data, 1, static_cast<int>(most));
+      const int blank = rows.BlankRows(std::min<int64_t>(MaxRows - Piece.Rows, stop - at));
       if (blank > 0) {
         Piece.Rows += blank;
         continue;
       }
     }
-    TChangeSink sink{cur};
-    DecodeRow(st, Data + st.CCITTBytesRead, Width, 1, false, false, true, false, ref, refCount,
-              sink);
-    if (st.CCITTStatus != 0) {
+    if (!rows.Row()) {
       Piece.Failed = true;
       break;
     }
-    std::swap(ref, cur);
-    refCount = sink.N;
     ++Piece.Rows;
   }
   cancel_later();
@@ -978,10 +1178,11 @@ int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCou
 int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
                     const TCCITTStripFormat& Format, int Width, int RowCount, int Threads) {
   if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth) return kRowDataError;
-  // Pieces pay for their threads from a few tens of kilobytes on.
-  constexpr size_t kPieceBytes = 12 << 10;
-  Threads = static_cast<int>(std::min<int64_t>(Threads, static_cast<int64_t>(Size / kPieceBytes)));
-  if (Threads > 1 && Format.Compression == kCompG4 && Format.FillOrder == 1 && !Format.PdfRows) {
+  if (Format.Compression == kCompG4 && Format.FillOrder == 1 && !Format.PdfRows) {
+    // Pieces pay for their threads from a few tens of kilobytes on.
+    constexpr size_t kPieceBytes = 12 << 10;
+    Threads = static_cast<int>(
+        std::clamp<int64_t>(Threads, 1, std::max<int64_t>(Size / kPieceBytes, 1)));
     const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);
     State.CCITTStatus = result == RowCount ? 0 : kRowDataError;
     return result;
