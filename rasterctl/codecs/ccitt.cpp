@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "rasterctl/codecs/bit_order.h"
@@ -931,6 +934,31 @@ class TG4RowChecker {
       }
     };
     bool ok = false;
+    if (n < 32) refill();
+    if (acc >> 63) {
+      // The row begins with V0 codes (1 bits, all inside the data). When
+      // there is one for each of the reference's changes and one to end the
+      // row, the row is its reference, which stays.
+      int same = 0;
+      while (same <= ref_count) {
+        if (n < 32) refill();
+        const int ones = std::min({__builtin_clzll(~acc | 1), n, ref_count + 1 - same});
+        if (ones == 0) break;
+        skip(ones);
+        same += ones;
+      }
+      if (same > ref_count) {
+        acc_ = acc;
+        n_ = n;
+        off_ = off;
+        return true;
+      }
+      std::memcpy(out, ref, static_cast<size_t>(same) * sizeof(int32_t));
+      count = same;
+      a0 = ref[same - 1];
+      bi = same;
+      black = same & 1;
+    }
     for (;;) {
       if (n < 32) refill();
       // Every code begins inside the data.
@@ -940,14 +968,6 @@ class TG4RowChecker {
         const int ones = std::min(__builtin_clzll(~acc | 1), n);
         const int changes = std::max(ref_count - bi, 0);
         const int taken = std::min(ones, changes);
-        if (ones > changes && a0 < 0) {
-          // The whole row: it is its reference, which stays.
-          skip(taken + 1);
-          acc_ = acc;
-          n_ = n;
-          off_ = off;
-          return true;
-        }
         // Eight at a time: the lists have room beyond their ends.
         std::memcpy(out + count, ref + bi, 8 * sizeof(int32_t));
         for (int k = 8; k < taken; k += 8)
@@ -1057,120 +1077,239 @@ class TG4RowChecker {
   int64_t off_ = 0;  // the next byte to read
 };
 
-// A piece of a Group 4 strip checked on a thread of its own: its rows are
-// checked from StartBit, where a row begins against a white reference row,
-// until the piece hands over at StopBit (a row that ends exactly there with
-// no change of its own: the next row begins there against a white row, as
-// the next piece began), or, once it passed StopBit without handing over,
-// on to the end alone.
+// A check of a Group 4 strip in pieces, each checked from StartBit, where a
+// row begins against a white reference row, until the piece hands over at
+// StopBit (a row that ends exactly there with no change of its own: the
+// next row begins there against a white row, as the next piece began), or,
+// once it passed StopBit without handing over, on to the end alone. The
+// calling thread checks the pieces in order, each one that no helper has
+// finished yet, and helper threads check pieces from the last one down at
+// the same time: whoever finishes a piece first gives its answer, which is
+// the same either way, and the other one leaves it. So a check never waits
+// for a helper that did not come, and it takes its answer in one piece when
+// none does. The job holds its own copy of the data and is shared, since a
+// helper may still be leaving a piece when the caller has its answer.
+struct TG4PieceResult {
+  int Rows = 0;             // clean rows checked
+  bool HandedOver = false;  // stopped at StopBit
+};
+
 struct TG4Piece {
   int64_t StartBit = 0;
   int64_t StopBit = INT64_MAX;
-  int Rows = 0;             // clean rows checked
-  bool HandedOver = false;  // stopped at StopBit
-  bool Failed = false;      // a damaged row followed the clean ones
-  std::atomic<bool> Cancel{false};
+  std::atomic<bool> Taken{false};  // a helper took it
+  // 0 open, 1 the caller's answer, 2 the helper's answer holds.
+  std::atomic<int> Winner{0};
+  TG4PieceResult ByCaller, ByHelper;
 };
 
-void CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, TG4Piece& Piece,
-                  std::vector<std::unique_ptr<TG4Piece>>& Pieces, size_t Index) {
-  // A piece that ends without handing over ends the check: the pieces
-  // after it are not needed.
-  const auto cancel_later = [&] {
-    for (size_t j = Index + 1; j < Pieces.size(); ++j) Pieces[j]->Cancel = true;
-  };
+struct TG4Job {
+  std::vector<uint8_t> Data;
+  int Width = 0;
+  int RowCount = 0;
+  size_t PieceCount = 0;
+  std::unique_ptr<TG4Piece[]> Pieces;
+  std::atomic<bool> Over{false};  // the answer is known: no piece is needed any more
+};
+
+// Checks piece Index of the job into Result; false when it was left early:
+// another thread gave the piece's answer first, or the job is over.
+bool CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, const TG4Piece& Piece,
+                  const std::atomic<bool>* Over, TG4PieceResult& Result) {
   TG4RowChecker rows(Data, Size, Width, Piece.StartBit);
   int64_t stop = Piece.StopBit;
-  while (Piece.Rows < MaxRows) {
+  Result = {};
+  while (Result.Rows < MaxRows) {
     const int64_t at = rows.Bit();
     if (at >= stop) {
       if (at == stop && rows.BlankReference()) {
-        Piece.HandedOver = true;
-        return;
+        Result.HandedOver = true;
+        return true;
       }
-      // Passed: the pieces after this one began where no row begins.
+      // Passed: the next piece began where no row begins.
       stop = INT64_MAX;
-      cancel_later();
     }
-    if ((Piece.Rows & 63) == 0 && Piece.Cancel) return;
+    if ((Result.Rows & 63) == 0 && Over &&
+        (Piece.Winner.load(std::memory_order_relaxed) != 0 ||
+         Over->load(std::memory_order_relaxed)))
+      return false;
     if (rows.BlankReference()) {
       // Blank rows, up to the hand-over bit.
-      const int blank = rows.BlankRows(std::min<int64_t>(MaxRows - Piece.Rows, stop - at));
+      const int blank = rows.BlankRows(std::min<int64_t>(MaxRows - Result.Rows, stop - at));
       if (blank > 0) {
-        Piece.Rows += blank;
+        Result.Rows += blank;
         continue;
       }
     }
-    if (!rows.Row()) {
-      Piece.Failed = true;
-      break;
-    }
-    ++Piece.Rows;
+    if (!rows.Row()) break;
+    ++Result.Rows;
   }
-  cancel_later();
+  return true;
 }
 
+// The helper threads, started on first use and kept for the process. Each
+// takes a job offered to it and checks the last piece of it that no helper
+// took.
+class TG4Helpers {
+ public:
+  static TG4Helpers& Instance() {
+    static TG4Helpers helpers;
+    return helpers;
+  }
+  void Offer(const std::shared_ptr<TG4Job>& Job, int Helpers) {
+    {
+      std::lock_guard lock(mutex_);
+      while (static_cast<int>(threads_.size()) < Helpers)
+        threads_.emplace_back([this] { Serve(); });
+      for (int k = 0; k < Helpers; ++k) offered_.push_back(Job);
+    }
+    if (Helpers == 1)
+      wake_.notify_one();
+    else
+      wake_.notify_all();
+  }
+  ~TG4Helpers() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      offered_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      std::shared_ptr<TG4Job> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || !offered_.empty(); });
+        if (stop_) return;
+        job = std::move(offered_.front());
+        offered_.pop_front();
+      }
+      for (size_t i = job->PieceCount; i-- > 1 && !job->Over.load(std::memory_order_relaxed);) {
+        TG4Piece& piece = job->Pieces[i];
+        if (piece.Taken.exchange(true) || piece.Winner.load() != 0) continue;
+        TG4PieceResult result;
+        if (CheckG4Piece(job->Data.data(), job->Data.size(), job->Width, job->RowCount, piece,
+                         &job->Over, result)) {
+          piece.ByHelper = result;
+          int open = 0;
+          piece.Winner.compare_exchange_strong(open, 2, std::memory_order_acq_rel);
+        }
+        break;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<TG4Job>> offered_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
 // A bit near Target (a byte position) where a row likely begins against a
-// white row, inside the run of blank rows nearest to it: blank rows after a
-// blank row are coded as one 1 bit each, the blank row after a row with
-// ink as pass codes (0001) and a last 1, and the row after them begins
-// with a horizontal code (001). -1 when there is none.
+// white row, inside the run of blank rows nearest to it (looked for at most
+// Window bytes away): blank rows after a blank row are coded as one 1 bit
+// each, the blank row after a row with ink as pass codes (0001) and a last
+// 1, and the row after them begins with a horizontal code (001). -1 when
+// there is none.
 int64_t G4HandOverBit(const uint8_t* Data, size_t Size, size_t Target, size_t Window) {
   const int64_t bits = static_cast<int64_t>(Size) * 8;
   const auto bit = [&](int64_t i) {
     return i >= 0 && i < bits && (Data[i >> 3] >> (7 - (i & 7))) & 1;
   };
+  if (Size < 2 || Target >= Size) return -1;
   const size_t from = Target > Window ? Target - Window : 1;
-  const size_t to = std::min(Size, Target + Window);
-  int64_t best = -1, best_distance = INT64_MAX;
-  const int64_t target_bit = static_cast<int64_t>(Target) * 8;
-  for (size_t i = from; i < to; ++i) {
-    if (Data[i] != 0xFF) continue;
-    // The run of 1 bits through this byte.
-    int64_t start = static_cast<int64_t>(i) * 8, end = start + 8;
-    while (bit(start - 1)) --start;
-    while (end < bits && bit(end)) ++end;
-    i = static_cast<size_t>(end >> 3);
+  const size_t to = std::min(Size, Target + Window + 1);
+  // The bytes looked at, outward from the target on both sides.
+  size_t down = Target, up = Target + 1;
+  for (;;) {
+    const bool can_down = down >= from && down != SIZE_MAX;
+    const bool can_up = up < to;
+    if (!can_down && !can_up) return -1;
+    const bool take_down = can_down && (!can_up || Target - down <= up - Target);
+    size_t i = take_down ? down : up;
+    if (Data[i] != 0xFF) {
+      if (take_down)
+        --down;
+      else
+        ++up;
+      continue;
+    }
+    // The run of 1 bits through this byte: whole bytes, then the bits of
+    // the bytes on either side.
+    size_t a = i, b = i;
+    while (a > 0 && Data[a - 1] == 0xFF) --a;
+    while (b + 1 < Size && Data[b + 1] == 0xFF) ++b;
+    int64_t start = static_cast<int64_t>(a) * 8, end = static_cast<int64_t>(b + 1) * 8;
+    if (a > 0) start -= __builtin_ctz(static_cast<unsigned>(~Data[a - 1]) & 0xFFu);
+    if (b + 1 < Size) end += __builtin_clz((static_cast<unsigned>(~Data[b + 1]) & 0xFFu) << 24);
     const bool after_pass = !bit(start - 1) && !bit(start - 2) && !bit(start - 3);
     const bool before_horizontal = !bit(end + 1) && bit(end + 2);
-    if (!after_pass || !before_horizontal || end - start < 12) continue;
-    const int64_t middle = start + (end - start) / 2;
-    const int64_t distance = std::abs(middle - target_bit);
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = middle;
-    }
+    if (after_pass && before_horizontal && end - start >= 12) return start + (end - start) / 2;
+    if (take_down)
+      down = a - 1;  // SIZE_MAX below the first byte
+    else
+      up = b + 1;
   }
-  return best;
 }
 
-// The check of a Group 4 strip (most significant bit first) in Threads
-// pieces, each on a thread of its own; the result is that of the check in
-// one piece.
+// The check of a Group 4 strip (most significant bit first) in up to
+// Threads pieces; the result is that of the check in one piece.
 int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCount, int Threads) {
-  std::vector<std::unique_ptr<TG4Piece>> pieces;
-  pieces.push_back(std::make_unique<TG4Piece>());
+  if (Threads <= 1) {
+    const TG4Piece whole;
+    TG4PieceResult result;
+    CheckG4Piece(Data, Size, Width, RowCount, whole, nullptr, result);
+    return result.Rows >= RowCount ? RowCount : kRowDataError;
+  }
+  std::vector<int64_t> starts{0};
   const size_t window = Size / static_cast<size_t>(Threads * 4);
   for (int k = 1; k < Threads; ++k) {
     const int64_t bit = G4HandOverBit(Data, Size, Size * static_cast<size_t>(k) / Threads, window);
-    if (bit <= pieces.back()->StartBit) continue;
-    pieces.back()->StopBit = bit;
-    pieces.push_back(std::make_unique<TG4Piece>());
-    pieces.back()->StartBit = bit;
+    if (bit > starts.back()) starts.push_back(bit);
   }
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < pieces.size(); ++i)
-    threads.emplace_back(
-        [&, i] { CheckG4Piece(Data, Size, Width, RowCount, *pieces[i], pieces, i); });
-  CheckG4Piece(Data, Size, Width, RowCount, *pieces[0], pieces, 0);
-  for (std::thread& t : threads) t.join();
+  auto job = std::make_shared<TG4Job>();
+  job->Width = Width;
+  job->RowCount = RowCount;
+  job->PieceCount = starts.size();
+  job->Pieces = std::make_unique<TG4Piece[]>(starts.size());
+  for (size_t i = 0; i < starts.size(); ++i) {
+    job->Pieces[i].StartBit = starts[i];
+    if (i + 1 < starts.size()) job->Pieces[i].StopBit = starts[i + 1];
+  }
+  if (starts.size() > 1) {
+    job->Data.assign(Data, Data + Size);
+    TG4Helpers::Instance().Offer(job, static_cast<int>(starts.size()) - 1);
+  }
+  int answer = kRowDataError;
   int64_t rows = 0;
-  for (const auto& piece : pieces) {
-    rows += piece->Rows;
-    if (rows >= RowCount) return RowCount;
-    if (!piece->HandedOver) break;
+  for (size_t i = 0; i < job->PieceCount; ++i) {
+    TG4Piece& piece = job->Pieces[i];
+    const TG4PieceResult* result = nullptr;
+    if (piece.Winner.load(std::memory_order_acquire) == 0) {
+      // Not finished by a helper: checked here too, until a helper is first.
+      if (CheckG4Piece(Data, Size, Width, RowCount, piece, &job->Over, piece.ByCaller)) {
+        int open = 0;
+        if (piece.Winner.compare_exchange_strong(open, 1, std::memory_order_acq_rel))
+          result = &piece.ByCaller;
+      }
+    }
+    if (!result) result = piece.Winner.load(std::memory_order_acquire) == 1 ? &piece.ByCaller
+                                                                            : &piece.ByHelper;
+    rows += result->Rows;
+    if (rows >= RowCount) {
+      answer = RowCount;
+      break;
+    }
+    if (!result->HandedOver) break;
   }
-  return kRowDataError;
+  job->Over.store(true, std::memory_order_relaxed);
+  return answer;
 }
 
 }  // namespace
