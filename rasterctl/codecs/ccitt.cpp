@@ -883,8 +883,8 @@ class TG4RowChecker {
     int rows = 0;
     while (rows < Most) {
       if (n_ < 32) Refill();
-      const int ones = std::min<int64_t>(
-          {__builtin_clzll(~acc_ | 1), static_cast<int64_t>(n_), Most - rows});
+      const int ones = static_cast<int>(
+          std::min<int64_t>(std::min(__builtin_clzll(~acc_ | 1), n_), Most - rows));
       if (ones == 0) break;
       Skip(ones);
       rows += ones;
@@ -942,7 +942,7 @@ class TG4RowChecker {
       int same = 0;
       while (same <= ref_count) {
         if (n < 32) refill();
-        const int ones = std::min({__builtin_clzll(~acc | 1), n, ref_count + 1 - same});
+        const int ones = std::min(std::min(__builtin_clzll(~acc | 1), n), ref_count + 1 - same);
         if (ones == 0) break;
         skip(ones);
         same += ones;
@@ -1318,8 +1318,11 @@ int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
                     const TCCITTStripFormat& Format, int Width, int RowCount, int Threads) {
   if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth) return kRowDataError;
   if (Format.Compression == kCompG4 && Format.FillOrder == 1 && !Format.PdfRows) {
-    // Pieces pay for their threads from a few tens of kilobytes on.
-    constexpr size_t kPieceBytes = 12 << 10;
+    // A piece pays for the hand-over (the copy of the data, the search for
+    // where it begins, the helper's wake-up) from about 64 kB on: a page of
+    // text is checked in well under a millisecond, in which a helper on a
+    // busy machine seldom gets a processor.
+    constexpr size_t kPieceBytes = 64 << 10;
     Threads = static_cast<int>(
         std::clamp<int64_t>(Threads, 1, std::max<int64_t>(Size / kPieceBytes, 1)));
     const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);
