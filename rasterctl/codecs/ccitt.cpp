@@ -1319,10 +1319,10 @@ int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
   if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth) return kRowDataError;
   if (Format.Compression == kCompG4 && Format.FillOrder == 1 && !Format.PdfRows) {
     // A piece pays for the hand-over (the copy of the data, the search for
-    // where it begins, the helper's wake-up) from about 64 kB on: a page of
-    // text is checked in well under a millisecond, in which a helper on a
-    // busy machine seldom gets a processor.
-    constexpr size_t kPieceBytes = 64 << 10;
+    // where it begins, the helper's wake-up) from about 32 kB on: a lighter
+    // page is checked in a few tenths of a millisecond, in which a helper
+    // on a busy machine seldom gets a processor.
+    constexpr size_t kPieceBytes = 32 << 10;
     Threads = static_cast<int>(
         std::clamp<int64_t>(Threads, 1, std::max<int64_t>(Size / kPieceBytes, 1)));
     const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);

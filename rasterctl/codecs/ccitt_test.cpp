@@ -259,14 +259,14 @@ TEST_F(CCITTTest, DamagedDataEndsTheStripWithAStatus) {
 
 TEST_F(CCITTTest, ACheckInPiecesGivesTheResultOfTheCheckInOne) {
   // Lines of text between blank bands, where the pieces begin, coded as one
-  // Group 4 strip large enough for four pieces (64 kB each at least).
-  TImage im = WhiteImage(2480, 3600);
+  // Group 4 strip large enough for four pieces (32 kB each at least).
+  TImage im = WhiteImage(2480, 1800);
   std::mt19937 rng(3);
   for (int y = 0; y < im.Height; ++y)
     if (y % 60 >= 20) PaintRow(im, y, TPattern::Text, rng);
   std::vector<uint8_t> code;
   CCITTEncodeStripG4(im.Bits.data(), im.Stride, im.Width, im.Height, code);
-  ASSERT_GT(code.size(), size_t{4 * 64} << 10);
+  ASSERT_GT(code.size(), size_t{4 * 32} << 10);
   TCCITTStripFormat g4;
   const auto check = [&](const std::vector<uint8_t>& data, int rows, int threads) {
     return CCITTCheckStrip(st_, data.data(), data.size(), g4, im.Width, rows, threads);
@@ -274,7 +274,7 @@ TEST_F(CCITTTest, ACheckInPiecesGivesTheResultOfTheCheckInOne) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(threads);
     EXPECT_EQ(check(code, im.Height, threads), im.Height);
-    EXPECT_EQ(check(code, im.Height - 1200, threads), im.Height - 1200);
+    EXPECT_EQ(check(code, im.Height - 600, threads), im.Height - 600);
     // More rows than the strip holds, and a strip cut short.
     EXPECT_EQ(check(code, im.Height + 1, threads), kRowDataError);
     std::vector<uint8_t> cut(code.begin(), code.begin() + static_cast<long>(code.size() * 3 / 4));
