@@ -989,16 +989,18 @@ class TG4RowChecker {
       if (e == 0) break;
       skip(e >> 4);
       const int mode = e & 15;
-      if (mode == kModePass) {
-        a0 = ref[bi + 1];
-        bi += 2;
-        if (a0 >= width) {
-          ok = true;
-          break;
-        }
-        continue;
-      }
-      if (mode == kModeHorizontal) {
+      if (mode > kModeHorizontal) {
+        // Vertical: a1 = b1 + d. The change before b1 comes next when a1
+        // lies left of it (the slot before the first change is -2), else
+        // the one after b1.
+        const int d = mode - kModeV0;
+        const int a1 = ref[bi] + d;
+        if (a1 < std::max(a0, 0) || a1 > width) break;
+        if (a1 < width) add(a1);
+        a0 = a1;
+        black ^= 1;
+        bi += (d < 0) & (ref[bi - 1] > a1) ? -1 : 1;
+      } else if (mode == kModeHorizontal) {
         const int r1 = black ? run.operator()<true>() : run.operator()<false>();
         if (r1 < 0) break;
         if (n < 32) refill();
@@ -1011,16 +1013,15 @@ class TG4RowChecker {
         if (e2 < width) add(e2);
         a0 = e2;
       } else {
-        const int d = mode - kModeV0;
-        const int a1 = ref[bi] + d;
-        if (a1 < std::max(a0, 0) || a1 > width) break;
-        if (a1 < width) add(a1);
-        a0 = a1;
-        black ^= 1;
-        if (d < 0 && bi > 0 && ref[bi - 1] > a0)
-          --bi;
-        else
-          ++bi;
+        // Pass: a0 moves to b2; the next change of the parity lies right of
+        // it.
+        a0 = ref[bi + 1];
+        bi += 2;
+        if (a0 >= width) {
+          ok = true;
+          break;
+        }
+        continue;
       }
       if (a0 >= width) {
         ok = true;
@@ -1299,8 +1300,9 @@ int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCou
           result = &piece.ByCaller;
       }
     }
-    if (!result) result = piece.Winner.load(std::memory_order_acquire) == 1 ? &piece.ByCaller
-                                                                            : &piece.ByHelper;
+    if (!result)
+      result =
+          piece.Winner.load(std::memory_order_acquire) == 1 ? &piece.ByCaller : &piece.ByHelper;
     rows += result->Rows;
     if (rows >= RowCount) {
       answer = RowCount;
@@ -1323,8 +1325,8 @@ int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
     // page is checked in a few tenths of a millisecond, in which a helper
     // on a busy machine seldom gets a processor.
     constexpr size_t kPieceBytes = 32 << 10;
-    Threads = static_cast<int>(
-        std::clamp<int64_t>(Threads, 1, std::max<int64_t>(Size / kPieceBytes, 1)));
+    Threads =
+        static_cast<int>(std::clamp<int64_t>(Threads, 1, std::max<int64_t>(Size / kPieceBytes, 1)));
     const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);
     State.CCITTStatus = result == RowCount ? 0 : kRowDataError;
     return result;
