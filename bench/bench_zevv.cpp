@@ -19,7 +19,13 @@
 //      multi-page TIFF, both timed as whole processes (time, the cost of
 //      each page beyond the first, size, qpdf --check, every page's image
 //      compared with its source pixels, the first and last rendered by
-//      pdftoppm).
+//      pdftoppm);
+//   6. Mero's own caller of the PDF calls: a bundle's mail of a TIFF
+//      document of 1 and of 20 dense pages by the program zevv_mail_pdf
+//      (WriteMailPdfOfAllPages with the library loaded as Mero loads it)
+//      vs tiff2pdf of the document, both whole processes (time, the cost
+//      of each page beyond the first, qpdf --check, every page's image
+//      compared with its source pixels).
 // Prints the median of repeated runs of the wall time and of the processor
 // time of the processes, the ratios ours
 // / theirs and the load average of the machine. The files go to
@@ -318,7 +324,7 @@ void Line(const char* what, const TTimes& ours, const TTimes& theirs) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--grey") return GreyAsProcess(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const std::string parts = argc > 2 ? argv[2] : "12345";
+  const std::string parts = argc > 2 ? argv[2] : "123456";
   auto part = [&](char p) { return parts.find(p) != std::string::npos; };
   TZevv z;
   if (!LoadZevv(z)) {
@@ -518,6 +524,8 @@ int main(int argc, char** argv) {
         } else {
           Line("    each page beyond the first", (t_ours.Wall - first_ours.Wall) / (pages - 1),
                (t_theirs.Wall - first_theirs.Wall) / (pages - 1));
+          Line("    its processor time", (t_ours.Cpu - first_ours.Cpu) / (pages - 1),
+               (t_theirs.Cpu - first_theirs.Cpu) / (pages - 1));
         }
         std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.4f\n", "    output size",
                     SizeOf(ours), SizeOf(theirs),
@@ -547,6 +555,70 @@ int main(int argc, char** argv) {
         failed |= !checked || same != pages || rendered != 2;
         for (size_t i = kDistinct; i < files.size(); ++i) std::remove(files[i].c_str());
       }
+    }
+  }
+
+  if (part('6')) {
+    // Mero's own caller: a bundle's mail of one multi-page TIFF document
+    // (its pages after the first copied into page files, then the PDF
+    // calls), against tiff2pdf of the same document.
+    const std::string mailer = GetProgramFolder() + "/zevv_mail_pdf";
+    const std::string pdfimages = bench::PeerPath("/usr/bin/pdfimages");
+    constexpr int kPages = 20;
+    std::vector<std::vector<uint8_t>> sources;
+    std::vector<std::string> page_files;
+    for (int i = 0; i < kPages; ++i) {
+      sources.push_back(TextPage(2480, 3508, 300, 300 + static_cast<unsigned>(i), true));
+      page_files.push_back(dir.File("mail" + std::to_string(i) + ".tif"));
+      if (!WriteBilevelTiff(page_files.back(), 2480, 3508, 300, sources.back(),
+                            COMPRESSION_CCITTFAX4, false))
+        return 1;
+    }
+    const std::string out = dir.File("mail-out");
+    std::filesystem::create_directories(out);
+    TTimes first_ours, first_theirs;
+    for (const int pages : {1, kPages}) {
+      const std::string document = dir.File("document" + std::to_string(pages) + ".tif");
+      std::vector<std::string> tiffcp_argv{"/usr/bin/tiffcp"};
+      tiffcp_argv.insert(tiffcp_argv.end(), page_files.begin(), page_files.begin() + pages);
+      tiffcp_argv.push_back(document);
+      if (!bench::RunTool(tiffcp_argv).Ok) return 1;
+      std::printf("a bundle's mail of a document of %d dense A4 G4 pages, %lld bytes\n", pages,
+                  SizeOf(document));
+      const std::string ours = out + "/document" + std::to_string(pages) + ".pdf";
+      const std::string theirs = dir.File("theirs.pdf");
+      const TTimes t_ours = ProcessTimes({mailer, document, out}, runs, failed);
+      const TTimes t_theirs =
+          ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, document}, runs, failed);
+      Line(("  " + std::to_string(pages) + " pages: PDF (vs tiff2pdf)").c_str(), t_ours, t_theirs);
+      if (pages == 1) {
+        first_ours = t_ours;
+        first_theirs = t_theirs;
+      } else {
+        Line("    each page beyond the first", (t_ours.Wall - first_ours.Wall) / (pages - 1),
+             (t_theirs.Wall - first_theirs.Wall) / (pages - 1));
+        Line("    its processor time", (t_ours.Cpu - first_ours.Cpu) / (pages - 1),
+             (t_theirs.Cpu - first_theirs.Cpu) / (pages - 1));
+      }
+      const bool checked = bench::QpdfChecks(ours);
+      const std::string images = dir.File("mailimg");
+      int same = 0;
+      if (bench::RunTool({pdfimages, ours, images}).Ok) {
+        for (int i = 0; i < pages; ++i) {
+          char name[32];
+          std::snprintf(name, sizeof name, "-%03d.pbm", i);
+          const std::string image = images + name;
+          same += bench::DifferentPixels(bench::ReadPbm(image, 2480, 3508, 1),
+                                         sources[static_cast<size_t>(i)], 2480, 3508) == 0;
+          std::remove(image.c_str());
+        }
+      }
+      std::printf(
+          "%-52s ours %lld bytes  theirs %lld bytes; qpdf --check %s; %d of %d pages "
+          "the source pixels\n",
+          "    checks of ours", SizeOf(ours), SizeOf(theirs), checked ? "passes" : "FAILS", same,
+          pages);
+      failed |= !checked || same != pages;
     }
   }
 
