@@ -218,14 +218,16 @@ int main(int argc, char** argv) {
     };
     std::vector<std::string> stored_argv{GetProgramPath(), "--stored", tmp.File("stored.pdf")};
     stored_argv.insert(stored_argv.end(), files.begin(), files.end());
-    TOurs ours[] = {
-        {"ours, the 20 page files passed through (batch)", stored_argv, tmp.File("stored.pdf"),
-         false, {}},
-        {"ours, every page loaded (editor's save)",
-         {GetProgramPath(), "--ours", tmp.File("ours.pdf"), tiff},
-         tmp.File("ours.pdf"),
-         true,
-         {}}};
+    TOurs ours[] = {{"ours, the 20 page files passed through (batch)",
+                     stored_argv,
+                     tmp.File("stored.pdf"),
+                     false,
+                     {}},
+                    {"ours, every page loaded (editor's save)",
+                     {GetProgramPath(), "--ours", tmp.File("ours.pdf"), tiff},
+                     tmp.File("ours.pdf"),
+                     true,
+                     {}}};
     for (TOurs& o : ours) {
       o.Times = ProcessTimes(o.Argv, runs);
       if (!o.Times.Ok) {
@@ -251,9 +253,9 @@ int main(int argc, char** argv) {
         std::remove(image.c_str());
         if (!o.RenderAll && i != 0 && i != kPages - 1) continue;
         ++renders;
-        rendered += bench::DifferentPixels(bench::RenderedPage(o.Output, i + 1, kWidth, kHeight,
-                                                               tmp.File("render")),
-                                           black, kWidth, kHeight) == 0;
+        rendered += bench::DifferentPixels(
+                        bench::RenderedPage(o.Output, i + 1, kWidth, kHeight, tmp.File("render")),
+                        black, kWidth, kHeight) == 0;
       }
       const bool checked = bench::QpdfChecks(o.Output);
       std::printf(

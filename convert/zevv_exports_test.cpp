@@ -900,8 +900,7 @@ TEST_F(ZevvTest, WithoutItsCompanionTheLibraryHasNoClipboard) {
   std::filesystem::copy_file(LibraryPath(), alone);
   void* handle = dlopen(alone.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
-  const auto to_clipboard =
-      reinterpret_cast<TZEVFileToClipboard>(dlsym(handle, ZevvExportName(3)));
+  const auto to_clipboard = reinterpret_cast<TZEVFileToClipboard>(dlsym(handle, ZevvExportName(3)));
   const auto from_clipboard =
       reinterpret_cast<TZEVClipboardToFile>(dlsym(handle, ZevvExportName(4)));
   const auto file_to_dib = reinterpret_cast<TZEVFileToDIB>(dlsym(handle, ZevvExportName(1)));
