@@ -319,6 +319,23 @@ void Line(const char* what, const TTimes& ours, const TTimes& theirs) {
   Line("  processor time", ours.Cpu, theirs.Cpu);
 }
 
+// The times of a PDF of Pages pages beside tiff2pdf's. Those of one page
+// are kept in FirstOurs and FirstTheirs; a document of more pages also
+// gives the cost of each page beyond the first.
+void PdfLines(int Pages, const TTimes& Ours, const TTimes& Theirs, TTimes& FirstOurs,
+              TTimes& FirstTheirs) {
+  Line(("  " + std::to_string(Pages) + " pages: PDF (vs tiff2pdf)").c_str(), Ours, Theirs);
+  if (Pages == 1) {
+    FirstOurs = Ours;
+    FirstTheirs = Theirs;
+    return;
+  }
+  Line("    each page beyond the first", (Ours.Wall - FirstOurs.Wall) / (Pages - 1),
+       (Theirs.Wall - FirstTheirs.Wall) / (Pages - 1));
+  Line("    its processor time", (Ours.Cpu - FirstOurs.Cpu) / (Pages - 1),
+       (Theirs.Cpu - FirstTheirs.Cpu) / (Pages - 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -516,35 +533,17 @@ int main(int argc, char** argv) {
         const TTimes t_ours = ProcessTimes(ours_argv, runs, failed);
         const TTimes t_theirs =
             ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, multi}, runs, failed);
-        const std::string what = std::to_string(pages) + " pages: PDF (vs tiff2pdf)";
-        Line(("  " + what).c_str(), t_ours, t_theirs);
-        if (pages == 1) {
-          first_ours = t_ours;
-          first_theirs = t_theirs;
-        } else {
-          Line("    each page beyond the first", (t_ours.Wall - first_ours.Wall) / (pages - 1),
-               (t_theirs.Wall - first_theirs.Wall) / (pages - 1));
-          Line("    its processor time", (t_ours.Cpu - first_ours.Cpu) / (pages - 1),
-               (t_theirs.Cpu - first_theirs.Cpu) / (pages - 1));
-        }
+        PdfLines(pages, t_ours, t_theirs, first_ours, first_theirs);
         std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.4f\n", "    output size",
                     SizeOf(ours), SizeOf(theirs),
                     static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
         const bool checked = bench::QpdfChecks(ours);
-        // Every page's image as pdfimages decodes it (PBM, 1 = black).
-        const std::string images = dir.File("img");
-        int same = 0;
-        if (bench::RunTool({pdfimages, ours, images}).Ok) {
-          for (int i = 0; i < pages; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "-%03d.pbm", i);
-            const std::string image = images + name;
-            same += bench::DifferentPixels(bench::ReadPbm(image, 2480, 3508, 1),
-                                           sources[static_cast<size_t>(i % kDistinct)], 2480,
-                                           3508) == 0;
-            std::remove(image.c_str());
-          }
-        }
+        const int same = bench::PagesOfTheirSourcePixels(
+            pdfimages, ours, pages, 2480, 3508,
+            [&](int i) -> const std::vector<uint8_t>& {
+              return sources[static_cast<size_t>(i % kDistinct)];
+            },
+            dir.File("img"));
         int rendered = 0;
         for (const int page : {1, pages})
           rendered += bench::DifferentPixels(
@@ -590,29 +589,12 @@ int main(int argc, char** argv) {
       const TTimes t_ours = ProcessTimes({mailer, document, out}, runs, failed);
       const TTimes t_theirs =
           ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, document}, runs, failed);
-      Line(("  " + std::to_string(pages) + " pages: PDF (vs tiff2pdf)").c_str(), t_ours, t_theirs);
-      if (pages == 1) {
-        first_ours = t_ours;
-        first_theirs = t_theirs;
-      } else {
-        Line("    each page beyond the first", (t_ours.Wall - first_ours.Wall) / (pages - 1),
-             (t_theirs.Wall - first_theirs.Wall) / (pages - 1));
-        Line("    its processor time", (t_ours.Cpu - first_ours.Cpu) / (pages - 1),
-             (t_theirs.Cpu - first_theirs.Cpu) / (pages - 1));
-      }
+      PdfLines(pages, t_ours, t_theirs, first_ours, first_theirs);
       const bool checked = bench::QpdfChecks(ours);
-      const std::string images = dir.File("mailimg");
-      int same = 0;
-      if (bench::RunTool({pdfimages, ours, images}).Ok) {
-        for (int i = 0; i < pages; ++i) {
-          char name[32];
-          std::snprintf(name, sizeof name, "-%03d.pbm", i);
-          const std::string image = images + name;
-          same += bench::DifferentPixels(bench::ReadPbm(image, 2480, 3508, 1),
-                                         sources[static_cast<size_t>(i)], 2480, 3508) == 0;
-          std::remove(image.c_str());
-        }
-      }
+      const int same = bench::PagesOfTheirSourcePixels(
+          pdfimages, ours, pages, 2480, 3508,
+          [&](int i) -> const std::vector<uint8_t>& { return sources[static_cast<size_t>(i)]; },
+          dir.File("img"));
       std::printf(
           "%-52s ours %lld bytes  theirs %lld bytes; qpdf --check %s; %d of %d pages "
           "the source pixels\n",
