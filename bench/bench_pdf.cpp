@@ -1,12 +1,17 @@
 // Image-only PDF benchmark: a 20-page document of A4 text pages at 300 dpi
-// (bilevel) from the same Group 4 TIFF file, written by the engine in a
-// process of its own (this program started again with --ours: it reads
-// the file's pages and writes the PDF, as the editor's save does), by
-// img2pdf and by tiff2pdf, each timed as a whole process, in one run. Our
-// PDF is checked with qpdf and its pages rendered by pdftoppm against the
-// source pixels. The pages are written once white as 0 (min-is-white, as
-// scanners and our writers store them) and once white as 1
-// (min-is-black): the sizes differ with the polarity, so both are given.
+// (bilevel), stored as Group 4, written by the engine in a process of its
+// own, by img2pdf and by tiff2pdf, each timed as a whole process, in one
+// run. Ours twice (this program started again): with --stored the engine's
+// writer takes the 20 pages as one-page files, as the raster program's
+// batch puts files into a combined PDF, each page stored as one clean G4
+// strip copied in after its check without being loaded; with --ours it
+// loads every page of the 20-page TIFF into a raster and writes it, as the
+// editor's save does. The peers read the 20-page TIFF, made of the same
+// pages. Our PDFs are checked with qpdf, every page's image taken out by
+// pdfimages and compared with its source pixels, and pages rendered by
+// pdftoppm against them. The pages are written once white as 0
+// (min-is-white, as scanners and our writers store them) and once white as
+// 1 (min-is-black): the sizes differ with the polarity, so both are given.
 // Prints the median time of repeated runs, the file sizes and the ratios
 // ours / theirs.
 //
@@ -120,8 +125,28 @@ bool WriteG4Tiff(const std::string& path, const std::vector<TPage>& pages, bool 
   return true;
 }
 
-// Our side as a process: the pages of the TIFF file read by the engine and
-// written as one PDF.
+// Our side as the batch's combined PDF: each one-page file's stored G4
+// strip copied in after its check, a page that is none loaded and coded.
+int WriteStored(const std::string& Pdf, const std::vector<std::string>& Files) {
+  TRasterEngine engine;
+  engine.SilentMessages = true;
+  if (PdfBegin(engine, Pdf) != 1) return 1;
+  for (const std::string& file : Files) {
+    int32_t status = PdfAddStoredG4Page(engine, file);
+    if (status == 0) {
+      auto r = TCRaster::CreateFromFile(engine, file, false, false, 24, 0);
+      status = r->FStatus > 0 && r->ReadImage() > 0 ? PdfAddPage(*r, false) : -1;
+    }
+    if (status != 1) {
+      PdfAbort(engine);
+      return 1;
+    }
+  }
+  return PdfEnd(engine) == 1 ? 0 : 1;
+}
+
+// Our side as the editor's save: the pages of the TIFF file loaded by the
+// engine and written as one PDF.
 int WriteOurs(const std::string& Pdf, const std::string& Tiff) {
   TRasterEngine engine;
   engine.SilentMessages = true;
@@ -159,6 +184,8 @@ TTimes ProcessTimes(const std::vector<std::string>& argv, int runs) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--ours") return WriteOurs(argv[2], argv[3]);
+  if (argc > 3 && std::string(argv[1]) == "--stored")
+    return WriteStored(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   test_support::CTempFolder tmp("bench-pdf");
   if (!tmp.IsValid()) return 1;
@@ -167,37 +194,76 @@ int main(int argc, char** argv) {
   std::vector<TPage> pages;
   for (int i = 0; i < kPages; ++i) pages.push_back(TextPage(static_cast<unsigned>(i + 1)));
   bool failed = false;
+  const std::string pdfimages = bench::PeerPath("/usr/bin/pdfimages");
   for (const bool white_is_zero : {true, false}) {
     const std::string tiff = tmp.File("pages.tif");
-    if (!WriteG4Tiff(tiff, pages, white_is_zero)) {
-      std::fprintf(stderr, "cannot write %s\n", tiff.c_str());
+    std::vector<std::string> files;
+    bool written = WriteG4Tiff(tiff, pages, white_is_zero);
+    for (int i = 0; i < kPages && written; ++i) {
+      files.push_back(tmp.File("page" + std::to_string(i) + ".tif"));
+      written = WriteG4Tiff(files.back(), {pages[static_cast<size_t>(i)]}, white_is_zero);
+    }
+    if (!written) {
+      std::fprintf(stderr, "cannot write the pages in %s\n", tmp.File("").c_str());
       return 1;
     }
     std::printf("%d pages as one G4 TIFF of %lld bytes, white as %d (%s)\n", kPages, SizeOf(tiff),
                 white_is_zero ? 0 : 1, white_is_zero ? "min-is-white" : "min-is-black");
-    const std::string ours = tmp.File("ours.pdf");
-    const TTimes t_ours = ProcessTimes({GetProgramPath(), "--ours", ours, tiff}, runs);
-    const long long s_ours = SizeOf(ours);
-    if (!t_ours.Ok) {
-      std::printf("%-10s failed\n", "ours");
-      failed = true;
-      continue;
+    struct TOurs {
+      const char* What;
+      std::vector<std::string> Argv;
+      std::string Output;
+      bool RenderAll;  // pdftoppm on every page, else on the first and the last
+      TTimes Times;
+    };
+    std::vector<std::string> stored_argv{GetProgramPath(), "--stored", tmp.File("stored.pdf")};
+    stored_argv.insert(stored_argv.end(), files.begin(), files.end());
+    TOurs ours[] = {{"ours, the 20 page files passed through (batch)",
+                     stored_argv,
+                     tmp.File("stored.pdf"),
+                     false,
+                     {}},
+                    {"ours, every page loaded (editor's save)",
+                     {GetProgramPath(), "--ours", tmp.File("ours.pdf"), tiff},
+                     tmp.File("ours.pdf"),
+                     true,
+                     {}}};
+    for (TOurs& o : ours) {
+      o.Times = ProcessTimes(o.Argv, runs);
+      if (!o.Times.Ok) {
+        std::printf("%s: failed\n", o.What);
+        failed = true;
+        continue;
+      }
+      std::printf("%s\n%-10s %8.3f s (cpu %.3f)  %10lld bytes\n", o.What, "", o.Times.Wall,
+                  o.Times.Cpu, SizeOf(o.Output));
+      // Every page's image as pdfimages decodes it and the rendered pages
+      // (both 1 = black; the pages' bits are 1 = white).
+      int same = 0, rendered = 0, renders = 0;
+      const std::string images = tmp.File("img");
+      const bool listed = bench::RunTool({pdfimages, o.Output, images}).Ok;
+      for (int i = 0; i < kPages; ++i) {
+        std::vector<uint8_t> black = pages[static_cast<size_t>(i)].Bits;
+        for (uint8_t& b : black) b = static_cast<uint8_t>(~b);
+        char name[32];
+        std::snprintf(name, sizeof name, "-%03d.pbm", i);
+        const std::string image = images + name;
+        same += listed && bench::DifferentPixels(bench::ReadPbm(image, kWidth, kHeight, 1), black,
+                                                 kWidth, kHeight) == 0;
+        std::remove(image.c_str());
+        if (!o.RenderAll && i != 0 && i != kPages - 1) continue;
+        ++renders;
+        rendered += bench::DifferentPixels(
+                        bench::RenderedPage(o.Output, i + 1, kWidth, kHeight, tmp.File("render")),
+                        black, kWidth, kHeight) == 0;
+      }
+      const bool checked = bench::QpdfChecks(o.Output);
+      std::printf(
+          "%-10s qpdf --check %s, %d of %d pages the source pixels, pdftoppm renders them on %d "
+          "of %d\n",
+          "", checked ? "passes" : "FAILS", same, kPages, rendered, renders);
+      failed |= !checked || same != kPages || rendered != renders;
     }
-    std::printf("%-10s %8.3f s (cpu %.3f)  %10lld bytes\n", "ours", t_ours.Wall, t_ours.Cpu,
-                s_ours);
-    int same = 0;
-    for (int i = 0; i < kPages; ++i) {
-      // The rendering is 1 = black; the pages' bits are 1 = white.
-      std::vector<uint8_t> black = pages[i].Bits;
-      for (uint8_t& b : black) b = static_cast<uint8_t>(~b);
-      same += bench::DifferentPixels(
-                  bench::RenderedPage(ours, i + 1, kWidth, kHeight, tmp.File("render")), black,
-                  kWidth, kHeight) == 0;
-    }
-    const bool checked = bench::QpdfChecks(ours);
-    std::printf("%-10s qpdf --check %s, pdftoppm renders the source pixels on %d of %d pages\n", "",
-                checked ? "passes" : "FAILS", same, kPages);
-    failed |= !checked || same != kPages;
 
     const std::string img2pdf_out = tmp.File("img2pdf.pdf"),
                       tiff2pdf_out = tmp.File("tiff2pdf.pdf");
@@ -217,11 +283,11 @@ int main(int argc, char** argv) {
         continue;
       }
       const long long size = SizeOf(p.Output);
-      std::printf(
-          "%-10s %8.3f s (cpu %.3f)  %10lld bytes   time ours/%s %.3f (cpu %.3f)   size "
-          "ours/%s %.4f\n",
-          p.Tool, t.Wall, t.Cpu, size, p.Tool, t_ours.Wall / t.Wall, t_ours.Cpu / t.Cpu, p.Tool,
-          static_cast<double>(s_ours) / static_cast<double>(size));
+      std::printf("%-10s %8.3f s (cpu %.3f)  %10lld bytes\n", p.Tool, t.Wall, t.Cpu, size);
+      for (const TOurs& o : ours)
+        std::printf("%-10s time %s / %s %.3f (cpu %.3f), size %.4f\n", "", o.What, p.Tool,
+                    o.Times.Wall / t.Wall, o.Times.Cpu / t.Cpu,
+                    static_cast<double>(SizeOf(o.Output)) / static_cast<double>(size));
     }
   }
   return failed ? 1 : 0;

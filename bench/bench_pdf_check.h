@@ -1,10 +1,12 @@
 // Checks of a PDF a benchmark wrote: qpdf's structure check, and the pixels
-// of each bilevel page as pdftoppm renders them, compared with the source.
+// of each bilevel page as pdfimages takes its image out and as pdftoppm
+// renders it, compared with the source.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,26 @@ inline long long DifferentPixels(const std::vector<uint8_t>& a, const std::vecto
 // The PDF passes qpdf --check.
 inline bool QpdfChecks(const std::string& Pdf) {
   return std::system(("/usr/bin/qpdf --check '" + Pdf + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// How many of the Pages pages of the PDF have as their image, as pdfimages
+// takes it out into Scratch files (PBM, 1 = black), the Width x Height
+// pixels Source gives for the page (from 0).
+inline int PagesOfTheirSourcePixels(const std::string& Pdfimages, const std::string& Pdf, int Pages,
+                                    int Width, int Height,
+                                    const std::function<const std::vector<uint8_t>&(int)>& Source,
+                                    const std::string& Scratch) {
+  const std::string command = "'" + Pdfimages + "' '" + Pdf + "' '" + Scratch + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return 0;
+  int same = 0;
+  for (int i = 0; i < Pages; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "-%03d.pbm", i);
+    const std::string image = Scratch + name;
+    same += DifferentPixels(ReadPbm(image, Width, Height, 1), Source(i), Width, Height) == 0;
+    std::remove(image.c_str());
+  }
+  return same;
 }
 
 // Page Page (from 1) of the PDF rendered by pdftoppm four times as fine as

@@ -19,7 +19,13 @@
 //      multi-page TIFF, both timed as whole processes (time, the cost of
 //      each page beyond the first, size, qpdf --check, every page's image
 //      compared with its source pixels, the first and last rendered by
-//      pdftoppm).
+//      pdftoppm);
+//   6. Mero's own caller of the PDF calls: a bundle's mail of a TIFF
+//      document of 1 and of 20 dense pages by the program zevv_mail_pdf
+//      (WriteMailPdfOfAllPages with the library loaded as Mero loads it)
+//      vs tiff2pdf of the document, both whole processes (time, the cost
+//      of each page beyond the first, qpdf --check, every page's image
+//      compared with its source pixels).
 // Prints the median of repeated runs of the wall time and of the processor
 // time of the processes, the ratios ours
 // / theirs and the load average of the machine. The files go to
@@ -313,12 +319,29 @@ void Line(const char* what, const TTimes& ours, const TTimes& theirs) {
   Line("  processor time", ours.Cpu, theirs.Cpu);
 }
 
+// The times of a PDF of Pages pages beside tiff2pdf's. Those of one page
+// are kept in FirstOurs and FirstTheirs; a document of more pages also
+// gives the cost of each page beyond the first.
+void PdfLines(int Pages, const TTimes& Ours, const TTimes& Theirs, TTimes& FirstOurs,
+              TTimes& FirstTheirs) {
+  Line(("  " + std::to_string(Pages) + " pages: PDF (vs tiff2pdf)").c_str(), Ours, Theirs);
+  if (Pages == 1) {
+    FirstOurs = Ours;
+    FirstTheirs = Theirs;
+    return;
+  }
+  Line("    each page beyond the first", (Ours.Wall - FirstOurs.Wall) / (Pages - 1),
+       (Theirs.Wall - FirstTheirs.Wall) / (Pages - 1));
+  Line("    its processor time", (Ours.Cpu - FirstOurs.Cpu) / (Pages - 1),
+       (Theirs.Cpu - FirstTheirs.Cpu) / (Pages - 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--grey") return GreyAsProcess(argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const std::string parts = argc > 2 ? argv[2] : "12345";
+  const std::string parts = argc > 2 ? argv[2] : "123456";
   auto part = [&](char p) { return parts.find(p) != std::string::npos; };
   TZevv z;
   if (!LoadZevv(z)) {
@@ -510,33 +533,17 @@ int main(int argc, char** argv) {
         const TTimes t_ours = ProcessTimes(ours_argv, runs, failed);
         const TTimes t_theirs =
             ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, multi}, runs, failed);
-        const std::string what = std::to_string(pages) + " pages: PDF (vs tiff2pdf)";
-        Line(("  " + what).c_str(), t_ours, t_theirs);
-        if (pages == 1) {
-          first_ours = t_ours;
-          first_theirs = t_theirs;
-        } else {
-          Line("    each page beyond the first", (t_ours.Wall - first_ours.Wall) / (pages - 1),
-               (t_theirs.Wall - first_theirs.Wall) / (pages - 1));
-        }
+        PdfLines(pages, t_ours, t_theirs, first_ours, first_theirs);
         std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.4f\n", "    output size",
                     SizeOf(ours), SizeOf(theirs),
                     static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
         const bool checked = bench::QpdfChecks(ours);
-        // Every page's image as pdfimages decodes it (PBM, 1 = black).
-        const std::string images = dir.File("img");
-        int same = 0;
-        if (bench::RunTool({pdfimages, ours, images}).Ok) {
-          for (int i = 0; i < pages; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "-%03d.pbm", i);
-            const std::string image = images + name;
-            same += bench::DifferentPixels(bench::ReadPbm(image, 2480, 3508, 1),
-                                           sources[static_cast<size_t>(i % kDistinct)], 2480,
-                                           3508) == 0;
-            std::remove(image.c_str());
-          }
-        }
+        const int same = bench::PagesOfTheirSourcePixels(
+            pdfimages, ours, pages, 2480, 3508,
+            [&](int i) -> const std::vector<uint8_t>& {
+              return sources[static_cast<size_t>(i % kDistinct)];
+            },
+            dir.File("img"));
         int rendered = 0;
         for (const int page : {1, pages})
           rendered += bench::DifferentPixels(
@@ -547,6 +554,53 @@ int main(int argc, char** argv) {
         failed |= !checked || same != pages || rendered != 2;
         for (size_t i = kDistinct; i < files.size(); ++i) std::remove(files[i].c_str());
       }
+    }
+  }
+
+  if (part('6')) {
+    // Mero's own caller: a bundle's mail of one multi-page TIFF document
+    // (its pages after the first copied into page files, then the PDF
+    // calls), against tiff2pdf of the same document.
+    const std::string mailer = GetProgramFolder() + "/zevv_mail_pdf";
+    const std::string pdfimages = bench::PeerPath("/usr/bin/pdfimages");
+    constexpr int kPages = 20;
+    std::vector<std::vector<uint8_t>> sources;
+    std::vector<std::string> page_files;
+    for (int i = 0; i < kPages; ++i) {
+      sources.push_back(TextPage(2480, 3508, 300, 300 + static_cast<unsigned>(i), true));
+      page_files.push_back(dir.File("mail" + std::to_string(i) + ".tif"));
+      if (!WriteBilevelTiff(page_files.back(), 2480, 3508, 300, sources.back(),
+                            COMPRESSION_CCITTFAX4, false))
+        return 1;
+    }
+    const std::string out = dir.File("mail-out");
+    std::filesystem::create_directories(out);
+    TTimes first_ours, first_theirs;
+    for (const int pages : {1, kPages}) {
+      const std::string document = dir.File("document" + std::to_string(pages) + ".tif");
+      std::vector<std::string> tiffcp_argv{"/usr/bin/tiffcp"};
+      tiffcp_argv.insert(tiffcp_argv.end(), page_files.begin(), page_files.begin() + pages);
+      tiffcp_argv.push_back(document);
+      if (!bench::RunTool(tiffcp_argv).Ok) return 1;
+      std::printf("a bundle's mail of a document of %d dense A4 G4 pages, %lld bytes\n", pages,
+                  SizeOf(document));
+      const std::string ours = out + "/document" + std::to_string(pages) + ".pdf";
+      const std::string theirs = dir.File("theirs.pdf");
+      const TTimes t_ours = ProcessTimes({mailer, document, out}, runs, failed);
+      const TTimes t_theirs =
+          ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, document}, runs, failed);
+      PdfLines(pages, t_ours, t_theirs, first_ours, first_theirs);
+      const bool checked = bench::QpdfChecks(ours);
+      const int same = bench::PagesOfTheirSourcePixels(
+          pdfimages, ours, pages, 2480, 3508,
+          [&](int i) -> const std::vector<uint8_t>& { return sources[static_cast<size_t>(i)]; },
+          dir.File("img"));
+      std::printf(
+          "%-52s ours %lld bytes  theirs %lld bytes; qpdf --check %s; %d of %d pages "
+          "the source pixels\n",
+          "    checks of ours", SizeOf(ours), SizeOf(theirs), checked ? "passes" : "FAILS", same,
+          pages);
+      failed |= !checked || same != pages;
     }
   }
 

@@ -8,20 +8,22 @@
 #include <new>
 #include <string>
 
+#include "convert/companion_clipboard.h"
 #include "convert/conversion_calls.h"
 #include "convert/dib_export.h"
 #include "convert/grey_dib_filter.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
-#include "rasterctl/ops/desktop_clipboard.h"
 
 namespace {
 
 // The library's host: it has no windows of its own, so its message boxes
 // go to the standard error stream of the process, one line each; its
 // clipboard is the desktop's where the calling process has a Qt
-// application (on that application's thread), else there is none.
-class TZevvHost : public TDesktopClipboardHost {
+// application (on that application's thread), else there is none; it is
+// reached through the clipboard companion, loaded on the first clipboard
+// call.
+class TZevvHost : public TCompanionClipboardHost {
  public:
   void ShowMessage(TMessageKind /*kind*/, const std::string& text) override {
     std::fprintf(stderr, "%s\n", text.c_str());

@@ -97,6 +97,36 @@ TEST_F(ZevvTest, TheLibraryExportsExactlyTheTwelveFunctionsAndRefusesAWrongAcces
   EXPECT_EQ(messages.Text(), "");
 }
 
+// The libraries a file needs by its dynamic section (readelf -d), sorted.
+std::vector<std::string> NeededLibraries(const std::string& library, const std::string& report) {
+  std::vector<std::string> needed;
+  if (RunPeerTool("readelf", {"-d", library}, report) != 0) return needed;
+  std::istringstream lines(ReadText(report));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find("(NEEDED)");
+    const size_t from = line.find('[', open), to = line.find(']', from);
+    if (open != std::string::npos && from != std::string::npos && to != std::string::npos)
+      needed.push_back(line.substr(from + 1, to - from - 1));
+  }
+  std::sort(needed.begin(), needed.end());
+  return needed;
+}
+
+// A conversion loads no Qt: the library needs none of Qt's libraries, and
+// its clipboard companion beside it, loaded only by a clipboard call, needs
+// Qt Gui.
+TEST_F(ZevvTest, TheLibraryNeedsNoQtAndItsClipboardCompanionNeedsQtGui) {
+  const std::vector<std::string> library = NeededLibraries(LibraryPath(), File("zevv.txt"));
+  ASSERT_FALSE(library.empty()) << ReadText(File("zevv.txt"));
+  for (const std::string& name : library) EXPECT_EQ(name.find("Qt"), std::string::npos) << name;
+  EXPECT_NE(std::find(library.begin(), library.end(), "libtiff.so.6"), library.end());
+  const std::string folder = LibraryPath().substr(0, LibraryPath().rfind('/') + 1);
+  const std::vector<std::string> companion =
+      NeededLibraries(folder + "libzevv_clipboard.so", File("clipboard.txt"));
+  EXPECT_NE(std::find(companion.begin(), companion.end(), "libQt6Gui.so.6"), companion.end())
+      << ReadText(File("clipboard.txt"));
+}
+
 // One input of the round trip: how ImageMagick makes it (a drawing, a grey
 // ramp or a colour picture, with options and an output format prefix), and
 // what the library must describe.
@@ -856,6 +886,35 @@ TEST_F(ZevvTest, TheClipboardOfAProcessWithAQtApplication) {
     from_thread = Zevv().FileToClipboard(File("a.tif").c_str(), kZevAccessString);
   }).join();
   EXPECT_EQ(from_thread, -1);
+}
+
+// A copy of the library in a folder without the companion has no
+// clipboard, also in a process with a Qt application; its conversions work.
+TEST_F(ZevvTest, WithoutItsCompanionTheLibraryHasNoClipboard) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "convert_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  const std::string alone = File("libzevv.so");
+  std::filesystem::copy_file(LibraryPath(), alone);
+  void* handle = dlopen(alone.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  const auto to_clipboard = reinterpret_cast<TZEVFileToClipboard>(dlsym(handle, ZevvExportName(3)));
+  const auto from_clipboard =
+      reinterpret_cast<TZEVClipboardToFile>(dlsym(handle, ZevvExportName(4)));
+  const auto file_to_dib = reinterpret_cast<TZEVFileToDIB>(dlsym(handle, ZevvExportName(1)));
+  ASSERT_TRUE(to_clipboard && from_clipboard && file_to_dib);
+  Make({"convert", "-size", "40x30", "xc:white", "-monochrome", "-compress", "Group4",
+        File("a.tif")});
+  QGuiApplication::clipboard()->setImage(QImage(8, 8, QImage::Format_RGB32));
+  CStderrCapture messages(File("stderr.txt"));
+  EXPECT_EQ(to_clipboard(File("a.tif").c_str(), kZevAccessString), -1);
+  EXPECT_EQ(from_clipboard(File("b.tif").c_str(), "g4", kZevAccessString), -1);
+  EXPECT_FALSE(Exists(File("b.tif")));
+  HGLOBAL dib = nullptr;
+  EXPECT_EQ(file_to_dib(File("a.tif").c_str(), kZevAccessString, &dib), 1);
+  if (dib) GlobalFree(dib);
 }
 
 TEST_F(ZevvTest, MissingAndForeignFilesAnswerTheReadersStatusWithoutAHandle) {

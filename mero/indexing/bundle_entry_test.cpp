@@ -10,6 +10,7 @@
 #include "mero/indexing/bundle_test_support.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <tinyxml.h>
 
 #include <QDir>
@@ -17,7 +18,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -259,6 +262,23 @@ TEST(BundleEntry, CopiesEachKindOfTiffPage) {
         << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Resolution: 300, 300")));
   }
+  // The bilevel page was one G4 strip: the copy holds that strip as it is.
+  const auto rawStrip = [](const QString& file, int page) {
+    std::vector<unsigned char> bytes;
+    TIFF* tif = TIFFOpen(QFile::encodeName(file).constData(), "r");
+    uint64_t* counts = nullptr;
+    if (tif && TIFFSetDirectory(tif, static_cast<tdir_t>(page)) &&
+        TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && counts) {
+      bytes.resize(static_cast<size_t>(counts[0]));
+      bytes.resize(static_cast<size_t>(
+          std::max<tmsize_t>(TIFFReadRawStrip(tif, 0, bytes.data(), tmsize_t(bytes.size())), 0)));
+    }
+    if (tif) TIFFClose(tif);
+    return bytes;
+  };
+  const std::vector<unsigned char> stored = rawStrip(source, 0);
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(rawStrip(temp.filePath(QStringLiteral("p0.tif")), 0), stored);
   EXPECT_FALSE(CopyTiffPage(source, 3, temp.filePath(QStringLiteral("p3.tif"))));
   EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("p3.tif"))));
   EXPECT_FALSE(CopyTiffPage(temp.filePath(QStringLiteral("fehlt.tif")), 0,

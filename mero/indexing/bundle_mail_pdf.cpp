@@ -46,6 +46,28 @@ bool CopyPage(TIFF* in, TIFF* out) {
     TIFFSetField(out, TIFFTAG_YRESOLUTION, yres);
     TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, unit);
   }
+  uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+  TIFFGetFieldDefaulted(in, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(in, TIFFTAG_FILLORDER, &fillOrder);
+  uint64_t* stripBytes = nullptr;
+  if (plain && bits == 1 && compression == COMPRESSION_CCITTFAX4 && TIFFNumberOfStrips(in) == 1 &&
+      TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &stripBytes) && stripBytes && stripBytes[0] > 0 &&
+      stripBytes[0] <= kMaxPageBytes) {
+    // A page of one G4 strip keeps its coded rows as they are; the library
+    // checks them before it puts them into the PDF.
+    std::vector<unsigned char> strip(static_cast<size_t>(stripBytes[0]));
+    const tmsize_t read =
+        TIFFReadRawStrip(in, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+    if (read > 0) {
+      TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
+      TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
+      TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+      TIFFSetField(out, TIFFTAG_FILLORDER, fillOrder);
+      TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+      return TIFFWriteRawStrip(out, 0, strip.data(), read) == read && TIFFWriteDirectory(out) != 0;
+    }
+  }
   if (plain) {
     TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);

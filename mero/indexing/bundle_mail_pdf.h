@@ -16,7 +16,8 @@ QString WriteMailPdfOfAllPages(const ImageLibraryLoader& library, const QString&
                                const QString& folder, QString* error);
 
 // Copies page (from 0) of the TIFF file into a one-page TIFF file at
-// target: bilevel pages as CCITT G4, 8-bit grey as LZW, everything else as
+// target: a bilevel page stored as one G4 strip with that strip as it is,
+// other bilevel pages as CCITT G4, 8-bit grey as LZW, everything else as
 // 24-bit RGB LZW, with the page's resolution. False when the page cannot
 // be read or written (a partly written target is removed).
 bool CopyTiffPage(const QString& source, int page, const QString& target);

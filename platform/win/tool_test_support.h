@@ -63,6 +63,7 @@ inline const char* PackageOfTool(std::string_view tool) {
       {"ssconvert", "gnumeric"},
       {"unzip", "unzip"},
       {"nm", "binutils"},
+      {"readelf", "binutils"},
       {"soffice", "libreoffice-writer-nogui"},
   };
   for (const auto& entry : kPackages)

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "rasterctl/codecs/bit_order.h"
@@ -843,134 +846,472 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
 
 namespace {
 
-// A piece of a Group 4 strip checked on a thread of its own: its rows are
-// decoded from StartBit, where a row begins against a white reference row,
-// until the piece hands over at StopBit (a row that ends exactly there with
-// no change of its own: the next row begins there against a white row, as
-// the next piece began), or, once it passed StopBit without handing over,
-// on to the end alone.
+// The check of plain Group 4 rows (most significant bit first, no EOLs,
+// tag bits or alignment) as DecodeRuns2D decodes them, with the same
+// answer for every input: each row's changing elements are kept as the
+// next row's reference, no row is painted, and the reader, the reference
+// and the row stay in registers across the codes and the rows. The input
+// reads as 0 past its end, and every code must begin inside it.
+class TG4RowChecker {
+ public:
+  TG4RowChecker(const uint8_t* Data, size_t Size, int Width, int64_t StartBit)
+      : data_(Data),
+        size_(static_cast<int64_t>(Size)),
+        safe_(static_cast<int64_t>(Size) - 8),
+        limit_(static_cast<int64_t>(Size) * 8),
+        width_(Width),
+        // A slot before each list (never a change: it cancels nothing), the
+        // changes, their ends, and room for copies of eight at once.
+        a_(static_cast<size_t>(Width) + 96, -2),
+        b_(static_cast<size_t>(Width) + 96, -2) {
+    ref_ = a_.data() + 1;
+    cur_ = b_.data() + 1;
+    Terminate(ref_, 0, Width);
+    off_ = StartBit >> 3;
+    Refill();
+    Skip(static_cast<int>(StartBit & 7));
+  }
+
+  // The bit where the next row begins.
+  int64_t Bit() const { return off_ * 8 - n_; }
+  // The last row checked had no change (or no row was checked yet).
+  bool BlankReference() const { return ref_count_ == 0; }
+
+  // Rows after a blank row coded as one V0 code each (a single 1 bit), up
+  // to Most of them; returns how many were passed.
+  int BlankRows(int64_t Most) {
+    int rows = 0;
+    while (rows < Most) {
+      if (n_ < 32) Refill();
+      const int ones = static_cast<int>(
+          std::min<int64_t>(std::min(__builtin_clzll(~acc_ | 1), n_), Most - rows));
+      if (ones == 0) break;
+      Skip(ones);
+      rows += ones;
+    }
+    return rows;
+  }
+
+  // One row; false when it is damaged.
+  bool Row() {
+    // The reader and the lists in locals, so that the stores of changes
+    // cannot touch them.
+    uint64_t acc = acc_;
+    int n = n_;
+    int64_t off = off_;
+    const int32_t* const ref = ref_;
+    int32_t* const out = cur_;
+    const int width = width_;
+    const int ref_count = ref_count_;
+    int count = 0;
+    int a0 = -1;
+    int bi = 0;  // b1 = ref[bi], as in DecodeRuns2D
+    int black = 0;
+    const auto refill = [&] { Fill(acc, n, off); };
+    const auto skip = [&](int bits) {
+      acc <<= bits;
+      n -= bits;
+    };
+    const auto add = [&](int x) {
+      const bool cancel = out[count - 1] == x;
+      out[count] = x;
+      count += cancel ? -1 : 1;
+    };
+    // A run of the colour: make-up codes, then the terminating code; -1 for
+    // an unknown code or an EOL. At least 13 bits are in the reader.
+    const auto run = [&]<bool Black>() {
+      int total = 0;
+      for (;;) {
+        const uint16_t e =
+            Black ? kDec.Black[acc >> (64 - kBlackBits)] : kDec.White[acc >> (64 - kWhiteBits)];
+        const int len = e >> 12;
+        const int r = e & 0xFFF;
+        if (len == 0 || r == kEolRun) return -1;
+        skip(len);
+        total = std::min(total + r, kRunCap);
+        if (r < 64) return total;
+        if (n < 32) refill();
+      }
+    };
+    bool ok = false;
+    if (n < 32) refill();
+    if (acc >> 63) {
+      // The row begins with V0 codes (1 bits, all inside the data). When
+      // there is one for each of the reference's changes and one to end the
+      // row, the row is its reference, which stays.
+      int same = 0;
+      while (same <= ref_count) {
+        if (n < 32) refill();
+        const int ones = std::min(std::min(__builtin_clzll(~acc | 1), n), ref_count + 1 - same);
+        if (ones == 0) break;
+        skip(ones);
+        same += ones;
+      }
+      if (same > ref_count) {
+        acc_ = acc;
+        n_ = n;
+        off_ = off;
+        return true;
+      }
+      std::memcpy(out, ref, static_cast<size_t>(same) * sizeof(int32_t));
+      count = same;
+      a0 = ref[same - 1];
+      bi = same;
+      black = same & 1;
+    }
+    for (;;) {
+      if (n < 32) refill();
+      // Every code begins inside the data.
+      if (off > safe_ && off * 8 - n >= limit_) break;
+      if (acc >> 63) {
+        // A run of V0 codes: the reference's changes as they are.
+        const int ones = std::min(__builtin_clzll(~acc | 1), n);
+        const int changes = std::max(ref_count - bi, 0);
+        const int taken = std::min(ones, changes);
+        // Eight at a time: the lists have room beyond their ends.
+        std::memcpy(out + count, ref + bi, 8 * sizeof(int32_t));
+        for (int k = 8; k < taken; k += 8)
+          std::memcpy(out + count + k, ref + bi + k, 8 * sizeof(int32_t));
+        count += taken;
+        if (ones > changes) {
+          // The code after the last change ends the row.
+          skip(taken + 1);
+          ok = true;
+          break;
+        }
+        skip(ones);
+        a0 = ref[bi + ones - 1];
+        bi += ones;
+        black ^= ones & 1;
+        continue;
+      }
+      const uint8_t e = kDec.Mode[acc >> 57];
+      if (e == 0) break;
+      skip(e >> 4);
+      const int mode = e & 15;
+      if (mode > kModeHorizontal) {
+        // Vertical: a1 = b1 + d. The change before b1 comes next when a1
+        // lies left of it (the slot before the first change is -2), else
+        // the one after b1.
+        const int d = mode - kModeV0;
+        const int a1 = ref[bi] + d;
+        if (a1 < std::max(a0, 0) || a1 > width) break;
+        if (a1 < width) add(a1);
+        a0 = a1;
+        black ^= 1;
+        bi += (d < 0) & (ref[bi - 1] > a1) ? -1 : 1;
+      } else if (mode == kModeHorizontal) {
+        const int r1 = black ? run.operator()<true>() : run.operator()<false>();
+        if (r1 < 0) break;
+        if (n < 32) refill();
+        const int r2 = black ? run.operator()<false>() : run.operator()<true>();
+        if (r2 < 0) break;
+        const int e1 = std::max(a0, 0) + r1;
+        const int e2 = e1 + r2;
+        if (e2 > width) break;
+        if (e1 < width) add(e1);
+        if (e2 < width) add(e2);
+        a0 = e2;
+      } else {
+        // Pass: a0 moves to b2; the next change of the parity lies right of
+        // it.
+        a0 = ref[bi + 1];
+        bi += 2;
+        if (a0 >= width) {
+          ok = true;
+          break;
+        }
+        continue;
+      }
+      if (a0 >= width) {
+        ok = true;
+        break;
+      }
+      while (ref[bi] <= a0) bi += 2;
+    }
+    acc_ = acc;
+    n_ = n;
+    off_ = off;
+    if (!ok) return false;
+    Terminate(out, count, width);
+    std::swap(ref_, cur_);
+    ref_count_ = count;
+    return true;
+  }
+
+ private:
+  // At least 56 bits into Acc: eight bytes at once inside the data, byte by
+  // byte (0 past the end) near its end.
+  void Fill(uint64_t& Acc, int& N, int64_t& Off) const {
+    if (Off <= safe_) {
+      uint64_t w;
+      std::memcpy(&w, data_ + Off, 8);
+      Acc |= __builtin_bswap64(w) >> N;
+      Off += (63 - N) >> 3;
+      N |= 56;
+      return;
+    }
+    while (N <= 56) {
+      const uint64_t b = Off < size_ ? data_[Off] : 0;
+      ++Off;
+      Acc |= b << (56 - N);
+      N += 8;
+    }
+  }
+  void Refill() { Fill(acc_, n_, off_); }
+  void Skip(int bits) {
+    acc_ <<= bits;
+    n_ -= bits;
+  }
+
+  const uint8_t* data_;
+  int64_t size_;
+  int64_t safe_;  // up to it eight bytes can be read at once (none below 0)
+  int64_t limit_;
+  int width_;
+  std::vector<int32_t> a_, b_;
+  int32_t* ref_;
+  int32_t* cur_;
+  int ref_count_ = 0;
+  uint64_t acc_ = 0;  // next bits, left-aligned; below n_ 0 or the true next bits
+  int n_ = 0;
+  int64_t off_ = 0;  // the next byte to read
+};
+
+// A check of a Group 4 strip in pieces, each checked from StartBit, where a
+// row begins against a white reference row, until the piece hands over at
+// StopBit (a row that ends exactly there with no change of its own: the
+// next row begins there against a white row, as the next piece began), or,
+// once it passed StopBit without handing over, on to the end alone. The
+// calling thread checks the pieces in order, each one that no helper has
+// finished yet, and helper threads check pieces from the last one down at
+// the same time: whoever finishes a piece first gives its answer, which is
+// the same either way, and the other one leaves it. So a check never waits
+// for a helper that did not come, and it takes its answer in one piece when
+// none does. The job holds its own copy of the data and is shared, since a
+// helper may still be leaving a piece when the caller has its answer.
+struct TG4PieceResult {
+  int Rows = 0;             // clean rows checked
+  bool HandedOver = false;  // stopped at StopBit
+};
+
 struct TG4Piece {
   int64_t StartBit = 0;
   int64_t StopBit = INT64_MAX;
-  int Rows = 0;             // clean rows decoded
-  bool HandedOver = false;  // stopped at StopBit
-  bool Failed = false;      // a damaged row followed the clean ones
-  std::atomic<bool> Cancel{false};
+  std::atomic<bool> Taken{false};  // a helper took it
+  // 0 open, 1 the caller's answer, 2 the helper's answer holds.
+  std::atomic<int> Winner{0};
+  TG4PieceResult ByCaller, ByHelper;
 };
 
-void CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, TG4Piece& Piece,
-                  std::vector<std::unique_ptr<TG4Piece>>& Pieces, size_t Index) {
-  // A piece that ends without handing over ends the check: the pieces
-  // after it are not needed.
-  const auto cancel_later = [&] {
-    for (size_t j = Index + 1; j < Pieces.size(); ++j) Pieces[j]->Cancel = true;
-  };
-  TCCITTState st;
-  st.CCITTBitPos = static_cast<int>(Piece.StartBit & 7);
-  st.CCITTBytesRead = Piece.StartBit >> 3;
-  st.CCITTByteLimit = static_cast<int64_t>(Size);
-  std::vector<int32_t> a(static_cast<size_t>(Width) + 8), b(static_cast<size_t>(Width) + 8);
-  int32_t* ref = a.data();
-  int32_t* cur = b.data();
-  Terminate(ref, 0, Width);
-  int refCount = 0;
+struct TG4Job {
+  std::vector<uint8_t> Data;
+  int Width = 0;
+  int RowCount = 0;
+  size_t PieceCount = 0;
+  std::unique_ptr<TG4Piece[]> Pieces;
+  std::atomic<bool> Over{false};  // the answer is known: no piece is needed any more
+};
+
+// Checks piece Index of the job into Result; false when it was left early:
+// another thread gave the piece's answer first, or the job is over.
+bool CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, const TG4Piece& Piece,
+                  const std::atomic<bool>* Over, TG4PieceResult& Result) {
+  TG4RowChecker rows(Data, Size, Width, Piece.StartBit);
   int64_t stop = Piece.StopBit;
-  while (Piece.Rows < MaxRows) {
-    const int64_t at = st.CCITTBytesRead * 8 + st.CCITTBitPos;
+  Result = {};
+  while (Result.Rows < MaxRows) {
+    const int64_t at = rows.Bit();
     if (at >= stop) {
-      if (at == stop && refCount == 0) {
-        Piece.HandedOver = true;
-        return;
+      if (at == stop && rows.BlankReference()) {
+        Result.HandedOver = true;
+        return true;
       }
-      // Passed: the pieces after this one began where no row begins.
+      // Passed: the next piece began where no row begins.
       stop = INT64_MAX;
-      cancel_later();
     }
-    if ((Piece.Rows & 63) == 0 && Piece.Cancel) return;
-    if (refCount == 0) {
+    if ((Result.Rows & 63) == 0 && Over &&
+        (Piece.Winner.load(std::memory_order_relaxed) != 0 ||
+         Over->load(std::memory_order_relaxed)))
+      return false;
+    if (rows.BlankReference()) {
       // Blank rows, up to the hand-over bit.
-      const int64_t most = std::min<int64_t>(MaxRows - Piece.Rows, stop > at ? stop - at : MaxRows);
-      const int blank = PassBlankG4Rows(st, Data, 1, static_cast<int>(most));
+      const int blank = rows.BlankRows(std::min<int64_t>(MaxRows - Result.Rows, stop - at));
       if (blank > 0) {
-        Piece.Rows += blank;
+        Result.Rows += blank;
         continue;
       }
     }
-    TChangeSink sink{cur};
-    DecodeRow(st, Data + st.CCITTBytesRead, Width, 1, false, false, true, false, ref, refCount,
-              sink);
-    if (st.CCITTStatus != 0) {
-      Piece.Failed = true;
-      break;
-    }
-    std::swap(ref, cur);
-    refCount = sink.N;
-    ++Piece.Rows;
+    if (!rows.Row()) break;
+    ++Result.Rows;
   }
-  cancel_later();
+  return true;
 }
 
+// The helper threads, started on first use and kept for the process. Each
+// takes a job offered to it and checks the last piece of it that no helper
+// took.
+class TG4Helpers {
+ public:
+  static TG4Helpers& Instance() {
+    static TG4Helpers helpers;
+    return helpers;
+  }
+  void Offer(const std::shared_ptr<TG4Job>& Job, int Helpers) {
+    {
+      std::lock_guard lock(mutex_);
+      while (static_cast<int>(threads_.size()) < Helpers)
+        threads_.emplace_back([this] { Serve(); });
+      for (int k = 0; k < Helpers; ++k) offered_.push_back(Job);
+    }
+    if (Helpers == 1)
+      wake_.notify_one();
+    else
+      wake_.notify_all();
+  }
+  ~TG4Helpers() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      offered_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      std::shared_ptr<TG4Job> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || !offered_.empty(); });
+        if (stop_) return;
+        job = std::move(offered_.front());
+        offered_.pop_front();
+      }
+      for (size_t i = job->PieceCount; i-- > 1 && !job->Over.load(std::memory_order_relaxed);) {
+        TG4Piece& piece = job->Pieces[i];
+        if (piece.Taken.exchange(true) || piece.Winner.load() != 0) continue;
+        TG4PieceResult result;
+        if (CheckG4Piece(job->Data.data(), job->Data.size(), job->Width, job->RowCount, piece,
+                         &job->Over, result)) {
+          piece.ByHelper = result;
+          int open = 0;
+          piece.Winner.compare_exchange_strong(open, 2, std::memory_order_acq_rel);
+        }
+        break;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<TG4Job>> offered_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
 // A bit near Target (a byte position) where a row likely begins against a
-// white row, inside the run of blank rows nearest to it: blank rows after a
-// blank row are coded as one 1 bit each, the blank row after a row with
-// ink as pass codes (0001) and a last 1, and the row after them begins
-// with a horizontal code (001). -1 when there is none.
+// white row, inside the run of blank rows nearest to it (looked for at most
+// Window bytes away): blank rows after a blank row are coded as one 1 bit
+// each, the blank row after a row with ink as pass codes (0001) and a last
+// 1, and the row after them begins with a horizontal code (001). -1 when
+// there is none.
 int64_t G4HandOverBit(const uint8_t* Data, size_t Size, size_t Target, size_t Window) {
   const int64_t bits = static_cast<int64_t>(Size) * 8;
   const auto bit = [&](int64_t i) {
     return i >= 0 && i < bits && (Data[i >> 3] >> (7 - (i & 7))) & 1;
   };
+  if (Size < 2 || Target >= Size) return -1;
   const size_t from = Target > Window ? Target - Window : 1;
-  const size_t to = std::min(Size, Target + Window);
-  int64_t best = -1, best_distance = INT64_MAX;
-  const int64_t target_bit = static_cast<int64_t>(Target) * 8;
-  for (size_t i = from; i < to; ++i) {
-    if (Data[i] != 0xFF) continue;
-    // The run of 1 bits through this byte.
-    int64_t start = static_cast<int64_t>(i) * 8, end = start + 8;
-    while (bit(start - 1)) --start;
-    while (end < bits && bit(end)) ++end;
-    i = static_cast<size_t>(end >> 3);
+  const size_t to = std::min(Size, Target + Window + 1);
+  // The bytes looked at, outward from the target on both sides.
+  size_t down = Target, up = Target + 1;
+  for (;;) {
+    const bool can_down = down >= from && down != SIZE_MAX;
+    const bool can_up = up < to;
+    if (!can_down && !can_up) return -1;
+    const bool take_down = can_down && (!can_up || Target - down <= up - Target);
+    size_t i = take_down ? down : up;
+    if (Data[i] != 0xFF) {
+      if (take_down)
+        --down;
+      else
+        ++up;
+      continue;
+    }
+    // The run of 1 bits through this byte: whole bytes, then the bits of
+    // the bytes on either side.
+    size_t a = i, b = i;
+    while (a > 0 && Data[a - 1] == 0xFF) --a;
+    while (b + 1 < Size && Data[b + 1] == 0xFF) ++b;
+    int64_t start = static_cast<int64_t>(a) * 8, end = static_cast<int64_t>(b + 1) * 8;
+    if (a > 0) start -= __builtin_ctz(static_cast<unsigned>(~Data[a - 1]) & 0xFFu);
+    if (b + 1 < Size) end += __builtin_clz((static_cast<unsigned>(~Data[b + 1]) & 0xFFu) << 24);
     const bool after_pass = !bit(start - 1) && !bit(start - 2) && !bit(start - 3);
     const bool before_horizontal = !bit(end + 1) && bit(end + 2);
-    if (!after_pass || !before_horizontal || end - start < 12) continue;
-    const int64_t middle = start + (end - start) / 2;
-    const int64_t distance = std::abs(middle - target_bit);
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = middle;
-    }
+    if (after_pass && before_horizontal && end - start >= 12) return start + (end - start) / 2;
+    if (take_down)
+      down = a - 1;  // SIZE_MAX below the first byte
+    else
+      up = b + 1;
   }
-  return best;
 }
 
-// The check of a Group 4 strip (most significant bit first) in Threads
-// pieces, each on a thread of its own; the result is that of the check in
-// one piece.
+// The check of a Group 4 strip (most significant bit first) in up to
+// Threads pieces; the result is that of the check in one piece.
 int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCount, int Threads) {
-  std::vector<std::unique_ptr<TG4Piece>> pieces;
-  pieces.push_back(std::make_unique<TG4Piece>());
+  if (Threads <= 1) {
+    const TG4Piece whole;
+    TG4PieceResult result;
+    CheckG4Piece(Data, Size, Width, RowCount, whole, nullptr, result);
+    return result.Rows >= RowCount ? RowCount : kRowDataError;
+  }
+  std::vector<int64_t> starts{0};
   const size_t window = Size / static_cast<size_t>(Threads * 4);
   for (int k = 1; k < Threads; ++k) {
     const int64_t bit = G4HandOverBit(Data, Size, Size * static_cast<size_t>(k) / Threads, window);
-    if (bit <= pieces.back()->StartBit) continue;
-    pieces.back()->StopBit = bit;
-    pieces.push_back(std::make_unique<TG4Piece>());
-    pieces.back()->StartBit = bit;
+    if (bit > starts.back()) starts.push_back(bit);
   }
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < pieces.size(); ++i)
-    threads.emplace_back(
-        [&, i] { CheckG4Piece(Data, Size, Width, RowCount, *pieces[i], pieces, i); });
-  CheckG4Piece(Data, Size, Width, RowCount, *pieces[0], pieces, 0);
-  for (std::thread& t : threads) t.join();
+  auto job = std::make_shared<TG4Job>();
+  job->Width = Width;
+  job->RowCount = RowCount;
+  job->PieceCount = starts.size();
+  job->Pieces = std::make_unique<TG4Piece[]>(starts.size());
+  for (size_t i = 0; i < starts.size(); ++i) {
+    job->Pieces[i].StartBit = starts[i];
+    if (i + 1 < starts.size()) job->Pieces[i].StopBit = starts[i + 1];
+  }
+  if (starts.size() > 1) {
+    job->Data.assign(Data, Data + Size);
+    TG4Helpers::Instance().Offer(job, static_cast<int>(starts.size()) - 1);
+  }
+  int answer = kRowDataError;
   int64_t rows = 0;
-  for (const auto& piece : pieces) {
-    rows += piece->Rows;
-    if (rows >= RowCount) return RowCount;
-    if (!piece->HandedOver) break;
+  for (size_t i = 0; i < job->PieceCount; ++i) {
+    TG4Piece& piece = job->Pieces[i];
+    const TG4PieceResult* result = nullptr;
+    if (piece.Winner.load(std::memory_order_acquire) == 0) {
+      // Not finished by a helper: checked here too, until a helper is first.
+      if (CheckG4Piece(Data, Size, Width, RowCount, piece, &job->Over, piece.ByCaller)) {
+        int open = 0;
+        if (piece.Winner.compare_exchange_strong(open, 1, std::memory_order_acq_rel))
+          result = &piece.ByCaller;
+      }
+    }
+    if (!result)
+      result =
+          piece.Winner.load(std::memory_order_acquire) == 1 ? &piece.ByCaller : &piece.ByHelper;
+    rows += result->Rows;
+    if (rows >= RowCount) {
+      answer = RowCount;
+      break;
+    }
+    if (!result->HandedOver) break;
   }
-  return kRowDataError;
+  job->Over.store(true, std::memory_order_relaxed);
+  return answer;
 }
 
 }  // namespace
@@ -978,10 +1319,14 @@ int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCou
 int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
                     const TCCITTStripFormat& Format, int Width, int RowCount, int Threads) {
   if (Width <= 0 || RowCount < 0 || Width > kCCITTMaxWidth) return kRowDataError;
-  // Pieces pay for their threads from a few tens of kilobytes on.
-  constexpr size_t kPieceBytes = 12 << 10;
-  Threads = static_cast<int>(std::min<int64_t>(Threads, static_cast<int64_t>(Size / kPieceBytes)));
-  if (Threads > 1 && Format.Compression == kCompG4 && Format.FillOrder == 1 && !Format.PdfRows) {
+  if (Format.Compression == kCompG4 && Format.FillOrder == 1 && !Format.PdfRows) {
+    // A piece pays for the hand-over (the copy of the data, the search for
+    // where it begins, the helper's wake-up) from about 32 kB on: a lighter
+    // page is checked in a few tenths of a millisecond, in which a helper
+    // on a busy machine seldom gets a processor.
+    constexpr size_t kPieceBytes = 32 << 10;
+    Threads =
+        static_cast<int>(std::clamp<int64_t>(Threads, 1, std::max<int64_t>(Size / kPieceBytes, 1)));
     const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);
     State.CCITTStatus = result == RowCount ? 0 : kRowDataError;
     return result;

@@ -1,7 +1,8 @@
 // Fuzz entry of the CCITT decoders. The first four bytes choose the coding,
 // fill order, width and row count; the rest is the strip. Besides "no stray
-// access" it checks that the row calls and the strip decoder agree, and that
-// whatever was decoded survives a Group 4 round trip.
+// access" it checks that the row calls and the strip decoder agree, that the
+// check without painting answers as the decoder, and that whatever was
+// decoded survives a Group 4 round trip.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   format.FillOrder = fillOrder;
   const int result = CCITTDecodeStrip(st, strip, len, format, width, rows, image.data(), rowBytes);
   if (result != rows && result >= 0) std::abort();
+  if (CCITTCheckStrip(st, strip, len, format, width, rows) != result) std::abort();
 
   // The same through the row calls, as the file reader uses them.
   st.BeginStrip(static_cast<int64_t>(len), width);

@@ -259,14 +259,14 @@ TEST_F(CCITTTest, DamagedDataEndsTheStripWithAStatus) {
 
 TEST_F(CCITTTest, ACheckInPiecesGivesTheResultOfTheCheckInOne) {
   // Lines of text between blank bands, where the pieces begin, coded as one
-  // Group 4 strip large enough for four pieces.
-  TImage im = WhiteImage(2480, 900);
+  // Group 4 strip large enough for four pieces (32 kB each at least).
+  TImage im = WhiteImage(2480, 1800);
   std::mt19937 rng(3);
   for (int y = 0; y < im.Height; ++y)
     if (y % 60 >= 20) PaintRow(im, y, TPattern::Text, rng);
   std::vector<uint8_t> code;
   CCITTEncodeStripG4(im.Bits.data(), im.Stride, im.Width, im.Height, code);
-  ASSERT_GT(code.size(), size_t{64} << 10);
+  ASSERT_GT(code.size(), size_t{4 * 32} << 10);
   TCCITTStripFormat g4;
   const auto check = [&](const std::vector<uint8_t>& data, int rows, int threads) {
     return CCITTCheckStrip(st_, data.data(), data.size(), g4, im.Width, rows, threads);
@@ -274,7 +274,7 @@ TEST_F(CCITTTest, ACheckInPiecesGivesTheResultOfTheCheckInOne) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(threads);
     EXPECT_EQ(check(code, im.Height, threads), im.Height);
-    EXPECT_EQ(check(code, im.Height - 300, threads), im.Height - 300);
+    EXPECT_EQ(check(code, im.Height - 600, threads), im.Height - 600);
     // More rows than the strip holds, and a strip cut short.
     EXPECT_EQ(check(code, im.Height + 1, threads), kRowDataError);
     std::vector<uint8_t> cut(code.begin(), code.begin() + static_cast<long>(code.size() * 3 / 4));
@@ -291,6 +291,65 @@ TEST_F(CCITTTest, ACheckInPiecesGivesTheResultOfTheCheckInOne) {
     EXPECT_EQ(check(bad, im.Height, 4), one) << k;
   }
   EXPECT_GT(damaged, 30);
+}
+
+// The check answers as the decoder does for every strip: clean ones of
+// every pattern (ours and libtiff's coding) and each of them damaged in
+// many ways, at random places (a seeded generator), in one piece and in
+// two.
+TEST_F(CCITTTest, TheCheckRefusesWhatTheDecoderRefusesAndNothingElse) {
+  TQuietTiff quiet;
+  std::mt19937 rng(73);
+  TCCITTStripFormat g4;
+  int refused = 0, tried = 0;
+  for (int w : {7, 64, 1728, 2480})
+    for (TPattern p : {TPattern::Text, TPattern::Lines, TPattern::Noise, TPattern::Mixed}) {
+      const TImage im = MakeImage(w, 40, p, static_cast<unsigned>(w + 5 * int(p)));
+      std::vector<uint8_t> ours;
+      CCITTEncodeStripG4(im.Bits.data(), im.Stride, w, im.Height, ours);
+      for (const std::vector<uint8_t>& clean : {ours, LibtiffEncode(im, TCoding::G4, 1)}) {
+        for (int k = 0; k < 36; ++k) {
+          std::vector<uint8_t> code = clean;
+          const size_t at = rng() % code.size();
+          switch (k % 6) {
+            case 0:  // one bit flipped
+              code[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+              break;
+            case 1:  // one byte replaced
+              code[at] = static_cast<uint8_t>(rng());
+              break;
+            case 2:  // cut short
+              code.resize(at);
+              break;
+            case 3:  // a byte lost
+              code.erase(code.begin() + static_cast<long>(at));
+              break;
+            case 4:  // a byte too many
+              code.insert(code.begin() + static_cast<long>(at), static_cast<uint8_t>(rng()));
+              break;
+            default:  // a run of bytes overwritten
+              std::fill(code.begin() + static_cast<long>(at),
+                        code.begin() + static_cast<long>(std::min(code.size(), at + 1 + rng() % 9)),
+                        static_cast<uint8_t>(rng() % 2 ? 0x00 : 0xFF));
+          }
+          for (int rows : {im.Height, im.Height / 2, im.Height + 1}) {
+            TImage out = WhiteImage(w, rows);
+            const int decoded = DecodeStrip(code, kCompG4, 1, out);
+            ++tried;
+            refused += decoded != rows;
+            for (int threads : {1, 2})
+              ASSERT_EQ(CCITTCheckStrip(st_, code.data(), code.size(), g4, w, rows, threads),
+                        decoded)
+                  << "width " << w << " pattern " << int(p) << " damage " << k % 6 << " at " << at
+                  << " rows " << rows << " threads " << threads;
+          }
+        }
+        for (int rows : {im.Height, im.Height - 1})
+          ASSERT_EQ(CCITTCheckStrip(st_, clean.data(), clean.size(), g4, w, rows), rows);
+      }
+    }
+  // Most damage shows, some (a flipped bit in the last row's code) may not.
+  EXPECT_GT(refused, tried / 2);
 }
 
 TEST_F(CCITTTest, RowCallsMatchTheStripDecoder) {

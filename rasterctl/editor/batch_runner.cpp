@@ -302,6 +302,10 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
     };
     std::string tiff_name, pdf_name;
     bool pdf_open = false;
+    // The files of a job that only puts them into the combined PDF.
+    const bool pdf_only = props.PdfMultiPage && job.Steps.size() == 1 && !props.TiffMultiPage &&
+                          !props.PerFileOutput && !props.DxfOutput && !props.XlsOutput &&
+                          !props.RoomPdfOutput;
     for (size_t i = 0; i < job.SourceFiles.size(); ++i) {
       const std::string& source = job.SourceFiles[i];
       const std::string& dest = job.DestFiles[i];
@@ -319,6 +323,30 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
         log.Result(kRasterFileNotFound);
         if (log.Aborted()) break;
         continue;
+      }
+      if (pdf_only) {
+        // A page stored as one clean G4 strip goes into the PDF as it is,
+        // without being loaded, as the conversion library adds it; the log
+        // reads as for a page that was loaded.
+        if (!pdf_open) {
+          pdf_name = BatchOutputName(job, ".pdf");
+          pdf_open = PdfBegin(engine_, pdf_name) == 1;
+        }
+        const int32_t stored = pdf_open ? PdfAddStoredG4Page(engine_, source) : 0;
+        if (stored != 0) {
+          log.Item(RelativeTo(source, job.SourceFolder));
+          log.Result(1);
+          log.Write("\t");
+          log.Item(job.Steps[0]);
+          log.Result(1);
+          SetProgressTitle("Export Raster", false);
+          log.Write("\tSpeichern ");
+          log.Item(ExtractFileName(pdf_name));
+          if (stored != 1) ShowRasterError(engine_, pdf_name, stored);
+          log.Result(stored);
+          if (stored != 1 || log.Aborted()) break;
+          continue;
+        }
       }
       status = LoadFile(source);
       if (status == 1) {

@@ -4,7 +4,10 @@
 // with its tables and text search, and the log handed to the desktop.
 #include "rasterctl/editor/batch_runner.h"
 
+#include <tiffio.h>
+
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -271,6 +274,108 @@ TEST_F(BatchRunnerTest, MultiPagePdfHoldsEveryPage) {
   for (std::string line; std::getline(in, line);) ++rows;
   EXPECT_EQ(rows - 2, 2) << ReadText(out);
   EXPECT_FALSE(fs::exists(Dst("Mappe.tif")));
+}
+
+// A bilevel page as libtiff writes it, one G4 strip of 300 x 200 pixels
+// with a black block; its strip's bytes.
+std::vector<uint8_t> WriteG4Page(const std::string& file, uint16_t photometric) {
+  TIFF* tif = TIFFOpen(file.c_str(), "w");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 300);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 200);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 200);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, 200.0);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, 200.0);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  std::vector<uint8_t> row(38);
+  for (uint32_t y = 0; y < 200; ++y) {
+    const bool ink = y >= 50 && y < 120;
+    for (size_t i = 0; i < row.size(); ++i) {
+      const bool black = ink && i >= 5 && i < 20;
+      row[i] = (black == (photometric == PHOTOMETRIC_MINISWHITE)) ? 0xFF : 0x00;
+    }
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  }
+  TIFFClose(tif);
+  std::vector<uint8_t> strip;
+  tif = TIFFOpen(file.c_str(), "r");
+  uint64_t* counts = nullptr;
+  if (tif && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && counts) {
+    strip.resize(static_cast<size_t>(counts[0]));
+    if (TIFFReadRawStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size())) !=
+        static_cast<tmsize_t>(strip.size()))
+      strip.clear();
+  }
+  if (tif) TIFFClose(tif);
+  return strip;
+}
+
+// The status captions of the progress display.
+class CCaptionDisplay : public IProgressDisplay {
+ public:
+  void BeginProgress(const std::string&, bool, bool) override {}
+  void StepProgress(int32_t, bool) override {}
+  void EndProgress() override {}
+  void SetStatusCaption(const std::string& Caption) override { Captions += Caption + "\n"; }
+  bool AbortRequested() override { return false; }
+  void ProcessMessages() override {}
+  std::string Captions;
+};
+
+// A job that only combines its files into one PDF puts pages stored as one
+// clean G4 strip in as they are, white as 0 or as 1, without loading them;
+// it loads the others and codes them from their rows, and refuses a damaged
+// strip as loading it does. The log reads the same for every page.
+TEST_F(BatchRunnerTest, StoredG4PagesGoIntoTheCombinedPdfAsTheyAre) {
+  const std::vector<uint8_t> white = WriteG4Page(Src("a_white.tif"), PHOTOMETRIC_MINISWHITE);
+  const std::vector<uint8_t> black = WriteG4Page(Src("b_black.tif"), PHOTOMETRIC_MINISBLACK);
+  ASSERT_FALSE(white.empty());
+  ASSERT_FALSE(black.empty());
+  Page(Src("c_colour.tif"), 24);
+  {
+    std::vector<uint8_t> bytes = test_support::ReadBinaryFile(Src("a_white.tif"));
+    const auto at = std::search(bytes.begin(), bytes.end(), white.begin(), white.end());
+    ASSERT_NE(at, bytes.end());
+    std::fill(at + static_cast<long>(white.size() / 2), at + static_cast<long>(white.size()),
+              uint8_t{0});
+    ASSERT_TRUE(test_support::WriteBinaryFile(Src("d_damaged.tif"), bytes));
+  }
+  TBatchJobSpec job = Job({"Konvertieren in PDF Multi Page"});
+  job.Prefix = "Mappe";
+  CCaptionDisplay display;
+  SetProgressDisplay(&display);
+  ASSERT_EQ(Run(job), 1);
+  SetProgressDisplay(nullptr);
+  EXPECT_EQ(errors, 1) << Log();
+  // Loaded are the colour page and the damaged one.
+  for (const char* name : {"a_white.tif", "b_black.tif"})
+    EXPECT_EQ(display.Captions.find(std::string("Import Raster: ") + Src(name)), std::string::npos)
+        << display.Captions;
+  for (const char* name : {"c_colour.tif", "d_damaged.tif"})
+    EXPECT_NE(display.Captions.find(std::string("Import Raster: ") + Src(name)), std::string::npos)
+        << display.Captions;
+  for (const char* name : {"a_white.tif", "b_black.tif", "c_colour.tif"})
+    EXPECT_NE(Log().find(std::string(name) +
+                         "*OK\r\n\tKonvertieren in PDF Multi Page*OK\r\n\tSpeichern Mappe.pdf*OK"),
+              std::string::npos)
+        << name << "\n"
+        << Log();
+  EXPECT_NE(Log().find("d_damaged.tif*Error*"), std::string::npos) << Log();
+  const std::string out = folder.File("q.txt");
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", Dst("Mappe.pdf")}, out), 0) << ReadText(out);
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-ccitt", Dst("Mappe.pdf"), folder.File("raw")}, out), 0);
+  EXPECT_EQ(test_support::ReadBinaryFile(folder.File("raw-000.ccitt")), white);
+  EXPECT_EQ(test_support::ReadBinaryFile(folder.File("raw-001.ccitt")), black);
+  EXPECT_FALSE(fs::exists(folder.File("raw-003.ccitt")));
+  ASSERT_EQ(RunPeerTool("pdfimages", {"-list", Dst("Mappe.pdf")}, out), 0);
+  std::istringstream in(ReadText(out));
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) ++rows;
+  EXPECT_EQ(rows - 2, 3) << ReadText(out);
 }
 
 TEST_F(BatchRunnerTest, FailedPageEndsTheRunAndKeepsTheEarlierPages) {

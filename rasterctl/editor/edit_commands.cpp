@@ -25,7 +25,7 @@
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/ops/bit_depth.h"
-#include "rasterctl/ops/desktop_clipboard.h"
+#include "rasterctl/ops/clipboard_raster.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/raster/paint_runs.h"
 #include "rasterctl/raster/undo_list.h"

@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "platform/win/win_types.h"
-#include "rasterctl/ops/bit_depth.h"
-#include "rasterctl/raster/in_memory_raster.h"
 
 namespace {
 
@@ -177,13 +175,4 @@ bool TDesktopClipboardHost::SetClipboardDib(const uint8_t* Dib, size_t Size) {
   data->setData(QLatin1String(kBmpType), BmpOfDib(Dib, Size));
   c->setMimeData(data);
   return true;
-}
-
-std::unique_ptr<TCRaster> CreateFromClipboard(TRasterEngine& Engine, int32_t BitDepth) {
-  auto r = TCRaster::CreateFromFile(Engine, "", true, false, BitDepth, 0);
-  if (r->FStatus == 2 && BitDepth > 0) {
-    const int32_t result = ChangeBitDepth(*r, BitDepth, false, false, false, {}, nullptr);
-    if (result < 1) r->FStatus = result;
-  }
-  return r;
 }

@@ -2,19 +2,16 @@
 // conversions between packed DIBs and QImages, TDesktopClipboardHost, a host
 // whose clipboard calls go to the desktop clipboard (hosts that show windows
 // derive from it; only a process with a Qt GUI application has one, and only
-// on the application's thread), and CreateFromClipboard, which takes the clipboard's
-// picture as a raster of the asked depth.
+// on the application's thread). Nothing here needs the raster engine, so the
+// conversion library's clipboard companion is made of it and Qt alone; the
+// clipboard's picture as a raster is in clipboard_raster.h.
 #pragma once
 
 #include <QImage>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "rasterctl/core/raster_host.h"
-
-class TCRaster;
-class TRasterEngine;
 
 // A packed DIB (40-byte header, colours, rows; 1, 4, 8, 24 or 32 bits,
 // uncompressed, bottom-up or top-down) as an image; a null image for
@@ -33,8 +30,3 @@ class TDesktopClipboardHost : public IRasterHost {
   std::vector<uint8_t> ClipboardDib() override;
   bool SetClipboardDib(const uint8_t* Dib, size_t Size) override;
 };
-
-// The clipboard's picture as a new raster converted to BitDepth (1, 8 or
-// 24; 0 keeps the picture's depth): status 2, white without a picture; a
-// failed conversion's result becomes the status.
-std::unique_ptr<TCRaster> CreateFromClipboard(TRasterEngine& Engine, int32_t BitDepth);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/ops/clipboard_raster.h"
 #include "rasterctl/ops/ops_test_support.h"
 #include "rasterctl/ops/qt_test_support.h"
 
