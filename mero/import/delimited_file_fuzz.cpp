@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test_support::FuzzCheck(reader.Open(name, &error));
   // A file in UTF-16 is read as its UTF-8 form: at most three bytes for
   // every two (and for a last odd one).
-  const bool utf16 = length >= 2 && ((file[0] == 0xFF && file[1] == 0xFE) ||
-                                     (file[0] == 0xFE && file[1] == 0xFF));
+  const bool utf16 =
+      length >= 2 && ((file[0] == 0xFF && file[1] == 0xFE) || (file[0] == 0xFE && file[1] == 0xFF));
   test_support::FuzzCheck(utf16 ? reader.GetSize() <= static_cast<qint64>(length / 2 * 3 + 3)
                                 : reader.GetSize() == static_cast<qint64>(length));
   size_t rows = 0, characters = 0;

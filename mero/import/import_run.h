@@ -55,11 +55,12 @@ class IProgressPopup;
 // byte on (as spreadsheet programs and scripts write it; up to that block
 // the text is ASCII, the same in both); UTF-16 after its byte order mark
 // (the "Unicode text" of spreadsheet programs, converted to UTF-8 in memory
-// as a whole); otherwise Windows-1252. A field that begins with a double quote is quoted: separators and
-// line ends inside it belong to it, a doubled quote inside it stands for
-// one quote, and the closing quote ends the quoting; other quotes are
-// ordinary characters. Rows end at CR LF, LF or CR outside quotes; blanks
-// are kept. With separator 0 (none) a line is one field.
+// as a whole); otherwise Windows-1252. A field that begins with a double
+// quote is quoted: separators and line ends inside it belong to it, a
+// doubled quote inside it stands for one quote, and the closing quote ends
+// the quoting; other quotes are ordinary characters. Rows end at CR LF, LF
+// or CR outside quotes; blanks are kept. With separator 0 (none) a line is
+// one field.
 class CDelimitedReader {
  public:
   explicit CDelimitedReader(QChar separator);

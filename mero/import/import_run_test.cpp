@@ -81,9 +81,17 @@ TEST(DelimitedReader, RowsAndFieldsAsDelimitedFilesHaveThem) {
        "Datei;Titel\nscan1.tif;M\xC3\xBCller \xE2\x82\xAC \xE2\x80\x9E\n",
        u';',
        {L({"Datei", "Titel"}), L({"scan1.tif", "Müller € „"})}},
-      {"UTF-16, little end first", QByteArray("\xFF\xFE" "a\0;\0\xE4\0\r\0\n\0\xAC\x20", 14),
-       u';', {L({"a", "ä"}), L({"€"})}},
-      {"UTF-16, big end first", QByteArray("\xFE\xFF" "\0a\0;\0\xE4\0\n", 10), u';',
+      {"UTF-16, little end first",
+       QByteArray("\xFF\xFE"
+                  "a\0;\0\xE4\0\r\0\n\0\xAC\x20",
+                  14),
+       u';',
+       {L({"a", "ä"}), L({"€"})}},
+      {"UTF-16, big end first",
+       QByteArray("\xFE\xFF"
+                  "\0a\0;\0\xE4\0\n",
+                  10),
+       u';',
        {L({"a", "ä"})}},
       {"Windows-1252 that is no UTF-8 after a UTF-8-like pair",
        "\xC3\xBC;\xFC\n",
@@ -127,8 +135,14 @@ TEST(DelimitedReader, TheEncodingIsToldWhereTheFirstByteBeyondAsciiStands) {
     QByteArray bytes;
     QStringList last;
   } cases[] = {
-      {"UTF-8 in the second block", ascii + "a;Gr\xC3\xBC\xC3\x9F""e\n", L({"a", "Grüße"})},
-      {"Windows-1252 in the second block", ascii + "a;Gr\xFC\xDF""e\n", L({"a", "Grüße"})},
+      {"UTF-8 in the second block",
+       ascii + "a;Gr\xC3\xBC\xC3\x9F"
+               "e\n",
+       L({"a", "Grüße"})},
+      {"Windows-1252 in the second block",
+       ascii + "a;Gr\xFC\xDF"
+               "e\n",
+       L({"a", "Grüße"})},
       // The first block ends inside the two bytes of "ü".
       {"a UTF-8 sequence cut by the end of the first block",
        QByteArray(kBlock - 1, 'x') + "\xC3\xBC;b\n",
@@ -592,7 +606,8 @@ TEST(DelimitedReader, FilesOfPythonsCsvWriterReadAsPythonReadsThem) {
       "  if cut:\n"
       "    data = open(path, 'rb').read()\n"
       "    open(path, 'wb').write(data[:-len(end)])\n"
-      "  with open(path, newline='', encoding='utf-8-sig' if enc.startswith('utf-8') else enc) as f:\n"
+      "  read = 'utf-8-sig' if enc.startswith('utf-8') else enc\n"
+      "  with open(path, newline='', encoding=read) as f:\n"
       "    out[name] = [r for r in csv.reader(f, delimiter=sep, strict=True) if r]\n"
       "print(json.dumps(out))\n";
   int status = 0;

@@ -237,10 +237,10 @@ TEST(LayoutPrint, PrintsToPdfWithTheTextsAtTheirPlacesOnA4) {
 
   // The fonts go with the file, with their map to Unicode.
   std::string unfit;
-  EXPECT_GT(test_support::PdfFontCount(pdf.toStdString(),
-                                       t.dir.filePath(QStringLiteral("fonts.txt")).toStdString(),
-                                       &unfit),
-            0);
+  EXPECT_GT(
+      test_support::PdfFontCount(pdf.toStdString(),
+                                 t.dir.filePath(QStringLiteral("fonts.txt")).toStdString(), &unfit),
+      0);
   EXPECT_EQ(unfit, "");
 
   const QMap<QString, QPointF> words =

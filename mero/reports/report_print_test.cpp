@@ -51,10 +51,10 @@ TEST(ReportPrintTest, ThreePagesToPdfAndTheSameTextTwice) {
   EXPECT_EQ(text1.count("Zeile "), 130);
   EXPECT_TRUE(text1.contains("Übersicht")) << "umlauts come back from the text";
   std::string unfit;
-  EXPECT_GT(test_support::PdfFontCount(first.toStdString(),
-                                       dir.filePath(QStringLiteral("fonts.txt")).toStdString(),
-                                       &unfit),
-            0);
+  EXPECT_GT(
+      test_support::PdfFontCount(first.toStdString(),
+                                 dir.filePath(QStringLiteral("fonts.txt")).toStdString(), &unfit),
+      0);
   EXPECT_EQ(unfit, "") << "every font embedded, with its map to Unicode";
 }
 

@@ -42,7 +42,7 @@ QString ChooseText(bool flag, const QString& first, const QString& second);
 
 // --- Further encoders --------------------------------------------------
 
-QString UmlautsToHtml(const QString& text);         // TextToHtml without line breaks
+QString UmlautsToHtml(const QString& text);  // TextToHtml without line breaks
 // & \ < > umlauts and " as entities, every other character beyond ASCII as
 // a numeric character reference ("€" as "&#8364;"): the text is ASCII, read
 // alike in a page of any encoding, and a page written in Windows-1252 (the

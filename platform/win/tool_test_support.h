@@ -163,8 +163,8 @@ inline std::string ConvertWithLibreOffice(const std::string& source, const std::
   const std::string log = out + "/soffice.log";
   std::vector<std::string> arguments{"-env:UserInstallation=file://" + profile, "--headless"};
   if (!infilter.empty()) arguments.push_back("--infilter=" + infilter);
-  for (const std::string& argument : {std::string("--convert-to"), filter,
-                                      std::string("--outdir"), out, source})
+  for (const std::string& argument :
+       {std::string("--convert-to"), filter, std::string("--outdir"), out, source})
     arguments.push_back(argument);
   const int code = RunPeerTool("soffice", package, arguments, log);
   const std::string extension = filter.substr(0, filter.find(':'));
@@ -184,8 +184,7 @@ inline std::string ConvertWithLibreOffice(const std::string& source, const std::
 // its last one, "" for a cell the row leaves out. With typed each cell is
 // "s:" and its text or "n:" and its number as the workbook holds it.
 // output is the file the reader's output goes to. "" after a failed test.
-inline std::string XlsxCellsAsJson(const std::string& xlsx, bool typed,
-                                   const std::string& output) {
+inline std::string XlsxCellsAsJson(const std::string& xlsx, bool typed, const std::string& output) {
   static const char* const kScript =
       "import json, re, sys, zipfile\n"
       "import xml.etree.ElementTree as ET\n"
@@ -204,7 +203,8 @@ inline std::string XlsxCellsAsJson(const std::string& xlsx, bool typed,
       "    for ch in re.match('[A-Z]+', c.get('r')).group(): column = column * 26 + ord(ch) - 64\n"
       "    v, t = c.find(m + 'v'), c.get('t')\n"
       "    if t == 's': text, kind = shared[int(v.text)], 's'\n"
-      "    elif t == 'inlineStr': text, kind = ''.join(x.text or '' for x in c.iter(m + 't')), 's'\n"
+      "    elif t == 'inlineStr': text, kind = ''.join(x.text or '' for x in c.iter(m + 't')), "
+      "'s'\n"
       "    elif t == 'str': text, kind = v.text or '', 's'\n"
       "    elif v is not None: text, kind = v.text, 'n'\n"
       "    else: continue\n"

@@ -181,7 +181,8 @@ TEST_F(XlsWriterTest, ReadBackByXlrdAndGnumeric) {
 // the longest length a cell holds (255 characters) included.
 TEST_F(XlsWriterTest, LibreOfficeCalcReadsEveryCellWithItsType) {
   TStringGrid grid(4, 4);
-  const std::string longest = std::string(250, 'x') + "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC";
+  const std::string longest =
+      std::string(250, 'x') + "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC";
   const char* cells[4][4] = {{"Raum", "Fläche", "Umfang", "Nutzung"},
                              {"Büro 1", "12,5", "-14.25", "Größe „A“"},
                              {"Flur", "", "0", ""},
