@@ -77,15 +77,13 @@ bool ReadIsoDate(const QString& text, COleDateTime& date) {
 }
 
 // "1.234,50" as "1234,50": points between groups of three digits before a
-// decimal comma, which the number rule would take for the decimal point.
-// Any other text as it is.
-QString WithoutThousandsPoints(const QString& text) {
+// decimal comma, which the number rule would take for the decimal point,
+// are removed. Any other text stays as it is.
+void RemoveThousandsPoints(QString& text) {
   static const QRegularExpression kGrouped(
       QStringLiteral("^\\s*[-+]?\\d{1,3}(?:\\.\\d{3})+,\\d*\\s*$"));
-  if (!text.contains(QLatin1Char('.')) || !text.contains(QLatin1Char(','))) return text;
-  if (!kGrouped.match(text).hasMatch()) return text;
-  QString plain = text;
-  return plain.remove(QLatin1Char('.'));
+  if (!text.contains(QLatin1Char('.')) || !text.contains(QLatin1Char(','))) return;
+  if (kGrouped.match(text).hasMatch()) text.remove(QLatin1Char('.'));
 }
 
 QString ResolvedPath(const QString& stored) {
@@ -442,7 +440,8 @@ void CImportRun::Fill(CDokumentendatei& document, std::vector<QString>& values) 
         break;
       }
       case Target::Number:
-        document.SetFieldValue(m_names[f], WithoutThousandsPoints(values[f]));
+        RemoveThousandsPoints(values[f]);
+        document.SetFieldValue(m_names[f], values[f]);
         break;
       case Target::ByName:
         document.SetFieldValue(m_names[f], values[f]);
