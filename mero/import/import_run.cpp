@@ -164,7 +164,7 @@ void CDelimitedReader::DecideEncoding() {
 }
 
 bool CDelimitedReader::ConvertUtf16(bool littleEndian) {
-  const QByteArray bytes = m_file.readAll();
+  QByteArray bytes = m_file.readAll();
   if (m_file.error() != QFileDevice::NoError) {
     m_strError = m_file.errorString();
     return false;
@@ -172,7 +172,9 @@ bool CDelimitedReader::ConvertUtf16(bool littleEndian) {
   m_file.close();
   QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                          QStringDecoder::Flag::Stateless);
-  const QString text = decoder(QByteArrayView(bytes).sliced(2));
+  QString text = decoder(QByteArrayView(bytes).sliced(2));
+  // The file's bytes go before their UTF-8 form is made.
+  bytes = QByteArray();
   m_converted = text.toUtf8();
   m_nSize = m_converted.size();
   m_bConverted = true;
