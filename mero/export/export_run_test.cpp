@@ -8,6 +8,7 @@
 #include "platform/mfc/exception.h"
 #include "platform/ui/application.h"
 #include "platform/win/common_test_support.h"
+#include "platform/win/tool_test_support.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -426,4 +427,45 @@ TEST(ExportRun, EmptyProgramStartsNothing) {
   EXPECT_TRUE(f.definition->RunExport());
   EXPECT_TRUE(f.prompt.asked.isEmpty());
   EXPECT_TRUE(f.prompt.errors.isEmpty());
+}
+
+// LibreOffice Calc opens the export file (its CSV filter set to the file's
+// separator, quote and Windows-1252, every column as text) and saves it as
+// an Excel workbook: the workbook's cells, read with Python's zipfile, are
+// the fields Python's csv module reads, umlauts, quotes, separators and the
+// values' line breaks included, and the dates and areas as the documents
+// give them.
+TEST(ExportRun, LibreOfficeCalcReadsTheCellsThatPythonReads) {
+  Fixture f;
+  AddColumn(f.definition, QStringLiteral("Datum"), QStringLiteral("Datum"));
+  AddColumn(f.definition, QStringLiteral("Fläche"), QStringLiteral("Fläche"));
+  const CObArray* documents = f.doc.Root()->GetList(CTest_Ablage::kDokumente);
+  ASSERT_NE(documents, nullptr);
+  auto* first = static_cast<CDokumentendatei*>(documents->GetAt(0));
+  first->SetDatum(COleDateTime(2024, 3, 5, 0, 0, 0));
+  first->SetFlaeche(12.5);
+  ASSERT_TRUE(f.definition->RunExport());
+  const QJsonArray python = ReadWithPython(f.Path(), QStringLiteral(";"));
+  ASSERT_EQ(python.size(), 4);
+  EXPECT_EQ(python[1].toArray()[3].toString(), first->GetFieldValue(QStringLiteral("Datum")));
+  EXPECT_EQ(python[1].toArray()[4].toString(), first->GetFieldValue(QStringLiteral("Fläche")));
+
+  const std::string xlsx = test_support::ConvertWithLibreOffice(
+      f.Path().toStdString(), "xlsx", f.dir.path().toStdString(),
+      f.dir.filePath(QStringLiteral("office")).toStdString(), "libreoffice-calc-nogui",
+      "Text - txt - csv (StarCalc):59,34,1,1,1/2/2/2/3/2/4/2/5/2");
+  ASSERT_FALSE(xlsx.empty());
+  const std::string json = test_support::XlsxCellsAsJson(
+      xlsx, false, f.dir.filePath(QStringLiteral("cells.json")).toStdString());
+  const QJsonArray cells = QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
+  // A row's empty cells at its end are no cells of the workbook.
+  QJsonArray expected;
+  for (const QJsonValue& row : python) {
+    QJsonArray fields = row.toArray();
+    while (!fields.isEmpty() && fields.last().toString().isEmpty()) fields.removeLast();
+    expected.append(fields);
+  }
+  EXPECT_EQ(cells, expected) << QJsonDocument(cells).toJson().toStdString();
+  EXPECT_EQ(cells[1].toArray()[0].toString(), QStringLiteral("Rechnung Müller"));
+  EXPECT_EQ(cells[2].toArray()[2].toString(), QStringLiteral("zwei\\n Zeilen\\n hier"));
 }

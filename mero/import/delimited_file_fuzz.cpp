@@ -7,8 +7,9 @@
 // rows than line ends and no more characters than bytes; the reader ends at
 // the file's size unless it reports why it stopped; the column names are
 // the first row the run reads. The corpus holds files written by Python's csv
-// module (quotes, separators and line breaks inside fields, Windows-1252
-// and UTF-8 with its byte order mark) and files cut inside a quote.
+// module (quotes, separators and line breaks inside fields, Windows-1252,
+// UTF-8 with and without its byte order mark, UTF-16) and files cut inside
+// a quote.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDelimitedReader reader(separator);
   QString error;
   test_support::FuzzCheck(reader.Open(name, &error));
-  test_support::FuzzCheck(reader.GetSize() == static_cast<qint64>(length));
+  // A file in UTF-16 is read as its UTF-8 form: at most three bytes for
+  // every two (and for a last odd one).
+  const bool utf16 =
+      length >= 2 && ((file[0] == 0xFF && file[1] == 0xFE) || (file[0] == 0xFE && file[1] == 0xFF));
+  test_support::FuzzCheck(utf16 ? reader.GetSize() <= static_cast<qint64>(length / 2 * 3 + 3)
+                                : reader.GetSize() == static_cast<qint64>(length));
   size_t rows = 0, characters = 0;
   QStringList fields;
   while (reader.ReadRow(fields)) {

@@ -12,6 +12,7 @@
 #include "mero/import/import_field.h"
 #include "mero/services/error_window.h"
 #include "mero/services/process_utils.h"
+#include "mero/services/recognised_text_encoding.h"
 #include "mero/services/run_guard.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/prompt.h"
@@ -20,6 +21,8 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +60,32 @@ class CEntryWatch : public CEntryBackRefList {
   bool m_bGone = false;
 };
 
+// A date as "2024-03-05" (or "2024-3-5"), also with a time of day after
+// "T" or a blank, which the date field does not keep; the user's date
+// input rule would read it as day 2024.
+bool ReadIsoDate(const QString& text, COleDateTime& date) {
+  static const QRegularExpression kIso(QStringLiteral(
+      "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ]\\d{2}:\\d{2}(?::\\d{2}(?:[.,]\\d+)?)?)?\\s*$"));
+  if (text.size() < 8 || text.size() > 40 || !text.contains(QLatin1Char('-'))) return false;
+  const QRegularExpressionMatch match = kIso.match(text);
+  if (!match.hasMatch()) return false;
+  const COleDateTime day(match.captured(1).toInt(), match.captured(2).toInt(),
+                         match.captured(3).toInt(), 0, 0, 0);
+  if (day.GetStatus() != COleDateTime::valid) return false;
+  date = day;
+  return true;
+}
+
+// "1.234,50" as "1234,50": points between groups of three digits before a
+// decimal comma, which the number rule would take for the decimal point,
+// are removed. Any other text stays as it is.
+void RemoveThousandsPoints(QString& text) {
+  static const QRegularExpression kGrouped(
+      QStringLiteral("^\\s*[-+]?\\d{1,3}(?:\\.\\d{3})+,\\d*\\s*$"));
+  if (!text.contains(QLatin1Char('.')) || !text.contains(QLatin1Char(','))) return;
+  if (kGrouped.match(text).hasMatch()) text.remove(QLatin1Char('.'));
+}
+
 QString ResolvedPath(const QString& stored) {
   const QString path = stored.trimmed();
   if (IsWindowsFormPath(path.toStdString()))
@@ -90,18 +119,66 @@ bool CDelimitedReader::Open(const QString& path, QString* error) {
     return false;
   }
   m_nSize = m_file.size();
+  const QByteArray mark = m_file.peek(2);
+  if (mark == QByteArrayLiteral("\xFF\xFE") || mark == QByteArrayLiteral("\xFE\xFF")) {
+    if (!ConvertUtf16(mark[0] == '\xFF')) {
+      if (error) *error = m_strError;
+      return false;
+    }
+  }
   // A block, or the whole of a smaller file (one read more tells its end).
   m_buffer.resize(static_cast<size_t>(std::clamp<qint64>(m_nSize + 1, 1, qint64{kBlockSize})));
   if (!Fill()) return m_strError.isEmpty();
+  // A byte order mark says UTF-8 whatever follows.
   if (m_nEnd >= 3 && std::memcmp(m_buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
-    m_bUtf8 = true;
+    UseUtf8();
     m_nPos = 3;
-    // Only a separator of one byte splits UTF-8 lines.
-    if (static_cast<unsigned char>(m_cSeparator) >= 0x80 && m_bHasSeparator) {
-      m_special[static_cast<unsigned char>(m_cSeparator)] = 0;
-      m_bHasSeparator = false;
-    }
   }
+  return true;
+}
+
+void CDelimitedReader::UseUtf8() {
+  m_bUtf8 = true;
+  m_bEncodingKnown = true;
+  // Only a separator of one byte splits UTF-8 lines.
+  if (static_cast<unsigned char>(m_cSeparator) >= 0x80 && m_bHasSeparator) {
+    m_special[static_cast<unsigned char>(m_cSeparator)] = 0;
+    m_bHasSeparator = false;
+  }
+}
+
+void CDelimitedReader::DecideEncoding() {
+  if (m_bEncodingKnown) return;
+  const auto* data = reinterpret_cast<const unsigned char*>(m_buffer.data());
+  size_t first = 0;
+  while (first < m_nEnd && data[first] < 0x80) ++first;
+  if (first == m_nEnd) return;
+  // A sequence cut by the end of the block goes on in the next one, unless
+  // the file ends here.
+  const bool more =
+      m_nEnd == m_buffer.size() || m_nConsumed + static_cast<qint64>(m_nEnd) < m_nSize;
+  if (IsUtf8Text(std::string_view(m_buffer.data() + first, m_nEnd - first), more))
+    UseUtf8();
+  else
+    m_bEncodingKnown = true;
+}
+
+bool CDelimitedReader::ConvertUtf16(bool littleEndian) {
+  QByteArray bytes = m_file.readAll();
+  if (m_file.error() != QFileDevice::NoError) {
+    m_strError = m_file.errorString();
+    return false;
+  }
+  m_file.close();
+  QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                         QStringDecoder::Flag::Stateless);
+  QString text = decoder(QByteArrayView(bytes).sliced(2));
+  // The file's bytes go before their UTF-8 form is made.
+  bytes = QByteArray();
+  m_converted = text.toUtf8();
+  m_nSize = m_converted.size();
+  m_bConverted = true;
+  UseUtf8();
   return true;
 }
 
@@ -110,7 +187,15 @@ bool CDelimitedReader::Fill() {
   m_nPos = 0;
   m_nEnd = 0;
   if (m_bEof) return false;
-  const qint64 read = m_file.read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
+  qint64 read = 0;
+  if (m_bConverted) {
+    read = std::min<qint64>(static_cast<qint64>(m_buffer.size()),
+                            m_converted.size() - m_nConvertedRead);
+    std::memcpy(m_buffer.data(), m_converted.constData() + m_nConvertedRead, size_t(read));
+    m_nConvertedRead += read;
+  } else {
+    read = m_file.read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
+  }
   if (read < 0) {
     m_strError = m_file.errorString();
     m_bEof = true;
@@ -121,6 +206,7 @@ bool CDelimitedReader::Fill() {
     return false;
   }
   m_nEnd = static_cast<size_t>(read);
+  DecideEncoding();
   return true;
 }
 
@@ -332,7 +418,10 @@ void CImportRun::ResolveTargets() {
       m_targets.push_back(Target::None);
       if (!name.isEmpty() && !m_unknownNames.contains(name)) m_unknownNames << name;
     } else {
-      m_targets.push_back(def->kind == FieldKind::Text ? Target::Text : Target::ByName);
+      m_targets.push_back(def->kind == FieldKind::Text     ? Target::Text
+                          : def->kind == FieldKind::Date   ? Target::Date
+                          : def->kind == FieldKind::Double ? Target::Number
+                                                           : Target::ByName);
     }
     m_targetFields.push_back(field);
   }
@@ -343,6 +432,18 @@ void CImportRun::Fill(CDokumentendatei& document, std::vector<QString>& values) 
     switch (m_targets[f]) {
       case Target::Text:
         document.SetTextField(m_targetFields[f], std::move(values[f]));
+        break;
+      case Target::Date: {
+        COleDateTime date;
+        if (ReadIsoDate(values[f], date))
+          document.SetDateField(m_targetFields[f], date);
+        else
+          document.SetFieldValue(m_names[f], values[f]);
+        break;
+      }
+      case Target::Number:
+        RemoveThousandsPoints(values[f]);
+        document.SetFieldValue(m_names[f], values[f]);
         break;
       case Target::ByName:
         document.SetFieldValue(m_names[f], values[f]);

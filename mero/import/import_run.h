@@ -49,12 +49,18 @@ class CImport_Feld;
 class CTreeEntry;
 class IProgressPopup;
 
-// Rows of a delimited text file in Windows-1252 (UTF-8 after a byte order
-// mark). A field that begins with a double quote is quoted: separators and
-// line ends inside it belong to it, a doubled quote inside it stands for
-// one quote, and the closing quote ends the quoting; other quotes are
-// ordinary characters. Rows end at CR LF, LF or CR outside quotes; blanks
-// are kept. With separator 0 (none) a line is one field.
+// Rows of a delimited text file in UTF-8, UTF-16 or Windows-1252: UTF-8
+// after its byte order mark, and also without one when the first block of
+// the file that holds bytes beyond ASCII is valid UTF-8 from its first such
+// byte on (as spreadsheet programs and scripts write it; up to that block
+// the text is ASCII, the same in both); UTF-16 after its byte order mark
+// (the "Unicode text" of spreadsheet programs, converted to UTF-8 in memory
+// as a whole); otherwise Windows-1252. A field that begins with a double
+// quote is quoted: separators and line ends inside it belong to it, a
+// doubled quote inside it stands for one quote, and the closing quote ends
+// the quoting; other quotes are ordinary characters. Rows end at CR LF, LF
+// or CR outside quotes; blanks are kept. With separator 0 (none) a line is
+// one field.
 class CDelimitedReader {
  public:
   explicit CDelimitedReader(QChar separator);
@@ -73,10 +79,19 @@ class CDelimitedReader {
 
  private:
   bool Fill();
+  // A file in UTF-16 becomes UTF-8 bytes in m_converted, which Fill then
+  // reads instead of the file.
+  bool ConvertUtf16(bool littleEndian);
+  // Tells the encoding from the block just read, while it is undecided.
+  void DecideEncoding();
+  void UseUtf8();
   void EndField(QStringList& fields, qsizetype& count);
   QString Decode(const char* bytes, size_t length) const;
 
   QFile m_file;
+  QByteArray m_converted;
+  qint64 m_nConvertedRead = 0;
+  bool m_bConverted = false;
   std::vector<char> m_buffer;
   size_t m_nPos = 0;
   size_t m_nEnd = 0;
@@ -85,6 +100,7 @@ class CDelimitedReader {
   qint64 m_nLongestRow = 0;
   bool m_bEof = false;
   bool m_bUtf8 = false;
+  bool m_bEncodingKnown = false;  // false while every byte so far was ASCII
   bool m_bHasSeparator = false;
   bool m_bSkipLineFeed = false;
   int m_nLine = 1;  // of the file, at the reading position
@@ -129,9 +145,13 @@ class CImportRun {
   const QStringList& GetUnknownNames() const { return m_unknownNames; }
 
  private:
-  // How a value goes into a document: straight into a text field, by name
-  // for the others, not at all for names documents do not have.
-  enum class Target { None, Text, ByName };
+  // How a value goes into a document: straight into a text field, a date
+  // in the form "2024-03-05" (as databases and scripts write dates) or by
+  // the user's date input rule, a number with points between its groups of
+  // thousands before its decimal comma ("1.234,50", as German spreadsheets
+  // show numbers) or by the number rule, by name for the others, not at
+  // all for names documents do not have.
+  enum class Target { None, Text, Date, Number, ByName };
   struct Update {
     CDokumentendatei* document;
     std::vector<QString> values;

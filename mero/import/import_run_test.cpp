@@ -8,12 +8,18 @@
 #include "mero/import/import_run_test_support.h"
 #include "mero/import/number_range_rule.h"
 #include "mero/import/sign_rule.h"
+#include "mero/services/file_test_support.h"
 #include "mero/services/process_utils.h"
+#include "mero/services/text_encoders.h"
 #include "platform/ui/application.h"
 #include "platform/win/corpus_test_support.h"
+#include "platform/win/tool_test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,7 +42,8 @@ Rows ReadAll(const QByteArray& bytes, QChar separator) {
   QStringList row;
   while (reader.ReadRow(row)) rows.push_back(row);
   EXPECT_EQ(reader.GetError(), QString());
-  EXPECT_EQ(reader.GetPosition(), static_cast<qint64>(bytes.size()));
+  // To the end (of the bytes, or of their UTF-8 form for a UTF-16 file).
+  EXPECT_EQ(reader.GetPosition(), reader.GetSize());
   return rows;
 }
 
@@ -70,6 +77,26 @@ TEST(DelimitedReader, RowsAndFieldsAsDelimitedFilesHaveThem) {
       {"empty quoted field", "\"\"\n", u';', {L({""})}},
       {"Windows-1252", "\xE4\xF6\xFC\x80;\xDF\x84x\x93\n", u';', {L({"äöü€", "ß„x“"})}},
       {"UTF-8 after a byte order mark", "\xEF\xBB\xBF\xC3\xA4;b\n", u';', {L({"ä", "b"})}},
+      {"UTF-8 without a byte order mark, as spreadsheets write it",
+       "Datei;Titel\nscan1.tif;M\xC3\xBCller \xE2\x82\xAC \xE2\x80\x9E\n",
+       u';',
+       {L({"Datei", "Titel"}), L({"scan1.tif", "Müller € „"})}},
+      {"UTF-16, little end first",
+       QByteArray("\xFF\xFE"
+                  "a\0;\0\xE4\0\r\0\n\0\xAC\x20",
+                  14),
+       u';',
+       {L({"a", "ä"}), L({"€"})}},
+      {"UTF-16, big end first",
+       QByteArray("\xFE\xFF"
+                  "\0a\0;\0\xE4\0\n",
+                  10),
+       u';',
+       {L({"a", "ä"})}},
+      {"Windows-1252 that is no UTF-8 after a UTF-8-like pair",
+       "\xC3\xBC;\xFC\n",
+       u';',
+       {L({"Ã¼", "ü"})}},
       {"no separator: the line is one field", "a;b\n\"c;d\"\n", 0, {L({"a;b"}), L({"c;d"})}},
       {"tab", "a\tb;c\n", u'\t', {L({"a", "b;c"})}},
       {"empty file", "", u';', {}},
@@ -95,6 +122,39 @@ TEST(DelimitedReader, QuotesAndLineEndsAcrossReadBlocks) {
   EXPECT_EQ(rows[0][0], QString(kBlock - 2, QLatin1Char('x')) + QStringLiteral("\"y"));
   EXPECT_EQ(rows[0][1].size(), bytes.indexOf("\r\n") - bytes.indexOf(";z") - 1);
   EXPECT_EQ(rows[1], L({"ende"}));
+}
+
+// The encoding is told by the first block of 1 MiB that holds a byte beyond
+// ASCII: rows of ASCII before it read the same either way.
+TEST(DelimitedReader, TheEncodingIsToldWhereTheFirstByteBeyondAsciiStands) {
+  constexpr int kBlock = 1 << 20;
+  QByteArray ascii;
+  while (ascii.size() < kBlock + 10) ascii += "scan.tif;Rechnung\n";
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    QStringList last;
+  } cases[] = {
+      {"UTF-8 in the second block",
+       ascii + "a;Gr\xC3\xBC\xC3\x9F"
+               "e\n",
+       L({"a", "Grüße"})},
+      {"Windows-1252 in the second block",
+       ascii + "a;Gr\xFC\xDF"
+               "e\n",
+       L({"a", "Grüße"})},
+      // The first block ends inside the two bytes of "ü".
+      {"a UTF-8 sequence cut by the end of the first block",
+       QByteArray(kBlock - 1, 'x') + "\xC3\xBC;b\n",
+       {QString(kBlock - 1, QLatin1Char('x')) + QStringLiteral("ü"), QStringLiteral("b")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rows rows = ReadAll(c.bytes, QLatin1Char(';'));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), c.last);
+    EXPECT_EQ(rows.front(), rows.size() > 1 ? L({"scan.tif", "Rechnung"}) : c.last);
+  }
 }
 
 TEST(DelimitedReader, AQuoteThatNeverClosesIsRefusedWithItsLine) {
@@ -240,6 +300,67 @@ TEST(ImportRun, PythonCsvFileFillsDocumentsFieldByField) {
   // The same file again changes the same documents and makes no new ones.
   ASSERT_TRUE(f.definition->RunImport());
   EXPECT_EQ(f.Documents().size(), 3u);
+}
+
+// A date column in ISO form ("2024-03-05", as databases and Python write
+// dates) gives that day; any other text goes through the user's date input
+// rule, as typed dates do.
+TEST(ImportRun, DatesInIsoFormAndAsTheUserTypesThem) {
+  const struct {
+    const char* text;
+    int year, month, day;  // 0: an invalid date
+  } cases[] = {
+      {"2024-03-05", 2024, 3, 5},
+      {"2024-12-31T23:59:59", 2024, 12, 31},
+      {" 2000-02-29 08:15 ", 2000, 2, 29},
+      {"5.3.2024", 2024, 3, 5},
+      {"2023-02-29", 0, 0, 0},
+      {"2024-3-5", 2024, 3, 5},
+      {"2024-13-01", 0, 0, 0},
+  };
+  Fixture f;
+  QByteArray bytes;
+  for (const auto& c : cases) bytes += QByteArray(c.text) + "\n";
+  WriteImportBytes(f.Path(), bytes);
+  AddImportField(f.definition, QStringLiteral("Datum"), 1);
+  ASSERT_TRUE(IsGermanDateFormat());
+  ASSERT_TRUE(f.definition->RunImport());
+  const std::vector<CDokumentendatei*> documents = f.Documents();
+  ASSERT_EQ(documents.size(), std::size(cases));
+  for (size_t i = 0; i < documents.size(); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    const COleDateTime date = documents[i]->GetDatum();
+    if (cases[i].year == 0) {
+      EXPECT_NE(date.GetStatus(), COleDateTime::valid);
+      continue;
+    }
+    ASSERT_EQ(date.GetStatus(), COleDateTime::valid);
+    EXPECT_EQ(QList<int>({date.GetYear(), date.GetMonth(), date.GetDay(), date.GetHour()}),
+              QList<int>({cases[i].year, cases[i].month, cases[i].day, 0}));
+  }
+}
+
+// An area with points between its groups of thousands and a decimal
+// comma, as German spreadsheets show numbers, keeps its thousands; other
+// texts go through the number rule.
+TEST(ImportRun, AreasWithPointsBetweenTheirThousands) {
+  const struct {
+    const char* text;
+    double area;
+  } cases[] = {
+      {"1.234,50", 1234.5}, {"-12.345.678,", -12345678}, {"12,5", 12.5},       {"12.5", 12.5},
+      {"1.234", 1.234},     {"1.2345,6", 1.2345},        {"1.234.5,0", 1.234}, {"", 0},
+  };
+  Fixture f;
+  QByteArray bytes;
+  for (const auto& c : cases) bytes += QByteArray("\"") + c.text + "\"\n";
+  WriteImportBytes(f.Path(), bytes);
+  AddImportField(f.definition, QStringLiteral("Fläche"), 1);
+  ASSERT_TRUE(f.definition->RunImport());
+  const std::vector<CDokumentendatei*> documents = f.Documents();
+  ASSERT_EQ(documents.size(), std::size(cases));
+  for (size_t i = 0; i < documents.size(); ++i)
+    EXPECT_DOUBLE_EQ(documents[i]->GetFlaeche(), cases[i].area) << cases[i].text;
 }
 
 TEST(ImportRun, NewDocumentsAtTheTopOrAtTheEndInFileOrder) {
@@ -427,6 +548,162 @@ TEST(ImportRun, ADefinitionDeletedWhileItsProgramRunsImportsNothing) {
   EXPECT_FALSE(definition->RunImport());
   EXPECT_TRUE(f.Documents().empty());
   EXPECT_TRUE(f.prompt.errors.isEmpty());
+}
+
+// --- Files other programs write, read as their own readers read them ------
+
+// The rows as JSON (an array of arrays of texts, or an object of such
+// arrays by file name).
+QJsonValue ParseJson(const std::string& json) {
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+  EXPECT_FALSE(document.isNull()) << json.substr(0, 2000);
+  return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+Rows RowsOf(const QJsonValue& json) {
+  Rows rows;
+  for (const QJsonValue& row : json.toArray()) {
+    QStringList fields;
+    for (const QJsonValue& field : row.toArray()) fields << field.toString();
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// Python's csv module writes a table in its dialects (each separator the
+// import knows, CR LF and LF, every quoting rule, Windows-1252, UTF-8 with
+// and without a byte order mark, UTF-16 as "Unicode text", the last line
+// with and without its end), and reads each file back; we read the same
+// rows.
+TEST(DelimitedReader, FilesOfPythonsCsvWriterReadAsPythonReadsThem) {
+  QTemporaryDir dir;
+  const char* rows = R"([
+    ["Datei", "Titel", "Notiz"],
+    ["a.tif", "Müller; Köln, mit\tTab", "sagt \"ja\"\r\nund\ngeht\rhier"],
+    ["", "", ""],
+    ["lang", "200000 times x and ä", "€ „Anführung“ ß"],
+    [" Blanks ", "\"", "\"\""],
+    ["letzte", "Zeile", "ohne Ende?"]
+  ])";
+  const char* dialects = R"([
+    ["cp1252_semikolon.csv", "cp1252", ";", "\r\n", "QUOTE_MINIMAL", false],
+    ["utf8_komma.csv", "utf-8", ",", "\n", "QUOTE_ALL", true],
+    ["bom_tab.csv", "utf-8-sig", "\t", "\r\n", "QUOTE_NONNUMERIC", false],
+    ["cp1252_komma.csv", "cp1252", ",", "\n", "QUOTE_MINIMAL", true],
+    ["utf16_tab.txt", "utf-16", "\t", "\r\n", "QUOTE_MINIMAL", false]
+  ])";
+  const std::string script =
+      "import csv, json, os, sys\n"
+      "csv.field_size_limit(1 << 30)\n"
+      "rows = json.loads(sys.argv[2])\n"
+      "rows[3][1] = 'x' * 200000 + '\\u00e4'\n"
+      "out = {}\n"
+      "for name, enc, sep, end, quoting, cut in json.loads(sys.argv[3]):\n"
+      "  path = os.path.join(sys.argv[1], name)\n"
+      "  with open(path, 'w', newline='', encoding=enc) as f:\n"
+      "    csv.writer(f, delimiter=sep, lineterminator=end,"
+      " quoting=getattr(csv, quoting)).writerows(rows)\n"
+      "  if cut:\n"
+      "    data = open(path, 'rb').read()\n"
+      "    open(path, 'wb').write(data[:-len(end)])\n"
+      "  read = 'utf-8-sig' if enc.startswith('utf-8') else enc\n"
+      "  with open(path, newline='', encoding=read) as f:\n"
+      "    out[name] = [r for r in csv.reader(f, delimiter=sep, strict=True) if r]\n"
+      "print(json.dumps(out))\n";
+  int status = 0;
+  const std::string json = RunTool(
+      {"/usr/bin/python3", "-c", script, dir.path().toStdString(), rows, dialects}, &status);
+  ASSERT_EQ(status, 0) << json;
+  const QJsonObject files = ParseJson(json).toObject();
+  ASSERT_EQ(files.size(), 5);
+  for (auto it = files.begin(); it != files.end(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    const QChar separator = it.key().contains(QLatin1String("semikolon")) ? QLatin1Char(';')
+                            : it.key().contains(QLatin1String("tab"))     ? QLatin1Char('\t')
+                                                                          : QLatin1Char(',');
+    const Rows python = RowsOf(it.value());
+    ASSERT_EQ(python.size(), 6u);
+    EXPECT_EQ(python[1][2], QStringLiteral("sagt \"ja\"\r\nund\ngeht\rhier"));
+    EXPECT_EQ(python[3][1].size(), 200001);
+    EXPECT_EQ(ReadAll(ReadImportBytes(dir.filePath(it.key())), separator), python);
+  }
+}
+
+// A table of LibreOffice Calc (umlauts, typographic quotes, separators,
+// quotes and a line break inside cells, blanks around a text, a text of
+// 4,199 characters, numbers and ISO dates) exported by Calc itself as CSV
+// in Windows-1252 with ";" and in UTF-8 (no byte order mark) with ",":
+// the documents get the cells as Python's csv module reads the same file.
+TEST(ImportRun, CsvExportsOfLibreOfficeCalcFillTheDocumentsAsPythonReadsThem) {
+  QTemporaryDir work;
+  const std::string sheet =
+      qEnvironmentVariable("MERO_SOURCE_DIR").toStdString() + "/mero/import/golden/calc_sheet.fods";
+  const std::string profile = work.filePath(QStringLiteral("office")).toStdString();
+  const struct {
+    const char* folder;
+    const char* filter;
+    const char* encoding;
+    const char* trennzeichen;
+  } exports[] = {
+      {"cp1252", "csv:Text - txt - csv (StarCalc):59,34,1", "cp1252", "Semikolon"},
+      {"utf8", "csv:Text - txt - csv (StarCalc):44,34,76", "utf-8", "Komma"},
+  };
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.folder);
+    ASSERT_TRUE(QDir(work.path()).mkpath(QString::fromLatin1(e.folder)));
+    const std::string csv = test_support::ConvertWithLibreOffice(
+        sheet, e.filter, work.filePath(QString::fromLatin1(e.folder)).toStdString(), profile,
+        "libreoffice-calc-nogui");
+    ASSERT_FALSE(csv.empty());
+    // Python's rows: the texts, the area as a number, the date as
+    // [year, month, day].
+    const std::string script =
+        "import csv, datetime, json, sys\n"
+        "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
+        "  rows = [r for r in csv.reader(f, delimiter=sys.argv[3], strict=True) if r]\n"
+        "def area(t):\n"
+        "  return float(t.replace(',', '.')) if t else 0.0\n"
+        "def day(t):\n"
+        "  if not t: return None\n"
+        "  d = datetime.date.fromisoformat(t)\n"
+        "  return [d.year, d.month, d.day]\n"
+        "print(json.dumps([r[:3] + [area(r[3]), day(r[4])] for r in rows[1:]]))\n";
+    const bool semicolon = QByteArray(e.trennzeichen) == "Semikolon";
+    int status = 0;
+    const std::string json = RunTool(
+        {"/usr/bin/python3", "-c", script, csv, e.encoding, semicolon ? ";" : ","}, &status);
+    ASSERT_EQ(status, 0) << json;
+    const QJsonArray python = ParseJson(json).toArray();
+    ASSERT_EQ(python.size(), 4);
+    EXPECT_EQ(python[0].toArray()[1].toString(), QStringLiteral("Müller; Köln, „Zitat“ €"));
+    EXPECT_EQ(python[0].toArray()[2].toString(), QStringLiteral("sagt \"ja\"\nund geht"));
+
+    Fixture f;
+    f.definition->SetDateiname(QString::fromStdString(csv));
+    f.definition->SetTrennzeichen(QString::fromLatin1(e.trennzeichen));
+    f.definition->SetKopfzeile(TRUE);
+    const char* names[] = {"Dateiname", "Bezeichnung", "Kommentar", "Fläche", "Datum"};
+    for (int column = 1; column <= 5; ++column)
+      AddImportField(f.definition, QString::fromUtf8(names[column - 1]), column);
+    ASSERT_TRUE(f.definition->RunImport()) << f.prompt.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(f.prompt.errors.isEmpty()) << f.prompt.errors.join(QLatin1Char('\n')).toStdString();
+    const std::vector<CDokumentendatei*> documents = f.Documents();
+    ASSERT_EQ(documents.size(), 4u);
+    for (size_t i = 0; i < documents.size(); ++i) {
+      SCOPED_TRACE(i);
+      const QJsonArray row = python[qsizetype(i)].toArray();
+      EXPECT_EQ(documents[i]->GetDateiname(), row[0].toString());
+      EXPECT_EQ(documents[i]->GetBezeichnung(), row[1].toString());
+      EXPECT_EQ(documents[i]->GetKommentar(), row[2].toString());
+      EXPECT_DOUBLE_EQ(documents[i]->GetFlaeche(), row[3].toDouble());
+      if (row[4].isArray()) {
+        const COleDateTime date = documents[i]->GetDatum();
+        EXPECT_EQ(QList<int>({date.GetYear(), date.GetMonth(), date.GetDay()}),
+                  QList<int>({row[4][0].toInt(), row[4][1].toInt(), row[4][2].toInt()}));
+      }
+    }
+    EXPECT_EQ(documents[2]->GetKommentar().size(), 4199);
+  }
 }
 
 // The corpus of the delimited-file readers' fuzz entry (files written by

@@ -235,6 +235,14 @@ TEST(LayoutPrint, PrintsToPdfWithTheTextsAtTheirPlacesOnA4) {
       QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
       << info.toStdString();
 
+  // The fonts go with the file, with their map to Unicode.
+  std::string unfit;
+  EXPECT_GT(
+      test_support::PdfFontCount(pdf.toStdString(),
+                                 t.dir.filePath(QStringLiteral("fonts.txt")).toStdString(), &unfit),
+      0);
+  EXPECT_EQ(unfit, "");
+
   const QMap<QString, QPointF> words =
       layout_print_test::WordPlaces(pdf, t.dir.filePath(QStringLiteral("words.html")));
   using layout_print_test::CmToPoints;

@@ -4,6 +4,7 @@
 #include "mero/reports/report_test_support.h"
 #include "mero/reports/text_entries.h"
 #include "mero/services/widget_test_support.h"
+#include "platform/win/tool_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,49 @@ TEST(HtmlReportWriterTest, SmallReportMatchesItsGoldenFileAndParses) {
                                   &status);
   EXPECT_EQ(status, 0) << lint.constData();
   EXPECT_TRUE(lint.isEmpty()) << lint.constData();
+}
+
+// LibreOffice opens the HTML file (as a text document) and Python's HTML
+// parser reads it: both find the texts as the report holds them, umlauts,
+// markup characters and a heading of characters beyond Windows-1252.
+TEST(HtmlReportWriterTest, ReadByLibreOfficeAndPythonsHtmlParser) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bericht.html"));
+  CBericht report;
+  CBericht_Stil title, text;
+  report_test::FillSmallReport(report, title, text);
+  report.AddUeberschrift(QStringLiteral("Łódź – € 5"));
+  {
+    CHtmlReportWriter writer(path, QString());
+    ASSERT_TRUE(writer.WriteReport(&report));
+    ASSERT_TRUE(writer.Finish());
+  }
+  const char* const expected[] = {"Übersicht & <Bilanz>",
+                                  "Größe < 5 & Maß > 3 \"Zitat\" {x} \\ Ende", "Müller & <Söhne>",
+                                  "Łódź – € 5", "1.234,50"};
+  const std::string converted = test_support::ConvertWithLibreOffice(
+      path.toStdString(), "txt:Text (encoded):UTF8", dir.path().toStdString(),
+      dir.filePath(QStringLiteral("office")).toStdString(), "libreoffice-writer-nogui");
+  ASSERT_FALSE(converted.empty());
+  const QString office = QString::fromUtf8(ReadFileBytes(QString::fromStdString(converted)));
+  int status = 0;
+  const QByteArray parsed = RunPeer(
+      "/usr/bin/python3", "python3",
+      {QStringLiteral("-c"),
+       QStringLiteral("import html.parser, sys\n"
+                      "class P(html.parser.HTMLParser):\n"
+                      "  def __init__(self):\n"
+                      "    super().__init__(convert_charrefs=True); self.texts = []\n"
+                      "  def handle_data(self, d): self.texts.append(d)\n"
+                      "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read()); p.close()\n"
+                      "sys.stdout.buffer.write('\\n'.join(p.texts).encode('utf-8'))\n"),
+       path},
+      &status);
+  ASSERT_EQ(status, 0) << parsed.constData();
+  for (const char* line : expected) {
+    EXPECT_TRUE(office.contains(QString::fromUtf8(line))) << line << "\n" << office.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(parsed).contains(QString::fromUtf8(line))) << line;
+  }
 }
 
 TEST(HtmlReportWriterTest, WriterWithoutOutputLeavesHeadAndClosingLines) {

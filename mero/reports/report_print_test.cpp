@@ -2,6 +2,7 @@
 
 #include "mero/reports/report_document.h"
 #include "mero/reports/report_test_support.h"
+#include "platform/win/tool_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,13 @@ TEST(ReportPrintTest, ThreePagesToPdfAndTheSameTextTwice) {
   EXPECT_EQ(text1, text2);
   EXPECT_TRUE(text1.contains("Zeile 130"));
   EXPECT_EQ(text1.count("Zeile "), 130);
+  EXPECT_TRUE(text1.contains("Übersicht")) << "umlauts come back from the text";
+  std::string unfit;
+  EXPECT_GT(
+      test_support::PdfFontCount(first.toStdString(),
+                                 dir.filePath(QStringLiteral("fonts.txt")).toStdString(), &unfit),
+      0);
+  EXPECT_EQ(unfit, "") << "every font embedded, with its map to Unicode";
 }
 
 }  // namespace

@@ -319,19 +319,31 @@ const char16_t* HtmlEntity(char16_t c) {
 // One pass over the text: every character is replaced at most once (no
 // entity holds a character that is escaped, so the result is that of
 // escaping step by step), with CR LF as "<BR>" when Breaks is set.
-void AppendEscapedHtml(QString& out, QStringView text, bool Breaks) {
+namespace {
+
+// The entities of HTML text; with breaks CR LF as "<BR>"; with asciiOnly
+// every other character beyond ASCII as a numeric character reference.
+void AppendEscaped(QString& out, QStringView text, bool breaks, bool asciiOnly) {
   const QChar* p = text.data();
   const QChar* const end = p + text.size();
   const QChar* run = p;
   for (; p != end; ++p) {
     const char16_t c = p->unicode();
     const char16_t* entity = HtmlEntity(c);
-    const bool isBreak = Breaks && c == u'\r' && p + 1 != end && p[1].unicode() == u'\n';
-    if (!entity && !isBreak) continue;
+    const bool isBreak = breaks && c == u'\r' && p + 1 != end && p[1].unicode() == u'\n';
+    const bool numeric = asciiOnly && !entity && c >= 0x80;
+    if (!entity && !isBreak && !numeric) continue;
     out.append(run, p - run);
     if (isBreak) {
       out.append(QLatin1String("<BR>"));
       ++p;
+    } else if (numeric) {
+      char32_t code = c;
+      if (QChar::isHighSurrogate(c) && p + 1 != end && p[1].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(c, p[1].unicode());
+        ++p;
+      }
+      out.append(QStringLiteral("&#%1;").arg(static_cast<uint>(code)));
     } else {
       out.append(QStringView(entity));
     }
@@ -340,10 +352,16 @@ void AppendEscapedHtml(QString& out, QStringView text, bool Breaks) {
   out.append(run, end - run);
 }
 
+}  // namespace
+
+void AppendEscapedHtml(QString& out, QStringView text, bool Breaks) {
+  AppendEscaped(out, text, Breaks, false);
+}
+
 QString EscapeHtml(const QString& text) {
   QString result;
   result.reserve(text.size() + 16);
-  AppendEscapedHtml(result, text, false);
+  AppendEscaped(result, text, false, true);
   return result;
 }
 
@@ -352,7 +370,7 @@ QString EscapeHtmlWithBreaks(const QString& text) {
   // in are not escaped again.
   QString result;
   result.reserve(text.size() + 16);
-  AppendEscapedHtml(result, text, true);
+  AppendEscaped(result, text, true, true);
   return result;
 }
 

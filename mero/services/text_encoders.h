@@ -42,10 +42,16 @@ QString ChooseText(bool flag, const QString& first, const QString& second);
 
 // --- Further encoders --------------------------------------------------
 
-QString UmlautsToHtml(const QString& text);         // TextToHtml without line breaks
-QString EscapeHtml(const QString& text);            // & \ < > umlauts and "
+QString UmlautsToHtml(const QString& text);  // TextToHtml without line breaks
+// & \ < > umlauts and " as entities, every other character beyond ASCII as
+// a numeric character reference ("€" as "&#8364;"): the text is ASCII, read
+// alike in a page of any encoding, and a page written in Windows-1252 (the
+// published bundle pages, whose templates say their own encoding) loses
+// none of its characters.
+QString EscapeHtml(const QString& text);
 QString EscapeHtmlWithBreaks(const QString& text);  // EscapeHtml, CR LF -> <BR>
-// EscapeHtml (with Breaks: EscapeHtmlWithBreaks) of text appended to out.
+// The entities of EscapeHtml (with Breaks: and CR LF as <BR>) of text
+// appended to out; other characters stay as they are (for UTF-8 pages).
 void AppendEscapedHtml(QString& out, QStringView text, bool Breaks);
 QString HtmlToText(const QString& text);    // <BR>, umlaut entities, &Prime;
 QString UmlautsToRtf(const QString& text);  // TextToRtf without line breaks

@@ -35,9 +35,14 @@ TEST(TextEncodersTest, TextToHtmlAndRtf) {
   EXPECT_EQ(EscapeHtmlWithBreaks(U(u"\\\r\n\"\rÜ\n")), U(u"&#92;<BR>&quot;\r&Uuml;\n"));
   EXPECT_EQ(EscapeHtmlWithBreaks(U(u"\r\r\n\r")), U(u"\r<BR>\r"));
   EXPECT_EQ(EscapeHtml(QString()), QString());
+  // Beyond ASCII: numeric references (a pair of surrogates as one), so that
+  // no character is lost in a Windows-1252 page nor misread in another.
+  EXPECT_EQ(EscapeHtml(U(u"€ Łódź „x“ 😀ß")),
+            U(u"&#8364; &#321;&#243;d&#378; &#8222;x&#8220; &#128512;&szlig;"));
+  EXPECT_EQ(EscapeHtmlWithBreaks(U(u"é\r\n")), U(u"&#233;<BR>"));
   QString out = QStringLiteral("x");
-  AppendEscapedHtml(out, u"ä>", false);
-  EXPECT_EQ(out, U(u"x&auml;&gt;"));
+  AppendEscapedHtml(out, u"ä>€", false);
+  EXPECT_EQ(out, U(u"x&auml;&gt;€"));
   EXPECT_EQ(HtmlToText(U(u"a<BR>&uuml;&Prime;\nb")), U(u"a\r\nü\"\r\nb"));
   EXPECT_EQ(TextToTex(U(u"Maß_50%€")), U(u"Ma\"s 50\"%\\texteuro{}"));
 }

@@ -53,6 +53,7 @@ inline const char* PackageOfTool(std::string_view tool) {
       {"pdftoppm", "poppler-utils"},
       {"pdfinfo", "poppler-utils"},
       {"pdftotext", "poppler-utils"},
+      {"pdffonts", "poppler-utils"},
       {"convert", "imagemagick"},
       {"identify", "imagemagick"},
       {"compare", "imagemagick"},
@@ -144,6 +145,107 @@ inline std::vector<std::string> Words(const std::string& text) {
     at = end;
   }
   return words;
+}
+
+// Converts a file with LibreOffice headless (soffice --convert-to) into the
+// folder out: filter is the target as soffice takes it ("xlsx", or "csv:"
+// followed by the filter's name and options), and the converted file is
+// out/<source's stem>.<the filter's extension>. LibreOffice's profile is
+// made in the folder profile (empty or one of an earlier conversion), so
+// that the conversion never meets an office the user runs. Answers the
+// converted file's path, or "" after a failed test that names package (the
+// office's part that converts such files: libreoffice-calc-nogui for
+// tables, libreoffice-writer-nogui for texts). infilter, when given, is
+// the filter that reads the source ("Text - txt - csv (StarCalc):" and its
+// options, for a delimited file).
+inline std::string ConvertWithLibreOffice(const std::string& source, const std::string& filter,
+                                          const std::string& out, const std::string& profile,
+                                          const char* package, const std::string& infilter = {}) {
+  const std::string log = out + "/soffice.log";
+  std::vector<std::string> arguments{"-env:UserInstallation=file://" + profile, "--headless"};
+  if (!infilter.empty()) arguments.push_back("--infilter=" + infilter);
+  for (const std::string& argument :
+       {std::string("--convert-to"), filter, std::string("--outdir"), out, source})
+    arguments.push_back(argument);
+  const int code = RunPeerTool("soffice", package, arguments, log);
+  const std::string extension = filter.substr(0, filter.find(':'));
+  const std::string converted =
+      out + "/" + std::filesystem::path(source).stem().string() + "." + extension;
+  if (code != 0 || !std::filesystem::exists(converted)) {
+    ADD_FAILURE() << "LibreOffice did not convert " << source << " to " << filter << " (exit "
+                  << code << "; is " << package << " installed?): " << ReadText(log);
+    return {};
+  }
+  return converted;
+}
+
+// The cells of the first sheet of an Excel workbook (.xlsx, as LibreOffice
+// saves one), read with Python's zipfile and ElementTree: a JSON array of
+// the rows (UTF-8, not escaped to ASCII), each an array of its cells up to
+// its last one, "" for a cell the row leaves out. With typed each cell is
+// "s:" and its text or "n:" and its number as the workbook holds it.
+// output is the file the reader's output goes to. "" after a failed test.
+inline std::string XlsxCellsAsJson(const std::string& xlsx, bool typed, const std::string& output) {
+  static const char* const kScript =
+      "import json, re, sys, zipfile\n"
+      "import xml.etree.ElementTree as ET\n"
+      "m = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+      "typed = sys.argv[2] == '1'\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "shared = []\n"
+      "if 'xl/sharedStrings.xml' in z.namelist():\n"
+      "  for si in ET.fromstring(z.read('xl/sharedStrings.xml')).iter(m + 'si'):\n"
+      "    shared.append(''.join(t.text or '' for t in si.iter(m + 't')))\n"
+      "rows = []\n"
+      "for row in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter(m + 'row'):\n"
+      "  cells = {}\n"
+      "  for c in row.iter(m + 'c'):\n"
+      "    column = 0\n"
+      "    for ch in re.match('[A-Z]+', c.get('r')).group(): column = column * 26 + ord(ch) - 64\n"
+      "    v, t = c.find(m + 'v'), c.get('t')\n"
+      "    if t == 's': text, kind = shared[int(v.text)], 's'\n"
+      "    elif t == 'inlineStr': text, kind = ''.join(x.text or '' for x in c.iter(m + 't')), "
+      "'s'\n"
+      "    elif t == 'str': text, kind = v.text or '', 's'\n"
+      "    elif v is not None: text, kind = v.text, 'n'\n"
+      "    else: continue\n"
+      "    cells[column] = kind + ':' + text if typed else text\n"
+      "  rows.append([cells.get(i, '') for i in range(1, max(cells, default=0) + 1)])\n"
+      "print(json.dumps(rows, ensure_ascii=False))\n";
+  const int code = RunPeerToolInto("/usr/bin/python3", "python3",
+                                   {"-c", kScript, xlsx, typed ? "1" : "0"}, output, {});
+  const std::string json = ReadText(output);
+  if (code != 0 || json.empty()) {
+    ADD_FAILURE() << "Python could not read the cells of " << xlsx << " (exit " << code << ")";
+    return {};
+  }
+  return json.back() == '\n' ? json.substr(0, json.size() - 1) : json;
+}
+
+// The fonts of a PDF file as poppler's pdffonts lists them: answers their
+// number (-1 when pdffonts fails, after a failed test); *unfit gets the
+// line of each font that is not embedded or has no map to Unicode, whose
+// text another machine could not show or a reader could not extract.
+inline int PdfFontCount(const std::string& pdf, const std::string& output, std::string* unfit) {
+  if (RunPeerTool("pdffonts", "poppler-utils", {pdf}, output) != 0) {
+    ADD_FAILURE() << "pdffonts failed on " << pdf << ": " << ReadText(output);
+    return -1;
+  }
+  const std::string text = ReadText(output);
+  int count = 0;
+  size_t at = 0;
+  for (int line = 0; at < text.size(); ++line) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string row = text.substr(at, end - at);
+    at = end + 1;
+    // Two heading lines; then name, type, encoding, emb, sub, uni, object.
+    if (line < 2 || row.empty()) continue;
+    ++count;
+    const std::vector<std::string> words = Words(row);
+    if (words.size() < 6 || words[words.size() - 5] != "yes" || words[words.size() - 3] != "yes")
+      *unfit += row + "\n";
+  }
+  return count;
 }
 
 // What a tool of the table writes to its standard output and error, as

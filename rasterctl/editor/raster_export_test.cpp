@@ -19,6 +19,8 @@
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_state.h"
+#include "rasterctl/vector/vector_texts.h"
 #include "rasterctl/writers/raster_saving.h"
 
 namespace {
@@ -215,6 +217,54 @@ TEST_F(RasterExportTest, DxfExportWritesDigitisedVectorsAndUsesPendingTargetOnce
   e.ExportDXF1Click();
   ASSERT_EQ(prompt.Questions().size(), 1u);
   EXPECT_EQ(prompt.Questions()[0].text, QStringLiteral("Export DXF"));
+}
+
+// The editor's own vectors, when it has any, go into the file in place of
+// the digitised ones: every line on its layer, the texts with their
+// umlauts, as ezdxf reads them (after its audit).
+TEST_F(RasterExportTest, DxfExportKeepsTheLayersAndTextsOfTheVectors) {
+  TForm2& e = Open(editor_test::MakePage(400, 300));
+  TVectorState& state = VectorState(RasterEngine());
+  const std::string saved = state.Layers[10].Name;
+  state.Layers[10].Name = "Wände";
+  for (const auto& [y, layer] : {std::pair{10.0, 3}, std::pair{50.0, 10}}) {
+    auto line = std::make_unique<TVec>();
+    line->X1 = 10, line->Y1 = y, line->X2 = 200, line->Y2 = y;
+    line->Layer = static_cast<uint8_t>(layer);
+    line->UpdateBounds();
+    e.Vectors->AddVec(std::move(line));
+  }
+  auto text = std::make_unique<TText>();
+  text->X = 20, text->Y = 100;
+  text->Text = "Küche Öl-Maß 12,5 m²";
+  text->Layer = 10;
+  e.Vectors->Texts.AddText(std::move(text));
+  auto digitised = std::make_unique<TVec>();
+  digitised->X1 = 0, digitised->Y1 = 0, digitised->X2 = 5, digitised->Y2 = 5;
+  digitised->UpdateBounds();
+  e.DigiVectors->AddVec(std::move(digitised));
+
+  e.DxfExportTarget = File("vektoren.dxf");
+  e.ExportDXF1Click();
+  state.Layers[10].Name = saved;
+  ASSERT_EQ(e.LastVectoriseStatus, 1);
+  EXPECT_EQ(e.Vectors->Modified, 0);
+  const std::string script =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "auditor = doc.audit()\n"
+      "assert not auditor.has_errors, [str(x) for x in auditor.errors]\n"
+      "msp = doc.modelspace()\n"
+      "print(sorted(l.dxf.layer for l in msp.query('LINE')))\n"
+      "print([(t.dxf.text, t.dxf.layer) for t in msp.query('TEXT')])\n"
+      "print(doc.layers.has_entry('Wände'))\n";
+  const std::string out = File("ezdxf.txt");
+  ASSERT_EQ(RunPeerTool("/usr/bin/python3", {"-c", script, File("vektoren.dxf")}, out), 0)
+      << ReadText(out);
+  const std::string layer3 = state.Layers[3].Name;
+  EXPECT_EQ(ReadText(out), "['" + std::min(layer3, std::string("Wände")) + "', '" +
+                               std::max(layer3, std::string("Wände")) +
+                               "']\n[('Küche Öl-Maß 12,5 m²', 'Wände')]\nTrue\n");
 }
 
 }  // namespace

@@ -176,4 +176,30 @@ TEST_F(XlsWriterTest, ReadBackByXlrdAndGnumeric) {
   EXPECT_EQ(Read("t.csv"), "Raum,Fläche,Umfang\n101,12.5,14.25\nFlur,,x\n");
 }
 
+// LibreOffice Calc opens the table and saves it as an Excel workbook: each
+// cell keeps its type (text or number) and value, umlauts and a text of
+// the longest length a cell holds (255 characters) included.
+TEST_F(XlsWriterTest, LibreOfficeCalcReadsEveryCellWithItsType) {
+  TStringGrid grid(4, 4);
+  const std::string longest =
+      std::string(250, 'x') + "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC";
+  const char* cells[4][4] = {{"Raum", "Fläche", "Umfang", "Nutzung"},
+                             {"Büro 1", "12,5", "-14.25", "Größe „A“"},
+                             {"Flur", "", "0", ""},
+                             {"", "7", "x", "LONG"}};
+  for (int32_t r = 0; r < 4; ++r)
+    for (int32_t c = 0; c < 4; ++c)
+      grid.SetCell(c, r, std::string(cells[r][c]) == "LONG" ? longest : cells[r][c]);
+  ASSERT_EQ(WriteGridAsXls(engine_, Path("t.xls"), grid, 2, 1, 2), 1);
+  const std::string xlsx = test_support::ConvertWithLibreOffice(
+      Path("t.xls"), "xlsx", dir, Path("office"), "libreoffice-calc-nogui");
+  ASSERT_FALSE(xlsx.empty());
+  EXPECT_EQ(test_support::XlsxCellsAsJson(xlsx, true, Path("cells.json")),
+            "[[\"s:Raum\", \"s:Fläche\", \"s:Umfang\", \"s:Nutzung\"], "
+            "[\"s:Büro 1\", \"n:12.5\", \"n:-14.25\", \"s:Größe „A“\"], "
+            "[\"s:Flur\", \"\", \"n:0\"], "
+            "[\"\", \"n:7\", \"s:x\", \"s:" +
+                std::string(250, 'x') + "äöüß€\"]]");
+}
+
 }  // namespace xls_writer_test
