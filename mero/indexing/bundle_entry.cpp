@@ -138,11 +138,6 @@ QString CMappeneintrag::PictureName() const {
 QString CMappeneintrag::WriteHtmlSection(const QString& folder) {
   EnsureDataNote();
   const QString picture = PictureName();
-  const QString html =
-      QStringLiteral("<b>") + EscapeHtml(GetBezeichnung()) + QStringLiteral("</b><br>") +
-      MemoAsHtml(GetMemo()) + QStringLiteral("<br><img SRC=\"") +
-      EscapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(picture))) + QStringLiteral("\"><br>");
-
   const QFileInfo source(GetDateiname());
   const QString target = ResolvePath(folder, picture);
   const QFileInfo existing(target);
@@ -160,6 +155,16 @@ QString CMappeneintrag::WriteHtmlSection(const QString& folder) {
     } else {
       QFile::remove(fresh);
     }
+  }
+
+  QString html = QStringLiteral("<b>") + EscapeHtml(GetBezeichnung()) + QStringLiteral("</b><br>") +
+                 MemoAsHtml(GetMemo()) + QStringLiteral("<br>");
+  // A document without a picture (missing, no raster, or its picture could
+  // not be made) gets no link to one: the page would show a broken image.
+  if (QFileInfo(target).isFile()) {
+    html += QStringLiteral("<img SRC=\"") +
+            EscapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(picture))) +
+            QStringLiteral("\"><br>");
   }
   return html;
 }

@@ -477,6 +477,53 @@ TEST_F(BundlePublishTest, PicturesAreOnePerEntryAndRenewedWhenTheDocumentIsNewer
   EXPECT_FALSE(QFileInfo::exists(JoinPath(out, QStringLiteral("~") + e2->PictureName())));
 }
 
+TEST_F(BundlePublishTest, AnEntryWithoutPictureLinksNone) {
+  // A missing document, and one whose picture cannot be made in a fresh
+  // output folder: neither page links a picture; the entry with a picture
+  // still does.
+  CBundleTestDocument doc;
+  CMappe* a = doc.AddBundle(QStringLiteral("A"));
+  auto* missing =
+      doc.AddEntry(a, QStringLiteral("fehlt"), temp.filePath(QStringLiteral("fehlt.tif")));
+  auto* shown = doc.AddEntry(a, QStringLiteral("da"), Doc(QStringLiteral("da.tif")));
+  doc.Folder()->EnsureNotesDeep();
+  Publish(doc);
+  QString t0 = Read(QStringLiteral("T0.htm"));
+  EXPECT_FALSE(t0.contains(missing->PictureName())) << t0.toStdString();
+  EXPECT_TRUE(t0.contains(QStringLiteral("<b>fehlt</b><br><br><b>da</b>"))) << t0.toStdString();
+  EXPECT_TRUE(
+      t0.contains(QStringLiteral("<img SRC=\"") + shown->PictureName() + QStringLiteral("\">")));
+  EXPECT_TRUE(QFileInfo::exists(JoinPath(out, shown->PictureName())));
+
+  QDir(out).removeRecursively();
+  QDir().mkpath(out);
+  pictures.status = -1;
+  Publish(doc);
+  t0 = Read(QStringLiteral("T0.htm"));
+  EXPECT_FALSE(t0.contains(QStringLiteral("<img"))) << t0.toStdString();
+  ExpectValidHtml(JoinPath(out, QStringLiteral("T0.htm")));
+}
+
+TEST_F(BundlePublishTest, TextsBeyondTheCodePageSurviveAUtf8Template) {
+  QFile file(templ);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(
+      "<html><head><meta charset=\"utf-8\"><title>M</title></head><body>\n[Inhalt]\n"
+      "</body></html>\n");
+  file.close();
+  CBundleTestDocument doc;
+  CMappe* a = doc.AddBundle(QStringLiteral("A"));
+  doc.AddEntry(a,
+               QString::fromUtf8("\xc5\x81\xc3\xb3"
+                                 "d\xc5\xba \xe2\x82\xac \xe2\x80\x9ex\xe2\x80\x9c"),
+               Doc(QStringLiteral("l.tif")));
+  doc.Folder()->EnsureNotesDeep();
+  Publish(doc);
+  const QString t0 = Read(QStringLiteral("T0.htm"));
+  EXPECT_TRUE(t0.contains(QStringLiteral("<b>&#321;&#243;d&#378; &#8364; &#8222;x&#8220;</b>")))
+      << t0.toStdString();
+}
+
 // --- Mail --------------------------------------------------------------------
 
 class BundleMailTest : public ::testing::Test {
