@@ -134,9 +134,12 @@ BOOL COrdner::WriteFolderFile() {
     throw CFileException(CFileException::hardIO, path, QString::fromStdString(error));
   if (!TakeInOtherWrites(path, now)) return FALSE;
   CArchive ar = CArchive::ForStoring(path);
+  // About as long as the record the file holds.
+  const auto known = static_cast<size_t>(m_knownRecord.size());
+  ar.Reserve(known + known / 16);
   Serialize(ar);
   ar.Close();
-  const QByteArray record = ar.GetData();
+  const QByteArray record = ar.TakeData();
   CFileState written;
   if (!WriteFileAtomically(native, std::string_view(record.constData(), size_t(record.size())),
                            written, &error))

@@ -314,7 +314,7 @@ class COrdner : public CPatternEntry {
   void MergeRecords(const COrdner& base, COrdner& theirs, QStringList& conflicts);
   // Adds a document for a file whose name is not in the (complete) map.
   CDokumentendatei* NewDocumentForFile(const QString& key, const QString& fileName,
-                                       const QString& title);
+                                       QStringView title);
   // Moves one marked document or folder here with its files; reports and
   // throws CUserException (nothing of that entry moved) when a step fails.
   void MoveDocumentHere(CDokumentendatei* document);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,9 +93,20 @@ CArchive::CArchive(CArchive&&) noexcept = default;
 CArchive& CArchive::operator=(CArchive&&) noexcept = default;
 CArchive::~CArchive() = default;
 
+const QByteArray& CArchive::GetData() const {
+  if (IsStoring() && static_cast<size_t>(m_data.size()) != m_nStored)
+    m_data.resize(static_cast<qsizetype>(m_nStored));
+  return m_data;
+}
+
 QByteArray CArchive::TakeData() {
+  GetData();
+  // The room beyond the record goes with it only when it is small.
+  if (IsStoring() && static_cast<size_t>(m_data.capacity()) - m_nStored > m_nStored / 8)
+    m_data.squeeze();
   QByteArray out = std::move(m_data);
   m_data.clear();
+  m_nStored = 0;
   m_pos = 0;
   return out;
 }
@@ -106,9 +118,9 @@ void CArchive::Fail(int cause) const {
   throw CArchiveException(cause, m_fileName);
 }
 
-void CArchive::CheckStoring() const {
+void CArchive::FailStoring() const {
   if (m_closed) Fail(CArchiveException::generic);
-  if (!IsStoring()) Fail(CArchiveException::readOnly);
+  Fail(CArchiveException::readOnly);
 }
 
 void CArchive::CheckLoading() const {
@@ -118,8 +130,9 @@ void CArchive::CheckLoading() const {
 
 void CArchive::WriteFile() {
   std::string error;
+  const QByteArray& data = GetData();
   if (!WriteFileAtomically(NativePath(m_path),
-                           std::string_view(m_data.constData(), static_cast<size_t>(m_data.size())),
+                           std::string_view(data.constData(), static_cast<size_t>(data.size())),
                            &error)) {
     throw CFileException(CFileException::hardIO, m_path, QString::fromStdString(error));
   }
@@ -143,8 +156,21 @@ void CArchive::Abort() {
 // ---------------------------------------------------------------------------
 // Bytes
 
-void CArchive::Put(const void* data, size_t count) {
-  m_data.append(static_cast<const char*>(data), static_cast<qsizetype>(count));
+void CArchive::Grow(size_t count) {
+  const size_t needed = m_nStored + count;
+  constexpr size_t kMost = static_cast<size_t>(std::numeric_limits<qsizetype>::max() / 2);
+  if (needed < m_nStored || needed > kMost) Fail(CArchiveException::generic);
+  const size_t doubled = std::max<size_t>(2 * static_cast<size_t>(m_data.size()), 256);
+  m_data.resize(static_cast<qsizetype>(std::min(std::max(needed, doubled), kMost)));
+}
+
+void CArchive::Reserve(size_t bytes) {
+  if (IsStoring() && bytes > static_cast<size_t>(m_data.size()) && bytes > m_nStored)
+    Grow(bytes - m_nStored);
+}
+
+[[gnu::always_inline]] inline void CArchive::Put(const void* data, size_t count) {
+  std::memcpy(Room(count), data, count);
 }
 
 const char* CArchive::Take(size_t count) {
@@ -152,13 +178,6 @@ const char* CArchive::Take(size_t count) {
   const char* p = m_data.constData() + m_pos;
   m_pos += count;
   return p;
-}
-
-template <class T>
-void CArchive::PutLE(T value) {
-  unsigned char bytes[sizeof(T)];
-  for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-  Put(bytes, sizeof(T));
 }
 
 template <class T>
@@ -189,52 +208,6 @@ void CArchive::ReadExact(void* data, size_t count) {
 
 // ---------------------------------------------------------------------------
 // Fixed-width values
-
-CArchive& CArchive::operator<<(BYTE v) {
-  CheckStoring();
-  PutLE<BYTE>(v);
-  return *this;
-}
-
-CArchive& CArchive::operator<<(char v) {
-  return *this << static_cast<BYTE>(v);
-}
-
-CArchive& CArchive::operator<<(WORD v) {
-  CheckStoring();
-  PutLE<WORD>(v);
-  return *this;
-}
-
-CArchive& CArchive::operator<<(SHORT v) {
-  return *this << static_cast<WORD>(v);
-}
-
-CArchive& CArchive::operator<<(DWORD v) {
-  CheckStoring();
-  PutLE<DWORD>(v);
-  return *this;
-}
-
-CArchive& CArchive::operator<<(LONG v) {
-  return *this << static_cast<DWORD>(v);
-}
-
-CArchive& CArchive::operator<<(float v) {
-  DWORD bits;
-  static_assert(sizeof bits == sizeof v);
-  std::memcpy(&bits, &v, sizeof bits);
-  return *this << bits;
-}
-
-CArchive& CArchive::operator<<(double v) {
-  CheckStoring();
-  ULONGLONG bits;
-  static_assert(sizeof bits == sizeof v);
-  std::memcpy(&bits, &v, sizeof bits);
-  PutLE<ULONGLONG>(bits);
-  return *this;
-}
 
 CArchive& CArchive::operator>>(BYTE& v) {
   CheckLoading();
@@ -352,42 +325,43 @@ DWORD CArchive::ReadStringLength(bool& unicode) {
   Fail(CArchiveException::endOfFile);
 }
 
-CArchive& CArchive::operator<<(const QString& text) {
-  CheckStoring();
-  const qsizetype length = text.size();
-  if (static_cast<unsigned long long>(length) >= 0xFFFFFFFFull) Fail(CArchiveException::generic);
-  const QChar* chars = text.constData();
-  bool inCodePage = true;
-  for (qsizetype i = 0; i < length && inCodePage; ++i) {
+namespace {
+
+// The text as code page bytes; false at the first character the code page
+// has no byte for.
+bool EncodeCp1252(const QChar* chars, size_t length, unsigned char* out) {
+  for (size_t i = 0; i < length; ++i) {
     const char16_t u = chars[i].unicode();
-    unsigned char byte;
-    inCodePage = DirectCp1252(u) || UnicodeToCp1252(u, byte);
+    if (DirectCp1252(u)) {
+      out[i] = static_cast<unsigned char>(u);
+    } else if (!UnicodeToCp1252(u, out[i])) {
+      return false;
+    }
   }
-  if (!inCodePage) {
-    PutLE<BYTE>(0xFF);
-    PutLE<WORD>(0xFFFE);
-  }
+  return true;
+}
+
+}  // namespace
+
+CArchive& CArchive::PutText(QStringView text) {
+  CheckStoring();
+  const auto length = static_cast<size_t>(text.size());
+  if (length >= 0xFFFFFFFFull) Fail(CArchiveException::generic);
+  // Written as code page bytes, and again in the Unicode form should a
+  // character turn out to have none.
+  const size_t start = m_nStored;
   WriteStringLength(static_cast<DWORD>(length));
-  const qsizetype at = m_data.size();
-  if (inCodePage) {
-    m_data.resize(at + length);
-    auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
-    for (qsizetype i = 0; i < length; ++i) {
-      const char16_t u = chars[i].unicode();
-      if (DirectCp1252(u)) {
-        out[i] = static_cast<unsigned char>(u);
-      } else {
-        UnicodeToCp1252(u, out[i]);
-      }
-    }
-  } else {
-    m_data.resize(at + 2 * length);
-    auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
-    for (qsizetype i = 0; i < length; ++i) {
-      const char16_t u = chars[i].unicode();
-      out[2 * i] = static_cast<unsigned char>(u & 0xFF);
-      out[2 * i + 1] = static_cast<unsigned char>(u >> 8);
-    }
+  if (EncodeCp1252(text.data(), length, Room(length))) return *this;
+  m_nStored = start;
+  PutLE<BYTE>(0xFF);
+  PutLE<WORD>(0xFFFE);
+  WriteStringLength(static_cast<DWORD>(length));
+  unsigned char* out = Room(2 * length);
+  const QChar* chars = text.data();
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t u = chars[i].unicode();
+    out[2 * i] = static_cast<unsigned char>(u & 0xFF);
+    out[2 * i + 1] = static_cast<unsigned char>(u >> 8);
   }
   return *this;
 }
@@ -418,9 +392,7 @@ CArchive& CArchive::operator>>(QString& text) {
 
 void CArchive::WriteString(const QString& text) {
   CheckStoring();
-  const qsizetype at = m_data.size();
-  m_data.resize(at + text.size());
-  auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
+  unsigned char* out = Room(static_cast<size_t>(text.size()));
   const QChar* chars = text.constData();
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t u = chars[i].unicode();
@@ -484,27 +456,22 @@ size_t CArchive::CStoredIndexes::SlotOf(const void* address) const {
   return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
 }
 
-DWORD CArchive::CStoredIndexes::Find(const void* address) const {
-  if (m_slots.empty()) return 0;
-  const size_t mask = m_slots.size() - 1;
-  for (size_t slot = SlotOf(address);; slot = (slot + 1) & mask) {
-    const Slot& at = m_slots[slot];
-    if (at.address == address) return at.index;
-    if (at.address == nullptr) return 0;
-  }
-}
-
-void CArchive::CStoredIndexes::Insert(const void* address, DWORD index) {
-  if ((m_count + 1) * 2 > m_slots.size()) Grow();
+size_t CArchive::CStoredIndexes::Probe(const void* address) {
+  // Room for one more first, so that the slot found stays the one to take.
+  if ((m_count + 1) * 2 > m_slots.size()) GrowTable();
   const size_t mask = m_slots.size() - 1;
   size_t slot = SlotOf(address);
   while (m_slots[slot].address != nullptr && m_slots[slot].address != address)
     slot = (slot + 1) & mask;
-  if (m_slots[slot].address == nullptr) ++m_count;
+  return slot;
+}
+
+void CArchive::CStoredIndexes::Enter(size_t slot, const void* address, DWORD index) {
+  ++m_count;
   m_slots[slot] = Slot{address, index};
 }
 
-void CArchive::CStoredIndexes::Grow() {
+void CArchive::CStoredIndexes::GrowTable() {
   std::vector<Slot> old;
   old.swap(m_slots);
   m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, 0});
@@ -534,8 +501,9 @@ void CArchive::WriteIndex(DWORD index, bool isClass) {
 void CArchive::WriteClass(const CRuntimeClass* runtimeClass) {
   CheckStoring();
   if (runtimeClass == nullptr || !runtimeClass->IsSerializable()) Fail(CArchiveException::badClass);
-  if (const DWORD known = m_stored.Find(runtimeClass)) {
-    WriteIndex(known, true);
+  for (const auto& [known, index] : m_storedClasses) {
+    if (known != runtimeClass) continue;
+    WriteIndex(index, true);
     return;
   }
   const size_t nameLength = std::strlen(runtimeClass->m_lpszClassName);
@@ -545,7 +513,7 @@ void CArchive::WriteClass(const CRuntimeClass* runtimeClass) {
   PutLE<WORD>(static_cast<WORD>(runtimeClass->m_wSchema));
   PutLE<WORD>(static_cast<WORD>(nameLength));
   Put(runtimeClass->m_lpszClassName, nameLength);
-  m_stored.Insert(runtimeClass, index);
+  m_storedClasses.emplace_back(runtimeClass, index);
 }
 
 void CArchive::WriteObject(const CObject* object) {
@@ -554,14 +522,15 @@ void CArchive::WriteObject(const CObject* object) {
     PutLE<WORD>(kNullTag);
     return;
   }
-  if (const DWORD known = m_stored.Find(object)) {
-    WriteIndex(known, false);
+  const size_t slot = m_stored.Probe(object);
+  if (m_stored.Holds(slot)) {
+    WriteIndex(m_stored.IndexAt(slot), false);
     return;
   }
   WriteClass(object->GetRuntimeClass());
   // Entered before its data, so that references to it from inside its
   // own data become back references.
-  m_stored.Insert(object, NextStoreIndex());
+  m_stored.Enter(slot, object, NextStoreIndex());
   const_cast<CObject*>(object)->Serialize(*this);
 }
 
