@@ -209,7 +209,8 @@ size_t CEntryFieldStore::GetBlockSize() const {
 
 const unsigned char* CEntryFieldStore::FindOther(const CEntryFieldLayout& layout, int field,
                                                  Slot slot) const {
-  if (!m_pBlock) return nullptr;
+  // Most blocks hold no other values.
+  if (!m_pBlock || Load<std::uint32_t>(m_pBlock + 4) == 0) return nullptr;
   const Shape shape = ShapeOf(m_pBlock, layout.m_nValueBytes, layout.m_nTexts);
   const std::uint32_t key = KeyOf(field, slot);
   for (size_t at = shape.OthersStart(); at < shape.Size(); at = Shape::NextRecord(m_pBlock, at))

@@ -347,6 +347,9 @@ class COrdner : public CPatternEntry {
   FileKnowledge m_fileKnown = FileKnowledge::kUnknown;
   QByteArray m_knownRecord;
   CFileState m_knownState;
+  // The objects of the record last written or read (the next write's
+  // estimate).
+  size_t m_nKnownObjects = 0;
   // While the other program's changes are taken in: they queue no write.
   BOOL m_bTakingInChanges = FALSE;
 };

@@ -96,6 +96,8 @@ CArchive::~CArchive() = default;
 const QByteArray& CArchive::GetData() const {
   if (IsStoring() && static_cast<size_t>(m_data.size()) != m_nStored)
     m_data.resize(static_cast<qsizetype>(m_nStored));
+  // Handed out: the next write makes the bytes its own again.
+  m_room = CRoom();
   return m_data;
 }
 
@@ -160,13 +162,20 @@ void CArchive::Grow(size_t count) {
   const size_t needed = m_nStored + count;
   constexpr size_t kMost = static_cast<size_t>(std::numeric_limits<qsizetype>::max() / 2);
   if (needed < m_nStored || needed > kMost) Fail(CArchiveException::generic);
-  const size_t doubled = std::max<size_t>(2 * static_cast<size_t>(m_data.size()), 256);
-  m_data.resize(static_cast<qsizetype>(std::min(std::max(needed, doubled), kMost)));
+  const auto current = static_cast<size_t>(m_data.size());
+  if (needed > current) {
+    const size_t doubled = std::max<size_t>(2 * current, 256);
+    m_data.resize(static_cast<qsizetype>(std::min(std::max(needed, doubled), kMost)));
+  }
+  // The bytes to itself again (a copy where they were handed out).
+  m_room.at = reinterpret_cast<unsigned char*>(m_data.data());
+  m_room.size = static_cast<size_t>(m_data.size());
 }
 
-void CArchive::Reserve(size_t bytes) {
-  if (IsStoring() && bytes > static_cast<size_t>(m_data.size()) && bytes > m_nStored)
-    Grow(bytes - m_nStored);
+void CArchive::Reserve(size_t bytes, size_t objects) {
+  if (!IsStoring()) return;
+  if (bytes > m_nStored) Grow(bytes - m_nStored);
+  m_stored.Reserve(objects);
 }
 
 [[gnu::always_inline]] inline void CArchive::Put(const void* data, size_t count) {
@@ -293,7 +302,7 @@ DWORD CArchive::ReadCount(size_t minBytesPerElement) {
 // ---------------------------------------------------------------------------
 // Strings
 
-void CArchive::WriteStringLength(DWORD length) {
+[[gnu::always_inline]] inline void CArchive::WriteStringLength(DWORD length) {
   if (length < 0xFF) {
     PutLE<BYTE>(static_cast<BYTE>(length));
   } else if (length < 0xFFFE) {
@@ -330,7 +339,15 @@ namespace {
 // The text as code page bytes; false at the first character the code page
 // has no byte for.
 bool EncodeCp1252(const QChar* chars, size_t length, unsigned char* out) {
-  for (size_t i = 0; i < length; ++i) {
+  size_t i = 0;
+  // ASCII eight characters at a time.
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t words[2];
+    std::memcpy(words, chars + i, sizeof words);
+    if ((words[0] | words[1]) & 0xFF80FF80FF80FF80ull) break;
+    for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<unsigned char>(chars[i + k].unicode());
+  }
+  for (; i < length; ++i) {
     const char16_t u = chars[i].unicode();
     if (DirectCp1252(u)) {
       out[i] = static_cast<unsigned char>(u);
@@ -458,7 +475,7 @@ size_t CArchive::CStoredIndexes::SlotOf(const void* address) const {
 
 size_t CArchive::CStoredIndexes::Probe(const void* address) {
   // Room for one more first, so that the slot found stays the one to take.
-  if ((m_count + 1) * 2 > m_slots.size()) GrowTable();
+  if ((m_count + 1) * 2 > m_slots.size()) GrowTable(m_slots.empty() ? 64 : m_slots.size() * 2);
   const size_t mask = m_slots.size() - 1;
   size_t slot = SlotOf(address);
   while (m_slots[slot].address != nullptr && m_slots[slot].address != address)
@@ -471,10 +488,16 @@ void CArchive::CStoredIndexes::Enter(size_t slot, const void* address, DWORD ind
   m_slots[slot] = Slot{address, index};
 }
 
-void CArchive::CStoredIndexes::GrowTable() {
+void CArchive::CStoredIndexes::Reserve(size_t count) {
+  size_t size = 64;
+  while (size < 2 * (count + 1)) size *= 2;
+  if (size > m_slots.size()) GrowTable(size);
+}
+
+void CArchive::CStoredIndexes::GrowTable(size_t size) {
   std::vector<Slot> old;
   old.swap(m_slots);
-  m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, 0});
+  m_slots.assign(size, Slot{nullptr, 0});
   const size_t mask = m_slots.size() - 1;
   for (const Slot& at : old) {
     if (at.address == nullptr) continue;

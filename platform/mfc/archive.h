@@ -70,9 +70,12 @@ class CArchive {
   // The same handed over; a storing archive starts again empty.
   QByteArray TakeData();
 
-  // Storing: room for a record of that many bytes (the size the last one
-  // had, say), so that the buffer is not copied as it grows.
-  void Reserve(size_t bytes);
+  // Storing: room for a record of that many bytes and objects (what the
+  // last one had, say), so that the buffer and the index table are not
+  // copied as they grow.
+  void Reserve(size_t bytes, size_t objects = 0);
+  // The classes and objects written or read so far.
+  size_t GetObjectCount() const { return IsStoring() ? m_nextStoreIndex - 1 : m_loaded.size() - 1; }
 
   // Loading: bytes not read yet.
   size_t GetBytesLeft() const {
@@ -189,8 +192,8 @@ class CArchive {
   // Storing: count bytes at the end of the record, to be written by the
   // caller before the next call.
   unsigned char* Room(size_t count) {
-    if (m_nStored + count > static_cast<size_t>(m_data.size())) Grow(count);
-    unsigned char* at = reinterpret_cast<unsigned char*>(m_data.data()) + m_nStored;
+    if (m_nStored + count > m_room.size) Grow(count);
+    unsigned char* at = m_room.at + m_nStored;
     m_nStored += count;
     return at;
   }
@@ -237,6 +240,21 @@ class CArchive {
   // asked for).
   mutable QByteArray m_data;
   size_t m_nStored = 0;
+  // Storing: m_data's bytes while the archive has them to itself (none
+  // once the data was handed out, or the archive moved).
+  struct CRoom {
+    unsigned char* at = nullptr;
+    size_t size = 0;
+    CRoom() = default;
+    CRoom(CRoom&& other) noexcept
+        : at(std::exchange(other.at, nullptr)), size(std::exchange(other.size, 0)) {}
+    CRoom& operator=(CRoom&& other) noexcept {
+      at = std::exchange(other.at, nullptr);
+      size = std::exchange(other.size, 0);
+      return *this;
+    }
+  };
+  mutable CRoom m_room;
   size_t m_pos = 0;
   UINT m_nObjectSchema = 0xFFFFFFFF;
 
@@ -252,10 +270,12 @@ class CArchive {
     bool Holds(size_t slot) const { return m_slots[slot].address != nullptr; }
     // Enters the address into its free slot (from Probe).
     void Enter(size_t slot, const void* address, DWORD index);
+    // Room for that many addresses without growing.
+    void Reserve(size_t count);
 
    private:
     size_t SlotOf(const void* address) const;
-    void GrowTable();
+    void GrowTable(size_t size);
     struct Slot {
       const void* address;
       DWORD index;
