@@ -445,8 +445,13 @@ bool CArchive::ReadString(QString& line) {
 // Date-time
 
 CArchive& CArchive::operator<<(const COleDateTime& date) {
-  *this << static_cast<LONG>(date.m_status);
-  return *this << date.m_dt;
+  CheckStoring();
+  unsigned char* out = Room(12);
+  const auto status = static_cast<DWORD>(static_cast<LONG>(date.m_status));
+  const auto day = std::bit_cast<ULONGLONG>(date.m_dt);
+  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(status >> (8 * i));
+  for (size_t i = 0; i < 8; ++i) out[4 + i] = static_cast<unsigned char>(day >> (8 * i));
+  return *this;
 }
 
 CArchive& CArchive::operator>>(COleDateTime& date) {
@@ -466,44 +471,34 @@ CArchive& CArchive::operator>>(COleDateTime& date) {
 // ---------------------------------------------------------------------------
 // Objects
 
-// Open addressing over the addresses, by a multiplicative hash of the
-// address (its low bits are the allocator's alignment).
-size_t CArchive::CStoredIndexes::SlotOf(const void* address) const {
-  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
-  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
-}
-
+// Open addressing over the addresses (SlotOf).
 size_t CArchive::CStoredIndexes::Probe(const void* address) {
   // Room for one more first, so that the slot found stays the one to take.
-  if ((m_count + 1) * 2 > m_slots.size()) GrowTable(m_slots.empty() ? 64 : m_slots.size() * 2);
+  if ((m_entries.size() + 1) * 2 > m_slots.size())
+    GrowTable(m_slots.empty() ? 64 : m_slots.size() * 2);
   const size_t mask = m_slots.size() - 1;
-  size_t slot = SlotOf(address);
-  while (m_slots[slot].address != nullptr && m_slots[slot].address != address)
-    slot = (slot + 1) & mask;
-  return slot;
-}
-
-void CArchive::CStoredIndexes::Enter(size_t slot, const void* address, DWORD index) {
-  ++m_count;
-  m_slots[slot] = Slot{address, index};
+  const std::uint32_t tag = TagOf(address);
+  for (size_t slot = SlotOf(address);; slot = (slot + 1) & mask) {
+    const Slot at = m_slots[slot];
+    if (at.entry == 0 || (at.tag == tag && m_entries[at.entry - 1].address == address)) return slot;
+  }
 }
 
 void CArchive::CStoredIndexes::Reserve(size_t count) {
   size_t size = 64;
   while (size < 2 * (count + 1)) size *= 2;
   if (size > m_slots.size()) GrowTable(size);
+  m_entries.reserve(count);
 }
 
 void CArchive::CStoredIndexes::GrowTable(size_t size) {
-  std::vector<Slot> old;
-  old.swap(m_slots);
-  m_slots.assign(size, Slot{nullptr, 0});
-  const size_t mask = m_slots.size() - 1;
-  for (const Slot& at : old) {
-    if (at.address == nullptr) continue;
-    size_t slot = SlotOf(at.address);
-    while (m_slots[slot].address != nullptr) slot = (slot + 1) & mask;
-    m_slots[slot] = at;
+  m_slots.assign(size, Slot{0, 0});
+  const size_t mask = size - 1;
+  for (size_t at = 0; at < m_entries.size(); ++at) {
+    const void* address = m_entries[at].address;
+    size_t slot = SlotOf(address);
+    while (m_slots[slot].entry != 0) slot = (slot + 1) & mask;
+    m_slots[slot] = Slot{static_cast<std::uint32_t>(at + 1), TagOf(address)};
   }
 }
 

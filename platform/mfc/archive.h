@@ -33,6 +33,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -266,22 +267,45 @@ class CArchive {
     // The slot of the address: the one that holds it, or the free one it
     // would take. Valid until the next Enter.
     size_t Probe(const void* address);
-    DWORD IndexAt(size_t slot) const { return m_slots[slot].index; }
-    bool Holds(size_t slot) const { return m_slots[slot].address != nullptr; }
+    DWORD IndexAt(size_t slot) const { return m_entries[m_slots[slot].entry - 1].index; }
+    bool Holds(size_t slot) const { return m_slots[slot].entry != 0; }
     // Enters the address into its free slot (from Probe).
-    void Enter(size_t slot, const void* address, DWORD index);
+    void Enter(size_t slot, const void* address, DWORD index) {
+      // The archive's indexes end below 2^32 long before the entries do.
+      m_entries.push_back(Entry{address, index});
+      m_slots[slot] = Slot{static_cast<std::uint32_t>(m_entries.size()), TagOf(address)};
+    }
     // Room for that many addresses without growing.
     void Reserve(size_t count);
 
    private:
-    size_t SlotOf(const void* address) const;
+    // The objects of one memory page take slots side by side, from a place
+    // given by a multiplicative hash of the page: objects written in the
+    // order they were made then share the table's cache lines instead of
+    // each taking one of its own.
+    size_t SlotOf(const void* address) const {
+      const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+      const std::uint64_t page = (bits >> 12) * 0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>((page >> 20) + ((bits >> 4) & 0xFF)) & (m_slots.size() - 1);
+    }
     void GrowTable(size_t size);
-    struct Slot {
+    static std::uint32_t TagOf(const void* address) {
+      return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) >> 3);
+    }
+    struct Entry {
       const void* address;
       DWORD index;
     };
+    // The addresses in the order entered. A slot holds an entry's place in
+    // them plus one (0: free) and bits of its address, eight bytes, so that
+    // the table stays small for the caches and a probe past another
+    // address rarely reads its entry.
+    struct Slot {
+      std::uint32_t entry;
+      std::uint32_t tag;
+    };
+    std::vector<Entry> m_entries;
     std::vector<Slot> m_slots;  // a power of two, at most half full
-    size_t m_count = 0;
   };
   CStoredIndexes m_stored;
   // The classes written and their indexes: an archive holds a few.
