@@ -217,6 +217,8 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
 std::vector<CDirectoryEntry> EntriesToMirror(const CFolderListing& listing,
                                              const CFileNameMap* known) {
   std::vector<CDirectoryEntry> entries;
+  // Taking files, nearly every name listed is one.
+  if (known) entries.reserve(listing.GetCount());
   QString key;
   for (size_t i = 0; i < listing.GetCount(); ++i) {
     const ListedKind kind = KindOf(listing, i, known != nullptr);
