@@ -259,6 +259,9 @@ FolderFileFigures MeasureFolderFile(const QString& base, int documents) {
       std::fprintf(stderr, "the copies of the folder file differ from it\n");
       return figures;
     }
+    // The record built goes before the read, which would otherwise run
+    // beside a whole record more of the benchmark's memory (and slower).
+    built = QByteArray();
     Project reader(base);
     read.push_back(Milliseconds([&] { reader.folder->ReadFolderFile(); }));
     if (!reader.folder->GetDokumentendatei() ||
