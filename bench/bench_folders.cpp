@@ -11,13 +11,18 @@
 //     `find DIR -maxdepth 1 -type f | wc -l` (find's lines counted here,
 //     as wc does; about a third of its time is its process start);
 //   - the write of the folder file of those 10,000 documents (safe: a
-//     temporary file, synced, renamed; nothing changed the file since the
-//     last write) against dd writing the same bytes with conv=fsync, and
-//     against the same bytes written and synced in this process (the like
-//     pair of an in-process write); its read; and all of it again for a
-//     folder of 100,000 files, whose times give the growth exponent. The
-//     copies must hold the folder file's bytes and the file must read back
-//     with every document, or the benchmark fails.
+//     temporary file, synced, renamed over the old file, the folder synced;
+//     nothing changed the file since the last write) against dd writing
+//     the same bytes with conv=fsync, against the same bytes written and
+//     synced in this process, and against the same bytes put in place by
+//     the steps of a safe write in this process (a temporary file beside
+//     the folder file written and synced, renamed over the copy of the
+//     last round, the folder synced: the like pair of our write, whose
+//     steps dd leaves out); beside them how long building the record in
+//     memory takes; its read; and all of it again for a folder of 100,000
+//     files, whose times give the growth exponent. The copies must hold
+//     the folder file's bytes and the file must read back with every
+//     document, or the benchmark fails.
 // Prints the medians of several runs and the ratios ours / theirs.
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
@@ -30,6 +35,7 @@
 #include "mero/projects/projekt.h"
 #include "mero/projects/verzeichnis.h"
 #include "mero/services/options.h"
+#include "platform/mfc/archive.h"
 #include "platform/win/process.h"
 
 #include <QDir>
@@ -171,11 +177,32 @@ bool WriteSynced(const QString& path, const QByteArray& bytes) {
   return close(fd) == 0 && ok;
 }
 
+// The same bytes put in place as a safe write does it, in this process: a
+// temporary file beside the target made, written and synced, renamed over
+// the target, and the folder synced.
+bool WriteSafely(const QString& path, const QByteArray& bytes) {
+  const QByteArray target = QFile::encodeName(path);
+  const qsizetype slash = target.lastIndexOf('/');
+  const QByteArray folder = target.left(slash);
+  const QByteArray temp = folder + "/." + target.mid(slash + 1) + ".tmp";
+  const int fd = open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.constData(), target.constData()) == 0;
+  if (!ok) unlink(temp.constData());
+  const int dir = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ok = dir >= 0 && fsync(dir) == 0 && ok;
+  if (dir >= 0) close(dir);
+  return ok;
+}
+
 struct FolderFileFigures {
   bool ok = false;
   int documents = 0;
   qint64 bytes = 0;
-  double expansionMs = 0, writeMs = 0, ddMs = 0, plainMs = 0, readMs = 0;
+  double expansionMs = 0, writeMs = 0, recordMs = 0, ddMs = 0, plainMs = 0, safeMs = 0, readMs = 0;
 };
 
 // The folder file of the documents of base/Akten (documents files):
@@ -188,7 +215,9 @@ FolderFileFigures MeasureFolderFile(const QString& base, int documents) {
   const QString folderFile = base + QStringLiteral("/Akten/Ordner.inf");
   const QString copy = base + QStringLiteral("/kopie.inf");
   const QString plain = base + QStringLiteral("/kopie2.inf");
-  std::vector<double> expansion, write, dd, synced, read;
+  // Beside the folder file, hidden from the scan as our temporaries are.
+  const QString safe = base + QStringLiteral("/Akten/.kopie3.inf");
+  std::vector<double> expansion, write, record, dd, synced, safely, read;
   Project project(base);
   CountingTree tree;
   expansion.push_back(Milliseconds([&] {
@@ -201,20 +230,38 @@ FolderFileFigures MeasureFolderFile(const QString& base, int documents) {
     std::fprintf(stderr, "the expansion showed %ld documents, not %d\n", tree.items, documents);
     return figures;
   }
+  // The copy the safe steps replace, as our write replaces the file.
+  if (!project.folder->WriteFolderFile() || !WriteSafely(safe, Contents(folderFile))) {
+    std::fprintf(stderr, "the folder file cannot be written\n");
+    return figures;
+  }
   for (int run = 0; run < kRuns; ++run) {
     write.push_back(Milliseconds([&] { project.folder->WriteFolderFile(); }));
     const QByteArray bytes = Contents(folderFile);
     figures.bytes = bytes.size();
+    QByteArray built;
+    record.push_back(Milliseconds([&] {
+      CArchive ar = CArchive::ForStoring(folderFile);
+      project.folder->Serialize(ar);
+      ar.Close();
+      built = ar.TakeData();
+    }));
     dd.push_back(Milliseconds([&] {
       Run({"/usr/bin/dd", "if=" + folderFile.toStdString(), "of=" + copy.toStdString(), "bs=1M",
            "conv=fsync", "status=none"});
     }));
     bool plainOk = false;
     synced.push_back(Milliseconds([&] { plainOk = WriteSynced(plain, bytes); }));
-    if (bytes.isEmpty() || Contents(copy) != bytes || !plainOk || Contents(plain) != bytes) {
+    bool safeOk = false;
+    safely.push_back(Milliseconds([&] { safeOk = WriteSafely(safe, bytes); }));
+    if (bytes.isEmpty() || Contents(copy) != bytes || !plainOk || Contents(plain) != bytes ||
+        !safeOk || Contents(safe) != bytes || built != bytes) {
       std::fprintf(stderr, "the copies of the folder file differ from it\n");
       return figures;
     }
+    // The record built goes before the read, which would otherwise run
+    // beside a whole record more of the benchmark's memory (and slower).
+    built = QByteArray();
     Project reader(base);
     read.push_back(Milliseconds([&] { reader.folder->ReadFolderFile(); }));
     if (!reader.folder->GetDokumentendatei() ||
@@ -225,8 +272,10 @@ FolderFileFigures MeasureFolderFile(const QString& base, int documents) {
   }
   figures.expansionMs = Median(expansion);
   figures.writeMs = Median(write);
+  figures.recordMs = Median(record);
   figures.ddMs = Median(dd);
   figures.plainMs = Median(synced);
+  figures.safeMs = Median(safely);
   figures.readMs = Median(read);
   figures.ok = true;
   return figures;
@@ -330,10 +379,15 @@ int main() {
     std::printf("folder file of %d documents (%lld bytes), medians of %d runs:\n",
                 figures->documents, static_cast<long long>(figures->bytes), kRuns);
     std::printf("  write (safe, synced)               %8.2f ms\n", figures->writeMs);
+    std::printf("    of which building the record     %8.2f ms (in memory, alone)\n",
+                figures->recordMs);
     std::printf("  dd conv=fsync of the same bytes    %8.2f ms   ratio %5.2f (goal <= 2.0)\n",
                 figures->ddMs, figures->writeMs / figures->ddMs);
     std::printf("  write + fsync here, same bytes     %8.2f ms   ratio %5.2f\n", figures->plainMs,
                 figures->writeMs / figures->plainMs);
+    std::printf(
+        "  temporary + fsync + rename + folder fsync here, same bytes %8.2f ms   ratio %5.2f\n",
+        figures->safeMs, figures->writeMs / figures->safeMs);
     std::printf("  read                               %8.2f ms\n", figures->readMs);
     std::printf("  first expansion                    %8.2f ms\n", figures->expansionMs);
   }
@@ -342,9 +396,10 @@ int main() {
     return std::log(b / a) / std::log(double(kLargeFiles) / kFiles);
   };
   std::printf(
-      "growth exponent from %d to %d documents: write %.2f (goal 1.0), dd %.2f, read %.2f, first "
-      "expansion %.2f\n",
+      "growth exponent from %d to %d documents: write %.2f (goal 1.0), dd %.2f, safe steps %.2f, "
+      "read %.2f, first expansion %.2f\n",
       kFiles, kLargeFiles, exponent(small.writeMs, large.writeMs), exponent(small.ddMs, large.ddMs),
-      exponent(small.readMs, large.readMs), exponent(small.expansionMs, large.expansionMs));
+      exponent(small.safeMs, large.safeMs), exponent(small.readMs, large.readMs),
+      exponent(small.expansionMs, large.expansionMs));
   return 0;
 }

@@ -54,16 +54,47 @@ bool CFolderListing::Read(const QString& folder) {
   return true;
 }
 
+namespace {
+
+// A hash of a name's bytes, eight at a time.
+std::uint64_t NameHash(std::string_view name) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+  size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + at, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, name.data() + at, name.size() - at);
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 29);
+}
+
+}  // namespace
+
 size_t CFolderListing::Find(std::string_view name) const {
   if (m_entries.empty()) return kNotListed;
+  const auto nameOf = [this](size_t i) {
+    return std::string_view(m_names.data() + m_entries[i].offset, m_entries[i].length);
+  };
   if (m_table.empty()) {
-    m_table.reserve(m_entries.size());
-    for (size_t i = 0; i < m_entries.size(); ++i)
-      m_table.emplace(std::string_view(m_names.data() + m_entries[i].offset, m_entries[i].length),
-                      i);
+    size_t tableSize = 16;
+    while (tableSize < 2 * m_entries.size()) tableSize *= 2;
+    m_table.assign(tableSize, 0);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      size_t slot = NameHash(nameOf(i)) & (tableSize - 1);
+      while (m_table[slot] != 0) slot = (slot + 1) & (tableSize - 1);
+      m_table[slot] = static_cast<std::uint32_t>(i + 1);
+    }
   }
-  const auto found = m_table.find(name);
-  return found == m_table.end() ? kNotListed : found->second;
+  const size_t mask = m_table.size() - 1;
+  for (size_t slot = NameHash(name) & mask; m_table[slot] != 0; slot = (slot + 1) & mask) {
+    const size_t i = m_table[slot] - 1;
+    if (nameOf(i) == name) return i;
+  }
+  return kNotListed;
 }
 
 // --- CFolderFacts --------------------------------------------------------------
@@ -103,16 +134,25 @@ QString CFolderFacts::PathOf(const QString& fileName) const {
 namespace {
 
 // The name's UTF-8 bytes; an ASCII name of fewer than 256 characters goes
-// into the buffer without an allocation.
-std::string_view NameBytes(const QString& name, char (&buffer)[256], QByteArray& spill) {
+// into the buffer without an allocation. *plain (when given) tells whether
+// the name holds neither "/" nor ":".
+std::string_view NameBytes(const QString& name, char (&buffer)[256], QByteArray& spill,
+                           bool* plain = nullptr) {
   const qsizetype size = name.size();
   if (size < static_cast<qsizetype>(sizeof buffer)) {
     const QChar* text = name.constData();
+    bool separated = false;
     qsizetype i = 0;
-    for (; i < size && text[i].unicode() < 0x80; ++i)
+    for (; i < size && text[i].unicode() < 0x80; ++i) {
       buffer[i] = static_cast<char>(text[i].unicode());
-    if (i == size) return std::string_view(buffer, static_cast<size_t>(size));
+      separated |= buffer[i] == '/' || buffer[i] == ':';
+    }
+    if (i == size) {
+      if (plain) *plain = !separated;
+      return std::string_view(buffer, static_cast<size_t>(size));
+    }
   }
+  if (plain) *plain = !name.contains(u'/') && !name.contains(u':');
   spill = name.toUtf8();
   return std::string_view(spill.constData(), static_cast<size_t>(spill.size()));
 }
@@ -127,10 +167,11 @@ size_t CFolderFacts::IndexOf(const QString& name) const {
 
 size_t CFolderFacts::FindStoredName(const QString& name, bool* lowered) const {
   if (lowered) *lowered = false;
-  if (name.contains(u'/') || name.contains(u':')) return CFolderListing::kNotListed;
   char buffer[256];
   QByteArray spill;
-  const std::string_view bytes = NameBytes(name, buffer, spill);
+  bool plain = false;
+  const std::string_view bytes = NameBytes(name, buffer, spill, &plain);
+  if (!plain) return CFolderListing::kNotListed;
   const size_t index = m_listing.Find(bytes);
   if (index != CFolderListing::kNotListed) return index;
   const qsizetype dot = name.lastIndexOf(u'.');

@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CTreeEntry;
@@ -70,8 +69,9 @@ class CFolderListing {
   std::string m_names;
   std::vector<Entry> m_entries;
   int m_dirFd = -1;
-  // The entries by name; the views point into m_names.
-  mutable std::unordered_map<std::string_view, size_t> m_table;
+  // The entries by name: open addressing over the hashes of the names,
+  // each slot the entry's index + 1 (0 free), at most half full.
+  mutable std::vector<std::uint32_t> m_table;
 };
 
 class CFolderFacts {

@@ -102,7 +102,8 @@ void CDataNote::Reset() {
 void CDataNote::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     if (m_nWriteVersion != 1) ThrowUnknownVersion(ar);
-    ar << LONG{1} << LONG{m_nId} << LONG{m_nValue} << OwnText();
+    ar << LONG{1} << LONG{m_nId} << LONG{m_nValue}
+       << (m_pText ? QStringView(*m_pText) : QStringView());
     for (int i = 0; i < kStamps; ++i) ar << GetStamp(i);
     ar << m_strTypeText;
     return;

@@ -411,6 +411,12 @@ const CEntryFieldLayout& CEntryClassInfo::MakeFieldLayout() const {
     shapes.push_back(std::move(shape));
   }
   m_fieldLayout = CEntryFieldLayout(std::move(shapes));
+  // The fields whose default is the present moment, the texts first.
+  m_nowFields.clear();
+  for (const bool texts : {true, false})
+    for (size_t i = 0; i < m_fields.size(); ++i)
+      if ((m_fields[i].flags & kFieldNow) && (m_fields[i].kind == FieldKind::Text) == texts)
+        m_nowFields.push_back(static_cast<int>(i));
   m_bFieldLayoutMade = true;
   return m_fieldLayout;
 }
@@ -498,9 +504,8 @@ void CPatternEntry::SetDefaults() {
   // A field at its default takes no bytes; only the fields whose default
   // is the present moment hold a value.
   m_store.Clear();
-  const auto& fields = m_pInfo->GetFields();
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].flags & kFieldNow) SetFieldDefault(int(i));
+  // The texts first: the block they make takes the dates in place.
+  for (const int field : m_pInfo->GetNowFields()) SetFieldDefault(field);
 }
 
 void CPatternEntry::SetFieldDefault(int field) {
@@ -531,6 +536,9 @@ QString CPatternEntry::GetTextField(int field) const {
 }
 void CPatternEntry::SetTextField(int field, const QString& value) {
   m_store.SetText(Layout(), field, value);
+}
+void CPatternEntry::SetTextFields(std::initializer_list<std::pair<int, QStringView>> values) {
+  m_store.SetTexts(Layout(), values);
 }
 int CPatternEntry::GetIntField(int field) const {
   return static_cast<int>(m_store.GetNumber(Layout(), field));
@@ -650,7 +658,7 @@ void CPatternEntry::Serialize(CArchive& ar) {
           const int field = item.index;
           switch (fields[size_t(field)].kind) {
             case FieldKind::Text:
-              ar << GetTextField(field);
+              ar << m_store.GetTextView(Layout(), field);
               break;
             case FieldKind::Double:
               ar << GetDoubleField(field);

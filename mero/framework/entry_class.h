@@ -186,6 +186,11 @@ class CEntryClassInfo {
   const CEntryFieldLayout& GetFieldLayout() const {
     return m_bFieldLayoutMade ? m_fieldLayout : MakeFieldLayout();
   }
+  // The fields whose default is the present moment, the texts first.
+  const std::vector<int>& GetNowFields() const {
+    GetFieldLayout();
+    return m_nowFields;
+  }
   int GetDisplayField() const { return m_displayField; }
   bool HasMenuItem(UINT id) const;
   // The field names of the keyed field list, ending with "DataNoteId".
@@ -211,6 +216,7 @@ class CEntryClassInfo {
   const CEntryFieldLayout& MakeFieldLayout() const;
   mutable CEntryFieldLayout m_fieldLayout;
   mutable bool m_bFieldLayoutMade = false;
+  mutable std::vector<int> m_nowFields;
   std::vector<QString> m_lists;
   std::vector<QString> m_listClasses;
   std::vector<CChildTypeDef> m_childTypes;
@@ -265,6 +271,8 @@ class CPatternEntry : public CTreeEntry {
   // Field values by index (the named accessors of a class call these).
   QString GetTextField(int field) const;
   void SetTextField(int field, const QString& value);
+  // Several text fields at once (one new block of values for all).
+  void SetTextFields(std::initializer_list<std::pair<int, QStringView>> values);
   int GetIntField(int field) const;
   void SetIntField(int field, int value);
   double GetDoubleField(int field) const;

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -150,6 +151,14 @@ CEntryFieldLayout::CEntryFieldLayout(std::vector<CFieldShape> fields)
 
 // A change of the list of other values: the record of key goes, and the
 // value given (bytes or a text) comes, when there is one.
+// A text given a new value: its number among the class's texts and its
+// characters (null: back at its default, taking no characters).
+struct CEntryFieldStore::TextChange {
+  size_t text = 0;
+  const char16_t* text16 = nullptr;
+  size_t length = 0;
+};
+
 struct CEntryFieldStore::Other {
   std::uint32_t key = 0;
   const void* bytes = nullptr;
@@ -161,6 +170,13 @@ struct CEntryFieldStore::Other {
 };
 
 namespace {
+
+// The characters of a text (never null, so that an empty text is told
+// from a text at its default).
+const char16_t* Chars(QStringView text) {
+  static const char16_t kNone = 0;
+  return text.isNull() ? &kNone : reinterpret_cast<const char16_t*>(text.utf16());
+}
 
 Shape ShapeOf(const unsigned char* block, size_t valueBytes, size_t texts) {
   return {block ? Load<std::uint32_t>(block) : 0, block ? Load<std::uint32_t>(block + 4) : 0,
@@ -193,7 +209,8 @@ size_t CEntryFieldStore::GetBlockSize() const {
 
 const unsigned char* CEntryFieldStore::FindOther(const CEntryFieldLayout& layout, int field,
                                                  Slot slot) const {
-  if (!m_pBlock) return nullptr;
+  // Most blocks hold no other values.
+  if (!m_pBlock || Load<std::uint32_t>(m_pBlock + 4) == 0) return nullptr;
   const Shape shape = ShapeOf(m_pBlock, layout.m_nValueBytes, layout.m_nTexts);
   const std::uint32_t key = KeyOf(field, slot);
   for (size_t at = shape.OthersStart(); at < shape.Size(); at = Shape::NextRecord(m_pBlock, at))
@@ -267,20 +284,19 @@ unsigned char* CEntryFieldStore::Writable(const CEntryFieldLayout& layout) {
   return block;
 }
 
-void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const size_t* text,
-                               const QString* newText, const Other* other) {
+void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange* changes,
+                               size_t changeCount, const Other* other) {
   const unsigned char* old = m_pBlock;
   const Shape was = ShapeOf(old, layout.m_nValueBytes, layout.m_nTexts);
   const auto oldPlace = [&](size_t t) { return old ? PlaceOf(old, was, t) : 0; };
 
-  // The texts: one of them takes the new one's characters.
-  size_t cutStart = 0;
+  // The texts: the changed ones (in the order of the texts) take the new
+  // ones' characters.
   size_t removedUnits = 0;
   size_t insertedUnits = 0;
-  if (text) {
-    cutStart = oldPlace(*text);
-    removedUnits = oldPlace(*text + 1) - cutStart;
-    insertedUnits = newText ? static_cast<size_t>(newText->size()) + 1 : 0;
+  for (size_t i = 0; i < changeCount; ++i) {
+    removedUnits += oldPlace(changes[i].text + 1) - oldPlace(changes[i].text);
+    insertedUnits += changes[i].text16 ? changes[i].length + 1 : 0;
   }
   // The other values: the changed one's record goes, a new one comes last.
   size_t removedAt = was.Size();
@@ -293,6 +309,7 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const size_t* te
         break;
       }
   Shape next = was;
+  if (insertedUnits > kMostTextUnits) throw std::bad_alloc();
   next.textUnits = was.textUnits - removedUnits + insertedUnits;
   next.otherBytes = was.otherBytes - removedBytes + (other ? other->AddedBytes() : 0);
   if (next.textUnits > kMostTextUnits || next.otherBytes > kMostOtherBytes) throw std::bad_alloc();
@@ -306,28 +323,42 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const size_t* te
   std::memset(block + kStoreHeader + layout.m_nValueBytes, 0,
               next.PlacesStart() - kStoreHeader - layout.m_nValueBytes);
 
-  // Where each text starts: those after the changed one move by what it
-  // took and gave.
-  for (size_t t = 0; next.texts && t <= next.texts; ++t) {
-    size_t place = oldPlace(t);
-    if (text && t > *text) place = place - removedUnits + insertedUnits;
+  // Where each text starts, and the characters: unchanged runs of the old
+  // block between the new texts.
+  auto* texts = reinterpret_cast<char16_t*>(block + next.TextsStart());
+  const auto* oldTexts = old ? reinterpret_cast<const char16_t*>(old + was.TextsStart()) : nullptr;
+  const auto setPlace = [&](size_t t, size_t place) {
     unsigned char* at = block + next.PlacesStart() + t * next.PlaceBytes();
     if (next.PlaceBytes() == 2)
       Store<std::uint16_t>(at, static_cast<std::uint16_t>(place));
     else
       Store<std::uint32_t>(at, static_cast<std::uint32_t>(place));
+  };
+  size_t t = 0;        // the next text whose place is set
+  size_t oldFrom = 0;  // the old characters not copied yet start here
+  size_t newAt = 0;    // the new characters written so far
+  const auto copyOldUpTo = [&](size_t text) {
+    for (; t < text; ++t) setPlace(t, oldPlace(t) - oldFrom + newAt);
+    const size_t upTo = oldPlace(text);
+    if (upTo > oldFrom) std::memcpy(texts + newAt, oldTexts + oldFrom, (upTo - oldFrom) * 2);
+    newAt += upTo - oldFrom;
+    oldFrom = upTo;
+  };
+  for (size_t i = 0; i < changeCount; ++i) {
+    const TextChange& change = changes[i];
+    copyOldUpTo(change.text);
+    setPlace(t++, newAt);
+    if (change.text16) {
+      std::memcpy(texts + newAt, change.text16, change.length * sizeof(char16_t));
+      texts[newAt + change.length] = 0;
+      newAt += change.length + 1;
+    }
+    oldFrom = oldPlace(change.text + 1);
   }
-  auto* texts = reinterpret_cast<char16_t*>(block + next.TextsStart());
-  const auto* oldTexts = old ? reinterpret_cast<const char16_t*>(old + was.TextsStart()) : nullptr;
-  if (cutStart) std::memcpy(texts, oldTexts, cutStart * sizeof(char16_t));
-  if (newText) {
-    const auto length = static_cast<size_t>(newText->size());
-    std::memcpy(texts + cutStart, newText->constData(), length * sizeof(char16_t));
-    texts[cutStart + length] = 0;
+  if (next.texts) {
+    copyOldUpTo(next.texts);
+    setPlace(next.texts, newAt);
   }
-  if (const size_t rest = was.textUnits - cutStart - removedUnits)
-    std::memcpy(texts + cutStart + insertedUnits, oldTexts + cutStart + removedUnits,
-                rest * sizeof(char16_t));
 
   unsigned char* others = block + next.OthersStart();
   if (old) {
@@ -371,7 +402,7 @@ void CEntryFieldStore::SetOther(const CEntryFieldLayout& layout, int field, Slot
   change.bytes = bytes;
   change.size = size;
   change.text = text;
-  Rebuild(layout, nullptr, nullptr, &change);
+  Rebuild(layout, nullptr, 0, &change);
   DropIfDefault(layout);
 }
 
@@ -435,7 +466,51 @@ void CEntryFieldStore::SetText(const CEntryFieldLayout& layout, int field, const
   const bool present = HasText(layout, field);
   if (isDefault && !present) return;
   if (!isDefault && present && GetText(layout, field) == text) return;
-  const size_t index = place.at;
-  Rebuild(layout, &index, isDefault ? nullptr : &text, nullptr);
+  const TextChange change{place.at, isDefault ? nullptr : Chars(text),
+                          static_cast<size_t>(text.size())};
+  Rebuild(layout, &change, 1, nullptr);
+  DropIfDefault(layout);
+}
+
+void CEntryFieldStore::SetTexts(const CEntryFieldLayout& layout,
+                                std::initializer_list<std::pair<int, QStringView>> texts) {
+  // The texts of text fields in one new block, in the order of the
+  // class's texts; others (and more than a few) one by one.
+  constexpr size_t kAtOnce = 8;
+  TextChange changes[kAtOnce];
+  size_t count = 0;
+  for (const auto& [field, text] : texts) {
+    const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+    const QString& byDefault = layout.m_fields[static_cast<size_t>(field)].defaultText;
+    if (static_cast<size_t>(text.size()) > kMostTextUnits) throw std::bad_alloc();
+    if (place.kind != CFieldShape::Text) {
+      SetText(layout, field, text.toString());
+      continue;
+    }
+    const bool isDefault = text == byDefault;
+    const TextChange change{place.at, isDefault ? nullptr : Chars(text),
+                            static_cast<size_t>(text.size())};
+    // A field named twice takes the later text.
+    TextChange* known = std::find_if(changes, changes + count,
+                                     [&](const TextChange& c) { return c.text == place.at; });
+    if (known != changes + count) {
+      *known = change;
+      continue;
+    }
+    const bool present = HasText(layout, field);
+    if (isDefault && !present) continue;
+    if (!isDefault && present && GetTextView(layout, field) == text) continue;
+    if (count == kAtOnce) {
+      SetText(layout, field, text.toString());
+      continue;
+    }
+    changes[count++] = change;
+  }
+  if (count == 0) return;
+  // In the order of the texts (a few: by insertion).
+  for (size_t i = 1; i < count; ++i)
+    for (size_t j = i; j > 0 && changes[j].text < changes[j - 1].text; --j)
+      std::swap(changes[j], changes[j - 1]);
+  Rebuild(layout, changes, count, nullptr);
   DropIfDefault(layout);
 }

@@ -32,6 +32,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 // What the store needs to know of a field: the kind of its own value and
@@ -94,6 +96,9 @@ class CEntryFieldStore {
   void SetText(const CEntryFieldLayout& layout, int field, const QString& text);
   void SetNumber(const CEntryFieldLayout& layout, int field, double value);
   void SetDate(const CEntryFieldLayout& layout, int field, const COleDateTime& value);
+  // Several texts stored at once, with one new block for all of them.
+  void SetTexts(const CEntryFieldLayout& layout,
+                std::initializer_list<std::pair<int, QStringView>> texts);
 
   // Every value back to its default.
   void Clear() noexcept;
@@ -103,11 +108,13 @@ class CEntryFieldStore {
   size_t GetBlockSize() const;
 
  private:
+  struct TextChange;
   struct Other;
   // The bytes of the block, made at the defaults when there is none.
   unsigned char* Writable(const CEntryFieldLayout& layout);
-  // A new block with the text or the other value changed.
-  void Rebuild(const CEntryFieldLayout& layout, const size_t* text, const QString* newText,
+  // A new block with the texts (in the order of the class's texts) or the
+  // other value changed.
+  void Rebuild(const CEntryFieldLayout& layout, const TextChange* changes, size_t changeCount,
                const Other* other);
   // The store's value of a field's other slot, or null.
   const unsigned char* FindOther(const CEntryFieldLayout& layout, int field, Slot slot) const;

@@ -470,7 +470,8 @@ void CTreeEntry::NotifyChanged(CView* view) {
 }
 
 BOOL CTreeEntry::IncludeChildren(const CArchive& ar) {
-  return ar.GetFileName() != QLatin1String(".");
+  const QString& name = ar.GetFileName();
+  return name.size() != 1 || name.front() != u'.';
 }
 
 BOOL CTreeEntry::WriteChildren(CArchive& ar, CObArray*& arrayRef, BOOL include) {

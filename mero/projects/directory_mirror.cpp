@@ -120,7 +120,7 @@ void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL exp
       }
       if (!takeFiles) continue;
       QString fileName;
-      QString title;
+      QStringView title;
       if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
       const QString key = FileNameKey(fileName);
       if (known.contains(key)) continue;

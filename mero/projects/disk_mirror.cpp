@@ -82,30 +82,31 @@ bool AsciiUpperName(const char* name, QString& key) {
 
 // The sort key of a name of ASCII characters only: its lower-cased bytes,
 // the first sixteen as two big-endian words (so that two comparisons of
-// integers order most names), the whole in rest.
+// integers order most names), the rest (of a longer name) beside them.
 struct CNameKey {
   std::uint64_t head[2] = {0, 0};
-  std::string rest;
+  std::uint32_t index = 0;  // of the entry, and of its rest
 };
 
-bool AsciiNameKey(const QString& name, CNameKey& key) {
+bool AsciiNameKey(const QString& name, CNameKey& key, std::string& rest) {
   const qsizetype size = name.size();
   const QChar* text = name.constData();
-  key.rest.resize(static_cast<size_t>(size));
+  unsigned char bytes[16] = {};
+  rest.clear();
   for (qsizetype i = 0; i < size; ++i) {
     const char16_t c = text[i].unicode();
     if (c >= 0x80) return false;
-    key.rest[static_cast<size_t>(i)] =
-        static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    const auto lower = static_cast<unsigned char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    if (i < 16)
+      bytes[i] = lower;
+    else
+      rest.push_back(static_cast<char>(lower));
   }
-  unsigned char bytes[16] = {};
-  std::memcpy(bytes, key.rest.data(), std::min<size_t>(key.rest.size(), sizeof bytes));
   for (int word = 0; word < 2; ++word) {
     std::uint64_t value = 0;
     for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[word * 8 + i];
     key.head[word] = value;
   }
-  if (key.rest.size() <= sizeof bytes) key.rest.clear();
   return true;
 }
 
@@ -115,28 +116,40 @@ void SortByName(std::vector<CDirectoryEntry>& entries) {
   // then by themselves: what NameOrderLess says of them, without going
   // through the characters again at each comparison.
   std::vector<CNameKey> keys(entries.size());
+  std::vector<std::string> rests(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (AsciiNameKey(entries[i].name, keys[i])) continue;
+    keys[i].index = static_cast<std::uint32_t>(i);
+    if (AsciiNameKey(entries[i].name, keys[i], rests[i])) continue;
     std::sort(entries.begin(), entries.end(),
               [](const CDirectoryEntry& a, const CDirectoryEntry& b) {
                 return NameOrderLess(a.name, b.name);
               });
     return;
   }
-  std::vector<std::uint32_t> order(entries.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const CNameKey& ka = keys[a];
-    const CNameKey& kb = keys[b];
+  std::sort(keys.begin(), keys.end(), [&](const CNameKey& ka, const CNameKey& kb) {
     if (ka.head[0] != kb.head[0]) return ka.head[0] < kb.head[0];
     if (ka.head[1] != kb.head[1]) return ka.head[1] < kb.head[1];
-    const int byRest = ka.rest.compare(kb.rest);
-    return byRest != 0 ? byRest < 0 : entries[a].name < entries[b].name;
+    const int byRest = rests[ka.index].compare(rests[kb.index]);
+    return byRest != 0 ? byRest < 0 : entries[ka.index].name < entries[kb.index].name;
   });
   std::vector<CDirectoryEntry> sorted;
   sorted.reserve(entries.size());
-  for (const std::uint32_t index : order) sorted.push_back(std::move(entries[index]));
+  for (const CNameKey& key : keys) sorted.push_back(std::move(entries[key.index]));
   entries.swap(sorted);
+}
+
+// The name as a text: an ASCII name widened directly, any other from
+// UTF-8.
+QString NameText(const char* name) {
+  const size_t length = std::strlen(name);
+  QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte >= 0x80) return QString::fromUtf8(name, static_cast<qsizetype>(length));
+    out[i] = QChar(byte);
+  }
+  return text;
 }
 
 // An extension of ASCII characters shorter than this is upper-cased into
@@ -191,7 +204,7 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
   for (size_t i = 0; i < listing.GetCount(); ++i) {
     const ListedKind kind = KindOf(listing, i, true);
     if (kind != ListedKind::kLeftOut)
-      entries.push_back({QString::fromUtf8(listing.NameAt(i)), kind == ListedKind::kFolder});
+      entries.push_back({NameText(listing.NameAt(i)), kind == ListedKind::kFolder});
   }
   // In the order of their names without regard to case, as the file system
   // the folders were kept on lists them; the order in which this one hands
@@ -204,6 +217,8 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
 std::vector<CDirectoryEntry> EntriesToMirror(const CFolderListing& listing,
                                              const CFileNameMap* known) {
   std::vector<CDirectoryEntry> entries;
+  // Taking files, nearly every name listed is one.
+  if (known) entries.reserve(listing.GetCount());
   QString key;
   for (size_t i = 0; i < listing.GetCount(); ++i) {
     const ListedKind kind = KindOf(listing, i, known != nullptr);
@@ -213,7 +228,7 @@ std::vector<CDirectoryEntry> EntriesToMirror(const CFolderListing& listing,
     // the document entered into the map (the whole name upper-cased, as the
     // mirror's own "Dateiname" upper-cased is).
     if (kind == ListedKind::kFile && AsciiUpperName(name, key) && known->contains(key)) continue;
-    entries.push_back({QString::fromUtf8(name), kind == ListedKind::kFolder});
+    entries.push_back({NameText(name), kind == ListedKind::kFolder});
   }
   // Sorting the ones left gives them the order they have among all.
   SortByName(entries);
@@ -231,7 +246,11 @@ CAcceptedExtensions::CAcceptedExtensions(const QString& option) {
 }
 
 bool CAcceptedExtensions::Accepts(const QString& extension) const {
-  return extension.isEmpty() || m_extensions.contains(FileNameKey(extension));
+  return AcceptsUpperCased(FileNameKey(extension));
+}
+
+bool CAcceptedExtensions::AcceptsUpperCased(const QString& extension) const {
+  return extension.isEmpty() || m_extensions.contains(extension);
 }
 
 CFolderNames::CFolderNames(const std::vector<CDirectoryEntry>& entries) {
@@ -249,15 +268,17 @@ CFolderNames CFolderNames::ForFiles(const CFolderListing& listing,
                                     const std::vector<CDirectoryEntry>& files) {
   CFolderNames names;
   const bool asked = std::any_of(files.begin(), files.end(), [](const CDirectoryEntry& entry) {
-    const qsizetype dot = entry.name.lastIndexOf(u'.');
-    if (entry.isFolder || dot <= 0) return false;
-    QChar buffer[kShortExtension];
-    return UpperExtension(QStringView(entry.name).sliced(dot), buffer) == QLatin1String(".DOC");
+    // ".doc" in any case at the end of a name of more than those four
+    // characters.
+    const QStringView name(entry.name);
+    if (entry.isFolder || name.size() <= 4) return false;
+    const QStringView end = name.last(4);
+    const auto is = [&](qsizetype i, char16_t lower) { return (end[i].unicode() | 0x20) == lower; };
+    return end[0] == u'.' && is(1, u'd') && is(2, u'o') && is(3, u'c');
   });
   if (!asked) return names;
   for (size_t i = 0; i < listing.GetCount(); ++i)
-    if (KindOf(listing, i, true) != ListedKind::kLeftOut)
-      names.Add(QString::fromUtf8(listing.NameAt(i)));
+    if (KindOf(listing, i, true) != ListedKind::kLeftOut) names.Add(NameText(listing.NameAt(i)));
   return names;
 }
 
@@ -270,7 +291,7 @@ void CFolderNames::Add(const QString& name) {
 }
 
 bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& accepted,
-                         const CFolderNames& names, QString* documentFileName, QString* title) {
+                         const CFolderNames& names, QString* documentFileName, QStringView* title) {
   // The extension starts at the last "." of the name (a leading "." would
   // make no extension, but such names are not listed at all).
   const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -283,9 +304,9 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
     return false;
   QChar buffer[kShortExtension];
   const QString extension = dot > 0 ? UpperExtension(name.sliced(dot), buffer) : QString();
-  if (extension == QLatin1String(".TXT")) return false;
-  if (!accepted.Accepts(extension)) return false;
-  if (extension == QLatin1String(".DOC") &&
+  if (QStringView(extension) == u".TXT") return false;
+  if (!accepted.AcceptsUpperCased(extension)) return false;
+  if (QStringView(extension) == u".DOC" &&
       (names.Contains(stem.toString() + QStringLiteral(".tif")) ||
        names.Contains(stem.toString() + QStringLiteral(".jpg"))))
     return false;
@@ -293,16 +314,16 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
   // its extension upper-cased would be one the disk does not know, and the
   // export and the desktop's programs would be handed it.
   if (documentFileName) *documentFileName = fileName;
-  if (title) *title = stem.toString();
+  if (title) *title = stem;
   return true;
 }
 
 CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, const QString& fileName,
-                                   const QString& title) {
+                                   QStringView title) {
   auto* document = new CDokumentendatei;
   document->AttachToDocument(parent->GetDocument());
-  document->SetDateiname(fileName);
-  document->SetBezeichnung(title);
+  document->SetTextFields(
+      {{CDokumentendatei::kDateiname, fileName}, {CDokumentendatei::kBezeichnung, title}});
   document->OnNewEntry();
   if (!list) list = new CObArray;
   document->SetParent(parent);

@@ -61,6 +61,8 @@ class CAcceptedExtensions {
  public:
   explicit CAcceptedExtensions(const QString& option);
   bool Accepts(const QString& extension) const;
+  // The same for an extension upper-cased already (as FileNameKey makes it).
+  bool AcceptsUpperCased(const QString& extension) const;
 
  private:
   QSet<QString> m_extensions;
@@ -93,15 +95,16 @@ class CFolderNames {
 // files (the recognised text of the image of the same name), extensions
 // the option does not list, and ".DOC" files beside a ".tif" or ".jpg" of
 // the same name.
+// The title is a view of fileName's characters.
 bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& accepted,
-                         const CFolderNames& names, QString* documentFileName, QString* title);
+                         const CFolderNames& names, QString* documentFileName, QStringView* title);
 
 // A new document entry for a file found on disk: attached to the parent's
 // document, with its "Dateiname" and title, its new-entry hook run, parent
 // and owner list (created when absent) set and flags 1. It is not in the
 // list yet: InsertFoundDocuments puts the documents of one pass there.
 CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, const QString& fileName,
-                                   const QString& title);
+                                   QStringView title);
 // Appends the documents of one pass in the order they were found, or with
 // atFront puts each first, so that they stand in reverse order before the
 // older ones (as inserting them one by one at the front would).

@@ -134,9 +134,13 @@ BOOL COrdner::WriteFolderFile() {
     throw CFileException(CFileException::hardIO, path, QString::fromStdString(error));
   if (!TakeInOtherWrites(path, now)) return FALSE;
   CArchive ar = CArchive::ForStoring(path);
+  // About as long as the record the file holds.
+  const auto known = static_cast<size_t>(m_knownRecord.size());
+  ar.Reserve(known + known / 16, m_nKnownObjects + m_nKnownObjects / 16);
   Serialize(ar);
   ar.Close();
-  const QByteArray record = ar.GetData();
+  const size_t objects = ar.GetObjectCount();
+  const QByteArray record = ar.TakeData();
   CFileState written;
   if (!WriteFileAtomically(native, std::string_view(record.constData(), size_t(record.size())),
                            written, &error))
@@ -144,6 +148,7 @@ BOOL COrdner::WriteFolderFile() {
   m_fileKnown = FileKnowledge::kRecord;
   m_knownRecord = record;
   m_knownState = written;
+  m_nKnownObjects = objects;
   m_bWritePending = FALSE;
   m_bWriteFailureReported = FALSE;
   m_bHeldByParentRecord = FALSE;
@@ -266,6 +271,7 @@ BOOL COrdner::ReadFolderFile() {
   auto fresh = std::make_unique<COrdner>();
   QByteArray record;
   CFileState state;
+  size_t objects = 0;
   try {
     std::string bytes;
     std::string error;
@@ -274,6 +280,7 @@ BOOL COrdner::ReadFolderFile() {
     record = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     CArchive ar = CArchive::ForLoading(record, path);
     fresh->Serialize(ar);
+    objects = ar.GetObjectCount();
   } catch (const CException& e) {
     m_bLoadFailed = TRUE;
     ReportUnreadableFile(path, e);
@@ -284,6 +291,7 @@ BOOL COrdner::ReadFolderFile() {
   m_fileKnown = FileKnowledge::kRecord;
   m_knownRecord = record;
   m_knownState = state;
+  m_nKnownObjects = objects;
   // The entries read get their numbers in this project.
   if (CTreeDocument* document = GetDocument()) AttachToDocument(document);
   RebuildFileNameMap();

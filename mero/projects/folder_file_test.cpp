@@ -720,6 +720,20 @@ TEST(FolderFile, AReadOnlyDirectoryLeavesTheOldFile) {
   EXPECT_EQ(f.reports.size(), 1u);
 }
 
+// Whether the process holds a file without a name in the folder: the
+// temporary of a write under way where the file system has such files.
+bool HoldsUnnamedFileIn(pid_t process, const QString& folder) {
+  const std::string prefix = folder.toStdString() + "/#";
+  std::error_code error;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+    std::error_code unread;
+    const std::string target = std::filesystem::read_symlink(fd.path(), unread).string();
+    if (!unread && target.starts_with(prefix) && target.ends_with(" (deleted)")) return true;
+  }
+  return false;
+}
+
 // The writer killed at many points of a write: the file on disk is always
 // the old record or the new one, never a mix or a stump.
 TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
@@ -750,19 +764,23 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
         .entryList({QStringLiteral(".Ordner.inf.tmp*")}, QDir::Files | QDir::Hidden)
         .size();
   };
+  // A writer's temporary has no name until its commit where the file
+  // system has unnamed files; a killed write then leaves nothing.
+  const bool unnamed = test_support::FolderHasUnnamedFiles(folderPath.toStdString());
   std::mt19937 random(7);
   int killedWhileOld = 0;
   int killedWhileNew = 0;
+  int killedInsideWrite = 0;
   int round = 0;
   // Kills the child in one of its first few writes, chosen at random,
-  // until some kill fell inside a write (it leaves the writer's temporary
-  // file behind) and both states were seen, and at least 20 times. The
-  // child tells through a pipe when it begins each write; after the news
-  // of the chosen one the kill waits for that write's temporary file (or
-  // the news of the next write, when this one was done first), so it lands
-  // while the write is under way.
+  // until some kills fell inside a write (while the writer held its
+  // temporary file) and both states were seen, and at least 20 times.
+  // The child tells through a pipe when it begins each write; after the
+  // news of the chosen one the kill waits for that write's temporary file
+  // (or the news of the next write, when this one was done first), so it
+  // lands while the write is under way.
   for (; round < 400; ++round) {
-    if (round >= 20 && leftovers() > 0 && killedWhileOld > 0 && killedWhileNew > 0) break;
+    if (round >= 20 && killedInsideWrite > 0 && killedWhileOld > 0 && killedWhileNew > 0) break;
     int begun[2];
     ASSERT_EQ(pipe(begun), 0);
     const pid_t child = fork();
@@ -796,7 +814,11 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
       }
     }
     const int before = leftovers();
-    while (going && leftovers() <= before && !newsWithin(0))
+    const auto writing = [&] {
+      return unnamed ? HoldsUnnamedFileIn(child, folderPath) : leftovers() > before;
+    };
+    bool inside = false;
+    while (going && !(inside = writing()) && !newsWithin(0))
       going = std::chrono::steady_clock::now() < deadline;
     kill(child, SIGKILL);
     close(begun[0]);
@@ -808,9 +830,15 @@ TEST(FolderFile, AWriterKilledDuringTheWriteLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(now == stateA || now == stateB)
         << "round " << round << ": " << now.size() << " bytes, neither state";
     (now == stateA ? killedWhileOld : killedWhileNew)++;
+    if (inside) ++killedInsideWrite;
   }
   EXPECT_LT(round, 400) << "no kill fell inside a write";
-  EXPECT_GT(leftovers(), 0);
+  EXPECT_GT(killedInsideWrite, 0);
+  // Named temporaries stay behind (the next write in another process
+  // removes them); unnamed ones go with the killed writer.
+  if (!unnamed) {
+    EXPECT_GT(leftovers(), 0);
+  }
   // The scan never takes the temporary files a killed writer leaves.
   std::vector<CDirectoryEntry> entries;
   ASSERT_TRUE(ListDirectory(folderPath, entries));

@@ -107,12 +107,15 @@ void COrdner::ScanDirectory(int depth) {
     }
     if (!takeFiles) continue;
     QString fileName;
-    QString title;
+    QStringView title;
     if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
-    const QString key = FileNameKey(fileName);
-    if (m_fileNames.contains(key)) continue;
-    if (CDokumentendatei* document = NewDocumentForFile(key, fileName, title))
-      added.push_back(document);
+    // One look into the map: a name it did not hold gets its place now
+    // (making the document does not touch the map).
+    const qsizetype known = m_fileNames.size();
+    CTreeEntry*& slot = m_fileNames[FileNameKey(fileName)];
+    if (m_fileNames.size() == known) continue;
+    slot = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
+    added.push_back(static_cast<CDokumentendatei*>(slot));
   }
   InsertFoundDocuments(ListRef(kDokumentendatei), added,
                        g_Options.GetNeueDokumenteVorneEinfugen() != 0);
@@ -120,7 +123,7 @@ void COrdner::ScanDirectory(int depth) {
 }
 
 CDokumentendatei* COrdner::NewDocumentForFile(const QString& key, const QString& fileName,
-                                              const QString& title) {
+                                              QStringView title) {
   CDokumentendatei* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
   m_fileNames.insert(key, document);
   return document;

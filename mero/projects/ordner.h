@@ -314,7 +314,7 @@ class COrdner : public CPatternEntry {
   void MergeRecords(const COrdner& base, COrdner& theirs, QStringList& conflicts);
   // Adds a document for a file whose name is not in the (complete) map.
   CDokumentendatei* NewDocumentForFile(const QString& key, const QString& fileName,
-                                       const QString& title);
+                                       QStringView title);
   // Moves one marked document or folder here with its files; reports and
   // throws CUserException (nothing of that entry moved) when a step fails.
   void MoveDocumentHere(CDokumentendatei* document);
@@ -347,6 +347,9 @@ class COrdner : public CPatternEntry {
   FileKnowledge m_fileKnown = FileKnowledge::kUnknown;
   QByteArray m_knownRecord;
   CFileState m_knownState;
+  // The objects of the record last written or read (the next write's
+  // estimate).
+  size_t m_nKnownObjects = 0;
   // While the other program's changes are taken in: they queue no write.
   BOOL m_bTakingInChanges = FALSE;
 };

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,9 +93,22 @@ CArchive::CArchive(CArchive&&) noexcept = default;
 CArchive& CArchive::operator=(CArchive&&) noexcept = default;
 CArchive::~CArchive() = default;
 
+const QByteArray& CArchive::GetData() const {
+  if (IsStoring() && static_cast<size_t>(m_data.size()) != m_nStored)
+    m_data.resize(static_cast<qsizetype>(m_nStored));
+  // Handed out: the next write makes the bytes its own again.
+  m_room = CRoom();
+  return m_data;
+}
+
 QByteArray CArchive::TakeData() {
+  GetData();
+  // The room beyond the record goes with it only when it is small.
+  if (IsStoring() && static_cast<size_t>(m_data.capacity()) - m_nStored > m_nStored / 8)
+    m_data.squeeze();
   QByteArray out = std::move(m_data);
   m_data.clear();
+  m_nStored = 0;
   m_pos = 0;
   return out;
 }
@@ -106,9 +120,9 @@ void CArchive::Fail(int cause) const {
   throw CArchiveException(cause, m_fileName);
 }
 
-void CArchive::CheckStoring() const {
+void CArchive::FailStoring() const {
   if (m_closed) Fail(CArchiveException::generic);
-  if (!IsStoring()) Fail(CArchiveException::readOnly);
+  Fail(CArchiveException::readOnly);
 }
 
 void CArchive::CheckLoading() const {
@@ -118,8 +132,9 @@ void CArchive::CheckLoading() const {
 
 void CArchive::WriteFile() {
   std::string error;
+  const QByteArray& data = GetData();
   if (!WriteFileAtomically(NativePath(m_path),
-                           std::string_view(m_data.constData(), static_cast<size_t>(m_data.size())),
+                           std::string_view(data.constData(), static_cast<size_t>(data.size())),
                            &error)) {
     throw CFileException(CFileException::hardIO, m_path, QString::fromStdString(error));
   }
@@ -143,8 +158,28 @@ void CArchive::Abort() {
 // ---------------------------------------------------------------------------
 // Bytes
 
-void CArchive::Put(const void* data, size_t count) {
-  m_data.append(static_cast<const char*>(data), static_cast<qsizetype>(count));
+void CArchive::Grow(size_t count) {
+  const size_t needed = m_nStored + count;
+  constexpr size_t kMost = static_cast<size_t>(std::numeric_limits<qsizetype>::max() / 2);
+  if (needed < m_nStored || needed > kMost) Fail(CArchiveException::generic);
+  const auto current = static_cast<size_t>(m_data.size());
+  if (needed > current) {
+    const size_t doubled = std::max<size_t>(2 * current, 256);
+    m_data.resize(static_cast<qsizetype>(std::min(std::max(needed, doubled), kMost)));
+  }
+  // The bytes to itself again (a copy where they were handed out).
+  m_room.at = reinterpret_cast<unsigned char*>(m_data.data());
+  m_room.size = static_cast<size_t>(m_data.size());
+}
+
+void CArchive::Reserve(size_t bytes, size_t objects) {
+  if (!IsStoring()) return;
+  if (bytes > m_nStored) Grow(bytes - m_nStored);
+  m_stored.Reserve(objects);
+}
+
+[[gnu::always_inline]] inline void CArchive::Put(const void* data, size_t count) {
+  std::memcpy(Room(count), data, count);
 }
 
 const char* CArchive::Take(size_t count) {
@@ -152,13 +187,6 @@ const char* CArchive::Take(size_t count) {
   const char* p = m_data.constData() + m_pos;
   m_pos += count;
   return p;
-}
-
-template <class T>
-void CArchive::PutLE(T value) {
-  unsigned char bytes[sizeof(T)];
-  for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-  Put(bytes, sizeof(T));
 }
 
 template <class T>
@@ -189,52 +217,6 @@ void CArchive::ReadExact(void* data, size_t count) {
 
 // ---------------------------------------------------------------------------
 // Fixed-width values
-
-CArchive& CArchive::operator<<(BYTE v) {
-  CheckStoring();
-  PutLE<BYTE>(v);
-  return *this;
-}
-
-CArchive& CArchive::operator<<(char v) {
-  return *this << static_cast<BYTE>(v);
-}
-
-CArchive& CArchive::operator<<(WORD v) {
-  CheckStoring();
-  PutLE<WORD>(v);
-  return *this;
-}
-
-CArchive& CArchive::operator<<(SHORT v) {
-  return *this << static_cast<WORD>(v);
-}
-
-CArchive& CArchive::operator<<(DWORD v) {
-  CheckStoring();
-  PutLE<DWORD>(v);
-  return *this;
-}
-
-CArchive& CArchive::operator<<(LONG v) {
-  return *this << static_cast<DWORD>(v);
-}
-
-CArchive& CArchive::operator<<(float v) {
-  DWORD bits;
-  static_assert(sizeof bits == sizeof v);
-  std::memcpy(&bits, &v, sizeof bits);
-  return *this << bits;
-}
-
-CArchive& CArchive::operator<<(double v) {
-  CheckStoring();
-  ULONGLONG bits;
-  static_assert(sizeof bits == sizeof v);
-  std::memcpy(&bits, &v, sizeof bits);
-  PutLE<ULONGLONG>(bits);
-  return *this;
-}
 
 CArchive& CArchive::operator>>(BYTE& v) {
   CheckLoading();
@@ -320,7 +302,7 @@ DWORD CArchive::ReadCount(size_t minBytesPerElement) {
 // ---------------------------------------------------------------------------
 // Strings
 
-void CArchive::WriteStringLength(DWORD length) {
+[[gnu::always_inline]] inline void CArchive::WriteStringLength(DWORD length) {
   if (length < 0xFF) {
     PutLE<BYTE>(static_cast<BYTE>(length));
   } else if (length < 0xFFFE) {
@@ -352,42 +334,51 @@ DWORD CArchive::ReadStringLength(bool& unicode) {
   Fail(CArchiveException::endOfFile);
 }
 
-CArchive& CArchive::operator<<(const QString& text) {
-  CheckStoring();
-  const qsizetype length = text.size();
-  if (static_cast<unsigned long long>(length) >= 0xFFFFFFFFull) Fail(CArchiveException::generic);
-  const QChar* chars = text.constData();
-  bool inCodePage = true;
-  for (qsizetype i = 0; i < length && inCodePage; ++i) {
+namespace {
+
+// The text as code page bytes; false at the first character the code page
+// has no byte for.
+bool EncodeCp1252(const QChar* chars, size_t length, unsigned char* out) {
+  size_t i = 0;
+  // ASCII eight characters at a time.
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t words[2];
+    std::memcpy(words, chars + i, sizeof words);
+    if ((words[0] | words[1]) & 0xFF80FF80FF80FF80ull) break;
+    for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<unsigned char>(chars[i + k].unicode());
+  }
+  for (; i < length; ++i) {
     const char16_t u = chars[i].unicode();
-    unsigned char byte;
-    inCodePage = DirectCp1252(u) || UnicodeToCp1252(u, byte);
+    if (DirectCp1252(u)) {
+      out[i] = static_cast<unsigned char>(u);
+    } else if (!UnicodeToCp1252(u, out[i])) {
+      return false;
+    }
   }
-  if (!inCodePage) {
-    PutLE<BYTE>(0xFF);
-    PutLE<WORD>(0xFFFE);
-  }
+  return true;
+}
+
+}  // namespace
+
+CArchive& CArchive::PutText(QStringView text) {
+  CheckStoring();
+  const auto length = static_cast<size_t>(text.size());
+  if (length >= 0xFFFFFFFFull) Fail(CArchiveException::generic);
+  // Written as code page bytes, and again in the Unicode form should a
+  // character turn out to have none.
+  const size_t start = m_nStored;
   WriteStringLength(static_cast<DWORD>(length));
-  const qsizetype at = m_data.size();
-  if (inCodePage) {
-    m_data.resize(at + length);
-    auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
-    for (qsizetype i = 0; i < length; ++i) {
-      const char16_t u = chars[i].unicode();
-      if (DirectCp1252(u)) {
-        out[i] = static_cast<unsigned char>(u);
-      } else {
-        UnicodeToCp1252(u, out[i]);
-      }
-    }
-  } else {
-    m_data.resize(at + 2 * length);
-    auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
-    for (qsizetype i = 0; i < length; ++i) {
-      const char16_t u = chars[i].unicode();
-      out[2 * i] = static_cast<unsigned char>(u & 0xFF);
-      out[2 * i + 1] = static_cast<unsigned char>(u >> 8);
-    }
+  if (EncodeCp1252(text.data(), length, Room(length))) return *this;
+  m_nStored = start;
+  PutLE<BYTE>(0xFF);
+  PutLE<WORD>(0xFFFE);
+  WriteStringLength(static_cast<DWORD>(length));
+  unsigned char* out = Room(2 * length);
+  const QChar* chars = text.data();
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t u = chars[i].unicode();
+    out[2 * i] = static_cast<unsigned char>(u & 0xFF);
+    out[2 * i + 1] = static_cast<unsigned char>(u >> 8);
   }
   return *this;
 }
@@ -418,9 +409,7 @@ CArchive& CArchive::operator>>(QString& text) {
 
 void CArchive::WriteString(const QString& text) {
   CheckStoring();
-  const qsizetype at = m_data.size();
-  m_data.resize(at + text.size());
-  auto* out = reinterpret_cast<unsigned char*>(m_data.data() + at);
+  unsigned char* out = Room(static_cast<size_t>(text.size()));
   const QChar* chars = text.constData();
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t u = chars[i].unicode();
@@ -456,8 +445,13 @@ bool CArchive::ReadString(QString& line) {
 // Date-time
 
 CArchive& CArchive::operator<<(const COleDateTime& date) {
-  *this << static_cast<LONG>(date.m_status);
-  return *this << date.m_dt;
+  CheckStoring();
+  unsigned char* out = Room(12);
+  const auto status = static_cast<DWORD>(static_cast<LONG>(date.m_status));
+  const auto day = std::bit_cast<ULONGLONG>(date.m_dt);
+  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(status >> (8 * i));
+  for (size_t i = 0; i < 8; ++i) out[4 + i] = static_cast<unsigned char>(day >> (8 * i));
+  return *this;
 }
 
 CArchive& CArchive::operator>>(COleDateTime& date) {
@@ -477,43 +471,34 @@ CArchive& CArchive::operator>>(COleDateTime& date) {
 // ---------------------------------------------------------------------------
 // Objects
 
-// Open addressing over the addresses, by a multiplicative hash of the
-// address (its low bits are the allocator's alignment).
-size_t CArchive::CStoredIndexes::SlotOf(const void* address) const {
-  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
-  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
-}
-
-DWORD CArchive::CStoredIndexes::Find(const void* address) const {
-  if (m_slots.empty()) return 0;
+// Open addressing over the addresses (SlotOf).
+size_t CArchive::CStoredIndexes::Probe(const void* address) {
+  // Room for one more first, so that the slot found stays the one to take.
+  if ((m_entries.size() + 1) * 2 > m_slots.size())
+    GrowTable(m_slots.empty() ? 64 : m_slots.size() * 2);
   const size_t mask = m_slots.size() - 1;
+  const std::uint32_t tag = TagOf(address);
   for (size_t slot = SlotOf(address);; slot = (slot + 1) & mask) {
-    const Slot& at = m_slots[slot];
-    if (at.address == address) return at.index;
-    if (at.address == nullptr) return 0;
+    const Slot at = m_slots[slot];
+    if (at.entry == 0 || (at.tag == tag && m_entries[at.entry - 1].address == address)) return slot;
   }
 }
 
-void CArchive::CStoredIndexes::Insert(const void* address, DWORD index) {
-  if ((m_count + 1) * 2 > m_slots.size()) Grow();
-  const size_t mask = m_slots.size() - 1;
-  size_t slot = SlotOf(address);
-  while (m_slots[slot].address != nullptr && m_slots[slot].address != address)
-    slot = (slot + 1) & mask;
-  if (m_slots[slot].address == nullptr) ++m_count;
-  m_slots[slot] = Slot{address, index};
+void CArchive::CStoredIndexes::Reserve(size_t count) {
+  size_t size = 64;
+  while (size < 2 * (count + 1)) size *= 2;
+  if (size > m_slots.size()) GrowTable(size);
+  m_entries.reserve(count);
 }
 
-void CArchive::CStoredIndexes::Grow() {
-  std::vector<Slot> old;
-  old.swap(m_slots);
-  m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, 0});
-  const size_t mask = m_slots.size() - 1;
-  for (const Slot& at : old) {
-    if (at.address == nullptr) continue;
-    size_t slot = SlotOf(at.address);
-    while (m_slots[slot].address != nullptr) slot = (slot + 1) & mask;
-    m_slots[slot] = at;
+void CArchive::CStoredIndexes::GrowTable(size_t size) {
+  m_slots.assign(size, Slot{0, 0});
+  const size_t mask = size - 1;
+  for (size_t at = 0; at < m_entries.size(); ++at) {
+    const void* address = m_entries[at].address;
+    size_t slot = SlotOf(address);
+    while (m_slots[slot].entry != 0) slot = (slot + 1) & mask;
+    m_slots[slot] = Slot{static_cast<std::uint32_t>(at + 1), TagOf(address)};
   }
 }
 
@@ -534,8 +519,9 @@ void CArchive::WriteIndex(DWORD index, bool isClass) {
 void CArchive::WriteClass(const CRuntimeClass* runtimeClass) {
   CheckStoring();
   if (runtimeClass == nullptr || !runtimeClass->IsSerializable()) Fail(CArchiveException::badClass);
-  if (const DWORD known = m_stored.Find(runtimeClass)) {
-    WriteIndex(known, true);
+  for (const auto& [known, index] : m_storedClasses) {
+    if (known != runtimeClass) continue;
+    WriteIndex(index, true);
     return;
   }
   const size_t nameLength = std::strlen(runtimeClass->m_lpszClassName);
@@ -545,7 +531,7 @@ void CArchive::WriteClass(const CRuntimeClass* runtimeClass) {
   PutLE<WORD>(static_cast<WORD>(runtimeClass->m_wSchema));
   PutLE<WORD>(static_cast<WORD>(nameLength));
   Put(runtimeClass->m_lpszClassName, nameLength);
-  m_stored.Insert(runtimeClass, index);
+  m_storedClasses.emplace_back(runtimeClass, index);
 }
 
 void CArchive::WriteObject(const CObject* object) {
@@ -554,14 +540,15 @@ void CArchive::WriteObject(const CObject* object) {
     PutLE<WORD>(kNullTag);
     return;
   }
-  if (const DWORD known = m_stored.Find(object)) {
-    WriteIndex(known, false);
+  const size_t slot = m_stored.Probe(object);
+  if (m_stored.Holds(slot)) {
+    WriteIndex(m_stored.IndexAt(slot), false);
     return;
   }
   WriteClass(object->GetRuntimeClass());
   // Entered before its data, so that references to it from inside its
   // own data become back references.
-  m_stored.Insert(object, NextStoreIndex());
+  m_stored.Enter(slot, object, NextStoreIndex());
   const_cast<CObject*>(object)->Serialize(*this);
 }
 

@@ -7,6 +7,8 @@
 // when it is opened and then reads from memory; a storing file archive
 // collects the bytes and writes the file at Flush or Close through
 // WriteFileAtomically, so a failed write leaves the old file as it was.
+// A storing archive writes into one buffer of its own that grows by
+// doubling; each value goes straight into it.
 //
 // Failures are exceptions: CArchiveException for data that does not fit
 // (truncated, corrupt, unknown class, wrong mode), CFileException when the
@@ -27,8 +29,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QStringView>
+
+#include <bit>
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 class COleDateTime;
@@ -61,8 +67,16 @@ class CArchive {
   void SetFileName(const QString& name) { m_fileName = name; }
 
   // The bytes: what was stored so far, or what is being loaded.
-  const QByteArray& GetData() const { return m_data; }
+  const QByteArray& GetData() const;
+  // The same handed over; a storing archive starts again empty.
   QByteArray TakeData();
+
+  // Storing: room for a record of that many bytes and objects (what the
+  // last one had, say), so that the buffer and the index table are not
+  // copied as they grow.
+  void Reserve(size_t bytes, size_t objects = 0);
+  // The classes and objects written or read so far.
+  size_t GetObjectCount() const { return IsStoring() ? m_nextStoreIndex - 1 : m_loaded.size() - 1; }
 
   // Loading: bytes not read yet.
   size_t GetBytesLeft() const {
@@ -81,15 +95,20 @@ class CArchive {
   // Fixed-width values. BOOL, LONG and int are the same 4-byte type, so a
   // bool or an enum goes as 4 bytes (the BOOL form); a char is one byte.
   // Types of other widths (size_t, long) must be cast to one of these.
-  CArchive& operator<<(BYTE v);
-  CArchive& operator<<(char v);
-  CArchive& operator<<(WORD v);
-  CArchive& operator<<(SHORT v);
-  CArchive& operator<<(LONG v);
-  CArchive& operator<<(DWORD v);
-  CArchive& operator<<(float v);
-  CArchive& operator<<(double v);
-  CArchive& operator<<(const QString& text);
+  CArchive& operator<<(BYTE v) { return PutValue(v); }
+  CArchive& operator<<(char v) { return PutValue(static_cast<BYTE>(v)); }
+  CArchive& operator<<(WORD v) { return PutValue(v); }
+  CArchive& operator<<(SHORT v) { return PutValue(static_cast<WORD>(v)); }
+  CArchive& operator<<(LONG v) { return PutValue(static_cast<DWORD>(v)); }
+  CArchive& operator<<(DWORD v) { return PutValue(v); }
+  CArchive& operator<<(float v) { return PutValue(std::bit_cast<DWORD>(v)); }
+  CArchive& operator<<(double v) { return PutValue(std::bit_cast<ULONGLONG>(v)); }
+  CArchive& operator<<(const QString& text) { return *this << QStringView(text); }
+  CArchive& operator<<(QStringView text) {
+    // Empty texts (most fields of most entries) are a length of 0.
+    if (!text.isEmpty()) return PutText(text);
+    return PutValue(BYTE{0});
+  }
   CArchive& operator<<(const COleDateTime& date);
 
   CArchive& operator>>(BYTE& v);
@@ -165,13 +184,35 @@ class CArchive {
  private:
   CArchive(Mode mode, QByteArray data, QString fileName, bool isFile);
 
-  void CheckStoring() const;
+  void CheckStoring() const {
+    if (m_closed || m_mode != store) FailStoring();
+  }
   void CheckLoading() const;
   [[noreturn]] void Fail(int cause) const;
+  [[noreturn]] void FailStoring() const;
+  // Storing: count bytes at the end of the record, to be written by the
+  // caller before the next call.
+  unsigned char* Room(size_t count) {
+    if (m_nStored + count > m_room.size) Grow(count);
+    unsigned char* at = m_room.at + m_nStored;
+    m_nStored += count;
+    return at;
+  }
+  void Grow(size_t count);
   void Put(const void* data, size_t count);
   const char* Take(size_t count);
   template <class T>
-  void PutLE(T value);
+  void PutLE(T value) {
+    unsigned char* out = Room(sizeof(T));
+    for (size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+  }
+  template <class T>
+  CArchive& PutValue(T value) {
+    CheckStoring();
+    PutLE<T>(value);
+    return *this;
+  }
+  CArchive& PutText(QStringView text);
   template <class T>
   T TakeLE();
 
@@ -195,31 +236,80 @@ class CArchive {
   bool m_closed = false;
   QString m_path;  // the file of a file archive
   QString m_fileName;
-  QByteArray m_data;
+  // Loading: the bytes read. Storing: the record is the first m_nStored
+  // bytes, the rest is room for what follows (cut off when the data is
+  // asked for).
+  mutable QByteArray m_data;
+  size_t m_nStored = 0;
+  // Storing: m_data's bytes while the archive has them to itself (none
+  // once the data was handed out, or the archive moved).
+  struct CRoom {
+    unsigned char* at = nullptr;
+    size_t size = 0;
+    CRoom() = default;
+    CRoom(CRoom&& other) noexcept
+        : at(std::exchange(other.at, nullptr)), size(std::exchange(other.size, 0)) {}
+    CRoom& operator=(CRoom&& other) noexcept {
+      at = std::exchange(other.at, nullptr);
+      size = std::exchange(other.size, 0);
+      return *this;
+    }
+  };
+  mutable CRoom m_room;
   size_t m_pos = 0;
   UINT m_nObjectSchema = 0xFFFFFFFF;
 
-  // Storing: index of each class and object written (index 0 is null),
-  // in a table of its own: an archive of a folder enters hundreds of
-  // thousands of objects, and a node for each would cost more than their
-  // bytes.
+  // Storing: index of each object written (index 0 is null), in a table
+  // of its own: an archive of a folder enters hundreds of thousands of
+  // objects, and a node for each would cost more than their bytes.
   class CStoredIndexes {
    public:
-    // The index of the address, 0 when it was not entered.
-    DWORD Find(const void* address) const;
-    void Insert(const void* address, DWORD index);
+    // The slot of the address: the one that holds it, or the free one it
+    // would take. Valid until the next Enter.
+    size_t Probe(const void* address);
+    DWORD IndexAt(size_t slot) const { return m_entries[m_slots[slot].entry - 1].index; }
+    bool Holds(size_t slot) const { return m_slots[slot].entry != 0; }
+    // Enters the address into its free slot (from Probe).
+    void Enter(size_t slot, const void* address, DWORD index) {
+      // The archive's indexes end below 2^32 long before the entries do.
+      m_entries.push_back(Entry{address, index});
+      m_slots[slot] = Slot{static_cast<std::uint32_t>(m_entries.size()), TagOf(address)};
+    }
+    // Room for that many addresses without growing.
+    void Reserve(size_t count);
 
    private:
-    size_t SlotOf(const void* address) const;
-    void Grow();
-    struct Slot {
+    // The objects of one memory page take slots side by side, from a place
+    // given by a multiplicative hash of the page: objects written in the
+    // order they were made then share the table's cache lines instead of
+    // each taking one of its own.
+    size_t SlotOf(const void* address) const {
+      const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+      const std::uint64_t page = (bits >> 12) * 0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>((page >> 20) + ((bits >> 4) & 0xFF)) & (m_slots.size() - 1);
+    }
+    void GrowTable(size_t size);
+    static std::uint32_t TagOf(const void* address) {
+      return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) >> 3);
+    }
+    struct Entry {
       const void* address;
       DWORD index;
     };
+    // The addresses in the order entered. A slot holds an entry's place in
+    // them plus one (0: free) and bits of its address, eight bytes, so that
+    // the table stays small for the caches and a probe past another
+    // address rarely reads its entry.
+    struct Slot {
+      std::uint32_t entry;
+      std::uint32_t tag;
+    };
+    std::vector<Entry> m_entries;
     std::vector<Slot> m_slots;  // a power of two, at most half full
-    size_t m_count = 0;
   };
   CStoredIndexes m_stored;
+  // The classes written and their indexes: an archive holds a few.
+  std::vector<std::pair<const CRuntimeClass*, DWORD>> m_storedClasses;
   DWORD m_nextStoreIndex = 1;
   // Loading: the classes and objects read, by index.
   std::vector<Slot> m_loaded;

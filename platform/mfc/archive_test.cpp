@@ -139,6 +139,47 @@ TEST(ArchiveTest, ACharacterOutsideTheCodePageMakesTheWholeStringUnicode) {
   EXPECT_EQ(back, text);
 }
 
+TEST(ArchiveTest, OneCharacterAnywhereDecidesTheForm) {
+  // A text of plain letters with one other character at each place: one
+  // with a code page byte keeps the code page form, one without turns the
+  // whole text into UTF-16LE.
+  struct Case {
+    QChar other;
+    int byte;  // its code page byte, -1 for none
+  };
+  const std::vector<Case> cases = {
+      {QChar(0x00E4), 0xE4}, {QChar(0x20AC), 0x80}, {QChar(0x0438), -1}, {QChar(0x0080), -1}};
+  for (const Case& c : cases) {
+    for (qsizetype length : {1, 7, 8, 9, 16, 17, 40}) {
+      for (qsizetype at = 0; at < length; ++at) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << unsigned(c.other.unicode())
+                                        << std::dec << " at " << at << " of " << length);
+        QString text;
+        for (qsizetype i = 0; i < length; ++i) text += QLatin1Char(char('a' + i % 26));
+        text[at] = c.other;
+        QByteArray expected;
+        if (c.byte >= 0) {
+          expected = Bytes({int(length)});
+          for (qsizetype i = 0; i < length; ++i)
+            expected.append(i == at ? char(c.byte) : text[i].toLatin1());
+        } else {
+          expected = Bytes({0xFF, 0xFE, 0xFF, int(length)});
+          for (qsizetype i = 0; i < length; ++i) {
+            expected.append(char(text[i].unicode() & 0xFF));
+            expected.append(char(text[i].unicode() >> 8));
+          }
+        }
+        const QByteArray bytes = Stored([&](CArchive& ar) { ar << text; });
+        ASSERT_EQ(Hex(bytes), Hex(expected));
+        CArchive ar = CArchive::ForLoading(bytes);
+        QString back;
+        ar >> back;
+        EXPECT_EQ(back, text);
+      }
+    }
+  }
+}
+
 TEST(ArchiveTest, UnicodeFormUsesTheSameLengthPrefixes) {
   const std::vector<StringLengthCase> cases = {
       {255, Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x00})},
@@ -224,6 +265,71 @@ TEST(ArchiveTest, NewClassKnownClassAndKnownObject) {
   EXPECT_EQ(again, first);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(CTestItem::s_live, live + 2);
+}
+
+TEST(ArchiveTest, RoomMadeBeforehandChangesNoByte) {
+  // Many objects and texts, written with no room made, with too little,
+  // and with more than they need.
+  std::vector<std::unique_ptr<CTestItem>> items;
+  for (int i = 0; i < 3000; ++i) items.push_back(std::make_unique<CTestItem>(i));
+  auto write = [&](CArchive& ar) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      ar << items[i].get() << QString(int(i % 300), QLatin1Char('x'));
+      if (i % 7 == 0) ar << items[i / 2].get();
+    }
+  };
+  const QByteArray plain = Stored(write);
+  struct Room {
+    size_t bytes;
+    size_t objects;
+  };
+  for (const Room& room : {Room{16, 4}, Room{size_t(plain.size()) / 2, items.size() / 2},
+                           Room{size_t(plain.size()), items.size()},
+                           Room{size_t(plain.size()) * 3, items.size() * 3}}) {
+    SCOPED_TRACE(testing::Message() << room.bytes << " bytes, " << room.objects << " objects");
+    const QByteArray bytes = Stored([&](CArchive& ar) {
+      ar.Reserve(room.bytes, room.objects);
+      write(ar);
+      // One class and each object once.
+      EXPECT_EQ(ar.GetObjectCount(), items.size() + 1);
+    });
+    EXPECT_TRUE(bytes == plain);
+  }
+  CArchive in = CArchive::ForLoading(plain);
+  std::vector<std::unique_ptr<CTestItem>> read;
+  for (size_t i = 0; i < items.size(); ++i) {
+    CTestItem* item = nullptr;
+    QString text;
+    in >> item >> text;
+    read.emplace_back(item);
+    ASSERT_EQ(item->m_value, int(i));
+    ASSERT_EQ(text, QString(int(i % 300), QLatin1Char('x')));
+    if (i % 7 == 0) {
+      CTestItem* again = nullptr;
+      in >> again;
+      ASSERT_EQ(again, read[i / 2].get());
+    }
+  }
+  EXPECT_EQ(in.GetObjectCount(), items.size() + 1);
+  EXPECT_TRUE(in.IsBufferEmpty());
+}
+
+TEST(ArchiveTest, BytesHandedOutStayAsTheyWereWhileMoreIsWritten) {
+  CArchive ar = CArchive::ForStoring();
+  ar.Reserve(4096);
+  ar << DWORD(0x11223344) << QStringLiteral("first");
+  const QByteArray early = ar.GetData();
+  ar << DWORD(0x55667788) << QStringLiteral("second");
+  // And through a moved archive.
+  CArchive moved = std::move(ar);
+  moved << WORD(0x99AA);
+  ar = std::move(moved);
+  ar << BYTE(0xBB);
+  EXPECT_EQ(Hex(early), Hex(Bytes({0x44, 0x33, 0x22, 0x11, 0x05}) + Ascii("first")));
+  ar.Close();
+  EXPECT_EQ(Hex(ar.TakeData()), Hex(Bytes({0x44, 0x33, 0x22, 0x11, 0x05}) + Ascii("first") +
+                                    Bytes({0x88, 0x77, 0x66, 0x55, 0x06}) + Ascii("second") +
+                                    Bytes({0xAA, 0x99, 0xBB})));
 }
 
 TEST(ArchiveTest, IndexesFrom0x7FFFUseTheDwordEscape) {

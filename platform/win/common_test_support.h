@@ -1,6 +1,7 @@
 // Small pieces that the test programs of several folders share: a private
 // temporary folder that removes itself, the walk over a fuzz corpus
-// folder, a limit on the size of written files (a full disk), and a
+// folder, whether a folder holds files without names, a limit on the size
+// of written files (a full disk), and a
 // stand-in for the desktop's opener whose run a test waits for. Plain C++ (no Qt, no GoogleTest),
 // so that every test program may use it; failures are reported by return value or by exception,
 // which GoogleTest turns into a failed test.
@@ -170,6 +171,21 @@ size_t ForEachCorpusFile(const std::filesystem::path& folder, Fn&& fn) {
 // executable of that name in PATH).
 inline bool ToolOnPath(const char* tool) {
   return !FindProgramInPath(tool).empty();
+}
+
+// Whether a file can be made without a name in the folder and named later
+// through /proc, as the safe writer makes its temporaries where it can (a
+// write in progress then has no temporary beside its target).
+inline bool FolderHasUnnamedFiles(const std::string& folder) {
+#ifdef O_TMPFILE
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return access("/proc/self/fd", X_OK) == 0;
+#else
+  (void)folder;
+  return false;
+#endif
 }
 
 // The whole file as bytes in a string; empty when it cannot be read.

@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/win/win_error.h"
@@ -82,25 +84,36 @@ bool ResolveWriteTarget(const std::string& path, std::string& target, std::strin
   return false;
 }
 
-// Creates the temporary file beside the target. O_EXCL with mode 0644 lets
-// the kernel apply the umask (reading the umask would mean changing it,
-// which races with other threads creating files).
-int CreateTempBeside(const std::string& path, std::string& temp_path) {
-  static std::atomic<unsigned> counter{0};
+// The names of the temporaries of a file: "." + its name + ".tmp" and 12
+// hexadecimal digits, beside it.
+std::string TempStem(const std::string& path) {
   const auto slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // Room for "." and ".tmp" + 12 characters within a 255-byte name.
   if (name.size() > 238) name.resize(238);
-  const std::string stem = FolderOf(path) + "/." + name + ".tmp";
+  return FolderOf(path) + "/." + name + ".tmp";
+}
+
+// A fresh name of that kind (not yet looked at).
+std::string TempName(const std::string& stem) {
+  static std::atomic<unsigned> counter{0};
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const unsigned long long mix = (static_cast<unsigned long long>(ts.tv_nsec) << 20) ^
+                                 (static_cast<unsigned long long>(getpid()) << 8) ^
+                                 counter.fetch_add(1, std::memory_order_relaxed);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%012llx", mix & 0xFFFFFFFFFFFFull);
+  return stem + suffix;
+}
+
+// Creates the temporary file beside the target. O_EXCL with mode 0644 lets
+// the kernel apply the umask (reading the umask would mean changing it,
+// which races with other threads creating files).
+int CreateTempBeside(const std::string& path, std::string& temp_path) {
+  const std::string stem = TempStem(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    const unsigned long long mix = (static_cast<unsigned long long>(ts.tv_nsec) << 20) ^
-                                   (static_cast<unsigned long long>(getpid()) << 8) ^
-                                   counter.fetch_add(1, std::memory_order_relaxed);
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%012llx", mix & 0xFFFFFFFFFFFFull);
-    temp_path = stem + suffix;
+    temp_path = TempName(stem);
     const int fd =
         open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -112,6 +125,66 @@ int CreateTempBeside(const std::string& path, std::string& temp_path) {
     if (errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The name through which a file without a name is linked: its descriptor
+// in /proc, which only this process can follow.
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Whether an unnamed file can be given a name later (through /proc).
+bool CanNameUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+// The temporary as a file without a name in the target's folder, where
+// the file system has them: a writer killed before the commit then leaves
+// nothing behind. -1 where it has none (the caller then makes a named
+// one, which fails with the reason where the folder refuses files).
+int CreateUnnamedBeside(const std::string& path) {
+#ifdef O_TMPFILE
+  if (!CanNameUnnamedFiles()) return -1;
+  const int fd = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);  // held once it has a name, as a named one
+  return fd;
+#else
+  (void)path;
+  return -1;
+#endif
+}
+
+// Gives the unnamed file a name: name itself, or with a fresh temporary
+// name beside the target (name empty) the one it took. False with errno
+// (EEXIST when name is taken).
+bool NameUnnamedFile(int fd, const std::string& target, const std::string& name,
+                     std::string& named) {
+  const std::string self = DescriptorPath(fd);
+  if (!name.empty()) {
+    named = name;
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  const std::string stem = TempStem(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    named = TempName(stem);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Whether this process writes the file for the first time. Its leftovers
+// are removed then; later writes make no named temporaries that could be
+// left. Past a few thousand files it starts afresh (they are looked at
+// once more).
+bool FirstWriteInProcess(const std::string& target) {
+  static std::mutex guard;
+  static std::unordered_set<std::string> written;
+  const std::lock_guard<std::mutex> hold(guard);
+  if (written.size() >= 4096) written.clear();
+  return written.insert(target).second;
 }
 
 // A file is a leftover of a killed writer when it is a plain file of this
@@ -179,7 +252,6 @@ bool CSafeFileWriter::Open(const std::string& path, LinkAtName link) {
     SetLastError(ErrnoToWinError(why));
     return false;
   }
-  RemoveStaleTemporaries(target_);
   struct stat st;
   // What a replaced name held is looked at without following it.
   const bool exists = (link == LinkAtName::kReplace ? lstat(target_.c_str(), &st)
@@ -189,8 +261,15 @@ bool CSafeFileWriter::Open(const std::string& path, LinkAtName link) {
     errno = EISDIR;
     return Fail(Reason("Kann nicht geschrieben werden:", path));
   }
-  written_ = started_ = 0;
-  fd_ = CreateTempBeside(target_, temp_path_);
+  written_ = started_ = synced_ = 0;
+  // The leftovers of killed writes go before a named temporary joins them,
+  // and at the first write of the file in this process: an unnamed one
+  // leaves none, and a folder of thousands of files is not read at every
+  // write.
+  fd_ = CreateUnnamedBeside(target_);
+  unnamed_ = fd_ >= 0;
+  if (!unnamed_ || FirstWriteInProcess(target_)) RemoveStaleTemporaries(target_);
+  if (!unnamed_) fd_ = CreateTempBeside(target_, temp_path_);
   if (fd_ < 0) {
     const std::string why = Reason("Keine temporäre Datei neben", path);
     temp_path_.clear();
@@ -241,6 +320,7 @@ bool CSafeFileWriter::Sync() {
     return false;
   }
   if (fsync(fd_) != 0) return Fail(Reason("Fehler beim Sichern von", path_));
+  synced_ = written_;
   return true;
 }
 
@@ -264,8 +344,9 @@ bool CSafeFileWriter::SyncBeforeCommit() {
     if (error_.empty()) error_ = "Datei nicht geöffnet";
     return false;
   }
-  if (fsync(fd_) != 0) return Fail(Reason("Fehler beim Sichern von", path_));
-  return true;
+  // Synced already when nothing was written since Sync.
+  if (synced_ == written_ && written_ > 0) return true;
+  return Sync();
 }
 
 bool CSafeFileWriter::CloseAfterCommit() {
@@ -286,6 +367,15 @@ bool CSafeFileWriter::CloseAfterCommit() {
 
 bool CSafeFileWriter::Commit() {
   if (!SyncBeforeCommit()) return false;
+  // An unnamed temporary gets a name beside the target first: there is no
+  // replacing a name by a file without one.
+  if (unnamed_) {
+    if (!NameUnnamedFile(fd_, target_, std::string(), temp_path_)) {
+      temp_path_.clear();
+      return Fail(Reason("Kann nicht ersetzt werden:", path_));
+    }
+    unnamed_ = false;
+  }
   // Renamed while still open (and locked), so that no other writer takes
   // it for a leftover in between.
   if (rename(temp_path_.c_str(), target_.c_str()) != 0)
@@ -296,15 +386,24 @@ bool CSafeFileWriter::Commit() {
 
 bool CSafeFileWriter::CommitNew() {
   if (!SyncBeforeCommit()) return false;
-  // Renamed only where the name is free; a file system without that kind
-  // of rename gets a second name of the temporary, which fails as well
-  // where anything stands.
-  bool placed =
-      renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0;
-  if (placed) {
-    temp_path_.clear();
-  } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-    placed = link(temp_path_.c_str(), target_.c_str()) == 0;
+  bool placed = false;
+  if (unnamed_) {
+    // Its one name is the target's, which a link takes only where it is
+    // free.
+    std::string named;
+    placed = NameUnnamedFile(fd_, target_, target_, named);
+    unnamed_ = !placed;
+  } else {
+    // Renamed only where the name is free; a file system without that
+    // kind of rename gets a second name of the temporary, which fails as
+    // well where anything stands.
+    placed =
+        renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0;
+    if (placed) {
+      temp_path_.clear();
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+      placed = link(temp_path_.c_str(), target_.c_str()) == 0;
+    }
   }
   if (!placed) {
     const int why = errno;
@@ -324,6 +423,8 @@ bool CSafeFileWriter::CommitNew() {
 }
 
 void CSafeFileWriter::Abort() {
+  // An unnamed temporary goes with its descriptor.
+  unnamed_ = false;
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;

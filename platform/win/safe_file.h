@@ -1,7 +1,9 @@
 // Files that the system writes are never seen half-written: the data goes
 // to a temporary file in the same folder, is flushed to the disk and then
 // renamed over the old file. A failure at any step leaves the old file as
-// it was and says why.
+// it was and says why. Where the file system allows it, the temporary has
+// no name until it is complete, so that a writer killed before its commit
+// leaves nothing behind.
 #pragma once
 
 #include <cstddef>
@@ -60,7 +62,8 @@ int RemoveStaleFilesBeside(const std::string& wanted);
 
 // Removes the temporaries that killed writes of the file left beside it
 // (".name.tmp..." of this user that no process holds); they are removed
-// anyway when the file is next written. The number removed.
+// anyway at the first write of the file in a process, and at every write
+// where the file system has no unnamed files. The number removed.
 int RemoveStaleTemporaries(const std::string& path);
 // The same for every file of the folder whose name ends in name_suffix
 // (".txt": the temporaries of all text files there), for files that are
@@ -147,8 +150,10 @@ class CSafeFileWriter {
   static constexpr size_t kWritebackStep = size_t{8} << 20;
 
   int fd_ = -1;
-  size_t written_ = 0;  // bytes written so far
-  size_t started_ = 0;  // of which the disk was told to write
+  bool unnamed_ = false;  // the temporary has no name yet
+  size_t written_ = 0;    // bytes written so far
+  size_t started_ = 0;    // of which the disk was told to write
+  size_t synced_ = 0;     // of which are on the disk
   std::string path_;
   std::string target_;  // the file that is replaced (a link's target)
   std::string temp_path_;

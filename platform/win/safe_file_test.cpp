@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -137,7 +138,9 @@ TEST_F(SafeFileTest, AWriterDroppedWithoutCommitChangesNothing) {
     CSafeFileWriter writer;
     ASSERT_TRUE(writer.Open(path));
     ASSERT_TRUE(writer.Write("neu und halb"));
-    EXPECT_EQ(Entries().size(), 2u) << "the temporary file lies beside the target";
+    // The temporary has no name until the commit where the file system
+    // allows it, else it lies beside the target.
+    EXPECT_EQ(Entries().size(), test_support::FolderHasUnnamedFiles(dir_) ? 1u : 2u);
   }
   EXPECT_EQ(Read(path), "alt");
   EXPECT_EQ(Entries(), std::set<std::string>{"a.inf"});
@@ -349,37 +352,63 @@ TEST_F(SafeFileTest, AWriteBeyondTheFileSizeLimitFailsLikeAFullDisk) {
   EXPECT_EQ(Entries(), std::set<std::string>{"gross.dat"});
 }
 
-TEST_F(SafeFileTest, TheNextWriteRemovesTheLeftoverOfAKilledWrite) {
-  const std::string path = Path("Ordner.inf");
-  ASSERT_TRUE(WriteFileAtomically(path, "eins"));
-  const std::string leftover = KilledWriteLeftover(path, dir_);
-  ASSERT_FALSE(leftover.empty());
-  AgeFile(leftover, 60);
-  // A write in progress beside it, and a temporary of another file, stay.
-  CSafeFileWriter busy;
-  ASSERT_TRUE(busy.Open(path));
-  ASSERT_TRUE(busy.Write("laufend"));
-  std::string busy_temp;
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    const std::string name = entry.path().filename();
-    if (entry.path() != leftover && name.find(".tmp") != std::string::npos)
-      busy_temp = entry.path();
+// A temporary as a killed writer of an earlier run left it (its name,
+// aged), or as another process's write in progress has it (held).
+class CPlantedTemporary {
+ public:
+  CPlantedTemporary(const std::string& target, const char* digits, bool held) {
+    const fs::path at(target);
+    path_ = (at.parent_path() / ("." + at.filename().string() + ".tmp" + digits)).string();
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ >= 0 && held) flock(fd_, LOCK_EX);
+    if (fd_ >= 0 && !held) {
+      close(fd_);
+      fd_ = -1;
+    }
   }
-  ASSERT_FALSE(busy_temp.empty());
-  AgeFile(busy_temp, 60);
-  const std::string other = KilledWriteLeftover(Path("andere.inf"), dir_);
-  ASSERT_FALSE(other.empty());
+  ~CPlantedTemporary() {
+    if (fd_ >= 0) close(fd_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+TEST_F(SafeFileTest, AKilledWriteLeavesNoTemporaryOrTheNextWriteRemovesIt) {
+  const std::string path = Path("Ordner.inf");
+  const bool unnamed = test_support::FolderHasUnnamedFiles(dir_);
+  // Killed before its commit: nothing of the write stays where its
+  // temporary has no name yet.
+  const std::string leftover = KilledWriteLeftover(path, dir_);
+  EXPECT_EQ(leftover.empty(), unnamed);
+  if (unnamed) {
+    EXPECT_TRUE(Entries().empty());
+  }
+  if (!leftover.empty()) AgeFile(leftover, 60);
+  // What killed writers left before, beside another process's write in
+  // progress and a temporary of another file.
+  const CPlantedTemporary old(path, "0123456789ab", false);
+  AgeFile(old.Path(), 60);
+  const CPlantedTemporary busy(path, "00000000beef", true);
+  AgeFile(busy.Path(), 60);
+  const CPlantedTemporary other(Path("andere.inf"), "0123456789ab", false);
+  AgeFile(other.Path(), 60);
 
   ASSERT_TRUE(WriteFileAtomically(path, "zwei"));
-  EXPECT_FALSE(fs::exists(leftover));
-  EXPECT_TRUE(fs::exists(busy_temp));
-  EXPECT_TRUE(fs::exists(other)) << "only the file's own temporaries go";
-  ASSERT_TRUE(busy.Commit());
-  EXPECT_EQ(Read(path), "laufend");
-  EXPECT_EQ(RemoveStaleTemporaries(Path("andere.inf")), 0) << "too young to be taken";
-  AgeFile(other, 60);
+  EXPECT_EQ(Read(path), "zwei");
+  if (!leftover.empty()) {
+    EXPECT_FALSE(fs::exists(leftover));
+  }
+  EXPECT_FALSE(fs::exists(old.Path()));
+  EXPECT_TRUE(fs::exists(busy.Path())) << "a write in progress keeps its temporary";
+  EXPECT_TRUE(fs::exists(other.Path())) << "only the file's own temporaries go";
+  const CPlantedTemporary young(Path("andere.inf"), "00000000cafe", false);
+  EXPECT_EQ(RemoveStaleTemporaries(Path("andere.inf")), 1) << "the young one is not taken";
+  AgeFile(young.Path(), 60);
   EXPECT_EQ(RemoveStaleTemporaries(Path("andere.inf")), 1);
-  EXPECT_EQ(Entries(), std::set<std::string>{"Ordner.inf"});
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Ordner.inf", fs::path(busy.Path()).filename()}));
 }
 
 TEST_F(SafeFileTest, AFileBesideNeverFollowsAPlantedLink) {
