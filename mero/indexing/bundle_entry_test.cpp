@@ -195,18 +195,36 @@ TEST(BundleEntry, ItsSectionIsEscapedAndItsPictureNameEncoded) {
   CMappeneintrag entry;
   entry.SetBezeichnung(QStringLiteral("<b>Ä&O</b>"));
   entry.SetMemo(QStringLiteral("\"eins\"\nzwei"));
-  entry.SetDateiname(QStringLiteral("/nicht/da/Plan & Bau#1.tif"));
+  const QString document = temp.filePath(QStringLiteral("Plan & Bau#1.tif"));
+  {
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Bild");
+  }
+  entry.SetDateiname(document);
   auto* note = new CDataNote;
   note->SetId(31);
   entry.SetDataNote(note);
   EXPECT_EQ(entry.PictureName(), QStringLiteral("Plan & Bau#1_31.jpg"));
+  const QString out = temp.filePath(QStringLiteral("web"));
+  ASSERT_TRUE(QDir().mkpath(out));
   CBundleHtmlRequest request;
-  request.SetOutputFolder(temp.path());
+  request.SetOutputFolder(out);
   entry.HandleRequest(&request);
   EXPECT_EQ(request.GetContent(),
             QStringLiteral("<b>&lt;b&gt;&Auml;&amp;O&lt;/b&gt;</b><br>&quot;eins&quot;<BR>zwei"
                            "<br><img SRC=\"Plan%20%26%20Bau%231_31.jpg\"><br>"));
-  EXPECT_EQ(pictures.calls, 0) << "a missing document gets no picture";
+  EXPECT_EQ(pictures.calls, 1);
+
+  // A missing document gets no picture and its section links none.
+  entry.SetDateiname(QStringLiteral("/nicht/da/Plan & Bau#1.tif"));
+  CBundleHtmlRequest missing;
+  missing.SetOutputFolder(temp.filePath(QStringLiteral("leer")));
+  entry.HandleRequest(&missing);
+  EXPECT_EQ(
+      missing.GetContent(),
+      QStringLiteral("<b>&lt;b&gt;&Auml;&amp;O&lt;/b&gt;</b><br>&quot;eins&quot;<BR>zwei<br>"));
+  EXPECT_EQ(pictures.calls, 1) << "a missing document gets no picture";
 }
 
 TEST(BundleEntry, OnlyTifFilesBecomePdfFiles) {
