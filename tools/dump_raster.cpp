@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   TRasterEngine& engine = RasterEngine();
   engine.SilentMessages = true;
 
-  const TRaster description(file, index, engine, &OpenPdfDocument);
+  TRaster description(file, index, engine, &OpenPdfDocument);
+  description.SetImageIndex(index);
   std::unique_ptr<TCRaster> raster =
       TCRaster::CreateFromFile(engine, file, false, false, 24, index);
   int32_t status = raster->FStatus;

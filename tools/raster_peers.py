@@ -58,6 +58,9 @@ def make_sources(d):
     run(magick("-size", "160x120", "xc:none", "-fill", "rgba(0,0,255,0.5)", "-draw",
                "circle 60,60 60,10", "-fill", "rgb(200,30,30)", "-draw",
                "rectangle 90,20 150,100", p("alpha.png")))
+    # A4 pages at 300 dpi, in colour and bilevel.
+    run(magick(p("photo.ppm"), "-resize", "2480x3508!", "-density", "300", p("a4.ppm")))
+    run(magick(p("page.pbm"), "-resize", "2480x3508!", "-monochrome", p("a4.pbm")))
     # A fax page of 1728 pixels.
     run(magick("-size", "1728x300", "xc:white", *draw, "-monochrome", p("fax.pbm")))
 
@@ -68,6 +71,7 @@ def make_sources(d):
 # the file holds (checked one by one).
 
 PHOTO, GREY, PAGE, ALPHA, FAX = "photo.ppm", "grey.pgm", "page.pbm", "alpha.png", "fax.pbm"
+A4, A4BW = "a4.ppm", "a4.pbm"
 
 
 def c(name, *argvs, images=1, tol=0, peer="magick"):
@@ -235,6 +239,25 @@ open(sys.argv[2], 'wb').write(b''.join(d[o:o + c] for o, c in zip(offs, counts))
 """
 
 
+def big_cases():
+    return [
+        c("a4_jpeg.tif", ["convert", "{a4.ppm}", "-compress", "None", "{dir}/a4_base.tif"],
+          ["tiffcp", "-r", "16", "-c", "jpeg", "{dir}/a4_base.tif", "{out}"], tol=40),
+        c("a4_lzw.tif", ["tiffcp", "-c", "lzw:2", "{dir}/a4_base.tif", "{out}"]),
+        c("a4_none.tif", ["tiffcp", "-c", "none", "-r", "64", "{dir}/a4_base.tif", "{out}"]),
+        c("a4_g4.tif", ["convert", "{a4.pbm}", "-compress", "Group4", "{out}"]),
+        c("a4_g4_600.tif", ["convert", "{a4.pbm}", "-resize", "200%", "-compress", "Group4",
+                            "-density", "600", "{out}"]),
+        c("a4.jpg", ["convert", "{a4.ppm}", "-quality", "85", "{out}"], tol=3),
+        c("a4.png", ["convert", "{a4.ppm}", "{out}"]),
+        c("a4_g4.pdf", ["img2pdf", "{dir}/a4_g4.tif", "-o", "{out}"], peer="pdf"),
+        c("a4_g4_600.pdf", ["img2pdf", "{dir}/a4_g4_600.tif", "-o", "{out}"], peer="pdf"),
+        c("a4_jpg.pdf", ["img2pdf", "{dir}/a4.jpg", "-o", "{out}"], tol=3, peer="pdf"),
+        c("a4_multi20.tif", ["tiffcp", *(["{dir}/a4_g4.tif", "{dir}/a4_lzw.tif"] * 10), "{out}"],
+          images=20),
+    ]
+
+
 def other_cases():
     cases = []
     # BMP.
@@ -393,6 +416,8 @@ def pdf_cases():
           tol=12, peer="pdf"),
         c("qpdf_objstm.pdf", ["qpdf", "--object-streams=generate", "{dir}/gs_src.pdf",
                               "{out}"], peer="pdf"),
+        c("qpdf_encrypted.pdf", ["qpdf", "--encrypt", "", "geheim", "256", "--",
+                                 "{dir}/q_src.pdf", "{out}"], peer="pdf"),
         c("qpdf_linear.pdf", ["qpdf", "--linearize", "{dir}/gs_src.pdf", "{out}"], peer="pdf"),
         c("qpdf_linear_i2p.pdf", ["img2pdf", "{dir}/p_g4.tif", "-o", "{dir}/q_src.pdf"],
           ["qpdf", "--linearize", "{dir}/q_src.pdf", "{out}"], peer="pdf"),
@@ -526,11 +551,11 @@ with open(sys.argv[2], 'w') as f:
 
 
 def all_cases():
-    return tiff_cases() + other_cases() + pdf_cases()
+    return tiff_cases() + other_cases() + pdf_cases() + big_cases()
 
 
 def expand(arg, d, out):
-    for src in [PHOTO, GREY, PAGE, ALPHA, FAX]:
+    for src in [PHOTO, GREY, PAGE, ALPHA, FAX, A4, A4BW]:
         arg = arg.replace("{%s}" % src, os.path.join(d, src))
     return arg.replace("{out}", out).replace("{dir}", d)
 

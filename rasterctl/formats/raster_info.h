@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/win_types.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/pixels/bitmap_header.h"
 #include "rasterctl/pixels/palettes.h"
@@ -78,8 +79,11 @@ class TRasterInfo {
   int32_t FPaletteCount = 0;   // BMP: colour table entries read
   // The file contradicts its own description (strips or a colour map
   // beyond the file, a directory cut short): whatever is decoded, the
-  // decode reports kRasterUnusualTiff.
+  // decode reports FDamageStatus, kRasterUnusualTiff unless the scanner
+  // knows better (kRasterCompressionUnsupported: a part of the image is
+  // coded in a way the reader does not decode).
   bool FDamaged = false;
+  int32_t FDamageStatus = kRasterUnusualTiff;
   // The fourth sample of RGB pixels: 0 no alpha, 1 alpha by which the
   // colours are multiplied (associated), 2 alpha beside them
   // (unassociated). The delivered pixels are composed on white.

@@ -522,7 +522,7 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     return false;
   }
   if (strip < 0 || strip >= static_cast<int32_t>(info->FStripOffsets.size())) return false;
-  if (info->FDamaged) FDecode.NoteDamage(kRasterUnusualTiff);
+  if (info->FDamaged) FDecode.NoteDamage(info->FDamageStatus);
   const int64_t offset = info->FStripOffsets[strip];
   const int64_t count = strip < static_cast<int32_t>(info->FStripByteCounts.size())
                             ? info->FStripByteCounts[strip]
@@ -581,8 +581,13 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
   if (FFormat == kSignaturePdf) {
     // The rows are read straight from the page the PDF list composed; a
     // page that does not match its description (not loaded, or loaded
-    // differently since) gives no rows.
-    if (!FDocument) return false;
+    // differently since) gives no rows. A document without a page that
+    // could be loaded (refused, damaged, or no PDF the reader takes) is no
+    // raster file the reader knows.
+    if (!FDocument || FDocument->PageIndex < 0) {
+      FDecode.NoteDamage(kRasterUnknownFormat);
+      return false;
+    }
     const TPageDocument& list = *FDocument;
     if (list.PageIndex != FPageIndex || list.PageWidth != info->Width() ||
         list.PageHeight != info->Height() || list.PageBits != info->FBitsPerPixel)
