@@ -239,6 +239,68 @@ open(sys.argv[2], 'wb').write(b''.join(d[o:o + c] for o, c in zip(offs, counts))
 """
 
 
+def netpbm_cases():
+    cases = []
+    # netpbm's writers take the picture on standard input: a small shell
+    # would be needed; python runs them with the file as standard input.
+    def pipe(tool_argv, src, out):
+        return ["python3", "-c", PIPE, src if src.startswith("{") else "{%s}" % src, out,
+                *tool_argv]
+    for opts, name in [("-none", "none"), ("-packbits", "packbits"), ("-lzw", "lzw"),
+                       ("-flate", "flate"), ("-adobeflate", "adobeflate"),
+                       ("-lzw -predictor=2", "lzw_pred"), ("-rowsperstrip=5 -lzw", "rows5"),
+                       ("-truecolor -lzw", "truecolor")]:
+        cases.append(c(f"pnm_rgb_{name}.tif", pipe(["pnmtotiff", *opts.split()], PHOTO, "{out}")))
+        cases.append(c(f"pnm_grey_{name}.tif", pipe(["pnmtotiff", *opts.split()], GREY, "{out}")))
+    for opts, name in [("-g3", "g3"), ("-g3 -2d", "g3_2d"), ("-g3 -fill", "g3_fill"),
+                       ("-g4", "g4"), ("-g4 -lsb2msb", "g4_lsb"), ("-lzw -miniswhite", "lzw_mw"),
+                       ("-packbits -minisblack", "packbits_mb"), ("-none -msb2lsb", "none_msb")]:
+        cases.append(c(f"pnm_bw_{name}.tif", pipe(["pnmtotiff", *opts.split()], PAGE, "{out}")))
+    cases += [
+        c("pnm_pal.tif", ["convert", "{photo.ppm}", "-colors", "100", "{dir}/pal100.ppm"],
+          pipe(["pnmtotiff", "-lzw"], "{dir}/pal100.ppm", "{out}")),
+        c("pnm_24.bmp", pipe(["ppmtobmp", "-bpp", "24"], PHOTO, "{out}")),
+        c("pnm_8.bmp", pipe(["ppmtobmp", "-bpp", "8"], "{dir}/pal100.ppm", "{out}")),
+        c("pnm_os2.bmp", pipe(["ppmtobmp", "-os2", "-bpp", "24"], PHOTO, "{out}")),
+        c("pnm_os2_8.bmp", pipe(["ppmtobmp", "-os2", "-bpp", "8"], "{dir}/pal100.ppm", "{out}")),
+        c("pnm_1.bmp", pipe(["ppmtobmp", "-bpp", "1"], PAGE, "{out}")),
+        c("pnm_4.bmp", ["convert", "{photo.ppm}", "-colors", "16", "{dir}/pal16.ppm"],
+          pipe(["ppmtobmp", "-bpp", "4"], "{dir}/pal16.ppm", "{out}")),
+        # ImageMagick reads the packed and few-plane layouts (and the bits
+        # of a bilevel picture) otherwise than netpbm: netpbm is the peer.
+        c("pnm_24.pcx", pipe(["ppmtopcx", "-24bit"], PHOTO, "{out}"), peer="netpbm"),
+        c("pnm_8.pcx", pipe(["ppmtopcx", "-8bit"], "{dir}/pal100.ppm", "{out}"), peer="netpbm"),
+        c("pnm_planes4.pcx", pipe(["ppmtopcx", "-planes", "4"], "{dir}/pal16.ppm", "{out}"),
+          peer="netpbm"),
+        c("pnm_packed4.pcx", pipe(["ppmtopcx", "-packed"], "{dir}/pal16.ppm", "{out}"),
+          peer="netpbm"),
+        c("pnm_packed2.pcx", ["convert", "{photo.ppm}", "+dither", "-colors", "4",
+                              "{dir}/pal4.ppm"],
+          pipe(["ppmtopcx", "-packed"], "{dir}/pal4.ppm", "{out}"), peer="netpbm"),
+        c("pnm_planes2.pcx", ["convert", "{photo.ppm}", "+dither", "-colors", "4",
+                              "{dir}/pal4.ppm"],
+          pipe(["ppmtopcx", "-planes", "2"], "{dir}/pal4.ppm", "{out}"), peer="netpbm"),
+        c("pnm_planes3.pcx", ["convert", "{photo.ppm}", "-colors", "8", "{dir}/pal8.ppm"],
+          pipe(["ppmtopcx", "-planes", "3"], "{dir}/pal8.ppm", "{out}"), peer="netpbm"),
+        c("pnm_1.pcx", pipe(["ppmtopcx"], PAGE, "{out}"), peer="netpbm"),
+        c("pnm.gif", pipe(["ppmtogif"], "{dir}/pal100.ppm", "{out}")),
+        c("pnm_interlace.gif", pipe(["ppmtogif", "-interlace"], "{dir}/pal100.ppm", "{out}")),
+        c("pnm.jpg", pipe(["pnmtojpeg", "-quality=80"], PHOTO, "{out}"), tol=3),
+        c("pnm_prog.jpg", pipe(["pnmtojpeg", "-progressive"], PHOTO, "{out}"), tol=3),
+        c("pnm_grey.jpg", pipe(["pnmtojpeg"], GREY, "{out}"), tol=3),
+        c("pnm.png", pipe(["pnmtopng"], PHOTO, "{out}")),
+        c("pnm_interlace.png", pipe(["pnmtopng", "-interlace"], PHOTO, "{out}")),
+        c("pnm_bw.png", pipe(["pnmtopng"], PAGE, "{out}")),
+        c("pnm_trans.png", pipe(["pnmtopng", "-transparent", "=red"], PHOTO, "{out}"), tol=2),
+        c("cairo_rgb.pdf", ["pdftocairo", "-pdf", "{dir}/gs_src.pdf", "{out}"], peer="pdf"),
+        c("cairo_bw.pdf", ["pdftocairo", "-pdf", "{dir}/q_src.pdf", "{out}"], peer="pdf"),
+        c("cairo_lo.pdf", ["pdftocairo", "-pdf", "{dir}/lo/lo_alpha.pdf", "{out}"], tol=40,
+          peer="pdf"),
+        c("cairo_jpg.pdf", ["pdftocairo", "-pdf", "{dir}/gs_14.pdf", "{out}"], tol=3, peer="pdf"),
+    ]
+    return cases
+
+
 def big_cases():
     return [
         c("a4_jpeg.tif", ["convert", "{a4.ppm}", "-compress", "None", "{dir}/a4_base.tif"],
@@ -296,6 +358,7 @@ def other_cases():
         c("im_4.pcx", ["convert", "{photo.ppm}", "-colors", "16", "-type", "Palette",
                        "{out}"]),
         c("im_grey.pcx", ["convert", "{grey.pgm}", "{out}"]),
+        c("im_alpha.pcx", ["convert", "{alpha.png}", "PCX:{out}"], tol=1),
         c("im_multi.dcx", ["convert", "{photo.ppm}", "{grey.pgm}", "DCX:{out}"], images=2),
     ]
     # GIF.
@@ -481,10 +544,22 @@ def pdf_cases():
                                 "{dir}/ps_rot.ps", "30"],
           ["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
            "-sOutputFile={out}", "{dir}/ps_rot.ps"], tol=40, peer="pdf"),
+        c("lo_alpha.pdf", ["python3", "-c", FODT, "{alpha.png}", "{dir}/lo_alpha.fodt"],
+          ["soffice", "--headless", "--convert-to", "pdf", "--outdir", "{dir}/lo",
+           "{dir}/lo_alpha.fodt"], ["cp", "{dir}/lo/lo_alpha.pdf", "{out}"], tol=40, peer="pdf"),
         c("i2p_jpx.pdf", ["convert", "{photo.ppm}", "{dir}/p_rgb.jp2"],
           ["img2pdf", "{dir}/p_rgb.jp2", "-o", "{out}"], tol=3, peer="pdf"),
     ]
     return d
+
+
+# Runs a tool (the arguments after the first two) with the file of the first
+# as its standard input and its standard output into the second.
+PIPE = r"""
+import subprocess, sys
+with open(sys.argv[1], 'rb') as i, open(sys.argv[2], 'wb') as o:
+    sys.exit(subprocess.run(sys.argv[3:], stdin=i, stdout=o).returncode)
+"""
 
 
 # A flat text document of one paragraph of text and the pictures (the
@@ -551,7 +626,7 @@ with open(sys.argv[2], 'w') as f:
 
 
 def all_cases():
-    return tiff_cases() + other_cases() + pdf_cases() + big_cases()
+    return tiff_cases() + other_cases() + pdf_cases() + netpbm_cases() + big_cases()
 
 
 def expand(arg, d, out):
@@ -626,6 +701,10 @@ def peer_rgb(case, path, index, size, d):
         run(["pdftoppm", "-aa", "no", "-aaVector", "no", "-f", page, "-l", page,
              "-scale-to-x", str(w), "-scale-to-y", str(h), "-singlefile", path, base])
         return read_ppm(base + ".ppm") + (False,)
+    if peer == "netpbm":
+        with open(tmp, "wb") as f:
+            subprocess.run(["pcxtoppm", path], stdout=f, stderr=subprocess.PIPE, check=True)
+        return read_ppm(tmp) + (True,)
     argv = ["convert", f"{path}[{index}]", "+repage"]
     argv += ["-background", "white", "-alpha", "remove", "-alpha", "off", "-depth", "8",
              "PPM:" + tmp]

@@ -722,6 +722,25 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       if (state.CCITTStatus == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
       break;
     }
+    case kCompPcx:
+      if (ExpandedPcxLayout(*info)) {
+        // The line's bytes as they are, then its pixels.
+        TRowFormat format;
+        format.Compression = kCompPcx;
+        format.Width = width;
+        format.BitCount = 8;
+        const size_t line = static_cast<size_t>(info->FFileRowBytes);
+        FPcxLine.assign(line, 0);
+        result =
+            ::DecodeRow(FEngine.Scratch, FPcxLine.data(), source,
+                        static_cast<int32_t>(info->FFileRowBytes), source_length, format, decode);
+        if (result == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
+        if (decode)
+          ExpandPcxLine(dest, FPcxLine.data(), width, info->FBitsPerPixel / info->FPcxPlanes,
+                        info->FPcxPlanes, info->FPcxLineBytes);
+        break;
+      }
+      [[fallthrough]];
     default: {
       TRowFormat format;
       switch (info->FCompression) {

@@ -198,4 +198,6 @@ class TRaster {
   int FStripFile = -1;
   std::unique_ptr<uint8_t[]> FStripBytes;
   int64_t FStripCapacity = 0;
+  // The decoded line of a PCX layout that is expanded after decoding.
+  std::vector<uint8_t> FPcxLine;
 };

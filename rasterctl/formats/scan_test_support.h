@@ -389,6 +389,14 @@ inline std::vector<std::pair<std::string, Bytes>> PcxSeeds() {
                                     p16, nullptr)});
   seeds.push_back(
       {"bw", BuildPcx(5, 16, 2, 1, 1, 2, std::vector<Bytes>(2, Bytes{0xAA, 0x55}), p16, nullptr)});
+  // The layouts expanded after decoding: packed 2 bits, three planes,
+  // red, green, blue and alpha.
+  seeds.push_back({"packed2", BuildPcx(5, 7, 2, 2, 1, 2, std::vector<Bytes>(2, Bytes{0x1B, 0xE4}),
+                                       p16, nullptr)});
+  seeds.push_back({"planes3", BuildPcx(5, 9, 2, 1, 3, 2, std::vector<Bytes>(6, Bytes{0xF0, 0x80}),
+                                       p16, nullptr)});
+  seeds.push_back({"rgba32", BuildPcx(5, 3, 2, 8, 4, 4, std::vector<Bytes>(8, Bytes{9, 200, 9, 0}),
+                                      nullptr, nullptr)});
   Bytes cut = BuildPcx(5, 40, 40, 8, 1, 40, std::vector<Bytes>(2, Bytes(40, 7)), nullptr, nullptr);
   seeds.push_back({"cut_rows", cut});
   // Rows without run-length coding at 15 bits (refused, and never widened
