@@ -343,6 +343,8 @@ def other_cases():
                          "BMP:{out}"], tol=8),
         c("im_4444.bmp", ["convert", "{alpha.png}", "-define", "bmp:subtype=ARGB4444",
                           "BMP:{out}"], tol=17),
+        # ImageMagick reads the alpha bit set as half covered (the format
+        # says opaque): its covered part differs from ours.
         c("im_1555.bmp", ["convert", "{alpha.png}", "-define", "bmp:subtype=ARGB1555",
                           "BMP:{out}"], tol=8),
         c("im_grey8.bmp", ["convert", "{grey.pgm}", "-type", "Grayscale", "BMP3:{out}"]),

@@ -63,6 +63,10 @@ class TRasterInfo {
   int32_t FStatus = 1;        // 1: the own decoders read the image; else a status code
   TTIF FTif;
   uint32_t FBitMasks[3] = {0, 0, 0};  // BMP bit fields: red, green, blue
+  // BMP bit fields: the alpha (0: none). The delivered pixels are composed
+  // on white, unless every pixel's alpha is 0 (writers that leave the
+  // alpha unset): then they are opaque.
+  uint32_t FBmpAlphaMask = 0;
   int32_t FPcxLineBytes = 0;
   uint8_t FPcxPlanes = 0;
   uint8_t FGifDescriptor[9] = {};            // left, top, width, height (16 bits each), flags

@@ -675,6 +675,7 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
       if (!(FFormat == kSignatureTiff ? read_strip() : locate_strip())) return false;
       source = strip_data;
       FSourceEnd = strip_data + strip_length;
+      if (FFormat == kSignatureBmp) FBmpAlphaUsed = BmpAlphaUsed(*info, strip_data, strip_length);
       break;
   }
   return source != nullptr;
@@ -775,6 +776,8 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       result = ::DecodeRow(FEngine.Scratch, dest, source, static_cast<int32_t>(info->FFileRowBytes),
                            source_length, format, decode);
       if (result == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
+      if (decode && FBmpAlphaUsed && result != kRowDataError)
+        ComposeBmpAlphaOnWhite(*info, dest, source, width);
       break;
     }
   }

@@ -372,6 +372,11 @@ inline std::vector<std::pair<std::string, Bytes>> BmpSeeds() {
   seeds.push_back({"rle8", BuildBmp(4, 2, 8, BI_RLE8, p16, {4, 1, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1})});
   Bytes fields = BuildBmp(2, 2, 16, BI_BITFIELDS, {}, Bytes(20, 0x31));
   seeds.push_back({"bitfields16", fields});
+  // Bit fields with alpha: the four masks after the 40-byte header.
+  Bytes alpha;
+  for (uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}) Put32(alpha, mask);
+  for (uint32_t pixel : {0x00FF0000u, 0x80102030u, 0xFF0000FFu, 0x40FFFFFFu}) Put32(alpha, pixel);
+  seeds.push_back({"alpha32", BuildBmp(2, 2, 32, 6, {}, alpha)});
   seeds.push_back({"cut", Bytes(fields.begin(), fields.begin() + 30)});
   return seeds;
 }
