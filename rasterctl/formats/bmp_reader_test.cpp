@@ -683,8 +683,12 @@ TEST_F(BmpScanTest, HostileHeadersGiveANegativeStatus) {
     const int32_t status = raster.Image()->FStatus;
     EXPECT_EQ(status, c.image_status) << c.name;
     EXPECT_NE(RasterErrorText(status), RasterErrorText(kRasterInternalError)) << c.name;
-    // Decoding what is there reads within the file (the sanitizers watch).
-    Load(file);
+    // Decoding what is there reads within the file (the sanitizers watch);
+    // rows of a compression not decoded are none, not a wrong picture.
+    const TLoaded loaded = Load(file);
+    if (status == kRasterCompressionUnsupported) {
+      EXPECT_EQ(loaded.decode_status, kRasterCompressionUnsupported) << c.name;
+    }
   }
   // The run-length decoder itself refuses such a block before allocating.
   {

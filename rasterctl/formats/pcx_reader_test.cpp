@@ -315,7 +315,11 @@ TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {
     EXPECT_EQ(raster.Status(), c.file_status) << c.name;
     if (c.file_status != 1) continue;
     EXPECT_EQ(raster.Image()->FStatus, c.image_status) << c.name;
-    Load(file);
+    // Rows of a coding or layout not decoded are none, not a wrong picture.
+    const TLoaded loaded = Load(file);
+    if (c.image_status == kRasterCompressionUnsupported) {
+      EXPECT_EQ(loaded.decode_status, kRasterCompressionUnsupported) << c.name;
+    }
   }
 }
 

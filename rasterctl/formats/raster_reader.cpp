@@ -523,6 +523,14 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
   }
   if (strip < 0 || strip >= static_cast<int32_t>(info->FStripOffsets.size())) return false;
   if (info->FDamaged) FDecode.NoteDamage(info->FDamageStatus);
+  // Rows in a compression or layout that the reader does not decode (and,
+  // outside TIFF, no other decoder takes) give no rows: decoded as some
+  // other form they would be a wrong picture.
+  if (FFormat != kSignatureTiff && FFormat != kSignaturePdf &&
+      info->FStatus == kRasterCompressionUnsupported) {
+    FDecode.NoteDamage(kRasterCompressionUnsupported);
+    return false;
+  }
   const int64_t offset = info->FStripOffsets[strip];
   const int64_t count = strip < static_cast<int32_t>(info->FStripByteCounts.size())
                             ? info->FStripByteCounts[strip]
