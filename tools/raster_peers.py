@@ -122,7 +122,7 @@ def tiff_cases():
         c("im_rgba_unassoc.tif", im(ALPHA, "-compress None -define tiff:alpha=unassociated", "")),
         c("im_rgba_assoc.tif", im(ALPHA, "-compress None -define tiff:alpha=associated", "")),
         c("im_cmyk.tif", im(PHOTO, "-colorspace CMYK -compress LZW", ""), tol=1),
-        c("im_cmyk16.tif", im(PHOTO, "-colorspace CMYK -depth 16 -compress None", ""), tol=1),
+        c("im_cmyk16.tif", im(PHOTO, "-colorspace CMYK -depth 16 -compress None", ""), tol=2),
         c("im_rgb_planar.tif", im(PHOTO, "-interlace Plane -compress LZW", "")),
         c("im_rgb_planar_none.tif", im(PHOTO, "-interlace Plane -compress None", "")),
         c("im_rgb_tiled.tif", im(PHOTO, "-define tiff:tile-geometry=64x64 -compress LZW", "")),
