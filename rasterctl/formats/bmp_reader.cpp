@@ -69,7 +69,7 @@ void ComposeBmpAlphaOnWhite(const TRasterInfo& info, uint8_t* row, const uint8_t
     const uint32_t a = static_cast<uint32_t>((uint64_t{v} * 255 + max / 2) / max);
     for (int c = 0; c < 3; ++c) {
       uint8_t& out = row[3 * int64_t{x} + c];
-      out = static_cast<uint8_t>((out * a + 255 * (255 - a) + 127) / 255);
+      out = OnWhite(out, a);
     }
   }
 }

@@ -106,13 +106,9 @@ void ExpandPcxLine(uint8_t* Target, const uint8_t* Source, int32_t Width, int Pl
     const uint8_t* blue = Source + 2 * int64_t{LineBytes};
     const uint8_t* alpha = Source + 3 * int64_t{LineBytes};
     for (int32_t x = 0; x < held; ++x) {
-      const int a = alpha[x];
-      const auto on_white = [a](int c) {
-        return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
-      };
-      Target[3 * x] = on_white(blue[x]);
-      Target[3 * x + 1] = on_white(green[x]);
-      Target[3 * x + 2] = on_white(red[x]);
+      Target[3 * x] = OnWhite(blue[x], alpha[x]);
+      Target[3 * x + 1] = OnWhite(green[x], alpha[x]);
+      Target[3 * x + 2] = OnWhite(red[x], alpha[x]);
     }
     std::memset(Target + 3 * int64_t{held}, 0xFF, 3 * static_cast<size_t>(Width - held));
     return;
