@@ -14,7 +14,7 @@
 
 namespace {
 
-// BI_ALPHABITFIELDS: bit fields with an alpha mask (the alpha is not used).
+// BI_ALPHABITFIELDS: bit fields with an alpha mask after the colour masks.
 constexpr uint32_t kBiAlphaBitFields = 6;
 
 // The header sizes of OS/2 2.x bitmaps: 16 to 64 bytes, of which the fields
@@ -24,7 +24,55 @@ bool Os2InfoHeader(int64_t size) {
   return size == 64 || (size >= 16 && size < 40);
 }
 
+// The bytes of a bit-field pixel (2 or 4), 0 for other pixels.
+int BitFieldBytes(const TRasterInfo& info) {
+  if (info.FCompression == kCompBmpBitFields16) return 2;
+  if (info.FCompression == kCompBmpBitFields32) return 4;
+  return 0;
+}
+
+uint32_t PixelAt(const uint8_t* p, int bytes) {
+  return bytes == 2
+             ? uint32_t{p[0]} | uint32_t{p[1]} << 8
+             : uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 }  // namespace
+
+bool BmpAlphaUsed(const TRasterInfo& info, const uint8_t* pixels, int64_t length) {
+  const int bytes = BitFieldBytes(info);
+  const uint32_t mask = info.FBmpAlphaMask;
+  if (bytes == 0 || mask == 0 || !pixels || length <= 0 || info.Width() < 1) return false;
+  const int64_t row_bytes = info.FFileRowBytes;
+  const int64_t pixel_bytes = int64_t{info.Width()} * bytes;
+  if (row_bytes < pixel_bytes) return false;
+  for (int64_t row = 0; row < info.Height() && row * row_bytes < length; ++row) {
+    const uint8_t* p = pixels + row * row_bytes;
+    const int64_t n = std::min(pixel_bytes, length - row * row_bytes) / bytes;
+    for (int64_t x = 0; x < n; ++x)
+      if (PixelAt(p + x * bytes, bytes) & mask) return true;
+  }
+  return false;
+}
+
+void ComposeBmpAlphaOnWhite(const TRasterInfo& info, uint8_t* row, const uint8_t* source,
+                            int32_t width) {
+  const int bytes = BitFieldBytes(info);
+  const uint32_t mask = info.FBmpAlphaMask;
+  if (bytes == 0 || mask == 0 || !row || !source) return;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const uint32_t max = mask >> shift;
+  for (int32_t x = 0; x < width; ++x) {
+    // The alpha in 0..255, then each colour over white.
+    const uint32_t v = (PixelAt(source + int64_t{x} * bytes, bytes) >> shift) & max;
+    const uint32_t a = static_cast<uint32_t>((uint64_t{v} * 255 + max / 2) / max);
+    for (int c = 0; c < 3; ++c) {
+      uint8_t& out = row[3 * int64_t{x} + c];
+      out = OnWhite(out, a);
+    }
+  }
+}
 
 void ScanBmpFile(const std::string& FileName, TRasterInfo& info, int32_t& FileStatus) {
   TFileView file(FileName);
@@ -116,6 +164,11 @@ void ScanBmpFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
     // The masks follow the 40 bytes of the info header; the later header
     // versions hold them at the same place inside the header.
     for (int i = 0; i < 3; ++i) info.FBitMasks[i] = file.U32(14 + 40 + 4 * i);
+    // The alpha mask follows them in the headers of 56 bytes and more, and
+    // after a 40-byte header when the compression names it.
+    if ((header_size >= 56 && !Os2InfoHeader(header_size)) ||
+        (header_size == 40 && compression == kBiAlphaBitFields))
+      info.FBmpAlphaMask = file.U32(14 + 40 + 12);
   } else if (info.FCompression == kCompBmp && bits == 16) {
     // Uncompressed 16-bit pixels are 5-5-5: decoded as the bit fields they are.
     info.FCompression = kCompBmpBitFields16;

@@ -343,6 +343,103 @@ TEST_F(BmpScanTest, BitFieldsOfEveryLayoutLoadWithTheirColours) {
   EXPECT_EQ(MagickRgb(bw), expected);
 }
 
+// A bitmap of bit fields with an alpha mask: after a header of 124 bytes
+// (the masks inside it), or after one of 40 bytes with the compression
+// that names four masks (6).
+Bytes AlphaFieldsBmp(int w, int h, int bits, int header, const uint32_t masks[4],
+                     const Bytes& rows) {
+  Bytes f = BuildBmp(w, h, bits, header == 40 ? 6 : BI_BITFIELDS, {}, rows);
+  Bytes extra;
+  for (int i = 0; i < 4; ++i) Put32(extra, masks[i]);
+  if (header == 124) {
+    Put32(extra, 0x73524742);  // "BGRs": sRGB
+    extra.resize(124 - 40, 0);
+  }
+  f.insert(f.begin() + 54, extra.begin(), extra.end());
+  Set32(f, 14, static_cast<uint32_t>(header));
+  Set32(f, 2, static_cast<uint32_t>(f.size()));
+  Set32(f, 10, static_cast<uint32_t>(54 + extra.size()));
+  return f;
+}
+
+// Bit fields with an alpha mask are composed on white, as ImageMagick
+// composes them (it reads the alpha bit of 1-5-5-5 set as half covered;
+// that form is compared with what the masks define). Alpha that is 0
+// throughout is no alpha (writers that leave it unset): such pixels, and
+// those of a bitmap without an alpha mask, are opaque.
+TEST_F(BmpScanTest, BitFieldsWithAlphaAreComposedOnWhite) {
+  NEED_MAGICK();
+  // ImageMagick rounds the composed colours one step apart, and reads 4-bit
+  // channels without widening them (one step of 17).
+  const std::pair<const char*, int> magick_cases[] = {{"", 1},
+                                                      {"-define bmp:subtype=ARGB4444", 17}};
+  for (const auto& [options, tolerance] : magick_cases) {
+    const std::string file = Path("magick-alpha.bmp");
+    ASSERT_TRUE(
+        Magick("-alpha set -channel A -fx i/w +channel " + std::string(options), "BMP:" + file));
+    TRaster raster(file, 0);
+    ASSERT_EQ(raster.Status(), 1) << options;
+    EXPECT_NE(raster.Image()->FBmpAlphaMask, 0u) << options;
+    const TLoaded loaded = Load(file);
+    EXPECT_EQ(loaded.decode_status, 1) << options;
+    const Bytes reference = MagickRgb(file);
+    ASSERT_EQ(reference.size(), size_t{kW} * kH * 3) << options;
+    EXPECT_EQ(Differences(loaded.rgb, reference, tolerance), 0u) << options;
+  }
+
+  const Bytes rgb = SourcePixels();
+  auto alpha_of = [](int x, int y) { return (x * 255 / (kW - 1) + y * 40) % 256; };
+  auto on_white = [](int v, int a) {
+    return static_cast<uint8_t>((v * a + 255 * (255 - a) + 127) / 255);
+  };
+  struct Case {
+    const char* name;
+    int bits, header;
+    uint32_t masks[4];
+    bool alpha_zero;  // every pixel's alpha 0
+    bool composed;
+  };
+  const Case cases[] = {
+      {"124-byte header", 32, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, false, true},
+      {"40-byte header, four masks", 32, 40, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, false, true},
+      {"alpha 0 throughout", 32, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true, false},
+      {"no alpha mask", 32, 124, {0xFF0000, 0xFF00, 0xFF, 0}, false, false},
+      {"1-5-5-5", 16, 124, {0x7C00, 0x3E0, 0x1F, 0x8000}, false, true},
+  };
+  for (const Case& c : cases) {
+    Bytes rows, expected(size_t{kW} * kH * 3);
+    for (int y = kH - 1; y >= 0; --y) {
+      for (int x = 0; x < kW; ++x) {
+        const size_t at = (static_cast<size_t>(y) * kW + x) * 3;
+        const int a = c.alpha_zero ? 0 : c.bits == 16 ? ((x + y) % 2) * 255 : alpha_of(x, y);
+        uint32_t p = 0;
+        for (int k = 0; k < 3; ++k) {
+          const int shift = std::countr_zero(c.masks[k]);
+          const uint32_t max = c.masks[k] >> shift;
+          const uint32_t v = static_cast<uint32_t>((uint64_t{rgb[at + k]} * max + 127) / 255);
+          p |= v << shift;
+          const int widened = static_cast<int>((v * 255 + max / 2) / max);
+          expected[at + k] = c.composed ? on_white(widened, a) : static_cast<uint8_t>(widened);
+        }
+        // The alpha is stored where the pixel has room for it, also
+        // without a mask that names it.
+        const uint32_t alpha_bits = c.masks[3] ? c.masks[3] : 0xFF000000;
+        const int shift = std::countr_zero(alpha_bits);
+        const uint32_t max = alpha_bits >> shift;
+        p |= static_cast<uint32_t>((a * max + 127) / 255) << shift;
+        for (int b = 0; b < c.bits / 8; ++b) rows.push_back(static_cast<uint8_t>(p >> (8 * b)));
+      }
+      while (rows.size() % 4) rows.push_back(0);
+    }
+    const std::string file =
+        Write("alpha-fields.bmp", AlphaFieldsBmp(kW, kH, c.bits, c.header, c.masks, rows));
+    const TLoaded loaded = Load(file);
+    ASSERT_EQ(loaded.image_status, 1) << c.name;
+    EXPECT_EQ(loaded.decode_status, 1) << c.name;
+    EXPECT_EQ(Differences(loaded.rgb, expected, 0), 0u) << c.name;
+  }
+}
+
 // Run lengths with position changes: the skipped pixels are index 0, as
 // ImageMagick reads them; code that places pixels beyond the last row is
 // damage, and the rows before it stay.
@@ -586,8 +683,12 @@ TEST_F(BmpScanTest, HostileHeadersGiveANegativeStatus) {
     const int32_t status = raster.Image()->FStatus;
     EXPECT_EQ(status, c.image_status) << c.name;
     EXPECT_NE(RasterErrorText(status), RasterErrorText(kRasterInternalError)) << c.name;
-    // Decoding what is there reads within the file (the sanitizers watch).
-    Load(file);
+    // Decoding what is there reads within the file (the sanitizers watch);
+    // rows of a compression not decoded are none, not a wrong picture.
+    const TLoaded loaded = Load(file);
+    if (status == kRasterCompressionUnsupported) {
+      EXPECT_EQ(loaded.decode_status, kRasterCompressionUnsupported) << c.name;
+    }
   }
   // The run-length decoder itself refuses such a block before allocating.
   {

@@ -1,5 +1,5 @@
 // Colour tables of the format scanners: BMP, PCX and GIF colours from file
-// bytes into RGBQUAD colours.
+// bytes into RGBQUAD colours; a colour over white by its alpha.
 #pragma once
 
 #include <cstddef>
@@ -16,3 +16,9 @@ int ReadBmpPalette(const uint8_t* data, size_t size, int count, int entry_bytes,
 // PCX and GIF: red, green, blue triples, stored as blue, green, red.
 int ReadPcxPalette(const uint8_t* data, size_t size, int count, RGBQUAD* colors);
 int ReadGifPalette(const uint8_t* data, size_t size, int count, RGBQUAD* colors);
+
+// A colour byte covering white by Alpha (0 transparent, 255 opaque),
+// rounded: the composition on white of the readers' alpha.
+inline uint8_t OnWhite(unsigned Value, unsigned Alpha) {
+  return static_cast<uint8_t>((Value * Alpha + 255 * (255 - Alpha) + 127) / 255);
+}

@@ -45,7 +45,7 @@ void ScanGifFile(const std::string& FileName, std::vector<std::unique_ptr<TRaste
   while (pos < file.Size()) {
     const uint8_t introducer = file.U8(pos++);
     if (introducer == 0x21) {
-      pos = ScanGifExtension(file.At(0), file.Size(), pos);
+      pos = ScanGifExtension(state, file.At(0), file.Size(), pos);
     } else if (introducer == 0x2C) {
       pos = ScanGifImage(state, FImages, file.At(0), file.Size(), pos);
     } else if (introducer == 0x00 || introducer == 0x3B) {
@@ -61,9 +61,14 @@ void ScanGifFile(const std::string& FileName, std::vector<std::unique_ptr<TRaste
   }
 }
 
-int64_t ScanGifExtension(const uint8_t* data, int64_t size, int64_t pos) {
-  // The label, then the sub-blocks. No extension (graphic control, comment,
+int64_t ScanGifExtension(TGifScanState& state, const uint8_t* data, int64_t size, int64_t pos) {
+  // The label, then the sub-blocks. A graphic control extension (label
+  // 0xF9, a block of four bytes: flags, delay, transparent index) gives the
+  // next image its transparent colour; no other extension (comment,
   // application) changes the descriptions.
+  constexpr uint8_t kGraphicControl = 0xF9;
+  if (pos + 5 < size && data[pos] == kGraphicControl && data[pos + 1] >= 4)
+    state.Transparent = (data[pos + 2] & 1) ? data[pos + 5] : -1;
   pos += 1;
   while (pos < size) {
     const uint8_t length = data[pos++];
@@ -100,6 +105,19 @@ int64_t ScanGifImage(TGifScanState& state, std::vector<std::unique_ptr<TRasterIn
   } else {
     std::memcpy(info.Colors(), state.ScreenHeader->Colors, sizeof info.FHeader->Colors);
   }
+  // Transparent pixels show the white the engine composes transparency on
+  // (their stored colour is none that any reader shows). Bilevel frames
+  // come in black and white: one of white and transparent pixels only (all
+  // white) keeps its colours, as its rows cannot hold one colour twice.
+  const int32_t transparent = state.Transparent;
+  state.Transparent = -1;
+  constexpr RGBQUAD kWhite = {255, 255, 255, 0};
+  auto white = [](const RGBQUAD& c) {
+    return c.rgbRed == 255 && c.rgbGreen == 255 && c.rgbBlue == 255;
+  };
+  if (transparent >= 0 && transparent < (1 << (local_table ? table_bits : state.ScreenBits)) &&
+      !(bits == 1 && white(info.Colors()[1 - transparent])))
+    info.Colors()[transparent] = kWhite;
   info.FGifHeader = std::make_unique<THeaderBlock>();
   std::memset(info.FGifHeader.get(), 0, sizeof(THeaderBlock));
   SetBitmapInfoHeader(info.FGifHeader->Header, descriptor.Width, descriptor.Height, bits, 0, 0);

@@ -1,5 +1,6 @@
 // The GIF reader: the scanner that describes every frame of a GIF file
-// (logical screen, image descriptors, colour tables; extensions are
+// (logical screen, image descriptors, colour tables; of the extensions only
+// a graphic control's transparent colour is taken, every other one is
 // skipped), with TGifScanState, its state while one file is scanned, and the
 // decoding of a frame into a bitmap block.
 #pragma once
@@ -20,6 +21,10 @@ struct TGifScanState {
   int32_t ScreenBits = 1;
   std::unique_ptr<THeaderBlock> ScreenHeader;
   bool FirstImage = true;
+  // The transparent colour index that the last graphic control extension
+  // gave the next image (-1: none). A frame's transparent pixels are shown
+  // white, the page the engine composes transparency on.
+  int32_t Transparent = -1;
 };
 
 // Describes every frame of the file: the first into Images[0], each further
@@ -30,7 +35,7 @@ void ScanGifFile(const std::string& FileName, std::vector<std::unique_ptr<TRaste
 // extension (at most size).
 int64_t ScanGifImage(TGifScanState& State, std::vector<std::unique_ptr<TRasterInfo>>& Images,
                      const uint8_t* Data, int64_t Size, int64_t Pos);
-int64_t ScanGifExtension(const uint8_t* Data, int64_t Size, int64_t Pos);
+int64_t ScanGifExtension(TGifScanState& State, const uint8_t* Data, int64_t Size, int64_t Pos);
 
 // The described frame decoded into the buffer (its bitmap block); false, with
 // the damage noted, when it cannot be.

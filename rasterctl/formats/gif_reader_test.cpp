@@ -136,6 +136,62 @@ TEST_F(GifScanTest, DescriptionsPalettesAndBilevelFrames) {
   EXPECT_EQ(locals.Images()[1]->FStatus, 1);
 }
 
+// A frame's transparent colour (its graphic control extension's) shows the
+// white the engine composes transparency on, as ImageMagick shows the frame
+// on white; the colour it stores (black, as ImageMagick writes it) is not
+// shown. The extension gives its colour to the next frame only.
+TEST_F(GifScanTest, TransparentColoursShowWhite) {
+  NEED_MAGICK();
+  ASSERT_TRUE(RunPeer({"convert", "-size", "40x30", "xc:none", "-fill", "rgb(200,30,30)", "-draw",
+                       "rectangle 5,5 20,25", "-fill", "blue", "-draw", "circle 30,15 30,8",
+                       Path("transparent.gif")}));
+  ASSERT_TRUE(RunPeer({"convert", "-delay", "10", Path("src.ppm"), "(", Path("transparent.gif"),
+                       ")", "-page", "+0+0", Path("frames.gif")}));
+  for (const auto& [file, frame] : std::vector<std::pair<std::string, int>>{
+           {Path("transparent.gif"), 0}, {Path("frames.gif"), 0}, {Path("frames.gif"), 1}}) {
+    const TLoaded loaded = Load(file, frame);
+    ASSERT_EQ(loaded.decode_status, 1) << file << " " << frame;
+    const Bytes reference = MagickRgb(file, frame);
+    EXPECT_EQ(Differences(loaded.rgb, reference, 0), 0u) << file << " " << frame;
+  }
+  EXPECT_EQ(Load(Path("transparent.gif")).rgb[0], 255);
+
+  // By hand: colour 1 is transparent for the first frame only; an index
+  // beyond the table changes nothing; a bilevel frame of white and
+  // transparent pixels (all white) keeps its colours, which its rows can
+  // hold.
+  const std::vector<RGBQUAD> four = {{0, 0, 0, 0}, {0, 0, 200, 0}, {0, 200, 0, 0}, {200, 0, 0, 0}};
+  const Bytes pixels = {0, 1, 2, 3, 1, 1};
+  auto control = [](uint8_t flags, uint8_t index) {
+    return Bytes{0x21, 0xF9, 4, flags, 0, 0, index, 0};
+  };
+  Bytes body = control(1, 1);
+  for (const Bytes& part :
+       {GifImage(0, 0, 3, 2, 0, GifData(pixels, 2)), GifImage(0, 0, 3, 2, 0, GifData(pixels, 2)),
+        control(1, 9), GifImage(0, 0, 3, 2, 0, GifData(pixels, 2))}) {
+    body.insert(body.end(), part.begin(), part.end());
+  }
+  const Bytes bits = GifData({0, 1, 0, 1, 1, 0}, 2);
+  for (const Bytes& part :
+       {control(1, 0), GifImage(0, 0, 3, 2, 0x80, {0, 0, 0, 255, 255, 255}), bits})
+    body.insert(body.end(), part.begin(), part.end());
+  const std::string file = Write("controls.gif", GifFile(3, 2, 2, four, body));
+  TRaster raster(file, 0);
+  ASSERT_EQ(raster.GetImageCount(), 4);
+  EXPECT_TRUE(PaletteEntryIs(raster.Images()[0]->Colors(), 1, 255, 255, 255));
+  EXPECT_TRUE(PaletteEntryIs(raster.Images()[1]->Colors(), 1, 200, 0, 0));
+  EXPECT_TRUE(PaletteEntryIs(raster.Images()[2]->Colors(), 1, 200, 0, 0));
+  const TLoaded first = Load(file, 0);
+  ASSERT_EQ(first.rgb.size(), 18u);
+  EXPECT_EQ(Bytes(first.rgb.begin() + 3, first.rgb.begin() + 6), Bytes(3, 255));
+  EXPECT_EQ(Bytes(first.rgb.begin() + 12, first.rgb.end()), Bytes(6, 255));
+  EXPECT_EQ(first.rgb[6 + 1], 200);  // colour 2 stays green
+  const TLoaded kept = Load(file, 3);
+  ASSERT_EQ(kept.rgb.size(), 18u);
+  EXPECT_EQ(kept.rgb[0], 0);
+  EXPECT_EQ(kept.rgb[3], 255);
+}
+
 TEST_F(GifScanTest, SizesFromTheHeaderBeyondTheLimitsAndCutFiles) {
   const std::vector<RGBQUAD> bw = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   const Bytes tiny = GifData(Bytes(4, 1), 2);

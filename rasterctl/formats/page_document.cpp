@@ -26,6 +26,7 @@ void DescribeDocumentPage(TPageDocument& list, int32_t& PageIndex, TRasterInfo& 
   info.FCompression = kCompNone;
   info.FDecodable = true;
   info.FDamaged = list.PageDamaged;
+  info.FDamageStatus = list.PageDamageStatus;
   info.SetBitCount(bits);
   info.FGrey = !list.HasPalette && bits == 8;
   if (list.HasPalette) {

@@ -35,8 +35,11 @@ class TPageDocument {
   uint8_t PagePalette[1024] = {};  // blue, green, red, 0
   std::vector<uint8_t> PagePixels;
   // An image of the page could not be decoded (it is left out) or only in
-  // part: the page is delivered, and its decode reports the damage.
+  // part: the page is delivered, and its decode reports PageDamageStatus:
+  // kRasterCompressionUnsupported when an image is coded in a way the
+  // reader does not decode (JPEG 2000), else kRasterUnusualTiff.
   bool PageDamaged = false;
+  int32_t PageDamageStatus = kRasterUnusualTiff;
   int64_t PageRowBytes() const { return (int64_t{PageWidth} * PageBits + 7) / 8; }
 };
 

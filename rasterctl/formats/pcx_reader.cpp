@@ -1,5 +1,8 @@
 #include "rasterctl/formats/pcx_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "rasterctl/core/name_tables.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
@@ -45,7 +48,7 @@ void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
       bits == 8 && file.Size() >= 128 + 769 && file.U8(file.Size() - 769) == 12;
   if (info.FGrey) {
     SetGreyPalette(*info.FHeader, true, 1 << bits);
-  } else if (bits == 4) {
+  } else if (bits >= 2 && bits <= 4) {
     ReadPcxPalette(file.At(16), 48, 16, info.Colors());
   } else if (colours_at_end) {
     ReadPcxPalette(file.At(file.Size() - 768), 768, 256, info.Colors());
@@ -53,9 +56,12 @@ void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
   if (bits == 8 && planes == 1 && !colours_at_end) info.FDamaged = true;
   info.FStripOffsets[0] = 128;
   info.FStripByteCounts[0] = file.Size() - 128;
-  info.SetBitCount(DeliveredBits(bits, false));
+  // Fewer than 8 bits of colour index come one a byte, red, green, blue
+  // and alpha as 24 bits.
+  info.SetBitCount(bits == 32 ? 24 : bits >= 2 && bits <= 4 ? 8 : DeliveredBits(bits, false));
 
-  if ((bits == 4 || bits == 8) && version != 2 && version != 5) {
+  const bool indexed = (bits >= 2 && bits <= 4) || bits == 8;
+  if (indexed && version != 2 && version != 5) {
     info.FStatus = kRasterPcxPaletteVersion;
   } else if (!info.FDecodable) {
     info.FStatus = kRasterCompressionUnsupported;
@@ -64,10 +70,11 @@ void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
   // compression (0) no row decoder writes them (taken as BMP rows, a depth
   // such as 15 bits would be widened beyond the delivered row).
   if (!info.FDecodable) info.FCompression = 0;
-  // The row decoder takes these plane layouts; any other would be delivered
-  // as rows of the wrong form.
-  const bool layout_known = (plane_bits == 1 && (planes == 1 || planes == 4)) ||
-                            (plane_bits == 8 && (planes == 1 || planes == 3));
+  // The row decoder takes these plane layouts, ExpandPcxLine the others
+  // named; any other would be delivered as rows of the wrong form.
+  const bool layout_known = (plane_bits == 1 && planes >= 1 && planes <= 4) ||
+                            ((plane_bits == 2 || plane_bits == 4) && planes == 1) ||
+                            (plane_bits == 8 && (planes == 1 || planes == 3 || planes == 4));
   if (!layout_known) SetImageStatus(info, kRasterCompressionUnsupported);
   if (SizeInRange(info) && layout_known) {
     // Each plane's line must hold the row, and the run-length data can give
@@ -77,4 +84,43 @@ void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
         decoded > kPcxMaxExpansion * (file.Size() - 128) + 64)
       SetImageStatus(info, kRasterUnusualTiff);
   }
+}
+
+bool ExpandedPcxLayout(const TRasterInfo& info) {
+  const int planes = info.FPcxPlanes;
+  if (info.FCompression != kCompPcx || planes < 1) return false;
+  const int plane_bits = info.FBitsPerPixel / planes;
+  return ((plane_bits == 2 || plane_bits == 4) && planes == 1) ||
+         (plane_bits == 1 && (planes == 2 || planes == 3)) || (plane_bits == 8 && planes == 4);
+}
+
+void ExpandPcxLine(uint8_t* Target, const uint8_t* Source, int32_t Width, int PlaneBits, int Planes,
+                   int32_t LineBytes) {
+  if (Width <= 0 || LineBytes <= 0 || PlaneBits <= 0) return;
+  // The pixels the lines hold.
+  const int32_t held =
+      static_cast<int32_t>(std::min<int64_t>(Width, int64_t{LineBytes} * 8 / PlaneBits));
+  if (PlaneBits == 8) {
+    const uint8_t* red = Source;
+    const uint8_t* green = Source + LineBytes;
+    const uint8_t* blue = Source + 2 * int64_t{LineBytes};
+    const uint8_t* alpha = Source + 3 * int64_t{LineBytes};
+    for (int32_t x = 0; x < held; ++x) {
+      Target[3 * x] = OnWhite(blue[x], alpha[x]);
+      Target[3 * x + 1] = OnWhite(green[x], alpha[x]);
+      Target[3 * x + 2] = OnWhite(red[x], alpha[x]);
+    }
+    std::memset(Target + 3 * int64_t{held}, 0xFF, 3 * static_cast<size_t>(Width - held));
+    return;
+  }
+  const int mask = (1 << PlaneBits) - 1;
+  for (int32_t x = 0; x < held; ++x) {
+    const int64_t bit = int64_t{x} * PlaneBits;
+    const int shift = 8 - PlaneBits - static_cast<int>(bit & 7);
+    int v = 0;
+    for (int p = 0; p < Planes; ++p)
+      v |= ((Source[p * int64_t{LineBytes} + (bit >> 3)] >> shift) & mask) << (p * PlaneBits);
+    Target[x] = static_cast<uint8_t>(v);
+  }
+  std::memset(Target + held, 0, static_cast<size_t>(Width - held));
 }

@@ -94,6 +94,108 @@ TEST_F(PcxScanTest, ImageMagickAndHandMadePcxLoadAsImageMagickReadsThem) {
   EXPECT_EQ(raster.GetDpi(), 200);
 }
 
+// netpbm's reading of a PCX file (pcxtoppm), as 8-bit RGB; empty when it
+// refused the file.
+Bytes NetpbmRgb(const std::string& file) {
+  Bytes ppm;
+  if (!RunPeer({"pcxtoppm", file}, &ppm)) return {};
+  // "P6\n<w> <h>\n255\n": the pixels follow the third line break.
+  size_t at = 0;
+  for (int breaks = 0; at < ppm.size() && breaks < 3; ++at)
+    if (ppm[at] == '\n') ++breaks;
+  return Bytes(ppm.begin() + static_cast<long>(at), ppm.end());
+}
+
+// The packed layouts (one plane of 2 or 4 bits a pixel), two or three
+// one-bit planes and four planes of bytes (red, green, blue, alpha) read as
+// netpbm reads them (ImageMagick does not take the packed ones), the alpha
+// composed on white as ImageMagick composes it.
+TEST_F(PcxScanTest, PackedFewPlaneAndAlphaLayoutsLoadAsNetpbmReadsThem) {
+  ASSERT_TRUE(OnPath("pcxtoppm")) << "pcxtoppm is not installed (netpbm, tools/packages.txt)";
+  struct Case {
+    const char* name;
+    int plane_bits, planes;
+  };
+  const Case cases[] = {{"packed 4 bits", 4, 1},
+                        {"packed 2 bits", 2, 1},
+                        {"two planes", 1, 2},
+                        {"three planes", 1, 3}};
+  for (const Case& c : cases) {
+    const int bits = c.plane_bits * c.planes, colours = 1 << bits;
+    RGBQUAD palette[16] = {};
+    for (int i = 0; i < colours; ++i)
+      palette[i] = {static_cast<uint8_t>(17 * i), static_cast<uint8_t>(255 - 9 * i),
+                    static_cast<uint8_t>(i * 97 % 256), 0};
+    // An odd width, so that the last byte of each line is padded.
+    const int line = (kW * c.plane_bits + 15) / 16 * 2;
+    std::vector<Bytes> lines;
+    Bytes expected;
+    for (int y = 0; y < kH; ++y) {
+      std::vector<Bytes> plane(c.planes, Bytes(line, 0));
+      for (int x = 0; x < kW; ++x) {
+        const int v = (x / 3 + y) % colours;
+        for (int p = 0; p < c.planes; ++p) {
+          const int bits_of_plane = (v >> (p * c.plane_bits)) & ((1 << c.plane_bits) - 1);
+          const int bit = x * c.plane_bits;
+          plane[p][bit / 8] |= static_cast<uint8_t>(bits_of_plane << (8 - c.plane_bits - bit % 8));
+        }
+        expected.insert(expected.end(),
+                        {palette[v].rgbRed, palette[v].rgbGreen, palette[v].rgbBlue});
+      }
+      lines.insert(lines.end(), plane.begin(), plane.end());
+    }
+    const std::string file = Write(
+        "layout.pcx", BuildPcx(5, kW, kH, c.plane_bits, c.planes, line, lines, palette, nullptr));
+    TRaster raster(file, 0);
+    ASSERT_EQ(raster.Status(), 1) << c.name;
+    EXPECT_EQ(raster.Image()->FStatus, 1) << c.name;
+    EXPECT_EQ(raster.Image()->BitCount(), 8) << c.name;
+    EXPECT_EQ(raster.Image()->FFileBitsPerPixel, bits) << c.name;
+    const TLoaded loaded = Load(file);
+    EXPECT_EQ(loaded.decode_status, 1) << c.name;
+    EXPECT_EQ(loaded.rgb, expected) << c.name;
+    EXPECT_EQ(NetpbmRgb(file), expected) << c.name;
+  }
+
+  // Red, green, blue and alpha, one plane each: by hand, and as ImageMagick
+  // writes a picture with alpha.
+  NEED_MAGICK();
+  std::vector<Bytes> lines;
+  Bytes on_white;
+  const Bytes rgb = SourcePixels();
+  for (int y = 0; y < kH; ++y) {
+    std::vector<Bytes> plane(4, Bytes(kW + 1, 0));
+    for (int x = 0; x < kW; ++x) {
+      const int a = (x * 255 / (kW - 1) + y * 40) % 256;
+      for (int k = 0; k < 3; ++k) {
+        const int v = rgb[(y * kW + x) * 3 + k];
+        plane[k][x] = static_cast<uint8_t>(v);
+        on_white.push_back(static_cast<uint8_t>((v * a + 255 * (255 - a) + 127) / 255));
+      }
+      plane[3][x] = static_cast<uint8_t>(a);
+    }
+    lines.insert(lines.end(), plane.begin(), plane.end());
+  }
+  const std::string hand =
+      Write("rgba.pcx", BuildPcx(5, kW, kH, 8, 4, kW + 1, lines, nullptr, nullptr));
+  ASSERT_TRUE(Magick("-alpha set -channel A -fx i/w +channel", "PCX:" + Path("magick-rgba.pcx")));
+  for (const std::string& file : {hand, Path("magick-rgba.pcx")}) {
+    TRaster raster(file, 0);
+    ASSERT_EQ(raster.Status(), 1) << file;
+    EXPECT_EQ(raster.Image()->FStatus, 1) << file;
+    EXPECT_EQ(raster.Image()->BitCount(), 24) << file;
+    EXPECT_EQ(raster.Image()->FFileBitsPerPixel, 32) << file;
+    const TLoaded loaded = Load(file);
+    EXPECT_EQ(loaded.decode_status, 1) << file;
+    const Bytes reference = MagickRgb(file);
+    ASSERT_EQ(reference.size(), size_t{kW} * kH * 3) << file;
+    EXPECT_EQ(Differences(loaded.rgb, reference, 1), 0u) << file;
+    if (file == hand) {
+      EXPECT_EQ(loaded.rgb, on_white);
+    }
+  }
+}
+
 // A PCX file cut short is damaged (-14), with the rows that were there.
 TEST_F(PcxScanTest, TruncatedFilesAreDamagedWithTheRowsRead) {
   NEED_MAGICK();
@@ -199,8 +301,12 @@ TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {
       {"more rows than the data can hold",
        BuildPcx(5, 60000, 60000, 8, 1, 60000, rows, nullptr, nullptr), 1, kRasterUnusualTiff},
       {"xmax below xmin", reversed, 1, kRasterRectTooSmall},
-      {"two-bit pixels", BuildPcx(5, 8, 4, 2, 1, 2, rows, nullptr, nullptr), 1,
+      {"two planes of bytes", BuildPcx(5, 8, 4, 8, 2, 8, rows, nullptr, nullptr), 1,
        kRasterCompressionUnsupported},
+      {"three-bit pixels", BuildPcx(5, 8, 4, 3, 1, 3, rows, nullptr, nullptr), 1,
+       kRasterCompressionUnsupported},
+      {"two-bit lines shorter than the row", BuildPcx(5, 40, 4, 2, 1, 8, rows, nullptr, nullptr), 1,
+       kRasterUnusualTiff},
       {"shorter than the header", Bytes(100, 0x0A), kRasterFileTooShort, 0},
   };
   for (const Case& c : cases) {
@@ -209,7 +315,11 @@ TEST_F(PcxScanTest, PaletteVersionAndDamagedHeaders) {
     EXPECT_EQ(raster.Status(), c.file_status) << c.name;
     if (c.file_status != 1) continue;
     EXPECT_EQ(raster.Image()->FStatus, c.image_status) << c.name;
-    Load(file);
+    // Rows of a coding or layout not decoded are none, not a wrong picture.
+    const TLoaded loaded = Load(file);
+    if (c.image_status == kRasterCompressionUnsupported) {
+      EXPECT_EQ(loaded.decode_status, kRasterCompressionUnsupported) << c.name;
+    }
   }
 }
 

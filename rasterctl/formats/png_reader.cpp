@@ -11,6 +11,7 @@
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/colour_tables.h"
 #include "rasterctl/formats/scan_limits.h"
 #include "rasterctl/pixels/palettes.h"
 
@@ -71,8 +72,7 @@ void CompositeOnWhite(uint8_t* target, const uint8_t* source, png_uint_32 width)
     const unsigned a = source[4 * x + 3];
     for (int c = 0; c < 3; ++c) {
       const unsigned v = source[4 * x + c];
-      target[3 * x + c] =
-          static_cast<uint8_t>(a == 255 ? v : (v * a + 255 * (255 - a) + 127) / 255);
+      target[3 * x + c] = a == 255 ? static_cast<uint8_t>(v) : OnWhite(v, a);
     }
   }
 }

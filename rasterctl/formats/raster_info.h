@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/win_types.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/pixels/bitmap_header.h"
 #include "rasterctl/pixels/palettes.h"
@@ -62,6 +63,10 @@ class TRasterInfo {
   int32_t FStatus = 1;        // 1: the own decoders read the image; else a status code
   TTIF FTif;
   uint32_t FBitMasks[3] = {0, 0, 0};  // BMP bit fields: red, green, blue
+  // BMP bit fields: the alpha (0: none). The delivered pixels are composed
+  // on white, unless every pixel's alpha is 0 (writers that leave the
+  // alpha unset): then they are opaque.
+  uint32_t FBmpAlphaMask = 0;
   int32_t FPcxLineBytes = 0;
   uint8_t FPcxPlanes = 0;
   uint8_t FGifDescriptor[9] = {};            // left, top, width, height (16 bits each), flags
@@ -78,8 +83,11 @@ class TRasterInfo {
   int32_t FPaletteCount = 0;   // BMP: colour table entries read
   // The file contradicts its own description (strips or a colour map
   // beyond the file, a directory cut short): whatever is decoded, the
-  // decode reports kRasterUnusualTiff.
+  // decode reports FDamageStatus, kRasterUnusualTiff unless the scanner
+  // knows better (kRasterCompressionUnsupported: a part of the image is
+  // coded in a way the reader does not decode).
   bool FDamaged = false;
+  int32_t FDamageStatus = kRasterUnusualTiff;
   // The fourth sample of RGB pixels: 0 no alpha, 1 alpha by which the
   // colours are multiplied (associated), 2 alpha beside them
   // (unassociated). The delivered pixels are composed on white.

@@ -522,7 +522,15 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     return false;
   }
   if (strip < 0 || strip >= static_cast<int32_t>(info->FStripOffsets.size())) return false;
-  if (info->FDamaged) FDecode.NoteDamage(kRasterUnusualTiff);
+  if (info->FDamaged) FDecode.NoteDamage(info->FDamageStatus);
+  // Rows in a compression or layout that the reader does not decode (and,
+  // outside TIFF, no other decoder takes) give no rows: decoded as some
+  // other form they would be a wrong picture.
+  if (FFormat != kSignatureTiff && FFormat != kSignaturePdf &&
+      info->FStatus == kRasterCompressionUnsupported) {
+    FDecode.NoteDamage(kRasterCompressionUnsupported);
+    return false;
+  }
   const int64_t offset = info->FStripOffsets[strip];
   const int64_t count = strip < static_cast<int32_t>(info->FStripByteCounts.size())
                             ? info->FStripByteCounts[strip]
@@ -581,8 +589,13 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
   if (FFormat == kSignaturePdf) {
     // The rows are read straight from the page the PDF list composed; a
     // page that does not match its description (not loaded, or loaded
-    // differently since) gives no rows.
-    if (!FDocument) return false;
+    // differently since) gives no rows. A document without a page that
+    // could be loaded (refused, damaged, or no PDF the reader takes) is no
+    // raster file the reader knows.
+    if (!FDocument || FDocument->PageIndex < 0) {
+      FDecode.NoteDamage(kRasterUnknownFormat);
+      return false;
+    }
     const TPageDocument& list = *FDocument;
     if (list.PageIndex != FPageIndex || list.PageWidth != info->Width() ||
         list.PageHeight != info->Height() || list.PageBits != info->FBitsPerPixel)
@@ -670,6 +683,7 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
       if (!(FFormat == kSignatureTiff ? read_strip() : locate_strip())) return false;
       source = strip_data;
       FSourceEnd = strip_data + strip_length;
+      if (FFormat == kSignatureBmp) FBmpAlphaUsed = BmpAlphaUsed(*info, strip_data, strip_length);
       break;
   }
   return source != nullptr;
@@ -717,6 +731,25 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       if (state.CCITTStatus == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
       break;
     }
+    case kCompPcx:
+      if (ExpandedPcxLayout(*info)) {
+        // The line's bytes as they are, then its pixels.
+        TRowFormat format;
+        format.Compression = kCompPcx;
+        format.Width = width;
+        format.BitCount = 8;
+        const size_t line = static_cast<size_t>(info->FFileRowBytes);
+        FPcxLine.assign(line, 0);
+        result =
+            ::DecodeRow(FEngine.Scratch, FPcxLine.data(), source,
+                        static_cast<int32_t>(info->FFileRowBytes), source_length, format, decode);
+        if (result == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
+        if (decode)
+          ExpandPcxLine(dest, FPcxLine.data(), width, info->FBitsPerPixel / info->FPcxPlanes,
+                        info->FPcxPlanes, info->FPcxLineBytes);
+        break;
+      }
+      [[fallthrough]];
     default: {
       TRowFormat format;
       switch (info->FCompression) {
@@ -751,6 +784,8 @@ int32_t TRaster::DecodeRow(uint8_t* dest, const uint8_t* source, bool decode, vo
       result = ::DecodeRow(FEngine.Scratch, dest, source, static_cast<int32_t>(info->FFileRowBytes),
                            source_length, format, decode);
       if (result == kRowDataError) FDecode.NoteDamage(kRasterUnusualTiff);
+      if (decode && FBmpAlphaUsed && result != kRowDataError)
+        ComposeBmpAlphaOnWhite(*info, dest, source, width);
       break;
     }
   }

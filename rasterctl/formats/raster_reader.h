@@ -198,4 +198,9 @@ class TRaster {
   int FStripFile = -1;
   std::unique_ptr<uint8_t[]> FStripBytes;
   int64_t FStripCapacity = 0;
+  // The decoded line of a PCX layout that is expanded after decoding.
+  std::vector<uint8_t> FPcxLine;
+  // The BMP being decoded has an alpha mask, and some pixel an alpha above 0:
+  // its rows are composed on white.
+  bool FBmpAlphaUsed = false;
 };

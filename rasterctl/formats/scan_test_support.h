@@ -372,6 +372,11 @@ inline std::vector<std::pair<std::string, Bytes>> BmpSeeds() {
   seeds.push_back({"rle8", BuildBmp(4, 2, 8, BI_RLE8, p16, {4, 1, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1})});
   Bytes fields = BuildBmp(2, 2, 16, BI_BITFIELDS, {}, Bytes(20, 0x31));
   seeds.push_back({"bitfields16", fields});
+  // Bit fields with alpha: the four masks after the 40-byte header.
+  Bytes alpha;
+  for (uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}) Put32(alpha, mask);
+  for (uint32_t pixel : {0x00FF0000u, 0x80102030u, 0xFF0000FFu, 0x40FFFFFFu}) Put32(alpha, pixel);
+  seeds.push_back({"alpha32", BuildBmp(2, 2, 32, 6, {}, alpha)});
   seeds.push_back({"cut", Bytes(fields.begin(), fields.begin() + 30)});
   return seeds;
 }
@@ -389,6 +394,14 @@ inline std::vector<std::pair<std::string, Bytes>> PcxSeeds() {
                                     p16, nullptr)});
   seeds.push_back(
       {"bw", BuildPcx(5, 16, 2, 1, 1, 2, std::vector<Bytes>(2, Bytes{0xAA, 0x55}), p16, nullptr)});
+  // The layouts expanded after decoding: packed 2 bits, three planes,
+  // red, green, blue and alpha.
+  seeds.push_back({"packed2", BuildPcx(5, 7, 2, 2, 1, 2, std::vector<Bytes>(2, Bytes{0x1B, 0xE4}),
+                                       p16, nullptr)});
+  seeds.push_back({"planes3", BuildPcx(5, 9, 2, 1, 3, 2, std::vector<Bytes>(6, Bytes{0xF0, 0x80}),
+                                       p16, nullptr)});
+  seeds.push_back({"rgba32", BuildPcx(5, 3, 2, 8, 4, 4, std::vector<Bytes>(8, Bytes{9, 200, 9, 0}),
+                                      nullptr, nullptr)});
   Bytes cut = BuildPcx(5, 40, 40, 8, 1, 40, std::vector<Bytes>(2, Bytes(40, 7)), nullptr, nullptr);
   seeds.push_back({"cut_rows", cut});
   // Rows without run-length coding at 15 bits (refused, and never widened

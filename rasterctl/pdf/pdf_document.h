@@ -56,13 +56,22 @@ struct TPDFImage {
   bool BlackIs1 = false;
   int32_t Predictor = 1, EarlyChange = 1;
   int32_t JBIG2Globals = -1;
+  // What masks the image (none: -1 and empty): the dictionary of its soft
+  // mask (SMask), of its stencil mask (a Mask image) and the colour ranges
+  // of a Mask array (min and max of each component, as stored). Masked
+  // parts are composed on white, on which the page is drawn.
+  int32_t SoftMask = -1;
+  int32_t StencilMask = -1;
+  std::vector<int32_t> ColourKey;
   // Inline image data (the file's bytes are read for XObjects).
   std::vector<uint8_t> InlineData;
   // Decoded rows: (Columns * bits + 7) / 8 bytes each, top row first. Empty
   // when the data could not be decoded.
   std::vector<uint8_t> Pixels;
-  // The data could not be decoded, or only in part.
+  // The data could not be decoded, or only in part; Unsupported: it is coded
+  // in a way the reader does not decode (JPEG 2000, an unknown filter).
   bool Damaged = false;
+  bool Unsupported = false;
   int64_t RowBytes() const { return (int64_t{Columns} * BitsPerPixel + 7) / 8; }
 };
 
@@ -125,12 +134,16 @@ class TPDFList : public TPdfTokenList, public TPageDocument {
   void ReadImageDict(int32_t Dictionary, TPDFImage& Image, bool Inline);
   void ReadColorSpace(int32_t Token, TPDFImage& Image);
   // Decodes the image's data into its Pixels in the forms the composition
-  // draws; false (Pixels empty, Damaged set) when it cannot be decoded.
+  // draws, its masks applied; false (Pixels empty, Damaged set) when it
+  // cannot be decoded.
   bool DecodeImage(TPDFImage& Image);
   void InterpretContents();
   int32_t ComposePage(double Limit);
 
  private:
+  // The opacity of every pixel of the decoded image (255 opaque) that its
+  // soft and stencil masks give, combined into Alpha (one byte a pixel).
+  void ReadMaskAlpha(const TPDFImage& Image, std::vector<uint8_t>& Alpha);
   void ClearPage();
   int32_t FindImage(const std::string& Name, int32_t Earlier) const;
   void PushState();

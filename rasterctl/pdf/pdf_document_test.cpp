@@ -16,6 +16,8 @@
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_status.h"
+#include "rasterctl/formats/raster_reader.h"
 #include "rasterctl/pdf/pdf_test_support.h"
 #include "rasterctl/pdf/pdf_writer.h"
 #include "rasterctl/pixels/row_conversions.h"
@@ -27,7 +29,8 @@ namespace {
 using namespace pdf_test;
 
 // Refused files: the message goes through the engine's sink, which shows
-// nothing in silent mode and a box otherwise.
+// nothing in silent mode and a box otherwise. The file reader then has no
+// page to decode: an unknown raster format, not a stop asked for.
 TEST_F(PdfReaderTest, EncryptedAndObjectStreamFilesAreRefused) {
   RecordingHost host;
   engine_.SetHost(&host);
@@ -54,6 +57,15 @@ TEST_F(PdfReaderTest, EncryptedAndObjectStreamFilesAreRefused) {
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0], c.message);
     host.shown.clear();
+
+    engine_.SilentMessages = true;
+    TRaster reader(File(c.file), 0, engine_, &OpenPdfDocument);
+    ASSERT_EQ(reader.Status(), 1) << c.file;
+    const uint8_t* base = reader.MapForDecode();
+    const uint8_t* source = nullptr;
+    EXPECT_FALSE(reader.BeginDecode(base, source, 0, 0)) << c.file;
+    reader.UnmapForDecode(base);
+    EXPECT_EQ(reader.DecodeStatus(), kRasterUnknownFormat) << c.file;
   }
   engine_.SilentMessages = true;
   EXPECT_LT(Open(File("missing.pdf")), 0);

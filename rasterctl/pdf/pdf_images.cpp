@@ -47,6 +47,13 @@ void DropStrayJpegMarkers(std::vector<uint8_t>& d) {
   }
 }
 
+// The filters that DecodeImage decodes after the stream filters (none
+// left: the data is the image).
+bool IsImageFilter(const std::string& filter) {
+  return filter.empty() || filter == "RunLengthDecode" || filter == "CCITTFaxDecode" ||
+         filter == "DCTDecode" || filter == "JBIG2Decode";
+}
+
 // Predictor 2 on one row: each sample is the difference to the same
 // component of the pixel before it (16-bit samples high byte first).
 void UndoTiffPredictor(uint8_t* row, const TPDFImage& img) {
@@ -144,6 +151,113 @@ bool NormaliseSamples(TPDFImage& img, std::vector<uint8_t>& pixels, bool apply_d
   img.BitsPerPixel = palette ? 8 : 8 * std::min(comps, 3);
   pixels.swap(out);
   return true;
+}
+
+// The samples of one row (Count of them, of Bits bits, 16-bit ones high
+// byte first) as they are stored.
+void RowSamples(const uint8_t* row, size_t count, int bits, std::vector<uint32_t>& out) {
+  out.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (bits == 16) {
+      out[i] = (uint32_t{row[2 * i]} << 8) | row[2 * i + 1];
+    } else if (bits == 8) {
+      out[i] = row[i];
+    } else {
+      const size_t bit = i * static_cast<size_t>(bits);
+      out[i] = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    }
+  }
+}
+
+// The opacity of the colour key mask: a pixel whose stored samples all lie
+// in their ranges is masked out (0), every other one stays (255).
+void ColourKeyAlpha(const TPDFImage& img, const std::vector<uint8_t>& pixels,
+                    std::vector<uint8_t>& alpha) {
+  const int32_t comps = img.PaletteEntries > 0 ? 1 : img.Components;
+  const int bpc = img.PaletteEntries > 0 ? img.BitsPerPixel : img.BitsPerComponent;
+  if (comps < 1 || img.ColourKey.size() != 2 * static_cast<size_t>(comps) ||
+      !(bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16))
+    return;
+  const size_t cols = static_cast<size_t>(img.Columns);
+  const int64_t row = img.RowBytes();
+  alpha.assign(cols * static_cast<size_t>(img.Rows), 255);
+  std::vector<uint32_t> samples;
+  for (int32_t y = 0; y < img.Rows; ++y) {
+    RowSamples(pixels.data() + y * row, cols * static_cast<size_t>(comps), bpc, samples);
+    for (size_t x = 0; x < cols; ++x) {
+      bool inside = true;
+      for (int32_t c = 0; c < comps && inside; ++c) {
+        const int64_t v = samples[x * static_cast<size_t>(comps) + static_cast<size_t>(c)];
+        inside = v >= img.ColourKey[2 * c] && v <= img.ColourKey[2 * c + 1];
+      }
+      if (inside) alpha[static_cast<size_t>(y) * cols + x] = 0;
+    }
+  }
+}
+
+// The sample of a decoded grey image (1, 2, 4 or 8 bits) at a pixel, as a
+// byte (255 for the largest value).
+uint8_t GreyByte(const TPDFImage& img, int32_t x, int32_t y) {
+  const int bits = img.BitsPerPixel;
+  const uint8_t* row = img.Pixels.data() + y * img.RowBytes();
+  if (bits == 8) return row[x];
+  const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(bits);
+  const unsigned max = (1u << bits) - 1;
+  const unsigned v = (row[bit / 8] >> (8 - bits - bit % 8)) & max;
+  return static_cast<uint8_t>(v * 255 / max);
+}
+
+// Composes a decoded image on white by its opacity (one byte a pixel):
+// bilevel pixels become white where they are mostly transparent; any other
+// image becomes grey or RGB bytes, each colour mixed with white.
+void ComposeOnWhite(TPDFImage& img, const std::vector<uint8_t>& alpha) {
+  if (std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; })) return;
+  const size_t cols = static_cast<size_t>(img.Columns), rows = static_cast<size_t>(img.Rows);
+  const int64_t row_bytes = img.RowBytes();
+  const bool palette = img.PaletteEntries > 0;
+  if (img.BitsPerPixel == 1 && !palette) {
+    for (size_t y = 0; y < rows; ++y) {
+      uint8_t* row = img.Pixels.data() + static_cast<int64_t>(y) * row_bytes;
+      for (size_t x = 0; x < cols; ++x)
+        if (alpha[y * cols + x] < 128) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    return;
+  }
+  const bool grey = !palette && img.Components == 1;
+  const size_t out_comps = grey ? 1 : 3;
+  const size_t in_comps = palette || grey ? 1 : 3;
+  const int bits = palette || grey ? img.BitsPerPixel : 8;
+  const unsigned max = bits >= 8 ? 255 : (1u << bits) - 1;
+  const size_t entry = static_cast<size_t>(std::max(img.Components, 1));
+  std::vector<uint8_t> out(cols * rows * out_comps);
+  std::vector<uint32_t> samples;
+  for (size_t y = 0; y < rows; ++y) {
+    RowSamples(img.Pixels.data() + static_cast<int64_t>(y) * row_bytes, cols * in_comps, bits,
+               samples);
+    for (size_t x = 0; x < cols; ++x) {
+      uint8_t c[3] = {0, 0, 0};
+      if (palette) {
+        const size_t at = samples[x] * entry;
+        if (at + entry <= img.Palette.size())
+          for (size_t k = 0; k < 3; ++k) c[k] = img.Palette[at + (entry == 3 ? k : 0)];
+      } else if (grey) {
+        c[0] = static_cast<uint8_t>(samples[x] * 255 / max);
+      } else {
+        for (size_t k = 0; k < 3; ++k) c[k] = static_cast<uint8_t>(samples[3 * x + k]);
+      }
+      const unsigned a = alpha[y * cols + x];
+      for (size_t k = 0; k < out_comps; ++k)
+        out[(y * cols + x) * out_comps + k] =
+            static_cast<uint8_t>(255 - ((255 - unsigned{c[k]}) * a + 127) / 255);
+    }
+  }
+  img.Pixels.swap(out);
+  img.BitsPerComponent = 8;
+  img.Components = static_cast<int32_t>(out_comps);
+  img.BitsPerPixel = static_cast<int32_t>(8 * out_comps);
+  img.PaletteEntries = 0;
+  img.Palette.clear();
+  img.ColorSpace = grey ? "DeviceGray" : "DeviceRGB";
 }
 
 }  // namespace
@@ -327,6 +441,20 @@ void TPDFList::ReadImageDict(int32_t d, TPDFImage& img, bool Inline) {
       if (img.BitsPerComponent == 0) img.BitsPerComponent = 1;
     }
   }
+  // Masks: a soft mask or a stencil mask image (of XObjects), or colour
+  // ranges.
+  {
+    const int32_t mask = value("Mask", nullptr);
+    if (!Inline) {
+      img.SoftMask = DictLookup(d, "SMask", kPdfDic);
+      img.StencilMask = ResolveKind(mask, kPdfDic);
+    }
+    const int32_t ranges = img.StencilMask < 0 ? ResolveKind(mask, kPdfArray) : -1;
+    if (ranges >= 0)
+      for (int32_t e = ranges + 1; Valid(e) && Tag(e).Depth > Tag(ranges).Depth; ++e)
+        if (Tag(e).Depth == Tag(ranges).Depth + 1 && Tag(e).Kind == kPdfInt)
+          img.ColourKey.push_back(PdfToInt(Tag(e).Text));
+  }
   const int32_t parms_value = value("DecodeParms", "DP");
   for (size_t i = 0; i < std::max<size_t>(img.Filters.size(), 1); ++i) {
     const int32_t p = ResolveKind(parms_value, kPdfDic, static_cast<int32_t>(i));
@@ -356,6 +484,7 @@ void TPDFList::ReadImageDict(int32_t d, TPDFImage& img, bool Inline) {
 bool TPDFList::DecodeImage(TPDFImage& img) {
   img.Pixels.clear();
   img.Damaged = true;  // until the data has been decoded
+  img.Unsupported = false;
   const int32_t bpc = img.BitsPerComponent;
   const bool palette = img.PaletteEntries > 0;
   if (img.Columns < 1 || img.Rows < 1 || img.Columns > kPdfMaxImageSide ||
@@ -485,7 +614,10 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
   // Data that cannot be decoded (a filter the reader does not have, or one
   // that fails) leaves the image out of the page, which then reports the
   // damage.
-  if (!decoded) return false;
+  if (!decoded) {
+    img.Unsupported = !IsImageFilter(rest);
+    return false;
+  }
   const int64_t row = img.RowBytes();
   const int64_t want = row * img.Rows;
   if (img.Predictor == 2) {
@@ -496,8 +628,45 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
     PngUnfilter(pixels.data(), img.Rows, static_cast<int>(row), img.BitsPerPixel);
   }
   pixels.resize(static_cast<size_t>(want), 0);
+  // The colour ranges hold samples as stored, before Decode.
+  std::vector<uint8_t> alpha;
+  if (!img.ColourKey.empty()) ColourKeyAlpha(img, pixels, alpha);
   if (!NormaliseSamples(img, pixels, apply_decode)) return false;
   img.Pixels = std::move(pixels);
   img.Damaged = damaged;
+  ReadMaskAlpha(img, alpha);
+  if (!alpha.empty()) ComposeOnWhite(img, alpha);
   return true;
+}
+
+void TPDFList::ReadMaskAlpha(const TPDFImage& img, std::vector<uint8_t>& alpha) {
+  const size_t cols = static_cast<size_t>(img.Columns), rows = static_cast<size_t>(img.Rows);
+  for (const int32_t dictionary : {img.SoftMask, img.StencilMask}) {
+    if (dictionary < 0) continue;
+    const bool stencil = dictionary == img.StencilMask;
+    TPDFImage mask;
+    ReadImageDict(dictionary, mask, false);
+    // A mask has no masks of its own.
+    mask.SoftMask = mask.StencilMask = -1;
+    mask.ColourKey.clear();
+    // A mask that cannot be read leaves the image opaque.
+    if (stencil && !mask.ImageMask) continue;
+    if (!DecodeImage(mask) || mask.PaletteEntries > 0 || mask.Components != 1 ||
+        mask.BitsPerPixel > 8)
+      continue;
+    if (alpha.empty()) alpha.assign(cols * rows, 255);
+    // The mask covers the image whatever its own size: each image pixel
+    // takes the mask pixel under it.
+    for (size_t y = 0; y < rows; ++y) {
+      const auto my = static_cast<int32_t>(y * static_cast<size_t>(mask.Rows) / rows);
+      for (size_t x = 0; x < cols; ++x) {
+        const auto mx = static_cast<int32_t>(x * static_cast<size_t>(mask.Columns) / cols);
+        const uint8_t v = GreyByte(mask, mx, my);
+        // A stencil's white (1) leaves the page as it was.
+        const uint8_t a = stencil ? (v >= 128 ? 0 : 255) : v;
+        uint8_t& to = alpha[y * cols + x];
+        to = std::min(to, a);
+      }
+    }
+  }
 }

@@ -597,6 +597,94 @@ TEST_F(PdfPeerImagesTest, DecodeArraysApplyAtEveryDepth) {
   EXPECT_EQ(mine.At(2 * w + 7, 3)[0], 255 - grey[3 * w + 7]);
 }
 
+// Images with masks show what lies under their masked parts, here the white
+// page, as pdftoppm draws them: a soft mask of any size (with Decode, as
+// LibreOffice writes it), a stencil mask, colour ranges. Their stored colour
+// there (black, as LibreOffice writes transparent pixels) is not shown.
+TEST_F(PdfPeerImagesTest, MaskedImagesShowWhatLiesUnderTheirMasks) {
+  const int w = 16, h = 12;
+  // Opacity in blocks of 4 x 4 pixels (2 x 2 in the mask of half the size).
+  auto opacity = [](int x, int y) { return std::array<int, 3>{0, 128, 255}[(x + y) % 3]; };
+  std::vector<uint8_t> alpha, half, inverted, stencil_bits, key_bits;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      alpha.push_back(static_cast<uint8_t>(opacity(x / 4, y / 4)));
+      inverted.push_back(static_cast<uint8_t>(255 - alpha.back()));
+    }
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = 0; x < w / 2; ++x) half.push_back(static_cast<uint8_t>(opacity(x / 2, y / 2)));
+  // The stencil: 1 (masked out) where the opacity is not full.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; x += 8) {
+      uint8_t b = 0;
+      for (int k = 0; k < 8; ++k)
+        if (alpha[y * w + x + k] != 255) b |= static_cast<uint8_t>(0x80 >> k);
+      stencil_bits.push_back(b);
+    }
+  // Colour samples that are black where the opacity is 0.
+  std::vector<uint8_t> rgb = Blocks(w, h, 3), grey = Blocks(w, h, 1), indices;
+  for (int i = 0; i < w * h; ++i) {
+    if (alpha[i] != 0) continue;
+    rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = 0;
+    grey[i] = 0;
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; x += 2) {
+      auto index = [&](int px) { return alpha[y * w + px] == 0 ? 0 : 1 + (px / 4 + y / 4) % 3; };
+      indices.push_back(static_cast<uint8_t>(index(x) << 4 | index(x + 1)));
+    }
+  // A bilevel image, black where the blocks are odd.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; x += 8) {
+      uint8_t b = 0xFF;
+      for (int k = 0; k < 8; ++k)
+        if (((x + k) / 4 + y / 4) % 2 == 1) b &= static_cast<uint8_t>(~(0x80 >> k));
+      key_bits.push_back(b);
+    }
+  const std::string size = "/Width 16 /Height 12 ";
+  const std::string colour = size + "/BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  const std::string soft = size + "/BitsPerComponent 8 /ColorSpace /DeviceGray";
+  struct TCase {
+    const char* name;
+    std::string dict, data, key, mask_dict, mask_data;
+  } cases[] = {
+      {"rgb with a soft mask", colour, Text(rgb), "SMask", soft, Text(alpha)},
+      {"rgb with an inverted soft mask", colour, Text(rgb), "SMask", soft + " /Decode [1 0]",
+       Text(inverted)},
+      {"rgb with a soft mask of half the size", colour, Text(rgb), "SMask",
+       "/Width 8 /Height 6 /BitsPerComponent 8 /ColorSpace /DeviceGray", Text(half)},
+      {"flate grey with a flate soft mask", soft + " /Filter /FlateDecode", Deflate(Text(grey)),
+       "SMask", soft + " /Filter /FlateDecode", Deflate(Text(alpha))},
+      {"palette with a soft mask",
+       size + "/BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 3 <000000ff000000ff000000ff>]",
+       Text(indices), "SMask", soft, Text(alpha)},
+      {"rgb with a stencil mask", colour, Text(rgb), "Mask",
+       size + "/ImageMask true /BitsPerComponent 1", Text(stencil_bits)},
+      {"rgb with colour ranges", colour + " /Mask [0 0 0 0 0 0]", Text(rgb), "", "", ""},
+      {"palette with colour ranges",
+       size + "/BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 3 <000000ff000000ff000000ff>]"
+              " /Mask [0 0]",
+       Text(indices), "", "", ""},
+  };
+  for (const TCase& c : cases) {
+    const std::string pdf = HandMadePdf(
+        "masked", w, h, {{c.dict, c.data, "16 0 0 12 0 0", c.key, c.mask_dict, c.mask_data}});
+    ExpectPeerPixels(pdf, w, h, 2, c.name);
+    // The transparent corner is white, not the stored black.
+    const TRgbPage mine = PageRgb(*list_);
+    EXPECT_EQ(mine.At(0, 0)[0], 255) << c.name;
+  }
+  // A bilevel image stays bilevel: white where it is masked out.
+  std::vector<uint8_t> opaque_or_not(alpha);
+  for (uint8_t& a : opaque_or_not) a = a == 255 ? 255 : 0;
+  const std::string pdf =
+      HandMadePdf("masked_bilevel", w, h,
+                  {{size + "/BitsPerComponent 1 /ColorSpace /DeviceGray", Text(key_bits),
+                    "16 0 0 12 0 0", "SMask", soft, Text(opaque_or_not)}});
+  ExpectPeerPixels(pdf, w, h, 0, "bilevel with a soft mask");
+  EXPECT_EQ(list_->PageBits, 1);
+}
+
 // Images whose data cannot be decoded are left out of the page: what lies
 // under them stays visible, the page keeps the resolution the image asks
 // for, and the page reports the damage (through the file reader as the
@@ -606,15 +694,20 @@ TEST_F(PdfPeerImagesTest, UndecodableImagesAreLeftOutAndReported) {
   const std::string bilevel = "/Width 64 /Height 32 /BitsPerComponent 1 /ColorSpace /DeviceGray ";
   // A JBIG2 segment header of a type the decoder does not know.
   const std::string jbig2 = std::string("\0\0\0\0\x3f\0\1\0\0\0\x10", 11) + std::string(16, 'x');
+  // A damaged image reads as an unusual file; one coded in a way the reader
+  // does not decode (JPEG 2000, an unknown filter) says so.
   struct TCase {
     const char* name;
     std::string dict, data;
+    int32_t status;
   } cases[] = {
-      {"jpeg of 4 bytes", grey + "/Filter /DCTDecode", "\xFF\xD8\xFF\xD9"},
-      {"empty stream", grey, ""},
-      {"empty flate stream", grey + "/Filter /FlateDecode", ""},
-      {"jbig2 refused", bilevel + "/Filter /JBIG2Decode", jbig2},
-      {"jpx", grey + "/Filter /JPXDecode", std::string(40, '\x55')},
+      {"jpeg of 4 bytes", grey + "/Filter /DCTDecode", "\xFF\xD8\xFF\xD9", kRasterUnusualTiff},
+      {"empty stream", grey, "", kRasterUnusualTiff},
+      {"empty flate stream", grey + "/Filter /FlateDecode", "", kRasterUnusualTiff},
+      {"jbig2 refused", bilevel + "/Filter /JBIG2Decode", jbig2, kRasterUnusualTiff},
+      {"jpx", grey + "/Filter /JPXDecode", std::string(40, '\x55'), kRasterCompressionUnsupported},
+      {"unknown filter after flate", grey + "/Filter [/FlateDecode /Zauber]",
+       Deflate(std::string(64, '\x55')), kRasterCompressionUnsupported},
   };
   // Under the broken image: a black 8 x 8 grey image over the left half.
   // The page shows what pdftoppm shows of the page without the broken image
@@ -647,7 +740,7 @@ TEST_F(PdfPeerImagesTest, UndecodableImagesAreLeftOutAndReported) {
     ASSERT_TRUE(reader.BeginDecode(base, source, 0, 0)) << c.name;
     reader.FreeDecodeBuffer();
     reader.UnmapForDecode(base);
-    EXPECT_EQ(reader.DecodeStatus(), kRasterUnusualTiff) << c.name;
+    EXPECT_EQ(reader.DecodeStatus(), c.status) << c.name;
   }
   // A page whose images all decode is no damaged page.
   TRaster reader(good, 0, engine_, &OpenPdfDocument);

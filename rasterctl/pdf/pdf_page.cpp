@@ -17,6 +17,7 @@ void TPDFList::ClearPage() {
   PageScale = 1.0;
   PageLimited = false;
   PageDamaged = false;
+  PageDamageStatus = kRasterUnusualTiff;
   HasPalette = false;
   std::memset(PagePalette, 0, sizeof PagePalette);
 }
@@ -225,6 +226,7 @@ int32_t TPDFList::ComposePage(double Limit) {
     // An image that could not be decoded is left out (its place stays
     // white), but the page keeps its resolution and reports the damage.
     PageDamaged = PageDamaged || img.Damaged;
+    if (img.Damaged && img.Unsupported) PageDamageStatus = kRasterCompressionUnsupported;
     if (img.Columns < 1 || img.Rows < 1) continue;
     const double w = img.Columns, h = img.Rows;
     const double col = std::hypot(d.Matrix.m[0] / w, d.Matrix.m[1] / w);

@@ -228,9 +228,12 @@ class PdfReaderTest : public TEngineFolderTest {
   }
 
   // A hand-made PDF of one page of Width x Height points that draws each
-  // image (its dictionary entries, its data) with its matrix, in order.
+  // image (its dictionary entries, its data) with its matrix, in order. An
+  // image may have a mask image: the key that names it ("SMask", "Mask"),
+  // its dictionary entries and its data (none without a key).
   struct TImage {
     std::string Dict, Data, Matrix;
+    std::string MaskKey = {}, MaskDict = {}, MaskData = {};
   };
   std::string HandMadePdf(const std::string& name, int width, int height,
                           const std::vector<TImage>& images) {
@@ -246,9 +249,15 @@ class PdfReaderTest : public TEngineFolderTest {
                     std::to_string(height) + "] /Resources << /XObject << " + xobjects +
                     ">> >> /Contents 4 0 R >>");
     b.Stream(4, "", content);
-    for (size_t i = 0; i < images.size(); ++i)
-      b.Stream(static_cast<int>(10 + i), "/Type /XObject /Subtype /Image " + images[i].Dict,
-               images[i].Data);
+    for (size_t i = 0; i < images.size(); ++i) {
+      std::string dict = "/Type /XObject /Subtype /Image " + images[i].Dict;
+      if (!images[i].MaskKey.empty()) {
+        const int mask = static_cast<int>(30 + i);
+        dict += " /" + images[i].MaskKey + " " + std::to_string(mask) + " 0 R";
+        b.Stream(mask, "/Type /XObject /Subtype /Image " + images[i].MaskDict, images[i].MaskData);
+      }
+      b.Stream(static_cast<int>(10 + i), dict, images[i].Data);
+    }
     return b.Save(File(name + ".pdf"));
   }
 
