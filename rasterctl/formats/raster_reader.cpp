@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -495,10 +497,7 @@ bool TRaster::ReadRgbaImage() {
 // ---------------------------------------------------------------------------
 // Row decoding
 
-bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int32_t strip,
-                          int32_t /*column*/) {
-  source = nullptr;
-  FSourceEnd = nullptr;
+bool TRaster::CheckDecode(int32_t strip) {
   TRasterInfo* info = Image();
   if (!info) return false;
   if (strip == 0) FDecode.BeginDamage();
@@ -531,6 +530,15 @@ bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int
     FDecode.NoteDamage(kRasterCompressionUnsupported);
     return false;
   }
+  return true;
+}
+
+bool TRaster::BeginDecode(const uint8_t*& file_base, const uint8_t*& source, int32_t strip,
+                          int32_t /*column*/) {
+  source = nullptr;
+  FSourceEnd = nullptr;
+  if (!CheckDecode(strip)) return false;
+  TRasterInfo* info = Image();
   const int64_t offset = info->FStripOffsets[strip];
   const int64_t count = strip < static_cast<int32_t>(info->FStripByteCounts.size())
                             ? info->FStripByteCounts[strip]
@@ -874,8 +882,115 @@ int32_t TRaster::DecodeRowChanges(const uint8_t* source, const int32_t*& changes
   return result;
 }
 
+namespace {
+
+// Rows whose rooms lie one right after the other are inverted as one span
+// with the rest of their rooms (the caller's to write afterwards).
+void InvertTargets(uint8_t* const* targets, int32_t count, size_t row_bytes, size_t room) {
+  constexpr ptrdiff_t kLongestSpan = ptrdiff_t{1} << 30;
+  for (int32_t k = 0; k < count;) {
+    uint8_t* start = targets[k];
+    uint8_t* end = start + row_bytes;
+    for (++k; k < count && targets[k] == targets[k - 1] + room && end - start < kLongestSpan; ++k)
+      end = targets[k] + row_bytes;
+    InvertBytes(start, static_cast<int>(end - start));
+  }
+}
+
+}  // namespace
+
+bool TRaster::RowsReadInPlace() const {
+  const TRasterInfo* info = Image();
+  return info && FFormat == kSignatureTiff && info->FCompression == kCompNone && RowsAsBits() &&
+         StripsReadFromFile() && FMap.Data() && !FMap.InMemory();
+}
+
+bool TRaster::BeginRowsInPlace(const uint8_t* file_base) {
+  if (!RowsReadInPlace() || !CheckDecode(0) || !file_base) return false;
+  // As BeginDecode finds the strip: a strip that starts beyond the file is
+  // damage, and nothing is decoded.
+  const int64_t offset = Image()->FStripOffsets[0];
+  if (offset < 0 || offset >= FMap.Size()) {
+    FDecode.NoteDamage(kRasterUnusualTiff);
+    return false;
+  }
+  return true;
+}
+
+int32_t TRaster::RowsInPlaceAt(int32_t strip, int32_t count, int32_t& strips) const {
+  strips = 0;
+  const TRasterInfo* info = Image();
+  if (!info || !RowsReadInPlace()) return 0;
+  const int64_t row_bytes = info->FFileRowBytes;
+  const int64_t size = FMap.Size();
+  const int64_t last = std::min<int64_t>(
+      std::max(info->FTif.FStripCount, 1),
+      static_cast<int64_t>(std::min(info->FStripOffsets.size(), info->FStripByteCounts.size())));
+  // The rows NextStrip takes from each strip: up to the rows per strip,
+  // the last strip all that are left.
+  const int64_t height = info->Height();
+  const int64_t rps = last > 1 ? std::max<int32_t>(info->FTif.FRowsPerStrip, 1) : height;
+  int64_t rows = 0, end = -1;
+  for (int64_t s = strip; s >= 0 && s < last; ++s) {
+    const int64_t left = height - s * rps;
+    const int64_t n = s < last - 1 ? std::min(rps, left) : left;
+    const int64_t offset = info->FStripOffsets[static_cast<size_t>(s)];
+    const int64_t bytes = n * row_bytes;
+    if (n < 1 || rows + n > count || offset < 0 || bytes > size || offset > size - bytes ||
+        info->FStripByteCounts[static_cast<size_t>(s)] < bytes || (end >= 0 && offset != end))
+      break;
+    end = offset + bytes;
+    rows += n;
+    ++strips;
+  }
+  return static_cast<int32_t>(rows);
+}
+
+bool TRaster::ReadRowsInPlace(int32_t strip, int32_t rows, uint8_t* const* targets, size_t room) {
+  const TRasterInfo* info = Image();
+  int32_t strips = 0;
+  if (!info || rows < 1 || RowsInPlaceAt(strip, rows, strips) != rows ||
+      room < static_cast<size_t>(info->FFileRowBytes))
+    return false;
+  if (FStripFile < 0) FStripFile = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (FStripFile < 0) return false;
+  const size_t row_bytes = static_cast<size_t>(info->FFileRowBytes);
+  // Rows that are inverted are turned while they are still in the cache:
+  // a read brings in a few hundred kilobytes at most.
+  constexpr size_t kReadBytes = size_t{256} << 10;
+  const int32_t per_read = static_cast<int32_t>(
+      std::clamp<size_t>(info->FInverted ? kReadBytes / row_bytes : IOV_MAX, 1, IOV_MAX));
+  iovec parts[IOV_MAX];
+  off_t offset = static_cast<off_t>(info->FStripOffsets[static_cast<size_t>(strip)]);
+  for (int32_t first = 0; first < rows; first += per_read) {
+    const int32_t n = std::min(per_read, rows - first);
+    for (int32_t k = 0; k < n; ++k) parts[k] = {targets[first + k], row_bytes};
+    // A short read goes on where it stopped.
+    iovec* part = parts;
+    int left = n;
+    while (left > 0) {
+      const ssize_t got = ::preadv(FStripFile, part, left, offset);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      offset += got;
+      size_t taken = static_cast<size_t>(got);
+      while (left > 0 && taken >= part->iov_len) {
+        taken -= part->iov_len;
+        ++part;
+        --left;
+      }
+      if (left > 0) {
+        part->iov_base = static_cast<uint8_t*>(part->iov_base) + taken;
+        part->iov_len -= taken;
+      }
+    }
+    if (info->FInverted) InvertTargets(targets + first, n, row_bytes, room);
+  }
+  return true;
+}
+
 void TRaster::NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance,
-                        int32_t& strip, int32_t row) {
+                        int32_t& strip, int32_t row, bool begin_next) {
   const TRasterInfo* info = Image();
   if (!info) return;
   const int64_t strips =
@@ -884,7 +999,7 @@ void TRaster::NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32
       int64_t{info->FTif.FRowsPerStrip} * (strip + 1) == int64_t{row} + 1) {
     ++strip;
     // The decoders take the buffer of the strip before again.
-    BeginDecode(file_base, source, strip, 0);
+    if (begin_next) BeginDecode(file_base, source, strip, 0);
     return;
   }
   // A damaged row does not move on (the rows after it read what is left).

@@ -126,9 +126,32 @@ class TRaster {
   // strips): DecodeRow may write them straight into the block that keeps
   // the row.
   bool RowsDecodeInPlace() const;
-  // After every row: the next row, changing strips after a strip's last row.
+  // The selected image's rows lie in its strips as its 1-bit rows are
+  // delivered, or inverted (RowsAsBits, uncompressed), in a file too large
+  // to be held whole whose strips are read from it (StripsReadFromFile):
+  // ReadRowsInPlace reads them straight into the caller's rows.
+  bool RowsReadInPlace() const;
+  // In place of BeginDecode of strip 0 for an image of RowsReadInPlace:
+  // the same checks and the same answer, without reading the strip.
+  bool BeginRowsInPlace(const uint8_t* file_base);
+  // The rows of the whole strips from `strip` on that lie in the file one
+  // after the other and hold all their rows, up to `count` rows (whole
+  // strips only); their number of strips in `strips`. 0 when strip `strip`
+  // is not such a strip.
+  int32_t RowsInPlaceAt(int32_t strip, int32_t count, int32_t& strips) const;
+  // Those rows (RowsInPlaceAt's `rows` from strip `strip`) read from the
+  // file straight into targets[0], targets[1], ... (FFileRowBytes bytes
+  // each, at the start of a room of `room` bytes that may be written) and
+  // inverted there where the delivered rows are; a target that begins
+  // right after the room of the one before is inverted with the rest of
+  // that room (the caller writes its padding afterwards). False when the
+  // file could not be read: the targets then hold no rows, and BeginDecode
+  // and DecodeRow take the strip as any other.
+  bool ReadRowsInPlace(int32_t strip, int32_t rows, uint8_t* const* targets, size_t room);
+  // After every row: the next row, changing strips after a strip's last row
+  // (without begin_next the next strip is counted, not begun).
   void NextStrip(const uint8_t*& file_base, const uint8_t*& source, int32_t advance, int32_t& strip,
-                 int32_t row);
+                 int32_t row, bool begin_next = true);
   void FreeDecodeBuffer();
   // 1, or the status of the first damage met since BeginDecode of strip 0
   // (kRasterUnusualTiff for damaged or cut data, kRasterOutOfMemory).
@@ -176,6 +199,9 @@ class TRaster {
 
  private:
   void DescribeImage(int32_t index);
+  // The checks of BeginDecode before it positions on strip `strip` (with
+  // strip 0 the damage record begins anew); false when nothing is decoded.
+  bool CheckDecode(int32_t strip);
   int64_t StripRows(int32_t strip) const;
   // The strips of the selected image are read from the file into the strip
   // input, one at a time, rather than decoded from the mapping (TIFF strips

@@ -1,5 +1,9 @@
 #include "rasterctl/pixels/row_conversions.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -315,11 +319,38 @@ void TiffPredictorApply(uint8_t* Row, int PixelCount, int ByteCount, int BitsPer
 namespace {
 
 // Sixteen bytes at a time (one vector register where the machine has them),
-// then words, then bytes.
+// then words, then bytes; a machine with 32-byte registers takes long rows
+// 128 bytes a step.
 using TBytes16 = uint8_t __attribute__((vector_size(16)));
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MERO_INVERT_WIDE 1
+
+__attribute__((target("avx2"))) int InvertWide(uint8_t* target, const uint8_t* source, int count) {
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const auto* in = reinterpret_cast<const __m256i*>(source);
+  auto* out = reinterpret_cast<__m256i*>(target);
+  int i = 0;
+  for (; i + 128 <= count; i += 128, in += 4, out += 4) {
+    const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
+    const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
+    _mm256_storeu_si256(out, _mm256_xor_si256(a, ones));
+    _mm256_storeu_si256(out + 1, _mm256_xor_si256(b, ones));
+    _mm256_storeu_si256(out + 2, _mm256_xor_si256(c, ones));
+    _mm256_storeu_si256(out + 3, _mm256_xor_si256(d, ones));
+  }
+  for (; i + 32 <= count; i += 32, ++in, ++out)
+    _mm256_storeu_si256(out, _mm256_xor_si256(_mm256_loadu_si256(in), ones));
+  return i;
+}
+#endif
 
 void InvertInto(uint8_t* target, const uint8_t* source, int count) {
   int i = 0;
+#ifdef MERO_INVERT_WIDE
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && count >= 64) i = InvertWide(target, source, count);
+#endif
   for (; i + 16 <= count; i += 16) {
     TBytes16 v;
     std::memcpy(&v, source + i, 16);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -225,3 +226,29 @@ TEST(RowConvertTest, GreyRampPalette) {
 // --- Bit runs ------------------------------------------------------------------
 
 // --- PackBits, PCX, BMP ---------------------------------------------------------
+
+// Inverting rows: every byte of the count and none beyond it, in place and
+// into another buffer, for counts and starts around the widths of the
+// vector steps (8, 16, 32 and 128 bytes), wherever the machine takes the
+// wide steps.
+TEST(RowConvertTest, InvertBytesTurnsExactlyTheCountAtAnyLengthAndStart) {
+  std::mt19937 rng(7);
+  Bytes source(700), target(700), place(700);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(rng());
+  for (const int start : {0, 1, 3, 8, 17, 31}) {
+    for (int count = 0; count <= 400; ++count) {
+      std::fill(target.begin(), target.end(), 0x5A);
+      place = source;
+      CopyInvertedBytes(target.data() + start, source.data() + start, count);
+      InvertBytes(place.data() + start, count);
+      int wrong = 0;
+      for (int i = 0; i < static_cast<int>(source.size()); ++i) {
+        const bool inside = i >= start && i < start + count;
+        const uint8_t want = inside ? static_cast<uint8_t>(~source[i]) : source[i];
+        if (place[i] != want) ++wrong;
+        if (target[i] != (inside ? want : 0x5A)) ++wrong;
+      }
+      ASSERT_EQ(wrong, 0) << "start " << start << ", count " << count;
+    }
+  }
+}

@@ -80,9 +80,8 @@ class TFileInfo : public TRaster {
   // kRasterFileNotFound without descriptions; kRasterCancelled when the file
   // cannot be mapped, the first strip cannot be positioned or Progress asked
   // to stop.
-  int32_t ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
-                       const std::string& RowFileName, const TRasterProgress& Progress,
-                       bool KeepPacked = false);
+  int32_t ReadRowsInto(std::vector<TRowPtr>& Rows, bool PackBytes, const std::string& RowFileName,
+                       const TRasterProgress& Progress, bool KeepPacked = false);
 
   THeaderBlock& Header() { return *FHeader; }
   const THeaderBlock& Header() const { return *FHeader; }

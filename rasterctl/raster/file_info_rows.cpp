@@ -15,7 +15,7 @@
 #include "rasterctl/core/temp_files.h"
 #include "rasterctl/pixels/row_conversions.h"
 
-int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool PackBytes,
+int32_t TFileInfo::ReadRowsInto(std::vector<TRowPtr>& Rows, bool PackBytes,
                                 const std::string& RowFileName, const TRasterProgress& Progress,
                                 bool KeepPacked) {
   TRasterInfo* info = Image();
@@ -54,7 +54,15 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
 
   const uint8_t* source = nullptr;
   int32_t strip = 0;
-  if (BeginDecode(file_base, source, 0, 0)) {
+  // Bilevel rows kept packed from uncompressed strips are read from the
+  // file straight into their blocks, as many whole strips at a time as lie
+  // one after the other; a strip that does not lie whole in the file is
+  // decoded row by row as any other (begun once its first row comes).
+  const bool read_in_place = KeepPacked && row_file < 0 && delivered == 1 &&
+                             Rows.size() >= static_cast<size_t>(std::max(height, 0)) &&
+                             RowsReadInPlace();
+  bool strip_begun = !read_in_place;
+  if (read_in_place ? BeginRowsInPlace(file_base) : BeginDecode(file_base, source, 0, 0)) {
     if (height <= 0 || stored_bytes > static_cast<int64_t>(kScratchRowBytes)) {
       result = height <= 0 ? 1 : kRasterWidthTooLarge;
     } else {
@@ -105,8 +113,46 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
           keep_bits ? static_cast<size_t>(packed_bytes) : static_cast<size_t>(row_bytes);
       TRowArena arena(in_place || as_bytes || keep_bits ? static_cast<size_t>(height) : 0,
                       (kind == kCompPackBits ? PackBitsBound(stored_row) : stored_row) + 4);
+      const bool bits_in_place = read_in_place && keep_bits;
+      // A row's room: the padded row and its slack, on the 16 bytes the
+      // blocks of a load give each row, so that the rooms of a block lie
+      // one after the other.
+      const size_t room = (static_cast<size_t>(packed_bytes) + 4 + 15) / 16 * 16;
+      std::vector<TRowBytes> blocks;
+      std::vector<uint8_t*> targets;
       result = 1;
       for (int32_t i = 0; i < height; ++i) {
+        if (!strip_begun) {
+          int32_t strips = 0;
+          const int32_t n = bits_in_place ? RowsInPlaceAt(strip, height - i, strips) : 0;
+          if (n > 0) {
+            blocks.resize(static_cast<size_t>(n));
+            targets.resize(static_cast<size_t>(n));
+            for (int32_t k = 0; k < n; ++k) {
+              blocks[static_cast<size_t>(k)] = TRowArena::Take(room);
+              targets[static_cast<size_t>(k)] = blocks[static_cast<size_t>(k)].get();
+            }
+          }
+          if (n > 0 && ReadRowsInPlace(strip, n, targets.data(), room)) {
+            for (int32_t k = 0; k < n && result == 1; ++k) {
+              uint8_t* block = targets[static_cast<size_t>(k)];
+              // White behind the file's bytes to the padded row, then the
+              // slack.
+              std::memset(block + row_bytes, 0xFF, static_cast<size_t>(packed_bytes - row_bytes));
+              std::memset(block + packed_bytes, 0, 4);
+              Rows[static_cast<size_t>(i + k)]->AdoptRaw(std::move(blocks[static_cast<size_t>(k)]),
+                                                         packed_bytes, i + k);
+              if (Progress && Progress(i + k, height, 1)) result = kRasterCancelled;
+            }
+            if (result != 1) break;
+            i += n - 1;
+            strip += strips;
+            decoded_behind = true;
+            continue;
+          }
+          BeginDecode(file_base, source, strip, 0);
+          strip_begun = true;
+        }
         TCRow* target =
             i < static_cast<int32_t>(Rows.size()) ? Rows[static_cast<size_t>(i)].get() : nullptr;
         int32_t advance = 0;
@@ -163,7 +209,9 @@ int32_t TFileInfo::ReadRowsInto(std::vector<std::unique_ptr<TCRow>>& Rows, bool 
             target->Store(work, kScratchRowBytes, row, row_bytes, 0, i, kind, kRowInMemory);
           }
         }
-        NextStrip(file_base, source, advance, strip, i);
+        const int32_t before = strip;
+        NextStrip(file_base, source, advance, strip, i, !read_in_place);
+        if (strip != before) strip_begun = !read_in_place;
         if (Progress && Progress(i, height, 1)) {
           result = kRasterCancelled;
           break;

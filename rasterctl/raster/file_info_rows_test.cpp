@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -331,6 +334,284 @@ TEST_F(TRasterFixture, GreyJpegPageWithoutItsStripLoadsWhiteRows) {
 // ---------------------------------------------------------------------------
 // The in-memory raster loads each format with the rows the reader delivers,
 // top row first whatever order the file keeps them in.
+
+// ---------------------------------------------------------------------------
+// Uncompressed bilevel pages of files too large to be held whole are read
+// from the file straight into the rows they keep packed, as many whole
+// strips at a time as lie one after the other; whatever the layout, the
+// rows and the status are those of the row-by-row decode.
+
+// An uncompressed bilevel page with its strips laid out as a case says.
+struct TPlainLayout {
+  int Width = 2480;
+  int Height = 1000;
+  int RowsPerStrip = 16;
+  uint16_t Photometric = 0;  // 0: white is zero (rows inverted), 1: black is zero
+  bool Reversed = false;     // the last strip first in the file
+  int Gap = 0;               // bytes between two strips
+  int Strips = 0;            // strips in the arrays (0: as many as the rows need)
+  int BeyondFile = -1;       // this strip's offset points past the end of the file
+  int ShortCount = -1;       // this strip's count ends inside its next to last row
+  int CutBytes = 0;          // the file ends this many bytes before its last strip does
+};
+
+std::vector<uint8_t> PlainPageFile(const TPlainLayout& l) {
+  const size_t row_bytes = (static_cast<size_t>(l.Width) + 7) / 8;
+  const int needed = (l.Height + l.RowsPerStrip - 1) / l.RowsPerStrip;
+  const int strips = l.Strips > 0 ? l.Strips : needed;
+  // Rows of each strip as the reader takes them: up to the rows per strip,
+  // the last strip all that are left.
+  std::vector<int> rows(static_cast<size_t>(strips), 0);
+  for (int s = 0; s < strips; ++s) {
+    const int left = l.Height - s * l.RowsPerStrip;
+    rows[static_cast<size_t>(s)] =
+        std::max(0, s < strips - 1 ? std::min(l.RowsPerStrip, left) : left);
+  }
+  std::mt19937 rng(11);
+  std::vector<uint8_t> data;
+  std::vector<uint32_t> offsets(static_cast<size_t>(strips)), counts(static_cast<size_t>(strips));
+  for (int k = 0; k < strips; ++k) {
+    const int s = l.Reversed ? strips - 1 - k : k;
+    if (k > 0) data.insert(data.end(), static_cast<size_t>(l.Gap), 0xA5);
+    offsets[static_cast<size_t>(s)] = static_cast<uint32_t>(8 + data.size());
+    const size_t bytes = row_bytes * static_cast<size_t>(rows[static_cast<size_t>(s)]);
+    counts[static_cast<size_t>(s)] = static_cast<uint32_t>(std::max<size_t>(bytes, 1));
+    // Mostly white bytes with black runs, so that every row differs.
+    for (size_t i = 0; i < bytes; ++i)
+      data.push_back(rng() % 5 == 0 ? static_cast<uint8_t>(rng()) : 0x00);
+  }
+  if (l.ShortCount >= 0)
+    counts[static_cast<size_t>(l.ShortCount)] -= static_cast<uint32_t>(row_bytes + row_bytes / 2);
+  const uint32_t arrays = static_cast<uint32_t>(8 + data.size());
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  for (uint32_t o : offsets) put(o);
+  for (uint32_t c : counts) put(c);
+  const uint32_t n = static_cast<uint32_t>(strips);
+  std::vector<uint8_t> file =
+      BuildTiff(data, {{{{256, 4, 1, static_cast<uint32_t>(l.Width)},
+                         {257, 4, 1, static_cast<uint32_t>(l.Height)},
+                         {258, 3, 1, 1},
+                         {259, 3, 1, 1},
+                         {262, 3, 1, l.Photometric},
+                         {273, 4, n, n == 1 ? offsets[0] : arrays},
+                         {278, 4, 1, static_cast<uint32_t>(l.RowsPerStrip)},
+                         {279, 4, n, n == 1 ? counts[0] : arrays + 4 * n}}}});
+  if (l.BeyondFile >= 0) {
+    const uint32_t beyond = static_cast<uint32_t>(file.size() + 1000);
+    std::memcpy(&file[arrays + 4 * static_cast<size_t>(l.BeyondFile)], &beyond, 4);
+  }
+  return file;
+}
+
+// The same page with the directory first and the strips last, the file
+// ending CutBytes into its last strip.
+std::vector<uint8_t> CutPlainPageFile(const TPlainLayout& l) {
+  const size_t row_bytes = (static_cast<size_t>(l.Width) + 7) / 8;
+  const int strips = (l.Height + l.RowsPerStrip - 1) / l.RowsPerStrip;
+  std::vector<uint8_t> head;
+  const uint32_t n = static_cast<uint32_t>(strips);
+  // Header, directory of 8 entries, the arrays, then the strips.
+  const uint32_t dir = 8, arrays = dir + 2 + 8 * 12 + 4, first = arrays + 8 * n;
+  auto put16 = [&](uint32_t v) {
+    head.push_back(static_cast<uint8_t>(v));
+    head.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  head = {'I', 'I', 42, 0};
+  put32(dir);
+  put16(8);
+  const uint32_t entries[8][4] = {{256, 4, 1, static_cast<uint32_t>(l.Width)},
+                                  {257, 4, 1, static_cast<uint32_t>(l.Height)},
+                                  {258, 3, 1, 1},
+                                  {259, 3, 1, 1},
+                                  {262, 3, 1, l.Photometric},
+                                  {273, 4, n, arrays},
+                                  {278, 4, 1, static_cast<uint32_t>(l.RowsPerStrip)},
+                                  {279, 4, n, arrays + 4 * n}};
+  for (const auto& e : entries) {
+    put16(e[0]);
+    put16(e[1]);
+    put32(e[2]);
+    put32(e[3]);
+  }
+  put32(0);
+  uint32_t at = first;
+  std::vector<uint32_t> counts;
+  for (int s = 0; s < strips; ++s) {
+    put32(at);
+    const int r = std::min(l.RowsPerStrip, l.Height - s * l.RowsPerStrip);
+    counts.push_back(static_cast<uint32_t>(row_bytes * static_cast<size_t>(r)));
+    at += counts.back();
+  }
+  for (uint32_t c : counts) put32(c);
+  std::mt19937 rng(13);
+  for (uint32_t i = first; i < at - static_cast<uint32_t>(l.CutBytes); ++i)
+    head.push_back(rng() % 5 == 0 ? static_cast<uint8_t>(rng()) : 0x00);
+  return head;
+}
+
+// The rows as the row-by-row decode paints them (FFileRowBytes bytes each)
+// and the status it reports.
+std::vector<std::vector<uint8_t>> PaintedRows(TRasterEngine& engine, const std::string& path,
+                                              int32_t& status) {
+  std::unique_ptr<TFileInfo> info = TFileInfo::CreateFromFile(engine, path, false, nullptr, 0);
+  std::vector<std::vector<uint8_t>> painted;
+  status = info->FInfoStatus;
+  if (status != 1) return painted;
+  const uint8_t* base = info->MapForDecode();
+  const uint8_t* source = nullptr;
+  if (!info->BeginDecode(base, source, 0, 0)) {
+    status = info->DecodeStatus();
+    return painted;
+  }
+  const size_t row_bytes = static_cast<size_t>(info->Image()->FFileRowBytes);
+  std::vector<uint8_t> row(static_cast<size_t>(info->Image()->FDibRowBytes) + 16);
+  int32_t strip = 0;
+  for (int y = 0; y < info->GetHeight(); ++y) {
+    const int32_t advance = info->DecodeRow(row.data(), source, true, nullptr);
+    painted.emplace_back(row.begin(), row.begin() + static_cast<ptrdiff_t>(row_bytes));
+    info->NextStrip(base, source, advance, strip, y);
+  }
+  status = info->DecodeStatus();
+  info->FreeDecodeBuffer();
+  info->UnmapForDecode(base);
+  return painted;
+}
+
+TEST_F(TRasterFixture, PackedBilevelRowsReadInPlaceAreThoseOfTheRowByRowDecode) {
+  auto layout = [](auto change) {
+    TPlainLayout l;
+    change(l);
+    return l;
+  };
+  struct TCase {
+    const char* Name;
+    TPlainLayout Layout;
+    int32_t FirstRead;  // rows read in place from the first strip on (-1: all)
+  } cases[] = {
+      {"white is zero, strips of 16 rows", TPlainLayout{}, -1},
+      {"black is zero, width not a multiple of 8", layout([](TPlainLayout& l) {
+         l.Width = 2479;
+         l.Photometric = 1;
+       }),
+       -1},
+      {"one strip, more rows than one read takes, inverted", layout([](TPlainLayout& l) {
+         l.Height = 1200;
+         l.RowsPerStrip = 1200;
+       }),
+       -1},
+      {"one strip, more rows than one read takes", layout([](TPlainLayout& l) {
+         l.Width = 2304;
+         l.Height = 1100;
+         l.RowsPerStrip = 1100;
+         l.Photometric = 1;
+       }),
+       -1},
+      {"strips in reverse order", layout([](TPlainLayout& l) { l.Reversed = true; }), 16},
+      {"strips apart", layout([](TPlainLayout& l) { l.Gap = 3; }), 16},
+      {"a strip beyond the end of the file", layout([](TPlainLayout& l) { l.BeyondFile = 7; }),
+       7 * 16},
+      {"a strip whose count ends inside a row", layout([](TPlainLayout& l) { l.ShortCount = 5; }),
+       5 * 16},
+      {"more strips than the rows need", layout([](TPlainLayout& l) { l.Strips = 70; }), -1},
+      {"fewer strips than the rows need, the last one longer",
+       layout([](TPlainLayout& l) { l.Strips = 60; }), -1},
+      {"the first strip beyond the end of the file",
+       layout([](TPlainLayout& l) { l.BeyondFile = 0; }), 0},
+      {"the file ends inside its last strip", layout([](TPlainLayout& l) { l.CutBytes = 1000; }),
+       992},
+  };
+  engine_.RasterSettings.MaxColorMB = 128;
+  int n = 0;
+  for (const TCase& c : cases) {
+    const TPlainLayout& l = c.Layout;
+    const std::vector<uint8_t> bytes = l.CutBytes > 0 ? CutPlainPageFile(l) : PlainPageFile(l);
+    // Above the size the reader takes into memory whole.
+    ASSERT_GT(bytes.size(), size_t{256} << 10) << c.Name;
+    const std::string path = WriteBytes("plain" + std::to_string(n++) + ".tif", bytes);
+    int32_t status = 0;
+    const std::vector<std::vector<uint8_t>> painted = PaintedRows(engine_, path, status);
+
+    auto raster = TCRaster::CreateFromFile(engine_, path);
+    ASSERT_EQ(raster->FStatus, 1) << c.Name;
+    {
+      TFileInfo& info = *raster->FInfo;
+      ASSERT_NE(info.MapForDecode(), nullptr) << c.Name;
+      EXPECT_TRUE(info.RowsReadInPlace()) << c.Name;
+      int32_t strips = 0;
+      EXPECT_EQ(info.RowsInPlaceAt(0, l.Height, strips), c.FirstRead < 0 ? l.Height : c.FirstRead)
+          << c.Name;
+      const uint8_t* base = nullptr;
+      info.UnmapForDecode(base);
+    }
+    EXPECT_EQ(raster->FInfo->ReadRowsInto(raster->FRows, false, std::string(), nullptr, true),
+              status)
+        << c.Name;
+    if (painted.empty()) continue;  // nothing decoded: the load fails as the decode
+    ASSERT_EQ(raster->Count(), l.Height) << c.Name;
+    const size_t padded = (static_cast<size_t>(l.Width) + 31) / 32 * 4;
+    int kept = 0, wrong = 0;
+    for (int y = 0; y < l.Height; ++y) {
+      const TCRow& stored = *raster->FRows[static_cast<size_t>(y)];
+      ASSERT_TRUE(stored.Data) << c.Name << " row " << y;
+      std::vector<uint8_t> want = painted[static_cast<size_t>(y)];
+      if (stored.Compression == kCompNone) {
+        ++kept;
+        want.resize(padded, 0xFF);
+        // The padded row, then four zero bytes of slack.
+        want.resize(padded + 4, 0);
+        if (static_cast<size_t>(stored.Length) != padded ||
+            !std::equal(want.begin(), want.end(), stored.Data.get()))
+          ++wrong;
+      } else {
+        const std::vector<uint8_t> code(stored.Data.get(), stored.Data.get() + stored.Length);
+        if (stored.Compression != kCompBitRuns || code != BitRunsOf(want)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.Name;
+    EXPECT_GE(kept, c.FirstRead < 0 ? l.Height : c.FirstRead) << c.Name;
+  }
+}
+
+// Rows read in place into rooms one after the other are inverted with the
+// rest of their rooms, which the caller writes afterwards; a row elsewhere
+// is inverted alone, and nothing beyond a room changes.
+TEST_F(TRasterFixture, RowsReadInPlaceStayInsideTheirRooms) {
+  TPlainLayout l;
+  l.Width = 2472;  // 309 bytes a row
+  const std::string path = WriteBytes("rooms.tif", PlainPageFile(l));
+  int32_t status = 0;
+  const std::vector<std::vector<uint8_t>> painted = PaintedRows(engine_, path, status);
+  ASSERT_EQ(status, 1);
+  std::unique_ptr<TFileInfo> info = TFileInfo::CreateFromFile(engine_, path, false, nullptr, 0);
+  const uint8_t* base = info->MapForDecode();
+  ASSERT_TRUE(info->BeginRowsInPlace(base));
+  constexpr size_t kRoom = 320;
+  constexpr int kRows = 32;  // two strips
+  std::vector<uint8_t> rooms(kRoom * kRows + 64, 0x3C), alone(kRoom + 64, 0x3C);
+  std::vector<uint8_t*> targets;
+  for (int k = 0; k < kRows; ++k) targets.push_back(rooms.data() + kRoom * k);
+  targets[9] = alone.data();
+  ASSERT_TRUE(info->ReadRowsInPlace(0, kRows, targets.data(), kRoom));
+  for (int k = 0; k < kRows; ++k)
+    EXPECT_TRUE(std::equal(painted[static_cast<size_t>(k)].begin(),
+                           painted[static_cast<size_t>(k)].end(), targets[static_cast<size_t>(k)]))
+        << k;
+  // Beyond the last room and beyond the row kept alone nothing changed.
+  EXPECT_EQ(std::count(rooms.begin() + kRoom * kRows, rooms.end(), 0x3C), 64);
+  EXPECT_EQ(std::count(alone.begin() + 309, alone.end(), 0x3C),
+            static_cast<long>(alone.size() - 309));
+  // A read of rows that are not whole strips from the strip on is refused.
+  EXPECT_FALSE(info->ReadRowsInPlace(0, 20, targets.data(), kRoom));
+  EXPECT_FALSE(info->ReadRowsInPlace(0, kRows, targets.data(), 100));
+  info->FreeDecodeBuffer();
+  info->UnmapForDecode(base);
+}
 
 using ScanIntoRasterTest = scan_test::ScanFixture;
 using scan_test::Bytes;

@@ -201,12 +201,7 @@ void TCRaster::SetupRows() {
   FRowFileName = FInfo->FName;
   FreeRows();
   const int32_t height = std::max(GetHeight(), 0);
-  FRows.reserve(static_cast<size_t>(height) + 1);
-  for (int32_t i = 0; i < height; ++i) {
-    auto row = std::make_unique<TCRow>();
-    row->RowIndex = i;
-    FRows.push_back(std::move(row));
-  }
+  AppendNewRows(FRows, static_cast<size_t>(height));
   AllocBuffers();
 }
 

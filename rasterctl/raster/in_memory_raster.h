@@ -257,7 +257,7 @@ class TCRaster {
   TRasterEngine& FEngine;
   // One row object per image row, the top row first; the count equals the
   // height once rows are set up.
-  std::vector<std::unique_ptr<TCRow>> FRows;
+  std::vector<TRowPtr> FRows;
 
   std::unique_ptr<TFileInfo> FInfo;  // the descriptor
   int32_t FRowBufferSize = 0;        // 2 * padded row bytes + 8

@@ -110,6 +110,49 @@ TRowBytes TRowArena::TakeHere(size_t Count) {
   return TRowBytes(bytes, TRowBytesFree{block_});
 }
 
+// --- Row objects --------------------------------------------------------------------
+
+// A set of rows made at once: this head, then the row objects.
+struct TRowSet {
+  std::atomic<size_t> Refs{0};
+};
+
+namespace {
+
+constexpr size_t kRowSetHead =
+    (sizeof(TRowSet) + alignof(TCRow) - 1) / alignof(TCRow) * alignof(TCRow);
+
+}  // namespace
+
+void TCRowFree::operator()(TCRow* Row) const noexcept {
+  if (!Row) return;
+  TRowSet* set = Row->set_;
+  if (!set) {
+    delete Row;
+    return;
+  }
+  Row->~TCRow();
+  if (set->Refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  set->~TRowSet();
+  ::operator delete(static_cast<void*>(set));
+}
+
+void AppendNewRows(std::vector<TRowPtr>& Rows, size_t Count) {
+  if (Count == 0) return;
+  Rows.reserve(Rows.size() + Count);
+  void* block = ::operator new(kRowSetHead + Count * sizeof(TCRow));
+  auto* set = new (block) TRowSet;
+  set->Refs.store(Count, std::memory_order_relaxed);
+  auto* first = reinterpret_cast<TCRow*>(static_cast<uint8_t*>(block) + kRowSetHead);
+  const size_t base = Rows.size();
+  for (size_t i = 0; i < Count; ++i) {
+    TCRow* row = new (first + i) TCRow;
+    row->set_ = set;
+    row->RowIndex = static_cast<int32_t>(base + i);
+    Rows.emplace_back(row);
+  }
+}
+
 // --- Rows ----------------------------------------------------------------------------
 
 void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
@@ -124,15 +167,20 @@ void TCRow::Keep(const uint8_t* Code, int32_t CodeLength) {
 
 uint8_t* TCRow::RawBlock(int32_t ByteCount, int32_t Index) {
   const size_t n = ByteCount > 0 ? static_cast<size_t>(ByteCount) : 0;
-  Data = TRowArena::Take(n + 4);
-  std::memset(Data.get() + n, 0, 4);
-  Length = static_cast<int32_t>(n);
+  TRowBytes bytes = TRowArena::Take(n + 4);
+  std::memset(bytes.get() + n, 0, 4);
+  AdoptRaw(std::move(bytes), static_cast<int32_t>(n), Index);
+  return Data.get();
+}
+
+void TCRow::AdoptRaw(TRowBytes Bytes, int32_t ByteCount, int32_t Index) {
+  Data = std::move(Bytes);
+  Length = std::max(ByteCount, 0);
   RowIndex = Index;
   Compression = kCompNone;
   Storage = kRowInMemory;
   FileOffset = 0;
   from_file_ = false;
-  return Data.get();
 }
 
 void TCRow::SetRaw(const uint8_t* Source, int32_t ByteCount) {

@@ -64,6 +64,19 @@ class TRowArena {
   size_t expected_ = 0;  // what is still to come
 };
 
+class TCRow;
+struct TRowSet;
+// Row objects are given back through this: a row of a set made with
+// AppendNewRows lives in that set's one block, which goes with its last
+// row; any other row is deleted as it was made.
+struct TCRowFree {
+  void operator()(TCRow* Row) const noexcept;
+};
+using TRowPtr = std::unique_ptr<TCRow, TCRowFree>;
+// Count new rows (RowIndex the position in Rows) appended to Rows, their
+// objects made in one block: a page's rows cost one allocation, not one each.
+void AppendNewRows(std::vector<TRowPtr>& Rows, size_t Count);
+
 class TCRow {
  public:
   TCRow() = default;
@@ -117,6 +130,9 @@ class TCRow {
   void CodeAsBitRuns(uint8_t* Work, size_t WorkBytes, int32_t ByteCount);
 
   void SetRaw(const uint8_t* Source, int32_t ByteCount);
+  // Storage 2 with the uncoded row of ByteCount bytes that Bytes holds (the
+  // caller wrote them and the four bytes of slack behind them).
+  void AdoptRaw(TRowBytes Bytes, int32_t ByteCount, int32_t RowIndex);
   // Storage 2 with an uncoded row of ByteCount bytes that the caller writes
   // into the block returned (ByteCount bytes, then the four bytes of slack,
   // cleared; the caller clears them again if it writes there).
@@ -133,6 +149,11 @@ class TCRow {
   // The fields of a row of bit-run code in memory (the code comes next).
   void InMemoryBitRuns(int32_t RowIndex);
   bool from_file_ = false;  // Data was loaded from the file and may go back
+  // The block of the set this row was made in (AppendNewRows); null for a
+  // row made on its own.
+  TRowSet* set_ = nullptr;
+  friend struct TCRowFree;
+  friend void AppendNewRows(std::vector<TRowPtr>& Rows, size_t Count);
 };
 
 // The rows of a file-backed raster that are loaded, most recently used first;

@@ -111,6 +111,38 @@ TEST(TRowArenaTest, CodedRowsTakeTheInnermostArenasBytes) {
   EXPECT_EQ(back, grey);
 }
 
+// The rows of a page are made together in one block, numbered by their
+// place; they are given back one by one in any order, also after moving
+// between lists and beside rows made on their own (the leak check sees a
+// block that is not given back, the address check a row used after its
+// block went).
+TEST(TCRowTest, RowsMadeTogetherLiveUntilTheLastOfThemGoes) {
+  std::vector<TRowPtr> rows;
+  rows.emplace_back(new TCRow);
+  AppendNewRows(rows, 500);
+  AppendNewRows(rows, 0);
+  AppendNewRows(rows, 3);
+  ASSERT_EQ(rows.size(), 504u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_TRUE(rows[i]);
+    if (i > 0) {
+      EXPECT_EQ(rows[i]->RowIndex, static_cast<int32_t>(i)) << i;
+    }
+    rows[i]->SetRaw(reinterpret_cast<const uint8_t*>(&i), sizeof i);
+  }
+  // Rows of the first set in the order of a flip, some moved to another
+  // list that outlives this one.
+  std::vector<TRowPtr> kept;
+  for (size_t i = 1; i <= 500; i += 7) kept.push_back(std::move(rows[i]));
+  for (size_t i = rows.size(); i-- > 0;) rows[i].reset();
+  for (size_t k = 0; k < kept.size(); ++k) {
+    size_t value = 0;
+    std::memcpy(&value, kept[k]->Data.get(), sizeof value);
+    EXPECT_EQ(value, 1 + 7 * k);
+  }
+  kept.clear();
+}
+
 TEST(TCRowTest, StoresAndLoadsEachCodeInMemory) {
   Bytes row(500, 255);
   row[100] = 0x0F;
