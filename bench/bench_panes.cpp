@@ -23,6 +23,7 @@
 #include "mero/panes/appointments_pane.h"
 #include "mero/panes/directory_tree_pane.h"
 #include "mero/panes/pane_fill.h"
+#include "mero/projects/folder_document_services.h"
 #include "mero/services/date_utils.h"
 #include "mero/services/holidays.h"
 #include "mero/services/text_encoders.h"
@@ -261,6 +262,9 @@ bool BenchCalendar() {
   project.root.children = MakeFollowUps(now);
   for (auto& followUp : project.root.children) followUp->SetDocument(&project);
   const std::vector<FollowUpRow> rows = RecordRows(project, now);
+  // The follow-ups answer the pane's request through the document services
+  // that the program installs at its start.
+  InstallFolderDocumentServices();
 
   CKalenderBar pane;
   pane.Create();
