@@ -290,7 +290,7 @@ namespace {
 // The name's UTF-8 bytes; an ASCII name of fewer than 256 characters goes
 // into the buffer without an allocation. *plain (when given) tells whether
 // the name holds neither "/" nor ":".
-std::string_view NameBytes(const QString& name, char (&buffer)[256], QByteArray& spill,
+std::string_view NameBytes(QStringView name, char (&buffer)[256], QByteArray& spill,
                            bool* plain = nullptr) {
   const qsizetype size = name.size();
   if (size < static_cast<qsizetype>(sizeof buffer)) {
@@ -313,13 +313,13 @@ std::string_view NameBytes(const QString& name, char (&buffer)[256], QByteArray&
 
 }  // namespace
 
-size_t CFolderFacts::IndexOf(const QString& name) const {
+size_t CFolderFacts::IndexOf(QStringView name) const {
   char buffer[256];
   QByteArray spill;
   return m_listing.Find(NameBytes(name, buffer, spill));
 }
 
-size_t CFolderFacts::FindStoredName(const QString& name, bool* lowered) const {
+size_t CFolderFacts::FindStoredName(QStringView name, bool* lowered) const {
   if (lowered) *lowered = false;
   char buffer[256];
   QByteArray spill;
@@ -344,7 +344,7 @@ size_t CFolderFacts::FindStoredName(const QString& name, bool* lowered) const {
     if (!changed) return CFolderListing::kNotListed;
     found = m_listing.Find(bytes);
   } else {
-    const QString lower = name.left(dot) + name.mid(dot).toLower();
+    const QString lower = name.left(dot).toString() + name.mid(dot).toString().toLower();
     if (lower == name) return CFolderListing::kNotListed;
     found = IndexOf(lower);
   }

@@ -72,6 +72,8 @@ class CFolderListing {
   const char* NameAt(size_t index) const {
     return m_names->bytes.data() + m_names->entries[index].offset;
   }
+  // The bytes of the name, without its NUL.
+  size_t LengthAt(size_t index) const { return m_names->entries[index].length; }
   unsigned char TypeAt(size_t index) const { return m_names->entries[index].type; }
   // The open directory (-1 before a successful read).
   int GetDirFd() const { return m_dirFd; }
@@ -150,7 +152,7 @@ class CFolderFacts {
   // upper-cased). The listing's index, or CFolderListing::kNotListed when
   // neither is listed (or the name is not a plain one); lowered tells
   // which of the two it is.
-  size_t FindStoredName(const QString& name, bool* lowered) const;
+  size_t FindStoredName(QStringView name, bool* lowered) const;
   // The listing's name at that index.
   QString ListedNameAt(size_t index) const;
   // FactsOf the listing's entry at that index.
@@ -163,7 +165,7 @@ class CFolderFacts {
   CFolderFacts(const CFolderFacts&) = delete;
   CFolderFacts& operator=(const CFolderFacts&) = delete;
   // The listing's index of the name, or CFolderListing::kNotListed.
-  size_t IndexOf(const QString& name) const;
+  size_t IndexOf(QStringView name) const;
   // The listing's indexes by case-folded name, made when first asked for.
   const QMultiHash<QString, size_t>& FoldedNames() const;
 

@@ -327,17 +327,23 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange
   // block between the new texts.
   auto* texts = reinterpret_cast<char16_t*>(block + next.TextsStart());
   const auto* oldTexts = old ? reinterpret_cast<const char16_t*>(old + was.TextsStart()) : nullptr;
+  unsigned char* const places = block + next.PlacesStart();
+  const bool shortPlaces = next.PlaceBytes() == 2;
   const auto setPlace = [&](size_t t, size_t place) {
-    unsigned char* at = block + next.PlacesStart() + t * next.PlaceBytes();
-    if (next.PlaceBytes() == 2)
-      Store<std::uint16_t>(at, static_cast<std::uint16_t>(place));
+    if (shortPlaces)
+      Store<std::uint16_t>(places + t * 2, static_cast<std::uint16_t>(place));
     else
-      Store<std::uint32_t>(at, static_cast<std::uint32_t>(place));
+      Store<std::uint32_t>(places + t * 4, static_cast<std::uint32_t>(place));
   };
   size_t t = 0;        // the next text whose place is set
   size_t oldFrom = 0;  // the old characters not copied yet start here
   size_t newAt = 0;    // the new characters written so far
   const auto copyOldUpTo = [&](size_t text) {
+    if (!old) {
+      // No old block: every text before this one at its default, empty.
+      for (; t < text; ++t) setPlace(t, newAt);
+      return;
+    }
     for (; t < text; ++t) setPlace(t, oldPlace(t) - oldFrom + newAt);
     const size_t upTo = oldPlace(text);
     if (upTo > oldFrom) std::memcpy(texts + newAt, oldTexts + oldFrom, (upTo - oldFrom) * 2);
