@@ -3,8 +3,10 @@
 //   - the first expansion of a folder that has no "Ordner.inf" yet (the
 //     tree's question for children, then the expansion, which takes every
 //     file as a document, and the labels and pictures of the 1,000 rows
-//     the project tree lays out in its expansion) and a second expansion
-//     (every file known, the same rows asked),
+//     the project tree lays out in its expansion; no listing of the folder
+//     kept from an earlier run, so the question reads the directory and
+//     the expansion takes what it read) and a second expansion (every
+//     file known, the same rows asked),
 //     against the same listing in this process (readdir, and fstatat of
 //     every file for its size and date: our expansion runs in-process,
 //     so the goal holds against this) and beside it against
@@ -27,6 +29,7 @@
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/documents/folder_facts.h"
 #include "mero/framework/job.h"
 #include "mero/framework/tree_document.h"
 #include "mero/projects/entry_factory.h"
@@ -220,6 +223,8 @@ FolderFileFigures MeasureFolderFile(const QString& base, int documents) {
   std::vector<double> expansion, write, record, dd, synced, safely, read;
   Project project(base);
   CountingTree tree;
+  // A first expansion: no listing of the folder kept from an earlier one.
+  CFolderListing::ForgetKeptNames();
   expansion.push_back(Milliseconds([&] {
     project.folder->HasChildren();
     CTreeExpansion scope;
@@ -329,6 +334,9 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     Project project(base);
     CountingTree first;
+    // The names kept from the last run's read of the folder would spare
+    // this run's question for children its read: each run is a first one.
+    CFolderListing::ForgetKeptNames();
     firstTimes.push_back(Milliseconds([&] {
       project.folder->HasChildren();
       CTreeExpansion expansion;

@@ -36,10 +36,19 @@ bool DocumentNameHasExtension(const QString& upperName, const char* extension) {
   // an extension begins with its ".", so only the dots are looked at.
   const QLatin1StringView wanted(extension);
   if (!wanted.startsWith(u'.')) return upperName.indexOf(wanted) > 0;
-  const QStringView name(upperName);
-  if (name.startsWith(wanted)) return false;
-  for (qsizetype dot = name.indexOf(u'.', 1); dot > 0; dot = name.indexOf(u'.', dot + 1))
-    if (name.sliced(dot).startsWith(wanted)) return true;
+  const QChar* name = upperName.constData();
+  const qsizetype size = upperName.size();
+  const qsizetype length = wanted.size();
+  // Whether the extension's characters (Latin-1) stand at the place.
+  const auto standsAt = [&](qsizetype at) {
+    if (size - at < length) return false;
+    for (qsizetype i = 0; i < length; ++i)
+      if (name[at + i].unicode() != static_cast<unsigned char>(extension[i])) return false;
+    return true;
+  };
+  if (standsAt(0)) return false;
+  for (qsizetype dot = 1; dot < size; ++dot)
+    if (name[dot].unicode() == u'.' && standsAt(dot)) return true;
   return false;
 }
 

@@ -387,29 +387,31 @@ BOOL CDokumentendatei::AddCalendarRows(CKalenderRequest* /*request*/, int* passO
   return TRUE;
 }
 
+void CDokumentendatei::TakeScanDateFromFacts(const CFileFacts& file) {
+  if (!file.exists) return;
+  // The creation day where the file system keeps one, else the day of the
+  // last change, in local time.
+  COleDateTime scanDate;
+  if (!LocalDay(static_cast<time_t>(file.hasBirth ? file.birthSecs : file.modifiedSecs), scanDate))
+    return;
+  if (scanDate != GetScandatum()) SetScandatum(scanDate);
+}
+
 void CDokumentendatei::TakeScanDateFromFile() {
   // The file straight from the listing of the folder that shows the
   // document, else by its path.
   CFolderFacts* facts = CFolderFacts::ForChildrenOf(GetParent());
-  size_t index =
-      facts ? facts->FindStoredName(GetDateiname(), nullptr) : CFolderListing::kNotListed;
+  size_t index = facts ? facts->FindStoredName(GetTextFieldView(kDateiname), nullptr)
+                       : CFolderListing::kNotListed;
   QString path;
   if (index == CFolderListing::kNotListed) {
     path = GetFullPath();
     facts = CFolderFacts::For(path);
   }
   if (facts) {
-    const CFileFacts& file = index != CFolderListing::kNotListed
-                                 ? facts->FactsAt(index)
-                                 : facts->FactsOf(GetFileNamePart(path));
-    if (!file.exists) return;
-    // The creation day where the file system keeps one, else the day of
-    // the last change, in local time.
-    COleDateTime scanDate;
-    if (!LocalDay(static_cast<time_t>(file.hasBirth ? file.birthSecs : file.modifiedSecs),
-                  scanDate))
-      return;
-    if (scanDate != GetScandatum()) SetScandatum(scanDate);
+    TakeScanDateFromFacts(index != CFolderListing::kNotListed
+                              ? facts->FactsAt(index)
+                              : facts->FactsOf(GetFileNamePart(path)));
     return;
   }
   const QFileInfo info(path);

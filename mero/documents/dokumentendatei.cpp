@@ -112,12 +112,22 @@ const CEntryClassInfo& CDokumentendatei::Info() {
 }
 
 COleDateTime CDokumentendatei::NoScanDate() {
-  return COleDateTime(1900, 1, 1, 0, 0, 0);
+  static const COleDateTime none(1900, 1, 1, 0, 0, 0);
+  return none;
 }
 
 CDokumentendatei::CDokumentendatei() : CPatternEntry(Info()) {
   SetDateField(kDatum, GetCurrentDateTime());
   SetTextField(kZeit, GetCurrentTimeText());
+}
+
+CDokumentendatei::CDokumentendatei(QStringView fileName, QStringView title)
+    : CPatternEntry(Info()) {
+  // The texts make the one block of values, into which the date goes.
+  const COleDateTime now = GetCurrentDateTime();
+  const QString time = CurrentTimeText(now);
+  SetTextFields({{kZeit, time}, {kDateiname, fileName}, {kBezeichnung, title}});
+  SetDateField(kDatum, now);
 }
 
 void CDokumentendatei::ClearFields() {

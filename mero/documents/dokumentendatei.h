@@ -36,6 +36,7 @@ class CRequeueOcrRequest;
 class CSearchRequest;
 class CTotalAreaRequest;
 class CUnmarkAllRequest;
+struct CFileFacts;
 
 class CDokumentendatei : public CPatternEntry {
   DECLARE_SERIAL(CDokumentendatei)
@@ -67,7 +68,15 @@ class CDokumentendatei : public CPatternEntry {
   static constexpr int kNewestVersion = 10;
 
   CDokumentendatei();
+  // A new document of a file: its "Dateiname" and title set, as
+  // SetTextFields would set them after the default constructor.
+  CDokumentendatei(QStringView fileName, QStringView title);
   static const CEntryClassInfo& Info();
+  // The file's creation day (else the day of its last change) from its
+  // facts becomes "Scandatum" when it differs, as showing the document
+  // takes it while its folder's listing answers: for a document made from
+  // that listing's entry as the folder shows it.
+  void TakeScanDateFromFacts(const CFileFacts& file);
   // The scan date that stands for "none": 1 January 1900, 00:00:00.
   static COleDateTime NoScanDate();
   // The fields as the document's form page names them, in its order: the

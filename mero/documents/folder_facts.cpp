@@ -4,6 +4,9 @@
 #include "platform/win/file_lookup.h"
 
 #include <cstring>
+#include <ctime>
+#include <list>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,20 +21,153 @@ thread_local CFolderFacts* t_current = nullptr;
 
 // --- CFolderListing ------------------------------------------------------------
 
+namespace {
+
+// The kept names take at most this much memory together.
+constexpr size_t kKeptNamesBudget = size_t(32) << 20;
+
+std::int64_t Nanoseconds(const timespec& time) {
+  return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// The listings kept by the path they were read from, the most recently
+// read last.
+class CKeptNames {
+ public:
+  static CKeptNames& Instance() {
+    static CKeptNames kept;
+    return kept;
+  }
+
+  std::shared_ptr<const CFolderListing::Names> Take(const std::string& path,
+                                                    const CFolderListing::Stamp& stamp) {
+    const std::lock_guard lock(m_mutex);
+    const auto at = m_byPath.find(path);
+    if (at == m_byPath.end()) return nullptr;
+    if (at->second->names->stamp != stamp) {
+      Drop(at);
+      return nullptr;
+    }
+    m_order.splice(m_order.end(), m_order, at->second);
+    return at->second->names;
+  }
+
+  void Keep(const std::string& path, std::shared_ptr<const CFolderListing::Names> names) {
+    const size_t bytes = names->MemoryBytes() + path.size();
+    const std::lock_guard lock(m_mutex);
+    if (const auto at = m_byPath.find(path); at != m_byPath.end()) Drop(at);
+    if (bytes > kKeptNamesBudget) return;
+    while (m_bytes + bytes > kKeptNamesBudget && !m_order.empty())
+      Drop(m_byPath.find(m_order.front().path));
+    m_order.push_back({path, std::move(names), bytes});
+    m_byPath.emplace(path, std::prev(m_order.end()));
+    m_bytes += bytes;
+  }
+
+  void Forget(const std::string& path) {
+    const std::lock_guard lock(m_mutex);
+    if (const auto at = m_byPath.find(path); at != m_byPath.end()) Drop(at);
+  }
+
+  void Clear() {
+    const std::lock_guard lock(m_mutex);
+    m_byPath.clear();
+    m_order.clear();
+    m_bytes = 0;
+  }
+
+ private:
+  struct Kept {
+    std::string path;
+    std::shared_ptr<const CFolderListing::Names> names;
+    size_t bytes;
+  };
+  using Order = std::list<Kept>;
+
+  void Drop(std::unordered_map<std::string, Order::iterator>::iterator at) {
+    m_bytes -= at->second->bytes;
+    m_order.erase(at->second);
+    m_byPath.erase(at);
+  }
+
+  std::mutex m_mutex;
+  Order m_order;
+  std::unordered_map<std::string, Order::iterator> m_byPath;
+  size_t m_bytes = 0;
+};
+
+// How far back the change time of kept names must lie before the read
+// began: the coarsest steps of the file systems with times finer than a
+// second (ten milliseconds) twice, so that a change from then on cannot
+// be given the same time.
+constexpr std::int64_t kSettledNs = 20000000;
+
+// Whether names read with that stamp may be kept: its change time lies
+// before the moment the read began (by the coarse clock the file times
+// are taken from), so that any change after that moment leaves another
+// time. A time in whole seconds must lie two seconds back.
+bool MayKeep(const CFolderListing::Stamp& stamp, const timespec& began) {
+  if (stamp.modifiedNs % 1000000000 == 0)
+    return stamp.modifiedNs / 1000000000 + 2 <= std::int64_t(began.tv_sec);
+  return stamp.modifiedNs + kSettledNs <= Nanoseconds(began);
+}
+
+}  // namespace
+
+size_t CFolderListing::Names::MemoryBytes() const {
+  // The lookup table, made or not, is counted: it is made at the first
+  // question of nearly every listing the tree shows.
+  size_t tableSize = 16;
+  while (tableSize < 2 * entries.size()) tableSize *= 2;
+  return sizeof(Names) + bytes.capacity() + entries.capacity() * sizeof(Entry) +
+         tableSize * sizeof(std::uint32_t);
+}
+
 CFolderListing::~CFolderListing() {
   if (m_dirFd >= 0) ::close(m_dirFd);
 }
 
+void CFolderListing::ForgetKeptNames() {
+  CKeptNames::Instance().Clear();
+}
+
 bool CFolderListing::Read(const QString& folder) {
-  m_table.clear();
-  m_names.clear();
-  m_entries.clear();
+  m_names.reset();
+  m_bTookKept = false;
   if (m_dirFd >= 0) ::close(m_dirFd);
   m_dirFd = -1;
+  // The moment before anything of the directory is looked at: a change
+  // from then on gives it a change time of this moment or later.
+  timespec began{};
+  const bool clock = ::clock_gettime(CLOCK_REALTIME_COARSE, &began) == 0;
   const QByteArray native = NativePath(folder);
-  const int fd =
-      ::open(native.isEmpty() ? "." : native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const char* path = native.isEmpty() ? "." : native.constData();
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st {};
+  const bool stamped = ::fstat(fd, &st) == 0;
+  Stamp stamp;
+  if (stamped) {
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = Nanoseconds(st.st_mtim);
+    stamp.changedNs = Nanoseconds(st.st_ctim);
+  }
+  // A relative path means another directory once the working one changes;
+  // an absolute one is kept without its "/" at the end.
+  const bool keepable = stamped && clock && path[0] == '/';
+  std::string key;
+  if (keepable) {
+    key = path;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    if (auto kept = CKeptNames::Instance().Take(key, stamp)) {
+      m_names = std::move(kept);
+      m_dirFd = fd;
+      m_bTookKept = true;
+      return true;
+    }
+  }
   // The stream reads through a copy of the descriptor, so that the
   // listing keeps its own open for the lookups after the stream is closed.
   const int readFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -41,16 +177,32 @@ bool CFolderListing::Read(const QString& folder) {
     ::close(fd);
     return false;
   }
-  m_dirFd = fd;
+  auto names = std::make_shared<Names>();
+  names->stamp = stamp;
+  bool fits = true;
   while (const dirent* entry = ::readdir(dir)) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     const size_t length = std::strlen(name);
-    m_entries.push_back({m_names.size(), length, entry->d_type});
-    m_names.append(name, length);
-    m_names.push_back('\0');
+    if (names->bytes.size() + length + 1 > UINT32_MAX) {
+      fits = false;
+      break;
+    }
+    names->entries.push_back({static_cast<std::uint32_t>(names->bytes.size()),
+                              static_cast<std::uint32_t>(length), entry->d_type});
+    names->bytes.append(name, length + 1);  // with its NUL
   }
   ::closedir(dir);
+  if (!fits) {
+    ::close(fd);
+    return false;
+  }
+  m_dirFd = fd;
+  if (keepable && MayKeep(stamp, began))
+    CKeptNames::Instance().Keep(key, names);
+  else if (keepable)
+    CKeptNames::Instance().Forget(key);
+  m_names = std::move(names);
   return true;
 }
 
@@ -75,23 +227,25 @@ std::uint64_t NameHash(std::string_view name) {
 }  // namespace
 
 size_t CFolderListing::Find(std::string_view name) const {
-  if (m_entries.empty()) return kNotListed;
-  const auto nameOf = [this](size_t i) {
-    return std::string_view(m_names.data() + m_entries[i].offset, m_entries[i].length);
+  if (!m_names || m_names->entries.empty()) return kNotListed;
+  const Names& names = *m_names;
+  const auto nameOf = [&names](size_t i) {
+    return std::string_view(names.bytes.data() + names.entries[i].offset, names.entries[i].length);
   };
-  if (m_table.empty()) {
+  std::call_once(names.tableMade, [&] {
     size_t tableSize = 16;
-    while (tableSize < 2 * m_entries.size()) tableSize *= 2;
-    m_table.assign(tableSize, 0);
-    for (size_t i = 0; i < m_entries.size(); ++i) {
+    while (tableSize < 2 * names.entries.size()) tableSize *= 2;
+    names.table.assign(tableSize, 0);
+    for (size_t i = 0; i < names.entries.size(); ++i) {
       size_t slot = NameHash(nameOf(i)) & (tableSize - 1);
-      while (m_table[slot] != 0) slot = (slot + 1) & (tableSize - 1);
-      m_table[slot] = static_cast<std::uint32_t>(i + 1);
+      while (names.table[slot] != 0) slot = (slot + 1) & (tableSize - 1);
+      names.table[slot] = static_cast<std::uint32_t>(i + 1);
     }
-  }
-  const size_t mask = m_table.size() - 1;
-  for (size_t slot = NameHash(name) & mask; m_table[slot] != 0; slot = (slot + 1) & mask) {
-    const size_t i = m_table[slot] - 1;
+  });
+  const std::vector<std::uint32_t>& table = names.table;
+  const size_t mask = table.size() - 1;
+  for (size_t slot = NameHash(name) & mask; table[slot] != 0; slot = (slot + 1) & mask) {
+    const size_t i = table[slot] - 1;
     if (nameOf(i) == name) return i;
   }
   return kNotListed;
@@ -136,7 +290,7 @@ namespace {
 // The name's UTF-8 bytes; an ASCII name of fewer than 256 characters goes
 // into the buffer without an allocation. *plain (when given) tells whether
 // the name holds neither "/" nor ":".
-std::string_view NameBytes(const QString& name, char (&buffer)[256], QByteArray& spill,
+std::string_view NameBytes(QStringView name, char (&buffer)[256], QByteArray& spill,
                            bool* plain = nullptr) {
   const qsizetype size = name.size();
   if (size < static_cast<qsizetype>(sizeof buffer)) {
@@ -159,13 +313,13 @@ std::string_view NameBytes(const QString& name, char (&buffer)[256], QByteArray&
 
 }  // namespace
 
-size_t CFolderFacts::IndexOf(const QString& name) const {
+size_t CFolderFacts::IndexOf(QStringView name) const {
   char buffer[256];
   QByteArray spill;
   return m_listing.Find(NameBytes(name, buffer, spill));
 }
 
-size_t CFolderFacts::FindStoredName(const QString& name, bool* lowered) const {
+size_t CFolderFacts::FindStoredName(QStringView name, bool* lowered) const {
   if (lowered) *lowered = false;
   char buffer[256];
   QByteArray spill;
@@ -190,7 +344,7 @@ size_t CFolderFacts::FindStoredName(const QString& name, bool* lowered) const {
     if (!changed) return CFolderListing::kNotListed;
     found = m_listing.Find(bytes);
   } else {
-    const QString lower = name.left(dot) + name.mid(dot).toLower();
+    const QString lower = name.left(dot).toString() + name.mid(dot).toString().toLower();
     if (lower == name) return CFolderListing::kNotListed;
     found = IndexOf(lower);
   }

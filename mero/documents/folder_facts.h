@@ -20,6 +20,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,21 @@ struct CFileFacts {
 // kind as the directory entry tells it (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN,
 // ...). The names are kept as bytes: the caller makes texts of the few it
 // needs. The directory stays open for lookups relative to it.
+//
+// The names of a directory read once are kept (process-wide, within a
+// budget of memory, the least recently read going first) with the
+// directory's stamp: its device and inode, its size, and the times of its
+// last change and of its last status change to the nanosecond. A later
+// read of the same path whose directory shows the same stamp takes the
+// kept names instead of reading the directory again: the tree's question
+// for a folder's children and the expansion that follows read it once.
+// Names are kept only when the stamp's change time lay 20 ms before the
+// read began, by the coarse clock file times are taken from: a directory
+// changed about the time of its read (whose next change could leave the
+// same time) is read again each time. A stamp in whole seconds (a file
+// system without finer times, whose times may count two seconds a step)
+// must lie two seconds back. The stamp does not cover the files' own
+// sizes and dates: those are asked of the disk as before.
 class CFolderListing {
  public:
   CFolderListing() = default;
@@ -47,31 +64,60 @@ class CFolderListing {
   CFolderListing(const CFolderListing&) = delete;
   CFolderListing& operator=(const CFolderListing&) = delete;
 
-  // Reads the directory; false (and nothing listed) when it cannot be read.
+  // Reads the directory (or takes its kept names); false (and nothing
+  // listed) when it cannot be read.
   bool Read(const QString& folder);
-  size_t GetCount() const { return m_entries.size(); }
+  size_t GetCount() const { return m_names ? m_names->entries.size() : 0; }
   // The name (NUL-terminated, as the file system stores it) and its kind.
-  const char* NameAt(size_t index) const { return m_names.data() + m_entries[index].offset; }
-  unsigned char TypeAt(size_t index) const { return m_entries[index].type; }
+  const char* NameAt(size_t index) const {
+    return m_names->bytes.data() + m_names->entries[index].offset;
+  }
+  // The bytes of the name, without its NUL.
+  size_t LengthAt(size_t index) const { return m_names->entries[index].length; }
+  unsigned char TypeAt(size_t index) const { return m_names->entries[index].type; }
   // The open directory (-1 before a successful read).
   int GetDirFd() const { return m_dirFd; }
+  // Whether the last read took the names kept from an earlier one.
+  bool TookKeptNames() const { return m_bTookKept; }
   // The index of the name (its bytes as they stand), or kNotListed. The
   // lookup table is made at the first question.
   static constexpr size_t kNotListed = static_cast<size_t>(-1);
   size_t Find(std::string_view name) const;
 
- private:
-  struct Entry {
-    size_t offset;
-    size_t length;
-    unsigned char type;
+  // Forgets every kept listing (the next read of each directory reads it).
+  static void ForgetKeptNames();
+
+  // What identifies the state of a directory's entries.
+  struct Stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const Stamp&) const = default;
   };
-  std::string m_names;
-  std::vector<Entry> m_entries;
+  // The names of one read, shared by the listings that take them.
+  struct Names {
+    struct Entry {
+      std::uint32_t offset;
+      std::uint32_t length;
+      unsigned char type;
+    };
+    std::string bytes;
+    std::vector<Entry> entries;
+    Stamp stamp;
+    // The entries by name: open addressing over the hashes of the names,
+    // each slot the entry's index + 1 (0 free), at most half full; made
+    // once, at the first question of any listing sharing the names.
+    mutable std::vector<std::uint32_t> table;
+    mutable std::once_flag tableMade;
+    size_t MemoryBytes() const;
+  };
+
+ private:
+  std::shared_ptr<const Names> m_names;
   int m_dirFd = -1;
-  // The entries by name: open addressing over the hashes of the names,
-  // each slot the entry's index + 1 (0 free), at most half full.
-  mutable std::vector<std::uint32_t> m_table;
+  bool m_bTookKept = false;
 };
 
 class CFolderFacts {
@@ -106,7 +152,7 @@ class CFolderFacts {
   // upper-cased). The listing's index, or CFolderListing::kNotListed when
   // neither is listed (or the name is not a plain one); lowered tells
   // which of the two it is.
-  size_t FindStoredName(const QString& name, bool* lowered) const;
+  size_t FindStoredName(QStringView name, bool* lowered) const;
   // The listing's name at that index.
   QString ListedNameAt(size_t index) const;
   // FactsOf the listing's entry at that index.
@@ -119,7 +165,7 @@ class CFolderFacts {
   CFolderFacts(const CFolderFacts&) = delete;
   CFolderFacts& operator=(const CFolderFacts&) = delete;
   // The listing's index of the name, or CFolderListing::kNotListed.
-  size_t IndexOf(const QString& name) const;
+  size_t IndexOf(QStringView name) const;
   // The listing's indexes by case-folded name, made when first asked for.
   const QMultiHash<QString, size_t>& FoldedNames() const;
 

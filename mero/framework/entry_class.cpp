@@ -534,6 +534,9 @@ void CPatternEntry::DeleteLists() {
 QString CPatternEntry::GetTextField(int field) const {
   return m_store.GetText(Layout(), field);
 }
+QStringView CPatternEntry::GetTextFieldView(int field) const {
+  return m_store.GetTextView(Layout(), field);
+}
 void CPatternEntry::SetTextField(int field, const QString& value) {
   m_store.SetText(Layout(), field, value);
 }

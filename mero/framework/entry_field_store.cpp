@@ -327,17 +327,23 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange
   // block between the new texts.
   auto* texts = reinterpret_cast<char16_t*>(block + next.TextsStart());
   const auto* oldTexts = old ? reinterpret_cast<const char16_t*>(old + was.TextsStart()) : nullptr;
+  unsigned char* const places = block + next.PlacesStart();
+  const bool shortPlaces = next.PlaceBytes() == 2;
   const auto setPlace = [&](size_t t, size_t place) {
-    unsigned char* at = block + next.PlacesStart() + t * next.PlaceBytes();
-    if (next.PlaceBytes() == 2)
-      Store<std::uint16_t>(at, static_cast<std::uint16_t>(place));
+    if (shortPlaces)
+      Store<std::uint16_t>(places + t * 2, static_cast<std::uint16_t>(place));
     else
-      Store<std::uint32_t>(at, static_cast<std::uint32_t>(place));
+      Store<std::uint32_t>(places + t * 4, static_cast<std::uint32_t>(place));
   };
   size_t t = 0;        // the next text whose place is set
   size_t oldFrom = 0;  // the old characters not copied yet start here
   size_t newAt = 0;    // the new characters written so far
   const auto copyOldUpTo = [&](size_t text) {
+    if (!old) {
+      // No old block: every text before this one at its default, empty.
+      for (; t < text; ++t) setPlace(t, newAt);
+      return;
+    }
     for (; t < text; ++t) setPlace(t, oldPlace(t) - oldFrom + newAt);
     const size_t upTo = oldPlace(text);
     if (upTo > oldFrom) std::memcpy(texts + newAt, oldTexts + oldFrom, (upTo - oldFrom) * 2);
@@ -472,8 +478,71 @@ void CEntryFieldStore::SetText(const CEntryFieldLayout& layout, int field, const
   DropIfDefault(layout);
 }
 
+bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
+                                     std::initializer_list<std::pair<int, QStringView>> texts) {
+  constexpr size_t kAtOnce = 8;
+  if (m_pBlock || texts.size() > kAtOnce) return false;
+  TextChange changes[kAtOnce];
+  size_t count = 0;
+  size_t units = 0;
+  for (const auto& [field, text] : texts) {
+    const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
+    if (place.kind != CFieldShape::Text) return false;
+    if (static_cast<size_t>(text.size()) > kMostTextUnits) throw std::bad_alloc();
+    for (size_t i = 0; i < count; ++i)
+      if (changes[i].text == place.at) return false;
+    // A text at its default takes no characters (and one named twice is
+    // left to the general way, the later text winning).
+    if (text == layout.m_fields[static_cast<size_t>(field)].defaultText) {
+      for (const auto& other : texts)
+        if (&other.first != &field && other.first == field) return false;
+      continue;
+    }
+    changes[count++] = {place.at, Chars(text), static_cast<size_t>(text.size())};
+    units += static_cast<size_t>(text.size()) + 1;
+  }
+  if (count == 0) return true;
+  if (units > kMostTextUnits) throw std::bad_alloc();
+  for (size_t i = 1; i < count; ++i)
+    for (size_t j = i; j > 0 && changes[j].text < changes[j - 1].text; --j)
+      std::swap(changes[j], changes[j - 1]);
+  // The block as Rebuild makes it from none: the header, the flags,
+  // numbers and dates at their defaults, where each text starts, the
+  // characters.
+  const Shape next{units, 0, layout.m_nValueBytes, layout.m_nTexts};
+  unsigned char* block = AllocateBlock(next.Size());
+  Store<std::uint32_t>(block, static_cast<std::uint32_t>(units));
+  Store<std::uint32_t>(block + 4, 0);
+  if (layout.m_nValueBytes)
+    std::memcpy(block + kStoreHeader, layout.m_defaults.data(), layout.m_nValueBytes);
+  std::memset(block + kStoreHeader + layout.m_nValueBytes, 0,
+              next.PlacesStart() - kStoreHeader - layout.m_nValueBytes);
+  unsigned char* const places = block + next.PlacesStart();
+  const bool shortPlaces = next.PlaceBytes() == 2;
+  auto* chars = reinterpret_cast<char16_t*>(block + next.TextsStart());
+  size_t newAt = 0;
+  size_t c = 0;
+  for (size_t t = 0; t <= next.texts; ++t) {
+    if (shortPlaces)
+      Store<std::uint16_t>(places + t * 2, static_cast<std::uint16_t>(newAt));
+    else
+      Store<std::uint32_t>(places + t * 4, static_cast<std::uint32_t>(newAt));
+    if (c < count && changes[c].text == t) {
+      std::memcpy(chars + newAt, changes[c].text16, changes[c].length * sizeof(char16_t));
+      chars[newAt + changes[c].length] = 0;
+      newAt += changes[c].length + 1;
+      ++c;
+    }
+  }
+  m_pBlock = block;
+  return true;
+}
+
 void CEntryFieldStore::SetTexts(const CEntryFieldLayout& layout,
                                 std::initializer_list<std::pair<int, QStringView>> texts) {
+  // A store without a block takes texts of text fields in a block written
+  // at once.
+  if (SetFirstTexts(layout, texts)) return;
   // The texts of text fields in one new block, in the order of the
   // class's texts; others (and more than a few) one by one.
   constexpr size_t kAtOnce = 8;

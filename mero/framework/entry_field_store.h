@@ -122,6 +122,10 @@ class CEntryFieldStore {
                 size_t size, const QString* text);
   // Frees the block when every value stands at its default again.
   void DropIfDefault(const CEntryFieldLayout& layout);
+  // SetTexts on a store without a block, of text fields each named once:
+  // the block written at once. False (nothing done) for any other list.
+  bool SetFirstTexts(const CEntryFieldLayout& layout,
+                     std::initializer_list<std::pair<int, QStringView>> texts);
 
   unsigned char* m_pBlock = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -165,6 +166,60 @@ TEST(EntryFieldStoreTest, MovesTakeTheValues) {
 // Random changes of the three values of 40 fields of every kind against a
 // plain model: after each change every value reads back as the model holds
 // it, and the store holds no block once every value is its default.
+// Texts given at once to a store without a block read back as the same
+// texts given one by one, and the store changes on from there alike: texts
+// at their defaults, the empty text of a field with a default of its own,
+// a field named twice, the text of a number field, a text long enough for
+// starts of 4 bytes.
+TEST(EntryFieldStoreTest, TextsGivenAtOnceAreTheTextsGivenOneByOne) {
+  const CEntryFieldLayout layout = TestLayout();
+  const QString longText(70000, QLatin1Char('y'));
+  using Texts = std::vector<std::pair<int, QString>>;
+  const Texts cases[] = {
+      {{2, QStringLiteral("Bild0001.tif")}, {1, QStringLiteral("Bild0001")}},
+      {{3, QStringLiteral("c")}, {0, QStringLiteral("Vorgabe")}, {1, QString()}},
+      {{0, QString()}, {2, QString::fromUtf8("Größe")}},
+      {{0, QStringLiteral("Vorgabe")}, {1, QString()}},
+      {{1, QStringLiteral("erst")}, {1, QStringLiteral("dann")}},
+      {{1, QStringLiteral("erst")}, {1, QString()}},
+      {{2, QStringLiteral("Text")}, {4, QStringLiteral("Text eines Zahlenfelds")}},
+      {{3, longText}, {1, QStringLiteral("b")}},
+  };
+  for (const Texts& texts : cases) {
+    SCOPED_TRACE(texts.front().second.left(20).toStdString());
+    CEntryFieldStore oneByOne;
+    for (const auto& [field, text] : texts) oneByOne.SetText(layout, field, text);
+    CEntryFieldStore atOnce;
+    if (texts.size() == 2)
+      atOnce.SetTexts(layout,
+                      {{texts[0].first, texts[0].second}, {texts[1].first, texts[1].second}});
+    else
+      atOnce.SetTexts(layout, {{texts[0].first, texts[0].second},
+                               {texts[1].first, texts[1].second},
+                               {texts[2].first, texts[2].second}});
+    const auto same = [&](const char* when) {
+      EXPECT_EQ(atOnce.GetBlockSize() == 0, oneByOne.GetBlockSize() == 0) << when;
+      for (int f = 0; f < 9; ++f) {
+        EXPECT_EQ(atOnce.GetText(layout, f), oneByOne.GetText(layout, f)) << when << " " << f;
+        EXPECT_EQ(atOnce.GetText(layout, f).isNull(), oneByOne.GetText(layout, f).isNull())
+            << when << " " << f;
+        EXPECT_EQ(atOnce.HasText(layout, f), oneByOne.HasText(layout, f)) << when << " " << f;
+        EXPECT_TRUE(SameBits(atOnce.GetNumber(layout, f), oneByOne.GetNumber(layout, f)))
+            << when << " " << f;
+        EXPECT_EQ(atOnce.GetDate(layout, f).m_dt, oneByOne.GetDate(layout, f).m_dt)
+            << when << " " << f;
+      }
+    };
+    same("given");
+    for (CEntryFieldStore* store : {&atOnce, &oneByOne}) {
+      store->SetDate(layout, 7, COleDateTime(200.0));
+      store->SetText(layout, 2, QStringLiteral("danach"));
+      store->SetNumber(layout, 5, 1);
+    }
+    same("changed on");
+  }
+}
+
 TEST(EntryFieldStoreTest, RandomChangesReadBackAsAPlainModelHoldsThem) {
   constexpr int kFields = 40;
   std::mt19937 random(20240611);

@@ -68,10 +68,11 @@ void CVerzeichnis::ScanSubdirectories() {
     CFolderListing own;
     if (const CFolderListing* listing = ListingForScan(folder, own)) {
       QHash<QString, COrdner*> byPfad = FoldersByPfad(GetOrdner());
-      for (const CDirectoryEntry& entry : EntriesToMirror(*listing, nullptr)) {
-        if (!entry.isFolder || byPfad.contains(entry.name)) continue;
-        byPfad.insert(entry.name,
-                      AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, false));
+      for (const CListedEntry& entry : EntriesToMirror(*listing, nullptr)) {
+        if (!entry.isFolder) continue;
+        const QString name = ListedName(*listing, entry.index);
+        if (byPfad.contains(name)) continue;
+        byPfad.insert(name, AppendFolderForDirectory(this, ListRef(kOrdner), name, false));
       }
     }
   }
@@ -102,16 +103,19 @@ void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL exp
     QHash<QString, COrdner*> byPfad = FoldersByPfad(GetOrdner());
     CFileNameMap known = takeFiles ? DocumentNames(GetDokumentendatei()) : CFileNameMap();
     // The sub-directories and the files without a document, in name order.
-    const std::vector<CDirectoryEntry> entries =
-        EntriesToMirror(facts->GetListing(), takeFiles ? &known : nullptr);
-    const CFolderNames names = CFolderNames::ForFiles(facts->GetListing(), entries);
+    const CFolderListing& listing = facts->GetListing();
+    const std::vector<CListedEntry> entries =
+        EntriesToMirror(listing, takeFiles ? &known : nullptr);
+    const CFolderNames names = CFolderNames::ForFiles(listing, entries);
     std::vector<CDokumentendatei*> added;
-    for (const CDirectoryEntry& entry : entries) {
+    QString fileName;
+    for (const CListedEntry& entry : entries) {
       if (entry.isFolder) {
-        COrdner* sub = byPfad.value(entry.name);
+        const QString name = ListedName(listing, entry.index);
+        COrdner* sub = byPfad.value(name);
         if (!sub) {
-          sub = AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, false);
-          byPfad.insert(entry.name, sub);
+          sub = AppendFolderForDirectory(this, ListRef(kOrdner), name, false);
+          byPfad.insert(name, sub);
           sub->ScanDirectory(1);
           if (CTreeDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
         }
@@ -119,9 +123,9 @@ void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL exp
         continue;
       }
       if (!takeFiles) continue;
-      QString fileName;
+      ListedNameInto(listing, entry.index, fileName);
       QStringView title;
-      if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
+      if (!TakesFileAsDocument(fileName, accepted, names, nullptr, &title)) continue;
       const QString key = FileNameKey(fileName);
       if (known.contains(key)) continue;
       CDokumentendatei* document =

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,6 +66,22 @@ ListedKind KindOf(const CFolderListing& listing, size_t index, bool files) {
   }
 }
 
+// The name (of that many bytes) as a text into text (its characters used
+// again while they suffice): an ASCII name widened directly, any other
+// from UTF-8.
+void NameTextInto(const char* name, size_t length, QString& text) {
+  text.resize(static_cast<qsizetype>(length));
+  QChar* out = text.data();
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte >= 0x80) {
+      text = QString::fromUtf8(name, static_cast<qsizetype>(length));
+      return;
+    }
+    out[i] = QChar(byte);
+  }
+}
+
 // The upper-cased name as QString::toUpper makes it, written into key
 // (whose buffer is used again from one name to the next), for a name of
 // ASCII characters only; false for any other.
@@ -80,76 +98,85 @@ bool AsciiUpperName(const char* name, QString& key) {
   return true;
 }
 
-// The sort key of a name of ASCII characters only: its lower-cased bytes,
-// the first sixteen as two big-endian words (so that two comparisons of
-// integers order most names), the rest (of a longer name) beside them.
-struct CNameKey {
-  std::uint64_t head[2] = {0, 0};
-  std::uint32_t index = 0;  // of the entry, and of its rest
-};
-
-bool AsciiNameKey(const QString& name, CNameKey& key, std::string& rest) {
-  const qsizetype size = name.size();
-  const QChar* text = name.constData();
-  unsigned char bytes[16] = {};
-  rest.clear();
-  for (qsizetype i = 0; i < size; ++i) {
-    const char16_t c = text[i].unicode();
-    if (c >= 0x80) return false;
-    const auto lower = static_cast<unsigned char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
-    if (i < 16)
-      bytes[i] = lower;
-    else
-      rest.push_back(static_cast<char>(lower));
-  }
-  for (int word = 0; word < 2; ++word) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[word * 8 + i];
-    key.head[word] = value;
-  }
-  return true;
-}
-
-void SortByName(std::vector<CDirectoryEntry>& entries) {
-  // Names of ASCII characters alone (no name holds a NUL, so a shorter
-  // name's zero padding sorts it first) sort by their lower-cased bytes,
-  // then by themselves: what NameOrderLess says of them, without going
-  // through the characters again at each comparison.
-  std::vector<CNameKey> keys(entries.size());
-  std::vector<std::string> rests(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    keys[i].index = static_cast<std::uint32_t>(i);
-    if (AsciiNameKey(entries[i].name, keys[i], rests[i])) continue;
-    std::sort(entries.begin(), entries.end(),
-              [](const CDirectoryEntry& a, const CDirectoryEntry& b) {
-                return NameOrderLess(a.name, b.name);
-              });
-    return;
-  }
-  std::sort(keys.begin(), keys.end(), [&](const CNameKey& ka, const CNameKey& kb) {
-    if (ka.head[0] != kb.head[0]) return ka.head[0] < kb.head[0];
-    if (ka.head[1] != kb.head[1]) return ka.head[1] < kb.head[1];
-    const int byRest = rests[ka.index].compare(rests[kb.index]);
-    return byRest != 0 ? byRest < 0 : entries[ka.index].name < entries[kb.index].name;
-  });
-  std::vector<CDirectoryEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const CNameKey& key : keys) sorted.push_back(std::move(entries[key.index]));
-  entries.swap(sorted);
-}
-
 // The name as a text: an ASCII name widened directly, any other from
 // UTF-8.
 QString NameText(const char* name) {
-  const size_t length = std::strlen(name);
-  QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
-  QChar* out = text.data();
-  for (size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte >= 0x80) return QString::fromUtf8(name, static_cast<qsizetype>(length));
-    out[i] = QChar(byte);
-  }
+  QString text;
+  NameTextInto(name, std::strlen(name), text);
   return text;
+}
+
+// The sort key of a listed name of ASCII bytes: its first sixteen bytes
+// lower-cased, as two big-endian words (a shorter name padded with zeros,
+// which no name holds, so that it sorts first, as NameOrderLess has it).
+struct CListedKey {
+  std::uint64_t head[2] = {0, 0};
+  std::uint32_t entry = 0;   // the index into the entries sorted
+  std::uint32_t length = 0;  // of the name
+};
+
+unsigned char LowerAscii(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Sorts the entries in the order of NameOrderLess of their names.
+void SortListed(const CFolderListing& listing, std::vector<CListedEntry>& entries) {
+  std::vector<CListedKey> keys(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto* name = reinterpret_cast<const unsigned char*>(listing.NameAt(entries[i].index));
+    unsigned char bytes[16] = {};
+    size_t length = 0;
+    bool ascii = true;
+    for (; name[length]; ++length) {
+      if (name[length] >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (length < 16) bytes[length] = LowerAscii(name[length]);
+    }
+    if (!ascii) {
+      // A name of other characters: the texts' comparison, for all.
+      std::vector<std::pair<QString, CListedEntry>> named;
+      named.reserve(entries.size());
+      for (const CListedEntry& entry : entries)
+        named.emplace_back(NameText(listing.NameAt(entry.index)), entry);
+      std::sort(named.begin(), named.end(),
+                [](const auto& a, const auto& b) { return NameOrderLess(a.first, b.first); });
+      for (size_t j = 0; j < named.size(); ++j) entries[j] = named[j].second;
+      return;
+    }
+    CListedKey& key = keys[i];
+    for (int word = 0; word < 2; ++word) {
+      std::uint64_t value = 0;
+      for (int b = 0; b < 8; ++b) value = (value << 8) | bytes[word * 8 + b];
+      key.head[word] = value;
+    }
+    key.entry = static_cast<std::uint32_t>(i);
+    key.length = static_cast<std::uint32_t>(length);
+  }
+  const auto nameOf = [&](const CListedKey& key) {
+    return reinterpret_cast<const unsigned char*>(listing.NameAt(entries[key.entry].index));
+  };
+  std::sort(keys.begin(), keys.end(), [&](const CListedKey& a, const CListedKey& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    const unsigned char* na = nameOf(a);
+    const unsigned char* nb = nameOf(b);
+    // Beyond the first sixteen: lower-cased, a shorter name first.
+    const size_t common = std::min(a.length, b.length);
+    for (size_t i = 16; i < common; ++i) {
+      const unsigned char ca = LowerAscii(na[i]);
+      const unsigned char cb = LowerAscii(nb[i]);
+      if (ca != cb) return ca < cb;
+    }
+    if (a.length != b.length) return a.length < b.length;
+    // The same without regard to case: as they are.
+    return std::strcmp(reinterpret_cast<const char*>(na), reinterpret_cast<const char*>(nb)) < 0;
+  });
+  std::vector<CListedEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const CListedKey& key : keys) sorted.push_back(entries[key.entry]);
+  entries.swap(sorted);
 }
 
 // An extension of ASCII characters shorter than this is upper-cased into
@@ -200,38 +227,51 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
   entries.clear();
   CFolderListing listing;
   if (!listing.Read(folder)) return false;
-  entries.reserve(listing.GetCount());
+  std::vector<CListedEntry> listed;
+  listed.reserve(listing.GetCount());
   for (size_t i = 0; i < listing.GetCount(); ++i) {
     const ListedKind kind = KindOf(listing, i, true);
-    if (kind != ListedKind::kLeftOut)
-      entries.push_back({NameText(listing.NameAt(i)), kind == ListedKind::kFolder});
+    if (kind != ListedKind::kLeftOut) listed.push_back({i, kind == ListedKind::kFolder});
   }
   // In the order of their names without regard to case, as the file system
   // the folders were kept on lists them; the order in which this one hands
   // them out changes with what was created and removed, and the folders
   // of a directory would change their order from one opening to the next.
-  SortByName(entries);
+  SortListed(listing, listed);
+  entries.reserve(listed.size());
+  for (const CListedEntry& entry : listed)
+    entries.push_back({NameText(listing.NameAt(entry.index)), entry.isFolder});
   return true;
 }
 
-std::vector<CDirectoryEntry> EntriesToMirror(const CFolderListing& listing,
-                                             const CFileNameMap* known) {
-  std::vector<CDirectoryEntry> entries;
+QString ListedName(const CFolderListing& listing, size_t index) {
+  return NameText(listing.NameAt(index));
+}
+
+void ListedNameInto(const CFolderListing& listing, size_t index, QString& name) {
+  NameTextInto(listing.NameAt(index), listing.LengthAt(index), name);
+}
+
+std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing,
+                                          const CFileNameMap* known) {
+  std::vector<CListedEntry> entries;
   // Taking files, nearly every name listed is one.
   if (known) entries.reserve(listing.GetCount());
   QString key;
+  const bool anyKnown = known && !known->isEmpty();
   for (size_t i = 0; i < listing.GetCount(); ++i) {
     const ListedKind kind = KindOf(listing, i, known != nullptr);
     if (kind == ListedKind::kLeftOut) continue;
-    const char* name = listing.NameAt(i);
     // A file whose document is there already: its upper-cased name is what
     // the document entered into the map (the whole name upper-cased, as the
     // mirror's own "Dateiname" upper-cased is).
-    if (kind == ListedKind::kFile && AsciiUpperName(name, key) && known->contains(key)) continue;
-    entries.push_back({NameText(name), kind == ListedKind::kFolder});
+    if (kind == ListedKind::kFile && anyKnown && AsciiUpperName(listing.NameAt(i), key) &&
+        known->contains(key))
+      continue;
+    entries.push_back({i, kind == ListedKind::kFolder});
   }
   // Sorting the ones left gives them the order they have among all.
-  SortByName(entries);
+  SortListed(listing, entries);
   return entries;
 }
 
@@ -250,7 +290,13 @@ bool CAcceptedExtensions::Accepts(const QString& extension) const {
 }
 
 bool CAcceptedExtensions::AcceptsUpperCased(const QString& extension) const {
-  return extension.isEmpty() || m_extensions.contains(extension);
+  if (extension.isEmpty()) return true;
+  if (extension.size() == m_lastAccepted.size() && QStringView(extension) == m_lastAccepted)
+    return true;
+  if (!m_extensions.contains(extension)) return false;
+  // A copy of its own: the caller's text may lie in a buffer of its own.
+  m_lastAccepted = QString(extension.constData(), extension.size());
+  return true;
 }
 
 CFolderNames::CFolderNames(const std::vector<CDirectoryEntry>& entries) {
@@ -265,16 +311,18 @@ CFolderNames CFolderNames::OfFolder(const QString& folder) {
 }
 
 CFolderNames CFolderNames::ForFiles(const CFolderListing& listing,
-                                    const std::vector<CDirectoryEntry>& files) {
+                                    const std::vector<CListedEntry>& files) {
   CFolderNames names;
-  const bool asked = std::any_of(files.begin(), files.end(), [](const CDirectoryEntry& entry) {
+  const bool asked = std::any_of(files.begin(), files.end(), [&](const CListedEntry& entry) {
     // ".doc" in any case at the end of a name of more than those four
-    // characters.
-    const QStringView name(entry.name);
-    if (entry.isFolder || name.size() <= 4) return false;
-    const QStringView end = name.last(4);
-    const auto is = [&](qsizetype i, char16_t lower) { return (end[i].unicode() | 0x20) == lower; };
-    return end[0] == u'.' && is(1, u'd') && is(2, u'o') && is(3, u'c');
+    // characters (bytes: the four are ASCII, any character before them
+    // takes one byte or more).
+    if (entry.isFolder) return false;
+    const std::string_view name = listing.NameAt(entry.index);
+    if (name.size() <= 4) return false;
+    const std::string_view end = name.substr(name.size() - 4);
+    const auto is = [&](size_t i, char lower) { return (end[i] | 0x20) == lower; };
+    return end[0] == '.' && is(1, 'd') && is(2, 'o') && is(3, 'c');
   });
   if (!asked) return names;
   for (size_t i = 0; i < listing.GetCount(); ++i)
@@ -304,11 +352,17 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
     return false;
   QChar buffer[kShortExtension];
   const QString extension = dot > 0 ? UpperExtension(name.sliced(dot), buffer) : QString();
-  if (QStringView(extension) == u".TXT") return false;
+  // ".TXT" and ".DOC", told by their four characters.
+  const auto is = [&extension](const char(&upper)[5]) {
+    if (extension.size() != 4) return false;
+    const QChar* c = extension.constData();
+    return c[0] == QLatin1Char(upper[0]) && c[1] == QLatin1Char(upper[1]) &&
+           c[2] == QLatin1Char(upper[2]) && c[3] == QLatin1Char(upper[3]);
+  };
+  if (is(".TXT")) return false;
   if (!accepted.AcceptsUpperCased(extension)) return false;
-  if (QStringView(extension) == u".DOC" &&
-      (names.Contains(stem.toString() + QStringLiteral(".tif")) ||
-       names.Contains(stem.toString() + QStringLiteral(".jpg"))))
+  if (is(".DOC") && (names.Contains(stem.toString() + QStringLiteral(".tif")) ||
+                     names.Contains(stem.toString() + QStringLiteral(".jpg"))))
     return false;
   // The document keeps the name the disk has ("angebot.pdf"): a name with
   // its extension upper-cased would be one the disk does not know, and the
@@ -318,12 +372,10 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
   return true;
 }
 
-CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, const QString& fileName,
+CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, QStringView fileName,
                                    QStringView title) {
-  auto* document = new CDokumentendatei;
+  auto* document = new CDokumentendatei(fileName, title);
   document->AttachToDocument(parent->GetDocument());
-  document->SetTextFields(
-      {{CDokumentendatei::kDateiname, fileName}, {CDokumentendatei::kBezeichnung, title}});
   document->OnNewEntry();
   if (!list) list = new CObArray;
   document->SetParent(parent);

@@ -44,13 +44,27 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
 // they are (so that no two names of a directory stand level).
 bool NameOrderLess(const QString& a, const QString& b);
 
+// One entry of a listing that a scan looks at: its index in the listing
+// (whose name it has) and whether it is a sub-directory.
+struct CListedEntry {
+  size_t index = 0;
+  bool isFolder = false;
+};
+
+// The name of the listing's entry as a text.
+QString ListedName(const CFolderListing& listing, size_t index);
+// The same into a text of the caller's, whose characters are used again
+// from one name to the next (no allocation while they suffice and no one
+// else shares them).
+void ListedNameInto(const CFolderListing& listing, size_t index, QString& name);
+
 // What one scan of a mirror looks at, from a listing read already: the
 // entries ListDirectory would give, in its order, of which only the
 // sub-directories and, with known, the files whose upper-cased names known
-// does not hold (a file with a document needs nothing; its name is looked
-// up before it is made a text). Null known: the sub-directories alone.
-std::vector<CDirectoryEntry> EntriesToMirror(const CFolderListing& listing,
-                                             const CFileNameMap* known);
+// does not hold (a file with a document needs nothing). The names stay in
+// the listing: texts are made of the entries a scan takes.
+// Null known: the sub-directories alone.
+std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing, const CFileNameMap* known);
 
 // The extensions of the option "Erweiterungen": its words (separated by
 // blanks, line breaks, "," or ";"), upper-cased, each with a leading "."
@@ -66,6 +80,9 @@ class CAcceptedExtensions {
 
  private:
   QSet<QString> m_extensions;
+  // The extension last found accepted (the files of a folder mostly share
+  // one): answered without a look into the set.
+  mutable QString m_lastAccepted;
 };
 
 // The names of one directory listing, compared without regard to case
@@ -80,7 +97,7 @@ class CFolderNames {
   // TakesFileAsDocument will ask for them for one of the files (a ".DOC"
   // file looks for its image); otherwise none, as none are asked for.
   static CFolderNames ForFiles(const CFolderListing& listing,
-                               const std::vector<CDirectoryEntry>& files);
+                               const std::vector<CListedEntry>& files);
   bool Contains(const QString& name) const;
   void Add(const QString& name);
 
@@ -103,7 +120,7 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
 // document, with its "Dateiname" and title, its new-entry hook run, parent
 // and owner list (created when absent) set and flags 1. It is not in the
 // list yet: InsertFoundDocuments puts the documents of one pass there.
-CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, const QString& fileName,
+CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, QStringView fileName,
                                    QStringView title);
 // Appends the documents of one pass in the order they were found, or with
 // atFront puts each first, so that they stand in reverse order before the

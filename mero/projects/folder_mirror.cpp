@@ -80,7 +80,7 @@ void COrdner::ScanDirectory(int depth) {
   if (takeFiles) RebuildFileNameMap();
   // The sub-directories and the files without a document, in name order;
   // a file with a document needs nothing.
-  const std::vector<CDirectoryEntry> entries =
+  const std::vector<CListedEntry> entries =
       EntriesToMirror(*listing, takeFiles ? &m_fileNames : nullptr);
   const CAcceptedExtensions accepted(g_Options.GetErweiterungen());
   const CFolderNames names = CFolderNames::ForFiles(*listing, entries);
@@ -90,14 +90,26 @@ void COrdner::ScanDirectory(int depth) {
     m_fileNames.reserve(m_fileNames.size() + static_cast<qsizetype>(entries.size()));
     added.reserve(entries.size());
   }
-  for (const CDirectoryEntry& entry : entries) {
+  // The name of each file, in characters used again from one to the next:
+  // the document takes a copy of its own.
+  QString fileName;
+  // Scanned for the tree's expansion, from its listing: the documents made
+  // are shown next, and take their scan dates from the same facts of their
+  // files after the scan, where the listing has them at hand (their
+  // listing's indexes beside them).
+  CFolderFacts* shown = CFolderFacts::ForChildrenOf(this);
+  if (shown && &shown->GetListing() != listing) shown = nullptr;
+  std::vector<size_t> addedAt;
+  if (shown) addedAt.reserve(added.capacity());
+  for (const CListedEntry& entry : entries) {
     if (entry.isFolder) {
-      if (entry.name.contains(QLatin1String("RECYCL"))) continue;
-      COrdner* sub = subfolders.value(entry.name);
+      const QString name = ListedName(*listing, entry.index);
+      if (name.contains(QLatin1String("RECYCL"))) continue;
+      COrdner* sub = subfolders.value(name);
       if (!sub) {
-        ShowCaptionText(entry.name);
-        sub = AppendFolderForDirectory(this, ListRef(kOrdner), entry.name, true);
-        subfolders.insert(entry.name, sub);
+        ShowCaptionText(name);
+        sub = AppendFolderForDirectory(this, ListRef(kOrdner), name, true);
+        subfolders.insert(name, sub);
         // Its first scan: its own sub-directories, not yet its files.
         sub->ScanDirectory(depth + 1);
       } else if (depth + 1 < 2) {
@@ -106,17 +118,22 @@ void COrdner::ScanDirectory(int depth) {
       continue;
     }
     if (!takeFiles) continue;
-    QString fileName;
+    ListedNameInto(*listing, entry.index, fileName);
     QStringView title;
-    if (!TakesFileAsDocument(entry.name, accepted, names, &fileName, &title)) continue;
+    if (!TakesFileAsDocument(fileName, accepted, names, nullptr, &title)) continue;
     // One look into the map: a name it did not hold gets its place now
     // (making the document does not touch the map).
     const qsizetype known = m_fileNames.size();
     CTreeEntry*& slot = m_fileNames[FileNameKey(fileName)];
     if (m_fileNames.size() == known) continue;
-    slot = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
-    added.push_back(static_cast<CDokumentendatei*>(slot));
+    auto* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
+    slot = document;
+    if (shown) addedAt.push_back(entry.index);
+    added.push_back(document);
   }
+  // The files looked at one after the other.
+  for (size_t i = 0; i < addedAt.size(); ++i)
+    added[i]->TakeScanDateFromFacts(shown->FactsAt(addedAt[i]));
   InsertFoundDocuments(ListRef(kDokumentendatei), added,
                        g_Options.GetNeueDokumenteVorneEinfugen() != 0);
   SetBereitsGetestet(TRUE);

@@ -3,6 +3,7 @@
 // sub-folders, the start-up check, the index sub-folder, parallel folders
 // and the folder search.
 #include "mero/documents/document_icon.h"
+#include "mero/documents/folder_facts.h"
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
 #include "mero/projects/disk_mirror.h"
@@ -13,7 +14,11 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -231,6 +236,58 @@ TEST(FolderMirror, ExpandingAFolderShowsItsDirectoryOnce) {
   auto* nameless = new COrdner;
   nameless->AddChild(f.directory->ListRef(CVerzeichnis::kOrdner), f.directory, FALSE);
   EXPECT_FALSE(nameless->HasChildren());
+}
+
+// The tree's question for children reads the directory, and the expansion
+// that follows takes that listing while the directory is unchanged: a file
+// added or removed in between (or a change time set to the same second
+// with other nanoseconds) is seen by the expansion.
+TEST(FolderMirror, TheExpansionTakesTheQuestionsListingOfAnUnchangedDirectory) {
+  struct Case {
+    const char* what;
+    const char* change;  // "+name": made, "-name": removed, "": none
+    bool sameSecond;     // the change time set back to the second it had
+    QStringList labels;
+  };
+  const Case cases[] = {
+      {"unchanged", "", false, {"a", "b", "c"}},
+      {"a file added", "+d.tif", false, {"a", "b", "c", "d"}},
+      {"a file removed", "-b.tif", false, {"a", "c"}},
+      {"a file added within the same second", "+e.tif", true, {"a", "b", "c", "e"}},
+  };
+  const time_t back = ::time(nullptr) - 3600;
+  const auto setChangeTime = [](const QString& dir, long nanoseconds, time_t seconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(dir).constData(), times, 0) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFolderFixture f;
+    CFolderListing::ForgetKeptNames();
+    for (const char* name : {"a.tif", "b.tif", "c.tif"})
+      ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/") + QLatin1String(name)));
+    COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+    const QString dir = f.Path(QStringLiteral("Akten"));
+    ASSERT_TRUE(setChangeTime(dir, 100, back));
+    EXPECT_FALSE(folder->HasChildren());
+    const QString name = QString::fromLatin1(c.change).mid(1);
+    if (c.change[0] == '+') {
+      ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/") + name));
+    } else if (c.change[0] == '-') {
+      ASSERT_TRUE(QFile::remove(f.Path(QStringLiteral("Akten/") + name)));
+    }
+    if (c.sameSecond) {
+      ASSERT_TRUE(setChangeTime(dir, 200, back));
+    }
+    CTreeExpansion expansion;
+    CountingTree tree;
+    folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
+    EXPECT_EQ(tree.labels, c.labels);
+    const CFolderFacts* facts = CFolderFacts::ForChildrenOf(folder);
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->GetListing().TookKeptNames(), c.change[0] == 0);
+    CFolderListing::ForgetKeptNames();
+  }
 }
 
 // The start-up check adds a sub-folder for each sub-directory that has

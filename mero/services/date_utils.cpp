@@ -96,11 +96,14 @@ QString FormatTimeOfDay(const COleDateTime& date) {
 }
 
 QString GetCurrentTimeText() {
+  return CurrentTimeText(COleDateTime::GetCurrentTime());
+}
+
+QString CurrentTimeText(const COleDateTime& now) {
   // Whole seconds: the text of the current second is kept, as every new
   // document asks for it (thousands at once when a folder is mirrored).
   thread_local COleDateTime cachedTime;
   thread_local QString cachedText;
-  const COleDateTime now = COleDateTime::GetCurrentTime();
   if (cachedText.isEmpty() || now != cachedTime) {
     cachedText = FormatTimeOfDay(now);
     cachedTime = now;

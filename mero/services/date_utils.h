@@ -23,6 +23,8 @@ QString FormatDate(const COleDateTime& date);
 QString FormatDate(const COleDateTime& date, bool germanOrder);
 QString FormatTimeOfDay(const COleDateTime& date);  // "%H:%M:%S"
 QString GetCurrentTimeText();                       // the time of day now
+// The same of a time just read (GetCurrentDateTime): the clock read once.
+QString CurrentTimeText(const COleDateTime& now);
 // The time of day in the text (any date part ignored) printed with the
 // format; empty when the text holds no time of day.
 QString ReformatDate(const QString& text, const QString& format);
