@@ -72,6 +72,16 @@ void CTreeDocument::RegisterEntry(CTreeEntry* entry) {
   RootMap()[key] = entry;
 }
 
+CTreeEntry* CTreeDocument::RegisterEntryIfFree(CTreeEntry* entry) {
+  if (!entry || !entry->GetDocument() || !entry->GetDataNote()) return nullptr;
+  return RootMap().try_emplace(EntryKey(entry), entry).first->second;
+}
+
+void CTreeDocument::ReserveEntries(size_t more) {
+  auto& map = RootMap();
+  map.reserve(map.size() + more);
+}
+
 BOOL CTreeDocument::UnregisterEntry(CTreeEntry* entry) {
   if (!entry || !entry->GetDocument() || !entry->GetDataNote()) return FALSE;
   auto& map = RootMap();

@@ -67,6 +67,13 @@ class CTreeDocument : public CDocument {
   BOOL LookupEntry(const CTreeDocument* document, int id, CTreeEntry*& entry) const;
   // Stores the entry under its key (replacing an earlier one of the key).
   void RegisterEntry(CTreeEntry* entry);
+  // Stores the entry under its key unless another entry holds the key, in
+  // one look into the map; answers the entry the key maps to afterwards
+  // (null when the entry has no document or note and so no key).
+  CTreeEntry* RegisterEntryIfFree(CTreeEntry* entry);
+  // Makes room in the root map for that many more entries, so that a batch
+  // of new entries registers without growing the map step by step.
+  void ReserveEntries(size_t more);
   // Removes the entry's key when it maps to this entry; TRUE then.
   BOOL UnregisterEntry(CTreeEntry* entry);
   // The entry of (this document, id), or the root entry when its id is

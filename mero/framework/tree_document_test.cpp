@@ -92,4 +92,32 @@ TEST(TreeDocumentTest, UnregisterOnlyRemovesTheEntryItsKeyMapsTo) {
   EXPECT_EQ(doc.GetIdMapSize(), 0u);
 }
 
+TEST(TreeDocumentTest, RegisteringIfFreeKeepsTheEntryThatHoldsTheKey) {
+  CTreeDocument doc;
+  doc.ReserveEntries(2);
+  CFormular_Text* a = NewText(QStringLiteral("A"));
+  a->AttachToDocument(&doc);
+  CFormular_Text* b = NewText(QStringLiteral("B"));
+  b->SetDataNote(CDataNote::CopyOf(*a->GetDataNote()));
+  b->SetDocument(&doc);
+  // The key is taken: the map keeps the first entry and says so.
+  EXPECT_EQ(doc.RegisterEntryIfFree(b), a);
+  EXPECT_EQ(doc.RegisterEntryIfFree(a), a);
+  EXPECT_EQ(doc.FindEntryById(1), a);
+  EXPECT_EQ(doc.GetIdMapSize(), 1u);
+  // Attaching b meets the clash and gives it a number of its own.
+  b->AttachToDocument(&doc);
+  EXPECT_NE(b->GetDataNote()->GetId(), 1);
+  EXPECT_EQ(doc.FindEntryById(b->GetDataNote()->GetId()), b);
+  EXPECT_EQ(doc.FindEntryById(1), a);
+  // Without a note there is no key.
+  CFormular_Text* c = NewText(QStringLiteral("C"));
+  EXPECT_EQ(doc.RegisterEntryIfFree(c), nullptr);
+  EXPECT_EQ(doc.RegisterEntryIfFree(nullptr), nullptr);
+  delete c;
+  delete b;
+  delete a;
+  EXPECT_EQ(doc.GetIdMapSize(), 0u);
+}
+
 }  // namespace

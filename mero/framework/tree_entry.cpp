@@ -46,10 +46,7 @@ void CTreeEntry::AttachToDocument(CTreeDocument* document) {
   EnsureDataNote();
   CDataNote* note = GetDataNote();
   if (!note) return;
-  CTreeEntry* found = nullptr;
-  if (!document->LookupEntry(document, note->GetId(), found)) {
-    document->RegisterEntry(this);
-  } else if (found != this) {
+  if (document->RegisterEntryIfFree(this) != this) {
     // An id clash: the entry met first keeps the number.
     note->SetId(document->NextNoteId());
     document->RegisterEntry(this);
@@ -537,9 +534,7 @@ void CTreeEntry::UnregisterSubtree() {
 
 void CTreeEntry::RegisterSubtree() {
   if (m_pDocument && m_pDataNote) {
-    CTreeEntry* found = nullptr;
-    if (!m_pDocument->LookupEntry(m_pDocument, m_pDataNote->GetId(), found))
-      m_pDocument->RegisterEntry(this);
+    m_pDocument->RegisterEntryIfFree(this);
   }
   for (int i = 0; i < GetChildArrayCount(); ++i) {
     CObArray* array = GetChildArray(i);

@@ -89,6 +89,8 @@ void COrdner::ScanDirectory(int depth) {
   if (takeFiles) {
     m_fileNames.reserve(m_fileNames.size() + static_cast<qsizetype>(entries.size()));
     added.reserve(entries.size());
+    // Each document made enters the id map of the project.
+    if (CTreeDocument* document = GetDocument()) document->ReserveEntries(entries.size());
   }
   // The name of each file, in characters used again from one to the next:
   // the document takes a copy of its own.
