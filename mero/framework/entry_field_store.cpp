@@ -518,22 +518,27 @@ bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
   std::memset(block + kStoreHeader + layout.m_nValueBytes, 0,
               next.PlacesStart() - kStoreHeader - layout.m_nValueBytes);
   unsigned char* const places = block + next.PlacesStart();
-  const bool shortPlaces = next.PlaceBytes() == 2;
   auto* chars = reinterpret_cast<char16_t*>(block + next.TextsStart());
-  size_t newAt = 0;
-  size_t c = 0;
-  for (size_t t = 0; t <= next.texts; ++t) {
-    if (shortPlaces)
-      Store<std::uint16_t>(places + t * 2, static_cast<std::uint16_t>(newAt));
-    else
-      Store<std::uint32_t>(places + t * 4, static_cast<std::uint32_t>(newAt));
-    if (c < count && changes[c].text == t) {
+  // Each text starts where the ones before it end; a text without
+  // characters starts where the next one does.
+  const auto fill = [&](auto width) {
+    using Place = decltype(width);
+    size_t newAt = 0;
+    size_t t = 0;
+    for (size_t c = 0; c < count; ++c) {
+      for (; t <= changes[c].text; ++t)
+        Store<Place>(places + t * sizeof(Place), static_cast<Place>(newAt));
       std::memcpy(chars + newAt, changes[c].text16, changes[c].length * sizeof(char16_t));
       chars[newAt + changes[c].length] = 0;
       newAt += changes[c].length + 1;
-      ++c;
     }
-  }
+    for (; t <= next.texts; ++t)
+      Store<Place>(places + t * sizeof(Place), static_cast<Place>(newAt));
+  };
+  if (next.PlaceBytes() == 2)
+    fill(std::uint16_t{});
+  else
+    fill(std::uint32_t{});
   m_pBlock = block;
   return true;
 }
