@@ -12,16 +12,20 @@
 inline QString FileNameKey(const QString& name) {
   const qsizetype size = name.size();
   const QChar* text = name.constData();
-  bool lower = false;
-  for (qsizetype i = 0; i < size; ++i) {
-    if (text[i].unicode() >= 0x80) return name.toUpper();
-    if (text[i].unicode() >= u'a' && text[i].unicode() <= u'z') lower = true;
+  // Up to the first lower-case letter the key is the name.
+  qsizetype first = 0;
+  for (; first < size; ++first) {
+    const char16_t c = text[first].unicode();
+    if (c >= 0x80) return name.toUpper();
+    if (c >= u'a' && c <= u'z') break;
   }
-  if (!lower) return name;
+  if (first == size) return name;
   QString key(size, Qt::Uninitialized);
   QChar* out = key.data();
-  for (qsizetype i = 0; i < size; ++i) {
+  for (qsizetype i = 0; i < first; ++i) out[i] = text[i];
+  for (qsizetype i = first; i < size; ++i) {
     const char16_t c = text[i].unicode();
+    if (c >= 0x80) return name.toUpper();
     out[i] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c);
   }
   return key;

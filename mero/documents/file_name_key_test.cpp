@@ -19,6 +19,9 @@ TEST(FileNameKey, IsTheNameUpperCased) {
       QStringLiteral("Übersicht.pdf"),
       QStringLiteral("straße.tif"),  // one letter becomes two
       QStringLiteral("ǆ.doc"),
+      QStringLiteral("PLAN.tif"),    // capitals before the first small letter
+      QStringLiteral("BILDé.tif"),   // another character among capitals
+      QStringLiteral("Plan_ä.tif"),  // another character after small letters
   };
   for (const QString& name : names) {
     EXPECT_EQ(FileNameKey(name), name.toUpper()) << name.toStdString();

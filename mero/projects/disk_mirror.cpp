@@ -119,22 +119,45 @@ unsigned char LowerAscii(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
+// Whether the name (of that many bytes) holds ASCII characters only.
+bool IsAsciiName(const char* name, size_t length) {
+  std::uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name + i, 8);
+    any |= word;
+  }
+  for (; i < length; ++i) any |= static_cast<unsigned char>(name[i]);
+  return (any & 0x8080808080808080ULL) == 0;
+}
+
+// Eight bytes as one word, the first the highest.
+std::uint64_t BigEndianWord(const unsigned char* bytes) {
+  std::uint64_t value = 0;
+  for (int b = 0; b < 8; ++b) value = (value << 8) | bytes[b];
+  return value;
+}
+
+// The word's ASCII bytes with the capital letters lower-cased (each byte
+// below 0x80: the sums stay within their bytes).
+std::uint64_t LowerAsciiWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  // A byte's high bit set where it is at least 'A', and where it is above 'Z'.
+  const std::uint64_t fromA = word + kOnes * (0x80 - 'A');
+  const std::uint64_t aboveZ = word + kOnes * (0x80 - 'Z' - 1);
+  const std::uint64_t capitals = (fromA & ~aboveZ) & kHigh;
+  return word | (capitals >> 2);
+}
+
 // Sorts the entries in the order of NameOrderLess of their names.
 void SortListed(const CFolderListing& listing, std::vector<CListedEntry>& entries) {
   std::vector<CListedKey> keys(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    const auto* name = reinterpret_cast<const unsigned char*>(listing.NameAt(entries[i].index));
-    unsigned char bytes[16] = {};
-    size_t length = 0;
-    bool ascii = true;
-    for (; name[length]; ++length) {
-      if (name[length] >= 0x80) {
-        ascii = false;
-        break;
-      }
-      if (length < 16) bytes[length] = LowerAscii(name[length]);
-    }
-    if (!ascii) {
+    const char* name = listing.NameAt(entries[i].index);
+    const size_t length = listing.LengthAt(entries[i].index);
+    if (!IsAsciiName(name, length)) {
       // A name of other characters: the texts' comparison, for all.
       std::vector<std::pair<QString, CListedEntry>> named;
       named.reserve(entries.size());
@@ -146,11 +169,10 @@ void SortListed(const CFolderListing& listing, std::vector<CListedEntry>& entrie
       return;
     }
     CListedKey& key = keys[i];
-    for (int word = 0; word < 2; ++word) {
-      std::uint64_t value = 0;
-      for (int b = 0; b < 8; ++b) value = (value << 8) | bytes[word * 8 + b];
-      key.head[word] = value;
-    }
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, name, std::min<size_t>(length, 16));
+    key.head[0] = LowerAsciiWord(BigEndianWord(bytes));
+    key.head[1] = LowerAsciiWord(BigEndianWord(bytes + 8));
     key.entry = static_cast<std::uint32_t>(i);
     key.length = static_cast<std::uint32_t>(length);
   }

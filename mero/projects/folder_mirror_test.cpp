@@ -423,6 +423,18 @@ TEST(FolderMirror, NamesStandInTheOrderWithoutRegardToCase) {
       QStringLiteral("abcdefghijklmnopqrstu"),
       QStringLiteral("abcdefghijklmnopqrstU"),
       QStringLiteral("zebra1"),
+      // The neighbours of the capitals and the small letters, in both
+      // halves of the names' first sixteen bytes.
+      QStringLiteral("a@"),
+      QStringLiteral("aZ"),
+      QStringLiteral("az"),
+      QStringLiteral("a{"),
+      QStringLiteral("abcdefgh@"),
+      QStringLiteral("abcdefgh["),
+      QStringLiteral("ABCDEFGHz"),
+      QStringLiteral("abcdefghZ"),
+      QStringLiteral("abcdefghijklmno@"),
+      QStringLiteral("abcdefghijklmnoA"),
   };
   QStringList all = ascii;
   all << QStringLiteral("Äpfel") << QStringLiteral("apfel") << QStringLiteral("ß")
