@@ -8,6 +8,7 @@
 #include "rasterctl/codecs/jbig2_binding.h"
 #include "rasterctl/codecs/jpeg_binding.h"
 #include "rasterctl/codecs/packbits.h"
+#include "rasterctl/formats/colour_tables.h"
 #include "rasterctl/pdf/pdf_document.h"
 #include "rasterctl/pdf/pdf_filters.h"
 #include "rasterctl/pixels/row_conversions.h"
@@ -246,9 +247,7 @@ void ComposeOnWhite(TPDFImage& img, const std::vector<uint8_t>& alpha) {
         for (size_t k = 0; k < 3; ++k) c[k] = static_cast<uint8_t>(samples[3 * x + k]);
       }
       const unsigned a = alpha[y * cols + x];
-      for (size_t k = 0; k < out_comps; ++k)
-        out[(y * cols + x) * out_comps + k] =
-            static_cast<uint8_t>(255 - ((255 - unsigned{c[k]}) * a + 127) / 255);
+      for (size_t k = 0; k < out_comps; ++k) out[(y * cols + x) * out_comps + k] = OnWhite(c[k], a);
     }
   }
   img.Pixels.swap(out);
