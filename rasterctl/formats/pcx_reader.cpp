@@ -11,6 +11,22 @@
 #include "rasterctl/formats/scan_limits.h"
 #include "rasterctl/pixels/palettes.h"
 
+namespace {
+
+// The plane layouts the row decoder takes as they are.
+bool DecodedLayout(int plane_bits, int planes) {
+  return (plane_bits == 1 && (planes == 1 || planes == 4)) ||
+         (plane_bits == 8 && (planes == 1 || planes == 3));
+}
+
+// The plane layouts whose lines ExpandPcxLine turns into delivered pixels.
+bool ExpandedLayout(int plane_bits, int planes) {
+  return ((plane_bits == 2 || plane_bits == 4) && planes == 1) ||
+         (plane_bits == 1 && (planes == 2 || planes == 3)) || (plane_bits == 8 && planes == 4);
+}
+
+}  // namespace
+
 void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileStatus) {
   TFileView file(FileName);
   if (file.Size() < 128) {
@@ -72,9 +88,7 @@ void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
   if (!info.FDecodable) info.FCompression = 0;
   // The row decoder takes these plane layouts, ExpandPcxLine the others
   // named; any other would be delivered as rows of the wrong form.
-  const bool layout_known = (plane_bits == 1 && planes >= 1 && planes <= 4) ||
-                            ((plane_bits == 2 || plane_bits == 4) && planes == 1) ||
-                            (plane_bits == 8 && (planes == 1 || planes == 3 || planes == 4));
+  const bool layout_known = DecodedLayout(plane_bits, planes) || ExpandedLayout(plane_bits, planes);
   if (!layout_known) SetImageStatus(info, kRasterCompressionUnsupported);
   if (SizeInRange(info) && layout_known) {
     // Each plane's line must hold the row, and the run-length data can give
@@ -89,9 +103,7 @@ void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
 bool ExpandedPcxLayout(const TRasterInfo& info) {
   const int planes = info.FPcxPlanes;
   if (info.FCompression != kCompPcx || planes < 1) return false;
-  const int plane_bits = info.FBitsPerPixel / planes;
-  return ((plane_bits == 2 || plane_bits == 4) && planes == 1) ||
-         (plane_bits == 1 && (planes == 2 || planes == 3)) || (plane_bits == 8 && planes == 4);
+  return ExpandedLayout(info.FBitsPerPixel / planes, planes);
 }
 
 void ExpandPcxLine(uint8_t* Target, const uint8_t* Source, int32_t Width, int PlaneBits, int Planes,
