@@ -195,6 +195,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kPages; ++i) pages.push_back(TextPage(static_cast<unsigned>(i + 1)));
   bool failed = false;
   const std::string pdfimages = bench::PeerPath("/usr/bin/pdfimages");
+  // The pages as the PDFs' images and renderings give them: 1 = black (the
+  // pages' bits are 1 = white).
+  std::vector<std::vector<uint8_t>> black;
+  for (const TPage& page : pages) {
+    black.push_back(page.Bits);
+    for (uint8_t& b : black.back()) b = static_cast<uint8_t>(~b);
+  }
   for (const bool white_is_zero : {true, false}) {
     const std::string tiff = tmp.File("pages.tif");
     std::vector<std::string> files;
@@ -238,24 +245,18 @@ int main(int argc, char** argv) {
       std::printf("%s\n%-10s %8.3f s (cpu %.3f)  %10lld bytes\n", o.What, "", o.Times.Wall,
                   o.Times.Cpu, SizeOf(o.Output));
       // Every page's image as pdfimages decodes it and the rendered pages
-      // (both 1 = black; the pages' bits are 1 = white).
-      int same = 0, rendered = 0, renders = 0;
-      const std::string images = tmp.File("img");
-      const bool listed = bench::RunTool({pdfimages, o.Output, images}).Ok;
+      // (both 1 = black).
+      const int same = bench::PagesOfTheirSourcePixels(
+          pdfimages, o.Output, kPages, kWidth, kHeight,
+          [&](int i) -> const std::vector<uint8_t>& { return black[static_cast<size_t>(i)]; },
+          tmp.File("img"));
+      int rendered = 0, renders = 0;
       for (int i = 0; i < kPages; ++i) {
-        std::vector<uint8_t> black = pages[static_cast<size_t>(i)].Bits;
-        for (uint8_t& b : black) b = static_cast<uint8_t>(~b);
-        char name[32];
-        std::snprintf(name, sizeof name, "-%03d.pbm", i);
-        const std::string image = images + name;
-        same += listed && bench::DifferentPixels(bench::ReadPbm(image, kWidth, kHeight, 1), black,
-                                                 kWidth, kHeight) == 0;
-        std::remove(image.c_str());
         if (!o.RenderAll && i != 0 && i != kPages - 1) continue;
         ++renders;
         rendered += bench::DifferentPixels(
                         bench::RenderedPage(o.Output, i + 1, kWidth, kHeight, tmp.File("render")),
-                        black, kWidth, kHeight) == 0;
+                        black[static_cast<size_t>(i)], kWidth, kHeight) == 0;
       }
       const bool checked = bench::QpdfChecks(o.Output);
       std::printf(

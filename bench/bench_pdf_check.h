@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
+
 namespace bench {
 
 // The pixels of a binary PBM file (1 = black) of Width x Height pixels
@@ -73,8 +75,7 @@ inline int PagesOfTheirSourcePixels(const std::string& Pdfimages, const std::str
                                     int Width, int Height,
                                     const std::function<const std::vector<uint8_t>&(int)>& Source,
                                     const std::string& Scratch) {
-  const std::string command = "'" + Pdfimages + "' '" + Pdf + "' '" + Scratch + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return 0;
+  if (!RunTool({Pdfimages, Pdf, Scratch}).Ok) return 0;
   int same = 0;
   for (int i = 0; i < Pages; ++i) {
     char name[32];
