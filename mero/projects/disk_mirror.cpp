@@ -300,10 +300,6 @@ CAcceptedExtensions::CAcceptedExtensions(const QString& option) {
   }
 }
 
-bool CAcceptedExtensions::Accepts(const QString& extension) const {
-  return AcceptsUpperCased(FileNameKey(extension));
-}
-
 bool CAcceptedExtensions::AcceptsUpperCased(const QString& extension) const {
   if (extension.isEmpty()) return true;
   if (extension.size() == m_lastAccepted.size() && QStringView(extension) == m_lastAccepted)
