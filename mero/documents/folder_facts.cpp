@@ -112,13 +112,20 @@ bool MayKeep(const CFolderListing::Stamp& stamp, const timespec& began) {
   return stamp.modifiedNs + kSettledNs <= Nanoseconds(began);
 }
 
+// The slots of the lookup table of that many names: a power of two, at
+// most half of them taken.
+size_t TableSizeFor(size_t count) {
+  size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  return size;
+}
+
 }  // namespace
 
 size_t CFolderListing::Names::MemoryBytes() const {
   // The lookup table, made or not, is counted: it is made at the first
   // question of nearly every listing the tree shows.
-  size_t tableSize = 16;
-  while (tableSize < 2 * entries.size()) tableSize *= 2;
+  const size_t tableSize = TableSizeFor(entries.size());
   return sizeof(Names) + bytes.capacity() + entries.capacity() * sizeof(Entry) +
          tableSize * sizeof(std::uint32_t);
 }
@@ -233,8 +240,7 @@ size_t CFolderListing::Find(std::string_view name) const {
     return std::string_view(names.bytes.data() + names.entries[i].offset, names.entries[i].length);
   };
   std::call_once(names.tableMade, [&] {
-    size_t tableSize = 16;
-    while (tableSize < 2 * names.entries.size()) tableSize *= 2;
+    const size_t tableSize = TableSizeFor(names.entries.size());
     names.table.assign(tableSize, 0);
     for (size_t i = 0; i < names.entries.size(); ++i) {
       size_t slot = NameHash(nameOf(i)) & (tableSize - 1);

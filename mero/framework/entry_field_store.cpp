@@ -149,8 +149,6 @@ CEntryFieldLayout::CEntryFieldLayout(std::vector<CFieldShape> fields)
 
 // --- The store -------------------------------------------------------------------
 
-// A change of the list of other values: the record of key goes, and the
-// value given (bytes or a text) comes, when there is one.
 // A text given a new value: its number among the class's texts and its
 // characters (null: back at its default, taking no characters).
 struct CEntryFieldStore::TextChange {
@@ -159,6 +157,8 @@ struct CEntryFieldStore::TextChange {
   size_t length = 0;
 };
 
+// A change of the list of other values: the record of key goes, and the
+// value given (bytes or a text) comes, when there is one.
 struct CEntryFieldStore::Other {
   std::uint32_t key = 0;
   const void* bytes = nullptr;

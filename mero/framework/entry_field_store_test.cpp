@@ -163,9 +163,6 @@ TEST(EntryFieldStoreTest, MovesTakeTheValues) {
   EXPECT_EQ(store.GetText(layout, 1), QString());
 }
 
-// Random changes of the three values of 40 fields of every kind against a
-// plain model: after each change every value reads back as the model holds
-// it, and the store holds no block once every value is its default.
 // Texts given at once to a store without a block read back as the same
 // texts given one by one, and the store changes on from there alike: texts
 // at their defaults, the empty text of a field with a default of its own,
@@ -220,6 +217,9 @@ TEST(EntryFieldStoreTest, TextsGivenAtOnceAreTheTextsGivenOneByOne) {
   }
 }
 
+// Random changes of the three values of 40 fields of every kind against a
+// plain model: after each change every value reads back as the model holds
+// it, and the store holds no block once every value is its default.
 TEST(EntryFieldStoreTest, RandomChangesReadBackAsAPlainModelHoldsThem) {
   constexpr int kFields = 40;
   std::mt19937 random(20240611);

@@ -84,9 +84,8 @@ void NameTextInto(const char* name, size_t length, QString& text) {
 
 // The upper-cased name as QString::toUpper makes it, written into key
 // (whose buffer is used again from one name to the next), for a name of
-// ASCII characters only; false for any other.
-bool AsciiUpperName(const char* name, QString& key) {
-  const size_t length = std::strlen(name);
+// ASCII characters only (of that many bytes); false for any other.
+bool AsciiUpperName(const char* name, size_t length, QString& key) {
   for (size_t i = 0; i < length; ++i)
     if (static_cast<unsigned char>(name[i]) >= 0x80) return false;
   key.resize(static_cast<qsizetype>(length));
@@ -96,14 +95,6 @@ bool AsciiUpperName(const char* name, QString& key) {
     out[i] = QLatin1Char(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
   }
   return true;
-}
-
-// The name as a text: an ASCII name widened directly, any other from
-// UTF-8.
-QString NameText(const char* name) {
-  QString text;
-  NameTextInto(name, std::strlen(name), text);
-  return text;
 }
 
 // The sort key of a listed name of ASCII bytes: its first sixteen bytes
@@ -162,7 +153,7 @@ void SortListed(const CFolderListing& listing, std::vector<CListedEntry>& entrie
       std::vector<std::pair<QString, CListedEntry>> named;
       named.reserve(entries.size());
       for (const CListedEntry& entry : entries)
-        named.emplace_back(NameText(listing.NameAt(entry.index)), entry);
+        named.emplace_back(ListedName(listing, entry.index), entry);
       std::sort(named.begin(), named.end(),
                 [](const auto& a, const auto& b) { return NameOrderLess(a.first, b.first); });
       for (size_t j = 0; j < named.size(); ++j) entries[j] = named[j].second;
@@ -262,12 +253,14 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
   SortListed(listing, listed);
   entries.reserve(listed.size());
   for (const CListedEntry& entry : listed)
-    entries.push_back({NameText(listing.NameAt(entry.index)), entry.isFolder});
+    entries.push_back({ListedName(listing, entry.index), entry.isFolder});
   return true;
 }
 
 QString ListedName(const CFolderListing& listing, size_t index) {
-  return NameText(listing.NameAt(index));
+  QString name;
+  ListedNameInto(listing, index, name);
+  return name;
 }
 
 void ListedNameInto(const CFolderListing& listing, size_t index, QString& name) {
@@ -287,8 +280,8 @@ std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing,
     // A file whose document is there already: its upper-cased name is what
     // the document entered into the map (the whole name upper-cased, as the
     // mirror's own "Dateiname" upper-cased is).
-    if (kind == ListedKind::kFile && anyKnown && AsciiUpperName(listing.NameAt(i), key) &&
-        known->contains(key))
+    if (kind == ListedKind::kFile && anyKnown &&
+        AsciiUpperName(listing.NameAt(i), listing.LengthAt(i), key) && known->contains(key))
       continue;
     entries.push_back({i, kind == ListedKind::kFolder});
   }
@@ -305,10 +298,6 @@ CAcceptedExtensions::CAcceptedExtensions(const QString& option) {
     if (!word.startsWith(u'.')) word.prepend(u'.');
     m_extensions.insert(word.toUpper());
   }
-}
-
-bool CAcceptedExtensions::Accepts(const QString& extension) const {
-  return AcceptsUpperCased(FileNameKey(extension));
 }
 
 bool CAcceptedExtensions::AcceptsUpperCased(const QString& extension) const {
@@ -340,7 +329,7 @@ CFolderNames CFolderNames::ForFiles(const CFolderListing& listing,
     // characters (bytes: the four are ASCII, any character before them
     // takes one byte or more).
     if (entry.isFolder) return false;
-    const std::string_view name = listing.NameAt(entry.index);
+    const std::string_view name(listing.NameAt(entry.index), listing.LengthAt(entry.index));
     if (name.size() <= 4) return false;
     const std::string_view end = name.substr(name.size() - 4);
     const auto is = [&](size_t i, char lower) { return (end[i] | 0x20) == lower; };
@@ -348,7 +337,7 @@ CFolderNames CFolderNames::ForFiles(const CFolderListing& listing,
   });
   if (!asked) return names;
   for (size_t i = 0; i < listing.GetCount(); ++i)
-    if (KindOf(listing, i, true) != ListedKind::kLeftOut) names.Add(NameText(listing.NameAt(i)));
+    if (KindOf(listing, i, true) != ListedKind::kLeftOut) names.Add(ListedName(listing, i));
   return names;
 }
 

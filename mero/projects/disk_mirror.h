@@ -74,8 +74,8 @@ std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing, const C
 class CAcceptedExtensions {
  public:
   explicit CAcceptedExtensions(const QString& option);
-  bool Accepts(const QString& extension) const;
-  // The same for an extension upper-cased already (as FileNameKey makes it).
+  // Whether the extension (upper-cased already, as FileNameKey makes it)
+  // is accepted.
   bool AcceptsUpperCased(const QString& extension) const;
 
  private:

@@ -155,21 +155,20 @@ int CreateUnnamedBeside(const std::string& path) {
 #endif
 }
 
-// Gives the unnamed file a name: name itself, or with a fresh temporary
-// name beside the target (name empty) the one it took. False with errno
-// (EEXIST when name is taken).
-bool NameUnnamedFile(int fd, const std::string& target, const std::string& name,
-                     std::string& named) {
-  const std::string self = DescriptorPath(fd);
-  if (!name.empty()) {
-    named = name;
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  }
+// Gives the unnamed file the name, which a link takes only where it is
+// free. False with errno (EEXIST when the name is taken).
+bool NameUnnamedFile(int fd, const std::string& name) {
+  return linkat(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+         0;
+}
+
+// Gives the unnamed file a fresh temporary name beside the target, named.
+// False with errno.
+bool NameUnnamedFileBeside(int fd, const std::string& target, std::string& named) {
   const std::string stem = TempStem(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     named = TempName(stem);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0)
-      return true;
+    if (NameUnnamedFile(fd, named)) return true;
     if (errno != EEXIST) return false;
   }
   return false;
@@ -370,7 +369,7 @@ bool CSafeFileWriter::Commit() {
   // An unnamed temporary gets a name beside the target first: there is no
   // replacing a name by a file without one.
   if (unnamed_) {
-    if (!NameUnnamedFile(fd_, target_, std::string(), temp_path_)) {
+    if (!NameUnnamedFileBeside(fd_, target_, temp_path_)) {
       temp_path_.clear();
       return Fail(Reason("Kann nicht ersetzt werden:", path_));
     }
@@ -388,10 +387,8 @@ bool CSafeFileWriter::CommitNew() {
   if (!SyncBeforeCommit()) return false;
   bool placed = false;
   if (unnamed_) {
-    // Its one name is the target's, which a link takes only where it is
-    // free.
-    std::string named;
-    placed = NameUnnamedFile(fd_, target_, target_, named);
+    // Its one name is the target's.
+    placed = NameUnnamedFile(fd_, target_);
     unnamed_ = !placed;
   } else {
     // Renamed only where the name is free; a file system without that
