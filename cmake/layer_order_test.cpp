@@ -116,21 +116,57 @@ bool IsProductSource(const fs::path& file) {
   return true;
 }
 
-// The header of a line '#include "folder/name.h"' (blanks allowed around
-// '#'); empty for any other line.
-std::string QuotedInclude(const std::string& line) {
+// The header a line includes, in quotes or angle brackets (blanks allowed
+// around '#'); empty for any other line.
+struct TInclude {
+  std::string header;
+  bool quoted = false;
+};
+
+TInclude IncludeOf(const std::string& line) {
   std::size_t at = line.find_first_not_of(" \t");
   if (at == std::string::npos || line[at] != '#') return {};
   at = line.find_first_not_of(" \t", at + 1);
   if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
   at = line.find_first_not_of(" \t", at + 7);
-  if (at == std::string::npos || line[at] != '"') return {};
-  const std::size_t end = line.find('"', at + 1);
-  return end == std::string::npos ? std::string() : line.substr(at + 1, end - at - 1);
+  if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return {};
+  const char close = line[at] == '"' ? '"' : '>';
+  const std::size_t end = line.find(close, at + 1);
+  if (end == std::string::npos) return {};
+  return {line.substr(at + 1, end - at - 1), close == '"'};
+}
+
+// The first folder of a path inside the tree ("mero" of "mero/panes/a.h").
+std::string TopFolder(const std::string& path) {
+  return path.substr(0, path.find('/'));
+}
+
+// The tree path (relative to root, normalised) of the header an include of
+// the file in folder names, as the compiler finds it: a quoted name beside
+// the including file first, then below the tree's root, where an angle name
+// is looked for alone. Empty for a header outside the tree (the system's, a
+// generated one without a folder).
+std::string TreePathOf(const fs::path& root, const std::string& folder, const TInclude& include) {
+  auto inTree = [&root](const fs::path& relative) -> std::string {
+    const std::string path = relative.lexically_normal().generic_string();
+    if (path.empty() || path == "." || path.rfind("..", 0) == 0) return {};
+    const std::string top = TopFolder(path);
+    if (top == path || top == "build") return {};
+    for (const char* product : kProductRoots)
+      if (top == product) return path;
+    std::error_code ec;
+    return fs::is_directory(root / top, ec) ? path : std::string();
+  };
+  if (include.quoted) {
+    const fs::path beside = fs::path(folder) / include.header;
+    std::error_code ec;
+    if (fs::exists(root / beside, ec)) return inTree(beside);
+  }
+  return inTree(include.header);
 }
 
 // The problems of the product sources below root: includes that go up or
-// across, and folders without a row.
+// across or reach a folder without a row, and folders without a row.
 std::string CheckIncludes(const fs::path& root, const LayerTable& table, const LayerTable& reach) {
   std::string problems;
   std::set<std::string> unplaced;
@@ -149,19 +185,139 @@ std::string CheckIncludes(const fs::path& root, const LayerTable& table, const L
       std::ifstream in(entry.path());
       std::string line;
       for (int number = 1; std::getline(in, line); ++number) {
-        const std::string header = QuotedInclude(line);
+        const TInclude include = IncludeOf(line);
+        if (include.header.empty()) continue;
+        const std::string header = TreePathOf(root, folder, include);
         const std::size_t slash = header.rfind('/');
-        if (slash == std::string::npos) continue;  // beside the file, or generated
+        if (slash == std::string::npos) continue;
+        const std::string place =
+            file + ":" + std::to_string(number) + " includes " + include.header;
         const std::string target = RowOf(table, header.substr(0, slash));
-        if (target.empty() || target == row || reach.at(row).count(target)) continue;
-        problems += file + ":" + std::to_string(number) + " includes " + header + ", but " + row +
-                    " does not rest on " + target + "\n";
+        if (target.empty()) {
+          problems +=
+              place + ", which lies in " + header.substr(0, slash) + ", a folder without a row\n";
+          continue;
+        }
+        if (target == row || reach.at(row).count(target)) continue;
+        problems += place + ", but " + row + " does not rest on " + target + "\n";
       }
     }
   }
   for (const std::string& folder : unplaced)
     problems += "the layer table has no row for " + folder + "\n";
   return problems;
+}
+
+// The words of a CMake file's text with comments left out.
+std::vector<std::string> CMakeWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool comment = false;
+  for (const char c : text) {
+    if (comment) {
+      comment = c != '\n';
+      continue;
+    }
+    if (c == '#') comment = true;
+    if (c == '#' || c == '(' || c == ')' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (c == '(' || c == ')') words.emplace_back(1, c);
+      continue;
+    }
+    word += c;
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// The libraries one call links ("mero_add_folder(target ... DEPS a b
+// PRIVATE_DEPS c ...)" or "target_link_libraries(target INTERFACE a b)"):
+// the words after the keywords that name linked libraries, up to the next
+// keyword or the closing parenthesis.
+struct TLinkCall {
+  std::string target;
+  std::vector<std::string> links;
+  bool folder = false;  // mero_add_folder, not a group of libraries
+};
+
+std::vector<TLinkCall> LinkCalls(const std::string& text) {
+  static const std::set<std::string> kKeywords = {
+      "SHARED",    "AUTOMOC",          "EXCLUDE",   "EXTRA_SOURCES", "DEPS",   "PRIVATE_DEPS",
+      "TEST_DEPS", "TEST_ENVIRONMENT", "INTERFACE", "PUBLIC",        "PRIVATE"};
+  const std::vector<std::string> words = CMakeWords(text);
+  std::vector<TLinkCall> calls;
+  for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+    const bool folderCall = words[i] == "mero_add_folder";
+    const bool interfaceCall =
+        words[i] == "target_link_libraries" && i + 3 < words.size() && words[i + 3] == "INTERFACE";
+    if ((!folderCall && !interfaceCall) || words[i + 1] != "(") continue;
+    TLinkCall call{words[i + 2], {}, folderCall};
+    bool linking = interfaceCall;
+    for (std::size_t j = i + 3; j < words.size() && words[j] != ")"; ++j) {
+      if (kKeywords.count(words[j])) {
+        linking = words[j] == "DEPS" || words[j] == "PRIVATE_DEPS" || words[j] == "INTERFACE";
+        continue;
+      }
+      if (linking) call.links.push_back(words[j]);
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// The links of every folder's library that go up or across: each library a
+// folder's CMakeLists.txt links through mero_add_folder, when it is the
+// library of a folder of the tree (or a group of such libraries), must lie
+// in a folder the table lets it rest on.
+std::string CheckLinks(const fs::path& root, const LayerTable& table, const LayerTable& reach) {
+  std::map<std::string, std::string> folderOfTarget;
+  std::map<std::string, std::vector<std::string>> groups;
+  std::vector<std::pair<std::string, TLinkCall>> folderCalls;
+  for (const char* top : kProductRoots) {
+    if (!fs::exists(root / top)) continue;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / top)) {
+      if (!entry.is_regular_file() || entry.path().filename() != "CMakeLists.txt") continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string folder =
+          entry.path().parent_path().lexically_relative(root).generic_string();
+      for (const TLinkCall& call : LinkCalls(text.str())) {
+        if (call.folder) {
+          folderOfTarget[call.target] = folder;
+          folderCalls.emplace_back(folder, call);
+        } else {
+          groups[call.target] = call.links;
+        }
+      }
+    }
+  }
+  std::set<std::string> problems;  // sorted, whatever order the folders were read in
+  for (const auto& [folder, call] : folderCalls) {
+    const std::string row = RowOf(table, folder);
+    if (row.empty()) continue;  // reported with the includes
+    std::vector<std::string> open = call.links;
+    std::set<std::string> seen;
+    while (!open.empty()) {
+      const std::string link = open.back();
+      open.pop_back();
+      if (!seen.insert(link).second) continue;
+      if (auto group = groups.find(link); group != groups.end()) {
+        open.insert(open.end(), group->second.begin(), group->second.end());
+        continue;
+      }
+      const auto target = folderOfTarget.find(link);
+      if (target == folderOfTarget.end()) continue;  // a library from outside the tree
+      const std::string targetRow = RowOf(table, target->second);
+      if (targetRow.empty() || targetRow == row || reach.at(row).count(targetRow)) continue;
+      problems.insert(folder + "/CMakeLists.txt links " + link + ", but " + row +
+                      " does not rest on " + targetRow + "\n");
+    }
+  }
+  std::string text;
+  for (const std::string& problem : problems) text += problem;
+  return text;
 }
 
 LayerTable TableOf(const std::string& text, std::string* error) {
@@ -184,6 +340,7 @@ TEST(LayerOrder, EveryProductIncludeFollowsTheReadmeTable) {
   const LayerTable reach = Reachable(table, &error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(CheckIncludes(root, table, reach), "");
+  EXPECT_EQ(CheckLinks(root, table, reach), "");
 }
 
 // A small tree of its own shows each fault the check finds.
@@ -200,7 +357,7 @@ class LayerOrderFixture : public ::testing::Test {
     std::string error;
     const LayerTable table = TableOf(readme, &error);
     const LayerTable reach = Reachable(table, &error);
-    return error + CheckIncludes(m_root, table, reach);
+    return error + CheckIncludes(m_root, table, reach) + CheckLinks(m_root, table, reach);
   }
 
   fs::path m_root;
@@ -242,6 +399,69 @@ TEST_F(LayerOrderFixture, AnIncludeUpOrAcrossFailsWithItsPlace) {
     WriteFile(m_root / c.file, std::string("// x\n#include \"") + c.include + "\"\n");
     EXPECT_EQ(Check(kSmallTable), c.message) << c.file;
   }
+}
+
+TEST_F(LayerOrderFixture, EveryFormOfAnIncludeIsHeldToTheTable) {
+  struct Case {
+    const char* include;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"<mero/panes/p.h>",
+       "mero/documents/d.cpp:2 includes mero/panes/p.h, but mero/documents does not rest on "
+       "mero/panes\n"},
+      {"\"../panes/p.h\"",
+       "mero/documents/d.cpp:2 includes ../panes/p.h, but mero/documents does not rest on "
+       "mero/panes\n"},
+      {"\"mero/./panes/p.h\"",
+       "mero/documents/d.cpp:2 includes mero/./panes/p.h, but mero/documents does not rest on "
+       "mero/panes\n"},
+      {"\"mero/services/../panes/p.h\"",
+       "mero/documents/d.cpp:2 includes mero/services/../panes/p.h, but mero/documents does not "
+       "rest on mero/panes\n"},
+      {"  #  include <mero/panes/p.h>",
+       "mero/documents/d.cpp:2 includes mero/panes/p.h, but mero/documents does not rest on "
+       "mero/panes\n"},
+      {"\"bench/b.h\"",
+       "mero/documents/d.cpp:2 includes bench/b.h, which lies in bench, a folder without a "
+       "row\n"},
+      // Beside the file, below a folder it rests on, and headers from outside the tree.
+      {"\"d.h\"", ""},
+      {"\"../services/s.h\"", ""},
+      {"<QString>", ""},
+      {"<gtest/gtest.h>", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(m_root);
+    WriteFile(m_root / "mero/panes/p.h", "// p\n");
+    WriteFile(m_root / "mero/services/s.h", "// s\n");
+    WriteFile(m_root / "mero/documents/d.h", "// d\n");
+    WriteFile(m_root / "bench/b.h", "// b\n");
+    const std::string line = c.include[0] == ' ' ? c.include : std::string("#include ") + c.include;
+    WriteFile(m_root / "mero/documents/d.cpp", "// x\n" + line + "\n");
+    EXPECT_EQ(Check(kSmallTable), c.message) << c.include;
+  }
+}
+
+TEST_F(LayerOrderFixture, ALinkUpOrAcrossFailsWithItsFolder) {
+  WriteFile(m_root / "platform/win/CMakeLists.txt",
+            "mero_add_folder(platform_win DEPS Qt6::Core)\n");
+  WriteFile(m_root / "platform/ui/CMakeLists.txt",
+            "# the framework\nmero_add_folder(platform_ui\n  DEPS Qt6::Widgets platform_win\n"
+            "  # its resources\n  mero_services\n  TEST_DEPS mero_panes)\n");
+  WriteFile(m_root / "mero/services/CMakeLists.txt",
+            "add_library(mero_group INTERFACE)\n"
+            "target_link_libraries(mero_group INTERFACE mero_documents platform_win)\n"
+            "mero_add_folder(mero_services PRIVATE_DEPS mero_group)\n");
+  WriteFile(m_root / "mero/documents/CMakeLists.txt",
+            "mero_add_folder(mero_documents DEPS mero_services platform_ui)\n");
+  WriteFile(m_root / "mero/panes/CMakeLists.txt",
+            "mero_add_folder(mero_panes DEPS mero_services)\n");
+  EXPECT_EQ(Check(kSmallTable),
+            "mero/services/CMakeLists.txt links mero_documents, but mero/services does not rest "
+            "on mero/documents\n"
+            "platform/ui/CMakeLists.txt links mero_services, but platform/ui does not rest on "
+            "mero/services\n");
 }
 
 TEST_F(LayerOrderFixture, TestsAndFuzzEntriesMayReachHigher) {

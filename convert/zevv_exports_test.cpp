@@ -21,6 +21,9 @@
 #include <QMimeData>
 
 #include "convert/zevv_test_support.h"
+#include "platform/win/corpus_test_support.h"
+
+extern "C" int zevv_exports_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -941,6 +944,13 @@ TEST_F(ZevvTest, MissingAndForeignFilesAnswerTheReadersStatusWithoutAHandle) {
     EXPECT_EQ(dib, nullptr);
   }
   if (dib) GlobalFree(dib);
+}
+
+// Files and bitmaps of every kind through the library's exports, as the
+// fuzzing program gives them.
+TEST(ZevvExportsCorpus, CorpusRunsThroughTheFuzzEntry) {
+  test_support::RunFuzzCorpus(test_support::FolderCorpus("zevv_exports"),
+                              zevv_exports_fuzz_FuzzOne);
 }
 
 }  // namespace

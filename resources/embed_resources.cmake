@@ -1,9 +1,9 @@
 # Writes OUTPUT: a C++ source with the bytes of every file named in
 # LIST_FILE (paths relative to SOURCE_DIR) and the table that
-# platform/ui/resource_data.cpp searches. Run by the build with cmake -P.
+# platform/ui/resource_data.cpp searches (resources/resource_file.h). Run by the build with cmake -P.
 file(STRINGS ${LIST_FILE} files)
 set(out "// Generated from the files below resources/; do not edit.\n")
-string(APPEND out "#include \"platform/ui/resource_data.h\"\n\nnamespace resources::detail {\nnamespace {\n")
+string(APPEND out "#include \"resources/resource_file.h\"\n\nnamespace resources::detail {\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(rel IN LISTS files)
