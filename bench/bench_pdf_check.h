@@ -65,7 +65,7 @@ inline long long DifferentPixels(const std::vector<uint8_t>& a, const std::vecto
 
 // The PDF passes qpdf --check.
 inline bool QpdfChecks(const std::string& Pdf) {
-  return std::system(("/usr/bin/qpdf --check '" + Pdf + "' >/dev/null 2>&1").c_str()) == 0;
+  return RunTool({"/usr/bin/qpdf", "--check", Pdf}).Ok;
 }
 
 // How many of the Pages pages of the PDF have as their image, as pdfimages
@@ -92,10 +92,10 @@ inline int PagesOfTheirSourcePixels(const std::string& Pdfimages, const std::str
 inline std::vector<uint8_t> RenderedPage(const std::string& Pdf, int Page, int Width, int Height,
                                          const std::string& Scratch) {
   const std::string page = std::to_string(Page);
-  const std::string command =
-      "/usr/bin/pdftoppm -r 1200 -mono -aa no -aaVector no -singlefile -f " + page + " -l " + page +
-      " '" + Pdf + "' '" + Scratch + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return {};
+  if (!RunTool({"/usr/bin/pdftoppm", "-r", "1200", "-mono", "-aa", "no", "-aaVector", "no",
+                "-singlefile", "-f", page, "-l", page, Pdf, Scratch})
+           .Ok)
+    return {};
   return ReadPbm(Scratch + ".pbm", Width, Height, 4);
 }
 

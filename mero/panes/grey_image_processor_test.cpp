@@ -98,7 +98,7 @@ TEST(GreyImageProcessorTest, ToneMapTruncatesBeforeTheOffsetAndMapsEveryValue) {
   EXPECT_EQ(std::vector<BYTE>(page.processor.Row(0), page.processor.Row(0) + 6), expected);
 }
 
-TEST(GreyImageProcessorTest, UniformGreyDiffusesAsSpecified) {
+TEST(GreyImageProcessorTest, UniformGreyDiffusesItsErrorToTheNeighbours) {
   TGreyPage page(100, 100, Uniform(100, 100, 128));
   page.processor.DiffuseBlock(0, 0, 2, 1, 120, 120);
   // The top left sample turns white (error -127): its right neighbour gets

@@ -262,18 +262,16 @@ CScriptedPrompt::CScriptedPrompt() = default;
 CScriptedPrompt::~CScriptedPrompt() = default;
 
 void CScriptedPrompt::AnswerMessage(int answer) {
-  m_answers.push_back({Kind::MessageBox, answer, {}, {}});
+  m_answers.push_back({Kind::MessageBox, answer, {}});
 }
 void CScriptedPrompt::AnswerFiles(QStringList files) {
-  m_answers.push_back({Kind::OpenFile, 0, std::move(files), {}});
+  m_answers.push_back({Kind::OpenFile, 0, std::move(files)});
 }
 void CScriptedPrompt::AnswerFile(std::optional<QString> file) {
-  Answer a{Kind::SaveFile, 0, {}, std::move(file)};
-  if (a.path) a.files = QStringList{*a.path};
-  m_answers.push_back(std::move(a));
+  m_answers.push_back({Kind::SaveFile, 0, file ? QStringList{*file} : QStringList()});
 }
 void CScriptedPrompt::AnswerFolder(std::optional<QString> folder) {
-  m_answers.push_back({Kind::Folder, 0, {}, std::move(folder)});
+  m_answers.push_back({Kind::Folder, 0, folder ? QStringList{*folder} : QStringList()});
 }
 
 QStringList CScriptedPrompt::MessageTexts() const {
@@ -330,7 +328,7 @@ std::optional<QString> CScriptedPrompt::GetSaveFileName(const FileDialogRequest&
 std::optional<QString> CScriptedPrompt::BrowseForFolder(const QString& title,
                                                         const QString& initialFolder, QWidget*) {
   m_questions.push_back({Kind::Folder, title, {}, 0, {}, initialFolder});
-  if (auto a = Take(Kind::Folder)) return a->path;
+  if (auto a = Take(Kind::Folder); a && !a->files.isEmpty()) return a->files.front();
   return std::nullopt;
 }
 

@@ -192,8 +192,7 @@ class CScriptedPrompt : public IPrompt {
   struct Answer {
     Kind kind;
     int message = 0;
-    QStringList files;
-    std::optional<QString> path;
+    QStringList files;  // the files or the folder chosen; none for a cancel
   };
   // The next answer when it fits the question's kind (file answers fit
   // open and save); a misfit stays queued and the question is unexpected.
