@@ -8,9 +8,12 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -330,6 +333,83 @@ void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
+// The include circles inside the folders: a component is a header with its
+// source (name.h and name.cpp, tests left out), and it depends on the
+// components of its own folder whose headers it includes. Components that
+// lie in a circle cannot be built and tested apart from the others of it.
+struct TCircles {
+  int components = 0;
+  int inCircles = 0;
+  std::vector<std::pair<int, std::string>> largest;  // size, folder
+};
+
+TCircles IncludeCircles(const fs::path& root) {
+  std::map<std::string, std::map<std::string, std::set<std::string>>> graphs;  // folder
+  for (const char* top : kProductRoots) {
+    if (!fs::exists(root / top)) continue;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / top)) {
+      if (!entry.is_regular_file() || !IsProductSource(entry.path())) continue;
+      const std::string folder =
+          entry.path().parent_path().lexically_relative(root).generic_string();
+      const std::string component = entry.path().stem().string();
+      std::set<std::string>& uses = graphs[folder][component];
+      std::ifstream in(entry.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        const TInclude include = IncludeOf(line);
+        if (include.header.empty()) continue;
+        const std::string header = TreePathOf(root, folder, include);
+        const std::size_t slash = header.rfind('/');
+        if (slash == std::string::npos || header.substr(0, slash) != folder) continue;
+        const std::string used = fs::path(header).stem().string();
+        if (used != component) uses.insert(used);
+      }
+    }
+  }
+  TCircles result;
+  for (const auto& [folder, graph] : graphs) {
+    // Tarjan's strongly connected components.
+    std::map<std::string, int> index, low;
+    std::set<std::string> onStack;
+    std::vector<std::string> stack;
+    int next = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& v) {
+      index[v] = low[v] = next++;
+      stack.push_back(v);
+      onStack.insert(v);
+      if (auto it = graph.find(v); it != graph.end())
+        for (const std::string& w : it->second) {
+          if (!graph.count(w)) continue;
+          if (!index.count(w)) {
+            visit(w);
+            low[v] = std::min(low[v], low[w]);
+          } else if (onStack.count(w)) {
+            low[v] = std::min(low[v], index[w]);
+          }
+        }
+      if (low[v] != index[v]) return;
+      int size = 0;
+      std::string w;
+      do {
+        w = stack.back();
+        stack.pop_back();
+        onStack.erase(w);
+        ++size;
+      } while (w != v);
+      if (size > 1) {
+        result.inCircles += size;
+        result.largest.emplace_back(size, folder);
+      }
+    };
+    for (const auto& node : graph) {
+      ++result.components;
+      if (!index.count(node.first)) visit(node.first);
+    }
+  }
+  std::sort(result.largest.rbegin(), result.largest.rend());
+  return result;
+}
+
 TEST(LayerOrder, EveryProductIncludeFollowsTheReadmeTable) {
   const fs::path root = SourceDir();
   ASSERT_FALSE(root.empty()) << "MERO_SOURCE_DIR is not set";
@@ -341,6 +421,16 @@ TEST(LayerOrder, EveryProductIncludeFollowsTheReadmeTable) {
   ASSERT_EQ(error, "");
   EXPECT_EQ(CheckIncludes(root, table, reach), "");
   EXPECT_EQ(CheckLinks(root, table, reach), "");
+
+  const TCircles circles = IncludeCircles(root);
+  std::string largest;
+  for (std::size_t i = 0; i < circles.largest.size() && i < 4; ++i)
+    largest += (i ? ", " : "") + circles.largest[i].second + " (" +
+               std::to_string(circles.largest[i].first) + ")";
+  std::printf("include circles inside folders: %d of %d components (%.1f %%); largest: %s\n",
+              circles.inCircles, circles.components,
+              circles.components ? 100.0 * circles.inCircles / circles.components : 0.0,
+              largest.c_str());
 }
 
 // A small tree of its own shows each fault the check finds.
@@ -462,6 +552,21 @@ TEST_F(LayerOrderFixture, ALinkUpOrAcrossFailsWithItsFolder) {
             "on mero/documents\n"
             "platform/ui/CMakeLists.txt links mero_services, but platform/ui does not rest on "
             "mero/services\n");
+}
+
+TEST_F(LayerOrderFixture, ComponentsThatIncludeEachOtherAreCountedAsACircle) {
+  WriteFile(m_root / "mero/panes/a.h", "#include \"mero/panes/b.h\"\n");
+  WriteFile(m_root / "mero/panes/a.cpp", "#include \"mero/panes/a.h\"\n");
+  WriteFile(m_root / "mero/panes/b.h", "// b\n");
+  WriteFile(m_root / "mero/panes/b.cpp", "#include \"b.h\"\n#include \"mero/panes/c.h\"\n");
+  WriteFile(m_root / "mero/panes/c.h", "#include \"a.h\"\n");
+  WriteFile(m_root / "mero/panes/d.h", "#include \"a.h\"\n");
+  WriteFile(m_root / "mero/panes/d_test.cpp", "#include \"d.h\"\n");
+  const TCircles circles = IncludeCircles(m_root);
+  EXPECT_EQ(circles.components, 4);
+  EXPECT_EQ(circles.inCircles, 3);
+  ASSERT_EQ(circles.largest.size(), 1u);
+  EXPECT_EQ(circles.largest[0], std::make_pair(3, std::string("mero/panes")));
 }
 
 TEST_F(LayerOrderFixture, TestsAndFuzzEntriesMayReachHigher) {
