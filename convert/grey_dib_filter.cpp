@@ -28,6 +28,12 @@ uint8_t* TDibGreyView::DibGreyPixelAt(int32_t x, int32_t y) const {
   return pixels_ + row_start + x;
 }
 
+int32_t TDibGreyView::FirstHeldRow() const {
+  if (!valid_ || row_bytes_ <= 0) return height_;
+  const int64_t held = std::min<int64_t>(pixel_bytes_ / row_bytes_, height_);
+  return static_cast<int32_t>(height_ - held);
+}
+
 void FilterGreyFine(const TDibGreyView& View, int32_t Mode, int32_t Threshold) {
   const int32_t w = View.Width();
   const int32_t h = View.Height();
@@ -35,7 +41,9 @@ void FilterGreyFine(const TDibGreyView& View, int32_t Mode, int32_t Threshold) {
   const bool dark_test = Mode <= 0;
   const bool light_test = Mode >= 0;
   const int t = Threshold;
-  for (int32_t y = 1; y + 1 < h; ++y) {
+  // Only the rows the block holds are visited: a header may claim far more
+  // rows than the block has.
+  for (int32_t y = std::max(1, View.FirstHeldRow() + 1); y + 1 < h; ++y) {
     uint8_t* above = View.DibGreyPixelAt(0, y - 1);
     uint8_t* row = View.DibGreyPixelAt(0, y);
     uint8_t* below = View.DibGreyPixelAt(0, y + 1);

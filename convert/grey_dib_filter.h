@@ -25,6 +25,10 @@ class TDibGreyView {
   // null when it lies outside the image or its row does not end within the
   // block.
   uint8_t* DibGreyPixelAt(int32_t x, int32_t y) const;
+  // The first row (from the top) whose pixels all lie in the block: the
+  // rows are stored from the bottom up, so a block cut short holds only the
+  // lower rows. Height() when it holds none.
+  int32_t FirstHeldRow() const;
 
  private:
   bool valid_ = false;

@@ -22,6 +22,7 @@
 
 #include "convert/zevv_test_support.h"
 #include "platform/win/corpus_test_support.h"
+#include "platform/win/processor_time_test_support.h"
 
 extern "C" int zevv_exports_fuzz_FuzzOne(const uint8_t* data, size_t size);
 
@@ -755,6 +756,21 @@ std::vector<uint8_t> Speck(uint8_t base, uint8_t centre, std::initializer_list<i
   s[12] = centre;
   for (int k : others) s[static_cast<size_t>((1 + k / 3) * 5 + 1 + k % 3)] = other;
   return s;
+}
+
+// A header may claim far more rows than the block holds: the filter visits
+// the rows that are there, at once, and filters them.
+TEST_F(ZevvTest, TheFineFilterVisitsOnlyTheRowsTheBlockHolds) {
+  std::vector<uint8_t> rows(5 * 8, 255);
+  rows[2 * 8 + 2] = 0;  // a speck in the middle of the five rows held
+  HGLOBAL dib = MakeDib(5, 2000000000, 8, GreyRamp(), rows);
+  const test_support::TProcessorStopwatch watch;
+  EXPECT_EQ(Zevv().FilterHDIBGray(dib, "filterfein"), 1);
+  EXPECT_LT(watch.Milliseconds(), 2000);
+  const auto* p = static_cast<const uint8_t*>(GlobalLock(dib));
+  EXPECT_EQ(p[40 + 1024 + 2 * 8 + 2], 255);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
 }
 
 TEST_F(ZevvTest, TheFineFilterRemovesIsolatedSpecksOnly) {
