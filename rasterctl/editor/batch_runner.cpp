@@ -203,12 +203,19 @@ int32_t TBatchRunner::LoadFile(const std::string& file) {
   editor_.reset();
   std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine_, file);
   int32_t status = raster->FStatus;
-  if (status > 0) {
+  const bool described = status > 0;
+  if (described) {
     SetProgressTitle("Import Raster: " + file, true);
     status = raster->ReadImage(EditorProgress());
   }
   if (status < 1) {
-    ShowRasterError(engine_, file, status);
+    // The file described itself well and its image data then failed to
+    // decode: the page is damaged (cut short, flipped bytes), which the
+    // log says rather than calling the format unusual.
+    if (status == kRowDataError && described)
+      MsgBoxError(engine_, kDamagedPageText);
+    else
+      ShowRasterError(engine_, file, status);
     return status;
   }
   editor_ = std::make_unique<TForm2>(parent_, TEditorSetting::FrameChild, std::string(), nullptr);
