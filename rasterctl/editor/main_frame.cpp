@@ -483,6 +483,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
   TRasterSettings& settings = RasterEngine().RasterSettings;
   settings.ToolBoxVisible = ToolBoxWindow().isVisible();
   settings.OverviewVisible = CurrentViewForm() != nullptr;
+  // The program keeps its options, tool windows and recent files for its
+  // next start (the control's settings are its host's).
+  if (program_) {
+    std::string error;
+    if (!SaveSettings(RasterEngine(), &error))
+      MsgBoxWarning(RasterEngine(), "Die Einstellungen können nicht in " +
+                                        RasterEngine().ConfigFileName +
+                                        " gespeichert werden: " + error);
+  }
   QMainWindow::closeEvent(event);
   // The program ends with its main window, whatever tool windows are
   // still open.
