@@ -177,6 +177,15 @@ void BuildBatchFileLists(TBatchJobSpec& job) {
   }
 }
 
+std::string BatchNothingToDoText(const std::string& source_folder, const std::string& filter) {
+  std::error_code ec;
+  if (source_folder.empty() || !fs::is_directory(source_folder, ec))
+    return "Der Quellordner \"" + source_folder +
+           "\" ist kein Ordner: die Liste \"Quelldateien\" ist leer, der Batch hat nichts zu tun.";
+  return "Im Quellordner \"" + source_folder + "\" liegt keine Datei zum Filter \"" + filter +
+         "\": die Liste \"Quelldateien\" ist leer, der Batch hat nichts zu tun.";
+}
+
 std::string SortedTiffName(const std::string& dest_name) {
   return TrimFileNameTail(dest_name, '_', 0) + ".tif";
 }
@@ -265,6 +274,10 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
     overwrite = true;
   }
   if (job.SourceFiles.empty()) BuildBatchFileLists(job);
+  if (job.SourceFiles.empty()) {
+    MsgBoxInfo(engine_, BatchNothingToDoText(job.SourceFolder, job.Filter));
+    return 0;
+  }
   // Drawings for DXF files are vectorised without wall detection.
   if (props.DxfOutput) engine_.RasterSettings.DetectWalls = false;
   if (props.RenameOnly && job.PrepareRenames && !job.PrepareRenames(job)) {
@@ -618,7 +631,10 @@ bool MoveFile(const std::string& from, const std::string& to_folder) {
 int32_t RunIndexingBatch(TRasterEngine& engine, TBatchJobSpec job, const TIndexJob& index,
                          bool ask_to_open_log, QWidget* parent) {
   if (job.SourceFiles.empty()) BuildBatchFileLists(job);
-  if (job.SourceFiles.empty()) return -1;
+  if (job.SourceFiles.empty()) {
+    MsgBoxInfo(engine, BatchNothingToDoText(job.SourceFolder, job.Filter));
+    return -1;
+  }
   TBatchLog log(engine);
   if (!log.Create(job.DestFolder, job.SourceFolder)) {
     MsgBoxError(engine, job.DestFolder + "\n" + "Fehler beim Speichern");
