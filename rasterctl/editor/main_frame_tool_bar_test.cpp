@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <filesystem>
 
 #include "platform/win/common_test_support.h"
@@ -24,6 +25,7 @@
 #include "rasterctl/editor/control_test_support.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/overview_window.h"
+#include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/editor/vector_commands.h"
 #include "rasterctl/formats/tiff_test_support.h"
@@ -250,6 +252,24 @@ TEST_F(MainFrameToolBarTest, ThePaletteAndTheOverviewWindowComeWithoutAnEditor) 
   EXPECT_FALSE(s.OverviewVisible);
 }
 
+// Whether the main window was shown on the screen when each load began.
+class TExposureDisplay : public IProgressDisplay {
+ public:
+  explicit TExposureDisplay(QWidget& window) : window_(window) {}
+  void BeginProgress(const std::string&, bool, bool) override {
+    Exposed.push_back(window_.windowHandle() && window_.windowHandle()->isExposed());
+  }
+  void StepProgress(int32_t, bool) override {}
+  void EndProgress() override {}
+  void SetStatusCaption(const std::string&) override {}
+  bool AbortRequested() override { return false; }
+  void ProcessMessages() override {}
+  std::vector<bool> Exposed;
+
+ private:
+  QWidget& window_;
+};
+
 // The start message opens the palette as the settings say and each file
 // (".tif" added to a name without an extension; a missing one is skipped
 // without a word), the window being shown maximised.
@@ -265,9 +285,17 @@ TEST_F(MainFrameToolBarTest, TheStartMessageOpensTheCommandLinesFiles) {
   EXPECT_TRUE(frame->isVisible());
   EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
   EXPECT_TRUE(frame->IsProgram());
-  // The files open on the start message, after the window is up.
+  // The files open on the start message, after the window is up: each
+  // load begins in a window that the system shows.
   EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+  TExposureDisplay display(*frame);
+  SetProgressDisplay(&display);
   QCoreApplication::sendPostedEvents(frame.get(), kStartMessageEvent);
+  for (int step = 0; step < 1000 && frame->MdiArea()->subWindowList().size() < 2; ++step)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  SetProgressDisplay(nullptr);
+  ASSERT_FALSE(display.Exposed.empty());
+  for (bool exposed : display.Exposed) EXPECT_TRUE(exposed);
   const QList<QMdiSubWindow*> editors = frame->MdiArea()->subWindowList();
   ASSERT_EQ(editors.size(), 2);
   EXPECT_TRUE(ToolBoxWindow().isVisible());
@@ -301,7 +329,10 @@ TEST_F(MainFrameToolBarTest, ClosingTheProgramKeepsItsSettingsForTheNextStart) {
   const std::string plan = Tiff("plan.tif");
 
   frame->ShowAsProgram({plan});
-  QCoreApplication::sendPostedEvents(frame.get(), kStartMessageEvent);
+  // The start message, once the window is shown, opens the overview window
+  // and the file.
+  for (int step = 0; step < 1000 && frame->MdiArea()->subWindowList().isEmpty(); ++step)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   ASSERT_NE(CurrentViewForm(), nullptr);
   Item("Halbtondarstellung1")->trigger();
   Item("Werkzeugkasten1a")->trigger();
@@ -329,7 +360,8 @@ TEST_F(MainFrameToolBarTest, ClosingTheProgramKeepsItsSettingsForTheNextStart) {
   SetEditorFrame(frame.get());
   SetToolButtons(frame.get());
   frame->ShowAsProgram({});
-  QCoreApplication::sendPostedEvents(frame.get(), kStartMessageEvent);
+  for (int step = 0; step < 1000 && !ToolBoxWindow().isVisible(); ++step)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   EXPECT_TRUE(ToolBoxWindow().isVisible());
   EXPECT_EQ(CurrentViewForm(), nullptr);
   EXPECT_FALSE(engine.RasterSettings.SmoothDisplay);
