@@ -22,6 +22,8 @@
 
 #include "convert/zevv_test_support.h"
 #include "platform/win/corpus_test_support.h"
+#include "platform/win/fax_page_test_support.h"
+#include "platform/win/numeric_locale_test_support.h"
 #include "platform/win/processor_time_test_support.h"
 
 extern "C" int zevv_exports_fuzz_FuzzOne(const uint8_t* data, size_t size);
@@ -437,6 +439,45 @@ TEST_F(ZevvTest, AMultiPagePdfOfMixedPagesPassesQpdfWithTheRightFilters) {
   ASSERT_EQ(Zevv().PdfInit(File("empty.pdf").c_str()), 1);
   EXPECT_EQ(Zevv().PdfDone(), 1);
   EXPECT_EQ(RunPeerTool("qpdf", {"--check", File("empty.pdf")}, File("qpdf2.txt")), 0);
+}
+
+// Fax pages of unequal resolutions through ZEV_PDF_Init/Add/Done in a
+// German session (as a host with LANG=de_DE.UTF-8 calls them): each page as
+// large as tiff2pdf makes it, the numbers written with their point, and a
+// grey page coded again beside them.
+TEST_F(ZevvTest, FaxPagesInAGermanSessionHaveTheSizesOfTiff2pdf) {
+  const std::vector<fax_test::TFaxPage>& pages = fax_test::UnevenPages();
+  std::vector<std::string> files;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    files.push_back(File("fax" + std::to_string(i) + ".tif"));
+    ASSERT_TRUE(fax_test::WriteG4Pages(files.back(), {pages[i]}));
+  }
+  ASSERT_TRUE(fax_test::WriteG4Pages(File("all.tif"), pages));
+  Make({"convert", "-size", "200x100", "gradient:", "-colorspace", "Gray", "-depth", "8",
+        "-density", "150", "-units", "PixelsPerInch", File("grey.tif")});
+  const std::string pdf = File("fax.pdf");
+  {
+    locale_test::CGermanNumbers german(locale_test::CGermanNumbers::kWholeSession);
+    ASSERT_TRUE(german.Active());
+    ASSERT_EQ(Zevv().PdfInit(pdf.c_str()), 1);
+    for (const std::string& file : files)
+      EXPECT_EQ(Zevv().PdfAdd(file.c_str(), kZevAccessString), 1) << file;
+    EXPECT_EQ(Zevv().PdfAdd(File("grey.tif").c_str(), kZevAccessString), 1);
+    ASSERT_EQ(Zevv().PdfDone(), 1);
+  }
+  EXPECT_EQ(RunPeerTool("qpdf", {"--check", pdf}, File("qpdf.txt")), 0)
+      << ReadText(File("qpdf.txt"));
+  std::vector<fax_test::TPageSize> sizes = fax_test::PdfPageSizes(pdf);
+  ASSERT_EQ(sizes.size(), 4u);
+  EXPECT_NEAR(sizes[3].Width, 96, 0.01);  // 200 pixels at 150 dpi
+  EXPECT_NEAR(sizes[3].Height, 48, 0.01);
+  // The fax pages against tiff2pdf's.
+  const std::vector<fax_test::TPageSize> theirs = fax_test::Tiff2PdfPageSizes(File("all.tif"));
+  ASSERT_EQ(theirs.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(sizes[i].Width, theirs[i].Width, 0.011) << i;
+    EXPECT_NEAR(sizes[i].Height, theirs[i].Height, 0.011) << i;
+  }
 }
 
 // The raw strip of a TIFF page as libtiff reads it.

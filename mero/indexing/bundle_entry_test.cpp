@@ -8,6 +8,8 @@
 #include "mero/indexing/bundle.h"
 #include "mero/indexing/bundle_mail_pdf.h"
 #include "mero/indexing/bundle_test_support.h"
+#include "platform/win/fax_page_test_support.h"
+#include "platform/win/numeric_locale_test_support.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -264,6 +266,24 @@ TEST(BundleEntry, OnlyTifFilesBecomePdfFiles) {
   }
   EXPECT_EQ(request.GetAttached(), 6);
   EXPECT_TRUE(request.GetFailures().isEmpty()) << request.GetFailures().join('\n').toStdString();
+}
+
+// A fax document of normal and fine pages and an uneven scan becomes the
+// mail's PDF in a German session: each page as large as tiff2pdf makes it.
+TEST(BundleEntry, TheMailPdfOfFaxPagesHasTheSizesOfTiff2pdf) {
+  QTemporaryDir temp;
+  std::unique_ptr<ImageLibraryLoader> library = LoadBuiltZevv(temp.filePath(QStringLiteral("bin")));
+  ASSERT_TRUE(library && library->IsLoaded());
+  const QString tif = temp.filePath(QStringLiteral("Fax.tif"));
+  ASSERT_TRUE(fax_test::WriteG4Pages(tif.toStdString(), fax_test::UnevenPages()));
+  QString pdf, error;
+  {
+    locale_test::CGermanNumbers german(locale_test::CGermanNumbers::kWholeSession);
+    ASSERT_TRUE(german.Active());
+    pdf = WriteMailPdfOfAllPages(*library, tif, temp.filePath(QStringLiteral("mail")), &error);
+  }
+  ASSERT_FALSE(pdf.isEmpty()) << error.toStdString();
+  fax_test::ExpectPageSizesOfTiff2Pdf(pdf.toStdString(), tif.toStdString());
 }
 
 TEST(BundleEntry, CopiesEachKindOfTiffPage) {

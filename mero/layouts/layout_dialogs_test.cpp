@@ -11,8 +11,8 @@
 #include "mero/layouts/picture_element.h"
 #include "mero/layouts/text_element.h"
 #include "mero/projects/form_pages_test_support.h"
-#include "mero/services/numeric_locale_test_support.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/win/numeric_locale_test_support.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

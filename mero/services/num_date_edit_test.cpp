@@ -1,11 +1,11 @@
 #include "mero/services/num_date_edit.h"
 
 #include "mero/services/date_utils.h"
-#include "mero/services/numeric_locale_test_support.h"
 #include "mero/services/options.h"
 #include "mero/services/text_encoders.h"
 #include "mero/services/text_utils.h"
 #include "mero/services/widget_test_support.h"
+#include "platform/win/numeric_locale_test_support.h"
 
 #include <QTest>
 #include <QWheelEvent>

@@ -1,9 +1,33 @@
 #include "rasterctl/core/text_format.h"
 
+#include <locale.h>
+
 #include <cstdarg>
 #include <cstdio>
 
+namespace {
+
+// The C locale for this thread while it lives; the thread's own comes back
+// afterwards.
+class TCNumbers {
+ public:
+  TCNumbers() : before_(uselocale(CLocale())) {}
+  ~TCNumbers() { uselocale(before_); }
+  TCNumbers(const TCNumbers&) = delete;
+  TCNumbers& operator=(const TCNumbers&) = delete;
+
+ private:
+  static locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c ? c : LC_GLOBAL_LOCALE;
+  }
+  locale_t before_;
+};
+
+}  // namespace
+
 std::string FormatText(const char* format, ...) {
+  const TCNumbers c_numbers;
   char small[256];
   va_list args;
   va_start(args, format);

@@ -207,8 +207,22 @@ int32_t RunBatch(TForm1& frame) {
   if (answer == ui::IDYES) return RunIndexingBatchOf(frame, *dialog);
   if (answer != ui::IDOK) return 0;
   dialog->BuildFileLists();
-  // An empty list is no job: the runner would look for files itself.
-  if (dialog->SourceFiles().empty()) return 0;
+  // A folder typed into "Quellordner" (not chosen with "Durchsuchen...")
+  // has not filled the list, which is empty or names files of the folder
+  // before: the typed folder's files are the job's.
+  const std::vector<std::string>& listed = dialog->SourceFiles();
+  if (std::none_of(listed.begin(), listed.end(), [](const std::string& file) {
+        std::error_code ec;
+        return fs::is_regular_file(file, ec);
+      })) {
+    dialog->RefreshSourceList();
+    dialog->BuildFileLists();
+  }
+  // An empty list is no job, and the user is told so.
+  if (dialog->SourceFiles().empty()) {
+    MsgBoxInfo(engine, BatchNothingToDoText(dialog->SourceFolder(), dialog->Filter()));
+    return 0;
+  }
   TBatchJobSpec job = BatchJobOf(*dialog);
   job.PrepareRenames = [&forms](TBatchJobSpec& j) {
     TDlg_Rename* rename = forms.Dlg_Rename;

@@ -184,6 +184,41 @@ TEST_F(BatchCommandsTest, ASavedBatchIsLoadedAndRunOverTheFolder) {
   EXPECT_NE(RasterEngine().RasterSettings.Batch.Steps[2], 0);
 }
 
+// A source folder typed into "Quellordner" (its list not filled) is the
+// job's folder; a batch whose folder holds no file of the filter says that
+// it has nothing to do and writes nothing.
+TEST_F(BatchCommandsTest, ATypedSourceFolderIsRunAndAnEmptyOneIsTold) {
+  const std::string typed = folder.File("getippt"), empty = folder.File("leer");
+  fs::create_directories(typed);
+  fs::create_directories(empty);
+  Page(typed + "/a.tif", 200, 150);
+  TDlg_Batch* dialog = Forms().Dlg_Batch;
+  auto start_in = [&](const std::string& source) {
+    OnModals({[&, source](QWidget*) {
+      dialog->SetFunctions({"Drehen 90 Grad rechts", "Datei konvertieren"});
+      dialog->SetDlgItemText(TDlg_Batch::IDC_SOURCE, QString::fromStdString(source));
+      dialog->SendCommand(ui::IDOK);
+    }});
+  };
+  ui::CPromptScope scope(prompt);
+  prompt.AnswerMessage(ui::IDNO);  // the log is not opened
+  start_in(typed);
+  EXPECT_EQ(RunBatch(*frame), 1);
+  const std::string out = folder.File("tool.txt");
+  ASSERT_EQ(RunPeerTool("tiffinfo", {dst + "/a.tif"}, out), 0) << ReadText(out);
+  EXPECT_NE(ReadText(out).find("Image Width: 150 Image Length: 200"), std::string::npos);
+
+  fs::remove(dst + "/" + kBatchLogName);
+  RasterEngine().LastMessageText.clear();
+  start_in(empty);
+  EXPECT_EQ(RunBatch(*frame), 0);
+  const std::string told = RasterEngine().LastMessageText;
+  EXPECT_NE(told.find("Im Quellordner \"" + empty + "\" liegt keine Datei"), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("der Batch hat nichts zu tun"), std::string::npos) << told;
+  EXPECT_FALSE(fs::exists(dst + "/" + kBatchLogName));
+}
+
 TEST_F(BatchCommandsTest, ARenameJobTakesTheNamesOfItsList) {
   Page(src + "/0815.tif");
   Page(src + "/0816.TIF");

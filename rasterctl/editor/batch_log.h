@@ -15,6 +15,9 @@ class QWidget;
 class TRasterEngine;
 
 constexpr const char* kBatchLogName = "zevbatch.log";
+// What the log says of a page whose image data does not decode.
+constexpr const char* kDamagedPageText =
+    "Die Seite ist beschädigt: ihre Bilddaten sind fehlerhaft oder abgeschnitten";
 
 class TBatchLog {
  public:

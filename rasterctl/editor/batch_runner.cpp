@@ -177,6 +177,15 @@ void BuildBatchFileLists(TBatchJobSpec& job) {
   }
 }
 
+std::string BatchNothingToDoText(const std::string& source_folder, const std::string& filter) {
+  std::error_code ec;
+  if (source_folder.empty() || !fs::is_directory(source_folder, ec))
+    return "Der Quellordner \"" + source_folder +
+           "\" ist kein Ordner: die Liste \"Quelldateien\" ist leer, der Batch hat nichts zu tun.";
+  return "Im Quellordner \"" + source_folder + "\" liegt keine Datei zum Filter \"" + filter +
+         "\": die Liste \"Quelldateien\" ist leer, der Batch hat nichts zu tun.";
+}
+
 std::string SortedTiffName(const std::string& dest_name) {
   return TrimFileNameTail(dest_name, '_', 0) + ".tif";
 }
@@ -203,12 +212,19 @@ int32_t TBatchRunner::LoadFile(const std::string& file) {
   editor_.reset();
   std::unique_ptr<TCRaster> raster = TCRaster::CreateFromFile(engine_, file);
   int32_t status = raster->FStatus;
-  if (status > 0) {
+  const bool described = status > 0;
+  if (described) {
     SetProgressTitle("Import Raster: " + file, true);
     status = raster->ReadImage(EditorProgress());
   }
   if (status < 1) {
-    ShowRasterError(engine_, file, status);
+    // The file described itself well and its image data then failed to
+    // decode: the page is damaged (cut short, flipped bytes), which the
+    // log says rather than calling the format unusual.
+    if (status == kRowDataError && described)
+      MsgBoxError(engine_, kDamagedPageText);
+    else
+      ShowRasterError(engine_, file, status);
     return status;
   }
   editor_ = std::make_unique<TForm2>(parent_, TEditorSetting::FrameChild, std::string(), nullptr);
@@ -258,6 +274,10 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
     overwrite = true;
   }
   if (job.SourceFiles.empty()) BuildBatchFileLists(job);
+  if (job.SourceFiles.empty()) {
+    MsgBoxInfo(engine_, BatchNothingToDoText(job.SourceFolder, job.Filter));
+    return 0;
+  }
   // Drawings for DXF files are vectorised without wall detection.
   if (props.DxfOutput) engine_.RasterSettings.DetectWalls = false;
   if (props.RenameOnly && job.PrepareRenames && !job.PrepareRenames(job)) {
@@ -611,7 +631,10 @@ bool MoveFile(const std::string& from, const std::string& to_folder) {
 int32_t RunIndexingBatch(TRasterEngine& engine, TBatchJobSpec job, const TIndexJob& index,
                          bool ask_to_open_log, QWidget* parent) {
   if (job.SourceFiles.empty()) BuildBatchFileLists(job);
-  if (job.SourceFiles.empty()) return -1;
+  if (job.SourceFiles.empty()) {
+    MsgBoxInfo(engine, BatchNothingToDoText(job.SourceFolder, job.Filter));
+    return -1;
+  }
   TBatchLog log(engine);
   if (!log.Create(job.DestFolder, job.SourceFolder)) {
     MsgBoxError(engine, job.DestFolder + "\n" + "Fehler beim Speichern");

@@ -86,6 +86,9 @@ bool BatchOverwritesSources(const TBatchJobSpec& job);
 // The source files of the folder (and its subfolders when included) whose
 // extension is the filter's, sorted by name, and their destination names.
 void BuildBatchFileLists(TBatchJobSpec& job);
+// What the user is told of a batch without source files: the source folder
+// is missing, or holds no file of the filter.
+std::string BatchNothingToDoText(const std::string& source_folder, const std::string& filter);
 // The multi-page TIFF name of a destination name for "Sortieren in TIFF
 // Multi Page": cut at its last "_", with ".tif".
 std::string SortedTiffName(const std::string& dest_name);

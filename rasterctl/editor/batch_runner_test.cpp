@@ -13,7 +13,10 @@
 #include <sstream>
 
 #include "platform/ui/prompt.h"
+#include "platform/win/codepage.h"
 #include "platform/win/common_test_support.h"
+#include "platform/win/fax_page_test_support.h"
+#include "platform/win/numeric_locale_test_support.h"
 #include "platform/win/process.h"
 #include "platform/win/tool_test_support.h"
 #include "rasterctl/core/raster_status.h"
@@ -364,7 +367,8 @@ TEST_F(BatchRunnerTest, StoredG4PagesGoIntoTheCombinedPdfAsTheyAre) {
               std::string::npos)
         << name << "\n"
         << Log();
-  EXPECT_NE(Log().find("d_damaged.tif*Error*"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("d_damaged.tif*Error*" + Utf8ToCp1252(kDamagedPageText)), std::string::npos)
+      << Log();
   const std::string out = folder.File("q.txt");
   ASSERT_EQ(RunPeerTool("qpdf", {"--check", Dst("Mappe.pdf")}, out), 0) << ReadText(out);
   ASSERT_EQ(RunPeerTool("pdfimages", {"-ccitt", Dst("Mappe.pdf"), folder.File("raw")}, out), 0);
@@ -376,6 +380,27 @@ TEST_F(BatchRunnerTest, StoredG4PagesGoIntoTheCombinedPdfAsTheyAre) {
   int rows = 0;
   for (std::string line; std::getline(in, line);) ++rows;
   EXPECT_EQ(rows - 2, 3) << ReadText(out);
+}
+
+// Fax pages of normal and fine resolution and an uneven scan, combined in a
+// German session: each page has the size tiff2pdf gives it, and the
+// document's numbers read in qpdf.
+TEST_F(BatchRunnerTest, TheCombinedPdfOfFaxPagesInAGermanSessionHasTheirSizes) {
+  const std::vector<fax_test::TFaxPage>& pages = fax_test::UnevenPages();
+  for (size_t i = 0; i < pages.size(); ++i)
+    ASSERT_TRUE(fax_test::WriteG4Pages(Src("fax" + std::to_string(i) + ".tif"), {pages[i]}));
+  ASSERT_TRUE(fax_test::WriteG4Pages(folder.File("all.tif"), pages));
+  TBatchJobSpec job = Job({"Konvertieren in PDF Multi Page"});
+  job.Prefix = "Fax";
+  {
+    locale_test::CGermanNumbers german(locale_test::CGermanNumbers::kWholeSession);
+    ASSERT_TRUE(german.Active());
+    ASSERT_EQ(Run(job), 1);
+  }
+  EXPECT_EQ(errors, 0) << Log();
+  const std::string out = folder.File("q.txt");
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", Dst("Fax.pdf")}, out), 0) << ReadText(out);
+  fax_test::ExpectPageSizesOfTiff2Pdf(Dst("Fax.pdf"), folder.File("all.tif"));
 }
 
 TEST_F(BatchRunnerTest, FailedPageEndsTheRunAndKeepsTheEarlierPages) {

@@ -331,8 +331,12 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
     }
     // A PDF file is read as its first image only when the option says so;
     // otherwise it is shown as a document: a white page of its size under
-    // its name. (A PDF page without an image reads as a white page.)
-    if (!engine.RasterSettings.PdfFirstImageOnly && IsPdfName(name)) {
+    // its name. A PDF page that draws no image (text set by a program) is
+    // always such a document: read as a raster it would be a white page.
+    const TRasterInfo* page =
+        raster->FInfo && raster->FStatus > 0 && !companion ? raster->FInfo->Image() : nullptr;
+    const bool without_images = page && page->FPageWithoutImages;
+    if ((!engine.RasterSettings.PdfFirstImageOnly || without_images) && IsPdfName(name)) {
       const int32_t w = raster->FStatus > 0 ? raster->GetWidth() : 400;
       const int32_t h = raster->FStatus > 0 ? raster->GetHeight() : 400;
       raster = TCRaster::CreateBlank(engine, w, h, 1, 0, 255);
@@ -479,6 +483,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
   TRasterSettings& settings = RasterEngine().RasterSettings;
   settings.ToolBoxVisible = ToolBoxWindow().isVisible();
   settings.OverviewVisible = CurrentViewForm() != nullptr;
+  // The program keeps its options, tool windows and recent files for its
+  // next start (the control's settings are its host's).
+  if (program_) {
+    std::string error;
+    if (!SaveSettings(RasterEngine(), &error))
+      MsgBoxWarning(RasterEngine(), "Die Einstellungen können nicht in " +
+                                        RasterEngine().ConfigFileName +
+                                        " gespeichert werden: " + error);
+  }
   QMainWindow::closeEvent(event);
   // The program ends with its main window, whatever tool windows are
   // still open.

@@ -44,7 +44,9 @@ class TForm1 : public QMainWindow,
   bool IsProgram() const { return program_; }
   // The start message: the tool palette and the overview window reopened
   // when the settings say they were open, then each file opened without
-  // reporting a missing one.
+  // reporting a missing one. The window comes first: until the system has
+  // shown it (for a while at most) the message comes again, and it is
+  // painted before the first file loads; Esc in a load ends the start.
   void StartMessage();
   // "&Werkzeugkasten" and "&Übersichtsfenster/Lupe" of "&Ansicht": the
   // window shown or closed, its state kept in the settings.
@@ -186,6 +188,7 @@ class TForm1 : public QMainWindow,
   bool abortRequested_ = false;
   bool program_ = false;
   std::vector<std::string> startFiles_;
+  int startDeferrals_ = 0;
   QToolBar* panel2_ = nullptr;
   QAction* toolBoxItem_ = nullptr;
   QAction* overviewItem_ = nullptr;

@@ -12,10 +12,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <filesystem>
 
 #include "platform/ui/qt_text.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/command_table.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/overview_window.h"
@@ -401,6 +403,18 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::StartMessage() {
+  // A large file takes a while: the window is on the screen before it.
+  constexpr int kMostDeferrals = 100;  // 2 s for the window manager
+  const QWindow* handle = windowHandle();
+  if (handle && !handle->isExposed() && startDeferrals_ < kMostDeferrals) {
+    ++startDeferrals_;
+    QTimer::singleShot(20, this, [this] {
+      QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(kStartMessageEvent)));
+    });
+    return;
+  }
+  repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const TRasterSettings& s = RasterEngine().RasterSettings;
   if (s.ToolBoxVisible && !ToolBoxWindow().isVisible()) Werkzeugkasten1Click();
   if (s.OverviewVisible && !CurrentViewForm()) Uebersichtsfenster1Click();
@@ -410,7 +424,8 @@ void TForm1::StartMessage() {
     // A name without an extension is a TIFF file's.
     if (std::filesystem::path(file).filename().string().find('.') == std::string::npos)
       file += ".tif";
-    OpenRasterFile(file, false);
+    // Esc in a long load ends the start; the files after it stay closed.
+    if (OpenRasterFile(file, false) == kRasterCancelled) break;
   }
 }
 

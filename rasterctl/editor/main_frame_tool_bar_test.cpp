@@ -15,12 +15,17 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <filesystem>
 
+#include "platform/win/common_test_support.h"
+#include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/core/raster_settings.h"
 #include "rasterctl/editor/control_test_support.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/overview_window.h"
+#include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/editor/vector_commands.h"
 #include "rasterctl/formats/tiff_test_support.h"
@@ -247,6 +252,24 @@ TEST_F(MainFrameToolBarTest, ThePaletteAndTheOverviewWindowComeWithoutAnEditor) 
   EXPECT_FALSE(s.OverviewVisible);
 }
 
+// Whether the main window was shown on the screen when each load began.
+class TExposureDisplay : public IProgressDisplay {
+ public:
+  explicit TExposureDisplay(QWidget& window) : window_(window) {}
+  void BeginProgress(const std::string&, bool, bool) override {
+    Exposed.push_back(window_.windowHandle() && window_.windowHandle()->isExposed());
+  }
+  void StepProgress(int32_t, bool) override {}
+  void EndProgress() override {}
+  void SetStatusCaption(const std::string&) override {}
+  bool AbortRequested() override { return false; }
+  void ProcessMessages() override {}
+  std::vector<bool> Exposed;
+
+ private:
+  QWidget& window_;
+};
+
 // The start message opens the palette as the settings say and each file
 // (".tif" added to a name without an extension; a missing one is skipped
 // without a word), the window being shown maximised.
@@ -262,15 +285,88 @@ TEST_F(MainFrameToolBarTest, TheStartMessageOpensTheCommandLinesFiles) {
   EXPECT_TRUE(frame->isVisible());
   EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
   EXPECT_TRUE(frame->IsProgram());
-  // The files open on the start message, after the window is up.
+  // The files open on the start message, after the window is up: each
+  // load begins in a window that the system shows.
   EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+  TExposureDisplay display(*frame);
+  SetProgressDisplay(&display);
   QCoreApplication::sendPostedEvents(frame.get(), kStartMessageEvent);
+  for (int step = 0; step < 1000 && frame->MdiArea()->subWindowList().size() < 2; ++step)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  SetProgressDisplay(nullptr);
+  ASSERT_FALSE(display.Exposed.empty());
+  for (bool exposed : display.Exposed) EXPECT_TRUE(exposed);
   const QList<QMdiSubWindow*> editors = frame->MdiArea()->subWindowList();
   ASSERT_EQ(editors.size(), 2);
   EXPECT_TRUE(ToolBoxWindow().isVisible());
   EXPECT_EQ(CurrentViewForm(), nullptr);
   EXPECT_TRUE(RasterEngine().LastMessageText.empty()) << RasterEngine().LastMessageText;
   EXPECT_EQ(RasterEngine().RecentFileList.back(), plan);
+}
+
+// Closing the program's main window writes "zev.cfg": its options ("Bilder
+// glätten"), which tool windows were open and the recent files, every
+// reserved byte as it was read; the next start opens the windows as they
+// were closed.
+TEST_F(MainFrameToolBarTest, ClosingTheProgramKeepsItsSettingsForTheNextStart) {
+  TRasterEngine& engine = RasterEngine();
+  struct TConfigName {
+    TRasterEngine& engine;
+    std::string saved = engine.ConfigFileName;
+    ~TConfigName() { engine.ConfigFileName = saved; }
+  } config_name{engine};
+  engine.ConfigFileName = (folder / "zev.cfg").string();
+  TRasterSettings before = engine.RasterSettings;
+  for (size_t i = 0; i < before.Reserved2.size(); ++i)
+    before.Reserved2[i] = static_cast<uint8_t>(i * 7 + 1);
+  before.Reserved1.fill(0x5A);
+  before.ToolBoxVisible = false;
+  before.OverviewVisible = true;
+  const std::vector<uint8_t> old_bytes = SettingsToBytes(before);
+  ASSERT_TRUE(test_support::WriteBinaryFile(engine.ConfigFileName, old_bytes));
+  LoadSettings(engine);
+  ASSERT_TRUE(engine.RasterSettings.SmoothDisplay);
+  const std::string plan = Tiff("plan.tif");
+
+  frame->ShowAsProgram({plan});
+  // The start message, once the window is shown, opens the overview window
+  // and the file.
+  for (int step = 0; step < 1000 && frame->MdiArea()->subWindowList().isEmpty(); ++step)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ASSERT_NE(CurrentViewForm(), nullptr);
+  Item("Halbtondarstellung1")->trigger();
+  Item("Werkzeugkasten1a")->trigger();
+  Item("Uebersichtsfenster1")->trigger();
+  ASSERT_TRUE(ToolBoxWindow().isVisible());
+  ASSERT_EQ(CurrentViewForm(), nullptr);
+  EXPECT_TRUE(frame->close());
+
+  const std::vector<uint8_t> bytes = test_support::ReadBinaryFile(engine.ConfigFileName);
+  ASSERT_EQ(bytes.size(), kRasterSettingsSize);
+  TRasterSettings written;
+  ASSERT_TRUE(SettingsFromBytes(bytes.data(), bytes.size(), written));
+  EXPECT_FALSE(written.SmoothDisplay);
+  EXPECT_TRUE(written.ToolBoxVisible);
+  EXPECT_FALSE(written.OverviewVisible);
+  EXPECT_EQ(written.RecentFiles[0], plan);
+  EXPECT_EQ(written.Reserved1, before.Reserved1);
+  EXPECT_EQ(written.Reserved2, before.Reserved2);
+  // The next start.
+  ToolBoxWindow().hide();
+  engine.RasterSettings = TRasterSettings{};
+  LoadSettings(engine);
+  SetEditorFrame(nullptr);
+  frame = std::make_unique<TForm1>();
+  SetEditorFrame(frame.get());
+  SetToolButtons(frame.get());
+  frame->ShowAsProgram({});
+  for (int step = 0; step < 1000 && !ToolBoxWindow().isVisible(); ++step)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_TRUE(ToolBoxWindow().isVisible());
+  EXPECT_EQ(CurrentViewForm(), nullptr);
+  EXPECT_FALSE(engine.RasterSettings.SmoothDisplay);
+  ASSERT_FALSE(engine.RecentFileList.empty());
+  EXPECT_EQ(engine.RecentFileList[0], plan);
 }
 
 // A right-button press on "X:Y" opens the ratio's dialog at the mouse; its

@@ -34,6 +34,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/core/shell_files.h"
+#include "rasterctl/core/text_format.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/vector_commands.h"
@@ -52,10 +53,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The angle texts go back through ParseEditFloat: written with a decimal
+// point in every locale.
 std::string Format4(const char* format, double value) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FormatText(format, value);
 }
 
 int32_t Round(double value) {

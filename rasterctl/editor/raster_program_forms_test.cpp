@@ -38,6 +38,7 @@
 #include "rasterctl/vector/layers.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_state.h"
+#include "rasterctl/writers/pdf_pages.h"
 
 namespace raster_program_forms_test {
 
@@ -174,6 +175,35 @@ TEST_F(RasterProgramFormsTest, APdfOpenedAsDocumentShowsBesideTheIndexingForm) {
   ASSERT_EQ(frame->OpenRasterFile(plan, true), 1);
   EXPECT_TRUE(documents->isMinimized());
   RasterEngine().RasterSettings.PdfFirstImageOnly = true;
+}
+
+// A PDF whose page draws no image (a letter set as text) is a document also
+// while PDF files are read as their first image: it shows in the document
+// window; a PDF of a scanned page is still read as its image.
+TEST_F(RasterProgramFormsTest, APdfOfTextOnlyShowsInTheDocumentWindow) {
+  ASSERT_TRUE(RasterEngine().RasterSettings.PdfFirstImageOnly);
+  const std::string letter = folder.File("brief.pdf");
+  ASSERT_TRUE(test_support::WriteTextPdf(QString::fromStdString(letter), "Brief", "Sehr geehrte"));
+  const std::string scan = folder.File("scan.pdf");
+  {
+    auto page = TCRaster::CreateFromFile(RasterEngine(), Tiff("scan.tif", 200, 150));
+    ASSERT_EQ(page->ReadImage(), 1);
+    ASSERT_EQ(WritePdf(*page, scan, false), 1);
+  }
+  frame->show();
+  TI_Explorer* documents = Forms().I_Explorer;
+  ASSERT_EQ(frame->OpenRasterFile(letter, true), 1);
+  EXPECT_TRUE(documents->isVisible());
+  EXPECT_EQ(documents->ShownFile(), letter);
+  EXPECT_EQ(documents->windowTitle(), QStringLiteral("Dokumente: brief.pdf"));
+
+  ASSERT_EQ(frame->OpenRasterFile(scan, true), 1);
+  EXPECT_TRUE(documents->isMinimized());  // a raster opened
+  TForm2* editor = GetActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->Raster->GetWidth(), 200);
+  // The scan's pixels: ink in its first column, white beside it.
+  EXPECT_NE(editor->Raster->GetPixel(0, 5), editor->Raster->GetPixel(1, 5));
 }
 
 TEST_F(RasterProgramFormsTest, AFileOfTheBrowserDroppedOnTheMainWindowOpensItsPage) {

@@ -103,6 +103,23 @@ class RasterProgramTest : public ::testing::Test {
     ASSERT_TRUE(home.isValid());
     work = home.path().toStdString() + "/Plaene";
     fs::create_directories(work);
+    // The program keeps its settings beside itself when it closes: the
+    // build's file is put back as it was, so that no run reaches another.
+    if (const char* program = std::getenv("MERO_RASTER_PROGRAM")) {
+      settings = fs::path(program).parent_path() / "zev.cfg";
+      std::error_code ec;
+      had_settings = fs::exists(settings, ec);
+      if (had_settings) fs::copy_file(settings, home.path().toStdString() + "/zev.cfg.kept", ec);
+    }
+  }
+  void TearDown() override {
+    if (settings.empty()) return;
+    std::error_code ec;
+    if (had_settings)
+      fs::copy_file(home.path().toStdString() + "/zev.cfg.kept", settings,
+                    fs::copy_options::overwrite_existing, ec);
+    else
+      fs::remove(settings, ec);
   }
 
   // Runs the program on the files with the steps; its exit code, and the
@@ -155,6 +172,8 @@ class RasterProgramTest : public ::testing::Test {
 
   QTemporaryDir home;
   std::string work;
+  fs::path settings;
+  bool had_settings = false;
 };
 
 // It starts maximised with its menus, tool bar and status bar, opens the

@@ -27,6 +27,7 @@ void DescribeDocumentPage(TPageDocument& list, int32_t& PageIndex, TRasterInfo& 
   info.FDecodable = true;
   info.FDamaged = list.PageDamaged;
   info.FDamageStatus = list.PageDamageStatus;
+  info.FPageWithoutImages = list.PageWithoutImages;
   info.SetBitCount(bits);
   info.FGrey = !list.HasPalette && bits == 8;
   if (list.HasPalette) {

@@ -40,6 +40,9 @@ class TPageDocument {
   // reader does not decode (JPEG 2000), else kRasterUnusualTiff.
   bool PageDamaged = false;
   int32_t PageDamageStatus = kRasterUnusualTiff;
+  // The page draws no image (text and drawings only, which the reader does
+  // not draw): its page raster is white.
+  bool PageWithoutImages = false;
   int64_t PageRowBytes() const { return (int64_t{PageWidth} * PageBits + 7) / 8; }
 };
 

@@ -88,6 +88,10 @@ class TRasterInfo {
   // coded in a way the reader does not decode).
   bool FDamaged = false;
   int32_t FDamageStatus = kRasterUnusualTiff;
+  // A page of a document file (PDF) that draws no image, only text or
+  // drawings: it reads as a white page of its size, and is better shown as
+  // the document it is.
+  bool FPageWithoutImages = false;
   // The fourth sample of RGB pixels: 0 no alpha, 1 alpha by which the
   // colours are multiplied (associated), 2 alpha beside them
   // (unassociated). The delivered pixels are composed on white.

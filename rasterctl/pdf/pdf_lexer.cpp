@@ -1,6 +1,7 @@
 #include "rasterctl/pdf/pdf_lexer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +18,17 @@ bool PdfIsDelimiter(uint8_t c) {
 }
 
 double PdfToNumber(const std::string& text) {
-  const char* s = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(s, &end);
-  return std::isfinite(v) ? v : 0.0;
+  // A PDF number has a decimal point in every locale: never strtod, which
+  // stops at the point in a German session.
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first != last && PdfIsWhite(static_cast<uint8_t>(*first))) ++first;
+  const bool negative = first != last && *first == '-';
+  if (first != last && (*first == '+' || *first == '-')) ++first;
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::fixed);
+  if (ec != std::errc() || !std::isfinite(v)) return 0.0;
+  return negative ? -v : v;
 }
 int32_t PdfToInt(const std::string& text) {
   const double v = PdfToNumber(text);

@@ -16,6 +16,7 @@ void TPDFList::ClearPage() {
   PageBits = 1;
   PageScale = 1.0;
   PageLimited = false;
+  PageWithoutImages = false;
   PageDamaged = false;
   PageDamageStatus = kRasterUnusualTiff;
   HasPalette = false;
@@ -78,6 +79,8 @@ int32_t TPDFList::LoadPage(int32_t Index) {
       PdfTokenize(*Content, bytes.data(), static_cast<int64_t>(bytes.size()), false);
   }
   InterpretContents();
+  PageWithoutImages = std::none_of(Draws.begin(), Draws.end(),
+                                   [](const TPDFImageDo& draw) { return draw.Image >= 0; });
   const int32_t r = ComposePage(400.0 / 72.0);
   Images.clear();
   return r;

@@ -161,9 +161,10 @@ int32_t PdfWritePage(TRasterEngine& Engine, const TPdfPageImage& Page, TSaveRowS
   if (bits == 8 && !Page.Grey8 && !Page.Palette) return kRasterSaveFailed;
   const int32_t width = Page.Width;
   const int32_t height = Page.Height;
-  const int32_t dpi = Page.Dpi > 0 ? Page.Dpi : 72;
-  const double page_w = static_cast<double>(width) / dpi * 72.0;
-  const double page_h = static_cast<double>(height) / dpi * 72.0;
+  const int32_t x_dpi = Page.XDpi > 0 ? Page.XDpi : Page.YDpi > 0 ? Page.YDpi : 72;
+  const int32_t y_dpi = Page.YDpi > 0 ? Page.YDpi : x_dpi;
+  const double page_w = static_cast<double>(width) / x_dpi * 72.0;
+  const double page_h = static_cast<double>(height) / y_dpi * 72.0;
 
   const int32_t page_obj = s.ObjectCounter;
   const int32_t image_obj = page_obj + 1;

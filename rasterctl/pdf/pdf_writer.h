@@ -62,8 +62,11 @@ void PdfAbort(TRasterEngine& Engine);
 struct TPdfPageImage {
   int32_t Width = 0;
   int32_t Height = 0;
-  int32_t BitCount = 1;              // of the rows: 1, 8 or 24
-  int32_t Dpi = 0;                   // 72 when 0
+  int32_t BitCount = 1;  // of the rows: 1, 8 or 24
+  // The resolution across and down: a fax page of normal resolution has
+  // 204 x 98 dpi. One that is 0 takes the other's, both 0 are 72.
+  int32_t XDpi = 0;
+  int32_t YDpi = 0;
   bool Grey8 = false;                // 8-bit rows with the identity grey palette
   const RGBQUAD* Palette = nullptr;  // 256 colours of 8-bit palette rows
   // Bilevel pages: the page's CCITT G4 data as stored in its file, when it

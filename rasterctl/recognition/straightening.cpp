@@ -39,6 +39,26 @@ double VerticalDeviation(const TVec& v) {
 
 // The length below which a stroke may be a letter's (millimetres).
 constexpr double kShortestSkewLineMm = 10;
+// A line that is the only one of its direction gives the skew when it is at
+// least this share of the page's shorter side long.
+constexpr double kLongestLoneLineShare = 0.5;
+// The rows of ink a page shows at its skew before it counts as text: a
+// signature with its stroke below makes one or two.
+constexpr int32_t kFewestTextRows = 3;
+
+// The rows of ink in a projection profile: runs above a tenth of its peak.
+int32_t InkRows(const std::vector<double>& profile) {
+  const double peak = *std::max_element(profile.begin(), profile.end());
+  if (peak <= 0) return 0;
+  int32_t rows = 0;
+  bool inside = false;
+  for (double v : profile) {
+    const bool ink = v > peak * 0.1;
+    if (ink && !inside) ++rows;
+    inside = ink;
+  }
+  return rows;
+}
 
 // Whether the line is inked from end to end: no white stretch along it
 // longer than its width (at least two pixels), its ends within twice its
@@ -170,6 +190,13 @@ double DetectSkew(TCRaster& Raster, TVecList* Lines, const TRect* Area, double M
   double mean = best - 50, refined = mean;
   if (!MeanAround(measured, best - 50, mean)) return kNoSkew;
   if (!MeanAround(measured, mean, refined)) refined = mean;
+  // One line alone decides only when it is long: a short one drawn by hand
+  // (the stroke under a signature) tells nothing of the page.
+  int32_t agreeing = 0;
+  double longest = 0;
+  for (const auto& [deviation, length] : measured)
+    if (std::fabs(deviation - refined) <= 1) ++agreeing, longest = std::max(longest, length);
+  if (agreeing < 2 && longest < kLongestLoneLineShare * std::min(w, h)) return kNoSkew;
   return refined;
 }
 
@@ -277,10 +304,13 @@ double DetectSkewFromText(TCRaster& Raster, TVecList* Lines) {
     if (den < 0) result += 0.02 * 0.5 * (fine[top - 1] - fine[top + 1]) / den;
   }
   if (std::fabs(result) > kLimit) return kNoSkew;
+  // Too few rows are no text (a signature, a stamp): the page stays.
+  energy_at(result);
+  if (InkRows(profile) < kFewestTextRows) return kNoSkew;
   if (Lines) {
     // The strongest row of each quarter of the page as a line at the skew
-    // (layer 1 to 4), the ink on it as its chain number.
-    energy_at(result);
+    // (layer 1 to 4), the ink on it as its chain number (the profile is
+    // that of the skew).
     const double slope = std::tan(result * kSkewPi / 180);
     for (int32_t band = 0; band < 4; ++band) {
       const int32_t from = base + cells.Height * band / 4,

@@ -122,6 +122,44 @@ TEST_F(StraighteningTest, TurnedLettersMeasureTheirTurn) {
   }
 }
 
+// A page of a signature alone (the name written in loops, a hand-drawn
+// stroke under it at 3.6 degrees) shows no text rows and no long line: it
+// stays as it is. A single rule across the page still gives its skew.
+TEST_F(StraighteningTest, ASignatureAloneGivesNoSkewButAPageWideRuleDoes) {
+  const int32_t w = 1654, h = 2339;  // A4 at 200 dpi
+  // A thick stroke from (x0, y0) to (x1, y1) in small squares.
+  auto stroke = [](TCRaster& r, double x0, double y0, double x1, double y1) {
+    const int32_t steps = static_cast<int32_t>(std::hypot(x1 - x0, y1 - y0)) + 1;
+    for (int32_t i = 0; i <= steps; ++i) {
+      const int32_t x = static_cast<int32_t>(std::lround(x0 + (x1 - x0) * i / steps));
+      const int32_t y = static_cast<int32_t>(std::lround(y0 + (y1 - y0) * i / steps));
+      r.FillRect({x - 1, y - 1, x + 1, y + 1}, 0);
+    }
+  };
+  const double tilt = std::tan(3.6 * 3.14159265358979323846 / 180);
+  {
+    auto r = Blank(engine_, w, h, 200);
+    r->OpenRowCacheDefault();
+    double px = 1000, py = 1900;
+    for (int32_t x = 1001; x < 1400; ++x) {
+      const double y = 1900 + 45 * std::sin((x - 1000) / 14.0) * std::cos((x - 1000) / 53.0);
+      stroke(*r, px, py, x, y);
+      px = x, py = y;
+    }
+    stroke(*r, 980, 1990, 1450, 1990 - 470 * tilt);
+    r->FlushRowCache();
+    EXPECT_EQ(AlignmentSkew(*r), kNoSkew);
+    EXPECT_EQ(DetectSkewFromText(*r, nullptr), kNoSkew);
+  }
+  {
+    auto r = Blank(engine_, w, h, 200);
+    r->OpenRowCacheDefault();
+    stroke(*r, 80, 300, w - 80, 300 - (w - 160) * std::tan(1.5 * 3.14159265358979323846 / 180));
+    r->FlushRowCache();
+    EXPECT_NEAR(AlignmentSkew(*r), -1.5, 0.1);  // rising to the right: turned clockwise
+  }
+}
+
 // Text rows beside a ruled frame: the frame's lines decide, and the text
 // rows agree with them.
 TEST_F(StraighteningTest, TextInAFrameMeasuresByTheFrame) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/numeric_locale_test_support.h"
 #include "platform/win/process.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -115,6 +116,13 @@ TEST_F(DxfWriterTest, PlainFormMatchesTheGoldenFile) {
       ReadText(std::string(std::getenv("MERO_CORPUS_DIR")) + "/dxf_reader/plain_golden.dxf");
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(ReadText(File("a.dxf")), golden);
+  {
+    // A German session (decimal comma) writes the same file.
+    locale_test::CGermanNumbers german(locale_test::CGermanNumbers::kWholeSession);
+    ASSERT_TRUE(german.Active());
+    ASSERT_EQ(Export(list, "de.dxf"), 1);
+  }
+  EXPECT_EQ(ReadText(File("de.dxf")), golden);
   // No handles, no subclass markers, no blocks.
   const auto lines = Lines(ReadText(File("a.dxf")));
   EXPECT_EQ(CountGroup(lines, "  5", "E"), 0u);

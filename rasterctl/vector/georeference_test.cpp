@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/win/numeric_locale_test_support.h"
 #include "platform/win/process.h"
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -184,6 +185,38 @@ TEST_F(GeoRefTest, WorldFileWrittenWithFourteenDecimals) {
   EXPECT_NE(taf.find("XInsertionPoint=1000.000000\r\nYInsertionPoint=2000.000000\r\n"),
             std::string::npos);
   EXPECT_NE(taf.find("Length=80\r\nWidth=100\r\nUnits=7\r\nComment=\r\n"), std::string::npos);
+}
+
+// The georeference files of a German session (decimal comma) are those of
+// the C locale byte for byte, and read back the same.
+TEST_F(GeoRefTest, TheFilesOfAGermanSessionAreThoseOfTheCLocale) {
+  auto raster = Raster(200, 100, 300);
+  auto g = Geo(raster.get(), 2, 1.5, 250);
+  g->SetOriginPixelX(12), g->SetOriginPixelY(34);
+  g->SetOriginWorldX(3456789.125), g->SetOriginWorldY(5432100.5);
+  g->SetRefPixelX(150), g->SetRefWorldX(3456800.75), g->SetRefWorldY(0.25);
+  g->SetUseRef(true);
+  auto write = [&](const std::string& stem) {
+    ASSERT_EQ(g->SaveGrf(File(stem + ".grf"), nullptr), 1);
+    ASSERT_TRUE(g->SaveTfw(File(stem + ".tif")));
+    ASSERT_TRUE(g->SaveTaf(File(stem + ".tif")));
+  };
+  write("c");
+  {
+    locale_test::CGermanNumbers german(locale_test::CGermanNumbers::kWholeSession);
+    ASSERT_TRUE(german.Active());
+    write("de");
+    auto back =
+        TGeoRef::CreateForFile(engine, File("de.grf"), raster.get(), 0, 0, 1, 1, 100, false);
+    EXPECT_EQ(back->x_O, 3456789.125);
+    EXPECT_EQ(back->x_R, 3456800.75);
+    EXPECT_EQ(back->ScaleX, 1.5);
+  }
+  for (const char* ext : {".grf", ".tfw", ".taf"}) {
+    const std::string ours = test_support::ReadText(File(std::string("de") + ext));
+    EXPECT_EQ(ours, test_support::ReadText(File(std::string("c") + ext))) << ext;
+    EXPECT_NE(ours.find('.'), std::string::npos) << ext;
+  }
 }
 
 // GDAL reads our world file beside a TIFF and writes its own; ours reads

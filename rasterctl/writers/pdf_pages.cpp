@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "rasterctl/codecs/ccitt.h"
@@ -79,7 +80,16 @@ int32_t PdfAddPage(TCRaster& Raster, bool UseJpeg, const TRasterProgress& Progre
   page.Width = Raster.GetWidth();
   page.Height = Raster.GetHeight();
   page.BitCount = Raster.GetBitCount();
-  page.Dpi = Raster.GetDpi();
+  // A raster keeps unequal resolutions only where its pixels were not made
+  // square (a PCX page, or no memory to scale): its page then has the shape
+  // the file gave it, unless its resolution was set since.
+  page.XDpi = page.YDpi = Raster.GetDpi();
+  if (const TFileInfo* info = Raster.FInfo.get();
+      info && info->FXDpi > 0 && info->FYDpi > 0 && info->FXDpi != info->FYDpi &&
+      info->FDpi == std::min(info->FXDpi, info->FYDpi)) {
+    page.XDpi = info->FXDpi;
+    page.YDpi = info->FYDpi;
+  }
   page.Grey8 = Raster.IsGrey8();
   page.Palette = Raster.GetPalette();
   const TStoredG4 stored = StoredG4Strip(Raster);
@@ -127,7 +137,10 @@ int32_t PdfAddStoredG4Page(TRasterEngine& Engine, const std::string& FileName) {
   page.Width = image->Width();
   page.Height = image->Height();
   page.BitCount = 1;
-  page.Dpi = info->FDpi;
+  // The strip's pixels are those of the file: a fax page of 204 x 98 dpi
+  // keeps its two resolutions (one for both would make it twice as wide).
+  page.XDpi = image->XDpi() > 0 ? image->XDpi() : info->FDpi;
+  page.YDpi = image->YDpi() > 0 ? image->YDpi() : info->FDpi;
   page.StoredG4 = &stored.Data;
   page.StoredG4BlackIs1 = stored.BlackIs1;
   TNoRows rows;

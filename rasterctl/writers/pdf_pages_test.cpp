@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/fax_page_test_support.h"
+#include "platform/win/numeric_locale_test_support.h"
 #include "platform/win/tool_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/raster_status.h"
@@ -28,6 +31,7 @@ using pdf_test::PdfReaderTest;
 using test_support::ReadText;
 using test_support::RequireTools;
 using test_support::RunPeerTool;
+using test_support::RunPeerToolInto;
 
 // A raster of the given rows (DIB layout: 1 bit with 1 = white, palette
 // indices, or blue, green, red), rows top first.
@@ -418,6 +422,79 @@ TEST_F(PdfWriterTest, AnUnchangedG4PageStoringWhiteAsOneIsCopiedWithItsColours) 
       wrong += (px[static_cast<size_t>(4 * y + 2) * static_cast<size_t>(pw) + 4 * x + 2] < 128) !=
                ink(x, y);
   EXPECT_EQ(wrong, 0);
+}
+
+// Fax pages stored as one G4 strip go into the document as they are, each
+// page as large as its pixels at its two resolutions: the sizes tiff2pdf
+// gives the same pages.
+TEST_F(PdfWriterTest, StoredFaxPagesOfUnevenResolutionHaveTheSizesOfTiff2pdf) {
+  if (!RequireTools({"qpdf", "pdfinfo", "tiff2pdf"})) return;
+  const std::string all = File("all.tif"), pdf = File("fax.pdf");
+  ASSERT_TRUE(fax_test::WriteG4Pages(all, fax_test::UnevenPages()));
+  ASSERT_EQ(PdfBegin(engine_, pdf), 1);
+  for (size_t i = 0; i < fax_test::UnevenPages().size(); ++i) {
+    const std::string one = File("page" + std::to_string(i) + ".tif");
+    ASSERT_TRUE(fax_test::WriteG4Pages(one, {fax_test::UnevenPages()[i]}));
+    ASSERT_EQ(PdfAddStoredG4Page(engine_, one), 1) << one;
+  }
+  ASSERT_EQ(PdfEnd(engine_), 1);
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", pdf}, File("q.txt")), 0) << ReadText(File("q.txt"));
+  fax_test::ExpectPageSizesOfTiff2Pdf(pdf, all);
+  const std::vector<fax_test::TPageSize> sizes = fax_test::PdfPageSizes(pdf);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_NEAR(sizes[0].Width, 609.53, 0.01);  // not 1268.82: 1727 pixels at 204 dpi
+  EXPECT_NEAR(sizes[0].Height, 858.86, 0.01);
+}
+
+// In a German session (decimal comma) every number of the document keeps
+// its point: the page's box and its placement of the image read in qpdf and
+// poppler as written, and the engine reads its own document back.
+TEST_F(PdfWriterTest, NumbersKeepTheirPointInAGermanSession) {
+  if (!RequireTools({"qpdf", "pdfinfo", "pdftoppm"})) return;
+  const std::string pdf = File("de.pdf"), fax = File("fax.tif");
+  ASSERT_TRUE(fax_test::WriteG4Pages(fax, {fax_test::UnevenPages()[0]}));
+  {
+    locale_test::CGermanNumbers german(locale_test::CGermanNumbers::kWholeSession);
+    ASSERT_TRUE(german.Active());
+    ASSERT_EQ(PdfBegin(engine_, pdf), 1);
+    const int32_t w = 61, h = 37;  // 21.96 x 13.32 points at 200 dpi
+    auto bilevel = RasterOf(engine_, w, h, 1, 200, PatternRows(w, h, 1));
+    ASSERT_EQ(PdfAddPage(*bilevel, false), 1);
+    auto grey = RasterOf(engine_, w, h, 8, 200, PatternRows(w, h, 8), nullptr, true);
+    ASSERT_EQ(PdfAddPage(*grey, true), 1);
+    ASSERT_EQ(PdfAddStoredG4Page(engine_, fax), 1);
+    ASSERT_EQ(PdfEnd(engine_), 1);
+
+    auto back = TCRaster::CreateFromFile(engine_, pdf);
+    ASSERT_EQ(back->FStatus, 1);
+    EXPECT_EQ(back->GetWidth(), w);
+    EXPECT_EQ(back->GetHeight(), h);
+    EXPECT_EQ(back->GetDpi(), 200);
+  }
+  const std::string text = ReadText(pdf);
+  EXPECT_NE(text.find("/MediaBox [0 0 21.96000 13.32000]"), std::string::npos);
+  EXPECT_NE(text.find("q\n21.96000 0 0 13.32000 0 0 cm\n"), std::string::npos);
+  EXPECT_NE(text.find("/MediaBox [0 0 609.52941 858.85714]"), std::string::npos);
+  for (size_t at = text.find("/MediaBox"); at != std::string::npos;
+       at = text.find("/MediaBox", at + 1))
+    EXPECT_EQ(text.substr(at, text.find(']', at) - at).find(','), std::string::npos);
+  ASSERT_EQ(RunPeerTool("qpdf", {"--check", pdf}, File("q.txt")), 0) << ReadText(File("q.txt"));
+  const std::vector<fax_test::TPageSize> sizes = fax_test::PdfPageSizes(pdf);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_NEAR(sizes[0].Width, 21.96, 0.01);
+  EXPECT_NEAR(sizes[1].Height, 13.32, 0.01);
+  // The first page drawn: poppler complains of no operator and shows ink.
+  ASSERT_EQ(
+      RunPeerToolInto("pdftoppm", "poppler-utils",
+                      {"-r", "800", "-f", "1", "-l", "1", "-gray", "-singlefile", pdf, File("de")},
+                      File("de.out"), File("de.err")),
+      0);
+  EXPECT_EQ(ReadText(File("de.err")), "");
+  int pw = 0, ph = 0, ch = 0;
+  std::vector<uint8_t> px;
+  ASSERT_TRUE(ReadPnm(File("de.pgm"), pw, ph, ch, px));
+  EXPECT_NEAR(pw, 61 * 4, 1);
+  EXPECT_GT(std::count_if(px.begin(), px.end(), [](uint8_t v) { return v < 128; }), 0);
 }
 
 // Our own writer's pages come back with the same pixels, taken over
