@@ -39,7 +39,7 @@ std::string CannotMove(const std::string& source, const std::string& target, int
 
 int TargetTaken(const std::string& target, std::string* error) {
   return MoveFailed(EEXIST, "Die Datei \"" + target + "\" besteht bereits und wird nicht ersetzt.",
-                error);
+                    error);
 }
 
 bool NoSuchRename(int code) {
@@ -100,9 +100,9 @@ int MoveFileSafely(const std::string& source, const std::string& target,
   // Another file system: only a file's content can go there.
   if (!S_ISREG(st.st_mode))
     return MoveFailed(EXDEV,
-                  "\"" + source + "\" ist " + FileKindText(st.st_mode) +
-                      " und kann nicht auf ein anderes Dateisystem verschoben werden.",
-                  error);
+                      "\"" + source + "\" ist " + FileKindText(st.st_mode) +
+                          " und kann nicht auf ein anderes Dateisystem verschoben werden.",
+                      error);
   CFileCopyOptions copy;
   copy.replace = options.replace;
   copy.link_at_target = CSafeFileWriter::LinkAtName::kReplace;
@@ -113,9 +113,9 @@ int MoveFileSafely(const std::string& source, const std::string& target,
   if (code == ECANCELED) return MoveFailed(code, "Das Verschieben wurde abgebrochen.", error);
   if (code != 0)
     return MoveFailed(code,
-                  "Die Datei \"" + source + "\" kann nicht nach \"" + target +
-                      "\" verschoben werden: " + reason,
-                  error);
+                      "Die Datei \"" + source + "\" kann nicht nach \"" + target +
+                          "\" verschoben werden: " + reason,
+                      error);
   // The copy is complete and on the disk: now the source may go. Where it
   // cannot, the copy goes again, so that the file is not left twice.
   if (::unlink(source.c_str()) != 0) {
@@ -123,11 +123,11 @@ int MoveFileSafely(const std::string& source, const std::string& target,
     ::unlink(target.c_str());
     SyncFolderOf(target);
     return MoveFailed(code,
-                  "Die Datei \"" + source +
-                      "\" kann nicht entfernt werden; sie bleibt, wo sie "
-                      "ist: " +
-                      ErrnoText(code),
-                  error);
+                      "Die Datei \"" + source +
+                          "\" kann nicht entfernt werden; sie bleibt, wo sie "
+                          "ist: " +
+                          ErrnoText(code),
+                      error);
   }
   SyncFolderOf(source);
   return 0;
