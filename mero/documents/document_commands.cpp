@@ -19,6 +19,7 @@
 #include "platform/com/access_string.h"
 #include "platform/mfc/exception.h"
 #include "platform/ui/commands.h"
+#include "platform/win/file_move.h"
 #include "platform/win/global_memory.h"
 
 #include <QDir>
@@ -389,7 +390,8 @@ BOOL CDokumentendatei::ReplaceFileFromTree(CFileDropRequest* request, BOOL& bCon
       if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) backup = candidate;
     }
     // The old file is kept, or nothing is replaced.
-    if (backup.isEmpty() || !QFile::rename(path, backup)) {
+    if (backup.isEmpty() ||
+        MoveFileSafely(NativePath(path).toStdString(), NativePath(backup).toStdString()) != 0) {
       ReportFrameworkError(
           QString(),
           QStringLiteral("Die Datei %1 kann nicht gesichert werden; sie wurde nicht ersetzt.")
@@ -399,7 +401,8 @@ BOOL CDokumentendatei::ReplaceFileFromTree(CFileDropRequest* request, BOOL& bCon
     }
   }
   if (!CopyFileSafely(chosen, path)) {
-    if (!backup.isEmpty()) QFile::rename(backup, path);
+    if (!backup.isEmpty())
+      MoveFileSafely(NativePath(backup).toStdString(), NativePath(path).toStdString());
     ReportFrameworkError(
         QString(),
         QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden.").arg(chosen, path), TRUE);

@@ -14,6 +14,7 @@
 #include "mero/services/text_encoders.h"
 #include "platform/mfc/archive.h"
 #include "platform/mfc/exception.h"
+#include "platform/win/file_move.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -149,12 +150,12 @@ QString CMappeneintrag::WriteHtmlSection(const QString& folder) {
     const BundlePictureMaker& maker = PictureMaker();
     const long made = maker ? maker(source.filePath(), fresh, kPictureWidth)
                             : PictureFromRasterView(source.filePath(), fresh, kPictureWidth);
-    if (made == 1 && QFileInfo(fresh).size() > 0) {
-      QFile::remove(target);
-      QFile::rename(fresh, target);
-    } else {
-      QFile::remove(fresh);
-    }
+    CFileMoveOptions over;
+    over.replace = true;
+    const bool placed = made == 1 && QFileInfo(fresh).size() > 0 &&
+                        MoveFileSafely(NativePath(fresh).toStdString(),
+                                       NativePath(target).toStdString(), over) == 0;
+    if (!placed) QFile::remove(fresh);
   }
 
   QString html = QStringLiteral("<b>") + EscapeHtml(GetBezeichnung()) + QStringLiteral("</b><br>") +

@@ -12,6 +12,7 @@
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
 #include "mero/projects/disk_mirror.h"
+#include "mero/projects/document_filing.h"
 #include "mero/projects/file_move.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/verzeichnis.h"
@@ -186,17 +187,14 @@ BOOL CVerzeichnis::TakeOverFile(const QString& path) {
                            &textError))
         ReportFrameworkError(textError, QStringLiteral("Text nicht übernommen"), TRUE);
     }
-    auto* entry = new CDokumentendatei;
-    entry->AttachToDocument(document);
-    entry->SetDateiname(newName + extension);
-    entry->SetBezeichnung(newName);
-    entry->OnNewEntry();
-    if (g_Options.GetNeueDokumenteVorneEinfugen())
-      entry->InsertChildAt(ListRef(kDokumentendatei), this, TRUE, 0);
-    else
-      entry->AddChild(ListRef(kDokumentendatei), this, TRUE);
-    entry->ShowEntry(FALSE);
-    entry->SetFlags(kFlagChanged);
+    // A directory has no capture options: the program option places it.
+    const QString fileName = newName + extension;
+    CDocumentFiling filing;
+    filing.fileName = fileName;
+    filing.title = newName;
+    filing.place = CDocumentFiling::Place::kByProgramOption;
+    filing.show = CDocumentFiling::Show::kShown;
+    FileNewDocument(*this, ListRef(kDokumentendatei), filing);
     if (document) document->SetModifiedFlag(TRUE);
   } else {
     ReportFrameworkError(error + QStringLiteral("\nDie Datei bleibt, wo sie ist."),

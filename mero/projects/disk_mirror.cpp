@@ -4,6 +4,7 @@
 #include "mero/documents/file_name_key.h"
 #include "mero/documents/folder_facts.h"
 #include "mero/framework/requests.h"
+#include "mero/projects/document_filing.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -385,14 +386,12 @@ bool TakesFileAsDocument(const QString& fileName, const CAcceptedExtensions& acc
 
 CDokumentendatei* NewFoundDocument(CTreeEntry* parent, CObArray*& list, QStringView fileName,
                                    QStringView title) {
-  auto* document = new CDokumentendatei(fileName, title);
-  document->AttachToDocument(parent->GetDocument());
-  document->OnNewEntry();
-  if (!list) list = new CObArray;
-  document->SetParent(parent);
-  document->SetOwnerArray(list);
-  document->SetFlags(CTreeEntry::kFlagChanged);
-  return document;
+  CDocumentFiling filing;
+  filing.fileName = fileName;
+  filing.title = title;
+  filing.place = CDocumentFiling::Place::kWithItsPass;
+  filing.show = CDocumentFiling::Show::kNot;
+  return FileNewDocument(*parent, list, filing);
 }
 
 void InsertFoundDocuments(CObArray*& list, const std::vector<CDokumentendatei*>& found,

@@ -8,6 +8,7 @@
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
 #include "mero/projects/disk_mirror.h"
+#include "mero/projects/document_filing.h"
 #include "mero/projects/folder_tree_copy.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/ordner.h"
@@ -217,10 +218,14 @@ void COrdner::PasteTextAsDocument() {
     QFile::remove(pagePath);
     ReportAndEnd(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(textPath));
   }
-  auto* document = new CDokumentendatei;
-  document->SetDateiname(base + QStringLiteral(".html"));
-  document->SetBezeichnung(base);
-  InsertNewChildFirst(this, document, ListRef(kDokumentendatei));
+  const QString fileName = base + QStringLiteral(".html");
+  CDocumentFiling filing;
+  filing.fileName = fileName;
+  filing.title = base;
+  filing.place = CDocumentFiling::Place::kFirst;
+  filing.show = CDocumentFiling::Show::kShownAndSelected;
+  FileNewDocument(*this, ListRef(kDokumentendatei), filing)->OnAddedToParent();
+  if (CTreeDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
 }
 
 void COrdner::CreateRegister() {

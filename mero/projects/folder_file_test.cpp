@@ -15,6 +15,7 @@
 #include "platform/win/file_modes_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFileInfo>
 
@@ -592,6 +593,23 @@ TEST(FolderFile, AHalfReadRecordIsNeverTaken) {
   EXPECT_FALSE(folder->ReadFolderFile());
   EXPECT_EQ(folder->GetMemo(), QStringLiteral("vorher"));
   EXPECT_EQ(FileNames(folder->GetDokumentendatei()), QStringList{QStringLiteral("Alt.TIF")});
+}
+
+// A fifo at the folder file (planted by someone who may write to the
+// folder) never holds up the load: the folder is not loaded, and the
+// message names what stands there.
+TEST(FolderFile, AFifoAtTheFolderFileIsNamedAndNeverWaitedOn) {
+  CFolderFixture f;
+  ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten")));
+  const QString file = f.Path(QStringLiteral("Akten/Ordner.inf"));
+  ASSERT_EQ(::mkfifo(file.toUtf8().constData(), 0666), 0);
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  EXPECT_TRUE(folder->IsLoadFailed());
+  ASSERT_EQ(f.reports.size(), 1u);
+  EXPECT_EQ(f.reports[0].message, QStringLiteral("Ordner nicht geladen"));
+  EXPECT_TRUE(f.reports[0].description.contains(QStringLiteral("benannte Pipe (FIFO)")))
+      << f.reports[0].description.toStdString();
+  EXPECT_TRUE(f.reports[0].description.contains(file));
 }
 
 // Every cut length and many changed bytes of a good file through the fuzz

@@ -10,6 +10,7 @@
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
 #include "mero/projects/disk_mirror.h"
+#include "mero/projects/document_filing.h"
 #include "mero/projects/file_move.h"
 #include "mero/projects/ordner.h"
 #include "mero/services/disk_operation.h"
@@ -95,21 +96,13 @@ BOOL COrdner::TakeInFile(const QString& path) {
       Report(textError, QStringLiteral("Text nicht übernommen"));
   }
 
-  auto* entry = new CDokumentendatei;
-  entry->AttachToDocument(document);
-  entry->SetBezeichnung(stem);
-  entry->SetDateiname(stem + extension);
-  entry->OnNewEntry();
-  int insertAtTop = g_Options.GetNeueDokumenteVorneEinfugen() ? 1 : 0;
-  CCaptureOptionsRequest capture;
-  HandleRequestUp(&capture);
-  if (capture.GetAnswered()) insertAtTop = capture.GetInsertAtTop();
-  if (insertAtTop)
-    entry->InsertChildAt(ListRef(kDokumentendatei), this, TRUE, 0);
-  else
-    entry->AddChild(ListRef(kDokumentendatei), this, TRUE);
-  entry->ShowEntry(FALSE);
-  entry->SetFlags(kFlagChanged);
+  const QString fileName = stem + extension;
+  CDocumentFiling filing;
+  filing.fileName = fileName;
+  filing.title = stem;
+  filing.place = CDocumentFiling::Place::kByCaptureOptions;
+  filing.show = CDocumentFiling::Show::kShown;
+  FileNewDocument(*this, ListRef(kDokumentendatei), filing);
   if (document) document->SetModifiedFlag(TRUE);
   EndChange(snapshot.get());
   return TRUE;
@@ -158,15 +151,14 @@ BOOL COrdner::NewDocumentFromTemplate(const QString& templatePath, const QString
     return TRUE;
   }
 
-  auto* entry = new CDokumentendatei;
-  entry->AttachToDocument(GetDocument());
-  entry->OnNewEntry();
-  entry->SetBezeichnung(name);
-  entry->SetDateiname(stem + extension);
-  entry->InsertChildAt(ListRef(kDokumentendatei), this, TRUE, 0);
+  const QString fileName = stem + extension;
+  CDocumentFiling filing;
+  filing.fileName = fileName;
+  filing.title = name;
+  filing.place = CDocumentFiling::Place::kFirst;
+  filing.show = CDocumentFiling::Show::kShownAndSelected;
+  CDokumentendatei* entry = FileNewDocument(*this, ListRef(kDokumentendatei), filing);
   OnChanged(this);
-  entry->ShowEntry(TRUE);
-  entry->SetFlags(kFlagChanged);
   CFolderFileRequest map;
   map.SetFileNameMap(&GetFileNameMap());
   entry->HandleRequest(&map);

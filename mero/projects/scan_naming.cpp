@@ -5,6 +5,7 @@
 #include "mero/framework/hint.h"
 #include "mero/framework/tree_document.h"
 #include "mero/projects/disk_mirror.h"
+#include "mero/projects/document_filing.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/ordner.h"
 #include "mero/projects/scan_state.h"
@@ -177,43 +178,28 @@ BOOL COrdner::NameNewScan(CScannedImageRequest* request) {
   EndChange(snapshot.get());
   snapshot.reset();
 
-  auto* document = new CDokumentendatei;
-  document->AttachToDocument(GetDocument());
-  document->OnNewEntry();
-  document->SetBezeichnung(request->GetPageText().isEmpty() ? name : request->GetPageText());
-  document->SetDateiname(name + extension);
-
-  int insertAtTop = g_Options.GetNeueDokumenteVorneEinfugen();
-  int takeScanDate = g_Options.GetBeimErfassenDatumSetzen();
-  CCaptureOptionsRequest capture;
-  HandleRequestUp(&capture);
-  if (capture.GetAnswered()) {
-    insertAtTop = capture.GetInsertAtTop();
-    takeScanDate = capture.GetTakeScanDate();
-  }
-  if (takeScanDate) {
-    document->SetDatumsangabe(TRUE);
-    document->SetZeit(GetCurrentTimeText());
-  }
-
+  // In the scan collection mode a further page becomes a sub-document of
+  // the collection's first, named by its page number.
   CTreeEntry* first = g_pMultiPageFirstDocument;
-  if (g_bMultiPageScan && first && first->IsKindOf(RUNTIME_CLASS(CDokumentendatei))) {
-    ++g_nMultiPageCount;
-    document->SetBezeichnung(QString::number(g_nMultiPageCount));
-    auto* firstDocument = static_cast<CDokumentendatei*>(first);
-    document->AddChild(firstDocument->ListRef(CDokumentendatei::kFolgeseiten), firstDocument, TRUE);
-  } else {
-    ++g_nMultiPageCount;
-    CObArray*& list = ListRef(kDokumentendatei);
-    if (insertAtTop)
-      document->InsertChildAt(list, this, TRUE, 0);
-    else
-      document->AddChild(list, this, TRUE);
-    if (g_bMultiPageScan) g_pMultiPageFirstDocument = document;
-  }
-  m_fileNames.insert((name + extension).toUpper(), document);
-  document->ShowEntry(TRUE);
-  document->SetFlags(kFlagChanged);
+  CDokumentendatei* collection =
+      g_bMultiPageScan && first && first->IsKindOf(RUNTIME_CLASS(CDokumentendatei))
+          ? static_cast<CDokumentendatei*>(first)
+          : nullptr;
+  ++g_nMultiPageCount;
+  const QString fileName = name + extension;
+  const QString title = collection                         ? QString::number(g_nMultiPageCount)
+                        : request->GetPageText().isEmpty() ? name
+                                                           : request->GetPageText();
+  CDocumentFiling filing;
+  filing.fileName = fileName;
+  filing.title = title;
+  filing.place = CDocumentFiling::Place::kByCaptureOptions;
+  filing.scanDate = true;
+  filing.pageOf = collection;
+  filing.show = CDocumentFiling::Show::kShownAndSelected;
+  CDokumentendatei* document = FileNewDocument(*this, ListRef(kDokumentendatei), filing);
+  if (g_bMultiPageScan && !collection) g_pMultiPageFirstDocument = document;
+  m_fileNames.insert(fileName.toUpper(), document);
   return TRUE;
 }
 

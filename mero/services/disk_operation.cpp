@@ -18,6 +18,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/win/codepage.h"
 #include "platform/win/file_copy.h"
+#include "platform/win/file_move.h"
 #include "platform/win/file_tree.h"
 #include "platform/win/safe_file.h"
 #include "platform/win/shell_folders.h"
@@ -96,20 +97,10 @@ BOOL CDiskOperation::Delete(const QString& path) {
 }
 
 BOOL CDiskOperation::Rename(const QString& old_path, const QString& new_path) {
-  const QByteArray from = NativePath(old_path);
-  const QByteArray to = NativePath(new_path);
   // Never replace an existing target, as the Windows move does not.
-  int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0) {
-      errno = EEXIST;
-    } else {
-      rc = ::rename(from.constData(), to.constData());
-    }
-  }
-  if (rc != 0) {
-    Catch(CFileOperationException::FromErrno(errno));
+  if (const int error =
+          MoveFileSafely(NativePath(old_path).toStdString(), NativePath(new_path).toStdString())) {
+    Catch(CFileOperationException::FromErrno(error));
     return FALSE;
   }
   return TRUE;

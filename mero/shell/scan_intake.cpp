@@ -20,6 +20,8 @@
 #include "platform/com/access_string.h"
 #include "platform/registry/profile.h"
 #include "platform/twain/source_manager.h"
+#include "platform/win/file_copy.h"
+#include "platform/win/file_move.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/shell_folders.h"
 
@@ -250,15 +252,22 @@ BOOL CScanIntake::WritePageFile(const QString& path, const QString& compression,
   const bool appendToCopy =
       target.exists() && GetSaveFormatOfFile(path) == 1 && m_pLibrary->ZEVFileImageCount(path) > 1;
   QFile::remove(tempPath);
-  if (appendToCopy && !QFile::copy(path, tempPath))
-    return failed(QStringLiteral("Die Datei %1 lässt sich nicht kopieren.").arg(path));
+  CFileCopyOptions once;
+  once.replace = false;
+  std::string why;
+  if (appendToCopy && CopyFileSafely(QFile::encodeName(path).toStdString(),
+                                     QFile::encodeName(tempPath).toStdString(), once, &why) != 0)
+    return failed(QStringLiteral("Die Datei %1 lässt sich nicht kopieren: %2")
+                      .arg(path, QString::fromStdString(why)));
   const int result = m_pLibrary->ZEVDIBToFile(tempPath, compression, kZevAccessString, dib);
   if (result <= 0 || !QFileInfo(tempPath).isFile() || QFileInfo(tempPath).size() == 0) {
     QFile::remove(tempPath);
     return failed(QStringLiteral("Die Konvertierungsbibliothek meldet den Fehler %1.").arg(result));
   }
-  if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) !=
-      0) {
+  CFileMoveOptions replace;
+  replace.replace = true;
+  if (MoveFileSafely(QFile::encodeName(tempPath).toStdString(),
+                     QFile::encodeName(path).toStdString(), replace) != 0) {
     QFile::remove(tempPath);
     return failed(QStringLiteral("Die Datei lässt sich nicht an ihren Platz bringen."));
   }

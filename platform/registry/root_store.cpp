@@ -26,6 +26,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/store_file.h"
+#include "platform/win/file_move.h"
 #include "platform/win/safe_file.h"
 
 // The root's lock file, held while a change (or a batch) runs.
@@ -245,7 +246,8 @@ bool CRootStore::MoveDamagedAside() {
   struct stat st;
   // Only lock holders move files, so a free name stays free until renamed.
   for (int n = 2; lstat(target.c_str(), &st) == 0; ++n) target = base + "-" + std::to_string(n);
-  if (rename(path_.c_str(), target.c_str()) == 0) {
+  const int moved = MoveFileSafely(path_, target);
+  if (moved == 0) {
     std::fprintf(stderr,
                  "Registrierung: Die Datei \"%s\" war beschädigt (%s); sie wurde nach \"%s\" "
                  "verschoben, der Zweig beginnt leer.\n",
@@ -256,7 +258,7 @@ bool CRootStore::MoveDamagedAside() {
     std::fprintf(stderr,
                  "Registrierung: Die Datei \"%s\" ist beschädigt (%s) und kann nicht nach \"%s\" "
                  "verschoben werden (%s); der Zweig bleibt leer.\n",
-                 path_.c_str(), reason.c_str(), target.c_str(), std::strerror(errno));
+                 path_.c_str(), reason.c_str(), target.c_str(), std::strerror(moved));
   }
   return false;
 }

@@ -1,6 +1,5 @@
 #include "platform/win/file_copy.h"
 
-#include "platform/win/safe_file.h"
 #include "platform/win/win_error.h"
 
 #include <fcntl.h>
@@ -35,41 +34,79 @@ void KeepModeAndTimes(const std::string& target, const struct stat& source) {
   ::close(fd);
 }
 
-}  // namespace
-
-int CopyFileSafely(const std::string& source, const std::string& target,
-                   const CFileCopyOptions& options, std::string* error) {
-  const CFdCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return Failed(errno, "Die Datei kann nicht gelesen werden", error);
-  struct stat st;
-  if (::fstat(in.fd, &st) != 0) return Failed(errno, "Die Datei kann nicht gelesen werden", error);
-  if (!S_ISREG(st.st_mode)) return Failed(EINVAL, "Die Datei kann nicht kopiert werden", error);
-  CSafeFileWriter out;
-  if (!out.Open(target)) {
-    const int code = errno ? errno : EIO;
-    if (error) *error = out.Error();
-    return code;
+// The source opened for the copy, with what it was when opened.
+int OpenSource(const std::string& source, struct stat& st, std::string* error) {
+  const int fd = OpenRegularFileToRead(source, LinkToRead::kByLinkRule, error);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) {
+    const int why = errno;
+    ::close(fd);
+    Failed(why, "Die Datei \"" + source + "\" kann nicht gelesen werden", error);
+    errno = why;
+    return -1;
   }
+  return fd;
+}
+
+// Reads the whole source and hands each piece to write; then checks that
+// all of it came, and that nobody changed the source meanwhile. 0 or the
+// errno value (ECANCELED when progress said stop).
+template <class Write>
+int CopyContent(int in, const std::string& source, const struct stat& st,
+                const CFileCopyOptions& options, Write write, std::string* error) {
   const std::int64_t total = st.st_size;
   std::int64_t done = 0;
   if (options.progress && !options.progress(0, total)) return ECANCELED;
   std::vector<char> buffer(std::size_t{1} << 20);
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failed(errno, "Die Datei kann nicht gelesen werden", error);
+    if (n < 0)
+      return Failed(errno, "Die Datei \"" + source + "\" kann nicht gelesen werden", error);
     if (n == 0) break;
-    if (!out.Write(buffer.data(), static_cast<std::size_t>(n))) {
-      const int code = errno ? errno : EIO;
-      if (error) *error = out.Error();
-      return code;
-    }
+    if (const int code = write(buffer.data(), static_cast<std::size_t>(n))) return code;
     done += n;
     if (options.progress && !options.progress(done, total)) return ECANCELED;
   }
+  struct stat after;
+  if (::fstat(in, &after) != 0 || done != total || after.st_size != st.st_size ||
+      after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+    return Failed(EIO,
+                  "Die Kopie von \"" + source +
+                      "\" ist unvollständig (die Datei wurde während des Kopierens geändert)",
+                  error);
+  return 0;
+}
+
+}  // namespace
+
+int CopyFileSafely(const std::string& source, const std::string& target,
+                   const CFileCopyOptions& options, std::string* error) {
+  struct stat st;
+  const CFdCloser in{OpenSource(source, st, error)};
+  if (in.fd < 0) return errno ? errno : EIO;
+  CSafeFileWriter out;
+  // A copy made new never goes through a link: the name itself must be free.
+  if (!out.Open(target,
+                options.replace ? options.link_at_target : CSafeFileWriter::LinkAtName::kReplace)) {
+    const int code = errno ? errno : EIO;
+    if (error) *error = out.Error();
+    return code;
+  }
+  std::int64_t written = 0;
+  const auto write = [&](const char* data, std::size_t size) {
+    if (out.Write(data, size)) {
+      written += static_cast<std::int64_t>(size);
+      return 0;
+    }
+    const int code = errno ? errno : EIO;
+    if (error) *error = out.Error();
+    return code;
+  };
+  if (const int code = CopyContent(in.fd, source, st, options, write, error)) return code;
   long long size = 0, modified = 0;
-  if (!out.PendingState(size, modified) || size != done || done != total)
-    return Failed(EIO, "Die Kopie ist unvollständig", error);
+  if (!out.PendingState(size, modified) || size != written || written != st.st_size)
+    return Failed(EIO, "Die Kopie von \"" + source + "\" ist unvollständig", error);
   SetLastError(0);
   if (!(options.replace ? out.Commit() : out.CommitNew())) {
     const int code = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : (errno ? errno : EIO);
@@ -77,5 +114,27 @@ int CopyFileSafely(const std::string& source, const std::string& target,
     return code;
   }
   KeepModeAndTimes(target, st);
+  return 0;
+}
+
+int CopyFileSafelyInto(const std::string& source, int target_fd, std::string* error) {
+  struct stat st;
+  const CFdCloser in{OpenSource(source, st, error)};
+  if (in.fd < 0) return errno ? errno : EIO;
+  const auto write = [&](const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::write(target_fd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        return Failed(n < 0 ? errno : EIO, "Die Kopie kann nicht geschrieben werden", error);
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+  };
+  if (const int code = CopyContent(in.fd, source, st, CFileCopyOptions{}, write, error))
+    return code;
+  if (::fsync(target_fd) != 0)
+    return Failed(errno, "Die Kopie kann nicht geschrieben werden", error);
   return 0;
 }

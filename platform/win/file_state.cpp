@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/win/safe_file.h"
 #include "platform/win/win_error.h"
 
 CFileState FileStateOfStat(const struct stat& st) {
@@ -43,13 +44,10 @@ bool GetFileState(const std::string& path, CFileState& state) {
 bool ReadFileWithState(const std::string& path, std::string& out, CFileState& state,
                        std::string* error) {
   out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int why = errno;
-    if (error) *error = StateReadReason("Kann nicht geöffnet werden:", path, why);
-    SetLastError(ErrnoToWinError(why));
-    return false;
-  }
+  // Only a regular file is read: a fifo or device planted under the name
+  // would hang the reader.
+  const int fd = OpenRegularFileToRead(path, LinkToRead::kFollow, error);
+  if (fd < 0) return false;
   const auto fail = [&](int why) {
     if (error) *error = StateReadReason("Fehler beim Lesen von", path, why);
     SetLastError(ErrnoToWinError(why));

@@ -218,6 +218,67 @@ std::string NumberedName(const std::string& path, int n) {
 
 }  // namespace
 
+std::string FileKindText(unsigned mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return "eine Datei";
+    case S_IFDIR:
+      return "ein Ordner";
+    case S_IFIFO:
+      return "eine benannte Pipe (FIFO)";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "eine Gerätedatei";
+    case S_IFSOCK:
+      return "ein Socket";
+    case S_IFLNK:
+      return "ein Verweis";
+    default:
+      return "etwas Unbekanntes";
+  }
+}
+
+int OpenRegularFileToRead(const std::string& path, LinkToRead links, std::string* error) {
+  std::string target = path;
+  if (links == LinkToRead::kByLinkRule) {
+    std::string refusal;
+    if (!ResolveWriteTarget(path, target, refusal)) {
+      const int why = errno;
+      if (error) *error = refusal;
+      SetLastError(ErrnoToWinError(why));
+      errno = why;
+      return -1;
+    }
+  }
+  // Never blocks in the open (a fifo without a writer, a device); the
+  // target of a judged link is opened without following another one.
+  const int no_follow = links == LinkToRead::kByLinkRule ? O_NOFOLLOW : 0;
+  const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | no_follow);
+  if (fd < 0) {
+    const int why = errno == ELOOP && no_follow ? EACCES : errno;
+    if (error) {
+      errno = why;
+      *error = Reason("Kann nicht geöffnet werden:", path);
+    }
+    SetLastError(ErrnoToWinError(why));
+    errno = why;
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    if (error)
+      *error = "Unter \"" + path + "\" steht " + FileKindText(st.st_mode) +
+               ", keine Datei; sie wird nicht gelesen.";
+    SetLastError(ErrnoToWinError(why));
+    errno = why;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 bool MayFollowLink(unsigned link_owner, unsigned folder_mode, unsigned writer) {
   if (link_owner == writer) return true;
   // A folder that only its owner may change holds only links its owner let

@@ -100,6 +100,20 @@ class CFileWriteLock {
   std::string error_;
 };
 
+// How a reader treats a link at the name it opens: followed, or followed
+// only where MayFollowLink lets the reader follow it (another user's link
+// in a folder that others may change is refused).
+enum class LinkToRead { kFollow, kByLinkRule };
+// Opens an existing file for reading without ever waiting on what stands
+// under the name: only a regular file is taken, and a fifo, device,
+// socket or folder there is refused with a text that names it. The
+// descriptor (its reads block as usual) or -1 with errno and the reason
+// (German) in *error when given.
+int OpenRegularFileToRead(const std::string& path, LinkToRead links, std::string* error = nullptr);
+// What a file's mode says stands under a name, in German with its article
+// ("eine benannte Pipe (FIFO)", "ein Ordner", ...).
+std::string FileKindText(unsigned mode);
+
 // Reads a whole file. False (with the reason) when it cannot be opened or
 // read; out is then empty.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);

@@ -296,6 +296,18 @@ TEST_F(SafeFileTest, ReadingFailsClearly) {
   EXPECT_FALSE(error.empty());
 }
 
+// A fifo (or another thing that is no file) under the name is refused at
+// once, with what stands there, instead of waiting for a writer.
+TEST_F(SafeFileTest, ReadingAFifoFailsAtOnceAndNamesIt) {
+  ASSERT_EQ(mkfifo(Path("Ordner.inf").c_str(), 0644), 0);
+  std::string text = "bleibt nicht";
+  std::string error;
+  EXPECT_FALSE(ReadWholeFile(Path("Ordner.inf"), text, &error));
+  EXPECT_TRUE(text.empty());
+  EXPECT_NE(error.find("benannte Pipe (FIFO)"), std::string::npos) << error;
+  EXPECT_NE(error.find(Path("Ordner.inf")), std::string::npos) << error;
+}
+
 namespace {
 
 // Sets a file's times back, as a leftover of an earlier run has them.

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/win/file_copy.h"
+#include "platform/win/file_move.h"
 #include "platform/win/shell_folders.h"
 #include "platform/win/win_error.h"
 
@@ -136,26 +136,16 @@ BOOL MoveFileToTrash(const std::string& path, std::string* trashedAs) {
     return FailWith(written ? errno : writeError);
   }
 
-  if (rename(absolute.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    if (error == EXDEV && S_ISREG(st.st_mode)) {
-      // Another file system: the complete copy first, then the original goes.
-      CFileCopyOptions once;
-      once.replace = false;
-      error = CopyFileSafely(absolute, target, once);
-      if (error == 0 && unlink(absolute.c_str()) != 0) {
-        error = errno;
-        unlink(target.c_str());
-      }
-    } else if (error == EXDEV) {
+  // Never over a file in "files"; across file systems the complete copy
+  // first, then the original goes.
+  const int error = MoveFileSafely(absolute, target);
+  if (error != 0) {
+    unlink(record.c_str());
+    if (error == EXDEV) {
       SetLastError(ERROR_NOT_SUPPORTED);
-      unlink(record.c_str());
       return FALSE;
     }
-    if (error != 0) {
-      unlink(record.c_str());
-      return FailWith(error);
-    }
+    return FailWith(error);
   }
   if (trashedAs) *trashedAs = target;
   return TRUE;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/win/file_copy.h"
+#include "platform/win/file_move.h"
 #include "platform/win/trash.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/file_names.h"
@@ -49,8 +50,14 @@ bool ShellDeleteFile(TRasterEngine&, const std::string& file_name, bool to_recyc
 
 bool ShellRenameFile(TRasterEngine&, const std::string& old_name, const std::string& new_name) {
   if (old_name.empty() || new_name.empty() || !PathExists(old_name)) return false;
+  // A name taken meanwhile is never replaced: the next free one is tried.
   std::string target = PathExists(new_name) ? FreeNameBeside(new_name) : new_name;
-  return rename(old_name.c_str(), target.c_str()) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int error = MoveFileSafely(old_name, target);
+    if (error != EEXIST) return error == 0;
+    target = FreeNameBeside(new_name);
+  }
+  return false;
 }
 
 bool ShellMoveOrCopy(TRasterEngine& engine, const std::string& source, const std::string& target,
@@ -59,12 +66,14 @@ bool ShellMoveOrCopy(TRasterEngine& engine, const std::string& source, const std
   if (source.empty() || target.empty()) return false;
   copied = KeyIsDown(engine, kVkControl) ||
            (!SameFileSystem(source, target) && !KeyIsDown(engine, kVkShift));
-  if (copied) return CopyFileStream(source, target);
-  if (rename(source.c_str(), target.c_str()) == 0) return true;
-  if (errno != EXDEV) return false;
-  // Across file systems a move is a copy that is known complete, then the
-  // removal of the source.
-  return CopyFileStream(source, target) && unlink(source.c_str()) == 0;
+  // Neither replaces a file at the target; across file systems a move is a
+  // copy known complete, then the removal of the source.
+  if (copied) {
+    CFileCopyOptions once;
+    once.replace = false;
+    return CopyFileSafely(source, target, once) == 0;
+  }
+  return MoveFileSafely(source, target) == 0;
 }
 
 bool CopyFileStream(const std::string& source, const std::string& target) {

@@ -15,7 +15,8 @@ bool ShellDeleteFile(TRasterEngine& engine, const std::string& file_name, bool t
 bool ShellRenameFile(TRasterEngine& engine, const std::string& old_name,
                      const std::string& new_name);
 // Copies when Ctrl is down, or when the two are on different file systems and
-// Shift is not down; otherwise moves. copied tells which.
+// Shift is not down; otherwise moves. copied tells which. Neither replaces
+// a file at the target.
 bool ShellMoveOrCopy(TRasterEngine& engine, const std::string& source, const std::string& target,
                      bool& copied);
 // Copies the whole file; the target appears complete or not at all.

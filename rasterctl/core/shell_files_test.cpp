@@ -45,6 +45,11 @@ TEST_F(RasterFilesTest, MappingAndShellOperations) {
   EXPECT_FALSE(copied);
   EXPECT_FALSE(fs::exists(Path("b.txt")));
   EXPECT_FALSE(ShellMoveOrCopy(engine, "", Path("x"), copied));
+  // A file at the target stays.
+  Write("c.txt", "neu");
+  EXPECT_FALSE(ShellMoveOrCopy(engine, Path("c.txt"), Path("sub/b.txt"), copied));
+  EXPECT_EQ(Read("sub/b.txt"), "b");
+  EXPECT_EQ(Read("c.txt"), "neu");
   EXPECT_TRUE(ShellDeleteFile(engine, Path("sub/b.txt"), false, false));
   EXPECT_FALSE(fs::exists(Path("sub/b.txt")));
 }

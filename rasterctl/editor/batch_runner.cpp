@@ -15,6 +15,8 @@
 
 #include "platform/ui/prompt.h"
 #include "platform/win/codepage.h"
+#include "platform/win/file_copy.h"
+#include "platform/win/file_move.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/core/paper_formats.h"
@@ -244,15 +246,22 @@ int32_t TBatchRunner::RenameFile(const TBatchJobSpec& job, size_t index, TBatchL
   if (!known) return 1;
   const fs::path dest_folder = fs::path(job.DestFiles[index]).parent_path();
   std::string current = source;
-  std::error_code ec;
   if (!SameFileName(fs::path(source).parent_path().string(), dest_folder.string())) {
     current = (dest_folder / name).string();
-    fs::copy_file(source, current, fs::copy_options::skip_existing, ec);
+    // A copy of that name already in the destination is renamed as it is.
+    CFileCopyOptions once;
+    once.replace = false;
+    const int copied = CopyFileSafely(source, current, once);
+    if (copied != 0 && copied != EEXIST) {
+      MsgBoxError(engine_, "Fehler beim Umbenennen");
+      return kRasterRenameFailed;
+    }
   }
   const std::string target = (dest_folder / found->second).string();
-  // A rename never replaces another file.
-  if ((Exists(target) && !SameFileName(target, current) && !job.OverwriteExisting) ||
-      (fs::rename(current, target, ec), ec)) {
+  // A rename never replaces another file unless the job says so.
+  CFileMoveOptions options;
+  options.replace = job.OverwriteExisting;
+  if (MoveFileSafely(current, target, options) != 0) {
     MsgBoxError(engine_, "Fehler beim Umbenennen");
     return kRasterRenameFailed;
   }
@@ -614,16 +623,9 @@ std::string IndexSourceValue(TIndexSource source, const std::string& file,
 
 bool MoveFile(const std::string& from, const std::string& to_folder) {
   const std::string target = (fs::path(to_folder) / fs::path(from).filename()).string();
-  std::error_code ec;
-  // A move never replaces a file of the destination.
-  if (fs::exists(target, ec)) return false;
-  fs::rename(from, target, ec);
-  if (!ec) return true;
-  // Across file systems: a copy that is complete before the source goes.
-  ec.clear();
-  if (!fs::copy_file(from, target, ec) || ec) return false;
-  fs::remove(from, ec);
-  return !ec;
+  // A move never replaces a file of the destination; across file systems
+  // the copy is complete and synced before the source goes.
+  return MoveFileSafely(from, target) == 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/file_copy.h"
+#include "platform/win/file_move.h"
 #include "platform/win/trash.h"
 #include "platform/win/win_error.h"
 #include "rasterctl/core/file_names.h"
@@ -59,38 +60,19 @@ TFileOpResult Failed(const std::string& what, int error) {
 }
 
 // Gives `from` the first free name among the candidates in the folder,
-// never replacing a file: renameat2 with RENAME_NOREPLACE, else a hard
-// link and the removal of the old name, else (file systems that know
-// neither) a rename after the name was found free. 0 and the path, or
-// the errno of the failure.
+// never replacing a file (the one move: across file systems a complete
+// copy before the source goes, told to progress). 0 and the path, or the
+// errno of the failure.
 int ClaimFreeName(const std::string& from, const std::string& folder, const std::string& name,
-                  std::string& claimed) {
+                  std::string& claimed, const TFileProgress& progress = {}) {
+  CFileMoveOptions options;
+  options.progress = progress;
   for (int n = 1; n < 100000; ++n) {
     const std::string target = JoinPath(folder, Candidate(name, n));
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-      claimed = target;
-      return 0;
-    }
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-    // Without RENAME_NOREPLACE: a link cannot replace a name either.
-    if (link(from.c_str(), target.c_str()) == 0) {
-      if (unlink(from.c_str()) != 0) {
-        const int e = errno;
-        unlink(target.c_str());
-        return e;
-      }
-      claimed = target;
-      return 0;
-    }
-    if (errno == EEXIST) continue;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    if (Exists(target)) continue;
-    if (rename(from.c_str(), target.c_str()) == 0) {
-      claimed = target;
-      return 0;
-    }
-    return errno;
+    const int e = MoveFileSafely(from, target, options);
+    if (e == EEXIST) continue;
+    if (e == 0) claimed = target;
+    return e;
   }
   return EEXIST;
 }
@@ -200,22 +182,13 @@ TFileOpResult MoveOrCopyIntoFolder(const std::string& source, const std::string&
   if (copy) return CopyInto(source, target_folder, progress);
   // A file moved into its own folder stays as it is.
   if (same_folder) return r;
-  const int e = ClaimFreeName(source, target_folder, ExtractFileName(source), r.Target);
-  if (e == 0) {
-    r.Ok = true;
+  const int e = ClaimFreeName(source, target_folder, ExtractFileName(source), r.Target, progress);
+  if (e == ECANCELED) {
+    r.Cancelled = true;
     return r;
   }
-  if (e != EXDEV) return Failed("Die Datei kann nicht verschoben werden", e);
-  // Across file systems: the copy first, known complete, then the source
-  // goes.
-  r = CopyInto(source, target_folder, progress);
-  if (!r.Ok) return r;
-  if (unlink(source.c_str()) != 0) {
-    r.Error =
-        "Die Datei wurde kopiert, das Original kann nicht entfernt werden: " + ErrnoText(errno);
-    return r;
-  }
-  r.Copied = false;
+  if (e != 0) return Failed("Die Datei kann nicht verschoben werden", e);
+  r.Ok = true;
   return r;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/win/codepage.h"
 #include "platform/win/file_lookup.h"
+#include "platform/win/file_move.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/standalone/index_definition.h"
@@ -52,15 +53,14 @@ bool WriteOtherIndexFile(const std::string& name, const std::vector<std::string>
 // Gives the file the new name, which must be free or hold the plain file
 // the user let replace; never through a link.
 bool RenameIndexFile(const std::string& from, const std::string& to, bool replace) {
-  if (replace) {
-    if (IsPlainFileName(to)) return std::rename(from.c_str(), to.c_str()) == 0;
+  if (replace && !IsPlainFileName(to) && NameTaken(to)) {
     errno = EEXIST;
     return false;
   }
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  // A file system without that rename: a second name, then the first goes.
-  return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
+  CFileMoveOptions options;
+  options.replace = replace;
+  errno = MoveFileSafely(from, to, options);
+  return errno == 0;
 }
 
 // Temporaries of index files that a killed write left in the folder.
@@ -134,26 +134,10 @@ bool WriteIndexLines(const std::string& file_name, const std::vector<std::string
 }
 
 bool MoveFileNoReplace(const std::string& source, const std::string& target) {
-  if (NameTaken(target) || !FileExists(source)) return false;
-  // link + unlink claims the name atomically: a file that appears meanwhile
-  // is never replaced.
-  if (::link(source.c_str(), target.c_str()) == 0) {
-    if (::unlink(source.c_str()) == 0) return true;
-    ::unlink(target.c_str());
-    return false;
-  }
-  if (errno != EXDEV && errno != EPERM && errno != EOPNOTSUPP) return false;
-  std::error_code ec;
-  if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
-    fs::remove(target, ec);
-    return false;
-  }
-  if (fs::file_size(source, ec) != fs::file_size(target, ec) || ec) {
-    fs::remove(target, ec);
-    return false;
-  }
-  fs::remove(source, ec);
-  return !ec;
+  if (!FileExists(source)) return false;
+  // Never over a file that stands or appears at the target; across file
+  // systems a complete, synced copy before the source goes.
+  return MoveFileSafely(source, target) == 0;
 }
 
 bool TIndexRun::ListFolder(const std::string& image) {

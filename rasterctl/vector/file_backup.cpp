@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/win/file_copy.h"
+#include "platform/win/file_move.h"
 #include "platform/win/win_error.h"
 #include "rasterctl/vector/georeference.h"
 
@@ -63,7 +64,10 @@ bool TFileBackup::Clear(const std::string& name) {
   const std::string aside =
       (path.parent_path() / ("." + path.filename().string() + ".old")).string();
   if (remover_.joinable()) remover_.join();
-  if (std::rename(name.c_str(), aside.c_str()) == 0) {
+  CFileMoveOptions over_leftover;
+  over_leftover.replace = true;
+  const int moved = MoveFileSafely(name, aside, over_leftover);
+  if (moved == 0) {
     try {
       remover_ = std::thread([aside] { std::remove(aside.c_str()); });
     } catch (const std::system_error&) {
@@ -71,7 +75,7 @@ bool TFileBackup::Clear(const std::string& name) {
     }
     return true;
   }
-  if (errno == ENOENT) return true;
+  if (moved == ENOENT) return true;
   // Not ours to move (a sticky folder): it stays.
   return std::remove(name.c_str()) == 0 || errno == ENOENT;
 }

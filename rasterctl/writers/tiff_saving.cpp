@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/file_copy.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/buffered_file.h"
 #include "rasterctl/core/file_names.h"
@@ -268,25 +269,10 @@ int32_t WriteTiff(TCRaster& Raster, const std::string& FileName, int32_t Compres
 
 namespace {
 
-// The whole content of a file into an open file; false when a read or a
-// write fails.
+// The whole content of a file into an open file (the one copy: checked
+// complete and synced); false when a read or a write fails.
 bool CopyContentInto(const std::string& source, int target) {
-  const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::vector<uint8_t> buf(1 << 20);
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = read(fd, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    if (!WriteAllToFile(target, buf.data(), static_cast<size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
-  close(fd);
-  return ok && fsync(target) == 0;
+  return CopyFileSafelyInto(source, target) == 0;
 }
 
 // The page copy beside the file, made new (never through a link or over a
