@@ -205,14 +205,19 @@ bool Guarded(TReports& reports, const Call& call) {
 // decodes the page so far once more).
 constexpr int kMaxPageRefinements = 8;
 
-// The bytes fed for a piece: its own, or those it was made over into.
+// What is fed for a piece: its own bytes, those it was made over into, or
+// nothing (a region off the page, left out).
+struct TFedPiece {
+  std::vector<uint8_t> Rewritten;
+  bool Skipped = false;
+};
 struct TFedBytes {
   const uint8_t* data;
   size_t length;
 };
-TFedBytes FedBytes(const uint8_t* data, const TJbig2Piece& piece,
-                   const std::vector<uint8_t>& rewritten) {
-  if (!rewritten.empty()) return {rewritten.data(), rewritten.size()};
+TFedBytes FedBytes(const uint8_t* data, const TJbig2Piece& piece, const TFedPiece& fed) {
+  if (fed.Skipped) return {data, 0};
+  if (!fed.Rewritten.empty()) return {fed.Rewritten.data(), fed.Rewritten.size()};
   return {data + piece.Offset, piece.Length};
 }
 
@@ -288,7 +293,7 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
   bool fed = true;
   const bool whole = Guarded(reports, [&] {
     for (const TFedBytes& b : bytes)
-      if (jbig2_data_in(ctx, b.data, b.length) < 0) {
+      if (b.length && jbig2_data_in(ctx, b.data, b.length) < 0) {
         fed = false;
         return;
       }
@@ -313,6 +318,10 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
 // operator. Both decodings have the stream's budget, the second four
 // region images more. Empty when a step fails.
 //
+// Only the rows that reach the page are decoded: the decoder goes through
+// a region row by row, so that rows below a page of a known height
+// (page_height, UINT32_MAX when open) change nothing above them.
+//
 // *unsure is set where the readers of such pages do not agree on the
 // pixels, so that the page cannot be called read: a refinement with
 // typical prediction (TPGRON), or one whose code runs out before the
@@ -320,13 +329,15 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
 std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Options options,
                                        Jbig2GlobalCtx* globals, const uint8_t* data,
                                        const std::vector<TJbig2Piece>& pieces,
-                                       const std::vector<std::vector<uint8_t>>& rewritten,
-                                       size_t at, const TJbig2PageRefinement& region,
+                                       const std::vector<TFedPiece>& fed, size_t at,
+                                       const TJbig2PageRefinement& region, uint32_t page_height,
                                        bool* unsure) {
-  const uint32_t w = region.Width, h = region.Height;
+  const uint32_t w = region.Width;
+  uint32_t h = region.Height;
+  if (page_height != UINT32_MAX && region.Y < page_height) h = std::min(h, page_height - region.Y);
   if (w == 0 || h == 0 || (uint64_t{w} + 7) / 8 * h > limit) return {};
   std::vector<TFedBytes> before;
-  for (size_t i = 0; i < at; ++i) before.push_back(FedBytes(data, pieces[i], rewritten[i]));
+  for (size_t i = 0; i < at; ++i) before.push_back(FedBytes(data, pieces[i], fed[i]));
   std::vector<uint8_t> under;
   if (!DecodeAside(limit, budget, options, globals, before, [&](const Jbig2Image& page) {
         under = CutOut(page, region.X, region.Y, w, h);
@@ -349,6 +360,7 @@ std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Optio
   AppendSegment(alone, 1, 38, generic);
   std::vector<uint8_t> refinement(data + piece.DataOffset,
                                   data + piece.DataOffset + piece.DataLength);
+  for (int k = 0; k < 4; ++k) refinement[4 + k] = static_cast<uint8_t>(h >> (24 - 8 * k));
   std::fill(refinement.begin() + 8, refinement.begin() + 16, 0);     // at the corner
   refinement[16] = static_cast<uint8_t>((refinement[16] & ~7) | 4);  // replacing the page
   AppendSegment(alone, 2, piece.Type, refinement);
@@ -401,7 +413,7 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
   size_t end = pieces.size();
   // Refinements of the page, fed as the regions they give (see
   // RefinedPageRegion).
-  std::vector<std::vector<uint8_t>> rewritten(pieces.size());
+  std::vector<TFedPiece> feeds(pieces.size());
   int refinements = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     reports.count = 0;
@@ -415,6 +427,12 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
     for (; fed < end; ++fed) {
       const TJbig2Piece& piece = pieces[fed];
       if (piece.Cut) run.damaged = true;
+      // A region off the page is left out before anything is decoded of it.
+      if (with_page &&
+          Jbig2RegionOffThePage(data, piece, declared.PageWidth(), declared.PageHeight())) {
+        feeds[fed].Skipped = true;
+        continue;
+      }
       if (!Jbig2SegmentFitsItsData(data, piece) || !Jbig2SizesWithin(data, piece, kMaxSide)) {
         run.damaged = true;
         break;
@@ -425,19 +443,20 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
         break;
       }
       TJbig2PageRefinement region;
-      if (with_page && rewritten[fed].empty() && Jbig2RefinesThePage(data, piece, region)) {
+      if (with_page && feeds[fed].Rewritten.empty() && Jbig2RefinesThePage(data, piece, region)) {
         bool unsure = false;
         if (++refinements <= kMaxPageRefinements)
-          rewritten[fed] = RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data,
-                                             pieces, rewritten, fed, region, &unsure);
-        if (rewritten[fed].empty()) {
+          feeds[fed].Rewritten =
+              RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data, pieces,
+                                feeds, fed, region, declared.PageHeight(), &unsure);
+        if (feeds[fed].Rewritten.empty()) {
           run.damaged = true;
           break;
         }
         // Decoded all the same, but not reported read.
         if (unsure) run.damaged = true;
       }
-      const TFedBytes bytes = FedBytes(data, piece, rewritten[fed]);
+      const TFedBytes bytes = FedBytes(data, piece, feeds[fed]);
       int result = 0;
       Jbig2Image* page = nullptr;
       if (!Guarded(reports, [&] {

@@ -506,6 +506,73 @@ TEST_F(Jbig2BindingTest, GenericCodeThatRunsOutIsDamaged) {
   }
 }
 
+// A refinement of the page lies wholly below it (a file of 107 bytes, as
+// fuzzing found it: a page of 48 x 24, a region of 6144 x 65536 pixels with
+// typical prediction 19 million rows down, then a table segment without
+// data) or beside it: left out, it costs nothing, and the page is read
+// (damaged only by that table segment). A region of that kind on a page large
+// enough for it, whose 42 bytes cannot code that many pixels, is damage.
+// Both are found in well under a second of processor time.
+TEST_F(Jbig2BindingTest, RefinementsThatCannotReachThePageCostNothing) {
+  const std::vector<uint8_t> file = test_support::ReadBinaryFile(
+      raster_test::CorpusFolder("jbig2_file", __FILE__) / "refinement_far_below_page");
+  ASSERT_EQ(file.size(), 107u);
+  // The file ends in a table segment without data (damage of its own); with
+  // an end of page instead, nothing on the page is damaged.
+  std::vector<uint8_t> ended = file;
+  ASSERT_EQ(ended[file.size() - 7], 53);
+  ended[file.size() - 7] = 49;
+  std::vector<uint8_t> beside = ended;
+  // Region at (48, 0): beside the page instead of below it.
+  const size_t region = 13 + 11 + 19 + 11;
+  for (size_t k = 0; k < 4; ++k) beside[region + 8 + k] = k == 3 ? 48 : 0;
+  for (size_t k = 0; k < 4; ++k) beside[region + 12 + k] = 0;
+  std::vector<uint8_t> on_a_large_page = ended;
+  // The page 6144 x 4096 (3 MB, a page that needs no data), the region at
+  // its corner.
+  for (size_t k = 0; k < 4; ++k) {
+    on_a_large_page[13 + 11 + k] = static_cast<uint8_t>(6144u >> (24 - 8 * k));
+    on_a_large_page[13 + 11 + 4 + k] = static_cast<uint8_t>(4096u >> (24 - 8 * k));
+    on_a_large_page[region + 12 + k] = 0;
+  }
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+    int32_t Status;
+    int32_t Width, Height;
+  } cases[] = {
+      {"as found", file, kRowDataError, 48, 24},
+      {"far below", ended, 1, 48, 24},
+      {"beside", beside, 1, 48, 24},
+      {"on a page large enough", on_a_large_page, kRowDataError, 6144, 4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const test_support::TProcessorStopwatch watch;
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteRaw(c.File).c_str(), &page, 1, &status);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(page.Width, c.Width);
+    EXPECT_EQ(page.Height, c.Height);
+    if (c.Width == 48) {
+      // White: the page has no region of its own.
+      const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+      EXPECT_TRUE(std::all_of(p, p + 6 * 24, [](uint8_t b) { return b == 0xFF; }));
+      GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    // The same segments embedded, as the PDF reader hands them over.
+    const std::vector<uint8_t> stream(c.File.begin() + 13, c.File.end());
+    std::vector<uint8_t> out(6 * 24);
+    EXPECT_EQ(
+        DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(), &page),
+        c.Status);
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1));
+  }
+}
+
 // The corpus of the fuzz entry (tools/make_raster_corpus writes its seeds:
 // valid page streams of a few sizes; the others are streams that fuzzing
 // found, such as text regions of a hundred bytes that declare millions of

@@ -86,6 +86,12 @@ constexpr uint64_t kDecisionsPerInteger = 4;
 uint64_t MaxCodes(uint64_t bytes) {
   return (bytes + kSlackBytes) * 8;
 }
+// The pixels a refinement region with typical prediction may have beyond
+// its decisions: a predicted pixel costs no decision, but the decoder still
+// looks at the pixels around it in the reference, so that a region of
+// millions of predicted rows from a few bytes is seconds of work. A refined
+// A4 page at 400 dpi fits in this without data of its own.
+constexpr uint64_t kFreePredictedPixels = uint64_t{1} << 24;
 // a * b <= limit without overflow.
 bool ProductAtMost(uint64_t a, uint64_t b, uint64_t limit) {
   return a == 0 || b <= limit / a;
@@ -258,7 +264,12 @@ bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece) {
       const size_t at = 18 + (flags & 1 ? 0 : 4);
       if (n < at) return true;
       const uint64_t limit = MaxDecisions(n - at);
-      return flags & 2 ? U32(d + 4) <= limit : ProductAtMost(U32(d), U32(d + 4), limit);
+      // With typical prediction a row may cost one decision, and its
+      // predicted pixels none, up to a bound of their own.
+      if (flags & 2)
+        return U32(d + 4) <= limit &&
+               ProductAtMost(U32(d), U32(d + 4), kFreePredictedPixels + limit);
+      return ProductAtMost(U32(d), U32(d + 4), limit);
     }
     default:
       return true;
@@ -328,6 +339,8 @@ uint64_t TJbig2DeclaredImages::Add(const uint8_t* stream, const TJbig2Piece& pie
     const uint32_t height = U32(d + 4);
     open_height_ = height == UINT32_MAX;
     page_stride_ = (uint64_t{U32(d)} + 7) / 8;
+    page_width_ = U32(d);
+    page_height_ = height;
     page_rows_ = open_height_ ? U16(d + 17) & 0x7FFF : height;
     return page_stride_ * page_rows_;
   }
@@ -348,6 +361,28 @@ uint64_t TJbig2DeclaredImages::Add(const uint8_t* stream, const TJbig2Piece& pie
     return bytes;
   }
   return 0;
+}
+
+bool Jbig2RegionOffThePage(const uint8_t* stream, const TJbig2Piece& piece, uint32_t page_width,
+                           uint32_t page_height) {
+  switch (piece.Type) {
+    case 6:
+    case 7:
+    case 22:
+    case 23:
+    case 38:
+    case 39:
+    case 42:
+    case 43:
+      break;
+    default:
+      return false;
+  }
+  if (!piece.Segment || piece.DataLength < 17 || piece.DataOffset <= piece.Offset ||
+      page_width == 0)
+    return false;
+  const uint8_t* d = stream + piece.DataOffset;
+  return U32(d + 8) >= page_width || (page_height != UINT32_MAX && U32(d + 12) >= page_height);
 }
 
 bool Jbig2RefinesThePage(const uint8_t* stream, const TJbig2Piece& piece,

@@ -67,13 +67,27 @@ class TJbig2DeclaredImages {
   uint64_t Add(const uint8_t* stream, const TJbig2Piece& piece);
   // The bytes of the page as declared so far (0 before page information).
   uint64_t PageBytes() const { return page_stride_ * page_rows_; }
+  // The page's width and height in pixels (0 before page information; a
+  // height of UINT32_MAX is open: it grows with the stripes).
+  uint32_t PageWidth() const { return page_width_; }
+  uint32_t PageHeight() const { return page_height_; }
 
  private:
   uint64_t page_stride_ = 0;  // bytes of a page row; 0 before page information
+  uint32_t page_width_ = 0;
+  uint32_t page_height_ = 0;
   uint64_t page_rows_ = 0;    // rows allocated so far
   bool open_height_ = false;  // the height grows with the stripes
   uint64_t regions_ = 0;      // region bytes allowed so far
 };
+
+// An immediate region (generic, refinement, text or halftone, its header
+// and data in one piece) that lies wholly beside or below a page of that
+// width and height (UINT32_MAX: open, so that nothing lies below it): none
+// of its pixels reaches the page, and as no segment refers to it, leaving it
+// out changes nothing.
+bool Jbig2RegionOffThePage(const uint8_t* stream, const TJbig2Piece& piece, uint32_t page_width,
+                           uint32_t page_height);
 
 // An immediate refinement region that refines the page's pixels under it
 // (it refers to no other region), its header and data in one piece (a

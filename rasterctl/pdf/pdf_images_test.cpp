@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/processor_time_test_support.h"
 #include "platform/win/tool_test_support.h"
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/jbig2_test_support.h"
@@ -474,6 +476,22 @@ TEST_F(PdfPeerImagesTest, JbigCodeThatRunsOutIsDamaged) {
     ASSERT_EQ(reader.Status(), 1);
     EXPECT_TRUE(reader.Image()->FDamaged);
   }
+}
+
+// A JBIG2 image whose refinement region of 6144 x 20000 pixels lies far
+// below its page of 48 x 24 (as fuzzing found it) costs nothing: the
+// region is left out, and the page loads white at once, reported damaged
+// for the table segment without data that ends the stream.
+TEST_F(PdfReaderTest, JbigRefinementFarBelowThePageCostsNothing) {
+  const std::string pdf =
+      (raster_test::CorpusFolder("pdf", __FILE__) / "jbig2-refinement-far-below-page.pdf").string();
+  const test_support::TProcessorStopwatch watch;
+  ASSERT_EQ(Open(pdf), 1);
+  ASSERT_GE(list_->LoadPage(0), 0);
+  EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1));
+  EXPECT_TRUE(list_->PageDamaged);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(Bit(x, y), 1) << x << "," << y;  // white
 }
 
 // Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its
