@@ -322,16 +322,14 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
 // a region row by row, so that rows below a page of a known height
 // (page_height, UINT32_MAX when open) change nothing above them.
 //
-// *unsure is set where the readers of such pages do not agree on the
-// pixels, so that the page cannot be called read: a refinement with
-// typical prediction (TPGRON), or one whose code runs out before the
-// region's last pixel.
+// *ran_off is set when the region's code ran past its data (whether that
+// changes its pixels is for the caller to find out).
 std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Options options,
                                        Jbig2GlobalCtx* globals, const uint8_t* data,
                                        const std::vector<TJbig2Piece>& pieces,
                                        const std::vector<TFedPiece>& fed, size_t at,
                                        const TJbig2PageRefinement& region, uint32_t page_height,
-                                       bool* unsure) {
+                                       bool* region_ran_off) {
   const uint32_t w = region.Width;
   uint32_t h = region.Height;
   if (page_height != UINT32_MAX && region.Y < page_height) h = std::min(h, page_height - region.Y);
@@ -348,7 +346,6 @@ std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Optio
   // The region refined against what lies under it, alone on a page of its
   // size, and put there in place of the page.
   const TJbig2Piece& piece = pieces[at];
-  if (data[piece.DataOffset + 17] & 2) *unsure = true;  // typical prediction
   // Page information: the size, no resolution, flags 0, no stripes.
   std::vector<uint8_t> alone, info = RegionInformation(w, h, 0, 0, 0);
   info.insert(info.end(), {0, 0});
@@ -378,7 +375,7 @@ std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Optio
           },
           &ran_off))
     return {};
-  if (ran_off) *unsure = true;
+  if (ran_off) *region_ran_off = true;
 
   std::vector<uint8_t> result = RegionInformation(w, h, region.X, region.Y, region.Flags);
   result.push_back(0x01);  // MMR
@@ -392,6 +389,10 @@ struct TStreamRun {
   Jbig2Ctx* ctx = nullptr;  // null when none could be made, or it was stopped twice
   Jbig2Image* page = nullptr;
   bool damaged = false;
+  // The pieces whose arithmetic code ran past its data, and the stream's
+  // pieces.
+  std::vector<size_t> ran_off;
+  std::vector<TJbig2Piece> pieces;
 };
 
 // Feeds the pieces of a stream into a new context of the arena, each after
@@ -408,8 +409,9 @@ struct TStreamRun {
 TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
                      Jbig2GlobalCtx* globals, const uint8_t* data, size_t length, size_t paid_bytes,
                      bool with_page) {
-  const std::vector<TJbig2Piece> pieces = SplitJbig2Stream(data, length, options != 0);
   TStreamRun run;
+  run.pieces = SplitJbig2Stream(data, length, options != 0);
+  const std::vector<TJbig2Piece>& pieces = run.pieces;
   size_t end = pieces.size();
   // Refinements of the page, fed as the regions they give (see
   // RefinedPageRegion).
@@ -418,6 +420,7 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
   for (int attempt = 0; attempt < 2; ++attempt) {
     reports.count = 0;
     reports.ran_off = false;
+    run.ran_off.clear();
     arena.SetBudget(kWorkBytes + kWorkBytesPerByte * paid_bytes, &reports);
     TJbig2DeclaredImages declared;
     Jbig2Ctx* ctx = jbig2_ctx_new(arena.Allocator(), options, globals, OnReport, &reports);
@@ -444,17 +447,16 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
       }
       TJbig2PageRefinement region;
       if (with_page && feeds[fed].Rewritten.empty() && Jbig2RefinesThePage(data, piece, region)) {
-        bool unsure = false;
+        bool region_ran_off = false;
         if (++refinements <= kMaxPageRefinements)
           feeds[fed].Rewritten =
               RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data, pieces,
-                                feeds, fed, region, declared.PageHeight(), &unsure);
+                                feeds, fed, region, declared.PageHeight(), &region_ran_off);
         if (feeds[fed].Rewritten.empty()) {
           run.damaged = true;
           break;
         }
-        // Decoded all the same, but not reported read.
-        if (unsure) run.damaged = true;
+        if (region_ran_off) run.ran_off.push_back(fed);
       }
       const TFedBytes bytes = FedBytes(data, piece, feeds[fed]);
       int result = 0;
@@ -466,10 +468,13 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
         stopped_at = fed;
         break;
       }
+      if (reports.ran_off) {
+        run.ran_off.push_back(fed);
+        reports.ran_off = false;
+      }
       if (page) {
         run.ctx = ctx;
         run.page = page;
-        run.damaged = run.damaged || reports.ran_off;
         return run;
       }
       if (result < 0) {
@@ -483,8 +488,8 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
           run.page = jbig2_page_out(ctx);
         }))) {
       run.ctx = ctx;
-      // A code that ran out before its region's end: its readers fill in
-      // what is missing each their own way.
+      // The code of a segment of unknown length, decoded only now, ran out:
+      // nothing tells what its data would have been.
       run.damaged = run.damaged || reports.ran_off;
       return run;
     }
@@ -514,14 +519,25 @@ class TJbig2Decoder {
 
   // The first page of the data (a file, or an embedded stream after its
   // global segments); null when none could be decoded.
+  //
+  // An arithmetic code whose decoder ran past the end of its data (jbig2dec
+  // then takes the ones of a terminating marker) is often whole: writers
+  // leave out the marker, as the segment's length ends the code, and the
+  // decoder only looks ahead past it, into the few 1 bits of the coder's
+  // last value that its flush leaves unwritten (at most 12). It is not when
+  // its pixels depend on more than that: its readers then fill in what is
+  // missing each their own way. So a page whose codes ran off is decoded
+  // once more with 15 1 bits and then zeros after each of those codes
+  // (check_ends); a page that comes out otherwise is damaged.
   Jbig2Image* Decode(const uint8_t* globals, size_t globals_length, const uint8_t* data,
-                     size_t length, bool embedded) {
+                     size_t length, bool embedded, bool check_ends = true) {
     const Jbig2Options options = embedded ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
+    TStreamRun globals_run;
     if (embedded && globals && globals_length) {
-      const TStreamRun run = RunStream(globals_arena_, globals_reports_, JBIG2_OPTIONS_EMBEDDED,
-                                       nullptr, globals, globals_length, globals_length, false);
-      damaged_ = run.damaged;
-      if (run.ctx) globals_ = jbig2_make_global_ctx(run.ctx);
+      globals_run = RunStream(globals_arena_, globals_reports_, JBIG2_OPTIONS_EMBEDDED, nullptr,
+                              globals, globals_length, globals_length, false);
+      damaged_ = globals_run.damaged;
+      if (globals_run.ctx) globals_ = jbig2_make_global_ctx(globals_run.ctx);
     }
     page_ = RunStream(page_arena_, page_reports_, options, globals_, data, length,
                       length + (globals_ ? globals_length : 0), true);
@@ -530,6 +546,24 @@ class TJbig2Decoder {
     if (page && (page->width == 0 || page->height == 0 || page->width > kMaxSide ||
                  page->height > kMaxSide || page->stride < (page->width + 7) / 8))
       return nullptr;
+    ran_off_ = !globals_run.ran_off.empty() || !page_.ran_off.empty();
+    if (page && ran_off_ && !damaged_) {
+      damaged_ = true;
+      if (check_ends) {
+        const std::vector<uint8_t> padded_globals =
+            globals_run.ran_off.empty()
+                ? std::vector<uint8_t>(globals, globals + globals_length)
+                : Jbig2StreamWithPaddedSegments(globals, globals_length, globals_run.pieces,
+                                                globals_run.ran_off, CodeEndPadding());
+        const std::vector<uint8_t> padded_data = Jbig2StreamWithPaddedSegments(
+            data, length, page_.pieces, page_.ran_off, CodeEndPadding());
+        TJbig2Decoder again(globals_arena_.Limit());
+        const Jbig2Image* other =
+            again.Decode(padded_globals.data(), padded_globals.size(), padded_data.data(),
+                         padded_data.size(), embedded, false);
+        damaged_ = !other || (again.Damaged() && !again.ran_off_) || !SamePixels(*page, *other);
+      }
+    }
     return page;
   }
   // The stream was damaged or stopped: the page holds what was decoded before.
@@ -542,8 +576,32 @@ class TJbig2Decoder {
   TReports globals_reports_;
   TReports page_reports_;
   Jbig2GlobalCtx* globals_ = nullptr;
+  // What is put after a code that ran off: 0xFF 0x7F (15 1 bits, the
+  // second byte after 0xFF carries 7), then zeros, more than the decoder
+  // reads ahead.
+  static std::vector<uint8_t> CodeEndPadding() {
+    std::vector<uint8_t> padding(16, 0);
+    padding[0] = 0xFF;
+    padding[1] = 0x7F;
+    return padding;
+  }
+
+  static bool SamePixels(const Jbig2Image& a, const Jbig2Image& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    const size_t row_bytes = (a.width + 7) / 8;
+    const uint8_t last = static_cast<uint8_t>(0xFF00 >> (a.width % 8 ? a.width % 8 : 8));
+    for (uint32_t y = 0; y < a.height; ++y) {
+      const uint8_t* p = a.data + size_t{y} * a.stride;
+      const uint8_t* q = b.data + size_t{y} * b.stride;
+      if (std::memcmp(p, q, row_bytes - 1) != 0 || ((p[row_bytes - 1] ^ q[row_bytes - 1]) & last))
+        return false;
+    }
+    return true;
+  }
+
   TStreamRun page_;
   bool damaged_ = false;
+  bool ran_off_ = false;
 };
 
 // Inverts n bytes in place, a word at a time (pages run to gigabytes).

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -432,46 +433,85 @@ TEST_F(Jbig2BindingTest, RefinementOfThePageRefinesThePixelsUnderIt) {
   }
 }
 
-// A refinement of the page that its readers do not agree on is decoded
-// all the same (the page keeps its pixels) but reported damaged, never
-// read: one with typical prediction, and one whose code runs out before
-// the region's last pixel (pdftoppm and ghostscript then give different
-// pages, as the PDF reader's tests show). Read whole, the same region
-// without either is read.
-TEST_F(Jbig2BindingTest, RefinementsItsReadersDisagreeOnAreDamaged) {
-  const std::vector<uint8_t> good = RefinementFixtureStream();
+// Every form of a refinement of the page reads as coded, whole: either
+// template, with and without typical prediction (whose rows peers decode
+// differently: pdftoppm takes the typical-row flag at every pixel), through
+// every operator, inside, at the corner and past the page's edge, and with
+// a code that leaves out its terminating marker (the segment's length ends
+// it; the decoder only looks ahead past it) or the pairs 0xFF 0x7F before
+// it. A code cut short before the region's last pixel is damaged, its page
+// decoded all the same; so is a code that leaves out both marker and
+// pairs (its last pixels then depend on what would follow).
+TEST_F(Jbig2BindingTest, RefinementsOfThePageReadAsCodedUnlessTheirCodeRunsOut) {
+  const TRefinementCoding t1{1, false}, t1tp{1, true}, t0{0, false}, t0tp{0, true};
   const struct {
-    const char* name;
-    std::vector<uint8_t> stream;
-    int status;
+    TRefinementCase Case;
+    int Status;
   } cases[] = {
-      {"as coded", good, 1},
-      {"typical prediction", ChangedPageRefinement(good, true), kRowDataError},
-      {"code cut short", ChangedPageRefinement(good, false, 3), kRowDataError},
+      {{"template 1, XNOR", TRefined::Page, 8, 4, 3, t1}, 1},
+      {{"template 1, typical prediction, XNOR", TRefined::Page, 8, 4, 3, t1tp}, 1},
+      {{"template 0, typical prediction, OR", TRefined::Page, 0, 0, 0, t0tp}, 1},
+      {{"template 0, AND", TRefined::Page, 9, 7, 1, t0}, 1},
+      {{"template 0, typical prediction, XOR", TRefined::Page, 16, 8, 2, t0tp}, 1},
+      {{"template 1, typical prediction, REPLACE past the edge", TRefined::Page, 32, 16, 4, t1tp},
+       1},
+      {{"template 0, XNOR past the edge", TRefined::Page, 30, 14, 3, t0}, 1},
+      {{"marker left out", TRefined::Page, 8, 4, 2, t1, TCodeEnd::MarkerStripped}, 1},
+      {{"marker left out, typical prediction", TRefined::Page, 8, 4, 2, t0tp,
+        TCodeEnd::MarkerStripped},
+       1},
+      {{"pairs left out", TRefined::Page, 8, 4, 3, t1, TCodeEnd::PairsStripped}, 1},
+      {{"pairs and marker left out", TRefined::Page, 8, 4, 3, t1, TCodeEnd::PairsAndMarkerStripped},
+       kRowDataError},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Case.Name);
+    TBilevel expected;
+    const std::vector<uint8_t> stream = RefinementCaseStream(c.Case, &expected);
     const size_t row_bytes = (48 + 7) / 8;
     std::vector<uint8_t> out(row_bytes * 24, 0xAA);
     Jbig2PageRecord record;
-    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, c.stream.data(), c.stream.size(), out.data(),
-                                out.size(), &record),
-              c.status);
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                &record),
+              c.Status);
+    ASSERT_EQ(record.Width, 48);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((out[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) != expected.At(x, y);
+    if (c.Status == 1) {
+      EXPECT_EQ(wrong, 0);
+    }
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &record, 1, &status);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(status, c.Status);
+    GlobalFree(block);
+  }
+  // The fixture of the page refined at (8, 4) through XNOR with its code
+  // cut to 3 bytes, and with typical prediction switched on for a code made
+  // without it (a valid code all the same, read as it decodes).
+  const std::vector<uint8_t> good = RefinementFixtureStream();
+  for (const auto& [name, stream, status] :
+       {std::tuple{"code cut short", ChangedPageRefinement(good, false, 3), kRowDataError},
+        std::tuple{"typical prediction switched on", ChangedPageRefinement(good, true), 1}}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> out(6 * 24);
+    Jbig2PageRecord record;
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                &record),
+              status);
     EXPECT_EQ(record.Width, 48);
     EXPECT_EQ(record.Height, 24);
-    int32_t status = 0;
-    HGLOBAL block = DecompressJB2(WriteFile(c.stream).c_str(), &record, 1, &status);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(status, c.status);
-    GlobalFree(block);
   }
 }
 
 // How a generic region's arithmetic code ends: without the pairs 0xFF 0x7F
 // before its terminating marker it reads as coded (the decoder's fill is the
-// same 1 bits); without the marker too, the code runs out before the
-// decoder's last look ahead, and the page, decoded all the same, is
-// damaged, refined after it or not.
+// same 1 bits), and so it does without the marker (the decoder only looks
+// ahead past the code's end); without both, its last pixels depend on
+// what would follow, and the page, decoded all the same, is damaged,
+// refined after it or not.
 TEST_F(Jbig2BindingTest, GenericCodeThatRunsOutIsDamaged) {
   const struct {
     const char* name;
@@ -482,8 +522,10 @@ TEST_F(Jbig2BindingTest, GenericCodeThatRunsOutIsDamaged) {
       {"whole", TCodeEnd::Whole, false, 1},
       {"pairs stripped", TCodeEnd::PairsStripped, false, 1},
       {"pairs stripped, refined", TCodeEnd::PairsStripped, true, 1},
-      {"marker stripped", TCodeEnd::PairsAndMarkerStripped, false, kRowDataError},
-      {"marker stripped, refined", TCodeEnd::PairsAndMarkerStripped, true, kRowDataError},
+      {"marker stripped", TCodeEnd::MarkerStripped, false, 1},
+      {"marker stripped, refined", TCodeEnd::MarkerStripped, true, 1},
+      {"pairs and marker stripped", TCodeEnd::PairsAndMarkerStripped, false, kRowDataError},
+      {"pairs and marker stripped, refined", TCodeEnd::PairsAndMarkerStripped, true, kRowDataError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

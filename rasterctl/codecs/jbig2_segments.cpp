@@ -150,16 +150,19 @@ std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bo
   // or all headers up to the end-of-file segment and then the data of each
   // in the same order (random access).
   std::vector<TSegmentHeader> headers;
+  std::vector<size_t> length_at;
   while (pos < length) {
     TSegmentHeader header;
     if (!ReadSegmentHeader(data + pos, length - pos, header)) break;
     TJbig2Piece piece;
     piece.Offset = pos;
     piece.Length = header.Size;
+    piece.LengthAt = pos + header.Size - 4;
     pos += header.Size;
     if (random_access) {
       pieces.push_back(piece);
       headers.push_back(header);
+      length_at.push_back(piece.LengthAt);
       if (header.Type == kEndOfFile) break;
       continue;
     }
@@ -179,6 +182,7 @@ std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bo
   for (size_t i = 0; random_access && headers_ended && i < headers.size(); ++i) {
     TJbig2Piece piece;
     piece.Offset = pos;
+    piece.LengthAt = length_at[i];
     if (!PlaceData(data, length, pos, headers[i], piece)) {
       pieces.push_back(Bytes(pos, length - pos));
       pieces.back().Cut = true;
@@ -193,6 +197,31 @@ std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bo
   // more of it.
   if (pos < length) pieces.push_back(Bytes(pos, length - pos));
   return pieces;
+}
+
+std::vector<uint8_t> Jbig2StreamWithPaddedSegments(const uint8_t* data, size_t length,
+                                                   const std::vector<TJbig2Piece>& pieces,
+                                                   const std::vector<size_t>& padded,
+                                                   const std::vector<uint8_t>& padding) {
+  const size_t extra = padding.size();
+  std::vector<uint8_t> out(data, data + length);
+  std::vector<size_t> ends;
+  for (size_t i : padded) {
+    if (i >= pieces.size()) continue;
+    const TJbig2Piece& piece = pieces[i];
+    if (!piece.Segment || piece.UnknownLength || piece.Rows != UINT32_MAX ||
+        piece.LengthAt + 4 > length || piece.DataLength + extra >= UINT32_MAX)
+      continue;
+    const uint64_t grown = piece.DataLength + extra;
+    for (int k = 0; k < 4; ++k)
+      out[piece.LengthAt + size_t(k)] = static_cast<uint8_t>(grown >> (24 - 8 * k));
+    ends.push_back(piece.DataOffset + piece.DataLength);
+  }
+  // From the last end on, so that the earlier ones stay where they are.
+  std::sort(ends.rbegin(), ends.rend());
+  for (size_t at : ends)
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), padding.begin(), padding.end());
+  return out;
 }
 
 bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece) {

@@ -32,7 +32,16 @@ struct TJbig2Piece {
   bool UnknownLength = false;  // the data runs to the end of the stream (jbig2dec reads it
                                // when the page is completed)
   bool Cut = false;            // a segment header whose data the stream cuts short (never decoded)
+  size_t LengthAt = 0;         // of the data length in the segment's header (Segment pieces)
 };
+
+// The stream with each of the segments of the pieces named (by index) given
+// the bytes `padding` after its data, its data length grown by as many.
+// Segments whose length is unknown are left as they are.
+std::vector<uint8_t> Jbig2StreamWithPaddedSegments(const uint8_t* data, size_t length,
+                                                   const std::vector<TJbig2Piece>& pieces,
+                                                   const std::vector<size_t>& padded,
+                                                   const std::vector<uint8_t>& padding);
 
 // The stream cut into pieces. embedded: a PDF's stream (segments without a
 // file header, unless it starts with one); otherwise a JBIG2 file, whose

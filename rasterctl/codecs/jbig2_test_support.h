@@ -342,26 +342,98 @@ inline std::vector<uint8_t> RegionInfo(int w, int h, int x, int y, uint8_t op) {
   return v;
 }
 
-// The data of an immediate refinement region of template 1 without typical
-// prediction at (x, y) with the combination operator, whose arithmetic code
-// decodes to `target` against `reference` (the bitmap the region refines,
-// of the region's size, pixel (0, 0) at the region's corner).
-inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const TBilevel& reference,
-                                                 int x, int y, uint8_t op) {
-  std::vector<uint8_t> v = RegionInfo(target.Width, target.Height, x, y, op);
-  v.push_back(0x01);  // template 1, no typical prediction
+// How the arithmetic code of a region ends. The coder's flush ends in
+// pairs 0xFF 0x7F (bits that are all 1) before the terminating marker 0xFF
+// 0xAC, after which a decoder takes 1 bits: writers may leave the pairs
+// out, or the marker (the segment's length ends the code; the decoder's
+// look-ahead then runs past it), and some leave out both (the code then
+// runs out before the last bits the flush made).
+enum class TCodeEnd { Whole, PairsStripped, PairsAndMarkerStripped, MarkerStripped };
+
+// The code (ending in its marker) ended as `end` says.
+inline std::vector<uint8_t> EndedCode(std::vector<uint8_t> code, TCodeEnd end) {
+  if (end == TCodeEnd::Whole) return code;
+  code.resize(code.size() - 2);
+  if (end == TCodeEnd::MarkerStripped) return code;
+  while (code.size() >= 2 && code[code.size() - 2] == 0xFF && code.back() == 0x7F)
+    code.resize(code.size() - 2);
+  if (end == TCodeEnd::PairsStripped) code.insert(code.end(), {0xFF, 0xAC});
+  return code;
+}
+
+// How a refinement region is coded: its template (0, with its two adaptive
+// pixels: one in the region, one in the reference; or 1) and typical
+// prediction (TPGRON).
+struct TRefinementCoding {
+  int Template = 1;
+  bool TypicalPrediction = false;
+  int8_t At[4] = {-1, -1, -1, -1};
+};
+
+// The arithmetic code of a refinement of `reference` into `target`: target
+// pixel (i, j) is refined against reference pixel (i - dx, j - dy). With
+// typical prediction each row begins with the change of its flag "typical"
+// (coded in a context of the template's own), and in a typical row a pixel
+// whose reference has one colour all around it is that colour, uncoded.
+inline std::vector<uint8_t> RefinementCode(const TBilevel& target, const TBilevel& reference,
+                                           int dx, int dy, const TRefinementCoding& coding,
+                                           TCodeEnd end = TCodeEnd::Whole) {
   TMqEncoder mq;
-  std::vector<TMqEncoder::TContext> contexts(1024);
-  for (int j = 0; j < target.Height; ++j)
-    for (int i = 0; i < target.Width; ++i) {
-      const uint32_t context = target.At(i - 1, j) | target.At(i + 1, j - 1) << 1 |
-                               target.At(i, j - 1) << 2 | target.At(i - 1, j - 1) << 3 |
-                               reference.At(i + 1, j + 1) << 4 | reference.At(i, j + 1) << 5 |
-                               reference.At(i + 1, j) << 6 | reference.At(i, j) << 7 |
-                               reference.At(i - 1, j) << 8 | reference.At(i, j - 1) << 9;
-      mq.Encode(contexts[context], target.At(i, j));
+  std::vector<TMqEncoder::TContext> contexts(8192);
+  const int8_t* at = coding.At;
+  auto context_of = [&](int i, int j) -> uint32_t {
+    auto r = [&](int rx, int ry) { return uint32_t(reference.At(i - dx + rx, j - dy + ry)); };
+    auto t = [&](int tx, int ty) { return uint32_t(target.At(i + tx, j + ty)); };
+    if (coding.Template == 1)
+      return t(-1, 0) | t(1, -1) << 1 | t(0, -1) << 2 | t(-1, -1) << 3 | r(1, 1) << 4 |
+             r(0, 1) << 5 | r(1, 0) << 6 | r(0, 0) << 7 | r(-1, 0) << 8 | r(0, -1) << 9;
+    return t(-1, 0) | t(1, -1) << 1 | t(0, -1) << 2 | t(at[0], at[1]) << 3 | r(1, 1) << 4 |
+           r(0, 1) << 5 | r(-1, 1) << 6 | r(1, 0) << 7 | r(0, 0) << 8 | r(-1, 0) << 9 |
+           r(1, -1) << 10 | r(0, -1) << 11 | r(at[2], at[3]) << 12;
+  };
+  // The reference around (i - dx, j - dy): its colour when all nine pixels
+  // have it, -1 otherwise.
+  auto uniform = [&](int i, int j) {
+    const int v = reference.At(i - dx, j - dy);
+    for (int ry = -1; ry <= 1; ++ry)
+      for (int rx = -1; rx <= 1; ++rx)
+        if (reference.At(i - dx + rx, j - dy + ry) != v) return -1;
+    return v;
+  };
+  const uint32_t typical_context = coding.Template == 1 ? 0x040 : 0x100;
+  bool typical = false;
+  for (int j = 0; j < target.Height; ++j) {
+    if (coding.TypicalPrediction) {
+      bool row_typical = true;
+      for (int i = 0; i < target.Width && row_typical; ++i) {
+        const int v = uniform(i, j);
+        if (v >= 0 && target.At(i, j) != v) row_typical = false;
+      }
+      mq.Encode(contexts[typical_context], row_typical != typical);
+      typical = row_typical;
     }
-  const std::vector<uint8_t> code = mq.Finish();
+    for (int i = 0; i < target.Width; ++i) {
+      if (typical && uniform(i, j) >= 0) continue;
+      mq.Encode(contexts[context_of(i, j)], target.At(i, j));
+    }
+  }
+  return EndedCode(mq.Finish(), end);
+}
+
+// The data of a refinement region at (x, y) with the combination operator,
+// coded as `coding` says, that decodes to `target` against `reference` (the
+// bitmap the region refines, of the region's size, pixel (0, 0) at the
+// region's corner); its code ends as `end` says.
+inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const TBilevel& reference,
+                                                 int x, int y, uint8_t op,
+                                                 const TRefinementCoding& coding = {},
+                                                 TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<uint8_t> v = RegionInfo(target.Width, target.Height, x, y, op);
+  v.push_back(
+      static_cast<uint8_t>((coding.Template == 1 ? 1 : 0) | (coding.TypicalPrediction ? 2 : 0)));
+  if (coding.Template == 0)
+    for (int8_t a : coding.At) v.push_back(static_cast<uint8_t>(a));
+  const std::vector<uint8_t> code = RefinementCode(target, reference, 0, 0, coding, end);
   v.insert(v.end(), code.begin(), code.end());
   return v;
 }
@@ -371,7 +443,9 @@ inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const T
 // `refined` when the region refines the page's pixels under it and is
 // combined by the operator (as the standard has it).
 inline std::vector<uint8_t> PageRefinementData(const TBilevel& page, const TBilevel& refined, int x,
-                                               int y, uint8_t op) {
+                                               int y, uint8_t op,
+                                               const TRefinementCoding& coding = {},
+                                               TCodeEnd end = TCodeEnd::Whole) {
   // What the page holds under the region, and what the region must be for
   // the operator to give the refined pixels there.
   TBilevel under{refined.Width, refined.Height, {}}, region = under;
@@ -386,7 +460,7 @@ inline std::vector<uint8_t> PageRefinementData(const TBilevel& page, const TBile
       if (op == 0 && p == 1) r = 0;  // OR: a black one stays black
       region.Pixels.push_back(static_cast<uint8_t>(r));
     }
-  return RefinementRegionData(region, under, x, y, op);
+  return RefinementRegionData(region, under, x, y, op, coding, end);
 }
 
 // Page information of w x h that allows the regions' operators and may be
@@ -418,13 +492,6 @@ inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBi
   return v;
 }
 
-// How the arithmetic code of a generic region ends. The coder's flush ends
-// in pairs 0xFF 0x7F (bits that are all 1) before the terminating marker
-// 0xFF 0xAC, after which a decoder takes 1 bits: writers may leave the
-// pairs out, and some leave out the marker too (the code then runs out
-// before the decoder has read all it reads ahead).
-enum class TCodeEnd { Whole, PairsStripped, PairsAndMarkerStripped };
-
 // The data of an immediate generic region of template 0 (its nominal
 // adaptive pixels, no typical prediction) at (x, y) with the operator, in
 // arithmetic code that ends as `end` says.
@@ -451,13 +518,7 @@ inline std::vector<uint8_t> ArithGenericRegionData(const TBilevel& picture, int 
       take(-2, -2);
       mq.Encode(contexts[context], picture.At(i, j));
     }
-  std::vector<uint8_t> code = mq.Finish();  // ..., 0xFF 0xAC
-  if (end != TCodeEnd::Whole) {
-    code.resize(code.size() - 2);
-    while (code.size() >= 2 && code[code.size() - 2] == 0xFF && code.back() == 0x7F)
-      code.resize(code.size() - 2);
-    if (end == TCodeEnd::PairsStripped) code.insert(code.end(), {0xFF, 0xAC});
-  }
+  const std::vector<uint8_t> code = EndedCode(mq.Finish(), end);
   v.insert(v.end(), code.begin(), code.end());
   return v;
 }
@@ -513,6 +574,35 @@ inline std::vector<uint8_t> CompositeRefinementStream(int x, int y, TCodeEnd end
   if (refine) Segment(v, 3, 42, PageRefinementData(page, refined, x, y, 3));
   Segment(v, 4, 49, {});
   if (expected) *expected = refine ? RefinedPage(page, refined, x, y, 3) : page;
+  return v;
+}
+
+// One page of the refinement fixtures (48 x 24): a region of 24 x 12 at
+// (X, Y) refines the page so far (the page of RefinementFixturePage in
+// arithmetic code, or a blank page) through the operator, so that the page
+// there becomes RefinementFixtureRefined; its code coded and ended as
+// given. With end of page. *expected receives the page the standard makes
+// of it.
+enum class TRefined { Page, BlankPage };
+struct TRefinementCase {
+  const char* Name;
+  TRefined Refined;
+  int X, Y;
+  uint8_t Op;
+  TRefinementCoding Coding;
+  TCodeEnd End = TCodeEnd::Whole;
+};
+inline std::vector<uint8_t> RefinementCaseStream(const TRefinementCase& c, TBilevel* expected) {
+  const TBilevel page = c.Refined == TRefined::Page
+                            ? RefinementFixturePage()
+                            : TBilevel{48, 24, std::vector<uint8_t>(48 * 24, 0)};
+  const TBilevel refined = RefinementFixtureRefined(24, 12);
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(page.Width, page.Height));
+  if (c.Refined == TRefined::Page) Segment(v, 1, 38, ArithGenericRegionData(page, 0, 0, 0));
+  Segment(v, 2, 42, PageRefinementData(page, refined, c.X, c.Y, c.Op, c.Coding, c.End));
+  *expected = RefinedPage(page, refined, c.X, c.Y, c.Op);
+  Segment(v, 3, 49, {});
   return v;
 }
 

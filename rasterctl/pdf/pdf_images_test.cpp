@@ -405,23 +405,64 @@ TEST_F(PdfPeerImagesTest, JbigRefinementOfThePageAsPdftoppmReadsIt) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Refinements of the page that pdftoppm and ghostscript read differently
-// (typical prediction; a code that runs out before the region's last
-// pixel) give a page reported damaged, never one reported read.
-TEST_F(PdfPeerImagesTest, JbigRefinementsThePeersDisagreeOnAreDamaged) {
+// A refinement of the page whose code was cut before the region's last
+// pixel, which pdftoppm and ghostscript fill in differently, gives a page
+// reported damaged, never one reported read.
+TEST_F(PdfPeerImagesTest, JbigRefinementCutShortIsDamaged) {
   using namespace jbig2_test;
   const std::vector<uint8_t> corner =
       PageRefinementStream(RefinementFixturePage(), RefinementFixtureRefined(24, 12), 0, 0, 3);
+  ExpectPeersDisagreeAndDamaged(JbigPdf("cut", ChangedPageRefinement(corner, false, 3)));
+}
+
+// The forms of a refinement of the page read as the standard has them and
+// are reported read: either template, through each operator, inside and
+// past the page's edge, with codes that end with or without their
+// terminating marker, or without the pairs 0xFF 0x7F before it; pdftoppm
+// reads them alike (ghostscript's jbig2dec takes the whole page as the
+// reference, not the page under the region). With typical prediction,
+// where pdftoppm decodes the typical-row flag at every pixel, ghostscript
+// is the peer: on a blank page at the corner its reference is the same.
+TEST_F(PdfPeerImagesTest, JbigRefinementFormsReadAsCoded) {
+  using namespace jbig2_test;
+  const TRefinementCoding t1{1, false}, t1tp{1, true}, t0{0, false}, t0tp{0, true};
+  enum TPeer { kPdftoppm, kGhostscript };
   const struct {
-    const char* name;
-    std::vector<uint8_t> stream;
+    TRefinementCase Case;
+    TPeer Peer;
   } cases[] = {
-      {"typical prediction", ChangedPageRefinement(corner, true)},
-      {"code cut short", ChangedPageRefinement(corner, false, 3)},
+      {{"template 1, XNOR", TRefined::Page, 8, 4, 3, t1}, kPdftoppm},
+      {{"template 0, XOR", TRefined::Page, 8, 4, 2, t0}, kPdftoppm},
+      {{"template 0, OR past the edge", TRefined::Page, 32, 16, 0, t0}, kPdftoppm},
+      {{"template 1, XNOR at the corner", TRefined::Page, 0, 0, 3, t1}, kPdftoppm},
+      {{"marker left out", TRefined::Page, 8, 4, 2, t1, TCodeEnd::MarkerStripped}, kPdftoppm},
+      {{"pairs left out", TRefined::Page, 16, 8, 3, t0, TCodeEnd::PairsStripped}, kPdftoppm},
+      {{"typical prediction, template 1, blank page", TRefined::BlankPage, 0, 0, 4, t1tp},
+       kGhostscript},
+      {{"typical prediction, template 0, blank page, OR", TRefined::BlankPage, 0, 0, 0, t0tp},
+       kGhostscript},
+      {{"typical prediction, marker left out", TRefined::BlankPage, 0, 0, 4, t0tp,
+        TCodeEnd::MarkerStripped},
+       kGhostscript},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectPeersDisagreeAndDamaged(JbigPdf("disagreed", c.stream));
+    SCOPED_TRACE(c.Case.Name);
+    TBilevel expected;
+    const std::string pdf = JbigPdf("form", RefinementCaseStream(c.Case, &expected));
+    const TRgbPage peer =
+        Threshold(c.Peer == kPdftoppm ? PdftoppmPage(pdf, 48, 24) : GhostscriptPage(pdf, 72));
+    ASSERT_EQ(peer.Width, 48) << "the peer failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, peer_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        wrong += Bit(x, y) == expected.At(x, y);  // 1 bits white
+        peer_wrong += (peer.At(x, y)[0] < 128) != (expected.At(x, y) != 0);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(peer_wrong, 0);
   }
 }
 
