@@ -375,11 +375,11 @@ struct TRefinementCoding {
 // typical prediction each row begins with the change of its flag "typical"
 // (coded in a context of the template's own), and in a typical row a pixel
 // whose reference has one colour all around it is that colour, uncoded.
-inline std::vector<uint8_t> RefinementCode(const TBilevel& target, const TBilevel& reference,
-                                           int dx, int dy, const TRefinementCoding& coding,
-                                           TCodeEnd end = TCodeEnd::Whole) {
-  TMqEncoder mq;
-  std::vector<TMqEncoder::TContext> contexts(8192);
+// EncodeRefinement codes the pixels into a coder and contexts (8192) that
+// other codes share; RefinementCode is the code of the pixels alone.
+inline void EncodeRefinement(TMqEncoder& mq, std::vector<TMqEncoder::TContext>& contexts,
+                             const TBilevel& target, const TBilevel& reference, int dx, int dy,
+                             const TRefinementCoding& coding) {
   const int8_t* at = coding.At;
   auto context_of = [&](int i, int j) -> uint32_t {
     auto r = [&](int rx, int ry) { return uint32_t(reference.At(i - dx + rx, j - dy + ry)); };
@@ -417,6 +417,13 @@ inline std::vector<uint8_t> RefinementCode(const TBilevel& target, const TBileve
       mq.Encode(contexts[context_of(i, j)], target.At(i, j));
     }
   }
+}
+inline std::vector<uint8_t> RefinementCode(const TBilevel& target, const TBilevel& reference,
+                                           int dx, int dy, const TRefinementCoding& coding,
+                                           TCodeEnd end = TCodeEnd::Whole) {
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> contexts(8192);
+  EncodeRefinement(mq, contexts, target, reference, dx, dy, coding);
   return EndedCode(mq.Finish(), end);
 }
 
@@ -492,16 +499,11 @@ inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBi
   return v;
 }
 
-// The data of an immediate generic region of template 0 (its nominal
-// adaptive pixels, no typical prediction) at (x, y) with the operator, in
-// arithmetic code that ends as `end` says.
-inline std::vector<uint8_t> ArithGenericRegionData(const TBilevel& picture, int x, int y,
-                                                   uint8_t op, TCodeEnd end = TCodeEnd::Whole) {
-  std::vector<uint8_t> v = RegionInfo(picture.Width, picture.Height, x, y, op);
-  v.push_back(0x00);  // arithmetic, template 0, no typical prediction
-  for (int at : {3, -1, -3, -1, 2, -2, -2, -2}) v.push_back(static_cast<uint8_t>(at));
-  TMqEncoder mq;
-  std::vector<TMqEncoder::TContext> contexts(65536);
+// The pixels in the generic coding of template 0 with its nominal adaptive
+// pixels, no typical prediction, into a coder and contexts (65536) that
+// other codes share.
+inline void EncodeGeneric(TMqEncoder& mq, std::vector<TMqEncoder::TContext>& contexts,
+                          const TBilevel& picture) {
   for (int j = 0; j < picture.Height; ++j)
     for (int i = 0; i < picture.Width; ++i) {
       // The sixteen pixels of template 0 (the contexts' numbering is the
@@ -518,6 +520,19 @@ inline std::vector<uint8_t> ArithGenericRegionData(const TBilevel& picture, int 
       take(-2, -2);
       mq.Encode(contexts[context], picture.At(i, j));
     }
+}
+
+// The data of an immediate generic region of template 0 (its nominal
+// adaptive pixels, no typical prediction) at (x, y) with the operator, in
+// arithmetic code that ends as `end` says.
+inline std::vector<uint8_t> ArithGenericRegionData(const TBilevel& picture, int x, int y,
+                                                   uint8_t op, TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<uint8_t> v = RegionInfo(picture.Width, picture.Height, x, y, op);
+  v.push_back(0x00);  // arithmetic, template 0, no typical prediction
+  for (int at : {3, -1, -3, -1, 2, -2, -2, -2}) v.push_back(static_cast<uint8_t>(at));
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> contexts(65536);
+  EncodeGeneric(mq, contexts, picture);
   const std::vector<uint8_t> code = EndedCode(mq.Finish(), end);
   v.insert(v.end(), code.begin(), code.end());
   return v;
@@ -749,6 +764,140 @@ inline std::vector<uint8_t> FileOf(const std::vector<uint8_t>& segments) {
   PutBE(f, 1);
   f.insert(f.end(), segments.begin(), segments.end());
   return f;
+}
+
+// The two 8 x 8 symbols of the text fixtures (a frame and a cross), and a
+// symbol dictionary segment's data that exports both (arithmetic code,
+// template 0 with its nominal pixels: one height class, each symbol's
+// width and its pixels).
+inline std::vector<TBilevel> TextFixtureSymbols() {
+  TBilevel frame{8, 8, {}}, cross{8, 8, {}};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) {
+      frame.Pixels.push_back(i == 0 || j == 0 || i == 7 || j == 7 || (i == 3 && j == 3));
+      cross.Pixels.push_back(i == j || i == 7 - j || j == 4);
+    }
+  return {frame, cross};
+}
+inline std::vector<uint8_t> TextFixtureDictionaryData(TCodeEnd end = TCodeEnd::Whole) {
+  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+  TMqEncoder mq;
+  auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts(),
+       ex = TMqEncoder::IntegerContexts();
+  std::vector<TMqEncoder::TContext> generic(65536);
+  mq.EncodeInteger(dh, 8);  // the height class of 8
+  for (size_t k = 0; k < symbols.size(); ++k) {
+    mq.EncodeInteger(dw, k == 0 ? 8 : 0);  // width 8, then the same
+    EncodeGeneric(mq, generic, symbols[k]);
+  }
+  mq.EncodeInteger(dw, 0, true);                               // end of the height class
+  mq.EncodeInteger(ex, 0);                                     // no symbol left out,
+  mq.EncodeInteger(ex, static_cast<int64_t>(symbols.size()));  // then all exported
+  return SymbolDictionaryData(static_cast<uint32_t>(symbols.size()),
+                              static_cast<uint32_t>(symbols.size()), EndedCode(mq.Finish(), end));
+}
+
+// One symbol instance of a text fixture: the symbol, where its top-left
+// corner lands, and (Refine) the refinement of the symbol that lands
+// instead: its size changed by (Dw, Dh), its reference moved by (Dx, Dy)
+// from the centre.
+struct TTextInstance {
+  int Symbol, S, T;
+  bool Refine = false;
+  int Dw = 0, Dh = 0, Dx = 0, Dy = 0;
+};
+
+// What a refinement of the fixture makes of a symbol: the symbol in a
+// bitmap grown by (dw, dh), put where the reference offsets place it, with
+// a diagonal of pixels flipped.
+inline TBilevel RefinedSymbol(const TBilevel& symbol, const TTextInstance& at) {
+  TBilevel out{symbol.Width + at.Dw, symbol.Height + at.Dh, {}};
+  const int dx = (at.Dw >= 0 ? at.Dw / 2 : -((1 - at.Dw) / 2)) + at.Dx;
+  const int dy = (at.Dh >= 0 ? at.Dh / 2 : -((1 - at.Dh) / 2)) + at.Dy;
+  for (int j = 0; j < out.Height; ++j)
+    for (int i = 0; i < out.Width; ++i)
+      out.Pixels.push_back(static_cast<uint8_t>(symbol.At(i - dx, j - dy) ^ (i == j + 1)));
+  return out;
+}
+
+// The data of an immediate text region of the page's size (48 x 24) at its
+// origin that places the instances (all in one strip at T, in the order of
+// their S) through OR, with the symbols of TextFixtureDictionaryData, in
+// arithmetic code; with refinement (of template 1, or of template 0 with
+// its nominal pixels) when any instance refines its symbol; the code ends
+// as `end` says. *expected receives the page the standard makes of it.
+inline std::vector<uint8_t> TextRegionRefinementData(const std::vector<TTextInstance>& instances,
+                                                     int refinement_template, TBilevel* expected,
+                                                     TCodeEnd end = TCodeEnd::Whole) {
+  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+  bool refine = false;
+  for (const TTextInstance& at : instances) refine = refine || at.Refine;
+  std::vector<uint8_t> v = RegionInfo(48, 24, 0, 0, 0);
+  // Flags: refinement (bit 1), top-left reference corner (bits 4-5), the
+  // refinement template (bit 15).
+  const uint16_t flags = static_cast<uint16_t>((refine ? 0x0002 : 0) | 0x0010 |
+                                               (refinement_template == 1 ? 0x8000 : 0));
+  v.push_back(static_cast<uint8_t>(flags >> 8));
+  v.push_back(static_cast<uint8_t>(flags));
+  TRefinementCoding coding{refinement_template, false};
+  if (refine && refinement_template == 0)
+    for (int8_t a : coding.At) v.push_back(static_cast<uint8_t>(a));
+  PutBE(v, static_cast<uint32_t>(instances.size()));
+  TMqEncoder mq;
+  auto dt = TMqEncoder::IntegerContexts(), fs = TMqEncoder::IntegerContexts(),
+       ds = TMqEncoder::IntegerContexts(), ri = TMqEncoder::IntegerContexts(),
+       rdw = TMqEncoder::IntegerContexts(), rdh = TMqEncoder::IntegerContexts(),
+       rdx = TMqEncoder::IntegerContexts(), rdy = TMqEncoder::IntegerContexts();
+  std::vector<TMqEncoder::TContext> id(4), refinement(8192);
+  *expected = TBilevel{48, 24, std::vector<uint8_t>(48 * 24, 0)};
+  mq.EncodeInteger(dt, 0);  // the first strip's T
+  int s = 0;
+  for (size_t k = 0; k < instances.size(); ++k) {
+    const TTextInstance& at = instances[k];
+    if (k == 0) {
+      mq.EncodeInteger(dt, at.T);  // the strip
+      mq.EncodeInteger(fs, at.S);  // its first S
+    } else {
+      mq.EncodeInteger(ds, at.S - s);
+    }
+    mq.Encode(id[1], at.Symbol);  // the symbol's ID, one bit
+    const TBilevel& symbol = symbols[static_cast<size_t>(at.Symbol)];
+    TBilevel placed = symbol;
+    if (refine) mq.EncodeInteger(ri, at.Refine);
+    if (at.Refine) {
+      mq.EncodeInteger(rdw, at.Dw);
+      mq.EncodeInteger(rdh, at.Dh);
+      mq.EncodeInteger(rdx, at.Dx);
+      mq.EncodeInteger(rdy, at.Dy);
+      placed = RefinedSymbol(symbol, at);
+      const int dx = (at.Dw >= 0 ? at.Dw / 2 : -((1 - at.Dw) / 2)) + at.Dx;
+      const int dy = (at.Dh >= 0 ? at.Dh / 2 : -((1 - at.Dh) / 2)) + at.Dy;
+      EncodeRefinement(mq, refinement, placed, symbol, dx, dy, coding);
+    }
+    for (int j = 0; j < placed.Height; ++j)
+      for (int i = 0; i < placed.Width; ++i)
+        if (at.S + i < 48 && at.T + j < 24 && placed.At(i, j))
+          expected->Pixels[size_t(at.T + j) * 48 + size_t(at.S + i)] = 1;
+    s = at.S + placed.Width - 1;  // where the next S counts from
+  }
+  mq.EncodeInteger(ds, 0, true);  // end of the strip
+  const std::vector<uint8_t> code = EndedCode(mq.Finish(), end);
+  v.insert(v.end(), code.begin(), code.end());
+  return v;
+}
+
+// A page of 48 x 24: the symbol dictionary, then the text region of the
+// instances that refers to it, both codes ending as `end` says; with end of
+// page.
+inline std::vector<uint8_t> TextRefinementStream(const std::vector<TTextInstance>& instances,
+                                                 int refinement_template, TBilevel* expected,
+                                                 TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(48, 24));
+  Segment(v, 1, 0, TextFixtureDictionaryData(end));
+  Segment(v, 2, 6, TextRegionRefinementData(instances, refinement_template, expected, end), {1});
+  Segment(v, 3, 49, {});
+  return v;
 }
 
 }  // namespace jbig2_test

@@ -535,6 +535,77 @@ TEST_F(PdfReaderTest, JbigRefinementFarBelowThePageCostsNothing) {
     for (int x = 0; x < 48; ++x) ASSERT_EQ(Bit(x, y), 1) << x << "," << y;  // white
 }
 
+// Text regions whose symbol instances refine their symbols (the form of
+// lossy encoders) read as the standard has them, as ghostscript reads them
+// (and pdftoppm, where the codes end in their markers), and are reported
+// read: instances refined at their symbol's size and grown or shrunk with
+// their reference moved, through either refinement template, at the page's
+// edge, with the codes of the dictionary and the region ending in their
+// marker or without it.
+TEST_F(PdfPeerImagesTest, JbigTextRegionRefinementsReadAsThePeersReadThem) {
+  using namespace jbig2_test;
+  const struct {
+    const char* Name;
+    std::vector<TTextInstance> Instances;
+    int Template;
+    TCodeEnd End;
+  } cases[] = {
+      {"no refinement", {{0, 2, 4}, {1, 12, 4}, {0, 22, 4}}, 1, TCodeEnd::Whole},
+      {"refined at their size",
+       {{0, 2, 4}, {1, 12, 4, true}, {0, 22, 4, true}},
+       1,
+       TCodeEnd::Whole},
+      {"refined at their size, template 0",
+       {{0, 2, 4}, {1, 12, 4, true}, {0, 22, 4, true}},
+       0,
+       TCodeEnd::Whole},
+      {"grown and shrunk",
+       {{0, 2, 4, true, 2, 2, 0, 0}, {1, 14, 4, true, 3, 1, 1, -1}, {0, 30, 4, true, -2, -1, 0, 0}},
+       1,
+       TCodeEnd::Whole},
+      {"past the edge, template 0",
+       {{0, 2, 10, true, 2, 2}, {1, 40, 10, true, 4, 2, -1, 1}},
+       0,
+       TCodeEnd::Whole},
+      {"markers left out",
+       {{0, 2, 4}, {1, 12, 4, true, 1, 1}, {0, 22, 4, true}},
+       1,
+       TCodeEnd::MarkerStripped},
+      {"markers left out, template 0",
+       {{1, 0, 16, true, 2, 0, 1, 0}, {0, 10, 16}},
+       0,
+       TCodeEnd::MarkerStripped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBilevel expected;
+    const std::string pdf =
+        JbigPdf("text", TextRefinementStream(c.Instances, c.Template, &expected, c.End));
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = expected.At(x, y) != 0;
+        wrong += (Bit(x, y) == 0) != black;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    EXPECT_EQ(wrong, 0);
+    // pdftoppm reads on into the next segment where a code leaves out its
+    // marker.
+    if (c.End == TCodeEnd::Whole) {
+      EXPECT_EQ(poppler_wrong, 0);
+    }
+    EXPECT_EQ(ghostscript_wrong, 0);
+  }
+}
+
 // Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its
 // PNG predictor; a hand-made one uses predictor 2 on whole samples) are
 // read by the high byte of each sample.
