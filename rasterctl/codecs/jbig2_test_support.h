@@ -797,6 +797,17 @@ inline std::vector<uint8_t> TextFixtureDictionaryData(TCodeEnd end = TCodeEnd::W
                               static_cast<uint32_t>(symbols.size()), EndedCode(mq.Finish(), end));
 }
 
+// A symbol's ID in `bits` bits, each in the context of those before it.
+inline void EncodeSymbolId(TMqEncoder& mq, std::vector<TMqEncoder::TContext>& contexts, int id,
+                           int bits) {
+  uint32_t prev = 1;
+  for (int i = bits - 1; i >= 0; --i) {
+    const int bit = (id >> i) & 1;
+    mq.Encode(contexts[prev], bit);
+    prev = prev << 1 | static_cast<uint32_t>(bit);
+  }
+}
+
 // One symbol instance of a text fixture: the symbol, where its top-left
 // corner lands, and (Refine) the refinement of the symbol that lands
 // instead: its size changed by (Dw, Dh), its reference moved by (Dx, Dy)
@@ -828,8 +839,12 @@ inline TBilevel RefinedSymbol(const TBilevel& symbol, const TTextInstance& at) {
 // as `end` says. *expected receives the page the standard makes of it.
 inline std::vector<uint8_t> TextRegionRefinementData(const std::vector<TTextInstance>& instances,
                                                      int refinement_template, TBilevel* expected,
-                                                     TCodeEnd end = TCodeEnd::Whole) {
-  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+                                                     TCodeEnd end = TCodeEnd::Whole,
+                                                     std::vector<TBilevel> symbols = {}) {
+  if (symbols.empty()) symbols = TextFixtureSymbols();
+  // The bits of a symbol's ID.
+  int id_bits = 0;
+  while ((size_t{1} << id_bits) < symbols.size()) ++id_bits;
   bool refine = false;
   for (const TTextInstance& at : instances) refine = refine || at.Refine;
   std::vector<uint8_t> v = RegionInfo(48, 24, 0, 0, 0);
@@ -848,7 +863,7 @@ inline std::vector<uint8_t> TextRegionRefinementData(const std::vector<TTextInst
        ds = TMqEncoder::IntegerContexts(), ri = TMqEncoder::IntegerContexts(),
        rdw = TMqEncoder::IntegerContexts(), rdh = TMqEncoder::IntegerContexts(),
        rdx = TMqEncoder::IntegerContexts(), rdy = TMqEncoder::IntegerContexts();
-  std::vector<TMqEncoder::TContext> id(4), refinement(8192);
+  std::vector<TMqEncoder::TContext> id(size_t{2} << id_bits), refinement(8192);
   *expected = TBilevel{48, 24, std::vector<uint8_t>(48 * 24, 0)};
   mq.EncodeInteger(dt, 0);  // the first strip's T
   int s = 0;
@@ -860,7 +875,7 @@ inline std::vector<uint8_t> TextRegionRefinementData(const std::vector<TTextInst
     } else {
       mq.EncodeInteger(ds, at.S - s);
     }
-    mq.Encode(id[1], at.Symbol);  // the symbol's ID, one bit
+    EncodeSymbolId(mq, id, at.Symbol, id_bits);
     const TBilevel& symbol = symbols[static_cast<size_t>(at.Symbol)];
     TBilevel placed = symbol;
     if (refine) mq.EncodeInteger(ri, at.Refine);
@@ -897,6 +912,63 @@ inline std::vector<uint8_t> TextRefinementStream(const std::vector<TTextInstance
   Segment(v, 1, 0, TextFixtureDictionaryData(end));
   Segment(v, 2, 6, TextRegionRefinementData(instances, refinement_template, expected, end), {1});
   Segment(v, 3, 49, {});
+  return v;
+}
+
+// A second symbol dictionary over the fixture's (refinement and
+// aggregation, arithmetic code, refinement template 1): one new symbol of
+// 10 x 8, symbol `from` of the first refined with its reference moved by
+// (dx, dy) and a diagonal flipped, exported alone. *made receives it.
+inline std::vector<uint8_t> RefinedDictionaryData(int from, int dx, int dy, TBilevel* made,
+                                                  TCodeEnd end = TCodeEnd::Whole) {
+  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+  const TBilevel& reference = symbols[static_cast<size_t>(from)];
+  TBilevel symbol{10, 8, {}};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 10; ++i)
+      symbol.Pixels.push_back(static_cast<uint8_t>(reference.At(i - dx, j - dy) ^ (i == j + 2)));
+  *made = symbol;
+  TMqEncoder mq;
+  auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts(),
+       ex = TMqEncoder::IntegerContexts(), ai = TMqEncoder::IntegerContexts(),
+       rdx = TMqEncoder::IntegerContexts(), rdy = TMqEncoder::IntegerContexts();
+  std::vector<TMqEncoder::TContext> id(8), refinement(8192);
+  mq.EncodeInteger(dh, 8);
+  mq.EncodeInteger(dw, 10);
+  mq.EncodeInteger(ai, 1);          // one instance: a refinement of a symbol
+  EncodeSymbolId(mq, id, from, 2);  // of the 2 + 1 symbols
+  mq.EncodeInteger(rdx, dx);
+  mq.EncodeInteger(rdy, dy);
+  EncodeRefinement(mq, refinement, symbol, reference, dx, dy, TRefinementCoding{1, false});
+  mq.EncodeInteger(dw, 0, true);
+  mq.EncodeInteger(ex, 2);  // the two given symbols left out,
+  mq.EncodeInteger(ex, 1);  // the new one exported
+  // Flags: refinement and aggregation (bit 1), refinement template 1 (bit
+  // 12); template 0 with its nominal pixels.
+  std::vector<uint8_t> dict = {0x10, 0x02, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE};
+  PutBE(dict, 1);
+  PutBE(dict, 1);
+  const std::vector<uint8_t> code = EndedCode(mq.Finish(), end);
+  dict.insert(dict.end(), code.begin(), code.end());
+  return dict;
+}
+
+// A page of 48 x 24: the fixture's dictionary, the dictionary refined from
+// it (RefinedDictionaryData), and a text region over the symbols of both
+// (the first's two, then the refined one) that places the instances; all
+// codes ending as `end` says; with end of page.
+inline std::vector<uint8_t> RefinedDictionaryStream(const std::vector<TTextInstance>& instances,
+                                                    int from, int dx, int dy, TBilevel* expected,
+                                                    TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<TBilevel> symbols = TextFixtureSymbols();
+  TBilevel made;
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(48, 24));
+  Segment(v, 1, 0, TextFixtureDictionaryData(end));
+  Segment(v, 2, 0, RefinedDictionaryData(from, dx, dy, &made, end), {1});
+  symbols.push_back(made);
+  Segment(v, 3, 6, TextRegionRefinementData(instances, 1, expected, end, symbols), {1, 2});
+  Segment(v, 4, 49, {});
   return v;
 }
 

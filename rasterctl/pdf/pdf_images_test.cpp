@@ -606,6 +606,53 @@ TEST_F(PdfPeerImagesTest, JbigTextRegionRefinementsReadAsThePeersReadThem) {
   }
 }
 
+// A symbol dictionary whose new symbol refines a symbol of the dictionary
+// it refers to (refinement and aggregation of one instance), with its
+// reference moved, placed by a text region over both dictionaries (once
+// refined again), reads as ghostscript and pdftoppm read it (pdftoppm only
+// where the codes end in their markers) and is reported read.
+TEST_F(PdfPeerImagesTest, JbigSymbolsRefinedInTheirDictionaryReadAsThePeersReadThem) {
+  using namespace jbig2_test;
+  const struct {
+    const char* Name;
+    int From, Dx, Dy;
+    TCodeEnd End;
+  } cases[] = {
+      {"in place", 0, 0, 0, TCodeEnd::Whole},
+      {"moved right", 1, 1, 0, TCodeEnd::Whole},
+      {"moved right and up", 1, 2, -1, TCodeEnd::Whole},
+      {"markers left out", 0, 1, 1, TCodeEnd::MarkerStripped},
+  };
+  const std::vector<TTextInstance> instances = {
+      {2, 1, 3}, {0, 14, 3}, {2, 26, 3, true}, {1, 38, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBilevel expected;
+    const std::string pdf = JbigPdf(
+        "dictionary", RefinedDictionaryStream(instances, c.From, c.Dx, c.Dy, &expected, c.End));
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = expected.At(x, y) != 0;
+        wrong += (Bit(x, y) == 0) != black;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    EXPECT_EQ(wrong, 0);
+    if (c.End == TCodeEnd::Whole) {
+      EXPECT_EQ(poppler_wrong, 0);
+    }
+    EXPECT_EQ(ghostscript_wrong, 0);
+  }
+}
+
 // Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its
 // PNG predictor; a hand-made one uses predictor 2 on whole samples) are
 // read by the high byte of each sample.
