@@ -15,7 +15,11 @@
 // and a budget per coded byte (decoded pixels per input byte). A stream
 // stopped so, or one that jbig2dec cannot decode to its end, is damaged:
 // the page keeps the rows decoded before the damage, and the status is
-// kRowDataError.
+// kRowDataError. So is a page whose arithmetic codes ran past the end of
+// their data where that changed its pixels: such a page is decoded once
+// more with the codes that ran off padded (see TJbig2Decoder::Decode), and
+// a code that only looked ahead past its end (writers leave out the
+// terminating marker) is read.
 //
 // An immediate refinement region that refines the page's pixels under it is
 // decoded against those pixels (jbig2dec alone takes the pixels at the

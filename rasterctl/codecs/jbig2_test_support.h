@@ -629,9 +629,9 @@ inline std::vector<uint8_t> RefinementFixtureStream() {
 
 // The stream (embedded segments, as PageRefinementStream writes them) with
 // its immediate refinement region changed: typical prediction (TPGRON)
-// switched on, and its code cut to keep_code bytes (as a stream whose
-// code runs out before the region's last pixel). The readers of such
-// pages do not agree on them.
+// switched on (a code made without it, read as it then decodes), and its
+// code cut to keep_code bytes (as a stream whose code runs out before the
+// region's last pixel: damaged).
 inline std::vector<uint8_t> ChangedPageRefinement(std::vector<uint8_t> stream, bool tpgron,
                                                   size_t keep_code = SIZE_MAX) {
   for (size_t at = 0; at + 11 <= stream.size();) {
