@@ -43,7 +43,9 @@ constexpr int kMaxReports = 32;
 // images the segments declare (TJbig2DeclaredImages), a stream may allocate
 // kWorkBytesPerByte for each of its bytes (65,536 pixels, far beyond what
 // a coder packs into a byte outside typical prediction) and kWorkBytes for
-// its contexts and tables. Past that, its decoding stops as damaged.
+// its contexts and tables, and each Huffman-coded segment the decoding
+// tables it may build (Jbig2HuffmanTableBytes). Past that, its decoding
+// stops as damaged.
 constexpr uint64_t kWorkBytes = uint64_t{256} << 10;
 constexpr uint64_t kWorkBytesPerByte = 8192;
 
@@ -441,6 +443,7 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
         break;
       }
       arena.Allow(declared.Add(data, piece));
+      arena.Allow(Jbig2HuffmanTableBytes(data, piece));
       if (declared.PageBytes() > kFreePageBytes + kWorkBytesPerByte * paid_bytes) {
         run.damaged = true;
         break;

@@ -392,6 +392,26 @@ uint64_t TJbig2DeclaredImages::Add(const uint8_t* stream, const TJbig2Piece& pie
   return 0;
 }
 
+uint64_t Jbig2HuffmanTableBytes(const uint8_t* stream, const TJbig2Piece& piece) {
+  if (!piece.Segment) return 0;
+  const uint8_t* d = stream + piece.DataOffset;
+  const size_t n = piece.DataLength;
+  bool huffman = false;
+  switch (piece.Type) {
+    case 0:  // symbol dictionary
+      huffman = n >= 2 && (U16(d) & 1);
+      break;
+    case 4:
+    case 6:
+    case 7:  // text region
+      huffman = n >= 19 && (U16(d + 17) & 1);
+      break;
+    default:
+      break;
+  }
+  return huffman ? uint64_t{8} * (uint64_t{1} << 16) * 16 : 0;
+}
+
 bool Jbig2RegionOffThePage(const uint8_t* stream, const TJbig2Piece& piece, uint32_t page_width,
                            uint32_t page_height) {
   switch (piece.Type) {

@@ -90,6 +90,12 @@ class TJbig2DeclaredImages {
   uint64_t regions_ = 0;      // region bytes allowed so far
 };
 
+// The bytes jbig2dec allocates for the decoding tables of a Huffman-coded
+// text region or symbol dictionary: up to eight tables of 2^16 entries of
+// 16 bytes (the standard's and the stream's own tables alike); 0 for other
+// segments. A stream of a few hundred bytes may need them all.
+uint64_t Jbig2HuffmanTableBytes(const uint8_t* stream, const TJbig2Piece& piece);
+
 // An immediate region (generic, refinement, text or halftone, its header
 // and data in one piece) that lies wholly beside or below a page of that
 // width and height (UINT32_MAX: open, so that nothing lies below it): none

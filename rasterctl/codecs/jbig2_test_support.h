@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "rasterctl/codecs/tiff_mem_file_test_support.h"
@@ -969,6 +970,205 @@ inline std::vector<uint8_t> RefinedDictionaryStream(const std::vector<TTextInsta
   symbols.push_back(made);
   Segment(v, 3, 6, TextRegionRefinementData(instances, 1, expected, end, symbols), {1, 2});
   Segment(v, 4, 49, {});
+  return v;
+}
+
+// The bits of a Huffman-coded segment, first bit in the high bit of a byte.
+class TBitWriter {
+ public:
+  void Put(uint64_t value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+      if (used_ == 0) bytes_.push_back(0);
+      if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> used_);
+      used_ = (used_ + 1) % 8;
+    }
+  }
+  void Align() { used_ = 0; }
+  void PutBytes(const std::vector<uint8_t>& bytes) {
+    Align();
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int used_ = 0;
+};
+
+// A Huffman table of the standard's (its lines: prefix length, range
+// length, lowest value; then the lower range line, the upper range line
+// and, when it has one, the out-of-band line), with its codes assigned as
+// the standard assigns them: by prefix length, in the order of the lines.
+class THuffmanTable {
+ public:
+  struct TLine {
+    int PrefixLength, RangeLength;
+    int64_t Low;
+  };
+  THuffmanTable(std::vector<TLine> lines, bool oob) : lines_(std::move(lines)), oob_(oob) {
+    int longest = 0;
+    for (const TLine& l : lines_) longest = std::max(longest, l.PrefixLength);
+    codes_.assign(lines_.size(), 0);
+    // Lines of prefix length 0 have no code.
+    std::vector<uint32_t> count(static_cast<size_t>(longest) + 1, 0);
+    for (const TLine& l : lines_)
+      if (l.PrefixLength > 0) ++count[static_cast<size_t>(l.PrefixLength)];
+    uint32_t first = 0;
+    for (int length = 1; length <= longest; ++length) {
+      first = (first + count[static_cast<size_t>(length) - 1]) << 1;
+      uint32_t code = first;
+      for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].PrefixLength == length) codes_[i] = code++;
+    }
+  }
+  // A value of one of the normal lines.
+  void Put(TBitWriter& out, int64_t value) const {
+    const size_t normal = lines_.size() - 2 - (oob_ ? 1 : 0);
+    for (size_t i = 0; i < normal; ++i) {
+      const TLine& l = lines_[i];
+      if (value >= l.Low && value < l.Low + (int64_t{1} << l.RangeLength)) {
+        out.Put(codes_[i], l.PrefixLength);
+        out.Put(static_cast<uint64_t>(value - l.Low), l.RangeLength);
+        return;
+      }
+    }
+  }
+  void PutOutOfBand(TBitWriter& out) const { out.Put(codes_.back(), lines_.back().PrefixLength); }
+
+ private:
+  std::vector<TLine> lines_;
+  bool oob_;
+  std::vector<uint32_t> codes_;
+};
+
+// Tables B.1 (a bitmap's size), B.6 (first S), B.8 (S steps), B.11 (T
+// steps) and B.14 (refinement deltas).
+inline const THuffmanTable& TableB1() {
+  static const THuffmanTable t({{1, 4, 0}, {2, 8, 16}, {3, 16, 272}, {0, 32, -1}, {3, 32, 65808}},
+                               false);
+  return t;
+}
+inline const THuffmanTable& TableB6() {
+  static const THuffmanTable t({{5, 10, -2048},
+                                {4, 9, -1024},
+                                {4, 8, -512},
+                                {4, 7, -256},
+                                {5, 6, -128},
+                                {5, 5, -64},
+                                {4, 5, -32},
+                                {2, 7, 0},
+                                {3, 7, 128},
+                                {3, 8, 256},
+                                {4, 9, 512},
+                                {4, 10, 1024},
+                                {6, 32, -2049},
+                                {6, 32, 2048}},
+                               false);
+  return t;
+}
+inline const THuffmanTable& TableB8() {
+  static const THuffmanTable t(
+      {{8, 3, -15}, {9, 1, -7},  {8, 1, -5},  {9, 0, -3},   {7, 0, -2},   {4, 0, -1},    {2, 1, 0},
+       {5, 0, 2},   {6, 0, 3},   {3, 4, 4},   {6, 1, 20},   {4, 4, 22},   {4, 5, 38},    {5, 6, 70},
+       {5, 7, 134}, {6, 7, 262}, {7, 8, 390}, {6, 10, 646}, {9, 32, -16}, {9, 32, 1670}, {2, 0, 0}},
+      true);
+  return t;
+}
+inline const THuffmanTable& TableB11() {
+  static const THuffmanTable t({{1, 0, 1},
+                                {2, 1, 2},
+                                {4, 0, 4},
+                                {4, 1, 5},
+                                {5, 1, 7},
+                                {5, 2, 9},
+                                {6, 2, 13},
+                                {7, 2, 17},
+                                {7, 3, 21},
+                                {7, 4, 29},
+                                {7, 5, 45},
+                                {7, 6, 77},
+                                {0, 32, -1},
+                                {7, 32, 141}},
+                               false);
+  return t;
+}
+inline const THuffmanTable& TableB14() {
+  static const THuffmanTable t(
+      {{3, 0, -2}, {3, 0, -1}, {1, 0, 0}, {3, 0, 1}, {3, 0, 2}, {0, 32, -1}, {0, 32, 3}}, false);
+  return t;
+}
+
+// The text region of TextRegionRefinementData in Huffman code (the
+// standard tables: B.6, B.8, B.11, B.14 and B.1), the symbol IDs in codes of
+// their own (every symbol's code of the same length); each refinement's
+// pixels in arithmetic code of their own (refinement template 1, the
+// contexts kept from one to the next), its size before it. (pdftoppm reads
+// such refinements as coded; jbig2dec decodes them from other bytes.)
+inline std::vector<uint8_t> HuffmanTextRegionData(const std::vector<TTextInstance>& instances,
+                                                  TBilevel* expected) {
+  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+  bool refine = false;
+  for (const TTextInstance& at : instances) refine = refine || at.Refine;
+  std::vector<uint8_t> v = RegionInfo(48, 24, 0, 0, 0);
+  // Flags: Huffman (bit 0), refinement (bit 1), top-left reference corner,
+  // refinement template 1; every table the standard's first.
+  const uint16_t flags = static_cast<uint16_t>(0x0001 | (refine ? 0x0002 : 0) | 0x0010 | 0x8000);
+  v.push_back(static_cast<uint8_t>(flags >> 8));
+  v.push_back(static_cast<uint8_t>(flags));
+  v.insert(v.end(), {0, 0});
+  PutBE(v, static_cast<uint32_t>(instances.size()));
+  TBitWriter out;
+  // The code lengths of the symbol IDs: run code 1 (length 1) has the only
+  // code, 0 of one bit; each symbol's length is 1, so their codes are 0 and 1.
+  for (int run = 0; run < 35; ++run) out.Put(run == 1 ? 1 : 0, 4);
+  for (size_t k = 0; k < symbols.size(); ++k) out.Put(0, 1);
+  out.Align();
+  *expected = TBilevel{48, 24, std::vector<uint8_t>(48 * 24, 0)};
+  std::vector<TMqEncoder::TContext> refinement(8192);
+  TableB11().Put(out, 1);  // the first strip's T, less one
+  int s = 0;
+  for (size_t k = 0; k < instances.size(); ++k) {
+    const TTextInstance& at = instances[k];
+    if (k == 0) {
+      TableB11().Put(out, at.T + 1);
+      TableB6().Put(out, at.S);
+    } else {
+      TableB8().Put(out, at.S - s);
+    }
+    out.Put(static_cast<uint64_t>(at.Symbol), 1);
+    const TBilevel& symbol = symbols[static_cast<size_t>(at.Symbol)];
+    TBilevel placed = symbol;
+    if (refine) out.Put(at.Refine ? 1 : 0, 1);
+    if (at.Refine) {
+      for (int delta : {at.Dw, at.Dh, at.Dx, at.Dy}) TableB14().Put(out, delta);
+      placed = RefinedSymbol(symbol, at);
+      const int dx = (at.Dw >= 0 ? at.Dw / 2 : -((1 - at.Dw) / 2)) + at.Dx;
+      const int dy = (at.Dh >= 0 ? at.Dh / 2 : -((1 - at.Dh) / 2)) + at.Dy;
+      TMqEncoder mq;
+      EncodeRefinement(mq, refinement, placed, symbol, dx, dy, TRefinementCoding{1, false});
+      const std::vector<uint8_t> code = mq.Finish();
+      TableB1().Put(out, static_cast<int64_t>(code.size()));
+      out.PutBytes(code);
+    }
+    for (int j = 0; j < placed.Height; ++j)
+      for (int i = 0; i < placed.Width; ++i)
+        if (at.S + i < 48 && at.T + j < 24 && placed.At(i, j))
+          expected->Pixels[size_t(at.T + j) * 48 + size_t(at.S + i)] = 1;
+    s = at.S + placed.Width - 1;
+  }
+  TableB8().PutOutOfBand(out);  // end of the strip
+  v.insert(v.end(), out.Bytes().begin(), out.Bytes().end());
+  return v;
+}
+
+// The page of TextRefinementStream with the text region in Huffman code.
+inline std::vector<uint8_t> HuffmanTextRefinementStream(const std::vector<TTextInstance>& instances,
+                                                        TBilevel* expected) {
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(48, 24));
+  Segment(v, 1, 0, TextFixtureDictionaryData());
+  Segment(v, 2, 6, HuffmanTextRegionData(instances, expected), {1});
+  Segment(v, 3, 49, {});
   return v;
 }
 

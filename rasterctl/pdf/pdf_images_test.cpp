@@ -653,6 +653,40 @@ TEST_F(PdfPeerImagesTest, JbigSymbolsRefinedInTheirDictionaryReadAsThePeersReadT
   }
 }
 
+// A text region in Huffman code (the standard's tables) of a stream of a
+// few hundred bytes reads as ghostscript and pdftoppm read it, and is
+// reported read: the decoding tables jbig2dec builds for it are paid for by
+// the segment, not by the stream's bytes.
+TEST_F(PdfPeerImagesTest, JbigHuffmanTextRegionReadsAsThePeersReadIt) {
+  using namespace jbig2_test;
+  const std::vector<std::vector<TTextInstance>> cases = {
+      {{0, 2, 4}, {1, 12, 4}, {0, 22, 4}},
+      {{1, 0, 15}, {0, 30, 15}, {1, 39, 15}},
+  };
+  for (const auto& instances : cases) {
+    TBilevel expected;
+    const std::string pdf = JbigPdf("huffman", HuffmanTextRefinementStream(instances, &expected));
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = expected.At(x, y) != 0;
+        wrong += (Bit(x, y) == 0) != black;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(poppler_wrong, 0);
+    EXPECT_EQ(ghostscript_wrong, 0);
+  }
+}
+
 // Images of 16 bits a sample (img2pdf passes a 16-bit PNG through with its
 // PNG predictor; a hand-made one uses predictor 2 on whole samples) are
 // read by the high byte of each sample.
