@@ -43,7 +43,9 @@ constexpr int kMaxReports = 32;
 // images the segments declare (TJbig2DeclaredImages), a stream may allocate
 // kWorkBytesPerByte for each of its bytes (65,536 pixels, far beyond what
 // a coder packs into a byte outside typical prediction) and kWorkBytes for
-// its contexts and tables. Past that, its decoding stops as damaged.
+// its contexts and tables, and each Huffman-coded segment the decoding
+// tables it may build (Jbig2HuffmanTableBytes). Past that, its decoding
+// stops as damaged.
 constexpr uint64_t kWorkBytes = uint64_t{256} << 10;
 constexpr uint64_t kWorkBytesPerByte = 8192;
 
@@ -205,14 +207,19 @@ bool Guarded(TReports& reports, const Call& call) {
 // decodes the page so far once more).
 constexpr int kMaxPageRefinements = 8;
 
-// The bytes fed for a piece: its own, or those it was made over into.
+// What is fed for a piece: its own bytes, those it was made over into, or
+// nothing (a region off the page, left out).
+struct TFedPiece {
+  std::vector<uint8_t> Rewritten;
+  bool Skipped = false;
+};
 struct TFedBytes {
   const uint8_t* data;
   size_t length;
 };
-TFedBytes FedBytes(const uint8_t* data, const TJbig2Piece& piece,
-                   const std::vector<uint8_t>& rewritten) {
-  if (!rewritten.empty()) return {rewritten.data(), rewritten.size()};
+TFedBytes FedBytes(const uint8_t* data, const TJbig2Piece& piece, const TFedPiece& fed) {
+  if (fed.Skipped) return {data, 0};
+  if (!fed.Rewritten.empty()) return {fed.Rewritten.data(), fed.Rewritten.size()};
   return {data + piece.Offset, piece.Length};
 }
 
@@ -288,7 +295,7 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
   bool fed = true;
   const bool whole = Guarded(reports, [&] {
     for (const TFedBytes& b : bytes)
-      if (jbig2_data_in(ctx, b.data, b.length) < 0) {
+      if (b.length && jbig2_data_in(ctx, b.data, b.length) < 0) {
         fed = false;
         return;
       }
@@ -313,20 +320,24 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
 // operator. Both decodings have the stream's budget, the second four
 // region images more. Empty when a step fails.
 //
-// *unsure is set where the readers of such pages do not agree on the
-// pixels, so that the page cannot be called read: a refinement with
-// typical prediction (TPGRON), or one whose code runs out before the
-// region's last pixel.
+// Only the rows that reach the page are decoded: the decoder goes through
+// a region row by row, so that rows below a page of a known height
+// (page_height, UINT32_MAX when open) change nothing above them.
+//
+// *ran_off is set when the region's code ran past its data (whether that
+// changes its pixels is for the caller to find out).
 std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Options options,
                                        Jbig2GlobalCtx* globals, const uint8_t* data,
                                        const std::vector<TJbig2Piece>& pieces,
-                                       const std::vector<std::vector<uint8_t>>& rewritten,
-                                       size_t at, const TJbig2PageRefinement& region,
-                                       bool* unsure) {
-  const uint32_t w = region.Width, h = region.Height;
+                                       const std::vector<TFedPiece>& fed, size_t at,
+                                       const TJbig2PageRefinement& region, uint32_t page_height,
+                                       bool* region_ran_off) {
+  const uint32_t w = region.Width;
+  uint32_t h = region.Height;
+  if (page_height != UINT32_MAX && region.Y < page_height) h = std::min(h, page_height - region.Y);
   if (w == 0 || h == 0 || (uint64_t{w} + 7) / 8 * h > limit) return {};
   std::vector<TFedBytes> before;
-  for (size_t i = 0; i < at; ++i) before.push_back(FedBytes(data, pieces[i], rewritten[i]));
+  for (size_t i = 0; i < at; ++i) before.push_back(FedBytes(data, pieces[i], fed[i]));
   std::vector<uint8_t> under;
   if (!DecodeAside(limit, budget, options, globals, before, [&](const Jbig2Image& page) {
         under = CutOut(page, region.X, region.Y, w, h);
@@ -337,7 +348,6 @@ std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Optio
   // The region refined against what lies under it, alone on a page of its
   // size, and put there in place of the page.
   const TJbig2Piece& piece = pieces[at];
-  if (data[piece.DataOffset + 17] & 2) *unsure = true;  // typical prediction
   // Page information: the size, no resolution, flags 0, no stripes.
   std::vector<uint8_t> alone, info = RegionInformation(w, h, 0, 0, 0);
   info.insert(info.end(), {0, 0});
@@ -349,6 +359,7 @@ std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Optio
   AppendSegment(alone, 1, 38, generic);
   std::vector<uint8_t> refinement(data + piece.DataOffset,
                                   data + piece.DataOffset + piece.DataLength);
+  for (int k = 0; k < 4; ++k) refinement[4 + k] = static_cast<uint8_t>(h >> (24 - 8 * k));
   std::fill(refinement.begin() + 8, refinement.begin() + 16, 0);     // at the corner
   refinement[16] = static_cast<uint8_t>((refinement[16] & ~7) | 4);  // replacing the page
   AppendSegment(alone, 2, piece.Type, refinement);
@@ -366,7 +377,7 @@ std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Optio
           },
           &ran_off))
     return {};
-  if (ran_off) *unsure = true;
+  if (ran_off) *region_ran_off = true;
 
   std::vector<uint8_t> result = RegionInformation(w, h, region.X, region.Y, region.Flags);
   result.push_back(0x01);  // MMR
@@ -380,6 +391,10 @@ struct TStreamRun {
   Jbig2Ctx* ctx = nullptr;  // null when none could be made, or it was stopped twice
   Jbig2Image* page = nullptr;
   bool damaged = false;
+  // The pieces whose arithmetic code ran past its data, and the stream's
+  // pieces.
+  std::vector<size_t> ran_off;
+  std::vector<TJbig2Piece> pieces;
 };
 
 // Feeds the pieces of a stream into a new context of the arena, each after
@@ -396,16 +411,18 @@ struct TStreamRun {
 TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
                      Jbig2GlobalCtx* globals, const uint8_t* data, size_t length, size_t paid_bytes,
                      bool with_page) {
-  const std::vector<TJbig2Piece> pieces = SplitJbig2Stream(data, length, options != 0);
   TStreamRun run;
+  run.pieces = SplitJbig2Stream(data, length, options != 0);
+  const std::vector<TJbig2Piece>& pieces = run.pieces;
   size_t end = pieces.size();
   // Refinements of the page, fed as the regions they give (see
   // RefinedPageRegion).
-  std::vector<std::vector<uint8_t>> rewritten(pieces.size());
+  std::vector<TFedPiece> feeds(pieces.size());
   int refinements = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     reports.count = 0;
     reports.ran_off = false;
+    run.ran_off.clear();
     arena.SetBudget(kWorkBytes + kWorkBytesPerByte * paid_bytes, &reports);
     TJbig2DeclaredImages declared;
     Jbig2Ctx* ctx = jbig2_ctx_new(arena.Allocator(), options, globals, OnReport, &reports);
@@ -415,29 +432,36 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
     for (; fed < end; ++fed) {
       const TJbig2Piece& piece = pieces[fed];
       if (piece.Cut) run.damaged = true;
+      // A region off the page is left out before anything is decoded of it.
+      if (with_page &&
+          Jbig2RegionOffThePage(data, piece, declared.PageWidth(), declared.PageHeight())) {
+        feeds[fed].Skipped = true;
+        continue;
+      }
       if (!Jbig2SegmentFitsItsData(data, piece) || !Jbig2SizesWithin(data, piece, kMaxSide)) {
         run.damaged = true;
         break;
       }
       arena.Allow(declared.Add(data, piece));
+      arena.Allow(Jbig2HuffmanTableBytes(data, piece));
       if (declared.PageBytes() > kFreePageBytes + kWorkBytesPerByte * paid_bytes) {
         run.damaged = true;
         break;
       }
       TJbig2PageRefinement region;
-      if (with_page && rewritten[fed].empty() && Jbig2RefinesThePage(data, piece, region)) {
-        bool unsure = false;
+      if (with_page && feeds[fed].Rewritten.empty() && Jbig2RefinesThePage(data, piece, region)) {
+        bool region_ran_off = false;
         if (++refinements <= kMaxPageRefinements)
-          rewritten[fed] = RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data,
-                                             pieces, rewritten, fed, region, &unsure);
-        if (rewritten[fed].empty()) {
+          feeds[fed].Rewritten =
+              RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data, pieces,
+                                feeds, fed, region, declared.PageHeight(), &region_ran_off);
+        if (feeds[fed].Rewritten.empty()) {
           run.damaged = true;
           break;
         }
-        // Decoded all the same, but not reported read.
-        if (unsure) run.damaged = true;
+        if (region_ran_off) run.ran_off.push_back(fed);
       }
-      const TFedBytes bytes = FedBytes(data, piece, rewritten[fed]);
+      const TFedBytes bytes = FedBytes(data, piece, feeds[fed]);
       int result = 0;
       Jbig2Image* page = nullptr;
       if (!Guarded(reports, [&] {
@@ -447,10 +471,13 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
         stopped_at = fed;
         break;
       }
+      if (reports.ran_off) {
+        run.ran_off.push_back(fed);
+        reports.ran_off = false;
+      }
       if (page) {
         run.ctx = ctx;
         run.page = page;
-        run.damaged = run.damaged || reports.ran_off;
         return run;
       }
       if (result < 0) {
@@ -464,8 +491,8 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
           run.page = jbig2_page_out(ctx);
         }))) {
       run.ctx = ctx;
-      // A code that ran out before its region's end: its readers fill in
-      // what is missing each their own way.
+      // The code of a segment of unknown length, decoded only now, ran out:
+      // nothing tells what its data would have been.
       run.damaged = run.damaged || reports.ran_off;
       return run;
     }
@@ -495,14 +522,25 @@ class TJbig2Decoder {
 
   // The first page of the data (a file, or an embedded stream after its
   // global segments); null when none could be decoded.
+  //
+  // An arithmetic code whose decoder ran past the end of its data (jbig2dec
+  // then takes the ones of a terminating marker) is often whole: writers
+  // leave out the marker, as the segment's length ends the code, and the
+  // decoder only looks ahead past it, into the few 1 bits of the coder's
+  // last value that its flush leaves unwritten (at most 12). It is not when
+  // its pixels depend on more than that: its readers then fill in what is
+  // missing each their own way. So a page whose codes ran off is decoded
+  // once more with 15 1 bits and then zeros after each of those codes
+  // (check_ends); a page that comes out otherwise is damaged.
   Jbig2Image* Decode(const uint8_t* globals, size_t globals_length, const uint8_t* data,
-                     size_t length, bool embedded) {
+                     size_t length, bool embedded, bool check_ends = true) {
     const Jbig2Options options = embedded ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
+    TStreamRun globals_run;
     if (embedded && globals && globals_length) {
-      const TStreamRun run = RunStream(globals_arena_, globals_reports_, JBIG2_OPTIONS_EMBEDDED,
-                                       nullptr, globals, globals_length, globals_length, false);
-      damaged_ = run.damaged;
-      if (run.ctx) globals_ = jbig2_make_global_ctx(run.ctx);
+      globals_run = RunStream(globals_arena_, globals_reports_, JBIG2_OPTIONS_EMBEDDED, nullptr,
+                              globals, globals_length, globals_length, false);
+      damaged_ = globals_run.damaged;
+      if (globals_run.ctx) globals_ = jbig2_make_global_ctx(globals_run.ctx);
     }
     page_ = RunStream(page_arena_, page_reports_, options, globals_, data, length,
                       length + (globals_ ? globals_length : 0), true);
@@ -511,6 +549,24 @@ class TJbig2Decoder {
     if (page && (page->width == 0 || page->height == 0 || page->width > kMaxSide ||
                  page->height > kMaxSide || page->stride < (page->width + 7) / 8))
       return nullptr;
+    ran_off_ = !globals_run.ran_off.empty() || !page_.ran_off.empty();
+    if (page && ran_off_ && !damaged_) {
+      damaged_ = true;
+      if (check_ends) {
+        const std::vector<uint8_t> padded_globals =
+            globals_run.ran_off.empty()
+                ? std::vector<uint8_t>(globals, globals + globals_length)
+                : Jbig2StreamWithPaddedSegments(globals, globals_length, globals_run.pieces,
+                                                globals_run.ran_off, CodeEndPadding());
+        const std::vector<uint8_t> padded_data = Jbig2StreamWithPaddedSegments(
+            data, length, page_.pieces, page_.ran_off, CodeEndPadding());
+        TJbig2Decoder again(globals_arena_.Limit());
+        const Jbig2Image* other =
+            again.Decode(padded_globals.data(), padded_globals.size(), padded_data.data(),
+                         padded_data.size(), embedded, false);
+        damaged_ = !other || (again.Damaged() && !again.ran_off_) || !SamePixels(*page, *other);
+      }
+    }
     return page;
   }
   // The stream was damaged or stopped: the page holds what was decoded before.
@@ -523,8 +579,32 @@ class TJbig2Decoder {
   TReports globals_reports_;
   TReports page_reports_;
   Jbig2GlobalCtx* globals_ = nullptr;
+  // What is put after a code that ran off: 0xFF 0x7F (15 1 bits, the
+  // second byte after 0xFF carries 7), then zeros, more than the decoder
+  // reads ahead.
+  static std::vector<uint8_t> CodeEndPadding() {
+    std::vector<uint8_t> padding(16, 0);
+    padding[0] = 0xFF;
+    padding[1] = 0x7F;
+    return padding;
+  }
+
+  static bool SamePixels(const Jbig2Image& a, const Jbig2Image& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    const size_t row_bytes = (a.width + 7) / 8;
+    const uint8_t last = static_cast<uint8_t>(0xFF00 >> (a.width % 8 ? a.width % 8 : 8));
+    for (uint32_t y = 0; y < a.height; ++y) {
+      const uint8_t* p = a.data + size_t{y} * a.stride;
+      const uint8_t* q = b.data + size_t{y} * b.stride;
+      if (std::memcmp(p, q, row_bytes - 1) != 0 || ((p[row_bytes - 1] ^ q[row_bytes - 1]) & last))
+        return false;
+    }
+    return true;
+  }
+
   TStreamRun page_;
   bool damaged_ = false;
+  bool ran_off_ = false;
 };
 
 // Inverts n bytes in place, a word at a time (pages run to gigabytes).

@@ -2,8 +2,11 @@
 // the decoder library the engine was written against).
 //
 // The work a stream may cause is bounded without changing what good streams
-// decode to: a segment that declares more symbols, symbol instances or
-// region pixels than its own coded bytes can carry, or a page or region
+// decode to: an immediate region that lies wholly off its page is left out
+// (none of its pixels could reach the page), a refinement of the page is
+// decoded only in the rows that reach the page; a segment that declares
+// more symbols, symbol instances or region pixels than its own coded bytes
+// can carry, or a page or region
 // wider or taller than the engine takes, or a page of more than a plan's
 // bytes that the stream's bytes do not pay for, is not handed to jbig2dec; no
 // block of jbig2dec's is larger than the engine's largest page; a stream
@@ -12,7 +15,11 @@
 // and a budget per coded byte (decoded pixels per input byte). A stream
 // stopped so, or one that jbig2dec cannot decode to its end, is damaged:
 // the page keeps the rows decoded before the damage, and the status is
-// kRowDataError.
+// kRowDataError. So is a page whose arithmetic codes ran past the end of
+// their data where that changed its pixels: such a page is decoded once
+// more with the codes that ran off padded (see TJbig2Decoder::Decode), and
+// a code that only looked ahead past its end (writers leave out the
+// terminating marker) is read.
 //
 // An immediate refinement region that refines the page's pixels under it is
 // decoded against those pixels (jbig2dec alone takes the pixels at the

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -432,46 +433,85 @@ TEST_F(Jbig2BindingTest, RefinementOfThePageRefinesThePixelsUnderIt) {
   }
 }
 
-// A refinement of the page that its readers do not agree on is decoded
-// all the same (the page keeps its pixels) but reported damaged, never
-// read: one with typical prediction, and one whose code runs out before
-// the region's last pixel (pdftoppm and ghostscript then give different
-// pages, as the PDF reader's tests show). Read whole, the same region
-// without either is read.
-TEST_F(Jbig2BindingTest, RefinementsItsReadersDisagreeOnAreDamaged) {
-  const std::vector<uint8_t> good = RefinementFixtureStream();
+// Every form of a refinement of the page reads as coded, whole: either
+// template, with and without typical prediction (whose rows peers decode
+// differently: pdftoppm takes the typical-row flag at every pixel), through
+// every operator, inside, at the corner and past the page's edge, and with
+// a code that leaves out its terminating marker (the segment's length ends
+// it; the decoder only looks ahead past it) or the pairs 0xFF 0x7F before
+// it. A code cut short before the region's last pixel is damaged, its page
+// decoded all the same; so is a code that leaves out both marker and
+// pairs (its last pixels then depend on what would follow).
+TEST_F(Jbig2BindingTest, RefinementsOfThePageReadAsCodedUnlessTheirCodeRunsOut) {
+  const TRefinementCoding t1{1, false}, t1tp{1, true}, t0{0, false}, t0tp{0, true};
   const struct {
-    const char* name;
-    std::vector<uint8_t> stream;
-    int status;
+    TRefinementCase Case;
+    int Status;
   } cases[] = {
-      {"as coded", good, 1},
-      {"typical prediction", ChangedPageRefinement(good, true), kRowDataError},
-      {"code cut short", ChangedPageRefinement(good, false, 3), kRowDataError},
+      {{"template 1, XNOR", TRefined::Page, 8, 4, 3, t1}, 1},
+      {{"template 1, typical prediction, XNOR", TRefined::Page, 8, 4, 3, t1tp}, 1},
+      {{"template 0, typical prediction, OR", TRefined::Page, 0, 0, 0, t0tp}, 1},
+      {{"template 0, AND", TRefined::Page, 9, 7, 1, t0}, 1},
+      {{"template 0, typical prediction, XOR", TRefined::Page, 16, 8, 2, t0tp}, 1},
+      {{"template 1, typical prediction, REPLACE past the edge", TRefined::Page, 32, 16, 4, t1tp},
+       1},
+      {{"template 0, XNOR past the edge", TRefined::Page, 30, 14, 3, t0}, 1},
+      {{"marker left out", TRefined::Page, 8, 4, 2, t1, TCodeEnd::MarkerStripped}, 1},
+      {{"marker left out, typical prediction", TRefined::Page, 8, 4, 2, t0tp,
+        TCodeEnd::MarkerStripped},
+       1},
+      {{"pairs left out", TRefined::Page, 8, 4, 3, t1, TCodeEnd::PairsStripped}, 1},
+      {{"pairs and marker left out", TRefined::Page, 8, 4, 3, t1, TCodeEnd::PairsAndMarkerStripped},
+       kRowDataError},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Case.Name);
+    TBilevel expected;
+    const std::vector<uint8_t> stream = RefinementCaseStream(c.Case, &expected);
     const size_t row_bytes = (48 + 7) / 8;
     std::vector<uint8_t> out(row_bytes * 24, 0xAA);
     Jbig2PageRecord record;
-    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, c.stream.data(), c.stream.size(), out.data(),
-                                out.size(), &record),
-              c.status);
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                &record),
+              c.Status);
+    ASSERT_EQ(record.Width, 48);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((out[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) != expected.At(x, y);
+    if (c.Status == 1) {
+      EXPECT_EQ(wrong, 0);
+    }
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &record, 1, &status);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(status, c.Status);
+    GlobalFree(block);
+  }
+  // The fixture of the page refined at (8, 4) through XNOR with its code
+  // cut to 3 bytes, and with typical prediction switched on for a code made
+  // without it (a valid code all the same, read as it decodes).
+  const std::vector<uint8_t> good = RefinementFixtureStream();
+  for (const auto& [name, stream, status] :
+       {std::tuple{"code cut short", ChangedPageRefinement(good, false, 3), kRowDataError},
+        std::tuple{"typical prediction switched on", ChangedPageRefinement(good, true), 1}}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> out(6 * 24);
+    Jbig2PageRecord record;
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                &record),
+              status);
     EXPECT_EQ(record.Width, 48);
     EXPECT_EQ(record.Height, 24);
-    int32_t status = 0;
-    HGLOBAL block = DecompressJB2(WriteFile(c.stream).c_str(), &record, 1, &status);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(status, c.status);
-    GlobalFree(block);
   }
 }
 
 // How a generic region's arithmetic code ends: without the pairs 0xFF 0x7F
 // before its terminating marker it reads as coded (the decoder's fill is the
-// same 1 bits); without the marker too, the code runs out before the
-// decoder's last look ahead, and the page, decoded all the same, is
-// damaged, refined after it or not.
+// same 1 bits), and so it does without the marker (the decoder only looks
+// ahead past the code's end); without both, its last pixels depend on
+// what would follow, and the page, decoded all the same, is damaged,
+// refined after it or not.
 TEST_F(Jbig2BindingTest, GenericCodeThatRunsOutIsDamaged) {
   const struct {
     const char* name;
@@ -482,8 +522,10 @@ TEST_F(Jbig2BindingTest, GenericCodeThatRunsOutIsDamaged) {
       {"whole", TCodeEnd::Whole, false, 1},
       {"pairs stripped", TCodeEnd::PairsStripped, false, 1},
       {"pairs stripped, refined", TCodeEnd::PairsStripped, true, 1},
-      {"marker stripped", TCodeEnd::PairsAndMarkerStripped, false, kRowDataError},
-      {"marker stripped, refined", TCodeEnd::PairsAndMarkerStripped, true, kRowDataError},
+      {"marker stripped", TCodeEnd::MarkerStripped, false, 1},
+      {"marker stripped, refined", TCodeEnd::MarkerStripped, true, 1},
+      {"pairs and marker stripped", TCodeEnd::PairsAndMarkerStripped, false, kRowDataError},
+      {"pairs and marker stripped, refined", TCodeEnd::PairsAndMarkerStripped, true, kRowDataError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,6 +545,73 @@ TEST_F(Jbig2BindingTest, GenericCodeThatRunsOutIsDamaged) {
       for (int x = 0; x < 48; ++x)
         wrong += ((out[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) != expected.At(x, y);
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A refinement of the page lies wholly below it (a file of 107 bytes, as
+// fuzzing found it: a page of 48 x 24, a region of 6144 x 65536 pixels with
+// typical prediction 19 million rows down, then a table segment without
+// data) or beside it: left out, it costs nothing, and the page is read
+// (damaged only by that table segment). A region of that kind on a page large
+// enough for it, whose 42 bytes cannot code that many pixels, is damage.
+// Both are found in well under a second of processor time.
+TEST_F(Jbig2BindingTest, RefinementsThatCannotReachThePageCostNothing) {
+  const std::vector<uint8_t> file = test_support::ReadBinaryFile(
+      raster_test::CorpusFolder("jbig2_file", __FILE__) / "refinement_far_below_page");
+  ASSERT_EQ(file.size(), 107u);
+  // The file ends in a table segment without data (damage of its own); with
+  // an end of page instead, nothing on the page is damaged.
+  std::vector<uint8_t> ended = file;
+  ASSERT_EQ(ended[file.size() - 7], 53);
+  ended[file.size() - 7] = 49;
+  std::vector<uint8_t> beside = ended;
+  // Region at (48, 0): beside the page instead of below it.
+  const size_t region = 13 + 11 + 19 + 11;
+  for (size_t k = 0; k < 4; ++k) beside[region + 8 + k] = k == 3 ? 48 : 0;
+  for (size_t k = 0; k < 4; ++k) beside[region + 12 + k] = 0;
+  std::vector<uint8_t> on_a_large_page = ended;
+  // The page 6144 x 4096 (3 MB, a page that needs no data), the region at
+  // its corner.
+  for (size_t k = 0; k < 4; ++k) {
+    on_a_large_page[13 + 11 + k] = static_cast<uint8_t>(6144u >> (24 - 8 * k));
+    on_a_large_page[13 + 11 + 4 + k] = static_cast<uint8_t>(4096u >> (24 - 8 * k));
+    on_a_large_page[region + 12 + k] = 0;
+  }
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+    int32_t Status;
+    int32_t Width, Height;
+  } cases[] = {
+      {"as found", file, kRowDataError, 48, 24},
+      {"far below", ended, 1, 48, 24},
+      {"beside", beside, 1, 48, 24},
+      {"on a page large enough", on_a_large_page, kRowDataError, 6144, 4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const test_support::TProcessorStopwatch watch;
+    Jbig2PageRecord page;
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteRaw(c.File).c_str(), &page, 1, &status);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(page.Width, c.Width);
+    EXPECT_EQ(page.Height, c.Height);
+    if (c.Width == 48) {
+      // White: the page has no region of its own.
+      const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+      EXPECT_TRUE(std::all_of(p, p + 6 * 24, [](uint8_t b) { return b == 0xFF; }));
+      GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    // The same segments embedded, as the PDF reader hands them over.
+    const std::vector<uint8_t> stream(c.File.begin() + 13, c.File.end());
+    std::vector<uint8_t> out(6 * 24);
+    EXPECT_EQ(
+        DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(), &page),
+        c.Status);
+    EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1));
   }
 }
 

@@ -86,6 +86,12 @@ constexpr uint64_t kDecisionsPerInteger = 4;
 uint64_t MaxCodes(uint64_t bytes) {
   return (bytes + kSlackBytes) * 8;
 }
+// The pixels a refinement region with typical prediction may have beyond
+// its decisions: a predicted pixel costs no decision, but the decoder still
+// looks at the pixels around it in the reference, so that a region of
+// millions of predicted rows from a few bytes is seconds of work. A refined
+// A4 page at 400 dpi fits in this without data of its own.
+constexpr uint64_t kFreePredictedPixels = uint64_t{1} << 24;
 // a * b <= limit without overflow.
 bool ProductAtMost(uint64_t a, uint64_t b, uint64_t limit) {
   return a == 0 || b <= limit / a;
@@ -144,16 +150,19 @@ std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bo
   // or all headers up to the end-of-file segment and then the data of each
   // in the same order (random access).
   std::vector<TSegmentHeader> headers;
+  std::vector<size_t> length_at;
   while (pos < length) {
     TSegmentHeader header;
     if (!ReadSegmentHeader(data + pos, length - pos, header)) break;
     TJbig2Piece piece;
     piece.Offset = pos;
     piece.Length = header.Size;
+    piece.LengthAt = pos + header.Size - 4;
     pos += header.Size;
     if (random_access) {
       pieces.push_back(piece);
       headers.push_back(header);
+      length_at.push_back(piece.LengthAt);
       if (header.Type == kEndOfFile) break;
       continue;
     }
@@ -173,6 +182,7 @@ std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bo
   for (size_t i = 0; random_access && headers_ended && i < headers.size(); ++i) {
     TJbig2Piece piece;
     piece.Offset = pos;
+    piece.LengthAt = length_at[i];
     if (!PlaceData(data, length, pos, headers[i], piece)) {
       pieces.push_back(Bytes(pos, length - pos));
       pieces.back().Cut = true;
@@ -187,6 +197,31 @@ std::vector<TJbig2Piece> SplitJbig2Stream(const uint8_t* data, size_t length, bo
   // more of it.
   if (pos < length) pieces.push_back(Bytes(pos, length - pos));
   return pieces;
+}
+
+std::vector<uint8_t> Jbig2StreamWithPaddedSegments(const uint8_t* data, size_t length,
+                                                   const std::vector<TJbig2Piece>& pieces,
+                                                   const std::vector<size_t>& padded,
+                                                   const std::vector<uint8_t>& padding) {
+  const size_t extra = padding.size();
+  std::vector<uint8_t> out(data, data + length);
+  std::vector<size_t> ends;
+  for (size_t i : padded) {
+    if (i >= pieces.size()) continue;
+    const TJbig2Piece& piece = pieces[i];
+    if (!piece.Segment || piece.UnknownLength || piece.Rows != UINT32_MAX ||
+        piece.LengthAt + 4 > length || piece.DataLength + extra >= UINT32_MAX)
+      continue;
+    const uint64_t grown = piece.DataLength + extra;
+    for (int k = 0; k < 4; ++k)
+      out[piece.LengthAt + size_t(k)] = static_cast<uint8_t>(grown >> (24 - 8 * k));
+    ends.push_back(piece.DataOffset + piece.DataLength);
+  }
+  // From the last end on, so that the earlier ones stay where they are.
+  std::sort(ends.rbegin(), ends.rend());
+  for (size_t at : ends)
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), padding.begin(), padding.end());
+  return out;
 }
 
 bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece) {
@@ -258,7 +293,12 @@ bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece) {
       const size_t at = 18 + (flags & 1 ? 0 : 4);
       if (n < at) return true;
       const uint64_t limit = MaxDecisions(n - at);
-      return flags & 2 ? U32(d + 4) <= limit : ProductAtMost(U32(d), U32(d + 4), limit);
+      // With typical prediction a row may cost one decision, and its
+      // predicted pixels none, up to a bound of their own.
+      if (flags & 2)
+        return U32(d + 4) <= limit &&
+               ProductAtMost(U32(d), U32(d + 4), kFreePredictedPixels + limit);
+      return ProductAtMost(U32(d), U32(d + 4), limit);
     }
     default:
       return true;
@@ -328,6 +368,8 @@ uint64_t TJbig2DeclaredImages::Add(const uint8_t* stream, const TJbig2Piece& pie
     const uint32_t height = U32(d + 4);
     open_height_ = height == UINT32_MAX;
     page_stride_ = (uint64_t{U32(d)} + 7) / 8;
+    page_width_ = U32(d);
+    page_height_ = height;
     page_rows_ = open_height_ ? U16(d + 17) & 0x7FFF : height;
     return page_stride_ * page_rows_;
   }
@@ -348,6 +390,48 @@ uint64_t TJbig2DeclaredImages::Add(const uint8_t* stream, const TJbig2Piece& pie
     return bytes;
   }
   return 0;
+}
+
+uint64_t Jbig2HuffmanTableBytes(const uint8_t* stream, const TJbig2Piece& piece) {
+  if (!piece.Segment) return 0;
+  const uint8_t* d = stream + piece.DataOffset;
+  const size_t n = piece.DataLength;
+  bool huffman = false;
+  switch (piece.Type) {
+    case 0:  // symbol dictionary
+      huffman = n >= 2 && (U16(d) & 1);
+      break;
+    case 4:
+    case 6:
+    case 7:  // text region
+      huffman = n >= 19 && (U16(d + 17) & 1);
+      break;
+    default:
+      break;
+  }
+  return huffman ? uint64_t{8} * (uint64_t{1} << 16) * 16 : 0;
+}
+
+bool Jbig2RegionOffThePage(const uint8_t* stream, const TJbig2Piece& piece, uint32_t page_width,
+                           uint32_t page_height) {
+  switch (piece.Type) {
+    case 6:
+    case 7:
+    case 22:
+    case 23:
+    case 38:
+    case 39:
+    case 42:
+    case 43:
+      break;
+    default:
+      return false;
+  }
+  if (!piece.Segment || piece.DataLength < 17 || piece.DataOffset <= piece.Offset ||
+      page_width == 0)
+    return false;
+  const uint8_t* d = stream + piece.DataOffset;
+  return U32(d + 8) >= page_width || (page_height != UINT32_MAX && U32(d + 12) >= page_height);
 }
 
 bool Jbig2RefinesThePage(const uint8_t* stream, const TJbig2Piece& piece,

@@ -32,7 +32,16 @@ struct TJbig2Piece {
   bool UnknownLength = false;  // the data runs to the end of the stream (jbig2dec reads it
                                // when the page is completed)
   bool Cut = false;            // a segment header whose data the stream cuts short (never decoded)
+  size_t LengthAt = 0;         // of the data length in the segment's header (Segment pieces)
 };
+
+// The stream with each of the segments of the pieces named (by index) given
+// the bytes `padding` after its data, its data length grown by as many.
+// Segments whose length is unknown are left as they are.
+std::vector<uint8_t> Jbig2StreamWithPaddedSegments(const uint8_t* data, size_t length,
+                                                   const std::vector<TJbig2Piece>& pieces,
+                                                   const std::vector<size_t>& padded,
+                                                   const std::vector<uint8_t>& padding);
 
 // The stream cut into pieces. embedded: a PDF's stream (segments without a
 // file header, unless it starts with one); otherwise a JBIG2 file, whose
@@ -67,13 +76,33 @@ class TJbig2DeclaredImages {
   uint64_t Add(const uint8_t* stream, const TJbig2Piece& piece);
   // The bytes of the page as declared so far (0 before page information).
   uint64_t PageBytes() const { return page_stride_ * page_rows_; }
+  // The page's width and height in pixels (0 before page information; a
+  // height of UINT32_MAX is open: it grows with the stripes).
+  uint32_t PageWidth() const { return page_width_; }
+  uint32_t PageHeight() const { return page_height_; }
 
  private:
   uint64_t page_stride_ = 0;  // bytes of a page row; 0 before page information
+  uint32_t page_width_ = 0;
+  uint32_t page_height_ = 0;
   uint64_t page_rows_ = 0;    // rows allocated so far
   bool open_height_ = false;  // the height grows with the stripes
   uint64_t regions_ = 0;      // region bytes allowed so far
 };
+
+// The bytes jbig2dec allocates for the decoding tables of a Huffman-coded
+// text region or symbol dictionary: up to eight tables of 2^16 entries of
+// 16 bytes (the standard's and the stream's own tables alike); 0 for other
+// segments. A stream of a few hundred bytes may need them all.
+uint64_t Jbig2HuffmanTableBytes(const uint8_t* stream, const TJbig2Piece& piece);
+
+// An immediate region (generic, refinement, text or halftone, its header
+// and data in one piece) that lies wholly beside or below a page of that
+// width and height (UINT32_MAX: open, so that nothing lies below it): none
+// of its pixels reaches the page, and as no segment refers to it, leaving it
+// out changes nothing.
+bool Jbig2RegionOffThePage(const uint8_t* stream, const TJbig2Piece& piece, uint32_t page_width,
+                           uint32_t page_height);
 
 // An immediate refinement region that refines the page's pixels under it
 // (it refers to no other region), its header and data in one piece (a

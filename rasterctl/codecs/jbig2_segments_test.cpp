@@ -170,7 +170,16 @@ TEST(Jbig2SegmentsTest, WorkIsCheckedAgainstTheCodedBytes) {
        Concat({Region(decisions / 8, 9), {0x02}, Zeros(2), coded}), false},
       {"generic, MMR may end early", 38, Concat({Region(100000, 100000), {0x01}, coded}), true},
       {"refinement, every pixel", 42, Concat({Region(decisions, 2), {0x01}, coded}), false},
-      {"refinement, typical prediction", 42, Concat({Region(decisions, 2), {0x03}, coded}), true},
+      // With typical prediction a row may cost a decision, and its
+      // predicted pixels none up to 2^24 pixels more than the decisions.
+      {"refinement, typical prediction, a decision a row", 42,
+       Concat({Region(1, decisions), {0x03}, coded}), true},
+      {"refinement, typical prediction, a row too many", 42,
+       Concat({Region(1, decisions + 1), {0x03}, coded}), false},
+      {"refinement, typical prediction, at the pixel bound", 42,
+       Concat({Region(decisions + (1u << 24), 1), {0x03}, coded}), true},
+      {"refinement, typical prediction, past the pixel bound", 42,
+       Concat({Region(decisions + (1u << 24) + 1, 1), {0x03}, coded}), false},
       {"pattern dictionary, at the limit", 16,
        Concat({{0x00, 16, 16}, BE(decisions / 256 - 1), coded}), true},
       {"pattern dictionary, past the limit", 16,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "rasterctl/codecs/tiff_mem_file_test_support.h"
@@ -342,26 +343,105 @@ inline std::vector<uint8_t> RegionInfo(int w, int h, int x, int y, uint8_t op) {
   return v;
 }
 
-// The data of an immediate refinement region of template 1 without typical
-// prediction at (x, y) with the combination operator, whose arithmetic code
-// decodes to `target` against `reference` (the bitmap the region refines,
-// of the region's size, pixel (0, 0) at the region's corner).
-inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const TBilevel& reference,
-                                                 int x, int y, uint8_t op) {
-  std::vector<uint8_t> v = RegionInfo(target.Width, target.Height, x, y, op);
-  v.push_back(0x01);  // template 1, no typical prediction
-  TMqEncoder mq;
-  std::vector<TMqEncoder::TContext> contexts(1024);
-  for (int j = 0; j < target.Height; ++j)
-    for (int i = 0; i < target.Width; ++i) {
-      const uint32_t context = target.At(i - 1, j) | target.At(i + 1, j - 1) << 1 |
-                               target.At(i, j - 1) << 2 | target.At(i - 1, j - 1) << 3 |
-                               reference.At(i + 1, j + 1) << 4 | reference.At(i, j + 1) << 5 |
-                               reference.At(i + 1, j) << 6 | reference.At(i, j) << 7 |
-                               reference.At(i - 1, j) << 8 | reference.At(i, j - 1) << 9;
-      mq.Encode(contexts[context], target.At(i, j));
+// How the arithmetic code of a region ends. The coder's flush ends in
+// pairs 0xFF 0x7F (bits that are all 1) before the terminating marker 0xFF
+// 0xAC, after which a decoder takes 1 bits: writers may leave the pairs
+// out, or the marker (the segment's length ends the code; the decoder's
+// look-ahead then runs past it), and some leave out both (the code then
+// runs out before the last bits the flush made).
+enum class TCodeEnd { Whole, PairsStripped, PairsAndMarkerStripped, MarkerStripped };
+
+// The code (ending in its marker) ended as `end` says.
+inline std::vector<uint8_t> EndedCode(std::vector<uint8_t> code, TCodeEnd end) {
+  if (end == TCodeEnd::Whole) return code;
+  code.resize(code.size() - 2);
+  if (end == TCodeEnd::MarkerStripped) return code;
+  while (code.size() >= 2 && code[code.size() - 2] == 0xFF && code.back() == 0x7F)
+    code.resize(code.size() - 2);
+  if (end == TCodeEnd::PairsStripped) code.insert(code.end(), {0xFF, 0xAC});
+  return code;
+}
+
+// How a refinement region is coded: its template (0, with its two adaptive
+// pixels: one in the region, one in the reference; or 1) and typical
+// prediction (TPGRON).
+struct TRefinementCoding {
+  int Template = 1;
+  bool TypicalPrediction = false;
+  int8_t At[4] = {-1, -1, -1, -1};
+};
+
+// The arithmetic code of a refinement of `reference` into `target`: target
+// pixel (i, j) is refined against reference pixel (i - dx, j - dy). With
+// typical prediction each row begins with the change of its flag "typical"
+// (coded in a context of the template's own), and in a typical row a pixel
+// whose reference has one colour all around it is that colour, uncoded.
+// EncodeRefinement codes the pixels into a coder and contexts (8192) that
+// other codes share; RefinementCode is the code of the pixels alone.
+inline void EncodeRefinement(TMqEncoder& mq, std::vector<TMqEncoder::TContext>& contexts,
+                             const TBilevel& target, const TBilevel& reference, int dx, int dy,
+                             const TRefinementCoding& coding) {
+  const int8_t* at = coding.At;
+  auto context_of = [&](int i, int j) -> uint32_t {
+    auto r = [&](int rx, int ry) { return uint32_t(reference.At(i - dx + rx, j - dy + ry)); };
+    auto t = [&](int tx, int ty) { return uint32_t(target.At(i + tx, j + ty)); };
+    if (coding.Template == 1)
+      return t(-1, 0) | t(1, -1) << 1 | t(0, -1) << 2 | t(-1, -1) << 3 | r(1, 1) << 4 |
+             r(0, 1) << 5 | r(1, 0) << 6 | r(0, 0) << 7 | r(-1, 0) << 8 | r(0, -1) << 9;
+    return t(-1, 0) | t(1, -1) << 1 | t(0, -1) << 2 | t(at[0], at[1]) << 3 | r(1, 1) << 4 |
+           r(0, 1) << 5 | r(-1, 1) << 6 | r(1, 0) << 7 | r(0, 0) << 8 | r(-1, 0) << 9 |
+           r(1, -1) << 10 | r(0, -1) << 11 | r(at[2], at[3]) << 12;
+  };
+  // The reference around (i - dx, j - dy): its colour when all nine pixels
+  // have it, -1 otherwise.
+  auto uniform = [&](int i, int j) {
+    const int v = reference.At(i - dx, j - dy);
+    for (int ry = -1; ry <= 1; ++ry)
+      for (int rx = -1; rx <= 1; ++rx)
+        if (reference.At(i - dx + rx, j - dy + ry) != v) return -1;
+    return v;
+  };
+  const uint32_t typical_context = coding.Template == 1 ? 0x040 : 0x100;
+  bool typical = false;
+  for (int j = 0; j < target.Height; ++j) {
+    if (coding.TypicalPrediction) {
+      bool row_typical = true;
+      for (int i = 0; i < target.Width && row_typical; ++i) {
+        const int v = uniform(i, j);
+        if (v >= 0 && target.At(i, j) != v) row_typical = false;
+      }
+      mq.Encode(contexts[typical_context], row_typical != typical);
+      typical = row_typical;
     }
-  const std::vector<uint8_t> code = mq.Finish();
+    for (int i = 0; i < target.Width; ++i) {
+      if (typical && uniform(i, j) >= 0) continue;
+      mq.Encode(contexts[context_of(i, j)], target.At(i, j));
+    }
+  }
+}
+inline std::vector<uint8_t> RefinementCode(const TBilevel& target, const TBilevel& reference,
+                                           int dx, int dy, const TRefinementCoding& coding,
+                                           TCodeEnd end = TCodeEnd::Whole) {
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> contexts(8192);
+  EncodeRefinement(mq, contexts, target, reference, dx, dy, coding);
+  return EndedCode(mq.Finish(), end);
+}
+
+// The data of a refinement region at (x, y) with the combination operator,
+// coded as `coding` says, that decodes to `target` against `reference` (the
+// bitmap the region refines, of the region's size, pixel (0, 0) at the
+// region's corner); its code ends as `end` says.
+inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const TBilevel& reference,
+                                                 int x, int y, uint8_t op,
+                                                 const TRefinementCoding& coding = {},
+                                                 TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<uint8_t> v = RegionInfo(target.Width, target.Height, x, y, op);
+  v.push_back(
+      static_cast<uint8_t>((coding.Template == 1 ? 1 : 0) | (coding.TypicalPrediction ? 2 : 0)));
+  if (coding.Template == 0)
+    for (int8_t a : coding.At) v.push_back(static_cast<uint8_t>(a));
+  const std::vector<uint8_t> code = RefinementCode(target, reference, 0, 0, coding, end);
   v.insert(v.end(), code.begin(), code.end());
   return v;
 }
@@ -371,7 +451,9 @@ inline std::vector<uint8_t> RefinementRegionData(const TBilevel& target, const T
 // `refined` when the region refines the page's pixels under it and is
 // combined by the operator (as the standard has it).
 inline std::vector<uint8_t> PageRefinementData(const TBilevel& page, const TBilevel& refined, int x,
-                                               int y, uint8_t op) {
+                                               int y, uint8_t op,
+                                               const TRefinementCoding& coding = {},
+                                               TCodeEnd end = TCodeEnd::Whole) {
   // What the page holds under the region, and what the region must be for
   // the operator to give the refined pixels there.
   TBilevel under{refined.Width, refined.Height, {}}, region = under;
@@ -386,7 +468,7 @@ inline std::vector<uint8_t> PageRefinementData(const TBilevel& page, const TBile
       if (op == 0 && p == 1) r = 0;  // OR: a black one stays black
       region.Pixels.push_back(static_cast<uint8_t>(r));
     }
-  return RefinementRegionData(region, under, x, y, op);
+  return RefinementRegionData(region, under, x, y, op, coding, end);
 }
 
 // Page information of w x h that allows the regions' operators and may be
@@ -418,23 +500,11 @@ inline std::vector<uint8_t> PageRefinementStream(const TBilevel& page, const TBi
   return v;
 }
 
-// How the arithmetic code of a generic region ends. The coder's flush ends
-// in pairs 0xFF 0x7F (bits that are all 1) before the terminating marker
-// 0xFF 0xAC, after which a decoder takes 1 bits: writers may leave the
-// pairs out, and some leave out the marker too (the code then runs out
-// before the decoder has read all it reads ahead).
-enum class TCodeEnd { Whole, PairsStripped, PairsAndMarkerStripped };
-
-// The data of an immediate generic region of template 0 (its nominal
-// adaptive pixels, no typical prediction) at (x, y) with the operator, in
-// arithmetic code that ends as `end` says.
-inline std::vector<uint8_t> ArithGenericRegionData(const TBilevel& picture, int x, int y,
-                                                   uint8_t op, TCodeEnd end = TCodeEnd::Whole) {
-  std::vector<uint8_t> v = RegionInfo(picture.Width, picture.Height, x, y, op);
-  v.push_back(0x00);  // arithmetic, template 0, no typical prediction
-  for (int at : {3, -1, -3, -1, 2, -2, -2, -2}) v.push_back(static_cast<uint8_t>(at));
-  TMqEncoder mq;
-  std::vector<TMqEncoder::TContext> contexts(65536);
+// The pixels in the generic coding of template 0 with its nominal adaptive
+// pixels, no typical prediction, into a coder and contexts (65536) that
+// other codes share.
+inline void EncodeGeneric(TMqEncoder& mq, std::vector<TMqEncoder::TContext>& contexts,
+                          const TBilevel& picture) {
   for (int j = 0; j < picture.Height; ++j)
     for (int i = 0; i < picture.Width; ++i) {
       // The sixteen pixels of template 0 (the contexts' numbering is the
@@ -451,13 +521,20 @@ inline std::vector<uint8_t> ArithGenericRegionData(const TBilevel& picture, int 
       take(-2, -2);
       mq.Encode(contexts[context], picture.At(i, j));
     }
-  std::vector<uint8_t> code = mq.Finish();  // ..., 0xFF 0xAC
-  if (end != TCodeEnd::Whole) {
-    code.resize(code.size() - 2);
-    while (code.size() >= 2 && code[code.size() - 2] == 0xFF && code.back() == 0x7F)
-      code.resize(code.size() - 2);
-    if (end == TCodeEnd::PairsStripped) code.insert(code.end(), {0xFF, 0xAC});
-  }
+}
+
+// The data of an immediate generic region of template 0 (its nominal
+// adaptive pixels, no typical prediction) at (x, y) with the operator, in
+// arithmetic code that ends as `end` says.
+inline std::vector<uint8_t> ArithGenericRegionData(const TBilevel& picture, int x, int y,
+                                                   uint8_t op, TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<uint8_t> v = RegionInfo(picture.Width, picture.Height, x, y, op);
+  v.push_back(0x00);  // arithmetic, template 0, no typical prediction
+  for (int at : {3, -1, -3, -1, 2, -2, -2, -2}) v.push_back(static_cast<uint8_t>(at));
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> contexts(65536);
+  EncodeGeneric(mq, contexts, picture);
+  const std::vector<uint8_t> code = EndedCode(mq.Finish(), end);
   v.insert(v.end(), code.begin(), code.end());
   return v;
 }
@@ -516,6 +593,35 @@ inline std::vector<uint8_t> CompositeRefinementStream(int x, int y, TCodeEnd end
   return v;
 }
 
+// One page of the refinement fixtures (48 x 24): a region of 24 x 12 at
+// (X, Y) refines the page so far (the page of RefinementFixturePage in
+// arithmetic code, or a blank page) through the operator, so that the page
+// there becomes RefinementFixtureRefined; its code coded and ended as
+// given. With end of page. *expected receives the page the standard makes
+// of it.
+enum class TRefined { Page, BlankPage };
+struct TRefinementCase {
+  const char* Name;
+  TRefined Refined;
+  int X, Y;
+  uint8_t Op;
+  TRefinementCoding Coding;
+  TCodeEnd End = TCodeEnd::Whole;
+};
+inline std::vector<uint8_t> RefinementCaseStream(const TRefinementCase& c, TBilevel* expected) {
+  const TBilevel page = c.Refined == TRefined::Page
+                            ? RefinementFixturePage()
+                            : TBilevel{48, 24, std::vector<uint8_t>(48 * 24, 0)};
+  const TBilevel refined = RefinementFixtureRefined(24, 12);
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(page.Width, page.Height));
+  if (c.Refined == TRefined::Page) Segment(v, 1, 38, ArithGenericRegionData(page, 0, 0, 0));
+  Segment(v, 2, 42, PageRefinementData(page, refined, c.X, c.Y, c.Op, c.Coding, c.End));
+  *expected = RefinedPage(page, refined, c.X, c.Y, c.Op);
+  Segment(v, 3, 49, {});
+  return v;
+}
+
 // The page of the fixture refined at (8, 4) by a region of 24 x 12 through
 // XNOR.
 inline std::vector<uint8_t> RefinementFixtureStream() {
@@ -524,9 +630,9 @@ inline std::vector<uint8_t> RefinementFixtureStream() {
 
 // The stream (embedded segments, as PageRefinementStream writes them) with
 // its immediate refinement region changed: typical prediction (TPGRON)
-// switched on, and its code cut to keep_code bytes (as a stream whose
-// code runs out before the region's last pixel). The readers of such
-// pages do not agree on them.
+// switched on (a code made without it, read as it then decodes), and its
+// code cut to keep_code bytes (as a stream whose code runs out before the
+// region's last pixel: damaged).
 inline std::vector<uint8_t> ChangedPageRefinement(std::vector<uint8_t> stream, bool tpgron,
                                                   size_t keep_code = SIZE_MAX) {
   for (size_t at = 0; at + 11 <= stream.size();) {
@@ -659,6 +765,411 @@ inline std::vector<uint8_t> FileOf(const std::vector<uint8_t>& segments) {
   PutBE(f, 1);
   f.insert(f.end(), segments.begin(), segments.end());
   return f;
+}
+
+// The two 8 x 8 symbols of the text fixtures (a frame and a cross), and a
+// symbol dictionary segment's data that exports both (arithmetic code,
+// template 0 with its nominal pixels: one height class, each symbol's
+// width and its pixels).
+inline std::vector<TBilevel> TextFixtureSymbols() {
+  TBilevel frame{8, 8, {}}, cross{8, 8, {}};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) {
+      frame.Pixels.push_back(i == 0 || j == 0 || i == 7 || j == 7 || (i == 3 && j == 3));
+      cross.Pixels.push_back(i == j || i == 7 - j || j == 4);
+    }
+  return {frame, cross};
+}
+inline std::vector<uint8_t> TextFixtureDictionaryData(TCodeEnd end = TCodeEnd::Whole) {
+  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+  TMqEncoder mq;
+  auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts(),
+       ex = TMqEncoder::IntegerContexts();
+  std::vector<TMqEncoder::TContext> generic(65536);
+  mq.EncodeInteger(dh, 8);  // the height class of 8
+  for (size_t k = 0; k < symbols.size(); ++k) {
+    mq.EncodeInteger(dw, k == 0 ? 8 : 0);  // width 8, then the same
+    EncodeGeneric(mq, generic, symbols[k]);
+  }
+  mq.EncodeInteger(dw, 0, true);                               // end of the height class
+  mq.EncodeInteger(ex, 0);                                     // no symbol left out,
+  mq.EncodeInteger(ex, static_cast<int64_t>(symbols.size()));  // then all exported
+  return SymbolDictionaryData(static_cast<uint32_t>(symbols.size()),
+                              static_cast<uint32_t>(symbols.size()), EndedCode(mq.Finish(), end));
+}
+
+// A symbol's ID in `bits` bits, each in the context of those before it.
+inline void EncodeSymbolId(TMqEncoder& mq, std::vector<TMqEncoder::TContext>& contexts, int id,
+                           int bits) {
+  uint32_t prev = 1;
+  for (int i = bits - 1; i >= 0; --i) {
+    const int bit = (id >> i) & 1;
+    mq.Encode(contexts[prev], bit);
+    prev = prev << 1 | static_cast<uint32_t>(bit);
+  }
+}
+
+// One symbol instance of a text fixture: the symbol, where its top-left
+// corner lands, and (Refine) the refinement of the symbol that lands
+// instead: its size changed by (Dw, Dh), its reference moved by (Dx, Dy)
+// from the centre.
+struct TTextInstance {
+  int Symbol, S, T;
+  bool Refine = false;
+  int Dw = 0, Dh = 0, Dx = 0, Dy = 0;
+};
+
+// What a refinement of the fixture makes of a symbol: the symbol in a
+// bitmap grown by (dw, dh), put where the reference offsets place it, with
+// a diagonal of pixels flipped.
+inline TBilevel RefinedSymbol(const TBilevel& symbol, const TTextInstance& at) {
+  TBilevel out{symbol.Width + at.Dw, symbol.Height + at.Dh, {}};
+  const int dx = (at.Dw >= 0 ? at.Dw / 2 : -((1 - at.Dw) / 2)) + at.Dx;
+  const int dy = (at.Dh >= 0 ? at.Dh / 2 : -((1 - at.Dh) / 2)) + at.Dy;
+  for (int j = 0; j < out.Height; ++j)
+    for (int i = 0; i < out.Width; ++i)
+      out.Pixels.push_back(static_cast<uint8_t>(symbol.At(i - dx, j - dy) ^ (i == j + 1)));
+  return out;
+}
+
+// The data of an immediate text region of the page's size (48 x 24) at its
+// origin that places the instances (all in one strip at T, in the order of
+// their S) through OR, with the symbols of TextFixtureDictionaryData, in
+// arithmetic code; with refinement (of template 1, or of template 0 with
+// its nominal pixels) when any instance refines its symbol; the code ends
+// as `end` says. *expected receives the page the standard makes of it.
+inline std::vector<uint8_t> TextRegionRefinementData(const std::vector<TTextInstance>& instances,
+                                                     int refinement_template, TBilevel* expected,
+                                                     TCodeEnd end = TCodeEnd::Whole,
+                                                     std::vector<TBilevel> symbols = {}) {
+  if (symbols.empty()) symbols = TextFixtureSymbols();
+  // The bits of a symbol's ID.
+  int id_bits = 0;
+  while ((size_t{1} << id_bits) < symbols.size()) ++id_bits;
+  bool refine = false;
+  for (const TTextInstance& at : instances) refine = refine || at.Refine;
+  std::vector<uint8_t> v = RegionInfo(48, 24, 0, 0, 0);
+  // Flags: refinement (bit 1), top-left reference corner (bits 4-5), the
+  // refinement template (bit 15).
+  const uint16_t flags = static_cast<uint16_t>((refine ? 0x0002 : 0) | 0x0010 |
+                                               (refinement_template == 1 ? 0x8000 : 0));
+  v.push_back(static_cast<uint8_t>(flags >> 8));
+  v.push_back(static_cast<uint8_t>(flags));
+  TRefinementCoding coding{refinement_template, false};
+  if (refine && refinement_template == 0)
+    for (int8_t a : coding.At) v.push_back(static_cast<uint8_t>(a));
+  PutBE(v, static_cast<uint32_t>(instances.size()));
+  TMqEncoder mq;
+  auto dt = TMqEncoder::IntegerContexts(), fs = TMqEncoder::IntegerContexts(),
+       ds = TMqEncoder::IntegerContexts(), ri = TMqEncoder::IntegerContexts(),
+       rdw = TMqEncoder::IntegerContexts(), rdh = TMqEncoder::IntegerContexts(),
+       rdx = TMqEncoder::IntegerContexts(), rdy = TMqEncoder::IntegerContexts();
+  std::vector<TMqEncoder::TContext> id(size_t{2} << id_bits), refinement(8192);
+  *expected = TBilevel{48, 24, std::vector<uint8_t>(48 * 24, 0)};
+  mq.EncodeInteger(dt, 0);  // the first strip's T
+  int s = 0;
+  for (size_t k = 0; k < instances.size(); ++k) {
+    const TTextInstance& at = instances[k];
+    if (k == 0) {
+      mq.EncodeInteger(dt, at.T);  // the strip
+      mq.EncodeInteger(fs, at.S);  // its first S
+    } else {
+      mq.EncodeInteger(ds, at.S - s);
+    }
+    EncodeSymbolId(mq, id, at.Symbol, id_bits);
+    const TBilevel& symbol = symbols[static_cast<size_t>(at.Symbol)];
+    TBilevel placed = symbol;
+    if (refine) mq.EncodeInteger(ri, at.Refine);
+    if (at.Refine) {
+      mq.EncodeInteger(rdw, at.Dw);
+      mq.EncodeInteger(rdh, at.Dh);
+      mq.EncodeInteger(rdx, at.Dx);
+      mq.EncodeInteger(rdy, at.Dy);
+      placed = RefinedSymbol(symbol, at);
+      const int dx = (at.Dw >= 0 ? at.Dw / 2 : -((1 - at.Dw) / 2)) + at.Dx;
+      const int dy = (at.Dh >= 0 ? at.Dh / 2 : -((1 - at.Dh) / 2)) + at.Dy;
+      EncodeRefinement(mq, refinement, placed, symbol, dx, dy, coding);
+    }
+    for (int j = 0; j < placed.Height; ++j)
+      for (int i = 0; i < placed.Width; ++i)
+        if (at.S + i < 48 && at.T + j < 24 && placed.At(i, j))
+          expected->Pixels[size_t(at.T + j) * 48 + size_t(at.S + i)] = 1;
+    s = at.S + placed.Width - 1;  // where the next S counts from
+  }
+  mq.EncodeInteger(ds, 0, true);  // end of the strip
+  const std::vector<uint8_t> code = EndedCode(mq.Finish(), end);
+  v.insert(v.end(), code.begin(), code.end());
+  return v;
+}
+
+// A page of 48 x 24: the symbol dictionary, then the text region of the
+// instances that refers to it, both codes ending as `end` says; with end of
+// page.
+inline std::vector<uint8_t> TextRefinementStream(const std::vector<TTextInstance>& instances,
+                                                 int refinement_template, TBilevel* expected,
+                                                 TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(48, 24));
+  Segment(v, 1, 0, TextFixtureDictionaryData(end));
+  Segment(v, 2, 6, TextRegionRefinementData(instances, refinement_template, expected, end), {1});
+  Segment(v, 3, 49, {});
+  return v;
+}
+
+// A second symbol dictionary over the fixture's (refinement and
+// aggregation, arithmetic code, refinement template 1): one new symbol of
+// 10 x 8, symbol `from` of the first refined with its reference moved by
+// (dx, dy) and a diagonal flipped, exported alone. *made receives it.
+inline std::vector<uint8_t> RefinedDictionaryData(int from, int dx, int dy, TBilevel* made,
+                                                  TCodeEnd end = TCodeEnd::Whole) {
+  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+  const TBilevel& reference = symbols[static_cast<size_t>(from)];
+  TBilevel symbol{10, 8, {}};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 10; ++i)
+      symbol.Pixels.push_back(static_cast<uint8_t>(reference.At(i - dx, j - dy) ^ (i == j + 2)));
+  *made = symbol;
+  TMqEncoder mq;
+  auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts(),
+       ex = TMqEncoder::IntegerContexts(), ai = TMqEncoder::IntegerContexts(),
+       rdx = TMqEncoder::IntegerContexts(), rdy = TMqEncoder::IntegerContexts();
+  std::vector<TMqEncoder::TContext> id(8), refinement(8192);
+  mq.EncodeInteger(dh, 8);
+  mq.EncodeInteger(dw, 10);
+  mq.EncodeInteger(ai, 1);          // one instance: a refinement of a symbol
+  EncodeSymbolId(mq, id, from, 2);  // of the 2 + 1 symbols
+  mq.EncodeInteger(rdx, dx);
+  mq.EncodeInteger(rdy, dy);
+  EncodeRefinement(mq, refinement, symbol, reference, dx, dy, TRefinementCoding{1, false});
+  mq.EncodeInteger(dw, 0, true);
+  mq.EncodeInteger(ex, 2);  // the two given symbols left out,
+  mq.EncodeInteger(ex, 1);  // the new one exported
+  // Flags: refinement and aggregation (bit 1), refinement template 1 (bit
+  // 12); template 0 with its nominal pixels.
+  std::vector<uint8_t> dict = {0x10, 0x02, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE};
+  PutBE(dict, 1);
+  PutBE(dict, 1);
+  const std::vector<uint8_t> code = EndedCode(mq.Finish(), end);
+  dict.insert(dict.end(), code.begin(), code.end());
+  return dict;
+}
+
+// A page of 48 x 24: the fixture's dictionary, the dictionary refined from
+// it (RefinedDictionaryData), and a text region over the symbols of both
+// (the first's two, then the refined one) that places the instances; all
+// codes ending as `end` says; with end of page.
+inline std::vector<uint8_t> RefinedDictionaryStream(const std::vector<TTextInstance>& instances,
+                                                    int from, int dx, int dy, TBilevel* expected,
+                                                    TCodeEnd end = TCodeEnd::Whole) {
+  std::vector<TBilevel> symbols = TextFixtureSymbols();
+  TBilevel made;
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(48, 24));
+  Segment(v, 1, 0, TextFixtureDictionaryData(end));
+  Segment(v, 2, 0, RefinedDictionaryData(from, dx, dy, &made, end), {1});
+  symbols.push_back(made);
+  Segment(v, 3, 6, TextRegionRefinementData(instances, 1, expected, end, symbols), {1, 2});
+  Segment(v, 4, 49, {});
+  return v;
+}
+
+// The bits of a Huffman-coded segment, first bit in the high bit of a byte.
+class TBitWriter {
+ public:
+  void Put(uint64_t value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+      if (used_ == 0) bytes_.push_back(0);
+      if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> used_);
+      used_ = (used_ + 1) % 8;
+    }
+  }
+  void Align() { used_ = 0; }
+  void PutBytes(const std::vector<uint8_t>& bytes) {
+    Align();
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int used_ = 0;
+};
+
+// A Huffman table of the standard's (its lines: prefix length, range
+// length, lowest value; then the lower range line, the upper range line
+// and, when it has one, the out-of-band line), with its codes assigned as
+// the standard assigns them: by prefix length, in the order of the lines.
+class THuffmanTable {
+ public:
+  struct TLine {
+    int PrefixLength, RangeLength;
+    int64_t Low;
+  };
+  THuffmanTable(std::vector<TLine> lines, bool oob) : lines_(std::move(lines)), oob_(oob) {
+    int longest = 0;
+    for (const TLine& l : lines_) longest = std::max(longest, l.PrefixLength);
+    codes_.assign(lines_.size(), 0);
+    // Lines of prefix length 0 have no code.
+    std::vector<uint32_t> count(static_cast<size_t>(longest) + 1, 0);
+    for (const TLine& l : lines_)
+      if (l.PrefixLength > 0) ++count[static_cast<size_t>(l.PrefixLength)];
+    uint32_t first = 0;
+    for (int length = 1; length <= longest; ++length) {
+      first = (first + count[static_cast<size_t>(length) - 1]) << 1;
+      uint32_t code = first;
+      for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].PrefixLength == length) codes_[i] = code++;
+    }
+  }
+  // A value of one of the normal lines.
+  void Put(TBitWriter& out, int64_t value) const {
+    const size_t normal = lines_.size() - 2 - (oob_ ? 1 : 0);
+    for (size_t i = 0; i < normal; ++i) {
+      const TLine& l = lines_[i];
+      if (value >= l.Low && value < l.Low + (int64_t{1} << l.RangeLength)) {
+        out.Put(codes_[i], l.PrefixLength);
+        out.Put(static_cast<uint64_t>(value - l.Low), l.RangeLength);
+        return;
+      }
+    }
+  }
+  void PutOutOfBand(TBitWriter& out) const { out.Put(codes_.back(), lines_.back().PrefixLength); }
+
+ private:
+  std::vector<TLine> lines_;
+  bool oob_;
+  std::vector<uint32_t> codes_;
+};
+
+// Tables B.1 (a bitmap's size), B.6 (first S), B.8 (S steps), B.11 (T
+// steps) and B.14 (refinement deltas).
+inline const THuffmanTable& TableB1() {
+  static const THuffmanTable t({{1, 4, 0}, {2, 8, 16}, {3, 16, 272}, {0, 32, -1}, {3, 32, 65808}},
+                               false);
+  return t;
+}
+inline const THuffmanTable& TableB6() {
+  static const THuffmanTable t({{5, 10, -2048},
+                                {4, 9, -1024},
+                                {4, 8, -512},
+                                {4, 7, -256},
+                                {5, 6, -128},
+                                {5, 5, -64},
+                                {4, 5, -32},
+                                {2, 7, 0},
+                                {3, 7, 128},
+                                {3, 8, 256},
+                                {4, 9, 512},
+                                {4, 10, 1024},
+                                {6, 32, -2049},
+                                {6, 32, 2048}},
+                               false);
+  return t;
+}
+inline const THuffmanTable& TableB8() {
+  static const THuffmanTable t(
+      {{8, 3, -15}, {9, 1, -7},  {8, 1, -5},  {9, 0, -3},   {7, 0, -2},   {4, 0, -1},    {2, 1, 0},
+       {5, 0, 2},   {6, 0, 3},   {3, 4, 4},   {6, 1, 20},   {4, 4, 22},   {4, 5, 38},    {5, 6, 70},
+       {5, 7, 134}, {6, 7, 262}, {7, 8, 390}, {6, 10, 646}, {9, 32, -16}, {9, 32, 1670}, {2, 0, 0}},
+      true);
+  return t;
+}
+inline const THuffmanTable& TableB11() {
+  static const THuffmanTable t({{1, 0, 1},
+                                {2, 1, 2},
+                                {4, 0, 4},
+                                {4, 1, 5},
+                                {5, 1, 7},
+                                {5, 2, 9},
+                                {6, 2, 13},
+                                {7, 2, 17},
+                                {7, 3, 21},
+                                {7, 4, 29},
+                                {7, 5, 45},
+                                {7, 6, 77},
+                                {0, 32, -1},
+                                {7, 32, 141}},
+                               false);
+  return t;
+}
+inline const THuffmanTable& TableB14() {
+  static const THuffmanTable t(
+      {{3, 0, -2}, {3, 0, -1}, {1, 0, 0}, {3, 0, 1}, {3, 0, 2}, {0, 32, -1}, {0, 32, 3}}, false);
+  return t;
+}
+
+// The text region of TextRegionRefinementData in Huffman code (the
+// standard tables: B.6, B.8, B.11, B.14 and B.1), the symbol IDs in codes of
+// their own (every symbol's code of the same length); each refinement's
+// pixels in arithmetic code of their own (refinement template 1, the
+// contexts kept from one to the next), its size before it. (pdftoppm reads
+// such refinements as coded; jbig2dec decodes them from other bytes.)
+inline std::vector<uint8_t> HuffmanTextRegionData(const std::vector<TTextInstance>& instances,
+                                                  TBilevel* expected) {
+  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+  bool refine = false;
+  for (const TTextInstance& at : instances) refine = refine || at.Refine;
+  std::vector<uint8_t> v = RegionInfo(48, 24, 0, 0, 0);
+  // Flags: Huffman (bit 0), refinement (bit 1), top-left reference corner,
+  // refinement template 1; every table the standard's first.
+  const uint16_t flags = static_cast<uint16_t>(0x0001 | (refine ? 0x0002 : 0) | 0x0010 | 0x8000);
+  v.push_back(static_cast<uint8_t>(flags >> 8));
+  v.push_back(static_cast<uint8_t>(flags));
+  v.insert(v.end(), {0, 0});
+  PutBE(v, static_cast<uint32_t>(instances.size()));
+  TBitWriter out;
+  // The code lengths of the symbol IDs: run code 1 (length 1) has the only
+  // code, 0 of one bit; each symbol's length is 1, so their codes are 0 and 1.
+  for (int run = 0; run < 35; ++run) out.Put(run == 1 ? 1 : 0, 4);
+  for (size_t k = 0; k < symbols.size(); ++k) out.Put(0, 1);
+  out.Align();
+  *expected = TBilevel{48, 24, std::vector<uint8_t>(48 * 24, 0)};
+  std::vector<TMqEncoder::TContext> refinement(8192);
+  TableB11().Put(out, 1);  // the first strip's T, less one
+  int s = 0;
+  for (size_t k = 0; k < instances.size(); ++k) {
+    const TTextInstance& at = instances[k];
+    if (k == 0) {
+      TableB11().Put(out, at.T + 1);
+      TableB6().Put(out, at.S);
+    } else {
+      TableB8().Put(out, at.S - s);
+    }
+    out.Put(static_cast<uint64_t>(at.Symbol), 1);
+    const TBilevel& symbol = symbols[static_cast<size_t>(at.Symbol)];
+    TBilevel placed = symbol;
+    if (refine) out.Put(at.Refine ? 1 : 0, 1);
+    if (at.Refine) {
+      for (int delta : {at.Dw, at.Dh, at.Dx, at.Dy}) TableB14().Put(out, delta);
+      placed = RefinedSymbol(symbol, at);
+      const int dx = (at.Dw >= 0 ? at.Dw / 2 : -((1 - at.Dw) / 2)) + at.Dx;
+      const int dy = (at.Dh >= 0 ? at.Dh / 2 : -((1 - at.Dh) / 2)) + at.Dy;
+      TMqEncoder mq;
+      EncodeRefinement(mq, refinement, placed, symbol, dx, dy, TRefinementCoding{1, false});
+      const std::vector<uint8_t> code = mq.Finish();
+      TableB1().Put(out, static_cast<int64_t>(code.size()));
+      out.PutBytes(code);
+    }
+    for (int j = 0; j < placed.Height; ++j)
+      for (int i = 0; i < placed.Width; ++i)
+        if (at.S + i < 48 && at.T + j < 24 && placed.At(i, j))
+          expected->Pixels[size_t(at.T + j) * 48 + size_t(at.S + i)] = 1;
+    s = at.S + placed.Width - 1;
+  }
+  TableB8().PutOutOfBand(out);  // end of the strip
+  v.insert(v.end(), out.Bytes().begin(), out.Bytes().end());
+  return v;
+}
+
+// The page of TextRefinementStream with the text region in Huffman code.
+inline std::vector<uint8_t> HuffmanTextRefinementStream(const std::vector<TTextInstance>& instances,
+                                                        TBilevel* expected) {
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(48, 24));
+  Segment(v, 1, 0, TextFixtureDictionaryData());
+  Segment(v, 2, 6, HuffmanTextRegionData(instances, expected), {1});
+  Segment(v, 3, 49, {});
+  return v;
 }
 
 }  // namespace jbig2_test

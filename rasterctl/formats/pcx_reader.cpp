@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rasterctl/codecs/rle.h"
 #include "rasterctl/core/name_tables.h"
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/core/raster_status.h"
@@ -96,6 +97,12 @@ void ScanPcxFile(const std::string& FileName, TRasterInfo& info, int32_t& FileSt
     const int64_t decoded = int64_t{planes} * line_bytes * info.Height();
     if (int64_t{line_bytes} * 8 < int64_t{info.Width()} * plane_bits ||
         decoded > kPcxMaxExpansion * (file.Size() - 128) + 64)
+      SetImageStatus(info, kRasterUnusualTiff);
+    // Data cut short before the first row is whole holds no picture (every
+    // reader refuses it); one cut later is read with its rows, damaged.
+    const int64_t data = std::min<int64_t>(file.Size() - 128, INT32_MAX);
+    if (info.FDecodable && int64_t{planes} * line_bytes <= INT32_MAX &&
+        PcxRleSkip(file.At(128), static_cast<int32_t>(data), planes * line_bytes) < 0)
       SetImageStatus(info, kRasterUnusualTiff);
   }
 }

@@ -238,6 +238,40 @@ TEST_F(PcxScanTest, TruncatedFilesAreDamagedWithTheRowsRead) {
   EXPECT_EQ(Load(Path("whole8.pcx")).decode_status, 1);
 }
 
+// A picture of 1 x 1 pixel at 65535 dpi whose data (one byte after the
+// header: 129 bytes, as fuzzing found it) holds no whole first row: refused
+// in every layout, as ImageMagick refuses it ("unexpected end-of-file"),
+// the layouts it expands as well as those the row decoder takes. The same
+// byte as a whole row of a one-byte line reads, as ImageMagick reads it.
+TEST_F(PcxScanTest, DataWithoutItsFirstRowIsRefused) {
+  NEED_MAGICK();
+  const struct {
+    int PlaneBits, Planes;
+  } layouts[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {4, 1}, {8, 3}, {8, 4}};
+  for (const auto& layout : layouts) {
+    // A run byte without its value; a literal where a line of several
+    // planes needs more.
+    for (const uint8_t data : {uint8_t{0xC1}, uint8_t{0xC5}, uint8_t{0x00}}) {
+      Bytes f =
+          BuildPcx(5, 1, 1, layout.PlaneBits, layout.Planes, 1, {}, nullptr, nullptr, 1, 65535);
+      f.push_back(data);
+      ASSERT_EQ(f.size(), 129u);
+      const std::string name = "cut" + std::to_string(layout.PlaneBits) + "x" +
+                               std::to_string(layout.Planes) + "-" + std::to_string(data) + ".pcx";
+      const std::string file = Write(name, f);
+      const bool whole_row = data == 0x00 && layout.Planes == 1;
+      SCOPED_TRACE(name);
+      EXPECT_EQ(!MagickRgb("PCX:" + file).empty(), whole_row);
+      const TLoaded loaded = Load(file);
+      EXPECT_EQ(loaded.file_status, 1);
+      EXPECT_EQ(loaded.image_status, whole_row ? 1 : kRasterUnusualTiff);
+      if (whole_row) {
+        EXPECT_EQ(loaded.decode_status, 1);
+      }
+    }
+  }
+}
+
 // The file of the PCX corpus made as ImageMagick writes an 8-bit PCX and cut
 // before its colour table: damaged, with its rows.
 TEST_F(PcxScanTest, FileCutBeforeItsColourTableIsDamaged) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/win/common_test_support.h"
+#include "platform/win/processor_time_test_support.h"
 #include "platform/win/tool_test_support.h"
 #include "rasterctl/codecs/ccitt.h"
 #include "rasterctl/codecs/jbig2_test_support.h"
@@ -403,23 +405,64 @@ TEST_F(PdfPeerImagesTest, JbigRefinementOfThePageAsPdftoppmReadsIt) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Refinements of the page that pdftoppm and ghostscript read differently
-// (typical prediction; a code that runs out before the region's last
-// pixel) give a page reported damaged, never one reported read.
-TEST_F(PdfPeerImagesTest, JbigRefinementsThePeersDisagreeOnAreDamaged) {
+// A refinement of the page whose code was cut before the region's last
+// pixel, which pdftoppm and ghostscript fill in differently, gives a page
+// reported damaged, never one reported read.
+TEST_F(PdfPeerImagesTest, JbigRefinementCutShortIsDamaged) {
   using namespace jbig2_test;
   const std::vector<uint8_t> corner =
       PageRefinementStream(RefinementFixturePage(), RefinementFixtureRefined(24, 12), 0, 0, 3);
+  ExpectPeersDisagreeAndDamaged(JbigPdf("cut", ChangedPageRefinement(corner, false, 3)));
+}
+
+// The forms of a refinement of the page read as the standard has them and
+// are reported read: either template, through each operator, inside and
+// past the page's edge, with codes that end with or without their
+// terminating marker, or without the pairs 0xFF 0x7F before it; pdftoppm
+// reads them alike (ghostscript's jbig2dec takes the whole page as the
+// reference, not the page under the region). With typical prediction,
+// where pdftoppm decodes the typical-row flag at every pixel, ghostscript
+// is the peer: on a blank page at the corner its reference is the same.
+TEST_F(PdfPeerImagesTest, JbigRefinementFormsReadAsCoded) {
+  using namespace jbig2_test;
+  const TRefinementCoding t1{1, false}, t1tp{1, true}, t0{0, false}, t0tp{0, true};
+  enum TPeer { kPdftoppm, kGhostscript };
   const struct {
-    const char* name;
-    std::vector<uint8_t> stream;
+    TRefinementCase Case;
+    TPeer Peer;
   } cases[] = {
-      {"typical prediction", ChangedPageRefinement(corner, true)},
-      {"code cut short", ChangedPageRefinement(corner, false, 3)},
+      {{"template 1, XNOR", TRefined::Page, 8, 4, 3, t1}, kPdftoppm},
+      {{"template 0, XOR", TRefined::Page, 8, 4, 2, t0}, kPdftoppm},
+      {{"template 0, OR past the edge", TRefined::Page, 32, 16, 0, t0}, kPdftoppm},
+      {{"template 1, XNOR at the corner", TRefined::Page, 0, 0, 3, t1}, kPdftoppm},
+      {{"marker left out", TRefined::Page, 8, 4, 2, t1, TCodeEnd::MarkerStripped}, kPdftoppm},
+      {{"pairs left out", TRefined::Page, 16, 8, 3, t0, TCodeEnd::PairsStripped}, kPdftoppm},
+      {{"typical prediction, template 1, blank page", TRefined::BlankPage, 0, 0, 4, t1tp},
+       kGhostscript},
+      {{"typical prediction, template 0, blank page, OR", TRefined::BlankPage, 0, 0, 0, t0tp},
+       kGhostscript},
+      {{"typical prediction, marker left out", TRefined::BlankPage, 0, 0, 4, t0tp,
+        TCodeEnd::MarkerStripped},
+       kGhostscript},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectPeersDisagreeAndDamaged(JbigPdf("disagreed", c.stream));
+    SCOPED_TRACE(c.Case.Name);
+    TBilevel expected;
+    const std::string pdf = JbigPdf("form", RefinementCaseStream(c.Case, &expected));
+    const TRgbPage peer =
+        Threshold(c.Peer == kPdftoppm ? PdftoppmPage(pdf, 48, 24) : GhostscriptPage(pdf, 72));
+    ASSERT_EQ(peer.Width, 48) << "the peer failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, peer_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        wrong += Bit(x, y) == expected.At(x, y);  // 1 bits white
+        peer_wrong += (peer.At(x, y)[0] < 128) != (expected.At(x, y) != 0);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(peer_wrong, 0);
   }
 }
 
@@ -473,6 +516,174 @@ TEST_F(PdfPeerImagesTest, JbigCodeThatRunsOutIsDamaged) {
     TRaster reader(pdf, 0, engine_, &OpenPdfDocument);
     ASSERT_EQ(reader.Status(), 1);
     EXPECT_TRUE(reader.Image()->FDamaged);
+  }
+}
+
+// A JBIG2 image whose refinement region of 6144 x 20000 pixels lies far
+// below its page of 48 x 24 (as fuzzing found it) costs nothing: the
+// region is left out, and the page loads white at once, reported damaged
+// for the table segment without data that ends the stream.
+TEST_F(PdfReaderTest, JbigRefinementFarBelowThePageCostsNothing) {
+  const std::string pdf =
+      (raster_test::CorpusFolder("pdf", __FILE__) / "jbig2-refinement-far-below-page.pdf").string();
+  const test_support::TProcessorStopwatch watch;
+  ASSERT_EQ(Open(pdf), 1);
+  ASSERT_GE(list_->LoadPage(0), 0);
+  EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1));
+  EXPECT_TRUE(list_->PageDamaged);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(Bit(x, y), 1) << x << "," << y;  // white
+}
+
+// Text regions whose symbol instances refine their symbols (the form of
+// lossy encoders) read as the standard has them, as ghostscript reads them
+// (and pdftoppm, where the codes end in their markers), and are reported
+// read: instances refined at their symbol's size and grown or shrunk with
+// their reference moved, through either refinement template, at the page's
+// edge, with the codes of the dictionary and the region ending in their
+// marker or without it.
+TEST_F(PdfPeerImagesTest, JbigTextRegionRefinementsReadAsThePeersReadThem) {
+  using namespace jbig2_test;
+  const struct {
+    const char* Name;
+    std::vector<TTextInstance> Instances;
+    int Template;
+    TCodeEnd End;
+  } cases[] = {
+      {"no refinement", {{0, 2, 4}, {1, 12, 4}, {0, 22, 4}}, 1, TCodeEnd::Whole},
+      {"refined at their size",
+       {{0, 2, 4}, {1, 12, 4, true}, {0, 22, 4, true}},
+       1,
+       TCodeEnd::Whole},
+      {"refined at their size, template 0",
+       {{0, 2, 4}, {1, 12, 4, true}, {0, 22, 4, true}},
+       0,
+       TCodeEnd::Whole},
+      {"grown and shrunk",
+       {{0, 2, 4, true, 2, 2, 0, 0}, {1, 14, 4, true, 3, 1, 1, -1}, {0, 30, 4, true, -2, -1, 0, 0}},
+       1,
+       TCodeEnd::Whole},
+      {"past the edge, template 0",
+       {{0, 2, 10, true, 2, 2}, {1, 40, 10, true, 4, 2, -1, 1}},
+       0,
+       TCodeEnd::Whole},
+      {"markers left out",
+       {{0, 2, 4}, {1, 12, 4, true, 1, 1}, {0, 22, 4, true}},
+       1,
+       TCodeEnd::MarkerStripped},
+      {"markers left out, template 0",
+       {{1, 0, 16, true, 2, 0, 1, 0}, {0, 10, 16}},
+       0,
+       TCodeEnd::MarkerStripped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBilevel expected;
+    const std::string pdf =
+        JbigPdf("text", TextRefinementStream(c.Instances, c.Template, &expected, c.End));
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = expected.At(x, y) != 0;
+        wrong += (Bit(x, y) == 0) != black;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    EXPECT_EQ(wrong, 0);
+    // pdftoppm reads on into the next segment where a code leaves out its
+    // marker.
+    if (c.End == TCodeEnd::Whole) {
+      EXPECT_EQ(poppler_wrong, 0);
+    }
+    EXPECT_EQ(ghostscript_wrong, 0);
+  }
+}
+
+// A symbol dictionary whose new symbol refines a symbol of the dictionary
+// it refers to (refinement and aggregation of one instance), with its
+// reference moved, placed by a text region over both dictionaries (once
+// refined again), reads as ghostscript and pdftoppm read it (pdftoppm only
+// where the codes end in their markers) and is reported read.
+TEST_F(PdfPeerImagesTest, JbigSymbolsRefinedInTheirDictionaryReadAsThePeersReadThem) {
+  using namespace jbig2_test;
+  const struct {
+    const char* Name;
+    int From, Dx, Dy;
+    TCodeEnd End;
+  } cases[] = {
+      {"in place", 0, 0, 0, TCodeEnd::Whole},
+      {"moved right", 1, 1, 0, TCodeEnd::Whole},
+      {"moved right and up", 1, 2, -1, TCodeEnd::Whole},
+      {"markers left out", 0, 1, 1, TCodeEnd::MarkerStripped},
+  };
+  const std::vector<TTextInstance> instances = {
+      {2, 1, 3}, {0, 14, 3}, {2, 26, 3, true}, {1, 38, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBilevel expected;
+    const std::string pdf = JbigPdf(
+        "dictionary", RefinedDictionaryStream(instances, c.From, c.Dx, c.Dy, &expected, c.End));
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = expected.At(x, y) != 0;
+        wrong += (Bit(x, y) == 0) != black;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    EXPECT_EQ(wrong, 0);
+    if (c.End == TCodeEnd::Whole) {
+      EXPECT_EQ(poppler_wrong, 0);
+    }
+    EXPECT_EQ(ghostscript_wrong, 0);
+  }
+}
+
+// A text region in Huffman code (the standard's tables) of a stream of a
+// few hundred bytes reads as ghostscript and pdftoppm read it, and is
+// reported read: the decoding tables jbig2dec builds for it are paid for by
+// the segment, not by the stream's bytes.
+TEST_F(PdfPeerImagesTest, JbigHuffmanTextRegionReadsAsThePeersReadIt) {
+  using namespace jbig2_test;
+  const std::vector<std::vector<TTextInstance>> cases = {
+      {{0, 2, 4}, {1, 12, 4}, {0, 22, 4}},
+      {{1, 0, 15}, {0, 30, 15}, {1, 39, 15}},
+  };
+  for (const auto& instances : cases) {
+    TBilevel expected;
+    const std::string pdf = JbigPdf("huffman", HuffmanTextRefinementStream(instances, &expected));
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = expected.At(x, y) != 0;
+        wrong += (Bit(x, y) == 0) != black;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(poppler_wrong, 0);
+    EXPECT_EQ(ghostscript_wrong, 0);
   }
 }
 
