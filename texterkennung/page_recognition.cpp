@@ -234,6 +234,11 @@ bool CheckPngChunks(std::string_view bytes, std::string* error) {
   const int64_t row = (width * channels * depth + 7) / 8 + 1;
   if (depth < 1 || depth > 16 || row * height > kZlibMaxExpansion * static_cast<int64_t>(data) + 64)
     return Fail(error, kDamaged);
+  // libpng holds every row at once beside Leptonica's page: a page of 16
+  // bits a sample may ask for more than its pixels' count lets through.
+  if (row * height > kMaxPageBytes)
+    return Fail(error, "die Seite ist zu groß (" + SizeText(width, height) + " Bildpunkte zu " +
+                           std::to_string(channels * depth) + " Bit)");
   return true;
 }
 

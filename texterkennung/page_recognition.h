@@ -21,6 +21,9 @@ struct Pix;
 // header, before anything of its size is allocated.
 constexpr int64_t kMaxPageSide = 32767;
 constexpr int64_t kMaxPagePixels = int64_t{1} << 28;
+// The most bytes a page's decoded rows may take as the image library holds
+// them (a PNG page of 16 bits a sample).
+constexpr int64_t kMaxPageBytes = int64_t{1} << 30;
 // The largest page file read (it is read whole into memory).
 constexpr int64_t kMaxPageFileBytes = int64_t{1} << 30;
 

@@ -28,15 +28,6 @@ QString FindNoCase(const QString& path) {
 
 }  // namespace
 
-bool IsRecognisablePage(const QString& file) {
-  static const QStringList kExtensions = {
-      QStringLiteral(".TIF"),  QStringLiteral(".TIFF"), QStringLiteral(".JPG"),
-      QStringLiteral(".JPEG"), QStringLiteral(".PNG"),  QStringLiteral(".GIF"),
-      QStringLiteral(".BMP"),  QStringLiteral(".PNM"),  QStringLiteral(".PBM"),
-      QStringLiteral(".PGM"),  QStringLiteral(".PPM")};
-  return kExtensions.contains(GetExtensionUpper(file));
-}
-
 QString LeftOutReason(const QString& file) {
   // A scan may be stored as PDF; its pages wait for a text all the same.
   if (GetExtensionUpper(file) == QLatin1String(".PDF"))
@@ -67,7 +58,7 @@ BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, i
       // Hand a page without text over; a page marked for deletion stays.
       // A page left out is named with the reason.
       const QString path = GetFullPath();
-      const bool page = IsRecognisablePage(GetDateiname());
+      const bool page = IsRecognisedPageImage(GetDateiname());
       const bool needsText =
           !request->GetFetchOnly() && (page || !LeftOutReason(GetDateiname()).isEmpty());
       if (needsText && !RecognisedTextFile(path).isEmpty()) {
@@ -151,7 +142,7 @@ BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, i
 BOOL CDokumentendatei::RequeueForRecognition(CRequeueOcrRequest* /*request*/, int* passOn) {
   *passOn = 1;
   const QString path = GetFullPath();
-  if (IsRecognisablePage(path) && RecognisedTextFile(path).isEmpty()) {
+  if (IsRecognisedPageImage(path) && RecognisedTextFile(path).isEmpty()) {
     ChangeFields([&] {
       SetTexterkennungBearbeitet(FALSE);
       SetTexterkennungsdatei(QString());

@@ -9,10 +9,6 @@
 
 #include <QString>
 
-// Whether the document's file is a page image the recognition program
-// reads (by its final extension, in any case).
-bool IsRecognisablePage(const QString& file);
-
 // Why a page without text was left out of the hand-over, or empty when it
 // is no page that needs one (a text document, a spreadsheet).
 QString LeftOutReason(const QString& file);
