@@ -109,8 +109,8 @@ int TiffWarning(TIFF*, void* user, const char*, const char* format, va_list args
 // file is checked.
 constexpr int64_t kMaxTiffBlock = int64_t{256} << 20;
 
-// Decodes one directory's data (every row of every strip, or every tile);
-// false at the first fault.
+// Decodes one directory's data (every strip, or every tile); false at the
+// first fault.
 bool DecodeTiffDirectory(TIFF* tif, const TTiffBytes& in) {
   if (TIFFIsTiled(tif)) {
     const tmsize_t size = TIFFTileSize(tif);
@@ -119,6 +119,16 @@ bool DecodeTiffDirectory(TIFF* tif, const TTiffBytes& in) {
     const uint32_t tiles = TIFFNumberOfTiles(tif);
     for (uint32_t t = 0; t < tiles; ++t)
       if (TIFFReadEncodedTile(tif, t, tile.data(), size) < 0 || in.fault) return false;
+    return true;
+  }
+  // Strip by strip where a strip fits the block (subsampled JPEG data
+  // can be decoded only so), row by row otherwise.
+  const tmsize_t strip_size = TIFFStripSize(tif);
+  if (strip_size > 0 && strip_size <= kMaxTiffBlock) {
+    std::vector<unsigned char> strip(static_cast<size_t>(strip_size));
+    const uint32_t strips = TIFFNumberOfStrips(tif);
+    for (uint32_t s = 0; s < strips; ++s)
+      if (TIFFReadEncodedStrip(tif, s, strip.data(), strip_size) < 0 || in.fault) return false;
     return true;
   }
   const tmsize_t size = TIFFScanlineSize(tif);
