@@ -48,14 +48,16 @@ bool IsOwnRegularFile(int folder_fd, const char* name) {
 }
 
 // Makes the name of the page's text free for the text to come: what stands
-// there is this user's text (written over), nothing, or something else (a
-// link, a pipe, another user's file), which is removed where the folder
-// allows it. False with the reason when it stays.
+// there is this user's text or link (written over), nothing, or something
+// else (another user's file or link, a pipe), which is removed where the
+// folder allows it. False with the reason when it stays.
 bool TextNameIsFree(const std::string& text_file, bool& replace, std::string* reason) {
   replace = false;
   struct stat st;
   if (::lstat(text_file.c_str(), &st) != 0) return errno == ENOENT;
-  if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+  // This user's own text, or own link (written through as the safe
+  // writer follows it).
+  if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_uid == ::geteuid()) {
     replace = true;
     return true;
   }

@@ -50,9 +50,9 @@ std::vector<std::string> PagesWithoutText(const std::string& folder);
 int UsableCores();
 
 // Reads the pages (paths) and writes their texts. Where something other
-// than this user's own text stands under a text's name (a link, a pipe,
-// another user's file), it is removed first, or the page is skipped and
-// named with the reason when the folder keeps it. on_page (when given) is
+// than this user's own text or link stands under a text's name (another
+// user's file or link, a pipe), it is removed first, or the page is
+// skipped and named with the reason when the folder keeps it. on_page (when given) is
 // called, on the worker's thread, after each page with its path and
 // whether its text was written.
 TRunReport RecognisePages(const std::vector<std::string>& pages, const TRunSettings& settings,
