@@ -108,29 +108,38 @@ int TiffWarning(TIFF*, void* user, const char*, const char* format, va_list args
 // The largest block libtiff may allocate for one strip or tile while the
 // file is checked.
 constexpr int64_t kMaxTiffBlock = int64_t{256} << 20;
+// The largest strip decoded whole, and the largest tile, while the file is
+// checked.
+constexpr int64_t kMaxTiffStrip = int64_t{16} << 20;
 
 // Decodes one directory's data (every strip, or every tile); false at the
 // first fault.
 bool DecodeTiffDirectory(TIFF* tif, const TTiffBytes& in) {
   if (TIFFIsTiled(tif)) {
     const tmsize_t size = TIFFTileSize(tif);
-    if (size <= 0 || size > kMaxTiffBlock) return false;
+    if (size <= 0 || size > kMaxTiffStrip) return false;
     std::vector<unsigned char> tile(static_cast<size_t>(size));
     const uint32_t tiles = TIFFNumberOfTiles(tif);
     for (uint32_t t = 0; t < tiles; ++t)
       if (TIFFReadEncodedTile(tif, t, tile.data(), size) < 0 || in.fault) return false;
     return true;
   }
-  // Strip by strip where a strip fits the block (subsampled JPEG data
-  // can be decoded only so), row by row otherwise.
+  // Strip by strip where a strip is small, row by row otherwise (so that a
+  // strip's declared size costs nothing before its data is there);
+  // subsampled JPEG data is read in rows as RGB.
   const tmsize_t strip_size = TIFFStripSize(tif);
-  if (strip_size > 0 && strip_size <= kMaxTiffBlock) {
+  if (strip_size > 0 && strip_size <= kMaxTiffStrip) {
     std::vector<unsigned char> strip(static_cast<size_t>(strip_size));
     const uint32_t strips = TIFFNumberOfStrips(tif);
     for (uint32_t s = 0; s < strips; ++s)
       if (TIFFReadEncodedStrip(tif, s, strip.data(), strip_size) < 0 || in.fault) return false;
     return true;
   }
+  uint16_t compression = COMPRESSION_NONE, photometric = PHOTOMETRIC_MINISWHITE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  if (compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR)
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   const tmsize_t size = TIFFScanlineSize(tif);
   if (size <= 0 || size > kMaxTiffBlock) return false;
   std::vector<unsigned char> row(static_cast<size_t>(size));

@@ -238,11 +238,17 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
   const QStringList images = batch.GetAwaitedImages();
   const QStringList documents = batch.GetAwaitedDocuments();
   result.awaited = int(images.size());
-  // Every page without text that did not go over, with the reason.
+  // Every page without text that did not go over, with the reason; a long
+  // list (the PDF documents of a large archive) ends with their count.
   auto tellLeftOut = [&] {
-    for (const auto& [document, reason] : batch.GetLeftOut())
+    constexpr qsizetype kNamed = 20;
+    const auto& leftOut = batch.GetLeftOut();
+    for (qsizetype i = 0; i < leftOut.size() && i < kNamed; ++i)
       Tell(result, QStringLiteral("Seite nicht zur Texterkennung übergeben: %1 (%2)")
-                       .arg(QDir::toNativeSeparators(document), reason));
+                       .arg(QDir::toNativeSeparators(leftOut[i].first), leftOut[i].second));
+    if (leftOut.size() > kNamed)
+      Tell(result, QStringLiteral("... und %1 weitere Seiten nicht zur Texterkennung übergeben")
+                       .arg(leftOut.size() - kNamed));
   };
   if (images.isEmpty()) {
     if (result.copiedBack > 0)

@@ -248,4 +248,27 @@ TEST_F(RecognitionProgramTest, AnotherUsersTextOrLogCountsForNothing) {
   EXPECT_TRUE(run.failed.isEmpty());
 }
 
+// A long list of pages left out names the first twenty and counts the
+// rest.
+TEST_F(RecognitionProgramTest, ManyPagesLeftOutEndWithTheirCount) {
+  const QString script = disk.Q(QStringLiteral("nichts.sh"));
+  ASSERT_TRUE(disk.Write(QStringLiteral("nichts.sh"), "#!/bin/sh\nexit 0\n"));
+  ASSERT_TRUE(
+      QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  SetRecognitionProgramFile(script);
+  for (int i = 0; i < 22; ++i) {
+    const QString name = QStringLiteral("Scan%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+    ASSERT_TRUE(disk.Write(QStringLiteral("eingang/") + name, "%PDF-1.4"));
+    tree.AddDocument(eingang, name);
+  }
+  const TRecognitionRunResult run = RunTextRecognition(*tree.Root(), QStringLiteral("A_"));
+  const QString leftOut = QStringLiteral("Seite nicht zur Texterkennung übergeben: ");
+  EXPECT_EQ(run.messages.filter(leftOut).size(), 20) << run.messages.join(u'\n').toStdString();
+  EXPECT_TRUE(
+      run.messages.contains(leftOut + disk.Q(QStringLiteral("eingang/Scan00.pdf")) +
+                            QStringLiteral(" (PDF-Dateien liest die Texterkennung nicht)")));
+  EXPECT_EQ(run.messages.last(),
+            QStringLiteral("... und 3 weitere Seiten nicht zur Texterkennung übergeben"));
+}
+
 }  // namespace
