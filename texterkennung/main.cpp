@@ -9,8 +9,11 @@
 // image files it reads those. Exit code 0: every page read; 1: some could
 // not be read (named in the folder's log and on the standard error); 2:
 // nothing was read (wrong arguments, languages missing).
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +36,35 @@ void Usage() {
 bool IsFolder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// The sanitizers' reports (in the test build) go where the program's own
+// lines go.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
+namespace {
+
+// What the libraries write to the standard error (libjpeg's "Premature end
+// of JPEG file", libpng's "libpng error: ...", Tesseract's notes) goes
+// nowhere: the program names every page it could not read in German
+// itself. Its own lines go to the standard error it was started with,
+// through the stream returned.
+FILE* KeepLibraryMessagesOffStandardError() {
+  std::fflush(stderr);
+  const int own = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (own < 0 || null < 0 || ::dup2(null, 2) < 0) {
+    if (own >= 0) ::close(own);
+    if (null >= 0) ::close(null);
+    return stderr;
+  }
+  ::close(null);
+  if (__sanitizer_set_report_fd)
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(own)));
+  FILE* out = ::fdopen(own, "w");
+  return out ? out : stderr;
 }
 
 }  // namespace
@@ -92,9 +124,13 @@ int main(int argc, char** argv) {
     }
   }
   QuietImageLibraries();
+  FILE* messages = KeepLibraryMessagesOffStandardError();
   const TRunReport report = RecognisePages(pages, settings);
+  for (const std::string& error : report.log_errors)
+    std::fprintf(messages, "mero-texterkennung: %s\n", error.c_str());
   for (const auto& [page, reason] : report.failed)
-    std::fprintf(stderr, "mero-texterkennung: %s: %s\n", page.c_str(), reason.c_str());
+    std::fprintf(messages, "mero-texterkennung: %s: %s\n", page.c_str(), reason.c_str());
+  std::fflush(messages);
   if (!report.start_error.empty() && report.read == 0) return 2;
   return report.failed.empty() ? 0 : 1;
 }

@@ -342,9 +342,7 @@ BOOL CDokumentendatei::ApplyIndexingRule(CAutoIndexRequest* request, int* passOn
   CFolderPathRequest folder;
   HandleRequestUp(&folder);
   const QString stored = ResolvePath(folder.GetPath(), GetDateiname());
-  const QString extension = stored.mid(stored.lastIndexOf(QLatin1Char('.'))).toUpper();
-  const bool page = extension == QLatin1String(".TIF") || extension == QLatin1String(".JPG") ||
-                    extension == QLatin1String(".GIF");
+  const bool page = IsRecognisedPageImage(stored);
   CSearchedText text = CSearchedText::ForDocument(page ? stored : PathOnDisk(stored));
   std::vector<bool> inText;  // for all the terms, once the text is needed
   QString title = GetBezeichnung();

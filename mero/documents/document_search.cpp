@@ -71,9 +71,9 @@ BOOL CDokumentendatei::MatchSearch(CSearchRequest* request, int* passOn) {
       matches = GetLoeschen();
       break;
     case kWithoutRecognition: {
+      // Every page image the recognition reads, as the hand-over takes it.
       const QString path = GetFullPath();
-      const QString extension = GetExtensionUpper(path);
-      if (extension == QLatin1String(".TIF") || extension == QLatin1String(".JPG")) {
+      if (IsRecognisedPageImage(path)) {
         const QString alternative = AlternativePath(path);
         matches = RecognisedTextFile(path).isEmpty() &&
                   (alternative.isEmpty() || RecognisedTextFile(alternative).isEmpty());

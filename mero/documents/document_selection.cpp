@@ -74,9 +74,7 @@ void CDokumentendatei::ShowTextInPreview() {
   HandleRequestUp(&caption);
   const QString path = GetFullPath();
   // Only images have a recognised text.
-  const QString extension = GetExtensionUpper(path);
-  const bool image = extension == QLatin1String(".TIF") || extension == QLatin1String(".JPG") ||
-                     extension == QLatin1String(".GIF");
+  const bool image = IsRecognisedPageImage(path);
   host->SetPreviewText(
       DocumentPreviewText(caption.GetText(), path, image ? RecognisedTextFile(path) : QString()));
 }

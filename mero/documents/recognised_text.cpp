@@ -33,15 +33,6 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the document is a page image, whose text lies beside it.
-bool IsPageImage(const QString& documentFile) {
-  QString extension;
-  SplitPath(documentFile, nullptr, nullptr, nullptr, &extension);
-  const QString upper = extension.toUpper();
-  return upper == QLatin1String(".TIF") || upper == QLatin1String(".JPG") ||
-         upper == QLatin1String(".GIF");
-}
-
 // The recognised text beside the image as RecognisedTextFile finds it: the
 // first path that take() accepts, of the two usual spellings and then the
 // name found in the folder whatever its case; empty when none is.
@@ -112,6 +103,17 @@ bool TextFileContains(const QString& path, const QString& upperText) {
   return CSearchedText(path).Contains(upperText);
 }
 
+bool IsRecognisedPageImage(const QString& file) {
+  QString extension;
+  SplitPath(file, nullptr, nullptr, nullptr, &extension);
+  static const QStringList kExtensions = {
+      QStringLiteral(".TIF"),  QStringLiteral(".TIFF"), QStringLiteral(".JPG"),
+      QStringLiteral(".JPEG"), QStringLiteral(".PNG"),  QStringLiteral(".GIF"),
+      QStringLiteral(".BMP"),  QStringLiteral(".PNM"),  QStringLiteral(".PBM"),
+      QStringLiteral(".PGM"),  QStringLiteral(".PPM")};
+  return kExtensions.contains(extension.toUpper());
+}
+
 QString RecognisedTextTarget(const QString& imageFile) {
   if (imageFile.isEmpty()) return {};
   QString folder, name, extension;
@@ -135,7 +137,7 @@ CSearchedText CSearchedText::BesideImage(QString imageFile) {
 }
 
 CSearchedText CSearchedText::ForDocument(QString documentFile) {
-  const bool page = !documentFile.isEmpty() && IsPageImage(documentFile);
+  const bool page = !documentFile.isEmpty() && IsRecognisedPageImage(documentFile);
   return CSearchedText(std::move(documentFile), page);
 }
 

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// Whether the file is a page image whose recognised text lies beside it:
+// every kind the recognition program reads (TIFF, JPEG, PNG, GIF, BMP,
+// PNM), told by the final extension in any case.
+bool IsRecognisedPageImage(const QString& file);
+
 // The recognised-text file that lies beside the image: the image's path
 // with its final extension (only that one) replaced by ".txt", matched on
 // disk without regard to the case of the name ("Bild.TXT", "BILD.txt").
@@ -46,8 +51,8 @@ class CSearchedText {
   // finds), found when it is first searched.
   static CSearchedText BesideImage(QString imageFile);
   // The text an indexing rule searches for a document: for a page image
-  // (final extension ".tif", ".jpg" or ".gif" in any case) its recognised
-  // text beside it, for any other document its own file.
+  // (IsRecognisedPageImage) its recognised text beside it, for any other
+  // document its own file.
   static CSearchedText ForDocument(QString documentFile);
   ~CSearchedText();
   CSearchedText(const CSearchedText&) = delete;

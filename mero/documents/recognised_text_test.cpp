@@ -187,6 +187,14 @@ TEST_F(RecognisedText, IndexingSearchesThePageTextOrTheFileItself) {
       << "no text beside the page";
   EXPECT_FALSE(CSearchedText::ForDocument(Q("b/Fehlt.pdf")).Contains(QString()));
   EXPECT_FALSE(CSearchedText::ForDocument(QString()).Contains(QString()));
+  // Every kind of page the recognition reads has its text beside it.
+  Make("d/Scan.TXT");
+  for (const char* page : {"d/Scan.png", "d/Scan.JPEG", "d/Scan.tiff", "d/Scan.bmp"}) {
+    const QString file = Make(page);
+    std::ofstream(folder_.File(page), std::ios::binary) << "\x89PNG";
+    EXPECT_TRUE(CSearchedText::ForDocument(file).Contains(QStringLiteral("TEXT"))) << page;
+    EXPECT_FALSE(CSearchedText::ForDocument(file).Contains(QStringLiteral("PNG"))) << page;
+  }
 }
 
 // What a searched text holds for the terms asked one after the other.

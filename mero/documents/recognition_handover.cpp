@@ -28,6 +28,13 @@ QString FindNoCase(const QString& path) {
 
 }  // namespace
 
+QString LeftOutReason(const QString& file) {
+  // A scan may be stored as PDF; its pages wait for a text all the same.
+  if (GetExtensionUpper(file) == QLatin1String(".PDF"))
+    return QStringLiteral("PDF-Dateien liest die Texterkennung nicht");
+  return {};
+}
+
 QString HandOverBasePath(const QString& handOverFolder, const QString& prefix, int number) {
   return ResolvePath(handOverFolder, prefix + FormatZeroPadded8(number));
 }
@@ -48,33 +55,48 @@ BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, i
   if (popup && popup->IsCancelled()) return TRUE;
   try {
     if (!GetTexterkennungBearbeitet()) {
-      // Hand a TIF page without text over; a page marked for deletion
-      // stays.
-      if (!request->GetFetchOnly() && !GetLoeschen() &&
-          GetExtensionUpper(GetDateiname()) == QLatin1String(".TIF")) {
-        const QString path = GetFullPath();
-        if (!RecognisedTextFile(path).isEmpty()) {
+      // Hand a page without text over; a page marked for deletion stays.
+      // A page left out is named with the reason.
+      const QString path = GetFullPath();
+      const bool page = IsRecognisedPageImage(GetDateiname());
+      const bool needsText =
+          !request->GetFetchOnly() && (page || !LeftOutReason(GetDateiname()).isEmpty());
+      if (needsText && !RecognisedTextFile(path).isEmpty()) {
+        ChangeFields([&] {
+          SetTexterkennungBearbeitet(TRUE);
+          SetTexterkennungsdatei(QString());
+        });
+      } else if (needsText && !page) {
+        request->AddLeftOut(path, LeftOutReason(GetDateiname()));
+      } else if (needsText && GetLoeschen()) {
+        request->AddLeftOut(path, QStringLiteral("zum Löschen markiert"));
+      } else if (needsText && !FileExists(path)) {
+        request->AddLeftOut(path, QStringLiteral("die Datei fehlt"));
+      } else if (needsText) {
+        request->SetHandOverNumber(request->GetHandOverNumber() + 1);
+        const QString base =
+            HandOverBasePath(g_Options.GetTexterkennungsVerzeichnis(), request->GetRunPrefix(),
+                             request->GetHandOverNumber());
+        const QString image = base + GetExtension(path);
+        // A name still taken by an image of an earlier run waits for the
+        // next run; the number stays used. The hand-over is recorded only
+        // once the image lies complete in the hand-over folder.
+        if (FileExists(image)) {
+          request->AddLeftOut(path,
+                              QStringLiteral("der Name \"%1\" im Texterkennungs-Verzeichnis ist "
+                                             "noch belegt; die Seite geht beim nächsten Mal über")
+                                  .arg(GetFileNamePart(image)));
+        } else if (CopyFileSafely(path, image)) {
+          request->SetHandedOver(request->GetHandedOver() + 1);
           ChangeFields([&] {
             SetTexterkennungBearbeitet(TRUE);
-            SetTexterkennungsdatei(QString());
+            SetTexterkennungsdatei(base);
           });
+          request->AddAwaited(image, path);
         } else {
-          request->SetHandOverNumber(request->GetHandOverNumber() + 1);
-          const QString base =
-              HandOverBasePath(g_Options.GetTexterkennungsVerzeichnis(), request->GetRunPrefix(),
-                               request->GetHandOverNumber());
-          const QString image = base + GetExtension(path);
-          // A name still taken by an image of an earlier run waits for the
-          // next run; the number stays used. The hand-over is recorded only
-          // once the image lies complete in the hand-over folder.
-          if (!FileExists(image) && CopyFileSafely(path, image)) {
-            request->SetHandedOver(request->GetHandedOver() + 1);
-            ChangeFields([&] {
-              SetTexterkennungBearbeitet(TRUE);
-              SetTexterkennungsdatei(base);
-            });
-            request->AddAwaited(image, path);
-          }
+          request->AddLeftOut(
+              path,
+              QStringLiteral("sie kann nicht in das Texterkennungs-Verzeichnis kopiert werden"));
         }
       }
     } else if (!GetTexterkennungsdatei().isEmpty()) {
@@ -120,7 +142,7 @@ BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, i
 BOOL CDokumentendatei::RequeueForRecognition(CRequeueOcrRequest* /*request*/, int* passOn) {
   *passOn = 1;
   const QString path = GetFullPath();
-  if (GetExtensionUpper(path) == QLatin1String(".TIF") && RecognisedTextFile(path).isEmpty()) {
+  if (IsRecognisedPageImage(path) && RecognisedTextFile(path).isEmpty()) {
     ChangeFields([&] {
       SetTexterkennungBearbeitet(FALSE);
       SetTexterkennungsdatei(QString());

@@ -1,4 +1,5 @@
-// The hand-over to the outside text recognition: document images are
+// The hand-over to the outside text recognition: document images (every
+// kind the recognition program reads: TIFF, JPEG, PNG, GIF, BMP, PNM) are
 // copied into the hand-over folder (the option "Texterkennungs_Verzeichnis")
 // under the run's name prefix and a running number, and the texts that the
 // recognition program wrote there (".TXT", and optionally ".DOC") are
@@ -7,6 +8,10 @@
 #pragma once
 
 #include <QString>
+
+// Why a page without text was left out of the hand-over, or empty when it
+// is no page that needs one (a text document, a spreadsheet).
+QString LeftOutReason(const QString& file);
 
 // The base path (without extension) of a hand-over: the prefix followed by
 // the number padded with zeros to 8 digits, in the hand-over folder.

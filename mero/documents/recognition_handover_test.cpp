@@ -11,6 +11,7 @@
 #include "mero/framework/progress.h"
 #include "mero/framework/requests.h"
 #include "mero/services/options.h"
+#include "mero/services/path_utils.h"
 #include "platform/mfc/qstring_test_support.h"
 
 namespace {
@@ -27,6 +28,7 @@ class RecognitionHandOver : public DocumentTreeTest {
     int number;
     int handedOver;
     int fetched;
+    QList<QPair<QString, QString>> leftOut;
     int GetHandOverNumber() const { return number; }
     int GetHandedOver() const { return handedOver; }
     int GetCopiedBack() const { return fetched; }
@@ -37,7 +39,8 @@ class RecognitionHandOver : public DocumentTreeTest {
     request.SetRunPrefix(prefix);
     request.SetPopup(&popup);
     RunDocumentPass(*tree.Root(), request, popup);
-    return {request.GetHandOverNumber(), request.GetHandedOver(), request.GetCopiedBack()};
+    return {request.GetHandOverNumber(), request.GetHandedOver(), request.GetCopiedBack(),
+            request.GetLeftOut()};
   }
   QStringList HandOverFiles() const {
     return QDir(disk.Q(QStringLiteral("ocr"))).entryList(QDir::Files, QDir::Name);
@@ -46,7 +49,7 @@ class RecognitionHandOver : public DocumentTreeTest {
   CSilentProgressPopup popup;
 };
 
-TEST_F(RecognitionHandOver, FirstRunCopiesTifPagesWithoutText) {
+TEST_F(RecognitionHandOver, FirstRunCopiesPagesWithoutText) {
   const Counts run = Run(QStringLiteral("15_12_2026_22_40_"));
   // Pages with their text beside them are done at once and not copied.
   for (CDokumentendatei* d : {rechnung, lieferschein}) {
@@ -59,17 +62,56 @@ TEST_F(RecognitionHandOver, FirstRunCopiesTifPagesWithoutText) {
             disk.Q(QStringLiteral("ocr/15_12_2026_22_40_00000001")));
   EXPECT_EQ(disk.Read(QStringLiteral("ocr/15_12_2026_22_40_00000001.tif")),
             disk.Read(QStringLiteral("eingang/Bild0003.tif")));
-  // JPG pages never go; the missing file took number 2, but a failed copy
-  // records nothing.
-  EXPECT_FALSE(brief->GetTexterkennungBearbeitet());
+  // A JPEG page goes as well, under its own extension; the missing file
+  // takes no number and is left out with its reason.
+  EXPECT_EQ(brief->GetTexterkennungsdatei(),
+            disk.Q(QStringLiteral("ocr/15_12_2026_22_40_00000002")));
   EXPECT_FALSE(fehlt->GetTexterkennungBearbeitet());
   EXPECT_TRUE(fehlt->GetTexterkennungsdatei().isEmpty());
   EXPECT_EQ(run.GetHandOverNumber(), 2);
-  EXPECT_EQ(HandOverFiles(), QStringList{"15_12_2026_22_40_00000001.tif"});
-  EXPECT_EQ(run.GetHandedOver(), 1);
-  EXPECT_EQ(popup.GetText(), QStringLiteral("5 untersuchte Dokumente\n 1 Bilddateien für "
+  EXPECT_EQ(HandOverFiles(),
+            (QStringList{"15_12_2026_22_40_00000001.tif", "15_12_2026_22_40_00000002.jpg"}));
+  EXPECT_EQ(run.GetHandedOver(), 2);
+  EXPECT_EQ(run.leftOut, (QList<QPair<QString, QString>>{
+                             {disk.Q(QStringLiteral("eingang/Fehlt.tif")), "die Datei fehlt"}}));
+  EXPECT_EQ(popup.GetText(), QStringLiteral("5 untersuchte Dokumente\n 2 Bilddateien für "
                                             "Texterkennung kopiert\n0 erkannte Texte kopiert"));
   EXPECT_EQ(popup.GetPos(), 5);
+}
+
+// Every kind of page the recognition reads goes over; a PDF scan, a page
+// marked for deletion and a page whose hand-over name is taken are named
+// with their reasons; a text document is no page and is not named.
+TEST_F(RecognitionHandOver, EveryReadablePageGoesAndTheOthersAreNamed) {
+  const char* pages[] = {"Grau.JPG", "Farbe.jpeg", "Bild.png", "Alt.TIFF", "Scan.gif"};
+  std::vector<CDokumentendatei*> readable;
+  for (const char* name : pages) {
+    ASSERT_TRUE(disk.Write(QStringLiteral("eingang/") + QLatin1String(name), "Bild"));
+    readable.push_back(tree.AddDocument(eingang, QLatin1String(name)));
+  }
+  ASSERT_TRUE(disk.Write(QStringLiteral("eingang/Scan.pdf"), "%PDF-1.4"));
+  tree.AddDocument(eingang, QStringLiteral("Scan.pdf"));
+  ASSERT_TRUE(disk.Write(QStringLiteral("eingang/notiz.txt"), "Text"));
+  tree.AddDocument(eingang, QStringLiteral("notiz.txt"));
+  ASSERT_TRUE(disk.Write(QStringLiteral("eingang/Weg.tif"), "Bild"));
+  tree.AddDocument(eingang, QStringLiteral("Weg.tif"))->SetLoeschen(TRUE);
+  const Counts run = Run(QStringLiteral("A_"));
+  for (CDokumentendatei* d : readable) {
+    const QString base = d->GetTexterkennungsdatei();
+    ASSERT_FALSE(base.isEmpty()) << d->GetDateiname().toStdString();
+    EXPECT_TRUE(disk.Exists(QStringLiteral("ocr/") + GetFileNamePart(base) +
+                            GetExtension(d->GetDateiname())))
+        << base.toStdString();
+  }
+  // Bild0003, Brief.jpg and the five pages.
+  EXPECT_EQ(run.GetHandedOver(), 7);
+  QStringList named;
+  for (const auto& [document, reason] : run.leftOut)
+    named << GetFileNamePart(document) + QStringLiteral(": ") + reason;
+  EXPECT_EQ(named,
+            (QStringList{QStringLiteral("Fehlt.tif: die Datei fehlt"),
+                         QStringLiteral("Scan.pdf: PDF-Dateien liest die Texterkennung nicht"),
+                         QStringLiteral("Weg.tif: zum Löschen markiert")}));
 }
 
 TEST_F(RecognitionHandOver, ResultsComeBackOnTheNextRun) {
@@ -82,8 +124,9 @@ TEST_F(RecognitionHandOver, ResultsComeBackOnTheNextRun) {
   EXPECT_EQ(disk.Read(QStringLiteral("eingang/Bild0003.doc")), "Dokumentfassung");
   EXPECT_TRUE(leer->GetTexterkennungBearbeitet());
   EXPECT_TRUE(leer->GetTexterkennungsdatei().isEmpty());
-  // Nothing of that hand-over is left; the search now finds its text.
-  EXPECT_EQ(HandOverFiles(), QStringList());
+  // Nothing of that hand-over is left (the JPEG page still waits for its
+  // text); the search now finds its text.
+  EXPECT_EQ(HandOverFiles(), QStringList{"A_00000002.jpg"});
   EXPECT_EQ(leer->GetRecognisedTextFile(), disk.Q(QStringLiteral("eingang/Bild0003.txt")));
   EXPECT_EQ(popup.GetText(), QStringLiteral("5 untersuchte Dokumente\n 0 Bilddateien für "
                                             "Texterkennung kopiert\n1 erkannte Texte kopiert"));
@@ -133,10 +176,12 @@ TEST_F(RecognitionHandOver, RequeueHandsAPageOverAnew) {
   EXPECT_TRUE(rechnung->GetTexterkennungBearbeitet());
   EXPECT_FALSE(leer->GetTexterkennungBearbeitet());
   EXPECT_TRUE(leer->GetTexterkennungsdatei().isEmpty());
+  EXPECT_FALSE(brief->GetTexterkennungBearbeitet());
   QFile::remove(disk.Q(QStringLiteral("ocr/A_00000001.tif")));
+  QFile::remove(disk.Q(QStringLiteral("ocr/A_00000002.jpg")));
   Run(QStringLiteral("B_"));
   EXPECT_EQ(leer->GetTexterkennungsdatei(), disk.Q(QStringLiteral("ocr/B_00000001")));
-  EXPECT_EQ(HandOverFiles(), QStringList{"B_00000001.tif"});
+  EXPECT_EQ(HandOverFiles(), (QStringList{"B_00000001.tif", "B_00000002.jpg"}));
 }
 
 TEST_F(RecognitionHandOver, CancelledRunLeavesTheRest) {

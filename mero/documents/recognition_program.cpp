@@ -7,6 +7,10 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,17 +44,36 @@ QString ReadText(int read, int total) {
   return QStringLiteral("Texterkennung: %1 von %2 Seiten gelesen").arg(read).arg(total);
 }
 
+// Whether the file is a regular file of this user's own (a link is not
+// followed): only such a text is one the program wrote, and only such a
+// log holds its lines.
+bool IsOwnRegularFile(const QString& file) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_uid == ::geteuid();
+}
+
 qint64 FileSize(const QString& file) {
-  const QFileInfo info(file);
-  return info.exists() ? info.size() : 0;
+  struct stat st;
+  return IsOwnRegularFile(file) && ::lstat(QFile::encodeName(file).constData(), &st) == 0
+             ? qint64(st.st_size)
+             : 0;
 }
 
 // The lines the program added to its log from the offset on, as (image
-// file name, reason).
+// file name, reason). Another user's file there holds none.
 QList<QPair<QString, QString>> LogLinesFrom(const QString& log, qint64 offset) {
   QList<QPair<QString, QString>> lines;
-  QFile file(log);
-  if (!file.open(QIODevice::ReadOnly)) return lines;
+  const int fd =
+      ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return lines;
+  struct stat st;
+  QFile file;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return lines;
+  }
   if (offset > 0 && !file.seek(offset)) return lines;
   // A log of a few lines a page; a run never adds more than this.
   const QByteArray bytes = file.read(qint64{4} << 20);
@@ -152,7 +175,7 @@ TProgramRun RunTextRecognitionProgram(const QStringList& images, const QString& 
     for (qsizetype i = 0; i < waiting.size();) {
       const QString& image = waiting[i];
       const QString text = ReplaceExtension(image, QStringLiteral("TXT"));
-      if (QFileInfo::exists(text) || !QFileInfo::exists(image)) {
+      if (IsOwnRegularFile(text) || !QFileInfo::exists(image)) {
         run.read << image;
         waiting.removeAt(i);
         any = true;
@@ -215,10 +238,23 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
   const QStringList images = batch.GetAwaitedImages();
   const QStringList documents = batch.GetAwaitedDocuments();
   result.awaited = int(images.size());
+  // Every page without text that did not go over, with the reason; a long
+  // list (the PDF documents of a large archive) ends with their count.
+  auto tellLeftOut = [&] {
+    constexpr qsizetype kNamed = 20;
+    const auto& leftOut = batch.GetLeftOut();
+    for (qsizetype i = 0; i < leftOut.size() && i < kNamed; ++i)
+      Tell(result, QStringLiteral("Seite nicht zur Texterkennung übergeben: %1 (%2)")
+                       .arg(QDir::toNativeSeparators(leftOut[i].first), leftOut[i].second));
+    if (leftOut.size() > kNamed)
+      Tell(result, QStringLiteral("... und %1 weitere Seiten nicht zur Texterkennung übergeben")
+                       .arg(leftOut.size() - kNamed));
+  };
   if (images.isEmpty()) {
     if (result.copiedBack > 0)
       Tell(result,
            QStringLiteral("Texterkennung: %1 erkannte Texte kopiert").arg(result.copiedBack));
+    tellLeftOut();
     return result;
   }
   // Each arrived text goes beside its image at once.
@@ -253,12 +289,23 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
     Tell(result, QStringLiteral("Seite nicht gelesen: %1 (%2)")
                      .arg(QDir::toNativeSeparators(document), reason));
   }
+  // A page not read that the log does not name (the program ended early,
+  // or another user's file stands at the log's name) is named too.
+  if (!run.cancelled) {
+    QSet<QString> named{run.read.begin(), run.read.end()};
+    for (const auto& failed : run.failed) named.insert(failed.first);
+    for (qsizetype i = 0; i < images.size(); ++i)
+      if (!named.contains(images[i]))
+        Tell(result, QStringLiteral("Seite nicht gelesen: %1 (das Protokoll nennt keinen Grund)")
+                         .arg(QDir::toNativeSeparators(documents[i])));
+  }
   // An end without a word in the log (the program was missing its
   // languages, or ended by a signal) is told as well.
   if (!run.cancelled && run.failed.isEmpty() && result.read < result.awaited)
     Tell(result,
          QStringLiteral("Die Texterkennung endete mit dem Code %1, ohne alle Seiten zu lesen.")
              .arg(run.exitCode));
+  tellLeftOut();
   return result;
 }
 

@@ -4,7 +4,8 @@
 // that wait there while a progress popup shows how many are read and can
 // cancel it, each text is copied back beside its image as soon as it
 // appears, and the messages pane says how many pages were read and names
-// each page that was not.
+// each page that was not, and each page without text that did not go over,
+// with the reason.
 #pragma once
 
 #include <QList>
@@ -47,8 +48,9 @@ TRecognitionRunResult RunTextRecognition(CTreeEntry& start, const QString& runPr
 // The program's part only: starts it for the images and waits for its end,
 // with the popup's range set to the images, its text saying how many are
 // read, and its cancel ending the program. onArrived is called whenever
-// new texts lie beside their images. The failed pages are taken from the
-// program's log (image file name and reason).
+// new texts lie beside their images (a text counts only as a regular file
+// of this user's own). The failed pages are taken from the program's log
+// (image file name and reason), when the log is this user's own.
 struct TProgramRun {
   bool started = false;
   QString startError;

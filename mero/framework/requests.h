@@ -10,6 +10,8 @@
 #include "platform/mfc/datetime.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -70,10 +72,16 @@ class CDocumentBatchRequest : public CTreeRequest {
   }
   const QStringList& GetAwaitedImages() const { return m_awaitedImages; }
   const QStringList& GetAwaitedDocuments() const { return m_awaitedDocuments; }
+  // The pages without text that the pass left out, each with the reason.
+  void AddLeftOut(const QString& document, const QString& reason) {
+    m_leftOut.append({document, reason});
+  }
+  const QList<QPair<QString, QString>>& GetLeftOut() const { return m_leftOut; }
 
  private:
   QStringList m_awaitedImages;
   QStringList m_awaitedDocuments;
+  QList<QPair<QString, QString>> m_leftOut;
 };
 
 // Documents without a recognised text file go back to the text recognition.
