@@ -26,6 +26,11 @@
 //     the folder file's bytes and the file must read back with every
 //     document, or the benchmark fails.
 // Prints the medians of several runs and the ratios ours / theirs.
+//
+//   bench_folders               the figures above
+//   bench_folders expand N      one first expansion of a new folder of N
+//                               files alone (FirstExpansion, to be looked
+//                               at with callgrind --toggle-collect)
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
@@ -286,13 +291,41 @@ FolderFileFigures MeasureFolderFile(const QString& base, int documents) {
   return figures;
 }
 
+// The first expansion of the project's folder: the question for children,
+// the expansion and the rows shown.
+__attribute__((noinline)) void FirstExpansion(Project& project, CountingTree& tree) {
+  project.folder->HasChildren();
+  CTreeExpansion scope;
+  project.folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
+  tree.ShowRows();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   RegisterProjectClasses();
   g_Options.SetBeimOffnenNeueDokumenteSuchen(1);
   g_Options.SetNeueDokumenteVorneEinfugen(1);
   g_Options.SetErweiterungen(QStringLiteral(".tif .jpg .doc .gif .pdf .htm .html .JPG .TIF"));
+  if (argc == 3 && std::string(argv[1]) == "expand") {
+    const int files = std::max(1, std::atoi(argv[2]));
+    const char* tmp = std::getenv("TMPDIR");
+    const QString root = QString::fromUtf8(tmp && *tmp == '/' ? tmp : "/tmp") +
+                         QStringLiteral("/mero-bench-expand-%1").arg(getpid());
+    if (!MakeFiles(root + QStringLiteral("/Akten"), files)) return 1;
+    long shown = 0;
+    double ms = 0;
+    {
+      Project project(root);
+      CountingTree tree;
+      CFolderListing::ForgetKeptNames();
+      ms = Milliseconds([&] { FirstExpansion(project, tree); });
+      shown = tree.items;
+    }
+    QDir(root).removeRecursively();
+    std::printf("first expansion of %d files: %ld documents shown, %.2f ms\n", files, shown, ms);
+    return shown == files ? 0 : 1;
+  }
 
   const char* tmp = std::getenv("TMPDIR");
   const QString base = QString::fromUtf8(tmp && *tmp == '/' ? tmp : "/tmp") +
