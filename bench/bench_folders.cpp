@@ -62,6 +62,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,15 +316,25 @@ int main(int argc, char** argv) {
     if (!MakeFiles(root + QStringLiteral("/Akten"), files)) return 1;
     long shown = 0;
     double ms = 0;
+    rusage before{}, after{};
     {
       Project project(root);
       CountingTree tree;
       CFolderListing::ForgetKeptNames();
+      getrusage(RUSAGE_SELF, &before);
       ms = Milliseconds([&] { FirstExpansion(project, tree); });
+      getrusage(RUSAGE_SELF, &after);
       shown = tree.items;
     }
     QDir(root).removeRecursively();
-    std::printf("first expansion of %d files: %ld documents shown, %.2f ms\n", files, shown, ms);
+    const auto seconds = [](const timeval& a, const timeval& b) {
+      return double(b.tv_sec - a.tv_sec) + double(b.tv_usec - a.tv_usec) / 1e6;
+    };
+    std::printf(
+        "first expansion of %d files: %ld documents shown, %.2f ms (user %.2f ms, system %.2f "
+        "ms, %ld page faults)\n",
+        files, shown, ms, 1e3 * seconds(before.ru_utime, after.ru_utime),
+        1e3 * seconds(before.ru_stime, after.ru_stime), after.ru_minflt - before.ru_minflt);
     return shown == files ? 0 : 1;
   }
 
