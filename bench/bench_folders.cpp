@@ -30,7 +30,9 @@
 //   bench_folders               the figures above
 //   bench_folders expand N      one first expansion of a new folder of N
 //                               files alone (FirstExpansion, to be looked
-//                               at with callgrind --toggle-collect)
+//                               at with callgrind --toggle-collect); with
+//                               BENCH_RECORD set, then its folder file's
+//                               record built in memory (BuildRecord)
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
@@ -301,6 +303,15 @@ __attribute__((noinline)) void FirstExpansion(Project& project, CountingTree& tr
   tree.ShowRows();
 }
 
+// The record of the project's folder file built in memory, as its write
+// builds it; its size.
+__attribute__((noinline)) qsizetype BuildRecord(Project& project) {
+  CArchive ar = CArchive::ForStoring(project.folder->GetFolderFilePath());
+  project.folder->Serialize(ar);
+  ar.Close();
+  return ar.TakeData().size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,6 +336,10 @@ int main(int argc, char** argv) {
       ms = Milliseconds([&] { FirstExpansion(project, tree); });
       getrusage(RUSAGE_SELF, &after);
       shown = tree.items;
+      if (std::getenv("BENCH_RECORD")) {
+        const double recordMs = Milliseconds([&] { BuildRecord(project); });
+        std::printf("the folder file's record built in %.2f ms\n", recordMs);
+      }
     }
     QDir(root).removeRecursively();
     const auto seconds = [](const timeval& a, const timeval& b) {
