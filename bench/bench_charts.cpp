@@ -5,6 +5,10 @@
 // drawn into a 1600 x 1000 image against matplotlib's Agg backend drawing
 // the same chart (goal <= 0.5). Both sides are timed in their own process
 // around the work only (numpy's arrays and our table are filled first).
+// Coefficients further apart than 1e-9 relative, or a drawn line that does
+// not follow matplotlib's (the largest blue shape of each picture, scaled
+// to its box, column by column within 3 % of its height), fail the
+// benchmark; a missed time goal is printed.
 //
 //   bench_charts [runs]
 #include "bench/bench_child.h"
@@ -152,6 +156,94 @@ double DrawOurs(CPunkttabelle& table, int runs, const QString& picture) {
   return seconds;
 }
 
+// The drawn line of a chart picture: the 8-connected shapes of its blue
+// pixels of 500 pixels and more (the line, in pieces where an axis crosses
+// it; the legend's short sample and the texts are left out), as
+// the top and bottom of the shape in each of Bins columns of its box, both
+// as shares of the box's height. Empty when the picture has no such shape.
+struct TLineProfile {
+  std::vector<double> Top, Bottom;
+  int Width = 0, Height = 0;
+};
+
+TLineProfile LineProfile(const QString& path, int Bins) {
+  TLineProfile profile;
+  const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) return profile;
+  const int w = image.width(), h = image.height();
+  std::vector<int> label(size_t(w) * size_t(h), -1);
+  const auto blue = [&](int x, int y) {
+    const QRgb p = image.pixel(x, y);
+    return qBlue(p) >= 120 && qRed(p) < 100 && qGreen(p) < 100;
+  };
+  std::vector<bool> line;  // by shape
+  std::vector<int> stack;
+  int shapes = 0;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (label[size_t(y0) * size_t(w) + size_t(x0)] >= 0 || !blue(x0, y0)) continue;
+      const int id = shapes++;
+      size_t size = 0;
+      stack.assign(1, y0 * w + x0);
+      label[size_t(y0) * size_t(w) + size_t(x0)] = id;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++size;
+        const int x = at % w, y = at / w;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            int& l = label[size_t(ny) * size_t(w) + size_t(nx)];
+            if (l >= 0 || !blue(nx, ny)) continue;
+            l = id;
+            stack.push_back(ny * w + nx);
+          }
+      }
+      line.push_back(size >= 500);
+    }
+  const auto onLine = [&](int x, int y) {
+    const int l = label[size_t(y) * size_t(w) + size_t(x)];
+    return l >= 0 && line[size_t(l)];
+  };
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (onLine(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return profile;
+  profile.Width = right - left + 1;
+  profile.Height = bottom - top + 1;
+  profile.Top.assign(size_t(Bins), 2.0);
+  profile.Bottom.assign(size_t(Bins), -1.0);
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      if (onLine(x, y)) {
+        const size_t bin = size_t((x - left) * Bins / profile.Width);
+        const double at = double(y - top) / double(std::max(profile.Height - 1, 1));
+        profile.Top[bin] = std::min(profile.Top[bin], at);
+        profile.Bottom[bin] = std::max(profile.Bottom[bin], at);
+      }
+  return profile;
+}
+
+// The largest difference of the two lines' tops and bottoms over the bins;
+// 1 when a picture has no line or a bin is empty.
+double LineDifference(const TLineProfile& a, const TLineProfile& b) {
+  if (a.Top.empty() || a.Top.size() != b.Top.size()) return 1.0;
+  double worst = 0;
+  for (size_t i = 0; i < a.Top.size(); ++i) {
+    if (a.Bottom[i] < 0 || b.Bottom[i] < 0) return 1.0;
+    worst = std::max({worst, std::fabs(a.Top[i] - b.Top[i]), std::fabs(a.Bottom[i] - b.Bottom[i])});
+  }
+  return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +311,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("fitting %d points (median of %d, in process)\n", kPoints, runs);
+  bool failed = false;
   for (const OurFit& fit : ours) {
     const TheirFit& peerFit = theirs[size_t(fit.degree)];
     const char* name = fit.degree == 1   ? "line      "
@@ -230,16 +323,32 @@ int main(int argc, char** argv) {
         name, fit.seconds * 1e3, peerFit.seconds * 1e3,
         peerFit.seconds > 0 ? fit.seconds / peerFit.seconds : 0.0,
         RelativeDifference(fit.coefficients, peerFit.coefficients));
+    if (!(RelativeDifference(fit.coefficients, peerFit.coefficients) <= 1e-9)) {
+      std::printf("    the coefficients differ from numpy's\n");
+      failed = true;
+    }
   }
   std::printf("drawing a line chart of %d points into %d x %d (median of %d)\n", kPoints, kWidth,
               kHeight, runs);
   std::printf("  ours %8.2f ms, matplotlib Agg %8.2f ms, ratio %.3f (goal <= 0.5)\n", ourDraw * 1e3,
               theirDraw * 1e3, theirDraw > 0 ? ourDraw / theirDraw : 0.0);
+  // The line of each picture, over 200 columns of its box.
+  const TLineProfile ourLine = LineProfile(QString::fromStdString(folder + "/ours.png"), 200);
+  const TLineProfile theirLine = LineProfile(QString::fromStdString(folder + "/theirs.png"), 200);
+  const double lineDifference = LineDifference(ourLine, theirLine);
+  std::printf(
+      "  the line drawn: %d x %d pixels, matplotlib's %d x %d; tops and bottoms %.1f %% of its "
+      "height apart (at most 3 %%)\n",
+      ourLine.Width, ourLine.Height, theirLine.Width, theirLine.Height, lineDifference * 100);
+  if (!(lineDifference <= 0.03)) {
+    std::printf("    the drawn line does not follow matplotlib's\n");
+    failed = true;
+  }
   std::printf("load average: %s\n", bench::LoadAverage().c_str());
   delete table;
   // BENCH_KEEP keeps the pictures to look at.
   if (std::getenv("BENCH_KEEP")) std::printf("pictures: %s/ours.png, theirs.png\n", folder.c_str());
   if (!std::getenv("BENCH_KEEP") && !QDir(QString::fromStdString(folder)).removeRecursively())
     std::printf("could not remove %s\n", folder.c_str());
-  return 0;
+  return failed ? 1 : 0;
 }

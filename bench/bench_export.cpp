@@ -4,6 +4,9 @@
 // in memory, to a file in Windows-1252. Prints the medians of several runs
 // and the ratio ours / theirs. Ours includes the sync of the safe write
 // (temporary file, flushed to the disk, renamed), which the writer does not.
+// The rows Python's csv reader reads back from our file must be the header
+// and every document's field values, and the file Python writes from them
+// must be ours byte for byte; else the benchmark fails.
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
@@ -13,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -108,11 +112,14 @@ int main() {
           "        csv.writer(f, delimiter=';', lineterminator='\\r\\n').writerows(rows)\n"
           "    times.append(time.perf_counter() - start)\n"
           "times.sort()\n"
+          "with open(sys.argv[3], 'w', encoding='utf-8', newline='') as f:\n"
+          "    f.write(''.join('\\x1f'.join(row) + '\\n' for row in rows))\n"
           "print(times[len(times) // 2], len(rows))\n")
           .arg(kRuns);
   QProcess python;
   python.start(QString::fromStdString(bench::PeerPath("/usr/bin/python3")),
-               {QStringLiteral("-c"), script, ours, dir.filePath(QStringLiteral("theirs.csv"))});
+               {QStringLiteral("-c"), script, ours, dir.filePath(QStringLiteral("theirs.csv")),
+                dir.filePath(QStringLiteral("rows.txt"))});
   if (!python.waitForFinished(600000) || python.exitCode() != 0) {
     std::printf("python3 failed: %s\n", python.readAllStandardError().constData());
     return 1;
@@ -126,5 +133,41 @@ int main() {
   std::printf("  ours (export run)      %8.3f s\n", our);
   std::printf("  theirs (csv.writer)    %8.3f s\n", theirs);
   std::printf("  ratio ours / theirs    %8.2f\n", theirs > 0 ? our / theirs : 0.0);
-  return 0;
+
+  // The rows as Python read them, fields apart by 0x1F, against the header
+  // and the documents' values.
+  QString expected;
+  for (const char* field : fields) {
+    if (field != fields[0]) expected += QChar(0x1F);
+    expected += QString::fromUtf8(field);
+  }
+  expected += QLatin1Char('\n');
+  for (int i = 0; i < holder.m_documents.GetSize(); ++i) {
+    const auto* document = static_cast<const CDokumentendatei*>(holder.m_documents.GetAt(i));
+    for (const char* field : fields) {
+      if (field != fields[0]) expected += QChar(0x1F);
+      expected += document->GetFieldValue(QString::fromUtf8(field));
+    }
+    expected += QLatin1Char('\n');
+  }
+  QFile rowsFile(dir.filePath(QStringLiteral("rows.txt")));
+  const QString read =
+      rowsFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(rowsFile.readAll()) : QString();
+  bool same = read == expected;
+  if (!same) {
+    const QStringList a = read.split(QLatin1Char('\n')), b = expected.split(QLatin1Char('\n'));
+    int row = 0;
+    while (row < a.size() && row < b.size() && a[row] == b[row]) ++row;
+    std::printf("  the rows read back differ from row %d: \"%s\" against \"%s\"\n", row,
+                qPrintable(a.value(row).replace(QChar(0x1F), QLatin1Char('|'))),
+                qPrintable(b.value(row).replace(QChar(0x1F), QLatin1Char('|'))));
+  }
+  QFile ourFile(ours), theirFile(dir.filePath(QStringLiteral("theirs.csv")));
+  const bool sameBytes = ourFile.open(QIODevice::ReadOnly) && theirFile.open(QIODevice::ReadOnly) &&
+                         ourFile.readAll() == theirFile.readAll();
+  if (!sameBytes) std::printf("  csv.writer's file of the same rows differs from ours\n");
+  std::printf("  rows read back: %s; csv.writer's file %s ours\n",
+              same ? "the header and every document's values" : "DIFFERENT",
+              sameBytes ? "is byte for byte" : "DIFFERS from");
+  return same && sameBytes && answer.value(1).trimmed().toInt() == kDocuments + 1 ? 0 : 1;
 }

@@ -26,6 +26,13 @@
 //     the folder file's bytes and the file must read back with every
 //     document, or the benchmark fails.
 // Prints the medians of several runs and the ratios ours / theirs.
+//
+//   bench_folders               the figures above
+//   bench_folders expand N      one first expansion of a new folder of N
+//                               files alone (FirstExpansion, to be looked
+//                               at with callgrind --toggle-collect); with
+//                               BENCH_RECORD set, then its folder file's
+//                               record built in memory (BuildRecord)
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
@@ -57,6 +64,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,13 +294,64 @@ FolderFileFigures MeasureFolderFile(const QString& base, int documents) {
   return figures;
 }
 
+// The first expansion of the project's folder: the question for children,
+// the expansion and the rows shown.
+__attribute__((noinline)) void FirstExpansion(Project& project, CountingTree& tree) {
+  project.folder->HasChildren();
+  CTreeExpansion scope;
+  project.folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
+  tree.ShowRows();
+}
+
+// The record of the project's folder file built in memory, as its write
+// builds it; its size.
+__attribute__((noinline)) qsizetype BuildRecord(Project& project) {
+  CArchive ar = CArchive::ForStoring(project.folder->GetFolderFilePath());
+  project.folder->Serialize(ar);
+  ar.Close();
+  return ar.TakeData().size();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   RegisterProjectClasses();
   g_Options.SetBeimOffnenNeueDokumenteSuchen(1);
   g_Options.SetNeueDokumenteVorneEinfugen(1);
   g_Options.SetErweiterungen(QStringLiteral(".tif .jpg .doc .gif .pdf .htm .html .JPG .TIF"));
+  if (argc == 3 && std::string(argv[1]) == "expand") {
+    const int files = std::max(1, std::atoi(argv[2]));
+    const char* tmp = std::getenv("TMPDIR");
+    const QString root = QString::fromUtf8(tmp && *tmp == '/' ? tmp : "/tmp") +
+                         QStringLiteral("/mero-bench-expand-%1").arg(getpid());
+    if (!MakeFiles(root + QStringLiteral("/Akten"), files)) return 1;
+    long shown = 0;
+    double ms = 0;
+    rusage before{}, after{};
+    {
+      Project project(root);
+      CountingTree tree;
+      CFolderListing::ForgetKeptNames();
+      getrusage(RUSAGE_SELF, &before);
+      ms = Milliseconds([&] { FirstExpansion(project, tree); });
+      getrusage(RUSAGE_SELF, &after);
+      shown = tree.items;
+      if (std::getenv("BENCH_RECORD")) {
+        const double recordMs = Milliseconds([&] { BuildRecord(project); });
+        std::printf("the folder file's record built in %.2f ms\n", recordMs);
+      }
+    }
+    QDir(root).removeRecursively();
+    const auto seconds = [](const timeval& a, const timeval& b) {
+      return double(b.tv_sec - a.tv_sec) + double(b.tv_usec - a.tv_usec) / 1e6;
+    };
+    std::printf(
+        "first expansion of %d files: %ld documents shown, %.2f ms (user %.2f ms, system %.2f "
+        "ms, %ld page faults)\n",
+        files, shown, ms, 1e3 * seconds(before.ru_utime, after.ru_utime),
+        1e3 * seconds(before.ru_stime, after.ru_stime), after.ru_minflt - before.ru_minflt);
+    return shown == files ? 0 : 1;
+  }
 
   const char* tmp = std::getenv("TMPDIR");
   const QString base = QString::fromUtf8(tmp && *tmp == '/' ? tmp : "/tmp") +

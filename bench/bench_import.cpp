@@ -11,6 +11,7 @@
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
+#include "mero/framework/data_note.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/tree_document.h"
 #include "mero/import/import_classes.h"
@@ -142,6 +143,22 @@ QByteArray DocumentsDigest(const CObArray* documents) {
     digest.addData(line);
   }
   return digest.result().toHex();
+}
+
+// The characters of the documents' text fields (those the field block
+// keeps as texts), on average a document.
+double TextCharacters(const CObArray* documents) {
+  static const char* const kTexts[] = {"Dateiname",    "Bezeichnung",         "Keywort",
+                                       "Kommentar",    "Texterkennungsdatei", "Zeit",
+                                       "Überprüft von"};
+  double characters = 0;
+  const int count = documents ? static_cast<int>(documents->GetSize()) : 0;
+  for (int i = 0; i < count; ++i) {
+    const auto* document = static_cast<const CDokumentendatei*>(documents->GetAt(i));
+    for (const char* field : kTexts)
+      characters += double(document->GetFieldValue(QString::fromUtf8(field)).size());
+  }
+  return count > 0 ? characters / count : 0;
 }
 
 double Median(std::vector<double> values) {
@@ -284,6 +301,7 @@ int main(int argc, char** argv) {
   std::vector<double> ourTimes;
   int rows = 0;
   QByteArray ourDigest;
+  double characters = 0;
   const long before = ResidentKb();
   for (int run = 0; run < kRuns; ++run) {
     auto doc = std::make_unique<CBenchDocument>();
@@ -297,7 +315,10 @@ int main(int argc, char** argv) {
     ourTimes.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     const CObArray* documents = doc->Root()->GetList(CBenchOrdner::kDokumente);
     rows = documents ? static_cast<int>(documents->GetSize()) : 0;
-    if (run + 1 == kRuns) ourDigest = DocumentsDigest(documents);
+    if (run + 1 == kRuns) {
+      ourDigest = DocumentsDigest(documents);
+      characters = TextCharacters(documents);
+    }
   }
   const long ourPeak = PeakKb();
 
@@ -314,6 +335,13 @@ int main(int argc, char** argv) {
               fileKb > 0 ? static_cast<double>(ourPeak) / fileKb : 0.0);
   std::printf("  at our peak: %ld MB before the runs, %.0f bytes a document above it\n",
               before / 1024, rows > 0 ? static_cast<double>(ourPeak - before) * 1024 / rows : 0.0);
+  // What a document holds: its texts as UTF-16 characters in its field
+  // block (twice the bytes the file holds them in), the entry itself and
+  // its data note.
+  std::printf(
+      "  a document's texts: %.0f characters, %.0f bytes as UTF-16 in its field block (%.0f as "
+      "the file's bytes); the entry %zu bytes, its data note %zu bytes\n",
+      characters, 2 * characters, characters, sizeof(CDokumentendatei), sizeof(CDataNote));
   // The same documents with the same values on both sides, or no result.
   if (rows != parts.value(1).toInt() || ourDigest != parts.value(3).toLatin1()) {
     std::printf("  the documents differ: ours %d (digest %s), Python %d (digest %s)\n", rows,

@@ -10,7 +10,10 @@
 //    100 pages written as one HTML file with the same texts and logo
 //    (soffice --headless --convert-to pdf): the ratio ours / theirs (goal:
 //    at most 0.5), how often the logo was decoded (goal: once), and the
-//    time per page at 100 and at 400 pages (goal: flat).
+//    time per page at 100 and at 400 pages (goal: flat). The text of both
+//    PDFs (pdftotext) must be the 20 lines of each of the 100 pages with
+//    their placeholders answered, and each of our pages must show the logo
+//    (pdfimages -list); else the benchmark fails.
 //
 //   build/bench/bin/bench_layouts [runs]
 #include "bench/bench_child.h"
@@ -196,6 +199,77 @@ bool WriteHtml(const QString& path, int pages) {
   return true;
 }
 
+// The lines of the text of a PDF as pdftotext reads it, runs of blanks as
+// one, without empty lines, sorted. Ok is false when pdftotext failed.
+std::vector<std::string> PdfTextLines(const std::string& pdf, bool& Ok) {
+  std::vector<std::string> lines;
+  for (const std::string& line :
+       bench::RunCollectingLines({"/usr/bin/pdftotext", "-enc", "UTF-8", pdf, "-"}, Ok)) {
+    std::string plain;
+    for (const char c : line) {
+      const bool blank = c == ' ' || c == '\t' || c == '\f' || c == '\r';
+      if (blank && (plain.empty() || plain.back() == ' ')) continue;
+      plain += blank ? ' ' : c;
+    }
+    while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+    if (!plain.empty()) lines.push_back(plain);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The lines of the pages as their placeholders are answered, sorted.
+std::vector<std::string> ExpectedLines(int pages) {
+  std::vector<std::string> lines;
+  for (int page = 0; page < pages; ++page)
+    for (int i = 0; i < kTexts; ++i) {
+      QString text = PageText(i);
+      text.replace(QStringLiteral("[Nummer]"), QStringLiteral("4711"));
+      text.replace(QStringLiteral("[Kunde]"), QStringLiteral("Müller & Söhne"));
+      text.replace(QStringLiteral("[Seite]"), QString::number(page + 1));
+      lines.push_back(text.toStdString());
+    }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Whether the text of the PDF is the expected one; prints the first line
+// that differs.
+bool SameText(const char* who, const std::string& pdf, const std::vector<std::string>& expected) {
+  bool ok = false;
+  const std::vector<std::string> lines = PdfTextLines(pdf, ok);
+  if (!ok) {
+    std::printf("  pdftotext failed on %s's PDF (package poppler-utils)\n", who);
+    return false;
+  }
+  if (lines == expected) return true;
+  size_t i = 0;
+  while (i < lines.size() && i < expected.size() && lines[i] == expected[i]) ++i;
+  std::printf("  %s's PDF has %zu lines of text, not %zu; the first that differs: \"%s\"\n", who,
+              lines.size(), expected.size(), i < lines.size() ? lines[i].c_str() : "");
+  return false;
+}
+
+// The number of images pdfimages lists in the PDF that are as large as the
+// logo, or -1 when it failed.
+int LogoImages(const std::string& pdf) {
+  std::string list;
+  if (!bench::RunReadingOutput({"/usr/bin/pdfimages", "-list", pdf}, list)) return -1;
+  int images = 0;
+  size_t start = 0;
+  while (start < list.size()) {
+    const size_t end = std::min(list.find('\n', start), list.size());
+    int page = 0, num = 0, width = 0, height = 0;
+    char type[32];
+    if (std::sscanf(list.c_str() + start, "%d %d %31s %d %d", &page, &num, type, &width, &height) ==
+            5 &&
+        width == 2480 && height == 3508)
+      ++images;
+    start = end + 1;
+  }
+  return images;
+}
+
 struct PrintRun {
   double seconds = -1;
   double cpuSeconds = 0;
@@ -291,8 +365,21 @@ int main(int argc, char** argv) {
     std::printf("  ratio ours / theirs (100)      %8.3f (goal <= 0.5), processor time %.3f\n",
                 our100 / their, theirCpu > 0 ? bench::Median(oursCpu100) / theirCpu : 0.0);
   }
+  const std::vector<std::string> expected = ExpectedLines(100);
+  bool same = SameText("our", folder + "/ours_100.pdf", expected);
+  const int logos = LogoImages(folder + "/ours_100.pdf");
+  std::printf("  our 100 pages: the 20 lines of each page %s; the logo on %d pages\n",
+              same ? "as answered" : "DIFFER", logos);
+  same &= logos == 100;
+  if (their > 0) {
+    const bool theirSame = SameText("LibreOffice", folder + "/lo/pages.pdf", expected);
+    std::printf("  LibreOffice's 100 pages: the same lines %s\n", theirSame ? "too" : "NOT");
+    same &= theirSame;
+  } else {
+    same = false;
+  }
   std::error_code removed;
   std::filesystem::remove_all(folder, removed);
   if (removed) std::printf("could not remove %s\n", folder.c_str());
-  return 0;
+  return same ? 0 : 1;
 }

@@ -13,7 +13,8 @@
 // (min-is-white, as scanners and our writers store them) and once white as
 // 1 (min-is-black): the sizes differ with the polarity, so both are given.
 // Prints the median time of repeated runs, the file sizes and the ratios
-// ours / theirs.
+// ours / theirs. The strips found sound are remembered in the benchmark's
+// own folder: only the first run of --stored checks them.
 //
 //   cmake --preset bench && cmake --build --preset bench --target bench_pdf
 //   build/bench/bin/bench_pdf [runs]
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   test_support::CTempFolder tmp("bench-pdf");
   if (!tmp.IsValid()) return 1;
+  // The strips found sound are remembered in a list of this benchmark's
+  // own: the first run of --stored checks them, the later ones take them
+  // as remembered (the pages' files stay as they were).
+  setenv("XDG_CACHE_HOME", tmp.File("cache").c_str(), 1);
 
   std::printf("generating %d pages of %d x %d ...\n", kPages, kWidth, kHeight);
   std::vector<TPage> pages;

@@ -17,9 +17,16 @@
 //    with `mv` (goal: ratio <= 1.0). Each run gets a fresh folder.
 //
 // Medians of several runs; the load average is printed with the figures.
+// An answer that differs from grep's row or from the table, or a done
+// folder that differs from the mv loop's (the images, and the index file
+// with each image's line), fails the benchmark.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +78,64 @@ bool MakeImages(const std::string& folder) {
   return !ec;
 }
 
+std::string Record(int i, const char* title) {
+  char line[96];
+  std::snprintf(line, sizeof line, "plan%04d.tif\tBlatt %d\t%s\tA%d", i, i, title, i % 5);
+  return std::string(line);
+}
+
+// The names of the plain files of a folder, sorted.
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether the done folder of our run holds what the mv loop's holds, with
+// the index file (and its copy before the move) and the table beside it,
+// and the index file the line of
+// each image in turn (its state column set by the move).
+bool SameDoneFolder(const std::string& mine, const std::string& shell) {
+  std::vector<std::string> ours = FileNames(mine + "/fertig");
+  std::vector<std::string> theirs = FileNames(shell + "/fertig");
+  const std::string index = "plan0000.tif-plan0999.tif.txt";
+  theirs.push_back(index);
+  // The index file before its state column was set, kept beside it.
+  theirs.push_back("plan0000.tif-plan0999.tif.~tx");
+  theirs.push_back("kunden.txt");
+  std::sort(theirs.begin(), theirs.end());
+  if (ours != theirs) {
+    std::vector<std::string> extra, missing;
+    std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                        std::back_inserter(extra));
+    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
+                        std::back_inserter(missing));
+    std::fprintf(stderr,
+                 "the done folder holds %zu files, the mv loop's %zu and three more; first extra "
+                 "\"%s\", first missing \"%s\"\n",
+                 ours.size(), theirs.size() - 3, extra.empty() ? "" : extra[0].c_str(),
+                 missing.empty() ? "" : missing[0].c_str());
+    return false;
+  }
+  std::ifstream in(mine + "/fertig/" + index, std::ios::binary);
+  std::string line;
+  int i = 0;
+  while (std::getline(in, line)) {
+    std::string wanted = Record(i, "Erdgeschoss");
+    wanted.resize(wanted.rfind('\t') + 1);
+    if (line.compare(0, wanted.size(), wanted) != 0) {
+      std::fprintf(stderr, "line %d of the index file is \"%s\"\n", i + 1, line.c_str());
+      return false;
+    }
+    ++i;
+  }
+  if (i != kImages) std::fprintf(stderr, "the index file has %d lines\n", i);
+  return i == kImages;
+}
+
 // One interactive run's file work, as the indexing form does it.
 bool IndexingRun(const std::string& folder) {
   TIndexRun run;
@@ -78,11 +143,7 @@ bool IndexingRun(const std::string& folder) {
   table.FileName = folder + "/fertig/kunden.txt";
   table.Id = '1';
   table.Load();
-  auto record = [&](int i, const char* title) {
-    char line[96];
-    std::snprintf(line, sizeof line, "plan%04d.tif\tBlatt %d\t%s\tA%d", i, i, title, i % 5);
-    return std::string(line);
-  };
+  const auto record = Record;
   if (!run.ListFolder(folder + "/plan0000.tif")) return false;
   if (!run.WriteNewIndexFile(folder, record(0, "neu"))) return false;
   for (int i = 0; i < kImages; ++i) {
@@ -195,7 +256,7 @@ int main() {
   const double load = bench::Median(loads);
   const double first = bench::Median(firsts);
   const double second = bench::Median(seconds);
-  if (found.empty() || again != found) {
+  if (found != grep_place || again != found) {
     std::fprintf(stderr, "the table does not hold %s\n", key_typed.c_str());
     return 1;
   }
@@ -211,6 +272,25 @@ int main() {
       std::string again = key;
       const std::string place = ref.Lookup(again, 2, 1);
       keystrokes.push_back(bench::SecondsSince(t0));
+      // The row whose name is the key so far (without regard to case), or
+      // none: its number and place, or nothing.
+      const std::string typed = key_typed.substr(0, n);
+      int row = -1;
+      if (typed.size() > 6 && typed.compare(0, 6, "huber ") == 0 && typed[6] != '0') {
+        const int candidate = std::atoi(typed.c_str() + 6);
+        std::string name = candidate < kRows ? Name(candidate) : std::string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == typed) row = candidate;
+      }
+      char expected_number[16] = "";
+      if (row >= 0) std::snprintf(expected_number, sizeof expected_number, "K%06d", row);
+      const std::string expected_place = row >= 0 ? kPlaces[row % 5] : "";
+      if (number != expected_number || place != expected_place ||
+          (n == key_typed.size() && place != grep_place)) {
+        std::fprintf(stderr, "\"%s\" answers \"%s\", \"%s\", not \"%s\", \"%s\"\n", typed.c_str(),
+                     number.c_str(), place.c_str(), expected_number, expected_place.c_str());
+        return 1;
+      }
       hits += !number.empty() && !place.empty();
     }
   }
@@ -247,6 +327,7 @@ int main() {
       std::fprintf(stderr, "the mv loop failed\n");
       return 1;
     }
+    if (!SameDoneFolder(mine, shell)) return 1;
     theirs.push_back(m.Seconds);
     fs::remove_all(mine);
     fs::remove_all(shell);

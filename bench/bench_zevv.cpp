@@ -112,9 +112,11 @@ struct TTimes {
 // The median wall and processor times of runs whole processes of the
 // program; Failed set when one of them did not end with 0.
 TTimes ProcessTimes(const std::vector<std::string>& argv, int runs, bool& Failed,
-                    const std::string& OutputFile = std::string()) {
+                    const std::string& OutputFile = std::string(),
+                    const std::function<void()>& BeforeEach = {}) {
   std::vector<double> wall, cpu;
   for (int i = 0; i < runs; ++i) {
+    if (BeforeEach) BeforeEach();
     const bench::TChildRun r = bench::RunTool(argv, OutputFile);
     Failed |= !r.Ok;
     wall.push_back(r.Seconds);
@@ -153,6 +155,52 @@ std::vector<uint8_t> TextPage(int w, int h, int dpi, unsigned seed, bool Dense =
         if (shape & 16) black(x, y + size - thick, size / 2, thick);
       }
       x += size;
+    }
+  }
+  return bits;
+}
+
+// A bilevel page of another face and grain (1 = black), made apart from
+// TextPage: 7-point letters of slanted and round strokes set close on
+// every line, a speck of dust beside every few letters, and a grey band
+// of ordered dots (a stamp or a shaded table head) every ten lines; on A4
+// at 300 dpi about 100 kB and more in G4.
+std::vector<uint8_t> ScanLikePage(int w, int h, int dpi, unsigned seed) {
+  const size_t stride = static_cast<size_t>(w + 7) / 8;
+  std::vector<uint8_t> bits(stride * static_cast<size_t>(h), 0);
+  auto ink = [&](int x, int y) {
+    if (x >= 0 && x < w && y >= 0 && y < h)
+      bits[stride * static_cast<size_t>(y) + static_cast<size_t>(x >> 3)] |=
+          static_cast<uint8_t>(0x80 >> (x & 7));
+  };
+  std::mt19937 rng(seed);
+  const int size = dpi * 7 / 72 + 1;
+  const int pen = std::max(dpi / 150, 1);
+  int line = 0;
+  for (int y = dpi / 2; y + size < h - dpi / 2; y += size * 5 / 4, ++line) {
+    if (line % 10 == 9) {
+      for (int yy = y; yy < y + size; ++yy)
+        for (int x = dpi / 2; x < w - dpi / 2; x += 3) ink(x + (yy & 1), yy);
+      continue;
+    }
+    for (int x = dpi / 2; x + size < w - dpi / 2; x += size * 55 / 100) {
+      if (rng() % 7 == 0) {
+        x += size / 2;  // a space
+        continue;
+      }
+      const unsigned shape = rng();
+      for (int k = 0; k < size; ++k)
+        for (int p = 0; p < pen; ++p) {
+          if (shape & 1) ink(x + k / 3 + p, y + size - 1 - k);  // slanted up
+          if (shape & 2) ink(x + size / 3 - k / 3 + p, y + k);  // slanted down
+          if (shape & 4) {                                      // a bowl
+            const double a = 6.2832 * k / size;
+            ink(x + size / 4 + static_cast<int>(size / 4 * std::cos(a)) + p,
+                y + size * 2 / 3 + static_cast<int>(size / 3 * std::sin(a)));
+          }
+          if (shape & 8) ink(x + p, y + k);  // upright
+        }
+      if (rng() % 5 == 0) ink(x + static_cast<int>(rng() % 9), y + size + 2);
     }
   }
   return bits;
@@ -492,9 +540,19 @@ int main(int argc, char** argv) {
       const char* Name;
       bool Dense;
       bool WhiteIsOne;
-    } kinds[] = {
-        {"light", false, false}, {"dense", true, false}, {"light min-is-black", false, true}};
+      bool ScanLike;
+    } kinds[] = {{"light", false, false, false},
+                 {"dense", true, false, false},
+                 {"light min-is-black", false, true, false},
+                 {"dense of another face, 100 kB and more", false, false, true},
+                 {"dense of another face, min-is-black", false, true, true}};
     constexpr int kDistinct = 20;
+    // The list of strips found sound, of this benchmark's own: emptied
+    // before each run of a first conversion, kept for the conversions of
+    // the same files again.
+    const std::string cache = dir.File("cache");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const auto forget = [&] { std::filesystem::remove_all(cache); };
     for (const TKind& kind : kinds) {
       // Twenty pages, each written once; the documents of more pages take
       // them again in turn, as files of their own.
@@ -502,7 +560,9 @@ int main(int argc, char** argv) {
       std::vector<std::string> page_files;
       long long page_bytes = 0;
       for (int i = 0; i < kDistinct; ++i) {
-        sources.push_back(TextPage(2480, 3508, 300, 100 + static_cast<unsigned>(i), kind.Dense));
+        sources.push_back(
+            kind.ScanLike ? ScanLikePage(2480, 3508, 300, 500 + static_cast<unsigned>(i))
+                          : TextPage(2480, 3508, 300, 100 + static_cast<unsigned>(i), kind.Dense));
         page_files.push_back(dir.File("page" + std::to_string(i) + ".tif"));
         if (!WriteBilevelTiff(page_files.back(), 2480, 3508, 300, sources.back(),
                               COMPRESSION_CCITTFAX4, kind.WhiteIsOne))
@@ -511,7 +571,7 @@ int main(int argc, char** argv) {
       }
       std::printf("%s A4 300 dpi G4 pages, %lld bytes a page on average\n", kind.Name,
                   page_bytes / kDistinct);
-      TTimes first_ours, first_theirs;
+      TTimes first_ours, first_theirs, first_cold, first_cold_theirs;
       for (const int pages : {1, 20, 200}) {
         std::vector<std::string> files;
         for (int i = 0; i < pages; ++i) {
@@ -530,9 +590,17 @@ int main(int argc, char** argv) {
         tiffcp_argv.insert(tiffcp_argv.end(), files.begin(), files.end());
         tiffcp_argv.push_back(multi);
         if (!bench::RunTool(tiffcp_argv).Ok) return 1;
-        const TTimes t_ours = ProcessTimes(ours_argv, runs, failed);
+        // The documents of 1 and 200 pages give the cost of each page beyond
+        // the first: three times the runs, so that it stands clear of the
+        // spread of single runs.
+        const int page_runs = pages == 20 ? runs : 3 * runs;
+        std::printf("  first conversion of the files (no strip remembered):\n");
+        const TTimes t_cold = ProcessTimes(ours_argv, page_runs, failed, {}, forget);
         const TTimes t_theirs =
-            ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, multi}, runs, failed);
+            ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, multi}, page_runs, failed);
+        PdfLines(pages, t_cold, t_theirs, first_cold, first_cold_theirs);
+        std::printf("  the same files again (their strips remembered as sound):\n");
+        const TTimes t_ours = ProcessTimes(ours_argv, page_runs, failed);
         PdfLines(pages, t_ours, t_theirs, first_ours, first_theirs);
         std::printf("%-52s ours %lld bytes  theirs %lld bytes  ratio %.4f\n", "    output size",
                     SizeOf(ours), SizeOf(theirs),
@@ -575,7 +643,10 @@ int main(int argc, char** argv) {
     }
     const std::string out = dir.File("mail-out");
     std::filesystem::create_directories(out);
-    TTimes first_ours, first_theirs;
+    const std::string cache = dir.File("mail-cache");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const auto forget = [&] { std::filesystem::remove_all(cache); };
+    TTimes first_ours, first_theirs, first_cold, first_cold_theirs;
     for (const int pages : {1, kPages}) {
       const std::string document = dir.File("document" + std::to_string(pages) + ".tif");
       std::vector<std::string> tiffcp_argv{"/usr/bin/tiffcp"};
@@ -586,9 +657,14 @@ int main(int argc, char** argv) {
                   SizeOf(document));
       const std::string ours = out + "/document" + std::to_string(pages) + ".pdf";
       const std::string theirs = dir.File("theirs.pdf");
-      const TTimes t_ours = ProcessTimes({mailer, document, out}, runs, failed);
+      const int page_runs = 3 * runs;
+      std::printf("  first mail of the document (no strip remembered):\n");
+      const TTimes t_cold = ProcessTimes({mailer, document, out}, page_runs, failed, {}, forget);
       const TTimes t_theirs =
-          ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, document}, runs, failed);
+          ProcessTimes({"/usr/bin/tiff2pdf", "-o", theirs, document}, page_runs, failed);
+      PdfLines(pages, t_cold, t_theirs, first_cold, first_cold_theirs);
+      std::printf("  the document mailed again:\n");
+      const TTimes t_ours = ProcessTimes({mailer, document, out}, page_runs, failed);
       PdfLines(pages, t_ours, t_theirs, first_ours, first_theirs);
       const bool checked = bench::QpdfChecks(ours);
       const int same = bench::PagesOfTheirSourcePixels(

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "rasterctl/codecs/ccitt.h"
@@ -14,16 +15,20 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/writers/jpeg_writer.h"
 #include "rasterctl/writers/raster_rows.h"
+#include "rasterctl/writers/sound_strips.h"
 
 namespace {
 
 // The single G4 strip of the file's described TIFF image, when it codes
 // the image's rows: one strip of all rows, most significant bit first.
 // BlackIs1 tells that its white runs are the page's black (white stored as
-// 1). Empty otherwise, or when the strip cannot be read.
+// 1). Empty otherwise, or when the strip cannot be read. Stamped when the
+// file's stamp was taken before the strip was read and held after it.
 struct TStoredG4 {
   std::vector<uint8_t> Data;
   bool BlackIs1 = false;
+  bool Stamped = false;
+  TStripStamp Stamp;
 };
 
 TStoredG4 StoredG4Strip(const TFileInfo& Info) {
@@ -40,6 +45,8 @@ TStoredG4 StoredG4Strip(const TFileInfo& Info) {
   if (offset < 0 || count <= 0 || count > Info.FSize || offset > Info.FSize - count) return strip;
   const int fd = ::open(Info.FName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return strip;
+  const uint64_t at = static_cast<uint64_t>(offset), bytes = static_cast<uint64_t>(count);
+  strip.Stamped = StripStampOf(fd, at, bytes, image->Width(), image->Height(), strip.Stamp);
   strip.Data.resize(static_cast<size_t>(count));
   int64_t got = 0;
   while (got < count) {
@@ -48,6 +55,10 @@ TStoredG4 StoredG4Strip(const TFileInfo& Info) {
     if (n <= 0) break;
     got += n;
   }
+  TStripStamp after;
+  strip.Stamped = strip.Stamped &&
+                  StripStampOf(fd, at, bytes, image->Width(), image->Height(), after) &&
+                  std::memcmp(&after, &strip.Stamp, sizeof after) == 0;
   ::close(fd);
   if (got != count) strip.Data.clear();
   strip.BlackIs1 = image->FInverted;
@@ -124,15 +135,20 @@ int32_t PdfAddStoredG4Page(TRasterEngine& Engine, const std::string& FileName) {
   if (info->FInfoStatus != 1 || info->FBitCount != 1) return 0;
   const TRasterInfo* image = info->Image();
   if (!image) return 0;
+  const int64_t check_began = SoundStripCheckBegins();
   const TStoredG4 stored = StoredG4Strip(*info);
   if (stored.Data.empty()) return 0;
   // The page is only copied through when every row of it decodes: a
-  // damaged strip goes the way of a full read, which says what is wrong.
-  TCCITTState state;
-  const TCCITTStripFormat g4;
-  if (CCITTCheckStrip(state, stored.Data.data(), stored.Data.size(), g4, image->Width(),
-                      image->Height(), WorkThreads(4)) != image->Height())
-    return 0;
+  // damaged strip goes the way of a full read, which says what is wrong. A
+  // strip found sound before in the unchanged file is not decoded again.
+  if (!stored.Stamped || !IsKnownSoundStrip(stored.Stamp)) {
+    TCCITTState state;
+    const TCCITTStripFormat g4;
+    if (CCITTCheckStrip(state, stored.Data.data(), stored.Data.size(), g4, image->Width(),
+                        image->Height(), WorkThreads(4)) != image->Height())
+      return 0;
+    if (stored.Stamped) RememberSoundStrip(stored.Stamp, check_began);
+  }
   TPdfPageImage page;
   page.Width = image->Width();
   page.Height = image->Height();

@@ -1,0 +1,279 @@
+#include "rasterctl/writers/sound_strips.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/win/common_test_support.h"
+#include "rasterctl/codecs/ccitt.h"
+#include "rasterctl/writers/pdf_pages.h"
+#include "rasterctl/writers/pdf_pages_test_support.h"
+
+namespace {
+
+class SoundStripsTest : public TPdfPagesTest {
+ protected:
+  void SetUp() override {
+    TPdfPagesTest::SetUp();
+    // The list of this test's own, in its folder.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    had_cache_ = cache != nullptr;
+    if (cache) cache_ = cache;
+    setenv("XDG_CACHE_HOME", File("cache").c_str(), 1);
+    ForgetLoadedSoundStrips();
+  }
+  void TearDown() override {
+    ForgetLoadedSoundStrips();
+    if (had_cache_)
+      setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+    else
+      unsetenv("XDG_CACHE_HOME");
+    TPdfPagesTest::TearDown();
+  }
+  bool had_cache_ = false;
+  std::string cache_;
+  static TStripStamp StampOfFile(const std::string& path) {
+    TStripStamp stamp;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_TRUE(StripStampOf(fd, 8, 100, 2480, 3508, stamp));
+    ::close(fd);
+    return stamp;
+  }
+  static long long KeptBytes() {
+    struct stat st {};
+    return ::stat(SoundStripsFile().c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+  }
+};
+
+// A dense A4 300 dpi page of close 6-point letters and specks, in one G4
+// strip (about 100 kB and more); its strip's place in the file.
+void WriteDensePage(const std::string& path, uint64_t& StripOffset, uint64_t& StripBytes) {
+  const int w = 2480, h = 3508;
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  std::mt19937 rng(11);
+  const size_t stride = (w + 7) / 8;
+  std::vector<uint8_t> page(stride * h, 0);
+  const auto ink = [&](int x, int y) {
+    page[stride * static_cast<size_t>(y) + static_cast<size_t>(x / 8)] |=
+        static_cast<uint8_t>(0x80 >> (x % 8));
+  };
+  for (int y0 = 150; y0 + 30 < h - 150; y0 += 34)
+    for (int x0 = 150; x0 + 20 < w - 150; x0 += 13) {
+      const unsigned shape = rng();
+      for (int k = 0; k < 25; ++k) {
+        if (shape & 1) ink(x0 + k / 3, y0 + k);    // a slanted stroke
+        if (shape & 2) ink(x0 + 8, y0 + k);        // an upright one
+        if (shape & 4) ink(x0 + k % 10, y0 + 12);  // a bar
+        if ((shape >> 3) % 5 == 0) ink(x0 + k % 7, y0 + 24 - k % 3);
+      }
+      if (rng() % 4 == 0) ink(x0 + static_cast<int>(rng() % 12), y0 + 28);  // a speck
+    }
+  for (int y = 0; y < h; ++y)
+    ASSERT_EQ(
+        TIFFWriteScanline(t, &page[stride * static_cast<size_t>(y)], static_cast<uint32_t>(y), 0),
+        1);
+  TIFFClose(t);
+  t = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(t, nullptr);
+  uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets), 1);
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts), 1);
+  StripOffset = offsets[0];
+  StripBytes = counts[0];
+  TIFFClose(t);
+}
+
+// Waits (on the clock, not for a fixed time) until the file's change time
+// lies far enough back to be kept: what any file a day old already is.
+void WaitUntilSettled(const std::string& path) {
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const int64_t changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  const int64_t needed = st.st_ctim.tv_nsec == 0 ? 2000000000 : 20000000;
+  while (SoundStripCheckBegins() <= changed + needed) sched_yield();
+}
+
+// Overwrites the bytes of the file in place (the same inode and size).
+void OverwriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+TEST_F(SoundStripsTest, AStampIsKeptOnlyWhenItsChangeTimeLiesWellBeforeTheCheck) {
+  const int64_t second = 1000000000;
+  const int64_t began = 1900000000 * second;
+  struct TCase {
+    const char* What;
+    int64_t ChangedBefore;  // how long before the check the file changed
+    bool Whole;             // whole-second file times
+    bool Kept;
+  } cases[] = {
+      {"changed as the check began", 0, false, false},
+      {"changed 5 ms before", 5000000, false, false},
+      {"changed 30 ms before", 30000000, false, true},
+      {"changed after the check began", -30000000, false, false},
+      {"whole seconds, one second before", second, true, false},
+      {"whole seconds, three seconds before", 3 * second, true, true},
+  };
+  uint64_t inode = 1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TStripStamp stamp;
+    stamp.Device = 7;
+    stamp.Inode = inode++;
+    stamp.FileSize = 4096;
+    stamp.Offset = 8;
+    stamp.Bytes = 4000;
+    stamp.Shape = uint64_t{1728} << 32 | 1100;
+    int64_t changed = began - c.ChangedBefore;
+    if (c.Whole) changed -= changed % second;
+    stamp.ChangeSeconds = changed / second;
+    stamp.ChangeNanoseconds = changed % second;
+    EXPECT_EQ(RememberSoundStrip(stamp, began), c.Kept);
+    EXPECT_EQ(IsKnownSoundStrip(stamp), c.Kept);
+    // Another process reads it from the list.
+    ForgetLoadedSoundStrips();
+    EXPECT_EQ(IsKnownSoundStrip(stamp), c.Kept);
+    // Any other strip of the file, or shape, is not known.
+    TStripStamp other = stamp;
+    other.Shape += 1;
+    EXPECT_FALSE(IsKnownSoundStrip(other));
+    other = stamp;
+    other.ChangeNanoseconds += 1;
+    EXPECT_FALSE(IsKnownSoundStrip(other));
+  }
+}
+
+TEST_F(SoundStripsTest, TheListStaysWithinItsBoundAndKeepsTheNewest) {
+  const int64_t began = int64_t{1900000000} * 1000000000;
+  TStripStamp stamp;
+  stamp.ChangeSeconds = 1800000000;
+  stamp.Shape = 1;
+  for (int i = 0; i < kSoundStripsKept + 10; ++i) {
+    stamp.Inode = static_cast<uint64_t>(i);
+    ASSERT_TRUE(RememberSoundStrip(stamp, began));
+  }
+  EXPECT_LE(KeptBytes(), static_cast<long long>(kSoundStripsKept) * 64);
+  EXPECT_EQ(KeptBytes() % 64, 0);
+  ForgetLoadedSoundStrips();
+  EXPECT_TRUE(IsKnownSoundStrip(stamp));
+  stamp.Inode = 0;
+  EXPECT_FALSE(IsKnownSoundStrip(stamp));
+  // A damaged list (a record cut short) is read up to its last whole record.
+  const int fd = ::open(SoundStripsFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "xyz", 3), 3);
+  ::close(fd);
+  ForgetLoadedSoundStrips();
+  stamp.Inode = static_cast<uint64_t>(kSoundStripsKept + 9);
+  EXPECT_TRUE(IsKnownSoundStrip(stamp));
+}
+
+TEST_F(SoundStripsTest, AFreshFileIsCheckedEveryTimeAndNotKept) {
+  uint64_t offset = 0, bytes = 0;
+  WriteDensePage(File("page.tif"), offset, bytes);
+  // The file was written just now: a write in the same tick of the file
+  // clock could still leave its stamp as it is.
+  EXPECT_FALSE(RememberSoundStrip(StampOfFile(File("page.tif")), SoundStripCheckBegins()));
+  EXPECT_EQ(KeptBytes(), 0);
+}
+
+// A dense page of 100 kB and more with one code word flipped at places
+// spread over its strip: refused wherever the decoder refuses it, with
+// nothing kept; and refused after the sound page under the same name was
+// kept and the file then damaged in place.
+TEST_F(SoundStripsTest, AFlippedCodeWordInADensePageIsRefusedAlsoAfterTheSoundPageWasKept) {
+  const std::string sound = File("sound.tif");
+  uint64_t offset = 0, bytes = 0;
+  WriteDensePage(sound, offset, bytes);
+  ASSERT_GE(bytes, 100000u);
+  const std::vector<uint8_t> good = test_support::ReadBinaryFile(sound);
+  ASSERT_EQ(PdfBegin(engine_, File("doc.pdf")), 1);
+  std::vector<uint8_t> rows(size_t{310} * 3508);
+  std::vector<uint8_t> refused_bytes;
+  int refused = 0;
+  for (int k = 1; k <= 16; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<uint8_t> bad = good;
+    bad[static_cast<size_t>(offset + bytes * static_cast<uint64_t>(k) / 17)] ^=
+        static_cast<uint8_t>(1u << (k % 8));
+    const std::string damaged = File("damaged" + std::to_string(k) + ".tif");
+    ASSERT_TRUE(test_support::WriteBinaryFile(damaged, bad));
+    TCCITTState state;
+    const TCCITTStripFormat g4;
+    const bool decoder_refuses = CCITTDecodeStrip(state, bad.data() + offset, bytes, g4, 2480, 3508,
+                                                  rows.data(), 310) != 3508;
+    EXPECT_EQ(PdfAddStoredG4Page(engine_, damaged) == 0, decoder_refuses);
+    if (decoder_refuses && refused_bytes.empty()) refused_bytes = bad;
+    refused += decoder_refuses;
+  }
+  // A flipped bit in a dense page nearly always shows.
+  EXPECT_GE(refused, 12);
+  ASSERT_FALSE(refused_bytes.empty());
+  // (A flip the decoder takes gives a sound strip, which may be kept.)
+  const long long kept = KeptBytes();
+
+  // The sound page, settled as any stored page is: checked and kept once,
+  // then taken as kept.
+  WaitUntilSettled(sound);
+  EXPECT_GT(PdfAddStoredG4Page(engine_, sound), 0);
+  EXPECT_EQ(KeptBytes(), kept + 64);
+  EXPECT_GT(PdfAddStoredG4Page(engine_, sound), 0);
+  EXPECT_EQ(KeptBytes(), kept + 64);
+  // Its bytes damaged in place, under the same name and inode: a new change
+  // time, so the strip is checked again and refused.
+  OverwriteInPlace(sound, refused_bytes);
+  EXPECT_EQ(PdfAddStoredG4Page(engine_, sound), 0);
+  WaitUntilSettled(sound);
+  EXPECT_EQ(PdfAddStoredG4Page(engine_, sound), 0);
+  EXPECT_EQ(KeptBytes(), kept + 64);
+  EXPECT_EQ(PdfEnd(engine_), 1);
+}
+
+// What the list says is what is done: a damaged page whose stamp was kept
+// (as no check ever keeps it) is copied through unchecked, which shows that
+// a kept page is not decoded again.
+TEST_F(SoundStripsTest, AKeptStampSparesTheCheck) {
+  const std::string damaged = File("damaged.tif");
+  uint64_t offset = 0, bytes = 0;
+  WriteDensePage(damaged, offset, bytes);
+  std::vector<uint8_t> bad = test_support::ReadBinaryFile(damaged);
+  std::fill(bad.begin() + static_cast<long>(offset + bytes / 2),
+            bad.begin() + static_cast<long>(offset + bytes), uint8_t{0});
+  OverwriteInPlace(damaged, bad);
+  WaitUntilSettled(damaged);
+  ASSERT_EQ(PdfBegin(engine_, File("doc.pdf")), 1);
+  EXPECT_EQ(PdfAddStoredG4Page(engine_, damaged), 0);
+  TStripStamp stamp;
+  const int fd = ::open(damaged.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(StripStampOf(fd, offset, bytes, 2480, 3508, stamp));
+  ::close(fd);
+  ASSERT_TRUE(RememberSoundStrip(stamp, SoundStripCheckBegins()));
+  EXPECT_GT(PdfAddStoredG4Page(engine_, damaged), 0);
+  EXPECT_EQ(PdfEnd(engine_), 1);
+}
+
+}  // namespace
