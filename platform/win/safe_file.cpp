@@ -231,8 +231,10 @@ CSafeFileWriter::~CSafeFileWriter() {
 }
 
 bool CSafeFileWriter::Fail(const std::string& what) {
+  const int why = errno;
   error_ = what;
   Abort();
+  errno = why;
   return false;
 }
 
@@ -248,6 +250,7 @@ bool CSafeFileWriter::Open(const std::string& path, LinkAtName link) {
     const int why = errno;
     target_.clear();
     error_ = refusal;
+    errno = why;
     SetLastError(ErrnoToWinError(why));
     return false;
   }
