@@ -590,10 +590,15 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
   const TIndexFieldDef& key_slot = def_.Slots[FieldSlot(a)];
   if (key_slot.RefTable != ref.Id) return;
   std::string key = FieldText(a);
-  if (a != ref.LastKeyField) ref.LastKey = key;
+  if (a != ref.LastKeyField) ref.LastKey = ref.LastTyped = key;
   ref.LastKeyField = a;
   if (live && key == ref.LastKey) return;
-  ref.LastKey = key;
+  // A key typed further (not shortened) may be completed from the table.
+  const bool typed_on =
+      !live || (key.size() > ref.LastTyped.size() && key.starts_with(ref.LastTyped));
+  const std::string typed = key;
+  ref.LastKey = ref.LastTyped = key;
+  bool completed_any = false;
   std::string last_result;
   for (int32_t i = 1; i <= FieldCount(); ++i) {
     if (i == a) continue;
@@ -604,9 +609,18 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
       } else {
         std::string written = key;
         last_result = ref.Lookup(written, slot.RefColumn, key_slot.RefColumn);
+        bool completed = false;
+        if (last_result.empty() && typed_on) {
+          // The first key that begins with what was typed; the rest of it
+          // stays selected, so that typing on replaces it.
+          written = key;
+          last_result = ref.LookupPrefix(written, slot.RefColumn, key_slot.RefColumn);
+          completed = !last_result.empty();
+        }
         if (!last_result.empty()) {
           SetFieldText(a, written);
-          FieldBox(a)->lineEdit()->selectAll();
+          completed_any = completed_any || completed;
+          if (!completed_any) FieldBox(a)->lineEdit()->selectAll();
           key = written;
           ref.LastKey = key;
           SetFieldText(i, slot.CutOpen != 0 ? CutText(last_result, slot.CutOpen, slot.CutClose)
@@ -617,6 +631,10 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
       }
     }
     if (live && slot.RefGroupList) SetFieldText(i, ref.GroupList(last_result, slot.ListSeparator));
+  }
+  if (completed_any) {
+    const int start = static_cast<int>(Q(typed).size());
+    FieldBox(a)->lineEdit()->setSelection(start, static_cast<int>(Q(FieldText(a)).size()) - start);
   }
 }
 

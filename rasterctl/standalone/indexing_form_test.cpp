@@ -242,6 +242,36 @@ TEST_F(IndexingFormTest, TheLiveLookupFillsTheOtherFieldsOfTheTable) {
   EXPECT_EQ(Text(3), "Köln");
 }
 
+// A key typed in part is completed from the table while typing, the rest
+// selected; a key shortened again is left as typed.
+TEST_F(IndexingFormTest, APartlyTypedKeyIsCompletedFromTheTable) {
+  Write("kunden.txt", Utf8ToCp1252("4711\tMüller GmbH\tKöln\r\n0815\tHuber\tBonn\r\n"));
+  Make("Nr\tName\tOrt\r\nref201\"kunden.txt\"\tref202\tref203\r\n");
+  for (int n = 1; n <= 3; ++n) Check(n);
+  form->UpdateFieldStates();
+  Focus(2);
+  form->SetFieldText(2, "M");
+  form->TimerRefTimer();
+  form->SetFieldText(2, "Mül");
+  form->TimerRefTimer();
+  EXPECT_EQ(Text(2), "Müller GmbH");
+  EXPECT_EQ(form->FieldBox(2)->lineEdit()->selectedText(), QStringLiteral("ler GmbH"));
+  EXPECT_EQ(Text(1), "4711");
+  EXPECT_EQ(Text(3), "Köln");
+  // Shortened (the completion deleted): as typed.
+  form->SetFieldText(2, "Mü");
+  form->TimerRefTimer();
+  EXPECT_EQ(Text(2), "Mü");
+  // Nothing begins so: as typed, the others kept.
+  form->SetFieldText(2, "Mux");
+  form->TimerRefTimer();
+  EXPECT_EQ(Text(2), "Mux");
+  EXPECT_EQ(Text(3), "Köln");
+  std::string key = "hub";
+  EXPECT_EQ(form->Ref(2).LookupPrefix(key, 2, 1), "Bonn");
+  EXPECT_EQ(key, "Huber");
+}
+
 class IndexingRunTest : public IndexingFormTest {
  protected:
   void SetUp() override {
