@@ -292,8 +292,10 @@ CSafeFileWriter::~CSafeFileWriter() {
 }
 
 bool CSafeFileWriter::Fail(const std::string& what) {
+  const int why = errno;
   error_ = what;
   Abort();
+  errno = why;
   return false;
 }
 
@@ -309,6 +311,7 @@ bool CSafeFileWriter::Open(const std::string& path, LinkAtName link) {
     const int why = errno;
     target_.clear();
     error_ = refusal;
+    errno = why;
     SetLastError(ErrnoToWinError(why));
     return false;
   }

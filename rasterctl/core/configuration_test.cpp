@@ -13,6 +13,7 @@
 #include "platform/win/common_test_support.h"
 #include "platform/win/file_modes_test_support.h"
 #include "platform/win/safe_file.h"
+#include "platform/win/shell_folders.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 
@@ -53,9 +54,19 @@ TEST_F(RasterConfigTest, DefaultsAndFolders) {
   EXPECT_EQ(s.NewRasterDpi, 400);
   EXPECT_EQ(s.NewRasterType, 1);
   EXPECT_EQ(s.ImportFolder, dir + "/appdata/Tolvan/Palmet");
-  EXPECT_EQ(s.IndexTargetFolder, s.ImportFolder + "/");
-  EXPECT_EQ(s.IndexTemplateFile, dir + "/lib/zevind_d.txt");
-  EXPECT_EQ(s.Batch.SourceFolder, dir + "/lib");
+  // The user's folders, not the program's nor the system's temporary one.
+  const std::string pictures = GetShellFolder("My Pictures");
+  const std::string documents = GetShellFolder("Personal");
+  const std::string home = WithoutTrailingSlash(GetHomeFolder());
+  EXPECT_EQ(s.Batch.SourceFolder, fs::is_directory(pictures) ? pictures : home);
+  EXPECT_EQ(s.Batch.TargetFolder, fs::is_directory(documents) ? documents : home);
+  EXPECT_EQ(s.IndexTargetFolder, s.Batch.TargetFolder + "/");
+  // Without a definition in the program's folder the user's own.
+  EXPECT_EQ(s.IndexTemplateFile, engine.AppDataFolder + "zevind_d.txt");
+  std::ofstream(dir + "/lib/zevind_d.txt") << "Nr\r\n";
+  TRasterEngine second;
+  StartRasterConfiguration(second, dir + "/lib");
+  EXPECT_EQ(second.RasterSettings.IndexTemplateFile, dir + "/lib/zevind_d.txt");
   EXPECT_EQ(s.TableColumnWidths[31], 64);
   EXPECT_EQ(s.DigitizerBlockA[0], 128);
   EXPECT_FALSE(fs::exists(dir + "/lib/zev.$$$"));

@@ -1,5 +1,7 @@
 #include "rasterctl/core/raster_settings.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -287,10 +289,24 @@ void ResetVectorizeOptions(TVectorizeOptions& options) {
   options = TVectorizeOptions{};
 }
 
-void InitBatchJob(TBatchJob& job, const std::string& library_folder) {
+namespace {
+
+// One of the user's own folders where it exists, else the home folder.
+std::string UserFolder(std::string_view name) {
+  const std::string folder = GetShellFolder(name);
+  struct stat st {};
+  if (!folder.empty() && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+  return WithoutTrailingSlash(GetHomeFolder());
+}
+
+}  // namespace
+
+void InitBatchJob(TBatchJob& job, const std::string& /*library_folder*/) {
   job = TBatchJob{};
-  job.SourceFolder = WithoutLastChar(library_folder);
-  job.TargetFolder = GetTempPath();
+  // The user's scans and documents, not the program's folder or the
+  // system's temporary one.
+  job.SourceFolder = UserFolder("My Pictures");
+  job.TargetFolder = UserFolder("Personal");
 }
 
 void SetDefaultSettings(TRasterSettings& s, const std::string& library_folder,
@@ -301,8 +317,14 @@ void SetDefaultSettings(TRasterSettings& s, const std::string& library_folder,
   s.ProtocolFolder = s.ImportFolder;
   ResetVectorizeOptions(s.Vectorize);
   InitBatchJob(s.Batch, library_folder);
+  // The definition the program brings where there is one, else the
+  // user's own beside the settings; the index files go to the user's
+  // documents.
   s.IndexTemplateFile = library_folder + "zevind_d.txt";
-  s.IndexTargetFolder = s.ImportFolder + "/";
+  struct stat st {};
+  if (stat(s.IndexTemplateFile.c_str(), &st) != 0)
+    s.IndexTemplateFile = app_data_folder + "zevind_d.txt";
+  s.IndexTargetFolder = UserFolder("Personal") + "/";
   s.IndexMoveFolder = MapStoredPath("c:\\");
   s.TableColumnWidths.fill(64);
   DigitizerDefaults(s);

@@ -20,6 +20,7 @@
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_dialog_face.h"
+#include "rasterctl/editor/editor_placement.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/progress_callback.h"
@@ -101,12 +102,13 @@ TForm2* OpenInNewWindow(std::unique_ptr<TCRaster> raster, TForm2* current) {
   auto* editor = new TForm2(nullptr, TEditorSetting::FrameChild, std::string(), raster.release());
   QMdiSubWindow* window = frame->MdiArea()->addSubWindow(editor);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  SetActiveEditor(editor);
+  window->show();
+  PlaceFrameChild(*editor);
   if (current) {
     if (auto* from = qobject_cast<QMdiSubWindow*>(current->parentWidget()))
       window->move(from->pos() + QPoint(offset, offset));
   }
-  SetActiveEditor(editor);
-  window->show();
   frame->NewWindowOffset = 0;
   return editor;
 }

@@ -238,7 +238,8 @@ void TForm2::LeftPress(int32_t x, int32_t y, Qt::KeyboardModifiers modifiers, bo
         if (SnapToDrawing(3, snapped)) p = TInputPoint{snapped.left, snapped.top, 0};
       }
       if (PointIndex > 0) {
-        if (modifiers & Qt::ShiftModifier)
+        const TDlg_Hough* digitiser = VisibleDigitiser();
+        if ((modifiers & Qt::ShiftModifier) || (digitiser && digitiser->ArcPoints()))
           p.Kind = 2;
         else if (modifiers & Qt::ControlModifier)
           p.Kind = 1;

@@ -8,6 +8,7 @@
 #include "platform/ui/prompt.h"
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
+#include "rasterctl/editor/editor_placement.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -25,6 +26,7 @@ int32_t ImportDxfIntoNewEditor(TForm1& frame, const std::string& dxf_file) {
   window->setAttribute(Qt::WA_DeleteOnClose);
   SetActiveEditor(editor);
   window->show();
+  PlaceFrameChild(*editor);
   const int32_t status = editor->ImportDXF(dxf_file);
   if (status < 0 && editor->LayerVectors->ObjectCount() == 0) {
     // Nothing was read: no window for it.

@@ -34,6 +34,7 @@
 #include "rasterctl/editor/batch_commands.h"
 #include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_menus.h"
+#include "rasterctl/editor/editor_placement.h"
 #include "rasterctl/editor/file_commands.h"
 #include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/overview_window.h"
@@ -354,6 +355,7 @@ int TForm1::OpenRasterFile(const std::string& fileName, bool reportMissing) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     SetActiveEditor(editor);
     window->show();
+    PlaceFrameChild(*editor);
     editor->RefreshOverview();
     AddRecentFile(engine, isGrf ? fileName : name, true);
     UpdateRecentFiles();
@@ -436,6 +438,7 @@ int TForm1::CreateNewRaster() {
   window->setAttribute(Qt::WA_DeleteOnClose);
   SetActiveEditor(editor);
   window->show();
+  PlaceFrameChild(*editor);
   editor->RefreshOverview();
   UpdateRecentFiles();
   return status;

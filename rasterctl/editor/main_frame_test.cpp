@@ -59,6 +59,38 @@ class MainFrameTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
+// The first editor window fills the main window's area, not the small
+// default size in its corner, and a page taller than the window is shown
+// at the window's width.
+TEST_F(MainFrameTest, TheFirstEditorFillsTheWindowAreaAtThePagesWidth) {
+  Frame().resize(1000, 760);
+  Frame().show();
+  QCoreApplication::processEvents();
+  tiff_test::TPage page = tiff_test::MakePage(1, COMPRESSION_CCITTFAX4);
+  page.Width = 2480;
+  page.Height = 3508;
+  const std::string path = (folder_ / "brief.tif").string();
+  {
+    const tiff_test::TQuietLibTiff quiet;
+    ASSERT_TRUE(tiff_test::WriteTiff(path, {page}, false));
+  }
+  ASSERT_EQ(Frame().OpenRasterFile(path, true), 1);
+  TForm2* editor = GetActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* window = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+  ASSERT_NE(window, nullptr);
+  const QRect area = Frame().MdiArea()->viewport()->rect();
+  EXPECT_EQ(window->geometry(), area);
+  // The page's width fills the editor: the scale is well below 1:1.
+  EXPECT_LT(editor->Scroller->Scale(), 0.5);
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  editor->RasterToClient(0, 0, left, top);
+  editor->RasterToClient(2479, 0, right, bottom);
+  EXPECT_LE(left, 16);
+  EXPECT_GT(right, editor->ClientWidth() * 9 / 10);
+  EXPECT_LE(right, editor->ClientWidth());
+}
+
 TEST_F(MainFrameTest, AMissingFileIsToldAndLeavesTheRecentFiles) {
   const std::string gone = (folder_ / "weg.tif").string();
   RasterEngine().RecentFileList = {gone};

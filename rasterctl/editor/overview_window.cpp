@@ -90,6 +90,7 @@ void TViewForm2::SetOverviewMode(bool overview) {
   engine_.RasterSettings.OverviewWholeImage = overview;
   drag_frame_ = TRect{-1, -1, -1, -1};
   ShowModeMenu();
+  if (!GetActiveEditor()) SetCaption();
   viewport()->update();
 }
 
@@ -107,7 +108,8 @@ void TViewForm2::ShowModeMenu() {
 }
 
 void TViewForm2::SetCaption() {
-  setWindowTitle(QString());
+  // Until it shows an editor's raster, the window is named after its mode.
+  setWindowTitle(QString::fromUtf8(OverviewMode() ? "Übersicht" : "Lupe"));
 }
 
 void TViewForm2::RedrawVisibleFrame() {
@@ -135,6 +137,7 @@ void TViewForm2::DrawBitmap(QPainter& painter, int32_t sx, int32_t sy) {
     Scroller->SetScale(1.0);
     TForm2::DrawBitmap(painter, 0, 0);
     visible_frame_ = TRect{0, 0, -1, -1};
+    SetCaption();
     return;
   }
   // The editor's picture, drawn with this window's scale and position.

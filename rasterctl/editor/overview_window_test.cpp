@@ -54,6 +54,20 @@ TEST_F(OverviewWindowTest, OpensOnScreenBesideTheMainWindow) {
   EXPECT_EQ(CurrentViewForm(), nullptr);
 }
 
+// Without an editor the window is named after its mode, not left to the
+// window manager's name of the program.
+TEST_F(OverviewWindowTest, WithoutAnEditorTheCaptionNamesTheMode) {
+  QMainWindow main;
+  main.setGeometry(0, 0, 1000, 700);
+  frame.window = &main;
+  SetEditorFrame(&frame);
+  RasterEngine().RasterSettings.OverviewWholeImage = false;
+  overview = std::make_unique<TViewForm2>();
+  EXPECT_EQ(overview->windowTitle(), QStringLiteral("Lupe"));
+  overview->SetOverviewMode(true);
+  EXPECT_EQ(overview->windowTitle(), QString::fromUtf8("Übersicht"));
+}
+
 TEST_F(OverviewWindowTest, TooSmallStoredSizeBecomesTwoFifthsOfTheMainWindow) {
   QMainWindow main;
   main.setGeometry(0, 0, 1000, 700);

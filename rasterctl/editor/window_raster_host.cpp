@@ -11,7 +11,12 @@ void TWindowRasterHost::ShowMessage(TMessageKind kind, const std::string& text) 
   const unsigned icon = kind == TMessageKind::Error     ? ui::MB_ICONERROR
                         : kind == TMessageKind::Warning ? ui::MB_ICONWARNING
                                                         : ui::MB_ICONINFORMATION;
-  ui::MessageBox(QString::fromStdString(text), ui::MB_OK | icon);
+  // The engine's boxes are captioned by their kind, not by the program.
+  const char* caption = kind == TMessageKind::Error     ? "Fehler"
+                        : kind == TMessageKind::Warning ? "Warnung"
+                                                        : "Information";
+  ui::Prompt().MessageBox(QString::fromStdString(text), QString::fromUtf8(caption),
+                          ui::MB_OK | icon, nullptr);
 }
 
 void TWindowRasterHost::SetBusyCursor(bool busy) {

@@ -1,8 +1,11 @@
 #include "rasterctl/recognition/digitiser_table.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,10 +17,12 @@
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/xls_writer.h"
 #include "rasterctl/vector/decimal_numbers.h"
+#include "rasterctl/vector/file_backup.h"
 #include "rasterctl/vector/georeference.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_state.h"
+#include "rasterctl/vector/write_failure.h"
 
 const char* const kAreaHeadings[kAreaColumns] = {"Int#",  "Bezeichnung", "Fläche", "Nutz.code",
                                                  "Obj#",  "Bemerkung",   "Text1",  "Text2",
@@ -25,6 +30,59 @@ const char* const kAreaHeadings[kAreaColumns] = {"Int#",  "Bezeichnung", "Fläch
 const char* const kDigitiserSaveFailed = "Fehler beim Speichern";
 
 namespace {
+
+// The hidden name beside a project file under which its next state is
+// written before it takes the file's place: ".plan.fmf.neu".
+std::string WaitingProjectFile(const std::string& file) {
+  const std::filesystem::path path(file);
+  return (path.parent_path() / ("." + path.filename().string() + ".neu")).string();
+}
+
+// A plain file of this user under the name itself.
+bool IsOwnPlainFile(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
+// Removes what a cut-off save of this user left under the name; false
+// (errno EPERM) when anything else stands there.
+bool ClearWaitingName(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    errno = EPERM;
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// Whether a rename can put a file under the name: not over a folder, nor
+// over another user's entry in a sticky folder of someone else (errno
+// EISDIR or EPERM otherwise).
+bool NameCanBeReplaced(const std::string& path) {
+  struct stat st {
+  }, folder{};
+  if (lstat(path.c_str(), &st) != 0) return true;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  if (st.st_uid != geteuid() && stat(parent.empty() ? "." : parent.c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) && folder.st_uid != geteuid()) {
+    errno = EPERM;
+    return false;
+  }
+  return true;
+}
+
+// The table of a file as the grid reads it: 1, 0 when it cannot be read,
+// -1 when it is too large.
+int ReadTableFile(const std::string& table_file, TStringGrid& read) {
+  std::string text;
+  if (!ReadWholeFile(table_file, text)) return 0;
+  return LoadGridFromString(text, read, 0) ? 1 : -1;
+}
 
 const char* const kAreaSetFirst[6] = {"HNF [m2]", "NNF [m2]", "VF [m2]",
                                       "FF [m2]",  "AGF [m2]", "sonst [m2]"};
@@ -160,22 +218,51 @@ bool TDigitiserTable::RestoreUndo(TVecList& polygons) {
 
 int32_t TDigitiserTable::SaveProject(TVecList& polygons, const std::string& raster_file) {
   const std::string vectors_file = DigitiserFile(raster_file, ".kmd");
-  const std::string stamp =
-      polygons.SaveVectorFile(vectors_file) ? DrawingStamp(vectors_file) : std::string();
-  if (stamp.empty()) {
-    MsgBoxError(engine_, kDigitiserSaveFailed);
+  const std::string table_file = DigitiserFile(raster_file, ".fmf");
+  const std::string next_vectors = WaitingProjectFile(vectors_file);
+  const std::string next_table = WaitingProjectFile(table_file);
+  auto fail = [&](const std::string& reason) {
+    MsgBoxError(engine_, std::string(kDigitiserSaveFailed) + "\n" + reason);
     return kRasterSaveFailed;
+  };
+  // Both new files are written under names of their own first; then the
+  // drawing takes its place, and the table last. A save cut off anywhere
+  // leaves the old pair, or the new drawing with its table waiting beside
+  // the old one, which LoadProjectTable takes with it.
+  for (const std::string& name : {next_vectors, next_table})
+    if (!ClearWaitingName(name)) return fail(WriteFailureText(name, errno));
+  for (const std::string& name : {vectors_file, table_file})
+    if (!NameCanBeReplaced(name)) return fail(WriteFailureText(name, errno));
+  std::string reason;
+  if (!polygons.SaveVectorFile(next_vectors, &reason)) {
+    ::unlink(next_vectors.c_str());
+    return fail(reason);
   }
-  // The table last, with the stamp of the polygons just written: a save
-  // cut off before it leaves a table that no reader takes with them.
+  const std::string stamp = DrawingStamp(next_vectors);
   TStringGrid stamped;
   CopyStringGrid(Grid, stamped);
   if (stamped.ColCount() < kAreaColumns + 1) stamped.SetColCount(kAreaColumns + 1);
   stamped.SetCell(kAreaColumns, 0, stamp);
-  // The grid writer reports its own failure.
-  const int32_t status =
-      SaveGridToText(engine_, DigitiserFile(raster_file, ".fmf"), stamped, ".~fm", '\t', 0);
-  if (status != 1) return kRasterSaveFailed;
+  if (stamp.empty() || !WriteNewFileAtomically(next_table, GridText(stamped, '\t', 0), &reason)) {
+    const int why = errno;
+    ::unlink(next_vectors.c_str());
+    return fail(WriteFailureText(next_table, why, reason));
+  }
+  // The files of the last save become the backups.
+  std::string in_the_way;
+  if (!KeepBackupOf(vectors_file, ".~km", &in_the_way) ||
+      std::rename(next_vectors.c_str(), vectors_file.c_str()) != 0) {
+    const int why = errno;
+    ::unlink(next_vectors.c_str());
+    ::unlink(next_table.c_str());
+    return fail(WriteFailureText(vectors_file, why, in_the_way));
+  }
+  if (!KeepBackupOf(table_file, ".~fm", &in_the_way) ||
+      std::rename(next_table.c_str(), table_file.c_str()) != 0) {
+    // The new table waits beside the old one and is read from there.
+    const int why = errno;
+    return fail(WriteFailureText(table_file, why, in_the_way));
+  }
   Changed = false;
   return 1;
 }
@@ -198,18 +285,38 @@ bool LoadProjectTable(const std::string& table_file, const std::string& vectors_
                       TStringGrid& grid, bool* too_large) {
   if (too_large) *too_large = false;
   TStringGrid read(1, 1);
-  std::string text;
-  if (!ReadWholeFile(table_file, text)) return false;
-  if (!LoadGridFromString(text, read, 0)) {
+  const int found = ReadTableFile(table_file, read);
+  if (found < 0) {
     if (too_large) *too_large = true;
     return false;
   }
-  const std::string& stamp = read.Cell(kAreaColumns, 0);
-  bool belongs = true;
-  if (stamp.rfind("kmd=", 0) == 0) {
-    belongs = stamp == DrawingStamp(vectors_file);
-    read.SetColCount(kAreaColumns);
+  bool belongs = found > 0;
+  std::string drawing;
+  if (belongs) {
+    const std::string& stamp = read.Cell(kAreaColumns, 0);
+    if (stamp.rfind("kmd=", 0) == 0) {
+      drawing = DrawingStamp(vectors_file);
+      belongs = stamp == drawing;
+      read.SetColCount(kAreaColumns);
+    }
   }
+  if (!belongs) {
+    // A save cut off after its drawing took its place: the table of that
+    // drawing waits beside the file, and takes its place now.
+    const std::string waiting = WaitingProjectFile(table_file);
+    TStringGrid next(1, 1);
+    if (IsOwnPlainFile(waiting) && ReadTableFile(waiting, next) > 0 &&
+        next.Cell(kAreaColumns, 0).rfind("kmd=", 0) == 0) {
+      if (drawing.empty()) drawing = DrawingStamp(vectors_file);
+      if (!drawing.empty() && next.Cell(kAreaColumns, 0) == drawing) {
+        next.SetColCount(kAreaColumns);
+        if (KeepBackupOf(table_file, ".~fm")) std::rename(waiting.c_str(), table_file.c_str());
+        CopyStringGrid(next, grid);
+        return true;
+      }
+    }
+  }
+  if (found == 0 && !belongs) return false;
   if (!belongs) {
     grid.SetSize(kAreaColumns, 1);
     for (int32_t c = 0; c < kAreaColumns; ++c) grid.SetCell(c, 0, kAreaHeadings[c]);

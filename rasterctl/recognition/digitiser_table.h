@@ -8,12 +8,17 @@
 // ".~fm"); the exports ".xls", ".dxf" and ".pdf". Every save or export
 // failure shows "Fehler beim Speichern".
 //
-// The two project files are one state: the table is written after the
-// polygons and carries the stamp of the ".kmd" it belongs to (a cell after
-// the last heading), and a table whose stamp is not that of the ".kmd"
-// beside it (a save that was cut off between the two files, or a ".kmd"
-// written by another program) is not taken with it. A table without a
-// stamp (from an earlier version) is taken as before.
+// The two project files are one state: the table carries the stamp of the
+// ".kmd" it belongs to (a cell after the last heading). A save writes both
+// new files under hidden names of their own (".plan.kmd.neu",
+// ".plan.fmf.neu"), then puts the drawing in its place and the table last;
+// a reader that finds a table of another drawing takes the waiting table
+// when its stamp is the drawing's (a save cut off between its two
+// renames), and a table of another state otherwise (a ".kmd" written by
+// another program) is not taken with it. A table without a stamp (from an
+// earlier version) is taken as before. A failed save says why: what
+// stands under a name instead of a file, a full disk, a folder that may
+// not be written into.
 #pragma once
 
 #include <cstdint>
@@ -96,8 +101,8 @@ class TDigitiserTable {
   bool RestoreUndo(TVecList& polygons);
 
   // ".kmd" then ".fmf" with the stamp of the ".kmd" written: 1, or
-  // kRasterSaveFailed after "Fehler beim Speichern"; Changed is cleared
-  // only on success.
+  // kRasterSaveFailed after "Fehler beim Speichern" and the reason;
+  // Changed is cleared only on success.
   int32_t SaveProject(TVecList& polygons, const std::string& raster_file);
   // "Änderungen in <name>.kmd + .fmf speichern?"
   std::string SaveQuestion(const std::string& raster_file) const;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
+#include "platform/win/file_modes_test_support.h"
+#include "platform/win/other_user_test_support.h"
 #include "platform/win/process.h"
 #include "platform/win/tool_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
@@ -135,13 +139,51 @@ TEST_F(DigitiserTableTest, SavingWhereNoFileCanBeMadeKeepsTheChange) {
   const std::string blocked = Write("kein_ordner", "x");
   EXPECT_EQ(table.SaveProject(rooms, blocked + "/plan.tif"), kRasterSaveFailed);
   EXPECT_TRUE(table.Changed);
-  EXPECT_EQ(engine_.LastMessageText, "Fehler beim Speichern");
+  EXPECT_EQ(engine_.LastMessageText,
+            "Fehler beim Speichern\nEin Teil des Pfades ist kein Ordner: \"" + blocked +
+                "/.plan.kmd.neu\"");
   // Beside a raster of a real folder both files are written.
   EXPECT_EQ(table.SaveProject(rooms, Path("plan.tif")), 1);
   EXPECT_FALSE(table.Changed);
   EXPECT_TRUE(std::filesystem::exists(Path("plan.kmd")));
   EXPECT_TRUE(std::filesystem::exists(Path("plan.fmf")));
   EXPECT_EQ(table.SaveQuestion(Path("plan.tif")), "Änderungen in plan.kmd + .fmf speichern?");
+}
+
+// A save that fails names its cause: another user's pipe under the name
+// of the table in a shared folder, or a full disk; the pair saved before
+// stays whole.
+TEST_F(DigitiserTableTest, AFailedSaveSaysWhyAndKeepsThePair) {
+  TVecList rooms(engine_);
+  for (int i = 0; i < 30; ++i) Room(rooms, 10 + 60 * i, 10, 50, 50);
+  TGeoRef georef(engine_);
+  TDigitiserTable table(engine_);
+  table.Refresh(rooms, georef, 0, 0, 0, false, "");
+  ASSERT_EQ(table.SaveProject(rooms, Path("plan.tif")), 1);
+  {
+    const test_support::TFileSizeLimit full_disk(200);
+    EXPECT_EQ(table.SaveProject(rooms, Path("plan.tif")), kRasterSaveFailed);
+  }
+  EXPECT_EQ(engine_.LastMessageText,
+            "Fehler beim Speichern\nZu wenig Speicherplatz auf Datenträger ");
+  TStringGrid read(1, 1);
+  EXPECT_TRUE(LoadProjectTable(Path("plan.fmf"), Path("plan.kmd"), read));
+  EXPECT_EQ(read.RowCount(), 31);
+  if (!test_support::CanActAsOtherUser()) return;
+  const std::string shared = test_support::MakeSharedFolder(dir, "geteilt", 01777);
+  // A folder as /tmp, of someone else.
+  ASSERT_FALSE(shared.empty());
+  ASSERT_EQ(chown(shared.c_str(), test_support::kOtherUser, test_support::kOtherUser), 0);
+  ASSERT_TRUE(test_support::RunAsOtherUser(
+      [&] { return mkfifo((shared + "/plan.fmf").c_str(), 0666) == 0; }));
+  {
+    const test_support::TFileModesBind as_a_user;
+    EXPECT_EQ(table.SaveProject(rooms, shared + "/plan.tif"), kRasterSaveFailed);
+  }
+  EXPECT_EQ(engine_.LastMessageText, "Fehler beim Speichern\nUnter dem Namen \"" + shared +
+                                         "/plan.fmf\" steht eine Pipe (FIFO) eines anderen "
+                                         "Benutzers, keine Datei.");
+  EXPECT_FALSE(std::filesystem::exists(shared + "/plan.kmd"));
 }
 
 TEST_F(DigitiserTableTest, ATableIsTakenOnlyWithTheDrawingItWasSavedWith) {
@@ -189,6 +231,8 @@ TEST_F(DigitiserTableTest, ATableIsTakenOnlyWithTheDrawingItWasSavedWith) {
   EXPECT_EQ(read.Cell(kAreaName, 1), "Flur");
 }
 
+// A save killed at any moment leaves a drawing whose table is read with
+// it: the pair of the last save that got as far as its drawing.
 TEST_F(DigitiserTableTest, AKilledSaveNeverLeavesAPairTakenAsOne) {
   // Two states of a project: one room named "A", and two others named "B".
   TGeoRef georef(engine_);
@@ -203,7 +247,8 @@ TEST_F(DigitiserTableTest, AKilledSaveNeverLeavesAPairTakenAsOne) {
   for (int32_t r = 1; r < b.Grid.RowCount(); ++r) b.Grid.SetCell(kAreaName, r, "B");
   const std::string plan = Path("plan.tif");
   int taken = 0;
-  for (int round = 0; round < 24; ++round) {
+  std::mt19937 random(84);
+  for (int round = 0; round < 40; ++round) {
     ASSERT_EQ(a.SaveProject(one, plan), 1);
     int saved[2];
     ASSERT_EQ(pipe(saved), 0);
@@ -222,14 +267,16 @@ TEST_F(DigitiserTableTest, AKilledSaveNeverLeavesAPairTakenAsOne) {
     // Killed after a few saves, wherever the next one stands.
     char c = 0;
     for (int k = 0; k <= round % 4; ++k) ASSERT_EQ(read(saved[0], &c, 1), 1);
+    for (uint32_t spin = random() % 2000000; spin > 0; --spin) asm volatile("" ::: "memory");
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     close(saved[0]);
     TVecList drawing(engine_);
     ASSERT_TRUE(drawing.LoadVectorFile(Path("plan.kmd"), false, true, 1.0)) << round;
+    // Whole or cut off, the drawing comes with its table.
     TStringGrid table(1, 1);
-    if (!LoadProjectTable(Path("plan.fmf"), Path("plan.kmd"), table)) continue;
+    ASSERT_TRUE(LoadProjectTable(Path("plan.fmf"), Path("plan.kmd"), table)) << round;
     ++taken;
     // A table taken is the drawing's: a row at each room, of its name.
     const char* name = drawing.Count() == one.Count() ? "A" : "B";
@@ -241,7 +288,7 @@ TEST_F(DigitiserTableTest, AKilledSaveNeverLeavesAPairTakenAsOne) {
       EXPECT_GE(drawing.ChainStartAt(x, y), 0) << round;
     }
   }
-  EXPECT_GT(taken, 0);
+  EXPECT_EQ(taken, 40);
 }
 
 TEST_F(DigitiserTableTest, ScaleCellSetsUnitScaleAndOffsets) {

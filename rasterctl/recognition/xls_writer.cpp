@@ -1,6 +1,7 @@
 #include "rasterctl/recognition/xls_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/vector/grid_text_table.h"
+#include "rasterctl/vector/write_failure.h"
 
 namespace {
 
@@ -166,9 +168,12 @@ int32_t WriteGridAsXls(TRasterEngine& engine, const std::string& file_name, cons
     MsgBoxError(engine, "Fehler beim Speichern\n" + refusal);
     return kRasterSaveFailed;
   }
+  std::string reason;
   if (!WriteFileAtomically(
-          file_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-    MsgBoxError(engine, "Fehler beim Speichern");
+          file_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+          &reason)) {
+    const int why = errno;
+    MsgBoxError(engine, "Fehler beim Speichern\n" + WriteFailureText(file_name, why, reason));
     return kRasterSaveFailed;
   }
   return 1;

@@ -149,7 +149,8 @@ TEST_F(XlsWriterTest, TablesBeyondTheFormatAreRefused) {
   EXPECT_TRUE(Read("long.xls").empty());
   // A file that cannot be made.
   EXPECT_EQ(WriteGridAsXls(engine_, Path("no/such/t.xls"), Table(), 2, 1, 2), kRasterSaveFailed);
-  EXPECT_EQ(engine_.LastMessageText, "Fehler beim Speichern");
+  EXPECT_EQ(engine_.LastMessageText, "Fehler beim Speichern\nDatei oder Ordner nicht gefunden: \"" +
+                                         Path("no/such/t.xls") + "\"");
 }
 
 // Public readers take the file: xlrd sees numbers as numbers and texts as

@@ -1,5 +1,7 @@
 #include "rasterctl/recognition_dialogs/digitiser_window.h"
 
+#include <QAbstractButton>
+
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -44,8 +46,8 @@ constexpr unsigned kPopupTimer = 1;
 
 const std::vector<int>& DigitiserPageControls(int32_t page) {
   static const std::vector<int> pages[6] = {
-      {110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125,
-       126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141},
+      {110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126,
+       127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142},
       {150, 151, 152, 153, 154, 155},
       {160, 161, 162, 163, 164, 165, 166, 167, 168, 169,
        170, 171, 172, 173, 174, 175, 176, 177, 178, 179},
@@ -134,6 +136,13 @@ TDlg_Hough::TDlg_Hough(TRasterEngine& engine, TDigitiserEditorLookup editor)
   MapCommand(IDC_EDIT_MODE, [this] { SetMode(1); });
   MapCommand(IDC_DIGIT_MODE, [this] { SetMode(2); });
   MapCommand(IDC_NEW_POLYGON, [this] { SetMode(2); });
+  if (auto* skip = GetDlgItemAs<QAbstractButton>(IDC_SKIP1))
+    skip->setToolTip(QString::fromUtf8("nächster Rasterfang aus"));
+  if (auto* skip = GetDlgItemAs<QAbstractButton>(IDC_SKIP2))
+    skip->setToolTip(QString::fromUtf8("nächster und übernächster Rasterfang aus"));
+  // A speed button that stays down: the points clicked meanwhile are arc
+  // points, as with Shift held.
+  if (auto* arc = GetDlgItemAs<QAbstractButton>(IDC_ARC)) arc->setCheckable(true);
   MapCommand(IDC_SKIP1, [this] { SkipSnap(1); });
   MapCommand(IDC_SKIP2, [this] { SkipSnap(2); });
   MapCommand(IDC_REFRESH, [this] { RefreshTable(true, true); });
@@ -413,6 +422,10 @@ bool TDlg_Hough::NewVectorizing() const {
 }
 bool TDlg_Hough::Crosshair() const {
   return IsDlgButtonChecked(IDC_CROSSHAIR) != 0;
+}
+bool TDlg_Hough::ArcPoints() const {
+  const auto* arc = GetDlgItemAs<QAbstractButton>(IDC_ARC);
+  return arc && arc->isChecked();
 }
 bool TDlg_Hough::AuxLine() const {
   return IsDlgButtonChecked(IDC_AUX_LINE) != 0;

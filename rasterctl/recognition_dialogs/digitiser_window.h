@@ -32,6 +32,7 @@ class TDlg_Hough : public ui::CDialog {
     IDC_SKIP1 = 112,
     IDC_SKIP2 = 113,
     IDC_NEW_POLYGON = 114,
+    IDC_ARC = 142,
     IDC_POINT_BACK = 115,
     IDC_UNDO = 116,
     IDC_REFRESH = 117,
@@ -116,6 +117,8 @@ class TDlg_Hough : public ui::CDialog {
   bool NewVectorizing() const;
   bool Crosshair() const;
   bool AuxLine() const;
+  // "Bogen / Kreis" is down: the next points are arc points.
+  bool ArcPoints() const;
   // The table rebuilt from the polygons (with the usage codes read again
   // when asked), the labels, legend and plan heads placed, the remembered
   // row selected; with zoom the editor shows its polygon.

@@ -1,9 +1,13 @@
 #include "rasterctl/recognition_dialogs/digitiser_window.h"
 
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "platform/ui/ui_test_support.h"
 #include "rasterctl/recognition_dialogs/polygon_dialogs.h"
 #include "rasterctl/recognition_dialogs/recognition_dialogs_test_support.h"
 #include "rasterctl/vector/vector_element.h"
@@ -76,6 +80,44 @@ TEST_F(DigitiserWindowTest, RowsMoveAndDeleteWithTheirPolygons) {
   EXPECT_EQ(window.RightButtonMode(), 2);
   window.SkipSnap(2);
   EXPECT_EQ(editor_->snap_countdown, 2);
+}
+
+// Every button of the "Digit" page shows its whole text; the two snap
+// buttons explain themselves, and "Bogen / Kreis" stays down and makes the
+// next points arc points.
+TEST_F(DigitiserWindowTest, TheDigitPageShowsWholeTextsAndTheArcButton) {
+  TDlg_Hough window(engine_, Lookup());
+  window.ShowModeless();
+  const QImage shot = window.grab().toImage();
+  if (const char* keep = std::getenv("MERO_KEEP_GRABS"))
+    shot.save(QString::fromUtf8(keep) + "/digitiser.png");
+  int buttons = 0;
+  for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (!button->isVisibleTo(&window) || button->text().isEmpty()) continue;
+    ++buttons;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect contents =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), contents.width())
+        << button->text().toStdString();
+    EXPECT_TRUE(ui::test::ShowsItsText(shot, button, &window)) << button->text().toStdString();
+  }
+  EXPECT_GE(buttons, 20);
+  auto* skip1 = window.GetDlgItemAs<QAbstractButton>(TDlg_Hough::IDC_SKIP1);
+  auto* skip2 = window.GetDlgItemAs<QAbstractButton>(TDlg_Hough::IDC_SKIP2);
+  ASSERT_TRUE(skip1 && skip2);
+  EXPECT_EQ(skip1->toolTip(), QString::fromUtf8("nächster Rasterfang aus"));
+  EXPECT_EQ(skip2->toolTip(), QString::fromUtf8("nächster und übernächster Rasterfang aus"));
+  auto* arc = window.GetDlgItemAs<QAbstractButton>(TDlg_Hough::IDC_ARC);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->text(), QStringLiteral("Bogen / Kreis"));
+  EXPECT_FALSE(window.ArcPoints());
+  arc->click();
+  EXPECT_TRUE(window.ArcPoints());
+  arc->click();
+  EXPECT_FALSE(window.ArcPoints());
 }
 
 TEST_F(DigitiserWindowTest, AngleIsShownFromTheYAxis) {

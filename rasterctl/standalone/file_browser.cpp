@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -274,7 +275,9 @@ TPrevForm::TPrevForm(TRasterEngine& engine, TBrowserHooks hooks, TI_Explorer* do
   list_->setFlow(QListView::TopToBottom);
   list_->setWrapping(true);
   list_->setResizeMode(QListView::Adjust);
-  list_->setUniformItemSizes(true);
+  // Every name whole: a column of the list is as wide as its widest name
+  // (one item's size for all would cut the longer ones).
+  list_->setUniformItemSizes(false);
   list_->setLayoutMode(QListView::Batched);
   list_->setBatchSize(1000);
   details_view_ = new QTreeView(list_stack_);
@@ -293,6 +296,9 @@ TPrevForm::TPrevForm(TRasterEngine& engine, TBrowserHooks hooks, TI_Explorer* do
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(list_), static_cast<QAbstractItemView*>(details_view_)}) {
     view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A click selects the whole row (all four columns), as the list and
+    // the preview take it.
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     view->installEventFilter(this);
@@ -306,7 +312,11 @@ TPrevForm::TPrevForm(TRasterEngine& engine, TBrowserHooks hooks, TI_Explorer* do
       model_->Editing = false;
     });
   }
+  // A click makes the item current before it selects it: the preview
+  // follows the selection, once it is made.
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { ShowSelectedFile(); });
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { ShowSelectedFile(); });
   list_stack_->addWidget(list_);
   list_stack_->addWidget(details_view_);
@@ -784,7 +794,24 @@ bool TPrevForm::RenameItem(int row, const QString& caption) {
   entry.Name = slash == std::string::npos ? r.Target : r.Target.substr(slash + 1);
   entry.Caption = NormaliseNameCase(Q(entry.Name));
   if (!entry.Folder) entry.TypeText = TypeOfName(entry.Caption);
+  // Once the edit is over: the list sorted again, the renamed file still
+  // selected and shown under its new name.
+  const std::string renamed = entry.Name;
+  QTimer::singleShot(0, this, [this, renamed] { ResortAfterRename(renamed); });
   return true;
+}
+
+void TPrevForm::ResortAfterRename(const std::string& name) {
+  const TBrowserSortState& sort = BrowserSortState();
+  model_->Sort(sort.Column, sort.Directions[sort.Column]);
+  const int row = RowOfName(name);
+  if (row < 0) return;
+  const QModelIndex index = model_->index(row, 0);
+  list_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  CurrentView()->scrollTo(index);
+  shown_file_.clear();
+  ShowSelectedFile();
 }
 
 bool TPrevForm::DropOnFolder(const std::string& folder, bool ctrl, bool shift) {

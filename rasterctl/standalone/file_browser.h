@@ -126,6 +126,9 @@ class TPrevForm : public QWidget, public IPreviewSurfaceOwner {
   // The edited caption: the item is renamed inside its folder (a free name
   // when taken); empty or failed gives the old caption back.
   bool RenameItem(int Row, const QString& Caption);
+  // After a rename: the list sorted again with the file selected and
+  // shown.
+  void ResortAfterRename(const std::string& Name);
   // The selected file moved or copied into the folder (copied with Ctrl,
   // or onto another file system without Shift).
   bool DropOnFolder(const std::string& Folder, bool Ctrl, bool Shift);

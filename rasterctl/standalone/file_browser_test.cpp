@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -300,6 +301,44 @@ TEST_F(FileBrowserTest, ThePreviewShowsPagesAndHidesTheirButtonsForOnePage) {
 // of one-pixel lines reduced into the preview shows them as grey; switched
 // off from the context menu, the preview is decoded anew in black and
 // white only.
+// A click shows the file clicked, not the one selected before; a renamed
+// file takes its place in the sorted list and stays shown under its new
+// name; the list shows long names whole.
+TEST_F(FileBrowserTest, ThePreviewFollowsClicksAndRenames) {
+  const std::string d = Folder("d");
+  Tiff("d/a.tif", 400, 300);
+  Tiff("d/b.tif", 200, 100);
+  Tiff("d/c.tif", 300, 200);
+  Tiff("d/ein recht langer Name eines Plans.tif", 100, 100);
+  Open(d);
+  QAbstractItemView* view = browser->findChild<QListView*>(QStringLiteral("ListView1"));
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  for (const char* name : {"b.tif", "c.tif", "a.tif"}) {
+    const QModelIndex index = browser->Model().index(browser->RowOfName(name), 0);
+    const QRect rect = view->visualRect(index);
+    ASSERT_TRUE(rect.isValid()) << name;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(browser->SelectedRow(), index.row());
+    EXPECT_EQ(browser->ShownFile(), Path(std::string("d/") + name));
+  }
+  // Every name fits its item.
+  for (int row = 0; row < browser->Model().rowCount(); ++row) {
+    const QModelIndex index = browser->Model().index(row, 0);
+    const QString caption = index.data().toString();
+    EXPECT_GE(view->visualRect(index).width(),
+              view->fontMetrics().horizontalAdvance(caption) + view->iconSize().width())
+        << caption.toStdString();
+  }
+  // "a.tif" shown and renamed to "z.tif": last in the list, still shown.
+  ASSERT_TRUE(browser->RenameItem(browser->RowOfName("a.tif"), QStringLiteral("z.tif")));
+  QTRY_COMPARE(browser->ShownFile(), Path("d/z.tif"));
+  EXPECT_EQ(Listed().back(), "z.tif");
+  EXPECT_EQ(browser->SelectedRow(), browser->RowOfName("z.tif"));
+  EXPECT_EQ(browser->windowTitle(), QString::fromStdString("Preview - " + Path("d/z.tif")));
+  EXPECT_TRUE(browser->InfoLine2().contains(QStringLiteral("400 x 300")));
+}
+
 TEST_F(FileBrowserTest, ThePreviewSmoothsUntilItsMenuItemSwitchesItOff) {
   const std::string d = Folder("d");
   ASSERT_TRUE(standalone_test::WriteBilevelTiff(

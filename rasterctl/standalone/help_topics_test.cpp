@@ -74,6 +74,22 @@ TEST(HelpTopicsTest, EveryMappedPageShipsAndSaysWhatItsTopicDoes) {
     EXPECT_TRUE(index.contains(QString::fromStdString("href=\"" + page + "\""))) << page;
 }
 
+// The indexing page tells how a definition is written: its rows and every
+// keyword the definition reader takes.
+TEST(HelpTopicsTest, TheIndexingPageGivesTheDefinitionsSyntax) {
+  QFile file(QString::fromStdString(HelpSource() + "/html/01_indexing.htm"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  for (const char* word :
+       {"zevind_d.txt", "Zeile 1",     "Zeile 2",     "Char",          "Integer",  "Real",
+        "Date",         "Scale",       "L20",         "must",          "hide",     "memo",
+        "incr",         "filename",    "filenamepdf", "fileext",       "size",     "format",
+        "dpi",          "pages",       "state",       "combo1",        "combo2",   "fillcombo",
+        "ref1SS",       "privPLVDIN1", "privPLVDIN2", "privPLV1",      "privPLV2", "privPLV3",
+        "ocrminx",      "ocrletter",   "ocrpriv",     "ocrrightbottom"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
+}
+
 TEST(HelpTopicsTest, TheWindowIsMadeOnTheFirstDisplayAndShowsTheTopic) {
   ui::EnsureGuiApplication();
   FreeHtmlHelp();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "platform/win/codepage.h"
 #include "platform/win/file_lookup.h"
@@ -284,6 +286,64 @@ std::string ResolveDefinitionPath(const std::string& folder, const std::string& 
   const std::string path = MapStoredPath(stored);
   if (path.empty() || path[0] == '/' || folder.empty()) return path;
   return (std::filesystem::path(folder) / path).lexically_normal().string();
+}
+namespace fs = std::filesystem;
+
+std::string DefinitionPathShown(const std::string& path) {
+  std::error_code ec;
+  const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec || full.empty() ? path : full.string();
+}
+
+bool LiesInDefinitionFolder(const TIndexDefinition& def, const std::string& file) {
+  const std::string own = DefinitionPathShown(def.Folder.empty() ? "." : def.Folder);
+  const std::string shown = DefinitionPathShown(file);
+  const std::string prefix = own.ends_with('/') ? own : own + "/";
+  return !own.empty() && shown.size() > prefix.size() && shown.rfind(prefix, 0) == 0;
+}
+
+bool IsShellOrInterpreter(const std::string& program) {
+  static const std::set<std::string> kNames = {
+      "sh",      "bash",   "dash",   "ash",        "zsh",     "ksh",    "mksh",    "pdksh",
+      "csh",     "tcsh",   "fish",   "rbash",      "busybox", "toybox", "env",     "irb",
+      "node",    "nodejs", "deno",   "luajit",     "expect",  "awk",    "gawk",    "mawk",
+      "nawk",    "sed",    "xargs",  "find",       "sudo",    "su",     "doas",    "pkexec",
+      "runuser", "nohup",  "setsid", "timeout",    "nice",    "ionice", "chroot",  "strace",
+      "ltrace",  "gdb",    "script", "watch",      "flock",   "stdbuf", "unshare", "nsenter",
+      "java",    "jshell", "pwsh",   "powershell", "rscript", "r",      "julia",   "guile",
+      "scheme",  "sbcl",   "clisp",  "ocaml",      "ghci",    "runghc", "erl",     "escript",
+      "elixir"};
+  // Interpreters with their version in the name ("python3.11").
+  static const char* const kVersioned[] = {"python", "pypy", "perl",  "ruby",
+                                           "php",    "lua",  "tclsh", "wish"};
+  auto named = [&](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (kNames.count(name) || name.rfind("ld-linux", 0) == 0 || name.rfind("ld.so", 0) == 0)
+      return true;
+    for (const char* stem : kVersioned) {
+      const std::string prefix = stem;
+      if (name.rfind(prefix, 0) == 0 &&
+          std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                      [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+        return true;
+    }
+    return false;
+  };
+  std::error_code ec;
+  std::vector<std::string> names = {fs::path(program).filename().string()};
+  const fs::path real = fs::canonical(program, ec);
+  if (!ec) names.push_back(real.filename().string());
+  for (const std::string& name : names)
+    if (named(name)) return true;
+  // The shells the system lists.
+  std::ifstream shells("/etc/shells");
+  for (std::string line; std::getline(shells, line);) {
+    if (line.empty() || line[0] != '/') continue;
+    std::error_code e;
+    const fs::path shell = fs::canonical(line, e);
+    if (line == program || (!e && !ec && shell == real)) return true;
+  }
+  return false;
 }
 
 void ParseFieldKeywords(TIndexDefinition& def, TIndexRef* refs, int32_t field,

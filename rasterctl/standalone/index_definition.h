@@ -85,6 +85,18 @@ struct TIndexDefinition {
 // one taken from the folder (which ends with "/" or is empty).
 std::string ResolveDefinitionPath(const std::string& Folder, const std::string& Stored);
 
+// The full path of a file a definition names, its links resolved (as far
+// as it exists), for the questions that name it.
+std::string DefinitionPathShown(const std::string& Path);
+// Whether the file lies inside the definition's folder (its links
+// resolved, ".." followed): a table outside is learned into only after
+// the user allowed it.
+bool LiesInDefinitionFolder(const TIndexDefinition& Def, const std::string& File);
+// Whether a selection program is a shell or an interpreter (by its name
+// or the name of the file it leads to, or listed in /etc/shells): such a
+// program would run whatever its arguments say, and is never started.
+bool IsShellOrInterpreter(const std::string& Program);
+
 // Parses one keyword cell into the field's slot (and the descriptors of
 // the two reference tables, Refs[0] and Refs[1], that a "ref" word names).
 // A cell of 256 characters or more is ignored.

@@ -63,6 +63,36 @@ bool RenameIndexFile(const std::string& from, const std::string& to, bool replac
   return errno == 0;
 }
 
+// The hidden name beside an index file under which an extension writes
+// the file's next lines before the file takes its new name.
+std::string PendingIndexName(const std::string& name) {
+  const fs::path path(name);
+  return (path.parent_path() / ("." + path.filename().string() + ".neu")).string();
+}
+
+// A plain file of this user under the name itself.
+bool IsOwnPlainFile(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
+std::vector<std::string> LinesOfText(const std::string& bytes) {
+  std::vector<std::string> lines;
+  const std::string text = Cp1252ToUtf8(bytes);
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  return lines;
+}
+
 // Temporaries of index files that a killed write left in the folder.
 void SweepIndexTemporaries(const std::string& name) {
   const std::string folder = fs::path(name).parent_path().string();
@@ -114,18 +144,23 @@ bool ReadIndexLines(const std::string& file_name, std::vector<std::string>& line
   lines.clear();
   std::string bytes;
   if (!ReadWholeFile(file_name, bytes)) return false;
-  const std::string text = Cp1252ToUtf8(bytes);
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  lines = LinesOfText(bytes);
+  // An extension cut off after the file took its new name: its lines, the
+  // file's and one more, wait beside it and take its place now.
+  const std::string pending = PendingIndexName(file_name);
+  if (!IsOwnPlainFile(pending)) return true;
+  std::string pending_bytes;
+  std::vector<std::string> pending_lines;
+  if (ReadWholeFile(pending, pending_bytes)) pending_lines = LinesOfText(pending_bytes);
+  if (pending_lines.size() != lines.size() + 1 ||
+      !std::equal(lines.begin(), lines.end(), pending_lines.begin())) {
+    // Left by an extension cut off before the file took its name.
+    ::unlink(pending.c_str());
+    return true;
   }
+  // Where the folder takes no rename the lines are read from beside it.
+  std::rename(pending.c_str(), file_name.c_str());
+  lines = std::move(pending_lines);
   return true;
 }
 
@@ -220,20 +255,41 @@ bool TIndexRun::ExtendIndexFile(const std::string& target_folder, const std::str
   // the record goes into the run's own file.
   const bool keep_other =
       taken && (!IsPlainFileName(name) || (ConfirmReplace && !ConfirmReplace(name)));
-  // Two steps, each of which leaves one complete index file: the lines go
-  // into the run's own file, which then takes its new name.
-  if (!WriteIndexLines(IndexFileName, lines)) return false;
-  LastName = last_name;
-  SweepIndexTemporaries(IndexFileName);
-  if (name == IndexFileName || keep_other) return true;
+  auto keep_under_old_name = [&] {
+    if (!WriteIndexLines(IndexFileName, lines)) return false;
+    LastName = last_name;
+    SweepIndexTemporaries(IndexFileName);
+    return true;
+  };
+  if (name == IndexFileName || keep_other) return keep_under_old_name();
+  // The new lines wait beside the new name; the run's file takes that
+  // name, and the new lines its place. Only the last two steps show, each
+  // as one rename, and a kill between them leaves the new lines beside
+  // the file, where the next read of it finds them (ReadIndexLines).
+  const std::string pending = PendingIndexName(name);
+  if (NameTaken(pending) && !IsOwnPlainFile(pending)) return keep_under_old_name();
+  ::unlink(pending.c_str());
+  if (!WriteNewFileAtomically(pending, IndexText(lines))) return keep_under_old_name();
   if (!RenameIndexFile(IndexFileName, name, taken)) {
+    const int why = errno;
+    ::unlink(pending.c_str());
     // A target folder on another file system gets a copy, and the old
     // file goes once the copy is complete; otherwise the record is kept
     // under the old name.
-    if (errno != EXDEV || !WriteOtherIndexFile(name, lines, taken)) return true;
+    if (why != EXDEV) return keep_under_old_name();
+    if (!WriteOtherIndexFile(name, lines, taken)) return keep_under_old_name();
     std::error_code ec;
     fs::remove(IndexFileName, ec);
+  } else if (std::rename(pending.c_str(), name.c_str()) != 0) {
+    // The file goes back to its old name with the record.
+    ::unlink(pending.c_str());
+    if (RenameIndexFile(name, IndexFileName, false)) return keep_under_old_name();
+    PreviousIndexFileName = IndexFileName;
+    IndexFileName = name;
+    return keep_under_old_name();
   }
+  LastName = last_name;
+  SweepIndexTemporaries(name);
   PreviousIndexFileName = IndexFileName;
   IndexFileName = name;
   return true;

@@ -28,7 +28,9 @@ std::string IndexRecordLine(const std::vector<std::string>& Values);
 // further tabs).
 std::vector<std::string> SplitIndexLine(const std::string& Line, int32_t Count);
 
-// The lines of a Windows text file; false when it cannot be read.
+// The lines of a Windows text file; false when it cannot be read. The
+// lines an extension cut off after its rename left beside the file (its
+// own lines and one more) are taken, and put in the file's place.
 bool ReadIndexLines(const std::string& FileName, std::vector<std::string>& Lines);
 // The lines as a Windows text file, through the safe writer.
 bool WriteIndexLines(const std::string& FileName, const std::vector<std::string>& Lines);
@@ -75,9 +77,11 @@ class TIndexRun {
   // only where nothing stands unless the user let an existing one go.
   // False when the file cannot be made or the user kept an existing one.
   bool WriteNewIndexFile(const std::string& TargetFolder, const std::string& Record);
-  // The run has a new last image: the record is appended to the index
-  // file, which then takes the name of the new last image (two steps, each
-  // leaving one complete file, never the old and the new side by side).
+  // The run has a new last image: the index file takes the name of the
+  // new last image with the record appended (the new lines written beside
+  // the new name first; a kill at any moment leaves the old name with the
+  // old lines or the new name with the new ones as ReadIndexLines reads
+  // it, never the old and the new side by side).
   // When the new name is taken and that file stays, or the rename fails,
   // the record stays under the old name. False on a file error (nothing
   // changed).

@@ -13,7 +13,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 
+#include "platform/win/other_user_test_support.h"
 #include "rasterctl/core/corpus_test_support.h"
 #include "rasterctl/core/temp_folder_test_support.h"
 #include "rasterctl/standalone/index_definition.h"
@@ -187,54 +189,73 @@ TEST_F(IndexRunTest, TheNextIndexFileIsNeverWrittenThroughALink) {
 }
 
 // An extension killed at any moment leaves one index file, under the old
-// name or the new one, with the lines before or after it; the temporary of
-// a killed write goes with the next write in the folder.
+// name with the lines before it or under the new one with the lines after
+// it, as the index files are read; the temporary of a killed write goes
+// with the next write in the folder.
 TEST_F(IndexRunTest, AKilledExtensionLeavesOneIndexFile) {
   ASSERT_TRUE(run.ListFolder(Path("a.tif")));
   const std::string old_name = Path("a.tif-a.tif.txt");
   const std::string new_name = Path("a.tif-b.tif.txt");
   std::vector<std::string> lines;
-  for (int i = 0; i < 20000; ++i) lines.push_back("a.tif\tZeile " + std::to_string(i));
-  std::string old_text;
-  for (const std::string& line : lines) old_text += line + "\r\n";
-  const std::string new_text = old_text + "b.tif\tneu\r\n";
-  for (int round = 0; round < 8; ++round) {
+  for (int i = 0; i < 5000; ++i) lines.push_back("a.tif\tZeile " + std::to_string(i));
+  std::vector<std::string> new_lines = lines;
+  new_lines.push_back("b.tif\tneu");
+  std::string new_text;
+  for (const std::string& line : new_lines) new_text += line + "\r\n";
+  std::mt19937 random(86);
+  for (int round = 0; round < 40; ++round) {
     fs::remove(new_name);
     ASSERT_TRUE(WriteIndexLines(old_name, lines));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    int steps[2];
+    ASSERT_EQ(pipe(steps), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      close(ready[0]);
-      const char c = 'x';
-      if (write(ready[1], &c, 1) != 1) _exit(2);
-      // Each step of the loop leaves one of the two names.
+      close(steps[0]);
+      // "e" after an extension, "r" once the test has put the old file
+      // back (its own two steps, which show the new lines at the old name).
       for (;;) {
         run.IndexFileName = old_name;
         run.LastImage = run.CurrentImage = 1;
         if (!run.ExtendIndexFile(dir, "b.tif\tneu")) _exit(3);
+        if (write(steps[1], "e", 1) != 1) _exit(2);
         if (std::rename(new_name.c_str(), old_name.c_str()) != 0) _exit(4);
         if (!WriteIndexLines(old_name, lines)) _exit(5);
+        if (write(steps[1], "r", 1) != 1) _exit(2);
       }
     }
-    close(ready[1]);
+    close(steps[1]);
+    // Killed after a whole step of the loop and a spread of work beyond,
+    // wherever the next extension or reset stands then.
     char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
+    const char wanted = round % 2 == 0 ? 'r' : 'e';
+    do ASSERT_EQ(read(steps[0], &c, 1), 1);
+    while (c != wanted);
+    for (uint32_t spin = random() % 1000000; spin > 0; --spin) asm volatile("" ::: "memory");
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": " << status;
+    char last = wanted;
+    while (read(steps[0], &c, 1) == 1) last = c;
+    close(steps[0]);
     const bool at_old = fs::exists(old_name), at_new = fs::exists(new_name);
     ASSERT_NE(at_old, at_new) << "round " << round;
-    const std::string text = Read(at_old ? "a.tif-a.tif.txt" : "a.tif-b.tif.txt");
-    EXPECT_TRUE(text == new_text || (at_old && text == old_text))
-        << "round " << round << ": " << text.size();
+    std::vector<std::string> read_lines;
+    ASSERT_TRUE(ReadIndexLines(at_old ? old_name : new_name, read_lines));
     if (at_new) {
+      EXPECT_TRUE(read_lines == new_lines) << "round " << round << ": " << read_lines.size();
+      // Read once, the file holds what was read.
+      EXPECT_TRUE(Read("a.tif-b.tif.txt") == new_text) << "round " << round;
       ASSERT_EQ(std::rename(new_name.c_str(), old_name.c_str()), 0);
+    } else if (last == 'e') {
+      // Within the test's own reset.
+      EXPECT_TRUE(read_lines == lines || read_lines == new_lines) << "round " << round;
+    } else {
+      EXPECT_TRUE(read_lines == lines) << "round " << round << ": " << read_lines.size();
     }
   }
+  ASSERT_TRUE(WriteIndexLines(old_name, lines));
   // What killed writes left is old enough now to be taken for leftovers.
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().filename().string()[0] != '.') continue;
@@ -246,7 +267,43 @@ TEST_F(IndexRunTest, AKilledExtensionLeavesOneIndexFile) {
   ASSERT_TRUE(run.ExtendIndexFile(dir, "b.tif\tneu"));
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
-  EXPECT_EQ(Read("a.tif-b.tif.txt"), new_text);
+  EXPECT_TRUE(Read("a.tif-b.tif.txt") == new_text);
+}
+
+// What an extension cut off between its two renames leaves, the file
+// under its new name and its new lines beside it, is read as the new
+// lines; lines beside it that are not the file's and one more are the
+// leftover of an extension cut off earlier and go.
+TEST_F(IndexRunTest, TheLinesOfAnExtensionCutOffAreReadAndPutInPlace) {
+  struct TCase {
+    const char* pending;
+    std::vector<std::string> read;
+    const char* file_after;
+  };
+  const TCase cases[] = {
+      {"a.tif\r\nb.tif\r\n", {"a.tif", "b.tif"}, "a.tif\r\nb.tif\r\n"},
+      {"a.tif\r\nb.tif\r\nc.tif\r\n", {"a.tif"}, "a.tif\r\n"},
+      {"x.tif\r\nb.tif\r\n", {"a.tif"}, "a.tif\r\n"},
+  };
+  for (const TCase& c : cases) {
+    Write("a.tif-b.tif.txt", "a.tif\r\n");
+    Write(".a.tif-b.tif.txt.neu", c.pending);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadIndexLines(Path("a.tif-b.tif.txt"), lines));
+    EXPECT_EQ(lines, c.read) << c.pending;
+    EXPECT_EQ(Read("a.tif-b.tif.txt"), c.file_after) << c.pending;
+    EXPECT_FALSE(fs::exists(Path(".a.tif-b.tif.txt.neu"))) << c.pending;
+  }
+  // Another user's file there is not taken, nor removed.
+  if (!test_support::CanActAsOtherUser()) return;
+  Write(".a.tif-b.tif.txt.neu", "a.tif\r\nfremd\r\n");
+  ASSERT_EQ(lchown(Path(".a.tif-b.tif.txt.neu").c_str(), test_support::kOtherUser,
+                   test_support::kOtherUser),
+            0);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadIndexLines(Path("a.tif-b.tif.txt"), lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"a.tif"});
+  EXPECT_TRUE(fs::exists(Path(".a.tif-b.tif.txt.neu")));
 }
 
 TEST_F(IndexRunTest, MovingTakesTheImagesAndTheFileAndMarksTheState) {

@@ -525,22 +525,31 @@ void TDlg_ComboEdit::StartSelection() {
   SelectPending = false;
   if (def_.SelectField1 <= 0 || def_.SelectField2 <= 0 || def_.SelectField3 <= 0) return;
   if (!FileExists(def_.SelectProgram) || FocusedFieldNumber() != def_.SelectField3) return;
+  // The program as it is started: its full path, links resolved.
+  const std::string program = DefinitionPathShown(def_.SelectProgram);
+  // A shell or an interpreter would run what the field texts say.
+  if (IsShellOrInterpreter(def_.SelectProgram) || IsShellOrInterpreter(program)) {
+    MsgBoxError(engine_, "Die Indexdefinition " +
+                             DefinitionPathShown(engine_.RasterSettings.IndexTemplateFile) +
+                             " nennt als Auswahlprogramm\n" + program +
+                             "\neine Shell oder einen Interpreter; er wird nicht gestartet.");
+    return;
+  }
   // Any program may stand in a definition: it starts only once the user
   // agreed to this one.
-  if (std::find(confirmed_programs_.begin(), confirmed_programs_.end(), def_.SelectProgram) ==
+  if (std::find(confirmed_programs_.begin(), confirmed_programs_.end(), program) ==
       confirmed_programs_.end()) {
     if (!ui::AskYesNoCautiously(
-            QString::fromUtf8("Die Formatvorlage möchte dieses Auswahlprogramm starten:\r\n\r\n"
-                              "%1\r\n\r\nSoll es gestartet werden?")
-                .arg(Q(def_.SelectProgram))))
+            QString::fromUtf8("Die Indexdefinition\r\n%1\r\nmöchte dieses Auswahlprogramm "
+                              "starten:\r\n\r\n%2\r\n\r\nSoll es gestartet werden?")
+                .arg(Q(DefinitionPathShown(engine_.RasterSettings.IndexTemplateFile)), Q(program))))
       return;
-    confirmed_programs_.push_back(def_.SelectProgram);
+    confirmed_programs_.push_back(program);
   }
   // The field texts go to the program as they are, each one argument.
   std::string error;
-  if (!StartProgram(
-          {def_.SelectProgram, FieldText(def_.SelectField1), FieldText(def_.SelectField2)}, {},
-          &error)) {
+  if (!StartProgram({program, FieldText(def_.SelectField1), FieldText(def_.SelectField2)}, {},
+                    &error)) {
     MsgBoxError(engine_, error);
     return;
   }
@@ -581,10 +590,15 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
   const TIndexFieldDef& key_slot = def_.Slots[FieldSlot(a)];
   if (key_slot.RefTable != ref.Id) return;
   std::string key = FieldText(a);
-  if (a != ref.LastKeyField) ref.LastKey = key;
+  if (a != ref.LastKeyField) ref.LastKey = ref.LastTyped = key;
   ref.LastKeyField = a;
   if (live && key == ref.LastKey) return;
-  ref.LastKey = key;
+  // A key typed further (not shortened) may be completed from the table.
+  const bool typed_on =
+      !live || (key.size() > ref.LastTyped.size() && key.starts_with(ref.LastTyped));
+  const std::string typed = key;
+  ref.LastKey = ref.LastTyped = key;
+  bool completed_any = false;
   std::string last_result;
   for (int32_t i = 1; i <= FieldCount(); ++i) {
     if (i == a) continue;
@@ -595,9 +609,18 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
       } else {
         std::string written = key;
         last_result = ref.Lookup(written, slot.RefColumn, key_slot.RefColumn);
+        bool completed = false;
+        if (last_result.empty() && typed_on) {
+          // The first key that begins with what was typed; the rest of it
+          // stays selected, so that typing on replaces it.
+          written = key;
+          last_result = ref.LookupPrefix(written, slot.RefColumn, key_slot.RefColumn);
+          completed = !last_result.empty();
+        }
         if (!last_result.empty()) {
           SetFieldText(a, written);
-          FieldBox(a)->lineEdit()->selectAll();
+          completed_any = completed_any || completed;
+          if (!completed_any) FieldBox(a)->lineEdit()->selectAll();
           key = written;
           ref.LastKey = key;
           SetFieldText(i, slot.CutOpen != 0 ? CutText(last_result, slot.CutOpen, slot.CutClose)
@@ -609,6 +632,10 @@ void TDlg_ComboEdit::RefLookup(int32_t table, bool live) {
     }
     if (live && slot.RefGroupList) SetFieldText(i, ref.GroupList(last_result, slot.ListSeparator));
   }
+  if (completed_any) {
+    const int start = static_cast<int>(Q(typed).size());
+    FieldBox(a)->lineEdit()->setSelection(start, static_cast<int>(Q(FieldText(a)).size()) - start);
+  }
 }
 
 void TDlg_ComboEdit::LearnRecord(int32_t table) {
@@ -617,19 +644,18 @@ void TDlg_ComboEdit::LearnRecord(int32_t table) {
   int& consent = write_consent_[table == 2 ? 1 : 0];
   if (consent == 0) {
     // The definition may name a table anywhere: one outside its folder is
-    // changed only when the user allows it.
-    std::error_code ec;
-    const std::string own =
-        fs::weakly_canonical(def_.Folder.empty() ? "." : def_.Folder, ec).string();
-    const std::string file = fs::weakly_canonical(ref.FileName, ec).string();
-    const bool inside = !own.empty() && file.rfind(FolderWithSlash(own), 0) == 0;
-    consent = inside || ui::AskYesNoCautiously(
-                            QString::fromUtf8("Die Referenztabelle\r\n%1\r\nliegt außerhalb des "
-                                              "Ordners der Formatvorlage. Sollen neue Einträge "
-                                              "dort gespeichert werden?")
-                                .arg(Q(ref.FileName)))
-                  ? 1
-                  : -1;
+    // read, and changed only when the user allows it. The question names
+    // the file where it really lies.
+    const bool inside = LiesInDefinitionFolder(def_, ref.FileName);
+    consent =
+        inside || ui::AskYesNoCautiously(
+                      QString::fromUtf8("Die Referenztabelle\r\n%1\r\nliegt außerhalb des "
+                                        "Ordners der Indexdefinition\r\n%2\r\nSollen neue "
+                                        "Einträge dort gespeichert werden?")
+                          .arg(Q(DefinitionPathShown(ref.FileName)),
+                               Q(DefinitionPathShown(engine_.RasterSettings.IndexTemplateFile))))
+            ? 1
+            : -1;
   }
   if (consent < 0) return;
   const int32_t columns = std::max(1, ref.ColCount());

@@ -25,6 +25,7 @@
 #include "platform/ui/prompt.h"
 #include "platform/ui/ui_test_support.h"
 #include "platform/win/codepage.h"
+#include "platform/win/other_user_test_support.h"
 #include "rasterctl/core/raster_settings.h"
 #include "rasterctl/standalone/index_dialogs.h"
 #include "rasterctl/standalone/standalone_test_support.h"
@@ -241,6 +242,36 @@ TEST_F(IndexingFormTest, TheLiveLookupFillsTheOtherFieldsOfTheTable) {
   EXPECT_EQ(Text(3), "Köln");
 }
 
+// A key typed in part is completed from the table while typing, the rest
+// selected; a key shortened again is left as typed.
+TEST_F(IndexingFormTest, APartlyTypedKeyIsCompletedFromTheTable) {
+  Write("kunden.txt", Utf8ToCp1252("4711\tMüller GmbH\tKöln\r\n0815\tHuber\tBonn\r\n"));
+  Make("Nr\tName\tOrt\r\nref201\"kunden.txt\"\tref202\tref203\r\n");
+  for (int n = 1; n <= 3; ++n) Check(n);
+  form->UpdateFieldStates();
+  Focus(2);
+  form->SetFieldText(2, "M");
+  form->TimerRefTimer();
+  form->SetFieldText(2, "Mül");
+  form->TimerRefTimer();
+  EXPECT_EQ(Text(2), "Müller GmbH");
+  EXPECT_EQ(form->FieldBox(2)->lineEdit()->selectedText(), QStringLiteral("ler GmbH"));
+  EXPECT_EQ(Text(1), "4711");
+  EXPECT_EQ(Text(3), "Köln");
+  // Shortened (the completion deleted): as typed.
+  form->SetFieldText(2, "Mü");
+  form->TimerRefTimer();
+  EXPECT_EQ(Text(2), "Mü");
+  // Nothing begins so: as typed, the others kept.
+  form->SetFieldText(2, "Mux");
+  form->TimerRefTimer();
+  EXPECT_EQ(Text(2), "Mux");
+  EXPECT_EQ(Text(3), "Köln");
+  std::string key = "hub";
+  EXPECT_EQ(form->Ref(2).LookupPrefix(key, 2, 1), "Bonn");
+  EXPECT_EQ(key, "Huber");
+}
+
 class IndexingRunTest : public IndexingFormTest {
  protected:
   void SetUp() override {
@@ -387,7 +418,88 @@ TEST_F(IndexingRunTest, MovingOnLearnsIntoATableOutsideOnlyWhenAllowed) {
   EXPECT_EQ(Read("outside/verweis.txt"), "X\tY\r\n");
   ASSERT_EQ(prompt.Questions().size(), 2u);
   EXPECT_TRUE(prompt.Questions()[0].text.contains(QStringLiteral("fremd.txt")));
-  EXPECT_TRUE(prompt.Questions()[1].text.contains(QStringLiteral("kunden.txt")));
+  // The question names the file the link leads to.
+  EXPECT_TRUE(
+      prompt.Questions()[1].text.contains(QString::fromStdString(Path("outside/verweis.txt"))));
+}
+
+// A definition that another user put into a shared folder names the
+// victim's table by its full path and by a link of its own: the question
+// names the victim's file and the definition; the table is read, and
+// learned into only after a yes, and never through the other user's link.
+TEST_F(IndexingRunTest, ADefinitionInASharedFolderLearnsOnlyWithLeave) {
+  if (!test_support::CanActAsOtherUser()) GTEST_SKIP() << "needs root to act as a second user";
+  const std::string shared = test_support::MakeSharedFolder(dir, "geteilt", 01777);
+  ASSERT_FALSE(shared.empty());
+  const std::string victim = Write("privat.txt", "4711\tMeier\r\n");
+  const std::string definition = shared + "/zevind_d.txt";
+  ASSERT_TRUE(test_support::RunAsOtherUser([&] {
+    std::ofstream(definition) << "Datei\tNr\tKunde\tOrt\r\nfilename\tref101\"" << victim
+                              << "\"\tref102\tref201\"tab.txt\"\r\n";
+    return symlink(victim.c_str(), (shared + "/tab.txt").c_str()) == 0;
+  }));
+  engine_.RasterSettings.IndexTemplateFile = definition;
+  TIndexingHooks hooks;
+  hooks.EditorImage = [this](TIndexingImage& image) {
+    image.FileName = shown;
+    return !shown.empty();
+  };
+  form = std::make_unique<TDlg_ComboEdit>(engine_, hooks);
+  shown = Path("a.tif");
+  form->show();
+  for (int n = 2; n <= 4; ++n) Check(n);
+  form->UpdateFieldStates();
+  // Read: the lookup finds the victim's row.
+  form->SetFieldText(2, "4711");
+  Focus(2);
+  form->RefLookup(1, false);
+  EXPECT_EQ(Text(3), "Meier");
+  form->SetFieldText(3, "Huber");
+  form->SetFieldText(4, "Bonn");
+  prompt.AnswerMessage(ui::IDNO);
+  prompt.AnswerMessage(ui::IDNO);
+  form->SaveRecord();
+  EXPECT_EQ(Read("privat.txt"), "4711\tMeier\r\n");
+  ASSERT_EQ(prompt.Questions().size(), 2u);
+  for (const auto& question : prompt.Questions()) {
+    EXPECT_TRUE(question.text.contains(QString::fromStdString(victim)))
+        << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(QString::fromStdString(definition)));
+  }
+  // Allowed, the row goes into the table named by its path, and still not
+  // through the other user's link.
+  form->LoadDefinition();
+  form->SetFieldText(2, "1");
+  form->SetFieldText(3, "Huber");
+  form->SetFieldText(4, "Bonn");
+  prompt.AnswerMessage(ui::IDYES);
+  prompt.AnswerMessage(ui::IDYES);
+  form->SaveRecord();
+  EXPECT_EQ(Read("privat.txt"), "4711\tMeier\r\n1\tHuber\r\n");
+}
+
+// Shells and interpreters named as the selection program, by their name
+// or through a link, are never started, nor asked about.
+TEST_F(IndexingFormTest, AShellOrInterpreterIsNeverTheSelectionProgram) {
+  fs::create_symlink("/bin/bash", Path("auswahl"));
+  for (const std::string& program : {std::string("/bin/sh"), std::string("/usr/bin/python3"),
+                                     std::string("auswahl"), std::string("/usr/bin/env")}) {
+    Make("Nr\tName\tWahl\r\nprivPLV1\tprivPLV2\"antwort.txt\"\tprivPLV3\"" + program + "\"\r\n");
+    for (int n = 1; n <= 3; ++n) Check(n);
+    form->UpdateFieldStates();
+    form->SetFieldText(1, "-c");
+    form->SetFieldText(2, "touch " + Path("gelaufen"));
+    Focus(3);
+    engine_.LastMessageText.clear();
+    form->StartSelection();
+    EXPECT_FALSE(form->SelectPending) << program;
+    EXPECT_TRUE(prompt.Questions().empty()) << program;
+    EXPECT_NE(engine_.LastMessageText.find("eine Shell oder einen Interpreter"), std::string::npos)
+        << program << ": " << engine_.LastMessageText;
+    EXPECT_FALSE(fs::exists(Path("gelaufen")));
+  }
+  EXPECT_TRUE(IsShellOrInterpreter("/bin/dash"));
+  EXPECT_FALSE(IsShellOrInterpreter("/usr/bin/auswahl"));
 }
 
 TEST_F(IndexingRunTest, EditModeCountsUpTheCarriedNumber) {

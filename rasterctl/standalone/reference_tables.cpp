@@ -537,6 +537,21 @@ std::string TIndexRef::Lookup(std::string& key, int32_t result_column, int32_t k
   return {};
 }
 
+std::string TIndexRef::LookupPrefix(std::string& key, int32_t result_column,
+                                    int32_t key_column) const {
+  if (!loaded_ || key.empty()) return {};
+  if (key_column < 0 || key_column >= cols_ || result_column < 0 || result_column >= cols_)
+    return {};
+  const std::string folded = FoldKey(key);
+  if (folded.empty()) return {};
+  for (int32_t r = 0; r < RowCount(); ++r) {
+    if (!FoldedCell(key_column, r).starts_with(folded)) continue;
+    key = Cell(key_column, r);
+    return Cell(result_column, r);
+  }
+  return {};
+}
+
 std::string TIndexRef::GroupList(const std::string& value, const std::string& separator) const {
   if (value.empty() || !loaded_ || cols_ < 2) return {};
   std::string group = LowerText(value);

@@ -40,6 +40,8 @@ class TIndexRef {
   std::string FileName;
   char Id = 0;  // '1' or '2' once a field named the table's file
   std::string LastKey = "*";
+  // The part of the key the user typed (without a completion).
+  std::string LastTyped;
   int32_t LastKeyField = -1;
   bool ReadOnly = false;
   bool ClearOnMiss = false;
@@ -61,6 +63,10 @@ class TIndexRef {
   // (folded); the key then becomes the cell as written in the table.
   // Empty when none matches or a column lies outside the table.
   std::string Lookup(std::string& Key, int32_t ResultColumn, int32_t KeyColumn) const;
+  // The completion of a key typed in part: the first row whose folded key
+  // cell begins with the folded key (not empty); its result cell, and the
+  // key replaced by the whole cell as written. Empty when none begins so.
+  std::string LookupPrefix(std::string& Key, int32_t ResultColumn, int32_t KeyColumn) const;
   // The other members of the value's group (column 1 of the value's row in
   // column 0), each cut before its first "[", sorted without regard to
   // case, joined by the separator.

@@ -1,6 +1,7 @@
 #include "rasterctl/vector/grid_text_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/vector/file_backup.h"
+#include "rasterctl/vector/write_failure.h"
 
 namespace {
 
@@ -80,16 +82,16 @@ std::string GridText(const TStringGrid& grid, char separator, int32_t first_row)
 int32_t SaveGridToText(TRasterEngine& engine, const std::string& file_name, const TStringGrid& grid,
                        const char* backup_extension, char separator, int32_t first_row) {
   CSafeFileWriter file;
-  if (!file.Open(file_name) || !file.Write(GridText(grid, separator, first_row))) {
-    MsgBoxError(engine, kSaveError);
-    return kRasterSaveFailed;
-  }
-  if (backup_extension && *backup_extension && !KeepBackupOf(file_name, backup_extension)) {
-    MsgBoxError(engine, kSaveError);
-    return kRasterSaveFailed;
-  }
-  if (!file.Commit()) {
-    MsgBoxError(engine, kSaveError);
+  std::string in_the_way;
+  const bool saved = file.Open(file_name) && file.Write(GridText(grid, separator, first_row)) &&
+                     (!backup_extension || !*backup_extension ||
+                      KeepBackupOf(file_name, backup_extension, &in_the_way)) &&
+                     file.Commit();
+  if (!saved) {
+    const int why = errno;
+    MsgBoxError(engine, std::string(kSaveError) + "\n" +
+                            WriteFailureText(file_name, why,
+                                             in_the_way.empty() ? file.Error() : in_the_way));
     return kRasterSaveFailed;
   }
   return 1;
@@ -101,17 +103,23 @@ void AppendGridToText(TRasterEngine& engine, const std::string& file_name, const
   if (!std::filesystem::is_regular_file(file_name, ec)) return;
   // The table grows as a whole: the old rows and the new ones are written
   // beside the file and put in its place, never appended in place.
-  std::string text;
-  if (!ReadWholeFile(file_name, text)) {
-    MsgBoxError(engine, kSaveError);
+  std::string text, reason;
+  if (!ReadWholeFile(file_name, text, &reason)) {
+    MsgBoxError(engine, std::string(kSaveError) + "\n" + reason);
     return;
   }
   text += GridText(grid, separator, first_row);
   CSafeFileWriter file;
+  std::string in_the_way;
   if (!file.Open(file_name) || !file.Write(text) ||
-      (backup_extension && *backup_extension && !KeepBackupOf(file_name, backup_extension)) ||
-      !file.Commit())
-    MsgBoxError(engine, kSaveError);
+      (backup_extension && *backup_extension &&
+       !KeepBackupOf(file_name, backup_extension, &in_the_way)) ||
+      !file.Commit()) {
+    const int why = errno;
+    MsgBoxError(engine, std::string(kSaveError) + "\n" +
+                            WriteFailureText(file_name, why,
+                                             in_the_way.empty() ? file.Error() : in_the_way));
+  }
 }
 
 bool LoadGridFromString(const std::string& text, TStringGrid& grid, int32_t row_limit) {

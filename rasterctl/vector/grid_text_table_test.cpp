@@ -69,7 +69,8 @@ TEST_F(GridTextTest, FailedSaveLeavesTheFileAndReports) {
   }
   EXPECT_EQ(Read("old.txt"), "old\r\n");
   EXPECT_FALSE(std::filesystem::exists(File("old.~tx")));
-  EXPECT_EQ(engine.LastMessageText, "Fehler beim Speichern");
+  EXPECT_EQ(engine.LastMessageText,
+            "Fehler beim Speichern\nZu wenig Speicherplatz auf Datenträger ");
 }
 
 TEST_F(GridTextTest, AppendsOnlyToAnExistingFile) {
@@ -94,7 +95,8 @@ TEST_F(GridTextTest, AppendingGoesThroughASafeWriteWithItsBackup) {
     AppendGridToText(engine, File("t.txt"), Grid({{std::string(200, 'x')}}), ".~tx", '\t', 0);
   }
   EXPECT_EQ(Read("t.txt"), "h\t1\r\na\tb\r\n");
-  EXPECT_EQ(engine.LastMessageText, "Fehler beim Speichern");
+  EXPECT_EQ(engine.LastMessageText,
+            "Fehler beim Speichern\nZu wenig Speicherplatz auf Datenträger ");
 }
 
 struct TLoadCase {

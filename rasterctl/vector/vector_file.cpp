@@ -21,6 +21,7 @@
 #include "rasterctl/vector/record_bytes.h"
 #include "rasterctl/vector/vector_list.h"
 #include "rasterctl/vector/vector_state.h"
+#include "rasterctl/vector/write_failure.h"
 
 namespace {
 
@@ -93,7 +94,10 @@ class TBlockWriter {
     if (synchronous_) return file_.Write(Block(), used);
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return pending_ == 0; });
-    if (failed_) return false;
+    if (failed_) {
+      errno = error_number_;
+      return false;
+    }
     pending_ = used;
     filling_ ^= 1;
     lock.unlock();
@@ -106,6 +110,8 @@ class TBlockWriter {
     if (!thread_.joinable()) return used == 0 || file_.Write(Block(), used);
     const bool ok = used == 0 || Hand(used);
     Stop();
+    // The writing thread's error is the caller's.
+    if (failed_) errno = error_number_;
     return ok && !failed_;
   }
 
@@ -119,7 +125,9 @@ class TBlockWriter {
       const size_t size = pending_;
       lock.unlock();
       const bool ok = file_.Write(block, size);
+      const int why = errno;
       lock.lock();
+      if (!ok && !failed_) error_number_ = why;
       failed_ = failed_ || !ok;
       pending_ = 0;
       changed_.notify_all();
@@ -145,6 +153,7 @@ class TBlockWriter {
   size_t pending_ = 0;  // bytes of the block being written
   bool stop_ = false;   // no more blocks (the last one is written first)
   bool failed_ = false;
+  int error_number_ = 0;  // of the first write that failed
 };
 
 enum class TWriteResult { kWritten, kFailed, kChainTooLarge };
@@ -206,29 +215,29 @@ TWriteResult WriteRecords(const TVecList& list, const int32_t* chains, CSafeFile
 
 bool TVecList::SaveVectorFile(const std::string& file_name, std::string* error) {
   if (std::find(Items.begin(), Items.end(), nullptr) != Items.end()) PackList(*this);
-  // The texts the raster writers give: the file cannot be made, or the
-  // disk took no more; the writer's own reason where it names another
-  // cause (a link that is not followed, a folder without rights).
-  auto fail = [&](int32_t status, const std::string& reason = {}) {
-    if (error) *error = reason.empty() ? RasterErrorText(status, file_name) : reason;
+  // The cause of a failed step: what stands under the name instead of a
+  // file, a full disk, a folder without rights, or the writer's reason.
+  auto fail = [&](const std::string& reason) {
+    const int why = errno;
+    if (error) *error = WriteFailureText(file_name, why, reason);
     return false;
   };
   CSafeFileWriter file;
-  if (!file.Open(file_name)) return fail(kRasterWriteProtected, file.Error());
+  if (!file.Open(file_name)) return fail(file.Error());
   TWriteResult result = WriteRecords(*this, nullptr, file);
   if (result == TWriteResult::kChainTooLarge) {
     file.Abort();
     const std::vector<int32_t> chains = ChainsForFile(*this);
-    if (!file.Open(file_name)) return fail(kRasterWriteProtected, file.Error());
+    if (!file.Open(file_name)) return fail(file.Error());
     result = WriteRecords(*this, chains.data(), file);
   }
-  if (result != TWriteResult::kWritten) return fail(kRasterDiskFull);
+  if (result != TWriteResult::kWritten) return fail(file.Error());
   // The former content becomes the backup only now that the new one is
   // complete; the file itself is replaced in one step.
   TFileBackup backup;
   std::string in_the_way;
-  if (!backup.Keep(file_name, ".~km", &in_the_way)) return fail(kRasterWriteProtected, in_the_way);
-  if (!file.Commit()) return fail(kRasterDiskFull);
+  if (!backup.Keep(file_name, ".~km", &in_the_way)) return fail(in_the_way);
+  if (!file.Commit()) return fail(file.Error());
   return true;
 }
 

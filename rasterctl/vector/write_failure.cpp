@@ -1,0 +1,52 @@
+#include "rasterctl/vector/write_failure.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/win/win_error.h"
+#include "rasterctl/core/raster_status.h"
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string WriteFailureText(const std::string& file_name, int error_number,
+                             const std::string& writer_reason) {
+  const std::string quoted = "\"" + file_name + "\"";
+  struct stat st {};
+  if (lstat(file_name.c_str(), &st) == 0) {
+    const bool others = st.st_uid != geteuid();
+    const char* owner = others ? " eines anderen Benutzers" : "";
+    if (S_ISFIFO(st.st_mode))
+      return "Unter dem Namen " + quoted + " steht eine Pipe (FIFO)" + owner + ", keine Datei.";
+    if (S_ISDIR(st.st_mode)) return "Unter dem Namen " + quoted + " steht ein Ordner" + owner + ".";
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+      return "Unter dem Namen " + quoted + " steht keine gewöhnliche Datei" +
+             (others ? "; sie gehört einem anderen Benutzer." : ".");
+    if (others && (error_number == EPERM || error_number == EACCES || error_number == 0))
+      return "Die Datei " + quoted +
+             " gehört einem anderen Benutzer und kann nicht ersetzt werden.";
+  }
+  if (error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG)
+    return RasterErrorText(kRasterDiskFull, file_name);
+  const std::string folder = FolderOf(file_name);
+  struct stat folder_st {};
+  if (stat(folder.c_str(), &folder_st) == 0 && S_ISDIR(folder_st.st_mode) &&
+      faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return "In den Ordner \"" + folder + "\" darf nicht geschrieben werden.";
+  if (error_number == EROFS || error_number == ENOENT || error_number == ENOTDIR)
+    return ErrnoText(error_number) + ": " + quoted;
+  if (!writer_reason.empty()) return writer_reason;
+  return error_number != 0 ? ErrnoText(error_number) + ": " + quoted
+                           : RasterErrorText(kRasterIoError);
+}
