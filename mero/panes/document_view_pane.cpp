@@ -275,8 +275,12 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
   const QString file = anchor < 0 ? path : path.left(anchor);
   const QString extension = GetExtensionUpper(file);
   if (extension.isEmpty() ||
-      !g_Options.GetErweiterungenSchnellansicht().toUpper().contains(extension))
+      !g_Options.GetErweiterungenSchnellansicht().toUpper().contains(extension)) {
+    // Nothing of the document shown before stays in view while another
+    // one is selected: a document this view does not show leaves it empty.
+    ShowNothing();
     return;
+  }
   IDocumentViewPaneHost& host = Host();
   host.SetCaptionText(QString());
   if (path == m_strShownFile && page == m_nShownPage) return;
@@ -413,6 +417,12 @@ void CDokumentenansichtBar::ClearView() {
   m_nShownPage = 0;
   m_nPageCount = 0;
   Host().SetCaptionText(QString());
+}
+
+void CDokumentenansichtBar::ShowNothing() {
+  ClearView();
+  if (m_pBrowser) m_pBrowser->hide();
+  if (QWidget* control = m_control.GetWidget()) control->show();
 }
 
 void CDokumentenansichtBar::RunRasterScript() {

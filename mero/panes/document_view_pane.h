@@ -94,7 +94,9 @@ class CDokumentenansichtBar : public QWidget {
   void SetHost(IDocumentViewPaneHost* host) { m_pHost = host; }
   IDocumentViewPaneHost& Host() const;
 
-  // Shows the file at the image index (0-based).
+  // Shows the file at the image index (0-based). A file whose extension
+  // the quick-view list does not name is not shown, and nothing else is
+  // shown in its place: the view is cleared.
   void OpenFile(const QString& path, int page);
   // "Das Dokument ... konnte nicht angezeigt werden." (the report of a
   // failed hand-over to the desktop).
@@ -146,6 +148,8 @@ class CDokumentenansichtBar : public QWidget {
  private:
   void RunRasterScript();
   void LayOut();
+  // ClearView, with the control's empty page in front.
+  void ShowNothing();
   // The page of a PDF file into the control; true when the engine read it
   // as an image (a first page that draws no image is no raster to show).
   bool LoadPdfPage(const QString& file, int page);

@@ -344,13 +344,50 @@ TEST(DesktopHandOver, TheOpenersEndIsWatched) {
   SetShellOpenProgram(std::string());
 }
 
-TEST_F(DocumentViewPaneTest, AnExtensionOutsideTheQuickViewListChangesNothing) {
-  const QString file = Path(QStringLiteral("tabelle.xls"));
-  Touch(file);
-  m_pPane->OpenFile(file, 0);
-  EXPECT_TRUE(m_host.captions.isEmpty());
-  EXPECT_TRUE(m_host.opened.isEmpty());
-  EXPECT_EQ(m_pPane->GetShownFile(), QString());
+// A document the view does not show (its extension is not in the
+// quick-view list, or it has none) leaves nothing of the document shown
+// before: not the raster, not the browser's page, not its name.
+TEST_F(DocumentViewPaneTest, ADocumentTheViewDoesNotShowClearsTheView) {
+  m_pPane->show();
+  const QString raster = Path(QStringLiteral("Plan.tif"));
+  Touch(raster);
+  const QString page = Path(QStringLiteral("Bericht.htm"));
+  Touch(page, "<html><body><p>Bericht vom Vortag</p></body></html>");
+  const struct {
+    const QString* before;
+    const char* name;
+  } cases[] = {
+      {&raster, "notiz.txt"}, {&page, "notiz.txt"}, {&page, "tabelle.xls"}, {&raster, "LIESMICH"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.before == page) {
+      ASSERT_TRUE(OpenAndLoad(page));
+      ASSERT_TRUE(PageText().contains(QStringLiteral("Bericht vom Vortag")));
+    } else {
+      m_pPane->OpenFile(raster, 1);
+      ASSERT_EQ(m_pPane->GetShownFile(), raster);
+    }
+    const QString other = Path(QString::fromLatin1(c.name));
+    Touch(other, "Einkaufsliste\n");
+    m_pFake->calls.clear();
+    m_host.captions.clear();
+    m_pPane->OpenFile(other, 0);
+    EXPECT_EQ(m_host.captions, QStringList{QString()});
+    EXPECT_EQ(m_pPane->GetShownFile(), QString());
+    EXPECT_EQ(m_pPane->GetShownPage(), 0);
+    EXPECT_EQ(m_pPane->GetPageCount(), 0);
+    EXPECT_FALSE(m_pPane->CanShowNextPage());
+    EXPECT_TRUE(m_pFake->calls.contains(QStringLiteral("CloseRaster")));
+    EXPECT_TRUE(m_pPane->GetBrowser()->isHidden());
+    EXPECT_EQ(m_pPane->GetBrowser()->GetLocationName(), QString());
+    EXPECT_FALSE(m_pPane->GetControl().GetWidget()->isHidden());
+    EXPECT_TRUE(m_host.opened.isEmpty());
+    // Shown again, the document before comes back.
+    m_pFake->calls.clear();
+    m_pPane->OpenFile(raster, 0);
+    EXPECT_EQ(m_pFake->calls,
+              QStringList{QStringLiteral("LoadRaster(%1, 0, <access>)").arg(raster)});
+  }
 }
 
 TEST_F(DocumentViewPaneTest, AFileOfAMovedDocumentFolderIsTakenFromItsNewPlace) {
