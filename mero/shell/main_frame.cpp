@@ -863,13 +863,36 @@ void CMainFrame::SaveOpenProjects() const {
   WriteProfileInt(kSettings, kShownProject, shown);
 }
 
+std::vector<CMero_Dokument*> CMainFrame::UntouchedNewProjects() const {
+  std::vector<CMero_Dokument*> untouched;
+  for (CMero_Dokument* open : m_projects)
+    if (open->GetPathName().isEmpty() && !open->IsModified()) untouched.push_back(open);
+  return untouched;
+}
+
+void CMainFrame::CloseUntouchedProjects(const std::vector<CMero_Dokument*>& untouched) {
+  for (CMero_Dokument* fresh : untouched)
+    if (std::find(m_projects.begin(), m_projects.end(), fresh) != m_projects.end() &&
+        fresh->GetPathName().isEmpty() && !fresh->IsModified())
+      CloseProject(fresh, false);
+}
+
+CMero_Dokument* CMainFrame::OpenStartProject(const QString& path) {
+  // The project named takes the place of the start's new one: an empty
+  // "Projekt1" beside it would only be in the way.
+  const std::vector<CMero_Dokument*> untouched = UntouchedNewProjects();
+  CMero_Dokument* document = OpenProject(path);
+  if (!document) return nullptr;
+  CloseUntouchedProjects(untouched);
+  if (CDokumentFenster* window = WindowOf(document)) MdiArea()->setActiveSubWindow(window);
+  return document;
+}
+
 void CMainFrame::ReopenProjects() {
   const int count = GetProfileInt(kSettings, kOpenProjectCount, 0);
   const int shown = GetProfileInt(kSettings, kShownProject, -1);
   // The start's new project, while nothing was done with it.
-  std::vector<CMero_Dokument*> untouched;
-  for (CMero_Dokument* open : m_projects)
-    if (open->GetPathName().isEmpty() && !open->IsModified()) untouched.push_back(open);
+  const std::vector<CMero_Dokument*> untouched = UntouchedNewProjects();
   CMero_Dokument* show = nullptr;
   for (int i = 0; i < count; ++i) {
     const QString path =
@@ -881,10 +904,7 @@ void CMainFrame::ReopenProjects() {
   if (!show) return;
   // The projects of the last session take the new project's place: an
   // empty "Projekt1" beside them would only be in the way.
-  for (CMero_Dokument* fresh : untouched)
-    if (std::find(m_projects.begin(), m_projects.end(), fresh) != m_projects.end() &&
-        !fresh->IsModified())
-      CloseProject(fresh, false);
+  CloseUntouchedProjects(untouched);
   if (CDokumentFenster* window = WindowOf(show)) MdiArea()->setActiveSubWindow(window);
 }
 

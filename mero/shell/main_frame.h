@@ -179,6 +179,9 @@ class CMainFrame : public ui::CFrameWindow {
   // again.
   void SaveOpenProjects() const;
   void ReopenProjects();
+  // The project named on the command line, opened in place of the start's
+  // untouched new project (which stays when the file does not open).
+  CMero_Dokument* OpenStartProject(const QString& path);
   const std::vector<CMero_Dokument*>& Projects() const { return m_projects; }
   CMero_Dokument* ActiveProject() const;
   CDokumentFenster* WindowOf(const CMero_Dokument* document) const;
@@ -230,6 +233,10 @@ class CMainFrame : public ui::CFrameWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The new projects nothing was done with (no file, no change), and
+  // closing those of them that are still so.
+  std::vector<CMero_Dokument*> UntouchedNewProjects() const;
+  void CloseUntouchedProjects(const std::vector<CMero_Dokument*>& untouched);
   void MapCommands();
   void SetUpToolbarPictures();
   void CreatePanes();

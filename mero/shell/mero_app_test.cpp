@@ -564,7 +564,9 @@ TEST_F(MeroAppTest, AFileThatIsNoProjectIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(ReadFile(path), bytes);
 }
 
-TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensBesideTheNewOne) {
+// A project named on the command line opens in place of the start's new
+// project; one that does not open leaves the new project.
+TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensInPlaceOfTheNewOne) {
   CMainFrame* frame = Start();
   const QString path = Home() + QStringLiteral("/cmd.qrf");
   m_prompt.AnswerFile(path);
@@ -572,9 +574,23 @@ TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensBesideTheNewOne) {
   Stop();
 
   frame = Start({QStringLiteral("-noupdate"), path});
-  ASSERT_EQ(frame->Projects().size(), 2u);
+  ProcessEvents();
+  ASSERT_EQ(frame->Projects().size(), 1u);
   EXPECT_EQ(frame->ActiveProject()->GetPathName(), path);
+  EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
   EXPECT_TRUE(NOUPDATE);
+  Stop();
+
+  const QString broken = Home() + QStringLiteral("/kaputt.qrf");
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("kein Projekt");
+  file.close();
+  frame = Start({broken});
+  ProcessEvents();
+  ASSERT_EQ(frame->Projects().size(), 1u);
+  EXPECT_EQ(frame->Projects()[0]->GetPathName(), QString());
+  EXPECT_EQ(frame->Projects()[0]->GetTitle(), QStringLiteral("Projekt1"));
 }
 
 // The projects open when the program closed open again at the next start
@@ -622,7 +638,7 @@ TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
   ASSERT_TRUE(QFile::copy(second, named));
   frame = Start({named});
   ProcessEvents();
-  EXPECT_EQ(paths(frame), (QStringList{QString(), named}));
+  EXPECT_EQ(paths(frame), (QStringList{named}));
 }
 
 TEST_F(MeroAppTest, LogSwitchWritesTheStartAndExitLines) {
