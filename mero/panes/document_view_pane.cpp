@@ -321,7 +321,14 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
     if (m_nPageCount > 1) caption += QStringLiteral(" (%1/%2)").arg(page + 1).arg(m_nPageCount);
     host.SetCaptionText(caption);
   } else {
-    host.SetCaptionText(name);
+    // A PDF in the browser's viewer names its pages as a raster does; the
+    // viewer starts at its first page and pages on its own.
+    QString caption = name;
+    if (extension == QLatin1String(".PDF") && QFileInfo(file).isFile()) {
+      const int pages = host.GetImageCount(file);
+      if (pages > 1) caption += QStringLiteral(" (1/%1)").arg(pages);
+    }
+    host.SetCaptionText(caption);
     if (QWidget* control = m_control.GetWidget()) control->hide();
     if (!m_pBrowser) {
       m_strShownFile = path;

@@ -187,8 +187,10 @@ TEST_F(DocumentViewPaneTest, APdfOfTextShowsInTheBrowserAndIsLetGoOnRelease) {
   m_pPane->resize(640, 480);
   m_pPane->show();
   m_pFake->longResult = -5;  // no page the raster engine reads
+  m_host.pages = 2;
   ASSERT_TRUE(OpenAndLoad(pdf));
-  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Mietvertrag"));
+  // Its pages counted, as a raster's are.
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Mietvertrag (1/2)"));
   EXPECT_TRUE(m_pPane->GetControl().GetWidget()->isHidden());
   EXPECT_TRUE(m_host.opened.isEmpty());
   QWebEngineView* view = m_pPane->GetBrowser()->GetView();
