@@ -433,11 +433,31 @@ TEST_F(MeroAppTest, DataFolderIsFilledFromTheZipOnceAndOnlyInsideItself) {
   EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/liesmich.txt")), QByteArray("zwei"));
 }
 
+// The root's name typed into its page and left with Tab, as a user edits
+// it; the change reaches the project through the save's commit.
+namespace {
+void TypeProjectName(CMainFrame* frame, CMero_Dokument* document, const QString& name) {
+  CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
+  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
+  QCoreApplication::processEvents();
+  ASSERT_NE(tree->GetFormPage(), nullptr);
+  auto* edit = tree->GetFormPage()->GetDlgItemAs<QLineEdit>(CProjekt_Dialog::kIdBezeichnung);
+  ASSERT_NE(edit, nullptr);
+  frame->activateWindow();
+  QApplication::setActiveWindow(frame);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, name);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+}
+}  // namespace
+
 TEST_F(MeroAppTest, ChangedProjectIsOfferedForSavingAndOpensWithTheSameTree) {
   CMainFrame* frame = Start();
   ASSERT_EQ(frame->Projects().size(), 1u);
   CMero_Dokument* document = frame->Projects()[0];
-  document->GetProjekt()->SetBezeichnung(QStringLiteral("Archiv Süd"));
+  TypeProjectName(frame, document, QStringLiteral("Archiv Ost"));
   document->GetProjekt()->NewDocumentDirectory();
   ASSERT_TRUE(document->IsModified());
   const QByteArray treeBefore = [&] {
@@ -466,7 +486,7 @@ TEST_F(MeroAppTest, ChangedProjectIsOfferedForSavingAndOpensWithTheSameTree) {
   CMero_Dokument* reopened = frame->OpenProject(path);
   ASSERT_NE(reopened, nullptr);
   EXPECT_FALSE(reopened->IsModified());
-  EXPECT_EQ(reopened->GetProjekt()->GetBezeichnung(), QStringLiteral("Archiv Süd"));
+  EXPECT_EQ(reopened->GetProjekt()->GetBezeichnung(), QStringLiteral("Archiv Ost"));
   ASSERT_NE(reopened->GetProjekt()->GetVerzeichnis(), nullptr);
   EXPECT_EQ(reopened->GetProjekt()->GetVerzeichnis()->GetSize(), 2);
   CArchive ar = CArchive::ForStoring();
@@ -1054,41 +1074,71 @@ TEST_F(MeroAppTest, TheProjectTreeShowsPicturesAndTheFormPagesOfItsEntries) {
   EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), project->GetBezeichnung());
 }
 
-TEST_F(MeroAppTest, TheFirstPageEditsNothingUntilTheProjectIsSelected) {
+// The project's window opens with the project selected: its page shows
+// the project's own fields ("Bezeichnung") from the start, ready to edit.
+TEST_F(MeroAppTest, TheFirstPageShowsTheProjectFromTheStart) {
   CMainFrame* frame = Start();
+  QCoreApplication::processEvents();
   CMero_Dokument* document = frame->Projects()[0];
   CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
   ASSERT_NE(tree->GetFormPage(), nullptr);
-  EXPECT_EQ(tree->GetFormPage()->GetEntry(), nullptr);
-  EXPECT_FALSE(tree->GetFormPage()->isEnabled());
-  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
-  QCoreApplication::processEvents();
-  ASSERT_NE(tree->GetFormPage(), nullptr);
+  EXPECT_EQ(tree->GetFormPage()->GetEntry(), document->GetProjekt());
   EXPECT_TRUE(tree->GetFormPage()->isEnabled());
-  EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), document->GetProjekt()->GetBezeichnung());
+  EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), QStringLiteral("Mero"));
+  EXPECT_FALSE(document->IsModified());
+}
+
+// "&Neues &Fenster" opens another window on the active project; closing
+// one of them asks nothing and keeps the project, which goes with its last.
+TEST_F(MeroAppTest, ANewWindowShowsTheActiveProjectOnceMore) {
+  CMainFrame* frame = Start();
+  QCoreApplication::processEvents();
+  m_prompt.Clear();
+  CMero_Dokument* document = frame->Projects()[0];
+  const auto enabled = [&] {
+    QMenu* menu = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+      if (action->text() == QStringLiteral("&Fenster")) menu = action->menu();
+    if (!menu) return false;
+    frame->Router().UpdateMenu(menu);
+    for (QAction* action : menu->actions())
+      if (ui::CommandIdOf(action) == ID_WINDOW_NEW) return action->isEnabled();
+    return false;
+  };
+  EXPECT_TRUE(enabled());
+  ASSERT_TRUE(frame->Router().Execute(ID_WINDOW_NEW));
+  QCoreApplication::processEvents();
+  const std::vector<CDokumentFenster*> windows = frame->WindowsOf(document);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(frame->Projects().size(), 1u);
+  EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Projekt1:1"));
+  EXPECT_EQ(windows[1]->windowTitle(), QStringLiteral("Projekt1:2"));
+  EXPECT_EQ(frame->ActiveProject(), document);
+  // Both trees show the same project.
+  EXPECT_NE(windows[1]->GetTreeView()->FindItemByData(document->GetProjekt()), nullptr);
+
+  document->SetModifiedFlag(TRUE);
+  windows[1]->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(m_prompt.Questions().empty()) << m_prompt.MessageTexts().join(u'|').toStdString();
+  ASSERT_EQ(frame->Projects().size(), 1u);
+  EXPECT_EQ(frame->WindowsOf(document).size(), 1u);
+  EXPECT_TRUE(document->IsModified());
+
+  // Closing the project closes every window of it, after the one question.
+  ASSERT_TRUE(frame->Router().Execute(ID_WINDOW_NEW));
+  EXPECT_EQ(frame->WindowsOf(document).size(), 2u);
+  m_prompt.AnswerMessage(ui::IDNO);
+  EXPECT_TRUE(frame->CloseProject(document));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_prompt.MessageTexts(),
+            QStringList{QStringLiteral("Änderungen in Projekt1 speichern?")});
+  EXPECT_TRUE(frame->Projects().empty());
+  EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+  EXPECT_FALSE(enabled());
 }
 
 // --- Saving what the form page holds ----------------------------------------------------
-
-// The root's name typed into its page and left with Tab, as a user edits
-// it; the change reaches the project through the save's commit.
-namespace {
-void TypeProjectName(CMainFrame* frame, CMero_Dokument* document, const QString& name) {
-  CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
-  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
-  QCoreApplication::processEvents();
-  ASSERT_NE(tree->GetFormPage(), nullptr);
-  auto* edit = tree->GetFormPage()->GetDlgItemAs<QLineEdit>(CProjekt_Dialog::kIdBezeichnung);
-  ASSERT_NE(edit, nullptr);
-  frame->activateWindow();
-  QApplication::setActiveWindow(frame);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, name);
-  QTest::keyClick(edit, Qt::Key_Tab);
-  QCoreApplication::processEvents();
-}
-}  // namespace
 
 TEST_F(MeroAppTest, ASavedProjectClosesWithoutTheQuestionAndALaterChangeStillAsks) {
   const unsigned saveCommands[] = {ID_FILE_SAVE, ID_FILE_SAVE_AS};
