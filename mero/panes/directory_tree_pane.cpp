@@ -399,9 +399,12 @@ void DriveFolderTree::keyPressEvent(QKeyEvent* event) {
 CVerzeichnisbaumCtrl::CVerzeichnisbaumCtrl(QWidget* parent) : DriveFolderTree(parent) {}
 
 bool CVerzeichnisbaumCtrl::IsFileShown(const QString& path) const {
+  // Web pages are documents too; text files are not listed, since every
+  // recognised page has one beside its image.
   static const QStringList kShown = {QStringLiteral(".DOC"), QStringLiteral(".XLS"),
                                      QStringLiteral(".PDF"), QStringLiteral(".TIF"),
-                                     QStringLiteral(".JPG")};
+                                     QStringLiteral(".JPG"), QStringLiteral(".HTM"),
+                                     QStringLiteral(".HTML")};
   return kShown.contains(GetExtensionUpper(path));
 }
 
@@ -409,7 +412,15 @@ void CVerzeichnisbaumCtrl::OnFileSelected(const QString& path) {
   static const QStringList kImages = {QStringLiteral(".JPG"), QStringLiteral(".BMP"),
                                       QStringLiteral(".TIF"), QStringLiteral(".GIF"),
                                       QStringLiteral(".PDF")};
-  if (!kImages.contains(GetExtensionUpper(path))) return;
+  static const QStringList kPages = {QStringLiteral(".HTM"), QStringLiteral(".HTML")};
+  const QString extension = GetExtensionUpper(path);
+  // A web page shows in the view as a document does; it has no text of its
+  // own beside it.
+  if (kPages.contains(extension)) {
+    ShowInDocumentView(path);
+    return;
+  }
+  if (!kImages.contains(extension)) return;
   ShowInDocumentView(path);
   // The recognised text lies beside the image under its name (only the
   // final extension differs).

@@ -122,6 +122,21 @@ TEST_F(DirectoryTreePaneTest, AFolderListsItsFoldersAndTheShownFiles) {
   EXPECT_EQ(DriveFolderTree::GetFullPath(Top()->child(2)), Path(QStringLiteral("A.TIF")));
 }
 
+// Web pages are listed beside the images and show in the document view
+// when selected; text files (every recognised page has one) are not listed.
+TEST_F(DirectoryTreePaneTest, WebPagesAreListedAndShownTextFilesAreNot) {
+  const QString web = Path(QStringLiteral("web"));
+  QDir(m_dir.path()).mkpath(QStringLiteral("web"));
+  for (const char* name : {"seite.htm", "Bericht.HTML", "notiz.txt", "seite.TXT"})
+    Touch(web + u'/' + QString::fromLatin1(name));
+  ASSERT_TRUE(Tree()->DisplayTree(web, true));
+  EXPECT_EQ(ChildTexts(Top()),
+            QStringList({QStringLiteral("Bericht.HTML"), QStringLiteral("seite.htm")}));
+  Tree()->setCurrentItem(Top()->child(1));
+  EXPECT_EQ(m_pView->GetPendingFile(), web + QStringLiteral("/seite.htm"));
+  EXPECT_NE(CJobQueue::Instance().FindJob(QStringLiteral("jbNeueZeichnungAnzeigen")), nullptr);
+}
+
 TEST_F(DirectoryTreePaneTest, ExpandingReadsTheDiskAgainAndCollapsingFreesTheChildren) {
   QTreeWidgetItem* full = Top()->child(0);
   full->setExpanded(true);

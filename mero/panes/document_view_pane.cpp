@@ -286,6 +286,7 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
   if (path == m_strShownFile && page == m_nShownPage) return;
 
   const QString name = GetFileTitlePart(file);
+  bool found = true;
   // The pages of a PDF file that the engine reads are rasters too.
   const bool pdfPages =
       extension == QLatin1String(".PDF") && QFileInfo(file).isFile() && LoadPdfPage(file, page);
@@ -317,6 +318,9 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
       m_nPageCount = 0;
       caption = QStringLiteral("!!! ") + name;
       m_control.CloseRaster();
+      ReportError(MissingFileMessage(path), QStringLiteral("Datei fehlt"), TRUE);
+      // Nothing is shown: once the file is back, the next showing reads it.
+      found = false;
     }
     if (m_nPageCount > 1) caption += QStringLiteral(" (%1/%2)").arg(page + 1).arg(m_nPageCount);
     host.SetCaptionText(caption);
@@ -344,10 +348,19 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
       m_pBrowser->Navigate(QString());
       m_pBrowser->ShowNote(
           QStringLiteral("%1\n\nwurde nicht gefunden.").arg(GetFileNamePart(file)));
+      ReportError(MissingFileMessage(file), QStringLiteral("Datei fehlt"), TRUE);
+      found = false;
     }
   }
-  m_strShownFile = path;
+  m_strShownFile = found ? path : QString();
   m_nShownPage = page;
+}
+
+QString CDokumentenansichtBar::MissingFileMessage(const QString& path) {
+  return QStringLiteral(
+             "Die Datei %1 ist nicht da: sie wurde verschoben, umbenannt oder gelöscht, oder ihr "
+             "Datenträger ist nicht eingebunden. Die Anzeige bleibt leer.")
+      .arg(path);
 }
 
 bool CDokumentenansichtBar::LoadPdfPage(const QString& file, int page) {

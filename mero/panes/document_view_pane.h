@@ -101,6 +101,9 @@ class CDokumentenansichtBar : public QWidget {
   // "Das Dokument ... konnte nicht angezeigt werden." (the report of a
   // failed hand-over to the desktop).
   static QString HandOverFailedMessage(const QString& path);
+  // "Die Datei ... ist nicht da: ..." (the report of a document whose file
+  // is missing; the view stays empty and the file counts as not shown).
+  static QString MissingFileMessage(const QString& path);
   // "Die eingebettete Web-Anzeige kann nicht starten ..." (the report of a
   // browser that cannot start, given once).
   static QString BrowserMissingMessage();

@@ -135,13 +135,35 @@ TEST_F(DocumentViewPaneTest, ARasterPageShowsWithItsPositionInTheCaption) {
   EXPECT_EQ(m_host.captions.last(), QStringLiteral("brief"));
 }
 
-TEST_F(DocumentViewPaneTest, AMissingRasterIsMarkedAndTheViewEmptied) {
-  m_pPane->OpenFile(Path(QStringLiteral("weg.tif")), 0);
+// A missing file is marked, reported and leaves the view empty; once the
+// file is back, showing it again reads it.
+TEST_F(DocumentViewPaneTest, AMissingRasterIsMarkedReportedAndShownOnceItIsBack) {
+  QStringList reports;
+  SetErrorWindowFunction([&](CFehlerFenster& record, QWidget*) {
+    reports << record.GetMeldung() + u'|' + record.GetBeschreibung();
+    return TRUE;
+  });
+  const QString file = Path(QStringLiteral("weg.tif"));
+  m_pPane->OpenFile(file, 0);
   EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("CloseRaster")});
   EXPECT_EQ(m_host.captions.last(), QStringLiteral("!!! weg"));
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(reports[0].contains(CDokumentenansichtBar::MissingFileMessage(file)))
+      << reports[0].toStdString();
+  EXPECT_TRUE(reports[0].contains(QStringLiteral("Datei fehlt")));
   EXPECT_EQ(m_pPane->GetPageCount(), 0);
+  EXPECT_EQ(m_pPane->GetShownFile(), QString());
   EXPECT_FALSE(m_pPane->CanShowNextPage());
   EXPECT_FALSE(m_pPane->CanShowPreviousPage());
+
+  Touch(file);
+  m_pFake->calls.clear();
+  m_pPane->OpenFile(file, 0);
+  EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 0, <access>)").arg(file)});
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("weg (1/4)"));
+  EXPECT_EQ(m_pPane->GetShownFile(), file);
+  EXPECT_EQ(reports.size(), 1);
+  SetErrorWindowFunction(nullptr);
 }
 
 // Documents that are no rasters show in the pane's browser: each is
@@ -483,8 +505,15 @@ TEST(DocumentViewPaneWithoutControl, StaysUsableAndSaysWhy) {
   Touch(file);
   g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".tif"));
   pane.OpenFile(file, 0);
+  int reports = 0;
+  SetErrorWindowFunction([&](CFehlerFenster&, QWidget*) {
+    ++reports;
+    return TRUE;
+  });
   pane.OpenFile(dir.filePath(QStringLiteral("weg.tif")), 0);
+  SetErrorWindowFunction(nullptr);
   EXPECT_EQ(host.captions.last(), QStringLiteral("!!! weg"));
+  EXPECT_EQ(reports, 1);
   g_Options.ResetDefaults();
 }
 
