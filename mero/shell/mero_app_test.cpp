@@ -11,6 +11,7 @@
 #include "mero/framework/stored_version.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/projects/mero_dokument.h"
+#include "mero/projects/projects_test_support.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/projekt_dialog.h"
 #include "mero/projects/scan_state.h"
@@ -582,6 +583,34 @@ TEST_F(MeroAppTest, AFileThatIsNoProjectIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(frame->Projects().size(), 1u);
   EXPECT_FALSE(m_errors.isEmpty());
   EXPECT_EQ(ReadFile(path), bytes);
+}
+
+// A project file without a directory, opened in the program (its start-up
+// passes and jobs run) and saved again, keeps its bytes: the default
+// directory "Dokumente" it shows is the project's in memory only.
+TEST_F(MeroAppTest, AProjectWithoutADirectoryIsSavedAsItWasRead) {
+  CMainFrame* frame = Start();
+  const QString path = Home() + QStringLiteral("/ohne.qrf");
+  {
+    ScopedCommandLine line({QStringLiteral("/ohnevorgabe")});
+    CMero_Dokument bare;
+    ASSERT_TRUE(bare.OnNewDocument());
+    ASSERT_TRUE(bare.OnSaveDocument(path));
+    bare.OnCloseDocument();
+  }
+  const QByteArray bytes = ReadFile(path);
+  ASSERT_FALSE(bytes.contains("CVerzeichnis"));
+
+  CMero_Dokument* document = frame->OpenProject(path);
+  ASSERT_NE(document, nullptr);
+  ProcessEvents();
+  ASSERT_NE(document->GetProjekt()->GetVerzeichnis(), nullptr);
+  ASSERT_EQ(document->GetProjekt()->GetVerzeichnis()->GetSize(), 1);
+  EXPECT_EQ(static_cast<CVerzeichnis*>(document->GetProjekt()->GetVerzeichnis()->GetAt(0))
+                ->GetBezeichnung(),
+            QStringLiteral("Dokumente"));
+  ASSERT_TRUE(frame->SaveProject(document));
+  EXPECT_EQ(ReadFile(path).toHex().toStdString(), bytes.toHex().toStdString());
 }
 
 // A project named on the command line opens in place of the start's new
