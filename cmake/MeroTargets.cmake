@@ -209,6 +209,17 @@ function(mero_test_runs_web_engine target)
   endif()
 endfunction()
 
+# A program that runs Qt WebEngine's browser in its process (or loads a
+# library that does): in a sanitized build it carries the sanitizer defaults
+# that leave out the same check (platform/web/web_engine_sanitizer_options.cpp),
+# so that it can be used by hand as it is.
+function(mero_program_runs_web_engine target)
+  if(MERO_SANITIZE)
+    target_sources(${target} PRIVATE
+      ${CMAKE_SOURCE_DIR}/platform/web/web_engine_sanitizer_options.cpp)
+  endif()
+endfunction()
+
 # The one way a folder of the tree is declared. Files are sorted by their
 # names:
 #   *.cpp                 the folder's library

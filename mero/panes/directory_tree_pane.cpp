@@ -6,10 +6,12 @@
 #include "mero/panes/document_view_pane.h"
 #include "mero/panes/preview_pane.h"
 #include "mero/panes/viewer_pane_host.h"
+#include "mero/services/options.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/recognised_text_encoding.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/commands.h"
+#include "platform/ui/prompt.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -397,9 +399,12 @@ void DriveFolderTree::keyPressEvent(QKeyEvent* event) {
 CVerzeichnisbaumCtrl::CVerzeichnisbaumCtrl(QWidget* parent) : DriveFolderTree(parent) {}
 
 bool CVerzeichnisbaumCtrl::IsFileShown(const QString& path) const {
+  // Web pages are documents too; text files are not listed, since every
+  // recognised page has one beside its image.
   static const QStringList kShown = {QStringLiteral(".DOC"), QStringLiteral(".XLS"),
                                      QStringLiteral(".PDF"), QStringLiteral(".TIF"),
-                                     QStringLiteral(".JPG")};
+                                     QStringLiteral(".JPG"), QStringLiteral(".HTM"),
+                                     QStringLiteral(".HTML")};
   return kShown.contains(GetExtensionUpper(path));
 }
 
@@ -407,7 +412,15 @@ void CVerzeichnisbaumCtrl::OnFileSelected(const QString& path) {
   static const QStringList kImages = {QStringLiteral(".JPG"), QStringLiteral(".BMP"),
                                       QStringLiteral(".TIF"), QStringLiteral(".GIF"),
                                       QStringLiteral(".PDF")};
-  if (!kImages.contains(GetExtensionUpper(path))) return;
+  static const QStringList kPages = {QStringLiteral(".HTM"), QStringLiteral(".HTML")};
+  const QString extension = GetExtensionUpper(path);
+  // A web page shows in the view as a document does; it has no text of its
+  // own beside it.
+  if (kPages.contains(extension)) {
+    ShowInDocumentView(path);
+    return;
+  }
+  if (!kImages.contains(extension)) return;
   ShowInDocumentView(path);
   // The recognised text lies beside the image under its name (only the
   // final extension differs).
@@ -421,7 +434,30 @@ void CVerzeichnisbaumCtrl::OnFolderSelected(const QString& path) {
   WriteProfileString("Pfad", "letzterPfad", path.toUtf8().constData());
 }
 
-void CVerzeichnisbaumCtrl::OnFileDoubleClicked(const QString& /*path*/) {
+QString CVerzeichnisbaumCtrl::TakeOverQuestion(const QString& path, const QString& target) {
+  const QFileInfo info(path);
+  const QString folder = QDir::toNativeSeparators(info.absolutePath());
+  const QString what =
+      g_Options.GetEnterImVerzeichnisbaumErsetztBilddatei()
+          ? QStringLiteral(
+                "Ist ein Dokument gewählt, ersetzt eine Kopie der Datei dessen Bilddatei; sonst "
+                "nimmt Mero die Datei als neues Dokument auf und verschiebt sie dabei aus dem "
+                "Ordner „%1“.")
+                .arg(folder)
+          : QStringLiteral(
+                "Mero nimmt sie als neues Dokument auf und verschiebt sie dabei aus dem Ordner "
+                "„%1“.")
+                .arg(folder);
+  return QStringLiteral("Die Datei „%1“ an „%2“ übergeben?\n\n%3")
+      .arg(info.fileName(), target, what);
+}
+
+void CVerzeichnisbaumCtrl::OnFileDoubleClicked(const QString& path) {
+  // A double click takes a user's file out of its place only when the user
+  // says so; Return hands it over at once.
+  CTreeEntry* entry = GetViewerPaneHost().GetActiveEntry();
+  if (!entry) return;
+  if (!ui::AskYesNoCautiously(TakeOverQuestion(path, entry->GetCaption()))) return;
   OnReturn();
 }
 

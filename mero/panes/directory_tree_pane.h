@@ -123,8 +123,11 @@ class CVerzeichnisbaumCtrl : public DriveFolderTree {
   // The preview pane the recognised texts go to (not owned; may be null).
   void SetPreviewPane(CPreviewBar* preview) { m_pPreview = preview; }
   // Return and the double click: hands the selected file to the active
-  // entry (what the key does, for callers and tests).
+  // entry (what the key does, for callers and tests). A double click asks
+  // first, with TakeOverQuestion.
   void TakeOverSelectedFile();
+  // "Die Datei „name“ an „target“ übergeben? ..." (what becomes of it).
+  static QString TakeOverQuestion(const QString& path, const QString& target);
 
  protected:
   bool OnKey(QKeyEvent* event) override;

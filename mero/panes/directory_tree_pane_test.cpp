@@ -10,6 +10,7 @@
 #include "mero/panes/viewer_pane_host.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/application.h"
+#include "platform/ui/prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -118,6 +120,21 @@ TEST_F(DirectoryTreePaneTest, AFolderListsItsFoldersAndTheShownFiles) {
   EXPECT_EQ(Top()->child(0)->child(0)->text(0), QString());
   EXPECT_EQ(Top()->child(1)->childCount(), 0);
   EXPECT_EQ(DriveFolderTree::GetFullPath(Top()->child(2)), Path(QStringLiteral("A.TIF")));
+}
+
+// Web pages are listed beside the images and show in the document view
+// when selected; text files (every recognised page has one) are not listed.
+TEST_F(DirectoryTreePaneTest, WebPagesAreListedAndShownTextFilesAreNot) {
+  const QString web = Path(QStringLiteral("web"));
+  QDir(m_dir.path()).mkpath(QStringLiteral("web"));
+  for (const char* name : {"seite.htm", "Bericht.HTML", "notiz.txt", "seite.TXT"})
+    Touch(web + u'/' + QString::fromLatin1(name));
+  ASSERT_TRUE(Tree()->DisplayTree(web, true));
+  EXPECT_EQ(ChildTexts(Top()),
+            QStringList({QStringLiteral("Bericht.HTML"), QStringLiteral("seite.htm")}));
+  Tree()->setCurrentItem(Top()->child(1));
+  EXPECT_EQ(m_pView->GetPendingFile(), web + QStringLiteral("/seite.htm"));
+  EXPECT_NE(CJobQueue::Instance().FindJob(QStringLiteral("jbNeueZeichnungAnzeigen")), nullptr);
 }
 
 TEST_F(DirectoryTreePaneTest, ExpandingReadsTheDiskAgainAndCollapsingFreesTheChildren) {
@@ -225,6 +242,52 @@ TEST_F(DirectoryTreePaneTest, ReturnHandsTheFileToTheActiveEntryWhichMayTakeItAw
                                             QStringLiteral("brief.doc"), QStringLiteral("c.tif")}));
   EXPECT_EQ(Tree()->currentItem()->text(0), QStringLiteral("brief.doc"));
   EXPECT_EQ(m_pView->GetPendingFile(), Path(QStringLiteral("A.TIF")));
+  m_host.active = nullptr;
+}
+
+// A double click on a file asks before the file goes to the active entry,
+// which may take it away; "Nein" (the default) leaves it where it is.
+TEST_F(DirectoryTreePaneTest, ADoubleClickAsksBeforeTheFileIsHandedOver) {
+  m_pBar->resize(300, 400);
+  m_pBar->show();
+  Top()->setExpanded(true);
+  ui::CScriptedPrompt prompt;
+  const auto doubleClick = [&](QTreeWidgetItem* item) {
+    Tree()->setCurrentItem(item);
+    const QPoint at = Tree()->visualItemRect(item).center();
+    QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  };
+  // Without an active entry nothing is asked and nothing happens.
+  doubleClick(Top()->child(2));
+  EXPECT_TRUE(prompt.Questions().empty());
+
+  TakingEntry entry;
+  entry.target = Path(QStringLiteral("a_voll/A.TIF"));
+  m_host.active = &entry;
+  const struct {
+    int answer;
+    bool handedOver;
+  } cases[] = {{ui::IDNO, false}, {ui::IDYES, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    prompt.Clear();
+    prompt.AnswerMessage(c.answer);
+    doubleClick(Top()->child(2));
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    const auto& question = prompt.Questions().front();
+    EXPECT_EQ(question.text, CVerzeichnisbaumCtrl::TakeOverQuestion(Path(QStringLiteral("A.TIF")),
+                                                                    entry.GetCaption()));
+    EXPECT_TRUE(question.text.startsWith(QStringLiteral("Die Datei „A.TIF“ an „***“ übergeben?")))
+        << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(QDir::toNativeSeparators(m_dir.path())));
+    EXPECT_EQ(question.type & ui::MB_TYPEMASK, unsigned(ui::MB_YESNO));
+    EXPECT_TRUE(question.type & ui::MB_DEFBUTTON2);  // "Nein" is the default
+    EXPECT_EQ(entry.dropped.size(), c.handedOver ? 1 : 0);
+    EXPECT_EQ(QFile::exists(Path(QStringLiteral("A.TIF"))), !c.handedOver);
+  }
+  EXPECT_EQ(ChildTexts(Top()), QStringList({QStringLiteral("a_voll"), QStringLiteral("b_leer"),
+                                            QStringLiteral("brief.doc"), QStringLiteral("c.tif")}));
+  EXPECT_EQ(prompt.UnexpectedQuestions(), 0);
   m_host.active = nullptr;
 }
 

@@ -275,13 +275,18 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
   const QString file = anchor < 0 ? path : path.left(anchor);
   const QString extension = GetExtensionUpper(file);
   if (extension.isEmpty() ||
-      !g_Options.GetErweiterungenSchnellansicht().toUpper().contains(extension))
+      !g_Options.GetErweiterungenSchnellansicht().toUpper().contains(extension)) {
+    // Nothing of the document shown before stays in view while another
+    // one is selected: a document this view does not show leaves it empty.
+    ShowNothing();
     return;
+  }
   IDocumentViewPaneHost& host = Host();
   host.SetCaptionText(QString());
   if (path == m_strShownFile && page == m_nShownPage) return;
 
   const QString name = GetFileTitlePart(file);
+  bool found = true;
   // The pages of a PDF file that the engine reads are rasters too.
   const bool pdfPages =
       extension == QLatin1String(".PDF") && QFileInfo(file).isFile() && LoadPdfPage(file, page);
@@ -313,11 +318,21 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
       m_nPageCount = 0;
       caption = QStringLiteral("!!! ") + name;
       m_control.CloseRaster();
+      ReportError(MissingFileMessage(path), QStringLiteral("Datei fehlt"), TRUE);
+      // Nothing is shown: once the file is back, the next showing reads it.
+      found = false;
     }
     if (m_nPageCount > 1) caption += QStringLiteral(" (%1/%2)").arg(page + 1).arg(m_nPageCount);
     host.SetCaptionText(caption);
   } else {
-    host.SetCaptionText(name);
+    // A PDF in the browser's viewer names its pages as a raster does; the
+    // viewer starts at its first page and pages on its own.
+    QString caption = name;
+    if (extension == QLatin1String(".PDF") && QFileInfo(file).isFile()) {
+      const int pages = host.GetImageCount(file);
+      if (pages > 1) caption += QStringLiteral(" (1/%1)").arg(pages);
+    }
+    host.SetCaptionText(caption);
     if (QWidget* control = m_control.GetWidget()) control->hide();
     if (!m_pBrowser) {
       m_strShownFile = path;
@@ -333,10 +348,19 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
       m_pBrowser->Navigate(QString());
       m_pBrowser->ShowNote(
           QStringLiteral("%1\n\nwurde nicht gefunden.").arg(GetFileNamePart(file)));
+      ReportError(MissingFileMessage(file), QStringLiteral("Datei fehlt"), TRUE);
+      found = false;
     }
   }
-  m_strShownFile = path;
+  m_strShownFile = found ? path : QString();
   m_nShownPage = page;
+}
+
+QString CDokumentenansichtBar::MissingFileMessage(const QString& path) {
+  return QStringLiteral(
+             "Die Datei %1 ist nicht da: sie wurde verschoben, umbenannt oder gelöscht, oder ihr "
+             "Datenträger ist nicht eingebunden. Die Anzeige bleibt leer.")
+      .arg(path);
 }
 
 bool CDokumentenansichtBar::LoadPdfPage(const QString& file, int page) {
@@ -413,6 +437,12 @@ void CDokumentenansichtBar::ClearView() {
   m_nShownPage = 0;
   m_nPageCount = 0;
   Host().SetCaptionText(QString());
+}
+
+void CDokumentenansichtBar::ShowNothing() {
+  ClearView();
+  if (m_pBrowser) m_pBrowser->hide();
+  if (QWidget* control = m_control.GetWidget()) control->show();
 }
 
 void CDokumentenansichtBar::RunRasterScript() {

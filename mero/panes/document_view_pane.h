@@ -94,11 +94,16 @@ class CDokumentenansichtBar : public QWidget {
   void SetHost(IDocumentViewPaneHost* host) { m_pHost = host; }
   IDocumentViewPaneHost& Host() const;
 
-  // Shows the file at the image index (0-based).
+  // Shows the file at the image index (0-based). A file whose extension
+  // the quick-view list does not name is not shown, and nothing else is
+  // shown in its place: the view is cleared.
   void OpenFile(const QString& path, int page);
   // "Das Dokument ... konnte nicht angezeigt werden." (the report of a
   // failed hand-over to the desktop).
   static QString HandOverFailedMessage(const QString& path);
+  // "Die Datei ... ist nicht da: ..." (the report of a document whose file
+  // is missing; the view stays empty and the file counts as not shown).
+  static QString MissingFileMessage(const QString& path);
   // "Die eingebettete Web-Anzeige kann nicht starten ..." (the report of a
   // browser that cannot start, given once).
   static QString BrowserMissingMessage();
@@ -146,6 +151,8 @@ class CDokumentenansichtBar : public QWidget {
  private:
   void RunRasterScript();
   void LayOut();
+  // ClearView, with the control's empty page in front.
+  void ShowNothing();
   // The page of a PDF file into the control; true when the engine read it
   // as an image (a first page that draws no image is no raster to show).
   bool LoadPdfPage(const QString& file, int page);

@@ -135,13 +135,35 @@ TEST_F(DocumentViewPaneTest, ARasterPageShowsWithItsPositionInTheCaption) {
   EXPECT_EQ(m_host.captions.last(), QStringLiteral("brief"));
 }
 
-TEST_F(DocumentViewPaneTest, AMissingRasterIsMarkedAndTheViewEmptied) {
-  m_pPane->OpenFile(Path(QStringLiteral("weg.tif")), 0);
+// A missing file is marked, reported and leaves the view empty; once the
+// file is back, showing it again reads it.
+TEST_F(DocumentViewPaneTest, AMissingRasterIsMarkedReportedAndShownOnceItIsBack) {
+  QStringList reports;
+  SetErrorWindowFunction([&](CFehlerFenster& record, QWidget*) {
+    reports << record.GetMeldung() + u'|' + record.GetBeschreibung();
+    return TRUE;
+  });
+  const QString file = Path(QStringLiteral("weg.tif"));
+  m_pPane->OpenFile(file, 0);
   EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("CloseRaster")});
   EXPECT_EQ(m_host.captions.last(), QStringLiteral("!!! weg"));
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(reports[0].contains(CDokumentenansichtBar::MissingFileMessage(file)))
+      << reports[0].toStdString();
+  EXPECT_TRUE(reports[0].contains(QStringLiteral("Datei fehlt")));
   EXPECT_EQ(m_pPane->GetPageCount(), 0);
+  EXPECT_EQ(m_pPane->GetShownFile(), QString());
   EXPECT_FALSE(m_pPane->CanShowNextPage());
   EXPECT_FALSE(m_pPane->CanShowPreviousPage());
+
+  Touch(file);
+  m_pFake->calls.clear();
+  m_pPane->OpenFile(file, 0);
+  EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 0, <access>)").arg(file)});
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("weg (1/4)"));
+  EXPECT_EQ(m_pPane->GetShownFile(), file);
+  EXPECT_EQ(reports.size(), 1);
+  SetErrorWindowFunction(nullptr);
 }
 
 // Documents that are no rasters show in the pane's browser: each is
@@ -187,8 +209,10 @@ TEST_F(DocumentViewPaneTest, APdfOfTextShowsInTheBrowserAndIsLetGoOnRelease) {
   m_pPane->resize(640, 480);
   m_pPane->show();
   m_pFake->longResult = -5;  // no page the raster engine reads
+  m_host.pages = 2;
   ASSERT_TRUE(OpenAndLoad(pdf));
-  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Mietvertrag"));
+  // Its pages counted, as a raster's are.
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Mietvertrag (1/2)"));
   EXPECT_TRUE(m_pPane->GetControl().GetWidget()->isHidden());
   EXPECT_TRUE(m_host.opened.isEmpty());
   QWebEngineView* view = m_pPane->GetBrowser()->GetView();
@@ -344,13 +368,50 @@ TEST(DesktopHandOver, TheOpenersEndIsWatched) {
   SetShellOpenProgram(std::string());
 }
 
-TEST_F(DocumentViewPaneTest, AnExtensionOutsideTheQuickViewListChangesNothing) {
-  const QString file = Path(QStringLiteral("tabelle.xls"));
-  Touch(file);
-  m_pPane->OpenFile(file, 0);
-  EXPECT_TRUE(m_host.captions.isEmpty());
-  EXPECT_TRUE(m_host.opened.isEmpty());
-  EXPECT_EQ(m_pPane->GetShownFile(), QString());
+// A document the view does not show (its extension is not in the
+// quick-view list, or it has none) leaves nothing of the document shown
+// before: not the raster, not the browser's page, not its name.
+TEST_F(DocumentViewPaneTest, ADocumentTheViewDoesNotShowClearsTheView) {
+  m_pPane->show();
+  const QString raster = Path(QStringLiteral("Plan.tif"));
+  Touch(raster);
+  const QString page = Path(QStringLiteral("Bericht.htm"));
+  Touch(page, "<html><body><p>Bericht vom Vortag</p></body></html>");
+  const struct {
+    const QString* before;
+    const char* name;
+  } cases[] = {
+      {&raster, "notiz.txt"}, {&page, "notiz.txt"}, {&page, "tabelle.xls"}, {&raster, "LIESMICH"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.before == page) {
+      ASSERT_TRUE(OpenAndLoad(page));
+      ASSERT_TRUE(PageText().contains(QStringLiteral("Bericht vom Vortag")));
+    } else {
+      m_pPane->OpenFile(raster, 1);
+      ASSERT_EQ(m_pPane->GetShownFile(), raster);
+    }
+    const QString other = Path(QString::fromLatin1(c.name));
+    Touch(other, "Einkaufsliste\n");
+    m_pFake->calls.clear();
+    m_host.captions.clear();
+    m_pPane->OpenFile(other, 0);
+    EXPECT_EQ(m_host.captions, QStringList{QString()});
+    EXPECT_EQ(m_pPane->GetShownFile(), QString());
+    EXPECT_EQ(m_pPane->GetShownPage(), 0);
+    EXPECT_EQ(m_pPane->GetPageCount(), 0);
+    EXPECT_FALSE(m_pPane->CanShowNextPage());
+    EXPECT_TRUE(m_pFake->calls.contains(QStringLiteral("CloseRaster")));
+    EXPECT_TRUE(m_pPane->GetBrowser()->isHidden());
+    EXPECT_EQ(m_pPane->GetBrowser()->GetLocationName(), QString());
+    EXPECT_FALSE(m_pPane->GetControl().GetWidget()->isHidden());
+    EXPECT_TRUE(m_host.opened.isEmpty());
+    // Shown again, the document before comes back.
+    m_pFake->calls.clear();
+    m_pPane->OpenFile(raster, 0);
+    EXPECT_EQ(m_pFake->calls,
+              QStringList{QStringLiteral("LoadRaster(%1, 0, <access>)").arg(raster)});
+  }
 }
 
 TEST_F(DocumentViewPaneTest, AFileOfAMovedDocumentFolderIsTakenFromItsNewPlace) {
@@ -444,8 +505,15 @@ TEST(DocumentViewPaneWithoutControl, StaysUsableAndSaysWhy) {
   Touch(file);
   g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".tif"));
   pane.OpenFile(file, 0);
+  int reports = 0;
+  SetErrorWindowFunction([&](CFehlerFenster&, QWidget*) {
+    ++reports;
+    return TRUE;
+  });
   pane.OpenFile(dir.filePath(QStringLiteral("weg.tif")), 0);
+  SetErrorWindowFunction(nullptr);
   EXPECT_EQ(host.captions.last(), QStringLiteral("!!! weg"));
+  EXPECT_EQ(reports, 1);
   g_Options.ResetDefaults();
 }
 

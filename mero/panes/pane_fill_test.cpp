@@ -119,7 +119,7 @@ TEST_F(PaneFillTest, HolidaysOfThreeYearsWithTheLaterOneWinningADate) {
       {Date(2023, 11, 22), "Buß- und Bettag"},
       {Date(2025, 1, 6), "heilige drei Könige"},
       {Date(2024, 1, 1), "Neujahr"},
-      {Date(2023, 12, 31), "Silvester"},
+      {Date(2023, 12, 31), "Sylvester"},
       // May Day has no name; an ordinary day none either.
       {Date(2024, 5, 1), ""},
       {Date(2024, 6, 4), ""},

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 IMPLEMENT_DYNCREATE(CSuchListctrl, CTreeEntryListctrl)
 
 CSuchListctrl::CSuchListctrl(QWidget* parent) : CTreeEntryListctrl(parent) {}
@@ -174,11 +176,14 @@ void CSuchfensterBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int width = event->size().width();
   const int height = event->size().height();
-  // The boxes' height stands for their dropped-down list.
-  m_pKind->setGeometry(0, 0, 160, m_pKind->sizeHint().height());
-  m_pType->setGeometry(161, 0, 160, m_pType->sizeHint().height());
-  m_pClear->setGeometry(322, 0, 25, 24);
-  m_pText->setGeometry(348, 0, std::max(0, width - 348), 24);
+  // The boxes' height stands for their dropped-down list. In a narrow pane
+  // they give up width, so that the search text keeps room to be read.
+  const int box = std::clamp((width - kMinSearchTextWidth - 28) / 2, kMinBoxWidth, kBoxWidth);
+  m_pKind->setGeometry(0, 0, box, m_pKind->sizeHint().height());
+  m_pType->setGeometry(box + 1, 0, box, m_pType->sizeHint().height());
+  m_pClear->setGeometry(2 * box + 2, 0, 25, 24);
+  const int text = 2 * box + 28;
+  m_pText->setGeometry(text, 0, std::max(0, width - text), 24);
   m_pList->setGeometry(0, 25, width, std::max(0, height - 25));
 }
 

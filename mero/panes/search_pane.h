@@ -43,6 +43,11 @@ class CSuchfensterBar : public QWidget, public ui::CCmdTarget {
   enum : unsigned { kBoxId = 8101, kTextId = 8102, kClearId = 8104, kListId = 100 };
   // The search job's delay.
   static constexpr DWORD kSearchDelay = 2000;
+  // The width of each choice box, the least a narrow pane leaves them, and
+  // the width the search text keeps before the boxes give up theirs.
+  static constexpr int kBoxWidth = 160;
+  static constexpr int kMinBoxWidth = 90;
+  static constexpr int kMinSearchTextWidth = 180;
 
   explicit CSuchfensterBar(QWidget* parent = nullptr);
   ~CSuchfensterBar() override;

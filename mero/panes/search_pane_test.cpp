@@ -84,6 +84,29 @@ TEST_F(SearchPaneTest, TheBoxesAndTheListStartAsTheyShould) {
   EXPECT_EQ(list->geometry(), QRect(0, 25, 900, 275));
 }
 
+// In a narrow pane the choice boxes give up width down to a least one, so
+// that the search text keeps room to be read; a wide pane keeps them whole.
+TEST_F(SearchPaneTest, ANarrowPaneLeavesTheSearchTextRoom) {
+  m_pPane->show();
+  const struct {
+    int width;
+    int box;
+  } cases[] = {{900, 160}, {528, 160}, {393, 92}, {300, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    m_pPane->resize(c.width, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pPane->GetKindBox()->width(), c.box);
+    EXPECT_EQ(m_pPane->GetTypeBox()->x(), c.box + 1);
+    const QRect field = m_pPane->GetSearchField()->geometry();
+    EXPECT_EQ(field.left(), 2 * c.box + 28);
+    EXPECT_EQ(field.right(), c.width - 1);
+    if (c.width >= 2 * CSuchfensterBar::kMinBoxWidth + 28 + CSuchfensterBar::kMinSearchTextWidth) {
+      EXPECT_GE(field.width(), CSuchfensterBar::kMinSearchTextWidth);
+    }
+  }
+}
+
 // The search field stands out from the list in every look: its own
 // background, a frame and a word of what goes in; the picture to look at.
 TEST_F(SearchPaneTest, TheSearchFieldStandsOutFromTheList) {

@@ -2,6 +2,7 @@
 
 #include "mero/framework/job.h"
 #include "mero/framework/requests.h"
+#include "mero/projects/entry_factory.h"
 #include "mero/projects/pane_services.h"
 #include "mero/projects/projects_test_support.h"
 #include "mero/projects/projekt.h"
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -228,6 +230,83 @@ TEST(MeroDokument, NewProjectGetsOneDefaultDirectoryAndQueuesTheRefresh) {
   EXPECT_EQ(doc.GetProjekt()->GetVerzeichnis()->GetSize(), 1);
   EXPECT_EQ(FirstDirectory(doc)->GetBezeichnung(), QStringLiteral("Dokumente"));
   CJobQueue::Instance().Flush();
+}
+
+// A project file without a directory opens with the default directory
+// "Dokumente" and is saved as it was, byte for byte, while that directory
+// stays as it was added; once the user changes it or files something in
+// it, it is saved with the project.
+TEST(MeroDokument, TheDefaultDirectoryIsSavedOnlyOnceItIsChanged) {
+  ProjectsTestFolder folder;
+  const QString bare = folder.Q("ohne.qrf");
+  {
+    ScopedCommandLine line({QStringLiteral("/ohnevorgabe")});
+    CMero_Dokument doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.GetProjekt()->SetBezeichnung(QStringLiteral("Ablage"));
+    ASSERT_TRUE(doc.OnSaveDocument(bare));
+    CJobQueue::Instance().Flush();
+  }
+  const QByteArray bareBytes = ReadFileBytes(bare);
+  ASSERT_FALSE(bareBytes.contains("CVerzeichnis"));
+
+  const struct {
+    const char* change;
+    std::function<void(CMero_Dokument&, CVerzeichnis&)> apply;
+    bool saved;
+  } cases[] = {
+      {"none", [](CMero_Dokument&, CVerzeichnis&) {}, false},
+      {"looked through and given a number",
+       [](CMero_Dokument&, CVerzeichnis& directory) {
+         directory.SetLookupGeschickt(TRUE);
+         CStringArray path;
+         directory.BuildPath(path);
+       },
+       false},
+      {"renamed",
+       [](CMero_Dokument&, CVerzeichnis& directory) {
+         directory.SetBezeichnung(QStringLiteral("Eingang"));
+       },
+       true},
+      {"given a folder",
+       [&](CMero_Dokument&, CVerzeichnis& directory) {
+         directory.SetVerzeichnis(folder.Q("eingang"));
+       },
+       true},
+      {"a document filed in it",
+       [](CMero_Dokument&, CVerzeichnis& directory) {
+         CTreeEntry* document = CreateEntryByType(QStringLiteral("Dokumentendatei"));
+         ASSERT_NE(document, nullptr);
+         document->AddChild(directory.ListRef(CVerzeichnis::kDokumentendatei), &directory, TRUE);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    const QString copy = folder.Q("kopie.qrf");
+    CMero_Dokument doc;
+    ASSERT_TRUE(doc.OnOpenDocument(bare));
+    CVerzeichnis* directory = FirstDirectory(doc);
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(directory->GetBezeichnung(), QStringLiteral("Dokumente"));
+    c.apply(doc, *directory);
+    ASSERT_TRUE(doc.OnSaveDocument(copy));
+    const QByteArray bytes = ReadFileBytes(copy);
+    if (c.saved) {
+      EXPECT_TRUE(bytes.contains("CVerzeichnis"));
+      EXPECT_GT(bytes.size(), bareBytes.size());
+    } else {
+      EXPECT_EQ(bytes.toHex().toStdString(), bareBytes.toHex().toStdString());
+    }
+    // The project in memory keeps its directory either way.
+    ASSERT_EQ(doc.GetProjekt()->GetVerzeichnis()->GetSize(), 1);
+    EXPECT_EQ(FirstDirectory(doc), directory);
+    CMero_Dokument reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(copy));
+    ASSERT_EQ(reopened.GetProjekt()->GetVerzeichnis()->GetSize(), 1);
+    EXPECT_EQ(FirstDirectory(reopened)->GetBezeichnung(), directory->GetBezeichnung());
+    CJobQueue::Instance().Flush();
+  }
 }
 
 TEST(MeroDokument, WithoutDefaultSwitchANewProjectHasNoDirectory) {

@@ -79,6 +79,23 @@ void AddTextChild(TiXmlElement& element, const char* name, const QString& value)
   element.InsertEndChild(child);
 }
 
+// Whether two entries of one class hold the same value in the field.
+bool SameFieldValue(const CPatternEntry& first, const CPatternEntry& second, int field) {
+  switch (first.GetClassInfo().GetFields().at(size_t(field)).kind) {
+    case FieldKind::Text:
+      return first.GetTextFieldView(field) == second.GetTextFieldView(field);
+    case FieldKind::Double:
+      return first.GetDoubleField(field) == second.GetDoubleField(field);
+    case FieldKind::Date:
+      return first.GetDateField(field) == second.GetDateField(field);
+    case FieldKind::Int:
+    case FieldKind::Bool:
+    case FieldKind::Choice:
+      return first.GetIntField(field) == second.GetIntField(field);
+  }
+  return false;
+}
+
 }  // namespace
 
 const CEntryClassInfo& CProjekt::Info() {
@@ -139,8 +156,41 @@ void CProjekt::EnsureDefaultDirectory(bool onlyWhenMissing) {
   list->Add(directory);
   directory->SetParent(this);
   directory->SetOwnerArray(list);
-  if (CTreeDocument* document = GetDocument()) directory->AttachToDocument(document);
+  if (CTreeDocument* document = GetDocument()) {
+    // The project's own number (just read) is taken before the directory
+    // is given one, so that the project keeps it.
+    EnsureDataNote();
+    directory->AttachToDocument(document);
+  }
   directory->OnNewEntry();
+  m_pDefaultDirectory = directory;
+  m_pDefaultDirectoryAsAdded.reset(directory->Snapshot());
+}
+
+CTreeEntry* CProjekt::GetUntouchedDefaultDirectory() const {
+  const CObArray* list = GetList(kVerzeichnis);
+  // Beside a directory of the user's it is one of the project's.
+  if (!list || list->GetSize() != 1 || list->GetAt(0) != m_pDefaultDirectory ||
+      !m_pDefaultDirectoryAsAdded)
+    return nullptr;
+  auto* directory = dynamic_cast<CPatternEntry*>(m_pDefaultDirectory);
+  auto* added = dynamic_cast<CPatternEntry*>(m_pDefaultDirectoryAsAdded.get());
+  if (!directory || !added) return nullptr;
+  for (int i = 0; i < directory->GetChildArrayCount(); ++i) {
+    const CObArray* children = directory->GetChildArray(i);
+    if (children && !children->IsEmpty()) return nullptr;
+  }
+  // What counts are the fields its record holds: neither its data note
+  // (given when a path to it is first built) nor the run's own marks (its
+  // folder looked through) are a change.
+  const CEntryClassInfo& info = directory->GetClassInfo();
+  const CStoredVersion* record = info.FindVersion(info.GetNewestVersion());
+  if (!record) return nullptr;
+  for (const CStoreItem& item : record->items) {
+    if (item.kind != CStoreItem::Field) continue;
+    if (!SameFieldValue(*directory, *added, item.index)) return nullptr;
+  }
+  return directory;
 }
 
 void CProjekt::EnsureReportPreview() {
@@ -170,6 +220,34 @@ int CProjekt::GetStoredVersion() const {
 }
 
 void CProjekt::Serialize(CArchive& ar) {
+  if (!ar.IsStoring()) {
+    // The lists read replace the ones the default directory stood in.
+    m_pDefaultDirectory = nullptr;
+    m_pDefaultDirectoryAsAdded.reset();
+  } else if (!IsMemoryCopyArchive(ar)) {
+    // The default directory, as long as nobody changed it, stays out of
+    // the stored record: the project is stored as it was read.
+    if (CTreeEntry* untouched = GetUntouchedDefaultDirectory()) {
+      CObArray* list = GetList(kVerzeichnis);
+      list->RemoveAll();
+      try {
+        SerializeRecord(ar);
+      } catch (...) {
+        list->Add(untouched);
+        throw;
+      }
+      list->Add(untouched);
+      return;
+    }
+  }
+  SerializeRecord(ar);
+  if (IsMemoryCopyArchive(ar)) return;
+  CTreeDocument* root = GetRootDocument();
+  if (root && root->IsDefaultDirectorySuppressed()) return;
+  EnsureDefaultDirectory(false);
+}
+
+void CProjekt::SerializeRecord(CArchive& ar) {
   const int version = GetWriteVersion();
   const int stored = ar.IsStoring() ? GetStoredVersion() : version;
   if (stored != version) {
@@ -184,10 +262,6 @@ void CProjekt::Serialize(CArchive& ar) {
   } else {
     CPatternEntry::Serialize(ar);
   }
-  if (IsMemoryCopyArchive(ar)) return;
-  CTreeDocument* root = GetRootDocument();
-  if (root && root->IsDefaultDirectorySuppressed()) return;
-  EnsureDefaultDirectory(false);
 }
 
 void CProjekt::OnNewEntry() {

@@ -6,6 +6,8 @@
 
 #include "mero/framework/entry_class.h"
 
+#include <memory>
+
 class IBericht;
 class IProgressPopup;
 
@@ -67,8 +69,13 @@ class CProjekt : public CPatternEntry {
 
   // Gives the project its default directory "Dokumente" when it has none
   // (unless "OHNEVORGABE"). onlyWhenMissing: only when the list does not
-  // exist at all (an empty list then stays empty).
+  // exist at all (an empty list then stays empty). The directory is the
+  // project's in memory only: while it is the project's only directory and
+  // stays as it was added (no field changed, nothing below it) the project
+  // is stored without it.
   void EnsureDefaultDirectory(bool onlyWhenMissing);
+  // The default directory in its list and as it was added, or null.
+  CTreeEntry* GetUntouchedDefaultDirectory() const;
   // Gives the project its report preview (run time only, never stored)
   // when its list holds none.
   void EnsureReportPreview();
@@ -87,6 +94,8 @@ class CProjekt : public CPatternEntry {
   // was read in and kept with "NOUPDATE").
   int GetStoredVersion() const;
   void Serialize(CArchive& ar) override;
+  // The record alone, in the version it is stored in.
+  void SerializeRecord(CArchive& ar);
   void OnNewEntry() override;
   std::unique_ptr<CEntryMimeData> CreateDataSource() override;
   BOOL OnCommand(UINT id, LPARAM extra, CTreeDocument* document) override;
@@ -101,4 +110,10 @@ class CProjekt : public CPatternEntry {
 
  protected:
   BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override;
+
+ private:
+  // The directory the default rule added last (compared by address only:
+  // it may be gone) and a copy of its fields as they were then.
+  CTreeEntry* m_pDefaultDirectory = nullptr;
+  std::unique_ptr<CTreeEntry> m_pDefaultDirectoryAsAdded;
 };

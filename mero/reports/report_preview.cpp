@@ -8,6 +8,7 @@
 #include "mero/projects/report_request.h"
 #include "mero/reports/layout_report.h"
 #include "mero/reports/report_document.h"
+#include "mero/reports/report_print.h"
 #include "mero/services/edit_fields.h"
 #include "mero/services/res_strings.h"
 #include "platform/mfc/archive.h"
@@ -151,7 +152,7 @@ void CBericht_Vorschau::PrintReport() {
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setDocName(GetTitel());
   PrepareReportPrinter(*m_pReport, printer);
-  if (!ChooseLayoutPrinter(printer, nullptr)) return;
+  if (!UseDefaultReportPrinter(printer, nullptr)) return;
   PrepareReportPrinter(*m_pReport, printer);
   PrintReportPages(*m_pReport, printer);
 }

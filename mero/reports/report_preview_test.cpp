@@ -10,6 +10,7 @@
 #include "mero/reports/layout_report.h"
 #include "mero/reports/report_classes.h"
 #include "mero/reports/report_document.h"
+#include "mero/reports/report_print.h"
 #include "mero/reports/report_test_support.h"
 #include "mero/services/edit_fields.h"
 #include "platform/mfc/archive.h"
@@ -32,6 +33,8 @@ class ReportPreviewTest : public FormPagesTest {
     RegisterReportClasses();
     SetProgressPopupFactory(
         [](const QString&) { return std::make_unique<CSilentProgressPopup>(); });
+    // No printer: a report printed at once goes into a PDF file.
+    SetDefaultPrinterLookup([] { return QString(); });
     FormPagesTest::SetUp();
     Pump();
     ASSERT_NE(project->GetBerichtVorschau(), nullptr);
@@ -39,6 +42,7 @@ class ReportPreviewTest : public FormPagesTest {
     preview = static_cast<CBericht_Vorschau*>(project->GetBerichtVorschau()->GetAt(0));
   }
   void TearDown() override {
+    SetDefaultPrinterLookup(nullptr);
     SetLayoutPrinterChooser(nullptr);
     SetProgressPopupFactory(nullptr);
     FormPagesTest::TearDown();
@@ -150,6 +154,32 @@ TEST_F(ReportPreviewTest, LayoutChosenOnThePageFramesThePrintedPages) {
   EXPECT_NEAR(x, margin + 20.0 * 72.0 / 1200.0, 2.0);
   // After each frame the layout has its own data source again.
   EXPECT_EQ(layout->GetParentBericht(), nullptr);
+}
+
+// "&Drucken" prints at once on the default printer: no dialog and no
+// choice is asked; only where no printer is installed is the PDF file's
+// name asked for.
+TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterWithoutADialog) {
+  QStringList chosen;
+  SetLayoutPrinterChooser([&](QPrinter& printer, QWidget*) {
+    chosen << printer.docName();
+    return false;
+  });
+  SetDefaultPrinterLookup([] { return QStringLiteral("Büro"); });
+  QPrinter printer(QPrinter::HighResolution);
+  // (Qt keeps the name only of a printer the system has.)
+  ASSERT_TRUE(UseDefaultReportPrinter(printer, nullptr));
+  EXPECT_TRUE(chosen.isEmpty());
+
+  SetDefaultPrinterLookup([] { return QString(); });
+  printer.setDocName(QStringLiteral("Bericht"));
+  EXPECT_FALSE(UseDefaultReportPrinter(printer, nullptr));
+  EXPECT_EQ(chosen, QStringList{QStringLiteral("Bericht")});
+  // The entry's "&Drucken" from the context menu asks the same.
+  chosen.clear();
+  ASSERT_TRUE(preview->OnCommand(CBericht_Vorschau::kCmdPrint, 0, doc.get()));
+  EXPECT_EQ(chosen.size(), 1);
+  EXPECT_TRUE(prompt->Questions().empty());
 }
 
 TEST(ReportPreviewEntryTest, StoredVersionsLoad) {

@@ -11,8 +11,10 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <algorithm>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CBericht_Form, CEntryFormPage)
 
@@ -129,6 +131,30 @@ bool PrintReportPages(CBericht& report, QPrinter& printer) {
   return ended && printed;
 }
 
+// --- The printer of a report printed at once --------------------------------------------------
+
+namespace {
+
+std::function<QString()>& DefaultPrinterLookup() {
+  static std::function<QString()> lookup;
+  return lookup;
+}
+
+}  // namespace
+
+void SetDefaultPrinterLookup(std::function<QString()> lookup) {
+  DefaultPrinterLookup() = std::move(lookup);
+}
+
+bool UseDefaultReportPrinter(QPrinter& printer, QWidget* parent) {
+  const QString name =
+      DefaultPrinterLookup() ? DefaultPrinterLookup()() : QPrinterInfo::defaultPrinterName();
+  if (name.isEmpty()) return ChooseLayoutPrinter(printer, parent);
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  printer.setPrinterName(name);
+  return true;
+}
+
 // --- The form page base ---------------------------------------------------------------------
 
 CBericht_Form::CBericht_Form(const CFormPageInfo& info) : CEntryFormPage(info) {
@@ -146,7 +172,7 @@ void CBericht_Form::OnFilePrint() {
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setDocName(QStringLiteral("Bericht"));
   PrepareReportPrinter(*report, printer);
-  if (!ChooseLayoutPrinter(printer, this)) return;
+  if (!UseDefaultReportPrinter(printer, this)) return;
   PrepareReportPrinter(*report, printer);
   PrintReportPages(*report, printer);
 }

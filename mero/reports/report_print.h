@@ -2,9 +2,10 @@
 // the printer and then prints each page from where it begins (the pages
 // are those of the counting pass), with the faults of the job reported
 // once; the page of a print preview; and CBericht_Form, the form page
-// base of report entries, whose print commands print its report through
-// the program's printer choice (Qt's print dialog, or a PDF file where no
-// printer is installed) and show Qt's print preview.
+// base of report entries, whose print command prints its report at once
+// on the default printer (or into a PDF file where no printer is
+// installed) and whose preview command shows Qt's print preview, with its
+// print dialog.
 #pragma once
 
 #include "mero/framework/form_page.h"
@@ -14,6 +15,8 @@
 class CBericht;
 class ILayoutCanvas;
 class QPrinter;
+class QString;
+class QWidget;
 
 // Prints the report's pages (all, or the printer's page range) on the
 // printer; false when nothing could be printed. MaxX and MaxY become the
@@ -32,6 +35,15 @@ int PrintReportOnCanvas(CBericht& report, ILayoutCanvas& canvas, int maxX, int m
 // corner), the printable area otherwise.
 void PrepareReportPrinter(CBericht& report, QPrinter& printer);
 
+// The printer of a report printed at once ("&Drucken", ID_FILE_PRINT):
+// the default printer, without a dialog; where none is installed, a PDF
+// file whose name the program's printer choice asks for. False when
+// nothing is to be printed.
+bool UseDefaultReportPrinter(QPrinter& printer, QWidget* parent);
+// Where the default printer's name comes from (empty: no printer); null
+// puts back the system's. For tests.
+void SetDefaultPrinterLookup(std::function<QString()> lookup);
+
 class CBericht_Form : public CEntryFormPage {
   DECLARE_DYNAMIC(CBericht_Form)
 
@@ -43,7 +55,7 @@ class CBericht_Form : public CEntryFormPage {
   virtual CBericht* GetReport() const { return m_pReport; }
   virtual void SetReport(CBericht* report) { m_pReport = report; }
 
-  // ID_FILE_PRINT: the printer chosen, then the pages.
+  // ID_FILE_PRINT: the pages on the default printer (UseDefaultReportPrinter).
   virtual void OnFilePrint();
   // ID_FILE_PRINT_PREVIEW: Qt's print preview of the pages.
   virtual void OnFilePrintPreview();

@@ -91,7 +91,7 @@ TEST(CFeiertageTest, HolidayListInPaneOrderWithNames) {
   EXPECT_EQ(CFeiertage::GetHolidayName(holidays.back().nameId),
             QString::fromUtf16(u"heilige drei Könige"));
   EXPECT_EQ(CFeiertage::GetHolidayName(10037), QString::fromUtf16(u"Buß- und Bettag"));
-  EXPECT_EQ(CFeiertage::GetHolidayName(10045), QStringLiteral("Silvester"));
+  EXPECT_EQ(CFeiertage::GetHolidayName(10045), QStringLiteral("Sylvester"));
   EXPECT_EQ(ToQDate(calendar.GetMayDay()), QDate(2026, 5, 1));
 }
 

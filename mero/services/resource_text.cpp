@@ -34,7 +34,7 @@ constexpr std::array kBuiltIn = std::to_array<BuiltInText>({
     {10042, u"zweiter Weihnachtstag"},
     {10043, u"Christi Himmelfahrt"},
     {10044, u"Pfingstsonntag"},
-    {10045, u"Silvester"},
+    {10045, u"Sylvester"},
     {10046, u"Pfingstmontag"},
     {10047, u"Neujahr"},
     {10048, u"Fronleichnam"},

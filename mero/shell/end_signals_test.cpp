@@ -15,6 +15,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <signal.h>
@@ -66,6 +68,42 @@ TEST_F(EndSignalsProgramTest, SigtermEndsTheProgramAndReleasesTheLock) {
   EXPECT_EQ(mero.ExitCode(), 0u);
   EXPECT_FALSE(QFileInfo::exists(LockFileOf(path)));
   EXPECT_EQ(FileBytes(path), saved);
+}
+
+// A sanitized build's program leaves out the one check that Qt WebEngine's
+// library trips (its own defaults say so, whatever the caller's
+// environment holds), so that it can be walked with the browser in it.
+TEST(SanitizedProgramTest, LeavesOutTheWebEnginesTypeMismatchCheck) {
+#if defined(__SANITIZE_ADDRESS__)
+  const QString program = qEnvironmentVariable("MERO_PROGRAM");
+  ASSERT_FALSE(program.isEmpty()) << "MERO_PROGRAM names the program";
+  QProcess mero;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  // Only the list of the options in force, and no other option given.
+  environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("help=1:detect_leaks=0"));
+  mero.setProcessEnvironment(environment);
+  mero.setProcessChannelMode(QProcess::MergedChannels);
+  mero.start(program, {QStringLiteral("-ohnevorgabe")});
+  ASSERT_TRUE(mero.waitForStarted(-1)) << mero.errorString().toStdString();
+  QByteArray output;
+  const QByteArray flag = "\tnew_delete_type_mismatch\n";
+  // The list is written before the program itself starts.
+  while (true) {
+    const qsizetype at = output.indexOf(flag);
+    if (at >= 0 && output.indexOf('\n', at + flag.size()) >= 0) break;
+    if (!mero.waitForReadyRead(-1)) break;
+    output += mero.readAll();
+  }
+  mero.kill();
+  mero.waitForFinished(-1);
+  const qsizetype at = output.indexOf(flag);
+  ASSERT_GE(at, 0) << output.left(2000).constData();
+  const QByteArray line =
+      output.mid(at + flag.size(), output.indexOf('\n', at + flag.size()) - at - flag.size());
+  EXPECT_TRUE(line.contains("Current Value: false")) << line.constData();
+#else
+  GTEST_SKIP() << "the build has no AddressSanitizer";
+#endif
 }
 
 }  // namespace

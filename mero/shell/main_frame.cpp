@@ -31,6 +31,7 @@
 #include "platform/ui/resource_script.h"
 #include "platform/win/module.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -44,6 +45,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -198,14 +200,24 @@ std::vector<QImage> SplitImageStrip(const QImage& strip, QSize cell) {
 // --- Project window ------------------------------------------------------------------
 
 CDokumentFenster::CDokumentFenster(CMero_Dokument* document, CMainFrame* frame)
-    : CProjectWindow(document), m_pDocument(document), m_pFrame(frame) {}
+    : CProjectWindow(document), m_pDocument(document), m_pFrame(frame) {
+  // The project is selected once the window stands: its page shows its own
+  // fields from the start, not an empty greyed page.
+  QTimer::singleShot(0, this, [this] {
+    CProjectTree* tree = GetTreeView();
+    if (tree && !tree->currentItem())
+      if (QTreeWidgetItem* root = tree->topLevelItem(0)) tree->setCurrentItem(root);
+  });
+}
 
 bool CDokumentFenster::HandleCommand(unsigned id) {
   return GuardedCommand([&] { return CProjectWindow::HandleCommand(id); });
 }
 
 void CDokumentFenster::closeEvent(QCloseEvent* event) {
-  if (!m_bCloseConfirmed && !m_pFrame->QueryCloseProject(m_pDocument)) {
+  // Only the project's last window asks before it closes.
+  if (!m_bCloseConfirmed && m_pFrame->WindowsOf(m_pDocument).size() < 2 &&
+      !m_pFrame->QueryCloseProject(m_pDocument)) {
     event->ignore();
     return;
   }
@@ -491,6 +503,7 @@ void CMainFrame::MapCommands() {
     MapUpdate(id, [this](ui::CCmdUI& state) { state.Enable(ActiveProject() != nullptr); });
   };
   mapProjectCommand(ID_FILE_CLOSE, [this](CMero_Dokument* d) { CloseProject(d); });
+  mapProjectCommand(ID_WINDOW_NEW, [this](CMero_Dokument*) { NewWindow(); });
   mapProjectCommand(ID_FILE_SAVE, [this](CMero_Dokument* d) { SaveProject(d); });
   mapProjectCommand(ID_FILE_SAVE_AS, [this](CMero_Dokument* d) { SaveProject(d, true); });
   // The scanner: always offered; without a source the session says so.
@@ -598,6 +611,17 @@ void CMainFrame::OnApplicationLook(int look) {
 QString CMainFrame::VersionLine() {
   return ResText(1105) + QStringLiteral(" Vers. [") + QStringLiteral("1.0.28") +
          QStringLiteral("]    ") + FormatBuildDate(QStringLiteral(__DATE__));
+}
+
+void CMainFrame::childEvent(QChildEvent* event) {
+  ui::CFrameWindow::childEvent(event);
+  // The tabs of panes that share a place show their whole titles; where
+  // they do not fit, the bar scrolls.
+  if (event->type() == QEvent::ChildPolished)
+    if (auto* tabs = qobject_cast<QTabBar*>(event->child())) {
+      tabs->setElideMode(Qt::ElideNone);
+      tabs->setUsesScrollButtons(true);
+    }
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -777,17 +801,19 @@ bool CMainFrame::QueryCloseProject(CMero_Dokument* document) {
 }
 
 bool CMainFrame::CloseProject(CMero_Dokument* document, bool ask) {
-  CDokumentFenster* window = WindowOf(document);
-  if (!window) return false;
+  const std::vector<CDokumentFenster*> windows = WindowsOf(document);
+  if (windows.empty()) return false;
   if (ask && !QueryCloseProject(document)) return false;
   // A page of the project stays no longer in the document view.
   if (CDokumentenansichtBar* view = m_pViewerPanes ? m_pViewerPanes->GetDocumentView() : nullptr)
     if (ProjectHoldsFile(document, view->GetShownFile())) view->ClearView();
-  window->SetCloseConfirmed();
-  window->close();
-  // The window goes at once, so its tree lets go of the entries before the
-  // project's contents are deleted.
-  delete window;
+  for (CDokumentFenster* window : windows) {
+    window->SetCloseConfirmed();
+    window->close();
+    // The window goes at once, so its tree lets go of the entries before
+    // the project's contents are deleted (with its last window).
+    delete window;
+  }
   return true;
 }
 
@@ -808,16 +834,49 @@ bool CMainFrame::ProjectHoldsFile(CMero_Dokument* document, const QString& path)
 
 void CMainFrame::ShowProject(CMero_Dokument* document) {
   m_projects.push_back(document);
+  AddProjectWindow(document, CaptionOf(document));
+}
+
+CDokumentFenster* CMainFrame::AddProjectWindow(CMero_Dokument* document, const QString& title) {
   auto* window = new CDokumentFenster(document, this);
+  ++m_windowCounts[document];
   connect(window, &QObject::destroyed, this, [this, document] { OnProjectWindowGone(document); });
-  AddDocumentWindow(window, CaptionOf(document));
-  window->setWindowTitle(CaptionOf(document));
+  AddDocumentWindow(window, title);
+  window->setWindowTitle(title);
   UpdateTitle();
+  return window;
+}
+
+CDokumentFenster* CMainFrame::NewWindow() {
+  CMero_Dokument* document = ActiveProject();
+  if (!document) return nullptr;
+  // Another window on the same project: its own tree and page, the same
+  // entries; the windows are numbered after the project's name.
+  const std::vector<CDokumentFenster*> windows = WindowsOf(document);
+  if (windows.size() == 1)
+    windows.front()->setWindowTitle(CaptionOf(document) + QStringLiteral(":1"));
+  return AddProjectWindow(document,
+                          CaptionOf(document) + QStringLiteral(":%1").arg(windows.size() + 1));
+}
+
+std::vector<CDokumentFenster*> CMainFrame::WindowsOf(const CMero_Dokument* document) const {
+  std::vector<CDokumentFenster*> windows;
+  for (QMdiSubWindow* sub : MdiArea()->subWindowList()) {
+    auto* window = dynamic_cast<CDokumentFenster*>(sub);
+    if (window && window->GetProject() == document) windows.push_back(window);
+  }
+  return windows;
 }
 
 void CMainFrame::OnProjectWindowGone(CMero_Dokument* document) {
   auto it = std::find(m_projects.begin(), m_projects.end(), document);
   if (it == m_projects.end()) return;
+  // The project stays while another of its windows is open.
+  if (--m_windowCounts[document] > 0) {
+    UpdateTitle();
+    return;
+  }
+  m_windowCounts.erase(document);
   m_projects.erase(it);
   document->OnCloseDocument();
   delete document;
@@ -863,13 +922,36 @@ void CMainFrame::SaveOpenProjects() const {
   WriteProfileInt(kSettings, kShownProject, shown);
 }
 
+std::vector<CMero_Dokument*> CMainFrame::UntouchedNewProjects() const {
+  std::vector<CMero_Dokument*> untouched;
+  for (CMero_Dokument* open : m_projects)
+    if (open->GetPathName().isEmpty() && !open->IsModified()) untouched.push_back(open);
+  return untouched;
+}
+
+void CMainFrame::CloseUntouchedProjects(const std::vector<CMero_Dokument*>& untouched) {
+  for (CMero_Dokument* fresh : untouched)
+    if (std::find(m_projects.begin(), m_projects.end(), fresh) != m_projects.end() &&
+        fresh->GetPathName().isEmpty() && !fresh->IsModified())
+      CloseProject(fresh, false);
+}
+
+CMero_Dokument* CMainFrame::OpenStartProject(const QString& path) {
+  // The project named takes the place of the start's new one: an empty
+  // "Projekt1" beside it would only be in the way.
+  const std::vector<CMero_Dokument*> untouched = UntouchedNewProjects();
+  CMero_Dokument* document = OpenProject(path);
+  if (!document) return nullptr;
+  CloseUntouchedProjects(untouched);
+  if (CDokumentFenster* window = WindowOf(document)) MdiArea()->setActiveSubWindow(window);
+  return document;
+}
+
 void CMainFrame::ReopenProjects() {
   const int count = GetProfileInt(kSettings, kOpenProjectCount, 0);
   const int shown = GetProfileInt(kSettings, kShownProject, -1);
   // The start's new project, while nothing was done with it.
-  std::vector<CMero_Dokument*> untouched;
-  for (CMero_Dokument* open : m_projects)
-    if (open->GetPathName().isEmpty() && !open->IsModified()) untouched.push_back(open);
+  const std::vector<CMero_Dokument*> untouched = UntouchedNewProjects();
   CMero_Dokument* show = nullptr;
   for (int i = 0; i < count; ++i) {
     const QString path =
@@ -881,10 +963,7 @@ void CMainFrame::ReopenProjects() {
   if (!show) return;
   // The projects of the last session take the new project's place: an
   // empty "Projekt1" beside them would only be in the way.
-  for (CMero_Dokument* fresh : untouched)
-    if (std::find(m_projects.begin(), m_projects.end(), fresh) != m_projects.end() &&
-        !fresh->IsModified())
-      CloseProject(fresh, false);
+  CloseUntouchedProjects(untouched);
   if (CDokumentFenster* window = WindowOf(show)) MdiArea()->setActiveSubWindow(window);
 }
 

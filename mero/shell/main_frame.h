@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -179,9 +180,17 @@ class CMainFrame : public ui::CFrameWindow {
   // again.
   void SaveOpenProjects() const;
   void ReopenProjects();
+  // The project named on the command line, opened in place of the start's
+  // untouched new project (which stays when the file does not open).
+  CMero_Dokument* OpenStartProject(const QString& path);
   const std::vector<CMero_Dokument*>& Projects() const { return m_projects; }
   CMero_Dokument* ActiveProject() const;
   CDokumentFenster* WindowOf(const CMero_Dokument* document) const;
+  // Every window open on the project, in the order of the workspace.
+  std::vector<CDokumentFenster*> WindowsOf(const CMero_Dokument* document) const;
+  // "&Neues &Fenster": another window on the active project (null without
+  // one). The project closes with its last window.
+  CDokumentFenster* NewWindow();
 
   // --- Parts for the other subsystems and for tests -------------------------------
   ImageLibraryLoader* GetImageLibrary() const { return m_pImageLibrary.get(); }
@@ -228,8 +237,15 @@ class CMainFrame : public ui::CFrameWindow {
   bool CanCloseFrame() override;
   void OnActiveDocumentChanged(QMdiSubWindow* window) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void childEvent(QChildEvent* event) override;
 
  private:
+  // The new projects nothing was done with (no file, no change), and
+  // closing those of them that are still so.
+  std::vector<CMero_Dokument*> UntouchedNewProjects() const;
+  void CloseUntouchedProjects(const std::vector<CMero_Dokument*>& untouched);
+  // How many windows each open project has.
+  std::map<const CMero_Dokument*, int> m_windowCounts;
   void MapCommands();
   void SetUpToolbarPictures();
   void CreatePanes();
@@ -239,6 +255,7 @@ class CMainFrame : public ui::CFrameWindow {
   void UpdateTitle();
   // Keeps the project and opens its window.
   void ShowProject(CMero_Dokument* document);
+  CDokumentFenster* AddProjectWindow(CMero_Dokument* document, const QString& title);
   void OnProjectWindowGone(CMero_Dokument* document);
 
   QString m_strProgramFolder;

@@ -135,8 +135,8 @@ bool CMeroApp::InitInstance() {
   // Progress popups without a parent of their own sit on the main window.
   CProgressPopup::SetMainWindow(m_pMainFrame.get());
 
-  // A project named on the command line opens beside the new project of
-  // the start, after it, so that it is the one shown.
+  // A project named on the command line opens in place of the new
+  // project of the start, which stays when the file does not open.
   // Without one, the projects open when the program was last closed open
   // again, in the same place.
   m_strCommandLineProject = ProjectFileArgument(m_arguments);
@@ -145,7 +145,7 @@ bool CMeroApp::InitInstance() {
     if (m_strCommandLineProject.isEmpty())
       m_pMainFrame->ReopenProjects();
     else
-      m_pMainFrame->OpenProject(m_strCommandLineProject);
+      m_pMainFrame->OpenStartProject(m_strCommandLineProject);
   });
   m_pMainFrame->ShowMainWindow();
   ApplyPrinterSettings();

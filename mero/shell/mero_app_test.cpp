@@ -11,6 +11,7 @@
 #include "mero/framework/stored_version.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/projects/mero_dokument.h"
+#include "mero/projects/projects_test_support.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/projekt_dialog.h"
 #include "mero/projects/scan_state.h"
@@ -433,11 +434,31 @@ TEST_F(MeroAppTest, DataFolderIsFilledFromTheZipOnceAndOnlyInsideItself) {
   EXPECT_EQ(ReadFile(DataFolder() + QStringLiteral("/liesmich.txt")), QByteArray("zwei"));
 }
 
+// The root's name typed into its page and left with Tab, as a user edits
+// it; the change reaches the project through the save's commit.
+namespace {
+void TypeProjectName(CMainFrame* frame, CMero_Dokument* document, const QString& name) {
+  CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
+  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
+  QCoreApplication::processEvents();
+  ASSERT_NE(tree->GetFormPage(), nullptr);
+  auto* edit = tree->GetFormPage()->GetDlgItemAs<QLineEdit>(CProjekt_Dialog::kIdBezeichnung);
+  ASSERT_NE(edit, nullptr);
+  frame->activateWindow();
+  QApplication::setActiveWindow(frame);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, name);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+}
+}  // namespace
+
 TEST_F(MeroAppTest, ChangedProjectIsOfferedForSavingAndOpensWithTheSameTree) {
   CMainFrame* frame = Start();
   ASSERT_EQ(frame->Projects().size(), 1u);
   CMero_Dokument* document = frame->Projects()[0];
-  document->GetProjekt()->SetBezeichnung(QStringLiteral("Archiv Süd"));
+  TypeProjectName(frame, document, QStringLiteral("Archiv Ost"));
   document->GetProjekt()->NewDocumentDirectory();
   ASSERT_TRUE(document->IsModified());
   const QByteArray treeBefore = [&] {
@@ -466,7 +487,7 @@ TEST_F(MeroAppTest, ChangedProjectIsOfferedForSavingAndOpensWithTheSameTree) {
   CMero_Dokument* reopened = frame->OpenProject(path);
   ASSERT_NE(reopened, nullptr);
   EXPECT_FALSE(reopened->IsModified());
-  EXPECT_EQ(reopened->GetProjekt()->GetBezeichnung(), QStringLiteral("Archiv Süd"));
+  EXPECT_EQ(reopened->GetProjekt()->GetBezeichnung(), QStringLiteral("Archiv Ost"));
   ASSERT_NE(reopened->GetProjekt()->GetVerzeichnis(), nullptr);
   EXPECT_EQ(reopened->GetProjekt()->GetVerzeichnis()->GetSize(), 2);
   CArchive ar = CArchive::ForStoring();
@@ -564,7 +585,37 @@ TEST_F(MeroAppTest, AFileThatIsNoProjectIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(ReadFile(path), bytes);
 }
 
-TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensBesideTheNewOne) {
+// A project file without a directory, opened in the program (its start-up
+// passes and jobs run) and saved again, keeps its bytes: the default
+// directory "Dokumente" it shows is the project's in memory only.
+TEST_F(MeroAppTest, AProjectWithoutADirectoryIsSavedAsItWasRead) {
+  CMainFrame* frame = Start();
+  const QString path = Home() + QStringLiteral("/ohne.qrf");
+  {
+    ScopedCommandLine line({QStringLiteral("/ohnevorgabe")});
+    CMero_Dokument bare;
+    ASSERT_TRUE(bare.OnNewDocument());
+    ASSERT_TRUE(bare.OnSaveDocument(path));
+    bare.OnCloseDocument();
+  }
+  const QByteArray bytes = ReadFile(path);
+  ASSERT_FALSE(bytes.contains("CVerzeichnis"));
+
+  CMero_Dokument* document = frame->OpenProject(path);
+  ASSERT_NE(document, nullptr);
+  ProcessEvents();
+  ASSERT_NE(document->GetProjekt()->GetVerzeichnis(), nullptr);
+  ASSERT_EQ(document->GetProjekt()->GetVerzeichnis()->GetSize(), 1);
+  EXPECT_EQ(static_cast<CVerzeichnis*>(document->GetProjekt()->GetVerzeichnis()->GetAt(0))
+                ->GetBezeichnung(),
+            QStringLiteral("Dokumente"));
+  ASSERT_TRUE(frame->SaveProject(document));
+  EXPECT_EQ(ReadFile(path).toHex().toStdString(), bytes.toHex().toStdString());
+}
+
+// A project named on the command line opens in place of the start's new
+// project; one that does not open leaves the new project.
+TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensInPlaceOfTheNewOne) {
   CMainFrame* frame = Start();
   const QString path = Home() + QStringLiteral("/cmd.qrf");
   m_prompt.AnswerFile(path);
@@ -572,9 +623,23 @@ TEST_F(MeroAppTest, ProjectOnTheCommandLineOpensBesideTheNewOne) {
   Stop();
 
   frame = Start({QStringLiteral("-noupdate"), path});
-  ASSERT_EQ(frame->Projects().size(), 2u);
+  ProcessEvents();
+  ASSERT_EQ(frame->Projects().size(), 1u);
   EXPECT_EQ(frame->ActiveProject()->GetPathName(), path);
+  EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
   EXPECT_TRUE(NOUPDATE);
+  Stop();
+
+  const QString broken = Home() + QStringLiteral("/kaputt.qrf");
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("kein Projekt");
+  file.close();
+  frame = Start({broken});
+  ProcessEvents();
+  ASSERT_EQ(frame->Projects().size(), 1u);
+  EXPECT_EQ(frame->Projects()[0]->GetPathName(), QString());
+  EXPECT_EQ(frame->Projects()[0]->GetTitle(), QStringLiteral("Projekt1"));
 }
 
 // The projects open when the program closed open again at the next start
@@ -622,7 +687,7 @@ TEST_F(MeroAppTest, TheProjectsOpenAtTheEndOpenAgainAtTheNextStart) {
   ASSERT_TRUE(QFile::copy(second, named));
   frame = Start({named});
   ProcessEvents();
-  EXPECT_EQ(paths(frame), (QStringList{QString(), named}));
+  EXPECT_EQ(paths(frame), (QStringList{named}));
 }
 
 TEST_F(MeroAppTest, LogSwitchWritesTheStartAndExitLines) {
@@ -1038,41 +1103,71 @@ TEST_F(MeroAppTest, TheProjectTreeShowsPicturesAndTheFormPagesOfItsEntries) {
   EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), project->GetBezeichnung());
 }
 
-TEST_F(MeroAppTest, TheFirstPageEditsNothingUntilTheProjectIsSelected) {
+// The project's window opens with the project selected: its page shows
+// the project's own fields ("Bezeichnung") from the start, ready to edit.
+TEST_F(MeroAppTest, TheFirstPageShowsTheProjectFromTheStart) {
   CMainFrame* frame = Start();
+  QCoreApplication::processEvents();
   CMero_Dokument* document = frame->Projects()[0];
   CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
   ASSERT_NE(tree->GetFormPage(), nullptr);
-  EXPECT_EQ(tree->GetFormPage()->GetEntry(), nullptr);
-  EXPECT_FALSE(tree->GetFormPage()->isEnabled());
-  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
-  QCoreApplication::processEvents();
-  ASSERT_NE(tree->GetFormPage(), nullptr);
+  EXPECT_EQ(tree->GetFormPage()->GetEntry(), document->GetProjekt());
   EXPECT_TRUE(tree->GetFormPage()->isEnabled());
-  EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), document->GetProjekt()->GetBezeichnung());
+  EXPECT_EQ(tree->GetFormPage()->GetDlgItemText(5501), QStringLiteral("Mero"));
+  EXPECT_FALSE(document->IsModified());
+}
+
+// "&Neues &Fenster" opens another window on the active project; closing
+// one of them asks nothing and keeps the project, which goes with its last.
+TEST_F(MeroAppTest, ANewWindowShowsTheActiveProjectOnceMore) {
+  CMainFrame* frame = Start();
+  QCoreApplication::processEvents();
+  m_prompt.Clear();
+  CMero_Dokument* document = frame->Projects()[0];
+  const auto enabled = [&] {
+    QMenu* menu = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+      if (action->text() == QStringLiteral("&Fenster")) menu = action->menu();
+    if (!menu) return false;
+    frame->Router().UpdateMenu(menu);
+    for (QAction* action : menu->actions())
+      if (ui::CommandIdOf(action) == ID_WINDOW_NEW) return action->isEnabled();
+    return false;
+  };
+  EXPECT_TRUE(enabled());
+  ASSERT_TRUE(frame->Router().Execute(ID_WINDOW_NEW));
+  QCoreApplication::processEvents();
+  const std::vector<CDokumentFenster*> windows = frame->WindowsOf(document);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(frame->Projects().size(), 1u);
+  EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Projekt1:1"));
+  EXPECT_EQ(windows[1]->windowTitle(), QStringLiteral("Projekt1:2"));
+  EXPECT_EQ(frame->ActiveProject(), document);
+  // Both trees show the same project.
+  EXPECT_NE(windows[1]->GetTreeView()->FindItemByData(document->GetProjekt()), nullptr);
+
+  document->SetModifiedFlag(TRUE);
+  windows[1]->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(m_prompt.Questions().empty()) << m_prompt.MessageTexts().join(u'|').toStdString();
+  ASSERT_EQ(frame->Projects().size(), 1u);
+  EXPECT_EQ(frame->WindowsOf(document).size(), 1u);
+  EXPECT_TRUE(document->IsModified());
+
+  // Closing the project closes every window of it, after the one question.
+  ASSERT_TRUE(frame->Router().Execute(ID_WINDOW_NEW));
+  EXPECT_EQ(frame->WindowsOf(document).size(), 2u);
+  m_prompt.AnswerMessage(ui::IDNO);
+  EXPECT_TRUE(frame->CloseProject(document));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_prompt.MessageTexts(),
+            QStringList{QStringLiteral("Änderungen in Projekt1 speichern?")});
+  EXPECT_TRUE(frame->Projects().empty());
+  EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+  EXPECT_FALSE(enabled());
 }
 
 // --- Saving what the form page holds ----------------------------------------------------
-
-// The root's name typed into its page and left with Tab, as a user edits
-// it; the change reaches the project through the save's commit.
-namespace {
-void TypeProjectName(CMainFrame* frame, CMero_Dokument* document, const QString& name) {
-  CProjectTree* tree = frame->WindowOf(document)->GetTreeView();
-  tree->setCurrentItem(tree->FindItemByData(document->GetProjekt()));
-  QCoreApplication::processEvents();
-  ASSERT_NE(tree->GetFormPage(), nullptr);
-  auto* edit = tree->GetFormPage()->GetDlgItemAs<QLineEdit>(CProjekt_Dialog::kIdBezeichnung);
-  ASSERT_NE(edit, nullptr);
-  frame->activateWindow();
-  QApplication::setActiveWindow(frame);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, name);
-  QTest::keyClick(edit, Qt::Key_Tab);
-  QCoreApplication::processEvents();
-}
-}  // namespace
 
 TEST_F(MeroAppTest, ASavedProjectClosesWithoutTheQuestionAndALaterChangeStillAsks) {
   const unsigned saveCommands[] = {ID_FILE_SAVE, ID_FILE_SAVE_AS};

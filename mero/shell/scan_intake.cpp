@@ -30,6 +30,11 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -201,6 +206,53 @@ QString CleanPageCodeText(const QString& text) {
   return code;
 }
 
+// --- Why a page was not written ----------------------------------------------------------
+
+namespace {
+
+// The conversion library's codes of a full disk and of a write-protected
+// target.
+constexpr int kLibraryDiskFull = -22;
+constexpr int kLibraryWriteProtected = -23;
+
+QString KiloBytes(qint64 bytes) {
+  return QString::number((std::max<qint64>(bytes, 0) + 1023) / 1024);
+}
+
+}  // namespace
+
+CPageFolderState ProbePageFolder(const QString& folder) {
+  CPageFolderState state;
+  const QByteArray name = QFile::encodeName(folder);
+  struct statvfs space {};
+  if (statvfs(name.constData(), &space) != 0) return state;
+  state.known = true;
+  state.freeBytes = qint64(space.f_bavail) * qint64(space.f_frsize);
+  state.readOnly = (space.f_flag & ST_RDONLY) != 0;
+  // The effective rights this program writes with.
+  state.writable = faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+  return state;
+}
+
+QString PageWriteFailureCause(const QString& folder, int libraryResult, qint64 pageBytes,
+                              const CPageFolderState& state) {
+  const QString shown = QDir::toNativeSeparators(folder);
+  if (state.known && state.readOnly)
+    return QStringLiteral("Der Datenträger des Verzeichnisses %1 ist schreibgeschützt.").arg(shown);
+  if (state.known && !state.writable)
+    return QStringLiteral("In das Verzeichnis %1 darf dieser Benutzer nicht schreiben.").arg(shown);
+  if (libraryResult == kLibraryDiskFull || (state.known && state.freeBytes < pageBytes))
+    return QStringLiteral(
+               "Der Datenträger des Verzeichnisses %1 ist voll (frei: %2 KB, die Seite braucht "
+               "bis zu %3 KB).")
+        .arg(shown, KiloBytes(state.known ? state.freeBytes : 0), KiloBytes(pageBytes));
+  if (libraryResult == kLibraryWriteProtected)
+    return QStringLiteral("Die Datei im Verzeichnis %1 ist schreibgeschützt.").arg(shown);
+  if (libraryResult == 0)
+    return QStringLiteral("Im Verzeichnis %1 lässt sich keine Datei anlegen.").arg(shown);
+  return QStringLiteral("Die Konvertierungsbibliothek meldet den Fehler %1.").arg(libraryResult);
+}
+
 // --- The page --------------------------------------------------------------------------
 
 CScanPage::CScanPage() : m_image(std::make_unique<GreyImageProcessor>()) {}
@@ -242,9 +294,10 @@ BOOL CScanIntake::WritePageFile(const QString& path, const QString& compression,
   // Beside the target, with its extension (which picks the format); the
   // "~" keeps the folders' scans away from it.
   QTemporaryFile temp(target.absolutePath() + QStringLiteral("/~scan-XXXXXX.") + target.suffix());
+  const qint64 pageBytes = qint64(GlobalSize(dib));
   if (!temp.open())
-    return failed(QStringLiteral("Im Verzeichnis %1 lässt sich keine Datei anlegen.")
-                      .arg(target.absolutePath()));
+    return failed(PageWriteFailureCause(target.absolutePath(), 0, pageBytes,
+                                        ProbePageFolder(target.absolutePath())));
   const QString tempPath = temp.fileName();
   temp.close();
   // A page of a multi-page TIFF is added to a copy of it; any other
@@ -262,7 +315,8 @@ BOOL CScanIntake::WritePageFile(const QString& path, const QString& compression,
   const int result = m_pLibrary->ZEVDIBToFile(tempPath, compression, kZevAccessString, dib);
   if (result <= 0 || !QFileInfo(tempPath).isFile() || QFileInfo(tempPath).size() == 0) {
     QFile::remove(tempPath);
-    return failed(QStringLiteral("Die Konvertierungsbibliothek meldet den Fehler %1.").arg(result));
+    return failed(PageWriteFailureCause(target.absolutePath(), result, pageBytes,
+                                        ProbePageFolder(target.absolutePath())));
   }
   CFileMoveOptions replace;
   replace.replace = true;

@@ -67,6 +67,23 @@ int GetSaveFormatOfFile(const QString& path);
 // the save options of the page's kind (1 or 2 bits, 8 bits, colour) for
 // the format the file's extension names.
 QString GetCompressionForFile(const QString& path, int bitDepth);
+// What the folder a page goes to tells about it (ProbePageFolder): its
+// free space, whether its file system is mounted read-only and whether
+// this user may create files in it.
+struct CPageFolderState {
+  bool known = false;  // false: the folder could not be asked
+  qint64 freeBytes = 0;
+  bool readOnly = false;
+  bool writable = true;
+};
+CPageFolderState ProbePageFolder(const QString& folder);
+// Why a page of about pageBytes could not be written into the folder, in
+// German: the disk is full, it is mounted read-only, the folder is not
+// writable, or (when the folder tells nothing) the conversion library's
+// code. libraryResult is the library's status (0: nothing was written).
+QString PageWriteFailureCause(const QString& folder, int libraryResult, qint64 pageBytes,
+                              const CPageFolderState& state);
+
 // The code text of a page as the folders take it: "1FB" and "IFB" become
 // "Faltblatt "; a text with neither "Faltblatt" nor "MAGE" is empty.
 QString CleanPageCodeText(const QString& text);

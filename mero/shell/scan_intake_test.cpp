@@ -12,6 +12,7 @@
 #include "platform/com/access_string.h"
 #include "platform/twain/source_manager.h"
 #include "platform/ui/application.h"
+#include "platform/win/file_modes_test_support.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/process.h"
 #include "platform/win/shell_folders.h"
@@ -271,6 +272,76 @@ TEST_F(ScanIntakeTest, AnUnwrittenPageFilesNoDocument) {
   ASSERT_EQ(f.reports.size(), 1u);
   EXPECT_TRUE(f.reports[0].message.contains(QStringLiteral("Bild0001.TIF")));
   EXPECT_EQ(viewer->GetShownFile(), QString());
+}
+
+// A page that the folder does not take says why: its folder may not be
+// written by this user; nothing is left behind.
+TEST_F(ScanIntakeTest, APageTheFolderRefusesSaysWhy) {
+  MakePage(QStringLiteral("1.tif"), Bitonal());
+  const QString akten = f.Path(QStringLiteral("Akten"));
+  ASSERT_TRUE(QFile::setPermissions(akten, QFile::ReadOwner | QFile::ExeOwner));
+  {
+    test_support::TFileModesBind modes;
+    ASSERT_TRUE(modes.Binds());
+    ASSERT_TRUE(session.SelectSourceByName(QStringLiteral("Bildordner")));
+    EXPECT_TRUE(session.Acquire(-1));
+  }
+  QFile::setPermissions(akten, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(folder->GetDokumentendatei(), nullptr);
+  ASSERT_EQ(f.reports.size(), 1u) << ReportTexts().join(u'\n').toStdString();
+  EXPECT_TRUE(f.reports[0].message.contains(QStringLiteral("Bild0001.TIF")));
+  EXPECT_EQ(
+      f.reports[0].description,
+      QStringLiteral("In das Verzeichnis %1 darf dieser Benutzer nicht schreiben.").arg(akten));
+  EXPECT_EQ(QDir(akten).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The cause of a page the library did not write, from what its folder
+// tells.
+TEST(ScanIntake, APageWriteFailureNamesItsCause) {
+  const QString folder = QStringLiteral("/daten/Akten");
+  const qint64 page = 4 * 1024 * 1024;
+  const CPageFolderState roomy{true, qint64(1) << 40, false, true};
+  const CPageFolderState full{true, 8192, false, true};
+  const CPageFolderState readOnly{true, qint64(1) << 40, true, false};
+  const CPageFolderState locked{true, qint64(1) << 40, false, false};
+  const CPageFolderState unknown{};
+  const struct {
+    int result;
+    CPageFolderState state;
+    const char* cause;
+  } cases[] = {
+      {-22, roomy,
+       "Der Datenträger des Verzeichnisses /daten/Akten ist voll (frei: 1073741824 KB, die Seite "
+       "braucht bis zu 4096 KB)."},
+      {-21, full,
+       "Der Datenträger des Verzeichnisses /daten/Akten ist voll (frei: 8 KB, die Seite braucht "
+       "bis zu 4096 KB)."},
+      {-22, unknown,
+       "Der Datenträger des Verzeichnisses /daten/Akten ist voll (frei: 0 KB, die Seite braucht "
+       "bis zu 4096 KB)."},
+      {0, full,
+       "Der Datenträger des Verzeichnisses /daten/Akten ist voll (frei: 8 KB, die Seite braucht "
+       "bis zu 4096 KB)."},
+      {-22, readOnly, "Der Datenträger des Verzeichnisses /daten/Akten ist schreibgeschützt."},
+      {-21, locked, "In das Verzeichnis /daten/Akten darf dieser Benutzer nicht schreiben."},
+      {0, roomy, "Im Verzeichnis /daten/Akten lässt sich keine Datei anlegen."},
+      {-23, roomy, "Die Datei im Verzeichnis /daten/Akten ist schreibgeschützt."},
+      {-40, roomy, "Die Konvertierungsbibliothek meldet den Fehler -40."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PageWriteFailureCause(folder, c.result, page, c.state), QString::fromUtf8(c.cause))
+        << c.result;
+}
+
+// What a folder tells: free space, and whether this user may write there.
+TEST(ScanIntake, AFolderIsProbedForSpaceAndRights) {
+  const QString folder = QDir::tempPath();
+  const CPageFolderState here = ProbePageFolder(folder);
+  EXPECT_TRUE(here.known);
+  EXPECT_GT(here.freeBytes, 0);
+  EXPECT_TRUE(here.writable);
+  EXPECT_FALSE(ProbePageFolder(folder + QStringLiteral("/gibt-es-nicht")).known);
 }
 
 // A damaged page ends the scan with a message; the pages before it are

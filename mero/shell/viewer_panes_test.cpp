@@ -3,6 +3,7 @@
 // page by page, the directory tree pane shows a file's recognised text, and
 // a command script drives the control.
 #include "mero/shell/viewer_panes.h"
+#include "mero/framework/form_page.h"
 
 #include "mero/shell/shell_jobs.h"
 
@@ -305,7 +306,14 @@ TEST_F(ViewerPanesTest, ANewProjectWindowStartsWithTheLastTreeWidth) {
   frame->resize(1200, 800);
   ProcessEvents();
   CDokumentFenster* first = frame->WindowOf(frame->Projects().at(0));
-  first->GetSplitter()->setSizes({222, 600});
+  // The window has selected its project and shows its page.
+  ASSERT_TRUE(test_support::ProcessEventsUntil([&] {
+    return first->GetTreeView()->GetFormPage() && first->GetTreeView()->GetFormPage()->GetEntry();
+  }));
+  // The page takes what the tree leaves (the project's page grows no
+  // wider than its fields need).
+  CRoutingSplitterWnd* splitter = first->GetSplitter();
+  splitter->setSizes({222, splitter->width() - splitter->handleWidth() - 222});
   ProcessEvents();
   EXPECT_EQ(g_nProjectTreeWidth, 222);
   CMero_Dokument* second = frame->NewProject();
