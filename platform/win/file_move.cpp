@@ -132,3 +132,11 @@ int MoveFileSafely(const std::string& source, const std::string& target,
   SyncFolderOf(source);
   return 0;
 }
+
+int PutFileInPlace(const std::string& source, const std::string& target, std::string* error) {
+  CFileMoveOptions options;
+  options.replace = true;
+  const int result = MoveFileSafely(source, target, options, error);
+  if (result != 0) errno = result;
+  return result;
+}

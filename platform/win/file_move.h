@@ -29,3 +29,9 @@ struct CFileMoveOptions {
 // must exist.
 int MoveFileSafely(const std::string& source, const std::string& target,
                    const CFileMoveOptions& options = {}, std::string* error = nullptr);
+
+// A finished file put in place of what stands at the target (replacing it;
+// a folder there is never replaced): MoveFileSafely with replace. 0 on
+// success, else the errno value of the failure, which errno then holds too.
+int PutFileInPlace(const std::string& source, const std::string& target,
+                   std::string* error = nullptr);

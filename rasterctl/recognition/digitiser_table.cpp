@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/win/file_move.h"
 #include "platform/win/safe_file.h"
 #include "rasterctl/core/configuration.h"
 #include "rasterctl/core/engine_context.h"
@@ -251,14 +252,14 @@ int32_t TDigitiserTable::SaveProject(TVecList& polygons, const std::string& rast
   // The files of the last save become the backups.
   std::string in_the_way;
   if (!KeepBackupOf(vectors_file, ".~km", &in_the_way) ||
-      std::rename(next_vectors.c_str(), vectors_file.c_str()) != 0) {
+      PutFileInPlace(next_vectors, vectors_file) != 0) {
     const int why = errno;
     ::unlink(next_vectors.c_str());
     ::unlink(next_table.c_str());
     return fail(WriteFailureText(vectors_file, why, in_the_way));
   }
   if (!KeepBackupOf(table_file, ".~fm", &in_the_way) ||
-      std::rename(next_table.c_str(), table_file.c_str()) != 0) {
+      PutFileInPlace(next_table, table_file) != 0) {
     // The new table waits beside the old one and is read from there.
     const int why = errno;
     return fail(WriteFailureText(table_file, why, in_the_way));
@@ -310,7 +311,7 @@ bool LoadProjectTable(const std::string& table_file, const std::string& vectors_
       if (drawing.empty()) drawing = DrawingStamp(vectors_file);
       if (!drawing.empty() && next.Cell(kAreaColumns, 0) == drawing) {
         next.SetColCount(kAreaColumns);
-        if (KeepBackupOf(table_file, ".~fm")) std::rename(waiting.c_str(), table_file.c_str());
+        if (KeepBackupOf(table_file, ".~fm")) PutFileInPlace(waiting, table_file);
         CopyStringGrid(next, grid);
         return true;
       }

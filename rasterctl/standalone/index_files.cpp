@@ -159,7 +159,7 @@ bool ReadIndexLines(const std::string& file_name, std::vector<std::string>& line
     return true;
   }
   // Where the folder takes no rename the lines are read from beside it.
-  std::rename(pending.c_str(), file_name.c_str());
+  PutFileInPlace(pending, file_name);
   lines = std::move(pending_lines);
   return true;
 }
@@ -280,7 +280,7 @@ bool TIndexRun::ExtendIndexFile(const std::string& target_folder, const std::str
     if (!WriteOtherIndexFile(name, lines, taken)) return keep_under_old_name();
     std::error_code ec;
     fs::remove(IndexFileName, ec);
-  } else if (std::rename(pending.c_str(), name.c_str()) != 0) {
+  } else if (PutFileInPlace(pending, name) != 0) {
     // The file goes back to its old name with the record.
     ::unlink(pending.c_str());
     if (RenameIndexFile(name, IndexFileName, false)) return keep_under_old_name();
