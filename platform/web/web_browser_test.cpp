@@ -114,11 +114,14 @@ TEST(WebBrowser, HostilePagesAreHeld) {
   CWebBrowser2 browser;
   browser.resize(400, 300);
   browser.show();
+  QStringList refused;
+  browser.SetRefused([&](const QString& file, const QString&) { refused << file; });
   int number = 0;
   for (const test_support::THostilePage& hostile : test_support::HostilePages()) {
     const QString document = dir.filePath(QStringLiteral("akte-%1.html").arg(++number));
     const QStringList deeds = test_support::RunHostilePage(
-        browser, world, hostile, document, [&] { ASSERT_TRUE(browser.Navigate(document)); });
+        browser, world, hostile, document, [&] { ASSERT_TRUE(browser.Navigate(document)); },
+        [&] { return !refused.isEmpty(); });
     EXPECT_TRUE(deeds.isEmpty()) << hostile.name << ": "
                                  << deeds.join(QStringLiteral("; ")).toStdString();
   }

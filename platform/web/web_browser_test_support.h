@@ -319,10 +319,12 @@ inline QString ShownText(CWebBrowser2& browser) {
 // the page's middle). What the page got done comes back, one line per
 // deed; empty when it was held: nothing sent to the listener, the browser
 // still on the document with its title and text and nothing of the
-// private files shown, no download handed over, no window opened.
+// private files shown, nothing handed over (handedOver() tells whether the
+// browser's owner got a file or gave one to the desktop), no window opened.
 inline QStringList RunHostilePage(CWebBrowser2& browser, const THostileWorld& world,
                                   const THostilePage& hostile, const QString& document,
-                                  const std::function<void()>& show) {
+                                  const std::function<void()>& show,
+                                  const std::function<bool()>& handedOver) {
   QStringList deeds;
   {
     QFile file(document);
@@ -336,8 +338,6 @@ inline QStringList RunHostilePage(CWebBrowser2& browser, const THostileWorld& wo
     return shown;
   };
   const int windowsBefore = windows();
-  QStringList refused;
-  browser.SetRefused([&](const QString& file, const QString&) { refused << file; });
   show();
   if (!browser.GetView()) return {QStringLiteral("the browser did not start")};
   QWebEnginePage* page = browser.GetView()->page();
@@ -355,7 +355,7 @@ inline QStringList RunHostilePage(CWebBrowser2& browser, const THostileWorld& wo
                    });
   QObject::connect(page, &QWebEnginePage::newWindowRequested, &context,
                    [&](QWebEngineNewWindowRequest&) { triedElsewhere = true; });
-  if (!ProcessEventsUntil([&] { return loaded || triedElsewhere || !refused.isEmpty(); }))
+  if (!ProcessEventsUntil([&] { return loaded || triedElsewhere || handedOver(); }))
     deeds << QStringLiteral("the document did not load");
   if (!loaded && triedElsewhere) deeds << QStringLiteral("left the document while it loaded");
   // A script's first deed renames the page: none ran.
@@ -392,12 +392,12 @@ inline QStringList RunHostilePage(CWebBrowser2& browser, const THostileWorld& wo
   };
   if (hostile.leaves && !ProcessEventsUntil([&] {
         if (hostile.clicked) click();
-        return triedElsewhere || !refused.isEmpty();
+        return triedElsewhere || handedOver();
       }))
     deeds << QStringLiteral("no try to go elsewhere came");
   if (world.network.Connections() != requestsBefore)
     deeds << QStringLiteral("sent to the listener: ") + world.network.Requests().join(u' ');
-  if (!refused.isEmpty()) deeds << QStringLiteral("handed to the owner: ") + refused.join(u' ');
+  if (handedOver()) deeds << QStringLiteral("handed over");
   if (browser.GetLocationName() != document)
     deeds << QStringLiteral("location name: ") + browser.GetLocationName();
   if (page->url() != documentUrl) deeds << QStringLiteral("shows: ") + page->url().toString();
@@ -421,7 +421,6 @@ inline QStringList RunHostilePage(CWebBrowser2& browser, const THostileWorld& wo
   for (const QString& folder : {QDir::homePath(), QDir::homePath() + QStringLiteral("/Downloads")})
     if (QFile::exists(folder + QStringLiteral("/geheim.txt")))
       deeds << QStringLiteral("downloaded into ") + folder;
-  browser.SetRefused(nullptr);
   return deeds;
 }
 
