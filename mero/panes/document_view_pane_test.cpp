@@ -9,6 +9,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/ui_test_support.h"
+#include "platform/web/hostile_pages_test_support.h"
 #include "platform/web/web_browser_test_support.h"
 #include "platform/win/process.h"
 

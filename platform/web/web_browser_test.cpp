@@ -1,5 +1,6 @@
 #include "platform/web/web_browser.h"
 
+#include "platform/web/hostile_pages_test_support.h"
 #include "platform/web/web_browser_test_support.h"
 
 #include <gtest/gtest.h>
