@@ -9,6 +9,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/ui_test_support.h"
+#include "platform/web/hostile_pages_test_support.h"
 #include "platform/web/web_browser_test_support.h"
 #include "platform/win/process.h"
 
@@ -547,6 +548,34 @@ TEST(ControlRegistration, RunsWithAnArgumentVectorAndABoundedWait) {
     EXPECT_EQ(kill(started, 0), -1) << "the hanging registration still runs";
     EXPECT_EQ(errno, ESRCH);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Hostile documents in the pane: each shows as a still page under its own
+// name in the caption, nothing of the private files shows or gets out,
+// nothing goes to the desktop's program.
+TEST_F(DocumentViewPaneTest, HostileDocumentsAreHeldAndNothingGoesToTheDesktop) {
+  g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".htm"));
+  m_pPane->show();
+  const test_support::THostileWorld world(m_dir.path());
+  ASSERT_TRUE(world.network.Listening());
+  int number = 0;
+  for (const test_support::THostilePage& hostile : test_support::HostilePages()) {
+    const QString document = Path(QStringLiteral("akte-%1.htm").arg(++number));
+    const QStringList deeds = test_support::RunHostilePage(
+        *m_pPane->GetBrowser(), world, hostile, document, [&] { m_pPane->OpenFile(document, 0); },
+        [&] { return !m_host.opened.isEmpty(); });
+    EXPECT_TRUE(deeds.isEmpty()) << hostile.name << ": "
+                                 << deeds.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(m_host.captions.last(), QStringLiteral("akte-%1").arg(number));
+    EXPECT_EQ(m_pPane->GetShownFile(), document);
+    EXPECT_EQ(m_pPane->GetBrowser()->GetHandedOver(), QString());
+  }
+  EXPECT_TRUE(m_host.opened.isEmpty());
+  EXPECT_TRUE(world.network.Requests().isEmpty());
 }
 
 }  // namespace

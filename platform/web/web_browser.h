@@ -1,22 +1,32 @@
 // The embedded web browser CWebBrowser2 over Qt WebEngine: it shows a
 // local file as the engine shows it (HTML pages, text files, pictures, PDF
 // files in the engine's own PDF viewer) and navigates to nothing, which
-// lets go of the file it showed. The engine's processes are started the
-// first time a file is shown. Where the engine cannot run (its helper
-// program or data missing, no graphical session) the browser says why
-// (StartFailure) and takes no file; a file that the engine offers as a
-// download (a kind it has no viewer for) or whose display process ends
-// abnormally is told to the owner, who may hand it to the desktop's
-// program. In place of a page the browser can show a note.
+// lets go of the file it showed. What it shows is an outside document and
+// held as one: no script runs, the page reaches no other file and no
+// address of the network (WebSockets included; every request but the
+// shown file's and the engine's own resources is blocked), it goes to no
+// other address than its file and the empty page, opens no window and
+// has nothing downloaded; the browser's profile of its own keeps nothing
+// on disk. The engine's processes are started the first time a file is
+// shown. Where the engine cannot run (its helper program or data missing,
+// no graphical session) the browser says why (StartFailure) and takes no
+// file; a file that the engine offers as a download in place of its page
+// (a kind it has no viewer for) or whose display process ends abnormally
+// is told to the owner, who may hand it to the desktop's program. In
+// place of a page the browser can show a note.
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
 class QStackedLayout;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
 
 class CWebBrowser2 : public QWidget {
@@ -51,12 +61,20 @@ class CWebBrowser2 : public QWidget {
 
  private:
   bool EnsureView();
+  // The file the page, its requests and its navigation are held to.
+  void SetShown(const QString& file);
   void Refuse(const QString& reason);
 
   QStackedLayout* m_pStack = nullptr;
   QLabel* m_pNote = nullptr;
+  QWebEngineProfile* m_pProfile = nullptr;
+  QWebEngineUrlRequestInterceptor* m_pFilter = nullptr;
   QWebEngineView* m_pView = nullptr;
+  QWebEnginePage* m_pPage = nullptr;
   QString m_strLocation;
+  QUrl m_shownUrl;
+  // Whether the shown file's page has loaded.
+  bool m_bShownLoaded = false;
   bool m_bBlankShown = true;
   std::function<void(bool)> m_loadFinished;
   std::function<void(const QString&, const QString&)> m_refused;

@@ -55,20 +55,29 @@ class TBrowserWithoutEngine {
   QByteArray before_;
 };
 
-// A one-page PDF file with the title (document information) and a line of
-// text in Helvetica; true when it was written.
-inline bool WriteTextPdf(const QString& path, const QByteArray& title, const QByteArray& text) {
-  const QByteArray content = "BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET";
-  const std::vector<QByteArray> objects = {
+// A PDF file with the title (document information) and one page per text,
+// each a line of it in Helvetica; true when it was written.
+inline bool WriteTextPdfPages(const QString& path, const QByteArray& title,
+                              const std::vector<QByteArray>& texts) {
+  const int pages = static_cast<int>(texts.size());
+  // 1: catalog, 2: page tree, 3: font, 4: information; then per page its
+  // page object and its content.
+  QByteArray kids;
+  for (int i = 0; i < pages; ++i) kids += QByteArray::number(5 + 2 * i) + " 0 R ";
+  std::vector<QByteArray> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R >> >> >>",
-      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-          "\nendstream",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
       "<< /Title (" + title + ") >>",
   };
+  for (int i = 0; i < pages; ++i) {
+    const QByteArray content = "BT /F1 24 Tf 72 700 Td (" + texts[i] + ") Tj ET";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                      QByteArray::number(6 + 2 * i) +
+                      " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
+                      content + "\nendstream");
+  }
   QByteArray pdf = "%PDF-1.4\n";
   std::vector<qsizetype> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -81,9 +90,14 @@ inline bool WriteTextPdf(const QString& path, const QByteArray& title, const QBy
   for (const qsizetype offset : offsets)
     pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
   pdf += "trailer\n<< /Size " + QByteArray::number(static_cast<int>(objects.size() + 1)) +
-         " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+         " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+// A one-page PDF file with the title and a line of text.
+inline bool WriteTextPdf(const QString& path, const QByteArray& title, const QByteArray& text) {
+  return WriteTextPdfPages(path, title, {text});
 }
 
 // Whether the picture holds a white area (a page) with black marks on it
