@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/safe_file.h"
 #include "platform/win/win_error.h"
 
 namespace {
@@ -23,13 +24,6 @@ namespace {
 // A lock file younger than this that cannot be read yet is being made by
 // its writer, who takes its flock right after making it.
 constexpr time_t kMakingSeconds = 2;
-
-std::string LockFolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::string LockNameOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -41,7 +35,7 @@ std::string LockNameOf(const std::string& path) {
 std::string ResolvedDocument(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved)) return resolved;
-  if (realpath(LockFolderOf(path).c_str(), resolved)) {
+  if (realpath(FolderOfPath(path).c_str(), resolved)) {
     const std::string folder = resolved;
     return (folder == "/" ? folder : folder + "/") + LockNameOf(path);
   }

@@ -8,19 +8,14 @@
 #include <cerrno>
 
 #include "platform/win/file_copy.h"
+#include "platform/win/safe_file.h"
 #include "platform/win/win_error.h"
 
 namespace {
 
-std::string MoveFolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The folder's new entry (or its lost one) made durable.
 void SyncFolderOf(const std::string& path) {
-  const int fd = ::open(MoveFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -91,7 +86,7 @@ int MoveFileSafely(const std::string& source, const std::string& target,
                              : RenameNew(source, target, st);
   if (code == 0) {
     SyncFolderOf(target);
-    if (MoveFolderOf(source) != MoveFolderOf(target)) SyncFolderOf(source);
+    if (FolderOfPath(source) != FolderOfPath(target)) SyncFolderOf(source);
     return 0;
   }
   if (code == EEXIST || code == ENOTEMPTY) return TargetTaken(target, error);

@@ -26,13 +26,6 @@
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string Reason(const std::string& what, const std::string& path) {
   return what + " \"" + path + "\": " + ErrnoText(errno);
 }
@@ -56,7 +49,7 @@ bool ResolveWriteTarget(const std::string& path, std::string& target, std::strin
       target = current;
       return true;
     }
-    const std::string folder = FolderOf(current);
+    const std::string folder = FolderOfPath(current);
     struct stat folder_st;
     if (stat(folder.c_str(), &folder_st) != 0 ||
         !MayFollowLink(st.st_uid, folder_st.st_mode, geteuid())) {
@@ -91,7 +84,7 @@ std::string TempStem(const std::string& path) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // Room for "." and ".tmp" + 12 characters within a 255-byte name.
   if (name.size() > 238) name.resize(238);
-  return FolderOf(path) + "/." + name + ".tmp";
+  return FolderOfPath(path) + "/." + name + ".tmp";
 }
 
 // A fresh name of that kind (not yet looked at).
@@ -146,7 +139,7 @@ bool CanNameUnnamedFiles() {
 int CreateUnnamedBeside(const std::string& path) {
 #ifdef O_TMPFILE
   if (!CanNameUnnamedFiles()) return -1;
-  const int fd = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  const int fd = open(FolderOfPath(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
   if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);  // held once it has a name, as a named one
   return fd;
 #else
@@ -420,7 +413,7 @@ bool CSafeFileWriter::CloseAfterCommit() {
     return false;
   }
   // Make the rename itself durable.
-  const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = open(FolderOfPath(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
@@ -604,7 +597,7 @@ int RemoveStaleEntries(const std::string& folder,
 }  // namespace
 
 int RemoveStaleFilesBeside(const std::string& wanted) {
-  const std::string folder = FolderOf(wanted);
+  const std::string folder = FolderOfPath(wanted);
   const auto slash = wanted.find_last_of('/');
   const std::string name = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
   // "stem.N.ext" for "stem.ext": the part before the number and the part
@@ -630,7 +623,7 @@ int RemoveStaleTemporaries(const std::string& path) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.size() > 238) name.resize(238);
   const std::string prefix = "." + name + ".tmp";
-  return RemoveStaleEntries(FolderOf(path), [&](std::string_view entry_name) {
+  return RemoveStaleEntries(FolderOfPath(path), [&](std::string_view entry_name) {
     return entry_name.size() == prefix.size() + 12 && entry_name.starts_with(prefix);
   });
 }
@@ -722,4 +715,11 @@ void IgnoreFileSizeLimitSignal() {
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error) {
   CFileState state;
   return ReadFileWithState(path, out, state, error);
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }

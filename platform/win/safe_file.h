@@ -114,6 +114,10 @@ int OpenRegularFileToRead(const std::string& path, LinkToRead links, std::string
 // ("eine benannte Pipe (FIFO)", "ein Ordner", ...).
 std::string FileKindText(unsigned mode);
 
+// The folder a path lies in: "." for a bare name, "/" for a name in the
+// root, else the path up to its last slash.
+std::string FolderOfPath(const std::string& path);
+
 // Reads a whole file. False (with the reason) when it cannot be opened or
 // read; out is then empty.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);

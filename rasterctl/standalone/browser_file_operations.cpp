@@ -11,17 +11,12 @@
 
 #include "platform/win/file_copy.h"
 #include "platform/win/file_move.h"
+#include "platform/win/safe_file.h"
 #include "platform/win/trash.h"
 #include "platform/win/win_error.h"
 #include "rasterctl/core/file_names.h"
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -156,7 +151,7 @@ TFileOpResult RenameInFolder(const std::string& path, const std::string& new_nam
     r.Target = path;
     return r;
   }
-  if (const int e = ClaimFreeName(path, FolderOf(path), new_name, r.Target); e != 0)
+  if (const int e = ClaimFreeName(path, FolderOfPath(path), new_name, r.Target); e != 0)
     return Failed("Die Datei kann nicht umbenannt werden", e);
   r.Ok = true;
   return r;
@@ -177,7 +172,7 @@ TFileOpResult MoveOrCopyIntoFolder(const std::string& source, const std::string&
     return Failed("Der Zielordner fehlt", errno ? errno : ENOTDIR);
   if (!S_ISREG(st.st_mode)) return Failed("Nur Dateien können kopiert werden", EISDIR);
   struct stat own;
-  const bool same_folder = stat(FolderOf(source).c_str(), &own) == 0 &&
+  const bool same_folder = stat(FolderOfPath(source).c_str(), &own) == 0 &&
                            own.st_dev == folder.st_dev && own.st_ino == folder.st_ino;
   if (copy) return CopyInto(source, target_folder, progress);
   // A file moved into its own folder stays as it is.

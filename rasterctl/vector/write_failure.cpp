@@ -6,19 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/win/safe_file.h"
 #include "platform/win/win_error.h"
 #include "rasterctl/core/raster_status.h"
-
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 std::string WriteFailureText(const std::string& file_name, int error_number,
                              const std::string& writer_reason) {
@@ -39,7 +29,7 @@ std::string WriteFailureText(const std::string& file_name, int error_number,
   }
   if (error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG)
     return RasterErrorText(kRasterDiskFull, file_name);
-  const std::string folder = FolderOf(file_name);
+  const std::string folder = FolderOfPath(file_name);
   struct stat folder_st {};
   if (stat(folder.c_str(), &folder_st) == 0 && S_ISDIR(folder_st.st_mode) &&
       faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
