@@ -35,10 +35,12 @@ class RecognitionCopyBack : public DocumentTreeTest {
     request.SetRunPrefix(prefix);
     request.SetPopup(&popup);
     RunDocumentPass(*tree.Root(), request, popup);
+    refused = request.GetRefusedTexts();
     return request.GetCopiedBack();
   }
 
   CSilentProgressPopup popup;
+  QList<QPair<QString, QString>> refused;  // of the last run
 };
 
 // What another user planted at the text's name is not taken, in a sticky
@@ -73,6 +75,14 @@ TEST_F(RecognitionCopyBack, OnlyARegularFileIsTakenAsTheText) {
       return c.fifo ? mkfifo(text.c_str(), 0666) == 0 : symlink(victim.c_str(), text.c_str()) == 0;
     }));
     EXPECT_EQ(Run(QStringLiteral("B_")), 0);
+    // The refusal is told with the document and what stands there.
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].first, leer->GetFullPath());
+    EXPECT_FALSE(refused[0].second.isEmpty());
+    if (c.fifo) {
+      EXPECT_TRUE(refused[0].second.contains(QStringLiteral("FIFO")))
+          << refused[0].second.toStdString();
+    }
     EXPECT_FALSE(disk.Exists(QStringLiteral("eingang/Bild0003.txt")));
     EXPECT_EQ(leer->GetTexterkennungsdatei(), folder + QStringLiteral("/A_00000001"));
     EXPECT_TRUE(leer->GetRecognisedTextFile().isEmpty());
@@ -81,6 +91,7 @@ TEST_F(RecognitionCopyBack, OnlyARegularFileIsTakenAsTheText) {
     ASSERT_TRUE(disk.Write(QString::fromStdString(name) + QStringLiteral("/A_00000001.TXT"),
                            "erkannter Text"));
     EXPECT_EQ(Run(QStringLiteral("C_")), 1);
+    EXPECT_TRUE(refused.isEmpty());
     EXPECT_EQ(disk.Read(QStringLiteral("eingang/Bild0003.txt")), "erkannter Text");
   }
 }

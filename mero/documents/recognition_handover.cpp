@@ -39,8 +39,16 @@ QString HandOverBasePath(const QString& handOverFolder, const QString& prefix, i
   return ResolvePath(handOverFolder, prefix + FormatZeroPadded8(number));
 }
 
+bool CopyFileSafely(const QString& source, const QString& target, QString* reason) {
+  std::string error;
+  const int result = CopyFileSafely(NativePath(source).toStdString(),
+                                    NativePath(target).toStdString(), {}, &error);
+  if (result != 0 && reason) *reason = QString::fromStdString(error);
+  return result == 0;
+}
+
 bool CopyFileSafely(const QString& source, const QString& target) {
-  return CopyFileSafely(NativePath(source).toStdString(), NativePath(target).toStdString()) == 0;
+  return CopyFileSafely(source, target, nullptr);
 }
 
 QString RecognitionProgressText(int examined, int handedOver, int fetched) {
@@ -107,7 +115,12 @@ BOOL CDokumentendatei::ExchangeWithRecognition(CDocumentBatchRequest* request, i
       if (!result.isEmpty()) {
         QString text = RecognisedTextFile(path);
         if (text.isEmpty()) text = RecognisedTextTarget(path);
-        if (CopyFileSafely(result, text)) {
+        QString refused;
+        if (!CopyFileSafely(result, text, &refused)) {
+          // A fifo or another user's link at the text's name, say: the
+          // hand-over stays open for a text of the recognition's own.
+          request->AddRefusedText(path, refused);
+        } else {
           request->SetCopiedBack(request->GetCopiedBack() + 1);
           const QString version = FindNoCase(base + QStringLiteral(".DOC"));
           bool versionDone = true;

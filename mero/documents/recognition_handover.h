@@ -22,3 +22,5 @@ QString HandOverBasePath(const QString& handOverFolder, const QString& prefix, i
 // with the target as it was, when the source cannot be read or the target
 // not written.
 bool CopyFileSafely(const QString& source, const QString& target);
+// The same, with the reason (German) of a failure in *reason.
+bool CopyFileSafely(const QString& source, const QString& target, QString* reason);

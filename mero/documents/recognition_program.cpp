@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -231,6 +232,18 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
   RunDocumentPass(start, batch, *popup);
   result.handedOver = batch.GetHandedOver();
   result.copiedBack = batch.GetCopiedBack();
+  // The texts that were not taken, each told once however often the texts
+  // are fetched.
+  QMap<QString, QString> refused;
+  auto noteRefused = [&](const CDocumentBatchRequest& pass) {
+    for (const auto& [document, reason] : pass.GetRefusedTexts()) refused.insert(document, reason);
+  };
+  auto tellRefused = [&] {
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+      Tell(result, QStringLiteral("Erkannter Text nicht übernommen: %1 (%2)")
+                       .arg(QDir::toNativeSeparators(it.key()), it.value()));
+  };
+  noteRefused(batch);
   if (popup->IsCancelled()) {
     result.cancelled = true;
     return result;
@@ -254,6 +267,7 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
     if (result.copiedBack > 0)
       Tell(result,
            QStringLiteral("Texterkennung: %1 erkannte Texte kopiert").arg(result.copiedBack));
+    tellRefused();
     tellLeftOut();
     return result;
   }
@@ -265,6 +279,7 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
     back.SetPopup(&quiet);
     start.HandleRequest(&back);
     result.copiedBack += back.GetCopiedBack();
+    noteRefused(back);
   };
   const TProgramRun run = RunTextRecognitionProgram(images, folder, *popup, fetch);
   if (!run.started) {
@@ -305,6 +320,7 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
     Tell(result,
          QStringLiteral("Die Texterkennung endete mit dem Code %1, ohne alle Seiten zu lesen.")
              .arg(run.exitCode));
+  tellRefused();
   tellLeftOut();
   return result;
 }

@@ -77,11 +77,19 @@ class CDocumentBatchRequest : public CTreeRequest {
     m_leftOut.append({document, reason});
   }
   const QList<QPair<QString, QString>>& GetLeftOut() const { return m_leftOut; }
+  // The recognised texts that were not taken (what stands at the text's
+  // name is no file of this user's, or could not be copied), each with the
+  // document and the reason.
+  void AddRefusedText(const QString& document, const QString& reason) {
+    m_refusedTexts.append({document, reason});
+  }
+  const QList<QPair<QString, QString>>& GetRefusedTexts() const { return m_refusedTexts; }
 
  private:
   QStringList m_awaitedImages;
   QStringList m_awaitedDocuments;
   QList<QPair<QString, QString>> m_leftOut;
+  QList<QPair<QString, QString>> m_refusedTexts;
 };
 
 // Documents without a recognised text file go back to the text recognition.
