@@ -159,6 +159,106 @@ bool IsCcitt(uint16_t compression) {
 
 }  // namespace
 
+bool TakeScanTag(TTiffSource& src, bool be, const TTagEntry& e, uint32_t stored_count,
+                 TDirValues& d) {
+  const uint16_t v16 = static_cast<uint16_t>(e.Value & 0xFFFF);
+  // A single value in the field is as wide as its type, as every TIFF
+  // reader takes it; the bytes after a SHORT or BYTE are padding.
+  const uint32_t value = e.Type == 3 ? v16 : e.Type == 1 ? (e.Value & 0xFF) : e.Value;
+  bool ok = true;
+  switch (e.Tag) {
+    case 256:
+      d.Width = value;
+      break;
+    case 257:
+      d.Height = value;
+      break;
+    case 258:
+      d.BitsCount = e.Count;
+      d.BitsValue = e.Value;
+      break;
+    case 259:
+      d.Compression = v16;
+      break;
+    case 262:
+      d.Photometric = v16;
+      break;
+    case 266:
+      d.FillOrder = v16;
+      break;
+    case 273:
+      d.Offsets = {true, e.Type, e.Count, e.Value};
+      break;
+    case 277:
+      d.SamplesPerPixel = v16;
+      break;
+    case 278:
+      d.RowsPerStrip = static_cast<int32_t>(value);
+      break;
+    case 279:
+      d.Counts = {true, e.Type, e.Count, e.Value};
+      break;
+    case 282:
+      d.XResolution = e.Value;
+      break;
+    case 283:
+      d.YResolution = e.Value;
+      break;
+    case 284:
+      d.Planar = v16;
+      break;
+    case 292:
+      d.T4Options = e.Value;
+      break;
+    case 296:
+      d.ResolutionUnit = v16;
+      break;
+    case 317:
+      d.Predictor = static_cast<int16_t>(v16);
+      break;
+    case 320:
+      d.ColorMapOffset = e.Value;
+      d.ColorMapCount = e.Count;
+      break;
+    case 322:
+      d.TileWidth = value;
+      break;
+    case 323:
+      d.TileLength = value;
+      break;
+    case 324:
+      d.TileOffsets = {true, e.Type, e.Count, e.Value};
+      break;
+    case 325:
+      d.TileCounts = {true, e.Type, e.Count, e.Value};
+      break;
+    case 347:
+      // A stream of tables is longer than the four bytes of the field.
+      d.JpegTablesCount = e.Count;
+      d.JpegTablesOffset = e.Value;
+      break;
+    case 338:
+      // Samples beyond the colour ones; in the field for up to two.
+      if (stored_count >= 1 && stored_count <= 2) d.ExtraSample = v16;
+      break;
+    case 339: {
+      // One value per sample: in the field for up to two, else at the
+      // offset; the first one counts.
+      std::vector<int64_t> formats;
+      if (stored_count <= 2)
+        d.SampleFormat = v16;
+      else if (ReadOffsetArray(src, be, e.Value, 3, 1, formats))
+        d.SampleFormat = static_cast<uint16_t>(formats[0]);
+      else
+        ok = false;
+      break;
+    }
+    default:
+      break;
+  }
+  return ok;
+}
+
 bool ReadScanDirectory(TTiffSource& src, bool big_endian, uint32_t offset, TDirValues& d,
                        uint16_t& entries) {
   const bool be = big_endian;
@@ -178,104 +278,11 @@ bool ReadScanDirectory(TTiffSource& src, bool big_endian, uint32_t offset, TDirV
     const uint32_t stored_count = e.Count;
     e.Type = static_cast<uint16_t>(TiffTagType(e.Tag, e.Type));
     e.Count = TiffTagCount(e.Tag, e.Count);
-    const uint16_t v16 = static_cast<uint16_t>(e.Value & 0xFFFF);
-    // A single value in the field is as wide as its type, as every TIFF
-    // reader takes it; the bytes after a SHORT or BYTE are padding.
-    const uint32_t value = e.Type == 3 ? v16 : e.Type == 1 ? (e.Value & 0xFF) : e.Value;
     if (TiffTagRead(e.Tag)) {
       if (std::find(taken.begin(), taken.end(), e.Tag) != taken.end()) continue;
       taken.push_back(e.Tag);
     }
-    switch (e.Tag) {
-      case 256:
-        d.Width = value;
-        break;
-      case 257:
-        d.Height = value;
-        break;
-      case 258:
-        d.BitsCount = e.Count;
-        d.BitsValue = e.Value;
-        break;
-      case 259:
-        d.Compression = v16;
-        break;
-      case 262:
-        d.Photometric = v16;
-        break;
-      case 266:
-        d.FillOrder = v16;
-        break;
-      case 273:
-        d.Offsets = {true, e.Type, e.Count, e.Value};
-        break;
-      case 277:
-        d.SamplesPerPixel = v16;
-        break;
-      case 278:
-        d.RowsPerStrip = static_cast<int32_t>(value);
-        break;
-      case 279:
-        d.Counts = {true, e.Type, e.Count, e.Value};
-        break;
-      case 282:
-        d.XResolution = e.Value;
-        break;
-      case 283:
-        d.YResolution = e.Value;
-        break;
-      case 284:
-        d.Planar = v16;
-        break;
-      case 292:
-        d.T4Options = e.Value;
-        break;
-      case 296:
-        d.ResolutionUnit = v16;
-        break;
-      case 317:
-        d.Predictor = static_cast<int16_t>(v16);
-        break;
-      case 320:
-        d.ColorMapOffset = e.Value;
-        d.ColorMapCount = e.Count;
-        break;
-      case 322:
-        d.TileWidth = value;
-        break;
-      case 323:
-        d.TileLength = value;
-        break;
-      case 324:
-        d.TileOffsets = {true, e.Type, e.Count, e.Value};
-        break;
-      case 325:
-        d.TileCounts = {true, e.Type, e.Count, e.Value};
-        break;
-      case 347:
-        // A stream of tables is longer than the four bytes of the field.
-        d.JpegTablesCount = e.Count;
-        d.JpegTablesOffset = e.Value;
-        break;
-      case 338:
-        // Samples beyond the colour ones; in the field for up to two.
-        if (stored_count >= 1 && stored_count <= 2) d.ExtraSample = v16;
-        break;
-      case 339: {
-        // One value per sample: in the field for up to two, else at the
-        // offset; the first one counts.
-        std::vector<int64_t> formats;
-        if (stored_count <= 2)
-          d.SampleFormat = v16;
-        else if (ReadOffsetArray(src, be, e.Value, 3, 1, formats))
-          d.SampleFormat = static_cast<uint16_t>(formats[0]);
-        else
-          damaged = true;
-        break;
-      }
-      default:
-        break;
-    }
+    if (!TakeScanTag(src, be, e, stored_count, d)) damaged = true;
   }
   return !damaged;
 }

@@ -74,6 +74,12 @@ struct TDirValues {
 bool ReadScanDirectory(TTiffSource& src, bool big_endian, uint32_t offset, TDirValues& values,
                        uint16_t& entries);
 
+// One entry's tag into the values; stored_count is the count the entry
+// gives, before the scanner's own count for the tag. False when the values
+// of the tag do not lie within the file.
+bool TakeScanTag(TTiffSource& src, bool big_endian, const TTagEntry& entry, uint32_t stored_count,
+                 TDirValues& values);
+
 // Pixels per metre of the resolution tags; 0, 0 when a tag is missing, the
 // unit is none or the rationals cannot be read.
 void ReadScanResolution(TTiffSource& src, bool big_endian, const TDirValues& values, int32_t& x_ppm,

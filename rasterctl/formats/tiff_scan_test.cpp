@@ -121,3 +121,20 @@ TEST(TiffScanSteps, TilesTakeThePlaceOfStripsOnlyForJpeg) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TiffScanSteps, SampleFormatsAtAnOffsetMustLieWithinTheFile) {
+  // Three formats at offset 14, after an empty directory.
+  const auto file = DirectoryFile({}, 0, {3, 3, 3});
+  TTiffSource src = SourceOf(file);
+  TDirValues d;
+  EXPECT_TRUE(TakeScanTag(src, false, TTagEntry{339, 3, 1, 14}, 3, d));
+  EXPECT_EQ(d.SampleFormat, 3);
+  EXPECT_FALSE(TakeScanTag(src, false, TTagEntry{339, 3, 1, 4000}, 3, d));
+  // Up to two lie in the field.
+  EXPECT_TRUE(TakeScanTag(src, false, TTagEntry{339, 3, 1, 0x00020002u}, 2, d));
+  EXPECT_EQ(d.SampleFormat, 2);
+}
+
+}  // namespace
