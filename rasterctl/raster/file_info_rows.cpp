@@ -130,6 +130,80 @@ int32_t StoreDecodedRow(TFileInfo& raster, TRowLoad& load, std::vector<TRowPtr>&
   return 1;
 }
 
+// The buffers of the load and the forms in which its rows are taken.
+void PrepareRowLoad(TFileInfo& raster, const TRasterInfo& info, bool keep_packed,
+                    bool read_in_place, TRowLoad& load) {
+  const TRowStorage& stored = load.Stored;
+  // The decoders use the first two scratch rows themselves; rows are
+  // decoded into buffers of their own (with room for a 2-D reference byte
+  // beyond the row).
+  load.Decoded.resize(
+      static_cast<size_t>(std::max<int64_t>(info.FDibRowBytes, info.FFileRowBytes) + 16));
+  if (stored.BilevelViaLibTiff) load.Bits.resize(static_cast<size_t>(stored.StoredBytes) + 16);
+  load.Work = raster.Engine().ScratchRow3();
+  // The code of a row for the row file, as large as PackBits code can get
+  // (more than a scratch row for the widest colour rows).
+  load.FileCode.resize(load.RowFile >= 0 ? PackBitsBound(static_cast<size_t>(std::max(
+                                               static_cast<int32_t>(stored.StoredBytes), 0)))
+                                         : 0);
+  TRowFormFacts facts;
+  facts.Stored = stored;
+  facts.Width = info.Width();
+  facts.Height = info.Height();
+  facts.Delivered = info.BitCount();
+  facts.FileRowBytes = info.FFileRowBytes;
+  facts.DibRowBytes = info.FDibRowBytes;
+  facts.KeepPacked = keep_packed;
+  facts.ReadInPlace = read_in_place;
+  facts.RowsAsChanges = raster.RowsAsChanges();
+  facts.RowsAsBits = raster.RowsAsBits();
+  facts.RowsAsBytes = raster.RowsAsBytes();
+  facts.RowsDecodeInPlace = raster.RowsDecodeInPlace();
+  load.Forms = PlanRowForms(facts);
+}
+
+// The rows of the begun decode (of strip 0, or in place) into Rows: 1, or
+// kRasterCancelled when Progress asked to stop, kRasterDiskFull when the
+// row file could not take a row.
+int32_t DecodeRows(TFileInfo& raster, TRowLoad& load, const uint8_t*& file_base,
+                   const uint8_t*& source, bool read_in_place, int32_t height,
+                   std::vector<TRowPtr>& Rows, const TRasterProgress& Progress) {
+  const TRowForms& forms = load.Forms;
+  if (forms.AsBits || forms.AsChanges || forms.AsBytes) raster.PageInStrips(file_base);
+  TRowArena arena(forms.ArenaRows, forms.ArenaRowBytes);
+  int32_t result = 1;
+  int32_t strip = 0;
+  bool strip_begun = !read_in_place;
+  for (int32_t i = 0; i < height; ++i) {
+    if (!strip_begun) {
+      int32_t strips = 0;
+      const int32_t n = forms.BitsInPlace ? ReadRowRunInPlace(raster, forms, strip, i, height, Rows,
+                                                              Progress, strips, result)
+                                          : 0;
+      if (n > 0) {
+        if (result != 1) break;
+        i += n - 1;
+        strip += strips;
+        load.DecodedBehind = true;
+        continue;
+      }
+      raster.BeginDecode(file_base, source, strip, 0);
+      strip_begun = true;
+    }
+    int32_t advance = 0;
+    result = StoreDecodedRow(raster, load, Rows, i, source, advance);
+    if (result != 1) break;
+    const int32_t before = strip;
+    raster.NextStrip(file_base, source, advance, strip, i, !read_in_place);
+    if (strip != before) strip_begun = !read_in_place;
+    if (Progress && Progress(i, height, 1)) {
+      result = kRasterCancelled;
+      break;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 int32_t TFileInfo::ReadRowsInto(std::vector<TRowPtr>& Rows, bool PackBytes,
@@ -163,7 +237,6 @@ int32_t TFileInfo::ReadRowsInto(std::vector<TRowPtr>& Rows, bool PackBytes,
   if (Progress) Progress(0, 0, 0);
 
   const uint8_t* source = nullptr;
-  int32_t strip = 0;
   // Bilevel rows kept packed from uncompressed strips are read from the
   // file straight into their blocks, as many whole strips at a time as lie
   // one after the other; a strip that does not lie whole in the file is
@@ -171,68 +244,12 @@ int32_t TFileInfo::ReadRowsInto(std::vector<TRowPtr>& Rows, bool PackBytes,
   const bool read_in_place = KeepPacked && load.RowFile < 0 && delivered == 1 &&
                              Rows.size() >= static_cast<size_t>(std::max(height, 0)) &&
                              RowsReadInPlace();
-  bool strip_begun = !read_in_place;
   if (read_in_place ? BeginRowsInPlace(file_base) : BeginDecode(file_base, source, 0, 0)) {
     if (height <= 0 || stored.StoredBytes > static_cast<int64_t>(kScratchRowBytes)) {
       result = height <= 0 ? 1 : kRasterWidthTooLarge;
     } else {
-      // The decoders use the first two scratch rows themselves; rows are
-      // decoded into buffers of their own (with room for a 2-D reference
-      // byte beyond the row).
-      load.Decoded.resize(
-          static_cast<size_t>(std::max<int64_t>(info->FDibRowBytes, info->FFileRowBytes) + 16));
-      if (stored.BilevelViaLibTiff) load.Bits.resize(static_cast<size_t>(stored.StoredBytes) + 16);
-      load.Work = Engine().ScratchRow3();
-      // The code of a row for the row file, as large as PackBits code can get
-      // (more than a scratch row for the widest colour rows).
-      load.FileCode.resize(load.RowFile >= 0 ? PackBitsBound(static_cast<size_t>(std::max(
-                                                   static_cast<int32_t>(stored.StoredBytes), 0)))
-                                             : 0);
-      TRowFormFacts facts;
-      facts.Stored = stored;
-      facts.Width = width;
-      facts.Height = height;
-      facts.Delivered = delivered;
-      facts.FileRowBytes = info->FFileRowBytes;
-      facts.DibRowBytes = info->FDibRowBytes;
-      facts.KeepPacked = KeepPacked;
-      facts.ReadInPlace = read_in_place;
-      facts.RowsAsChanges = RowsAsChanges();
-      facts.RowsAsBits = RowsAsBits();
-      facts.RowsAsBytes = RowsAsBytes();
-      facts.RowsDecodeInPlace = RowsDecodeInPlace();
-      load.Forms = PlanRowForms(facts);
-      const TRowForms& forms = load.Forms;
-      if (forms.AsBits || forms.AsChanges || forms.AsBytes) PageInStrips(file_base);
-      TRowArena arena(forms.ArenaRows, forms.ArenaRowBytes);
-      result = 1;
-      for (int32_t i = 0; i < height; ++i) {
-        if (!strip_begun) {
-          int32_t strips = 0;
-          const int32_t n = forms.BitsInPlace ? ReadRowRunInPlace(*this, forms, strip, i, height,
-                                                                  Rows, Progress, strips, result)
-                                              : 0;
-          if (n > 0) {
-            if (result != 1) break;
-            i += n - 1;
-            strip += strips;
-            load.DecodedBehind = true;
-            continue;
-          }
-          BeginDecode(file_base, source, strip, 0);
-          strip_begun = true;
-        }
-        int32_t advance = 0;
-        result = StoreDecodedRow(*this, load, Rows, i, source, advance);
-        if (result != 1) break;
-        const int32_t before = strip;
-        NextStrip(file_base, source, advance, strip, i, !read_in_place);
-        if (strip != before) strip_begun = !read_in_place;
-        if (Progress && Progress(i, height, 1)) {
-          result = kRasterCancelled;
-          break;
-        }
-      }
+      PrepareRowLoad(*this, *info, KeepPacked, read_in_place, load);
+      result = DecodeRows(*this, load, file_base, source, read_in_place, height, Rows, Progress);
       // Damaged data (strips outside the file, codes that overrun their
       // strip) is reported, with the rows that could be read kept.
       if (result == 1 && DecodeStatus() != 1) result = DecodeStatus();
