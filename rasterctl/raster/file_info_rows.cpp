@@ -21,7 +21,7 @@ namespace {
 // Rows from row `first` read from the file straight into blocks of their
 // own, as many whole strips at a time as lie one after the other. The rows
 // taken, 0 when the strip is to be decoded; strips becomes the strips they
-// fill. result becomes kRasterCancelled when Progress asks to stop.
+// fill. result becomes kRasterCancelled when progress asks to stop.
 int32_t ReadRowRunInPlace(TFileInfo& raster, const TRowForms& forms, int32_t strip, int32_t first,
                           int32_t height, std::vector<TRowPtr>& rows,
                           const TRasterProgress& progress, int32_t& strips, int32_t& result) {
@@ -64,16 +64,16 @@ struct TRowLoad {
   bool DecodedBehind = false;
 };
 
-// Row i from the decoder at source into its target (none beyond Rows);
+// Row i from the decoder at source into its target (none beyond rows);
 // advance becomes the bytes of source it took. 1, or kRasterDiskFull when
 // the row file cannot take the row.
-int32_t StoreDecodedRow(TFileInfo& raster, TRowLoad& load, std::vector<TRowPtr>& Rows, int32_t i,
+int32_t StoreDecodedRow(TFileInfo& raster, TRowLoad& load, std::vector<TRowPtr>& rows, int32_t i,
                         const uint8_t* source, int32_t& advance) {
   const TRowForms& forms = load.Forms;
   const int32_t row_bytes = forms.RowBytes, packed_bytes = forms.PackedBytes;
   uint8_t* work = load.Work;
   TCRow* target =
-      i < static_cast<int32_t>(Rows.size()) ? Rows[static_cast<size_t>(i)].get() : nullptr;
+      i < static_cast<int32_t>(rows.size()) ? rows[static_cast<size_t>(i)].get() : nullptr;
   advance = 0;
   bool inverted = false;
   const uint8_t* bits_row = forms.AsBits ? raster.RowBits(source, advance, inverted) : nullptr;
@@ -106,7 +106,7 @@ int32_t StoreDecodedRow(TFileInfo& raster, TRowLoad& load, std::vector<TRowPtr>&
       target->StoreBitRunChanges(work, kScratchRowBytes, changes, load.Width, inverted, i);
   } else {
     if (load.DecodedBehind && target)
-      Rows[static_cast<size_t>(i) - 1]->Load(load.Decoded.data(), work, kScratchRowBytes, row_bytes,
+      rows[static_cast<size_t>(i) - 1]->Load(load.Decoded.data(), work, kScratchRowBytes, row_bytes,
                                              -1);
     load.DecodedBehind = false;
     advance = raster.DecodeRow(load.Decoded.data(), source, true, nullptr);
@@ -162,12 +162,12 @@ void PrepareRowLoad(TFileInfo& raster, const TRasterInfo& info, bool keep_packed
   load.Forms = PlanRowForms(facts);
 }
 
-// The rows of the begun decode (of strip 0, or in place) into Rows: 1, or
-// kRasterCancelled when Progress asked to stop, kRasterDiskFull when the
+// The rows of the begun decode (of strip 0, or in place) into rows: 1, or
+// kRasterCancelled when progress asked to stop, kRasterDiskFull when the
 // row file could not take a row.
 int32_t DecodeRows(TFileInfo& raster, TRowLoad& load, const uint8_t*& file_base,
                    const uint8_t*& source, bool read_in_place, int32_t height,
-                   std::vector<TRowPtr>& Rows, const TRasterProgress& Progress) {
+                   std::vector<TRowPtr>& rows, const TRasterProgress& progress) {
   const TRowForms& forms = load.Forms;
   if (forms.AsBits || forms.AsChanges || forms.AsBytes) raster.PageInStrips(file_base);
   TRowArena arena(forms.ArenaRows, forms.ArenaRowBytes);
@@ -177,8 +177,8 @@ int32_t DecodeRows(TFileInfo& raster, TRowLoad& load, const uint8_t*& file_base,
   for (int32_t i = 0; i < height; ++i) {
     if (!strip_begun) {
       int32_t strips = 0;
-      const int32_t n = forms.BitsInPlace ? ReadRowRunInPlace(raster, forms, strip, i, height, Rows,
-                                                              Progress, strips, result)
+      const int32_t n = forms.BitsInPlace ? ReadRowRunInPlace(raster, forms, strip, i, height, rows,
+                                                              progress, strips, result)
                                           : 0;
       if (n > 0) {
         if (result != 1) break;
@@ -191,12 +191,12 @@ int32_t DecodeRows(TFileInfo& raster, TRowLoad& load, const uint8_t*& file_base,
       strip_begun = true;
     }
     int32_t advance = 0;
-    result = StoreDecodedRow(raster, load, Rows, i, source, advance);
+    result = StoreDecodedRow(raster, load, rows, i, source, advance);
     if (result != 1) break;
     const int32_t before = strip;
     raster.NextStrip(file_base, source, advance, strip, i, !read_in_place);
     if (strip != before) strip_begun = !read_in_place;
-    if (Progress && Progress(i, height, 1)) {
+    if (progress && progress(i, height, 1)) {
       result = kRasterCancelled;
       break;
     }
