@@ -201,26 +201,52 @@ void CBericht_Textdef::AppendHtml(QString& out) {
 
 // --- The styles ---------------------------------------------------------------------------
 
-void CBericht_Ueberschrift::AppendTextLines(CStringArray& lines, int /*mode*/) {
-  AppendWrappedLines(lines);
+void CBericht_Textdef::AppendHeadingLines(CStringArray& lines, int level) const {
+  // A main heading wraps as a text does; a second-level heading stays one
+  // line.
+  if (level == 1)
+    AppendWrappedLines(lines);
+  else
+    lines.Add(GetPlainText());
   const CBericht* r = GetReport();
-  lines.Add(Blanks(r ? r->GetTextIndent() : 0) + QString(GetPlainText().size(), QLatin1Char('=')));
+  lines.Add(Blanks(r ? r->GetTextIndent() : 0) +
+            QString(GetPlainText().size(), QLatin1Char(level == 1 ? '=' : '-')));
 }
 
-void CBericht_Ueberschrift::AppendHtml(QString& out) {
-  out += QStringLiteral("<h1>") + HtmlText() + QStringLiteral("</h1>\n");
+void CBericht_Textdef::AppendHeadingHtml(QString& out, int level) const {
+  const QString n = QString::number(level);
+  out += QStringLiteral("<h") + n + QStringLiteral(">") + HtmlText() + QStringLiteral("</h") + n +
+         QStringLiteral(">\n");
 }
 
-void CBericht_Ueberschrift::WriteHtml(CHtmlReportWriter* writer) {
+void CBericht_Textdef::WriteHeadingHtml(CHtmlReportWriter* writer, int level) const {
+  const QString n = QString::number(level);
   if (GetStyleClass().isEmpty())
-    writer->WriteMarkupLine(QStringLiteral("<H1>") + HtmlText() + QStringLiteral("</H1><BR>"));
+    writer->WriteMarkupLine(QStringLiteral("<H") + n + QStringLiteral(">") + HtmlText() +
+                            QStringLiteral("</H") + n + QStringLiteral("><BR>"));
   else
     writer->WriteRaw(ClassAttribute(GetStyleClass()) + HtmlText() + QStringLiteral("</div>"));
 }
 
-void CBericht_Ueberschrift::WriteHtmlCell(CHtmlReportWriter* writer) {
+void CBericht_Textdef::WriteHeadingCell(CHtmlReportWriter* writer) const {
   writer->WriteMarkupLine(QStringLiteral("<font size=+2><B>") + HtmlText() +
                           QStringLiteral("</B></font>"));
+}
+
+void CBericht_Ueberschrift::AppendTextLines(CStringArray& lines, int /*mode*/) {
+  AppendHeadingLines(lines, 1);
+}
+
+void CBericht_Ueberschrift::AppendHtml(QString& out) {
+  AppendHeadingHtml(out, 1);
+}
+
+void CBericht_Ueberschrift::WriteHtml(CHtmlReportWriter* writer) {
+  WriteHeadingHtml(writer, 1);
+}
+
+void CBericht_Ueberschrift::WriteHtmlCell(CHtmlReportWriter* writer) {
+  WriteHeadingCell(writer);
 }
 
 void CBericht_Ueberschrift::AppendHtmlInline(QString& out) {
@@ -228,25 +254,19 @@ void CBericht_Ueberschrift::AppendHtmlInline(QString& out) {
 }
 
 void CBericht_Ueberschrift2::AppendTextLines(CStringArray& lines, int /*mode*/) {
-  const CBericht* r = GetReport();
-  lines.Add(GetPlainText());
-  lines.Add(Blanks(r ? r->GetTextIndent() : 0) + QString(GetPlainText().size(), QLatin1Char('-')));
+  AppendHeadingLines(lines, 2);
 }
 
 void CBericht_Ueberschrift2::AppendHtml(QString& out) {
-  out += QStringLiteral("<h2>") + HtmlText() + QStringLiteral("</h2>\n");
+  AppendHeadingHtml(out, 2);
 }
 
 void CBericht_Ueberschrift2::WriteHtml(CHtmlReportWriter* writer) {
-  if (GetStyleClass().isEmpty())
-    writer->WriteMarkupLine(QStringLiteral("<H2>") + HtmlText() + QStringLiteral("</H2><BR>"));
-  else
-    writer->WriteRaw(ClassAttribute(GetStyleClass()) + HtmlText() + QStringLiteral("</div>"));
+  WriteHeadingHtml(writer, 2);
 }
 
 void CBericht_Ueberschrift2::WriteHtmlCell(CHtmlReportWriter* writer) {
-  writer->WriteMarkupLine(QStringLiteral("<font size=+2><B>") + HtmlText() +
-                          QStringLiteral("</B></font>"));
+  WriteHeadingCell(writer);
 }
 
 void CBericht_Ueberschrift2::AppendHtmlInline(QString& out) {

@@ -69,6 +69,12 @@ class CBericht_Textdef : public CBerichteintrag {
   virtual QString RtfSuffix() const { return QStringLiteral("\\par "); }
   // The escaped plain text (markup of the text never becomes markup).
   QString HtmlText() const;
+  // The forms the two heading levels (1 and 2) share: the plain lines
+  // underlined ("=" or "-"), the HTML heading, and the heading in a cell.
+  void AppendHeadingLines(CStringArray& lines, int level) const;
+  void AppendHeadingHtml(QString& out, int level) const;
+  void WriteHeadingHtml(CHtmlReportWriter* writer, int level) const;
+  void WriteHeadingCell(CHtmlReportWriter* writer) const;
 
  private:
   void DrawSteps(ILayoutCanvas* dc, const CReportResume* from);

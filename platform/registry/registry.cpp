@@ -250,6 +250,19 @@ std::vector<std::string> Join(const std::vector<std::string>& a,
   return out;
 }
 
+// The key of the handle with the access needed, handed to use under the
+// registry's lock; the error of a handle that does not give it.
+template <typename Use>
+LONG WithKey(HKEY handle, REGSAM needed, Use&& use) {
+  Registry& r = State();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  Target t;
+  const RegKey* key;
+  const LONG rc = FindKey(r, handle, needed, &t, &key);
+  if (rc != ERROR_SUCCESS) return rc;
+  return use(r, t, key);
+}
+
 // The key below the handle that a deletion names (its folded path in
 // *full); never a whole root.
 LONG DeletionTarget(Registry& r, HKEY key, const std::vector<PathPart>& parts, Target* t,
@@ -314,16 +327,12 @@ LONG RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD /*ulOptions*/, REGSAM s
   std::vector<PathPart> parts;
   LONG rc = ParseSubKey(lpSubKey, &parts);
   if (rc != ERROR_SUCCESS) return rc;
-  Registry& r = State();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  Target t;
-  const RegKey* base;
-  rc = FindKey(r, hKey, 0, &t, &base);
-  if (rc != ERROR_SUCCESS) return rc;
-  const std::vector<std::string> rel = Folds(parts);
-  if (!base->Find(rel)) return ERROR_FILE_NOT_FOUND;
-  *phkResult = NewHandle(r, t.root, Join(t.path, rel), EffectiveAccess(samDesired));
-  return ERROR_SUCCESS;
+  return WithKey(hKey, 0, [&](Registry& r, const Target& t, const RegKey* base) -> LONG {
+    const std::vector<std::string> rel = Folds(parts);
+    if (!base->Find(rel)) return ERROR_FILE_NOT_FOUND;
+    *phkResult = NewHandle(r, t.root, Join(t.path, rel), EffectiveAccess(samDesired));
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegCloseKey(HKEY hKey) {
@@ -342,27 +351,23 @@ LONG RegQueryValueEx(HKEY hKey, const char* lpValueName, DWORD* /*lpReserved*/, 
   std::string name;
   LONG rc = CheckValueName(lpValueName, &name);
   if (rc != ERROR_SUCCESS) return rc;
-  Registry& r = State();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  Target t;
-  const RegKey* key;
-  rc = FindKey(r, hKey, KEY_QUERY_VALUE, &t, &key);
-  if (rc != ERROR_SUCCESS) return rc;
-  const RegValue* value = key->FindValue(FoldName(name));
-  if (!value) return ERROR_FILE_NOT_FOUND;
-  if (lpType) *lpType = value->type;
-  const DWORD size = static_cast<DWORD>(value->data.size());
-  if (lpcbData) {
-    if (lpData) {
-      if (*lpcbData < size) {
-        *lpcbData = size;
-        return ERROR_MORE_DATA;
+  return WithKey(hKey, KEY_QUERY_VALUE, [&](Registry&, const Target&, const RegKey* key) -> LONG {
+    const RegValue* value = key->FindValue(FoldName(name));
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (lpType) *lpType = value->type;
+    const DWORD size = static_cast<DWORD>(value->data.size());
+    if (lpcbData) {
+      if (lpData) {
+        if (*lpcbData < size) {
+          *lpcbData = size;
+          return ERROR_MORE_DATA;
+        }
+        std::memcpy(lpData, value->data.data(), size);
       }
-      std::memcpy(lpData, value->data.data(), size);
+      *lpcbData = size;
     }
-    *lpcbData = size;
-  }
-  return ERROR_SUCCESS;
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegSetValueEx(HKEY hKey, const char* lpValueName, DWORD /*Reserved*/, DWORD dwType,
@@ -373,19 +378,16 @@ LONG RegSetValueEx(HKEY hKey, const char* lpValueName, DWORD /*Reserved*/, DWORD
   if (rc != ERROR_SUCCESS) return rc;
   const std::string fold = FoldName(name);
   const std::string_view data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
-  Registry& r = State();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  Target t;
-  const RegKey* key;
-  rc = FindKey(r, hKey, KEY_SET_VALUE, &t, &key);
-  if (rc != ERROR_SUCCESS) return rc;
-  // Storing what is already there costs no write.
-  if (const RegValue* old = key->FindValue(fold); old && old->type == dwType && old->data == data) {
-    return ERROR_SUCCESS;
-  }
-  return ChangeKey(r, t, [&](RegKey& k, bool* changed) -> LONG {
-    *changed = k.SetValue(name, fold, dwType, data);
-    return ERROR_SUCCESS;
+  return WithKey(hKey, KEY_SET_VALUE, [&](Registry& r, const Target& t, const RegKey* key) -> LONG {
+    // Storing what is already there costs no write.
+    if (const RegValue* old = key->FindValue(fold);
+        old && old->type == dwType && old->data == data) {
+      return ERROR_SUCCESS;
+    }
+    return ChangeKey(r, t, [&](RegKey& k, bool* changed) -> LONG {
+      *changed = k.SetValue(name, fold, dwType, data);
+      return ERROR_SUCCESS;
+    });
   });
 }
 
@@ -394,67 +396,36 @@ LONG RegDeleteValue(HKEY hKey, const char* lpValueName) {
   LONG rc = CheckValueName(lpValueName, &name);
   if (rc != ERROR_SUCCESS) return rc;
   const std::string fold = FoldName(name);
-  Registry& r = State();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  Target t;
-  const RegKey* key;
-  rc = FindKey(r, hKey, KEY_SET_VALUE, &t, &key);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (!key->FindValue(fold)) return ERROR_FILE_NOT_FOUND;
-  return ChangeKey(r, t, [&](RegKey& k, bool* changed) -> LONG {
-    if (!k.RemoveValue(fold)) return ERROR_FILE_NOT_FOUND;
-    *changed = true;
-    return ERROR_SUCCESS;
+  return WithKey(hKey, KEY_SET_VALUE, [&](Registry& r, const Target& t, const RegKey* key) -> LONG {
+    if (!key->FindValue(fold)) return ERROR_FILE_NOT_FOUND;
+    return ChangeKey(r, t, [&](RegKey& k, bool* changed) -> LONG {
+      if (!k.RemoveValue(fold)) return ERROR_FILE_NOT_FOUND;
+      *changed = true;
+      return ERROR_SUCCESS;
+    });
   });
 }
 
-LONG RegDeleteKey(HKEY hKey, const char* lpSubKey) {
-  if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+namespace {
+
+// The deletion of the subkey: with all below it when whole_tree (an empty
+// subkey then empties the key itself), else only a key without subkeys.
+LONG DeleteSubKey(HKEY key, const char* sub_key, bool whole_tree) {
   std::vector<PathPart> parts;
-  LONG rc = ParseSubKey(lpSubKey, &parts);
+  LONG rc = ParseSubKey(sub_key, &parts);
   if (rc != ERROR_SUCCESS) return rc;
   Registry& r = State();
   std::lock_guard<std::mutex> guard(r.mutex);
   Target t;
   std::vector<std::string> full;
-  rc = DeletionTarget(r, hKey, parts, &t, &full);
-  if (rc != ERROR_SUCCESS) return rc;
-  const RegKey* base;
-  rc = Lookup(r, t, &base);
-  if (rc != ERROR_SUCCESS) return rc;
-  const RegKey* target = base->Find(Folds(parts));
-  if (!target) return ERROR_FILE_NOT_FOUND;
-  if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
-  const std::vector<std::string> parent(full.begin(), full.end() - 1);
-  rc = r.roots[t.root].Change([&](RegKey& tree, bool* changed) -> LONG {
-    RegKey* p = tree.Find(parent);
-    const RegKey* victim = p ? p->FindSubKey(full.back()) : nullptr;
-    if (!victim) return ERROR_FILE_NOT_FOUND;
-    if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    p->RemoveSubKey(full.back());
-    *changed = true;
-    return ERROR_SUCCESS;
-  });
-  if (rc == ERROR_SUCCESS) MarkDeleted(r, t.root, full, true);
-  return rc;
-}
-
-LONG RegDeleteTree(HKEY hKey, const char* lpSubKey) {
-  std::vector<PathPart> parts;
-  LONG rc = ParseSubKey(lpSubKey, &parts);
-  if (rc != ERROR_SUCCESS) return rc;
-  Registry& r = State();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  Target t;
-  std::vector<std::string> full;
-  rc = DeletionTarget(r, hKey, parts, &t, &full);
+  rc = DeletionTarget(r, key, parts, &t, &full);
   if (rc != ERROR_SUCCESS) return rc;
   constexpr REGSAM kNeeded = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
-  if ((t.access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
+  if (whole_tree && (t.access & kNeeded) != kNeeded) return ERROR_ACCESS_DENIED;
   const RegKey* base;
   rc = Lookup(r, t, &base);
   if (rc != ERROR_SUCCESS) return rc;
-  if (parts.empty()) {
+  if (whole_tree && parts.empty()) {
     // The key's contents; the key itself stays.
     rc = ChangeKey(r, t, [&](RegKey& k, bool* changed) -> LONG {
       *changed = !k.values.empty() || !k.subkeys.empty();
@@ -465,11 +436,16 @@ LONG RegDeleteTree(HKEY hKey, const char* lpSubKey) {
     if (rc == ERROR_SUCCESS) MarkDeleted(r, t.root, full, false);
     return rc;
   }
-  if (!base->Find(Folds(parts))) return ERROR_FILE_NOT_FOUND;
+  const RegKey* target = base->Find(Folds(parts));
+  if (!target) return ERROR_FILE_NOT_FOUND;
+  if (!whole_tree && !target->subkeys.empty()) return ERROR_ACCESS_DENIED;
   const std::vector<std::string> parent(full.begin(), full.end() - 1);
   rc = r.roots[t.root].Change([&](RegKey& tree, bool* changed) -> LONG {
     RegKey* p = tree.Find(parent);
-    if (!p || !p->RemoveSubKey(full.back())) return ERROR_FILE_NOT_FOUND;
+    const RegKey* victim = p ? p->FindSubKey(full.back()) : nullptr;
+    if (!victim) return ERROR_FILE_NOT_FOUND;
+    if (!whole_tree && !victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    p->RemoveSubKey(full.back());
     *changed = true;
     return ERROR_SUCCESS;
   });
@@ -477,84 +453,84 @@ LONG RegDeleteTree(HKEY hKey, const char* lpSubKey) {
   return rc;
 }
 
+}  // namespace
+
+LONG RegDeleteKey(HKEY hKey, const char* lpSubKey) {
+  if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+  return DeleteSubKey(hKey, lpSubKey, false);
+}
+
+LONG RegDeleteTree(HKEY hKey, const char* lpSubKey) {
+  return DeleteSubKey(hKey, lpSubKey, true);
+}
+
 LONG RegEnumValue(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchValueName,
                   DWORD* /*lpReserved*/, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
   if (!lpValueName || !lpcchValueName) return ERROR_INVALID_PARAMETER;
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  Registry& r = State();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  Target t;
-  const RegKey* key;
-  const LONG rc = FindKey(r, hKey, KEY_QUERY_VALUE, &t, &key);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
-  const RegValue& v = key->values[dwIndex];
-  if (*lpcchValueName <= v.name.size()) return ERROR_MORE_DATA;
-  bool more = false;
-  const DWORD size = static_cast<DWORD>(v.data.size());
-  if (lpcbData) {
-    if (lpData) {
-      if (*lpcbData < size) {
-        more = true;
-      } else {
-        std::memcpy(lpData, v.data.data(), size);
+  return WithKey(hKey, KEY_QUERY_VALUE, [&](Registry&, const Target&, const RegKey* key) -> LONG {
+    if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+    const RegValue& v = key->values[dwIndex];
+    if (*lpcchValueName <= v.name.size()) return ERROR_MORE_DATA;
+    bool more = false;
+    const DWORD size = static_cast<DWORD>(v.data.size());
+    if (lpcbData) {
+      if (lpData) {
+        if (*lpcbData < size) {
+          more = true;
+        } else {
+          std::memcpy(lpData, v.data.data(), size);
+        }
       }
+      *lpcbData = size;
     }
-    *lpcbData = size;
-  }
-  CopyName(v.name, lpValueName);
-  *lpcchValueName = static_cast<DWORD>(v.name.size());
-  if (lpType) *lpType = v.type;
-  return more ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    CopyName(v.name, lpValueName);
+    *lpcchValueName = static_cast<DWORD>(v.name.size());
+    if (lpType) *lpType = v.type;
+    return more ? ERROR_MORE_DATA : ERROR_SUCCESS;
+  });
 }
 
 LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char* lpName, DWORD* lpcchName, DWORD* /*lpReserved*/,
                   char* lpClass, DWORD* lpcchClass, void* /*lpftLastWriteTime*/) {
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
-  Registry& r = State();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  Target t;
-  const RegKey* key;
-  const LONG rc = FindKey(r, hKey, KEY_ENUMERATE_SUB_KEYS, &t, &key);
-  if (rc != ERROR_SUCCESS) return rc;
-  if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-  const RegKey& sub = key->subkeys[dwIndex];
-  if (*lpcchName <= sub.name.size()) return ERROR_MORE_DATA;
-  CopyName(sub.name, lpName);
-  *lpcchName = static_cast<DWORD>(sub.name.size());
-  if (lpClass && lpcchClass) {
-    if (*lpcchClass > 0) lpClass[0] = '\0';
-    *lpcchClass = 0;
-  }
-  return ERROR_SUCCESS;
+  return WithKey(hKey, KEY_ENUMERATE_SUB_KEYS,
+                 [&](Registry&, const Target&, const RegKey* key) -> LONG {
+                   if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+                   const RegKey& sub = key->subkeys[dwIndex];
+                   if (*lpcchName <= sub.name.size()) return ERROR_MORE_DATA;
+                   CopyName(sub.name, lpName);
+                   *lpcchName = static_cast<DWORD>(sub.name.size());
+                   if (lpClass && lpcchClass) {
+                     if (*lpcchClass > 0) lpClass[0] = '\0';
+                     *lpcchClass = 0;
+                   }
+                   return ERROR_SUCCESS;
+                 });
 }
 
 LONG RegQueryInfoKey(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* /*lpReserved*/,
                      DWORD* lpcSubKeys, DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen,
                      DWORD* lpcValues, DWORD* lpcbMaxValueNameLen, DWORD* lpcbMaxValueLen,
                      DWORD* lpcbSecurityDescriptor, void* /*lpftLastWriteTime*/) {
-  Registry& r = State();
-  std::lock_guard<std::mutex> guard(r.mutex);
-  Target t;
-  const RegKey* key;
-  const LONG rc = FindKey(r, hKey, KEY_QUERY_VALUE, &t, &key);
-  if (rc != ERROR_SUCCESS) return rc;
-  size_t max_sub = 0, max_name = 0, max_data = 0;
-  for (const RegKey& sub : key->subkeys) max_sub = std::max(max_sub, sub.name.size());
-  for (const RegValue& v : key->values) {
-    max_name = std::max(max_name, v.name.size());
-    max_data = std::max(max_data, v.data.size());
-  }
-  if (lpClass && lpcchClass && *lpcchClass > 0) lpClass[0] = '\0';
-  if (lpcchClass) *lpcchClass = 0;
-  if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(key->subkeys.size());
-  if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = static_cast<DWORD>(max_sub);
-  if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
-  if (lpcValues) *lpcValues = static_cast<DWORD>(key->values.size());
-  if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = static_cast<DWORD>(max_name);
-  if (lpcbMaxValueLen) *lpcbMaxValueLen = static_cast<DWORD>(max_data);
-  if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
-  return ERROR_SUCCESS;
+  return WithKey(hKey, KEY_QUERY_VALUE, [&](Registry&, const Target&, const RegKey* key) -> LONG {
+    size_t max_sub = 0, max_name = 0, max_data = 0;
+    for (const RegKey& sub : key->subkeys) max_sub = std::max(max_sub, sub.name.size());
+    for (const RegValue& v : key->values) {
+      max_name = std::max(max_name, v.name.size());
+      max_data = std::max(max_data, v.data.size());
+    }
+    if (lpClass && lpcchClass && *lpcchClass > 0) lpClass[0] = '\0';
+    if (lpcchClass) *lpcchClass = 0;
+    if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(key->subkeys.size());
+    if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = static_cast<DWORD>(max_sub);
+    if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
+    if (lpcValues) *lpcValues = static_cast<DWORD>(key->values.size());
+    if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = static_cast<DWORD>(max_name);
+    if (lpcbMaxValueLen) *lpcbMaxValueLen = static_cast<DWORD>(max_data);
+    if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegFlushKey(HKEY hKey) {

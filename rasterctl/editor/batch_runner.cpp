@@ -268,30 +268,54 @@ int32_t TBatchRunner::RenameFile(const TBatchJobSpec& job, size_t index, TBatchL
   return 1;
 }
 
-int32_t TBatchRunner::Run(TBatchJobSpec job) {
-  errors_ = 0;
-  aborted_ = false;
-  const TBatchJobProperties props = BatchJobProperties(job);
-  bool overwrite = job.OverwriteExisting;
+bool BatchPdfPagesOnly(const TBatchJobSpec& job, const TBatchJobProperties& props) {
+  return props.PdfMultiPage && job.Steps.size() == 1 && !props.TiffMultiPage &&
+         !props.PerFileOutput && !props.DxfOutput && !props.XlsOutput && !props.RoomPdfOutput;
+}
+
+std::string BatchCompanionDxf(const std::string& source) {
+  const size_t fm = source.find("_FM.tif");
+  if (fm == std::string::npos || source.size() <= 7) return std::string();
+  return source.substr(0, source.size() - 7) + ".dxf";
+}
+
+struct TBatchRunner::TRunState {
+  TRunState(TBatchJobSpec& job, const TBatchJobProperties& props, bool overwrite, TBatchLog& log)
+      : Job(job), Props(props), Overwrite(overwrite), Log(log) {}
+  TBatchJobSpec& Job;
+  const TBatchJobProperties& Props;
+  const bool Overwrite;
+  TBatchLog& Log;
+  // The outputs of this run: names written (never replaced by a later file
+  // of the run) and the open multi-page files.
+  std::set<std::string> Written;
+  std::string TiffName, PdfName;
+  bool PdfOpen = false;
+  // The files of a job that only puts them into the combined PDF.
+  bool PdfOnly = false;
+};
+
+bool TBatchRunner::ConfirmRun(TBatchJobSpec& job, const TBatchJobProperties& props,
+                              bool& overwrite) {
   if (BatchOverwritesSources(job)) {
     const int answer = ui::Prompt().MessageBox(
         QString::fromUtf8("Quell- und Zielordner stimmen überein! Die Quelldateien\r\nwerden bei "
                           "der Ausführung der Batch-Funktion überschrieben.\r\nWollen Sie "
                           "wirklich fortsetzen?"),
         QStringLiteral("Batch"), ui::MB_YESNO | ui::MB_ICONWARNING, parent_);
-    if (answer != ui::IDYES) return 0;
+    if (answer != ui::IDYES) return false;
     overwrite = true;
   }
   if (job.SourceFiles.empty()) BuildBatchFileLists(job);
   if (job.SourceFiles.empty()) {
     MsgBoxInfo(engine_, BatchNothingToDoText(job.SourceFolder, job.Filter));
-    return 0;
+    return false;
   }
   // Drawings for DXF files are vectorised without wall detection.
   if (props.DxfOutput) engine_.RasterSettings.DetectWalls = false;
   if (props.RenameOnly && job.PrepareRenames && !job.PrepareRenames(job)) {
     MsgBoxInfo(engine_, kAbortText);
-    return 0;
+    return false;
   }
   if (props.RenameOnly) {
     const int rows =
@@ -302,12 +326,213 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
                           job.RenameCharacters, "Zeichen in der Quell-Liste", "Umbenennen");
     if (ui::Prompt().MessageBox(text, QStringLiteral("Umbenennen"),
                                 ui::MB_OKCANCEL | ui::MB_ICONQUESTION, parent_) != ui::IDOK)
-      return 0;
+      return false;
   }
   if (job.PrepareParameters && job.PrepareParameters() != 1) {
     MsgBoxInfo(engine_, kAbortText);
-    return 0;
+    return false;
   }
+  return true;
+}
+
+bool TBatchRunner::MayWrite(TRunState& run, const std::string& name) {
+  // The subfolders of the destination mirror those of the sources.
+  std::error_code ec;
+  fs::create_directories(fs::path(name).parent_path(), ec);
+  if (run.Overwrite || run.Written.count(LowerAscii(name)) || !Exists(name)) return true;
+  MsgBoxError(engine_, "Die Datei " + name + " existiert bereits.");
+  return false;
+}
+
+TBatchRunner::TNext TBatchRunner::AddStoredPdfPage(TRunState& run, const std::string& source) {
+  // A page stored as one clean G4 strip goes into the PDF as it is, without
+  // being loaded, as the conversion library adds it; the log reads as for a
+  // page that was loaded.
+  TBatchLog& log = run.Log;
+  if (!run.PdfOpen) {
+    run.PdfName = BatchOutputName(run.Job, ".pdf");
+    run.PdfOpen = PdfBegin(engine_, run.PdfName) == 1;
+  }
+  const int32_t stored = run.PdfOpen ? PdfAddStoredG4Page(engine_, source) : 0;
+  if (stored == 0) return TNext::Go;
+  log.Item(RelativeTo(source, run.Job.SourceFolder));
+  log.Result(1);
+  log.Write("\t");
+  log.Item(run.Job.Steps[0]);
+  log.Result(1);
+  SetProgressTitle("Export Raster", false);
+  log.Write("\tSpeichern ");
+  log.Item(ExtractFileName(run.PdfName));
+  if (stored != 1) ShowRasterError(engine_, run.PdfName, stored);
+  log.Result(stored);
+  return stored != 1 || log.Aborted() ? TNext::Stop : TNext::NextFile;
+}
+
+int32_t TBatchRunner::RunSteps(TRunState& run) {
+  int32_t status = 1;
+  for (const std::string& step : run.Job.Steps) {
+    run.Log.Write("\t");
+    run.Log.Item(step);
+    const auto found = BatchStepTable().find(step);
+    engine_.LastMessageText.clear();
+    status = found != BatchStepTable().end() ? found->second(*editor_) : NotAvailable(*editor_);
+    run.Log.Result(status);
+    // A step the log records as failed ends the file: its later steps and
+    // its outputs would work on a page the job did not ask for.
+    if (status != 1) break;
+  }
+  return status;
+}
+
+int32_t TBatchRunner::WriteMultiPage(TRunState& run, const std::string& dest) {
+  const TBatchJobProperties& props = run.Props;
+  TBatchLog& log = run.Log;
+  TCRaster& raster = *editor_->GetRaster();
+  int32_t status = 1;
+  const int32_t compression = MultiPageCompression(raster, run.Job.OutputFormat);
+  const std::string sorted = props.TiffSorting ? SortedTiffName(dest) : std::string();
+  const bool new_tiff =
+      props.TiffMultiPage &&
+      (run.TiffName.empty() || (props.TiffSorting && !SameFileName(sorted, run.TiffName)));
+  if (new_tiff) run.TiffName = props.TiffSorting ? sorted : BatchOutputName(run.Job, ".tif");
+  if (props.PdfMultiPage && !run.PdfOpen) run.PdfName = BatchOutputName(run.Job, ".pdf");
+  SetProgressTitle("Export Raster", false);
+  if (props.TiffMultiPage) {
+    const std::string& tiff_name = run.TiffName;
+    log.Write("\tSpeichern ");
+    log.Item(ExtractFileName(tiff_name));
+    TTiffSaveState& tiff = TiffSaveState(engine_);
+    if (run.Written.count(LowerAscii(tiff_name))) {
+      // A page of a file this run has begun: appended.
+      status = AppendTiffPage(raster, tiff_name, compression, editor_->GeoRef.get(), true,
+                              EditorProgress());
+    } else if (MayWrite(run, tiff_name)) {
+      tiff.TiffTargetPage = kTiffNewFile;
+      status = WriteTiff(raster, tiff_name, compression, editor_->GeoRef.get(), EditorProgress());
+      if (status == 1) run.Written.insert(LowerAscii(tiff_name));
+    } else {
+      status = kRasterSaveFailed;
+    }
+    if (status != 1 && status != kRasterSaveFailed) ShowRasterError(engine_, tiff_name, status);
+    log.Result(status);
+  }
+  if (props.PdfMultiPage && status == 1) {
+    log.Write("\tSpeichern ");
+    log.Item(ExtractFileName(run.PdfName));
+    if (!run.PdfOpen) {
+      status = PdfBegin(engine_, run.PdfName);
+      run.PdfOpen = status == 1;
+    }
+    if (status == 1)
+      status = PdfAddPage(raster, engine_.RasterSettings.PdfJpegColor, EditorProgress());
+    if (status != 1) ShowRasterError(engine_, run.PdfName, status);
+    log.Result(status);
+  }
+  return status;
+}
+
+void TBatchRunner::WriteFileOutputs(TRunState& run, const std::string& dest) {
+  const TBatchJobProperties& props = run.Props;
+  const TBatchJobSpec& job = run.Job;
+  TBatchLog& log = run.Log;
+  TCRaster& raster = *editor_->GetRaster();
+  if (!props.TiffMultiPage && !props.PdfMultiPage && props.PerFileOutput) {
+    const std::string name = dest + BatchOutputExtension(job.OutputFormat);
+    log.Write("\tSpeichern ");
+    log.Item(RelativeTo(name, job.DestFolder));
+    int32_t type = job.OutputFormat;
+    if (raster.IsMultiBit() && (type == kSaveTiffG4 || type == kSaveTiffHuffman))
+      type = kSaveTiffPackBits;
+    const int32_t status = MayWrite(run, name)
+                               ? editor_->SaveRaster(raster, nullptr, type, name, kExportRaster)
+                               : kRasterSaveFailed;
+    if (status == 1) run.Written.insert(LowerAscii(name));
+    log.Result(status);
+  }
+  auto output = [&](const char* extension,
+                    const std::function<int32_t(const std::string&)>& write) {
+    const std::string name = dest + extension;
+    log.Write("\tSpeichern ");
+    log.Item(RelativeTo(name, job.DestFolder));
+    const int32_t s = MayWrite(run, name) ? write(name) : kRasterSaveFailed;
+    if (s == 1) run.Written.insert(LowerAscii(name));
+    log.Result(s);
+  };
+  // The room table comes with the digitiser of recognition.
+  if (props.XlsOutput)
+    output(".xls", [&](const std::string& name) {
+      return ExportProjectXls(engine_, editor_->DigiVectors.get(), *editor_->GeoRef,
+                              raster.GetFileName(), name);
+    });
+  if (props.RoomPdfOutput)
+    output(".pdf", [&](const std::string& name) { return editor_->SaveAsPDF(name); });
+  if (props.DxfOutput)
+    output(".dxf", [&](const std::string& name) { return editor_->ExportDXFTo(name); });
+  if (HasStep(job, "Datei als PDF speichern"))
+    output(".pdf", [&](const std::string& name) {
+      int32_t s = PdfBegin(engine_, name);
+      if (s == 1) s = PdfAddPage(raster, engine_.RasterSettings.PdfJpegColor);
+      if (s == 1) {
+        s = PdfEnd(engine_);
+      } else {
+        PdfAbort(engine_);
+      }
+      if (s != 1) ShowRasterError(engine_, name, s);
+      return s;
+    });
+}
+
+TBatchRunner::TNext TBatchRunner::RunFile(TRunState& run, size_t i) {
+  const TBatchJobSpec& job = run.Job;
+  TBatchLog& log = run.Log;
+  const std::string& source = job.SourceFiles[i];
+  const std::string& dest = job.DestFiles[i];
+  int32_t status = 1;
+  if (run.Props.RenameOnly) {
+    status = RenameFile(job, i, log);
+    if ((i & 15) == 0) SetProgressTitle("Umbenennen: " + ExtractFileName(source), false);
+    log.Result(status);
+    return log.Aborted() ? TNext::Stop : TNext::NextFile;
+  }
+  if (!Exists(source)) {
+    log.Item(RelativeTo(source, job.SourceFolder));
+    ShowRasterError(engine_, source, kRasterFileNotFound);
+    log.Result(kRasterFileNotFound);
+    return log.Aborted() ? TNext::Stop : TNext::NextFile;
+  }
+  if (run.PdfOnly) {
+    const TNext next = AddStoredPdfPage(run, source);
+    if (next != TNext::Go) return next;
+  }
+  status = LoadFile(source);
+  if (status == 1) {
+    // The editor is new (LoadFile): its lists start empty.
+    const std::string dxf = BatchCompanionDxf(source);
+    if (!dxf.empty() && Exists(dxf)) {
+      editor_->GetRaster()->SetDpi(200);
+      editor_->ImportDXF(dxf);
+    }
+  }
+  log.Item(RelativeTo(source, job.SourceFolder));
+  log.Result(status);
+  if (status == 1) {
+    status = RunSteps(run);
+    if (status != 1) return log.Aborted() ? TNext::Stop : TNext::NextFile;
+    if (run.Props.TiffMultiPage || run.Props.PdfMultiPage) {
+      status = WriteMultiPage(run, dest);
+      if (status != 1) return TNext::Stop;
+    }
+    WriteFileOutputs(run, dest);
+  }
+  return log.Aborted() ? TNext::Stop : TNext::NextFile;
+}
+
+int32_t TBatchRunner::Run(TBatchJobSpec job) {
+  errors_ = 0;
+  aborted_ = false;
+  const TBatchJobProperties props = BatchJobProperties(job);
+  bool overwrite = job.OverwriteExisting;
+  if (!ConfirmRun(job, props, overwrite)) return 0;
   TBatchLog log(engine_);
   if (!log.Create(job.DestFolder, job.SourceFolder)) {
     MsgBoxError(engine_, job.DestFolder + "\n" + "Fehler beim Speichern");
@@ -318,191 +543,16 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
   QCoreApplication::processEvents();
   {
     const TSilentMessages silent(engine_);
-    // The outputs of this run: names written (never replaced by a later
-    // file of the run) and the open multi-page files.
-    std::set<std::string> written;
-    auto may_write = [&](const std::string& name) {
-      // The subfolders of the destination mirror those of the sources.
-      std::error_code ec;
-      fs::create_directories(fs::path(name).parent_path(), ec);
-      if (overwrite || written.count(LowerAscii(name)) || !Exists(name)) return true;
-      MsgBoxError(engine_, "Die Datei " + name + " existiert bereits.");
-      return false;
-    };
-    std::string tiff_name, pdf_name;
-    bool pdf_open = false;
-    // The files of a job that only puts them into the combined PDF.
-    const bool pdf_only = props.PdfMultiPage && job.Steps.size() == 1 && !props.TiffMultiPage &&
-                          !props.PerFileOutput && !props.DxfOutput && !props.XlsOutput &&
-                          !props.RoomPdfOutput;
-    for (size_t i = 0; i < job.SourceFiles.size(); ++i) {
-      const std::string& source = job.SourceFiles[i];
-      const std::string& dest = job.DestFiles[i];
-      int32_t status = 1;
-      if (props.RenameOnly) {
-        status = RenameFile(job, i, log);
-        if ((i & 15) == 0) SetProgressTitle("Umbenennen: " + ExtractFileName(source), false);
-        log.Result(status);
-        if (log.Aborted()) break;
-        continue;
-      }
-      if (!Exists(source)) {
-        log.Item(RelativeTo(source, job.SourceFolder));
-        ShowRasterError(engine_, source, kRasterFileNotFound);
-        log.Result(kRasterFileNotFound);
-        if (log.Aborted()) break;
-        continue;
-      }
-      if (pdf_only) {
-        // A page stored as one clean G4 strip goes into the PDF as it is,
-        // without being loaded, as the conversion library adds it; the log
-        // reads as for a page that was loaded.
-        if (!pdf_open) {
-          pdf_name = BatchOutputName(job, ".pdf");
-          pdf_open = PdfBegin(engine_, pdf_name) == 1;
-        }
-        const int32_t stored = pdf_open ? PdfAddStoredG4Page(engine_, source) : 0;
-        if (stored != 0) {
-          log.Item(RelativeTo(source, job.SourceFolder));
-          log.Result(1);
-          log.Write("\t");
-          log.Item(job.Steps[0]);
-          log.Result(1);
-          SetProgressTitle("Export Raster", false);
-          log.Write("\tSpeichern ");
-          log.Item(ExtractFileName(pdf_name));
-          if (stored != 1) ShowRasterError(engine_, pdf_name, stored);
-          log.Result(stored);
-          if (stored != 1 || log.Aborted()) break;
-          continue;
-        }
-      }
-      status = LoadFile(source);
-      if (status == 1) {
-        // The editor is new (LoadFile): its lists start empty.
-        const size_t fm = source.find("_FM.tif");
-        if (fm != std::string::npos && source.size() > 7) {
-          const std::string dxf = source.substr(0, source.size() - 7) + ".dxf";
-          if (Exists(dxf)) {
-            editor_->GetRaster()->SetDpi(200);
-            editor_->ImportDXF(dxf);
-          }
-        }
-      }
-      log.Item(RelativeTo(source, job.SourceFolder));
-      log.Result(status);
-      if (status == 1) {
-        for (const std::string& step : job.Steps) {
-          log.Write("\t");
-          log.Item(step);
-          const auto found = BatchStepTable().find(step);
-          engine_.LastMessageText.clear();
-          status =
-              found != BatchStepTable().end() ? found->second(*editor_) : NotAvailable(*editor_);
-          log.Result(status);
-          // A step the log records as failed ends the file: its later steps
-          // and its outputs would work on a page the job did not ask for.
-          if (status != 1) break;
-        }
-        if (status != 1) {
-          if (log.Aborted()) break;
-          continue;
-        }
-        TCRaster& raster = *editor_->GetRaster();
-        if (props.TiffMultiPage || props.PdfMultiPage) {
-          const int32_t compression = MultiPageCompression(raster, job.OutputFormat);
-          const std::string sorted = props.TiffSorting ? SortedTiffName(dest) : std::string();
-          const bool new_tiff =
-              props.TiffMultiPage &&
-              (tiff_name.empty() || (props.TiffSorting && !SameFileName(sorted, tiff_name)));
-          if (new_tiff) tiff_name = props.TiffSorting ? sorted : BatchOutputName(job, ".tif");
-          if (props.PdfMultiPage && !pdf_open) pdf_name = BatchOutputName(job, ".pdf");
-          SetProgressTitle("Export Raster", false);
-          if (props.TiffMultiPage) {
-            log.Write("\tSpeichern ");
-            log.Item(ExtractFileName(tiff_name));
-            TTiffSaveState& tiff = TiffSaveState(engine_);
-            if (written.count(LowerAscii(tiff_name))) {
-              // A page of a file this run has begun: appended.
-              status = AppendTiffPage(raster, tiff_name, compression, editor_->GeoRef.get(), true,
-                                      EditorProgress());
-            } else if (may_write(tiff_name)) {
-              tiff.TiffTargetPage = kTiffNewFile;
-              status = WriteTiff(raster, tiff_name, compression, editor_->GeoRef.get(),
-                                 EditorProgress());
-              if (status == 1) written.insert(LowerAscii(tiff_name));
-            } else {
-              status = kRasterSaveFailed;
-            }
-            if (status != 1 && status != kRasterSaveFailed)
-              ShowRasterError(engine_, tiff_name, status);
-            log.Result(status);
-          }
-          if (props.PdfMultiPage && status == 1) {
-            log.Write("\tSpeichern ");
-            log.Item(ExtractFileName(pdf_name));
-            if (!pdf_open) {
-              status = PdfBegin(engine_, pdf_name);
-              pdf_open = status == 1;
-            }
-            if (status == 1)
-              status = PdfAddPage(raster, engine_.RasterSettings.PdfJpegColor, EditorProgress());
-            if (status != 1) ShowRasterError(engine_, pdf_name, status);
-            log.Result(status);
-          }
-          if (status != 1) break;
-        } else if (props.PerFileOutput) {
-          const std::string name = dest + BatchOutputExtension(job.OutputFormat);
-          log.Write("\tSpeichern ");
-          log.Item(RelativeTo(name, job.DestFolder));
-          int32_t type = job.OutputFormat;
-          if (raster.IsMultiBit() && (type == kSaveTiffG4 || type == kSaveTiffHuffman))
-            type = kSaveTiffPackBits;
-          status = may_write(name) ? editor_->SaveRaster(raster, nullptr, type, name, kExportRaster)
-                                   : kRasterSaveFailed;
-          if (status == 1) written.insert(LowerAscii(name));
-          log.Result(status);
-        }
-        auto output = [&](const char* extension,
-                          const std::function<int32_t(const std::string&)>& write) {
-          const std::string name = dest + extension;
-          log.Write("\tSpeichern ");
-          log.Item(RelativeTo(name, job.DestFolder));
-          const int32_t s = may_write(name) ? write(name) : kRasterSaveFailed;
-          if (s == 1) written.insert(LowerAscii(name));
-          log.Result(s);
-        };
-        // The room table comes with the digitiser of recognition.
-        if (props.XlsOutput)
-          output(".xls", [&](const std::string& name) {
-            return ExportProjectXls(engine_, editor_->DigiVectors.get(), *editor_->GeoRef,
-                                    raster.GetFileName(), name);
-          });
-        if (props.RoomPdfOutput)
-          output(".pdf", [&](const std::string& name) { return editor_->SaveAsPDF(name); });
-        if (props.DxfOutput)
-          output(".dxf", [&](const std::string& name) { return editor_->ExportDXFTo(name); });
-        if (HasStep(job, "Datei als PDF speichern"))
-          output(".pdf", [&](const std::string& name) {
-            int32_t s = PdfBegin(engine_, name);
-            if (s == 1) s = PdfAddPage(raster, engine_.RasterSettings.PdfJpegColor);
-            if (s == 1) {
-              s = PdfEnd(engine_);
-            } else {
-              PdfAbort(engine_);
-            }
-            if (s != 1) ShowRasterError(engine_, name, s);
-            return s;
-          });
-      }
-      if (log.Aborted()) break;
-    }
-    if (pdf_open) {
+    TRunState run(job, props, overwrite, log);
+    run.PdfOnly = BatchPdfPagesOnly(job, props);
+    for (size_t i = 0; i < job.SourceFiles.size(); ++i)
+      if (RunFile(run, i) == TNext::Stop) break;
+    if (run.PdfOpen) {
       // The pages written so far make the combined file, also after a
       // failed page.
       const int32_t status = PdfEnd(engine_);
       if (status != 1) {
-        ShowRasterError(engine_, pdf_name, status);
+        ShowRasterError(engine_, run.PdfName, status);
         log.CountError();
       }
     }

@@ -96,6 +96,12 @@ std::string SortedTiffName(const std::string& dest_name);
 // (or "Batch"), "0" appended until no file of that name with the extension
 // exists, then the extension.
 std::string BatchOutputName(const TBatchJobSpec& job, const std::string& extension);
+// Whether the job only puts its files into the combined PDF (its one step
+// is the combined PDF), so that a stored G4 page goes in without loading.
+bool BatchPdfPagesOnly(const TBatchJobSpec& job, const TBatchJobProperties& props);
+// The drawing imported with a floor-plan raster ("…_FM.tif": its name
+// without "_FM.tif", with ".dxf"); empty for any other name.
+std::string BatchCompanionDxf(const std::string& source);
 
 // A step of the batch: what it does to the editor's raster; the status.
 using TBatchStep = std::function<int32_t(TForm2& editor)>;
@@ -124,8 +130,30 @@ class TBatchRunner {
   bool AskToOpenLog = true;
 
  private:
+  // The state of one run: its job, log and the outputs written so far.
+  struct TRunState;
+  enum class TNext { Go, NextFile, Stop };
+
   int32_t RenameFile(const TBatchJobSpec& job, size_t index, class TBatchLog& log);
   int32_t LoadFile(const std::string& file);
+  // The questions and preparations before a run; false when it is not to
+  // start. overwrite becomes true when the user agrees to overwrite the
+  // sources.
+  bool ConfirmRun(TBatchJobSpec& job, const TBatchJobProperties& props, bool& overwrite);
+  // One source file through its steps and outputs.
+  TNext RunFile(TRunState& run, size_t index);
+  // A stored G4 page put into the combined PDF as it is; Go when the page
+  // is to be loaded.
+  TNext AddStoredPdfPage(TRunState& run, const std::string& source);
+  // The job's steps on the loaded file, each logged; the first failure ends
+  // them.
+  int32_t RunSteps(TRunState& run);
+  int32_t WriteMultiPage(TRunState& run, const std::string& dest);
+  // The outputs written for each file beside the combined ones.
+  void WriteFileOutputs(TRunState& run, const std::string& dest);
+  // Whether an output of the run may be written under the name (its folder
+  // made): not when another file has it and the run may not overwrite.
+  bool MayWrite(TRunState& run, const std::string& name);
 
   TRasterEngine& engine_;
   QWidget* parent_;

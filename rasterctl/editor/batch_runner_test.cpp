@@ -129,6 +129,22 @@ TEST(BatchJob, PropertiesFollowTheSteps) {
   EXPECT_EQ(BatchTiffCompression(7), 32773);
 }
 
+TEST(BatchJob, OnlyTheCombinedPdfTakesStoredPagesUnloaded) {
+  TBatchJobSpec job;
+  job.Steps = {"Konvertieren in PDF Multi Page"};
+  EXPECT_TRUE(BatchPdfPagesOnly(job, BatchJobProperties(job)));
+  job.Steps = {"Konvertieren in PDF Multi Page", "Raumpolygone DXF"};
+  EXPECT_FALSE(BatchPdfPagesOnly(job, BatchJobProperties(job)));
+  job.Steps = {"Konvertieren in TIFF Multi Page"};
+  EXPECT_FALSE(BatchPdfPagesOnly(job, BatchJobProperties(job)));
+}
+
+TEST(BatchJob, FloorPlanRastersBringTheirDrawing) {
+  EXPECT_EQ(BatchCompanionDxf("/a/plan_FM.tif"), "/a/plan.dxf");
+  EXPECT_EQ(BatchCompanionDxf("/a/plan.tif"), "");
+  EXPECT_EQ(BatchCompanionDxf("_FM.tif"), "");
+}
+
 TEST_F(BatchRunnerTest, EqualFoldersAskBeforeSourcesAreOverwritten) {
   TBatchJobSpec job = Job({"Invertieren"});
   job.DestFolder = Src();

@@ -1,6 +1,5 @@
-// The TIFF reader: the scanner that describes every directory of a TIFF file,
-// the decoders of LZW, Deflate and JPEG strips into the decode buffer, and
-// the whole-image read through libtiff for the layouts the own decoders do
+// The TIFF reader: the scanner of tiff_scan.h, the decoders of LZW, Deflate and JPEG strips into
+// the decode buffer, and the whole-image read through libtiff for the layouts the own decoders do
 // not take.
 #pragma once
 
@@ -12,14 +11,7 @@
 #include "rasterctl/codecs/jpeg_binding.h"
 #include "rasterctl/formats/decode_buffer.h"
 #include "rasterctl/formats/raster_info.h"
-
-// Describes every directory of the file into Images (the first description
-// is already there; one is appended per further directory). FileStatus
-// becomes kRasterIoError when the file cannot be mapped and
-// kRasterUnusualTiff when the directory chain overlaps. A chain that points
-// back to a directory read before ends there.
-void ScanTiffFile(const std::string& FileName, bool BigEndian,
-                  std::vector<std::unique_ptr<TRasterInfo>>& Images, int32_t& FileStatus);
+#include "rasterctl/formats/tiff_scan.h"
 
 // The same for a BigTIFF file (64-bit offsets), whose directories libtiff
 // reads: every image is described from its tags and read through libtiff

@@ -137,6 +137,12 @@ class TPDFList : public TPdfTokenList, public TPageDocument {
   // draws, its masks applied; false (Pixels empty, Damaged set) when it
   // cannot be decoded.
   bool DecodeImage(TPDFImage& Image);
+  // The image's data through its stream filters (at most two, the inline
+  // data or the file's bytes, at most Limit bytes) into Data; Rest becomes
+  // the filter left for DecodeImage ("" when the data is the image). False
+  // when nothing could be read.
+  bool ReadImageData(const TPDFImage& Image, size_t Limit, std::vector<uint8_t>& Data,
+                     std::string& Rest);
   void InterpretContents();
   int32_t ComposePage(double Limit);
 

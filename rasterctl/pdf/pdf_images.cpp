@@ -11,6 +11,7 @@
 #include "rasterctl/formats/colour_tables.h"
 #include "rasterctl/pdf/pdf_document.h"
 #include "rasterctl/pdf/pdf_filters.h"
+#include "rasterctl/pdf/pdf_images.h"
 #include "rasterctl/pixels/row_conversions.h"
 
 namespace {
@@ -480,24 +481,122 @@ void TPDFList::ReadImageDict(int32_t d, TPDFImage& img, bool Inline) {
   img.BitsPerPixel = palette ? img.BitsPerComponent : img.BitsPerComponent * img.Components;
 }
 
-bool TPDFList::DecodeImage(TPDFImage& img) {
-  img.Pixels.clear();
-  img.Damaged = true;  // until the data has been decoded
-  img.Unsupported = false;
+bool PdfImageLayoutValid(const TPDFImage& img) {
   const int32_t bpc = img.BitsPerComponent;
   const bool palette = img.PaletteEntries > 0;
   if (img.Columns < 1 || img.Rows < 1 || img.Columns > kPdfMaxImageSide ||
       img.Rows > kPdfMaxImageSide || img.BitsPerPixel < 1 || img.BitsPerPixel > 64 ||
       !(bpc == 1 || bpc == 2 || bpc == 4 || bpc == 8 || bpc == 16) || (palette && bpc > 8))
     return false;
-  const int64_t row_bytes = img.RowBytes();
-  const int64_t expected = row_bytes * img.Rows;
-  if (expected > kPdfMaxImageBytes) return false;
-  // PNG predictors carry a filter byte per row.
-  const int64_t predicted = img.Predictor >= 10 ? (row_bytes + 1) * img.Rows : expected;
-  const size_t limit = static_cast<size_t>(predicted) + 256;
+  return img.RowBytes() * img.Rows <= kPdfMaxImageBytes;
+}
 
-  std::vector<uint8_t> data;
+int64_t PdfPredictedBytes(const TPDFImage& img) {
+  const int64_t row_bytes = img.RowBytes();
+  // PNG predictors carry a filter byte per row.
+  return img.Predictor >= 10 ? (row_bytes + 1) * img.Rows : row_bytes * img.Rows;
+}
+
+bool DecodeRunLengthImage(const std::vector<uint8_t>& data, int64_t predicted,
+                          std::vector<uint8_t>& pixels, bool& damaged) {
+  pixels.assign(static_cast<size_t>(predicted), 0);
+  // Data that ends early leaves the rest of the image 0.
+  const int32_t used = PackBitsDecode(
+      pixels.data(), data.data(), static_cast<int32_t>(std::min<size_t>(data.size(), 0x7FFFFFFF)),
+      static_cast<int32_t>(predicted));
+  damaged = used == kRowDataError;
+  return true;
+}
+
+bool DecodeCcittImage(const TPDFImage& img, const std::vector<uint8_t>& data,
+                      std::vector<uint8_t>& pixels, bool& damaged) {
+  if (img.BitsPerPixel != 1 || img.Columns > kCCITTMaxWidth) return false;
+  const int64_t row_bytes = img.RowBytes();
+  TCCITTStripFormat format;
+  format.PdfRows = true;
+  format.FillOrder = 1;
+  format.ByteAlign = img.EncodedByteAlign;
+  format.Compression = img.K < 0 ? kCompG4 : img.K == 0 ? kCompG3 : kCompG3TwoD;
+  format.TagBit = img.K > 0;
+  pixels.assign(static_cast<size_t>(row_bytes * img.Rows), 0xFF);
+  TCCITTState state;
+  const int rows = CCITTDecodeStrip(state, data.data(), data.size(), format, img.Columns, img.Rows,
+                                    pixels.data(), static_cast<size_t>(row_bytes));
+  damaged = rows != img.Rows;
+  return true;
+}
+
+bool DecodeDctImage(TPDFImage& img, std::vector<uint8_t>& data, std::vector<uint8_t>& pixels,
+                    bool& damaged, bool& apply_decode) {
+  // CMYK samples come as they are coded: like the peers, the reader takes
+  // them as ink, and an inverted JPEG (as Adobe's programs store CMYK) says
+  // so by its Decode array. A JPEG cut short by its end or by a marker (a
+  // second image begun inside the first) keeps the rows decoded, the rest
+  // grey, and is damaged.
+  const bool palette = img.PaletteEntries > 0;
+  JpegParams params;
+  bool ended = false;
+  HGLOBAL block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows,
+                                      &ended, TJpegCmyk::AsDecoded);
+  if (!block) {
+    DropStrayJpegMarkers(data);
+    params = JpegParams{};
+    block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows, &ended,
+                                TJpegCmyk::AsDecoded);
+  }
+  if (!block) return false;
+  damaged = ended;
+  if (params.Bits == 8 || params.Bits == 24 || params.Bits == 32) {
+    // A JPEG says itself what it holds; the Decode of the dictionary then
+    // applies only when it holds the components the dictionary names.
+    apply_decode = !palette && img.Components == params.Bits / 8;
+    img.BitsPerComponent = 8;
+    img.Components = params.Bits / 8;
+    img.BitsPerPixel = params.Bits;
+    img.PaletteEntries = 0;
+    img.Palette.clear();
+  }
+  const int64_t want = img.RowBytes() * img.Rows;
+  const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
+  const size_t size = GlobalSize(block);
+  pixels.assign(static_cast<size_t>(want), 0xFF);
+  if (p) std::memcpy(pixels.data(), p, std::min<size_t>(size, pixels.size()));
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return p != nullptr;
+}
+
+bool DecodeJbig2Image(const TPDFImage& img, const std::vector<uint8_t>& globals,
+                      const std::vector<uint8_t>& data, std::vector<uint8_t>& pixels,
+                      bool& damaged) {
+  const int64_t expected = img.RowBytes() * img.Rows;
+  pixels.assign(static_cast<size_t>(expected) + 256, 0);
+  Jbig2PageRecord page;
+  // A page of another width than the image's would scramble its rows.
+  const int status = DecompressJB2_PDF(globals.data(), globals.size(), data.data(), data.size(),
+                                       pixels.data(), pixels.size(), &page);
+  if (status == 0 || page.Width != img.Columns) return false;
+  InvertBytes(pixels.data(), static_cast<int>(expected));
+  // A stream the decoder found damaged is so also with all its rows.
+  damaged = status != 1 || page.Height < img.Rows;
+  return true;
+}
+
+void UndoImagePredictor(const TPDFImage& img, std::vector<uint8_t>& pixels) {
+  const int64_t row = img.RowBytes();
+  const int64_t want = row * img.Rows;
+  if (img.Predictor == 2) {
+    pixels.resize(static_cast<size_t>(want), 0);
+    for (int32_t y = 0; y < img.Rows; ++y) UndoTiffPredictor(pixels.data() + y * row, img);
+  } else if (img.Predictor >= 10 && img.Predictor <= 15) {
+    pixels.resize(static_cast<size_t>((row + 1) * img.Rows), 0);
+    PngUnfilter(pixels.data(), img.Rows, static_cast<int>(row), img.BitsPerPixel);
+  }
+  pixels.resize(static_cast<size_t>(want), 0);
+}
+
+bool TPDFList::ReadImageData(const TPDFImage& img, size_t limit, std::vector<uint8_t>& data,
+                             std::string& rest) {
   size_t next_filter = 0;
   bool have = false;
   const std::string f0 = img.Filters.size() > 0 ? img.Filters[0] : "";
@@ -521,12 +620,21 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
     have = ReadStream(img.Length, img.DataOffset, "", "", 1, data, limit);
     next_filter = 0;
   }
-  const std::string rest =
-      next_filter < img.Filters.size() && next_filter < 2 ? img.Filters[next_filter] : "";
+  rest = next_filter < img.Filters.size() && next_filter < 2 ? img.Filters[next_filter] : "";
+  return have;
+}
+
+bool TPDFList::DecodeImage(TPDFImage& img) {
+  img.Pixels.clear();
+  img.Damaged = true;  // until the data has been decoded
+  img.Unsupported = false;
+  if (!PdfImageLayoutValid(img)) return false;
+  const int64_t predicted = PdfPredictedBytes(img);
+  std::vector<uint8_t> data;
+  std::string rest;
+  const bool have = ReadImageData(img, static_cast<size_t>(predicted) + 256, data, rest);
   std::vector<uint8_t> pixels;
   bool decoded = false, damaged = false;
-  // A JPEG says itself what it holds; the Decode of the dictionary then
-  // applies only when it holds the components the dictionary names.
   bool apply_decode = true;
   if (have && !data.empty()) {
     if (rest.empty()) {
@@ -534,80 +642,15 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
       decoded = true;
       damaged = static_cast<int64_t>(pixels.size()) < predicted;
     } else if (rest == "RunLengthDecode") {
-      pixels.assign(static_cast<size_t>(predicted), 0);
-      // Data that ends early leaves the rest of the image 0.
-      const int32_t used =
-          PackBitsDecode(pixels.data(), data.data(),
-                         static_cast<int32_t>(std::min<size_t>(data.size(), 0x7FFFFFFF)),
-                         static_cast<int32_t>(predicted));
-      decoded = true;
-      damaged = used == kRowDataError;
+      decoded = DecodeRunLengthImage(data, predicted, pixels, damaged);
     } else if (rest == "CCITTFaxDecode") {
-      if (img.BitsPerPixel == 1 && img.Columns <= kCCITTMaxWidth) {
-        TCCITTStripFormat format;
-        format.PdfRows = true;
-        format.FillOrder = 1;
-        format.ByteAlign = img.EncodedByteAlign;
-        format.Compression = img.K < 0 ? kCompG4 : img.K == 0 ? kCompG3 : kCompG3TwoD;
-        format.TagBit = img.K > 0;
-        pixels.assign(static_cast<size_t>(expected), 0xFF);
-        TCCITTState state;
-        const int rows = CCITTDecodeStrip(state, data.data(), data.size(), format, img.Columns,
-                                          img.Rows, pixels.data(), static_cast<size_t>(row_bytes));
-        decoded = true;
-        damaged = rows != img.Rows;
-      }
+      decoded = DecodeCcittImage(img, data, pixels, damaged);
     } else if (rest == "DCTDecode") {
-      // CMYK samples come as they are coded: like the peers, the reader
-      // takes them as ink, and an inverted JPEG (as Adobe's programs store
-      // CMYK) says so by its Decode array. A JPEG cut short by its end or by
-      // a marker (a second image begun inside the first) keeps the rows
-      // decoded, the rest grey, and is damaged.
-      JpegParams params;
-      bool ended = false;
-      HGLOBAL block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows,
-                                          &ended, TJpegCmyk::AsDecoded);
-      if (!block) {
-        DropStrayJpegMarkers(data);
-        params = JpegParams{};
-        block = DecompressJPGMemory(data.data(), data.size(), &params, img.Columns + img.Rows,
-                                    &ended, TJpegCmyk::AsDecoded);
-      }
-      if (block) {
-        damaged = ended;
-        if (params.Bits == 8 || params.Bits == 24 || params.Bits == 32) {
-          apply_decode = !palette && img.Components == params.Bits / 8;
-          img.BitsPerComponent = 8;
-          img.Components = params.Bits / 8;
-          img.BitsPerPixel = params.Bits;
-          img.PaletteEntries = 0;
-          img.Palette.clear();
-        }
-        const int64_t want = img.RowBytes() * img.Rows;
-        const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
-        const size_t size = GlobalSize(block);
-        pixels.assign(static_cast<size_t>(want), 0xFF);
-        if (p) std::memcpy(pixels.data(), p, std::min<size_t>(size, pixels.size()));
-        GlobalUnlock(block);
-        GlobalFree(block);
-        decoded = p != nullptr;
-      }
-    } else if (rest == "JBIG2Decode") {
-      if (img.BitsPerPixel == 1) {
-        std::vector<uint8_t> globals;
-        if (img.JBIG2Globals >= 0) ReadStreamObject(img.JBIG2Globals, globals, size_t{64} << 20);
-        pixels.assign(static_cast<size_t>(expected) + 256, 0);
-        Jbig2PageRecord page;
-        // A page of another width than the image's would scramble its rows.
-        const int status = DecompressJB2_PDF(globals.data(), globals.size(), data.data(),
-                                             data.size(), pixels.data(), pixels.size(), &page);
-        if (status != 0 && page.Width == img.Columns) {
-          InvertBytes(pixels.data(), static_cast<int>(expected));
-          decoded = true;
-          // A stream the decoder found damaged is so also with all its rows.
-          damaged = status != 1 || page.Height < img.Rows;
-        }
-      }
+      decoded = DecodeDctImage(img, data, pixels, damaged, apply_decode);
+    } else if (rest == "JBIG2Decode" && img.BitsPerPixel == 1) {
+      std::vector<uint8_t> globals;
+      if (img.JBIG2Globals >= 0) ReadStreamObject(img.JBIG2Globals, globals, size_t{64} << 20);
+      decoded = DecodeJbig2Image(img, globals, data, pixels, damaged);
     }
   }
   // Data that cannot be decoded (a filter the reader does not have, or one
@@ -617,16 +660,7 @@ bool TPDFList::DecodeImage(TPDFImage& img) {
     img.Unsupported = !IsImageFilter(rest);
     return false;
   }
-  const int64_t row = img.RowBytes();
-  const int64_t want = row * img.Rows;
-  if (img.Predictor == 2) {
-    pixels.resize(static_cast<size_t>(want), 0);
-    for (int32_t y = 0; y < img.Rows; ++y) UndoTiffPredictor(pixels.data() + y * row, img);
-  } else if (img.Predictor >= 10 && img.Predictor <= 15) {
-    pixels.resize(static_cast<size_t>((row + 1) * img.Rows), 0);
-    PngUnfilter(pixels.data(), img.Rows, static_cast<int>(row), img.BitsPerPixel);
-  }
-  pixels.resize(static_cast<size_t>(want), 0);
+  UndoImagePredictor(img, pixels);
   // The colour ranges hold samples as stored, before Decode.
   std::vector<uint8_t> alpha;
   if (!img.ColourKey.empty()) ColourKeyAlpha(img, pixels, alpha);

@@ -246,36 +246,22 @@ uint8_t ToSmallForm(uint8_t c) {
 }
 
 uint8_t ToSmallFormLoose(uint8_t c) {
+  // The strict map, but an opening parenthesis reads as c, and what the
+  // strict map refuses or reads only by a guess (J as i, Q as a) stays as
+  // it is.
   switch (c) {
     case '(':
-    case 'C':
       return 'c';
-    case '/':
-    case 'I':
-    case 'l':
-      return 'i';
-    case '0':
-    case 'D':
-    case 'O':
-      return 'o';
-    case '2':
-    case 'Z':
-      return 'z';
-    case '5':
-    case 'S':
-      return 's';
-    case 'U':
-      return 'u';
-    case 'V':
-      return 'v';
-    case 'W':
-      return 'w';
-    case 'X':
-      return 'x';
-    case kSz:
-      return 'n';
-    default:
+    case ')':
+    case '8':
+    case 'B':
+    case '[':
+    case ']':
+    case 'J':
+    case 'Q':
       return c;
+    default:
+      return ToSmallForm(c);
   }
 }
 

@@ -145,6 +145,28 @@ void TGrid::Paint(IVectorPainter& painter, int32_t scroll_x, double zoom, int32_
 
 // --- TGeoRef: construction -----------------------------------------------------
 
+namespace {
+
+// A new reference's file: a world file (".tfw") leaves it modified, a
+// reference file (".grf") read makes it georeferenced and its file; none
+// (an empty name, or a file that is not there) leaves it as it is.
+void LoadReferenceFile(TGeoRef& g, const std::string& file) {
+  if (file.empty()) return;
+  if (ExtensionIs(file, ".tfw")) {
+    if (g.LoadTfw(file) == 1) g.Modified = 1;
+  } else if (FileExists(file)) {
+    if (g.LoadGrf(file) == 1) {
+      g.GeoReferenced = 1;
+      g.GrfFile = file;
+    } else {
+      g.GrfFile.clear();
+    }
+    g.Modified = 0;
+  }
+}
+
+}  // namespace
+
 TGeoRef::TGeoRef(TRasterEngine& engine) : Engine(engine) {
   Init(nullptr, 0, 2, 1, 1, 100, false);
 }
@@ -157,18 +179,7 @@ std::unique_ptr<TGeoRef> TGeoRef::CreateForFile(TRasterEngine& engine, const std
                                                 bool grid_visible) {
   auto g = std::make_unique<TGeoRef>(engine);
   g->Init(raster, unit, decimals, scale_x, scale_y, grid_spacing, grid_visible);
-  if (file.empty()) return g;
-  if (ExtensionIs(file, ".tfw")) {
-    if (g->LoadTfw(file) == 1) g->Modified = 1;
-  } else if (FileExists(file)) {
-    if (g->LoadGrf(file) == 1) {
-      g->GeoReferenced = 1;
-      g->GrfFile = file;
-    } else {
-      g->GrfFile.clear();
-    }
-    g->Modified = 0;
-  }
+  LoadReferenceFile(*g, file);
   return g;
 }
 
@@ -181,18 +192,7 @@ std::unique_ptr<TGeoRef> TGeoRef::CreateForRasterReader(TRasterEngine& engine,
   g->RasterReader = reader;
   g->Init(nullptr, unit, decimals, scale_x, scale_y, grid_spacing, grid_visible);
   if (reader) g->RasterName = reader->FileName();
-  if (file.empty()) return g;
-  if (ExtensionIs(file, ".tfw")) {
-    if (g->LoadTfw(file) == 1) g->Modified = 1;
-  } else if (FileExists(file)) {
-    if (g->LoadGrf(file) == 1) {
-      g->GeoReferenced = 1;
-      g->GrfFile = file;
-    } else {
-      g->GrfFile.clear();
-    }
-    g->Modified = 0;
-  }
+  LoadReferenceFile(*g, file);
   return g;
 }
 
