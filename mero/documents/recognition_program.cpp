@@ -1,5 +1,7 @@
 #include "mero/documents/recognition_program.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -298,7 +300,14 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
                      .arg(result.awaited));
   else
     Tell(result, ReadText(result.read, result.awaited));
-  for (const auto& [image, reason] : run.failed) {
+  // The pages not read in the order they went over, whichever worker
+  // wrote its line first.
+  QList<QPair<QString, QString>> failed = run.failed;
+  std::stable_sort(failed.begin(), failed.end(), [&](const auto& a, const auto& b) {
+    const qsizetype at = images.indexOf(a.first), bt = images.indexOf(b.first);
+    return (at < 0 ? images.size() : at) < (bt < 0 ? images.size() : bt);
+  });
+  for (const auto& [image, reason] : failed) {
     const qsizetype at = images.indexOf(image);
     const QString document = at >= 0 ? documents[at] : image;
     Tell(result, QStringLiteral("Seite nicht gelesen: %1 (%2)")
