@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -175,13 +176,53 @@ void OutputText(TCRaster& raster, TTextList& texts, const std::string& text, con
   texts.AddText(std::move(t));
 }
 
-// Every member's character and second character from its first entry.
+// Every member's character and second character from its first entry,
+// with how sure each is as a figure (from the ranked list as the
+// classification left it).
 void TakeCharacters(TKette& chain) {
   for (TGCRTop* m : chain.Members)
     if (m->Upright) {
       m->Char = (*m->Upright)[0].Char;
       m->Second = (*m->Upright)[0].Second;
+      const TCandidateList& ranked = m->Raw ? *m->Raw : *m->Upright;
+      if (m->HalfMargins[0] >= 0 && m->Second != 0) {
+        m->Margin = m->HalfMargins[0];
+        m->SecondMargin = m->HalfMargins[1];
+      } else {
+        m->Margin = FigureMargin(ranked, FigureOf(m->Char));
+        m->SecondMargin = kEmptyScore;
+      }
     }
+}
+
+// Whether a chain's reading can be trusted. Letters whose strokes broke
+// apart (a light copy, a soft scan) are read as stems and brackets ("iii",
+// "L]", "()") that match their templates only loosely; such a chain gives
+// no text, and its ink stays for the vectoriser. Noise on the page raises
+// the distances of all members evenly without turning them into stems, and
+// text read right lies well below these mean distances.
+bool SureChain(const TKette& chain) {
+  double sum = 0;
+  int32_t stems = 0, loose = 0, characters = 0;
+  for (const TGCRTop* m : chain.Members) {
+    // The outside engine's confident answer is sure whatever the templates
+    // say.
+    const int32_t distance = m->EngineRead ? 0 : m->Quality;
+    sum += distance;
+    if (distance >= 40) ++loose;
+    for (const uint8_t c : {m->Char, m->Second}) {
+      if (c == 0 || c == '*') continue;
+      ++characters;
+      if (std::strchr("iIl1[]()|/\\Jj!", c) != nullptr) ++stems;
+    }
+  }
+  const double n = chain.Count();
+  const double mean = sum / n;
+  const double stem_share = characters > 0 ? stems / static_cast<double>(characters) : 0;
+  if (mean <= 14) return true;
+  if (mean > 30 || stem_share >= 0.5) return false;
+  if (mean <= 20) return true;
+  return stem_share < 0.3 && loose < 0.2 * n;
 }
 
 bool VerticalChain(const TKette& chain) {
@@ -283,7 +324,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     std::string text = BuildText(chain);
     std::string test = text;
     if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
-        IsImplausible(test, true) || IsNoise(chain)) {
+        IsImplausible(test, true) || IsNoise(chain) || !SureChain(chain)) {
       chain.Rejected = true;
       continue;
     }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/module.h"
@@ -242,6 +244,86 @@ TEST_F(TextRecognitionTest, LinesInOtherFaces) {
     EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
         << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
   }
+}
+
+// The figures of a text in their order (the reject character "*"
+// included).
+std::string FiguresOf(const std::string& text) {
+  std::string figures;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || c == '*') figures.push_back(c);
+  return figures;
+}
+
+// Aligns the figures read with those set (least edits; "*" stands for any
+// figure) and counts the figures read as another figure, and those read
+// right.
+void CompareFigures(const std::string& set, const std::string& read, size_t& wrong, size_t& right) {
+  const size_t n = set.size(), m = read.size();
+  std::vector<std::vector<size_t>> cost(n + 1, std::vector<size_t>(m + 1, 0));
+  for (size_t i = 0; i <= n; ++i) cost[i][0] = i;
+  for (size_t j = 0; j <= m; ++j) cost[0][j] = j;
+  auto same = [&](size_t i, size_t j) { return read[j] == '*' || read[j] == set[i]; };
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j)
+      cost[i][j] = std::min({cost[i - 1][j] + 1, cost[i][j - 1] + 1,
+                             cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 1)});
+  for (size_t i = n, j = m; i > 0 && j > 0;) {
+    if (cost[i][j] == cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 1)) {
+      if (!same(i - 1, j - 1)) ++wrong;
+      if (read[j - 1] == set[i - 1]) ++right;
+      --i;
+      --j;
+    } else if (cost[i][j] == cost[i - 1][j] + 1) {
+      --i;
+    } else {
+      --j;
+    }
+  }
+}
+
+// Numbers set in faces the font files are not made from: a figure that is
+// not sure comes out as the reject character "*", never as another figure
+// that looks right ("72223" read as "72225", a round "0" as "8").
+TEST_F(TextRecognitionTest, UnsureFiguresAreRejectedNotMisread) {
+  const char* const faces[] = {"/usr/share/fonts/fonts-go/Go-Regular.ttf",
+                               kLato,
+                               kCantarell,
+                               kSansCondensed,
+                               kSerifCondensed,
+                               "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+                               "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf"};
+  const char* const lines[] = {
+      "72223 03.02.2026 35.853 8.135,53 1.353,38",
+      "53318 Nr. 3583-15 vom 13.05.2025 388,35",
+      "Kunde 81353 Konto 5318 3385 1583 33,85",
+  };
+  const double sizes[] = {9, 10, 12};
+  size_t figures = 0, wrong = 0, right = 0;
+  std::string misread;
+  for (size_t f = 0; f < std::size(faces); ++f)
+    for (size_t l = 0; l < std::size(lines); ++l) {
+      const int32_t dpi = (f + l) % 2 == 0 ? 300 : 200;
+      const double points = sizes[(f + l) % std::size(sizes)];
+      // The pieces of the line from left to right.
+      auto raster = PageToRaster(engine_, SetLine(lines[l], faces[f], points, dpi), dpi);
+      TTextList texts;
+      RecogniseText(*raster, nullptr, {}, texts);
+      std::vector<std::pair<double, std::string>> pieces;
+      for (int32_t i = 0; i < texts.Count(); ++i)
+        pieces.emplace_back(texts.GetText(i)->X, texts.GetText(i)->Text);
+      std::sort(pieces.begin(), pieces.end());
+      std::string read;
+      for (const auto& piece : pieces) read += " " + piece.second;
+      const std::string set = FiguresOf(lines[l]);
+      const size_t before = wrong;
+      CompareFigures(set, FiguresOf(read), wrong, right);
+      figures += set.size();
+      if (wrong > before) misread += "\n" + read + " (" + faces[f] + ")";
+    }
+  EXPECT_EQ(wrong, 0U) << misread;
+  // Most figures are still read.
+  EXPECT_GT(right * 4, figures * 3) << right << " of " << figures;
 }
 
 // Specks of one to three pixels on the paper between and above the
