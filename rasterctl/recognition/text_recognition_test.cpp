@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -324,6 +325,62 @@ TEST_F(TextRecognitionTest, UnsureFiguresAreRejectedNotMisread) {
   EXPECT_EQ(wrong, 0U) << misread;
   // Most figures are still read.
   EXPECT_GT(right * 4, figures * 3) << right << " of " << figures;
+}
+
+// A light copy: the ink at 60 % of its blackness, softened by a box blur,
+// so that the threshold leaves thin and broken strokes.
+TGreyPage LightCopy(TGreyPage page) {
+  TGreyPage light = page;
+  for (int32_t y = 1; y + 1 < page.Height; ++y)
+    for (int32_t x = 1; x + 1 < page.Width; ++x) {
+      int32_t sum = 0;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) sum += page.At(x + dx, y + dy);
+      light.At(x, y) = static_cast<uint8_t>(sum * 6 / 90);
+    }
+  return light;
+}
+
+// The words of a text (letters, figures and the reject character) without
+// the marks around them.
+std::vector<std::string> PageWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    while (!w.empty() && std::strchr(".,:;", w.back())) w.pop_back();
+    if (!w.empty()) words.push_back(w);
+  }
+  return words;
+}
+
+// A degraded page gives no garbage as text: every text it yields is mostly
+// words of the page ("Biii Lll)e L]ill" for "Bitte Liefern Sie" is left
+// unread, its ink kept), while the clean page reads.
+TEST_F(TextRecognitionTest, ADegradedPageGivesNoGarbageAsText) {
+  const std::string text = "Sehr geehrte Frau Lindner, wir bedanken uns";
+  const struct {
+    const char* Font;
+    double Points;
+    int32_t Dpi;
+  } pages[] = {{kSerifCondensed, 10, 200},
+               {kLato, 10, 200},
+               {kCantarell, 11, 200},
+               {"/usr/share/fonts/opentype/urw-base35/P052-Roman.otf", 11, 300}};
+  const std::vector<std::string> set = PageWords(text);
+  auto known = [&](const std::string& w) {
+    return std::find(set.begin(), set.end(), w) != set.end();
+  };
+  for (const auto& p : pages) {
+    const TGreyPage clean = SetLine(text, p.Font, p.Points, p.Dpi);
+    EXPECT_EQ(ReadPage(clean, p.Dpi), text) << p.Font;
+    auto raster = PageToRaster(engine_, LightCopy(clean), p.Dpi);
+    for (const std::string& read : Recognise(*raster)) {
+      const std::vector<std::string> words = PageWords(read);
+      const auto right = std::count_if(words.begin(), words.end(), known);
+      EXPECT_GE(2 * right, static_cast<ptrdiff_t>(words.size()))
+          << "garbage \"" << read << "\" in the light copy of " << p.Font;
+    }
+  }
 }
 
 // Specks of one to three pixels on the paper between and above the
