@@ -408,9 +408,86 @@ bool ApplyOutsideEngineOption(TRasterEngine& Engine) {
   return false;
 }
 
+namespace {
+
+int32_t RecogniseAtSize(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                        TTextList& Texts);
+
+// Below this resolution the letters of body text are too few pixels high
+// for the templates (the x-height of 10 points at 150 dpi is about ten
+// pixels, and their stems one pixel wide): the page is read at twice its
+// size.
+constexpr int32_t kEnlargeBelowDpi = 200;
+
+bool ReadEnlarged(const TCRaster& raster) {
+  return raster.GetDpi() > 0 && raster.GetDpi() < kEnlargeBelowDpi &&
+         !raster.Engine().RasterSettings.OcrHatched;
+}
+
+// Reads the raster at twice its size: every pixel a square of four, the
+// line vectors doubled; the texts found are brought back into the raster's
+// frame, and the raster loses the recognised characters (each of its
+// pixels is a whole square of one component in the copy, so a pixel stays
+// black exactly when its square's first pixel does).
+int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                          TTextList& Texts) {
+  TRasterEngine& engine = Raster.Engine();
+  const int32_t w = Raster.GetWidth(), h = Raster.GetHeight();
+  std::unique_ptr<TCRaster> big =
+      TCRaster::CreateBlank(engine, 2 * w, 2 * h, 1, 2 * Raster.GetDpi(), 255);
+  if (!big || big->FStatus <= 0) return big ? big->FStatus : kRasterInternalError;
+  {
+    TRuns runs(Raster, w, 0, 0);
+    big->OpenRowCacheDefault();
+    for (int32_t y = 0; y < h; ++y) {
+      int32_t x0 = -1, x1 = -1;
+      for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1)) {
+        big->FillSpan(2 * x0, 2 * x1 + 1, 2 * y, 0);
+        big->FillSpan(2 * x0, 2 * x1 + 1, 2 * y + 1, 0);
+      }
+    }
+    big->FlushRowCache();
+  }
+  std::unique_ptr<TVecList> lines;
+  if (LineVectors) {
+    lines = std::make_unique<TVecList>(engine);
+    for (int32_t i = 0; i < LineVectors->Count(); ++i) {
+      const TVec* v = LineVectors->GetVec(i);
+      lines->AddVec(
+          TVec::CreateLine(v->Layer, 2 * v->X1, 2 * v->Y1, 2 * v->X2, 2 * v->Y2, 2 * v->Width));
+    }
+  }
+  TTextList found;
+  const int32_t status = RecogniseAtSize(*big, lines.get(), Progress, found);
+  found.Scale(0.5);
+  Texts.TakeAll(found);
+  if (Texts.Count() > 0) Texts.Modified = 1;
+  if (status != 1) return status;
+  TRuns runs(*big, 2 * w, 0, 0);
+  Raster.OpenRowCacheDefault();
+  for (int32_t y = 0; y < h; ++y) {
+    Raster.FillSpan(0, w - 1, y, 255);
+    int32_t x0 = -1, x1 = -1;
+    for (runs.FirstRun(x0, x1, 2 * y); x0 >= 0; runs.NextRun(x0, x1))
+      if (x1 / 2 >= (x0 + 1) / 2) Raster.FillSpan((x0 + 1) / 2, x1 / 2, y, 0);
+  }
+  Raster.FlushRowCache();
+  return status;
+}
+
+}  // namespace
+
 int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
                       TTextList& Texts) {
   if (Raster.GetBitCount() != 1) return -40;
+  if (ReadEnlarged(Raster)) return RecogniseEnlarged(Raster, LineVectors, Progress, Texts);
+  return RecogniseAtSize(Raster, LineVectors, Progress, Texts);
+}
+
+namespace {
+
+int32_t RecogniseAtSize(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                        TTextList& Texts) {
   TRasterEngine& engine = Raster.Engine();
   TTextRecognitionState& state = State(engine);
   TTopGlobals& g = TopGlobals(engine);
@@ -457,6 +534,8 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
   g.TimeLimit = time_limit;
   return status;
 }
+
+}  // namespace
 
 int32_t RecogniseTextRotated(TCRaster& Raster, TVecList* LineVectors,
                              const TRasterProgress& Progress, TTextList& Texts) {

@@ -383,6 +383,35 @@ TEST_F(TextRecognitionTest, ADegradedPageGivesNoGarbageAsText) {
   }
 }
 
+// A page scanned at 150 dpi, whose letters are too few pixels high for
+// the templates, is read at twice its size: its texts lie in its own frame
+// and its characters are erased from it.
+TEST_F(TextRecognitionTest, A150DpiPageIsRead) {
+  const struct {
+    const char* Text;
+    const char* Font;
+    double Points;
+  } lines[] = {
+      {"Sehr geehrte Frau Lindner, wir bedanken uns", kLato, 11},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kSansCondensed, 10},
+      {"Die Lieferung erfolgte am 14. Dezember", kSerifCondensed, 12},
+  };
+  for (const auto& l : lines) {
+    const TGreyPage page = SetLine(l.Text, l.Font, l.Points, 150);
+    auto raster = PageToRaster(engine_, page, 150);
+    const int64_t ink = raster->CountBlackPixels();
+    EXPECT_GT(ink, 500);
+    const std::vector<std::string> read = Recognise(*raster);
+    ASSERT_EQ(read, std::vector<std::string>{l.Text}) << l.Font;
+    const TText& t = *texts_.GetText(texts_.Count() - 1);
+    EXPECT_NEAR(t.X, 60, 6) << l.Font;
+    EXPECT_NEAR(t.Y, 75, 4) << l.Font;
+    EXPECT_NEAR(t.PixelHeight / 100.0, l.Points / 72 * 150 * 0.7, 4) << l.Font;
+    // Only stray pixels beside the characters may stay.
+    EXPECT_LT(raster->CountBlackPixels() * 50, ink) << l.Font;
+  }
+}
+
 // Specks of one to three pixels on the paper between and above the
 // letters are no periods or umlaut dots, and pinholes in the strokes do
 // not turn a stem into a bracket.
