@@ -424,11 +424,36 @@ bool ReadEnlarged(const TCRaster& raster) {
          !raster.Engine().RasterSettings.OcrHatched;
 }
 
-// Reads the raster at twice its size: every pixel a square of four, the
-// line vectors doubled; the texts found are brought back into the raster's
-// frame, and the raster loses the recognised characters (each of its
-// pixels is a whole square of one component in the copy, so a pixel stays
-// black exactly when its square's first pixel does).
+// The ink of a row of the raster, one byte a pixel (1 ink), with a white
+// pixel on either side.
+void InkRow(TRuns& runs, int32_t y, int32_t h, std::vector<uint8_t>& row) {
+  std::fill(row.begin(), row.end(), 0);
+  if (y < 0 || y >= h) return;
+  int32_t x0 = -1, x1 = -1;
+  for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1))
+    std::fill(row.begin() + x0 + 1, row.begin() + x1 + 2, 1);
+}
+
+// Sets the runs of ink of Row (one byte a pixel) black in row y.
+void PaintInk(TCRaster& raster, const std::vector<uint8_t>& row, int32_t y) {
+  const int32_t n = static_cast<int32_t>(row.size());
+  for (int32_t x = 0; x < n;) {
+    if (!row[static_cast<size_t>(x)]) {
+      ++x;
+      continue;
+    }
+    const int32_t start = x;
+    while (x < n && row[static_cast<size_t>(x)]) ++x;
+    raster.FillSpan(start, x - 1, y, 0);
+  }
+}
+
+// Reads the raster at twice its size, every pixel a square of four whose
+// corners follow the diagonal edges of its neighbours (so that a slanted
+// stroke stays a smooth stroke), the line vectors doubled; the texts found
+// are brought back into the raster's frame, and the raster loses the
+// recognised characters: a pixel stays black when one of its four is
+// still black in the copy (the smoothing never whitens all four).
 int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
                           TTextList& Texts) {
   TRasterEngine& engine = Raster.Engine();
@@ -438,13 +463,24 @@ int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRaster
   if (!big || big->FStatus <= 0) return big ? big->FStatus : kRasterInternalError;
   {
     TRuns runs(Raster, w, 0, 0);
+    const size_t n = static_cast<size_t>(w) + 2;
+    std::vector<uint8_t> above(n), row(n), below(n), top(2 * static_cast<size_t>(w)),
+        bottom(2 * static_cast<size_t>(w));
+    InkRow(runs, 0, h, row);
     big->OpenRowCacheDefault();
     for (int32_t y = 0; y < h; ++y) {
-      int32_t x0 = -1, x1 = -1;
-      for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1)) {
-        big->FillSpan(2 * x0, 2 * x1 + 1, 2 * y, 0);
-        big->FillSpan(2 * x0, 2 * x1 + 1, 2 * y + 1, 0);
+      InkRow(runs, y + 1, h, below);
+      for (size_t x = 1; x + 1 < n; ++x) {
+        const uint8_t p = row[x], a = above[x], b = row[x + 1], c = row[x - 1], d = below[x];
+        top[2 * x - 2] = c == a && c != d && a != b ? a : p;
+        top[2 * x - 1] = a == b && a != c && b != d ? b : p;
+        bottom[2 * x - 2] = d == c && d != b && c != a ? c : p;
+        bottom[2 * x - 1] = b == d && b != a && d != c ? d : p;
       }
+      PaintInk(*big, top, 2 * y);
+      PaintInk(*big, bottom, 2 * y + 1);
+      std::swap(above, row);
+      std::swap(row, below);
     }
     big->FlushRowCache();
   }
@@ -464,12 +500,16 @@ int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRaster
   if (Texts.Count() > 0) Texts.Modified = 1;
   if (status != 1) return status;
   TRuns runs(*big, 2 * w, 0, 0);
+  const size_t n = 2 * static_cast<size_t>(w) + 2;
+  std::vector<uint8_t> top(n), bottom(n), kept(static_cast<size_t>(w));
   Raster.OpenRowCacheDefault();
   for (int32_t y = 0; y < h; ++y) {
+    InkRow(runs, 2 * y, 2 * h, top);
+    InkRow(runs, 2 * y + 1, 2 * h, bottom);
+    for (size_t x = 0; x < kept.size(); ++x)
+      kept[x] = top[2 * x + 1] | top[2 * x + 2] | bottom[2 * x + 1] | bottom[2 * x + 2];
     Raster.FillSpan(0, w - 1, y, 255);
-    int32_t x0 = -1, x1 = -1;
-    for (runs.FirstRun(x0, x1, 2 * y); x0 >= 0; runs.NextRun(x0, x1))
-      if (x1 / 2 >= (x0 + 1) / 2) Raster.FillSpan((x0 + 1) / 2, x1 / 2, y, 0);
+    PaintInk(Raster, kept, y);
   }
   Raster.FlushRowCache();
   return status;
