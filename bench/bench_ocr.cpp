@@ -16,12 +16,14 @@
 // "unseen": letters and invoices set in fonts that the font files are not
 // made from, in two groups: the fonts the recognition was worked on
 // against ("tuned") and fonts nobody looked at while working on it
-// ("held out"); 9 to 14 points at 200 and 300 dpi, clean, blurred, noisy,
-// specked, JPEG-coded then binarised and turned by 0.5 to 2 degrees. Beside
-// the character accuracy: the share of the search words (four letters or
-// more, and every number) found among the words read, of the numbers, and
-// of the numbers that hold a "1"; ours against tesseract (one thread) on
-// the same G4 files, with the speed of both.
+// ("held out"); 9 to 14 points at 200 and 300 dpi, clean, blurred, a light
+// copy, noisy, specked, JPEG-coded then binarised and turned by 0.5 to 2
+// degrees, and clean at 150 dpi. Beside the character accuracy: the share
+// of the search words (four letters or more, and every number) found among
+// the words read, of the numbers, of the numbers that hold a "1", and the
+// numbers read without the reject character "*" that are no number of the
+// page (wrong numbers that look right); ours against tesseract (one
+// thread) on the same G4 files, with the speed of both.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -387,11 +389,34 @@ struct TRecall {
   double Percent() const { return Asked ? 100.0 * double(Found) / double(Asked) : 0; }
 };
 
+// The numbers read that hold no reject character and are no number of the
+// source: wrong numbers that look right.
+struct TWrongNumbers {
+  size_t Read = 0, Wrong = 0;
+  void Add(const std::vector<std::string>& source, const std::vector<std::string>& read) {
+    std::map<std::string, int> have;
+    for (const std::string& w : source) ++have[w];
+    for (const std::string& w : read) {
+      ++Read;
+      if (w.find('*') != std::string::npos) continue;
+      auto it = have.find(w);
+      if (it != have.end() && it->second > 0)
+        --it->second;
+      else {
+        ++Wrong;
+      }
+    }
+  }
+  double PerThousand() const { return Read ? 1000.0 * double(Wrong) / double(Read) : 0; }
+};
+
 struct TPageScore {
   TScore Characters;
   TRecall Words, Numbers, Ones;
+  TWrongNumbers WrongNumbers;
   void Add(const std::string& source, const std::string& read, double seconds) {
     Characters.Add(source, read, seconds);
+    WrongNumbers.Add(SearchWords(source, true, false), SearchWords(read, true, false));
     Words.Add(SearchWords(source, false, false), SearchWords(read, false, false));
     Numbers.Add(SearchWords(source, true, false), SearchWords(read, true, false));
     Ones.Add(SearchWords(source, true, true), SearchWords(read, true, true));
@@ -442,6 +467,15 @@ void Blur(TGreyPage& page) {
       out.At(x, y) = static_cast<uint8_t>(sum / 9);
     }
   page = std::move(out);
+}
+
+// A light copy: the ink at 60 % of its blackness, softened, so that the
+// threshold leaves thin and broken strokes.
+void LightCopy(TGreyPage& page) {
+  for (int32_t y = 0; y < page.Height; ++y)
+    for (int32_t x = 0; x < page.Width; ++x)
+      page.At(x, y) = static_cast<uint8_t>(page.At(x, y) * 6 / 10);
+  Blur(page);
 }
 
 // Specks of 1 to 3 pixels on the paper, pinholes of one pixel in the ink.
@@ -507,12 +541,13 @@ int Unseen(TRasterEngine& engine, int pages) {
   if (folder.empty()) return 1;
   std::printf("bench_ocr unseen: %d pages per kind and font group, load %s\n", pages,
               bench::LoadAverage().c_str());
-  enum class TKind { Clean, Blurred, Noisy, Specked, Jpeg, Turned };
+  enum class TKind { Clean, Blurred, Light, Noisy, Specked, Jpeg, Turned, Low };
   const struct {
     const char* Name;
     TKind Kind;
-  } kinds[] = {{"clean", TKind::Clean},     {"blurred", TKind::Blurred}, {"noisy", TKind::Noisy},
-               {"specked", TKind::Specked}, {"jpeg", TKind::Jpeg},       {"turned", TKind::Turned}};
+  } kinds[] = {{"clean", TKind::Clean},   {"blurred", TKind::Blurred}, {"light", TKind::Light},
+               {"noisy", TKind::Noisy},   {"specked", TKind::Specked}, {"jpeg", TKind::Jpeg},
+               {"turned", TKind::Turned}, {"150 dpi", TKind::Low}};
   const double sizes[] = {9, 10, 11, 12, 14};
   const double turns[] = {0.5, -1.0, 1.5, -2.0, 0.8, -0.6};
   std::mt19937 random(72);
@@ -527,7 +562,7 @@ int Unseen(TRasterEngine& engine, int pages) {
       for (int p = 0; p < pages; ++p) {
         const std::string font = fonts[static_cast<size_t>(p) % font_count];
         const double points = sizes[static_cast<size_t>(p + group) % std::size(sizes)];
-        const int32_t dpi = (p / 2) % 2 == 0 ? 300 : 200;
+        const int32_t dpi = kind.Kind == TKind::Low ? 150 : (p / 2) % 2 == 0 ? 300 : 200;
         const double turn =
             kind.Kind == TKind::Turned ? turns[static_cast<size_t>(p) % std::size(turns)] : 0;
         // Half an A4 page.
@@ -536,6 +571,9 @@ int Unseen(TRasterEngine& engine, int pages) {
         switch (kind.Kind) {
           case TKind::Blurred:
             Blur(page);
+            break;
+          case TKind::Light:
+            LightCopy(page);
             break;
           case TKind::Noisy:
             AddNoise(page, random);
@@ -570,10 +608,12 @@ int Unseen(TRasterEngine& engine, int pages) {
       }
       std::printf(
           "  %-8s %2d pages  characters ours %6.2f %% tesseract %6.2f %% | search words %6.2f %% "
-          "/ %6.2f %% | numbers %6.2f %% / %6.2f %% | with 1 %6.2f %% / %6.2f %%\n",
+          "/ %6.2f %% | numbers %6.2f %% / %6.2f %% | with 1 %6.2f %% / %6.2f %% | wrong numbers "
+          "without reject %zu of %zu / %zu of %zu\n",
           kind.Name, pages, ours.Characters.Accuracy(), tess.Characters.Accuracy(),
           ours.Words.Percent(), tess.Words.Percent(), ours.Numbers.Percent(),
-          tess.Numbers.Percent(), ours.Ones.Percent(), tess.Ones.Percent());
+          tess.Numbers.Percent(), ours.Ones.Percent(), tess.Ones.Percent(), ours.WrongNumbers.Wrong,
+          ours.WrongNumbers.Read, tess.WrongNumbers.Wrong, tess.WrongNumbers.Read);
       std::fflush(stdout);
     }
   }

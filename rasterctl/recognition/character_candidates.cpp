@@ -243,6 +243,7 @@ void TGCRTop::SupportPoint(int32_t k, double& X, double& Y) const {
 void TGCRTop::ResetCandidates() {
   Upright = std::make_unique<TCandidateList>();
   Turned = std::make_unique<TCandidateList>();
+  HalfMargins = {-1.0F, -1.0F};
 }
 
 void TGCRTop::FreeCandidates() {
@@ -257,6 +258,9 @@ void TGCRTop::ResetState() {
   Upper = Lower = -65536.0;
   Char = Second = 0;
   Quality = 60;
+  Margin = SecondMargin = kEmptyScore;
+  EngineRead = false;
+  HalfMargins = {-1.0F, -1.0F};
   LeftHalfHeight = RightHalfHeight = 0;
   Four.reset();
   Chain = -1;

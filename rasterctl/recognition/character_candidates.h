@@ -162,6 +162,15 @@ class TGCRTop : public TTop {
   uint8_t Char = 0;
   uint8_t Second = 0;
   int32_t Quality = 60;
+  // How sure the reading of Char and Second is as a figure: the distance
+  // from the best template to the nearest one of another figure
+  // (kEmptyScore when no other figure ranks). HalfMargins are those
+  // of the two halves of a split pair (negative for a whole candidate).
+  float Margin = kEmptyScore;
+  float SecondMargin = kEmptyScore;
+  std::array<float, 2> HalfMargins{-1.0F, -1.0F};
+  // The outside engine's confident answer decided its characters.
+  bool EngineRead = false;
   // Rendered heights of the two halves of a split pair (pixels of the
   // raster), for the case of each half.
   double LeftHalfHeight = 0;

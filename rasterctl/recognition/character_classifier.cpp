@@ -371,3 +371,50 @@ int32_t CharKind(uint8_t c) {
   if (c >= 'a' && c <= 'z') return 3;
   return 4;
 }
+
+uint8_t FigureOf(uint8_t c) {
+  switch (c) {
+    case 'O':
+    case 'o':
+    case 'D':
+      return '0';
+    case 'I':
+    case 'i':
+    case 'l':
+    case '[':
+    case ']':
+    case '\\':
+    case '/':
+    case '|':
+      return '1';
+    case 'Z':
+    case 'z':
+      return '2';
+    case 'S':
+    case 's':
+      return '5';
+    case 'b':
+    case 'G':
+      return '6';
+    case 'B':
+      return '8';
+    case 'g':
+    case 'q':
+      return '9';
+    default:
+      return c;
+  }
+}
+
+float FigureMargin(const TCandidateList& List, uint8_t Figure) {
+  const float best = List[0].Score;
+  if (best >= kEmptyScore) return 0.0F;
+  for (const TCandidateEntry& e : List) {
+    if (e.Score >= kEmptyScore) break;
+    // Only another figure (or its look-alike) makes a wrong number; a
+    // letter in second place does not.
+    const uint8_t other = FigureOf(e.Char);
+    if (other != Figure && CharKind(other) == 1) return e.Score - best;
+  }
+  return kEmptyScore;
+}

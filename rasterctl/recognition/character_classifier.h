@@ -94,3 +94,14 @@ uint8_t ToNoDescenderForm(uint8_t c);
 uint8_t WithUmlaut(uint8_t c);
 // 1 digit, 2 capital letter A-Z, 3 small letter a-z, 4 anything else.
 int32_t CharKind(uint8_t c);
+// The figure a character is read as in a number: the digit itself or the
+// digit of its look-alike ("O" 0, "l" 1, "S" 5, "B" 8, "g" 9, ...); every
+// other character stands for itself.
+uint8_t FigureOf(uint8_t c);
+// How sure a ranked list is of the figure Figure: the distance from its
+// best entry to its first entry of another figure (or of a look-alike of
+// one); kEmptyScore when no other figure is among its entries.
+float FigureMargin(const TCandidateList& List, uint8_t Figure);
+// Below this margin a figure is not sure and is read as the reject
+// character "*".
+constexpr float kSureFigureMargin = 6.0F;

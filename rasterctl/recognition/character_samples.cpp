@@ -234,7 +234,7 @@ void TCharacterSampler::ComputeSample(const TGCRTop& Candidate, tOCR& Sample, in
     EngineReadCandidate(Candidate, TransposedDirection(k), engine_char_, engine_confidence_);
 }
 
-void TCharacterSampler::ClassifySample(TCandidateList& List, const tOCR& Sample,
+bool TCharacterSampler::ClassifySample(TCandidateList& List, const tOCR& Sample,
                                        bool Upright) const {
   std::array<TTop5, 5> best{};
   for (const tOCR& t : fonts_.Templates) {
@@ -252,13 +252,14 @@ void TCharacterSampler::ClassifySample(TCandidateList& List, const tOCR& Sample,
     List[i] = TCandidateEntry{best[i].Char, 0, best[i].Variant, best[i].Score};
   uint8_t c = engine_char_;
   if (c == '$') c = 'S';
-  if (c == 0 || c == '7' || c == 'm') return;
+  if (c == 0 || c == '7' || c == 'm') return false;
   const bool known = IsLetter1252(c) || (c >= '0' && c <= '9') || c == '(' || c == ')';
-  if (engine_confidence_ > kEngineConfident - 1 && known)
-    for (TCandidateEntry& e : List) {
-      e.Char = c;
-      e.Score = 38.0F;
-    }
+  if (engine_confidence_ <= kEngineConfident - 1 || !known) return false;
+  for (TCandidateEntry& e : List) {
+    e.Char = c;
+    e.Score = 38.0F;
+  }
+  return true;
 }
 
 void TCharacterSampler::ClassifyMember(TGCRTop& Member, int32_t k, bool TestUpright,
@@ -270,8 +271,9 @@ void TCharacterSampler::ClassifyMember(TGCRTop& Member, int32_t k, bool TestUpri
   ask_engine_ = true;
   tOCR sample;
   ComputeSample(Member, sample, k);
-  if (TestUpright) ClassifySample(*Member.Upright, sample, true);
-  if (TestTurned) ClassifySample(*Member.Turned, sample, false);
+  Member.EngineRead = false;
+  if (TestUpright) Member.EngineRead = ClassifySample(*Member.Upright, sample, true);
+  if (TestTurned && ClassifySample(*Member.Turned, sample, false)) Member.EngineRead = true;
   BestUpright = TestUpright ? (*Member.Upright)[0].Score : kEmptyScore;
   BestTurned = TestTurned ? (*Member.Turned)[0].Score : kEmptyScore;
   if (TestUpright != TestTurned) {
@@ -301,6 +303,8 @@ void TCharacterSampler::ClassifyMember(TGCRTop& Member, int32_t k, bool TestUpri
       const TCandidateEntry a = halves[first][0], b = halves[1 - first][0];
       Member.LeftHalfHeight = heights[first];
       Member.RightHalfHeight = heights[1 - first];
+      Member.HalfMargins = {FigureMargin(halves[first], FigureOf(a.Char)),
+                            FigureMargin(halves[1 - first], FigureOf(b.Char))};
       bool engine_found = false;
       bool engine_touched = false;
       if (EngineUsed() && EngineDirection(k)) {
@@ -308,6 +312,7 @@ void TCharacterSampler::ClassifyMember(TGCRTop& Member, int32_t k, bool TestUpri
         engine_touched = true;
         engine_found = list[0].Char != 0;
         if (engine_found) list[0].Score = 39.0F;
+        Member.EngineRead = engine_found;
       }
       if (!engine_found) {
         if (a.Score < whole && b.Score < whole && !(a.Score >= 40 && b.Score >= 40)) {

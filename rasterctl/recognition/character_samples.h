@@ -30,8 +30,8 @@ class TCharacterSampler {
   // column of a split, the rendered size and, with the engine, its answer.
   void ComputeSample(const TGCRTop& Candidate, tOCR& Sample, int32_t k);
   // The five best templates of the sample into List (second characters
-  // 0), with the engine's confident answer put over them.
-  void ClassifySample(TCandidateList& List, const tOCR& Sample, bool Upright) const;
+  // 0), with the engine's confident answer put over them; whether it was.
+  bool ClassifySample(TCandidateList& List, const tOCR& Sample, bool Upright) const;
   // The sample and classification of a chain member in the tested
   // directions, with the touching-pair handling when exactly one is
   // tested; the best distances in each (kEmptyScore when not tested) and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -175,13 +176,53 @@ void OutputText(TCRaster& raster, TTextList& texts, const std::string& text, con
   texts.AddText(std::move(t));
 }
 
-// Every member's character and second character from its first entry.
+// Every member's character and second character from its first entry,
+// with how sure each is as a figure (from the ranked list as the
+// classification left it).
 void TakeCharacters(TKette& chain) {
   for (TGCRTop* m : chain.Members)
     if (m->Upright) {
       m->Char = (*m->Upright)[0].Char;
       m->Second = (*m->Upright)[0].Second;
+      const TCandidateList& ranked = m->Raw ? *m->Raw : *m->Upright;
+      if (m->HalfMargins[0] >= 0 && m->Second != 0) {
+        m->Margin = m->HalfMargins[0];
+        m->SecondMargin = m->HalfMargins[1];
+      } else {
+        m->Margin = FigureMargin(ranked, FigureOf(m->Char));
+        m->SecondMargin = kEmptyScore;
+      }
     }
+}
+
+// Whether a chain's reading can be trusted. Letters whose strokes broke
+// apart (a light copy, a soft scan) are read as stems and brackets ("iii",
+// "L]", "()") that match their templates only loosely; such a chain gives
+// no text, and its ink stays for the vectoriser. Noise on the page raises
+// the distances of all members evenly without turning them into stems, and
+// text read right lies well below these mean distances.
+bool SureChain(const TKette& chain) {
+  double sum = 0;
+  int32_t stems = 0, loose = 0, characters = 0;
+  for (const TGCRTop* m : chain.Members) {
+    // The outside engine's confident answer is sure whatever the templates
+    // say.
+    const int32_t distance = m->EngineRead ? 0 : m->Quality;
+    sum += distance;
+    if (distance >= 40) ++loose;
+    for (const uint8_t c : {m->Char, m->Second}) {
+      if (c == 0 || c == '*') continue;
+      ++characters;
+      if (std::strchr("iIl1[]()|/\\Jj!", c) != nullptr) ++stems;
+    }
+  }
+  const double n = chain.Count();
+  const double mean = sum / n;
+  const double stem_share = characters > 0 ? stems / static_cast<double>(characters) : 0;
+  if (mean <= 14) return true;
+  if (mean > 30 || stem_share >= 0.5) return false;
+  if (mean <= 20) return true;
+  return stem_share < 0.3 && loose < 0.2 * n;
 }
 
 bool VerticalChain(const TKette& chain) {
@@ -283,7 +324,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     std::string text = BuildText(chain);
     std::string test = text;
     if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
-        IsImplausible(test, true) || IsNoise(chain)) {
+        IsImplausible(test, true) || IsNoise(chain) || !SureChain(chain)) {
       chain.Rejected = true;
       continue;
     }
@@ -367,9 +408,126 @@ bool ApplyOutsideEngineOption(TRasterEngine& Engine) {
   return false;
 }
 
+namespace {
+
+int32_t RecogniseAtSize(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                        TTextList& Texts);
+
+// Below this resolution the letters of body text are too few pixels high
+// for the templates (the x-height of 10 points at 150 dpi is about ten
+// pixels, and their stems one pixel wide): the page is read at twice its
+// size.
+constexpr int32_t kEnlargeBelowDpi = 200;
+
+bool ReadEnlarged(const TCRaster& raster) {
+  return raster.GetDpi() > 0 && raster.GetDpi() < kEnlargeBelowDpi &&
+         !raster.Engine().RasterSettings.OcrHatched;
+}
+
+// The ink of a row of the raster, one byte a pixel (1 ink), with a white
+// pixel on either side.
+void InkRow(TRuns& runs, int32_t y, int32_t h, std::vector<uint8_t>& row) {
+  std::fill(row.begin(), row.end(), 0);
+  if (y < 0 || y >= h) return;
+  int32_t x0 = -1, x1 = -1;
+  for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1))
+    std::fill(row.begin() + x0 + 1, row.begin() + x1 + 2, 1);
+}
+
+// Sets the runs of ink of Row (one byte a pixel) black in row y.
+void PaintInk(TCRaster& raster, const std::vector<uint8_t>& row, int32_t y) {
+  const int32_t n = static_cast<int32_t>(row.size());
+  for (int32_t x = 0; x < n;) {
+    if (!row[static_cast<size_t>(x)]) {
+      ++x;
+      continue;
+    }
+    const int32_t start = x;
+    while (x < n && row[static_cast<size_t>(x)]) ++x;
+    raster.FillSpan(start, x - 1, y, 0);
+  }
+}
+
+// Reads the raster at twice its size, every pixel a square of four whose
+// corners follow the diagonal edges of its neighbours (so that a slanted
+// stroke stays a smooth stroke), the line vectors doubled; the texts found
+// are brought back into the raster's frame, and the raster loses the
+// recognised characters: a pixel stays black when one of its four is
+// still black in the copy (the smoothing never whitens all four).
+int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                          TTextList& Texts) {
+  TRasterEngine& engine = Raster.Engine();
+  const int32_t w = Raster.GetWidth(), h = Raster.GetHeight();
+  std::unique_ptr<TCRaster> big =
+      TCRaster::CreateBlank(engine, 2 * w, 2 * h, 1, 2 * Raster.GetDpi(), 255);
+  if (!big || big->FStatus <= 0) return big ? big->FStatus : kRasterInternalError;
+  {
+    TRuns runs(Raster, w, 0, 0);
+    const size_t n = static_cast<size_t>(w) + 2;
+    std::vector<uint8_t> above(n), row(n), below(n), top(2 * static_cast<size_t>(w)),
+        bottom(2 * static_cast<size_t>(w));
+    InkRow(runs, 0, h, row);
+    big->OpenRowCacheDefault();
+    for (int32_t y = 0; y < h; ++y) {
+      InkRow(runs, y + 1, h, below);
+      for (size_t x = 1; x + 1 < n; ++x) {
+        const uint8_t p = row[x], a = above[x], b = row[x + 1], c = row[x - 1], d = below[x];
+        top[2 * x - 2] = c == a && c != d && a != b ? a : p;
+        top[2 * x - 1] = a == b && a != c && b != d ? b : p;
+        bottom[2 * x - 2] = d == c && d != b && c != a ? c : p;
+        bottom[2 * x - 1] = b == d && b != a && d != c ? d : p;
+      }
+      PaintInk(*big, top, 2 * y);
+      PaintInk(*big, bottom, 2 * y + 1);
+      std::swap(above, row);
+      std::swap(row, below);
+    }
+    big->FlushRowCache();
+  }
+  std::unique_ptr<TVecList> lines;
+  if (LineVectors) {
+    lines = std::make_unique<TVecList>(engine);
+    for (int32_t i = 0; i < LineVectors->Count(); ++i) {
+      const TVec* v = LineVectors->GetVec(i);
+      lines->AddVec(
+          TVec::CreateLine(v->Layer, 2 * v->X1, 2 * v->Y1, 2 * v->X2, 2 * v->Y2, 2 * v->Width));
+    }
+  }
+  TTextList found;
+  const int32_t status = RecogniseAtSize(*big, lines.get(), Progress, found);
+  found.Scale(0.5);
+  Texts.TakeAll(found);
+  if (Texts.Count() > 0) Texts.Modified = 1;
+  if (status != 1) return status;
+  TRuns runs(*big, 2 * w, 0, 0);
+  const size_t n = 2 * static_cast<size_t>(w) + 2;
+  std::vector<uint8_t> top(n), bottom(n), kept(static_cast<size_t>(w));
+  Raster.OpenRowCacheDefault();
+  for (int32_t y = 0; y < h; ++y) {
+    InkRow(runs, 2 * y, 2 * h, top);
+    InkRow(runs, 2 * y + 1, 2 * h, bottom);
+    for (size_t x = 0; x < kept.size(); ++x)
+      kept[x] = top[2 * x + 1] | top[2 * x + 2] | bottom[2 * x + 1] | bottom[2 * x + 2];
+    Raster.FillSpan(0, w - 1, y, 255);
+    PaintInk(Raster, kept, y);
+  }
+  Raster.FlushRowCache();
+  return status;
+}
+
+}  // namespace
+
 int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
                       TTextList& Texts) {
   if (Raster.GetBitCount() != 1) return -40;
+  if (ReadEnlarged(Raster)) return RecogniseEnlarged(Raster, LineVectors, Progress, Texts);
+  return RecogniseAtSize(Raster, LineVectors, Progress, Texts);
+}
+
+namespace {
+
+int32_t RecogniseAtSize(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                        TTextList& Texts) {
   TRasterEngine& engine = Raster.Engine();
   TTextRecognitionState& state = State(engine);
   TTopGlobals& g = TopGlobals(engine);
@@ -416,6 +574,8 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
   g.TimeLimit = time_limit;
   return status;
 }
+
+}  // namespace
 
 int32_t RecogniseTextRotated(TCRaster& Raster, TVecList* LineVectors,
                              const TRasterProgress& Progress, TTextList& Texts) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/module.h"
@@ -241,6 +244,171 @@ TEST_F(TextRecognitionTest, LinesInOtherFaces) {
     const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
     EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
         << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
+// The figures of a text in their order (the reject character "*"
+// included).
+std::string FiguresOf(const std::string& text) {
+  std::string figures;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || c == '*') figures.push_back(c);
+  return figures;
+}
+
+// Aligns the figures read with those set (least edits; "*" stands for any
+// figure) and counts the figures read as another figure, and those read
+// right.
+void CompareFigures(const std::string& set, const std::string& read, size_t& wrong, size_t& right) {
+  const size_t n = set.size(), m = read.size();
+  std::vector<std::vector<size_t>> cost(n + 1, std::vector<size_t>(m + 1, 0));
+  for (size_t i = 0; i <= n; ++i) cost[i][0] = i;
+  for (size_t j = 0; j <= m; ++j) cost[0][j] = j;
+  auto same = [&](size_t i, size_t j) { return read[j] == '*' || read[j] == set[i]; };
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j)
+      cost[i][j] = std::min({cost[i - 1][j] + 1, cost[i][j - 1] + 1,
+                             cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 1)});
+  for (size_t i = n, j = m; i > 0 && j > 0;) {
+    if (cost[i][j] == cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 1)) {
+      if (!same(i - 1, j - 1)) ++wrong;
+      if (read[j - 1] == set[i - 1]) ++right;
+      --i;
+      --j;
+    } else if (cost[i][j] == cost[i - 1][j] + 1) {
+      --i;
+    } else {
+      --j;
+    }
+  }
+}
+
+// Numbers set in faces the font files are not made from: a figure that is
+// not sure comes out as the reject character "*", never as another figure
+// that looks right ("72223" read as "72225", a round "0" as "8").
+TEST_F(TextRecognitionTest, UnsureFiguresAreRejectedNotMisread) {
+  const char* const faces[] = {"/usr/share/fonts/fonts-go/Go-Regular.ttf",
+                               kLato,
+                               kCantarell,
+                               kSansCondensed,
+                               kSerifCondensed,
+                               "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+                               "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf"};
+  const char* const lines[] = {
+      "72223 03.02.2026 35.853 8.135,53 1.353,38",
+      "53318 Nr. 3583-15 vom 13.05.2025 388,35",
+      "Kunde 81353 Konto 5318 3385 1583 33,85",
+  };
+  const double sizes[] = {9, 10, 12};
+  size_t figures = 0, wrong = 0, right = 0;
+  std::string misread;
+  for (size_t f = 0; f < std::size(faces); ++f)
+    for (size_t l = 0; l < std::size(lines); ++l) {
+      const int32_t dpi = (f + l) % 2 == 0 ? 300 : 200;
+      const double points = sizes[(f + l) % std::size(sizes)];
+      // The pieces of the line from left to right.
+      auto raster = PageToRaster(engine_, SetLine(lines[l], faces[f], points, dpi), dpi);
+      TTextList texts;
+      RecogniseText(*raster, nullptr, {}, texts);
+      std::vector<std::pair<double, std::string>> pieces;
+      for (int32_t i = 0; i < texts.Count(); ++i)
+        pieces.emplace_back(texts.GetText(i)->X, texts.GetText(i)->Text);
+      std::sort(pieces.begin(), pieces.end());
+      std::string read;
+      for (const auto& piece : pieces) read += " " + piece.second;
+      const std::string set = FiguresOf(lines[l]);
+      const size_t before = wrong;
+      CompareFigures(set, FiguresOf(read), wrong, right);
+      figures += set.size();
+      if (wrong > before) misread += "\n" + read + " (" + faces[f] + ")";
+    }
+  EXPECT_EQ(wrong, 0U) << misread;
+  // Most figures are still read.
+  EXPECT_GT(right * 4, figures * 3) << right << " of " << figures;
+}
+
+// A light copy: the ink at 60 % of its blackness, softened by a box blur,
+// so that the threshold leaves thin and broken strokes.
+TGreyPage LightCopy(TGreyPage page) {
+  TGreyPage light = page;
+  for (int32_t y = 1; y + 1 < page.Height; ++y)
+    for (int32_t x = 1; x + 1 < page.Width; ++x) {
+      int32_t sum = 0;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) sum += page.At(x + dx, y + dy);
+      light.At(x, y) = static_cast<uint8_t>(sum * 6 / 90);
+    }
+  return light;
+}
+
+// The words of a text (letters, figures and the reject character) without
+// the marks around them.
+std::vector<std::string> PageWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    while (!w.empty() && std::strchr(".,:;", w.back())) w.pop_back();
+    if (!w.empty()) words.push_back(w);
+  }
+  return words;
+}
+
+// A degraded page gives no garbage as text: every text it yields is mostly
+// words of the page ("Biii Lll)e L]ill" for "Bitte Liefern Sie" is left
+// unread, its ink kept), while the clean page reads.
+TEST_F(TextRecognitionTest, ADegradedPageGivesNoGarbageAsText) {
+  const std::string text = "Sehr geehrte Frau Lindner, wir bedanken uns";
+  const struct {
+    const char* Font;
+    double Points;
+    int32_t Dpi;
+  } pages[] = {{kSerifCondensed, 10, 200},
+               {kLato, 10, 200},
+               {kCantarell, 11, 200},
+               {"/usr/share/fonts/opentype/urw-base35/P052-Roman.otf", 11, 300}};
+  const std::vector<std::string> set = PageWords(text);
+  auto known = [&](const std::string& w) {
+    return std::find(set.begin(), set.end(), w) != set.end();
+  };
+  for (const auto& p : pages) {
+    const TGreyPage clean = SetLine(text, p.Font, p.Points, p.Dpi);
+    EXPECT_EQ(ReadPage(clean, p.Dpi), text) << p.Font;
+    auto raster = PageToRaster(engine_, LightCopy(clean), p.Dpi);
+    for (const std::string& read : Recognise(*raster)) {
+      const std::vector<std::string> words = PageWords(read);
+      const auto right = std::count_if(words.begin(), words.end(), known);
+      EXPECT_GE(2 * right, static_cast<ptrdiff_t>(words.size()))
+          << "garbage \"" << read << "\" in the light copy of " << p.Font;
+    }
+  }
+}
+
+// A page scanned at 150 dpi, whose letters are too few pixels high for
+// the templates, is read at twice its size: its texts lie in its own frame
+// and its characters are erased from it.
+TEST_F(TextRecognitionTest, A150DpiPageIsRead) {
+  const struct {
+    const char* Text;
+    const char* Font;
+    double Points;
+  } lines[] = {
+      {"Sehr geehrte Frau Lindner, wir bedanken uns", kLato, 11},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kSansCondensed, 10},
+      {"Die Lieferung erfolgte am 14. Dezember", kSerifCondensed, 12},
+  };
+  for (const auto& l : lines) {
+    const TGreyPage page = SetLine(l.Text, l.Font, l.Points, 150);
+    auto raster = PageToRaster(engine_, page, 150);
+    const int64_t ink = raster->CountBlackPixels();
+    EXPECT_GT(ink, 500);
+    const std::vector<std::string> read = Recognise(*raster);
+    ASSERT_EQ(read, std::vector<std::string>{l.Text}) << l.Font;
+    const TText& t = *texts_.GetText(texts_.Count() - 1);
+    EXPECT_NEAR(t.X, 60, 6) << l.Font;
+    EXPECT_NEAR(t.Y, 75, 4) << l.Font;
+    EXPECT_NEAR(t.PixelHeight / 100.0, l.Points / 72 * 150 * 0.7, 4) << l.Font;
+    // Only stray pixels beside the characters may stay.
+    EXPECT_LT(raster->CountBlackPixels() * 50, ink) << l.Font;
   }
 }
 

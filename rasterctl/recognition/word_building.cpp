@@ -621,11 +621,18 @@ std::string BuildText(const TKette& Chain) {
       c = WithUmlaut(c);
     else if (c == 'j')
       c = 'J';  // a j without its dot
+    // A figure that is not sure is the reject character: a wrong digit
+    // that looks right is worse than one marked as unread.
+    auto sure = [](uint8_t ch, float margin) {
+      return !IsDigit(ch) || margin >= kSureFigureMargin ? ch : static_cast<uint8_t>('*');
+    };
+    c = sure(c, m.Margin);
     if (c == '@')
       text += "%%c";
     else if (c != 0)
       text.push_back(static_cast<char>(c));
-    if (m.Second != 0 && m.Second != '*') text.push_back(static_cast<char>(m.Second));
+    if (m.Second != 0 && m.Second != '*')
+      text.push_back(static_cast<char>(sure(m.Second, m.SecondMargin)));
     if (m.Follows) {
       if (m.ShapeClass & kMarkSpaced) text.push_back(' ');
       text.push_back(static_cast<char>(m.Follows));
