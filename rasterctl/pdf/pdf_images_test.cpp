@@ -77,6 +77,32 @@ const char* const kKeepImages =
 
 class PdfPeerImagesTest : public PdfReaderTest {
  protected:
+  // The 48 x 24 JBIG2 page of the PDF is read as coded and reported read,
+  // and ghostscript (and pdftoppm where asked) read it so too.
+  void ExpectJbigPageReadAsCoded(const std::string& pdf, const jbig2_test::TBilevel& expected,
+                                 bool poppler_too) {
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = expected.At(x, y) != 0;
+        wrong += (Bit(x, y) == 0) != black;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    EXPECT_EQ(wrong, 0);
+    if (poppler_too) {
+      EXPECT_EQ(poppler_wrong, 0);
+    }
+    EXPECT_EQ(ghostscript_wrong, 0);
+  }
+
   // Writes a PostScript page of Width x Height points that Body draws, as a
   // PDF through ghostscript (Before runs first, for distiller parameters).
   std::string GhostscriptPdf(const std::string& name, int width, int height,
@@ -581,28 +607,9 @@ TEST_F(PdfPeerImagesTest, JbigTextRegionRefinementsReadAsThePeersReadThem) {
     TBilevel expected;
     const std::string pdf =
         JbigPdf("text", TextRefinementStream(c.Instances, c.Template, &expected, c.End));
-    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
-    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
-    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
-    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
-    ASSERT_EQ(Open(pdf), 1);
-    ASSERT_GE(list_->LoadPage(0), 0);
-    EXPECT_FALSE(list_->PageDamaged);
-    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 48; ++x) {
-        const bool black = expected.At(x, y) != 0;
-        wrong += (Bit(x, y) == 0) != black;
-        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
-        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
-      }
-    EXPECT_EQ(wrong, 0);
     // pdftoppm reads on into the next segment where a code leaves out its
     // marker.
-    if (c.End == TCodeEnd::Whole) {
-      EXPECT_EQ(poppler_wrong, 0);
-    }
-    EXPECT_EQ(ghostscript_wrong, 0);
+    ExpectJbigPageReadAsCoded(pdf, expected, c.End == jbig2_test::TCodeEnd::Whole);
   }
 }
 
@@ -630,26 +637,7 @@ TEST_F(PdfPeerImagesTest, JbigSymbolsRefinedInTheirDictionaryReadAsThePeersReadT
     TBilevel expected;
     const std::string pdf = JbigPdf(
         "dictionary", RefinedDictionaryStream(instances, c.From, c.Dx, c.Dy, &expected, c.End));
-    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
-    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
-    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
-    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
-    ASSERT_EQ(Open(pdf), 1);
-    ASSERT_GE(list_->LoadPage(0), 0);
-    EXPECT_FALSE(list_->PageDamaged);
-    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 48; ++x) {
-        const bool black = expected.At(x, y) != 0;
-        wrong += (Bit(x, y) == 0) != black;
-        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
-        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
-      }
-    EXPECT_EQ(wrong, 0);
-    if (c.End == TCodeEnd::Whole) {
-      EXPECT_EQ(poppler_wrong, 0);
-    }
-    EXPECT_EQ(ghostscript_wrong, 0);
+    ExpectJbigPageReadAsCoded(pdf, expected, c.End == jbig2_test::TCodeEnd::Whole);
   }
 }
 
