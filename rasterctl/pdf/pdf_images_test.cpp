@@ -654,24 +654,7 @@ TEST_F(PdfPeerImagesTest, JbigHuffmanTextRegionReadsAsThePeersReadIt) {
   for (const auto& instances : cases) {
     TBilevel expected;
     const std::string pdf = JbigPdf("huffman", HuffmanTextRefinementStream(instances, &expected));
-    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
-    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
-    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
-    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
-    ASSERT_EQ(Open(pdf), 1);
-    ASSERT_GE(list_->LoadPage(0), 0);
-    EXPECT_FALSE(list_->PageDamaged);
-    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 48; ++x) {
-        const bool black = expected.At(x, y) != 0;
-        wrong += (Bit(x, y) == 0) != black;
-        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
-        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
-      }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(poppler_wrong, 0);
-    EXPECT_EQ(ghostscript_wrong, 0);
+    ExpectJbigPageReadAsCoded(pdf, expected, true);
   }
 }
 
