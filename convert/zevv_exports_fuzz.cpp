@@ -13,8 +13,6 @@
 // Every call answers with a result (a failure as a status, never a crash or
 // a hang), and a bitmap the library made is a packed bitmap of a sound
 // header within its block.
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,25 +21,13 @@
 #include <string>
 
 #include "convert/zevv_exports.h"
+#include "convert/zevv_library_test_support.h"
 #include "platform/com/access_string.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/fuzz_test_support.h"
 #include "platform/win/global_memory.h"
 
 namespace {
-
-struct TExports {
-  TZEVFileToDIB file_to_dib = nullptr;
-  TZEVDIBToFile dib_to_file = nullptr;
-  TZEV_PDF_Init pdf_init = nullptr;
-  TZEV_PDF_Add pdf_add = nullptr;
-  TZEV_PDF_Done pdf_done = nullptr;
-  TZEVRasterSizeQM raster_size_qm = nullptr;
-  TZEVFilterHDIBGray filter_grey = nullptr;
-  TZEVDIBIsGray dib_is_grey = nullptr;
-  TZEVDIBBitCount dib_bit_count = nullptr;
-  TZEVFileImageCount file_image_count = nullptr;
-};
 
 std::string LibraryPath() {
   if (const char* path = std::getenv("MERO_ZEVV_LIBRARY")) return path;
@@ -52,28 +38,15 @@ std::string LibraryPath() {
 #endif
 }
 
-const TExports& Exports() {
-  static const TExports exports = [] {
-    TExports e;
+const zevv_test::TZevv& Exports() {
+  static const zevv_test::TZevv exports = [] {
     const std::string path = LibraryPath();
     test_support::FuzzCheck(!path.empty() && path[0] == '/');
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    test_support::FuzzCheck(handle != nullptr);
-    auto bind = [handle](int ordinal) {
-      void* symbol = dlsym(handle, ZevvExportName(ordinal));
-      test_support::FuzzCheck(symbol != nullptr);
-      return symbol;
-    };
-    e.file_to_dib = reinterpret_cast<TZEVFileToDIB>(bind(1));
-    e.dib_to_file = reinterpret_cast<TZEVDIBToFile>(bind(2));
-    e.pdf_init = reinterpret_cast<TZEV_PDF_Init>(bind(5));
-    e.pdf_add = reinterpret_cast<TZEV_PDF_Add>(bind(6));
-    e.pdf_done = reinterpret_cast<TZEV_PDF_Done>(bind(7));
-    e.raster_size_qm = reinterpret_cast<TZEVRasterSizeQM>(bind(8));
-    e.filter_grey = reinterpret_cast<TZEVFilterHDIBGray>(bind(9));
-    e.dib_is_grey = reinterpret_cast<TZEVDIBIsGray>(bind(10));
-    e.dib_bit_count = reinterpret_cast<TZEVDIBBitCount>(bind(11));
-    e.file_image_count = reinterpret_cast<TZEVFileImageCount>(bind(12));
+    zevv_test::TZevv e = zevv_test::LoadZevv(path);
+    test_support::FuzzCheck(e.Handle != nullptr);
+    test_support::FuzzCheck(e.FileToDIB && e.DIBToFile && e.PdfInit && e.PdfAdd && e.PdfDone &&
+                            e.RasterSizeQM && e.FilterHDIBGray && e.DIBIsGray && e.DIBBitCount &&
+                            e.FileImageCount);
     return e;
   }();
   return exports;
@@ -99,12 +72,12 @@ void CheckMadeDib(HGLOBAL dib) {
   test_support::FuzzCheck(size >= header.biSize + colours * 4 + row * height);
 }
 
-void ThroughTheBitmapExports(const TExports& e, HGLOBAL dib, const std::string& tiff) {
-  const int grey = e.dib_is_grey(dib);
+void ThroughTheBitmapExports(const zevv_test::TZevv& e, HGLOBAL dib, const std::string& tiff) {
+  const int grey = e.DIBIsGray(dib);
   test_support::FuzzCheck(grey == 0 || grey == -1);  // -1 is true
-  const int bits = e.dib_bit_count(dib);
-  e.filter_grey(dib, "FilterFein");
-  e.dib_to_file(tiff.c_str(), bits == 1 ? "g4" : "lzw", kZevAccessString, dib);
+  const int bits = e.DIBBitCount(dib);
+  e.FilterHDIBGray(dib, "FilterFein");
+  e.DIBToFile(tiff.c_str(), bits == 1 ? "g4" : "lzw", kZevAccessString, dib);
 }
 
 }  // namespace
@@ -112,7 +85,7 @@ void ThroughTheBitmapExports(const TExports& e, HGLOBAL dib, const std::string& 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static test_support::CTempFolder folder("zevv-exports-fuzz");
   if (!folder.IsValid() || size == 0) return 0;
-  const TExports& e = Exports();
+  const zevv_test::TZevv& e = Exports();
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), ec))
     std::filesystem::remove(entry.path(), ec);
@@ -123,19 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                               ".gif", ".jpg", ".png", ".jb2"};
     const std::string file = folder.File(std::string("seite") + kExtensions[data[0]]);
     if (!test_support::WriteBinaryFile(file, data + 1, size - 1)) return 0;
-    e.file_image_count(file.c_str());
-    e.raster_size_qm(file.c_str(), false, 300);
+    e.FileImageCount(file.c_str());
+    e.RasterSizeQM(file.c_str(), false, 300);
     HGLOBAL dib = nullptr;
-    if (e.file_to_dib(file.c_str(), kZevAccessString, &dib) == 1) {
+    if (e.FileToDIB(file.c_str(), kZevAccessString, &dib) == 1) {
       test_support::FuzzCheck(dib != nullptr);
       CheckMadeDib(dib);
       ThroughTheBitmapExports(e, dib, written);
       GlobalFree(dib);
     }
     const std::string pdf = folder.File("seiten.pdf");
-    if (e.pdf_init(pdf.c_str()) == 1) {
-      e.pdf_add(file.c_str(), kZevAccessString);
-      e.pdf_done();
+    if (e.PdfInit(pdf.c_str()) == 1) {
+      e.PdfAdd(file.c_str(), kZevAccessString);
+      e.PdfDone();
     }
     return 0;
   }

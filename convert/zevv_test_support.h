@@ -1,6 +1,6 @@
 // The conversion library as its callers see it, for the tests: libzevv.so
 // loaded with dlopen from the build's program folder (no link-time
-// binding), its twelve exports looked up by name, and helpers that make
+// binding, see zevv_library_test_support.h), and helpers that make
 // packed bitmaps, read them back as RGB and capture the library's messages.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "convert/zevv_exports.h"
+#include "convert/zevv_library_test_support.h"
 #include "platform/com/access_string.h"
 #include "platform/win/common_test_support.h"
 #include "platform/win/global_memory.h"
@@ -27,27 +28,6 @@ using test_support::CTempFolder;
 using test_support::ReadText;
 using test_support::RunPeerTool;
 
-// The library's exports, bound by name through the ordinal table.
-struct TZevv {
-  void* Handle = nullptr;
-  TZEVFileToDIB FileToDIB = nullptr;
-  TZEVDIBToFile DIBToFile = nullptr;
-  TZEVFileToClipboard FileToClipboard = nullptr;
-  TZEVClipboardToFile ClipboardToFile = nullptr;
-  TZEV_PDF_Init PdfInit = nullptr;
-  TZEV_PDF_Add PdfAdd = nullptr;
-  TZEV_PDF_Done PdfDone = nullptr;
-  TZEVRasterSizeQM RasterSizeQM = nullptr;
-  TZEVFilterHDIBGray FilterHDIBGray = nullptr;
-  TZEVDIBIsGray DIBIsGray = nullptr;
-  TZEVDIBBitCount DIBBitCount = nullptr;
-  TZEVFileImageCount FileImageCount = nullptr;
-
-  void* Symbol(int ordinal) const {
-    return Handle ? dlsym(Handle, ZevvExportName(ordinal)) : nullptr;
-  }
-};
-
 // The build's library (MERO_ZEVV_LIBRARY, an absolute path).
 inline std::string LibraryPath() {
   const char* path = std::getenv("MERO_ZEVV_LIBRARY");
@@ -56,26 +36,7 @@ inline std::string LibraryPath() {
 
 // Loaded once for the test program, as Mero loads it once per run.
 inline TZevv& Zevv() {
-  static TZevv z = [] {
-    TZevv r;
-    const std::string path = LibraryPath();
-    if (path.empty() || path[0] != '/') return r;
-    r.Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!r.Handle) return r;
-    r.FileToDIB = reinterpret_cast<TZEVFileToDIB>(r.Symbol(1));
-    r.DIBToFile = reinterpret_cast<TZEVDIBToFile>(r.Symbol(2));
-    r.FileToClipboard = reinterpret_cast<TZEVFileToClipboard>(r.Symbol(3));
-    r.ClipboardToFile = reinterpret_cast<TZEVClipboardToFile>(r.Symbol(4));
-    r.PdfInit = reinterpret_cast<TZEV_PDF_Init>(r.Symbol(5));
-    r.PdfAdd = reinterpret_cast<TZEV_PDF_Add>(r.Symbol(6));
-    r.PdfDone = reinterpret_cast<TZEV_PDF_Done>(r.Symbol(7));
-    r.RasterSizeQM = reinterpret_cast<TZEVRasterSizeQM>(r.Symbol(8));
-    r.FilterHDIBGray = reinterpret_cast<TZEVFilterHDIBGray>(r.Symbol(9));
-    r.DIBIsGray = reinterpret_cast<TZEVDIBIsGray>(r.Symbol(10));
-    r.DIBBitCount = reinterpret_cast<TZEVDIBBitCount>(r.Symbol(11));
-    r.FileImageCount = reinterpret_cast<TZEVFileImageCount>(r.Symbol(12));
-    return r;
-  }();
+  static TZevv z = LoadZevv(LibraryPath());
   return z;
 }
 

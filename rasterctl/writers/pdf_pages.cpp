@@ -22,8 +22,9 @@ namespace {
 // The single G4 strip of the file's described TIFF image, when it codes
 // the image's rows: one strip of all rows, most significant bit first.
 // BlackIs1 tells that its white runs are the page's black (white stored as
-// 1). Empty otherwise, or when the strip cannot be read. Stamped when the
-// file's stamp was taken before the strip was read and held after it.
+// 1). Empty otherwise, or when the strip cannot be read. Stamped, when
+// asked for (WithStamp), if the file's stamp was taken before the strip was
+// read and held after it.
 struct TStoredG4 {
   std::vector<uint8_t> Data;
   bool BlackIs1 = false;
@@ -31,7 +32,7 @@ struct TStoredG4 {
   TStripStamp Stamp;
 };
 
-TStoredG4 StoredG4Strip(const TFileInfo& Info) {
+TStoredG4 StoredG4Strip(const TFileInfo& Info, bool WithStamp) {
   TStoredG4 strip;
   if (Info.Format() != kSignatureTiff) return strip;
   const TRasterInfo* image = Info.Image();
@@ -46,7 +47,8 @@ TStoredG4 StoredG4Strip(const TFileInfo& Info) {
   const int fd = ::open(Info.FName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return strip;
   const uint64_t at = static_cast<uint64_t>(offset), bytes = static_cast<uint64_t>(count);
-  strip.Stamped = StripStampOf(fd, at, bytes, image->Width(), image->Height(), strip.Stamp);
+  strip.Stamped =
+      WithStamp && StripStampOf(fd, at, bytes, image->Width(), image->Height(), strip.Stamp);
   strip.Data.resize(static_cast<size_t>(count));
   int64_t got = 0;
   while (got < count) {
@@ -67,14 +69,15 @@ TStoredG4 StoredG4Strip(const TFileInfo& Info) {
 
 // The stored strip of the TIFF page the raster was read from, when the
 // raster is still that page: a bilevel raster of the image's size,
-// unchanged since it was read.
+// unchanged since it was read. Its rows were decoded when the raster was
+// read, so it needs no stamp.
 TStoredG4 StoredG4Strip(TCRaster& Raster) {
   const TFileInfo* info = Raster.FInfo.get();
   if (!info || Raster.FModified || Raster.GetBitCount() != 1) return {};
   const TRasterInfo* image = info->Image();
   if (!image || image->Width() != Raster.GetWidth() || image->Height() != Raster.GetHeight())
     return {};
-  return StoredG4Strip(*info);
+  return StoredG4Strip(*info, false);
 }
 
 // The rows of a page whose coded data is copied through: none are asked for.
@@ -136,7 +139,7 @@ int32_t PdfAddStoredG4Page(TRasterEngine& Engine, const std::string& FileName) {
   const TRasterInfo* image = info->Image();
   if (!image) return 0;
   const int64_t check_began = SoundStripCheckBegins();
-  const TStoredG4 stored = StoredG4Strip(*info);
+  const TStoredG4 stored = StoredG4Strip(*info, true);
   if (stored.Data.empty()) return 0;
   // The page is only copied through when every row of it decodes: a
   // damaged strip goes the way of a full read, which says what is wrong. A
