@@ -19,33 +19,18 @@
 #include <set>
 #include <string>
 
+#include "cmake/product_sources_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kProductRoots[] = {"platform",  "resources", "texterkennung", "mero",
-                                     "rasterctl", "convert",   "uninstall"};
+using test_support::IsProductSource;
+using test_support::kProductRoots;
+using test_support::SourceDir;
 
 // Where the moves and copies themselves are written.
 const std::set<std::string> kOwnFiles = {"platform/win/file_move.cpp", "platform/win/file_copy.cpp",
                                          "platform/win/safe_file.cpp"};
-
-fs::path SourceDir() {
-  const char* dir = std::getenv("MERO_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::path();
-}
-
-bool IsProductSource(const fs::path& file) {
-  const std::string name = file.filename().string();
-  const std::string ext = file.extension().string();
-  if (ext != ".cpp" && ext != ".h") return false;
-  for (const std::string suffix :
-       {"_test.cpp", "_test_support.cpp", "_test_support.h", "_fuzz.cpp"})
-    if (name.size() >= suffix.size() &&
-        name.compare(name.size() - suffix.size(), std::string::npos, suffix) == 0)
-      return false;
-  return true;
-}
 
 // The line without its string and character literals and its comment
 // ("//" to the end; a "/* */" on one line as well).

@@ -21,21 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "cmake/product_sources_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::IsProductSource;
+using test_support::kProductRoots;
+using test_support::SourceDir;
 
 // The folder of each row and the folders it rests on.
 using LayerTable = std::map<std::string, std::set<std::string>>;
-
-// The folders that hold product sources.
-const char* const kProductRoots[] = {"platform",  "resources", "texterkennung", "mero",
-                                     "rasterctl", "convert",   "uninstall"};
-
-fs::path SourceDir() {
-  const char* dir = std::getenv("MERO_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::path();
-}
 
 std::vector<std::string> BacktickedNames(const std::string& cell) {
   std::vector<std::string> names;
@@ -106,17 +102,6 @@ std::string RowOf(const LayerTable& table, const std::string& folder) {
     if (holds && name.size() > best.size()) best = name;
   }
   return best;
-}
-
-bool IsProductSource(const fs::path& file) {
-  const std::string name = file.filename().string();
-  const std::string ext = file.extension().string();
-  if (ext != ".cpp" && ext != ".h") return false;
-  for (const char* suffix : {"_test.cpp", "_test_support.cpp", "_test_support.h", "_fuzz.cpp"})
-    if (name.size() >= std::string(suffix).size() &&
-        name.compare(name.size() - std::string(suffix).size(), std::string::npos, suffix) == 0)
-      return false;
-  return true;
 }
 
 // The header a line includes, in quotes or angle brackets (blanks allowed

@@ -93,19 +93,17 @@ int CopyFileSafely(const std::string& source, const std::string& target,
     if (error) *error = out.Error();
     return code;
   }
-  std::int64_t written = 0;
   const auto write = [&](const char* data, std::size_t size) {
-    if (out.Write(data, size)) {
-      written += static_cast<std::int64_t>(size);
-      return 0;
-    }
+    if (out.Write(data, size)) return 0;
     const int code = errno ? errno : EIO;
     if (error) *error = out.Error();
     return code;
   };
   if (const int code = CopyContent(in.fd, source, st, options, write, error)) return code;
   long long size = 0, modified = 0;
-  if (!out.PendingState(size, modified) || size != written || written != st.st_size)
+  // All of the source was read and written (CopyContent checked it): the
+  // pending file must hold exactly that.
+  if (!out.PendingState(size, modified) || size != st.st_size)
     return Failed(EIO, "Die Kopie von \"" + source + "\" ist unvollständig", error);
   SetLastError(0);
   if (!(options.replace ? out.Commit() : out.CommitNew())) {

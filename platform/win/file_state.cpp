@@ -61,10 +61,8 @@ bool ReadFileWithState(const std::string& path, std::string& out, CFileState& st
   for (int attempt = 0;; ++attempt) {
     struct stat before;
     if (fstat(fd, &before) != 0) return fail(errno);
-    if (S_ISDIR(before.st_mode)) return fail(EISDIR);
     out.clear();
-    if (S_ISREG(before.st_mode) && before.st_size > 0)
-      out.reserve(static_cast<size_t>(before.st_size));
+    if (before.st_size > 0) out.reserve(static_cast<size_t>(before.st_size));
     if (lseek(fd, 0, SEEK_SET) < 0 && attempt > 0) return fail(errno);
     char buffer[65536];
     for (;;) {

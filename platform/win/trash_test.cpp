@@ -9,6 +9,7 @@
 
 #include "platform/win/common_test_support.h"
 #include "platform/win/file_modes_test_support.h"
+#include "platform/win/file_system_test_support.h"
 #include "platform/win/safe_file.h"
 #include "platform/win/win_error.h"
 
@@ -99,12 +100,9 @@ TEST_F(TrashTest, ATakenNameGetsTheNextFreeOne) {
 }
 
 TEST_F(TrashTest, AFileOfAnotherFileSystemIsCopiedThenRemoved) {
-  // /dev/shm is a file system of its own on Linux.
-  struct stat shm, data;
-  if (stat("/dev/shm", &shm) != 0 || stat(folder.File("data").c_str(), &data) != 0 ||
-      shm.st_dev == data.st_dev || access("/dev/shm", W_OK) != 0)
-    GTEST_SKIP() << "no second file system";
-  const std::string file = "/dev/shm/mero-trash-" + std::to_string(getpid()) + ".tif";
+  const test_support::COtherFileSystemFolder other(folder.File("data"));
+  if (!other.IsValid()) GTEST_SKIP() << other.Why();
+  const std::string file = other.File("scan.tif");
   ASSERT_TRUE(WriteFileAtomically(file, std::string(200000, 'x')));
   chmod(file.c_str(), 0640);
   std::string trashedAs;
@@ -114,8 +112,7 @@ TEST_F(TrashTest, AFileOfAnotherFileSystemIsCopiedThenRemoved) {
   struct stat copied;
   ASSERT_EQ(stat(trashedAs.c_str(), &copied), 0);
   EXPECT_EQ(copied.st_mode & 0777, 0640u);
-  EXPECT_NE(Read(Trash("info/" + file.substr(9) + ".trashinfo")).find("Path=" + file),
-            std::string::npos);
+  EXPECT_NE(Read(Trash("info/scan.tif.trashinfo")).find("Path=" + file), std::string::npos);
 }
 
 TEST_F(TrashTest, WhatCannotBeMovedStaysAndLeavesNoRecord) {
