@@ -1,7 +1,6 @@
 #include "texterkennung/page_recognition.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <leptonica/allheaders.h>
 #include <sys/stat.h>
 #include <tesseract/capi.h>
@@ -381,30 +380,18 @@ constexpr TReplacement kReplacements[] = {
 
 bool ReadPageFile(const std::string& image_file, std::string& bytes, std::string* error) {
   bytes.clear();
-  int fd = ::open(image_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ELOOP) {
-    // A link: followed when its owner is this user, or where only the
-    // folder's owner may put one.
-    struct stat link, folder;
-    const size_t slash = image_file.find_last_of('/');
-    const std::string folder_path = slash == std::string::npos ? "."
-                                    : slash == 0               ? "/"
-                                                               : image_file.substr(0, slash);
-    if (::lstat(image_file.c_str(), &link) != 0 || ::stat(folder_path.c_str(), &folder) != 0)
-      return Fail(error, "die Datei kann nicht gelesen werden");
-    if (!MayFollowLink(link.st_uid, folder.st_mode, ::geteuid()))
-      return Fail(error,
-                  "die Datei ist ein Verweis eines anderen Benutzers in einem Ordner, in den auch "
-                  "andere schreiben dürfen; ihm wird nicht gefolgt");
-    fd = ::open(image_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  std::string open_error;
+  const int fd = OpenRegularFileToRead(image_file, LinkToRead::kByLinkRule, &open_error);
+  if (fd < 0) {
+    // A refused link or a file that may not be read keeps the opener's
+    // reason, which names the file.
+    if (errno == ENOENT) return Fail(error, "die Datei fehlt");
+    if (errno == EISDIR || errno == EINVAL) return Fail(error, "keine gewöhnliche Datei");
+    return Fail(error, open_error);
   }
-  if (fd < 0)
-    return Fail(error, errno == ENOENT ? "die Datei fehlt" : "die Datei kann nicht gelesen werden");
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    ok = Fail(error, "keine gewöhnliche Datei");
-  } else if (ok && st.st_size > kMaxPageFileBytes) {
+  if (ok && st.st_size > kMaxPageFileBytes) {
     ok = Fail(error, "die Datei ist zu groß (" + std::to_string(st.st_size) + " Bytes; höchstens " +
                          std::to_string(kMaxPageFileBytes) + ")");
   } else if (ok) {

@@ -220,6 +220,45 @@ TEST(RecognitionProgramTest, WrongArgumentsAndMissingLanguagesReadNothing) {
 // are refused from their headers and chunks: the reading fails with its
 // reason, hands out no page, and holds little memory and processor time
 // doing so.
+// A page file is read whole where it is a regular file; a missing file, a
+// folder or a pipe is named, and a link is followed only along links that
+// the reader may follow, each of them judged (another user's link in a
+// folder others may write to is refused, also behind the reader's own).
+TEST(ReadPageFileTest, ReadsRegularFilesAndJudgesEveryLink) {
+  CTempFolder dir;
+  ASSERT_TRUE(dir.IsValid());
+  const std::string file = dir.Path() + "/seite.tif";
+  std::ofstream(file, std::ios::binary) << "Seitendaten";
+  ASSERT_EQ(::symlink(file.c_str(), (dir.Path() + "/eigen.tif").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir.Path() + "/rohr.tif").c_str(), 0600), 0);
+  std::string bytes, reason;
+  ASSERT_TRUE(ReadPageFile(file, bytes, &reason)) << reason;
+  EXPECT_EQ(bytes, "Seitendaten");
+  ASSERT_TRUE(ReadPageFile(dir.Path() + "/eigen.tif", bytes, &reason)) << reason;
+  EXPECT_EQ(bytes, "Seitendaten");
+  EXPECT_FALSE(ReadPageFile(dir.Path() + "/fehlt.tif", bytes, &reason));
+  EXPECT_EQ(reason, "die Datei fehlt");
+  for (const char* name : {"rohr.tif", ""}) {
+    EXPECT_FALSE(ReadPageFile(dir.Path() + "/" + name, bytes, &reason)) << name;
+    EXPECT_EQ(reason, "keine gewöhnliche Datei") << name;
+    EXPECT_TRUE(bytes.empty());
+  }
+
+  if (!test_support::CanActAsOtherUser()) GTEST_SKIP() << "needs root to act as two users";
+  const std::string shared = test_support::MakeSharedFolder(dir.Path(), "offen", 0777);
+  ASSERT_FALSE(shared.empty());
+  const std::string foreign = shared + "/fremd.tif";
+  ASSERT_TRUE(
+      test_support::RunAsOtherUser([&] { return ::symlink(file.c_str(), foreign.c_str()) == 0; }));
+  const std::string chain = dir.Path() + "/kette.tif";
+  ASSERT_EQ(::symlink(foreign.c_str(), chain.c_str()), 0);
+  for (const std::string& page : {foreign, chain}) {
+    EXPECT_FALSE(ReadPageFile(page, bytes, &reason)) << page;
+    EXPECT_NE(reason.find("Verweis eines anderen Benutzers"), std::string::npos) << reason;
+    EXPECT_TRUE(bytes.empty());
+  }
+}
+
 TEST(ReadPagesTest, HostilePagesAreRefusedBeforeTheyCostMemory) {
   const struct {
     const char* file;

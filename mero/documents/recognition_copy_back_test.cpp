@@ -40,7 +40,7 @@ class RecognitionCopyBack : public DocumentTreeTest {
   }
 
   CSilentProgressPopup popup;
-  QList<QPair<QString, QString>> refused;  // of the last run
+  CDocumentReasons refused;  // of the last run
 };
 
 // What another user planted at the text's name is not taken, in a sticky

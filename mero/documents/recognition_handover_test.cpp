@@ -28,7 +28,7 @@ class RecognitionHandOver : public DocumentTreeTest {
     int number;
     int handedOver;
     int fetched;
-    QList<QPair<QString, QString>> leftOut;
+    CDocumentReasons leftOut;
     int GetHandOverNumber() const { return number; }
     int GetHandedOver() const { return handedOver; }
     int GetCopiedBack() const { return fetched; }
@@ -72,8 +72,8 @@ TEST_F(RecognitionHandOver, FirstRunCopiesPagesWithoutText) {
   EXPECT_EQ(HandOverFiles(),
             (QStringList{"15_12_2026_22_40_00000001.tif", "15_12_2026_22_40_00000002.jpg"}));
   EXPECT_EQ(run.GetHandedOver(), 2);
-  EXPECT_EQ(run.leftOut, (QList<QPair<QString, QString>>{
-                             {disk.Q(QStringLiteral("eingang/Fehlt.tif")), "die Datei fehlt"}}));
+  EXPECT_EQ(run.leftOut,
+            (CDocumentReasons{{disk.Q(QStringLiteral("eingang/Fehlt.tif")), "die Datei fehlt"}}));
   EXPECT_EQ(popup.GetText(), QStringLiteral("5 untersuchte Dokumente\n 2 Bilddateien für "
                                             "Texterkennung kopiert\n0 erkannte Texte kopiert"));
   EXPECT_EQ(popup.GetPos(), 5);

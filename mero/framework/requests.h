@@ -51,6 +51,9 @@ using CIdPairArray = std::vector<CIdPair>;
 
 // Requests sent down (an entry and its subtree).
 
+// Documents a pass did not take, each with the reason.
+using CDocumentReasons = QList<QPair<QString, QString>>;
+
 // Hands document images over to the outside text recognition and copies recognised texts back.
 class CDocumentBatchRequest : public CTreeRequest {
   DECLARE_TREE_REQUEST(CDocumentBatchRequest)
@@ -76,20 +79,20 @@ class CDocumentBatchRequest : public CTreeRequest {
   void AddLeftOut(const QString& document, const QString& reason) {
     m_leftOut.append({document, reason});
   }
-  const QList<QPair<QString, QString>>& GetLeftOut() const { return m_leftOut; }
+  const CDocumentReasons& GetLeftOut() const { return m_leftOut; }
   // The recognised texts that were not taken (what stands at the text's
   // name is no file of this user's, or could not be copied), each with the
   // document and the reason.
   void AddRefusedText(const QString& document, const QString& reason) {
     m_refusedTexts.append({document, reason});
   }
-  const QList<QPair<QString, QString>>& GetRefusedTexts() const { return m_refusedTexts; }
+  const CDocumentReasons& GetRefusedTexts() const { return m_refusedTexts; }
 
  private:
   QStringList m_awaitedImages;
   QStringList m_awaitedDocuments;
-  QList<QPair<QString, QString>> m_leftOut;
-  QList<QPair<QString, QString>> m_refusedTexts;
+  CDocumentReasons m_leftOut;
+  CDocumentReasons m_refusedTexts;
 };
 
 // Documents without a recognised text file go back to the text recognition.
