@@ -522,6 +522,22 @@ void CPatternEntry::DeleteLists() {
 QString CPatternEntry::GetTextField(int field) const {
   return m_store.GetText(Layout(), field);
 }
+bool CPatternEntry::SameFieldValue(const CPatternEntry& other, int field) const {
+  switch (GetClassInfo().GetFields().at(size_t(field)).kind) {
+    case FieldKind::Text:
+      return GetTextFieldView(field) == other.GetTextFieldView(field);
+    case FieldKind::Double:
+      return GetDoubleField(field) == other.GetDoubleField(field);
+    case FieldKind::Date:
+      return GetDateField(field) == other.GetDateField(field);
+    case FieldKind::Int:
+    case FieldKind::Bool:
+    case FieldKind::Choice:
+      return GetIntField(field) == other.GetIntField(field);
+  }
+  return false;
+}
+
 QStringView CPatternEntry::GetTextFieldView(int field) const {
   return m_store.GetTextView(Layout(), field);
 }

@@ -278,6 +278,9 @@ class CPatternEntry : public CTreeEntry {
   void SetTextFields(std::initializer_list<std::pair<int, QStringView>> values);
   int GetIntField(int field) const;
   void SetIntField(int field, int value);
+  // Whether the field holds the same value in both entries (of one class),
+  // compared by the field's kind.
+  bool SameFieldValue(const CPatternEntry& other, int field) const;
   double GetDoubleField(int field) const;
   void SetDoubleField(int field, double value);
   BOOL GetBoolField(int field) const;

@@ -56,19 +56,6 @@ QByteArray ListContent(const COrdner& folder, int list) {
   return content;
 }
 
-bool SameField(const CPatternEntry& a, const CPatternEntry& b, int field, FieldKind kind) {
-  switch (kind) {
-    case FieldKind::Text:
-      return a.GetTextField(field) == b.GetTextField(field);
-    case FieldKind::Double:
-      return a.GetDoubleField(field) == b.GetDoubleField(field);
-    case FieldKind::Date:
-      return a.GetDateField(field) == b.GetDateField(field);
-    default:
-      return a.GetIntField(field) == b.GetIntField(field);
-  }
-}
-
 void CopyField(CPatternEntry& to, const CPatternEntry& from, int field, FieldKind kind) {
   switch (kind) {
     case FieldKind::Text:
@@ -159,11 +146,10 @@ void COrdner::MergeRecords(const COrdner& base, COrdner& theirs, QStringList& co
   std::vector<int> takenFields;
   for (int field = 0; field < static_cast<int>(defs.size()); ++field) {
     if (field == kPfad || field == kBereitsGetestet) continue;
-    const FieldKind kind = defs[size_t(field)].kind;
-    if (SameField(base, theirs, field, kind)) continue;
-    if (SameField(*this, base, field, kind))
+    if (base.SameFieldValue(theirs, field)) continue;
+    if (SameFieldValue(base, field))
       takenFields.push_back(field);
-    else if (!SameField(*this, theirs, field, kind))
+    else if (!SameFieldValue(theirs, field))
       conflicts << QStringLiteral("das Feld „%1“ des Ordners").arg(defs[size_t(field)].name);
   }
 

@@ -79,23 +79,6 @@ void AddTextChild(TiXmlElement& element, const char* name, const QString& value)
   element.InsertEndChild(child);
 }
 
-// Whether two entries of one class hold the same value in the field.
-bool SameFieldValue(const CPatternEntry& first, const CPatternEntry& second, int field) {
-  switch (first.GetClassInfo().GetFields().at(size_t(field)).kind) {
-    case FieldKind::Text:
-      return first.GetTextFieldView(field) == second.GetTextFieldView(field);
-    case FieldKind::Double:
-      return first.GetDoubleField(field) == second.GetDoubleField(field);
-    case FieldKind::Date:
-      return first.GetDateField(field) == second.GetDateField(field);
-    case FieldKind::Int:
-    case FieldKind::Bool:
-    case FieldKind::Choice:
-      return first.GetIntField(field) == second.GetIntField(field);
-  }
-  return false;
-}
-
 }  // namespace
 
 const CEntryClassInfo& CProjekt::Info() {
@@ -188,7 +171,7 @@ CTreeEntry* CProjekt::GetUntouchedDefaultDirectory() const {
   if (!record) return nullptr;
   for (const CStoreItem& item : record->items) {
     if (item.kind != CStoreItem::Field) continue;
-    if (!SameFieldValue(*directory, *added, item.index)) return nullptr;
+    if (!directory->SameFieldValue(*added, item.index)) return nullptr;
   }
   return directory;
 }
