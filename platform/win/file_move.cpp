@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/win/file_copy.h"
 #include "platform/win/safe_file.h"
@@ -134,4 +135,14 @@ int PutFileInPlace(const std::string& source, const std::string& target, std::st
   const int result = MoveFileSafely(source, target, options, error);
   if (result != 0) errno = result;
   return result;
+}
+
+std::string WaitingFileName(const std::string& path) {
+  const std::filesystem::path name(path);
+  return (name.parent_path() / ("." + name.filename().string() + ".neu")).string();
+}
+
+bool IsOwnPlainFile(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }

@@ -35,3 +35,10 @@ int MoveFileSafely(const std::string& source, const std::string& target,
 // success, else the errno value of the failure, which errno then holds too.
 int PutFileInPlace(const std::string& source, const std::string& target,
                    std::string* error = nullptr);
+
+// The hidden name beside a file under which its next state is written
+// before it takes the file's place: ".plan.fmf.neu" beside "plan.fmf".
+std::string WaitingFileName(const std::string& path);
+// Whether a plain file of this user stands under the name itself (never
+// a link, nor another user's file).
+bool IsOwnPlainFile(const std::string& path);

@@ -32,19 +32,6 @@ const char* const kDigitiserSaveFailed = "Fehler beim Speichern";
 
 namespace {
 
-// The hidden name beside a project file under which its next state is
-// written before it takes the file's place: ".plan.fmf.neu".
-std::string WaitingProjectFile(const std::string& file) {
-  const std::filesystem::path path(file);
-  return (path.parent_path() / ("." + path.filename().string() + ".neu")).string();
-}
-
-// A plain file of this user under the name itself.
-bool IsOwnPlainFile(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
-}
-
 // Removes what a cut-off save of this user left under the name; false
 // (errno EPERM) when anything else stands there.
 bool ClearWaitingName(const std::string& path) {
@@ -220,8 +207,8 @@ bool TDigitiserTable::RestoreUndo(TVecList& polygons) {
 int32_t TDigitiserTable::SaveProject(TVecList& polygons, const std::string& raster_file) {
   const std::string vectors_file = DigitiserFile(raster_file, ".kmd");
   const std::string table_file = DigitiserFile(raster_file, ".fmf");
-  const std::string next_vectors = WaitingProjectFile(vectors_file);
-  const std::string next_table = WaitingProjectFile(table_file);
+  const std::string next_vectors = WaitingFileName(vectors_file);
+  const std::string next_table = WaitingFileName(table_file);
   auto fail = [&](const std::string& reason) {
     MsgBoxError(engine_, std::string(kDigitiserSaveFailed) + "\n" + reason);
     return kRasterSaveFailed;
@@ -304,7 +291,7 @@ bool LoadProjectTable(const std::string& table_file, const std::string& vectors_
   if (!belongs) {
     // A save cut off after its drawing took its place: the table of that
     // drawing waits beside the file, and takes its place now.
-    const std::string waiting = WaitingProjectFile(table_file);
+    const std::string waiting = WaitingFileName(table_file);
     TStringGrid next(1, 1);
     if (IsOwnPlainFile(waiting) && ReadTableFile(waiting, next) > 0 &&
         next.Cell(kAreaColumns, 0).rfind("kmd=", 0) == 0) {

@@ -180,9 +180,10 @@ TEST_F(DigitiserTableTest, AFailedSaveSaysWhyAndKeepsThePair) {
     const test_support::TFileModesBind as_a_user;
     EXPECT_EQ(table.SaveProject(rooms, shared + "/plan.tif"), kRasterSaveFailed);
   }
-  EXPECT_EQ(engine_.LastMessageText, "Fehler beim Speichern\nUnter dem Namen \"" + shared +
-                                         "/plan.fmf\" steht eine Pipe (FIFO) eines anderen "
-                                         "Benutzers, keine Datei.");
+  EXPECT_EQ(engine_.LastMessageText,
+            "Fehler beim Speichern\nUnter dem Namen \"" + shared +
+                "/plan.fmf\" steht eine benannte Pipe (FIFO) eines anderen "
+                "Benutzers, keine Datei.");
   EXPECT_FALSE(std::filesystem::exists(shared + "/plan.kmd"));
 }
 

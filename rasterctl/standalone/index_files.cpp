@@ -63,19 +63,6 @@ bool RenameIndexFile(const std::string& from, const std::string& to, bool replac
   return errno == 0;
 }
 
-// The hidden name beside an index file under which an extension writes
-// the file's next lines before the file takes its new name.
-std::string PendingIndexName(const std::string& name) {
-  const fs::path path(name);
-  return (path.parent_path() / ("." + path.filename().string() + ".neu")).string();
-}
-
-// A plain file of this user under the name itself.
-bool IsOwnPlainFile(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
-}
-
 std::vector<std::string> LinesOfText(const std::string& bytes) {
   std::vector<std::string> lines;
   const std::string text = Cp1252ToUtf8(bytes);
@@ -147,7 +134,7 @@ bool ReadIndexLines(const std::string& file_name, std::vector<std::string>& line
   lines = LinesOfText(bytes);
   // An extension cut off after the file took its new name: its lines, the
   // file's and one more, wait beside it and take its place now.
-  const std::string pending = PendingIndexName(file_name);
+  const std::string pending = WaitingFileName(file_name);
   if (!IsOwnPlainFile(pending)) return true;
   std::string pending_bytes;
   std::vector<std::string> pending_lines;
@@ -266,7 +253,7 @@ bool TIndexRun::ExtendIndexFile(const std::string& target_folder, const std::str
   // name, and the new lines its place. Only the last two steps show, each
   // as one rename, and a kill between them leaves the new lines beside
   // the file, where the next read of it finds them (ReadIndexLines).
-  const std::string pending = PendingIndexName(name);
+  const std::string pending = WaitingFileName(name);
   if (NameTaken(pending) && !IsOwnPlainFile(pending)) return keep_under_old_name();
   ::unlink(pending.c_str());
   if (!WriteNewFileAtomically(pending, IndexText(lines))) return keep_under_old_name();

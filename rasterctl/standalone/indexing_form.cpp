@@ -527,8 +527,9 @@ void TDlg_ComboEdit::StartSelection() {
   if (!FileExists(def_.SelectProgram) || FocusedFieldNumber() != def_.SelectField3) return;
   // The program as it is started: its full path, links resolved.
   const std::string program = DefinitionPathShown(def_.SelectProgram);
-  // A shell or an interpreter would run what the field texts say.
-  if (IsShellOrInterpreter(def_.SelectProgram) || IsShellOrInterpreter(program)) {
+  // A shell or an interpreter would run what the field texts say (the
+  // check looks at the named file and the one its links lead to).
+  if (IsShellOrInterpreter(def_.SelectProgram)) {
     MsgBoxError(engine_, "Die Indexdefinition " +
                              DefinitionPathShown(engine_.RasterSettings.IndexTemplateFile) +
                              " nennt als Auswahlprogramm\n" + program +

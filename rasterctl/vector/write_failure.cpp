@@ -17,12 +17,9 @@ std::string WriteFailureText(const std::string& file_name, int error_number,
   if (lstat(file_name.c_str(), &st) == 0) {
     const bool others = st.st_uid != geteuid();
     const char* owner = others ? " eines anderen Benutzers" : "";
-    if (S_ISFIFO(st.st_mode))
-      return "Unter dem Namen " + quoted + " steht eine Pipe (FIFO)" + owner + ", keine Datei.";
-    if (S_ISDIR(st.st_mode)) return "Unter dem Namen " + quoted + " steht ein Ordner" + owner + ".";
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-      return "Unter dem Namen " + quoted + " steht keine gewöhnliche Datei" +
-             (others ? "; sie gehört einem anderen Benutzer." : ".");
+      return "Unter dem Namen " + quoted + " steht " + FileKindText(st.st_mode) + owner +
+             ", keine Datei.";
     if (others && (error_number == EPERM || error_number == EACCES || error_number == 0))
       return "Die Datei " + quoted +
              " gehört einem anderen Benutzer und kann nicht ersetzt werden.";

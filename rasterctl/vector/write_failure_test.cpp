@@ -52,11 +52,11 @@ TEST_F(WriteFailureTest, EachSaveNamesTheCause) {
   };
   const TCase cases[] = {
       {"fifo", true, [](const std::string& file) { return mkfifo(file.c_str(), 0666) == 0; }, false,
-       "steht eine Pipe (FIFO) eines anderen Benutzers, keine Datei."},
+       "steht eine benannte Pipe (FIFO) eines anderen Benutzers, keine Datei."},
       {"file", true, [](const std::string& file) { return std::ofstream(file) << "fremd", true; },
        false, "gehört einem anderen Benutzer und kann nicht ersetzt werden."},
       {"folder", false, [](const std::string& file) { return mkdir(file.c_str(), 0755) == 0; },
-       false, "steht ein Ordner."},
+       false, "steht ein Ordner, keine Datei."},
       {"full", false, [](const std::string&) { return true; }, true,
        "Zu wenig Speicherplatz auf Datenträger"},
       {"readonly", false,
