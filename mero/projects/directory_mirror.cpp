@@ -19,7 +19,6 @@
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/text_utils.h"
-#include "platform/win/file_lookup.h"
 
 #include <QHash>
 
@@ -177,16 +176,9 @@ BOOL CVerzeichnis::TakeOverFile(const QString& path) {
   QString error = QStringLiteral("Im Ordner %1 ist keine Nummer mehr frei.").arg(folder);
   if (free && MoveFileChecked(path, target, &error)) {
     // The recognised text travels with its image.
-    const std::string textName = FindFileNoCase((drive + sourceFolder).toStdString(),
-                                                (name + QStringLiteral(".txt")).toStdString());
-    if (!textName.empty()) {
-      QString textError;
-      const QString textSource =
-          ResolvePath(drive + sourceFolder, QString::fromStdString(textName));
-      if (!MoveFileChecked(textSource, ResolvePath(folder, newName + QStringLiteral(".txt")),
-                           &textError))
-        ReportFrameworkError(textError, QStringLiteral("Text nicht übernommen"), TRUE);
-    }
+    QString textError;
+    if (!MoveRecognisedText(drive + sourceFolder, name, folder, newName, &textError))
+      ReportFrameworkError(textError, QStringLiteral("Text nicht übernommen"), TRUE);
     // A directory has no capture options: the program option places it.
     const QString fileName = newName + extension;
     CDocumentFiling filing;

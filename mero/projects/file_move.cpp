@@ -1,6 +1,7 @@
 #include "mero/projects/file_move.h"
 
 #include "mero/services/path_utils.h"
+#include "platform/win/file_lookup.h"
 #include "platform/win/file_move.h"
 
 #include <cerrno>
@@ -27,4 +28,13 @@ bool MoveFileChecked(const QString& source, const QString& target, QString* erro
   if (code == EEXIST)
     return failed(QStringLiteral("Die Datei %1 ist schon vorhanden.").arg(target));
   return failed(QString::fromStdString(reason));
+}
+
+bool MoveRecognisedText(const QString& sourceFolder, const QString& name,
+                        const QString& targetFolder, const QString& stem, QString* error) {
+  const std::string textName =
+      FindFileNoCase(sourceFolder.toStdString(), (name + QStringLiteral(".txt")).toStdString());
+  if (textName.empty()) return true;
+  return MoveFileChecked(ResolvePath(sourceFolder, QString::fromStdString(textName)),
+                         ResolvePath(targetFolder, stem + QStringLiteral(".txt")), error);
 }

@@ -12,3 +12,9 @@
 // the source is missing, or a step failed; the source is then where it was
 // and no partial copy is left at the target.
 bool MoveFileChecked(const QString& source, const QString& target, QString* error = nullptr);
+
+// The recognised text beside an image (name.txt in sourceFolder, found in
+// any case) follows it into targetFolder as stem.txt. True when there is
+// none or it moved; false with the German reason in *error otherwise.
+bool MoveRecognisedText(const QString& sourceFolder, const QString& name,
+                        const QString& targetFolder, const QString& stem, QString* error);

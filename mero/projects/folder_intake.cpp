@@ -17,7 +17,6 @@
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/text_utils.h"
-#include "platform/win/file_lookup.h"
 #include "platform/win/process.h"
 
 #include <QFile>
@@ -86,15 +85,9 @@ BOOL COrdner::TakeInFile(const QString& path) {
   }
 
   // The recognised text travels with its image.
-  const std::string textName = FindFileNoCase((drive + sourceFolder).toStdString(),
-                                              (name + QStringLiteral(".txt")).toStdString());
-  if (!textName.empty()) {
-    QString textError;
-    const QString textSource = ResolvePath(drive + sourceFolder, QString::fromStdString(textName));
-    if (!MoveFileChecked(textSource, ResolvePath(folder, stem + QStringLiteral(".txt")),
-                         &textError))
-      Report(textError, QStringLiteral("Text nicht übernommen"));
-  }
+  QString textError;
+  if (!MoveRecognisedText(drive + sourceFolder, name, folder, stem, &textError))
+    Report(textError, QStringLiteral("Text nicht übernommen"));
 
   const QString fileName = stem + extension;
   CDocumentFiling filing;

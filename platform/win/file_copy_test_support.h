@@ -36,8 +36,8 @@ inline std::string PieceContent(size_t size) {
 inline void WriteAged(const std::string& path, const std::string& content, mode_t mode) {
   WriteFileAtomically(path, content);
   chmod(path.c_str(), mode);
-  const timespec times[2] = {{time(nullptr) - 86400, 123456789},
-                             {time(nullptr) - 90000, 987654321}};
+  // Fixed times, so two files written a second apart still agree.
+  const timespec times[2] = {{1700000000, 123456789}, {1699996400, 987654321}};
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
