@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -203,9 +204,10 @@ bool Guarded(TReports& reports, const Call& call) {
   return true;
 }
 
-// How many refinements of the page a stream may have made over (each
-// decodes the page so far once more).
-constexpr int kMaxPageRefinements = 8;
+// How many refinements and intermediate regions of a stream may be decoded
+// aside (each decodes the page so far, or the dictionaries before it, once
+// more).
+constexpr int kMaxAsideDecodings = 8;
 
 // What is fed for a piece: its own bytes, those it was made over into, or
 // nothing (a region off the page, left out).
@@ -310,80 +312,170 @@ bool DecodeAside(size_t limit, uint64_t budget, Jbig2Options options, Jbig2Globa
   return taken;
 }
 
-// jbig2dec refines the page's pixels under a refinement region as if the
-// region stood at the page's corner, and so decodes noise wherever it
-// stands elsewhere. The region is decoded here as the standard has it, by
-// jbig2dec all the same: the page so far (the pieces before it) decoded
-// aside, the pixels under the region refined there as a page of the
-// region's size on its own, and the result fed instead of the region as an
-// immediate generic region (MMR) at the region's place with the region's
-// operator. Both decodings have the stream's budget, the second four
-// region images more. Empty when a step fails.
-//
-// Only the rows that reach the page are decoded: the decoder goes through
-// a region row by row, so that rows below a page of a known height
-// (page_height, UINT32_MAX when open) change nothing above them.
-//
-// *ran_off is set when the region's code ran past its data (whether that
-// changes its pixels is for the caller to find out).
-std::vector<uint8_t> RefinedPageRegion(size_t limit, uint64_t budget, Jbig2Options options,
-                                       Jbig2GlobalCtx* globals, const uint8_t* data,
-                                       const std::vector<TJbig2Piece>& pieces,
-                                       const std::vector<TFedPiece>& fed, size_t at,
-                                       const TJbig2PageRefinement& region, uint32_t page_height,
-                                       bool* region_ran_off) {
-  const uint32_t w = region.Width;
-  uint32_t h = region.Height;
-  if (page_height != UINT32_MAX && region.Y < page_height) h = std::min(h, page_height - region.Y);
-  if (w == 0 || h == 0 || (uint64_t{w} + 7) / 8 * h > limit) return {};
-  std::vector<TFedBytes> before;
-  for (size_t i = 0; i < at; ++i) before.push_back(FedBytes(data, pieces[i], fed[i]));
-  std::vector<uint8_t> under;
-  if (!DecodeAside(limit, budget, options, globals, before, [&](const Jbig2Image& page) {
-        under = CutOut(page, region.X, region.Y, w, h);
-        return true;
-      }))
-    return {};
+// A bilevel bitmap: (Width + 7) / 8 bytes a row, 1 black.
+struct TBitmap {
+  uint32_t Width = 0, Height = 0;
+  std::vector<uint8_t> Rows;
+  bool Empty() const { return Rows.empty(); }
+};
 
-  // The region refined against what lies under it, alone on a page of its
-  // size, and put there in place of the page.
-  const TJbig2Piece& piece = pieces[at];
+// The region (a refinement's segment data, its type 40, 42 or 43) refined
+// against the reference, its corner on the reference's, as jbig2dec decodes
+// it: alone on a page that the reference fills from its corner, where the
+// region stands at the corner and replaces the page. h: the rows of the
+// region decoded (the decoder goes through a region row by row, so that
+// rows below change nothing above them). The decoding has the budget and
+// four region images more; empty when it fails. *ran_off is set when the
+// region's code ran past its data.
+TBitmap RefinedAside(size_t limit, uint64_t budget, const uint8_t* data, const TJbig2Piece& piece,
+                     const TBitmap& reference, uint32_t w, uint32_t h, bool* ran_off) {
+  const uint32_t page_w = std::max(w, reference.Width), page_h = std::max(h, reference.Height);
+  if (w == 0 || h == 0 || reference.Empty() || (uint64_t{page_w} + 7) / 8 * page_h > limit)
+    return {};
   // Page information: the size, no resolution, flags 0, no stripes.
-  std::vector<uint8_t> alone, info = RegionInformation(w, h, 0, 0, 0);
+  std::vector<uint8_t> alone, info = RegionInformation(page_w, page_h, 0, 0, 0);
   info.insert(info.end(), {0, 0});
   AppendSegment(alone, 0, 48, info);
-  std::vector<uint8_t> generic = RegionInformation(w, h, 0, 0, 0);
+  std::vector<uint8_t> generic = RegionInformation(reference.Width, reference.Height, 0, 0, 0);
   generic.push_back(0x01);  // MMR
-  const std::vector<uint8_t> under_code = MmrCode(under, w, h);
-  generic.insert(generic.end(), under_code.begin(), under_code.end());
+  const std::vector<uint8_t> reference_code =
+      MmrCode(reference.Rows, reference.Width, reference.Height);
+  generic.insert(generic.end(), reference_code.begin(), reference_code.end());
   AppendSegment(alone, 1, 38, generic);
   std::vector<uint8_t> refinement(data + piece.DataOffset,
                                   data + piece.DataOffset + piece.DataLength);
   for (int k = 0; k < 4; ++k) refinement[4 + k] = static_cast<uint8_t>(h >> (24 - 8 * k));
   std::fill(refinement.begin() + 8, refinement.begin() + 16, 0);     // at the corner
   refinement[16] = static_cast<uint8_t>((refinement[16] & ~7) | 4);  // replacing the page
-  AppendSegment(alone, 2, piece.Type, refinement);
+  AppendSegment(alone, 2, piece.Type == 43 ? 43 : 42, refinement);
   AppendSegment(alone, 3, 49, {});
-  std::vector<uint8_t> refined;
-  const uint64_t images = 4 * under.size();
-  bool ran_off = false;
+  TBitmap refined;
+  const uint64_t images = 4 * ((uint64_t{page_w} + 7) / 8 * page_h);
   if (!DecodeAside(
           limit, budget + std::min(images, UINT64_MAX - budget), JBIG2_OPTIONS_EMBEDDED, nullptr,
           {{alone.data(), alone.size()}},
           [&](const Jbig2Image& page) {
-            if (page.width != w || page.height != h) return false;
-            refined = CutOut(page, 0, 0, w, h);
+            if (page.width != page_w || page.height != page_h) return false;
+            refined = {w, h, CutOut(page, 0, 0, w, h)};
             return true;
           },
-          &ran_off))
+          ran_off))
     return {};
-  if (ran_off) *region_ran_off = true;
+  return refined;
+}
 
-  std::vector<uint8_t> result = RegionInformation(w, h, region.X, region.Y, region.Flags);
+// The refined bitmap as the segment of the piece: an immediate generic
+// region (MMR) at the region's place with its operator.
+std::vector<uint8_t> RefinedAsGenericRegion(const uint8_t* data, const TJbig2Piece& piece,
+                                            const TJbig2Region& region, const TBitmap& refined) {
+  std::vector<uint8_t> result =
+      RegionInformation(refined.Width, refined.Height, region.X, region.Y, region.Flags);
   result.push_back(0x01);  // MMR
-  const std::vector<uint8_t> code = MmrCode(refined, w, h);
+  const std::vector<uint8_t> code = MmrCode(refined.Rows, refined.Width, refined.Height);
   result.insert(result.end(), code.begin(), code.end());
   return Jbig2SegmentAs(data, piece, piece.Type == 43 ? 39 : 38, result);
+}
+
+// The rows of the region that reach a page of that height (UINT32_MAX:
+// open).
+uint32_t RowsOnThePage(const TJbig2Region& region, uint32_t page_height) {
+  if (page_height != UINT32_MAX && region.Y < page_height)
+    return std::min(region.Height, page_height - region.Y);
+  return region.Height;
+}
+
+// jbig2dec refines the page's pixels under a refinement region as if the
+// region stood at the page's corner, and so decodes noise wherever it
+// stands elsewhere. The region is decoded here as the standard has it, by
+// jbig2dec all the same: the page so far (the pieces before it) decoded
+// aside, and the pixels under the region (nothing beyond them) refined
+// there (RefinedAside). Both decodings have the stream's budget, the second
+// four region images more. Empty when a step fails.
+TBitmap RefinedPageBitmap(size_t limit, uint64_t budget, Jbig2Options options,
+                          Jbig2GlobalCtx* globals, const uint8_t* data,
+                          const std::vector<TJbig2Piece>& pieces, const std::vector<TFedPiece>& fed,
+                          size_t at, const TJbig2Region& region, uint32_t h, bool* ran_off) {
+  const uint32_t w = region.Width;
+  if (w == 0 || h == 0 || (uint64_t{w} + 7) / 8 * h > limit) return {};
+  std::vector<TFedBytes> before;
+  for (size_t i = 0; i < at; ++i) before.push_back(FedBytes(data, pieces[i], fed[i]));
+  TBitmap under{w, h, {}};
+  if (!DecodeAside(limit, budget, options, globals, before, [&](const Jbig2Image& page) {
+        under.Rows = CutOut(page, region.X, region.Y, w, h);
+        return true;
+      }))
+    return {};
+  return RefinedAside(limit, budget, data, pieces[at], under, w, h, ran_off);
+}
+
+// The intermediate regions, whose bitmaps only refinements take: generic,
+// text and halftone regions, and refinements of the page or of another
+// intermediate region.
+bool IsIntermediate(uint8_t type) {
+  return type == 4 || type == 20 || type == 36 || type == 40;
+}
+
+// The bitmap of an intermediate generic, text or halftone region (jbig2dec
+// implements the first not at all and keeps no bitmap of the last): the
+// pieces before it that are no region decoded aside with the page
+// information made the region's size, white, without stripes, and the
+// region itself made the immediate one at the page's corner, replacing the
+// page. Empty when that fails.
+TBitmap IntermediateBitmap(size_t limit, uint64_t budget, Jbig2Options options,
+                           Jbig2GlobalCtx* globals, const uint8_t* data,
+                           const std::vector<TJbig2Piece>& pieces,
+                           const std::vector<TFedPiece>& fed, size_t at, const TJbig2Region& region,
+                           bool* ran_off) {
+  const uint32_t w = region.Width, h = region.Height;
+  if (w == 0 || h == 0 || (uint64_t{w} + 7) / 8 * h > limit) return {};
+  std::vector<std::vector<uint8_t>> made;
+  made.reserve(3);
+  std::vector<TFedBytes> bytes;
+  bool page_information = false;
+  for (size_t i = 0; i < at; ++i) {
+    const TJbig2Piece& piece = pieces[i];
+    if (!piece.Segment) {
+      bytes.push_back(FedBytes(data, piece, fed[i]));
+      continue;
+    }
+    TJbig2Region other;
+    if (Jbig2RegionOf(data, piece, other) || piece.Type == 49 || piece.Type == 50) continue;
+    if (piece.Type == 48) {
+      if (page_information || piece.DataLength < 19 || piece.DataOffset <= piece.Offset) return {};
+      std::vector<uint8_t> info(data + piece.DataOffset, data + piece.DataOffset + 19);
+      for (int k = 0; k < 4; ++k) {
+        info[size_t(k)] = static_cast<uint8_t>(w >> (24 - 8 * k));
+        info[4 + size_t(k)] = static_cast<uint8_t>(h >> (24 - 8 * k));
+      }
+      info[16] = static_cast<uint8_t>(info[16] & ~0x04);  // white by default
+      info[17] = info[18] = 0;                            // no stripes
+      made.push_back(Jbig2SegmentRetyped(data, piece, 48, info));
+      if (made.back().empty()) return {};
+      bytes.push_back({made.back().data(), made.back().size()});
+      page_information = true;
+      continue;
+    }
+    bytes.push_back(FedBytes(data, piece, fed[i]));
+  }
+  if (!page_information) return {};
+  const TJbig2Piece& piece = pieces[at];
+  std::vector<uint8_t> own(data + piece.DataOffset, data + piece.DataOffset + piece.DataLength);
+  std::fill(own.begin() + 8, own.begin() + 16, 0);     // at the corner
+  own[16] = static_cast<uint8_t>((own[16] & ~7) | 4);  // replacing the page
+  made.push_back(Jbig2SegmentRetyped(data, piece, static_cast<uint8_t>(piece.Type + 2), own));
+  if (made.back().empty()) return {};
+  bytes.push_back({made.back().data(), made.back().size()});
+  TBitmap bitmap;
+  if (!DecodeAside(
+          limit, budget, options, globals, bytes,
+          [&](const Jbig2Image& page) {
+            if (page.width != w || page.height != h) return false;
+            bitmap = {w, h, CutOut(page, 0, 0, w, h)};
+            return true;
+          },
+          ran_off))
+    return {};
+  return bitmap;
 }
 
 // One decoder context fed with the pieces of one stream.
@@ -419,6 +511,10 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
   // RefinedPageRegion).
   std::vector<TFedPiece> feeds(pieces.size());
   int refinements = 0;
+  // The bitmaps of the intermediate regions by segment number, and which
+  // pieces were decoded aside and whether their codes ran off there.
+  std::map<uint32_t, TBitmap> intermediates;
+  std::vector<bool> aside_done(pieces.size()), aside_ran_off(pieces.size());
   for (int attempt = 0; attempt < 2; ++attempt) {
     reports.count = 0;
     reports.ran_off = false;
@@ -448,19 +544,54 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
         run.damaged = true;
         break;
       }
-      TJbig2PageRefinement region;
-      if (with_page && feeds[fed].Rewritten.empty() && Jbig2RefinesThePage(data, piece, region)) {
-        bool region_ran_off = false;
-        if (++refinements <= kMaxPageRefinements)
-          feeds[fed].Rewritten =
-              RefinedPageRegion(arena.Limit(), arena.Budget(), options, globals, data, pieces,
-                                feeds, fed, region, declared.PageHeight(), &region_ran_off);
-        if (feeds[fed].Rewritten.empty()) {
-          run.damaged = true;
-          break;
+      // Refinements and the intermediate regions they refine, decoded
+      // aside (see RefinedAside): an intermediate region is not fed (it
+      // reaches the page only through a refinement), a refinement that
+      // lands on the page is fed as the generic region it gives.
+      TJbig2Region region;
+      const bool refinement = piece.Type == 40 || piece.Type == 42 || piece.Type == 43;
+      if (with_page && feeds[fed].Rewritten.empty() && !aside_done[fed] &&
+          Jbig2RegionOf(data, piece, region) && (IsIntermediate(piece.Type) || refinement)) {
+        const TBitmap* reference = nullptr;
+        if (refinement && region.Referred.size() == 1) {
+          const auto found = intermediates.find(region.Referred[0]);
+          if (found != intermediates.end()) reference = &found->second;
         }
-        if (region_ran_off) run.ran_off.push_back(fed);
+        // A refinement of a region this stream does not hold, or of more
+        // than one, is left to jbig2dec.
+        const bool ours = !refinement || region.Referred.empty() || reference;
+        if (ours) {
+          aside_done[fed] = true;
+          TBitmap bitmap;
+          bool region_ran_off = false;
+          const uint32_t rows =
+              piece.Type == 40 ? region.Height : RowsOnThePage(region, declared.PageHeight());
+          if (++refinements <= kMaxAsideDecodings) {
+            if (!refinement)
+              bitmap = IntermediateBitmap(arena.Limit(), arena.Budget(), options, globals, data,
+                                          pieces, feeds, fed, region, &region_ran_off);
+            else if (reference)
+              bitmap = RefinedAside(arena.Limit(), arena.Budget(), data, piece, *reference,
+                                    region.Width, rows, &region_ran_off);
+            else
+              bitmap = RefinedPageBitmap(arena.Limit(), arena.Budget(), options, globals, data,
+                                         pieces, feeds, fed, region, rows, &region_ran_off);
+          }
+          if (!bitmap.Empty() && IsIntermediate(piece.Type)) {
+            feeds[fed].Skipped = true;
+            intermediates[region.Number] = std::move(bitmap);
+          } else if (!bitmap.Empty()) {
+            feeds[fed].Rewritten = RefinedAsGenericRegion(data, piece, region, bitmap);
+          }
+          if (!feeds[fed].Skipped && feeds[fed].Rewritten.empty()) {
+            run.damaged = true;
+            break;
+          }
+          aside_ran_off[fed] = region_ran_off;
+        }
       }
+      if (aside_ran_off[fed]) run.ran_off.push_back(fed);
+      if (feeds[fed].Skipped) continue;
       const TFedBytes bytes = FedBytes(data, piece, feeds[fed]);
       int result = 0;
       Jbig2Image* page = nullptr;

@@ -506,6 +506,65 @@ TEST_F(Jbig2BindingTest, RefinementsOfThePageReadAsCodedUnlessTheirCodeRunsOut) 
   }
 }
 
+// The bitmaps a refinement may refine besides the page: an intermediate
+// generic region (which jbig2dec does not decode at all), the same refined
+// by an intermediate refinement region, and an intermediate halftone region
+// (of which jbig2dec keeps no bitmap); larger than the refinement or of its
+// size, either template, with typical prediction, through each operator,
+// inside and past the page's edge. Each reads as coded, whole; so does a
+// halftone region on the page that a refinement of the page then changes.
+TEST_F(Jbig2BindingTest, RefinementsOfIntermediateRegionsReadAsCoded) {
+  const TRefinementCoding t1{1, false}, t0{0, false}, t1tp{1, true};
+  const TIntermediateCase cases[] = {
+      {"generic, XNOR", TIntermediate::Generic, 8, 4, 3, t1},
+      {"generic larger than the refinement, template 0, XOR", TIntermediate::Generic, 16, 8, 2, t0,
+       2},
+      {"generic, typical prediction, REPLACE past the edge", TIntermediate::Generic, 30, 16, 4,
+       t1tp},
+      {"generic refined twice, OR", TIntermediate::GenericRefined, 8, 4, 0, t1},
+      {"generic refined twice, AND at the corner", TIntermediate::GenericRefined, 0, 0, 1, t0},
+      {"halftone, XNOR", TIntermediate::Halftone, 8, 4, 3, t1},
+      {"halftone larger than the refinement, template 0, REPLACE", TIntermediate::Halftone, 4, 6, 4,
+       t0, 1},
+  };
+  auto expect_page = [&](const std::vector<uint8_t>& stream, const TBilevel& expected) {
+    const size_t row_bytes = (48 + 7) / 8;
+    std::vector<uint8_t> out(row_bytes * 24, 0xAA);
+    Jbig2PageRecord record;
+    ASSERT_EQ(DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(),
+                                &record),
+              1);
+    ASSERT_EQ(record.Width, 48);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((out[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) != expected.At(x, y);
+    EXPECT_EQ(wrong, 0);
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &record, 1, &status);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(status, 1);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x)
+        wrong += ((p[y * row_bytes + x / 8] >> (7 - x % 8)) & 1) == expected.At(x, y);
+    EXPECT_EQ(wrong, 0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+  };
+  for (const TIntermediateCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBilevel expected;
+    const std::vector<uint8_t> stream = IntermediateRefinementStream(c, &expected);
+    expect_page(stream, expected);
+  }
+  SCOPED_TRACE("halftone on the page, refined");
+  TBilevel expected;
+  const std::vector<uint8_t> stream = HalftonePageRefinementStream(8, 4, &expected);
+  expect_page(stream, expected);
+}
+
 // How a generic region's arithmetic code ends: without the pairs 0xFF 0x7F
 // before its terminating marker it reads as coded (the decoder's fill is the
 // same 1 bits), and so it does without the marker (the decoder only looks

@@ -26,6 +26,9 @@ struct TSegmentHeader {
   uint64_t Referred = 0;  // referred-to segments
   size_t PageAt = 0;      // offset of the page association
   size_t PageSize = 1;    // its bytes
+  uint32_t Number = 0;
+  size_t ReferredAt = 0;      // offset of the referred-to segments' numbers
+  size_t ReferredNumber = 1;  // bytes of each
 };
 
 bool ReadSegmentHeader(const uint8_t* p, size_t available, TSegmentHeader& header) {
@@ -51,6 +54,9 @@ bool ReadSegmentHeader(const uint8_t* p, size_t available, TSegmentHeader& heade
   header.Referred = referred;
   header.PageAt = static_cast<size_t>(length_at - page_size);
   header.PageSize = static_cast<size_t>(page_size);
+  header.Number = number;
+  header.ReferredAt = static_cast<size_t>(offset);
+  header.ReferredNumber = static_cast<size_t>(number_size);
   return true;
 }
 
@@ -272,8 +278,9 @@ bool Jbig2SegmentFitsItsData(const uint8_t* stream, const TJbig2Piece& piece) {
       if (flags & 1 || flags & 8) return true;  // MMR, or cells skipped without a decision
       return ProductAtMost(U32(d + 18), U32(d + 22), MaxDecisions(n - 38));
     }
+    case 36:
     case 38:
-    case 39: {  // immediate generic region
+    case 39: {  // generic region
       if (n < 18) return true;
       const uint8_t flags = d[17];
       if (flags & 1) return true;  // MMR: an end code may end it early (the rest is white)
@@ -434,24 +441,6 @@ bool Jbig2RegionOffThePage(const uint8_t* stream, const TJbig2Piece& piece, uint
   return U32(d + 8) >= page_width || (page_height != UINT32_MAX && U32(d + 12) >= page_height);
 }
 
-bool Jbig2RefinesThePage(const uint8_t* stream, const TJbig2Piece& piece,
-                         TJbig2PageRefinement& region) {
-  if (!piece.Segment || (piece.Type != 42 && piece.Type != 43) || piece.DataLength < 18 ||
-      piece.DataOffset <= piece.Offset)
-    return false;
-  TSegmentHeader header;
-  if (!ReadSegmentHeader(stream + piece.Offset, piece.DataOffset - piece.Offset, header) ||
-      header.Size != piece.DataOffset - piece.Offset || header.Referred != 0)
-    return false;
-  const uint8_t* d = stream + piece.DataOffset;
-  region.Width = U32(d);
-  region.Height = U32(d + 4);
-  region.X = U32(d + 8);
-  region.Y = U32(d + 12);
-  region.Flags = d[16];
-  return true;
-}
-
 std::vector<uint8_t> Jbig2SegmentAs(const uint8_t* stream, const TJbig2Piece& piece, uint8_t type,
                                     const std::vector<uint8_t>& data) {
   TSegmentHeader header;
@@ -465,6 +454,46 @@ std::vector<uint8_t> Jbig2SegmentAs(const uint8_t* stream, const TJbig2Piece& pi
   out.insert(out.end(), p + header.PageAt, p + header.PageAt + header.PageSize);
   const uint32_t length = static_cast<uint32_t>(data.size());
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(length >> shift));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+bool Jbig2RegionOf(const uint8_t* stream, const TJbig2Piece& piece, TJbig2Region& region) {
+  if (!piece.Segment || !IsRegion(piece.Type) || piece.DataLength < 17 ||
+      piece.DataOffset <= piece.Offset)
+    return false;
+  TSegmentHeader header;
+  const uint8_t* p = stream + piece.Offset;
+  if (!ReadSegmentHeader(p, piece.DataOffset - piece.Offset, header) ||
+      header.Size != piece.DataOffset - piece.Offset)
+    return false;
+  region.Number = header.Number;
+  region.Referred.clear();
+  for (uint64_t k = 0; k < header.Referred; ++k) {
+    const uint8_t* at = p + header.ReferredAt + k * header.ReferredNumber;
+    region.Referred.push_back(header.ReferredNumber == 1   ? at[0]
+                              : header.ReferredNumber == 2 ? U16(at)
+                                                           : U32(at));
+  }
+  const uint8_t* d = stream + piece.DataOffset;
+  region.Width = U32(d);
+  region.Height = U32(d + 4);
+  region.X = U32(d + 8);
+  region.Y = U32(d + 12);
+  region.Flags = d[16];
+  return true;
+}
+
+std::vector<uint8_t> Jbig2SegmentRetyped(const uint8_t* stream, const TJbig2Piece& piece,
+                                         uint8_t type, const std::vector<uint8_t>& data) {
+  if (!piece.Segment || piece.DataOffset <= piece.Offset ||
+      piece.LengthAt + 4 != piece.DataOffset || data.size() >= UINT32_MAX)
+    return {};
+  std::vector<uint8_t> out(stream + piece.Offset, stream + piece.DataOffset);
+  out[4] = static_cast<uint8_t>((out[4] & 0xC0) | (type & 63));
+  const uint32_t length = static_cast<uint32_t>(data.size());
+  for (int k = 0; k < 4; ++k)
+    out[out.size() - 4 + size_t(k)] = static_cast<uint8_t>(length >> (24 - 8 * k));
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }

@@ -6,8 +6,8 @@
 // segment declares against the coded bytes it brings), Jbig2SizesWithin
 // (the sizes of the page and of the regions it sets up) and
 // TJbig2DeclaredImages (the image bytes the segments declare, which the
-// binding's work budget allows); and the rewriting of a refinement of the
-// page (Jbig2RefinesThePage, Jbig2SegmentAs).
+// binding's work budget allows); and what the binding needs to decode
+// refinements aside (Jbig2RegionOf, Jbig2SegmentRetyped, Jbig2SegmentAs).
 //
 // The pieces cover the stream in order; feeding them one after the other is
 // the same to jbig2dec as feeding the stream whole, but lets the caller look
@@ -104,16 +104,21 @@ uint64_t Jbig2HuffmanTableBytes(const uint8_t* stream, const TJbig2Piece& piece)
 bool Jbig2RegionOffThePage(const uint8_t* stream, const TJbig2Piece& piece, uint32_t page_width,
                            uint32_t page_height);
 
-// An immediate refinement region that refines the page's pixels under it
-// (it refers to no other region), its header and data in one piece (a
-// sequential file or an embedded stream): its size, place and region flags
-// (the combination operator in bits 0 to 2).
-struct TJbig2PageRefinement {
+// A region segment (of any region type) whose header and data come in one
+// piece: its number, the segments it refers to and its region information.
+struct TJbig2Region {
+  uint32_t Number = 0;
+  std::vector<uint32_t> Referred;
   uint32_t Width = 0, Height = 0, X = 0, Y = 0;
   uint8_t Flags = 0;
 };
-bool Jbig2RefinesThePage(const uint8_t* stream, const TJbig2Piece& piece,
-                         TJbig2PageRefinement& region);
+bool Jbig2RegionOf(const uint8_t* stream, const TJbig2Piece& piece, TJbig2Region& region);
+
+// The segment of the piece with its header kept (number, referred-to
+// segments, page association) but of another type and with the data;
+// empty when the piece carries no whole segment.
+std::vector<uint8_t> Jbig2SegmentRetyped(const uint8_t* stream, const TJbig2Piece& piece,
+                                         uint8_t type, const std::vector<uint8_t>& data);
 
 // The segment of the piece (its number and page association kept) made a
 // segment of another type with the data and no referred-to segments; empty

@@ -1172,4 +1172,208 @@ inline std::vector<uint8_t> HuffmanTextRefinementStream(const std::vector<TTextI
   return v;
 }
 
+// A pixel of the page `page` combined with a region's pixel r through the
+// operator (OR, AND, XOR, XNOR, REPLACE).
+inline uint8_t Combined(int page, int r, uint8_t op) {
+  switch (op) {
+    case 0:
+      return static_cast<uint8_t>(page | r);
+    case 1:
+      return static_cast<uint8_t>(page & r);
+    case 2:
+      return static_cast<uint8_t>(page ^ r);
+    case 3:
+      return static_cast<uint8_t>(!(page ^ r));
+    default:
+      return static_cast<uint8_t>(r);
+  }
+}
+// The page with the region's bitmap put at (x, y) through the operator.
+inline TBilevel ComposedPage(TBilevel page, const TBilevel& region, int x, int y, uint8_t op) {
+  for (int j = 0; j < region.Height; ++j)
+    for (int i = 0; i < region.Width; ++i) {
+      if (x + i < 0 || y + j < 0 || x + i >= page.Width || y + j >= page.Height) continue;
+      uint8_t& p = page.Pixels[size_t(y + j) * page.Width + size_t(x + i)];
+      p = Combined(p, region.At(i, j), op);
+    }
+  return page;
+}
+
+// The two 4 x 4 patterns of the halftone fixtures (a cross, and a block
+// with one corner cut), as the collective bitmap of a pattern dictionary
+// lays them side by side.
+inline TBilevel HalftonePatterns() {
+  TBilevel all{8, 4, {}};
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 8; ++i)
+      all.Pixels.push_back(i < 4 ? (i == 1 || j == 2) : !(i == 7 && j == 0));
+  return all;
+}
+// A pattern dictionary of those patterns (MMR, 4 x 4, GRAYMAX 1).
+inline std::vector<uint8_t> HalftonePatternDictionaryData() {
+  std::vector<uint8_t> v = {0x01, 4, 4};  // MMR; the patterns' width and height
+  PutBE(v, 1);                            // GRAYMAX: two patterns
+  const std::vector<uint8_t> mmr = MmrOf(HalftonePatterns());
+  v.insert(v.end(), mmr.begin(), mmr.end());
+  return v;
+}
+// The data of a halftone region of cols x rows cells of 4 x 4 pixels at (x,
+// y) through the operator, whose grey values (one bit plane, in arithmetic
+// code) pick
+// the pattern of each cell; the cells are placed through OR on a white
+// region. *bitmap receives the region's bitmap.
+inline std::vector<uint8_t> HalftoneRegionData(int cols, int rows, int x, int y, uint8_t op,
+                                               TBilevel* bitmap) {
+  std::vector<uint8_t> v = RegionInfo(4 * cols, 4 * rows, x, y, op);
+  // Arithmetic code of template 0, no skipping, cells through OR, white by
+  // default.
+  v.push_back(0x00);
+  PutBE(v, static_cast<uint32_t>(cols));
+  PutBE(v, static_cast<uint32_t>(rows));
+  PutBE(v, 0);  // the grid's origin
+  PutBE(v, 0);
+  v.insert(v.end(), {0x04, 0x00, 0x00, 0x00});  // its vector: 4 pixels right a cell
+  TBilevel plane{cols, rows, {}};
+  for (int m = 0; m < rows; ++m)
+    for (int n = 0; n < cols; ++n) plane.Pixels.push_back((m + n * n) % 3 == 0);
+  // The plane in the generic coding of template 0, whose adaptive pixels
+  // in a halftone region are the nominal ones.
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> contexts(65536);
+  EncodeGeneric(mq, contexts, plane);
+  const std::vector<uint8_t> code = mq.Finish();
+  v.insert(v.end(), code.begin(), code.end());
+  const TBilevel patterns = HalftonePatterns();
+  *bitmap = TBilevel{4 * cols, 4 * rows, std::vector<uint8_t>(size_t(16) * cols * rows, 0)};
+  for (int m = 0; m < rows; ++m)
+    for (int n = 0; n < cols; ++n)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+          bitmap->Pixels[size_t(4 * m + j) * bitmap->Width + size_t(4 * n + i)] =
+              static_cast<uint8_t>(patterns.At(4 * plane.At(n, m) + i, j));
+  return v;
+}
+
+// How the intermediate-region fixtures make the bitmap their last
+// refinement refines: an intermediate generic region, the same refined by
+// an intermediate refinement region, or an intermediate halftone region.
+enum class TIntermediate { Generic, GenericRefined, Halftone };
+struct TIntermediateCase {
+  const char* Name;
+  TIntermediate Kind;
+  int X, Y;  // of the refinement (and of the intermediate region)
+  uint8_t Op;
+  TRefinementCoding Coding;
+  int Grown = 0;  // the intermediate region is this many pixels wider and taller
+};
+
+// A page of 48 x 24 (RefinementFixturePage in arithmetic code), then an
+// intermediate region as the case says, and an immediate refinement of
+// 24 x 12 that refers to it and lands at (X, Y) through the operator; with
+// end of page. *expected receives the page the standard makes of it: the
+// region refines the intermediate region's bitmap (its corner on the
+// region's), whose pixels never reach the page themselves.
+inline std::vector<uint8_t> IntermediateRefinementStream(const TIntermediateCase& c,
+                                                         TBilevel* expected) {
+  const TBilevel page = RefinementFixturePage();
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(page.Width, page.Height));
+  Segment(v, 1, 38, ArithGenericRegionData(page, 0, 0, 0));
+  TBilevel reference;
+  uint8_t last = 2;
+  if (c.Kind == TIntermediate::Halftone) {
+    Segment(v, 2, 16, HalftonePatternDictionaryData());
+    Segment(v, 3, 20, HalftoneRegionData(6 + c.Grown, 3 + c.Grown, c.X, c.Y, 4, &reference), {2});
+    last = 3;
+  } else {
+    reference = TBilevel{24 + c.Grown, 12 + c.Grown, {}};
+    for (int j = 0; j < reference.Height; ++j)
+      for (int i = 0; i < reference.Width; ++i) reference.Pixels.push_back((i * 3 + j * 5) % 7 < 3);
+    Segment(v, 2, 36, ArithGenericRegionData(reference, c.X, c.Y, 4));
+    if (c.Kind == TIntermediate::GenericRefined) {
+      // Refined once into a bitmap of 24 x 12 (template 0, its nominal
+      // pixels), which the last refinement refines again.
+      TBilevel once{24, 12, {}};
+      for (int j = 0; j < 12; ++j)
+        for (int i = 0; i < 24; ++i)
+          once.Pixels.push_back(static_cast<uint8_t>(reference.At(i, j) ^ (i % 6 == j % 4)));
+      Segment(v, 3, 40, RefinementRegionData(once, reference, c.X, c.Y, 4, TRefinementCoding{0}),
+              {2});
+      reference = once;
+      last = 3;
+    }
+  }
+  const TBilevel refined = RefinementFixtureRefined(24, 12);
+  Segment(v, static_cast<uint32_t>(last + 1), 42,
+          RefinementRegionData(refined, reference, c.X, c.Y, c.Op, c.Coding), {last});
+  Segment(v, static_cast<uint32_t>(last + 2), 49, {});
+  *expected = ComposedPage(page, refined, c.X, c.Y, c.Op);
+  return v;
+}
+
+// An immediate halftone region of 6 x 3 cells at (x, y) on the fixture's
+// page (through OR), then an immediate refinement of the page that makes
+// the page RefinementFixtureRefined there through XOR; with end of page.
+inline std::vector<uint8_t> HalftonePageRefinementStream(int x, int y, TBilevel* expected) {
+  TBilevel page = RefinementFixturePage();
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(page.Width, page.Height));
+  Segment(v, 1, 38, ArithGenericRegionData(page, 0, 0, 0));
+  Segment(v, 2, 16, HalftonePatternDictionaryData());
+  TBilevel halftone;
+  Segment(v, 3, 22, HalftoneRegionData(6, 3, x, y, 0, &halftone), {2});
+  page = ComposedPage(page, halftone, x, y, 0);
+  const TBilevel refined = RefinementFixtureRefined(24, 12);
+  Segment(v, 4, 42, PageRefinementData(page, refined, x, y, 2));
+  Segment(v, 5, 49, {});
+  *expected = RefinedPage(page, refined, x, y, 2);
+  return v;
+}
+
+// Two symbol dictionaries in arithmetic code, the second of which goes on
+// with the generic contexts the first retained (it refers to the first and
+// uses its bitmap coding contexts), and a text region over both (the
+// first's two symbols, then the second's) that places the instances; with
+// end of page.
+inline std::vector<uint8_t> ContextReuseStream(const std::vector<TTextInstance>& instances,
+                                               TBilevel* expected) {
+  std::vector<TBilevel> symbols = TextFixtureSymbols();
+  TBilevel third{8, 8, {}};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) third.Pixels.push_back((i + j) % 3 == 0 || j == 7);
+  std::vector<TMqEncoder::TContext> generic(65536);
+  auto dictionary = [&](const TBilevel& symbol, bool first, uint16_t flags) {
+    TMqEncoder mq;
+    auto dh = TMqEncoder::IntegerContexts(), dw = TMqEncoder::IntegerContexts(),
+         ex = TMqEncoder::IntegerContexts();
+    mq.EncodeInteger(dh, 8);
+    mq.EncodeInteger(dw, 8);
+    EncodeGeneric(mq, generic, symbol);
+    if (first) {
+      mq.EncodeInteger(dw, 0);  // a second symbol of the same width
+      EncodeGeneric(mq, generic, symbols[1]);
+    }
+    mq.EncodeInteger(dw, 0, true);
+    const uint32_t count = first ? 2 : 1;
+    if (!first)
+      mq.EncodeInteger(ex, 2);  // the given symbols left out
+    else
+      mq.EncodeInteger(ex, 0);
+    mq.EncodeInteger(ex, count);
+    std::vector<uint8_t> data = SymbolDictionaryData(count, count, mq.Finish());
+    data[0] = static_cast<uint8_t>(flags >> 8);
+    data[1] = static_cast<uint8_t>(flags);
+    return data;
+  };
+  std::vector<uint8_t> v;
+  Segment(v, 0, 48, RefinablePageInformation(48, 24));
+  Segment(v, 1, 0, dictionary(symbols[0], true, 0x0200));   // contexts retained
+  Segment(v, 2, 0, dictionary(third, false, 0x0100), {1});  // and used
+  symbols.push_back(third);
+  Segment(v, 3, 6, TextRegionRefinementData(instances, 1, expected, TCodeEnd::Whole, symbols),
+          {1, 2});
+  Segment(v, 4, 49, {});
+  return v;
+}
+
 }  // namespace jbig2_test
