@@ -24,7 +24,11 @@
 // An immediate refinement region that refines the page's pixels under it is
 // decoded against those pixels (jbig2dec alone takes the pixels at the
 // page's corner) and combined with the page through its operator, as the
-// standard has it.
+// standard has it. So is one that refines an intermediate region: the
+// intermediate generic, text and halftone regions (jbig2dec decodes the
+// first not at all and keeps no bitmap of the last) and refinements are
+// decoded aside into bitmaps of their own, which reach the page only
+// through the refinement that refers to them.
 #pragma once
 
 #include <cstddef>
