@@ -641,6 +641,59 @@ TEST_F(PdfPeerImagesTest, JbigSymbolsRefinedInTheirDictionaryReadAsThePeersReadT
   }
 }
 
+// A refinement of an intermediate region (a generic region, the same
+// refined once more, or a halftone region) reads as the standard has it and
+// as pdftoppm reads it, and is reported read; ghostscript's jbig2dec does not
+// decode intermediate generic regions and keeps no bitmap of intermediate
+// halftone regions, and gives another page. So does a halftone region on
+// the page that a refinement of the page then changes (ghostscript: the
+// pixels at the page's corner refined).
+TEST_F(PdfPeerImagesTest, JbigRefinementsOfIntermediateRegionsReadAsPdftoppmReadsThem) {
+  using namespace jbig2_test;
+  const TRefinementCoding t1{1, false}, t0{0, false};
+  const TIntermediateCase cases[] = {
+      {"generic, XNOR", TIntermediate::Generic, 8, 4, 3, t1},
+      {"generic larger than the refinement, template 0, XOR", TIntermediate::Generic, 16, 8, 2, t0,
+       2},
+      {"generic refined twice, OR", TIntermediate::GenericRefined, 8, 4, 0, t1},
+      {"halftone, XNOR", TIntermediate::Halftone, 8, 4, 3, t1},
+      {"halftone larger than the refinement, REPLACE", TIntermediate::Halftone, 4, 6, 4, t0, 1},
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> streams;
+  std::vector<TBilevel> expected_pages;
+  for (const TIntermediateCase& c : cases) {
+    TBilevel expected;
+    streams.emplace_back(c.Name, IntermediateRefinementStream(c, &expected));
+    expected_pages.push_back(expected);
+  }
+  TBilevel expected;
+  streams.emplace_back("halftone on the page, refined",
+                       HalftonePageRefinementStream(8, 4, &expected));
+  expected_pages.push_back(expected);
+  for (size_t k = 0; k < streams.size(); ++k) {
+    SCOPED_TRACE(streams[k].first);
+    const std::string pdf = JbigPdf("intermediate", streams[k].second);
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_FALSE(list_->PageDamaged);
+    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = expected_pages[k].At(x, y) != 0;
+        wrong += (Bit(x, y) == 0) != black;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(poppler_wrong, 0);
+    EXPECT_GT(ghostscript_wrong, 0);
+  }
+}
+
 // A text region in Huffman code (the standard's tables) of a stream of a
 // few hundred bytes reads as ghostscript and pdftoppm read it, and is
 // reported read: the decoding tables jbig2dec builds for it are paid for by
