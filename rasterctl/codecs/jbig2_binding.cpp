@@ -538,6 +538,8 @@ TStreamRun RunStream(TArena& arena, TReports& reports, Jbig2Options options,
         run.damaged = true;
         break;
       }
+      // Decoded all the same, but not as coded.
+      if (Jbig2HuffmanRefinement(data, piece)) run.damaged = true;
       arena.Allow(declared.Add(data, piece));
       arena.Allow(Jbig2HuffmanTableBytes(data, piece));
       if (declared.PageBytes() > kFreePageBytes + kWorkBytesPerByte * paid_bytes) {

@@ -28,7 +28,11 @@
 // intermediate generic, text and halftone regions (jbig2dec decodes the
 // first not at all and keeps no bitmap of the last) and refinements are
 // decoded aside into bitmaps of their own, which reach the page only
-// through the refinement that refers to them.
+// through the refinement that refers to them. What jbig2dec decodes other
+// than coded is decoded all the same but damaged: the refinements of a
+// symbol dictionary or text region in Huffman code (their pixels taken
+// from the start of the segment's data), and a symbol dictionary that goes
+// on with the coding contexts of the one it refers to.
 #pragma once
 
 #include <cstddef>

@@ -565,6 +565,52 @@ TEST_F(Jbig2BindingTest, RefinementsOfIntermediateRegionsReadAsCoded) {
   expect_page(stream, expected);
 }
 
+// Refinements that jbig2dec cannot decode as coded give pages reported
+// damaged, never pages reported read: the refinements of a text region and
+// of a symbol dictionary in Huffman code (jbig2dec takes their pixels from
+// the start of the segment's data), and a symbol dictionary that goes on
+// with the coding contexts of the one it refers to (which jbig2dec does not
+// keep). The page is there all the same.
+TEST_F(Jbig2BindingTest, RefinementsJbig2decCannotDecodeAreDamaged) {
+  const std::vector<TTextInstance> refined = {
+      {0, 2, 4}, {1, 12, 4, true}, {0, 22, 4, true, 2, 1, 0, 0}};
+  const std::vector<TTextInstance> placed = {{2, 1, 3}, {0, 14, 3}, {2, 26, 3, true}, {1, 38, 3}};
+  TBilevel expected;
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Stream;
+  } cases[] = {
+      {"text region in Huffman code", HuffmanTextRefinementStream(refined, &expected)},
+      {"symbol dictionary in Huffman code",
+       RefinedDictionaryStream(placed, 1, 1, 0, &expected, TCodeEnd::Whole, true)},
+      {"symbol dictionary in Huffman code, reference moved up",
+       RefinedDictionaryStream(placed, 0, -3, 2, &expected, TCodeEnd::Whole, true)},
+      {"coding contexts of the dictionary referred to", ContextReuseStream(placed, &expected)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> out(6 * 24);
+    Jbig2PageRecord record;
+    EXPECT_EQ(DecompressJB2_PDF(nullptr, 0, c.Stream.data(), c.Stream.size(), out.data(),
+                                out.size(), &record),
+              kRowDataError);
+    EXPECT_EQ(record.Width, 48);
+    EXPECT_EQ(record.Height, 24);
+    int32_t status = 0;
+    HGLOBAL block = DecompressJB2(WriteFile(c.Stream).c_str(), &record, 1, &status);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(status, kRowDataError);
+    GlobalFree(block);
+  }
+  // Without refined instances the Huffman text region reads whole.
+  const std::vector<uint8_t> plain =
+      HuffmanTextRefinementStream({{0, 2, 4}, {1, 12, 4}}, &expected);
+  std::vector<uint8_t> out(6 * 24);
+  EXPECT_EQ(
+      DecompressJB2_PDF(nullptr, 0, plain.data(), plain.size(), out.data(), out.size(), nullptr),
+      1);
+}
+
 // How a generic region's arithmetic code ends: without the pairs 0xFF 0x7F
 // before its terminating marker it reads as coded (the decoder's fill is the
 // same 1 bits), and so it does without the marker (the decoder only looks

@@ -419,6 +419,22 @@ uint64_t Jbig2HuffmanTableBytes(const uint8_t* stream, const TJbig2Piece& piece)
   return huffman ? uint64_t{8} * (uint64_t{1} << 16) * 16 : 0;
 }
 
+bool Jbig2HuffmanRefinement(const uint8_t* stream, const TJbig2Piece& piece) {
+  if (!piece.Segment) return false;
+  const uint8_t* d = stream + piece.DataOffset;
+  const size_t n = piece.DataLength;
+  switch (piece.Type) {
+    case 0:  // symbol dictionary: Huffman (bit 0), refinement and aggregation (bit 1)
+      return n >= 2 && (U16(d) & 3) == 3;
+    case 4:
+    case 6:
+    case 7:  // text region: Huffman (bit 0), refinement (bit 1)
+      return n >= 19 && (U16(d + 17) & 3) == 3;
+    default:
+      return false;
+  }
+}
+
 bool Jbig2RegionOffThePage(const uint8_t* stream, const TJbig2Piece& piece, uint32_t page_width,
                            uint32_t page_height) {
   switch (piece.Type) {

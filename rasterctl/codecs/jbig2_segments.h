@@ -96,6 +96,13 @@ class TJbig2DeclaredImages {
 // segments. A stream of a few hundred bytes may need them all.
 uint64_t Jbig2HuffmanTableBytes(const uint8_t* stream, const TJbig2Piece& piece);
 
+// A symbol dictionary in Huffman code with refinement and aggregation, or
+// a text region in Huffman code with refinement: jbig2dec 0.19 decodes the
+// pixels of each refinement in them from the start of the segment's data,
+// not from the bytes after the refinement's size, so that a refined symbol
+// comes out other than coded.
+bool Jbig2HuffmanRefinement(const uint8_t* stream, const TJbig2Piece& piece);
+
 // An immediate region (generic, refinement, text or halftone, its header
 // and data in one piece) that lies wholly beside or below a page of that
 // width and height (UINT32_MAX: open, so that nothing lies below it): none

@@ -954,19 +954,27 @@ inline std::vector<uint8_t> RefinedDictionaryData(int from, int dx, int dy, TBil
   return dict;
 }
 
+// In Huffman code, below.
+inline std::vector<uint8_t> HuffmanRefinedDictionaryData(int from, int dx, int dy, TBilevel* made);
+
 // A page of 48 x 24: the fixture's dictionary, the dictionary refined from
-// it (RefinedDictionaryData), and a text region over the symbols of both
-// (the first's two, then the refined one) that places the instances; all
-// codes ending as `end` says; with end of page.
+// it (RefinedDictionaryData, or with huffman HuffmanRefinedDictionaryData),
+// and a text region over the symbols of both (the first's two, then the
+// refined one) that places the instances; all arithmetic codes ending as
+// `end` says; with end of page.
 inline std::vector<uint8_t> RefinedDictionaryStream(const std::vector<TTextInstance>& instances,
                                                     int from, int dx, int dy, TBilevel* expected,
-                                                    TCodeEnd end = TCodeEnd::Whole) {
+                                                    TCodeEnd end = TCodeEnd::Whole,
+                                                    bool huffman = false) {
   std::vector<TBilevel> symbols = TextFixtureSymbols();
   TBilevel made;
   std::vector<uint8_t> v;
   Segment(v, 0, 48, RefinablePageInformation(48, 24));
   Segment(v, 1, 0, TextFixtureDictionaryData(end));
-  Segment(v, 2, 0, RefinedDictionaryData(from, dx, dy, &made, end), {1});
+  Segment(v, 2, 0,
+          huffman ? HuffmanRefinedDictionaryData(from, dx, dy, &made)
+                  : RefinedDictionaryData(from, dx, dy, &made, end),
+          {1});
   symbols.push_back(made);
   Segment(v, 3, 6, TextRegionRefinementData(instances, 1, expected, end, symbols), {1, 2});
   Segment(v, 4, 49, {});
@@ -1096,6 +1104,76 @@ inline const THuffmanTable& TableB14() {
   static const THuffmanTable t(
       {{3, 0, -2}, {3, 0, -1}, {1, 0, 0}, {3, 0, 1}, {3, 0, 2}, {0, 32, -1}, {0, 32, 3}}, false);
   return t;
+}
+
+// Tables B.2 (symbol width steps), B.4 (height class steps) and B.15
+// (refinement offsets in a symbol dictionary).
+inline const THuffmanTable& TableB2() {
+  static const THuffmanTable t(
+      {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}, {4, 3, 3}, {5, 6, 11}, {0, 32, -1}, {6, 32, 75}, {6, 0, 0}},
+      true);
+  return t;
+}
+inline const THuffmanTable& TableB4() {
+  static const THuffmanTable t(
+      {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 3, 4}, {5, 1, 12}, {0, 32, -1}, {5, 32, 14}}, false);
+  return t;
+}
+inline const THuffmanTable& TableB15() {
+  static const THuffmanTable t({{7, 4, -24},
+                                {6, 2, -8},
+                                {5, 1, -4},
+                                {4, 0, -2},
+                                {3, 0, -1},
+                                {1, 0, 0},
+                                {3, 0, 1},
+                                {4, 0, 2},
+                                {5, 1, 3},
+                                {6, 2, 5},
+                                {7, 4, 9},
+                                {7, 32, -25},
+                                {7, 32, 25}},
+                               false);
+  return t;
+}
+
+// The dictionary of RefinedDictionaryData in Huffman code (the standard's
+// tables B.4, B.2, B.15 and B.1): the height class and width, the one
+// instance, its symbol's ID in 2 bits, the reference's offsets and the size
+// of the refinement's arithmetic code (template 1), which follows from the
+// next byte on; then the end of the height class and the runs of the
+// exported symbols. *made receives the new symbol.
+inline std::vector<uint8_t> HuffmanRefinedDictionaryData(int from, int dx, int dy, TBilevel* made) {
+  const std::vector<TBilevel> symbols = TextFixtureSymbols();
+  const TBilevel& reference = symbols[static_cast<size_t>(from)];
+  TBilevel symbol{10, 8, {}};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 10; ++i)
+      symbol.Pixels.push_back(static_cast<uint8_t>(reference.At(i - dx, j - dy) ^ (i == j + 2)));
+  *made = symbol;
+  TBitWriter out;
+  TableB4().Put(out, 8);
+  TableB2().Put(out, 10);
+  TableB1().Put(out, 1);  // one instance: a refinement of a symbol
+  out.Put(static_cast<uint64_t>(from), 2);
+  TableB15().Put(out, dx);
+  TableB15().Put(out, dy);
+  TMqEncoder mq;
+  std::vector<TMqEncoder::TContext> refinement(8192);
+  EncodeRefinement(mq, refinement, symbol, reference, dx, dy, TRefinementCoding{1, false});
+  const std::vector<uint8_t> code = mq.Finish();
+  TableB1().Put(out, static_cast<int64_t>(code.size()));
+  out.PutBytes(code);
+  TableB2().PutOutOfBand(out);
+  TableB1().Put(out, 2);  // the two given symbols left out,
+  TableB1().Put(out, 1);  // the new one exported
+  // Flags: Huffman (bit 0), refinement and aggregation (bit 1), the
+  // standard's tables, refinement template 1 (bit 12).
+  std::vector<uint8_t> dict = {0x10, 0x03};
+  PutBE(dict, 1);
+  PutBE(dict, 1);
+  dict.insert(dict.end(), out.Bytes().begin(), out.Bytes().end());
+  return dict;
 }
 
 // The text region of TextRegionRefinementData in Huffman code (the

@@ -694,6 +694,58 @@ TEST_F(PdfPeerImagesTest, JbigRefinementsOfIntermediateRegionsReadAsPdftoppmRead
   }
 }
 
+// Refinements that ghostscript's jbig2dec decodes from other bytes than
+// coded (in a text region and in a symbol dictionary in Huffman code, where
+// it takes their pixels from the start of the segment's data) read as coded
+// in pdftoppm; our page, decoded by jbig2dec as well, is reported damaged.
+// A symbol dictionary that goes on with the coding contexts of the one it
+// refers to is read as coded by neither (jbig2dec does not keep them,
+// pdftoppm starts afresh), and is reported damaged too.
+TEST_F(PdfPeerImagesTest, JbigRefinementsJbig2decMisreadsAreDamaged) {
+  using namespace jbig2_test;
+  const std::vector<TTextInstance> placed = {{2, 1, 3}, {0, 14, 3}, {2, 26, 3, true}, {1, 38, 3}};
+  TBilevel text, dictionary, reused;
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Stream;
+    const TBilevel* Expected;
+    bool PopplerReadsIt;
+  } cases[] = {
+      {"text region in Huffman code",
+       HuffmanTextRefinementStream({{0, 2, 4}, {1, 12, 4, true}, {0, 22, 4, true, 2, 1, 0, 0}},
+                                   &text),
+       &text, true},
+      {"symbol dictionary in Huffman code",
+       RefinedDictionaryStream(placed, 1, 2, -1, &dictionary, TCodeEnd::Whole, true), &dictionary,
+       true},
+      {"coding contexts reused", ContextReuseStream(placed, &reused), &reused, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string pdf = JbigPdf("misread", c.Stream);
+    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
+    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
+    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
+    int poppler_wrong = 0, ghostscript_wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool black = c.Expected->At(x, y) != 0;
+        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
+        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+      }
+    if (c.PopplerReadsIt) {
+      EXPECT_EQ(poppler_wrong, 0);
+    } else {
+      EXPECT_GT(poppler_wrong, 0);
+    }
+    EXPECT_GT(ghostscript_wrong, 0);
+    ASSERT_EQ(Open(pdf), 1);
+    ASSERT_GE(list_->LoadPage(0), 0);
+    EXPECT_TRUE(list_->PageDamaged);
+  }
+}
+
 // A text region in Huffman code (the standard's tables) of a stream of a
 // few hundred bytes reads as ghostscript and pdftoppm read it, and is
 // reported read: the decoding tables jbig2dec builds for it are paid for by
