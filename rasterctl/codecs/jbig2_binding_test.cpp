@@ -559,10 +559,36 @@ TEST_F(Jbig2BindingTest, RefinementsOfIntermediateRegionsReadAsCoded) {
     const std::vector<uint8_t> stream = IntermediateRefinementStream(c, &expected);
     expect_page(stream, expected);
   }
-  SCOPED_TRACE("halftone on the page, refined");
-  TBilevel expected;
-  const std::vector<uint8_t> stream = HalftonePageRefinementStream(8, 4, &expected);
-  expect_page(stream, expected);
+  {
+    SCOPED_TRACE("halftone on the page, refined");
+    TBilevel expected;
+    const std::vector<uint8_t> stream = HalftonePageRefinementStream(8, 4, &expected);
+    expect_page(stream, expected);
+  }
+  // An intermediate region of 128000 x 128000 pixels (2 GB) in a few bytes
+  // of MMR, which a refinement refers to, is damage found at once: its
+  // bitmap is more than the stream pays for.
+  std::vector<uint8_t> stream;
+  Segment(stream, 0, 48, RefinablePageInformation(48, 24));
+  std::vector<uint8_t> huge = RegionInfo(128000, 128000, 0, 0, 4);
+  huge.push_back(0x01);  // MMR
+  huge.insert(huge.end(), {0x00, 0x10, 0x01});
+  Segment(stream, 1, 36, huge);
+  const TBilevel small{24, 12, std::vector<uint8_t>(24 * 12, 0)};
+  Segment(stream, 2, 42, RefinementRegionData(small, small, 0, 0, 0), {1});
+  Segment(stream, 3, 49, {});
+  const test_support::TProcessorStopwatch watch;
+  Jbig2PageRecord record;
+  int32_t status = 0;
+  HGLOBAL block = DecompressJB2(WriteFile(stream).c_str(), &record, 1, &status);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(status, kRowDataError);
+  GlobalFree(block);
+  std::vector<uint8_t> out(6 * 24);
+  EXPECT_EQ(
+      DecompressJB2_PDF(nullptr, 0, stream.data(), stream.size(), out.data(), out.size(), &record),
+      kRowDataError);
+  EXPECT_LT(watch.Elapsed(), std::chrono::seconds(1));
 }
 
 // Refinements that jbig2dec cannot decode as coded give pages reported
