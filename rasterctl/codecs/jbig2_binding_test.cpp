@@ -508,11 +508,12 @@ TEST_F(Jbig2BindingTest, RefinementsOfThePageReadAsCodedUnlessTheirCodeRunsOut) 
 
 // The bitmaps a refinement may refine besides the page: an intermediate
 // generic region (which jbig2dec does not decode at all), the same refined
-// by an intermediate refinement region, and an intermediate halftone region
-// (of which jbig2dec keeps no bitmap); larger than the refinement or of its
-// size, either template, with typical prediction, through each operator,
-// inside and past the page's edge. Each reads as coded, whole; so does a
-// halftone region on the page that a refinement of the page then changes.
+// by an intermediate refinement region, an intermediate halftone region (of
+// which jbig2dec keeps no bitmap) and an intermediate text region; larger
+// than the refinement or of its size, either template, with typical
+// prediction, through each operator, inside and past the page's edge.
+// Each reads as coded, whole; so does a halftone region on the page that a
+// refinement of the page then changes.
 TEST_F(Jbig2BindingTest, RefinementsOfIntermediateRegionsReadAsCoded) {
   const TRefinementCoding t1{1, false}, t0{0, false}, t1tp{1, true};
   const TIntermediateCase cases[] = {

@@ -1334,8 +1334,9 @@ inline std::vector<uint8_t> HalftoneRegionData(int cols, int rows, int x, int y,
 
 // How the intermediate-region fixtures make the bitmap their last
 // refinement refines: an intermediate generic region, the same refined by
-// an intermediate refinement region, or an intermediate halftone region.
-enum class TIntermediate { Generic, GenericRefined, Halftone };
+// an intermediate refinement region, an intermediate halftone region, or an
+// intermediate text region of 48 x 24 (the fixture's symbols placed).
+enum class TIntermediate { Generic, GenericRefined, Halftone, Text };
 struct TIntermediateCase {
   const char* Name;
   TIntermediate Kind;
@@ -1359,7 +1360,14 @@ inline std::vector<uint8_t> IntermediateRefinementStream(const TIntermediateCase
   Segment(v, 1, 38, ArithGenericRegionData(page, 0, 0, 0));
   TBilevel reference;
   uint8_t last = 2;
-  if (c.Kind == TIntermediate::Halftone) {
+  if (c.Kind == TIntermediate::Text) {
+    Segment(v, 2, 0, TextFixtureDictionaryData());
+    Segment(
+        v, 3, 4,
+        TextRegionRefinementData({{0, 2, 4}, {1, 11, 4}, {0, 19, 4}, {1, 30, 4}}, 1, &reference),
+        {2});
+    last = 3;
+  } else if (c.Kind == TIntermediate::Halftone) {
     Segment(v, 2, 16, HalftonePatternDictionaryData());
     Segment(v, 3, 20, HalftoneRegionData(6 + c.Grown, 3 + c.Grown, c.X, c.Y, 4, &reference), {2});
     last = 3;

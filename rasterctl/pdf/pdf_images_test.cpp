@@ -645,7 +645,8 @@ TEST_F(PdfPeerImagesTest, JbigSymbolsRefinedInTheirDictionaryReadAsThePeersReadT
 // refined once more, or a halftone region) reads as the standard has it and
 // as pdftoppm reads it, and is reported read; ghostscript's jbig2dec does not
 // decode intermediate generic regions and keeps no bitmap of intermediate
-// halftone regions, and gives another page. So does a halftone region on
+// halftone regions, and gives another page (the refinement of an
+// intermediate text region it reads as coded). So does a halftone region on
 // the page that a refinement of the page then changes (ghostscript: the
 // pixels at the page's corner refined).
 TEST_F(PdfPeerImagesTest, JbigRefinementsOfIntermediateRegionsReadAsPdftoppmReadsThem) {
@@ -658,6 +659,7 @@ TEST_F(PdfPeerImagesTest, JbigRefinementsOfIntermediateRegionsReadAsPdftoppmRead
       {"generic refined twice, OR", TIntermediate::GenericRefined, 8, 4, 0, t1},
       {"halftone, XNOR", TIntermediate::Halftone, 8, 4, 3, t1},
       {"halftone larger than the refinement, REPLACE", TIntermediate::Halftone, 4, 6, 4, t0, 1},
+      {"text, XOR", TIntermediate::Text, 8, 4, 2, t1},
   };
   std::vector<std::pair<std::string, std::vector<uint8_t>>> streams;
   std::vector<TBilevel> expected_pages;
@@ -690,7 +692,12 @@ TEST_F(PdfPeerImagesTest, JbigRefinementsOfIntermediateRegionsReadAsPdftoppmRead
       }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(poppler_wrong, 0);
-    EXPECT_GT(ghostscript_wrong, 0);
+    // jbig2dec refines an intermediate text region as the standard has it.
+    if (k < std::size(cases) && cases[k].Kind == TIntermediate::Text) {
+      EXPECT_EQ(ghostscript_wrong, 0);
+    } else {
+      EXPECT_GT(ghostscript_wrong, 0);
+    }
   }
 }
 
