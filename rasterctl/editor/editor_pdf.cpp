@@ -18,7 +18,7 @@
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/main_frame.h"
+#include "rasterctl/editor/program_window.h"
 #include "rasterctl/editor/raster_export.h"
 #include "rasterctl/ops/raster_painting.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -91,7 +91,7 @@ int32_t TForm2::SaveAsPDF(const std::string& file_name) {
     const int32_t h = static_cast<int32_t>(std::clamp<int64_t>(h64, 1, kRasterMaxDimension));
     const int32_t dpi = static_cast<int32_t>(std::lround(Raster->GetDpi() * scale));
     {
-      const TDisabledWindow disabled(EditorMainFrame());
+      const TDisabledWindow disabled(dynamic_cast<QWidget*>(EditorMainFrame()));
       std::unique_ptr<TCRaster> out = TCRaster::CreateBlank(engine_, w, h, 24, dpi, 255);
       status = out->FStatus == 2 ? 1 : out->FStatus;
       if (status == 1) {
