@@ -56,9 +56,38 @@ struct TPartRasterMatch {
   double Score = 0;
 };
 
-class IRecognitionServices {
+// The windows of recognition (the vectorising options window and the
+// digitiser window), installed by the dialog layer; without them both stay
+// closed (the conversion library has none). The services answer the same
+// questions, through the installed windows.
+class IRecognitionWindows {
  public:
-  virtual ~IRecognitionServices() = default;
+  virtual ~IRecognitionWindows() = default;
+
+  // --- The vectorising options window ---
+  virtual bool OptionsWindowOpen() = 0;
+  // Checks and takes over its entries; false when one is not valid.
+  virtual bool ApplyOptions() = 0;
+  // "RadioSchnell" and "RadioIntensiv".
+  virtual bool QuickVectorizing() = 0;
+  virtual bool IntensiveVectorizing() = 0;
+  // Shows it without a modal loop on page 1 (vectorising), 2 (text
+  // recognition) or 3 (architecture). A status.
+  virtual int32_t ShowOptionsPage(int32_t Page) = 0;
+  // Closes it as Cancel does.
+  virtual void CloseOptionsWindow() = 0;
+
+  // --- The digitiser window ---
+  virtual bool DigitizerVisible() = 0;
+  // Its check box "Neu" of "FM-Vektorisierung".
+  virtual bool DigitizerNewVectorizing() = 0;
+  // Opens it for the current editor. A status.
+  virtual int32_t OpenDigitizer() = 0;
+};
+
+class IRecognitionServices : public IRecognitionWindows {
+ public:
+  ~IRecognitionServices() override = default;
 
   // --- Vectorising (bilevel rasters; what is recognised is blanked in
   // the raster) ---
@@ -97,26 +126,6 @@ class IRecognitionServices {
   // given, receives the lines found on the way). A status.
   virtual int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors,
                                 const TRasterProgress& Progress, TTextList& Texts) = 0;
-
-  // --- The vectorising options window ---
-  virtual bool OptionsWindowOpen() = 0;
-  // Checks and takes over its entries; false when one is not valid.
-  virtual bool ApplyOptions() = 0;
-  // "RadioSchnell" and "RadioIntensiv".
-  virtual bool QuickVectorizing() = 0;
-  virtual bool IntensiveVectorizing() = 0;
-  // Shows it without a modal loop on page 1 (vectorising), 2 (text
-  // recognition) or 3 (architecture). A status.
-  virtual int32_t ShowOptionsPage(int32_t Page) = 0;
-  // Closes it as Cancel does.
-  virtual void CloseOptionsWindow() = 0;
-
-  // --- The digitiser window ---
-  virtual bool DigitizerVisible() = 0;
-  // Its check box "Neu" of "FM-Vektorisierung".
-  virtual bool DigitizerNewVectorizing() = 0;
-  // Opens it for the current editor. A status.
-  virtual int32_t OpenDigitizer() = 0;
 };
 
 // The services of an engine without recognition: kRasterNotAvailable,
@@ -145,22 +154,6 @@ class TRecognitionServicesStandIn : public IRecognitionServices {
   int32_t OpenDigitizer() override;
 };
 
-// The windows of recognition (the vectorising options window and the
-// digitiser window), installed by the dialog layer; without them both stay
-// closed (the conversion library has none).
-class IRecognitionWindows {
- public:
-  virtual ~IRecognitionWindows() = default;
-  virtual bool OptionsWindowOpen() = 0;
-  virtual bool ApplyOptions() = 0;
-  virtual bool QuickVectorizing() = 0;
-  virtual bool IntensiveVectorizing() = 0;
-  virtual int32_t ShowOptionsPage(int32_t Page) = 0;
-  virtual void CloseOptionsWindow() = 0;
-  virtual bool DigitizerVisible() = 0;
-  virtual bool DigitizerNewVectorizing() = 0;
-  virtual int32_t OpenDigitizer() = 0;
-};
 // Installs the windows (not owned; null: none).
 void SetRecognitionWindows(TRasterEngine& Engine, IRecognitionWindows* Windows);
 // The installed windows, or null.
