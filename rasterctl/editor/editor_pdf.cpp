@@ -54,11 +54,6 @@ class TDisabledWindow {
 
 }  // namespace
 
-TDigitizerFileOptions& DigitizerFileOptions() {
-  static TDigitizerFileOptions options;
-  return options;
-}
-
 double PdfRenderScale(int32_t raster_dpi, int32_t pdf_dpi) {
   if (pdf_dpi <= 0) return 1.0;
   return std::min(1.0, static_cast<double>(pdf_dpi) / std::max(raster_dpi, pdf_dpi));

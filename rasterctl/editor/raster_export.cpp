@@ -15,7 +15,7 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
-#include "rasterctl/editor/editor_pdf.h"
+#include "rasterctl/editor/digitiser_file_options.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/program_window.h"
 #include "rasterctl/editor/progress_callback.h"
