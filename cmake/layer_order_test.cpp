@@ -322,10 +322,16 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // source (name.h and name.cpp, tests left out), and it depends on the
 // components of its own folder whose headers it includes. Components that
 // lie in a circle cannot be built and tested apart from the others of it.
+struct TFolderCircles {
+  int components = 0;
+  int inCircles = 0;
+  int largest = 0;
+};
 struct TCircles {
   int components = 0;
   int inCircles = 0;
   std::vector<std::pair<int, std::string>> largest;  // size, folder
+  std::map<std::string, TFolderCircles> folders;
 };
 
 TCircles IncludeCircles(const fs::path& root) {
@@ -384,10 +390,14 @@ TCircles IncludeCircles(const fs::path& root) {
       if (size > 1) {
         result.inCircles += size;
         result.largest.emplace_back(size, folder);
+        TFolderCircles& own = result.folders[folder];
+        own.inCircles += size;
+        own.largest = std::max(own.largest, size);
       }
     };
     for (const auto& node : graph) {
       ++result.components;
+      ++result.folders[folder].components;
       if (!index.count(node.first)) visit(node.first);
     }
   }
@@ -416,6 +426,42 @@ TEST(LayerOrder, EveryProductIncludeFollowsTheReadmeTable) {
               circles.inCircles, circles.components,
               circles.components ? 100.0 * circles.inCircles / circles.components : 0.0,
               largest.c_str());
+  for (const auto& [folder, own] : circles.folders)
+    if (own.inCircles)
+      std::printf("  %s: %d of %d components in circles, the largest of %d\n", folder.c_str(),
+                  own.inCircles, own.components, own.largest);
+  // The folders' circles grow no larger than they are: a folder not named
+  // here has none.
+  const std::map<std::string, int> kLargestCircle = {
+      {"mero/framework", 3},
+      {"mero/import", 3},
+      {"mero/indexing", 2},
+      {"mero/layouts", 4},
+      {"mero/panes", 4},
+      {"mero/projects", 2},
+      {"mero/reports", 4},
+      {"mero/script", 2},
+      {"mero/services", 4},
+      {"mero/shell", 10},
+      {"platform/mfc", 2},
+      {"platform/registry", 3},
+      {"platform/ui", 2},
+      {"platform/win", 2},
+      {"rasterctl/editor", 3},
+      {"rasterctl/ops", 2},
+      {"rasterctl/raster", 5},
+      {"rasterctl/recognition", 2},
+      {"rasterctl/recognition_dialogs", 2},
+      {"rasterctl/standalone", 2},
+      {"rasterctl/vector", 10},
+      {"rasterctl/writers", 3},
+  };
+  for (const auto& [folder, own] : circles.folders) {
+    const auto bound = kLargestCircle.find(folder);
+    EXPECT_LE(own.largest, bound == kLargestCircle.end() ? 0 : bound->second)
+        << "a larger include circle in " << folder
+        << ": move the declarations its components share into a header of their own";
+  }
 }
 
 // A small tree of its own shows each fault the check finds.
@@ -552,6 +598,11 @@ TEST_F(LayerOrderFixture, ComponentsThatIncludeEachOtherAreCountedAsACircle) {
   EXPECT_EQ(circles.inCircles, 3);
   ASSERT_EQ(circles.largest.size(), 1u);
   EXPECT_EQ(circles.largest[0], std::make_pair(3, std::string("mero/panes")));
+  ASSERT_EQ(circles.folders.size(), 1u);
+  const TFolderCircles& panes = circles.folders.at("mero/panes");
+  EXPECT_EQ(panes.components, 4);
+  EXPECT_EQ(panes.inCircles, 3);
+  EXPECT_EQ(panes.largest, 3);
 }
 
 TEST_F(LayerOrderFixture, TestsAndFuzzEntriesMayReachHigher) {

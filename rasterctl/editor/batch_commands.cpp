@@ -16,7 +16,7 @@
 #include "rasterctl/editor/batch_runner.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/filter_dialogs.h"
-#include "rasterctl/editor/library_startup.h"
+#include "rasterctl/editor/library_forms.h"
 #include "rasterctl/editor/main_frame.h"
 #include "rasterctl/editor/overview_window.h"
 #include "rasterctl/editor/raster_dialogs.h"

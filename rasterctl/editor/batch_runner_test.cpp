@@ -24,6 +24,7 @@
 #include "rasterctl/editor/batch_log.h"
 #include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_test_support.h"
+#include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/connected_components.h"

@@ -7,8 +7,7 @@
 
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/library_startup.h"
-#include "rasterctl/editor/main_frame.h"
+#include "rasterctl/editor/library_forms.h"
 #include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/recognition_parameters.h"
@@ -218,15 +217,4 @@ void ShowDigitiserMenu(TForm2& editor, const QPoint& global) {
   FillDigitiserMenu(menu, editor);
   editor.PopupOpen = 1;
   menu.exec(global);
-}
-
-void InstallRecognitionForEditors() {
-  TRasterEngine& engine = RasterEngine();
-  InstallRecognitionWindows(
-      engine, [] { return DigitiserEditorOf(GetActiveEditor()); },
-      []() -> QWidget* { return LibraryForms().Form1; });
-  SetAutoCalibrator([](TForm2& editor, int32_t terms, const TRasterProgress& progress) {
-    if (!editor.Raster || !editor.GeoRef || !editor.Crosses) return int32_t{kRasterInternalError};
-    return AutoCalibrate(*editor.Raster, *editor.GeoRef, *editor.Crosses, progress, terms);
-  });
 }

@@ -32,7 +32,3 @@ void DigitiserPolyline(TForm2& editor, bool closed, bool rectangle);
 void DigitiserCircle(TForm2& editor, int32_t kind);
 void DigitiserSetAngle(TForm2& editor);
 void DigitiserAngleZero(TForm2& editor);
-
-// Installs recognition's windows, the automatic calibration and the
-// recognition's snapping for the library's editors.
-void InstallRecognitionForEditors();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "rasterctl/editor/editor_test_support.h"
+#include "rasterctl/editor/library_startup.h"
 #include "rasterctl/ops/mono_functions.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/recognition_parameters.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/library_startup.h"
+#include "rasterctl/editor/library_forms.h"
 #include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/recognition/vectorise_commands.h"
 #include "rasterctl/standalone/print_dialogs.h"

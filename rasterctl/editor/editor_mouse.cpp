@@ -21,7 +21,7 @@
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/library_startup.h"
+#include "rasterctl/editor/library_forms.h"
 #include "rasterctl/editor/overview_window.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/raster/in_memory_raster.h"

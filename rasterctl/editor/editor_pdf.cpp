@@ -18,7 +18,7 @@
 #include "rasterctl/core/raster_types.h"
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/main_frame.h"
+#include "rasterctl/editor/program_window.h"
 #include "rasterctl/editor/raster_export.h"
 #include "rasterctl/ops/raster_painting.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -54,11 +54,6 @@ class TDisabledWindow {
 
 }  // namespace
 
-TDigitizerFileOptions& DigitizerFileOptions() {
-  static TDigitizerFileOptions options;
-  return options;
-}
-
 double PdfRenderScale(int32_t raster_dpi, int32_t pdf_dpi) {
   if (pdf_dpi <= 0) return 1.0;
   return std::min(1.0, static_cast<double>(pdf_dpi) / std::max(raster_dpi, pdf_dpi));
@@ -91,7 +86,7 @@ int32_t TForm2::SaveAsPDF(const std::string& file_name) {
     const int32_t h = static_cast<int32_t>(std::clamp<int64_t>(h64, 1, kRasterMaxDimension));
     const int32_t dpi = static_cast<int32_t>(std::lround(Raster->GetDpi() * scale));
     {
-      const TDisabledWindow disabled(EditorMainFrame());
+      const TDisabledWindow disabled(dynamic_cast<QWidget*>(EditorMainFrame()));
       std::unique_ptr<TCRaster> out = TCRaster::CreateBlank(engine_, w, h, 24, dpi, 255);
       status = out->FStatus == 2 ? 1 : out->FStatus;
       if (status == 1) {

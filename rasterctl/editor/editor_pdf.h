@@ -2,21 +2,16 @@
 // (members of TForm2, editor_window.h): the editor's raster with its vectors
 // painted band by band straight into a colour raster that is written as an
 // image-only PDF, the open and save dialogs of the vector file, and an
-// editor's raster and vectors built from a DXF file. Also the digitiser's
-// options these read (TDigitizerFileOptions), the scale of the rendering
-// (PdfRenderScale) and the free name of a new file (FreeFileName).
+// editor's raster and vectors built from a DXF file. Also the scale of the
+// rendering (PdfRenderScale) and the free name of a new file
+// (FreeFileName); the digitiser's options these read are in
+// digitiser_file_options.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// What the digitiser's options give the file commands.
-struct TDigitizerFileOptions {
-  int32_t PdfResolution = 150;   // dpi of the rendered PDF
-  int32_t PdfPenWidth = 1;       // pixels
-  bool ImportedVectors = false;  // "Importierte Vektoren": imported DXF vectors go to a DXF export
-};
-TDigitizerFileOptions& DigitizerFileOptions();
+#include "rasterctl/editor/digitiser_file_options.h"
 
 // The first scale of the rendering: the PDF resolution over the larger of
 // the raster's and the PDF resolution (never above 1).

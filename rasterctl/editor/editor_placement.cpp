@@ -6,8 +6,8 @@
 
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/library_startup.h"
-#include "rasterctl/editor/main_frame.h"
+#include "rasterctl/editor/library_forms.h"
+#include "rasterctl/editor/program_window.h"
 #include "rasterctl/editor/zoom_history.h"
 #include "rasterctl/standalone/indexing_form.h"
 
@@ -16,8 +16,8 @@ void PlaceFrameChild(TForm2& editor) {
   auto* window = qobject_cast<QMdiSubWindow*>(editor.parentWidget());
   QMdiArea* area = window ? window->mdiArea() : nullptr;
   if (!area) return;
-  const auto* frame = dynamic_cast<TForm1*>(EditorFrame());
-  const int offset = frame ? frame->NewWindowOffset : 0;
+  const auto* frame = dynamic_cast<const IProgramWindow*>(EditorFrame());
+  const int offset = frame ? frame->EditorWindowOffset() : 0;
   int left = offset;
   if (const TDlg_ComboEdit* form = LibraryForms().Dlg_ComboEdit; form && form->isVisible())
     left += form->width();

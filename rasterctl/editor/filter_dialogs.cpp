@@ -11,7 +11,7 @@
 #include "platform/ui/qt_text.h"
 #include "rasterctl/core/edit_checks.h"
 #include "rasterctl/core/engine_context.h"
-#include "rasterctl/editor/library_startup.h"
+#include "rasterctl/editor/library_forms.h"
 #include "rasterctl/raster/in_memory_raster.h"
 
 namespace {

@@ -17,11 +17,14 @@
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/editor/window_raster_host.h"
+#include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/outside_engine.h"
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/straightening.h"
 #include "rasterctl/recognition/text_recognition.h"
+#include "rasterctl/recognition_dialogs/recognition_windows.h"
 #include "rasterctl/standalone/batch_dialog.h"
 #include "rasterctl/standalone/batch_rename.h"
 #include "rasterctl/standalone/defaults_dialogs.h"
@@ -33,11 +36,6 @@
 #include "rasterctl/standalone/table_editor.h"
 
 namespace {
-
-TLibraryForms& Forms() {
-  static TLibraryForms forms;
-  return forms;
-}
 
 // Recognition's progress stages on the library's progress display.
 class TRecognitionProgress : public IRecognitionProgress {
@@ -80,13 +78,13 @@ void StartLibraryUnits() {
 }
 
 bool StartControlLibrary() {
-  if (Forms().Form1) return true;
+  if (MutableLibraryForms().Form1) return true;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
   StartLibraryUnits();
   TRasterEngine& engine = RasterEngine();
   // Made once and kept for the life of the process, as the application
   // object's forms are.
-  TLibraryForms& forms = Forms();
+  TLibraryForms& forms = MutableLibraryForms();
   forms.Form1 = new TForm1;
   SetProgressDisplay(forms.Form1);
   SetEditorFrame(forms.Form1);
@@ -152,7 +150,7 @@ bool StartRasterProgram(const std::vector<std::string>& files) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
   StandAlone() = true;
   if (!StartControlLibrary()) return false;
-  Forms().Form1->ShowAsProgram(files);
+  MutableLibraryForms().Form1->ShowAsProgram(files);
   return true;
 }
 
@@ -160,14 +158,13 @@ bool IsRasterProgram() {
   return StandAlone();
 }
 
-TLibraryForms& MutableLibraryForms() {
-  return Forms();
-}
-
-bool ControlLibraryStarted() {
-  return Forms().Form1 != nullptr;
-}
-
-const TLibraryForms& LibraryForms() {
-  return Forms();
+void InstallRecognitionForEditors() {
+  TRasterEngine& engine = RasterEngine();
+  InstallRecognitionWindows(
+      engine, [] { return DigitiserEditorOf(GetActiveEditor()); },
+      []() -> QWidget* { return LibraryForms().Form1; });
+  SetAutoCalibrator([](TForm2& editor, int32_t terms, const TRasterProgress& progress) {
+    if (!editor.Raster || !editor.GeoRef || !editor.Crosses) return int32_t{kRasterInternalError};
+    return AutoCalibrate(*editor.Raster, *editor.GeoRef, *editor.Crosses, progress, terms);
+  });
 }

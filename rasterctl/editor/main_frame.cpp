@@ -36,7 +36,7 @@
 #include "rasterctl/editor/editor_menus.h"
 #include "rasterctl/editor/editor_placement.h"
 #include "rasterctl/editor/file_commands.h"
-#include "rasterctl/editor/library_startup.h"
+#include "rasterctl/editor/library_forms.h"
 #include "rasterctl/editor/overview_window.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/editor/vector_commands.h"

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 
 #include "rasterctl/editor/editor_window.h"
+#include "rasterctl/editor/program_window.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/tool_palette.h"
 
@@ -32,7 +33,8 @@ class TDlg_NeuesRaster;
 class TForm1 : public QMainWindow,
                public IProgressDisplay,
                public IEditorFrame,
-               public IToolButtons {
+               public IToolButtons,
+               public IProgramWindow {
  public:
   explicit TForm1(QWidget* Parent = nullptr);
   ~TForm1() override;
@@ -74,7 +76,7 @@ class TForm1 : public QMainWindow,
   // indexing form is shown, else minimised.
   void PlaceDocumentWindow(const std::string& Document);
   // The recent-file items H1 to H4 and their separator after the list.
-  void UpdateRecentFiles();
+  void UpdateRecentFiles() override;
   // The new-raster command with its dialog (the library's, or this
   // window's own when none is set).
   void SetNewRasterDialog(TDlg_NeuesRaster* Dialog) { newRasterDialog_ = Dialog; }
@@ -123,6 +125,7 @@ class TForm1 : public QMainWindow,
   void SetZoomXYFactor(double Factor) { zoomXY_ = Factor; }
   int LastFileStatus = 0;
   int NewWindowOffset = 0;
+  int EditorWindowOffset() const override { return NewWindowOffset; }
 
   // IProgressDisplay
   void BeginProgress(const std::string& Caption, bool ShowPercent, bool EscapeAllowed) override;

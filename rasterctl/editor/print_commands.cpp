@@ -18,7 +18,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/editor_painter.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/library_startup.h"
+#include "rasterctl/editor/library_forms.h"
 #include "rasterctl/ops/raster_painting.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/vector/georeference.h"

@@ -23,7 +23,7 @@
 #include "rasterctl/editor/editor_dialog_face.h"
 #include "rasterctl/editor/editor_window.h"
 #include "rasterctl/editor/filter_dialogs.h"
-#include "rasterctl/editor/library_startup.h"
+#include "rasterctl/editor/library_forms.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_dialogs.h"
 #include "rasterctl/ops/bit_depth.h"

@@ -15,9 +15,9 @@
 #include "rasterctl/core/raster_messages.h"
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/core/raster_types.h"
-#include "rasterctl/editor/editor_pdf.h"
+#include "rasterctl/editor/digitiser_file_options.h"
 #include "rasterctl/editor/editor_window.h"
-#include "rasterctl/editor/main_frame.h"
+#include "rasterctl/editor/program_window.h"
 #include "rasterctl/editor/progress_callback.h"
 #include "rasterctl/editor/raster_commands.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -133,8 +133,8 @@ QString DialogStartPath(const std::string& folder, const std::string& name) {
   return QString::fromStdString((std::filesystem::path(folder) / name).string());
 }
 
-TForm1* EditorMainFrame() {
-  return EditorFrame() ? dynamic_cast<TForm1*>(EditorFrame()->FrameWindow()) : nullptr;
+IProgramWindow* EditorMainFrame() {
+  return EditorFrame() ? dynamic_cast<IProgramWindow*>(EditorFrame()->FrameWindow()) : nullptr;
 }
 
 int32_t TForm2::SaveRaster(TCRaster& raster, const TRect* rect, int32_t type,

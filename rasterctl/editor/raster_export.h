@@ -13,7 +13,7 @@
 
 #include "rasterctl/core/geometry.h"
 
-class TForm1;
+class IProgramWindow;
 class TGeoRef;
 
 // Save types of TForm2::SaveRaster.
@@ -71,4 +71,4 @@ bool SameFileName(const std::string& a, const std::string& b);
 // without a name, the name alone without a folder).
 QString DialogStartPath(const std::string& folder, const std::string& name);
 // The stand-alone main frame the editors report to, or null.
-TForm1* EditorMainFrame();
+IProgramWindow* EditorMainFrame();

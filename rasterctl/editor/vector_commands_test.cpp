@@ -13,6 +13,7 @@
 #include "rasterctl/core/raster_status.h"
 #include "rasterctl/editor/digitiser_commands.h"
 #include "rasterctl/editor/editor_test_support.h"
+#include "rasterctl/editor/library_startup.h"
 #include "rasterctl/editor/text_entry.h"
 #include "rasterctl/editor/tool_palette.h"
 #include "rasterctl/raster/undo_list.h"

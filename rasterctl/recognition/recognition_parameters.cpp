@@ -5,7 +5,7 @@
 #include "rasterctl/core/numbers.h"
 #include "rasterctl/ops/mono_functions.h"
 #include "rasterctl/raster/in_memory_raster.h"
-#include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/recognition_interface.h"
 
 TTopGlobals& TopGlobals(TRasterEngine& Engine) {
   return Engine.State<TTopGlobals>();

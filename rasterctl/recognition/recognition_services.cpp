@@ -12,87 +12,15 @@
 #include "rasterctl/recognition/wall_vectorising.h"
 #include "rasterctl/vector/vector_list.h"
 
-namespace {
-
-// The unit's state in the engine: the installed services, recognition's
-// own and the installed windows.
-struct TRecognitionServicesState {
-  IRecognitionServices* Installed = nullptr;
-  std::unique_ptr<TRecognitionServices> Own;
-  IRecognitionWindows* Windows = nullptr;
-  TRecognitionServicesStandIn StandIn;
-};
-
-}  // namespace
-
-int32_t TRecognitionServicesStandIn::VectorizeRaster(TCRaster&, TVecList&, TVecList*,
-                                                     const TRasterProgress&, bool, int32_t) {
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::VectorizeWallsRaster(TCRaster&, TVecList&,
-                                                          const TRasterProgress&, bool,
-                                                          TWallResult&) {
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::FindWalls(TCRaster&, TVecList&, const TRect&, int32_t,
-                                               TWallResult&) {
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::QuickVectorize(TCRaster&, TVecList&, const TRasterProgress&) {
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::DigitizerVectorize(TCRaster&, TVecList&, TVecList*,
-                                                        const TRasterProgress&) {
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::PaintVectorsIntoRaster(TCRaster&, uint8_t, TVecList&) {
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::MatchPartRaster(TCRaster&, TPartRasterMatch&,
-                                                     TPartRasterMatch&, bool& Exact, uint8_t) {
-  Exact = false;
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::RecogniseText(TCRaster&, TVecList*, const TRasterProgress&,
-                                                   TTextList&) {
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::ShowOptionsPage(int32_t) {
-  return kRasterNotAvailable;
-}
-
-int32_t TRecognitionServicesStandIn::OpenDigitizer() {
-  return kRasterNotAvailable;
-}
-
-IRecognitionServices& RecognitionServices(TRasterEngine& Engine) {
-  TRecognitionServicesState& s = Engine.State<TRecognitionServicesState>();
-  if (s.Installed) return *s.Installed;
-  if (s.Own) return *s.Own;
-  return s.StandIn;
-}
-
 void InstallRecognitionServices(TRasterEngine& Engine) {
-  TRecognitionServicesState& s = Engine.State<TRecognitionServicesState>();
-  if (!s.Own) s.Own = std::make_unique<TRecognitionServices>(Engine);
-}
-
-void SetRecognitionWindows(TRasterEngine& Engine, IRecognitionWindows* Windows) {
-  Engine.State<TRecognitionServicesState>().Windows = Windows;
+  if (!OwnRecognitionServices(Engine))
+    SetOwnRecognitionServices(Engine, std::make_unique<TRecognitionServices>(Engine));
 }
 
 // --- Recognition's own services -----------------------------------------------
 
 IRecognitionWindows* TRecognitionServices::Windows() const {
-  return engine_.State<TRecognitionServicesState>().Windows;
+  return RecognitionWindows(engine_);
 }
 
 // --- Vectorising (vectorise_commands.h, wall_vectorising.h) ---
@@ -175,8 +103,4 @@ bool TRecognitionServices::DigitizerNewVectorizing() {
 }
 int32_t TRecognitionServices::OpenDigitizer() {
   return Windows() ? Windows()->OpenDigitizer() : kRasterNotAvailable;
-}
-
-void SetRecognitionServices(TRasterEngine& Engine, IRecognitionServices* Services) {
-  Engine.State<TRecognitionServicesState>().Installed = Services;
 }

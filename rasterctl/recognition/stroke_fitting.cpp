@@ -36,6 +36,30 @@ std::vector<TMid> Midpoints(const TTop& top) {
   return mids;
 }
 
+// The whole stroke's fit: its run midpoints, the line through them with its
+// residual, and the mean run length (pixels per row).
+struct TWholeFit {
+  std::vector<TMid> Mids;
+  TAus All;
+  double NX = 1;
+  double NY = 0;
+  double D = 0;
+  double Residual = 0;
+  double Mean = 0;
+};
+
+// False for a stroke without runs and for one that is too flat to be a
+// stroke (its rows fewer than a third of its mean run length).
+bool FitWhole(const TTop& top, TWholeFit& fit) {
+  fit.Mids = Midpoints(top);
+  const int32_t n = static_cast<int32_t>(fit.Mids.size());
+  if (n == 0) return false;
+  for (const TMid& m : fit.Mids) fit.All.AddPoint(m.X, m.Y);
+  fit.Residual = fit.All.FitLine(fit.NX, fit.NY, fit.D);
+  fit.Mean = static_cast<double>(top.PixelCount) / n;
+  return (fit.Mids.front().Y - fit.Mids.back().Y + 1.1) * 3 >= fit.Mean;
+}
+
 // Strokes closer to vertical than to horizontal (horizontal ones are found
 // on the transposed raster).
 bool Steep(double nx, double ny) {
@@ -53,17 +77,14 @@ void AddLine(TVecList& vectors, const TMid& start, const TMid& end, double nx, d
 }  // namespace
 
 void TTop::FitSegments(TVecList& Vectors) const {
-  const std::vector<TMid> mids = Midpoints(*this);
+  TWholeFit fit;
+  if (!FitWhole(*this, fit)) return;
+  const std::vector<TMid>& mids = fit.Mids;
   const int32_t n = static_cast<int32_t>(mids.size());
-  if (n == 0) return;
-  TAus all;
-  for (const TMid& m : mids) all.AddPoint(m.X, m.Y);
-  double nx = 1, ny = 0, d = 0;
-  const double residual = all.FitLine(nx, ny, d);
-  const double mean = static_cast<double>(PixelCount) / n;
+  const TAus& all = fit.All;
+  const double nx = fit.NX, ny = fit.NY, d = fit.D, residual = fit.Residual;
   const TMid &first = mids.front(), &last = mids.back();
-  if ((first.Y - last.Y + 1.1) * 3 < mean) return;
-  const double width = std::max(std::fabs(nx) * mean, MinStrokeWidth);
+  const double width = std::max(std::fabs(nx) * fit.Mean, MinStrokeWidth);
   const TTopGlobals& g = TopGlobals(Vectors.Engine);
   const double limit = g.FitResidualLimit;
   if (residual <= limit) {
@@ -115,17 +136,14 @@ void TTop::FitSegments(TVecList& Vectors) const {
 }
 
 void TTop::FitStroke(TVecList& Vectors) const {
-  const std::vector<TMid> mids = Midpoints(*this);
+  TWholeFit fit;
+  if (!FitWhole(*this, fit)) return;
+  const std::vector<TMid>& mids = fit.Mids;
   const int32_t n = static_cast<int32_t>(mids.size());
-  if (n == 0) return;
-  TAus all;
-  for (const TMid& m : mids) all.AddPoint(m.X, m.Y);
-  double nx = 1, ny = 0, d = 0;
-  const double residual = all.FitLine(nx, ny, d);
-  const double mean = static_cast<double>(PixelCount) / n;
-  const double width = std::fabs(nx) * mean;
+  const TAus& all = fit.All;
+  const double nx = fit.NX, ny = fit.NY, d = fit.D, residual = fit.Residual;
+  const double width = std::fabs(nx) * fit.Mean;
   const TMid &first = mids.front(), &last = mids.back();
-  if ((first.Y - last.Y + 1.1) * 3 < mean) return;
   const double limit = std::min(n / 64.0 * 0.1 + 0.6, 1.5);
   if (residual <= limit && Steep(nx, ny)) {
     AddLine(Vectors, first, last, nx, ny, d, width, residual, all);

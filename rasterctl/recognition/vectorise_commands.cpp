@@ -13,8 +13,8 @@
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/recognition/connected_components.h"
 #include "rasterctl/recognition/hatch_file.h"
+#include "rasterctl/recognition/recognition_interface.h"
 #include "rasterctl/recognition/recognition_parameters.h"
-#include "rasterctl/recognition/recognition_services.h"
 #include "rasterctl/recognition/vector_geometry.h"
 #include "rasterctl/recognition/vector_passes.h"
 #include "rasterctl/recognition/vectoriser_core.h"
@@ -161,12 +161,7 @@ int32_t FastVectorize(TCRaster& Raster, TVecList& Result, TTextList& Texts,
     }
     Result.CreateCuts();
     Result.ClearJunctions();
-    run([&] { return ConnectElements(Raster, Result, 1, progress, JoinWidthRatio); });
-    run([&] { return RemoveCovered(Result, progress); });
-    run([&] { return ConnectElements(Raster, Result, 2, progress, 65535); });
-    run([&] { return RemoveCovered(Result, progress); });
-    run([&] { return ConnectElements(Raster, Result, 3, progress, 65535); });
-    run([&] { return RemoveCovered(Result, progress); });
+    run([&] { return JoinElements(Raster, Result, TJoinSteps{}, progress); });
     s.LayerSixOnly = true;
     run([&] { return CloseGaps(Raster, Result, progress); });
     s.LayerSixOnly = false;

@@ -394,6 +394,30 @@ int32_t ConnectElements(TCRaster& Raster, TVecList& Vectors, int32_t Mode,
   return 1;
 }
 
+// --- The join steps of the vectorisers ---------------------------------------------------
+
+int32_t JoinElements(TCRaster& Raster, TVecList& Vectors, const TJoinSteps& Steps,
+                     const TRasterProgress& Progress) {
+  int32_t status = 1;
+  auto run = [&](auto&& pass) {
+    if (status >= 0) status = pass();
+  };
+  auto join = [&](int32_t mode, double width_ratio) {
+    run([&] { return ConnectElements(Raster, Vectors, mode, Progress, width_ratio); });
+    run([&] { return RemoveCovered(Vectors, Progress); });
+  };
+  if (Steps.AlongGuides) {
+    join(4, JoinWidthRatio);
+    join(5, JoinWidthRatio);
+  }
+  if (Steps.OntoGuides)
+    for (int k = 0; k < 2; ++k) join(6, 65535);
+  join(1, JoinWidthRatio);
+  join(2, 65535);
+  join(3, 65535);
+  return status;
+}
+
 // --- Closing gaps ------------------------------------------------------------------------
 
 int32_t CloseGaps(TCRaster& Raster, TVecList& Vectors, const TRasterProgress& Progress) {
@@ -629,23 +653,8 @@ int32_t VectorizeCorePass(TCRaster& Raster, TVecList& Result, TVecList* Kept,
     }
     Result.CreateCuts();
     Result.ClearJunctions();
-    if (Guides && o.AlignLines) {
-      run([&] { return ConnectElements(Raster, Result, 4, progress, JoinWidthRatio); });
-      run([&] { return RemoveCovered(Result, progress); });
-      run([&] { return ConnectElements(Raster, Result, 5, progress, JoinWidthRatio); });
-      run([&] { return RemoveCovered(Result, progress); });
-    }
-    if (Guides)
-      for (int k = 0; k < 2; ++k) {
-        run([&] { return ConnectElements(Raster, Result, 6, progress, 65535); });
-        run([&] { return RemoveCovered(Result, progress); });
-      }
-    run([&] { return ConnectElements(Raster, Result, 1, progress, JoinWidthRatio); });
-    run([&] { return RemoveCovered(Result, progress); });
-    run([&] { return ConnectElements(Raster, Result, 2, progress, 65535); });
-    run([&] { return RemoveCovered(Result, progress); });
-    run([&] { return ConnectElements(Raster, Result, 3, progress, 65535); });
-    run([&] { return RemoveCovered(Result, progress); });
+    const TJoinSteps joins{Guides && o.AlignLines, Guides != nullptr};
+    run([&] { return JoinElements(Raster, Result, joins, progress); });
     run([&] { return CloseGaps(Raster, Result, progress); });
     Result.FreeCuts();
   }

@@ -42,6 +42,16 @@ int32_t JoinDashes(TCRaster& Raster, TVecList& Vectors, const TDashLayers& Layer
 // long). WidthRatio: the largest ratio of the two widths (65535: any).
 int32_t ConnectElements(TCRaster& Raster, TVecList& Vectors, int32_t Mode,
                         const TRasterProgress& Progress, double WidthRatio);
+// The joins of the vectorisers, each followed by RemoveCovered: modes 4
+// and 5 (with JoinWidthRatio) when AlongGuides, mode 6 twice when
+// OntoGuides, then modes 1 (with JoinWidthRatio), 2 and 3. The list has its
+// neighbour records (TVecList::CreateCuts); the first failing pass ends it.
+struct TJoinSteps {
+  bool AlongGuides = false;
+  bool OntoGuides = false;
+};
+int32_t JoinElements(TCRaster& Raster, TVecList& Vectors, const TJoinSteps& Steps,
+                     const TRasterProgress& Progress);
 int32_t CloseGaps(TCRaster& Raster, TVecList& Vectors, const TRasterProgress& Progress);
 
 // Puts every element that lies in a small component of Components on layer

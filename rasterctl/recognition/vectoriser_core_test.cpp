@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "rasterctl/recognition/recognition_parameters.h"
 #include "rasterctl/recognition/recognition_test_support.h"
 #include "rasterctl/recognition/vector_geometry.h"
+#include "rasterctl/recognition/vectorise_commands.h"
+#include "rasterctl/recognition/wall_vectorising.h"
 #include "rasterctl/vector/vector_element.h"
 #include "rasterctl/vector/vector_list.h"
+#include "rasterctl/vector/vector_texts.h"
 
 namespace {
 
@@ -162,6 +169,92 @@ TEST_F(VectoriserCoreTest, AbortEmptiesTheList) {
   const TRasterProgress stop = [](int32_t, int32_t, int32_t phase) { return phase == 1; };
   EXPECT_EQ(TrimEnds(*r, list, stop), kRasterCancelled);
   EXPECT_EQ(list.Count(), 0);
+}
+
+// A small plan: a frame with an inner wall, a line broken by a gap, a
+// T-junction and a diagonal, drawn the same for every vectoriser.
+std::unique_ptr<TCRaster> Plan(TRasterEngine& engine) {
+  auto r = Blank(engine, 320, 240);
+  Fill(*r, {{20, 20, 300, 22},
+            {20, 218, 300, 220},
+            {20, 20, 22, 220},
+            {298, 20, 300, 220},
+            {160, 20, 162, 150},
+            {40, 120, 100, 121},
+            {105, 120, 150, 121},
+            {180, 80, 280, 81},
+            {230, 81, 231, 200},
+            {120, 30, 121, 112},
+            {190, 120, 280, 126},
+            {250, 127, 251, 190}});
+  r->OpenRowCacheDefault();
+  for (int32_t k = 0; k <= 60; ++k)
+    for (int32_t w = 0; w < 2; ++w) r->SetPixelCached(40 + k, 150 + k + w, 0);
+  r->FlushRowCache();
+  return r;
+}
+
+// The elements as layer and rounded end points, sorted.
+std::string Outline(const TVecList& list) {
+  std::vector<std::string> items;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TVec& v = *list.GetVec(i);
+    char text[96];
+    std::snprintf(text, sizeof text, "%d:%ld,%ld-%ld,%ld", v.Layer, std::lround(v.X1),
+                  std::lround(v.Y1), std::lround(v.X2), std::lround(v.Y2));
+    items.push_back(text);
+  }
+  std::sort(items.begin(), items.end());
+  std::string all;
+  for (const std::string& item : items) all += item + " ";
+  return all;
+}
+
+// The three vectorisers that join their lines at intersections and drop
+// covered elements, each on the same plan: the fast vectoriser, the core
+// with and without guide lines, and the floor-plan vectoriser.
+TEST_F(VectoriserCoreTest, TheJoiningVectorisersGiveTheirPlanLines) {
+  TVecList fast(engine_);
+  TTextList texts;
+  auto r = Plan(engine_);
+  ASSERT_EQ(FastVectorize(*r, fast, texts, {}, false), 1);
+
+  VecFunctions(engine_).VecOptions.AlignLines = true;
+  TVecList core(engine_);
+  r = Plan(engine_);
+  SetFitLimits(*r);
+  ASSERT_EQ(VectorizeCorePass(*r, core, nullptr, {}, nullptr), 1);
+
+  TVecList guides(engine_);
+  guides.AddVec(TVec::CreateLine(0, 21, 220, 21, 20, 3));
+  guides.AddVec(TVec::CreateLine(0, 20, 21, 300, 21, 3));
+  guides.AddVec(TVec::CreateLine(0, 161, 150, 161, 20, 3));
+  guides.SortByTopDesc();
+  TVecList guided(engine_);
+  r = Plan(engine_);
+  SetFitLimits(*r);
+  ASSERT_EQ(VectorizeCorePass(*r, guided, nullptr, {}, &guides), 1);
+
+  TVecList kept(engine_), plan(engine_);
+  r = Plan(engine_);
+  SetFitLimits(*r);
+  ASSERT_EQ(VectorizeFloorPlan(*r, plan, kept, {}), 1);
+
+  // Every end meets the line it stops at (the T-junctions, the thin line
+  // at the bar's middle); the broken line keeps its gap, the free ends stay.
+  const std::string joined =
+      "1:100,121-40,121 1:100,210-40,151 1:121,111-121,31 1:150,121-105,121 1:161,149-161,21 "
+      "1:21,219-21,21 1:231,199-231,81 1:251,189-251,123 1:280,123-190,123 1:280,81-180,81 "
+      "1:299,21-21,21 1:299,219-21,219 1:299,219-299,21 ";
+  EXPECT_EQ(Outline(fast), joined);
+  EXPECT_EQ(Outline(core), joined);
+  EXPECT_EQ(Outline(guided), joined);
+  // The floor-plan vectoriser trims no ends: they stay where the ink ends.
+  EXPECT_EQ(Outline(plan),
+            "1:100,121-40,121 1:100,210-40,151 1:121,112-121,30 1:150,121-105,121 "
+            "1:161,150-161,21 1:21,219-21,21 1:231,200-231,81 1:251,190-251,123 "
+            "1:280,123-190,123 1:280,81-180,81 1:299,21-21,21 1:299,219-21,219 "
+            "1:299,219-299,21 ");
 }
 
 }  // namespace

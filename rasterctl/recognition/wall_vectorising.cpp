@@ -409,12 +409,7 @@ int32_t VectorizeFloorPlan(TCRaster& Raster, TVecList& Result, TVecList& Kept,
     Result.CreateCuts();
     Result.ClearJunctions();
   }
-  run([&] { return ConnectElements(Raster, Result, 1, progress, JoinWidthRatio); });
-  run([&] { return RemoveCovered(Result, progress); });
-  run([&] { return ConnectElements(Raster, Result, 2, progress, 65535); });
-  run([&] { return RemoveCovered(Result, progress); });
-  run([&] { return ConnectElements(Raster, Result, 3, progress, 65535); });
-  run([&] { return RemoveCovered(Result, progress); });
+  run([&] { return JoinElements(Raster, Result, TJoinSteps{}, progress); });
   if (status >= 0) {
     Result.FreeCuts();
     for (TOwnedObject* item : Result.Items)

@@ -11,7 +11,7 @@
 
 #include "rasterctl/core/geometry.h"
 #include "rasterctl/core/raster_progress.h"
-#include "rasterctl/recognition/recognition_services.h"
+#include "rasterctl/recognition/recognition_interface.h"
 
 class TCRaster;
 class TTextList;
