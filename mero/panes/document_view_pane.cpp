@@ -219,16 +219,10 @@ BOOL CDokumentenansichtBar::Create(const QString& programFolder) {
         replaced = registered;
     }
     if (!m_control.Create(this, kControlId)) {
+      // Told once; the frame then ends its start (there is no document
+      // view without its control).
       m_strFailure = MissingControlMessage();
       ui::MessageBox(m_strFailure, ui::MB_OK | ui::MB_ICONERROR);
-      // The pane stays and says why it shows no raster.
-      m_pFailure = new QLabel(m_strFailure, this);
-      m_pFailure->setObjectName(QStringLiteral("ControlMissing"));
-      m_pFailure->setWordWrap(true);
-      m_pFailure->setAlignment(Qt::AlignCenter);
-      QPalette palette = m_pFailure->palette();
-      palette.setColor(QPalette::WindowText, Qt::white);
-      m_pFailure->setPalette(palette);
     }
   }
   if (m_control.HasControl() && !replaced.isEmpty())
@@ -244,7 +238,6 @@ void CDokumentenansichtBar::LayOut() {
     control->update();
   }
   if (m_pBrowser) m_pBrowser->setGeometry(area);
-  if (m_pFailure) m_pFailure->setGeometry(area.adjusted(8, 8, -8, -8));
 }
 
 void CDokumentenansichtBar::resizeEvent(QResizeEvent* event) {

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -483,9 +484,10 @@ TEST_F(DocumentViewPaneTest, PagesGoForwardAndBackWithinTheFile) {
                                          QStringLiteral("LoadRaster(%1, 0, <access>)").arg(file)}));
 }
 
-// A control that cannot be loaded leaves a pane that says why and calls
-// nothing.
-TEST(DocumentViewPaneWithoutControl, StaysUsableAndSaysWhy) {
+// A control that cannot be loaded is told once and fails the pane's
+// creation; the pane shows no text of its own, and what reaches it still
+// calls nothing.
+TEST(DocumentViewPaneWithoutControl, IsToldOnceAndFailsTheCreation) {
   ui::EnsureGuiApplication();
   ui::CScriptedPrompt prompt;
   ui::SetPrompt(&prompt);
@@ -499,9 +501,7 @@ TEST(DocumentViewPaneWithoutControl, StaysUsableAndSaysWhy) {
   ui::SetPrompt(nullptr);
   EXPECT_EQ(prompt.MessageTexts(), QStringList{CDokumentenansichtBar::MissingControlMessage()});
   EXPECT_EQ(pane.GetFailureText(), CDokumentenansichtBar::MissingControlMessage());
-  auto* label = pane.findChild<QLabel*>(QStringLiteral("ControlMissing"));
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), CDokumentenansichtBar::MissingControlMessage());
+  EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("ControlMissing")), nullptr);
   const QString file = dir.filePath(QStringLiteral("a.tif"));
   Touch(file);
   g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".tif"));
