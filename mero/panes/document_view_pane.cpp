@@ -276,7 +276,11 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
   }
   IDocumentViewPaneHost& host = Host();
   host.SetCaptionText(QString());
-  if (path == m_strShownFile && page == m_nShownPage) return;
+  if (path == m_strShownFile && page == m_nShownPage) {
+    // The page stays in view, and so does its name.
+    host.SetCaptionText(m_strShownCaption);
+    return;
+  }
 
   const QString name = GetFileTitlePart(file);
   bool found = true;
@@ -317,6 +321,7 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
     }
     if (m_nPageCount > 1) caption += QStringLiteral(" (%1/%2)").arg(page + 1).arg(m_nPageCount);
     host.SetCaptionText(caption);
+    m_strShownCaption = caption;
   } else {
     // A PDF in the browser's viewer names its pages as a raster does; the
     // viewer starts at its first page and pages on its own.
@@ -326,6 +331,7 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
       if (pages > 1) caption += QStringLiteral(" (1/%1)").arg(pages);
     }
     host.SetCaptionText(caption);
+    m_strShownCaption = caption;
     if (QWidget* control = m_control.GetWidget()) control->hide();
     if (!m_pBrowser) {
       m_strShownFile = path;

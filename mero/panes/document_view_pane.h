@@ -162,6 +162,8 @@ class CDokumentenansichtBar : public QWidget {
   CShowDocument* m_pBrowser = nullptr;
   IDocumentViewPaneHost* m_pHost = nullptr;
   QString m_strShownFile;
+  // The caption bar's text of the shown page.
+  QString m_strShownCaption;
   int m_nShownPage = 0;
   QString m_strPendingFile;
   int m_nPageCount = 0;

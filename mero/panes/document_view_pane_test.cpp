@@ -119,12 +119,13 @@ TEST_F(DocumentViewPaneTest, ARasterPageShowsWithItsPositionInTheCaption) {
   EXPECT_EQ(m_pPane->GetShownPage(), 2);
   EXPECT_EQ(m_pPane->GetPageCount(), 4);
 
-  // The same page again only clears the caption; another page reloads.
+  // The same page again is not read again and keeps its name in the
+  // caption bar; another page reloads.
   m_pFake->calls.clear();
   m_host.captions.clear();
   m_pPane->OpenFile(file, 2);
   EXPECT_TRUE(m_pFake->calls.isEmpty());
-  EXPECT_EQ(m_host.captions, QStringList{QString()});
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Plan (3/4)"));
   m_pPane->OpenFile(file, 3);
   EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 3, <access>)").arg(file)});
   EXPECT_EQ(m_host.captions.last(), QStringLiteral("Plan (4/4)"));
