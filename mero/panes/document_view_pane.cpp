@@ -219,16 +219,10 @@ BOOL CDokumentenansichtBar::Create(const QString& programFolder) {
         replaced = registered;
     }
     if (!m_control.Create(this, kControlId)) {
+      // Told once; the frame then ends its start (there is no document
+      // view without its control).
       m_strFailure = MissingControlMessage();
       ui::MessageBox(m_strFailure, ui::MB_OK | ui::MB_ICONERROR);
-      // The pane stays and says why it shows no raster.
-      m_pFailure = new QLabel(m_strFailure, this);
-      m_pFailure->setObjectName(QStringLiteral("ControlMissing"));
-      m_pFailure->setWordWrap(true);
-      m_pFailure->setAlignment(Qt::AlignCenter);
-      QPalette palette = m_pFailure->palette();
-      palette.setColor(QPalette::WindowText, Qt::white);
-      m_pFailure->setPalette(palette);
     }
   }
   if (m_control.HasControl() && !replaced.isEmpty())
@@ -244,7 +238,6 @@ void CDokumentenansichtBar::LayOut() {
     control->update();
   }
   if (m_pBrowser) m_pBrowser->setGeometry(area);
-  if (m_pFailure) m_pFailure->setGeometry(area.adjusted(8, 8, -8, -8));
 }
 
 void CDokumentenansichtBar::resizeEvent(QResizeEvent* event) {
@@ -283,7 +276,11 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
   }
   IDocumentViewPaneHost& host = Host();
   host.SetCaptionText(QString());
-  if (path == m_strShownFile && page == m_nShownPage) return;
+  if (path == m_strShownFile && page == m_nShownPage) {
+    // The page stays in view, and so does its name.
+    host.SetCaptionText(m_strShownCaption);
+    return;
+  }
 
   const QString name = GetFileTitlePart(file);
   bool found = true;
@@ -324,6 +321,7 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
     }
     if (m_nPageCount > 1) caption += QStringLiteral(" (%1/%2)").arg(page + 1).arg(m_nPageCount);
     host.SetCaptionText(caption);
+    m_strShownCaption = caption;
   } else {
     // A PDF in the browser's viewer names its pages as a raster does; the
     // viewer starts at its first page and pages on its own.
@@ -333,6 +331,7 @@ void CDokumentenansichtBar::OpenFile(const QString& requested, int page) {
       if (pages > 1) caption += QStringLiteral(" (1/%1)").arg(pages);
     }
     host.SetCaptionText(caption);
+    m_strShownCaption = caption;
     if (QWidget* control = m_control.GetWidget()) control->hide();
     if (!m_pBrowser) {
       m_strShownFile = path;

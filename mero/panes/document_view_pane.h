@@ -20,7 +20,6 @@
 #include "platform/web/web_browser.h"
 #include "platform/win/win_types.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -81,11 +80,9 @@ class CDokumentenansichtBar : public QWidget {
   // Creates the control; when that fails and the control's library lies
   // in the program folder, registers it with the folder's "regsvr32" and
   // tries once more. A second failure is told with the message box and
-  // stays written in the pane, which goes on without a raster view
-  // (FALSE then). A control registered from another folder is first tried
-  // by its registration run in a child process; when it does not load
-  // there (or here), the program folder's control is registered and used,
-  // and the error report says why.
+  // answers FALSE: the pane is not to be shown then. A control registered from another folder is
+  // first tried by its registration run in a child process; when it does not load there (or here),
+  // the program folder's control is registered and used, and the error report says why.
   BOOL Create(const QString& programFolder);
   // The report of a registered control that gave way to the program
   // folder's.
@@ -163,9 +160,10 @@ class CDokumentenansichtBar : public QWidget {
 
   CPixmiractrl m_control;
   CShowDocument* m_pBrowser = nullptr;
-  QLabel* m_pFailure = nullptr;
   IDocumentViewPaneHost* m_pHost = nullptr;
   QString m_strShownFile;
+  // The caption bar's text of the shown page.
+  QString m_strShownCaption;
   int m_nShownPage = 0;
   QString m_strPendingFile;
   int m_nPageCount = 0;

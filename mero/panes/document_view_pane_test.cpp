@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -118,12 +119,13 @@ TEST_F(DocumentViewPaneTest, ARasterPageShowsWithItsPositionInTheCaption) {
   EXPECT_EQ(m_pPane->GetShownPage(), 2);
   EXPECT_EQ(m_pPane->GetPageCount(), 4);
 
-  // The same page again only clears the caption; another page reloads.
+  // The same page again is not read again and keeps its name in the
+  // caption bar; another page reloads.
   m_pFake->calls.clear();
   m_host.captions.clear();
   m_pPane->OpenFile(file, 2);
   EXPECT_TRUE(m_pFake->calls.isEmpty());
-  EXPECT_EQ(m_host.captions, QStringList{QString()});
+  EXPECT_EQ(m_host.captions.last(), QStringLiteral("Plan (3/4)"));
   m_pPane->OpenFile(file, 3);
   EXPECT_EQ(m_pFake->calls, QStringList{QStringLiteral("LoadRaster(%1, 3, <access>)").arg(file)});
   EXPECT_EQ(m_host.captions.last(), QStringLiteral("Plan (4/4)"));
@@ -483,9 +485,10 @@ TEST_F(DocumentViewPaneTest, PagesGoForwardAndBackWithinTheFile) {
                                          QStringLiteral("LoadRaster(%1, 0, <access>)").arg(file)}));
 }
 
-// A control that cannot be loaded leaves a pane that says why and calls
-// nothing.
-TEST(DocumentViewPaneWithoutControl, StaysUsableAndSaysWhy) {
+// A control that cannot be loaded is told once and fails the pane's
+// creation; the pane shows no text of its own, and what reaches it still
+// calls nothing.
+TEST(DocumentViewPaneWithoutControl, IsToldOnceAndFailsTheCreation) {
   ui::EnsureGuiApplication();
   ui::CScriptedPrompt prompt;
   ui::SetPrompt(&prompt);
@@ -499,9 +502,7 @@ TEST(DocumentViewPaneWithoutControl, StaysUsableAndSaysWhy) {
   ui::SetPrompt(nullptr);
   EXPECT_EQ(prompt.MessageTexts(), QStringList{CDokumentenansichtBar::MissingControlMessage()});
   EXPECT_EQ(pane.GetFailureText(), CDokumentenansichtBar::MissingControlMessage());
-  auto* label = pane.findChild<QLabel*>(QStringLiteral("ControlMissing"));
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), CDokumentenansichtBar::MissingControlMessage());
+  EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("ControlMissing")), nullptr);
   const QString file = dir.filePath(QStringLiteral("a.tif"));
   Touch(file);
   g_Options.SetErweiterungenSchnellansicht(QStringLiteral(".tif"));

@@ -306,7 +306,9 @@ bool CMainFrame::Create() {
   addToolBar(Qt::TopToolBarArea, m_pCaptionBar);
 
   OnApplicationLook(m_nLook);
-  CreatePanes();
+  // Without its document view (no raster view control) the frame is not
+  // made, and the start ends.
+  if (!CreatePanes()) return false;
   InstallListPaneServices(this);
 
   MdiArea()->viewport()->installEventFilter(this);
@@ -412,7 +414,7 @@ void CMainFrame::LoadAddOns() {
   m_addOns = LoadReaderAddOns(g_Options.GetAddonVerzeichnis());
 }
 
-void CMainFrame::CreatePanes() {
+bool CMainFrame::CreatePanes() {
   const QSize cell(16, 16);
   m_paneImages = SplitImageStrip(
       WithTransparentColour(LoadFrameBitmap(kPaneImages), kFrameTransparentColour), cell);
@@ -420,6 +422,7 @@ void CMainFrame::CreatePanes() {
     // The viewer panes and the list panes are their own; the others stand
     // empty until theirs come.
     QWidget* content = m_pViewerPanes->CreatePane(pane.id, m_strProgramFolder);
+    if (!content && pane.id == kDokumentenansicht) return false;
     if (!content) content = CreateListPane(pane.id);
     if (!content) content = MakePaneContent(pane.id);
     content->setMinimumSize(pane.size);
@@ -448,6 +451,7 @@ void CMainFrame::CreatePanes() {
   }
   FindPane(kDokumentenansicht)->raise();
   FindPane(kVerzeichnisbaum)->raise();
+  return true;
 }
 
 QWidget* CMainFrame::GetPaneContent(int id) const {

@@ -248,7 +248,8 @@ class CMainFrame : public ui::CFrameWindow {
   std::map<const CMero_Dokument*, int> m_windowCounts;
   void MapCommands();
   void SetUpToolbarPictures();
-  void CreatePanes();
+  // False when the document view cannot be made (no raster view control).
+  bool CreatePanes();
   void LoadAddOns();
   void AddToRecentFiles(const QString& path);
   void PaintDocumentArea(QWidget* viewport);

@@ -11,6 +11,7 @@
 #include "mero/framework/project_tree.h"
 #include "mero/panes/index_pane.h"
 #include "mero/panes/raster_view_control_test_support.h"
+#include "mero/panes/raster_view_host.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
@@ -138,12 +139,16 @@ class MainFrameCommandsTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     SetCommandScriptRunner(&runner);
+    // A stand-in for the raster view control, without which the frame is
+    // not made.
+    SetRasterControlFactory(
+        [](QWidget* parent) -> IZevActiveFormX* { return new CRecordingControl(parent); });
     m_pApp = std::make_unique<CMeroApp>(QStringList{}, ProgramFolder());
     ASSERT_TRUE(m_pApp->InitInstance());
     ProcessEvents();
     frame = m_pApp->GetMainFrame();
     ASSERT_NE(frame, nullptr);
-    // The start's own messages (no control, no scanner driver) are not ours.
+    // The start's own messages (no scanner driver) are not ours.
     m_prompt.Clear();
     // The frame's panes are replaced by the fakes.
     panes.control = std::make_unique<CRecordingControl>();
@@ -175,6 +180,7 @@ class MainFrameCommandsTest : public ShellTest {
     SetBackSide(false);
     if (m_pApp) m_pApp->ExitInstance();
     m_pApp.reset();
+    SetRasterControlFactory(nullptr);
     InstallFolderDocumentServices();
     InstallProgressPopupFactory();
     SetShellPanes(nullptr);

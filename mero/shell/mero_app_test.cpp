@@ -9,6 +9,7 @@
 #include "mero/framework/progress_popup.h"
 #include "mero/framework/project_tree.h"
 #include "mero/framework/stored_version.h"
+#include "mero/panes/document_view_pane.h"
 #include "mero/panes/raster_view_host.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/projects_test_support.h"
@@ -100,10 +101,6 @@ QByteArray ReadFile(const QString& path) {
 // control is registered by the first start and fills the document-view
 // pane; no box appears at all (no missing control, no missing scanner driver).
 TEST_F(MeroAppTest, AFreshStartHostsTheRasterViewControlInTheDocumentViewPane) {
-  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_CONTROL_LIBRARY"),
-                          ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")));
-  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_REGSVR32"),
-                          ProgramFolder() + QStringLiteral("regsvr32")));
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
   frame->resize(1000, 700);
@@ -134,10 +131,7 @@ TEST_F(MeroAppTest, AFreshStartHostsTheRasterViewControlInTheDocumentViewPane) {
 // sanitizer runtime does) gives way to the control beside the program:
 // that one is registered and shown, and the error report says why.
 TEST_F(MeroAppTest, ARegisteredControlThatCannotLoadGivesWayToTheProgramFoldersOwn) {
-  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_CONTROL_LIBRARY"),
-                          ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")));
-  ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_REGSVR32"),
-                          ProgramFolder() + QStringLiteral("regsvr32")));
+  InstallControl();
   const std::string compiler = FindProgramInPath("c++");
   ASSERT_FALSE(compiler.empty()) << "g++";
   const QString other = Home() + QStringLiteral("/andere");
@@ -177,6 +171,21 @@ TEST_F(MeroAppTest, ARegisteredControlThatCannotLoadGivesWayToTheProgramFoldersO
   EXPECT_TRUE(m_errors.front().contains(library)) << m_errors.front().toStdString();
   EXPECT_TRUE(m_errors.front().contains(QStringLiteral("wird verwendet")));
   Stop();
+}
+
+// Without a raster view control beside the program (none registered,
+// none to register) there is no document view: the message is shown once
+// and the start ends without a main window.
+TEST_F(MeroAppTest, AStartWithoutTheControlEndsAfterItsMessage) {
+  m_pApp = std::make_unique<CMeroApp>(QStringList{}, ProgramFolder());
+  EXPECT_FALSE(m_pApp->InitInstance());
+  ProcessEvents();
+  EXPECT_EQ(m_prompt.MessageTexts(), QStringList{ViewerControlMissingMessage()});
+  EXPECT_EQ(GetDocumentViewPane(), nullptr);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Dokumentenansicht")), nullptr);
+  }
 }
 
 TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
@@ -235,12 +244,11 @@ TEST_F(MeroAppTest, StartShowsTheMainFrameWithItsNinePanes) {
   EXPECT_TRUE(saveKey);
   EXPECT_FALSE(frame->GetCaptionText().isEmpty());
 
-  // The conversion library of the program folder and the scanner's source
-  // manager are loaded without a word; the missing control is told once,
-  // and the program runs on.
+  // The conversion library, the control of the program folder and the
+  // scanner's source manager are loaded without a word.
   EXPECT_TRUE(frame->GetImageLibrary()->IsLoaded());
   EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("\n")).toStdString();
-  EXPECT_TRUE(m_prompt.MessageTexts().contains(ViewerControlMissingMessage()));
+  EXPECT_FALSE(m_prompt.MessageTexts().contains(ViewerControlMissingMessage()));
   EXPECT_FALSE(m_prompt.MessageTexts().contains(QStringLiteral("Unable to load Twain Driver.")));
 
   // The first start's look and the new project of the post-create step.
@@ -1391,11 +1399,11 @@ TEST_F(MeroAppTest, EveryLookKeepsTheTextsOfItsWindowsReadable) {
     ASSERT_TRUE(frame->Router().Execute(look.command)) << look.name;
     ProcessEvents();
     const QImage shot = ui::test::GrabToPng(frame, prefix + QStringLiteral("main_frame"));
-    // The document view paints black where nothing covers it, in every
-    // look (here it has no control: its message stands in white on it).
+    // The document view's control shows its empty page white, in every
+    // look: no look paints over it.
     QWidget* view = frame->GetPaneContent(CMainFrame::kDokumentenansicht);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(ui::test::BackgroundOf(shot, ui::test::RectIn(view, frame)), QColor(Qt::black))
+    EXPECT_EQ(ui::test::BackgroundOf(shot, ui::test::RectIn(view, frame)), QColor(Qt::white))
         << look.name;
 
     // The "&Datei" menu: "Neu" is enabled, the place of the recent files

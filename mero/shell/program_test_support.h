@@ -10,6 +10,7 @@
 #include "platform/win/edit_lock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <memory>
@@ -43,8 +44,25 @@ class ProgramTest : public ShellTest {
     ShellTest::TearDown();
   }
 
-  // Starts the program and lets its post-create step run.
+  // The build's raster view control and its registration program beside
+  // the program, as an installation has them (a name already there stays).
+  void InstallControl() {
+    for (const auto& [variable, name] : {std::pair{"MERO_CONTROL_LIBRARY", "ZevActiveFormProj1.so"},
+                                         std::pair{"MERO_REGSVR32", "regsvr32"}}) {
+      const QString target = ProgramFolder() + QString::fromLatin1(name);
+      if (!QFileInfo(target).exists() && !QFileInfo(target).isSymLink()) {
+        ASSERT_TRUE(QFile::link(qEnvironmentVariable(variable), target)) << variable;
+      }
+    }
+  }
+  // Starts the program with the control installed and lets its post-create
+  // step run.
   CMainFrame* Start(QStringList arguments = {}) {
+    InstallControl();
+    return StartAsInstalled(std::move(arguments));
+  }
+  // The same with the program folder as it stands.
+  CMainFrame* StartAsInstalled(QStringList arguments = {}) {
     m_pApp = std::make_unique<CMeroApp>(std::move(arguments), ProgramFolder());
     EXPECT_TRUE(m_pApp->InitInstance());
     ProcessEvents();

@@ -234,7 +234,11 @@ QWidget* CViewerPanes::CreatePane(int id, const QString& programFolder) {
     case CMainFrame::kDokumentenansicht:
       m_pDocumentView = new CDokumentenansichtBar;
       m_pDocumentView->SetHost(m_pViewHost.get());
-      m_pDocumentView->Create(programFolder);
+      if (!m_pDocumentView->Create(programFolder)) {
+        delete m_pDocumentView;
+        m_pDocumentView = nullptr;
+        return nullptr;
+      }
       SetDocumentViewPane(m_pDocumentView);
       return m_pDocumentView;
     case CMainFrame::kVerzeichnisbaum:

@@ -29,7 +29,9 @@ class CViewerPanes {
   CViewerPanes& operator=(const CViewerPanes&) = delete;
 
   // The pane of that id (CMainFrame::PaneId), made as a child of nothing
-  // (the frame docks it); null for the panes of others.
+  // (the frame docks it); null for the panes of others, and for the
+  // document view when its raster view control cannot be loaded (the
+  // message was shown then, and the frame's creation fails).
   QWidget* CreatePane(int id, const QString& programFolder);
 
   CDokumentenansichtBar* GetDocumentView() const { return m_pDocumentView; }

@@ -116,10 +116,7 @@ class ViewerPanesTest : public ProgramTest {
   void SetUp() override {
     ShellTest::SetUp();
     ASSERT_FALSE(FindProgramInPath("tiffcp").empty()) << "libtiff-tools";
-    ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_CONTROL_LIBRARY"),
-                            ProgramFolder() + QStringLiteral("ZevActiveFormProj1.so")));
-    ASSERT_TRUE(QFile::link(qEnvironmentVariable("MERO_REGSVR32"),
-                            ProgramFolder() + QStringLiteral("regsvr32")));
+    InstallControl();
   }
   void TearDown() override {
     if (m_pApp)

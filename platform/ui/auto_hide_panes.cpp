@@ -104,7 +104,34 @@ class CPaneTitleBar : public QFrame {
     connect(pane, &QDockWidget::featuresChanged, this, follow);
     connect(pane, &QDockWidget::topLevelChanged, this, follow);
     follow();
+    // The title passes its clicks on to the bar; the buttons take theirs.
+    installEventFilter(this);
+    for (QToolButton* button : {pin, floating, close}) button->installEventFilter(this);
   }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      m_pPressed = watched;
+      m_nPressTime = static_cast<QMouseEvent*>(event)->timestamp();
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      // The second click of a double click begun elsewhere (on the pin of
+      // a pane that then went, so that this bar moved under the mouse) is
+      // no double click here: it neither floats this pane nor presses one
+      // of its buttons.
+      const quint64 time = static_cast<QMouseEvent*>(event)->timestamp();
+      const bool begunHere =
+          m_pPressed == watched && time >= m_nPressTime &&
+          time - m_nPressTime <= static_cast<quint64>(QApplication::doubleClickInterval());
+      m_pPressed = nullptr;
+      if (!begunHere) return true;
+    }
+    return QFrame::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QObject> m_pPressed;
+  quint64 m_nPressTime = 0;
 };
 
 }  // namespace

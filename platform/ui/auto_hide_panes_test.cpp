@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -221,6 +223,69 @@ TEST_F(AutoHidePanesTest, CollapsedPanesAreBackAfterARestart) {
   EXPECT_FALSE(again.AutoHide().IsCollapsed(again.Pane(kIndexPane)));
   EXPECT_TRUE(again.IsPaneVisible(kIndexPane));
   EXPECT_EQ(again.Pane(kSearchPane)->widget(), again.search);
+}
+
+// Two panes side by side along the bottom, as the program's row stands.
+class BottomRow : public ui::CFrameWindow {
+ public:
+  BottomRow() {
+    AddDockingPane(kMessagesPane, QStringLiteral("Meldungen"), new QTreeWidget,
+                   Qt::BottomDockWidgetArea);
+    AddDockingPane(kViewPane, QStringLiteral("Dokumentenansicht"), new QTreeWidget,
+                   Qt::BottomDockWidgetArea);
+    splitDockWidget(FindPane(kMessagesPane), FindPane(kViewPane), Qt::Horizontal);
+    resize(900, 600);
+  }
+  static constexpr int kMessagesPane = 1137;
+  static constexpr int kViewPane = 1138;
+  QDockWidget* Pane(int id) const { return FindPane(id); }
+};
+
+// A mouse event of the given kind at the middle of the widget, at a time.
+void SendMouse(QWidget* widget, QEvent::Type type, quint64 time) {
+  const QPointF at = QRectF(widget->rect()).center();
+  QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                    Qt::NoModifier);
+  event.setTimestamp(time);
+  QApplication::sendEvent(widget, &event);
+}
+
+// A double click on a pane's pin hides that pane alone: its second click,
+// which lands on the neighbour's title bar or pin once the row has closed
+// up, neither floats the neighbour over the row nor hides it. A double
+// click begun on a title bar still floats its pane.
+TEST_F(AutoHidePanesTest, TheSecondClickOfADoubleClickOnAPinLeavesTheNeighbourAsItIs) {
+  BottomRow frame;
+  frame.show();
+  frame.activateWindow();
+  QCoreApplication::processEvents();
+  QDockWidget* messages = frame.Pane(BottomRow::kMessagesPane);
+  QDockWidget* view = frame.Pane(BottomRow::kViewPane);
+  QTest::mouseClick(Pin(messages), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(frame.AutoHide().IsCollapsed(messages));
+  auto* title = view->findChild<QWidget*>(QStringLiteral("PaneTitle"));
+  ASSERT_NE(title, nullptr);
+  const quint64 second = QDateTime::currentMSecsSinceEpoch() & 0xFFFFFFF;
+  SendMouse(title, QEvent::MouseButtonDblClick, second);
+  SendMouse(title, QEvent::MouseButtonRelease, second + 20);
+  SendMouse(Pin(view), QEvent::MouseButtonDblClick, second + 40);
+  SendMouse(Pin(view), QEvent::MouseButtonRelease, second + 60);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(view->isFloating());
+  EXPECT_FALSE(frame.AutoHide().IsCollapsed(view));
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(frame.AutoHide().SideBar(Qt::BottomDockWidgetArea)->count(), 1);
+
+  // Both clicks on the title bar: the pane floats, as a dock widget does.
+  const quint64 first = second + 5000;
+  SendMouse(title, QEvent::MouseButtonPress, first);
+  SendMouse(title, QEvent::MouseButtonRelease, first + 30);
+  SendMouse(title, QEvent::MouseButtonDblClick, first + 60);
+  SendMouse(title, QEvent::MouseButtonRelease, first + 90);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view->isFloating());
 }
 
 }  // namespace auto_hide_panes_test

@@ -4,6 +4,7 @@
 #include "rasterctl/editor/batch_runner.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -540,6 +541,10 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
   }
   log_path_ = log.Path();
   editor_.reset();
+  // Each file's editor is the current one while its steps run; the user's
+  // editor is current again afterwards, so that the menus and buttons
+  // reach it (the window itself stays active and says nothing of it).
+  const QPointer<TForm2> users_editor = GetActiveEditor();
   QCoreApplication::processEvents();
   {
     const TSilentMessages silent(engine_);
@@ -558,6 +563,7 @@ int32_t TBatchRunner::Run(TBatchJobSpec job) {
     }
     SetProgressTitle(std::string(), false);
     editor_.reset();
+    if (!GetActiveEditor()) SetActiveEditor(users_editor);
     log.Finish();
   }
   errors_ = log.ErrorCount();

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ui/prompt.h"
 #include "rasterctl/core/engine_context.h"
+#include "rasterctl/editor/batch_runner.h"
 #include "rasterctl/editor/control_test_support.h"
 #include "rasterctl/formats/tiff_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
@@ -207,6 +209,48 @@ TEST_F(MainFrameTest, BilderGlaettenRepaintsTheEditorsWithTheSetting) {
   EXPECT_TRUE(s.SmoothDisplay);
   EXPECT_GT(greys(), 1000);
   s.SmoothDisplay = saved;
+}
+
+// A batch works on editors of its own, each current while its steps run;
+// afterwards the menu's "Export Raster..." reaches the user's editor again
+// and asks for the file, as "Export DXF..." does.
+TEST_F(MainFrameTest, ExportRasterAsksForItsFileAfterABatch) {
+  Frame().resize(900, 700);
+  Frame().show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Frame().OpenRasterFile(Tiff("plan.tif"), true), 1);
+  TForm2* editor = GetActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  std::filesystem::create_directories(folder_ / "quelle");
+  std::filesystem::create_directories(folder_ / "ziel");
+  std::filesystem::copy_file(folder_ / "plan.tif", folder_ / "quelle" / "a.tif");
+  std::filesystem::copy_file(folder_ / "plan.tif", folder_ / "quelle" / "b.tif");
+  ui::CScriptedPrompt prompt;
+  ui::CPromptScope scope(prompt);
+  TBatchJobSpec job;
+  job.SourceFolder = (folder_ / "quelle").string();
+  job.DestFolder = (folder_ / "ziel").string();
+  job.Steps = {"Invertieren"};
+  BuildBatchFileLists(job);
+  ASSERT_EQ(job.SourceFiles.size(), 2u);
+  {
+    TBatchRunner runner(RasterEngine(), &Frame());
+    runner.AskToOpenLog = false;
+    ASSERT_EQ(runner.Run(job), 1);
+    EXPECT_EQ(runner.ErrorCount(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "ziel" / "b.tif"));
+  EXPECT_EQ(GetActiveEditor(), editor);
+  for (const char* item : {"Export1", "ExportDXF1"}) {
+    QAction* action = Frame().findChild<QAction*>(QString::fromLatin1(item));
+    ASSERT_NE(action, nullptr) << item;
+    prompt.AnswerFile(std::nullopt);
+    action->trigger();
+  }
+  ASSERT_EQ(prompt.Questions().size(), 2u);
+  EXPECT_EQ(prompt.Questions()[0].kind, ui::CScriptedPrompt::Kind::SaveFile);
+  EXPECT_EQ(prompt.Questions()[0].text, QStringLiteral("Export Raster"));
+  EXPECT_EQ(prompt.Questions()[1].text, QStringLiteral("Export DXF"));
 }
 
 }  // namespace
