@@ -310,8 +310,18 @@ TDlg_Batch::TDlg_Batch(TRasterEngine& engine, TBatchDialogHooks hooks, QWidget* 
     filter->setMaxLength(4);
     QObject::connect(filter, &QLineEdit::textEdited, this, [this] { RefreshSourceList(); });
   }
-  if (auto* source = GetDlgItemAs<QLineEdit>(IDC_SOURCE))
-    QObject::connect(source, &QLineEdit::returnPressed, this, [this] { RefreshSourceList(); });
+  if (auto* source = GetDlgItemAs<QLineEdit>(IDC_SOURCE)) {
+    // Return lists the folder again; a folder typed and left lists it once.
+    QObject::connect(source, &QLineEdit::returnPressed, this, [this, source] {
+      source->setModified(false);
+      RefreshSourceList();
+    });
+    QObject::connect(source, &QLineEdit::editingFinished, this, [this, source] {
+      if (!source->isModified()) return;
+      source->setModified(false);
+      RefreshSourceList();
+    });
+  }
   MapCommand(IDC_PLUS, [this] {
     if (auto* combo = GetDlgItemAs<QComboBox>(IDC_FUNCTIONS)) AddFunction(S(combo->currentText()));
   });

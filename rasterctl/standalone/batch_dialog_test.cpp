@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 
@@ -185,6 +187,33 @@ TEST_F(BatchDialogTest, SourceListsForSameAndDifferentFolders) {
   EXPECT_EQ(dialog->DestFiles()[3], src + "/sub/A_plan_2");
   EXPECT_EQ(dialog->DestFiles()[1], src + "/A_plan_2");
   EXPECT_FALSE(dialog->IsRenameOnly());
+}
+
+TEST_F(BatchDialogTest, ATypedSourceFolderFillsTheListWhenLeft) {
+  Write("src/a.tif", "x");
+  const std::string other = Path("other");
+  fs::create_directories(other);
+  Write("other/b.tif", "x");
+  Write("other/c.tif", "x");
+  Open();
+  ASSERT_EQ(Files(), "a.tif\n");
+  QWidget* window = dialog->GetDlgItemAs<QLineEdit>(TDlg_Batch::IDC_SOURCE)->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* source = dialog->GetDlgItemAs<QLineEdit>(TDlg_Batch::IDC_SOURCE);
+  source->setFocus();
+  source->selectAll();
+  QTest::keyClicks(source, QString::fromStdString(other));
+  EXPECT_EQ(Files(), "a.tif\n");  // nothing listed while typing
+  dialog->GetDlgItemAs<QLineEdit>(TDlg_Batch::IDC_FILTER)->setFocus();
+  EXPECT_EQ(Files(), "b.tif\nc.tif\n");
+  // Leaving it again unchanged keeps the list; Return lists it again.
+  Write("other/d.tif", "x");
+  source->setFocus();
+  dialog->GetDlgItemAs<QLineEdit>(TDlg_Batch::IDC_FILTER)->setFocus();
+  EXPECT_EQ(Files(), "b.tif\nc.tif\n");
+  QTest::keyClick(source, Qt::Key_Return);
+  EXPECT_EQ(Files(), "b.tif\nc.tif\nd.tif\n");
 }
 
 TEST_F(BatchDialogTest, TheFilterForms) {
