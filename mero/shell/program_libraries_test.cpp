@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-namespace {
+namespace program_libraries_test {
 
 // The names a 64-bit ELF file's dynamic section asks for (DT_NEEDED), in
 // its order; the error is set where the file is no such file.
@@ -129,4 +129,4 @@ TEST(ProgramLibraries, NothingButTheDocumentModuleNeedsTheWebEngine) {
       << module.join(u' ').toStdString();
 }
 
-}  // namespace
+}  // namespace program_libraries_test

@@ -12,7 +12,7 @@
 
 #include <thread>
 
-namespace {
+namespace document_browser_test {
 
 QApplication& App() {
   static int argc = 1;
@@ -136,4 +136,4 @@ TEST(DocumentBrowser, AnEngineThatCannotRunLeavesTheViewEmpty) {
   EXPECT_EQ(browser.GetView(), nullptr);
 }
 
-}  // namespace
+}  // namespace document_browser_test
