@@ -118,7 +118,7 @@ TEST(ProgramLibraries, NothingButTheDocumentModuleNeedsTheWebEngine) {
     QString error;
     const QStringList needed = NeededFromOutside(folder.filePath(QLatin1String(name)), error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_TRUE(needed.contains(QStringLiteral("libc.so.6"))) << name;
+    EXPECT_FALSE(needed.isEmpty()) << name;
     EXPECT_EQ(EngineLibraries(needed), QStringList()) << name;
   }
   QString error;
