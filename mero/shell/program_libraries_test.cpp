@@ -119,7 +119,7 @@ TEST(ProgramLibraries, NothingButTheDocumentModuleNeedsTheWebEngine) {
     const QStringList needed = NeededFromOutside(folder.filePath(QLatin1String(name)), error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_FALSE(needed.isEmpty()) << name;
-    EXPECT_EQ(EngineLibraries(needed), QStringList()) << name;
+    EXPECT_EQ(EngineLibraries(needed).join(u' ').toStdString(), "") << name;
   }
   QString error;
   const QStringList module =

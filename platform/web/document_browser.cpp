@@ -2,6 +2,7 @@
 
 #include "platform/win/module.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedLayout>
@@ -10,6 +11,15 @@
 #include <utility>
 
 namespace {
+
+// The engine, opened after the application object, needs Qt's shared
+// OpenGL contexts asked for before it: every program that holds a
+// document view asks for them as it starts, before its main function (a
+// library that holds one and is loaded later leaves it to its program).
+void AskForSharedContexts() {
+  if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+Q_CONSTRUCTOR_FUNCTION(AskForSharedContexts)
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -94,6 +104,12 @@ CDocumentBrowser::~CDocumentBrowser() = default;
 QString CDocumentBrowser::StartFailure() {
   const QString thread = WebBrowserThreadFailure();
   if (!thread.isEmpty()) return thread;
+  // Without the shared contexts the engine would end the process.
+  if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+    return QStringLiteral(
+        "Die eingebettete Web-Anzeige kann in diesem Programm nicht starten: es hat vor seinem "
+        "Anwendungsobjekt keine gemeinsamen OpenGL-Kontexte angefordert "
+        "(Qt::AA_ShareOpenGLContexts).");
   const TWebBrowserModuleLoad& load = Module();
   if (!load.module) return load.failure;
   return load.module->StartFailure();

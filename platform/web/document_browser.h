@@ -6,7 +6,12 @@
 // and where the module cannot be loaded or the engine cannot run
 // (StartFailure says why), it shows its notes itself and nothing else.
 // The module is opened once per process, with every symbol bound at once
-// and kept to itself, and stays loaded until the process ends.
+// and kept to itself, and stays loaded until the process ends. The engine
+// needs Qt's shared OpenGL contexts (Qt::AA_ShareOpenGLContexts) asked for
+// before the application object: a program linking this library asks for
+// them before its main function; where they were not (a library holding a
+// view loaded into a program that did not), no document is shown and
+// StartFailure says so.
 #pragma once
 
 #include "platform/web/web_browser_interface.h"
@@ -51,8 +56,8 @@ class CDocumentBrowser : public QWidget, public IWebBrowser {
   IWebBrowser* GetEngineBrowser() const { return m_pEngine; }
 
   // Why no document can be shown in this process, in German: not the
-  // graphical program's main thread, the module missing or not loadable,
-  // or the engine unable to run; empty when documents can be shown. The
+  // graphical program's main thread, no shared OpenGL contexts, the module
+  // missing or not loadable, or the engine unable to run; empty when documents can be shown. The
   // first call on the main thread opens the module.
   static QString StartFailure();
 

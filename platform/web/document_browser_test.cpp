@@ -115,7 +115,8 @@ TEST(DocumentBrowser, TheEngineComesWithTheFirstDocument) {
 }
 
 // Where the engine cannot run, the view's browser says why and shows
-// nothing; it opens no engine's browser.
+// nothing; it opens no engine's browser (and loads no module where the
+// program did not prepare for it).
 TEST(DocumentBrowser, AnEngineThatCannotRunLeavesTheViewEmpty) {
   App();
   CDocumentBrowser browser;
@@ -126,6 +127,17 @@ TEST(DocumentBrowser, AnEngineThatCannotRunLeavesTheViewEmpty) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("Notiz");
   }
+  // A program that did not ask for Qt's shared OpenGL contexts before its
+  // application object loads no engine, which would end it.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+  EXPECT_EQ(CDocumentBrowser::StartFailure(),
+            QStringLiteral("Die eingebettete Web-Anzeige kann in diesem Programm nicht starten: "
+                           "es hat vor seinem Anwendungsobjekt keine gemeinsamen "
+                           "OpenGL-Kontexte angefordert (Qt::AA_ShareOpenGLContexts)."));
+  EXPECT_FALSE(browser.Navigate(text));
+  EXPECT_EQ(browser.GetEngineBrowser(), nullptr);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+
   const test_support::TBrowserWithoutEngine withoutEngine;
   EXPECT_EQ(CDocumentBrowser::StartFailure(),
             QStringLiteral("Das Anzeigeprogramm QtWebEngineProcess der eingebetteten "
