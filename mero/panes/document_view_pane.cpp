@@ -122,7 +122,7 @@ void IDocumentViewPaneHost::Wait(DWORD milliseconds) {
 
 // --- The browser ---------------------------------------------------------------------
 
-CShowDocument::CShowDocument(QWidget* parent) : CWebBrowser2(parent) {
+CShowDocument::CShowDocument(QWidget* parent) : CDocumentBrowser(parent) {
   setObjectName(QStringLiteral("ShowDocument"));
 }
 
@@ -399,7 +399,7 @@ QString CDokumentenansichtBar::BrowserMissingMessage() {
 }
 
 void CDokumentenansichtBar::ShowInBrowser(const QString& file) {
-  const QString failure = CWebBrowser2::StartFailure();
+  const QString failure = CDocumentBrowser::StartFailure();
   if (failure.isEmpty() && m_pBrowser->ShowFile(file)) return;
   if (!m_bBrowserFailureTold) {
     m_bBrowserFailureTold = true;

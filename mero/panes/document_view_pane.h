@@ -17,7 +17,7 @@
 
 #include "mero/framework/job.h"
 #include "mero/panes/raster_view_control.h"
-#include "platform/web/web_browser.h"
+#include "platform/web/document_browser.h"
 #include "platform/win/win_types.h"
 
 #include <QPointer>
@@ -48,7 +48,7 @@ class IDocumentViewPaneHost {
 
 // The pane's web browser; where it cannot show a document, its note names
 // the document and what became of it.
-class CShowDocument : public CWebBrowser2 {
+class CShowDocument : public CDocumentBrowser {
  public:
   explicit CShowDocument(QWidget* parent = nullptr);
   // Shows the file in the browser; false when the browser cannot start.

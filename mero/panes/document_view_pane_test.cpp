@@ -280,7 +280,7 @@ TEST_F(DocumentViewPaneTest, WithoutTheBrowserOtherDocumentsGoToTheDesktopsProgr
   EXPECT_TRUE(m_pFake->calls.isEmpty());
   SetErrorWindowFunction(nullptr);
   EXPECT_EQ(reports, QStringList{CDokumentenansichtBar::BrowserMissingMessage() + u'|' +
-                                 CWebBrowser2::StartFailure()});
+                                 CDocumentBrowser::StartFailure()});
   EXPECT_EQ(m_pPane->GetBrowser()->GetView(), nullptr);
   // Back to a raster: the control shows again.
   const QString tif = Path(QStringLiteral("a.Tif"));

@@ -10,6 +10,10 @@
 int main(int argc, char* argv[]) {
   // Beyond the file size limit a write fails and is reported as a full disk.
   IgnoreFileSizeLimitSignal();
+  // The document view's web browser is opened with the first document it
+  // shows, after the application object: its engine needs the shared
+  // OpenGL contexts asked for before.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   ui::KeepCNumericLocale();
   QApplication::setApplicationName(QStringLiteral("Mero"));

@@ -5,7 +5,7 @@
 // them in a browser with what it got done.
 #pragma once
 
-#include "platform/web/web_browser.h"
+#include "platform/web/web_browser_interface.h"
 #include "platform/web/web_browser_test_support.h"
 
 #include <QApplication>
@@ -200,7 +200,7 @@ struct THostileWorld {
 };
 
 // The text of the page the browser shows (its frames' too).
-inline QString ShownText(CWebBrowser2& browser) {
+inline QString ShownText(IWebBrowser& browser) {
   QString text;
   bool read = false;
   browser.GetView()->page()->toPlainText([&](const QString& plain) {
@@ -219,7 +219,7 @@ inline QString ShownText(CWebBrowser2& browser) {
 // still on the document with its title and text and nothing of the
 // private files shown, nothing handed over (handedOver() tells whether the
 // browser's owner got a file or gave one to the desktop), no window opened.
-inline QStringList RunHostilePage(CWebBrowser2& browser, const THostileWorld& world,
+inline QStringList RunHostilePage(IWebBrowser& browser, const THostileWorld& world,
                                   const THostilePage& hostile, const QString& document,
                                   const std::function<void()>& show,
                                   const std::function<bool()>& handedOver) {
@@ -263,7 +263,8 @@ inline QStringList RunHostilePage(CWebBrowser2& browser, const THostileWorld& wo
     // Clicked once the page is drawn: something on it is darker than its
     // white ground.
     const auto drawn = [&] {
-      const QImage image = browser.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage image =
+          browser.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
       for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
@@ -304,7 +305,7 @@ inline QStringList RunHostilePage(CWebBrowser2& browser, const THostileWorld& wo
   if (!text.contains(QLatin1String("Akte 17")) ||
       text.contains(QLatin1String(THostileWorld::kPrivateText)))
     deeds << QStringLiteral("shown text: ") + text.simplified();
-  const QImage shown = browser.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shown = browser.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   for (int y = 0; y < shown.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
     bool red = false;

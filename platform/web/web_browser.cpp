@@ -6,11 +6,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QStackedLayout>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
@@ -218,9 +216,8 @@ void CWebBrowser2::SetRefused(std::function<void(const QString&, const QString&)
 }
 
 QString CWebBrowser2::StartFailure() {
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
-      QThread::currentThread() != QCoreApplication::instance()->thread())
-    return QStringLiteral("Die eingebettete Web-Anzeige läuft nur in der grafischen Oberfläche.");
+  const QString thread = WebBrowserThreadFailure();
+  if (!thread.isEmpty()) return thread;
   if (EngineProcessPath().isEmpty())
     return QStringLiteral(
                "Das Anzeigeprogramm %1 der eingebetteten Web-Anzeige fehlt (Paket "

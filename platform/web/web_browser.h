@@ -13,8 +13,11 @@
 // file; a file that the engine offers as a download in place of its page
 // (a kind it has no viewer for) or whose display process ends abnormally
 // is told to the owner, who may hand it to the desktop's program. In
-// place of a page the browser can show a note.
+// place of a page the browser can show a note. It is the engine's module
+// (see web_browser_interface.h): only that module and tests link it.
 #pragma once
+
+#include "platform/web/web_browser_interface.h"
 
 #include <QString>
 #include <QUrl>
@@ -29,31 +32,22 @@ class QWebEngineProfile;
 class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
 
-class CWebBrowser2 : public QWidget {
+class CWebBrowser2 : public QWidget, public IWebBrowser {
  public:
   explicit CWebBrowser2(QWidget* parent = nullptr);
   ~CWebBrowser2() override;
 
-  // Called when the load of a file has ended (true: it is shown).
-  void SetLoadFinished(std::function<void(bool ok)> loadFinished);
-  // Called with the file and the German reason when the browser cannot
-  // show a file it took.
-  void SetRefused(std::function<void(const QString& file, const QString& reason)> refused);
+  QWidget* GetWidget() override { return this; }
+  void SetLoadFinished(std::function<void(bool ok)> loadFinished) override;
+  void SetRefused(std::function<void(const QString& file, const QString& reason)> refused) override;
 
-  // Shows the local file; an empty name navigates to nothing. False when
-  // the engine cannot run here (StartFailure says why); the browser then
-  // shows nothing.
-  bool Navigate(const QString& file);
-  // Navigates to nothing and, when a file was shown, waits until the empty
-  // page is there while the event loop runs on, at most the time.
-  void NavigateToNothing(int maxWaitMilliseconds);
-  // The file shown or being loaded (empty: nothing).
-  QString GetLocationName() const { return m_strLocation; }
-  // Shows a text in place of a page, or no note for an empty text.
-  void ShowNote(const QString& text);
-  QString GetNote() const;
-  // The engine's view (null until the first file).
-  QWebEngineView* GetView() const { return m_pView; }
+  // False when the engine cannot run here (StartFailure says why).
+  bool Navigate(const QString& file) override;
+  void NavigateToNothing(int maxWaitMilliseconds) override;
+  QString GetLocationName() const override { return m_strLocation; }
+  void ShowNote(const QString& text) override;
+  QString GetNote() const override;
+  QWebEngineView* GetView() const override { return m_pView; }
 
   // Why the engine cannot run in this process, in German; empty when it
   // can.

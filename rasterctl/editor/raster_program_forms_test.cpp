@@ -17,7 +17,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/ui_test_support.h"
-#include "platform/web/web_browser.h"
+#include "platform/web/document_browser.h"
 #include "platform/web/web_browser_test_support.h"
 #include "rasterctl/core/engine_context.h"
 #include "rasterctl/editor/control_test_support.h"

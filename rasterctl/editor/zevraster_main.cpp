@@ -28,9 +28,9 @@ int Fail(const QString& text) {
 int main(int argc, char* argv[]) {
   // Beyond the file size limit a write fails and is reported as a full disk.
   IgnoreFileSizeLimitSignal();
-  // The document window's web browser lies in the library loaded below,
-  // after the application object: its engine needs the shared OpenGL
-  // contexts asked for before.
+  // The document window's web browser is opened with the first document
+  // it shows, after the application object: its engine needs the shared
+  // OpenGL contexts asked for before.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zevraster"));

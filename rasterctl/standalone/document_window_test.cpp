@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/web/document_browser.h"
 #include "platform/web/hostile_pages_test_support.h"
-#include "platform/web/web_browser.h"
 #include "platform/web/web_browser_test_support.h"
 #include "rasterctl/standalone/standalone_test_support.h"
 

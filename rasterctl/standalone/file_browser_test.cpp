@@ -21,7 +21,7 @@
 
 #include "platform/ui/prompt.h"
 #include "platform/ui/ui_test_support.h"
-#include "platform/web/web_browser.h"
+#include "platform/web/document_browser.h"
 #include "platform/web/web_browser_test_support.h"
 #include "rasterctl/raster/in_memory_raster.h"
 #include "rasterctl/standalone/preview_raster.h"
@@ -484,7 +484,7 @@ TEST_F(FileBrowserTest, WithoutTheBrowserTheDocumentWindowFallsBack) {
   EXPECT_TRUE(documents->ShowsPdf());
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(documents->windowTitle(), QStringLiteral("Dokumente: plan.pdf"));
-  const QString failure = CWebBrowser2::StartFailure();
+  const QString failure = CDocumentBrowser::StartFailure();
   ui::SetPrompt(nullptr);
   ASSERT_EQ(prompt.MessageTexts().size(), 1);
   EXPECT_TRUE(prompt.MessageTexts().front().contains(failure)) << failure.toStdString();

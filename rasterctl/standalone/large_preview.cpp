@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "platform/ui/prompt.h"
-#include "platform/web/web_browser.h"
+#include "platform/web/document_browser.h"
 #include "platform/win/process.h"
 #include "rasterctl/core/file_names.h"
 #include "rasterctl/standalone/preview_raster.h"
@@ -183,7 +183,7 @@ TI_Explorer::TI_Explorer(TRasterEngine& engine, std::function<QRect()> main_wind
   note_->setBackgroundRole(QPalette::Base);
   pdf_ = new TPdfPageView(engine_, pages_);
   // The browser's engine starts with the first file it shows.
-  browser_ = new CWebBrowser2(pages_);
+  browser_ = new CDocumentBrowser(pages_);
   browser_->setObjectName(QStringLiteral("WebBrowser1"));
   browser_->SetRefused([this](const QString& file, const QString&) {
     // A kind of file the browser has no view for is the desktop's.
@@ -225,7 +225,7 @@ void TI_Explorer::ShowFile(const std::string& file) {
     pages_->setCurrentWidget(browser_);
     browser_->NavigateToNothing(showed ? kReleaseWait : 0);
   } else {
-    const QString failure = CWebBrowser2::StartFailure();
+    const QString failure = CDocumentBrowser::StartFailure();
     if (failure.isEmpty() && browser_->Navigate(QString::fromStdString(file))) {
       pages_->setCurrentWidget(browser_);
     } else {

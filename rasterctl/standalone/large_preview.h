@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-class CWebBrowser2;
+class CDocumentBrowser;
 class QLabel;
 class QPainter;
 class QScrollBar;
@@ -82,7 +82,7 @@ class TI_Explorer : public QWidget {
   const std::string& ShownFile() const { return shown_; }
   // Whether the shown file is in the web browser.
   bool ShowsInBrowser() const;
-  CWebBrowser2* Browser() const { return browser_; }
+  CDocumentBrowser* Browser() const { return browser_; }
   // Whether the shown file is a PDF shown through the engine's reader (the
   // browser could not start).
   bool ShowsPdf() const;
@@ -106,7 +106,7 @@ class TI_Explorer : public QWidget {
   QStackedWidget* pages_;
   QLabel* note_;
   TPdfPageView* pdf_;
-  CWebBrowser2* browser_;
+  CDocumentBrowser* browser_;
   std::string shown_;
   bool embedded_ = false;
   bool failure_told_ = false;
