@@ -34,13 +34,6 @@ namespace {
 // small serif face often hold together only so.
 constexpr int32_t kCandidateGap = 1;
 
-// The least width and height of a candidate: 3 pixels, and 2 below 300
-// dpi, where the stems of "i" and "l" and the bar of a dash of a 9 point
-// face are two pixels wide.
-int32_t CandidateMinSize(const TCRaster& raster) {
-  return raster.GetDpi() > 0 && raster.GetDpi() < 300 ? 2 : 3;
-}
-
 struct TTextRecognitionState {
   // Raised by every run, shown in the progress text.
   int32_t RunCounter = 0;
@@ -49,10 +42,21 @@ struct TTextRecognitionState {
   bool Turned = false;
   // Set while a TWithoutOutsideEngine lives.
   bool WithoutEngine = false;
+  // Set while a page is read at twice its size.
+  bool Enlarged = false;
 };
 
 TTextRecognitionState& State(TRasterEngine& engine) {
   return engine.State<TTextRecognitionState>();
+}
+
+// The least width and height of a candidate: 3 pixels, and 2 below 300
+// dpi, where the stems of "i" and "l" and the bar of a dash of a 9 point
+// face are two pixels wide, as they are on a page read at twice its size
+// (a stem one pixel wide doubled).
+int32_t CandidateMinSize(TCRaster& raster) {
+  if (State(raster.Engine()).Enlarged) return 2;
+  return raster.GetDpi() > 0 && raster.GetDpi() < 300 ? 2 : 3;
 }
 
 // Progress of a part of the run in the percent range of its stage; only
@@ -494,7 +498,9 @@ int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRaster
     }
   }
   TTextList found;
+  State(engine).Enlarged = true;
   const int32_t status = RecogniseAtSize(*big, lines.get(), Progress, found);
+  State(engine).Enlarged = false;
   found.Scale(0.5);
   Texts.TakeAll(found);
   if (Texts.Count() > 0) Texts.Modified = 1;

@@ -412,6 +412,29 @@ TEST_F(TextRecognitionTest, A150DpiPageIsRead) {
   }
 }
 
+// Numbers of invoices as whole words: a hyphen between figures is no dash
+// between blanks, two ones set in figure cells are one number ("11,4",
+// not "1 1,4"), and at 150 dpi the thin stems, dots and hyphens of the
+// enlarged page are kept (a stem one pixel wide is two wide at twice the
+// size).
+TEST_F(TextRecognitionTest, NumbersStayWhole) {
+  const char* const kOpenSans = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+  const TOtherFaceLine lines[] = {
+      {"Telefon 0221 9187-110 und 4711-1 bis 2026-1184", kLato, 10, 150},
+      {"Telefon 0221 9187-110 und 4711-1 bis 2026-1184", kCantarell, 9, 150},
+      {"Telefon 0221 9187-110 und 4711-1 bis 2026-1184", kCantarell, 9, 300},
+      {"Umsatz von 11,4 Millionen Euro", kOpenSans, 12, 200},
+      {"Die Bilanz für 2025 weist 11,4 Millionen aus", kOpenSans, 12, 300},
+      {"HRB 11417 und 1.111 Stück", kOpenSans, 12, 300},
+      {"Kunde 1 1 1 am 11.12.2026", kLato, 12, 200},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
+    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
 // Specks of one to three pixels on the paper between and above the
 // letters are no periods or umlaut dots, and pinholes in the strokes do
 // not turn a stem into a bracket.

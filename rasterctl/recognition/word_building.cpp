@@ -242,8 +242,9 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
       TGCRTop* stroke = nullptr;
       if (marker == kMarkWordGap) {
         // A dash as long as the x-height set between blanks is a dash, not a
-        // hyphen.
-        const bool dash = along + 1 >= 0.65 * size && begins > 0.25 * size;
+        // hyphen. A blank is half the x-height or more; the side bearings of
+        // a figure and a hyphen make a third of it at most (at 150 dpi too).
+        const bool dash = along + 1 >= 0.65 * size && begins > 0.45 * size;
         m.Follows = dash ? kEnDash : '-';
         if (dash) m.ShapeClass |= kMarkSpaced;
         m.MarkRight = t.Support(k + 36);
@@ -311,7 +312,9 @@ double SpareOfOne(const TKette& chain, double height) {
   if (one_count == 0) return 0;
   const double digit = digit_count > 0 ? digits / digit_count : 0.62 * height;
   const double most = std::max(0.0, (digit - ones / one_count) / 2);
-  double beside_one = 1e30, between_others = 1e30;
+  // Two ones side by side ("11,4") have the spare width of both between
+  // them.
+  double beside_one = 1e30, between_ones = 1e30, between_others = 1e30;
   for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
     const TGCRTop& a = *chain.Members[i];
     const TGCRTop& c = *chain.Members[i + 1];
@@ -323,10 +326,16 @@ double SpareOfOne(const TKette& chain, double height) {
     const int32_t n = (ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0);
     if (n == 0) between_others = std::min(between_others, g);
     if (n == 1) beside_one = std::min(beside_one, g);
+    if (n == 2) between_ones = std::min(between_ones, g);
   }
-  if (beside_one > 1e29) return 0;
+  if (beside_one > 1e29 && between_ones > 1e29) return 0;
   if (between_others > 1e29) return most / 2;
-  return std::clamp(beside_one - between_others, 0.0, most);
+  // The narrowest gap beside a single one may be a figure reaching into
+  // its cell ("41"): the larger of the two estimates.
+  double spare = 0;
+  if (beside_one < 1e29) spare = beside_one - between_others;
+  if (between_ones < 1e29) spare = std::max(spare, (between_ones - between_others) / 2);
+  return std::clamp(spare, 0.0, most);
 }
 
 void MarkWordGaps(TKette& chain, double height) {
