@@ -414,7 +414,8 @@ TEST_F(TextRecognitionTest, A150DpiPageIsRead) {
 
 // Numbers of invoices as whole words: a hyphen between figures is no dash
 // between blanks, two ones set in figure cells are one number ("11,4",
-// not "1 1,4"), and at 150 dpi the thin stems, dots and hyphens of the
+// not "1 1,4"), a number is no part of the word beside it ("14Abs."), and
+// at 150 dpi the thin stems, dots and hyphens of the
 // enlarged page are kept (a stem one pixel wide is two wide at twice the
 // size).
 TEST_F(TextRecognitionTest, NumbersStayWhole) {
@@ -427,6 +428,10 @@ TEST_F(TextRecognitionTest, NumbersStayWhole) {
       {"Die Bilanz für 2025 weist 11,4 Millionen aus", kOpenSans, 12, 300},
       {"HRB 11417 und 1.111 Stück", kOpenSans, 12, 300},
       {"Kunde 1 1 1 am 11.12.2026", kLato, 12, 200},
+      // A figure beside a letter stands a blank away, unless it is a unit's
+      // or a code's.
+      {"Gemäß § 14 Abs. 1 UStG für 2025 weist", kLato, 10, 150},
+      {"Format A4 mit 5kg Nr. 2026-1184 vom", kLato, 10, 300},
   };
   for (const TOtherFaceLine& l : lines) {
     const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);

@@ -359,11 +359,23 @@ void MarkWordGaps(TKette& chain, double height) {
   sorted.Split();
   for (size_t i = 0; i + 1 < n; ++i) {
     const double g = gaps.Values[i];
+    // A figure beside a letter ("14 Abs.", "für 2025") stands a blank away
+    // unless it is a unit's or a code's ("5kg", "A4"), set as tight as the
+    // letters of a word: a lesser gap parts them (a "1" less its spare).
+    const TGCRTop& a = *chain.Members[i];
+    const TGCRTop& c = *chain.Members[i + 1];
+    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    const bool mixed = a.Follows == 0 && !(a.ShapeClass & (kMarkPeriod | kMarkComma)) &&
+                       ((IsDigit(ca) && CharKind(cc) >= 2 && CharKind(cc) <= 3) ||
+                        (IsDigit(cc) && CharKind(ca) >= 2 && CharKind(ca) <= 3));
+    const double mixed_gap = g - spare * ((ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0));
     // A gap much wider than the others is one also when the split put it
     // among them: one very wide gap (a sign lost between blanks, or a
     // column of figures) draws the split's upper group to itself.
     if ((!sorted.IsLower(g) && g > height / 3 && g > 2 * sorted.LowerMean) ||
-        (g > 0.4 * height && g > 2.5 * sorted.LowerMean) || SeparatedByMark(*chain.Members[i]))
+        (g > 0.4 * height && g > 2.5 * sorted.LowerMean) ||
+        (mixed && mixed_gap > height / 4.5 && mixed_gap > 1.6 * sorted.LowerMean) ||
+        SeparatedByMark(a))
       chain.Members[i]->ShapeClass |= kMarkWordGap;
   }
 }
@@ -434,6 +446,43 @@ void LetterLookAlikes(std::string& word) {
       return j < n && word[j] != '1' && IsSmall(static_cast<uint8_t>(word[j]));
     };
     if ((i > 0 && small(i - 1)) || small(i + 1)) word[i] = 'l';
+  }
+}
+
+// A figure between small letters, or ending a word after three small
+// letters, in a word of mostly small letters is a letter read as its
+// look-alike ("Unterla9en", "Betra9", "Md1ionen"), and so is the first
+// figure before four small letters ("8itte"): the letter, or the reject
+// character for a figure that looks like no letter there. A unit beside a
+// number ("km2", "5kg") has fewer letters.
+void FiguresAmongLetters(std::string& word) {
+  const size_t n = word.size();
+  size_t digits = 0, small = 0;
+  for (char ch : word) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (IsDigit(c))
+      ++digits;
+    else if (IsSmall(c))
+      ++small;
+  }
+  if (digits == 0 || small < 3 || small < 3 * digits) return;
+  auto small_at = [&](size_t j) { return j < n && IsSmall(static_cast<uint8_t>(word[j])); };
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = static_cast<uint8_t>(word[i]);
+    if (!IsDigit(c)) continue;
+    const bool between = i > 0 && small_at(i - 1) && small_at(i + 1);
+    const bool ending =
+        i + 1 == n && i >= 3 && small_at(i - 1) && small_at(i - 2) && small_at(i - 3);
+    const bool starting = i == 0 && small_at(1) && small_at(2) && small_at(3) && small_at(4);
+    if (starting) {
+      static constexpr char kFrom[] = "8016", kTo[] = "BOIG";
+      const char* at = std::strchr(kFrom, c);
+      word[i] = at ? kTo[at - kFrom] : '*';
+    } else if (between || ending) {
+      static constexpr char kFrom[] = "019562", kTo[] = "olgsbz";
+      const char* at = std::strchr(kFrom, c);
+      word[i] = at ? kTo[at - kFrom] : '*';
+    }
   }
 }
 
@@ -667,6 +716,7 @@ bool IsImplausible(std::string& Text, bool Output) {
     std::string word = Text.substr(start, end - start);
     DigitLookAlikes(word);
     LetterLookAlikes(word);
+    FiguresAmongLetters(word);
     Text.replace(start, word.size(), word);
     start = end + 1;
   }
