@@ -12,6 +12,9 @@
 //   tools/setup bench && build/bench/bin/bench_ocr [pages per kind] [engine pages per kind]
 //   build/bench/bin/bench_ocr calibrate    the engine's confidences on single characters
 //   build/bench/bin/bench_ocr unseen [pages per kind]
+//   build/bench/bin/bench_ocr line TEXT FONT POINTS DPI   what ours reads of one line
+//     (BENCH_OCR_LIGHT=1: the line as a light copy; BENCH_OCR_SAVE=FILE: its
+//     page kept as a G4 TIFF file)
 //
 // "unseen": letters and invoices set in fonts that the font files are not
 // made from, in two groups: the fonts the recognition was worked on
@@ -644,7 +647,12 @@ int main(int argc, char** argv) {
     r.SetSize(std::atof(argv[4]), dpi);
     TGreyPage page(r.Advance(argv[2]) + 200, dpi);
     r.Draw(page, 100, dpi * 2 / 3, argv[2]);
+    // BENCH_OCR_LIGHT: the line as a light copy.
+    if (std::getenv("BENCH_OCR_LIGHT")) LightCopy(page);
     std::unique_ptr<TCRaster> raster = PageToRaster(engine, page, dpi);
+    // BENCH_OCR_SAVE: the line's page as a G4 TIFF file of that name.
+    if (const char* save = std::getenv("BENCH_OCR_SAVE"))
+      SaveAs(*raster, save, kSignatureTiff, kCompG4, nullptr, nullptr);
     TTextList texts;
     RecogniseText(*raster, nullptr, {}, texts);
     std::printf("%s\n", ReadingOrder(texts, 0).c_str());
