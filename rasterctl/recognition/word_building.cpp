@@ -365,10 +365,17 @@ void MarkWordGaps(TKette& chain, double height) {
     const TGCRTop& a = *chain.Members[i];
     const TGCRTop& c = *chain.Members[i + 1];
     const uint8_t ca = Best(a).Char, cc = Best(c).Char;
-    const bool mixed = a.Follows == 0 && !(a.ShapeClass & (kMarkPeriod | kMarkComma)) &&
-                       ((IsDigit(ca) && CharKind(cc) >= 2 && CharKind(cc) <= 3) ||
-                        (IsDigit(cc) && CharKind(ca) >= 2 && CharKind(ca) <= 3));
-    const double mixed_gap = g - spare * ((ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0));
+    bool mixed = a.Follows == 0 && !(a.ShapeClass & (kMarkPeriod | kMarkComma)) &&
+                 ((IsDigit(ca) && CharKind(cc) >= 2 && CharKind(cc) <= 3) ||
+                  (IsDigit(cc) && CharKind(ca) >= 2 && CharKind(ca) <= 3));
+    double mixed_gap = g - spare * ((ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0));
+    // So does a letter after a figure's period or comma ("21. Januar"),
+    // the gap counted from the mark.
+    if (IsDigit(ca) && a.Follows == 0 && (a.ShapeClass & (kMarkPeriod | kMarkComma)) &&
+        CharKind(cc) >= 2 && CharKind(cc) <= 3) {
+      mixed = true;
+      mixed_gap = g;
+    }
     // A gap much wider than the others is one also when the split put it
     // among them: one very wide gap (a sign lost between blanks, or a
     // column of figures) draws the split's upper group to itself.
