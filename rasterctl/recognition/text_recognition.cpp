@@ -129,11 +129,42 @@ int32_t SecondPassWithoutLines(TCRaster& raster, TVecList& lines, TGCRTopList& c
   return status;
 }
 
+bool VerticalChain(const TKette& chain) {
+  const int32_t k = WrapDirection(chain.Direction);
+  return (k >= 11 && k <= 13) || (k >= 35 && k <= 37);
+}
+
+// A body standing alone at either end of an upright or downward line
+// (the "4" of "4,50" set along a wall, parted from the rest by its comma)
+// takes that line's direction: it is read so, not in the page's main
+// direction, and may join the line. Which chains took a direction.
+std::vector<uint8_t> DirectLoneBodies(TKetten& chains) {
+  std::vector<uint8_t> directed(static_cast<size_t>(chains.Count()), 0);
+  for (int32_t i = 0; i < chains.Count(); ++i) {
+    TKette& s = *chains.Get(i);
+    if (s.Count() != 1 || s.Members[0]->Mark) continue;
+    const int32_t sw = s.XMax - s.XMin + 1;
+    for (int32_t j = 0; j < chains.Count(); ++j) {
+      const TKette& v = *chains.Get(j);
+      if (v.Count() < 2 || !VerticalChain(v)) continue;
+      const int32_t vw = v.XMax - v.XMin + 1;
+      const int32_t overlap = std::min(v.XMax, s.XMax) - std::max(v.XMin, s.XMin) + 1;
+      const int32_t gap = std::max(s.YMin - v.YMax, v.YMin - s.YMax);
+      if (2 * overlap < sw || 3 * sw > 4 * vw || gap > vw) continue;
+      s.Direction = v.Direction;
+      s.Angle = v.Angle;
+      directed[static_cast<size_t>(i)] = 1;
+      break;
+    }
+  }
+  return directed;
+}
+
 // The directions a chain is tested in.
-void TestedDirections(const TKette& chain, const TTextRecognitionParams& p, bool& upright,
-                      bool& turned) {
+void TestedDirections(const TKette& chain, const TTextRecognitionParams& p, bool directed,
+                      bool& upright, bool& turned) {
   const int32_t k = chain.Direction;
-  if (chain.Count() == 1) {
+  if (chain.Count() == 1 && !directed) {
     upright = p.MainDirection == 0 || p.MainDirection == 12;
     turned = p.MainDirection == 24 || p.MainDirection == 36;
   } else if (p.AnyAngle) {
@@ -229,11 +260,6 @@ bool SureChain(const TKette& chain) {
   return stem_share < 0.3 && loose < 0.2 * n;
 }
 
-bool VerticalChain(const TKette& chain) {
-  const int32_t k = WrapDirection(chain.Direction);
-  return (k >= 11 && k <= 13) || (k >= 35 && k <= 37);
-}
-
 // Classifies the chains' members, builds their texts and appends the
 // accepted ones. 1, or kRasterCancelled.
 int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chains,
@@ -264,10 +290,11 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
   TOutsideEngine& outside = OutsideEngine(engine);
   TCharacterSampler sampler(p, fonts, p.UseEngine ? &outside : nullptr);
   const int32_t count = chains.Count();
+  const std::vector<uint8_t> directed = DirectLoneBodies(chains);
   for (int32_t c = 0; c < count; ++c) {
     TKette& chain = *chains.Get(c);
     bool upright = false, turned = false;
-    TestedDirections(chain, p, upright, turned);
+    TestedDirections(chain, p, directed[static_cast<size_t>(c)] != 0, upright, turned);
     // A small candidate on its own that a chain took as its mark.
     if (chain.Count() == 1 && chain.Members[0]->Mark) {
       chain.Rejected = true;

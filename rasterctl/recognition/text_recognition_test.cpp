@@ -97,6 +97,35 @@ TEST_F(TextRecognitionTest, TextReadUpwardsHasTheAngle90) {
   EXPECT_EQ(texts_.GetText(0)->Angle, 90);
 }
 
+// Dimensions set upwards along a wall are read whole: the figure before
+// the decimal comma, parted from the rest by the comma's gap, is read in
+// the line's direction and joins it, and the comma is no character of its
+// own.
+TEST_F(TextRecognitionTest, UpwardDimensionsAreReadWhole) {
+  const struct {
+    const char* Text;
+    const char* Font;
+    int32_t Dpi;
+  } lines[] = {
+      {"4,50", text_page_test::kDejaVuSans.c_str(), 300},
+      {"1,50", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 200},
+      {"3,00", text_page_test::kDejaVuSans.c_str(), 200},
+      {"Küche 12,5", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 300}};
+  for (const auto& l : lines) {
+    TGlyphRenderer font;
+    ASSERT_TRUE(font.Open(l.Font)) << font.Error();
+    font.SetSize(10, l.Dpi);
+    font.SetRotation(90);
+    const int32_t length = font.Advance(l.Text) + 200;
+    TGreyPage grey(l.Dpi, length);
+    font.Draw(grey, l.Dpi * 2 / 3, length - 100, l.Text);
+    auto page = PageToRaster(engine_, grey, l.Dpi);
+    EXPECT_EQ(Recognise(*page), std::vector<std::string>{l.Text}) << l.Font << " " << l.Dpi;
+    ASSERT_GE(texts_.Count(), 1);
+    EXPECT_EQ(texts_.GetText(texts_.Count() - 1)->Angle, 90) << l.Text;
+  }
+}
+
 TEST_F(TextRecognitionTest, RotatedRunTurnsTheTextsBack) {
   TGreyPage grey(300, 1000);
   TGlyphRenderer font;
