@@ -260,6 +260,41 @@ bool SureChain(const TKette& chain) {
   return stem_share < 0.3 && loose < 0.2 * n;
 }
 
+// A small "2" or "3" read on its own, raised right after the "m" that
+// ends a line's word, is the unit's exponent: "m²" and "m³" come out as
+// one text, the figure erased with the line.
+void TakeExponents(TKetten& chains) {
+  for (int32_t i = 0; i < chains.Count(); ++i) {
+    TKette& s = *chains.Get(i);
+    if (s.Rejected || s.Count() != 1 || WrapDirection(s.Direction) != 0) continue;
+    TGCRTop& e = *s.Members[0];
+    if (e.Char != '2' && e.Char != '3') continue;
+    bool taken = false;
+    for (int32_t j = 0; j < chains.Count() && !taken; ++j) {
+      TKette& l = *chains.Get(j);
+      if (j == i || l.Rejected || WrapDirection(l.Direction) != 0) continue;
+      for (size_t k = 0; k < l.Members.size() && !taken; ++k) {
+        TGCRTop& m = *l.Members[k];
+        // An "m" that ends a word.
+        if (m.Char != 'm' || m.Second != 0 || m.Follows != 0 ||
+            (m.ShapeClass & (kMarkPeriod | kMarkComma)) ||
+            (k + 1 < l.Members.size() && !(m.ShapeClass & kMarkWordGap)))
+          continue;
+        const int32_t height = m.YMax - m.YMin + 1;
+        // Beside the "m", its foot above the middle of the "m", its head no
+        // higher than a capital above it, and smaller than the "m" is high.
+        if (e.XMin < m.XMax - 1 || e.XMin > m.XMax + height / 2) continue;
+        if (2 * e.YMax > m.YMin + m.YMax || e.YMin < m.YMin - height) continue;
+        if (e.YMax - e.YMin + 1 > height) continue;
+        m.Follows = e.Char == '2' ? 0xB2 : 0xB3;
+        e.Mark = true;
+        s.Rejected = true;
+        taken = true;
+      }
+    }
+  }
+}
+
 // Classifies the chains' members, builds their texts and appends the
 // accepted ones. 1, or kRasterCancelled.
 int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chains,
@@ -336,6 +371,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     }
     for (TGCRTop* m : chain.Members) m->FreeCandidates();
   }
+  TakeExponents(chains);
   // The texts come out column by column, each from the top.
   std::vector<TKette*> order;
   for (int32_t c = 0; c < chains.Count(); ++c) order.push_back(chains.Get(c));

@@ -442,11 +442,11 @@ TEST_F(TextRecognitionTest, A150DpiPageIsRead) {
 }
 
 // Numbers of invoices as whole words: a hyphen between figures is no dash
-// between blanks, two ones set in figure cells are one number ("11,4",
-// not "1 1,4"), a number is no part of the word beside it ("14Abs.", "21.Januar"), and
-// at 150 dpi the thin stems, dots and hyphens of the
-// enlarged page are kept (a stem one pixel wide is two wide at twice the
-// size).
+// between blanks, two ones set in figure cells are one number ("11,4", not
+// "1 1,4"), a number is no part of the word beside it ("14Abs.",
+// "21.Januar"), "m²" is one text, and at 150 dpi the thin stems, dots and
+// hyphens of the enlarged page are kept (a stem one pixel wide is two wide
+// at twice the size).
 TEST_F(TextRecognitionTest, NumbersStayWhole) {
   const char* const kOpenSans = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
   const TOtherFaceLine lines[] = {
@@ -462,6 +462,9 @@ TEST_F(TextRecognitionTest, NumbersStayWhole) {
       {"Gemäß § 14 Abs. 1 UStG für 2025 weist", kLato, 10, 150},
       {"Format A4 mit 5kg Nr. 2026-1184 vom", kLato, 10, 300},
       {"Mittwoch, den 21. Januar, vollständig", kOpenSans, 12, 300},
+      // The raised figure after a unit's "m" is its exponent, in the text.
+      {"Küche 12,5 m² und 7 m³", kLato, 12, 200},
+      {"Küche 12,5 m² und 7 m³", text_page_test::kDejaVuSans.c_str(), 10, 300},
   };
   for (const TOtherFaceLine& l : lines) {
     const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
