@@ -12,6 +12,10 @@
 //   tools/setup bench && build/bench/bin/bench_ocr [pages per kind] [engine pages per kind]
 //   build/bench/bin/bench_ocr calibrate    the engine's confidences on single characters
 //   build/bench/bin/bench_ocr unseen [pages per kind]
+//   build/bench/bin/bench_ocr line TEXT FONT POINTS DPI   what ours reads of one line
+//     (BENCH_OCR_LIGHT=1: the line as a light copy; BENCH_OCR_TURN=90 or 270:
+//     set upwards or downwards; BENCH_OCR_SAVE=FILE: its page kept as a G4
+//     TIFF file)
 //
 // "unseen": letters and invoices set in fonts that the font files are not
 // made from, in two groups: the fonts the recognition was worked on
@@ -642,9 +646,23 @@ int main(int argc, char** argv) {
     TGlyphRenderer r;
     if (!r.Open(argv[3])) return 1;
     r.SetSize(std::atof(argv[4]), dpi);
-    TGreyPage page(r.Advance(argv[2]) + 200, dpi);
-    r.Draw(page, 100, dpi * 2 / 3, argv[2]);
+    // BENCH_OCR_TURN=90 or 270: the line set upwards or downwards.
+    const int turn = std::getenv("BENCH_OCR_TURN") ? std::atoi(std::getenv("BENCH_OCR_TURN")) : 0;
+    const int32_t length = r.Advance(argv[2]) + 200;
+    TGreyPage page(turn ? dpi : length, turn ? length : dpi);
+    r.SetRotation(turn);
+    if (turn == 90)
+      r.Draw(page, dpi * 2 / 3, length - 100, argv[2]);
+    else if (turn == 270)
+      r.Draw(page, dpi / 3, 100, argv[2]);
+    else
+      r.Draw(page, 100, dpi * 2 / 3, argv[2]);
+    // BENCH_OCR_LIGHT: the line as a light copy.
+    if (std::getenv("BENCH_OCR_LIGHT")) LightCopy(page);
     std::unique_ptr<TCRaster> raster = PageToRaster(engine, page, dpi);
+    // BENCH_OCR_SAVE: the line's page as a G4 TIFF file of that name.
+    if (const char* save = std::getenv("BENCH_OCR_SAVE"))
+      SaveAs(*raster, save, kSignatureTiff, kCompG4, nullptr, nullptr);
     TTextList texts;
     RecogniseText(*raster, nullptr, {}, texts);
     std::printf("%s\n", ReadingOrder(texts, 0).c_str());

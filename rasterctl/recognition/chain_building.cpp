@@ -288,15 +288,22 @@ bool EndsInDecimalMark(const TKette& first) {
          (first.Members.back()->ShapeClass & (kMarkComma | kMarkPeriod)) != 0;
 }
 
+// A chain of one member that another chain took as its mark (a comma
+// standing alone) joins no line.
 bool Mergeable(const TKette& chain) {
-  return !chain.Rejected && !chain.Members.empty() && !(chain.Count() == 1 && chain.Score > 40);
+  return !chain.Rejected && !chain.Members.empty() &&
+         !(chain.Count() == 1 && (chain.Score > 40 || chain.Members[0]->Mark));
 }
 
 // Whether B continues A on its line.
 bool Continues(const TKette& a, const TKette& b, double d, const TTextRecognitionParams& params) {
   if (!Mergeable(b)) return false;
-  // A line never runs on across the gutter into the next column.
-  if (a.Block != b.Block) return false;
+  // A line never runs on across the gutter into the next column. The
+  // blocks are cut across the page's rows: a line set across them (a
+  // dimension along a wall) is cut at every wider gap between its
+  // characters, its blocks no columns.
+  const int32_t off = WrapDirection(a.Direction - params.MainDirection) % 24;
+  if (a.Block != b.Block && (off <= 2 || off >= 22)) return false;
   if (!(b.XMin <= a.XMax + d && a.XMin <= b.XMax + d && b.YMin <= a.YMax + d)) return false;
   if (AngleDistance(a.Angle, b.Angle) >= 0.2) return false;
   // A height from guessed lines (a short piece without a character that

@@ -34,13 +34,6 @@ namespace {
 // small serif face often hold together only so.
 constexpr int32_t kCandidateGap = 1;
 
-// The least width and height of a candidate: 3 pixels, and 2 below 300
-// dpi, where the stems of "i" and "l" and the bar of a dash of a 9 point
-// face are two pixels wide.
-int32_t CandidateMinSize(const TCRaster& raster) {
-  return raster.GetDpi() > 0 && raster.GetDpi() < 300 ? 2 : 3;
-}
-
 struct TTextRecognitionState {
   // Raised by every run, shown in the progress text.
   int32_t RunCounter = 0;
@@ -49,10 +42,21 @@ struct TTextRecognitionState {
   bool Turned = false;
   // Set while a TWithoutOutsideEngine lives.
   bool WithoutEngine = false;
+  // Set while a page is read at twice its size.
+  bool Enlarged = false;
 };
 
 TTextRecognitionState& State(TRasterEngine& engine) {
   return engine.State<TTextRecognitionState>();
+}
+
+// The least width and height of a candidate: 3 pixels, and 2 below 300
+// dpi, where the stems of "i" and "l" and the bar of a dash of a 9 point
+// face are two pixels wide, as they are on a page read at twice its size
+// (a stem one pixel wide doubled).
+int32_t CandidateMinSize(TCRaster& raster) {
+  if (State(raster.Engine()).Enlarged) return 2;
+  return raster.GetDpi() > 0 && raster.GetDpi() < 300 ? 2 : 3;
 }
 
 // Progress of a part of the run in the percent range of its stage; only
@@ -125,11 +129,42 @@ int32_t SecondPassWithoutLines(TCRaster& raster, TVecList& lines, TGCRTopList& c
   return status;
 }
 
+bool VerticalChain(const TKette& chain) {
+  const int32_t k = WrapDirection(chain.Direction);
+  return (k >= 11 && k <= 13) || (k >= 35 && k <= 37);
+}
+
+// A body standing alone at either end of an upright or downward line
+// (the "4" of "4,50" set along a wall, parted from the rest by its comma)
+// takes that line's direction: it is read so, not in the page's main
+// direction, and may join the line. Which chains took a direction.
+std::vector<uint8_t> DirectLoneBodies(TKetten& chains) {
+  std::vector<uint8_t> directed(static_cast<size_t>(chains.Count()), 0);
+  for (int32_t i = 0; i < chains.Count(); ++i) {
+    TKette& s = *chains.Get(i);
+    if (s.Count() != 1 || s.Members[0]->Mark) continue;
+    const int32_t sw = s.XMax - s.XMin + 1;
+    for (int32_t j = 0; j < chains.Count(); ++j) {
+      const TKette& v = *chains.Get(j);
+      if (v.Count() < 2 || !VerticalChain(v)) continue;
+      const int32_t vw = v.XMax - v.XMin + 1;
+      const int32_t overlap = std::min(v.XMax, s.XMax) - std::max(v.XMin, s.XMin) + 1;
+      const int32_t gap = std::max(s.YMin - v.YMax, v.YMin - s.YMax);
+      if (2 * overlap < sw || 3 * sw > 4 * vw || gap > vw) continue;
+      s.Direction = v.Direction;
+      s.Angle = v.Angle;
+      directed[static_cast<size_t>(i)] = 1;
+      break;
+    }
+  }
+  return directed;
+}
+
 // The directions a chain is tested in.
-void TestedDirections(const TKette& chain, const TTextRecognitionParams& p, bool& upright,
-                      bool& turned) {
+void TestedDirections(const TKette& chain, const TTextRecognitionParams& p, bool directed,
+                      bool& upright, bool& turned) {
   const int32_t k = chain.Direction;
-  if (chain.Count() == 1) {
+  if (chain.Count() == 1 && !directed) {
     upright = p.MainDirection == 0 || p.MainDirection == 12;
     turned = p.MainDirection == 24 || p.MainDirection == 36;
   } else if (p.AnyAngle) {
@@ -225,9 +260,39 @@ bool SureChain(const TKette& chain) {
   return stem_share < 0.3 && loose < 0.2 * n;
 }
 
-bool VerticalChain(const TKette& chain) {
-  const int32_t k = WrapDirection(chain.Direction);
-  return (k >= 11 && k <= 13) || (k >= 35 && k <= 37);
+// A small "2" or "3" read on its own, raised right after the "m" that
+// ends a line's word, is the unit's exponent: "m²" and "m³" come out as
+// one text, the figure erased with the line.
+void TakeExponents(TKetten& chains) {
+  for (int32_t i = 0; i < chains.Count(); ++i) {
+    TKette& s = *chains.Get(i);
+    if (s.Rejected || s.Count() != 1 || WrapDirection(s.Direction) != 0) continue;
+    TGCRTop& e = *s.Members[0];
+    if (e.Char != '2' && e.Char != '3') continue;
+    bool taken = false;
+    for (int32_t j = 0; j < chains.Count() && !taken; ++j) {
+      TKette& l = *chains.Get(j);
+      if (j == i || l.Rejected || WrapDirection(l.Direction) != 0) continue;
+      for (size_t k = 0; k < l.Members.size() && !taken; ++k) {
+        TGCRTop& m = *l.Members[k];
+        // An "m" that ends a word.
+        if (m.Char != 'm' || m.Second != 0 || m.Follows != 0 ||
+            (m.ShapeClass & (kMarkPeriod | kMarkComma)) ||
+            (k + 1 < l.Members.size() && !(m.ShapeClass & kMarkWordGap)))
+          continue;
+        const int32_t height = m.YMax - m.YMin + 1;
+        // Beside the "m", its foot above the middle of the "m", its head no
+        // higher than a capital above it, and smaller than the "m" is high.
+        if (e.XMin < m.XMax - 1 || e.XMin > m.XMax + height / 2) continue;
+        if (2 * e.YMax > m.YMin + m.YMax || e.YMin < m.YMin - height) continue;
+        if (e.YMax - e.YMin + 1 > height) continue;
+        m.Follows = e.Char == '2' ? 0xB2 : 0xB3;
+        e.Mark = true;
+        s.Rejected = true;
+        taken = true;
+      }
+    }
+  }
 }
 
 // Classifies the chains' members, builds their texts and appends the
@@ -260,10 +325,11 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
   TOutsideEngine& outside = OutsideEngine(engine);
   TCharacterSampler sampler(p, fonts, p.UseEngine ? &outside : nullptr);
   const int32_t count = chains.Count();
+  const std::vector<uint8_t> directed = DirectLoneBodies(chains);
   for (int32_t c = 0; c < count; ++c) {
     TKette& chain = *chains.Get(c);
     bool upright = false, turned = false;
-    TestedDirections(chain, p, upright, turned);
+    TestedDirections(chain, p, directed[static_cast<size_t>(c)] != 0, upright, turned);
     // A small candidate on its own that a chain took as its mark.
     if (chain.Count() == 1 && chain.Members[0]->Mark) {
       chain.Rejected = true;
@@ -305,6 +371,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     }
     for (TGCRTop* m : chain.Members) m->FreeCandidates();
   }
+  TakeExponents(chains);
   // The texts come out column by column, each from the top.
   std::vector<TKette*> order;
   for (int32_t c = 0; c < chains.Count(); ++c) order.push_back(chains.Get(c));
@@ -494,7 +561,9 @@ int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRaster
     }
   }
   TTextList found;
+  State(engine).Enlarged = true;
   const int32_t status = RecogniseAtSize(*big, lines.get(), Progress, found);
+  State(engine).Enlarged = false;
   found.Scale(0.5);
   Texts.TakeAll(found);
   if (Texts.Count() > 0) Texts.Modified = 1;

@@ -97,6 +97,35 @@ TEST_F(TextRecognitionTest, TextReadUpwardsHasTheAngle90) {
   EXPECT_EQ(texts_.GetText(0)->Angle, 90);
 }
 
+// Dimensions set upwards along a wall are read whole: the figure before
+// the decimal comma, parted from the rest by the comma's gap, is read in
+// the line's direction and joins it, and the comma is no character of its
+// own.
+TEST_F(TextRecognitionTest, UpwardDimensionsAreReadWhole) {
+  const struct {
+    const char* Text;
+    const char* Font;
+    int32_t Dpi;
+  } lines[] = {
+      {"4,50", text_page_test::kDejaVuSans.c_str(), 300},
+      {"1,50", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 200},
+      {"3,00", text_page_test::kDejaVuSans.c_str(), 200},
+      {"Küche 12,5", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 300}};
+  for (const auto& l : lines) {
+    TGlyphRenderer font;
+    ASSERT_TRUE(font.Open(l.Font)) << font.Error();
+    font.SetSize(10, l.Dpi);
+    font.SetRotation(90);
+    const int32_t length = font.Advance(l.Text) + 200;
+    TGreyPage grey(l.Dpi, length);
+    font.Draw(grey, l.Dpi * 2 / 3, length - 100, l.Text);
+    auto page = PageToRaster(engine_, grey, l.Dpi);
+    EXPECT_EQ(Recognise(*page), std::vector<std::string>{l.Text}) << l.Font << " " << l.Dpi;
+    ASSERT_GE(texts_.Count(), 1);
+    EXPECT_EQ(texts_.GetText(texts_.Count() - 1)->Angle, 90) << l.Text;
+  }
+}
+
 TEST_F(TextRecognitionTest, RotatedRunTurnsTheTextsBack) {
   TGreyPage grey(300, 1000);
   TGlyphRenderer font;
@@ -409,6 +438,38 @@ TEST_F(TextRecognitionTest, A150DpiPageIsRead) {
     EXPECT_NEAR(t.PixelHeight / 100.0, l.Points / 72 * 150 * 0.7, 4) << l.Font;
     // Only stray pixels beside the characters may stay.
     EXPECT_LT(raster->CountBlackPixels() * 50, ink) << l.Font;
+  }
+}
+
+// Numbers of invoices as whole words: a hyphen between figures is no dash
+// between blanks, two ones set in figure cells are one number ("11,4", not
+// "1 1,4"), a number is no part of the word beside it ("14Abs.",
+// "21.Januar"), "m²" is one text, and at 150 dpi the thin stems, dots and
+// hyphens of the enlarged page are kept (a stem one pixel wide is two wide
+// at twice the size).
+TEST_F(TextRecognitionTest, NumbersStayWhole) {
+  const char* const kOpenSans = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+  const TOtherFaceLine lines[] = {
+      {"Telefon 0221 9187-110 und 4711-1 bis 2026-1184", kLato, 10, 150},
+      {"Telefon 0221 9187-110 und 4711-1 bis 2026-1184", kCantarell, 9, 150},
+      {"Telefon 0221 9187-110 und 4711-1 bis 2026-1184", kCantarell, 9, 300},
+      {"Umsatz von 11,4 Millionen Euro", kOpenSans, 12, 200},
+      {"Die Bilanz für 2025 weist 11,4 Millionen aus", kOpenSans, 12, 300},
+      {"HRB 11417 und 1.111 Stück", kOpenSans, 12, 300},
+      {"Kunde 1 1 1 am 11.12.2026", kLato, 12, 200},
+      // A figure beside a letter stands a blank away, unless it is a unit's
+      // or a code's.
+      {"Gemäß § 14 Abs. 1 UStG für 2025 weist", kLato, 10, 150},
+      {"Format A4 mit 5kg Nr. 2026-1184 vom", kLato, 10, 300},
+      {"Mittwoch, den 21. Januar, vollständig", kOpenSans, 12, 300},
+      // The raised figure after a unit's "m" is its exponent, in the text.
+      {"Küche 12,5 m² und 7 m³", kLato, 12, 200},
+      {"Küche 12,5 m² und 7 m³", text_page_test::kDejaVuSans.c_str(), 10, 300},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
+    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
   }
 }
 

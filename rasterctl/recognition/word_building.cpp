@@ -242,8 +242,9 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
       TGCRTop* stroke = nullptr;
       if (marker == kMarkWordGap) {
         // A dash as long as the x-height set between blanks is a dash, not a
-        // hyphen.
-        const bool dash = along + 1 >= 0.65 * size && begins > 0.25 * size;
+        // hyphen. A blank is half the x-height or more; the side bearings of
+        // a figure and a hyphen make a third of it at most (at 150 dpi too).
+        const bool dash = along + 1 >= 0.65 * size && begins > 0.45 * size;
         m.Follows = dash ? kEnDash : '-';
         if (dash) m.ShapeClass |= kMarkSpaced;
         m.MarkRight = t.Support(k + 36);
@@ -311,7 +312,9 @@ double SpareOfOne(const TKette& chain, double height) {
   if (one_count == 0) return 0;
   const double digit = digit_count > 0 ? digits / digit_count : 0.62 * height;
   const double most = std::max(0.0, (digit - ones / one_count) / 2);
-  double beside_one = 1e30, between_others = 1e30;
+  // Two ones side by side ("11,4") have the spare width of both between
+  // them.
+  double beside_one = 1e30, between_ones = 1e30, between_others = 1e30;
   for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
     const TGCRTop& a = *chain.Members[i];
     const TGCRTop& c = *chain.Members[i + 1];
@@ -323,10 +326,16 @@ double SpareOfOne(const TKette& chain, double height) {
     const int32_t n = (ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0);
     if (n == 0) between_others = std::min(between_others, g);
     if (n == 1) beside_one = std::min(beside_one, g);
+    if (n == 2) between_ones = std::min(between_ones, g);
   }
-  if (beside_one > 1e29) return 0;
+  if (beside_one > 1e29 && between_ones > 1e29) return 0;
   if (between_others > 1e29) return most / 2;
-  return std::clamp(beside_one - between_others, 0.0, most);
+  // The narrowest gap beside a single one may be a figure reaching into
+  // its cell ("41"): the larger of the two estimates.
+  double spare = 0;
+  if (beside_one < 1e29) spare = beside_one - between_others;
+  if (between_ones < 1e29) spare = std::max(spare, (between_ones - between_others) / 2);
+  return std::clamp(spare, 0.0, most);
 }
 
 void MarkWordGaps(TKette& chain, double height) {
@@ -350,11 +359,30 @@ void MarkWordGaps(TKette& chain, double height) {
   sorted.Split();
   for (size_t i = 0; i + 1 < n; ++i) {
     const double g = gaps.Values[i];
+    // A figure beside a letter ("14 Abs.", "für 2025") stands a blank away
+    // unless it is a unit's or a code's ("5kg", "A4"), set as tight as the
+    // letters of a word: a lesser gap parts them (a "1" less its spare).
+    const TGCRTop& a = *chain.Members[i];
+    const TGCRTop& c = *chain.Members[i + 1];
+    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    bool mixed = a.Follows == 0 && !(a.ShapeClass & (kMarkPeriod | kMarkComma)) &&
+                 ((IsDigit(ca) && CharKind(cc) >= 2 && CharKind(cc) <= 3) ||
+                  (IsDigit(cc) && CharKind(ca) >= 2 && CharKind(ca) <= 3));
+    double mixed_gap = g - spare * ((ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0));
+    // So does a letter after a figure's period or comma ("21. Januar"),
+    // the gap counted from the mark.
+    if (IsDigit(ca) && a.Follows == 0 && (a.ShapeClass & (kMarkPeriod | kMarkComma)) &&
+        CharKind(cc) >= 2 && CharKind(cc) <= 3) {
+      mixed = true;
+      mixed_gap = g;
+    }
     // A gap much wider than the others is one also when the split put it
     // among them: one very wide gap (a sign lost between blanks, or a
     // column of figures) draws the split's upper group to itself.
     if ((!sorted.IsLower(g) && g > height / 3 && g > 2 * sorted.LowerMean) ||
-        (g > 0.4 * height && g > 2.5 * sorted.LowerMean) || SeparatedByMark(*chain.Members[i]))
+        (g > 0.4 * height && g > 2.5 * sorted.LowerMean) ||
+        (mixed && mixed_gap > height / 4.5 && mixed_gap > 1.6 * sorted.LowerMean) ||
+        SeparatedByMark(a))
       chain.Members[i]->ShapeClass |= kMarkWordGap;
   }
 }
@@ -425,6 +453,43 @@ void LetterLookAlikes(std::string& word) {
       return j < n && word[j] != '1' && IsSmall(static_cast<uint8_t>(word[j]));
     };
     if ((i > 0 && small(i - 1)) || small(i + 1)) word[i] = 'l';
+  }
+}
+
+// A figure between small letters, or ending a word after three small
+// letters, in a word of mostly small letters is a letter read as its
+// look-alike ("Unterla9en", "Betra9", "Md1ionen"), and so is the first
+// figure before four small letters ("8itte"): the letter, or the reject
+// character for a figure that looks like no letter there. A unit beside a
+// number ("km2", "5kg") has fewer letters.
+void FiguresAmongLetters(std::string& word) {
+  const size_t n = word.size();
+  size_t digits = 0, small = 0;
+  for (char ch : word) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (IsDigit(c))
+      ++digits;
+    else if (IsSmall(c))
+      ++small;
+  }
+  if (digits == 0 || small < 3 || small < 3 * digits) return;
+  auto small_at = [&](size_t j) { return j < n && IsSmall(static_cast<uint8_t>(word[j])); };
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = static_cast<uint8_t>(word[i]);
+    if (!IsDigit(c)) continue;
+    const bool between = i > 0 && small_at(i - 1) && small_at(i + 1);
+    const bool ending =
+        i + 1 == n && i >= 3 && small_at(i - 1) && small_at(i - 2) && small_at(i - 3);
+    const bool starting = i == 0 && small_at(1) && small_at(2) && small_at(3) && small_at(4);
+    if (starting) {
+      static constexpr char kFrom[] = "8016", kTo[] = "BOIG";
+      const char* at = std::strchr(kFrom, c);
+      word[i] = at ? kTo[at - kFrom] : '*';
+    } else if (between || ending) {
+      static constexpr char kFrom[] = "019562", kTo[] = "olgsbz";
+      const char* at = std::strchr(kFrom, c);
+      word[i] = at ? kTo[at - kFrom] : '*';
+    }
   }
 }
 
@@ -658,6 +723,7 @@ bool IsImplausible(std::string& Text, bool Output) {
     std::string word = Text.substr(start, end - start);
     DigitLookAlikes(word);
     LetterLookAlikes(word);
+    FiguresAmongLetters(word);
     Text.replace(start, word.size(), word);
     start = end + 1;
   }

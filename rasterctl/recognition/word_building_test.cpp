@@ -57,6 +57,17 @@ TEST(WordBuildingTest, Plausibility) {
       {"A1", false, false, "A1"},        // no small letter beside it
       {"1a", false, false, "1a"},        // a word of one letter
       {"Nr1a2", false, false, "Nr1a2"},  // another figure in the word
+      // A figure among small letters is a letter read as its look-alike,
+      // or unread when it looks like none: never a number that looks right.
+      {"Unterla9en", false, false, "Unterlagen"},
+      {"Betra9", false, false, "Betrag"},
+      {"8itte", false, false, "Bitte"},
+      {"Telef8x", false, false, "Telef*x"},
+      {"Md1ionen 17", false, false, "Mdlionen 17"},
+      // Units and codes keep their figures.
+      {"km2", false, false, "km2"},
+      {"5kg", false, false, "5kg"},
+      {"Win10", false, false, "Win10"},
   };
   for (const TCase& c : cases) {
     std::string text = c.Text;
