@@ -903,10 +903,14 @@ class TG4RowChecker {
     int32_t* const out = cur_;
     const int width = width_;
     const int ref_count = ref_count_;
+    const int64_t safe = safe_, limit = limit_;
     int count = 0;
-    int a0 = -1;
-    int bi = 0;  // b1 = ref[bi], as in DecodeRuns2D
-    int black = 0;
+    // a0, or 0 before the first code (a change left of the row cannot be):
+    // every change of the row lies at or right of it.
+    int lo = 0;
+    // b1 = ref[bi], as in DecodeRuns2D. Its parity is a0's colour: each
+    // vertical code moves it by one, pass and horizontal codes by two.
+    int bi = 0;
     const auto refill = [&] { Fill(acc, n, off); };
     const auto skip = [&](int bits) {
       acc <<= bits;
@@ -955,79 +959,66 @@ class TG4RowChecker {
       }
       std::memcpy(out, ref, static_cast<size_t>(same) * sizeof(int32_t));
       count = same;
-      a0 = ref[same - 1];
+      lo = ref[same - 1];
       bi = same;
-      black = same & 1;
     }
     for (;;) {
       if (n < 32) refill();
       // Every code begins inside the data.
-      if (off > safe_ && off * 8 - n >= limit_) break;
-      if (acc >> 63) {
-        // A run of V0 codes: the reference's changes as they are.
-        const int ones = std::min(__builtin_clzll(~acc | 1), n);
-        const int changes = std::max(ref_count - bi, 0);
-        const int taken = std::min(ones, changes);
-        // Eight at a time: the lists have room beyond their ends.
-        std::memcpy(out + count, ref + bi, 8 * sizeof(int32_t));
-        for (int k = 8; k < taken; k += 8)
-          std::memcpy(out + count + k, ref + bi + k, 8 * sizeof(int32_t));
-        count += taken;
-        if (ones > changes) {
-          // The code after the last change ends the row.
-          skip(taken + 1);
-          ok = true;
-          break;
-        }
-        skip(ones);
-        a0 = ref[bi + ones - 1];
-        bi += ones;
-        black ^= ones & 1;
-        continue;
-      }
+      if (off > safe && off * 8 - n >= limit) break;
       const uint8_t e = kDec.Mode[acc >> 57];
-      if (e == 0) break;
-      skip(e >> 4);
       const int mode = e & 15;
       if (mode > kModeHorizontal) {
-        // Vertical: a1 = b1 + d. The change before b1 comes next when a1
-        // lies left of it (the slot before the first change is -2), else
-        // the one after b1.
-        const int d = mode - kModeV0;
-        const int a1 = ref[bi] + d;
-        if (a1 < std::max(a0, 0) || a1 > width) break;
-        if (a1 < width) add(a1);
-        a0 = a1;
-        black ^= 1;
-        bi += (d < 0) & (ref[bi - 1] > a1) ? -1 : 1;
-      } else if (mode == kModeHorizontal) {
-        const int r1 = black ? run.operator()<true>() : run.operator()<false>();
-        if (r1 < 0) break;
-        if (n < 32) refill();
-        const int r2 = black ? run.operator()<false>() : run.operator()<true>();
-        if (r2 < 0) break;
-        const int e1 = std::max(a0, 0) + r1;
-        const int e2 = e1 + r2;
-        if (e2 > width) break;
-        if (e1 < width) add(e1);
-        if (e2 < width) add(e2);
-        a0 = e2;
-      } else {
-        // Pass: a0 moves to b2; the next change of the parity lies right of
-        // it.
-        a0 = ref[bi + 1];
+        // Vertical: a1 = b1 + d, at or right of a0, at most the width.
+        skip(e >> 4);
+        const int a1 = ref[bi] + (mode - kModeV0);
+        if (static_cast<unsigned>(a1 - lo) > static_cast<unsigned>(width - lo)) break;
+        if (a1 == width) {
+          ok = true;
+          break;
+        }
+        add(a1);
+        lo = a1;
+        // The other parity: the change before b1 when a1 lies left of it
+        // (only for d < 0: b1 lies right of it otherwise; the slot before
+        // the first change is -2), else the ones after b1, of which only
+        // those of d > 0 can lie at or left of a1.
+        ++bi;
+        if (__builtin_expect(ref[bi - 2] > a1, 0)) {
+          bi -= 2;
+          continue;
+        }
+        while (__builtin_expect(ref[bi] <= a1, 0)) bi += 2;
+        continue;
+      }
+      if (e == 0) break;
+      skip(e >> 4);
+      if (mode == kModePass) {
+        // a0 moves to b2; the next change of the parity lies right of it.
+        lo = ref[bi + 1];
         bi += 2;
-        if (a0 >= width) {
+        if (lo >= width) {
           ok = true;
           break;
         }
         continue;
       }
-      if (a0 >= width) {
+      const int r1 = (bi & 1) ? run.operator()<true>() : run.operator()<false>();
+      if (r1 < 0) break;
+      if (n < 32) refill();
+      const int r2 = (bi & 1) ? run.operator()<false>() : run.operator()<true>();
+      if (r2 < 0) break;
+      const int e1 = lo + r1;
+      const int e2 = e1 + r2;
+      if (e2 > width) break;
+      if (e1 < width) add(e1);
+      if (e2 >= width) {
         ok = true;
         break;
       }
-      while (ref[bi] <= a0) bi += 2;
+      add(e2);
+      lo = e2;
+      while (ref[bi] <= lo) bi += 2;
     }
     acc_ = acc;
     n_ = n;
