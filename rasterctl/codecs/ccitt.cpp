@@ -966,6 +966,27 @@ class TG4RowChecker {
       if (n < 32) refill();
       // Every code begins inside the data.
       if (off > safe && off * 8 - n >= limit) break;
+      if (acc >> 63) {
+        // A run of V0 codes: the reference's changes as they are (each
+        // lies right of the one before), up to the one that ends the row.
+        const int ones = std::min(__builtin_clzll(~acc | 1), n);
+        const int changes = std::max(ref_count - bi, 0);
+        const int taken = std::min(ones, changes);
+        // Eight at a time: the lists have room beyond their ends.
+        std::memcpy(out + count, ref + bi, 8 * sizeof(int32_t));
+        for (int k = 8; k < taken; k += 8)
+          std::memcpy(out + count + k, ref + bi + k, 8 * sizeof(int32_t));
+        count += taken;
+        if (ones > changes) {
+          skip(taken + 1);
+          ok = true;
+          break;
+        }
+        skip(ones);
+        lo = ref[bi + ones - 1];
+        bi += ones;
+        continue;
+      }
       const uint8_t e = kDec.Mode[acc >> 57];
       const int mode = e & 15;
       if (mode > kModeHorizontal) {
