@@ -13,13 +13,14 @@
 //      keep the page's text: its ink black and the paper around it white);
 //   4. ZEVFilterHDIBGray "filterfein" in megapixels per second (one core);
 //   5. PDF documents of 1, 20 and 200 single-strip G4 pages (light, dense,
-//      and light stored min-is-black), written by the caller zevv_pdf (a
-//      program of its own that loads the library and calls ZEV_PDF_Init /
-//      ZEV_PDF_Add / ZEV_PDF_Done) vs tiff2pdf of the same pages as one
-//      multi-page TIFF, both timed as whole processes (time, the cost of
-//      each page beyond the first, size, qpdf --check, every page's image
-//      compared with its source pixels, the first and last rendered by
-//      pdftoppm);
+//      light stored min-is-black, and pages of another face of about 390 kB
+//      stored either way), first converted and converted again, written by
+//      the caller zevv_pdf (a program of its own that loads the library and
+//      calls ZEV_PDF_Init / ZEV_PDF_Add / ZEV_PDF_Done) vs tiff2pdf of the
+//      same pages as one multi-page TIFF, both timed as whole processes
+//      (time, the cost of each page beyond the first, size, qpdf --check,
+//      every page's image compared with its source pixels, the first and
+//      last rendered by pdftoppm);
 //   6. Mero's own caller of the PDF calls: a bundle's mail of a TIFF
 //      document of 1 and of 20 dense pages by the program zevv_mail_pdf
 //      (WriteMailPdfOfAllPages with the library loaded as Mero loads it)
@@ -386,15 +387,17 @@ void PdfLines(int Pages, const TTimes& Ours, const TTimes& Theirs, TTimes& First
     FirstTheirs = Theirs;
     return;
   }
-  Line("    each page beyond the first", (Ours.Wall - FirstOurs.Wall) / (Pages - 1),
-       (Theirs.Wall - FirstTheirs.Wall) / (Pages - 1));
-  Line("    its processor time", (Ours.Cpu - FirstOurs.Cpu) / (Pages - 1),
-       (Theirs.Cpu - FirstTheirs.Cpu) / (Pages - 1));
+  // In milliseconds: a page of a few tenths of one stands clear.
+  const double each = 1e3 / (Pages - 1);
+  Line("    each page beyond the first", (Ours.Wall - FirstOurs.Wall) * each,
+       (Theirs.Wall - FirstTheirs.Wall) * each, "ms");
+  Line("    its processor time", (Ours.Cpu - FirstOurs.Cpu) * each,
+       (Theirs.Cpu - FirstTheirs.Cpu) * each, "ms");
   Line("    each page beyond the first, least of the runs",
-       (Ours.MinWall - FirstOurs.MinWall) / (Pages - 1),
-       (Theirs.MinWall - FirstTheirs.MinWall) / (Pages - 1));
-  Line("    its processor time, least of the runs", (Ours.MinCpu - FirstOurs.MinCpu) / (Pages - 1),
-       (Theirs.MinCpu - FirstTheirs.MinCpu) / (Pages - 1));
+       (Ours.MinWall - FirstOurs.MinWall) * each, (Theirs.MinWall - FirstTheirs.MinWall) * each,
+       "ms");
+  Line("    its processor time, least of the runs", (Ours.MinCpu - FirstOurs.MinCpu) * each,
+       (Theirs.MinCpu - FirstTheirs.MinCpu) * each, "ms");
 }
 
 }  // namespace
