@@ -13,21 +13,23 @@
 //      keep the page's text: its ink black and the paper around it white);
 //   4. ZEVFilterHDIBGray "filterfein" in megapixels per second (one core);
 //   5. PDF documents of 1, 20 and 200 single-strip G4 pages (light, dense,
-//      and light stored min-is-black), written by the caller zevv_pdf (a
-//      program of its own that loads the library and calls ZEV_PDF_Init /
-//      ZEV_PDF_Add / ZEV_PDF_Done) vs tiff2pdf of the same pages as one
-//      multi-page TIFF, both timed as whole processes (time, the cost of
-//      each page beyond the first, size, qpdf --check, every page's image
-//      compared with its source pixels, the first and last rendered by
-//      pdftoppm);
+//      light stored min-is-black, and pages of another face of about 390 kB
+//      stored either way), first converted and converted again, written by
+//      the caller zevv_pdf (a program of its own that loads the library and
+//      calls ZEV_PDF_Init / ZEV_PDF_Add / ZEV_PDF_Done) vs tiff2pdf of the
+//      same pages as one multi-page TIFF, both timed as whole processes
+//      (time, the cost of each page beyond the first, size, qpdf --check,
+//      every page's image compared with its source pixels, the first and
+//      last rendered by pdftoppm);
 //   6. Mero's own caller of the PDF calls: a bundle's mail of a TIFF
 //      document of 1 and of 20 dense pages by the program zevv_mail_pdf
 //      (WriteMailPdfOfAllPages with the library loaded as Mero loads it)
 //      vs tiff2pdf of the document, both whole processes (time, the cost
 //      of each page beyond the first, qpdf --check, every page's image
 //      compared with its source pixels).
-// Prints the median of repeated runs of the wall time and of the processor
-// time of the processes, the ratios ours
+// Prints the median (and for the PDF documents also the least) of repeated
+// runs of the wall time and of the processor time of the processes, the
+// ratios ours
 // / theirs and the load average of the machine. The files go to
 // bench::BenchFolder (memory, where there is one), so that the flushes of
 // a busy disk do not hide the work; with "disk" below $TMPDIR or /tmp.
@@ -107,10 +109,13 @@ double Seconds(const std::function<void()>& fn, int runs) {
 struct TTimes {
   double Wall = 0;
   double Cpu = 0;
+  // The least of the runs: the figure of a run no other work slowed.
+  double MinWall = 0;
+  double MinCpu = 0;
 };
 
-// The median wall and processor times of runs whole processes of the
-// program; Failed set when one of them did not end with 0.
+// The median (and least) wall and processor times of runs whole processes
+// of the program; Failed set when one of them did not end with 0.
 TTimes ProcessTimes(const std::vector<std::string>& argv, int runs, bool& Failed,
                     const std::string& OutputFile = std::string(),
                     const std::function<void()>& BeforeEach = {}) {
@@ -122,7 +127,9 @@ TTimes ProcessTimes(const std::vector<std::string>& argv, int runs, bool& Failed
     wall.push_back(r.Seconds);
     cpu.push_back(r.CpuSeconds);
   }
-  return {bench::Median(std::move(wall)), bench::Median(std::move(cpu))};
+  const double min_wall = wall.empty() ? 0 : *std::min_element(wall.begin(), wall.end());
+  const double min_cpu = cpu.empty() ? 0 : *std::min_element(cpu.begin(), cpu.end());
+  return {bench::Median(std::move(wall)), bench::Median(std::move(cpu)), min_wall, min_cpu};
 }
 
 // A bilevel page of typed text (1 = black): lines of words of glyph-like
@@ -369,19 +376,28 @@ void Line(const char* what, const TTimes& ours, const TTimes& theirs) {
 
 // The times of a PDF of Pages pages beside tiff2pdf's. Those of one page
 // are kept in FirstOurs and FirstTheirs; a document of more pages also
-// gives the cost of each page beyond the first.
+// gives the cost of each page beyond the first, from the medians and from
+// the least of the runs.
 void PdfLines(int Pages, const TTimes& Ours, const TTimes& Theirs, TTimes& FirstOurs,
               TTimes& FirstTheirs) {
   Line(("  " + std::to_string(Pages) + " pages: PDF (vs tiff2pdf)").c_str(), Ours, Theirs);
+  Line("    least of the runs", Ours.MinWall, Theirs.MinWall);
   if (Pages == 1) {
     FirstOurs = Ours;
     FirstTheirs = Theirs;
     return;
   }
-  Line("    each page beyond the first", (Ours.Wall - FirstOurs.Wall) / (Pages - 1),
-       (Theirs.Wall - FirstTheirs.Wall) / (Pages - 1));
-  Line("    its processor time", (Ours.Cpu - FirstOurs.Cpu) / (Pages - 1),
-       (Theirs.Cpu - FirstTheirs.Cpu) / (Pages - 1));
+  // In milliseconds: a page of a few tenths of one stands clear.
+  const double each = 1e3 / (Pages - 1);
+  Line("    each page beyond the first", (Ours.Wall - FirstOurs.Wall) * each,
+       (Theirs.Wall - FirstTheirs.Wall) * each, "ms");
+  Line("    its processor time", (Ours.Cpu - FirstOurs.Cpu) * each,
+       (Theirs.Cpu - FirstTheirs.Cpu) * each, "ms");
+  Line("    each page beyond the first, least of the runs",
+       (Ours.MinWall - FirstOurs.MinWall) * each, (Theirs.MinWall - FirstTheirs.MinWall) * each,
+       "ms");
+  Line("    its processor time, least of the runs", (Ours.MinCpu - FirstOurs.MinCpu) * each,
+       (Theirs.MinCpu - FirstTheirs.MinCpu) * each, "ms");
 }
 
 }  // namespace

@@ -903,10 +903,14 @@ class TG4RowChecker {
     int32_t* const out = cur_;
     const int width = width_;
     const int ref_count = ref_count_;
+    const int64_t safe = safe_, limit = limit_;
     int count = 0;
-    int a0 = -1;
-    int bi = 0;  // b1 = ref[bi], as in DecodeRuns2D
-    int black = 0;
+    // a0, or 0 before the first code (a change left of the row cannot be):
+    // every change of the row lies at or right of it.
+    int lo = 0;
+    // b1 = ref[bi], as in DecodeRuns2D. Its parity is a0's colour: each
+    // vertical code moves it by one, pass and horizontal codes by two.
+    int bi = 0;
     const auto refill = [&] { Fill(acc, n, off); };
     const auto skip = [&](int bits) {
       acc <<= bits;
@@ -955,16 +959,16 @@ class TG4RowChecker {
       }
       std::memcpy(out, ref, static_cast<size_t>(same) * sizeof(int32_t));
       count = same;
-      a0 = ref[same - 1];
+      lo = ref[same - 1];
       bi = same;
-      black = same & 1;
     }
     for (;;) {
       if (n < 32) refill();
       // Every code begins inside the data.
-      if (off > safe_ && off * 8 - n >= limit_) break;
+      if (off > safe && off * 8 - n >= limit) break;
       if (acc >> 63) {
-        // A run of V0 codes: the reference's changes as they are.
+        // A run of V0 codes: the reference's changes as they are (each
+        // lies right of the one before), up to the one that ends the row.
         const int ones = std::min(__builtin_clzll(~acc | 1), n);
         const int changes = std::max(ref_count - bi, 0);
         const int taken = std::min(ones, changes);
@@ -974,60 +978,68 @@ class TG4RowChecker {
           std::memcpy(out + count + k, ref + bi + k, 8 * sizeof(int32_t));
         count += taken;
         if (ones > changes) {
-          // The code after the last change ends the row.
           skip(taken + 1);
           ok = true;
           break;
         }
         skip(ones);
-        a0 = ref[bi + ones - 1];
+        lo = ref[bi + ones - 1];
         bi += ones;
-        black ^= ones & 1;
         continue;
       }
       const uint8_t e = kDec.Mode[acc >> 57];
-      if (e == 0) break;
-      skip(e >> 4);
       const int mode = e & 15;
       if (mode > kModeHorizontal) {
-        // Vertical: a1 = b1 + d. The change before b1 comes next when a1
-        // lies left of it (the slot before the first change is -2), else
-        // the one after b1.
-        const int d = mode - kModeV0;
-        const int a1 = ref[bi] + d;
-        if (a1 < std::max(a0, 0) || a1 > width) break;
-        if (a1 < width) add(a1);
-        a0 = a1;
-        black ^= 1;
-        bi += (d < 0) & (ref[bi - 1] > a1) ? -1 : 1;
-      } else if (mode == kModeHorizontal) {
-        const int r1 = black ? run.operator()<true>() : run.operator()<false>();
-        if (r1 < 0) break;
-        if (n < 32) refill();
-        const int r2 = black ? run.operator()<false>() : run.operator()<true>();
-        if (r2 < 0) break;
-        const int e1 = std::max(a0, 0) + r1;
-        const int e2 = e1 + r2;
-        if (e2 > width) break;
-        if (e1 < width) add(e1);
-        if (e2 < width) add(e2);
-        a0 = e2;
-      } else {
-        // Pass: a0 moves to b2; the next change of the parity lies right of
-        // it.
-        a0 = ref[bi + 1];
+        // Vertical: a1 = b1 + d, at or right of a0, at most the width.
+        skip(e >> 4);
+        const int a1 = ref[bi] + (mode - kModeV0);
+        if (static_cast<unsigned>(a1 - lo) > static_cast<unsigned>(width - lo)) break;
+        if (a1 == width) {
+          ok = true;
+          break;
+        }
+        add(a1);
+        lo = a1;
+        // The other parity: the change before b1 when a1 lies left of it
+        // (only for d < 0: b1 lies right of it otherwise; the slot before
+        // the first change is -2), else the ones after b1, of which only
+        // those of d > 0 can lie at or left of a1.
+        ++bi;
+        if (__builtin_expect(ref[bi - 2] > a1, 0)) {
+          bi -= 2;
+          continue;
+        }
+        while (__builtin_expect(ref[bi] <= a1, 0)) bi += 2;
+        continue;
+      }
+      if (e == 0) break;
+      skip(e >> 4);
+      if (mode == kModePass) {
+        // a0 moves to b2; the next change of the parity lies right of it.
+        lo = ref[bi + 1];
         bi += 2;
-        if (a0 >= width) {
+        if (lo >= width) {
           ok = true;
           break;
         }
         continue;
       }
-      if (a0 >= width) {
+      const int r1 = (bi & 1) ? run.operator()<true>() : run.operator()<false>();
+      if (r1 < 0) break;
+      if (n < 32) refill();
+      const int r2 = (bi & 1) ? run.operator()<false>() : run.operator()<true>();
+      if (r2 < 0) break;
+      const int e1 = lo + r1;
+      const int e2 = e1 + r2;
+      if (e2 > width) break;
+      if (e1 < width) add(e1);
+      if (e2 >= width) {
         ok = true;
         break;
       }
-      while (ref[bi] <= a0) bi += 2;
+      add(e2);
+      lo = e2;
+      while (ref[bi] <= lo) bi += 2;
     }
     acc_ = acc;
     n_ = n;
@@ -1078,30 +1090,54 @@ class TG4RowChecker {
   int64_t off_ = 0;  // the next byte to read
 };
 
-// A check of a Group 4 strip in pieces, each checked from StartBit, where a
-// row begins against a white reference row, until the piece hands over at
-// StopBit (a row that ends exactly there with no change of its own: the
-// next row begins there against a white row, as the next piece began), or,
-// once it passed StopBit without handing over, on to the end alone. The
-// calling thread checks the pieces in order, each one that no helper has
-// finished yet, and helper threads check pieces from the last one down at
-// the same time: whoever finishes a piece first gives its answer, which is
-// the same either way, and the other one leaves it. So a check never waits
-// for a helper that did not come, and it takes its answer in one piece when
-// none does. The job holds its own copy of the data and is shared, since a
-// helper may still be leaving a piece when the caller has its answer.
-struct TG4PieceResult {
-  int Rows = 0;             // clean rows checked
-  bool HandedOver = false;  // stopped at StopBit
+// A check of a Group 4 strip in pieces. The calling thread checks the
+// strip from its first bit to the end, as the check in one piece does;
+// helper threads check it at the same time from places further on where a
+// row likely begins against a white row. The rows after a row that begins
+// against a white row depend on nothing but the bit it begins at: once the
+// caller begins a row against a white row at a bit where a finished helper
+// began one too, the helper's rows from there on are the caller's, and the
+// caller takes them (and those of any piece that the helper met in the same
+// way) in place of checking them again. A helper that began where no row
+// begins checks rows of its own, which meet the true ones at such a bit
+// later or never, and costs only its time. So the caller never waits for a
+// helper, and where none came or none met it, its answer is that of the
+// check in one piece. The job holds its own copy of the data and is
+// shared, since a helper may still be leaving a piece when the caller has
+// its answer.
+
+// Rows begun against a white row at Bit, Bit + 1, ..., Bit + Blank (a blank
+// row after a blank row is one bit), the first of them after Rows rows of
+// its segment.
+struct TG4WhiteStart {
+  int64_t Bit = 0;
+  int64_t Blank = 0;
+  int64_t Rows = 0;
+  size_t Segment = 0;
+};
+
+// The rows a piece checked from one place it began at: its clean rows,
+// Capped when they reached the rows asked for (the piece does not know how
+// many rows lie before it). A helper that meets damage begins again at the
+// next place a row likely begins at; damage it met in rows the caller's
+// meet is the caller's.
+struct TG4Segment {
+  int64_t Rows = 0;
+  bool Capped = false;
 };
 
 struct TG4Piece {
   int64_t StartBit = 0;
-  int64_t StopBit = INT64_MAX;
   std::atomic<bool> Taken{false};  // a helper took it
-  // 0 open, 1 the caller's answer, 2 the helper's answer holds.
-  std::atomic<int> Winner{0};
-  TG4PieceResult ByCaller, ByHelper;
+  std::atomic<bool> Done{false};   // the fields below hold
+  std::vector<TG4WhiteStart> Starts;
+  std::vector<TG4Segment> Segments;
+  // The later piece its last segment met (0: none) at bit At, after AtRows
+  // rows of the segment and NextRows rows of segment NextSegment of the
+  // later piece.
+  size_t Next = 0;
+  int64_t At = 0, AtRows = 0, NextRows = 0;
+  size_t NextSegment = 0;
 };
 
 struct TG4Job {
@@ -1113,37 +1149,108 @@ struct TG4Job {
   std::atomic<bool> Over{false};  // the answer is known: no piece is needed any more
 };
 
-// Checks piece Index of the job into Result; false when it was left early:
-// another thread gave the piece's answer first, or the job is over.
-bool CheckG4Piece(const uint8_t* Data, size_t Size, int Width, int MaxRows, const TG4Piece& Piece,
-                  const std::atomic<bool>* Over, TG4PieceResult& Result) {
-  TG4RowChecker rows(Data, Size, Width, Piece.StartBit);
-  int64_t stop = Piece.StopBit;
-  Result = {};
-  while (Result.Rows < MaxRows) {
-    const int64_t at = rows.Bit();
-    if (at >= stop) {
-      if (at == stop && rows.BlankReference()) {
-        Result.HandedOver = true;
-        return true;
+// Whether rows begun against a white row at Bit .. Bit + Blank meet those
+// of the finished piece Later: At is then the first bit both begin a row
+// at, LaterRows the rows of Later's segment Segment before it.
+bool MeetsPiece(const TG4Piece& Later, int64_t Bit, int64_t Blank, int64_t& At, int64_t& LaterRows,
+                size_t& Segment) {
+  const std::vector<TG4WhiteStart>& starts = Later.Starts;
+  auto it = std::upper_bound(starts.begin(), starts.end(), Bit + Blank,
+                             [](int64_t bit, const TG4WhiteStart& s) { return bit < s.Bit; });
+  if (it == starts.begin()) return false;
+  --it;
+  if (it->Bit + it->Blank < Bit) return false;
+  At = std::max(Bit, it->Bit);
+  LaterRows = it->Rows + (At - it->Bit);
+  Segment = it->Segment;
+  return true;
+}
+
+// A bit near Target where a row likely begins against a white row, inside
+// the run of blank rows nearest to it (looked for at most Window bits away;
+// with UpOnly only at or after Target): the blank row after a row with ink
+// is coded as pass codes (0001) and a last V0 code (1), each blank row
+// after a blank row as one V0 code, and the row after them begins with a
+// horizontal code (001). So after the 1 of the last pass code and the V0
+// code that ends its row, every bit up to the horizontal code begins a row
+// against a white row. -1 when there is none.
+int64_t G4HandOverBit(const uint8_t* Data, size_t Size, int64_t Target, int64_t Window,
+                      bool UpOnly) {
+  const int64_t bits = static_cast<int64_t>(Size) * 8;
+  const auto bit = [&](int64_t i) {
+    return i >= 0 && i < bits && (Data[i >> 3] >> (7 - (i & 7))) & 1;
+  };
+  if (Size < 2 || Target < 0 || Target >= bits) return -1;
+  // The row start after the pass codes whose last 1 stands at S, or -1.
+  // Four of them at least: fewer stand often inside rows with ink.
+  const auto after_pass = [&](int64_t s) -> int64_t {
+    if (s < 16) return -1;
+    for (int64_t one = s; one > s - 16; one -= 4)
+      if (!bit(one) || bit(one - 1) || bit(one - 2) || bit(one - 3)) return -1;
+    int64_t end = s + 1;
+    while (end < bits && bit(end)) ++end;
+    // The V0 code of the blank row and at least one blank row more.
+    if (end - s < 3 || bit(end + 1) || !bit(end + 2)) return -1;
+    return s + 2 + (end - s - 2) / 2;
+  };
+  for (int64_t d = 0; d <= Window; ++d) {
+    if (const int64_t start = after_pass(UpOnly ? Target + d : Target - d); start >= 0)
+      return start;
+    if (UpOnly) continue;
+    if (const int64_t start = after_pass(Target + d + 1); start >= 0) return start;
+  }
+  return -1;
+}
+
+// How far a helper looks for the next place to begin at (bits): a few lines
+// of text.
+constexpr int64_t kG4HandOverWindow = 2048 * 8;
+
+// Checks the rows of piece Index of the job from its StartBit, up to the
+// rows asked for, until it meets a finished later piece; a helper's piece
+// begins again after damage. False when it was left because the job is
+// over (a helper's piece only).
+bool CheckG4Piece(const uint8_t* Data, size_t Size, const TG4Job& Job, size_t Index,
+                  TG4Piece& Piece) {
+  const int64_t most = Job.RowCount;
+  for (int64_t begin = Piece.StartBit; begin >= 0;) {
+    const size_t segment = Piece.Segments.size();
+    TG4RowChecker rows(Data, Size, Job.Width, begin);
+    int64_t done = 0;
+    bool damaged = false;
+    for (int64_t step = 0; done < most; ++step) {
+      if (Index > 0 && (step & 63) == 0 && Job.Over.load(std::memory_order_relaxed)) return false;
+      if (rows.BlankReference()) {
+        const int64_t at = rows.Bit();
+        const int64_t blank = rows.BlankRows(most - done);
+        Piece.Starts.push_back({at, blank, done, segment});
+        for (size_t later = Index + 1; later < Job.PieceCount; ++later) {
+          const TG4Piece& other = Job.Pieces[later];
+          int64_t met_at = 0, later_rows = 0;
+          size_t later_segment = 0;
+          if (other.Done.load(std::memory_order_acquire) &&
+              MeetsPiece(other, at, blank, met_at, later_rows, later_segment)) {
+            Piece.Next = later;
+            Piece.At = met_at;
+            Piece.AtRows = done + (met_at - at);
+            Piece.NextRows = later_rows;
+            Piece.NextSegment = later_segment;
+            Piece.Segments.push_back({Piece.AtRows, false});
+            return true;
+          }
+        }
+        done += blank;
+        if (done >= most) break;
       }
-      // Passed: the next piece began where no row begins.
-      stop = INT64_MAX;
-    }
-    if ((Result.Rows & 63) == 0 && Over &&
-        (Piece.Winner.load(std::memory_order_relaxed) != 0 ||
-         Over->load(std::memory_order_relaxed)))
-      return false;
-    if (rows.BlankReference()) {
-      // Blank rows, up to the hand-over bit.
-      const int blank = rows.BlankRows(std::min<int64_t>(MaxRows - Result.Rows, stop - at));
-      if (blank > 0) {
-        Result.Rows += blank;
-        continue;
+      if (!rows.Row()) {
+        damaged = true;
+        break;
       }
+      ++done;
     }
-    if (!rows.Row()) break;
-    ++Result.Rows;
+    Piece.Segments.push_back({done, done >= most});
+    if (Index == 0 || !damaged) return true;
+    begin = G4HandOverBit(Data, Size, rows.Bit() + 1, kG4HandOverWindow, true);
   }
   return true;
 }
@@ -1192,14 +1299,9 @@ class TG4Helpers {
       }
       for (size_t i = job->PieceCount; i-- > 1 && !job->Over.load(std::memory_order_relaxed);) {
         TG4Piece& piece = job->Pieces[i];
-        if (piece.Taken.exchange(true) || piece.Winner.load() != 0) continue;
-        TG4PieceResult result;
-        if (CheckG4Piece(job->Data.data(), job->Data.size(), job->Width, job->RowCount, piece,
-                         &job->Over, result)) {
-          piece.ByHelper = result;
-          int open = 0;
-          piece.Winner.compare_exchange_strong(open, 2, std::memory_order_acq_rel);
-        }
+        if (piece.Taken.exchange(true)) continue;
+        if (CheckG4Piece(job->Data.data(), job->Data.size(), *job, i, piece))
+          piece.Done.store(true, std::memory_order_release);
         break;
       }
     }
@@ -1212,66 +1314,18 @@ class TG4Helpers {
   bool stop_ = false;
 };
 
-// A bit near Target (a byte position) where a row likely begins against a
-// white row, inside the run of blank rows nearest to it (looked for at most
-// Window bytes away): blank rows after a blank row are coded as one 1 bit
-// each, the blank row after a row with ink as pass codes (0001) and a last
-// 1, and the row after them begins with a horizontal code (001). -1 when
-// there is none.
-int64_t G4HandOverBit(const uint8_t* Data, size_t Size, size_t Target, size_t Window) {
-  const int64_t bits = static_cast<int64_t>(Size) * 8;
-  const auto bit = [&](int64_t i) {
-    return i >= 0 && i < bits && (Data[i >> 3] >> (7 - (i & 7))) & 1;
-  };
-  if (Size < 2 || Target >= Size) return -1;
-  const size_t from = Target > Window ? Target - Window : 1;
-  const size_t to = std::min(Size, Target + Window + 1);
-  // The bytes looked at, outward from the target on both sides.
-  size_t down = Target, up = Target + 1;
-  for (;;) {
-    const bool can_down = down >= from && down != SIZE_MAX;
-    const bool can_up = up < to;
-    if (!can_down && !can_up) return -1;
-    const bool take_down = can_down && (!can_up || Target - down <= up - Target);
-    size_t i = take_down ? down : up;
-    if (Data[i] != 0xFF) {
-      if (take_down)
-        --down;
-      else
-        ++up;
-      continue;
-    }
-    // The run of 1 bits through this byte: whole bytes, then the bits of
-    // the bytes on either side.
-    size_t a = i, b = i;
-    while (a > 0 && Data[a - 1] == 0xFF) --a;
-    while (b + 1 < Size && Data[b + 1] == 0xFF) ++b;
-    int64_t start = static_cast<int64_t>(a) * 8, end = static_cast<int64_t>(b + 1) * 8;
-    if (a > 0) start -= __builtin_ctz(static_cast<unsigned>(~Data[a - 1]) & 0xFFu);
-    if (b + 1 < Size) end += __builtin_clz((static_cast<unsigned>(~Data[b + 1]) & 0xFFu) << 24);
-    const bool after_pass = !bit(start - 1) && !bit(start - 2) && !bit(start - 3);
-    const bool before_horizontal = !bit(end + 1) && bit(end + 2);
-    if (after_pass && before_horizontal && end - start >= 12) return start + (end - start) / 2;
-    if (take_down)
-      down = a - 1;  // SIZE_MAX below the first byte
-    else
-      up = b + 1;
-  }
-}
-
 // The check of a Group 4 strip (most significant bit first) in up to
 // Threads pieces; the result is that of the check in one piece.
 int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCount, int Threads) {
-  if (Threads <= 1) {
-    const TG4Piece whole;
-    TG4PieceResult result;
-    CheckG4Piece(Data, Size, Width, RowCount, whole, nullptr, result);
-    return result.Rows >= RowCount ? RowCount : kRowDataError;
-  }
   std::vector<int64_t> starts{0};
-  const size_t window = Size / static_cast<size_t>(Threads * 4);
+  // A few lines of text away at most: a page without blank rows pays
+  // little for the search.
+  const int64_t window = std::min(static_cast<int64_t>(Size / static_cast<size_t>(Threads * 4)) * 8,
+                                  kG4HandOverWindow);
   for (int k = 1; k < Threads; ++k) {
-    const int64_t bit = G4HandOverBit(Data, Size, Size * static_cast<size_t>(k) / Threads, window);
+    const int64_t bit =
+        G4HandOverBit(Data, Size, static_cast<int64_t>(Size * static_cast<size_t>(k) / Threads) * 8,
+                      window, false);
     if (bit > starts.back()) starts.push_back(bit);
   }
   auto job = std::make_shared<TG4Job>();
@@ -1279,39 +1333,32 @@ int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCou
   job->RowCount = RowCount;
   job->PieceCount = starts.size();
   job->Pieces = std::make_unique<TG4Piece[]>(starts.size());
-  for (size_t i = 0; i < starts.size(); ++i) {
-    job->Pieces[i].StartBit = starts[i];
-    if (i + 1 < starts.size()) job->Pieces[i].StopBit = starts[i + 1];
-  }
+  for (size_t i = 0; i < starts.size(); ++i) job->Pieces[i].StartBit = starts[i];
   if (starts.size() > 1) {
     job->Data.assign(Data, Data + Size);
     TG4Helpers::Instance().Offer(job, static_cast<int>(starts.size()) - 1);
   }
-  int answer = kRowDataError;
-  int64_t rows = 0;
-  for (size_t i = 0; i < job->PieceCount; ++i) {
-    TG4Piece& piece = job->Pieces[i];
-    const TG4PieceResult* result = nullptr;
-    if (piece.Winner.load(std::memory_order_acquire) == 0) {
-      // Not finished by a helper: checked here too, until a helper is first.
-      if (CheckG4Piece(Data, Size, Width, RowCount, piece, &job->Over, piece.ByCaller)) {
-        int open = 0;
-        if (piece.Winner.compare_exchange_strong(open, 1, std::memory_order_acq_rel))
-          result = &piece.ByCaller;
-      }
-    }
-    if (!result)
-      result =
-          piece.Winner.load(std::memory_order_acquire) == 1 ? &piece.ByCaller : &piece.ByHelper;
-    rows += result->Rows;
-    if (rows >= RowCount) {
-      answer = RowCount;
-      break;
-    }
-    if (!result->HandedOver) break;
-  }
+  TG4Piece& first = job->Pieces[0];
+  CheckG4Piece(Data, Size, *job, 0, first);
   job->Over.store(true, std::memory_order_relaxed);
-  return answer;
+  // The rows of the pieces met one after the other, up to a segment that
+  // met none.
+  int64_t rows = first.Segments.back().Rows;
+  bool capped = first.Segments.back().Capped;
+  for (const TG4Piece* piece = &first; piece->Next != 0;) {
+    const TG4Piece& next = job->Pieces[piece->Next];
+    const size_t segment = piece->NextSegment;
+    const bool last = segment + 1 == next.Segments.size();
+    rows += (last && next.Next != 0 ? next.AtRows : next.Segments[segment].Rows) - piece->NextRows;
+    capped = next.Segments[segment].Capped;
+    if (!last) break;
+    piece = &next;
+  }
+  if (rows >= RowCount) return RowCount;
+  if (!capped) return kRowDataError;
+  // A piece that stopped at the rows asked for, counted from where it began
+  // and not from where it was met: the rest is checked here.
+  return CheckG4StripInPieces(Data, Size, Width, RowCount, 1);
 }
 
 }  // namespace

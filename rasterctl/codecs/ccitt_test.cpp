@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -349,6 +350,90 @@ TEST_F(CCITTTest, TheCheckRefusesWhatTheDecoderRefusesAndNothingElse) {
       }
     }
   // Most damage shows, some (a flipped bit in the last row's code) may not.
+  EXPECT_GT(refused, tried / 2);
+}
+
+// Dense pages, where the check takes every kind of code and most of its
+// work (slanted and round strokes, halftone bands, specks between the
+// lines, stored either way round): the check answers as the decoder does
+// for each of them clean and damaged in the ways a file breaks (cut short,
+// a bit flipped, an end of facsimile block inside or after the code, bytes
+// of long white or black runs that pass the row's end, a byte lost), in
+// one piece and in several.
+TEST_F(CCITTTest, TheCheckAnswersAsTheDecoderOnDensePagesCleanAndDamaged) {
+  TQuietTiff quiet;
+  const int w = 2480, h = 600;
+  TImage page = WhiteImage(w, h);
+  std::mt19937 rng(91);
+  for (int y = 8; y + 30 < h; y += 37) {
+    if ((y / 37) % 5 == 4) {
+      for (int yy = y; yy < y + 30; ++yy)
+        for (int x = 8 + (yy & 1); x < w - 8; x += 3) page.Black(x, yy);
+      continue;
+    }
+    for (int x = 8; x + 30 < w - 8; x += 16) {
+      const unsigned shape = rng();
+      for (int k = 0; k < 30; ++k) {
+        if (shape & 1) page.Black(x + k / 3, y + 29 - k);
+        if (shape & 2) page.Black(x + 10 - k / 3, y + k);
+        if (shape & 4)
+          page.Black(x + 7 + static_cast<int>(7 * std::cos(k * 0.2094)),
+                     y + 20 + static_cast<int>(9 * std::sin(k * 0.2094)));
+        if (shape & 8) page.Black(x + 1, y + k);
+      }
+      if (rng() % 5 == 0) page.Black(x + static_cast<int>(rng() % 9), y + 32);
+    }
+  }
+  TImage inverted = page;
+  for (uint8_t& b : inverted.Bits) b = static_cast<uint8_t>(~b);
+  const std::vector<uint8_t> eofb = FromBits("000000000001000000000001");
+  TCCITTStripFormat g4;
+  int refused = 0, tried = 0;
+  for (const TImage* im : {&page, &inverted}) {
+    std::vector<uint8_t> ours;
+    CCITTEncodeStripG4(im->Bits.data(), im->Stride, w, h, ours);
+    for (const std::vector<uint8_t>& clean : {ours, LibtiffEncode(*im, TCoding::G4, 1)}) {
+      ASSERT_GT(clean.size(), size_t{64} << 10);
+      for (int k = 0; k < 42; ++k) {
+        std::vector<uint8_t> code = clean;
+        const size_t at = rng() % code.size();
+        const auto from = code.begin() + static_cast<long>(at);
+        switch (k % 7) {
+          case 0:
+            code.resize(at);
+            break;
+          case 1:
+            code[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            break;
+          case 2:
+            code.insert(from, eofb.begin(), eofb.end());
+            break;
+          case 3:
+            code.insert(code.end(), eofb.begin(), eofb.end());
+            break;
+          case 4:  // a horizontal code of white 1728 + 1728, black 0
+            code.insert(from, {0x29, 0xB4, 0xD9, 0xA8, 0x6E});
+            break;
+          case 5:  // a horizontal code of white 2560 + 2560, black 0
+            code.insert(from, {0x20, 0x3E, 0x03, 0xE6, 0xA1, 0xB8});
+            break;
+          default:
+            code.erase(from);
+        }
+        for (int rows : {h, h - 1, h + 1}) {
+          TImage out = WhiteImage(w, rows);
+          const int decoded = DecodeStrip(code, kCompG4, 1, out);
+          ++tried;
+          refused += decoded != rows;
+          for (int threads : {1, 2, 4})
+            ASSERT_EQ(CCITTCheckStrip(st_, code.data(), code.size(), g4, w, rows, threads), decoded)
+                << "damage " << k % 7 << " at " << at << " rows " << rows << " threads " << threads;
+        }
+      }
+      for (int threads : {1, 4})
+        ASSERT_EQ(CCITTCheckStrip(st_, clean.data(), clean.size(), g4, w, h, threads), h);
+    }
+  }
   EXPECT_GT(refused, tried / 2);
 }
 
