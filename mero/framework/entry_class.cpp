@@ -538,7 +538,7 @@ bool CPatternEntry::SameFieldValue(const CPatternEntry& other, int field) const 
   return false;
 }
 
-QStringView CPatternEntry::GetTextFieldView(int field) const {
+QAnyStringView CPatternEntry::GetTextFieldView(int field) const {
   return m_store.GetTextView(Layout(), field);
 }
 void CPatternEntry::SetTextField(int field, const QString& value) {

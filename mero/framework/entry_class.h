@@ -272,7 +272,7 @@ class CPatternEntry : public CTreeEntry {
   QString GetTextField(int field) const;
   // The field's text without a copy, valid until the entry's fields next
   // change.
-  QStringView GetTextFieldView(int field) const;
+  QAnyStringView GetTextFieldView(int field) const;
   void SetTextField(int field, const QString& value);
   // Several text fields at once (one new block of values for all).
   void SetTextFields(std::initializer_list<std::pair<int, QStringView>> values);
