@@ -547,6 +547,9 @@ void CPatternEntry::SetTextField(int field, const QString& value) {
 void CPatternEntry::SetTextFields(std::initializer_list<std::pair<int, QStringView>> values) {
   m_store.SetTexts(Layout(), values);
 }
+void CPatternEntry::SetTextFields(std::span<const std::pair<int, QStringView>> values) {
+  m_store.SetTexts(Layout(), values);
+}
 int CPatternEntry::GetIntField(int field) const {
   return static_cast<int>(m_store.GetNumber(Layout(), field));
 }

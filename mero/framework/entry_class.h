@@ -31,6 +31,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 enum class FieldKind : unsigned char { Text, Int, Double, Bool, Choice, Date };
@@ -276,6 +277,7 @@ class CPatternEntry : public CTreeEntry {
   void SetTextField(int field, const QString& value);
   // Several text fields at once (one new block of values for all).
   void SetTextFields(std::initializer_list<std::pair<int, QStringView>> values);
+  void SetTextFields(std::span<const std::pair<int, QStringView>> values);
   int GetIntField(int field) const;
   void SetIntField(int field, int value);
   // Whether the field holds the same value in both entries (of one class),

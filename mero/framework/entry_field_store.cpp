@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -102,9 +103,13 @@ struct Shape {
 
 // Whether every character has a byte of its own (below U+0100).
 bool FitsNarrow(const char16_t* chars, size_t length) {
-  char16_t high = 0;
-  for (size_t i = 0; i < length; ++i) high |= chars[i];
-  return high < 0x100;
+  // Four characters at a time.
+  std::uint64_t bits = 0;
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4)
+    bits |= Load<std::uint64_t>(reinterpret_cast<const unsigned char*>(chars + i));
+  for (; i < length; ++i) bits |= chars[i];
+  return (bits & 0xFF00FF00FF00FF00ull) == 0;
 }
 
 // Characters from one text area into another, each kept as bytes or as
@@ -130,7 +135,17 @@ void WriteChars(unsigned char* to, bool toNarrow, size_t toAt, const char16_t* c
     std::memcpy(to + toAt * 2, chars, length * 2);
     return;
   }
-  for (size_t i = 0; i < length; ++i) to[toAt + i] = static_cast<unsigned char>(chars[i]);
+  static_assert(std::endian::native == std::endian::little, "the characters as four in a word");
+  size_t i = 0;
+  // Four characters at a time: the low byte of each.
+  for (; i + 4 <= length; i += 4) {
+    const auto four = Load<std::uint64_t>(reinterpret_cast<const unsigned char*>(chars + i));
+    to[toAt + i] = static_cast<unsigned char>(four);
+    to[toAt + i + 1] = static_cast<unsigned char>(four >> 16);
+    to[toAt + i + 2] = static_cast<unsigned char>(four >> 32);
+    to[toAt + i + 3] = static_cast<unsigned char>(four >> 48);
+  }
+  for (; i < length; ++i) to[toAt + i] = static_cast<unsigned char>(chars[i]);
 }
 
 void WriteZero(unsigned char* to, bool toNarrow, size_t at) {
@@ -565,7 +580,7 @@ void CEntryFieldStore::SetText(const CEntryFieldLayout& layout, int field, const
 }
 
 bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
-                                     std::initializer_list<std::pair<int, QStringView>> texts) {
+                                     std::span<const std::pair<int, QStringView>> texts) {
   constexpr size_t kAtOnce = 8;
   if (m_pBlock || texts.size() > kAtOnce) return false;
   TextChange changes[kAtOnce];
@@ -635,7 +650,7 @@ bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
 }
 
 void CEntryFieldStore::SetTexts(const CEntryFieldLayout& layout,
-                                std::initializer_list<std::pair<int, QStringView>> texts) {
+                                std::span<const std::pair<int, QStringView>> texts) {
   // A store without a block takes texts of text fields in a block written
   // at once.
   if (SetFirstTexts(layout, texts)) return;

@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -103,7 +104,11 @@ class CEntryFieldStore {
   void SetDate(const CEntryFieldLayout& layout, int field, const COleDateTime& value);
   // Several texts stored at once, with one new block for all of them.
   void SetTexts(const CEntryFieldLayout& layout,
-                std::initializer_list<std::pair<int, QStringView>> texts);
+                std::initializer_list<std::pair<int, QStringView>> texts) {
+    SetTexts(layout, std::span(texts.begin(), texts.size()));
+  }
+  void SetTexts(const CEntryFieldLayout& layout,
+                std::span<const std::pair<int, QStringView>> texts);
 
   // Every value back to its default.
   void Clear() noexcept;
@@ -133,7 +138,7 @@ class CEntryFieldStore {
   // SetTexts on a store without a block, of text fields each named once:
   // the block written at once. False (nothing done) for any other list.
   bool SetFirstTexts(const CEntryFieldLayout& layout,
-                     std::initializer_list<std::pair<int, QStringView>> texts);
+                     std::span<const std::pair<int, QStringView>> texts);
 
   unsigned char* m_pBlock = nullptr;
 };
