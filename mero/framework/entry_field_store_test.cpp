@@ -295,7 +295,8 @@ TEST(EntryFieldStoreTest, TextsOfLatin1CharactersTakeAByteEach) {
   const CEntryFieldLayout layout = TestLayout();
   const QString title = QString::fromUtf8("Rechnung Müller Größe Maß 12345");
   CEntryFieldStore store;
-  store.SetTexts(layout, {{1, title}, {2, QStringLiteral("scan0000001.tif")}, {0, QString("")}});
+  store.SetTexts(layout,
+                 {{1, title}, {2, QStringLiteral("scan0000001.tif")}, {0, QStringLiteral("")}});
   const size_t narrow = store.GetBlockSize();
   EXPECT_TRUE(IsBytes(store.GetTextView(layout, 1)));
   store.SetText(layout, 3, QString::fromUtf8("„Eilt“ €"));
