@@ -386,33 +386,6 @@ TEST_F(EntryClassTest, GoldenArchiveBytesOfASmallTree) {
   EXPECT_EQ(loaded.StoredBytes(QString()), group.StoredBytes(QString()));
 }
 
-TEST_F(EntryClassTest, ListsNeverMadeAreWrittenAsNewEmptyOnesWithoutBeingMade) {
-  // Two groups in one archive (a back reference to either list would show
-  // in the bytes): the one whose lists were never made writes the bytes of
-  // the one with empty lists, and still has none after the write.
-  CTest_Gruppe fresh;
-  fresh.SetBezeichnung(QStringLiteral("G"));
-  CTest_Gruppe made;
-  made.SetBezeichnung(QStringLiteral("G"));
-  ASSERT_NE(made.GetChildList(QStringLiteral("Elemente")), nullptr);
-  ASSERT_NE(made.GetChildList(QStringLiteral("Untergruppen")), nullptr);
-  const auto twice = [](CTest_Gruppe& first, CTest_Gruppe& second) {
-    CArchive out = CArchive::ForStoring();
-    out.WriteObject(&first);
-    out.WriteObject(&second);
-    out.Close();
-    return out.TakeData();
-  };
-  CTest_Gruppe other;
-  other.SetBezeichnung(QStringLiteral("G"));
-  other.GetChildList(QStringLiteral("Elemente"));
-  other.GetChildList(QStringLiteral("Untergruppen"));
-  EXPECT_EQ(twice(fresh, made).toHex(' ').toStdString(),
-            twice(other, made).toHex(' ').toStdString());
-  EXPECT_EQ(fresh.GetList(CTest_Gruppe::kElemente), nullptr);
-  EXPECT_EQ(fresh.GetList(CTest_Gruppe::kUntergruppen), nullptr);
-}
-
 }  // namespace
 
 namespace {

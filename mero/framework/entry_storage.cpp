@@ -69,11 +69,9 @@ void CPatternEntry::Serialize(CArchive& ar) {
           }
           break;
         }
-        case CStoreItem::List: {
-          // An entry that never had a list gets none for its write.
-          CObArray* none = nullptr;
-          WriteChildren(ar, m_pLists ? ListRef(item.index) : none, IncludeChildren(ar));
-        } break;
+        case CStoreItem::List:
+          WriteChildren(ar, ListRef(item.index), IncludeChildren(ar));
+          break;
         case CStoreItem::ReservedInt:
           ar << LONG{0};
           break;

@@ -473,12 +473,7 @@ BOOL CTreeEntry::IncludeChildren(const CArchive& ar) {
 
 BOOL CTreeEntry::WriteChildren(CArchive& ar, CObArray*& arrayRef, BOOL include) {
   if (!include) return TRUE;
-  if (!arrayRef) {
-    // The bytes of a new empty list, which is not made for them.
-    ar.WriteUnsharedObject(RUNTIME_CLASS(CObArray));
-    ar.WriteCount(0);
-    return TRUE;
-  }
+  if (!arrayRef) arrayRef = new CObArray;
   ar.WriteObject(arrayRef);
   return TRUE;
 }

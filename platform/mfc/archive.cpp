@@ -575,12 +575,6 @@ void CArchive::WriteObject(const CObject* object) {
   const_cast<CObject*>(object)->Serialize(*this);
 }
 
-void CArchive::WriteUnsharedObject(const CRuntimeClass* runtimeClass) {
-  CheckStoring();
-  WriteClass(runtimeClass);
-  NextStoreIndex();
-}
-
 DWORD CArchive::ReadTag(WORD& word) {
   word = TakeLE<WORD>();
   if (word == kBigObjectTag) return TakeLE<DWORD>();

@@ -173,11 +173,6 @@ class CArchive {
 
   // A class tag on its own (the same index as WriteObject/ReadObject).
   void WriteClass(const CRuntimeClass* runtimeClass);
-  // What WriteObject writes of a new object of that class (its class, and
-  // the object counted), for an object that no reference of the archive
-  // names again; the caller writes its data. A list that is not there yet
-  // goes as a new empty one without being made.
-  void WriteUnsharedObject(const CRuntimeClass* runtimeClass);
   const CRuntimeClass* ReadClass(const CRuntimeClass* expected = nullptr, UINT* schema = nullptr);
 
   // The stored schema of the object being loaded; answers it once, then
