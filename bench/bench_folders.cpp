@@ -30,7 +30,9 @@
 //   bench_folders               the figures above
 //   bench_folders expand N      one first expansion of a new folder of N
 //                               files alone (FirstExpansion, to be looked
-//                               at with callgrind --toggle-collect); with
+//                               at with callgrind --toggle-collect), beside
+//                               the in-process listing of the same folder
+//                               (the smallest of three, before it); with
 //                               BENCH_RECORD set, then its folder file's
 //                               record built in memory (BuildRecord)
 #include "bench/bench_child.h"
@@ -327,6 +329,13 @@ int main(int argc, char** argv) {
     if (!MakeFiles(root + QStringLiteral("/Akten"), files)) return 1;
     long shown = 0;
     double ms = 0;
+    double listMs = 0;
+    long listed = 0;
+    for (int run = 0; run < 3; ++run) {
+      const double once = Milliseconds(
+          [&] { listed = ListInProcess((root + QStringLiteral("/Akten")).toStdString()); });
+      listMs = run == 0 ? once : std::min(listMs, once);
+    }
     rusage before{}, after{};
     {
       Project project(root);
@@ -350,7 +359,9 @@ int main(int argc, char** argv) {
         "ms, %ld page faults)\n",
         files, shown, ms, 1e3 * seconds(before.ru_utime, after.ru_utime),
         1e3 * seconds(before.ru_stime, after.ru_stime), after.ru_minflt - before.ru_minflt);
-    return shown == files ? 0 : 1;
+    std::printf("readdir + fstatat of the same folder: %.2f ms, ratio %.2f (goal <= 1.5)\n", listMs,
+                listMs > 0 ? ms / listMs : 0.0);
+    return shown == files && listed == files ? 0 : 1;
   }
 
   const char* tmp = std::getenv("TMPDIR");

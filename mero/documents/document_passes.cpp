@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <type_traits>
+
 IMPLEMENT_TREE_REQUEST(CAutoIndexTermsRequest)
 
 namespace {
@@ -399,8 +401,19 @@ void CDokumentendatei::TakeScanDateFromFile() {
   // The file straight from the listing of the folder that shows the
   // document, else by its path.
   CFolderFacts* facts = CFolderFacts::ForChildrenOf(GetParent());
-  size_t index = facts ? facts->FindStoredName(GetTextFieldView(kDateiname), nullptr)
-                       : CFolderListing::kNotListed;
+  size_t index = CFolderListing::kNotListed;
+  if (facts) {
+    QString wide;
+    const QStringView name = GetTextFieldView(kDateiname).visit([&wide](auto text) {
+      if constexpr (std::is_same_v<decltype(text), QStringView>) {
+        return text;
+      } else {
+        wide = text.toString();
+        return QStringView(wide);
+      }
+    });
+    index = facts->FindStoredName(name, nullptr);
+  }
   QString path;
   if (index == CFolderListing::kNotListed) {
     path = GetFullPath();

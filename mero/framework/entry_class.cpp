@@ -538,13 +538,16 @@ bool CPatternEntry::SameFieldValue(const CPatternEntry& other, int field) const 
   return false;
 }
 
-QStringView CPatternEntry::GetTextFieldView(int field) const {
+QAnyStringView CPatternEntry::GetTextFieldView(int field) const {
   return m_store.GetTextView(Layout(), field);
 }
 void CPatternEntry::SetTextField(int field, const QString& value) {
   m_store.SetText(Layout(), field, value);
 }
 void CPatternEntry::SetTextFields(std::initializer_list<std::pair<int, QStringView>> values) {
+  m_store.SetTexts(Layout(), values);
+}
+void CPatternEntry::SetTextFields(std::span<const std::pair<int, QStringView>> values) {
   m_store.SetTexts(Layout(), values);
 }
 int CPatternEntry::GetIntField(int field) const {

@@ -31,6 +31,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 enum class FieldKind : unsigned char { Text, Int, Double, Bool, Choice, Date };
@@ -272,10 +273,11 @@ class CPatternEntry : public CTreeEntry {
   QString GetTextField(int field) const;
   // The field's text without a copy, valid until the entry's fields next
   // change.
-  QStringView GetTextFieldView(int field) const;
+  QAnyStringView GetTextFieldView(int field) const;
   void SetTextField(int field, const QString& value);
   // Several text fields at once (one new block of values for all).
   void SetTextFields(std::initializer_list<std::pair<int, QStringView>> values);
+  void SetTextFields(std::span<const std::pair<int, QStringView>> values);
   int GetIntField(int field) const;
   void SetIntField(int field, int value);
   // Whether the field holds the same value in both entries (of one class),

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,9 +11,10 @@
 
 namespace {
 
-// The header: the characters of the texts (4), the bytes of the list of
-// other values (4).
+// The header: the characters of the texts (4, the top bit set when they
+// are kept as 8-bit characters), the bytes of the list of other values (4).
 constexpr size_t kStoreHeader = 8;
+constexpr std::uint32_t kNarrowTexts = 0x80000000u;
 constexpr size_t kMostTextUnits = 0x3FFFFFFF;
 constexpr size_t kMostOtherBytes = 0x3FFFFFFF;
 // Up to this many characters of texts their starts take 2 bytes each.
@@ -76,10 +78,16 @@ struct Shape {
   size_t otherBytes = 0;
   size_t valueBytes = 0;
   size_t texts = 0;
+  // The characters of the texts kept as bytes (all of them below U+0100).
+  bool narrow = false;
   size_t PlaceBytes() const { return textUnits <= kShortPlaces ? 2 : 4; }
   size_t PlacesStart() const { return Even(kStoreHeader + valueBytes); }
   size_t TextsStart() const { return PlacesStart() + (texts ? (texts + 1) * PlaceBytes() : 0); }
-  size_t OthersStart() const { return TextsStart() + textUnits * sizeof(char16_t); }
+  size_t UnitBytes() const { return narrow ? 1 : sizeof(char16_t); }
+  size_t OthersStart() const { return Even(TextsStart() + textUnits * UnitBytes()); }
+  std::uint32_t Header() const {
+    return static_cast<std::uint32_t>(textUnits) | (narrow ? kNarrowTexts : 0);
+  }
   size_t Size() const { return OthersStart() + otherBytes; }
   // The record after the one at the place.
   static size_t NextRecord(const unsigned char* block, size_t at) {
@@ -91,6 +99,60 @@ struct Shape {
                                              size_t text) {
   const unsigned char* at = block + shape.PlacesStart() + text * shape.PlaceBytes();
   return shape.PlaceBytes() == 2 ? Load<std::uint16_t>(at) : Load<std::uint32_t>(at);
+}
+
+// Whether every character has a byte of its own (below U+0100).
+bool FitsNarrow(const char16_t* chars, size_t length) {
+  // Four characters at a time.
+  std::uint64_t bits = 0;
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4)
+    bits |= Load<std::uint64_t>(reinterpret_cast<const unsigned char*>(chars + i));
+  for (; i < length; ++i) bits |= chars[i];
+  return (bits & 0xFF00FF00FF00FF00ull) == 0;
+}
+
+// Characters from one text area into another, each kept as bytes or as
+// UTF-16 (bytes only where they fit, as the caller checked).
+void CopyUnits(unsigned char* to, bool toNarrow, size_t toAt, const unsigned char* from,
+               bool fromNarrow, size_t fromAt, size_t count) {
+  if (count == 0) return;
+  if (toNarrow == fromNarrow) {
+    const size_t unit = toNarrow ? 1 : 2;
+    std::memcpy(to + toAt * unit, from + fromAt * unit, count * unit);
+  } else if (toNarrow) {
+    for (size_t i = 0; i < count; ++i)
+      to[toAt + i] = static_cast<unsigned char>(Load<char16_t>(from + (fromAt + i) * 2));
+  } else {
+    for (size_t i = 0; i < count; ++i)
+      Store<char16_t>(to + (toAt + i) * 2, char16_t{from[fromAt + i]});
+  }
+}
+
+void WriteChars(unsigned char* to, bool toNarrow, size_t toAt, const char16_t* chars,
+                size_t length) {
+  if (!toNarrow) {
+    std::memcpy(to + toAt * 2, chars, length * 2);
+    return;
+  }
+  static_assert(std::endian::native == std::endian::little, "the characters as four in a word");
+  size_t i = 0;
+  // Four characters at a time: the low byte of each.
+  for (; i + 4 <= length; i += 4) {
+    const auto four = Load<std::uint64_t>(reinterpret_cast<const unsigned char*>(chars + i));
+    to[toAt + i] = static_cast<unsigned char>(four);
+    to[toAt + i + 1] = static_cast<unsigned char>(four >> 16);
+    to[toAt + i + 2] = static_cast<unsigned char>(four >> 32);
+    to[toAt + i + 3] = static_cast<unsigned char>(four >> 48);
+  }
+  for (; i < length; ++i) to[toAt + i] = static_cast<unsigned char>(chars[i]);
+}
+
+void WriteZero(unsigned char* to, bool toNarrow, size_t at) {
+  if (toNarrow)
+    to[at] = 0;
+  else
+    Store<char16_t>(to + at * 2, 0);
 }
 
 }  // namespace
@@ -179,8 +241,9 @@ const char16_t* Chars(QStringView text) {
 }
 
 Shape ShapeOf(const unsigned char* block, size_t valueBytes, size_t texts) {
-  return {block ? Load<std::uint32_t>(block) : 0, block ? Load<std::uint32_t>(block + 4) : 0,
-          valueBytes, texts};
+  const std::uint32_t header = block ? Load<std::uint32_t>(block) : 0;
+  return {header & ~kNarrowTexts, block ? Load<std::uint32_t>(block + 4) : 0, valueBytes, texts,
+          (header & kNarrowTexts) != 0};
 }
 
 }  // namespace
@@ -226,29 +289,41 @@ bool CEntryFieldStore::HasText(const CEntryFieldLayout& layout, int field) const
   return PlaceOf(m_pBlock, shape, place.at + 1) != PlaceOf(m_pBlock, shape, place.at);
 }
 
-QStringView CEntryFieldStore::GetTextView(const CEntryFieldLayout& layout, int field) const {
+const QString* CEntryFieldStore::FindText(const CEntryFieldLayout& layout, int field,
+                                          QAnyStringView& text) const {
   const CEntryFieldLayout::Place& place = layout.PlaceOf(field);
   const QString& byDefault = layout.m_fields[static_cast<size_t>(field)].defaultText;
-  if (!m_pBlock) return byDefault;
+  if (!m_pBlock) return &byDefault;
   if (place.kind != CFieldShape::Text) {
     const unsigned char* other = FindOther(layout, field, kText);
-    if (!other) return byDefault;
-    return QStringView(reinterpret_cast<const char16_t*>(other + kOtherHead),
+    if (!other) return &byDefault;
+    text = QStringView(reinterpret_cast<const char16_t*>(other + kOtherHead),
                        static_cast<qsizetype>(Load<std::uint32_t>(other + 4) / 2));
+    return nullptr;
   }
   const Shape shape = ShapeOf(m_pBlock, layout.m_nValueBytes, layout.m_nTexts);
   const size_t start = PlaceOf(m_pBlock, shape, place.at);
   const size_t end = PlaceOf(m_pBlock, shape, place.at + 1);
-  if (end == start) return byDefault;
-  const auto* texts = reinterpret_cast<const char16_t*>(m_pBlock + shape.TextsStart());
-  return QStringView(texts + start, static_cast<qsizetype>(end - start - 1));
+  if (end == start) return &byDefault;
+  const unsigned char* texts = m_pBlock + shape.TextsStart();
+  const auto length = static_cast<qsizetype>(end - start - 1);
+  if (shape.narrow)
+    text = QLatin1StringView(reinterpret_cast<const char*>(texts) + start, length);
+  else
+    text = QStringView(reinterpret_cast<const char16_t*>(texts) + start, length);
+  return nullptr;
+}
+
+QAnyStringView CEntryFieldStore::GetTextView(const CEntryFieldLayout& layout, int field) const {
+  QAnyStringView text;
+  if (const QString* byDefault = FindText(layout, field, text)) return *byDefault;
+  return text;
 }
 
 QString CEntryFieldStore::GetText(const CEntryFieldLayout& layout, int field) const {
-  const QStringView text = GetTextView(layout, field);
-  const QString& byDefault = layout.m_fields[static_cast<size_t>(field)].defaultText;
+  QAnyStringView text;
   // A default is handed out as the layout's own string, without a copy.
-  if (text.data() == byDefault.constData() && text.size() == byDefault.size()) return byDefault;
+  if (const QString* byDefault = FindText(layout, field, text)) return *byDefault;
   return text.toString();
 }
 
@@ -313,9 +388,31 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange
   next.textUnits = was.textUnits - removedUnits + insertedUnits;
   next.otherBytes = was.otherBytes - removedBytes + (other ? other->AddedBytes() : 0);
   if (next.textUnits > kMostTextUnits || next.otherBytes > kMostOtherBytes) throw std::bad_alloc();
+  // The texts are kept as bytes when every character of them fits.
+  bool fits = true;
+  for (size_t i = 0; i < changeCount && fits; ++i)
+    fits = !changes[i].text16 || FitsNarrow(changes[i].text16, changes[i].length);
+  if (fits && old && !was.narrow) {
+    const auto* oldChars = reinterpret_cast<const char16_t*>(old + was.TextsStart());
+    size_t c = 0;
+    for (size_t t = 0; t < was.texts && fits; ++t) {
+      if (c < changeCount && changes[c].text == t) {
+        ++c;
+        continue;
+      }
+      const size_t from = oldPlace(t);
+      std::uint16_t units[64];
+      for (size_t at = from; at < oldPlace(t + 1) && fits; at += 64) {
+        const size_t n = std::min<size_t>(64, oldPlace(t + 1) - at);
+        std::memcpy(units, oldChars + at, n * 2);
+        fits = FitsNarrow(reinterpret_cast<const char16_t*>(units), n);
+      }
+    }
+  }
+  next.narrow = fits && next.textUnits > 0;
 
   unsigned char* block = AllocateBlock(next.Size());
-  Store<std::uint32_t>(block, static_cast<std::uint32_t>(next.textUnits));
+  Store<std::uint32_t>(block, next.Header());
   Store<std::uint32_t>(block + 4, static_cast<std::uint32_t>(next.otherBytes));
   if (layout.m_nValueBytes)
     std::memcpy(block + kStoreHeader, old ? old + kStoreHeader : layout.m_defaults.data(),
@@ -325,8 +422,8 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange
 
   // Where each text starts, and the characters: unchanged runs of the old
   // block between the new texts.
-  auto* texts = reinterpret_cast<char16_t*>(block + next.TextsStart());
-  const auto* oldTexts = old ? reinterpret_cast<const char16_t*>(old + was.TextsStart()) : nullptr;
+  unsigned char* const texts = block + next.TextsStart();
+  const unsigned char* const oldTexts = old ? old + was.TextsStart() : nullptr;
   unsigned char* const places = block + next.PlacesStart();
   const bool shortPlaces = next.PlaceBytes() == 2;
   const auto setPlace = [&](size_t t, size_t place) {
@@ -346,7 +443,8 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange
     }
     for (; t < text; ++t) setPlace(t, oldPlace(t) - oldFrom + newAt);
     const size_t upTo = oldPlace(text);
-    if (upTo > oldFrom) std::memcpy(texts + newAt, oldTexts + oldFrom, (upTo - oldFrom) * 2);
+    if (upTo > oldFrom)
+      CopyUnits(texts, next.narrow, newAt, oldTexts, was.narrow, oldFrom, upTo - oldFrom);
     newAt += upTo - oldFrom;
     oldFrom = upTo;
   };
@@ -355,8 +453,8 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange
     copyOldUpTo(change.text);
     setPlace(t++, newAt);
     if (change.text16) {
-      std::memcpy(texts + newAt, change.text16, change.length * sizeof(char16_t));
-      texts[newAt + change.length] = 0;
+      WriteChars(texts, next.narrow, newAt, change.text16, change.length);
+      WriteZero(texts, next.narrow, newAt + change.length);
       newAt += change.length + 1;
     }
     oldFrom = oldPlace(change.text + 1);
@@ -366,6 +464,9 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange
     setPlace(next.texts, newAt);
   }
 
+  // The byte that evens the texts' end, when they are bytes of odd length.
+  const size_t textsEnd = next.TextsStart() + next.textUnits * next.UnitBytes();
+  if (next.OthersStart() > textsEnd) block[textsEnd] = 0;
   unsigned char* others = block + next.OthersStart();
   if (old) {
     const size_t before = removedAt - was.OthersStart();
@@ -479,7 +580,7 @@ void CEntryFieldStore::SetText(const CEntryFieldLayout& layout, int field, const
 }
 
 bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
-                                     std::initializer_list<std::pair<int, QStringView>> texts) {
+                                     std::span<const std::pair<int, QStringView>> texts) {
   constexpr size_t kAtOnce = 8;
   if (m_pBlock || texts.size() > kAtOnce) return false;
   TextChange changes[kAtOnce];
@@ -509,16 +610,21 @@ bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
   // The block as Rebuild makes it from none: the header, the flags,
   // numbers and dates at their defaults, where each text starts, the
   // characters.
-  const Shape next{units, 0, layout.m_nValueBytes, layout.m_nTexts};
+  bool fits = true;
+  for (size_t c = 0; c < count && fits; ++c)
+    fits = FitsNarrow(changes[c].text16, changes[c].length);
+  const Shape next{units, 0, layout.m_nValueBytes, layout.m_nTexts, fits};
   unsigned char* block = AllocateBlock(next.Size());
-  Store<std::uint32_t>(block, static_cast<std::uint32_t>(units));
+  Store<std::uint32_t>(block, next.Header());
   Store<std::uint32_t>(block + 4, 0);
   if (layout.m_nValueBytes)
     std::memcpy(block + kStoreHeader, layout.m_defaults.data(), layout.m_nValueBytes);
   std::memset(block + kStoreHeader + layout.m_nValueBytes, 0,
               next.PlacesStart() - kStoreHeader - layout.m_nValueBytes);
   unsigned char* const places = block + next.PlacesStart();
-  auto* chars = reinterpret_cast<char16_t*>(block + next.TextsStart());
+  unsigned char* const chars = block + next.TextsStart();
+  const size_t textsEnd = next.TextsStart() + units * next.UnitBytes();
+  if (next.Size() > textsEnd) block[textsEnd] = 0;
   // Each text starts where the ones before it end; a text without
   // characters starts where the next one does.
   const auto fill = [&](auto width) {
@@ -528,8 +634,8 @@ bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
     for (size_t c = 0; c < count; ++c) {
       for (; t <= changes[c].text; ++t)
         Store<Place>(places + t * sizeof(Place), static_cast<Place>(newAt));
-      std::memcpy(chars + newAt, changes[c].text16, changes[c].length * sizeof(char16_t));
-      chars[newAt + changes[c].length] = 0;
+      WriteChars(chars, next.narrow, newAt, changes[c].text16, changes[c].length);
+      WriteZero(chars, next.narrow, newAt + changes[c].length);
       newAt += changes[c].length + 1;
     }
     for (; t <= next.texts; ++t)
@@ -544,7 +650,7 @@ bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
 }
 
 void CEntryFieldStore::SetTexts(const CEntryFieldLayout& layout,
-                                std::initializer_list<std::pair<int, QStringView>> texts) {
+                                std::span<const std::pair<int, QStringView>> texts) {
   // A store without a block takes texts of text fields in a block written
   // at once.
   if (SetFirstTexts(layout, texts)) return;

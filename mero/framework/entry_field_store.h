@@ -18,21 +18,27 @@
 // characters of the texts, the bytes of the list at the end), the flags,
 // numbers and dates of the class, where each text starts (2 bytes each, 4
 // once the texts pass 65535 characters) and where the last one ends, the
-// UTF-16 characters of the texts, each closed by a zero, then the list of
-// the other values. Where each part lies is worked out in one place (the
-// shape of a block, entry_field_store.cpp). A text is read as a view of
-// its characters in the block (GetTextView: valid until the store changes)
-// or as a string of its own (GetText).
+// characters of the texts, each closed by a zero, then the list of the
+// other values. The characters are one byte each while every character of
+// the block's texts lies below U+0100 (as the texts of files in
+// Windows-1252 mostly do), else UTF-16; a text given a character beyond
+// makes all of the block's texts UTF-16. Where each part lies is worked
+// out in one place (the shape of a block, entry_field_store.cpp). A text
+// is read as a view of its characters in the block (GetTextView: Latin-1
+// or UTF-16, valid until the store changes) or as a string of its own
+// (GetText).
 #pragma once
 
 #include "platform/mfc/datetime.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -86,7 +92,7 @@ class CEntryFieldStore {
   QString GetText(const CEntryFieldLayout& layout, int field) const;
   // The field's text without a copy: its characters in the block (or in
   // the layout's default); valid until the store next changes or goes.
-  QStringView GetTextView(const CEntryFieldLayout& layout, int field) const;
+  QAnyStringView GetTextView(const CEntryFieldLayout& layout, int field) const;
   double GetNumber(const CEntryFieldLayout& layout, int field) const;
   COleDateTime GetDate(const CEntryFieldLayout& layout, int field) const;
   // Stores the value; one that equals its default (a text of the same
@@ -98,7 +104,11 @@ class CEntryFieldStore {
   void SetDate(const CEntryFieldLayout& layout, int field, const COleDateTime& value);
   // Several texts stored at once, with one new block for all of them.
   void SetTexts(const CEntryFieldLayout& layout,
-                std::initializer_list<std::pair<int, QStringView>> texts);
+                std::initializer_list<std::pair<int, QStringView>> texts) {
+    SetTexts(layout, std::span(texts.begin(), texts.size()));
+  }
+  void SetTexts(const CEntryFieldLayout& layout,
+                std::span<const std::pair<int, QStringView>> texts);
 
   // Every value back to its default.
   void Clear() noexcept;
@@ -116,6 +126,9 @@ class CEntryFieldStore {
   // other value changed.
   void Rebuild(const CEntryFieldLayout& layout, const TextChange* changes, size_t changeCount,
                const Other* other);
+  // The field's own text: the layout's default (returned), or null with
+  // the view of its characters in the block.
+  const QString* FindText(const CEntryFieldLayout& layout, int field, QAnyStringView& text) const;
   // The store's value of a field's other slot, or null.
   const unsigned char* FindOther(const CEntryFieldLayout& layout, int field, Slot slot) const;
   void SetOther(const CEntryFieldLayout& layout, int field, Slot slot, const void* bytes,
@@ -125,7 +138,7 @@ class CEntryFieldStore {
   // SetTexts on a store without a block, of text fields each named once:
   // the block written at once. False (nothing done) for any other list.
   bool SetFirstTexts(const CEntryFieldLayout& layout,
-                     std::initializer_list<std::pair<int, QStringView>> texts);
+                     std::span<const std::pair<int, QStringView>> texts);
 
   unsigned char* m_pBlock = nullptr;
 };

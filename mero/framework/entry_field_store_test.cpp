@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,11 @@ CFieldShape Shape(CFieldShape::Kind kind, const QString& text = QString(), doubl
 
 bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether the view is of 8-bit characters.
+bool IsBytes(QAnyStringView text) {
+  return text.visit([](auto view) { return std::is_same_v<decltype(view), QLatin1StringView>; });
 }
 
 // Texts 0 to 3 (the first with a default of its own), a number, flags
@@ -279,6 +285,34 @@ TEST(EntryFieldStoreTest, RandomChangesReadBackAsAPlainModelHoldsThem) {
     }
     ASSERT_EQ(store.GetBlockSize() == 0, allDefault) << "step " << step;
     (void)shape;
+  }
+}
+
+TEST(EntryFieldStoreTest, TextsOfLatin1CharactersTakeAByteEach) {
+  // Texts of characters below U+0100 are kept as bytes; a character beyond
+  // in any text makes all of them UTF-16, and they read back the same
+  // either way, an empty text apart from the default too.
+  const CEntryFieldLayout layout = TestLayout();
+  const QString title = QString::fromUtf8("Rechnung Müller Größe Maß 12345");
+  CEntryFieldStore store;
+  store.SetTexts(layout,
+                 {{1, title}, {2, QStringLiteral("scan0000001.tif")}, {0, QStringLiteral("")}});
+  const size_t narrow = store.GetBlockSize();
+  EXPECT_TRUE(IsBytes(store.GetTextView(layout, 1)));
+  store.SetText(layout, 3, QString::fromUtf8("„Eilt“ €"));
+  EXPECT_GE(store.GetBlockSize(), narrow + title.size());
+  EXPECT_FALSE(IsBytes(store.GetTextView(layout, 1)));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(store.GetText(layout, 1), title);
+    EXPECT_EQ(store.GetText(layout, 2), QStringLiteral("scan0000001.tif"));
+    EXPECT_TRUE(store.GetText(layout, 0).isEmpty());
+    EXPECT_TRUE(store.HasText(layout, 0));
+    EXPECT_EQ(store.GetNumber(layout, 4), 2.5);
+    // Back to bytes once the last character beyond U+00FF goes.
+    store.SetText(layout, 3, QString());
+    EXPECT_TRUE(IsBytes(store.GetTextView(layout, 1)));
+    EXPECT_EQ(store.GetText(layout, 3), QString());
+    EXPECT_FALSE(store.HasText(layout, 3));
   }
 }
 

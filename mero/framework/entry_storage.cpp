@@ -24,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 
 // --- Stored form -------------------------------------------------------
 
@@ -49,7 +50,12 @@ void CPatternEntry::Serialize(CArchive& ar) {
           const int field = item.index;
           switch (fields[size_t(field)].kind) {
             case FieldKind::Text:
-              ar << m_store.GetTextView(Layout(), field);
+              m_store.GetTextView(Layout(), field).visit([&ar](auto text) {
+                if constexpr (std::is_same_v<decltype(text), QUtf8StringView>)
+                  ar << text.toString();
+                else
+                  ar << text;
+              });
               break;
             case FieldKind::Double:
               ar << GetDoubleField(field);

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,8 @@ namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
 // A field longer than this is not a field of an import file.
 constexpr size_t kLongestField = size_t{64} << 20;
+// Texts of a row stored into a document at once.
+constexpr size_t kTextsAtOnce = 8;
 // Rows between two looks at the popup.
 constexpr int kRowsPerStep = 2048;
 // Up to this many changed documents the views are told of each one; for
@@ -428,10 +432,18 @@ void CImportRun::ResolveTargets() {
 }
 
 void CImportRun::Fill(CDokumentendatei& document, std::vector<QString>& values) const {
+  // The texts go into the document together (one block of values for a
+  // new document), a field named twice taking the later value.
+  std::pair<int, QStringView> texts[kTextsAtOnce];
+  size_t textCount = 0;
   for (size_t f = 0; f < values.size(); ++f) {
     switch (m_targets[f]) {
       case Target::Text:
-        document.SetTextField(m_targetFields[f], std::move(values[f]));
+        if (textCount == kTextsAtOnce) {
+          document.SetTextFields(std::span(texts, textCount));
+          textCount = 0;
+        }
+        texts[textCount++] = {m_targetFields[f], values[f]};
         break;
       case Target::Date: {
         COleDateTime date;
@@ -452,6 +464,7 @@ void CImportRun::Fill(CDokumentendatei& document, std::vector<QString>& values) 
         break;
     }
   }
+  if (textCount > 0) document.SetTextFields(std::span(texts, textCount));
 }
 
 void CImportRun::TakeRow(std::vector<QString>& values) {

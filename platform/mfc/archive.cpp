@@ -383,6 +383,29 @@ CArchive& CArchive::PutText(QStringView text) {
   return *this;
 }
 
+CArchive& CArchive::PutText(QLatin1StringView text) {
+  CheckStoring();
+  const auto length = static_cast<size_t>(text.size());
+  // Latin-1 and the code page share every byte but 0x80 to 0x9F, which
+  // take the general way.
+  const char* bytes = text.data();
+  size_t i = 0;
+  // ASCII eight bytes at a time.
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+  }
+  for (; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x80 && byte < 0xA0) return PutText(QStringView(QString(text)));
+  }
+  if (length >= 0xFFFFFFFFull) Fail(CArchiveException::generic);
+  WriteStringLength(static_cast<DWORD>(length));
+  std::memcpy(Room(length), text.data(), length);
+  return *this;
+}
+
 CArchive& CArchive::operator>>(QString& text) {
   CheckLoading();
   bool unicode;

@@ -109,6 +109,11 @@ class CArchive {
     if (!text.isEmpty()) return PutText(text);
     return PutValue(BYTE{0});
   }
+  // The same bytes as the text's QString form would give.
+  CArchive& operator<<(QLatin1StringView text) {
+    if (!text.isEmpty()) return PutText(text);
+    return PutValue(BYTE{0});
+  }
   CArchive& operator<<(const COleDateTime& date);
 
   CArchive& operator>>(BYTE& v);
@@ -213,6 +218,7 @@ class CArchive {
     return *this;
   }
   CArchive& PutText(QStringView text);
+  CArchive& PutText(QLatin1StringView text);
   template <class T>
   T TakeLE();
 

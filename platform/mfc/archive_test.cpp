@@ -139,6 +139,25 @@ TEST(ArchiveTest, ACharacterOutsideTheCodePageMakesTheWholeStringUnicode) {
   EXPECT_EQ(back, text);
 }
 
+TEST(ArchiveTest, ALatin1TextIsStoredAsItsStringForm) {
+  // Bytes below 0x80 and from 0xA0 are the code page's own; one from 0x80
+  // to 0x9F (a control character in Latin-1, which the code page has no
+  // byte for) turns the text into UTF-16LE as its string form does. Long
+  // enough for the eight-at-a-time pass, with the odd byte at each end.
+  const std::vector<QByteArray> texts = {QByteArray(),
+                                         QByteArray("Rechnung M\xFCller 12"),
+                                         QByteArray("\x85Rechnung M\xFCller 12"),
+                                         QByteArray("Rechnung M\xFCller 12\x9F"),
+                                         QByteArray("ab\x80"),
+                                         QByteArray(300, 'z')};
+  for (const QByteArray& latin1 : texts) {
+    const QLatin1StringView view(latin1.constData(), latin1.size());
+    EXPECT_EQ(Hex(Stored([&](CArchive& ar) { ar << view; })),
+              Hex(Stored([&](CArchive& ar) { ar << QString(view); })))
+        << latin1.toHex().constData();
+  }
+}
+
 TEST(ArchiveTest, OneCharacterAnywhereDecidesTheForm) {
   // A text of plain letters with one other character at each place: one
   // with a code page byte keeps the code page form, one without turns the
