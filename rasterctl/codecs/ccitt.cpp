@@ -1132,11 +1132,11 @@ struct TG4Piece {
   std::atomic<bool> Done{false};   // the fields below hold
   std::vector<TG4WhiteStart> Starts;
   std::vector<TG4Segment> Segments;
-  // The later piece its last segment met (0: none) at bit At, after AtRows
-  // rows of the segment and NextRows rows of segment NextSegment of the
-  // later piece.
+  // The later piece its last segment met (0: none), after AtRows rows of
+  // the segment and NextRows rows of segment NextSegment of the later
+  // piece.
   size_t Next = 0;
-  int64_t At = 0, AtRows = 0, NextRows = 0;
+  int64_t AtRows = 0, NextRows = 0;
   size_t NextSegment = 0;
 };
 
@@ -1231,7 +1231,6 @@ bool CheckG4Piece(const uint8_t* Data, size_t Size, const TG4Job& Job, size_t In
           if (other.Done.load(std::memory_order_acquire) &&
               MeetsPiece(other, at, blank, met_at, later_rows, later_segment)) {
             Piece.Next = later;
-            Piece.At = met_at;
             Piece.AtRows = done + (met_at - at);
             Piece.NextRows = later_rows;
             Piece.NextSegment = later_segment;
