@@ -28,144 +28,14 @@
 #include <vector>
 
 #include "cmake/product_sources_test_support.h"
+#include "cmake/source_scan_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::kProductRoots;
 using test_support::SourceDir;
-
-struct TToken {
-  std::string text;
-  int line = 0;
-};
-
-bool IsIdentStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-bool IsIdentChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-// The tokens of a source: comments, string and character literals (raw ones
-// too) and preprocessor lines left out; "::", "->", "&&" and "..." are one
-// token each.
-std::vector<TToken> Tokens(const std::string& text) {
-  std::vector<TToken> tokens;
-  int line = 1;
-  bool lineStart = true;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  auto skipTo = [&](std::size_t end) {
-    for (; i < end && i < n; ++i)
-      if (text[i] == '\n') ++line;
-  };
-  while (i < n) {
-    const char c = text[i];
-    if (c == '\n') {
-      ++line;
-      ++i;
-      lineStart = true;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-      ++i;
-      continue;
-    }
-    if (c == '#' && lineStart) {  // a preprocessor line with its continuations
-      while (i < n && text[i] != '\n') {
-        if (text[i] == '\\' && i + 1 < n && text[i + 1] == '\n') ++line, ++i;
-        ++i;
-      }
-      continue;
-    }
-    lineStart = false;
-    if (c == '/' && i + 1 < n && text[i + 1] == '/') {
-      while (i < n && text[i] != '\n') ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      const std::size_t end = text.find("*/", i + 2);
-      skipTo(end == std::string::npos ? n : end + 2);
-      continue;
-    }
-    if (IsIdentStart(c)) {
-      std::size_t end = i;
-      while (end < n && IsIdentChar(text[end])) ++end;
-      const std::string word = text.substr(i, end - i);
-      const bool prefix = word == "R" || word == "u8R" || word == "uR" || word == "UR" ||
-                          word == "LR" || word == "u8" || word == "u" || word == "U" || word == "L";
-      if (prefix && end < n && (text[end] == '"' || text[end] == '\'')) {
-        i = end;  // the literal follows
-        if (word.back() == 'R' && text[end] == '"') {
-          const std::size_t open = text.find('(', end);
-          const std::string close =
-              ")" + text.substr(end + 1, open == std::string::npos ? 0 : open - end - 1) + "\"";
-          const std::size_t stop = open == std::string::npos ? n : text.find(close, open);
-          skipTo(stop == std::string::npos ? n : stop + close.size());
-        }
-        continue;
-      }
-      tokens.push_back({word, line});
-      i = end;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      std::size_t end = i + 1;
-      while (end < n && text[end] != c && text[end] != '\n') end += text[end] == '\\' ? 2 : 1;
-      skipTo(end + 1);
-      continue;
-    }
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-      std::size_t end = i;
-      while (end < n && (IsIdentChar(text[end]) || text[end] == '.' || text[end] == '\'')) ++end;
-      tokens.push_back({text.substr(i, end - i), line});
-      i = end;
-      continue;
-    }
-    for (const char* multi : {"...", "::", "->", "&&"}) {
-      const std::size_t len = std::char_traits<char>::length(multi);
-      if (text.compare(i, len, multi) == 0) {
-        tokens.push_back({multi, line});
-        i += len;
-        goto next;
-      }
-    }
-    tokens.push_back({std::string(1, c), line});
-    ++i;
-  next:;
-  }
-  return tokens;
-}
-
-bool IsIdentifier(const std::string& token) {
-  return !token.empty() && IsIdentStart(token[0]);
-}
-
-bool IsKeyword(const std::string& token) {
-  static const std::set<std::string> kKeywords = {
-      "alignas",  "alignof",   "auto",     "bool",      "char",      "char16_t", "char32_t",
-      "char8_t",  "class",     "const",    "constexpr", "consteval", "decltype", "delete",
-      "double",   "enum",      "explicit", "extern",    "final",     "float",    "friend",
-      "inline",   "int",       "long",     "mutable",   "noexcept",  "operator", "override",
-      "register", "return",    "short",    "signed",    "sizeof",    "static",   "static_assert",
-      "struct",   "template",  "throw",    "typename",  "union",     "unsigned", "using",
-      "virtual",  "void",      "volatile", "wchar_t",   "if",        "for",      "while",
-      "switch",   "catch",     "new",      "default",   "requires",  "typeid",   "co_await",
-      "public",   "protected", "private"};
-  return kKeywords.count(token) != 0;
-}
-
-// A name of upper-case letters, digits and underscores: a macro, whose
-// parentheses hold no parameters of a function.
-bool IsMacroName(const std::string& token) {
-  bool letter = false;
-  for (char c : token) {
-    if (std::islower(static_cast<unsigned char>(c))) return false;
-    letter |= std::isupper(static_cast<unsigned char>(c)) != 0;
-  }
-  return letter;
-}
+using namespace test_support;  // the scan of sources
 
 struct TParameter {
   std::string name;
@@ -215,7 +85,7 @@ void ParametersOf(const std::vector<TToken>& list, std::vector<TParameter>* out)
 // the first parenthesis after a name that is no keyword or macro (after an
 // operator's symbol for an operator).
 void DeclarationParameters(const std::vector<TToken>& decl, std::vector<TParameter>* out) {
-  for (std::size_t i = 0; i + 1 < decl.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < decl.size() && decl[i].text != "="; ++i) {
     std::size_t open = std::string::npos;
     if (decl[i].text == "operator") {
       std::size_t j = i + 1;
@@ -253,64 +123,13 @@ void DeclarationParameters(const std::vector<TToken>& decl, std::vector<TParamet
   }
 }
 
-// Whether the "{" that ends a declaration's tokens opens a scope of
-// declarations (a namespace, a class, an extern "C" block) rather than a
-// body (of a function, an enumeration, an initialiser).
-bool OpensDeclarations(const std::vector<TToken>& decl) {
-  if (decl.empty()) return false;
-  if (decl.back().text == "extern") return true;
-  int angle = 0;
-  bool aggregate = false;
-  for (const TToken& token : decl) {
-    const std::string& t = token.text;
-    if (t == "namespace") return true;
-    if (t == "<") ++angle;
-    if (t == ">" && angle > 0) --angle;
-    if (angle > 0) continue;
-    if (t == "=" || t == "enum") return false;
-    if (t == "class" || t == "struct" || t == "union") aggregate = true;
-  }
-  if (!aggregate) return false;
-  std::vector<TParameter> none;
-  DeclarationParameters(decl, &none);  // "struct X* f(int a) {" is a function
-  for (std::size_t i = 0; i + 1 < decl.size(); ++i)
-    if (decl[i + 1].text == "(" && IsIdentifier(decl[i].text) && !IsKeyword(decl[i].text) &&
-        !IsMacroName(decl[i].text))
-      return false;
-  return true;
-}
-
 // The parameters of every declaration and definition at namespace and class
 // scope of a source (function bodies and what they hold are skipped).
 std::vector<TParameter> DeclaredParameters(const std::string& text) {
-  const std::vector<TToken> tokens = Tokens(text);
   std::vector<TParameter> result;
-  std::vector<TToken> decl;
-  int paren = 0;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const std::string& t = tokens[i].text;
-    if (t == "(") ++paren;
-    if (t == ")" && paren > 0) --paren;
-    if (paren > 0 || (t != ";" && t != "{" && t != "}")) {
-      decl.push_back(tokens[i]);
-      continue;
-    }
-    if (t == ";" || t == "}") {
-      if (t == ";") DeclarationParameters(decl, &result);
-      decl.clear();
-      continue;
-    }
-    // "{": a scope of declarations goes on here; a body is skipped whole.
+  ForEachDeclaration(Tokens(text), [&result](const std::vector<TToken>& decl, TScope, bool) {
     DeclarationParameters(decl, &result);
-    const bool declarations = OpensDeclarations(decl);
-    decl.clear();
-    if (declarations) continue;
-    int depth = 0;
-    for (; i < tokens.size(); ++i) {
-      if (tokens[i].text == "{") ++depth;
-      if (tokens[i].text == "}" && --depth == 0) break;
-    }
-  }
+  });
   return result;
 }
 
