@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cmake/product_sources_test_support.h"
+#include "cmake/source_scan_test_support.h"
 
 namespace {
 
@@ -405,6 +406,42 @@ TCircles IncludeCircles(const fs::path& root) {
   return result;
 }
 
+// The mutable state defined at namespace scope (and static members) in the
+// product sources: the definitions, the names, and the folders with the most.
+struct TMutableState {
+  int definitions = 0;
+  std::set<std::string> names;
+  std::vector<std::pair<int, std::string>> largest;  // most first
+  std::vector<std::string> places;                   // "file:line name"
+};
+
+TMutableState MutableState(const fs::path& root) {
+  TMutableState result;
+  std::map<std::string, int> perFolder;
+  for (const char* top : kProductRoots) {
+    if (!fs::exists(root / top)) continue;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / top)) {
+      if (!entry.is_regular_file() || !IsProductSource(entry.path())) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string file = entry.path().lexically_relative(root).generic_string();
+      const std::string folder = file.substr(0, file.rfind('/'));
+      for (const test_support::TStateDefinition& d :
+           test_support::MutableStateDefinitions(text.str())) {
+        ++result.definitions;
+        ++perFolder[folder];
+        result.names.insert(folder + " " + d.name);
+        result.places.push_back(file + ":" + std::to_string(d.line) + " " + d.name);
+      }
+    }
+  }
+  for (const auto& [folder, count] : perFolder) result.largest.emplace_back(count, folder);
+  std::sort(result.largest.rbegin(), result.largest.rend());
+  std::sort(result.places.begin(), result.places.end());
+  return result;
+}
+
 TEST(LayerOrder, EveryProductIncludeFollowsTheReadmeTable) {
   const fs::path root = SourceDir();
   ASSERT_FALSE(root.empty()) << "MERO_SOURCE_DIR is not set";
@@ -462,6 +499,37 @@ TEST(LayerOrder, EveryProductIncludeFollowsTheReadmeTable) {
         << "a larger include circle in " << folder
         << ": move the declarations its components share into a header of their own";
   }
+
+  const TMutableState state = MutableState(root);
+  std::string most;
+  for (std::size_t i = 0; i < state.largest.size() && i < 4; ++i)
+    most += (i ? ", " : "") + state.largest[i].second + " (" +
+            std::to_string(state.largest[i].first) + ")";
+  std::printf("mutable state at namespace scope: %d definitions of %zu names; most: %s\n",
+              state.definitions, state.names.size(), most.c_str());
+  if (std::getenv("MERO_LIST_STATE"))
+    for (const std::string& place : state.places) std::printf("  %s\n", place.c_str());
+}
+
+TEST(LayerOrder, MutableStateIsToldFromConstantsAndFunctions) {
+  const std::string text =
+      "#define X(a) int a\n"
+      "namespace {\nint g_count = 0;\nconst char* g_name = \"a\";\n"
+      "const char* const kName = \"b\";\nconstexpr int kSize = 4; int g_area = int{kSize} * "
+      "kSize;\n"
+      "static const std::map<int, int> kMap = {{1, 2}};\nstd::vector<int> g_list{1, 2};\n"
+      "thread_local std::string t_text;\nextern int g_elsewhere;\nint Count(int a);\n"
+      "std::function<void(int)> g_hook;\nIMPLEMENT_DYNAMIC(CFoo, CObject)\nQMutex g_lock;\n"
+      "}\nclass CFoo {\n  static int s_made;\n  static inline int s_shown = 0;\n  static const int "
+      "kMax = 3;\n  int m_value = 0;\n"
+      "  static CFoo& Instance() { static CFoo one; return one; }\n};\n"
+      "int CFoo::s_made = 0;\nint Count(int a) { static int calls = 0; return ++calls + a; }\n";
+  std::vector<std::string> found;
+  for (const test_support::TStateDefinition& d : test_support::MutableStateDefinitions(text))
+    found.push_back(d.name + ":" + std::to_string(d.line));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{"g_count:3", "g_name:4", "g_area:6", "g_list:8", "t_text:9",
+                                      "g_hook:12", "g_lock:14", "s_shown:18", "s_made:23"}));
 }
 
 // A small tree of its own shows each fault the check finds.

@@ -1,7 +1,6 @@
 // The document file's side of the search pane's search: the seven modes,
 // the result row and the progress text.
 #include "mero/documents/document_passes.h"
-#include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/recognised_text.h"
 #include "mero/framework/progress.h"
@@ -92,8 +91,9 @@ BOOL CDokumentendatei::MatchSearch(CSearchRequest* request, int* passOn) {
   if (matches) {
     CFolderCaptionRequest caption;
     HandleRequestUp(&caption);
-    GetDocumentServices().AddSearchResult(
-        caption.GetText() + QStringLiteral(", ") + GetBezeichnung(), GetDateiname(), this);
+    if (ISearchResults* results = request->GetResults())
+      results->AddSearchResult(caption.GetText() + QStringLiteral(", ") + GetBezeichnung(),
+                               GetFullPath(), this);
     request->SetFound(request->GetFound() + 1);
   }
   request->SetExamined(request->GetExamined() + 1);

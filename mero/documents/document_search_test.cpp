@@ -19,6 +19,7 @@ class DocumentSearch : public DocumentTreeTest {
     request.SetSearchKind(mode);
     request.SetSearchText(text.toUpper());
     request.SetPopup(&popup);
+    request.SetResults(&services);
     RunDocumentPass(*tree.Root(), request, popup);
     found = request.GetFound();
     std::vector<QString> names;
@@ -109,6 +110,7 @@ TEST_F(DocumentSearch, CancelStopsTheMatching) {
   CSearchRequest request;
   request.SetSearchKind(6);
   request.SetPopup(&cancelling);
+  request.SetResults(&services);
   RunDocumentPass(*tree.Root(), request, cancelling);
   // The third document is examined as the user cancels; the missing file
   // (the fifth) is never reached.

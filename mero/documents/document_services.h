@@ -1,5 +1,5 @@
 // What the documents need of the layers above them: for the passes the
-// calendar pane's rows, the search pane's result list, the raster view
+// calendar pane's rows, the raster view
 // control's content score of a page and the conversion library's page
 // area; for the commands the document view pane (let go of the file it
 // shows, print it, clear its browser), the conversion library, the
@@ -44,9 +44,6 @@ class IDocumentServices {
   // about (may be null).
   virtual void AddMessageLine(const QString& /*kind*/, const QString& /*message*/,
                               CTreeEntry* /*entry*/) {}
-  // A row of the search pane's result list bound to the entry.
-  virtual void AddSearchResult(const QString& /*text*/, const QString& /*fileName*/,
-                               CTreeEntry* /*entry*/) {}
   // The raster view control's content measure of a page file: the low 16
   // bits hold the score (0 to 100, low for empty pages); -1 when the file
   // cannot be read as a raster.

@@ -5,6 +5,7 @@
 // and fixture files on disk (TIFF pages written by libtiff's ppm2tiff).
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/progress.h"
+#include "mero/framework/requests.h"
 #include "mero/framework/tree_document.h"
 #include "mero/services/options.h"
 #include "platform/mfc/datetime.h"
@@ -64,7 +66,7 @@ class CDocumentsTestDocument : public CTreeDocument {
 };
 
 // The services of the panes, recorded.
-class CRecordingDocumentServices : public IDocumentServices {
+class CRecordingDocumentServices : public IDocumentServices, public ISearchResults {
  public:
   CRecordingDocumentServices() { SetDocumentServices(this); }
   ~CRecordingDocumentServices() override { SetDocumentServices(nullptr); }
@@ -85,8 +87,9 @@ class CRecordingDocumentServices : public IDocumentServices {
                         CTreeEntry* entry, int kind) override {
     calendar.push_back({date, time, type, entry, kind});
   }
+  // A search's row, with the file name as the row shows it (without its folder).
   void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry) override {
-    results.push_back({text, fileName, entry});
+    results.push_back({text, QFileInfo(fileName).fileName(), entry});
   }
   long ContentScore(const QString& path) override;
   double RasterSizeQM(const QString& path, int minimum, int defaultResolution) override;

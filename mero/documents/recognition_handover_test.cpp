@@ -219,6 +219,7 @@ TEST_F(RecognitionHandOver, ScannedPageIsReadAndFound) {
   search.SetSearchKind(1);
   search.SetSearchText(QStringLiteral("SCHÄFER"));
   search.SetPopup(&popup);
+  search.SetResults(&services);
   services.results.clear();
   RunDocumentPass(*tree.Root(), search, popup);
   ASSERT_EQ(services.results.size(), 1u);

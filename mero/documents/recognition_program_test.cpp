@@ -44,6 +44,7 @@ class RecognitionProgramTest : public DocumentTreeTest {
     search.SetSearchKind(1);
     search.SetSearchText(upperText);
     search.SetPopup(&popup);
+    search.SetResults(&services);
     services.results.clear();
     RunDocumentPass(*tree.Root(), search, popup);
     std::vector<CTreeEntry*> entries;

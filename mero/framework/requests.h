@@ -197,13 +197,24 @@ class CBundleHtmlRequest : public CTreeRequest {
   MERO_REQUEST_FIELD(QString, OutputFolder, QString())
 };
 
-// The document search of the search pane.
+// Where a search puts what it finds: a row a hit with the text, the file
+// (the path it resolves to, or empty) and the entry (may be null). The
+// search pane's result list is one.
+class ISearchResults {
+ public:
+  virtual ~ISearchResults() = default;
+  virtual void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry) = 0;
+};
+
+// The document search of the search pane; the hits go to its results
+// (none when it has no results to fill).
 class CSearchRequest : public CTreeRequest {
   DECLARE_TREE_REQUEST(CSearchRequest)
   MERO_REQUEST_FIELD(QString, SearchText, QString())
   MERO_REQUEST_FIELD(int, FirstKind, 0)
   MERO_REQUEST_FIELD(int, SearchKind, 0)
   MERO_REQUEST_FIELD(IProgressPopup*, Popup, nullptr)
+  MERO_REQUEST_FIELD(ISearchResults*, Results, nullptr)
   MERO_REQUEST_FIELD(int, Examined, 0)
   MERO_REQUEST_FIELD(int, Found, 0)
 };

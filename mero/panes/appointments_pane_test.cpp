@@ -238,7 +238,7 @@ TEST_F(AppointmentsPaneTest, ADoubleClickOnAnEntryRowShowsTheEntry) {
   Entry* entry = project.Add(QStringLiteral("E"));
   RecordingView view;
   project.AddView(&view);
-  Host host;
+  Host host(pane->GetList());
   host.view = &view;
   const Selected selected(project.root.get());
   AddCalendarEntry(kCalendarNow, QString(), QStringLiteral("Dokument"), entry, 1);

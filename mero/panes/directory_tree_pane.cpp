@@ -424,7 +424,7 @@ void CVerzeichnisbaumCtrl::OnFileSelected(const QString& path) {
   ShowInDocumentView(path);
   // The recognised text lies beside the image under its name (only the
   // final extension differs).
-  const QString textFile = GetViewerPaneHost().FindRecognisedText(path);
+  const QString textFile = m_pHost->FindRecognisedText(path);
   if (textFile.isEmpty() || !m_pPreview) return;
   QString text;
   if (ReadRecognisedTextFile(textFile, text)) m_pPreview->SetPreviewText(text);
@@ -455,7 +455,7 @@ QString CVerzeichnisbaumCtrl::TakeOverQuestion(const QString& path, const QStrin
 void CVerzeichnisbaumCtrl::OnFileDoubleClicked(const QString& path) {
   // A double click takes a user's file out of its place only when the user
   // says so; Return hands it over at once.
-  CTreeEntry* entry = GetViewerPaneHost().GetActiveEntry();
+  CTreeEntry* entry = m_pHost->GetActiveEntry();
   if (!entry) return;
   if (!ui::AskYesNoCautiously(TakeOverQuestion(path, entry->GetCaption()))) return;
   OnReturn();
@@ -470,7 +470,7 @@ void CVerzeichnisbaumCtrl::TakeOverSelectedFile() {
   const QString path = GetFullPath(item);
   const QFileInfo info(path);
   if (path.isEmpty() || !info.exists() || info.isDir()) return;
-  CTreeEntry* entry = GetViewerPaneHost().GetActiveEntry();
+  CTreeEntry* entry = m_pHost->GetActiveEntry();
   if (!entry) return;
   CFileDropRequest request;
   request.SetFilePath(path);
@@ -498,7 +498,7 @@ bool CVerzeichnisbaumCtrl::OnKey(QKeyEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) return false;
   const int key = event->key();
   if (key < Qt::Key_A || key > Qt::Key_Z) return false;
-  CTreeEntry* entry = GetViewerPaneHost().GetActiveEntry();
+  CTreeEntry* entry = m_pHost->GetActiveEntry();
   if (!entry) return false;
   CTreeDocument* document = entry->GetRootDocument();
   if (!document) return false;

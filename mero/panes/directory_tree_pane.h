@@ -11,6 +11,7 @@
 // and Ctrl plus a letter sends that letter's shortcut into the project.
 #pragma once
 
+#include "mero/panes/viewer_pane_host.h"
 #include "platform/win/win_types.h"
 
 #include <QHash>
@@ -122,6 +123,8 @@ class CVerzeichnisbaumCtrl : public DriveFolderTree {
   explicit CVerzeichnisbaumCtrl(QWidget* parent = nullptr);
   // The preview pane the recognised texts go to (not owned; may be null).
   void SetPreviewPane(CPreviewBar* preview) { m_pPreview = preview; }
+  // The project side the tree asks (not owned; null: the stand-in).
+  void SetHost(IViewerPaneHost* host) { m_pHost = host ? host : &StandInViewerPaneHost(); }
   // Return and the double click: hands the selected file to the active
   // entry (what the key does, for callers and tests). A double click asks
   // first, with TakeOverQuestion.
@@ -139,6 +142,7 @@ class CVerzeichnisbaumCtrl : public DriveFolderTree {
 
  private:
   CPreviewBar* m_pPreview = nullptr;
+  IViewerPaneHost* m_pHost = &StandInViewerPaneHost();
 };
 
 class CVerzeichnisbaumBar : public QWidget {

@@ -84,8 +84,8 @@ class DirectoryTreePaneTest : public ::testing::Test {
     Touch(Path(QStringLiteral("bild.bmp")));
     Touch(Path(QStringLiteral("bild.gif")));
     Touch(Path(QStringLiteral(".versteckt.tif")));
-    SetViewerPaneHost(&m_host);
     m_pBar = std::make_unique<CVerzeichnisbaumBar>();
+    m_pBar->GetTree()->SetHost(&m_host);
     m_pPreview = std::make_unique<CPreviewBar>();
     m_pBar->GetTree()->SetPreviewPane(m_pPreview.get());
     m_pView = std::make_unique<CDokumentenansichtBar>();
@@ -94,7 +94,6 @@ class DirectoryTreePaneTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDocumentViewPane(nullptr);
-    SetViewerPaneHost(nullptr);
     CJobQueue::Instance().Clear();
   }
   QString Path(const QString& name) const { return m_dir.filePath(name); }

@@ -40,7 +40,7 @@ void CPaneListctrl::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CPaneListctrl::focusInEvent(QFocusEvent* event) {
   CTreeEntryListctrl::focusInEvent(event);
-  if (!m_strName.isEmpty()) GetListPaneHost().NoteFieldKey(m_strName);
+  if (!m_strName.isEmpty()) Host().NoteFieldKey(m_strName);
 }
 
 // --- CListPaneBar -------------------------------------------------------------

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "mero/framework/entry_list_view.h"
+#include "mero/panes/list_pane_host.h"
 
 #include <QRect>
 #include <QSize>
@@ -29,6 +30,9 @@ class CPaneListctrl : public CTreeEntryListctrl {
   int GetFirstSelectedRow() const;
   // What a left double click does: ShowPaneEntry on this list.
   virtual void OnDoubleClick();
+  // The program around the list (not owned; null: the stand-in).
+  IListPaneHost& Host() const { return *m_pHost; }
+  void SetHost(IListPaneHost* host) { m_pHost = host ? host : &StandInListPaneHost(); }
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -36,6 +40,7 @@ class CPaneListctrl : public CTreeEntryListctrl {
 
  private:
   QString m_strName;
+  IListPaneHost* m_pHost = &StandInListPaneHost();
 };
 
 class CListPaneBar : public QWidget {

@@ -14,15 +14,7 @@ CView* IListPaneHost::ActiveView() {
   return child->GetTreeView();
 }
 
-namespace {
-IListPaneHost g_standInHost;
-IListPaneHost* g_pListPaneHost = nullptr;
-}  // namespace
-
-void SetListPaneHost(IListPaneHost* host) {
-  g_pListPaneHost = host;
-}
-
-IListPaneHost& GetListPaneHost() {
-  return g_pListPaneHost ? *g_pListPaneHost : g_standInHost;
+IListPaneHost& StandInListPaneHost() {
+  static IListPaneHost standIn;
+  return standIn;
 }

@@ -1,9 +1,10 @@
 // What the list panes need of the program around them and cannot reach
 // from this layer: the active view of the main window (whose project tree
 // shows an entry on a double click), the new-name dialog of a new document
-// and the application's key hook. One small interface (IListPaneHost)
-// whose stand-in finds the view through the main window and asks nothing;
-// the shell installs its own at start-up, tests install fakes.
+// and the application's key hook. One small interface (IListPaneHost),
+// handed to each pane's list by whoever makes the pane (the shell, a test's
+// fake); a list without one asks the stand-in, which finds the view
+// through the main window and asks nothing.
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -26,6 +27,5 @@ class IListPaneHost {
   virtual void NoteFieldKey(const QString& /*key*/) {}
 };
 
-// The installed host (not owned); null puts the stand-in back.
-void SetListPaneHost(IListPaneHost* host);
-IListPaneHost& GetListPaneHost();
+// The stand-in (it holds nothing).
+IListPaneHost& StandInListPaneHost();

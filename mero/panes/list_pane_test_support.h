@@ -12,6 +12,7 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_document.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/panes/list_pane_bar.h"
 #include "mero/panes/list_pane_host.h"
 #include "mero/panes/pane_fill.h"
 #include "mero/services/date_utils.h"
@@ -138,12 +139,12 @@ class RecordingView : public CView {
   std::vector<Update> updates;
 };
 
-// The host while it lives: the view it answers and the name the dialog
-// gives (none: the dialog is cancelled).
+// The host of a pane's list while it lives: the view it answers and the
+// name the dialog gives (none: the dialog is cancelled).
 class Host : public IListPaneHost {
  public:
-  Host() { SetListPaneHost(this); }
-  ~Host() override { SetListPaneHost(nullptr); }
+  explicit Host(CPaneListctrl* list) : m_pList(list) { m_pList->SetHost(this); }
+  ~Host() override { m_pList->SetHost(nullptr); }
   CView* ActiveView() override { return view; }
   BOOL AskNewName(QString& name) override {
     proposals << name;
@@ -157,6 +158,9 @@ class Host : public IListPaneHost {
   std::optional<QString> answer;
   QStringList proposals;
   QStringList keys;
+
+ private:
+  CPaneListctrl* m_pList;
 };
 
 // The calendar's clock stands at the time while it lives.

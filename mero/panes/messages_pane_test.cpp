@@ -73,7 +73,7 @@ TEST_F(MessagesPaneTest, AHeaderClickSortsTheLinesWithoutCaseAndTheFocusTellsThe
   EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("Alpha"));
   EXPECT_EQ(list.GetItemText(2, 0), QStringLiteral("gamma"));
 
-  Host host;
+  Host host(&list);
   QFocusEvent focus(QEvent::FocusIn);
   QCoreApplication::sendEvent(&list, &focus);
   EXPECT_EQ(host.keys, QStringList{"MeldungListctrl"});

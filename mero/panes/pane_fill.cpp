@@ -39,7 +39,8 @@ CTreeDocument* SelectedProject() {
 // active project window (after opening, before anything is selected).
 CTreeDocument* CalendarProject() {
   if (CTreeDocument* selected = SelectedProject()) return selected;
-  CView* view = GetListPaneHost().ActiveView();
+  CTerminListctrl* list = AppointmentsList();
+  CView* view = (list ? list->Host() : StandInListPaneHost()).ActiveView();
   auto* document = view ? dynamic_cast<CTreeDocument*>(view->GetDocument()) : nullptr;
   return document ? document->GetRootDocument() : nullptr;
 }
@@ -226,7 +227,7 @@ void ShowPaneEntry(CPaneListctrl& list) {
   if (!entry) return;
   CTreeDocument* project = SelectedProject();
   if (!project || entry->GetRootDocument() != project) return;
-  CView* view = GetListPaneHost().ActiveView();
+  CView* view = list.Host().ActiveView();
   if (!view) return;
   CHintShowEntry hint(entry);
   hint.SetSenderView(view);

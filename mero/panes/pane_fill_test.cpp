@@ -391,7 +391,7 @@ TEST_F(PaneFillTest, ADoubleClickShowsOnlyAnEntryOfTheSelectedProject) {
   Entry* foreign = other.Add(QStringLiteral("Fremd"));
   RecordingView view;
   project.AddView(&view);
-  Host host;
+  Host host(messages->GetList());
   host.view = &view;
   AddScriptMessage(QStringLiteral("WRITE"), QStringLiteral("ohne Eintrag"));
   AddMessageLine(QStringLiteral("Info"), QStringLiteral("fremd"), foreign);

@@ -132,8 +132,7 @@ bool CSuchfensterBar::OnListKey(int key, Qt::KeyboardModifiers modifiers) {
   if (!item || !item->isSelected()) return false;
   CTreeEntry* entry = m_pList->GetItemEntry(m_pList->indexOfTopLevelItem(item));
   if (!entry) return false;
-  if (!GetViewerPaneHost().MarkReviewed(entry, review->marks, g_Options.GetBearbeiter()))
-    return false;
+  if (!m_pHost->MarkReviewed(entry, review->marks, g_Options.GetBearbeiter())) return false;
   // The selection moves on to the next row.
   QCoreApplication::postEvent(m_pList,
                               new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
@@ -146,7 +145,7 @@ void CSuchfensterBar::OnListDoubleClick() {
   const int row = m_pList->indexOfTopLevelItem(item);
   const QString text = m_pList->GetItemText(row, 0);
   if (text.isEmpty()) return;
-  GetViewerPaneHost().ShowSearchResult(m_pList->GetItemEntry(row), text);
+  m_pHost->ShowSearchResult(m_pList->GetItemEntry(row), text);
 }
 
 bool CSuchfensterBar::eventFilter(QObject* watched, QEvent* event) {

@@ -1,14 +1,15 @@
 // The search pane CSuchfensterBar: where to search ("Gesamtsuche",
 // "Teilsuche", "Indexdatei"), what kind of search (the seven modes), a
 // clear button, the search text and the result list CSuchListctrl, whose
-// rows carry the entries found. Typing restarts the deferred search job
-// "jbSuchen" (2 s after the last change); a double click shows a found
-// entry in the project tree, and Return, keypad plus and keypad minus set a
-// found document's review marks, one key per row.
+// rows carry the entries found (the pane is the results its search fills). Typing restarts the
+// deferred search job "jbSuchen" (2 s after the last change); a double click shows a found entry in
+// the project tree, and Return, keypad plus and keypad minus set a found document's review marks,
+// one key per row.
 #pragma once
 
 #include "mero/framework/entry_list_view.h"
 #include "mero/framework/job.h"
+#include "mero/framework/requests.h"
 #include "mero/panes/viewer_pane_host.h"
 #include "platform/ui/commands.h"
 
@@ -38,7 +39,7 @@ struct SearchReviewKey {
   CReviewMarks marks;
 };
 
-class CSuchfensterBar : public QWidget, public ui::CCmdTarget {
+class CSuchfensterBar : public QWidget, public ui::CCmdTarget, public ISearchResults {
  public:
   enum : unsigned { kBoxId = 8101, kTextId = 8102, kClearId = 8104, kListId = 100 };
   // The search job's delay.
@@ -67,7 +68,7 @@ class CSuchfensterBar : public QWidget, public ui::CCmdTarget {
 
   // A row of the result list: the entry's text, the file name and its
   // size zero-padded to 12 digits ("-" when the file is missing).
-  void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry);
+  void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry) override;
 
   // The three keys of the result list, in their order.
   static const std::vector<SearchReviewKey>& ReviewKeys();
@@ -82,6 +83,9 @@ class CSuchfensterBar : public QWidget, public ui::CCmdTarget {
   // pane queues a job of that name with the delay.
   using SearchJobFactory = std::function<CJob*()>;
   void SetSearchJobFactory(SearchJobFactory factory) { m_searchJob = std::move(factory); }
+  // The project side the keys and the double click reach (not owned; null:
+  // the stand-in).
+  void SetHost(IViewerPaneHost* host) { m_pHost = host ? host : &StandInViewerPaneHost(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -104,6 +108,7 @@ class CSuchfensterBar : public QWidget, public ui::CCmdTarget {
   CSuchListctrl* m_pList;
   bool m_bColumnsMade = false;
   SearchJobFactory m_searchJob;
+  IViewerPaneHost* m_pHost = &StandInViewerPaneHost();
 };
 
 // "jbSuchen": the search job's name.

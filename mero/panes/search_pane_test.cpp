@@ -40,13 +40,12 @@ class SearchPaneTest : public ::testing::Test {
     ui::EnsureGuiApplication();
     CJobQueue::Instance().Clear();
     CJobQueue::Instance().SetClock(&m_clock);
-    SetViewerPaneHost(&m_host);
     m_pPane = std::make_unique<CSuchfensterBar>();
+    m_pPane->SetHost(&m_host);
     m_pPane->resize(900, 300);
   }
   void TearDown() override {
     m_pPane.reset();
-    SetViewerPaneHost(nullptr);
     CJobQueue::Instance().Clear();
     CJobQueue::Instance().SetClock(nullptr);
   }

@@ -29,7 +29,7 @@ void CVorlagenListctrl::OnDoubleClick() {
   QString name;
   QString extension;
   SplitPath(TemplatePath(fileName), &drive, &folder, &name, &extension);
-  if (!GetListPaneHost().AskNewName(name)) return;
+  if (!Host().AskNewName(name)) return;
   CDocumentTextsRequest request;
   request.SetSourcePath(TemplatePath(fileName));
   request.SetTitle(name);

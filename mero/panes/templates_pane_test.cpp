@@ -73,7 +73,7 @@ TEST_F(TemplatesPaneTest, ADoubleClickMakesANewDocumentInTheFolderAboveTheSelect
   Entry* target = project.Add(QStringLiteral("Ordner"));
   target->isFolder = true;
   Entry* document = target->Add(QStringLiteral("Dokument"));
-  Host host;
+  Host host(pane.GetList());
 
   // Cancelled: nothing is made.
   const Selected selected(document);
@@ -89,7 +89,7 @@ TEST_F(TemplatesPaneTest, ADoubleClickMakesANewDocumentInTheFolderAboveTheSelect
 
 TEST_F(TemplatesPaneTest, WithoutASelectedEntryTheNameIsAskedButNothingIsMade) {
   FillTemplateList();
-  Host host;
+  Host host(pane.GetList());
   host.answer = QStringLiteral("Neu");
   const Selected selected(nullptr);
   DoubleClick(QStringLiteral("Notiz.TIF"));

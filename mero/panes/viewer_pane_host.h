@@ -1,8 +1,9 @@
 // What the directory tree and search panes need of the project side, which
 // lies above the panes: the entry active in the project tree, the
 // recognised-text file of an image, and the review marks of a found
-// document. One small interface (IViewerPaneHost) whose stand-in knows no
-// entry; the program installs its own at start-up (mero/shell).
+// document. One small interface (IViewerPaneHost), handed to each pane by
+// whoever makes it (the shell's viewer panes, a test's fake); a pane
+// without one asks the stand-in, which knows no entry.
 #pragma once
 
 #include <QString>
@@ -39,6 +40,5 @@ class IViewerPaneHost {
   virtual void ShowSearchResult(CTreeEntry* /*entry*/, const QString& /*text*/) {}
 };
 
-// The installed host (not owned); null puts the stand-in back.
-void SetViewerPaneHost(IViewerPaneHost* host);
-IViewerPaneHost& GetViewerPaneHost();
+// The stand-in (it holds nothing).
+IViewerPaneHost& StandInViewerPaneHost();

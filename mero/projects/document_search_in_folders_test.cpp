@@ -2,21 +2,21 @@
 // a document come from its folders and its document directory, and a
 // folder kept out of the search keeps its documents out.
 #include "mero/documents/document_passes.h"
-#include "mero/documents/document_services.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/requests.h"
 #include "mero/projects/folder_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 namespace {
 
-class CResults : public IDocumentServices {
+// The rows the search adds, with the file name as a row shows it.
+class CResults : public ISearchResults {
  public:
-  CResults() { SetDocumentServices(this); }
-  ~CResults() override { SetDocumentServices(nullptr); }
   void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry*) override {
-    rows << text + QStringLiteral(" | ") + fileName;
+    rows << text + QStringLiteral(" | ") + QFileInfo(fileName).fileName();
   }
   QStringList rows;
 };
@@ -49,6 +49,7 @@ TEST(DocumentSearchInFolders, FullTextThroughTheFolders) {
     request.SetSearchKind(1);
     request.SetSearchText(QStringLiteral("MAHNUNG"));
     request.SetPopup(&popup);
+    request.SetResults(&results);
     RunDocumentPass(*f.directory, request, popup);
     results.rows.sort();
     return results.rows;
@@ -66,6 +67,7 @@ TEST(DocumentSearchInFolders, FullTextThroughTheFolders) {
     CSearchRequest request;
     request.SetSearchKind(mode);
     request.SetPopup(&popup);
+    request.SetResults(&results);
     RunDocumentPass(*f.directory, request, popup);
     EXPECT_EQ(results.rows, QStringList()) << mode;
     EXPECT_EQ(request.GetExamined(), 2);

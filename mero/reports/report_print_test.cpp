@@ -2,6 +2,7 @@
 
 #include "mero/reports/report_document.h"
 #include "mero/reports/report_test_support.h"
+#include "platform/ui/application.h"
 #include "platform/win/tool_test_support.h"
 
 #include <gtest/gtest.h>

@@ -55,7 +55,7 @@ inline QByteArray RunPeer(const char* tool, const char* package, const QStringLi
   for (const QString& argument : arguments) argv.push_back(argument.toStdString());
   const int code = test_support::RunPeerTool(tool, package, argv, output.fileName().toStdString());
   if (exitCode) *exitCode = code;
-  return ReadFileBytes(output.fileName());
+  return report_test::ReadFileBytes(output.fileName());
 }
 
 // The small report of the rendering tests: the default sheet with two

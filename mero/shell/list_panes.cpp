@@ -100,15 +100,28 @@ QWidget* CreateListPane(int paneId) {
   return pane;
 }
 
+namespace {
+
+// Hands the frame's list panes the host (null: the stand-in).
+void SetListPanesHost(CMainFrame* frame, IListPaneHost* host) {
+  for (int id : {CMainFrame::kKalender, CMainFrame::kMeldungen, CMainFrame::kOrdnerliste,
+                 CMainFrame::kIndex, CMainFrame::kVorlagen}) {
+    if (auto* pane = dynamic_cast<CListPaneBar*>(frame->GetPaneContent(id)))
+      if (CPaneListctrl* list = pane->GetList()) list->SetHost(host);
+  }
+}
+
+}  // namespace
+
 void InstallListPaneServices(CMainFrame* frame) {
   Installed() = std::make_unique<CListPaneServices>(frame);
   SetPaneServices(Installed().get());
-  SetListPaneHost(Installed().get());
+  SetListPanesHost(frame, Installed().get());
 }
 
 void RemoveListPaneServices(CMainFrame* frame) {
   if (!Installed() || Installed()->GetFrame() != frame) return;
   SetPaneServices(nullptr);
-  SetListPaneHost(nullptr);
+  SetListPanesHost(frame, nullptr);
   Installed().reset();
 }

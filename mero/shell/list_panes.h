@@ -12,7 +12,8 @@ class QWidget;
 // is not a list pane.
 QWidget* CreateListPane(int paneId);
 
-// Installs the pane services and the panes' host of the frame (once per
-// frame; the frame's destruction takes them back).
+// Installs the pane services of the frame and hands its list panes their
+// host (once per frame, after its panes are made; the frame's destruction
+// takes them back).
 void InstallListPaneServices(CMainFrame* frame);
 void RemoveListPaneServices(CMainFrame* frame);

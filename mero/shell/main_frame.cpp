@@ -23,6 +23,7 @@
 #include "mero/shell/recent_files.h"
 #include "mero/shell/script_file_runner.h"
 #include "mero/shell/shell_jobs.h"
+#include "mero/shell/shell_panes.h"
 #include "mero/shell/viewer_bindings.h"
 #include "mero/shell/viewer_panes.h"
 #include "platform/mfc/exception.h"
@@ -253,6 +254,12 @@ CMainFrame::CMainFrame(const QString& programFolder)
   InstallProjectDocumentViewHost();
   // The viewer panes and their ties to the documents.
   m_pViewerPanes = std::make_unique<CViewerPanes>(this);
+}
+
+IShellPanes& CMainFrame::GetShellPanes() const {
+  static IShellPanes standIn;
+  if (m_pShellPanes) return *m_pShellPanes;
+  return m_pViewerPanes ? m_pViewerPanes->GetShellPanes() : standIn;
 }
 
 CMainFrame::~CMainFrame() {

@@ -28,6 +28,7 @@ class CMainFrame;
 class CMero_Dokument;
 class CRecentFileList;
 class CViewerPanes;
+class IShellPanes;
 class ImageLibraryLoader;
 class ITwainSession;
 class QLabel;
@@ -198,6 +199,11 @@ class CMainFrame : public ui::CFrameWindow {
   QWidget* GetPaneContent(int id) const;
   // The document-view, directory tree, preview and search panes.
   CViewerPanes* GetViewerPanes() const { return m_pViewerPanes.get(); }
+  // The panes as the frame's commands reach them: those set here (a test's
+  // fakes; null lets go of them), else the viewer panes' (the stand-in
+  // before they are made).
+  IShellPanes& GetShellPanes() const;
+  void SetShellPanes(IShellPanes* panes) { m_pShellPanes = panes; }
   QToolBar* GetCaptionBar() const { return m_pCaptionBar; }
   // The caption bar's text (today's date while none is set); the bar
   // shows today's date beside any text.
@@ -263,6 +269,7 @@ class CMainFrame : public ui::CFrameWindow {
   std::unique_ptr<ImageLibraryLoader> m_pImageLibrary;
   std::unique_ptr<ITwainSession> m_pTwain;
   std::unique_ptr<CViewerPanes> m_pViewerPanes;
+  IShellPanes* m_pShellPanes = nullptr;
   std::vector<CMero_Dokument*> m_projects;
   std::vector<std::pair<int, QWidget*>> m_paneContents;
   QToolBar* m_pCaptionBar = nullptr;

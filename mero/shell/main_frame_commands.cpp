@@ -186,8 +186,7 @@ const std::vector<CRasterViewScript>& RasterViewScripts() {
 
 // --- The tree commands ----------------------------------------------------------------
 
-void RebuildKeywordIndex(bool wholeProject) {
-  IShellPanes& panes = GetShellPanes();
+void RebuildKeywordIndex(IShellPanes& panes, bool wholeProject) {
   if (panes.HasIndexPane()) panes.ClearIndex();
   if (!g_pShownEntry) return;
   if (!wholeProject) {
@@ -270,8 +269,7 @@ void NewParallelFolder(QWidget* parent) {
   g_pShownEntry->HandleRequestUp(&request);
 }
 
-void CaptureNextKeyword() {
-  IShellPanes& panes = GetShellPanes();
+void CaptureNextKeyword(IShellPanes& panes) {
   if (!panes.IsPaneVisible(CMainFrame::kSuchfenster)) return;
   CTreeEntry* entry = panes.MoveToNextSearchResult();
   if (!entry) return;
@@ -281,18 +279,16 @@ void CaptureNextKeyword() {
 
 // --- The document-view pane -------------------------------------------------------------
 
-bool CanTurnShownPage(int delta) {
-  const IShellPanes& panes = GetShellPanes();
+bool CanTurnShownPage(const IShellPanes& panes, int delta) {
   const QString file = panes.GetShownFile();
   if (file.isEmpty() || !QFileInfo(file).isFile()) return false;
   const int page = panes.GetShownPage();
   return delta < 0 ? page > 0 : page < panes.GetPageCount() - 1;
 }
 
-void TurnShownPage(int delta) {
+void TurnShownPage(IShellPanes& panes, int delta) {
   // A key that reaches the command past the first or last page does nothing.
-  if (!CanTurnShownPage(delta)) return;
-  IShellPanes& panes = GetShellPanes();
+  if (!CanTurnShownPage(panes, delta)) return;
   panes.OpenFile(panes.GetShownFile(), panes.GetShownPage() + delta);
   const QString script = CommandScriptPath(QStringLiteral("OnRaster.scr"));
   if (FileExists(script)) GetCommandScriptRunner().RunScriptFile(script);
@@ -340,8 +336,8 @@ void MapMainFrameCommands(CMainFrame& frame) {
   };
 
   // "&Datei"
-  map(ID_DATEI_DRUCKEN, [] {
-    if (IZevActiveFormX* control = GetShellPanes().GetViewerControl()) control->Print();
+  map(ID_DATEI_DRUCKEN, [&frame] {
+    if (IZevActiveFormX* control = frame.GetShellPanes().GetViewerControl()) control->Print();
   });
 
   // "&Bearbeiten"
@@ -391,23 +387,24 @@ void MapMainFrameCommands(CMainFrame& frame) {
   });
   map(
       ID_ERFASSEN_PARALLELER_ORDNER, [&frame] { NewParallelFolder(&frame); }, true);
-  map(ID_ERFASSEN_NAECHSTES_KEYWORD, [] { CaptureNextKeyword(); });
+  map(ID_ERFASSEN_NAECHSTES_KEYWORD, [&frame] { CaptureNextKeyword(frame.GetShellPanes()); });
   map(ID_ERFASSEN_WIEDER_ZUR_TEXTERKENNUNG, [] {
     CRequeueOcrRequest request;
     SendToSelectedRoot(request);
   });
 
   // "&Extras"
-  map(ID_EXTRAS_INDEX_ERNEUERN, [] { RebuildKeywordIndex(true); });
-  map(ID_EXTRAS_INDEX_ERNEUERN_EINTRAG, [] { RebuildKeywordIndex(false); });
+  map(ID_EXTRAS_INDEX_ERNEUERN, [&frame] { RebuildKeywordIndex(frame.GetShellPanes(), true); });
+  map(ID_EXTRAS_INDEX_ERNEUERN_EINTRAG,
+      [&frame] { RebuildKeywordIndex(frame.GetShellPanes(), false); });
 
   // "&Dokumentenansicht": each a script's or the control's.
   for (const CRasterViewScript& command : RasterViewScripts()) {
     const unsigned id = command.id;
-    map(id, [command, id] {
-      RunScriptOrAction(QString::fromLatin1(command.script), [id] {
+    map(id, [&frame, command, id] {
+      RunScriptOrAction(QString::fromLatin1(command.script), [&frame, id] {
         CZevActiveFormX control;
-        control.Attach(GetShellPanes().GetViewerControl());
+        control.Attach(frame.GetShellPanes().GetViewerControl());
         RunRasterViewCommand(control, id);
       });
     });
@@ -415,8 +412,10 @@ void MapMainFrameCommands(CMainFrame& frame) {
   for (const auto& [id, delta] : {std::pair{ID_DOKUMENTENANSICHT_SEITE_ZURUECK, -1},
                                   std::pair{ID_DOKUMENTENANSICHT_SEITE_VOR, 1}}) {
     const int step = delta;
-    frame.MapCommand(id, [step] { TurnShownPage(step); });
-    frame.MapUpdate(id, [step](ui::CCmdUI& state) { state.Enable(CanTurnShownPage(step)); });
+    frame.MapCommand(id, [&frame, step] { TurnShownPage(frame.GetShellPanes(), step); });
+    frame.MapUpdate(id, [&frame, step](ui::CCmdUI& state) {
+      state.Enable(CanTurnShownPage(frame.GetShellPanes(), step));
+    });
   }
 
   // "&Fenster": the calendar and the index do more once they are shown.
@@ -426,9 +425,9 @@ void MapMainFrameCommands(CMainFrame& frame) {
     std::function<void()> afterShowing;
   } switches[] = {
       {ID_FENSTER_TERMINKALENDER, CMainFrame::kKalender,
-       [] {
-         GetShellPanes().RefreshCalendar();
-         GetShellPanes().ShowCalendarToday();
+       [&frame] {
+         frame.GetShellPanes().RefreshCalendar();
+         frame.GetShellPanes().ShowCalendarToday();
        }},
       {ID_FENSTER_INDEX, CMainFrame::kIndex,
        [&frame] { frame.HandleCommand(ID_EXTRAS_INDEX_ERNEUERN); }},

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CMainFrame;
+class IShellPanes;
 class IZevActiveFormX;
 class QWidget;
 
@@ -54,7 +55,7 @@ const std::vector<CRasterViewScript>& RasterViewScripts();
 
 // Clears the index pane and files the selected entry's project (wholeProject)
 // or the selected entry's subtree under its keywords.
-void RebuildKeywordIndex(bool wholeProject);
+void RebuildKeywordIndex(IShellPanes& panes, bool wholeProject);
 // Scores every page below the selected entry; a blank page is marked
 // "Löschen". The progress popup "Suche" shows the totals.
 void FindBlankPages();
@@ -70,14 +71,14 @@ QString PurgeQuestion(int count);
 void NewParallelFolder(QWidget* parent);
 // The search pane's next result is shown; its document's "Keywort" field
 // gets the focus with the cursor at its end.
-void CaptureNextKeyword();
+void CaptureNextKeyword(IShellPanes& panes);
 
 // --- The document-view pane -------------------------------------------------------------
 
 // Whether the shown file exists and has a page delta (-1 or +1) away.
-bool CanTurnShownPage(int delta);
+bool CanTurnShownPage(const IShellPanes& panes, int delta);
 // Shows that page, then runs "OnRaster.scr" when it exists.
-void TurnShownPage(int delta);
+void TurnShownPage(IShellPanes& panes, int delta);
 
 // --- Help -------------------------------------------------------------------------------
 

@@ -152,7 +152,7 @@ class MainFrameCommandsTest : public ShellTest {
     m_prompt.Clear();
     // The frame's panes are replaced by the fakes.
     panes.control = std::make_unique<CRecordingControl>();
-    SetShellPanes(&panes);
+    frame->SetShellPanes(&panes);
     SetDocumentServices(&services);
     SetProgressPopupFactory([this](const QString& title) -> std::unique_ptr<IProgressPopup> {
       popups.titles << title;
@@ -183,7 +183,6 @@ class MainFrameCommandsTest : public ShellTest {
     SetRasterControlFactory(nullptr);
     InstallFolderDocumentServices();
     InstallProgressPopupFactory();
-    SetShellPanes(nullptr);
     SetCommandScriptRunner(nullptr);
     SetShellOpenProgram(std::string());
     CJobQueue::Instance().Clear();
@@ -561,7 +560,7 @@ TEST_F(MainFrameCommandsTest, IndexRebuildAndTheIndexAndCalendarSwitches) {
   // The frame's own panes: the index pane lists the terms afresh.
   CDokumentendatei* page = AddDocument(mai, QStringLiteral("A.TIF"));
   page->SetKeywort(QStringLiteral("Rechnung;Miete"));
-  SetShellPanes(nullptr);
+  frame->SetShellPanes(nullptr);
   CIndexBar* index = GetIndexPane();
   ASSERT_NE(index, nullptr);
   index->AddIndexRow(QStringLiteral("alt"), QStringLiteral("1"));
@@ -572,7 +571,7 @@ TEST_F(MainFrameCommandsTest, IndexRebuildAndTheIndexAndCalendarSwitches) {
   EXPECT_EQ(terms.size(), 2) << terms.join(u',').toStdString();
   EXPECT_FALSE(terms.contains(QStringLiteral("alt")));
   EXPECT_TRUE(terms.join(u',').contains(QStringLiteral("miete"), Qt::CaseInsensitive));
-  SetShellPanes(&panes);
+  frame->SetShellPanes(&panes);
 
   for (const auto& [command, pane] :
        {std::pair{ID_FENSTER_INDEX, CMainFrame::kIndex},

@@ -363,17 +363,12 @@ TEST_F(ScanIntakeTest, ADamagedPageEndsTheScanWithAMessage) {
 }
 
 // The search results of a full-text search, recorded.
-class CSearchResults : public IDocumentServices {
+class CSearchResults : public ISearchResults {
  public:
-  CSearchResults() : m_previous(GetDocumentServices()) { SetDocumentServices(this); }
-  ~CSearchResults() override { SetDocumentServices(&m_previous); }
   void AddSearchResult(const QString&, const QString&, CTreeEntry* entry) override {
     entries.push_back(entry);
   }
   std::vector<CTreeEntry*> entries;
-
- private:
-  IDocumentServices& m_previous;
 };
 
 // A letter scanned from the folder source is handed over by
@@ -416,6 +411,7 @@ TEST_F(ScanIntakeTest, AScannedLetterIsFoundByTheFullTextSearch) {
     search.SetSearchKind(1);
     search.SetSearchText(QString::fromUtf8(word));
     search.SetPopup(&popup);
+    search.SetResults(&results);
     RunDocumentPass(*project, search, popup);
     EXPECT_EQ(results.entries, std::vector<CTreeEntry*>{letter}) << word;
   }

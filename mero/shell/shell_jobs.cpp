@@ -1,7 +1,6 @@
 #include "mero/shell/shell_jobs.h"
 
 #include "mero/documents/document_passes.h"
-#include "mero/documents/document_services.h"
 #include "mero/framework/progress.h"
 #include "mero/framework/requests.h"
 #include "mero/framework/tree_document.h"
@@ -12,7 +11,6 @@
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
 #include "mero/services/process_utils.h"
-#include "mero/shell/shell_panes.h"
 #include "platform/mfc/exception.h"
 #include "platform/win/shell_folders.h"
 #include "platform/win/tick_count.h"
@@ -164,23 +162,26 @@ void jbIndexDateiLaden::Execute() {
   }
 }
 
+jbSuchen::jbSuchen(CSuchfensterBar* pane) : m_pPane(pane) {}
+
 void jbSuchen::Execute() {
-  IShellPanes& panes = GetShellPanes();
+  CSuchfensterBar* pane = m_pPane;
+  if (!pane) return;
   auto popup = CreateProgressPopup(QStringLiteral("Suche..."));
   CCountDocumentsRequest count;
-  panes.ClearSearchResults();
-  const QString text = panes.GetSearchText().toUpper();
+  pane->GetResultList()->DeleteAllItems();
+  const QString text = pane->GetSearchText().toUpper();
   CSearchRequest search;
   search.SetSearchText(text);
-  search.SetSearchKind(panes.GetSearchMode());
+  search.SetSearchKind(pane->GetSearchType());
   search.SetPopup(popup.get());
-  if (panes.GetSearchMode() < 1) search.SetFirstKind(1);
+  search.SetResults(pane);
+  if (pane->GetSearchType() < 1) search.SetFirstKind(1);
 
-  switch (panes.GetSearchScope()) {
+  switch (pane->GetSearchKind()) {
     case 2:
       for (const QString& line : QuickSearchList()) {
-        if (line.toUpper().contains(text))
-          GetDocumentServices().AddSearchResult(line, QString(), nullptr);
+        if (line.toUpper().contains(text)) pane->AddSearchResult(line, QString(), nullptr);
       }
       break;
     case 0:

@@ -8,7 +8,9 @@
 #pragma once
 
 #include "mero/framework/job.h"
+#include "mero/panes/search_pane.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -48,12 +50,18 @@ class jbIndexDateiLaden : public CJob {
 
 // "jbSuchen" (2000 ms after the last search command): the search pane's
 // result list is emptied and filled by the quick search, the project's
-// documents or the selected entry's, as the pane's scope says.
+// documents or the selected entry's, as the pane's scope says. The pane
+// queues it with itself; a job without a pane (or whose pane is gone)
+// searches nothing.
 class jbSuchen : public CJob {
  public:
+  explicit jbSuchen(CSuchfensterBar* pane = nullptr);
   void Execute() override;
   QString GetName() const override { return QStringLiteral("jbSuchen"); }
   DWORD GetDelay() const override { return 2000; }
+
+ private:
+  QPointer<CSuchfensterBar> m_pPane;
 };
 
 // Run once by the main frame's creation: the quick-search keys are loaded

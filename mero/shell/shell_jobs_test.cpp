@@ -9,14 +9,15 @@
 #include "mero/framework/progress.h"
 #include "mero/framework/progress_popup.h"
 #include "mero/import/import_run.h"
+#include "mero/panes/search_pane.h"
 #include "mero/projects/document_view_host.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/folder_test_support.h"
 #include "mero/projects/pane_services.h"
+#include "mero/services/edit_fields.h"
 #include "mero/services/error_window.h"
 #include "mero/services/options.h"
 #include "mero/services/path_utils.h"
-#include "mero/shell/shell_panes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,28 +30,32 @@
 
 namespace {
 
-class JobPanes : public IShellPanes {
+// The search pane the search job reads and fills: its text, its scope
+// ("Gesamtsuche", "Teilsuche", "Indexdatei") and the rows of its result list
+// as "text|file name", with their entries.
+class JobSearchPane {
  public:
-  QString GetSearchText() const override { return searchText; }
-  int GetSearchMode() const override { return mode; }
-  int GetSearchScope() const override { return scope; }
-  void ClearSearchResults() override { events << QStringLiteral("clear results"); }
-
-  QString searchText;
-  int mode = 0;
-  int scope = 0;
-  QStringList events;
-};
-
-// The rows the searches add, and the popup's range.
-class RecordingServices : public CFolderDocumentServices {
- public:
-  void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry) override {
-    rows << text + u'|' + fileName;
-    entries.push_back(entry);
+  void Set(const QString& text, int scope) {
+    pane.GetSearchField()->setText(text);
+    pane.GetKindBox()->setCurrentIndex(scope);
   }
-  QStringList rows;
-  std::vector<CTreeEntry*> entries;
+  QStringList Rows() const {
+    QStringList rows;
+    const CSuchListctrl* list = pane.GetResultList();
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      rows << list->GetItemText(row, 0) + u'|' + list->GetItemText(row, 1);
+    return rows;
+  }
+  std::vector<CTreeEntry*> Entries() const {
+    std::vector<CTreeEntry*> entries;
+    const CSuchListctrl* list = pane.GetResultList();
+    for (int row = 0; row < list->GetItemCount(); ++row) entries.push_back(list->GetItemEntry(row));
+    return entries;
+  }
+  // A row an earlier search left.
+  void AddStaleRow() { pane.AddSearchResult(QStringLiteral("alt"), QString(), nullptr); }
+
+  CSuchfensterBar pane;
 };
 
 class RecordingPaneServices : public IPaneServices {
@@ -86,8 +91,6 @@ class ShellJobsTest : public ::testing::Test {
     ASSERT_TRUE(home.IsValid());
     m_strOldCache = qEnvironmentVariable("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", home.Q("cache").toUtf8());
-    SetShellPanes(&panes);
-    SetDocumentServices(&services);
     SetPaneServices(&paneServices);
     SetProgressPopupFactory([this](const QString& title) -> std::unique_ptr<IProgressPopup> {
       popups.titles << title;
@@ -105,8 +108,6 @@ class ShellJobsTest : public ::testing::Test {
     SetErrorWindowFunction(nullptr);
     InstallProgressPopupFactory();
     SetPaneServices(nullptr);
-    InstallFolderDocumentServices();
-    SetShellPanes(nullptr);
     CJobQueue::Instance().Clear();
     g_Options.ResetDefaults();
     qputenv("XDG_CACHE_HOME", m_strOldCache.toUtf8());
@@ -131,8 +132,7 @@ class ShellJobsTest : public ::testing::Test {
   }
 
   ProjectsTestFolder home;
-  JobPanes panes;
-  RecordingServices services;
+  JobSearchPane search;
   RecordingPaneServices paneServices;
   JobPopupLog popups;
   QStringList errors;
@@ -148,7 +148,7 @@ TEST_F(ShellJobsTest, EachJobHasItsNameAndDelayAndAFlushDropsThem) {
     DWORD delay;
   } cases[] = {
       {std::make_unique<jbIndexDateiLaden>(), "jbIndexDateiLaden", 1000},
-      {std::make_unique<jbSuchen>(), "jbSuchen", 2000},
+      {std::make_unique<jbSuchen>(&search.pane), "jbSuchen", 2000},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.job->GetName(), QString::fromLatin1(c.name));
@@ -156,11 +156,12 @@ TEST_F(ShellJobsTest, EachJobHasItsNameAndDelayAndAFlushDropsThem) {
     EXPECT_FALSE(c.job->RunOnFlush()) << c.name;
   }
   // Queued twice, a search runs once; a flush drops it unrun.
-  CJobQueue::Instance().AddJob(new jbSuchen);
-  CJobQueue::Instance().AddJob(new jbSuchen);
+  search.AddStaleRow();
+  CJobQueue::Instance().AddJob(new jbSuchen(&search.pane));
+  CJobQueue::Instance().AddJob(new jbSuchen(&search.pane));
   CJobQueue::Instance().Flush();
   EXPECT_TRUE(CJobQueue::Instance().IsEmpty());
-  EXPECT_TRUE(panes.events.isEmpty());
+  EXPECT_EQ(search.Rows(), QStringList{QStringLiteral("alt|")});
 }
 
 TEST_F(ShellJobsTest, AKeyTakesTheThreeColumnsInTheirOrder) {
@@ -272,26 +273,28 @@ TEST_F(ShellJobsTest, WithoutASourceNothingIsReadOrWritten) {
 TEST_F(ShellJobsTest, TheQuickSearchListsTheMatchingKeys) {
   QuickSearchList() = {QStringLiteral("Müller_Köln"), QStringLiteral("Maier_Bonn"),
                        QStringLiteral("MÜLLER_Ulm")};
-  panes.scope = 2;
-  panes.searchText = QStringLiteral("müller");
-  jbSuchen().Execute();
-  EXPECT_EQ(services.rows,
+  search.AddStaleRow();
+  search.Set(QStringLiteral("müller"), 2);
+  jbSuchen(&search.pane).Execute();
+  EXPECT_EQ(search.Rows(),
             QStringList({QStringLiteral("Müller_Köln|"), QStringLiteral("MÜLLER_Ulm|")}));
-  EXPECT_EQ(services.entries, std::vector<CTreeEntry*>(2, nullptr));
-  EXPECT_EQ(panes.events, QStringList{QStringLiteral("clear results")});
+  EXPECT_EQ(search.Entries(), std::vector<CTreeEntry*>(2, nullptr));
   EXPECT_EQ(popups.titles, QStringList{QStringLiteral("Suche...")});
-  services.rows.clear();
-  panes.searchText.clear();
-  jbSuchen().Execute();
-  EXPECT_EQ(services.rows.size(), 3);
+  search.Set(QString(), 2);
+  jbSuchen(&search.pane).Execute();
+  EXPECT_EQ(search.Rows().size(), 3);
+  // A job whose pane is gone searches nothing.
+  auto pane = std::make_unique<CSuchfensterBar>();
+  jbSuchen orphan(pane.get());
+  pane.reset();
+  orphan.Execute();
+  EXPECT_EQ(popups.titles.size(), 2);
 }
 
 // The document search goes through the selected entry's project (scope 0)
 // or its subtree (scope 1); the folder search through the project.
 TEST_F(ShellJobsTest, TheSearchesGoThroughTheProjectOrTheSelectedEntry) {
   CFolderFixture f;
-  // The fixture's entry classes install the folders' services; ours record.
-  SetDocumentServices(&services);
   ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten")));
   ASSERT_TRUE(f.MakeDir(QStringLiteral("Bauakten")));
   COrdner* akten = f.AddFolder(QStringLiteral("Akten"));
@@ -306,22 +309,21 @@ TEST_F(ShellJobsTest, TheSearchesGoThroughTheProjectOrTheSelectedEntry) {
   }
 
   // Nothing selected: the lists are emptied, nothing is searched.
-  panes.searchText = QStringLiteral("rechnung");
-  jbSuchen().Execute();
-  EXPECT_TRUE(services.rows.isEmpty());
-  EXPECT_EQ(panes.events, QStringList({QStringLiteral("clear results")}));
+  search.AddStaleRow();
+  search.Set(QStringLiteral("rechnung"), 0);
+  jbSuchen(&search.pane).Execute();
+  EXPECT_TRUE(search.Rows().isEmpty());
 
   g_pShownEntry = bau;
-  panes.scope = 0;
-  jbSuchen().Execute();
-  EXPECT_EQ(services.rows.size(), 2);
+  jbSuchen(&search.pane).Execute();
+  EXPECT_EQ(search.Rows().size(), 2);
   EXPECT_EQ(popups.upper, 3);
-  services.rows.clear();
-  panes.scope = 1;
-  jbSuchen().Execute();
-  ASSERT_EQ(services.rows.size(), 1);
-  EXPECT_TRUE(services.rows[0].endsWith(QStringLiteral("Rechnung Juni|Rechnung Juni.TIF")))
-      << services.rows[0].toStdString();
+  search.Set(QStringLiteral("rechnung"), 1);
+  jbSuchen(&search.pane).Execute();
+  ASSERT_EQ(search.Rows().size(), 1);
+  EXPECT_TRUE(search.Rows()[0].endsWith(QStringLiteral("Rechnung Juni|Rechnung Juni.TIF")))
+      << search.Rows()[0].toStdString();
+  EXPECT_EQ(search.Entries()[0]->GetParent(), bau);
 }
 
 // The start queues the quick-search load.

@@ -7,13 +7,6 @@
 #include "mero/projects/pane_services.h"
 #include "mero/shell/main_frame.h"
 
-namespace {
-
-IShellPanes g_standInPanes;
-IShellPanes* g_pPanes = nullptr;
-
-}  // namespace
-
 IShellPanes::~IShellPanes() = default;
 
 bool IShellPanes::IsPaneVisible(int paneId) const {
@@ -52,12 +45,4 @@ void IShellPanes::RefreshCalendar() {
 
 void IShellPanes::RefillTemplatesList() {
   GetPaneServices().RefillTemplates();
-}
-
-void SetShellPanes(IShellPanes* panes) {
-  g_pPanes = panes;
-}
-
-IShellPanes& GetShellPanes() {
-  return g_pPanes ? *g_pPanes : g_standInPanes;
 }

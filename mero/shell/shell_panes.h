@@ -1,9 +1,9 @@
 // The docking panes as the main frame's commands and the shell jobs reach
-// them (IShellPanes): the document-view pane with its raster view control,
+// them (IShellPanes; the frame answers its own, CMainFrame::GetShellPanes):
+// the document-view pane with its raster view control,
 // shown file and page; the index pane; the calendar; the templates list;
-// the search pane with its text, mode, scope and result list; the folder
-// list pane. The stand-in works on what the main frame shows until the
-// panes install their own: the control registered last, the frame's pane
+// the search pane's result list; the folder list pane. The stand-in works on what the main frame
+// shows until the panes install their own: the control registered last, the frame's pane
 // visibility, the index pane and the calendar's today row of the list
 // panes, and the calendar and templates through the projects' pane
 // services.
@@ -45,19 +45,9 @@ class IShellPanes {
   virtual void ShowCalendarToday();
   virtual void RefillTemplatesList();
 
-  // --- The search pane ------------------------------------------------------------------
-  virtual QString GetSearchText() const { return QString(); }
-  // The mode list's index (0 "Bezeichnung" .. 6 "ohne Datei") and the scope
-  // choice's (0 project, 1 selected entry, 2 quick search).
-  virtual int GetSearchMode() const { return 0; }
-  virtual int GetSearchScope() const { return 0; }
-  virtual void ClearSearchResults() {}
+  // --- The search pane's result list ------------------------------------------------------
   // Moves the result list's selection one row down, as the down arrow does,
   // and answers the entry of the selected row; null when no row is
   // selected or the row carries no entry.
   virtual CTreeEntry* MoveToNextSearchResult() { return nullptr; }
 };
-
-// The installed panes (not owned); null puts the stand-in back.
-void SetShellPanes(IShellPanes* panes);
-IShellPanes& GetShellPanes();

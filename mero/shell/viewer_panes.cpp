@@ -87,18 +87,12 @@ class CViewerPanes::PaneHost : public IViewerPaneHost {
 };
 
 // The documents' services with the panes' part: the folder side's dialog
-// and rescan target, the e-mail dialog, and the search rows, the viewer's
-// release, print and content score.
+// and rescan target, the e-mail dialog, and the viewer's release, print and
+// content score.
 class CViewerPanes::DocumentServices : public CFolderDocumentServices {
  public:
   explicit DocumentServices(CViewerPanes* panes) : m_pPanes(panes) {}
 
-  void AddSearchResult(const QString& text, const QString& fileName, CTreeEntry* entry) override {
-    CSuchfensterBar* search = m_pPanes->GetSearch();
-    if (!search) return;
-    auto* document = dynamic_cast<CDokumentendatei*>(entry);
-    search->AddSearchResult(text, document ? document->GetFullPath() : fileName, entry);
-  }
   void ReleaseShownDocument() override {
     if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->ReleaseDocument();
   }
@@ -167,21 +161,6 @@ class CViewerPanes::ShellPanes : public IShellPanes {
     if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->OpenFile(path, page);
   }
 
-  QString GetSearchText() const override {
-    CSuchfensterBar* search = m_pPanes->GetSearch();
-    return search ? search->GetSearchText() : QString();
-  }
-  int GetSearchMode() const override {
-    CSuchfensterBar* search = m_pPanes->GetSearch();
-    return search ? search->GetSearchType() : 0;
-  }
-  int GetSearchScope() const override {
-    CSuchfensterBar* search = m_pPanes->GetSearch();
-    return search ? search->GetSearchKind() : 0;
-  }
-  void ClearSearchResults() override {
-    if (CSuchfensterBar* search = m_pPanes->GetSearch()) search->GetResultList()->DeleteAllItems();
-  }
   CTreeEntry* MoveToNextSearchResult() override {
     CSuchfensterBar* search = m_pPanes->GetSearch();
     if (!search) return nullptr;
@@ -206,8 +185,6 @@ CViewerPanes::CViewerPanes(CMainFrame* frame)
       m_pPaneHost(std::make_unique<PaneHost>(frame)),
       m_pServices(std::make_unique<DocumentServices>(this)),
       m_pShellPanes(std::make_unique<ShellPanes>(this)) {
-  SetViewerPaneHost(m_pPaneHost.get());
-  SetShellPanes(m_pShellPanes.get());
   SetDocumentServices(m_pServices.get());
   // A selected document's file and text reach the panes.
   CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
@@ -221,12 +198,14 @@ CViewerPanes::~CViewerPanes() {
   CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
   host.previewPane = nullptr;
   host.queueShowFile = nullptr;
-  if (&GetViewerPaneHost() == m_pPaneHost.get()) SetViewerPaneHost(nullptr);
-  if (&GetShellPanes() == m_pShellPanes.get()) SetShellPanes(nullptr);
   if (&GetDocumentServices() == m_pServices.get()) InstallFolderDocumentServices();
   if (GetDocumentViewPane() == m_pDocumentView) SetDocumentViewPane(nullptr);
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbSuchen"));
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbNeueZeichnungAnzeigen"));
+}
+
+IShellPanes& CViewerPanes::GetShellPanes() const {
+  return *m_pShellPanes;
 }
 
 QWidget* CViewerPanes::CreatePane(int id, const QString& programFolder) {
@@ -243,6 +222,7 @@ QWidget* CViewerPanes::CreatePane(int id, const QString& programFolder) {
       return m_pDocumentView;
     case CMainFrame::kVerzeichnisbaum:
       m_pDirectoryTree = new CVerzeichnisbaumBar;
+      m_pDirectoryTree->GetTree()->SetHost(m_pPaneHost.get());
       if (m_pPreview) m_pDirectoryTree->GetTree()->SetPreviewPane(m_pPreview);
       return m_pDirectoryTree;
     case CMainFrame::kPreview:
@@ -251,7 +231,8 @@ QWidget* CViewerPanes::CreatePane(int id, const QString& programFolder) {
       return m_pPreview;
     case CMainFrame::kSuchfenster:
       m_pSearch = new CSuchfensterBar;
-      m_pSearch->SetSearchJobFactory([] { return new jbSuchen; });
+      m_pSearch->SetHost(m_pPaneHost.get());
+      m_pSearch->SetSearchJobFactory([pane = m_pSearch] { return new jbSuchen(pane); });
       return m_pSearch;
     default:
       return nullptr;

@@ -4,8 +4,9 @@
 // of the document view, the active entry, recognised texts and review
 // marks of the project side), lets the documents' selection and commands
 // reach the panes (the document view host, the document services), and
-// lets the frame's commands and the shell jobs reach the document view and
-// the search pane (IShellPanes: the view and page commands, "jbSuchen").
+// lets the frame's commands reach the document view and the search pane's
+// result list (IShellPanes: the view and page commands); the search pane
+// queues "jbSuchen" with itself, whose hits it takes straight back.
 #pragma once
 
 #include "mero/panes/document_view_pane.h"
@@ -20,6 +21,7 @@ class CMainFrame;
 class CPreviewBar;
 class CSuchfensterBar;
 class CVerzeichnisbaumBar;
+class IShellPanes;
 
 class CViewerPanes {
  public:
@@ -38,6 +40,8 @@ class CViewerPanes {
   CVerzeichnisbaumBar* GetDirectoryTree() const { return m_pDirectoryTree; }
   CPreviewBar* GetPreview() const { return m_pPreview; }
   CSuchfensterBar* GetSearch() const { return m_pSearch; }
+  // These panes as the frame's commands reach them.
+  IShellPanes& GetShellPanes() const;
 
  private:
   class DocumentViewHost;

@@ -235,8 +235,9 @@ TEST_F(ViewerPanesTest, ChosenDocumentsShowPageByPageInTheDocumentView) {
   CSuchfensterBar* search = frame->GetViewerPanes()->GetSearch();
   search->GetSearchField()->setText(QStringLiteral("bild"));
   search->HandleCommand(CSuchfensterBar::kTextId);
+  // The pane queued the search of itself, which fills its list.
   ASSERT_NE(CJobQueue::Instance().FindJob(QStringLiteral("jbSuchen")), nullptr);
-  jbSuchen().Execute();
+  RunJobs();
   CSuchListctrl* results = search->GetResultList();
   ASSERT_EQ(results->GetItemCount(), 3);
   EXPECT_TRUE(results->GetItemText(0, 0).contains(QStringLiteral("Bild")));
