@@ -53,7 +53,7 @@ class CountingTree : public IEntryTree {
 };
 
 // The result rows of the search: how many, and the stems of their files.
-class CountingResults : public IDocumentServices {
+class CountingResults : public ISearchResults {
  public:
   void AddSearchResult(const QString&, const QString& fileName, CTreeEntry*) override {
     ++rows;
@@ -117,7 +117,6 @@ int main() {
   }
 
   CountingResults results;
-  SetDocumentServices(&results);
   std::vector<double> searchTimes, passTimes, searchCpu;
   for (int run = 0; run < kRuns; ++run) {
     const auto forked = std::chrono::steady_clock::now();
@@ -128,6 +127,7 @@ int main() {
       search.SetSearchKind(1);
       search.SetSearchText(QString::fromUtf8(kWord).toUpper());
       search.SetPopup(&popup);
+      search.SetResults(&results);
       RunDocumentPass(*directory, search, popup);
       bench::ChildParts()[0] = bench::SecondsSince(start);
       std::sort(results.stems.begin(), results.stems.end());
@@ -144,7 +144,6 @@ int main() {
     passTimes.push_back(1e3 * r.Parts[0]);
     searchCpu.push_back(1e3 * r.CpuSeconds);
   }
-  SetDocumentServices(nullptr);
   CJobQueue::Instance().Clear();
   QDir(base).removeRecursively();
 
