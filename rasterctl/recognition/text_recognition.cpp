@@ -295,6 +295,134 @@ void TakeExponents(TKetten& chains) {
   }
 }
 
+// A narrow piece that may be one stem of a letter whose thin joins broke
+// apart (a serif face at 200 dpi: "n" read as "ii", "m" as "iii" or "In",
+// "h" as "li").
+bool StemPiece(const TGCRTop& m) {
+  if (!m.Upright) return false;
+  const TCandidateEntry& e = (*m.Upright)[0];
+  if (e.Second != 0) return false;
+  if (std::strchr("iIl1[]|!jJ", e.Char) == nullptr) return false;
+  return 2 * (m.XMax - m.XMin + 1) <= m.YMax - m.YMin + 1;
+}
+
+// Whether a dot or stroke of the page lies just above the piece: the dot of
+// a real "i" (or "j"), which the broken stem of a letter has not.
+bool Dotted(const TGCRTop& m, const std::vector<TGCRTop*>& marks) {
+  const int32_t height = m.YMax - m.YMin + 1;
+  for (const TGCRTop* t : marks) {
+    if (t->XMax < m.XMin - 1 || t->XMin > m.XMax + 1) continue;
+    if (t->YMax >= m.YMin || t->YMax < m.YMin - height) continue;
+    return true;
+  }
+  return false;
+}
+
+// Whether the pieces stand as the stems of letter c do: "n", "m" and "u"
+// of stems as high as each other, "h" of a tall stem and a low piece.
+bool StemsStandAs(uint8_t c, TGCRTop* const* pieces, size_t count) {
+  int32_t low = 65536, high = 0;
+  for (size_t j = 0; j < count; ++j) {
+    low = std::min(low, pieces[j]->YMax - pieces[j]->YMin + 1);
+    high = std::max(high, pieces[j]->YMax - pieces[j]->YMin + 1);
+  }
+  const auto same_foot = [&] {
+    for (size_t j = 1; j < count; ++j)
+      if (std::abs(pieces[j]->YMax - pieces[0]->YMax) * 6 > low) return false;
+    return true;
+  };
+  if (!same_foot()) return false;
+  switch (c) {
+    case 'n':
+    case 'u':
+      return count == 2 && high * 6 <= low * 7;
+    case 'm':
+      return high * 6 <= low * 7;
+    case 'h': {
+      const int32_t stem = pieces[0]->YMax - pieces[0]->YMin + 1;
+      return count == 2 && stem == high && high * 4 >= low * 5 &&
+             pieces[1]->YMax - pieces[1]->YMin + 1 == low;
+    }
+    default:
+      return false;
+  }
+}
+
+// The median gap between the members of a horizontal chain (pixels).
+int32_t MedianGap(const TKette& chain) {
+  std::vector<int32_t> gaps;
+  for (size_t i = 1; i < chain.Members.size(); ++i)
+    gaps.push_back(chain.Members[i]->XMin - chain.Members[i - 1]->XMax - 1);
+  if (gaps.empty()) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2),
+                   gaps.end());
+  return gaps[gaps.size() / 2];
+}
+
+// Joins the pieces of a letter that fell apart into stems. Two or three
+// neighbours of a horizontal chain that stand closer than a third of the
+// line's usual gap between letters, at least one of them a bare stem and
+// none with a dot above it, are read as one candidate; the joined reading
+// replaces the pieces when it is "n", "m", "u" or "h" whose stems stand as
+// that letter's do and it matches better than the pieces together (each
+// piece read as a character of its own pays its own distance). A
+// real "ii", "ll" or "ill" keeps its reading: its stems stand a letter gap
+// apart, and an "i" has its dot.
+void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
+                    const std::vector<TGCRTop*>& marks, TCharacterSampler& sampler,
+                    const TTextRecognitionParams& p) {
+  if (WrapDirection(chain.Direction) != 0 || chain.Count() < 3) return;
+  const int32_t usual = MedianGap(chain);
+  if (usual < 1) return;
+  const auto close = [&](const TGCRTop& a, const TGCRTop& b) {
+    return 3 * (b.XMin - a.XMax - 1) <= usual;
+  };
+  for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
+    for (size_t count = 3; count >= 2; --count) {
+      if (i + count > chain.Members.size()) continue;
+      bool fits = true, stem = false;
+      for (size_t j = i; j < i + count && fits; ++j) {
+        const TGCRTop& m = *chain.Members[j];
+        if (!m.Upright || Dotted(m, marks)) fits = false;
+        if (j > i && !close(*chain.Members[j - 1], m)) fits = false;
+        stem = stem || StemPiece(m);
+      }
+      if (!fits || !stem) continue;
+      TGCRTop& first = *chain.Members[i];
+      std::unique_ptr<TTop> ink =
+          TTop::CreateBand(first, first.XMin, first.XMax, first.YMin, first.YMax);
+      float pieces = 0;
+      for (size_t j = i; j < i + count; ++j) {
+        const TGCRTop& m = *chain.Members[j];
+        pieces += (*m.Upright)[0].Score;
+        if (j == i) continue;
+        std::unique_ptr<TTop> part = TTop::CreateBand(m, m.XMin, m.XMax, m.YMin, m.YMax);
+        ink->Absorb(*part);
+      }
+      if (ink->Overflow) continue;
+      std::unique_ptr<TGCRTop> joined = TGCRTop::CreateFromTop(*ink, first.PassNumber, p);
+      float upright = kEmptyScore, turned = kEmptyScore;
+      sampler.ClassifyMember(*joined, chain.Direction, true, false, false, upright, turned);
+      const TCandidateEntry& e = (*joined->Upright)[0];
+      if (e.Second != 0 || e.Score > 40 || e.Score >= pieces ||
+          !StemsStandAs(e.Char, chain.Members.data() + i, count))
+        continue;
+      TGCRTop* taken = joined.get();
+      candidates.Add(joined.release());
+      taken->Chain = number;
+      for (size_t j = i; j < i + count; ++j) {
+        chain.Members[j]->Deleted = true;
+        chain.Members[j]->Chain = -1;
+        chain.Members[j]->FreeCandidates();
+      }
+      chain.Members.erase(chain.Members.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                          chain.Members.begin() + static_cast<std::ptrdiff_t>(i + count));
+      chain.Members[i] = taken;
+      break;
+    }
+  }
+}
+
 // Classifies the chains' members, builds their texts and appends the
 // accepted ones. 1, or kRasterCancelled.
 int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chains,
@@ -353,6 +481,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
         chain.Angle = std::fmod(chain.Angle + std::numbers::pi, 2 * std::numbers::pi);
       }
       chain.Score = std::min(sum_upright, sum_turned);
+      JoinStemPieces(chain, c, candidates, marks, sampler, p);
       if (chain.FitDirection(false) && BuildWord(chain, marks, p)) chain.PlaceOnBaseline();
       TakeCharacters(chain);
     }
