@@ -348,6 +348,28 @@ bool StemsStandAs(uint8_t c, TGCRTop* const* pieces, size_t count) {
   }
 }
 
+// The median height of the chain's members read surely as small letters
+// without ascender or descender; without one, a height whose seven sixths
+// (the most a joined small letter may stand) are four fifths of the
+// chain's tallest member's.
+int32_t SureXHeight(const TKette& chain) {
+  std::vector<int32_t> heights;
+  int32_t tallest = 0;
+  for (const TGCRTop* m : chain.Members) {
+    const int32_t height = m->YMax - m->YMin + 1;
+    tallest = std::max(tallest, height);
+    if (!m->Upright) continue;
+    const TCandidateEntry& e = (*m->Upright)[0];
+    if (e.Second == 0 && e.Score <= 30 && std::strchr("acemnorsuvwxz", e.Char) != nullptr)
+      heights.push_back(height);
+  }
+  if (heights.empty()) return tallest * 4 * 6 / (5 * 7);
+  std::nth_element(heights.begin(),
+                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                   heights.end());
+  return heights[heights.size() / 2];
+}
+
 // The median gap between the members of a horizontal chain (pixels).
 int32_t MedianGap(const TKette& chain) {
   std::vector<int32_t> gaps;
@@ -360,31 +382,35 @@ int32_t MedianGap(const TKette& chain) {
 }
 
 // Joins the pieces of a letter that fell apart into stems. Two or three
-// neighbours of a horizontal chain that stand closer than a third of the
-// line's usual gap between letters, at least one of them a bare stem and
-// none with a dot above it, are read as one candidate; the joined reading
-// replaces the pieces when it is "n", "m", "u" or "h" whose stems stand as
-// that letter's do and it matches better than the pieces together (each
-// piece read as a character of its own pays its own distance). A
-// real "ii", "ll" or "ill" keeps its reading: its stems stand a letter gap
-// apart, and an "i" has its dot.
+// neighbours of a horizontal chain that stand closer than the line's usual
+// gap between letters, at least one of them a bare stem and none with a dot
+// above it, are read as one candidate; the joined reading replaces the
+// pieces when it is "n", "m", "u" or "h" whose stems stand as that letter's
+// do, no higher than the line's small letters for all but the "h", and it
+// matches better than the pieces together (each piece read as a character
+// of its own pays its own distance), by far unless their gaps are a third
+// of the usual one or less. A real "ii", "ll" or "ill" keeps its reading:
+// an "i" has its dot, and an "l" is higher than a small letter.
 void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
                     const std::vector<TGCRTop*>& marks, TCharacterSampler& sampler,
                     const TTextRecognitionParams& p) {
   if (WrapDirection(chain.Direction) != 0 || chain.Count() < 3) return;
   const int32_t usual = MedianGap(chain);
   if (usual < 1) return;
-  const auto close = [&](const TGCRTop& a, const TGCRTop& b) {
-    return 3 * (b.XMin - a.XMax - 1) <= usual;
-  };
+  const auto gap = [](const TGCRTop& a, const TGCRTop& b) { return b.XMin - a.XMax - 1; };
+  const int32_t x_height = SureXHeight(chain);
   for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
     for (size_t count = 3; count >= 2; --count) {
       if (i + count > chain.Members.size()) continue;
-      bool fits = true, stem = false;
+      bool fits = true, stem = false, broken = true;
       for (size_t j = i; j < i + count && fits; ++j) {
         const TGCRTop& m = *chain.Members[j];
         if (!m.Upright || Dotted(m, marks)) fits = false;
-        if (j > i && !close(*chain.Members[j - 1], m)) fits = false;
+        if (j > i) {
+          const int32_t g = gap(*chain.Members[j - 1], m);
+          if (g >= usual && g > 0) fits = false;
+          broken = broken && 3 * g <= usual;
+        }
         stem = stem || StemPiece(m);
       }
       if (!fits || !stem) continue;
@@ -404,8 +430,9 @@ void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
       float upright = kEmptyScore, turned = kEmptyScore;
       sampler.ClassifyMember(*joined, chain.Direction, true, false, false, upright, turned);
       const TCandidateEntry& e = (*joined->Upright)[0];
-      if (e.Second != 0 || e.Score > 40 || e.Score >= pieces ||
-          !StemsStandAs(e.Char, chain.Members.data() + i, count))
+      if (e.Second != 0 || e.Score > 40 || e.Score >= pieces * (broken ? 1.0F : 0.6F) ||
+          !StemsStandAs(e.Char, chain.Members.data() + i, count) ||
+          (e.Char != 'h' && 6 * (joined->YMax - joined->YMin + 1) > 7 * x_height))
         continue;
       TGCRTop* taken = joined.get();
       candidates.Add(joined.release());
