@@ -402,7 +402,7 @@ void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
   for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
     for (size_t count = 3; count >= 2; --count) {
       if (i + count > chain.Members.size()) continue;
-      bool fits = true, stem = false, broken = true;
+      bool fits = true, stem = false, stems = true, broken = true;
       for (size_t j = i; j < i + count && fits; ++j) {
         const TGCRTop& m = *chain.Members[j];
         if (!m.Upright || Dotted(m, marks)) fits = false;
@@ -412,9 +412,19 @@ void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
           broken = broken && 3 * g <= usual;
         }
         stem = stem || StemPiece(m);
+        stems = stems && m.Upright && (*m.Upright)[0].Second == 0 &&
+                std::strchr("iIl1[]|!jJ", (*m.Upright)[0].Char) != nullptr;
       }
-      if (!fits || !stem) continue;
+      // Only stems, or a stem broken off its neighbour, standing as a small
+      // letter's or an "h"'s: the others are not classified again.
+      if (!fits || !stem || !(stems || broken)) continue;
       TGCRTop& first = *chain.Members[i];
+      TGCRTop* const* run = chain.Members.data() + i;
+      const int32_t bottom = std::max(run[count - 1]->YMax, first.YMax);
+      const bool small = 6 * (bottom - std::min(first.YMin, run[1]->YMin) + 1) <= 7 * x_height;
+      if (!(small && StemsStandAs(count == 2 ? 'n' : 'm', run, count)) &&
+          !StemsStandAs(count == 2 ? 'h' : 0, run, count))
+        continue;
       std::unique_ptr<TTop> ink =
           TTop::CreateBand(first, first.XMin, first.XMax, first.YMin, first.YMax);
       float pieces = 0;
@@ -431,7 +441,7 @@ void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
       sampler.ClassifyMember(*joined, chain.Direction, true, false, false, upright, turned);
       const TCandidateEntry& e = (*joined->Upright)[0];
       if (e.Second != 0 || e.Score > 40 || e.Score >= pieces * (broken ? 1.0F : 0.6F) ||
-          !StemsStandAs(e.Char, chain.Members.data() + i, count) ||
+          !StemsStandAs(e.Char, run, count) ||
           (e.Char != 'h' && 6 * (joined->YMax - joined->YMin + 1) > 7 * x_height))
         continue;
       TGCRTop* taken = joined.get();
