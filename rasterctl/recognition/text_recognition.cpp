@@ -420,8 +420,12 @@ void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
       if (!fits || !stem || !(stems || broken)) continue;
       TGCRTop& first = *chain.Members[i];
       TGCRTop* const* run = chain.Members.data() + i;
-      const int32_t bottom = std::max(run[count - 1]->YMax, first.YMax);
-      const bool small = 6 * (bottom - std::min(first.YMin, run[1]->YMin) + 1) <= 7 * x_height;
+      int32_t top = first.YMin, bottom = first.YMax;
+      for (size_t j = 1; j < count; ++j) {
+        top = std::min(top, run[j]->YMin);
+        bottom = std::max(bottom, run[j]->YMax);
+      }
+      const bool small = 6 * (bottom - top + 1) <= 7 * x_height;
       if (!(small && StemsStandAs(count == 2 ? 'n' : 'm', run, count)) &&
           !StemsStandAs(count == 2 ? 'h' : 0, run, count))
         continue;
