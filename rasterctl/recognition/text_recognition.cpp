@@ -399,13 +399,15 @@ void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
   if (usual < 1) return;
   const auto gap = [](const TGCRTop& a, const TGCRTop& b) { return b.XMin - a.XMax - 1; };
   const int32_t x_height = SureXHeight(chain);
+  std::vector<TGCRTop*> near;
+  bool near_taken = false;
   for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
     for (size_t count = 3; count >= 2; --count) {
       if (i + count > chain.Members.size()) continue;
       bool fits = true, stem = false, stems = true, broken = true;
       for (size_t j = i; j < i + count && fits; ++j) {
         const TGCRTop& m = *chain.Members[j];
-        if (!m.Upright || Dotted(m, marks)) fits = false;
+        if (!m.Upright) fits = false;
         if (j > i) {
           const int32_t g = gap(*chain.Members[j - 1], m);
           if (g >= usual && g > 0) fits = false;
@@ -420,6 +422,17 @@ void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
       if (!fits || !stem || !(stems || broken)) continue;
       TGCRTop& first = *chain.Members[i];
       TGCRTop* const* run = chain.Members.data() + i;
+      if (!near_taken) {
+        // The page's marks above the chain, once for the chain.
+        near_taken = true;
+        const int32_t height = chain.YMax - chain.YMin + 1;
+        for (TGCRTop* t : marks)
+          if (t->XMax >= chain.XMin - 1 && t->XMin <= chain.XMax + 1 && t->YMax < chain.YMax &&
+              t->YMax >= chain.YMin - height)
+            near.push_back(t);
+      }
+      if (std::any_of(run, run + count, [&](const TGCRTop* m) { return Dotted(*m, near); }))
+        continue;
       int32_t top = first.YMin, bottom = first.YMax;
       for (size_t j = 1; j < count; ++j) {
         top = std::min(top, run[j]->YMin);
