@@ -295,6 +295,188 @@ void TakeExponents(TKetten& chains) {
   }
 }
 
+// A narrow piece that may be one stem of a letter whose thin joins broke
+// apart (a serif face at 200 dpi: "n" read as "ii", "m" as "iii" or "In",
+// "h" as "li").
+bool StemPiece(const TGCRTop& m) {
+  if (!m.Upright) return false;
+  const TCandidateEntry& e = (*m.Upright)[0];
+  if (e.Second != 0) return false;
+  if (std::strchr("iIl1[]|!jJ", e.Char) == nullptr) return false;
+  return 2 * (m.XMax - m.XMin + 1) <= m.YMax - m.YMin + 1;
+}
+
+// Whether a dot or stroke of the page lies just above the piece: the dot of
+// a real "i" (or "j"), which the broken stem of a letter has not.
+bool Dotted(const TGCRTop& m, const std::vector<TGCRTop*>& marks) {
+  const int32_t height = m.YMax - m.YMin + 1;
+  for (const TGCRTop* t : marks) {
+    if (t->XMax < m.XMin - 1 || t->XMin > m.XMax + 1) continue;
+    if (t->YMax >= m.YMin || t->YMax < m.YMin - height) continue;
+    return true;
+  }
+  return false;
+}
+
+// Whether the pieces stand as the stems of letter c do: "n", "m" and "u"
+// of stems as high as each other, "h" of a tall stem and a low piece.
+bool StemsStandAs(uint8_t c, TGCRTop* const* pieces, size_t count) {
+  int32_t low = 65536, high = 0;
+  for (size_t j = 0; j < count; ++j) {
+    low = std::min(low, pieces[j]->YMax - pieces[j]->YMin + 1);
+    high = std::max(high, pieces[j]->YMax - pieces[j]->YMin + 1);
+  }
+  const auto same_foot = [&] {
+    for (size_t j = 1; j < count; ++j)
+      if (std::abs(pieces[j]->YMax - pieces[0]->YMax) * 6 > low) return false;
+    return true;
+  };
+  if (!same_foot()) return false;
+  switch (c) {
+    case 'n':
+    case 'u':
+      return count == 2 && high * 6 <= low * 7;
+    case 'm':
+      return high * 6 <= low * 7;
+    case 'h': {
+      const int32_t stem = pieces[0]->YMax - pieces[0]->YMin + 1;
+      return count == 2 && stem == high && high * 4 >= low * 5 &&
+             pieces[1]->YMax - pieces[1]->YMin + 1 == low;
+    }
+    default:
+      return false;
+  }
+}
+
+// The median height of the chain's members read surely as small letters
+// without ascender or descender; without one, a height whose seven sixths
+// (the most a joined small letter may stand) are four fifths of the
+// chain's tallest member's.
+int32_t SureXHeight(const TKette& chain) {
+  std::vector<int32_t> heights;
+  int32_t tallest = 0;
+  for (const TGCRTop* m : chain.Members) {
+    const int32_t height = m->YMax - m->YMin + 1;
+    tallest = std::max(tallest, height);
+    if (!m->Upright) continue;
+    const TCandidateEntry& e = (*m->Upright)[0];
+    if (e.Second == 0 && e.Score <= 30 && std::strchr("acemnorsuvwxz", e.Char) != nullptr)
+      heights.push_back(height);
+  }
+  if (heights.empty()) return tallest * 4 * 6 / (5 * 7);
+  std::nth_element(heights.begin(),
+                   heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                   heights.end());
+  return heights[heights.size() / 2];
+}
+
+// The median gap between the members of a horizontal chain (pixels).
+int32_t MedianGap(const TKette& chain) {
+  std::vector<int32_t> gaps;
+  for (size_t i = 1; i < chain.Members.size(); ++i)
+    gaps.push_back(chain.Members[i]->XMin - chain.Members[i - 1]->XMax - 1);
+  if (gaps.empty()) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2),
+                   gaps.end());
+  return gaps[gaps.size() / 2];
+}
+
+// Joins the pieces of a letter that fell apart into stems. Two or three
+// neighbours of a horizontal chain that stand closer than the line's usual
+// gap between letters, at least one of them a bare stem and none with a dot
+// above it, are read as one candidate; the joined reading replaces the
+// pieces when it is "n", "m", "u" or "h" whose stems stand as that letter's
+// do, no higher than the line's small letters for all but the "h", and it
+// matches better than the pieces together (each piece read as a character
+// of its own pays its own distance), by far unless their gaps are a third
+// of the usual one or less. A real "ii", "ll" or "ill" keeps its reading:
+// an "i" has its dot, and an "l" is higher than a small letter.
+void JoinStemPieces(TKette& chain, int32_t number, TGCRTopList& candidates,
+                    const std::vector<TGCRTop*>& marks, TCharacterSampler& sampler,
+                    const TTextRecognitionParams& p) {
+  if (WrapDirection(chain.Direction) != 0 || chain.Count() < 3) return;
+  const int32_t usual = MedianGap(chain);
+  if (usual < 1) return;
+  const auto gap = [](const TGCRTop& a, const TGCRTop& b) { return b.XMin - a.XMax - 1; };
+  const int32_t x_height = SureXHeight(chain);
+  std::vector<TGCRTop*> near;
+  bool near_taken = false;
+  for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
+    for (size_t count = 3; count >= 2; --count) {
+      if (i + count > chain.Members.size()) continue;
+      bool fits = true, stem = false, stems = true, broken = true;
+      for (size_t j = i; j < i + count && fits; ++j) {
+        const TGCRTop& m = *chain.Members[j];
+        if (!m.Upright) fits = false;
+        if (j > i) {
+          const int32_t g = gap(*chain.Members[j - 1], m);
+          if (g >= usual && g > 0) fits = false;
+          broken = broken && 3 * g <= usual;
+        }
+        stem = stem || StemPiece(m);
+        stems = stems && m.Upright && (*m.Upright)[0].Second == 0 &&
+                std::strchr("iIl1[]|!jJ", (*m.Upright)[0].Char) != nullptr;
+      }
+      // Only stems, or a stem broken off its neighbour, standing as a small
+      // letter's or an "h"'s: the others are not classified again.
+      if (!fits || !stem || !(stems || broken)) continue;
+      TGCRTop& first = *chain.Members[i];
+      TGCRTop* const* run = chain.Members.data() + i;
+      if (!near_taken) {
+        // The page's marks above the chain, once for the chain.
+        near_taken = true;
+        const int32_t height = chain.YMax - chain.YMin + 1;
+        for (TGCRTop* t : marks)
+          if (t->XMax >= chain.XMin - 1 && t->XMin <= chain.XMax + 1 && t->YMax < chain.YMax &&
+              t->YMax >= chain.YMin - height)
+            near.push_back(t);
+      }
+      if (std::any_of(run, run + count, [&](const TGCRTop* m) { return Dotted(*m, near); }))
+        continue;
+      int32_t top = first.YMin, bottom = first.YMax;
+      for (size_t j = 1; j < count; ++j) {
+        top = std::min(top, run[j]->YMin);
+        bottom = std::max(bottom, run[j]->YMax);
+      }
+      const bool small = 6 * (bottom - top + 1) <= 7 * x_height;
+      if (!(small && StemsStandAs(count == 2 ? 'n' : 'm', run, count)) &&
+          !StemsStandAs(count == 2 ? 'h' : 0, run, count))
+        continue;
+      std::unique_ptr<TTop> ink =
+          TTop::CreateBand(first, first.XMin, first.XMax, first.YMin, first.YMax);
+      float pieces = 0;
+      for (size_t j = i; j < i + count; ++j) {
+        const TGCRTop& m = *chain.Members[j];
+        pieces += (*m.Upright)[0].Score;
+        if (j == i) continue;
+        std::unique_ptr<TTop> part = TTop::CreateBand(m, m.XMin, m.XMax, m.YMin, m.YMax);
+        ink->Absorb(*part);
+      }
+      if (ink->Overflow) continue;
+      std::unique_ptr<TGCRTop> joined = TGCRTop::CreateFromTop(*ink, first.PassNumber, p);
+      float upright = kEmptyScore, turned = kEmptyScore;
+      sampler.ClassifyMember(*joined, chain.Direction, true, false, false, upright, turned);
+      const TCandidateEntry& e = (*joined->Upright)[0];
+      if (e.Second != 0 || e.Score > 40 || e.Score >= pieces * (broken ? 1.0F : 0.6F) ||
+          !StemsStandAs(e.Char, run, count) ||
+          (e.Char != 'h' && 6 * (joined->YMax - joined->YMin + 1) > 7 * x_height))
+        continue;
+      TGCRTop* taken = joined.get();
+      candidates.Add(joined.release());
+      taken->Chain = number;
+      for (size_t j = i; j < i + count; ++j) {
+        chain.Members[j]->Deleted = true;
+        chain.Members[j]->Chain = -1;
+        chain.Members[j]->FreeCandidates();
+      }
+      chain.Members.erase(chain.Members.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                          chain.Members.begin() + static_cast<std::ptrdiff_t>(i + count));
+      chain.Members[i] = taken;
+      break;
+    }
+  }
+}
+
 // Classifies the chains' members, builds their texts and appends the
 // accepted ones. 1, or kRasterCancelled.
 int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chains,
@@ -353,6 +535,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
         chain.Angle = std::fmod(chain.Angle + std::numbers::pi, 2 * std::numbers::pi);
       }
       chain.Score = std::min(sum_upright, sum_turned);
+      JoinStemPieces(chain, c, candidates, marks, sampler, p);
       if (chain.FitDirection(false) && BuildWord(chain, marks, p)) chain.PlaceOnBaseline();
       TakeCharacters(chain);
     }

@@ -473,6 +473,28 @@ TEST_F(TextRecognitionTest, NumbersStayWhole) {
   }
 }
 
+// Serif faces at 200 dpi, whose thin joins between a letter's stems break
+// apart: "n", "m", "u" and "h" come out whole ("Rechnung", not
+// "Rec]iiiuiig"; "himmlisch", not "hiininlisch"), while the real "ii",
+// "ll", "ill" and "li" of other words keep their stems.
+TEST_F(TextRecognitionTest, BrokenStemsJoin) {
+  const char* const kNimbusRoman = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
+  const char* const kFreeSerif = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf";
+  const std::string& liberation = text_page_test::kLiberationSerif;
+  const TOtherFaceLine lines[] = {
+      {"Rechnung Am Mühlbach in Hannover himmlisch Zimmer ihm", kFreeSerif, 10, 200},
+      {"Rechnung in Hannover himmlisch Zimmer ihn Null", liberation.c_str(), 9, 200},
+      {"Rechnung himmlisch Zimmer nun immer Willi Stille Illinois", kNimbusRoman, 10, 200},
+      {"Hawaii alle Stille Illinois Bill Lili Juli Halle", liberation.c_str(), 9, 200},
+      {"Willi Hawaii alle Stille Illinois Bill Lili Juli Halle", kFreeSerif, 10, 200},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
+    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
 // Specks of one to three pixels on the paper between and above the
 // letters are no periods or umlaut dots, and pinholes in the strokes do
 // not turn a stem into a bracket.
