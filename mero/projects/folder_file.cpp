@@ -300,7 +300,7 @@ BOOL COrdner::ReadFolderFile() {
 }
 
 void COrdner::AddReadDocumentsToCalendar() {
-  if (!GetPaneServices().IsCalendarShown()) return;
+  if (!PaneServicesOf(this).IsCalendarShown()) return;
   CObArray* documents = GetDokumentendatei();
   if (!documents) return;
   // Each document adds its dates and its follow-ups theirs; a document

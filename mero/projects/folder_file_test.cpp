@@ -955,7 +955,7 @@ TEST(FolderFile, AFolderReadFromDiskPutsItsFollowUpsIntoTheCalendar) {
   CKalenderBar calendar;
   ASSERT_TRUE(calendar.Create());
   CCalendarPaneServices panes;
-  SetPaneServices(&panes);
+  f.document.SetPanes(&panes);
   const auto rowsOnDue = [&] {
     QStringList rows;
     CTerminListctrl& list = *calendar.GetTerminList();
@@ -974,5 +974,4 @@ TEST(FolderFile, AFolderReadFromDiskPutsItsFollowUpsIntoTheCalendar) {
     EXPECT_EQ(rowsOnDue(),
               shown ? QStringList{QStringLiteral("Wiedervorlage|10:00")} : QStringList());
   }
-  SetPaneServices(nullptr);
 }

@@ -109,7 +109,7 @@ void COrdner::ScanDirectory(int depth) {
       if (name.contains(QLatin1String("RECYCL"))) continue;
       COrdner* sub = subfolders.value(name);
       if (!sub) {
-        ShowCaptionText(name);
+        PaneServicesOf(this).ShowCaptionText(name);
         sub = AppendFolderForDirectory(this, ListRef(kOrdner), name, true);
         subfolders.insert(name, sub);
         // Its first scan: its own sub-directories, not yet its files.
@@ -181,7 +181,8 @@ void COrdner::CheckDirectory(CDirectoryStartupRequest* request) {
   if (CObArray* documents = GetDokumentendatei()) {
     if (request) {
       request->SetValue(request->GetValue() + static_cast<int>(documents->GetSize()));
-      ShowCaptionText(QStringLiteral("Dokumente: ") + QString::number(request->GetValue()));
+      PaneServicesOf(this).ShowCaptionText(QStringLiteral("Dokumente: ") +
+                                           QString::number(request->GetValue()));
     }
   }
 }
@@ -279,5 +280,5 @@ void COrdner::AddFolderSearchRow(CFolderSearchRequest* request) {
   CFolderNameRequest name;
   HandleRequestUp(&name);
   if (ContainsTextNoCase(name.GetText(), request->GetText()))
-    AddFolderListRow(letter, name.GetText(), this);
+    PaneServicesOf(this).AddFolderListRow(letter, name.GetText(), this);
 }

@@ -298,7 +298,7 @@ TEST(FolderMirror, StartupCheckAddsMissingSubfoldersAndCountsDocuments) {
     void ShowCaptionText(const QString& text) override { captions << text; }
     QStringList captions;
   } panes;
-  SetPaneServices(&panes);
+  f.document.SetPanes(&panes);
   ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/Neu.1")));
   ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten/RECYCLER")));
   COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
@@ -316,7 +316,6 @@ TEST(FolderMirror, StartupCheckAddsMissingSubfoldersAndCountsDocuments) {
   EXPECT_EQ(panes.captions.last(), QStringLiteral("Dokumente: 5"));
   folder->CheckDirectory(&request);
   EXPECT_EQ(folder->GetOrdner()->GetSize(), 2);
-  SetPaneServices(nullptr);
 }
 
 // "Verwende Indexdatei": the sub-folders give way to one folder of the
@@ -374,7 +373,7 @@ TEST(FolderMirror, FolderSearchAddsRows) {
     }
     QStringList rows;
   } panes;
-  SetPaneServices(&panes);
+  f.document.SetPanes(&panes);
   f.directory->SetBezeichnung(QStringLiteral("Dokumente"));
   COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
   folder->SetSchnelltaste(1);
@@ -390,7 +389,6 @@ TEST(FolderMirror, FolderSearchAddsRows) {
   // gives no row.
   EXPECT_EQ(panes.rows, QStringList({QStringLiteral("A|Dokumente, Akten"),
                                      QStringLiteral("|Dokumente, Akten, Briefe")}));
-  SetPaneServices(nullptr);
 }
 
 // The order of a listing: the names without regard to case, then as they

@@ -32,6 +32,11 @@ CMero_Dokument::CMero_Dokument() : m_pRoot(new CProjekt) {
   m_pRoot->AttachToDocument(this);
 }
 
+IPaneServices& CMero_Dokument::GetPanes() const {
+  static IPaneServices standIn;
+  return m_pPanes ? *m_pPanes : standIn;
+}
+
 CMero_Dokument::~CMero_Dokument() {
   CJobQueue::Instance().RemoveJob(GetImportCheckJobName());
   ForgetEntry(m_pRoot);
@@ -79,7 +84,7 @@ BOOL CMero_Dokument::OnNewDocument() {
   m_pRoot->OnNewEntry();
   CDirectoryStartupRequest startup;
   SendToRoot(&startup);
-  CJobQueue::Instance().AddJob(new jbAktualisieren);
+  CJobQueue::Instance().AddJob(new jbAktualisieren(GetPanes()));
   m_pRoot->OnNewEntry();
   return TRUE;
 }
@@ -90,7 +95,7 @@ BOOL CMero_Dokument::OnOpenDocument(const QString& path) {
   SendToRoot(&opened);
   CDirectoryStartupRequest startup;
   SendToRoot(&startup);
-  CJobQueue::Instance().AddJob(new jbAktualisieren);
+  CJobQueue::Instance().AddJob(new jbAktualisieren(GetPanes()));
   CJobQueue::Instance().AddJob(new CFunctionJob(GetImportCheckJobName(), 0, FALSE, [this] {
     CImportCheckRequest check;
     SendToRoot(&check);

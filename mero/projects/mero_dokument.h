@@ -16,6 +16,7 @@
 #pragma once
 
 #include "mero/framework/tree_document.h"
+#include "mero/projects/pane_services.h"
 #include "mero/projects/project_lock.h"
 
 #include <QFont>
@@ -24,7 +25,7 @@
 class CFrameWnd;
 class CProjekt;
 
-class CMero_Dokument : public CTreeDocument {
+class CMero_Dokument : public CTreeDocument, public IPanesHolder {
  public:
   // The one version of the project file.
   static constexpr int kFileVersion = 1;
@@ -38,6 +39,12 @@ class CMero_Dokument : public CTreeDocument {
   int GetObjectVersion() const { return m_nObjectVersion; }
 
   CProjekt* GetProjekt() const { return m_pRoot; }
+
+  // The panes of the frame that shows the project (not owned; set before
+  // the project is created or opened); without them a stand-in that does
+  // nothing.
+  void SetPanes(IPaneServices* panes) { m_pPanes = panes; }
+  IPaneServices& GetPanes() const override;
 
   void DeleteContents() override;
   // Throws CException with a German message when the file is not a project
@@ -94,6 +101,7 @@ class CMero_Dokument : public CTreeDocument {
   int m_nObjectVersion = kFileVersion;
   int m_nNewestVersion = kFileVersion;
   CProjekt* m_pRoot = nullptr;
+  IPaneServices* m_pPanes = nullptr;
 };
 
 // The program-wide font "COURIER NEW" that two of the panes set on a

@@ -362,21 +362,49 @@ TEST(MeroDokument, RootIsReplacedOnlyByAProject) {
   CJobQueue::Instance().Flush();
 }
 
+namespace {
+
+struct CRefreshPanes : IPaneServices {
+  QStringList calls;
+  void FillCalendarDays() override { calls << QStringLiteral("days"); }
+  void RefreshCalendar() override { calls << QStringLiteral("calendar"); }
+  void RefillTemplates() override { calls << QStringLiteral("templates"); }
+};
+
+}  // namespace
+
 TEST(MeroDokument, RefreshJobReachesThePanes) {
-  struct Panes : IPaneServices {
-    QStringList calls;
-    void FillCalendarDays() override { calls << QStringLiteral("days"); }
-    void RefreshCalendar() override { calls << QStringLiteral("calendar"); }
-    void RefillTemplates() override { calls << QStringLiteral("templates"); }
-  } panes;
-  SetPaneServices(&panes);
-  jbAktualisieren job;
+  CRefreshPanes panes;
+  jbAktualisieren job(panes);
   job.Execute();
-  SetPaneServices(nullptr);
   EXPECT_EQ(panes.calls, (QStringList{QStringLiteral("days"), QStringLiteral("calendar"),
                                       QStringLiteral("templates")}));
   EXPECT_FALSE(job.RunOnFlush());
   EXPECT_EQ(job.GetDelay(), 0u);
+}
+
+// The refresh a new project queues reaches the panes of that project's
+// frame, and an entry of the project reaches the same panes; an entry
+// outside any project meets the stand-in.
+TEST(MeroDokument, TheProjectsRefreshAndEntriesReachItsOwnPanes) {
+  ProjectsTestFolder folder;
+  CManualTickClock clock{1000};
+  CJobQueue::Instance().Clear();
+  CJobQueue::Instance().SetClock(&clock);
+  CRefreshPanes panes;
+  CMero_Dokument doc;
+  doc.SetPanes(&panes);
+  ASSERT_TRUE(doc.OnNewDocument());
+  clock.Advance(200);
+  for (int i = 0; i < 100 && !CJobQueue::Instance().IsEmpty(); ++i) CJobQueue::Instance().Step();
+  EXPECT_EQ(panes.calls, (QStringList{QStringLiteral("days"), QStringLiteral("calendar"),
+                                      QStringLiteral("templates")}));
+  EXPECT_EQ(&PaneServicesOf(FirstDirectory(doc)), &panes);
+  CVerzeichnis loose;
+  EXPECT_NE(&PaneServicesOf(&loose), &panes);
+  EXPECT_NE(&PaneServicesOf(nullptr), &panes);
+  CJobQueue::Instance().Clear();
+  CJobQueue::Instance().SetClock(nullptr);
 }
 
 }  // namespace

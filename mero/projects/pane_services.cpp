@@ -1,31 +1,20 @@
 #include "mero/projects/pane_services.h"
 
+#include "mero/framework/tree_document.h"
+#include "mero/framework/tree_entry.h"
+
 IPaneServices::~IPaneServices() = default;
+IPanesHolder::~IPanesHolder() = default;
 
-namespace {
-IPaneServices g_standInPanes;
-IPaneServices* g_pPanes = nullptr;
-}  // namespace
-
-void SetPaneServices(IPaneServices* services) {
-  g_pPanes = services;
-}
-
-IPaneServices& GetPaneServices() {
-  return g_pPanes ? *g_pPanes : g_standInPanes;
-}
-
-void AddFolderListRow(const QString& first, const QString& second, CTreeEntry* entry) {
-  GetPaneServices().AddFolderListRow(first, second, entry);
+IPaneServices& PaneServicesOf(const CTreeEntry* entry) {
+  static IPaneServices standIn;
+  const auto* holder =
+      entry ? dynamic_cast<const IPanesHolder*>(entry->GetRootDocument()) : nullptr;
+  return holder ? holder->GetPanes() : standIn;
 }
 
 void jbAktualisieren::Execute() {
-  IPaneServices& panes = GetPaneServices();
-  panes.FillCalendarDays();
-  panes.RefreshCalendar();
-  panes.RefillTemplates();
-}
-
-void ShowCaptionText(const QString& text) {
-  GetPaneServices().ShowCaptionText(text);
+  m_panes.FillCalendarDays();
+  m_panes.RefreshCalendar();
+  m_panes.RefillTemplates();
 }

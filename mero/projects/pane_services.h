@@ -1,7 +1,8 @@
 // The panes as the top of the project tree reaches them (calendar,
 // templates, folder list, caption bar): a small interface whose stand-in does nothing
-// visible until the panes install their own at start-up, and the refresh
-// job "jbAktualisieren" that fills them again.
+// visible; the shell hands each project document its frame's panes, and the
+// entries reach them through their document. The refresh job
+// "jbAktualisieren" fills them again.
 #pragma once
 
 #include "mero/framework/job.h"
@@ -32,21 +33,29 @@ class IPaneServices {
   virtual void ShowCaptionText(const QString& /*text*/) {}
 };
 
-// The installed panes (not owned); null puts the stand-in back, which
-// does nothing.
-void SetPaneServices(IPaneServices* services);
-IPaneServices& GetPaneServices();
+// A document that holds the panes of the frame showing it (the project
+// document); its entries reach them through it.
+class IPanesHolder {
+ public:
+  virtual ~IPanesHolder();
+  virtual IPaneServices& GetPanes() const = 0;
+};
 
-// Shorthand for the folder list pane's row and the caption bar.
-void AddFolderListRow(const QString& first, const QString& second, CTreeEntry* entry);
-void ShowCaptionText(const QString& text);
+// The panes of the document the entry lies in; the stand-in, which does
+// nothing, for an entry outside such a document or one without panes.
+IPaneServices& PaneServicesOf(const CTreeEntry* entry);
 
 // "jbAktualisieren" (0 ms, dropped on flush): queued when a project is
 // created or opened; on the next timer tick it refills the calendar's day
-// rows, refreshes the calendar and refills the templates list.
+// rows, refreshes the calendar and refills the templates list of the panes
+// it was queued for (not owned; they outlive the queue's jobs).
 class jbAktualisieren : public CJob {
  public:
+  explicit jbAktualisieren(IPaneServices& panes) : m_panes(panes) {}
   void Execute() override;
   QString GetName() const override { return QStringLiteral("jbAktualisieren"); }
   DWORD GetDelay() const override { return 0; }
+
+ private:
+  IPaneServices& m_panes;
 };

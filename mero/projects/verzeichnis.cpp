@@ -207,7 +207,8 @@ BOOL CVerzeichnis::AnswerClassRequest(CTreeRequest* request, BOOL& bContinue) {
     CFolderNameRequest name;
     HandleRequestUp(&name);
     if (ContainsTextNoCase(name.GetText(), search->GetText()))
-      AddFolderListRow(ShortcutLetter(GetSchnelltaste()), name.GetText(), this);
+      PaneServicesOf(this).AddFolderListRow(ShortcutLetter(GetSchnelltaste()), name.GetText(),
+                                            this);
   } else if (auto* shortcut = RequestFor<CShortcutRequest>(request)) {
     if (!shortcut->GetFound() && shortcut->GetShortcut() == GetSchnelltaste()) {
       ShowEntry(FALSE);

@@ -205,7 +205,7 @@ TEST(Verzeichnis, FolderSearchListsMatchingDirectories) {
       rows << a + QLatin1Char('|') + b;
     }
   } panes;
-  SetPaneServices(&panes);
+  t.doc.SetPanes(&panes);
   struct Case {
     const char* text;
     QStringList rows;
@@ -223,7 +223,6 @@ TEST(Verzeichnis, FolderSearchListsMatchingDirectories) {
     t.doc.SendToRoot(&search);
     EXPECT_EQ(panes.rows, c.rows) << c.text;
   }
-  SetPaneServices(nullptr);
 }
 
 TEST(Verzeichnis, ScanRunsOnceAndNeverWithoutFolder) {

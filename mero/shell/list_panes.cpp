@@ -113,15 +113,14 @@ void SetListPanesHost(CMainFrame* frame, IListPaneHost* host) {
 
 }  // namespace
 
-void InstallListPaneServices(CMainFrame* frame) {
+IPaneServices* InstallListPaneServices(CMainFrame* frame) {
   Installed() = std::make_unique<CListPaneServices>(frame);
-  SetPaneServices(Installed().get());
   SetListPanesHost(frame, Installed().get());
+  return Installed().get();
 }
 
 void RemoveListPaneServices(CMainFrame* frame) {
   if (!Installed() || Installed()->GetFrame() != frame) return;
-  SetPaneServices(nullptr);
   SetListPanesHost(frame, nullptr);
   Installed().reset();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 class CMainFrame;
+class IPaneServices;
 class QWidget;
 
 // The created pane of the id (its window stands), or null for a pane that
@@ -14,6 +15,6 @@ QWidget* CreateListPane(int paneId);
 
 // Installs the pane services of the frame and hands its list panes their
 // host (once per frame, after its panes are made; the frame's destruction
-// takes them back).
-void InstallListPaneServices(CMainFrame* frame);
+// takes them back). Answers the services, for the frame to hand its projects.
+IPaneServices* InstallListPaneServices(CMainFrame* frame);
 void RemoveListPaneServices(CMainFrame* frame);

@@ -90,7 +90,7 @@ TEST_F(ListPanesTest, TheFramesListPanesShowTheProject) {
   EXPECT_EQ(index->GetList()->GetItemCount(), 0);
 
   // The caption bar through the pane services.
-  ShowCaptionText(QStringLiteral("Lese Ordner"));
+  frame->GetProjectPanes().ShowCaptionText(QStringLiteral("Lese Ordner"));
   EXPECT_EQ(frame->GetCaptionText(), QStringLiteral("Lese Ordner"));
 
   AddScriptMessage(QStringLiteral("WRITE"), QStringLiteral("Hallo"));

@@ -262,8 +262,14 @@ IShellPanes& CMainFrame::GetShellPanes() const {
   return m_pViewerPanes ? m_pViewerPanes->GetShellPanes() : standIn;
 }
 
+IPaneServices& CMainFrame::GetProjectPanes() const {
+  static IPaneServices standIn;
+  return m_pProjectPanes ? *m_pProjectPanes : standIn;
+}
+
 CMainFrame::~CMainFrame() {
   RemoveListPaneServices(this);
+  m_pProjectPanes = nullptr;
   if (GetDocumentImageLibrary() == m_pImageLibrary.get()) SetDocumentImageLibrary(nullptr);
   DestroyFrame();
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
@@ -316,7 +322,7 @@ bool CMainFrame::Create() {
   // Without its document view (no raster view control) the frame is not
   // made, and the start ends.
   if (!CreatePanes()) return false;
-  InstallListPaneServices(this);
+  m_pProjectPanes = InstallListPaneServices(this);
 
   MdiArea()->viewport()->installEventFilter(this);
   g_nProjectTreeWidth = GetProfileInt("MainFrame", "ProjektTreeSizeX", 300);
@@ -541,7 +547,7 @@ void CMainFrame::MapCommands() {
 
   // "&Bearbeiten"
   MapCommand(ID_BEARBEITEN_AKTUALISIEREN,
-             [] { CJobQueue::Instance().AddJob(new jbAktualisieren); });
+             [this] { CJobQueue::Instance().AddJob(new jbAktualisieren(GetProjectPanes())); });
   MapCommand(ID_BEARBEITEN_NUR_AKTUELLE_ORDNER, [] {
     g_Options.SetNurAktuelleOrdnerAnzeigen(g_Options.GetNurAktuelleOrdnerAnzeigen() == 0 ? 1 : 0);
   });
@@ -687,6 +693,7 @@ void CMainFrame::SetupDataFolder() {
 
 CMero_Dokument* CMainFrame::NewProject() {
   auto* document = new CMero_Dokument;
+  document->SetPanes(&GetProjectPanes());
   document->SetTitle(QStringLiteral("Projekt%1").arg(++m_nNewCount));
   if (!document->OnNewDocument()) {
     delete document;
@@ -707,6 +714,7 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path, bool remember) {
     }
   }
   auto* document = new CMero_Dokument;
+  document->SetPanes(&GetProjectPanes());
   // The file is locked before it is read, so that what is shown is what
   // this program alone saves. Another program's project opens read-only
   // when the user wants it; nobody to ask: it is not opened.

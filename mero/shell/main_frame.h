@@ -28,6 +28,7 @@ class CMainFrame;
 class CMero_Dokument;
 class CRecentFileList;
 class CViewerPanes;
+class IPaneServices;
 class IShellPanes;
 class ImageLibraryLoader;
 class ITwainSession;
@@ -204,6 +205,10 @@ class CMainFrame : public ui::CFrameWindow {
   // before they are made).
   IShellPanes& GetShellPanes() const;
   void SetShellPanes(IShellPanes* panes) { m_pShellPanes = panes; }
+  // The panes as the projects' entries reach them (calendar, templates,
+  // folder list, caption bar): the list panes' once they are made, else a
+  // stand-in that does nothing. Each project the frame makes or opens gets them.
+  IPaneServices& GetProjectPanes() const;
   QToolBar* GetCaptionBar() const { return m_pCaptionBar; }
   // The caption bar's text (today's date while none is set); the bar
   // shows today's date beside any text.
@@ -270,6 +275,7 @@ class CMainFrame : public ui::CFrameWindow {
   std::unique_ptr<ITwainSession> m_pTwain;
   std::unique_ptr<CViewerPanes> m_pViewerPanes;
   IShellPanes* m_pShellPanes = nullptr;
+  IPaneServices* m_pProjectPanes = nullptr;
   std::vector<CMero_Dokument*> m_projects;
   std::vector<std::pair<int, QWidget*>> m_paneContents;
   QToolBar* m_pCaptionBar = nullptr;

@@ -351,7 +351,8 @@ void MapMainFrameCommands(CMainFrame& frame) {
   map(ID_BEARBEITEN_LETZTE_DATEI, [] {
     if (g_pLastShownDocument) g_pLastShownDocument->ShowEntry(TRUE);
   });
-  map(ID_BEARBEITEN_AKTUALISIEREN, [] { CJobQueue::Instance().AddJob(new jbAktualisieren); });
+  map(ID_BEARBEITEN_AKTUALISIEREN,
+      [&frame] { CJobQueue::Instance().AddJob(new jbAktualisieren(frame.GetProjectPanes())); });
   map(ID_BEARBEITEN_DOKUMENT_BEARBEITEN, [] {
     COpenForEditRequest request;
     SendUpFromSelected(request);

@@ -13,7 +13,6 @@
 #include "mero/projects/document_view_host.h"
 #include "mero/projects/folder_document_services.h"
 #include "mero/projects/folder_test_support.h"
-#include "mero/projects/pane_services.h"
 #include "mero/services/edit_fields.h"
 #include "mero/services/error_window.h"
 #include "mero/services/options.h"
@@ -58,14 +57,6 @@ class JobSearchPane {
   CSuchfensterBar pane;
 };
 
-class RecordingPaneServices : public IPaneServices {
- public:
-  void AddFolderListRow(const QString& first, const QString& second, CTreeEntry*) override {
-    rows << first + u'|' + second;
-  }
-  QStringList rows;
-};
-
 struct JobPopupLog {
   QStringList titles;
   int upper = -1;
@@ -91,7 +82,6 @@ class ShellJobsTest : public ::testing::Test {
     ASSERT_TRUE(home.IsValid());
     m_strOldCache = qEnvironmentVariable("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", home.Q("cache").toUtf8());
-    SetPaneServices(&paneServices);
     SetProgressPopupFactory([this](const QString& title) -> std::unique_ptr<IProgressPopup> {
       popups.titles << title;
       return std::make_unique<JobPopup>(&popups);
@@ -107,7 +97,6 @@ class ShellJobsTest : public ::testing::Test {
     QuickSearchList().clear();
     SetErrorWindowFunction(nullptr);
     InstallProgressPopupFactory();
-    SetPaneServices(nullptr);
     CJobQueue::Instance().Clear();
     g_Options.ResetDefaults();
     qputenv("XDG_CACHE_HOME", m_strOldCache.toUtf8());
@@ -133,7 +122,6 @@ class ShellJobsTest : public ::testing::Test {
 
   ProjectsTestFolder home;
   JobSearchPane search;
-  RecordingPaneServices paneServices;
   JobPopupLog popups;
   QStringList errors;
 

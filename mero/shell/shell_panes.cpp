@@ -36,13 +36,13 @@ void IShellPanes::ShowCalendarToday() {
 }
 
 void IShellPanes::FillCalendarDays() {
-  GetPaneServices().FillCalendarDays();
+  if (CMainFrame* frame = GetMainFrame()) frame->GetProjectPanes().FillCalendarDays();
 }
 
 void IShellPanes::RefreshCalendar() {
-  GetPaneServices().RefreshCalendar();
+  if (CMainFrame* frame = GetMainFrame()) frame->GetProjectPanes().RefreshCalendar();
 }
 
 void IShellPanes::RefillTemplatesList() {
-  GetPaneServices().RefillTemplates();
+  if (CMainFrame* frame = GetMainFrame()) frame->GetProjectPanes().RefillTemplates();
 }

@@ -26,8 +26,6 @@ namespace ui {
 
 namespace {
 
-int g_slideDuration = 150;
-
 constexpr char kEnabledProperty[] = "ui_auto_hide";
 
 bool IsVertical(int area) {
@@ -137,7 +135,7 @@ class CPaneTitleBar : public QFrame {
 }  // namespace
 
 void CAutoHidePanes::SetSlideDuration(int milliseconds) {
-  g_slideDuration = std::max(0, milliseconds);
+  m_slideDuration = std::max(0, milliseconds);
 }
 
 CAutoHidePanes::CAutoHidePanes(QMainWindow* frame, QWidget* documents)
@@ -320,14 +318,14 @@ void CAutoHidePanes::SlideOut(QDockWidget* pane, bool takeFocus) {
     for (auto* running : panel->findChildren<QPropertyAnimation*>()) running->stop();
     const QRect open = PanelRect(it->second, true);
     panel->raise();
-    if (g_slideDuration == 0) {
+    if (m_slideDuration == 0) {
       panel->setGeometry(open);
       panel->show();
     } else {
       panel->setGeometry(PanelRect(it->second, false));
       panel->show();
       auto* slide = new QPropertyAnimation(panel, "geometry", panel);
-      slide->setDuration(g_slideDuration);
+      slide->setDuration(m_slideDuration);
       slide->setEndValue(open);
       slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
@@ -358,12 +356,12 @@ void CAutoHidePanes::SlideIn() {
   if (it == m_collapsed.end()) return;
   QFrame* panel = it->second.panel;
   for (auto* running : panel->findChildren<QPropertyAnimation*>()) running->stop();
-  if (g_slideDuration == 0 || !panel->isVisible()) {
+  if (m_slideDuration == 0 || !panel->isVisible()) {
     panel->hide();
     return;
   }
   auto* slide = new QPropertyAnimation(panel, "geometry", panel);
-  slide->setDuration(g_slideDuration);
+  slide->setDuration(m_slideDuration);
   slide->setEndValue(PanelRect(it->second, false));
   QPointer<QFrame> guarded(panel);
   connect(slide, &QPropertyAnimation::finished, this, [this, guarded, pane] {

@@ -58,8 +58,8 @@ class CAutoHidePanes : public QObject {
   // Docks every collapsed pane, then collapses the panes the text names.
   void RestoreState(const QString& State);
 
-  // The time a pane takes to slide (milliseconds; 0: at once).
-  static void SetSlideDuration(int Milliseconds);
+  // The time a pane takes to slide (milliseconds; 0: at once; 150 unless set).
+  void SetSlideDuration(int milliseconds);
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -84,6 +84,7 @@ class CAutoHidePanes : public QObject {
   std::map<QDockWidget*, TCollapsed> m_collapsed;
   QPointer<QDockWidget> m_shown;
   bool m_shownWithFocus = false;
+  int m_slideDuration = 150;
   // Whether the mouse is over a side bar or over a pane slid out.
   bool m_overBar = false;
   bool m_overPanel = false;

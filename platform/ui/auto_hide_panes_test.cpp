@@ -30,6 +30,7 @@ class Frame : public ui::CFrameWindow {
     AddDockingPane(kSearchPane, QStringLiteral("Suchen"), search, Qt::LeftDockWidgetArea);
     AddDockingPane(kIndexPane, QStringLiteral("Index"), index, Qt::RightDockWidgetArea);
     resize(900, 600);
+    AutoHide().SetSlideDuration(0);
   }
   QDockWidget* Pane(int id) const { return FindPane(id); }
   QLineEdit* search;
@@ -38,10 +39,7 @@ class Frame : public ui::CFrameWindow {
 
 class AutoHidePanesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ui::EnsureGuiApplication();
-    ui::CAutoHidePanes::SetSlideDuration(0);
-  }
+  static void SetUpTestSuite() { ui::EnsureGuiApplication(); }
   static void Show(Frame& frame) {
     frame.show();
     frame.activateWindow();

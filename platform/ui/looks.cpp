@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -13,7 +14,8 @@ namespace ui {
 
 namespace {
 
-Look g_look = Look::Light;
+// The application's property that holds the look it was given.
+constexpr char kLookProperty[] = "ui_look";
 
 // Every role of every group gets its colour, so that nothing of the
 // standard light palette stays behind in a look of another brightness
@@ -141,7 +143,8 @@ QPalette LookPalette(Look look) {
 }
 
 void ApplyLook(Look look) {
-  g_look = look;
+  if (QCoreApplication* app = QCoreApplication::instance())
+    app->setProperty(kLookProperty, static_cast<int>(look));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
   QApplication::setPalette(LookPalette(look));
@@ -152,7 +155,9 @@ void ApplyLook(Look look) {
 }
 
 Look CurrentLook() {
-  return g_look;
+  const QCoreApplication* app = QCoreApplication::instance();
+  const QVariant look = app ? app->property(kLookProperty) : QVariant();
+  return look.isValid() ? static_cast<Look>(look.toInt()) : Look::Light;
 }
 
 double RelativeLuminance(const QColor& colour) {

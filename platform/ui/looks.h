@@ -20,6 +20,7 @@ enum class Look {
 QPalette LookPalette(Look look);
 // Sets the application's style and palette (all windows).
 void ApplyLook(Look look);
+// The look last given to the application (light before any).
 Look CurrentLook();
 
 // The contrast every text keeps against its background, and the one
