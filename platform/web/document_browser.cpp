@@ -1,5 +1,7 @@
 #include "platform/web/document_browser.h"
 
+#include "platform/web/browser_note.h"
+
 #include "platform/win/module.h"
 
 #include <QCoreApplication>
@@ -86,16 +88,7 @@ TWebBrowserModuleLoad LoadWebBrowserModule(const std::vector<std::string>& folde
 }
 
 CDocumentBrowser::CDocumentBrowser(QWidget* parent) : QWidget(parent) {
-  m_pStack = new QStackedLayout(this);
-  m_pStack->setContentsMargins(0, 0, 0, 0);
-  m_pNote = new QLabel(this);
-  m_pNote->setObjectName(QStringLiteral("BrowserNote"));
-  m_pNote->setAlignment(Qt::AlignCenter);
-  m_pNote->setWordWrap(true);
-  m_pNote->setMargin(8);
-  m_pNote->setAutoFillBackground(true);
-  m_pNote->setBackgroundRole(QPalette::Base);
-  m_pStack->addWidget(m_pNote);
+  m_pNote = AddBrowserNote(this, m_pStack);
 }
 
 // The module's browser is a child widget and goes with this one.

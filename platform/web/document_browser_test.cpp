@@ -14,16 +14,6 @@
 
 namespace document_browser_test {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "platform_web_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QCoreApplication::instance()
-                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 : new QApplication(argc, argv);
-  return *app;
-}
-
 std::string ProgramFolder() {
   return GetProgramFolder();
 }
@@ -33,7 +23,7 @@ std::string ProgramFolder() {
 // library, is told in German and loads nothing. Another thread than the
 // program's main thread opens nothing.
 TEST(DocumentBrowser, TheModuleIsOpenedOnlyFromTheGivenFolders) {
-  App();
+  test_support::BrowserTestApp();
   QString fromWorker;
   std::thread([&] { fromWorker = CDocumentBrowser::StartFailure(); }).join();
   EXPECT_EQ(fromWorker,
@@ -74,7 +64,7 @@ TEST(DocumentBrowser, TheModuleIsOpenedOnlyFromTheGivenFolders) {
 // notes; the first document opens the engine's browser inside it, which
 // takes the callbacks given before and shows the notes from then on.
 TEST(DocumentBrowser, TheEngineComesWithTheFirstDocument) {
-  App();
+  test_support::BrowserTestApp();
   CDocumentBrowser browser;
   browser.resize(320, 240);
   browser.show();
@@ -118,7 +108,7 @@ TEST(DocumentBrowser, TheEngineComesWithTheFirstDocument) {
 // nothing; it opens no engine's browser (and loads no module where the
 // program did not prepare for it).
 TEST(DocumentBrowser, AnEngineThatCannotRunLeavesTheViewEmpty) {
-  App();
+  test_support::BrowserTestApp();
   CDocumentBrowser browser;
   QTemporaryDir dir;
   const QString text = dir.filePath(QStringLiteral("notiz.txt"));

@@ -1,5 +1,7 @@
 #include "platform/web/web_browser.h"
 
+#include "platform/web/browser_note.h"
+
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -189,16 +191,7 @@ QString TerminationText(QWebEnginePage::RenderProcessTerminationStatus status, i
 }  // namespace
 
 CWebBrowser2::CWebBrowser2(QWidget* parent) : QWidget(parent) {
-  m_pStack = new QStackedLayout(this);
-  m_pStack->setContentsMargins(0, 0, 0, 0);
-  m_pNote = new QLabel(this);
-  m_pNote->setObjectName(QStringLiteral("BrowserNote"));
-  m_pNote->setAlignment(Qt::AlignCenter);
-  m_pNote->setWordWrap(true);
-  m_pNote->setMargin(8);
-  m_pNote->setAutoFillBackground(true);
-  m_pNote->setBackgroundRole(QPalette::Base);
-  m_pStack->addWidget(m_pNote);
+  m_pNote = AddBrowserNote(this, m_pStack);
 }
 
 CWebBrowser2::~CWebBrowser2() {

@@ -19,16 +19,6 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "platform_web_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QCoreApplication::instance()
-                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 : new QApplication(argc, argv);
-  return *app;
-}
-
 void Write(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -38,7 +28,7 @@ void Write(const QString& path, const QByteArray& bytes) {
 // A file of a kind the engine has no view for is told to the owner with
 // the reason and not stored anywhere; the page shown before goes.
 TEST(WebBrowser, AFileWithoutAViewIsRefusedAndNotDownloaded) {
-  App();
+  test_support::BrowserTestApp();
   QTemporaryDir dir;
   const QString archive = dir.filePath(QStringLiteral("akten.zip"));
   Write(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
@@ -61,7 +51,7 @@ TEST(WebBrowser, AFileWithoutAViewIsRefusedAndNotDownloaded) {
 // Root's runs go without Chromium's sandbox, which refuses root; other
 // users keep it. Navigating to nothing before any file starts no engine.
 TEST(WebBrowser, TheSandboxIsLeftOnlyForRoot) {
-  App();
+  test_support::BrowserTestApp();
   const bool preset = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
   CWebBrowser2 browser;
   browser.NavigateToNothing(800);
@@ -87,7 +77,7 @@ TEST(WebBrowser, TheSandboxIsLeftOnlyForRoot) {
 // Without the engine's helper program the browser says why and takes no
 // file (the engine itself would end the process).
 TEST(WebBrowser, AMissingHelperProgramIsNamed) {
-  App();
+  test_support::BrowserTestApp();
   CWebBrowser2 browser;
   QTemporaryDir dir;
   const QString text = dir.filePath(QStringLiteral("notiz.txt"));
@@ -108,7 +98,7 @@ TEST(WebBrowser, AMissingHelperProgramIsNamed) {
 // to open windows or to have a download handed over: the browser shows
 // each as a still page (no script runs) and nothing of it gets out.
 TEST(WebBrowser, HostilePagesAreHeld) {
-  App();
+  test_support::BrowserTestApp();
   QTemporaryDir dir;
   const test_support::THostileWorld world(dir.path());
   ASSERT_TRUE(world.network.Listening());
@@ -133,7 +123,7 @@ TEST(WebBrowser, HostilePagesAreHeld) {
 // of its own that keeps nothing on disk, and scripts, local files and the
 // network out of its pages' reach; the PDF viewer stays.
 TEST(WebBrowser, TheViewsProfileKeepsNothingAndItsPagesRunNothing) {
-  App();
+  test_support::BrowserTestApp();
   QTemporaryDir dir;
   const QString page = dir.filePath(QStringLiteral("seite.html"));
   Write(page, "<title>Seite</title>");
@@ -158,7 +148,7 @@ TEST(WebBrowser, TheViewsProfileKeepsNothingAndItsPagesRunNothing) {
 // Ordinary documents show as before: an HTML page with umlauts, a text
 // file, a picture and a PDF of text on several pages in the PDF viewer.
 TEST(WebBrowser, OrdinaryDocumentsStillShow) {
-  App();
+  test_support::BrowserTestApp();
   QTemporaryDir dir;
   CWebBrowser2 browser;
   browser.resize(480, 360);

@@ -5,6 +5,7 @@
 
 #include "platform/win/processor_time_test_support.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -18,6 +19,18 @@
 #include <vector>
 
 namespace test_support {
+
+// The application of the browser's own test program (the one there is, or
+// one made once).
+inline QApplication& BrowserTestApp() {
+  static int argc = 1;
+  static char name[] = "platform_web_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = QCoreApplication::instance()
+                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 : new QApplication(argc, argv);
+  return *app;
+}
 
 // Runs the event loop until done() holds; false when the thread used the
 // processor time before.
