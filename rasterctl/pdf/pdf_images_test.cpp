@@ -77,30 +77,49 @@ const char* const kKeepImages =
 
 class PdfPeerImagesTest : public PdfReaderTest {
  protected:
-  // The 48 x 24 JBIG2 page of the PDF is read as coded and reported read,
-  // and ghostscript (and pdftoppm where asked) read it so too.
-  void ExpectJbigPageReadAsCoded(const std::string& pdf, const jbig2_test::TBilevel& expected,
-                                 bool poppler_too) {
+  // The 48 x 24 JBIG2 page of the PDF as we, pdftoppm and ghostscript read
+  // it: the pixels each gets unlike the expected page, and whether ours is
+  // reported damaged (Ok false, with the failure reported, when a side
+  // could not read it at all).
+  struct TJbigReadings {
+    bool Ok = false;
+    int Ours = 0, Poppler = 0, Ghostscript = 0;
+    bool Damaged = false;
+  };
+  TJbigReadings ReadJbigPage(const std::string& pdf, const jbig2_test::TBilevel& expected) {
+    TJbigReadings r;
     const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
     const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
-    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
-    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
-    ASSERT_EQ(Open(pdf), 1);
-    ASSERT_GE(list_->LoadPage(0), 0);
-    EXPECT_FALSE(list_->PageDamaged);
-    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
+    EXPECT_EQ(poppler.Width, 48) << "pdftoppm failed";
+    EXPECT_EQ(ghostscript.Width, 48) << "gs failed";
+    EXPECT_EQ(Open(pdf), 1);
+    const bool loaded = list_ && list_->LoadPage(0) >= 0;
+    EXPECT_TRUE(loaded);
+    if (poppler.Width != 48 || ghostscript.Width != 48 || !loaded) return r;
+    r.Ok = true;
+    r.Damaged = list_->PageDamaged;
     for (int y = 0; y < 24; ++y)
       for (int x = 0; x < 48; ++x) {
         const bool black = expected.At(x, y) != 0;
-        wrong += (Bit(x, y) == 0) != black;
-        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
-        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
+        r.Ours += (Bit(x, y) == 0) != black;
+        r.Poppler += (poppler.At(x, y)[0] < 128) != black;
+        r.Ghostscript += (ghostscript.At(x, y)[0] < 128) != black;
       }
-    EXPECT_EQ(wrong, 0);
+    return r;
+  }
+
+  // The page is read as coded and reported read, and ghostscript (and
+  // pdftoppm where asked) read it so too.
+  void ExpectJbigPageReadAsCoded(const std::string& pdf, const jbig2_test::TBilevel& expected,
+                                 bool poppler_too) {
+    const TJbigReadings r = ReadJbigPage(pdf, expected);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_FALSE(r.Damaged);
+    EXPECT_EQ(r.Ours, 0);
     if (poppler_too) {
-      EXPECT_EQ(poppler_wrong, 0);
+      EXPECT_EQ(r.Poppler, 0);
     }
-    EXPECT_EQ(ghostscript_wrong, 0);
+    EXPECT_EQ(r.Ghostscript, 0);
   }
 
   // Writes a PostScript page of Width x Height points that Body draws, as a
@@ -674,29 +693,17 @@ TEST_F(PdfPeerImagesTest, JbigRefinementsOfIntermediateRegionsReadAsPdftoppmRead
   expected_pages.push_back(expected);
   for (size_t k = 0; k < streams.size(); ++k) {
     SCOPED_TRACE(streams[k].first);
-    const std::string pdf = JbigPdf("intermediate", streams[k].second);
-    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
-    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
-    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
-    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
-    ASSERT_EQ(Open(pdf), 1);
-    ASSERT_GE(list_->LoadPage(0), 0);
-    EXPECT_FALSE(list_->PageDamaged);
-    int wrong = 0, poppler_wrong = 0, ghostscript_wrong = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 48; ++x) {
-        const bool black = expected_pages[k].At(x, y) != 0;
-        wrong += (Bit(x, y) == 0) != black;
-        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
-        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
-      }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(poppler_wrong, 0);
+    const TJbigReadings r =
+        ReadJbigPage(JbigPdf("intermediate", streams[k].second), expected_pages[k]);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_FALSE(r.Damaged);
+    EXPECT_EQ(r.Ours, 0);
+    EXPECT_EQ(r.Poppler, 0);
     // jbig2dec refines an intermediate text region as the standard has it.
     if (k < std::size(cases) && cases[k].Kind == TIntermediate::Text) {
-      EXPECT_EQ(ghostscript_wrong, 0);
+      EXPECT_EQ(r.Ghostscript, 0);
     } else {
-      EXPECT_GT(ghostscript_wrong, 0);
+      EXPECT_GT(r.Ghostscript, 0);
     }
   }
 }
@@ -729,27 +736,15 @@ TEST_F(PdfPeerImagesTest, JbigRefinementsJbig2decMisreadsAreDamaged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::string pdf = JbigPdf("misread", c.Stream);
-    const TRgbPage poppler = Threshold(PdftoppmPage(pdf, 48, 24));
-    const TRgbPage ghostscript = Threshold(GhostscriptPage(pdf, 72));
-    ASSERT_EQ(poppler.Width, 48) << "pdftoppm failed";
-    ASSERT_EQ(ghostscript.Width, 48) << "gs failed";
-    int poppler_wrong = 0, ghostscript_wrong = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 48; ++x) {
-        const bool black = c.Expected->At(x, y) != 0;
-        poppler_wrong += (poppler.At(x, y)[0] < 128) != black;
-        ghostscript_wrong += (ghostscript.At(x, y)[0] < 128) != black;
-      }
+    const TJbigReadings r = ReadJbigPage(JbigPdf("misread", c.Stream), *c.Expected);
+    ASSERT_TRUE(r.Ok);
     if (c.PopplerReadsIt) {
-      EXPECT_EQ(poppler_wrong, 0);
+      EXPECT_EQ(r.Poppler, 0);
     } else {
-      EXPECT_GT(poppler_wrong, 0);
+      EXPECT_GT(r.Poppler, 0);
     }
-    EXPECT_GT(ghostscript_wrong, 0);
-    ASSERT_EQ(Open(pdf), 1);
-    ASSERT_GE(list_->LoadPage(0), 0);
-    EXPECT_TRUE(list_->PageDamaged);
+    EXPECT_GT(r.Ghostscript, 0);
+    EXPECT_TRUE(r.Damaged);
   }
 }
 
