@@ -23,55 +23,12 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_driven_run.h"
 #include "platform/win/module.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-long long NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-struct TRound {
-  bool Ok = false;
-  double Shown = 0;  // milliseconds from the start to the window drawn
-  bench::TChildRun Run;
-};
-
-// One start of the program up to its window NAME shown, then closed.
-TRound RunRound(const std::string& program, const std::string& driver, const std::string& folder,
-                const std::string& window) {
-  TRound round;
-  const std::string home = folder + "/home";
-  fs::remove_all(home);
-  fs::create_directories(home);
-  const std::string script = folder + "/steps.txt";
-  const std::string stamps = folder + "/stamps.txt";
-  fs::remove(stamps);
-  {
-    std::ofstream out(script);
-    out << "wait " << window << "\nstamp " << stamps << "\nclose " << window << '\n';
-  }
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("ZEVRASTER_DRIVE", script.c_str(), 1);
-  setenv("LD_PRELOAD", driver.c_str(), 1);
-  const long long start = NowMs();
-  round.Run = bench::RunTool({program});
-  unsetenv("LD_PRELOAD");
-  unsetenv("ZEVRASTER_DRIVE");
-  std::ifstream in(stamps);
-  long long stamp = 0;
-  round.Ok = round.Run.Ok && static_cast<bool>(in >> stamp);
-  round.Shown = static_cast<double>(stamp - start);
-  return round;
-}
 
 void Print(const char* what, const std::vector<double>& values, const char* unit) {
   if (values.empty()) return;
@@ -107,12 +64,14 @@ int main(int argc, char** argv) {
   for (const TProgram& program : programs) {
     std::vector<double> shown, wall, cpu, peak;
     for (int i = 0; i < rounds; ++i) {
-      const TRound r = RunRound(bin + '/' + program.name, driver, folder, program.window);
-      if (!r.Ok) {
+      const bench::TDrivenRun r = bench::RunDriven(
+          {bin + '/' + program.name}, driver, folder,
+          {std::string("wait ") + program.window, "stamp", std::string("close ") + program.window});
+      if (!r.Run.Ok || r.Stamps.size() != 1) {
         failed = true;
         continue;
       }
-      shown.push_back(r.Shown);
+      shown.push_back(r.Stamps[0]);
       wall.push_back(r.Run.Seconds * 1e3);
       cpu.push_back(r.Run.CpuSeconds * 1e3);
       peak.push_back(static_cast<double>(r.Run.MaxRssKb) / 1024.0);

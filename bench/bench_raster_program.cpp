@@ -24,60 +24,13 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_driven_run.h"
 #include "bench/bench_pages.h"
 #include "platform/win/module.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-long long NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-struct TRound {
-  bool Ok = false;
-  double Total = 0;
-  std::vector<double> Stamps;  // milliseconds after the start
-};
-
-// One run of the program with the steps; the stamps the driver noted.
-TRound RunRound(const std::string& program, const std::string& driver, const std::string& folder,
-                const std::vector<std::string>& steps, const std::vector<std::string>& files) {
-  TRound round;
-  const std::string home = folder + "/home";
-  fs::remove_all(home);
-  fs::create_directories(home);
-  const std::string script = folder + "/steps.txt";
-  const std::string stamps = folder + "/stamps.txt";
-  fs::remove(stamps);
-  {
-    std::ofstream out(script);
-    for (const std::string& step : steps)
-      out << step << (step == "stamp" ? " " + stamps : "") << '\n';
-  }
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("ZEVRASTER_DRIVE", script.c_str(), 1);
-  setenv("LD_PRELOAD", driver.c_str(), 1);
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), files.begin(), files.end());
-  const long long start = NowMs();
-  const bench::TChildRun run = bench::RunTool(argv);
-  unsetenv("LD_PRELOAD");
-  unsetenv("ZEVRASTER_DRIVE");
-  round.Ok = run.Ok;
-  round.Total = run.Seconds * 1e3;
-  std::ifstream in(stamps);
-  long long stamp = 0;
-  while (in >> stamp) round.Stamps.push_back(static_cast<double>(stamp - start));
-  return round;
-}
 
 void Print(const char* what, const std::vector<double>& values) {
   if (values.empty()) return;
@@ -116,29 +69,30 @@ int main(int argc, char** argv) {
   bool failed = false;
   std::vector<double> shown, shownTotal;
   for (int i = 0; i < rounds; ++i) {
-    const TRound r = RunRound(program, driver, folder, {"wait Form1", "stamp", "close Form1"}, {});
-    if (!r.Ok || r.Stamps.size() != 1) {
+    const bench::TDrivenRun r =
+        bench::RunDriven({program}, driver, folder, {"wait Form1", "stamp", "close Form1"});
+    if (!r.Run.Ok || r.Stamps.size() != 1) {
       failed = true;
       continue;
     }
     shown.push_back(r.Stamps[0]);
-    shownTotal.push_back(r.Total);
+    shownTotal.push_back(r.Run.Seconds * 1e3);
   }
   Print("main window shown", shown);
   Print("  (whole process, to its end)", shownTotal);
   std::vector<double> editor, whole, planTotal;
   for (int i = 0; i < rounds; ++i) {
-    const TRound r = RunRound(program, driver, folder,
-                              {"wait Form1", "waiteditor plan_a0", "stamp", "click Uebersicht1",
-                               "wait MainMenu2", "stamp", "close Form1"},
-                              {plan});
-    if (!r.Ok || r.Stamps.size() != 2) {
+    const bench::TDrivenRun r =
+        bench::RunDriven({program, plan}, driver, folder,
+                         {"wait Form1", "waiteditor plan_a0", "stamp", "click Uebersicht1",
+                          "wait MainMenu2", "stamp", "close Form1"});
+    if (!r.Run.Ok || r.Stamps.size() != 2) {
       failed = true;
       continue;
     }
     editor.push_back(r.Stamps[0]);
     whole.push_back(r.Stamps[1]);
-    planTotal.push_back(r.Total);
+    planTotal.push_back(r.Run.Seconds * 1e3);
   }
   Print("A0 plan drawn in the editor", editor);
   Print("A0 plan drawn whole in the overview window", whole);
