@@ -455,10 +455,14 @@ TEST(LayerOrder, EveryProductIncludeFollowsTheReadmeTable) {
   EXPECT_EQ(CheckLinks(root, table, reach), "");
 
   const TCircles circles = IncludeCircles(root);
-  std::string largest;
-  for (std::size_t i = 0; i < circles.largest.size() && i < 4; ++i)
-    largest += (i ? ", " : "") + circles.largest[i].second + " (" +
-               std::to_string(circles.largest[i].first) + ")";
+  // The first four of a list, most first, as "name (count), ...".
+  const auto firstFour = [](const std::vector<std::pair<int, std::string>>& counted) {
+    std::string text;
+    for (std::size_t i = 0; i < counted.size() && i < 4; ++i)
+      text += (i ? ", " : "") + counted[i].second + " (" + std::to_string(counted[i].first) + ")";
+    return text;
+  };
+  const std::string largest = firstFour(circles.largest);
   std::printf("include circles inside folders: %d of %d components (%.1f %%); largest: %s\n",
               circles.inCircles, circles.components,
               circles.components ? 100.0 * circles.inCircles / circles.components : 0.0,
@@ -501,10 +505,7 @@ TEST(LayerOrder, EveryProductIncludeFollowsTheReadmeTable) {
   }
 
   const TMutableState state = MutableState(root);
-  std::string most;
-  for (std::size_t i = 0; i < state.largest.size() && i < 4; ++i)
-    most += (i ? ", " : "") + state.largest[i].second + " (" +
-            std::to_string(state.largest[i].first) + ")";
+  const std::string most = firstFour(state.largest);
   std::printf("mutable state at namespace scope: %d definitions of %zu names; most: %s\n",
               state.definitions, state.names.size(), most.c_str());
   if (std::getenv("MERO_LIST_STATE"))
