@@ -46,9 +46,12 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
+#include "bench/bench_ocr_pages.h"
 #include "bench/bench_text_compare.h"
 #include "platform/win/codepage.h"
 #include "platform/win/module.h"
@@ -99,19 +102,6 @@ const char* const kParagraphs[] = {
 };
 
 // The source text of a page as lines, set on the grey page.
-// Sets Paragraph's words in lines no wider than Width in R's font: each
-// full line goes to Line, which sets it and clears it.
-void WrapWords(TGlyphRenderer& R, const std::string& Paragraph, int32_t Width, std::string& Current,
-               const std::function<void()>& Line) {
-  std::istringstream words(Paragraph);
-  std::string word;
-  while (words >> word) {
-    if (R.Advance(Current.empty() ? word : Current + " " + word) > Width) Line();
-    Current = Current.empty() ? word : Current + " " + word;
-  }
-  Line();
-}
-
 std::vector<std::string> SetPage(TGreyPage& page, const std::string& font, double points,
                                  double turn, int first_paragraph) {
   TGlyphRenderer r;
@@ -138,8 +128,8 @@ std::vector<std::string> SetPage(TGreyPage& page, const std::string& font, doubl
       current.clear();
       y += line;
     };
-    WrapWords(r, kParagraphs[(first_paragraph + p) % std::size(kParagraphs)], width, current,
-              flush);
+    bench_ocr::WrapWords(r, kParagraphs[(first_paragraph + p) % std::size(kParagraphs)], width,
+                         current, flush);
     y += line / 2;
   }
   return lines;
@@ -307,45 +297,54 @@ int Calibrate(TRasterEngine& engine) {
   return 0;
 }
 
-// --- Pages in fonts the font files are not made from -----------------------
+// --- Pages in faces the font files are not made from ------------------------
 
-// Fonts worked against while mending the recognition, and fonts never
-// looked at while doing so (none of them is a font of the font files).
-const char* const kTunedFonts[] = {
-    "/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
-    "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
-    "/usr/share/fonts/fonts-go/Go-Regular.ttf",
-    "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
-};
-const char* const kHeldOutFonts[] = {
-    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-    "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf",
-    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
-    "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
-    "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerifCondensed.ttf",
+// A face of the unseen pages: its name, its file and its kind of letter.
+struct TUnseenFace {
+  const char* Name;
+  const char* File;
+  const char* Kind;
 };
 
-const char* const kLetterParagraphs[] = {
-    "Rechnung Nr. 2026-1184 vom 17.12.2026 Kundennummer: 12822 Lieferdatum: 11.12.2026",
-    "Sehr geehrte Frau Lindner, wir bedanken uns für Ihren Auftrag und erlauben uns, "
-    "Ihnen die folgenden Leistungen in Rechnung zu stellen. Die Lieferung erfolgte am "
-    "14. Dezember 2026 an die Anschrift Birkenweg 17, 51147 Köln.",
-    "Pos. 1 Wartung der Heizungsanlage 3 Std. à 81,50 € 244,50 € Pos. 2 Ersatzteile "
-    "laut Liste 1.119,00 € Pos. 3 Anfahrt pauschal 41,00 € Zwischensumme 1.404,50 €",
-    "zuzüglich 19 % Mehrwertsteuer 266,86 € Gesamtbetrag 1.671,36 € Bitte überweisen "
-    "Sie den Betrag bis zum 31.01.2027 auf das Konto IBAN DE21 3704 0044 0532 0130 11.",
-    "Telefon 0221 9187-110 · Telefax 0221 9187-111 · info@lindner-haustechnik.de · "
-    "Geschäftsführer: Wilhelm Brückner · Amtsgericht Köln HRB 11417",
-    "Gemäß § 14 Abs. 1 UStG weisen wir darauf hin, dass die Anlage bei 21 °C Raumtemperatur "
-    "geprüft wurde. Die Gewährleistung beträgt 12 Monate – ausgenommen sind Verschleißteile "
-    "wie Dichtungen, Filter und Zündelektroden.",
-    "Die Bilanz für 2025 weist einen Umsatz von 11,4 Millionen Euro aus, eine Steigerung "
-    "um 7,1 % gegenüber dem Vorjahr. Wir bitten Sie, die Unterlagen bis spätestens "
-    "Mittwoch, den 21. Januar, vollständig einzureichen.",
-    "Mit freundlichen Grüßen, Ihre Lindner Haustechnik GmbH, Filiale Bielefeld, "
-    "Lieferschein 4711-1 und Auftragsbestätigung 1011 liegen bei.",
+// Faces worked against while mending the recognition ("tuned"), and faces
+// never looked at while doing so ("held out"); none of them is a face of
+// the font files, and each group has serifs, a typewriter face, geometric,
+// humanist and condensed sans serifs.
+const TUnseenFace kTunedFaces[] = {
+    {"Lato", "/usr/share/fonts/truetype/lato/Lato-Regular.ttf", "humanist sans"},
+    {"Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "humanist sans"},
+    {"Go", "/usr/share/fonts/fonts-go/Go-Regular.ttf", "sans"},
+    {"Open Sans", "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", "humanist sans"},
+    {"DejaVu Sans Condensed", "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+     "condensed sans"},
+    {"Nimbus Roman", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf",
+     "transitional serif"},
+    {"Linux Libertine", "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf",
+     "old-style serif"},
+    {"URW Bookman Light", "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf",
+     "old-style serif"},
+    {"Go Mono", "/usr/share/fonts/fonts-go/Go-Mono.ttf", "typewriter"},
+    {"League Spartan", "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Regular.otf",
+     "geometric sans"},
+    {"Roboto Condensed", "/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Regular.ttf",
+     "condensed sans"},
+};
+const TUnseenFace kHeldOutFaces[] = {
+    {"Noto Sans", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "humanist sans"},
+    {"Noto Serif", "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", "transitional serif"},
+    {"Roboto", "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", "sans"},
+    {"Carlito", "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf", "humanist sans"},
+    {"P052", "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf", "old-style serif"},
+    {"DejaVu Serif Condensed", "/usr/share/fonts/truetype/dejavu/DejaVuSerifCondensed.ttf",
+     "condensed serif"},
+    {"EB Garamond", "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf",
+     "old-style serif, old-style figures"},
+    {"Caladea", "/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf", "transitional serif"},
+    {"Courier Prime", "/usr/share/fonts/opentype/courier-prime/Courier Prime.otf", "typewriter"},
+    {"Noto Sans Mono", "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf", "typewriter"},
+    {"Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "geometric sans"},
+    {"Nimbus Sans Narrow", "/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Regular.otf",
+     "condensed sans"},
 };
 
 // The words a search looks for: four letters or more, and every number;
@@ -427,39 +426,6 @@ struct TPageScore {
   }
 };
 
-// The lines of a page of the letter at Dpi, width and height in pixels.
-std::vector<std::string> SetLetter(TGreyPage& page, const std::string& font, double points,
-                                   int32_t dpi, double turn, int first) {
-  TGlyphRenderer r;
-  if (!r.Open(font)) {
-    std::fprintf(stderr, "%s\n", r.Error().c_str());
-    std::exit(1);
-  }
-  r.SetSize(points, dpi);
-  r.SetRotation(turn);
-  const int32_t margin = dpi * 2 / 3;
-  const int32_t line = static_cast<int32_t>(points * dpi / 72 * 1.45);
-  const int32_t width = page.Width - 2 * margin;
-  const double t = std::tan(turn * 3.14159265358979 / 180);
-  const int32_t lift = turn > 0 ? static_cast<int32_t>(width * t) : 0;
-  std::vector<std::string> lines;
-  int32_t y = margin + line;
-  for (size_t p = 0; p < std::size(kLetterParagraphs) && y < page.Height - margin - lift; ++p) {
-    std::string current;
-    auto flush = [&] {
-      if (current.empty() || y >= page.Height - margin - lift) return;
-      r.Draw(page, margin, y + lift, current);
-      lines.push_back(current);
-      current.clear();
-      y += line;
-    };
-    WrapWords(r, kLetterParagraphs[(static_cast<size_t>(first) + p) % std::size(kLetterParagraphs)],
-              width, current, flush);
-    y += line / 2;
-  }
-  return lines;
-}
-
 // A box blur of radius 1 (a soft scan).
 void Blur(TGreyPage& page) {
   TGreyPage out = page;
@@ -540,38 +506,219 @@ void Jpeg(TGreyPage& page) {
   std::free(data);
 }
 
+// The processor time of this process in seconds.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// What a goal of a row asks.
+enum class TGoal { Clean, Small, Degraded };
+
+// One row of the unseen pages: ours and tesseract's scores, the processor
+// time of both, and the pages tesseract read as empty.
+struct TUnseenRow {
+  TUnseenRow(const char* RowName, TGoal RowGoal) : Name(RowName), Goal(RowGoal) {}
+  const char* Name;
+  TGoal Goal;
+  TPageScore Ours, Tess;
+  double OursSeconds = 0, TessSeconds = 0;
+  int TessEmpty = 0;
+  void Add(const TUnseenRow& Other) {
+    auto add = [](TPageScore& a, const TPageScore& b) {
+      a.Characters.Errors += b.Characters.Errors;
+      a.Characters.Length += b.Characters.Length;
+      a.Characters.Pages += b.Characters.Pages;
+      for (auto [x, y] : {std::pair{&a.Words, &b.Words}, std::pair{&a.Numbers, &b.Numbers},
+                          std::pair{&a.Ones, &b.Ones}}) {
+        x->Found += y->Found;
+        x->Asked += y->Asked;
+      }
+      a.WrongNumbers.Read += b.WrongNumbers.Read;
+      a.WrongNumbers.Wrong += b.WrongNumbers.Wrong;
+    };
+    add(Ours, Other.Ours);
+    add(Tess, Other.Tess);
+    OursSeconds += Other.OursSeconds;
+    TessSeconds += Other.TessSeconds;
+    TessEmpty += Other.TessEmpty;
+  }
+};
+
+void PrintUnseenHeading() {
+  std::printf(
+      "  %-15s %5s  %-15s  %-15s  %-15s  %-15s  %-25s  %s\n"
+      "  %-15s %5s  %-15s  %-15s  %-15s  %-15s  %-25s  %s\n",
+      "kind", "pages", "characters %", "search words %", "numbers %", "with 1 %",
+      "wrong numbers without *", "speed", "", "", "ours    tess", "ours    tess", "ours    tess",
+      "ours    tess", "ours        tess", "ours/tess");
+}
+
+// The row's figures, then its goals: met, or missed with the figures.
+void PrintUnseenRow(const TUnseenRow& row, bool goals) {
+  const TPageScore &o = row.Ours, &t = row.Tess;
+  const double speed = row.OursSeconds > 0 ? row.TessSeconds / row.OursSeconds : 0;
+  char ours_wrong[32], tess_wrong[32];
+  std::snprintf(ours_wrong, sizeof ours_wrong, "%zu/%zu", o.WrongNumbers.Wrong,
+                o.WrongNumbers.Read);
+  std::snprintf(tess_wrong, sizeof tess_wrong, "%zu/%zu", t.WrongNumbers.Wrong,
+                t.WrongNumbers.Read);
+  std::printf(
+      "  %-15s %5d  %6.2f  %6.2f   %6.2f  %6.2f   %6.2f  %6.2f   %6.2f  %6.2f   %-11s %-11s  "
+      "%5.1f x",
+      row.Name, o.Characters.Pages, o.Characters.Accuracy(), t.Characters.Accuracy(),
+      o.Words.Percent(), t.Words.Percent(), o.Numbers.Percent(), t.Numbers.Percent(),
+      o.Ones.Percent(), t.Ones.Percent(), ours_wrong, tess_wrong, speed);
+  if (row.TessEmpty) std::printf("  (tesseract read %d pages as empty)", row.TessEmpty);
+  if (!goals) {
+    std::printf("\n");
+    return;
+  }
+  std::vector<std::string> missed;
+  char text[160];
+  switch (row.Goal) {
+    case TGoal::Clean:
+      if (o.Characters.Accuracy() < 97) {
+        std::snprintf(text, sizeof text, "characters %.2f %% < 97 %%", o.Characters.Accuracy());
+        missed.push_back(text);
+      }
+      if (o.Words.Percent() < 95) {
+        std::snprintf(text, sizeof text, "search words %.2f %% < 95 %%", o.Words.Percent());
+        missed.push_back(text);
+      }
+      break;
+    case TGoal::Small:
+      if (o.Words.Percent() < 90) {
+        std::snprintf(text, sizeof text, "search words %.2f %% < 90 %%", o.Words.Percent());
+        missed.push_back(text);
+      }
+      break;
+    case TGoal::Degraded:
+      if (o.Words.Percent() < t.Words.Percent() - 8) {
+        std::snprintf(text, sizeof text, "search words %.2f %% more than 8 points below %.2f %%",
+                      o.Words.Percent(), t.Words.Percent());
+        missed.push_back(text);
+      }
+      break;
+  }
+  if (o.WrongNumbers.PerThousand() >= 1) {
+    std::snprintf(text, sizeof text, "wrong numbers %.1f in 1000 >= 1",
+                  o.WrongNumbers.PerThousand());
+    missed.push_back(text);
+  }
+  if (speed < 5) {
+    std::snprintf(text, sizeof text, "speed %.1f x < 5 x", speed);
+    missed.push_back(text);
+  }
+  std::string line;
+  for (const std::string& m : missed) line += (line.empty() ? "" : "; ") + m;
+  std::printf("  %s%s\n", missed.empty() ? "goals met" : "MISSED: ", line.c_str());
+}
+
+// The faces of a group as the pages use them: a face without the euro sign
+// gets "EUR"; a face without the German letters ends the run.
+struct TFaceUse {
+  const TUnseenFace* Face;
+  bool Euro;
+};
+bool CheckFaces(const TUnseenFace* faces, size_t count, std::vector<TFaceUse>& uses) {
+  for (size_t i = 0; i < count; ++i) {
+    TGlyphRenderer r;
+    if (!r.Open(faces[i].File)) {
+      std::printf("the face %s is missing: %s (tools/bench_packages.txt)\n", faces[i].Name,
+                  r.Error().c_str());
+      return false;
+    }
+    r.SetSize(12, 150);
+    if (!bench_ocr::FaceHas(r, "äöüÄÖÜß§°·–")) {
+      std::printf("the face %s lacks German letters or marks\n", faces[i].Name);
+      return false;
+    }
+    uses.push_back({&faces[i], bench_ocr::FaceHas(r, "€")});
+  }
+  return true;
+}
+
 int Unseen(TRasterEngine& engine, int pages) {
+  if (access("/usr/bin/tesseract", X_OK) != 0) {
+    std::printf("tesseract is not installed (package tesseract-ocr, tools/bench_packages.txt)\n");
+    return 1;
+  }
+  std::vector<TFaceUse> groups[2];
+  if (!CheckFaces(kTunedFaces, std::size(kTunedFaces), groups[0]) ||
+      !CheckFaces(kHeldOutFaces, std::size(kHeldOutFaces), groups[1]))
+    return 1;
   const std::string folder = bench::BenchFolder("bench_ocr");
   if (folder.empty()) return 1;
-  std::printf("bench_ocr unseen: %d pages per kind and font group, load %s\n", pages,
-              bench::LoadAverage().c_str());
-  enum class TKind { Clean, Blurred, Light, Noisy, Specked, Jpeg, Turned, Low };
+  // BENCH_OCR_KEEP=FOLDER: every page kept there as a G4 TIFF file with its
+  // source text beside it.
+  const char* keep = std::getenv("BENCH_OCR_KEEP");
+  std::printf(
+      "bench_ocr unseen: %d full A4 pages per kind and face group (letters and invoices), load "
+      "%s\n",
+      pages, bench::LoadAverage().c_str());
+  for (int group = 0; group < 2; ++group) {
+    std::printf("%s faces:", group == 0 ? "tuned" : "held-out");
+    for (const TFaceUse& use : groups[group])
+      std::printf(" %s (%s%s);", use.Face->Name, use.Face->Kind, use.Euro ? "" : ", EUR for €");
+    std::printf("\n");
+  }
+  enum class TKind { Clean, Blurred, Light, Noisy, Specked, Jpeg, Turned };
+  const double all_sizes[] = {9, 10, 11, 12, 13, 14}, small[] = {9, 10}, large[] = {11, 12, 13, 14};
   const struct {
     const char* Name;
     TKind Kind;
-  } kinds[] = {{"clean", TKind::Clean},   {"blurred", TKind::Blurred}, {"light", TKind::Light},
-               {"noisy", TKind::Noisy},   {"specked", TKind::Specked}, {"jpeg", TKind::Jpeg},
-               {"turned", TKind::Turned}, {"150 dpi", TKind::Low}};
-  const double sizes[] = {9, 10, 11, 12, 14};
+    TGoal Goal;
+    // 0: 300 and 200 dpi by turns.
+    int32_t Dpi;
+    const double* Sizes;
+    size_t SizeCount;
+  } kinds[] = {
+      {"clean 300 dpi", TKind::Clean, TGoal::Clean, 300, all_sizes, 6},
+      {"clean 200 dpi", TKind::Clean, TGoal::Degraded, 200, large, 4},
+      {"200 dpi 9-10 pt", TKind::Clean, TGoal::Small, 200, small, 2},
+      {"blurred", TKind::Blurred, TGoal::Degraded, 0, all_sizes, 6},
+      {"light", TKind::Light, TGoal::Degraded, 0, all_sizes, 6},
+      {"noisy", TKind::Noisy, TGoal::Degraded, 0, all_sizes, 6},
+      {"specked", TKind::Specked, TGoal::Degraded, 0, all_sizes, 6},
+      {"jpeg", TKind::Jpeg, TGoal::Degraded, 0, all_sizes, 6},
+      {"turned", TKind::Turned, TGoal::Degraded, 0, all_sizes, 6},
+      {"150 dpi", TKind::Clean, TGoal::Degraded, 150, all_sizes, 6},
+  };
   const double turns[] = {0.5, -1.0, 1.5, -2.0, 0.8, -0.6};
-  std::mt19937 random(72);
   bool failed = false;
-  double ours_seconds = 0, tess_seconds = 0;
+  TUnseenRow totals[2] = {{"all kinds", TGoal::Degraded}, {"all kinds", TGoal::Degraded}};
   for (int group = 0; group < 2; ++group) {
-    const char* const* fonts = group == 0 ? kTunedFonts : kHeldOutFonts;
-    const size_t font_count = group == 0 ? std::size(kTunedFonts) : std::size(kHeldOutFonts);
-    std::printf("%s fonts:\n", group == 0 ? "tuned" : "held-out");
-    for (const auto& kind : kinds) {
-      TPageScore ours, tess;
+    const std::vector<TFaceUse>& faces = groups[group];
+    std::printf("%s faces:\n", group == 0 ? "tuned" : "held-out");
+    PrintUnseenHeading();
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+      const auto& kind = kinds[k];
+      TUnseenRow row{kind.Name, kind.Goal};
       for (int p = 0; p < pages; ++p) {
-        const std::string font = fonts[static_cast<size_t>(p) % font_count];
-        const double points = sizes[static_cast<size_t>(p + group) % std::size(sizes)];
-        const int32_t dpi = kind.Kind == TKind::Low ? 150 : (p / 2) % 2 == 0 ? 300 : 200;
+        const size_t n = static_cast<size_t>(p) + k * static_cast<size_t>(pages);
+        const TFaceUse& face = faces[n % faces.size()];
+        const double points = kind.Sizes[(static_cast<size_t>(p) + k) % kind.SizeCount];
+        const int32_t dpi = kind.Dpi ? kind.Dpi : (p / 2) % 2 == 0 ? 300 : 200;
         const double turn =
             kind.Kind == TKind::Turned ? turns[static_cast<size_t>(p) % std::size(turns)] : 0;
-        // Half an A4 page.
-        TGreyPage page(dpi * 827 / 100, dpi * 585 / 100);
-        const std::vector<std::string> lines = SetLetter(page, font, points, dpi, turn, p);
+        // Each page its own seed: the same run sets the same pages.
+        const uint32_t seed = static_cast<uint32_t>(1000003 * group + 1009 * k + p + 17);
+        std::mt19937 random(seed);
+        const bool invoice = (p + k) % 2 == 0;
+        const bench_ocr::TPageContent content = invoice ? bench_ocr::MakeInvoice(seed, face.Euro,
+                                                                                 points <= 10   ? 14
+                                                                                 : points <= 12 ? 9
+                                                                                                : 6)
+                                                        : bench_ocr::MakeLetter(seed, face.Euro);
+        TGlyphRenderer body, head;
+        if (!body.Open(face.Face->File) || !head.Open(face.Face->File)) return 1;
+        body.SetSize(points, dpi);
+        head.SetSize(points * 1.5, dpi);
+        TGreyPage page(dpi * 827 / 100, dpi * 1169 / 100);
+        const std::string source =
+            bench_ocr::SetContent(page, content, body, head, points, dpi, turn);
         switch (kind.Kind) {
           case TKind::Blurred:
             Blur(page);
@@ -591,41 +738,60 @@ int Unseen(TRasterEngine& engine, int pages) {
           default:
             break;
         }
-        std::string source;
-        for (const std::string& l : lines) source += l + "\n";
         std::unique_ptr<TCRaster> raster = PageToRaster(engine, page, dpi);
         const std::string file = folder + "/page.tif";
         if (SaveAs(*raster, file, kSignatureTiff, kCompG4, nullptr, nullptr) <= 0) return 1;
-        double seconds = 0;
-        const std::string read = ReadOurs(engine, file, turn, seconds);
-        ours.Add(source, read, seconds);
-        ours_seconds += seconds;
-        const std::string theirs = ReadTesseract(folder, file, seconds);
-        if (theirs.empty()) failed = true;
-        tess.Add(source, theirs, seconds);
-        tess_seconds += seconds;
+        if (keep) {
+          char name[160];
+          std::snprintf(name, sizeof name, "%s/%d-%02zu-%02d", keep, group, k, p);
+          std::error_code ec;
+          std::filesystem::copy_file(file, std::string(name) + ".tif",
+                                     std::filesystem::copy_options::overwrite_existing, ec);
+          std::ofstream(std::string(name) + ".txt") << source;
+        }
+        double wall = 0;
+        const double t0 = ProcessSeconds();
+        const std::string read = ReadOurs(engine, file, turn, wall);
+        const double ours_seconds = ProcessSeconds() - t0;
+        row.Ours.Add(source, read, ours_seconds);
+        row.OursSeconds += ours_seconds;
+        // Tesseract's run fails (no result), or it reads the page, which may
+        // be as empty (a page whose strokes the copy broke up).
+        const std::string out = folder + "/tesseract";
+        std::filesystem::remove(out + ".txt");
+        const bench::TChildRun run =
+            bench::RunTool({"/usr/bin/tesseract", file, out, "-l", "deu+eng"});
+        const std::string theirs = bench::ReadWholeFile(out + ".txt");
+        if (!run.Ok || !std::filesystem::exists(out + ".txt")) {
+          std::printf("  tesseract failed on the page %s, %s, %.0f pt, %d dpi\n", kind.Name,
+                      face.Face->Name, points, dpi);
+          failed = true;
+        } else if (bench::Normalised(theirs).empty()) {
+          ++row.TessEmpty;
+        }
+        row.Tess.Add(source, theirs, run.CpuSeconds);
+        row.TessSeconds += run.CpuSeconds;
         if (std::getenv("BENCH_OCR_SHOW")) {
           std::printf("--- %s %s %.0f pt %d dpi\n%s--- ours\n%s--- tesseract\n%s", kind.Name,
-                      font.c_str(), points, dpi, source.c_str(), read.c_str(), theirs.c_str());
+                      face.Face->Name, points, dpi, source.c_str(), read.c_str(), theirs.c_str());
           std::fflush(stdout);
         }
       }
-      std::printf(
-          "  %-8s %2d pages  characters ours %6.2f %% tesseract %6.2f %% | search words %6.2f %% "
-          "/ %6.2f %% | numbers %6.2f %% / %6.2f %% | with 1 %6.2f %% / %6.2f %% | wrong numbers "
-          "without reject %zu of %zu / %zu of %zu\n",
-          kind.Name, pages, ours.Characters.Accuracy(), tess.Characters.Accuracy(),
-          ours.Words.Percent(), tess.Words.Percent(), ours.Numbers.Percent(),
-          tess.Numbers.Percent(), ours.Ones.Percent(), tess.Ones.Percent(), ours.WrongNumbers.Wrong,
-          ours.WrongNumbers.Read, tess.WrongNumbers.Wrong, tess.WrongNumbers.Read);
+      PrintUnseenRow(row, true);
+      totals[group].Add(row);
       std::fflush(stdout);
     }
+    PrintUnseenRow(totals[group], false);
   }
-  std::printf("time ours %.2f s, tesseract %.2f s: speed ours / tesseract %.2f\n", ours_seconds,
-              tess_seconds, ours_seconds > 0 ? tess_seconds / ours_seconds : 0.0);
+  TUnseenRow all = totals[0];
+  all.Add(totals[1]);
+  std::printf(
+      "processor time ours %.1f s, tesseract %.1f s: speed ours / tesseract %.2f (goal 5)\n",
+      all.OursSeconds, all.TessSeconds,
+      all.OursSeconds > 0 ? all.TessSeconds / all.OursSeconds : 0);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (failed) std::printf("tesseract failed or is not installed (tools/bench_packages.txt)\n");
+  if (failed) std::printf("tesseract failed on a page: its figures are not whole\n");
   return failed ? 1 : 0;
 }
 
