@@ -11,23 +11,32 @@
 //
 //   tools/setup bench && build/bench/bin/bench_ocr [pages per kind] [engine pages per kind]
 //   build/bench/bin/bench_ocr calibrate    the engine's confidences on single characters
-//   build/bench/bin/bench_ocr unseen [pages per kind]
+//   build/bench/bin/bench_ocr unseen [pages per kind and face group, 10 unless given]
+//     (BENCH_OCR_KEEP=FOLDER: every page kept there as a G4 TIFF file beside
+//     its source text)
 //   build/bench/bin/bench_ocr line TEXT FONT POINTS DPI   what ours reads of one line
 //     (BENCH_OCR_LIGHT=1: the line as a light copy; BENCH_OCR_TURN=90 or 270:
 //     set upwards or downwards; BENCH_OCR_SAVE=FILE: its page kept as a G4
 //     TIFF file)
 //
-// "unseen": letters and invoices set in fonts that the font files are not
-// made from, in two groups: the fonts the recognition was worked on
-// against ("tuned") and fonts nobody looked at while working on it
-// ("held out"); 9 to 14 points at 200 and 300 dpi, clean, blurred, a light
-// copy, noisy, specked, JPEG-coded then binarised and turned by 0.5 to 2
-// degrees, and clean at 150 dpi. Beside the character accuracy: the share
-// of the search words (four letters or more, and every number) found among
-// the words read, of the numbers, of the numbers that hold a "1", and the
-// numbers read without the reject character "*" that are no number of the
-// page (wrong numbers that look right); ours against tesseract (one
-// thread) on the same G4 files, with the speed of both.
+// "unseen": full A4 letters and invoices with generated contents (see
+// bench_ocr_pages.h; each page has a seed of its own, so every run sets the
+// same pages) in faces the font files are not made from, in two groups:
+// faces the recognition was worked on against ("tuned") and faces nobody
+// looked at while working on it ("held out"), each with serifs, typewriter
+// faces, geometric, humanist and condensed sans serifs. Kinds: clean at
+// 300 dpi in 9 to 14 points, clean at 200 dpi in 11 to 14 and in 9 to 10
+// points, then at 300 and 200 dpi by turns blurred, a light copy, noisy,
+// specked, JPEG-coded then binarised and turned by 0.5 to 2 degrees, and
+// clean at 150 dpi. Beside the character accuracy: the share of the search
+// words (four letters or more, and every number) found among the words
+// read, of the numbers, of the numbers that hold a "1", and the numbers
+// read without the reject character "*" that are no number of the page
+// (wrong numbers that look right); ours against tesseract (one thread) on
+// the same G4 files, with the processor time of both, and each row's goals
+// (met, or missed with its figures). The exit status is 1 when tesseract is
+// missing or its process fails on a page; a page it reads as empty counts
+// as read empty.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -323,6 +332,8 @@ const TUnseenFace kTunedFaces[] = {
      "old-style serif"},
     {"URW Bookman Light", "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf",
      "old-style serif"},
+    {"Linux Biolinum", "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf",
+     "humanist sans"},
     {"Go Mono", "/usr/share/fonts/fonts-go/Go-Mono.ttf", "typewriter"},
     {"League Spartan", "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Regular.otf",
      "geometric sans"},
@@ -396,7 +407,10 @@ struct TRecall {
 // source: wrong numbers that look right.
 struct TWrongNumbers {
   size_t Read = 0, Wrong = 0;
+  // The wrong numbers of the last page (shown with BENCH_OCR_SHOW).
+  std::string Last;
   void Add(const std::vector<std::string>& source, const std::vector<std::string>& read) {
+    Last.clear();
     std::map<std::string, int> have;
     for (const std::string& w : source) ++have[w];
     for (const std::string& w : read) {
@@ -407,6 +421,7 @@ struct TWrongNumbers {
         --it->second;
       else {
         ++Wrong;
+        Last += (Last.empty() ? "" : " ") + w;
       }
     }
   }
@@ -676,7 +691,7 @@ int Unseen(TRasterEngine& engine, int pages) {
     size_t SizeCount;
   } kinds[] = {
       {"clean 300 dpi", TKind::Clean, TGoal::Clean, 300, all_sizes, 6},
-      {"clean 200 dpi", TKind::Clean, TGoal::Degraded, 200, large, 4},
+      {"clean 200 dpi", TKind::Clean, TGoal::Small, 200, large, 4},
       {"200 dpi 9-10 pt", TKind::Clean, TGoal::Small, 200, small, 2},
       {"blurred", TKind::Blurred, TGoal::Degraded, 0, all_sizes, 6},
       {"light", TKind::Light, TGoal::Degraded, 0, all_sizes, 6},
@@ -772,8 +787,12 @@ int Unseen(TRasterEngine& engine, int pages) {
         row.Tess.Add(source, theirs, run.CpuSeconds);
         row.TessSeconds += run.CpuSeconds;
         if (std::getenv("BENCH_OCR_SHOW")) {
-          std::printf("--- %s %s %.0f pt %d dpi\n%s--- ours\n%s--- tesseract\n%s", kind.Name,
-                      face.Face->Name, points, dpi, source.c_str(), read.c_str(), theirs.c_str());
+          std::printf(
+              "--- %s %s %.0f pt %d dpi\n%s--- ours\n%s--- tesseract\n%s--- wrong numbers ours: "
+              "%s\n"
+              "--- wrong numbers tesseract: %s\n",
+              kind.Name, face.Face->Name, points, dpi, source.c_str(), read.c_str(), theirs.c_str(),
+              row.Ours.WrongNumbers.Last.c_str(), row.Tess.WrongNumbers.Last.c_str());
           std::fflush(stdout);
         }
       }
@@ -835,7 +854,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "unseen")
-    return Unseen(engine, argc > 2 ? std::max(1, std::atoi(argv[2])) : 6);
+    return Unseen(engine, argc > 2 ? std::max(1, std::atoi(argv[2])) : 10);
   const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
   const int engine_pages = argc > 2 ? std::max(0, std::atoi(argv[2])) : 1;
   const std::string folder = bench::BenchFolder("bench_ocr");

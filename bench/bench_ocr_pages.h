@@ -12,10 +12,12 @@
 // reading order (lines from the top, cells from the left).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -389,15 +391,21 @@ inline TPageContent MakeInvoice(uint32_t Seed, bool Euro, int MaxRows) {
                                       "Prüfprotokoll",
                                       "Gerüststellung je Tag",
                                       "Farbe seidenmatt, 5 l"};
-  static const char* const units[] = {"Stk.", "Std.", "m", "Pkt.", "kg", "Psch."};
+  // Units with the most of them an item line has.
+  static const struct {
+    const char* Name;
+    int Most;
+  } units[] = {{"Stk.", 250}, {"Std.", 40}, {"m", 180}, {"Pkt.", 60}, {"kg", 95}, {"Psch.", 1}};
   int64_t sum = 0;
   for (int row = 1; row <= rows; ++row) {
-    const int quantity = m.Chance(0.3) ? m.Between(1, 3) : m.Between(1, 250);
+    const auto& unit = units[m.Below(std::size(units))];
+    const int quantity =
+        m.Chance(0.3) ? std::min(unit.Most, m.Between(1, 3)) : m.Between(1, unit.Most);
     const int64_t price = m.Chance(0.5) ? m.Between(85, 9999) : m.Between(1000, 199900);
     const int64_t amount = price * quantity;
     sum += amount;
     c.Lines.push_back({{{std::to_string(row), 0, false},
-                        {std::to_string(quantity) + " " + m.Pick(units), 0.16, true},
+                        {std::to_string(quantity) + " " + unit.Name, 0.16, true},
                         {m.Pick(items), 0.2, false},
                         {m.Money(price), 0.8, true},
                         {m.Money(amount), 1, true}},
