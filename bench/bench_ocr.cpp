@@ -359,13 +359,16 @@ const TUnseenFace kHeldOutFaces[] = {
 };
 
 // The words a search looks for: four letters or more, and every number;
-// the marks around a word are not part of it.
+// the marks around a word are not part of it, nor a euro sign at its end.
 std::vector<std::string> SearchWords(const std::string& text, bool numbers_only, bool with_one) {
   std::vector<std::string> words;
   std::istringstream in(text);
   std::string w;
   auto edge = [](unsigned char c) { return c < 128 && std::strchr(".,;:!?()\"'", c) != nullptr; };
+  // An amount read without the blank before its euro sign is still found.
+  const std::string euro = "€";
   while (in >> w) {
+    if (w.size() > euro.size() && w.ends_with(euro)) w.erase(w.size() - euro.size());
     while (!w.empty() && edge(static_cast<unsigned char>(w.back()))) w.pop_back();
     while (!w.empty() && edge(static_cast<unsigned char>(w.front()))) w.erase(0, 1);
     if (w.empty()) continue;
