@@ -52,6 +52,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <jpeglib.h>
@@ -150,19 +151,15 @@ void AddNoise(TGreyPage& page, std::mt19937& random) {
   for (uint8_t& v : page.Ink) v = static_cast<uint8_t>(std::clamp(v + noise(random), 0.0, 255.0));
 }
 
-// Our texts in reading order: lines by their base lines (on a page turned
-// by Turn degrees, measured across the turned lines), words by x.
-std::string ReadingOrder(const TTextList& texts, double turn) {
-  const double slope = std::tan(turn * 3.14159265358979 / 180);
-  struct TPiece {
-    double X, Y, H;
-    std::string Text;
-  };
-  std::vector<TPiece> pieces;
-  for (int32_t i = 0; i < texts.Count(); ++i) {
-    const TText* t = texts.GetText(i);
-    pieces.push_back({t->X, t->Y + t->X * slope, std::max(1.0, t->PixelHeight / 100.0), t->Text});
-  }
+// A piece of text read: its left end, its base line and its height
+// (pixels).
+struct TPiece {
+  double X, Y, H;
+  std::string Text;
+};
+
+// Pieces in reading order: lines by their base lines, pieces by x.
+std::string InReadingOrder(std::vector<TPiece> pieces) {
   std::sort(pieces.begin(), pieces.end(),
             [](const TPiece& a, const TPiece& b) { return a.Y < b.Y; });
   std::vector<std::vector<TPiece>> lines;
@@ -177,6 +174,58 @@ std::string ReadingOrder(const TTextList& texts, double turn) {
     out += "\n";
   }
   return out;
+}
+
+// Our texts in reading order (on a page turned by Turn degrees, the base
+// lines measured across the turned lines).
+std::string ReadingOrder(const TTextList& texts, double turn) {
+  const double slope = std::tan(turn * 3.14159265358979 / 180);
+  std::vector<TPiece> pieces;
+  for (int32_t i = 0; i < texts.Count(); ++i) {
+    const TText* t = texts.GetText(i);
+    pieces.push_back({t->X, t->Y + t->X * slope, std::max(1.0, t->PixelHeight / 100.0), t->Text});
+  }
+  return InReadingOrder(std::move(pieces));
+}
+
+// Tesseract's lines from its TSV output in the same reading order as ours:
+// a table it reads column by column counts as read row by row, as ours
+// reads it. Each of its lines is a piece at its first word, its base line
+// the middle one of its words' bottoms.
+std::string TesseractReadingOrder(const std::string& tsv, double turn) {
+  const double slope = std::tan(turn * 3.14159265358979 / 180);
+  struct TLine {
+    double X = 1e9;
+    std::vector<double> Bottoms, Heights;
+    std::string Text;
+  };
+  std::map<std::tuple<int, int, int, int>, TLine> lines;
+  std::istringstream in(tsv);
+  std::string row;
+  while (std::getline(in, row)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(row);
+    std::string field;
+    while (std::getline(cells, field, '\t')) fields.push_back(field);
+    // level page block paragraph line word left top width height confidence text
+    if (fields.size() < 12 || fields[0] != "5") continue;
+    std::string text = fields[11];
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (text.empty()) continue;
+    const int left = std::atoi(fields[6].c_str()), top = std::atoi(fields[7].c_str());
+    const int height = std::atoi(fields[9].c_str());
+    TLine& l = lines[{std::atoi(fields[1].c_str()), std::atoi(fields[2].c_str()),
+                      std::atoi(fields[3].c_str()), std::atoi(fields[4].c_str())}];
+    l.X = std::min(l.X, static_cast<double>(left));
+    l.Bottoms.push_back(top + height + left * slope);
+    l.Heights.push_back(height);
+    l.Text += (l.Text.empty() ? "" : " ") + text;
+  }
+  std::vector<TPiece> pieces;
+  for (auto& [key, l] : lines)
+    pieces.push_back(
+        {l.X, bench::Median(l.Bottoms), std::max(1.0, bench::Median(l.Heights)), l.Text});
+  return InReadingOrder(std::move(pieces));
 }
 
 struct TScore {
@@ -776,11 +825,11 @@ int Unseen(TRasterEngine& engine, int pages) {
         // Tesseract's run fails (no result), or it reads the page, which may
         // be as empty (a page whose strokes the copy broke up).
         const std::string out = folder + "/tesseract";
-        std::filesystem::remove(out + ".txt");
+        std::filesystem::remove(out + ".tsv");
         const bench::TChildRun run =
-            bench::RunTool({"/usr/bin/tesseract", file, out, "-l", "deu+eng"});
-        const std::string theirs = bench::ReadWholeFile(out + ".txt");
-        if (!run.Ok || !std::filesystem::exists(out + ".txt")) {
+            bench::RunTool({"/usr/bin/tesseract", file, out, "-l", "deu+eng", "tsv"});
+        const std::string theirs = TesseractReadingOrder(bench::ReadWholeFile(out + ".tsv"), turn);
+        if (!run.Ok || !std::filesystem::exists(out + ".tsv")) {
           std::printf("  tesseract failed on the page %s, %s, %.0f pt, %d dpi\n", kind.Name,
                       face.Face->Name, points, dpi);
           failed = true;
