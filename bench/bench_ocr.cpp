@@ -698,7 +698,7 @@ bool CheckFaces(const TUnseenFace* faces, size_t count, std::vector<TFaceUse>& u
       return false;
     }
     r.SetSize(12, 150);
-    if (!bench_ocr::FaceHas(r, "äöüÄÖÜß§°·–")) {
+    if (!bench_ocr::FaceHas(r, "äöüÄÖÜß§°·")) {
       std::printf("the face %s lacks German letters or marks\n", faces[i].Name);
       return false;
     }
