@@ -175,7 +175,7 @@ void CMappeneintrag::AddToMail(CBundleMailRequest& request) {
   const QString file = GetDateiname();
   if (!message || file.isEmpty()) return;
   QString attachment = file;
-  IDocumentServices& services = GetDocumentServices();
+  IDocumentServices& services = DocumentServicesOf(this);
   if (GetExtensionUpper(file) == QStringLiteral(".TIF")) {
     const ImageLibraryLoader* library = services.GetImageLibrary();
     QString error = QStringLiteral("Die Umwandlungsbibliothek ist nicht geladen.");

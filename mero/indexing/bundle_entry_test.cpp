@@ -234,6 +234,8 @@ TEST(BundleEntry, OnlyTifFilesBecomePdfFiles) {
   std::unique_ptr<ImageLibraryLoader> library = LoadBuiltZevv(temp.filePath(QStringLiteral("bin")));
   CRecordingMailServices services(temp.filePath(QStringLiteral("kept")));
   services.library = library.get();
+  CBundleTestDocument doc;
+  doc.SetDocumentServices(&services);
   const struct {
     const char* name;
     bool pdf;
@@ -253,6 +255,7 @@ TEST(BundleEntry, OnlyTifFilesBecomePdfFiles) {
       file.write("x");
     }
     CMappeneintrag entry;
+    entry.AttachToDocument(&doc);
     entry.SetDateiname(path);
     entry.HandleRequest(&request);
     const QString attached = message.attachments.last();

@@ -1,11 +1,13 @@
 // What the folder side gives the document commands: the new-name dialog
-// and the rescan target of the scan intake. Installed with the entry
-// classes of this folder (RegisterProjectClasses).
+// and the rescan target of the scan intake; the project document holds
+// them.
 #include "mero/projects/folder_document_services.h"
 
 #include "mero/panes/pane_fill.h"
-#include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
+
+int g_nRescanFlag = 0;
+QString g_strRescanFileName;
 
 BOOL CFolderDocumentServices::AskNewName(QString& name) {
   CNeuerName input;
@@ -32,9 +34,4 @@ void CFolderDocumentServices::RemoveCalendarEntries(CTreeEntry* entry) {
 void CFolderDocumentServices::AddMessageLine(const QString& kind, const QString& message,
                                              CTreeEntry* entry) {
   ::AddMessageLine(kind, message, entry);
-}
-
-void InstallFolderDocumentServices() {
-  static CFolderDocumentServices services;
-  SetDocumentServices(&services);
 }

@@ -1,8 +1,8 @@
 // CFolderDocumentServices: the document commands' services as the folder
 // side gives them (the new-name dialog "NeuerName" and the rescan target,
 // the rows of the appointments pane and the lines of the messages pane
-// through the panes' fill functions); the rest are the stand-in's until
-// the panes install theirs.
+// through the panes' fill functions); the rest are the stand-in's. A
+// project document holds them until its frame gives it its own.
 #pragma once
 
 #include "mero/documents/document_services.h"
@@ -17,5 +17,7 @@ class CFolderDocumentServices : public IDocumentServices {
   void AddMessageLine(const QString& kind, const QString& message, CTreeEntry* entry) override;
 };
 
-// Installs one program-wide instance as the document services.
-void InstallFolderDocumentServices();
+// The rescan target that the scan intake takes the next page for: the flag
+// and the file the page replaces.
+extern int g_nRescanFlag;
+extern QString g_strRescanFileName;

@@ -15,8 +15,6 @@
 #include <QFileInfo>
 
 CTreeEntry* g_pLastShownDocument = nullptr;
-int g_nRescanFlag = 0;
-QString g_strRescanFileName;
 
 void ForgetEntry(const CTreeEntry* entry) {
   if (!entry) return;
@@ -30,6 +28,10 @@ CMero_Dokument::CMero_Dokument() : m_pRoot(new CProjekt) {
   // The root is attached without its hooks: a new project runs them in
   // OnNewDocument.
   m_pRoot->AttachToDocument(this);
+}
+
+IDocumentServices& CMero_Dokument::GetDocumentServices() const {
+  return m_pDocumentServices ? *m_pDocumentServices : m_folderServices;
 }
 
 IPaneServices& CMero_Dokument::GetPanes() const {

@@ -262,6 +262,10 @@ IShellPanes& CMainFrame::GetShellPanes() const {
   return m_pViewerPanes ? m_pViewerPanes->GetShellPanes() : standIn;
 }
 
+IDocumentServices& CMainFrame::GetDocumentServices() const {
+  return m_pViewerPanes->GetDocumentServices();
+}
+
 IPaneServices& CMainFrame::GetProjectPanes() const {
   static IPaneServices standIn;
   return m_pProjectPanes ? *m_pProjectPanes : standIn;
@@ -694,6 +698,7 @@ void CMainFrame::SetupDataFolder() {
 CMero_Dokument* CMainFrame::NewProject() {
   auto* document = new CMero_Dokument;
   document->SetPanes(&GetProjectPanes());
+  document->SetDocumentServices(&GetDocumentServices());
   document->SetTitle(QStringLiteral("Projekt%1").arg(++m_nNewCount));
   if (!document->OnNewDocument()) {
     delete document;
@@ -715,6 +720,7 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path, bool remember) {
   }
   auto* document = new CMero_Dokument;
   document->SetPanes(&GetProjectPanes());
+  document->SetDocumentServices(&GetDocumentServices());
   // The file is locked before it is read, so that what is shown is what
   // this program alone saves. Another program's project opens read-only
   // when the user wants it; nobody to ask: it is not opened.

@@ -240,7 +240,7 @@ int PurgeDocumentsMarkedForDeletion(QWidget* parent) {
     if (!document) continue;
     try {
       // The view lets go of the file before it moves.
-      GetDocumentServices().ReleaseShownDocument();
+      DocumentServicesOf(document).ReleaseShownDocument();
       const QString path = document->GetFullPath();
       if (QFileInfo(path).isFile() && !MoveFileToTrash(QFile::encodeName(path).toStdString())) {
         ReportError(QString(),

@@ -7,6 +7,7 @@
 #include "mero/panes/page_content.h"
 #include "mero/panes/pane_fill.h"
 #include "mero/panes/raster_view_host.h"
+#include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/scan_naming.h"
 #include "mero/services/error_window.h"

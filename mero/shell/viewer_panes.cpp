@@ -185,7 +185,6 @@ CViewerPanes::CViewerPanes(CMainFrame* frame)
       m_pPaneHost(std::make_unique<PaneHost>(frame)),
       m_pServices(std::make_unique<DocumentServices>(this)),
       m_pShellPanes(std::make_unique<ShellPanes>(this)) {
-  SetDocumentServices(m_pServices.get());
   // A selected document's file and text reach the panes.
   CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
   host.previewPane = [this](const QString& text) {
@@ -198,7 +197,6 @@ CViewerPanes::~CViewerPanes() {
   CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
   host.previewPane = nullptr;
   host.queueShowFile = nullptr;
-  if (&GetDocumentServices() == m_pServices.get()) InstallFolderDocumentServices();
   if (GetDocumentViewPane() == m_pDocumentView) SetDocumentViewPane(nullptr);
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbSuchen"));
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbNeueZeichnungAnzeigen"));
@@ -206,6 +204,10 @@ CViewerPanes::~CViewerPanes() {
 
 IShellPanes& CViewerPanes::GetShellPanes() const {
   return *m_pShellPanes;
+}
+
+IDocumentServices& CViewerPanes::GetDocumentServices() const {
+  return *m_pServices;
 }
 
 QWidget* CViewerPanes::CreatePane(int id, const QString& programFolder) {
