@@ -1,13 +1,9 @@
 // What the folder side gives the document commands: the new-name dialog
-// and the rescan target of the scan intake; the project document holds
-// them.
+// and the panes' rows; the project document holds them.
 #include "mero/projects/folder_document_services.h"
 
 #include "mero/panes/pane_fill.h"
 #include "mero/projects/name_dialogs.h"
-
-int g_nRescanFlag = 0;
-QString g_strRescanFileName;
 
 BOOL CFolderDocumentServices::AskNewName(QString& name) {
   CNeuerName input;
@@ -15,11 +11,6 @@ BOOL CFolderDocumentServices::AskNewName(QString& name) {
   if (!input.Edit(nullptr)) return FALSE;
   name = input.GetText();
   return TRUE;
-}
-
-void CFolderDocumentServices::SetRescanTarget(const QString& path) {
-  g_nRescanFlag = 1;
-  g_strRescanFileName = path;
 }
 
 void CFolderDocumentServices::AddCalendarEntry(const COleDateTime& date, const QString& time,

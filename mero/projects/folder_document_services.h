@@ -1,8 +1,7 @@
 // CFolderDocumentServices: the document commands' services as the folder
-// side gives them (the new-name dialog "NeuerName" and the rescan target,
-// the rows of the appointments pane and the lines of the messages pane
-// through the panes' fill functions); the rest are the stand-in's. A
-// project document holds them until its frame gives it its own.
+// side gives them (the new-name dialog "NeuerName", the rows of the appointments pane and the lines
+// of the messages pane through the panes' fill functions); the rest are the stand-in's. A project
+// document holds them until its frame gives it its own.
 #pragma once
 
 #include "mero/documents/document_services.h"
@@ -10,14 +9,8 @@
 class CFolderDocumentServices : public IDocumentServices {
  public:
   BOOL AskNewName(QString& name) override;
-  void SetRescanTarget(const QString& path) override;
   void AddCalendarEntry(const COleDateTime& date, const QString& time, const QString& type,
                         CTreeEntry* entry, int kind) override;
   void RemoveCalendarEntries(CTreeEntry* entry) override;
   void AddMessageLine(const QString& kind, const QString& message, CTreeEntry* entry) override;
 };
-
-// The rescan target that the scan intake takes the next page for: the flag
-// and the file the page replaces.
-extern int g_nRescanFlag;
-extern QString g_strRescanFileName;

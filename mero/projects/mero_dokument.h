@@ -130,6 +130,5 @@ class CStandardFonts {
 // them alone. They must not be used once their entries are gone: ForgetEntry clears every one that
 // points to the entry (or into its subtree).
 extern CTreeEntry* g_pLastShownDocument;
-// The scan collection and its first document are in scan_state.h, the
-// rescan target in folder_document_services.h.
+// The scan collection and its first document are in scan_state.h.
 void ForgetEntry(const CTreeEntry* entry);

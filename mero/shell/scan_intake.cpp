@@ -7,7 +7,6 @@
 #include "mero/panes/page_content.h"
 #include "mero/panes/pane_fill.h"
 #include "mero/panes/raster_view_host.h"
-#include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/scan_naming.h"
 #include "mero/services/error_window.h"
@@ -37,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -412,9 +412,9 @@ void CScanIntake::GreyPath(HGLOBAL dib) {
   }
   m_pViewer->LoadHDIB(dib);
   m_pViewer->ZoomTotal();
-  if (g_nRescanFlag) {
-    g_nRescanFlag = 0;
-    WriteGreyPage(page, g_strRescanFileName);
+  if (!m_strRescanTarget.isEmpty()) {
+    const QString path = std::exchange(m_strRescanTarget, QString());
+    WriteGreyPage(page, path);
     return;
   }
   // The page as the scanner gave it is scored, before the brightness
@@ -427,10 +427,9 @@ void CScanIntake::GreyPath(HGLOBAL dib) {
 void CScanIntake::DirectPath(HGLOBAL dib, int bitDepth) {
   m_pViewer->LoadHDIB(dib);
   m_pViewer->ZoomTotal();
-  if (g_nRescanFlag) {
-    g_nRescanFlag = 0;
+  if (!m_strRescanTarget.isEmpty()) {
+    const QString path = std::exchange(m_strRescanTarget, QString());
     m_pViewer->SetPendingFile(QString());
-    const QString path = g_strRescanFileName;
     WritePageFile(path, GetCompressionForFile(path, bitDepth), dib);
     return;
   }
@@ -553,8 +552,7 @@ QString CScanSession::GetSourceName() const {
 }
 
 void CScanSession::SetRescanTarget(const QString& path) {
-  g_nRescanFlag = path.isEmpty() ? 0 : 1;
-  g_strRescanFileName = path;
+  m_pSession->intake.SetRescanTarget(path);
 }
 
 CTwainSession& CScanSession::Twain() {

@@ -86,9 +86,9 @@ class CViewerPanes::PaneHost : public IViewerPaneHost {
   CMainFrame* m_pFrame;
 };
 
-// The documents' services with the panes' part: the folder side's dialog
-// and rescan target, the e-mail dialog, and the viewer's release, print and
-// content score.
+// The documents' services with the panes' part: the folder side's dialog,
+// the rescan target of the frame's scanner session, the e-mail dialog, and
+// the viewer's release, print and content score.
 class CViewerPanes::DocumentServices : public CFolderDocumentServices {
  public:
   explicit DocumentServices(CViewerPanes* panes) : m_pPanes(panes) {}
@@ -102,6 +102,9 @@ class CViewerPanes::DocumentServices : public CFolderDocumentServices {
   }
   void PrintShownDocument() override {
     if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->GetControl().Print();
+  }
+  void SetRescanTarget(const QString& path) override {
+    if (ITwainSession* twain = m_pPanes->m_pFrame->GetTwainSession()) twain->SetRescanTarget(path);
   }
   // Recipient, subject and text of a mail, asked in the e-mail dialog.
   BOOL EditMail(CMailMessage& message) override {
