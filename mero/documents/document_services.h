@@ -21,6 +21,7 @@
 
 class COleDateTime;
 class CTreeEntry;
+class IDocumentViewHost;
 class ImageLibraryLoader;
 
 // One mail: the recipient, the sender's name, subject, text and the files
@@ -66,6 +67,10 @@ class IDocumentServices {
   virtual void ClearBrowser() {}
   // The raster view prints what it shows.
   virtual void PrintShownDocument() {}
+
+  // What showing a document does in the panes and the capture state
+  // (document_selection.h); null: showing one shows nothing.
+  virtual IDocumentViewHost* GetViewHost() { return nullptr; }
 
   // --- The conversion library ---------------------------------------------------
   // The loaded library, or null while none is loaded (the stand-in: the

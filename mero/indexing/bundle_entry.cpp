@@ -115,7 +115,7 @@ void CMappeneintrag::OnNewEntry() {
 void CMappeneintrag::OnShowForm() {
   CPatternEntry::OnShowForm();
   const QString file = GetDateiname();
-  IDocumentViewHost* host = GetDocumentViewHost();
+  IDocumentViewHost* host = DocumentServicesOf(this).GetViewHost();
   if (file.isEmpty() || !host) return;
   host->SetPendingFile(file);
   host->SetLastShownDocument(nullptr);

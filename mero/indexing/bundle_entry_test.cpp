@@ -154,8 +154,6 @@ TEST(BundleEntry, PastesAndDropsGoThroughItsBundle) {
 
 class RecordingViewHost : public IDocumentViewHost {
  public:
-  RecordingViewHost() { SetDocumentViewHost(this); }
-  ~RecordingViewHost() override { SetDocumentViewHost(nullptr); }
   void SetPendingFile(const QString& path) override { calls << QStringLiteral("file ") + path; }
   void SetLastShownDocument(CDokumentendatei* document) override {
     calls << (document ? QStringLiteral("last document") : QStringLiteral("no last document"));
@@ -177,7 +175,11 @@ TEST(BundleEntry, ShowingItOpensTheDocumentAndItsRecognisedText) {
   text.write("RECHNUNG NR. 5\r\n");
   text.close();
   RecordingViewHost host;
+  CViewHostServices services(&host);
+  CBundleTestDocument doc;
+  doc.SetDocumentServices(&services);
   CMappeneintrag entry;
+  entry.AttachToDocument(&doc);
   entry.OnShowForm();
   EXPECT_TRUE(host.calls.isEmpty()) << "nothing without a file name";
   entry.SetDateiname(image);

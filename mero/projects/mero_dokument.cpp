@@ -5,6 +5,7 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/stored_version.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/projects/document_view_host.h"
 #include "mero/projects/pane_services.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/scan_state.h"
@@ -13,8 +14,6 @@
 #include "platform/mfc/exception.h"
 
 #include <QFileInfo>
-
-CTreeEntry* g_pLastShownDocument = nullptr;
 
 void ForgetEntry(const CTreeEntry* entry) {
   if (!entry) return;

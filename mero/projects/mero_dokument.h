@@ -126,9 +126,9 @@ class CStandardFonts {
 };
 
 // Program-wide values of the capture and navigation commands (the last
-// shown bundle is CMappe::GetLastShownBundle), set at program start; the project document leaves
-// them alone. They must not be used once their entries are gone: ForgetEntry clears every one that
-// points to the entry (or into its subtree).
-extern CTreeEntry* g_pLastShownDocument;
-// The scan collection and its first document are in scan_state.h.
+// shown bundle is CMappe::GetLastShownBundle, the last shown document is in
+// document_view_host.h, the scan collection and its first document in
+// scan_state.h), set at program start; the project document leaves them
+// alone. They must not be used once their entries are gone: ForgetEntry
+// clears every one that points to the entry (or into its subtree).
 void ForgetEntry(const CTreeEntry* entry);

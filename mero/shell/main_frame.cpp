@@ -251,7 +251,6 @@ CMainFrame::CMainFrame(const QString& programFolder)
   setObjectName(QStringLiteral("MainFrame"));
   // The documents' page counts and areas, and what showing one does.
   SetDocumentImageLibrary(m_pImageLibrary.get());
-  InstallProjectDocumentViewHost();
   // The viewer panes and their ties to the documents.
   m_pViewerPanes = std::make_unique<CViewerPanes>(this);
 }

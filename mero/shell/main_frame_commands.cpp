@@ -15,6 +15,7 @@
 #include "mero/framework/tree_entry.h"
 #include "mero/indexing/bundle.h"
 #include "mero/panes/pane_fill.h"
+#include "mero/projects/document_view_host.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/pane_services.h"

@@ -189,7 +189,7 @@ CViewerPanes::CViewerPanes(CMainFrame* frame)
       m_pServices(std::make_unique<DocumentServices>(this)),
       m_pShellPanes(std::make_unique<ShellPanes>(this)) {
   // A selected document's file and text reach the panes.
-  CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
+  CProjectDocumentViewHost& host = m_pServices->ViewHost();
   host.previewPane = [this](const QString& text) {
     if (m_pPreview) m_pPreview->SetPreviewText(text);
   };
@@ -197,9 +197,6 @@ CViewerPanes::CViewerPanes(CMainFrame* frame)
 }
 
 CViewerPanes::~CViewerPanes() {
-  CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
-  host.previewPane = nullptr;
-  host.queueShowFile = nullptr;
   if (GetDocumentViewPane() == m_pDocumentView) SetDocumentViewPane(nullptr);
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbSuchen"));
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbNeueZeichnungAnzeigen"));
