@@ -71,8 +71,6 @@ PageSettings SettingsForDepth(int bitDepth) {
           g_Options.GetFarbeJpgQualitatsstufe()};
 }
 
-CScanSession* g_pScanSession = nullptr;
-
 // Where the chosen scanner is kept across runs.
 constexpr const char* kScannerSection = "Settings";
 constexpr const char* kScannerEntry = "Scanner";
@@ -455,13 +453,10 @@ class CScanSession::CSession : public CTwainSession {
   bool libraryChosen = false;
 };
 
-CScanSession::CScanSession() : m_pSession(std::make_unique<CSession>()) {
-  g_pScanSession = this;
-}
+CScanSession::CScanSession() : m_pSession(std::make_unique<CSession>()) {}
 
 CScanSession::~CScanSession() {
   m_pSession->Release();
-  if (g_pScanSession == this) g_pScanSession = nullptr;
 }
 
 void CScanSession::Init(QWidget* frame) {
@@ -567,8 +562,4 @@ void CScanSession::SetIntake(const ImageLibraryLoader* library, IScanViewer* vie
   m_pSession->intake.SetLibrary(library);
   m_pSession->intake.SetViewer(viewer);
   m_pSession->libraryChosen = true;
-}
-
-CScanSession* GetScanSession() {
-  return g_pScanSession;
 }

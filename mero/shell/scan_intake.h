@@ -198,6 +198,3 @@ class CScanSession : public ITwainSession {
   std::unique_ptr<CSession> m_pSession;
   QPointer<QWidget> m_pWindow;
 };
-
-// The live session of the main frame (null while there is none).
-CScanSession* GetScanSession();
