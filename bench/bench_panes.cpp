@@ -108,12 +108,16 @@ class Root : public CTreeEntry {
   std::vector<std::unique_ptr<CWiedervorlage>> children;
 };
 
-class Project : public CTreeDocument {
+class Project : public CTreeDocument, public IDocumentServicesHolder {
  public:
   Project() { root.SetDocument(this); }
   CTreeEntry* GetRootEntry() override { return &root; }
   void SendToRoot(CTreeRequest* request) override { root.HandleRequest(request); }
+  IDocumentServices& GetDocumentServices() const override {
+    return services ? *services : DocumentServicesOf(nullptr);
+  }
   Root root;
+  IDocumentServices* services = nullptr;
 };
 
 // The rows the follow-ups answer, in the order they answer.
@@ -133,10 +137,10 @@ class RowRecorder : public IDocumentServices {
 
 std::vector<FollowUpRow> RecordRows(Project& project, const COleDateTime& now) {
   RowRecorder recorder(now);
-  SetDocumentServices(&recorder);
+  project.services = &recorder;
   CKalenderRequest request;
   project.SendToRoot(&request);
-  SetDocumentServices(nullptr);
+  project.services = nullptr;
   return std::move(recorder.rows);
 }
 
@@ -262,9 +266,10 @@ bool BenchCalendar() {
   project.root.children = MakeFollowUps(now);
   for (auto& followUp : project.root.children) followUp->SetDocument(&project);
   const std::vector<FollowUpRow> rows = RecordRows(project, now);
-  // The follow-ups answer the pane's request through the document services
-  // that the program installs at its start.
-  InstallFolderDocumentServices();
+  // The follow-ups answer the pane's request through the folders' document
+  // services, which a project holds.
+  CFolderDocumentServices folderServices;
+  project.services = &folderServices;
 
   CKalenderBar pane;
   pane.Create();

@@ -50,8 +50,7 @@ void ContentChanged(CTreeEntry* from) {
 // The PDF of a one-page TIFF for a mail, in a folder of its own below the
 // private temporary folder; empty (and nothing left behind) when it cannot
 // be made. *folder is the folder to remove after sending.
-QString MakeMailPdf(const QString& tif, QString* folder) {
-  const ImageLibraryLoader* library = GetDocumentServices().GetImageLibrary();
+QString MakeMailPdf(const ImageLibraryLoader* library, const QString& tif, QString* folder) {
   if (!library || !library->IsLoaded()) return QString();
   // The library reads the first page of a file only: a document of
   // several pages goes as the TIFF itself, with every page.
@@ -205,9 +204,9 @@ QString CDokumentendatei::VersionPath(const QString& fullPath, int number) {
 
 void CDokumentendatei::Open() {
   const QString path = GetFullPath();
-  GetDocumentServices().ClearBrowser();
+  DocumentServicesOf(this).ClearBrowser();
   WaitPumpingMessages(800);
-  GetDocumentServices().OpenFile(path);
+  DocumentServicesOf(this).OpenFile(path);
 }
 
 void CDokumentendatei::DeleteWithConfirm() {
@@ -224,7 +223,7 @@ BOOL CDokumentendatei::DeleteWithFile() {
   if (!g_Options.GetKeineRuckfrageBeimLoschenMitBilddatei() &&
       AskYesNo(QStringLiteral("Eintrag wirklich löschen?")) != PromptAnswer::Yes)
     return FALSE;
-  GetDocumentServices().ReleaseShownDocument();
+  DocumentServicesOf(this).ReleaseShownDocument();
 
   // The file goes first: one that stays leaves its entry in the tree.
   const QString path = GetFullPath();
@@ -259,11 +258,11 @@ BOOL CDokumentendatei::DeleteWithFile() {
 }
 
 void CDokumentendatei::Print() {
-  GetDocumentServices().PrintShownDocument();
+  DocumentServicesOf(this).PrintShownDocument();
 }
 
 void CDokumentendatei::SendAsMail() {
-  IDocumentServices& services = GetDocumentServices();
+  IDocumentServices& services = DocumentServicesOf(this);
   CMailMessage message;
   if (!services.EditMail(message)) return;
   message.originator = g_Options.GetEMailAdresse();
@@ -271,7 +270,7 @@ void CDokumentendatei::SendAsMail() {
   QString pdfFolder;
   QString attachment = path;
   if (GetExtensionUpper(path) == QStringLiteral(".TIF")) {
-    const QString pdf = MakeMailPdf(path, &pdfFolder);
+    const QString pdf = MakeMailPdf(services.GetImageLibrary(), path, &pdfFolder);
     if (!pdf.isEmpty()) attachment = pdf;
   }
   services.ReleaseShownDocument();
@@ -286,7 +285,7 @@ void CDokumentendatei::NewFromTemplate() {
   const QString path = GetFullPath();
   const QString ownName = GetFileTitlePart(path);
   QString name = ownName;
-  if (!GetDocumentServices().AskNewName(name)) return;
+  if (!DocumentServicesOf(this).AskNewName(name)) return;
   if (name == ownName) {
     const QString text = LoadResString(1353);
     ReportAndEnd(text.isEmpty() ? QStringLiteral("Bitte einen anderen Dokumentennamen vergeben")
@@ -311,8 +310,8 @@ QString CDokumentendatei::NewVersion() {
         QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden.").arg(path, version), TRUE);
     return QString();
   }
-  GetDocumentServices().ReleaseShownDocument();
-  GetDocumentServices().OpenFile(path);
+  DocumentServicesOf(this).ReleaseShownDocument();
+  DocumentServicesOf(this).OpenFile(path);
   return version;
 }
 
@@ -343,7 +342,7 @@ void CDokumentendatei::ReleaseFromParentDocument() {
 }
 
 void CDokumentendatei::RescanPage() {
-  GetDocumentServices().SetRescanTarget(GetFullPath());
+  DocumentServicesOf(this).SetRescanTarget(GetFullPath());
 }
 
 BOOL CDokumentendatei::NewChild(int position) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mero/documents/document_services.h"
+#include "mero/documents/document_services_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/framework_prompt_test_support.h"
@@ -70,7 +71,7 @@ class CTest_Ablage : public CPatternEntry {
 };
 
 // A tree document whose root is the test folder.
-class CTestAblageDocument : public CTreeDocument {
+class CTestAblageDocument : public CTreeDocument, public CTestServicesHolder {
  public:
   CTestAblageDocument() : m_root(std::make_unique<CTest_Ablage>()) {
     m_root->AttachToDocument(this);
@@ -91,9 +92,6 @@ class CTestAblageDocument : public CTreeDocument {
 // The services as the commands reach them, recorded.
 class CRecordingCommandServices : public IDocumentServices {
  public:
-  CRecordingCommandServices() { SetDocumentServices(this); }
-  ~CRecordingCommandServices() override { SetDocumentServices(nullptr); }
-
   void ReleaseShownDocument() override { ++released; }
   void ClearBrowser() override { ++browserCleared; }
   void PrintShownDocument() override { ++printed; }
@@ -146,6 +144,7 @@ class CRecordingCommandServices : public IDocumentServices {
 class CDocumentFixture {
  public:
   CDocumentFixture() {
+    document.SetDocumentServices(&services);
     CDokumentendatei::Info();
     QDir().mkpath(Root());
     document.Root()->SetTextField(CTest_Ablage::kPfad, Root());

@@ -13,20 +13,6 @@ namespace {
 int g_iconImages[kDocumentIconCount];
 bool g_bIconImagesSet = false;
 
-const ImageLibraryLoader* g_pImageLibrary = nullptr;
-IDocumentPageSource* g_pPageSource = nullptr;
-
-// The conversion library: ZEVFileImageCount and ZEVRasterSizeQM.
-class CLibraryPageSource : public IDocumentPageSource {
- public:
-  int ImageCount(const QString& path) override {
-    return g_pImageLibrary ? g_pImageLibrary->ZEVFileImageCount(path) : 1;
-  }
-  double AreaSquareMetres(const QString& path) override {
-    return g_pImageLibrary ? g_pImageLibrary->ZEVRasterSizeQM(path, 0, 200) : 0.0;
-  }
-};
-
 }  // namespace
 
 IDocumentPageSource::~IDocumentPageSource() = default;
@@ -61,23 +47,38 @@ int DocumentIconImage(DocumentIcon icon, int fallback) {
   return g_bIconImagesSet ? g_iconImages[static_cast<int>(icon)] : fallback;
 }
 
+int CDocumentPageCache::CLibraryPageSource::ImageCount(const QString& path) {
+  return m_pLibrary ? m_pLibrary->ZEVFileImageCount(path) : 1;
+}
+
+double CDocumentPageCache::CLibraryPageSource::AreaSquareMetres(const QString& path) {
+  return m_pLibrary ? m_pLibrary->ZEVRasterSizeQM(path, 0, 200) : 0.0;
+}
+
+void CDocumentPageCache::SetLibrary(const ImageLibraryLoader* loader) {
+  m_library.m_pLibrary = loader;
+  Clear();
+}
+
+void CDocumentPageCache::SetSource(IDocumentPageSource* source) {
+  m_pSource = source;
+  Clear();
+}
+
 void SetDocumentImageLibrary(const ImageLibraryLoader* loader) {
-  g_pImageLibrary = loader;
-  CDocumentPageCache::Instance().Clear();
+  CDocumentPageCache::Instance().SetLibrary(loader);
 }
 
 const ImageLibraryLoader* GetDocumentImageLibrary() {
-  return g_pImageLibrary;
+  return CDocumentPageCache::Instance().GetLibrary();
 }
 
 void SetDocumentPageSource(IDocumentPageSource* source) {
-  g_pPageSource = source;
-  CDocumentPageCache::Instance().Clear();
+  CDocumentPageCache::Instance().SetSource(source);
 }
 
 IDocumentPageSource& GetDocumentPageSource() {
-  static CLibraryPageSource library;
-  return g_pPageSource ? *g_pPageSource : library;
+  return CDocumentPageCache::Instance().GetSource();
 }
 
 CDocumentPageCache& CDocumentPageCache::Instance() {
@@ -116,15 +117,15 @@ CDocumentPageCache::Entry& CDocumentPageCache::EntryFor(const QString& path, con
 }
 
 int CDocumentPageCache::ImageCount(const QString& path, const Stamp& stamp) {
-  if (!stamp.exists) return GetDocumentPageSource().ImageCount(path);
+  if (!stamp.exists) return GetSource().ImageCount(path);
   Entry& entry = EntryFor(path, stamp);
-  if (entry.imageCount < 0) entry.imageCount = GetDocumentPageSource().ImageCount(path);
+  if (entry.imageCount < 0) entry.imageCount = GetSource().ImageCount(path);
   return entry.imageCount;
 }
 
 double CDocumentPageCache::AreaSquareMetres(const QString& path, const Stamp& stamp) {
-  if (!stamp.exists) return GetDocumentPageSource().AreaSquareMetres(path);
+  if (!stamp.exists) return GetSource().AreaSquareMetres(path);
   Entry& entry = EntryFor(path, stamp);
-  if (entry.area < 0.0) entry.area = GetDocumentPageSource().AreaSquareMetres(path);
+  if (entry.area < 0.0) entry.area = GetSource().AreaSquareMetres(path);
   return entry.area;
 }

@@ -98,19 +98,29 @@ class IDocumentPageSource {
 };
 
 // The loader of the conversion library the documents use (not owned; null:
-// none, a page counts 1 and has no area). The main frame sets it.
+// none, a page counts 1 and has no area): the page cache's. The main frame
+// sets it.
 void SetDocumentImageLibrary(const ImageLibraryLoader* loader);
 const ImageLibraryLoader* GetDocumentImageLibrary();
-// The page source of the icons: the installed one, else the conversion
-// library's. SetDocumentPageSource(nullptr) goes back to the library.
+// The page source of the icons, the page cache's: the one set, else the
+// conversion library's. SetDocumentPageSource(nullptr) goes back to the
+// library.
 void SetDocumentPageSource(IDocumentPageSource* source);
 IDocumentPageSource& GetDocumentPageSource();
 
 // Page count and area of files, each asked of the page source once per
-// version of the file (its size and modification time).
+// version of the file (its size and modification time). The cache holds
+// what it asks: the page source set, else the conversion library set (a
+// change of either forgets what was asked).
 class CDocumentPageCache {
  public:
   static CDocumentPageCache& Instance();
+
+  // Neither is owned; null: none.
+  void SetLibrary(const ImageLibraryLoader* loader);
+  const ImageLibraryLoader* GetLibrary() const { return m_library.m_pLibrary; }
+  void SetSource(IDocumentPageSource* source);
+  IDocumentPageSource& GetSource() { return m_pSource ? *m_pSource : m_library; }
 
   // The file's size and modification time; exists is false (and nothing
   // is remembered) when the path names nothing.
@@ -132,6 +142,15 @@ class CDocumentPageCache {
     int imageCount = -1;  // -1: not asked yet
     double area = -1.0;   // below 0: not asked yet
   };
+  // The conversion library: ZEVFileImageCount and ZEVRasterSizeQM.
+  class CLibraryPageSource : public IDocumentPageSource {
+   public:
+    int ImageCount(const QString& path) override;
+    double AreaSquareMetres(const QString& path) override;
+    const ImageLibraryLoader* m_pLibrary = nullptr;
+  };
   Entry& EntryFor(const QString& path, const Stamp& stamp);
   QHash<QString, Entry> m_files;
+  CLibraryPageSource m_library;
+  IDocumentPageSource* m_pSource = nullptr;
 };

@@ -285,7 +285,7 @@ BOOL CDokumentendatei::CheckBlankPage(CFindBlankPagesRequest* request, int* pass
   request->SetExamined(request->GetExamined() + 1);
   if (popup)
     popup->SetText(BlankPageProgressText(request->GetExamined(), request->GetBlankPages()));
-  if (IDocumentServices::IsBlankScore(GetDocumentServices().ContentScore(GetFullPath()))) {
+  if (IDocumentServices::IsBlankScore(DocumentServicesOf(this).ContentScore(GetFullPath()))) {
     request->SetBlankPages(request->GetBlankPages() + 1);
     ChangeFields([&] { SetLoeschen(TRUE); });
   }
@@ -377,7 +377,7 @@ BOOL CDokumentendatei::Unmark(CUnmarkAllRequest* /*request*/, int* passOn) {
 BOOL CDokumentendatei::AddCalendarRows(CKalenderRequest* /*request*/, int* passOn) {
   *passOn = 1;
   const QString type = QStringLiteral("Dokument");
-  IDocumentServices& services = GetDocumentServices();
+  IDocumentServices& services = DocumentServicesOf(this);
   if (GetDatumsangabe()) services.AddCalendarEntry(GetDatum(), GetZeit(), type, this, 1);
   if (g_Options.GetScandatumImKalenderAnzeigen()) {
     if (GetScandatum() == NoScanDate()) TakeScanDateFromFile();
@@ -452,7 +452,7 @@ BOOL CDokumentendatei::AddArea(CTotalAreaRequest* request, int* passOn) {
   if (Cancelled(popup)) return TRUE;
   const QString path = GetFullPath();
   if (!FileExists(path)) return TRUE;
-  request->SetArea(request->GetArea() + GetDocumentServices().RasterSizeQM(path, 1, 200));
+  request->SetArea(request->GetArea() + DocumentServicesOf(this).RasterSizeQM(path, 1, 200));
   request->SetCounted(request->GetCounted() + 1);
   if (popup) {
     popup->SetPos(request->GetCounted());

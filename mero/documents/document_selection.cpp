@@ -1,5 +1,6 @@
 #include "mero/documents/document_selection.h"
 
+#include "mero/documents/document_services.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/documents/recognised_text.h"
 #include "mero/services/path_utils.h"
@@ -12,22 +13,12 @@
 
 namespace {
 
-IDocumentViewHost* g_pViewHost = nullptr;
-
 // Larger text files are not shown whole in the preview.
 constexpr qint64 kMaxPreviewBytes = 16 * 1024 * 1024;
 
 }  // namespace
 
 IDocumentViewHost::~IDocumentViewHost() = default;
-
-void SetDocumentViewHost(IDocumentViewHost* host) {
-  g_pViewHost = host;
-}
-
-IDocumentViewHost* GetDocumentViewHost() {
-  return g_pViewHost;
-}
 
 QString DocumentPreviewText(const QString& caption, const QString& fullPath,
                             const QString& textFile) {
@@ -68,7 +59,7 @@ QString CDokumentendatei::GetCaption() const {
 }
 
 void CDokumentendatei::ShowTextInPreview() {
-  IDocumentViewHost* host = GetDocumentViewHost();
+  IDocumentViewHost* host = DocumentServicesOf(this).GetViewHost();
   if (!host) return;
   CFolderCaptionRequest caption;
   HandleRequestUp(&caption);
@@ -81,7 +72,7 @@ void CDokumentendatei::ShowTextInPreview() {
 
 void CDokumentendatei::OnShowForm() {
   CPatternEntry::OnShowForm();
-  IDocumentViewHost* host = GetDocumentViewHost();
+  IDocumentViewHost* host = DocumentServicesOf(this).GetViewHost();
   if (host) {
     host->SetPendingFile(GetFullPath());
     host->SetLastShownDocument(this);
@@ -100,7 +91,7 @@ void CDokumentendatei::OnShowForm() {
 }
 
 BOOL CDokumentendatei::ShowFromPane(CPaneOpenRequest* /*request*/, BOOL& bContinue) {
-  if (IDocumentViewHost* host = GetDocumentViewHost()) {
+  if (IDocumentViewHost* host = DocumentServicesOf(this).GetViewHost()) {
     host->SetPendingFile(GetFullPath());
     host->SetLastShownDocument(this);
     ShowTextInPreview();

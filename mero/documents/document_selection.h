@@ -2,9 +2,9 @@
 // given the file to open, the preview the document's recognised text, and
 // the program remembers it as the last shown document. The panes and the
 // capture state that this touches belong to the program above the
-// documents; they are reached through IDocumentViewHost, which the program
-// installs (mero/projects has the one it uses). Without a host a document
-// shows nothing.
+// documents; they are reached through IDocumentViewHost, which the
+// documents' services of the entry's document give (mero/projects has the
+// one they use). Without a host a document shows nothing.
 #pragma once
 
 #include <QString>
@@ -24,10 +24,6 @@ class IDocumentViewHost {
   // another document (neither this one nor its parent) ends.
   virtual void OnDocumentSelected(CDokumentendatei* document) = 0;
 };
-
-// The installed host (not owned); null: none.
-void SetDocumentViewHost(IDocumentViewHost* host);
-IDocumentViewHost* GetDocumentViewHost();
 
 // The preview of a document: the folders' caption, the line "Dateiname: "
 // with the full path and, when the text file exists, its content on the

@@ -1,5 +1,6 @@
 #include "mero/documents/document_selection.h"
 
+#include "mero/documents/document_services_test_support.h"
 #include "mero/documents/document_tree_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 
@@ -32,9 +33,9 @@ class DocumentSelection : public ::testing::Test {
     root = m_dir.path() + QStringLiteral("/scan.tif/");
     ASSERT_TRUE(QDir().mkpath(root));
     folder.folderPath = root;
-    SetDocumentViewHost(&host);
+    document.SetDocumentServices(&services);
+    folder.AttachToDocument(&document);
   }
-  void TearDown() override { SetDocumentViewHost(nullptr); }
   CDokumentendatei* Add(const QString& name, const QString& title = QStringLiteral("Rechnung")) {
     auto* doc = new CDokumentendatei;
     doc->SetDateiname(name);
@@ -44,8 +45,10 @@ class DocumentSelection : public ::testing::Test {
 
   QTemporaryDir m_dir;
   QString root;
-  CTestFolderEntry folder;
   CRecordingHost host;
+  CViewHostServices services{&host};
+  CServicesTestDocument document;
+  CTestFolderEntry folder;
 };
 
 TEST_F(DocumentSelection, ShowingADocumentTellsTheViewAndShowsItsRecognisedText) {

@@ -1,20 +1,16 @@
 #include "mero/documents/document_services.h"
 
 #include "mero/documents/document_icon.h"
+#include "mero/framework/tree_document.h"
+#include "mero/framework/tree_entry.h"
 #include "mero/services/image_library_loader.h"
 
 #include "mero/services/mail_sending.h"
 #include "mero/services/process_utils.h"
 #include "platform/win/process.h"
 
-namespace {
-
-IDocumentServices g_standIn;
-IDocumentServices* g_pServices = nullptr;
-
-}  // namespace
-
 IDocumentServices::~IDocumentServices() = default;
+IDocumentServicesHolder::~IDocumentServicesHolder() = default;
 
 const ImageLibraryLoader* IDocumentServices::GetImageLibrary() const {
   return GetDocumentImageLibrary();
@@ -45,12 +41,11 @@ BOOL IDocumentServices::OpenFile(const QString& path) {
   return ShellOpen(path.toStdString()) > 32 ? TRUE : FALSE;
 }
 
-void SetDocumentServices(IDocumentServices* services) {
-  g_pServices = services;
-}
-
-IDocumentServices& GetDocumentServices() {
-  return g_pServices ? *g_pServices : g_standIn;
+IDocumentServices& DocumentServicesOf(const CTreeEntry* entry) {
+  static IDocumentServices standIn;
+  const CTreeDocument* root = entry ? entry->GetRootDocument() : nullptr;
+  const auto* holder = dynamic_cast<const IDocumentServicesHolder*>(root);
+  return holder ? holder->GetDocumentServices() : standIn;
 }
 
 QStringList MailProgramArguments(const CMailMessage& message) {

@@ -7,8 +7,11 @@
 // dialog and the sending of a mail, and opening a file with the desktop's
 // program. One small interface (IDocumentServices) whose stand-in does
 // nothing visible, except that it opens files through the one process API
-// and hands mails to the desktop's mail program; the folders, the panes
-// and the main frame install their own at start-up (tests install fakes).
+// and hands mails to the desktop's mail program. The document that holds
+// the entries holds their services (IDocumentServicesHolder: the project
+// document, with the folders' own until its frame gives it the panes'),
+// and each entry reaches them through its document (tests hand their
+// documents fakes).
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -18,6 +21,7 @@
 
 class COleDateTime;
 class CTreeEntry;
+class IDocumentViewHost;
 class ImageLibraryLoader;
 
 // One mail: the recipient, the sender's name, subject, text and the files
@@ -64,6 +68,10 @@ class IDocumentServices {
   // The raster view prints what it shows.
   virtual void PrintShownDocument() {}
 
+  // What showing a document does in the panes and the capture state
+  // (document_selection.h); null: showing one shows nothing.
+  virtual IDocumentViewHost* GetViewHost() { return nullptr; }
+
   // --- The conversion library ---------------------------------------------------
   // The loaded library, or null while none is loaded (the stand-in: the
   // one SetDocumentImageLibrary gave).
@@ -95,9 +103,17 @@ class IDocumentServices {
 // SetDocumentImageLibrary (document_icon.h); the page cache and the
 // commands share it.
 
-// The installed services (not owned); null puts the stand-in back.
-void SetDocumentServices(IDocumentServices* services);
-IDocumentServices& GetDocumentServices();
+// A document that holds the services its entries reach (the project
+// document).
+class IDocumentServicesHolder {
+ public:
+  virtual ~IDocumentServicesHolder();
+  virtual IDocumentServices& GetDocumentServices() const = 0;
+};
+
+// The services of the document the entry lies in; the stand-in, which
+// shows nothing, for an entry outside such a document (and for null).
+IDocumentServices& DocumentServicesOf(const CTreeEntry* entry);
 
 // The argument vector of "xdg-email" for the message: subject, body, one
 // "--attach" per file, then the recipients (the plain mail addresses of

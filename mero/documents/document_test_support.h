@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mero/documents/document_services.h"
+#include "mero/documents/document_services_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/progress.h"
@@ -47,7 +48,7 @@ class CTestMappeneintrag : public CPatternEntry {
   static const CEntryClassInfo& Info();
 };
 
-class CDocumentsTestDocument : public CTreeDocument {
+class CDocumentsTestDocument : public CTreeDocument, public CTestServicesHolder {
  public:
   // The root folder stands for the folder path given.
   explicit CDocumentsTestDocument(const QString& rootPath);
@@ -68,9 +69,6 @@ class CDocumentsTestDocument : public CTreeDocument {
 // The services of the panes, recorded.
 class CRecordingDocumentServices : public IDocumentServices, public ISearchResults {
  public:
-  CRecordingDocumentServices() { SetDocumentServices(this); }
-  ~CRecordingDocumentServices() override { SetDocumentServices(nullptr); }
-
   struct Row {
     QString text;
     QString fileName;
@@ -157,6 +155,7 @@ class OptionsGuard {
 class DocumentTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    tree.SetDocumentServices(&services);
     ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0001.tif")));
     ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0002.TIF")));
     ASSERT_TRUE(disk.WriteTiff(QStringLiteral("eingang/Bild0003.tif")));
@@ -178,6 +177,8 @@ class DocumentTreeTest : public ::testing::Test {
   std::vector<CDokumentendatei*> All() const {
     return {rechnung, lieferschein, leer, brief, fehlt};
   }
+  // The services go before the tree does.
+  void TearDown() override { tree.SetDocumentServices(nullptr); }
 
   OptionsGuard options;
   CDocumentFixtureFolder disk;

@@ -201,11 +201,11 @@ void CDokumentendatei_Dialog::OnOpenVersion() {
   if (document && !number.isEmpty()) {
     const QString path = document->GetFullPath();
     const QString version = CDokumentendatei::VersionPath(path, number.toInt());
-    GetDocumentServices().ReleaseShownDocument();
+    DocumentServicesOf(document).ReleaseShownDocument();
     const QString copy = TemporaryVersionCopy(document->GetDateiname(), path);
     CreateFolderOfFile(copy);
     if (CopyFileSafely(version, copy))
-      GetDocumentServices().OpenFile(copy);
+      DocumentServicesOf(document).OpenFile(copy);
     else
       ReportFrameworkError(
           QString(),

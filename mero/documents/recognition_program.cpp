@@ -95,10 +95,9 @@ void Tell(TRecognitionRunResult& result, const QString& text, bool box = false) 
 
 // The run's lines into the messages pane, whose newest line is at the top:
 // the last first, so that they read in their order from the top.
-void ShowInMessagesPane(const TRecognitionRunResult& result) {
+void ShowInMessagesPane(const TRecognitionRunResult& result, IDocumentServices& services) {
   for (qsizetype i = result.messages.size(); i-- > 0;)
-    GetDocumentServices().AddMessageLine(QStringLiteral("Texterkennung"), result.messages[i],
-                                         nullptr);
+    services.AddMessageLine(QStringLiteral("Texterkennung"), result.messages[i], nullptr);
 }
 
 }  // namespace
@@ -338,6 +337,6 @@ TRecognitionRunResult RunRecognition(CTreeEntry& start, const QString& runPrefix
 
 TRecognitionRunResult RunTextRecognition(CTreeEntry& start, const QString& runPrefix) {
   TRecognitionRunResult result = RunRecognition(start, runPrefix);
-  ShowInMessagesPane(result);
+  ShowInMessagesPane(result, DocumentServicesOf(&start));
   return result;
 }

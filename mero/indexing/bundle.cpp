@@ -167,7 +167,7 @@ void CMappe::TakeOverMarkedDocuments() {
 }
 
 void CMappe::SendAsMail() {
-  IDocumentServices& services = GetDocumentServices();
+  IDocumentServices& services = DocumentServicesOf(this);
   CMailMessage message;
   if (!services.EditMail(message)) return;
   // The recipients as the mail program gets them: split at ";" and ",",

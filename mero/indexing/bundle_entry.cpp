@@ -115,7 +115,7 @@ void CMappeneintrag::OnNewEntry() {
 void CMappeneintrag::OnShowForm() {
   CPatternEntry::OnShowForm();
   const QString file = GetDateiname();
-  IDocumentViewHost* host = GetDocumentViewHost();
+  IDocumentViewHost* host = DocumentServicesOf(this).GetViewHost();
   if (file.isEmpty() || !host) return;
   host->SetPendingFile(file);
   host->SetLastShownDocument(nullptr);
@@ -175,7 +175,7 @@ void CMappeneintrag::AddToMail(CBundleMailRequest& request) {
   const QString file = GetDateiname();
   if (!message || file.isEmpty()) return;
   QString attachment = file;
-  IDocumentServices& services = GetDocumentServices();
+  IDocumentServices& services = DocumentServicesOf(this);
   if (GetExtensionUpper(file) == QStringLiteral(".TIF")) {
     const ImageLibraryLoader* library = services.GetImageLibrary();
     QString error = QStringLiteral("Die Umwandlungsbibliothek ist nicht geladen.");

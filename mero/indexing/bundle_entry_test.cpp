@@ -154,8 +154,6 @@ TEST(BundleEntry, PastesAndDropsGoThroughItsBundle) {
 
 class RecordingViewHost : public IDocumentViewHost {
  public:
-  RecordingViewHost() { SetDocumentViewHost(this); }
-  ~RecordingViewHost() override { SetDocumentViewHost(nullptr); }
   void SetPendingFile(const QString& path) override { calls << QStringLiteral("file ") + path; }
   void SetLastShownDocument(CDokumentendatei* document) override {
     calls << (document ? QStringLiteral("last document") : QStringLiteral("no last document"));
@@ -177,7 +175,11 @@ TEST(BundleEntry, ShowingItOpensTheDocumentAndItsRecognisedText) {
   text.write("RECHNUNG NR. 5\r\n");
   text.close();
   RecordingViewHost host;
+  CViewHostServices services(&host);
+  CBundleTestDocument doc;
+  doc.SetDocumentServices(&services);
   CMappeneintrag entry;
+  entry.AttachToDocument(&doc);
   entry.OnShowForm();
   EXPECT_TRUE(host.calls.isEmpty()) << "nothing without a file name";
   entry.SetDateiname(image);
@@ -234,6 +236,8 @@ TEST(BundleEntry, OnlyTifFilesBecomePdfFiles) {
   std::unique_ptr<ImageLibraryLoader> library = LoadBuiltZevv(temp.filePath(QStringLiteral("bin")));
   CRecordingMailServices services(temp.filePath(QStringLiteral("kept")));
   services.library = library.get();
+  CBundleTestDocument doc;
+  doc.SetDocumentServices(&services);
   const struct {
     const char* name;
     bool pdf;
@@ -253,6 +257,7 @@ TEST(BundleEntry, OnlyTifFilesBecomePdfFiles) {
       file.write("x");
     }
     CMappeneintrag entry;
+    entry.AttachToDocument(&doc);
     entry.SetDateiname(path);
     entry.HandleRequest(&request);
     const QString attached = message.attachments.last();

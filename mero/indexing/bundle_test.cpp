@@ -588,6 +588,7 @@ TEST_F(BundleMailTest, EveryPageOfATiffGoesIntoThePdfAndTheTemporaryFilesGo) {
   const QString tiff = Plain(QStringLiteral("Scan.tiff"));
 
   CBundleTestDocument doc;
+  doc.SetDocumentServices(services.get());
   CMappe* a = doc.AddBundle(QStringLiteral("A"));
   doc.AddEntry(a, QStringLiteral("drei Seiten"), three);
   doc.AddEntry(a, QStringLiteral("Foto"), jpg);
@@ -631,6 +632,7 @@ TEST_F(BundleMailTest, EveryPageOfATiffGoesIntoThePdfAndTheTemporaryFilesGo) {
 TEST_F(BundleMailTest, AnUnreadableTiffGoesAsItselfWithAMessage) {
   const QString broken = Plain(QStringLiteral("Kaputt.TIF"));
   CBundleTestDocument doc;
+  doc.SetDocumentServices(services.get());
   CMappe* a = doc.AddBundle(QStringLiteral("A"));
   doc.AddEntry(a, QStringLiteral("kaputt"), broken);
   a->SendAsMail();
@@ -650,6 +652,7 @@ TEST_F(BundleMailTest, AnUnreadableTiffGoesAsItselfWithAMessage) {
 
 TEST_F(BundleMailTest, RecipientsAreCheckedAndCancellingSendsNothing) {
   CBundleTestDocument doc;
+  doc.SetDocumentServices(services.get());
   CMappe* a = doc.AddBundle(QStringLiteral("A"));
   services->typed.to = QStringLiteral("a@example.org; --attach=/etc/passwd");
   a->SendAsMail();

@@ -70,11 +70,6 @@ QByteArray StoreBundleRecord(CTreeEntry& entry) {
 CRecordingMailServices::CRecordingMailServices(const QString& keepFolder)
     : m_keepFolder(keepFolder) {
   QDir().mkpath(keepFolder);
-  SetDocumentServices(this);
-}
-
-CRecordingMailServices::~CRecordingMailServices() {
-  SetDocumentServices(nullptr);
 }
 
 BOOL CRecordingMailServices::EditMail(CMailMessage& message) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "mero/documents/document_services.h"
+#include "mero/documents/document_services_test_support.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/tree_document.h"
 #include "mero/services/image_library_loader.h"
@@ -36,7 +37,7 @@ class CTest_Mappenordner : public CPatternEntry {
   void Append(CTreeEntry* child, List list);
 };
 
-class CBundleTestDocument : public CTreeDocument {
+class CBundleTestDocument : public CTreeDocument, public CTestServicesHolder {
  public:
   CBundleTestDocument();
   ~CBundleTestDocument() override;
@@ -66,12 +67,11 @@ std::unique_ptr<T> LoadBundleRecord(const QByteArray& bytes) {
   return entry;
 }
 
-// The documents' services of a test: installed while it lives.
+// The documents' services of a test, handed to its documents.
 class CRecordingMailServices : public IDocumentServices {
  public:
   // keepFolder: where the attachments are copied when a mail is sent.
   explicit CRecordingMailServices(const QString& keepFolder);
-  ~CRecordingMailServices() override;
 
   BOOL EditMail(CMailMessage& message) override;
   BOOL SendMail(const CMailMessage& message, QString* error) override;

@@ -121,7 +121,7 @@ QString CWiedervorlage::CalendarText(const COleDateTime& now) const {
 }
 
 void CWiedervorlage::AddToCalendar(const COleDateTime& now) {
-  IDocumentServices& services = GetDocumentServices();
+  IDocumentServices& services = DocumentServicesOf(this);
   const QString text = CalendarText(now);
   if (GetErledigt())
     services.AddCalendarEntry(GetDatumErledigt(), GetZeit(), text, this, 1);
@@ -156,7 +156,7 @@ BOOL CWiedervorlage::OnChanged(CTreeEntry* snapshot) {
 void CWiedervorlage::ShowInCalendar() {
   // Only a follow-up in the tree has a row (its path is asked up the tree).
   if (!GetParent()) return;
-  GetDocumentServices().RemoveCalendarEntries(this);
+  DocumentServicesOf(this).RemoveCalendarEntries(this);
   AddToCalendar(COleDateTime::GetCurrentTime());
 }
 

@@ -25,11 +25,11 @@ class FollowUpCalendarTest : public ::testing::Test {
     calendar->resize(700, 300);
     FillCalendarDays();
     // The program's services, whose calendar rows are the pane's.
-    InstallFolderDocumentServices();
+    tree.SetDocumentServices(&services);
     document = tree.AddDocument(QStringLiteral("Rechnung"));
   }
   void TearDown() override {
-    SetDocumentServices(nullptr);
+    tree.SetDocumentServices(nullptr);
     g_pShownEntry = nullptr;
     calendar.reset();
   }
@@ -46,6 +46,7 @@ class FollowUpCalendarTest : public ::testing::Test {
     return texts;
   }
 
+  CFolderDocumentServices services;
   CFollowUpTestDocument tree;
   CDokumentendatei* document = nullptr;
   std::unique_ptr<CKalenderBar> calendar;

@@ -415,8 +415,11 @@ TEST(FollowUp, CalendarRows) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
+    CFollowUpTestDocument tree;
     CCalendarRecorder calendar;
+    tree.SetDocumentServices(&calendar);
     CWiedervorlage f;
+    f.AttachToDocument(&tree);
     Fill(f, c.done);
     f.SetDatum(c.due);
     f.AddToCalendar(now);
@@ -441,6 +444,7 @@ TEST(FollowUp, TheCalendarRequestReachesEveryFollowUp) {
   done->SetErledigt(TRUE);
   done->SetDatumErledigt(Day(2024, 6, 4));
   CCalendarRecorder calendar;
+  tree.SetDocumentServices(&calendar);
   CKalenderRequest request;
   tree.Root()->HandleRequest(&request);
   std::vector<CCalendarRecorder::Row> rows;

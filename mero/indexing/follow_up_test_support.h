@@ -6,6 +6,7 @@
 #pragma once
 
 #include "mero/documents/document_services.h"
+#include "mero/documents/document_services_test_support.h"
 #include "mero/documents/dokumentendatei.h"
 #include "mero/framework/entry_class.h"
 #include "mero/framework/tree_document.h"
@@ -32,7 +33,7 @@ class CFollowUpTestFolder : public CPatternEntry {
   BOOL AnswerRequestUp(CTreeUpRequest* request, BOOL& bContinue) override;
 };
 
-class CFollowUpTestDocument : public CTreeDocument {
+class CFollowUpTestDocument : public CTreeDocument, public CTestServicesHolder {
  public:
   CFollowUpTestDocument();
   ~CFollowUpTestDocument() override;
@@ -49,12 +50,9 @@ class CFollowUpTestDocument : public CTreeDocument {
   std::unique_ptr<CFollowUpTestFolder> m_pRoot;
 };
 
-// The calendar rows that entries add, recorded.
+// The calendar rows that the entries of a document add, recorded.
 class CCalendarRecorder : public IDocumentServices {
  public:
-  CCalendarRecorder() { SetDocumentServices(this); }
-  ~CCalendarRecorder() override { SetDocumentServices(nullptr); }
-
   struct Row {
     COleDateTime date;
     QString time;

@@ -1,8 +1,9 @@
 #include "mero/projects/document_view_host.h"
 
 #include "mero/documents/dokumentendatei.h"
-#include "mero/projects/mero_dokument.h"
 #include "mero/projects/scan_state.h"
+
+CTreeEntry* g_pLastShownDocument = nullptr;
 
 void CProjectDocumentViewHost::SetLastShownDocument(CDokumentendatei* document) {
   g_pLastShownDocument = document;
@@ -23,10 +24,4 @@ void CProjectDocumentViewHost::OnDocumentSelected(CDokumentendatei* document) {
   if (g_bMultiPageScan && g_pMultiPageFirstDocument != document &&
       g_pMultiPageFirstDocument != document->GetParent())
     ClearMultiPageScanState();
-}
-
-CProjectDocumentViewHost& InstallProjectDocumentViewHost() {
-  static CProjectDocumentViewHost host;
-  SetDocumentViewHost(&host);
-  return host;
 }

@@ -1,9 +1,9 @@
-// The program's host of the document view (IDocumentViewHost): a shown
-// document becomes the last shown document ("&Gehe zur letzten Datei"),
-// selecting a document ends a scan collection that runs for another
-// document, and the file to open and the preview text are kept here for
-// the panes, which take them through the two forward functions once they
-// exist.
+// The host of the document view (IDocumentViewHost) that the folders'
+// documents' services hold: a shown document becomes the last shown
+// document ("&Gehe zur letzten Datei"), selecting a document ends a scan
+// collection that runs for another document, and the file to open and the
+// preview text are kept here for the panes of the services' frame, which
+// take them through the two forward functions.
 #pragma once
 
 #include "mero/documents/document_selection.h"
@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <functional>
+
+class CTreeEntry;
 
 class CProjectDocumentViewHost : public IDocumentViewHost {
  public:
@@ -34,5 +36,6 @@ class CProjectDocumentViewHost : public IDocumentViewHost {
   int m_nShowRequests = 0;
 };
 
-// The one host of the program, installed with SetDocumentViewHost.
-CProjectDocumentViewHost& InstallProjectDocumentViewHost();
+// The document shown last (the project document's ForgetEntry clears it
+// when it goes).
+extern CTreeEntry* g_pLastShownDocument;

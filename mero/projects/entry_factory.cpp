@@ -7,7 +7,6 @@
 #include "mero/import/import_classes.h"
 #include "mero/indexing/indexing_classes.h"
 #include "mero/layouts/layout_classes.h"
-#include "mero/projects/folder_document_services.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/ordner.h"
@@ -76,7 +75,6 @@ void RegisterProjectClasses() {
   CVerzeichnis::Info();
   COrdner::Info();
   CDokumentendatei::Info();
-  InstallFolderDocumentServices();
   RegisterExportClasses();
   RegisterImportClasses();
   RegisterIndexingClasses();

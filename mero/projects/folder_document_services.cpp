@@ -1,10 +1,8 @@
 // What the folder side gives the document commands: the new-name dialog
-// and the rescan target of the scan intake. Installed with the entry
-// classes of this folder (RegisterProjectClasses).
+// and the panes' rows; the project document holds them.
 #include "mero/projects/folder_document_services.h"
 
 #include "mero/panes/pane_fill.h"
-#include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 
 BOOL CFolderDocumentServices::AskNewName(QString& name) {
@@ -13,11 +11,6 @@ BOOL CFolderDocumentServices::AskNewName(QString& name) {
   if (!input.Edit(nullptr)) return FALSE;
   name = input.GetText();
   return TRUE;
-}
-
-void CFolderDocumentServices::SetRescanTarget(const QString& path) {
-  g_nRescanFlag = 1;
-  g_strRescanFileName = path;
 }
 
 void CFolderDocumentServices::AddCalendarEntry(const COleDateTime& date, const QString& time,
@@ -32,9 +25,4 @@ void CFolderDocumentServices::RemoveCalendarEntries(CTreeEntry* entry) {
 void CFolderDocumentServices::AddMessageLine(const QString& kind, const QString& message,
                                              CTreeEntry* entry) {
   ::AddMessageLine(kind, message, entry);
-}
-
-void InstallFolderDocumentServices() {
-  static CFolderDocumentServices services;
-  SetDocumentServices(&services);
 }

@@ -1,7 +1,8 @@
 // The document commands in a real folder: a scanned document deleted with
 // its file gives its number back only when it was the folder's last one,
 // and only to its own folder; no program-wide pointer keeps a deleted
-// document; the rescan target reaches the scan intake's values.
+// document; the rescan target reaches the services of the document's
+// project.
 #include "mero/projects/folder_document_services.h"
 
 #include "mero/documents/dokumentendatei.h"
@@ -73,16 +74,17 @@ TEST(FolderDocumentServices, DeletingTheLastScanGivesItsNumberBackToItsFolderOnl
 }
 
 TEST(FolderDocumentServices, RescanTargetsTheDocumentsFile) {
+  struct CRescanRecorder : CFolderDocumentServices {
+    QStringList targets;
+    void SetRescanTarget(const QString& path) override { targets << path; }
+  } services;
   CFolderFixture f;
+  f.document.SetDocumentServices(&services);
   ASSERT_TRUE(f.MakeDir(QStringLiteral("Akten")));
   COrdner* akten = f.AddFolder(QStringLiteral("Akten"));
   CDokumentendatei* page = AddScan(f, akten, QStringLiteral("Scan0001.TIF"));
-  g_nRescanFlag = 0;
   EXPECT_TRUE(page->OnCommand(CDokumentendatei::kCmdRescanPage, 0, &f.document));
-  EXPECT_EQ(g_nRescanFlag, 1);
-  EXPECT_EQ(g_strRescanFileName, f.Path(QStringLiteral("Akten/Scan0001.TIF")));
-  g_nRescanFlag = 0;
-  g_strRescanFileName.clear();
+  EXPECT_EQ(services.targets, QStringList{f.Path(QStringLiteral("Akten/Scan0001.TIF"))});
   CJobQueue::Instance().Clear();
 }
 

@@ -5,6 +5,7 @@
 #include "mero/framework/requests.h"
 #include "mero/framework/stored_version.h"
 #include "mero/framework/tree_entry.h"
+#include "mero/projects/document_view_host.h"
 #include "mero/projects/pane_services.h"
 #include "mero/projects/projekt.h"
 #include "mero/projects/scan_state.h"
@@ -13,10 +14,6 @@
 #include "platform/mfc/exception.h"
 
 #include <QFileInfo>
-
-CTreeEntry* g_pLastShownDocument = nullptr;
-int g_nRescanFlag = 0;
-QString g_strRescanFileName;
 
 void ForgetEntry(const CTreeEntry* entry) {
   if (!entry) return;
@@ -30,6 +27,10 @@ CMero_Dokument::CMero_Dokument() : m_pRoot(new CProjekt) {
   // The root is attached without its hooks: a new project runs them in
   // OnNewDocument.
   m_pRoot->AttachToDocument(this);
+}
+
+IDocumentServices& CMero_Dokument::GetDocumentServices() const {
+  return m_pDocumentServices ? *m_pDocumentServices : m_folderServices;
 }
 
 IPaneServices& CMero_Dokument::GetPanes() const {

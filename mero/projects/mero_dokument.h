@@ -16,6 +16,7 @@
 #pragma once
 
 #include "mero/framework/tree_document.h"
+#include "mero/projects/folder_document_services.h"
 #include "mero/projects/pane_services.h"
 #include "mero/projects/project_lock.h"
 
@@ -25,7 +26,7 @@
 class CFrameWnd;
 class CProjekt;
 
-class CMero_Dokument : public CTreeDocument, public IPanesHolder {
+class CMero_Dokument : public CTreeDocument, public IPanesHolder, public IDocumentServicesHolder {
  public:
   // The one version of the project file.
   static constexpr int kFileVersion = 1;
@@ -45,6 +46,11 @@ class CMero_Dokument : public CTreeDocument, public IPanesHolder {
   // nothing.
   void SetPanes(IPaneServices* panes) { m_pPanes = panes; }
   IPaneServices& GetPanes() const override;
+  // The documents' services of the frame that shows the project (not
+  // owned; set before the project is created or opened); without them the
+  // folders' own.
+  void SetDocumentServices(IDocumentServices* services) { m_pDocumentServices = services; }
+  IDocumentServices& GetDocumentServices() const override;
 
   void DeleteContents() override;
   // Throws CException with a German message when the file is not a project
@@ -102,6 +108,8 @@ class CMero_Dokument : public CTreeDocument, public IPanesHolder {
   int m_nNewestVersion = kFileVersion;
   CProjekt* m_pRoot = nullptr;
   IPaneServices* m_pPanes = nullptr;
+  mutable CFolderDocumentServices m_folderServices;
+  IDocumentServices* m_pDocumentServices = nullptr;
 };
 
 // The program-wide font "COURIER NEW" that two of the panes set on a
@@ -118,11 +126,9 @@ class CStandardFonts {
 };
 
 // Program-wide values of the capture and navigation commands (the last
-// shown bundle is CMappe::GetLastShownBundle), set at program start; the project document leaves
-// them alone. They must not be used once their entries are gone: ForgetEntry clears every one that
-// points to the entry (or into its subtree).
-extern CTreeEntry* g_pLastShownDocument;
-// The scan collection and its first document are in scan_state.h.
-extern int g_nRescanFlag;
-extern QString g_strRescanFileName;
+// shown bundle is CMappe::GetLastShownBundle, the last shown document is in
+// document_view_host.h, the scan collection and its first document in
+// scan_state.h), set at program start; the project document leaves them
+// alone. They must not be used once their entries are gone: ForgetEntry
+// clears every one that points to the entry (or into its subtree).
 void ForgetEntry(const CTreeEntry* entry);

@@ -1,5 +1,6 @@
 #include "mero/projects/mero_dokument.h"
 
+#include "mero/documents/dokumentendatei.h"
 #include "mero/framework/job.h"
 #include "mero/framework/requests.h"
 #include "mero/projects/entry_factory.h"
@@ -405,6 +406,46 @@ TEST(MeroDokument, TheProjectsRefreshAndEntriesReachItsOwnPanes) {
   EXPECT_NE(&PaneServicesOf(nullptr), &panes);
   CJobQueue::Instance().Clear();
   CJobQueue::Instance().SetClock(nullptr);
+}
+
+// Each project's entries reach the documents' services its frame gave it,
+// a project without a frame the folders' own, and an entry outside any
+// project the stand-in.
+TEST(MeroDokument, EachProjectsEntriesReachItsOwnDocumentServices) {
+  struct CPrintCounter : IDocumentServices {
+    int printed = 0;
+    void PrintShownDocument() override { ++printed; }
+  };
+  ProjectsTestFolder folder;
+  CPrintCounter first;
+  CPrintCounter second;
+  CMero_Dokument one;
+  CMero_Dokument two;
+  CMero_Dokument alone;
+  one.SetDocumentServices(&first);
+  two.SetDocumentServices(&second);
+  ASSERT_TRUE(one.OnNewDocument());
+  ASSERT_TRUE(two.OnNewDocument());
+  ASSERT_TRUE(alone.OnNewDocument());
+  EXPECT_EQ(&DocumentServicesOf(FirstDirectory(one)), &first);
+  EXPECT_EQ(&DocumentServicesOf(FirstDirectory(two)), &second);
+  EXPECT_NE(dynamic_cast<CFolderDocumentServices*>(&DocumentServicesOf(FirstDirectory(alone))),
+            nullptr);
+  CDokumentendatei page;
+  page.AttachToDocument(&two);
+  page.Print();
+  page.Print();
+  page.AttachToDocument(&one);
+  page.Print();
+  page.AttachToDocument(nullptr);
+  page.Print();
+  EXPECT_EQ(first.printed, 1);
+  EXPECT_EQ(second.printed, 2);
+  CVerzeichnis loose;
+  EXPECT_NE(&DocumentServicesOf(&loose), &first);
+  EXPECT_EQ(dynamic_cast<CFolderDocumentServices*>(&DocumentServicesOf(&loose)), nullptr);
+  EXPECT_EQ(&DocumentServicesOf(&loose), &DocumentServicesOf(nullptr));
+  CJobQueue::Instance().Clear();
 }
 
 }  // namespace

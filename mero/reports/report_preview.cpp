@@ -144,7 +144,7 @@ void CBericht_Vorschau::Refresh() {
 }
 
 void CBericht_Vorschau::PrintReport() {
-  if (ui::CCommandRouter* router = ui::GetMainCommandRouter())
+  if (ui::CCommandRouter* router = ui::CommandRouterOf(nullptr))
     if (g_pShownEntry == this && router->Execute(ID_FILE_PRINT)) return;
   // No page of this entry is shown: the report is printed from here.
   Refresh();

@@ -213,7 +213,7 @@ void CEditEx::contextMenuEvent(QContextMenuEvent* event) {
   if (m_nContextMenu != 0) {
     if (const ui::MenuTemplate* menu = ui::FindMenuTemplate(static_cast<int>(m_nContextMenu))) {
       if (!menu->items.empty() && !menu->items.front().items.empty()) {
-        ui::CCommandRouter* router = ui::GetMainCommandRouter();
+        ui::CCommandRouter* router = ui::CommandRouterOf(this);
         if (router) {
           QMenu* popup = ui::BuildPopupMenu(menu->items.front().items, QString(), this, *router);
           popup->exec(event->globalPos());

@@ -20,8 +20,6 @@ namespace {
 constexpr const char* kSection = "COptions";
 constexpr const char* kExtensions = ".tif .jpg .doc .gif .pdf .htm .html .JPG .TIF";
 
-COptionsDialogFunction g_pDialog = nullptr;
-
 // One option. Texts of the defaults may hold "{P}" (the program folder with
 // its trailing "/"), "{D}" (the user's documents folder) and "{U}" (the
 // program's folder in the user's data folder, $XDG_DATA_HOME/mero/, with
@@ -115,10 +113,6 @@ QString Expand(const char* pattern) {
 
 }  // namespace
 
-void SetOptionsDialogFunction(COptionsDialogFunction function) {
-  g_pDialog = function;
-}
-
 COptions::COptions() {
   ResetDefaults();
 }
@@ -147,8 +141,8 @@ void COptions::ResetDefaults() {
 }
 
 int COptions::Edit(void* owner_window) {
-  if (!g_pDialog) return 0;
-  const int result = g_pDialog(*this, owner_window);
+  if (!m_pDialog) return 0;
+  const int result = m_pDialog(*this, owner_window);
   if (result == 1) SaveToRegistry();
   return result;
 }

@@ -31,9 +31,8 @@ extern QString g_strHelpPath;
 
 // The options dialog: shows the options with the owner window as parent
 // and copies the values back on OK. Answers 1 for OK, 0 for Cancel. The
-// user interface installs it.
+// user interface gives it to the options it edits (COptions::SetDialog).
 using COptionsDialogFunction = int (*)(COptions& options, void* owner_window);
-void SetOptionsDialogFunction(COptionsDialogFunction function);
 
 class COptions : public CObject {
   DECLARE_SERIAL(COptions)
@@ -265,8 +264,11 @@ class COptions : public CObject {
   virtual void SetSpalte3(int value) { SetInt(Opt::Spalte3, value); }
 
   // Shows the options dialog; on OK (1) the options are saved to the store
-  // at once. Answers the dialog's result; 0 when no dialog is installed.
+  // at once. Answers the dialog's result; 0 when they were given no dialog.
   virtual int Edit(void* owner_window);
+  // The dialog that Edit shows (null: none); the values keep it across
+  // ResetDefaults.
+  void SetDialog(COptionsDialogFunction dialog) { m_pDialog = dialog; }
   // Every option back to its built-in value.
   virtual void ResetDefaults();
 
@@ -314,6 +316,7 @@ class COptions : public CObject {
   };
   static int Index(Opt option) { return static_cast<int>(option); }
   std::array<Value, kCount> m_values;
+  COptionsDialogFunction m_pDialog = nullptr;
 };
 
 extern COptions g_Options;

@@ -416,6 +416,6 @@ int RunOptionsDialog(COptions& options, void* ownerWindow) {
   return 1;
 }
 
-void InstallOptionsDialog() {
-  SetOptionsDialogFunction(&RunOptionsDialog);
+void InstallOptionsDialog(COptions& options) {
+  options.SetDialog(&RunOptionsDialog);
 }

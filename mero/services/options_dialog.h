@@ -99,6 +99,6 @@ class COptions_Dialog : public ui::CDialog {
 
 // Runs the dialog for the options: copies in, shows it, on OK copies back.
 // Answers 1 for OK and 0 for Cancel. InstallOptionsDialog makes it the
-// dialog of COptions::Edit.
+// dialog of those options' Edit.
 int RunOptionsDialog(COptions& options, void* ownerWindow);
-void InstallOptionsDialog();
+void InstallOptionsDialog(COptions& options);

@@ -167,7 +167,7 @@ TEST_F(OptionsDialogTest, FieldsCarryTheirKeysAndColour) {
 }
 
 TEST_F(OptionsDialogTest, EditSavesToTheStoreOnOkOnly) {
-  InstallOptionsDialog();
+  InstallOptionsDialog(options);
   auto answer = [](bool ok) {
     QTimer::singleShot(0, [ok] {
       if (auto* d = dynamic_cast<COptions_Dialog*>(QApplication::activeModalWidget())) {
@@ -185,7 +185,6 @@ TEST_F(OptionsDialogTest, EditSavesToTheStoreOnOkOnly) {
   EXPECT_EQ(options.Edit(nullptr), 1);
   EXPECT_EQ(options.GetDragDropErlauben(), 1);
   EXPECT_EQ(GetProfileString("COptions", "Drag___Drop_erlauben", "-"), "Y");
-  SetOptionsDialogFunction(nullptr);
 }
 
 TEST_F(OptionsDialogTest, GrabEveryTab) {

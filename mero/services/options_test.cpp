@@ -152,14 +152,23 @@ int FakeDialog(COptions& options, void*) {
 TEST_F(OptionsTest, ConfirmingTheDialogSavesAtOnce) {
   COptions options;
   EXPECT_EQ(options.Edit(nullptr), 0);  // no dialog installed
-  SetOptionsDialogFunction(&FakeDialog);
+  options.SetDialog(&FakeDialog);
   g_nDialogAnswer = 0;
   EXPECT_EQ(options.Edit(nullptr), 0);
   EXPECT_EQ(GetProfileString("COptions", "Bearbeiter", "absent"), "absent");
   g_nDialogAnswer = 1;
   EXPECT_EQ(options.Edit(nullptr), 1);
   EXPECT_EQ(GetProfileString("COptions", "Bearbeiter", "absent"), "Anna");
-  SetOptionsDialogFunction(nullptr);
+  // Another options object has no dialog of its own.
+  COptions other;
+  EXPECT_EQ(other.Edit(nullptr), 0);
+  EXPECT_NE(other.GetBearbeiter(), "Anna");
+  // Back to the defaults, the options keep their dialog.
+  options.ResetDefaults();
+  EXPECT_NE(options.GetBearbeiter(), "Anna");
+  g_nDialogAnswer = 0;
+  EXPECT_EQ(options.Edit(nullptr), 0);
+  EXPECT_EQ(options.GetBearbeiter(), "Anna");
 }
 
 TEST_F(OptionsTest, ResetAndHelpers) {

@@ -49,7 +49,9 @@ class CListPaneServices : public IPaneServices, public IListPaneHost {
 
   // --- IListPaneHost ------------------------------------------------------------
   // The new-name dialog of the folders ("NeuerName").
-  BOOL AskNewName(QString& name) override { return GetDocumentServices().AskNewName(name); }
+  BOOL AskNewName(QString& name) override {
+    return m_pFrame->GetDocumentServices().AskNewName(name);
+  }
 
  private:
   void WatchCalendarPane() {

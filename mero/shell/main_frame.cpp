@@ -251,7 +251,6 @@ CMainFrame::CMainFrame(const QString& programFolder)
   setObjectName(QStringLiteral("MainFrame"));
   // The documents' page counts and areas, and what showing one does.
   SetDocumentImageLibrary(m_pImageLibrary.get());
-  InstallProjectDocumentViewHost();
   // The viewer panes and their ties to the documents.
   m_pViewerPanes = std::make_unique<CViewerPanes>(this);
 }
@@ -260,6 +259,10 @@ IShellPanes& CMainFrame::GetShellPanes() const {
   static IShellPanes standIn;
   if (m_pShellPanes) return *m_pShellPanes;
   return m_pViewerPanes ? m_pViewerPanes->GetShellPanes() : standIn;
+}
+
+IDocumentServices& CMainFrame::GetDocumentServices() const {
+  return m_pViewerPanes->GetDocumentServices();
 }
 
 IPaneServices& CMainFrame::GetProjectPanes() const {
@@ -694,6 +697,7 @@ void CMainFrame::SetupDataFolder() {
 CMero_Dokument* CMainFrame::NewProject() {
   auto* document = new CMero_Dokument;
   document->SetPanes(&GetProjectPanes());
+  document->SetDocumentServices(&GetDocumentServices());
   document->SetTitle(QStringLiteral("Projekt%1").arg(++m_nNewCount));
   if (!document->OnNewDocument()) {
     delete document;
@@ -715,6 +719,7 @@ CMero_Dokument* CMainFrame::OpenProject(const QString& path, bool remember) {
   }
   auto* document = new CMero_Dokument;
   document->SetPanes(&GetProjectPanes());
+  document->SetDocumentServices(&GetDocumentServices());
   // The file is locked before it is read, so that what is shown is what
   // this program alone saves. Another program's project opens read-only
   // when the user wants it; nobody to ask: it is not opened.

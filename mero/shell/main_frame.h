@@ -28,6 +28,7 @@ class CMainFrame;
 class CMero_Dokument;
 class CRecentFileList;
 class CViewerPanes;
+class IDocumentServices;
 class IPaneServices;
 class IShellPanes;
 class ImageLibraryLoader;
@@ -209,6 +210,10 @@ class CMainFrame : public ui::CFrameWindow {
   // folder list, caption bar): the list panes' once they are made, else a
   // stand-in that does nothing. Each project the frame makes or opens gets them.
   IPaneServices& GetProjectPanes() const;
+  // The documents' services as the projects' entries reach them (the
+  // viewer panes' with the folders' part). Each project the frame makes or
+  // opens gets them.
+  IDocumentServices& GetDocumentServices() const;
   QToolBar* GetCaptionBar() const { return m_pCaptionBar; }
   // The caption bar's text (today's date while none is set); the bar
   // shows today's date beside any text.

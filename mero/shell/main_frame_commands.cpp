@@ -15,6 +15,7 @@
 #include "mero/framework/tree_entry.h"
 #include "mero/indexing/bundle.h"
 #include "mero/panes/pane_fill.h"
+#include "mero/projects/document_view_host.h"
 #include "mero/projects/mero_dokument.h"
 #include "mero/projects/name_dialogs.h"
 #include "mero/projects/pane_services.h"
@@ -240,7 +241,7 @@ int PurgeDocumentsMarkedForDeletion(QWidget* parent) {
     if (!document) continue;
     try {
       // The view lets go of the file before it moves.
-      GetDocumentServices().ReleaseShownDocument();
+      DocumentServicesOf(document).ReleaseShownDocument();
       const QString path = document->GetFullPath();
       if (QFileInfo(path).isFile() && !MoveFileToTrash(QFile::encodeName(path).toStdString())) {
         ReportError(QString(),

@@ -153,7 +153,6 @@ class MainFrameCommandsTest : public ShellTest {
     // The frame's panes are replaced by the fakes.
     panes.control = std::make_unique<CRecordingControl>();
     frame->SetShellPanes(&panes);
-    SetDocumentServices(&services);
     SetProgressPopupFactory([this](const QString& title) -> std::unique_ptr<IProgressPopup> {
       popups.titles << title;
       return std::make_unique<LoggedPopup>(&popups);
@@ -165,6 +164,7 @@ class MainFrameCommandsTest : public ShellTest {
     // its sub-folder "Mai", each with documents on disk.
     project = frame->ActiveProject();
     ASSERT_NE(project, nullptr);
+    project->SetDocumentServices(&services);
     directory = static_cast<CVerzeichnis*>(project->GetProjekt()->GetVerzeichnis()->GetAt(0));
     QDir().mkpath(directory->GetVerzeichnis() + QStringLiteral("/Akten/Mai"));
     akten = AppendFolderForDirectory(directory, directory->ListRef(CVerzeichnis::kOrdner),
@@ -181,7 +181,6 @@ class MainFrameCommandsTest : public ShellTest {
     if (m_pApp) m_pApp->ExitInstance();
     m_pApp.reset();
     SetRasterControlFactory(nullptr);
-    InstallFolderDocumentServices();
     InstallProgressPopupFactory();
     SetCommandScriptRunner(nullptr);
     SetShellOpenProgram(std::string());

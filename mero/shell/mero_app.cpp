@@ -88,7 +88,7 @@ bool CMeroApp::InitInstance() {
   // The framework's progress runs and the options' editing get their
   // windows.
   InstallProgressPopupFactory();
-  InstallOptionsDialog();
+  InstallOptionsDialog(g_Options);
   // Copied entries reach other programs (their RTF and plain-text
   // summaries) as well as Mero's own paste.
   m_pClipboard = std::make_unique<CSystemEntryClipboard>();

@@ -1279,6 +1279,9 @@ class CountingTwainSession : public ITwainSession {
   bool Acquire(int count) override {
     return *m_pCalls << QStringLiteral("Acquire %1").arg(count), false;
   }
+  void SetRescanTarget(const QString& path) override {
+    *m_pCalls << QStringLiteral("Rescan ") + path;
+  }
 
  private:
   QStringList* m_pCalls;
@@ -1356,6 +1359,13 @@ TEST_F(MeroAppTest, TheUnusedButtonStandsGreyedAndTheScanCommandsReachTheScanner
   QTest::keyClick(frame, Qt::Key_F8);
   EXPECT_TRUE(g_bMultiPageScan);
   g_bMultiPageScan = FALSE;
+  // A page to scan again reaches the frame's scanner session through the
+  // documents' services that the frame gave its project.
+  CMero_Dokument* project = frame->ActiveProject();
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(&project->GetDocumentServices(), &frame->GetDocumentServices());
+  project->GetDocumentServices().SetRescanTarget(QStringLiteral("/akten/Seite.TIF"));
+  EXPECT_EQ(scannerCalls.last(), QStringLiteral("Rescan /akten/Seite.TIF"));
 }
 
 // --- The three looks on screen ----------------------------------------------------------

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -69,8 +70,6 @@ PageSettings SettingsForDepth(int bitDepth) {
   return {g_Options.GetFarbeSpeichernAls(), g_Options.GetFarbeTifKompression(),
           g_Options.GetFarbeJpgQualitatsstufe()};
 }
-
-CScanSession* g_pScanSession = nullptr;
 
 // Where the chosen scanner is kept across runs.
 constexpr const char* kScannerSection = "Settings";
@@ -411,9 +410,9 @@ void CScanIntake::GreyPath(HGLOBAL dib) {
   }
   m_pViewer->LoadHDIB(dib);
   m_pViewer->ZoomTotal();
-  if (g_nRescanFlag) {
-    g_nRescanFlag = 0;
-    WriteGreyPage(page, g_strRescanFileName);
+  if (!m_strRescanTarget.isEmpty()) {
+    const QString path = std::exchange(m_strRescanTarget, QString());
+    WriteGreyPage(page, path);
     return;
   }
   // The page as the scanner gave it is scored, before the brightness
@@ -426,10 +425,9 @@ void CScanIntake::GreyPath(HGLOBAL dib) {
 void CScanIntake::DirectPath(HGLOBAL dib, int bitDepth) {
   m_pViewer->LoadHDIB(dib);
   m_pViewer->ZoomTotal();
-  if (g_nRescanFlag) {
-    g_nRescanFlag = 0;
+  if (!m_strRescanTarget.isEmpty()) {
+    const QString path = std::exchange(m_strRescanTarget, QString());
     m_pViewer->SetPendingFile(QString());
-    const QString path = g_strRescanFileName;
     WritePageFile(path, GetCompressionForFile(path, bitDepth), dib);
     return;
   }
@@ -455,13 +453,10 @@ class CScanSession::CSession : public CTwainSession {
   bool libraryChosen = false;
 };
 
-CScanSession::CScanSession() : m_pSession(std::make_unique<CSession>()) {
-  g_pScanSession = this;
-}
+CScanSession::CScanSession() : m_pSession(std::make_unique<CSession>()) {}
 
 CScanSession::~CScanSession() {
   m_pSession->Release();
-  if (g_pScanSession == this) g_pScanSession = nullptr;
 }
 
 void CScanSession::Init(QWidget* frame) {
@@ -552,8 +547,7 @@ QString CScanSession::GetSourceName() const {
 }
 
 void CScanSession::SetRescanTarget(const QString& path) {
-  g_nRescanFlag = path.isEmpty() ? 0 : 1;
-  g_strRescanFileName = path;
+  m_pSession->intake.SetRescanTarget(path);
 }
 
 CTwainSession& CScanSession::Twain() {
@@ -568,8 +562,4 @@ void CScanSession::SetIntake(const ImageLibraryLoader* library, IScanViewer* vie
   m_pSession->intake.SetLibrary(library);
   m_pSession->intake.SetViewer(viewer);
   m_pSession->libraryChosen = true;
-}
-
-CScanSession* GetScanSession() {
-  return g_pScanSession;
 }

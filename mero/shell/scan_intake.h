@@ -122,6 +122,10 @@ class CScanIntake {
   // The entry new scans are named from: the entry whose form page is
   // shown, unless one is set (null returns to it).
   void SetStartEntry(CTreeEntry* entry) { m_pStartEntry = entry; }
+  // The next page replaces the file instead of being named as a new
+  // document (empty: none does); the page taken clears it.
+  void SetRescanTarget(const QString& path) { m_strRescanTarget = path; }
+  const QString& GetRescanTarget() const { return m_strRescanTarget; }
   IScanViewer& Viewer() { return *m_pViewer; }
 
   // Writes the page to the file through a temporary file beside it; a
@@ -149,6 +153,7 @@ class CScanIntake {
   IScanViewer m_standIn;
   IScanViewer* m_pViewer;
   CTreeEntry* m_pStartEntry = nullptr;
+  QString m_strRescanTarget;
   int m_nPage = 0;
 };
 
@@ -180,8 +185,8 @@ class CScanSession : public ITwainSession {
   bool SelectSourceByName(const QString& name);
   QString GetSourceName() const;
   static QString StoredSourceName();
-  // The next page replaces the file.
-  static void SetRescanTarget(const QString& path);
+  // The next page replaces the file (the intake's rescan target).
+  void SetRescanTarget(const QString& path) override;
 
   CTwainSession& Twain();
   CScanIntake& Intake();
@@ -193,6 +198,3 @@ class CScanSession : public ITwainSession {
   std::unique_ptr<CSession> m_pSession;
   QPointer<QWidget> m_pWindow;
 };
-
-// The live session of the main frame (null while there is none).
-CScanSession* GetScanSession();

@@ -90,7 +90,6 @@ class ScanIntakeTest : public ::testing::Test {
     g_Options.SetLeereSeitenNichtSpeichern(0);
     g_Options.SetAutomatikverarbeitungVonGrauwertbildern(0);
     ClearMultiPageScanState();
-    CScanSession::SetRescanTarget(QString());
     f.MakeDir(QStringLiteral("Akten"));
     folder = f.AddFolder(QStringLiteral("Akten"));
     pages = f.temp.Q("pages");
@@ -104,7 +103,6 @@ class ScanIntakeTest : public ::testing::Test {
   ~ScanIntakeTest() override {
     session.Release();
     SetTwainSaneEnabled(true);
-    CScanSession::SetRescanTarget(QString());
   }
   // A page of the folder source: a black bar in the upper part, unless blank.
   void MakePage(const QString& name, const QStringList& options, bool blank = false) {
@@ -238,15 +236,15 @@ TEST_F(ScanIntakeTest, ARescanReplacesItsTarget) {
   ASSERT_EQ(code, 0);
   ASSERT_TRUE(session.SelectSourceByName(QStringLiteral("Bildordner")));
 
-  CScanSession::SetRescanTarget(Akten(QStringLiteral("Alt.TIF")));
+  session.SetRescanTarget(Akten(QStringLiteral("Alt.TIF")));
   EXPECT_TRUE(session.Acquire(1));
   QString info = Info(Akten(QStringLiteral("Alt.TIF")));
   EXPECT_EQ(Directories(info), 1);
   EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 400"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("Compression Scheme: LZW"))) << info.toStdString();
-  EXPECT_EQ(g_nRescanFlag, 0);
+  EXPECT_TRUE(session.Intake().GetRescanTarget().isEmpty());
 
-  CScanSession::SetRescanTarget(Akten(QStringLiteral("Mappe.TIF")));
+  session.SetRescanTarget(Akten(QStringLiteral("Mappe.TIF")));
   EXPECT_TRUE(session.Acquire(1));
   info = Info(Akten(QStringLiteral("Mappe.TIF")));
   ASSERT_EQ(Directories(info), 3) << info.toStdString();

@@ -52,6 +52,8 @@ class ITwainSession {
   virtual bool SelectSource() { return false; }
   virtual bool Acquire(int /*count*/) { return false; }
   virtual void Release() {}
+  // The next page scanned replaces the file (empty: none does).
+  virtual void SetRescanTarget(const QString& /*path*/) {}
 };
 // Makes the session of the main frame (the stand-in until one is set).
 using TwainSessionFactory = std::function<std::unique_ptr<ITwainSession>()>;

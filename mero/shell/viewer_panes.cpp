@@ -86,9 +86,9 @@ class CViewerPanes::PaneHost : public IViewerPaneHost {
   CMainFrame* m_pFrame;
 };
 
-// The documents' services with the panes' part: the folder side's dialog
-// and rescan target, the e-mail dialog, and the viewer's release, print and
-// content score.
+// The documents' services with the panes' part: the folder side's dialog,
+// the rescan target of the frame's scanner session, the e-mail dialog, and
+// the viewer's release, print and content score.
 class CViewerPanes::DocumentServices : public CFolderDocumentServices {
  public:
   explicit DocumentServices(CViewerPanes* panes) : m_pPanes(panes) {}
@@ -102,6 +102,9 @@ class CViewerPanes::DocumentServices : public CFolderDocumentServices {
   }
   void PrintShownDocument() override {
     if (CDokumentenansichtBar* view = m_pPanes->GetDocumentView()) view->GetControl().Print();
+  }
+  void SetRescanTarget(const QString& path) override {
+    if (ITwainSession* twain = m_pPanes->m_pFrame->GetTwainSession()) twain->SetRescanTarget(path);
   }
   // Recipient, subject and text of a mail, asked in the e-mail dialog.
   BOOL EditMail(CMailMessage& message) override {
@@ -185,9 +188,8 @@ CViewerPanes::CViewerPanes(CMainFrame* frame)
       m_pPaneHost(std::make_unique<PaneHost>(frame)),
       m_pServices(std::make_unique<DocumentServices>(this)),
       m_pShellPanes(std::make_unique<ShellPanes>(this)) {
-  SetDocumentServices(m_pServices.get());
   // A selected document's file and text reach the panes.
-  CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
+  CProjectDocumentViewHost& host = m_pServices->ViewHost();
   host.previewPane = [this](const QString& text) {
     if (m_pPreview) m_pPreview->SetPreviewText(text);
   };
@@ -195,10 +197,6 @@ CViewerPanes::CViewerPanes(CMainFrame* frame)
 }
 
 CViewerPanes::~CViewerPanes() {
-  CProjectDocumentViewHost& host = InstallProjectDocumentViewHost();
-  host.previewPane = nullptr;
-  host.queueShowFile = nullptr;
-  if (&GetDocumentServices() == m_pServices.get()) InstallFolderDocumentServices();
   if (GetDocumentViewPane() == m_pDocumentView) SetDocumentViewPane(nullptr);
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbSuchen"));
   CJobQueue::Instance().RemoveJob(QStringLiteral("jbNeueZeichnungAnzeigen"));
@@ -206,6 +204,10 @@ CViewerPanes::~CViewerPanes() {
 
 IShellPanes& CViewerPanes::GetShellPanes() const {
   return *m_pShellPanes;
+}
+
+IDocumentServices& CViewerPanes::GetDocumentServices() const {
+  return *m_pServices;
 }
 
 QWidget* CViewerPanes::CreatePane(int id, const QString& programFolder) {

@@ -3,7 +3,8 @@
 // search panes, installs the panes' hosts (the caption bar and page counts
 // of the document view, the active entry, recognised texts and review
 // marks of the project side), lets the documents' selection and commands
-// reach the panes (the document view host, the document services), and
+// reach the panes (the document view host, the document services the
+// frame hands its projects), and
 // lets the frame's commands reach the document view and the search pane's
 // result list (IShellPanes: the view and page commands); the search pane
 // queues "jbSuchen" with itself, whose hits it takes straight back.
@@ -21,6 +22,7 @@ class CMainFrame;
 class CPreviewBar;
 class CSuchfensterBar;
 class CVerzeichnisbaumBar;
+class IDocumentServices;
 class IShellPanes;
 
 class CViewerPanes {
@@ -42,6 +44,9 @@ class CViewerPanes {
   CSuchfensterBar* GetSearch() const { return m_pSearch; }
   // These panes as the frame's commands reach them.
   IShellPanes& GetShellPanes() const;
+  // The documents' services with these panes' part, which the frame hands
+  // each project it shows.
+  IDocumentServices& GetDocumentServices() const;
 
  private:
   class DocumentViewHost;

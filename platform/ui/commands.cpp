@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/ui/application.h"
 #include "platform/ui/resource_script.h"
 
 namespace ui {
@@ -119,9 +120,7 @@ void CCmdTarget::MapUpdateRange(unsigned first, unsigned last,
 
 CCommandRouter::CCommandRouter(QObject* parent) : QObject(parent) {}
 
-CCommandRouter::~CCommandRouter() {
-  if (GetMainCommandRouter() == this) SetMainCommandRouter(nullptr);
-}
+CCommandRouter::~CCommandRouter() = default;
 
 std::vector<CCmdTarget*> CCommandRouter::Chain() const {
   std::vector<CCmdTarget*> chain;
@@ -232,15 +231,16 @@ void CCommandRouter::AddToolBar(QToolBar* toolbar) {
   m_toolbars.emplace_back(toolbar);
 }
 
-namespace {
-CCommandRouter* g_pMainRouter = nullptr;
-}
+ICommandWindow::~ICommandWindow() = default;
 
-void SetMainCommandRouter(CCommandRouter* router) {
-  g_pMainRouter = router;
-}
-CCommandRouter* GetMainCommandRouter() {
-  return g_pMainRouter;
+CCommandRouter* CommandRouterOf(const QWidget* widget) {
+  // A pane floated off its frame is a window of its own whose parent is
+  // still the frame.
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
+    if (auto* window = dynamic_cast<ICommandWindow*>(const_cast<QWidget*>(w)))
+      return &window->Router();
+  if (auto* main = dynamic_cast<ICommandWindow*>(GetMainWindow())) return &main->Router();
+  return nullptr;
 }
 
 unsigned CommandIdOf(const QAction* action) {

@@ -158,10 +158,19 @@ class CCommandRouter : public QObject {
   QTimer* m_pIdleTimer = nullptr;
 };
 
-// The router of the program's main window: commands that no dialog or page
-// handled end here (SendCommandToOwner). Null until one is set; not owned.
-void SetMainCommandRouter(CCommandRouter* router);
-CCommandRouter* GetMainCommandRouter();
+// A window that holds the router of its commands (the frame window).
+class ICommandWindow {
+ public:
+  virtual ~ICommandWindow();
+  virtual CCommandRouter& Router() = 0;
+};
+
+// The router where the commands of a widget end that no dialog or page
+// handled (SendCommandToOwner): that of the nearest window among the
+// widget and its parents that holds one, else the program's main window's
+// (application.h); null when neither holds one, and for null the main
+// window's.
+CCommandRouter* CommandRouterOf(const QWidget* widget);
 
 // The command id an action sends; 0 for separators, sub-menus and actions
 // made elsewhere.

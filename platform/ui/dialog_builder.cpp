@@ -600,7 +600,7 @@ bool RouteFrom(QWidget* start, unsigned id) {
   // A dialog keeps its commands; a page of a main window passes them on
   // to the window's chain.
   if (qobject_cast<QDialog*>(start->window()) != nullptr) return false;
-  if (CCommandRouter* router = GetMainCommandRouter()) return router->Execute(id);
+  if (CCommandRouter* router = CommandRouterOf(start)) return router->Execute(id);
   return false;
 }
 

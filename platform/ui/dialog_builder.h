@@ -99,7 +99,8 @@ class CControlHost : public CCmdTarget {
 
   // Sends a command to this host as a button of it would: the host's
   // HandleCommand first, then the owning hosts (parents) and finally the
-  // process's main command router. Answers whether someone handled it.
+  // router of the window it lies in (CommandRouterOf; a dialog's commands
+  // stay inside it). Answers whether someone handled it.
   bool SendCommand(unsigned id);
   // The same, after the events waiting now are processed.
   void PostCommand(unsigned id);
@@ -123,7 +124,7 @@ class CControlHost : public CCmdTarget {
 };
 
 // Sends a command from a control to the nearest host among its parents
-// (then further out, then the main router), as a control notifies its
+// (then further out, then its window's router), as a control notifies its
 // parent window. False when no one handled it.
 bool SendCommandToOwner(QWidget* from, unsigned id);
 void PostCommandToOwner(QWidget* from, unsigned id);

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "platform/ui/application.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/resource_script.h"
@@ -307,16 +308,23 @@ class CommandPage : public ui::CFormPage {
   int handled = 0;
 };
 
-TEST_F(DialogBuilderTest, PageButtonsRouteOnwardsAndDialogButtonsStayInside) {
+// A window that holds the router its pages' commands end at.
+class RouterWindow : public QWidget, public ui::ICommandWindow {
+ public:
+  ui::CCommandRouter& Router() override { return router; }
   ui::CCommandRouter router;
-  ui::SetMainCommandRouter(&router);
+};
+
+TEST_F(DialogBuilderTest, PageButtonsRouteOnwardsAndDialogButtonsStayInside) {
   ui::CCmdTarget frame;
   int frameGot = 0;
   frame.MapCommand(6802, [&] { ++frameGot; });
   frame.MapCommand(5516, [&] { ++frameGot; });
-  router.SetFrame(&frame);
+  RouterWindow window;
+  window.router.SetFrame(&frame);
+  // The window is the main window too: still, a dialog keeps its commands.
+  ui::SetMainWindow(&window);
 
-  QWidget window;
   auto* page = new CommandPage;
   page->setParent(&window);
   window.show();
@@ -340,7 +348,43 @@ TEST_F(DialogBuilderTest, PageButtonsRouteOnwardsAndDialogButtonsStayInside) {
   EXPECT_EQ(page->handled, 2) << "posted: not yet";
   QCoreApplication::processEvents();
   EXPECT_EQ(page->handled, 3);
-  ui::SetMainCommandRouter(nullptr);
+  ui::SetMainWindow(nullptr);
+}
+
+// Each window's pages reach the router of their own window; a page in a
+// window of its own reaches the main window's, and nothing without one.
+TEST_F(DialogBuilderTest, EachWindowsPagesReachTheirOwnWindowsRouter) {
+  ui::CCmdTarget firstFrame;
+  ui::CCmdTarget secondFrame;
+  int firstGot = 0;
+  int secondGot = 0;
+  firstFrame.MapCommand(6802, [&] { ++firstGot; });
+  secondFrame.MapCommand(6802, [&] { ++secondGot; });
+  RouterWindow first;
+  RouterWindow second;
+  first.router.SetFrame(&firstFrame);
+  second.router.SetFrame(&secondFrame);
+  auto* firstPage = new CommandPage;
+  firstPage->setParent(&first);
+  auto* secondPage = new CommandPage;
+  secondPage->setParent(&second);
+  EXPECT_EQ(ui::CommandRouterOf(firstPage), &first.router);
+  EXPECT_EQ(ui::CommandRouterOf(secondPage), &second.router);
+  EXPECT_TRUE(secondPage->SendCommand(6802));
+  EXPECT_TRUE(secondPage->SendCommand(6802));
+  EXPECT_TRUE(firstPage->SendCommand(6802));
+  EXPECT_EQ(firstGot, 1);
+  EXPECT_EQ(secondGot, 2);
+
+  CommandPage alone;
+  EXPECT_EQ(ui::CommandRouterOf(&alone), nullptr);
+  EXPECT_FALSE(alone.SendCommand(6802));
+  ui::SetMainWindow(&second);
+  EXPECT_EQ(ui::CommandRouterOf(&alone), &second.router);
+  EXPECT_EQ(ui::CommandRouterOf(nullptr), &second.router);
+  EXPECT_TRUE(alone.SendCommand(6802));
+  EXPECT_EQ(secondGot, 3);
+  ui::SetMainWindow(nullptr);
 }
 
 TEST_F(DialogBuilderTest, ReplacedControlTakesThePlaceOfTheOld) {

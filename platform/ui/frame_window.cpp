@@ -44,12 +44,10 @@ CFrameWindow::~CFrameWindow() {
   // their activation signals must not reach it then.
   disconnect(m_pMdiArea, nullptr, this, nullptr);
   m_router.SetFrame(nullptr);
-  if (GetMainCommandRouter() == &m_router) SetMainCommandRouter(nullptr);
   if (GetMainWindow() == this) SetMainWindow(nullptr);
 }
 
 void CFrameWindow::BecomeMainWindow() {
-  SetMainCommandRouter(&m_router);
   SetMainWindow(this);
 }
 

@@ -29,15 +29,16 @@ namespace ui {
 
 class CAutoHidePanes;
 
-class CFrameWindow : public QMainWindow, public CCmdTarget {
+class CFrameWindow : public QMainWindow, public CCmdTarget, public ICommandWindow {
   Q_OBJECT
  public:
   explicit CFrameWindow(QWidget* parent = nullptr);
   ~CFrameWindow() override;
 
-  CCommandRouter& Router() { return m_router; }
-  // Makes this frame the program's main window (SetMainWindow) and its
-  // router the main router (SendCommandToOwner ends there).
+  CCommandRouter& Router() override { return m_router; }
+  // Makes this frame the program's main window (SetMainWindow), whose
+  // router the commands of windows outside any frame end at
+  // (CommandRouterOf).
   void BecomeMainWindow();
 
   // Menu bar, toolbars and accelerators of the resource tables; false when
