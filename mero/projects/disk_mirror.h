@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class CDokumentendatei;
@@ -45,18 +46,27 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
 bool NameOrderLess(const QString& a, const QString& b);
 
 // One entry of a listing that a scan looks at: its index in the listing
-// (whose name it has) and whether it is a sub-directory.
+// (whose name it has), whether it is a sub-directory, and its name's bytes
+// in the listing (NUL-terminated; valid while the listing is). A scan
+// walks its entries in name order, which is not the order of the listing:
+// the name at hand spares a look into the listing's table per entry.
 struct CListedEntry {
   size_t index = 0;
   bool isFolder = false;
+  // A file whose name ends in ".doc" in any case.
+  bool isDocFile = false;
+  std::uint32_t length = 0;
+  const char* name = "";
 };
 
 // The name of the listing's entry as a text.
 QString ListedName(const CFolderListing& listing, size_t index);
+QString ListedName(const CListedEntry& entry);
 // The same into a text of the caller's, whose characters are used again
 // from one name to the next (no allocation while they suffice and no one
 // else shares them).
 void ListedNameInto(const CFolderListing& listing, size_t index, QString& name);
+void ListedNameInto(const CListedEntry& entry, QString& name);
 
 // What one scan of a mirror looks at, from a listing read already: the
 // entries ListDirectory would give, in its order, of which only the

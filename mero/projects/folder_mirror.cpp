@@ -97,15 +97,13 @@ void COrdner::ScanDirectory(int depth) {
   QString fileName;
   // Scanned for the tree's expansion, from its listing: the documents made
   // are shown next, and take their scan dates from the same facts of their
-  // files after the scan, where the listing has them at hand (their
-  // listing's indexes beside them).
+  // files as they are made (each still in the caches then: a pass of its
+  // own over a hundred thousand documents would fetch each again).
   CFolderFacts* shown = CFolderFacts::ForChildrenOf(this);
   if (shown && &shown->GetListing() != listing) shown = nullptr;
-  std::vector<size_t> addedAt;
-  if (shown) addedAt.reserve(added.capacity());
   for (const CListedEntry& entry : entries) {
     if (entry.isFolder) {
-      const QString name = ListedName(*listing, entry.index);
+      const QString name = ListedName(entry);
       if (name.contains(QLatin1String("RECYCL"))) continue;
       COrdner* sub = subfolders.value(name);
       if (!sub) {
@@ -120,7 +118,7 @@ void COrdner::ScanDirectory(int depth) {
       continue;
     }
     if (!takeFiles) continue;
-    ListedNameInto(*listing, entry.index, fileName);
+    ListedNameInto(entry, fileName);
     QStringView title;
     if (!TakesFileAsDocument(fileName, accepted, names, nullptr, &title)) continue;
     // One look into the map: a name it did not hold gets its place now
@@ -130,12 +128,9 @@ void COrdner::ScanDirectory(int depth) {
     if (m_fileNames.size() == known) continue;
     auto* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
     slot = document;
-    if (shown) addedAt.push_back(entry.index);
+    if (shown) document->TakeScanDateFromFacts(shown->FactsAt(entry.index));
     added.push_back(document);
   }
-  // The files looked at one after the other.
-  for (size_t i = 0; i < addedAt.size(); ++i)
-    added[i]->TakeScanDateFromFacts(shown->FactsAt(addedAt[i]));
   InsertFoundDocuments(ListRef(kDokumentendatei), added,
                        g_Options.GetNeueDokumenteVorneEinfugen() != 0);
   SetBereitsGetestet(TRUE);
