@@ -221,7 +221,11 @@ template <class T>
 T CArchive::TakeLE() {
   const auto* p = reinterpret_cast<const unsigned char*>(Take(sizeof(T)));
   T value = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, p, sizeof(T));
+  } else {
+    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+  }
   return value;
 }
 
@@ -497,11 +501,9 @@ bool CArchive::ReadString(QString& line) {
 
 CArchive& CArchive::operator<<(const COleDateTime& date) {
   CheckStoring();
-  unsigned char* out = Room(12);
   const auto status = static_cast<DWORD>(static_cast<LONG>(date.m_status));
-  const auto day = std::bit_cast<ULONGLONG>(date.m_dt);
-  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(status >> (8 * i));
-  for (size_t i = 0; i < 8; ++i) out[4 + i] = static_cast<unsigned char>(day >> (8 * i));
+  PutLE<DWORD>(status);
+  PutLE<ULONGLONG>(std::bit_cast<ULONGLONG>(date.m_dt));
   return *this;
 }
 
