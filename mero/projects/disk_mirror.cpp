@@ -176,8 +176,9 @@ std::uint64_t LowerAsciiWord(std::uint64_t word) {
   return word | (capitals >> 2);
 }
 
-// Sorts the entries in the order of NameOrderLess of their names.
-void SortListed(std::vector<CListedEntry>& entries) {
+// Sorts the entries in the order of NameOrderLess of their names; whether
+// all of them are of ASCII characters.
+bool SortListed(std::vector<CListedEntry>& entries) {
   std::vector<CListedKey> keys(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     const CListedEntry& entry = entries[i];
@@ -189,7 +190,7 @@ void SortListed(std::vector<CListedEntry>& entries) {
       std::sort(named.begin(), named.end(),
                 [](const auto& a, const auto& b) { return NameOrderLess(a.first, b.first); });
       for (size_t j = 0; j < named.size(); ++j) entries[j] = named[j].second;
-      return;
+      return false;
     }
     CListedKey& key = keys[i];
     unsigned char bytes[16] = {};
@@ -228,6 +229,7 @@ void SortListed(std::vector<CListedEntry>& entries) {
     entry.length = key.Length();
     entry.name = key.name;
   }
+  return true;
 }
 
 // An extension of ASCII characters shorter than this is upper-cased into
@@ -315,8 +317,8 @@ void ListedNameInto(const CListedEntry& entry, QString& name) {
   NameTextInto(entry.name, entry.length, name);
 }
 
-std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing,
-                                          const CFileNameMap* known) {
+std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing, const CFileNameMap* known,
+                                          bool* asciiNames) {
   std::vector<CListedEntry> entries;
   // Taking files, nearly every name listed is one.
   if (known) entries.reserve(listing.GetCount());
@@ -336,8 +338,18 @@ std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing,
     entries.push_back(ListedEntry(name, length, i, kind));
   }
   // Sorting the ones left gives them the order they have among all.
-  SortListed(entries);
+  const bool ascii = SortListed(entries);
+  if (asciiNames) *asciiNames = ascii;
   return entries;
+}
+
+bool SameAsciiNameWithoutCase(const char* a, size_t lengthA, const char* b, size_t lengthB) {
+  if (lengthA != lengthB) return false;
+  for (size_t i = 0; i < lengthA; ++i)
+    if (LowerAscii(static_cast<unsigned char>(a[i])) !=
+        LowerAscii(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
 }
 
 CAcceptedExtensions::CAcceptedExtensions(const QString& option) {

@@ -73,8 +73,14 @@ void ListedNameInto(const CListedEntry& entry, QString& name);
 // sub-directories and, with known, the files whose upper-cased names known
 // does not hold (a file with a document needs nothing). The names stay in
 // the listing: texts are made of the entries a scan takes.
-// Null known: the sub-directories alone.
-std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing, const CFileNameMap* known);
+// Null known: the sub-directories alone. *asciiNames (when given) tells
+// whether every name given is of ASCII characters alone.
+std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing, const CFileNameMap* known,
+                                          bool* asciiNames = nullptr);
+
+// Whether two names of ASCII characters (of those many bytes) are the same
+// without regard to case.
+bool SameAsciiNameWithoutCase(const char* a, size_t lengthA, const char* b, size_t lengthB);
 
 // The extensions of the option "Erweiterungen": its words (separated by
 // blanks, line breaks, "," or ";"), upper-cased, each with a leading "."

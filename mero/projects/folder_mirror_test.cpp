@@ -239,6 +239,39 @@ TEST(FolderMirror, ExpandingAFolderShowsItsDirectoryOnce) {
   EXPECT_FALSE(nameless->HasChildren());
 }
 
+// Of files whose names differ only in case one scan takes the first in
+// name order, whether the names are ASCII or not; the folder's map of file
+// names then knows every document, and no later scan or added file takes
+// another of them.
+TEST(FolderMirror, OneScanTakesOneOfTheFilesWhoseNamesDifferOnlyInCase) {
+  CFolderFixture f;
+  for (const char* name : {"b.tif", "B.TIF", "a.tif", "A.tif", "c.pdf"})
+    ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/") + name));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->SetBereitsGetestet(TRUE);
+  folder->ScanDirectory(0);
+  const QStringList first = {QStringLiteral("A.tif"), QStringLiteral("B.TIF"),
+                             QStringLiteral("c.pdf")};
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), first);
+  QStringList keys = folder->GetFileNameMap().keys();
+  keys.sort();
+  EXPECT_EQ(keys, QStringList(
+                      {QStringLiteral("A.TIF"), QStringLiteral("B.TIF"), QStringLiteral("C.PDF")}));
+  folder->AddDocumentForFile(QStringLiteral("a.TIF"), QStringLiteral("a"));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), first);
+  // Names of other characters beside them.
+  ASSERT_TRUE(f.MakeFile(QString::fromUtf8("Akten/\xc3\xa4rger.tif")));
+  ASSERT_TRUE(f.MakeFile(QString::fromUtf8("Akten/\xc3\x84RGER.TIF")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/d.tif")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/D.tif")));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()),
+            first + QStringList({QStringLiteral("D.tif"), QString::fromUtf8("\xc3\x84RGER.TIF")}));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(folder->GetDokumentendatei()->GetSize(), 5);
+}
+
 // The expansion takes the new files in the order of their names (long
 // names that differ only beyond their first sixteen characters too),
 // leaves a ".doc" beside its image in any case of either, and dates each
