@@ -34,7 +34,10 @@
 //                               the in-process listing of the same folder
 //                               (the smallest of three, before it); with
 //                               BENCH_RECORD set, then its folder file's
-//                               record built in memory (BuildRecord)
+//                               record built in memory (BuildRecord);
+//                               with BENCH_WRITE set, its folder file
+//                               written, and written again (WriteAgain:
+//                               the write of an unchanged folder)
 #include "bench/bench_child.h"
 #include "bench/bench_load.h"
 #include "mero/documents/dokumentendatei.h"
@@ -314,6 +317,11 @@ __attribute__((noinline)) qsizetype BuildRecord(Project& project) {
   return ar.TakeData().size();
 }
 
+// The folder file of the project's folder written again.
+__attribute__((noinline)) void WriteAgain(Project& project) {
+  project.folder->WriteFolderFile();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -345,6 +353,10 @@ int main(int argc, char** argv) {
       ms = Milliseconds([&] { FirstExpansion(project, tree); });
       getrusage(RUSAGE_SELF, &after);
       shown = tree.items;
+      if (std::getenv("BENCH_WRITE")) {
+        project.folder->WriteFolderFile();
+        WriteAgain(project);
+      }
       if (std::getenv("BENCH_RECORD")) {
         const double recordMs = Milliseconds([&] { BuildRecord(project); });
         std::printf("the folder file's record built in %.2f ms\n", recordMs);

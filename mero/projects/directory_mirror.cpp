@@ -70,7 +70,7 @@ void CVerzeichnis::ScanSubdirectories() {
       QHash<QString, COrdner*> byPfad = FoldersByPfad(GetOrdner());
       for (const CListedEntry& entry : EntriesToMirror(*listing, nullptr)) {
         if (!entry.isFolder) continue;
-        const QString name = ListedName(*listing, entry.index);
+        const QString name = ListedName(entry);
         if (byPfad.contains(name)) continue;
         byPfad.insert(name, AppendFolderForDirectory(this, ListRef(kOrdner), name, false));
       }
@@ -111,7 +111,7 @@ void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL exp
     QString fileName;
     for (const CListedEntry& entry : entries) {
       if (entry.isFolder) {
-        const QString name = ListedName(listing, entry.index);
+        const QString name = ListedName(entry);
         COrdner* sub = byPfad.value(name);
         if (!sub) {
           sub = AppendFolderForDirectory(this, ListRef(kOrdner), name, false);
@@ -123,7 +123,7 @@ void CVerzeichnis::InsertChildrenIntoTree(IEntryTree* tree, void* item, BOOL exp
         continue;
       }
       if (!takeFiles) continue;
-      ListedNameInto(listing, entry.index, fileName);
+      ListedNameInto(entry, fileName);
       QStringView title;
       if (!TakesFileAsDocument(fileName, accepted, names, nullptr, &title)) continue;
       const QString key = FileNameKey(fileName);

@@ -39,11 +39,14 @@ enum class ListedKind { kLeftOut, kFile, kFolder };
 // dangling link, a device, pipe or socket). With files false only folders
 // matter, and a file or link is not looked at more closely.
 ListedKind KindOf(const CFolderListing& listing, size_t index, bool files) {
+  const unsigned char type = listing.TypeAt(index);
+  // Looking for folders, a file's name is not read at all.
+  if (!files && type == DT_REG) return ListedKind::kLeftOut;
   const char* name = listing.NameAt(index);
   if (name[0] == '.') return ListedKind::kLeftOut;
   const int dirFd = listing.GetDirFd();
   struct stat st;
-  switch (listing.TypeAt(index)) {
+  switch (type) {
     case DT_DIR:
       return ListedKind::kFolder;
     case DT_REG:
@@ -65,6 +68,28 @@ ListedKind KindOf(const CFolderListing& listing, size_t index, bool files) {
     default:
       return ListedKind::kLeftOut;  // devices, pipes, sockets
   }
+}
+
+// Whether the name (of that many bytes) ends in ".doc" in any case after
+// at least one more character (bytes: the four are ASCII, any character
+// before them takes one byte or more).
+bool EndsInDoc(const char* name, size_t length) {
+  if (length <= 4) return false;
+  const char* end = name + length - 4;
+  const auto is = [&](size_t i, char lower) { return (end[i] | 0x20) == lower; };
+  return end[0] == '.' && is(1, 'd') && is(2, 'o') && is(3, 'c');
+}
+
+// The scan's entry of the listing's entry at index, of that kind (a file or
+// a folder), whose name the listing has at hand.
+CListedEntry ListedEntry(const char* name, size_t length, size_t index, ListedKind kind) {
+  CListedEntry entry;
+  entry.index = index;
+  entry.isFolder = kind == ListedKind::kFolder;
+  entry.isDocFile = !entry.isFolder && EndsInDoc(name, length);
+  entry.length = static_cast<std::uint32_t>(length);
+  entry.name = name;
+  return entry;
 }
 
 // The name (of that many bytes) as a text into text (its characters used
@@ -100,11 +125,19 @@ bool AsciiUpperName(const char* name, size_t length, QString& key) {
 
 // The sort key of a listed name of ASCII bytes: its first sixteen bytes
 // lower-cased, as two big-endian words (a shorter name padded with zeros,
-// which no name holds, so that it sorts first, as NameOrderLess has it).
+// which no name holds, so that it sorts first, as NameOrderLess has it),
+// and the whole entry beside them, so that the sorted keys give the
+// entries in their order without a look back into the entries.
 struct CListedKey {
   std::uint64_t head[2] = {0, 0};
-  std::uint32_t entry = 0;   // the index into the entries sorted
-  std::uint32_t length = 0;  // of the name
+  const char* name = nullptr;
+  std::uint32_t index = 0;  // into the listing
+  // The name's bytes, and the entry's kind in the two highest bits (a
+  // name has at most a few hundred bytes).
+  std::uint32_t lengthAndKind = 0;
+  static constexpr std::uint32_t kFolder = 1u << 31;
+  static constexpr std::uint32_t kDocFile = 1u << 30;
+  std::uint32_t Length() const { return lengthAndKind & ~(kFolder | kDocFile); }
 };
 
 unsigned char LowerAscii(unsigned char c) {
@@ -143,54 +176,60 @@ std::uint64_t LowerAsciiWord(std::uint64_t word) {
   return word | (capitals >> 2);
 }
 
-// Sorts the entries in the order of NameOrderLess of their names.
-void SortListed(const CFolderListing& listing, std::vector<CListedEntry>& entries) {
+// Sorts the entries in the order of NameOrderLess of their names; whether
+// all of them are of ASCII characters.
+bool SortListed(std::vector<CListedEntry>& entries) {
   std::vector<CListedKey> keys(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    const char* name = listing.NameAt(entries[i].index);
-    const size_t length = listing.LengthAt(entries[i].index);
-    if (!IsAsciiName(name, length)) {
+    const CListedEntry& entry = entries[i];
+    if (!IsAsciiName(entry.name, entry.length) || entry.index > UINT32_MAX) {
       // A name of other characters: the texts' comparison, for all.
       std::vector<std::pair<QString, CListedEntry>> named;
       named.reserve(entries.size());
-      for (const CListedEntry& entry : entries)
-        named.emplace_back(ListedName(listing, entry.index), entry);
+      for (const CListedEntry& each : entries) named.emplace_back(ListedName(each), each);
       std::sort(named.begin(), named.end(),
                 [](const auto& a, const auto& b) { return NameOrderLess(a.first, b.first); });
       for (size_t j = 0; j < named.size(); ++j) entries[j] = named[j].second;
-      return;
+      return false;
     }
     CListedKey& key = keys[i];
     unsigned char bytes[16] = {};
-    std::memcpy(bytes, name, std::min<size_t>(length, 16));
+    std::memcpy(bytes, entry.name, std::min<size_t>(entry.length, 16));
     key.head[0] = LowerAsciiWord(BigEndianWord(bytes));
     key.head[1] = LowerAsciiWord(BigEndianWord(bytes + 8));
-    key.entry = static_cast<std::uint32_t>(i);
-    key.length = static_cast<std::uint32_t>(length);
+    key.name = entry.name;
+    key.index = static_cast<std::uint32_t>(entry.index);
+    key.lengthAndKind = entry.length | (entry.isFolder ? CListedKey::kFolder : 0) |
+                        (entry.isDocFile ? CListedKey::kDocFile : 0);
   }
-  const auto nameOf = [&](const CListedKey& key) {
-    return reinterpret_cast<const unsigned char*>(listing.NameAt(entries[key.entry].index));
-  };
-  std::sort(keys.begin(), keys.end(), [&](const CListedKey& a, const CListedKey& b) {
+  std::sort(keys.begin(), keys.end(), [](const CListedKey& a, const CListedKey& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    const unsigned char* na = nameOf(a);
-    const unsigned char* nb = nameOf(b);
+    const auto* na = reinterpret_cast<const unsigned char*>(a.name);
+    const auto* nb = reinterpret_cast<const unsigned char*>(b.name);
     // Beyond the first sixteen: lower-cased, a shorter name first.
-    const size_t common = std::min(a.length, b.length);
+    const size_t lengthA = a.Length();
+    const size_t lengthB = b.Length();
+    const size_t common = std::min(lengthA, lengthB);
     for (size_t i = 16; i < common; ++i) {
       const unsigned char ca = LowerAscii(na[i]);
       const unsigned char cb = LowerAscii(nb[i]);
       if (ca != cb) return ca < cb;
     }
-    if (a.length != b.length) return a.length < b.length;
+    if (lengthA != lengthB) return lengthA < lengthB;
     // The same without regard to case: as they are.
-    return std::strcmp(reinterpret_cast<const char*>(na), reinterpret_cast<const char*>(nb)) < 0;
+    return std::strcmp(a.name, b.name) < 0;
   });
-  std::vector<CListedEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const CListedKey& key : keys) sorted.push_back(entries[key.entry]);
-  entries.swap(sorted);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const CListedKey& key = keys[i];
+    CListedEntry& entry = entries[i];
+    entry.index = key.index;
+    entry.isFolder = (key.lengthAndKind & CListedKey::kFolder) != 0;
+    entry.isDocFile = (key.lengthAndKind & CListedKey::kDocFile) != 0;
+    entry.length = key.Length();
+    entry.name = key.name;
+  }
+  return true;
 }
 
 // An extension of ASCII characters shorter than this is upper-cased into
@@ -245,16 +284,16 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
   listed.reserve(listing.GetCount());
   for (size_t i = 0; i < listing.GetCount(); ++i) {
     const ListedKind kind = KindOf(listing, i, true);
-    if (kind != ListedKind::kLeftOut) listed.push_back({i, kind == ListedKind::kFolder});
+    if (kind != ListedKind::kLeftOut)
+      listed.push_back(ListedEntry(listing.NameAt(i), listing.LengthAt(i), i, kind));
   }
   // In the order of their names without regard to case, as the file system
   // the folders were kept on lists them; the order in which this one hands
   // them out changes with what was created and removed, and the folders
   // of a directory would change their order from one opening to the next.
-  SortListed(listing, listed);
+  SortListed(listed);
   entries.reserve(listed.size());
-  for (const CListedEntry& entry : listed)
-    entries.push_back({ListedName(listing, entry.index), entry.isFolder});
+  for (const CListedEntry& entry : listed) entries.push_back({ListedName(entry), entry.isFolder});
   return true;
 }
 
@@ -264,12 +303,22 @@ QString ListedName(const CFolderListing& listing, size_t index) {
   return name;
 }
 
+QString ListedName(const CListedEntry& entry) {
+  QString name;
+  ListedNameInto(entry, name);
+  return name;
+}
+
 void ListedNameInto(const CFolderListing& listing, size_t index, QString& name) {
   NameTextInto(listing.NameAt(index), listing.LengthAt(index), name);
 }
 
-std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing,
-                                          const CFileNameMap* known) {
+void ListedNameInto(const CListedEntry& entry, QString& name) {
+  NameTextInto(entry.name, entry.length, name);
+}
+
+std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing, const CFileNameMap* known,
+                                          bool* asciiNames) {
   std::vector<CListedEntry> entries;
   // Taking files, nearly every name listed is one.
   if (known) entries.reserve(listing.GetCount());
@@ -281,14 +330,26 @@ std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing,
     // A file whose document is there already: its upper-cased name is what
     // the document entered into the map (the whole name upper-cased, as the
     // mirror's own "Dateiname" upper-cased is).
-    if (kind == ListedKind::kFile && anyKnown &&
-        AsciiUpperName(listing.NameAt(i), listing.LengthAt(i), key) && known->contains(key))
+    const char* name = listing.NameAt(i);
+    const size_t length = listing.LengthAt(i);
+    if (kind == ListedKind::kFile && anyKnown && AsciiUpperName(name, length, key) &&
+        known->contains(key))
       continue;
-    entries.push_back({i, kind == ListedKind::kFolder});
+    entries.push_back(ListedEntry(name, length, i, kind));
   }
   // Sorting the ones left gives them the order they have among all.
-  SortListed(listing, entries);
+  const bool ascii = SortListed(entries);
+  if (asciiNames) *asciiNames = ascii;
   return entries;
+}
+
+bool SameAsciiNameWithoutCase(const char* a, size_t lengthA, const char* b, size_t lengthB) {
+  if (lengthA != lengthB) return false;
+  for (size_t i = 0; i < lengthA; ++i)
+    if (LowerAscii(static_cast<unsigned char>(a[i])) !=
+        LowerAscii(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
 }
 
 CAcceptedExtensions::CAcceptedExtensions(const QString& option) {
@@ -325,17 +386,8 @@ CFolderNames CFolderNames::OfFolder(const QString& folder) {
 CFolderNames CFolderNames::ForFiles(const CFolderListing& listing,
                                     const std::vector<CListedEntry>& files) {
   CFolderNames names;
-  const bool asked = std::any_of(files.begin(), files.end(), [&](const CListedEntry& entry) {
-    // ".doc" in any case at the end of a name of more than those four
-    // characters (bytes: the four are ASCII, any character before them
-    // takes one byte or more).
-    if (entry.isFolder) return false;
-    const std::string_view name(listing.NameAt(entry.index), listing.LengthAt(entry.index));
-    if (name.size() <= 4) return false;
-    const std::string_view end = name.substr(name.size() - 4);
-    const auto is = [&](size_t i, char lower) { return (end[i] | 0x20) == lower; };
-    return end[0] == '.' && is(1, 'd') && is(2, 'o') && is(3, 'c');
-  });
+  const bool asked = std::any_of(files.begin(), files.end(),
+                                 [](const CListedEntry& entry) { return entry.isDocFile; });
   if (!asked) return names;
   for (size_t i = 0; i < listing.GetCount(); ++i)
     if (KindOf(listing, i, true) != ListedKind::kLeftOut) names.Add(ListedName(listing, i));

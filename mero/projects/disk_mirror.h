@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class CDokumentendatei;
@@ -45,26 +46,41 @@ bool ListDirectory(const QString& folder, std::vector<CDirectoryEntry>& entries)
 bool NameOrderLess(const QString& a, const QString& b);
 
 // One entry of a listing that a scan looks at: its index in the listing
-// (whose name it has) and whether it is a sub-directory.
+// (whose name it has), whether it is a sub-directory, and its name's bytes
+// in the listing (NUL-terminated; valid while the listing is). A scan
+// walks its entries in name order, which is not the order of the listing:
+// the name at hand spares a look into the listing's table per entry.
 struct CListedEntry {
   size_t index = 0;
   bool isFolder = false;
+  // A file whose name ends in ".doc" in any case.
+  bool isDocFile = false;
+  std::uint32_t length = 0;
+  const char* name = "";
 };
 
 // The name of the listing's entry as a text.
 QString ListedName(const CFolderListing& listing, size_t index);
+QString ListedName(const CListedEntry& entry);
 // The same into a text of the caller's, whose characters are used again
 // from one name to the next (no allocation while they suffice and no one
 // else shares them).
 void ListedNameInto(const CFolderListing& listing, size_t index, QString& name);
+void ListedNameInto(const CListedEntry& entry, QString& name);
 
 // What one scan of a mirror looks at, from a listing read already: the
 // entries ListDirectory would give, in its order, of which only the
 // sub-directories and, with known, the files whose upper-cased names known
 // does not hold (a file with a document needs nothing). The names stay in
 // the listing: texts are made of the entries a scan takes.
-// Null known: the sub-directories alone.
-std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing, const CFileNameMap* known);
+// Null known: the sub-directories alone. *asciiNames (when given) tells
+// whether every name given is of ASCII characters alone.
+std::vector<CListedEntry> EntriesToMirror(const CFolderListing& listing, const CFileNameMap* known,
+                                          bool* asciiNames = nullptr);
+
+// Whether two names of ASCII characters (of those many bytes) are the same
+// without regard to case.
+bool SameAsciiNameWithoutCase(const char* a, size_t lengthA, const char* b, size_t lengthB);
 
 // The extensions of the option "Erweiterungen": its words (separated by
 // blanks, line breaks, "," or ";"), upper-cased, each with a leading "."

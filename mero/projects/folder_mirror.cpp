@@ -80,14 +80,24 @@ void COrdner::ScanDirectory(int depth) {
   if (takeFiles) RebuildFileNameMap();
   // The sub-directories and the files without a document, in name order;
   // a file with a document needs nothing.
+  bool asciiNames = false;
   const std::vector<CListedEntry> entries =
-      EntriesToMirror(*listing, takeFiles ? &m_fileNames : nullptr);
+      EntriesToMirror(*listing, takeFiles ? &m_fileNames : nullptr, &asciiNames);
   const CAcceptedExtensions accepted(g_Options.GetErweiterungen());
   const CFolderNames names = CFolderNames::ForFiles(*listing, entries);
   QHash<QString, COrdner*> subfolders = SubfoldersByDirectoryName(GetOrdner());
   std::vector<CDokumentendatei*> added;
+  // Names of ASCII characters alone: those that the map held are left out
+  // already, and two files whose upper-cased names are the same stand side
+  // by side in name order, so that each file taken is told from the last
+  // one taken, and the map is made again when next asked for. Any other
+  // names are looked up in the map and entered as they are taken.
+  const bool byNeighbour = takeFiles && asciiNames;
+  const char* lastTaken = nullptr;
+  size_t lastTakenLength = 0;
   if (takeFiles) {
-    m_fileNames.reserve(m_fileNames.size() + static_cast<qsizetype>(entries.size()));
+    if (!byNeighbour)
+      m_fileNames.reserve(m_fileNames.size() + static_cast<qsizetype>(entries.size()));
     added.reserve(entries.size());
     // Each document made enters the id map of the project.
     if (CTreeDocument* document = GetDocument()) document->ReserveEntries(entries.size());
@@ -97,15 +107,13 @@ void COrdner::ScanDirectory(int depth) {
   QString fileName;
   // Scanned for the tree's expansion, from its listing: the documents made
   // are shown next, and take their scan dates from the same facts of their
-  // files after the scan, where the listing has them at hand (their
-  // listing's indexes beside them).
+  // files as they are made (each still in the caches then: a pass of its
+  // own over a hundred thousand documents would fetch each again).
   CFolderFacts* shown = CFolderFacts::ForChildrenOf(this);
   if (shown && &shown->GetListing() != listing) shown = nullptr;
-  std::vector<size_t> addedAt;
-  if (shown) addedAt.reserve(added.capacity());
   for (const CListedEntry& entry : entries) {
     if (entry.isFolder) {
-      const QString name = ListedName(*listing, entry.index);
+      const QString name = ListedName(entry);
       if (name.contains(QLatin1String("RECYCL"))) continue;
       COrdner* sub = subfolders.value(name);
       if (!sub) {
@@ -120,22 +128,30 @@ void COrdner::ScanDirectory(int depth) {
       continue;
     }
     if (!takeFiles) continue;
-    ListedNameInto(*listing, entry.index, fileName);
+    ListedNameInto(entry, fileName);
     QStringView title;
     if (!TakesFileAsDocument(fileName, accepted, names, nullptr, &title)) continue;
-    // One look into the map: a name it did not hold gets its place now
-    // (making the document does not touch the map).
-    const qsizetype known = m_fileNames.size();
-    CTreeEntry*& slot = m_fileNames[FileNameKey(fileName)];
-    if (m_fileNames.size() == known) continue;
-    auto* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
-    slot = document;
-    if (shown) addedAt.push_back(entry.index);
+    CDokumentendatei* document = nullptr;
+    if (byNeighbour) {
+      if (lastTaken &&
+          SameAsciiNameWithoutCase(lastTaken, lastTakenLength, entry.name, entry.length))
+        continue;
+      lastTaken = entry.name;
+      lastTakenLength = entry.length;
+      document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
+    } else {
+      // One look into the map: a name it did not hold gets its place now
+      // (making the document does not touch the map).
+      const qsizetype known = m_fileNames.size();
+      CTreeEntry*& slot = m_fileNames[FileNameKey(fileName)];
+      if (m_fileNames.size() == known) continue;
+      document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
+      slot = document;
+    }
+    if (shown) document->TakeScanDateFromFacts(shown->FactsAt(entry.index));
     added.push_back(document);
   }
-  // The files looked at one after the other.
-  for (size_t i = 0; i < addedAt.size(); ++i)
-    added[i]->TakeScanDateFromFacts(shown->FactsAt(addedAt[i]));
+  if (byNeighbour && !added.empty()) m_bFileNamesStale = true;
   InsertFoundDocuments(ListRef(kDokumentendatei), added,
                        g_Options.GetNeueDokumenteVorneEinfugen() != 0);
   SetBereitsGetestet(TRUE);
@@ -144,7 +160,7 @@ void COrdner::ScanDirectory(int depth) {
 CDokumentendatei* COrdner::NewDocumentForFile(const QString& key, const QString& fileName,
                                               QStringView title) {
   CDokumentendatei* document = NewFoundDocument(this, ListRef(kDokumentendatei), fileName, title);
-  m_fileNames.insert(key, document);
+  GetFileNameMap().insert(key, document);
   return document;
 }
 
@@ -156,7 +172,7 @@ void COrdner::ScanOnce() {
 
 void COrdner::AddDocumentForFile(const QString& fileName, const QString& title) {
   const QString key = FileNameKey(fileName);
-  if (m_fileNames.contains(key) || HasDocumentForFile(GetDokumentendatei(), key)) return;
+  if (GetFileNameMap().contains(key) || HasDocumentForFile(GetDokumentendatei(), key)) return;
   InsertFoundDocuments(ListRef(kDokumentendatei), {NewDocumentForFile(key, fileName, title)},
                        g_Options.GetNeueDokumenteVorneEinfugen() != 0);
 }
@@ -189,6 +205,7 @@ void COrdner::CheckDirectory(CDirectoryStartupRequest* request) {
 
 void COrdner::RebuildFileNameMap() {
   m_fileNames.clear();
+  m_bFileNamesStale = false;
   CObArray* documents = GetDokumentendatei();
   if (!documents) return;
   m_fileNames.reserve(documents->GetSize());
@@ -197,7 +214,7 @@ void COrdner::RebuildFileNameMap() {
 
 void COrdner::ForgetFileName(CTreeEntry* entry) {
   if (!entry || !entry->IsKindOf(RUNTIME_CLASS(CDokumentendatei))) return;
-  m_fileNames.remove(FileNameKey(static_cast<CDokumentendatei*>(entry)->GetDateiname()));
+  GetFileNameMap().remove(FileNameKey(static_cast<CDokumentendatei*>(entry)->GetDateiname()));
 }
 
 void COrdner::OpenIndexSubfolder(const QString& text) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -236,6 +237,78 @@ TEST(FolderMirror, ExpandingAFolderShowsItsDirectoryOnce) {
   auto* nameless = new COrdner;
   nameless->AddChild(f.directory->ListRef(CVerzeichnis::kOrdner), f.directory, FALSE);
   EXPECT_FALSE(nameless->HasChildren());
+}
+
+// Of files whose names differ only in case one scan takes the first in
+// name order, whether the names are ASCII or not; the folder's map of file
+// names then knows every document, and no later scan or added file takes
+// another of them.
+TEST(FolderMirror, OneScanTakesOneOfTheFilesWhoseNamesDifferOnlyInCase) {
+  CFolderFixture f;
+  for (const char* name : {"b.tif", "B.TIF", "a.tif", "A.tif", "c.pdf"})
+    ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/") + name));
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  folder->SetBereitsGetestet(TRUE);
+  folder->ScanDirectory(0);
+  const QStringList first = {QStringLiteral("A.tif"), QStringLiteral("B.TIF"),
+                             QStringLiteral("c.pdf")};
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), first);
+  QStringList keys = folder->GetFileNameMap().keys();
+  keys.sort();
+  EXPECT_EQ(keys, QStringList(
+                      {QStringLiteral("A.TIF"), QStringLiteral("B.TIF"), QStringLiteral("C.PDF")}));
+  folder->AddDocumentForFile(QStringLiteral("a.TIF"), QStringLiteral("a"));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()), first);
+  // Names of other characters beside them.
+  ASSERT_TRUE(f.MakeFile(QString::fromUtf8("Akten/\xc3\xa4rger.tif")));
+  ASSERT_TRUE(f.MakeFile(QString::fromUtf8("Akten/\xc3\x84RGER.TIF")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/d.tif")));
+  ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/D.tif")));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(FileNames(folder->GetDokumentendatei()),
+            first + QStringList({QStringLiteral("D.tif"), QString::fromUtf8("\xc3\x84RGER.TIF")}));
+  folder->ScanDirectory(0);
+  EXPECT_EQ(folder->GetDokumentendatei()->GetSize(), 5);
+}
+
+// The expansion takes the new files in the order of their names (long
+// names that differ only beyond their first sixteen characters too),
+// leaves a ".doc" beside its image in any case of either, and dates each
+// document made as its file is dated when asked by its path.
+TEST(FolderMirror, AnExpansionOrdersAndDatesTheDocumentsItMakes) {
+  CFolderFixture f;
+  const char* files[] = {"Bericht_des_Jahres_2026_b.tif", "Brief.DOC", "Notiz.Doc",
+                         "Bericht_des_Jahres_2026_A.tif", "Brief.TIF", "anlage.pdf"};
+  for (const char* name : files) ASSERT_TRUE(f.MakeFile(QStringLiteral("Akten/") + name));
+  // Days apart, so that a date taken from another document's file shows
+  // (where the file system keeps no creation time, which comes first).
+  time_t when = std::time(nullptr) - 40 * 86400;
+  for (const char* name : files) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(
+        utimensat(AT_FDCWD, QFile::encodeName(f.Path(QStringLiteral("Akten/") + name)), times, 0),
+        0);
+    when += 3 * 86400;
+  }
+  COrdner* folder = f.AddFolder(QStringLiteral("Akten"));
+  // The tree's question first (no sub-directory: nothing to show yet).
+  folder->HasChildren();
+  CountingTree tree;
+  folder->InsertChildrenIntoTree(&tree, nullptr, FALSE);
+  EXPECT_EQ(
+      FileNames(folder->GetDokumentendatei()),
+      QStringList({QStringLiteral("anlage.pdf"), QStringLiteral("Bericht_des_Jahres_2026_A.tif"),
+                   QStringLiteral("Bericht_des_Jahres_2026_b.tif"), QStringLiteral("Brief.TIF"),
+                   QStringLiteral("Notiz.Doc")}));
+  for (CObject* object : *folder->GetDokumentendatei()) {
+    auto* document = static_cast<CDokumentendatei*>(object);
+    const COleDateTime taken = document->GetScandatum();
+    EXPECT_NE(taken, CDokumentendatei::NoScanDate()) << document->GetDateiname().toStdString();
+    // Outside the expansion: by the file's path.
+    document->TakeScanDateFromFile();
+    EXPECT_EQ(taken, document->GetScandatum()) << document->GetDateiname().toStdString();
+  }
 }
 
 // The tree's question for children reads the directory, and the expansion

@@ -285,6 +285,7 @@ void COrdner::ClearFields() {
   CPatternEntry::ClearFields();
   // No map may keep an entry that the clearing deleted.
   m_fileNames.clear();
+  m_bFileNamesStale = false;
 }
 
 // --- Requests ----------------------------------------------------------

@@ -132,7 +132,11 @@ class COrdner : public CPatternEntry {
   CObArray* GetImport() const { return GetList(kImport); }
   // Upper-cased "Dateiname" of the documents -> the document (not owned).
   // Its values are never followed: it only tells which files have an entry.
-  CFileNameMap& GetFileNameMap() { return m_fileNames; }
+  // A scan that took many files leaves it to be made again when next asked.
+  CFileNameMap& GetFileNameMap() {
+    if (m_bFileNamesStale) RebuildFileNameMap();
+    return m_fileNames;
+  }
 
   // A new folder read from the clipboard format "VantoOrdner", or null.
   static COrdner* FromDataObject(const CEntryMimeData& data);
@@ -331,6 +335,9 @@ class COrdner : public CPatternEntry {
   void WriteSubfoldersHeldHere();
 
   CFileNameMap m_fileNames;
+  // The map lacks documents made since it was made (GetFileNameMap makes
+  // it again).
+  bool m_bFileNamesStale = false;
   // Stored in place of the sub-folders when the structure is not kept.
   CObArray m_emptySubfolders;
   // The folder was read from its parent's record and has not written a

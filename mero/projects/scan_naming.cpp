@@ -199,7 +199,7 @@ BOOL COrdner::NameNewScan(CScannedImageRequest* request) {
   filing.show = CDocumentFiling::Show::kShownAndSelected;
   CDokumentendatei* document = FileNewDocument(*this, ListRef(kDokumentendatei), filing);
   if (g_bMultiPageScan && !collection) g_pMultiPageFirstDocument = document;
-  m_fileNames.insert(fileName.toUpper(), document);
+  GetFileNameMap().insert(fileName.toUpper(), document);
   return TRUE;
 }
 

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +40,22 @@ constexpr WORD kClassTag = 0x8000;
 constexpr WORD kBigObjectTag = 0x7FFF;
 constexpr DWORD kBigClassTag = 0x80000000u;
 constexpr DWORD kMaxIndex = 0x7FFFFFFEu;
+
+// A record or table of this size on takes memory of huge pages where the
+// system offers them on request: a folder of a hundred thousand documents
+// writes a record of some twenty megabytes, which would otherwise fault
+// in page by page at each write.
+constexpr size_t kHugeFromBytes = size_t(4) << 20;
+
+// Asks for huge pages for the whole ones inside the memory, before it is
+// first written (advice only: without them it stays small pages).
+void AdviseHugePages(void* memory, size_t bytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+  if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 // Longer names are no class of ours; refusing them early keeps a corrupt
 // length from being taken for a name.
 constexpr size_t kMaxClassNameLength = 255;
@@ -165,7 +183,17 @@ void CArchive::Grow(size_t count) {
   const auto current = static_cast<size_t>(m_data.size());
   if (needed > current) {
     const size_t doubled = std::max<size_t>(2 * current, 256);
-    m_data.resize(static_cast<qsizetype>(std::min(std::max(needed, doubled), kMost)));
+    const size_t size = std::min(std::max(needed, doubled), kMost);
+    if (size >= kHugeFromBytes) {
+      // The record of a large folder: memory asked for in huge pages
+      // before its bytes are written, then the bytes stored so far.
+      QByteArray larger(static_cast<qsizetype>(size), Qt::Uninitialized);
+      AdviseHugePages(larger.data(), size);
+      if (m_nStored > 0) std::memcpy(larger.data(), m_data.constData(), m_nStored);
+      m_data = std::move(larger);
+    } else {
+      m_data.resize(static_cast<qsizetype>(size));
+    }
   }
   // The bytes to itself again (a copy where they were handed out).
   m_room.at = reinterpret_cast<unsigned char*>(m_data.data());
@@ -193,7 +221,11 @@ template <class T>
 T CArchive::TakeLE() {
   const auto* p = reinterpret_cast<const unsigned char*>(Take(sizeof(T)));
   T value = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, p, sizeof(T));
+  } else {
+    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+  }
   return value;
 }
 
@@ -469,11 +501,9 @@ bool CArchive::ReadString(QString& line) {
 
 CArchive& CArchive::operator<<(const COleDateTime& date) {
   CheckStoring();
-  unsigned char* out = Room(12);
   const auto status = static_cast<DWORD>(static_cast<LONG>(date.m_status));
-  const auto day = std::bit_cast<ULONGLONG>(date.m_dt);
-  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(status >> (8 * i));
-  for (size_t i = 0; i < 8; ++i) out[4 + i] = static_cast<unsigned char>(day >> (8 * i));
+  PutLE<DWORD>(status);
+  PutLE<ULONGLONG>(std::bit_cast<ULONGLONG>(date.m_dt));
   return *this;
 }
 
@@ -511,11 +541,26 @@ void CArchive::CStoredIndexes::Reserve(size_t count) {
   size_t size = 64;
   while (size < 2 * (count + 1)) size *= 2;
   if (size > m_slots.size()) GrowTable(size);
+  if (count > m_entries.capacity() && count * sizeof(Entry) >= kHugeFromBytes) {
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    AdviseHugePages(entries.data(), count * sizeof(Entry));
+    entries.insert(entries.end(), m_entries.begin(), m_entries.end());
+    m_entries.swap(entries);
+  }
   m_entries.reserve(count);
 }
 
 void CArchive::CStoredIndexes::GrowTable(size_t size) {
-  m_slots.assign(size, Slot{0, 0});
+  if (size * sizeof(Slot) >= kHugeFromBytes) {
+    std::vector<Slot> table;
+    table.reserve(size);
+    AdviseHugePages(table.data(), size * sizeof(Slot));
+    table.resize(size, Slot{0, 0});
+    m_slots.swap(table);
+  } else {
+    m_slots.assign(size, Slot{0, 0});
+  }
   const size_t mask = size - 1;
   for (size_t at = 0; at < m_entries.size(); ++at) {
     const void* address = m_entries[at].address;

@@ -34,6 +34,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -209,7 +210,12 @@ class CArchive {
   template <class T>
   void PutLE(T value) {
     unsigned char* out = Room(sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+      // The value's own bytes: one store.
+      std::memcpy(out, &value, sizeof(T));
+    } else {
+      for (size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
   }
   template <class T>
   CArchive& PutValue(T value) {

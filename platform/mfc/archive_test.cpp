@@ -286,14 +286,15 @@ TEST(ArchiveTest, NewClassKnownClassAndKnownObject) {
   EXPECT_EQ(CTestItem::s_live, live + 2);
 }
 
-TEST(ArchiveTest, RoomMadeBeforehandChangesNoByte) {
-  // Many objects and texts, written with no room made, with too little,
-  // and with more than they need.
+// That many objects and texts (of up to longest characters), written with
+// no room made, with too little, and with more than they need, have the
+// same bytes, which read back.
+void ExpectRoomChangesNoByte(int count, int longest) {
   std::vector<std::unique_ptr<CTestItem>> items;
-  for (int i = 0; i < 3000; ++i) items.push_back(std::make_unique<CTestItem>(i));
+  for (int i = 0; i < count; ++i) items.push_back(std::make_unique<CTestItem>(i));
   auto write = [&](CArchive& ar) {
     for (size_t i = 0; i < items.size(); ++i) {
-      ar << items[i].get() << QString(int(i % 300), QLatin1Char('x'));
+      ar << items[i].get() << QString(int(i) % longest, QLatin1Char('x'));
       if (i % 7 == 0) ar << items[i / 2].get();
     }
   };
@@ -322,7 +323,7 @@ TEST(ArchiveTest, RoomMadeBeforehandChangesNoByte) {
     in >> item >> text;
     read.emplace_back(item);
     ASSERT_EQ(item->m_value, int(i));
-    ASSERT_EQ(text, QString(int(i % 300), QLatin1Char('x')));
+    ASSERT_EQ(text, QString(int(i) % longest, QLatin1Char('x')));
     if (i % 7 == 0) {
       CTestItem* again = nullptr;
       in >> again;
@@ -331,6 +332,40 @@ TEST(ArchiveTest, RoomMadeBeforehandChangesNoByte) {
   }
   EXPECT_EQ(in.GetObjectCount(), items.size() + 1);
   EXPECT_TRUE(in.IsBufferEmpty());
+}
+
+TEST(ArchiveTest, RoomMadeBeforehandChangesNoByte) {
+  ExpectRoomChangesNoByte(3000, 300);
+}
+
+// A record and object table of several megabytes (a folder of a hundred
+// thousand documents) take memory of another kind as they grow.
+TEST(ArchiveTest, RoomMadeBeforehandChangesNoByteOfALargeRecord) {
+  ExpectRoomChangesNoByte(200000, 30);
+}
+
+// Bytes handed out stay as they were while a large record grows on.
+TEST(ArchiveTest, BytesHandedOutOfALargeRecordStayAsTheyWere) {
+  CArchive ar = CArchive::ForStoring();
+  const QString text(1000, QLatin1Char('a'));
+  QByteArray expected;
+  const auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ar << DWORD(i) << text;
+      for (int b = 0; b < 4; ++b) expected.append(char((i >> (8 * b)) & 0xFF));
+      expected.append(Bytes({0xFF, 0xE8, 0x03}));
+      expected.append(text.toLatin1());
+    }
+  };
+  add(5000);
+  const QByteArray early = ar.GetData();
+  const QByteArray earlyExpected = expected;
+  add(10000);
+  ar.Close();
+  const QByteArray all = ar.TakeData();
+  EXPECT_GT(all.size(), 8 << 20);
+  EXPECT_TRUE(early == earlyExpected);
+  EXPECT_TRUE(all == expected);
 }
 
 TEST(ArchiveTest, BytesHandedOutStayAsTheyWereWhileMoreIsWritten) {
