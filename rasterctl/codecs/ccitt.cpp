@@ -1295,7 +1295,8 @@ bool CheckG4Piece(const uint8_t* Data, size_t Size, const TG4Job& Job, size_t In
 
 // The helper threads, started on first use and kept for the process. Each
 // takes a job offered to it and checks the last piece of it that no helper
-// took.
+// took, then the last one left, and so on: the pieces are done from the
+// strip's end towards the caller, and each meets the one after it.
 class TG4Helpers {
  public:
   static TG4Helpers& Instance() {
@@ -1338,9 +1339,8 @@ class TG4Helpers {
       for (size_t i = job->PieceCount; i-- > 1 && !job->Over.load(std::memory_order_relaxed);) {
         TG4Piece& piece = job->Pieces[i];
         if (piece.Taken.exchange(true)) continue;
-        if (CheckG4Piece(job->Data.data(), job->Data.size(), *job, i, piece))
-          piece.Done.store(true, std::memory_order_release);
-        break;
+        if (!CheckG4Piece(job->Data.data(), job->Data.size(), *job, i, piece)) break;
+        piece.Done.store(true, std::memory_order_release);
       }
     }
   }
@@ -1353,17 +1353,19 @@ class TG4Helpers {
 };
 
 // The check of a Group 4 strip (most significant bit first) in up to
-// Threads pieces; the result is that of the check in one piece.
-int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCount, int Threads) {
+// Pieces pieces by up to Threads threads; the result is that of the check
+// in one piece.
+int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCount, int Threads,
+                         int Pieces) {
   std::vector<int64_t> starts{0};
   const int paper = G4PaperStep(Data, Size);
   // A few lines of text away at most: a page without blank rows pays
   // little for the search.
-  const int64_t window = std::min(static_cast<int64_t>(Size / static_cast<size_t>(Threads * 4)) * 8,
-                                  kG4HandOverWindow);
-  for (int k = 1; k < Threads; ++k) {
+  const int64_t window =
+      std::min(static_cast<int64_t>(Size / static_cast<size_t>(Pieces * 4)) * 8, kG4HandOverWindow);
+  for (int k = 1; k < Pieces; ++k) {
     const int64_t bit =
-        G4HandOverBit(Data, Size, static_cast<int64_t>(Size * static_cast<size_t>(k) / Threads) * 8,
+        G4HandOverBit(Data, Size, static_cast<int64_t>(Size * static_cast<size_t>(k) / Pieces) * 8,
                       window, false, paper);
     if (bit > starts.back()) starts.push_back(bit);
   }
@@ -1380,7 +1382,7 @@ int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCou
   }
   if (starts.size() > 1) {
     job->Data.assign(Data, Data + Size);
-    TG4Helpers::Instance().Offer(job, static_cast<int>(starts.size()) - 1);
+    TG4Helpers::Instance().Offer(job, std::min(static_cast<int>(starts.size()), Threads) - 1);
   }
   TG4Piece& first = job->Pieces[0];
   CheckG4Piece(Data, Size, *job, 0, first);
@@ -1402,7 +1404,7 @@ int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCou
   if (!capped) return kRowDataError;
   // A piece that stopped at the rows asked for, counted from where it began
   // and not from where it was met: the rest is checked here.
-  return CheckG4StripInPieces(Data, Size, Width, RowCount, 1);
+  return CheckG4StripInPieces(Data, Size, Width, RowCount, 1, 1);
 }
 
 }  // namespace
@@ -1414,11 +1416,14 @@ int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
     // A piece pays for the hand-over (the copy of the data, the search for
     // where it begins, the helper's wake-up) from about 32 kB on: a lighter
     // page is checked in a few tenths of a millisecond, in which a helper
-    // on a busy machine seldom gets a processor.
+    // on a busy machine seldom gets a processor. A strip of many pieces
+    // has up to four for each thread: the caller, done with its share,
+    // meets one a helper finished, even where a helper began late.
     constexpr size_t kPieceBytes = 32 << 10;
-    Threads =
-        static_cast<int>(std::clamp<int64_t>(Threads, 1, std::max<int64_t>(Size / kPieceBytes, 1)));
-    const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);
+    const int64_t most = std::max<int64_t>(static_cast<int64_t>(Size / kPieceBytes), 1);
+    Threads = static_cast<int>(std::clamp<int64_t>(Threads, 1, most));
+    const int pieces = Threads == 1 ? 1 : static_cast<int>(std::min<int64_t>(4 * Threads, most));
+    const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads, pieces);
     State.CCITTStatus = result == RowCount ? 0 : kRowDataError;
     return result;
   }
