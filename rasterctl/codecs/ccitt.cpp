@@ -1001,12 +1001,13 @@ class TG4RowChecker {
       const uint8_t e = kDec.Mode[acc >> 57];
       const int mode = e & 15;
       if (mode > kModeHorizontal) {
-        // Vertical: a1 = b1 + d, at or right of a0, at most the width.
+        // Vertical: a1 = b1 + d, at or right of a0 and left of the row's
+        // end, or the row's end itself (one test for both).
         skip(e >> 4);
         const int a1 = ref[bi] + (mode - kModeV0);
-        if (static_cast<unsigned>(a1 - lo) > static_cast<unsigned>(width - lo)) break;
-        if (a1 == width) {
-          ok = true;
+        if (__builtin_expect(static_cast<unsigned>(a1 - lo) >= static_cast<unsigned>(width - lo),
+                             0)) {
+          ok = a1 == width;
           break;
         }
         add(a1);

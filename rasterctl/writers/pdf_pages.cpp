@@ -144,11 +144,13 @@ int32_t PdfAddStoredG4Page(TRasterEngine& Engine, const std::string& FileName) {
   // The page is only copied through when every row of it decodes: a
   // damaged strip goes the way of a full read, which says what is wrong. A
   // strip found sound before in the unchanged file is not decoded again.
+  // A large strip is checked by as many threads as the process may run on,
+  // up to eight (the caller never waits for one that gets no processor).
   if (!stored.Stamped || !IsKnownSoundStrip(stored.Stamp)) {
     TCCITTState state;
     const TCCITTStripFormat g4;
     if (CCITTCheckStrip(state, stored.Data.data(), stored.Data.size(), g4, image->Width(),
-                        image->Height(), WorkThreads(4)) != image->Height())
+                        image->Height(), WorkThreads(8)) != image->Height())
       return 0;
     if (stored.Stamped) RememberSoundStrip(stored.Stamp, check_began);
   }
