@@ -606,10 +606,10 @@ int main(int argc, char** argv) {
         tiffcp_argv.insert(tiffcp_argv.end(), files.begin(), files.end());
         tiffcp_argv.push_back(multi);
         if (!bench::RunTool(tiffcp_argv).Ok) return 1;
-        // The documents of 1 and 200 pages give the cost of each page beyond
-        // the first: three times the runs, so that it stands clear of the
-        // spread of single runs.
-        const int page_runs = pages == 20 ? runs : 3 * runs;
+        // Every document gives the cost of each page beyond the first: three
+        // times the runs, so that it stands clear of the spread of single
+        // runs (of 20 light pages a few milliseconds in all).
+        const int page_runs = 3 * runs;
         std::printf("  first conversion of the files (no strip remembered):\n");
         const TTimes t_cold = ProcessTimes(ours_argv, page_runs, failed, {}, forget);
         const TTimes t_theirs =
