@@ -144,15 +144,14 @@ int32_t PdfAddStoredG4Page(TRasterEngine& Engine, const std::string& FileName) {
   // The page is only copied through when every row of it decodes: a
   // damaged strip goes the way of a full read, which says what is wrong. A
   // strip found sound before in the unchanged file is not decoded again,
-  // nor one of a file written just now (a page copied into a file of its
-  // own) whose bytes were found sound before. A large strip is checked by
-  // as many threads as the process may run on, up to eight (the caller
-  // never waits for one that gets no processor).
+  // nor one whose bytes were found sound before in another file (a page
+  // copied into a file of its own, as a mail does, again and again). A
+  // large strip is checked by as many threads as the process may run on,
+  // up to eight (the caller never waits for one that gets no processor).
   bool known = stored.Stamped && IsKnownSoundStrip(stored.Stamp);
   TStripStamp sum;
-  const bool summed =
-      !known && !(stored.Stamped && IsSettledStamp(stored.Stamp, check_began)) &&
-      StripSumOf(stored.Data.data(), stored.Data.size(), image->Width(), image->Height(), sum);
+  const bool summed = !known && StripSumOf(stored.Data.data(), stored.Data.size(), image->Width(),
+                                           image->Height(), sum);
   known = known || (summed && IsKnownSoundStrip(sum));
   if (!known) {
     TCCITTState state;

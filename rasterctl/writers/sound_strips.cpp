@@ -139,8 +139,10 @@ uint64_t Rotate(uint64_t x, int b) {
   return x << b | x >> (64 - b);
 }
 
-// SipHash-2-4 of the bytes under the key.
-uint64_t SipHash24(const uint8_t* Key, const uint8_t* Data, size_t Size) {
+// SipHash-1-3 of the bytes under the key (one round for every eight bytes,
+// three at the end: half the work of SipHash-2-4 for a hash only this
+// user's key can aim at).
+uint64_t SipHash13(const uint8_t* Key, const uint8_t* Data, size_t Size) {
   const uint64_t k0 = Load64(Key), k1 = Load64(Key + 8);
   uint64_t v0 = 0x736f6d6570736575ull ^ k0, v1 = 0x646f72616e646f6dull ^ k1;
   uint64_t v2 = 0x6c7967656e657261ull ^ k0, v3 = 0x7465646279746573ull ^ k1;
@@ -163,17 +165,15 @@ uint64_t SipHash24(const uint8_t* Key, const uint8_t* Data, size_t Size) {
     if constexpr (std::endian::native == std::endian::big) m = __builtin_bswap64(m);
     v3 ^= m;
     round();
-    round();
     v0 ^= m;
   }
   uint64_t last = static_cast<uint64_t>(Size) << 56;
   for (size_t i = whole; i < Size; ++i) last |= static_cast<uint64_t>(Data[i]) << (8 * (i - whole));
   v3 ^= last;
   round();
-  round();
   v0 ^= last;
   v2 ^= 0xff;
-  for (int i = 0; i < 4; ++i) round();
+  for (int i = 0; i < 3; ++i) round();
   return v0 ^ v1 ^ v2 ^ v3;
 }
 
@@ -205,7 +205,7 @@ bool StripSumOf(const uint8_t* Data, size_t Size, int Width, int Rows, TStripSta
   }
   Sum = {};
   Sum.Device = kSumDevice;
-  Sum.Inode = SipHash24(key, Data, Size);
+  Sum.Inode = SipHash13(key, Data, Size);
   Sum.Bytes = Size;
   Sum.Shape = static_cast<uint64_t>(Width) << 32 | static_cast<uint32_t>(Rows);
   return true;

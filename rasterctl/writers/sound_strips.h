@@ -8,9 +8,10 @@
 // change time, so an unchanged stamp means unchanged bytes. Only strips of
 // files whose change time lies well before the check began are kept: file
 // times come from a coarse clock, and a write just after the stamp was
-// taken could otherwise leave the same stamp. The strip of a file written
-// just now is named by its bytes instead (StripSumOf): what was checked is
-// what is copied, so it needs no settled file. The stamps are kept in
+// taken could otherwise leave the same stamp. A strip is also named by its
+// bytes (StripSumOf), so that the same strip in another file (a page copied
+// into a file of its own, also one written just now) is known as well:
+// what was checked is what is copied. The stamps are kept in
 // "sound-g4-strips" in the user's cache folder ($XDG_CACHE_HOME/mero), at
 // most kSoundStripsKept of them (the oldest half dropped when it is full);
 // a missing, unreadable or damaged list only costs a check again.
@@ -46,13 +47,12 @@ int64_t SoundStripCheckBegins();
 // kept: its change time lies far enough before.
 bool IsSettledStamp(const TStripStamp& Stamp, int64_t CheckBegan);
 
-// The stamp of a strip by its bytes, for the strips of files written just
-// now (a page copied into a file of its own), which their file's stamp
-// cannot name yet: a keyed 64-bit hash of the bytes (SipHash-2-4 with a key
-// of this user's, made once in a folder of the cache that only this user
-// may enter, so that no one else can make two strips of one hash), with
-// the size, width and rows. Its Device is kSumDevice, which no file's stamp
-// has. False when there is no key.
+// The stamp of a strip by its bytes, for the same strip in any file: a
+// keyed 64-bit hash of the bytes (SipHash-1-3 with a key of this user's,
+// made once in a folder of the cache that only this user may enter, so
+// that no one else can make two strips of one hash), with the size, width
+// and rows. Its Device is kSumDevice, which no file's stamp has. False
+// when there is no key.
 inline constexpr uint64_t kSumDevice = ~uint64_t{0};
 bool StripSumOf(const uint8_t* Data, size_t Size, int Width, int Rows, TStripStamp& Sum);
 

@@ -235,20 +235,20 @@ TEST_F(SoundStripsTest, AFlippedCodeWordInADensePageIsRefusedAlsoAfterTheSoundPa
   // (A flip the decoder takes gives a sound strip, which may be kept.)
   const long long kept = KeptBytes();
 
-  // The sound page, settled as any stored page is: checked and kept once,
-  // then taken as kept.
+  // The sound page, settled as any stored page is: checked and kept once
+  // (by its file's stamp and by its bytes), then taken as kept.
   WaitUntilSettled(sound);
   EXPECT_GT(PdfAddStoredG4Page(engine_, sound), 0);
-  EXPECT_EQ(KeptBytes(), kept + 64);
+  EXPECT_EQ(KeptBytes(), kept + 128);
   EXPECT_GT(PdfAddStoredG4Page(engine_, sound), 0);
-  EXPECT_EQ(KeptBytes(), kept + 64);
+  EXPECT_EQ(KeptBytes(), kept + 128);
   // Its bytes damaged in place, under the same name and inode: a new change
   // time, so the strip is checked again and refused.
   OverwriteInPlace(sound, refused_bytes);
   EXPECT_EQ(PdfAddStoredG4Page(engine_, sound), 0);
   WaitUntilSettled(sound);
   EXPECT_EQ(PdfAddStoredG4Page(engine_, sound), 0);
-  EXPECT_EQ(KeptBytes(), kept + 64);
+  EXPECT_EQ(KeptBytes(), kept + 128);
   EXPECT_EQ(PdfEnd(engine_), 1);
 }
 
@@ -360,40 +360,28 @@ TEST_F(SoundStripsTest, ACopyOfASoundPageIsAddedAndADamagedOneRefused) {
   EXPECT_EQ(PdfEnd(engine_), 1);
 }
 
-// What the list says is what is done for a file written just now too: a
+// What the list says is what is done for a strip kept by its bytes: a
 // damaged strip whose bytes were kept as sound (as no check ever keeps
-// them) is copied through unchecked from a fresh file. Only a file still
-// fresh when it is added shows it; a run on a busy machine may need to
-// write it again.
-TEST_F(SoundStripsTest, AStripKeptByItsBytesSparesTheCheckOfAFreshFile) {
+// them) is copied through unchecked from a file written just now, which
+// shows that a copy of a kept strip is not decoded again.
+TEST_F(SoundStripsTest, AStripKeptByItsBytesSparesTheCheck) {
   const std::string page = File("page.tif");
   uint64_t offset = 0, bytes = 0;
   WriteDensePage(page, offset, bytes);
   std::vector<uint8_t> bad = test_support::ReadBinaryFile(page);
   std::fill(bad.begin() + static_cast<long>(offset + bytes / 2),
             bad.begin() + static_cast<long>(offset + bytes), uint8_t{0});
+  const std::string fresh = File("fresh.tif");
+  ASSERT_TRUE(test_support::WriteBinaryFile(fresh, bad));
+  ASSERT_EQ(PdfBegin(engine_, File("doc.pdf")), 1);
+  EXPECT_EQ(PdfAddStoredG4Page(engine_, fresh), 0);
   TStripStamp sum;
   ASSERT_TRUE(StripSumOf(bad.data() + offset, bytes, 2480, 3508, sum));
   ASSERT_TRUE(RememberSoundStrip(sum, SoundStripCheckBegins()));
-  ASSERT_EQ(PdfBegin(engine_, File("doc.pdf")), 1);
-  bool shown = false;
-  for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
-    const std::string fresh = File("fresh" + std::to_string(attempt) + ".tif");
-    ASSERT_TRUE(test_support::WriteBinaryFile(fresh, bad));
-    const int32_t added = PdfAddStoredG4Page(engine_, fresh);
-    const int64_t after = SoundStripCheckBegins();
-    struct stat st {};
-    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
-    const int64_t changed =
-        static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    // Still fresh when the page was added: its bytes were asked for.
-    if (st.st_ctim.tv_nsec != 0 && changed > after - 20000000) {
-      EXPECT_GT(added, 0);
-      shown = true;
-    }
-  }
+  const std::string copy = File("copy.tif");
+  ASSERT_TRUE(test_support::WriteBinaryFile(copy, bad));
+  EXPECT_GT(PdfAddStoredG4Page(engine_, copy), 0);
   EXPECT_EQ(PdfEnd(engine_), 1);
-  if (!shown) GTEST_SKIP() << "no file stayed fresh until it was added";
 }
 
 }  // namespace
