@@ -14,7 +14,8 @@
 //   4. ZEVFilterHDIBGray "filterfein" in megapixels per second (one core);
 //   5. PDF documents of 1, 20 and 200 single-strip G4 pages (light, dense,
 //      light stored min-is-black, and pages of another face of about 390 kB
-//      stored either way), first converted and converted again, written by
+//      stored either way; every page another strip), first converted and
+//      converted again, written by
 //      the caller zevv_pdf (a program of its own that loads the library and
 //      calls ZEV_PDF_Init / ZEV_PDF_Add / ZEV_PDF_Done) vs tiff2pdf of the
 //      same pages as one multi-page TIFF, both timed as whole processes
@@ -571,7 +572,9 @@ int main(int argc, char** argv) {
     const auto forget = [&] { std::filesystem::remove_all(cache); };
     for (const TKind& kind : kinds) {
       // Twenty pages, each written once; the documents of more pages take
-      // them again in turn, as files of their own.
+      // them again in turn, as files of their own, each with a speck of its
+      // own in the top margin: every page of a document is another strip
+      // (a strip found sound is known by its bytes in any file).
       std::vector<std::vector<uint8_t>> sources;
       std::vector<std::string> page_files;
       long long page_bytes = 0;
@@ -587,6 +590,15 @@ int main(int argc, char** argv) {
       }
       std::printf("%s A4 300 dpi G4 pages, %lld bytes a page on average\n", kind.Name,
                   page_bytes / kDistinct);
+      // The pixels of page I of a document (1 = black).
+      std::vector<uint8_t> page_bits;
+      const auto source_of = [&](int i) -> const std::vector<uint8_t>& {
+        page_bits = sources[static_cast<size_t>(i % kDistinct)];
+        if (i >= kDistinct)
+          page_bits[static_cast<size_t>(20 + 4 * (i / 100)) * (2480 / 8) +
+                    static_cast<size_t>(5 + i % 100)] |= 0x10;
+        return page_bits;
+      };
       TTimes first_ours, first_theirs, first_cold, first_cold_theirs;
       for (const int pages : {1, 20, 200}) {
         std::vector<std::string> files;
@@ -596,8 +608,9 @@ int main(int argc, char** argv) {
             continue;
           }
           files.push_back(dir.File("copy" + std::to_string(i) + ".tif"));
-          std::filesystem::copy_file(page_files[static_cast<size_t>(i % kDistinct)], files.back(),
-                                     std::filesystem::copy_options::overwrite_existing);
+          if (!WriteBilevelTiff(files.back(), 2480, 3508, 300, source_of(i), COMPRESSION_CCITTFAX4,
+                                kind.WhiteIsOne))
+            return 1;
         }
         const std::string ours = dir.File("ours.pdf"), theirs = dir.File("theirs.pdf");
         const std::string multi = dir.File("multi.tif");
@@ -606,10 +619,10 @@ int main(int argc, char** argv) {
         tiffcp_argv.insert(tiffcp_argv.end(), files.begin(), files.end());
         tiffcp_argv.push_back(multi);
         if (!bench::RunTool(tiffcp_argv).Ok) return 1;
-        // The documents of 1 and 200 pages give the cost of each page beyond
-        // the first: three times the runs, so that it stands clear of the
-        // spread of single runs.
-        const int page_runs = pages == 20 ? runs : 3 * runs;
+        // Every document gives the cost of each page beyond the first: three
+        // times the runs, so that it stands clear of the spread of single
+        // runs (of 20 light pages a few milliseconds in all).
+        const int page_runs = 3 * runs;
         std::printf("  first conversion of the files (no strip remembered):\n");
         const TTimes t_cold = ProcessTimes(ours_argv, page_runs, failed, {}, forget);
         const TTimes t_theirs =
@@ -622,17 +635,13 @@ int main(int argc, char** argv) {
                     SizeOf(ours), SizeOf(theirs),
                     static_cast<double>(SizeOf(ours)) / static_cast<double>(SizeOf(theirs)));
         const bool checked = bench::QpdfChecks(ours);
-        const int same = bench::PagesOfTheirSourcePixels(
-            pdfimages, ours, pages, 2480, 3508,
-            [&](int i) -> const std::vector<uint8_t>& {
-              return sources[static_cast<size_t>(i % kDistinct)];
-            },
-            dir.File("img"));
+        const int same = bench::PagesOfTheirSourcePixels(pdfimages, ours, pages, 2480, 3508,
+                                                         source_of, dir.File("img"));
         int rendered = 0;
         for (const int page : {1, pages})
           rendered += bench::DifferentPixels(
                           bench::RenderedPage(ours, page, 2480, 3508, dir.File("render")),
-                          sources[static_cast<size_t>((page - 1) % kDistinct)], 2480, 3508) == 0;
+                          source_of(page - 1), 2480, 3508) == 0;
         std::printf("%-52s qpdf --check %s; %d of %d pages the source pixels; pdftoppm: %d of 2\n",
                     "    checks of ours", checked ? "passes" : "FAILS", same, pages, rendered);
         failed |= !checked || same != pages || rendered != 2;

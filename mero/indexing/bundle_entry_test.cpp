@@ -291,6 +291,38 @@ TEST(BundleEntry, TheMailPdfOfFaxPagesHasTheSizesOfTiff2pdf) {
   fax_test::ExpectPageSizesOfTiff2Pdf(pdf.toStdString(), tif.toStdString());
 }
 
+// A page after the first whose G4 strip is damaged: the mail does not
+// carry the damaged code into a PDF, and says which page it cannot convert.
+TEST(BundleEntry, TheMailRefusesADocumentWithADamagedPage) {
+  QTemporaryDir temp;
+  std::unique_ptr<ImageLibraryLoader> library = LoadBuiltZevv(temp.filePath(QStringLiteral("bin")));
+  ASSERT_TRUE(library && library->IsLoaded());
+  const QString tif = temp.filePath(QStringLiteral("Fax.tif"));
+  ASSERT_TRUE(fax_test::WriteG4Pages(tif.toStdString(), fax_test::UnevenPages()));
+  // The middle of the second page's strip overwritten with 0 bits, which
+  // no code of a G4 row holds so many of.
+  {
+    TIFF* in = TIFFOpen(QFile::encodeName(tif).constData(), "r");
+    ASSERT_TRUE(in);
+    uint64_t *offsets = nullptr, *counts = nullptr;
+    ASSERT_TRUE(TIFFSetDirectory(in, 1) && TIFFGetField(in, TIFFTAG_STRIPOFFSETS, &offsets) &&
+                TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &counts));
+    const qint64 at = static_cast<qint64>(offsets[0]), size = static_cast<qint64>(counts[0]);
+    TIFFClose(in);
+    ASSERT_GT(size, 64);
+    QFile file(tif);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(at + size / 2));
+    ASSERT_EQ(file.write(QByteArray(16, '\0')), 16);
+  }
+  QString error;
+  const QString folder = temp.filePath(QStringLiteral("mail"));
+  EXPECT_TRUE(WriteMailPdfOfAllPages(*library, tif, folder, &error).isEmpty());
+  EXPECT_EQ(error, QStringLiteral("Seite 2 der Datei %1 kann nicht umgewandelt werden.").arg(tif));
+  // Neither a PDF nor a page file is left behind.
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST(BundleEntry, CopiesEachKindOfTiffPage) {
   QTemporaryDir temp;
   const QString source = temp.filePath(QStringLiteral("mix.tif"));

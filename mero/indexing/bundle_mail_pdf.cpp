@@ -106,20 +106,26 @@ bool CopyPage(TIFF* in, TIFF* out) {
   return TIFFWriteDirectory(out) != 0;
 }
 
+// The current page of in as the one-page TIFF file target (removed again
+// when it cannot be written whole).
+bool CopyPageTo(TIFF* in, const QString& target) {
+  bool copied = false;
+  {
+    TiffHandle out(OpenTiffQuietly(QFile::encodeName(target).constData(), "w"));
+    if (!out) return false;
+    copied = CopyPage(in, out.get());
+  }
+  if (!copied) QFile::remove(target);
+  return copied;
+}
+
 }  // namespace
 
 bool CopyTiffPage(const QString& source, int page, const QString& target) {
   if (page < 0) return false;
   TiffHandle in(OpenTiffQuietly(QFile::encodeName(source).constData(), "r"));
   if (!in || !TIFFSetDirectory(in.get(), static_cast<tdir_t>(page))) return false;
-  bool copied = false;
-  {
-    TiffHandle out(OpenTiffQuietly(QFile::encodeName(target).constData(), "w"));
-    if (!out) return false;
-    copied = CopyPage(in.get(), out.get());
-  }
-  if (!copied) QFile::remove(target);
-  return copied;
+  return CopyPageTo(in.get(), target);
 }
 
 QString WriteMailPdfOfAllPages(const ImageLibraryLoader& library, const QString& tif,
@@ -139,14 +145,16 @@ QString WriteMailPdfOfAllPages(const ImageLibraryLoader& library, const QString&
     return fail(QStringLiteral("Der Ordner ") + folder +
                 QStringLiteral(" kann nicht angelegt werden."));
   const QString pdf = JoinPath(folder, GetFileTitlePart(tif) + QStringLiteral(".pdf"));
-  // The pages after the first as files of their own; the library takes the
-  // first image of the document itself.
+  // The pages after the first as files of their own, read one after the
+  // other from the document opened once; the library takes the first image
+  // of the document itself.
   QStringList pageFiles{tif};
   QStringList madeFiles;
   QString reason;
+  TiffHandle source(pages > 1 ? OpenTiffQuietly(QFile::encodeName(tif).constData(), "r") : nullptr);
   for (int page = 1; page < pages && reason.isEmpty(); ++page) {
     const QString file = JoinPath(folder, QStringLiteral("~page%1.tif").arg(page));
-    if (!CopyTiffPage(tif, page, file)) {
+    if (!source || !TIFFReadDirectory(source.get()) || !CopyPageTo(source.get(), file)) {
       reason =
           QStringLiteral("Seite %1 der Datei %2 kann nicht gelesen werden.").arg(page + 1).arg(tif);
       break;
@@ -154,6 +162,7 @@ QString WriteMailPdfOfAllPages(const ImageLibraryLoader& library, const QString&
     madeFiles << file;
     pageFiles << file;
   }
+  source.reset();
   if (reason.isEmpty()) {
     if (library.ZEV_PDF_Init(pdf) <= 0) {
       reason = QStringLiteral("Die Datei ") + pdf + QStringLiteral(" kann nicht angelegt werden.");

@@ -851,10 +851,13 @@ namespace {
 // answer for every input: each row's changing elements are kept as the
 // next row's reference, no row is painted, and the reader, the reference
 // and the row stay in registers across the codes and the rows. The input
-// reads as 0 past its end, and every code must begin inside it.
+// reads as 0 past its end, and every code must begin inside it. The first
+// row is checked against a white row, or with BlackReference against a
+// black one.
 class TG4RowChecker {
  public:
-  TG4RowChecker(const uint8_t* Data, size_t Size, int Width, int64_t StartBit)
+  TG4RowChecker(const uint8_t* Data, size_t Size, int Width, int64_t StartBit,
+                bool BlackReference = false)
       : data_(Data),
         size_(static_cast<int64_t>(Size)),
         safe_(static_cast<int64_t>(Size) - 8),
@@ -866,7 +869,11 @@ class TG4RowChecker {
         b_(static_cast<size_t>(Width) + 96, -2) {
     ref_ = a_.data() + 1;
     cur_ = b_.data() + 1;
-    Terminate(ref_, 0, Width);
+    if (BlackReference) {
+      ref_[0] = 0;
+      ref_count_ = 1;
+    }
+    Terminate(ref_, ref_count_, Width);
     off_ = StartBit >> 3;
     Refill();
     Skip(static_cast<int>(StartBit & 7));
@@ -874,20 +881,24 @@ class TG4RowChecker {
 
   // The bit where the next row begins.
   int64_t Bit() const { return off_ * 8 - n_; }
-  // The last row checked had no change (or no row was checked yet).
-  bool BlankReference() const { return ref_count_ == 0; }
+  // The bits of a row that repeats the last row checked when that is a row
+  // of one colour (or no row was checked yet): 1 after a white row (one V0
+  // code), 2 after a black row (V0 at 0 and at the row's end); 0 after a
+  // row with both colours.
+  int BlankRowBits() const { return ref_count_ == 0 ? 1 : ref_count_ == 1 && ref_[0] == 0 ? 2 : 0; }
 
-  // Rows after a blank row coded as one V0 code each (a single 1 bit), up
+  // Rows that repeat a row of one colour (BlankRowBits of 1 bits each), up
   // to Most of them; returns how many were passed.
   int BlankRows(int64_t Most) {
+    const int bits = BlankRowBits();
     int rows = 0;
     while (rows < Most) {
       if (n_ < 32) Refill();
-      const int ones = static_cast<int>(
-          std::min<int64_t>(std::min(__builtin_clzll(~acc_ | 1), n_), Most - rows));
-      if (ones == 0) break;
-      Skip(ones);
-      rows += ones;
+      const int ones = std::min(__builtin_clzll(~acc_ | 1), n_);
+      const int taken = static_cast<int>(std::min<int64_t>(ones / bits, Most - rows));
+      if (taken == 0) break;
+      Skip(taken * bits);
+      rows += taken;
     }
     return rows;
   }
@@ -990,12 +1001,13 @@ class TG4RowChecker {
       const uint8_t e = kDec.Mode[acc >> 57];
       const int mode = e & 15;
       if (mode > kModeHorizontal) {
-        // Vertical: a1 = b1 + d, at or right of a0, at most the width.
+        // Vertical: a1 = b1 + d, at or right of a0 and left of the row's
+        // end, or the row's end itself (one test for both).
         skip(e >> 4);
         const int a1 = ref[bi] + (mode - kModeV0);
-        if (static_cast<unsigned>(a1 - lo) > static_cast<unsigned>(width - lo)) break;
-        if (a1 == width) {
-          ok = true;
+        if (__builtin_expect(static_cast<unsigned>(a1 - lo) >= static_cast<unsigned>(width - lo),
+                             0)) {
+          ok = a1 == width;
           break;
         }
         add(a1);
@@ -1093,10 +1105,12 @@ class TG4RowChecker {
 // A check of a Group 4 strip in pieces. The calling thread checks the
 // strip from its first bit to the end, as the check in one piece does;
 // helper threads check it at the same time from places further on where a
-// row likely begins against a white row. The rows after a row that begins
-// against a white row depend on nothing but the bit it begins at: once the
-// caller begins a row against a white row at a bit where a finished helper
-// began one too, the helper's rows from there on are the caller's, and the
+// row likely begins against a row of one colour (white, or black where the
+// paper is coded black). The rows after a row that begins against such a
+// row depend on nothing but the bit it begins at and that colour: once the
+// caller begins a row against a row of one colour at a bit where a
+// finished helper began one against the same colour too, the helper's rows
+// from there on are the caller's, and the
 // caller takes them (and those of any piece that the helper met in the same
 // way) in place of checking them again. A helper that began where no row
 // begins checks rows of its own, which meet the true ones at such a bit
@@ -1106,14 +1120,16 @@ class TG4RowChecker {
 // shared, since a helper may still be leaving a piece when the caller has
 // its answer.
 
-// Rows begun against a white row at Bit, Bit + 1, ..., Bit + Blank (a blank
-// row after a blank row is one bit), the first of them after Rows rows of
+// Rows begun against a row of one colour at Bit, Bit + Step, ..., Bit +
+// Step * Blank (a row that repeats a white row is one bit, Step 1; one that
+// repeats a black row two, Step 2), the first of them after Rows rows of
 // its segment.
-struct TG4WhiteStart {
+struct TG4BlankStart {
   int64_t Bit = 0;
   int64_t Blank = 0;
   int64_t Rows = 0;
   size_t Segment = 0;
+  int Step = 1;
 };
 
 // The rows a piece checked from one place it began at: its clean rows,
@@ -1128,9 +1144,10 @@ struct TG4Segment {
 
 struct TG4Piece {
   int64_t StartBit = 0;
+  int StartStep = 1;               // its first row against a white (1) or a black (2) row
   std::atomic<bool> Taken{false};  // a helper took it
   std::atomic<bool> Done{false};   // the fields below hold
-  std::vector<TG4WhiteStart> Starts;
+  std::vector<TG4BlankStart> Starts;
   std::vector<TG4Segment> Segments;
   // The later piece its last segment met (0: none), after AtRows rows of
   // the segment and NextRows rows of segment NextSegment of the later
@@ -1144,38 +1161,47 @@ struct TG4Job {
   std::vector<uint8_t> Data;
   int Width = 0;
   int RowCount = 0;
+  int PaperStep = 1;  // G4PaperStep of the strip
   size_t PieceCount = 0;
   std::unique_ptr<TG4Piece[]> Pieces;
   std::atomic<bool> Over{false};  // the answer is known: no piece is needed any more
 };
 
-// Whether rows begun against a white row at Bit .. Bit + Blank meet those
-// of the finished piece Later: At is then the first bit both begin a row
-// at, LaterRows the rows of Later's segment Segment before it.
-bool MeetsPiece(const TG4Piece& Later, int64_t Bit, int64_t Blank, int64_t& At, int64_t& LaterRows,
+// Whether the rows of Start (Blank, Step and Bit) meet those of the
+// finished piece Later: At is then the first bit both begin a row at
+// against a row of the same colour, LaterRows the rows of Later's segment
+// Segment before it.
+bool MeetsPiece(const TG4Piece& Later, const TG4BlankStart& Start, int64_t& At, int64_t& LaterRows,
                 size_t& Segment) {
-  const std::vector<TG4WhiteStart>& starts = Later.Starts;
-  auto it = std::upper_bound(starts.begin(), starts.end(), Bit + Blank,
-                             [](int64_t bit, const TG4WhiteStart& s) { return bit < s.Bit; });
+  const std::vector<TG4BlankStart>& starts = Later.Starts;
+  auto it = std::upper_bound(starts.begin(), starts.end(), Start.Bit + Start.Step * Start.Blank,
+                             [](int64_t bit, const TG4BlankStart& s) { return bit < s.Bit; });
   if (it == starts.begin()) return false;
   --it;
-  if (it->Bit + it->Blank < Bit) return false;
-  At = std::max(Bit, it->Bit);
-  LaterRows = it->Rows + (At - it->Bit);
+  if (it->Step != Start.Step || it->Bit + it->Step * it->Blank < Start.Bit ||
+      (it->Bit - Start.Bit) % Start.Step != 0)
+    return false;
+  At = std::max(Start.Bit, it->Bit);
+  LaterRows = it->Rows + (At - it->Bit) / it->Step;
   Segment = it->Segment;
   return true;
 }
 
-// A bit near Target where a row likely begins against a white row, inside
-// the run of blank rows nearest to it (looked for at most Window bits away;
-// with UpOnly only at or after Target): the blank row after a row with ink
-// is coded as pass codes (0001) and a last V0 code (1), each blank row
-// after a blank row as one V0 code, and the row after them begins with a
-// horizontal code (001). So after the 1 of the last pass code and the V0
-// code that ends its row, every bit up to the horizontal code begins a row
-// against a white row. -1 when there is none.
-int64_t G4HandOverBit(const uint8_t* Data, size_t Size, int64_t Target, int64_t Window,
-                      bool UpOnly) {
+// A bit near Target where a row likely begins against a row of one colour,
+// inside the run of blank rows nearest to it (looked for at most Window
+// bits away; with UpOnly only at or after Target). Step 1 looks where the
+// paper is coded white: the blank row after a row with ink is coded as pass
+// codes (0001) and a last V0 code (1), each blank row after a blank row as
+// one V0 code, and the row after them begins with a horizontal code (001).
+// So after the 1 of the last pass code and the V0 code that ends its row,
+// every bit up to the horizontal code begins a row against a white row.
+// Step 2 looks where the paper is coded black: there a blank row is coded
+// as V0 at 0, the pass codes and a last V0, each blank row after it as two
+// V0 codes and the row after them begins with V0 at 0 and a horizontal
+// code, so every other bit of the ones after the pass codes begins a row
+// against a black row. -1 when there is none.
+int64_t G4HandOverBit(const uint8_t* Data, size_t Size, int64_t Target, int64_t Window, bool UpOnly,
+                      int Step) {
   const int64_t bits = static_cast<int64_t>(Size) * 8;
   const auto bit = [&](int64_t i) {
     return i >= 0 && i < bits && (Data[i >> 3] >> (7 - (i & 7))) & 1;
@@ -1189,9 +1215,13 @@ int64_t G4HandOverBit(const uint8_t* Data, size_t Size, int64_t Target, int64_t 
       if (!bit(one) || bit(one - 1) || bit(one - 2) || bit(one - 3)) return -1;
     int64_t end = s + 1;
     while (end < bits && bit(end)) ++end;
-    // The V0 code of the blank row and at least one blank row more.
-    if (end - s < 3 || bit(end + 1) || !bit(end + 2)) return -1;
-    return s + 2 + (end - s - 2) / 2;
+    if (bit(end + 1) || !bit(end + 2)) return -1;
+    const int64_t ones = end - s - 1;
+    // The V0 code that ends the blank row and at least one blank row more;
+    // with black paper also the first V0 of the row after them.
+    if (Step == 1) return ones < 2 ? -1 : s + 2 + (ones - 1) / 2;
+    if (ones < 4 || ones % 2 != 0) return -1;
+    return s + 2 + (ones - 2) / 4 * 2;
   };
   for (int64_t d = 0; d <= Window; ++d) {
     if (const int64_t start = after_pass(UpOnly ? Target + d : Target - d); start >= 0)
@@ -1200,6 +1230,13 @@ int64_t G4HandOverBit(const uint8_t* Data, size_t Size, int64_t Target, int64_t 
     if (const int64_t start = after_pass(Target + d + 1); start >= 0) return start;
   }
   return -1;
+}
+
+// How the strip codes its paper, as the Step of G4HandOverBit: 2 (black)
+// when its first row begins with a horizontal code of a white run of 0
+// (001 00110101), as a row that begins with black paper does, else 1.
+int G4PaperStep(const uint8_t* Data, size_t Size) {
+  return Size >= 2 && (Data[0] << 8 | Data[1]) >> 5 == 0x135 ? 2 : 1;
 }
 
 // How far a helper looks for the next place to begin at (bits): a few lines
@@ -1213,25 +1250,27 @@ constexpr int64_t kG4HandOverWindow = 2048 * 8;
 bool CheckG4Piece(const uint8_t* Data, size_t Size, const TG4Job& Job, size_t Index,
                   TG4Piece& Piece) {
   const int64_t most = Job.RowCount;
+  int begin_step = Piece.StartStep;
   for (int64_t begin = Piece.StartBit; begin >= 0;) {
     const size_t segment = Piece.Segments.size();
-    TG4RowChecker rows(Data, Size, Job.Width, begin);
+    TG4RowChecker rows(Data, Size, Job.Width, begin, begin_step == 2);
     int64_t done = 0;
     bool damaged = false;
     for (int64_t step = 0; done < most; ++step) {
       if (Index > 0 && (step & 63) == 0 && Job.Over.load(std::memory_order_relaxed)) return false;
-      if (rows.BlankReference()) {
+      if (const int bits = rows.BlankRowBits(); bits != 0) {
         const int64_t at = rows.Bit();
         const int64_t blank = rows.BlankRows(most - done);
-        Piece.Starts.push_back({at, blank, done, segment});
+        const TG4BlankStart start{at, blank, done, segment, bits};
+        Piece.Starts.push_back(start);
         for (size_t later = Index + 1; later < Job.PieceCount; ++later) {
           const TG4Piece& other = Job.Pieces[later];
           int64_t met_at = 0, later_rows = 0;
           size_t later_segment = 0;
           if (other.Done.load(std::memory_order_acquire) &&
-              MeetsPiece(other, at, blank, met_at, later_rows, later_segment)) {
+              MeetsPiece(other, start, met_at, later_rows, later_segment)) {
             Piece.Next = later;
-            Piece.AtRows = done + (met_at - at);
+            Piece.AtRows = done + (met_at - at) / bits;
             Piece.NextRows = later_rows;
             Piece.NextSegment = later_segment;
             Piece.Segments.push_back({Piece.AtRows, false});
@@ -1249,14 +1288,16 @@ bool CheckG4Piece(const uint8_t* Data, size_t Size, const TG4Job& Job, size_t In
     }
     Piece.Segments.push_back({done, done >= most});
     if (Index == 0 || !damaged) return true;
-    begin = G4HandOverBit(Data, Size, rows.Bit() + 1, kG4HandOverWindow, true);
+    begin_step = Job.PaperStep;
+    begin = G4HandOverBit(Data, Size, rows.Bit() + 1, kG4HandOverWindow, true, begin_step);
   }
   return true;
 }
 
 // The helper threads, started on first use and kept for the process. Each
 // takes a job offered to it and checks the last piece of it that no helper
-// took.
+// took, then the last one left, and so on: the pieces are done from the
+// strip's end towards the caller, and each meets the one after it.
 class TG4Helpers {
  public:
   static TG4Helpers& Instance() {
@@ -1299,9 +1340,8 @@ class TG4Helpers {
       for (size_t i = job->PieceCount; i-- > 1 && !job->Over.load(std::memory_order_relaxed);) {
         TG4Piece& piece = job->Pieces[i];
         if (piece.Taken.exchange(true)) continue;
-        if (CheckG4Piece(job->Data.data(), job->Data.size(), *job, i, piece))
-          piece.Done.store(true, std::memory_order_release);
-        break;
+        if (!CheckG4Piece(job->Data.data(), job->Data.size(), *job, i, piece)) break;
+        piece.Done.store(true, std::memory_order_release);
       }
     }
   }
@@ -1314,28 +1354,36 @@ class TG4Helpers {
 };
 
 // The check of a Group 4 strip (most significant bit first) in up to
-// Threads pieces; the result is that of the check in one piece.
-int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCount, int Threads) {
+// Pieces pieces by up to Threads threads; the result is that of the check
+// in one piece.
+int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCount, int Threads,
+                         int Pieces) {
   std::vector<int64_t> starts{0};
+  const int paper = G4PaperStep(Data, Size);
   // A few lines of text away at most: a page without blank rows pays
   // little for the search.
-  const int64_t window = std::min(static_cast<int64_t>(Size / static_cast<size_t>(Threads * 4)) * 8,
-                                  kG4HandOverWindow);
-  for (int k = 1; k < Threads; ++k) {
+  const int64_t window =
+      std::min(static_cast<int64_t>(Size / static_cast<size_t>(Pieces * 4)) * 8, kG4HandOverWindow);
+  for (int k = 1; k < Pieces; ++k) {
     const int64_t bit =
-        G4HandOverBit(Data, Size, static_cast<int64_t>(Size * static_cast<size_t>(k) / Threads) * 8,
-                      window, false);
+        G4HandOverBit(Data, Size, static_cast<int64_t>(Size * static_cast<size_t>(k) / Pieces) * 8,
+                      window, false, paper);
     if (bit > starts.back()) starts.push_back(bit);
   }
   auto job = std::make_shared<TG4Job>();
   job->Width = Width;
   job->RowCount = RowCount;
+  job->PaperStep = paper;
   job->PieceCount = starts.size();
   job->Pieces = std::make_unique<TG4Piece[]>(starts.size());
-  for (size_t i = 0; i < starts.size(); ++i) job->Pieces[i].StartBit = starts[i];
+  for (size_t i = 0; i < starts.size(); ++i) {
+    job->Pieces[i].StartBit = starts[i];
+    // The strip's first row is coded against a white row.
+    job->Pieces[i].StartStep = i == 0 ? 1 : paper;
+  }
   if (starts.size() > 1) {
     job->Data.assign(Data, Data + Size);
-    TG4Helpers::Instance().Offer(job, static_cast<int>(starts.size()) - 1);
+    TG4Helpers::Instance().Offer(job, std::min(static_cast<int>(starts.size()), Threads) - 1);
   }
   TG4Piece& first = job->Pieces[0];
   CheckG4Piece(Data, Size, *job, 0, first);
@@ -1357,7 +1405,7 @@ int CheckG4StripInPieces(const uint8_t* Data, size_t Size, int Width, int RowCou
   if (!capped) return kRowDataError;
   // A piece that stopped at the rows asked for, counted from where it began
   // and not from where it was met: the rest is checked here.
-  return CheckG4StripInPieces(Data, Size, Width, RowCount, 1);
+  return CheckG4StripInPieces(Data, Size, Width, RowCount, 1, 1);
 }
 
 }  // namespace
@@ -1369,11 +1417,14 @@ int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
     // A piece pays for the hand-over (the copy of the data, the search for
     // where it begins, the helper's wake-up) from about 32 kB on: a lighter
     // page is checked in a few tenths of a millisecond, in which a helper
-    // on a busy machine seldom gets a processor.
+    // on a busy machine seldom gets a processor. A strip of many pieces
+    // has up to four for each thread: the caller, done with its share,
+    // meets one a helper finished, even where a helper began late.
     constexpr size_t kPieceBytes = 32 << 10;
-    Threads =
-        static_cast<int>(std::clamp<int64_t>(Threads, 1, std::max<int64_t>(Size / kPieceBytes, 1)));
-    const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads);
+    const int64_t most = std::max<int64_t>(static_cast<int64_t>(Size / kPieceBytes), 1);
+    Threads = static_cast<int>(std::clamp<int64_t>(Threads, 1, most));
+    const int pieces = Threads == 1 ? 1 : static_cast<int>(std::min<int64_t>(4 * Threads, most));
+    const int result = CheckG4StripInPieces(Data, Size, Width, RowCount, Threads, pieces);
     State.CCITTStatus = result == RowCount ? 0 : kRowDataError;
     return result;
   }

@@ -114,9 +114,10 @@ int CCITTDecodeStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
 // that copies the coded data through check it at the cost of the decoding
 // alone. With Threads above 1 a large Group 4 strip is checked by up to that
 // many threads at once: helpers begin where a row likely begins against a
-// white row (after a row with ink and blank rows), and the rows of a helper
-// count only from a bit where the check from the strip's start begins a row
-// against a white row too, so the result is that of the check in one piece.
+// row of one colour (after a row with ink and blank rows, the paper coded
+// white or black), and the rows of a helper count only from a bit where the
+// check from the strip's start begins a row against a row of that colour
+// too, so the result is that of the check in one piece.
 int CCITTCheckStrip(TCCITTState& State, const uint8_t* Data, size_t Size,
                     const TCCITTStripFormat& Format, int Width, int RowCount, int Threads = 1);
 

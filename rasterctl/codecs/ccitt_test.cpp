@@ -66,6 +66,9 @@ class CCITTTest : public ::testing::Test {
     f.FillOrder = fillOrder;
     return CCITTCheckStrip(st_, code.data(), code.size(), f, width, height);
   }
+  // The check of the page's strip in two and four pieces answers as the
+  // check in one, clean, cut short and damaged anywhere.
+  void CheckInPiecesAsInOne(const TImage& im);
 };
 
 std::string Bits(const std::vector<uint8_t>& v, size_t nbits) {
@@ -260,11 +263,22 @@ TEST_F(CCITTTest, DamagedDataEndsTheStripWithAStatus) {
 
 TEST_F(CCITTTest, ACheckInPiecesGivesTheResultOfTheCheckInOne) {
   // Lines of text between blank bands, where the pieces begin, coded as one
-  // Group 4 strip large enough for four pieces (32 kB each at least).
-  TImage im = WhiteImage(2480, 1800);
+  // Group 4 strip large enough for four pieces (32 kB each at least); and
+  // the same page with its paper coded black, as a page stored with white
+  // as 1 is.
+  TImage page = WhiteImage(2480, 1800);
   std::mt19937 rng(3);
-  for (int y = 0; y < im.Height; ++y)
-    if (y % 60 >= 20) PaintRow(im, y, TPattern::Text, rng);
+  for (int y = 0; y < page.Height; ++y)
+    if (y % 60 >= 20) PaintRow(page, y, TPattern::Text, rng);
+  TImage inverted = page;
+  for (uint8_t& b : inverted.Bits) b = static_cast<uint8_t>(~b);
+  for (const TImage* paper : {&page, &inverted}) {
+    SCOPED_TRACE(paper == &page ? "white paper" : "black paper");
+    CheckInPiecesAsInOne(*paper);
+  }
+}
+
+void CCITTTest::CheckInPiecesAsInOne(const TImage& im) {
   std::vector<uint8_t> code;
   CCITTEncodeStripG4(im.Bits.data(), im.Stride, im.Width, im.Height, code);
   ASSERT_GT(code.size(), size_t{4 * 32} << 10);

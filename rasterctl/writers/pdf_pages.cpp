@@ -143,14 +143,24 @@ int32_t PdfAddStoredG4Page(TRasterEngine& Engine, const std::string& FileName) {
   if (stored.Data.empty()) return 0;
   // The page is only copied through when every row of it decodes: a
   // damaged strip goes the way of a full read, which says what is wrong. A
-  // strip found sound before in the unchanged file is not decoded again.
-  if (!stored.Stamped || !IsKnownSoundStrip(stored.Stamp)) {
+  // strip found sound before in the unchanged file is not decoded again,
+  // nor one whose bytes were found sound before in another file (a page
+  // copied into a file of its own, as a mail does, again and again). A
+  // large strip is checked by as many threads as the process may run on,
+  // up to eight (the caller never waits for one that gets no processor).
+  bool known = stored.Stamped && IsKnownSoundStrip(stored.Stamp);
+  TStripStamp sum;
+  const bool summed = !known && StripSumOf(stored.Data.data(), stored.Data.size(), image->Width(),
+                                           image->Height(), sum);
+  known = known || (summed && IsKnownSoundStrip(sum));
+  if (!known) {
     TCCITTState state;
     const TCCITTStripFormat g4;
     if (CCITTCheckStrip(state, stored.Data.data(), stored.Data.size(), g4, image->Width(),
-                        image->Height(), WorkThreads(4)) != image->Height())
+                        image->Height(), WorkThreads(8)) != image->Height())
       return 0;
     if (stored.Stamped) RememberSoundStrip(stored.Stamp, check_began);
+    if (summed) RememberSoundStrip(sum, check_began);
   }
   TPdfPageImage page;
   page.Width = image->Width();

@@ -1,10 +1,12 @@
 #include "rasterctl/writers/sound_strips.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -45,6 +47,10 @@ struct TKept {
   std::string File;
   std::vector<TStripStamp> Stamps;  // as in the file, oldest first
   std::unordered_set<TStripStamp, TStampHash, TStampEqual> Known;
+  // The key of the stamps by bytes, once asked for.
+  bool KeyLoaded = false;
+  bool HasKey = false;
+  uint8_t Key[16] = {};
 };
 
 TKept& Kept() {
@@ -84,6 +90,93 @@ void Load(TKept& kept) {
   kept.Known.insert(kept.Stamps.begin(), kept.Stamps.end());
 }
 
+// Makes the folder of the list (and the cache folder above it) where they
+// are missing, for this user alone.
+void MakeListFolder(const std::string& File) {
+  const std::string folder = File.substr(0, File.rfind('/'));
+  ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+  ::mkdir(folder.c_str(), 0700);
+}
+
+// Reads the key into Kept, or makes it where there is none; caller holds
+// the lock. The key lies in a folder of its own that only this user may
+// enter, and is a regular file of this user's of 16 bytes.
+void LoadKey(TKept& kept) {
+  if (kept.KeyLoaded) return;
+  kept.KeyLoaded = true;
+  kept.HasKey = false;
+  const std::string file = SoundStripsKeyFile();
+  if (file.empty()) return;
+  const std::string folder = file.substr(0, file.rfind('/'));
+  MakeListFolder(folder);
+  ::mkdir(folder.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 077) != 0)
+    return;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+      kept.HasKey = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    st.st_size == 16 && ::pread(fd, kept.Key, 16, 0) == 16;
+      ::close(fd);
+      return;
+    }
+    uint8_t key[16];
+    if (attempt > 0 || ::getrandom(key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) return;
+    // Not made when another writer made it just now: read again.
+    WriteNewFileAtomically(file, std::string_view(reinterpret_cast<const char*>(key), sizeof key));
+  }
+}
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+uint64_t Rotate(uint64_t x, int b) {
+  return x << b | x >> (64 - b);
+}
+
+// SipHash-1-3 of the bytes under the key (one round for every eight bytes,
+// three at the end: half the work of SipHash-2-4 for a hash only this
+// user's key can aim at).
+uint64_t SipHash13(const uint8_t* Key, const uint8_t* Data, size_t Size) {
+  const uint64_t k0 = Load64(Key), k1 = Load64(Key + 8);
+  uint64_t v0 = 0x736f6d6570736575ull ^ k0, v1 = 0x646f72616e646f6dull ^ k1;
+  uint64_t v2 = 0x6c7967656e657261ull ^ k0, v3 = 0x7465646279746573ull ^ k1;
+  const auto round = [&] {
+    v0 += v1;
+    v1 = Rotate(v1, 13) ^ v0;
+    v0 = Rotate(v0, 32);
+    v2 += v3;
+    v3 = Rotate(v3, 16) ^ v2;
+    v0 += v3;
+    v3 = Rotate(v3, 21) ^ v0;
+    v2 += v1;
+    v1 = Rotate(v1, 17) ^ v2;
+    v2 = Rotate(v2, 32);
+  };
+  const size_t whole = Size / 8 * 8;
+  for (size_t i = 0; i < whole; i += 8) {
+    uint64_t m;
+    std::memcpy(&m, Data + i, 8);
+    if constexpr (std::endian::native == std::endian::big) m = __builtin_bswap64(m);
+    v3 ^= m;
+    round();
+    v0 ^= m;
+  }
+  uint64_t last = static_cast<uint64_t>(Size) << 56;
+  for (size_t i = whole; i < Size; ++i) last |= static_cast<uint64_t>(Data[i]) << (8 * (i - whole));
+  v3 ^= last;
+  round();
+  v0 ^= last;
+  v2 ^= 0xff;
+  for (int i = 0; i < 3; ++i) round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
 int64_t Nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * kNanoseconds + t.tv_nsec;
 }
@@ -93,6 +186,29 @@ int64_t Nanoseconds(const timespec& t) {
 std::string SoundStripsFile() {
   const std::string cache = GetShellFolder("Cache");
   return cache.empty() ? std::string() : cache + "/mero/sound-g4-strips";
+}
+
+std::string SoundStripsKeyFile() {
+  const std::string cache = GetShellFolder("Cache");
+  return cache.empty() ? std::string() : cache + "/mero/sound-g4-key/key";
+}
+
+bool StripSumOf(const uint8_t* Data, size_t Size, int Width, int Rows, TStripStamp& Sum) {
+  if ((!Data && Size > 0) || Width < 0 || Rows < 0) return false;
+  uint8_t key[16];
+  {
+    TKept& kept = Kept();
+    std::lock_guard lock(kept.Mutex);
+    LoadKey(kept);
+    if (!kept.HasKey) return false;
+    std::memcpy(key, kept.Key, sizeof key);
+  }
+  Sum = {};
+  Sum.Device = kSumDevice;
+  Sum.Inode = SipHash13(key, Data, Size);
+  Sum.Bytes = Size;
+  Sum.Shape = static_cast<uint64_t>(Width) << 32 | static_cast<uint32_t>(Rows);
+  return true;
 }
 
 bool StripStampOf(int Fd, uint64_t Offset, uint64_t Bytes, int Width, int Rows,
@@ -125,17 +241,20 @@ bool IsKnownSoundStrip(const TStripStamp& Stamp) {
   return kept.Known.count(Stamp) != 0;
 }
 
-bool RememberSoundStrip(const TStripStamp& Stamp, int64_t CheckBegan) {
+bool IsSettledStamp(const TStripStamp& Stamp, int64_t CheckBegan) {
+  if (Stamp.Device == kSumDevice) return true;
   const int64_t changed = Stamp.ChangeSeconds * kNanoseconds + Stamp.ChangeNanoseconds;
   const int64_t settled = Stamp.ChangeNanoseconds == 0 ? kSettledWholeSeconds : kSettled;
-  if (changed > CheckBegan - settled) return false;
+  return changed <= CheckBegan - settled;
+}
+
+bool RememberSoundStrip(const TStripStamp& Stamp, int64_t CheckBegan) {
+  if (!IsSettledStamp(Stamp, CheckBegan)) return false;
   TKept& kept = Kept();
   std::lock_guard lock(kept.Mutex);
   Load(kept);
   if (kept.File.empty()) return false;
-  const std::string folder = kept.File.substr(0, kept.File.rfind('/'));
-  ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
-  ::mkdir(folder.c_str(), 0700);
+  MakeListFolder(kept.File);
   const std::string_view record(reinterpret_cast<const char*>(&Stamp), sizeof Stamp);
   bool written = false;
   if (kept.Stamps.size() + 1 >= static_cast<size_t>(kSoundStripsKept)) {
@@ -178,4 +297,6 @@ void ForgetLoadedSoundStrips() {
   kept.Loaded = false;
   kept.Stamps.clear();
   kept.Known.clear();
+  kept.KeyLoaded = false;
+  kept.HasKey = false;
 }

@@ -235,20 +235,20 @@ TEST_F(SoundStripsTest, AFlippedCodeWordInADensePageIsRefusedAlsoAfterTheSoundPa
   // (A flip the decoder takes gives a sound strip, which may be kept.)
   const long long kept = KeptBytes();
 
-  // The sound page, settled as any stored page is: checked and kept once,
-  // then taken as kept.
+  // The sound page, settled as any stored page is: checked and kept once
+  // (by its file's stamp and by its bytes), then taken as kept.
   WaitUntilSettled(sound);
   EXPECT_GT(PdfAddStoredG4Page(engine_, sound), 0);
-  EXPECT_EQ(KeptBytes(), kept + 64);
+  EXPECT_EQ(KeptBytes(), kept + 128);
   EXPECT_GT(PdfAddStoredG4Page(engine_, sound), 0);
-  EXPECT_EQ(KeptBytes(), kept + 64);
+  EXPECT_EQ(KeptBytes(), kept + 128);
   // Its bytes damaged in place, under the same name and inode: a new change
   // time, so the strip is checked again and refused.
   OverwriteInPlace(sound, refused_bytes);
   EXPECT_EQ(PdfAddStoredG4Page(engine_, sound), 0);
   WaitUntilSettled(sound);
   EXPECT_EQ(PdfAddStoredG4Page(engine_, sound), 0);
-  EXPECT_EQ(KeptBytes(), kept + 64);
+  EXPECT_EQ(KeptBytes(), kept + 128);
   EXPECT_EQ(PdfEnd(engine_), 1);
 }
 
@@ -273,6 +273,114 @@ TEST_F(SoundStripsTest, AKeptStampSparesTheCheck) {
   ::close(fd);
   ASSERT_TRUE(RememberSoundStrip(stamp, SoundStripCheckBegins()));
   EXPECT_GT(PdfAddStoredG4Page(engine_, damaged), 0);
+  EXPECT_EQ(PdfEnd(engine_), 1);
+}
+
+// A strip named by its bytes: the same bytes and shape give the same stamp
+// in every process of the user (the key is made once), other bytes, size or
+// shape another; such a stamp is kept whenever a check finds it sound.
+TEST_F(SoundStripsTest, AStripIsNamedByItsBytesUnderAKeyOfTheUsersOwn) {
+  std::vector<uint8_t> strip(5000);
+  std::mt19937 rng(5);
+  for (uint8_t& b : strip) b = static_cast<uint8_t>(rng());
+  TStripStamp sum, again;
+  ASSERT_TRUE(StripSumOf(strip.data(), strip.size(), 2480, 3508, sum));
+  EXPECT_EQ(sum.Device, kSumDevice);
+  EXPECT_EQ(sum.Bytes, strip.size());
+  // The key lies in a folder only this user may enter.
+  struct stat st {};
+  const std::string key = SoundStripsKeyFile();
+  ASSERT_EQ(::lstat(key.substr(0, key.rfind('/')).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  ASSERT_EQ(::lstat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 16);
+  ForgetLoadedSoundStrips();
+  ASSERT_TRUE(StripSumOf(strip.data(), strip.size(), 2480, 3508, again));
+  EXPECT_EQ(std::memcmp(&sum, &again, sizeof sum), 0);
+  ASSERT_TRUE(StripSumOf(strip.data(), strip.size(), 2480, 3507, again));
+  EXPECT_NE(std::memcmp(&sum, &again, sizeof sum), 0);
+  ASSERT_TRUE(StripSumOf(strip.data(), strip.size() - 1, 2480, 3508, again));
+  EXPECT_NE(again.Inode, sum.Inode);
+  for (size_t at : {size_t{0}, size_t{2500}, strip.size() - 1}) {
+    std::vector<uint8_t> other = strip;
+    other[at] ^= 0x10;
+    ASSERT_TRUE(StripSumOf(other.data(), other.size(), 2480, 3508, again));
+    EXPECT_NE(again.Inode, sum.Inode) << at;
+  }
+  // Kept at once, whatever the time, and known to the next process.
+  EXPECT_FALSE(IsKnownSoundStrip(sum));
+  EXPECT_TRUE(RememberSoundStrip(sum, SoundStripCheckBegins()));
+  ForgetLoadedSoundStrips();
+  EXPECT_TRUE(IsKnownSoundStrip(sum));
+
+  // Another user's key (a new cache folder) names the bytes otherwise.
+  setenv("XDG_CACHE_HOME", File("other-cache").c_str(), 1);
+  ForgetLoadedSoundStrips();
+  ASSERT_TRUE(StripSumOf(strip.data(), strip.size(), 2480, 3508, again));
+  EXPECT_NE(again.Inode, sum.Inode);
+  // A key folder that others may enter holds no key that is used.
+  const std::string open_key = SoundStripsKeyFile();
+  ASSERT_EQ(::chmod(open_key.substr(0, open_key.rfind('/')).c_str(), 0755), 0);
+  ForgetLoadedSoundStrips();
+  EXPECT_FALSE(StripSumOf(strip.data(), strip.size(), 2480, 3508, again));
+}
+
+// Pages copied into files of their own just now, as a mail does: a copy of
+// a page found sound is added; a damaged strip of the same size is refused
+// although the sound one is known by its bytes, and it is not kept.
+TEST_F(SoundStripsTest, ACopyOfASoundPageIsAddedAndADamagedOneRefused) {
+  const std::string page = File("page.tif");
+  uint64_t offset = 0, bytes = 0;
+  WriteDensePage(page, offset, bytes);
+  const std::vector<uint8_t> good = test_support::ReadBinaryFile(page);
+  std::vector<uint8_t> bad = good;
+  bad[static_cast<size_t>(offset + bytes / 3)] ^= 0x24;
+  bad[static_cast<size_t>(offset + bytes / 2)] ^= 0x81;
+  TCCITTState state;
+  const TCCITTStripFormat g4;
+  std::vector<uint8_t> rows(size_t{310} * 3508);
+  ASSERT_NE(CCITTDecodeStrip(state, bad.data() + offset, bytes, g4, 2480, 3508, rows.data(), 310),
+            3508);
+  ASSERT_EQ(PdfBegin(engine_, File("doc.pdf")), 1);
+  EXPECT_GT(PdfAddStoredG4Page(engine_, page), 0);
+  TStripStamp sum;
+  ASSERT_TRUE(StripSumOf(good.data() + offset, bytes, 2480, 3508, sum));
+  for (int k = 0; k < 3; ++k) {
+    const std::string copy = File("copy" + std::to_string(k) + ".tif");
+    ASSERT_TRUE(test_support::WriteBinaryFile(copy, good));
+    EXPECT_GT(PdfAddStoredG4Page(engine_, copy), 0) << k;
+    const std::string damaged = File("damaged" + std::to_string(k) + ".tif");
+    ASSERT_TRUE(test_support::WriteBinaryFile(damaged, bad));
+    EXPECT_EQ(PdfAddStoredG4Page(engine_, damaged), 0) << k;
+  }
+  TStripStamp bad_sum;
+  ASSERT_TRUE(StripSumOf(bad.data() + offset, bytes, 2480, 3508, bad_sum));
+  EXPECT_FALSE(IsKnownSoundStrip(bad_sum));
+  EXPECT_EQ(PdfEnd(engine_), 1);
+}
+
+// What the list says is what is done for a strip kept by its bytes: a
+// damaged strip whose bytes were kept as sound (as no check ever keeps
+// them) is copied through unchecked from a file written just now, which
+// shows that a copy of a kept strip is not decoded again.
+TEST_F(SoundStripsTest, AStripKeptByItsBytesSparesTheCheck) {
+  const std::string page = File("page.tif");
+  uint64_t offset = 0, bytes = 0;
+  WriteDensePage(page, offset, bytes);
+  std::vector<uint8_t> bad = test_support::ReadBinaryFile(page);
+  std::fill(bad.begin() + static_cast<long>(offset + bytes / 2),
+            bad.begin() + static_cast<long>(offset + bytes), uint8_t{0});
+  const std::string fresh = File("fresh.tif");
+  ASSERT_TRUE(test_support::WriteBinaryFile(fresh, bad));
+  ASSERT_EQ(PdfBegin(engine_, File("doc.pdf")), 1);
+  EXPECT_EQ(PdfAddStoredG4Page(engine_, fresh), 0);
+  TStripStamp sum;
+  ASSERT_TRUE(StripSumOf(bad.data() + offset, bytes, 2480, 3508, sum));
+  ASSERT_TRUE(RememberSoundStrip(sum, SoundStripCheckBegins()));
+  const std::string copy = File("copy.tif");
+  ASSERT_TRUE(test_support::WriteBinaryFile(copy, bad));
+  EXPECT_GT(PdfAddStoredG4Page(engine_, copy), 0);
   EXPECT_EQ(PdfEnd(engine_), 1);
 }
 
