@@ -676,9 +676,93 @@ bool RebuildWord(TKette& Chain, const TTextRecognitionParams& Params) {
   return Plausible(Chain, Params, true);
 }
 
+namespace {
+
+// A small letter that an old-style figure (of x-height, "3 4 5 7 9"
+// descending) takes the shape of: "i" 1, "o" 0, "g" 9, "s" 5, "z" 2.
+bool OldStyleLookAlike(uint8_t c) {
+  return In(c, "ilogsz");
+}
+
+// Whether a member's letter has a figure's place on the lines: it
+// descends while the letter does not ("s" for an old-style 5).
+bool PlacedAsFigure(const TKette& chain, const TGCRTop& m, uint8_t c) {
+  return !Descends(c) && m.Lower >= (chain.Base + chain.Descender) / 2;
+}
+
+// The separators within a number after member i: its period or comma, or
+// a slash or hyphen after it.
+bool SeparatorAfter(const TGCRTop& m) {
+  return (m.ShapeClass & (kMarkPeriod | kMarkComma)) || m.Follows == '-' || m.Follows == '/';
+}
+
+}  // namespace
+
+void FiguresOfNumbers(const TKette& Chain, std::vector<uint8_t>& Chars) {
+  const size_t n = Chain.Members.size();
+  auto separator_member = [&](size_t i) { return In(Chars[i], "/-"); };
+  for (size_t start = 0; start < n;) {
+    size_t end = start;
+    while (end + 1 < n && !(Chain.Members[end]->ShapeClass & kMarkWordGap)) ++end;
+    ++end;
+    // The word start..end: figures, look-alikes and separators only.
+    size_t digits = 0, alikes = 0;
+    bool inner_separator = false, other = false;
+    for (size_t i = start; i < end; ++i) {
+      const uint8_t c = Chars[i];
+      const TGCRTop& m = *Chain.Members[i];
+      if (c == 0) {
+        // A pair read in two halves counts by its characters.
+        if (m.Second != 0 && m.Char != 0) {
+          if (IsDigit(m.Char) && IsDigit(m.Second))
+            ++digits;
+          else
+            other = true;
+        }
+        continue;
+      }
+      if (IsDigit(c))
+        ++digits;
+      else if (OldStyleLookAlike(c))
+        ++alikes;
+      else if (!separator_member(i) && c != '*')
+        other = true;
+      if (i + 1 < end && (SeparatorAfter(m) || separator_member(i))) inner_separator = true;
+    }
+    // Without a figure, only a run of look-alikes split by a separator
+    // within ("i.iii" for 1.111) is a number: "o.g.", "s.o." and "z.B."
+    // are too short.
+    const bool number = !other && alikes > 0 &&
+                        (digits > 0 || (inner_separator && alikes >= 3 && digits + alikes >= 4));
+    if (number) {
+      for (size_t i = start; i < end;) {
+        if (!OldStyleLookAlike(Chars[i])) {
+          ++i;
+          continue;
+        }
+        size_t run_end = i;
+        while (run_end < end && OldStyleLookAlike(Chars[run_end])) ++run_end;
+        // A run right after a figure that ends the word may be a unit
+        // ("10g", "5s"): it is a figure only where a member of it lies as
+        // a figure would and the letter does not.
+        const bool unit = run_end == end && i > start && IsDigit(Chars[i - 1]) &&
+                          !SeparatorAfter(*Chain.Members[i - 1]);
+        bool placed = false;
+        for (size_t j = i; j < run_end; ++j)
+          placed = placed || PlacedAsFigure(Chain, *Chain.Members[j], Chars[j]);
+        if (!unit || placed)
+          for (size_t j = i; j < run_end; ++j) Chars[j] = FigureOf(Chars[j]);
+        i = run_end;
+      }
+    }
+    start = end;
+  }
+}
+
 std::string BuildText(const TKette& Chain) {
   std::string text;
   const size_t n = Chain.Members.size();
+  std::vector<uint8_t> chars(n);
   for (size_t i = 0; i < n; ++i) {
     const TGCRTop& m = *Chain.Members[i];
     uint8_t c = m.Char;
@@ -686,6 +770,17 @@ std::string BuildText(const TKette& Chain) {
       c = WithUmlaut(c);
     else if (c == 'j')
       c = 'J';  // a j without its dot
+    chars[i] = m.Second == 0 ? c : 0;
+  }
+  FiguresOfNumbers(Chain, chars);
+  for (size_t i = 0; i < n; ++i) {
+    const TGCRTop& m = *Chain.Members[i];
+    uint8_t c = m.Char;
+    if (m.ShapeClass & kMarkUmlaut)
+      c = WithUmlaut(c);
+    else if (c == 'j')
+      c = 'J';  // a j without its dot
+    if (m.Second == 0 && chars[i] != 0) c = chars[i];
     // A figure that is not sure is the reject character: a wrong digit
     // that looks right is worse than one marked as unread.
     auto sure = [](uint8_t ch, float margin) {
