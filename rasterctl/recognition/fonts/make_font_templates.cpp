@@ -132,6 +132,14 @@ int main(int argc, char** argv) {
     const std::string utf8 = characters.substr(start, pos - start);
     const std::string code = Utf8ToCp1252(utf8);
     int32_t upright = 0, oblique = kObliqueVariant;
+    // Upright variants run from 0 below the slanted ones' 50; past 49 they
+    // start again at 0, which begins a further library entry of the
+    // character.
+    auto next_upright = [&]() {
+      const int32_t v = upright;
+      upright = upright + 1 < kObliqueVariant ? upright + 1 : 0;
+      return v;
+    };
     auto add = [&](const tOCR& t, int32_t variant) {
       tOCR record = t;
       record.Char = static_cast<uint8_t>(code[0]);
@@ -145,12 +153,12 @@ int main(int argc, char** argv) {
       TGlyphRenderer* font = fonts[f].get();
       for (double size : kUprightSizes) {
         tOCR sample;
-        if (SampleCharacter(engine, *font, utf8, size, 0, 0, sample)) add(sample, upright++);
+        if (SampleCharacter(engine, *font, utf8, size, 0, 0, sample)) add(sample, next_upright());
       }
       for (double turn : {kTurnDegrees, -kTurnDegrees}) {
         tOCR sample;
         if (SampleCharacter(engine, *font, utf8, kTurnedSize, 0, turn, sample))
-          add(sample, upright++);
+          add(sample, next_upright());
       }
     }
     for (size_t f = 0; f < fonts.size(); ++f) {
