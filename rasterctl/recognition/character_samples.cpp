@@ -236,6 +236,9 @@ void TCharacterSampler::ComputeSample(const TGCRTop& Candidate, tOCR& Sample, in
 
 bool TCharacterSampler::ClassifySample(TCandidateList& List, const tOCR& Sample,
                                        bool Upright) const {
+  // Each character once, at its best template: the list tells the
+  // characters apart (how sure a figure is against the other figures), not
+  // the variants of one character.
   std::array<TTop5, 5> best{};
   for (const tOCR& t : fonts_.Templates) {
     // Scores are whole numbers; a template at or beyond the fifth best
@@ -245,7 +248,15 @@ bool TCharacterSampler::ClassifySample(TCandidateList& List, const tOCR& Sample,
     if (d >= best[4].Score) continue;
     size_t at = 0;
     while (best[at].Score <= d) ++at;
-    for (size_t i = 4; i > at; --i) best[i] = best[i - 1];
+    // The character's own entry, if listed, goes; it cannot rank above.
+    size_t last = 4;
+    for (size_t i = 0; i < 5; ++i)
+      if (best[i].Char == t.Char && best[i].Score < 4096.0F) {
+        last = i;
+        break;
+      }
+    if (last < at) continue;
+    for (size_t i = last; i > at; --i) best[i] = best[i - 1];
     best[at] = TTop5{t.Char, t.Variant, d};
   }
   for (size_t i = 0; i < 5; ++i)
