@@ -570,7 +570,8 @@ void CaseAndShape(TKette& chain, const TLines& l) {
       chosen = mapped;
       break;
     }
-    if (chosen == 0) chosen = first.Char;
+    // A ring on the base line that matched nothing else is the letter.
+    if (chosen == 0) chosen = first.Char == kDegree ? static_cast<uint8_t>('o') : first.Char;
     const bool descends = m->Lower >= (b + chain.Descender) / 2;
     chosen = descends ? ToDescenderForm(chosen) : ToNoDescenderForm(chosen);
     if (second != 0 && second != '*')
@@ -624,12 +625,51 @@ void JoinPercentSigns(TKette& chain) {
   }
 }
 
+// A "K" whose arms stand apart from its stem (a humanist sans): a stem
+// and an angle bracket or parenthesis right after it, as high as the stem
+// and less than a stroke's gap away. The stem takes the letter ("k" when
+// the arms reach only the x-height), the arms are left out.
+void JoinArmsToStems(TKette& chain) {
+  const int32_t k = chain.Direction;
+  for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
+    TGCRTop& stem = *chain.Members[i];
+    TGCRTop& arms = *chain.Members[i + 1];
+    TCandidateEntry& es = (*stem.Upright)[0];
+    TCandidateEntry& ea = (*arms.Upright)[0];
+    if (!In(es.Char, "Il1|[") || !In(ea.Char, "<(") || es.Second != 0 || ea.Second != 0 ||
+        (stem.ShapeClass & kMarkWordGap))
+      continue;
+    const double height = stem.Upper + stem.Lower;
+    const double gap = -arms.Support(k + 12) - stem.Support(k + 36);
+    if (height <= 0 || gap > 0.2 * height || std::fabs(arms.Lower - stem.Lower) > 0.1 * height)
+      continue;
+    const bool capital = std::fabs(arms.Upper - stem.Upper) <= 0.1 * height;
+    const bool small =
+        arms.Upper < stem.Upper - 0.2 * height && arms.Upper > stem.Upper - 0.5 * height;
+    if (!capital && !small) continue;
+    es.Char = capital ? 'K' : 'k';
+    // The marks after either piece follow the letter.
+    stem.ShapeClass = static_cast<uint8_t>(
+        stem.ShapeClass | (arms.ShapeClass & (kMarkWordGap | kMarkPeriod | kMarkComma)));
+    if (arms.Follows != 0 || stem.Follows == 0) {
+      stem.Follows = arms.Follows;
+      stem.MarkRight = arms.MarkRight;
+    }
+    ea.Char = 0;
+    ea.Second = 0;
+    arms.ShapeClass &= static_cast<uint8_t>(~(kMarkWordGap | kMarkPeriod | kMarkComma));
+    arms.Follows = 0;
+    ++i;
+  }
+}
+
 // The plausibility of the characters word by word, and the rules of the
 // fonts. A chain whose characters are no plausible text stays doubtful: it
 // may still join a line (and is built anew then); false when it was
 // rejected.
 bool Plausible(TKette& chain, const TTextRecognitionParams& params, bool merged) {
   JoinPercentSigns(chain);
+  JoinArmsToStems(chain);
   std::string text = WordsOf(chain);
   chain.Doubtful = IsImplausible(text, false);
   if (chain.Doubtful) {
