@@ -68,32 +68,44 @@ TLineEstimate EstimateLines(TKette& chain, int32_t pass) {
   TLineEstimate e;
   const double limit = pass == 2 ? 60 : 40;
   double low = 1e30, high = -1e30, largest = 0;
+  // Figures tell the lines only where the letters do not: old-style
+  // figures stand at the x-height, and some reach below the base line.
+  TLineEstimate letters;
   for (TGCRTop* m : chain.Members) {
     const TCandidateEntry& best = Best(*m);
     if (best.Score >= limit) continue;
     const uint8_t c = best.Char;
-    if (pass == 3 || !Descends(c)) {
-      ++e.CountB;
-      e.B += (m->Lower - e.B) / e.CountB;
-    }
-    double xv = 0;
-    bool gives_x = false;
-    if (pass == 3 || TallChar(c)) {
-      xv = 0.7 * m->Upper - 0.3 * m->Lower;
-      gives_x = true;
-    } else if (XHeightChar(c)) {
-      xv = m->Upper;
-      gives_x = true;
-    }
-    if (gives_x) {
-      ++e.CountX;
-      e.X += (xv - e.X) / e.CountX;
+    for (TLineEstimate* to : {&e, &letters}) {
+      if (to == &letters && (pass == 3 || IsDigit(c))) continue;
+      if (pass == 3 || !Descends(c)) {
+        ++to->CountB;
+        to->B += (m->Lower - to->B) / to->CountB;
+      }
+      double xv = 0;
+      bool gives_x = false;
+      if (pass == 3 || TallChar(c)) {
+        xv = 0.7 * m->Upper - 0.3 * m->Lower;
+        gives_x = true;
+      } else if (XHeightChar(c)) {
+        xv = m->Upper;
+        gives_x = true;
+      }
+      if (gives_x) {
+        ++to->CountX;
+        to->X += (xv - to->X) / to->CountX;
+      }
     }
     if (pass == 1) {
       low = std::min(low, m->Lower);
       high = std::max(high, m->Lower);
       largest = std::max(largest, m->Upper + m->Lower);
     }
+  }
+  if (letters.CountB >= 2 && letters.CountX >= 1) {
+    e.B = letters.B;
+    e.X = letters.X;
+    e.CountB = letters.CountB;
+    e.CountX = letters.CountX;
   }
   if (pass == 1 && high >= low && high - low > largest) e.Spread = true;
   return e;
@@ -724,9 +736,11 @@ bool OldStyleLookAlike(uint8_t c) {
   return In(c, "ilogsz");
 }
 
-// Whether a member's letter has a figure's place on the lines: it
-// descends while the letter does not ("s" for an old-style 5).
+// Whether a member's letter has a figure's shape or place on the lines: an
+// "i" without its dot, or a letter that descends while it does not ("s"
+// for an old-style 5).
 bool PlacedAsFigure(const TKette& chain, const TGCRTop& m, uint8_t c) {
+  if (c == 'i' && !(m.ShapeClass & kMarkUmlaut)) return true;
   return !Descends(c) && m.Lower >= (chain.Base + chain.Descender) / 2;
 }
 
