@@ -279,13 +279,14 @@ TEST_F(TextRecognitionTest, LinesInOtherFaces) {
 // Faces of kinds the font files hold few of: numbers set in old-style
 // figures (of x-height, "3 4 5 7 9" reaching below the base line), which
 // were read as letters ("i.iii" for 1.111, "34s" for 345, "47ii" for 4711,
-// "VOm" beside them), and a "K" whose arms stand apart from its stem, which
-// was read as "I<".
+// "VOm" beside them), a "K" whose arms stand apart from its stem, which
+// was read as "I<", and a colon after a letter read as a middle dot.
 TEST_F(TextRecognitionTest, LinesInFacesOfTheirOwnKind) {
   const char* const kLindenHill = "/usr/share/fonts/truetype/lindenhill/LindenHill.otf";
   const char* const kPagella =
       "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrepagella-regular.otf";
   const char* const kCabin = "/usr/share/fonts/opentype/cabin/Cabin-Regular.otf";
+  const char* const kVollkorn = "/usr/share/fonts/truetype/vollkorn/Vollkorn-Regular.ttf";
   const struct {
     const char* Text;
     const char* Font;
@@ -300,6 +301,8 @@ TEST_F(TextRecognitionTest, LinesInFacesOfTheirOwnKind) {
       {"Seite 345 von 678", kPagella, true, 12, 200},
       {"Konto in Kiel", kCabin, false, 11, 300},
       {"Akte kalt K. Koch", kCabin, false, 9, 200},
+      {"Betrag: netto", kVollkorn, false, 12, 300},
+      {"Betrag: netto", kVollkorn, false, 9, 200},
   };
   // A face without old-style glyphs keeps its figures.
   TGlyphRenderer lining;

@@ -155,6 +155,18 @@ TGCRTop* DotAbove(const TGCRTop& t, std::vector<TGCRTop*>& marks, const TLines& 
   return nullptr;
 }
 
+// A dot on the base line below the dot T: T is the upper dot of a colon.
+bool DotOnBaseBelow(const TGCRTop& t, const std::vector<TGCRTop*>& marks, const TLines& l,
+                    double angle) {
+  for (TGCRTop* d : marks) {
+    if (d == &t || d->Mark || d->Deleted || d->Shape() != kShapeDot) continue;
+    if (d->XMax < t.XMin - 2 || d->XMin > t.XMax + 2 || d->YMin <= t.YMax) continue;
+    d->ComputeExtents(angle);
+    if (std::fabs(d->Lower - l.B) <= l.Height() / 4 && d->YMin - t.YMax < l.Size()) return true;
+  }
+  return false;
+}
+
 // A stroke standing right above the dot T, as in "!".
 TGCRTop* StrokeAbove(const TGCRTop& t, std::vector<TGCRTop*>& marks, double height) {
   for (TGCRTop* s : marks) {
@@ -228,7 +240,8 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
         else if (t.Shape() == kShapeDot && along < 2 * across + 2 && across < 0.3 * size &&
                  !inside && begins > 0 && begins < height &&
                  (t.Upper - t.Lower) / 2 > -b + 0.25 * size &&
-                 (t.Upper - t.Lower) / 2 < x - 0.2 * size)
+                 (t.Upper - t.Lower) / 2 < x - 0.2 * size &&
+                 !DotOnBaseBelow(t, marks, l, chain.Angle))
           marker = kMarkMiddleDot;
       }
       // A small open ring above the middle of the x-height after a member:
@@ -745,9 +758,10 @@ bool PlacedAsFigure(const TKette& chain, const TGCRTop& m, uint8_t c) {
 }
 
 // The separators within a number after member i: its period or comma, or
-// a slash or hyphen after it.
+// a slash, hyphen or colon after it.
 bool SeparatorAfter(const TGCRTop& m) {
-  return (m.ShapeClass & (kMarkPeriod | kMarkComma)) || m.Follows == '-' || m.Follows == '/';
+  return (m.ShapeClass & (kMarkPeriod | kMarkComma)) || m.Follows == '-' || m.Follows == '/' ||
+         m.Follows == ':';
 }
 
 }  // namespace
@@ -760,7 +774,7 @@ void FiguresOfNumbers(const TKette& Chain, std::vector<uint8_t>& Chars) {
     while (end + 1 < n && !(Chain.Members[end]->ShapeClass & kMarkWordGap)) ++end;
     ++end;
     // The word start..end: figures, look-alikes and separators only.
-    size_t digits = 0, alikes = 0;
+    size_t digits = 0, alikes = 0, rejects = 0;
     bool inner_separator = false, other = false;
     for (size_t i = start; i < end; ++i) {
       const uint8_t c = Chars[i];
@@ -779,7 +793,9 @@ void FiguresOfNumbers(const TKette& Chain, std::vector<uint8_t>& Chars) {
         ++digits;
       else if (OldStyleLookAlike(c))
         ++alikes;
-      else if (!separator_member(i) && c != '*')
+      else if (c == '*')
+        ++rejects;
+      else if (!separator_member(i))
         other = true;
       if (i + 1 < end && (SeparatorAfter(m) || separator_member(i))) inner_separator = true;
     }
@@ -787,7 +803,7 @@ void FiguresOfNumbers(const TKette& Chain, std::vector<uint8_t>& Chars) {
     // within ("i.iii" for 1.111) is a number: "o.g.", "s.o." and "z.B."
     // are too short.
     const bool number = !other && alikes > 0 &&
-                        (digits > 0 || (inner_separator && alikes >= 3 && digits + alikes >= 4));
+                        (digits > 0 || (inner_separator && alikes >= 3 && alikes + rejects >= 4));
     if (number) {
       for (size_t i = start; i < end;) {
         if (!OldStyleLookAlike(Chars[i])) {
@@ -797,10 +813,13 @@ void FiguresOfNumbers(const TKette& Chain, std::vector<uint8_t>& Chars) {
         size_t run_end = i;
         while (run_end < end && OldStyleLookAlike(Chars[run_end])) ++run_end;
         // A run right after a figure that ends the word may be a unit
-        // ("10g", "5s"): it is a figure only where a member of it lies as
-        // a figure would and the letter does not.
-        const bool unit = run_end == end && i > start && IsDigit(Chars[i - 1]) &&
-                          !SeparatorAfter(*Chain.Members[i - 1]);
+        // ("10g", "5s", "2l"): it is a figure only where a member of it
+        // lies as a figure would and the letter does not.
+        bool unit = run_end == end && i > start && IsDigit(Chars[i - 1]) &&
+                    !SeparatorAfter(*Chain.Members[i - 1]);
+        unit = unit && std::any_of(Chars.begin() + static_cast<std::ptrdiff_t>(i),
+                                   Chars.begin() + static_cast<std::ptrdiff_t>(run_end),
+                                   [](uint8_t c) { return In(c, "gls"); });
         bool placed = false;
         for (size_t j = i; j < run_end; ++j)
           placed = placed || PlacedAsFigure(Chain, *Chain.Members[j], Chars[j]);

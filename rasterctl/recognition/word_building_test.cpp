@@ -151,6 +151,13 @@ TEST(WordBuildingTest, LookAlikesOfOldStyleFiguresInNumbers) {
   EXPECT_EQ(BuildText(page_number.chain), "34s");
   page_number.chain.Members[2]->Lower = 4;
   EXPECT_EQ(BuildText(page_number.chain), "345");
+  // A time of day: the colon separates figures too.
+  TChainOf time_of_day("iz3o");
+  time_of_day.chain.Members[1]->Follows = ':';
+  EXPECT_EQ(BuildText(time_of_day.chain), "12:30");
+  TChainOf unread("iz*o");
+  unread.chain.Members[1]->Follows = ':';
+  EXPECT_EQ(BuildText(unread.chain), "12:*0");
   // An unsure figure is the reject character, also from a look-alike.
   TChainOf unsure("iiii", {kP});
   unsure.chain.Members[2]->Margin = 1;
