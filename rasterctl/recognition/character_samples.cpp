@@ -238,7 +238,7 @@ namespace {
 
 // Templates farther than this from the best one are left out of a ranked
 // list: no reading takes them over it.
-constexpr float kRankWindow = 8.0F;
+constexpr float kRankWindow = 16.0F;
 // The first round of the ranking compares every so many templates: the
 // near ones it finds bound the comparisons of all others.
 constexpr size_t kFirstRoundStep = 6;
@@ -276,10 +276,10 @@ class TRanking {
   }
   void Fill(TCandidateList& List) const {
     for (size_t i = 0; i < 5; ++i) {
-      // Beyond the window of the best: no entry.
-      const bool in = best_[i].Score < 4096.0F && best_[i].Score < best_[0].Score + kRankWindow;
-      List[i] = in ? TCandidateEntry{best_[i].Char, 0, best_[i].Variant, best_[i].Score}
-                   : TCandidateEntry{'.', 0, 0, 4096.0F};
+      // Beyond the window of the best: no candidate.
+      const bool out = best_[i].Score < 4096.0F && best_[i].Score >= best_[0].Score + kRankWindow;
+      List[i] = out ? TCandidateEntry{}
+                    : TCandidateEntry{best_[i].Char, 0, best_[i].Variant, best_[i].Score};
     }
   }
 

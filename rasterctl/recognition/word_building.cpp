@@ -577,7 +577,8 @@ void CaseAndShape(TKette& chain, const TLines& l) {
     const bool tall = m->Upper >= (c + x) / 2;
     uint8_t chosen = 0, second = 0;
     for (const TCandidateEntry& entry : list) {
-      if (entry.Score >= kEmptyScore) break;
+      // No template ranked here (or none of the fonts at all).
+      if (entry.Score >= kNoMatch - 1) break;
       if (entry.Second != 0) {
         auto half_small = [&](double rendered) {
           return !tall || 2 * (rendered - m->Lower) < c + x;
