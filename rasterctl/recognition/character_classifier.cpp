@@ -353,6 +353,11 @@ uint8_t ToNoDescenderForm(uint8_t c) {
 
 uint8_t WithUmlaut(uint8_t c) {
   switch (c) {
+    // A stem read as a bracket or bar, with its dot: an i.
+    case '[':
+    case ']':
+    case '|':
+      return 'i';
     case 'A':
       return 196;
     case 'O':

@@ -245,7 +245,7 @@ TEST(ClassifierTest, CharacterMaps) {
       {ToCapitalFormLoose, "ciosuvwxzA", "Cl0SUVWXZA"},
       {ToDescenderForm, "9JPYa", "gjpya"},
       {ToNoDescenderForm, "gqjpya", "99JPYa"},
-      {WithUmlaut, "AOUaoui", "\xC4\xD6\xDC\xE4\xF6\xFCi"},
+      {WithUmlaut, "AOUaoui[]|1", "\xC4\xD6\xDC\xE4\xF6\xFCiiii1"},
   };
   for (const TCase& c : cases) {
     const std::string from = c.From, to = c.To;

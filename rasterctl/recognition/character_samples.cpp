@@ -238,7 +238,7 @@ namespace {
 
 // Templates farther than this from the best one are left out of a ranked
 // list: no reading takes them over it.
-constexpr float kRankWindow = 16.0F;
+constexpr float kRankWindow = 8.0F;
 // The first round of the ranking compares every so many templates: the
 // near ones it finds bound the comparisons of all others.
 constexpr size_t kFirstRoundStep = 6;
