@@ -280,13 +280,15 @@ TEST_F(TextRecognitionTest, LinesInOtherFaces) {
 // figures (of x-height, "3 4 5 7 9" reaching below the base line), which
 // were read as letters ("i.iii" for 1.111, "34s" for 345, "47ii" for 4711,
 // "VOm" beside them), a "K" whose arms stand apart from its stem, which
-// was read as "I<", and a colon after a letter read as a middle dot.
+// was read as "I<", a colon after a letter read as a middle dot, and the
+// round "0" of a sans face read as "*".
 TEST_F(TextRecognitionTest, LinesInFacesOfTheirOwnKind) {
   const char* const kLindenHill = "/usr/share/fonts/truetype/lindenhill/LindenHill.otf";
   const char* const kPagella =
       "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrepagella-regular.otf";
   const char* const kCabin = "/usr/share/fonts/opentype/cabin/Cabin-Regular.otf";
   const char* const kVollkorn = "/usr/share/fonts/truetype/vollkorn/Vollkorn-Regular.ttf";
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
   const struct {
     const char* Text;
     const char* Font;
@@ -303,6 +305,9 @@ TEST_F(TextRecognitionTest, LinesInFacesOfTheirOwnKind) {
       {"Akte kalt K. Koch", kCabin, false, 9, 200},
       {"Betrag: netto", kVollkorn, false, 12, 300},
       {"Betrag: netto", kVollkorn, false, 9, 200},
+      // The round "0" of a sans face, which matched no template closely and
+      // came out as "*".
+      {"Betrag: 120,00 € um 12:30", kGo, false, 9, 300},
   };
   // A face without old-style glyphs keeps its figures.
   TGlyphRenderer lining;

@@ -11,7 +11,8 @@
 //
 // An outline font given as "oldstyle:<file>" adds only its old-style
 // figures (x-height figures with ascenders and descenders, the default
-// figures of many book faces) to the templates of the digits.
+// figures of many book faces) to the templates of the digits, one given as
+// "figures:<file>" only its figures.
 //
 // Exit status 0 when the file was written, 1 on a bad argument or an
 // unreadable font, 2 when the file could not be written.
@@ -107,11 +108,13 @@ int main(int argc, char** argv) {
   StartRecognition(engine);
   std::vector<std::unique_ptr<TGlyphRenderer>> fonts;
   std::vector<bool> figures_only;
-  static constexpr std::string_view kOldStyle = "oldstyle:";
+  static constexpr std::string_view kOldStyle = "oldstyle:", kFigures = "figures:";
   for (int i = 2; i < argc; ++i) {
     std::string file = argv[i];
     const bool old_style = file.starts_with(kOldStyle);
+    const bool figures = file.starts_with(kFigures);
     if (old_style) file.erase(0, kOldStyle.size());
+    if (figures) file.erase(0, kFigures.size());
     auto r = std::make_unique<TGlyphRenderer>();
     if (!r->Open(file)) {
       std::fprintf(stderr, "%s\n", r->Error().c_str());
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     fonts.push_back(std::move(r));
-    figures_only.push_back(old_style);
+    figures_only.push_back(old_style || figures);
   }
   std::string out;
   const std::string characters = kCharacters;
