@@ -113,24 +113,29 @@ int32_t CompareStages(const tOCR& Sample, const tOCR& Template, bool Upright, in
   const int32_t d0 = std::abs(Sample.CrossTotals[0] - Template.CrossTotals[0]);
   const int32_t d1 = std::abs(Sample.CrossTotals[1] - Template.CrossTotals[1]);
   if (d0 >= limit || d1 >= limit) return kNoMatch;
-  // The first stage's sum is at least the difference of the totals, and
-  // it is returned as soon as it exceeds the limit.
-  if (std::min(d0 + d1, kFirstLimit + 1) >= Bound) return Bound;
+  int32_t shape = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t j = Upright ? i : (i + 2) % 4;
+    shape += std::abs(static_cast<int32_t>(Sample.Shape[i]) - Template.Shape[j]);
+  }
+  // The first stage's sum is at least the difference of the totals and
+  // the shape numbers, and it is returned as soon as it exceeds the limit.
+  if (std::min(d0 + d1 + shape, kFirstLimit + 1) >= Bound) return Bound;
   const auto& s0 = Sample.Profiles[0];
   const auto& s1 = Sample.Profiles[1];
   const auto& t0 = Template.Profiles[0];
   const auto& t1 = Template.Profiles[1];
+  // Below the limit the shape numbers are part of any sum returned; above
+  // it a sum may be returned before they are added.
+  const int32_t ahead = Bound <= kFirstLimit + 1 ? shape : 0;
   int32_t sum = 0;
   for (size_t i = 0; i < 32; ++i) {
     const size_t j = Upright ? i : 31 - i;
     sum += Cost(t0[j], s0[i]) + Cost(t1[j], s1[i]);
     if (sum > kFirstLimit) return sum;
-    if (sum >= Bound) return Bound;
+    if (sum + ahead >= Bound) return Bound;
   }
-  for (size_t i = 0; i < 4; ++i) {
-    const size_t j = Upright ? i : (i + 2) % 4;
-    sum += std::abs(static_cast<int32_t>(Sample.Shape[i]) - Template.Shape[j]);
-  }
+  sum += shape;
   if (!Both || sum > kFirstLimit) return sum;
   if (sum >= Bound) return Bound;
   bool reached = false;
@@ -348,6 +353,11 @@ uint8_t ToNoDescenderForm(uint8_t c) {
 
 uint8_t WithUmlaut(uint8_t c) {
   switch (c) {
+    // A stem read as a bracket or bar, with its dot: an i.
+    case '[':
+    case ']':
+    case '|':
+      return 'i';
     case 'A':
       return 196;
     case 'O':

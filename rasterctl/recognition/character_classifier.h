@@ -91,6 +91,8 @@ uint8_t ToCapitalForm(uint8_t c);
 uint8_t ToCapitalFormLoose(uint8_t c);
 uint8_t ToDescenderForm(uint8_t c);
 uint8_t ToNoDescenderForm(uint8_t c);
+// The character with the dots found above it: the umlaut, or the "i" of a
+// stem read as a bracket or bar.
 uint8_t WithUmlaut(uint8_t c);
 // 1 digit, 2 capital letter A-Z, 3 small letter a-z, 4 anything else.
 int32_t CharKind(uint8_t c);

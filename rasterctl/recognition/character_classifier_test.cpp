@@ -206,7 +206,9 @@ TEST(ClassifierTest, BoundedDistanceAgreesBelowTheBound) {
         uint8_t& v = sample.Profiles[random() % 8][random() % 32];
         v = static_cast<uint8_t>(v == 0 ? 1 : v == 7 ? 6 : v + (random() % 2 ? 1 : -1));
       }
-      sample.Shape[random() % 4] += static_cast<int16_t>(random() % 3);
+      // Shape numbers a little or far apart: they bound the first stage
+      // before its profiles are compared.
+      sample.Shape[random() % 4] += static_cast<int16_t>(random() % (changes % 2 ? 3 : 40));
       sample.ComputeTotals();
       sample.Aspect = changes % 9 == 0 ? 0.6F : 1.0F;
       for (bool upright : {true, false}) {
@@ -243,7 +245,7 @@ TEST(ClassifierTest, CharacterMaps) {
       {ToCapitalFormLoose, "ciosuvwxzA", "Cl0SUVWXZA"},
       {ToDescenderForm, "9JPYa", "gjpya"},
       {ToNoDescenderForm, "gqjpya", "99JPYa"},
-      {WithUmlaut, "AOUaoui", "\xC4\xD6\xDC\xE4\xF6\xFCi"},
+      {WithUmlaut, "AOUaoui[]|1", "\xC4\xD6\xDC\xE4\xF6\xFCiiii1"},
   };
   for (const TCase& c : cases) {
     const std::string from = c.From, to = c.To;

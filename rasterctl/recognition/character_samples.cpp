@@ -234,22 +234,89 @@ void TCharacterSampler::ComputeSample(const TGCRTop& Candidate, tOCR& Sample, in
     EngineReadCandidate(Candidate, TransposedDirection(k), engine_char_, engine_confidence_);
 }
 
+namespace {
+
+// Templates farther than this from the best one are left out of a ranked
+// list: no reading takes them over it.
+constexpr float kRankWindow = 8.0F;
+// The first round of the ranking compares every so many templates: the
+// near ones it finds bound the comparisons of all others.
+constexpr size_t kFirstRoundStep = 6;
+
+// The ranked list while it is filled: each character once, at its nearest
+// template (of equal distances the earlier template in the fonts).
+class TRanking {
+ public:
+  TRanking() { listed_.fill(kNone); }
+  // The distance at which the template cannot enter the list (any
+  // distance of at least it is as good as this).
+  int32_t Bound(uint8_t Char) const {
+    const float limit = std::min({best_[4].Score, Listed(Char), best_[0].Score + kRankWindow});
+    // One more: a template of an equal distance may be the earlier one.
+    return static_cast<int32_t>(std::min(limit, 65534.0F)) + 1;
+  }
+  void Offer(uint8_t Char, uint8_t Variant, float D, size_t Index) {
+    auto before = [&](const TEntry& e) { return e.Score < D || (e.Score == D && e.Index < Index); };
+    if (D >= 4096.0F || (best_[0].Score < 4096.0F && D >= best_[0].Score + kRankWindow)) return;
+    size_t at = 0;
+    while (at < 5 && before(best_[at])) ++at;
+    if (at == 5) return;
+    // The character's own entry, if listed, goes; one before keeps it.
+    size_t last = 4;
+    for (size_t i = 0; i < 5; ++i)
+      if (best_[i].Char == Char && best_[i].Score < 4096.0F) {
+        last = i;
+        break;
+      }
+    if (last < at) return;
+    if (best_[last].Char != Char && best_[last].Score < 4096.0F) listed_[best_[last].Char] = kNone;
+    for (size_t i = last; i > at; --i) best_[i] = best_[i - 1];
+    best_[at] = TEntry{Char, Variant, D, Index};
+    listed_[Char] = D;
+  }
+  void Fill(TCandidateList& List) const {
+    for (size_t i = 0; i < 5; ++i) {
+      // Beyond the window of the best: no candidate.
+      const bool out = best_[i].Score < 4096.0F && best_[i].Score >= best_[0].Score + kRankWindow;
+      List[i] = out ? TCandidateEntry{}
+                    : TCandidateEntry{best_[i].Char, 0, best_[i].Variant, best_[i].Score};
+    }
+  }
+
+ private:
+  static constexpr float kNone = 65535.0F;
+  struct TEntry {
+    uint8_t Char = '.';
+    uint8_t Variant = 0;
+    float Score = 4096.0F;
+    size_t Index = 0;
+  };
+  float Listed(uint8_t Char) const { return listed_[Char]; }
+  std::array<TEntry, 5> best_{};
+  std::array<float, 256> listed_;
+};
+
+}  // namespace
+
 bool TCharacterSampler::ClassifySample(TCandidateList& List, const tOCR& Sample,
                                        bool Upright) const {
-  std::array<TTop5, 5> best{};
-  for (const tOCR& t : fonts_.Templates) {
-    // Scores are whole numbers; a template at or beyond the fifth best
-    // cannot enter the list.
-    const int32_t bound = static_cast<int32_t>(std::min(best[4].Score, 65535.0F));
-    const float d = static_cast<float>(Sample.BoundedDistance(t, Upright, bound));
-    if (d >= best[4].Score) continue;
-    size_t at = 0;
-    while (best[at].Score <= d) ++at;
-    for (size_t i = 4; i > at; --i) best[i] = best[i - 1];
-    best[at] = TTop5{t.Char, t.Variant, d};
-  }
-  for (size_t i = 0; i < 5; ++i)
-    List[i] = TCandidateEntry{best[i].Char, 0, best[i].Variant, best[i].Score};
+  // Each character once, at its best template: the list tells the
+  // characters apart (how sure a figure is against the other figures), not
+  // the variants of one character. A first round over a share of the
+  // templates finds near ones early; the order of the rounds does not
+  // change the list.
+  TRanking ranking;
+  const std::vector<tOCR>& templates = fonts_.Templates;
+  auto offer = [&](size_t i) {
+    const tOCR& t = templates[i];
+    const float d = static_cast<float>(Sample.BoundedDistance(t, Upright, ranking.Bound(t.Char)));
+    ranking.Offer(t.Char, t.Variant, d, i);
+  };
+  for (size_t i = 0; i < templates.size(); i += kFirstRoundStep) offer(i);
+  for (size_t i = 0; i < templates.size(); ++i)
+    if (i % kFirstRoundStep != 0) offer(i);
+  ranking.Fill(List);
+
   uint8_t c = engine_char_;
   if (c == '$') c = 'S';
   if (c == 0 || c == '7' || c == 'm') return false;

@@ -105,6 +105,37 @@ TEST_F(SampleTest, EqualDistancesKeepTheEarlierTemplate) {
   EXPECT_EQ(list[2].Score, 4096.0F);
 }
 
+TEST_F(SampleTest, EachCharacterRanksOnceAtItsBestTemplate) {
+  auto r = TextPage(engine_, 200, 150, {{"3", 14, 40, 100}});
+  TGCRTop& c = Largest(*r);
+  const TTextRecognitionParams& p = TextRecognitionParams(engine_);
+  TFontTemplates fonts;
+  TCharacterSampler sampler(p, fonts, nullptr);
+  tOCR sample;
+  sampler.ComputeSample(c, sample, 0);
+  // Six variants of a "5" nearer than the one "3" a little farther off: the
+  // "3" still ranks second, and the "5" once at its best variant.
+  auto variant = [&](uint8_t ch, uint8_t number, int32_t off) {
+    tOCR t = sample;
+    t.Char = ch;
+    t.Variant = number;
+    t.Shape[0] = static_cast<int16_t>(t.Shape[0] + off);
+    fonts.Templates.push_back(t);
+  };
+  for (uint8_t v = 0; v < 6; ++v) variant('5', v, v == 3 ? 0 : 1);
+  variant('3', 0, 7);
+  TCandidateList list;
+  sampler.ClassifySample(list, sample, true);
+  EXPECT_EQ(list[0].Char, '5');
+  EXPECT_EQ(list[0].Variant, 3);
+  EXPECT_EQ(list[0].Score, 0);
+  EXPECT_EQ(list[1].Char, '3');
+  EXPECT_GT(list[1].Score, 0);
+  EXPECT_EQ(list[2].Char, '.');
+  // So a "5" that a "3" matches nearly as well is not sure.
+  EXPECT_LT(FigureMargin(list, '5'), kEmptyScore);
+}
+
 TEST_F(SampleTest, TouchingDigitsBecomeOneEntryWithTwoCharacters) {
   std::unique_ptr<TCRaster> r;
   TGCRTop& pair = TouchingPair(r);

@@ -276,6 +276,55 @@ TEST_F(TextRecognitionTest, LinesInOtherFaces) {
   }
 }
 
+// Faces of kinds the font files hold few of: numbers set in old-style
+// figures (of x-height, "3 4 5 7 9" reaching below the base line), which
+// were read as letters ("i.iii" for 1.111, "34s" for 345, "47ii" for 4711,
+// "VOm" beside them), a "K" whose arms stand apart from its stem, which
+// was read as "I<", a colon after a letter read as a middle dot, and the
+// round "0" of a sans face read as "*".
+TEST_F(TextRecognitionTest, LinesInFacesOfTheirOwnKind) {
+  const char* const kLindenHill = "/usr/share/fonts/truetype/lindenhill/LindenHill.otf";
+  const char* const kPagella =
+      "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrepagella-regular.otf";
+  const char* const kCabin = "/usr/share/fonts/opentype/cabin/Cabin-Regular.otf";
+  const char* const kVollkorn = "/usr/share/fonts/truetype/vollkorn/Vollkorn-Regular.ttf";
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const struct {
+    const char* Text;
+    const char* Font;
+    bool OldStyle;  // the figures' old-style glyphs (the face's are lining)
+    double Points;
+    int32_t Dpi;
+  } lines[] = {
+      {"Preis 1.111,50 Euro", kLindenHill, false, 10, 300},
+      {"Konto 4711 bei 1.250,00 Euro", kLindenHill, false, 10, 200},
+      {"Summe 10.000 Euro", kLindenHill, false, 12, 300},
+      {"Seite 345 von 678", kPagella, true, 10, 300},
+      {"Seite 345 von 678", kPagella, true, 12, 200},
+      {"Konto in Kiel", kCabin, false, 11, 300},
+      {"Akte kalt K. Koch", kCabin, false, 9, 200},
+      {"Betrag: netto", kVollkorn, false, 12, 300},
+      {"Betrag: netto", kVollkorn, false, 9, 200},
+      // The round "0" of a sans face, which matched no template closely and
+      // came out as "*".
+      {"Betrag: 120,00 € um 12:30", kGo, false, 9, 300},
+  };
+  // A face without old-style glyphs keeps its figures.
+  TGlyphRenderer lining;
+  ASSERT_TRUE(lining.Open(text_page_test::kDejaVuSans)) << lining.Error();
+  EXPECT_FALSE(lining.SetOldStyleFigures(true));
+  for (const auto& l : lines) {
+    TGlyphRenderer r;
+    ASSERT_TRUE(r.Open(l.Font)) << r.Error();
+    r.SetSize(l.Points, l.Dpi);
+    EXPECT_EQ(r.SetOldStyleFigures(l.OldStyle), l.OldStyle) << l.Font;
+    TGreyPage page(r.Advance(l.Text) + 120, l.Dpi * 3 / 4);
+    r.Draw(page, 60, l.Dpi / 2, l.Text);
+    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
 // The figures of a text in their order (the reject character "*"
 // included).
 std::string FiguresOf(const std::string& text) {

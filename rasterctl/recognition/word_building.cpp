@@ -68,32 +68,44 @@ TLineEstimate EstimateLines(TKette& chain, int32_t pass) {
   TLineEstimate e;
   const double limit = pass == 2 ? 60 : 40;
   double low = 1e30, high = -1e30, largest = 0;
+  // Figures tell the lines only where the letters do not: old-style
+  // figures stand at the x-height, and some reach below the base line.
+  TLineEstimate letters;
   for (TGCRTop* m : chain.Members) {
     const TCandidateEntry& best = Best(*m);
     if (best.Score >= limit) continue;
     const uint8_t c = best.Char;
-    if (pass == 3 || !Descends(c)) {
-      ++e.CountB;
-      e.B += (m->Lower - e.B) / e.CountB;
-    }
-    double xv = 0;
-    bool gives_x = false;
-    if (pass == 3 || TallChar(c)) {
-      xv = 0.7 * m->Upper - 0.3 * m->Lower;
-      gives_x = true;
-    } else if (XHeightChar(c)) {
-      xv = m->Upper;
-      gives_x = true;
-    }
-    if (gives_x) {
-      ++e.CountX;
-      e.X += (xv - e.X) / e.CountX;
+    for (TLineEstimate* to : {&e, &letters}) {
+      if (to == &letters && (pass == 3 || IsDigit(c))) continue;
+      if (pass == 3 || !Descends(c)) {
+        ++to->CountB;
+        to->B += (m->Lower - to->B) / to->CountB;
+      }
+      double xv = 0;
+      bool gives_x = false;
+      if (pass == 3 || TallChar(c)) {
+        xv = 0.7 * m->Upper - 0.3 * m->Lower;
+        gives_x = true;
+      } else if (XHeightChar(c)) {
+        xv = m->Upper;
+        gives_x = true;
+      }
+      if (gives_x) {
+        ++to->CountX;
+        to->X += (xv - to->X) / to->CountX;
+      }
     }
     if (pass == 1) {
       low = std::min(low, m->Lower);
       high = std::max(high, m->Lower);
       largest = std::max(largest, m->Upper + m->Lower);
     }
+  }
+  if (letters.CountB >= 2 && letters.CountX >= 1) {
+    e.B = letters.B;
+    e.X = letters.X;
+    e.CountB = letters.CountB;
+    e.CountX = letters.CountX;
   }
   if (pass == 1 && high >= low && high - low > largest) e.Spread = true;
   return e;
@@ -141,6 +153,18 @@ TGCRTop* DotAbove(const TGCRTop& t, std::vector<TGCRTop*>& marks, const TLines& 
       return d;
   }
   return nullptr;
+}
+
+// A dot on the base line below the dot T: T is the upper dot of a colon.
+bool DotOnBaseBelow(const TGCRTop& t, const std::vector<TGCRTop*>& marks, const TLines& l,
+                    double angle) {
+  for (TGCRTop* d : marks) {
+    if (d == &t || d->Mark || d->Deleted || d->Shape() != kShapeDot) continue;
+    if (d->XMax < t.XMin - 2 || d->XMin > t.XMax + 2 || d->YMin <= t.YMax) continue;
+    d->ComputeExtents(angle);
+    if (std::fabs(d->Lower - l.B) <= l.Height() / 4 && d->YMin - t.YMax < l.Size()) return true;
+  }
+  return false;
 }
 
 // A stroke standing right above the dot T, as in "!".
@@ -216,7 +240,8 @@ void AttachMarks(TKette& chain, std::vector<TGCRTop*>& marks, const TLines& l) {
         else if (t.Shape() == kShapeDot && along < 2 * across + 2 && across < 0.3 * size &&
                  !inside && begins > 0 && begins < height &&
                  (t.Upper - t.Lower) / 2 > -b + 0.25 * size &&
-                 (t.Upper - t.Lower) / 2 < x - 0.2 * size)
+                 (t.Upper - t.Lower) / 2 < x - 0.2 * size &&
+                 !DotOnBaseBelow(t, marks, l, chain.Angle))
           marker = kMarkMiddleDot;
       }
       // A small open ring above the middle of the x-height after a member:
@@ -552,7 +577,8 @@ void CaseAndShape(TKette& chain, const TLines& l) {
     const bool tall = m->Upper >= (c + x) / 2;
     uint8_t chosen = 0, second = 0;
     for (const TCandidateEntry& entry : list) {
-      if (entry.Score >= kEmptyScore) break;
+      // No template ranked here (or none of the fonts at all).
+      if (entry.Score >= kNoMatch - 1) break;
       if (entry.Second != 0) {
         auto half_small = [&](double rendered) {
           return !tall || 2 * (rendered - m->Lower) < c + x;
@@ -570,7 +596,8 @@ void CaseAndShape(TKette& chain, const TLines& l) {
       chosen = mapped;
       break;
     }
-    if (chosen == 0) chosen = first.Char;
+    // A ring on the base line that matched nothing else is the letter.
+    if (chosen == 0) chosen = first.Char == kDegree ? static_cast<uint8_t>('o') : first.Char;
     const bool descends = m->Lower >= (b + chain.Descender) / 2;
     chosen = descends ? ToDescenderForm(chosen) : ToNoDescenderForm(chosen);
     if (second != 0 && second != '*')
@@ -624,12 +651,51 @@ void JoinPercentSigns(TKette& chain) {
   }
 }
 
+// A "K" whose arms stand apart from its stem (a humanist sans): a stem
+// and an angle bracket or parenthesis right after it, as high as the stem
+// and less than a stroke's gap away. The stem takes the letter ("k" when
+// the arms reach only the x-height), the arms are left out.
+void JoinArmsToStems(TKette& chain) {
+  const int32_t k = chain.Direction;
+  for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
+    TGCRTop& stem = *chain.Members[i];
+    TGCRTop& arms = *chain.Members[i + 1];
+    TCandidateEntry& es = (*stem.Upright)[0];
+    TCandidateEntry& ea = (*arms.Upright)[0];
+    if (!In(es.Char, "Il1|[") || !In(ea.Char, "<(") || es.Second != 0 || ea.Second != 0 ||
+        (stem.ShapeClass & kMarkWordGap))
+      continue;
+    const double height = stem.Upper + stem.Lower;
+    const double gap = -arms.Support(k + 12) - stem.Support(k + 36);
+    if (height <= 0 || gap > 0.2 * height || std::fabs(arms.Lower - stem.Lower) > 0.1 * height)
+      continue;
+    const bool capital = std::fabs(arms.Upper - stem.Upper) <= 0.1 * height;
+    const bool small =
+        arms.Upper < stem.Upper - 0.2 * height && arms.Upper > stem.Upper - 0.5 * height;
+    if (!capital && !small) continue;
+    es.Char = capital ? 'K' : 'k';
+    // The marks after either piece follow the letter.
+    stem.ShapeClass = static_cast<uint8_t>(
+        stem.ShapeClass | (arms.ShapeClass & (kMarkWordGap | kMarkPeriod | kMarkComma)));
+    if (arms.Follows != 0 || stem.Follows == 0) {
+      stem.Follows = arms.Follows;
+      stem.MarkRight = arms.MarkRight;
+    }
+    ea.Char = 0;
+    ea.Second = 0;
+    arms.ShapeClass &= static_cast<uint8_t>(~(kMarkWordGap | kMarkPeriod | kMarkComma));
+    arms.Follows = 0;
+    ++i;
+  }
+}
+
 // The plausibility of the characters word by word, and the rules of the
 // fonts. A chain whose characters are no plausible text stays doubtful: it
 // may still join a line (and is built anew then); false when it was
 // rejected.
 bool Plausible(TKette& chain, const TTextRecognitionParams& params, bool merged) {
   JoinPercentSigns(chain);
+  JoinArmsToStems(chain);
   std::string text = WordsOf(chain);
   chain.Doubtful = IsImplausible(text, false);
   if (chain.Doubtful) {
@@ -676,9 +742,101 @@ bool RebuildWord(TKette& Chain, const TTextRecognitionParams& Params) {
   return Plausible(Chain, Params, true);
 }
 
+namespace {
+
+// A small letter that an old-style figure (of x-height, "3 4 5 7 9"
+// descending) takes the shape of: "i" 1, "o" 0, "g" 9, "s" 5, "z" 2.
+bool OldStyleLookAlike(uint8_t c) {
+  return In(c, "ilogsz");
+}
+
+// Whether a member's letter has a figure's shape or place on the lines: an
+// "i" without its dot, or a letter that descends while it does not ("s"
+// for an old-style 5).
+bool PlacedAsFigure(const TKette& chain, const TGCRTop& m, uint8_t c) {
+  if (c == 'i' && !(m.ShapeClass & kMarkUmlaut)) return true;
+  return !Descends(c) && m.Lower >= (chain.Base + chain.Descender) / 2;
+}
+
+// The separators within a number after member i: its period or comma, or
+// a slash, hyphen or colon after it.
+bool SeparatorAfter(const TGCRTop& m) {
+  return (m.ShapeClass & (kMarkPeriod | kMarkComma)) || m.Follows == '-' || m.Follows == '/' ||
+         m.Follows == ':';
+}
+
+}  // namespace
+
+void FiguresOfNumbers(const TKette& Chain, std::vector<uint8_t>& Chars) {
+  const size_t n = Chain.Members.size();
+  auto separator_member = [&](size_t i) { return In(Chars[i], "/-"); };
+  for (size_t start = 0; start < n;) {
+    size_t end = start;
+    while (end + 1 < n && !(Chain.Members[end]->ShapeClass & kMarkWordGap)) ++end;
+    ++end;
+    // The word start..end: figures, look-alikes and separators only.
+    size_t digits = 0, alikes = 0, rejects = 0;
+    bool inner_separator = false, other = false;
+    for (size_t i = start; i < end; ++i) {
+      const uint8_t c = Chars[i];
+      const TGCRTop& m = *Chain.Members[i];
+      if (c == 0) {
+        // A pair read in two halves counts by its characters.
+        if (m.Second != 0 && m.Char != 0) {
+          if (IsDigit(m.Char) && IsDigit(m.Second))
+            ++digits;
+          else
+            other = true;
+        }
+        continue;
+      }
+      if (IsDigit(c))
+        ++digits;
+      else if (OldStyleLookAlike(c))
+        ++alikes;
+      else if (c == '*')
+        ++rejects;
+      else if (!separator_member(i))
+        other = true;
+      if (i + 1 < end && (SeparatorAfter(m) || separator_member(i))) inner_separator = true;
+    }
+    // Without a figure, only a run of look-alikes split by a separator
+    // within ("i.iii" for 1.111) is a number: "o.g.", "s.o." and "z.B."
+    // are too short.
+    const bool number = !other && alikes > 0 &&
+                        (digits > 0 || (inner_separator && alikes >= 3 && alikes + rejects >= 4));
+    if (number) {
+      for (size_t i = start; i < end;) {
+        if (!OldStyleLookAlike(Chars[i])) {
+          ++i;
+          continue;
+        }
+        size_t run_end = i;
+        while (run_end < end && OldStyleLookAlike(Chars[run_end])) ++run_end;
+        // A run right after a figure that ends the word may be a unit
+        // ("10g", "5s", "2l"): it is a figure only where a member of it
+        // lies as a figure would and the letter does not.
+        bool unit = run_end == end && i > start && IsDigit(Chars[i - 1]) &&
+                    !SeparatorAfter(*Chain.Members[i - 1]);
+        unit = unit && std::any_of(Chars.begin() + static_cast<std::ptrdiff_t>(i),
+                                   Chars.begin() + static_cast<std::ptrdiff_t>(run_end),
+                                   [](uint8_t c) { return In(c, "gls"); });
+        bool placed = false;
+        for (size_t j = i; j < run_end; ++j)
+          placed = placed || PlacedAsFigure(Chain, *Chain.Members[j], Chars[j]);
+        if (!unit || placed)
+          for (size_t j = i; j < run_end; ++j) Chars[j] = FigureOf(Chars[j]);
+        i = run_end;
+      }
+    }
+    start = end;
+  }
+}
+
 std::string BuildText(const TKette& Chain) {
   std::string text;
   const size_t n = Chain.Members.size();
+  std::vector<uint8_t> chars(n);
   for (size_t i = 0; i < n; ++i) {
     const TGCRTop& m = *Chain.Members[i];
     uint8_t c = m.Char;
@@ -686,6 +844,17 @@ std::string BuildText(const TKette& Chain) {
       c = WithUmlaut(c);
     else if (c == 'j')
       c = 'J';  // a j without its dot
+    chars[i] = m.Second == 0 ? c : 0;
+  }
+  FiguresOfNumbers(Chain, chars);
+  for (size_t i = 0; i < n; ++i) {
+    const TGCRTop& m = *Chain.Members[i];
+    uint8_t c = m.Char;
+    if (m.ShapeClass & kMarkUmlaut)
+      c = WithUmlaut(c);
+    else if (c == 'j')
+      c = 'J';  // a j without its dot
+    if (m.Second == 0 && chars[i] != 0) c = chars[i];
     // A figure that is not sure is the reject character: a wrong digit
     // that looks right is worse than one marked as unread.
     auto sure = [](uint8_t ch, float margin) {

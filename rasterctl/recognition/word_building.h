@@ -27,6 +27,12 @@ bool RebuildWord(TKette& Chain, const TTextRecognitionParams& Params);
 
 // The text of a built chain (Windows-1252 bytes).
 std::string BuildText(const TKette& Chain);
+// The characters of a built chain's members (0 for a member read as a
+// pair or left out), with the look-alikes of old-style figures in its
+// numbers put as their figures: in a word of figures, look-alikes and
+// separators ("." "," "/" "-" ":"), a run of look-alikes between figures
+// or separators reads as figures ("2o25", "13.og.", "i.iii,so").
+void FiguresOfNumbers(const TKette& Chain, std::vector<uint8_t>& Chars);
 
 // The plausibility test of a chain's characters (its words separated by
 // blanks); Text takes the changed characters (digits for their look-alikes

@@ -114,6 +114,56 @@ TEST(WordBuildingTest, TextOfAChain) {
   EXPECT_EQ(BuildText(marks.chain), "a: b;c-Jj");
 }
 
+TEST(WordBuildingTest, LookAlikesOfOldStyleFiguresInNumbers) {
+  constexpr uint8_t kP = kMarkPeriod, kC = kMarkComma, kG = kMarkWordGap;
+  struct TCase {
+    const char* Chars;
+    std::vector<uint8_t> Marks;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      // Figures of x-height read as small letters, between separators.
+      {"iiii", {kP}, "1.111"},
+      {"iiiso", {0, 0, kC}, "111,50"},
+      {"io000", {0, kP}, "10.000"},
+      {"13og2o25", {0, kP, 0, kP}, "13.09.2025"},
+      {"Kosten2o25", {0, 0, 0, 0, 0, kG}, "Kosten 2025"},
+      {"so2o25", {0, kG}, "so 2025"},
+      // Abbreviations, words and units stay letters.
+      {"zB", {kP, kP}, "z.B."},
+      {"og", {kP, kP}, "o.g."},
+      {"so", {kP, kP}, "s.o."},
+      {"iggo", {}, "iggo"},
+      {"10g", {}, "10g"},
+      {"Nr2a", {0, kP | kG}, "Nr. 2a"},
+      {"5s", {}, "5s"},
+  };
+  for (const TCase& c : cases) {
+    TChainOf chain(c.Chars, c.Marks);
+    EXPECT_EQ(BuildText(chain.chain), c.Text) << c.Chars;
+  }
+  // A unit's letter that descends as the figure does ("5" of "345") is the
+  // figure; one on the base line stays.
+  TChainOf page_number("34s");
+  page_number.chain.Base = 0;
+  page_number.chain.Descender = 4;
+  for (TGCRTop* m : page_number.chain.Members) m->Lower = 0;
+  EXPECT_EQ(BuildText(page_number.chain), "34s");
+  page_number.chain.Members[2]->Lower = 4;
+  EXPECT_EQ(BuildText(page_number.chain), "345");
+  // A time of day: the colon separates figures too.
+  TChainOf time_of_day("iz3o");
+  time_of_day.chain.Members[1]->Follows = ':';
+  EXPECT_EQ(BuildText(time_of_day.chain), "12:30");
+  TChainOf unread("iz*o");
+  unread.chain.Members[1]->Follows = ':';
+  EXPECT_EQ(BuildText(unread.chain), "12:*0");
+  // An unsure figure is the reject character, also from a look-alike.
+  TChainOf unsure("iiii", {kP});
+  unsure.chain.Members[2]->Margin = 1;
+  EXPECT_EQ(BuildText(unsure.chain), "1.1*1");
+}
+
 TEST(WordBuildingTest, RulesOfTheFonts) {
   TTextRecognitionParams all;
   EXPECT_EQ(FixTextCase("B0X", all), "BOX");

@@ -69,6 +69,29 @@ void TGlyphRenderer::ApplyTransform() {
   FT_Set_Transform(face_->Face, &m, nullptr);
 }
 
+bool TGlyphRenderer::SetOldStyleFigures(bool On) {
+  figures_.clear();
+  if (!On || !face_ || !FT_HAS_GLYPH_NAMES(face_->Face)) return false;
+  // The names the fonts give their old-style figures.
+  static const char* const kNames[] = {"zero", "one", "two",   "three", "four",
+                                       "five", "six", "seven", "eight", "nine"};
+  static const char* const kSuffixes[] = {".oldstyle", ".osf", ".onum", ".taboldstyle", ".tosf"};
+  for (const char* suffix : kSuffixes) {
+    std::vector<uint32_t> found;
+    for (const char* name : kNames) {
+      std::string glyph = std::string(name) + suffix;
+      const FT_UInt index = FT_Get_Name_Index(face_->Face, glyph.data());
+      if (index == 0) break;
+      found.push_back(index);
+    }
+    if (found.size() == 10) {
+      figures_ = std::move(found);
+      return true;
+    }
+  }
+  return false;
+}
+
 int32_t TGlyphRenderer::Ascender() const {
   return face_ ? static_cast<int32_t>(face_->Face->size->metrics.ascender >> 6) : 0;
 }
@@ -86,7 +109,9 @@ int32_t TGlyphRenderer::Run(TGreyPage* Page, int32_t X, int32_t Y, const std::st
   FT_UInt previous = 0;
   for (size_t pos = 0; pos < Text.size();) {
     const char32_t ch = DecodeUtf8(Text, pos);
-    const FT_UInt index = FT_Get_Char_Index(face, ch);
+    const FT_UInt index = !figures_.empty() && ch >= U'0' && ch <= U'9'
+                              ? figures_[static_cast<size_t>(ch - U'0')]
+                              : FT_Get_Char_Index(face, ch);
     if (previous && index && FT_HAS_KERNING(face)) {
       FT_Vector kern;
       if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) == 0) {

@@ -43,6 +43,10 @@ class TGlyphRenderer {
   void SetSlant(double Degrees);
   // The base line turned by Degrees (counter-clockwise on the page).
   void SetRotation(double Degrees);
+  // Figures in their old-style forms (of x-height, with ascenders and
+  // descenders) where the font has them as glyphs of their own; the
+  // default figures otherwise. Whether the font has them.
+  bool SetOldStyleFigures(bool On);
 
   // Sets the text (UTF-8) with its base line at Y from X onwards (pixels);
   // the advance to the end of the text (along the base line). Ink adds up
@@ -63,6 +67,9 @@ class TGlyphRenderer {
   std::string error_;
   double slant_ = 0;
   double rotation_ = 0;
+  // The glyphs of the figures 0..9 when set in their old-style forms (0
+  // for the default glyph).
+  std::vector<uint32_t> figures_;
 };
 
 // The bilevel raster of the page: ink at or above Threshold is black.

@@ -9,11 +9,17 @@
 //
 //   make_font_templates <font file to write> <outline font>...
 //
+// An outline font given as "oldstyle:<file>" adds only its old-style
+// figures (x-height figures with ascenders and descenders, the default
+// figures of many book faces) to the templates of the digits, one given as
+// "figures:<file>" only its figures.
+//
 // Exit status 0 when the file was written, 1 on a bad argument or an
 // unreadable font, 2 when the file could not be written.
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/codepage.h"
@@ -101,13 +107,25 @@ int main(int argc, char** argv) {
   TRasterEngine engine;
   StartRecognition(engine);
   std::vector<std::unique_ptr<TGlyphRenderer>> fonts;
+  std::vector<bool> figures_only;
+  static constexpr std::string_view kOldStyle = "oldstyle:", kFigures = "figures:";
   for (int i = 2; i < argc; ++i) {
+    std::string file = argv[i];
+    const bool old_style = file.starts_with(kOldStyle);
+    const bool figures = file.starts_with(kFigures);
+    if (old_style) file.erase(0, kOldStyle.size());
+    if (figures) file.erase(0, kFigures.size());
     auto r = std::make_unique<TGlyphRenderer>();
-    if (!r->Open(argv[i])) {
+    if (!r->Open(file)) {
       std::fprintf(stderr, "%s\n", r->Error().c_str());
       return 1;
     }
+    if (old_style && !r->SetOldStyleFigures(true)) {
+      std::fprintf(stderr, "Die Schrift %s hat keine Mediävalziffern.\n", file.c_str());
+      return 1;
+    }
     fonts.push_back(std::move(r));
+    figures_only.push_back(old_style || figures);
   }
   std::string out;
   const std::string characters = kCharacters;
@@ -117,6 +135,14 @@ int main(int argc, char** argv) {
     const std::string utf8 = characters.substr(start, pos - start);
     const std::string code = Utf8ToCp1252(utf8);
     int32_t upright = 0, oblique = kObliqueVariant;
+    // Upright variants run from 0 below the slanted ones' 50; past 49 they
+    // start again at 0, which begins a further library entry of the
+    // character.
+    auto next_upright = [&]() {
+      const int32_t v = upright;
+      upright = upright + 1 < kObliqueVariant ? upright + 1 : 0;
+      return v;
+    };
     auto add = [&](const tOCR& t, int32_t variant) {
       tOCR record = t;
       record.Char = static_cast<uint8_t>(code[0]);
@@ -124,20 +150,24 @@ int main(int argc, char** argv) {
       out.append(2, '\0');
       record.WriteTo(out);
     };
-    for (const auto& font : fonts) {
+    const bool digit = code.size() == 1 && code[0] >= '0' && code[0] <= '9';
+    for (size_t f = 0; f < fonts.size(); ++f) {
+      if (figures_only[f] && !digit) continue;
+      TGlyphRenderer* font = fonts[f].get();
       for (double size : kUprightSizes) {
         tOCR sample;
-        if (SampleCharacter(engine, *font, utf8, size, 0, 0, sample)) add(sample, upright++);
+        if (SampleCharacter(engine, *font, utf8, size, 0, 0, sample)) add(sample, next_upright());
       }
       for (double turn : {kTurnDegrees, -kTurnDegrees}) {
         tOCR sample;
         if (SampleCharacter(engine, *font, utf8, kTurnedSize, 0, turn, sample))
-          add(sample, upright++);
+          add(sample, next_upright());
       }
     }
-    for (const auto& font : fonts) {
+    for (size_t f = 0; f < fonts.size(); ++f) {
+      if (figures_only[f] && !digit) continue;
       tOCR sample;
-      if (SampleCharacter(engine, *font, utf8, kObliqueSize, kSlantDegrees, 0, sample))
+      if (SampleCharacter(engine, *fonts[f], utf8, kObliqueSize, kSlantDegrees, 0, sample))
         add(sample, oblique++);
     }
   }
