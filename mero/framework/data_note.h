@@ -29,6 +29,8 @@ class CDataNote : public CObject {
  public:
   CDataNote();
   ~CDataNote() override;
+  CDataNote(const CDataNote&) = delete;
+  CDataNote& operator=(const CDataNote&) = delete;
 
   // A copy through the stored form (the other object stores itself, the
   // new note loads); the other object must be a data note.
@@ -54,37 +56,55 @@ class CDataNote : public CObject {
   virtual void SetStamp3(const COleDateTime& stamp) { SetStamp(2, stamp); }
   virtual COleDateTime GetStamp4() const { return GetStamp(3); }
   virtual void SetStamp4(const COleDateTime& stamp) { SetStamp(3, stamp); }
-  virtual QString GetTypeText() const { return m_strTypeText; }
-  virtual void SetTypeText(const QString& text) { m_strTypeText = text; }
+  virtual QString GetTypeText() const { return m_pTail ? m_pTail->typeText : QString(); }
+  virtual void SetTypeText(const QString& text);
   // Id and value 0, texts empty, all stamps now.
   virtual void Reset();
 
-  int GetWriteVersion() const { return m_nWriteVersion; }
-  void SetWriteVersion(int version) { m_nWriteVersion = version; }
+  int GetWriteVersion() const { return m_pTail ? m_pTail->writeVersion : kCurrentVersion; }
+  void SetWriteVersion(int version);
 
   static constexpr int kCurrentVersion = 1;
 
  private:
   static constexpr int kStamps = 4;
+  // What a note seldom holds apart from its type text: a text, four
+  // differing stamps, another write version. A tail that holds only a type
+  // text is shared by every note of that type text (a pooled tail: made
+  // once, never changed, never freed); a note changes a copy of its own.
+  struct Tail {
+    QString typeText;
+    QString text;
+    std::unique_ptr<COleDateTime[]> stamps;  // the four, while they differ
+    int writeVersion = kCurrentVersion;
+    bool pooled = false;
+    bool IsPlain() const { return text.isEmpty() && !stamps && writeVersion == kCurrentVersion; }
+  };
+  // The pooled tail of the type text (null for an empty one, or when the
+  // pool is full).
+  static Tail* PooledTail(const QString& typeText);
+  // The note's own tail, made (or copied from the pooled one) for a change.
+  Tail& OwnTail();
+  // After a change: a plain own tail gives way to the pooled one (or to
+  // none).
+  void SettleTail();
+  void DropTail();
+
   COleDateTime GetStamp(int index) const;
   void SetStamp(int index, const COleDateTime& stamp);
   void SetStamps(const COleDateTime (&stamps)[kStamps]);
   void SetAllStampsNow();
-  QString OwnText() const { return m_pText ? *m_pText : QString(); }
+  QString OwnText() const { return m_pTail ? m_pTail->text : QString(); }
   void StoreText(const QString& text);
 
   // Kept small: every entry of a project owns a note.
   int m_nId = 0;
   int m_nValue = 0;
-  // The four stamps: one day number and status while they are equal (as
-  // every new note makes them), each of them only when they differ.
+  // The four stamps while they are equal (as every new note makes them):
+  // one day number and status.
   double m_stampDay = 0;
-  std::unique_ptr<COleDateTime[]> m_pStamps;
-  int m_nWriteVersion = kCurrentVersion;
+  Tail* m_pTail = nullptr;
   unsigned char m_stampStatus = COleDateTime::valid;
-  QString m_strTypeText;
-  // The text, held only while it is not empty (it seldom is).
-  std::unique_ptr<QString> m_pText;
 };
 
 // The key of an entry in the root document's id map: the document number

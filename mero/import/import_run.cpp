@@ -583,6 +583,8 @@ void CImportRun::Commit() {
   const auto createdAt = [&](qsizetype i) {
     return static_cast<CDokumentendatei*>(list->GetAt(at + i));
   };
+  // The id map grows once for all of them, not step by step.
+  if (document && created > 0) document->ReserveEntries(static_cast<size_t>(created));
   for (qsizetype i = 0; i < created; ++i) {
     CDokumentendatei* entry = createdAt(i);
     entry->AttachToDocument(document);
