@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
 namespace {
 
 // A document that remembers whether it was saved.
@@ -75,6 +81,51 @@ TEST(TreeDocumentTest, StoringBroadcastsCommitBeforeAnythingIsWritten) {
   doc.Serialize(ar);
   EXPECT_EQ(view.Codes(), std::vector<LPARAM>{kHintCommitEdits});
   EXPECT_TRUE(ar.GetData().isEmpty());
+}
+
+TEST(TreeDocumentTest, IdMapFindsWhatItHoldsThroughInsertsAndErasures) {
+  // Keys of three documents, inserted and erased in a shuffled order,
+  // against a std::map: every erasure leaves the keys behind it findable.
+  CEntryIdMap map;
+  std::map<CEntryKey, CTreeEntry*> reference;
+  std::mt19937 random(7);
+  std::vector<CEntryKey> keys;
+  for (CEntryKey document = 0; document < 3; ++document)
+    for (CEntryKey id = 0; id < 700; ++id) keys.push_back(document << 32 | id);
+  auto* const one = reinterpret_cast<CTreeEntry*>(std::uintptr_t{16});
+  auto* const two = reinterpret_cast<CTreeEntry*>(std::uintptr_t{32});
+  for (int step = 0; step < 20000; ++step) {
+    const CEntryKey key = keys[random() % keys.size()];
+    switch (random() % 4) {
+      case 0:
+        map.Set(key, two);
+        reference[key] = two;
+        break;
+      case 1:
+        EXPECT_EQ(map.InsertIfFree(key, one), reference.try_emplace(key, one).first->second);
+        break;
+      default: {
+        const auto it = reference.find(key);
+        const bool holds = it != reference.end() && it->second == one;
+        ASSERT_EQ(map.Erase(key, one), holds) << step;
+        if (holds) reference.erase(it);
+      }
+    }
+    ASSERT_EQ(map.Size(), reference.size()) << step;
+    if (step % 500 == 0)
+      for (const CEntryKey k : keys) {
+        const auto it = reference.find(k);
+        ASSERT_EQ(map.Find(k), it == reference.end() ? nullptr : it->second) << step;
+      }
+  }
+  map.Reserve(5000);
+  for (const CEntryKey k : keys) {
+    const auto it = reference.find(k);
+    EXPECT_EQ(map.Find(k), it == reference.end() ? nullptr : it->second);
+  }
+  EXPECT_EQ(map.Holds(two),
+            reference.end() != std::find_if(reference.begin(), reference.end(),
+                                            [&](const auto& pair) { return pair.second == two; }));
 }
 
 TEST(TreeDocumentTest, UnregisterOnlyRemovesTheEntryItsKeyMapsTo) {
