@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 IMPLEMENT_SERIAL(CDataNote, CObject, 1)
 
@@ -204,6 +205,64 @@ void CDataNote::Serialize(CArchive& ar) {
   m_nValue = value;
 }
 
+namespace {
+
+// The moments of folded notes, each once, in the order they were first met.
+struct CFoldedStamps {
+  std::mutex lock;
+  std::vector<double> days;
+};
+
+CFoldedStamps& FoldedStamps() {
+  static CFoldedStamps* stamps = new CFoldedStamps;  // used until the very end
+  return *stamps;
+}
+
+constexpr std::uint64_t kMostFoldedStamps = 0x7FFFFFFF;
+
+}  // namespace
+
+std::uint64_t CFoldedNote::MakeNow(int id) {
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  if (now.m_status != COleDateTime::valid) return 0;
+  // The clock keeps its second: the last moment a thread folded is mostly
+  // the one it meets again.
+  thread_local double lastDay = 0;
+  thread_local std::uint64_t lastNumber = kMostFoldedStamps + 1;
+  std::uint64_t number = lastNumber;
+  if (number > kMostFoldedStamps || std::memcmp(&lastDay, &now.m_dt, sizeof lastDay) != 0) {
+    CFoldedStamps& stamps = FoldedStamps();
+    const std::lock_guard<std::mutex> guard(stamps.lock);
+    if (stamps.days.size() >= kMostFoldedStamps) return 0;
+    number = stamps.days.size();
+    stamps.days.push_back(now.m_dt);
+    lastDay = now.m_dt;
+    lastNumber = number;
+  }
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) << 32 | number << 1 | 1;
+}
+
+CDataNote* CFoldedNote::Unfold(std::uint64_t word, const QString& typeText) {
+  COleDateTime stamp;
+  {
+    CFoldedStamps& stamps = FoldedStamps();
+    const std::lock_guard<std::mutex> guard(stamps.lock);
+    stamp.m_dt = stamps.days.at(static_cast<size_t>((word & 0xFFFFFFFFu) >> 1));
+  }
+  stamp.m_status = COleDateTime::valid;
+  auto* note = new CDataNote;
+  note->SetId(IdOf(word));
+  const COleDateTime all[CDataNote::kStamps] = {stamp, stamp, stamp, stamp};
+  note->SetStamps(all);
+  try {
+    note->SetTypeText(typeText);
+  } catch (...) {
+    delete note;
+    throw;
+  }
+  return note;
+}
+
 CEntryKey MakeKey(const CTreeDocument* document, int id) {
   if (!document) return 0;
   return (static_cast<CEntryKey>(document->GetDocumentNumber()) << 32) |
@@ -211,6 +270,6 @@ CEntryKey MakeKey(const CTreeDocument* document, int id) {
 }
 
 CEntryKey EntryKey(const CTreeEntry* entry) {
-  if (!entry || !entry->GetDocument() || !entry->GetDataNote()) return 0;
-  return MakeKey(entry->GetDocument(), entry->GetDataNote()->GetId());
+  if (!entry || !entry->GetDocument() || !entry->HasDataNote()) return 0;
+  return MakeKey(entry->GetDocument(), entry->GetNoteId());
 }

@@ -22,6 +22,7 @@
 class CArchive;
 class CTreeDocument;
 class CTreeEntry;
+struct CFoldedNote;
 
 class CDataNote : public CObject {
   DECLARE_SERIAL(CDataNote)
@@ -67,6 +68,7 @@ class CDataNote : public CObject {
   static constexpr int kCurrentVersion = 1;
 
  private:
+  friend struct CFoldedNote;
   static constexpr int kStamps = 4;
   // What a note seldom holds apart from its type text: a text, four
   // differing stamps, another write version. A tail that holds only a type
@@ -105,6 +107,23 @@ class CDataNote : public CObject {
   double m_stampDay = 0;
   Tail* m_pTail = nullptr;
   unsigned char m_stampStatus = COleDateTime::valid;
+};
+
+// The note of a new entry folded into one word of the entry (CTreeEntry),
+// until the note is first asked for: its id (upper 32 bits), the number of
+// its creation stamp (bits 1 to 31; all four stamps are that moment) and a
+// set lowest bit (a note's address never has it). Such a note has value 0,
+// no text and the entry's type name for its type text, as a note that an
+// entry makes for itself. Each moment at which notes are folded is kept
+// once for the run.
+struct CFoldedNote {
+  static bool IsFolded(std::uint64_t word) { return (word & 1) != 0; }
+  // The word of a new note with the id, made now; 0 when the moment cannot
+  // be folded (the note is then made as it stands).
+  static std::uint64_t MakeNow(int id);
+  static int IdOf(std::uint64_t word) { return static_cast<int>(word >> 32); }
+  // The note the word stands for.
+  static CDataNote* Unfold(std::uint64_t word, const QString& typeText);
 };
 
 // The key of an entry in the root document's id map: the document number

@@ -153,12 +153,12 @@ BOOL CTreeDocument::LookupEntry(const CTreeDocument* document, int id, CTreeEntr
 
 void CTreeDocument::RegisterEntry(CTreeEntry* entry) {
   const CEntryKey key = EntryKey(entry);
-  if (!entry || !entry->GetDocument() || !entry->GetDataNote()) return;
+  if (!entry || !entry->GetDocument() || !entry->HasDataNote()) return;
   RootMap().Set(key, entry);
 }
 
 CTreeEntry* CTreeDocument::RegisterEntryIfFree(CTreeEntry* entry) {
-  if (!entry || !entry->GetDocument() || !entry->GetDataNote()) return nullptr;
+  if (!entry || !entry->GetDocument() || !entry->HasDataNote()) return nullptr;
   return RootMap().InsertIfFree(EntryKey(entry), entry);
 }
 
@@ -168,7 +168,7 @@ void CTreeDocument::ReserveEntries(size_t more) {
 }
 
 BOOL CTreeDocument::UnregisterEntry(CTreeEntry* entry) {
-  if (!entry || !entry->GetDocument() || !entry->GetDataNote()) return FALSE;
+  if (!entry || !entry->GetDocument() || !entry->HasDataNote()) return FALSE;
   return RootMap().Erase(EntryKey(entry), entry) ? TRUE : FALSE;
 }
 
@@ -176,7 +176,7 @@ CTreeEntry* CTreeDocument::FindEntryById(int id) {
   CTreeEntry* entry = nullptr;
   if (LookupEntry(this, id, entry)) return entry;
   CTreeEntry* root = GetRootEntry();
-  if (root && root->GetDataNote() && root->GetDataNote()->GetId() == id) return root;
+  if (root && root->HasDataNote() && root->GetNoteId() == id) return root;
   return nullptr;
 }
 

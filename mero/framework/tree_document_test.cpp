@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -126,6 +127,48 @@ TEST(TreeDocumentTest, IdMapFindsWhatItHoldsThroughInsertsAndErasures) {
   EXPECT_EQ(map.Holds(two),
             reference.end() != std::find_if(reference.begin(), reference.end(),
                                             [&](const auto& pair) { return pair.second == two; }));
+}
+
+TEST(TreeDocumentTest, ANewEntrysOwnNoteIsTheNoteItWouldHaveMade) {
+  // The note an entry makes for itself is kept folded until asked for: its
+  // id and key serve the map before, and it stores the bytes of the note
+  // made as it stands (id, value 0, no text, four equal stamps of the
+  // moment, the class's display name).
+  CTreeDocument doc;
+  std::unique_ptr<CFormular_Text> made(NewText(QStringLiteral("A")));
+  std::unique_ptr<CFormular_Text> plain(NewText(QStringLiteral("A")));
+  made->AttachToDocument(&doc);
+  ASSERT_TRUE(made->HasDataNote());
+  const int id = made->GetNoteId();
+  EXPECT_EQ(doc.FindEntryById(id), made.get());
+  EXPECT_EQ(EntryKey(made.get()), MakeKey(&doc, id));
+  CDataNote* note = made->GetDataNote();
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(made->GetDataNote(), note) << "unfolded once";
+  EXPECT_EQ(note->GetId(), id);
+  EXPECT_EQ(note->GetValue(), 0);
+  EXPECT_TRUE(note->GetText().isEmpty());
+  EXPECT_EQ(note->GetTypeText(), made->GetTypeName());
+  EXPECT_EQ(note->GetStamp1(), note->GetStamp4());
+  EXPECT_EQ(note->GetStamp1().GetStatus(), COleDateTime::valid);
+  auto* same = new CDataNote;
+  same->SetId(id);
+  same->SetTypeText(made->GetTypeName());
+  same->SetStamp1(note->GetStamp1());
+  same->SetStamp2(note->GetStamp1());
+  same->SetStamp3(note->GetStamp1());
+  same->SetStamp4(note->GetStamp1());
+  plain->SetDataNote(same);
+  EXPECT_EQ(made->StoredBytes(QStringLiteral(".")), plain->StoredBytes(QStringLiteral(".")));
+  // A folded note's id changes through the note, the map follows the entry.
+  CFormular_Text* other = NewText(QStringLiteral("B"));
+  other->AttachToDocument(&doc);
+  const int otherId = other->GetNoteId();
+  EXPECT_NE(otherId, id);
+  EXPECT_EQ(doc.FindEntryById(otherId), other);
+  delete other;
+  EXPECT_EQ(doc.FindEntryById(otherId), nullptr);
+  EXPECT_EQ(doc.FindEntryById(id), made.get());
 }
 
 TEST(TreeDocumentTest, UnregisterOnlyRemovesTheEntryItsKeyMapsTo) {
