@@ -5,7 +5,11 @@
 #include "mero/framework/tree_document.h"
 #include "platform/mfc/archive.h"
 
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 CTreeEntry* g_pShownEntry = nullptr;
 CTreeEntry* g_pDraggedEntry = nullptr;
@@ -13,9 +17,56 @@ BOOL g_bMoveInProgress = FALSE;
 
 IMPLEMENT_SERIAL(CTreeEntry, CObject, 1)
 
+namespace {
+
+// The back reference lists of the entries that have one, by entry.
+struct CBackRefLists {
+  std::mutex lock;
+  std::unordered_map<const CTreeEntry*, std::unique_ptr<CEntryBackRefList>> lists;
+  // How many there are, read without the lock when an entry goes.
+  std::atomic<size_t> count{0};
+};
+
+CBackRefLists& BackRefLists() {
+  static CBackRefLists* lists = new CBackRefLists;  // used until the very end
+  return *lists;
+}
+
+}  // namespace
+
 CTreeEntry::CTreeEntry() = default;
 
+CEntryBackRefList& CTreeEntry::GetBackRefList() {
+  CBackRefLists& all = BackRefLists();
+  const std::lock_guard<std::mutex> guard(all.lock);
+  std::unique_ptr<CEntryBackRefList>& list = all.lists[this];
+  if (!list) {
+    list = std::make_unique<CEntryBackRefList>();
+    all.count.fetch_add(1, std::memory_order_relaxed);
+  }
+  return *list;
+}
+
 CTreeEntry::~CTreeEntry() {
+  // The entry's back references go last, as a member of its own would:
+  // its holders hear of it (out of the lock, since they may change other
+  // entries' lists).
+  struct DropBackRefs {
+    const CTreeEntry* entry;
+    ~DropBackRefs() {
+      CBackRefLists& all = BackRefLists();
+      if (all.count.load(std::memory_order_relaxed) == 0) return;
+      std::unique_ptr<CEntryBackRefList> list;
+      {
+        const std::lock_guard<std::mutex> guard(all.lock);
+        const auto it = all.lists.find(entry);
+        if (it == all.lists.end()) return;
+        list = std::move(it->second);
+        all.lists.erase(it);
+        all.count.fetch_sub(1, std::memory_order_relaxed);
+      }
+    }
+  } dropBackRefs{this};
   if (m_note && m_pDocument) m_pDocument->UnregisterEntry(this);
   if (!CFoldedNote::IsFolded(m_note)) delete reinterpret_cast<CDataNote*>(m_note);
   m_note = 0;

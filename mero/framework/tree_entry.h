@@ -287,7 +287,9 @@ class CTreeEntry : public CObject {
   // BeforeDelete, deletion. FALSE (nothing done) when the entry is not in
   // its owner array.
   BOOL RemoveAndDelete();
-  CEntryBackRefList& GetBackRefList() { return m_backRefs; }
+  // Made at the first call and kept apart from the entry (few entries are
+  // ever shown in a list control); it goes with the entry.
+  CEntryBackRefList& GetBackRefList();
   // Deletes the note after taking the entry's key out of the id map.
   void DeleteDataNote();
   // Unregisters the entry and its subtree from the id map (for a move).
@@ -326,7 +328,6 @@ class CTreeEntry : public CObject {
  private:
   // Destroyed after the destructor's body: the list rows that show the
   // entry go last, as they must.
-  CEntryBackRefList m_backRefs;
   // The data note: a CDataNote* or a folded note (CFoldedNote); 0: none.
   mutable std::uint64_t m_note = 0;
   CTreeEntry* m_pParent = nullptr;
