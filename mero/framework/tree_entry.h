@@ -326,8 +326,6 @@ class CTreeEntry : public CObject {
   void AnnounceInsert(BOOL select);
 
  private:
-  // Destroyed after the destructor's body: the list rows that show the
-  // entry go last, as they must.
   // The data note: a CDataNote* or a folded note (CFoldedNote); 0: none.
   mutable std::uint64_t m_note = 0;
   CTreeEntry* m_pParent = nullptr;
