@@ -335,13 +335,14 @@ int main(int argc, char** argv) {
               fileKb > 0 ? static_cast<double>(ourPeak) / fileKb : 0.0);
   std::printf("  at our peak: %ld MB before the runs, %.0f bytes a document above it\n",
               before / 1024, rows > 0 ? static_cast<double>(ourPeak - before) * 1024 / rows : 0.0);
-  // What a document holds: its texts as UTF-16 characters in its field
-  // block (twice the bytes the file holds them in), the entry itself and
-  // its data note.
+  // What a document holds: its texts in its field block (a byte a
+  // character while they fit in Windows-1252's range, else UTF-16), the
+  // entry itself, and its data note only once something asks for it (a new
+  // document keeps its note folded into the entry).
   std::printf(
-      "  a document's texts: %.0f characters, %.0f bytes as UTF-16 in its field block (%.0f as "
-      "the file's bytes); the entry %zu bytes, its data note %zu bytes\n",
-      characters, 2 * characters, characters, sizeof(CDokumentendatei), sizeof(CDataNote));
+      "  a document's texts: %.0f characters (%.0f bytes as the file's bytes, %.0f as UTF-16); "
+      "the entry %zu bytes, a data note %zu bytes once unfolded\n",
+      characters, characters, 2 * characters, sizeof(CDokumentendatei), sizeof(CDataNote));
   // The same documents with the same values on both sides, or no result.
   if (rows != parts.value(1).toInt() || ourDigest != parts.value(3).toLatin1()) {
     std::printf("  the documents differ: ours %d (digest %s), Python %d (digest %s)\n", rows,

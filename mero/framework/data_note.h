@@ -22,6 +22,7 @@
 class CArchive;
 class CTreeDocument;
 class CTreeEntry;
+struct CFoldedNote;
 
 class CDataNote : public CObject {
   DECLARE_SERIAL(CDataNote)
@@ -29,6 +30,8 @@ class CDataNote : public CObject {
  public:
   CDataNote();
   ~CDataNote() override;
+  CDataNote(const CDataNote&) = delete;
+  CDataNote& operator=(const CDataNote&) = delete;
 
   // A copy through the stored form (the other object stores itself, the
   // new note loads); the other object must be a data note.
@@ -54,37 +57,73 @@ class CDataNote : public CObject {
   virtual void SetStamp3(const COleDateTime& stamp) { SetStamp(2, stamp); }
   virtual COleDateTime GetStamp4() const { return GetStamp(3); }
   virtual void SetStamp4(const COleDateTime& stamp) { SetStamp(3, stamp); }
-  virtual QString GetTypeText() const { return m_strTypeText; }
-  virtual void SetTypeText(const QString& text) { m_strTypeText = text; }
+  virtual QString GetTypeText() const { return m_pTail ? m_pTail->typeText : QString(); }
+  virtual void SetTypeText(const QString& text);
   // Id and value 0, texts empty, all stamps now.
   virtual void Reset();
 
-  int GetWriteVersion() const { return m_nWriteVersion; }
-  void SetWriteVersion(int version) { m_nWriteVersion = version; }
+  int GetWriteVersion() const { return m_pTail ? m_pTail->writeVersion : kCurrentVersion; }
+  void SetWriteVersion(int version);
 
   static constexpr int kCurrentVersion = 1;
 
  private:
+  friend struct CFoldedNote;
   static constexpr int kStamps = 4;
+  // What a note seldom holds apart from its type text: a text, four
+  // differing stamps, another write version. A tail that holds only a type
+  // text is shared by every note of that type text (a pooled tail: made
+  // once, never changed, never freed); a note changes a copy of its own.
+  struct Tail {
+    QString typeText;
+    QString text;
+    std::unique_ptr<COleDateTime[]> stamps;  // the four, while they differ
+    int writeVersion = kCurrentVersion;
+    bool pooled = false;
+    bool IsPlain() const { return text.isEmpty() && !stamps && writeVersion == kCurrentVersion; }
+  };
+  // The pooled tail of the type text (null for an empty one, or when the
+  // pool is full).
+  static Tail* PooledTail(const QString& typeText);
+  // The note's own tail, made (or copied from the pooled one) for a change.
+  Tail& OwnTail();
+  // After a change: a plain own tail gives way to the pooled one (or to
+  // none).
+  void SettleTail();
+  void DropTail();
+
   COleDateTime GetStamp(int index) const;
   void SetStamp(int index, const COleDateTime& stamp);
   void SetStamps(const COleDateTime (&stamps)[kStamps]);
   void SetAllStampsNow();
-  QString OwnText() const { return m_pText ? *m_pText : QString(); }
+  QString OwnText() const { return m_pTail ? m_pTail->text : QString(); }
   void StoreText(const QString& text);
 
   // Kept small: every entry of a project owns a note.
   int m_nId = 0;
   int m_nValue = 0;
-  // The four stamps: one day number and status while they are equal (as
-  // every new note makes them), each of them only when they differ.
+  // The four stamps while they are equal (as every new note makes them):
+  // one day number and status.
   double m_stampDay = 0;
-  std::unique_ptr<COleDateTime[]> m_pStamps;
-  int m_nWriteVersion = kCurrentVersion;
+  Tail* m_pTail = nullptr;
   unsigned char m_stampStatus = COleDateTime::valid;
-  QString m_strTypeText;
-  // The text, held only while it is not empty (it seldom is).
-  std::unique_ptr<QString> m_pText;
+};
+
+// The note of a new entry folded into one word of the entry (CTreeEntry),
+// until the note is first asked for: its id (upper 32 bits), the number of
+// its creation stamp (bits 1 to 31; all four stamps are that moment) and a
+// set lowest bit (a note's address never has it). Such a note has value 0,
+// no text and the entry's type name for its type text, as a note that an
+// entry makes for itself. Each moment at which notes are folded is kept
+// once for the run.
+struct CFoldedNote {
+  static bool IsFolded(std::uint64_t word) { return (word & 1) != 0; }
+  // The word of a new note with the id, made now; 0 when the moment cannot
+  // be folded (the note is then made as it stands).
+  static std::uint64_t MakeNow(int id);
+  static int IdOf(std::uint64_t word) { return static_cast<int>(word >> 32); }
+  // The note the word stands for.
+  static CDataNote* Unfold(std::uint64_t word, const QString& typeText);
 };
 
 // The key of an entry in the root document's id map: the document number

@@ -17,7 +17,9 @@ constexpr size_t kStoreHeader = 8;
 constexpr std::uint32_t kNarrowTexts = 0x80000000u;
 constexpr size_t kMostTextUnits = 0x3FFFFFFF;
 constexpr size_t kMostOtherBytes = 0x3FFFFFFF;
-// Up to this many characters of texts their starts take 2 bytes each.
+// Up to this many characters of texts their starts take 1 byte each, up to
+// the second 2 bytes each, else 4.
+constexpr size_t kTinyPlaces = 0xFF;
 constexpr size_t kShortPlaces = 0xFFFF;
 constexpr size_t kNumberBytes = 8;
 constexpr size_t kDateBytes = 9;  // day number and status
@@ -80,9 +82,14 @@ struct Shape {
   size_t texts = 0;
   // The characters of the texts kept as bytes (all of them below U+0100).
   bool narrow = false;
-  size_t PlaceBytes() const { return textUnits <= kShortPlaces ? 2 : 4; }
+  size_t PlaceBytes() const {
+    return textUnits <= kTinyPlaces ? 1 : textUnits <= kShortPlaces ? 2 : 4;
+  }
   size_t PlacesStart() const { return Even(kStoreHeader + valueBytes); }
-  size_t TextsStart() const { return PlacesStart() + (texts ? (texts + 1) * PlaceBytes() : 0); }
+  // Even, so that UTF-16 characters lie at even places.
+  size_t TextsStart() const {
+    return Even(PlacesStart() + (texts ? (texts + 1) * PlaceBytes() : 0));
+  }
   size_t UnitBytes() const { return narrow ? 1 : sizeof(char16_t); }
   size_t OthersStart() const { return Even(TextsStart() + textUnits * UnitBytes()); }
   std::uint32_t Header() const {
@@ -98,7 +105,14 @@ struct Shape {
 [[gnu::always_inline]] inline size_t PlaceOf(const unsigned char* block, const Shape& shape,
                                              size_t text) {
   const unsigned char* at = block + shape.PlacesStart() + text * shape.PlaceBytes();
-  return shape.PlaceBytes() == 2 ? Load<std::uint16_t>(at) : Load<std::uint32_t>(at);
+  switch (shape.PlaceBytes()) {
+    case 1:
+      return *at;
+    case 2:
+      return Load<std::uint16_t>(at);
+    default:
+      return Load<std::uint32_t>(at);
+  }
 }
 
 // Whether every character has a byte of its own (below U+0100).
@@ -425,9 +439,11 @@ void CEntryFieldStore::Rebuild(const CEntryFieldLayout& layout, const TextChange
   unsigned char* const texts = block + next.TextsStart();
   const unsigned char* const oldTexts = old ? old + was.TextsStart() : nullptr;
   unsigned char* const places = block + next.PlacesStart();
-  const bool shortPlaces = next.PlaceBytes() == 2;
+  const size_t placeBytes = next.PlaceBytes();
   const auto setPlace = [&](size_t t, size_t place) {
-    if (shortPlaces)
+    if (placeBytes == 1)
+      places[t] = static_cast<unsigned char>(place);
+    else if (placeBytes == 2)
       Store<std::uint16_t>(places + t * 2, static_cast<std::uint16_t>(place));
     else
       Store<std::uint32_t>(places + t * 4, static_cast<std::uint32_t>(place));
@@ -641,7 +657,9 @@ bool CEntryFieldStore::SetFirstTexts(const CEntryFieldLayout& layout,
     for (; t <= next.texts; ++t)
       Store<Place>(places + t * sizeof(Place), static_cast<Place>(newAt));
   };
-  if (next.PlaceBytes() == 2)
+  if (next.PlaceBytes() == 1)
+    fill(std::uint8_t{});
+  else if (next.PlaceBytes() == 2)
     fill(std::uint16_t{});
   else
     fill(std::uint32_t{});

@@ -16,11 +16,10 @@
 //
 // The block is a plain allocation of the store's own: a header (the
 // characters of the texts, the bytes of the list at the end), the flags,
-// numbers and dates of the class, where each text starts (2 bytes each, 4
-// once the texts pass 65535 characters) and where the last one ends, the
-// characters of the texts, each closed by a zero, then the list of the
-// other values. The characters are one byte each while every character of
-// the block's texts lies below U+0100 (as the texts of files in
+// numbers and dates of the class, where each text starts (1 byte each, 2 once the texts pass 255
+// characters, 4 once the texts pass 65535 characters) and where the last one ends, the characters
+// of the texts, each closed by a zero, then the list of the other values. The characters are one
+// byte each while every character of the block's texts lies below U+0100 (as the texts of files in
 // Windows-1252 mostly do), else UTF-16; a text given a character beyond
 // makes all of the block's texts UTF-16. Where each part lies is worked
 // out in one place (the shape of a block, entry_field_store.cpp). A text

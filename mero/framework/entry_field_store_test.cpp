@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -285,6 +286,27 @@ TEST(EntryFieldStoreTest, RandomChangesReadBackAsAPlainModelHoldsThem) {
     }
     ASSERT_EQ(store.GetBlockSize() == 0, allDefault) << "step " << step;
     (void)shape;
+  }
+}
+
+TEST(EntryFieldStoreTest, UTF16TextsLieAtEvenPlacesWhateverTheirStartsTake) {
+  // The starts of short texts take a byte each: five of them (four texts
+  // and the end) would leave the characters at an odd place.
+  const CEntryFieldLayout layout = TestLayout();
+  for (const qsizetype length : {1, 120, 260, 70000}) {
+    CEntryFieldStore store;
+    const QString wide = QString(length, QChar(0x20AC));
+    store.SetTexts(layout, {{1, wide}, {3, QStringLiteral("x")}});
+    store.SetText(layout, 2, QStringLiteral("y"));
+    for (int field = 1; field <= 3; ++field)
+      store.GetTextView(layout, field).visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+          EXPECT_EQ(reinterpret_cast<std::uintptr_t>(view.data()) % 2, 0u) << length;
+        }
+      });
+    EXPECT_EQ(store.GetText(layout, 1), wide);
+    EXPECT_EQ(store.GetText(layout, 2), QStringLiteral("y"));
+    EXPECT_EQ(store.GetText(layout, 3), QStringLiteral("x"));
   }
 }
 

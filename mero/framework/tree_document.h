@@ -14,12 +14,48 @@
 #include <QString>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class CTreeEntry;
 class CTreeRequest;
 class IEntryTree;
+
+// Entries by key: an open table of (key, entry) pairs, found by linear
+// probing, at most four fifths of it used. Kept over std::unordered_map:
+// 16 bytes a slot in one block against a node of its own for each entry
+// and a bucket array beside them (a project holds an entry for every
+// document).
+class CEntryIdMap {
+ public:
+  CEntryIdMap() = default;
+  CEntryIdMap(const CEntryIdMap&) = delete;
+  CEntryIdMap& operator=(const CEntryIdMap&) = delete;
+
+  CTreeEntry* Find(CEntryKey key) const;
+  // The entry the key maps to, after mapping it to entry when it was free.
+  CTreeEntry* InsertIfFree(CEntryKey key, CTreeEntry* entry);
+  void Set(CEntryKey key, CTreeEntry* entry);
+  // Removes the key when it maps to entry; whether it did.
+  bool Erase(CEntryKey key, const CTreeEntry* entry);
+  void Reserve(size_t count);
+  size_t Size() const { return m_nSize; }
+  bool Holds(const CTreeEntry* entry) const;
+
+ private:
+  struct Slot {
+    CEntryKey key = 0;
+    CTreeEntry* entry = nullptr;  // null: a free slot
+  };
+  size_t Home(CEntryKey key) const;
+  // The slot of the key, or the free slot where it would go.
+  size_t SlotOf(CEntryKey key) const;
+  void Rehash(size_t slotCount);
+  void MakeRoomForOne();
+
+  std::unique_ptr<Slot[]> m_pSlots;
+  size_t m_nSlots = 0;
+  size_t m_nSize = 0;
+};
 
 class CTreeDocument : public CDocument {
  public:
@@ -101,13 +137,13 @@ class CTreeDocument : public CDocument {
   static int GetDocumentCounter();
 
  private:
-  std::unordered_map<CEntryKey, CTreeEntry*>& RootMap();
-  const std::unordered_map<CEntryKey, CTreeEntry*>& RootMap() const;
+  CEntryIdMap& RootMap();
+  const CEntryIdMap& RootMap() const;
 
   CTreeDocument* m_pParentDocument = nullptr;
   int m_nDocumentNumber;
   int m_nMaxNoteId = 0;
-  std::unordered_map<CEntryKey, CTreeEntry*> m_idMap;
+  CEntryIdMap m_idMap;
 };
 
 // What an entry needs of a tree control to put itself into it. The project

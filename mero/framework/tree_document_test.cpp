@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
 namespace {
 
 // A document that remembers whether it was saved.
@@ -75,6 +82,93 @@ TEST(TreeDocumentTest, StoringBroadcastsCommitBeforeAnythingIsWritten) {
   doc.Serialize(ar);
   EXPECT_EQ(view.Codes(), std::vector<LPARAM>{kHintCommitEdits});
   EXPECT_TRUE(ar.GetData().isEmpty());
+}
+
+TEST(TreeDocumentTest, IdMapFindsWhatItHoldsThroughInsertsAndErasures) {
+  // Keys of three documents, inserted and erased in a shuffled order,
+  // against a std::map: every erasure leaves the keys behind it findable.
+  CEntryIdMap map;
+  std::map<CEntryKey, CTreeEntry*> reference;
+  std::mt19937 random(7);
+  std::vector<CEntryKey> keys;
+  for (CEntryKey document = 0; document < 3; ++document)
+    for (CEntryKey id = 0; id < 700; ++id) keys.push_back(document << 32 | id);
+  auto* const one = reinterpret_cast<CTreeEntry*>(std::uintptr_t{16});
+  auto* const two = reinterpret_cast<CTreeEntry*>(std::uintptr_t{32});
+  for (int step = 0; step < 20000; ++step) {
+    const CEntryKey key = keys[random() % keys.size()];
+    switch (random() % 4) {
+      case 0:
+        map.Set(key, two);
+        reference[key] = two;
+        break;
+      case 1:
+        EXPECT_EQ(map.InsertIfFree(key, one), reference.try_emplace(key, one).first->second);
+        break;
+      default: {
+        const auto it = reference.find(key);
+        const bool holds = it != reference.end() && it->second == one;
+        ASSERT_EQ(map.Erase(key, one), holds) << step;
+        if (holds) reference.erase(it);
+      }
+    }
+    ASSERT_EQ(map.Size(), reference.size()) << step;
+    if (step % 500 == 0)
+      for (const CEntryKey k : keys) {
+        const auto it = reference.find(k);
+        ASSERT_EQ(map.Find(k), it == reference.end() ? nullptr : it->second) << step;
+      }
+  }
+  map.Reserve(5000);
+  for (const CEntryKey k : keys) {
+    const auto it = reference.find(k);
+    EXPECT_EQ(map.Find(k), it == reference.end() ? nullptr : it->second);
+  }
+  EXPECT_EQ(map.Holds(two),
+            reference.end() != std::find_if(reference.begin(), reference.end(),
+                                            [&](const auto& pair) { return pair.second == two; }));
+}
+
+TEST(TreeDocumentTest, ANewEntrysOwnNoteIsTheNoteItWouldHaveMade) {
+  // The note an entry makes for itself is kept folded until asked for: its
+  // id and key serve the map before, and it stores the bytes of the note
+  // made as it stands (id, value 0, no text, four equal stamps of the
+  // moment, the class's display name).
+  CTreeDocument doc;
+  std::unique_ptr<CFormular_Text> made(NewText(QStringLiteral("A")));
+  std::unique_ptr<CFormular_Text> plain(NewText(QStringLiteral("A")));
+  made->AttachToDocument(&doc);
+  ASSERT_TRUE(made->HasDataNote());
+  const int id = made->GetNoteId();
+  EXPECT_EQ(doc.FindEntryById(id), made.get());
+  EXPECT_EQ(EntryKey(made.get()), MakeKey(&doc, id));
+  CDataNote* note = made->GetDataNote();
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(made->GetDataNote(), note) << "unfolded once";
+  EXPECT_EQ(note->GetId(), id);
+  EXPECT_EQ(note->GetValue(), 0);
+  EXPECT_TRUE(note->GetText().isEmpty());
+  EXPECT_EQ(note->GetTypeText(), made->GetTypeName());
+  EXPECT_EQ(note->GetStamp1(), note->GetStamp4());
+  EXPECT_EQ(note->GetStamp1().GetStatus(), COleDateTime::valid);
+  auto* same = new CDataNote;
+  same->SetId(id);
+  same->SetTypeText(made->GetTypeName());
+  same->SetStamp1(note->GetStamp1());
+  same->SetStamp2(note->GetStamp1());
+  same->SetStamp3(note->GetStamp1());
+  same->SetStamp4(note->GetStamp1());
+  plain->SetDataNote(same);
+  EXPECT_EQ(made->StoredBytes(QStringLiteral(".")), plain->StoredBytes(QStringLiteral(".")));
+  // A folded note's id changes through the note, the map follows the entry.
+  CFormular_Text* other = NewText(QStringLiteral("B"));
+  other->AttachToDocument(&doc);
+  const int otherId = other->GetNoteId();
+  EXPECT_NE(otherId, id);
+  EXPECT_EQ(doc.FindEntryById(otherId), other);
+  delete other;
+  EXPECT_EQ(doc.FindEntryById(otherId), nullptr);
+  EXPECT_EQ(doc.FindEntryById(id), made.get());
 }
 
 TEST(TreeDocumentTest, UnregisterOnlyRemovesTheEntryItsKeyMapsTo) {

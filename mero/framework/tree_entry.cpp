@@ -5,7 +5,11 @@
 #include "mero/framework/tree_document.h"
 #include "platform/mfc/archive.h"
 
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 CTreeEntry* g_pShownEntry = nullptr;
 CTreeEntry* g_pDraggedEntry = nullptr;
@@ -13,22 +17,81 @@ BOOL g_bMoveInProgress = FALSE;
 
 IMPLEMENT_SERIAL(CTreeEntry, CObject, 1)
 
+namespace {
+
+// The back reference lists of the entries that have one, by entry.
+struct CBackRefLists {
+  std::mutex lock;
+  std::unordered_map<const CTreeEntry*, std::unique_ptr<CEntryBackRefList>> lists;
+  // How many there are, read without the lock when an entry goes.
+  std::atomic<size_t> count{0};
+};
+
+CBackRefLists& BackRefLists() {
+  static CBackRefLists* lists = new CBackRefLists;  // used until the very end
+  return *lists;
+}
+
+}  // namespace
+
 CTreeEntry::CTreeEntry() = default;
 
+CEntryBackRefList& CTreeEntry::GetBackRefList() {
+  CBackRefLists& all = BackRefLists();
+  const std::lock_guard<std::mutex> guard(all.lock);
+  std::unique_ptr<CEntryBackRefList>& list = all.lists[this];
+  if (!list) {
+    list = std::make_unique<CEntryBackRefList>();
+    all.count.fetch_add(1, std::memory_order_relaxed);
+  }
+  return *list;
+}
+
 CTreeEntry::~CTreeEntry() {
-  if (m_pDataNote && m_pDocument) m_pDocument->UnregisterEntry(this);
-  delete m_pDataNote;
-  m_pDataNote = nullptr;
+  // The entry's back references go last, as a member of its own would:
+  // its holders hear of it (out of the lock, since they may change other
+  // entries' lists).
+  struct DropBackRefs {
+    const CTreeEntry* entry;
+    ~DropBackRefs() {
+      CBackRefLists& all = BackRefLists();
+      if (all.count.load(std::memory_order_relaxed) == 0) return;
+      std::unique_ptr<CEntryBackRefList> list;
+      {
+        const std::lock_guard<std::mutex> guard(all.lock);
+        const auto it = all.lists.find(entry);
+        if (it == all.lists.end()) return;
+        list = std::move(it->second);
+        all.lists.erase(it);
+        all.count.fetch_sub(1, std::memory_order_relaxed);
+      }
+    }
+  } dropBackRefs{this};
+  if (m_note && m_pDocument) m_pDocument->UnregisterEntry(this);
+  if (!CFoldedNote::IsFolded(m_note)) delete reinterpret_cast<CDataNote*>(m_note);
+  m_note = 0;
   if (g_pShownEntry == this) g_pShownEntry = nullptr;
   if (g_pDraggedEntry == this) g_pDraggedEntry = nullptr;
 }
 
+CDataNote* CTreeEntry::GetDataNote() const {
+  if (CFoldedNote::IsFolded(m_note))
+    m_note = reinterpret_cast<std::uintptr_t>(CFoldedNote::Unfold(m_note, GetTypeName()));
+  return reinterpret_cast<CDataNote*>(m_note);
+}
+
+int CTreeEntry::GetNoteId() const {
+  if (CFoldedNote::IsFolded(m_note)) return CFoldedNote::IdOf(m_note);
+  return m_note ? reinterpret_cast<CDataNote*>(m_note)->GetId() : 0;
+}
+
 void CTreeEntry::SetDataNote(CDataNote* note) {
-  if (note == m_pDataNote) return;
+  const auto word = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(note));
+  if (word == m_note) return;
   // The key of the old note must not stay in the id map pointing here.
-  if (m_pDataNote && m_pDocument) m_pDocument->UnregisterEntry(this);
-  delete m_pDataNote;
-  m_pDataNote = note;
+  if (m_note && m_pDocument) m_pDocument->UnregisterEntry(this);
+  if (!CFoldedNote::IsFolded(m_note)) delete reinterpret_cast<CDataNote*>(m_note);
+  m_note = word;
 }
 
 void CTreeEntry::DeleteDataNote() {
@@ -40,28 +103,33 @@ CTreeDocument* CTreeEntry::GetRootDocument() const {
 }
 
 void CTreeEntry::AttachToDocument(CTreeDocument* document) {
-  if (m_pDocument && m_pDocument != document && m_pDataNote) m_pDocument->UnregisterEntry(this);
+  if (m_pDocument && m_pDocument != document && m_note) m_pDocument->UnregisterEntry(this);
   SetDocument(document);
   if (!document) return;
   EnsureDataNote();
-  CDataNote* note = GetDataNote();
-  if (!note) return;
+  if (!HasDataNote()) return;
   if (document->RegisterEntryIfFree(this) != this) {
     // An id clash: the entry met first keeps the number.
-    note->SetId(document->NextNoteId());
+    GetDataNote()->SetId(document->NextNoteId());
     document->RegisterEntry(this);
   }
 }
 
 void CTreeEntry::EnsureDataNote() {
   if (!m_pDocument) return;
-  if (!m_pDataNote) {
+  if (!m_note) {
+    const int id = m_pDocument->NextNoteId();
+    // Made now, with the entry's type name: kept folded until asked for.
+    if (const std::uint64_t folded = CFoldedNote::MakeNow(id)) {
+      m_note = folded;
+      return;
+    }
     auto* note = new CDataNote;
     note->SetTypeText(GetTypeName());
-    note->SetId(m_pDocument->NextNoteId());
+    note->SetId(id);
     SetDataNote(note);
   } else {
-    m_pDocument->RaiseMaxNoteId(m_pDataNote->GetId());
+    m_pDocument->RaiseMaxNoteId(GetNoteId());
   }
 }
 
@@ -76,7 +144,7 @@ void CTreeEntry::EnsureNotesDeep() {
 }
 
 void CTreeEntry::SetNoteIdIfUnset(int id) {
-  if (m_pDataNote && m_pDataNote->GetId() == -1) m_pDataNote->SetId(id);
+  if (HasDataNote() && GetNoteId() == -1) GetDataNote()->SetId(id);
 }
 
 // --- Requests ----------------------------------------------------------
@@ -131,11 +199,11 @@ BOOL CTreeEntry::HandleRequest(CTreeRequest* request) {
   } else if (RequestAs<CMoveStartRequest>(request)) {
     OnMoveStart();
   } else if (auto* renumber = RequestAs<CRenumberRequest>(request)) {
-    const int oldId = m_pDataNote ? m_pDataNote->GetId() : 0;
+    const int oldId = GetNoteId();
     DeleteDataNote();
     AttachToDocument(renumber->GetDocument());
     EnsureDataNote();
-    const int newId = m_pDataNote ? m_pDataNote->GetId() : 0;
+    const int newId = GetNoteId();
     if (oldId != 0 && oldId != newId) renumber->GetIdPairs().push_back({oldId, newId});
   } else if (RequestAs<CDropNoteRequest>(request)) {
     DeleteDataNote();
@@ -153,12 +221,12 @@ BOOL CTreeEntry::PreHandleRequest(CTreeRequest* request) {
     return TRUE;
   }
   if (auto* line = RequestAs<CTreeExportRequest>(request)) {
-    if (m_pDataNote) {
+    if (HasDataNote()) {
       const QChar q = QLatin1Char('"');
       line->SetText(line->GetText() + QStringLiteral("\n  {ID: ") + q +
-                    QString::number(m_pDataNote->GetId()) + q + QStringLiteral(", Bezeichnung: ") +
-                    q + GetDisplayName() + q + QStringLiteral(", icon:") + q + GetImageFileName() +
-                    q + QStringLiteral(", NumberChilds:") +
+                    QString::number(GetNoteId()) + q + QStringLiteral(", Bezeichnung: ") + q +
+                    GetDisplayName() + q + QStringLiteral(", icon:") + q + GetImageFileName() + q +
+                    QStringLiteral(", NumberChilds:") +
                     (HasChildren() ? QLatin1Char('1') : QLatin1Char('0')) + QStringLiteral("},"));
     }
     return FALSE;
@@ -391,8 +459,8 @@ BOOL CTreeEntry::BuildPath(CStringArray& path) {
     path.RemoveAll();
   if (m_pOwnerArray && m_pParent) path.Add(m_pParent->GetChildListName(m_pOwnerArray));
   EnsureDataNote();
-  if (!m_pDataNote) return FALSE;
-  path.Add(QString::number(m_pDataNote->GetId()));
+  if (!HasDataNote()) return FALSE;
+  path.Add(QString::number(GetNoteId()));
   return TRUE;
 }
 
@@ -523,7 +591,7 @@ QString CTreeEntry::LookupFieldUp(const QString& name) {
 }
 
 void CTreeEntry::UnregisterSubtree() {
-  if (m_pDocument && m_pDataNote) m_pDocument->UnregisterEntry(this);
+  if (m_pDocument && m_note) m_pDocument->UnregisterEntry(this);
   for (int i = 0; i < GetChildArrayCount(); ++i) {
     CObArray* array = GetChildArray(i);
     if (!array) continue;
@@ -533,7 +601,7 @@ void CTreeEntry::UnregisterSubtree() {
 }
 
 void CTreeEntry::RegisterSubtree() {
-  if (m_pDocument && m_pDataNote) {
+  if (m_pDocument && m_note) {
     m_pDocument->RegisterEntryIfFree(this);
   }
   for (int i = 0; i < GetChildArrayCount(); ++i) {

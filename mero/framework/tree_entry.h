@@ -37,6 +37,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -78,7 +79,13 @@ class CTreeEntry : public CObject {
   static constexpr int kFlagChanged = 1;
 
   // --- Identity and place ---------------------------------------------
-  virtual CDataNote* GetDataNote() const { return m_pDataNote; }
+  // The note of an entry that made its own is kept folded (CFoldedNote)
+  // until it is first asked for here.
+  virtual CDataNote* GetDataNote() const;
+  // Whether the entry has a note, and its id (0 without one), without
+  // unfolding it.
+  bool HasDataNote() const { return m_note != 0; }
+  int GetNoteId() const;
   // Deletes the present note (if any) and takes the new one.
   virtual void SetDataNote(CDataNote* note);
   virtual CTreeEntry* GetParent() const { return m_pParent; }
@@ -280,7 +287,9 @@ class CTreeEntry : public CObject {
   // BeforeDelete, deletion. FALSE (nothing done) when the entry is not in
   // its owner array.
   BOOL RemoveAndDelete();
-  CEntryBackRefList& GetBackRefList() { return m_backRefs; }
+  // Made at the first call and kept apart from the entry (few entries are
+  // ever shown in a list control); it goes with the entry.
+  CEntryBackRefList& GetBackRefList();
   // Deletes the note after taking the entry's key out of the id map.
   void DeleteDataNote();
   // Unregisters the entry and its subtree from the id map (for a move).
@@ -317,10 +326,8 @@ class CTreeEntry : public CObject {
   void AnnounceInsert(BOOL select);
 
  private:
-  // Destroyed after the destructor's body: the list rows that show the
-  // entry go last, as they must.
-  CEntryBackRefList m_backRefs;
-  CDataNote* m_pDataNote = nullptr;
+  // The data note: a CDataNote* or a folded note (CFoldedNote); 0: none.
+  mutable std::uint64_t m_note = 0;
   CTreeEntry* m_pParent = nullptr;
   CObArray* m_pOwnerArray = nullptr;
   CTreeDocument* m_pDocument = nullptr;

@@ -330,10 +330,14 @@ bool CDelimitedReader::ReadRow(QStringList& fields) {
 
 // --- Documents by key -----------------------------------------------------------
 
-QStringView CImportRun::CKeyIndex::KeyText(size_t key) const {
+QAnyStringView CImportRun::CKeyIndex::KeyText(size_t key) const {
+  const size_t unit = m_bWide ? 2 : 1;
   const size_t start = m_keys[key].start;
-  const size_t end = key + 1 < m_keys.size() ? m_keys[key + 1].start : m_chars.size();
-  return QStringView(m_chars.data() + start, static_cast<qsizetype>(end - start));
+  const size_t end = key + 1 < m_keys.size() ? m_keys[key + 1].start : m_chars.size() / unit;
+  const auto length = static_cast<qsizetype>(end - start);
+  if (m_bWide)
+    return QStringView(reinterpret_cast<const char16_t*>(m_chars.data()) + start, length);
+  return QLatin1StringView(reinterpret_cast<const char*>(m_chars.data()) + start, length);
 }
 
 CDokumentendatei* CImportRun::CKeyIndex::Find(const QString& key) const {
@@ -343,16 +347,38 @@ CDokumentendatei* CImportRun::CKeyIndex::Find(const QString& key) const {
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = m_slots[i];
     if (!slot.key) return nullptr;
-    if (slot.hash == hash && KeyText(slot.key - 1) == key) return m_keys[slot.key - 1].document;
+    if (slot.hash == hash && QAnyStringView::equal(KeyText(slot.key - 1), key))
+      return m_keys[slot.key - 1].document;
   }
 }
 
+void CImportRun::CKeyIndex::Widen() {
+  std::vector<unsigned char> wide(m_chars.size() * 2);
+  for (size_t i = 0; i < m_chars.size(); ++i) {
+    const char16_t c = m_chars[i];
+    std::memcpy(wide.data() + i * 2, &c, sizeof c);
+  }
+  m_chars.swap(wide);
+  m_bWide = true;
+}
+
 void CImportRun::CKeyIndex::Insert(const QString& key, CDokumentendatei* document) {
-  if ((m_keys.size() + 1) * 2 > m_slots.size()) Grow();
+  if ((m_keys.size() + 1) * 4 > m_slots.size() * 3) Grow();
   const auto hash = static_cast<std::uint32_t>(qHash(key));
-  m_keys.push_back({document, m_chars.size()});
   const auto* chars = reinterpret_cast<const char16_t*>(key.constData());
-  m_chars.insert(m_chars.end(), chars, chars + key.size());
+  const auto length = static_cast<size_t>(key.size());
+  if (!m_bWide && !std::all_of(chars, chars + length, [](char16_t c) { return c < 0x100; }))
+    Widen();
+  const size_t at = m_chars.size();
+  if (m_bWide) {
+    m_keys.push_back({document, at / 2});
+    m_chars.resize(at + length * 2);
+    std::memcpy(m_chars.data() + at, chars, length * 2);
+  } else {
+    m_keys.push_back({document, at});
+    m_chars.resize(at + length);
+    for (size_t i = 0; i < length; ++i) m_chars[at + i] = static_cast<unsigned char>(chars[i]);
+  }
   const size_t mask = m_slots.size() - 1;
   size_t i = hash & mask;
   while (m_slots[i].key) i = (i + 1) & mask;
@@ -373,13 +399,14 @@ void CImportRun::CKeyIndex::Grow() {
 
 void CImportRun::CKeyIndex::Reserve(size_t count) {
   m_keys.reserve(count);
-  while (count * 2 > m_slots.size()) Grow();
+  while (count * 4 > m_slots.size() * 3) Grow();
 }
 
 void CImportRun::CKeyIndex::Clear() {
   std::vector<Slot>().swap(m_slots);
   std::vector<Key>().swap(m_keys);
-  std::vector<char16_t>().swap(m_chars);
+  std::vector<unsigned char>().swap(m_chars);
+  m_bWide = false;
 }
 
 // --- One run -------------------------------------------------------------------
@@ -583,6 +610,8 @@ void CImportRun::Commit() {
   const auto createdAt = [&](qsizetype i) {
     return static_cast<CDokumentendatei*>(list->GetAt(at + i));
   };
+  // The id map grows once for all of them, not step by step.
+  if (document && created > 0) document->ReserveEntries(static_cast<size_t>(created));
   for (qsizetype i = 0; i < created; ++i) {
     CDokumentendatei* entry = createdAt(i);
     entry->AttachToDocument(document);

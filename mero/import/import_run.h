@@ -176,12 +176,17 @@ class CImportRun {
       CDokumentendatei* document;
       size_t start;  // of its characters in m_chars, which run to the next key's
     };
-    QStringView KeyText(size_t key) const;
+    // The key's characters: a byte each while every key's characters lie
+    // below U+0100 (as file names mostly do), else UTF-16 (two bytes each).
+    QAnyStringView KeyText(size_t key) const;
     void Grow();
+    // All characters so far as UTF-16.
+    void Widen();
 
-    std::vector<Slot> m_slots;  // a power of two, at most half of them used
+    std::vector<Slot> m_slots;  // a power of two, at most three quarters of them used
     std::vector<Key> m_keys;
-    std::vector<char16_t> m_chars;
+    std::vector<unsigned char> m_chars;
+    bool m_bWide = false;
   };
   void ResolveTargets();
   void Fill(CDokumentendatei& document, std::vector<QString>& values) const;
