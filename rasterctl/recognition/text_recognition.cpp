@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -44,6 +45,8 @@ struct TTextRecognitionState {
   bool WithoutEngine = false;
   // Set while a page is read at twice its size.
   bool Enlarged = false;
+  // Set while a page is read with its broken strokes closed.
+  bool Thickened = false;
 };
 
 TTextRecognitionState& State(TRasterEngine& engine) {
@@ -236,7 +239,7 @@ void TakeCharacters(TKette& chain) {
 // no text, and its ink stays for the vectoriser. Noise on the page raises
 // the distances of all members evenly without turning them into stems, and
 // text read right lies well below these mean distances.
-bool SureChain(const TKette& chain) {
+bool SureChain(const TKette& chain, bool thickened) {
   double sum = 0;
   int32_t stems = 0, loose = 0, characters = 0;
   for (const TGCRTop* m : chain.Members) {
@@ -254,6 +257,10 @@ bool SureChain(const TKette& chain) {
   const double n = chain.Count();
   const double mean = sum / n;
   const double stem_share = characters > 0 ? stems / static_cast<double>(characters) : 0;
+  // Closed strokes match the templates well where the letters came whole;
+  // where they did not, single letters go wrong ("Danien", "LJnd") while
+  // the others keep the mean low.
+  if (thickened) return mean <= 12.5;
   if (mean <= 14) return true;
   if (mean > 30 || stem_share >= 0.5) return false;
   if (mean <= 20) return true;
@@ -574,7 +581,7 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     std::string text = BuildText(chain);
     std::string test = text;
     if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
-        IsImplausible(test, true) || IsNoise(chain) || !SureChain(chain)) {
+        IsImplausible(test, true) || IsNoise(chain) || !SureChain(chain, State(engine).Thickened)) {
       chain.Rejected = true;
       continue;
     }
@@ -767,11 +774,161 @@ int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRaster
   return status;
 }
 
+// The mean width of the page's upright strokes in pixels: the mean length
+// of the runs of ink that have ink above and below them (a stem's rows,
+// not the specks of a noisy page nor the top of an arc), leaving out the
+// runs longer than a tenth of an inch (bars, lines).
+double StrokeWidth(TCRaster& raster) {
+  const int32_t w = raster.GetWidth(), h = raster.GetHeight();
+  const int32_t longest = std::max(raster.GetDpi() / 10, 4);
+  TRuns runs(raster, w, 0, 0);
+  const size_t n = static_cast<size_t>(w) + 2;
+  std::vector<uint8_t> above(n), row(n), below(n);
+  int64_t ink = 0, count = 0;
+  InkRow(runs, 0, h, row);
+  for (int32_t y = 0; y < h; ++y) {
+    InkRow(runs, y + 1, h, below);
+    for (size_t x = 1; x + 1 < n;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const size_t start = x;
+      bool up = false, down = false;
+      for (; row[x]; ++x) {
+        up = up || above[x];
+        down = down || below[x];
+      }
+      const int64_t length = static_cast<int64_t>(x - start);
+      if (up && down && length <= longest) {
+        ink += length;
+        ++count;
+      }
+    }
+    std::swap(above, row);
+    std::swap(row, below);
+  }
+  return count > 0 ? static_cast<double>(ink) / static_cast<double>(count) : 0;
+}
+
+// The stroke width below which the strokes of a light copy have broken up:
+// a letter falls apart into pieces and its curves into single pixels
+// touching at corners. A light copy loses about a pixel and a half of
+// every stroke whatever the resolution, so that the bound lies further
+// below the strokes of clean body text (9 points and more of a regular
+// face) at low resolutions than at high ones: 1.45 pixels at 150 dpi, 2.1
+// at 200, 3.4 at 300, and 0.0115 of the resolution above.
+double ThinStrokes(int32_t dpi) {
+  return std::min(0.013 * dpi - 0.5, 0.0115 * dpi);
+}
+
+// Whether the page is read with its strokes thickened.
+bool ReadThickened(TCRaster& raster) {
+  if (raster.Engine().RasterSettings.OcrHatched || raster.GetDpi() <= 0) return false;
+  const double width = StrokeWidth(raster);
+  return width > 0 && width < ThinStrokes(raster.GetDpi());
+}
+
+// Grows the ink of a bitmap (one byte a pixel, 1 ink) by Radius pixels on
+// every side, or the paper when Ink is 0: a square's maximum, taken along
+// the rows and then down the columns.
+void Grow(std::vector<uint8_t>& bitmap, int32_t w, int32_t h, int32_t radius, uint8_t ink) {
+  if (radius <= 0) return;
+  std::vector<uint8_t> line;
+  const auto along = [&](size_t start, size_t step, int32_t n) {
+    line.assign(static_cast<size_t>(n), 0);
+    int32_t last = -radius - 1;  // the last ink pixel seen
+    for (int32_t i = 0; i < n; ++i)
+      if (bitmap[start + static_cast<size_t>(i) * step] == ink) {
+        for (int32_t j = std::max({last + 1, i - radius, 0}); j <= i; ++j)
+          line[static_cast<size_t>(j)] = 1;
+        last = i;
+      } else if (i - last <= radius) {
+        line[static_cast<size_t>(i)] = 1;
+      }
+    for (int32_t i = 0; i < n; ++i)
+      bitmap[start + static_cast<size_t>(i) * step] = line[static_cast<size_t>(i)] ? ink : 1 - ink;
+  };
+  for (int32_t y = 0; y < h; ++y) along(static_cast<size_t>(y) * static_cast<size_t>(w), 1, w);
+  for (int32_t x = 0; x < w; ++x) along(static_cast<size_t>(x), static_cast<size_t>(w), h);
+}
+
+// Reads a copy of the raster whose broken strokes are closed: its ink grown
+// by Close pixels on every side and the paper grown back by Close - Grow
+// pixels, so that gaps up to twice Close wide fill while the strokes come
+// out Grow pixels wider on each side. The raster then loses the recognised
+// characters: a pixel stays black when it is still black in the copy (a
+// character's grown ink covers its own).
+int32_t RecogniseThickened(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                           TTextList& Texts) {
+  TRasterEngine& engine = Raster.Engine();
+  const int32_t w = Raster.GetWidth(), h = Raster.GetHeight();
+  const int32_t close = 2, grow = 1;
+  std::unique_ptr<TCRaster> thick = TCRaster::CreateBlank(engine, w, h, 1, Raster.GetDpi(), 255);
+  if (!thick || thick->FStatus <= 0) return thick ? thick->FStatus : kRasterInternalError;
+  {
+    const size_t n = static_cast<size_t>(w) + 2;
+    std::vector<uint8_t> row(n), bitmap(static_cast<size_t>(w) * static_cast<size_t>(h));
+    TRuns runs(Raster, w, 0, 0);
+    for (int32_t y = 0; y < h; ++y) {
+      InkRow(runs, y, h, row);
+      std::copy(row.begin() + 1, row.end() - 1,
+                bitmap.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    Grow(bitmap, w, h, close, 1);
+    Grow(bitmap, w, h, close - grow, 0);
+    thick->OpenRowCacheDefault();
+    for (int32_t y = 0; y < h; ++y) {
+      const auto start = bitmap.begin() + static_cast<std::ptrdiff_t>(y) * w;
+      PaintInk(*thick, std::vector<uint8_t>(start, start + w), y);
+    }
+    thick->FlushRowCache();
+  }
+  std::unique_ptr<TVecList> lines;
+  if (LineVectors) {
+    lines = std::make_unique<TVecList>(engine);
+    for (int32_t i = 0; i < LineVectors->Count(); ++i) {
+      const TVec* v = LineVectors->GetVec(i);
+      lines->AddVec(TVec::CreateLine(v->Layer, v->X1, v->Y1, v->X2, v->Y2, v->Width + 1 + grow));
+    }
+  }
+  TTextList found;
+  State(engine).Thickened = true;
+  const int32_t status = ReadEnlarged(*thick)
+                             ? RecogniseEnlarged(*thick, lines.get(), Progress, found)
+                             : RecogniseAtSize(*thick, lines.get(), Progress, found);
+  State(engine).Thickened = false;
+  Texts.TakeAll(found);
+  if (Texts.Count() > 0) Texts.Modified = 1;
+  if (status != 1) return status;
+  TRuns runs(*thick, w, 0, 0);
+  TRuns own(Raster, w, 0, 0);
+  const size_t n = static_cast<size_t>(w) + 2;
+  std::vector<uint8_t> kept(n), ink(n);
+  Raster.OpenRowCacheDefault();
+  for (int32_t y = 0; y < h; ++y) {
+    InkRow(runs, y, h, kept);
+    InkRow(own, y, h, ink);
+    for (size_t x = 0; x < n; ++x) ink[x] &= kept[x];
+    Raster.FillSpan(0, w - 1, y, 255);
+    for (int32_t x = 0; x < w; ++x)
+      if (ink[static_cast<size_t>(x) + 1]) {
+        int32_t end = x;
+        while (end + 1 < w && ink[static_cast<size_t>(end) + 2]) ++end;
+        Raster.FillSpan(x, end, y, 0);
+        x = end;
+      }
+  }
+  Raster.FlushRowCache();
+  return status;
+}
+
 }  // namespace
 
 int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
                       TTextList& Texts) {
   if (Raster.GetBitCount() != 1) return -40;
+  if (ReadThickened(Raster)) return RecogniseThickened(Raster, LineVectors, Progress, Texts);
   if (ReadEnlarged(Raster)) return RecogniseEnlarged(Raster, LineVectors, Progress, Texts);
   return RecogniseAtSize(Raster, LineVectors, Progress, Texts);
 }

@@ -495,6 +495,59 @@ TEST_F(TextRecognitionTest, BrokenStemsJoin) {
   }
 }
 
+// The words of a reading that are no word of the text and hold no reject
+// character: what the recognition made up.
+std::vector<std::string> MadeUpWords(const std::string& read, const std::string& text) {
+  std::istringstream source(text), words(read);
+  std::vector<std::string> known, made_up;
+  for (std::string w; source >> w;) known.push_back(w);
+  for (std::string w; words >> w;)
+    if (w.find('*') == std::string::npos && std::find(known.begin(), known.end(), w) == known.end())
+      made_up.push_back(w);
+  return made_up;
+}
+
+// Light copies at 300 dpi: the letters, fallen apart into stems, arcs and
+// corners of single pixels ("Sehr geehrte" read as "UO UO"), are read
+// whole once their broken strokes are closed.
+TEST_F(TextRecognitionTest, LightCopiesRead) {
+  const char* const kOpenSans = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const TOtherFaceLine lines[] = {
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kLato, 9, 300},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kLato, 12, 300},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kCantarell, 12, 300},
+      {"Sehr geehrte Damen und Herren, wir danken Ihnen", kOpenSans, 11, 300},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kGo, 12, 300},
+      {"Sehr geehrte Damen und Herren, wir danken Ihnen", kSansCondensed, 11, 300},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const TGreyPage page = LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi));
+    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
+// A light copy too light to read whole (9 points at 300 dpi, where single
+// letters stay broken; 200 dpi, where little more than specks is left)
+// yields what it reads surely and nothing made up: no "Danien" for
+// "Damen", no "LJnd" for "und".
+TEST_F(TextRecognitionTest, LightCopiesMakeNothingUp) {
+  const char* const kOpenSans = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const std::string text = "Sehr geehrte Damen und Herren, die Rechnung 4711 vom 17.12.2026";
+  const TOtherFaceLine lines[] = {
+      {text.c_str(), kOpenSans, 9, 300},  {text.c_str(), kGo, 9, 300},
+      {text.c_str(), kCantarell, 9, 300}, {text.c_str(), kSansCondensed, 9, 300},
+      {text.c_str(), kLato, 10, 200},     {text.c_str(), kOpenSans, 12, 200},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const std::string read = ReadPage(LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi)), l.Dpi);
+    EXPECT_EQ(MadeUpWords(read, l.Text), std::vector<std::string>{})
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi: " << read;
+  }
+}
+
 // Specks of one to three pixels on the paper between and above the
 // letters are no periods or umlaut dots, and pinholes in the strokes do
 // not turn a stem into a bracket.
