@@ -239,7 +239,7 @@ void TakeCharacters(TKette& chain) {
 // no text, and its ink stays for the vectoriser. Noise on the page raises
 // the distances of all members evenly without turning them into stems, and
 // text read right lies well below these mean distances.
-bool SureChain(const TKette& chain, bool thickened) {
+bool SureChain(const TKette& chain, bool thickened, bool enlarged) {
   double sum = 0;
   int32_t stems = 0, loose = 0, characters = 0;
   for (const TGCRTop* m : chain.Members) {
@@ -258,9 +258,13 @@ bool SureChain(const TKette& chain, bool thickened) {
   const double mean = sum / n;
   const double stem_share = characters > 0 ? stems / static_cast<double>(characters) : 0;
   // Closed strokes match the templates well where the letters came whole;
-  // where they did not, single letters go wrong ("Danien", "LJnd") while
-  // the others keep the mean low.
-  if (thickened) return mean <= 12.5;
+  // where they did not, single letters go wrong ("Dimen", "Heiien") while
+  // the others keep the mean low: only a close match of more than stems is
+  // taken.
+  if (thickened) return mean <= 13 && stem_share < 0.5;
+  // So do the letters of a page read at twice its size, where a misread
+  // letter ("Dan]en", "Rechnuncc") costs more than on a page at its own.
+  if (enlarged && mean > 16) return false;
   if (mean <= 14) return true;
   if (mean > 30 || stem_share >= 0.5) return false;
   if (mean <= 20) return true;
@@ -581,7 +585,8 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     std::string text = BuildText(chain);
     std::string test = text;
     if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
-        IsImplausible(test, true) || IsNoise(chain) || !SureChain(chain, State(engine).Thickened)) {
+        IsImplausible(test, true) || IsNoise(chain) ||
+        !SureChain(chain, State(engine).Thickened, State(engine).Enlarged)) {
       chain.Rejected = true;
       continue;
     }
