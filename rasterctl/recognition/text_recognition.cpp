@@ -1,6 +1,7 @@
 #include "rasterctl/recognition/text_recognition.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -264,11 +265,79 @@ bool SureChain(const TKette& chain, bool thickened, bool enlarged) {
   if (thickened) return mean <= 13 && stem_share < 0.5;
   // So do the letters of a page read at twice its size, where a misread
   // letter ("Dan]en", "Rechnuncc") costs more than on a page at its own.
-  if (enlarged && mean > 16) return false;
+  if (enlarged && mean > 20) return false;
   if (mean <= 14) return true;
   if (mean > 30 || stem_share >= 0.5) return false;
   if (mean <= 20) return true;
   return stem_share < 0.3 && loose < 0.2 * n;
+}
+
+bool Dotted(const TGCRTop& m, const std::vector<TGCRTop*>& marks);
+
+// Whether every "i" and "j" of the chain has its dot: one without is the
+// broken stem of another letter ("Danien" for "Damen").
+bool StemsDotted(const TKette& chain, const std::vector<TGCRTop*>& marks) {
+  return std::all_of(chain.Members.begin(), chain.Members.end(), [&](const TGCRTop* m) {
+    return (m->Char != 'i' && m->Char != 'j') || Dotted(*m, marks);
+  });
+}
+
+// The sure words of a line of a closed light copy that is not sure as a
+// whole: where single letters stayed broken ("Danien LJnd" in a line read
+// right otherwise), each run of words that match closely comes out as a
+// text of its own, and the members of the others are left unread (their
+// ink stays). Whether a text came out.
+bool OutputSureWords(TCRaster& raster, TTextList& texts, TKette& chain,
+                     const std::vector<TGCRTop*>& marks, const TTextRecognitionParams& p) {
+  if (WrapDirection(chain.Direction) != 0 || chain.Count() < 2) return false;
+  const size_t n = chain.Members.size();
+  // The words: the members up to one followed by a word gap.
+  std::vector<std::pair<size_t, size_t>> words;
+  for (size_t start = 0, i = 0; i < n; ++i)
+    if ((chain.Members[i]->ShapeClass & kMarkWordGap) || i + 1 == n) {
+      words.emplace_back(start, i + 1);
+      start = i + 1;
+    }
+  std::vector<uint8_t> sure(words.size(), 0);
+  for (size_t w = 0; w < words.size(); ++w) {
+    TKette word = chain;
+    word.Members.assign(chain.Members.begin() + static_cast<std::ptrdiff_t>(words[w].first),
+                        chain.Members.begin() + static_cast<std::ptrdiff_t>(words[w].second));
+    std::string text = BuildText(word);
+    // A word of a single character is too little to judge its reading by,
+    // and an "i" without its dot is the broken stem of another letter.
+    // A capital after a small letter ("HerTen") is a broken small one.
+    bool mixed = false;
+    for (size_t i = 1; i < text.size(); ++i)
+      mixed = mixed || (std::isupper(static_cast<unsigned char>(text[i])) &&
+                        std::islower(static_cast<unsigned char>(text[i - 1])));
+    sure[w] = word.Count() >= 2 && !mixed && StemsDotted(word, marks) &&
+              SureChain(word, true, false) && !IsImplausible(text, true);
+  }
+  bool any = false;
+  const double ux = std::cos(chain.Angle), uy = std::sin(chain.Angle);
+  const TGCRTop& first = *chain.Members[0];
+  for (size_t w = 0; w < words.size();) {
+    if (!sure[w]) {
+      for (size_t i = words[w].first; i < words[w].second; ++i) chain.Members[i]->Chain = -1;
+      ++w;
+      continue;
+    }
+    size_t end = w;
+    while (end < words.size() && sure[end]) ++end;
+    TKette run = chain;
+    run.Members.assign(chain.Members.begin() + static_cast<std::ptrdiff_t>(words[w].first),
+                       chain.Members.begin() + static_cast<std::ptrdiff_t>(words[end - 1].second));
+    // The run starts where its first member lies along the line.
+    const TGCRTop& start = *run.Members[0];
+    const double along = (start.XMin - first.XMin) * ux + (start.YMax - first.YMax) * uy;
+    run.StartX += along * ux;
+    run.StartY += along * uy;
+    OutputText(raster, texts, BuildText(run), run, p);
+    any = true;
+    w = end;
+  }
+  return any;
 }
 
 // A small "2" or "3" read on its own, raised right after the "m" that
@@ -586,7 +655,13 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     std::string test = text;
     if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
         IsImplausible(test, true) || IsNoise(chain) ||
-        !SureChain(chain, State(engine).Thickened, State(engine).Enlarged)) {
+        !SureChain(chain, State(engine).Thickened, State(engine).Enlarged) ||
+        (State(engine).Thickened && !StemsDotted(chain, marks))) {
+      // A closed light copy's line that is plausible and no noise gives its
+      // sure words.
+      if (State(engine).Thickened && !p.Hatched && chain.Height >= p.MinCharHeight &&
+          !IsNoise(chain) && OutputSureWords(raster, texts, chain, marks, p))
+        continue;
       chain.Rejected = true;
       continue;
     }

@@ -548,6 +548,40 @@ TEST_F(TextRecognitionTest, LightCopiesMakeNothingUp) {
   }
 }
 
+// A light copy's line whose letters stayed broken in some words gives its
+// other words, each run of them a text that starts where its first word
+// does, while the broken words ("Danien", "HerTen", "voni") and their ink
+// stay unread.
+TEST_F(TextRecognitionTest, LightCopyLinesGiveTheirSureWords) {
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const std::string text = "Sehr geehrte Damen und Herren, die Rechnung 4711 vom 17.12.2026";
+  const TOtherFaceLine lines[] = {
+      {text.c_str(), kGo, 10, 300},
+      {text.c_str(), kSansCondensed, 10, 300},
+      {text.c_str(), kCantarell, 10, 300},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    TGlyphRenderer r;
+    ASSERT_TRUE(r.Open(l.Font));
+    r.SetSize(l.Points, l.Dpi);
+    auto raster = PageToRaster(engine_, LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi)), l.Dpi);
+    const std::vector<std::string> found = Recognise(*raster);
+    ASSERT_GE(found.size(), 2U) << l.Font;
+    std::string read;
+    for (const std::string& t : found) read += (read.empty() ? "" : " ") + t;
+    EXPECT_EQ(MadeUpWords(read, l.Text), std::vector<std::string>{}) << l.Font << ": " << read;
+    // Each text starts where the line sets its first word.
+    for (int32_t i = 0; i < texts_.Count(); ++i) {
+      const TText& t = *texts_.GetText(i);
+      const size_t at = text.find(t.Text);
+      ASSERT_NE(at, std::string::npos) << t.Text;
+      EXPECT_NEAR(t.X, 60 + r.Advance(text.substr(0, at)), 6) << t.Text;
+      EXPECT_NEAR(t.Y, l.Dpi / 2, 3) << t.Text;
+    }
+    texts_.FreeAllTexts();
+  }
+}
+
 // Specks of one to three pixels on the paper between and above the
 // letters are no periods or umlaut dots, and pinholes in the strokes do
 // not turn a stem into a bracket.
