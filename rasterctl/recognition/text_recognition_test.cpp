@@ -441,6 +441,20 @@ TEST_F(TextRecognitionTest, A150DpiPageIsRead) {
   }
 }
 
+// A face set with narrow blanks read at twice its size, where the gaps
+// between letters grow by the pixel they round to: the blanks of each line
+// still part its words ("Sehr geehrte", not "Sehrgeehrte"; "Lindner, wir").
+TEST_F(TextRecognitionTest, NarrowBlanksAt150DpiPartWords) {
+  const TOtherFaceLine lines[] = {
+      {"Sehr geehrte Frau Lindner, wir bedanken uns", kCantarell, 10, 150},
+      {"Lindner Haustechnik GmbH, Birkenweg 17", kCantarell, 10, 150},
+      {"Verschleißteile wie Dichtungen, einen Umsatz von 11,4 Millionen", kCantarell, 9, 150},
+  };
+  for (const TOtherFaceLine& l : lines)
+    EXPECT_EQ(ReadPage(SetLine(l.Text, l.Font, l.Points, l.Dpi), l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+}
+
 // Numbers of invoices as whole words: a hyphen between figures is no dash
 // between blanks, two ones set in figure cells are one number ("11,4", not
 // "1 1,4"), a number is no part of the word beside it ("14Abs.",
