@@ -307,8 +307,11 @@ bool OutputSureWords(TCRaster& raster, TTextList& texts, TKette& chain,
     // A word of a single character is too little to judge its reading by,
     // and an "i" without its dot is the broken stem of another letter.
     // A capital after a small letter ("HerTen") is a broken small one, and
-    // a bracket or bar in a word ("Anschrif[") a broken letter.
-    bool mixed = text.find_first_of("[]|") != std::string::npos;
+    // a bracket or bar in a word ("Anschrif[", "50(Pos.") or a "J" after its
+    // first letter ("LJnd") a broken letter.
+    bool mixed = text.find_first_of("[]|") != std::string::npos ||
+                 text.find_first_of("(J", 1) != std::string::npos ||
+                 text.substr(0, text.size() - 1).find(')') != std::string::npos;
     for (size_t i = 1; i < text.size(); ++i)
       mixed = mixed || (std::isupper(static_cast<unsigned char>(text[i])) &&
                         std::islower(static_cast<unsigned char>(text[i - 1])));
