@@ -913,28 +913,87 @@ bool ReadThickened(TCRaster& raster) {
   return width > 0 && width < ThinStrokes(raster.GetDpi());
 }
 
-// Grows the ink of a bitmap (one byte a pixel, 1 ink) by Radius pixels on
-// every side, or the paper when Ink is 0: a square's maximum, taken along
-// the rows and then down the columns.
-void Grow(std::vector<uint8_t>& bitmap, int32_t w, int32_t h, int32_t radius, uint8_t ink) {
+// A bilevel page as rows of 64 pixels a word (bit x % 64 of word x / 64,
+// 1 ink), for growing its ink or its paper a whole word at a time.
+struct TPackedPage {
+  int32_t Width = 0, Height = 0;
+  size_t Words = 0;  // a row's
+  std::vector<uint64_t> Bits;
+
+  uint64_t* Row(int32_t y) { return Bits.data() + static_cast<size_t>(y) * Words; }
+};
+
+TPackedPage PackPage(TCRaster& raster) {
+  TPackedPage page;
+  page.Width = raster.GetWidth();
+  page.Height = raster.GetHeight();
+  page.Words = (static_cast<size_t>(page.Width) + 63) / 64;
+  page.Bits.assign(page.Words * static_cast<size_t>(page.Height), 0);
+  TRuns runs(raster, page.Width, 0, 0);
+  for (int32_t y = 0; y < page.Height; ++y) {
+    uint64_t* row = page.Row(y);
+    int32_t x0 = -1, x1 = -1;
+    for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1))
+      for (int32_t x = x0; x <= x1; ++x)
+        row[static_cast<size_t>(x) / 64] |= uint64_t{1} << (x % 64);
+  }
+  return page;
+}
+
+// Row shifted by one pixel towards higher x (Up) or lower x, the pixel
+// coming in from beyond the row's end set to Edge (Out may be Row).
+void ShiftRow(const uint64_t* row, uint64_t* out, size_t words, bool up, uint64_t edge) {
+  if (up) {
+    uint64_t carry = edge;
+    for (size_t i = 0; i < words; ++i) {
+      const uint64_t v = row[i];
+      out[i] = (v << 1) | carry;
+      carry = v >> 63;
+    }
+  } else {
+    uint64_t carry = edge << 63;
+    for (size_t i = words; i-- > 0;) {
+      const uint64_t v = row[i];
+      out[i] = (v >> 1) | carry;
+      carry = v << 63;
+    }
+  }
+}
+
+// Grows the ink of the page by Radius pixels on every side (a square's
+// maximum), or the paper when Ink is false. Beyond the page lies what is
+// grown into, so that growing the paper back takes no ink from its edges.
+void Grow(TPackedPage& page, int32_t radius, bool ink) {
   if (radius <= 0) return;
-  std::vector<uint8_t> line;
-  const auto along = [&](size_t start, size_t step, int32_t n) {
-    line.assign(static_cast<size_t>(n), 0);
-    int32_t last = -radius - 1;  // the last ink pixel seen
-    for (int32_t i = 0; i < n; ++i)
-      if (bitmap[start + static_cast<size_t>(i) * step] == ink) {
-        for (int32_t j = std::max({last + 1, i - radius, 0}); j <= i; ++j)
-          line[static_cast<size_t>(j)] = 1;
-        last = i;
-      } else if (i - last <= radius) {
-        line[static_cast<size_t>(i)] = 1;
+  const size_t words = page.Words;
+  const uint64_t edge = ink ? 0 : 1;
+  std::vector<uint64_t> shifted(words), acc(words);
+  // Along the rows.
+  for (int32_t y = 0; y < page.Height; ++y) {
+    uint64_t* row = page.Row(y);
+    std::copy(row, row + words, acc.begin());
+    for (const bool up : {true, false}) {
+      std::copy(row, row + words, shifted.begin());
+      for (int32_t s = 0; s < radius; ++s) {
+        ShiftRow(shifted.data(), shifted.data(), words, up, edge);
+        for (size_t i = 0; i < words; ++i) acc[i] = ink ? acc[i] | shifted[i] : acc[i] & shifted[i];
       }
-    for (int32_t i = 0; i < n; ++i)
-      bitmap[start + static_cast<size_t>(i) * step] = line[static_cast<size_t>(i)] ? ink : 1 - ink;
-  };
-  for (int32_t y = 0; y < h; ++y) along(static_cast<size_t>(y) * static_cast<size_t>(w), 1, w);
-  for (int32_t x = 0; x < w; ++x) along(static_cast<size_t>(x), static_cast<size_t>(w), h);
+    }
+    std::copy(acc.begin(), acc.end(), row);
+  }
+  // Down the columns: each row takes the rows within the radius.
+  std::vector<uint64_t> grown(page.Bits.size());
+  for (int32_t y = 0; y < page.Height; ++y) {
+    uint64_t* out = grown.data() + static_cast<size_t>(y) * words;
+    std::copy(page.Row(y), page.Row(y) + words, out);
+    for (int32_t dy = -radius; dy <= radius; ++dy) {
+      const int32_t from = y + dy;
+      if (dy == 0 || from < 0 || from >= page.Height) continue;
+      const uint64_t* row = page.Row(from);
+      for (size_t i = 0; i < words; ++i) out[i] = ink ? out[i] | row[i] : out[i] & row[i];
+    }
+  }
+  page.Bits.swap(grown);
 }
 
 // Reads a copy of the raster whose broken strokes are closed: its ink grown
@@ -951,20 +1010,28 @@ int32_t RecogniseThickened(TCRaster& Raster, TVecList* LineVectors, const TRaste
   std::unique_ptr<TCRaster> thick = TCRaster::CreateBlank(engine, w, h, 1, Raster.GetDpi(), 255);
   if (!thick || thick->FStatus <= 0) return thick ? thick->FStatus : kRasterInternalError;
   {
-    const size_t n = static_cast<size_t>(w) + 2;
-    std::vector<uint8_t> row(n), bitmap(static_cast<size_t>(w) * static_cast<size_t>(h));
-    TRuns runs(Raster, w, 0, 0);
-    for (int32_t y = 0; y < h; ++y) {
-      InkRow(runs, y, h, row);
-      std::copy(row.begin() + 1, row.end() - 1,
-                bitmap.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    }
-    Grow(bitmap, w, h, close, 1);
-    Grow(bitmap, w, h, close - grow, 0);
+    TPackedPage page = PackPage(Raster);
+    Grow(page, close, true);
+    Grow(page, close - grow, false);
     thick->OpenRowCacheDefault();
     for (int32_t y = 0; y < h; ++y) {
-      const auto start = bitmap.begin() + static_cast<std::ptrdiff_t>(y) * w;
-      PaintInk(*thick, std::vector<uint8_t>(start, start + w), y);
+      const uint64_t* row = page.Row(y);
+      const auto ink = [&](int32_t x) {
+        return (row[static_cast<size_t>(x) / 64] >> (x % 64)) & 1;
+      };
+      for (int32_t x = 0; x < w;) {
+        if (row[static_cast<size_t>(x) / 64] == 0) {
+          x = (x / 64 + 1) * 64;
+          continue;
+        }
+        if (!ink(x)) {
+          ++x;
+          continue;
+        }
+        const int32_t start = x;
+        while (x < w && ink(x)) ++x;
+        thick->FillSpan(start, x - 1, y, 0);
+      }
     }
     thick->FlushRowCache();
   }
