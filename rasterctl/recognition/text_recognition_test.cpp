@@ -536,9 +536,13 @@ TEST_F(TextRecognitionTest, LightCopiesRead) {
       {"Sehr geehrte Damen und Herren, wir danken Ihnen", kSansCondensed, 11, 300},
   };
   for (const TOtherFaceLine& l : lines) {
-    const TGreyPage page = LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi));
-    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+    auto raster = PageToRaster(engine_, LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi)), l.Dpi);
+    const int64_t ink = raster->CountBlackPixels();
+    EXPECT_EQ(Recognise(*raster), std::vector<std::string>{l.Text})
         << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+    // The characters read are erased from the page itself, not only from
+    // the closed copy; only stray pixels beside them may stay.
+    EXPECT_LT(raster->CountBlackPixels() * 50, ink) << l.Font << " " << l.Points << " pt";
   }
 }
 
@@ -579,8 +583,12 @@ TEST_F(TextRecognitionTest, LightCopyLinesGiveTheirSureWords) {
     ASSERT_TRUE(r.Open(l.Font));
     r.SetSize(l.Points, l.Dpi);
     auto raster = PageToRaster(engine_, LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi)), l.Dpi);
+    const int64_t ink = raster->CountBlackPixels();
     const std::vector<std::string> found = Recognise(*raster);
     ASSERT_GE(found.size(), 2U) << l.Font;
+    // The words read are erased, the others keep their ink.
+    EXPECT_LT(raster->CountBlackPixels(), ink * 3 / 4) << l.Font;
+    EXPECT_GT(raster->CountBlackPixels() * 20, ink) << l.Font;
     std::string read;
     for (const std::string& t : found) read += (read.empty() ? "" : " ") + t;
     EXPECT_EQ(MadeUpWords(read, l.Text), std::vector<std::string>{}) << l.Font << ": " << read;
