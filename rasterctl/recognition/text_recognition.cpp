@@ -898,12 +898,12 @@ double StrokeWidth(TCRaster& raster) {
 // The stroke width below which the strokes of a light copy have broken up:
 // a letter falls apart into pieces and its curves into single pixels
 // touching at corners. A light copy loses about a pixel and a half of
-// every stroke whatever the resolution, so that the bound lies further
-// below the strokes of clean body text (9 points and more of a regular
-// face) at low resolutions than at high ones: 1.45 pixels at 150 dpi, 2.1
-// at 200, 3.4 at 300, and 0.0115 of the resolution above.
+// every stroke whatever the resolution, so that the bound lies ever
+// further below the strokes of clean body text (9 points and more of a
+// regular face, 0.012 of the resolution) as the resolution grows: 1.45
+// pixels at 150 dpi, 2.1 at 200, 3.4 at 300, 5.2 at 600.
 double ThinStrokes(int32_t dpi) {
-  return std::min(0.013 * dpi - 0.5, 0.0115 * dpi);
+  return dpi <= 300 ? 0.013 * dpi - 0.5 : 3.4 + 0.006 * (dpi - 300);
 }
 
 // Whether the page is read with its strokes thickened.
