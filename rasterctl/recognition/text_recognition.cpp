@@ -263,8 +263,9 @@ bool SureChain(const TKette& chain, bool thickened, bool enlarged) {
   // the others keep the mean low: only a close match of more than stems is
   // taken.
   if (thickened) return mean <= 13 && stem_share < 0.5;
-  // So do the letters of a page read at twice its size, where a misread
-  // letter ("Dan]en", "Rechnuncc") costs more than on a page at its own.
+  // On a page read at twice its size the thin joins of a small serif face
+  // break into brackets and stems ("Dan]en", "Rechnuncc"): a loose match
+  // gives no text whatever its stems.
   if (enlarged && mean > 20) return false;
   if (mean <= 14) return true;
   if (mean > 30 || stem_share >= 0.5) return false;
@@ -661,8 +662,8 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
         IsImplausible(test, true) || IsNoise(chain) ||
         !SureChain(chain, State(engine).Thickened, State(engine).Enlarged) ||
         (State(engine).Thickened && !StemsDotted(chain, marks))) {
-      // A closed light copy's line that is plausible and no noise gives its
-      // sure words.
+      // A closed light copy's line of characters high enough and no noise
+      // gives its sure words.
       if (State(engine).Thickened && !p.Hatched && chain.Height >= p.MinCharHeight &&
           !IsNoise(chain) && OutputSureWords(raster, texts, chain, marks, p))
         continue;
