@@ -455,6 +455,28 @@ TEST_F(TextRecognitionTest, NarrowBlanksAt150DpiPartWords) {
         << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
 }
 
+// The words of a reading that are no word of the text and hold no reject
+// character: what the recognition made up.
+std::vector<std::string> MadeUpWords(const std::string& read, const std::string& text) {
+  std::istringstream source(text), words(read);
+  std::vector<std::string> known, made_up;
+  for (std::string w; source >> w;) known.push_back(w);
+  for (std::string w; words >> w;)
+    if (w.find('*') == std::string::npos && std::find(known.begin(), known.end(), w) == known.end())
+      made_up.push_back(w);
+  return made_up;
+}
+
+// A small serif face at 150 dpi, whose thin joins break into brackets and
+// stems even at twice the size, gives no loose reading as text ("Sehr
+// cceehrte Dan]en ... 47 I I on] I 7. I 6").
+TEST_F(TextRecognitionTest, BrokenSerifsAt150DpiMakeNothingUp) {
+  const char* const kNimbusRoman = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
+  const std::string text = "Sehr geehrte Damen und Herren, die Rechnung 4711 vom 17.12.2026";
+  const std::string read = ReadPage(SetLine(text, kNimbusRoman, 10, 150), 150);
+  EXPECT_EQ(MadeUpWords(read, text), std::vector<std::string>{}) << read;
+}
+
 // Numbers of invoices as whole words: a hyphen between figures is no dash
 // between blanks, two ones set in figure cells are one number ("11,4", not
 // "1 1,4"), a number is no part of the word beside it ("14Abs.",
@@ -507,18 +529,6 @@ TEST_F(TextRecognitionTest, BrokenStemsJoin) {
     EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
         << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
   }
-}
-
-// The words of a reading that are no word of the text and hold no reject
-// character: what the recognition made up.
-std::vector<std::string> MadeUpWords(const std::string& read, const std::string& text) {
-  std::istringstream source(text), words(read);
-  std::vector<std::string> known, made_up;
-  for (std::string w; source >> w;) known.push_back(w);
-  for (std::string w; words >> w;)
-    if (w.find('*') == std::string::npos && std::find(known.begin(), known.end(), w) == known.end())
-      made_up.push_back(w);
-  return made_up;
 }
 
 // Light copies at 300 dpi: the letters, fallen apart into stems, arcs and
