@@ -449,6 +449,8 @@ TEST_F(TextRecognitionTest, NarrowBlanksAt150DpiPartWords) {
       {"Sehr geehrte Frau Lindner, wir bedanken uns", kCantarell, 10, 150},
       {"Lindner Haustechnik GmbH, Birkenweg 17", kCantarell, 10, 150},
       {"Verschleißteile wie Dichtungen, einen Umsatz von 11,4 Millionen", kCantarell, 9, 150},
+      // The figures of a number stay together.
+      {"Lieferschein 4711-1 und Auftragsbestätigung 1011 liegen bei.", kLato, 12, 150},
   };
   for (const TOtherFaceLine& l : lines)
     EXPECT_EQ(ReadPage(SetLine(l.Text, l.Font, l.Points, l.Dpi), l.Dpi), l.Text)

@@ -382,8 +382,10 @@ void MarkWordGaps(TKette& chain, double height) {
     // Where the line's gaps fall apart into two clear groups (the upper
     // twice the lower), a gap nearer the upper one is a blank at 1.6 times
     // the lower: a face set with narrow blanks, or a page read at twice its
-    // size, whose gaps between letters grow by the pixel they round to.
-    const double wide = sorted.UpperMean >= 2 * sorted.LowerMean ? 1.6 : 2;
+    // size, whose gaps between letters grow by the pixel they round to. Not
+    // between figures, whose cells leave wider gaps ("1011" stays whole).
+    const double wide =
+        sorted.UpperMean >= 2 * sorted.LowerMean && !(IsDigit(ca) && IsDigit(cc)) ? 1.6 : 2;
     if ((!sorted.IsLower(g) && g > height / 3 && g > wide * sorted.LowerMean) ||
         (g > 0.4 * height && g > 2.5 * sorted.LowerMean) ||
         (mixed && mixed_gap > height / 4.5 && mixed_gap > 1.6 * sorted.LowerMean) ||
