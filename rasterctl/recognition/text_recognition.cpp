@@ -1,8 +1,10 @@
 #include "rasterctl/recognition/text_recognition.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -44,6 +46,8 @@ struct TTextRecognitionState {
   bool WithoutEngine = false;
   // Set while a page is read at twice its size.
   bool Enlarged = false;
+  // Set while a page is read with its broken strokes closed.
+  bool Thickened = false;
 };
 
 TTextRecognitionState& State(TRasterEngine& engine) {
@@ -236,7 +240,7 @@ void TakeCharacters(TKette& chain) {
 // no text, and its ink stays for the vectoriser. Noise on the page raises
 // the distances of all members evenly without turning them into stems, and
 // text read right lies well below these mean distances.
-bool SureChain(const TKette& chain) {
+bool SureChain(const TKette& chain, bool thickened, bool enlarged) {
   double sum = 0;
   int32_t stems = 0, loose = 0, characters = 0;
   for (const TGCRTop* m : chain.Members) {
@@ -254,10 +258,91 @@ bool SureChain(const TKette& chain) {
   const double n = chain.Count();
   const double mean = sum / n;
   const double stem_share = characters > 0 ? stems / static_cast<double>(characters) : 0;
+  // Closed strokes match the templates well where the letters came whole;
+  // where they did not, single letters go wrong ("Dimen", "Heiien") while
+  // the others keep the mean low: only a close match of more than stems is
+  // taken.
+  if (thickened) return mean <= 13 && stem_share < 0.5;
+  // On a page read at twice its size the thin joins of a small serif face
+  // break into brackets and stems ("Dan]en", "Rechnuncc"): a loose match
+  // gives no text whatever its stems.
+  if (enlarged && mean > 20) return false;
   if (mean <= 14) return true;
   if (mean > 30 || stem_share >= 0.5) return false;
   if (mean <= 20) return true;
   return stem_share < 0.3 && loose < 0.2 * n;
+}
+
+bool Dotted(const TGCRTop& m, const std::vector<TGCRTop*>& marks);
+
+// Whether every "i" and "j" of the chain has its dot: one without is the
+// broken stem of another letter ("Danien" for "Damen").
+bool StemsDotted(const TKette& chain, const std::vector<TGCRTop*>& marks) {
+  return std::all_of(chain.Members.begin(), chain.Members.end(), [&](const TGCRTop* m) {
+    return (m->Char != 'i' && m->Char != 'j') || Dotted(*m, marks);
+  });
+}
+
+// The sure words of a line of a closed light copy that is not sure as a
+// whole: where single letters stayed broken ("Danien LJnd" in a line read
+// right otherwise), each run of words that match closely comes out as a
+// text of its own, and the members of the others are left unread (their
+// ink stays). Whether a text came out.
+bool OutputSureWords(TCRaster& raster, TTextList& texts, TKette& chain,
+                     const std::vector<TGCRTop*>& marks, const TTextRecognitionParams& p) {
+  if (WrapDirection(chain.Direction) != 0 || chain.Count() < 2) return false;
+  const size_t n = chain.Members.size();
+  // The words: the members up to one followed by a word gap.
+  std::vector<std::pair<size_t, size_t>> words;
+  for (size_t start = 0, i = 0; i < n; ++i)
+    if ((chain.Members[i]->ShapeClass & kMarkWordGap) || i + 1 == n) {
+      words.emplace_back(start, i + 1);
+      start = i + 1;
+    }
+  std::vector<uint8_t> sure(words.size(), 0);
+  for (size_t w = 0; w < words.size(); ++w) {
+    TKette word = chain;
+    word.Members.assign(chain.Members.begin() + static_cast<std::ptrdiff_t>(words[w].first),
+                        chain.Members.begin() + static_cast<std::ptrdiff_t>(words[w].second));
+    std::string text = BuildText(word);
+    // A word of a single character is too little to judge its reading by,
+    // and an "i" without its dot is the broken stem of another letter.
+    // A capital after a small letter ("HerTen") is a broken small one, and
+    // a bracket or bar in a word ("Anschrif[", "50(Pos.") or a "J" after its
+    // first letter ("LJnd") a broken letter.
+    bool mixed = text.find_first_of("[]|") != std::string::npos ||
+                 text.find_first_of("(J", 1) != std::string::npos ||
+                 text.substr(0, text.size() - 1).find(')') != std::string::npos;
+    for (size_t i = 1; i < text.size(); ++i)
+      mixed = mixed || (std::isupper(static_cast<unsigned char>(text[i])) &&
+                        std::islower(static_cast<unsigned char>(text[i - 1])));
+    sure[w] = word.Count() >= 2 && !mixed && StemsDotted(word, marks) &&
+              SureChain(word, true, false) && !IsImplausible(text, true);
+  }
+  bool any = false;
+  const double ux = std::cos(chain.Angle), uy = std::sin(chain.Angle);
+  const TGCRTop& first = *chain.Members[0];
+  for (size_t w = 0; w < words.size();) {
+    if (!sure[w]) {
+      for (size_t i = words[w].first; i < words[w].second; ++i) chain.Members[i]->Chain = -1;
+      ++w;
+      continue;
+    }
+    size_t end = w;
+    while (end < words.size() && sure[end]) ++end;
+    TKette run = chain;
+    run.Members.assign(chain.Members.begin() + static_cast<std::ptrdiff_t>(words[w].first),
+                       chain.Members.begin() + static_cast<std::ptrdiff_t>(words[end - 1].second));
+    // The run starts where its first member lies along the line.
+    const TGCRTop& start = *run.Members[0];
+    const double along = (start.XMin - first.XMin) * ux + (start.YMax - first.YMax) * uy;
+    run.StartX += along * ux;
+    run.StartY += along * uy;
+    OutputText(raster, texts, BuildText(run), run, p);
+    any = true;
+    w = end;
+  }
+  return any;
 }
 
 // A small "2" or "3" read on its own, raised right after the "m" that
@@ -574,7 +659,14 @@ int32_t RecogniseChains(TCRaster& raster, TGCRTopList& candidates, TKetten& chai
     std::string text = BuildText(chain);
     std::string test = text;
     if (chain.Height < p.MinCharHeight || (chain.Count() == 1 && chain.Score >= 40) ||
-        IsImplausible(test, true) || IsNoise(chain) || !SureChain(chain)) {
+        IsImplausible(test, true) || IsNoise(chain) ||
+        !SureChain(chain, State(engine).Thickened, State(engine).Enlarged) ||
+        (State(engine).Thickened && !StemsDotted(chain, marks))) {
+      // A closed light copy's line of characters high enough and no noise
+      // gives its sure words.
+      if (State(engine).Thickened && !p.Hatched && chain.Height >= p.MinCharHeight &&
+          !IsNoise(chain) && OutputSureWords(raster, texts, chain, marks, p))
+        continue;
       chain.Rejected = true;
       continue;
     }
@@ -767,11 +859,228 @@ int32_t RecogniseEnlarged(TCRaster& Raster, TVecList* LineVectors, const TRaster
   return status;
 }
 
+// The mean width of the page's upright strokes in pixels: the mean length
+// of the runs of ink that have ink above and below them (a stem's rows,
+// not the specks of a noisy page nor the top of an arc), leaving out the
+// runs longer than a tenth of an inch (bars, lines).
+double StrokeWidth(TCRaster& raster) {
+  const int32_t w = raster.GetWidth(), h = raster.GetHeight();
+  const int32_t longest = std::max(raster.GetDpi() / 10, 4);
+  TRuns runs(raster, w, 0, 0);
+  const size_t n = static_cast<size_t>(w) + 2;
+  std::vector<uint8_t> above(n), row(n), below(n);
+  int64_t ink = 0, count = 0;
+  InkRow(runs, 0, h, row);
+  for (int32_t y = 0; y < h; ++y) {
+    InkRow(runs, y + 1, h, below);
+    for (size_t x = 1; x + 1 < n;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const size_t start = x;
+      bool up = false, down = false;
+      for (; row[x]; ++x) {
+        up = up || above[x];
+        down = down || below[x];
+      }
+      const int64_t length = static_cast<int64_t>(x - start);
+      if (up && down && length <= longest) {
+        ink += length;
+        ++count;
+      }
+    }
+    std::swap(above, row);
+    std::swap(row, below);
+  }
+  return count > 0 ? static_cast<double>(ink) / static_cast<double>(count) : 0;
+}
+
+// The stroke width below which the strokes of a light copy have broken up:
+// a letter falls apart into pieces and its curves into single pixels
+// touching at corners. A light copy loses about a pixel and a half of
+// every stroke whatever the resolution, so that the bound lies ever
+// further below the strokes of clean body text (9 points and more of a
+// regular face, 0.012 of the resolution) as the resolution grows: 1.45
+// pixels at 150 dpi, 2.1 at 200, 3.4 at 300, 5.2 at 600.
+double ThinStrokes(int32_t dpi) {
+  return dpi <= 300 ? 0.013 * dpi - 0.5 : 3.4 + 0.006 * (dpi - 300);
+}
+
+// Whether the page is read with its strokes thickened.
+bool ReadThickened(TCRaster& raster) {
+  if (raster.Engine().RasterSettings.OcrHatched || raster.GetDpi() <= 0) return false;
+  const double width = StrokeWidth(raster);
+  return width > 0 && width < ThinStrokes(raster.GetDpi());
+}
+
+// A bilevel page as rows of 64 pixels a word (bit x % 64 of word x / 64,
+// 1 ink), for growing its ink or its paper a whole word at a time.
+struct TPackedPage {
+  int32_t Width = 0, Height = 0;
+  size_t Words = 0;  // a row's
+  std::vector<uint64_t> Bits;
+
+  uint64_t* Row(int32_t y) { return Bits.data() + static_cast<size_t>(y) * Words; }
+};
+
+TPackedPage PackPage(TCRaster& raster) {
+  TPackedPage page;
+  page.Width = raster.GetWidth();
+  page.Height = raster.GetHeight();
+  page.Words = (static_cast<size_t>(page.Width) + 63) / 64;
+  page.Bits.assign(page.Words * static_cast<size_t>(page.Height), 0);
+  TRuns runs(raster, page.Width, 0, 0);
+  for (int32_t y = 0; y < page.Height; ++y) {
+    uint64_t* row = page.Row(y);
+    int32_t x0 = -1, x1 = -1;
+    for (runs.FirstRun(x0, x1, y); x0 >= 0; runs.NextRun(x0, x1))
+      for (int32_t x = x0; x <= x1; ++x)
+        row[static_cast<size_t>(x) / 64] |= uint64_t{1} << (x % 64);
+  }
+  return page;
+}
+
+// Row shifted by one pixel towards higher x (Up) or lower x, the pixel
+// coming in from beyond the row's end set to Edge (Out may be Row).
+void ShiftRow(const uint64_t* row, uint64_t* out, size_t words, bool up, uint64_t edge) {
+  if (up) {
+    uint64_t carry = edge;
+    for (size_t i = 0; i < words; ++i) {
+      const uint64_t v = row[i];
+      out[i] = (v << 1) | carry;
+      carry = v >> 63;
+    }
+  } else {
+    uint64_t carry = edge << 63;
+    for (size_t i = words; i-- > 0;) {
+      const uint64_t v = row[i];
+      out[i] = (v >> 1) | carry;
+      carry = v << 63;
+    }
+  }
+}
+
+// Grows the ink of the page by Radius pixels on every side (a square's
+// maximum), or the paper when Ink is false. Beyond the page lies what is
+// grown into, so that growing the paper back takes no ink from its edges.
+void Grow(TPackedPage& page, int32_t radius, bool ink) {
+  if (radius <= 0) return;
+  const size_t words = page.Words;
+  const uint64_t edge = ink ? 0 : 1;
+  std::vector<uint64_t> shifted(words), acc(words);
+  // Along the rows.
+  for (int32_t y = 0; y < page.Height; ++y) {
+    uint64_t* row = page.Row(y);
+    std::copy(row, row + words, acc.begin());
+    for (const bool up : {true, false}) {
+      std::copy(row, row + words, shifted.begin());
+      for (int32_t s = 0; s < radius; ++s) {
+        ShiftRow(shifted.data(), shifted.data(), words, up, edge);
+        for (size_t i = 0; i < words; ++i) acc[i] = ink ? acc[i] | shifted[i] : acc[i] & shifted[i];
+      }
+    }
+    std::copy(acc.begin(), acc.end(), row);
+  }
+  // Down the columns: each row takes the rows within the radius.
+  std::vector<uint64_t> grown(page.Bits.size());
+  for (int32_t y = 0; y < page.Height; ++y) {
+    uint64_t* out = grown.data() + static_cast<size_t>(y) * words;
+    std::copy(page.Row(y), page.Row(y) + words, out);
+    for (int32_t dy = -radius; dy <= radius; ++dy) {
+      const int32_t from = y + dy;
+      if (dy == 0 || from < 0 || from >= page.Height) continue;
+      const uint64_t* row = page.Row(from);
+      for (size_t i = 0; i < words; ++i) out[i] = ink ? out[i] | row[i] : out[i] & row[i];
+    }
+  }
+  page.Bits.swap(grown);
+}
+
+// Reads a copy of the raster whose broken strokes are closed: its ink grown
+// by Close pixels on every side and the paper grown back by Close - Grow
+// pixels, so that gaps up to twice Close wide fill while the strokes come
+// out Grow pixels wider on each side. The raster then loses the recognised
+// characters: a pixel stays black when it is still black in the copy (a
+// character's grown ink covers its own).
+int32_t RecogniseThickened(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
+                           TTextList& Texts) {
+  TRasterEngine& engine = Raster.Engine();
+  const int32_t w = Raster.GetWidth(), h = Raster.GetHeight();
+  const int32_t close = 2, grow = 1;
+  std::unique_ptr<TCRaster> thick = TCRaster::CreateBlank(engine, w, h, 1, Raster.GetDpi(), 255);
+  if (!thick || thick->FStatus <= 0) return thick ? thick->FStatus : kRasterInternalError;
+  {
+    TPackedPage page = PackPage(Raster);
+    Grow(page, close, true);
+    Grow(page, close - grow, false);
+    thick->OpenRowCacheDefault();
+    for (int32_t y = 0; y < h; ++y) {
+      const uint64_t* row = page.Row(y);
+      const auto ink = [&](int32_t x) {
+        return (row[static_cast<size_t>(x) / 64] >> (x % 64)) & 1;
+      };
+      for (int32_t x = 0; x < w;) {
+        if (row[static_cast<size_t>(x) / 64] == 0) {
+          x = (x / 64 + 1) * 64;
+          continue;
+        }
+        if (!ink(x)) {
+          ++x;
+          continue;
+        }
+        const int32_t start = x;
+        while (x < w && ink(x)) ++x;
+        thick->FillSpan(start, x - 1, y, 0);
+      }
+    }
+    thick->FlushRowCache();
+  }
+  std::unique_ptr<TVecList> lines;
+  if (LineVectors) {
+    lines = std::make_unique<TVecList>(engine);
+    for (int32_t i = 0; i < LineVectors->Count(); ++i) {
+      const TVec* v = LineVectors->GetVec(i);
+      lines->AddVec(TVec::CreateLine(v->Layer, v->X1, v->Y1, v->X2, v->Y2, v->Width + 1 + grow));
+    }
+  }
+  TTextList found;
+  State(engine).Thickened = true;
+  const int32_t status = ReadEnlarged(*thick)
+                             ? RecogniseEnlarged(*thick, lines.get(), Progress, found)
+                             : RecogniseAtSize(*thick, lines.get(), Progress, found);
+  State(engine).Thickened = false;
+  Texts.TakeAll(found);
+  if (Texts.Count() > 0) Texts.Modified = 1;
+  if (status != 1) return status;
+  TRuns runs(*thick, w, 0, 0);
+  TRuns own(Raster, w, 0, 0);
+  const size_t n = static_cast<size_t>(w) + 2;
+  std::vector<uint8_t> kept(n), ink(n);
+  Raster.OpenRowCacheDefault();
+  for (int32_t y = 0; y < h; ++y) {
+    InkRow(runs, y, h, kept);
+    InkRow(own, y, h, ink);
+    for (size_t x = 0; x < n; ++x) ink[x] &= kept[x];
+    Raster.FillSpan(0, w - 1, y, 255);
+    for (int32_t x = 0; x < w; ++x)
+      if (ink[static_cast<size_t>(x) + 1]) {
+        int32_t end = x;
+        while (end + 1 < w && ink[static_cast<size_t>(end) + 2]) ++end;
+        Raster.FillSpan(x, end, y, 0);
+        x = end;
+      }
+  }
+  Raster.FlushRowCache();
+  return status;
+}
+
 }  // namespace
 
 int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
                       TTextList& Texts) {
   if (Raster.GetBitCount() != 1) return -40;
+  if (ReadThickened(Raster)) return RecogniseThickened(Raster, LineVectors, Progress, Texts);
   if (ReadEnlarged(Raster)) return RecogniseEnlarged(Raster, LineVectors, Progress, Texts);
   return RecogniseAtSize(Raster, LineVectors, Progress, Texts);
 }

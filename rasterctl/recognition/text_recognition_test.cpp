@@ -490,6 +490,44 @@ TEST_F(TextRecognitionTest, A150DpiPageIsRead) {
   }
 }
 
+// A face set with narrow blanks read at twice its size, where the gaps
+// between letters grow by the pixel they round to: the blanks of each line
+// still part its words ("Sehr geehrte", not "Sehrgeehrte"; "Lindner, wir").
+TEST_F(TextRecognitionTest, NarrowBlanksAt150DpiPartWords) {
+  const TOtherFaceLine lines[] = {
+      {"Sehr geehrte Frau Lindner, wir bedanken uns", kCantarell, 10, 150},
+      {"Lindner Haustechnik GmbH, Birkenweg 17", kCantarell, 10, 150},
+      {"Verschleißteile wie Dichtungen, einen Umsatz von 11,4 Millionen", kCantarell, 9, 150},
+      // The figures of a number stay together.
+      {"Lieferschein 4711-1 und Auftragsbestätigung 1011 liegen bei.", kLato, 12, 150},
+  };
+  for (const TOtherFaceLine& l : lines)
+    EXPECT_EQ(ReadPage(SetLine(l.Text, l.Font, l.Points, l.Dpi), l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+}
+
+// The words of a reading that are no word of the text and hold no reject
+// character: what the recognition made up.
+std::vector<std::string> MadeUpWords(const std::string& read, const std::string& text) {
+  std::istringstream source(text), words(read);
+  std::vector<std::string> known, made_up;
+  for (std::string w; source >> w;) known.push_back(w);
+  for (std::string w; words >> w;)
+    if (w.find('*') == std::string::npos && std::find(known.begin(), known.end(), w) == known.end())
+      made_up.push_back(w);
+  return made_up;
+}
+
+// A small serif face at 150 dpi, whose thin joins break into brackets and
+// stems even at twice the size, gives no loose reading as text ("Sehr
+// cceehrte Dan]en ... 47 I I on] I 7. I 6").
+TEST_F(TextRecognitionTest, BrokenSerifsAt150DpiMakeNothingUp) {
+  const char* const kNimbusRoman = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
+  const std::string text = "Sehr geehrte Damen und Herren, die Rechnung 4711 vom 17.12.2026";
+  const std::string read = ReadPage(SetLine(text, kNimbusRoman, 10, 150), 150);
+  EXPECT_EQ(MadeUpWords(read, text), std::vector<std::string>{}) << read;
+}
+
 // Numbers of invoices as whole words: a hyphen between figures is no dash
 // between blanks, two ones set in figure cells are one number ("11,4", not
 // "1 1,4"), a number is no part of the word beside it ("14Abs.",
@@ -541,6 +579,89 @@ TEST_F(TextRecognitionTest, BrokenStemsJoin) {
     const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
     EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
         << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
+// Light copies at 300 dpi: the letters, fallen apart into stems, arcs and
+// corners of single pixels ("Sehr geehrte" read as "UO UO"), are read
+// whole once their broken strokes are closed.
+TEST_F(TextRecognitionTest, LightCopiesRead) {
+  const char* const kOpenSans = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const TOtherFaceLine lines[] = {
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kLato, 9, 300},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kLato, 12, 300},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kCantarell, 12, 300},
+      {"Sehr geehrte Damen und Herren, wir danken Ihnen", kOpenSans, 11, 300},
+      {"Rechnung vom 17.12.2026 Kundennummer: 12822", kGo, 12, 300},
+      {"Sehr geehrte Damen und Herren, wir danken Ihnen", kSansCondensed, 11, 300},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    auto raster = PageToRaster(engine_, LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi)), l.Dpi);
+    const int64_t ink = raster->CountBlackPixels();
+    EXPECT_EQ(Recognise(*raster), std::vector<std::string>{l.Text})
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+    // The characters read are erased from the page itself, not only from
+    // the closed copy; only stray pixels beside them may stay.
+    EXPECT_LT(raster->CountBlackPixels() * 50, ink) << l.Font << " " << l.Points << " pt";
+  }
+}
+
+// A light copy too light to read whole (9 points at 300 dpi, where single
+// letters stay broken; 200 dpi, where little more than specks is left)
+// yields what it reads surely and nothing made up: no "Danien" for
+// "Damen", no "LJnd" for "und".
+TEST_F(TextRecognitionTest, LightCopiesMakeNothingUp) {
+  const char* const kOpenSans = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const std::string text = "Sehr geehrte Damen und Herren, die Rechnung 4711 vom 17.12.2026";
+  const TOtherFaceLine lines[] = {
+      {text.c_str(), kOpenSans, 9, 300},  {text.c_str(), kGo, 9, 300},
+      {text.c_str(), kCantarell, 9, 300}, {text.c_str(), kSansCondensed, 9, 300},
+      {text.c_str(), kLato, 10, 200},     {text.c_str(), kOpenSans, 12, 200},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const std::string read = ReadPage(LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi)), l.Dpi);
+    EXPECT_EQ(MadeUpWords(read, l.Text), std::vector<std::string>{})
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi: " << read;
+  }
+}
+
+// A light copy's line whose letters stayed broken in some words gives its
+// other words, each run of them a text that starts where its first word
+// does, while the broken words ("Danien", "HerTen", "voni") and their ink
+// stay unread.
+TEST_F(TextRecognitionTest, LightCopyLinesGiveTheirSureWords) {
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const std::string text = "Sehr geehrte Damen und Herren, die Rechnung 4711 vom 17.12.2026";
+  const TOtherFaceLine lines[] = {
+      {text.c_str(), kGo, 10, 300},
+      {text.c_str(), kSansCondensed, 10, 300},
+      {text.c_str(), kCantarell, 10, 300},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    TGlyphRenderer r;
+    ASSERT_TRUE(r.Open(l.Font));
+    r.SetSize(l.Points, l.Dpi);
+    auto raster = PageToRaster(engine_, LightCopy(SetLine(l.Text, l.Font, l.Points, l.Dpi)), l.Dpi);
+    const int64_t ink = raster->CountBlackPixels();
+    const std::vector<std::string> found = Recognise(*raster);
+    ASSERT_GE(found.size(), 2U) << l.Font;
+    // The words read are erased, the others keep their ink.
+    EXPECT_LT(raster->CountBlackPixels(), ink * 3 / 4) << l.Font;
+    EXPECT_GT(raster->CountBlackPixels() * 20, ink) << l.Font;
+    std::string read;
+    for (const std::string& t : found) read += (read.empty() ? "" : " ") + t;
+    EXPECT_EQ(MadeUpWords(read, l.Text), std::vector<std::string>{}) << l.Font << ": " << read;
+    // Each text starts where the line sets its first word.
+    for (int32_t i = 0; i < texts_.Count(); ++i) {
+      const TText& t = *texts_.GetText(i);
+      const size_t at = text.find(t.Text);
+      ASSERT_NE(at, std::string::npos) << t.Text;
+      EXPECT_NEAR(t.X, 60 + r.Advance(text.substr(0, at)), 6) << t.Text;
+      EXPECT_NEAR(t.Y, l.Dpi / 2, 3) << t.Text;
+    }
+    texts_.FreeAllTexts();
   }
 }
 

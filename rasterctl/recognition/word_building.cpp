@@ -404,7 +404,14 @@ void MarkWordGaps(TKette& chain, double height) {
     // A gap much wider than the others is one also when the split put it
     // among them: one very wide gap (a sign lost between blanks, or a
     // column of figures) draws the split's upper group to itself.
-    if ((!sorted.IsLower(g) && g > height / 3 && g > 2 * sorted.LowerMean) ||
+    // Where the line's gaps fall apart into two clear groups (the upper
+    // twice the lower), a gap nearer the upper one is a blank at 1.6 times
+    // the lower: a face set with narrow blanks, or a page read at twice its
+    // size, whose gaps between letters grow by the pixel they round to. Not
+    // between figures, whose cells leave wider gaps ("1011" stays whole).
+    const double wide =
+        sorted.UpperMean >= 2 * sorted.LowerMean && !(IsDigit(ca) && IsDigit(cc)) ? 1.6 : 2;
+    if ((!sorted.IsLower(g) && g > height / 3 && g > wide * sorted.LowerMean) ||
         (g > 0.4 * height && g > 2.5 * sorted.LowerMean) ||
         (mixed && mixed_gap > height / 4.5 && mixed_gap > 1.6 * sorted.LowerMean) ||
         SeparatedByMark(a))
