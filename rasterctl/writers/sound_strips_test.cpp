@@ -103,6 +103,17 @@ void WriteDensePage(const std::string& path, uint64_t& StripOffset, uint64_t& St
   TIFFClose(t);
 }
 
+// The bytes of a dense page written to Path whose strip has its second half
+// zeroed: a strip the check refuses.
+std::vector<uint8_t> DensePageCutInHalf(const std::string& path, uint64_t& StripOffset,
+                                        uint64_t& StripBytes) {
+  WriteDensePage(path, StripOffset, StripBytes);
+  std::vector<uint8_t> bytes = test_support::ReadBinaryFile(path);
+  std::fill(bytes.begin() + static_cast<long>(StripOffset + StripBytes / 2),
+            bytes.begin() + static_cast<long>(StripOffset + StripBytes), uint8_t{0});
+  return bytes;
+}
+
 // Waits (on the clock, not for a fixed time) until the file's change time
 // lies far enough back to be kept: what any file a day old already is.
 void WaitUntilSettled(const std::string& path) {
@@ -258,10 +269,7 @@ TEST_F(SoundStripsTest, AFlippedCodeWordInADensePageIsRefusedAlsoAfterTheSoundPa
 TEST_F(SoundStripsTest, AKeptStampSparesTheCheck) {
   const std::string damaged = File("damaged.tif");
   uint64_t offset = 0, bytes = 0;
-  WriteDensePage(damaged, offset, bytes);
-  std::vector<uint8_t> bad = test_support::ReadBinaryFile(damaged);
-  std::fill(bad.begin() + static_cast<long>(offset + bytes / 2),
-            bad.begin() + static_cast<long>(offset + bytes), uint8_t{0});
+  const std::vector<uint8_t> bad = DensePageCutInHalf(damaged, offset, bytes);
   OverwriteInPlace(damaged, bad);
   WaitUntilSettled(damaged);
   ASSERT_EQ(PdfBegin(engine_, File("doc.pdf")), 1);
@@ -367,10 +375,7 @@ TEST_F(SoundStripsTest, ACopyOfASoundPageIsAddedAndADamagedOneRefused) {
 TEST_F(SoundStripsTest, AStripKeptByItsBytesSparesTheCheck) {
   const std::string page = File("page.tif");
   uint64_t offset = 0, bytes = 0;
-  WriteDensePage(page, offset, bytes);
-  std::vector<uint8_t> bad = test_support::ReadBinaryFile(page);
-  std::fill(bad.begin() + static_cast<long>(offset + bytes / 2),
-            bad.begin() + static_cast<long>(offset + bytes), uint8_t{0});
+  const std::vector<uint8_t> bad = DensePageCutInHalf(page, offset, bytes);
   const std::string fresh = File("fresh.tif");
   ASSERT_TRUE(test_support::WriteBinaryFile(fresh, bad));
   ASSERT_EQ(PdfBegin(engine_, File("doc.pdf")), 1);
